@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project builds, tests and runs with.
+# Idempotent: quiet and quick when everything is already present.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache mold pkg-config git
+  clang libclang-rt-14-dev clang-format
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # engine dependencies
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libfreetype-dev liblz4-dev
+  lzma-dev liblzma-dev libsparsehash-dev libbox2d-dev libogg-dev libvorbis-dev
+  libprotobuf-dev protobuf-compiler libstb-dev libastcenc-dev
+  # stand-in layers and tools
+  libgc-dev libpugixml-dev libssl-dev libcurl4-openssl-dev uuid-dev libsdl2-dev
+  libegl-dev libgles-dev libgl1-mesa-dri libbullet-dev libfontconfig-dev
+  duktape-dev libenet-dev libglu1-mesa-dev libmpg123-dev libcpp-httplib-dev
+  fonts-dejavu-core
+  # reference libraries used only by benchmarks
+  nlohmann-json3-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
