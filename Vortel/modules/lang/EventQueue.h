@@ -1,0 +1,52 @@
+#pragma once
+// A queue of callables run by an event processor: an immediate list, a timed list counted down by the
+// seconds given to update(), and the run list that run() executes without holding the lock.
+#include "Vortel/modules/lang/Identifier.h"
+#include "Vortel/modules/lang/Object.h"
+
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace lang::event
+{
+
+class EventQueue : public Object
+{
+public:
+    using Callable = std::function<void()>;
+
+    explicit EventQueue(const char* name = nullptr);
+    ~EventQueue() override;
+
+    // From any thread. A delay of zero or more goes to the timed list, a negative one (or not a number)
+    // to the immediate list.
+    void add(Callable callable, float delay);
+    // Moves the immediate list and the timed entries that are due to the run list; counts the others
+    // down. An entry is due at the first update that starts with its remaining time at or below zero.
+    void update(float seconds);
+    // Runs up to count callables of the run list (all of them for a negative count); returns the number
+    // of callables left in the run and immediate lists.
+    size_t run(long count);
+
+    Identifier getName() const noexcept { return m_name; }
+    // Entries waiting in the timed and immediate lists.
+    size_t pendingCount();
+
+private:
+    struct Timed
+    {
+        float remaining;
+        Callable callable;
+    };
+
+    Identifier m_name;
+    size_t m_runPosition = 0;
+    std::vector<Timed> m_timed;
+    std::vector<Callable> m_immediate;
+    std::vector<Callable> m_run;
+    std::recursive_mutex m_mutex;
+};
+
+} // namespace lang::event
