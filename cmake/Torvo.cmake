@@ -20,7 +20,9 @@ macro(torvo_setup_toolchain)
   endif()
   find_program(TORVO_MOLD mold)
   if(TORVO_MOLD)
-    add_link_options(-fuse-ld=mold)
+    # mold 1.10 can emit binaries whose thread-local segment the loader refuses to protect after
+    # relocation; separate loadable segments avoid that layout.
+    add_link_options(-fuse-ld=mold -Wl,-z,separate-loadable-segments)
   endif()
   # Float expressions are evaluated exactly as written; fused multiply-adds
   # happen only where code asks for std::fma.
