@@ -1,0 +1,214 @@
+// The TCP client socket: a round trip to the test server and local peers for the edge cases.
+#include "Vortel/modules/lang/Exception.h"
+#include "Vortel/modules/net/InetSocket.h"
+#include "Vortel/modules/net/tests/NetTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/time.h>
+
+#include <atomic>
+#include <functional>
+
+namespace
+{
+
+using nettest::server;
+
+std::string failureOf(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const lang::Exception& e)
+    {
+        return e.what();
+    }
+    return "no exception";
+}
+
+// A listening socket on 127.0.0.1 whose one accepted connection is handed to a function on a thread.
+class LocalPeer
+{
+public:
+    explicit LocalPeer(std::function<void(int)> serve)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread(
+            [this, serve = std::move(serve)]
+            {
+                const int fd = ::accept(m_listener, nullptr, nullptr);
+                if (fd >= 0)
+                {
+                    serve(fd);
+                    ::close(fd);
+                }
+            });
+    }
+    ~LocalPeer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+int receiveTimeoutMs(int fd)
+{
+    timeval tv{};
+    socklen_t length = sizeof tv;
+    ::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, &length);
+    return static_cast<int>(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+}
+
+TEST(InetSocket, RoundTripWithTheTestServer)
+{
+    lang::Ptr<net::InetSocket> socket = lang::makePtr<net::InetSocket>();
+    socket->connect("127.0.0.1", server().httpPort());
+    ASSERT_TRUE(socket->isConnected());
+    // Connected without a time-out: ten seconds for receive and send.
+    EXPECT_EQ(10000, socket->getTimeout());
+    EXPECT_EQ(10000, receiveTimeoutMs(socket->getDescriptor()));
+
+    const std::string request = "GET /status/203 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    socket->send(request.data(), request.size());
+    std::string reply;
+    std::atomic<bool> stop{false};
+    socket->receive(1024, 100, &stop, [&](const char* data, size_t size) { reply.append(data, size); });
+    EXPECT_EQ(0u, reply.rfind("HTTP/1.1 203", 0)) << reply;
+    EXPECT_NE(std::string::npos, reply.find("status 203"));
+}
+
+TEST(InetSocket, ATimeoutConnectEndsInBlockingMode)
+{
+    net::InetSocket socket;
+    socket.setTimeout(2000);
+    socket.connect("localhost", server().httpPort());
+    EXPECT_EQ(2000, socket.getTimeout());
+    EXPECT_EQ(2000, receiveTimeoutMs(socket.getDescriptor()));
+    EXPECT_EQ(0, ::fcntl(socket.getDescriptor(), F_GETFL) & O_NONBLOCK);
+}
+
+TEST(InetSocket, ARefusedPortFailsCleanly)
+{
+    const int port = nettest::closedPort();
+    for (const int timeout : {0, 500})
+    {
+        net::InetSocket socket;
+        socket.setTimeout(timeout);
+        EXPECT_EQ("Could not connect to host 127.0.0.1",
+                  failureOf([&] { socket.connect("127.0.0.1", port); }))
+            << timeout;
+        EXPECT_FALSE(socket.isConnected());
+        EXPECT_EQ(-1, socket.getDescriptor());
+        EXPECT_EQ("Trying to send to unconnected socket", failureOf([&] { socket.send("x", 1); }));
+    }
+}
+
+TEST(InetSocket, MisuseIsReported)
+{
+    net::InetSocket socket;
+    EXPECT_EQ("Failed to resolve address for ", failureOf([&] { socket.connect("", 80); }));
+    EXPECT_EQ("Trying to send to unconnected socket", failureOf([&] { socket.send("x", 1); }));
+    EXPECT_EQ("Trying to recv from unconnected socket",
+              failureOf([&] { socket.receive(16, 10, nullptr, [](const char*, size_t) {}); }));
+
+    LocalPeer peer([](int) {});
+    socket.connect("127.0.0.1", peer.port());
+    EXPECT_EQ("Missing data received handler", failureOf([&] { socket.receive(16, 10, nullptr, nullptr); }));
+}
+
+TEST(InetSocket, ReceiveEndsWhenThePeerCloses)
+{
+    LocalPeer peer([](int fd) { ::send(fd, "hello", 5, MSG_NOSIGNAL); });
+    net::InetSocket socket;
+    socket.connect("127.0.0.1", peer.port());
+    std::string got;
+    std::atomic<bool> stop{false};
+    socket.receive(2, 50, &stop, [&](const char* data, size_t size) { got.append(data, size); });
+    EXPECT_EQ("hello", got);
+}
+
+TEST(InetSocket, TheStopFlagEndsAQuietReceive)
+{
+    std::atomic<bool> release{false};
+    LocalPeer peer([&](int) { nettest::waitUntil([&] { return release.load(); }); });
+    net::InetSocket socket;
+    socket.connect("127.0.0.1", peer.port());
+    std::atomic<bool> stop{false};
+    std::thread stopper(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            stop = true;
+        });
+    int calls = 0;
+    socket.receive(64, 20, &stop, [&](const char*, size_t) { ++calls; });
+    stopper.join();
+    release = true;
+    EXPECT_EQ(0, calls);
+}
+
+TEST(InetSocket, LargeSendsArriveWhole)
+{
+    const std::string payload = testserver::TestServer::patternBody(16u << 20);
+    std::string arrived;
+    {
+        LocalPeer peer(
+            [&](int fd)
+            {
+                char buffer[65536];
+                for (;;)
+                {
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0)
+                        break;
+                    arrived.append(buffer, static_cast<size_t>(n));
+                }
+            });
+        net::InetSocket socket;
+        socket.connect("127.0.0.1", peer.port());
+        socket.send(payload.data(), payload.size());
+        ::shutdown(socket.getDescriptor(), SHUT_WR);
+        std::atomic<bool> stop{false};
+        socket.receive(16, 50, &stop, [](const char*, size_t) {}); // until the peer closes
+    }
+    EXPECT_TRUE(arrived == payload);
+}
+
+TEST(InetSocket, SendingToAClosedPeerFailsWithoutASignal)
+{
+    LocalPeer peer([](int) {});
+    net::InetSocket socket;
+    socket.connect("127.0.0.1", peer.port());
+    std::atomic<bool> stop{false};
+    socket.receive(16, 50, &stop, [](const char*, size_t) {}); // the peer closes at once
+    const std::string chunk(65536, 'x');
+    std::string message;
+    for (int i = 0; i < 100 && message.empty(); ++i)
+    {
+        message = failureOf([&] { socket.send(chunk.data(), chunk.size()); });
+        if (message == "no exception")
+            message.clear();
+    }
+    EXPECT_EQ(0u, message.rfind("Send failed, error: ", 0)) << message;
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+#pragma once
+// The local stand-in for the maker's online services: an HTTP and an HTTPS server on 127.0.0.1, each on
+// an ephemeral port, that answers with scripted responses and keeps a log of every request.
+//
+// Tests start one in-process:
+//     testserver::TestServer server;
+//     server.route("GET", "/thing", [](const testserver::Request&, testserver::Response& r) { r.body = "x";
+//     }); server.start();
+//     ... request server.httpsUrl("/thing"), trusting server.caFile() ...
+//
+// A route is one handler for a method and a path; later issues add the services' own routes the same way.
+// A response can be sent chunked, stall before its headers or in the middle of its body, or drop the
+// connection in the middle of its body. The HTTPS side uses a certificate authority made at start.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testserver
+{
+
+struct Header
+{
+    std::string name;
+    std::string value;
+};
+
+// One request as the server received it.
+struct Request
+{
+    std::string method;
+    std::string path;  // decoded, without the query
+    std::string query; // the raw text after "?", empty without one
+    std::string version;
+    std::vector<Header> headers;
+    std::string body;
+    bool secure = false; // arrived on the HTTPS port
+    int remotePort = 0;  // the client's port: two requests with the same port shared a connection
+
+    // First value of the header, names compared case-insensitively; empty when absent.
+    std::string header(std::string_view name) const;
+    bool hasHeader(std::string_view name) const;
+    // Decoded value of a query parameter; empty when absent.
+    std::string param(std::string_view name) const;
+    bool hasParam(std::string_view name) const;
+};
+
+// What a handler fills in. Without changes it is "200" with an empty text body. Statuses that never
+// carry a body (1xx, 204, 205, 304) are sent without one whatever the body says.
+struct Response
+{
+    static constexpr size_t npos = static_cast<size_t>(-1);
+
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain";
+    std::vector<Header> headers; // sent as they are; a name may repeat (Set-Cookie)
+
+    // Sends the body with chunked transfer coding, chunkSize bytes per chunk.
+    bool chunked = false;
+    size_t chunkSize = 16384;
+    // Waits this long before anything of the response is sent.
+    int stallBeforeHeadersMs = 0;
+    // After stallAfterBytes bytes of the body, waits stallMs before the rest.
+    size_t stallAfterBytes = npos;
+    int stallMs = 0;
+    // Drops the connection after this many bytes of the body (the announced length stays the full one).
+    size_t closeAfterBytes = npos;
+
+    Response& addHeader(std::string name, std::string value);
+    // Adds one "Set-Cookie" header, for example setCookie("a=1; Path=/; Max-Age=60").
+    Response& setCookie(std::string cookie);
+};
+
+using Handler = std::function<void(const Request&, Response&)>;
+
+class TestServer
+{
+public:
+    static constexpr const char* kAccessTokenHeader = "Tazel-Access-Token";
+
+    // Registers the built-in routes (see routeList); starts nothing.
+    TestServer();
+    // Stops the server when it runs.
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    // Makes the certificates in a fresh temporary folder and binds both ports; the listeners run on
+    // threads of their own. Raises std::runtime_error when a port or the certificates cannot be made.
+    void start();
+    // Ends every stall, stops both listeners, waits for their threads and removes the temporary folder.
+    void stop();
+    bool isRunning() const;
+
+    int httpPort() const;
+    int httpsPort() const;
+    // "http://127.0.0.1:<port>" or "https://127.0.0.1:<port>" followed by the path (with its query).
+    std::string httpUrl(std::string_view pathAndQuery) const;
+    std::string httpsUrl(std::string_view pathAndQuery) const;
+    std::string url(bool secure, std::string_view pathAndQuery) const;
+    // PEM file of the certificate authority that signed the HTTPS certificate (valid after start).
+    std::string caFile() const;
+
+    // Adds or replaces a route. The method "*" takes every method (a HEAD request also finds a "GET"
+    // route); a path ending in "*" matches every path with that prefix. An exact path wins over a prefix,
+    // a longer prefix over a shorter one, a named method over "*". Safe while the server runs.
+    void route(std::string method, std::string path, Handler handler);
+    // A route that always gives this response.
+    void script(std::string method, std::string path, Response response);
+    void removeRoute(const std::string& method, const std::string& path);
+    // "METHOD path" of every route, sorted, for the program's start-up text.
+    std::vector<std::string> routeList() const;
+
+    // The access token that guarded routes accept ("Tazel-Access-Token"); empty accepts none.
+    void setAccessToken(std::string token);
+    std::string accessToken() const;
+    // Wraps a handler: a request whose "Tazel-Access-Token" is not the current token gets status 401 with
+    // the body {"error":"invalid_token"} and never reaches the inner handler.
+    Handler requireAccessToken(Handler inner);
+
+    // The request log, oldest first.
+    std::vector<Request> requests() const;
+    std::vector<Request> requests(std::string_view path) const;
+    size_t requestCount() const;
+    void clearRequests();
+
+    // Ends every stall in progress at once; the rest of those responses is sent.
+    void releaseStalls();
+
+    // The deterministic body of the "/large" routes: byte i is (i * 131 + i / 256) mod 256.
+    static std::string patternBody(size_t bytes);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace testserver
