@@ -1,7 +1,161 @@
-// Bootstrap implementation; replaced by the full command-line module.
 #include "engine/core/utilities/CommandLine.h"
 
-void InitCommandLine(int, const char* const*) {}
-bool HasArgument(const char*) { return false; }
-std::vector<std::string> GetArgumentValues(const char*) { return {}; }
-std::string GetFirstArgumentValue(const char*) { return std::string(); }
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <uuid/uuid.h>
+
+#include <cstring>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/Preferences.h"
+
+namespace
+{
+int s_Argc = 0;
+const char* const* s_Argv = nullptr;
+bool s_BatchMode = false;
+bool s_Automated = false;
+bool s_RunNativeTests = false;
+
+std::string s_SystemCopyBuffer;
+
+bool ArgumentMatches(const char* argument, const char* name)
+{
+    return argument != nullptr && argument[0] == '-' && StrICmp(argument + 1, name) == 0;
+}
+} // namespace
+
+void InitCommandLine(int argc, const char* const* argv)
+{
+    s_Argc = argv != nullptr ? argc : 0;
+    s_Argv = argv;
+    s_BatchMode = HasArgument("batchmode");
+    s_Automated = HasArgument("automated");
+    s_RunNativeTests = HasArgument("runNativeTests");
+
+    if (HasArgument("stackTraceLogType"))
+    {
+        const std::string value = GetFirstArgumentValue("stackTraceLogType");
+        if (value == "None")
+            SetStackTraceLogTypeForAll(kStackTraceLogNone);
+        else if (value == "ScriptOnly")
+            SetStackTraceLogTypeForAll(kStackTraceLogScriptOnly);
+        else if (value == "Full")
+            SetStackTraceLogTypeForAll(kStackTraceLogFull);
+    }
+}
+
+bool HasArgument(const char* name)
+{
+    for (int i = 0; i < s_Argc; ++i)
+        if (ArgumentMatches(s_Argv[i], name))
+            return true;
+    return false;
+}
+
+std::vector<std::string> GetArgumentValues(const char* name)
+{
+    std::vector<std::string> values;
+    int i = 0;
+    while (i < s_Argc && !ArgumentMatches(s_Argv[i], name))
+        ++i;
+    for (++i; i < s_Argc; ++i)
+    {
+        const char* argument = s_Argv[i];
+        if (argument == nullptr || argument[0] == '-')
+            break;
+        values.emplace_back(argument);
+    }
+    return values;
+}
+
+std::string GetFirstArgumentValue(const char* name)
+{
+    std::vector<std::string> values = GetArgumentValues(name);
+    return values.empty() ? std::string() : values.front();
+}
+
+bool IsBatchMode()
+{
+    return s_BatchMode;
+}
+
+bool IsRunningNativeTests()
+{
+    return s_RunNativeTests;
+}
+
+bool IsInteractive()
+{
+    return !s_BatchMode && !s_Automated;
+}
+
+bool GetBoolPreference(const char* key, bool defaultValue)
+{
+    const std::string value = GetStringPreference(key, "");
+    if (value == "yes")
+        return true;
+    if (value == "no")
+        return false;
+    return defaultValue;
+}
+
+void SetBoolPreference(const char* key, bool value)
+{
+    SetStringPreference(key, value ? "yes" : "no");
+}
+
+void SetSystemCopyBuffer(const std::string& text)
+{
+    s_SystemCopyBuffer = text;
+}
+
+std::string GetSystemCopyBuffer()
+{
+    return s_SystemCopyBuffer;
+}
+
+void GenerateRandomIdentifier(uint8_t out[16])
+{
+    uuid_t uuid;
+    uuid_generate_random(uuid);
+    std::memcpy(out, uuid, 16);
+}
+
+std::string RandomIdentifierToHex(const uint8_t bytes[16])
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string result(32, '0');
+    for (int word = 0; word < 4; ++word)
+    {
+        const uint32_t value = uint32_t(bytes[4 * word]) | (uint32_t(bytes[4 * word + 1]) << 8) |
+                               (uint32_t(bytes[4 * word + 2]) << 16) | (uint32_t(bytes[4 * word + 3]) << 24);
+        for (int nibble = 0; nibble < 8; ++nibble)
+            result[8 * word + nibble] = kDigits[(value >> (4 * nibble)) & 0xF];
+    }
+    return result;
+}
+
+std::string CreateTemporaryCacheDirectory(const std::string& basePath, int32_t attempts)
+{
+    for (int32_t attempt = 0; attempt < attempts; ++attempt)
+    {
+        uint8_t identifier[16];
+        GenerateRandomIdentifier(identifier);
+        const std::string path = basePath + RandomIdentifierToHex(identifier);
+
+        struct stat info;
+        if (::lstat(path.c_str(), &info) == 0)
+        {
+            ReportLogEntry(Format("Temporary cache directory '%s' exists", path.c_str()).c_str(), 0, "", 306,
+                           kLogModeWarning, 0, 0);
+            continue;
+        }
+        if (::mkdir(path.c_str(), 0755) == 0)
+            return path;
+        ReportLogEntry(Format("Failed to create temporary cache directory '%s'", path.c_str()).c_str(), 0, "",
+                       313, kLogModeWarning, 0, 0);
+    }
+    return std::string();
+}

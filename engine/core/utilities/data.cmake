@@ -1,3 +1,33 @@
 # Arrays and pools, version strings, hashes, paths, preferences and application folders.
 torvo_sources(TARGET engine_core SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/DynamicArray.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MemoryPool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MessageQueue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VersionedHandlePool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VersionString.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Hash.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PathNameUtility.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ApplicationFolders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Preferences.cpp)
+
+# zlib only checks our CRC-32 here; the product does not link it for this folder.
+find_package(ZLIB REQUIRED)
+torvo_test(NAME engine_core_utilities_data_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/DataTestSupport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/DynamicArray_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/MemoryPool_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/MessageQueue_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/VersionedHandlePool_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/VersionString_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/Hash_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/SpatialHash_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/PathNameUtility_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ApplicationFolders_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/Preferences_tests.cpp
+  DEPS engine_core ZLIB::ZLIB)
+# mold 1.10 can emit an unaligned RELRO segment when a thread-local block is only .tbss, and the loader then
+# refuses the binary; page-aligned segments avoid it.
+if(TORVO_MOLD)
+  target_link_options(engine_core_utilities_data_tests PRIVATE -Wl,-z,separate-loadable-segments)
+endif()

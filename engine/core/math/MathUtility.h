@@ -1,0 +1,50 @@
+#pragma once
+// Scalar helpers shared by the math types. Angles are in radians unless a name says degrees.
+#include <cmath>
+
+inline constexpr float kPI = 3.1415927f;
+inline constexpr float kDeg2Rad = kPI / 180.0f;
+inline constexpr float kRad2Deg = 180.0f / kPI;
+
+inline float Deg2Rad(float degrees)
+{
+    return degrees * kDeg2Rad;
+}
+inline float Rad2Deg(float radians)
+{
+    return radians * kRad2Deg;
+}
+
+inline float Sqr(float f)
+{
+    return f * f;
+}
+
+inline float Clamp(float value, float lo, float hi)
+{
+    if (value < lo)
+        return lo;
+    if (value > hi)
+        return hi;
+    return value;
+}
+
+inline float Clamp01(float value)
+{
+    return Clamp(value, 0.0f, 1.0f);
+}
+
+inline float Lerp(float from, float to, float t)
+{
+    return from + (to - from) * t;
+}
+
+inline bool CompareApproximately(float a, float b, float epsilon = 1e-6f)
+{
+    return std::fabs(a - b) <= epsilon;
+}
+
+inline bool IsFinite(float f)
+{
+    return std::isfinite(f);
+}

@@ -1,0 +1,3 @@
+#include "engine/core/memory/DynamicHeapAllocator.h"
+
+template class DynamicHeapAllocator<LowLevelAllocator>;

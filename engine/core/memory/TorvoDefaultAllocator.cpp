@@ -1,0 +1,3 @@
+#include "engine/core/memory/TorvoDefaultAllocator.h"
+
+template class TorvoDefaultAllocator<LowLevelAllocator>;

@@ -1,0 +1,1161 @@
+#include "engine/core/threads/JobQueue.h"
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/AtomicOps.h"
+#include "engine/core/threads/LockFreeQueue.h"
+#include "engine/core/threads/LockFreeStack.h"
+#include "engine/core/threads/Mutex.h"
+#include "engine/core/threads/SystemInfo.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/threads/VersionedList.h"
+#include "engine/core/threads/internal/JobQueueTestAccess.h"
+
+#include <new>
+
+// One job: called as function (data), or function (data, index) when bit 31 of index is set.
+struct JobNode : LockFreeNode
+{
+    void (*function)();
+    void* data;
+    uint32_t index;
+    JobGroup* group;
+};
+
+struct JobGroup
+{
+    // Before scheduling: the group's own jobs; afterwards: parked dependents and waiter markers.
+    VersionedList state;
+    // Bits 0-30: unfinished jobs (+1 for the combine step); bit 31: a queue or batch holds the link.
+    uint32_t remaining;
+    JobNode* last;
+    JobFunc* combine;
+    void* combineData;
+    // The queue node that carries the group: payload 0 is the group, payload 1 a main-thread job.
+    LockFreeQueueNode* link;
+    JobGroup* dependency;
+    uint32_t dependencyVersion;
+    // Read by waiters holding old fences while the group is reused, hence atomic.
+    int32_t mode;
+};
+
+namespace
+{
+const uint32_t kLinkHeld = 0x80000000u;
+const uint32_t kCountMask = 0x7fffffffu;
+const uint32_t kIndexFlag = 0x80000000u;
+// A collecting FenceCollector slot carries an odd version; real fences are even.
+const uint32_t kCollectingVersion = 1;
+
+// Fence versions are 32 bits; only the low 32 bits of a group's version are compared, so the test
+// stays right after the group's version passes 2^32.
+inline bool IsScheduledVersion(uint64_t groupVersion, uint32_t fenceVersion)
+{
+    return (uint32_t)groupVersion == fenceVersion - 1;
+}
+inline bool IsUnscheduledVersion(uint64_t groupVersion, uint32_t fenceVersion)
+{
+    return (uint32_t)groupVersion == fenceVersion - 2;
+}
+inline bool IsPendingVersion(uint64_t groupVersion, uint32_t fenceVersion)
+{
+    return IsScheduledVersion(groupVersion, fenceVersion) || IsUnscheduledVersion(groupVersion, fenceVersion);
+}
+
+inline JobGroup* LinkGroup(const LockFreeQueueNode* link)
+{
+    return static_cast<JobGroup*>(link->GetPayload(0));
+}
+
+// A waiter marker is recognised by this function; its data is the waiter's semaphore.
+void SignalWaiter(void* data)
+{
+    static_cast<Semaphore*>(data)->Signal();
+}
+inline bool IsWaiterMarker(const JobNode* node)
+{
+    return node->function == reinterpret_cast<void (*)()>(&SignalWaiter);
+}
+
+// Free lists of groups (by their links) and of job nodes, shared by every queue; they exist while
+// at least one queue does.
+Mutex s_FreeListMutex;
+int32_t s_QueueCount = 0;
+LockFreeStack* s_GroupFreeList = nullptr;
+LockFreeStack* s_NodeFreeList = nullptr;
+
+void AcquireFreeLists()
+{
+    ScopedMutexLock lock(s_FreeListMutex);
+    if (s_QueueCount++ == 0)
+    {
+        AtomicStore(&s_GroupFreeList, CreateLockFreeStack());
+        AtomicStore(&s_NodeFreeList, CreateLockFreeStack());
+    }
+}
+
+void ReleaseFreeLists()
+{
+    ScopedMutexLock lock(s_FreeListMutex);
+    if (--s_QueueCount != 0)
+        return;
+    // Records are freed only with the last queue: another queue could still be reading them.
+    LockFreeNode* link = s_GroupFreeList->PopAll();
+    while (link != nullptr)
+    {
+        LockFreeNode* next = link->GetNext();
+        JobGroup* group = LinkGroup(static_cast<LockFreeQueueNode*>(link));
+        group->~JobGroup();
+        TORVO_FREE(kMemThread, group);
+        FreeLockFreeQueueNode(static_cast<LockFreeQueueNode*>(link));
+        link = next;
+    }
+    LockFreeNode* node = s_NodeFreeList->PopAll();
+    while (node != nullptr)
+    {
+        LockFreeNode* next = node->GetNext();
+        TORVO_FREE(kMemThread, node);
+        node = next;
+    }
+    DestroyLockFreeStack(s_GroupFreeList);
+    DestroyLockFreeStack(s_NodeFreeList);
+    AtomicStore(&s_GroupFreeList, (LockFreeStack*)nullptr);
+    AtomicStore(&s_NodeFreeList, (LockFreeStack*)nullptr);
+}
+
+JobNode* AllocateNode()
+{
+    if (LockFreeNode* recycled = s_NodeFreeList->Pop())
+        return static_cast<JobNode*>(recycled);
+    void* memory = TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobNode), 16);
+    return new (memory) JobNode();
+}
+
+inline void RecycleNode(JobNode* node)
+{
+    s_NodeFreeList->Push(node);
+}
+
+LockFreeQueueNode* AllocateGroupLink()
+{
+    if (LockFreeNode* recycled = s_GroupFreeList->Pop())
+        return static_cast<LockFreeQueueNode*>(recycled);
+    LockFreeQueueNode* link = AllocateLockFreeQueueNode();
+    void* memory = TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 16);
+    JobGroup* group = new (memory) JobGroup();
+    group->state.Reset();
+    group->link = link;
+    link->SetPayload(0, group);
+    return link;
+}
+
+inline void RecycleGroup(JobGroup* group)
+{
+    s_GroupFreeList->Push(group->link);
+}
+
+// Waits until a completion in progress has finished (the version is even again).
+void WaitForEvenVersion(JobGroup* group)
+{
+    while ((group->state.GetVersion() & 1) != 0)
+        AtomicProcessorYield();
+}
+
+// The semaphore a thread sleeps on while it waits for a fence, one per thread.
+struct WaiterSemaphoreKey
+{
+    pthread_key_t key;
+    WaiterSemaphoreKey() { pthread_key_create(&key, &FreeSemaphore); }
+    ~WaiterSemaphoreKey()
+    {
+        if (void* semaphore = pthread_getspecific(key))
+            FreeSemaphore(semaphore);
+        pthread_key_delete(key);
+    }
+    static void FreeSemaphore(void* semaphore)
+    {
+        static_cast<Semaphore*>(semaphore)->~Semaphore();
+        TORVO_FREE(kMemThread, semaphore);
+    }
+} s_WaiterSemaphoreKey;
+
+Semaphore* GetWaiterSemaphore()
+{
+    void* semaphore = pthread_getspecific(s_WaiterSemaphoreKey.key);
+    if (semaphore == nullptr)
+    {
+        semaphore = new (TORVO_MALLOC_ALIGNED(kMemThread, sizeof(Semaphore), 16)) Semaphore();
+        pthread_setspecific(s_WaiterSemaphoreKey.key, semaphore);
+    }
+    return static_cast<Semaphore*>(semaphore);
+}
+
+struct FenceCollection
+{
+    JobQueue* queue;
+    int32_t capacity;
+    int32_t count;
+    bool finished;
+    JobFence fences[1];
+};
+
+inline FenceCollection* CollectionOf(const JobFence& slot)
+{
+    return reinterpret_cast<FenceCollection*>(slot.group);
+}
+
+void FinishCollectionJob(void* data)
+{
+    FenceCollection* collection = static_cast<FenceCollection*>(data);
+    for (int32_t i = 0; i < collection->count; ++i)
+        collection->queue->WaitForFence(collection->fences[i]);
+    TORVO_FREE(kMemTempJobAlloc, collection);
+}
+
+JobQueue* s_JobQueue = nullptr;
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and shut-down
+
+JobQueue::JobQueue(uint32_t workerCount, uint64_t tempSize, int32_t processorBase, uint32_t,
+                   const char* queueName, const char* threadName)
+    : m_WorkerCount(workerCount), m_Workers(nullptr), m_WakeSemaphore((int64_t)workerCount), m_PendingJobs(0),
+      m_ActiveWorkers(0), m_QuitMode(0), m_QueueName(queueName), m_ThreadName(threadName), m_ActiveWaits(0),
+      m_CancelJobs(0), m_ShutDown(false)
+{
+    AcquireFreeLists();
+    m_ReadyStack = CreateLockFreeStack();
+    m_GroupQueue = CreateLockFreeQueue();
+    m_MainQueue = CreateLockFreeQueue();
+    m_RootGroup = CreateGroup(0, JobFence());
+    m_RootVersion = (uint32_t)m_RootGroup->state.GetVersion() + 2;
+
+    if (workerCount == 0)
+        return;
+    m_Workers = static_cast<Thread*>(TORVO_MALLOC_ALIGNED(kMemThread, sizeof(Thread) * workerCount, 16));
+    for (uint32_t i = 0; i < workerCount; ++i)
+    {
+        Thread* worker = new (&m_Workers[i]) Thread();
+        worker->SetName(threadName);
+        worker->SetTempAllocatorSize(tempSize);
+        const int32_t mask = processorBase < 0 ? -1 : (int32_t)(1u << (((uint32_t)processorBase + i) % 32));
+        worker->Run(&JobQueue::WorkerEntry, this, 0, mask);
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(1);
+    ReleaseFreeLists();
+}
+
+int32_t JobQueue::GetQuitMode() const
+{
+    return AtomicLoad(&m_QuitMode);
+}
+
+int32_t JobQueue::GetWaitingThreadCount() const
+{
+    return AtomicLoad(&m_ActiveWaits);
+}
+
+void JobQueue::Shutdown(int32_t quitMode)
+{
+    if (m_ShutDown)
+        return;
+    m_ShutDown = true;
+    AtomicStore(&m_QuitMode, quitMode);
+    for (uint32_t i = 0; i < m_WorkerCount; ++i)
+        m_WakeSemaphore.Signal(1);
+
+    // A worker may be inside a job that waits for a main-thread job: keep running those until
+    // every worker has returned, so the join below cannot wait for ever.
+    for (;;)
+    {
+        bool running = false;
+        for (uint32_t i = 0; i < m_WorkerCount && !running; ++i)
+            running = m_Workers[i].IsRunning();
+        if (!running)
+            break;
+        if (!RunMainQueueItem())
+            Thread::Sleep(0.0005);
+    }
+    for (uint32_t i = 0; i < m_WorkerCount; ++i)
+    {
+        m_Workers[i].WaitForExit(true);
+        m_Workers[i].~Thread();
+    }
+    if (m_Workers != nullptr)
+        TORVO_FREE(kMemThread, m_Workers);
+    m_Workers = nullptr;
+
+    while (RunMainQueueItem())
+    {
+    }
+
+    // What is left never runs in quit mode 1 but its groups still complete, releasing every
+    // dependent and waiter; in quit mode 2 it runs here. Nothing is freed while a thread waits.
+    if (quitMode == 1)
+        AtomicStore(&m_CancelJobs, 1);
+    for (;;)
+    {
+        bool did = false;
+        while (RunReadyJob(nullptr, nullptr) || ReleaseQueuedGroup(false) || RunMainQueueItem())
+            did = true;
+        if (!did && AtomicLoad(&m_ActiveWaits) == 0 && m_ReadyStack->IsEmpty() && m_GroupQueue->IsEmpty() &&
+            m_MainQueue->IsEmpty())
+            break;
+        if (!did)
+            Thread::Sleep(0);
+    }
+
+    RecycleGroup(m_RootGroup);
+    m_RootGroup = nullptr;
+    DestroyLockFreeQueue(m_GroupQueue);
+    DestroyLockFreeQueue(m_MainQueue);
+    DestroyLockFreeStack(m_ReadyStack);
+    m_GroupQueue = m_MainQueue = nullptr;
+    m_ReadyStack = nullptr;
+}
+
+void JobQueue::SetWorkerPriority(ThreadPriority priority)
+{
+    for (uint32_t i = 0; i < m_WorkerCount && m_Workers != nullptr; ++i)
+        m_Workers[i].SetPriority(priority);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workers
+
+void* JobQueue::WorkerEntry(void* queue)
+{
+    static_cast<JobQueue*>(queue)->WorkerLoop();
+    return nullptr;
+}
+
+void JobQueue::WorkerLoop()
+{
+    AtomicIncrement(&m_ActiveWorkers);
+    while (AtomicLoad(&m_QuitMode) != 1)
+    {
+        if (RunReadyJob(nullptr, nullptr) || ReleaseQueuedGroup(true))
+            continue;
+        if (AtomicLoad(&m_QuitMode) == 2)
+            break;
+        if (AtomicLoad(&m_PendingJobs) < AtomicLoad(&m_ActiveWorkers))
+        {
+            AtomicDecrement(&m_ActiveWorkers);
+            m_WakeSemaphore.Wait();
+            AtomicIncrement(&m_ActiveWorkers);
+        }
+        else
+        {
+            Thread::Sleep(0);
+        }
+    }
+    AtomicDecrement(&m_ActiveWorkers);
+}
+
+void JobQueue::WakeWorkers(int32_t jobCount)
+{
+    const int32_t workers = (int32_t)m_WorkerCount;
+    const int32_t n = jobCount < workers ? jobCount : workers;
+    if (n > 0)
+        m_WakeSemaphore.Signal(n);
+}
+
+bool JobQueue::HelpWithOneJob()
+{
+    return RunReadyJob(nullptr, nullptr) || ReleaseQueuedGroup(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Groups
+
+JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobFence& dependencyFence)
+{
+    // A collecting slot is not a group: what it collected so far is waited for instead.
+    JobFence dependency = dependencyFence;
+    if (FenceCollector::IsCollecting(dependency))
+    {
+        WaitForFence(dependency);
+        dependency.Clear();
+    }
+    LockFreeQueueNode* link = AllocateGroupLink();
+    JobGroup* group = LinkGroup(link);
+    group->link = link;
+    link->SetNext(nullptr);
+    link->SetPayload(1, nullptr);
+    AtomicStore(&group->remaining, 0u);
+    group->last = nullptr;
+    group->combine = nullptr;
+    group->combineData = nullptr;
+    AtomicStoreRelaxed(&group->mode, (int32_t)kJobScheduleQueued);
+    group->dependency = dependency.group;
+    group->dependencyVersion = dependency.version;
+    if (jobCount <= 0)
+        return group;
+
+    JobNode* first = nullptr;
+    JobNode* previous = nullptr;
+    for (int32_t i = 0; i < jobCount; ++i)
+    {
+        JobNode* node = AllocateNode();
+        node->group = group;
+        node->index = 0;
+        node->SetNext(nullptr);
+        if (previous != nullptr)
+            previous->SetNext(node);
+        else
+            first = node;
+        previous = node;
+    }
+    group->last = previous;
+    AtomicStore(&group->remaining, (uint32_t)jobCount);
+    group->state.Store(first, group->state.GetVersion());
+    return group;
+}
+
+JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t mode)
+{
+    JobFence fence;
+    LockFreeNode* list;
+    uint64_t version;
+    group->state.Load(&list, &version);
+    if (list == nullptr)
+    {
+        // Nothing to run: the group goes straight back to the free list.
+        RecycleGroup(group);
+        return fence;
+    }
+    fence.group = group;
+    fence.version = (uint32_t)version + 2;
+    const int32_t count =
+        (int32_t)(AtomicLoad(&group->remaining) & kCountMask) - (group->combine != nullptr ? 1 : 0);
+    AtomicAdd(&m_PendingJobs, count);
+    AtomicStoreRelaxed(&group->mode, mode);
+
+    if (mode == kJobScheduleImmediate)
+    {
+        group->state.Store(nullptr, version + 1);
+        JobNode* first = static_cast<JobNode*>(list);
+        if (IsRealDependency(group->dependency))
+            AttachJobs(first, group->last, group->dependency, group->dependencyVersion);
+        else
+            m_ReadyStack->PushRange(first, group->last);
+    }
+    else if (mode == kJobScheduleMainThread)
+    {
+        // The job travels in the link; the group counts as scheduled until the main thread ran it.
+        group->link->SetPayload(1, list);
+        group->state.Store(nullptr, version + 1);
+        AtomicOr(&group->remaining, kLinkHeld);
+        m_MainQueue->Enqueue(group->link);
+        return fence;
+    }
+    else
+    {
+        AtomicOr(&group->remaining, kLinkHeld);
+        m_GroupQueue->Enqueue(group->link);
+    }
+    WakeWorkers(count);
+    return fence;
+}
+
+// Parks first..last (jobs of a group) on their dependency; an unscheduled dependency is scheduled
+// on the way, its own jobs attached to its dependency in turn.
+void JobQueue::AttachJobs(JobNode* first, JobNode* last, JobGroup* dependency, uint32_t dependencyVersion)
+{
+    while (IsRealDependency(dependency))
+    {
+        LockFreeNode* list;
+        uint64_t version;
+        dependency->state.Load(&list, &version);
+        if (IsUnscheduledVersion(version, dependencyVersion) && list != nullptr)
+        {
+            LockFreeNode* taken = dependency->state.TakeList(list, version);
+            if (taken == nullptr)
+            {
+                if (!dependency->state.TryPushRange(first, last, version + 1))
+                    m_ReadyStack->PushRange(first, last);
+                return;
+            }
+            if (!dependency->state.TryPushRange(first, last, version + 1))
+                m_ReadyStack->PushRange(first, last);
+            first = static_cast<JobNode*>(taken);
+            last = dependency->last;
+            dependencyVersion = dependency->dependencyVersion;
+            dependency = dependency->dependency;
+            continue;
+        }
+        if (IsScheduledVersion(version, dependencyVersion))
+        {
+            if (!dependency->state.TryPushRange(first, last, version))
+                m_ReadyStack->PushRange(first, last);
+            return;
+        }
+        break;
+    }
+    m_ReadyStack->PushRange(first, last);
+}
+
+int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t decrement)
+{
+    AtomicDecrement(&m_PendingJobs);
+    JobGroup* group = node->group;
+    if (IsRealDependency(group->dependency) &&
+        IsPendingVersion(group->dependency->state.GetVersion(), group->dependencyVersion))
+        HelpDependency(group->dependency, group->dependencyVersion);
+
+    // Read before the count drops: once it does, another thread may complete and reuse the group.
+    JobFunc* combine = group->combine;
+    void* combineData = group->combineData;
+    if (AtomicLoad(&m_CancelJobs) == 0)
+    {
+        if (node->index & kIndexFlag)
+            reinterpret_cast<JobForEachFunc*>(node->function)(node->data, node->index & ~kIndexFlag);
+        else
+            reinterpret_cast<JobFunc*>(node->function)(node->data);
+    }
+    uint32_t remaining = AtomicSub(&group->remaining, decrement);
+    if (combine != nullptr && (remaining & kCountMask) == 1)
+    {
+        if (AtomicLoad(&m_CancelJobs) == 0)
+            combine(combineData);
+        remaining = AtomicDecrement(&group->remaining);
+    }
+    if ((remaining & kCountMask) != 0)
+    {
+        RecycleNode(node);
+        return 0;
+    }
+    CompleteGroup(group, completionVersion);
+    if (remaining == 0)
+        RecycleGroup(group);
+    RecycleNode(node);
+    return 1;
+}
+
+// Closes the group with its completion version and releases what was parked on it: dependents
+// become ready, waiters are signalled.
+void JobQueue::CompleteGroup(JobGroup* group, uint64_t completionVersion)
+{
+    LockFreeNode* parked = group->state.CloseWithVersion(completionVersion);
+    JobNode* readyFirst = nullptr;
+    JobNode* readyLast = nullptr;
+    int32_t readyCount = 0;
+    JobNode* markerFirst = nullptr;
+    JobNode* markerLast = nullptr;
+    while (parked != nullptr)
+    {
+        JobNode* node = static_cast<JobNode*>(parked);
+        parked = node->GetNext();
+        node->SetNext(nullptr);
+        if (IsWaiterMarker(node))
+        {
+            Semaphore* semaphore = static_cast<Semaphore*>(node->data);
+            if (markerLast != nullptr)
+                markerLast->SetNext(node);
+            else
+                markerFirst = node;
+            markerLast = node;
+            semaphore->Signal();
+        }
+        else
+        {
+            if (readyLast != nullptr)
+                readyLast->SetNext(node);
+            else
+                readyFirst = node;
+            readyLast = node;
+            ++readyCount;
+        }
+    }
+    if (readyFirst != nullptr)
+    {
+        m_ReadyStack->PushRange(readyFirst, readyLast);
+        WakeWorkers(readyCount);
+    }
+    if (markerFirst != nullptr)
+        s_NodeFreeList->PushRange(markerFirst, markerLast);
+}
+
+int JobQueue::KickGroup(JobGroup* group, JobNode* list, uint64_t version, uint32_t decrement)
+{
+    if (group->state.TakeList(list, version) != nullptr)
+    {
+        if (IsRealDependency(group->dependency))
+        {
+            AttachJobs(list, group->last, group->dependency, group->dependencyVersion);
+        }
+        else if (list == group->last)
+        {
+            ExecuteJob(list, version + 2, decrement);
+            return 1;
+        }
+        else
+        {
+            m_ReadyStack->PushRange(list->GetNext(), group->last);
+            ExecuteJob(list, version + 2, decrement);
+            return -1;
+        }
+    }
+    if (decrement & kLinkHeld)
+        ReleaseLink(group);
+    return 0;
+}
+
+// The holder of the group's link lets go of it; the group is recycled when nothing else is left.
+void JobQueue::ReleaseLink(JobGroup* group)
+{
+    if (AtomicAnd(&group->remaining, ~kLinkHeld) == 0)
+    {
+        WaitForEvenVersion(group);
+        RecycleGroup(group);
+    }
+}
+
+void JobQueue::HelpDependency(JobGroup* dependency, uint32_t fenceVersion)
+{
+    LockFreeNode* list;
+    uint64_t version;
+    dependency->state.Load(&list, &version);
+    if (IsUnscheduledVersion(version, fenceVersion) && list != nullptr &&
+        KickGroup(dependency, static_cast<JobNode*>(list), version, 1) == 1)
+        return;
+    const bool mainThread = CurrentThread::IsMainThread();
+    while (IsPendingVersion(dependency->state.GetVersion(), fenceVersion))
+    {
+        JobGroup* ran = nullptr;
+        bool completed = false;
+        if (mainThread && RunMainQueueItem())
+            continue;
+        if (RunReadyJob(&ran, &completed))
+        {
+            if (completed && ran == dependency)
+                return;
+        }
+        else if (!(m_WorkerCount == 0 && ReleaseQueuedGroup(false)))
+        {
+            Thread::Sleep(0);
+        }
+    }
+}
+
+bool JobQueue::RunReadyJob(JobGroup** ranGroup, bool* completed)
+{
+    JobNode* node = static_cast<JobNode*>(m_ReadyStack->Pop());
+    if (node == nullptr)
+        return false;
+    JobGroup* group = node->group;
+    const int result = ExecuteJob(node, group->state.GetVersion() + 1, 1);
+    if (ranGroup != nullptr)
+        *ranGroup = group;
+    if (completed != nullptr)
+        *completed = result == 1;
+    return true;
+}
+
+// Takes one group from the group queue. A worker (kick) runs its first job at once; a waiter
+// without workers only moves its jobs to the ready stack.
+bool JobQueue::ReleaseQueuedGroup(bool kick)
+{
+    LockFreeQueueNode* link = m_GroupQueue->Dequeue();
+    if (link == nullptr)
+        return false;
+    JobGroup* group = LinkGroup(link);
+    group->link = link;
+    LockFreeNode* list;
+    uint64_t version;
+    group->state.Load(&list, &version);
+    if (list != nullptr && (version & 1) == 0)
+    {
+        if (kick)
+        {
+            KickGroup(group, static_cast<JobNode*>(list), version, kLinkHeld | 1u);
+            return true;
+        }
+        if (group->state.TakeList(list, version) != nullptr)
+        {
+            JobNode* first = static_cast<JobNode*>(list);
+            if (IsRealDependency(group->dependency))
+                AttachJobs(first, group->last, group->dependency, group->dependencyVersion);
+            else
+                m_ReadyStack->PushRange(first, group->last);
+        }
+    }
+    ReleaseLink(group);
+    return true;
+}
+
+bool JobQueue::RunMainQueueItem()
+{
+    LockFreeQueueNode* link = m_MainQueue->Dequeue();
+    if (link == nullptr)
+        return false;
+    JobGroup* group = LinkGroup(link);
+    JobNode* node = static_cast<JobNode*>(link->GetPayload(1));
+    group->link = link;
+    // Normally one job; a longer list runs in order, the first job also letting go of the link.
+    const uint64_t completionVersion = group->state.GetVersion() + 1;
+    uint32_t decrement = kLinkHeld | 1u;
+    while (node != nullptr)
+    {
+        JobNode* next = static_cast<JobNode*>(node->GetNext());
+        ExecuteJob(node, completionVersion, decrement);
+        decrement = 1;
+        node = next;
+    }
+    return true;
+}
+
+bool JobQueue::ExecuteMainThreadJob()
+{
+    return RunMainQueueItem();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Waiting
+
+void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpMainQueue)
+{
+    if (group == nullptr || !IsPendingVersion(group->state.GetVersion(), fenceVersion))
+        return;
+    AtomicIncrement(&m_ActiveWaits);
+    const bool mainThread = CurrentThread::IsMainThread();
+
+    if (AtomicLoadRelaxed(&group->mode) == kJobScheduleMainThread &&
+        IsPendingVersion(group->state.GetVersion(), fenceVersion))
+    {
+        while (IsPendingVersion(group->state.GetVersion(), fenceVersion))
+        {
+            if (mainThread)
+            {
+                if (!RunMainQueueItem())
+                    Thread::Sleep(0);
+                continue;
+            }
+            JobGroup* ran = nullptr;
+            bool completed = false;
+            if (RunReadyJob(&ran, &completed))
+            {
+                if (completed && ran == group)
+                    break;
+            }
+            else
+            {
+                Thread::Sleep(0);
+            }
+        }
+        AtomicDecrement(&m_ActiveWaits);
+        return;
+    }
+
+    LockFreeNode* list;
+    uint64_t version = group->state.GetVersion();
+    if (IsUnscheduledVersion(version, fenceVersion))
+    {
+        group->state.Load(&list, &version);
+        if (IsUnscheduledVersion(version, fenceVersion) && list != nullptr &&
+            KickGroup(group, static_cast<JobNode*>(list), version, 1) == 1)
+        {
+            AtomicDecrement(&m_ActiveWaits);
+            return;
+        }
+    }
+
+    for (;;)
+    {
+        version = group->state.GetVersion();
+        if (!IsScheduledVersion(version, fenceVersion))
+            break;
+        if (mainThread && helpMainQueue)
+            RunMainQueueItem();
+        JobGroup* ran = nullptr;
+        bool completed = false;
+        if (RunReadyJob(&ran, &completed))
+        {
+            if (completed && ran == group)
+                break;
+            continue;
+        }
+        // Without workers nobody else releases queued groups.
+        if (m_WorkerCount == 0 && ReleaseQueuedGroup(false))
+            continue;
+        // Only the main thread sleeps, and only when workers exist: without them nobody would run
+        // jobs that become ready while it sleeps.
+        if (!mainThread || m_WorkerCount == 0)
+        {
+            Thread::Sleep(0);
+            continue;
+        }
+        Semaphore* semaphore = GetWaiterSemaphore();
+        JobNode* marker = AllocateNode();
+        marker->function = reinterpret_cast<void (*)()>(&SignalWaiter);
+        marker->data = semaphore;
+        marker->index = 0;
+        marker->group = nullptr;
+        if (group->state.TryPushRange(marker, marker, version))
+            semaphore->WaitForSignal();
+        else
+            RecycleNode(marker);
+    }
+    AtomicDecrement(&m_ActiveWaits);
+}
+
+bool JobQueue::IsFenceDone(const JobFence& fence)
+{
+    if (fence.group == nullptr)
+        return true;
+    if (FenceCollector::IsCollecting(fence))
+    {
+        const FenceCollection* collection = CollectionOf(fence);
+        for (int32_t i = 0; i < collection->count; ++i)
+            if (!IsFenceDone(collection->fences[i]))
+                return false;
+        return true;
+    }
+    return !IsPendingVersion(fence.group->state.GetVersion(), fence.version);
+}
+
+void JobQueue::WaitForFence(const JobFence& fence)
+{
+    if (FenceCollector::IsCollecting(fence))
+    {
+        const FenceCollection* collection = CollectionOf(fence);
+        for (int32_t i = 0; i < collection->count; ++i)
+            WaitForGroup(collection->fences[i].group, collection->fences[i].version, false);
+        return;
+    }
+    WaitForGroup(fence.group, fence.version, false);
+}
+
+void JobQueue::SyncFence(JobFence& fence)
+{
+    if (fence.group == nullptr)
+        return;
+    if (FenceCollector::IsCollecting(fence))
+        FenceCollector::Finish(fence, kJobScheduleImmediate);
+    WaitForGroup(fence.group, fence.version, false);
+    fence.Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduling
+
+void JobQueue::ScheduleJob(JobFence& fence, JobFunc* function, void* data, int32_t mode)
+{
+    ScheduleJobDepends(fence, function, data, JobFence(), mode);
+}
+
+void JobQueue::ScheduleJobDepends(JobFence& fence, JobFunc* function, void* data, const JobFence& dependency,
+                                  int32_t mode)
+{
+    SyncFence(fence);
+    JobGroup* group = CreateGroup(1, dependency);
+    JobNode* node = static_cast<JobNode*>(group->state.GetList());
+    node->function = reinterpret_cast<void (*)()>(function);
+    node->data = data;
+    fence = ScheduleGroup(group, mode);
+}
+
+void JobQueue::ScheduleMainThreadJob(JobFence& fence, JobFunc* function, void* data)
+{
+    ScheduleJobDepends(fence, function, data, JobFence(), kJobScheduleMainThread);
+}
+
+void JobQueue::ScheduleJobForEach(JobFence& fence, JobForEachFunc* function, void* data, int32_t count,
+                                  JobFunc* combine, int32_t mode)
+{
+    ScheduleJobForEachDepends(fence, function, data, count, JobFence(), combine, mode);
+}
+
+void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* function, void* data, int32_t count,
+                                         const JobFence& dependency, JobFunc* combine, int32_t mode)
+{
+    SyncFence(fence);
+    JobGroup* group = CreateGroup(count, dependency);
+    uint32_t index = 0;
+    for (JobNode* node = static_cast<JobNode*>(group->state.GetList()); node != nullptr;
+         node = static_cast<JobNode*>(node->GetNext()))
+    {
+        node->function = reinterpret_cast<void (*)()>(function);
+        node->data = data;
+        node->index = index++ | kIndexFlag;
+    }
+    if (combine != nullptr && count > 0)
+    {
+        group->combine = combine;
+        group->combineData = data;
+        AtomicIncrement(&group->remaining);
+    }
+    fence = ScheduleGroup(group, mode);
+}
+
+void JobQueue::ScheduleJobArray(JobFence& fence, const JobArrayItem* items, int32_t count,
+                                const JobFence& dependency, int32_t mode)
+{
+    if (count <= 0)
+        return;
+    SyncFence(fence);
+    JobGroup* group = CreateGroup(count, dependency);
+    int32_t i = 0;
+    for (JobNode* node = static_cast<JobNode*>(group->state.GetList()); node != nullptr;
+         node = static_cast<JobNode*>(node->GetNext()), ++i)
+    {
+        node->function = reinterpret_cast<void (*)()>(items[i].function);
+        node->data = items[i].data;
+    }
+    fence = ScheduleGroup(group, mode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Batches
+
+JobBatcher::JobBatcher(uint32_t, int32_t batchSize, JobQueue* queue)
+    : m_Queue(queue != nullptr ? queue : GetJobQueue()), m_FirstGroup(nullptr), m_LastGroup(nullptr),
+      m_BatchSize(batchSize), m_Count(0)
+{
+    if (m_BatchSize == -2)
+    {
+        const uint32_t workers = m_Queue != nullptr ? m_Queue->GetWorkerCount() : 0;
+        m_BatchSize = workers > 0 ? (int32_t)workers : 1;
+    }
+}
+
+JobBatcher::~JobBatcher()
+{
+    Kick();
+}
+
+void JobBatcher::Add(JobFence& fence, JobFunc* function, void* data, const JobFence& dependency)
+{
+    if (m_Queue == nullptr)
+    {
+        ::ScheduleJobDepends(fence, function, data, dependency);
+        return;
+    }
+    m_Queue->SyncFence(fence);
+    JobGroup* group = m_Queue->CreateGroup(1, dependency.HasJob() ? dependency : m_DefaultDependency);
+    JobNode* node = static_cast<JobNode*>(group->state.GetList());
+    node->function = reinterpret_cast<void (*)()>(function);
+    node->data = data;
+    AtomicOr(&group->remaining, kLinkHeld);
+    if (m_LastGroup != nullptr)
+        m_LastGroup->link->SetNext(group->link);
+    else
+        m_FirstGroup = group;
+    m_LastGroup = group;
+    ++m_Count;
+    fence.group = group;
+    fence.version = (uint32_t)group->state.GetVersion() + 2;
+    if (m_BatchSize != -1 && m_Count >= m_BatchSize)
+        Kick();
+}
+
+void JobBatcher::Kick()
+{
+    if (m_FirstGroup == nullptr)
+        return;
+    // Every batched group holds one job. A job that a waiter already ran has taken itself off the
+    // pending count, so it is counted here too.
+    const int32_t total = m_Count;
+    AtomicAdd(&m_Queue->m_PendingJobs, total);
+    m_Queue->m_GroupQueue->EnqueueRange(m_FirstGroup->link, m_LastGroup->link);
+    m_Queue->WakeWorkers(total);
+    m_FirstGroup = m_LastGroup = nullptr;
+    m_Count = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fence collections
+
+void FenceCollector::Begin(JobFence& slot, int32_t capacity, JobQueue* queue)
+{
+    if (queue == nullptr)
+        queue = GetJobQueue();
+    if (queue != nullptr)
+        queue->SyncFence(slot);
+    else
+        slot.Clear();
+    if (capacity <= 0 || queue == nullptr)
+        return;
+    const uint64_t size = sizeof(FenceCollection) + sizeof(JobFence) * (uint64_t)(capacity - 1);
+    FenceCollection* collection =
+        static_cast<FenceCollection*>(TORVO_MALLOC_ALIGNED(kMemTempJobAlloc, size, 16));
+    collection->queue = queue;
+    collection->capacity = capacity;
+    collection->count = 0;
+    collection->finished = false;
+    for (int32_t i = 0; i < capacity; ++i)
+        new (&collection->fences[i]) JobFence();
+    slot.group = reinterpret_cast<JobGroup*>(collection);
+    slot.version = kCollectingVersion;
+}
+
+void FenceCollector::AddForEach(JobFence& slot, JobForEachFunc* function, void* data, int32_t count,
+                                const JobFence& dependency, JobFunc* combine, int32_t mode)
+{
+    if (!IsCollecting(slot))
+    {
+        ::ScheduleJobForEachDepends(slot, function, data, count, dependency, combine, mode);
+        return;
+    }
+    FenceCollection* collection = CollectionOf(slot);
+    JobFence fence;
+    collection->queue->ScheduleJobForEachDepends(fence, function, data, count, dependency, combine, mode);
+    if (!fence.HasJob())
+        return;
+    if (collection->count < collection->capacity)
+        collection->fences[collection->count++] = fence;
+    else
+        collection->queue->SyncFence(fence);
+}
+
+void FenceCollector::Finish(JobFence& slot, int32_t mode)
+{
+    if (!IsCollecting(slot))
+        return;
+    FenceCollection* collection = CollectionOf(slot);
+    slot.Clear();
+    collection->finished = true;
+    const JobFence first = collection->count > 0 ? collection->fences[0] : JobFence();
+    collection->queue->ScheduleJobDepends(slot, &FinishCollectionJob, collection, first, mode);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The global queue
+
+void CreateJobQueue()
+{
+    if (AtomicLoad(&s_JobQueue) != nullptr)
+        return;
+    int32_t workers = GetProcessorCount() - 1;
+    if (workers < 0)
+        workers = 0;
+    if (workers > 128)
+        workers = 128;
+    void* memory = TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobQueue), 64);
+    JobQueue* queue =
+        new (memory) JobQueue((uint32_t)workers, 0x40000, -1, 0, "Torvo Job System", "Worker Thread");
+    AtomicStore(&s_JobQueue, queue);
+}
+
+void DestroyJobQueue()
+{
+    JobQueue* queue = AtomicLoad(&s_JobQueue);
+    if (queue == nullptr)
+        return;
+    queue->Shutdown(1);
+    AtomicStore(&s_JobQueue, (JobQueue*)nullptr);
+    queue->~JobQueue();
+    TORVO_FREE(kMemThread, queue);
+}
+
+JobQueue* GetJobQueue()
+{
+    return AtomicLoad(&s_JobQueue);
+}
+
+uint32_t GetJobQueueThreadCount()
+{
+    JobQueue* queue = GetJobQueue();
+    return queue != nullptr ? queue->GetWorkerCount() : 0;
+}
+
+void ExecuteMainThreadJob()
+{
+    if (JobQueue* queue = GetJobQueue())
+        queue->ExecuteMainThreadJob();
+}
+
+bool HelpWithOneJob()
+{
+    JobQueue* queue = GetJobQueue();
+    return queue != nullptr && queue->HelpWithOneJob();
+}
+
+void SetWorkerPriority(JobQueue* queue, ThreadPriority priority)
+{
+    if (queue != nullptr)
+        queue->SetWorkerPriority(priority);
+}
+
+void JobFence::Sync(JobFence& fence)
+{
+    if (JobQueue* queue = GetJobQueue())
+        queue->SyncFence(fence);
+    else
+        fence.Clear();
+}
+
+void WaitForFence(const JobFence& fence)
+{
+    if (JobQueue* queue = GetJobQueue())
+        queue->WaitForFence(fence);
+}
+
+bool IsFenceDone(const JobFence& fence)
+{
+    return GetJobQueue() == nullptr || JobQueue::IsFenceDone(fence);
+}
+
+void ScheduleJob(JobFence& fence, JobFunc* function, void* data, int32_t mode)
+{
+    ScheduleJobDepends(fence, function, data, JobFence(), mode);
+}
+
+void ScheduleJobDepends(JobFence& fence, JobFunc* function, void* data, const JobFence& dependency,
+                        int32_t mode)
+{
+    if (JobQueue* queue = GetJobQueue())
+    {
+        queue->ScheduleJobDepends(fence, function, data, dependency, mode);
+        return;
+    }
+    fence.Clear();
+    function(data);
+}
+
+void ScheduleJobForEach(JobFence& fence, JobForEachFunc* function, void* data, int32_t count,
+                        JobFunc* combine, int32_t mode)
+{
+    ScheduleJobForEachDepends(fence, function, data, count, JobFence(), combine, mode);
+}
+
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* function, void* data, int32_t count,
+                               const JobFence& dependency, JobFunc* combine, int32_t mode)
+{
+    if (JobQueue* queue = GetJobQueue())
+    {
+        queue->ScheduleJobForEachDepends(fence, function, data, count, dependency, combine, mode);
+        return;
+    }
+    fence.Clear();
+    for (int32_t i = 0; i < count; ++i)
+        function(data, (unsigned)i);
+    if (combine != nullptr && count > 0)
+        combine(data);
+}
+
+void ScheduleJobArray(JobFence& fence, const JobArrayItem* items, int32_t count, const JobFence& dependency,
+                      int32_t mode)
+{
+    if (JobQueue* queue = GetJobQueue())
+    {
+        queue->ScheduleJobArray(fence, items, count, dependency, mode);
+        return;
+    }
+    if (count <= 0)
+        return;
+    fence.Clear();
+    for (int32_t i = 0; i < count; ++i)
+        items[i].function(items[i].data);
+}
+
+bool JobFenceHasParkedNodes(const JobFence& fence)
+{
+    return fence.group != nullptr && !FenceCollector::IsCollecting(fence) &&
+           fence.group->state.GetList() != nullptr &&
+           IsScheduledVersion(fence.group->state.GetVersion(), fence.version);
+}

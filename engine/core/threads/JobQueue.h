@@ -1,0 +1,226 @@
+#pragma once
+// Worker job queue with job fences. Every schedule call makes one job group; fences, completion and
+// dependencies refer to groups. Ready jobs sit on a lock-free stack, queued groups in a lock-free
+// queue, and a group's dependents and waiters are parked in its versioned list. A thread that waits
+// for a fence helps by running ready jobs.
+#include "engine/core/threads/Semaphore.h"
+#include "engine/core/threads/Thread.h"
+
+#include <cstdint>
+
+class LockFreeStack;
+class LockFreeQueue;
+struct LockFreeQueueNode;
+struct JobGroup;
+struct JobNode;
+
+typedef void JobFunc(void* data);
+typedef void JobForEachFunc(void* data, unsigned index);
+
+// How a group is handed to the queue.
+enum JobScheduleMode : int32_t
+{
+    // The group waits in the group queue until a worker or a waiter takes it.
+    kJobScheduleQueued = 0,
+    // The group's jobs become ready at once (or wait on their dependency).
+    kJobScheduleImmediate = 1,
+    // One job run by the main thread (ExecuteMainThreadJob, or while the main thread waits).
+    kJobScheduleMainThread = 4,
+};
+
+// The handle a schedule call answers: the group and its completion version. A fence is done when
+// it has no group or the group has moved past the fence's scheduled state; a fence of a group that
+// was recycled is therefore done.
+struct JobFence
+{
+    JobFence() : group(nullptr), version(0) {}
+
+    bool HasJob() const { return group != nullptr; }
+    void Clear()
+    {
+        group = nullptr;
+        version = 0;
+    }
+    // Waits for the fence (helping with ready jobs) and clears it.
+    static void Sync(JobFence& fence);
+    void Sync() { Sync(*this); }
+
+    JobGroup* group;
+    uint32_t version;
+};
+
+struct JobArrayItem
+{
+    JobFunc* function;
+    void* data;
+};
+
+class JobQueue
+{
+public:
+    // workerCount threads named threadName, each with tempSize bytes of per-thread temporary
+    // memory; worker i gets the processor mask 1 << ((processorBase + i) mod 32), none when
+    // processorBase is negative. flags are not used.
+    JobQueue(uint32_t workerCount, uint64_t tempSize, int32_t processorBase, uint32_t flags,
+             const char* queueName, const char* threadName);
+    // Shuts the queue down with quit mode 1.
+    ~JobQueue();
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    // Each schedule call first waits for and clears any job the output fence still holds.
+    void ScheduleJob(JobFence& fence, JobFunc* function, void* data, int32_t mode = kJobScheduleImmediate);
+    void ScheduleJobDepends(JobFence& fence, JobFunc* function, void* data, const JobFence& dependency,
+                            int32_t mode = kJobScheduleImmediate);
+    // count jobs with indices 0 to count - 1, then combine (data) once when it is not null.
+    void ScheduleJobForEach(JobFence& fence, JobForEachFunc* function, void* data, int32_t count,
+                            JobFunc* combine = nullptr, int32_t mode = kJobScheduleImmediate);
+    void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* function, void* data, int32_t count,
+                                   const JobFence& dependency, JobFunc* combine = nullptr,
+                                   int32_t mode = kJobScheduleImmediate);
+    // count single jobs in one group; count 0 schedules nothing and leaves the fence as it is.
+    void ScheduleJobArray(JobFence& fence, const JobArrayItem* items, int32_t count,
+                          const JobFence& dependency, int32_t mode = kJobScheduleImmediate);
+    // One job for the main thread.
+    void ScheduleMainThreadJob(JobFence& fence, JobFunc* function, void* data);
+
+    void WaitForFence(const JobFence& fence);
+    void SyncFence(JobFence& fence);
+    static bool IsFenceDone(const JobFence& fence);
+
+    // Runs at most one job of the main-thread queue; answers whether it ran one.
+    bool ExecuteMainThreadJob();
+    // A worker's step: runs one ready job or releases one queued group.
+    bool HelpWithOneJob();
+
+    void SetWorkerPriority(ThreadPriority priority);
+    uint32_t GetWorkerCount() const { return m_WorkerCount; }
+    int32_t GetQuitMode() const;
+    // Threads currently inside a fence wait on this queue.
+    int32_t GetWaitingThreadCount() const;
+    const char* GetQueueName() const { return m_QueueName; }
+    const char* GetThreadName() const { return m_ThreadName; }
+
+    // Stops the workers (once). Quit mode 1 stops now: jobs not yet started are not run, but their
+    // groups are completed so that no wait on their fences blocks. Quit mode 2 lets the workers
+    // finish what is ready; anything left is run on the calling thread. While workers finish
+    // their current jobs, the calling thread keeps running main-thread jobs they may wait for.
+    // Returns once no thread is inside a wait on this queue.
+    void Shutdown(int32_t quitMode);
+
+private:
+    friend class JobBatcher;
+    friend class FenceCollector;
+
+    static void* WorkerEntry(void* queue);
+    void WorkerLoop();
+
+    JobGroup* CreateGroup(int32_t jobCount, const JobFence& dependency);
+    JobFence ScheduleGroup(JobGroup* group, int32_t mode);
+    void AttachJobs(JobNode* first, JobNode* last, JobGroup* dependency, uint32_t dependencyVersion);
+    int ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t decrement);
+    void CompleteGroup(JobGroup* group, uint64_t completionVersion);
+    int KickGroup(JobGroup* group, JobNode* list, uint64_t version, uint32_t decrement);
+    void HelpDependency(JobGroup* dependency, uint32_t fenceVersion);
+    bool RunReadyJob(JobGroup** ranGroup, bool* completed);
+    bool ReleaseQueuedGroup(bool kick);
+    bool RunMainQueueItem();
+    void ReleaseLink(JobGroup* group);
+    void WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpMainQueue);
+    void WakeWorkers(int32_t jobCount);
+    bool IsRealDependency(const JobGroup* group) const { return group != nullptr && group != m_RootGroup; }
+
+    LockFreeStack* m_ReadyStack;
+    LockFreeQueue* m_GroupQueue;
+    LockFreeQueue* m_MainQueue;
+    JobGroup* m_RootGroup;
+    uint32_t m_RootVersion;
+    uint32_t m_WorkerCount;
+    Thread* m_Workers;
+    CappedSemaphore m_WakeSemaphore;
+    int32_t m_PendingJobs;
+    int32_t m_ActiveWorkers;
+    int32_t m_QuitMode;
+    const char* m_QueueName;
+    const char* m_ThreadName;
+    // Threads inside a fence wait; shut-down frees nothing while one is.
+    int32_t m_ActiveWaits;
+    // Set at shut-down with quit mode 1: jobs taken from then on complete without running.
+    int32_t m_CancelJobs;
+    bool m_ShutDown;
+};
+
+// The global queue "Torvo Job System" with min(processor count - 1, 128) workers "Worker Thread".
+void CreateJobQueue();
+// Shuts the global queue down (quit mode 1) and deletes it.
+void DestroyJobQueue();
+JobQueue* GetJobQueue();
+uint32_t GetJobQueueThreadCount();
+// Runs at most one job of the global queue's main-thread queue (once per frame).
+void ExecuteMainThreadJob();
+// One worker step on the global queue; false when there is no queue or nothing to do.
+bool HelpWithOneJob();
+void SetWorkerPriority(JobQueue* queue, ThreadPriority priority);
+
+// Fences and scheduling on the global queue. Without a global queue, jobs run at once on the
+// calling thread and waits return at once.
+void ScheduleJob(JobFence& fence, JobFunc* function, void* data, int32_t mode = kJobScheduleImmediate);
+void ScheduleJobDepends(JobFence& fence, JobFunc* function, void* data, const JobFence& dependency,
+                        int32_t mode = kJobScheduleImmediate);
+void ScheduleJobForEach(JobFence& fence, JobForEachFunc* function, void* data, int32_t count,
+                        JobFunc* combine = nullptr, int32_t mode = kJobScheduleImmediate);
+void ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* function, void* data, int32_t count,
+                               const JobFence& dependency, JobFunc* combine = nullptr,
+                               int32_t mode = kJobScheduleImmediate);
+void ScheduleJobArray(JobFence& fence, const JobArrayItem* items, int32_t count, const JobFence& dependency,
+                      int32_t mode = kJobScheduleImmediate);
+void WaitForFence(const JobFence& fence);
+bool IsFenceDone(const JobFence& fence);
+
+// Collects single-job groups and hands them to the group queue in one operation.
+class JobBatcher
+{
+public:
+    // batchSize -1: hand over only on Kick or at destruction; -2: the worker count (1 without
+    // workers). flags are not used. queue null means the global queue.
+    explicit JobBatcher(uint32_t flags = 0, int32_t batchSize = -2, JobQueue* queue = nullptr);
+    ~JobBatcher();
+    JobBatcher(const JobBatcher&) = delete;
+    JobBatcher& operator=(const JobBatcher&) = delete;
+
+    // dependency empty means the batcher's default dependency.
+    void Add(JobFence& fence, JobFunc* function, void* data, const JobFence& dependency = JobFence());
+    void Kick();
+    void SetDefaultDependency(const JobFence& dependency) { m_DefaultDependency = dependency; }
+    int32_t GetBatchSize() const { return m_BatchSize; }
+    int32_t GetCount() const { return m_Count; }
+
+private:
+    JobQueue* m_Queue;
+    JobGroup* m_FirstGroup;
+    JobGroup* m_LastGroup;
+    JobFence m_DefaultDependency;
+    int32_t m_BatchSize;
+    int32_t m_Count;
+};
+
+// One fence for many parallel-for jobs. While collecting, the slot holds the collection record
+// (a wait on it waits for what has been collected so far); Finish puts one fence in its place.
+class FenceCollector
+{
+public:
+    // Waits for the slot's fence; with capacity above 0 starts collecting into the slot.
+    static void Begin(JobFence& slot, int32_t capacity, JobQueue* queue = nullptr);
+    // Schedules a parallel-for job and adds its fence to the collection. A slot that is not
+    // collecting receives the job's fence itself; a full collection waits for the job at once.
+    static void AddForEach(JobFence& slot, JobForEachFunc* function, void* data, int32_t count,
+                           const JobFence& dependency, JobFunc* combine = nullptr,
+                           int32_t mode = kJobScheduleImmediate);
+    // The slot receives the fence of one job that completes after every collected fence.
+    static void Finish(JobFence& slot, int32_t mode = kJobScheduleImmediate);
+
+    static bool IsCollecting(const JobFence& slot)
+    {
+        return slot.group != nullptr && (slot.version & 1) != 0;
+    }
+};

@@ -1,0 +1,720 @@
+// The job queue with and without workers, its fences, batches and fence collections, the global
+// queue, and shut-down with work still outstanding.
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/threads/SystemInfo.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/threads/internal/JobQueueTestAccess.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+struct Counter
+{
+    std::atomic<int> runs{0};
+    std::atomic<pthread_t> lastThread{0};
+};
+
+void CountRun(void* data)
+{
+    Counter* counter = static_cast<Counter*>(data);
+    counter->lastThread = pthread_self();
+    counter->runs.fetch_add(1);
+}
+
+struct ForEachState
+{
+    static constexpr int kCount = 200;
+    std::atomic<int> hits[kCount];
+    std::atomic<int> done{0};
+    std::atomic<int> combines{0};
+    std::atomic<int> doneAtCombine{-1};
+    ForEachState()
+    {
+        for (auto& h : hits)
+            h = 0;
+    }
+};
+
+void ForEachHit(void* data, unsigned index)
+{
+    ForEachState* state = static_cast<ForEachState*>(data);
+    state->hits[index].fetch_add(1);
+    state->done.fetch_add(1);
+}
+
+void ForEachCombine(void* data)
+{
+    ForEachState* state = static_cast<ForEachState*>(data);
+    state->doneAtCombine = state->done.load();
+    state->combines.fetch_add(1);
+}
+
+// Records the order in which jobs ran.
+struct OrderLog
+{
+    std::atomic<int> next{0};
+    std::atomic<int> slots[64];
+};
+struct OrderedJob
+{
+    OrderLog* log;
+    int id;
+};
+void LogOrder(void* data)
+{
+    OrderedJob* job = static_cast<OrderedJob*>(data);
+    job->log->slots[job->log->next.fetch_add(1)] = job->id;
+}
+
+class JobQueueTest : public testing::TestWithParam<uint32_t>
+{
+protected:
+    void SetUp() override
+    {
+        queue = new JobQueue(GetParam(), 0x40000, -1, 0, "Test Job System", "Test Worker");
+    }
+    void TearDown() override { delete queue; }
+    JobQueue* queue = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Workers, JobQueueTest, testing::Values(0u, 3u),
+                         [](const testing::TestParamInfo<uint32_t>& info)
+                         { return std::to_string(info.param) + "Workers"; });
+
+TEST_P(JobQueueTest, SingleJobsRunOnceInEitherModeAndSyncClearsFence)
+{
+    for (int32_t mode : {kJobScheduleQueued, kJobScheduleImmediate})
+    {
+        Counter counter;
+        JobFence fence;
+        queue->ScheduleJob(fence, &CountRun, &counter, mode);
+        EXPECT_TRUE(fence.HasJob());
+        queue->SyncFence(fence);
+        EXPECT_FALSE(fence.HasJob());
+        EXPECT_EQ(1, counter.runs.load());
+        if (GetParam() == 0)
+        {
+            EXPECT_TRUE(pthread_equal(pthread_self(), counter.lastThread.load()))
+                << "the waiter runs the job";
+        }
+    }
+}
+
+TEST_P(JobQueueTest, ForEachRunsEveryIndexOnceThenCombineOnce)
+{
+    for (int32_t mode : {kJobScheduleQueued, kJobScheduleImmediate})
+    {
+        ForEachState state;
+        JobFence fence;
+        queue->ScheduleJobForEach(fence, &ForEachHit, &state, ForEachState::kCount, &ForEachCombine, mode);
+        queue->SyncFence(fence);
+        for (int i = 0; i < ForEachState::kCount; ++i)
+            ASSERT_EQ(1, state.hits[i].load()) << i;
+        EXPECT_EQ(1, state.combines.load());
+        EXPECT_EQ(ForEachState::kCount, state.doneAtCombine.load());
+    }
+}
+
+TEST_P(JobQueueTest, ForEachOfZeroAnswersEmptyFence)
+{
+    ForEachState state;
+    JobFence fence;
+    queue->ScheduleJobForEach(fence, &ForEachHit, &state, 0, nullptr, kJobScheduleImmediate);
+    EXPECT_FALSE(fence.HasJob());
+    EXPECT_TRUE(JobQueue::IsFenceDone(fence));
+    queue->SyncFence(fence);
+    queue->ScheduleJobForEach(fence, &ForEachHit, &state, 0, &ForEachCombine, kJobScheduleQueued);
+    EXPECT_FALSE(fence.HasJob());
+    EXPECT_EQ(0, state.combines.load());
+}
+
+struct DependencyCheck
+{
+    ForEachState* before;
+    std::atomic<int> seenDone{-1};
+};
+void CheckDependencyDone(void* data)
+{
+    DependencyCheck* check = static_cast<DependencyCheck*>(data);
+    check->seenDone = check->before->done.load();
+}
+
+TEST_P(JobQueueTest, JobDependingOnUnscheduledQueuedGroupRunsAfterAllItsJobs)
+{
+    ForEachState first;
+    JobFence firstFence;
+    queue->ScheduleJobForEach(firstFence, &ForEachHit, &first, ForEachState::kCount, nullptr,
+                              kJobScheduleQueued);
+    DependencyCheck check;
+    check.before = &first;
+    JobFence secondFence;
+    queue->ScheduleJobDepends(secondFence, &CheckDependencyDone, &check, firstFence, kJobScheduleImmediate);
+    queue->SyncFence(secondFence);
+    EXPECT_EQ(ForEachState::kCount, check.seenDone.load());
+    EXPECT_TRUE(JobQueue::IsFenceDone(firstFence));
+    queue->SyncFence(firstFence);
+}
+
+TEST_P(JobQueueTest, DependencyChainsRunInOrderWhateverTheModes)
+{
+    const int32_t modes[][3] = {{0, 0, 0}, {1, 1, 1}, {0, 1, 0}, {1, 0, 1}};
+    for (const auto& m : modes)
+    {
+        OrderLog log;
+        OrderedJob jobs[3] = {{&log, 0}, {&log, 1}, {&log, 2}};
+        JobFence a, b, c;
+        queue->ScheduleJob(a, &LogOrder, &jobs[0], m[0]);
+        queue->ScheduleJobDepends(b, &LogOrder, &jobs[1], a, m[1]);
+        queue->ScheduleJobDepends(c, &LogOrder, &jobs[2], b, m[2]);
+        queue->SyncFence(c);
+        ASSERT_EQ(3, log.next.load());
+        EXPECT_EQ(0, log.slots[0].load());
+        EXPECT_EQ(1, log.slots[1].load());
+        EXPECT_EQ(2, log.slots[2].load());
+        queue->SyncFence(a);
+        queue->SyncFence(b);
+    }
+}
+
+TEST_P(JobQueueTest, ManyDependentsOfOneGroupAllRunAfterIt)
+{
+    ForEachState first;
+    JobFence firstFence;
+    queue->ScheduleJobForEach(firstFence, &ForEachHit, &first, ForEachState::kCount, nullptr,
+                              kJobScheduleQueued);
+    DependencyCheck checks[8];
+    JobFence fences[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        checks[i].before = &first;
+        queue->ScheduleJobDepends(fences[i], &CheckDependencyDone, &checks[i], firstFence, i % 2);
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        queue->SyncFence(fences[i]);
+        EXPECT_EQ(ForEachState::kCount, checks[i].seenDone.load()) << i;
+    }
+}
+
+TEST_P(JobQueueTest, SchedulingIntoBusyFenceFirstCompletesItsJob)
+{
+    Counter first, second;
+    JobFence fence;
+    queue->ScheduleJob(fence, &CountRun, &first, kJobScheduleQueued);
+    queue->ScheduleJob(fence, &CountRun, &second, kJobScheduleQueued);
+    EXPECT_EQ(1, first.runs.load());
+    queue->SyncFence(fence);
+    EXPECT_EQ(1, second.runs.load());
+}
+
+TEST_P(JobQueueTest, FenceOfRecycledGroupIsDone)
+{
+    Counter counter;
+    JobFence fence;
+    queue->ScheduleJob(fence, &CountRun, &counter, kJobScheduleImmediate);
+    const JobFence old = fence;
+    queue->SyncFence(fence);
+    EXPECT_TRUE(JobQueue::IsFenceDone(old));
+    // Reuse the group records with jobs that stay pending (queued, nobody waits yet).
+    JobFence pending[4];
+    for (auto& f : pending)
+        queue->ScheduleJob(f, &CountRun, &counter, kJobScheduleQueued);
+    EXPECT_TRUE(JobQueue::IsFenceDone(old));
+    queue->WaitForFence(old); // returns at once
+    for (auto& f : pending)
+        queue->SyncFence(f);
+    EXPECT_EQ(5, counter.runs.load());
+}
+
+TEST_P(JobQueueTest, JobArrayRunsEveryPairAndCountZeroLeavesFence)
+{
+    Counter counters[5];
+    JobArrayItem items[5];
+    for (int i = 0; i < 5; ++i)
+        items[i] = {&CountRun, &counters[i]};
+    JobFence fence;
+    queue->ScheduleJobArray(fence, items, 5, JobFence(), kJobScheduleQueued);
+    const JobFence held = fence;
+    queue->ScheduleJobArray(fence, items, 0, JobFence(), kJobScheduleQueued);
+    EXPECT_EQ(held.group, fence.group);
+    EXPECT_EQ(held.version, fence.version);
+    queue->SyncFence(fence);
+    for (auto& c : counters)
+        EXPECT_EQ(1, c.runs.load());
+}
+
+TEST_P(JobQueueTest, BatcherHandsOverOnKickAndAtDestruction)
+{
+    Counter counter;
+    JobFence fences[5];
+    {
+        JobBatcher batcher(0, -1, queue);
+        for (auto& f : fences)
+            batcher.Add(f, &CountRun, &counter);
+        EXPECT_EQ(5, batcher.GetCount());
+        // A waiter may take a batched job before the hand-over; it still runs once.
+        queue->SyncFence(fences[2]);
+        EXPECT_EQ(1, counter.runs.load());
+        batcher.Kick();
+        EXPECT_EQ(0, batcher.GetCount());
+        for (auto& f : fences)
+            queue->SyncFence(f);
+        EXPECT_EQ(5, counter.runs.load());
+
+        batcher.Add(fences[0], &CountRun, &counter);
+        batcher.Add(fences[1], &CountRun, &counter);
+    }
+    queue->SyncFence(fences[0]);
+    queue->SyncFence(fences[1]);
+    EXPECT_EQ(7, counter.runs.load());
+}
+
+TEST_P(JobQueueTest, BatcherKicksAtBatchSizeAndHonoursDependencies)
+{
+    JobBatcher automatic(0, -2, queue);
+    EXPECT_EQ(GetParam() == 0 ? 1 : (int32_t)GetParam(), automatic.GetBatchSize());
+
+    ForEachState first;
+    JobFence firstFence;
+    queue->ScheduleJobForEach(firstFence, &ForEachHit, &first, ForEachState::kCount, nullptr,
+                              kJobScheduleQueued);
+    JobBatcher batcher(0, 2, queue);
+    batcher.SetDefaultDependency(firstFence);
+    DependencyCheck checks[3];
+    JobFence fences[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        checks[i].before = &first;
+        batcher.Add(fences[i], &CheckDependencyDone, &checks[i]);
+    }
+    EXPECT_EQ(1, batcher.GetCount()); // two went at the batch size
+    batcher.Kick();
+    for (int i = 0; i < 3; ++i)
+    {
+        queue->SyncFence(fences[i]);
+        EXPECT_EQ(ForEachState::kCount, checks[i].seenDone.load());
+    }
+}
+
+TEST_P(JobQueueTest, FenceCollectorGivesOneFenceForAllCollectedJobs)
+{
+    ForEachState states[4];
+    JobFence slot;
+    FenceCollector::Begin(slot, 3, queue);
+    EXPECT_TRUE(FenceCollector::IsCollecting(slot));
+    for (auto& s : states) // the fourth does not fit and completes at once
+        FenceCollector::AddForEach(slot, &ForEachHit, &s, ForEachState::kCount, JobFence(), &ForEachCombine,
+                                   kJobScheduleQueued);
+    EXPECT_EQ(ForEachState::kCount, states[3].done.load());
+    FenceCollector::Finish(slot, kJobScheduleImmediate);
+    EXPECT_FALSE(FenceCollector::IsCollecting(slot));
+    EXPECT_TRUE(slot.HasJob());
+    queue->SyncFence(slot);
+    for (auto& s : states)
+    {
+        EXPECT_EQ(ForEachState::kCount, s.done.load());
+        EXPECT_EQ(1, s.combines.load());
+    }
+
+    // Waiting on a slot that is still collecting waits for what it holds; scheduling into it
+    // finishes the collection first.
+    ForEachState more;
+    FenceCollector::Begin(slot, 2, queue);
+    FenceCollector::AddForEach(slot, &ForEachHit, &more, 10, JobFence(), nullptr, kJobScheduleQueued);
+    queue->WaitForFence(slot);
+    EXPECT_EQ(10, more.done.load());
+    EXPECT_TRUE(JobQueue::IsFenceDone(slot));
+    Counter counter;
+    queue->ScheduleJob(slot, &CountRun, &counter, kJobScheduleQueued);
+    queue->SyncFence(slot);
+    EXPECT_EQ(1, counter.runs.load());
+
+    // Without capacity the slot simply receives the job's fence.
+    FenceCollector::Begin(slot, 0, queue);
+    EXPECT_FALSE(FenceCollector::IsCollecting(slot));
+    FenceCollector::Finish(slot);
+    EXPECT_FALSE(slot.HasJob());
+}
+
+struct MainJobRequest
+{
+    JobQueue* queue;
+    Counter counter;
+    std::atomic<bool> scheduled{false};
+    std::atomic<bool> finished{false};
+};
+
+void WaitForMainThreadJob(void* data)
+{
+    MainJobRequest* request = static_cast<MainJobRequest*>(data);
+    JobFence fence;
+    request->queue->ScheduleMainThreadJob(fence, &CountRun, &request->counter);
+    request->scheduled = true;
+    request->queue->SyncFence(fence);
+    request->finished = true;
+}
+
+TEST_P(JobQueueTest, MainThreadJobsRunOnlyOnMainThread)
+{
+    Counter counter;
+    JobFence fence;
+    queue->ScheduleMainThreadJob(fence, &CountRun, &counter);
+    EXPECT_FALSE(JobQueue::IsFenceDone(fence));
+    EXPECT_TRUE(queue->ExecuteMainThreadJob());
+    EXPECT_FALSE(queue->ExecuteMainThreadJob());
+    EXPECT_EQ(1, counter.runs.load());
+    EXPECT_TRUE(JobQueue::IsFenceDone(fence));
+    queue->SyncFence(fence);
+
+    // A main-thread parallel-for runs all its indices, then the combine, in one step.
+    ForEachState state;
+    queue->ScheduleJobForEach(fence, &ForEachHit, &state, 5, &ForEachCombine, kJobScheduleMainThread);
+    EXPECT_TRUE(queue->ExecuteMainThreadJob());
+    EXPECT_EQ(5, state.done.load());
+    EXPECT_EQ(5, state.doneAtCombine.load());
+    EXPECT_TRUE(JobQueue::IsFenceDone(fence));
+    queue->SyncFence(fence);
+
+    // The main thread's wait on a main-thread job runs it.
+    queue->ScheduleMainThreadJob(fence, &CountRun, &counter);
+    queue->SyncFence(fence);
+    EXPECT_EQ(2, counter.runs.load());
+    EXPECT_TRUE(pthread_equal(pthread_self(), counter.lastThread.load()));
+
+    // Another thread's wait is served by the main thread's per-frame step.
+    MainJobRequest request;
+    request.queue = queue;
+    std::thread other([&] { WaitForMainThreadJob(&request); });
+    while (!request.finished.load())
+    {
+        if (!queue->ExecuteMainThreadJob())
+            Thread::Sleep(0.0001);
+    }
+    other.join();
+    EXPECT_EQ(1, request.counter.runs.load());
+    EXPECT_TRUE(pthread_equal(pthread_self(), request.counter.lastThread.load()));
+}
+
+TEST_P(JobQueueTest, HelpWithOneJobRunsQueuedWork)
+{
+    Counter counter;
+    JobFence fence;
+    queue->ScheduleJob(fence, &CountRun, &counter, kJobScheduleQueued);
+    if (GetParam() == 0)
+    {
+        EXPECT_TRUE(queue->HelpWithOneJob());
+        EXPECT_EQ(1, counter.runs.load());
+        EXPECT_FALSE(queue->HelpWithOneJob());
+    }
+    while (!JobQueue::IsFenceDone(fence))
+        queue->HelpWithOneJob();
+    EXPECT_EQ(1, counter.runs.load());
+    queue->SyncFence(fence);
+}
+
+TEST_P(JobQueueTest, ManyThreadsScheduleAndWaitTogether)
+{
+    std::atomic<int> total{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t)
+    {
+        threads.emplace_back(
+            [&]
+            {
+                for (int round = 0; round < 50; ++round)
+                {
+                    ForEachState state;
+                    JobFence fence;
+                    queue->ScheduleJobForEach(fence, &ForEachHit, &state, 20, &ForEachCombine, round % 2);
+                    DependencyCheck check;
+                    check.before = &state;
+                    JobFence after;
+                    queue->ScheduleJobDepends(after, &CheckDependencyDone, &check, fence, (round + 1) % 2);
+                    queue->SyncFence(after);
+                    queue->SyncFence(fence);
+                    EXPECT_EQ(20, check.seenDone.load());
+                    EXPECT_EQ(1, state.combines.load());
+                    total.fetch_add(1);
+                }
+            });
+    }
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(150, total.load());
+}
+
+// ---- Shut-down ----------------------------------------------------------------------------------
+
+// A second queue keeps the shared group records alive, so fences can be inspected after the
+// queue under test has shut down.
+class JobQueueShutdownTest : public testing::Test
+{
+protected:
+    JobQueue keeper{0, 0x10000, -1, 0, "Keeper", "Keeper"};
+};
+
+TEST_F(JobQueueShutdownTest, QuitMode1LeavesQueuedJobsUnrunButCompletesTheirFences)
+{
+    for (uint32_t workers : {0u, 2u})
+    {
+        JobQueue* queue = new JobQueue(workers, 0x10000, -1, 0, "Stopping", "Stopping");
+        // With workers, keep them busy so the queued jobs are still waiting at shut-down.
+        std::atomic<bool> release{false};
+        struct Blocker
+        {
+            JobQueue* queue;
+            std::atomic<bool>* release;
+        } blocker{queue, &release};
+        JobFence blockers[2];
+        auto block = [](void* data)
+        {
+            Blocker* b = static_cast<Blocker*>(data);
+            while (b->queue->GetQuitMode() == 0)
+                Thread::Sleep(0.0001);
+        };
+        for (uint32_t i = 0; i < workers; ++i)
+            queue->ScheduleJob(blockers[i], block, &blocker, kJobScheduleImmediate);
+        Counter counter;
+        JobFence fences[5];
+        if (workers == 0)
+            for (auto& f : fences)
+                queue->ScheduleJob(f, &CountRun, &counter, kJobScheduleQueued);
+        else
+            for (auto& f : fences) // parked behind the blockers, released only when they return
+                queue->ScheduleJobDepends(f, &CountRun, &counter, blockers[1], kJobScheduleImmediate);
+        queue->Shutdown(1);
+        EXPECT_EQ(0, counter.runs.load()) << workers;
+        for (auto& f : fences)
+            EXPECT_TRUE(JobQueue::IsFenceDone(f));
+        delete queue;
+    }
+}
+
+TEST_F(JobQueueShutdownTest, QuitMode2RunsEverythingFirst)
+{
+    for (uint32_t workers : {0u, 2u})
+    {
+        JobQueue* queue = new JobQueue(workers, 0x10000, -1, 0, "Draining", "Draining");
+        Counter counter;
+        ForEachState state;
+        JobFence fences[20];
+        for (auto& f : fences)
+            queue->ScheduleJob(f, &CountRun, &counter, kJobScheduleQueued);
+        JobFence forEach;
+        queue->ScheduleJobForEachDepends(forEach, &ForEachHit, &state, 50, fences[19], &ForEachCombine,
+                                         kJobScheduleQueued);
+        queue->Shutdown(2);
+        EXPECT_EQ(20, counter.runs.load()) << workers;
+        EXPECT_EQ(50, state.done.load());
+        EXPECT_EQ(1, state.combines.load());
+        delete queue;
+    }
+}
+
+struct BlockUntilQuit
+{
+    JobQueue* queue;
+    std::atomic<bool> started{false};
+};
+void BlockUntilQuitJob(void* data)
+{
+    BlockUntilQuit* b = static_cast<BlockUntilQuit*>(data);
+    b->started = true;
+    while (b->queue->GetQuitMode() == 0)
+        Thread::Sleep(0.0001);
+}
+
+TEST_F(JobQueueShutdownTest, SleepingWaiterIsReleasedWhenItsJobsAreCancelled)
+{
+    JobQueue* queue = new JobQueue(1, 0x10000, -1, 0, "Stopping", "Stopping");
+    BlockUntilQuit blocker;
+    blocker.queue = queue;
+    JobFence blockerFence;
+    queue->ScheduleJob(blockerFence, &BlockUntilQuitJob, &blocker, kJobScheduleImmediate);
+    while (!blocker.started.load())
+        Thread::Sleep(0.0001);
+    Counter counter;
+    JobFence waited;
+    queue->ScheduleJobDepends(waited, &CountRun, &counter, blockerFence, kJobScheduleImmediate);
+
+    // Another thread shuts the queue down once the main thread sleeps on the fence.
+    std::thread stopper(
+        [&]
+        {
+            while (!JobFenceHasParkedNodes(waited))
+                Thread::Sleep(0.0001);
+            queue->Shutdown(1);
+        });
+    queue->WaitForFence(waited); // the main thread sleeps here until the job is cancelled
+    EXPECT_TRUE(JobQueue::IsFenceDone(waited));
+    stopper.join();
+    EXPECT_EQ(0, counter.runs.load());
+    delete queue;
+}
+
+TEST_F(JobQueueShutdownTest, WorkerWaitingForMainThreadJobDoesNotBlockShutdown)
+{
+    JobQueue* queue = new JobQueue(1, 0x10000, -1, 0, "Stopping", "Stopping");
+    MainJobRequest request;
+    request.queue = queue;
+    JobFence fence;
+    queue->ScheduleJob(fence, &WaitForMainThreadJob, &request, kJobScheduleImmediate);
+    while (!request.scheduled.load())
+        Thread::Sleep(0.0001);
+    queue->Shutdown(1);
+    EXPECT_TRUE(request.finished.load());
+    EXPECT_EQ(1, request.counter.runs.load());
+    delete queue;
+}
+
+// ---- The global queue ---------------------------------------------------------------------------
+
+int32_t g_FakeProcessorCount = 1;
+int32_t FakeProcessorCount()
+{
+    return g_FakeProcessorCount;
+}
+
+class GlobalJobQueueTest : public testing::Test
+{
+protected:
+    void Create(int32_t processors)
+    {
+        g_FakeProcessorCount = processors;
+        SetProcessorCountQuery(&FakeProcessorCount);
+        CreateJobQueue();
+    }
+    void TearDown() override
+    {
+        DestroyJobQueue();
+        SetProcessorCountQuery(nullptr);
+    }
+};
+
+struct NameProbe
+{
+    char name[32];
+};
+void ReadThreadName(void* data)
+{
+    NameProbe* probe = static_cast<NameProbe*>(data);
+    pthread_getname_np(pthread_self(), probe->name, sizeof(probe->name));
+}
+
+TEST_F(GlobalJobQueueTest, WorkerCountFollowsProcessorCount)
+{
+    const struct
+    {
+        int32_t processors;
+        uint32_t workers;
+    } cases[] = {{1, 0}, {4, 3}, {200, 128}};
+    for (const auto& c : cases)
+    {
+        Create(c.processors);
+        ASSERT_NE(nullptr, GetJobQueue());
+        EXPECT_EQ(c.workers, GetJobQueueThreadCount());
+        EXPECT_STREQ("Torvo Job System", GetJobQueue()->GetQueueName());
+        EXPECT_STREQ("Worker Thread", GetJobQueue()->GetThreadName());
+        DestroyJobQueue();
+        EXPECT_EQ(nullptr, GetJobQueue());
+        EXPECT_EQ(0u, GetJobQueueThreadCount());
+    }
+}
+
+TEST_F(GlobalJobQueueTest, WorkersCarryTheirName)
+{
+    Create(3);
+    NameProbe probe{};
+    JobFence fence;
+    ScheduleJob(fence, &ReadThreadName, &probe, kJobScheduleImmediate);
+    // Not waited for with Sync: that could run the job on this thread.
+    while (!IsFenceDone(fence))
+        Thread::Sleep(0.0001);
+    JobFence::Sync(fence);
+    EXPECT_STREQ("Worker Thread", probe.name);
+    SetWorkerPriority(GetJobQueue(), kBelowNormalPriority);
+}
+
+TEST_F(GlobalJobQueueTest, OneCoreDeviceRunsJobsOnTheWaitingThread)
+{
+    Create(1);
+    ForEachState state;
+    JobFence fence;
+    ScheduleJobForEach(fence, &ForEachHit, &state, ForEachState::kCount, &ForEachCombine, kJobScheduleQueued);
+    EXPECT_FALSE(IsFenceDone(fence));
+    Counter counter;
+    JobFence after;
+    ScheduleJobForEachDepends(
+        after, [](void* data, unsigned) { CountRun(data); }, &counter, 3, fence, nullptr,
+        kJobScheduleImmediate);
+    JobArrayItem items[2] = {{&CountRun, &counter}, {&CountRun, &counter}};
+    JobFence array;
+    ScheduleJobArray(array, items, 2, after, kJobScheduleQueued);
+    JobFence::Sync(array);
+    EXPECT_EQ(ForEachState::kCount, state.done.load());
+    EXPECT_EQ(5, counter.runs.load());
+    EXPECT_TRUE(pthread_equal(pthread_self(), counter.lastThread.load()));
+    WaitForFence(fence);
+    JobFence::Sync(after);
+
+    Counter helped;
+    ScheduleJob(fence, &CountRun, &helped, kJobScheduleQueued);
+    // Links of groups that waiters already ran are still queued; releasing them counts as work.
+    int steps = 0;
+    while (HelpWithOneJob())
+        ++steps;
+    EXPECT_GE(steps, 1);
+    EXPECT_EQ(1, helped.runs.load());
+    EXPECT_TRUE(IsFenceDone(fence));
+    EXPECT_FALSE(HelpWithOneJob());
+    fence.Sync();
+
+    ScheduleJobDepends(fence, &CountRun, &helped, JobFence(), kJobScheduleQueued);
+    ExecuteMainThreadJob(); // the main-thread queue is empty: runs nothing
+    EXPECT_EQ(1, helped.runs.load());
+    fence.Sync();
+    EXPECT_EQ(2, helped.runs.load());
+}
+
+TEST_F(GlobalJobQueueTest, WithoutQueueJobsRunInlineAndWaitsReturn)
+{
+    Create(2);
+    Counter counter;
+    JobFence stale;
+    ScheduleJob(stale, &CountRun, &counter, kJobScheduleQueued);
+    JobFence::Sync(stale);
+    ScheduleJob(stale, &CountRun, &counter, kJobScheduleImmediate);
+    while (!IsFenceDone(stale))
+        Thread::Sleep(0.0001);
+    DestroyJobQueue();
+
+    // A fence kept past the queue's end does not touch the freed records.
+    WaitForFence(stale);
+    EXPECT_TRUE(IsFenceDone(stale));
+    JobFence::Sync(stale);
+    EXPECT_FALSE(stale.HasJob());
+    EXPECT_FALSE(HelpWithOneJob());
+    ExecuteMainThreadJob();
+
+    JobFence fence;
+    ScheduleJob(fence, &CountRun, &counter);
+    EXPECT_EQ(3, counter.runs.load());
+    EXPECT_FALSE(fence.HasJob());
+    ForEachState state;
+    ScheduleJobForEach(fence, &ForEachHit, &state, 5, &ForEachCombine);
+    EXPECT_EQ(5, state.done.load());
+    EXPECT_EQ(1, state.combines.load());
+    JobBatcher batcher;
+    batcher.Add(fence, &CountRun, &counter);
+    EXPECT_EQ(4, counter.runs.load());
+}
+} // namespace

@@ -1,0 +1,35 @@
+#include "engine/core/utilities/CallbackArray.h"
+
+#include "engine/core/utilities/RegisteredStatic.h"
+
+namespace
+{
+constinit GlobalCallbacks s_GlobalCallbacks;
+
+RegisteredStatic<EngineInitCallbacks> s_EngineInitCallbacks(kMemUtility, 16, "EngineInitCallbacks", "",
+                                                            kRegisteredStaticCreateOnFirstUse, 0);
+} // namespace
+
+void ReportCallbackArrayFull()
+{
+    ReportLogEntry("Callback registration failed. Increase kMaxCallback.", 0, "", 93,
+                   kLogModeError | kLogModeFatal, 0, 0);
+}
+
+GlobalCallbacks& GetGlobalCallbacks()
+{
+    return s_GlobalCallbacks;
+}
+
+EngineInitCallbacks& GetEngineInitCallbacks()
+{
+    return *s_EngineInitCallbacks.Get();
+}
+
+void EngineInitCallbacks::RunFirstStageOnce()
+{
+    if (started != 0)
+        return;
+    started = 1;
+    firstStage.Invoke(this);
+}

@@ -1,0 +1,188 @@
+#pragma once
+// Fixed arrays of callbacks for engine-wide notifications, and the two
+// process-wide records that hold them.
+#include <cstdint>
+#include <string>
+
+#include "engine/core/utilities/Logging.h"
+
+// Reports a registration into a full array (shared by every instantiation).
+void ReportCallbackArrayFull();
+
+// At most 64 callbacks, each a function taking the notification's arguments,
+// or a function taking its user data first and then those arguments.
+template <typename... Args> class CallbackArray
+{
+public:
+    typedef void (*FunctionType)(Args...);
+    typedef void (*FunctionTypeWithUserData)(void* userData, Args...);
+    static constexpr uint32_t kMaxCallback = 64;
+
+    constexpr CallbackArray() : m_Callbacks(), m_NumRegistered(0) {}
+
+    // Exactly one of the two functions is given. Answers false (and reports
+    // the error) when the array is already full.
+    bool Register(FunctionType function, FunctionTypeWithUserData functionWithUserData = nullptr,
+                  void* userData = nullptr)
+    {
+        if (m_NumRegistered >= kMaxCallback)
+        {
+            ReportCallbackArrayFull();
+            return false;
+        }
+        Entry& entry = m_Callbacks[m_NumRegistered];
+        entry.withUserData = (function == nullptr && functionWithUserData != nullptr);
+        if (entry.withUserData)
+            entry.functionWithUserData = functionWithUserData;
+        else
+            entry.function = function;
+        entry.userData = userData;
+        m_NumRegistered++;
+        return true;
+    }
+    bool Register(FunctionTypeWithUserData functionWithUserData, void* userData)
+    {
+        return Register(nullptr, functionWithUserData, userData);
+    }
+
+    // Removes the first entry with this function, keeping the others in order.
+    void Unregister(FunctionType function) { RemoveAt(Find(function)); }
+    void Unregister(FunctionTypeWithUserData function) { RemoveAt(Find(function)); }
+
+    bool IsRegistered(FunctionType function) const { return Find(function) >= 0; }
+    bool IsRegistered(FunctionTypeWithUserData function) const { return Find(function) >= 0; }
+
+    // Calls every entry in registration order.
+    void Invoke(Args... args) const
+    {
+        for (uint32_t i = 0; i < m_NumRegistered; ++i)
+        {
+            const Entry& entry = m_Callbacks[i];
+            if (entry.withUserData)
+                entry.functionWithUserData(entry.userData, args...);
+            else
+                entry.function(args...);
+        }
+    }
+
+    uint32_t GetNumRegistered() const { return m_NumRegistered; }
+    bool IsEmpty() const { return m_NumRegistered == 0; }
+    void Clear() { m_NumRegistered = 0; }
+
+private:
+    struct Entry
+    {
+        union
+        {
+            FunctionType function;
+            FunctionTypeWithUserData functionWithUserData;
+        };
+        void* userData;
+        bool withUserData;
+
+        constexpr Entry() : function(nullptr), userData(nullptr), withUserData(false) {}
+    };
+
+    int Find(FunctionType function) const
+    {
+        for (uint32_t i = 0; i < m_NumRegistered; ++i)
+            if (!m_Callbacks[i].withUserData && m_Callbacks[i].function == function)
+                return static_cast<int>(i);
+        return -1;
+    }
+    int Find(FunctionTypeWithUserData function) const
+    {
+        for (uint32_t i = 0; i < m_NumRegistered; ++i)
+            if (m_Callbacks[i].withUserData && m_Callbacks[i].functionWithUserData == function)
+                return static_cast<int>(i);
+        return -1;
+    }
+    void RemoveAt(int index)
+    {
+        if (index < 0)
+            return;
+        for (uint32_t i = static_cast<uint32_t>(index) + 1; i < m_NumRegistered; ++i)
+            m_Callbacks[i - 1] = m_Callbacks[i];
+        m_NumRegistered--;
+    }
+
+    Entry m_Callbacks[kMaxCallback];
+    uint32_t m_NumRegistered;
+};
+
+// Log callbacks: (message, post-processed stack trace, log type, is-main-thread).
+typedef CallbackArray<const std::string&, const std::string&, LogType, bool> LogCallbackArray;
+
+// One array per engine-wide notification point, in fixed positions 0 to 47.
+// Each member is named and fired by the code that owns the notification; the
+// reserved ones keep their position until that code names them.
+struct GlobalCallbacks
+{
+    CallbackArray<> levelWasLoaded; // 0: after a single-scene switch completes
+    CallbackArray<> reserved01;
+    CallbackArray<> reserved02;
+    CallbackArray<> reserved03;
+    CallbackArray<> preloadThreadWake; // 4
+    CallbackArray<> reserved05;        // before scene awake (scene handle, awake queue, load mode)
+    CallbackArray<> reserved06;        // after scene awake (same arguments)
+    CallbackArray<> reserved07;        // unused assets collected (with the collector)
+    CallbackArray<> reserved08;
+    CallbackArray<> reserved09;
+    CallbackArray<> reserved10;
+    CallbackArray<> reserved11;
+    CallbackArray<> reserved12;
+    CallbackArray<> reserved13;
+    CallbackArray<> reserved14;
+    CallbackArray<> reserved15;
+    CallbackArray<> reserved16;
+    CallbackArray<> reserved17;
+    CallbackArray<> reserved18;
+    CallbackArray<> reserved19;
+    CallbackArray<> reserved20;
+    CallbackArray<> reserved21;
+    CallbackArray<> reserved22;
+    CallbackArray<bool> playerPause; // 23: (paused)
+    CallbackArray<> reserved24;
+    CallbackArray<> reserved25;
+    CallbackArray<> reserved26;
+    CallbackArray<> reserved27;
+    CallbackArray<> reserved28;
+    CallbackArray<> reserved29;
+    CallbackArray<> reserved30;
+    CallbackArray<> reserved31;
+    CallbackArray<> reserved32;
+    CallbackArray<> reserved33;
+    CallbackArray<> reserved34;
+    CallbackArray<> reserved35;
+    CallbackArray<> reserved36;
+    CallbackArray<> reserved37;
+    CallbackArray<> reserved38;
+    CallbackArray<> reserved39;
+    CallbackArray<> reserved40;
+    CallbackArray<> reserved41;
+    CallbackArray<> reserved42;
+    CallbackArray<> reserved43;
+    LogCallbackArray logMessage; // 44: every log entry
+    CallbackArray<> reserved45;
+    CallbackArray<> reserved46;
+    CallbackArray<> reserved47;
+};
+
+// The process-wide record; statically allocated, empty at start.
+GlobalCallbacks& GetGlobalCallbacks();
+
+// Module initialise and clean-up stages.
+struct EngineInitCallbacks
+{
+    CallbackArray<> initialize;                     // 0: engine initialisation without graphics
+    CallbackArray<> initializeGraphics;             // 1: filled beside 0 and 2 by every module registration
+    CallbackArray<> cleanup;                        // 2: engine clean-up
+    CallbackArray<EngineInitCallbacks*> firstStage; // 3: once, when initialisation or clean-up first begins
+    uint64_t started = 0;
+
+    // Runs array 3 the first time it is called; later calls do nothing.
+    void RunFirstStageOnce();
+};
+
+// Created on the first call.
+EngineInitCallbacks& GetEngineInitCallbacks();
