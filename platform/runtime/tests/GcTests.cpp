@@ -1,0 +1,289 @@
+// The heap: finalizers, handles, threads, collection under load with a coroutine holding the
+// only reference, and the reachability walk.
+#include "TestClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+using namespace rttest;
+
+namespace
+{
+// A coroutine whose frame holds the only reference to a small graph across suspensions; each
+// step checks that the graph is intact.
+rt::Iterator HoldAcrossSuspension(int32_t rounds, uint32_t* weakOut, std::atomic<int>* verified)
+{
+    Node* n = rt::New<Node>();
+    n->id = 1234;
+    n->children = rt::NewArray<Node*>(64);
+    for (int32_t i = 0; i < 64; ++i)
+    {
+        Node* c = rt::New<Node>();
+        c->id = i;
+        n->children->Data()[i] = c;
+    }
+    *weakOut = rt::GCHandleNewWeak(n);
+    for (int32_t r = 0; r < rounds; ++r)
+    {
+        co_yield nullptr;
+        bool ok = n->id == 1234 && n->children->Length() == 64;
+        for (int32_t i = 0; i < 64 && ok; ++i)
+            ok = n->children->Data()[i]->id == i;
+        if (ok)
+            verified->fetch_add(1);
+    }
+}
+
+rt::Iterator HoldNode(Node* keep)
+{
+    co_yield nullptr;
+    keep->id += 0;
+    co_yield nullptr;
+}
+
+void AllocateGarbage(int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        Node* n = rt::New<Node>();
+        n->children = rt::NewArray<Node*>(4);
+    }
+}
+} // namespace
+
+TEST(RuntimeGc, FinalizersRunAndBaseFinalizersRunAfterAThrowingOne)
+{
+    RegisterTestClasses();
+    Finalizable::s_finalized = 0;
+    ThrowingFinalizable::s_derivedRan = 0;
+    static std::atomic<int> hookCalls{0};
+    auto hook = [](rt::Object* e, void*)
+    {
+        if (rt::ExceptionGetMessageUtf8(e).find("finalizer failure") == 0)
+            hookCalls.fetch_add(1);
+    };
+    rt::AddUnhandledExceptionHook(hook, nullptr);
+    RunOnAttachedThread(
+        []
+        {
+            for (int i = 0; i < 40; ++i)
+                rt::New<Finalizable>()->id = i;
+            for (int i = 0; i < 10; ++i)
+                rt::New<ThrowingFinalizable>()->id = i;
+        });
+    // A conservative scan may keep an odd object; nearly all must be finalized.
+    EXPECT_TRUE(CollectUntil([] { return Finalizable::s_finalized.load() >= 48; }));
+    EXPECT_GE(ThrowingFinalizable::s_derivedRan.load(), 8);
+    // Each throwing derived finalizer was followed by its base finalizer.
+    EXPECT_GE(Finalizable::s_finalized.load() - 40, ThrowingFinalizable::s_derivedRan.load() - 2);
+    EXPECT_GE(hookCalls.load(), 8);
+    rt::RemoveUnhandledExceptionHook(hook, nullptr);
+}
+
+TEST(RuntimeGc, StrongHandlesKeepObjectsAliveAndWeakHandlesClear)
+{
+    RegisterTestClasses();
+    uint32_t strongA = 0, weakA = 0, weakB = 0;
+    RunOnAttachedThread(
+        [&]
+        {
+            Node* a = rt::New<Node>();
+            a->id = 1;
+            a->children = rt::NewArray<Node*>(1);
+            a->children->Data()[0] = rt::New<Node>(); // reachable only through a
+            Node* b = rt::New<Node>();
+            b->id = 2;
+            strongA = rt::GCHandleNew(a);
+            weakA = rt::GCHandleNewWeak(a);
+            weakB = rt::GCHandleNewWeak(b);
+            EXPECT_EQ(rt::GCHandleGetTarget(weakB), b);
+            EXPECT_TRUE(rt::GCHandleIsWeak(weakB));
+            EXPECT_FALSE(rt::GCHandleIsWeak(strongA));
+        });
+    EXPECT_TRUE(CollectUntil([&] { return rt::GCHandleGetTarget(weakB) == nullptr; }));
+    bool aIntact = false;
+    RunOnAttachedThread(
+        [&]
+        {
+            auto* a = static_cast<Node*>(rt::GCHandleGetTarget(weakA));
+            aIntact =
+                a && a->id == 1 && a == rt::GCHandleGetTarget(strongA) && a->children->Data()[0] != nullptr;
+        });
+    EXPECT_TRUE(aIntact);
+    rt::GCHandleFree(strongA);
+    EXPECT_EQ(rt::GCHandleGetTarget(strongA), nullptr);
+    EXPECT_TRUE(CollectUntil([&] { return rt::GCHandleGetTarget(weakA) == nullptr; }));
+    rt::GCHandleFree(weakA);
+    rt::GCHandleFree(weakB);
+    rt::GCHandleFree(strongA); // a second free is harmless
+    rt::GCHandleFree(0);
+    EXPECT_EQ(rt::GCHandleGetTarget(0), nullptr);
+
+    // Handles are 32-bit values that are reused after being freed.
+    uint32_t h1 = rt::GCHandleNew(nullptr);
+    rt::GCHandleFree(h1);
+    uint32_t h2 = rt::GCHandleNew(nullptr);
+    EXPECT_EQ(h1, h2);
+    rt::GCHandleFree(h2);
+}
+
+TEST(RuntimeGc, CoroutineHoldsTheOnlyReferenceAcrossSuspensionUnderLoad)
+{
+    RegisterTestClasses();
+    constexpr int kRounds = 12;
+    uint32_t weakNode = 0;
+    std::atomic<int> verified{0};
+    uint32_t iterator = 0;
+    RunOnAttachedThread(
+        [&] { iterator = rt::GCHandleNew(HoldAcrossSuspension(kRounds, &weakNode, &verified).Get()); });
+
+    // Another thread allocates garbage all the while.
+    std::atomic<bool> stop{false};
+    std::thread load(
+        [&]
+        {
+            rt::Thread* self = rt::ThreadAttach(rt::DomainGet());
+            while (!stop.load())
+                AllocateGarbage(2000);
+            rt::ThreadDetach(self);
+        });
+
+    int moved = 0;
+    for (int step = 0; step <= kRounds; ++step)
+    {
+        bool more = false;
+        // Each step runs on a fresh thread whose stack is gone afterwards.
+        RunOnAttachedThread(
+            [&]
+            {
+                auto* it = static_cast<rt::IEnumerator*>(rt::GCHandleGetTarget(iterator));
+                more = it->MoveNext();
+            });
+        if (more)
+            ++moved;
+        for (int c = 0; c < 2; ++c)
+            rt::CollectGarbage();
+    }
+    stop = true;
+    load.join();
+    EXPECT_EQ(moved, kRounds);
+    EXPECT_EQ(verified.load(), kRounds);
+    // Finished: the frame is gone and with it the only reference.
+    EXPECT_TRUE(CollectUntil([&] { return rt::GCHandleGetTarget(weakNode) == nullptr; }));
+
+    rt::GCHandleFree(iterator);
+    rt::GCHandleFree(weakNode);
+}
+
+TEST(RuntimeGc, CppStaticsAreRoots)
+{
+    RegisterTestClasses();
+    uint32_t weak = 0;
+    RunOnAttachedThread(
+        [&]
+        {
+            Node* n = rt::New<Node>();
+            n->children = rt::NewArray<Node*>(2);
+            Base::s_root = n;
+            weak = rt::GCHandleNewWeak(n);
+        });
+    EXPECT_FALSE(CollectUntil([&] { return rt::GCHandleGetTarget(weak) == nullptr; }, 3));
+    Base::s_root = nullptr;
+    EXPECT_TRUE(CollectUntil([&] { return rt::GCHandleGetTarget(weak) == nullptr; }));
+    rt::GCHandleFree(weak);
+}
+
+TEST(RuntimeGc, ThreadsAttachAndDetach)
+{
+    EXPECT_NE(rt::ThreadCurrent(), nullptr); // the test's main thread started the runtime
+    rt::Thread* before = nullptr;
+    rt::Thread* during = nullptr;
+    rt::Thread* after = reinterpret_cast<rt::Thread*>(1);
+    bool allocated = false;
+    std::thread t(
+        [&]
+        {
+            before = rt::ThreadCurrent();
+            during = rt::ThreadAttach(rt::DomainGet());
+            EXPECT_EQ(rt::ThreadAttach(rt::DomainGet()), during); // attaching twice is harmless
+            allocated = rt::StringLength(rt::StringNew("on another thread")) == 17;
+            rt::ThreadDetach(during);
+            after = rt::ThreadCurrent();
+        });
+    t.join();
+    EXPECT_EQ(before, nullptr);
+    EXPECT_NE(during, nullptr);
+    EXPECT_EQ(after, nullptr);
+    EXPECT_TRUE(allocated);
+}
+
+TEST(RuntimeGc, ReachabilityWalkFindsExactlyTheReachableSet)
+{
+    RegisterTestClasses();
+    auto node = [](int32_t id)
+    {
+        Node* n = rt::New<Node>();
+        n->id = id;
+        return n;
+    };
+    Node* a = node(1);
+    Node* b = node(2);
+    a->next = b;
+    b->children = rt::NewArray<Node*>(3);
+    b->children->Data()[0] = node(3);
+    b->children->Data()[2] = node(4);
+    NodeBox* box = rt::New<NodeBox>();
+    box->holders = rt::NewArray<Holder>(2);
+    box->holders->Data()[1] = Holder{7, node(5)};
+    box->inlineHolder = Holder{8, node(6)};
+    box->inlineHolder.node->link = node(10); // through a Ref<> field
+    b->children->Data()[2]->any = box;
+    Base::s_root = a; // a static field of a registered class
+
+    Node* root = node(7);
+    root->next = a; // shared with the static graph
+    root->any = HoldNode(node(8)).Get();
+    rt::IEnumerator* it = static_cast<rt::IEnumerator*>(root->any);
+    ASSERT_TRUE(it->MoveNext()); // the frame now keeps node 8 in a suspended coroutine
+    uint32_t rootHandle = rt::GCHandleNew(root);
+    uint32_t unreachable = rt::GCHandleNew(node(9)); // a handle is not a root of the walk
+
+    struct Result
+    {
+        std::vector<int32_t> ids;
+        size_t maxBatch = 0;
+        int batches = 0;
+        std::string events;
+    };
+    static Result* result = nullptr;
+    Result r;
+    result = &r;
+    auto report = [](rt::Object** objects, int count, void* ud)
+    {
+        auto* res = static_cast<Result*>(ud);
+        res->batches++;
+        res->maxBatch = std::max(res->maxBatch, static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            res->ids.push_back(static_cast<Node*>(objects[i])->id);
+    };
+    rt::LivenessState* s = rt::LivenessBegin(
+        rt::ClassOf<Node>(), 3, report, &r, [] { result->events += "stop;"; },
+        [] { result->events += "start;"; });
+    rt::LivenessFromStatics(s);
+    rt::LivenessFromRoot(static_cast<Node*>(rt::GCHandleGetTarget(rootHandle)), s);
+    rt::LivenessEnd(s);
+
+    std::multiset<int32_t> found(r.ids.begin(), r.ids.end());
+    EXPECT_EQ(found, (std::multiset<int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 10}));
+    EXPECT_LE(r.maxBatch, 3u);
+    EXPECT_GE(r.batches, 3);
+    EXPECT_EQ(r.events, "stop;start;");
+
+    Base::s_root = nullptr;
+    rt::GCHandleFree(rootHandle);
+    rt::GCHandleFree(unreachable);
+    result = nullptr;
+}

@@ -1,0 +1,308 @@
+// Method lookup, virtual and interface dispatch, invocation with and without conversion,
+// constructors and static constructors.
+#include "TestClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace rttest;
+
+namespace
+{
+rt::Class* K(const char* name)
+{
+    RegisterTestClasses();
+    return rt::ClassFromNameInImage(TestImage(), "Game", name);
+}
+
+std::string ExcMessage(rt::Object* e)
+{
+    return e ? rt::ExceptionGetMessageUtf8(e) : std::string("<none>");
+}
+std::string ExcClass(rt::Object* e)
+{
+    return e ? rt::ClassGetFullName(rt::ObjectGetClass(e)) : std::string("<none>");
+}
+
+struct Thrower : rt::Object
+{
+    static void Std() { throw std::runtime_error("native failure"); }
+};
+} // namespace
+
+TEST(RuntimeReflection, MethodLookupByEachFlag)
+{
+    rt::Class* derived = K("Derived");
+    rt::Class* base = K("Base");
+    struct Case
+    {
+        const char* name;
+        int paramCount;
+        int flags;
+        rt::Class* owner; // null: not found
+        int params;
+        bool isStatic;
+    };
+    using L = int;
+    const L I = rt::MethodLookup::Instance, S = rt::MethodLookup::Static, N = rt::MethodLookup::NoParameters,
+            P = rt::MethodLookup::NoParents;
+    const Case cases[] = {
+        {"Run", -1, 0, derived, 1, false}, // the generic definition declared first is skipped
+        {"Run", 0, 0, derived, 0, false},  // count 0 skips the overload with a parameter
+        {"Run", 1, 0, derived, 1, false},
+        {"Run", -1, N, derived, 0, false},
+        {"Run", 2, 0, nullptr, 0, false},
+        {"run", -1, 0, nullptr, 0, false}, // names are case-sensitive
+        {"Only", -1, 0, base, 0, false},   // found in the parent
+        {"Only", -1, P, nullptr, 0, false},
+        {"Stat", -1, I, nullptr, 0, false},
+        {"Stat", -1, S, derived, 0, true},
+        {"Mixed", -1, 0, derived, 1, true},
+        {"Mixed", -1, I, derived, 0, false},
+        {"Mixed", -1, S, derived, 1, true},
+        {"Mixed", -1, S | N, nullptr, 0, false},
+        {"Mixed", -1, I | N, derived, 0, false},
+        {"Twice", -1, S, base, 1, true},
+        {"Twice", -1, S | P, nullptr, 0, false},
+        {"Missing", -1, 0, nullptr, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " count " + std::to_string(c.paramCount) + " flags " +
+                     std::to_string(c.flags));
+        rt::Method* m = rt::ClassGetMethodFromName(derived, c.name, c.paramCount, c.flags);
+        if (!c.owner)
+        {
+            EXPECT_EQ(m, nullptr);
+            continue;
+        }
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(rt::MethodGetClass(m), c.owner);
+        EXPECT_EQ(rt::MethodGetParameterCount(m), c.params);
+        EXPECT_EQ(rt::MethodIsInstance(m), !c.isStatic);
+        EXPECT_STREQ(rt::MethodGetName(m), c.name);
+    }
+}
+
+TEST(RuntimeReflection, MethodRecords)
+{
+    const rt::Type* intParam[] = {rt::ClassGetType(rt::ClassOf<int32_t>())};
+    rt::Method* runInt = rt::ClassGetMethodFromSignature(K("Derived"), "Run", intParam, 1);
+    ASSERT_NE(runInt, nullptr);
+    EXPECT_EQ(rt::MethodGetClass(runInt), K("Derived"));
+    EXPECT_EQ(rt::ClassGetMethodFromSignature(K("Derived"), "Only", nullptr, 0),
+              rt::ClassGetMethodFromName(K("Base"), "Only", 0));
+
+    rt::Class* base = K("Base");
+    std::vector<rt::Method*> methods;
+    rt::ClassGetMethods(base, methods);
+    const char* names[] = {".ctor", "GetBody", "Only", "Run", "Run", "Twice"};
+    ASSERT_EQ(methods.size(), 6u);
+    for (size_t i = 0; i < methods.size(); ++i)
+        EXPECT_STREQ(rt::MethodGetName(methods[i]), names[i]);
+    rt::Method* twice = methods[5];
+    EXPECT_TRUE(rt::MethodGetFlags(twice) & rt::MethodAttr::Static);
+    EXPECT_TRUE(rt::MethodHasAttribute(twice, K("SerializeField")));
+    EXPECT_EQ(rt::ClassFromType(rt::MethodGetParameterType(twice, 0)), rt::ClassOf<int32_t>());
+    EXPECT_EQ(rt::MethodGetParameterType(twice, 1), nullptr);
+    EXPECT_EQ(rt::ClassFromType(rt::MethodGetReturnType(twice)), rt::ClassOf<int32_t>());
+    EXPECT_EQ(rt::MethodGetFullName(twice), "Game.Base:Twice (System.Int32)");
+    rt::Method* bump = rt::ClassGetMethodFromName(K("Derived"), "Bump", 1);
+    EXPECT_TRUE(rt::TypeIsByRef(rt::MethodGetParameterType(bump, 0)));
+    EXPECT_EQ(rt::TypeGetKind(rt::MethodGetReturnType(bump)), 1); // void
+    std::vector<rt::Method*> all;
+    rt::ClassGetMethods(K("Derived"), all);
+    EXPECT_TRUE(rt::MethodIsGenericDefinition(all[0]));
+    EXPECT_FALSE(rt::MethodIsGenericDefinition(all[1]));
+}
+
+TEST(RuntimeReflection, VirtualAndInterfaceDispatch)
+{
+    rt::Class* base = K("Base");
+    rt::Class* derived = K("Derived");
+    rt::Method* baseGet = rt::ClassGetMethodFromName(base, "GetBody", 0, rt::MethodLookup::NoParents);
+    rt::Method* derivedGet = rt::ClassGetMethodFromName(derived, "GetBody", 0, rt::MethodLookup::NoParents);
+    ASSERT_NE(baseGet, derivedGet);
+    Base* b = rt::New<Base>();
+    Derived* d = rt::New<Derived>();
+    Sealed* s = rt::New<Sealed>();
+    EXPECT_EQ(rt::ObjectGetVirtualMethod(d, baseGet), derivedGet);
+    EXPECT_EQ(rt::ObjectGetVirtualMethod(s, baseGet), derivedGet);
+    EXPECT_EQ(rt::ObjectGetVirtualMethod(b, baseGet), baseGet);
+    EXPECT_EQ(b->Get(), 1);
+    EXPECT_EQ(d->Get(), 2);
+    EXPECT_EQ(s->Get(), 2);
+    EXPECT_EQ(rt::UnboxValue<int32_t>(
+                  rt::RuntimeInvoke(rt::ObjectGetVirtualMethod(s, baseGet), s, nullptr, nullptr)),
+              2);
+
+    // Interface methods map to the class's implementation, also under an explicit name.
+    Counter* c = rt::New<Counter>();
+    c->limit = 3;
+    rt::Method* moveNext = rt::CoreMethodIEnumeratorMoveNext();
+    rt::Method* impl = rt::ObjectGetVirtualMethod(c, moveNext);
+    ASSERT_NE(impl, nullptr);
+    EXPECT_STREQ(rt::MethodGetName(impl), "System.Collections.IEnumerator.MoveNext");
+    EXPECT_EQ(rt::ObjectGetVirtualMethod(c, rt::CoreMethodIDisposableDispose()), nullptr);
+    auto* e = static_cast<rt::IEnumerator*>(static_cast<rt::Object*>(c));
+    std::vector<int32_t> seen;
+    while (e->MoveNext())
+        seen.push_back(rt::UnboxValue<int32_t>(e->get_Current()));
+    EXPECT_EQ(seen, (std::vector<int32_t>{0, 1, 2}));
+    e->Reset();
+    EXPECT_TRUE(rt::UnboxValue<bool>(rt::RuntimeInvoke(impl, c, nullptr, nullptr)));
+    // A class's object methods dispatch virtually from Object's.
+    rt::Method* toString = rt::ClassGetMethodFromName(rt::ClassOf<rt::Object>(), "ToString", 0);
+    rt::Method* excToString = rt::ObjectGetVirtualMethod(rt::NewException<rt::Exception>("x"), toString);
+    EXPECT_EQ(rt::MethodGetClass(excToString), rt::ClassOf<rt::Exception>());
+}
+
+TEST(RuntimeReflection, InvokeWithPointerArrays)
+{
+    rt::Class* derived = K("Derived");
+    Derived* d = rt::NewObject<Derived>();
+    d->Ctor();
+    int32_t seven = 7;
+    void* one[] = {&seven};
+    EXPECT_EQ(rt::UnboxValue<int32_t>(rt::RuntimeInvoke(rt::ClassGetMethodFromName(K("Base"), "Twice", 1),
+                                                        nullptr, one, nullptr)),
+              14);
+    int32_t a = 2;
+    float b = 1.5f;
+    void* two[] = {&a, &b};
+    EXPECT_EQ(rt::UnboxValue<float>(
+                  rt::RuntimeInvoke(rt::ClassGetMethodFromName(derived, "Add", 2), d, two, nullptr)),
+              3.5f);
+    float x = 4;
+    void* vecArgs[] = {&x};
+    Vec3 v = rt::UnboxValue<Vec3>(
+        rt::RuntimeInvoke(rt::ClassGetMethodFromName(derived, "MakeVec", 1), d, vecArgs, nullptr));
+    EXPECT_EQ(v.y, 5.0f);
+    // References pass as the object pointers themselves.
+    void* refs[] = {rt::StringNew("p"), d};
+    EXPECT_EQ(rt::StringToUtf8(static_cast<rt::String*>(
+                  rt::RuntimeInvoke(rt::ClassGetMethodFromName(derived, "Describe", 2), d, refs, nullptr))),
+              "p:42");
+    int32_t counter = 1;
+    void* byref[] = {&counter};
+    EXPECT_EQ(rt::RuntimeInvoke(rt::ClassGetMethodFromName(derived, "Bump", 1), d, byref, nullptr), nullptr);
+    EXPECT_EQ(counter, 2);
+
+    // Methods of value types receive the value's address less the header.
+    Vec3 value{3, 4, 0};
+    void* self = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(&value) - rt::kObjectHeaderSize);
+    rt::Class* vec = rt::ClassOf<Vec3>();
+    EXPECT_EQ(rt::UnboxValue<float>(
+                  rt::RuntimeInvoke(rt::ClassGetMethodFromName(vec, "Length2", 0), self, nullptr, nullptr)),
+              25.0f);
+    float factor = 2;
+    void* scale[] = {&factor};
+    rt::RuntimeInvoke(rt::ClassGetMethodFromName(vec, "Scale", 1), self, scale, nullptr);
+    EXPECT_EQ(value.x, 6.0f);
+    EXPECT_EQ(value.y, 8.0f);
+}
+
+TEST(RuntimeReflection, InvokeReportsExceptionsThroughTheOutSlot)
+{
+    rt::Class* derived = K("Derived");
+    Derived* d = rt::NewObject<Derived>();
+    d->baseValue = 5;
+    rt::Method* thrower = rt::ClassGetMethodFromName(derived, "Throw", 0);
+    rt::Object* exc = nullptr;
+    EXPECT_EQ(rt::RuntimeInvoke(thrower, d, nullptr, &exc), nullptr);
+    EXPECT_EQ(ExcClass(exc), "System.InvalidOperationException");
+    EXPECT_EQ(ExcMessage(exc), "Throw called on 5");
+    // Without an out-slot the exception reaches the caller.
+    EXPECT_THROW(rt::RuntimeInvoke(thrower, d, nullptr, nullptr), rt::ManagedException);
+    // A null object for an instance method.
+    rt::RuntimeInvoke(thrower, nullptr, nullptr, &exc);
+    EXPECT_EQ(ExcClass(exc), "System.NullReferenceException");
+    // A C++ exception from a native body becomes a managed one.
+    if (!K("Thrower"))
+        rt::ClassBuilder<Thrower>(TestImage(), "Game", "Thrower").method<&Thrower::Std>("Std");
+    rt::RuntimeInvoke(rt::ClassGetMethodFromName(K("Thrower"), "Std", 0), nullptr, nullptr, &exc);
+    EXPECT_EQ(ExcClass(exc), "System.Exception");
+    EXPECT_EQ(ExcMessage(exc), "native failure");
+    // Success clears the slot.
+    rt::RuntimeInvoke(rt::ClassGetMethodFromName(derived, "Mixed", 0, rt::MethodLookup::Instance), d, nullptr,
+                      &exc);
+    EXPECT_EQ(exc, nullptr);
+}
+
+TEST(RuntimeReflection, InvokeWithArgumentConversion)
+{
+    rt::Class* derived = K("Derived");
+    Derived* d = rt::NewObject<Derived>();
+    d->Ctor();
+    auto m = [&](const char* name, int count) { return rt::ClassGetMethodFromName(derived, name, count); };
+    struct Case
+    {
+        const char* method;
+        std::vector<rt::Object*> args;
+        std::string expected; // result text, or "!" + exception class
+    };
+    const Case cases[] = {
+        {"Add", {rt::BoxValue(2.5), rt::BoxValue<int32_t>(1)}, "3"}, // 2.5 rounds to even
+        {"Add", {rt::BoxValue(3.5f), rt::BoxValue<int64_t>(2)}, "6"},
+        {"Add", {rt::BoxValue<uint8_t>(200), rt::BoxValue(true)}, "201"},
+        {"Add", {rt::BoxValue(3e10), rt::BoxValue(0.0f)}, "!System.OverflowException"},
+        {"Add", {nullptr, nullptr}, "0"}, // null gives the default value
+        {"IsOn", {rt::BoxValue<int32_t>(5)}, "True"},
+        {"IsOn", {rt::BoxValue(0.0)}, "False"},
+        {"Byte", {rt::BoxValue<int32_t>(-1)}, "!System.OverflowException"},
+        {"Byte", {rt::BoxValue(254.6f)}, "255"},
+        {"Long", {rt::BoxValue<uint64_t>(UINT64_MAX)}, "!System.OverflowException"},
+        {"Long", {rt::BoxValue(Mode::Blink)}, "7"},
+        {"Dbl", {rt::BoxValue(0.5f)}, "0.5"},
+        {"Dbl", {rt::StringNew("1.5")}, "!System.ArgumentException"}, // no parsing
+        {"Describe", {rt::BoxValue<int32_t>(1), nullptr}, "!System.ArgumentException"},
+        {"Describe", {rt::StringNew("x"), nullptr}, "x:null"},
+        {"Add", {rt::BoxValue<int32_t>(1)}, "!System.Reflection.TargetParameterCountException"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.method + std::string(" -> ") + c.expected);
+        rt::Object* exc = nullptr;
+        std::vector<void*> args(c.args.begin(), c.args.end());
+        rt::Method* method = m(c.method, -1);
+        ASSERT_NE(method, nullptr);
+        rt::Object* r =
+            rt::RuntimeInvokeWithArguments(method, d, args.data(), static_cast<int>(args.size()), &exc, true);
+        if (c.expected[0] == '!')
+            EXPECT_EQ(ExcClass(exc), c.expected.substr(1)) << ExcMessage(exc);
+        else
+        {
+            EXPECT_EQ(exc, nullptr) << ExcMessage(exc);
+            EXPECT_EQ(r ? rt::StringToUtf8(rt::ObjectToString(r)) : "null", c.expected);
+        }
+    }
+    // An enum parameter from a number, and a by-reference parameter written back into the box.
+    void* modeArg[] = {rt::BoxValue<int32_t>(1)};
+    rt::RuntimeInvokeWithArguments(m("SetMode", 1), d, modeArg, 1, nullptr, true);
+    EXPECT_EQ(d->mode, Mode::On);
+    rt::Object* boxed = rt::BoxValue<int32_t>(41);
+    void* bumpArg[] = {boxed};
+    rt::RuntimeInvokeWithArguments(m("Bump", 1), d, bumpArg, 1, nullptr, true);
+    EXPECT_EQ(rt::UnboxValue<int32_t>(boxed), 42);
+}
+
+TEST(RuntimeReflection, ConstructorsAndStaticConstructors)
+{
+    RegisterTestClasses();
+    Base* b = rt::New<Base>();
+    EXPECT_EQ(b->baseValue, 0); // ObjectNew runs no constructor
+    rt::ObjectRunConstructor(b, nullptr);
+    EXPECT_EQ(b->baseValue, 42);
+    NoCtor* n = rt::New<NoCtor>();
+    rt::Object* exc = reinterpret_cast<rt::Object*>(1);
+    rt::ObjectRunConstructor(n, &exc);
+    EXPECT_EQ(exc, nullptr);
+    EXPECT_EQ(n->baseValue, 42); // the base's constructor stands in for a missing one
+
+    EXPECT_LE(WithStatic::s_initCount, 1); // 0 unless an earlier repetition made one
+    rt::New<WithStatic>();
+    rt::New<WithStatic>();
+    EXPECT_EQ(WithStatic::s_initCount, 1);
+    EXPECT_EQ(WithStatic::s_value, 99);
+}
