@@ -1,0 +1,432 @@
+#include "engine/objects/Object.h"
+
+#include <algorithm>
+
+#include "engine/core/threads/Mutex.h"
+#include "engine/core/utilities/MemoryPool.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/objects/InstanceIdToObjectMap.h"
+#include "engine/objects/PersistentManagerInterface.h"
+#include "engine/objects/ScriptingBridgeInterface.h"
+
+namespace
+{
+// The registry lock guards the instance-ID counter and every access to the map. Lookups take it too:
+// registration may come from any thread (kRegisterNow), and a lookup must never see the map while
+// another thread inserts into it or resizes it.
+Mutex s_RegistryMutex;
+int32_t s_InstanceIdCounter = -10;
+InstanceIdToObjectMap* s_IdToObject = nullptr;
+bool s_DisallowImmediateDestroy = false;
+
+// The pool of event nodes: blocks of one node each, taken from the heap in 4096-byte chunks.
+struct EventNodePool
+{
+    MemoryPool pool{"EventManager", static_cast<int>(sizeof(ObjectEventNode)), 4096, kMemManager};
+};
+RegisteredStatic<EventNodePool> s_EventNodePool(kMemManager, 16, "EventManager", "BaseObject",
+                                                kRegisteredStaticCreateAtStartup, 0);
+
+const int s_ObjectStaticsRegistered = GetStaticCallbackList().Register(
+    0, [](void*) { Object::StaticInitialize(); }, [](void*) { Object::StaticDestroy(); }, 0, nullptr);
+
+InstanceIdToObjectMap& MapUnderLock()
+{
+    if (s_IdToObject == nullptr)
+    {
+        void* memory = TORVO_MALLOC_ALIGNED(kMemBaseObject, sizeof(InstanceIdToObjectMap),
+                                            alignof(InstanceIdToObjectMap));
+        s_IdToObject = new (memory) InstanceIdToObjectMap();
+    }
+    return *s_IdToObject;
+}
+
+Object* FindUnderLock(int32_t instanceID)
+{
+    if (s_IdToObject == nullptr)
+        return nullptr;
+    InstanceIdToObjectMap::iterator it = s_IdToObject->Find(instanceID);
+    return it != s_IdToObject->end() ? it->second : nullptr;
+}
+
+void InsertUnderLock(Object* object)
+{
+    MapUnderLock().Insert(object->GetInstanceID(), object);
+}
+
+MemoryPool& EventPool()
+{
+    return s_EventNodePool.Get()->pool;
+}
+} // namespace
+
+InstanceIdToObjectMap::InstanceIdToObjectMap() : m_Map(kInitialBucketCount / 2 - 1)
+{
+    // An expected size just under half the bucket count makes the table start with exactly
+    // kInitialBucketCount buckets (its largest load factor is one half).
+    m_Map.set_empty_key(kEmptyKey);
+    m_Map.set_deleted_key(kDeletedKey);
+}
+
+void ObjectRegistry::Lock()
+{
+    s_RegistryMutex.Lock();
+}
+
+void ObjectRegistry::Unlock()
+{
+    s_RegistryMutex.Unlock();
+}
+
+void SetDisallowImmediateDestroy(bool disallow)
+{
+    s_DisallowImmediateDestroy = disallow;
+}
+
+bool IsImmediateDestroyDisallowed()
+{
+    return s_DisallowImmediateDestroy;
+}
+
+Object::Object(MemoryLabel label, CreationRegistration /*mode*/)
+    : m_InstanceID(0), m_Flags(static_cast<uint32_t>(label) & kObjectMemoryLabelMask), m_EventList(nullptr),
+      m_ScriptHandle(0), m_ScriptObject(nullptr)
+{
+}
+
+Object::~Object() {}
+
+void Object::SetHideFlags(uint32_t hideFlags)
+{
+    m_Flags = (m_Flags & ~kObjectHideFlagsMask) | ((hideFlags & 0x3Fu) << kObjectHideFlagsShift);
+}
+
+void Object::SetCachedScriptObject(ScriptingObjectPtr scriptObject)
+{
+    ScriptingBridge& bridge = GetScriptingBridge();
+    if (scriptObject != nullptr)
+    {
+        if (m_ScriptObject == scriptObject)
+            return;
+        // A wrapper replaced by another one gives up its handle, so it is not kept alive forever.
+        if (m_ScriptHandle != 0)
+            bridge.GCHandleFree(m_ScriptHandle);
+        m_ScriptHandle = bridge.GCHandleNew(scriptObject);
+        m_ScriptObject = scriptObject;
+        return;
+    }
+    if (m_ScriptObject != nullptr)
+    {
+        bridge.SetWrapperNativePointer(m_ScriptObject, nullptr);
+        if (m_ScriptHandle != 0)
+            bridge.GCHandleFree(m_ScriptHandle);
+        m_ScriptHandle = 0;
+        m_ScriptObject = nullptr;
+    }
+}
+
+size_t Object::GetOffsetOfInstanceIDInCPlusPlusObject()
+{
+    Object probe(kMemBaseObject, kRegisterLater);
+    return static_cast<size_t>(reinterpret_cast<const char*>(&probe.m_InstanceID) -
+                               reinterpret_cast<const char*>(&probe));
+}
+
+void Object::StaticInitialize()
+{
+    ScopedMutexLock lock(s_RegistryMutex);
+    MapUnderLock();
+    EventPool();
+}
+
+void Object::StaticDestroy()
+{
+    ScopedMutexLock lock(s_RegistryMutex);
+    if (s_IdToObject != nullptr)
+    {
+        s_IdToObject->~InstanceIdToObjectMap();
+        TORVO_FREE(kMemBaseObject, s_IdToObject);
+        s_IdToObject = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Creation and registration
+
+Object* Object::CreateByClassId(int32_t classID, int32_t instanceID, MemoryLabel label,
+                                CreationRegistration mode)
+{
+    const ClassInfo* info = FindClassInfo(classID);
+    if (info == nullptr || info->factory == nullptr)
+        return nullptr;
+    Object* object = info->factory(label, mode);
+    if (object == nullptr)
+        return nullptr;
+
+    if (instanceID == 0)
+    {
+        if (mode == kRegisterUnderLock)
+        {
+            s_InstanceIdCounter -= 2;
+            object->m_InstanceID = s_InstanceIdCounter;
+            object->SetStoredClassID(object->GetClassID());
+            InsertUnderLock(object);
+        }
+        else
+        {
+            AllocateInstanceId(object);
+        }
+        return object;
+    }
+
+    object->m_InstanceID = instanceID;
+    object->SetStoredClassID(object->GetClassID());
+    if (mode == kRegisterNow)
+        RegisterInstance(object);
+    else if (mode == kRegisterUnderLock)
+        RegisterInstanceUnlocked(object);
+    return object;
+}
+
+Object* Object::AllocateInstanceId(Object* object)
+{
+    ScopedMutexLock lock(s_RegistryMutex);
+    s_InstanceIdCounter -= 2;
+    object->m_InstanceID = s_InstanceIdCounter;
+    object->SetStoredClassID(object->GetClassID());
+    InsertUnderLock(object);
+    return object;
+}
+
+int32_t Object::TakeRuntimeInstanceIdUnlocked()
+{
+    // The lock is recursive and cheap; taking it means no concurrent AllocateInstanceId can hand out
+    // the same ID.
+    ScopedMutexLock lock(s_RegistryMutex);
+    s_InstanceIdCounter -= 2;
+    return s_InstanceIdCounter;
+}
+
+void Object::RegisterInstance(Object* object)
+{
+    ScopedMutexLock lock(s_RegistryMutex);
+    InsertUnderLock(object);
+}
+
+void Object::RegisterInstanceUnlocked(Object* object)
+{
+    InsertUnderLock(object);
+}
+
+void Object::RegisterLoadedInstanceUnlocked(Object* object)
+{
+    object->SetStoredClassID(object->GetClassID());
+    InsertUnderLock(object);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Deletion
+
+void Object::DeleteInstance(Object* object)
+{
+    if (object == nullptr)
+        return;
+    if (object->IsPersistent())
+        GetPersistentObjectProvider().MakeObjectUnpersistent(object->m_InstanceID, kDestroyFromFile);
+
+    // The registry lock is held only while the map changes (inside UnregisterForDelete). The event
+    // callbacks, CleanupBeforeDestroy and the destructor run outside it: they may delete further
+    // objects, and deleting a persistent object calls into the persistent manager, whose locks must
+    // be taken before the registry lock, never inside it.
+    const MemoryLabel label = object->GetMemoryLabel();
+    UnregisterForDelete(object);
+    object->~Object();
+    LabeledFree(object, label);
+}
+
+void Object::DeleteByInstanceId(int32_t instanceID)
+{
+    GetPersistentObjectProvider().MakeObjectUnpersistent(instanceID, kDontDestroyFromFile);
+    DeleteInstance(IDToPointer(instanceID));
+}
+
+void Object::UnregisterForDelete(Object* object)
+{
+    if (object->m_EventList != nullptr)
+    {
+        NotifyEventCallbacks(object, kWillDestroyEvent);
+        ObjectEventNode* node = object->m_EventList;
+        object->m_EventList = nullptr;
+        MemoryPool& pool = EventPool();
+        while (node != nullptr)
+        {
+            ObjectEventNode* next = node->next;
+            pool.Deallocate(node);
+            node = next;
+        }
+    }
+    {
+        ScopedMutexLock lock(s_RegistryMutex);
+        if (s_IdToObject != nullptr)
+        {
+            // Only the object's own entry goes: another object registered under the same ID stays.
+            InstanceIdToObjectMap::iterator it = s_IdToObject->Find(object->m_InstanceID);
+            if (it != s_IdToObject->end() && it->second == object)
+                s_IdToObject->Erase(object->m_InstanceID);
+        }
+    }
+    object->CleanupBeforeDestroy();
+    object->m_InstanceID = 0;
+    if (object->m_ScriptObject != nullptr)
+        object->SetCachedScriptObject(nullptr);
+}
+
+void Object::DeleteUnregistered(Object* object)
+{
+    if (object == nullptr)
+        return;
+    const MemoryLabel label = object->GetMemoryLabel();
+    object->~Object();
+    LabeledFree(object, label);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Lookup
+
+Object* Object::IDToPointer(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return nullptr;
+    ScopedMutexLock lock(s_RegistryMutex);
+    return FindUnderLock(instanceID);
+}
+
+Object* Object::FindOrLoadByInstanceId(int32_t instanceID)
+{
+    Object* object = IDToPointer(instanceID);
+    if (object != nullptr)
+        return object;
+    return LoadByInstanceId(instanceID);
+}
+
+Object* Object::LoadByInstanceId(int32_t instanceID)
+{
+    if (instanceID <= 0)
+        return nullptr;
+    return GetPersistentObjectProvider().ReadObjectById(instanceID);
+}
+
+Object* Object::FindLoadedOrLoading(int32_t instanceID, uint32_t flags)
+{
+    if ((flags & 1u) == 0)
+        return FindOrLoadByInstanceId(instanceID);
+    Object* object = IDToPointer(instanceID);
+    if (object != nullptr)
+        return object;
+    if (instanceID == 0)
+        return nullptr;
+    return GetPersistentObjectProvider().FindObjectBeingLoaded(instanceID);
+}
+
+Object* Object::FindOrReadThreaded(int32_t instanceID, bool threaded)
+{
+    if (!threaded)
+        return FindOrLoadByInstanceId(instanceID);
+    if (instanceID == 0)
+        return nullptr;
+    return GetPersistentObjectProvider().FindOrReadObjectThreaded(instanceID);
+}
+
+bool Object::InstanceIdExists(int32_t instanceID)
+{
+    if (IDToPointer(instanceID) != nullptr)
+        return true;
+    if (instanceID == 0)
+        return false;
+    return GetPersistentObjectProvider().IsObjectAvailable(instanceID);
+}
+
+void Object::ClearIdsOfLiveObjects(int32_t* instanceIDs, int32_t count)
+{
+    ScopedMutexLock lock(s_RegistryMutex);
+    if (s_IdToObject == nullptr)
+        return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (instanceIDs[i] == InstanceIdToObjectMap::kEmptyKey ||
+            instanceIDs[i] == InstanceIdToObjectMap::kDeletedKey)
+            continue;
+        if (s_IdToObject->Find(instanceIDs[i]) != s_IdToObject->end())
+            instanceIDs[i] = 0;
+    }
+}
+
+void Object::SetIsPersistent(Object* object, bool persistent)
+{
+    if (persistent)
+        object->m_Flags |= kObjectPersistentBit;
+    else
+        object->m_Flags &= ~kObjectPersistentBit;
+}
+
+size_t Object::GetLoadedObjectCount()
+{
+    ScopedMutexLock lock(s_RegistryMutex);
+    return s_IdToObject != nullptr ? s_IdToObject->size() : 0;
+}
+
+InstanceIdToObjectMap* Object::GetInstanceIdMapUnlocked()
+{
+    return &MapUnderLock();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Events
+
+void Object::AddEventCallback(Object* object, ObjectEventCallback callback, void* userData)
+{
+    void* block = EventPool().Allocate();
+    if (block == nullptr)
+        return;
+    ObjectEventNode* node = static_cast<ObjectEventNode*>(block);
+    node->userData = userData;
+    node->callback = callback;
+    node->next = object->m_EventList;
+    object->m_EventList = node;
+}
+
+void Object::RemoveEventCallback(Object* object, ObjectEventCallback callback, void* userData)
+{
+    ObjectEventNode** link = &object->m_EventList;
+    while (*link != nullptr)
+    {
+        ObjectEventNode* node = *link;
+        if (node->callback == callback && node->userData == userData)
+        {
+            *link = node->next;
+            EventPool().Deallocate(node);
+            return;
+        }
+        link = &node->next;
+    }
+}
+
+bool Object::HasEventCallback(const Object* object, ObjectEventCallback callback, void* userData)
+{
+    for (const ObjectEventNode* node = object->m_EventList; node != nullptr; node = node->next)
+        if (node->callback == callback && node->userData == userData)
+            return true;
+    return false;
+}
+
+void Object::NotifyEventCallbacks(Object* object, int32_t eventCode)
+{
+    ObjectEventNode* node = object->m_EventList;
+    while (node != nullptr)
+    {
+        // The successor is read first: a callback may remove its own node.
+        ObjectEventNode* next = node->next;
+        node->callback(node->userData, object, eventCode);
+        node = next;
+    }
+}

@@ -1,0 +1,211 @@
+#pragma once
+// Block caches and the cursor-in-block streams over them.
+//
+// A cache (CacheReaderBase / CacheWriterBase) hands out fixed-size blocks of a
+// file or of memory. CachedReader and CachedWriter keep a cursor inside the
+// current block, so almost every access of a basic value is one bounds test
+// and one copy; accesses that cross a block end take the slow path.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/serialize/SwapEndian.h"
+
+class CacheReaderBase
+{
+public:
+    virtual ~CacheReaderBase();
+    // Copies bytes straight from the source, bypassing the blocks.
+    virtual void ReadDirect(void* destination, size_t position, size_t size) = 0;
+    // Makes block number `block` available and answers its byte range.
+    virtual void AcquireBlock(size_t block, const uint8_t** begin, const uint8_t** end) = 0;
+    virtual void ReleaseBlock(size_t block) = 0;
+    virtual size_t GetBlockSize() const = 0;
+    virtual const char* GetSourceName() const = 0;
+    virtual size_t GetLength() const = 0;
+    // The whole source in memory; sources without one report an error and answer null.
+    virtual const uint8_t* GetAddressOfMemory() const;
+};
+
+class CacheWriterBase
+{
+public:
+    virtual ~CacheWriterBase();
+    // Ends writing at the final size; answers success.
+    virtual bool FinishWriting(size_t size) = 0;
+    // Reserved; every writer answers 0.
+    virtual int32_t GetReservedValue() const { return 0; }
+    virtual void AcquireBlock(size_t block, uint8_t** begin, uint8_t** end) = 0;
+    virtual void ReleaseBlock(size_t block) = 0;
+    virtual size_t GetBlockSize() const = 0;
+    virtual const char* GetSourceName() const = 0;
+    virtual size_t GetLength() const = 0;
+    virtual uint8_t* GetAddressOfMemory();
+};
+
+class CachedReader
+{
+public:
+    static constexpr size_t kNoBlock = ~size_t(0);
+
+    CachedReader();
+    ~CachedReader();
+    CachedReader(const CachedReader&) = delete;
+    CachedReader& operator=(const CachedReader&) = delete;
+
+    // Reads of [position, position + size) of the cache's source.
+    void BeginReading(CacheReaderBase* cache, size_t position, size_t size);
+    // Tests the final position, releases the block and answers the position.
+    size_t EndReading();
+
+    // Copies n bytes at the cursor; reads outside the range report once and yield zeros.
+    void Read(void* destination, size_t n)
+    {
+        if (m_Cursor <= m_BlockEnd && n <= (size_t)(m_BlockEnd - m_Cursor))
+        {
+            std::memcpy(destination, m_Cursor, n);
+            m_Cursor += n;
+        }
+        else
+            ReadLarge(destination, n);
+    }
+    template <typename T> void Read(T& value)
+    {
+        if (m_Cursor + sizeof(T) <= m_BlockEnd)
+        {
+            std::memcpy(&value, m_Cursor, sizeof(T));
+            m_Cursor += sizeof(T);
+        }
+        else
+            ReadSlow(&value, sizeof(T));
+    }
+    // Reads and reverses the bytes of the value (8-byte values as a whole).
+    template <typename T> void ReadSwapped(T& value)
+    {
+        Read(value);
+        SwapEndianBytes(value);
+    }
+
+    void ReadUInt8(uint8_t* v) { Read(*v); }
+    void ReadUInt16(uint16_t* v) { Read(*v); }
+    void ReadInt32(int32_t* v) { Read(*v); }
+    void ReadUInt32(uint32_t* v) { Read(*v); }
+    void ReadFloat(float* v) { Read(*v); }
+    void ReadInt64(int64_t* v) { Read(*v); }
+    void ReadUInt16Swapped(uint16_t* v) { ReadSwapped(*v); }
+    void ReadInt32Swapped(int32_t* v) { ReadSwapped(*v); }
+    void ReadUInt32Swapped(uint32_t* v) { ReadSwapped(*v); }
+    void ReadFloatSwapped(float* v) { ReadSwapped(*v); }
+    void ReadInt64Swapped(int64_t* v) { ReadSwapped(*v); }
+
+    // Positioned reads: n bytes at an absolute position; the cursor ends after them.
+    void ReadAt(void* destination, size_t n, size_t position);
+    template <typename T> void ReadAt(T* value, size_t position) { ReadAt(value, sizeof(T), position); }
+    void ReadUInt8At(uint8_t* v, size_t position) { ReadAt(v, position); }
+    void ReadUInt16At(uint16_t* v, size_t position) { ReadAt(v, position); }
+    void ReadInt32At(int32_t* v, size_t position) { ReadAt(v, position); }
+    void ReadUInt32At(uint32_t* v, size_t position) { ReadAt(v, position); }
+    void ReadFloatAt(float* v, size_t position) { ReadAt(v, position); }
+    void ReadInt64At(int64_t* v, size_t position) { ReadAt(v, position); }
+
+    void Skip(size_t n);
+    // Moves the cursor to the next multiple of 4 (absolute: block sizes are multiples of 4).
+    void Align();
+    // Moves the cursor to an absolute position.
+    void SetPosition(size_t position) { Seek(position); }
+    size_t GetPosition() const { return m_Block * m_BlockSize + (size_t)(m_Cursor - m_BlockBegin); }
+
+    // True once an access fell outside the range; every later access yields zeros silently.
+    bool IsOutOfBounds() const { return m_OutOfBounds; }
+    size_t GetMinimumPosition() const { return m_MinimumPosition; }
+    size_t GetMaximumPosition() const { return m_MaximumPosition; }
+    // Bytes left before the end of the range (0 when past it).
+    size_t GetRemaining() const
+    {
+        const size_t position = GetPosition();
+        return position < m_MaximumPosition ? m_MaximumPosition - position : 0;
+    }
+    // The position test for an access of n bytes at p; reports and fails the
+    // reader when it does not fit. Callers use it before trusting a stored count.
+    bool CheckPosition(size_t position, size_t n);
+
+    CacheReaderBase* GetCacher() const { return m_Cache; }
+
+    // The resource images of the file being read (set by the serialized file).
+    void* m_ResourceImages[3];
+
+private:
+    void ReadSlow(void* destination, size_t n);
+    void ReadLarge(void* destination, size_t n);
+    void Seek(size_t position);
+    void AcquireBlockAt(size_t block);
+    void Fail();
+    void ReportOutOfBounds() const;
+
+    const uint8_t* m_Cursor;
+    const uint8_t* m_BlockBegin;
+    const uint8_t* m_BlockEnd;
+    CacheReaderBase* m_Cache;
+    size_t m_Block;
+    size_t m_BlockSize;
+    size_t m_MinimumPosition;
+    size_t m_MaximumPosition;
+    bool m_OutOfBounds;
+};
+
+class CachedWriter
+{
+public:
+    static constexpr size_t kNoBlock = ~size_t(0);
+
+    CachedWriter();
+    CachedWriter(const CachedWriter&) = delete;
+    CachedWriter& operator=(const CachedWriter&) = delete;
+
+    void BeginWriting(CacheWriterBase* cache);
+    // Releases the block and answers the cache's FinishWriting(GetPosition()).
+    bool EndWriting();
+
+    void Write(const void* source, size_t n)
+    {
+        if (n < (size_t)(m_BlockEnd - m_Cursor))
+        {
+            std::memcpy(m_Cursor, source, n);
+            m_Cursor += n;
+        }
+        else
+            WriteLarge(source, n);
+    }
+    template <typename T> void Write(const T& value)
+    {
+        if (m_Cursor + sizeof(T) < m_BlockEnd)
+        {
+            std::memcpy(m_Cursor, &value, sizeof(T));
+            m_Cursor += sizeof(T);
+        }
+        else
+            WriteLarge(&value, sizeof(T));
+    }
+    void WriteUInt8(uint8_t v) { Write(v); }
+    void WriteUInt16(uint16_t v) { Write(v); }
+    void WriteInt32(int32_t v) { Write(v); }
+    void WriteUInt32(uint32_t v) { Write(v); }
+    void WriteFloat(float v) { Write(v); }
+    void WriteInt64(int64_t v) { Write(v); }
+
+    // Writes zero bytes up to the next multiple of 4.
+    void Align();
+    size_t GetPosition() const { return m_Block * m_BlockSize + (size_t)(m_Cursor - m_BlockBegin); }
+    CacheWriterBase* GetCacheBase() const { return m_Cache; }
+
+private:
+    void WriteLarge(const void* source, size_t n);
+    void WriteSlow(const void* source, size_t n);
+
+    uint8_t* m_Cursor;
+    uint8_t* m_BlockBegin;
+    uint8_t* m_BlockEnd;
+    size_t m_Block;
+    CacheWriterBase* m_Cache;
+    size_t m_BlockSize;
+};
