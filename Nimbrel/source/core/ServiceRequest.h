@@ -1,0 +1,54 @@
+#pragma once
+// A request addressed to a service by name, version and path; the URL is composed only when it is built
+// for the session that sends it.
+#include "Nimbrel/source/core/IdentitySessionParameters.h"
+#include "Nimbrel/source/core/Request.h"
+
+#include <cstdint>
+#include <string>
+
+namespace hxn
+{
+
+class ServiceRequest
+{
+public:
+    ServiceRequest(const std::string& serviceName, const std::string& serviceVersion, const std::string& path,
+                   bool appScoped);
+    ~ServiceRequest();
+
+    ServiceRequest& addParameter(const StringPair& parameter);
+    ServiceRequest& addHeader(const std::string& line);
+    // Copies the body's header lines and content into the inner request.
+    ServiceRequest& setBody(const Body& body);
+    // Milliseconds; a negative value means "not set".
+    ServiceRequest& setTimeout(int32_t timeoutMs);
+
+    // A copy of the inner request whose URL is: server URL "/" service "/" version "/", then "apps/"
+    // application id "/" when app-scoped, then the path, joined verbatim. A time-out of 0 or more becomes
+    // the copy's.
+    Request buildUrl(const IdentitySessionParameters& parameters) const;
+    // The same for a session, read only through its getParameters().
+    template <class Session> Request buildUrl(const Session& session) const
+    {
+        const IdentitySessionParameters& parameters = session.getParameters();
+        return buildUrl(parameters);
+    }
+
+    const std::string& getServiceName() const { return m_serviceName; }
+    const std::string& getServiceVersion() const { return m_serviceVersion; }
+    const std::string& getPath() const { return m_path; }
+    bool isAppScoped() const { return m_appScoped; }
+    int32_t getTimeout() const { return m_timeout; }
+    const Request& getRequest() const { return m_request; }
+
+private:
+    std::string m_serviceName;
+    std::string m_serviceVersion;
+    std::string m_path;
+    bool m_appScoped;
+    int32_t m_timeout = -1;
+    Request m_request;
+};
+
+} // namespace hxn

@@ -1,0 +1,68 @@
+#include "Nimbrel/source/core/Utils.h"
+
+namespace hxn::Utils
+{
+
+namespace
+{
+
+bool unreserved(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == '~';
+}
+
+} // namespace
+
+std::string urlEncode(const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text)
+    {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (unreserved(c))
+            out += ch;
+        else
+        {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 0x0f];
+        }
+    }
+    return out;
+}
+
+std::string appendFormPair(std::string text, const StringPair& pair)
+{
+    if (!text.empty())
+        text += '&';
+    text += urlEncode(pair.first);
+    text += '=';
+    text += urlEncode(pair.second);
+    return text;
+}
+
+std::string numberToString(uint64_t value)
+{
+    char digits[20];
+    size_t n = 0;
+    do
+    {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    std::string out;
+    out.reserve(n);
+    while (n > 0)
+        out += digits[--n];
+    return out;
+}
+
+std::string toString(bool value)
+{
+    return value ? "true" : "false";
+}
+
+} // namespace hxn::Utils
