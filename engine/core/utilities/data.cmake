@@ -26,8 +26,3 @@ torvo_test(NAME engine_core_utilities_data_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/ApplicationFolders_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/Preferences_tests.cpp
   DEPS engine_core ZLIB::ZLIB)
-# mold 1.10 can emit an unaligned RELRO segment when a thread-local block is only .tbss, and the loader then
-# refuses the binary; page-aligned segments avoid it.
-if(TORVO_MOLD)
-  target_link_options(engine_core_utilities_data_tests PRIVATE -Wl,-z,separate-loadable-segments)
-endif()
