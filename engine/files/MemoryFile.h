@@ -7,7 +7,7 @@
 #include "engine/core/threads/Semaphore.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/files/FileSystemHandler.h"
-#include "engine/files/ThreadSharedObject.h"
+#include "engine/core/utilities/ThreadSharedObject.h"
 
 #include <atomic>
 #include <cstdint>

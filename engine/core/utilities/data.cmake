@@ -1,4 +1,5 @@
-# Arrays and pools, version strings, hashes, paths, preferences and application folders.
+# Arrays and pools, version strings, hashes, paths, preferences, application folders, UTF-8/UTF-16
+# conversion and UTF-16 strings.
 torvo_sources(TARGET engine_core SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/DynamicArray.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MemoryPool.cpp
@@ -8,7 +9,9 @@ torvo_sources(TARGET engine_core SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/Hash.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathNameUtility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationFolders.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Preferences.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Preferences.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UnicodeConversion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/UTF16String.cpp)
 
 # zlib only checks our CRC-32 here; the product does not link it for this folder.
 find_package(ZLIB REQUIRED)
@@ -25,4 +28,6 @@ torvo_test(NAME engine_core_utilities_data_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/PathNameUtility_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ApplicationFolders_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/Preferences_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/UnicodeConversion_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/UTF16String_tests.cpp
   DEPS engine_core ZLIB::ZLIB)

@@ -1,4 +1,4 @@
-#include "engine/files/UnicodeConversion.h"
+#include "engine/core/utilities/UnicodeConversion.h"
 
 #include <gtest/gtest.h>
 
