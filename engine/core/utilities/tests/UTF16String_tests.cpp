@@ -29,7 +29,7 @@ TEST(UTF16String, EmptyAndInvalidInput)
     EXPECT_EQ(0, empty.length);
     EXPECT_FALSE(empty.owns);
 
-    UTF16String invalid("a\xFF" "b");
+    UTF16String invalid("a\xC0\x80" "bc");
     EXPECT_EQ(0, invalid.length);
 
     UTF16String copyOfEmpty(empty);
