@@ -1,8 +1,8 @@
 #pragma once
 // Text templates with "{0}" to "{9}" placeholders and up to ten arguments, and their renderer.
 //
-// Template rules: a backslash makes the next character literal; "{n}" or "{n,spec}" inserts argument n.
-// A text argument is copied whole. A number follows its spec: "x"/"X" hexadecimal and "d"/"i" decimal of
+// Template rules: a backslash makes the next character literal; "{n}" or "{n,format}" inserts argument n.
+// A text argument is copied whole. A number follows its format: "x"/"X" hexadecimal and "d"/"i" decimal of
 // the integer part, "0" before "." a zero-padded digit, "0" or "#" after "." a decimal place, anything
 // else C "%g". Malformed templates raise lang::FormatException.
 #include <cstddef>
