@@ -1,0 +1,53 @@
+#include "platform/runtime/lib/Library.h"
+
+#include "platform/runtime/lib/Collections.h"
+#include "platform/runtime/lib/Crypto.h"
+#include "platform/runtime/lib/Encoding.h"
+#include "platform/runtime/lib/Files.h"
+#include "platform/runtime/lib/Text.h"
+#include "platform/runtime/lib/Time.h"
+#include "platform/runtime/lib/Xml.h"
+#include "platform/runtime/lib/src/LibInternal.h"
+
+#include <cstdarg>
+#include <mutex>
+
+namespace rt
+{
+
+void RegisterClassLibrary()
+{
+    static std::once_flag s_once;
+    std::call_once(s_once,
+                   []
+                   {
+                       for (int i = 0; i < 4; ++i)
+                           detail::CollectionDefinition(i);
+                       ClassOf<StringComparer>();
+                       ClassOf<ArrayList>();
+                       ClassOf<ArrayListEnumerator>();
+                       ClassOf<Hashtable>();
+                       ClassOf<HashtableEnumerator>();
+                       ClassOf<DictionaryEntry>();
+                       ClassOf<StringBuilder>();
+                       RegisterTextEnums();
+                       RegisterTimeClasses();
+                       ClassOf<Encoding>();
+                       RegisterFileClasses();
+                       RegisterXmlClasses();
+                       RegisterCryptoClasses();
+                   });
+}
+
+namespace detail
+{
+void RaiseLibException(const char* nameSpace, const char* name, const char* format, ...)
+{
+    RegisterClassLibrary();
+    va_list args;
+    va_start(args, format);
+    RaiseManagedExceptionV(nullptr, nameSpace, name, format, args);
+}
+} // namespace detail
+
+} // namespace rt
