@@ -1,0 +1,33 @@
+#pragma once
+// A list of 2D paths (the outline data of 2D polygon colliders). A new or
+// reset polygon holds one path: the 2x2 square (-1,-1), (-1,1), (1,1), (1,-1).
+#include "engine/core/math/Vector2.h"
+#include "engine/core/utilities/DynamicArray.h"
+
+class Polygon2D
+{
+public:
+    typedef dynamic_array<Vector2f> Path;
+
+    Polygon2D() { Reset(); }
+
+    void Reset()
+    {
+        m_Paths.clear();
+        m_Paths.emplace_back();
+        Path& path = m_Paths.back();
+        path.push_back(Vector2f(-1.0f, -1.0f));
+        path.push_back(Vector2f(-1.0f, 1.0f));
+        path.push_back(Vector2f(1.0f, 1.0f));
+        path.push_back(Vector2f(1.0f, -1.0f));
+    }
+
+    size_t GetPathCount() const { return m_Paths.size(); }
+    const Path& GetPath(size_t i) const { return m_Paths[i]; }
+    Path& GetPath(size_t i) { return m_Paths[i]; }
+    dynamic_array<Path>& GetPaths() { return m_Paths; }
+    const dynamic_array<Path>& GetPaths() const { return m_Paths; }
+
+private:
+    dynamic_array<Path> m_Paths;
+};
