@@ -1,0 +1,216 @@
+#include "engine/objects/SerializedFile.h"
+
+#include <cstring>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/objects/ClassRegistry.h"
+#include "engine/objects/Object.h"
+#include "engine/serialize/CachedReader.h"
+#include "engine/serialize/FileCacherRead.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/TransferFlags.h"
+#include "engine/serialize/TypeTreeWriter.h"
+
+namespace
+{
+constexpr int32_t kScriptBehaviourClassID = 114;
+constexpr uint32_t kAlignBytesFlag = 0x4000;
+
+bool EqualNodes(const TypeTreeIterator& a, const TypeTreeIterator& b)
+{
+    if (a->m_ByteSize != b->m_ByteSize || a->m_Version != b->m_Version ||
+        std::strcmp(a.Name(), b.Name()) != 0 || std::strcmp(a.Type(), b.Type()) != 0 ||
+        (a->m_MetaFlag & kAlignBytesFlag) != (b->m_MetaFlag & kAlignBytesFlag))
+        return false;
+    TypeTreeIterator x = a.FirstChild();
+    TypeTreeIterator y = b.FirstChild();
+    for (; !x.IsNull() && !y.IsNull(); x = x.Next(), y = y.Next())
+        if (!EqualNodes(x, y))
+            return false;
+    return x.IsNull() && y.IsNull();
+}
+} // namespace
+
+SerializedFile::SerializedFile() : m_ObjectMemoryLabel(kMemBaseObject), m_RefCount(1) {}
+
+SerializedFile::~SerializedFile() = default;
+
+int SerializedFile::Open(const char* path, size_t cacheBlockSize, uint32_t options, uint32_t baseOffset,
+                         int64_t length)
+{
+    return OpenReader(new FileCacherRead(path, cacheBlockSize), path, options, baseOffset, length);
+}
+
+int SerializedFile::OpenReader(CacheReaderBase* reader, const char* name, uint32_t options,
+                               uint32_t baseOffset, int64_t length)
+{
+    m_Reader.reset(reader);
+    return ReadHeader(*m_Reader, name, options, baseOffset, length);
+}
+
+void SerializedFile::Release()
+{
+    if (m_RefCount.fetch_sub(1) == 1)
+        delete this;
+}
+
+void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** outTypeTree,
+                                bool* outReadByTypeTree, Object& object)
+{
+    if (outReadByTypeTree)
+        *outReadByTypeTree = false;
+    const SerializedObjectInfo* info = FindObject(pathID);
+    if (info == nullptr || !m_Reader)
+        return;
+    SerializedType& type = m_Types[info->typeID];
+
+    if (m_HasTypeTrees && object.GetStoredClassID() == info->typeID && type.equalState == -1)
+    {
+        TypeTree live(kMemTypeTree);
+        GenerateTypeTree(object, live, m_Options | TransferForComparison);
+        type.equalState = type.typeTree && EqualTypeTrees(live, *type.typeTree) ? 0 : 1;
+    }
+
+    uint32_t flags = m_Options | TransferFileReferences;
+    if (m_SwapBytes)
+        flags |= TransferSwapBytes;
+    if (mode == 1)
+        flags |= TransferLockedReferenceLookup;
+    Object::SetIsPersistent(&object, persistent);
+
+    const size_t start = (size_t)m_BaseOffset + info->byteStart;
+    const MemoryLabel label = object.GetMemoryLabel();
+    if (type.typeTree && type.equalState != 0)
+    {
+        SafeBinaryReader reader(flags, label, type.typeTree->Root(), start, (int32_t)info->byteSize,
+                                m_Reader.get());
+        object.Reset();
+        object.TransferSafeRead(reader);
+        const size_t consumed = reader.EndReading() - start;
+        if (info->byteSize < consumed)
+            ReportLayoutMismatch(info->classID, info->byteSize, consumed, object);
+        if (outReadByTypeTree)
+            *outReadByTypeTree = true;
+    }
+    else if (m_SwapBytes)
+    {
+        StreamedBinaryReaderSwapped reader(flags, label);
+        reader.GetCachedReader().BeginReading(m_Reader.get(), start, info->byteSize);
+        object.TransferStreamReadSwapped(reader);
+        const size_t consumed = reader.GetCachedReader().EndReading() - start;
+        if (consumed != info->byteSize)
+            ReportLayoutMismatch(info->classID, info->byteSize, consumed, object);
+    }
+    else
+    {
+        StreamedBinaryReader reader(flags, label);
+        reader.GetCachedReader().BeginReading(m_Reader.get(), start, info->byteSize);
+        object.TransferStreamRead(reader);
+        const size_t consumed = reader.GetCachedReader().EndReading() - start;
+        if (consumed != info->byteSize)
+            ReportLayoutMismatch(info->classID, info->byteSize, consumed, object);
+    }
+    if (outTypeTree)
+        *outTypeTree = type.typeTree.get();
+    if ((m_Options & kSerializedFileBuiltinResourcesOption) != 0)
+        object.SetHideFlags(0x3F);
+}
+
+void SerializedFile::ReportLayoutMismatch(int32_t classID, uint32_t expected, size_t consumed,
+                                          Object& object) const
+{
+    if (classID == kScriptBehaviourClassID)
+    {
+        // The script's class name needs the scripting runtime, which this layer cannot reach.
+        TORVO_ERROR_OBJ(
+            Format("A script behaviour (%s) has a different serialization layout when loading. (Read %d "
+                   "bytes but expected %d bytes)\nDid you #ifdef TORVO_EDITOR a section of your "
+                   "serialized properties in any of your scripts?",
+                   "script unknown or not yet loaded", (int)consumed, (int)expected)
+                .c_str(),
+            object.GetInstanceID());
+        return;
+    }
+    const char* name = Object::ClassIdToName(classID);
+    TORVO_ERROR_OBJ(
+        Format("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
+               name ? name : "", (int)consumed, (int)expected)
+            .c_str(),
+        object.GetInstanceID());
+}
+
+int32_t SerializedFile::GetClassID(int64_t pathID) const
+{
+    const SerializedObjectInfo* info = FindObject(pathID);
+    return info ? info->classID : -1;
+}
+
+bool SerializedFile::GetObjectInfo(int64_t pathID, int32_t* outClassID, ScriptTypeReference* outScriptType,
+                                   MemoryLabel* outMemoryLabel) const
+{
+    const SerializedObjectInfo* info = FindObject(pathID);
+    if (info == nullptr)
+        return false;
+    if (outClassID)
+        *outClassID = info->classID;
+    if (outScriptType)
+    {
+        if (info->scriptTypeIndex >= 0 && (size_t)info->scriptTypeIndex < m_ScriptTypes.size())
+            *outScriptType = m_ScriptTypes[(size_t)info->scriptTypeIndex];
+        else
+            *outScriptType = ScriptTypeReference{-1, 0};
+    }
+    if (outMemoryLabel)
+        *outMemoryLabel = m_ObjectMemoryLabel;
+    return true;
+}
+
+void SerializedFile::GetLoadablePathIDs(dynamic_array<int64_t>& out) const
+{
+    for (const SerializedObjectInfo& info : m_Objects)
+    {
+        const ClassInfo* record = Object::FindClassInfo(info.classID);
+        if (record && record->factory)
+            out.push_back(info.pathID);
+    }
+}
+
+std::bitset<kSerializedFileClassIDSetSize> SerializedFile::GetClassIDSet() const
+{
+    std::bitset<kSerializedFileClassIDSetSize> set;
+    for (const SerializedObjectInfo& info : m_Objects)
+        if (info.classID >= 0 && (size_t)info.classID < kSerializedFileClassIDSetSize)
+            set.set((size_t)info.classID);
+    return set;
+}
+
+void SerializedFile::GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags)
+{
+    tree.Clear();
+    const ClassInfo* record = Object::FindClassInfo(object.GetStoredClassID());
+    TypeTreeWriter writer(tree, flags);
+    writer.SetObjectRange(&object, record ? (size_t)record->size : 0);
+    object.TransferTypeTree(writer);
+}
+
+bool SerializedFile::EqualTypeTrees(const TypeTree& a, const TypeTree& b)
+{
+    if (a.GetNodeCount() == 0 || b.GetNodeCount() == 0)
+        return a.GetNodeCount() == b.GetNodeCount();
+    return EqualNodes(a.Root(), b.Root());
+}
+
+TypeTreeIterator SerializedFile::FindTypeTreeNode(const TypeTreeIterator& node, const char* path)
+{
+    const char* point = std::strchr(path, '.');
+    const size_t length = point ? (size_t)(point - path) : std::strlen(path);
+    for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
+    {
+        const char* name = child.Name();
+        if (std::strlen(name) == length && std::strncmp(name, path, length) == 0)
+            return point ? FindTypeTreeNode(child, point + 1) : child;
+    }
+    return TypeTreeIterator();
+}

@@ -1,0 +1,62 @@
+#pragma once
+// One opened engine object file: its decoded tables (SerializedFileFormat) and
+// the cache reader over its bytes; reads single objects into engine objects.
+// Not thread-safe: callers hold the persistent manager's lock.
+#include <atomic>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/memory/MemoryLabels.h"
+#include "engine/serialize/SerializedFileFormat.h"
+#include "engine/serialize/TypeTree.h"
+
+class CacheReaderBase;
+class Object;
+
+constexpr size_t kSerializedFileClassIDSetSize = 327;
+
+class SerializedFile : public SerializedFileFormat
+{
+public:
+    SerializedFile();
+
+    // Opens the file at `path` with a file cache reader of `cacheBlockSize`
+    // bytes. Answers 0, 1 (too new) or -1 (invalid). length -1: the whole file.
+    int Open(const char* path, size_t cacheBlockSize, uint32_t options, uint32_t baseOffset = 0,
+             int64_t length = -1);
+    // The same over a reader the file takes over (memory, archives).
+    int OpenReader(CacheReaderBase* reader, const char* name, uint32_t options, uint32_t baseOffset = 0,
+                   int64_t length = -1);
+
+    // Drops one reference; the last one destroys the file.
+    void AddRef() { m_RefCount.fetch_add(1); }
+    void Release();
+    int32_t GetRefCount() const { return m_RefCount.load(); }
+
+    // Fills `object` from the file; nothing happens when the path ID is absent.
+    void ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** outTypeTree,
+                    bool* outReadByTypeTree, Object& object);
+
+    int32_t GetClassID(int64_t pathID) const;
+    bool GetObjectInfo(int64_t pathID, int32_t* outClassID, ScriptTypeReference* outScriptType,
+                       MemoryLabel* outMemoryLabel) const;
+    // Appends the path IDs of objects whose class has a factory, in table order.
+    void GetLoadablePathIDs(dynamic_array<int64_t>& out) const;
+    std::bitset<kSerializedFileClassIDSetSize> GetClassIDSet() const;
+
+    static void GenerateTypeTree(Object& object, TypeTree& tree, uint32_t flags);
+    static bool EqualTypeTrees(const TypeTree& a, const TypeTree& b);
+    // A descendant found by field names joined by points; the end iterator when absent.
+    static TypeTreeIterator FindTypeTreeNode(const TypeTreeIterator& node, const char* path);
+
+    CacheReaderBase* GetReader() const { return m_Reader.get(); }
+
+private:
+    ~SerializedFile();
+    void ReportLayoutMismatch(int32_t classID, uint32_t expected, size_t consumed, Object& object) const;
+
+    MemoryLabel m_ObjectMemoryLabel;
+    std::unique_ptr<CacheReaderBase> m_Reader;
+    std::atomic<int32_t> m_RefCount;
+};

@@ -1,0 +1,355 @@
+// Reading single objects from writer-made engine object files: the fast
+// stream read when the stored layout equals the live one, the byte-swapped
+// read of big-endian files, the type-tree-matching read of an older layout,
+// layout mismatch reports, built-in resource hide flags and the table queries.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/EngineString.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/objects/ClassRegistry.h"
+#include "engine/objects/Object.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/SerializedFile.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
+#include "engine/serialize/SwapEndian.h"
+#include "engine/serialize/TypeTreeWriter.h"
+
+namespace serializedfile_test
+{
+class SFRecord : public Object
+{
+    TORVO_DECLARE_CLASS(SFRecord, Object, 1030)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    SFRecord(MemoryLabel label, CreationRegistration mode) : Object(label, mode) {}
+    void Reset() override
+    {
+        m_A = 0;
+        m_B = 2.5f;
+        m_Name = EngineString();
+        ++m_Resets;
+    }
+    int32_t m_A = 0;
+    float m_B = 0;
+    EngineString m_Name;
+    int m_Resets = 0;
+};
+
+template <class TransferFunction> void SFRecord::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_A);
+    TRANSFER(m_B);
+    TRANSFER(m_Name);
+}
+
+// The layout an older build wrote: no m_B.
+struct OldRecord
+{
+    int32_t m_A = 0;
+    EngineString m_Name;
+    DECLARE_SERIALIZE(OldRecord)
+};
+template <class TransferFunction> void OldRecord::Transfer(TransferFunction& transfer)
+{
+    TRANSFER(m_A);
+    TRANSFER(m_Name);
+}
+
+void RegisterSerializedFileTestClasses()
+{
+    RegisterClassCallbacks(SFRecord::kClassID, &SFRecord::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+}
+} // namespace serializedfile_test
+
+TORVO_IMPLEMENT_CLASS(serializedfile_test::SFRecord, "SFRecord")
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(serializedfile_test::SFRecord)
+
+using serializedfile_test::OldRecord;
+using serializedfile_test::SFRecord;
+
+namespace
+{
+class Log
+{
+public:
+    Log() { GetGlobalCallbacks().logMessage.Register(&Log::On, this); }
+    ~Log() { GetGlobalCallbacks().logMessage.Unregister(&Log::On); }
+    std::vector<std::string> messages;
+
+private:
+    static void On(void* self, const std::string& message, const std::string&, LogType, bool)
+    {
+        static_cast<Log*>(self)->messages.push_back(message);
+    }
+};
+
+struct Deleter
+{
+    void operator()(Object* object) const { Object::DeleteInstance(object); }
+};
+std::unique_ptr<SFRecord, Deleter> NewRecord()
+{
+    return std::unique_ptr<SFRecord, Deleter>(CreateObjectOfClass<SFRecord>());
+}
+
+template <class T> dynamic_array<uint8_t> StreamOut(T& value)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer;
+    writer.GetCachedWriter().BeginWriting(&cache);
+    value.Transfer(writer);
+    writer.GetCachedWriter().EndWriting();
+    return bytes;
+}
+
+// The big-endian form of an SFRecord: int32, float, then a length-prefixed text aligned to 4.
+dynamic_array<uint8_t> BigEndianRecord(int32_t a, float b, const char* name)
+{
+    dynamic_array<uint8_t> bytes;
+    auto put32 = [&](uint32_t v)
+    {
+        v = SwapEndianBytes32(v);
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&v);
+        bytes.insert(bytes.end(), p, p + 4);
+    };
+    put32((uint32_t)a);
+    uint32_t bits;
+    std::memcpy(&bits, &b, 4);
+    put32(bits);
+    put32((uint32_t)std::strlen(name));
+    for (const char* c = name; *c; ++c)
+        bytes.push_back((uint8_t)*c);
+    while (bytes.size() % 4)
+        bytes.push_back(0);
+    return bytes;
+}
+
+SerializedFile* OpenBytes(const dynamic_array<uint8_t>& bytes, uint32_t options = 0)
+{
+    // The reader borrows the bytes; the tests keep them alive while the file lives.
+    SerializedFile* file = new SerializedFile();
+    EXPECT_EQ(0, file->OpenReader(new MemoryCacheReader(bytes), "objects.assets", options));
+    return file;
+}
+
+struct FileGuard
+{
+    SerializedFile* file;
+    ~FileGuard() { file->Release(); }
+};
+} // namespace
+
+TEST(SerializedFileRead, EqualStoredLayoutReadsWithTheStreamReader)
+{
+    auto source = NewRecord();
+    source->m_A = 42;
+    source->m_B = -1.25f;
+    source->m_Name = EngineString("a name");
+    TypeTree live;
+    SerializedFile::GenerateTypeTree(*source, live, 0);
+    const dynamic_array<uint8_t> data = StreamOut(*source);
+
+    SerializedFileWriter writer(16, false);
+    writer.SetWriteTypeTrees(true);
+    writer.AddType(SFRecord::kClassID, &live);
+    writer.AddObject(7, SFRecord::kClassID, (int16_t)SFRecord::kClassID, data.data(), data.size());
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    FileGuard guard{OpenBytes(bytes)};
+
+    auto target = NewRecord();
+    const TypeTree* stored = nullptr;
+    bool byTree = true;
+    Log log;
+    guard.file->ReadObject(7, 1, true, &stored, &byTree, *target);
+    EXPECT_FALSE(byTree);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(0, guard.file->GetTypes().at(SFRecord::kClassID).equalState);
+    EXPECT_EQ(42, target->m_A);
+    EXPECT_EQ(-1.25f, target->m_B);
+    EXPECT_STREQ("a name", target->m_Name.c_str());
+    EXPECT_TRUE(target->IsPersistent());
+    EXPECT_TRUE(log.messages.empty());
+
+    // An absent path ID reads nothing and leaves the out values.
+    stored = nullptr;
+    guard.file->ReadObject(8, 1, false, &stored, &byTree, *target);
+    EXPECT_FALSE(byTree);
+    EXPECT_EQ(nullptr, stored);
+    EXPECT_TRUE(target->IsPersistent());
+}
+
+TEST(SerializedFileRead, BigEndianFileReadsThroughTheSwappingReader)
+{
+    const dynamic_array<uint8_t> data = BigEndianRecord(-9, 3.5f, "swapped");
+    SerializedFileWriter writer(17, true);
+    const int32_t key = writer.AddType(SFRecord::kClassID, nullptr);
+    writer.AddObject(1, key, 0, data.data(), data.size());
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    FileGuard guard{OpenBytes(bytes)};
+    auto target = NewRecord();
+    Log log;
+    guard.file->ReadObject(1, 1, true, nullptr, nullptr, *target);
+    EXPECT_EQ(-9, target->m_A);
+    EXPECT_EQ(3.5f, target->m_B);
+    EXPECT_STREQ("swapped", target->m_Name.c_str());
+    EXPECT_TRUE(log.messages.empty());
+}
+
+TEST(SerializedFileRead, OlderStoredLayoutReadsWithTheTypeTreeMatchingReader)
+{
+    OldRecord old;
+    old.m_A = 5;
+    old.m_Name = EngineString("old");
+    TypeTree oldTree;
+    GenerateTypeTree(old, "SFRecord", oldTree);
+    const dynamic_array<uint8_t> data = StreamOut(old);
+    SerializedFileWriter writer(15, false);
+    writer.SetWriteTypeTrees(true);
+    writer.AddType(SFRecord::kClassID, &oldTree);
+    writer.AddObject(3, SFRecord::kClassID, (int16_t)SFRecord::kClassID, data.data(), data.size());
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    FileGuard guard{OpenBytes(bytes)};
+
+    auto target = NewRecord();
+    target->m_B = 99.0f;
+    bool byTree = false;
+    Log log;
+    guard.file->ReadObject(3, 1, true, nullptr, &byTree, *target);
+    EXPECT_TRUE(byTree);
+    EXPECT_EQ(1, guard.file->GetTypes().at(SFRecord::kClassID).equalState);
+    EXPECT_EQ(5, target->m_A);
+    EXPECT_EQ(2.5f, target->m_B); // not stored: the value Reset gave
+    EXPECT_STREQ("old", target->m_Name.c_str());
+    EXPECT_TRUE(log.messages.empty());
+}
+
+TEST(SerializedFileRead, StreamReadOfTheWrongSizeReportsTheMismatch)
+{
+    auto source = NewRecord();
+    source->m_Name = EngineString("x");
+    dynamic_array<uint8_t> data = StreamOut(*source);
+    const size_t consumed = data.size();
+    for (int i = 0; i < 4; ++i)
+        data.push_back(0);
+    SerializedFileWriter writer(17, false);
+    const int32_t key = writer.AddType(SFRecord::kClassID, nullptr);
+    writer.AddObject(1, key, 0, data.data(), data.size());
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    FileGuard guard{OpenBytes(bytes, kSerializedFileBuiltinResourcesOption)};
+    auto target = NewRecord();
+    Log log;
+    guard.file->ReadObject(1, 1, true, nullptr, nullptr, *target);
+    ASSERT_EQ(1u, log.messages.size());
+    EXPECT_EQ("Mismatched serialization in the builtin class 'SFRecord'. (Read " + std::to_string(consumed) +
+                  " bytes but expected " + std::to_string(data.size()) + " bytes)",
+              log.messages[0]);
+    EXPECT_STREQ("x", target->m_Name.c_str());
+    // Built-in resource files give every object all six hide flags.
+    EXPECT_EQ(0x3Fu, target->GetHideFlags());
+}
+
+TEST(SerializedFileRead, TableQueries)
+{
+    const uint8_t data[4] = {};
+    SerializedFileWriter writer(16, false);
+    writer.AddType(1, nullptr);
+    writer.AddObject(1, 1, 1, data, sizeof(data));
+    writer.AddObject(2, 4, 4, data, sizeof(data));
+    writer.AddObject(3, 400, 400, data, sizeof(data));
+    writer.AddObject(4, -1, 114, data, sizeof(data), 0);
+    writer.AddObject(5, SFRecord::kClassID, (int16_t)SFRecord::kClassID, data, sizeof(data));
+    writer.AddScriptType(1, 55);
+    const uint32_t guid[4] = {9, 9, 9, 9};
+    writer.AddExternal("sharedassets0.assets", guid, 0);
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    FileGuard guard{OpenBytes(bytes)};
+    const std::bitset<kSerializedFileClassIDSetSize> set = guard.file->GetClassIDSet();
+    EXPECT_TRUE(set.test(1));
+    EXPECT_TRUE(set.test(4));
+    EXPECT_TRUE(set.test(114));
+    EXPECT_EQ(3u, set.count()); // 400 and 1030 are left out
+
+    int32_t classID = 0;
+    ScriptTypeReference script{};
+    MemoryLabel label = kMemDefault;
+    ASSERT_TRUE(guard.file->GetObjectInfo(4, &classID, &script, &label));
+    EXPECT_EQ(114, classID);
+    EXPECT_EQ(1, script.localFileIndex);
+    EXPECT_EQ(55, script.pathID);
+    EXPECT_EQ(kMemBaseObject, label);
+    ASSERT_TRUE(guard.file->GetObjectInfo(1, &classID, &script, &label));
+    EXPECT_EQ(-1, script.localFileIndex);
+    EXPECT_EQ(0, script.pathID);
+    EXPECT_FALSE(guard.file->GetObjectInfo(6, &classID, &script, &label));
+    EXPECT_EQ(4, guard.file->GetClassID(2));
+    EXPECT_EQ(5, guard.file->GetHighestPathID());
+
+    dynamic_array<int64_t> loadable;
+    guard.file->GetLoadablePathIDs(loadable);
+    // Game objects (class 1) and the test class have factories; classes 4, 114 and 400 are not
+    // registered in this start-up.
+    ASSERT_EQ(2u, loadable.size());
+    EXPECT_EQ(1, loadable[0]);
+    EXPECT_EQ(5, loadable[1]);
+}
+
+TEST(SerializedFileRead, TypeTreeNodesAreFoundByDottedPaths)
+{
+    TypeTree tree;
+    const uint32_t a = tree.AddChildNode(tree.Root()).GetIndex();
+    tree.SetNodeName(a, "m_Curve");
+    const uint32_t b = tree.AddChildNode(TypeTreeIterator(&tree, a)).GetIndex();
+    tree.SetNodeName(b, "m_Value");
+    const uint32_t c = tree.AddChildNode(tree.Root()).GetIndex();
+    tree.SetNodeName(c, "m_Curve2");
+    EXPECT_EQ(b, SerializedFile::FindTypeTreeNode(tree.Root(), "m_Curve.m_Value").GetIndex());
+    EXPECT_EQ(c, SerializedFile::FindTypeTreeNode(tree.Root(), "m_Curve2").GetIndex());
+    EXPECT_TRUE(SerializedFile::FindTypeTreeNode(tree.Root(), "m_Curv").IsNull());
+    EXPECT_TRUE(SerializedFile::FindTypeTreeNode(tree.Root(), "m_Curve.m_Other").IsNull());
+
+    TypeTree other(tree);
+    EXPECT_TRUE(SerializedFile::EqualTypeTrees(tree, other));
+    other.GetNode(b).m_Index = 77; // not compared
+    other.GetNode(b).m_MetaFlag |= 0x1;
+    EXPECT_TRUE(SerializedFile::EqualTypeTrees(tree, other));
+    other.GetNode(b).m_MetaFlag |= 0x4000;
+    EXPECT_FALSE(SerializedFile::EqualTypeTrees(tree, other));
+}
+
+TEST(SerializedFileRead, OpensAFileOnDiskThroughTheFileCache)
+{
+    const uint8_t data[4] = {1, 2, 3, 4};
+    SerializedFileWriter writer(17, false);
+    const int32_t key = writer.AddType(1, nullptr);
+    writer.AddObject(10, key, 1, data, sizeof(data));
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    const std::string path = ::testing::TempDir() + "serializedfile_open_test.assets";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), out));
+    std::fclose(out);
+
+    SerializedFile* file = new SerializedFile();
+    EXPECT_EQ(0, file->Open(path.c_str(), 7168, 0));
+    EXPECT_TRUE(file->IsAvailable(10));
+    EXPECT_EQ(kSerializedFileAlwaysOption, file->GetOptions());
+    file->AddRef();
+    file->Release();
+    EXPECT_EQ(1, file->GetRefCount());
+    file->Release();
+    std::remove(path.c_str());
+
+    SerializedFile* missing = new SerializedFile();
+    EXPECT_EQ(-1, missing->Open((path + ".absent").c_str(), 7168, 0));
+    missing->Release();
+}
