@@ -54,6 +54,7 @@ void SetRectTransformReparentHooks(const RectTransformReparentHooks& hooks);
 class Transform : public Torvo::Component
 {
     TORVO_DECLARE_CLASS(Transform, Torvo::Component, 4)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
 
 public:
     typedef dynamic_array<DirectRef<Transform>> TransformComList;
@@ -179,6 +180,9 @@ public:
     TransformComList& GetChildrenInternal() { return m_Children; }
     const TransformComList& GetChildrenInternal() const { return m_Children; }
     void SetParentInternal(Transform* father) { m_Father = father; }
+
+    // Repairs read state: non-finite pose values, the rotation's length and the child links.
+    void CheckConsistency() override;
 
     // The game object handles "OnTransformChanged" (the listener bit of a fresh slot).
     bool GameObjectListensForChanges() const;

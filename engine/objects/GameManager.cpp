@@ -1,0 +1,204 @@
+#include "engine/objects/GameManager.h"
+
+#include "engine/core/utilities/Format.h"
+#include "engine/objects/ClassRegistry.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/PPtr.h"
+
+TORVO_IMPLEMENT_ABSTRACT_CLASS(GameManager, "GameManager")
+TORVO_IMPLEMENT_ABSTRACT_CLASS(GlobalGameManager, "GlobalGameManager")
+TORVO_IMPLEMENT_ABSTRACT_CLASS(LevelGameManager, "LevelGameManager")
+
+namespace
+{
+const char* const kManagerClassNames[kManagerCount] = {
+    "PlayerSettings",
+    "InputManager",
+    "TagManager",
+    "AudioManager",
+    "ScriptMapper",
+    "MonoManager",
+    "GraphicsSettings",
+    "TimeManager",
+    "DelayedCallManager",
+    "PhysicsManager",
+    "BuildSettings",
+    "QualitySettings",
+    "ResourceManager",
+    "NetworkManager",
+    "MasterServerInterface",
+    "NavMeshAreas",
+    "Physics2DSettings",
+    "TorvoAdsSettings",
+    "ClusterInputManager",
+    "RuntimeInitializeOnLoadManager",
+    "CloudWebServicesManager",
+    "TorvoAnalyticsManager",
+    "TorvoConnectSettings",
+    "SceneSettings",
+    "RenderSettings",
+    "LightmapSettings",
+    "NavMeshSettings",
+};
+
+// The loading order of the managers needed before graphics.
+const int32_t kNoGraphicsSlots[] = {kPlayerSettings,   kInputManager,    kBuildSettings,
+                                    kGraphicsSettings, kQualitySettings, kRuntimeInitializeOnLoadManager};
+
+constinit ManagerContext s_Context = []
+{
+    ManagerContext context;
+    for (int32_t i = 0; i < kManagerCount; i++)
+    {
+        context.m_Managers[i] = nullptr;
+        context.m_ManagerClassIDs[i] = -1;
+    }
+    return context;
+}();
+
+ManagerFileProvider* s_FileProvider = nullptr;
+
+bool IsValidSlot(int32_t slot)
+{
+    return slot >= 0 && slot < kManagerCount;
+}
+
+Object* LoadManagerObject(ManagerFileProvider& provider, const std::string& path, int32_t slot)
+{
+    const int32_t instanceID = provider.GetInstanceIDFromPathAndFileID(path, slot + 1);
+    return PPtr<Object>::FromInstanceID(instanceID).Dereference();
+}
+} // namespace
+
+void GameManager::CleanupBeforeDestroy()
+{
+    Super::CleanupBeforeDestroy();
+    for (int32_t i = 0; i < kManagerCount; i++)
+    {
+        if (s_Context.m_Managers[i] == this)
+            s_Context.m_Managers[i] = nullptr;
+    }
+}
+
+template <class TransferFunction> void GlobalGameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+template <class TransferFunction> void LevelGameManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(GlobalGameManager)
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(LevelGameManager)
+
+const char* GlobalGameManager::GetName() const
+{
+    return Object::ClassIdToName(GetClassID());
+}
+
+const char* LevelGameManager::GetName() const
+{
+    return Object::ClassIdToName(GetClassID());
+}
+
+ManagerContext& GetManagerContext()
+{
+    return s_Context;
+}
+
+const char* GetManagerSlotClassName(int32_t slot)
+{
+    return IsValidSlot(slot) ? kManagerClassNames[slot] : "";
+}
+
+void InitializeManagerContext()
+{
+    for (int32_t i = 0; i < kManagerCount; i++)
+        s_Context.m_ManagerClassIDs[i] = Object::ClassNameToId(kManagerClassNames[i]);
+}
+
+Object* GetManagerFromContext(int32_t slot)
+{
+    return IsValidSlot(slot) ? s_Context.m_Managers[slot] : nullptr;
+}
+
+bool HasManagerInContext(int32_t slot)
+{
+    return GetManagerFromContext(slot) != nullptr;
+}
+
+void SetManagerPtrInContext(int32_t slot, Object* manager)
+{
+    if (IsValidSlot(slot))
+        s_Context.m_Managers[slot] = manager;
+}
+
+ManagerFileProvider* GetManagerFileProvider()
+{
+    return s_FileProvider;
+}
+
+void SetManagerFileProvider(ManagerFileProvider* provider)
+{
+    s_FileProvider = provider;
+}
+
+std::string LoadGlobalManagersNoGraphics(const std::string& path)
+{
+    for (int32_t slot : kNoGraphicsSlots)
+    {
+        Object* manager =
+            s_FileProvider != nullptr ? LoadManagerObject(*s_FileProvider, path, slot) : nullptr;
+        s_Context.m_Managers[slot] = manager;
+        const int32_t classID = s_Context.m_ManagerClassIDs[slot];
+        if (manager == nullptr || classID == -1 || !IsClassDerivedFrom(manager->GetClassID(), classID))
+        {
+            return Format("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or "
+                          "built with mismatching\r\neditor and platform support versions.",
+                          kManagerClassNames[slot], slot);
+        }
+    }
+    return std::string();
+}
+
+std::string LoadGlobalManagersWithGraphics(const std::string& managerPath, const std::string& preloadDataPath,
+                                           uint32_t slotMask)
+{
+    for (int32_t slot = 0; slot < kGlobalManagerCount; slot++)
+    {
+        if ((slotMask & (1u << slot)) == 0 || s_Context.m_ManagerClassIDs[slot] == -1)
+            continue;
+        s_Context.m_Managers[slot] =
+            s_FileProvider != nullptr ? LoadManagerObject(*s_FileProvider, managerPath, slot) : nullptr;
+    }
+
+    Object* preloadData = nullptr;
+    if (s_FileProvider != nullptr)
+    {
+        const int32_t instanceID = s_FileProvider->GetInstanceIDFromPathAndFileID(preloadDataPath, 1);
+        preloadData = PPtr<Object>::FromInstanceID(instanceID).Dereference();
+    }
+    const int32_t preloadDataClassID = Object::ClassNameToId("PreloadData");
+    if (preloadData == nullptr || preloadDataClassID == -1 ||
+        !IsClassDerivedFrom(preloadData->GetClassID(), preloadDataClassID))
+        return "PreloadData is missing. It should always be there.";
+
+    std::vector<int32_t> assets;
+    s_FileProvider->CollectPreloadDataAssets(*preloadData, assets);
+    s_FileProvider->LoadObjectsThreaded(assets);
+    if (!s_FileProvider->LoadFileCompletely(preloadDataPath))
+        return "PlayerInitEngineGraphics: Loading game manager assets failed";
+    return std::string();
+}
+
+void RegisterGameManagerClassCallbacks()
+{
+    RegisterClassCallbacks(GameManager::kClassID, &GameManager::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(GlobalGameManager::kClassID, &GlobalGameManager::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(LevelGameManager::kClassID, &LevelGameManager::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
+}

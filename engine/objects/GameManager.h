@@ -1,0 +1,135 @@
+#pragma once
+// Managers: engine-wide settings and services that are engine objects of their own. Project-wide
+// managers derive from GlobalGameManager and live for the whole run; per-scene managers derive from
+// LevelGameManager. Every manager has a fixed slot in the manager context (27 slots), through which
+// other code reaches it; the global slots are filled from the file "globalgamemanagers".
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/objects/Object.h"
+
+class GameManager : public Object
+{
+    TORVO_DECLARE_CLASS(GameManager, Object, 9)
+
+public:
+    GameManager(MemoryLabel label, CreationRegistration mode) : Object(label, mode) {}
+    ~GameManager() override {}
+
+    // Empties every context slot that holds this manager.
+    void CleanupBeforeDestroy() override;
+
+    // Operations of managers, after Object's.
+    virtual bool IsManagerObject() const { return true; }
+    // Network shut-down when the application quits (network managers only).
+    virtual void NetworkOnApplicationQuit() {}
+    // The per-frame network update the player loop calls on slots 13 and 14.
+    virtual void NetworkUpdate() {}
+};
+
+class GlobalGameManager : public GameManager
+{
+    TORVO_DECLARE_CLASS(GlobalGameManager, GameManager, 6)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    GlobalGameManager(MemoryLabel label, CreationRegistration mode) : GameManager(label, mode) {}
+    ~GlobalGameManager() override {}
+    // The registered name of the object's class.
+    const char* GetName() const override;
+};
+
+class LevelGameManager : public GameManager
+{
+    TORVO_DECLARE_CLASS(LevelGameManager, GameManager, 3)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    LevelGameManager(MemoryLabel label, CreationRegistration mode) : GameManager(label, mode) {}
+    ~LevelGameManager() override {}
+    const char* GetName() const override;
+};
+
+// Slots of the manager context.
+enum ManagerSlot : int32_t
+{
+    kPlayerSettings = 0,
+    kInputManager = 1,
+    kTagManager = 2,
+    kAudioManager = 3,
+    kScriptMapper = 4,
+    kMonoManager = 5,
+    kGraphicsSettings = 6,
+    kTimeManager = 7,
+    kDelayedCallManager = 8,
+    kPhysicsManager = 9,
+    kBuildSettings = 10,
+    kQualitySettings = 11,
+    kResourceManager = 12,
+    kNetworkManager = 13,
+    kMasterServerInterface = 14,
+    kNavMeshAreas = 15,
+    kPhysics2DSettings = 16,
+    kTorvoAdsSettings = 17,
+    kClusterInputManager = 18,
+    kRuntimeInitializeOnLoadManager = 19,
+    kCloudWebServicesManager = 20,
+    kTorvoAnalyticsManager = 21,
+    kTorvoConnectSettings = 22,
+    kGlobalManagerCount = 23,
+    kSceneSettings = 23,
+    kRenderSettings = 24,
+    kLightmapSettings = 25,
+    kNavMeshSettings = 26,
+    kManagerCount = 27,
+};
+
+struct ManagerContext
+{
+    Object* m_Managers[kManagerCount];
+    int32_t m_ManagerClassIDs[kManagerCount];
+};
+
+ManagerContext& GetManagerContext();
+// The registered class name each slot must hold.
+const char* GetManagerSlotClassName(int32_t slot);
+// Looks the class ID of every slot up by its class name (-1 when the class is not registered). Runs
+// once during initialisation, after class registration and before any manager is loaded.
+void InitializeManagerContext();
+
+Object* GetManagerFromContext(int32_t slot);
+inline void* GetManagerPtrFromContext(int32_t slot)
+{
+    return GetManagerFromContext(slot);
+}
+bool HasManagerInContext(int32_t slot);
+void SetManagerPtrInContext(int32_t slot, Object* manager);
+
+// What the manager loading needs of the persistent manager and of the preload data, beyond the
+// object lookups of PersistentManagerInterface.h. The persistent manager installs its
+// implementation; without one no manager file can be read.
+class ManagerFileProvider
+{
+public:
+    virtual ~ManagerFileProvider() = default;
+    // The instance ID of the object (path, path ID), allocated when the object was never seen.
+    virtual int32_t GetInstanceIDFromPathAndFileID(const std::string& path, int64_t pathID) = 0;
+    // The instance IDs of a preload data object's asset list, in list order.
+    virtual void CollectPreloadDataAssets(Object& preloadData, std::vector<int32_t>& instanceIDs) = 0;
+    virtual void LoadObjectsThreaded(const std::vector<int32_t>& instanceIDs) = 0;
+    // Loads every object of the file; false when it cannot be registered or opened.
+    virtual bool LoadFileCompletely(const std::string& path) = 0;
+};
+ManagerFileProvider* GetManagerFileProvider();
+void SetManagerFileProvider(ManagerFileProvider* provider);
+
+// Loads the managers needed before graphics (slots 0, 1, 10, 6, 11, 19). Empty text on success,
+// else the failure text naming the slot's class and number.
+std::string LoadGlobalManagersNoGraphics(const std::string& path);
+// Loads the global managers whose bit is set in the mask, then the preload data and its file.
+std::string LoadGlobalManagersWithGraphics(const std::string& managerPath, const std::string& preloadDataPath,
+                                           uint32_t slotMask);
+
+// Hands the three manager base classes to the class registry.
+void RegisterGameManagerClassCallbacks();
