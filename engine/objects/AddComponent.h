@@ -1,0 +1,93 @@
+#pragma once
+// Adding components to game objects: the component rule table (required, conflicting and repeatable
+// classes), the planning step that checks a whole addition before anything is produced, and the
+// attachment sequence.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GameObject;
+class Object;
+namespace Torvo
+{
+class Component;
+}
+typedef struct ScriptingClass* ScriptingClassPtr;
+
+// The rule table, built on first use from the classes registered at that time.
+struct ComponentRules
+{
+    // Per class ID: the classes it requires, in rule order; the classes it conflicts with.
+    std::vector<std::vector<int32_t>> required;
+    std::vector<std::vector<int32_t>> conflicting;
+    // Per class ID: may occur more than once on a game object (exact class, no derivation).
+    std::vector<bool> allowMultiple;
+};
+const ComponentRules& GetComponentRules();
+// Forgets the table so that the next use rebuilds it (tests register their own classes).
+void ResetComponentRulesForTests();
+const std::vector<int32_t>& GetRequiredComponentClasses(int32_t classID);
+
+// What adding a script component asks of the script side. The scripting bridge installs its
+// implementation; without one, scripts are unknown and declare nothing.
+class ComponentScriptHooks
+{
+public:
+    enum ScriptState : int32_t
+    {
+        kScriptUnknown = 0, // the script manager knows no script for the class
+        kScriptUsable,
+        kScriptNameMismatch,
+        kScriptEditorScript,
+        kScriptInterface,
+        kScriptAbstract,
+        kScriptNotCompiled,
+        kScriptGeneric,
+        kScriptNotBehaviour,
+    };
+
+    virtual ~ComponentScriptHooks() = default;
+    virtual ScriptState GetScriptState(ScriptingClassPtr /*klass*/) { return kScriptUnknown; }
+    // The script's name as the messages show it.
+    virtual std::string GetScriptName(ScriptingClassPtr /*klass*/) { return std::string(); }
+    // AttributeHelperEngine.GetParentTypeDisallowingMultipleInclusion, or null.
+    virtual ScriptingClassPtr GetParentTypeDisallowingMultipleInclusion(ScriptingClassPtr /*klass*/)
+    {
+        return nullptr;
+    }
+    // AttributeHelperEngine.GetRequiredComponents, in array order.
+    virtual std::vector<ScriptingClassPtr> GetRequiredComponents(ScriptingClassPtr /*klass*/) { return {}; }
+    // A script class of that name known to the script manager, or null.
+    virtual ScriptingClassPtr GetScriptClassByName(const char* /*name*/) { return nullptr; }
+    // The script class standing for an engine class, or null.
+    virtual ScriptingClassPtr GetScriptClassForEngineClass(int32_t /*classID*/) { return nullptr; }
+    // Assigns the script to a new script component; script code may run and destroy it.
+    virtual void AssignScript(Object* /*behaviour*/, ScriptingClassPtr /*klass*/) {}
+    // A script that the script manager does not know is created before it is added.
+    virtual bool CreateScriptForClass(ScriptingClassPtr /*klass*/) { return false; }
+};
+ComponentScriptHooks& GetComponentScriptHooks();
+void SetComponentScriptHooks(ComponentScriptHooks* hooks);
+
+// Plans the addition of one entry; true when the plan may proceed.
+struct ComponentPlanEntry
+{
+    int32_t classID;
+    ScriptingClassPtr script;
+};
+bool CanAddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr script,
+                     std::vector<ComponentPlanEntry>& addList, std::vector<ComponentPlanEntry>& planned,
+                     std::string* error);
+
+Torvo::Component* AddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr script = nullptr,
+                               std::string* error = nullptr);
+Torvo::Component* AddComponentByName(GameObject& gameObject, const char* className, std::string* error);
+// Each name in a null-terminated list; each failure is reported as an error.
+void AddComponentsByName(GameObject& gameObject, const char* const* classNames);
+// The engine call behind the script-side AddComponent by type; logs failures itself.
+Torvo::Component* ScriptAddComponentByType(GameObject* gameObject, ScriptingClassPtr type);
+
+GameObject* CreateGameObject(const char* name, const char* const* classNames);
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool activate, uint32_t hideFlags,
+                                          const char* const* classNames);
+GameObject* CreateDefaultGameObject();

@@ -1,0 +1,216 @@
+// The object-rule tests run against one engine start-up with the component classes of the rule table
+// registered under their class IDs, and the deletion thread running.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/objects/BatchDelete.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/tests/rules/RulesTestSupport.h"
+#include "engine/objects/transform/RectTransform.h"
+
+TORVO_IMPLEMENT_ABSTRACT_CLASS(rules_test::Renderer, "Renderer")
+TORVO_IMPLEMENT_CLASS(rules_test::MeshRenderer, "MeshRenderer")
+TORVO_IMPLEMENT_CLASS(rules_test::SpriteRenderer, "SpriteRenderer")
+TORVO_IMPLEMENT_CLASS(rules_test::MeshFilter, "MeshFilter")
+TORVO_IMPLEMENT_CLASS(rules_test::TextMesh, "TextMesh")
+TORVO_IMPLEMENT_CLASS(rules_test::Rigidbody, "Rigidbody")
+TORVO_IMPLEMENT_CLASS(rules_test::Rigidbody2D, "Rigidbody2D")
+TORVO_IMPLEMENT_ABSTRACT_CLASS(rules_test::Collider, "Collider")
+TORVO_IMPLEMENT_CLASS(rules_test::BoxCollider, "BoxCollider")
+TORVO_IMPLEMENT_ABSTRACT_CLASS(rules_test::Joint, "Joint")
+TORVO_IMPLEMENT_CLASS(rules_test::HingeJoint, "HingeJoint")
+TORVO_IMPLEMENT_ABSTRACT_CLASS(rules_test::Joint2D, "Joint2D")
+TORVO_IMPLEMENT_CLASS(rules_test::HingeJoint2D, "HingeJoint2D")
+TORVO_IMPLEMENT_ABSTRACT_CLASS(rules_test::AudioBehaviour, "AudioBehaviour")
+TORVO_IMPLEMENT_CLASS(rules_test::AudioSource, "AudioSource")
+TORVO_IMPLEMENT_CLASS(rules_test::AudioLowPassFilter, "AudioLowPassFilter")
+TORVO_IMPLEMENT_ABSTRACT_CLASS(rules_test::Behaviour, "Behaviour")
+TORVO_IMPLEMENT_CLASS(rules_test::MonoBehaviour, "MonoBehaviour")
+TORVO_IMPLEMENT_CLASS(rules_test::AssetBundle, "AssetBundle")
+TORVO_IMPLEMENT_CLASS(rules_test::PlainAsset, "PlainAsset")
+TORVO_IMPLEMENT_CLASS(rules_test::HookComponent, "HookComponent")
+TORVO_IMPLEMENT_CLASS(rules_test::LinkComponent, "LinkComponent")
+
+namespace rules_test
+{
+template <class TransferFunction> void LinkComponent::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Target, "m_Target", 0);
+    transfer.Transfer(m_Value, "m_Value", 0);
+}
+} // namespace rules_test
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(rules_test::LinkComponent)
+TORVO_IMPLEMENT_CLASS(rules_test::RefAsset, "RefAsset")
+
+namespace rules_test
+{
+template <class TransferFunction> void RefAsset::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Ref, "m_Ref", 0);
+}
+} // namespace rules_test
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(rules_test::RefAsset)
+
+namespace rules_test
+{
+namespace
+{
+template <class T> void Register()
+{
+    RegisterClassCallbacks(T::kClassID, &T::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+}
+
+LogCapture* s_ActiveCapture = nullptr;
+
+bool QuietConsole(LogType, const char*, va_list)
+{
+    return false;
+}
+} // namespace
+
+void RegisterRulesTestClasses()
+{
+    Register<Renderer>();
+    Register<MeshRenderer>();
+    Register<SpriteRenderer>();
+    Register<MeshFilter>();
+    Register<TextMesh>();
+    Register<Rigidbody>();
+    Register<Rigidbody2D>();
+    Register<Collider>();
+    Register<BoxCollider>();
+    Register<Joint>();
+    Register<HingeJoint>();
+    Register<Joint2D>();
+    Register<HingeJoint2D>();
+    Register<AudioBehaviour>();
+    Register<AudioSource>();
+    Register<AudioLowPassFilter>();
+    Register<Behaviour>();
+    Register<MonoBehaviour>();
+    Register<AssetBundle>();
+    Register<PlainAsset>();
+    Register<HookComponent>();
+    Register<LinkComponent>();
+    Register<RefAsset>();
+}
+
+std::map<int32_t, int32_t>& DimensionChanges()
+{
+    static std::map<int32_t, int32_t> changes;
+    return changes;
+}
+
+void RegisterRulesTestMessageHandlers()
+{
+    RegisterMessageCallback(
+        HookComponent::kClassID, kOnRectTransformDimensionsChange,
+        [](Object* receiver, int32_t, MessageData&)
+        { ++DimensionChanges()[static_cast<HookComponent*>(receiver)->GetGameObjectInstanceID()]; },
+        0);
+}
+
+std::vector<std::string>& DestructorThreads()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+HookComponent::~HookComponent()
+{
+    // Only this object is touched here; the list is read by the test after the thread went idle.
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof(name));
+    DestructorThreads().push_back(CurrentThread::IsMainThread() ? std::string("main") : std::string(name));
+}
+
+void HookComponent::Deactivate(int32_t)
+{
+    if (m_OnDeactivate)
+        m_OnDeactivate(*this);
+}
+
+void HookComponent::GameObjectWillBeDestroyed()
+{
+    if (m_OnWillBeDestroyed)
+        m_OnWillBeDestroyed(*this);
+}
+
+LogCapture::LogCapture()
+{
+    s_ActiveCapture = this;
+    SetStackTraceLogTypeForAll(kStackTraceLogScriptOnly);
+    SetStackTraceProvider(&LogCapture::Provider);
+    SetConsoleHook(&QuietConsole);
+}
+
+LogCapture::~LogCapture()
+{
+    SetConsoleHook(nullptr);
+    SetStackTraceProvider(nullptr);
+    SetStackTraceLogTypeForAll(kStackTraceLogNone);
+    s_ActiveCapture = nullptr;
+}
+
+void LogCapture::Provider(const char* message, std::string&, std::string&, int32_t, std::string&, int32_t*,
+                          uint32_t mode, int32_t instanceID)
+{
+    if (s_ActiveCapture != nullptr)
+        s_ActiveCapture->m_Entries.push_back(Entry{message, mode, instanceID});
+}
+
+size_t LogCapture::Count(const std::string& text) const
+{
+    size_t count = 0;
+    for (const Entry& entry : m_Entries)
+        if (entry.message == text)
+            ++count;
+    return count;
+}
+
+GameObject* MakeEmptyGameObject(const char* name)
+{
+    GameObject* gameObject = CreateObjectOfClass<GameObject>();
+    gameObject->Reset();
+    gameObject->SetName(name);
+    gameObject->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    gameObject->Activate();
+    return gameObject;
+}
+} // namespace rules_test
+
+int main(int argc, char** argv)
+{
+    CurrentThread::SetAsMainThread();
+    MemoryManager::AttachThread(0x100000);
+    GetStaticCallbackList().RunCreate();
+
+    RegisterObjectModelClassCallbacks();
+    RegisterTransformClassCallbacks();
+    RegisterRectTransformClassCallbacks();
+    rules_test::RegisterRulesTestClasses();
+    Object::InitializeAllClasses();
+    Object::CallClassInitializers();
+    CreateMessageRegistry();
+    rules_test::RegisterRulesTestMessageHandlers();
+    Object::CallClassPostInitializers();
+    BuildMessageTables();
+    InitializeBatchDelete();
+
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+
+    CleanupBatchDelete();
+    Object::CallClassCleanups();
+    GetStaticCallbackList().RunDestroy();
+    return result;
+}

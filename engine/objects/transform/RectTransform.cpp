@@ -1,0 +1,329 @@
+#include "engine/objects/transform/RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/serialize/SafeBinaryReader.h"
+
+TORVO_IMPLEMENT_CLASS(UI::RectTransform, "RectTransform")
+
+namespace
+{
+struct __attribute__((may_alias)) SerializedVector2
+{
+    float x, y;
+    static const char* GetTypeString() { return "Vector2f"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+    }
+};
+static_assert(sizeof(SerializedVector2) == sizeof(Vector2f), "layout view");
+
+constexpr uint32_t kLayoutAddedFlags = 0x200000;
+
+// A layout field: begun with meta flags 0, with 0x200000 added to its node.
+template <class TransferFunction>
+void TransferLayout(Vector2f& value, const char* name, TransferFunction& transfer)
+{
+    SerializedVector2& view = reinterpret_cast<SerializedVector2&>(value);
+    if constexpr (TransferFunction::IsTypeTreeWriter())
+    {
+        transfer.BeginTransfer(name, SerializedVector2::GetTypeString(), &view,
+                               static_cast<TransferMetaFlags>(0));
+        const uint32_t index = transfer.GetActiveNode().GetIndex();
+        transfer.GetTree().GetNode(index).m_MetaFlag |= kLayoutAddedFlags;
+        view.Transfer(transfer);
+        transfer.EndTransfer();
+    }
+    else
+    {
+        transfer.TransferWithTypeString(view, name, SerializedVector2::GetTypeString(),
+                                        static_cast<TransferMetaFlags>(0));
+    }
+}
+
+UI::RectTransform* AsRect(Transform* transform)
+{
+    if (transform == nullptr || !transform->IsDerivedFromClass(kClassRectTransform))
+        return nullptr;
+    return static_cast<UI::RectTransform*>(transform);
+}
+
+void SendDimensionsChange(Transform& transform)
+{
+    MessageData data;
+    transform.SendMessage(kOnRectTransformDimensionsChange, data);
+}
+
+void OnTransformChangedHandler(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<UI::RectTransform*>(receiver)->OnTransformChanged(static_cast<uint32_t>(data.data));
+}
+
+void CaptureHook(Transform& transform, RectTransformReparentState& state)
+{
+    UI::Rectf rect;
+    static_cast<UI::RectTransform&>(transform).CaptureForReparent(rect, state.worldPosition);
+    state.rect[0] = rect.x;
+    state.rect[1] = rect.y;
+    state.rect[2] = rect.width;
+    state.rect[3] = rect.height;
+}
+
+void RestoreHook(Transform& transform, const RectTransformReparentState& state)
+{
+    UI::Rectf rect;
+    rect.x = state.rect[0];
+    rect.y = state.rect[1];
+    rect.width = state.rect[2];
+    rect.height = state.rect[3];
+    static_cast<UI::RectTransform&>(transform).RestoreAfterReparent(rect, state.worldPosition, true);
+}
+
+void RectTransformClassInitialize()
+{
+    RegisterRenamedField("RectTransform", "m_Position", "m_AnchoredPosition");
+    RectTransformReparentHooks hooks;
+    hooks.capture = &CaptureHook;
+    hooks.restore = &RestoreHook;
+    SetRectTransformReparentHooks(hooks);
+}
+
+// Message IDs exist once the message registry is created, after the class initialisers.
+void RectTransformClassPostInitialize()
+{
+    RegisterMessageCallback(kClassRectTransform, kOnTransformChanged, &OnTransformChangedHandler,
+                            kMessageParamInt);
+}
+
+void RectTransformClassCleanup()
+{
+    SetRectTransformReparentHooks(RectTransformReparentHooks());
+}
+} // namespace
+
+namespace UI
+{
+bool LayoutValuesApproximatelyEqual(const Vector2f& a, const Vector2f& b)
+{
+    auto close = [](float x, float y)
+    {
+        const float magnitude = std::max(std::fabs(x), std::fabs(y));
+        return std::fabs(x - y) < std::max(8e-5f, 1e-6f * magnitude);
+    };
+    return close(a.x, b.x) && close(a.y, b.y);
+}
+
+RectTransform::RectTransform(MemoryLabel label, CreationRegistration mode)
+    : Transform(label, mode), m_AnchorMin(0.5f, 0.5f), m_AnchorMax(0.5f, 0.5f),
+      m_AnchoredPosition(0.0f, 0.0f), m_SizeDelta(100.0f, 100.0f), m_Pivot(0.5f, 0.5f)
+{
+}
+
+template <class TransferFunction> void RectTransform::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TransferLayout(m_AnchorMin, "m_AnchorMin", transfer);
+    TransferLayout(m_AnchorMax, "m_AnchorMax", transfer);
+    TransferLayout(m_AnchoredPosition, "m_AnchoredPosition", transfer);
+    TransferLayout(m_SizeDelta, "m_SizeDelta", transfer);
+    TransferLayout(m_Pivot, "m_Pivot", transfer);
+}
+
+void RectTransform::AfterLoad(int32_t awakeMode)
+{
+    Super::AfterLoad(awakeMode);
+    UpdateRectAndChildren(true);
+    SendReapplyDrivenProperties();
+}
+
+void RectTransform::Reset()
+{
+    Super::Reset();
+    m_AnchorMin = Vector2f(0.5f, 0.5f);
+    m_AnchorMax = Vector2f(0.5f, 0.5f);
+    m_AnchoredPosition = Vector2f(0.0f, 0.0f);
+    m_SizeDelta = Vector2f(100.0f, 100.0f);
+    m_Pivot = Vector2f(0.5f, 0.5f);
+}
+
+void RectTransform::ApplyDefaults()
+{
+    // Sizing after a sprite needs the sprite renderer's sprite, which the sprite module provides;
+    // without it the layout keeps its values.
+}
+
+void RectTransform::Deactivate(int32_t deactivationMode)
+{
+    Super::Deactivate(deactivationMode);
+    if (deactivationMode == 1)
+    {
+        MessageData data;
+        SendToSubtree(kOnRectTransformRemoved, data);
+    }
+    SendReapplyDrivenProperties();
+}
+
+Rectf RectTransform::GetRect()
+{
+    if (m_CachedRect.x == 0.0f && m_CachedRect.y == 0.0f && m_CachedRect.width == 0.0f &&
+        m_CachedRect.height == 0.0f)
+        UpdateRect(true);
+    return m_CachedRect;
+}
+
+void RectTransform::SetLayoutValue(Vector2f& field, const Vector2f& value)
+{
+    if (LayoutValuesApproximatelyEqual(field, value))
+        return;
+    field = value;
+    UpdateRectAndChildren(true);
+}
+
+void RectTransform::SetAnchorMin(const Vector2f& value)
+{
+    SetLayoutValue(m_AnchorMin, value);
+}
+void RectTransform::SetAnchorMax(const Vector2f& value)
+{
+    SetLayoutValue(m_AnchorMax, value);
+}
+void RectTransform::SetAnchoredPosition(const Vector2f& value)
+{
+    SetLayoutValue(m_AnchoredPosition, value);
+}
+void RectTransform::SetSizeDelta(const Vector2f& value)
+{
+    SetLayoutValue(m_SizeDelta, value);
+}
+void RectTransform::SetPivot(const Vector2f& value)
+{
+    SetLayoutValue(m_Pivot, value);
+}
+
+Rectf RectTransform::GetRectInParent()
+{
+    Rectf p;
+    if (RectTransform* father = AsRect(GetParent()))
+        p = father->GetRect();
+    const float ax0 = p.x + p.width * m_AnchorMin.x;
+    const float ay0 = p.y + p.height * m_AnchorMin.y;
+    const float ax1 = p.x + p.width * m_AnchorMax.x;
+    const float ay1 = p.y + p.height * m_AnchorMax.y;
+    Rectf r;
+    r.width = ax1 - ax0 + m_SizeDelta.x;
+    r.height = ay1 - ay0 + m_SizeDelta.y;
+    r.x = ax0 + m_AnchoredPosition.x - m_SizeDelta.x * m_Pivot.x;
+    r.y = ay0 + m_AnchoredPosition.y - m_SizeDelta.y * m_Pivot.y;
+    return r;
+}
+
+Vector3f RectTransform::GetLocalPositionFromRect()
+{
+    const Rectf r = GetRectInParent();
+    return Vector3f(r.x + r.width * m_Pivot.x, r.y + r.height * m_Pivot.y, GetLocalPosition().z);
+}
+
+uint32_t RectTransform::UpdateRect(bool dispatch)
+{
+    uint32_t bits = 0;
+    const Rectf r = GetRectInParent();
+    const Vector3f target(r.x + r.width * m_Pivot.x, r.y + r.height * m_Pivot.y, GetLocalPosition().z);
+    const Vector3f current = GetLocalPosition();
+    if (current.x != target.x || current.y != target.y || current.z != target.z)
+    {
+        SetLocalPositionWithoutNotification(target);
+        if (dispatch)
+            DispatchChanges(kChangedPosition | kChangedInternally);
+        bits |= kMovedLocalPosition;
+    }
+    Rectf rect;
+    rect.x = r.x - target.x;
+    rect.y = r.y - target.y;
+    rect.width = r.width;
+    rect.height = r.height;
+    if (rect == m_CachedRect)
+        return bits;
+    m_CachedRect = rect;
+    return bits | kRectChanged;
+}
+
+void RectTransform::UpdateChildren(Transform& transform, bool notify)
+{
+    const int32_t count = transform.GetChildCount();
+    for (int32_t i = 0; i < count && i < transform.GetChildCount(); ++i)
+    {
+        RectTransform* child = AsRect(&transform.GetChild(i));
+        if (child == nullptr)
+            continue;
+        if ((child->UpdateRect(true) & kRectChanged) == 0)
+            continue;
+        UpdateChildren(*child, notify);
+        if (notify)
+            SendDimensionsChange(*child);
+    }
+}
+
+void RectTransform::UpdateRectAndChildren(bool notify)
+{
+    if ((UpdateRect(notify) & kRectChanged) == 0)
+        return;
+    UpdateChildren(*this, notify);
+    if (notify)
+        SendDimensionsChange(*this);
+    SendDimensionsChange(*this);
+}
+
+void RectTransform::OnTransformChanged(uint32_t flags)
+{
+    if ((flags & kChangedParent) != 0)
+    {
+        UpdateRectAndChildren(true);
+        return;
+    }
+    if ((flags & (kChangedPosition | kChangedInternally | kChangedSiblingOrder)) == kChangedPosition)
+    {
+        const Rectf r = GetRectInParent();
+        const Vector3f lp = GetLocalPosition();
+        SetAnchoredPosition(Vector2f(m_AnchoredPosition.x + lp.x - (r.x + r.width * m_Pivot.x),
+                                     m_AnchoredPosition.y + lp.y - (r.y + r.height * m_Pivot.y)));
+    }
+}
+
+void RectTransform::CaptureForReparent(Rectf& rect, Vector3f& worldPosition)
+{
+    rect = GetRect();
+    worldPosition = GetPosition();
+}
+
+void RectTransform::RestoreAfterReparent(const Rectf& rect, const Vector3f& worldPosition, bool dispatch)
+{
+    UpdateRect(dispatch);
+    m_SizeDelta.x += rect.width - m_CachedRect.width;
+    m_SizeDelta.y += rect.height - m_CachedRect.height;
+    UpdateRect(dispatch);
+    const Vector3f current = GetPosition();
+    const Vector3f d(worldPosition.x - current.x, worldPosition.y - current.y, worldPosition.z - current.z);
+    Transform* father = GetParent();
+    const Matrix4x4f m = (father != nullptr ? father : this)->GetWorldToLocalMatrix();
+    m_AnchoredPosition.x += m.Get(0, 0) * d.x + m.Get(0, 1) * d.y + m.Get(0, 2) * d.z;
+    m_AnchoredPosition.y += m.Get(1, 0) * d.x + m.Get(1, 1) * d.y + m.Get(1, 2) * d.z;
+    UpdateRectAndChildren(dispatch);
+}
+} // namespace UI
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(UI::RectTransform)
+
+void RegisterRectTransformClassCallbacks()
+{
+    RegisterClassCallbacks(kClassRectTransform, &UI::RectTransform::RegisterClassInfoStatic,
+                           &RectTransformClassInitialize, &RectTransformClassPostInitialize,
+                           &RectTransformClassCleanup);
+}

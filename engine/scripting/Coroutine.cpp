@@ -1,0 +1,523 @@
+#include "engine/scripting/Coroutine.h"
+
+#include <cstring>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/objects/Object.h"
+#include "engine/scripting/DelayedCallScheduler.h"
+#include "engine/scripting/ScriptCalls.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingConversions.h"
+#include "platform/runtime/Corlib.h"
+
+using namespace scripting_detail;
+
+namespace
+{
+DelayedCallScheduler* s_Scheduler = nullptr;
+int32_t s_LiveCoroutines = 0;
+
+// Continuation modes: the default (next frame, after the script updates), fixed step, end of frame.
+constexpr int32_t kDefaultMode = kDelayedCallScriptUpdate | kDelayedCallNotThisFrame; // 10
+constexpr int32_t kFixedMode = kDelayedCallFixedStep;                                 // 1
+constexpr int32_t kEndOfFrameMode = kDelayedCallEndOfFrame;                           // 32
+
+// The script-side classes that a yielded value is tested against (null when absent).
+struct CoroutineScriptClasses
+{
+    bool resolved = false;
+    rt::Class* waitForSeconds = nullptr;
+    rt::Class* waitForFixedUpdate = nullptr;
+    rt::Class* waitForEndOfFrame = nullptr;
+    rt::Class* coroutine = nullptr;
+    rt::Class* enumerator = nullptr;
+};
+CoroutineScriptClasses s_Classes;
+
+const CoroutineScriptClasses& Classes()
+{
+    if (!s_Classes.resolved)
+    {
+        s_Classes.waitForSeconds = rt::ClassFromName("TorvoEngine", "WaitForSeconds");
+        s_Classes.waitForFixedUpdate = rt::ClassFromName("TorvoEngine", "WaitForFixedUpdate");
+        s_Classes.waitForEndOfFrame = rt::ClassFromName("TorvoEngine", "WaitForEndOfFrame");
+        s_Classes.coroutine = rt::ClassFromName("TorvoEngine", "Coroutine");
+        s_Classes.enumerator = rt::ClassFromName("System.Collections", "IEnumerator");
+        s_Classes.resolved = true;
+    }
+    return s_Classes;
+}
+
+bool IsA(rt::Class* klass, rt::Class* wanted)
+{
+    return wanted != nullptr && rt::ClassIsSubclassOf(klass, wanted, true);
+}
+
+int32_t InstanceIDOf(const Coroutine* coroutine)
+{
+    return coroutine->m_Behaviour != nullptr ? coroutine->m_Behaviour->GetHostInstanceID() : 0;
+}
+
+void LogPlain(const std::string& message, int32_t instanceID)
+{
+    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeLog, instanceID, 0);
+}
+
+void LogError(const std::string& message, int32_t instanceID)
+{
+    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeError, instanceID, 0);
+}
+
+// Calls a getter-like method on the iterator; a thrown exception is logged against the behaviour.
+rt::Object* InvokeOnIterator(Coroutine* coroutine, ScriptingMethodPtr method, bool& threw)
+{
+    rt::Object* exception = nullptr;
+    rt::Object* result =
+        rt::RuntimeInvoke(M(method), O(coroutine->m_CoroutineEnumerator), nullptr, &exception);
+    threw = exception != nullptr;
+    if (threw)
+        Scripting::LogException(O(exception), InstanceIDOf(coroutine));
+    return result;
+}
+
+bool NameMatches(Coroutine* coroutine, const char* name)
+{
+    const char* own = coroutine->GetMethodName();
+    return own != nullptr && std::strcmp(own, name) == 0;
+}
+
+bool PredicateMethodName(void* userData, void* predicateData)
+{
+    return NameMatches(static_cast<Coroutine*>(userData), static_cast<const char*>(predicateData));
+}
+
+bool PredicateIterator(void* userData, void* predicateData)
+{
+    return static_cast<Coroutine*>(userData)->m_CoroutineEnumerator == predicateData;
+}
+
+bool PredicateRecord(void* userData, void* predicateData)
+{
+    return userData == predicateData;
+}
+
+void CancelContinuations(ScriptBehaviourHost& behaviour, DelayedCallPredicate predicate, void* data)
+{
+    if (s_Scheduler != nullptr)
+        s_Scheduler->CancelCallDelayed(behaviour.GetHostInstanceID(), &Coroutine::ContinueCallback, predicate,
+                                       data);
+}
+
+Coroutine* FirstListed(ScriptBehaviourHost& behaviour)
+{
+    CoroutineListNode& head = behaviour.m_ActiveCoroutines;
+    return head.m_Next != &head ? static_cast<Coroutine*>(head.m_Next) : nullptr;
+}
+} // namespace
+
+ScriptBehaviourHost::~ScriptBehaviourHost()
+{
+    while (m_ActiveCoroutines.IsInList())
+        Coroutine::Stop(static_cast<Coroutine*>(m_ActiveCoroutines.m_Next));
+}
+
+void SetDelayedCallScheduler(DelayedCallScheduler* scheduler)
+{
+    s_Scheduler = scheduler;
+}
+
+DelayedCallScheduler* GetDelayedCallScheduler()
+{
+    return s_Scheduler;
+}
+
+void ResetCoroutineScriptClasses()
+{
+    s_Classes = CoroutineScriptClasses();
+}
+
+int32_t GetLiveCoroutineCount()
+{
+    return s_LiveCoroutines;
+}
+
+const char* Coroutine::GetMethodName() const
+{
+    return m_CoroutineMethod.method != nullptr ? Scripting::MethodGetName(m_CoroutineMethod.method) : nullptr;
+}
+
+bool Coroutine::Step(Coroutine* coroutine)
+{
+    AddRef(coroutine);
+    bool threw = false;
+    bool moved = false;
+    rt::Object* result = InvokeOnIterator(coroutine, coroutine->m_MoveNext, threw);
+    if (!threw && result != nullptr)
+        moved = *static_cast<bool*>(rt::Unbox(result));
+
+    const int32_t count = coroutine->m_RefCount;
+    Release(coroutine);
+    if (count == 1)
+        return false; // only the step held it: stopped meanwhile, and now freed
+    if (threw)
+        return true;
+
+    if (!moved)
+    {
+        if (Coroutine* waiter = coroutine->m_ContinueWhenFinished)
+        {
+            waiter->m_WaitForCoroutine = nullptr;
+            coroutine->m_ContinueWhenFinished = nullptr;
+            if (waiter->m_Behaviour != nullptr)
+            {
+                coroutine->m_DoneRunning = true;
+                Step(waiter);
+            }
+            Release(waiter);
+        }
+        return true;
+    }
+    if (coroutine->m_Behaviour != nullptr)
+        ProcessCurrent(coroutine);
+    return true;
+}
+
+void Coroutine::ProcessCurrent(Coroutine* coroutine)
+{
+    bool threw = false;
+    rt::Object* value = InvokeOnIterator(coroutine, coroutine->m_Current, threw);
+    if (threw)
+        return;
+    if (value == nullptr)
+    {
+        AddRef(coroutine);
+        Schedule(coroutine, kDefaultMode, 0.0f);
+        return;
+    }
+    HandleYield(coroutine, O(value));
+}
+
+void Coroutine::HandleYield(Coroutine* coroutine, ScriptingObjectPtr value)
+{
+    const CoroutineScriptClasses& classes = Classes();
+    rt::Class* klass = rt::ObjectGetClass(O(value));
+
+    if (IsA(klass, classes.waitForSeconds))
+    {
+        AddRef(coroutine);
+        const float seconds = *reinterpret_cast<const float*>(reinterpret_cast<const char*>(value) +
+                                                              Scripting::kObjectHeaderSize);
+        Schedule(coroutine, kDefaultMode, seconds);
+        return;
+    }
+    if (IsA(klass, classes.waitForFixedUpdate))
+    {
+        AddRef(coroutine);
+        Schedule(coroutine, kFixedMode, 0.0f);
+        return;
+    }
+    if (IsA(klass, classes.waitForEndOfFrame))
+    {
+        AddRef(coroutine);
+        Schedule(coroutine, kEndOfFrameMode, -1.0f);
+        return;
+    }
+    if (IsA(klass, classes.enumerator))
+    {
+        AddRef(coroutine);
+        Coroutine* nested = coroutine->m_Behaviour != nullptr
+                                ? CreateCoroutine(*coroutine->m_Behaviour, value, ScriptingMethodPair{})
+                                : nullptr;
+        if (nested != nullptr)
+        {
+            nested->m_ContinueWhenFinished = coroutine;
+            coroutine->m_WaitForCoroutine = nested;
+            return;
+        }
+        Schedule(coroutine, kDefaultMode, 0.0f);
+        return;
+    }
+    if (IsA(klass, classes.coroutine))
+    {
+        Coroutine* other =
+            *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(value) + Scripting::kObjectHeaderSize);
+        if (other == nullptr || other == coroutine)
+        {
+            // A script-side Coroutine that refers to no record (or to itself) waits one frame.
+            AddRef(coroutine);
+            Schedule(coroutine, kDefaultMode, 0.0f);
+            return;
+        }
+        if (other->m_DoneRunning)
+        {
+            Continue(coroutine->m_Behaviour != nullptr ? coroutine->m_Behaviour->GetHostObject() : nullptr,
+                     coroutine);
+            return;
+        }
+        if (other->m_ContinueWhenFinished != nullptr)
+        {
+            LogPlain(
+                "Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can "
+                "wait for another coroutine!",
+                InstanceIDOf(coroutine));
+            return;
+        }
+        AddRef(coroutine);
+        other->m_ContinueWhenFinished = coroutine;
+        coroutine->m_WaitForCoroutine = other;
+        return;
+    }
+    AddRef(coroutine);
+    Schedule(coroutine, kDefaultMode, 0.0f);
+}
+
+void Coroutine::Schedule(Coroutine* coroutine, int32_t mode, float delay)
+{
+    // The reference for the continuation is already taken; without a behaviour or a scheduler it goes
+    // at once.
+    if (coroutine->m_Behaviour == nullptr || s_Scheduler == nullptr)
+    {
+        if (s_Scheduler == nullptr)
+            LogError("Coroutine continue failure", InstanceIDOf(coroutine));
+        Release(coroutine);
+        return;
+    }
+    s_Scheduler->CallDelayed(&ContinueCallback, coroutine->m_Behaviour->GetHostInstanceID(), coroutine,
+                             &ReleaseCallback, mode, delay, 0.0f);
+}
+
+bool Coroutine::Continue(Object* object, Coroutine* coroutine)
+{
+    if (coroutine->m_Behaviour != nullptr && object == coroutine->m_Behaviour->GetHostObject())
+    {
+        Step(coroutine);
+        return true;
+    }
+    // A stopped coroutine's continuation only releases.
+    if (coroutine->m_Behaviour != nullptr)
+        LogError("Coroutine continue failure", InstanceIDOf(coroutine));
+    return true;
+}
+
+int Coroutine::ContinueCallback(Object* object, void* userData)
+{
+    return Continue(object, static_cast<Coroutine*>(userData)) ? 1 : 0;
+}
+
+void Coroutine::ReleaseCallback(void* userData)
+{
+    Release(static_cast<Coroutine*>(userData));
+}
+
+void Coroutine::Release(Coroutine* coroutine)
+{
+    if (--coroutine->m_RefCount > 0)
+        return;
+
+    coroutine->m_DoneRunning = true;
+    if (Coroutine* waiter = coroutine->m_ContinueWhenFinished)
+    {
+        coroutine->m_ContinueWhenFinished = nullptr;
+        waiter->m_WaitForCoroutine = nullptr;
+        Release(waiter);
+    }
+    if (Coroutine* awaited = coroutine->m_WaitForCoroutine)
+    {
+        awaited->m_ContinueWhenFinished = nullptr;
+        coroutine->m_WaitForCoroutine = nullptr;
+    }
+    coroutine->RemoveFromList();
+    coroutine->m_Behaviour = nullptr;
+    Scripting::GCHandleFree(coroutine->m_CoroutineEnumeratorGCHandle);
+    coroutine->m_CoroutineEnumeratorGCHandle = 0;
+    coroutine->m_CoroutineEnumerator = nullptr;
+    if (!coroutine->m_IsReferencedByMono)
+    {
+        delete coroutine;
+        --s_LiveCoroutines;
+    }
+}
+
+void Coroutine::Stop(Coroutine* coroutine)
+{
+    coroutine->RemoveFromList();
+    coroutine->m_Behaviour = nullptr;
+    if (Coroutine* awaited = coroutine->m_WaitForCoroutine)
+    {
+        awaited->m_ContinueWhenFinished = nullptr;
+        coroutine->m_WaitForCoroutine = nullptr;
+        Release(coroutine);
+    }
+}
+
+void Coroutine::ReleaseFromScript(Coroutine* coroutine)
+{
+    if (coroutine == nullptr || !coroutine->m_IsReferencedByMono)
+        return;
+    if (coroutine->m_RefCount > 0)
+    {
+        coroutine->m_IsReferencedByMono = false;
+        return;
+    }
+    if (coroutine->IsInList())
+    {
+        TORVO_ERROR("coroutine->IsInList()");
+        coroutine->RemoveFromList();
+    }
+    delete coroutine;
+    --s_LiveCoroutines;
+}
+
+Coroutine* CreateCoroutine(ScriptBehaviourHost& behaviour, ScriptingObjectPtr iterator,
+                           ScriptingMethodPair method)
+{
+    rt::Method* moveNext = iterator != nullptr
+                               ? rt::ObjectGetVirtualMethod(O(iterator), rt::CoreMethodIEnumeratorMoveNext())
+                               : nullptr;
+    rt::Method* current = iterator != nullptr
+                              ? rt::ObjectGetVirtualMethod(O(iterator), rt::CoreMethodIEnumeratorGetCurrent())
+                              : nullptr;
+    if (moveNext == nullptr || current == nullptr)
+    {
+        const std::string message = method.method != nullptr ? Format("Coroutine '%s' couldn't be started!",
+                                                                      Scripting::MethodGetName(method.method))
+                                                             : std::string("Coroutine couldn't be started!");
+        LogPlain(message, behaviour.GetHostInstanceID());
+        return nullptr;
+    }
+
+    Coroutine* coroutine = new Coroutine();
+    ++s_LiveCoroutines;
+    coroutine->m_CoroutineEnumerator = iterator;
+    coroutine->m_CoroutineEnumeratorGCHandle = Scripting::GCHandleNew(iterator);
+    coroutine->m_CoroutineMethod = method;
+    coroutine->m_MoveNext = M(moveNext);
+    coroutine->m_Current = M(current);
+    coroutine->m_Behaviour = &behaviour;
+    coroutine->m_RefCount = 1;
+    coroutine->InsertBefore(&behaviour.m_ActiveCoroutines);
+
+    Coroutine::Step(coroutine);
+    const int32_t count = coroutine->m_RefCount;
+    Coroutine::Release(coroutine);
+    return count < 2 ? nullptr : coroutine;
+}
+
+Coroutine* StartCoroutineIfIterator(ScriptBehaviourHost& behaviour, ScriptingMethodPair method,
+                                    ScriptingObjectPtr result)
+{
+    if (result == nullptr || method.method == nullptr)
+        return nullptr;
+    rt::Class* returnClass = rt::ClassFromType(rt::MethodGetReturnType(M(method.method)));
+    if (returnClass == nullptr || returnClass != Classes().enumerator)
+        return nullptr;
+    return CreateCoroutine(behaviour, result, method);
+}
+
+ScriptingObjectPtr WrapCoroutine(Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return nullptr;
+    rt::Class* klass = Classes().coroutine;
+    if (klass == nullptr)
+        return nullptr;
+    ScriptingObjectPtr wrapper = Scripting::ObjectNew(C(klass));
+    if (wrapper == nullptr)
+        return nullptr;
+    coroutine->m_IsReferencedByMono = true;
+    *reinterpret_cast<Coroutine**>(reinterpret_cast<char*>(wrapper) + Scripting::kObjectHeaderSize) =
+        coroutine;
+    return wrapper;
+}
+
+ScriptingObjectPtr StartCoroutineFromIterator(ScriptBehaviourHost& behaviour, ScriptingObjectPtr iterator)
+{
+    if (!behaviour.IsHostGameObjectActive())
+    {
+        LogError(Format("Coroutine couldn't be started because the the game object '%s' is inactive!",
+                        behaviour.GetHostName().c_str()),
+                 behaviour.GetHostInstanceID());
+        return nullptr;
+    }
+    return WrapCoroutine(CreateCoroutine(behaviour, iterator, ScriptingMethodPair{}));
+}
+
+Coroutine* StartCoroutineByName(ScriptBehaviourHost& behaviour, const char* name, ScriptingObjectPtr argument)
+{
+    if (!behaviour.IsHostGameObjectActive())
+    {
+        LogError(Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!",
+                        name, behaviour.GetHostName().c_str()),
+                 behaviour.GetHostInstanceID());
+        return nullptr;
+    }
+    ScriptingMethodPair method = FindInstanceMethod(behaviour, name);
+    if (!method)
+    {
+        LogError(Format("Coroutine '%s' couldn't be started!", name), behaviour.GetHostInstanceID());
+        return nullptr;
+    }
+    return InvokeMethodOrCoroutine(behaviour, method, argument);
+}
+
+ScriptingObjectPtr StartCoroutineByNameWrapped(ScriptBehaviourHost& behaviour, const char* name,
+                                               ScriptingObjectPtr argument)
+{
+    return WrapCoroutine(StartCoroutineByName(behaviour, name, argument));
+}
+
+void StopCoroutineByName(ScriptBehaviourHost& behaviour, const char* name)
+{
+    if (name == nullptr)
+        return;
+    CancelContinuations(behaviour, &PredicateMethodName, const_cast<char*>(name));
+    for (CoroutineListNode* node = behaviour.m_ActiveCoroutines.m_Next; node != &behaviour.m_ActiveCoroutines;
+         node = node->m_Next)
+    {
+        Coroutine* coroutine = static_cast<Coroutine*>(node);
+        if (NameMatches(coroutine, name))
+        {
+            Coroutine::Stop(coroutine);
+            break;
+        }
+    }
+}
+
+void StopCoroutineByIterator(ScriptBehaviourHost& behaviour, ScriptingObjectPtr iterator)
+{
+    if (iterator == nullptr)
+        return;
+    CancelContinuations(behaviour, &PredicateIterator, iterator);
+    for (CoroutineListNode* node = behaviour.m_ActiveCoroutines.m_Next; node != &behaviour.m_ActiveCoroutines;
+         node = node->m_Next)
+    {
+        Coroutine* coroutine = static_cast<Coroutine*>(node);
+        if (coroutine->m_CoroutineEnumerator == iterator)
+        {
+            Coroutine::Stop(coroutine);
+            break;
+        }
+    }
+}
+
+void StopCoroutineByHandle(ScriptBehaviourHost& behaviour, Coroutine* coroutine)
+{
+    if (coroutine == nullptr)
+        return;
+    // Held across the cancellation, whose cleanup may drop the last reference.
+    Coroutine::AddRef(coroutine);
+    CancelContinuations(behaviour, &PredicateRecord, coroutine);
+    if (coroutine->m_Behaviour == &behaviour)
+        Coroutine::Stop(coroutine);
+    Coroutine::Release(coroutine);
+}
+
+void StopAllCoroutines(ScriptBehaviourHost& behaviour)
+{
+    if (!behaviour.m_ActiveCoroutines.IsInList())
+        return;
+    CancelContinuations(behaviour, nullptr, nullptr);
+    while (Coroutine* coroutine = FirstListed(behaviour))
+        Coroutine::Stop(coroutine);
+}

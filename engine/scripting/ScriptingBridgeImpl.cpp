@@ -1,0 +1,155 @@
+#include "engine/scripting/ScriptingBridgeImpl.h"
+
+#include <unordered_map>
+
+#include "engine/objects/ClassRegistry.h"
+#include "engine/objects/Object.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingConversions.h"
+
+namespace
+{
+constexpr int32_t kMonoBehaviourClassID = 114;
+
+ScriptingBridgeImpl s_Bridge;
+std::unordered_map<int32_t, ScriptingClassPtr> s_WrapperClasses;
+} // namespace
+
+ScriptingGCHandle ScriptingBridgeImpl::GCHandleNew(ScriptingObjectPtr object)
+{
+    return object != nullptr ? Scripting::GCHandleNew(object) : 0;
+}
+
+void ScriptingBridgeImpl::GCHandleFree(ScriptingGCHandle handle)
+{
+    Scripting::GCHandleFree(static_cast<uint32_t>(handle));
+}
+
+ScriptingObjectPtr ScriptingBridgeImpl::GCHandleGetTarget(ScriptingGCHandle handle)
+{
+    return Scripting::GCHandleGetTarget(static_cast<uint32_t>(handle));
+}
+
+void ScriptingBridgeImpl::SetWrapperNativePointer(ScriptingObjectPtr object, Object* native)
+{
+    Scripting::SetCachedPtrOnScriptingWrapper(object, native);
+}
+
+ScriptingObjectPtr ScriptingBridgeImpl::GetOrCreateScriptingObject(Object* object)
+{
+    if (object == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr cached = object->GetCachedScriptObject())
+        return cached;
+    const int32_t classID = object->GetClassID();
+    if (classID == kMonoBehaviourClassID)
+        return nullptr;
+    // The nearest registered wrapper class along the engine class chain.
+    for (const ClassInfo* info = Object::FindClassInfo(classID); info != nullptr; info = info->base)
+    {
+        if (ScriptingClassPtr klass = GetWrapperClassForClassID(info->classID))
+        {
+            ScriptingObjectPtr wrapper = Scripting::ObjectNew(klass);
+            if (wrapper == nullptr)
+                return nullptr;
+            return Scripting::ConnectScriptingWrapper(wrapper, object);
+        }
+    }
+    return nullptr;
+}
+
+int32_t ScriptingBridgeImpl::GetInstanceIdFromScriptingObject(ScriptingObjectPtr object)
+{
+    return Scripting::GetInstanceIdFromScriptingObject(object);
+}
+
+ScriptingClassPtr ScriptingBridgeImpl::ObjectGetClass(ScriptingObjectPtr object)
+{
+    return Scripting::ObjectGetClass(object);
+}
+
+int32_t ScriptingBridgeImpl::ClassGetInstanceSize(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? Scripting::ClassGetInstanceSize(klass) : 0;
+}
+
+bool ScriptingBridgeImpl::ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base)
+{
+    return Scripting::ClassIsSubclassOf(klass, base);
+}
+
+const char* ScriptingBridgeImpl::GetClassName(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? Scripting::ClassGetName(klass) : "";
+}
+
+const char* ScriptingBridgeImpl::GetClassNamespace(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? Scripting::ClassGetNamespace(klass) : "";
+}
+
+bool ScriptingBridgeImpl::IsScriptRuntimeUp()
+{
+    return rt::RuntimeIsInitialized() && rt::ThreadCurrent() != nullptr;
+}
+
+bool ScriptingBridgeImpl::ExtractStackTrace(std::string& stackTrace)
+{
+    rt::Class* utility = rt::ClassFromName("TorvoEngine", "StackTraceUtility");
+    rt::Method* extract =
+        utility != nullptr ? rt::ClassGetMethodFromName(utility, "ExtractStackTrace", 0, 0) : nullptr;
+    if (extract == nullptr)
+    {
+        // Without the script-side utility the runtime's shadow stack gives the trace.
+        stackTrace = rt::StackTraceText(0, false);
+        return true;
+    }
+    rt::Object* exc = nullptr;
+    rt::Object* result = rt::RuntimeInvoke(extract, nullptr, nullptr, &exc);
+    if (exc != nullptr)
+        return false;
+    stackTrace = rt::StringToUtf8(static_cast<rt::String*>(result));
+    return true;
+}
+
+bool ScriptingBridgeImpl::PostprocessStacktrace(const std::string& stackTrace, std::string& result)
+{
+    result = stackTrace;
+    Scripting::PostprocessStackTrace(stackTrace.c_str(), result);
+    return true;
+}
+
+void SetWrapperClassForClassID(int32_t classID, ScriptingClassPtr klass)
+{
+    if (klass == nullptr)
+        s_WrapperClasses.erase(classID);
+    else
+        s_WrapperClasses[classID] = klass;
+}
+
+ScriptingClassPtr GetWrapperClassForClassID(int32_t classID)
+{
+    auto it = s_WrapperClasses.find(classID);
+    return it != s_WrapperClasses.end() ? it->second : nullptr;
+}
+
+void ClearWrapperClasses()
+{
+    s_WrapperClasses.clear();
+}
+
+void InstallScriptingBridge()
+{
+    SetScriptingBridge(&s_Bridge);
+}
+
+void UninstallScriptingBridge()
+{
+    if (&GetScriptingBridge() == &s_Bridge)
+        SetScriptingBridge(nullptr);
+}
+
+ScriptingBridgeImpl& GetScriptingBridgeImpl()
+{
+    return s_Bridge;
+}
