@@ -17,6 +17,15 @@ namespace detail
 {
 Class* ListDefinition(); // the generic definition "List`1" in the core library
 
+// An element as an object: references as they are, values boxed.
+template <class T> Object* BoxElement(const T& v)
+{
+    if constexpr (RefTraits<T>::value)
+        return ToObject<T>(v);
+    else
+        return BoxValue<T>(v);
+}
+
 // Element equality of the collections: Equals for references (null equals null), NaN equals
 // NaN for floats, == where defined, else the bytes.
 template <class T> bool ElementEquals(const T& a, const T& b)
@@ -31,6 +40,37 @@ template <class T> bool ElementEquals(const T& a, const T& b)
         return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 } // namespace detail
+
+// The managed enumerator (System.Collections.IEnumerator and IDisposable) of the generic
+// collections, over a walk described by `CollectionEnumeratorOps`. MoveNext and Reset raise
+// InvalidOperationException once the collection's version changed; Current is the element
+// (boxed for value types) taken at MoveNext, and raises before the first and after the last.
+struct CollectionEnumeratorOps
+{
+    int32_t (*version)(Object* collection);
+    // Moves *position to the next element and returns it boxed in *current; false at the end.
+    // *position starts at -1.
+    bool (*next)(Object* collection, int32_t* position, Object** current);
+};
+struct CollectionEnumerator : Object
+{
+    Object* m_collection; // "_collection"
+    Object* m_current;    // "_current"
+    int32_t m_position;   // "_position"
+    int32_t m_version;    // "_version"
+    int32_t m_state;      // "_state": 0 before the first element, 1 on one, 2 after the last
+    const void* m_ops;    // "_ops": the CollectionEnumeratorOps (static data)
+
+    bool MoveNext();
+    Object* get_Current();
+    void Reset();
+    void Dispose();
+    static Class* RtInstantiate();
+
+private:
+    const CollectionEnumeratorOps* Ops() const { return static_cast<const CollectionEnumeratorOps*>(m_ops); }
+};
+IEnumerator* NewCollectionEnumerator(Object* collection, const CollectionEnumeratorOps* ops);
 
 template <class T> struct List : Object
 {
@@ -175,11 +215,34 @@ template <class T> struct List : Object
             .template method<&L::Clear>("Clear")
             .template method<&L::IndexOf>("IndexOf")
             .template method<&L::Contains>("Contains")
-            .template method<&L::ToArray>("ToArray");
+            .template method<&L::ToArray>("ToArray")
+            .template method<&L::GetEnumerator>("GetEnumerator",
+                                                MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
+            .template implements<IEnumerable>();
         return b.Commit();
     }
 
+    // A managed enumerator over the items in order.
+    IEnumerator* GetEnumerator()
+    {
+        static const CollectionEnumeratorOps s_ops{&EnumeratorVersion, &EnumeratorNext};
+        return NewCollectionEnumerator(this, &s_ops);
+    }
+
 private:
+    static int32_t EnumeratorVersion(Object* c) { return static_cast<List*>(c)->m_version; }
+    static bool EnumeratorNext(Object* c, int32_t* position, Object** current)
+    {
+        auto* l = static_cast<List*>(c);
+        if (*position + 1 >= l->m_size)
+        {
+            *position = l->m_size;
+            return false;
+        }
+        ++*position;
+        *current = detail::BoxElement(l->m_items->Data()[*position]);
+        return true;
+    }
     T& At(int32_t index)
     {
         if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_size))

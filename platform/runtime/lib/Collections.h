@@ -14,13 +14,20 @@
 namespace rt
 {
 
-// System.StringComparer: the ordinal comparers (with and without case).
+// System.StringComparer: the ordinal and the culture comparers (with and without case). The
+// culture ones order by the culture rule of StringCompare (Text.h) and are equal, and hash, as
+// the ordinal ones of the same case mode.
 struct StringComparer : Object
 {
     int32_t m_ignoreCase; // "_ignoreCase"
+    int32_t m_culture;    // "_culture"
 
     static StringComparer* get_Ordinal();
     static StringComparer* get_OrdinalIgnoreCase();
+    static StringComparer* get_CurrentCulture();
+    static StringComparer* get_CurrentCultureIgnoreCase();
+    static StringComparer* get_InvariantCulture() { return get_CurrentCulture(); }
+    static StringComparer* get_InvariantCultureIgnoreCase() { return get_CurrentCultureIgnoreCase(); }
     bool Equals(String* a, String* b);
     int32_t GetHashCode(String* s);
     int32_t Compare(String* a, String* b);
@@ -124,6 +131,11 @@ template <class K> struct HashCore
         return -1;
     }
 };
+} // namespace detail
+
+namespace detail
+{
+Object* BoxDictionaryEntry(Object* key, Object* value); // a boxed System.Collections.DictionaryEntry
 } // namespace detail
 
 template <class K, class V> struct KeyValuePair
@@ -304,6 +316,29 @@ template <class K, class V> struct Dictionary : Object
         return l;
     }
 
+    // The managed enumerator (IEnumerator, IDisposable) in insertion order; Current is a boxed
+    // DictionaryEntry of the boxed key and value. C++ code uses GetEnumerator or range-for.
+    IEnumerator* GetManagedEnumerator()
+    {
+        static const CollectionEnumeratorOps s_ops{
+            [](Object* c) { return static_cast<Dictionary*>(c)->m_version; },
+            [](Object* c, int32_t* position, Object** current)
+            {
+                auto* d = static_cast<Dictionary*>(c);
+                while (++*position < d->m_used)
+                    if (d->m_hashes->Data()[*position] >= 0)
+                    {
+                        *current =
+                            detail::BoxDictionaryEntry(detail::BoxElement(d->m_keys->Data()[*position]),
+                                                       detail::BoxElement(d->m_values->Data()[*position]));
+                        return true;
+                    }
+                *position = d->m_used;
+                return false;
+            }};
+        return NewCollectionEnumerator(this, &s_ops);
+    }
+
     static Class* RtInstantiate()
     {
         using D = Dictionary<K, V>;
@@ -330,6 +365,9 @@ template <class K, class V> struct Dictionary : Object
             .template method<&D::ContainsValue>("ContainsValue")
             .template method<&D::Remove>("Remove")
             .template method<&D::Clear>("Clear");
+        b.template method<&D::GetManagedEnumerator>(
+             "GetEnumerator", MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
+            .template implements<IEnumerable>();
         return b.Commit();
     }
 
@@ -511,6 +549,26 @@ template <class T> struct HashSet : Object
     }
     Iterator end() { return Iterator{GetEnumerator(), false}; }
 
+    // The managed enumerator (IEnumerator, IDisposable) in insertion order, values boxed.
+    IEnumerator* GetManagedEnumerator()
+    {
+        static const CollectionEnumeratorOps s_ops{
+            [](Object* c) { return static_cast<HashSet*>(c)->m_version; },
+            [](Object* c, int32_t* position, Object** current)
+            {
+                auto* h = static_cast<HashSet*>(c);
+                while (++*position < h->m_used)
+                    if (h->m_hashes->Data()[*position] >= 0)
+                    {
+                        *current = detail::BoxElement(h->m_slots->Data()[*position]);
+                        return true;
+                    }
+                *position = h->m_used;
+                return false;
+            }};
+        return NewCollectionEnumerator(this, &s_ops);
+    }
+
     static Class* RtInstantiate()
     {
         using H = HashSet<T>;
@@ -531,6 +589,9 @@ template <class T> struct HashSet : Object
             .template method<&H::Add>("Add")
             .template method<&H::Remove>("Remove")
             .template method<&H::Clear>("Clear");
+        b.template method<&H::GetManagedEnumerator>(
+             "GetEnumerator", MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
+            .template implements<IEnumerable>();
         return b.Commit();
     }
 
@@ -628,6 +689,26 @@ template <class T> struct Queue : Object
         return a;
     }
 
+    // The managed enumerator (IEnumerator, IDisposable) from the head, values boxed.
+    IEnumerator* GetManagedEnumerator()
+    {
+        static const CollectionEnumeratorOps s_ops{[](Object* c)
+                                                   { return static_cast<Queue*>(c)->m_version; },
+                                                   [](Object* c, int32_t* position, Object** current)
+                                                   {
+                                                       auto* q = static_cast<Queue*>(c);
+                                                       if (*position + 1 >= q->m_size)
+                                                       {
+                                                           *position = q->m_size;
+                                                           return false;
+                                                       }
+                                                       ++*position;
+                                                       *current = detail::BoxElement(q->At(*position));
+                                                       return true;
+                                                   }};
+        return NewCollectionEnumerator(this, &s_ops);
+    }
+
     static Class* RtInstantiate()
     {
         using Q = Queue<T>;
@@ -645,6 +726,9 @@ template <class T> struct Queue : Object
             .template method<&Q::Contains>("Contains")
             .template method<&Q::Clear>("Clear")
             .template method<&Q::ToArray>("ToArray");
+        b.template method<&Q::GetManagedEnumerator>(
+             "GetEnumerator", MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
+            .template implements<IEnumerable>();
         return b.Commit();
     }
 
@@ -720,6 +804,26 @@ template <class T> struct Stack : Object
         return a;
     }
 
+    // The managed enumerator (IEnumerator, IDisposable) from the top, values boxed.
+    IEnumerator* GetManagedEnumerator()
+    {
+        static const CollectionEnumeratorOps s_ops{
+            [](Object* c) { return static_cast<Stack*>(c)->m_version; },
+            [](Object* c, int32_t* position, Object** current)
+            {
+                auto* st = static_cast<Stack*>(c);
+                if (*position + 1 >= st->m_size)
+                {
+                    *position = st->m_size;
+                    return false;
+                }
+                ++*position;
+                *current = detail::BoxElement(st->m_array->Data()[st->m_size - 1 - *position]);
+                return true;
+            }};
+        return NewCollectionEnumerator(this, &s_ops);
+    }
+
     static Class* RtInstantiate()
     {
         using S = Stack<T>;
@@ -736,6 +840,9 @@ template <class T> struct Stack : Object
             .template method<&S::Contains>("Contains")
             .template method<&S::Clear>("Clear")
             .template method<&S::ToArray>("ToArray");
+        b.template method<&S::GetManagedEnumerator>(
+             "GetEnumerator", MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
+            .template implements<IEnumerable>();
         return b.Commit();
     }
 };

@@ -58,6 +58,12 @@ std::u16string_view StringView(const String* s); // empty for null
 // Ordinal comparison (by UTF-16 code unit; with ignoreCase by invariant upper case).
 int32_t StringCompareOrdinal(const String* a, const String* b, bool ignoreCase = false);
 bool StringEqualsComparison(const String* a, const String* b, StringComparison comparison);
+// Comparison by `comparison`. The culture forms (CurrentCulture, InvariantCulture: one rule for
+// every culture) compare letters case-insensitively first (by the lower case of the upper case of
+// each UTF-16 unit, so punctuation between 'Z' and 'a' sorts before letters), a shorter prefix
+// first; only then, without IgnoreCase, the first difference in case decides, lower before upper
+// ("a" < "A" < "b"); remaining ties go by code unit. Null sorts first. Result -1, 0 or 1.
+int32_t StringCompare(const String* a, const String* b, StringComparison comparison);
 
 int32_t StringIndexOf(String* s, String* value, int32_t startIndex = 0,
                       StringComparison comparison = StringComparison::Ordinal);

@@ -143,6 +143,14 @@ struct DateTime
     // and "o"/"O" (round trip), "s" (sortable), "u" (universal sortable). Null or "" gives the
     // invariant "MM/dd/yyyy HH:mm:ss".
     String* ToString(String* format = nullptr) const;
+    // The invariant forms: ISO 8601 / "o" ("yyyy-MM-dd", then 'T' or a space and
+    // "HH:mm[:ss[.fffffff]]", optionally 'Z' or "+HH:mm"/"-HH:mm"/"+HHmm"), and
+    // "MM/dd/yyyy[ HH:mm[:ss]]" (month and day of one or two digits). Surrounding white space is
+    // allowed. 'Z' gives a Utc value; an offset gives the Local time of that instant (kind
+    // Local); neither gives Unspecified. Bad text raises FormatException; null raises
+    // ArgumentNullException.
+    static DateTime Parse(String* s);
+    static bool TryParse(String* s, DateTime* result); // false (and MinValue) on bad text or null
     static Class* RtInstantiate();
 };
 

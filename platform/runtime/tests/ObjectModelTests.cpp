@@ -503,3 +503,57 @@ TEST(RuntimeObjectModel, LocaleStaysC)
     EXPECT_STREQ(std::localeconv()->decimal_point, ".");
     EXPECT_EQ(rt::StringToUtf8(rt::ObjectToString(rt::BoxValue(2.5))), "2.5");
 }
+
+// List`1's managed enumerator, used only through the core interface methods as the engine does.
+TEST(RuntimeObjectModel, ListManagedEnumeratorThroughInterfaces)
+{
+    rt::List<int32_t>* list = rt::NewList<int32_t>();
+    for (int32_t i = 1; i <= 3; ++i)
+        list->Add(i * 7);
+    rt::Object* exc = nullptr;
+    rt::Object* e = rt::RuntimeInvoke(
+        rt::ObjectGetVirtualMethod(list, rt::CoreMethodIEnumerableGetEnumerator()), list, nullptr, &exc);
+    ASSERT_EQ(exc, nullptr);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(rt::ClassIsSubclassOf(rt::ObjectGetClass(e), rt::ClassOf<rt::IEnumerator>(), true));
+    EXPECT_TRUE(rt::ClassIsSubclassOf(rt::ObjectGetClass(e), rt::ClassOf<rt::IDisposable>(), true));
+    rt::Method* moveNext = rt::ObjectGetVirtualMethod(e, rt::CoreMethodIEnumeratorMoveNext());
+    rt::Method* current = rt::ObjectGetVirtualMethod(e, rt::CoreMethodIEnumeratorGetCurrent());
+    ASSERT_NE(moveNext, nullptr);
+    ASSERT_NE(current, nullptr);
+
+    // Current before the first MoveNext raises.
+    rt::RuntimeInvoke(current, e, nullptr, &exc);
+    ASSERT_NE(exc, nullptr);
+    EXPECT_STREQ(rt::ClassGetName(rt::ObjectGetClass(exc)), "InvalidOperationException");
+
+    std::vector<int32_t> seen;
+    for (int pass = 0; pass < 2; ++pass) // the second pass after Reset
+    {
+        exc = nullptr;
+        while (*static_cast<bool*>(rt::Unbox(rt::RuntimeInvoke(moveNext, e, nullptr, &exc))))
+            seen.push_back(*static_cast<int32_t*>(rt::Unbox(rt::RuntimeInvoke(current, e, nullptr, &exc))));
+        ASSERT_EQ(exc, nullptr);
+        rt::Dispatch<void()>(e, rt::CoreMethodIEnumeratorReset());
+    }
+    EXPECT_EQ(seen, (std::vector<int32_t>{7, 14, 21, 7, 14, 21}));
+
+    // A change to the list makes the next MoveNext raise; Dispose ends the walk.
+    auto* ie = static_cast<rt::IEnumerator*>(e);
+    EXPECT_TRUE(ie->MoveNext());
+    list->Add(1);
+    rt::RuntimeInvoke(moveNext, e, nullptr, &exc);
+    ASSERT_NE(exc, nullptr);
+    EXPECT_STREQ(rt::ClassGetName(rt::ObjectGetClass(exc)), "InvalidOperationException");
+    static_cast<rt::IDisposable*>(e)->Dispose();
+    EXPECT_FALSE(ie->MoveNext());
+
+    // A list of references gives its elements themselves.
+    rt::List<rt::String*>* names = rt::NewList<rt::String*>();
+    rt::String* a = rt::StringNew("a");
+    names->Add(a);
+    rt::IEnumerator* ne = names->GetEnumerator();
+    ASSERT_TRUE(ne->MoveNext());
+    EXPECT_EQ(ne->get_Current(), a);
+    EXPECT_FALSE(ne->MoveNext());
+}

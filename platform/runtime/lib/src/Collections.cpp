@@ -23,6 +23,11 @@ Class* CollectionDefinition(int which)
     return s_defs[which];
 }
 
+Object* BoxDictionaryEntry(Object* key, Object* value)
+{
+    return BoxValue(DictionaryEntry{key, value});
+}
+
 bool StringEqualsIgnoreCase(const String* a, const String* b)
 {
     if (a == b)
@@ -83,6 +88,27 @@ StringComparer* StringComparer::get_OrdinalIgnoreCase()
     }();
     return s_ignoreCase;
 }
+StringComparer* StringComparer::get_CurrentCulture()
+{
+    static StringComparer* s_culture = []
+    {
+        StringComparer* c = New<StringComparer>();
+        c->m_culture = 1;
+        return c;
+    }();
+    return s_culture;
+}
+StringComparer* StringComparer::get_CurrentCultureIgnoreCase()
+{
+    static StringComparer* s_cultureIgnoreCase = []
+    {
+        StringComparer* c = New<StringComparer>();
+        c->m_ignoreCase = 1;
+        c->m_culture = 1;
+        return c;
+    }();
+    return s_cultureIgnoreCase;
+}
 bool StringComparer::Equals(String* a, String* b)
 {
     return m_ignoreCase ? detail::StringEqualsIgnoreCase(a, b) : StringEquals(a, b);
@@ -95,6 +121,10 @@ int32_t StringComparer::GetHashCode(String* s)
 }
 int32_t StringComparer::Compare(String* a, String* b)
 {
+    if (m_culture)
+        return StringCompare(a, b,
+                             m_ignoreCase ? StringComparison::CurrentCultureIgnoreCase
+                                          : StringComparison::CurrentCulture);
     return StringCompareOrdinal(a, b, m_ignoreCase != 0);
 }
 Class* StringComparer::RtInstantiate()
@@ -102,8 +132,13 @@ Class* StringComparer::RtInstantiate()
     static Class* const s_class =
         ClassBuilder<StringComparer>(GetCorlib(), "System", "StringComparer", detail::kPublicSerializable)
             .field("_ignoreCase", &StringComparer::m_ignoreCase, FieldAttr::Private)
+            .field("_culture", &StringComparer::m_culture, FieldAttr::Private)
             .method<&StringComparer::get_Ordinal>("get_Ordinal")
             .method<&StringComparer::get_OrdinalIgnoreCase>("get_OrdinalIgnoreCase")
+            .method<&StringComparer::get_CurrentCulture>("get_CurrentCulture")
+            .method<&StringComparer::get_CurrentCultureIgnoreCase>("get_CurrentCultureIgnoreCase")
+            .method<&StringComparer::get_InvariantCulture>("get_InvariantCulture")
+            .method<&StringComparer::get_InvariantCultureIgnoreCase>("get_InvariantCultureIgnoreCase")
             .method<&StringComparer::Equals>("Equals")
             .method<&StringComparer::GetHashCode>("GetHashCode")
             .method<&StringComparer::Compare>("Compare")

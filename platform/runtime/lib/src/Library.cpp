@@ -39,6 +39,19 @@ void RegisterClassLibrary()
                    });
 }
 
+// Registers the class library right after the core library whenever this library is linked.
+// The static object lives in this file, which the linker always keeps: the library's link
+// interface names ClassLibraryAutoRegistration as an undefined symbol (see CMakeLists.txt), so a
+// program that links the library but calls nothing from this file still pulls it in.
+namespace
+{
+struct AutoRegistration
+{
+    AutoRegistration() { RuntimeAddStartupRegistration(&RegisterClassLibrary); }
+};
+const AutoRegistration s_autoRegistration;
+} // namespace
+
 namespace detail
 {
 void RaiseLibException(const char* nameSpace, const char* name, const char* format, ...)
@@ -51,3 +64,6 @@ void RaiseLibException(const char* nameSpace, const char* name, const char* form
 } // namespace detail
 
 } // namespace rt
+
+// Referenced by the library's link options so that this object file is always linked.
+extern "C" void rt_ClassLibraryAutoRegistration() {}

@@ -198,6 +198,48 @@ int32_t StringCompareOrdinal(const String* a, const String* b, bool ignoreCase)
     return a->m_length == b->m_length ? 0 : (a->m_length < b->m_length ? -1 : 1);
 }
 
+static char16_t CultureKey(char16_t c)
+{
+    return CharToLowerInvariant(CharToUpperInvariant(c));
+}
+
+int32_t StringCompare(const String* a, const String* b, StringComparison comparison)
+{
+    if (comparison == StringComparison::Ordinal || comparison == StringComparison::OrdinalIgnoreCase)
+    {
+        const int32_t r = StringCompareOrdinal(a, b, IgnoreCase(comparison));
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
+    if (a == b)
+        return 0;
+    if (!a)
+        return -1;
+    if (!b)
+        return 1;
+    const int32_t n = a->m_length < b->m_length ? a->m_length : b->m_length;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const char16_t x = CultureKey(a->Chars()[i]), y = CultureKey(b->Chars()[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    if (a->m_length != b->m_length)
+        return a->m_length < b->m_length ? -1 : 1;
+    if (IgnoreCase(comparison))
+        return 0;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const char16_t x = a->Chars()[i], y = b->Chars()[i];
+        if (x == y)
+            continue;
+        const bool xLower = CharToUpperInvariant(x) != x, yLower = CharToUpperInvariant(y) != y;
+        if (xLower != yLower)
+            return xLower ? -1 : 1;
+        return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
 bool StringEqualsComparison(const String* a, const String* b, StringComparison comparison)
 {
     if (!a || !b)

@@ -537,6 +537,161 @@ int64_t Stopwatch::get_ElapsedTicks()
     return m_elapsed + (m_isRunning ? GetTimestamp() - m_startTime : 0);
 }
 
+// --- parsing --------------------------------------------------------------------------------
+
+namespace
+{
+// A cursor over the UTF-16 text; every reader returns false on a mismatch.
+struct DateText
+{
+    const char16_t* p;
+    const char16_t* end;
+
+    bool Digits(int32_t minCount, int32_t maxCount, int32_t* value)
+    {
+        int32_t n = 0, v = 0;
+        while (p < end && n < maxCount && *p >= u'0' && *p <= u'9')
+        {
+            v = v * 10 + (*p++ - u'0');
+            ++n;
+        }
+        *value = v;
+        return n >= minCount;
+    }
+    bool Char(char16_t c)
+    {
+        if (p < end && *p == c)
+        {
+            ++p;
+            return true;
+        }
+        return false;
+    }
+    bool AtEnd() const { return p == end; }
+};
+
+bool IsSpace(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// "HH:mm[:ss[.fffffff]]" into ticks of the day.
+bool ReadTime(DateText& t, bool fraction, int64_t* ticks)
+{
+    int32_t hour = 0, minute = 0, second = 0;
+    if (!t.Digits(2, 2, &hour) || !t.Char(u':') || !t.Digits(2, 2, &minute))
+        return false;
+    if (t.Char(u':') && !t.Digits(2, 2, &second))
+        return false;
+    if (hour > 23 || minute > 59 || second > 59)
+        return false;
+    int64_t frac = 0;
+    if (fraction && t.Char(u'.'))
+    {
+        int32_t n = 0;
+        for (; !t.AtEnd() && *t.p >= u'0' && *t.p <= u'9'; ++t.p, ++n)
+            if (n < 7)
+                frac = frac * 10 + (*t.p - u'0');
+        if (n == 0)
+            return false;
+        for (; n < 7; ++n)
+            frac *= 10;
+    }
+    *ticks = hour * kTicksPerHour + minute * kTicksPerMinute + second * kTicksPerSecond + frac;
+    return true;
+}
+
+bool ValidDate(int32_t year, int32_t month, int32_t day)
+{
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= DateTime::DaysInMonth(year, month);
+}
+
+bool ParseDateTime(String* s, DateTime* result)
+{
+    *result = DateTime{0};
+    if (!s)
+        return false;
+    DateText t{s->Chars(), s->Chars() + s->m_length};
+    while (t.p < t.end && IsSpace(*t.p))
+        ++t.p;
+    while (t.end > t.p && IsSpace(t.end[-1]))
+        --t.end;
+    int32_t a = 0, year = 0, month = 0, day = 0;
+    int64_t timeTicks = 0;
+    bool iso = false;
+    const char16_t* start = t.p;
+    if (t.Digits(4, 4, &a) && t.Char(u'-'))
+    {
+        iso = true;
+        year = a;
+        if (!t.Digits(2, 2, &month) || !t.Char(u'-') || !t.Digits(2, 2, &day))
+            return false;
+    }
+    else
+    {
+        t.p = start;
+        if (!t.Digits(1, 2, &month) || !t.Char(u'/') || !t.Digits(1, 2, &day) || !t.Char(u'/') ||
+            !t.Digits(4, 4, &year))
+            return false;
+    }
+    if (!ValidDate(year, month, day))
+        return false;
+    if (!t.AtEnd())
+    {
+        if (!(t.Char(u' ') || (iso && t.Char(u'T'))))
+            return false;
+        if (!ReadTime(t, iso, &timeTicks))
+            return false;
+    }
+    const int64_t ticks = DateToTicks(year, month, day) + timeTicks;
+    if (t.AtEnd())
+    {
+        *result = DateTime::FromTicks(ticks, DateTimeKind::Unspecified);
+        return true;
+    }
+    if (!iso)
+        return false;
+    if (t.Char(u'Z'))
+    {
+        if (!t.AtEnd())
+            return false;
+        *result = DateTime::FromTicks(ticks, DateTimeKind::Utc);
+        return true;
+    }
+    const bool negative = *t.p == u'-';
+    if (!t.Char(u'+') && !t.Char(u'-'))
+        return false;
+    int32_t offHours = 0, offMinutes = 0;
+    if (!t.Digits(2, 2, &offHours))
+        return false;
+    t.Char(u':');
+    if (!t.Digits(2, 2, &offMinutes) || !t.AtEnd() || offHours > 14 || offMinutes > 59)
+        return false;
+    const int64_t offset = (offHours * kTicksPerHour + offMinutes * kTicksPerMinute) * (negative ? -1 : 1);
+    const int64_t utc = ticks - offset;
+    if (utc < 0 || utc > kMaxDateTicks)
+        return false;
+    *result = DateTime::FromTicks(utc, DateTimeKind::Utc).ToLocalTime();
+    return true;
+}
+} // namespace
+
+DateTime DateTime::Parse(String* s)
+{
+    if (!s)
+        RaiseArgumentNullException("s");
+    DateTime result;
+    if (!ParseDateTime(s, &result))
+        RaiseFormatException("String was not recognized as a valid DateTime.");
+    return result;
+}
+
+bool DateTime::TryParse(String* s, DateTime* result)
+{
+    return ParseDateTime(s, result);
+}
+
 // --- registration ---------------------------------------------------------------------------
 
 Class* TimeSpan::RtInstantiate()
@@ -563,6 +718,8 @@ Class* DateTime::RtInstantiate()
             .method<&DateTime::get_UtcNow>("get_UtcNow")
             .method<&DateTime::ToUniversalTime>("ToUniversalTime")
             .method<&DateTime::ToLocalTime>("ToLocalTime")
+            .method<&DateTime::Parse>("Parse")
+            .method<&DateTime::TryParse>("TryParse")
             .Commit();
     return s_class;
 }

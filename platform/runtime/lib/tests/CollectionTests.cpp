@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -255,3 +256,108 @@ TEST(Dictionary, ReflectionInvokeAndFieldLayout)
     rt::ImageSetupAll(rt::GetCorlib()); // every library class passes the layout check
 }
 } // namespace
+
+namespace
+{
+// Walks a collection through the core interface methods only (GetEnumerator, MoveNext,
+// get_Current, Dispose), formatting each element with `text`.
+template <class F> std::vector<std::string> WalkThroughInterfaces(rt::Object* collection, F text)
+{
+    rt::Object* exc = nullptr;
+    rt::Object* e =
+        rt::RuntimeInvoke(rt::ObjectGetVirtualMethod(collection, rt::CoreMethodIEnumerableGetEnumerator()),
+                          collection, nullptr, &exc);
+    EXPECT_EQ(exc, nullptr);
+    rt::Method* moveNext = rt::ObjectGetVirtualMethod(e, rt::CoreMethodIEnumeratorMoveNext());
+    rt::Method* current = rt::ObjectGetVirtualMethod(e, rt::CoreMethodIEnumeratorGetCurrent());
+    std::vector<std::string> out;
+    while (*static_cast<bool*>(rt::Unbox(rt::RuntimeInvoke(moveNext, e, nullptr, &exc))) && !exc)
+        out.push_back(text(rt::RuntimeInvoke(current, e, nullptr, &exc)));
+    EXPECT_EQ(exc, nullptr);
+    rt::RuntimeInvoke(rt::ObjectGetVirtualMethod(e, rt::CoreMethodIDisposableDispose()), e, nullptr, &exc);
+    EXPECT_EQ(exc, nullptr);
+    return out;
+}
+std::string IntText(rt::Object* boxed)
+{
+    return std::to_string(*static_cast<int32_t*>(rt::Unbox(boxed)));
+}
+} // namespace
+
+TEST(ManagedEnumerators, GenericCollectionsThroughCoreInterfaces)
+{
+    auto* d = rt::NewDictionary<String*, int32_t>();
+    d->Add(S("a"), 1);
+    d->Add(S("b"), 2);
+    d->Add(S("c"), 3);
+    d->Remove(S("b"));
+    auto* h = rt::NewHashSet<int32_t>();
+    auto* q = rt::New<rt::Queue<int32_t>>();
+    auto* st = rt::New<rt::Stack<String*>>();
+    for (int32_t i = 1; i <= 5; ++i)
+    {
+        h->Add(i * 3);
+        q->Enqueue(i);
+        if (i < 4)
+            st->Push(S(std::to_string(i).c_str()));
+    }
+    q->Dequeue(); // the head moves, so the walk starts mid-array
+    q->Enqueue(6);
+    h->Remove(6);
+
+    EXPECT_EQ(WalkThroughInterfaces(d,
+                                    [](rt::Object* o)
+                                    {
+                                        auto* entry = static_cast<rt::DictionaryEntry*>(rt::Unbox(o));
+                                        return rt::StringToUtf8(static_cast<String*>(entry->m_key)) + "=" +
+                                               IntText(entry->m_value);
+                                    }),
+              (std::vector<std::string>{"a=1", "c=3"}));
+    EXPECT_EQ(WalkThroughInterfaces(h, IntText), (std::vector<std::string>{"3", "9", "12", "15"}));
+    EXPECT_EQ(WalkThroughInterfaces(q, IntText), (std::vector<std::string>{"2", "3", "4", "5", "6"}));
+    EXPECT_EQ(
+        WalkThroughInterfaces(st, [](rt::Object* o) { return rt::StringToUtf8(static_cast<String*>(o)); }),
+        (std::vector<std::string>{"3", "2", "1"}));
+    EXPECT_EQ(WalkThroughInterfaces(rt::New<rt::Queue<int32_t>>(), IntText), std::vector<std::string>{});
+}
+
+TEST(ManagedEnumerators, ModificationRaisesAndCurrentOutsideTheWalkRaises)
+{
+    auto* d = rt::NewDictionary<int32_t, int32_t>();
+    auto* h = rt::NewHashSet<int32_t>();
+    auto* q = rt::New<rt::Queue<int32_t>>();
+    auto* st = rt::New<rt::Stack<int32_t>>();
+    auto* al = rt::New<rt::ArrayList>();
+    auto* ht = rt::NewObject<rt::Hashtable>();
+    d->Add(1, 1);
+    h->Add(1);
+    q->Enqueue(1);
+    st->Push(1);
+    al->Add(rt::BoxValue<int32_t>(1));
+    ht->Add(rt::BoxValue<int32_t>(1), nullptr);
+    struct Case
+    {
+        rt::Object* collection;
+        std::function<void()> modify;
+    };
+    const Case cases[] = {
+        {d, [&] { d->set_Item(2, 2); }}, {h, [&] { h->Add(2); }},
+        {q, [&] { q->Enqueue(2); }},     {st, [&] { st->Push(2); }},
+        {al, [&] { al->Add(nullptr); }}, {ht, [&] { ht->set_Item(rt::BoxValue<int32_t>(2), nullptr); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(rt::ClassGetName(rt::ObjectGetClass(c.collection)));
+        auto* e = rt::Dispatch<rt::IEnumerator*()>(c.collection, rt::CoreMethodIEnumerableGetEnumerator());
+        EXPECT_EQ(ThrownClass([&] { e->get_Current(); }), "InvalidOperationException");
+        ASSERT_TRUE(e->MoveNext());
+        EXPECT_NE(e->get_Current(), nullptr);
+        EXPECT_FALSE(e->MoveNext());
+        EXPECT_EQ(ThrownClass([&] { e->get_Current(); }), "InvalidOperationException");
+        e->Reset();
+        ASSERT_TRUE(e->MoveNext());
+        c.modify();
+        EXPECT_EQ(ThrownClass([&] { e->MoveNext(); }), "InvalidOperationException");
+        EXPECT_EQ(ThrownClass([&] { e->Reset(); }), "InvalidOperationException");
+    }
+}

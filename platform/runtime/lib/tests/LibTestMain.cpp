@@ -1,6 +1,6 @@
-// Test entry: the runtime and its class library start once for the whole process.
+// Test entry: the runtime starts once for the whole process; the class library registers itself
+// when the runtime starts.
 #include "platform/runtime/Runtime.h"
-#include "platform/runtime/lib/Library.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     rt::RuntimeInit();
-    rt::RegisterClassLibrary();
     int result = RUN_ALL_TESTS();
     rt::RuntimeShutdown();
     return result;

@@ -1,8 +1,11 @@
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Collections.h"
 #include "platform/runtime/lib/Text.h"
 #include "platform/runtime/lib/tests/TestUtil.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -224,3 +227,78 @@ TEST(StringOps, SplitSurvivesCollections)
     }
 }
 } // namespace
+
+TEST(StringOps, CultureComparisonTable)
+{
+    using C = StringComparison;
+    struct Case
+    {
+        const char* a;
+        const char* b;
+        int culture;   // CurrentCulture and InvariantCulture
+        int cultureIc; // their IgnoreCase forms
+        int ordinal;   // Ordinal, for contrast
+    };
+    const Case cases[] = {
+        {"a", "B", -1, -1, 1}, // letters case-insensitively first, unlike ordinal
+        {"a", "A", -1, 0, 1},  // then lower before upper
+        {"A", "a", 1, 0, -1},
+        {"Apple", "apple", 1, 0, -1},
+        {"apple", "Apricot", -1, -1, 1},
+        {"abc", "ABD", -1, -1, 1}, // a letter difference outranks an earlier case difference
+        {"aB", "Ab", -1, 0, 1},    // the first case difference decides
+        {"ab", "abc", -1, -1, -1}, // a shorter prefix first
+        {"ABC", "abc", 1, 0, -1},
+        {"_a", "a", -1, -1, -1}, // punctuation between 'Z' and 'a' sorts before letters
+        {"Z", "_", 1, 1, -1},
+        {"1", "a", -1, -1, -1},
+        {"", "a", -1, -1, -1},
+        {"same", "same", 0, 0, 0},
+        {"\xC3\xA9", "\xC3\x89", -1, 0, 1}, // é and É: the same rule beyond ASCII
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        rt::String* a = S(c.a);
+        rt::String* b = S(c.b);
+        EXPECT_EQ(rt::StringCompare(a, b, C::CurrentCulture), c.culture);
+        EXPECT_EQ(rt::StringCompare(a, b, C::InvariantCulture), c.culture);
+        EXPECT_EQ(rt::StringCompare(a, b, C::CurrentCultureIgnoreCase), c.cultureIc);
+        EXPECT_EQ(rt::StringCompare(a, b, C::InvariantCultureIgnoreCase), c.cultureIc);
+        EXPECT_EQ(rt::StringCompare(a, b, C::Ordinal), c.ordinal);
+        // Antisymmetric, and equal exactly when StringEqualsComparison says so.
+        EXPECT_EQ(rt::StringCompare(b, a, C::CurrentCulture), -c.culture);
+        EXPECT_EQ(rt::StringCompare(b, a, C::InvariantCultureIgnoreCase), -c.cultureIc);
+        EXPECT_EQ(rt::StringEqualsComparison(a, b, C::CurrentCultureIgnoreCase), c.cultureIc == 0);
+        EXPECT_EQ(rt::StringEqualsComparison(a, b, C::InvariantCulture), c.culture == 0);
+    }
+    EXPECT_EQ(rt::StringCompare(nullptr, S(""), C::CurrentCulture), -1);
+    EXPECT_EQ(rt::StringCompare(S(""), nullptr, C::InvariantCultureIgnoreCase), 1);
+    EXPECT_EQ(rt::StringCompare(nullptr, nullptr, C::CurrentCulture), 0);
+
+    // Sorting by the culture rule.
+    std::vector<rt::String*> words;
+    for (const char* w : {"banana", "Apple", "apple", "_x", "Banana", "apricot", "10"})
+        words.push_back(S(w));
+    std::sort(words.begin(), words.end(),
+              [](rt::String* x, rt::String* y) { return rt::StringCompare(x, y, C::CurrentCulture) < 0; });
+    std::vector<std::string> sorted;
+    for (rt::String* w : words)
+        sorted.push_back(U(w));
+    EXPECT_EQ(sorted,
+              (std::vector<std::string>{"10", "_x", "apple", "Apple", "apricot", "banana", "Banana"}));
+}
+
+TEST(StringOps, CultureComparers)
+{
+    rt::StringComparer* culture = rt::StringComparer::get_CurrentCulture();
+    rt::StringComparer* cultureIc = rt::StringComparer::get_InvariantCultureIgnoreCase();
+    rt::StringComparer* ordinal = rt::StringComparer::get_Ordinal();
+    EXPECT_EQ(culture->Compare(S("a"), S("B")), -1);
+    EXPECT_EQ(culture->Compare(S("a"), S("A")), -1);
+    EXPECT_GT(ordinal->Compare(S("a"), S("B")), 0);
+    EXPECT_EQ(cultureIc->Compare(S("a"), S("A")), 0);
+    EXPECT_TRUE(cultureIc->Equals(S("Key"), S("kEY")));
+    EXPECT_EQ(cultureIc->GetHashCode(S("Key")), cultureIc->GetHashCode(S("kEY")));
+    EXPECT_FALSE(culture->Equals(S("Key"), S("kEY")));
+}

@@ -188,3 +188,82 @@ TEST(Stopwatch, StartStopAccumulates)
 }
 
 } // namespace
+
+TEST(DateTime, ParsesTheInvariantRoundTripForms)
+{
+    TzScope tz("Europe/Berlin"); // offsets convert to this local time
+    struct Case
+    {
+        const char* text;
+        const char* expected; // "yyyy-MM-dd HH:mm:ss.fffffff"
+        DateTimeKind kind;
+    };
+    const Case cases[] = {
+        {"2024-03-05T07:08:09.1234567", "2024-03-05 07:08:09.1234567", DateTimeKind::Unspecified},
+        {"2024-03-05T07:08:09.1234567Z", "2024-03-05 07:08:09.1234567", DateTimeKind::Utc},
+        {"2024-03-05T07:08:09.5+03:00", "2024-03-05 05:08:09.5000000", DateTimeKind::Local},  // 04:08 UTC
+        {"2024-07-05T07:08:09-0130", "2024-07-05 10:38:09.0000000", DateTimeKind::Local},     // 08:38 UTC
+        {"2024-03-05T07:08:09.123456789Z", "2024-03-05 07:08:09.1234567", DateTimeKind::Utc}, // past 7 digits
+        {"2024-03-05 07:08:09", "2024-03-05 07:08:09.0000000", DateTimeKind::Unspecified},
+        {"2024-03-05T07:08", "2024-03-05 07:08:00.0000000", DateTimeKind::Unspecified},
+        {"  2024-02-29  ", "2024-02-29 00:00:00.0000000", DateTimeKind::Unspecified},
+        {"03/05/2024 07:08:09", "2024-03-05 07:08:09.0000000", DateTimeKind::Unspecified},
+        {"3/5/2024", "2024-03-05 00:00:00.0000000", DateTimeKind::Unspecified},
+        {"0001-01-01T00:00:00Z", "0001-01-01 00:00:00.0000000", DateTimeKind::Utc},
+        {"9999-12-31T23:59:59.9999999", "9999-12-31 23:59:59.9999999", DateTimeKind::Unspecified},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const DateTime d = DateTime::Parse(S(c.text));
+        EXPECT_EQ(Text(d, "yyyy-MM-dd HH:mm:ss.fffffff"), c.expected);
+        EXPECT_EQ(d.get_Kind(), c.kind);
+        DateTime t;
+        EXPECT_TRUE(DateTime::TryParse(S(c.text), &t));
+        EXPECT_EQ(t.m_dateData, d.m_dateData);
+    }
+    // What "o" writes reads back to the same value and kind.
+    for (DateTimeKind kind : {DateTimeKind::Utc, DateTimeKind::Unspecified})
+    {
+        const DateTime d = DateTime::FromTicks(638450000001234567, kind);
+        EXPECT_EQ(DateTime::Parse(d.ToString(S("o"))).m_dateData, d.m_dateData);
+    }
+
+    const char* bad[] = {
+        "",
+        "   ",
+        "2024",
+        "2024-13-01",
+        "2023-02-29",
+        "2024-00-10",
+        "2024-01-32",
+        "2024-3-05",
+        "2024-03-05T24:00:00",
+        "2024-03-05T07:60",
+        "2024-03-05T07:08:61",
+        "2024-03-05T7:08",
+        "2024-03-05T07:08:09.",
+        "2024-03-05T07:08:09Zx",
+        "2024-03-05T07:08:09+3",
+        "2024-03-05T07:08:09+15:00",
+        "2024-03-05X07:08",
+        "03/05/2024T07:08:09",
+        "13/01/2024",
+        "03/05/24",
+        "03/05/2024 07:08:09Z",
+        "0001-01-01T00:00:00+01:00", // before MinValue in UTC
+        "2024-03-05 07:08:09 extra",
+        "١٢/٠٥/2024",
+    };
+    for (const char* b : bad)
+    {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(ThrownClass([&] { DateTime::Parse(S(b)); }), "FormatException");
+        DateTime t = DateTime::FromTicks(5);
+        EXPECT_FALSE(DateTime::TryParse(S(b), &t));
+        EXPECT_EQ(t.get_Ticks(), 0);
+    }
+    EXPECT_EQ(ThrownClass([] { DateTime::Parse(nullptr); }), "ArgumentNullException");
+    DateTime t;
+    EXPECT_FALSE(DateTime::TryParse(nullptr, &t));
+}
