@@ -1,5 +1,6 @@
 #pragma once
 // Test classes, recorders and test doubles of the object-model tests.
+#include "engine/objects/tests/support/LogCapture.h"
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -145,31 +146,7 @@ void RegisterTestMessageHandlers();
 std::vector<int32_t>& FirstHierarchyIDs();
 
 // Captures log entries with their mode and instance ID, and keeps them off the console.
-class LogCapture
-{
-public:
-    struct Entry
-    {
-        std::string message;
-        uint32_t mode;
-        int32_t instanceID;
-    };
 
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    const std::vector<Entry>& Entries() const { return m_Entries; }
-    size_t Count(const std::string& text) const;
-    const Entry* Find(const std::string& text) const;
-
-    static void Provider(const char* message, std::string&, std::string&, int32_t, std::string&, int32_t*,
-                         uint32_t mode, int32_t instanceID);
-
-private:
-    std::vector<Entry> m_Entries;
-};
 
 // A persistent manager double: a table of (instance ID -> file, path ID), objects it can "read", and
 // a record of the calls.

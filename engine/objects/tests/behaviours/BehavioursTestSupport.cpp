@@ -65,38 +65,8 @@ void MessageListener::OnQuit(MessageData&)
         m_OnQuit(*this);
 }
 
-namespace
-{
-LogCapture* s_ActiveCapture = nullptr;
 
-bool QuietConsole(LogType, const char*, va_list)
-{
-    return false;
-}
-} // namespace
 
-LogCapture::LogCapture()
-{
-    s_ActiveCapture = this;
-    SetStackTraceLogTypeForAll(kStackTraceLogScriptOnly);
-    SetStackTraceProvider(&LogCapture::Provider);
-    SetConsoleHook(&QuietConsole);
-}
-
-LogCapture::~LogCapture()
-{
-    SetConsoleHook(nullptr);
-    SetStackTraceProvider(nullptr);
-    SetStackTraceLogTypeForAll(kStackTraceLogNone);
-    s_ActiveCapture = nullptr;
-}
-
-void LogCapture::Provider(const char* message, std::string&, std::string&, int32_t, std::string&, int32_t*,
-                          uint32_t mode, int32_t instanceID)
-{
-    if (s_ActiveCapture != nullptr)
-        s_ActiveCapture->m_Entries.push_back(Entry{message, mode, instanceID});
-}
 
 void RegisterTestClasses()
 {

@@ -1,5 +1,6 @@
 #pragma once
 // Test classes and helpers of the behaviour, delayed-call, tag and utility tests.
+#include "engine/objects/tests/support/LogCapture.h"
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,26 +80,7 @@ public:
 };
 
 // Captures log entries with their mode and instance ID, and keeps them off the console.
-class LogCapture
-{
-public:
-    struct Entry
-    {
-        std::string message;
-        uint32_t mode;
-        int32_t instanceID;
-    };
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    const std::vector<Entry>& Entries() const { return m_Entries; }
-    static void Provider(const char* message, std::string&, std::string&, int32_t, std::string&, int32_t*,
-                         uint32_t mode, int32_t instanceID);
-
-private:
-    std::vector<Entry> m_Entries;
-};
+using LogCapture = objects_test::LogCapture;
 
 void RegisterTestClasses();
 void RegisterTestMessageHandlers();

@@ -155,7 +155,7 @@ TEST_F(DestroyObjectTest, DestroyingAgainFromDestructionCallbacks)
     };
     LogCapture log;
     DestroyObject(m_GameObject);
-    EXPECT_EQ(log.Count(kTwice), 2u);
+    EXPECT_EQ(log.CountExact(kTwice), 2u);
     EXPECT_EQ(Object::IDToPointer(m_ID), nullptr);
 
     // A script component whose destruction is already running.
@@ -172,7 +172,7 @@ TEST_F(DestroyObjectTest, DestroyingAgainFromDestructionCallbacks)
     ASSERT_NE(script, nullptr);
     script->m_DestroyInProgress = true;
     DestroyObject(script);
-    EXPECT_EQ(log.Count(kTwice), 3u);
+    EXPECT_EQ(log.CountExact(kTwice), 3u);
     EXPECT_EQ(log.Entries().back().instanceID, 0);
     script->m_DestroyInProgress = false;
     SetScriptingBridge(nullptr);
@@ -192,8 +192,8 @@ TEST_F(DestroyObjectTest, RefusedDuringActivation)
     };
     LogCapture log;
     m_GameObject->SetActive(false);
-    EXPECT_EQ(log.Count("Cannot destroy Component while GameObject is being activated or deactivated."), 1u);
-    EXPECT_EQ(log.Count("Cannot destroy GameObject while it is being activated or deactivated."), 1u);
+    EXPECT_EQ(log.CountExact("Cannot destroy Component while GameObject is being activated or deactivated."), 1u);
+    EXPECT_EQ(log.CountExact("Cannot destroy GameObject while it is being activated or deactivated."), 1u);
     EXPECT_EQ(m_GameObject->GetComponentCount(), 3);
     hook->m_OnDeactivate = nullptr;
 }

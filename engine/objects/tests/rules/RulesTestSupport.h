@@ -1,6 +1,7 @@
 #pragma once
 // Component classes of other subsystems with their class IDs and bases, as far as the rule tests
 // need them, plus a log capture.
+#include "engine/objects/tests/support/LogCapture.h"
 #include <functional>
 #include <map>
 #include <string>
@@ -102,28 +103,7 @@ std::map<int32_t, int32_t>& DimensionChanges();
 // Names of the threads that ran HookComponent destructors, and the deleted instance order.
 std::vector<std::string>& DestructorThreads();
 
-class LogCapture
-{
-public:
-    struct Entry
-    {
-        std::string message;
-        uint32_t mode;
-        int32_t instanceID;
-    };
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-    const std::vector<Entry>& Entries() const { return m_Entries; }
-    size_t Count(const std::string& text) const;
-
-    static void Provider(const char* message, std::string&, std::string&, int32_t, std::string&, int32_t*,
-                         uint32_t mode, int32_t instanceID);
-
-private:
-    std::vector<Entry> m_Entries;
-};
+using LogCapture = objects_test::LogCapture;
 
 GameObject* MakeEmptyGameObject(const char* name);
 } // namespace rules_test
