@@ -1,0 +1,3 @@
+# The archive readers and decompressors; starting corpus in corpus/archive/, made by our archive writer
+# (ArchiveCorpus test with TORVO_WRITE_ARCHIVE_CORPUS set), inputs capped at 1 MiB.
+torvo_fuzz(NAME fuzz_archive SOURCES ${CMAKE_CURRENT_LIST_DIR}/archive_fuzz.cpp DEPS engine_files)
