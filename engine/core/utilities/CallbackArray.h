@@ -6,6 +6,10 @@
 
 #include "engine/core/utilities/Logging.h"
 
+class Scene;
+class AwakeFromLoadQueue;
+class GenericSlowGarbageCollector;
+
 // Reports a registration into a full array (shared by every instantiation).
 void ReportCallbackArrayFull();
 
@@ -120,21 +124,22 @@ struct GlobalCallbacks
 {
     CallbackArray<> levelWasLoaded; // 0: after a single-scene switch completes
     CallbackArray<> reserved01;
-    CallbackArray<> reserved02;
-    CallbackArray<> reserved03;
-    CallbackArray<> preloadThreadWake; // 4
-    CallbackArray<> reserved05;        // before scene awake (scene handle, awake queue, load mode)
-    CallbackArray<> reserved06;        // after scene awake (same arguments)
-    CallbackArray<> reserved07;        // unused assets collected (with the collector)
-    CallbackArray<> reserved08;
+    CallbackArray<Scene*> sceneUnloaded;       // 2: a scene's content was unloaded
+    CallbackArray<> afterSceneObjectsUnloaded; // 3: a single-mode load destroyed the old scenes' objects
+    CallbackArray<> preloadThreadWake;         // 4
+    CallbackArray<Scene*, AwakeFromLoadQueue&, int32_t>
+        beforeSceneAwake; // 5: (scene, loaded objects, load mode)
+    CallbackArray<Scene*, AwakeFromLoadQueue&, int32_t> afterSceneAwake; // 6: same arguments, after waking
+    CallbackArray<GenericSlowGarbageCollector&> assetCollectionRoots;    // 7: the set of objects in use
+    CallbackArray<> afterLoadCleanup;                                    // 8: after a scene load's clean-up
     CallbackArray<> reserved09;
-    CallbackArray<> reserved10;
+    CallbackArray<> afterEngineInitNoGraphics; // 10
     CallbackArray<> reserved11;
-    CallbackArray<> reserved12;
-    CallbackArray<> reserved13;
+    CallbackArray<> afterEngineGraphicsCoreInit; // 12
+    CallbackArray<> afterEngineInitGraphics;     // 13
     CallbackArray<> reserved14;
-    CallbackArray<> reserved15;
-    CallbackArray<> reserved16;
+    CallbackArray<> beforeObjectsCleanup; // 15: start of the destruction of all objects
+    CallbackArray<> afterObjectsCleanup;  // 16
     CallbackArray<> reserved17;
     CallbackArray<> reserved18;
     CallbackArray<> reserved19;
@@ -143,12 +148,12 @@ struct GlobalCallbacks
     CallbackArray<> reserved22;
     CallbackArray<bool> playerPause; // 23: (paused)
     CallbackArray<> reserved24;
-    CallbackArray<> reserved25;
+    CallbackArray<> playerQuitting; // 25: after the quit notification
     CallbackArray<> reserved26;
     CallbackArray<> reserved27;
     CallbackArray<> reserved28;
-    CallbackArray<> reserved29;
-    CallbackArray<> reserved30;
+    CallbackArray<> endOfFrameRendererScene; // 29
+    CallbackArray<> beforeFirstSceneLoad;    // 30
     CallbackArray<> reserved31;
     CallbackArray<> reserved32;
     CallbackArray<> reserved33;
@@ -162,10 +167,10 @@ struct GlobalCallbacks
     CallbackArray<> reserved41;
     CallbackArray<> reserved42;
     CallbackArray<> reserved43;
-    LogCallbackArray logMessage; // 44: every log entry
-    CallbackArray<> reserved45;
+    LogCallbackArray logMessage;                      // 44: every log entry
+    CallbackArray<Scene*, Scene*> activeSceneChanged; // 45: (previous scene, new scene)
     CallbackArray<> reserved46;
-    CallbackArray<> reserved47;
+    CallbackArray<int32_t> gfxDeviceEvent; // 47: 0 device created, 1 device shut down
 };
 
 // The process-wide record; statically allocated, empty at start.

@@ -1,0 +1,23 @@
+#pragma once
+// Fixed answers about the platform the player runs on, and the system
+// language with its two-letter code.
+#include <cstdint>
+
+int32_t GetRuntimePlatform();
+bool SupportsAccelerometer();
+bool SupportsLocationService();
+
+// The engine's system-language values run 0 to 39 in the order of the code
+// table; this value stands for a language the table does not know.
+constexpr int32_t kSystemLanguageUnknown = 40;
+
+// The two-letter code of a language value; the empty text outside 0 to 39.
+const char* GetSystemLanguageISOCode(int32_t language);
+
+// The language value of a locale name such as "de_DE.UTF-8" or "pt-BR";
+// kSystemLanguageUnknown for an empty or unknown one. "C" and "POSIX" are English.
+int32_t SystemLanguageFromLocaleName(const char* locale);
+
+// The process's language from its environment: the first non-empty of
+// LC_ALL, LC_MESSAGES and LANG.
+int32_t GetSystemLanguage();

@@ -1,0 +1,15 @@
+# Global event points, async operations, module interfaces and platform answers.
+torvo_sources(TARGET engine_player SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/GlobalEvents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AsyncOperation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ModuleInterfaces.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlatformInfo.cpp)
+
+torvo_test(NAME engine_player_events_tests NO_MAIN
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/events/EventsTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/events/GlobalEventsTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/events/AsyncOperationTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/events/ModuleInterfacesTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/events/PlatformInfoTests.cpp
+  DEPS engine_player)
