@@ -1,0 +1,15 @@
+# Build settings, player settings, the resource manager and the run-time-initialise-on-load manager.
+torvo_sources(TARGET engine_player SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/BuildSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerSettings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResourceManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RuntimeInitializeOnLoadManager.cpp)
+
+torvo_test(NAME engine_player_settings_tests NO_MAIN
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/settings/SettingsTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/settings/BuildSettingsTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/settings/PlayerSettingsTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/settings/ResourceManagerTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
+  DEPS engine_player)

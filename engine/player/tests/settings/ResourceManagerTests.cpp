@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/AwakeFromLoadQueue.h"
+#include "engine/objects/PPtrTransfer.h"
+#include "engine/objects/PersistentManagerInterface.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/ResourceManager.h"
+#include "engine/player/RuntimeInitializeOnLoadManager.h"
+#include "engine/player/tests/settings/SettingsTestSupport.h"
+
+using namespace settings_test;
+using objects_test::LogCapture;
+
+namespace
+{
+PPtr<Object> Ref(int32_t id)
+{
+    return PPtr<Object>::FromInstanceID(id);
+}
+
+template <class T> struct Holder
+{
+    T* object = CreateObjectOfClass<T>();
+    ~Holder() { Object::DeleteInstance(object); }
+    T* operator->() { return object; }
+};
+
+std::vector<int32_t> IDs(ResourceManager::Range range)
+{
+    std::vector<int32_t> ids;
+    for (auto it = range.first; it != range.second; ++it)
+        ids.push_back(it->second.GetInstanceID());
+    return ids;
+}
+
+ResourceManager_Dependency Record(int32_t object, std::vector<int32_t> dependencies)
+{
+    ResourceManager_Dependency record;
+    record.m_Object = Ref(object);
+    for (int32_t id : dependencies)
+        record.m_Dependencies.push_back(Ref(id));
+    return record;
+}
+
+TEST(ResourceManagerTest, RoundTripAndLookupsByPath)
+{
+    Holder<ResourceManager> source;
+    source->AddResource("prefabs/car", Ref(5));
+    source->AddResource("prefabs/bike", Ref(3));
+    source->AddResource("prefabs/car", Ref(2)); // same key: kept after the first
+    source->AddResource("prefabs/car/wheel", Ref(7));
+    source->AddResource("\xC3\x84pfel", Ref(9)); // a non-ASCII capital keeps its bytes
+    source->SetDependentAssets({Record(5, {3, 7})});
+    const dynamic_array<uint8_t> bytes = WriteObject(*source.object);
+    // Count, then the keys in byte order: "prefabs/bike" (length 12) first.
+    EXPECT_EQ(ReadAt<int32_t>(bytes, 0), 5);
+    EXPECT_EQ(ReadAt<int32_t>(bytes, 4), 12);
+    Holder<ResourceManager> copy;
+    ASSERT_TRUE(DeserializeObjectFromBytes(*copy.object, bytes, 0));
+
+    for (ResourceManager* m : {source.object, copy.object})
+    {
+        EXPECT_EQ(IDs(m->GetPathRange("Prefabs/Car")), (std::vector<int32_t>{5, 2}));
+        EXPECT_EQ(IDs(m->GetPathRange("prefabs/car")), (std::vector<int32_t>{5, 2}));
+        EXPECT_EQ(IDs(m->GetPathRange("PREFABS/BIKE")), (std::vector<int32_t>{3}));
+        EXPECT_TRUE(IDs(m->GetPathRange("prefabs")).empty());
+        EXPECT_TRUE(IDs(m->GetPathRange("prefabs/car/")).empty());
+        EXPECT_EQ(IDs(m->GetPathRange("\xC3\x84pfel")), (std::vector<int32_t>{9}));
+        EXPECT_TRUE(IDs(m->GetPathRange("\xC3\xA4pfel")).empty());
+        EXPECT_EQ(IDs(m->GetContainerRange()).size(), 5u);
+    }
+    ASSERT_EQ(copy->GetDependentAssets().size(), 1u);
+    EXPECT_EQ(copy->GetDependentAssets()[0].m_Dependencies.size(), 2u);
+
+    // The type-tree-matching read gives the same container.
+    TypeTree tree;
+    TypeTreeOf(*source.object, tree);
+    TypeTreeIterator container = tree.Root().FirstChild();
+    EXPECT_STREQ(container.Name(), "m_Container");
+    EXPECT_STREQ(container.Type(), "map");
+    EXPECT_STREQ(container.FirstChild().FirstChild().Next().Type(), "pair");
+    EXPECT_STREQ(container.Next().Name(), "m_DependentAssets");
+    EXPECT_STREQ(container.Next().FirstChild().FirstChild().Next().Type(), "ResourceManager_Dependency");
+    Holder<ResourceManager> matched;
+    SafeRead(*matched.object, tree, bytes);
+    EXPECT_EQ(IDs(matched->GetPathRange("prefabs/car")), (std::vector<int32_t>{5, 2}));
+}
+
+// Records every load the dereferences ask of the persistent manager.
+class RecordingProvider : public PersistentObjectProvider
+{
+public:
+    Object* ReadObjectById(int32_t instanceID) override
+    {
+        m_Loads.push_back(instanceID);
+        return nullptr;
+    }
+    std::vector<int32_t> m_Loads;
+};
+
+struct ProviderScope
+{
+    RecordingProvider provider;
+    PersistentObjectProvider* previous = &GetPersistentObjectProvider();
+    ProviderScope() { SetPersistentObjectProvider(&provider); }
+    ~ProviderScope()
+    {
+        SetPersistentObjectProvider(previous);
+        ResourceManager::SetStoredClassIDQuery(nullptr);
+    }
+};
+
+// The stored form, written without the sort a live manager would apply.
+struct StoredResourceManager
+{
+    std::vector<std::pair<std::string, PPtr<Object>>> container;
+    std::vector<ResourceManager_Dependency> deps;
+    template <class T> void Transfer(T& t)
+    {
+        t.TransferWithTypeString(container, "m_Container", "map");
+        t.Transfer(deps, "m_DependentAssets");
+    }
+};
+
+constexpr int32_t kA = 100, kB = 102, kS = 104, kC = 106;
+
+TEST(ResourceManagerTest, PreloadLoadsScriptsFirstAndEndsOnCycles)
+{
+    Holder<ResourceManager> m;
+    // Stored out of order: the read sorts the records, so every one is found.
+    std::vector<ResourceManager_Dependency> records = {Record(kB, {kS, kA}), Record(kA, {kB, kC}),
+                                                       Record(kS, {})};
+    {
+        StoredResourceManager stored{{}, records};
+        const dynamic_array<uint8_t> bytes = WriteStruct(stored);
+        ASSERT_TRUE(DeserializeObjectFromBytes(*m.object, bytes, 0));
+    }
+    const auto& sorted = m->GetDependentAssets();
+    ASSERT_EQ(sorted.size(), 3u);
+    EXPECT_EQ(sorted[0].m_Object.GetInstanceID(), kA);
+    EXPECT_EQ(sorted[2].m_Object.GetInstanceID(), kS);
+
+    ProviderScope scope;
+    ResourceManager::SetStoredClassIDQuery([](int32_t id) { return id == kS ? 115 : 28; });
+    m->PreloadDependencies(kA);
+    // Pass one loads only S (reached through B); pass two loads B, then S and A from B's record, then C.
+    EXPECT_EQ(scope.provider.m_Loads, (std::vector<int32_t>{kS, kB, kS, kA, kC}));
+
+    scope.provider.m_Loads.clear();
+    m->PreloadDependencies(kC); // no record: nothing to load
+    EXPECT_TRUE(scope.provider.m_Loads.empty());
+}
+
+// 6.141: the table of methods run when the first scene loads.
+struct Invocation
+{
+    std::string assembly, nameSpace, className, method;
+    bool operator==(const Invocation&) const = default;
+};
+std::vector<Invocation>& Invocations()
+{
+    static std::vector<Invocation> calls;
+    return calls;
+}
+
+void FillTables(RuntimeInitializeOnLoadManager& m)
+{
+    m.m_AssemblyNames = {"Torvo.Core", "Game"};
+    m.m_NamespaceNames = {"", "Game.Boot"};
+    RuntimeInitializeClassInfo engineClass;
+    engineClass.m_AssemblyNameIndex = 0;
+    engineClass.m_NamespaceIndex = 0;
+    engineClass.m_ClassName = "Setup";
+    engineClass.m_IsTorvoClass = true;
+    RuntimeInitializeClassInfo gameClass;
+    gameClass.m_AssemblyNameIndex = 1;
+    gameClass.m_NamespaceIndex = 1;
+    gameClass.m_ClassName = "Loader";
+    RuntimeInitializeClassInfo badClass;
+    badClass.m_AssemblyNameIndex = 7;
+    badClass.m_ClassName = "Broken";
+    m.m_ClassInfos = {engineClass, gameClass, badClass};
+    m.m_ClassMethodInfos = {
+        {0, "Early", 0}, {1, "Boot", 5}, {1, "Late", -3}, {9, "NoClass", 0}, {2, "BadNames", 0}};
+    m.m_BeforeTorvoMethodExecutionOrders = {0};
+    m.m_BeforeMethodExecutionOrders = {1, 5, 1, -1, 3, 4};
+    m.m_AfterTorvoMethodExecutionOrders = {};
+    m.m_AfterMethodExecutionOrders = {2};
+}
+
+TEST(RuntimeInitializeOnLoadManagerTest, RoundTripAndTypeTree)
+{
+    Holder<RuntimeInitializeOnLoadManager> source;
+    FillTables(*source.object);
+    const dynamic_array<uint8_t> bytes = WriteObject(*source.object);
+    Holder<RuntimeInitializeOnLoadManager> copy;
+    ASSERT_TRUE(DeserializeObjectFromBytes(*copy.object, bytes, 0));
+    EXPECT_EQ(copy->m_AssemblyNames, source->m_AssemblyNames);
+    EXPECT_EQ(copy->m_NamespaceNames, source->m_NamespaceNames);
+    ASSERT_EQ(copy->m_ClassInfos.size(), 3u);
+    EXPECT_EQ(copy->m_ClassInfos[1].m_ClassName, "Loader");
+    EXPECT_TRUE(copy->m_ClassInfos[0].m_IsTorvoClass);
+    ASSERT_EQ(copy->m_ClassMethodInfos.size(), 5u);
+    EXPECT_EQ(copy->m_ClassMethodInfos[2].m_MethodName, "Late");
+    EXPECT_EQ(copy->m_ClassMethodInfos[2].m_OrderNumber, -3);
+    EXPECT_EQ(copy->m_BeforeMethodExecutionOrders, source->m_BeforeMethodExecutionOrders);
+    EXPECT_EQ(copy->m_AfterMethodExecutionOrders, source->m_AfterMethodExecutionOrders);
+
+    TypeTree tree;
+    TypeTreeOf(*source.object, tree);
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); !it.IsNull(); it = it.Next())
+        names.push_back(it.Name());
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "m_AssemblyNames", "m_NamespaceNames", "m_ClassInfos", "m_ClassMethodInfos",
+                         "m_BeforeTorvoMethodExecutionOrders", "m_AfterTorvoMethodExecutionOrders",
+                         "m_BeforeMethodExecutionOrders", "m_AfterMethodExecutionOrders"}));
+    TypeTreeIterator classInfos = tree.Root().FirstChild().Next().Next();
+    EXPECT_STREQ(classInfos.FirstChild().FirstChild().Next().Type(), "ClassInfo");
+    EXPECT_STREQ(classInfos.Next().FirstChild().FirstChild().Next().Type(), "ClassMethodInfo");
+}
+
+TEST(RuntimeInitializeOnLoadManagerTest, OutOfRangeIndexesAreSkippedAndLogged)
+{
+    Holder<RuntimeInitializeOnLoadManager> m;
+    FillTables(*m.object);
+    Invocations().clear();
+    RuntimeInitializeOnLoadManager::SetInvokeStaticMethodHook(
+        [](const std::string& a, const std::string& n, const std::string& c, const std::string& method) {
+            Invocations().push_back({a, n, c, method});
+        });
+    {
+        LogCapture log;
+        m->ExecuteInitializeOnLoad(true);
+        // Engine list first, then the game list; the repeated index runs twice; bad entries skipped.
+        const std::vector<Invocation> expected = {{"Torvo.Core", "", "Setup", "Early"},
+                                                  {"Game", "Game.Boot", "Loader", "Boot"},
+                                                  {"Game", "Game.Boot", "Loader", "Boot"}};
+        EXPECT_EQ(Invocations(), expected);
+        EXPECT_EQ(log.Count("Runtime initialize method index 5 is out of range"), 1u);
+        EXPECT_EQ(log.Count("Runtime initialize method index -1 is out of range"), 1u);
+        EXPECT_EQ(log.Count("class index 9 of method 3 is out of range"), 1u);
+        EXPECT_EQ(log.Count("assembly or namespace out of range"), 1u);
+        EXPECT_EQ(log.Entries().size(), 4u);
+        for (const auto& entry : log.Entries())
+            EXPECT_EQ(entry.instanceID, m->GetInstanceID());
+    }
+
+    // The scene-load callbacks act only for the first-scene load (mode 2) and mode 4.
+    SetManagerPtrInContext(kRuntimeInitializeOnLoadManager, m.object);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    for (int32_t mode : {0, 1, 3})
+    {
+        Invocations().clear();
+        GetGlobalCallbacks().beforeSceneAwake.Invoke(nullptr, queue, mode);
+        GetGlobalCallbacks().afterSceneAwake.Invoke(nullptr, queue, mode);
+        EXPECT_TRUE(Invocations().empty()) << mode;
+    }
+    Invocations().clear();
+    {
+        LogCapture log;
+        GetGlobalCallbacks().afterSceneAwake.Invoke(nullptr, queue, 2);
+    }
+    EXPECT_EQ(Invocations(), (std::vector<Invocation>{{"Game", "Game.Boot", "Loader", "Late"}}));
+    SetManagerPtrInContext(kRuntimeInitializeOnLoadManager, nullptr);
+    RuntimeInitializeOnLoadManager::SetInvokeStaticMethodHook(nullptr);
+}
+} // namespace

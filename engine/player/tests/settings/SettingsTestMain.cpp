@@ -1,0 +1,43 @@
+// The settings tests run against one engine start-up: memory manager, static callbacks, the class
+// registry with the object-model classes, the manager base classes and the four settings managers.
+#include <gtest/gtest.h>
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/player/PlayerSettings.h"
+#include "engine/player/ResourceManager.h"
+#include "engine/player/RuntimeInitializeOnLoadManager.h"
+
+int main(int argc, char** argv)
+{
+    CurrentThread::SetAsMainThread();
+    MemoryManager::AttachThread(0x100000);
+    GetStaticCallbackList().RunCreate();
+
+    RegisterObjectModelClassCallbacks();
+    RegisterTransformClassCallbacks();
+    RegisterGameManagerClassCallbacks();
+    RegisterBuildSettingsClassCallbacks();
+    RegisterPlayerSettingsClassCallbacks();
+    RegisterResourceManagerClassCallbacks();
+    RegisterRuntimeInitializeOnLoadManagerClassCallbacks();
+    Object::InitializeAllClasses();
+    Object::CallClassInitializers();
+    CreateMessageRegistry();
+    Object::CallClassPostInitializers();
+    BuildMessageTables();
+    InitializeManagerContext();
+
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+
+    Object::CallClassCleanups();
+    GetStaticCallbackList().RunDestroy();
+    return result;
+}
