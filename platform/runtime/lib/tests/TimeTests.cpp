@@ -139,8 +139,9 @@ TEST(DateTime, UtcConversionWithTimeZone)
     const int64_t before = static_cast<int64_t>(std::time(nullptr));
     const DateTime now = DateTime::get_UtcNow();
     const int64_t after = static_cast<int64_t>(std::time(nullptr));
+    // time() reads the coarse clock, which may trail the precise one by a tick across a second boundary.
     EXPECT_GE(now.ToUnixSeconds(), before);
-    EXPECT_LE(now.ToUnixSeconds(), after);
+    EXPECT_LE(now.ToUnixSeconds(), after + 1);
     EXPECT_EQ(DateTime::get_Now().get_Kind(), DateTimeKind::Local);
     EXPECT_LE(std::llabs(DateTime::get_Now().ToUnixSeconds() - now.ToUnixSeconds()), 5);
 
