@@ -1,0 +1,954 @@
+#include "engine/objects/PersistentManager.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/objects/AwakeFromLoadQueue.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/Object.h"
+#include "engine/objects/SerializedFile.h"
+#include "engine/serialize/SafeBinaryReader.h"
+
+namespace
+{
+constexpr size_t kCacheBlockSize = 7168;
+constexpr uint32_t kBuiltinResourcesOption = 0x1000000;
+
+PersistentManager* s_Manager = nullptr;
+
+std::string Lowered(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return out;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Names taken from a file's external list are outside input: only relative names without ".."
+// components are resolved (below the data folder).
+bool IsSafeRelativeName(const std::string& name)
+{
+    if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))
+        return false;
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// The objects' file provider of the managers (global managers, preload data).
+class PersistentManagerFileProvider : public ManagerFileProvider
+{
+public:
+    int32_t GetInstanceIDFromPathAndFileID(const std::string& path, int64_t pathID) override
+    {
+        return GetPersistentManager().PathAndPathIdToInstanceId(path, pathID);
+    }
+    // Preload data objects are not built yet: their asset list is unknown and yields no IDs.
+    void CollectPreloadDataAssets(Object&, std::vector<int32_t>&) override {}
+    void LoadObjectsThreaded(const std::vector<int32_t>& instanceIDs) override
+    {
+        PersistentManager& manager = GetPersistentManager();
+        manager.LoadObjectsThreaded(instanceIDs);
+        manager.IntegrateAllThreadedObjects();
+    }
+    bool LoadFileCompletely(const std::string& path) override
+    {
+        return GetPersistentManager().LoadFileCompletely(path);
+    }
+};
+PersistentManagerFileProvider s_FileProvider;
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// InstanceIdMapping
+
+int32_t InstanceIdMapping::ObjectKeyToInstanceId(const SerializedObjectKey& key)
+{
+    if (key.serializedFileIndex == -1)
+        return 0;
+    if (m_RangeFileIndex != -1 && key.serializedFileIndex == m_RangeFileIndex)
+        return (int32_t)((uint32_t)m_RangeStart + 2u * (uint32_t)key.pathID);
+    auto inserted = m_KeyToInstanceId.emplace(key, 0);
+    if (!inserted.second)
+        return inserted.first->second;
+    m_HighestInstanceId += 2;
+    inserted.first->second = m_HighestInstanceId;
+    m_InstanceIdToKey[m_HighestInstanceId] = key;
+    return m_HighestInstanceId;
+}
+
+bool InstanceIdMapping::InstanceIdToObjectKey(int32_t instanceID, SerializedObjectKey& key) const
+{
+    if (m_RangeFileIndex != -1 && instanceID >= m_RangeStart && instanceID <= m_RangeEnd)
+    {
+        key = SerializedObjectKey{m_RangeFileIndex, (instanceID - m_RangeStart) / 2};
+        return true;
+    }
+    auto it = m_InstanceIdToKey.find(instanceID);
+    if (it == m_InstanceIdToKey.end())
+    {
+        key = SerializedObjectKey{-1, 0};
+        return false;
+    }
+    key = it->second;
+    return true;
+}
+
+void InstanceIdMapping::Remove(int32_t instanceID)
+{
+    auto it = m_InstanceIdToKey.find(instanceID);
+    if (it == m_InstanceIdToKey.end())
+        return;
+    m_KeyToInstanceId.erase(it->second);
+    m_InstanceIdToKey.erase(it);
+}
+
+void InstanceIdMapping::RemoveFile(int32_t serializedFileIndex)
+{
+    auto it = m_KeyToInstanceId.lower_bound(SerializedObjectKey{serializedFileIndex, INT64_MIN});
+    while (it != m_KeyToInstanceId.end() && it->first.serializedFileIndex == serializedFileIndex)
+    {
+        m_InstanceIdToKey.erase(it->second);
+        it = m_KeyToInstanceId.erase(it);
+    }
+}
+
+void InstanceIdMapping::ReserveBlock(int32_t serializedFileIndex, int64_t maxPathID)
+{
+    m_RangeStart = m_HighestInstanceId + 2;
+    m_RangeEnd = (int32_t)((uint32_t)m_RangeStart + 2u * (uint32_t)maxPathID);
+    m_HighestInstanceId = m_RangeEnd;
+    m_RangeFileIndex = serializedFileIndex;
+}
+
+void InstanceIdMapping::EndBlock()
+{
+    m_RangeStart = 0;
+    m_RangeEnd = 0;
+    m_RangeFileIndex = -1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Creation
+
+PersistentManager::PersistentManager()
+{
+    RegisterDefaultSafeBinaryConversions();
+}
+
+PersistentManager::~PersistentManager()
+{
+    for (size_t i = 0; i < m_Streams.size(); ++i)
+        ReleaseSlot((int32_t)i, true);
+    ClearSafeBinaryConversions();
+}
+
+void InitPersistentManager()
+{
+    if (s_Manager != nullptr)
+        return;
+    s_Manager = new PersistentManager();
+    SetPersistentObjectProvider(s_Manager);
+    SetManagerFileProvider(&s_FileProvider);
+}
+
+void CleanupPersistentManager()
+{
+    if (s_Manager == nullptr)
+        return;
+    SetPersistentObjectProvider(nullptr);
+    if (GetManagerFileProvider() == &s_FileProvider)
+        SetManagerFileProvider(nullptr);
+    delete s_Manager;
+    s_Manager = nullptr;
+}
+
+PersistentManager* GetPersistentManagerPtr()
+{
+    return s_Manager;
+}
+
+PersistentManager& GetPersistentManager()
+{
+    return *s_Manager;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Path names
+
+int32_t PersistentManager::InsertPathName(const std::string& path, bool create)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const std::string key = Lowered(path);
+    auto it = m_PathToIndex.find(key);
+    if (it != m_PathToIndex.end())
+        return it->second;
+    if (!create)
+        return -1;
+    const int32_t index = (int32_t)m_PathNames.size();
+    m_PathToIndex.emplace(key, index);
+    m_PathNames.push_back(path);
+    m_Streams.emplace_back();
+    m_GlobalToLocal.emplace_back();
+    m_LocalToGlobal.emplace_back();
+    return index;
+}
+
+int32_t PersistentManager::InsertExternalReference(const ExternalReference& reference, bool create)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const bool known = m_PathToIndex.count(Lowered(reference.pathName)) != 0;
+    const int32_t index = InsertPathName(reference.pathName, create);
+    if (index >= 0 && !known)
+        m_Streams[(size_t)index].nameFromFile = true;
+    return index;
+}
+
+std::string PersistentManager::GetPathName(int32_t index) const
+{
+    if (index < 0 || (size_t)index >= m_PathNames.size())
+        return std::string();
+    return m_PathNames[(size_t)index];
+}
+
+ExternalReference PersistentManager::GetExternalReference(int32_t index) const
+{
+    ExternalReference reference;
+    reference.pathName = GetPathName(index);
+    return reference;
+}
+
+void PersistentManager::SetPathRemap(const std::string& path, const std::string& realPath)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const std::string key = Lowered(path);
+    if (realPath.empty())
+        m_PathRemap.erase(key);
+    else
+        m_PathRemap.emplace(key, realPath);
+}
+
+std::string PersistentManager::RealPathOf(const StreamEntry& entry, const std::string& name) const
+{
+    auto remap = m_PathRemap.find(Lowered(name));
+    if (remap != m_PathRemap.end())
+        return remap->second;
+    if (entry.nameFromFile && !IsSafeRelativeName(name))
+        return std::string();
+    if (m_DataFolder.empty() || name[0] == '/')
+        return name;
+    return m_DataFolder + "/" + name;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Streams
+
+int32_t PersistentManager::Find(const SortedIntMap& map, int32_t key)
+{
+    auto it = std::lower_bound(map.begin(), map.end(), key,
+                               [](const std::pair<int32_t, int32_t>& p, int32_t k) { return p.first < k; });
+    return it != map.end() && it->first == key ? it->second : -1;
+}
+
+void PersistentManager::Insert(SortedIntMap& map, int32_t key, int32_t value)
+{
+    auto it = std::lower_bound(map.begin(), map.end(), key,
+                               [](const std::pair<int32_t, int32_t>& p, int32_t k) { return p.first < k; });
+    if (it != map.end() && it->first == key)
+        it->second = value;
+    else
+        map.insert(it, std::make_pair(key, value));
+}
+
+PersistentManager::StreamEntry& PersistentManager::GetSerializedFile(int32_t index)
+{
+    StreamEntry& entry = m_Streams[(size_t)index];
+    if (entry.file != nullptr)
+        return entry;
+    const std::string name = GetPathName(index);
+    if (name.empty())
+        return entry;
+    const std::string realPath = RealPathOf(entry, name);
+    if (!FileExists(realPath))
+        return entry;
+    const std::string lowered = Lowered(name);
+    const uint32_t options =
+        lowered == "library/torvo default resources" || lowered == "library/torvo editor resources"
+            ? kBuiltinResourcesOption
+            : 0;
+    SerializedFile* file = new SerializedFile();
+    entry.loadResult = file->Open(realPath.c_str(), kCacheBlockSize, options, 0, -1);
+    if (entry.loadResult != 0)
+    {
+        file->Release();
+        return entry;
+    }
+    entry.file = file;
+    RegisterExternals(index);
+    return entry;
+}
+
+void PersistentManager::RegisterExternals(int32_t index)
+{
+    // Registering may add slots; take the file by value first.
+    SerializedFile* file = m_Streams[(size_t)index].file;
+    int32_t local = 1;
+    for (const ExternalReference& reference : file->GetExternals())
+    {
+        const int32_t global = InsertExternalReference(reference, true);
+        Insert(m_GlobalToLocal[(size_t)index], global, local);
+        Insert(m_LocalToGlobal[(size_t)index], local, global);
+        ++local;
+    }
+    Insert(m_GlobalToLocal[(size_t)index], index, 0);
+    Insert(m_LocalToGlobal[(size_t)index], 0, index);
+}
+
+SerializedFile* PersistentManager::GetSerializedFileByPath(const std::string& path)
+{
+    ScopedMutexLock lock(m_Mutex);
+    return GetSerializedFile(InsertPathName(path, true)).file;
+}
+
+bool PersistentManager::IsDestroyed(int32_t index, int64_t pathID) const
+{
+    const StreamEntry& entry = m_Streams[(size_t)index];
+    return entry.destroyedPathIDs && std::find(entry.destroyedPathIDs->begin(), entry.destroyedPathIDs->end(),
+                                               pathID) != entry.destroyedPathIDs->end();
+}
+
+SerializedFile* PersistentManager::GetFileContaining(int32_t index, int64_t pathID)
+{
+    if (index < 0 || (size_t)index >= m_Streams.size())
+        return nullptr;
+    SerializedFile* file = GetSerializedFile(index).file;
+    if (file == nullptr || !file->IsAvailable(pathID) || IsDestroyed(index, pathID))
+        return nullptr;
+    return file;
+}
+
+bool PersistentManager::IsStreamLoaded(const std::string& path)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const int32_t index = InsertPathName(path, false);
+    return index >= 0 && m_Streams[(size_t)index].file != nullptr;
+}
+
+void PersistentManager::ReleaseSlot(int32_t index, bool freeDestroyedList)
+{
+    StreamEntry& entry = m_Streams[(size_t)index];
+    if (entry.file != nullptr)
+    {
+        entry.file->Release();
+        entry.file = nullptr;
+    }
+    if (freeDestroyedList)
+        entry.destroyedPathIDs.reset();
+    m_GlobalToLocal[(size_t)index].clear();
+    m_LocalToGlobal[(size_t)index].clear();
+    if (entry.externalStream)
+    {
+        entry.externalStream = false;
+        ScopedMutexLock lock(m_ExternalStreamMutex);
+        m_ExternalStreamPaths.erase(GetPathName(index));
+    }
+}
+
+int32_t PersistentManager::UnloadUnusedStreams()
+{
+    ScopedMutexLock lock(m_Mutex);
+    int32_t unloaded = 0;
+    int32_t kept = 0;
+    for (size_t i = 0; i < m_Streams.size(); ++i)
+    {
+        StreamEntry& entry = m_Streams[i];
+        if (entry.file == nullptr)
+            continue;
+        if (entry.externalStream || (entry.destroyedPathIDs && !entry.destroyedPathIDs->empty()))
+        {
+            ++kept;
+            continue;
+        }
+        ReleaseSlot((int32_t)i, true);
+        ++unloaded;
+    }
+    LogConsolePrintf("Unloading %d Unused Serialized files (Serialized files now loaded: %d)\n", unloaded,
+                     kept);
+    return unloaded;
+}
+
+bool PersistentManager::LoadExternalStream(const std::string& pathName, const std::string& realPath,
+                                           uint32_t options, uint32_t baseOffset, int64_t length)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const int32_t index = InsertPathName(pathName, true);
+    StreamEntry& entry = m_Streams[(size_t)index];
+    if (entry.file != nullptr)
+    {
+        TORVO_ERROR("Tryng to load a stream which is already loaded.");
+        return false;
+    }
+    if (!FileExists(realPath))
+        return false;
+    SerializedFile* file = new SerializedFile();
+    entry.loadResult = file->Open(realPath.c_str(), kCacheBlockSize, options, baseOffset, length);
+    if (entry.loadResult != 0)
+    {
+        file->Release();
+        return false;
+    }
+    entry.file = file;
+    entry.externalStream = true;
+    RegisterExternals(index);
+    ScopedMutexLock external(m_ExternalStreamMutex);
+    m_ExternalStreamPaths.insert(pathName);
+    return true;
+}
+
+bool PersistentManager::HasExternalStream(const std::string& path)
+{
+    ScopedMutexLock lock(m_ExternalStreamMutex);
+    return m_ExternalStreamPaths.count(path) != 0;
+}
+
+void PersistentManager::UnloadStream(const std::string& path, bool freeDestroyedList)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const int32_t index = InsertPathName(path, false);
+    if (index < 0 || m_Streams[(size_t)index].file == nullptr)
+        return;
+    ReleaseSlot(index, freeDestroyedList);
+}
+
+std::string PersistentManager::GetLoadErrorMessage(const std::string& path)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const int32_t index = InsertPathName(path, true);
+    if (index < 0)
+        return Format("Unknown error occurred while loading '%s'.", path.c_str());
+    const StreamEntry& entry = GetSerializedFile(index);
+    if (entry.loadResult == 1)
+        return Format("Failed to load '%s' because its serialized file version is higher than what this "
+                      "version of Torvo supports.",
+                      path.c_str());
+    if (entry.loadResult == -1)
+        return Format("Unknown error occurred while loading '%s'.", path.c_str());
+    return std::string();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Instance IDs
+
+bool PersistentManager::InstanceIdToObjectKey(int32_t instanceID, SerializedObjectKey& key)
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_InstanceIdMapping.InstanceIdToObjectKey(instanceID, key);
+}
+
+int32_t PersistentManager::ObjectKeyToInstanceId(const SerializedObjectKey& key)
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_InstanceIdMapping.ObjectKeyToInstanceId(key);
+}
+
+int32_t PersistentManager::PathAndPathIdToInstanceId(const std::string& path, int64_t pathID)
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_InstanceIdMapping.ObjectKeyToInstanceId(SerializedObjectKey{InsertPathName(path, true), pathID});
+}
+
+bool PersistentManager::ForgetFileInstanceIds(const std::string& path)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const int32_t index = InsertPathName(path, false);
+    if (index < 0)
+        return false;
+    m_InstanceIdMapping.RemoveFile(index);
+    return true;
+}
+
+int32_t PersistentManager::GetClassIdOfObject(int32_t instanceID)
+{
+    ScopedMutexLock lock(m_Mutex);
+    SerializedObjectKey key;
+    if (!m_InstanceIdMapping.InstanceIdToObjectKey(instanceID, key))
+        return -1;
+    SerializedFile* file = GetFileContaining(key.serializedFileIndex, key.pathID);
+    return file != nullptr ? file->GetClassID(key.pathID) : -1;
+}
+
+void PersistentManager::GetLoadablePathIDs(const std::string& path, std::vector<int64_t>& pathIDs)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const int32_t index = InsertPathName(path, true);
+    SerializedFile* file = GetSerializedFile(index).file;
+    if (file == nullptr)
+        return;
+    dynamic_array<int64_t> loadable;
+    file->GetLoadablePathIDs(loadable);
+    for (int64_t pathID : loadable)
+        if (!IsDestroyed(index, pathID))
+            pathIDs.push_back(pathID);
+}
+
+int32_t PersistentManager::GetClassIdOfObject(const std::string& path, int64_t pathID)
+{
+    ScopedMutexLock lock(m_Mutex);
+    SerializedFile* file = GetFileContaining(InsertPathName(path, true), pathID);
+    return file != nullptr ? file->GetClassID(pathID) : -1;
+}
+
+void PersistentManager::GetLoadableObjects(const std::string& path, std::vector<int64_t>& pathIDs,
+                                           std::vector<int32_t>& classIDs)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const size_t first = pathIDs.size();
+    GetLoadablePathIDs(path, pathIDs);
+    SerializedFile* file = GetSerializedFile(InsertPathName(path, true)).file;
+    for (size_t i = first; i < pathIDs.size(); ++i)
+        classIDs.push_back(file != nullptr ? file->GetClassID(pathIDs[i]) : -1);
+}
+
+void PersistentManager::CollectLoadedInstanceIds(const std::string& path, std::set<int32_t>& instanceIDs)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const int32_t index = InsertPathName(path, false);
+    if (index < 0)
+        return;
+    m_InstanceIdMapping.ForEachOfFile(index,
+                                      [&](int32_t instanceID)
+                                      {
+                                          if (Object::IDToPointer(instanceID) != nullptr)
+                                              instanceIDs.insert(instanceID);
+                                      });
+}
+
+bool PersistentManager::ReloadFromDisk(Object& object)
+{
+    ScopedMutexLock lock(m_Mutex);
+    SerializedObjectKey key;
+    if (!m_InstanceIdMapping.InstanceIdToObjectKey(object.GetInstanceID(), key))
+    {
+        TORVO_ERROR_OBJ("Trying to reload asset from disk that is not stored on disk",
+                        object.GetInstanceID());
+        return false;
+    }
+    SerializedFile* file = GetFileContaining(key.serializedFileIndex, key.pathID);
+    if (file == nullptr)
+    {
+        TORVO_ERROR_OBJ("Trying to reload asset but can't find object on disk", object.GetInstanceID());
+        return false;
+    }
+    m_LoadingFileIndex = key.serializedFileIndex;
+    file->ReadObject(key.pathID, 1, true, nullptr, nullptr, object);
+    m_LoadingFileIndex = -1;
+    object.AfterRead();
+    object.AfterLoad(kDidLoadFromDisk);
+    bool empty = false;
+    while (!empty)
+    {
+        LoadPendingObjects();
+        IntegrateAllThreadedObjects();
+        ScopedMutexLock integration(m_IntegrationMutex);
+        empty = m_ActivationQueue.empty();
+    }
+    return true;
+}
+
+bool PersistentManager::IsObjectAvailable(int32_t instanceID)
+{
+    ScopedMutexLock lock(m_Mutex);
+    SerializedObjectKey key;
+    if (!m_InstanceIdMapping.InstanceIdToObjectKey(instanceID, key))
+        return false;
+    SerializedFile* file = GetFileContaining(key.serializedFileIndex, key.pathID);
+    if (file == nullptr)
+        return false;
+    const ClassInfo* info = Object::FindClassInfo(file->GetClassID(key.pathID));
+    return info != nullptr && !info->isAbstract && info->factory != nullptr;
+}
+
+void PersistentManager::MakeObjectUnpersistent(int32_t instanceID, int32_t mode)
+{
+    Object* live = Object::IDToPointer(instanceID);
+    if (live != nullptr && !live->IsPersistent())
+        return;
+    ScopedMutexLock lock(m_Mutex);
+    SerializedObjectKey key;
+    if (m_InstanceIdMapping.InstanceIdToObjectKey(instanceID, key) && mode == kDestroyFromFile &&
+        key.serializedFileIndex >= 0 && m_Streams[(size_t)key.serializedFileIndex].file != nullptr)
+    {
+        StreamEntry& entry = m_Streams[(size_t)key.serializedFileIndex];
+        if (!entry.destroyedPathIDs)
+            entry.destroyedPathIDs = std::make_unique<std::vector<int64_t>>();
+        entry.destroyedPathIDs->push_back(key.pathID);
+    }
+    m_InstanceIdMapping.Remove(instanceID);
+    if (live != nullptr)
+        Object::SetIsPersistent(live, false);
+}
+
+void PersistentManager::SetWritingFile(const std::string& path)
+{
+    ScopedMutexLock lock(m_Mutex);
+    m_WritingFileIndex = InsertPathName(path, true);
+    m_GlobalToLocal[(size_t)m_WritingFileIndex].clear();
+    m_LocalToGlobal[(size_t)m_WritingFileIndex].clear();
+    Insert(m_GlobalToLocal[(size_t)m_WritingFileIndex], m_WritingFileIndex, 0);
+    Insert(m_LocalToGlobal[(size_t)m_WritingFileIndex], 0, m_WritingFileIndex);
+    m_WrittenExternals.clear();
+}
+
+void PersistentManager::ClearWritingFile()
+{
+    ScopedMutexLock lock(m_Mutex);
+    if (m_WritingFileIndex >= 0 && m_Streams[(size_t)m_WritingFileIndex].file == nullptr)
+    {
+        m_GlobalToLocal[(size_t)m_WritingFileIndex].clear();
+        m_LocalToGlobal[(size_t)m_WritingFileIndex].clear();
+    }
+    m_WritingFileIndex = -1;
+}
+
+LocalFileAndPathId PersistentManager::InstanceIdToFileAndPathId(int32_t instanceID)
+{
+    if (instanceID == 0)
+        return LocalFileAndPathId();
+    ScopedMutexLock lock(m_Mutex);
+    SerializedObjectKey key;
+    if (m_WritingFileIndex == -1 || !m_InstanceIdMapping.InstanceIdToObjectKey(instanceID, key))
+        return LocalFileAndPathId();
+    SortedIntMap& globalToLocal = m_GlobalToLocal[(size_t)m_WritingFileIndex];
+    int32_t local = Find(globalToLocal, key.serializedFileIndex);
+    if (local == -1)
+    {
+        m_WrittenExternals.push_back(GetExternalReference(key.serializedFileIndex));
+        local = (int32_t)m_WrittenExternals.size();
+        Insert(globalToLocal, key.serializedFileIndex, local);
+        Insert(m_LocalToGlobal[(size_t)m_WritingFileIndex], local, key.serializedFileIndex);
+    }
+    LocalFileAndPathId result;
+    result.fileID = local;
+    result.pathID = key.pathID;
+    return result;
+}
+
+int32_t PersistentManager::FileAndPathIdToInstanceId(int32_t fileID, int64_t pathID)
+{
+    if (pathID == 0)
+        return 0;
+    ScopedMutexLock lock(m_Mutex);
+    if (m_LoadingFileIndex == -1)
+        return 0;
+    const int32_t global =
+        fileID == 0 ? m_LoadingFileIndex : Find(m_LocalToGlobal[(size_t)m_LoadingFileIndex], fileID);
+    if (global == -1)
+        return 0;
+    return m_InstanceIdMapping.ObjectKeyToInstanceId(SerializedObjectKey{global, pathID});
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Loading
+
+Object* PersistentManager::ProduceObject(SerializedFile& file, int64_t pathID, int32_t instanceID)
+{
+    int32_t classID = -1;
+    ScriptTypeReference scriptType;
+    MemoryLabel label = kMemSerialization;
+    if (!file.GetObjectInfo(pathID, &classID, &scriptType, &label))
+        return nullptr;
+    Object* object = Object::CreateByClassId(classID, instanceID, label, kRegisterLater);
+    if (object == nullptr)
+    {
+        TORVO_ERROR(Format("Could not produce class with ID %d.\nThis could be caused by a class being "
+                           "stripped from the build even though it is needed. Try disabling 'Strip Engine "
+                           "Code' in Player Settings.",
+                           classID)
+                        .c_str());
+        return nullptr;
+    }
+    // Script behaviours get their script's class through the scripting bridge, not built here yet.
+    return object;
+}
+
+PersistentManager::ActivationEntry* PersistentManager::CreateActivationEntry(SerializedFile& file,
+                                                                             int64_t pathID,
+                                                                             int32_t instanceID,
+                                                                             bool requested)
+{
+    ScopedMutexLock lock(m_IntegrationMutex);
+    auto it = m_ActivationQueue.find(instanceID);
+    if (it == m_ActivationQueue.end())
+    {
+        Object* object = ProduceObject(file, pathID, instanceID);
+        if (object == nullptr)
+            return nullptr;
+        ActivationEntry entry;
+        entry.instanceID = instanceID;
+        entry.object = object;
+        entry.readRequested = requested;
+        return &m_ActivationQueue.emplace(instanceID, entry).first->second;
+    }
+    if (requested)
+        it->second.readRequested = true;
+    return &it->second;
+}
+
+void PersistentManager::ReadIntoEntry(int32_t index, SerializedFile& file, int64_t pathID, int32_t instanceID,
+                                      bool persistent)
+{
+    ActivationEntry* entry = CreateActivationEntry(file, pathID, instanceID, true);
+    if (entry == nullptr)
+        return;
+    Object* object = entry->object;
+    const TypeTree* stored = nullptr;
+    bool byTypeTree = false;
+    // The entry may move while the read prepares further objects: look it up again afterwards.
+    const int32_t previousLoading = m_LoadingFileIndex;
+    m_LoadingFileIndex = index;
+    file.ReadObject(pathID, 1, persistent, &stored, &byTypeTree, *object);
+    m_LoadingFileIndex = previousLoading;
+    object->AfterRead();
+    ScopedMutexLock lock(m_IntegrationMutex);
+    auto it = m_ActivationQueue.find(instanceID);
+    if (it != m_ActivationQueue.end())
+    {
+        it->second.storedTypeTree = stored;
+        it->second.readByTypeTree = byTypeTree;
+        it->second.readComplete = true;
+    }
+}
+
+Object* PersistentManager::ReadObjectIntoQueue(int32_t instanceID)
+{
+    ScopedMutexLock lock(m_Mutex);
+    {
+        ScopedMutexLock integration(m_IntegrationMutex);
+        auto it = m_ActivationQueue.find(instanceID);
+        if (it != m_ActivationQueue.end() && it->second.readRequested)
+            return it->second.object;
+    }
+    SerializedObjectKey key;
+    if (!m_InstanceIdMapping.InstanceIdToObjectKey(instanceID, key))
+        return nullptr;
+    SerializedFile* file = GetFileContaining(key.serializedFileIndex, key.pathID);
+    if (file == nullptr)
+        return nullptr;
+    ReadIntoEntry(key.serializedFileIndex, *file, key.pathID, instanceID, true);
+    ScopedMutexLock integration(m_IntegrationMutex);
+    auto it = m_ActivationQueue.find(instanceID);
+    return it != m_ActivationQueue.end() ? it->second.object : nullptr;
+}
+
+void PersistentManager::LoadPendingObjects()
+{
+    for (;;)
+    {
+        std::vector<int32_t> pending;
+        pending.reserve(100);
+        {
+            ScopedMutexLock lock(m_IntegrationMutex);
+            for (const auto& item : m_ActivationQueue)
+                if (!item.second.readRequested)
+                    pending.push_back(item.first);
+        }
+        if (pending.empty())
+            return;
+        std::sort(pending.begin(), pending.end());
+        for (int32_t id : pending)
+        {
+            if (ReadObjectIntoQueue(id) != nullptr)
+                continue;
+            // An object prepared but not readable (its file or path ID is gone) stays unread: drop it so
+            // the loop ends.
+            ScopedMutexLock lock(m_IntegrationMutex);
+            auto it = m_ActivationQueue.find(id);
+            if (it != m_ActivationQueue.end() && !it->second.readRequested)
+            {
+                Object::DeleteUnregistered(it->second.object);
+                m_ActivationQueue.erase(it);
+            }
+        }
+    }
+}
+
+void PersistentManager::IntegrateAllThreadedObjects()
+{
+    AwakeFromLoadQueue queue(kMemSerialization);
+    {
+        ScopedMutexLock lock(m_IntegrationMutex);
+        queue.Reserve(m_ActivationQueue.size());
+        for (auto& item : m_ActivationQueue)
+            if (item.second.object != nullptr)
+                queue.Add(*item.second.object);
+        m_ActivationQueue.clear();
+        queue.RegisterAll();
+    }
+    queue.AwakeAll(kDidLoadFromDisk, false);
+}
+
+Object* PersistentManager::ReadObjectById(int32_t instanceID)
+{
+    {
+        ScopedMutexLock lock(m_IntegrationMutex);
+        auto it = m_ActivationQueue.find(instanceID);
+        if (it != m_ActivationQueue.end() && it->second.readComplete)
+        {
+            Object* object = it->second.object;
+            m_ActivationQueue.erase(it);
+            {
+                ObjectRegistryScopedLock registry;
+                Object::RegisterLoadedInstanceUnlocked(object);
+            }
+            m_IntegrationMutex.Unlock();
+            object->AfterLoad(kDidLoadFromDisk);
+            m_IntegrationMutex.Lock();
+            return object;
+        }
+    }
+    ScopedMutexLock lock(m_Mutex);
+    if (m_LoadingFileIndex != -1)
+    {
+        TORVO_ERROR("Recursive Serialization is not supported. You can't dereference a PPtr while loading. "
+                    "(Constructors of C# classes may not load objects either. See stacktrace.)");
+        return nullptr;
+    }
+    Object* object = ReadObjectIntoQueue(instanceID);
+    if (object != nullptr)
+    {
+        bool empty = false;
+        while (!empty)
+        {
+            LoadPendingObjects();
+            IntegrateAllThreadedObjects();
+            ScopedMutexLock integration(m_IntegrationMutex);
+            empty = m_ActivationQueue.empty();
+        }
+    }
+    return object;
+}
+
+Object* PersistentManager::FindOrReadObjectThreaded(int32_t instanceID)
+{
+    if (Object* live = Object::IDToPointer(instanceID))
+        return live;
+    ScopedMutexLock integration(m_IntegrationMutex);
+    auto it = m_ActivationQueue.find(instanceID);
+    if (it != m_ActivationQueue.end())
+        return it->second.object;
+    ScopedMutexLock lock(m_Mutex);
+    SerializedObjectKey key;
+    if (!m_InstanceIdMapping.InstanceIdToObjectKey(instanceID, key))
+        return nullptr;
+    SerializedFile* file = GetFileContaining(key.serializedFileIndex, key.pathID);
+    if (file == nullptr)
+        return nullptr;
+    ActivationEntry* entry = CreateActivationEntry(*file, key.pathID, instanceID, false);
+    return entry != nullptr ? entry->object : nullptr;
+}
+
+Object* PersistentManager::FindObjectBeingLoaded(int32_t instanceID)
+{
+    ScopedMutexLock lock(m_IntegrationMutex);
+    auto it = m_ActivationQueue.find(instanceID);
+    return it != m_ActivationQueue.end() && it->second.readComplete ? it->second.object : nullptr;
+}
+
+void PersistentManager::FilterLoadedInstanceIds(std::vector<int32_t>& ids)
+{
+    {
+        ScopedMutexLock lock(m_IntegrationMutex);
+        for (int32_t& id : ids)
+            if (m_ActivationQueue.count(id) != 0)
+                id = 0;
+    }
+    Object::ClearIdsOfLiveObjects(ids.data(), (int32_t)ids.size());
+}
+
+void PersistentManager::LoadObjectsThreaded(const std::vector<int32_t>& instanceIDs)
+{
+    if (instanceIDs.empty())
+        return;
+    ScopedMutexLock lock(m_Mutex);
+    std::vector<int32_t> ids = instanceIDs;
+    FilterLoadedInstanceIds(ids);
+    for (int32_t id : ids)
+    {
+        if (id == 0)
+            continue;
+        SerializedObjectKey key;
+        if (!m_InstanceIdMapping.InstanceIdToObjectKey(id, key))
+            continue;
+        SerializedFile* file = GetFileContaining(key.serializedFileIndex, key.pathID);
+        if (file == nullptr)
+            continue;
+        ReadIntoEntry(key.serializedFileIndex, *file, key.pathID, id, true);
+    }
+    LoadPendingObjects();
+}
+
+bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, bool reserveIds)
+{
+    ScopedMutexLock lock(m_Mutex);
+    const int32_t index = InsertPathName(path, true);
+    SerializedFile* file = GetSerializedFile(index).file;
+    if (file == nullptr)
+        return false;
+    file->AddRef();
+    std::vector<int64_t> pathIDs;
+    dynamic_array<int64_t> loadable;
+    file->GetLoadablePathIDs(loadable);
+    for (int64_t pathID : loadable)
+        if (!IsDestroyed(index, pathID))
+            pathIDs.push_back(pathID);
+
+    std::vector<int32_t> ids(pathIDs.size(), 0);
+    if (reserveIds)
+    {
+        int64_t highest = 0;
+        for (int64_t pathID : pathIDs)
+            highest = std::max(highest, pathID);
+        m_InstanceIdMapping.ReserveBlock(index, highest);
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            ids[i] = m_InstanceIdMapping.ObjectKeyToInstanceId(SerializedObjectKey{index, pathIDs[i]});
+    }
+    else
+    {
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            ids[i] = m_InstanceIdMapping.ObjectKeyToInstanceId(SerializedObjectKey{index, pathIDs[i]});
+        FilterLoadedInstanceIds(ids);
+    }
+    for (size_t i = 0; i < pathIDs.size(); ++i)
+        if (ids[i] != 0)
+            ReadIntoEntry(index, *file, pathIDs[i], ids[i], !reserveIds);
+    LoadPendingObjects();
+    if (reserveIds)
+        m_InstanceIdMapping.EndBlock();
+    file->Release();
+    return true;
+}
+
+bool PersistentManager::LoadFileCompletely(const std::string& path)
+{
+    const bool loaded = LoadFileCompletelyThreaded(path, false);
+    IntegrateAllThreadedObjects();
+    return loaded;
+}
