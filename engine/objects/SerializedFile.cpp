@@ -66,7 +66,9 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
         return;
     SerializedType& type = m_Types[info->typeID];
 
-    if (m_HasTypeTrees && object.GetStoredClassID() == info->typeID && type.equalState == -1)
+    // Compare against the entry's class ID: version 17 keys types by position, so a comparison with the
+    // type ID would almost never run and every object would take the slower type-tree-matching read.
+    if (m_HasTypeTrees && object.GetStoredClassID() == info->classID && type.equalState == -1)
     {
         TypeTree live(kMemTypeTree);
         GenerateTypeTree(object, live, m_Options | TransferForComparison);

@@ -188,6 +188,32 @@ TEST(SerializedFileRead, EqualStoredLayoutReadsWithTheStreamReader)
     EXPECT_TRUE(target->IsPersistent());
 }
 
+// Version 17 keys its types by position: the layout is still compared against the object's class.
+TEST(SerializedFileRead, EqualStoredLayoutInAVersion17FileReadsWithTheStreamReader)
+{
+    auto source = NewRecord();
+    source->m_A = 7;
+    TypeTree live;
+    SerializedFile::GenerateTypeTree(*source, live, 0);
+    const dynamic_array<uint8_t> data = StreamOut(*source);
+
+    SerializedFileWriter writer(17, false);
+    writer.SetWriteTypeTrees(true);
+    const int32_t typeIndex = writer.AddType(SFRecord::kClassID, &live);
+    ASSERT_NE(SFRecord::kClassID, typeIndex);
+    writer.AddObject(3, typeIndex, (int16_t)SFRecord::kClassID, data.data(), data.size());
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    FileGuard guard{OpenBytes(bytes)};
+
+    auto target = NewRecord();
+    const TypeTree* stored = nullptr;
+    bool byTree = true;
+    guard.file->ReadObject(3, 1, true, &stored, &byTree, *target);
+    EXPECT_FALSE(byTree);
+    EXPECT_EQ(0, guard.file->GetTypes().at(typeIndex).equalState);
+    EXPECT_EQ(7, target->m_A);
+}
+
 TEST(SerializedFileRead, BigEndianFileReadsThroughTheSwappingReader)
 {
     const dynamic_array<uint8_t> data = BigEndianRecord(-9, 3.5f, "swapped");

@@ -1,0 +1,244 @@
+// Reading an engine object file of 10,000 small records: open the file (header, metadata, type
+// trees) and read every object into an already created record, against a plain memcpy of the same
+// object bytes. All report the object bytes per second, so the ratio is the cost of the file layer
+// and the transfer over a raw copy. The argument is the file version: files with type trees take
+// the stream read once the stored layout is found equal to the live one, the type-tree-matching
+// read otherwise; the by_type_tree counter tells which one the reads took.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/EngineString.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/objects/ClassRegistry.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/Object.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/SerializedFile.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializedFileFormat.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
+#include "engine/serialize/TypeTreeWriter.h"
+
+namespace bench_serializedfile
+{
+// A small record: a few numbers and a short name.
+class BenchRecord : public Object
+{
+    TORVO_DECLARE_CLASS(BenchRecord, Object, 1040)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    BenchRecord(MemoryLabel label, CreationRegistration mode) : Object(label, mode) {}
+    int32_t m_A = 0;
+    int32_t m_B = 0;
+    float m_C = 0;
+    float m_D = 0;
+    EngineString m_Name;
+};
+
+template <class TransferFunction> void BenchRecord::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_A);
+    TRANSFER(m_B);
+    TRANSFER(m_C);
+    TRANSFER(m_D);
+    TRANSFER(m_Name);
+}
+} // namespace bench_serializedfile
+
+TORVO_IMPLEMENT_CLASS(bench_serializedfile::BenchRecord, "BenchRecord")
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(bench_serializedfile::BenchRecord)
+
+namespace
+{
+using bench_serializedfile::BenchRecord;
+
+constexpr int kObjects = 10000;
+
+void StartObjectModel()
+{
+    static bool s_Started = false;
+    if (s_Started)
+        return;
+    s_Started = true;
+    CurrentThread::SetAsMainThread();
+    MemoryManager::AttachThread(0x100000);
+    GetStaticCallbackList().RunCreate();
+    RegisterObjectModelClassCallbacks();
+    RegisterClassCallbacks(BenchRecord::kClassID, &BenchRecord::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
+    Object::InitializeAllClasses();
+    Object::CallClassInitializers();
+    CreateMessageRegistry();
+    Object::CallClassPostInitializers();
+    BuildMessageTables();
+}
+
+dynamic_array<uint8_t> StreamOut(BenchRecord& record)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer;
+    writer.GetCachedWriter().BeginWriting(&cache);
+    record.Transfer(writer);
+    writer.GetCachedWriter().EndWriting();
+    return bytes;
+}
+
+// The file on disk, its object bytes laid end to end, and the records the reads fill.
+struct Fixture
+{
+    std::string path;
+    dynamic_array<uint8_t> fileBytes;
+    std::vector<uint8_t> objectBytes;
+    std::vector<BenchRecord*> targets;
+    bool valid = false;
+
+    explicit Fixture(uint32_t version)
+    {
+        StartObjectModel();
+        BenchRecord* source = CreateObjectOfClass<BenchRecord>();
+        TypeTree live;
+        SerializedFile::GenerateTypeTree(*source, live, 0);
+
+        SerializedFileWriter writer(version, false);
+        writer.SetWriteTypeTrees(true);
+        const int32_t key = writer.AddType(BenchRecord::kClassID, &live);
+        for (int i = 0; i < kObjects; ++i)
+        {
+            source->m_A = i;
+            source->m_B = -i;
+            source->m_C = static_cast<float>(i) * 0.5f;
+            source->m_D = static_cast<float>(i) * 0.25f;
+            source->m_Name = EngineString(("record " + std::to_string(i)).c_str());
+            const dynamic_array<uint8_t> data = StreamOut(*source);
+            objectBytes.insert(objectBytes.end(), data.begin(), data.end());
+            writer.AddObject(i + 1, key, static_cast<int16_t>(BenchRecord::kClassID), data.data(),
+                             data.size());
+        }
+        Object::DeleteInstance(source);
+        fileBytes = writer.Write();
+
+        targets.reserve(kObjects);
+        for (int i = 0; i < kObjects; ++i)
+            targets.push_back(CreateObjectOfClass<BenchRecord>());
+
+        path = "/tmp/serializedfile_bench_" + std::to_string(static_cast<long>(::getpid())) + "_" +
+               std::to_string(version) + ".assets";
+        FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr)
+            return;
+        valid = std::fwrite(fileBytes.data(), 1, fileBytes.size(), out) == fileBytes.size();
+        valid = std::fclose(out) == 0 && valid;
+    }
+    ~Fixture()
+    {
+        for (BenchRecord* target : targets)
+            Object::DeleteInstance(target);
+        std::remove(path.c_str());
+    }
+};
+
+Fixture& GetFixture(int64_t version)
+{
+    static Fixture s_Version16(16);
+    static Fixture s_Version17(17);
+    return version == 16 ? s_Version16 : s_Version17;
+}
+
+// Reads every object, in path ID order, into its record; checks the last one so the read is
+// not a no-op.
+bool ReadAll(SerializedFile& file, Fixture& fixture, int64_t& byTypeTree)
+{
+    byTypeTree = 0;
+    for (int i = 0; i < kObjects; ++i)
+    {
+        bool readByTypeTree = false;
+        file.ReadObject(i + 1, 1, true, nullptr, &readByTypeTree, *fixture.targets[static_cast<size_t>(i)]);
+        byTypeTree += readByTypeTree ? 1 : 0;
+    }
+    return fixture.targets.back()->m_A == kObjects - 1;
+}
+
+void BM_OpenAndReadAllFromDisk(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture(state.range(0));
+    if (!fixture.valid)
+    {
+        state.SkipWithError("the object file could not be written");
+        return;
+    }
+    int64_t byTypeTree = 0;
+    for (auto _ : state)
+    {
+        SerializedFile* file = new SerializedFile();
+        if (file->Open(fixture.path.c_str(), 7168, 0) != 0 || !ReadAll(*file, fixture, byTypeTree))
+        {
+            file->Release();
+            state.SkipWithError("the object file did not read back");
+            return;
+        }
+        file->Release();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(fixture.objectBytes.size()));
+    state.counters["objects"] = kObjects;
+    state.counters["by_type_tree"] = static_cast<double>(byTypeTree);
+    state.counters["file_bytes"] = static_cast<double>(fixture.fileBytes.size());
+}
+
+// The same over the file's bytes in memory: no file cache, no system calls.
+void BM_OpenAndReadAllFromMemory(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture(state.range(0));
+    int64_t byTypeTree = 0;
+    for (auto _ : state)
+    {
+        SerializedFile* file = new SerializedFile();
+        if (file->OpenReader(new MemoryCacheReader(fixture.fileBytes), "objects.assets", 0) != 0 ||
+            !ReadAll(*file, fixture, byTypeTree))
+        {
+            file->Release();
+            state.SkipWithError("the object file did not read back");
+            return;
+        }
+        file->Release();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(fixture.objectBytes.size()));
+    state.counters["objects"] = kObjects;
+    state.counters["by_type_tree"] = static_cast<double>(byTypeTree);
+}
+
+void BM_MemcpyObjectBytes(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture(state.range(0));
+    std::vector<uint8_t> destination(fixture.objectBytes.size());
+    for (auto _ : state)
+    {
+        std::memcpy(destination.data(), fixture.objectBytes.data(), fixture.objectBytes.size());
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(fixture.objectBytes.size()));
+    state.counters["objects"] = kObjects;
+}
+} // namespace
+
+BENCHMARK(BM_OpenAndReadAllFromDisk)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenAndReadAllFromMemory)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyObjectBytes)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
