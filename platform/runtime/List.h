@@ -72,6 +72,30 @@ private:
 };
 IEnumerator* NewCollectionEnumerator(Object* collection, const CollectionEnumeratorOps* ops);
 
+// The walk of the array-backed collections (List, Queue, Stack): positions 0 to m_size - 1 in order,
+// `Element` (collection, position) giving the element at each position.
+template <class C, auto Element> struct IndexedEnumeration
+{
+    static int32_t Version(Object* c) { return static_cast<C*>(c)->m_version; }
+    static bool Next(Object* c, int32_t* position, Object** current)
+    {
+        C* collection = static_cast<C*>(c);
+        if (*position + 1 >= collection->m_size)
+        {
+            *position = collection->m_size;
+            return false;
+        }
+        ++*position;
+        *current = detail::BoxElement(Element(collection, *position));
+        return true;
+    }
+    static IEnumerator* New(C* collection)
+    {
+        static const CollectionEnumeratorOps s_ops{&Version, &Next};
+        return NewCollectionEnumerator(collection, &s_ops);
+    }
+};
+
 template <class T> struct List : Object
 {
     Array<T>* m_items;                              // "_items"
@@ -223,26 +247,10 @@ template <class T> struct List : Object
     }
 
     // A managed enumerator over the items in order.
-    IEnumerator* GetEnumerator()
-    {
-        static const CollectionEnumeratorOps s_ops{&EnumeratorVersion, &EnumeratorNext};
-        return NewCollectionEnumerator(this, &s_ops);
-    }
+    IEnumerator* GetEnumerator() { return IndexedEnumeration<List, &EnumeratedElement>::New(this); }
 
 private:
-    static int32_t EnumeratorVersion(Object* c) { return static_cast<List*>(c)->m_version; }
-    static bool EnumeratorNext(Object* c, int32_t* position, Object** current)
-    {
-        auto* l = static_cast<List*>(c);
-        if (*position + 1 >= l->m_size)
-        {
-            *position = l->m_size;
-            return false;
-        }
-        ++*position;
-        *current = detail::BoxElement(l->m_items->Data()[*position]);
-        return true;
-    }
+    static T& EnumeratedElement(List* l, int32_t position) { return l->m_items->Data()[position]; }
     T& At(int32_t index)
     {
         if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(m_size))

@@ -690,24 +690,8 @@ template <class T> struct Queue : Object
     }
 
     // The managed enumerator (IEnumerator, IDisposable) from the head, values boxed.
-    IEnumerator* GetManagedEnumerator()
-    {
-        static const CollectionEnumeratorOps s_ops{[](Object* c)
-                                                   { return static_cast<Queue*>(c)->m_version; },
-                                                   [](Object* c, int32_t* position, Object** current)
-                                                   {
-                                                       auto* q = static_cast<Queue*>(c);
-                                                       if (*position + 1 >= q->m_size)
-                                                       {
-                                                           *position = q->m_size;
-                                                           return false;
-                                                       }
-                                                       ++*position;
-                                                       *current = detail::BoxElement(q->At(*position));
-                                                       return true;
-                                                   }};
-        return NewCollectionEnumerator(this, &s_ops);
-    }
+    IEnumerator* GetManagedEnumerator() { return IndexedEnumeration<Queue, &EnumeratedElement>::New(this); }
+    static T& EnumeratedElement(Queue* q, int32_t position) { return q->At(position); }
 
     static Class* RtInstantiate()
     {
@@ -805,23 +789,10 @@ template <class T> struct Stack : Object
     }
 
     // The managed enumerator (IEnumerator, IDisposable) from the top, values boxed.
-    IEnumerator* GetManagedEnumerator()
+    IEnumerator* GetManagedEnumerator() { return IndexedEnumeration<Stack, &EnumeratedElement>::New(this); }
+    static T& EnumeratedElement(Stack* st, int32_t position)
     {
-        static const CollectionEnumeratorOps s_ops{
-            [](Object* c) { return static_cast<Stack*>(c)->m_version; },
-            [](Object* c, int32_t* position, Object** current)
-            {
-                auto* st = static_cast<Stack*>(c);
-                if (*position + 1 >= st->m_size)
-                {
-                    *position = st->m_size;
-                    return false;
-                }
-                ++*position;
-                *current = detail::BoxElement(st->m_array->Data()[st->m_size - 1 - *position]);
-                return true;
-            }};
-        return NewCollectionEnumerator(this, &s_ops);
+        return st->m_array->Data()[st->m_size - 1 - position];
     }
 
     static Class* RtInstantiate()
