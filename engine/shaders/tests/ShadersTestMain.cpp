@@ -1,0 +1,24 @@
+// The shader tests register two names before start-up (as static property names do), then start the
+// engine's static callback list, which starts the property name registry.
+#include <gtest/gtest.h>
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/shaders/FastPropertyName.h"
+
+FastPropertyName g_EarlyFirst("early_First");
+FastPropertyName g_EarlySecond("early_Second");
+FastPropertyName g_EarlyBuiltin("_Time");
+int32_t g_EarlyFirstBeforeStartup = g_EarlyFirst.index;
+
+int main(int argc, char** argv)
+{
+    CurrentThread::SetAsMainThread();
+    MemoryManager::AttachThread(0x100000);
+    GetStaticCallbackList().RunCreate();
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    GetStaticCallbackList().RunDestroy();
+    return result;
+}
