@@ -3,7 +3,9 @@ torvo_sources(TARGET engine_player SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GlobalEvents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AsyncOperation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ModuleInterfaces.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PlatformInfo.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/PlatformInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GUIEventManager.cpp)
+target_link_libraries(engine_player PUBLIC engine_imgui)
 
 torvo_test(NAME engine_player_events_tests NO_MAIN
   SOURCES
@@ -12,4 +14,5 @@ torvo_test(NAME engine_player_events_tests NO_MAIN
     ${CMAKE_CURRENT_LIST_DIR}/tests/events/AsyncOperationTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/events/ModuleInterfacesTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/events/PlatformInfoTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/events/GUIEventManagerTests.cpp
   DEPS engine_player)
