@@ -1,0 +1,29 @@
+#pragma once
+// The camera components as registered engine classes, with their class IDs and bases, so the add,
+// remove and conflict rules and loading know them. Their own fields and behaviour come with the
+// subsystem that owns them.
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/GameObject.h"
+
+class Camera : public Behaviour
+{
+    TORVO_DECLARE_CLASS(Camera, Behaviour, 20)
+
+public:
+    Camera(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+class FlareLayer : public Behaviour
+{
+    TORVO_DECLARE_CLASS(FlareLayer, Behaviour, 124)
+
+public:
+    FlareLayer(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+// Registers the class callbacks of the classes above (before Object::InitializeAllClasses).
+void RegisterCameraClassCallbacks();

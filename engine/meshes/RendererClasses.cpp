@@ -1,0 +1,18 @@
+#include "engine/meshes/RendererClasses.h"
+
+TORVO_IMPLEMENT_ABSTRACT_CLASS(Renderer, "Renderer")
+TORVO_IMPLEMENT_CLASS(MeshRenderer, "MeshRenderer")
+TORVO_IMPLEMENT_CLASS(SkinnedMeshRenderer, "SkinnedMeshRenderer")
+TORVO_IMPLEMENT_CLASS(LineRenderer, "LineRenderer")
+TORVO_IMPLEMENT_CLASS(SpriteRenderer, "SpriteRenderer")
+TORVO_IMPLEMENT_CLASS(MeshFilter, "MeshFilter")
+
+void RegisterMeshesClassCallbacks()
+{
+    RegisterClassCallbacks(Renderer::kClassID, &Renderer::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(MeshRenderer::kClassID, &MeshRenderer::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(SkinnedMeshRenderer::kClassID, &SkinnedMeshRenderer::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(LineRenderer::kClassID, &LineRenderer::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(SpriteRenderer::kClassID, &SpriteRenderer::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The renderer components of meshes and sprites as registered engine classes, with their class IDs and bases, so the add,
+// remove and conflict rules and loading know them. Their own fields and behaviour come with the
+// subsystem that owns them.
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/GameObject.h"
+
+class Renderer : public Torvo::Component
+{
+    TORVO_DECLARE_CLASS(Renderer, Torvo::Component, 25)
+
+public:
+    Renderer(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
+};
+
+class MeshRenderer : public Renderer
+{
+    TORVO_DECLARE_CLASS(MeshRenderer, Renderer, 23)
+
+public:
+    MeshRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode) {}
+};
+
+class SkinnedMeshRenderer : public Renderer
+{
+    TORVO_DECLARE_CLASS(SkinnedMeshRenderer, Renderer, 137)
+
+public:
+    SkinnedMeshRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode) {}
+};
+
+class LineRenderer : public Renderer
+{
+    TORVO_DECLARE_CLASS(LineRenderer, Renderer, 120)
+
+public:
+    LineRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode) {}
+};
+
+class SpriteRenderer : public Renderer
+{
+    TORVO_DECLARE_CLASS(SpriteRenderer, Renderer, 212)
+
+public:
+    SpriteRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode) {}
+};
+
+class MeshFilter : public Torvo::Component
+{
+    TORVO_DECLARE_CLASS(MeshFilter, Torvo::Component, 33)
+
+public:
+    MeshFilter(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
+};
+
+// Registers the class callbacks of the classes above (before Object::InitializeAllClasses).
+void RegisterMeshesClassCallbacks();
