@@ -5,6 +5,8 @@
 #include "engine/core/utilities/PathNameUtility.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -201,24 +203,24 @@ std::string Save(const Store& store)
 }
 } // namespace
 
-std::string GetStringPreference(const char* key, const char* defaultValue)
+namespace
 {
-    std::string fallback = defaultValue ? defaultValue : "";
-    if (key == nullptr)
-        return fallback;
+// The stored value of `key` when it has the given type.
+bool ReadTyped(const char* key, const char* type, std::string& out)
+{
     std::lock_guard<std::mutex> lock(StoreMutex());
     Store& store = GetStore();
     Load(store);
     const auto it = store.entries.find(key);
-    if (it == store.entries.end() || it->second.type != "s")
-        return fallback;
-    return it->second.value;
+    if (it == store.entries.end() || it->second.type != type)
+        return false;
+    out = it->second.value;
+    return true;
 }
 
-void SetStringPreference(const char* key, const char* value)
+// Stores (or, for a null value, removes) a typed entry and rewrites the file when something changed.
+void WriteTyped(const char* key, const char* type, const char* value)
 {
-    if (key == nullptr)
-        return;
     std::string error;
     std::string path;
     {
@@ -233,9 +235,9 @@ void SetStringPreference(const char* key, const char* value)
         else
         {
             Entry& entry = store.entries[key];
-            if (entry.type == "s" && entry.value == value)
+            if (entry.type == type && entry.value == value)
                 return;
-            entry.type = "s";
+            entry.type = type;
             entry.value = value;
         }
         error = Save(store);
@@ -247,6 +249,46 @@ void SetStringPreference(const char* key, const char* value)
         const std::string message = "Could not save user defaults to '" + path + "': " + error;
         ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeWarning, 0, 0);
     }
+}
+} // namespace
+
+std::string GetStringPreference(const char* key, const char* defaultValue)
+{
+    std::string value = defaultValue ? defaultValue : "";
+    if (key != nullptr)
+        ReadTyped(key, "s", value);
+    return value;
+}
+
+void SetStringPreference(const char* key, const char* value)
+{
+    if (key != nullptr)
+        WriteTyped(key, "s", value);
+}
+
+int32_t GetIntPreference(const char* key, int32_t defaultValue)
+{
+    std::string text;
+    if (key == nullptr || !ReadTyped(key, "i", text))
+        return defaultValue;
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || errno != 0 || value < INT32_MIN || value > INT32_MAX)
+        return defaultValue;
+    return (int32_t)value;
+}
+
+void SetIntPreference(const char* key, int32_t value)
+{
+    if (key != nullptr)
+        WriteTyped(key, "i", std::to_string(value).c_str());
+}
+
+void DeletePreference(const char* key)
+{
+    if (key != nullptr)
+        WriteTyped(key, "s", nullptr);
 }
 
 std::string GetPreferencesFilePath()

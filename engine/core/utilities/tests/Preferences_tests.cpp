@@ -119,6 +119,29 @@ TEST_F(PreferencesTest, ValuesThatAreNotStringsReadAsTheDefault)
     EXPECT_EQ(GetStringPreference("count", "none"), "seven");
 }
 
+TEST_F(PreferencesTest, IntegersAreTypedAndOutOfRangeReadsAsDefault)
+{
+    WriteStoreFile("count=i:42\n"
+                   "negative=i:-7\n"
+                   "huge=i:99999999999\n"
+                   "junk=i:12abc\n"
+                   "text=s:5\n");
+    EXPECT_EQ(42, GetIntPreference("count", 0));
+    EXPECT_EQ(-7, GetIntPreference("negative", 0));
+    EXPECT_EQ(3, GetIntPreference("huge", 3));
+    EXPECT_EQ(3, GetIntPreference("junk", 3));
+    EXPECT_EQ(3, GetIntPreference("text", 3));
+    EXPECT_EQ(3, GetIntPreference("missing", 3));
+    EXPECT_EQ(GetStringPreference("count", "none"), "none");
+
+    SetIntPreference("level", INT32_MIN);
+    DeletePreference("text");
+    Reload();
+    EXPECT_EQ(INT32_MIN, GetIntPreference("level", 0));
+    EXPECT_EQ(GetStringPreference("text", "gone"), "gone");
+    EXPECT_NE(ReadStoreFile().find("level=i:-2147483648\n"), std::string::npos);
+}
+
 TEST_F(PreferencesTest, FileIsPrivateAndNoTemporaryFilesRemain)
 {
     SetStringPreference("token", "secret");

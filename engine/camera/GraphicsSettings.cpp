@@ -1,0 +1,121 @@
+#include "engine/camera/GraphicsSettings.h"
+
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/PPtrTransfer.h"
+
+TORVO_IMPLEMENT_CLASS(GraphicsSettings, "GraphicsSettings")
+
+namespace
+{
+ShaderVariantWarmUpHandler g_WarmUpHandler = nullptr;
+} // namespace
+
+template <class TransferFunction> void BuiltinShaderSettings::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(m_Mode, "m_Mode");
+    transfer.Transfer(m_Shader, "m_Shader");
+}
+
+template <class TransferFunction> void PlatformShaderSettings::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(useCascadedShadowMaps, "useCascadedShadowMaps");
+    transfer.Align();
+}
+
+template <class TransferFunction> void GraphicsSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(7);
+    transfer.Transfer(m_Deferred, "m_Deferred");
+    transfer.Transfer(m_DeferredReflections, "m_DeferredReflections");
+    transfer.Transfer(m_ScreenSpaceShadows, "m_ScreenSpaceShadows");
+    transfer.Transfer(m_LegacyDeferred, "m_LegacyDeferred");
+    transfer.Transfer(m_DepthNormals, "m_DepthNormals");
+    transfer.Transfer(m_MotionVectors, "m_MotionVectors");
+    transfer.Transfer(m_LightHalo, "m_LightHalo");
+    transfer.Transfer(m_LensFlare, "m_LensFlare");
+    transfer.Transfer(m_AlwaysIncludedShaders, "m_AlwaysIncludedShaders");
+    transfer.Transfer(m_PreloadedShaders, "m_PreloadedShaders");
+    transfer.Transfer(m_SpritesDefaultMaterial, "m_SpritesDefaultMaterial");
+    transfer.Transfer(m_ShaderSettings_Tier1, "m_ShaderSettings_Tier1");
+    transfer.Transfer(m_ShaderSettings_Tier2, "m_ShaderSettings_Tier2");
+    transfer.Transfer(m_ShaderSettings_Tier3, "m_ShaderSettings_Tier3");
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(GraphicsSettings)
+
+void GraphicsSettings::Reset()
+{
+    Super::Reset();
+    for (BuiltinShaderSettings* entry : {&m_Deferred, &m_DeferredReflections, &m_ScreenSpaceShadows, &m_LegacyDeferred,
+                                         &m_DepthNormals, &m_MotionVectors, &m_LightHalo, &m_LensFlare})
+        entry->m_Mode = 1;
+    m_ShaderSettings_Tier1.useCascadedShadowMaps = false;
+    m_ShaderSettings_Tier2.useCascadedShadowMaps = false;
+    m_ShaderSettings_Tier3.useCascadedShadowMaps = false;
+}
+
+BuiltinShaderSettings& GraphicsSettings::GetBuiltinShaderSettings(int32_t type)
+{
+    switch (type)
+    {
+    case kBuiltinShaderDeferredReflections:
+        return m_DeferredReflections;
+    case kBuiltinShaderLegacyDeferred:
+        return m_LegacyDeferred;
+    case kBuiltinShaderScreenSpaceShadows:
+        return m_ScreenSpaceShadows;
+    case kBuiltinShaderDepthNormals:
+        return m_DepthNormals;
+    case kBuiltinShaderLightHalo:
+        return m_LightHalo;
+    case kBuiltinShaderLensFlare:
+        return m_LensFlare;
+    case kBuiltinShaderMotionVectors:
+        return m_MotionVectors;
+    default:
+        return m_Deferred;
+    }
+}
+
+const PlatformShaderSettings& GraphicsSettings::GetTierSettings(int32_t tier) const
+{
+    return tier <= 0 ? m_ShaderSettings_Tier1 : tier == 1 ? m_ShaderSettings_Tier2 : m_ShaderSettings_Tier3;
+}
+
+PlatformShaderSettings& GraphicsSettings::GetTierSettingsForEdit(int32_t tier)
+{
+    return const_cast<PlatformShaderSettings&>(GetTierSettings(tier));
+}
+
+void GraphicsSettings::WarmupPreloadedShaders()
+{
+    for (const VariantCollectionObjectRef& entry : m_PreloadedShaders)
+    {
+        // A null reference gives nothing; others resolve through the instance-ID map or a load.
+        Object* collection = entry.ref.GetInstanceID() != 0 ? DereferencePPtr(entry.ref.GetInstanceID()) : nullptr;
+        if (collection != nullptr && g_WarmUpHandler != nullptr)
+            g_WarmUpHandler(*collection);
+    }
+}
+
+void SetShaderVariantWarmUpHandler(ShaderVariantWarmUpHandler handler)
+{
+    g_WarmUpHandler = handler;
+}
+
+GraphicsSettings* GetGraphicsSettingsPtr()
+{
+    return static_cast<GraphicsSettings*>(GetManagerFromContext(kGraphicsSettings));
+}
+
+GraphicsSettings& GetGraphicsSettings()
+{
+    return *GetGraphicsSettingsPtr();
+}
+
+void RegisterGraphicsSettingsClassCallbacks()
+{
+    RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
+}
