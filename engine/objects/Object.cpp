@@ -8,6 +8,8 @@
 #include "engine/objects/InstanceIdToObjectMap.h"
 #include "engine/objects/PersistentManagerInterface.h"
 #include "engine/objects/ScriptingBridgeInterface.h"
+#include "engine/serialize/IDCollector.h"
+#include "engine/serialize/PPtrRemapper.h"
 
 namespace
 {
@@ -186,6 +188,29 @@ Object* Object::CreateByClassId(int32_t classID, int32_t instanceID, MemoryLabel
     else if (mode == kRegisterUnderLock)
         RegisterInstanceUnlocked(object);
     return object;
+}
+
+namespace
+{
+// The reference walk of the collectors in engine/serialize (strong references, remapping by ID):
+// live objects visit their references with their own remapping transfer.
+bool RemapLiveObjectPPtrs(int32_t instanceID, PPtrRemapper& remapper)
+{
+    Object* object = Object::IDToPointer(instanceID);
+    if (object == nullptr)
+        return false;
+    object->TransferRemapPPtrs(remapper);
+    return true;
+}
+
+const bool s_RemapWalkInstalled = (SetRemapObjectPPtrsFunction(&RemapLiveObjectPPtrs), true);
+} // namespace
+
+int32_t Object::AllocateNextLowestInstanceID()
+{
+    ScopedMutexLock lock(s_RegistryMutex);
+    s_InstanceIdCounter -= 2;
+    return s_InstanceIdCounter;
 }
 
 Object* Object::AllocateInstanceId(Object* object)

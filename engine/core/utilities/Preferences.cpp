@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <map>
 #include <mutex>
 #include <unistd.h>
@@ -25,10 +26,35 @@ struct Entry
     std::string value;
 };
 
+// The identity of the file as last read or written; another writer (the platform's user defaults
+// write the same file) changes it.
+struct FileStamp
+{
+    bool valid = false;
+    ino_t inode = 0;
+    off_t size = 0;
+    int64_t modified = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return stamp;
+    stamp.valid = true;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modified = (int64_t)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
 struct Store
 {
     bool loaded = false;
     std::string path;
+    FileStamp stamp;
     std::map<std::string, Entry> entries;
 };
 
@@ -115,13 +141,19 @@ void ParseLine(const std::string& line, std::map<std::string, Entry>& entries)
 void Load(Store& store)
 {
     if (store.loaded)
-        return;
+    {
+        // Read again only when someone else replaced the file; values that could not be saved stay.
+        const FileStamp now = StampOf(store.path);
+        if (!now.valid || now == store.stamp)
+            return;
+    }
     store.loaded = true;
     store.entries.clear();
     const std::string folder = GetPreferencesDirectory();
     store.path = folder.empty() ? std::string() : AppendPathName(folder, kFileName);
     if (store.path.empty())
         return;
+    store.stamp = StampOf(store.path);
     FILE* file = std::fopen(store.path.c_str(), "rb");
     if (file == nullptr)
         return;
@@ -241,6 +273,8 @@ void WriteTyped(const char* key, const char* type, const char* value)
             entry.value = value;
         }
         error = Save(store);
+        if (error.empty())
+            store.stamp = StampOf(store.path);
         path = store.path;
     }
     // Reported outside the lock: a log callback may read preferences.

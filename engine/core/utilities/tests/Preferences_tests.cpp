@@ -142,6 +142,18 @@ TEST_F(PreferencesTest, IntegersAreTypedAndOutOfRangeReadsAsDefault)
     EXPECT_NE(ReadStoreFile().find("level=i:-2147483648\n"), std::string::npos);
 }
 
+TEST_F(PreferencesTest, ChangesByAnotherWriterOfTheFileAreSeen)
+{
+    SetStringPreference("mine", "1");
+    // Another writer (the platform's user defaults) replaces the file with its own copy.
+    WriteStoreFile("mine=s:1\ntheirs=i:9\n");
+    EXPECT_EQ(9, GetIntPreference("theirs", 0));
+    SetStringPreference("mine", "2");
+    const std::string text = ReadStoreFile();
+    EXPECT_NE(text.find("theirs=i:9\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("mine=s:2\n"), std::string::npos) << text;
+}
+
 TEST_F(PreferencesTest, FileIsPrivateAndNoTemporaryFilesRemain)
 {
     SetStringPreference("token", "secret");

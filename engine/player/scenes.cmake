@@ -1,0 +1,11 @@
+# The runtime scene manager: scene records, root lists, kept objects, per-scene settings managers.
+torvo_sources(TARGET engine_player SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/RuntimeSceneManager.cpp)
+target_link_libraries(engine_player PUBLIC engine_camera)
+
+torvo_test(NAME engine_player_scenes_tests NO_MAIN
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/scenes/ScenesTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/scenes/RuntimeSceneManagerTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
+  DEPS engine_player)
