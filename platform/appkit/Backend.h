@@ -1,0 +1,144 @@
+#pragma once
+// Back ends of the application platform: what drives the run loop, the clock, the screens and the input.
+// The headless back end runs on a virtual clock and takes scripted lifecycle and touch events; the SDL back
+// end (Sdl.h) shows a real window.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/UIKit.h"
+
+namespace ak
+{
+// The native display that graphics contexts are made for.
+struct NativeDisplay
+{
+    enum class Kind
+    {
+        Headless, // no window system: surfaceless or pbuffer contexts
+        X11,      // handle is the X11 Display*
+    };
+    Kind kind = Kind::Headless;
+    void* handle = nullptr;
+};
+
+class Backend
+{
+public:
+    virtual ~Backend() = default;
+    virtual const char* Name() const = 0;
+    // The clock in nanoseconds.
+    virtual uint64_t Now() = 0;
+    // Delivers input events that are already pending.
+    virtual void PollInput() {}
+    virtual NativeDisplay GetNativeDisplay() const { return NativeDisplay(); }
+    // The native window showing this layer, or 0.
+    virtual uintptr_t NativeWindowFor(const Layer& layer) const
+    {
+        (void)layer;
+        return 0;
+    }
+    // A window became the key window and visible.
+    virtual void WindowShown(Window& window) { (void)window; }
+    // Runs the launched application until it stops; answers the exit code.
+    virtual int Run(Application& app) = 0;
+};
+
+// The back end in use (null before one is installed); installing one replaces the previous.
+Backend* CurrentBackend();
+void InstallBackend(std::unique_ptr<Backend> backend);
+void RemoveBackend();
+
+// Starts the application: installs the back end, marks the calling thread as the main thread, creates the
+// delegate of the named class (no such class: a message on standard error and exit code 1), launches, makes
+// the application active and runs the back end's loop. Answers the exit code.
+int ApplicationMain(int argc, char** argv, const std::string& delegateClassName,
+                    std::unique_ptr<Backend> backend);
+
+// One 375 x 667 point screen at scale 2.
+std::vector<Screen> DefaultHeadlessScreens();
+
+struct HeadlessOptions
+{
+    // Refreshes to run before the application is terminated; negative: until stopped.
+    int64_t maxFrames = -1;
+    std::vector<Screen> screens = DefaultHeadlessScreens();
+    // Launch options handed to the delegate.
+    Value launchOptions;
+    // Scripted events (see HeadlessBackend::AddScript), run as the refreshes are reached.
+    std::string script;
+};
+
+// The headless back end and its test driver: time passes only in RunFrames and AdvanceTime, 1/60 second per
+// refresh; lifecycle and touch events are delivered at once, between frames, as the platform would.
+class HeadlessBackend : public Backend
+{
+public:
+    explicit HeadlessBackend(HeadlessOptions options = HeadlessOptions());
+    ~HeadlessBackend() override;
+    const char* Name() const override { return "headless"; }
+    uint64_t Now() override { return m_Now.load(std::memory_order_relaxed); }
+    int Run(Application& app) override;
+
+    // Installs this back end's screens and clock (done by ApplicationMain; tests may call it directly).
+    void Activate();
+    // Launches the application with the delegate (launch, then become active).
+    void Launch(std::shared_ptr<ApplicationDelegate> delegate);
+
+    // n refreshes: each advances the clock by 1/60 s, runs one run-loop turn and refreshes the display links.
+    // Stops early when the application asks to stop.
+    void RunFrames(int64_t n);
+    // One run-loop turn without advancing the clock.
+    void Turn();
+    void AdvanceTime(double seconds);
+    uint64_t Refreshes() const { return m_Refreshes; }
+
+    // Lifecycle as the platform delivers it.
+    void ResignActive();
+    void BecomeActive();
+    void EnterBackground(); // resign, then background
+    void EnterForeground(); // foreground, then become active
+    void MemoryWarning();
+    void Terminate();
+    bool OpenURL(const std::string& url, const Value& sourceApplication = Value(),
+                 const Value& annotation = Value());
+
+    // Touches in key-window points; each returns the touch's id (or takes it).
+    int TouchBegan(Point p, int tapCount = 1);
+    void TouchMoved(int id, Point p);
+    void TouchEnded(int id);
+    void TouchCancelled(int id);
+    // Several touches changing in one event.
+    struct TouchChange
+    {
+        int id; // -1 begins a new touch
+        TouchPhase phase;
+        Point p;
+    };
+    std::vector<int> TouchEvent(const std::vector<TouchChange>& changes);
+    size_t LiveTouchCount() const { return m_Touches.size(); }
+
+    // Turns the device; the key window follows when its root controller allows it.
+    void RotateDevice(int orientation);
+
+    // Runs fn before the given refresh (counted from 1) once the clock reaches it.
+    void At(uint64_t refresh, std::function<void(HeadlessBackend&)> fn);
+    // Adds a text script: entries "<refresh>:<command>" separated by ";" or new lines, commands "resign",
+    // "activate", "background", "foreground", "memory", "terminate", "rotate <1-6>", "tap <x> <y>" (began,
+    // ended one refresh later), "url <text>". Answers false (adding nothing) when an entry is malformed;
+    // error then tells which.
+    bool AddScript(const std::string& script, std::string* error = nullptr);
+
+private:
+    void Deliver(const std::vector<std::pair<std::shared_ptr<Touch>, TouchPhase>>& changed);
+    HeadlessOptions m_Options;
+    std::atomic<uint64_t> m_Now{0};
+    uint64_t m_Refreshes = 0;
+    int m_NextTouchId = 1;
+    std::vector<std::pair<uint64_t, std::function<void(HeadlessBackend&)>>> m_Scheduled;
+    std::vector<std::pair<int, std::shared_ptr<Touch>>> m_Touches;
+};
+} // namespace ak

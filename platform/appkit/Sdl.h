@@ -1,0 +1,22 @@
+#pragma once
+// The windowed back end: an SDL2 window showing the key window, mouse and touch input as touches, focus
+// and minimising as resign and become active. SDL itself stays inside the library.
+#include <memory>
+#include <string>
+
+#include "platform/appkit/Backend.h"
+
+namespace ak
+{
+struct SdlOptions
+{
+    std::string title = "Torvo";
+    int widthPoints = 375;
+    int heightPoints = 667;
+    bool highDpi = true;
+    Value launchOptions;
+};
+
+// Null (with a line on standard error) when no window can be opened.
+std::unique_ptr<Backend> CreateSdlBackend(const SdlOptions& options);
+} // namespace ak

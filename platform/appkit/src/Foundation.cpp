@@ -1,0 +1,436 @@
+#include "platform/appkit/Foundation.h"
+
+#include "platform/appkit/Backend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <pwd.h>
+#include <thread>
+#include <unistd.h>
+
+namespace ak
+{
+// ---- Clock ----------------------------------------------------------------------------------------------
+uint64_t AbsoluteTime()
+{
+    if (Backend* backend = CurrentBackend())
+        return backend->Now();
+    static const auto start = std::chrono::steady_clock::now();
+    return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                          start)
+        .count();
+}
+
+double CurrentMediaTime()
+{
+    return (double)AbsoluteTime() * 1e-9;
+}
+
+// ---- Main thread, run loop and main queue
+// -------------------------------------------------------------------
+namespace
+{
+std::mutex g_MainThreadMutex;
+bool g_MainThreadKnown = false;
+std::thread::id g_MainThread;
+
+struct Timer
+{
+    double due;
+    uint64_t order;
+    std::function<void()> fn;
+};
+
+struct RunLoopState
+{
+    mutable std::mutex mutex;
+    std::deque<std::function<void()>> queue; // main-queue blocks, any thread may add
+    std::vector<Timer> timers;               // main thread only, guarded for NextTimerTime readers
+    uint64_t order = 0;
+};
+
+RunLoopState& Loop()
+{
+    static RunLoopState s;
+    return s;
+}
+} // namespace
+
+bool IsMainThread()
+{
+    std::lock_guard<std::mutex> lock(g_MainThreadMutex);
+    if (!g_MainThreadKnown)
+    {
+        g_MainThreadKnown = true;
+        g_MainThread = std::this_thread::get_id();
+    }
+    return g_MainThread == std::this_thread::get_id();
+}
+
+void MarkCurrentThreadAsMain()
+{
+    std::lock_guard<std::mutex> lock(g_MainThreadMutex);
+    g_MainThreadKnown = true;
+    g_MainThread = std::this_thread::get_id();
+}
+
+void DispatchMainAsync(std::function<void()> fn)
+{
+    if (!fn)
+        return;
+    RunLoopState& s = Loop();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.queue.push_back(std::move(fn));
+}
+
+RunLoop& RunLoop::Main()
+{
+    static RunLoop loop;
+    return loop;
+}
+
+void RunLoop::PerformAfter(double delaySeconds, std::function<void()> fn)
+{
+    if (!fn)
+        return;
+    RunLoopState& s = Loop();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.timers.push_back(Timer{CurrentMediaTime() + std::max(0.0, delaySeconds), s.order++, std::move(fn)});
+}
+
+int RunLoop::RunOnce()
+{
+    RunLoopState& s = Loop();
+    int ran = 0;
+    // Timers that are due now, in due order; timers they add wait for the next turn.
+    std::vector<Timer> due;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        const double now = CurrentMediaTime();
+        auto it = std::stable_partition(s.timers.begin(), s.timers.end(),
+                                        [&](const Timer& t) { return t.due > now; });
+        due.assign(std::make_move_iterator(it), std::make_move_iterator(s.timers.end()));
+        s.timers.erase(it, s.timers.end());
+    }
+    std::sort(due.begin(), due.end(),
+              [](const Timer& a, const Timer& b)
+              { return a.due != b.due ? a.due < b.due : a.order < b.order; });
+    for (Timer& t : due)
+    {
+        t.fn();
+        ++ran;
+    }
+    // Main-queue blocks, including those queued meanwhile; a limit keeps a block that requeues itself from
+    // starving the frame.
+    for (int guard = 0; guard < 10000; ++guard)
+    {
+        std::function<void()> fn;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            if (s.queue.empty())
+                break;
+            fn = std::move(s.queue.front());
+            s.queue.pop_front();
+        }
+        fn();
+        ++ran;
+    }
+    return ran;
+}
+
+void RunLoop::AcceptPendingInput()
+{
+    if (Backend* backend = CurrentBackend())
+        backend->PollInput();
+}
+
+void RunLoop::ResetForTests()
+{
+    RunLoopState& s = Loop();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.queue.clear();
+    s.timers.clear();
+}
+
+double RunLoop::NextTimerTime() const
+{
+    RunLoopState& s = Loop();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    double next = -1.0;
+    for (const Timer& t : s.timers)
+        if (next < 0 || t.due < next)
+            next = t.due;
+    return next;
+}
+
+bool RunLoop::HasPendingWork() const
+{
+    RunLoopState& s = Loop();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return !s.queue.empty() || !s.timers.empty();
+}
+
+// ---- Notification centre ----------------------------------------------------------------------------------
+namespace
+{
+struct Observer
+{
+    NotificationCenter::Token token;
+    std::string name;
+    const void* object;
+    std::shared_ptr<NotificationCenter::Handler> handler;
+};
+struct CenterState
+{
+    mutable std::mutex mutex;
+    std::vector<Observer> observers;
+    NotificationCenter::Token next = 1;
+};
+CenterState& Center()
+{
+    static CenterState s;
+    return s;
+}
+} // namespace
+
+NotificationCenter& NotificationCenter::Default()
+{
+    static NotificationCenter c;
+    return c;
+}
+
+NotificationCenter::Token NotificationCenter::AddObserver(const std::string& name, const void* object,
+                                                          Handler handler)
+{
+    CenterState& s = Center();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const Token token = s.next++;
+    s.observers.push_back(Observer{token, name, object, std::make_shared<Handler>(std::move(handler))});
+    return token;
+}
+
+void NotificationCenter::RemoveObserver(Token token)
+{
+    CenterState& s = Center();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.observers.erase(std::remove_if(s.observers.begin(), s.observers.end(),
+                                     [&](const Observer& o) { return o.token == token; }),
+                      s.observers.end());
+}
+
+void NotificationCenter::Post(const std::string& name, const void* object, Value userInfo)
+{
+    const Notification n{name, object, std::move(userInfo)};
+    std::vector<std::pair<Token, std::shared_ptr<Handler>>> targets;
+    {
+        CenterState& s = Center();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (const Observer& o : s.observers)
+            if ((o.name.empty() || o.name == name) && (o.object == nullptr || o.object == object))
+                targets.emplace_back(o.token, o.handler);
+    }
+    for (auto& [token, handler] : targets)
+    {
+        // An observer removed by an earlier handler of this post is not called.
+        bool live = false;
+        {
+            CenterState& s = Center();
+            std::lock_guard<std::mutex> lock(s.mutex);
+            for (const Observer& o : s.observers)
+                if (o.token == token)
+                    live = true;
+        }
+        if (live && *handler)
+            (*handler)(n);
+    }
+}
+
+size_t NotificationCenter::ObserverCount() const
+{
+    CenterState& s = Center();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.observers.size();
+}
+
+void NotificationCenter::RemoveAllObservers()
+{
+    CenterState& s = Center();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.observers.clear();
+}
+
+const char* const kApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+const char* const kApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+const char* const kApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+const char* const kApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+const char* const kApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
+const char* const kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+const char* const kApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
+const char* const kApplicationSignificantTimeChangeNotification =
+    "UIApplicationSignificantTimeChangeNotification";
+const char* const kApplicationWillChangeStatusBarFrameNotification =
+    "UIApplicationWillChangeStatusBarFrameNotification";
+const char* const kApplicationWillChangeStatusBarOrientationNotification =
+    "UIApplicationWillChangeStatusBarOrientationNotification";
+const char* const kScreenDidConnectNotification = "UIScreenDidConnectNotification";
+const char* const kScreenDidDisconnectNotification = "UIScreenDidDisconnectNotification";
+const char* const kDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
+
+// ---- Application folders
+// ------------------------------------------------------------------------------------
+namespace
+{
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string Join(const std::string& a, const std::string& b)
+{
+    if (a.empty())
+        return b;
+    return a.back() == '/' ? a + b : a + "/" + b;
+}
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return WithoutTrailingSlashes(home);
+    struct passwd pw;
+    struct passwd* result = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
+        result->pw_dir != nullptr && result->pw_dir[0] == '/')
+        return WithoutTrailingSlashes(result->pw_dir);
+    return std::string();
+}
+
+std::string Xdg(const char* variable, const char* fallback)
+{
+    const char* value = std::getenv(variable);
+    std::string base;
+    if (value != nullptr && value[0] == '/')
+        base = WithoutTrailingSlashes(value);
+    else
+    {
+        const std::string home = HomeFolder();
+        if (home.empty())
+            return std::string();
+        base = Join(home, fallback);
+    }
+    return Join(base, "torvo3d");
+}
+} // namespace
+
+std::string SearchPathForDirectory(SearchPathDirectory directory)
+{
+    const char* root = std::getenv("TORVO_APP_ROOT");
+    if (root != nullptr && root[0] != '\0')
+    {
+        std::string base = WithoutTrailingSlashes(root);
+        if (base[0] != '/')
+        {
+            char cwd[4096];
+            if (::getcwd(cwd, sizeof(cwd)) != nullptr)
+                base = Join(cwd, base);
+        }
+        switch (directory)
+        {
+        case SearchPathDirectory::Documents:
+            return Join(base, "Documents");
+        case SearchPathDirectory::Library:
+            return Join(base, "Library");
+        case SearchPathDirectory::Caches:
+            return Join(base, "Library/Caches");
+        case SearchPathDirectory::Preferences:
+            return Join(base, "Library/Preferences");
+        }
+        return std::string();
+    }
+    switch (directory)
+    {
+    case SearchPathDirectory::Documents:
+        return Xdg("XDG_DATA_HOME", ".local/share");
+    case SearchPathDirectory::Library:
+    case SearchPathDirectory::Caches:
+        return Xdg("XDG_CACHE_HOME", ".cache");
+    case SearchPathDirectory::Preferences:
+        return Xdg("XDG_CONFIG_HOME", ".config");
+    }
+    return std::string();
+}
+
+// ---- Frameworks
+// ---------------------------------------------------------------------------------------------------
+namespace
+{
+struct FrameworkState
+{
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Framework>> installed;
+    std::map<std::string, std::shared_ptr<Framework>> loaded;
+};
+FrameworkState& Frameworks()
+{
+    static FrameworkState s;
+    return s;
+}
+} // namespace
+
+std::shared_ptr<Framework> LoadFramework(const std::string& path)
+{
+    FrameworkState& s = Frameworks();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.installed.find(path);
+    if (it == s.installed.end())
+        return nullptr;
+    s.loaded[path] = it->second;
+    return it->second;
+}
+
+void* LookupProgramSymbol(const std::string& name)
+{
+    FrameworkState& s = Frameworks();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (auto& [path, framework] : s.loaded)
+        if (void* p = framework->Symbol(name))
+            return p;
+    return nullptr;
+}
+
+void InstallFramework(const std::string& path, std::shared_ptr<Framework> framework)
+{
+    FrameworkState& s = Frameworks();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (framework)
+        s.installed[path] = std::move(framework);
+    else
+    {
+        s.installed.erase(path);
+        s.loaded.erase(path);
+    }
+}
+
+void UninstallAllFrameworks()
+{
+    FrameworkState& s = Frameworks();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.installed.clear();
+    s.loaded.clear();
+}
+
+const char* const kMetalFrameworkPath = "/System/Library/Frameworks/Metal.framework";
+const char* const kGameKitFrameworkPath = "/System/Library/Frameworks/GameKit.framework";
+const char* const kAdSupportFrameworkPath = "/System/Library/Frameworks/AdSupport.framework";
+const char* const kGameControllerFrameworkPath = "/System/Library/Frameworks/GameController.framework";
+const char* const kQuartzCoreFrameworkPath = "/System/Library/Frameworks/QuartzCore.framework";
+} // namespace ak

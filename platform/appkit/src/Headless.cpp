@@ -1,0 +1,357 @@
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/Foundation.h"
+#include "platform/appkit/src/Internal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace ak
+{
+namespace
+{
+uint64_t RefreshTime(uint64_t refresh)
+{
+    return refresh * 1000000000ull / 60ull;
+}
+} // namespace
+
+std::vector<Screen> DefaultHeadlessScreens()
+{
+    Screen s;
+    s.boundsSize = Size{375, 667};
+    s.scale = s.nativeScale = 2.0;
+    return {s};
+}
+
+HeadlessBackend::HeadlessBackend(HeadlessOptions options) : m_Options(std::move(options))
+{
+    if (!m_Options.script.empty())
+    {
+        std::string error;
+        if (!AddScript(m_Options.script, &error))
+            std::fprintf(stderr, "headless script: %s\n", error.c_str());
+    }
+}
+
+HeadlessBackend::~HeadlessBackend() = default;
+
+void HeadlessBackend::Activate()
+{
+    if (!m_Options.screens.empty())
+        Screen::SetScreens(m_Options.screens);
+}
+
+void HeadlessBackend::Launch(std::shared_ptr<ApplicationDelegate> delegate)
+{
+    MarkCurrentThreadAsMain();
+    Activate();
+    Application& app = Application::Shared();
+    app.SetDelegate(std::move(delegate));
+    app.Launch(m_Options.launchOptions);
+    app.BecomeActive();
+}
+
+int HeadlessBackend::Run(Application& app)
+{
+    if (!app.IsLaunched())
+    {
+        Activate();
+        app.Launch(m_Options.launchOptions);
+        app.BecomeActive();
+    }
+    if (m_Options.maxFrames < 0)
+    {
+        while (!app.StopRequested())
+            RunFrames(1);
+    }
+    else
+    {
+        RunFrames(m_Options.maxFrames);
+        if (!app.StopRequested())
+            app.Terminate();
+    }
+    return app.ExitCode();
+}
+
+void HeadlessBackend::RunFrames(int64_t n)
+{
+    Application& app = Application::Shared();
+    for (int64_t i = 0; i < n && !app.StopRequested(); ++i)
+    {
+        m_Now.fetch_add(RefreshTime(m_Refreshes + 1) - RefreshTime(m_Refreshes), std::memory_order_relaxed);
+        ++m_Refreshes;
+        // Scripted events of this refresh, in the order they were added (they may add more).
+        for (size_t k = 0; k < m_Scheduled.size();)
+        {
+            if (m_Scheduled[k].first <= m_Refreshes)
+            {
+                auto fn = std::move(m_Scheduled[k].second);
+                m_Scheduled.erase(m_Scheduled.begin() + (long)k);
+                fn(*this);
+            }
+            else
+                ++k;
+        }
+        if (app.StopRequested())
+            break;
+        RunLoop::Main().RunOnce();
+        if (app.StopRequested())
+            break;
+        DisplayLink::RefreshAll(CurrentMediaTime());
+    }
+}
+
+void HeadlessBackend::Turn()
+{
+    RunLoop::Main().RunOnce();
+}
+
+void HeadlessBackend::AdvanceTime(double seconds)
+{
+    if (seconds > 0)
+        m_Now.fetch_add((uint64_t)(seconds * 1e9), std::memory_order_relaxed);
+}
+
+void HeadlessBackend::ResignActive()
+{
+    Application::Shared().ResignActive();
+}
+void HeadlessBackend::BecomeActive()
+{
+    Application::Shared().BecomeActive();
+}
+void HeadlessBackend::EnterBackground()
+{
+    Application::Shared().EnterBackground();
+}
+void HeadlessBackend::EnterForeground()
+{
+    Application::Shared().EnterForeground();
+    Application::Shared().BecomeActive();
+}
+void HeadlessBackend::MemoryWarning()
+{
+    Application::Shared().ReceiveMemoryWarning();
+}
+void HeadlessBackend::Terminate()
+{
+    Application::Shared().Terminate();
+}
+bool HeadlessBackend::OpenURL(const std::string& url, const Value& sourceApplication, const Value& annotation)
+{
+    return Application::Shared().HandleOpenURL(url, sourceApplication, annotation);
+}
+
+int HeadlessBackend::TouchBegan(Point p, int tapCount)
+{
+    std::vector<int> ids = TouchEvent({TouchChange{-1, TouchPhase::Began, p}});
+    if (!ids.empty() && tapCount != 1)
+        for (auto& [id, touch] : m_Touches)
+            if (id == ids[0])
+                touch->tapCount = tapCount;
+    return ids.empty() ? 0 : ids[0];
+}
+
+void HeadlessBackend::TouchMoved(int id, Point p)
+{
+    TouchEvent({TouchChange{id, TouchPhase::Moved, p}});
+}
+
+void HeadlessBackend::TouchEnded(int id)
+{
+    TouchEvent({TouchChange{id, TouchPhase::Ended, Point{}}});
+}
+
+void HeadlessBackend::TouchCancelled(int id)
+{
+    TouchEvent({TouchChange{id, TouchPhase::Cancelled, Point{}}});
+}
+
+std::vector<int> HeadlessBackend::TouchEvent(const std::vector<TouchChange>& changes)
+{
+    const double now = CurrentMediaTime();
+    Window* window = Application::Shared().KeyWindow();
+    std::vector<int> ids;
+    std::vector<std::pair<std::shared_ptr<Touch>, TouchPhase>> changed;
+    for (const TouchChange& c : changes)
+    {
+        if (c.id < 0 || c.phase == TouchPhase::Began)
+        {
+            auto touch = std::make_shared<Touch>();
+            touch->phase = TouchPhase::Began;
+            touch->timestamp = now;
+            touch->window = window;
+            touch->windowLocation = touch->previousWindowLocation = c.p;
+            touch->view = window ? window->HitTest(c.p) : nullptr;
+            const int id = m_NextTouchId++;
+            TrackTouch(touch);
+            m_Touches.emplace_back(id, touch);
+            ids.push_back(id);
+            changed.emplace_back(touch, TouchPhase::Began);
+            continue;
+        }
+        auto it =
+            std::find_if(m_Touches.begin(), m_Touches.end(), [&](const auto& t) { return t.first == c.id; });
+        if (it == m_Touches.end())
+            continue;
+        Touch& t = *it->second;
+        t.timestamp = now;
+        t.previousWindowLocation = t.windowLocation;
+        if (c.phase == TouchPhase::Moved)
+            t.windowLocation = c.p;
+        t.phase = c.phase;
+        ids.push_back(c.id);
+        changed.emplace_back(it->second, c.phase);
+    }
+    for (auto& [id, touch] : m_Touches)
+    {
+        const bool isChanged = std::any_of(changed.begin(), changed.end(),
+                                           [&](const auto& c) { return c.first.get() == touch.get(); });
+        if (!isChanged)
+        {
+            touch->phase = TouchPhase::Stationary;
+            touch->previousWindowLocation = touch->windowLocation;
+        }
+    }
+    Deliver(changed);
+    m_Touches.erase(std::remove_if(m_Touches.begin(), m_Touches.end(),
+                                   [](const auto& t) {
+                                       return t.second->phase == TouchPhase::Ended ||
+                                              t.second->phase == TouchPhase::Cancelled;
+                                   }),
+                    m_Touches.end());
+    return ids;
+}
+
+void HeadlessBackend::Deliver(const std::vector<std::pair<std::shared_ptr<Touch>, TouchPhase>>& changed)
+{
+    Event event;
+    event.timestamp = CurrentMediaTime();
+    for (auto& [id, touch] : m_Touches)
+        event.allTouches.push_back(touch);
+    for (TouchPhase phase : {TouchPhase::Began, TouchPhase::Moved, TouchPhase::Ended, TouchPhase::Cancelled})
+    {
+        // Touches of one phase, grouped by the view they began on, in order of first appearance.
+        std::vector<View*> views;
+        for (auto& [touch, p] : changed)
+            if (p == phase && touch->view != nullptr &&
+                std::find(views.begin(), views.end(), touch->view) == views.end())
+                views.push_back(touch->view);
+        for (View* view : views)
+        {
+            TouchSet set;
+            for (auto& [touch, p] : changed)
+                if (p == phase && touch->view == view)
+                    set.push_back(touch);
+            switch (phase)
+            {
+            case TouchPhase::Began:
+                view->TouchesBegan(set, event);
+                break;
+            case TouchPhase::Moved:
+                view->TouchesMoved(set, event);
+                break;
+            case TouchPhase::Ended:
+                view->TouchesEnded(set, event);
+                break;
+            default:
+                view->TouchesCancelled(set, event);
+                break;
+            }
+        }
+    }
+}
+
+void HeadlessBackend::RotateDevice(int orientation)
+{
+    Device::Current().SetOrientation(orientation);
+    AttemptRotationToDeviceOrientation();
+}
+void HeadlessBackend::At(uint64_t refresh, std::function<void(HeadlessBackend&)> fn)
+{
+    if (fn)
+        m_Scheduled.emplace_back(refresh, std::move(fn));
+}
+
+bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
+{
+    std::vector<std::pair<uint64_t, std::function<void(HeadlessBackend&)>>> parsed;
+    std::string text = script;
+    std::replace(text.begin(), text.end(), '\n', ';');
+    std::stringstream entries(text);
+    std::string entry;
+    auto fail = [&](const std::string& why)
+    {
+        if (error)
+            *error = "'" + entry + "': " + why;
+        return false;
+    };
+    while (std::getline(entries, entry, ';'))
+    {
+        const size_t first = entry.find_first_not_of(" \t\r");
+        if (first == std::string::npos)
+            continue;
+        entry = entry.substr(first, entry.find_last_not_of(" \t\r") - first + 1);
+        const size_t colon = entry.find(':');
+        if (colon == std::string::npos || colon == 0)
+            return fail("expected <refresh>:<command>");
+        char* end = nullptr;
+        const unsigned long long refresh = std::strtoull(entry.c_str(), &end, 10);
+        if (end != entry.c_str() + colon || refresh == 0)
+            return fail("the refresh must be a number from 1");
+        std::istringstream command(entry.substr(colon + 1));
+        std::string word;
+        command >> word;
+        std::function<void(HeadlessBackend&)> fn;
+        if (word == "resign")
+            fn = [](HeadlessBackend& b) { b.ResignActive(); };
+        else if (word == "activate")
+            fn = [](HeadlessBackend& b) { b.BecomeActive(); };
+        else if (word == "background")
+            fn = [](HeadlessBackend& b) { b.EnterBackground(); };
+        else if (word == "foreground")
+            fn = [](HeadlessBackend& b) { b.EnterForeground(); };
+        else if (word == "memory")
+            fn = [](HeadlessBackend& b) { b.MemoryWarning(); };
+        else if (word == "terminate")
+            fn = [](HeadlessBackend& b) { b.Terminate(); };
+        else if (word == "rotate")
+        {
+            int o = 0;
+            if (!(command >> o) || o < 1 || o > 6)
+                return fail("rotate takes an orientation from 1 to 6");
+            fn = [o](HeadlessBackend& b) { b.RotateDevice(o); };
+        }
+        else if (word == "tap")
+        {
+            double x = 0, y = 0;
+            if (!(command >> x >> y))
+                return fail("tap takes x and y");
+            const uint64_t at = refresh;
+            fn = [x, y, at](HeadlessBackend& b)
+            {
+                const int id = b.TouchBegan(Point{x, y});
+                b.At(at + 1, [id](HeadlessBackend& b2) { b2.TouchEnded(id); });
+            };
+        }
+        else if (word == "url")
+        {
+            std::string url;
+            if (!(command >> url))
+                return fail("url takes the URL");
+            fn = [url](HeadlessBackend& b) { b.OpenURL(url); };
+        }
+        else
+            return fail("unknown command");
+        std::string extra;
+        if (command >> extra)
+            return fail("unexpected '" + extra + "'");
+        parsed.emplace_back(refresh, std::move(fn));
+    }
+    for (auto& p : parsed)
+        m_Scheduled.push_back(std::move(p));
+    return true;
+}
+} // namespace ak

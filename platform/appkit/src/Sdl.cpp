@@ -1,0 +1,265 @@
+#include "platform/appkit/Sdl.h"
+
+#include "platform/appkit/Foundation.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+namespace ak
+{
+namespace
+{
+HeadlessOptions TouchRouterOptions()
+{
+    HeadlessOptions o;
+    o.maxFrames = 0;
+    o.screens.clear();
+    return o;
+}
+
+class SdlBackend : public Backend
+{
+public:
+    SdlBackend(SDL_Window* window, const SdlOptions& options)
+        : m_Window(window), m_Options(options), m_Start(std::chrono::steady_clock::now()),
+          m_TouchRouter(TouchRouterOptions())
+    {
+    }
+    ~SdlBackend() override
+    {
+        SDL_DestroyWindow(m_Window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    const char* Name() const override { return "sdl"; }
+
+    uint64_t Now() override
+    {
+        return (uint64_t)std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now() - m_Start)
+            .count();
+    }
+
+    NativeDisplay GetNativeDisplay() const override
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        NativeDisplay d;
+        if (SDL_GetWindowWMInfo(m_Window, &info) && info.subsystem == SDL_SYSWM_X11)
+        {
+            d.kind = NativeDisplay::Kind::X11;
+            d.handle = info.info.x11.display;
+        }
+        return d;
+    }
+
+    uintptr_t NativeWindowFor(const Layer& layer) const override
+    {
+        // Only the view filling the key window is shown on the SDL window.
+        Window* key = Application::Shared().KeyWindow();
+        View* owner = layer.Owner();
+        if (key == nullptr || owner == nullptr || owner->GetWindow() != key)
+            return 0;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(m_Window, &info) && info.subsystem == SDL_SYSWM_X11)
+            return (uintptr_t)info.info.x11.window;
+        return 0;
+    }
+
+    void WindowShown(Window& window) override
+    {
+        (void)window;
+        SDL_ShowWindow(m_Window);
+        UpdateScreen();
+    }
+
+    void PollInput() override
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            Handle(e);
+    }
+
+    int Run(Application& app) override
+    {
+        MarkCurrentThreadAsMain();
+        UpdateScreen();
+        if (!app.IsLaunched())
+        {
+            app.Launch(m_Options.launchOptions);
+            app.BecomeActive();
+        }
+        const uint64_t frame = 1000000000ull / 60ull;
+        uint64_t next = Now() + frame;
+        while (!app.StopRequested())
+        {
+            PollInput();
+            if (app.StopRequested())
+                break;
+            RunLoop::Main().RunOnce();
+            if (app.StopRequested())
+                break;
+            const uint64_t now = Now();
+            if (now >= next)
+            {
+                DisplayLink::RefreshAll(CurrentMediaTime());
+                next += frame;
+                if (now > next + 4 * frame) // fell far behind: do not try to catch up
+                    next = now + frame;
+            }
+            else
+                std::this_thread::sleep_for(
+                    std::chrono::nanoseconds(std::min<uint64_t>(next - now, 2000000)));
+        }
+        return app.ExitCode();
+    }
+
+private:
+    // The main screen follows the window: size in points, scale from the drawable.
+    void UpdateScreen()
+    {
+        int w = 0, h = 0, pw = 0, ph = 0;
+        SDL_GetWindowSize(m_Window, &w, &h);
+        SDL_GetWindowSizeInPixels(m_Window, &pw, &ph);
+        const double scale = w > 0 ? (double)pw / (double)w : 1.0;
+        std::vector<Screen> screens;
+        screens.push_back(Screen{Size{(double)w, (double)h}, scale, scale, 0});
+        Screen::SetScreens(screens);
+        if (Window* key = Application::Shared().KeyWindow())
+        {
+            key->SetFrame(Rect{Point{}, Size{(double)w, (double)h}});
+            key->LayoutIfNeeded();
+        }
+    }
+
+    void Touch(int key, TouchPhase phase, Point p)
+    {
+        auto it = m_TouchIds.find(key);
+        if (phase == TouchPhase::Began)
+        {
+            if (it != m_TouchIds.end())
+                return;
+            m_TouchIds[key] = m_TouchRouter.TouchBegan(p);
+            return;
+        }
+        if (it == m_TouchIds.end())
+            return;
+        const int id = it->second;
+        if (phase == TouchPhase::Moved)
+            m_TouchRouter.TouchMoved(id, p);
+        else
+        {
+            m_TouchRouter.TouchEvent({HeadlessBackend::TouchChange{id, TouchPhase::Moved, p}});
+            if (phase == TouchPhase::Ended)
+                m_TouchRouter.TouchEnded(id);
+            else
+                m_TouchRouter.TouchCancelled(id);
+            m_TouchIds.erase(key);
+        }
+    }
+
+    void Handle(const SDL_Event& e)
+    {
+        Application& app = Application::Shared();
+        switch (e.type)
+        {
+        case SDL_QUIT:
+            app.Terminate();
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event)
+            {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                app.ResignActive();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                app.BecomeActive();
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+                app.EnterBackground();
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                app.EnterForeground();
+                if ((SDL_GetWindowFlags(m_Window) & SDL_WINDOW_INPUT_FOCUS) != 0)
+                    app.BecomeActive();
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                UpdateScreen();
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                Touch(-1, TouchPhase::Began, Point{(double)e.button.x, (double)e.button.y});
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK) != 0)
+                Touch(-1, TouchPhase::Moved, Point{(double)e.motion.x, (double)e.motion.y});
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                Touch(-1, TouchPhase::Ended, Point{(double)e.button.x, (double)e.button.y});
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+        {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(m_Window, &w, &h);
+            const Point p{e.tfinger.x * w, e.tfinger.y * h};
+            const int key = (int)(e.tfinger.fingerId & 0x3fffffff);
+            Touch(key,
+                  e.type == SDL_FINGERDOWN ? TouchPhase::Began
+                  : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                           : TouchPhase::Moved,
+                  p);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    SDL_Window* m_Window;
+    SdlOptions m_Options;
+    std::chrono::steady_clock::time_point m_Start;
+    // Routes touches to the key window's views like the headless driver does; its own clock is unused.
+    HeadlessBackend m_TouchRouter;
+    std::map<int, int> m_TouchIds; // SDL finger (or -1 for the mouse) -> touch id
+};
+} // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(const SdlOptions& options)
+{
+    // EGL contexts are made on the X11 display behind the window (XWayland where needed).
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    {
+        std::fprintf(stderr, "Could not start the window system: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (options.highDpi)
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    SDL_Window* window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         options.widthPoints, options.heightPoints, flags);
+    if (window == nullptr)
+    {
+        std::fprintf(stderr, "Could not open a window: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
+    return std::make_unique<SdlBackend>(window, options);
+}
+} // namespace ak

@@ -1,0 +1,449 @@
+#include "platform/gles/EAGL.h"
+
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/UIKit.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace gles
+{
+namespace
+{
+struct LayerState
+{
+    GLuint renderbuffer = 0;
+    uint32_t width = 0, height = 0;
+    uintptr_t nativeWindow = 0;
+    EGLSurface surface = EGL_NO_SURFACE;
+    const void* sharegroup = nullptr;
+};
+
+struct DisplayState
+{
+    std::recursive_mutex mutex;
+    bool tried = false;
+    EGLDisplay display = EGL_NO_DISPLAY;
+    bool headless = true;
+    bool surfaceless = false;
+    std::string error;
+    std::map<const ak::Layer*, LayerState> layers;
+};
+
+DisplayState& State()
+{
+    static DisplayState s;
+    return s;
+}
+
+thread_local EAGLContext* t_Current = nullptr;
+
+void SetError(const std::string& text)
+{
+    State().error = text;
+}
+
+bool HasExtension(const char* list, const char* name)
+{
+    if (list == nullptr)
+        return false;
+    const size_t n = std::strlen(name);
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n)
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0'))
+            return true;
+    return false;
+}
+
+// Opens the display once: the window system's when the back end has one, else a surfaceless one.
+bool OpenDisplay()
+{
+    DisplayState& s = State();
+    if (s.tried)
+        return s.display != EGL_NO_DISPLAY;
+    s.tried = true;
+    ak::NativeDisplay native;
+    if (ak::Backend* backend = ak::CurrentBackend())
+        native = backend->GetNativeDisplay();
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    auto getPlatformDisplay = (PFNEGLGETPLATFORMDISPLAYEXTPROC)eglGetProcAddress("eglGetPlatformDisplayEXT");
+    EGLDisplay display = EGL_NO_DISPLAY;
+    if (native.kind == ak::NativeDisplay::Kind::X11 && native.handle != nullptr)
+    {
+        if (getPlatformDisplay != nullptr && HasExtension(clientExtensions, "EGL_EXT_platform_x11"))
+            display = getPlatformDisplay(EGL_PLATFORM_X11_EXT, native.handle, nullptr);
+        s.headless = false;
+    }
+    else
+    {
+        if (getPlatformDisplay != nullptr && HasExtension(clientExtensions, "EGL_MESA_platform_surfaceless"))
+            display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (display == EGL_NO_DISPLAY)
+            display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+        s.headless = true;
+    }
+    if (display == EGL_NO_DISPLAY)
+    {
+        SetError("no EGL display");
+        return false;
+    }
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor))
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), "eglInitialize failed (0x%04X)", (unsigned)eglGetError());
+        SetError(text);
+        return false;
+    }
+    s.surfaceless = HasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    s.display = display;
+    return true;
+}
+
+EGLConfig ChooseConfig(EGLDisplay display, int api, bool window)
+{
+    EGLint surfaceType = window ? EGL_WINDOW_BIT | EGL_PBUFFER_BIT : EGL_PBUFFER_BIT;
+    if (!window && State().surfaceless)
+        surfaceType = 0; // any config works without a surface
+    const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
+                                 api >= 3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT,
+                                 EGL_SURFACE_TYPE,
+                                 surfaceType,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_ALPHA_SIZE,
+                                 8,
+                                 EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, &config, 1, &count) || count < 1)
+        return nullptr;
+    return config;
+}
+} // namespace
+
+struct EAGLContext::Impl
+{
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLConfig config = nullptr;
+    EGLSurface pbuffer = EGL_NO_SURFACE; // when surfaceless contexts are not offered
+    std::shared_ptr<int> sharegroup;     // identity of the share group
+    GLuint boundForPresent = 0;
+};
+
+std::unique_ptr<EAGLContext> EAGLContext::Create(int api, EAGLContext* shareWith)
+{
+    if (api != kAPIOpenGLES2 && api != kAPIOpenGLES3)
+    {
+        SetError("unknown OpenGL ES API");
+        return nullptr;
+    }
+    DisplayState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    if (!OpenDisplay())
+        return nullptr;
+    if (!eglBindAPI(EGL_OPENGL_ES_API))
+    {
+        SetError("eglBindAPI failed");
+        return nullptr;
+    }
+    EGLConfig config = ChooseConfig(s.display, api, !s.headless);
+    if (config == nullptr)
+    {
+        SetError("no EGL configuration for OpenGL ES " + std::to_string(api));
+        return nullptr;
+    }
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api, EGL_NONE};
+    EGLContext share = shareWith ? shareWith->m_Impl->context : EGL_NO_CONTEXT;
+    EGLContext context = eglCreateContext(s.display, config, share, attributes);
+    if (context == EGL_NO_CONTEXT)
+    {
+        char text[80];
+        std::snprintf(text, sizeof(text), "eglCreateContext failed (0x%04X)", (unsigned)eglGetError());
+        SetError(text);
+        return nullptr;
+    }
+    std::unique_ptr<EAGLContext> out(new EAGLContext());
+    out->m_API = api;
+    out->m_Impl = std::make_unique<Impl>();
+    out->m_Impl->context = context;
+    out->m_Impl->config = config;
+    out->m_Impl->sharegroup = shareWith ? shareWith->m_Impl->sharegroup : std::make_shared<int>(0);
+    if (!s.surfaceless)
+    {
+        const EGLint pbuffer[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        out->m_Impl->pbuffer = eglCreatePbufferSurface(s.display, config, pbuffer);
+        if (out->m_Impl->pbuffer == EGL_NO_SURFACE)
+        {
+            SetError("eglCreatePbufferSurface failed");
+            return nullptr;
+        }
+    }
+    return out;
+}
+
+EAGLContext::~EAGLContext()
+{
+    if (!m_Impl)
+        return;
+    DisplayState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    if (t_Current == this)
+        SetCurrentContext(nullptr);
+    if (m_Impl->pbuffer != EGL_NO_SURFACE)
+        eglDestroySurface(s.display, m_Impl->pbuffer);
+    if (m_Impl->context != EGL_NO_CONTEXT)
+        eglDestroyContext(s.display, m_Impl->context);
+}
+
+bool EAGLContext::SharesWith(const EAGLContext& other) const
+{
+    return m_Impl->sharegroup == other.m_Impl->sharegroup;
+}
+
+bool EAGLContext::SetCurrentContext(EAGLContext* context)
+{
+    DisplayState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    if (s.display == EGL_NO_DISPLAY)
+    {
+        t_Current = nullptr;
+        return context == nullptr;
+    }
+    if (context == nullptr)
+    {
+        eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        t_Current = nullptr;
+        return true;
+    }
+    EGLSurface surface = context->m_Impl->pbuffer;
+    if (!eglMakeCurrent(s.display, surface, surface, context->m_Impl->context))
+    {
+        SetError("eglMakeCurrent failed");
+        return false;
+    }
+    t_Current = context;
+    return true;
+}
+
+EAGLContext* EAGLContext::CurrentContext()
+{
+    return t_Current;
+}
+
+bool EAGLContext::RenderbufferStorageFromDrawable(unsigned target, ak::Layer* layer)
+{
+    if (layer == nullptr || t_Current != this || target != GL_RENDERBUFFER)
+    {
+        SetError("renderbuffer storage needs a layer, the current context and GL_RENDERBUFFER");
+        return false;
+    }
+    const uint32_t w = layer->DrawableWidth(), h = layer->DrawableHeight();
+    if (w == 0 || h == 0)
+    {
+        SetError("the layer's drawable is empty");
+        return false;
+    }
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    if (bound == 0)
+    {
+        SetError("no renderbuffer is bound");
+        return false;
+    }
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, (GLsizei)w, (GLsizei)h);
+    if (glGetError() != GL_NO_ERROR)
+    {
+        SetError("glRenderbufferStorage failed");
+        return false;
+    }
+    DisplayState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    LayerState& ls = s.layers[layer];
+    ls.renderbuffer = (GLuint)bound;
+    ls.width = w;
+    ls.height = h;
+    ls.sharegroup = m_Impl->sharegroup.get();
+    const uintptr_t window = layer->NativeWindow();
+    if (window != ls.nativeWindow && ls.surface != EGL_NO_SURFACE)
+    {
+        eglDestroySurface(s.display, ls.surface);
+        ls.surface = EGL_NO_SURFACE;
+    }
+    ls.nativeWindow = window;
+    if (window != 0 && ls.surface == EGL_NO_SURFACE && !s.headless)
+    {
+        // The X11 window id, passed by address as the platform window of EGL 1.5.
+        auto createWindowSurface =
+            (PFNEGLCREATEPLATFORMWINDOWSURFACEEXTPROC)eglGetProcAddress("eglCreatePlatformWindowSurfaceEXT");
+        unsigned long xid = (unsigned long)window;
+        if (createWindowSurface != nullptr)
+            ls.surface = createWindowSurface(s.display, m_Impl->config, &xid, nullptr);
+        if (ls.surface == EGL_NO_SURFACE)
+            SetError("the layer's window surface could not be made");
+    }
+    return true;
+}
+
+bool EAGLContext::PresentRenderbuffer(unsigned target)
+{
+    if (t_Current != this || target != GL_RENDERBUFFER)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    DisplayState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    for (auto& [layer, ls] : s.layers)
+    {
+        if (ls.renderbuffer != (GLuint)bound || ls.sharegroup != m_Impl->sharegroup.get() || bound == 0)
+            continue;
+        const_cast<ak::Layer*>(layer)->presentedFrames++;
+        if (ls.surface == EGL_NO_SURFACE)
+        {
+            glFlush();
+            return true;
+        }
+        // Copy the renderbuffer onto the window's back buffer, show it, then return to the context's own
+        // surface with the engine's framebuffer bindings untouched.
+        GLint readFbo = 0, drawFbo = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFbo);
+        GLuint fbo = 0;
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  ls.renderbuffer);
+        bool ok = eglMakeCurrent(s.display, ls.surface, ls.surface, m_Impl->context);
+        if (ok)
+        {
+            EGLint sw = 0, sh = 0;
+            eglQuerySurface(s.display, ls.surface, EGL_WIDTH, &sw);
+            eglQuerySurface(s.display, ls.surface, EGL_HEIGHT, &sh);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, (GLint)ls.width, (GLint)ls.height, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT,
+                              GL_LINEAR);
+            ok = eglSwapBuffers(s.display, ls.surface);
+            eglMakeCurrent(s.display, m_Impl->pbuffer, m_Impl->pbuffer, m_Impl->context);
+        }
+        glDeleteFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)readFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, (GLuint)drawFbo);
+        return ok;
+    }
+    return false;
+}
+
+bool IsAvailable()
+{
+    DisplayState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    if (!OpenDisplay())
+        return false;
+    if (ChooseConfig(s.display, kAPIOpenGLES2, !s.headless) == nullptr)
+    {
+        SetError("no OpenGL ES configuration");
+        return false;
+    }
+    return true;
+}
+
+bool IsHeadless()
+{
+    DisplayState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    OpenDisplay();
+    return s.headless;
+}
+
+std::string LastError()
+{
+    DisplayState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    return s.error;
+}
+
+void* GetProcAddress(const char* name)
+{
+    return name ? (void*)eglGetProcAddress(name) : nullptr;
+}
+
+bool ReadPresentedPixels(const ak::Layer* layer, std::vector<uint8_t>& rgba, uint32_t& width,
+                         uint32_t& height)
+{
+    EAGLContext* current = EAGLContext::CurrentContext();
+    if (current == nullptr)
+        return false;
+    LayerState ls;
+    {
+        DisplayState& s = State();
+        std::lock_guard<std::recursive_mutex> lock(s.mutex);
+        auto it = s.layers.find(layer);
+        if (it == s.layers.end() || layer->presentedFrames == 0)
+            return false;
+        ls = it->second;
+    }
+    GLint readFbo = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, ls.renderbuffer);
+    const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete)
+    {
+        rgba.assign((size_t)ls.width * ls.height * 4, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, (GLsizei)ls.width, (GLsizei)ls.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        width = ls.width;
+        height = ls.height;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)readFbo);
+    glDeleteFramebuffers(1, &fbo);
+    return complete && glGetError() == GL_NO_ERROR;
+}
+
+void ForgetLayer(const ak::Layer* layer)
+{
+    DisplayState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    auto it = s.layers.find(layer);
+    if (it == s.layers.end())
+        return;
+    if (it->second.surface != EGL_NO_SURFACE)
+        eglDestroySurface(s.display, it->second.surface);
+    s.layers.erase(it);
+}
+
+void ShutdownDisplay()
+{
+    DisplayState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    if (s.display == EGL_NO_DISPLAY)
+    {
+        s.tried = false;
+        return;
+    }
+    eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    t_Current = nullptr;
+    for (auto& [layer, ls] : s.layers)
+        if (ls.surface != EGL_NO_SURFACE)
+            eglDestroySurface(s.display, ls.surface);
+    s.layers.clear();
+    eglTerminate(s.display);
+    s.display = EGL_NO_DISPLAY;
+    s.tried = false;
+}
+} // namespace gles

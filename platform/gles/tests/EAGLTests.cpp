@@ -1,0 +1,133 @@
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/UIKit.h"
+#include "platform/gles/EAGL.h"
+
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+using namespace gles;
+
+namespace
+{
+class EAGLTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!IsAvailable())
+            GTEST_SKIP() << "no EGL display: " << LastError();
+        m_Context = EAGLContext::Create(kAPIOpenGLES3);
+        if (!m_Context)
+            m_Context = EAGLContext::Create(kAPIOpenGLES2);
+        ASSERT_NE(m_Context, nullptr) << LastError();
+        ASSERT_TRUE(EAGLContext::SetCurrentContext(m_Context.get())) << LastError();
+    }
+    void TearDown() override
+    {
+        EAGLContext::SetCurrentContext(nullptr);
+        m_Context.reset();
+    }
+    std::unique_ptr<EAGLContext> m_Context;
+};
+
+// A framebuffer with one colour renderbuffer of the given size; answers the renderbuffer.
+GLuint MakeFramebuffer(GLuint& fbo, int w, int h)
+{
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (w > 0)
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    return rb;
+}
+} // namespace
+
+TEST_F(EAGLTest, HeadlessContextClearsAndReadsBackAPixel)
+{
+    EXPECT_TRUE(IsHeadless());
+    EXPECT_EQ(EAGLContext::CurrentContext(), m_Context.get());
+    GLuint fbo = 0;
+    MakeFramebuffer(fbo, 8, 8);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    glViewport(0, 0, 8, 8);
+    glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uint8_t pixel[4] = {};
+    glReadPixels(3, 4, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_NEAR(pixel[0], 64, 1);
+    EXPECT_NEAR(pixel[1], 128, 1);
+    EXPECT_NEAR(pixel[2], 191, 1);
+    EXPECT_EQ(pixel[3], 255);
+    glDeleteFramebuffers(1, &fbo);
+}
+
+TEST_F(EAGLTest, LayerDrawableGivesStorageAndPresentedFramesReadBack)
+{
+    ak::View view(ak::Rect{ak::Point{}, ak::Size{3, 2}});
+    view.SetContentScaleFactor(2.0);
+    ak::Layer& layer = view.GetLayer();
+    GLuint fbo = 0;
+    const GLuint rb = MakeFramebuffer(fbo, 0, 0);
+    EXPECT_FALSE(m_Context->PresentRenderbuffer(GL_RENDERBUFFER)); // not tied to a layer yet
+    ASSERT_TRUE(m_Context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer)) << LastError();
+    GLint w = 0, h = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &h);
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 4);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+
+    std::vector<uint8_t> rgba;
+    uint32_t rw = 0, rh = 0;
+    EXPECT_FALSE(ReadPresentedPixels(&layer, rgba, rw, rh)); // nothing presented yet
+    glViewport(0, 0, 6, 4);
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    ASSERT_TRUE(m_Context->PresentRenderbuffer(GL_RENDERBUFFER));
+    EXPECT_EQ(layer.presentedFrames, 1u);
+    ASSERT_TRUE(ReadPresentedPixels(&layer, rgba, rw, rh));
+    EXPECT_EQ(rw, 6u);
+    EXPECT_EQ(rh, 4u);
+    EXPECT_EQ(rgba[0], 255);
+    EXPECT_EQ(rgba[1], 0);
+    EXPECT_EQ(rgba[rgba.size() - 4], 255);
+    // Read-back leaves the caller's framebuffer binding alone.
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ((GLuint)bound, fbo);
+
+    // An empty drawable is refused.
+    ak::View empty;
+    EXPECT_FALSE(m_Context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &empty.GetLayer()));
+    ForgetLayer(&layer);
+    EXPECT_FALSE(ReadPresentedPixels(&layer, rgba, rw, rh));
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &rb);
+}
+
+TEST_F(EAGLTest, ContextsOfOneShareGroupSeeEachOthersObjects)
+{
+    std::unique_ptr<EAGLContext> shared = EAGLContext::Create(m_Context->API(), m_Context.get());
+    ASSERT_NE(shared, nullptr) << LastError();
+    std::unique_ptr<EAGLContext> alone = EAGLContext::Create(m_Context->API());
+    ASSERT_NE(alone, nullptr);
+    EXPECT_TRUE(shared->SharesWith(*m_Context));
+    EXPECT_FALSE(alone->SharesWith(*m_Context));
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glFinish();
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(shared.get()));
+    EXPECT_TRUE(glIsRenderbuffer(rb));
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(alone.get()));
+    EXPECT_FALSE(glIsRenderbuffer(rb));
+    // Destroying the current context leaves none current.
+    alone.reset();
+    EXPECT_EQ(EAGLContext::CurrentContext(), nullptr);
+    EXPECT_EQ(EAGLContext::Create(7), nullptr);
+}
