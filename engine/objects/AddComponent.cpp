@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/Format.h"
@@ -15,190 +14,9 @@
 
 namespace
 {
-// A rule subject or target: a class name, or a class ID that no class of this program registers.
-struct RuleClass
-{
-    const char* name; // null for a bare class ID
-    int32_t classID;
-};
-
-#define RC(n)                                                                                                \
-    RuleClass                                                                                                \
-    {                                                                                                        \
-        n, -1                                                                                                \
-    }
-#define RID(i)                                                                                               \
-    RuleClass                                                                                                \
-    {                                                                                                        \
-        nullptr, i                                                                                           \
-    }
-
-struct RuleLine
-{
-    std::vector<RuleClass> subjects;
-    std::vector<RuleClass> targets;
-};
-
-const std::vector<RuleLine>& RequiredRuleLines()
-{
-    static const std::vector<RuleLine> lines = {
-        {{RC("Renderer"),
-          RC("MeshFilter"),
-          RC("ParticleAnimator"),
-          RC("EllipsoidParticleEmitter"),
-          RC("ParticleSystem"),
-          RC("ParticleSystemRenderer"),
-          RC("Camera"),
-          RC("SpriteRenderer"),
-          RC("Rigidbody"),
-          RC("Rigidbody2D"),
-          RC("Collider2D"),
-          RC("Joint2D"),
-          RC("GUIElement"),
-          RC("AudioSource"),
-          RC("AudioListener"),
-          RC("TextMesh"),
-          RC("Collider"),
-          RID(76),
-          RID(108),
-          RID(122),
-          RID(167),
-          RID(183)},
-         {RC("Transform")}},
-        {{RC("Joint"), RC("ConstantForce")}, {RC("Rigidbody")}},
-        {{RC("Joint2D"), RID(247)}, {RC("Rigidbody2D")}},
-        {{RC("AudioLowPassFilter"), RC("AudioEchoFilter"), RC("AudioDistortionFilter"),
-          RC("AudioReverbFilter"), RC("AudioHighPassFilter"), RC("AudioChorusFilter")},
-         {RC("AudioBehaviour")}},
-        {{RC("TextMesh")}, {RC("MeshRenderer")}},
-        {{RC("FlareLayer"), RC("GUILayer")}, {RC("Camera")}},
-        {{RC("Canvas")}, {RID(kClassRectTransform)}},
-        {{RID(183)}, {RC("SkinnedMeshRenderer")}},
-    };
-    return lines;
-}
-
-const std::vector<RuleLine>& ConflictRuleLines()
-{
-    static const std::vector<RuleLine> lines = {
-        {{RC("MeshFilter")}, {RC("TextMesh"), RC("SpriteRenderer")}},
-        {{RC("TextMesh")}, {RC("MeshFilter")}},
-        {{RC("MeshRenderer")}, {RC("SpriteRenderer")}},
-        {{RC("SpriteRenderer")}, {RC("MeshFilter"), RC("MeshRenderer")}},
-        {{RC("Rigidbody"), RC("Collider"), RC("Joint"), RC("ConstantForce")},
-         {RC("Rigidbody2D"), RC("Collider2D"), RC("Joint2D")}},
-        {{RC("Rigidbody2D"), RC("Collider2D"), RC("Joint2D")},
-         {RC("Rigidbody"), RC("Collider"), RC("Joint"), RC("ConstantForce")}},
-        {{RID(246)}, {RC("Rigidbody"), RC("Collider"), RC("Joint")}},
-        {{RID(248)}, {RC("Rigidbody"), RC("Collider"), RID(248)}},
-    };
-    return lines;
-}
-
-const std::vector<RuleClass>& MultipleRuleClasses()
-{
-    static const std::vector<RuleClass> classes = {RC("HingeJoint"),
-                                                   RC("FixedJoint"),
-                                                   RC("ConfigurableJoint"),
-                                                   RC("SpringJoint"),
-                                                   RC("AudioSource"),
-                                                   RC("MonoBehaviour"),
-                                                   RC("NetworkView"),
-                                                   RC("BoxCollider"),
-                                                   RC("SphereCollider"),
-                                                   RC("CapsuleCollider"),
-                                                   RC("MeshCollider"),
-                                                   RC("CircleCollider2D"),
-                                                   RC("BoxCollider2D"),
-                                                   RC("PolygonCollider2D"),
-                                                   RC("HingeJoint2D"),
-                                                   RID(45),
-                                                   RID(68),
-                                                   RID(144),
-                                                   RID(191),
-                                                   RID(231),
-                                                   RID(232),
-                                                   RID(234),
-                                                   RID(235),
-                                                   RID(247),
-                                                   RID(254),
-                                                   RID(255),
-                                                   RID(256),
-                                                   RID(257)};
-    return classes;
-}
-
-#undef RC
-#undef RID
-
-// The class ID of a rule class, or -1 when a named class is not registered.
-int32_t ResolveRuleClass(const RuleClass& rc)
-{
-    if (rc.name == nullptr)
-        return rc.classID;
-    return Object::ClassNameToId(rc.name);
-}
-
 bool IsRegisteredClass(int32_t classID)
 {
     return Object::FindClassInfo(classID) != nullptr;
-}
-
-// The subject and every registered class derived from it (a bare ID stands for itself only).
-void ExpandSubject(int32_t classID, std::vector<int32_t>& out)
-{
-    out.clear();
-    if (classID < 0 || classID >= kClassIdLimit)
-        return;
-    if (!IsRegisteredClass(classID))
-    {
-        out.push_back(classID);
-        return;
-    }
-    dynamic_array<int32_t> derived;
-    Object::FindAllDerivedClasses(classID, derived, false);
-    for (int32_t id : derived)
-        out.push_back(id);
-    if (std::find(out.begin(), out.end(), classID) == out.end())
-        out.push_back(classID);
-}
-
-void AppendUnique(std::vector<int32_t>& list, int32_t value)
-{
-    if (std::find(list.begin(), list.end(), value) == list.end())
-        list.push_back(value);
-}
-
-void BuildRuleLines(const std::vector<RuleLine>& lines, std::vector<std::vector<int32_t>>& table,
-                    bool keepUnregisteredTargets)
-{
-    std::vector<int32_t> expanded;
-    for (const RuleLine& line : lines)
-    {
-        std::vector<int32_t> targets;
-        for (const RuleClass& t : line.targets)
-        {
-            const int32_t id = ResolveRuleClass(t);
-            if (id < 0 || id >= kClassIdLimit)
-                continue;
-            if (!keepUnregisteredTargets && !IsRegisteredClass(id))
-                continue;
-            targets.push_back(id);
-        }
-        for (const RuleClass& s : line.subjects)
-        {
-            ExpandSubject(ResolveRuleClass(s), expanded);
-            for (int32_t c : expanded)
-                for (int32_t t : targets)
-                    AppendUnique(table[c], t);
-        }
-    }
-}
-
-std::unique_ptr<ComponentRules>& RulesSlot()
-{
-    static std::unique_ptr<ComponentRules> rules;
-    return rules;
 }
 
 ComponentScriptHooks*& InstalledScriptHooks()
@@ -232,7 +50,7 @@ void SetError(std::string* error, const std::string& text)
 
 bool ConflictsWith(int32_t classID, int32_t otherClassID)
 {
-    for (int32_t c : GetComponentRules().conflicting[classID])
+    for (int32_t c : GetConflictingComponentClasses(classID))
         if (Object::IsDerivedFrom(otherClassID, c))
             return true;
     return false;
@@ -276,15 +94,6 @@ bool ScriptClassIsOrDerives(ScriptingClassPtr klass, ScriptingClassPtr base)
     if (klass == nullptr || base == nullptr)
         return false;
     return klass == base || GetScriptingBridge().ClassIsSubclassOf(klass, base);
-}
-
-// The script class of a component: its script for script components, the one standing for its
-// engine class otherwise.
-ScriptingClassPtr ScriptClassOfComponent(Torvo::Component& component)
-{
-    if (component.GetClassID() == kClassMonoBehaviour)
-        return GetScriptingBridge().GetBehaviourScriptClass(&component);
-    return GetComponentScriptHooks().GetScriptClassForEngineClass(component.GetClassID());
 }
 
 bool EqualsIgnoringAsciiCase(const char* a, const char* b)
@@ -395,7 +204,7 @@ bool PlanScript(GameObject& gameObject, ScriptingClassPtr script, std::vector<Co
         }
         for (int32_t i = 0; !satisfied && i < gameObject.GetComponentCount(); ++i)
             if (Torvo::Component* component = gameObject.GetComponentPtrAtIndex(i))
-                if (ScriptClassOfComponent(*component) == required)
+                if (IsComponentOfScriptClass(*component, required))
                     satisfied = true;
         if (satisfied)
             continue;
@@ -473,42 +282,7 @@ Torvo::Component* AddPlannedComponent(GameObject& gameObject, const ComponentPla
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
-// Rule table
-
-const ComponentRules& GetComponentRules()
-{
-    std::unique_ptr<ComponentRules>& slot = RulesSlot();
-    if (slot == nullptr)
-    {
-        auto rules = std::make_unique<ComponentRules>();
-        rules->required.resize(kClassIdLimit);
-        rules->conflicting.resize(kClassIdLimit);
-        rules->allowMultiple.assign(kClassIdLimit, false);
-        BuildRuleLines(RequiredRuleLines(), rules->required, false);
-        BuildRuleLines(ConflictRuleLines(), rules->conflicting, true);
-        for (const RuleClass& rc : MultipleRuleClasses())
-        {
-            const int32_t id = ResolveRuleClass(rc);
-            if (id >= 0 && id < kClassIdLimit)
-                rules->allowMultiple[id] = true;
-        }
-        slot = std::move(rules);
-    }
-    return *slot;
-}
-
-void ResetComponentRulesForTests()
-{
-    RulesSlot().reset();
-}
-
-const std::vector<int32_t>& GetRequiredComponentClasses(int32_t classID)
-{
-    static const std::vector<int32_t> none;
-    if (classID < 0 || classID >= kClassIdLimit)
-        return none;
-    return GetComponentRules().required[classID];
-}
+// Script hooks
 
 ComponentScriptHooks& GetComponentScriptHooks()
 {
@@ -562,7 +336,7 @@ bool CanAddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr 
                             name, gameObject.GetName(), ClassName(e.classID)));
             return false;
         }
-    if (!GetComponentRules().allowMultiple[classID] && GameObjectHasDerived(gameObject, classID))
+    if (!DoesComponentAllowMultipleInstances(classID) && GameObjectHasDerived(gameObject, classID))
     {
         SetError(error,
                  Format("Can't add component '%s' to %s because such a component is already added to the "
@@ -590,11 +364,12 @@ bool CanAddComponent(GameObject& gameObject, int32_t classID, ScriptingClassPtr 
 
     planned.push_back(ComponentPlanEntry{classID, script});
 
-    // Copied: planning a requirement may rebuild nothing, but the rule vector stays stable anyway.
-    const std::vector<int32_t>& required = GetComponentRules().required[classID];
-    for (int32_t r : required)
+    // The tables are never rebuilt while planning, so the list stays valid. A required class that no
+    // class of this program registers cannot be added and is not asked for; a list may name a class
+    // twice, the second time it is found planned.
+    for (int32_t r : GetRequiredComponentClasses(classID))
     {
-        if (GameObjectHasDerived(gameObject, r) || PlannedHasDerived(planned, r))
+        if (!IsRegisteredClass(r) || GameObjectHasDerived(gameObject, r) || PlannedHasDerived(planned, r))
             continue;
         if (!PlanRequired(gameObject, r, nullptr, addList, planned, error))
             return false;

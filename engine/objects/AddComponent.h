@@ -1,10 +1,11 @@
 #pragma once
-// Adding components to game objects: the component rule table (required, conflicting and repeatable
-// classes), the planning step that checks a whole addition before anything is produced, and the
-// attachment sequence.
+// Adding components to game objects: the planning step that checks a whole addition against the
+// component rules (ComponentRules.h) before anything is produced, and the attachment sequence.
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "engine/objects/ComponentRules.h"
 
 class GameObject;
 class Object;
@@ -13,20 +14,6 @@ namespace Torvo
 class Component;
 }
 typedef struct ScriptingClass* ScriptingClassPtr;
-
-// The rule table, built on first use from the classes registered at that time.
-struct ComponentRules
-{
-    // Per class ID: the classes it requires, in rule order; the classes it conflicts with.
-    std::vector<std::vector<int32_t>> required;
-    std::vector<std::vector<int32_t>> conflicting;
-    // Per class ID: may occur more than once on a game object (exact class, no derivation).
-    std::vector<bool> allowMultiple;
-};
-const ComponentRules& GetComponentRules();
-// Forgets the table so that the next use rebuilds it (tests register their own classes).
-void ResetComponentRulesForTests();
-const std::vector<int32_t>& GetRequiredComponentClasses(int32_t classID);
 
 // What adding a script component asks of the script side. The scripting bridge installs its
 // implementation; without one, scripts are unknown and declare nothing.

@@ -4,12 +4,40 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/ScriptingBridgeInterface.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingInvocation.h"
 
 TORVO_IMPLEMENT_CLASS(RuntimeInitializeOnLoadManager, "RuntimeInitializeOnLoadManager")
 
 namespace
 {
 RuntimeInitializeOnLoadManager::InvokeStaticMethod g_InvokeHook = nullptr;
+
+// The class through the script manager's search (core library, then the loaded assemblies in load
+// order), the method by name in the class or its bases; the call goes through an invocation, which
+// reports a thrown exception with its stack trace. Only a static method without parameters can be
+// called without arguments; anything else is skipped like a missing method.
+void InvokeStaticMethodThroughScripting(int32_t managerInstanceID, const std::string& assemblyName,
+                                        const std::string& namespaceName, const std::string& className,
+                                        const std::string& methodName)
+{
+    if (!GetScriptingBridge().IsScriptRuntimeUp())
+        return;
+    ScriptingClassPtr klass =
+        Scripting::ClassFromName(assemblyName.c_str(), namespaceName.c_str(), className.c_str());
+    if (klass == nullptr)
+        return;
+    const ScriptingMethodPair method = Scripting::FindMethod(klass, methodName.c_str());
+    if (!method.IsValid() || Scripting::MethodIsInstance(method.method) ||
+        Scripting::MethodGetParameterCount(method.method) != 0)
+        return;
+    ScriptingInvocationNoArgs invocation(method);
+    invocation.contextInstanceID = managerInstanceID;
+    ScriptingObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
 
 template <class T> bool InRange(const std::vector<T>& table, int32_t index)
 {
@@ -116,9 +144,13 @@ void RuntimeInitializeOnLoadManager::ExecuteMethods(const std::vector<int32_t>& 
                             GetInstanceID());
             continue;
         }
+        const std::string& assemblyName = m_AssemblyNames[info.m_AssemblyNameIndex];
+        const std::string& namespaceName = m_NamespaceNames[info.m_NamespaceIndex];
         if (g_InvokeHook != nullptr)
-            g_InvokeHook(m_AssemblyNames[info.m_AssemblyNameIndex], m_NamespaceNames[info.m_NamespaceIndex],
-                         info.m_ClassName, method.m_MethodName);
+            g_InvokeHook(assemblyName, namespaceName, info.m_ClassName, method.m_MethodName);
+        else
+            InvokeStaticMethodThroughScripting(GetInstanceID(), assemblyName, namespaceName, info.m_ClassName,
+                                               method.m_MethodName);
     }
 }
 

@@ -59,9 +59,10 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
-    // The scripting side's static call without arguments: the class is looked up by assembly,
-    // namespace and class name, the method by name; missing ones are skipped silently and an
-    // exception is reported by the call itself. Without a hook nothing runs.
+    // Each listed method is called as a static method without arguments through the script manager:
+    // the class by assembly, namespace and class name, the method by name; missing ones are skipped
+    // silently and an exception is reported by the invocation, the next method following. A hook
+    // replaces that call (tests); null restores it.
     typedef void (*InvokeStaticMethod)(const std::string& assemblyName, const std::string& namespaceName,
                                        const std::string& className, const std::string& methodName);
     static void SetInvokeStaticMethodHook(InvokeStaticMethod hook);

@@ -4,6 +4,8 @@ torvo_sources(TARGET engine_player SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlayerSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeInitializeOnLoadManager.cpp)
+# The run-time-initialise-on-load manager calls its methods through the script manager.
+target_link_libraries(engine_player PUBLIC engine_scripting)
 
 torvo_test(NAME engine_player_settings_tests NO_MAIN
   SOURCES

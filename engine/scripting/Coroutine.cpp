@@ -9,6 +9,7 @@
 #include "engine/scripting/ScriptCalls.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingConversions.h"
+#include "engine/scripting/YieldedOperation.h"
 #include "platform/runtime/Corlib.h"
 
 using namespace scripting_detail;
@@ -32,6 +33,7 @@ struct CoroutineScriptClasses
     rt::Class* waitForEndOfFrame = nullptr;
     rt::Class* coroutine = nullptr;
     rt::Class* enumerator = nullptr;
+    rt::Class* asyncOperation = nullptr;
 };
 CoroutineScriptClasses s_Classes;
 
@@ -44,6 +46,7 @@ const CoroutineScriptClasses& Classes()
         s_Classes.waitForEndOfFrame = rt::ClassFromName("TorvoEngine", "WaitForEndOfFrame");
         s_Classes.coroutine = rt::ClassFromName("TorvoEngine", "Coroutine");
         s_Classes.enumerator = rt::ClassFromName("System.Collections", "IEnumerator");
+        s_Classes.asyncOperation = rt::ClassFromName("TorvoEngine", "AsyncOperation");
         s_Classes.resolved = true;
     }
     return s_Classes;
@@ -268,8 +271,45 @@ void Coroutine::HandleYield(Coroutine* coroutine, ScriptingObjectPtr value)
         coroutine->m_WaitForCoroutine = other;
         return;
     }
+    if (IsA(klass, classes.asyncOperation))
+    {
+        AddRef(coroutine);
+        // The script-side object keeps the native operation's address first.
+        void* operation = *reinterpret_cast<void**>(reinterpret_cast<char*>(value) + Scripting::kObjectHeaderSize);
+        const YieldedOperationFunctions* ops = GetYieldedOperationFunctions();
+        if (ops == nullptr || operation == nullptr || ops->isDone(operation) || coroutine->m_Behaviour == nullptr)
+        {
+            Schedule(coroutine, kDefaultMode, 0.0f);
+            return;
+        }
+        if (ops->hasCoroutineCallback(operation))
+        {
+            LogError("This asynchronous operation is already being yielded from another coroutine. An "
+                     "asynchronous operation can only be yielded once.",
+                     InstanceIDOf(coroutine));
+            Schedule(coroutine, kDefaultMode, 0.0f);
+            return;
+        }
+        ops->setCoroutineCallback(operation, &AsyncOperationCallback, coroutine->m_Behaviour->GetHostObject(),
+                                  coroutine, &ReleaseCallback);
+        if (void* previous = coroutine->m_AsyncOperation)
+        {
+            ops->cleanupCoroutine(previous);
+            ops->release(previous);
+        }
+        coroutine->m_AsyncOperation = operation;
+        ops->addRef(operation);
+        return;
+    }
     AddRef(coroutine);
     Schedule(coroutine, kDefaultMode, 0.0f);
+}
+
+void Coroutine::AsyncOperationCallback(Object* object, void* userData)
+{
+    // The record keeps its reference on the operation until it yields another one or ends: the
+    // operation is running this callback.
+    Continue(object, static_cast<Coroutine*>(userData));
 }
 
 void Coroutine::Schedule(Coroutine* coroutine, int32_t mode, float delay)
@@ -326,6 +366,12 @@ void Coroutine::Release(Coroutine* coroutine)
     {
         awaited->m_ContinueWhenFinished = nullptr;
         coroutine->m_WaitForCoroutine = nullptr;
+    }
+    if (void* operation = coroutine->m_AsyncOperation)
+    {
+        coroutine->m_AsyncOperation = nullptr;
+        if (const YieldedOperationFunctions* ops = GetYieldedOperationFunctions())
+            ops->release(operation);
     }
     coroutine->RemoveFromList();
     coroutine->m_Behaviour = nullptr;

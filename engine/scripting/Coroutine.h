@@ -22,6 +22,7 @@ struct Coroutine : CoroutineListNode
     bool m_DoneRunning = false;
     Coroutine* m_ContinueWhenFinished = nullptr; // the one coroutine waiting for this one
     Coroutine* m_WaitForCoroutine = nullptr;     // the coroutine this one waits for
+    void* m_AsyncOperation = nullptr;            // the operation this one waits for (one reference)
 
     // One step: MoveNext, then what the yielded value asks for. Answers false when the coroutine was
     // stopped during the step.
@@ -38,6 +39,8 @@ struct Coroutine : CoroutineListNode
     // Delayed-call entry points.
     static int ContinueCallback(Object* object, void* userData);
     static void ReleaseCallback(void* userData);
+    // The completion callback given to a yielded asynchronous operation.
+    static void AsyncOperationCallback(Object* object, void* userData);
 
     const char* GetMethodName() const;
 

@@ -690,7 +690,7 @@ void LogException(ScriptingObjectPtr exception, int32_t instanceID, const char* 
     entry.errorNumber = info.errorNumber;
     entry.file = info.file.c_str();
     entry.line = info.line;
-    entry.mode = kLogModeScriptException | kLogModeDontExtractStacktrace;
+    entry.mode = kLogModeScriptException | kLogModeScriptError | kLogModeLog;
     entry.instanceID = instanceID;
     ReportLogEntryWithStackTrace(entry);
 }

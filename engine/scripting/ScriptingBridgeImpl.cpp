@@ -3,7 +3,9 @@
 #include <unordered_map>
 
 #include "engine/objects/ClassRegistry.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/Object.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingConversions.h"
 
@@ -86,6 +88,36 @@ const char* ScriptingBridgeImpl::GetClassName(ScriptingClassPtr klass)
 const char* ScriptingBridgeImpl::GetClassNamespace(ScriptingClassPtr klass)
 {
     return klass != nullptr ? Scripting::ClassGetNamespace(klass) : "";
+}
+
+ScriptingClassPtr ScriptingBridgeImpl::GetBehaviourScriptClass(Object* behaviour)
+{
+    MonoBehaviour* script = dynamic_instanceID_cast<MonoBehaviour>(behaviour);
+    return script != nullptr ? script->GetScriptClass() : nullptr;
+}
+
+std::string ScriptingBridgeImpl::GetBehaviourScriptClassName(Object* behaviour)
+{
+    MonoBehaviour* script = dynamic_instanceID_cast<MonoBehaviour>(behaviour);
+    return script != nullptr ? script->GetScriptClassName() : std::string();
+}
+
+int32_t ScriptingBridgeImpl::GetScriptExecutionOrder(Object* behaviour)
+{
+    MonoBehaviour* script = dynamic_instanceID_cast<MonoBehaviour>(behaviour);
+    return script != nullptr ? script->GetExecutionOrder() : 0;
+}
+
+void ScriptingBridgeImpl::ShutdownScriptInstance(Object* behaviour)
+{
+    if (MonoBehaviour* script = dynamic_instanceID_cast<MonoBehaviour>(behaviour))
+        script->PrepareUnload();
+}
+
+bool ScriptingBridgeImpl::IsBehaviourDestroyInProgress(Object* behaviour)
+{
+    MonoBehaviour* script = dynamic_instanceID_cast<MonoBehaviour>(behaviour);
+    return script != nullptr && script->IsDestroyNotified();
 }
 
 bool ScriptingBridgeImpl::IsScriptRuntimeUp()

@@ -18,6 +18,12 @@ public:
     bool ClassIsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base) override;
     const char* GetClassName(ScriptingClassPtr klass) override;
     const char* GetClassNamespace(ScriptingClassPtr klass) override;
+    // Script components: their script class, execution order and teardown.
+    ScriptingClassPtr GetBehaviourScriptClass(Object* behaviour) override;
+    std::string GetBehaviourScriptClassName(Object* behaviour) override;
+    int32_t GetScriptExecutionOrder(Object* behaviour) override;
+    void ShutdownScriptInstance(Object* behaviour) override;
+    bool IsBehaviourDestroyInProgress(Object* behaviour) override;
 
     bool IsScriptRuntimeUp() override;
     bool ExtractStackTrace(std::string& stackTrace) override;

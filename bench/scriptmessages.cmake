@@ -1,0 +1,8 @@
+# Script components: "Update" sent to 10,000 behaviours through the method table of their script cache
+# (the update manager's pass) against a direct loop of virtual calls doing the same work.
+torvo_bench(NAME scriptmessages_bench
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/scriptmessages_bench.cpp
+    ${PROJECT_SOURCE_DIR}/engine/scripting/tests/behaviour/BehaviourTestClasses.cpp
+    ${PROJECT_SOURCE_DIR}/engine/scripting/tests/behaviour/BehaviourTestSupport.cpp
+  DEPS engine_scripting)

@@ -1,0 +1,20 @@
+#pragma once
+// Installs the player's AsyncOperation as what coroutines wait on when they yield one. Include it only
+// where the player starts the engine (it needs engine/player); call InstallAsyncOperationYield once.
+#include "engine/player/AsyncOperation.h"
+#include "engine/scripting/YieldedOperation.h"
+
+inline void InstallAsyncOperationYield()
+{
+    static const YieldedOperationFunctions s_functions = {
+        [](void* op) { return static_cast<AsyncOperation*>(op)->IsDone(); },
+        [](void* op) { return static_cast<AsyncOperation*>(op)->HasCoroutineCallback(); },
+        [](void* op, YieldedOperationFunctions::Continuation function, Object* behaviour, void* userData,
+           YieldedOperationFunctions::Cleanup cleanup)
+        { static_cast<AsyncOperation*>(op)->SetCoroutineCallback(function, behaviour, userData, cleanup); },
+        [](void* op) { static_cast<AsyncOperation*>(op)->CleanupCoroutine(); },
+        [](void* op) { static_cast<AsyncOperation*>(op)->AddRef(); },
+        [](void* op) { static_cast<AsyncOperation*>(op)->Release(); },
+    };
+    SetYieldedOperationFunctions(&s_functions);
+}

@@ -1,0 +1,238 @@
+#include "engine/scripting/ComponentQueries.h"
+
+#include "engine/core/utilities/DynamicArray.h"
+#include "engine/objects/ClassRegistry.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingManager.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+
+namespace
+{
+enum MatchKind
+{
+    kMatchEngineClass,
+    kMatchScriptClass,
+    kMatchInterface,
+};
+
+struct Matcher
+{
+    MatchKind kind;
+    ScriptingClassPtr klass;
+    int32_t classID;
+    ScriptingManager* manager;
+};
+
+bool IsRegisteredClassID(int32_t classID)
+{
+    return classID >= 0 && classID < kClassIdLimit && Object::FindClassInfo(classID) != nullptr;
+}
+
+Matcher ResolveMatcher(ScriptingClassPtr klass)
+{
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    const int32_t classID = manager != nullptr ? manager->ClassIDForScriptingClass(klass) : -1;
+    if (IsRegisteredClassID(classID))
+        return Matcher{kMatchEngineClass, klass, classID, manager};
+    if (!Scripting::ClassIsInterface(klass))
+        return Matcher{kMatchScriptClass, klass, -1, manager};
+    return Matcher{kMatchInterface, klass, -1, manager};
+}
+
+// A script component's script class from its script cache; null without a script.
+ScriptingClassPtr BehaviourScriptClass(Torvo::Component& component)
+{
+    return static_cast<MonoBehaviour&>(component).GetScriptClass();
+}
+
+bool Matches(const Matcher& matcher, Torvo::Component& component)
+{
+    const int32_t classID = component.GetClassID();
+    switch (matcher.kind)
+    {
+    case kMatchEngineClass:
+        return Object::IsDerivedFrom(classID, matcher.classID);
+    case kMatchScriptClass:
+    {
+        if (classID != kClassMonoBehaviour)
+            return false;
+        ScriptingClassPtr script = BehaviourScriptClass(component);
+        return script != nullptr &&
+               (script == matcher.klass || Scripting::ClassIsSubclassOf(script, matcher.klass));
+    }
+    case kMatchInterface:
+    {
+        ScriptingClassPtr script = nullptr;
+        if (classID == kClassMonoBehaviour)
+            script = BehaviourScriptClass(component);
+        else if (matcher.manager != nullptr)
+            script = matcher.manager->GetScriptingClassForClassID(classID);
+        return script != nullptr && Scripting::ClassIsSubclassOf(script, matcher.klass);
+    }
+    }
+    return false;
+}
+
+class Search
+{
+public:
+    Search(const ComponentQuery& query, const Matcher& matcher) : m_Query(query), m_Matcher(matcher) {}
+
+    // Examines the game object's components; true once a single query has found its match.
+    bool SelfSearch(GameObject& gameObject, bool includeInactive)
+    {
+        if (!includeInactive && !gameObject.IsActiveInHierarchy())
+            return false;
+        for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        {
+            Torvo::Component* component = gameObject.GetComponentPtrAtIndex(i);
+            if (component == nullptr || !Matches(m_Matcher, *component))
+                continue;
+            m_Found.push_back(component);
+            if (m_Query.single)
+                return true;
+        }
+        return false;
+    }
+
+    // Pre-order over the children: a child is entered when its own active flag is set or inactive
+    // ones are included; its self search then includes inactive objects.
+    bool SearchChildren(Transform& transform)
+    {
+        for (int32_t i = 0; i < transform.GetChildCount(); ++i)
+        {
+            Transform& child = transform.GetChild(i);
+            GameObject* childObject = child.GetGameObjectPtr();
+            if (childObject == nullptr || (!childObject->IsSelfActive() && !m_Query.includeInactive))
+                continue;
+            if (SelfSearch(*childObject, true) || SearchChildren(child))
+                return true;
+        }
+        return false;
+    }
+
+    void Run()
+    {
+        GameObject& start = *m_Query.gameObject;
+        if (!m_Query.recursive)
+        {
+            SelfSearch(start, true);
+            return;
+        }
+        if (m_Query.direction == 1)
+        {
+            if (SelfSearch(start, m_Query.includeInactive))
+                return;
+            for (Transform* t = start.GetTransform() != nullptr ? start.GetTransform()->GetParent() : nullptr;
+                 t != nullptr; t = t->GetParent())
+                if (GameObject* ancestor = t->GetGameObjectPtr())
+                    if (SelfSearch(*ancestor, m_Query.includeInactive))
+                        return;
+            return;
+        }
+        if (SelfSearch(start, true))
+            return;
+        if (Transform* transform = start.GetTransform())
+            SearchChildren(*transform);
+    }
+
+    dynamic_array<Torvo::Component*>& Found() { return m_Found; }
+
+private:
+    const ComponentQuery& m_Query;
+    const Matcher& m_Matcher;
+    dynamic_array<Torvo::Component*> m_Found{kMemTempAlloc};
+};
+
+ScriptingFieldPtr ListField(ScriptingClassPtr listClass, const char* name)
+{
+    return Scripting::ClassGetFieldFromName(listClass, name);
+}
+
+template <class T> T& FieldAt(ScriptingObjectPtr object, ScriptingFieldPtr field)
+{
+    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + Scripting::FieldGetOffset(field));
+}
+
+// Stores the wrappers into the list's backing array (replaced when too short), clears the rest of it,
+// sets the size and bumps the version.
+void FillResultList(ScriptingObjectPtr list, const dynamic_array<Torvo::Component*>& found)
+{
+    ScriptingClassPtr listClass = Scripting::ObjectGetClass(list);
+    ScriptingFieldPtr itemsField = ListField(listClass, "_items");
+    ScriptingFieldPtr sizeField = ListField(listClass, "_size");
+    ScriptingFieldPtr versionField = ListField(listClass, "_version");
+    if (itemsField == nullptr || sizeField == nullptr || versionField == nullptr)
+        Scripting::RaiseArgumentException("The result list is not a generic list.");
+
+    const int32_t count = static_cast<int32_t>(found.size());
+    ScriptingArrayPtr& items = FieldAt<ScriptingArrayPtr>(list, itemsField);
+    if (items == nullptr || Scripting::ArrayGetLength(items) < count)
+    {
+        ScriptingClassPtr arrayClass = Scripting::ClassFromType(Scripting::FieldGetType(itemsField));
+        ScriptingClassPtr elementClass =
+            arrayClass != nullptr ? Scripting::ClassGetElementType(arrayClass) : nullptr;
+        items = Scripting::ArrayNew(elementClass, count);
+    }
+    const int32_t length = Scripting::ArrayGetLength(items);
+    for (int32_t i = 0; i < length; ++i)
+        Scripting::ArraySetPointer(items, i,
+                                   i < count ? Scripting::GetOrCreateScriptingObject(found[i]) : nullptr);
+    FieldAt<int32_t>(list, sizeField) = count;
+    ++FieldAt<int32_t>(list, versionField);
+}
+} // namespace
+
+ScriptingObjectPtr QueryComponentsByScriptType(const ComponentQuery& query)
+{
+    if (query.type == nullptr)
+        Scripting::RaiseArgumentException("Type cannot be null.");
+    ScriptingClassPtr klass = Scripting::ClassFromTypeObject(query.type);
+    if (klass == nullptr || query.gameObject == nullptr)
+        return nullptr;
+
+    const Matcher matcher = ResolveMatcher(klass);
+    Search search(query, matcher);
+    search.Run();
+    dynamic_array<Torvo::Component*>& found = search.Found();
+
+    if (query.single)
+        return found.empty() ? nullptr : Scripting::GetOrCreateScriptingObject(found[0]);
+
+    if (query.resultList != nullptr)
+    {
+        FillResultList(query.resultList, found);
+        return nullptr;
+    }
+
+    ScriptingClassPtr elementClass = klass;
+    if (!query.elementTypeIsQueryType && GetCommonScriptingClasses().component != nullptr)
+        elementClass = GetCommonScriptingClasses().component;
+    const int32_t count = static_cast<int32_t>(found.size());
+    ScriptingArrayPtr array = Scripting::ArrayNew(elementClass, count);
+    for (int32_t i = 0; i < count; ++i)
+        Scripting::ArraySetPointer(array, i, Scripting::GetOrCreateScriptingObject(found[i]));
+    return reinterpret_cast<ScriptingObjectPtr>(array);
+}
+
+ScriptingObjectPtr GetComponentOfType(GameObject& gameObject, ScriptingObjectPtr type)
+{
+    ScriptingClassPtr klass = type != nullptr ? Scripting::ClassFromTypeObject(type) : nullptr;
+    ScriptingManager* manager = GetScriptingManagerPtr();
+    const int32_t classID =
+        klass != nullptr && manager != nullptr ? manager->ClassIDForScriptingClass(klass) : -1;
+    if (IsRegisteredClassID(classID))
+        return Scripting::GetOrCreateScriptingObject(gameObject.QueryComponentDerivedFrom(classID));
+
+    ComponentQuery query;
+    query.gameObject = &gameObject;
+    query.type = type;
+    query.single = true;
+    query.includeInactive = true;
+    query.direction = 0;
+    query.elementTypeIsQueryType = true;
+    return QueryComponentsByScriptType(query);
+}

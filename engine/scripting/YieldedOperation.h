@@ -1,0 +1,26 @@
+#pragma once
+// What a coroutine needs of an asynchronous operation it yielded: whether it is done, its one
+// completion callback, and its reference count. The player's AsyncOperation provides them; the player
+// installs them at start-up with InstallAsyncOperationYield (AsyncOperationYield.h). Until then a
+// yielded operation resumes the coroutine on the next frame.
+class Object;
+
+struct YieldedOperationFunctions
+{
+    typedef void (*Continuation)(Object* behaviour, void* userData);
+    typedef void (*Cleanup)(void* userData);
+
+    bool (*isDone)(void* operation);
+    bool (*hasCoroutineCallback)(void* operation);
+    void (*setCoroutineCallback)(void* operation, Continuation function, Object* behaviour, void* userData,
+                                 Cleanup cleanup);
+    // Drops the stored callback, running its cleanup but not the callback.
+    void (*cleanupCoroutine)(void* operation);
+    void (*addRef)(void* operation);
+    void (*release)(void* operation);
+};
+
+// Null removes them. The table is copied.
+void SetYieldedOperationFunctions(const YieldedOperationFunctions* functions);
+// Null while none are installed.
+const YieldedOperationFunctions* GetYieldedOperationFunctions();

@@ -1,0 +1,51 @@
+#include "engine/scripting/api/core/EngineApi.h"
+
+#include <mutex>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Attributes.h"
+#include "engine/scripting/api/core/BaseTypes.h"
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/MathRegistration.h"
+
+namespace TorvoEngine
+{
+namespace
+{
+rt::Image* g_image = nullptr;
+
+void RegisterAll()
+{
+    rt::Image* image = rt::ImageGetOrCreate("TorvoEngine.dll");
+    RegisterMathTypes(image);
+    RegisterObjectClasses(image);
+    RegisterGameObjectClasses(image);
+    RegisterTransformClasses(image);
+    RegisterBehaviourClasses(image);
+    RegisterLoggingClasses(image);
+    RegisterApplicationClasses(image);
+    RegisterBaseTypeClasses(image);
+    RegisterAttributeClasses(image);
+    rt::ImageSetupAll(image);
+    g_image = image;
+}
+} // namespace
+
+void RegisterEngineScriptingApi()
+{
+    static std::once_flag once;
+    std::call_once(once, RegisterAll);
+}
+
+void InstallEngineScriptingApi()
+{
+    rt::RuntimeAddStartupRegistration(&RegisterEngineScriptingApi);
+}
+
+rt::Image* EngineImage()
+{
+    return g_image;
+}
+} // namespace TorvoEngine

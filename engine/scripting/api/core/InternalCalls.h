@@ -1,0 +1,97 @@
+// Internal calls of the script-side engine classes, generated from InternalCalls.def: one id, one
+// full call name and one C++ signature per call, shared by the script side (which resolves and
+// calls) and the native side (which registers bodies). Each call has one slot, resolved by name on
+// first use and kept; while the runtime has no body under the name, every call raises
+// MissingMethodException carrying the full name. Slots are published with release and read with
+// acquire, so a slot resolved on one thread is safely used on another.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "engine/scripting/api/core/ApiEnums.h"
+#include "platform/runtime/Runtime.h"
+
+namespace rt
+{
+struct Exception;
+struct IEnumerator;
+} // namespace rt
+
+namespace TorvoEngine
+{
+struct Object;
+struct GameObject;
+struct Component;
+struct Transform;
+struct Behaviour;
+struct MonoBehaviour;
+struct ScriptableObject;
+struct Coroutine;
+struct TextAsset;
+struct AdvertisingIdentifierCallback;
+struct Vector3;
+struct Quaternion;
+struct Matrix4x4;
+struct Color;
+
+namespace icall
+{
+enum class Id : uint16_t
+{
+#define TORVO_ICALL(id, name, signature) id,
+#include "engine/scripting/api/core/InternalCalls.def"
+#undef TORVO_ICALL
+};
+
+inline constexpr int kCount = 0
+#define TORVO_ICALL(id, name, signature) +1
+#include "engine/scripting/api/core/InternalCalls.def"
+#undef TORVO_ICALL
+    ;
+
+template <Id I> struct Traits;
+#define TORVO_ICALL(id, name, signature)                                                                     \
+    template <> struct Traits<Id::id>                                                                        \
+    {                                                                                                        \
+        using Signature = signature;                                                                         \
+        static constexpr const char* kName = name;                                                           \
+    };
+#include "engine/scripting/api/core/InternalCalls.def"
+#undef TORVO_ICALL
+
+template <Id I> using FnPtr = std::add_pointer_t<typename Traits<I>::Signature>;
+
+// One slot per call name, indexed by id; 0 until resolved, never cleared.
+extern std::atomic<const void*> g_slots[kCount];
+
+// Resolves a slot by its name; raises MissingMethodException and leaves the slot at 0 when the
+// runtime has no body under the name.
+[[gnu::noinline]] const void* ResolveSlot(Id id);
+
+// The internal call `I` with its arguments: a load, a test and an indirect call once resolved.
+template <Id I, class... P> inline decltype(auto) Call(P&&... args)
+{
+    const void* fn = g_slots[static_cast<int>(I)].load(std::memory_order_acquire);
+    if (fn == nullptr) [[unlikely]]
+        fn = ResolveSlot(I);
+    return reinterpret_cast<FnPtr<I>>(const_cast<void*>(fn))(std::forward<P>(args)...);
+}
+
+const char* Name(Id id);
+bool IsResolved(Id id);
+// Parameters of the C++ signature (the receiver of an instance call included).
+int SignatureArity(Id id);
+
+// Native side: registers a body of exactly the call's signature under the call's name.
+template <Id I> void Register(FnPtr<I> body)
+{
+    rt::RegisterInternalCall(Traits<I>::kName, reinterpret_cast<const void*>(body));
+}
+// The names the runtime has no body for (empty once the native side registered everything).
+std::vector<const char*> ListUnregistered();
+} // namespace icall
+} // namespace TorvoEngine

@@ -1,0 +1,299 @@
+#include "engine/scripting/api/core/Transform.h"
+
+#include "engine/scripting/api/core/Logging.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TorvoEngine
+{
+using icall::Call;
+using icall::Id;
+
+Vector3 Transform::get_position()
+{
+    Vector3 value{};
+    Call<Id::Transform_INTERNAL_get_position>(this, &value);
+    return value;
+}
+
+void Transform::set_position(Vector3 value)
+{
+    Call<Id::Transform_INTERNAL_set_position>(this, &value);
+}
+
+Vector3 Transform::get_localPosition()
+{
+    Vector3 value{};
+    Call<Id::Transform_INTERNAL_get_localPosition>(this, &value);
+    return value;
+}
+
+void Transform::set_localPosition(Vector3 value)
+{
+    Call<Id::Transform_INTERNAL_set_localPosition>(this, &value);
+}
+
+Quaternion Transform::get_rotation()
+{
+    Quaternion value{};
+    Call<Id::Transform_INTERNAL_get_rotation>(this, &value);
+    return value;
+}
+
+void Transform::set_rotation(Quaternion value)
+{
+    Call<Id::Transform_INTERNAL_set_rotation>(this, &value);
+}
+
+Quaternion Transform::get_localRotation()
+{
+    Quaternion value{};
+    Call<Id::Transform_INTERNAL_get_localRotation>(this, &value);
+    return value;
+}
+
+void Transform::set_localRotation(Quaternion value)
+{
+    Call<Id::Transform_INTERNAL_set_localRotation>(this, &value);
+}
+
+Vector3 Transform::get_localScale()
+{
+    Vector3 value{};
+    Call<Id::Transform_INTERNAL_get_localScale>(this, &value);
+    return value;
+}
+
+void Transform::set_localScale(Vector3 value)
+{
+    Call<Id::Transform_INTERNAL_set_localScale>(this, &value);
+}
+
+void Transform::set_parent(Transform* value)
+{
+    // Only the exact class counts: classes derived from RectTransform reparent silently.
+    rt::Class* rectTransform = rt::ClassFromName("TorvoEngine", "RectTransform");
+    if (rectTransform != nullptr && rt::ObjectGetClass(this) == rectTransform)
+        Debug::LogWarning(
+            RT_STR("Parent of RectTransform is being set with parent property. Consider using the "
+                   "SetParent method instead, with the worldPositionStays argument set to false. "
+                   "This will retain local orientation and scale rather than world orientation "
+                   "and scale, which can prevent common UI scaling issues."),
+            this);
+    set_parentInternal(value);
+}
+
+Transform* Transform::get_parentInternal()
+{
+    return Call<Id::Transform_get_parentInternal>(this);
+}
+
+void Transform::set_parentInternal(Transform* value)
+{
+    Call<Id::Transform_set_parentInternal>(this, value);
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays)
+{
+    Call<Id::Transform_SetParent>(this, parent, worldPositionStays);
+}
+
+Matrix4x4 Transform::get_worldToLocalMatrix()
+{
+    Matrix4x4 value{};
+    Call<Id::Transform_INTERNAL_get_worldToLocalMatrix>(this, &value);
+    return value;
+}
+
+Matrix4x4 Transform::get_localToWorldMatrix()
+{
+    Matrix4x4 value{};
+    Call<Id::Transform_INTERNAL_get_localToWorldMatrix>(this, &value);
+    return value;
+}
+
+void Transform::Translate(Vector3 translation, Space relativeTo)
+{
+    const Vector3 p = get_position();
+    if (relativeTo == Space::Self)
+        set_position(p + TransformDirection(translation));
+    else
+        set_position(translation + p);
+}
+
+void Transform::Rotate(Vector3 eulerAngles, Space relativeTo)
+{
+    const Quaternion q = Quaternion::Euler(eulerAngles);
+    if (relativeTo == Space::Self)
+    {
+        set_localRotation(get_localRotation() * q);
+        return;
+    }
+    // Three reads, multiplied as R1 * (Inverse(R2) * q * R3): the order fixes the rounding.
+    const Quaternion r1 = get_rotation();
+    const Quaternion r2 = get_rotation();
+    const Quaternion r3 = get_rotation();
+    set_rotation(r1 * (Quaternion::Inverse(r2) * q * r3));
+}
+
+void Transform::Rotate(Vector3 axis, float angle, Space relativeTo)
+{
+    if (relativeTo == Space::Self)
+        axis = Deref(get_transform())->TransformDirection(axis);
+    RotateAroundInternal(axis, angle * kDeg2Rad);
+}
+
+void Transform::RotateAroundInternal(Vector3 axis, float angle)
+{
+    Call<Id::Transform_INTERNAL_CALL_RotateAroundInternal>(this, &axis, angle);
+}
+
+Vector3 Transform::TransformDirection(Vector3 direction)
+{
+    Vector3 result{};
+    Call<Id::Transform_INTERNAL_CALL_TransformDirection>(this, &direction, &result);
+    return result;
+}
+
+Vector3 Transform::InverseTransformDirection(Vector3 direction)
+{
+    Vector3 result{};
+    Call<Id::Transform_INTERNAL_CALL_InverseTransformDirection>(this, &direction, &result);
+    return result;
+}
+
+Vector3 Transform::TransformPoint(Vector3 position)
+{
+    Vector3 result{};
+    Call<Id::Transform_INTERNAL_CALL_TransformPoint>(this, &position, &result);
+    return result;
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 position)
+{
+    Vector3 result{};
+    Call<Id::Transform_INTERNAL_CALL_InverseTransformPoint>(this, &position, &result);
+    return result;
+}
+
+Transform* Transform::get_root()
+{
+    return Call<Id::Transform_get_root>(this);
+}
+
+int32_t Transform::get_childCount()
+{
+    return Call<Id::Transform_get_childCount>(this);
+}
+
+void Transform::SetAsFirstSibling()
+{
+    Call<Id::Transform_SetAsFirstSibling>(this);
+}
+
+void Transform::SetAsLastSibling()
+{
+    Call<Id::Transform_SetAsLastSibling>(this);
+}
+
+Transform* Transform::Find(rt::String* name)
+{
+    return Call<Id::Transform_Find>(this, name);
+}
+
+bool Transform::IsChildOf(Transform* parent)
+{
+    return Call<Id::Transform_IsChildOf>(this, parent);
+}
+
+Transform* Transform::GetChild(int32_t index)
+{
+    return Call<Id::Transform_GetChild>(this, index);
+}
+
+rt::IEnumerator* Transform::GetEnumerator()
+{
+    return reinterpret_cast<rt::IEnumerator*>(rt::NewObject<TransformEnumerator>(this));
+}
+
+rt::Object* TransformEnumerator::get_Current()
+{
+    return Deref(outer)->GetChild(currentIndex);
+}
+
+bool TransformEnumerator::MoveNext()
+{
+    const int32_t count = Deref(outer)->get_childCount();
+    return ++currentIndex < count;
+}
+
+void RegisterTransformClasses(rt::Image* image)
+{
+    using namespace rt;
+    constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final;
+    using T = Transform;
+    ClassBuilder<Space>(image, "TorvoEngine", "Space")
+        .value("World", Space::World)
+        .value("Self", Space::Self);
+    ClassBuilder<T, Component>(image, "TorvoEngine", "Transform")
+        .implements<IEnumerable>()
+        .method<&T::get_position>("get_position")
+        .method<&T::set_position>("set_position")
+        .method<&T::get_localPosition>("get_localPosition")
+        .method<&T::set_localPosition>("set_localPosition")
+        .method<&T::get_rotation>("get_rotation")
+        .method<&T::set_rotation>("set_rotation")
+        .method<&T::get_localRotation>("get_localRotation")
+        .method<&T::set_localRotation>("set_localRotation")
+        .method<&T::get_localScale>("get_localScale")
+        .method<&T::set_localScale>("set_localScale")
+        .method<&T::get_eulerAngles>("get_eulerAngles")
+        .method<&T::set_eulerAngles>("set_eulerAngles")
+        .method<&T::get_localEulerAngles>("get_localEulerAngles")
+        .method<&T::set_localEulerAngles>("set_localEulerAngles")
+        .method<&T::get_right>("get_right")
+        .method<&T::get_up>("get_up")
+        .method<&T::get_forward>("get_forward")
+        .method<&T::get_parent>("get_parent")
+        .method<&T::set_parent>("set_parent")
+        .method<&T::get_parentInternal>("get_parentInternal", MethodAttr::Private)
+        .method<&T::set_parentInternal>("set_parentInternal", MethodAttr::Private)
+        .method<static_cast<void (T::*)(T*)>(&T::SetParent)>("SetParent")
+        .method<static_cast<void (T::*)(T*, bool)>(&T::SetParent)>("SetParent")
+        .method<&T::get_worldToLocalMatrix>("get_worldToLocalMatrix")
+        .method<&T::get_localToWorldMatrix>("get_localToWorldMatrix")
+        .method<static_cast<void (T::*)(Vector3, Space)>(&T::Translate)>("Translate")
+        .method<static_cast<void (T::*)(Vector3)>(&T::Translate)>("Translate")
+        .method<static_cast<void (T::*)(float, float, float, Space)>(&T::Translate)>("Translate")
+        .method<static_cast<void (T::*)(float, float, float)>(&T::Translate)>("Translate")
+        .method<static_cast<void (T::*)(Vector3, Space)>(&T::Rotate)>("Rotate")
+        .method<static_cast<void (T::*)(Vector3)>(&T::Rotate)>("Rotate")
+        .method<static_cast<void (T::*)(Vector3, float, Space)>(&T::Rotate)>("Rotate")
+        .method<static_cast<void (T::*)(Vector3, float)>(&T::Rotate)>("Rotate")
+        .method<&T::RotateAroundInternal>("RotateAroundInternal", MethodAttr::Private)
+        .method<&T::TransformDirection>("TransformDirection")
+        .method<&T::InverseTransformDirection>("InverseTransformDirection")
+        .method<&T::TransformPoint>("TransformPoint")
+        .method<static_cast<Vector3 (T::*)(Vector3)>(&T::InverseTransformPoint)>("InverseTransformPoint")
+        .method<static_cast<Vector3 (T::*)(float, float, float)>(&T::InverseTransformPoint)>(
+            "InverseTransformPoint")
+        .method<&T::get_root>("get_root")
+        .method<&T::get_childCount>("get_childCount")
+        .method<&T::SetAsFirstSibling>("SetAsFirstSibling")
+        .method<&T::SetAsLastSibling>("SetAsLastSibling")
+        .method<&T::Find>("Find")
+        .method<&T::FindChild>("FindChild")
+        .method<&T::IsChildOf>("IsChildOf")
+        .method<&T::GetChild>("GetChild")
+        .method<&T::GetEnumerator>("GetEnumerator", V);
+    ClassBuilder<TransformEnumerator>(image, "TorvoEngine", "Enumerator",
+                                      TypeAttr::NestedPublic | TypeAttr::Sealed)
+        .nestedIn<Transform>()
+        .implements<IEnumerator>()
+        .field("outer", &TransformEnumerator::outer, FieldAttr::Private)
+        .field("currentIndex", &TransformEnumerator::currentIndex, FieldAttr::Private)
+        .constructor<&TransformEnumerator::Ctor>()
+        .method<&TransformEnumerator::get_Current>("get_Current", V)
+        .method<&TransformEnumerator::MoveNext>("MoveNext", V)
+        .method<&TransformEnumerator::Reset>("Reset", V);
+}
+} // namespace TorvoEngine

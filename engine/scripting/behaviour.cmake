@@ -1,0 +1,20 @@
+# Script invocations, script components (behaviours), their messages and repeating invokes.
+torvo_sources(TARGET engine_scripting SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptingArguments.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptingInvocation.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MonoBehaviour.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/RepeatingInvoke.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/YieldedOperation.cpp)
+
+torvo_test(NAME engine_scripting_behaviour_tests LABEL unit NO_MAIN
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/BehaviourTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/BehaviourTestClasses.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/BehaviourTestSupport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/InvocationTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/LifecycleTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/MessageTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/RepeatingInvokeTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/TransferTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/AsyncYieldTests.cpp
+  DEPS engine_scripting)

@@ -1,0 +1,20 @@
+# The script manager and script assets: runtime start, MonoManager, the scripting manager's class
+# tables, MonoScript and its script caches, object reference transfer.
+torvo_sources(TARGET engine_scripting SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptingManager.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MonoManager.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MonoScript.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MonoScriptCache.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ObjectReferenceTransfer.cpp)
+
+torvo_test(NAME engine_scripting_scriptmanager_tests LABEL unit NO_MAIN
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/ScriptManagerTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/ScriptManagerTestClasses.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/ScriptingManagerTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/MonoScriptCacheTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/MonoManagerTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/ObjectReferenceTransferTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/MonoScriptTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
+  DEPS engine_scripting platform_runtime_lib)

@@ -1,0 +1,286 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/scripting/BehaviourModules.h"
+#include "engine/scripting/Coroutine.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoScriptCache.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/tests/behaviour/BehaviourTestClasses.h"
+#include "engine/scripting/tests/behaviour/BehaviourTestSupport.h"
+
+using namespace bhtest;
+using testing::ElementsAre;
+
+namespace
+{
+// The frame in which a call was recorded (0: before the first frame), -1 when absent.
+int FrameOf(const std::string& call)
+{
+    int frame = 0;
+    for (const std::string& c : Calls())
+    {
+        if (c.rfind("frame ", 0) == 0)
+            frame = std::stoi(c.substr(6));
+        else if (c == call)
+            return frame;
+    }
+    return -1;
+}
+
+class LifecycleTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Recorder::s_throwInAwake = false;
+        Recorder::s_destroyInOnDisable = false;
+    }
+    void TearDown() override
+    {
+        Recorder::s_throwInAwake = false;
+        Recorder::s_destroyInOnDisable = false;
+    }
+    World m_World;
+};
+} // namespace
+
+TEST_F(LifecycleTest, EnabledBehaviourRunsAwakeEnableStartThenUpdates)
+{
+    GameObject* go = NewGameObject("Enabled");
+    MonoBehaviour* mb = AddScript(*go, "Recorder");
+    ASSERT_NE(mb->GetInstance(), nullptr);
+    EXPECT_EQ(mb->GetScriptKind(), 0);
+    EXPECT_THAT(Calls(), ElementsAre("Recorder.Awake", "Recorder.OnEnable"));
+    m_World.Frame();
+    m_World.Frame();
+    EXPECT_THAT(Calls(),
+                ElementsAre("Recorder.Awake", "Recorder.OnEnable", "frame 1", "Recorder.Start",
+                            "Recorder.FixedUpdate", "Recorder.Update", "Recorder.LateUpdate", "frame 2",
+                            "Recorder.FixedUpdate", "Recorder.Update", "Recorder.LateUpdate"));
+    ClearCalls();
+    DestroyGameObject(go);
+    EXPECT_THAT(Calls(),
+                ElementsAre("Recorder.OnDisable", "Recorder.OnDisableINTERNAL", "Recorder.OnDestroy"));
+}
+
+TEST_F(LifecycleTest, DisabledBehaviourGetsAwakeOnlyUntilEnabled)
+{
+    GameObject* go = NewGameObject("Disabled");
+    MonoBehaviour* mb = AddScript(*go, "Recorder", false);
+    EXPECT_THAT(Calls(), ElementsAre("Recorder.Awake"));
+    m_World.Frame();
+    EXPECT_THAT(Calls(), ElementsAre("Recorder.Awake", "frame 1"));
+
+    ClearCalls();
+    mb->SetEnabled(true);
+    m_World.Frame();
+    EXPECT_THAT(Calls(), ElementsAre("Recorder.OnEnable", "frame 2", "Recorder.Start", "Recorder.FixedUpdate",
+                                     "Recorder.Update", "Recorder.LateUpdate"));
+
+    // Off and on again: OnEnable twice in all, OnDisable once, Awake and Start once.
+    ClearCalls();
+    mb->SetEnabled(false);
+    mb->SetEnabled(true);
+    m_World.Frame();
+    EXPECT_THAT(Calls(),
+                ElementsAre("Recorder.OnDisable", "Recorder.OnDisableINTERNAL", "Recorder.OnEnable",
+                            "frame 3", "Recorder.FixedUpdate", "Recorder.Update", "Recorder.LateUpdate"));
+    DestroyGameObject(go);
+}
+
+TEST_F(LifecycleTest, InactiveGameObjectDefersAwake)
+{
+    GameObject* go = NewGameObject("Inactive", false);
+    MonoBehaviour* mb = AddScript(*go, "Recorder");
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_FALSE(mb->IsAwakeCalled());
+    go->Activate();
+    EXPECT_THAT(Calls(), ElementsAre("Recorder.Awake", "Recorder.OnEnable"));
+    DestroyGameObject(go);
+}
+
+TEST_F(LifecycleTest, ThrowingAwakeDisablesAndIsLoggedWhileTheFrameGoesOn)
+{
+    LogSink sink;
+    GameObject* go = NewGameObject("Thrower");
+    Recorder::s_throwInAwake = true;
+    MonoBehaviour* bad = AddScript(*go, "Recorder");
+    Recorder::s_throwInAwake = false;
+    GameObject* other = NewGameObject("Other");
+    AddScript(*other, "Recorder");
+
+    EXPECT_FALSE(bad->GetEnabled());
+    EXPECT_FALSE(bad->IsAddedToManager());
+    ASSERT_EQ(sink.m_Exceptions.size(), 1u);
+    const LogSink::Entry& e = sink.m_Exceptions[0];
+    EXPECT_NE(e.message.find("awake failed on purpose"), std::string::npos) << e.message;
+    EXPECT_NE(e.stackTrace.find("Awake"), std::string::npos) << e.stackTrace;
+    EXPECT_EQ(e.mode, 0x20104u);
+    EXPECT_EQ(e.instanceID, bad->GetInstanceID());
+
+    ClearCalls();
+    m_World.Frame();
+    // Only the healthy behaviour runs; the failed one never gets OnEnable or Start.
+    EXPECT_EQ(CallsWith("Recorder.Update").size(), 1u);
+    EXPECT_EQ(CallsWith("Recorder.Start").size(), 1u);
+    DestroyGameObject(go);
+    DestroyGameObject(other);
+}
+
+TEST_F(LifecycleTest, DestroyedInOnDisableStopsTheRemoval)
+{
+    GameObject* go = NewGameObject("SelfDestroy");
+    MonoBehaviour* mb = AddScript(*go, "Recorder");
+    const int32_t id = mb->GetInstanceID();
+    ClearCalls();
+    Recorder::s_destroyInOnDisable = true;
+    mb->SetEnabled(false);
+    Recorder::s_destroyInOnDisable = false;
+    EXPECT_EQ(Object::IDToPointer(id), nullptr);
+    EXPECT_THAT(CallsWith("Recorder.OnDisable"), ElementsAre("Recorder.OnDisable"));
+    EXPECT_TRUE(CallsWith("Recorder.OnDisableINTERNAL").empty());
+    m_World.Frame();
+    EXPECT_TRUE(CallsWith("Recorder.Update").empty());
+    DestroyGameObject(go);
+}
+
+TEST_F(LifecycleTest, SecondDestroyNotificationIsRefused)
+{
+    LogSink sink;
+    GameObject* go = NewGameObject("Twice");
+    MonoBehaviour* mb = AddScript(*go, "Recorder");
+    ClearCalls();
+    mb->WillDestroy();
+    mb->WillDestroy();
+    EXPECT_THAT(Calls(), ElementsAre("Recorder.OnDestroy"));
+    EXPECT_EQ(sink.Count("DestroyImmediate should not be called on the same game object when destroying a "
+                         "MonoBehaviour"),
+              1);
+    DestroyGameObject(go);
+}
+
+TEST_F(LifecycleTest, MainBeforeStartAndEveryWaitInItsFrame)
+{
+    GameObject* go = NewGameObject("Waiter");
+    MonoBehaviour* mb = AddScript(*go, "Waiter");
+    ASSERT_NE(mb->GetMethod(kScriptMessageCoroutineStart).method, nullptr);
+    // Another coroutine of the behaviour that ends at 0.85 s; Start waits for it last.
+    Waiter::s_other = reinterpret_cast<ScriptCoroutine*>(mb->StartCoroutineManaged("Other", nullptr));
+    ASSERT_NE(Waiter::s_other, nullptr);
+
+    for (int i = 0; i < 10; ++i)
+        m_World.Frame(0.1f);
+
+    EXPECT_LT(FrameOf("Waiter.Main"), 2);
+    const std::vector<std::string> start = CallsWith("Waiter.");
+    const auto at = [&](const char* s) { return std::find(start.begin(), start.end(), s) - start.begin(); };
+    EXPECT_LT(at("Waiter.Main"), at("Waiter.Start step 0"));
+    EXPECT_LT(at("Waiter.Start step 0"), at("Waiter.Update"));
+    EXPECT_EQ(FrameOf("Waiter.Start step 0"), 1);
+    EXPECT_EQ(FrameOf("Waiter.Start after null"), 2);
+    // 0.25 s from 0.2 s: due at 0.45, the first frame at or after it is frame 5.
+    EXPECT_EQ(FrameOf("Waiter.Start after seconds"), 5);
+    EXPECT_EQ(FrameOf("Waiter.Start after fixed"), 6);
+    EXPECT_EQ(FrameOf("Waiter.Start after end of frame"), 6);
+    // The end-of-frame step comes after that frame's updates.
+    {
+        int frame6Update = -1, endOfFrame = -1, i = 0, frame = 0;
+        for (const std::string& c : Calls())
+        {
+            if (c.rfind("frame ", 0) == 0)
+                frame = std::stoi(c.substr(6));
+            if (frame == 6 && c == "Waiter.Update" && frame6Update < 0)
+                frame6Update = i;
+            if (c == "Waiter.Start after end of frame")
+                endOfFrame = i;
+            ++i;
+        }
+        EXPECT_LT(frame6Update, endOfFrame);
+    }
+    // Other started at 0.0 s: due at 0.75, reached in frame 8; Start resumes in the same pass.
+    EXPECT_EQ(FrameOf("Waiter.Other end"), 8);
+    EXPECT_EQ(FrameOf("Waiter.Start after other"), 8);
+    EXPECT_FALSE(mb->m_ActiveCoroutines.IsInList());
+    // The script-side Coroutine object's finalisation gives the record back.
+    Coroutine::ReleaseFromScript(static_cast<Coroutine*>(Waiter::s_other->m_Ptr));
+    Waiter::s_other = nullptr;
+    DestroyGameObject(go);
+}
+
+TEST_F(LifecycleTest, ScriptableObjectKindAwakesAndEnablesWithoutGameObject)
+{
+    MonoBehaviour* data = CreateObjectOfClass<MonoBehaviour>();
+    data->Reset();
+    data->SetScriptByClass(Scripting::ClassFromName("Tests", "DataScript"));
+    ASSERT_NE(data->GetInstance(), nullptr);
+    EXPECT_EQ(data->GetScriptKind(), 1);
+    EXPECT_TRUE(data->IsScriptableObjectKind());
+    data->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+    EXPECT_THAT(Calls(), ElementsAre("Data.Awake", "Data.OnEnable"));
+    data->SetName("Asset");
+    EXPECT_STREQ(data->GetName(), "Asset");
+    ClearCalls();
+    data->WillDestroy();
+    EXPECT_THAT(Calls(), ElementsAre("Data.OnDisable", "Data.OnDestroy"));
+    Object::DeleteInstance(data);
+}
+
+TEST_F(LifecycleTest, InvalidScriptClassWarnsAndMakesNoInstance)
+{
+    LogSink sink;
+    GameObject* go = NewGameObject("Invalid");
+    MonoBehaviour* mb = AddScript(*go, "NotAScript");
+    EXPECT_EQ(mb->GetInstance(), nullptr);
+    EXPECT_EQ(mb->GetScriptKind(), -2);
+    EXPECT_EQ(
+        sink.Count(
+            "The class named 'Tests.NotAScript' is not derived from MonoBehaviour or ScriptableObject!"),
+        1);
+    m_World.Frame();
+    DestroyGameObject(go);
+}
+
+TEST_F(LifecycleTest, AnimatedEnabledFlagAndReset)
+{
+    GameObject* go = NewGameObject("Animated");
+    MonoBehaviour* mb = AddScript(*go, "Receiver");
+    EXPECT_EQ(MonoBehaviour::GetEnabledAsFloat(*mb), 1.0f);
+    MonoBehaviour::SetEnabledFromFloat(*mb, 0.0005f);
+    EXPECT_FALSE(mb->GetEnabled());
+    EXPECT_EQ(MonoBehaviour::GetEnabledAsFloat(*mb), 0.0f);
+    MonoBehaviour::SetEnabledFromFloat(*mb, -1.0f);
+    EXPECT_TRUE(mb->GetEnabled());
+    // Reset runs only while the world is not playing.
+    ClearCalls();
+    mb->CompleteReset();
+    EXPECT_TRUE(CallsWith("Receiver.Reset").empty());
+    SetWorldPlayingQuery([] { return false; });
+    mb->CompleteReset();
+    SetWorldPlayingQuery(nullptr);
+    EXPECT_EQ(CallsWith("Receiver.Reset").size(), 1u);
+    DestroyGameObject(go);
+}
+
+TEST_F(LifecycleTest, StartIsADelayedCallCancelledByRemoval)
+{
+    GameObject* go = NewGameObject("Delayed");
+    MonoBehaviour* mb = AddScript(*go, "Recorder");
+    DelayedCallManager* manager = GetDelayedCallManagerPtr();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->HasDelayedCall(mb->GetInstanceID(), &MonoBehaviour::CallDelayedStartCallback,
+                                        nullptr, nullptr));
+    mb->SetEnabled(false);
+    EXPECT_FALSE(manager->HasDelayedCall(mb->GetInstanceID(), &MonoBehaviour::CallDelayedStartCallback,
+                                         nullptr, nullptr));
+    // Enabled again before any frame: Start is scheduled anew and runs once.
+    mb->SetEnabled(true);
+    m_World.Frame();
+    m_World.Frame();
+    EXPECT_EQ(CallsWith("Recorder.Start").size(), 1u);
+    DestroyGameObject(go);
+}

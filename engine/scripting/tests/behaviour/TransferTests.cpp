@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoScript.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/tests/behaviour/BehaviourTestClasses.h"
+#include "engine/scripting/tests/behaviour/BehaviourTestSupport.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
+
+using namespace bhtest;
+
+TEST(MonoBehaviourTransfer, ScriptReferenceAndNameFollowTheBehaviourFields)
+{
+    World world;
+    MonoScript* script = MonoScript::CreateForClass(Scripting::ClassFromName("Tests", "Receiver"));
+    ASSERT_NE(script, nullptr);
+    GameObject* go = NewGameObject("Source");
+    MonoBehaviour* source = AddScript(*go, "Receiver");
+    EXPECT_EQ(source->GetScript().GetInstanceID(), script->GetInstanceID());
+
+    TypeTree tree;
+    GenerateTypeTree(*source, "MonoBehaviour", tree);
+    std::vector<std::string> names;
+    std::string scriptType, nameType;
+    for (uint32_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        TypeTreeIterator it(&tree, i);
+        if (it->m_Depth != 1)
+            continue;
+        names.push_back(it.Name());
+        if (names.back() == "m_Script")
+            scriptType = it.Type();
+        if (names.back() == "m_Name")
+            nameType = it.Type();
+    }
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names[names.size() - 3], "m_Enabled");
+    EXPECT_EQ(names[names.size() - 2], "m_Script");
+    EXPECT_EQ(names[names.size() - 1], "m_Name");
+    EXPECT_EQ(scriptType, "PPtr<MonoScript>");
+    EXPECT_EQ(nameType, "string");
+
+    // Reading the stream sets the script, which creates the instance.
+    dynamic_array<uint8_t> bytes;
+    ASSERT_TRUE(SerializeObjectToBytes(*source, bytes, 0));
+    MonoBehaviour* copy = CreateObjectOfClass<MonoBehaviour>();
+    copy->Reset();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*copy, bytes, 0));
+    EXPECT_EQ(copy->GetScript().GetInstanceID(), script->GetInstanceID());
+    ASSERT_NE(copy->GetInstance(), nullptr);
+    EXPECT_EQ(copy->GetScriptClassName(), "Receiver");
+    EXPECT_EQ(copy->GetScriptFullClassName(), "Tests.Receiver");
+
+    Object::DeleteInstance(copy);
+    DestroyGameObject(go);
+    Object::DeleteInstance(script);
+}
