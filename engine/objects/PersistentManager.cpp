@@ -6,10 +6,17 @@
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/FileOperations.h"
+#include "engine/files/FileSystem.h"
 #include "engine/objects/AwakeFromLoadQueue.h"
+#include "engine/objects/BuiltinResources.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/Object.h"
+#include "engine/objects/PathNamePersistentManager.h"
+#include "engine/objects/PreloadData.h"
 #include "engine/objects/SerializedFile.h"
+#include "engine/serialize/FileCacherRead.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 namespace
@@ -28,10 +35,69 @@ std::string Lowered(const std::string& text)
     return out;
 }
 
-bool FileExists(const std::string& path)
+// Through the file system's handlers when it exists (archives, memory files), else the local file.
+bool PlainFileExists(const std::string& path)
 {
+    if (path.empty())
+        return false;
+    if (GetFileSystem() != nullptr)
+        return ::FileExists(path.c_str());
     struct stat info;
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Engine object files are read through the asynchronous read manager once it and the file system
+// exist; before that (and for files the file system does not know) the cacher reads directly.
+bool AsyncBackendOpen(const char* path, size_t* length)
+{
+    if (GetAsyncReadManagerPtr() == nullptr || GetFileSystem() == nullptr || !::FileExists(path))
+        return false;
+    *length = (size_t)GetFileLength(path);
+    return true;
+}
+
+void* AsyncBackendRequest(const char* path, void* buffer, size_t offset, size_t size)
+{
+    AsyncReadCommand* command = new AsyncReadCommand();
+    command->path = path;
+    command->buffer = buffer;
+    command->offset = offset;
+    command->size = size;
+    if (AsyncReadManager* manager = GetAsyncReadManagerPtr())
+        manager->Request(*command);
+    else
+        command->status = kAsyncReadFailed;
+    return command;
+}
+
+bool AsyncBackendWait(void* handle)
+{
+    AsyncReadCommand* command = static_cast<AsyncReadCommand*>(handle);
+    if (command->status == kAsyncReadPending)
+    {
+        if (AsyncReadManager* manager = GetAsyncReadManagerPtr())
+            manager->WaitForCompletion(*command);
+    }
+    const bool read = command->status == kAsyncReadDone;
+    delete command;
+    return read;
+}
+
+const FileCacherReadBackend kAsyncBackend = {&AsyncBackendOpen, &AsyncBackendRequest, &AsyncBackendWait};
+
+bool HasParentComponent(const std::string& name)
+{
+    size_t start = 0;
+    while (start <= name.size())
+    {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos)
+            end = name.size();
+        if (end - start == 2 && name.compare(start, 2, "..") == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
 }
 
 // Names taken from a file's external list are outside input: only relative names without ".."
@@ -40,17 +106,17 @@ bool IsSafeRelativeName(const std::string& name)
 {
     if (name.empty() || name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))
         return false;
-    size_t start = 0;
-    while (start <= name.size())
-    {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos)
-            end = name.size();
-        if (name.compare(start, end - start, "..") == 0 && end - start == 2)
-            return false;
-        start = end + 1;
-    }
-    return true;
+    return !HasParentComponent(name);
+}
+
+// A name served by a handler mounted in the file system (an archive, the memory files), not the
+// local disk.
+bool IsMountedName(const std::string& name)
+{
+    FileSystem* fileSystem = GetFileSystem();
+    return fileSystem != nullptr && !HasParentComponent(name) &&
+           fileSystem->FindHandler(name.c_str()) != fileSystem->GetRootHandler() &&
+           fileSystem->IsAbsolute(name.c_str());
 }
 
 // The objects' file provider of the managers (global managers, preload data).
@@ -61,8 +127,12 @@ public:
     {
         return GetPersistentManager().PathAndPathIdToInstanceId(path, pathID);
     }
-    // Preload data objects are not built yet: their asset list is unknown and yields no IDs.
-    void CollectPreloadDataAssets(Object&, std::vector<int32_t>&) override {}
+    void CollectPreloadDataAssets(Object& preloadData, std::vector<int32_t>& instanceIDs) override
+    {
+        if (PreloadData* data = dynamic_instanceID_cast<PreloadData>(&preloadData))
+            for (const PPtr<Object>& asset : data->m_Assets)
+                instanceIDs.push_back(asset.GetInstanceID());
+    }
     void LoadObjectsThreaded(const std::vector<int32_t>& instanceIDs) override
     {
         PersistentManager& manager = GetPersistentManager();
@@ -156,16 +226,26 @@ PersistentManager::PersistentManager()
 
 PersistentManager::~PersistentManager()
 {
+    ReleaseAllSlots();
+    for (auto& item : m_ActivationQueue)
+        if (item.second.object != nullptr)
+            Object::DeleteUnregistered(item.second.object);
+    m_ActivationQueue.clear();
+    ClearSafeBinaryConversions();
+}
+
+void PersistentManager::ReleaseAllSlots()
+{
     for (size_t i = 0; i < m_Streams.size(); ++i)
         ReleaseSlot((int32_t)i, true);
-    ClearSafeBinaryConversions();
 }
 
 void InitPersistentManager()
 {
     if (s_Manager != nullptr)
         return;
-    s_Manager = new PersistentManager();
+    s_Manager = new PathNamePersistentManager();
+    SetFileCacherReadBackend(&kAsyncBackend);
     SetPersistentObjectProvider(s_Manager);
     SetManagerFileProvider(&s_FileProvider);
 }
@@ -175,10 +255,13 @@ void CleanupPersistentManager()
     if (s_Manager == nullptr)
         return;
     SetPersistentObjectProvider(nullptr);
+    SetFileCacherReadBackend(nullptr);
     if (GetManagerFileProvider() == &s_FileProvider)
         SetManagerFileProvider(nullptr);
     delete s_Manager;
     s_Manager = nullptr;
+    // The read manager served the files; it goes with them.
+    ReleaseAsyncReadManager();
 }
 
 PersistentManager* GetPersistentManagerPtr()
@@ -194,46 +277,12 @@ PersistentManager& GetPersistentManager()
 // ---------------------------------------------------------------------------------------------------
 // Path names
 
-int32_t PersistentManager::InsertPathName(const std::string& path, bool create)
+int32_t PersistentManager::AddStreamSlot()
 {
-    ScopedMutexLock lock(m_Mutex);
-    const std::string key = Lowered(path);
-    auto it = m_PathToIndex.find(key);
-    if (it != m_PathToIndex.end())
-        return it->second;
-    if (!create)
-        return -1;
-    const int32_t index = (int32_t)m_PathNames.size();
-    m_PathToIndex.emplace(key, index);
-    m_PathNames.push_back(path);
     m_Streams.emplace_back();
     m_GlobalToLocal.emplace_back();
     m_LocalToGlobal.emplace_back();
-    return index;
-}
-
-int32_t PersistentManager::InsertExternalReference(const ExternalReference& reference, bool create)
-{
-    ScopedMutexLock lock(m_Mutex);
-    const bool known = m_PathToIndex.count(Lowered(reference.pathName)) != 0;
-    const int32_t index = InsertPathName(reference.pathName, create);
-    if (index >= 0 && !known)
-        m_Streams[(size_t)index].nameFromFile = true;
-    return index;
-}
-
-std::string PersistentManager::GetPathName(int32_t index) const
-{
-    if (index < 0 || (size_t)index >= m_PathNames.size())
-        return std::string();
-    return m_PathNames[(size_t)index];
-}
-
-ExternalReference PersistentManager::GetExternalReference(int32_t index) const
-{
-    ExternalReference reference;
-    reference.pathName = GetPathName(index);
-    return reference;
+    return (int32_t)m_Streams.size() - 1;
 }
 
 void PersistentManager::SetPathRemap(const std::string& path, const std::string& realPath)
@@ -246,14 +295,27 @@ void PersistentManager::SetPathRemap(const std::string& path, const std::string&
         m_PathRemap.emplace(key, realPath);
 }
 
+std::string PersistentManager::RemapPath(const std::string& path)
+{
+    ScopedMutexLock lock(m_Mutex);
+    StreamEntry plain;
+    return RealPathOf(plain, path);
+}
+
 std::string PersistentManager::RealPathOf(const StreamEntry& entry, const std::string& name) const
 {
     auto remap = m_PathRemap.find(Lowered(name));
     if (remap != m_PathRemap.end())
         return remap->second;
+    // Names from a file's external list resolve below the data folder or inside mounted archives.
+    if (entry.nameFromFile && IsMountedName(name))
+        return name;
     if (entry.nameFromFile && !IsSafeRelativeName(name))
         return std::string();
     if (m_DataFolder.empty() || name[0] == '/')
+        return name;
+    // A name the file system calls absolute ("mem:/...", mounted prefixes) is opened as it is.
+    if (!entry.nameFromFile && GetFileSystem() != nullptr && GetFileSystem()->IsAbsolute(name.c_str()))
         return name;
     return m_DataFolder + "/" + name;
 }
@@ -287,14 +349,14 @@ PersistentManager::StreamEntry& PersistentManager::GetSerializedFile(int32_t ind
     if (name.empty())
         return entry;
     const std::string realPath = RealPathOf(entry, name);
-    if (!FileExists(realPath))
+    if (!PlainFileExists(realPath))
         return entry;
-    const std::string lowered = Lowered(name);
-    const uint32_t options =
-        lowered == "library/torvo default resources" || lowered == "library/torvo editor resources"
-            ? kBuiltinResourcesOption
-            : 0;
+    const uint32_t options = IsBuiltinResourcesPath(name) ? kBuiltinResourcesOption : 0;
     SerializedFile* file = new SerializedFile();
+    // Companion files named by the path with ".resG" and ".res", read whole.
+    ResourceFileImage* images[kResourceImageCount] = {ResourceFileImage::Load(realPath + ".resG"),
+                                                      ResourceFileImage::Load(realPath + ".res"), nullptr};
+    file->SetResourceImages(images);
     entry.loadResult = file->Open(realPath.c_str(), kCacheBlockSize, options, 0, -1);
     if (entry.loadResult != 0)
     {
@@ -368,7 +430,8 @@ void PersistentManager::ReleaseSlot(int32_t index, bool freeDestroyedList)
     {
         entry.externalStream = false;
         ScopedMutexLock lock(m_ExternalStreamMutex);
-        m_ExternalStreamPaths.erase(GetPathName(index));
+        m_ExternalStreamPaths.erase(entry.externalPathName);
+        entry.externalPathName.clear();
     }
 }
 
@@ -406,7 +469,7 @@ bool PersistentManager::LoadExternalStream(const std::string& pathName, const st
         TORVO_ERROR("Tryng to load a stream which is already loaded.");
         return false;
     }
-    if (!FileExists(realPath))
+    if (!PlainFileExists(realPath))
         return false;
     SerializedFile* file = new SerializedFile();
     entry.loadResult = file->Open(realPath.c_str(), kCacheBlockSize, options, baseOffset, length);
@@ -417,6 +480,7 @@ bool PersistentManager::LoadExternalStream(const std::string& pathName, const st
     }
     entry.file = file;
     entry.externalStream = true;
+    entry.externalPathName = pathName;
     RegisterExternals(index);
     ScopedMutexLock external(m_ExternalStreamMutex);
     m_ExternalStreamPaths.insert(pathName);
@@ -562,14 +626,7 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     m_LoadingFileIndex = -1;
     object.AfterRead();
     object.AfterLoad(kDidLoadFromDisk);
-    bool empty = false;
-    while (!empty)
-    {
-        LoadPendingObjects();
-        IntegrateAllThreadedObjects();
-        ScopedMutexLock integration(m_IntegrationMutex);
-        empty = m_ActivationQueue.empty();
-    }
+    LoadRemainingAndIntegrate();
     return true;
 }
 
@@ -713,7 +770,7 @@ PersistentManager::ActivationEntry* PersistentManager::CreateActivationEntry(Ser
 }
 
 void PersistentManager::ReadIntoEntry(int32_t index, SerializedFile& file, int64_t pathID, int32_t instanceID,
-                                      bool persistent)
+                                      bool persistent, LoadProgress* progress)
 {
     ActivationEntry* entry = CreateActivationEntry(file, pathID, instanceID, true);
     if (entry == nullptr)
@@ -735,6 +792,8 @@ void PersistentManager::ReadIntoEntry(int32_t index, SerializedFile& file, int64
         it->second.readByTypeTree = byTypeTree;
         it->second.readComplete = true;
     }
+    if (progress != nullptr)
+        progress->ObjectRead(*object);
 }
 
 Object* PersistentManager::ReadObjectIntoQueue(int32_t instanceID)
@@ -752,7 +811,7 @@ Object* PersistentManager::ReadObjectIntoQueue(int32_t instanceID)
     SerializedFile* file = GetFileContaining(key.serializedFileIndex, key.pathID);
     if (file == nullptr)
         return nullptr;
-    ReadIntoEntry(key.serializedFileIndex, *file, key.pathID, instanceID, true);
+    ReadIntoEntry(key.serializedFileIndex, *file, key.pathID, instanceID, true, nullptr);
     ScopedMutexLock integration(m_IntegrationMutex);
     auto it = m_ActivationQueue.find(instanceID);
     return it != m_ActivationQueue.end() ? it->second.object : nullptr;
@@ -802,7 +861,83 @@ void PersistentManager::IntegrateAllThreadedObjects()
         m_ActivationQueue.clear();
         queue.RegisterAll();
     }
-    queue.AwakeAll(kDidLoadFromDisk, false);
+    queue.AwakeAllSortedById(kDidLoadFromDisk);
+}
+
+void PersistentManager::IntegrateObjects(const int32_t* instanceIDs, int32_t count, AwakeFromLoadQueue& queue)
+{
+    ScopedMutexLock lock(m_IntegrationMutex);
+    queue.Reserve((size_t)std::max(count, 0));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        auto it = m_ActivationQueue.find(instanceIDs[i]);
+        if (it == m_ActivationQueue.end())
+            continue;
+        if (it->second.object != nullptr)
+            queue.Add(*it->second.object);
+        m_ActivationQueue.erase(it);
+    }
+}
+
+void PersistentManager::ExportActivationQueueIds(std::vector<int32_t>& out)
+{
+    AwakeFromLoadQueue queue(kMemSerialization);
+    {
+        ScopedMutexLock lock(m_IntegrationMutex);
+        queue.Reserve(m_ActivationQueue.size());
+        for (auto& item : m_ActivationQueue)
+            if (item.second.object != nullptr)
+                queue.Add(*item.second.object);
+    }
+    for (int32_t list = 0; list < AwakeFromLoadQueue::kListCount; ++list)
+        for (const AwakeFromLoadQueue::Item& item : queue.GetList(list))
+            out.push_back(item.instanceID);
+}
+
+bool PersistentManager::TakeCompletedObject(int32_t instanceID)
+{
+    if (!m_IntegrationMutex.TryLock())
+        return false;
+    auto it = m_ActivationQueue.find(instanceID);
+    if (it == m_ActivationQueue.end())
+    {
+        m_IntegrationMutex.Unlock();
+        return true;
+    }
+    if (!it->second.readComplete)
+    {
+        m_IntegrationMutex.Unlock();
+        return false;
+    }
+    Object* object = it->second.object;
+    m_ActivationQueue.erase(it);
+    {
+        ObjectRegistryScopedLock registry;
+        Object::RegisterLoadedInstanceUnlocked(object);
+    }
+    m_IntegrationMutex.Unlock();
+    AwakeFromLoadQueue::AwakeObject(*object, kDidLoadFromDisk);
+    return true;
+}
+
+size_t PersistentManager::GetActivationQueueSize()
+{
+    ScopedMutexLock lock(m_IntegrationMutex);
+    return m_ActivationQueue.size();
+}
+
+void PersistentManager::LoadRemainingAndIntegrate()
+{
+    for (;;)
+    {
+        {
+            ScopedMutexLock integration(m_IntegrationMutex);
+            if (m_ActivationQueue.empty())
+                return;
+        }
+        LoadPendingObjects();
+        IntegrateAllThreadedObjects();
+    }
 }
 
 Object* PersistentManager::ReadObjectById(int32_t instanceID)
@@ -833,16 +968,7 @@ Object* PersistentManager::ReadObjectById(int32_t instanceID)
     }
     Object* object = ReadObjectIntoQueue(instanceID);
     if (object != nullptr)
-    {
-        bool empty = false;
-        while (!empty)
-        {
-            LoadPendingObjects();
-            IntegrateAllThreadedObjects();
-            ScopedMutexLock integration(m_IntegrationMutex);
-            empty = m_ActivationQueue.empty();
-        }
-    }
+        LoadRemainingAndIntegrate();
     return object;
 }
 
@@ -854,6 +980,9 @@ Object* PersistentManager::FindOrReadObjectThreaded(int32_t instanceID)
     auto it = m_ActivationQueue.find(instanceID);
     if (it != m_ActivationQueue.end())
         return it->second.object;
+    // The main thread may have integrated it between the first look and taking the lock.
+    if (Object* live = Object::IDToPointer(instanceID))
+        return live;
     ScopedMutexLock lock(m_Mutex);
     SerializedObjectKey key;
     if (!m_InstanceIdMapping.InstanceIdToObjectKey(instanceID, key))
@@ -883,15 +1012,17 @@ void PersistentManager::FilterLoadedInstanceIds(std::vector<int32_t>& ids)
     Object::ClearIdsOfLiveObjects(ids.data(), (int32_t)ids.size());
 }
 
-void PersistentManager::LoadObjectsThreaded(const std::vector<int32_t>& instanceIDs)
+void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t count, LoadProgress* progress)
 {
-    if (instanceIDs.empty())
+    if (count <= 0)
         return;
     ScopedMutexLock lock(m_Mutex);
-    std::vector<int32_t> ids = instanceIDs;
+    std::vector<int32_t> ids(instanceIDs, instanceIDs + count);
     FilterLoadedInstanceIds(ids);
     for (int32_t id : ids)
     {
+        if (progress != nullptr)
+            progress->Advance();
         if (id == 0)
             continue;
         SerializedObjectKey key;
@@ -900,55 +1031,89 @@ void PersistentManager::LoadObjectsThreaded(const std::vector<int32_t>& instance
         SerializedFile* file = GetFileContaining(key.serializedFileIndex, key.pathID);
         if (file == nullptr)
             continue;
-        ReadIntoEntry(key.serializedFileIndex, *file, key.pathID, id, true);
+        ReadIntoEntry(key.serializedFileIndex, *file, key.pathID, id, true, progress);
     }
     LoadPendingObjects();
 }
 
-bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, bool reserveIds)
+void PersistentManager::LoadObjectsThreaded(const std::vector<int32_t>& instanceIDs)
+{
+    LoadObjectsThreaded(instanceIDs.data(), (int32_t)instanceIDs.size(), nullptr);
+}
+
+int32_t PersistentManager::LoadFileCompletelyThreaded(const std::string& path, const int64_t* pathIDs,
+                                                      int32_t* instanceIDs, int32_t count, bool reserveIds,
+                                                      LoadProgress* progress)
 {
     ScopedMutexLock lock(m_Mutex);
     const int32_t index = InsertPathName(path, true);
+    if (index < 0)
+        return 1;
     SerializedFile* file = GetSerializedFile(index).file;
     if (file == nullptr)
-        return false;
+        return 1;
+    // The file stays alive for the whole load even if a read unloads its slot.
     file->AddRef();
-    std::vector<int64_t> pathIDs;
-    dynamic_array<int64_t> loadable;
-    file->GetLoadablePathIDs(loadable);
-    for (int64_t pathID : loadable)
-        if (!IsDestroyed(index, pathID))
-            pathIDs.push_back(pathID);
+    std::vector<int64_t> paths;
+    if (count == -1)
+    {
+        dynamic_array<int64_t> loadable;
+        file->GetLoadablePathIDs(loadable);
+        for (int64_t pathID : loadable)
+            if (!IsDestroyed(index, pathID))
+                paths.push_back(pathID);
+        if (progress != nullptr)
+            progress->total += (float)paths.size();
+    }
+    else if (count > 0)
+        paths.assign(pathIDs, pathIDs + count);
 
-    std::vector<int32_t> ids(pathIDs.size(), 0);
+    std::vector<int32_t> ids(paths.size(), 0);
     if (reserveIds)
     {
         int64_t highest = 0;
-        for (int64_t pathID : pathIDs)
+        for (int64_t pathID : paths)
             highest = std::max(highest, pathID);
         m_InstanceIdMapping.ReserveBlock(index, highest);
-        for (size_t i = 0; i < pathIDs.size(); ++i)
-            ids[i] = m_InstanceIdMapping.ObjectKeyToInstanceId(SerializedObjectKey{index, pathIDs[i]});
+        for (size_t i = 0; i < paths.size(); ++i)
+            ids[i] = m_InstanceIdMapping.ObjectKeyToInstanceId(SerializedObjectKey{index, paths[i]});
     }
     else
     {
-        for (size_t i = 0; i < pathIDs.size(); ++i)
-            ids[i] = m_InstanceIdMapping.ObjectKeyToInstanceId(SerializedObjectKey{index, pathIDs[i]});
+        for (size_t i = 0; i < paths.size(); ++i)
+            ids[i] = m_InstanceIdMapping.ObjectKeyToInstanceId(SerializedObjectKey{index, paths[i]});
+        if (instanceIDs != nullptr)
+            std::copy(ids.begin(), ids.end(), instanceIDs);
         FilterLoadedInstanceIds(ids);
     }
-    for (size_t i = 0; i < pathIDs.size(); ++i)
-        if (ids[i] != 0)
-            ReadIntoEntry(index, *file, pathIDs[i], ids[i], !reserveIds);
+    if (reserveIds && instanceIDs != nullptr)
+        std::copy(ids.begin(), ids.end(), instanceIDs);
+
+    for (size_t i = 0; i < paths.size(); ++i)
+    {
+        if (ids[i] == 0)
+            continue;
+        if (progress != nullptr)
+            progress->Advance();
+        if (!file->IsAvailable(paths[i]) || IsDestroyed(index, paths[i]))
+            continue;
+        ReadIntoEntry(index, *file, paths[i], ids[i], !reserveIds, progress);
+    }
     LoadPendingObjects();
     if (reserveIds)
         m_InstanceIdMapping.EndBlock();
     file->Release();
-    return true;
+    return 0;
+}
+
+bool PersistentManager::LoadFileCompletelyThreaded(const std::string& path, bool reserveIds)
+{
+    return LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, reserveIds, nullptr) == 0;
 }
 
 bool PersistentManager::LoadFileCompletely(const std::string& path)
 {
-    const bool loaded = LoadFileCompletelyThreaded(path, false);
+    const bool loaded = LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, false, nullptr) == 0;
     IntegrateAllThreadedObjects();
     return loaded;
 }

@@ -4,6 +4,7 @@
 // unloaded object is dereferenced.
 //
 // Lock order: m_Mutex (main lock), then m_IntegrationMutex, then the object-registry lock.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -18,9 +19,38 @@
 #include "engine/objects/PersistentManagerInterface.h"
 #include "engine/serialize/SerializedFileFormat.h"
 
+class AwakeFromLoadQueue;
 class Object;
 class SerializedFile;
 class TypeTree;
+
+// The progress of one bulk load: handed to LoadObjectsThreaded / LoadFileCompletelyThreaded by the
+// load operations. `progressOut` (may be null) receives current * scale / total after every object;
+// every callback runs after each object read.
+struct LoadProgress
+{
+    typedef void (*Callback)(Object& object, void* userData);
+
+    std::atomic<float>* progressOut = nullptr;
+    float scale = 1.0f;
+    float total = 0.0f;
+    float current = 0.0f;
+    std::vector<std::pair<Callback, void*>> callbacks;
+
+    void AddCallback(Callback callback, void* userData) { callbacks.emplace_back(callback, userData); }
+    // One more object handled.
+    void Advance()
+    {
+        current = current + 1.0f < total ? current + 1.0f : total;
+        if (progressOut != nullptr)
+            progressOut->store(total == 0.0f ? 1.0f : current * scale / total, std::memory_order_relaxed);
+    }
+    void ObjectRead(Object& object) const
+    {
+        for (const auto& callback : callbacks)
+            callback.first(object, callback.second);
+    }
+};
 
 // (serialized file index, path ID), ordered by index and then path ID.
 struct SerializedObjectKey
@@ -83,6 +113,7 @@ public:
         // The name came out of another file's external list: it is resolved only below the data folder.
         bool nameFromFile = false;
         bool externalStream = false;
+        std::string externalPathName; // the name it was loaded under as an external stream
     };
 
     PersistentManager();
@@ -93,16 +124,20 @@ public:
     void Lock() { m_Mutex.Lock(); }
     void Unlock() { m_Mutex.Unlock(); }
 
-    // Path names. The index of `path` (looked up with A-Z lowered); -1 for an unknown path when not
-    // creating. GetPathName answers the name as first registered.
-    int32_t InsertPathName(const std::string& path, bool create);
-    int32_t InsertExternalReference(const ExternalReference& reference, bool create);
-    std::string GetPathName(int32_t index) const;
-    ExternalReference GetExternalReference(int32_t index) const;
+    // Path names (the path-name manager maps them to serialized file indices). The index of `path`;
+    // -1 for an unknown path when not creating. GetPathName answers the name as first registered.
+    virtual int32_t InsertExternalReference(const ExternalReference& reference, bool create) = 0;
+    virtual int32_t InsertPathName(const std::string& path, bool create) = 0;
+    virtual std::string GetPathName(int32_t index) const = 0;
+    virtual ExternalReference GetExternalReference(int32_t index) const = 0;
     // The folder relative path names resolve under; empty: the working directory.
     void SetDataFolder(const std::string& folder) { m_DataFolder = folder; }
-    // Maps a path name to a real path (case ignored); an empty real path removes the pair.
+    const std::string& GetDataFolder() const { return m_DataFolder; }
+    // Maps a path name to a real path (case ignored); an empty real path removes the pair; a second
+    // pair for the same name is ignored.
     void SetPathRemap(const std::string& path, const std::string& realPath);
+    // The real path of a remapped name, else the name below the data folder.
+    std::string RemapPath(const std::string& path);
 
     // Streams. The caller of GetSerializedFile holds the main lock.
     StreamEntry& GetSerializedFile(int32_t index);
@@ -141,12 +176,37 @@ public:
     const std::vector<ExternalReference>& GetWrittenExternals() const { return m_WrittenExternals; }
 
     // Loading.
+    // Reads `count` objects of the file (count -1: every loadable object not destroyed; pathIDs and
+    // instanceIDs may then be null). With reserveIds the file's objects get one block of IDs
+    // (start + 2 x path ID) and are not persistent. instanceIDs (count entries) receive the IDs.
+    // Answers 0, or 1 when the file cannot be registered or opened. The objects stay in the
+    // activation queue until integrated.
+    int32_t LoadFileCompletelyThreaded(const std::string& path, const int64_t* pathIDs, int32_t* instanceIDs,
+                                       int32_t count, bool reserveIds, LoadProgress* progress);
     bool LoadFileCompletelyThreaded(const std::string& path, bool reserveIds);
     bool LoadFileCompletely(const std::string& path);
+    void LoadObjectsThreaded(const int32_t* instanceIDs, int32_t count, LoadProgress* progress);
     void LoadObjectsThreaded(const std::vector<int32_t>& instanceIDs);
+    // Registers every queued object and runs AfterLoad(3), list by list sorted by instance ID.
     void IntegrateAllThreadedObjects();
+    // Moves the queued objects of the given IDs into the awake queue (not yet registered).
+    void IntegrateObjects(const int32_t* instanceIDs, int32_t count, AwakeFromLoadQueue& queue);
+    // Appends the IDs of every queued object, grouped by the awake queue's 14 lists.
+    void ExportActivationQueueIds(std::vector<int32_t>& out);
+    // Main thread: registers the queued object of the ID and runs its AfterLoad(3) when its read is
+    // complete. False while the integration lock is taken elsewhere or the read is not complete; true
+    // when it was taken now or is no longer queued.
+    bool TakeCompletedObject(int32_t instanceID);
+    // Number of objects in the activation queue.
+    size_t GetActivationQueueSize();
     // Reads a persistent object's data again from its file.
     bool ReloadFromDisk(Object& object);
+
+    // Reads the object into the activation queue (not registered); the queued object when a read was
+    // already requested; null when no file holds it.
+    Object* ReadObjectIntoQueue(int32_t instanceID);
+    // Reads every prepared object and integrates everything until the queue is empty.
+    void LoadRemainingAndIntegrate();
 
     // PersistentObjectProvider.
     void MakeObjectUnpersistent(int32_t instanceID, int32_t mode) override;
@@ -156,6 +216,14 @@ public:
     bool IsObjectAvailable(int32_t instanceID) override;
     LocalFileAndPathId InstanceIdToFileAndPathId(int32_t instanceID) override;
     int32_t FileAndPathIdToInstanceId(int32_t fileID, int64_t pathID) override;
+
+protected:
+    // Appends an empty stream slot (with its two maps); answers its index.
+    int32_t AddStreamSlot();
+    // Marks a slot whose name came out of a file's external list.
+    void MarkNameFromFile(int32_t index) { m_Streams[(size_t)index].nameFromFile = true; }
+    // Releases every slot; the subclass destructor calls it while its path names still exist.
+    void ReleaseAllSlots();
 
 private:
     struct ActivationEntry
@@ -177,8 +245,7 @@ private:
     ActivationEntry* CreateActivationEntry(SerializedFile& file, int64_t pathID, int32_t instanceID,
                                            bool requested);
     void ReadIntoEntry(int32_t index, SerializedFile& file, int64_t pathID, int32_t instanceID,
-                       bool persistent);
-    Object* ReadObjectIntoQueue(int32_t instanceID);
+                       bool persistent, LoadProgress* progress);
     void LoadPendingObjects();
     void FilterLoadedInstanceIds(std::vector<int32_t>& ids);
     static int32_t Find(const SortedIntMap& map, int32_t key);
@@ -189,8 +256,6 @@ private:
     std::vector<SortedIntMap> m_GlobalToLocal;
     std::vector<SortedIntMap> m_LocalToGlobal;
     InstanceIdMapping m_InstanceIdMapping;
-    std::map<std::string, int32_t> m_PathToIndex;
-    std::vector<std::string> m_PathNames;
     std::map<std::string, std::string> m_PathRemap; // lowered path name -> real path
     std::string m_DataFolder;
     int32_t m_LoadingFileIndex = -1;
@@ -203,10 +268,12 @@ private:
     std::unordered_map<int32_t, ActivationEntry> m_ActivationQueue;
 };
 
-// Creates the single manager, installs it as the object model's persistent-object provider and the
-// managers' file provider, and registers the type-tree-matching reader's basic-type conversions.
+// Creates the single manager (a PathNamePersistentManager), installs it as the object model's
+// persistent-object provider and the managers' file provider, and registers the type-tree-matching reader's
+// basic-type conversions.
 void InitPersistentManager();
-// Destroys the manager (its files released), uninstalls it and removes the conversions again.
+// Destroys the manager (its files released), uninstalls it, removes the conversions again and then
+// releases the asynchronous read manager.
 void CleanupPersistentManager();
 // Null before InitPersistentManager.
 PersistentManager* GetPersistentManagerPtr();

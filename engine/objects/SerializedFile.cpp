@@ -1,11 +1,17 @@
 #include "engine/objects/SerializedFile.h"
 
-#include <cstring>
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/Object.h"
+#include "engine/objects/ScriptingBridgeInterface.h"
 #include "engine/serialize/CachedReader.h"
 #include "engine/serialize/FileCacherRead.h"
 #include "engine/serialize/SafeBinaryReader.h"
@@ -35,7 +41,58 @@ bool EqualNodes(const TypeTreeIterator& a, const TypeTreeIterator& b)
 
 SerializedFile::SerializedFile() : m_ObjectMemoryLabel(kMemBaseObject), m_RefCount(1) {}
 
-SerializedFile::~SerializedFile() = default;
+SerializedFile::~SerializedFile()
+{
+    for (ResourceFileImage*& image : m_ResourceImages)
+    {
+        ResourceFileImage::Free(image);
+        image = nullptr;
+    }
+}
+
+ResourceFileImage* ResourceFileImage::Load(const std::string& path)
+{
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return nullptr;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return nullptr;
+    const uint64_t size = (uint64_t)info.st_size;
+    uint8_t* buffer = size != 0 ? static_cast<uint8_t*>(TORVO_MALLOC(kMemResource, (size_t)size)) : nullptr;
+    const bool read = size == 0 || std::fread(buffer, 1, (size_t)size, file) == (size_t)size;
+    std::fclose(file);
+    if (!read)
+    {
+        TORVO_FREE(kMemResource, buffer);
+        return nullptr;
+    }
+    void* memory = TORVO_MALLOC_ALIGNED(kMemFile, sizeof(ResourceFileImage), alignof(ResourceFileImage));
+    ResourceFileImage* image = new (memory) ResourceFileImage();
+    image->size = size;
+    image->buffer = buffer;
+    return image;
+}
+
+void ResourceFileImage::Free(ResourceFileImage* image)
+{
+    if (image == nullptr)
+        return;
+    if (image->buffer != nullptr)
+        TORVO_FREE(kMemResource, image->buffer);
+    image->~ResourceFileImage();
+    TORVO_FREE(kMemFile, image);
+}
+
+void SerializedFile::SetResourceImages(ResourceFileImage* const images[kResourceImageCount])
+{
+    for (int i = 0; i < kResourceImageCount; ++i)
+    {
+        if (m_ResourceImages[i] != images[i])
+            ResourceFileImage::Free(m_ResourceImages[i]);
+        m_ResourceImages[i] = images[i];
+    }
+}
 
 int SerializedFile::Open(const char* path, size_t cacheBlockSize, uint32_t options, uint32_t baseOffset,
                          int64_t length)
@@ -108,6 +165,8 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     else
     {
         StreamedBinaryReader reader(flags, label);
+        for (int i = 0; i < kResourceImageCount; ++i)
+            reader.GetCachedReader().m_ResourceImages[i] = m_ResourceImages[i];
         reader.GetCachedReader().BeginReading(m_Reader.get(), start, info->byteSize);
         object.TransferStreamRead(reader);
         const size_t consumed = reader.GetCachedReader().EndReading() - start;
@@ -125,12 +184,15 @@ void SerializedFile::ReportLayoutMismatch(int32_t classID, uint32_t expected, si
 {
     if (classID == kScriptBehaviourClassID)
     {
-        // The script's class name needs the scripting runtime, which this layer cannot reach.
+        // The script's class name when the scripting bridge knows the behaviour's script.
+        const std::string scriptName = GetScriptingBridge().GetBehaviourScriptClassName(&object);
+        const std::string name = scriptName.empty() ? std::string("script unknown or not yet loaded")
+                                                    : Format("probably %s?", scriptName.c_str());
         TORVO_ERROR_OBJ(
             Format("A script behaviour (%s) has a different serialization layout when loading. (Read %d "
                    "bytes but expected %d bytes)\nDid you #ifdef TORVO_EDITOR a section of your "
                    "serialized properties in any of your scripts?",
-                   "script unknown or not yet loaded", (int)consumed, (int)expected)
+                   name.c_str(), (int)consumed, (int)expected)
                 .c_str(),
             object.GetInstanceID());
         return;

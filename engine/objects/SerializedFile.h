@@ -6,6 +6,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/core/memory/MemoryLabels.h"
 #include "engine/serialize/SerializedFileFormat.h"
@@ -15,6 +16,20 @@ class CacheReaderBase;
 class Object;
 
 constexpr size_t kSerializedFileClassIDSetSize = 327;
+
+// A companion file of a serialized file read whole into memory (buffer under the "Resource" label).
+struct ResourceFileImage
+{
+    uint64_t size = 0;
+    uint8_t* buffer = nullptr;
+
+    // Reads the file whole; null when it does not exist as a plain file or cannot be read.
+    static ResourceFileImage* Load(const std::string& path);
+    static void Free(ResourceFileImage* image);
+};
+
+// Companion slots: 0 "resG", 1 "res", 2 "resS" (never filled by the persistent manager).
+constexpr int kResourceImageCount = 3;
 
 class SerializedFile : public SerializedFileFormat
 {
@@ -28,6 +43,10 @@ public:
     // The same over a reader the file takes over (memory, archives).
     int OpenReader(CacheReaderBase* reader, const char* name, uint32_t options, uint32_t baseOffset = 0,
                    int64_t length = -1);
+
+    // Takes over the companion images (entries may be null); streamed reads are given them.
+    void SetResourceImages(ResourceFileImage* const images[kResourceImageCount]);
+    const ResourceFileImage* GetResourceImage(int slot) const { return m_ResourceImages[slot]; }
 
     // Drops one reference; the last one destroys the file.
     void AddRef() { m_RefCount.fetch_add(1); }
@@ -58,5 +77,6 @@ private:
 
     MemoryLabel m_ObjectMemoryLabel;
     std::unique_ptr<CacheReaderBase> m_Reader;
+    ResourceFileImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
     std::atomic<int32_t> m_RefCount;
 };

@@ -1,5 +1,6 @@
 #include "engine/serialize/FileCacherRead.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,12 +18,27 @@ namespace
 constexpr int32_t kCommandDone = 0;
 constexpr int32_t kCommandPending = 1;
 constexpr int32_t kCommandFailed = 2;
+
+std::atomic<const FileCacherReadBackend*> s_Backend{nullptr};
 } // namespace
+
+void SetFileCacherReadBackend(const FileCacherReadBackend* backend)
+{
+    s_Backend.store(backend, std::memory_order_release);
+}
 
 FileCacherRead::FileCacherRead(const char* path, size_t blockSize)
     : m_Path(path != nullptr ? path : ""), m_BlockSize(blockSize), m_FileSize(0), m_File(-1)
 {
-    m_File = ::open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
+    const FileCacherReadBackend* backend = s_Backend.load(std::memory_order_acquire);
+    size_t length = 0;
+    if (backend != nullptr && backend->open(m_Path.c_str(), &length))
+    {
+        m_Backend = backend;
+        m_FileSize = length;
+    }
+    else
+        m_File = ::open(m_Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_File >= 0)
     {
         struct stat info;
@@ -48,6 +64,8 @@ FileCacherRead::~FileCacherRead()
 void FileCacherRead::Request(ReadCommand& command)
 {
     command.status = kCommandPending;
+    if (m_Backend != nullptr)
+        command.handle = m_Backend->request(m_Path.c_str(), command.buffer, command.offset, command.size);
 }
 
 void FileCacherRead::WaitForCompletion(ReadCommand& command)
@@ -55,6 +73,20 @@ void FileCacherRead::WaitForCompletion(ReadCommand& command)
     if (command.status != kCommandPending)
         return;
     uint8_t* out = static_cast<uint8_t*>(command.buffer);
+    if (m_Backend != nullptr)
+    {
+        const bool read = command.handle != nullptr && m_Backend->wait(command.handle);
+        command.handle = nullptr;
+        if (!read)
+        {
+            // The bytes of a failed read are never handed on as data.
+            std::memset(out, 0, command.size);
+            command.status = kCommandFailed;
+            return;
+        }
+        command.status = kCommandDone;
+        return;
+    }
     size_t done = 0;
     while (done < command.size && m_File >= 0)
     {

@@ -9,6 +9,21 @@
 // The block size engine object files are read with.
 constexpr size_t kFileCacherBlockSize = 7168;
 
+// Where file cachers read from. Without a back end a cacher reads its file directly; the engine
+// installs one that serves reads through the asynchronous read manager and the file system's
+// handlers (archives, memory files). A back end may decline a file at open.
+struct FileCacherReadBackend
+{
+    // The file's length; false: the back end does not serve this file.
+    bool (*open)(const char* path, size_t* length);
+    // Starts reading size bytes at offset into buffer; answers the read's handle.
+    void* (*request)(const char* path, void* buffer, size_t offset, size_t size);
+    // Waits for the read and frees its handle; true when every byte was read.
+    bool (*wait)(void* handle);
+};
+// Installs the back end (null removes it); cachers opened before keep what they had.
+void SetFileCacherReadBackend(const FileCacherReadBackend* backend);
+
 class FileCacherRead : public CacheReaderBase
 {
 public:
@@ -35,7 +50,8 @@ private:
         void* buffer = nullptr;
         size_t size = 0;
         size_t offset = 0;
-        int32_t status = 0; // 0 done, 1 pending, 2 failed
+        int32_t status = 0;     // 0 done, 1 pending, 2 failed
+        void* handle = nullptr; // the back end's read while pending
     };
     struct Slot
     {
@@ -54,6 +70,7 @@ private:
     size_t m_BlockSize;
     size_t m_FileSize;
     int m_File;
+    const FileCacherReadBackend* m_Backend = nullptr;
     Slot m_Slots[2];
     ReadCommand m_DirectCommand;
     uint32_t m_BlockReadCount = 0;

@@ -11,8 +11,12 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/FileOperations.h"
+#include "engine/files/FileSystem.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/Object.h"
@@ -99,8 +103,38 @@ template <class TransferFunction> void PDirect::Transfer(TransferFunction& trans
     TRANSFER(m_Target);
 }
 
+// Reads one byte of the file's "resG" companion at a stored offset while it is stream-read.
+class PResourceUser : public Object
+{
+    TORVO_DECLARE_CLASS(PResourceUser, Object, 1043)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    PResourceUser(MemoryLabel label, CreationRegistration mode) : Object(label, mode) {}
+    int32_t m_Offset = 0;
+    int32_t m_FromImage = -1;
+    uint64_t m_ImageSize = 0;
+};
+
+template <class TransferFunction> void PResourceUser::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    TRANSFER(m_Offset);
+    if constexpr (std::is_same_v<TransferFunction, StreamedBinaryReader>)
+    {
+        auto* image = static_cast<const ResourceFileImage*>(transfer.GetCachedReader().m_ResourceImages[0]);
+        if (image != nullptr && (uint64_t)m_Offset < image->size)
+        {
+            m_FromImage = image->buffer[m_Offset];
+            m_ImageSize = image->size;
+        }
+    }
+}
+
 void RegisterPersistentTestClasses()
 {
+    RegisterClassCallbacks(PResourceUser::kClassID, &PResourceUser::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
     RegisterClassCallbacks(PDirect::kClassID, &PDirect::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(PRecord::kClassID, &PRecord::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(PRecursive::kClassID, &PRecursive::RegisterClassInfoStatic, nullptr, nullptr,
@@ -112,6 +146,8 @@ TORVO_IMPLEMENT_CLASS(persistent_test::PRecord, "PRecord")
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(persistent_test::PRecord)
 TORVO_IMPLEMENT_CLASS(persistent_test::PDirect, "PDirect")
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(persistent_test::PDirect)
+TORVO_IMPLEMENT_CLASS(persistent_test::PResourceUser, "PResourceUser")
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(persistent_test::PResourceUser)
 TORVO_IMPLEMENT_CLASS(persistent_test::PRecursive, "PRecursive")
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(persistent_test::PRecursive)
 
@@ -119,6 +155,7 @@ using objects_test::LogCapture;
 using persistent_test::PDirect;
 using persistent_test::PRecord;
 using persistent_test::PRecursive;
+using persistent_test::PResourceUser;
 
 namespace
 {
@@ -677,4 +714,112 @@ TEST_F(PersistentManagerTest, ReloadFromDiskAndFileQueries)
     runtime->SetInstanceID(runtimeID);
     Object::DeleteInstance(runtime);
     Object::DeleteInstance(record);
+}
+
+TEST_F(PersistentManagerTest, CompanionResourceImagesAreLoadedWholeAndHandedToStreamedReads)
+{
+    PResourceUser* user = CreateObjectOfClass<PResourceUser>();
+    user->m_Offset = 3;
+    dynamic_array<uint8_t> data;
+    {
+        MemoryCacheWriter cache(data);
+        StreamedBinaryWriter writer;
+        writer.GetCachedWriter().BeginWriting(&cache);
+        user->TransferStreamWrite(writer);
+        writer.GetCachedWriter().EndWriting();
+    }
+    Object::DeleteInstance(user);
+    SerializedFileWriter writer(17, false);
+    const int32_t key = writer.AddType(PResourceUser::kClassID, nullptr);
+    writer.AddObject(1, key, (int16_t)PResourceUser::kClassID, data.data(), data.size());
+    WriteBytes("with_images.assets", writer.Write());
+    dynamic_array<uint8_t> image;
+    for (uint8_t byte : {10, 11, 12, 13, 14})
+        image.push_back(byte);
+    WriteBytes("with_images.assets.resG", image);
+    dynamic_array<uint8_t> other;
+    other.push_back(99);
+    WriteBytes("with_images.assets.res", other);
+
+    auto* loaded = dynamic_instanceID_cast<PResourceUser>(
+        PPtr<Object>::FromInstanceID(Id("with_images.assets", 1)).Dereference());
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(13, loaded->m_FromImage);
+    EXPECT_EQ(5u, loaded->m_ImageSize);
+    PersistentManager& manager = GetPersistentManager();
+    manager.Lock();
+    SerializedFile* file = manager.GetSerializedFileByPath("with_images.assets");
+    ASSERT_NE(nullptr, file);
+    ASSERT_NE(nullptr, file->GetResourceImage(1));
+    EXPECT_EQ(1u, file->GetResourceImage(1)->size);
+    EXPECT_EQ(99, file->GetResourceImage(1)->buffer[0]);
+    EXPECT_EQ(nullptr, file->GetResourceImage(2));
+    manager.Unlock();
+
+    // A file without companions reads with no images.
+    EXPECT_EQ(nullptr, ResourceFileImage::Load(s_Folder + "/no_such_file.resG"));
+}
+
+TEST_F(PersistentManagerTest, FilesOfTheFileSystemAreReadThroughTheAsyncReadManager)
+{
+    // A file only the memory handler knows: found and read through the file system's handlers.
+    FileSystem::Create();
+    CreateAsyncReadManager();
+    GetFileSystem()->GetMemoryFileSystem();
+    PRecord* record = CreateObjectOfClass<PRecord>();
+    record->m_Value = 4711;
+    const dynamic_array<uint8_t> data = StreamOut(*record, TransferFileReferences);
+    Object::DeleteInstance(record);
+    SerializedFileWriter writer(17, false);
+    const int32_t key = writer.AddType(PRecord::kClassID, nullptr);
+    writer.AddObject(3, key, (int16_t)PRecord::kClassID, data.data(), data.size());
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    ASSERT_TRUE(WriteWholeFile(bytes.data(), bytes.size(), "mem:/pm_memory.assets"));
+
+    const uint32_t opened = GetAsyncReadManager().GetFileOpenAttemptsForTests();
+    auto* loaded = dynamic_instanceID_cast<PRecord>(
+        PPtr<Object>::FromInstanceID(Id("mem:/pm_memory.assets", 3)).Dereference());
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(4711, loaded->m_Value);
+    EXPECT_GT(GetAsyncReadManager().GetFileOpenAttemptsForTests(), opened);
+
+    // A reference from a memory file to another one: the external name is a mounted name, so it
+    // resolves although it is not below the data folder.
+    {
+        PRecord* target = CreateObjectOfClass<PRecord>();
+        target->m_Value = 815;
+        const dynamic_array<uint8_t> targetData = StreamOut(*target, TransferFileReferences);
+        Object::DeleteInstance(target);
+        SerializedFileWriter targetWriter(17, false);
+        targetWriter.AddObject(1, targetWriter.AddType(PRecord::kClassID, nullptr),
+                               (int16_t)PRecord::kClassID, targetData.data(), targetData.size());
+        const dynamic_array<uint8_t> targetBytes = targetWriter.Write();
+        ASSERT_TRUE(WriteWholeFile(targetBytes.data(), targetBytes.size(), "mem:/pm_other.assets"));
+
+        // The referrer's record by hand: value 0, then the reference (file ID 1, path ID 1) to its
+        // only external, a name the manager has never seen.
+        dynamic_array<uint8_t> referrerData;
+        for (int i = 0; i < 16; ++i)
+            referrerData.push_back(i == 4 || i == 8 ? 1 : 0);
+        SerializedFileWriter referrerWriter(17, false);
+        referrerWriter.AddObject(1, referrerWriter.AddType(PRecord::kClassID, nullptr),
+                                 (int16_t)PRecord::kClassID, referrerData.data(), referrerData.size());
+        const uint32_t guid[4] = {0, 0, 0, 0};
+        referrerWriter.AddExternal("mem:/pm_other.assets", guid, 0);
+        EXPECT_EQ(-1, GetPersistentManager().InsertPathName("mem:/pm_other.assets", false));
+        const dynamic_array<uint8_t> referrerBytes = referrerWriter.Write();
+        ASSERT_TRUE(WriteWholeFile(referrerBytes.data(), referrerBytes.size(), "mem:/pm_referrer.assets"));
+        auto* read = dynamic_instanceID_cast<PRecord>(
+            PPtr<Object>::FromInstanceID(Id("mem:/pm_referrer.assets", 1)).Dereference());
+        ASSERT_NE(nullptr, read);
+        auto* other = dynamic_instanceID_cast<PRecord>(read->m_Ref.Dereference());
+        ASSERT_NE(nullptr, other);
+        EXPECT_EQ(815, other->m_Value);
+        GetPersistentManager().UnloadStream("mem:/pm_referrer.assets", true);
+        GetPersistentManager().UnloadStream("mem:/pm_other.assets", true);
+    }
+
+    GetPersistentManager().UnloadStream("mem:/pm_memory.assets", true);
+    ReleaseAsyncReadManager();
+    FileSystem::Destroy();
 }

@@ -34,6 +34,14 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
 
+    // Objects the tests loaded are still registered: delete them before the registry goes.
+    {
+        dynamic_array<int32_t, alignof(int32_t)> ids;
+        Object::FindObjectIdsOfType(0, ids, false);
+        for (int32_t id : ids)
+            if (Object* object = Object::IDToPointer(id))
+                Object::DeleteInstance(object);
+    }
     CleanupPersistentManager();
     Object::CallClassCleanups();
     GetStaticCallbackList().RunDestroy();

@@ -15,6 +15,7 @@
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/ScriptingBridgeInterface.h"
 #include "engine/objects/SerializedFile.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
@@ -378,4 +379,48 @@ TEST(SerializedFileRead, OpensAFileOnDiskThroughTheFileCache)
     SerializedFile* missing = new SerializedFile();
     EXPECT_EQ(-1, missing->Open((path + ".absent").c_str(), 7168, 0));
     missing->Release();
+}
+
+namespace
+{
+class NamingBridge : public ScriptingBridge
+{
+public:
+    std::string GetBehaviourScriptClassName(Object*) override { return name; }
+    std::string name;
+};
+} // namespace
+
+TEST(SerializedFileRead, ScriptBehaviourMismatchNamesTheScriptWhenTheBridgeKnowsIt)
+{
+    // The table says class 114 (a script behaviour); the bytes are a record with 4 bytes too many.
+    auto source = NewRecord();
+    dynamic_array<uint8_t> data = StreamOut(*source);
+    const size_t consumed = data.size();
+    for (int i = 0; i < 4; ++i)
+        data.push_back(0);
+    SerializedFileWriter writer(17, false);
+    const int32_t key = writer.AddType(114, nullptr);
+    writer.AddObject(1, key, 114, data.data(), data.size());
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    FileGuard guard{OpenBytes(bytes)};
+    NamingBridge bridge;
+    SetScriptingBridge(&bridge);
+    for (const char* scriptName : {"", "PlayerController"})
+    {
+        bridge.name = scriptName;
+        auto target = NewRecord();
+        Log log;
+        guard.file->ReadObject(1, 1, true, nullptr, nullptr, *target);
+        ASSERT_EQ(1u, log.messages.size());
+        const std::string shown =
+            *scriptName ? "probably PlayerController?" : "script unknown or not yet loaded";
+        EXPECT_EQ(
+            "A script behaviour (" + shown + ") has a different serialization layout when loading. (Read " +
+                std::to_string(consumed) + " bytes but expected " + std::to_string(data.size()) +
+                " bytes)\nDid you #ifdef TORVO_EDITOR a section of your serialized properties in any of "
+                "your scripts?",
+            log.messages[0]);
+    }
+    SetScriptingBridge(nullptr);
 }
