@@ -8,7 +8,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
+#include "platform/runtime/SourceLocation.h"
 #include <string>
 #include <type_traits>
 #include <vector>

@@ -17,6 +17,9 @@ namespace
 constexpr uint32_t kNoBlock = 0xFFFFFFFFu;
 constexpr uint64_t kWindowSize = 0x20000;
 constexpr uint32_t kMaxBlockTableSize = 0x10000000;
+// LZMA has no dependable expansion bound, so a block decompressed in one piece is refused above this size
+// (the bound of the tables); streamed blocks are decompressed in windows and need no bound.
+constexpr uint32_t kMaxLzmaBlockSize = 0x10000000;
 
 void SleepOneTick()
 {
@@ -496,6 +499,8 @@ int ArchiveStorageReader::DecompressBlock(CachedBlock* entry)
     // LZ4 cannot expand a block by more than 255 times; larger claims are refused before allocating.
     if (block.GetCompressionType() != kCompressionLzma &&
         (uint64_t)block.uncompressedSize > (uint64_t)block.compressedSize * 255 + 64)
+        return -1;
+    if (block.GetCompressionType() == kCompressionLzma && block.uncompressedSize > kMaxLzmaBlockSize)
         return -1;
     entry->data.resize(block.uncompressedSize);
     uint64_t got = 0;

@@ -374,3 +374,32 @@ TEST_F(ArchiveReaderWriterTest, OpenAndReadErrorsAreReported)
         reader->CloseFile();
     }
 }
+
+TEST_F(ArchiveReaderWriterTest, OversizedLzmaBlockIsRefusedBeforeAllocating)
+{
+    // One non-streamed LZMA block whose record claims more than 256 MiB: its bytes are present, but no
+    // buffer of that size is made; a claim at the bound still reads as far as the data allows.
+    const Bytes data = CompressibleData(4096, 9);
+    const Bytes lzma = LzmaCompress(data);
+    for (uint32_t claimed : {0x10000001u, 0xFFFFFFFFu})
+    {
+        const Bytes archive = BuildTorvoFS({{lzma, claimed, 1}}, {{"CAB-big", 0, 4096, 4}});
+        ASSERT_TRUE(WriteFile(PathOf("big.bin"), archive));
+        ReaderPtr reader;
+        ASSERT_EQ(reader->Open(PathOf("big.bin").c_str()), 0) << claimed;
+        Bytes out(16);
+        uint64_t got = 0;
+        EXPECT_FALSE(reader->Read(0, out.size(), out.data(), &got)) << claimed;
+        EXPECT_EQ(got, 0u);
+        reader->CloseFile();
+    }
+    const Bytes exact = BuildTorvoFS({{lzma, (uint32_t)data.size(), 1}}, {{"CAB-big", 0, 4096, 4}});
+    ASSERT_TRUE(WriteFile(PathOf("exact.bin"), exact));
+    ReaderPtr reader;
+    ASSERT_EQ(reader->Open(PathOf("exact.bin").c_str()), 0);
+    Bytes out(data.size());
+    uint64_t got = 0;
+    EXPECT_TRUE(reader->Read(0, out.size(), out.data(), &got));
+    EXPECT_EQ(out, data);
+    reader->CloseFile();
+}

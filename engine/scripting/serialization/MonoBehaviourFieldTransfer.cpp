@@ -1,0 +1,91 @@
+#include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
+
+#include "engine/objects/GameObject.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/MonoScriptCache.h"
+#include "engine/scripting/serialization/FieldStepsInternal.h"
+#include "engine/serialize/TransferFunctions.h"
+
+namespace
+{
+template <class TransferFunction> constexpr FieldTransferPlanKey KeyOf()
+{
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        return kPlanKeyRemap;
+    else if constexpr (TransferFunction::IsTypeTreeWriter())
+        return kPlanKeyTypeTree;
+    else if constexpr (TransferFunction::IsSafeBinaryReader())
+        return kPlanKeySafeRead;
+    else if constexpr (TransferFunction::IsWriting())
+        return kPlanKeyStreamedWrite;
+    else if constexpr (TransferFunction::IsSwappingBytes())
+        return kPlanKeyStreamedReadSwapped;
+    else
+        return kPlanKeyStreamedRead;
+}
+
+const FieldTransferPlan* CachedPlan(MonoScriptCache* cache, ScriptingClassPtr klass, FieldTransferPlanKey key)
+{
+    if (cache == nullptr || key == kPlanKeyStreamedReadSwapped)
+        return nullptr;
+    FieldTransferPlanSet* set = cache->GetFieldTransferPlanSet();
+    if (set == nullptr)
+    {
+        FieldTransferPlanSet* built = BuildFieldTransferPlanSet(klass);
+        set = cache->PublishFieldTransferPlanSet(built);
+        if (set != built)
+        {
+            DestroyFieldTransferPlanSet(built);
+            CountDiscardedPlanSet();
+        }
+    }
+    return FindFieldTransferPlan(set, key);
+}
+
+// Serializable classes come from the script assemblies the script manager loaded.
+bool IsLoadedScriptImage(ScriptingImagePtr image)
+{
+    const MonoManager* manager = GetMonoManagerPtr();
+    return manager != nullptr && manager->GetAssemblyIndex(image) >= 0;
+}
+
+ScriptingObjectPtr ResolveThroughBehaviourLookup(int32_t instanceID, uint32_t transferFlags)
+{
+    return Scripting::InstanceIDToScriptingObject(instanceID, transferFlags);
+}
+} // namespace
+
+template <class TransferFunction>
+void TransferScriptingObject(ScriptingObjectPtr instance, ScriptingClassPtr klass, TransferFunction& transfer,
+                             MonoScriptCache* cache)
+{
+    constexpr FieldTransferPlanKey key = KeyOf<TransferFunction>();
+    RunScriptFieldTransfer(key, &transfer, instance, klass, CachedPlan(cache, klass, key));
+}
+
+template void TransferScriptingObject<StreamedBinaryReader>(ScriptingObjectPtr, ScriptingClassPtr,
+                                                            StreamedBinaryReader&, MonoScriptCache*);
+template void TransferScriptingObject<StreamedBinaryReaderSwapped>(ScriptingObjectPtr, ScriptingClassPtr,
+                                                                   StreamedBinaryReaderSwapped&,
+                                                                   MonoScriptCache*);
+template void TransferScriptingObject<StreamedBinaryWriter>(ScriptingObjectPtr, ScriptingClassPtr,
+                                                            StreamedBinaryWriter&, MonoScriptCache*);
+template void TransferScriptingObject<SafeBinaryReader>(ScriptingObjectPtr, ScriptingClassPtr,
+                                                        SafeBinaryReader&, MonoScriptCache*);
+template void TransferScriptingObject<TypeTreeWriter>(ScriptingObjectPtr, ScriptingClassPtr, TypeTreeWriter&,
+                                                      MonoScriptCache*);
+template void TransferScriptingObject<PPtrRemapper>(ScriptingObjectPtr, ScriptingClassPtr, PPtrRemapper&,
+                                                    MonoScriptCache*);
+
+void InstallScriptFieldSerialization()
+{
+    SetFieldTransferPlanSetDeleter(&DestroyFieldTransferPlanSet);
+    SetScriptFieldReferenceResolver(&ResolveThroughBehaviourLookup);
+    FieldSerializationClasses classes = GetFieldSerializationClasses();
+    const ScriptingClassPtr guiStyle = classes.guiStyle;
+    FillFieldSerializationClassesByName(classes);
+    classes.guiStyle = guiStyle;
+    classes.isScriptImage = &IsLoadedScriptImage;
+    SetFieldSerializationClasses(classes);
+}

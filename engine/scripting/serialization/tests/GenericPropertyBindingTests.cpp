@@ -1,0 +1,49 @@
+// Float properties bound for animation by the CRC-32 of their names.
+#include <gtest/gtest.h>
+
+#include "engine/scripting/serialization/GenericPropertyBinding.h"
+
+namespace
+{
+float g_value = 0.0f;
+float GetValue(Object*)
+{
+    return g_value;
+}
+void SetValue(Object*, float v)
+{
+    g_value = v;
+}
+} // namespace
+
+TEST(GenericPropertyBinding, BindsRegisteredNamesExactly)
+{
+    GenericPropertyBinding binding;
+    AnimationBindingRecord record;
+    int32_t index = -1;
+    EXPECT_EQ(binding.BindCurve(nullptr, record, index), -1); // empty table
+
+    ASSERT_TRUE(binding.RegisterProperty("m_Other", &GetValue, &SetValue, 7));
+    ASSERT_TRUE(binding.RegisterProperty("m_ReceiveShadows", &GetValue, &SetValue, 100001));
+    ASSERT_TRUE(binding.ResolveAttribute("m_ReceiveShadows", false, record));
+    EXPECT_EQ(binding.BindCurve(nullptr, record, index), 100001);
+    EXPECT_EQ(index, 1);
+
+    BoundAnimationCurve bound;
+    bound.propertyIndex = index;
+    binding.SetFloat(bound, 0.75f);
+    EXPECT_EQ(g_value, 0.75f);
+    EXPECT_EQ(binding.GetFloat(bound), 0.75f);
+    EXPECT_EQ(binding.GetReference(bound), 0);
+
+    AnimationBindingRecord other;
+    EXPECT_FALSE(binding.ResolveAttribute("m_receiveShadows", false, other)); // exact bytes only
+    EXPECT_FALSE(binding.ResolveAttribute("m_ReceiveShadows", true, other));  // no reference curves
+    record.isReferenceCurve = true;
+    EXPECT_EQ(binding.BindCurve(nullptr, record, index), -1);
+
+    for (int i = 2; i < 16; ++i)
+        EXPECT_TRUE(binding.RegisterProperty(("p" + std::to_string(i)).c_str(), &GetValue, &SetValue, 1));
+    EXPECT_FALSE(binding.RegisterProperty("one too many", &GetValue, &SetValue, 1));
+    EXPECT_EQ(binding.GetPropertyCount(), 16u);
+}
