@@ -1,0 +1,110 @@
+#include "Classes/GfxDeviceEvents.h"
+
+#include <map>
+#include <vector>
+
+#include "engine/core/threads/Mutex.h"
+#include "engine/player/GlobalEvents.h"
+
+namespace
+{
+struct PluginState
+{
+    Mutex mutex;
+    std::vector<NativePluginEntry> plugins;
+    std::map<std::string, std::string> paths;
+};
+PluginState& State()
+{
+    static PluginState* state = new PluginState();
+    return *state;
+}
+int32_t g_RendererType = 4;
+GfxPluginBracket g_Bracket;
+
+// Copies the list under the lock so that a plug-in may register another one from its callback.
+std::vector<NativePluginEntry> Snapshot()
+{
+    PluginState& state = State();
+    state.mutex.Lock();
+    std::vector<NativePluginEntry> copy = state.plugins;
+    state.mutex.Unlock();
+    return copy;
+}
+} // namespace
+
+void SetGfxPluginBracket(const GfxPluginBracket& bracket)
+{
+    g_Bracket = bracket;
+}
+
+void NotifyGfxDeviceEvent(void* device, int32_t rendererType, int32_t event)
+{
+    (void)device;
+    if (event == kGfxDeviceEventInitialize)
+        g_RendererType = rendererType;
+    NotifyGfxDeviceEventCallbacks(event);
+    for (const NativePluginEntry& plugin : Snapshot())
+        if (plugin.deviceEvent != nullptr)
+            plugin.deviceEvent(rendererType, event);
+}
+
+void RelayRenderEvent(int32_t eventID)
+{
+    if (g_Bracket.deviceExists == nullptr || !g_Bracket.deviceExists())
+        return;
+    for (const NativePluginEntry& plugin : Snapshot())
+    {
+        if (plugin.renderEvent == nullptr)
+            continue;
+        if (g_Bracket.beginPluginEvent != nullptr)
+            g_Bracket.beginPluginEvent();
+        plugin.renderEvent(eventID);
+        if (g_Bracket.endPluginEvent != nullptr)
+            g_Bracket.endPluginEvent();
+    }
+}
+
+int32_t GetCurrentRendererType()
+{
+    return g_RendererType;
+}
+
+void RegisterNativePlugin(const std::string& name, const std::string& path, const NativePluginEntry& entry)
+{
+    PluginState& state = State();
+    state.mutex.Lock();
+    state.plugins.push_back(entry);
+    state.paths[name] = path;
+    state.mutex.Unlock();
+    if (entry.load != nullptr)
+        entry.load();
+}
+
+int32_t GetNativePluginCount()
+{
+    PluginState& state = State();
+    state.mutex.Lock();
+    const int32_t count = static_cast<int32_t>(state.plugins.size());
+    state.mutex.Unlock();
+    return count;
+}
+
+int32_t GetNativePluginAudioEffects(int32_t index, void*** definitions)
+{
+    const std::vector<NativePluginEntry> plugins = Snapshot();
+    if (index < 0 || static_cast<size_t>(index) >= plugins.size() ||
+        plugins[index].audioEffectDefinitions == nullptr)
+        return 0;
+    return plugins[index].audioEffectDefinitions(definitions);
+}
+
+void ResetNativePluginsForTests()
+{
+    PluginState& state = State();
+    state.mutex.Lock();
+    state.plugins.clear();
+    state.paths.clear();
+    state.mutex.Unlock();
+    g_RendererType = 4;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Graphics device events and native plug-in entries: the device reports its creation and shut-down here,
+// forwards script-issued render events, and the audio system asks for plug-in audio effects. The relays
+// reach the global callback array and every registered plug-in.
+#include <cstdint>
+#include <string>
+
+struct NativePluginEntry
+{
+    void (*load)() = nullptr;
+    void (*deviceEvent)(int32_t rendererType, int32_t event) = nullptr;
+    void (*renderEvent)(int32_t eventID) = nullptr;
+    // Answers the number of definitions and points the output at them.
+    int32_t (*audioEffectDefinitions)(void*** definitions) = nullptr;
+};
+
+// How a render event hands the graphics API to a plug-in and takes it back.
+struct GfxPluginBracket
+{
+    bool (*deviceExists)() = nullptr;
+    void (*beginPluginEvent)() = nullptr;
+    void (*endPluginEvent)() = nullptr;
+};
+void SetGfxPluginBracket(const GfxPluginBracket& bracket);
+
+// Event 0 initialise (records the renderer type), 1 shut down.
+void NotifyGfxDeviceEvent(void* device, int32_t rendererType, int32_t event);
+void RelayRenderEvent(int32_t eventID);
+// The renderer type of the last device created; 4 at start.
+int32_t GetCurrentRendererType();
+
+void RegisterNativePlugin(const std::string& name, const std::string& path, const NativePluginEntry& entry);
+int32_t GetNativePluginCount();
+// Number of definitions of the plug-in's audio effects; 0 for an index out of range or a plug-in without
+// the function.
+int32_t GetNativePluginAudioEffects(int32_t index, void*** definitions);
+// Forgets every plug-in and the renderer type (tests).
+void ResetNativePluginsForTests();

@@ -1,0 +1,394 @@
+#include "Classes/PlayerEntryPoints.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Classes/DeferredEvents.h"
+#include "Classes/NativeMessageQueue.h"
+#include "Classes/PlayerPrefs.h"
+#include "Classes/ScreenManagerIPhone.h"
+#include "Classes/ScreenOrientation.h"
+#include "Classes/TorvoAppController.h"
+#include "engine/core/utilities/CommandLine.h"
+#include "engine/objects/ApplicationPause.h"
+#include "engine/objects/GameObjectUtility.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/PlayerSettings.h"
+#include "platform/gles/EAGL.h"
+
+namespace
+{
+PlayerEngineHooks g_Hooks;
+bool g_PreInitialized = false;
+bool g_SuppressPauseMessage = false;
+bool g_AssetCatalogHandlerInstalled = false;
+bool g_CleanedUp = false;
+int32_t g_GfxThreadingMode = kGfxThreadingDefault;
+
+void Broadcast(void (*hook)(bool), const EngineMessage& message, bool value)
+{
+    if (hook != nullptr)
+    {
+        hook(value);
+        return;
+    }
+    MessageData data = MessageData::Bool(value);
+    SendMessageToAllActive(message, data);
+}
+
+void ShellScreenSize(int32_t* width, int32_t* height)
+{
+    *width = GetScreenManager().GetWidth();
+    *height = GetScreenManager().GetHeight();
+}
+
+void ShellCursorInside(bool inside)
+{
+    GetScreenManager().SetCursorInsideWindow(inside);
+}
+
+void SetUpScreenFromPlayerSettings()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+        return;
+    ScreenManagerIPhone& screen = GetScreenManager();
+    screen.SetAutorotationMask(AutorotationMaskFromSettings(
+        settings->allowedAutorotateToPortrait, settings->allowedAutorotateToPortraitUpsideDown,
+        settings->allowedAutorotateToLandscapeRight, settings->allowedAutorotateToLandscapeLeft));
+    screen.SetRequestedOrientation(EngineOrientationFromDefaultSetting(settings->defaultScreenOrientation));
+}
+} // namespace
+
+void InstallShellPlayerLoopServices()
+{
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    services.processDeferredPlatformEvents = &ProcessDeferredPlatformEvents;
+    services.deliverNativeMessages = &DeliverNativeMessages;
+    services.getScreenSize = &ShellScreenSize;
+    services.setCursorInsideWindow = &ShellCursorInside;
+    services.getDisplayCount = [] { return int32_t(1); };
+}
+
+PlayerEngineHooks& GetPlayerEngineHooks()
+{
+    return g_Hooks;
+}
+
+void SetPlayerEngineHooks(const PlayerEngineHooks& hooks)
+{
+    g_Hooks = hooks;
+}
+
+void PrintStartupFailureAndExit(const std::string& text)
+{
+    std::printf("   %s\n", text.c_str());
+    std::fflush(stdout);
+    if (g_Hooks.exitProcess != nullptr)
+        g_Hooks.exitProcess(1);
+    else
+        std::exit(1);
+}
+
+void PlayerPreInitFromCommandLine(int argc, const char* const* argv)
+{
+    if (!g_PreInitialized)
+    {
+        g_PreInitialized = true;
+        if (g_Hooks.preInitialize != nullptr)
+            g_Hooks.preInitialize();
+    }
+    // Batch mode, automated and native-test flags and the stack-trace policy.
+    InitCommandLine(argc, argv);
+    // The first threading option present wins, in the order direct, st, mt.
+    if (HasArgument("force-gfx-direct"))
+        g_GfxThreadingMode = kGfxThreadingDirect;
+    else if (HasArgument("force-gfx-st"))
+        g_GfxThreadingMode = kGfxThreadingSingleThreaded;
+    else if (HasArgument("force-gfx-mt"))
+        g_GfxThreadingMode = kGfxThreadingThreaded;
+}
+
+int32_t GetGfxThreadingModeFromCommandLine()
+{
+    return g_GfxThreadingMode;
+}
+
+bool IsGfxJobsForced()
+{
+    return HasArgument("force-gfx-jobs");
+}
+
+void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
+{
+    const std::string bundle = bundlePath != nullptr ? bundlePath : "";
+    const std::string dataFolder = bundle.empty() ? std::string("Data") : bundle + "/Data";
+    const std::string managedFolder = dataFolder + "/Managed";
+
+    if (g_Hooks.startScriptRuntime != nullptr && !g_Hooks.startScriptRuntime(managedFolder.c_str()))
+    {
+        PrintStartupFailureAndExit(std::string(g_Hooks.scriptRuntimeName) + " intialization failed");
+        return;
+    }
+    if (!g_AssetCatalogHandlerInstalled && g_Hooks.installAssetCatalogHandler != nullptr)
+    {
+        g_Hooks.installAssetCatalogHandler();
+        g_AssetCatalogHandlerInstalled = true;
+    }
+    if (g_Hooks.initEngineNoGraphics != nullptr &&
+        !g_Hooks.initEngineNoGraphics(dataFolder.c_str(), bundle.c_str()))
+    {
+        PrintStartupFailureAndExit("engine intialization failed");
+        return;
+    }
+    InstallShellPlayerLoopServices();
+    SetUpScreenFromPlayerSettings();
+}
+
+void PlayerInitEngineGraphicsIOS()
+{
+    if (g_Hooks.createGfxDevice != nullptr && !g_Hooks.createGfxDevice())
+    {
+        PrintStartupFailureAndExit("gfx device intialization failed");
+        return;
+    }
+    NotifyGfxInited();
+    if (g_Hooks.createScreenBlitTexture != nullptr)
+        g_Hooks.createScreenBlitTexture();
+    if (g_Hooks.initEngineGraphics != nullptr && !g_Hooks.initEngineGraphics())
+    {
+        PrintStartupFailureAndExit("gfx intialization failed");
+        return;
+    }
+    if (g_Hooks.startSensorsAndTouchInput != nullptr)
+        g_Hooks.startSensorsAndTouchInput();
+}
+
+void PlayerLoadFirstSceneIOS()
+{
+    if (g_Hooks.loadFirstScene != nullptr)
+        g_Hooks.loadFirstScene();
+    if (g_Hooks.startGfxFrameStats != nullptr)
+        g_Hooks.startGfxFrameStats();
+}
+
+void PlayerBeforeFrameIOS()
+{
+    if (PlayerIsPausedIOS())
+        return;
+    if (g_Hooks.beforeFrame != nullptr)
+        g_Hooks.beforeFrame();
+}
+
+void PlayerLoopFrameIOS()
+{
+    if (g_Hooks.runFrame != nullptr)
+        g_Hooks.runFrame();
+    else
+        PlayerLoop();
+    bool quit = false;
+    if (g_Hooks.isQuitRequested != nullptr)
+        quit = g_Hooks.isQuitRequested();
+    else if (const InputManager* input = GetInputManagerPtr())
+        quit = input->ShouldQuit();
+    if (quit)
+    {
+        PlayerCleanupIOS();
+        TorvoAppControllerHandleQuit();
+    }
+}
+
+void PlayerCleanupIOS()
+{
+    // Once per process: a quit request cleans up, and a termination that follows must not stop the
+    // engine a second time.
+    if (g_CleanedUp)
+        return;
+    g_CleanedUp = true;
+    if (g_AssetCatalogHandlerInstalled)
+    {
+        if (g_Hooks.removeAssetCatalogHandler != nullptr)
+            g_Hooks.removeAssetCatalogHandler();
+        g_AssetCatalogHandlerInstalled = false;
+    }
+    if (g_Hooks.playerStop != nullptr)
+        g_Hooks.playerStop(true);
+    if (g_Hooks.releaseDisplaysEngineBuffers != nullptr)
+        g_Hooks.releaseDisplaysEngineBuffers();
+    if (g_Hooks.destroyGfxDeviceAndCleanup != nullptr)
+        g_Hooks.destroyGfxDeviceAndCleanup();
+}
+
+void PlayerSetFocusIOS(bool focused)
+{
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
+    Broadcast(g_Hooks.broadcastFocus, kOnApplicationFocus, focused);
+}
+
+void PlayerSetPausedIOS(bool paused)
+{
+    if (!g_SuppressPauseMessage)
+        Broadcast(g_Hooks.broadcastPause, kOnApplicationPause, paused);
+    g_SuppressPauseMessage = false;
+    SetPlayerPause(paused ? kPlayerPausedInBackground : kPlayerRunning, true);
+    PlayerPrefs::Sync();
+}
+
+bool PlayerIsPausedIOS()
+{
+    return GetPlayerPause() == kPlayerPausedInBackground;
+}
+
+void PlayerMarkResignPause()
+{
+    g_SuppressPauseMessage = true;
+    MarkPauseForScripts();
+}
+
+void PlayerMarkResumeFromResign()
+{
+    g_SuppressPauseMessage = true;
+    MarkResumeForScripts();
+}
+
+int32_t MapPreferredRenderingAPIs(const int32_t* graphicsAPIs, int32_t count, int32_t capacity, int32_t* apis)
+{
+    int32_t written = 0;
+    for (int32_t i = 0; i < count && i < capacity; ++i)
+    {
+        switch (graphicsAPIs[i])
+        {
+        case 16:
+            apis[written++] = 4;
+            break;
+        case 11:
+            apis[written++] = 3;
+            break;
+        case 8:
+            apis[written++] = 2;
+            break;
+        default:
+            break;
+        }
+    }
+    if (written == 0 && capacity > 0)
+    {
+        apis[0] = 2;
+        written = 1;
+    }
+    return written;
+}
+
+int32_t GetPreferredRenderingAPIs(int32_t capacity, int32_t* apis)
+{
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build == nullptr)
+        return MapPreferredRenderingAPIs(nullptr, 0, capacity, apis);
+    return MapPreferredRenderingAPIs(build->m_GraphicsAPIs.data(),
+                                     static_cast<int32_t>(build->m_GraphicsAPIs.size()), capacity, apis);
+}
+
+bool ExtensionListHas(const char* extensions, const char* name)
+{
+    if (extensions == nullptr || name == nullptr || name[0] == '\0')
+        return false;
+    const size_t length = std::strlen(name);
+    // Every occurrence is tried: a longer name that begins with this one does not hide a later match.
+    for (const char* at = std::strstr(extensions, name); at != nullptr; at = std::strstr(at + 1, name))
+    {
+        const bool startsName = at == extensions || at[-1] == ' ';
+        const bool endsName = at[length] == '\0' || at[length] == ' ';
+        if (startsName && endsName)
+            return true;
+    }
+    return false;
+}
+
+bool HasGLESExtension(const char* name)
+{
+    if (name == nullptr || HasArgument("no-extensions"))
+        return false;
+    typedef const unsigned char* (*GetString)(unsigned);
+    typedef const unsigned char* (*GetStringi)(unsigned, unsigned);
+    typedef void (*GetIntegerv)(unsigned, int*);
+    const unsigned kExtensions = 0x1F03, kNumExtensions = 0x821D;
+    if (TorvoSelectedRenderingAPI() == apiOpenGLES3)
+    {
+        auto getStringi = reinterpret_cast<GetStringi>(gles::GetProcAddress("glGetStringi"));
+        auto getIntegerv = reinterpret_cast<GetIntegerv>(gles::GetProcAddress("glGetIntegerv"));
+        if (getStringi == nullptr || getIntegerv == nullptr)
+            return false;
+        int count = 0;
+        getIntegerv(kNumExtensions, &count);
+        for (int i = 0; i < count; ++i)
+        {
+            const unsigned char* extension = getStringi(kExtensions, static_cast<unsigned>(i));
+            if (extension != nullptr && std::strcmp(reinterpret_cast<const char*>(extension), name) == 0)
+                return true;
+        }
+        return false;
+    }
+    auto getString = reinterpret_cast<GetString>(gles::GetProcAddress("glGetString"));
+    if (getString == nullptr)
+        return false;
+    return ExtensionListHas(reinterpret_cast<const char*>(getString(kExtensions)), name);
+}
+
+void GetRenderingSizeRequest(int32_t* width, int32_t* height)
+{
+    GetScreenManager().GetRenderingSizeRequest(width, height);
+}
+
+bool IsOrientationAllowedForAutorotation(int32_t orientation)
+{
+    return IsOrientationInAutorotationMask(GetScreenManager().GetAutorotationMask(), orientation);
+}
+
+int32_t GetOrientationToApplyIOS()
+{
+    return GetScreenManager().GetOrientationToApply();
+}
+
+bool IsAutoRotationRequestedIOS()
+{
+    return GetScreenManager().IsAutoRotationRequested();
+}
+
+int32_t ReportSystemScreenSize(int32_t width, int32_t height, int32_t orientation)
+{
+    return GetScreenManager().SetSystemScreenSize(width, height, orientation);
+}
+
+void BannerWasClicked()
+{
+    MarkBannerClicked();
+}
+void BannerWasLoaded()
+{
+    MarkBannerLoaded();
+}
+void BannerFailedToLoad()
+{
+    MarkBannerFailed();
+}
+void InterstitialWasLoaded()
+{
+    MarkInterstitialLoaded();
+}
+void InterstitialWasViewed()
+{
+    MarkInterstitialViewed();
+}
+
+void ResetPlayerEntryPointsForTests()
+{
+    g_SuppressPauseMessage = false;
+    g_AssetCatalogHandlerInstalled = false;
+    g_CleanedUp = false;
+    g_GfxThreadingMode = kGfxThreadingDefault;
+}

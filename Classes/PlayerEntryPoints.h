@@ -1,0 +1,113 @@
+#pragma once
+// The flat entry points through which the shell reaches the engine: start-up, frames, pause and focus,
+// cleanup, the rendering API preference and the screen. The engine's start-up and cleanup proper are
+// reached through PlayerEngineHooks, which the program's start-up code fills.
+#include <cstdint>
+#include <string>
+
+// Graphics threading modes chosen on the command line.
+enum GfxThreadingMode : int32_t
+{
+    kGfxThreadingDirect = 0,
+    kGfxThreadingThreaded = 1,
+    kGfxThreadingSingleThreaded = 2,
+    kGfxThreadingDefault = -1, // no option given: the graphics device's default
+};
+
+// The engine services behind the entry points. A null entry is skipped (a null start-up step succeeds).
+struct PlayerEngineHooks
+{
+    // One-time pre-initialisation: main thread, memory manager, global file system, static callbacks.
+    void (*preInitialize)() = nullptr;
+    // Starts the script runtime on the "Managed" folder; false ends the process.
+    bool (*startScriptRuntime)(const char* managedFolder) = nullptr;
+    const char* scriptRuntimeName = "script runtime";
+    // Adds the "res:" asset-catalog handler to the file system (once) and removes it again.
+    void (*installAssetCatalogHandler)() = nullptr;
+    void (*removeAssetCatalogHandler)() = nullptr;
+    // Engine start-up without graphics (data folder, bundle path); false ends the process.
+    bool (*initEngineNoGraphics)(const char* dataFolder, const char* bundlePath) = nullptr;
+    // Graphics device creation; false ends the process.
+    bool (*createGfxDevice)() = nullptr;
+    void (*createScreenBlitTexture)() = nullptr;
+    // Engine start-up with graphics; false ends the process.
+    bool (*initEngineGraphics)() = nullptr;
+    void (*startSensorsAndTouchInput)() = nullptr;
+    // The first scene, then the device's frame statistics.
+    void (*loadFirstScene)() = nullptr;
+    void (*startGfxFrameStats)() = nullptr;
+    // Before each frame, unless paused: sensors, game controllers and this frame's touches.
+    void (*beforeFrame)() = nullptr;
+    // One engine frame (null: PlayerLoop).
+    void (*runFrame)() = nullptr;
+    // Engine stop with forced quit, display buffers, device destruction and the final cleanup.
+    void (*playerStop)(bool forcedQuit) = nullptr;
+    void (*releaseDisplaysEngineBuffers)() = nullptr;
+    void (*destroyGfxDeviceAndCleanup)() = nullptr;
+    // Messages to every active game object (null: the engine's broadcast).
+    void (*broadcastFocus)(bool focused) = nullptr;
+    void (*broadcastPause)(bool paused) = nullptr;
+    // Whether a quit was requested during the frame (null: the input manager's quit flag).
+    bool (*isQuitRequested)() = nullptr;
+    // Ends the process after a fatal start-up failure (null: exit with the code).
+    void (*exitProcess)(int code) = nullptr;
+};
+PlayerEngineHooks& GetPlayerEngineHooks();
+void SetPlayerEngineHooks(const PlayerEngineHooks& hooks);
+
+// Start, frame and stop.
+void PlayerPreInitFromCommandLine(int argc, const char* const* argv);
+void PlayerInitEngineNoGraphicsIOS(const char* bundlePath);
+void PlayerInitEngineGraphicsIOS();
+void PlayerLoadFirstSceneIOS();
+// One frame; afterwards, on a quit request, cleanup and the shell's quit handling.
+void PlayerLoopFrameIOS();
+void PlayerBeforeFrameIOS();
+// Runs once; later calls do nothing.
+void PlayerCleanupIOS();
+// The frame steps the shell serves itself (deferred events, native messages, the cursor-in-window
+// screen size): set on the player loop's services after the engine's start-up without graphics.
+void InstallShellPlayerLoopServices();
+
+// Focus and pause.
+void PlayerSetFocusIOS(bool focused);
+void PlayerSetPausedIOS(bool paused);
+bool PlayerIsPausedIOS();
+void PlayerMarkResignPause();
+void PlayerMarkResumeFromResign();
+
+// Rendering API preference from the build settings: 16 gives 4 (Metal), 11 gives 3, 8 gives 2; answers
+// the count written, and writes the single entry 2 when none fits.
+int32_t GetPreferredRenderingAPIs(int32_t capacity, int32_t* apis);
+int32_t MapPreferredRenderingAPIs(const int32_t* graphicsAPIs, int32_t count, int32_t capacity,
+                                  int32_t* apis);
+
+// Whether the current OpenGL ES context has the extension (false when the command line holds
+// "no-extensions"): on OpenGL ES 2 a whole blank-separated name of the extension string, on OpenGL ES 3
+// one of the indexed names.
+bool HasGLESExtension(const char* name);
+// Whether a blank-separated extension list holds the whole name.
+bool ExtensionListHas(const char* extensions, const char* name);
+
+// The graphics threading mode of the command line, and whether "force-gfx-jobs" was given.
+int32_t GetGfxThreadingModeFromCommandLine();
+bool IsGfxJobsForced();
+
+// Screen and orientation.
+void GetRenderingSizeRequest(int32_t* width, int32_t* height);
+bool IsOrientationAllowedForAutorotation(int32_t orientation);
+int32_t GetOrientationToApplyIOS();
+bool IsAutoRotationRequestedIOS();
+int32_t ReportSystemScreenSize(int32_t width, int32_t height, int32_t orientation);
+
+// Ad events forwarded to the deferred-event flags.
+void BannerWasClicked();
+void BannerWasLoaded();
+void BannerFailedToLoad();
+void InterstitialWasLoaded();
+void InterstitialWasViewed();
+
+// The three-blank start-up failure line, then the end of the process with status 1.
+void PrintStartupFailureAndExit(const std::string& text);
+// Forgets the engine state of the entry points (tests).
+void ResetPlayerEntryPointsForTests();

@@ -1,0 +1,561 @@
+#include "Classes/TorvoAppController.h"
+
+#include "Classes/DeferredEvents.h"
+#include "Classes/LifeCycleListener.h"
+#include "Classes/OSVersion.h"
+#include "Classes/PlayerEntryPoints.h"
+#include "Classes/ScreenManagerIPhone.h"
+#include "engine/core/utilities/Logging.h"
+#include "platform/appkit/Foundation.h"
+#include "platform/gles/EAGL.h"
+
+const char* g_TorvoAppControllerClassName = "TorvoAppController";
+
+namespace
+{
+ShellStateFlags g_Flags;
+ShellServiceHooks g_ShellHooks;
+RenderingAPIProbes g_Probes;
+int32_t g_SelectedAPI = apiNone;
+std::unique_ptr<gles::EAGLContext> g_SharedContext;
+std::shared_ptr<ak::Framework> g_MetalBundle;
+void* g_MetalDevice = nullptr;
+
+bool PlatformCreateGLESContext(int32_t api)
+{
+    g_SharedContext = gles::EAGLContext::Create(api);
+    return g_SharedContext != nullptr;
+}
+
+bool PlatformCreateMetalDevice()
+{
+    g_MetalBundle = ak::LoadFramework(ak::kMetalFrameworkPath);
+    if (g_MetalBundle != nullptr)
+    {
+        typedef void* (*CreateDevice)();
+        if (void* symbol = ak::LookupProgramSymbol("MTLCreateSystemDefaultDevice"))
+            g_MetalDevice = reinterpret_cast<CreateDevice>(symbol)();
+    }
+    if (g_MetalDevice == nullptr)
+        g_MetalBundle.reset();
+    return g_MetalDevice != nullptr;
+}
+
+bool TryAPI(int32_t api)
+{
+    const OSVersionFlags& os = GetOSVersionFlags();
+    switch (api)
+    {
+    case apiOpenGLES2:
+        return g_Probes.createGLESContext != nullptr ? g_Probes.createGLESContext(2)
+                                                     : PlatformCreateGLESContext(2);
+    case apiOpenGLES3:
+        if (!os.atLeast7_0)
+            return false;
+        return g_Probes.createGLESContext != nullptr ? g_Probes.createGLESContext(3)
+                                                     : PlatformCreateGLESContext(3);
+    case apiMetal:
+        if (!os.atLeast8_0)
+            return false;
+        return g_Probes.createMetalDevice != nullptr ? g_Probes.createMetalDevice()
+                                                     : PlatformCreateMetalDevice();
+    default:
+        return false;
+    }
+}
+
+// The game view: a view whose layer the chosen API draws into.
+class TorvoView : public ak::View
+{
+public:
+    using ak::View::View;
+    ak::LayerKind LayerKindForView() const override
+    {
+        return g_SelectedAPI == apiMetal ? ak::LayerKind::Metal : ak::LayerKind::EAGL;
+    }
+};
+} // namespace
+
+void SetRenderingAPIProbes(const RenderingAPIProbes& probes)
+{
+    g_Probes = probes;
+}
+
+void SetShellServiceHooks(const ShellServiceHooks& hooks)
+{
+    g_ShellHooks = hooks;
+}
+
+ShellStateFlags& GetShellStateFlags()
+{
+    return g_Flags;
+}
+
+int32_t ChooseRenderingAPI(const int32_t* apis, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (TryAPI(apis[i]))
+            return apis[i];
+    return apiNone;
+}
+
+int32_t FrameIntervalForFrameRate(int32_t rate)
+{
+    if (rate <= 0)
+        return 1;
+    const int32_t interval = static_cast<int32_t>(60.0f / static_cast<float>(rate));
+    return interval < 1 ? 1 : interval;
+}
+
+TorvoAppController::TorvoAppController() = default;
+TorvoAppController::~TorvoAppController()
+{
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->Invalidate();
+}
+
+bool TorvoAppController::WillFinishLaunching(ak::Application&, const ak::Value&)
+{
+    return true;
+}
+
+bool TorvoAppController::DidFinishLaunching(ak::Application&, const ak::Value& options)
+{
+    const ak::Value* local = options.Find(ak::kLaunchOptionsLocalNotificationKey);
+    const ak::Value* remote = options.Find(ak::kLaunchOptionsRemoteNotificationKey);
+    if (g_ShellHooks.pluginReceivedNotification != nullptr)
+    {
+        if (local != nullptr)
+        {
+            const ak::Value* userInfo = local->Find("userInfo");
+            g_ShellHooks.pluginReceivedNotification(userInfo != nullptr ? *userInfo : ak::Value());
+        }
+        if (remote != nullptr)
+            g_ShellHooks.pluginReceivedNotification(*remote);
+    }
+    LogConsolePrintf("-> applicationDidFinishLaunching()\n");
+    if (local != nullptr && g_ShellHooks.serviceReceivedLocalNotification != nullptr)
+        g_ShellHooks.serviceReceivedLocalNotification(*local);
+    if (remote != nullptr && g_ShellHooks.serviceReceivedRemoteNotification != nullptr)
+        g_ShellHooks.serviceReceivedRemoteNotification(*remote);
+
+    ak::Device& device = ak::Device::Current();
+    if (!device.IsGeneratingOrientationNotifications())
+        device.BeginGeneratingOrientationNotifications();
+
+    PlayerInitEngineNoGraphicsIOS(ak::Bundle::Main().BundlePath().c_str());
+
+    selectRenderingAPI();
+    std::shared_ptr<ak::Screen> screen = ak::Screen::Main();
+    const ak::Size bounds = screen != nullptr ? screen->boundsSize : ak::Size{};
+    m_Window = std::make_shared<ak::Window>(ak::Rect{ak::Point{}, bounds});
+    m_TorvoView = createTorvoView();
+    if (g_ShellHooks.createMainDisplay != nullptr)
+        g_ShellHooks.createMainDisplay(m_Window.get(), m_TorvoView.get());
+    createUI();
+    preStartTorvo();
+    if (g_ShellHooks.initKeyboard != nullptr)
+        g_ShellHooks.initKeyboard();
+    return true;
+}
+
+void TorvoAppController::DidBecomeActive(ak::Application&)
+{
+    LogConsolePrintf("-> applicationDidBecomeActive()\n");
+    removeSnapshotView();
+    if (g_Flags.engineStarted)
+    {
+        if (PlayerIsPausedIOS() && !g_Flags.pausedBeforeResign)
+        {
+            PlayerMarkResumeFromResign();
+            PlayerSetPausedIOS(false);
+        }
+        PlayerSetFocusIOS(true);
+    }
+    else if (!g_Flags.startScheduled)
+    {
+        g_Flags.startScheduled = true;
+        std::weak_ptr<TorvoAppController> self = weak_from_this();
+        ak::RunLoop::Main().PerformAfter(0.0,
+                                         [self]
+                                         {
+                                             if (std::shared_ptr<TorvoAppController> controller = self.lock())
+                                                 controller->startTorvo();
+                                         });
+    }
+    g_Flags.appInactive = false;
+}
+
+void TorvoAppController::startTorvo()
+{
+    if (g_Flags.engineStarted)
+    {
+        TORVO_ERROR("[TorvoAppController startTorvo:] called after Torvo has been initialized");
+        return;
+    }
+    PlayerInitEngineGraphicsIOS();
+    if (g_ShellHooks.updateDisplayListInTorvo != nullptr)
+        g_ShellHooks.updateDisplayListInTorvo();
+    else
+        UpdateDisplayListForScripts();
+    PlayerLoadFirstSceneIOS();
+    showGameUI();
+    createDisplayLink();
+    PlayerSetFocusIOS(true);
+}
+
+void TorvoAppController::WillResignActive(ak::Application&)
+{
+    LogConsolePrintf("-> applicationWillResignActive()\n");
+    if (g_Flags.engineStarted)
+    {
+        PlayerSetFocusIOS(false);
+        g_Flags.pausedBeforeResign = PlayerIsPausedIOS();
+        const int32_t behaviour = QueryAppInBackgroundBehavior();
+        if (!g_Flags.pausedBeforeResign && (behaviour == 0 || behaviour == 1))
+        {
+            PlayerMarkResignPause();
+            repaint();
+            PlayerSetPausedIOS(true);
+            std::weak_ptr<TorvoAppController> self = weak_from_this();
+            ak::DispatchMainAsync(
+                [self]
+                {
+                    std::shared_ptr<TorvoAppController> controller = self.lock();
+                    if (controller == nullptr || !g_Flags.appInactive ||
+                        controller->m_SnapshotView != nullptr)
+                        return;
+                    controller->m_SnapshotView = controller->createSnapshotView();
+                    if (controller->m_SnapshotView != nullptr && controller->m_RootView != nullptr)
+                        controller->m_RootView->AddSubview(controller->m_SnapshotView);
+                });
+        }
+    }
+    g_Flags.appInactive = true;
+}
+
+void TorvoAppController::DidEnterBackground(ak::Application&)
+{
+    LogConsolePrintf("-> applicationDidEnterBackground()\n");
+}
+
+void TorvoAppController::WillEnterForeground(ak::Application&)
+{
+    LogConsolePrintf("-> applicationWillEnterForeground()\n");
+    if (g_Flags.engineStarted && g_ShellHooks.recreateSurfaceIfNeeded != nullptr)
+        g_ShellHooks.recreateSurfaceIfNeeded();
+}
+
+void TorvoAppController::DidReceiveMemoryWarning(ak::Application&)
+{
+    LogConsolePrintf("WARNING -> applicationDidReceiveMemoryWarning()\n");
+}
+
+void TorvoAppController::WillTerminate(ak::Application&)
+{
+    LogConsolePrintf("-> applicationWillTerminate()\n");
+    PlayerCleanupIOS();
+    if (g_ShellHooks.stopMotionSensors != nullptr)
+        g_ShellHooks.stopMotionSensors();
+}
+
+bool TorvoAppController::OpenURL(ak::Application&, const std::string& url, const ak::Value& sourceApplication,
+                                 const ak::Value& annotation)
+{
+    if (g_ShellHooks.crashReporterHandlesURL != nullptr && g_ShellHooks.crashReporterHandlesURL(url))
+        return true;
+    ak::Value info = ak::Value::Dictionary();
+    info.Set("url", ak::Value(url));
+    if (!sourceApplication.IsNone())
+        info.Set("sourceApplication", sourceApplication);
+    if (!annotation.IsNone())
+        info.Set("annotation", annotation);
+    ak::NotificationCenter::Default().Post(kTorvoOnOpenURL, this, info);
+    return true;
+}
+
+uint32_t TorvoAppController::SupportedInterfaceOrientationsForWindow(ak::Application&, ak::Window*)
+{
+    return ak::kOrientationMaskAll;
+}
+
+void TorvoAppController::DidReceiveLocalNotification(ak::Application& app, const ak::Value& notification)
+{
+    if (app.State() != ak::ApplicationState::Active && g_ShellHooks.pluginReceivedNotification != nullptr)
+    {
+        const ak::Value* userInfo = notification.Find("userInfo");
+        g_ShellHooks.pluginReceivedNotification(userInfo != nullptr ? *userInfo : ak::Value());
+    }
+    ak::NotificationCenter::Default().Post(kTorvoDidReceiveLocalNotification, this, notification);
+    if (g_ShellHooks.serviceReceivedLocalNotification != nullptr)
+        g_ShellHooks.serviceReceivedLocalNotification(notification);
+}
+
+void TorvoAppController::DidReceiveRemoteNotification(ak::Application& app, const ak::Value& payload)
+{
+    if (app.State() != ak::ApplicationState::Active && g_ShellHooks.pluginReceivedNotification != nullptr)
+        g_ShellHooks.pluginReceivedNotification(payload);
+    ak::NotificationCenter::Default().Post(kTorvoDidReceiveRemoteNotification, this, payload);
+    if (g_ShellHooks.serviceReceivedRemoteNotification != nullptr)
+        g_ShellHooks.serviceReceivedRemoteNotification(payload);
+}
+
+void TorvoAppController::DidRegisterForRemoteNotifications(ak::Application&, const std::string& token)
+{
+    ak::NotificationCenter::Default().Post(kTorvoDidRegisterForRemoteNotificationsWithDeviceToken, this,
+                                           ak::Value(token));
+    if (g_ShellHooks.serviceRegisteredDeviceToken != nullptr)
+        g_ShellHooks.serviceRegisteredDeviceToken(token);
+}
+
+void TorvoAppController::DidFailToRegisterForRemoteNotifications(ak::Application&, const std::string& error)
+{
+    ak::NotificationCenter::Default().Post(kTorvoDidFailToRegisterForRemoteNotificationsWithError, this,
+                                           ak::Value(error));
+    if (g_ShellHooks.serviceFailedToRegister != nullptr)
+        g_ShellHooks.serviceFailedToRegister(error);
+}
+
+std::shared_ptr<ak::View> TorvoAppController::createTorvoView()
+{
+    std::shared_ptr<ak::View> view = std::make_shared<TorvoView>(m_Window->Bounds());
+    if (std::shared_ptr<ak::Screen> screen = ak::Screen::Main())
+        view->SetContentScaleFactor(screen->scale);
+    return view;
+}
+
+void TorvoAppController::createUI()
+{
+    m_RootController = std::make_shared<ak::ViewController>();
+    m_RootView = m_TorvoView;
+    m_RootController->SetView(m_RootView);
+    m_Window->SetRootViewController(m_RootController);
+}
+
+void TorvoAppController::showGameUI()
+{
+    skipPresent = true;
+    m_Window->MakeKeyAndVisible();
+    skipPresent = false;
+    g_Flags.engineStarted = true;
+}
+
+std::shared_ptr<ak::View> TorvoAppController::createSnapshotView()
+{
+    if (!GetOSVersionFlags().atLeast8_0 || m_RootView == nullptr)
+        return nullptr;
+    return m_RootView->SnapshotViewAfterScreenUpdates(false);
+}
+
+void TorvoAppController::removeSnapshotView()
+{
+    std::weak_ptr<TorvoAppController> self = weak_from_this();
+    ak::DispatchMainAsync(
+        [self]
+        {
+            std::shared_ptr<TorvoAppController> controller = self.lock();
+            if (controller == nullptr || controller->m_SnapshotView == nullptr)
+                return;
+            controller->m_SnapshotView->RemoveFromSuperview();
+            controller->m_SnapshotView.reset();
+        });
+}
+
+void TorvoAppController::selectRenderingAPI()
+{
+    if (g_SelectedAPI != apiNone)
+    {
+        TORVO_ERROR("[TorvoAppController selectRenderingApi] called twice");
+        return;
+    }
+    int32_t apis[3];
+    const int32_t count = GetPreferredRenderingAPIs(3, apis);
+    g_SelectedAPI = ChooseRenderingAPI(apis, count);
+}
+
+int32_t TorvoAppController::renderingAPI() const
+{
+    if (g_SelectedAPI == apiNone)
+        TORVO_ERROR(
+            "[TorvoAppController renderingAPI] called before [TorvoAppController selectRenderingApi]");
+    return g_SelectedAPI;
+}
+
+void TorvoAppController::createDisplayLink()
+{
+    if (m_DisplayLink != nullptr)
+        return;
+    std::weak_ptr<TorvoAppController> self = weak_from_this();
+    m_DisplayLink = ak::DisplayLink::Create(
+        [self](ak::DisplayLink&)
+        {
+            if (std::shared_ptr<TorvoAppController> controller = self.lock())
+                controller->repaintDisplayLink();
+        });
+    callbackFramerateChange(QueryTargetFrameRateForDisplayLink());
+    m_DisplayLink->AddToMainRunLoop();
+}
+
+void TorvoAppController::repaintDisplayLink()
+{
+    // Held: the quit handling inside the frame may drop the application's last reference.
+    std::shared_ptr<TorvoAppController> keep = shared_from_this();
+    m_DisplayLink->SetPaused(true);
+    if (!g_Flags.appInactive)
+        repaint();
+    m_DisplayLink->SetPaused(false);
+}
+
+void TorvoAppController::repaint()
+{
+    if (g_ShellHooks.checkOrientationRequest != nullptr)
+        g_ShellHooks.checkOrientationRequest();
+    if (g_ShellHooks.recreateSurfaceIfNeeded != nullptr)
+        g_ShellHooks.recreateSurfaceIfNeeded();
+    if (!PlayerIsPausedIOS())
+        frameBody();
+}
+
+void TorvoAppController::frameBody()
+{
+    gles::EAGLContext* previous = nullptr;
+    const bool gles =
+        g_SharedContext != nullptr && (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3);
+    if (gles)
+    {
+        previous = gles::EAGLContext::CurrentContext();
+        gles::EAGLContext::SetCurrentContext(g_SharedContext.get());
+    }
+    try
+    {
+        PlayerBeforeFrameIOS();
+        PlayerLoopFrameIOS();
+    }
+    catch (...)
+    {
+        // Script exceptions are caught at their invocations; one that escapes still only ends this frame.
+        TORVO_ERROR("An exception escaped the frame; the player continues with the next frame");
+    }
+    ak::Application& app = ak::Application::Shared();
+    if (m_PumpInputEachFrame && !app.IsIgnoringInteractionEvents())
+        ak::RunLoop::Main().AcceptPendingInput();
+    if (gles)
+        gles::EAGLContext::SetCurrentContext(previous);
+}
+
+void TorvoAppController::callbackGfxInited()
+{
+    if (g_ShellHooks.initMainDisplayRendering != nullptr)
+        g_ShellHooks.initMainDisplayRendering();
+    m_GfxInited = true;
+    shouldAttachRenderDelegate();
+    if (renderDelegate != nullptr)
+        renderDelegate->MainDisplayInited(mainDisplaySurface);
+    if (g_ShellHooks.recreateSurface != nullptr)
+        g_ShellHooks.recreateSurface();
+}
+
+void TorvoAppController::callbackPresent(const TorvoFrameStats* stats)
+{
+    if (skipPresent || g_Flags.appInactive)
+        return;
+    if (g_ShellHooks.presentMainDisplay != nullptr)
+        g_ShellHooks.presentMainDisplay(stats);
+}
+
+void TorvoAppController::callbackFramerateChange(int32_t rate)
+{
+    const int32_t interval = FrameIntervalForFrameRate(rate);
+    m_PumpInputEachFrame =
+        interval == 1 && ak::Device::Current().ProcessorCount() > 1 && !GetOSVersionFlags().atLeast10_0;
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->SetFrameInterval(interval);
+}
+
+bool TorvoAppController::paused() const
+{
+    return PlayerIsPausedIOS();
+}
+
+void TorvoAppController::setPaused(bool paused)
+{
+    PlayerSetPausedIOS(paused);
+}
+
+void TorvoAppController::handleQuit()
+{
+    g_Flags.appInactive = true;
+    if (quitHandler)
+    {
+        quitHandler();
+        return;
+    }
+    // The application's main loop ends and the entry returns 0 from the process.
+    ak::Application::Shared().RequestStop(0);
+}
+
+TorvoAppController* GetAppController()
+{
+    return dynamic_cast<TorvoAppController*>(ak::Application::Shared().Delegate());
+}
+
+void RegisterTorvoAppControllerClass()
+{
+    ak::RegisterDelegateClass("TorvoAppController", [] { return std::make_shared<TorvoAppController>(); });
+}
+
+void NotifyGfxInited()
+{
+    if (TorvoAppController* controller = GetAppController())
+        controller->callbackGfxInited();
+}
+
+void NotifyPresent(const TorvoFrameStats* stats)
+{
+    if (TorvoAppController* controller = GetAppController())
+        controller->callbackPresent(stats);
+}
+
+void NotifyFrameRateChange(int32_t rate)
+{
+    if (TorvoAppController* controller = GetAppController())
+        controller->callbackFramerateChange(rate);
+}
+
+void InitMainDisplayRendering()
+{
+    if (g_ShellHooks.initMainDisplayRendering != nullptr)
+        g_ShellHooks.initMainDisplayRendering();
+}
+
+int32_t TorvoSelectedRenderingAPI()
+{
+    return g_SelectedAPI;
+}
+
+gles::EAGLContext* GetSharedGLESContext()
+{
+    return g_SharedContext.get();
+}
+
+void* GetMetalDevice()
+{
+    return g_MetalDevice;
+}
+
+void TorvoAppControllerHandleQuit()
+{
+    if (TorvoAppController* controller = GetAppController())
+        controller->handleQuit();
+    else
+        ak::Application::Shared().RequestStop(0);
+}
+
+void ResetTorvoAppControllerForTests()
+{
+    g_Flags = ShellStateFlags();
+    g_SelectedAPI = apiNone;
+    g_SharedContext.reset();
+    g_MetalBundle.reset();
+    g_MetalDevice = nullptr;
+}

@@ -1,0 +1,472 @@
+// The application controller on the headless back end: launch and first activation, the display-link
+// frame loop driving the player loop, resign and activate reaching scripts in order, and quitting.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Classes/ContextGLES.h"
+#include "Classes/DeferredEvents.h"
+#include "Classes/LifeCycleListener.h"
+#include "Classes/OSVersion.h"
+#include "Classes/PlayerEntryPoints.h"
+#include "Classes/ScreenManagerIPhone.h"
+#include "Classes/ScreenOrientation.h"
+#include "Classes/TorvoAppController.h"
+#include "Classes/TorvoMain.h"
+#include "engine/objects/ApplicationPause.h"
+#include "engine/objects/GameManager.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/PlayerSettings.h"
+#include "engine/player/TimeManager.h"
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/Foundation.h"
+
+namespace
+{
+std::vector<std::string> g_Events;
+std::vector<double> g_FrameTimes;
+int g_Frames = 0;
+int g_FixedSteps = 0;
+int g_QuitAtFrame = -1;
+
+class PlatformClock : public RealTimeClock
+{
+public:
+    double GetTimeSinceStartup() override { return ak::CurrentMediaTime(); }
+};
+
+class ReplayClock : public RealTimeClock
+{
+public:
+    double GetTimeSinceStartup() override { return m_Now; }
+    double m_Now = 0.0;
+};
+
+class LoadedServices : public ApplicationLifecycleServices
+{
+public:
+    bool IsBuildSettingsLoaded() override { return true; }
+    bool IsPlayerSettingsLoaded() override { return true; }
+};
+LoadedServices g_Lifecycle;
+
+void Record(const char* what, bool value)
+{
+    g_Events.push_back(std::string(what) + (value ? " 1" : " 0"));
+}
+
+class AppControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char name[] = "/tmp/shell_app_XXXXXX";
+        m_Folder = ::mkdtemp(name);
+        ak::UserDefaults::SetStandardPathForTests(m_Folder + "/torvo.defaults");
+        ak::Application::Shared().ResetForTests();
+        ak::RunLoop::Main().ResetForTests();
+        ak::NotificationCenter::Default().RemoveAllObservers();
+        backend = new ak::HeadlessBackend();
+        ak::InstallBackend(std::unique_ptr<ak::Backend>(backend));
+        backend->Activate();
+
+        ResetTorvoAppControllerForTests();
+        ResetDeferredEventsForTests();
+        ResetPlayerEntryPointsForTests();
+        ResetPlayerPauseForTests();
+        SetApplicationLifecycleServices(&g_Lifecycle);
+        m_SavedFlags = GetOSVersionFlags();
+        SetOSVersionFlagsForTests(ComputeOSVersionFlags("10.3"));
+
+        g_Events.clear();
+        g_FrameTimes.clear();
+        g_Frames = 0;
+        g_FixedSteps = 0;
+        g_QuitAtFrame = -1;
+
+        PlayerEngineHooks hooks;
+        hooks.initEngineNoGraphics = [](const char*, const char*)
+        {
+            g_Events.push_back("init no graphics");
+            return true;
+        };
+        hooks.createGfxDevice = []
+        {
+            g_Events.push_back("gfx device");
+            return true;
+        };
+        hooks.initEngineGraphics = []
+        {
+            g_Events.push_back("init graphics");
+            return true;
+        };
+        hooks.loadFirstScene = [] { g_Events.push_back("first scene"); };
+        hooks.playerStop = [](bool forced) { Record("stop", forced); };
+        hooks.broadcastFocus = [](bool focused) { Record("focus", focused); };
+        hooks.broadcastPause = [](bool paused) { Record("pause", paused); };
+        hooks.exitProcess = [](int code) { g_Events.push_back("exit " + std::to_string(code)); };
+        SetPlayerEngineHooks(hooks);
+        DeferredEventScriptCalls calls;
+        calls.broadcastPause = [](bool paused) { Record("pause", paused); };
+        SetDeferredEventScriptCalls(calls);
+        RenderingAPIProbes probes;
+        probes.createGLESContext = [](int32_t) { return true; };
+        SetRenderingAPIProbes(probes);
+
+        ClearPlayerLoopHooksForTests();
+        PlayerLoopServices services;
+        services.isBatchMode = [] { return false; };
+        SetPlayerLoopServices(services);
+        SetPlayerLoopHook(1, [] { g_FrameTimes.push_back(ak::CurrentMediaTime()); });
+        SetPlayerLoopHook(9, [] { ++g_FixedSteps; });
+        SetPlayerLoopHook(22,
+                          []
+                          {
+                              ++g_Frames;
+                              if (g_Frames == g_QuitAtFrame)
+                                  GetInputManager().QuitApplication();
+                          });
+
+        time = CreateObjectOfClass<TimeManager>();
+        time->SetClock(&clock);
+        time->ResetTime(true);
+        m_StartTime = ak::CurrentMediaTime();
+        SetManagerPtrInContext(kTimeManager, time);
+        input = CreateObjectOfClass<InputManager>();
+        SetManagerPtrInContext(kInputManager, input);
+        build = CreateObjectOfClass<BuildSettings>();
+        SetManagerPtrInContext(kBuildSettings, build);
+        settings = CreateObjectOfClass<PlayerSettings>();
+        settings->iosAppInBackgroundBehavior = 0;
+        SetManagerPtrInContext(kPlayerSettings, settings);
+
+        controller = std::make_shared<TorvoAppController>();
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        ak::Application::Shared().ResetForTests();
+        ak::RunLoop::Main().ResetForTests();
+        ak::NotificationCenter::Default().RemoveAllObservers();
+        ak::RemoveBackend();
+        for (int32_t slot : {kTimeManager, kInputManager, kBuildSettings, kPlayerSettings})
+            SetManagerPtrInContext(slot, nullptr);
+        Object::DeleteInstance(settings);
+        Object::DeleteInstance(build);
+        Object::DeleteInstance(input);
+        Object::DeleteInstance(time);
+        SetApplicationLifecycleServices(nullptr);
+        ResetPlayerPauseForTests();
+        SetPlayerEngineHooks(PlayerEngineHooks());
+        SetDeferredEventScriptCalls(DeferredEventScriptCalls());
+        SetRenderingAPIProbes(RenderingAPIProbes());
+        SetPlayerLoopServices(PlayerLoopServices());
+        ClearPlayerLoopHooksForTests();
+        ResetTorvoAppControllerForTests();
+        ResetDeferredEventsForTests();
+        SetOSVersionFlagsForTests(m_SavedFlags);
+        std::string command = "rm -rf '" + m_Folder + "'";
+        (void)::system(command.c_str());
+    }
+    // Launches and runs the turn on which the scheduled start happens.
+    void LaunchAndStart()
+    {
+        backend->Launch(controller);
+        backend->RunFrames(1);
+        ASSERT_TRUE(GetShellStateFlags().engineStarted);
+    }
+
+    ak::HeadlessBackend* backend = nullptr;
+    std::shared_ptr<TorvoAppController> controller;
+    PlatformClock clock;
+    TimeManager* time = nullptr;
+    InputManager* input = nullptr;
+    BuildSettings* build = nullptr;
+    PlayerSettings* settings = nullptr;
+    double m_StartTime = 0.0;
+    std::string m_Folder;
+    OSVersionFlags m_SavedFlags;
+};
+
+TEST_F(AppControllerTest, LaunchStartsWithoutGraphicsAndTheFirstActivationStartsOnceOnALaterTurn)
+{
+    backend->Launch(controller);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"init no graphics"}));
+    EXPECT_EQ(TorvoSelectedRenderingAPI(), apiOpenGLES2);
+    ASSERT_NE(controller->window(), nullptr);
+    // A second activation before the start has run schedules nothing more.
+    ak::Application::Shared().ResignActive();
+    ak::Application::Shared().BecomeActive();
+    EXPECT_FALSE(GetShellStateFlags().engineStarted);
+    backend->RunFrames(3);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"init no graphics", "gfx device", "init graphics",
+                                                  "first scene", "focus 1"}));
+    EXPECT_TRUE(GetShellStateFlags().engineStarted);
+    ASSERT_NE(controller->displayLink(), nullptr);
+    EXPECT_TRUE(controller->window()->IsKeyWindow());
+}
+
+TEST_F(AppControllerTest, LaunchSetsTheScreenFromThePlayerSettingsOrientations)
+{
+    const int32_t table[][2] = {
+        {0, kPortrait}, {1, kPortraitUpsideDown}, {2, kLandscapeRight}, {3, kLandscapeLeft}};
+    for (const auto& row : table)
+    {
+        GetScreenManager().ResetForTests();
+        settings->defaultScreenOrientation = row[0];
+        settings->allowedAutorotateToPortrait = false;
+        settings->allowedAutorotateToPortraitUpsideDown = false;
+        settings->allowedAutorotateToLandscapeRight = true;
+        settings->allowedAutorotateToLandscapeLeft = false;
+        ResetPlayerEntryPointsForTests();
+        PlayerInitEngineNoGraphicsIOS("/bundle");
+        EXPECT_EQ(GetOrientationToApplyIOS(), row[1]) << row[0];
+        EXPECT_FALSE(IsAutoRotationRequestedIOS());
+        EXPECT_TRUE(IsOrientationAllowedForAutorotation(kLandscapeRight));
+        EXPECT_FALSE(IsOrientationAllowedForAutorotation(kLandscapeLeft));
+    }
+    settings->defaultScreenOrientation = 4;
+    PlayerInitEngineNoGraphicsIOS("/bundle");
+    EXPECT_TRUE(IsAutoRotationRequestedIOS());
+    // With automatic rotation the reported orientation is the one to apply.
+    EXPECT_EQ(ReportSystemScreenSize(1334, 750, ak::kOrientationLandscapeLeft), kLandscapeRight);
+    EXPECT_EQ(GetOrientationToApplyIOS(), kLandscapeRight);
+    GetScreenManager().ResetForTests();
+}
+
+TEST_F(AppControllerTest, DisplayLinkRunsThePlayerLoopOncePerFrameWithTheTimeManagersFixedSteps)
+{
+    SetTargetFrameRate(60);
+    LaunchAndStart();
+    EXPECT_EQ(controller->displayLink()->FrameInterval(), 1);
+    const int framesBefore = g_Frames, stepsBefore = g_FixedSteps;
+    backend->RunFrames(120);
+    EXPECT_EQ(g_Frames - framesBefore, 120);
+    EXPECT_EQ(static_cast<int>(g_FrameTimes.size()), g_Frames);
+
+    // The same frame times on a second time manager give the fixed-step count its rules answer.
+    ReplayClock replay;
+    replay.m_Now = m_StartTime;
+    TimeManager* reference = CreateObjectOfClass<TimeManager>();
+    reference->SetClock(&replay);
+    reference->ResetTime(true);
+    int expected = 0;
+    for (size_t i = 0; i < g_FrameTimes.size(); ++i)
+    {
+        replay.m_Now = g_FrameTimes[i];
+        reference->Update();
+        while (reference->StepFixedTime())
+            if (static_cast<int>(i) >= framesBefore)
+                ++expected;
+    }
+    Object::DeleteInstance(reference);
+    EXPECT_EQ(g_FixedSteps - stepsBefore, expected);
+    EXPECT_GE(expected, 99);
+    EXPECT_LE(expected, 101);
+}
+
+TEST_F(AppControllerTest, DefaultTargetFrameRateRunsEverySecondRefresh)
+{
+    LaunchAndStart();
+    EXPECT_EQ(controller->displayLink()->FrameInterval(), 2);
+    EXPECT_FALSE(controller->pumpInputEachFrame());
+    const int before = g_Frames;
+    backend->RunFrames(20);
+    EXPECT_EQ(g_Frames - before, 10);
+    // A script's rate of 45 gives interval 1; the input pump stays off from 10.0 on.
+    SetTargetFrameRate(45);
+    EXPECT_EQ(controller->displayLink()->FrameInterval(), 1);
+    SetOSVersionFlagsForTests(ComputeOSVersionFlags("9.1"));
+    SetTargetFrameRate(45);
+    EXPECT_EQ(controller->pumpInputEachFrame(), ak::Device::Current().ProcessorCount() > 1);
+}
+
+TEST_F(AppControllerTest, ResignAndActivateReachScriptsInOrder)
+{
+    SetTargetFrameRate(60);
+    LaunchAndStart();
+    g_Events.clear();
+    const int before = g_Frames;
+    backend->ResignActive();
+    // The extra frame delivered the pause; the player is paused and draws nothing while inactive.
+    EXPECT_EQ(g_Frames, before + 1);
+    EXPECT_TRUE(PlayerIsPausedIOS());
+    backend->RunFrames(5);
+    EXPECT_EQ(g_Frames, before + 1);
+    EXPECT_NE(controller->snapshotView(), nullptr);
+
+    backend->BecomeActive();
+    EXPECT_FALSE(PlayerIsPausedIOS());
+    backend->RunFrames(1);
+    EXPECT_EQ(g_Frames, before + 2);
+    EXPECT_EQ(controller->snapshotView(), nullptr);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"focus 0", "pause 1", "focus 1", "pause 0"}));
+}
+
+TEST_F(AppControllerTest, ScriptedResignAndActivateGivePauseTrueThenFalse)
+{
+    SetTargetFrameRate(60);
+    std::string error;
+    ASSERT_TRUE(backend->AddScript("10:resign;14:activate", &error)) << error;
+    LaunchAndStart();
+    g_Events.clear();
+    backend->RunFrames(20);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"focus 0", "pause 1", "focus 1", "pause 0"}));
+    EXPECT_FALSE(PlayerIsPausedIOS());
+}
+
+TEST_F(AppControllerTest, ImmediatePauseMessageIsSuppressedOnceAfterTheResignMark)
+{
+    PlayerMarkResignPause();
+    PlayerSetPausedIOS(true);
+    EXPECT_TRUE(g_Events.empty());
+    PlayerSetPausedIOS(false);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"pause 0"}));
+    // Focus needs the build settings.
+    SetManagerPtrInContext(kBuildSettings, nullptr);
+    PlayerSetFocusIOS(true);
+    EXPECT_EQ(g_Events.size(), 1u);
+    SetManagerPtrInContext(kBuildSettings, build);
+    PlayerSetFocusIOS(true);
+    EXPECT_EQ(g_Events.back(), "focus 1");
+}
+
+TEST_F(AppControllerTest, PausedByScriptStaysPausedAndOtherBackgroundBehaviourOnlyTakesFocus)
+{
+    SetTargetFrameRate(60);
+    LaunchAndStart();
+    g_Events.clear();
+    controller->setPaused(true);
+    backend->ResignActive();
+    backend->BecomeActive();
+    EXPECT_TRUE(PlayerIsPausedIOS());
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"pause 1", "focus 0", "focus 1"}));
+    controller->setPaused(false);
+
+    settings->iosAppInBackgroundBehavior = 2;
+    g_Events.clear();
+    const int before = g_Frames;
+    backend->ResignActive();
+    backend->Turn();
+    EXPECT_EQ(g_Frames, before);
+    EXPECT_FALSE(PlayerIsPausedIOS());
+    EXPECT_EQ(controller->snapshotView(), nullptr);
+    EXPECT_EQ(g_Events, (std::vector<std::string>{"focus 0"}));
+}
+
+TEST_F(AppControllerTest, QuitAfterAFrameCleansUpAndStopsWithExitCodeZero)
+{
+    SetTargetFrameRate(60);
+    LaunchAndStart();
+    g_QuitAtFrame = g_Frames + 3;
+    backend->RunFrames(10);
+    EXPECT_EQ(g_Frames, g_QuitAtFrame); // the quit ends the run after that frame, not inside it
+    EXPECT_TRUE(ak::Application::Shared().StopRequested());
+    EXPECT_EQ(ak::Application::Shared().ExitCode(), 0);
+    EXPECT_EQ(g_Events.back(), "stop 1");
+    // A termination after the quit does not stop the engine again.
+    controller->WillTerminate(ak::Application::Shared());
+    EXPECT_EQ(std::count(g_Events.begin(), g_Events.end(), "stop 1"), 1);
+}
+
+TEST_F(AppControllerTest, QuitHandlerReplacesStoppingAndNoFrameFollows)
+{
+    static int s_Handled = 0;
+    s_Handled = 0;
+    SetTargetFrameRate(60);
+    LaunchAndStart();
+    controller->quitHandler = [] { ++s_Handled; };
+    g_QuitAtFrame = g_Frames + 1;
+    backend->RunFrames(5);
+    EXPECT_EQ(s_Handled, 1);
+    EXPECT_FALSE(ak::Application::Shared().StopRequested());
+    EXPECT_EQ(g_Frames, g_QuitAtFrame);
+}
+
+TEST_F(AppControllerTest, AnExceptionEscapingAFrameDoesNotEndTheProcess)
+{
+    SetTargetFrameRate(60);
+    LaunchAndStart();
+    SetPlayerLoopHook(30,
+                      []
+                      {
+                          if (g_Frames == 3)
+                              throw std::runtime_error("escaped script exception");
+                      });
+    const int before = g_Frames;
+    backend->RunFrames(6);
+    EXPECT_EQ(g_Frames, before + 6);
+    EXPECT_FALSE(IsInsidePlayerLoop());
+    EXPECT_FALSE(ak::Application::Shared().StopRequested());
+}
+
+TEST_F(AppControllerTest, PresentReachesTheDisplayOnlyWhileActiveAndNotSkipped)
+{
+    static int s_Presents = 0;
+    s_Presents = 0;
+    ShellServiceHooks shell;
+    shell.presentMainDisplay = [](const TorvoFrameStats*) { ++s_Presents; };
+    SetShellServiceHooks(shell);
+    LaunchAndStart();
+    // Without an OpenGL ES context (the probe made none) the context hooks report no shared context.
+    EXPECT_FALSE(ContextGLES::Create());
+    ContextGLES::Present(nullptr);
+    EXPECT_EQ(s_Presents, 1);
+    controller->skipPresent = true;
+    ContextGLES::Present(nullptr);
+    controller->skipPresent = false;
+    backend->ResignActive();
+    ContextGLES::Present(nullptr);
+    EXPECT_EQ(s_Presents, 1);
+    backend->BecomeActive();
+    ContextGLES::Present(nullptr);
+    EXPECT_EQ(s_Presents, 2);
+    bool reset = true;
+    EXPECT_TRUE(ContextGLES::NeedsReset(&reset));
+    EXPECT_FALSE(reset);
+    ContextGLES::Destroy();
+    SetShellServiceHooks(ShellServiceHooks());
+}
+
+TEST_F(AppControllerTest, OpenedURLsPostTheirPartsAndOutgoingURLsAreOnlyRecorded)
+{
+    LaunchAndStart();
+    static ak::Value s_Info;
+    ak::NotificationCenter::Default().AddObserver(kTorvoOnOpenURL, nullptr,
+                                                  [](const ak::Notification& n) { s_Info = n.userInfo; });
+    EXPECT_TRUE(backend->OpenURL("torvo://level/3", ak::Value(), ak::Value("note")));
+    ASSERT_NE(s_Info.Find("url"), nullptr);
+    EXPECT_EQ(s_Info.Find("url")->AsString(), "torvo://level/3");
+    EXPECT_EQ(s_Info.Find("sourceApplication"), nullptr);
+    EXPECT_EQ(s_Info.Keys(), (std::vector<std::string>{"url", "annotation"}));
+
+    ak::Application& app = ak::Application::Shared();
+    EXPECT_FALSE(app.OpenURL("file:///etc/passwd; rm -rf /"));
+    EXPECT_TRUE(app.OpenURL("https://example.org/page"));
+    EXPECT_EQ(app.OpenedURLs(), (std::vector<std::string>{"https://example.org/page"}));
+}
+
+TEST_F(AppControllerTest, TheEntryRunsTheApplicationUntilAScriptQuitsAndAnswersZero)
+{
+    SetTargetFrameRate(60);
+    controller.reset();
+    g_QuitAtFrame = 30;
+    ak::HeadlessOptions options;
+    options.maxFrames = -1;
+    char arg0[] = "player";
+    char* argv[] = {arg0, nullptr};
+    backend = nullptr; // replaced by the entry's back end
+    const int code = TorvoMain(1, argv, std::make_unique<ak::HeadlessBackend>(options));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(g_Frames, 30);
+    EXPECT_EQ(g_Events.front(), "init no graphics");
+    EXPECT_EQ(g_Events.back(), "stop 1");
+}
+} // namespace

@@ -1,0 +1,10 @@
+# The player loop: the frame's ordered steps, the 49-slot hook table and the services it calls.
+torvo_sources(TARGET engine_player SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerLoop.cpp)
+
+torvo_test(NAME engine_player_playerloop_tests NO_MAIN
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/playerloop/PlayerLoopTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/playerloop/PlayerLoopTests.cpp
+    ${PROJECT_SOURCE_DIR}/engine/objects/tests/support/LogCapture.cpp
+  DEPS engine_player)
