@@ -108,6 +108,8 @@ public:
     void SetTextFieldInput(bool value) { m_TextFieldInput = value; }
     bool ShouldQuit() const { return m_ShouldQuit; }
     void QuitApplication() { m_ShouldQuit = true; }
+    // Script code clears the request to cancel a quit.
+    void SetShouldQuit(bool value) { m_ShouldQuit = value; }
     int32_t GetIMECompositionMode() const { return m_IMECompositionMode; }
     void SetIMECompositionMode(int32_t mode) { m_IMECompositionMode = mode; }
     const std::string& GetCompositionString() const { return m_CompositionString; }

@@ -153,6 +153,7 @@ public:
     Scene* GetSceneAt(size_t index) const { return m_Scenes[index]; }
     size_t GetLoadedSceneCount() const;
     const std::vector<int32_t>& GetKeptObjects() const { return m_KeptObjects; }
+    void ClearKeptObjects() { m_KeptObjects.clear(); }
 
 private:
     Scene* NewScene(const std::string& path, const std::string& sharedAssetsPath, int32_t buildIndex);

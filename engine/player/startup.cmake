@@ -1,0 +1,17 @@
+# Engine start-up and stop (library engine_startup): it ties every subsystem together, so it sits above
+# all of them.
+add_library(engine_startup STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/startup/PlayerStartup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startup/EngineClassRegistration.cpp)
+target_include_directories(engine_startup PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_options(engine_startup PRIVATE ${TORVO_WARNINGS})
+target_link_libraries(engine_startup PUBLIC
+  engine_preload engine_player engine_scripting engine_files_assetbundles engine_camera engine_meshes
+  engine_text engine_physics engine_physics2d engine_audio engine_particles engine_network engine_ui
+  engine_animation engine_shaders engine_objects engine_files engine_core)
+
+torvo_test(NAME engine_player_startup_tests LABEL e2e NO_MAIN
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/startup/StartupTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
+  DEPS engine_startup)

@@ -1,0 +1,81 @@
+// Every engine class of this program, handed to the class registry once.
+#include "engine/animation/DirectorPlayer.h"
+#include "engine/audio/AudioClasses.h"
+#include "engine/camera/CameraClasses.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/QualitySettings.h"
+#include "engine/files/assetbundles/AssetBundle.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/network/NetworkClasses.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/NamedObject.h"
+#include "engine/objects/PreloadData.h"
+#include "engine/objects/TagManager.h"
+#include "engine/objects/transform/RectTransform.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/particles/ParticleClasses.h"
+#include "engine/physics/PhysicsClasses.h"
+#include "engine/physics2d/Physics2DClasses.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/PlayerSettings.h"
+#include "engine/player/ResourceManager.h"
+#include "engine/player/RuntimeInitializeOnLoadManager.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/MonoScript.h"
+#include "engine/scripting/TextAsset.h"
+#include "engine/shaders/Material.h"
+#include "engine/text/TextClasses.h"
+#include "engine/ui/UIClasses.h"
+
+void RegisterAllEngineClassCallbacks()
+{
+    static bool s_Registered = false;
+    if (s_Registered)
+        return;
+    s_Registered = true;
+
+    // The object model and its managers.
+    RegisterObjectModelClassCallbacks();
+    RegisterTransformClassCallbacks();
+    RegisterRectTransformClassCallbacks();
+    RegisterBehaviourClassCallbacks();
+    RegisterNamedObjectClassCallbacks();
+    RegisterGameManagerClassCallbacks();
+    RegisterDelayedCallManagerClassCallbacks();
+    RegisterTagManagerClassCallbacks();
+    RegisterPreloadDataClassCallbacks();
+    // Scripting.
+    RegisterTextAssetClassCallbacks();
+    RegisterMonoScriptClassCallbacks();
+    RegisterMonoManagerClassCallbacks();
+    RegisterMonoBehaviourClassCallbacks();
+    // Player managers and settings.
+    RegisterTimeManagerClassCallbacks();
+    RegisterInputManagerClassCallbacks();
+    RegisterBuildSettingsClassCallbacks();
+    RegisterPlayerSettingsClassCallbacks();
+    RegisterResourceManagerClassCallbacks();
+    RegisterRuntimeInitializeOnLoadManagerClassCallbacks();
+    RegisterQualitySettingsClassCallbacks();
+    RegisterGraphicsSettingsClassCallbacks();
+    // Assets and components of the other subsystems.
+    RegisterAssetBundleClassCallbacks();
+    RegisterShadersClassCallbacks();
+    RegisterMeshesClassCallbacks();
+    RegisterCameraClassCallbacks();
+    RegisterTextClassCallbacks();
+    RegisterPhysicsClassCallbacks();
+    RegisterPhysics2DClassCallbacks();
+    RegisterAudioClassCallbacks();
+    RegisterParticlesClassCallbacks();
+    RegisterNetworkClassCallbacks();
+    RegisterUIClassCallbacks();
+    RegisterAnimationClassCallbacks();
+}

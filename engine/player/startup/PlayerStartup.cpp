@@ -1,0 +1,311 @@
+#include "engine/player/startup/PlayerStartup.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/camera/QualitySettings.h"
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/PathNameUtility.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/core/utilities/VersionString.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/FileOperations.h"
+#include "engine/files/FileSystem.h"
+#include "engine/files/archive/ArchiveFileSystem.h"
+#include "engine/objects/ApplicationPause.h"
+#include "engine/objects/BatchDelete.h"
+#include "engine/objects/BuiltinResources.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/PersistentManager.h"
+#include "engine/objects/PlayerInterface.h"
+#include "engine/objects/PreloadManager.h"
+#include "engine/objects/PreloadSceneServices.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/PlayerSettings.h"
+#include "engine/player/RuntimeSceneManager.h"
+#include "engine/player/TimeManager.h"
+
+namespace
+{
+bool s_EngineInitialized = false;
+bool s_GraphicsInitialized = false;
+bool s_PlayerServicesInstalled = false;
+
+const char kGlobalManagersFile[] = "globalgamemanagers";
+const char kGlobalManagersAssetsFile[] = "globalgamemanagers.assets";
+
+// What the object model asks of the player: scenes, time and the quit request.
+class EnginePlayerServices : public PlayerServices
+{
+public:
+    Scene* GetActiveScene() override
+    {
+        RuntimeSceneManager* scenes = GetSceneManagerPtr();
+        return scenes != nullptr ? scenes->GetActiveOrIntegratingScene() : nullptr;
+    }
+    Scene* GetLastLoadingScene() override
+    {
+        RuntimeSceneManager* scenes = GetSceneManagerPtr();
+        return scenes != nullptr ? scenes->GetLastIntegratingScene() : nullptr;
+    }
+    void AddRootTransform(Scene* scene, Transform& transform) override { Scene::AddRootTransform(scene, transform); }
+    void RemoveRootTransform(Transform& transform) override { Scene::RemoveRootTransform(transform); }
+
+    double GetCurrentTime() override
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        return time != nullptr ? time->GetCurTime() : 0.0;
+    }
+    double GetFixedStepTime() override
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        return time != nullptr ? time->GetFixedTime() : 0.0;
+    }
+    double GetFrameTime() override
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        return time != nullptr ? time->GetDynamicTime() : 0.0;
+    }
+    int32_t GetFrameCount() override
+    {
+        TimeManager* time = GetTimeManagerPtr();
+        return time != nullptr ? time->GetFrameCount() : 0;
+    }
+
+    void SetQuitRequested(bool requested) override
+    {
+        if (InputManager* input = GetInputManagerPtr())
+            input->SetShouldQuit(requested);
+    }
+    bool IsQuitRequested() override
+    {
+        InputManager* input = GetInputManagerPtr();
+        return input != nullptr && input->ShouldQuit();
+    }
+};
+
+// What pause, focus and quit ask of the managers.
+class EngineLifecycleServices : public ApplicationLifecycleServices
+{
+public:
+    bool IsBuildSettingsLoaded() override { return GetBuildSettingsPtr() != nullptr; }
+    bool IsPlayerSettingsLoaded() override { return GetPlayerSettingsPtr() != nullptr; }
+    bool GetRunInBackground() override
+    {
+        PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr && settings->runInBackground;
+    }
+    void SetRunInBackground(bool value) override
+    {
+        if (PlayerSettings* settings = GetPlayerSettingsPtr())
+            settings->runInBackground = value;
+    }
+    void SetFirstFrameAfterPause() override
+    {
+        if (TimeManager* time = GetTimeManagerPtr())
+            time->SetPause(true);
+    }
+    void StopPreloadManager() override { ::StopPreloadManager(); }
+};
+
+EnginePlayerServices s_PlayerServices;
+EngineLifecycleServices s_LifecycleServices;
+
+void InstallPlayerServices()
+{
+    if (s_PlayerServicesInstalled)
+        return;
+    s_PlayerServicesInstalled = true;
+    SetPlayerServices(&s_PlayerServices);
+    SetApplicationLifecycleServices(&s_LifecycleServices);
+    InstallScenePreloading();
+}
+
+void PrintLine(const std::string& line)
+{
+    LogConsolePrintf("%s", line.c_str());
+}
+} // namespace
+
+bool IsEngineInitialized()
+{
+    return s_EngineInitialized;
+}
+
+bool IsEngineGraphicsInitialized()
+{
+    return s_GraphicsInitialized;
+}
+
+bool InitializeEngine()
+{
+    if (s_EngineInitialized)
+        return true;
+    s_EngineInitialized = true;
+    CurrentThread::SetAsMainThread();
+    InitializeBatchDelete();
+    RegisterAllEngineClassCallbacks();
+    Object::InitializeAllClasses();
+    CreateAsyncReadManager();
+    CreateMessageRegistry();
+    InitializeManagerContext();
+    // Module registration: what registered itself in the static callback list is created now.
+    GetStaticCallbackList().RunCreate();
+    Object::CallClassInitializers();
+    return true;
+}
+
+bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
+{
+    FileSystem::SetCurrentDirectory(dataFolder.c_str());
+    InitPersistentManager();
+    RegisterBuiltinResourcePaths(applicationFolder);
+    GetPersistentManager().SetDataFolder(dataFolder);
+    if (!InitializeEngine())
+    {
+        PrintLine("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    InstallPlayerServices();
+
+    // The player data archive, in front of the local files when present.
+    static bool s_ArchiveHandlerInstalled = false;
+    if (!s_ArchiveHandlerInstalled)
+    {
+        s_ArchiveHandlerInstalled = true;
+        InstallArchiveDataArchiveHandler();
+    }
+    const std::string archivePath = AppendPathName(dataFolder, "data.torvo3d");
+    if (FileSystem* fileSystem = GetFileSystem(); fileSystem != nullptr && IsFileCreated(archivePath.c_str()))
+        fileSystem->MountDataArchive(dataFolder.c_str(), archivePath.c_str());
+
+    if (!IsFileCreated(AppendPathName(dataFolder, kGlobalManagersFile).c_str()))
+    {
+        PrintLine("No GlobalGameManagers file was found, quitting player!\n");
+        return false;
+    }
+    const std::string error = LoadGlobalManagersNoGraphics(kGlobalManagersFile);
+    if (!error.empty())
+    {
+        PrintLine("PlayerInitEngineNoGraphics settings: " + error + "\n");
+        return false;
+    }
+    GetGlobalCallbacks().afterEngineInitNoGraphics.Invoke();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (s_GraphicsInitialized)
+        return true;
+    PrintLine(std::string("Initialize engine version: ") + kEngineVersionString + "\n");
+    CreateJobQueue();
+    Object::CallClassPostInitializers();
+    BuildMessageTables();
+    s_GraphicsInitialized = true;
+    GetGlobalCallbacks().afterEngineGraphicsCoreInit.Invoke();
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        PrintLine("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    const std::string error =
+        LoadGlobalManagersWithGraphics(kGlobalManagersFile, kGlobalManagersAssetsFile, 0xFFFFFFFFu);
+    if (!error.empty())
+    {
+        PrintLine("PlayerInitEngineGraphics: " + error + "\n");
+        return false;
+    }
+    GetGlobalCallbacks().afterEngineInitGraphics.Invoke();
+    return true;
+}
+
+LoadSceneOperation* PlayerLoadFirstScene(bool async)
+{
+    RuntimeSceneManager& scenes = GetSceneManager();
+    scenes.ClearKeptObjects();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime(true);
+    BuildSettings* build = GetBuildSettingsPtr();
+    const std::string scenePath = build != nullptr && !build->scenes.empty() ? build->scenes[0] : std::string();
+    const uint8_t* noBundle = nullptr;
+    if (async)
+        return scenes.CreateSceneLoad(scenePath, "level0", "sharedassets0.assets", noBundle, 0,
+                                      kSceneLoadModeFirstScene, false, nullptr);
+    scenes.LoadSceneSync(scenePath, "level0", "sharedassets0.assets", noBundle, 0, kSceneLoadModeFirstScene);
+    return nullptr;
+}
+
+LoadSceneOperation* LoadFirstSceneEntry()
+{
+    GetSceneManager().CreateEmptyActiveScene();
+    GetGlobalCallbacks().beforeFirstSceneLoad.Invoke();
+    return PlayerLoadFirstScene(false);
+}
+
+void CleanupAllObjects()
+{
+    GetGlobalCallbacks().beforeObjectsCleanup.Invoke();
+    // Root game objects first, with their hierarchies.
+    dynamic_array<int32_t, alignof(int32_t)> ids;
+    Object::FindObjectIdsOfType(GameObject::kClassID, ids, false);
+    for (int32_t id : ids)
+    {
+        GameObject* gameObject = dynamic_instanceID_cast<GameObject>(Object::IDToPointer(id));
+        if (gameObject == nullptr || gameObject->IsPersistent())
+            continue;
+        Transform* transform = gameObject->GetTransform();
+        if (transform == nullptr || transform->GetParent() == nullptr)
+            DestroyObject(gameObject);
+    }
+    GetGlobalCallbacks().afterObjectsCleanup.Invoke();
+    // The managers, from the last slot down to 1 (the player settings stay).
+    for (int32_t slot = kManagerCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GetManagerFromContext(slot);
+        if (manager == nullptr)
+            continue;
+        SetManagerPtrInContext(slot, nullptr);
+        Object::DeleteInstance(manager);
+    }
+}
+
+void CleanupEngine()
+{
+    if (!s_EngineInitialized)
+        return;
+    CleanupAllObjects();
+    Object::CallClassCleanups();
+    s_GraphicsInitialized = false;
+    CleanupBatchDelete();
+    DestroyJobQueue();
+    s_EngineInitialized = false;
+}
+
+bool PlayerStop(bool forced)
+{
+    SetPlayerPause(kPlayerPausedInBackground, true);
+    if (!RequestQuit(forced))
+    {
+        SetPlayerPause(kPlayerRunning, true);
+        return false;
+    }
+    GetGlobalCallbacks().playerQuitting.Invoke();
+    ReleasePreloadManager();
+    CleanupEngine();
+    CleanupPersistentManager();
+    return true;
+}

@@ -1,0 +1,219 @@
+// The engine started the way the player starts it, on data files written with the engine's own
+// writers: no start-up file gives its exact failure line; with the files, the managers load before
+// graphics, the rest and the preloaded assets with graphics, the first scene loads on the preload
+// thread with its root object, and the player stops.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/QualitySettings.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/files/FileSystem.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/PersistentManager.h"
+#include "engine/objects/PreloadData.h"
+#include "engine/objects/SerializedFile.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/PlayerSettings.h"
+#include "engine/player/RuntimeInitializeOnLoadManager.h"
+#include "engine/player/RuntimeSceneManager.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializedFileFormat.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
+
+namespace
+{
+using objects_test::LogCapture;
+
+// Collects the console lines printed while it exists.
+class ConsoleCapture
+{
+public:
+    ConsoleCapture() : m_Previous(GetConsoleHook())
+    {
+        s_Lines.clear();
+        SetConsoleHook(&Hook);
+    }
+    ~ConsoleCapture() { SetConsoleHook(m_Previous); }
+    size_t Count(const std::string& text) const
+    {
+        size_t n = 0;
+        for (const std::string& line : s_Lines)
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+private:
+    static bool Hook(LogType, const char* format, va_list args)
+    {
+        char buffer[2048];
+        std::vsnprintf(buffer, sizeof(buffer), format, args);
+        s_Lines.push_back(buffer);
+        return false;
+    }
+    static inline std::vector<std::string> s_Lines;
+    ConsoleHook m_Previous;
+};
+
+std::string g_DataFolder;
+
+struct Stored
+{
+    int64_t pathID;
+    Object* object;
+};
+
+// Writes live objects into an engine object file in the data folder with their own stream writers;
+// the objects were made at instance IDs that map to (file, path ID), so references become file
+// references. The objects are deleted afterwards: they come back by loading.
+void WriteObjectsFile(const std::string& name, const std::vector<Stored>& objects)
+{
+    PersistentManager& manager = GetPersistentManager();
+    manager.SetWritingFile(name);
+    SerializedFileWriter writer(17, false);
+    std::map<int32_t, int32_t> keys;
+    std::vector<dynamic_array<uint8_t>> data;
+    for (const Stored& stored : objects)
+    {
+        const int32_t classID = stored.object->GetClassID();
+        if (keys.count(classID) == 0)
+            keys[classID] = writer.AddType(classID, nullptr);
+        dynamic_array<uint8_t> bytes;
+        MemoryCacheWriter cache(bytes);
+        StreamedBinaryWriter stream(TransferFileReferences);
+        stream.GetCachedWriter().BeginWriting(&cache);
+        stored.object->TransferStreamWrite(stream);
+        stream.GetCachedWriter().EndWriting();
+        data.push_back(std::move(bytes));
+    }
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const int32_t classID = objects[i].object->GetClassID();
+        writer.AddObject(objects[i].pathID, keys[classID], (int16_t)classID, data[i].data(), data[i].size());
+    }
+    const uint32_t guid[4] = {0, 0, 0, 0};
+    for (const ExternalReference& external : manager.GetWrittenExternals())
+        writer.AddExternal(external.pathName, guid, 0);
+    manager.ClearWritingFile();
+    for (const Stored& stored : objects)
+        Object::DeleteInstance(stored.object);
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    std::ofstream out(g_DataFolder + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+}
+
+// A new object of the class at the instance ID of (file, path ID), with its defaults.
+template <class T> T* NewAt(const std::string& file, int64_t pathID)
+{
+    const int32_t id = GetPersistentManager().PathAndPathIdToInstanceId(file, pathID);
+    T* object = static_cast<T*>(Object::CreateByClassId(T::kClassID, id, kMemBaseObject, kRegisterNow));
+    object->Reset();
+    return object;
+}
+
+void WriteStartupFiles()
+{
+    std::vector<Stored> managers;
+    managers.push_back({kPlayerSettings + 1, NewAt<PlayerSettings>("globalgamemanagers", kPlayerSettings + 1)});
+    managers.push_back({kInputManager + 1, NewAt<InputManager>("globalgamemanagers", kInputManager + 1)});
+    managers.push_back(
+        {kGraphicsSettings + 1, NewAt<GraphicsSettings>("globalgamemanagers", kGraphicsSettings + 1)});
+    managers.push_back({kTimeManager + 1, NewAt<TimeManager>("globalgamemanagers", kTimeManager + 1)});
+    BuildSettings* build = NewAt<BuildSettings>("globalgamemanagers", kBuildSettings + 1);
+    build->scenes = {"Assets/Scenes/Main.torvo"};
+    build->levels = {"level0"};
+    managers.push_back({kBuildSettings + 1, build});
+    managers.push_back({kQualitySettings + 1, NewAt<QualitySettings>("globalgamemanagers", kQualitySettings + 1)});
+    managers.push_back({kRuntimeInitializeOnLoadManager + 1,
+                        NewAt<RuntimeInitializeOnLoadManager>("globalgamemanagers",
+                                                               kRuntimeInitializeOnLoadManager + 1)});
+    WriteObjectsFile("globalgamemanagers", managers);
+    WriteObjectsFile("globalgamemanagers.assets", {{1, NewAt<PreloadData>("globalgamemanagers.assets", 1)}});
+    WriteObjectsFile("sharedassets0.assets", {{1, NewAt<PreloadData>("sharedassets0.assets", 1)}});
+
+    GameObject* root = NewAt<GameObject>("level0", 1);
+    root->SetName("Sample Root");
+    Transform* transform = NewAt<Transform>("level0", 2);
+    root->AddComponentInternal(transform);
+    WriteObjectsFile("level0", {{1, root}, {2, transform}});
+}
+} // namespace
+
+TEST(PlayerStartup, WithoutGlobalManagersTheStartFailsWithItsLine)
+{
+    ConsoleCapture console;
+    EXPECT_FALSE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/.."));
+    EXPECT_EQ(1u, console.Count("No GlobalGameManagers file was found, quitting player!\n"));
+    EXPECT_TRUE(IsEngineInitialized());
+}
+
+TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
+{
+    WriteStartupFiles();
+    LogCapture log;
+    ConsoleCapture console;
+    ASSERT_TRUE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/.."));
+    for (int32_t slot : {kPlayerSettings, kInputManager, kBuildSettings, kGraphicsSettings, kQualitySettings,
+                         kRuntimeInitializeOnLoadManager})
+    {
+        Object* manager = GetManagerFromContext(slot);
+        ASSERT_NE(nullptr, manager) << slot;
+        EXPECT_STREQ(GetManagerSlotClassName(slot), Object::ClassIdToName(manager->GetClassID()));
+    }
+    EXPECT_EQ(nullptr, GetManagerFromContext(kTimeManager)); // loaded with graphics
+
+    ASSERT_TRUE(PlayerInitEngineGraphics());
+    EXPECT_EQ(1u, console.Count("Initialize engine version: 3.8.6f1\n"));
+    EXPECT_NE(nullptr, GetManagerFromContext(kTimeManager));
+    EXPECT_EQ(6, GetQualitySettings().GetCurrentIndex() + 1); // "Fantastic" after Reset, no preference
+
+    LoadFirstSceneEntry();
+    Scene* scene = GetSceneManager().GetActiveScene();
+    ASSERT_NE(nullptr, scene);
+    EXPECT_EQ("Assets/Scenes/Main.torvo", scene->GetPath());
+    EXPECT_TRUE(scene->IsLoaded());
+    const std::vector<Transform*> roots = scene->GetRoots();
+    ASSERT_EQ(1u, roots.size());
+    ASSERT_NE(nullptr, roots[0]->GetGameObjectPtr());
+    EXPECT_STREQ("Sample Root", roots[0]->GetGameObjectPtr()->GetName());
+
+    EXPECT_TRUE(PlayerStop(true));
+    EXPECT_FALSE(IsEngineInitialized());
+}
+
+int main(int argc, char** argv)
+{
+    char scratch[] = "/tmp/torvo-startup-XXXXXX";
+    if (mkdtemp(scratch) == nullptr)
+        return 1;
+    setenv("TORVO_APP_ROOT", scratch, 1);
+    g_DataFolder = std::string(scratch) + "/Data";
+    std::system(("mkdir -p " + g_DataFolder).c_str());
+
+    CurrentThread::SetAsMainThread();
+    MemoryManager::AttachThread(0x100000);
+    FileSystem::Create();
+    GetStaticCallbackList().RunCreate();
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    GetStaticCallbackList().RunDestroy();
+    std::system((std::string("rm -rf ") + scratch).c_str());
+    return result;
+}
