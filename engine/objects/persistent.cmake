@@ -5,6 +5,7 @@
 torvo_sources(TARGET engine_objects SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PersistentManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PathNamePersistentManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ObjectFileWriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BuiltinResources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PreloadData.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PreloadServices.cpp)

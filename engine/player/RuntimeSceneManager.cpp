@@ -464,7 +464,7 @@ void RuntimeSceneManager::UnloadCurrentScenes(const std::set<int32_t>& keep)
     UnloadAllScenes();
     GetGlobalCallbacks().afterSceneObjectsUnloaded.Invoke();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    ReportLogEntry(Format("UnloadTime: %f ms\n", ms).c_str(), 0, "", __LINE__, kLogModeLog, 0, 0);
+    LogConsolePrintf("UnloadTime: %f ms\n", ms);
 }
 
 bool RuntimeSceneManager::DontDestroyOnLoad(Object* object)

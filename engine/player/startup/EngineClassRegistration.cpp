@@ -46,11 +46,10 @@ void RegisterAllEngineClassCallbacks()
     RegisterTransformClassCallbacks();
     RegisterRectTransformClassCallbacks();
     RegisterBehaviourClassCallbacks();
-    RegisterNamedObjectClassCallbacks();
     RegisterGameManagerClassCallbacks();
     RegisterDelayedCallManagerClassCallbacks();
     RegisterTagManagerClassCallbacks();
-    RegisterPreloadDataClassCallbacks();
+    RegisterPreloadDataClassCallbacks(); // with its base, NamedObject
     // Scripting.
     RegisterTextAssetClassCallbacks();
     RegisterMonoScriptClassCallbacks();

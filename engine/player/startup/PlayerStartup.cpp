@@ -32,6 +32,8 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/Scripting.h"
 
 namespace
 {
@@ -116,8 +118,38 @@ public:
     void StopPreloadManager() override { ::StopPreloadManager(); }
 };
 
+// The scene services of the preload manager, plus the script runtime for the loading thread (it
+// creates script instances while reading script components) and the quality level's upload budget.
+class EnginePreloadServices : public ScenePreloadServices
+{
+public:
+    void AttachThreadToScriptRuntime() override
+    {
+        if (IsScriptingRuntimeStarted())
+            s_AttachedThread = Scripting::ThreadAttach(Scripting::DomainGet());
+    }
+    void DetachThreadFromScriptRuntime() override
+    {
+        if (s_AttachedThread != nullptr)
+            Scripting::ThreadDetach(s_AttachedThread);
+        s_AttachedThread = nullptr;
+    }
+    void GetAsyncUploadSettings(int32_t& timeSlice, int32_t& bufferSize) override
+    {
+        QualitySettings* quality = GetQualitySettingsPtr();
+        if (quality == nullptr || quality->GetLevels().empty())
+            return ScenePreloadServices::GetAsyncUploadSettings(timeSlice, bufferSize);
+        timeSlice = quality->GetCurrent().asyncUploadTimeSlice;
+        bufferSize = quality->GetCurrent().asyncUploadBufferSize;
+    }
+
+private:
+    static inline thread_local ScriptingThreadPtr s_AttachedThread = nullptr;
+};
+
 EnginePlayerServices s_PlayerServices;
 EngineLifecycleServices s_LifecycleServices;
+EnginePreloadServices s_PreloadServices;
 
 void InstallPlayerServices()
 {
@@ -127,6 +159,7 @@ void InstallPlayerServices()
     SetPlayerServices(&s_PlayerServices);
     SetApplicationLifecycleServices(&s_LifecycleServices);
     InstallScenePreloading();
+    SetPreloadServices(&s_PreloadServices);
 }
 
 void PrintLine(const std::string& line)

@@ -180,7 +180,6 @@ TEST_F(SceneManagerTest, DontDestroyOnLoadTakesRootsOnlyAndSurvivesUnload)
     EXPECT_NE(nullptr, DereferencePPtr(root->GetInstanceID()));
     EXPECT_EQ(0u, manager.GetSceneCount());
     EXPECT_EQ(nullptr, manager.GetActiveScene());
-    EXPECT_EQ(1u, log.Count("UnloadTime: "));
 
     // A kept object destroyed elsewhere leaves the list at the next collection.
     const int32_t rootID = root->GetInstanceID();

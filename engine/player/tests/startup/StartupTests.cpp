@@ -22,6 +22,7 @@
 #include "engine/files/FileSystem.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectFileWriter.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/PreloadData.h"
 #include "engine/objects/SerializedFile.h"
@@ -74,63 +75,26 @@ private:
 
 std::string g_DataFolder;
 
-struct Stored
+void WriteDataFile(const std::string& name, const std::vector<ObjectFileEntry>& objects)
 {
-    int64_t pathID;
-    Object* object;
-};
-
-// Writes live objects into an engine object file in the data folder with their own stream writers;
-// the objects were made at instance IDs that map to (file, path ID), so references become file
-// references. The objects are deleted afterwards: they come back by loading.
-void WriteObjectsFile(const std::string& name, const std::vector<Stored>& objects)
-{
-    PersistentManager& manager = GetPersistentManager();
-    manager.SetWritingFile(name);
-    SerializedFileWriter writer(17, false);
-    std::map<int32_t, int32_t> keys;
-    std::vector<dynamic_array<uint8_t>> data;
-    for (const Stored& stored : objects)
-    {
-        const int32_t classID = stored.object->GetClassID();
-        if (keys.count(classID) == 0)
-            keys[classID] = writer.AddType(classID, nullptr);
-        dynamic_array<uint8_t> bytes;
-        MemoryCacheWriter cache(bytes);
-        StreamedBinaryWriter stream(TransferFileReferences);
-        stream.GetCachedWriter().BeginWriting(&cache);
-        stored.object->TransferStreamWrite(stream);
-        stream.GetCachedWriter().EndWriting();
-        data.push_back(std::move(bytes));
-    }
-    for (size_t i = 0; i < objects.size(); ++i)
-    {
-        const int32_t classID = objects[i].object->GetClassID();
-        writer.AddObject(objects[i].pathID, keys[classID], (int16_t)classID, data[i].data(), data[i].size());
-    }
-    const uint32_t guid[4] = {0, 0, 0, 0};
-    for (const ExternalReference& external : manager.GetWrittenExternals())
-        writer.AddExternal(external.pathName, guid, 0);
-    manager.ClearWritingFile();
-    for (const Stored& stored : objects)
-        Object::DeleteInstance(stored.object);
-    const dynamic_array<uint8_t> bytes = writer.Write();
+    const dynamic_array<uint8_t> bytes = WriteObjectFile(name, objects);
+    for (const ObjectFileEntry& entry : objects)
+        Object::DeleteInstance(entry.object);
     std::ofstream out(g_DataFolder + "/" + name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
 }
 
-// A new object of the class at the instance ID of (file, path ID), with its defaults.
 template <class T> T* NewAt(const std::string& file, int64_t pathID)
 {
-    const int32_t id = GetPersistentManager().PathAndPathIdToInstanceId(file, pathID);
-    T* object = static_cast<T*>(Object::CreateByClassId(T::kClassID, id, kMemBaseObject, kRegisterNow));
-    object->Reset();
-    return object;
+    return MakeObjectAt<T>(file, pathID);
 }
 
 void WriteStartupFiles()
 {
-    std::vector<Stored> managers;
+    // The classes and the persistent manager exist once the engine is initialised (a test may run alone).
+    InitializeEngine();
+    InitPersistentManager();
+    std::vector<ObjectFileEntry> managers;
     managers.push_back({kPlayerSettings + 1, NewAt<PlayerSettings>("globalgamemanagers", kPlayerSettings + 1)});
     managers.push_back({kInputManager + 1, NewAt<InputManager>("globalgamemanagers", kInputManager + 1)});
     managers.push_back(
@@ -144,15 +108,15 @@ void WriteStartupFiles()
     managers.push_back({kRuntimeInitializeOnLoadManager + 1,
                         NewAt<RuntimeInitializeOnLoadManager>("globalgamemanagers",
                                                                kRuntimeInitializeOnLoadManager + 1)});
-    WriteObjectsFile("globalgamemanagers", managers);
-    WriteObjectsFile("globalgamemanagers.assets", {{1, NewAt<PreloadData>("globalgamemanagers.assets", 1)}});
-    WriteObjectsFile("sharedassets0.assets", {{1, NewAt<PreloadData>("sharedassets0.assets", 1)}});
+    WriteDataFile("globalgamemanagers", managers);
+    WriteDataFile("globalgamemanagers.assets", {{1, NewAt<PreloadData>("globalgamemanagers.assets", 1)}});
+    WriteDataFile("sharedassets0.assets", {{1, NewAt<PreloadData>("sharedassets0.assets", 1)}});
 
     GameObject* root = NewAt<GameObject>("level0", 1);
     root->SetName("Sample Root");
     Transform* transform = NewAt<Transform>("level0", 2);
     root->AddComponentInternal(transform);
-    WriteObjectsFile("level0", {{1, root}, {2, transform}});
+    WriteDataFile("level0", {{1, root}, {2, transform}});
 }
 } // namespace
 
