@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -24,9 +25,12 @@ struct CameraMover : TorvoEngine::MonoBehaviour
     void Start() { std::printf("CameraMover: Start (speed %.1f)\n", speed); }
     void Update()
     {
+        rt::Frame frame;
         ++s_Updates;
+        TorvoEngine::Transform* transform = get_transform();
+        transform->Translate(0.01f * speed, 0.0f, 0.0f);
         if (s_Updates % 60 == 0)
-            std::printf("CameraMover: %d updates\n", s_Updates);
+            std::printf("CameraMover: %d updates, camera at x = %.2f\n", s_Updates, transform->get_position().x);
     }
     void OnApplicationQuit() { std::printf("CameraMover: OnApplicationQuit after %d updates\n", s_Updates); }
 };

@@ -21,6 +21,7 @@
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/MonoManager.h"
+#include "engine/scripting/bindings/CoreBindings.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
@@ -49,6 +50,7 @@ void PreInitialize()
 bool StartScriptRuntime(const char* managedFolder)
 {
     TorvoEngine::InstallEngineScriptingApi();
+    InstallCoreBindings();
     InstallDemoScripts();
     return StartScriptingRuntime(managedFolder, managedFolder, 0, nullptr);
 }
@@ -64,6 +66,12 @@ void IntegrateFinishedLoads()
         preload->UpdatePreloadingFrame();
 }
 
+void RunCoreMainThreadCallbacks()
+{
+    // Log entries made on other threads reach the scripts here, on the main thread.
+    DrainScriptLogQueue();
+}
+
 bool InitEngineGraphics()
 {
     if (!PlayerInitEngineGraphics())
@@ -76,6 +84,7 @@ bool InitEngineGraphics()
     }
     PlayerLoopServices services = GetPlayerLoopServices();
     services.integrateFinishedLoads = &IntegrateFinishedLoads;
+    services.runCoreMainThreadCallbacks = &RunCoreMainThreadCallbacks;
     SetPlayerLoopServices(services);
     return true;
 }

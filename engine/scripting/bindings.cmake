@@ -1,0 +1,20 @@
+# Native bodies of the core script-side engine classes (Application, Debug, Object, Component,
+# GameObject, Transform, Behaviour, MonoBehaviour), registered against engine_scripting_api's list.
+add_library(engine_scripting_bindings STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/bindings/CoreBindings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bindings/ApplicationBindings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bindings/ObjectBindings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bindings/TransformBindings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bindings/BehaviourBindings.cpp)
+target_include_directories(engine_scripting_bindings PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_options(engine_scripting_bindings PRIVATE ${TORVO_WARNINGS})
+target_link_libraries(engine_scripting_bindings PUBLIC engine_scripting engine_scripting_api engine_player)
+
+torvo_test(NAME engine_scripting_bindings_tests LABEL unit NO_MAIN
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/bindings/tests/BindingsTestMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bindings/tests/BindingsTestClasses.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bindings/tests/BindingsTestSupport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bindings/tests/BindingTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
+  DEPS engine_scripting_bindings platform_runtime_lib)

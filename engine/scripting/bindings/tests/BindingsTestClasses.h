@@ -1,0 +1,46 @@
+#pragma once
+// Game code of the binding tests, written against the script-side engine classes ("Game" classes
+// in "Assembly-CSharp.dll").
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "platform/runtime/Coroutine.h"
+
+namespace bindtest
+{
+struct Walker : TorvoEngine::MonoBehaviour
+{
+    int32_t awakes;
+    int32_t updates;
+    int32_t steps;
+    TorvoEngine::Coroutine* routine;
+
+    void Awake();
+    void Update();
+    rt::Iterator Walk();
+    void Ping(int32_t amount);
+};
+
+// Tries to move its own transform under `s_target` when it is disabled.
+struct Reparenter : TorvoEngine::MonoBehaviour
+{
+    static inline TorvoEngine::Transform* s_target = nullptr;
+    void OnDisable();
+};
+
+// Records every log line the scripts' log handlers see, with the thread it was seen on.
+struct LogListener : rt::Object
+{
+    static void OnLog(rt::String* message, rt::String* stackTrace, TorvoEngine::LogType type);
+    static void OnLogThreaded(rt::String* message, rt::String* stackTrace, TorvoEngine::LogType type);
+};
+
+// A script function that fails with an inner exception, for the exception log.
+struct Failing : rt::Object
+{
+    static void Throw();
+};
+
+void RegisterBindingsTestClasses();
+} // namespace bindtest
