@@ -2,6 +2,7 @@
 # all of them.
 add_library(engine_startup STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup/PlayerStartup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startup/BuiltinResourceManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/EngineClassRegistration.cpp)
 target_include_directories(engine_startup PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(engine_startup PRIVATE ${TORVO_WARNINGS})
@@ -13,5 +14,6 @@ target_link_libraries(engine_startup PUBLIC
 torvo_test(NAME engine_player_startup_tests LABEL e2e NO_MAIN
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/StartupTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/startup/BuiltinResourceTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
   DEPS engine_startup)

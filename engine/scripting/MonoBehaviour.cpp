@@ -10,6 +10,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
+#include "engine/objects/PersistentManagerInterface.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/Coroutine.h"
 #include "engine/scripting/LazyScriptCache.h"
@@ -17,6 +18,7 @@
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/MonoScriptCache.h"
 #include "engine/scripting/ScriptCalls.h"
+#include "engine/scripting/ScriptFieldTransferHooks.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingBridgeImpl.h"
 #include "engine/scripting/ScriptingInvocation.h"
@@ -154,16 +156,27 @@ MonoBehaviour::~MonoBehaviour()
     }
 }
 
+// The engine fields, then the script fields of the managed instance (through the installed hooks). A
+// read sets the script first, which creates the instance the script fields are read into; a remap with
+// write-back sets the remapped script the same way.
 template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    if constexpr (TransferFunction::IsReading())
+    if constexpr (TransferFunction::IsReading() || TransferFunction::IsRemapPPtrTransfer())
     {
         PPtr<MonoScript> script = m_Script;
         transfer.Transfer(script, "m_Script");
-        transfer.Transfer(m_Name, "m_Name", 1);
-        transfer.Align();
-        SetScript(script);
+        if constexpr (TransferFunction::IsRemapPPtrTransfer())
+        {
+            if (transfer.IsWriteBack())
+                SetScript(script);
+        }
+        else
+        {
+            transfer.Transfer(m_Name, "m_Name", 1);
+            transfer.Align();
+            SetScript(script);
+        }
     }
     else
     {
@@ -171,6 +184,8 @@ template <class TransferFunction> void MonoBehaviour::Transfer(TransferFunction&
         transfer.Transfer(m_Name, "m_Name", 1);
         transfer.Align();
     }
+    if (ScriptingObjectPtr instance = GetInstance())
+        TransferScriptFieldsThroughHooks(instance, GetScriptClass(), transfer, m_ScriptCache);
 }
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(MonoBehaviour)
@@ -1080,7 +1095,9 @@ ScriptingObjectPtr InstanceIDToScriptingObject(int32_t instanceID, uint32_t tran
                 return bridge.GetOrCreateScriptingObject(it->second);
         }
     }
-    Object* loaded = DereferencePPtr(instanceID);
+    // Not live: the persistent manager's locked load, which also finds (or prepares) objects of the
+    // file being read instead of refusing the read as a recursive dereference would.
+    Object* loaded = GetPersistentObjectProvider().FindOrReadObjectThreaded(instanceID);
     return loaded != nullptr ? bridge.GetOrCreateScriptingObject(loaded) : nullptr;
 }
 } // namespace Scripting

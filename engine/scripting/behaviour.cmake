@@ -3,6 +3,7 @@ torvo_sources(TARGET engine_scripting SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/ScriptingArguments.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ScriptingInvocation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MonoBehaviour.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScriptFieldTransferHooks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RepeatingInvoke.cpp
     ${CMAKE_CURRENT_LIST_DIR}/YieldedOperation.cpp)
 

@@ -1,10 +1,15 @@
 // torvo_databuilder: turns a sample description (samples/*.txt, "key = value" lines) into a bundle
 // folder the player starts from: Data/globalgamemanagers (the global managers at path ID = slot + 1),
 // Data/globalgamemanagers.assets (the preload data and the script assets), Data/level0 with
-// Data/sharedassets0.assets (the first scene), and the Data/Managed folder of the script runtime.
-// Every file is written by the engine's own writers from objects made with their classes' defaults.
+// Data/sharedassets0.assets (the first scene), Data/torvo default resources (the built-in resources at
+// their local IDs) and the Data/Managed folder of the script runtime. Every file is written by the
+// engine's own writers from objects made with their classes' defaults.
 //
-// Usage: torvo_databuilder <sample.txt> <bundle folder>
+// Usage: torvo_databuilder <sample.txt> <bundle folder> [key=value ...]
+// The key=value arguments override the sample's lines. Keys that make broken bundles for tests:
+// "omit.file" (a file of Data not written), "omit.manager" (the class name of a global manager left out
+// of "globalgamemanagers").
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -32,10 +37,19 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScript.h"
+#include "engine/scripting/api/core/EngineApi.h"
+#include "engine/scripting/bindings/CoreBindings.h"
+#include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
+#include "tools/player/DemoScripts.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializedFileFormat.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
+#include "engine/shaders/Material.h"
 
 namespace
 {
@@ -52,7 +66,8 @@ std::map<std::string, std::string> ReadSample(const std::string& path, bool& ok)
         const size_t eq = line.find('=');
         if (eq == std::string::npos)
             continue;
-        auto trim = [](std::string s) {
+        auto trim = [](std::string s)
+        {
             const size_t a = s.find_first_not_of(" \t\r");
             const size_t b = s.find_last_not_of(" \t\r");
             return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
@@ -75,28 +90,109 @@ bool WriteFile(const std::string& path, const dynamic_array<uint8_t>& bytes)
     return static_cast<bool>(out);
 }
 
-bool WriteData(const std::string& dataFolder, const std::string& name, const std::vector<ObjectFileEntry>& objects)
+std::string s_OmittedFile;
+
+bool WriteData(const std::string& dataFolder, const std::string& name,
+               const std::vector<ObjectFileEntry>& objects)
 {
+    if (name == s_OmittedFile)
+    {
+        std::printf("  %s: left out\n", name.c_str());
+        return true;
+    }
     const bool written = WriteFile(dataFolder + "/" + name, WriteObjectFile(name, objects));
     std::printf("  %s: %zu objects\n", name.c_str(), objects.size());
+    return written;
+}
+
+// The default resource file: one object per row of the built-in resource table, at its local ID. Rows
+// whose class this build does not have are written as named objects of the row's class ID (their name
+// is all the loader of such a class could use here), so the file holds every local ID of the table.
+bool WriteBuiltinResources(const std::string& dataFolder)
+{
+    const std::string pathName = kBuiltinResourceFileName;
+    std::vector<BuiltinResourceRow> rows = GetBuiltinResourceRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const BuiltinResourceRow& a, const BuiltinResourceRow& b) { return a.localID < b.localID; });
+    std::map<std::string, MonoScript*> scripts;
+    std::vector<std::pair<const BuiltinResourceRow*, Object*>> objects;
+    for (const BuiltinResourceRow& row : rows)
+    {
+        Object* object = nullptr;
+        if (Object::FindClassInfo(row.classID) != nullptr)
+            object = MakeObjectAt(row.classID, pathName, row.localID);
+        if (object == nullptr)
+            object = MakeObjectAt<Material>(pathName, row.localID); // a named object's fields alone
+        if (MonoScript* script = dynamic_instanceID_cast<MonoScript>(object))
+        {
+            script->Init("", row.name, "TorvoEngine", "TorvoEngine.dll", false);
+            scripts[row.name] = script;
+        }
+        object->SetName(row.name);
+        objects.push_back({&row, object});
+    }
+    // The GUI skin's behaviour runs the "GUISkin" script asset of the same file.
+    for (auto& [row, object] : objects)
+        if (MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(object))
+            behaviour->SetScript(PPtr<MonoScript>(scripts["GUISkin"]));
+
+    PersistentManager& manager = GetPersistentManager();
+    manager.SetWritingFile(pathName);
+    SerializedFileWriter writer(17, false);
+    std::map<int32_t, int32_t> types;
+    std::vector<dynamic_array<uint8_t>> data;
+    for (auto& [row, object] : objects)
+    {
+        if (types.count(row->classID) == 0)
+            types[row->classID] = writer.AddType(row->classID, nullptr);
+        dynamic_array<uint8_t> bytes;
+        MemoryCacheWriter cache(bytes);
+        StreamedBinaryWriter stream(TransferFileReferences);
+        stream.GetCachedWriter().BeginWriting(&cache);
+        object->TransferStreamWrite(stream);
+        stream.GetCachedWriter().EndWriting();
+        data.push_back(std::move(bytes));
+    }
+    for (size_t i = 0; i < objects.size(); ++i)
+        writer.AddObject(objects[i].first->localID, types[objects[i].first->classID],
+                         (int16_t)objects[i].first->classID, data[i].data(), data[i].size());
+    const uint32_t guid[4] = {0, 0, 0, 0};
+    for (const ExternalReference& external : manager.GetWrittenExternals())
+        writer.AddExternal(external.pathName, guid, 0);
+    manager.ClearWritingFile();
+    const bool written = WriteFile(dataFolder + "/torvo default resources", writer.Write());
+    std::printf("  torvo default resources: %zu objects\n", objects.size());
     return written;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc < 3)
     {
-        std::fprintf(stderr, "usage: torvo_databuilder <sample.txt> <bundle folder>\n");
+        std::fprintf(stderr, "usage: torvo_databuilder <sample.txt> <bundle folder> [key=value ...]\n");
         return 2;
     }
     bool ok = false;
-    const std::map<std::string, std::string> sample = ReadSample(argv[1], ok);
+    std::map<std::string, std::string> sample = ReadSample(argv[1], ok);
     if (!ok)
     {
         std::fprintf(stderr, "torvo_databuilder: cannot read %s\n", argv[1]);
         return 1;
     }
+    for (int i = 3; i < argc; ++i)
+    {
+        const std::string pair = argv[i];
+        const size_t eq = pair.find('=');
+        if (eq == std::string::npos || eq == 0)
+        {
+            std::fprintf(stderr, "torvo_databuilder: expected key=value, got %s\n", argv[i]);
+            return 2;
+        }
+        sample[pair.substr(0, eq)] = pair.substr(eq + 1);
+    }
+    s_OmittedFile = Get(sample, "omit.file", "");
+    const std::string omittedManager = Get(sample, "omit.manager", "");
     const std::string bundle = argv[2];
     const std::string data = bundle + "/Data";
     ::mkdir(bundle.c_str(), 0755);
@@ -107,7 +203,13 @@ int main(int argc, char** argv)
     MemoryManager::AttachThread(0x100000);
     FileSystem::Create();
     GetStaticCallbackList().RunCreate();
+    // The runtime with the engine's script classes and the sample's scripts, so script components are
+    // written with their script fields.
+    TorvoEngine::InstallEngineScriptingApi();
+    InstallCoreBindings();
+    InstallDemoScripts();
     StartScriptingRuntime((data + "/Managed").c_str(), (data + "/Managed").c_str(), 0, nullptr);
+    InstallScriptFieldSerialization();
     InitializeEngine();
     InitPersistentManager();
     GetPersistentManager().SetDataFolder(data);
@@ -125,6 +227,7 @@ int main(int argc, char** argv)
     player->companyName = Get(sample, "company", "Torvo");
     MonoManager* mono = MakeObjectAt<MonoManager>(managersFile, kMonoManager + 1);
     mono->SetAssemblyNames({"TorvoEngine.dll", scriptAssembly});
+    mono->AfterLoad(0); // opens the assemblies, so script assets find their classes
     SetManagerPtrInContext(kMonoManager, mono);
     BuildSettings* build = MakeObjectAt<BuildSettings>(managersFile, kBuildSettings + 1);
     build->scenes = {scenePath};
@@ -134,6 +237,7 @@ int main(int argc, char** argv)
     MonoScript* script = MakeObjectAt<MonoScript>("globalgamemanagers.assets", 2);
     script->Init("", scriptClass, scriptNamespace, scriptAssembly, false);
     script->SetName(scriptClass.c_str());
+    script->RebuildCache(); // finds the script class, so the component below gets its instance
     PreloadData* preload = MakeObjectAt<PreloadData>("globalgamemanagers.assets", 1);
     preload->m_Assets.push_back(PPtr<Object>(script));
 
@@ -155,7 +259,6 @@ int main(int argc, char** argv)
     const char* const sceneFile = "level0";
     GameObject* root = MakeObjectAt<GameObject>(sceneFile, 1);
     root->SetName(Get(sample, "root", "Main Camera").c_str());
-    root->SetSelfActiveInternal(true);
     if (Get(sample, "tag", "MainCamera") == "MainCamera")
         root->SetTag(kMainCameraTag);
     Transform* transform = MakeObjectAt<Transform>(sceneFile, 2);
@@ -165,12 +268,29 @@ int main(int argc, char** argv)
     root->AddComponentInternal(transform);
     root->AddComponentInternal(camera);
     root->AddComponentInternal(behaviour);
+    // Active as stored; nothing is activated here (the player wakes the scene when it loads it).
+    root->SetSelfActiveInternal(true);
+
+    if (!omittedManager.empty())
+    {
+        const size_t before = managers.size();
+        std::erase_if(managers, [&](const ObjectFileEntry& entry)
+                      { return omittedManager == Object::ClassIdToName(entry.object->GetClassID()); });
+        if (managers.size() == before)
+        {
+            std::fprintf(stderr, "torvo_databuilder: no manager %s to leave out\n", omittedManager.c_str());
+            return 2;
+        }
+        std::printf("  %s left out of %s\n", omittedManager.c_str(), managersFile);
+    }
 
     const bool written =
         WriteData(data, managersFile, managers) &&
         WriteData(data, "globalgamemanagers.assets", {{1, preload}, {2, script}}) &&
-        WriteData(data, "sharedassets0.assets", {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}}) &&
-        WriteData(data, sceneFile, {{1, root}, {2, transform}, {3, camera}, {4, behaviour}});
+        WriteData(data, "sharedassets0.assets",
+                  {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}}) &&
+        WriteData(data, sceneFile, {{1, root}, {2, transform}, {3, camera}, {4, behaviour}}) &&
+        WriteBuiltinResources(data);
     std::printf(written ? "Done\n" : "Writing failed\n");
     return written ? 0 : 1;
 }

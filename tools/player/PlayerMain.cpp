@@ -1,7 +1,9 @@
 // torvo_player: the player program. It starts from a bundle folder holding "Data" (--bundle, else
 // $TORVO_BUNDLE, else the program's folder), connects the shell's entry points to the engine's start-up,
 // frames and stop, and runs headless for a number of frames (--frames, default 300) or in a window
-// (--window).
+// (--window; headless when no window can be opened). --script "<refresh>:<command>;..." gives the
+// headless run scripted lifecycle and touch events (resign, activate, background, ...);
+// --check-builtins loads a few built-in resources after the start-up with graphics.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,13 +18,16 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/FileSystem.h"
+#include "engine/objects/Object.h"
 #include "engine/objects/PreloadManager.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
+#include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/MonoManager.h"
-#include "engine/scripting/bindings/CoreBindings.h"
 #include "engine/scripting/api/core/EngineApi.h"
+#include "engine/scripting/bindings/CoreBindings.h"
+#include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Sdl.h"
@@ -38,6 +43,24 @@ public:
     double m_Start = ak::CurrentMediaTime();
 };
 MediaClock* s_Clock = nullptr;
+bool s_CheckBuiltins = false;
+
+// Loads a few rows of the default resource file and says what came back (--check-builtins).
+void CheckBuiltinResources()
+{
+    const std::pair<int32_t, const char*> rows[] = {
+        {kBuiltinMaterialClassID, "Arial.ttf"},
+        {kBuiltinMonoScriptClassID, "GUISkin"},
+        {kBuiltinMonoScriptClassID, "DeveloperConsole"},
+        {kBuiltinShaderClassID, "Internal-ErrorShader.shader"}, // no shader class in this build yet
+    };
+    for (const auto& [classID, name] : rows)
+    {
+        Object* object = GetBuiltinResourceManager().GetResource(classID, name);
+        std::printf("Built-in resource %s: %s\n", name,
+                    object != nullptr ? Object::ClassIdToName(object->GetClassID()) : "none");
+    }
+}
 
 void PreInitialize()
 {
@@ -52,7 +75,11 @@ bool StartScriptRuntime(const char* managedFolder)
     TorvoEngine::InstallEngineScriptingApi();
     InstallCoreBindings();
     InstallDemoScripts();
-    return StartScriptingRuntime(managedFolder, managedFolder, 0, nullptr);
+    if (!StartScriptingRuntime(managedFolder, managedFolder, 0, nullptr))
+        return false;
+    // Script components read and write their script fields through the field serialization.
+    InstallScriptFieldSerialization();
+    return true;
 }
 
 bool InitEngineNoGraphics(const char* dataFolder, const char* bundlePath)
@@ -76,6 +103,8 @@ bool InitEngineGraphics()
 {
     if (!PlayerInitEngineGraphics())
         return false;
+    if (s_CheckBuiltins)
+        CheckBuiltinResources();
     if (TimeManager* time = GetTimeManagerPtr())
     {
         s_Clock = new MediaClock();
@@ -96,7 +125,10 @@ void LoadFirstScene()
 
 void StopPlayer(bool forced)
 {
-    std::printf("Player stopping after %d frames of the camera mover\n", GetDemoUpdateCount());
+    if (GetDemoUpdateCount() > 0)
+        std::printf("Player stopping after %d frames of the camera mover\n", GetDemoUpdateCount());
+    else
+        std::printf("Player stopping\n");
     PlayerStop(forced);
 }
 
@@ -125,7 +157,10 @@ int main(int argc, char** argv)
         frames = std::atoll(value.c_str());
     if (TakeOption(args, "--bundle", true, value))
         ak::Bundle::SetMainBundlePath(std::filesystem::absolute(value).lexically_normal().string());
+    std::string script;
+    TakeOption(args, "--script", true, script);
     const bool window = TakeOption(args, "--window", false, value);
+    s_CheckBuiltins = TakeOption(args, "--check-builtins", false, value);
 
     PlayerEngineHooks hooks;
     hooks.preInitialize = &PreInitialize;
@@ -138,13 +173,28 @@ int main(int argc, char** argv)
 
     std::unique_ptr<ak::Backend> backend;
     if (window)
+    {
         backend = ak::CreateSdlBackend(ak::SdlOptions{});
+        if (backend == nullptr)
+            std::fprintf(stderr,
+                         "torvo_player: no window could be opened, running headless for %lld frames\n",
+                         (long long)frames);
+    }
     if (backend == nullptr)
     {
         ak::HeadlessOptions options;
         options.maxFrames = frames;
-        backend = std::make_unique<ak::HeadlessBackend>(std::move(options));
+        auto headless = std::make_unique<ak::HeadlessBackend>(std::move(options));
+        std::string error;
+        if (!script.empty() && !headless->AddScript(script, &error))
+        {
+            std::fprintf(stderr, "torvo_player: bad --script: %s\n", error.c_str());
+            return 2;
+        }
+        backend = std::move(headless);
     }
+    else if (!script.empty())
+        std::fprintf(stderr, "torvo_player: --script applies to headless runs only\n");
     args.push_back(nullptr);
     return TorvoMain((int)args.size() - 1, args.data(), std::move(backend));
 }

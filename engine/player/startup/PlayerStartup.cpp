@@ -32,6 +32,7 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
 
@@ -58,7 +59,10 @@ public:
         RuntimeSceneManager* scenes = GetSceneManagerPtr();
         return scenes != nullptr ? scenes->GetLastIntegratingScene() : nullptr;
     }
-    void AddRootTransform(Scene* scene, Transform& transform) override { Scene::AddRootTransform(scene, transform); }
+    void AddRootTransform(Scene* scene, Transform& transform) override
+    {
+        Scene::AddRootTransform(scene, transform);
+    }
     void RemoveRootTransform(Transform& transform) override { Scene::RemoveRootTransform(transform); }
 
     double GetCurrentTime() override
@@ -243,6 +247,7 @@ bool InitializeEngineGraphics()
     CreateJobQueue();
     Object::CallClassPostInitializers();
     BuildMessageTables();
+    GetBuiltinResourceManager().InitializeResources();
     s_GraphicsInitialized = true;
     GetGlobalCallbacks().afterEngineGraphicsCoreInit.Invoke();
     return true;
@@ -273,7 +278,8 @@ LoadSceneOperation* PlayerLoadFirstScene(bool async)
     if (TimeManager* time = GetTimeManagerPtr())
         time->ResetTime(true);
     BuildSettings* build = GetBuildSettingsPtr();
-    const std::string scenePath = build != nullptr && !build->scenes.empty() ? build->scenes[0] : std::string();
+    const std::string scenePath =
+        build != nullptr && !build->scenes.empty() ? build->scenes[0] : std::string();
     const uint8_t* noBundle = nullptr;
     if (async)
         return scenes.CreateSceneLoad(scenePath, "level0", "sharedassets0.assets", noBundle, 0,
@@ -322,7 +328,13 @@ void CleanupEngine()
         return;
     CleanupAllObjects();
     Object::CallClassCleanups();
-    s_GraphicsInitialized = false;
+    // The graphics part: only what start-up with graphics created.
+    if (s_GraphicsInitialized)
+    {
+        if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr())
+            resources->DestroyAllResources();
+        s_GraphicsInitialized = false;
+    }
     CleanupBatchDelete();
     DestroyJobQueue();
     s_EngineInitialized = false;

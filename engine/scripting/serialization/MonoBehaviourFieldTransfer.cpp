@@ -4,6 +4,8 @@
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScriptCache.h"
+#include "engine/scripting/ScriptFieldTransferHooks.h"
+#include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/serialization/FieldStepsInternal.h"
 #include "engine/serialize/TransferFunctions.h"
 
@@ -78,14 +80,52 @@ template void TransferScriptingObject<TypeTreeWriter>(ScriptingObjectPtr, Script
 template void TransferScriptingObject<PPtrRemapper>(ScriptingObjectPtr, ScriptingClassPtr, PPtrRemapper&,
                                                     MonoScriptCache*);
 
-void InstallScriptFieldSerialization()
+namespace
 {
-    SetFieldTransferPlanSetDeleter(&DestroyFieldTransferPlanSet);
-    SetScriptFieldReferenceResolver(&ResolveThroughBehaviourLookup);
+// Looks the recognised classes up again, keeping what the immediate-mode GUI module set.
+void RefillFieldSerializationClasses()
+{
     FieldSerializationClasses classes = GetFieldSerializationClasses();
     const ScriptingClassPtr guiStyle = classes.guiStyle;
     FillFieldSerializationClassesByName(classes);
     classes.guiStyle = guiStyle;
     classes.isScriptImage = &IsLoadedScriptImage;
     SetFieldSerializationClasses(classes);
+}
+
+// The classes belong to the runtime start that is ending; plans built later must not match them.
+void DropFieldSerializationClasses()
+{
+    FieldSerializationClasses classes;
+    classes.guiStyle = GetFieldSerializationClasses().guiStyle;
+    classes.isScriptImage = &IsLoadedScriptImage;
+    SetFieldSerializationClasses(classes);
+}
+} // namespace
+
+void InstallScriptFieldTransferHooks()
+{
+    ScriptFieldTransferHooks hooks;
+    hooks.streamedWrite = &TransferScriptingObject<StreamedBinaryWriter>;
+    hooks.streamedRead = &TransferScriptingObject<StreamedBinaryReader>;
+    hooks.streamedReadSwapped = &TransferScriptingObject<StreamedBinaryReaderSwapped>;
+    hooks.safeRead = &TransferScriptingObject<SafeBinaryReader>;
+    hooks.typeTree = &TransferScriptingObject<TypeTreeWriter>;
+    hooks.remap = &TransferScriptingObject<PPtrRemapper>;
+    SetScriptFieldTransferHooks(hooks);
+}
+
+void InstallScriptFieldSerialization()
+{
+    static bool s_CallbacksRegistered = false;
+    InstallScriptFieldTransferHooks();
+    SetFieldTransferPlanSetDeleter(&DestroyFieldTransferPlanSet);
+    SetScriptFieldReferenceResolver(&ResolveThroughBehaviourLookup);
+    RefillFieldSerializationClasses();
+    if (!s_CallbacksRegistered)
+    {
+        RegisterScriptingClassCacheCallbacks(&RefillFieldSerializationClasses,
+                                             &DropFieldSerializationClasses);
+        s_CallbacksRegistered = true;
+    }
 }

@@ -12,7 +12,12 @@ template <class TransferFunction>
 void TransferScriptingObject(ScriptingObjectPtr instance, ScriptingClassPtr klass, TransferFunction& transfer,
                              MonoScriptCache* cache);
 
-// Installs what the script manager start needs: plan sets freed with their script caches, stored
-// references resolved through InstanceIDToScriptingObject, and the recognised classes looked up in the
-// engine's script-side library (the GUI style class is left to the immediate-mode GUI module).
+// Installs what the script manager start needs: the script components' transfer hooks, plan sets freed
+// with their script caches, stored references resolved through InstanceIDToScriptingObject, and the
+// recognised classes looked up in the engine's script-side library (the GUI style class is left to the
+// immediate-mode GUI module). The lookup runs now and again each time the script manager fills its
+// class tables (after it loaded the assemblies); dropping the tables drops the looked-up classes.
+// Run once after StartScriptingRuntime; running it again is harmless.
 void InstallScriptFieldSerialization();
+// Only the transfer hooks of script components (TransferScriptingObject for every kind).
+void InstallScriptFieldTransferHooks();

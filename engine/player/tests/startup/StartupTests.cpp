@@ -34,6 +34,7 @@
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializedFileFormat.h"
@@ -95,7 +96,8 @@ void WriteStartupFiles()
     InitializeEngine();
     InitPersistentManager();
     std::vector<ObjectFileEntry> managers;
-    managers.push_back({kPlayerSettings + 1, NewAt<PlayerSettings>("globalgamemanagers", kPlayerSettings + 1)});
+    managers.push_back(
+        {kPlayerSettings + 1, NewAt<PlayerSettings>("globalgamemanagers", kPlayerSettings + 1)});
     managers.push_back({kInputManager + 1, NewAt<InputManager>("globalgamemanagers", kInputManager + 1)});
     managers.push_back(
         {kGraphicsSettings + 1, NewAt<GraphicsSettings>("globalgamemanagers", kGraphicsSettings + 1)});
@@ -104,10 +106,11 @@ void WriteStartupFiles()
     build->scenes = {"Assets/Scenes/Main.torvo"};
     build->levels = {"level0"};
     managers.push_back({kBuildSettings + 1, build});
-    managers.push_back({kQualitySettings + 1, NewAt<QualitySettings>("globalgamemanagers", kQualitySettings + 1)});
-    managers.push_back({kRuntimeInitializeOnLoadManager + 1,
-                        NewAt<RuntimeInitializeOnLoadManager>("globalgamemanagers",
-                                                               kRuntimeInitializeOnLoadManager + 1)});
+    managers.push_back(
+        {kQualitySettings + 1, NewAt<QualitySettings>("globalgamemanagers", kQualitySettings + 1)});
+    managers.push_back(
+        {kRuntimeInitializeOnLoadManager + 1,
+         NewAt<RuntimeInitializeOnLoadManager>("globalgamemanagers", kRuntimeInitializeOnLoadManager + 1)});
     WriteDataFile("globalgamemanagers", managers);
     WriteDataFile("globalgamemanagers.assets", {{1, NewAt<PreloadData>("globalgamemanagers.assets", 1)}});
     WriteDataFile("sharedassets0.assets", {{1, NewAt<PreloadData>("sharedassets0.assets", 1)}});
@@ -145,6 +148,7 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
 
     ASSERT_TRUE(PlayerInitEngineGraphics());
     EXPECT_EQ(1u, console.Count("Initialize engine version: 3.8.6f1\n"));
+    EXPECT_EQ(54u, GetBuiltinResourceManager().GetResources().size());
     EXPECT_NE(nullptr, GetManagerFromContext(kTimeManager));
     EXPECT_EQ(6, GetQualitySettings().GetCurrentIndex() + 1); // "Fantastic" after Reset, no preference
 
@@ -160,7 +164,10 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
 
     EXPECT_TRUE(PlayerStop(true));
     EXPECT_FALSE(IsEngineInitialized());
+    EXPECT_TRUE(GetBuiltinResourceManager().GetResources().empty());
 }
+
+std::string g_StartupDataFolder;
 
 int main(int argc, char** argv)
 {
@@ -169,6 +176,7 @@ int main(int argc, char** argv)
         return 1;
     setenv("TORVO_APP_ROOT", scratch, 1);
     g_DataFolder = std::string(scratch) + "/Data";
+    g_StartupDataFolder = g_DataFolder;
     std::system(("mkdir -p " + g_DataFolder).c_str());
 
     CurrentThread::SetAsMainThread();
