@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/objects/ClassRegistry.h"
+#include "engine/objects/ObjectFileWriter.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/SerializedFile.h"
@@ -110,47 +111,15 @@ dynamic_array<uint8_t> StreamOut(Object& object, const std::string& fileName,
 
 void WriteObjectsFile(const std::string& name, const std::vector<StoredObject>& objects, bool typeTrees)
 {
-    PersistentManager& manager = GetPersistentManager();
-    manager.SetWritingFile(name);
-    SerializedFileWriter writer(17, false);
-    writer.SetWriteTypeTrees(typeTrees);
-    std::map<int32_t, int32_t> keys;
-    std::vector<std::unique_ptr<TypeTree>> trees;
-    std::vector<dynamic_array<uint8_t>> data;
+    std::vector<ObjectFileEntry> entries;
     for (const StoredObject& stored : objects)
-    {
-        const int32_t classID = stored.object->GetClassID();
-        if (keys.count(classID) == 0)
-        {
-            const TypeTree* tree = nullptr;
-            if (typeTrees)
-            {
-                trees.push_back(std::make_unique<TypeTree>());
-                SerializedFile::GenerateTypeTree(*stored.object, *trees.back(), 0);
-                tree = trees.back().get();
-            }
-            keys[classID] = writer.AddType(classID, tree);
-        }
-        dynamic_array<uint8_t> bytes;
-        MemoryCacheWriter cache(bytes);
-        StreamedBinaryWriter stream(TransferFileReferences);
-        stream.GetCachedWriter().BeginWriting(&cache);
-        stored.object->TransferStreamWrite(stream);
-        stream.GetCachedWriter().EndWriting();
-        data.push_back(std::move(bytes));
-    }
-    for (size_t i = 0; i < objects.size(); ++i)
-    {
-        const int32_t classID = objects[i].object->GetClassID();
-        writer.AddObject(objects[i].pathID, keys[classID], (int16_t)classID, data[i].data(), data[i].size());
-    }
-    const uint32_t guid[4] = {0, 0, 0, 0};
-    for (const ExternalReference& external : manager.GetWrittenExternals())
-        writer.AddExternal(external.pathName, guid, 0);
-    manager.ClearWritingFile();
+        entries.push_back(ObjectFileEntry{stored.pathID, stored.object});
+    ObjectFileOptions options;
+    options.typeTrees = typeTrees;
+    const dynamic_array<uint8_t> bytes = WriteObjectFile(name, entries, options);
     for (const StoredObject& stored : objects)
         Object::DeleteInstance(stored.object);
-    WriteBytes(name, writer.Write());
+    WriteBytes(name, bytes);
 }
 
 void RemoveWrittenFiles()
