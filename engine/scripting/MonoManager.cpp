@@ -95,6 +95,11 @@ void KeepNumericLocaleC()
 }
 } // namespace
 
+DelayedCallScheduler& GetDelayedCallManagerScheduler()
+{
+    return g_Scheduler;
+}
+
 template <> struct SerializeTraits<ScriptReferenceSet>
 {
     typedef ScriptReferenceSet value_type;

@@ -64,6 +64,10 @@ bool StartScriptingRuntime(const char* dataFolder, const char* configFolder, int
                            const char* const* argv);
 // Removes the log stack-trace provider, drops the class tables, then shuts the runtime down.
 void ShutdownScriptingRuntime();
+// The scheduler that runs coroutine continuations as delayed calls of the engine's delayed-call manager
+// (StartScriptingRuntime installs it; tests that start the runtime themselves may install it too).
+class DelayedCallScheduler;
+DelayedCallScheduler& GetDelayedCallManagerScheduler();
 bool IsScriptingRuntimeStarted();
 // Whether the runtime started next runs finalizers on a thread of its own (default true).
 void SetScriptingRuntimeUsesFinalizerThread(bool use);

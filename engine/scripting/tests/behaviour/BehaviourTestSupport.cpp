@@ -100,46 +100,7 @@ public:
     bool m_InFixedStep = false;
 };
 
-// Coroutines schedule through the engine's delayed-call manager.
-class ManagerScheduler : public DelayedCallScheduler
-{
-public:
-    void CallDelayed(DelayedCallFunction function, int32_t instanceID, void* userData,
-                     DelayedCallCleanup cleanup, int32_t mode, float delaySeconds, float repeatRate) override
-    {
-        DelayedCallManager::CallDelayed(function, instanceID, userData, cleanup, mode, delaySeconds,
-                                        repeatRate);
-    }
-    void CancelCallDelayed(int32_t instanceID, DelayedCallFunction function, DelayedCallPredicate predicate,
-                           void* predicateData) override
-    {
-        DelayedCallManager* manager = GetDelayedCallManagerPtr();
-        if (manager == nullptr)
-            return;
-        if (predicate == nullptr)
-        {
-            manager->CancelCallDelayed(instanceID, function, nullptr, nullptr);
-            return;
-        }
-        Match match{predicate, predicateData};
-        manager->CancelCallDelayed(instanceID, function, &Trampoline, &match);
-    }
-
-private:
-    struct Match
-    {
-        DelayedCallPredicate predicate;
-        void* data;
-    };
-    static int32_t Trampoline(void* userData, void* cancelData)
-    {
-        const Match* match = static_cast<const Match*>(cancelData);
-        return match->predicate(userData, match->data) ? 1 : 0;
-    }
-};
-
 Clock s_clock;
-ManagerScheduler s_scheduler;
 DelayedCallManager* s_delayed = nullptr;
 } // namespace
 
@@ -168,7 +129,7 @@ World::World()
     SetPlayerServices(&s_clock);
     s_delayed = CreateObjectOfClass<DelayedCallManager>();
     SetManagerPtrInContext(kDelayedCallManager, s_delayed);
-    SetDelayedCallScheduler(&s_scheduler);
+    SetDelayedCallScheduler(&GetDelayedCallManagerScheduler());
     ClearCalls();
 }
 
