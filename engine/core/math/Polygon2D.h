@@ -28,6 +28,15 @@ public:
     dynamic_array<Path>& GetPaths() { return m_Paths; }
     const dynamic_array<Path>& GetPaths() const { return m_Paths; }
 
+    // Serialized as "Polygon2D" with its paths in "m_Paths" (the transfer kinds need the
+    // Vector2f traits of engine/serialize/MathSerializeTraits.h).
+    static const char* GetTypeString() { return "Polygon2D"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Paths, "m_Paths");
+    }
+
 private:
     dynamic_array<Path> m_Paths;
 };

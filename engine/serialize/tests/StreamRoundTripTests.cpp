@@ -3,7 +3,11 @@
 #include "SerializeTestSupport.h"
 #include "TestRecords.h"
 
+#include "engine/core/math/Polygon2D.h"
+#include "engine/serialize/MathSerializeTraits.h"
 #include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
 #include "engine/serialize/SerializeUtility.h"
 
 namespace
@@ -420,4 +424,30 @@ TEST(StreamRoundTrip, RandomlyDamagedBytesNeverEscapeTheBuffer)
         EXPECT_LE(streamed.strings.size(), bytes.size());
         EXPECT_LE(matched.inners.size(), bytes.size());
     }
+}
+
+TEST(PolygonTransfer, PathsRoundTripAndDescribeThemselves)
+{
+    Polygon2D written;
+    written.GetPaths().emplace_back();
+    written.GetPaths().back().push_back(Vector2f(0.5f, 2.0f));
+    dynamic_array<uint8_t> bytes = WriteValue(written);
+    // Two paths: a count, then per path a count and its points.
+    EXPECT_EQ(4u + (4u + 4u * 8u) + (4u + 8u), bytes.size());
+
+    Polygon2D read;
+    read.GetPaths().clear();
+    ReadValue<StreamedBinaryReader>(bytes, read);
+    ASSERT_EQ(2u, read.GetPathCount());
+    EXPECT_EQ(-1.0f, read.GetPath(0)[0].x);
+    EXPECT_EQ(2.0f, read.GetPath(1)[0].y);
+
+    TypeTree tree;
+    GenerateTypeTree(written, "Polygon2D", tree);
+    const TypeTreeIterator paths = tree.Root().FirstChild();
+    EXPECT_STREQ("m_Paths", paths.Name());
+    // vector -> Array -> data (vector of Vector2f) -> Array -> data "Vector2f" with x and y
+    const TypeTreeIterator point = paths.FirstChild().FirstChild().Next().FirstChild().FirstChild().Next();
+    EXPECT_STREQ("Vector2f", point.Type());
+    EXPECT_STREQ("x", point.FirstChild().Name());
 }
