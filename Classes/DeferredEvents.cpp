@@ -1,5 +1,7 @@
 #include "Classes/DeferredEvents.h"
 
+#include "engine/player/FrameStats.h"
+
 #include <algorithm>
 
 #include "Classes/TorvoAppController.h"
@@ -26,7 +28,6 @@ enum DeferredFlag
 };
 uint8_t g_Flags[kFlagCount] = {};
 DeferredEventScriptCalls g_Calls;
-int32_t g_TargetFrameRate = -1;
 
 struct StaticCall
 {
@@ -123,7 +124,9 @@ void ProcessDeferredPlatformEvents()
 void ResetDeferredEventsForTests()
 {
     std::fill(g_Flags, g_Flags + kFlagCount, uint8_t(0));
-    g_TargetFrameRate = -1;
+    SetTargetFrameRateListener(nullptr);
+    SetTargetFrameRate(kTargetFrameRateUnset);
+    SetTargetFrameRateListener(&NotifyFrameRateChange);
 }
 
 bool QueryDisableDepthAndStencilBuffers()
@@ -171,13 +174,7 @@ int32_t QueryTargetFrameRateForDisplayLink()
     return std::min(target, 60);
 }
 
-int32_t GetTargetFrameRate()
+void InstallTargetFrameRateListener()
 {
-    return g_TargetFrameRate;
-}
-
-void SetTargetFrameRate(int32_t rate)
-{
-    g_TargetFrameRate = rate;
-    NotifyFrameRateChange(rate);
+    SetTargetFrameRateListener(&NotifyFrameRateChange);
 }

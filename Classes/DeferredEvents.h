@@ -4,6 +4,8 @@
 // script calls in a fixed order and clears the flags.
 #include <cstdint>
 
+#include "engine/player/FrameStats.h"
+
 // How the deferred calls reach scripts. Static calls name the script class and method; the pause message
 // goes to every active game object. Null entries drop their call.
 struct DeferredEventScriptCalls
@@ -38,6 +40,6 @@ bool QueryLinearColorSpace();
 int32_t QueryTargetFrameRateForDisplayLink();
 
 // The engine's target frame rate as scripts set it (-1 at start).
-int32_t GetTargetFrameRate();
-// Stores the raw value and tells the shell's frame loop (NotifyFrameRateChange).
-void SetTargetFrameRate(int32_t rate);
+// The target frame rate is the player's (engine/player/FrameStats.h); the shell's frame loop listens to
+// its changes once this is installed.
+void InstallTargetFrameRateListener();

@@ -146,6 +146,7 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
         return;
     }
     InstallShellPlayerLoopServices();
+    InstallTargetFrameRateListener();
     SetUpScreenFromPlayerSettings();
 }
 

@@ -1,5 +1,8 @@
 #include "engine/objects/UnloadUnusedAssets.h"
 
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/GameManager.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -214,6 +217,12 @@ void GenericSlowGarbageCollector::Visit(size_t index)
 
 void GenericSlowGarbageCollector::MarkAll()
 {
+    // The global managers, then what the other subsystems keep (scene settings managers, asset bundles,
+    // the root providers registered here).
+    for (int32_t slot = 0; slot < kGlobalManagerCount; ++slot)
+        if (Object* manager = GetManagerFromContext(slot))
+            GenerateInstanceID(manager->GetInstanceID(), 0u);
+    GetGlobalCallbacks().assetCollectionRoots.Invoke(*this);
     for (UnusedAssetRootCallback callback : RootCallbacks())
         callback(*this);
     std::vector<int32_t>& roots = m_State->pendingRoots;

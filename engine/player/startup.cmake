@@ -9,7 +9,7 @@ target_compile_options(engine_startup PRIVATE ${TORVO_WARNINGS})
 target_link_libraries(engine_startup PUBLIC
   engine_preload engine_player engine_scripting engine_files_assetbundles engine_camera engine_meshes
   engine_text engine_physics engine_physics2d engine_audio engine_particles engine_network engine_ui
-  engine_animation engine_shaders engine_objects engine_files engine_core)
+  engine_animation engine_shaders engine_textures engine_renderloops engine_objects engine_files engine_core)
 
 torvo_test(NAME engine_player_startup_tests LABEL e2e NO_MAIN
   SOURCES

@@ -8,7 +8,9 @@
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/objects/UnloadUnusedAssets.h"
 #include "engine/files/archive/ArchiveStorageReader.h"
 #include "engine/files/assetbundles/AssetBundle.h"
 #include "engine/files/assetbundles/AssetBundleFileSystem.h"
@@ -50,8 +52,32 @@ AssetBundleManager::AssetBundleManager()
 {
     m_PendingAssetRequests.set_empty_key(nullptr);
     m_PendingAssetRequests.set_deleted_key((AssetBundleRequest*)~(uintptr_t)0);
+    GetGlobalCallbacks().assetCollectionRoots.Register(&MarkAssetBundleReferences);
 }
-AssetBundleManager::~AssetBundleManager() = default;
+
+AssetBundleManager::~AssetBundleManager()
+{
+    GetGlobalCallbacks().assetCollectionRoots.Unregister(&MarkAssetBundleReferences);
+}
+
+void CollectAssetBundleReferences(dynamic_array<int32_t>& out)
+{
+    dynamic_array<Object*, alignof(Object*)> bundles;
+    Object::FindObjectsOfType(AssetBundle::kClassID, bundles, false);
+    for (Object* object : bundles)
+        for (const PPtr<Object>& entry : static_cast<AssetBundle*>(object)->m_PreloadTable)
+            out.push_back(entry.GetInstanceID());
+    if (AssetBundleManager* manager = s_AssetBundleManager.GetIfExists())
+        manager->CollectPendingRequestObjects(out);
+}
+
+void MarkAssetBundleReferences(GenericSlowGarbageCollector& collector)
+{
+    dynamic_array<int32_t> ids(kMemTempAlloc);
+    CollectAssetBundleReferences(ids);
+    for (int32_t id : ids)
+        collector.GenerateInstanceID(id, 0u);
+}
 
 AssetBundleManager& AssetBundleManager::Get()
 {

@@ -83,3 +83,9 @@ private:
 // when it is not done (expand, sort and load its first list).
 Object* AssetRequestGetAsset(AssetBundleRequest& request);
 void AssetRequestGetAllAssets(AssetBundleRequest& request, dynamic_array<Object*>& out);
+
+class GenericSlowGarbageCollector;
+// The instance IDs every loaded asset bundle keeps (its preload table) and those of finished asset
+// requests still pending; the unused-asset collector marks them (registered by the manager).
+void CollectAssetBundleReferences(dynamic_array<int32_t>& out);
+void MarkAssetBundleReferences(GenericSlowGarbageCollector& collector);

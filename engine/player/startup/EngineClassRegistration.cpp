@@ -32,6 +32,7 @@
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/TextClasses.h"
+#include "engine/textures/TextureClasses.h"
 #include "engine/ui/UIClasses.h"
 
 void RegisterAllEngineClassCallbacks()
@@ -67,6 +68,7 @@ void RegisterAllEngineClassCallbacks()
     // Assets and components of the other subsystems.
     RegisterAssetBundleClassCallbacks();
     RegisterShadersClassCallbacks();
+    RegisterTextureClassCallbacks();
     RegisterMeshesClassCallbacks();
     RegisterCameraClassCallbacks();
     RegisterTextClassCallbacks();

@@ -32,6 +32,7 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/renderloops/RenderTexturePool.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
@@ -194,6 +195,7 @@ bool InitializeEngine()
     CreateAsyncReadManager();
     CreateMessageRegistry();
     InitializeManagerContext();
+    CreateRenderTexturePool();
     // Module registration: what registered itself in the static callback list is created now.
     GetStaticCallbackList().RunCreate();
     Object::CallClassInitializers();
@@ -335,6 +337,7 @@ void CleanupEngine()
             resources->DestroyAllResources();
         s_GraphicsInitialized = false;
     }
+    DestroyRenderTexturePool();
     CleanupBatchDelete();
     DestroyJobQueue();
     s_EngineInitialized = false;

@@ -21,6 +21,7 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/bindings/BindingSupport.h"
 #include "engine/scripting/bindings/CoreBindings.h"
+#include "engine/player/FrameStats.h"
 #include "engine/scripting/bindings/LogDelivery.h"
 
 namespace
@@ -30,7 +31,6 @@ namespace icall = TorvoEngine::icall;
 using icall::Id;
 
 // The player's target frame rate as scripts set it; -1 until set.
-std::atomic<int32_t> s_TargetFrameRate{-1};
 
 constexpr const char* kLogFile = "artifacts/generated/common/runtime/TorvoEngineDebugBindings.gen";
 constexpr int32_t kLogLine = 42;
@@ -216,13 +216,13 @@ void OpenURL(rt::String* url)
     // No platform application object opens URLs on this platform; the text is accepted and dropped.
     (void)bindings::ToEngine(url);
 }
-int32_t GetTargetFrameRate()
+int32_t GetTargetFrameRateBody()
 {
-    return s_TargetFrameRate.load(std::memory_order_relaxed);
+    return ::GetTargetFrameRate();
 }
-void SetTargetFrameRate(int32_t value)
+void SetTargetFrameRateBody(int32_t value)
 {
-    s_TargetFrameRate.store(value, std::memory_order_relaxed);
+    ::SetTargetFrameRate(value);
 }
 TE::SystemLanguage GetSystemLanguageBody()
 {
@@ -237,7 +237,7 @@ TE::NetworkReachability GetInternetReachability()
 
 int32_t GetScriptTargetFrameRate()
 {
-    return GetTargetFrameRate();
+    return ::GetTargetFrameRate();
 }
 
 void RegisterApplicationBindings()
@@ -269,8 +269,8 @@ void RegisterApplicationBindings()
     icall::Register<Id::Application_get_companyName>(&GetCompanyName);
     icall::Register<Id::Application_RequestAdvertisingIdentifierAsync>(&RequestAdvertisingIdentifier);
     icall::Register<Id::Application_OpenURL>(&OpenURL);
-    icall::Register<Id::Application_get_targetFrameRate>(&GetTargetFrameRate);
-    icall::Register<Id::Application_set_targetFrameRate>(&SetTargetFrameRate);
+    icall::Register<Id::Application_get_targetFrameRate>(&GetTargetFrameRateBody);
+    icall::Register<Id::Application_set_targetFrameRate>(&SetTargetFrameRateBody);
     icall::Register<Id::Application_get_systemLanguage>(&GetSystemLanguageBody);
     icall::Register<Id::Application_get_internetReachability>(&GetInternetReachability);
 }

@@ -7,7 +7,11 @@
 #include "engine/files/assetbundles/AssetBundleManager.h"
 #include "engine/files/assetbundles/tests/AssetBundleTestSupport.h"
 #include "engine/files/internal/LabeledNew.h"
+#include "engine/objects/BatchDelete.h"
 #include "engine/objects/Object.h"
+#include "engine/objects/UnloadUnusedAssets.h"
+
+#include <algorithm>
 
 using namespace bundletest;
 
@@ -227,4 +231,30 @@ TEST(AssetBundleManager, PendingRequestsCompleteAndKeepTheirObjects)
     EXPECT_TRUE(kept.empty());
     Object::DeleteInstance(a);
     Object::DeleteInstance(b);
+}
+
+TEST(AssetBundleManager, UnusedAssetCollectionKeepsWhatALoadedBundleLists)
+{
+    // Two run-time assets nothing references; the bundle's preload table lists the first.
+    BundleTestAsset* listed = CreateObjectOfClass<BundleTestAsset>();
+    BundleTestAsset* unlisted = CreateObjectOfClass<BundleTestAsset>();
+    const int32_t listedID = listed->GetInstanceID();
+    const int32_t unlistedID = unlisted->GetInstanceID();
+    AssetBundle* bundle = MakeBundle("keeper");
+    bundle->m_PreloadTable.push_back(PPtr<Object>::FromInstanceID(listedID));
+
+    dynamic_array<int32_t> reported;
+    CollectAssetBundleReferences(reported);
+    EXPECT_NE(reported.end(), std::find(reported.begin(), reported.end(), listedID));
+
+    UnloadUnusedAssets(true);
+    WaitForBatchDeleteIdle();
+    EXPECT_NE(nullptr, Object::IDToPointer(listedID));
+    EXPECT_EQ(nullptr, Object::IDToPointer(unlistedID));
+    EXPECT_NE(nullptr, Object::IDToPointer(bundle->GetInstanceID())); // bundles are never collected
+
+    Object::DeleteInstance(bundle);
+    UnloadUnusedAssets(true);
+    WaitForBatchDeleteIdle();
+    EXPECT_EQ(nullptr, Object::IDToPointer(listedID));
 }

@@ -1,0 +1,141 @@
+// Renderer bounds of a game object: world bounds through the renderer's transform, local bounds in
+// the space of the renderer's transform, another object's transform followed while it lives, and the
+// zero-box answers.
+#include <gtest/gtest.h>
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/meshes/RendererBounds.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/transform/Transform.h"
+
+namespace
+{
+void ExpectBox(const AABB& box, Vector3f center, Vector3f extent)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(center[i], box.GetCenter()[i], 1e-5f) << i;
+        EXPECT_NEAR(extent[i], box.GetExtent()[i], 1e-5f) << i;
+    }
+}
+
+GameObject* MakeObject(const char* name, const char* const* components)
+{
+    GameObject* gameObject = CreateGameObject(name, components);
+    EXPECT_NE(nullptr, gameObject);
+    return gameObject;
+}
+
+const char* const kWithRenderer[] = {"Transform", "MeshRenderer", nullptr};
+const char* const kPlain[] = {"Transform", nullptr};
+} // namespace
+
+TEST(RendererBounds, NoRendererOrNoExtentGivesZeroBox)
+{
+    GameObject* plain = MakeObject("Plain", kPlain);
+    AABB out(Vector3f(9, 9, 9), Vector3f(9, 9, 9));
+    EXPECT_FALSE(GetRendererWorldBounds(*plain, out));
+    ExpectBox(out, Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    out = AABB(Vector3f(9, 9, 9), Vector3f(9, 9, 9));
+    EXPECT_FALSE(GetRendererLocalBounds(*plain, out));
+    ExpectBox(out, Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+
+    // A renderer placed away from the origin but with empty bounds still answers false.
+    GameObject* empty = MakeObject("Empty", kWithRenderer);
+    empty->GetTransform()->SetLocalPosition(Vector3f(3, 0, 0));
+    out = AABB(Vector3f(9, 9, 9), Vector3f(9, 9, 9));
+    EXPECT_FALSE(GetRendererWorldBounds(*empty, out));
+    ExpectBox(out, Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+    EXPECT_FALSE(GetRendererLocalBounds(*empty, out));
+    DestroyObject(plain);
+    DestroyObject(empty);
+}
+
+TEST(RendererBounds, WorldAndLocalBoundsFollowTheRendererTransform)
+{
+    GameObject* gameObject = MakeObject("Mesh", kWithRenderer);
+    Transform* transform = gameObject->GetTransform();
+    transform->SetLocalPosition(Vector3f(10, 0, 0));
+    transform->SetLocalScale(Vector3f(2, 2, 2));
+    Renderer* renderer = gameObject->QueryComponent<Renderer>();
+    ASSERT_NE(nullptr, renderer);
+    EXPECT_TRUE(renderer->IsTransformInfoStale()); // a new renderer refreshes on its first query
+    renderer->SetLocalAABB(AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3)));
+
+    AABB world, local;
+    ASSERT_TRUE(GetRendererWorldBounds(*gameObject, world));
+    ExpectBox(world, Vector3f(12, 0, 0), Vector3f(2, 4, 6));
+    EXPECT_FALSE(renderer->IsTransformInfoStale());
+    ASSERT_TRUE(GetRendererLocalBounds(*gameObject, local));
+    ExpectBox(local, Vector3f(1, 0, 0), Vector3f(1, 2, 3));
+
+    // The cached world bounds hold until the renderer learns of the move.
+    transform->SetLocalPosition(Vector3f(0, 5, 0));
+    ASSERT_TRUE(GetRendererWorldBounds(*gameObject, world));
+    ExpectBox(world, Vector3f(12, 0, 0), Vector3f(2, 4, 6));
+    renderer->MarkTransformChanged();
+    ASSERT_TRUE(GetRendererWorldBounds(*gameObject, world));
+    ExpectBox(world, Vector3f(2, 5, 0), Vector3f(2, 4, 6));
+    DestroyObject(gameObject);
+}
+
+TEST(RendererBounds, AnotherTransformIsFollowedWhileAlive)
+{
+    GameObject* gameObject = MakeObject("Mesh", kWithRenderer);
+    gameObject->GetTransform()->SetLocalPosition(Vector3f(10, 0, 0));
+    gameObject->GetTransform()->SetLocalScale(Vector3f(2, 2, 2));
+    GameObject* root = MakeObject("BatchRoot", kPlain);
+    root->GetTransform()->SetLocalPosition(Vector3f(5, 0, 0));
+
+    Renderer* renderer = gameObject->QueryComponent<Renderer>();
+    renderer->SetLocalAABB(AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3)));
+    renderer->SetTransformOverride(root->GetTransform());
+    EXPECT_EQ(root->GetTransform(), renderer->GetRendererTransform());
+
+    AABB world, local;
+    ASSERT_TRUE(GetRendererWorldBounds(*gameObject, world));
+    ExpectBox(world, Vector3f(6, 0, 0), Vector3f(1, 2, 3));
+    // The local bounds use the followed transform's world-to-local matrix: the renderer's world
+    // matrix and that inverse cancel out.
+    ASSERT_TRUE(GetRendererLocalBounds(*gameObject, local));
+    ExpectBox(local, Vector3f(1, 0, 0), Vector3f(1, 2, 3));
+
+    // Once the followed object is gone the shared default (identity) transform takes its place.
+    DestroyObject(root);
+    EXPECT_EQ(nullptr, renderer->GetRendererTransform());
+    renderer->MarkTransformChanged();
+    ASSERT_TRUE(GetRendererWorldBounds(*gameObject, world));
+    ExpectBox(world, Vector3f(1, 0, 0), Vector3f(1, 2, 3));
+
+    renderer->SetTransformOverride(nullptr);
+    EXPECT_EQ(gameObject->GetTransform(), renderer->GetRendererTransform());
+    DestroyObject(gameObject);
+}
+
+int main(int argc, char** argv)
+{
+    CurrentThread::SetAsMainThread();
+    MemoryManager::AttachThread(0x100000);
+    GetStaticCallbackList().RunCreate();
+    RegisterObjectModelClassCallbacks();
+    RegisterTransformClassCallbacks();
+    RegisterBehaviourClassCallbacks();
+    RegisterMeshesClassCallbacks();
+    Object::InitializeAllClasses();
+    Object::CallClassInitializers();
+    CreateMessageRegistry();
+    Object::CallClassPostInitializers();
+    BuildMessageTables();
+
+    testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    Object::CallClassCleanups();
+    GetStaticCallbackList().RunDestroy();
+    return result;
+}

@@ -1,0 +1,60 @@
+#include "engine/shaders/ShaderKeywords.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+
+namespace
+{
+// Programs are read on the loading thread as well as the main thread.
+std::mutex& KeywordMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, int32_t, std::less<>>& KeywordMap()
+{
+    static std::map<std::string, int32_t, std::less<>> map;
+    return map;
+}
+} // namespace
+
+namespace ShaderKeywords
+{
+int32_t GetKeywordIndex(std::string_view name)
+{
+    std::lock_guard<std::mutex> lock(KeywordMutex());
+    auto& map = KeywordMap();
+    auto it = map.find(name);
+    if (it != map.end())
+        return it->second;
+    if ((int32_t)map.size() >= kMaxShaderKeywords)
+    {
+        TORVO_ERROR(Format("Maximum number (%d) of shader keywords exceeded, keyword %.*s will be ignored.",
+                           kMaxShaderKeywords, (int)name.size(), name.data())
+                        .c_str());
+        return -1;
+    }
+    const int32_t index = (int32_t)map.size();
+    map.emplace(std::string(name), index);
+    return index;
+}
+
+int32_t FindKeywordIndex(std::string_view name)
+{
+    std::lock_guard<std::mutex> lock(KeywordMutex());
+    auto& map = KeywordMap();
+    auto it = map.find(name);
+    return it != map.end() ? it->second : -1;
+}
+
+int32_t GetKeywordCount()
+{
+    std::lock_guard<std::mutex> lock(KeywordMutex());
+    return (int32_t)KeywordMap().size();
+}
+} // namespace ShaderKeywords

@@ -1,0 +1,33 @@
+#include "engine/shaders/ShaderParser.h"
+
+#include <atomic>
+
+#include "engine/shaders/ShaderErrors.h"
+
+namespace
+{
+std::atomic<ShaderTextParserFunc> g_Parser{nullptr};
+}
+
+void SetShaderTextParser(ShaderTextParserFunc parser)
+{
+    g_Parser.store(parser, std::memory_order_release);
+}
+
+ParsedShaderState* ParseShaderText(const char* text, size_t length, ShaderErrors& errors)
+{
+    if (length >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB &&
+        (unsigned char)text[2] == 0xBF)
+    {
+        text += 3;
+        length -= 3;
+    }
+    ShaderErrors parseErrors;
+    ParsedShaderState* result = nullptr;
+    if (ShaderTextParserFunc parser = g_Parser.load(std::memory_order_acquire))
+        result = parser(text, length, parseErrors);
+    else
+        parseErrors.AddShaderError("No shader parser is installed", 0, false);
+    errors.MergeFrom(parseErrors);
+    return result;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// A set of shader properties as the graphics device applies them: parallel arrays of names and
+// descriptors grouped by kind (floats, vectors, matrices, textures, buffers), with the start of each
+// kind's group. Properties added while the sheet is in use are queued and merged in one step.
+#include <cstdint>
+#include <vector>
+
+#include "engine/shaders/FastPropertyName.h"
+
+enum ShaderPropertyKind : uint32_t
+{
+    kShaderPropFloat = 0,
+    kShaderPropVector,
+    kShaderPropMatrix,
+    kShaderPropTexture,
+    kShaderPropBuffer,
+    kShaderPropKindCount
+};
+
+class ShaderPropertySheet
+{
+public:
+    // Queues one property for the next merge; a kind outside the known ones is refused.
+    bool QueueProperty(uint32_t kind, FastPropertyName name, uint32_t descriptor);
+    // Merges the queued properties into the arrays by a stable counting sort on the kind: every
+    // kind's properties keep their order, queued ones after those already merged; the queue empties.
+    void MergeQueuedProperties();
+
+    int32_t GetPropertyCount() const { return (int32_t)m_Names.size(); }
+    int32_t GetKindStart(uint32_t kind) const { return m_KindStart[kind]; }
+    int32_t GetKindCount(uint32_t kind) const { return m_KindStart[kind + 1] - m_KindStart[kind]; }
+    // The position of `name` among the properties of `kind`, or -1.
+    int32_t FindProperty(uint32_t kind, FastPropertyName name) const;
+    FastPropertyName GetName(int32_t i) const { return m_Names[i]; }
+    uint32_t GetDescriptor(int32_t i) const { return m_Descriptors[i]; }
+    size_t GetQueuedCount() const { return m_Queue.size(); }
+    void Clear();
+
+private:
+    struct QueuedProperty
+    {
+        uint32_t kind;
+        FastPropertyName name;
+        uint32_t descriptor;
+    };
+
+    std::vector<FastPropertyName> m_Names;
+    std::vector<uint32_t> m_Descriptors;
+    int32_t m_KindStart[kShaderPropKindCount + 1] = {};
+    std::vector<QueuedProperty> m_Queue;
+};

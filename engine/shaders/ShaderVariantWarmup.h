@@ -1,0 +1,65 @@
+#pragma once
+// Warming up a shader-variant collection: every listed variant is prepared and drawn once with a
+// zero-sized triangle, so the driver compiles its programs before the first real frame needs them.
+// The shaders and the device are reached through the interfaces below until the shader and graphics
+// classes exist.
+#include <cstdint>
+#include <vector>
+
+#include "engine/shaders/ShaderKeywords.h"
+
+// Pass types above this one are never warmed up.
+constexpr int32_t kMaxWarmupPassType = 12;
+constexpr uint32_t kWarmupVertexCount = 3;
+constexpr uint32_t kWarmupVertexStride = 60;
+constexpr uint32_t kWarmupChannelMask = 159;
+constexpr float kWarmupFarPlane = 100.0f;
+// The device type that has no dynamic vertex buffer to ask.
+constexpr int32_t kWarmupDeviceWithoutDynamicVertices = 4;
+
+class ShaderVariantWarmupDevice
+{
+public:
+    virtual ~ShaderVariantWarmupDevice() = default;
+    virtual int32_t GetDeviceType() const = 0;
+    // Room for `count` vertices of `stride` bytes in the dynamic vertex buffer, or null.
+    virtual void* GetDynamicVertices(uint32_t count, uint32_t stride) = 0;
+    virtual void SaveMatrices() = 0;
+    virtual void RestoreMatrices() = 0;
+    virtual void SetOrthoProjection(float farPlane) = 0;
+    // Draws the three dynamic vertices with the static vertex format of `channelMask`.
+    virtual void DrawDynamicTriangle(uint32_t channelMask) = 0;
+};
+
+class ShaderVariantWarmupShader
+{
+public:
+    virtual ~ShaderVariantWarmupShader() = default;
+    virtual int32_t GetSubShaderCount() const = 0;
+    virtual int32_t GetSubShaderLOD(int32_t subShader) const = 0;
+    virtual int32_t GetPassCount(int32_t subShader) const = 0;
+    virtual int32_t GetPassType(int32_t subShader, int32_t pass) const = 0;
+    // Makes the pass current for the keywords (compiling its program when needed).
+    virtual void PreparePass(int32_t subShader, int32_t pass, const ShaderKeywordSet& keywords) = 0;
+};
+
+struct ShaderVariantCollection
+{
+    struct Variant
+    {
+        int32_t passType;
+        ShaderKeywordSet keywords;
+    };
+    struct ShaderEntry
+    {
+        ShaderVariantWarmupShader* shader;
+        std::vector<Variant> variants;
+    };
+
+    std::vector<ShaderEntry> shaders;
+    bool warmedUp = false;
+};
+
+// Warms up the collection once; `maximumLOD` bounds the sub-shaders considered.
+void WarmupShaderVariantCollection(ShaderVariantCollection& collection, ShaderVariantWarmupDevice& device,
+                                   int32_t maximumLOD);
