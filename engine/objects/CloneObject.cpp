@@ -218,7 +218,10 @@ Object* CloneSingleObject(Object& source)
     Object* clone = Object::CreateByClassId(source.GetClassID(), 0, kMemBaseObject, kRegisterUnderLock);
     if (clone == nullptr)
         return nullptr;
-    if (source.IsDerivedFromClass(kClassMonoBehaviour))
+    // A script component gets its source's script before any state is copied: by the script asset
+    // when it resolves, else by the script class.
+    if (source.IsDerivedFromClass(kClassMonoBehaviour) &&
+        !GetScriptingBridge().CopyBehaviourScript(clone, source))
         if (ScriptingClassPtr script = GetScriptingBridge().GetBehaviourScriptClass(&source))
             GetComponentScriptHooks().AssignScript(clone, script);
     return clone;

@@ -14,6 +14,9 @@ typedef struct ScriptingObject* ScriptingObjectPtr;
 typedef struct ScriptingClass* ScriptingClassPtr;
 typedef struct ScriptingMethod* ScriptingMethodPtr;
 typedef uintptr_t ScriptingGCHandle;
+struct ScriptReachabilityWalk;
+// Receives the instance ID of each engine object whose script object a reachability walk reached.
+typedef void (*ScriptReachableIdFn)(int32_t instanceID, void* userData);
 
 class ScriptingBridge
 {
@@ -42,6 +45,27 @@ public:
     virtual int32_t GetScriptExecutionOrder(Object* /*behaviour*/) { return 0; }
     virtual void ShutdownScriptInstance(Object* /*behaviour*/) {}
     virtual bool IsBehaviourDestroyInProgress(Object* /*behaviour*/) { return false; }
+    // The instance ID of the behaviour's script asset (0 without one).
+    virtual int32_t GetBehaviourScriptInstanceID(Object* /*behaviour*/) { return 0; }
+    // Gives a cloned behaviour its source's script: by the script asset when it resolves, else by the
+    // script class. False when the bridge cannot (the caller then assigns by class).
+    virtual bool CopyBehaviourScript(Object* /*clone*/, Object& /*source*/) { return false; }
+
+    // The script runtime's reachability walk over script objects of the engine's object class. Begin
+    // answers null when there is no runtime (nothing is then reported); reached objects are reported
+    // by instance ID, in batches of at most `capacity`, until End.
+    virtual ScriptReachabilityWalk* BeginReachabilityWalk(int32_t /*capacity*/,
+                                                          ScriptReachableIdFn /*report*/, void* /*userData*/)
+    {
+        return nullptr;
+    }
+    virtual void WalkReachableFromStatics(ScriptReachabilityWalk* /*walk*/) {}
+    // Everything reachable from the behaviour's script instance.
+    virtual void WalkReachableFromBehaviour(ScriptReachabilityWalk* /*walk*/, Object* /*behaviour*/) {}
+    virtual void EndReachabilityWalk(ScriptReachabilityWalk* /*walk*/) {}
+
+    // Lets script-side layout drivers reapply what they control on a rect transform.
+    virtual void SendReapplyDrivenProperties(Object* /*rectTransform*/) {}
 
     // Logging: whether the script runtime is up, and its two stack-trace steps. Each answers false
     // when the script call failed.

@@ -30,6 +30,14 @@ std::vector<UnusedAssetRootCallback>& RootCallbacks()
     return callbacks;
 }
 
+// Set by UnloadUnusedAssets for the duration of its marking step (main thread only).
+bool s_TraceScriptReferences = false;
+
+void MarkScriptReachable(int32_t instanceID, void* userData)
+{
+    static_cast<GenericSlowGarbageCollector*>(userData)->GenerateInstanceID(instanceID, 0u);
+}
+
 double MillisecondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -45,6 +53,7 @@ struct GenericSlowGarbageCollector::State
     std::vector<int32_t> pendingRoots;
     std::vector<int32_t> stack;
     PPtrRemapper remapper;
+    ScriptReachabilityWalk* walk = nullptr;
 
     explicit State(GenerateIDFunctor* functor)
         : remapper(static_cast<TransferInstructionFlags>(0x2002000), false, functor)
@@ -210,6 +219,17 @@ void GenericSlowGarbageCollector::Visit(size_t index)
             GenerateInstanceID(parent->GetInstanceID(), 0u);
         return;
     }
+    if (m_State->walk != nullptr && Object::IsDerivedFrom(classID, kClassMonoBehaviour))
+    {
+        // With script references traced a script component keeps its script and what its script
+        // instance reaches; its serialized references are what that instance holds.
+        ScriptingBridge& bridge = GetScriptingBridge();
+        if (persistent)
+            GenerateInstanceID(static_cast<Torvo::Component&>(object).GetGameObjectInstanceID(), 0u);
+        GenerateInstanceID(bridge.GetBehaviourScriptInstanceID(&object), 0u);
+        bridge.WalkReachableFromBehaviour(m_State->walk, &object);
+        return;
+    }
     // Every other class: the references its remapping transfer visits (a component's game object
     // among them).
     object.TransferRemapPPtrs(m_State->remapper);
@@ -222,9 +242,15 @@ void GenericSlowGarbageCollector::MarkAll()
     for (int32_t slot = 0; slot < kGlobalManagerCount; ++slot)
         if (Object* manager = GetManagerFromContext(slot))
             GenerateInstanceID(manager->GetInstanceID(), 0u);
+    // The walk reports each reached object at once (batches of one): an object reported only when the
+    // walk ends would be marked after visiting has stopped, and what it references would be deleted.
+    if (s_TraceScriptReferences)
+        m_State->walk = GetScriptingBridge().BeginReachabilityWalk(1, &MarkScriptReachable, this);
     GetGlobalCallbacks().assetCollectionRoots.Invoke(*this);
     for (UnusedAssetRootCallback callback : RootCallbacks())
         callback(*this);
+    if (m_State->walk != nullptr)
+        GetScriptingBridge().WalkReachableFromStatics(m_State->walk);
     std::vector<int32_t>& roots = m_State->pendingRoots;
     std::vector<int32_t>& stack = m_State->stack;
     // Entries found while a root provider ran count as roots too.
@@ -235,6 +261,19 @@ void GenericSlowGarbageCollector::MarkAll()
         const int32_t index = roots.back();
         roots.pop_back();
         Visit(static_cast<size_t>(index));
+        while (!stack.empty())
+        {
+            const int32_t next = stack.back();
+            stack.pop_back();
+            Visit(static_cast<size_t>(next));
+        }
+    }
+    if (m_State->walk != nullptr)
+    {
+        ScriptReachabilityWalk* walk = m_State->walk;
+        m_State->walk = nullptr;
+        GetScriptingBridge().EndReachabilityWalk(walk);
+        // Anything the end of the walk still reported is visited without it.
         while (!stack.empty())
         {
             const int32_t next = stack.back();
@@ -271,10 +310,8 @@ void UnregisterUnusedAssetRootCallback(UnusedAssetRootCallback callback)
     callbacks.erase(std::remove(callbacks.begin(), callbacks.end(), callback), callbacks.end());
 }
 
-int32_t UnloadUnusedAssets(bool /*traceScriptReferences*/)
+int32_t UnloadUnusedAssets(bool traceScriptReferences)
 {
-    // Script references are traced by the script side's root provider once the scripting bridge
-    // offers a reachability walk; until then script components are visited like any other object.
     const auto start = std::chrono::steady_clock::now();
     const size_t liveBefore = Object::GetLoadedObjectCount();
 
@@ -286,7 +323,9 @@ int32_t UnloadUnusedAssets(bool /*traceScriptReferences*/)
     collector.BuildMap();
     const double mapMs = MillisecondsSince(step);
     step = std::chrono::steady_clock::now();
+    s_TraceScriptReferences = traceScriptReferences;
     collector.MarkAll();
+    s_TraceScriptReferences = false;
     const double markMs = MillisecondsSince(step);
 
     if (Object::GetLoadedObjectCount() != liveBefore)

@@ -16,6 +16,7 @@ torvo_test(NAME engine_objects_rules_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/DestroyObjectTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/CloneObjectTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/RectTransformTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/rules/RectTransformDriversTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/UnloadUnusedAssetsTests.cpp
   DEPS engine_objects
   NO_MAIN)

@@ -8,6 +8,8 @@
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingConversions.h"
+#include "engine/scripting/ScriptingInvocation.h"
+#include "engine/scripting/ScriptingManager.h"
 
 namespace
 {
@@ -118,6 +120,108 @@ bool ScriptingBridgeImpl::IsBehaviourDestroyInProgress(Object* behaviour)
 {
     MonoBehaviour* script = dynamic_instanceID_cast<MonoBehaviour>(behaviour);
     return script != nullptr && script->IsDestroyNotified();
+}
+
+int32_t ScriptingBridgeImpl::GetBehaviourScriptInstanceID(Object* behaviour)
+{
+    MonoBehaviour* script = dynamic_instanceID_cast<MonoBehaviour>(behaviour);
+    return script != nullptr ? script->GetScript().GetInstanceID() : 0;
+}
+
+bool ScriptingBridgeImpl::CopyBehaviourScript(Object* clone, Object& source)
+{
+    MonoBehaviour* target = dynamic_instanceID_cast<MonoBehaviour>(clone);
+    MonoBehaviour* from = dynamic_instanceID_cast<MonoBehaviour>(&source);
+    if (target == nullptr || from == nullptr)
+        return false;
+    target->CopyScriptFrom(*from);
+    return true;
+}
+
+struct ScriptReachabilityWalk
+{
+    rt::LivenessState* state = nullptr;
+    ScriptReachableIdFn report = nullptr;
+    void* userData = nullptr;
+};
+
+namespace
+{
+void ReportReachedScriptObjects(rt::Object** objects, int count, void* userData)
+{
+    ScriptReachabilityWalk* walk = static_cast<ScriptReachabilityWalk*>(userData);
+    for (int i = 0; i < count; ++i)
+    {
+        if (objects[i] == nullptr)
+            continue;
+        const int32_t id = Scripting::GetInstanceIdFromScriptingObject(scripting_detail::O(objects[i]));
+        if (id != 0)
+            walk->report(id, walk->userData);
+    }
+}
+} // namespace
+
+ScriptReachabilityWalk* ScriptingBridgeImpl::BeginReachabilityWalk(int32_t capacity,
+                                                                   ScriptReachableIdFn report, void* userData)
+{
+    if (report == nullptr || !rt::RuntimeIsInitialized())
+        return nullptr;
+    ScriptingClassPtr objectClass =
+        Scripting::ClassFromNameNested("TorvoEngine.dll", "TorvoEngine", "Object");
+    if (objectClass == nullptr)
+        return nullptr;
+    ScriptReachabilityWalk* walk = new ScriptReachabilityWalk;
+    walk->report = report;
+    walk->userData = userData;
+    walk->state = rt::LivenessBegin(scripting_detail::C(objectClass), capacity > 0 ? capacity : 1,
+                                    &ReportReachedScriptObjects, walk, nullptr, nullptr);
+    if (walk->state == nullptr)
+    {
+        delete walk;
+        return nullptr;
+    }
+    return walk;
+}
+
+void ScriptingBridgeImpl::WalkReachableFromStatics(ScriptReachabilityWalk* walk)
+{
+    if (walk != nullptr)
+        rt::LivenessFromStatics(walk->state);
+}
+
+void ScriptingBridgeImpl::WalkReachableFromBehaviour(ScriptReachabilityWalk* walk, Object* behaviour)
+{
+    if (walk == nullptr)
+        return;
+    MonoBehaviour* script = dynamic_instanceID_cast<MonoBehaviour>(behaviour);
+    if (script == nullptr)
+        return;
+    if (ScriptingObjectPtr instance = script->GetInstance())
+        rt::LivenessFromRoot(scripting_detail::O(instance), walk->state);
+}
+
+void ScriptingBridgeImpl::EndReachabilityWalk(ScriptReachabilityWalk* walk)
+{
+    if (walk == nullptr)
+        return;
+    rt::LivenessEnd(walk->state);
+    delete walk;
+}
+
+void ScriptingBridgeImpl::SendReapplyDrivenProperties(Object* rectTransform)
+{
+    if (rectTransform == nullptr || GetScriptingManagerPtr() == nullptr)
+        return;
+    const ScriptingMethodPair method = GetCommonScriptingClasses().rectTransformSendReapplyDrivenProperties;
+    if (!method.IsValid())
+        return;
+    ScriptingObjectPtr wrapper = GetOrCreateScriptingObject(rectTransform);
+    if (wrapper == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(wrapper);
+    invocation.contextInstanceID = rectTransform->GetInstanceID();
+    invocation.Invoke(nullptr);
 }
 
 bool ScriptingBridgeImpl::IsScriptRuntimeUp()

@@ -24,6 +24,19 @@ public:
     int32_t GetScriptExecutionOrder(Object* behaviour) override;
     void ShutdownScriptInstance(Object* behaviour) override;
     bool IsBehaviourDestroyInProgress(Object* behaviour) override;
+    int32_t GetBehaviourScriptInstanceID(Object* behaviour) override;
+    bool CopyBehaviourScript(Object* clone, Object& source) override;
+
+    // Over the runtime's liveness walk, filtered to the engine's object class ("TorvoEngine.Object").
+    ScriptReachabilityWalk* BeginReachabilityWalk(int32_t capacity, ScriptReachableIdFn report,
+                                                  void* userData) override;
+    void WalkReachableFromStatics(ScriptReachabilityWalk* walk) override;
+    void WalkReachableFromBehaviour(ScriptReachabilityWalk* walk, Object* behaviour) override;
+    void EndReachabilityWalk(ScriptReachabilityWalk* walk) override;
+
+    // The script-side static "RectTransform.SendReapplyDrivenProperties" with the wrapper, when the
+    // script manager exists.
+    void SendReapplyDrivenProperties(Object* rectTransform) override;
 
     bool IsScriptRuntimeUp() override;
     bool ExtractStackTrace(std::string& stackTrace) override;

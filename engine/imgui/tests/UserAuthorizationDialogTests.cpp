@@ -3,6 +3,8 @@
 // object went away meanwhile.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -68,23 +70,10 @@ TEST(UserAuthorizationDialog, GameObjectFollowsTheActiveWord)
 
 int main(int argc, char** argv)
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterTransformClassCallbacks();
-    RegisterBehaviourClassCallbacks();
-    RegisterClassCallbacks(imgui_test::DialogBehaviour::kClassID,
-                           &imgui_test::DialogBehaviour::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+    return RunEngineTests(argc, argv, [] {
+        RegisterTransformClassCallbacks();
+        RegisterBehaviourClassCallbacks();
+        RegisterClassCallbacks(imgui_test::DialogBehaviour::kClassID,
+                               &imgui_test::DialogBehaviour::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    });
 }

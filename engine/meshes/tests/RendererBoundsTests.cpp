@@ -3,6 +3,8 @@
 // zero-box answers.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -120,22 +122,9 @@ TEST(RendererBounds, AnotherTransformIsFollowedWhileAlive)
 
 int main(int argc, char** argv)
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterTransformClassCallbacks();
-    RegisterBehaviourClassCallbacks();
-    RegisterMeshesClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+    return RunEngineTests(argc, argv, [] {
+        RegisterTransformClassCallbacks();
+        RegisterBehaviourClassCallbacks();
+        RegisterMeshesClassCallbacks();
+    });
 }

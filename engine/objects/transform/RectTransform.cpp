@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "engine/core/math/Matrix4x4.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/utilities/Hash.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/ScriptingBridgeInterface.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 TORVO_IMPLEMENT_CLASS(UI::RectTransform, "RectTransform")
@@ -87,8 +91,42 @@ void RestoreHook(Transform& transform, const RectTransformReparentState& state)
     static_cast<UI::RectTransform&>(transform).RestoreAfterReparent(rect, state.worldPosition, true);
 }
 
+constexpr int32_t kClassSpriteRenderer = 212;
+constexpr int32_t kRectTransformBindingKind = 28;
+constexpr int32_t kFloatValueType = 100002;
+// Awake mode of a transform whose value the animation system wrote.
+constexpr int32_t kAnimationAwakeFromLoad = 16;
+const char kLocalPositionZ[] = "m_LocalPosition.z";
+
+Kinemor::KinemorAnimation* s_KinemorAnimation = nullptr;
+UI::SpriteSizingQuery s_SpriteSizingQuery = nullptr;
+UI::RectTransformPropertyBinding* s_Binding = nullptr;
+
+uint32_t LocalPositionZAttribute()
+{
+    return CRC32(kLocalPositionZ, sizeof(kLocalPositionZ) - 1);
+}
+
+UI::RectTransform* AsRectTransform(Object* object)
+{
+    return object != nullptr && object->IsDerivedFromClass(kClassRectTransform)
+               ? static_cast<UI::RectTransform*>(object)
+               : nullptr;
+}
+
 void RectTransformClassInitialize()
 {
+    if (Kinemor::KinemorAnimation* animation = Kinemor::GetKinemorAnimation())
+    {
+        void* memory =
+            LabeledAllocate(sizeof(UI::RectTransformPropertyBinding),
+                            alignof(UI::RectTransformPropertyBinding), kMemAnimation, 0, "", __LINE__);
+        if (memory != nullptr)
+        {
+            s_Binding = new (memory) UI::RectTransformPropertyBinding();
+            animation->RegisterBinding(kClassRectTransform, kRectTransformBindingKind, s_Binding);
+        }
+    }
     RegisterRenamedField("RectTransform", "m_Position", "m_AnchoredPosition");
     RectTransformReparentHooks hooks;
     hooks.capture = &CaptureHook;
@@ -106,8 +144,27 @@ void RectTransformClassPostInitialize()
 void RectTransformClassCleanup()
 {
     SetRectTransformReparentHooks(RectTransformReparentHooks());
+    if (s_Binding != nullptr)
+    {
+        s_Binding->~RectTransformPropertyBinding();
+        LabeledFree(s_Binding, kMemAnimation);
+        s_Binding = nullptr;
+    }
 }
 } // namespace
+
+namespace Kinemor
+{
+KinemorAnimation* GetKinemorAnimation()
+{
+    return s_KinemorAnimation;
+}
+
+void SetKinemorAnimation(KinemorAnimation* animation)
+{
+    s_KinemorAnimation = animation;
+}
+} // namespace Kinemor
 
 namespace UI
 {
@@ -156,8 +213,88 @@ void RectTransform::Reset()
 
 void RectTransform::ApplyDefaults()
 {
-    // Sizing after a sprite needs the sprite renderer's sprite, which the sprite module provides;
-    // without it the layout keeps its values.
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr)
+        return;
+    Torvo::Component* renderer = gameObject->QueryComponentDerivedFrom(kClassSpriteRenderer);
+    // Without the sprite module nothing tells the sprite: the layout keeps its values.
+    if (renderer == nullptr || s_SpriteSizingQuery == nullptr)
+        return;
+    SpriteSizingInfo sprite;
+    if (!s_SpriteSizingQuery(*renderer, sprite))
+    {
+        SetSizeDelta(Vector2f(1.0f, 1.0f));
+        return;
+    }
+    // A sprite without a positive pixels-per-unit has no size in world units.
+    if (!(sprite.pixelsPerUnit > 0.0f) || !std::isfinite(sprite.pixelsPerUnit))
+        return;
+    const float w = sprite.rectWidth / sprite.pixelsPerUnit;
+    const float h = sprite.rectHeight / sprite.pixelsPerUnit;
+    SetSizeDelta(Vector2f(w, h));
+    if (w == 0.0f || h == 0.0f)
+        return;
+    SetPivot(Vector2f((sprite.boundsExtent.x - sprite.boundsCenter.x) / w,
+                      (sprite.boundsExtent.y - sprite.boundsCenter.y) / h));
+}
+
+void RectTransform::SendReapplyDrivenProperties()
+{
+    GetScriptingBridge().SendReapplyDrivenProperties(this);
+}
+
+void SetSpriteSizingQuery(SpriteSizingQuery query)
+{
+    s_SpriteSizingQuery = query;
+}
+
+float RectTransformPropertyBinding::GetFloatValue(const Kinemor::BoundValue& bound) const
+{
+    RectTransform* transform = AsRectTransform(bound.targetObject);
+    return transform != nullptr ? transform->GetLocalPosition().z : 0.0f;
+}
+
+void RectTransformPropertyBinding::SetFloatValue(const Kinemor::BoundValue& bound, float value) const
+{
+    RectTransform* transform = AsRectTransform(bound.targetObject);
+    if (transform == nullptr)
+        return;
+    const Vector3f position = transform->GetLocalPosition();
+    if (position.z == value)
+        return;
+    transform->SetLocalPositionWithoutNotification(Vector3f(position.x, position.y, value));
+    transform->AfterLoad(kAnimationAwakeFromLoad);
+}
+
+bool RectTransformPropertyBinding::GenerateBinding(const char* attribute, bool isReference,
+                                                   Kinemor::BindingRecord& binding) const
+{
+    if (isReference || attribute == nullptr || std::string(attribute) != kLocalPositionZ)
+        return false;
+    binding.attribute = LocalPositionZAttribute();
+    return true;
+}
+
+int32_t RectTransformPropertyBinding::GetValueType(const Kinemor::BindingRecord& binding) const
+{
+    return binding.attribute == LocalPositionZAttribute() ? kFloatValueType : -1;
+}
+
+std::string RectTransformPropertyBinding::GetAttributeName(Object*, const char* propertyPath) const
+{
+    return propertyPath != nullptr && std::string(propertyPath) == kLocalPositionZ
+               ? std::string(kLocalPositionZ)
+               : std::string();
+}
+
+std::string RectTransformPropertyBinding::GetPropertyPath(const Kinemor::BindingRecord&) const
+{
+    return kLocalPositionZ;
+}
+
+RectTransformPropertyBinding* GetRectTransformPropertyBinding()
+{
+    return s_Binding;
 }
 
 void RectTransform::Deactivate(int32_t deactivationMode)

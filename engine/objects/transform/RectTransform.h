@@ -4,7 +4,55 @@
 #include "engine/core/math/Vector2.h"
 #include "engine/objects/transform/Transform.h"
 
+#include <string>
+
 struct MessageData;
+
+// The animation module's interface as far as the object model uses it. The module installs its
+// object with SetKinemorAnimation; GetKinemorAnimation answers null while no module is present.
+namespace Kinemor
+{
+// A binding made from an attribute name.
+struct BindingRecord
+{
+    uint32_t attribute = 0;
+};
+// A bound value: the target object the float operations work on.
+struct BoundValue
+{
+    Object* targetObject = nullptr;
+};
+
+class IAnimationBinding
+{
+public:
+    virtual ~IAnimationBinding() = default;
+    virtual float GetFloatValue(const BoundValue& bound) const = 0;
+    virtual void SetFloatValue(const BoundValue& bound, float value) const = 0;
+    virtual void SetReferenceValue(const BoundValue& bound, int32_t instanceID) const = 0;
+    virtual int32_t GetReferenceValue(const BoundValue& bound) const = 0;
+    virtual bool GenerateBinding(const char* attribute, bool isReference, BindingRecord& binding) const = 0;
+    virtual int32_t GetValueType(const BindingRecord& binding) const = 0;
+    virtual std::string GetAttributeName(Object* target, const char* propertyPath) const = 0;
+    virtual std::string GetPropertyPath(const BindingRecord& binding) const = 0;
+};
+
+class IAnimation
+{
+public:
+    virtual ~IAnimation() = default;
+};
+
+class KinemorAnimation : public IAnimation
+{
+public:
+    // Registers a property binding of a class under a binding kind (20 to 28).
+    virtual void RegisterBinding(int32_t classID, int32_t bindingKind, IAnimationBinding* binding) = 0;
+};
+
+KinemorAnimation* GetKinemorAnimation();
+void SetKinemorAnimation(KinemorAnimation* animation);
+} // namespace Kinemor
 
 namespace UI
 {
@@ -61,7 +109,8 @@ public:
 
     void CaptureForReparent(Rectf& rect, Vector3f& worldPosition);
     void RestoreAfterReparent(const Rectf& rect, const Vector3f& worldPosition, bool dispatch);
-    void SendReapplyDrivenProperties() {}
+    // Lets script-side layout drivers reapply the values they control (through the scripting bridge).
+    void SendReapplyDrivenProperties();
 
     // Which object drives which layout values: not kept in this system.
     Object* GetDriver() const { return nullptr; }
@@ -85,6 +134,36 @@ private:
 
 // Whether two values are equal within the layout tolerance: max(8e-5, 1e-6 x the larger magnitude).
 bool LayoutValuesApproximatelyEqual(const Vector2f& a, const Vector2f& b);
+
+// What ApplyDefaults needs of the sprite of a sprite renderer. The sprite module installs the query;
+// it answers false when the renderer's sprite does not resolve.
+struct SpriteSizingInfo
+{
+    float rectWidth = 0.0f;
+    float rectHeight = 0.0f;
+    float pixelsPerUnit = 0.0f;
+    Vector3f boundsCenter; // bounds for offset (0, 0), not flipped
+    Vector3f boundsExtent;
+};
+typedef bool (*SpriteSizingQuery)(Torvo::Component& spriteRenderer, SpriteSizingInfo& info);
+void SetSpriteSizingQuery(SpriteSizingQuery query);
+
+// The binding of the local position's z (binding kind 28 for class 224).
+class RectTransformPropertyBinding : public Kinemor::IAnimationBinding
+{
+public:
+    float GetFloatValue(const Kinemor::BoundValue& bound) const override;
+    void SetFloatValue(const Kinemor::BoundValue& bound, float value) const override;
+    void SetReferenceValue(const Kinemor::BoundValue&, int32_t) const override {}
+    int32_t GetReferenceValue(const Kinemor::BoundValue&) const override { return 0; }
+    bool GenerateBinding(const char* attribute, bool isReference,
+                         Kinemor::BindingRecord& binding) const override;
+    int32_t GetValueType(const Kinemor::BindingRecord& binding) const override;
+    std::string GetAttributeName(Object* target, const char* propertyPath) const override;
+    std::string GetPropertyPath(const Kinemor::BindingRecord& binding) const override;
+};
+// The binding the class initialiser registered (null without an animation module).
+RectTransformPropertyBinding* GetRectTransformPropertyBinding();
 } // namespace UI
 
 void RegisterRectTransformClassCallbacks();
