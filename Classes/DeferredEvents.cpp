@@ -168,10 +168,7 @@ bool QueryLinearColorSpace()
 
 int32_t QueryTargetFrameRateForDisplayLink()
 {
-    const int32_t target = GetTargetFrameRate();
-    if (target <= 0)
-        return 30;
-    return std::min(target, 60);
+    return GetDisplayLinkFrameRate(GetTargetFrameRate());
 }
 
 void InstallTargetFrameRateListener()

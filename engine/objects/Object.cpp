@@ -206,13 +206,6 @@ bool RemapLiveObjectPPtrs(int32_t instanceID, PPtrRemapper& remapper)
 const bool s_RemapWalkInstalled = (SetRemapObjectPPtrsFunction(&RemapLiveObjectPPtrs), true);
 } // namespace
 
-int32_t Object::AllocateNextLowestInstanceID()
-{
-    ScopedMutexLock lock(s_RegistryMutex);
-    s_InstanceIdCounter -= 2;
-    return s_InstanceIdCounter;
-}
-
 Object* Object::AllocateInstanceId(Object* object)
 {
     ScopedMutexLock lock(s_RegistryMutex);

@@ -117,9 +117,6 @@ public:
     static Object* CreateByClassId(int32_t classID, int32_t instanceID, MemoryLabel label,
                                    CreationRegistration mode);
     static Object* AllocateInstanceId(Object* object);
-    // Takes the next run-time instance ID (negative, even) without an object: handles of records that
-    // share the objects' ID space, such as scenes.
-    static int32_t AllocateNextLowestInstanceID();
     static int32_t TakeRuntimeInstanceIdUnlocked();
     static void RegisterInstance(Object* object);
     static void RegisterInstanceUnlocked(Object* object);

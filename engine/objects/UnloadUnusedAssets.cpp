@@ -24,12 +24,6 @@ namespace
 constexpr int32_t kClassAssetBundle = 142;
 constexpr uint32_t kDoNotUnloadFlagWordBit = 1u << 19;
 
-std::vector<UnusedAssetRootCallback>& RootCallbacks()
-{
-    static std::vector<UnusedAssetRootCallback> callbacks;
-    return callbacks;
-}
-
 // Set by UnloadUnusedAssets for the duration of its marking step (main thread only).
 bool s_TraceScriptReferences = false;
 
@@ -247,8 +241,6 @@ void GenericSlowGarbageCollector::MarkAll()
     if (s_TraceScriptReferences)
         m_State->walk = GetScriptingBridge().BeginReachabilityWalk(1, &MarkScriptReachable, this);
     GetGlobalCallbacks().assetCollectionRoots.Invoke(*this);
-    for (UnusedAssetRootCallback callback : RootCallbacks())
-        callback(*this);
     if (m_State->walk != nullptr)
         GetScriptingBridge().WalkReachableFromStatics(m_State->walk);
     std::vector<int32_t>& roots = m_State->pendingRoots;
@@ -297,17 +289,17 @@ void GenericSlowGarbageCollector::CollectUnmarked(std::vector<int32_t>& all,
     }
 }
 
+// Root providers are entries of the engine's collection callback array, which the collector calls.
 void RegisterUnusedAssetRootCallback(UnusedAssetRootCallback callback)
 {
-    std::vector<UnusedAssetRootCallback>& callbacks = RootCallbacks();
-    if (std::find(callbacks.begin(), callbacks.end(), callback) == callbacks.end())
-        callbacks.push_back(callback);
+    CallbackArray<GenericSlowGarbageCollector&>& roots = GetGlobalCallbacks().assetCollectionRoots;
+    if (!roots.IsRegistered(callback))
+        roots.Register(callback);
 }
 
 void UnregisterUnusedAssetRootCallback(UnusedAssetRootCallback callback)
 {
-    std::vector<UnusedAssetRootCallback>& callbacks = RootCallbacks();
-    callbacks.erase(std::remove(callbacks.begin(), callbacks.end(), callback), callbacks.end());
+    GetGlobalCallbacks().assetCollectionRoots.Unregister(callback);
 }
 
 int32_t UnloadUnusedAssets(bool traceScriptReferences)

@@ -191,7 +191,7 @@ RuntimeSceneManager::~RuntimeSceneManager()
 Scene* RuntimeSceneManager::NewScene(const std::string& path, const std::string& sharedAssetsPath,
                                      int32_t buildIndex)
 {
-    Scene* scene = new Scene(Object::AllocateNextLowestInstanceID(), path, sharedAssetsPath, buildIndex);
+    Scene* scene = new Scene(Object::TakeRuntimeInstanceIdUnlocked(), path, sharedAssetsPath, buildIndex);
     m_Scenes.push_back(scene);
     return scene;
 }

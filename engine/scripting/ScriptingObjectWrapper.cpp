@@ -3,26 +3,16 @@
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/Object.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingBridgeImpl.h"
 #include "engine/scripting/ScriptingManager.h"
 
 namespace Scripting
 {
 ScriptingObjectPtr GetOrCreateScriptingObject(Object* object)
 {
-    if (object == nullptr)
-        return nullptr;
-    if (ScriptingObjectPtr cached = object->GetCachedScriptObject())
-        return cached;
-    const int32_t classID = object->GetClassID();
-    if (classID == kClassMonoBehaviour)
-        return nullptr;
-    ScriptingClassPtr klass = GetScriptClassForClassIDOrBase(classID);
-    if (klass == nullptr)
-        return nullptr;
-    ScriptingObjectPtr wrapper = ObjectNew(klass);
-    if (wrapper == nullptr)
-        return nullptr;
-    return ConnectWrapper(wrapper, object);
+    // One wrapper rule for the engine and the object model: the bridge's table, which the class-ID map
+    // rebuild fills with every class's own script class (bases are walked).
+    return GetScriptingBridgeImpl().GetOrCreateScriptingObject(object);
 }
 
 ScriptingObjectPtr ConnectWrapper(ScriptingObjectPtr wrapper, Object* object)
