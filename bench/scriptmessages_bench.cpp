@@ -66,17 +66,22 @@ void BM_UpdateThroughMessageTable(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateThroughMessageTable)->Unit(benchmark::kMicrosecond);
 
+// One pass over the counters; kept out of line so that an instruction profile (callgrind) gives the
+// cost of one pass as this function's inclusive cost per call, as it does for BehaviourManager::Run.
+__attribute__((noinline)) void DirectPass(std::vector<std::unique_ptr<NativeBase>>& counters)
+{
+    for (auto& c : counters)
+        c->Update();
+    benchmark::ClobberMemory();
+}
+
 void BM_UpdateDirectVirtualCalls(benchmark::State& state)
 {
     std::vector<std::unique_ptr<NativeBase>> counters;
     for (int i = 0; i < kBehaviours; ++i)
         counters.push_back(std::make_unique<NativeCounter>());
     for (auto _ : state)
-    {
-        for (auto& c : counters)
-            c->Update();
-        benchmark::ClobberMemory();
-    }
+        DirectPass(counters);
     state.SetItemsProcessed(state.iterations() * kBehaviours);
 }
 BENCHMARK(BM_UpdateDirectVirtualCalls)->Unit(benchmark::kMicrosecond);

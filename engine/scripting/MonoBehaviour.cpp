@@ -622,6 +622,15 @@ void MonoBehaviour::CallUpdateMethod(int32_t entry)
         if (!IsInstanceAlive(instance))
             return;
     }
+    // The class's prepared call (resolved once when its script cache was built) goes straight to the
+    // method's typed entry; other signatures take the general invocation. Both log an exception.
+    if (m_ScriptCache != nullptr && GetCachedScriptObject() != nullptr)
+        if (const ScriptingPreparedInvocation* prepared = m_ScriptCache->GetPreparedUpdate(entry))
+        {
+            if (IsHostGameObjectActive())
+                prepared->Invoke(instance, GetInstanceID());
+            return;
+        }
     ScriptingMethodPair method = GetMethod(entry);
     if (!method || !IsHostGameObjectActive())
         return;

@@ -3,6 +3,7 @@
 // why it cannot be used) and the table of its methods that implement the engine's script messages,
 // checked once when the cache is built. Message dispatch reads a fixed entry of the table.
 #include "engine/core/utilities/DynamicArray.h"
+#include "engine/scripting/ScriptingInvocationPrepared.h"
 #include "engine/scripting/ScriptingTypes.h"
 #include <atomic>
 #include <cstdint>
@@ -89,6 +90,14 @@ public:
         return static_cast<uint32_t>(index) < m_Methods.size() ? m_Methods[index] : ScriptingMethodPair{};
     }
     int32_t GetMethodCount() const { return static_cast<int32_t>(m_Methods.size()); }
+    // The prepared call of an update entry (Update, LateUpdate, FixedUpdate) whose method allows one;
+    // null otherwise (no method, or one that needs the general invocation).
+    const ScriptingPreparedInvocation* GetPreparedUpdate(int32_t entry) const
+    {
+        return static_cast<uint32_t>(entry) < kPreparedUpdateCount && m_PreparedUpdates[entry].IsPrepared()
+                   ? &m_PreparedUpdates[entry]
+                   : nullptr;
+    }
 
     // The class's field-transfer plans; published once by compare-and-swap, freed with the cache.
     FieldTransferPlanSet* GetFieldTransferPlanSet() const
@@ -106,6 +115,9 @@ private:
     std::atomic<int32_t> m_RefCount{1};
     ScriptingClassPtr m_Class = nullptr;
     dynamic_array<ScriptingMethodPair> m_Methods; // label "DynamicArray"
+    // Entries 0 to 2 of the method table (the per-frame messages), resolved once when the cache is built.
+    static constexpr uint32_t kPreparedUpdateCount = 3;
+    ScriptingPreparedInvocation m_PreparedUpdates[kPreparedUpdateCount];
     int32_t m_ScriptKind = kScriptKindNotInitialized;
     ScriptingClassPtr m_ClassKey = nullptr;
     bool m_IsStateMachineBehaviour = false;

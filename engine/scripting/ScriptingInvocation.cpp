@@ -1,4 +1,5 @@
 #include "engine/scripting/ScriptingInvocation.h"
+#include "engine/scripting/ScriptingInvocationPrepared.h"
 
 #include <string>
 
@@ -130,6 +131,30 @@ int32_t ScriptingInvocationNoArgs::InvokeReturningInt()
     if (exc != nullptr || result == nullptr)
         return 0;
     return *static_cast<const int32_t*>(Scripting::Unbox(result));
+}
+
+// -- prepared calls -----------------------------------------------------------------------------------
+
+void ScriptingPreparedInvocation::Prepare(ScriptingMethodPtr m)
+{
+    rt::PreparedCall call;
+    rt::PrepareCall(reinterpret_cast<rt::Method*>(m), &call);
+    m_Method = call ? m : nullptr;
+    m_Entry = call.entry;
+}
+
+ScriptingObjectPtr ScriptingPreparedInvocation::Invoke(ScriptingObjectPtr t, int32_t contextInstanceID) const
+{
+    rt::PreparedCall call;
+    call.method = reinterpret_cast<rt::Method*>(m_Method);
+    call.entry = m_Entry;
+    rt::Object* thrown = nullptr;
+    rt::InvokePreparedCall(call, t, &thrown);
+    if (thrown == nullptr) [[likely]]
+        return nullptr;
+    ScriptingObjectPtr exc = reinterpret_cast<ScriptingObjectPtr>(thrown);
+    Scripting::LogInvocationException(exc, contextInstanceID);
+    return exc;
 }
 
 ScriptingObjectPtr CallMethodWithEngineObject(ScriptingMethodPair method, Object* object,

@@ -496,6 +496,27 @@ Object* RuntimeInvoke(Method* method, void* obj, void** params, Object** exc);
 Object* RuntimeInvokeWithArguments(Method* method, void* obj, void** args, int count, Object** exc,
                                    bool convert);
 
+// A call of an instance method without parameters and without a result, resolved once: the method's
+// typed native entry, called directly by InvokePreparedCall. Per-frame callers (the update passes)
+// keep one per method so that each call skips the argument, result and readiness checks of
+// RuntimeInvoke.
+struct PreparedCall
+{
+    Method* method = nullptr;
+    void (*entry)(void* self) = nullptr;
+
+    explicit operator bool() const { return entry != nullptr; }
+};
+// Fills *call for a non-abstract instance method of a reference class that takes no parameters and
+// answers void (getting its class ready); clears it and answers false for any other method, which
+// then goes through RuntimeInvoke.
+bool PrepareCall(Method* method, PreparedCall* call);
+// The same call as RuntimeInvoke(call.method, obj, nullptr, exc): one script frame marked as an
+// invoke boundary, a managed exception stored in *exc (or propagated when exc is null), a C++
+// exception turned into a managed one. `obj` must not be null. Defined inline below: the call that
+// throws nothing costs a frame push, the call and a frame pop.
+inline void InvokePreparedCall(const PreparedCall& call, void* obj, Object** exc);
+
 // ---------------------------------------------------------------------------------------------
 // Internal calls
 // ---------------------------------------------------------------------------------------------
@@ -667,6 +688,28 @@ public:
 private:
     ScriptFrameRecord m_record;
 };
+
+namespace detail
+{
+// Called from a catch handler of a call made by the engine: stores the exception being handled in
+// *exc as RuntimeInvoke does (a C++ exception becomes a managed one), or rethrows it when exc is null.
+void StoreCaughtException(Object** exc);
+} // namespace detail
+
+inline void InvokePreparedCall(const PreparedCall& call, void* obj, Object** exc)
+{
+    if (exc)
+        *exc = nullptr;
+    try
+    {
+        Frame frame(call.method, 1);
+        call.entry(obj);
+    }
+    catch (...)
+    {
+        detail::StoreCaughtException(exc);
+    }
+}
 
 // The script frames of the calling thread as trace text, innermost first: one line per frame,
 // "  at Namespace.Class.Method () [0x00000] in file:line". Frames below the innermost

@@ -348,6 +348,31 @@ Object* RuntimeInvoke(Method* method, void* obj, void** params, Object** exc)
     return Guarded(exc, [&] { return InvokeCore(method, obj, params); });
 }
 
+bool PrepareCall(Method* method, PreparedCall* call)
+{
+    *call = PreparedCall{};
+    if (!method || !method->invoker || !method->nativeFn || (method->flags & MethodAttr::Static) != 0)
+        return false;
+    Ready(method->klass);
+    if (!method->params.empty() || method->returnType->klass != g_core.voidClass ||
+        !IsReferenceClass(method->klass))
+        return false;
+    // The invoker of a registered member function calls the same function as its native entry, so
+    // calling the entry is the call RuntimeInvoke makes, without unpacking an argument array.
+    call->method = method;
+    call->entry = reinterpret_cast<void (*)(void*)>(method->nativeFn);
+    return true;
+}
+
+namespace detail
+{
+void StoreCaughtException(Object** exc)
+{
+    // Rethrown into the same handlers RuntimeInvoke uses, so both store the same exception.
+    Guarded(exc, []() -> Object* { throw; });
+}
+} // namespace detail
+
 Object* RuntimeInvokeWithArguments(Method* method, void* obj, void** args, int count, Object** exc,
                                    bool convert)
 {

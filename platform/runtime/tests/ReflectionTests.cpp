@@ -306,3 +306,85 @@ TEST(RuntimeReflection, ConstructorsAndStaticConstructors)
     EXPECT_EQ(WithStatic::s_initCount, 1);
     EXPECT_EQ(WithStatic::s_value, 99);
 }
+
+namespace
+{
+struct InstanceThrower : rt::Object
+{
+    int32_t calls;
+    void Std()
+    {
+        ++calls;
+        throw std::runtime_error("native instance failure");
+    }
+};
+void NeverCalled(void*) {}
+} // namespace
+
+// A prepared call exists only where it is the same call as RuntimeInvoke without arguments: a
+// parameterless void instance method of a reference class.
+TEST(RuntimeReflection, PreparedCallsOnlyForParameterlessVoidInstanceMethods)
+{
+    rt::Class* derived = K("Derived");
+    struct Case
+    {
+        rt::Method* method;
+        bool prepared;
+        const char* what;
+    };
+    const Case cases[] = {
+        {rt::ClassGetMethodFromName(derived, "Run", 0), true, "void Run()"},
+        {rt::ClassGetMethodFromName(derived, "Throw", 0), true, "void Throw()"},
+        {rt::ClassGetMethodFromName(derived, "Run", 1), false, "a parameter"},
+        {rt::ClassGetMethodFromName(derived, "Stat", 0), false, "static"},
+        {rt::ClassGetMethodFromName(K("Base"), "Only", 0), false, "a result"},
+        {rt::ClassGetMethodFromName(rt::ClassOf<Vec3>(), "Length2", 0), false, "a value type"},
+        {nullptr, false, "no method"},
+    };
+    for (const Case& c : cases)
+    {
+        rt::PreparedCall call;
+        call.entry = &NeverCalled; // cleared when refused
+        EXPECT_EQ(rt::PrepareCall(c.method, &call), c.prepared) << c.what;
+        EXPECT_EQ(static_cast<bool>(call), c.prepared) << c.what;
+        EXPECT_EQ(call.method, c.prepared ? c.method : nullptr) << c.what;
+    }
+}
+
+// The exceptions of a prepared call are those RuntimeInvoke reports, and its frame is gone afterwards.
+TEST(RuntimeReflection, PreparedCallReportsExceptionsLikeInvoke)
+{
+    rt::Class* derived = K("Derived");
+    Derived* d = rt::NewObject<Derived>();
+    d->baseValue = 7;
+    rt::PreparedCall call;
+    ASSERT_TRUE(rt::PrepareCall(rt::ClassGetMethodFromName(derived, "Throw", 0), &call));
+    const int depth = rt::ScriptFrameDepth();
+    rt::Object* exc = nullptr;
+    rt::InvokePreparedCall(call, d, &exc);
+    EXPECT_EQ(ExcClass(exc), "System.InvalidOperationException");
+    EXPECT_EQ(ExcMessage(exc), "Throw called on 7");
+    EXPECT_NE(rt::ExceptionGetStackTraceUtf8(exc).find("Throw"), std::string::npos)
+        << rt::ExceptionGetStackTraceUtf8(exc);
+    EXPECT_EQ(rt::ScriptFrameDepth(), depth);
+    // Without an out-slot the exception reaches the caller.
+    EXPECT_THROW(rt::InvokePreparedCall(call, d, nullptr), rt::ManagedException);
+    EXPECT_EQ(rt::ScriptFrameDepth(), depth);
+
+    // A C++ exception from a native body becomes a managed one.
+    if (!K("InstanceThrower"))
+        rt::ClassBuilder<InstanceThrower>(TestImage(), "Game", "InstanceThrower")
+            .field("calls", &InstanceThrower::calls)
+            .method<&InstanceThrower::Std>("Std");
+    InstanceThrower* t = rt::NewObject<InstanceThrower>();
+    ASSERT_TRUE(rt::PrepareCall(rt::ClassGetMethodFromName(K("InstanceThrower"), "Std", 0), &call));
+    rt::InvokePreparedCall(call, t, &exc);
+    EXPECT_EQ(t->calls, 1);
+    EXPECT_EQ(ExcClass(exc), "System.Exception");
+    EXPECT_EQ(ExcMessage(exc), "native instance failure");
+
+    // Success clears the slot.
+    ASSERT_TRUE(rt::PrepareCall(rt::ClassGetMethodFromName(derived, "Run", 0), &call));
+    rt::InvokePreparedCall(call, d, &exc);
+    EXPECT_EQ(exc, nullptr);
+}

@@ -54,6 +54,8 @@ void Recorder::Update()
 {
     ++updates;
     Record("Recorder.Update");
+    if (this == s_throwingUpdate)
+        rt::RaiseInvalidOperationException("update failed on purpose");
 }
 void Recorder::FixedUpdate()
 {

@@ -71,6 +71,8 @@ struct Recorder : ScriptMonoBehaviour
     int32_t updates;
     static inline bool s_throwInAwake = false;
     static inline bool s_destroyInOnDisable = false;
+    // The one instance whose Update throws (null: none).
+    static inline Recorder* s_throwingUpdate = nullptr;
     void Awake();
     void OnEnable();
     void Start();

@@ -12,6 +12,7 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/tests/behaviour/BehaviourTestClasses.h"
 #include "engine/scripting/tests/behaviour/BehaviourTestSupport.h"
+#include "platform/runtime/Runtime.h"
 
 using namespace bhtest;
 using testing::ElementsAre;
@@ -39,11 +40,13 @@ protected:
     {
         Recorder::s_throwInAwake = false;
         Recorder::s_destroyInOnDisable = false;
+        Recorder::s_throwingUpdate = nullptr;
     }
     void TearDown() override
     {
         Recorder::s_throwInAwake = false;
         Recorder::s_destroyInOnDisable = false;
+        Recorder::s_throwingUpdate = nullptr;
     }
     World m_World;
 };
@@ -128,6 +131,44 @@ TEST_F(LifecycleTest, ThrowingAwakeDisablesAndIsLoggedWhileTheFrameGoesOn)
     // Only the healthy behaviour runs; the failed one never gets OnEnable or Start.
     EXPECT_EQ(CallsWith("Recorder.Update").size(), 1u);
     EXPECT_EQ(CallsWith("Recorder.Start").size(), 1u);
+    DestroyGameObject(go);
+    DestroyGameObject(other);
+}
+
+// Update goes through the class's prepared call; an exception thrown there is logged with the
+// behaviour's instance ID every frame it happens, and neither stops the other behaviours nor the
+// thrower's later frames.
+TEST_F(LifecycleTest, ThrowingUpdateIsLoggedEveryFrameWhileTheFrameGoesOn)
+{
+    GameObject* go = NewGameObject("Thrower");
+    MonoBehaviour* bad = AddScript(*go, "Recorder");
+    GameObject* other = NewGameObject("Other");
+    MonoBehaviour* good = AddScript(*other, "Recorder");
+    ASSERT_NE(bad->GetScriptCache(), nullptr);
+    ASSERT_NE(bad->GetScriptCache()->GetPreparedUpdate(kScriptMessageUpdate), nullptr);
+    Recorder* thrower = reinterpret_cast<Recorder*>(bad->GetInstance());
+    Recorder* healthy = reinterpret_cast<Recorder*>(good->GetInstance());
+    Recorder::s_throwingUpdate = thrower;
+
+    LogSink sink;
+    m_World.Frame();
+    m_World.Frame();
+    Recorder::s_throwingUpdate = nullptr;
+
+    EXPECT_EQ(thrower->updates, 2);
+    EXPECT_EQ(healthy->updates, 2);
+    EXPECT_TRUE(bad->GetEnabled());
+    ASSERT_EQ(sink.m_Exceptions.size(), 2u);
+    for (const LogSink::Entry& e : sink.m_Exceptions)
+    {
+        EXPECT_NE(e.message.find("update failed on purpose"), std::string::npos) << e.message;
+        EXPECT_NE(e.stackTrace.find("Update"), std::string::npos) << e.stackTrace;
+        EXPECT_EQ(e.mode, 0x20104u);
+        EXPECT_EQ(e.line, -1);
+        EXPECT_EQ(e.instanceID, bad->GetInstanceID());
+    }
+    // The frame the exception left is gone: the next one is the caller's, as after RuntimeInvoke.
+    EXPECT_EQ(rt::ScriptFrameDepth(), 0);
     DestroyGameObject(go);
     DestroyGameObject(other);
 }
