@@ -352,7 +352,8 @@ MonoScriptCache* MonoScriptCache::Create(ScriptingClassPtr klass, Object* script
     // A cache whose kind is negative keeps an empty table.
     if (cache->m_ScriptKind < 0)
         cache->m_Methods.clear();
-    static_assert(kScriptMessageUpdate == 0 && kScriptMessageLateUpdate == 1 && kScriptMessageFixedUpdate == 2);
+    static_assert(kScriptMessageUpdate == 0 && kScriptMessageLateUpdate == 1 &&
+                  kScriptMessageFixedUpdate == 2);
     for (uint32_t entry = 0; entry < kPreparedUpdateCount; ++entry)
         if (entry < cache->m_Methods.size() && cache->m_Methods[entry])
             cache->m_PreparedUpdates[entry].Prepare(cache->m_Methods[entry].method);

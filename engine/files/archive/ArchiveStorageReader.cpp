@@ -1,6 +1,7 @@
 #include "engine/files/archive/ArchiveStorageReader.h"
 
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/files/MemoryFile.h"
@@ -27,17 +28,24 @@ void SleepOneTick()
 }
 } // namespace
 
+// Byte buffers of the reader grow without being zero-filled: every byte a read can see is written first
+// (read from the file or decompressed), so filling them per block would only cost time.
+struct ArchiveStorageReader::InputBuffer : dynamic_array<uint8_t>
+{
+    InputBuffer() : dynamic_array<uint8_t>(kMemFile) {}
+};
+
 struct ArchiveStorageReader::CachedBlock
 {
     uint32_t block = kNoBlock;
     uint64_t windowOffset = UINT64_MAX;
-    std::vector<uint8_t> data;
+    InputBuffer data;
     std::atomic<int32_t> pins{0};
     std::atomic<int32_t> busy{0};
     uint32_t stamp = 0;
     void* streamState = nullptr;
     uint32_t streamType = 0;
-    std::vector<uint8_t> input;
+    InputBuffer input;
     uint64_t inputConsumed = 0;
     uint64_t storedRead = 0;
 
@@ -343,6 +351,8 @@ bool ArchiveStorageReader::ReadFromBlock(uint32_t b, uint64_t offset, uint64_t s
     }
     int fillResult = 0;
     CachedBlock* entry = FindCachedBlock(b, offset);
+    if (entry == nullptr && offset == 0 && size >= block.uncompressedSize && !block.IsStreamed())
+        return ReadWholeBlockDirect(b, destination, copied);
     if (entry == nullptr)
         entry = AcquireCachedBlock(b, &fillResult);
     if (entry == nullptr)
@@ -487,14 +497,14 @@ void ArchiveStorageReader::AssignCachedBlock(CachedBlock* entry, uint32_t b)
     entry->stamp = m_NextStamp++;
 }
 
-int ArchiveStorageReader::DecompressBlock(CachedBlock* entry)
+int ArchiveStorageReader::CheckWholeBlock(uint32_t b, IDecompressor** decompressor)
 {
-    const ArchiveBlock& block = m_BlockTable.blocks[entry->block];
-    IDecompressor* decompressor = GetDecompressor(block.GetCompressionType());
-    if (decompressor == nullptr)
+    const ArchiveBlock& block = m_BlockTable.blocks[b];
+    *decompressor = GetDecompressor(block.GetCompressionType());
+    if (*decompressor == nullptr)
         return -1;
     // The stored bytes must be in the file before anything is sized from the block's record.
-    if (!StoredBytesPresent(m_StoredStarts[entry->block] + block.compressedSize))
+    if (!StoredBytesPresent(m_StoredStarts[b] + block.compressedSize))
         return 1;
     // LZ4 cannot expand a block by more than 255 times; larger claims are refused before allocating.
     if (block.GetCompressionType() != kCompressionLzma &&
@@ -502,26 +512,72 @@ int ArchiveStorageReader::DecompressBlock(CachedBlock* entry)
         return -1;
     if (block.GetCompressionType() == kCompressionLzma && block.uncompressedSize > kMaxLzmaBlockSize)
         return -1;
-    entry->data.resize(block.uncompressedSize);
+    return 0;
+}
+
+int ArchiveStorageReader::DecompressBlockTo(uint32_t b, IDecompressor* decompressor, uint8_t* out,
+                                            InputBuffer& input)
+{
+    const ArchiveBlock& block = m_BlockTable.blocks[b];
     uint64_t got = 0;
-    const uint64_t stored = m_StoredStarts[entry->block];
+    const uint64_t stored = m_StoredStarts[b];
     if (block.compressedSize == block.uncompressedSize)
     {
-        if (!StoredRead(stored, block.compressedSize, entry->data.data(), &got))
+        if (!StoredRead(stored, block.compressedSize, out, &got))
             return -2;
         return got == block.compressedSize ? 0 : 1;
     }
-    entry->input.resize(block.compressedSize);
-    if (!StoredRead(stored, block.compressedSize, entry->input.data(), &got))
+    input.resize_uninitialized(block.compressedSize);
+    if (!StoredRead(stored, block.compressedSize, input.data(), &got))
         return -2;
     if (got != block.compressedSize)
         return 1;
     uint64_t inSize = got;
     uint64_t outSize = block.uncompressedSize;
-    if (!decompressor->Decompress(entry->input.data(), &inSize, entry->data.data(), &outSize) ||
-        outSize != block.uncompressedSize)
+    if (!decompressor->Decompress(input.data(), &inSize, out, &outSize) || outSize != block.uncompressedSize)
         return -1;
     return 0;
+}
+
+int ArchiveStorageReader::DecompressBlock(CachedBlock* entry)
+{
+    IDecompressor* decompressor = nullptr;
+    const int checked = CheckWholeBlock(entry->block, &decompressor);
+    if (checked != 0)
+        return checked;
+    entry->data.resize_uninitialized(m_BlockTable.blocks[entry->block].uncompressedSize);
+    return DecompressBlockTo(entry->block, decompressor, entry->data.data(), entry->input);
+}
+
+bool ArchiveStorageReader::ReadWholeBlockDirect(uint32_t b, uint8_t* destination, uint64_t* copied)
+{
+    *copied = 0;
+    IDecompressor* decompressor = nullptr;
+    int result = CheckWholeBlock(b, &decompressor);
+    if (result == 0)
+    {
+        // A buffer for the stored bytes from the spare ones; readers on other threads take their own.
+        InputBuffer* input = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_CacheMutex);
+            if (!m_SpareInputs.empty())
+            {
+                input = m_SpareInputs.back();
+                m_SpareInputs.pop_back();
+            }
+        }
+        if (input == nullptr)
+            input = LabeledNew<InputBuffer>(kMemFile);
+        result = DecompressBlockTo(b, decompressor, destination, *input);
+        std::lock_guard<std::mutex> lock(m_CacheMutex);
+        m_SpareInputs.push_back(input);
+    }
+    m_BlockFills.fetch_add(1);
+    if (result == 0)
+        *copied = m_BlockTable.blocks[b].uncompressedSize;
+    // As for a block filled into the cache: stored bytes not yet in the file read as nothing, failures
+    // fail the read.
+    return result >= 0;
 }
 
 int ArchiveStorageReader::DecompressNextWindow(CachedBlock* entry)
@@ -534,7 +590,7 @@ int ArchiveStorageReader::DecompressNextWindow(CachedBlock* entry)
     const uint64_t rest =
         block.uncompressedSize > entry->windowOffset ? block.uncompressedSize - entry->windowOffset : 0;
     const uint64_t window = std::min(kWindowSize, rest);
-    entry->data.resize(window);
+    entry->data.resize_uninitialized(window);
     uint64_t filled = 0;
     int result = 0;
     while (filled < window)
@@ -542,7 +598,7 @@ int ArchiveStorageReader::DecompressNextWindow(CachedBlock* entry)
         if (entry->inputConsumed >= entry->input.size() && entry->storedRead < block.compressedSize)
         {
             const uint64_t chunk = std::min<uint64_t>(kWindowSize, block.compressedSize - entry->storedRead);
-            entry->input.resize(chunk);
+            entry->input.resize_uninitialized(chunk);
             uint64_t got = 0;
             if (!StoredRead(m_StoredStarts[entry->block] + entry->storedRead, chunk, entry->input.data(),
                             &got))
@@ -550,7 +606,7 @@ int ArchiveStorageReader::DecompressNextWindow(CachedBlock* entry)
                 result = -2;
                 break;
             }
-            entry->input.resize(got);
+            entry->input.resize_uninitialized(got);
             entry->storedRead += got;
             entry->inputConsumed = 0;
         }
@@ -579,7 +635,7 @@ int ArchiveStorageReader::DecompressNextWindow(CachedBlock* entry)
         entry->inputConsumed += inSize;
         filled += outSize;
     }
-    entry->data.resize(filled);
+    entry->data.resize_uninitialized(filled);
     return filled == window ? 0 : result;
 }
 
@@ -596,6 +652,9 @@ void ArchiveStorageReader::DestroyCachedBlocks()
         LabeledDelete(entry, kMemFile);
     }
     m_CachedBlocks.clear();
+    for (InputBuffer* input : m_SpareInputs)
+        LabeledDelete(input, kMemFile);
+    m_SpareInputs.clear();
 }
 
 void ArchiveStorageReader::ParseDirectoryFromData(const uint8_t* data, uint64_t size, uint64_t offset)

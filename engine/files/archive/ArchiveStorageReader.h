@@ -52,6 +52,7 @@ public:
 
 private:
     struct CachedBlock;
+    struct InputBuffer;
 
     int ReadHeader(uint64_t archiveOffset);
     int ReadTables(FileAccessor& stream);
@@ -66,6 +67,14 @@ private:
     void ReleaseCachedBlock(CachedBlock* entry);
     void AssignCachedBlock(CachedBlock* entry, uint32_t block);
     int DecompressBlock(CachedBlock* entry);
+    // Checks a block that is decompressed in one piece before anything is sized from its record: 0 when
+    // it may be (*decompressor set), 1 when its stored bytes are not in the file yet, -1 when refused.
+    int CheckWholeBlock(uint32_t block, IDecompressor** decompressor);
+    // Decompresses a checked block whole into out (its uncompressed size), the stored bytes read into
+    // input: 0 done, 1 stored bytes missing, -1 bad data, -2 read failure.
+    int DecompressBlockTo(uint32_t block, IDecompressor* decompressor, uint8_t* out, InputBuffer& input);
+    // A read that covers a whole block not held in the cache: decompressed straight into the destination.
+    bool ReadWholeBlockDirect(uint32_t block, uint8_t* destination, uint64_t* copied);
     int DecompressNextWindow(CachedBlock* entry);
     void DestroyCachedBlocks();
     void ParseDirectoryFromData(const uint8_t* data, uint64_t size, uint64_t offset);
@@ -85,6 +94,7 @@ private:
     std::vector<uint64_t> m_UncompressedStarts;
     std::vector<uint64_t> m_StoredStarts;
     std::vector<CachedBlock*> m_CachedBlocks;
+    std::vector<InputBuffer*> m_SpareInputs; // stored-byte buffers of direct block reads (m_CacheMutex)
     std::mutex m_CacheMutex;
     uint32_t m_NextStamp;
     IDecompressor* m_Decompressors[5];

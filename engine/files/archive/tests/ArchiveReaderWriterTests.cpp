@@ -403,3 +403,105 @@ TEST_F(ArchiveReaderWriterTest, OversizedLzmaBlockIsRefusedBeforeAllocating)
     EXPECT_EQ(out, data);
     reader->CloseFile();
 }
+
+// Reads that cover whole blocks are decompressed straight into the caller's buffer, other reads go
+// through the block cache: both give the same bytes for every compression type and for a block kept
+// stored, a whole block already in the cache is served from it, and a read over a whole block and part
+// of the next takes both ways at once.
+TEST_F(ArchiveReaderWriterTest, WholeBlockReadsMatchPartialReads)
+{
+    constexpr uint64_t kChunk = 0x8000;
+    Bytes data = CompressibleData(5 * kChunk + 1234, 11);
+    const Bytes noise = RandomData(kChunk);
+    std::copy(noise.begin(), noise.end(), data.begin() + (ptrdiff_t)(2 * kChunk)); // block 2 stays stored
+    for (const uint32_t type : {1u, 2u, 3u})
+    {
+        SCOPED_TRACE(type);
+        std::vector<BuilderBlock> blocks;
+        for (uint64_t at = 0; at < data.size(); at += kChunk)
+        {
+            const uint64_t n = std::min<uint64_t>(kChunk, data.size() - at);
+            const Bytes chunk(data.begin() + (ptrdiff_t)at, data.begin() + (ptrdiff_t)(at + n));
+            if (at == 2 * kChunk)
+                blocks.push_back({chunk, (uint32_t)n, 0});
+            else
+                blocks.push_back({type == 1   ? LzmaCompress(chunk)
+                                  : type == 2 ? Lz4Compress(chunk)
+                                              : Lz4HCCompress(chunk),
+                                  (uint32_t)n, (uint16_t)type});
+        }
+        const std::string path = PathOf("whole.torvo3d");
+        ASSERT_TRUE(WriteFile(path, BuildTorvoFS(blocks, {{"data/all", 0, data.size(), 4}})));
+        const auto slice = [&](uint64_t offset, uint64_t n)
+        { return Bytes(data.begin() + (ptrdiff_t)offset, data.begin() + (ptrdiff_t)(offset + n)); };
+
+        ReaderPtr reader;
+        ASSERT_EQ(reader->Open(path.c_str()), 0);
+        ASSERT_EQ(reader->GetBlockTable().blocks.size(), 6u);
+        EXPECT_EQ(reader->GetBlockTable().blocks[2].GetCompressionType(), 0u);
+        // Every block whole: one fill per compressed block, nothing kept in the cache.
+        for (uint64_t b = 0; b < 6; ++b)
+        {
+            const uint64_t n = std::min<uint64_t>(kChunk, data.size() - b * kChunk);
+            EXPECT_EQ(ReadAll(reader.reader, b * kChunk, n), slice(b * kChunk, n)) << b;
+        }
+        EXPECT_EQ(reader->GetBlockFillCount(), 5u);
+        EXPECT_EQ(reader->GetCachedBlockCount(), 0u);
+        // A part of block 1 fills the cache; the whole of block 1 then comes from it.
+        EXPECT_EQ(ReadAll(reader.reader, kChunk + 7, 100), slice(kChunk + 7, 100));
+        EXPECT_EQ(reader->GetBlockFillCount(), 6u);
+        EXPECT_EQ(ReadAll(reader.reader, kChunk, kChunk), slice(kChunk, kChunk));
+        EXPECT_EQ(reader->GetBlockFillCount(), 6u);
+        // Block 3 whole (straight) and the first half of block 4 (through the cache) in one read.
+        EXPECT_EQ(ReadAll(reader.reader, 3 * kChunk, kChunk + kChunk / 2),
+                  slice(3 * kChunk, kChunk + kChunk / 2));
+        EXPECT_EQ(reader->GetBlockFillCount(), 8u);
+        // The whole stream in one read, and the last (short) block whole.
+        EXPECT_EQ(ReadAll(reader.reader, 0, data.size()), data);
+        EXPECT_EQ(ReadAll(reader.reader, 5 * kChunk, 1234), slice(5 * kChunk, 1234));
+        reader->CloseFile();
+        EXPECT_EQ(reader->GetCachedBlockCount(), 0u);
+    }
+}
+
+// A whole-block read of a damaged block fails like a partial one and leaves the other blocks readable;
+// one of a block whose stored bytes are not in the file reads nothing.
+TEST_F(ArchiveReaderWriterTest, WholeBlockReadsFailLikePartialReads)
+{
+    const Bytes data = CompressibleData(200000, 6);
+    const std::string good = PathOf("good.torvo3d");
+    ASSERT_TRUE(WriteArchive(good, true, 2, data, 0x20000));
+    Bytes corrupt = ReadFile(good);
+    const size_t blockStart = 46 + 20 + 20 + 4 + 21 + 8;
+    for (size_t i = blockStart; i < blockStart + 64; ++i)
+        corrupt[i] = 0xFF;
+    ASSERT_TRUE(WriteFile(PathOf("corrupt.bin"), corrupt));
+    {
+        ReaderPtr reader;
+        ASSERT_EQ(reader->Open(PathOf("corrupt.bin").c_str()), 0);
+        Bytes out(0x20000);
+        uint64_t got = 5;
+        EXPECT_FALSE(reader->Read(0, out.size(), out.data(), &got));
+        EXPECT_EQ(got, 0u);
+        EXPECT_FALSE(reader->Read(0, 100, out.data(), &got));
+        EXPECT_EQ(ReadAll(reader.reader, 0x20000, data.size() - 0x20000),
+                  Bytes(data.begin() + 0x20000, data.end()));
+        reader->CloseFile();
+    }
+    {
+        Bytes huge = BuildTorvoFS({{Lz4Compress(Bytes(1000, 1)), 1000, 2}}, {});
+        const size_t record = 46 + 16 + 4;
+        const uint8_t claim[8] = {0, 0, 0x10, 0, 0x5F, 0xFF, 0xFF, 0xFF}; // uncompressed 4 KiB, compressed
+        std::copy(claim, claim + 8, huge.begin() + (ptrdiff_t)record);
+        ASSERT_TRUE(WriteFile(PathOf("huge.bin"), huge));
+        ReaderPtr reader;
+        ASSERT_EQ(reader->Open(PathOf("huge.bin").c_str()), 0);
+        const uint64_t claimed = reader->GetBlockTable().blocks[0].uncompressedSize;
+        ASSERT_EQ(claimed, 0x1000u);
+        Bytes out(claimed);
+        uint64_t got = 5;
+        EXPECT_TRUE(reader->Read(0, claimed, out.data(), &got));
+        EXPECT_EQ(got, 0u);
+        reader->CloseFile();
+    }
+}
