@@ -3,7 +3,10 @@
 // object bytes. All report the object bytes per second, so the ratio is the cost of the file layer
 // and the transfer over a raw copy. The argument is the file version: files with type trees take
 // the stream read once the stored layout is found equal to the live one, the type-tree-matching
-// read otherwise; the by_type_tree counter tells which one the reads took.
+// read otherwise; the by_type_tree counter tells which one the reads took. The reference for the reads
+// is BM_HandWrittenReads: the same fields read by hand from the same bytes into the same records.
+// ReadAll and HandReadPass stay out of line so that an instruction profile (callgrind) gives the cost of
+// one pass over the 10,000 objects as their inclusive cost per call.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -102,6 +105,7 @@ struct Fixture
     std::string path;
     dynamic_array<uint8_t> fileBytes;
     std::vector<uint8_t> objectBytes;
+    std::vector<size_t> objectStarts; // where each object's bytes start in objectBytes
     std::vector<BenchRecord*> targets;
     bool valid = false;
 
@@ -123,6 +127,7 @@ struct Fixture
             source->m_D = static_cast<float>(i) * 0.25f;
             source->m_Name = EngineString(("record " + std::to_string(i)).c_str());
             const dynamic_array<uint8_t> data = StreamOut(*source);
+            objectStarts.push_back(objectBytes.size());
             objectBytes.insert(objectBytes.end(), data.begin(), data.end());
             writer.AddObject(i + 1, key, static_cast<int16_t>(BenchRecord::kClassID), data.data(),
                              data.size());
@@ -159,7 +164,7 @@ Fixture& GetFixture(int64_t version)
 
 // Reads every object, in path ID order, into its record; checks the last one so the read is
 // not a no-op.
-bool ReadAll(SerializedFile& file, Fixture& fixture, int64_t& byTypeTree)
+__attribute__((noinline)) bool ReadAll(SerializedFile& file, Fixture& fixture, int64_t& byTypeTree)
 {
     byTypeTree = 0;
     for (int i = 0; i < kObjects; ++i)
@@ -221,6 +226,71 @@ void BM_OpenAndReadAllFromMemory(benchmark::State& state)
     state.counters["by_type_tree"] = static_cast<double>(byTypeTree);
 }
 
+// What a loader written by hand for this one record layout does: four numbers, then the name (a count,
+// its bytes, padding to 4), straight from the object bytes into the record.
+__attribute__((noinline)) bool HandReadPass(Fixture& fixture)
+{
+    const uint8_t* bytes = fixture.objectBytes.data();
+    const size_t end = fixture.objectBytes.size();
+    for (size_t i = 0; i < fixture.objectStarts.size(); ++i)
+    {
+        BenchRecord& record = *fixture.targets[i];
+        size_t at = fixture.objectStarts[i];
+        if (at + 20 > end)
+            return false;
+        std::memcpy(&record.m_A, bytes + at, 4);
+        std::memcpy(&record.m_B, bytes + at + 4, 4);
+        std::memcpy(&record.m_C, bytes + at + 8, 4);
+        std::memcpy(&record.m_D, bytes + at + 12, 4);
+        int32_t length = 0;
+        std::memcpy(&length, bytes + at + 16, 4);
+        at += 20;
+        if (length < 0 || (size_t)length > end - at)
+            return false;
+        record.m_Name.assign(reinterpret_cast<const char*>(bytes + at), (size_t)length);
+    }
+    return fixture.targets.back()->m_A == kObjects - 1;
+}
+
+void BM_HandWrittenReads(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture(state.range(0));
+    for (auto _ : state)
+        if (!HandReadPass(fixture))
+        {
+            state.SkipWithError("the object bytes did not read back");
+            return;
+        }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(fixture.objectBytes.size()));
+    state.counters["objects"] = kObjects;
+}
+
+// The reads alone over a file opened once (the open is BM_OpenAndReadAllFromMemory's difference).
+void BM_ReadAllOpenedInMemory(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture(state.range(0));
+    SerializedFile* file = new SerializedFile();
+    if (file->OpenReader(new MemoryCacheReader(fixture.fileBytes), "objects.assets", 0) != 0)
+    {
+        file->Release();
+        state.SkipWithError("the object file did not open");
+        return;
+    }
+    int64_t byTypeTree = 0;
+    for (auto _ : state)
+        if (!ReadAll(*file, fixture, byTypeTree))
+        {
+            state.SkipWithError("the object file did not read back");
+            break;
+        }
+    file->Release();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(fixture.objectBytes.size()));
+    state.counters["objects"] = kObjects;
+    state.counters["by_type_tree"] = static_cast<double>(byTypeTree);
+}
+
 void BM_MemcpyObjectBytes(benchmark::State& state)
 {
     Fixture& fixture = GetFixture(state.range(0));
@@ -239,6 +309,8 @@ void BM_MemcpyObjectBytes(benchmark::State& state)
 
 BENCHMARK(BM_OpenAndReadAllFromDisk)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAndReadAllFromMemory)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAllOpenedInMemory)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HandWrittenReads)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyObjectBytes)->Arg(16)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -39,7 +39,11 @@ bool EqualNodes(const TypeTreeIterator& a, const TypeTreeIterator& b)
 }
 } // namespace
 
-SerializedFile::SerializedFile() : m_ObjectMemoryLabel(kMemBaseObject), m_RefCount(1) {}
+SerializedFile::SerializedFile()
+    : m_ObjectMemoryLabel(kMemBaseObject), m_ObjectSlots(kMemSerialization), m_ObjectTypes(kMemSerialization),
+      m_RefCount(1)
+{
+}
 
 SerializedFile::~SerializedFile()
 {
@@ -104,7 +108,74 @@ int SerializedFile::OpenReader(CacheReaderBase* reader, const char* name, uint32
                                uint32_t baseOffset, int64_t length)
 {
     m_Reader.reset(reader);
-    return ReadHeader(*m_Reader, name, options, baseOffset, length);
+    const int result = ReadHeader(*m_Reader, name, options, baseOffset, length);
+    BuildObjectIndex();
+    return result;
+}
+
+void SerializedFile::BuildObjectIndex()
+{
+    m_IndexedObjects = m_Objects.data();
+    m_IndexedCount = m_Objects.size();
+    m_FirstPathID = m_Objects.empty() ? 0 : m_Objects[0].pathID;
+    m_ConsecutivePathIDs = true;
+    for (size_t i = 0; i < m_Objects.size() && m_ConsecutivePathIDs; ++i)
+        m_ConsecutivePathIDs = m_Objects[i].pathID - m_FirstPathID == (int64_t)i;
+    m_ObjectSlots.clear();
+    if (!m_ConsecutivePathIDs)
+    {
+        // At least twice as many slots as objects, a power of two; a table too large for 32-bit
+        // positions keeps the binary search.
+        size_t slots = 16;
+        while (slots < m_Objects.size() * 2)
+            slots *= 2;
+        if (m_Objects.size() < 0x7FFFFFFFu)
+        {
+            m_ObjectSlots.resize_initialized(slots, 0u);
+            const uint64_t mask = slots - 1;
+            for (size_t i = 0; i < m_Objects.size(); ++i)
+            {
+                uint64_t slot = ((uint64_t)m_Objects[i].pathID * 0x9E3779B97F4A7C15ull) >> 32 & mask;
+                while (m_ObjectSlots[slot] != 0 &&
+                       m_Objects[m_ObjectSlots[slot] - 1].pathID != m_Objects[i].pathID)
+                    slot = (slot + 1) & mask;
+                // A repeated path ID keeps its first entry, as the binary search finds the first.
+                if (m_ObjectSlots[slot] == 0)
+                    m_ObjectSlots[slot] = (uint32_t)(i + 1);
+            }
+        }
+        else
+            m_IndexedObjects = nullptr;
+    }
+    m_ObjectTypes.resize_uninitialized(m_Objects.size());
+    for (size_t i = 0; i < m_Objects.size(); ++i)
+    {
+        auto found = m_Types.find(m_Objects[i].typeID);
+        m_ObjectTypes[i] = found != m_Types.end() ? &found->second : nullptr;
+    }
+}
+
+int64_t SerializedFile::FindObjectIndex(int64_t pathID) const
+{
+    if (m_IndexedObjects != m_Objects.data() || m_IndexedCount != m_Objects.size() || m_Objects.empty())
+    {
+        const SerializedObjectInfo* info = FindObject(pathID);
+        return info == nullptr ? -1 : (int64_t)(info - m_Objects.data());
+    }
+    if (m_ConsecutivePathIDs)
+    {
+        const uint64_t index = (uint64_t)pathID - (uint64_t)m_FirstPathID;
+        return index < m_Objects.size() ? (int64_t)index : -1;
+    }
+    const uint64_t mask = m_ObjectSlots.size() - 1;
+    for (uint64_t slot = ((uint64_t)pathID * 0x9E3779B97F4A7C15ull) >> 32 & mask;; slot = (slot + 1) & mask)
+    {
+        const uint32_t entry = m_ObjectSlots[slot];
+        if (entry == 0)
+            return -1;
+        if (m_Objects[entry - 1].pathID == pathID)
+            return (int64_t)entry - 1;
+    }
 }
 
 void SerializedFile::Release()
@@ -118,10 +189,14 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
 {
     if (outReadByTypeTree)
         *outReadByTypeTree = false;
-    const SerializedObjectInfo* info = FindObject(pathID);
-    if (info == nullptr || !m_Reader)
+    const int64_t index = FindObjectIndex(pathID);
+    if (index < 0 || !m_Reader)
         return;
-    SerializedType& type = m_Types[info->typeID];
+    const SerializedObjectInfo* info = &m_Objects[(size_t)index];
+    SerializedType* known = m_IndexedObjects == m_Objects.data() && (size_t)index < m_ObjectTypes.size()
+                                ? m_ObjectTypes[(size_t)index]
+                                : nullptr;
+    SerializedType& type = known != nullptr ? *known : m_Types[info->typeID];
 
     // Compare against the entry's class ID: version 17 keys types by position, so a comparison with the
     // type ID would almost never run and every object would take the slower type-tree-matching read.
@@ -164,12 +239,33 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     }
     else
     {
-        StreamedBinaryReader reader(flags, label);
+        // The file's one reader, set up for this object; a read nested in another object's transfer
+        // takes a reader of its own.
+        std::unique_ptr<StreamedBinaryReader> nested;
+        StreamedBinaryReader* reader = nullptr;
+        if (!m_StreamReaderBusy)
+        {
+            if (!m_StreamReader)
+                m_StreamReader.reset(new StreamedBinaryReader(flags, label));
+            reader = m_StreamReader.get();
+            reader->SetFlags(flags);
+            reader->SetMemoryLabel(label);
+            reader->SetUserData(nullptr);
+            m_StreamReaderBusy = true;
+        }
+        else
+        {
+            nested.reset(new StreamedBinaryReader(flags, label));
+            reader = nested.get();
+        }
+        CachedReader& cache = reader->GetCachedReader();
         for (int i = 0; i < kResourceImageCount; ++i)
-            reader.GetCachedReader().m_ResourceImages[i] = m_ResourceImages[i];
-        reader.GetCachedReader().BeginReading(m_Reader.get(), start, info->byteSize);
-        object.TransferStreamRead(reader);
-        const size_t consumed = reader.GetCachedReader().EndReading() - start;
+            cache.m_ResourceImages[i] = m_ResourceImages[i];
+        cache.BeginReading(m_Reader.get(), start, info->byteSize);
+        object.TransferStreamRead(*reader);
+        const size_t consumed = cache.EndReading() - start;
+        if (!nested)
+            m_StreamReaderBusy = false;
         if (consumed != info->byteSize)
             ReportLayoutMismatch(info->classID, info->byteSize, consumed, object);
     }
@@ -207,14 +303,14 @@ void SerializedFile::ReportLayoutMismatch(int32_t classID, uint32_t expected, si
 
 int32_t SerializedFile::GetClassID(int64_t pathID) const
 {
-    const SerializedObjectInfo* info = FindObject(pathID);
+    const SerializedObjectInfo* info = FindObjectFast(pathID);
     return info ? info->classID : -1;
 }
 
 bool SerializedFile::GetObjectInfo(int64_t pathID, int32_t* outClassID, ScriptTypeReference* outScriptType,
                                    MemoryLabel* outMemoryLabel) const
 {
-    const SerializedObjectInfo* info = FindObject(pathID);
+    const SerializedObjectInfo* info = FindObjectFast(pathID);
     if (info == nullptr)
         return false;
     if (outClassID)

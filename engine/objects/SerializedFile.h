@@ -14,6 +14,7 @@
 
 class CacheReaderBase;
 class Object;
+template <bool kSwapBytes> class StreamedBinaryReaderT;
 
 constexpr size_t kSerializedFileClassIDSetSize = 327;
 
@@ -74,9 +75,32 @@ public:
 private:
     ~SerializedFile();
     void ReportLayoutMismatch(int32_t classID, uint32_t expected, size_t consumed, Object& object) const;
+    // Builds the path ID lookup of the object table just read (see m_ObjectSlots).
+    void BuildObjectIndex();
+    // The table position of the path ID's entry, -1 when absent: the index built at open while it
+    // still describes the table, else the table's binary search.
+    int64_t FindObjectIndex(int64_t pathID) const;
+    const SerializedObjectInfo* FindObjectFast(int64_t pathID) const
+    {
+        const int64_t index = FindObjectIndex(pathID);
+        return index < 0 ? nullptr : &m_Objects[(size_t)index];
+    }
 
     MemoryLabel m_ObjectMemoryLabel;
     std::unique_ptr<CacheReaderBase> m_Reader;
+    // Object lookup built at open. Consecutive path IDs (the usual case) are found by subtraction;
+    // any others through an open-addressing table of table position + 1 (0: empty slot).
+    const SerializedObjectInfo* m_IndexedObjects = nullptr; // the table the index describes
+    size_t m_IndexedCount = 0;
+    int64_t m_FirstPathID = 0;
+    bool m_ConsecutivePathIDs = false;
+    dynamic_array<uint32_t> m_ObjectSlots;
+    // Each object's entry of m_Types, looked up once at open (null: none, looked up when read).
+    dynamic_array<SerializedType*> m_ObjectTypes;
+    // The stream reader of every native-order read, set up once; a nested read while it is in use
+    // makes its own.
+    std::unique_ptr<StreamedBinaryReaderT<false>> m_StreamReader;
+    bool m_StreamReaderBusy = false;
     ResourceFileImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
     std::atomic<int32_t> m_RefCount;
 };

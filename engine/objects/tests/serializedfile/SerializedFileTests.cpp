@@ -4,8 +4,10 @@
 // layout mismatch reports, built-in resource hide flags and the table queries.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -328,6 +330,70 @@ TEST(SerializedFileRead, TableQueries)
     ASSERT_EQ(2u, loadable.size());
     EXPECT_EQ(1, loadable[0]);
     EXPECT_EQ(5, loadable[1]);
+}
+
+// The path ID lookup built at open finds every object of consecutive and of scattered tables (negative,
+// extreme and colliding IDs, objects written out of order) and nothing for the IDs between them.
+TEST(SerializedFileRead, PathIDLookupFindsEveryObjectAndNothingElse)
+{
+    std::vector<int64_t> scattered = {
+        INT64_MIN,        -(int64_t(1) << 40), -5,       0, 2, 3, int64_t(1) << 32,
+        int64_t(2) << 32, int64_t(3) << 32,    INT64_MAX};
+    for (int64_t i = 0; i < 3000; ++i)
+        scattered.push_back(1000 + i * 7919);
+    std::vector<int64_t> consecutive;
+    for (int64_t i = -3; i < 2000; ++i)
+        consecutive.push_back(i);
+    const struct
+    {
+        const char* what;
+        std::vector<int64_t> ids;
+    } cases[] = {{"consecutive", consecutive}, {"scattered", scattered}, {"one object", {42}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SerializedFileWriter writer(16, false);
+        writer.AddType(SFRecord::kClassID, nullptr);
+        std::vector<dynamic_array<uint8_t>> payloads;
+        payloads.reserve(c.ids.size());
+        auto source = NewRecord();
+        // Written from the last to the first: the table is sorted when read.
+        for (size_t i = c.ids.size(); i-- > 0;)
+        {
+            source->m_A = (int32_t)i;
+            payloads.push_back(StreamOut(*source));
+            writer.AddObject(c.ids[i], SFRecord::kClassID, (int16_t)SFRecord::kClassID,
+                             payloads.back().data(), payloads.back().size());
+        }
+        const dynamic_array<uint8_t> bytes = writer.Write();
+        FileGuard guard{OpenBytes(bytes)};
+        auto target = NewRecord();
+        std::set<int64_t> present(c.ids.begin(), c.ids.end());
+        size_t misses = 0;
+        for (size_t i = 0; i < c.ids.size(); ++i)
+        {
+            target->m_A = -1;
+            guard.file->ReadObject(c.ids[i], 1, false, nullptr, nullptr, *target);
+            misses += target->m_A == (int32_t)i ? 0 : 1;
+            EXPECT_EQ(SFRecord::kClassID, guard.file->GetClassID(c.ids[i]));
+            std::vector<int64_t> neighbours;
+            if (c.ids[i] != INT64_MIN)
+                neighbours.push_back(c.ids[i] - 1);
+            if (c.ids[i] != INT64_MAX)
+                neighbours.push_back(c.ids[i] + 1);
+            for (const int64_t near : neighbours)
+            {
+                if (present.count(near) != 0)
+                    continue;
+                target->m_A = -1;
+                guard.file->ReadObject(near, 1, false, nullptr, nullptr, *target);
+                EXPECT_EQ(-1, target->m_A) << near;
+                EXPECT_EQ(-1, guard.file->GetClassID(near)) << near;
+                EXPECT_FALSE(guard.file->GetObjectInfo(near, nullptr, nullptr, nullptr)) << near;
+            }
+        }
+        EXPECT_EQ(0u, misses);
+    }
 }
 
 TEST(SerializedFileRead, TypeTreeNodesAreFoundByDottedPaths)
