@@ -147,11 +147,19 @@ void SerializedFile::BuildObjectIndex()
         else
             m_IndexedObjects = nullptr;
     }
+    // Neighbouring objects mostly share their type: the previous answer is tried first.
     m_ObjectTypes.resize_uninitialized(m_Objects.size());
+    int32_t lastTypeID = 0;
+    SerializedType* lastType = nullptr;
     for (size_t i = 0; i < m_Objects.size(); ++i)
     {
-        auto found = m_Types.find(m_Objects[i].typeID);
-        m_ObjectTypes[i] = found != m_Types.end() ? &found->second : nullptr;
+        if (i == 0 || m_Objects[i].typeID != lastTypeID)
+        {
+            lastTypeID = m_Objects[i].typeID;
+            auto found = m_Types.find(lastTypeID);
+            lastType = found != m_Types.end() ? &found->second : nullptr;
+        }
+        m_ObjectTypes[i] = lastType;
     }
 }
 
