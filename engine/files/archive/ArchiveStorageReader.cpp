@@ -58,8 +58,8 @@ struct ArchiveStorageReader::CachedBlock
 
 ArchiveStorageReader::ArchiveStorageReader()
     : m_FileOpenCount(0), m_DirectoryReady(false), m_SkipSizeField(false), m_DataStart(0),
-      m_LargestStoredBlock(0), m_NextStamp(0), m_Decompressors{}, m_HasDirectoryBuffer(false), m_RefCount(1),
-      m_BlockFills(0)
+      m_LargestStoredBlock(0), m_KnownFileSize(0), m_NextStamp(0), m_Decompressors{},
+      m_HasDirectoryBuffer(false), m_RefCount(1), m_BlockFills(0)
 {
 }
 
@@ -120,6 +120,7 @@ bool ArchiveStorageReader::OpenFile()
     std::lock_guard<std::mutex> lock(m_FileMutex);
     if (m_FileOpenCount++ == 0)
     {
+        m_KnownFileSize = 0;
         if (!m_File.Open(m_Entry, kFileOpenRead))
         {
             TORVO_ERROR(Format("Unable to open archive file: %s", m_Entry.Path()).c_str());
@@ -323,7 +324,12 @@ bool ArchiveStorageReader::StoredBytesPresent(uint64_t storedEnd)
 {
     std::lock_guard<std::mutex> lock(m_FileMutex);
     const uint64_t end = m_DataStart + storedEnd + (m_SkipSizeField && storedEnd > 5 ? 8 : 0);
-    return end <= m_File.Size();
+    // A file that still grows (being downloaded) is asked again; bytes once present stay present, so
+    // the size is not asked again for every block below it.
+    if (end <= m_KnownFileSize)
+        return true;
+    m_KnownFileSize = m_File.Size();
+    return end <= m_KnownFileSize;
 }
 
 IDecompressor* ArchiveStorageReader::GetDecompressor(uint32_t type)

@@ -90,6 +90,7 @@ private:
     bool m_SkipSizeField;
     uint64_t m_DataStart;
     uint64_t m_LargestStoredBlock;
+    uint64_t m_KnownFileSize; // the file size last asked for (m_FileMutex); 0 after each open
     std::string m_MountPrefix;
     std::vector<uint64_t> m_UncompressedStarts;
     std::vector<uint64_t> m_StoredStarts;
