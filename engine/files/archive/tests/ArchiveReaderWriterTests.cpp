@@ -464,6 +464,42 @@ TEST_F(ArchiveReaderWriterTest, WholeBlockReadsMatchPartialReads)
     }
 }
 
+// Threads reading whole blocks (each into its own buffer) while others read parts of the same blocks
+// through the cache all get the data.
+TEST_F(ArchiveReaderWriterTest, WholeAndPartialBlockReadsFromManyThreads)
+{
+    constexpr uint64_t kChunk = 0x8000;
+    const Bytes data = CompressibleData(16 * kChunk, 13);
+    const std::string path = PathOf("threads.torvo3d");
+    ASSERT_TRUE(WriteArchive(path, false, 2, data, kChunk));
+    ReaderPtr reader;
+    ASSERT_EQ(reader->Open(path.c_str()), 0);
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 40; ++i)
+                {
+                    const uint64_t block = (uint64_t)((t * 5 + i * 7) % 16);
+                    // Even threads read whole blocks, odd ones a part from the middle.
+                    const uint64_t offset = block * kChunk + (t % 2 == 0 ? 0 : 1000);
+                    const uint64_t n = t % 2 == 0 ? kChunk : 3000;
+                    Bytes out(n);
+                    uint64_t got = 0;
+                    if (!reader->Read(offset, n, out.data(), &got) || got != n ||
+                        !std::equal(out.begin(), out.end(), data.begin() + (ptrdiff_t)offset))
+                        ++mismatches;
+                }
+            });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    reader->CloseFile();
+    EXPECT_EQ(reader->GetCachedBlockCount(), 0u);
+}
+
 // A whole-block read of a damaged block fails like a partial one and leaves the other blocks readable;
 // one of a block whose stored bytes are not in the file reads nothing.
 TEST_F(ArchiveReaderWriterTest, WholeBlockReadsFailLikePartialReads)
