@@ -8,7 +8,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <pwd.h>
 #include <thread>
 #include <unistd.h>
 
@@ -281,93 +280,6 @@ const char* const kApplicationWillChangeStatusBarOrientationNotification =
 const char* const kScreenDidConnectNotification = "UIScreenDidConnectNotification";
 const char* const kScreenDidDisconnectNotification = "UIScreenDidDisconnectNotification";
 const char* const kDeviceOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
-
-// ---- Application folders
-// ------------------------------------------------------------------------------------
-namespace
-{
-std::string WithoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-std::string Join(const std::string& a, const std::string& b)
-{
-    if (a.empty())
-        return b;
-    return a.back() == '/' ? a + b : a + "/" + b;
-}
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return WithoutTrailingSlashes(home);
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
-        result->pw_dir != nullptr && result->pw_dir[0] == '/')
-        return WithoutTrailingSlashes(result->pw_dir);
-    return std::string();
-}
-
-std::string Xdg(const char* variable, const char* fallback)
-{
-    const char* value = std::getenv(variable);
-    std::string base;
-    if (value != nullptr && value[0] == '/')
-        base = WithoutTrailingSlashes(value);
-    else
-    {
-        const std::string home = HomeFolder();
-        if (home.empty())
-            return std::string();
-        base = Join(home, fallback);
-    }
-    return Join(base, "torvo3d");
-}
-} // namespace
-
-std::string SearchPathForDirectory(SearchPathDirectory directory)
-{
-    const char* root = std::getenv("TORVO_APP_ROOT");
-    if (root != nullptr && root[0] != '\0')
-    {
-        std::string base = WithoutTrailingSlashes(root);
-        if (base[0] != '/')
-        {
-            char cwd[4096];
-            if (::getcwd(cwd, sizeof(cwd)) != nullptr)
-                base = Join(cwd, base);
-        }
-        switch (directory)
-        {
-        case SearchPathDirectory::Documents:
-            return Join(base, "Documents");
-        case SearchPathDirectory::Library:
-            return Join(base, "Library");
-        case SearchPathDirectory::Caches:
-            return Join(base, "Library/Caches");
-        case SearchPathDirectory::Preferences:
-            return Join(base, "Library/Preferences");
-        }
-        return std::string();
-    }
-    switch (directory)
-    {
-    case SearchPathDirectory::Documents:
-        return Xdg("XDG_DATA_HOME", ".local/share");
-    case SearchPathDirectory::Library:
-    case SearchPathDirectory::Caches:
-        return Xdg("XDG_CACHE_HOME", ".cache");
-    case SearchPathDirectory::Preferences:
-        return Xdg("XDG_CONFIG_HOME", ".config");
-    }
-    return std::string();
-}
 
 // ---- Frameworks
 // ---------------------------------------------------------------------------------------------------
