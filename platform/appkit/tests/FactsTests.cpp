@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -262,4 +264,24 @@ TEST(UserDefaultsFileTest, KilledSavesLeaveAWholeGenerationAndNoTemporaries)
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "torvo.defaults" || name == "torvo.defaults.lock") << name;
     }
+}
+
+// Temporaries of this store that earlier saves left are removed by the next save; other files stay.
+TEST(UserDefaultsFileTest, NextSaveRemovesStaleTemporariesOnly)
+{
+    const ScopedTempFolder scratch("appkit_facts");
+    const std::string folder = scratch.Path();
+    for (const char* name : {".torvo.defaults.a1B2c3", ".torvo.defaults.ZZZZZZ", ".torvo.defaults.toolong1",
+                             ".other.defaults.a1B2c3", "torvo.defaults.a1B2c3"})
+        std::ofstream(folder + "/" + name) << "left over";
+    UserDefaults d(folder + "/torvo.defaults");
+    d.SetString("k", "v");
+    ASSERT_TRUE(d.Synchronize()) << d.LastError();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".other.defaults.a1B2c3", ".torvo.defaults.toolong1",
+                                               "torvo.defaults", "torvo.defaults.a1B2c3",
+                                               "torvo.defaults.lock"}));
 }
