@@ -39,7 +39,7 @@ struct State
     // Set by a load that found a file it could not read: saving would destroy content we never saw.
     bool saveBlocked = false;
     // The compact text of the value as the file holds it, known after a load that read the file whole or
-    // after a save; a scope whose value still has this text leaves the file alone. Empty when unknown.
+    // after a save; a scope whose value still has this text leaves the file alone.
     std::string fileText;
     bool fileTextKnown = false;
     int lockFile = -1;

@@ -333,7 +333,6 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-const char kTemporaryPrefix[] = ".torvo.defaults.";
 constexpr size_t kTemporarySuffixLength = 6; // the XXXXXX that mkstemp replaces
 
 std::string FolderOf(const std::string& path)
@@ -342,18 +341,24 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// Removes the temporaries of earlier saves that were killed between mkstemp and rename. Runs under the
-// store's lock file, so no other cooperating writer has a temporary in progress.
-void RemoveStaleTemporaries(const std::string& folder)
+// The temporaries of a store are named "." + its file name + "." + six characters: ".torvo.defaults.a1B2c3".
+std::string TemporaryPrefix(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+}
+
+// Removes the temporaries of earlier saves of this store that were killed between mkstemp and rename.
+// Runs under the store's lock file, so no other cooperating writer has one of them in progress.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
         return;
-    const size_t prefixLength = sizeof(kTemporaryPrefix) - 1;
     while (const dirent* entry = ::readdir(dir))
     {
         const std::string name = entry->d_name;
-        if (name.size() == prefixLength + kTemporarySuffixLength && name.compare(0, prefixLength, kTemporaryPrefix) == 0)
+        if (name.size() == prefix.size() + kTemporarySuffixLength && name.compare(0, prefix.size(), prefix) == 0)
             ::unlinkat(::dirfd(dir), name.c_str(), 0);
     }
     ::closedir(dir);
@@ -378,8 +383,9 @@ std::string SyncFolder(const std::string& folder)
 std::string WriteAtomically(const std::string& path, const std::string& text)
 {
     const std::string folder = FolderOf(path);
-    RemoveStaleTemporaries(folder);
-    std::string temp = folder + "/" + kTemporaryPrefix + "XXXXXX";
+    const std::string prefix = TemporaryPrefix(path);
+    RemoveStaleTemporaries(folder, prefix);
+    std::string temp = folder + "/" + prefix + "XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return std::strerror(errno);
