@@ -223,9 +223,13 @@ TEST(UserDefaultsFileTest, KilledSavesLeaveAWholeGenerationAndNoTemporaries)
     int64_t lastSeen = -1;
     for (int round = 0; round < 40; ++round)
     {
+        // The child reports its first save through the pipe, so every kill falls among its later saves.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = Spawn(
             [&]
             {
+                ::close(ready[0]);
                 UserDefaults d(path);
                 const Value start = d.ObjectForKey("generation");
                 for (int64_t g = start.AsInteger() + 1; g < 100000000; ++g)
@@ -233,9 +237,27 @@ TEST(UserDefaultsFileTest, KilledSavesLeaveAWholeGenerationAndNoTemporaries)
                     d.SetInteger("generation", g);
                     for (int f = 0; f < kFields; ++f)
                         d.SetString("field" + std::to_string(f), std::to_string(g) + filler);
-                    d.Synchronize();
+                    if (!d.Synchronize())
+                        ::_exit(2);
+                    if (g == start.AsInteger() + 1)
+                    {
+                        const char one = 1;
+                        (void)::write(ready[1], &one, 1);
+                        ::close(ready[1]);
+                    }
                 }
             });
+        ASSERT_GT(child, 0);
+        ::close(ready[1]);
+        char one = 0;
+        const ssize_t got = ::read(ready[0], &one, 1);
+        ::close(ready[0]);
+        if (got != 1)
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            FAIL() << "the writer ended before its first save";
+        }
         SleepMicroseconds(std::uniform_int_distribution<long>(0, 20000)(random));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -243,13 +265,9 @@ TEST(UserDefaultsFileTest, KilledSavesLeaveAWholeGenerationAndNoTemporaries)
 
         const UserDefaults d(path);
         const Value generation = d.ObjectForKey("generation");
-        if (generation.IsNone())
-        {
-            EXPECT_EQ(lastSeen, -1) << "a saved generation disappeared in round " << round;
-            continue;
-        }
+        ASSERT_EQ(generation.GetKind(), Value::Kind::Integer) << "round " << round << "\n" << ReadText(path);
         const int64_t g = generation.AsInteger();
-        EXPECT_GE(g, lastSeen) << "round " << round;
+        EXPECT_GT(g, lastSeen) << "round " << round;
         lastSeen = g;
         for (int f = 0; f < kFields; ++f)
             ASSERT_EQ(d.ObjectForKey("field" + std::to_string(f)), Value(std::to_string(g) + filler))

@@ -433,43 +433,59 @@ TEST_F(Registry, KilledSavesLeaveAWholeGeneration)
     int64_t lastSeen = -1;
     for (int round = 0; round < 40; ++round)
     {
+        // The child reports its first save through the pipe, so every kill falls among its later saves.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         if (child == 0)
         {
+            ::close(ready[0]);
             for (int64_t g = 0; g < 100000000; ++g)
             {
-                RegistryAccessor access;
-                JSON& value = access.registry();
-                const int64_t next = (value.hasKey("generation") ? value["generation"].getInt() : 0) + 1;
-                value["generation"] = next;
-                for (int f = 0; f < kFields; ++f)
-                    value["f" + std::to_string(f)] = std::to_string(next) + filler;
+                {
+                    RegistryAccessor access;
+                    JSON& value = access.registry();
+                    const int64_t next = (value.hasKey("generation") ? value["generation"].getInt() : 0) + 1;
+                    value["generation"] = next;
+                    for (int f = 0; f < kFields; ++f)
+                        value["f" + std::to_string(f)] = std::to_string(next) + filler;
+                }
+                if (g == 0)
+                {
+                    const char one = 1;
+                    (void)::write(ready[1], &one, 1);
+                    ::close(ready[1]);
+                }
             }
             ::_exit(0);
         }
         ASSERT_GT(child, 0);
+        ::close(ready[1]);
+        char one = 0;
+        const ssize_t got = ::read(ready[0], &one, 1);
+        ::close(ready[0]);
+        if (got != 1)
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            FAIL() << "the writer ended before its first save";
+        }
         ::usleep(static_cast<useconds_t>(std::rand() % 20000));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
 
-        if (::access(path().c_str(), F_OK) != 0)
-        {
-            EXPECT_EQ(lastSeen, -1) << "a saved generation disappeared in round " << round;
-            continue;
-        }
         Records records;
         const JSON value = stored();
         EXPECT_TRUE(records.take().empty()) << "round " << round;
         ASSERT_TRUE(value.hasKey("generation")) << value.toString();
         const int64_t g = value.at("generation").getInt();
-        EXPECT_GE(g, lastSeen);
+        EXPECT_GT(g, lastSeen) << "round " << round;
         lastSeen = g;
         for (int f = 0; f < kFields; ++f)
             ASSERT_EQ(value.at("f" + std::to_string(f)), JSON(std::to_string(g) + filler))
                 << "round " << round << " field " << f;
     }
-    EXPECT_GT(lastSeen, 0) << "no generation was ever saved";
 }
 
 } // namespace
