@@ -37,11 +37,7 @@ float g_Dpi = -1.0f;
 
 ak::ASIdentifierManager* AdvertisingManager()
 {
-    std::shared_ptr<ak::Framework> framework = ak::LoadFramework(ak::kAdSupportFrameworkPath);
-    if (!framework)
-        return nullptr;
-    auto* cls = dynamic_cast<ak::ASIdentifierManagerClass*>(framework->Class("ASIdentifierManager"));
-    return cls ? cls->SharedManager() : nullptr;
+    return ak::SharedAdvertisingManager();
 }
 
 // The decimal number after the first comma (leading digits; 0 when none).

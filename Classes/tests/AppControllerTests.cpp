@@ -1,5 +1,7 @@
 // The application controller on the headless back end: launch and first activation, the display-link
 // frame loop driving the player loop, resign and activate reaching scripts in order, and quitting.
+#include "platform/appkit/testing/TemporaryHome.h"
+
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -67,8 +69,7 @@ class AppControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/shell_app_XXXXXX";
-        m_Folder = ::mkdtemp(name);
+        ASSERT_FALSE(m_Folder.empty());
         ak::UserDefaults::SetStandardPathForTests(m_Folder + "/torvo.defaults");
         ak::Application::Shared().ResetForTests();
         ak::RunLoop::Main().ResetForTests();
@@ -172,8 +173,7 @@ protected:
         ResetTorvoAppControllerForTests();
         ResetDeferredEventsForTests();
         SetOSVersionFlagsForTests(m_SavedFlags);
-        std::string command = "rm -rf '" + m_Folder + "'";
-        (void)::system(command.c_str());
+        ak::UserDefaults::ResetStandardForTests();
     }
     // Launches and runs the turn on which the scheduled start happens.
     void LaunchAndStart()
@@ -191,7 +191,8 @@ protected:
     BuildSettings* build = nullptr;
     PlayerSettings* settings = nullptr;
     double m_StartTime = 0.0;
-    std::string m_Folder;
+    ak::testing::ScopedTempFolder m_Scratch{"shell_app"};
+    std::string m_Folder = m_Scratch.Path();
     OSVersionFlags m_SavedFlags;
 };
 

@@ -9,6 +9,8 @@
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/UIKit.h"
 
+#include "platform/appkit/testing/TemporaryHome.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -20,19 +22,12 @@
 
 namespace
 {
-std::string TempFolder()
-{
-    char name[] = "/tmp/shell_test_XXXXXX";
-    const char* made = ::mkdtemp(name);
-    return made ? made : "/tmp";
-}
-
 class ShellFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_Folder = TempFolder();
+        ASSERT_FALSE(m_Folder.empty());
         ak::UserDefaults::SetStandardPathForTests(m_Folder + "/torvo.defaults");
         ak::DeviceProfile profile;
         profile.languages = {"pt-BR", "en"};
@@ -42,8 +37,14 @@ protected:
         ResetFileSystemPathsForTests();
         ak::UninstallAllFrameworks();
     }
-    void TearDown() override { ak::UninstallAllFrameworks(); }
-    std::string m_Folder;
+    void TearDown() override
+    {
+        ak::UninstallAllFrameworks();
+        ak::UserDefaults::ResetStandardForTests();
+        ResetFileSystemPathsForTests();
+    }
+    ak::testing::ScopedTempFolder m_Scratch{"shell_test"};
+    std::string m_Folder = m_Scratch.Path();
 };
 } // namespace
 

@@ -2,6 +2,8 @@
 // class registry with the manager classes and the manager context.
 #include <gtest/gtest.h>
 
+#include "platform/appkit/testing/TemporaryHome.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -16,6 +18,7 @@
 
 int main(int argc, char** argv)
 {
+    ak::testing::UseTemporaryHome(); // none of the tests sees the user's home or application root
     CurrentThread::SetAsMainThread();
     MemoryManager::AttachThread(0x100000);
     GetStaticCallbackList().RunCreate();

@@ -2,10 +2,10 @@
 // The platform services the file systems need: the application's well-known folders and the
 // backup-exclusion attribute.
 //
-// On Linux the folders come from one root, $TORVO_APP_ROOT when set (Library and .config/torvo3d below
-// it), else the XDG folders: the Library folder is $XDG_DATA_HOME (or ~/.local/share) with "torvo3d/Library",
-// the user configuration folder $XDG_CONFIG_HOME (or ~/.config) with "torvo3d". The bundle and caches
-// folders are those of engine/core's ApplicationFolders.
+// The folders are those of the application platform's one folder rule (platform/appkit/Facts.h): with
+// $TORVO_APP_ROOT, Library and .config/torvo3d below it, else $XDG_CACHE_HOME (or ~/.cache) and
+// $XDG_CONFIG_HOME (or ~/.config) with "torvo3d". The bundle and caches folders are those of engine/core's
+// ApplicationFolders.
 #include <cstdint>
 #include <string>
 

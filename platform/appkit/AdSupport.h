@@ -22,4 +22,8 @@ public:
     // Null when the class offers no shared manager.
     virtual ASIdentifierManager* SharedManager() = 0;
 };
+
+// The shared manager of the installed advertising framework; null when the framework, its class or its
+// manager is absent.
+ASIdentifierManager* SharedAdvertisingManager();
 } // namespace ak

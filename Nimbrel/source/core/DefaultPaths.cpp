@@ -3,10 +3,10 @@
 #include "Vortel/modules/io/FileSystem.h"
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/lang/Log.h"
+#include "platform/appkit/Facts.h"
 
 #include <atomic>
 #include <climits>
-#include <cstdlib>
 #include <exception>
 #include <unistd.h>
 #include <vector>
@@ -19,62 +19,6 @@ namespace
 
 std::atomic<bool> g_pathsSet{false};
 
-std::string withoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-std::string home()
-{
-    const char* value = std::getenv("HOME");
-    return value && value[0] == '/' ? withoutTrailingSlashes(value) : std::string();
-}
-
-// "~" and "~/..." become the home folder.
-std::string expandTilde(const std::string& path)
-{
-    if (path.empty() || path[0] != '~' || (path.size() > 1 && path[1] != '/'))
-        return path;
-    const std::string h = home();
-    return h.empty() ? std::string() : h + path.substr(1);
-}
-
-std::string currentDirectory()
-{
-    std::vector<char> buffer(PATH_MAX);
-    return ::getcwd(buffer.data(), buffer.size()) ? std::string(buffer.data()) : std::string();
-}
-
-// $TORVO_APP_ROOT made absolute; empty when unset.
-std::string applicationRoot()
-{
-    const char* value = std::getenv("TORVO_APP_ROOT");
-    if (!value || value[0] == '\0')
-        return std::string();
-    std::string root = withoutTrailingSlashes(expandTilde(value));
-    if (!root.empty() && root[0] != '/')
-        root = currentDirectory() + "/" + root;
-    return root;
-}
-
-std::string xdgFolder(const char* variable, const char* homeRelative)
-{
-    const char* value = std::getenv(variable);
-    std::string base;
-    if (value && value[0] == '/')
-        base = withoutTrailingSlashes(value);
-    else
-    {
-        const std::string h = home();
-        if (h.empty())
-            return std::string();
-        base = h + "/" + homeRelative;
-    }
-    return base + "/torvo3d";
-}
-
 } // namespace
 
 namespace platform
@@ -82,14 +26,12 @@ namespace platform
 
 std::string cachesDirectory()
 {
-    const std::string root = applicationRoot();
-    return root.empty() ? xdgFolder("XDG_CACHE_HOME", ".cache") : root + "/Library/Caches";
+    return ak::SearchPathForDirectory(ak::SearchPathDirectory::Caches);
 }
 
 std::string documentsDirectory()
 {
-    const std::string root = applicationRoot();
-    return root.empty() ? xdgFolder("XDG_DATA_HOME", ".local/share") : root + "/Documents";
+    return ak::SearchPathForDirectory(ak::SearchPathDirectory::Documents);
 }
 
 std::string mainBundlePath()

@@ -2,10 +2,9 @@
 // The SDK's start-up path initialisation: points the io module's storage roots at the platform's
 // folders once per process.
 //
-// On Linux the platform folders come from one root, $TORVO_APP_ROOT when set (Documents and
-// Library/Caches below it), else the XDG folders with a "torvo3d" sub-folder ($XDG_DATA_HOME or
-// ~/.local/share for the documents, $XDG_CACHE_HOME or ~/.cache for the caches). The main bundle is the
-// folder of the running program.
+// The platform folders are those of the application platform's one folder rule
+// (platform/appkit/Facts.h: Documents and Library/Caches below $TORVO_APP_ROOT, else the XDG folders with a
+// "torvo3d" sub-folder). The main bundle is the folder of the running program.
 #include <string>
 
 namespace hxn

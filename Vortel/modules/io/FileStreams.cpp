@@ -271,6 +271,26 @@ struct AppDataOutputStream::Impl
             broken = true;
             return false;
         }
+        // The rename is an entry of the folder: force it to disk too, or a power cut may lose a save that
+        // was reported done. File systems that cannot sync a folder count as done.
+        if (sync)
+        {
+            const size_t slash = path.rfind('/');
+            const std::string folder = slash == std::string::npos ? std::string(".")
+                                       : slash == 0                ? std::string("/")
+                                                                   : path.substr(0, slash);
+            const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int error = dir < 0 || (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) ? errno : 0;
+            if (dir >= 0)
+                ::close(dir);
+            if (error != 0)
+            {
+                report(lang::printfToString("Failed to synchronize the folder of %s: %s", path.c_str(),
+                                            errorText(error).c_str()));
+                broken = true;
+                return false;
+            }
+        }
         return true;
     }
 };

@@ -38,6 +38,10 @@ struct State
     int32_t nesting = 0;
     // Set by a load that found a file it could not read: saving would destroy content we never saw.
     bool saveBlocked = false;
+    // The compact text of the value as the file holds it, known after a load that read the file whole or
+    // after a save; a scope whose value still has this text leaves the file alone.
+    std::string fileText;
+    bool fileTextKnown = false;
     int lockFile = -1;
 
     std::mutex keyMutex;
@@ -82,6 +86,14 @@ struct KeyedCipher
         wipe(key, sizeof(key));
     }
 };
+
+std::vector<uint8_t> encryptText(const std::string& text)
+{
+    std::vector<uint8_t> out;
+    KeyedCipher keyed;
+    keyed.cipher->encrypt(reinterpret_cast<const uint8_t*>(text.data()), text.size(), out);
+    return out;
+}
 
 std::string registryPath()
 {
@@ -146,6 +158,7 @@ void readRegistryFromFile() noexcept
 {
     State& s = state();
     s.saveBlocked = false;
+    s.fileTextKnown = false;
     std::vector<uint8_t> bytes;
     try
     {
@@ -172,6 +185,12 @@ void readRegistryFromFile() noexcept
         JSON value = decryptChecked(bytes, failed);
         if (failed)
             keepCorruptCopy(bytes);
+        // An empty file gives Null without holding its text, so the first save still writes it.
+        else if (!bytes.empty())
+        {
+            s.fileText = value.toString(false);
+            s.fileTextKnown = true;
+        }
         s.value = std::move(value);
     }
     catch (const std::exception& e)
@@ -193,10 +212,17 @@ void saveRegistryToFile() noexcept
     }
     try
     {
-        const std::vector<uint8_t> bytes = registry::encrypt(s.value);
+        // Scopes that only read leave the file as it is.
+        std::string text = s.value.toString(false);
+        if (s.fileTextKnown && text == s.fileText)
+            return;
+        const std::vector<uint8_t> bytes = encryptText(text);
         if (bytes.empty())
             return;
+        s.fileTextKnown = false;
         writeWholeFile(registry::kFileName, bytes);
+        s.fileText = std::move(text);
+        s.fileTextKnown = true;
     }
     catch (const std::exception& e)
     {
@@ -294,11 +320,7 @@ void copyKey(uint8_t out[kKeyLength])
 
 std::vector<uint8_t> encrypt(const JSON& value)
 {
-    const std::string text = value.toString(false);
-    std::vector<uint8_t> out;
-    KeyedCipher keyed;
-    keyed.cipher->encrypt(reinterpret_cast<const uint8_t*>(text.data()), text.size(), out);
-    return out;
+    return encryptText(value.toString(false));
 }
 
 JSON decrypt(const std::vector<uint8_t>& bytes)

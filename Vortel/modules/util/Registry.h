@@ -2,8 +2,9 @@
 // The SDK's persistent key-value registry: one process-wide util::JSON value kept enciphered in the file
 // "vortel.registry" below the application-data root. Code reaches it only inside a RegistryAccessor
 // scope, which holds a process-wide recursive lock (and, for the outermost scope, a lock file that keeps
-// other processes out), reloads the file when it is the outermost scope and writes the whole value back
-// whenever a scope ends.
+// other processes out), reloads the file when it is the outermost scope and, when a scope ends with a value
+// that differs from what the file holds, writes the whole value back (to a temporary file that is forced
+// to disk and renamed over the registry, then the folder is forced to disk).
 #include "Vortel/modules/util/Json.h"
 
 #include <cstddef>

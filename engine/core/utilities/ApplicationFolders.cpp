@@ -2,10 +2,10 @@
 
 #include "engine/core/utilities/PathNameUtility.h"
 
+#include "platform/appkit/Facts.h"
+
 #include <climits>
-#include <cstdlib>
 #include <mutex>
-#include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,65 +40,16 @@ std::string WithoutTrailingSlashes(std::string path)
     return path;
 }
 
-std::string CurrentDirectory()
-{
-    std::vector<char> buffer(PATH_MAX);
-    if (::getcwd(buffer.data(), buffer.size()) == nullptr)
-        return std::string();
-    return buffer.data();
-}
-
-std::string HomeDirectory()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return WithoutTrailingSlashes(home);
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
-        result->pw_dir != nullptr && result->pw_dir[0] == '/')
-        return WithoutTrailingSlashes(result->pw_dir);
-    return std::string();
-}
-
-// An XDG base folder: the variable when it holds an absolute path (relative ones are ignored), else the
-// fallback below the home folder; then the application's sub-folder.
-std::string XdgFolder(const char* variable, const char* homeRelativeFallback)
-{
-    const char* value = std::getenv(variable);
-    std::string base;
-    if (value != nullptr && value[0] == '/')
-        base = WithoutTrailingSlashes(value);
-    else
-    {
-        const std::string home = HomeDirectory();
-        if (home.empty())
-            return std::string();
-        base = AppendPathName(home, homeRelativeFallback);
-    }
-    return AppendPathName(base, "torvo3d");
-}
-
+// The platform folders come from the one folder rule of the application platform.
 void ComputeFolders(Folders& f)
 {
     if (f.computed)
         return;
     f.computed = true;
-    const char* root = std::getenv("TORVO_APP_ROOT");
-    if (root != nullptr && root[0] != '\0')
-    {
-        std::string base = WithoutTrailingSlashes(root);
-        if (base[0] != '/')
-            base = AppendPathName(CurrentDirectory(), base);
-        f.documents = AppendPathName(base, "Documents");
-        f.caches = AppendPathName(base, "Library/Caches");
-        f.preferences = AppendPathName(base, "Library/Preferences");
-        return;
-    }
-    f.documents = XdgFolder("XDG_DATA_HOME", ".local/share");
-    f.caches = XdgFolder("XDG_CACHE_HOME", ".cache");
-    f.preferences = XdgFolder("XDG_CONFIG_HOME", ".config");
+    const ak::PlatformFolders platform = ak::CurrentFolders();
+    f.documents = platform.documents;
+    f.caches = platform.caches;
+    f.preferences = platform.preferences;
 }
 
 std::string ExecutableFolder()

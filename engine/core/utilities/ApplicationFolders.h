@@ -2,10 +2,9 @@
 // Application folders: the platform's documents, caches and user-defaults folders, and the engine's data,
 // streaming-assets, persistent-data and temporary-cache folders built on them.
 //
-// On Linux all platform folders come from one root: $TORVO_APP_ROOT when set (Documents, Library/Caches,
-// Library/Preferences below it), else the XDG folders with a "torvo3d" sub-folder ($XDG_DATA_HOME or
-// ~/.local/share, $XDG_CACHE_HOME or ~/.cache, $XDG_CONFIG_HOME or ~/.config). Paths have no trailing "/";
-// they are computed once and kept.
+// The platform folders are those of the application platform's one folder rule (ak::CurrentFolders in
+// platform/appkit/Facts.h: $TORVO_APP_ROOT, else the XDG folders below the home folder). Paths have no
+// trailing "/"; they are computed once and kept.
 #include <string>
 
 // Platform folders; empty when the platform gives none. Not created here.

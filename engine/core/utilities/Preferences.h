@@ -1,11 +1,8 @@
 #pragma once
-// String preferences in the user-defaults store of the application shell.
-//
-// The store is a small file, "torvo.defaults" in GetPreferencesDirectory (ApplicationFolders.h), loaded on
-// first use and rewritten atomically (temporary file, then rename) after every change. Each line is
-// "key=type:value"; backslash escapes "\\", "\n", "\r", "=" and a leading "#" (comment lines start with "#").
-// Type "s" is a string, "i" a 32-bit integer in decimal; entries of other types (written by other tools) are
-// kept and read as absent here.
+// String and integer preferences in the platform's user defaults (ak::UserDefaults::Standard in
+// platform/appkit/Facts.h, the one writer of "torvo.defaults" in the preferences folder). Every change is
+// saved at once; the store's own save merges with other writers under a lock file. Entries of other types
+// (written by other code) are kept and read as absent here.
 #include <cstdint>
 #include <string>
 

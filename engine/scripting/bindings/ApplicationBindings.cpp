@@ -2,8 +2,8 @@
 #include <atomic>
 #include <string>
 
-#include "engine/core/math/ApplicationInfo.h"
-#include "engine/core/math/PlatformApplicationInfo.h"
+#include "engine/core/application/ApplicationInfo.h"
+#include "engine/core/application/PlatformApplicationInfo.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/core/utilities/Logging.h"

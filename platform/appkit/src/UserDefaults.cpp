@@ -1,4 +1,7 @@
-#include "platform/appkit/Foundation.h"
+#include "platform/appkit/Facts.h"
+
+#include <dirent.h>
+#include <sys/file.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -330,14 +333,59 @@ bool WriteAll(int fd, const std::string& text)
     return true;
 }
 
-// Writes text next to path and renames it into place; answers an error text, empty on success.
-std::string WriteAtomically(const std::string& path, const std::string& text)
+constexpr size_t kTemporarySuffixLength = 6; // the XXXXXX that mkstemp replaces
+
+std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-    if (!CreateFolders(folder))
-        return "could not create " + folder;
-    std::string temp = folder + "/.torvo.defaults.XXXXXX";
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The temporaries of a store are named "." + its file name + "." + six characters: ".torvo.defaults.a1B2c3".
+std::string TemporaryPrefix(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+}
+
+// Removes the temporaries of earlier saves of this store that were killed between mkstemp and rename.
+// Runs under the store's lock file, so no other cooperating writer has one of them in progress.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& prefix)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + kTemporarySuffixLength && name.compare(0, prefix.size(), prefix) == 0)
+            ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+// Forces the folder's entries (a rename just made) to stable storage. File systems that cannot sync a
+// folder count as success.
+std::string SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string("could not open folder ") + folder + ": " + std::strerror(errno);
+    std::string error;
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
+        error = std::string("could not sync folder ") + folder + ": " + std::strerror(errno);
+    ::close(fd);
+    return error;
+}
+
+// Writes text next to path, forces it to disk and renames it into place; answers an error text, empty on
+// success.
+std::string WriteAtomically(const std::string& path, const std::string& text)
+{
+    const std::string folder = FolderOf(path);
+    const std::string prefix = TemporaryPrefix(path);
+    RemoveStaleTemporaries(folder, prefix);
+    std::string temp = folder + "/" + prefix + "XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return std::strerror(errno);
@@ -354,8 +402,38 @@ std::string WriteAtomically(const std::string& path, const std::string& text)
         ::unlink(temp.c_str());
         return std::strerror(error);
     }
-    return std::string();
+    return SyncFolder(folder);
 }
+
+// Holds an exclusive flock on the store's lock file for the life of the object. Without a lock file (its
+// folder cannot be made) the save goes on unlocked and fails on its own.
+class StoreFileLock
+{
+public:
+    explicit StoreFileLock(const std::string& storePath)
+    {
+        const std::string lockPath = storePath + ".lock";
+        m_Fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_Fd < 0)
+            return;
+        while (::flock(m_Fd, LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+    }
+    ~StoreFileLock()
+    {
+        if (m_Fd < 0)
+            return;
+        // Unlocked explicitly: a process forked meanwhile shares the open file and would keep the lock.
+        ::flock(m_Fd, LOCK_UN);
+        ::close(m_Fd);
+    }
+    StoreFileLock(const StoreFileLock&) = delete;
+    StoreFileLock& operator=(const StoreFileLock&) = delete;
+
+private:
+    int m_Fd = -1;
+};
 
 std::string StandardPath()
 {
@@ -415,6 +493,11 @@ UserDefaults& UserDefaults::Standard()
 {
     static UserDefaults standard(StandardPath());
     return standard;
+}
+
+void UserDefaults::ResetStandardForTests()
+{
+    SetStandardPathForTests(StandardPath());
 }
 
 void UserDefaults::SetStandardPathForTests(const std::string& path)
@@ -526,7 +609,15 @@ bool UserDefaults::Synchronize()
         impl.pending.clear();
         return true;
     }
-    // Merge with the file as it is now, so that keys written by other code survive.
+    if (!CreateFolders(FolderOf(impl.path)))
+    {
+        impl.lastError = "could not create " + FolderOf(impl.path);
+        return false;
+    }
+    // Read, merge and write under the lock file: keys that other writers saved meanwhile survive.
+    StoreFileLock fileLock(impl.path);
+    impl.loaded = false;
+    impl.Refresh();
     std::map<std::string, RawEntry> merged = impl.file;
     for (auto& [key, entry] : impl.pending)
     {

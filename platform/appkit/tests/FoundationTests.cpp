@@ -1,10 +1,13 @@
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 
+#include "platform/appkit/testing/TemporaryHome.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -12,15 +15,10 @@
 #include <unistd.h>
 
 using namespace ak;
+using ak::testing::ScopedTempFolder;
 
 namespace
 {
-std::string MakeTempFolder()
-{
-    char name[] = "/tmp/appkit_test_XXXXXX";
-    const char* made = ::mkdtemp(name);
-    return made ? std::string(made) : std::string("/tmp");
-}
 
 std::string ReadText(const std::string& path)
 {
@@ -101,7 +99,8 @@ TEST(NotificationCenterTest, FiltersByNameAndSenderAndSkipsObserversRemovedDurin
 
 TEST(UserDefaultsTest, TypedValuesPersistAndReadBackInANewStore)
 {
-    const std::string path = MakeTempFolder() + "/prefs/torvo.defaults";
+    const ScopedTempFolder scratch("appkit_test");
+    const std::string path = scratch.Path() + "/prefs/torvo.defaults";
     {
         UserDefaults d(path);
         d.SetInteger("level", -42);
@@ -128,7 +127,8 @@ TEST(UserDefaultsTest, TypedValuesPersistAndReadBackInANewStore)
 
 TEST(UserDefaultsTest, WritesMergeWithOtherWritersAndKeepUnknownTypes)
 {
-    const std::string path = MakeTempFolder() + "/torvo.defaults";
+    const ScopedTempFolder scratch("appkit_test");
+    const std::string path = scratch.Path() + "/torvo.defaults";
     WriteText(path, "# other\nforeign=s:kept\nodd=z:opaque\\=value\nbroken line\n");
     UserDefaults d(path);
     EXPECT_EQ(d.ObjectForKey("foreign"), Value("kept"));
@@ -152,7 +152,8 @@ TEST(UserDefaultsTest, WritesMergeWithOtherWritersAndKeepUnknownTypes)
 
 TEST(UserDefaultsTest, RegistrationDomainAnswersMissingKeysAndIsNeverWritten)
 {
-    const std::string path = MakeTempFolder() + "/torvo.defaults";
+    const ScopedTempFolder scratch("appkit_test");
+    const std::string path = scratch.Path() + "/torvo.defaults";
     UserDefaults d(path);
     Value reg = Value::Dictionary();
     reg.Set("AppleLanguages", Value::StringArray({"de"}));
@@ -171,7 +172,8 @@ TEST(UserDefaultsTest, RegistrationDomainAnswersMissingKeysAndIsNeverWritten)
 
 TEST(UserDefaultsTest, FailedWriteKeepsChangesPendingAndReportsIt)
 {
-    const std::string folder = MakeTempFolder();
+    const ScopedTempFolder scratch("appkit_test");
+    const std::string folder = scratch.Path();
     const std::string blocker = folder + "/file";
     WriteText(blocker, "x");
     UserDefaults d(blocker + "/torvo.defaults"); // a folder that cannot exist
@@ -184,7 +186,8 @@ TEST(UserDefaultsTest, FailedWriteKeepsChangesPendingAndReportsIt)
 
 TEST(UserDefaultsTest, MalformedNumbersReadAsAbsent)
 {
-    const std::string path = MakeTempFolder() + "/torvo.defaults";
+    const ScopedTempFolder scratch("appkit_test");
+    const std::string path = scratch.Path() + "/torvo.defaults";
     WriteText(path, "i1=i:12x\ni2=i:99999999999999999999\nr1=r:\nb1=b:yes\ngood=i:7\n");
     UserDefaults d(path);
     for (const char* key : {"i1", "i2", "r1", "b1"})
@@ -194,7 +197,8 @@ TEST(UserDefaultsTest, MalformedNumbersReadAsAbsent)
 
 TEST(BundleTest, InfoDictionaryComesFromTheInfoFile)
 {
-    const std::string folder = MakeTempFolder();
+    const ScopedTempFolder scratch("appkit_test");
+    const std::string folder = scratch.Path();
     Value info = Value::Dictionary();
     info.Set("CFBundleVersion", Value("1.2.3"));
     info.Set("UIStatusBarHidden", Value(false));

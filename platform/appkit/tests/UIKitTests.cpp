@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cmath>
 #include <unistd.h>
 
@@ -44,8 +46,9 @@ class AppKitFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/appkit_ui_XXXXXX";
-        m_Folder = ::mkdtemp(name);
+        std::string name = (std::filesystem::temp_directory_path() / "appkit_ui_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        m_Folder = name;
         UserDefaults::SetStandardPathForTests(m_Folder + "/torvo.defaults");
         Application::Shared().ResetForTests();
         RunLoop::Main().ResetForTests();
@@ -64,6 +67,10 @@ protected:
         NotificationCenter::Default().RemoveAllObservers();
         RunLoop::Main().ResetForTests();
         RemoveBackend();
+        UserDefaults::ResetStandardForTests();
+        std::error_code error;
+        if (!m_Folder.empty())
+            std::filesystem::remove_all(m_Folder, error);
     }
     void ObserveAll()
     {

@@ -5,6 +5,8 @@
 #include "Vortel/modules/io/StorageRoots.h"
 #include "Vortel/modules/lang/Log.h"
 
+#include "platform/appkit/Facts.h"
+
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
@@ -256,7 +258,9 @@ TEST_F(DefaultPaths, XdgFoldersWithoutAnApplicationRoot)
     EXPECT_EQ(hxn::platform::cachesDirectory(), m_dir + "/.cache/torvo3d");
     EXPECT_EQ(hxn::platform::documentsDirectory(), m_dir + "/.local/share/torvo3d");
     ScopedEnv noHome("HOME", nullptr);
+    ak::SetPasswordHomeForTests(std::string()); // nor a home in the password database
     EXPECT_EQ(hxn::platform::documentsDirectory(), "");
+    ak::SetPasswordHomeForTests(std::nullopt);
 }
 
 TEST_F(DefaultPaths, NoDocumentsFolderKeepsTheApplicationDataRoot)
@@ -265,8 +269,10 @@ TEST_F(DefaultPaths, NoDocumentsFolderKeepsTheApplicationDataRoot)
     ScopedEnv cache("XDG_CACHE_HOME", nullptr);
     ScopedEnv data("XDG_DATA_HOME", nullptr);
     ScopedEnv home("HOME", nullptr);
+    ak::SetPasswordHomeForTests(std::string()); // nor a home in the password database
     io::setAppDataRoot("/kept");
     hxn::initDefaultPaths({});
+    ak::SetPasswordHomeForTests(std::nullopt);
     EXPECT_EQ(io::getAppDataRoot(), "/kept");
     // An empty cache root falls back below the application-data root.
     EXPECT_EQ(io::getCacheRoot(), "/kept/Vortel-Cache/");

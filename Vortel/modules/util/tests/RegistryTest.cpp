@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -384,6 +385,107 @@ TEST_F(Registry, TwoProcessesAndTwoThreadsKeepEveryMemberAcrossARestart)
     ASSERT_GT(restarted, 0);
     EXPECT_EQ(exitStatus(restarted), 0);
     EXPECT_EQ(verifyMembers(3), 0);
+}
+
+
+// Scopes that only read, or write back what is already there, leave the file as it is: same inode, same
+// bytes (a rewrite renames a new file in and draws new random padding).
+TEST_F(Registry, ScopesThatChangeNothingLeaveTheFileAlone)
+{
+    {
+        RegistryAccessor access;
+        access.registry()["vortel"]["installationID"] = "abc";
+    }
+    struct stat before;
+    ASSERT_EQ(::stat(path().c_str(), &before), 0);
+    const Bytes bytes = fileBytes();
+    {
+        RegistryAccessor outer;
+        EXPECT_EQ(outer.registry()["vortel"]["installationID"], JSON("abc"));
+        {
+            RegistryAccessor inner;
+            inner.registry()["vortel"]["installationID"] = "abc"; // the same value again
+        }
+    }
+    struct stat after;
+    ASSERT_EQ(::stat(path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(fileBytes(), bytes);
+
+    // A change is still written, also by a nested scope.
+    {
+        RegistryAccessor outer;
+        {
+            RegistryAccessor inner;
+            inner.registry()["cloud"]["k"] = "v";
+        }
+        EXPECT_EQ(stored()["cloud"]["k"], JSON("v"));
+    }
+    EXPECT_EQ(stored().toString(), "{\"cloud\":{\"k\":\"v\"},\"vortel\":{\"installationID\":\"abc\"}}");
+}
+
+// A writer killed at any moment leaves the file a whole generation: never a mix, never torn bytes.
+TEST_F(Registry, KilledSavesLeaveAWholeGeneration)
+{
+    constexpr int kFields = 10;
+    const std::string filler(100, 'y');
+    std::srand(4321);
+    int64_t lastSeen = -1;
+    for (int round = 0; round < 40; ++round)
+    {
+        // The child reports its first save through the pipe, so every kill falls among its later saves.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            ::close(ready[0]);
+            for (int64_t g = 0; g < 100000000; ++g)
+            {
+                {
+                    RegistryAccessor access;
+                    JSON& value = access.registry();
+                    const int64_t next = (value.hasKey("generation") ? value["generation"].getInt() : 0) + 1;
+                    value["generation"] = next;
+                    for (int f = 0; f < kFields; ++f)
+                        value["f" + std::to_string(f)] = std::to_string(next) + filler;
+                }
+                if (g == 0)
+                {
+                    const char one = 1;
+                    (void)::write(ready[1], &one, 1);
+                    ::close(ready[1]);
+                }
+            }
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        ::close(ready[1]);
+        char one = 0;
+        const ssize_t got = ::read(ready[0], &one, 1);
+        ::close(ready[0]);
+        if (got != 1)
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            FAIL() << "the writer ended before its first save";
+        }
+        ::usleep(static_cast<useconds_t>(std::rand() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+
+        Records records;
+        const JSON value = stored();
+        EXPECT_TRUE(records.take().empty()) << "round " << round;
+        ASSERT_TRUE(value.hasKey("generation")) << value.toString();
+        const int64_t g = value.at("generation").getInt();
+        EXPECT_GT(g, lastSeen) << "round " << round;
+        lastSeen = g;
+        for (int f = 0; f < kFields; ++f)
+            ASSERT_EQ(value.at("f" + std::to_string(f)), JSON(std::to_string(g) + filler))
+                << "round " << round << " field " << f;
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,8 +175,8 @@ class TemporaryCacheDirectoryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/torvo_cache_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "torvo_cache_test_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_Root = pattern;
         g_Warnings.clear();
         GetGlobalCallbacks().logMessage.Register(&CollectWarnings);
@@ -184,9 +186,8 @@ protected:
     {
         SetConsoleHook(nullptr);
         GetGlobalCallbacks().logMessage.Unregister(&CollectWarnings);
-        for (const std::string& entry : List())
-            ::rmdir((m_Root + "/" + entry).c_str());
-        ::rmdir(m_Root.c_str());
+        std::error_code error;
+        std::filesystem::remove_all(m_Root, error);
     }
     std::vector<std::string> List() const
     {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -161,13 +162,12 @@ TEST_F(PreferencesTest, FileIsPrivateAndNoTemporaryFilesRemain)
     struct stat st;
     ASSERT_EQ(::stat(StorePath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u) << "readable by others";
-    int files = 0;
+    // Only the store and the lock file its saves take remain.
+    std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(m_Scratch.Path() + "/Library/Preferences"))
-    {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 1);
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"torvo.defaults", "torvo.defaults.lock"}));
 }
 
 TEST_F(PreferencesTest, ConcurrentWritersAllLand)

@@ -4,6 +4,8 @@
 // files or path IDs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -182,15 +184,16 @@ class PersistentManagerTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        char pattern[] = "/tmp/persistent_tests_XXXXXX";
-        s_Folder = mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "persistent_tests_XXXXXX").string();
+        s_Folder = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
         GetPersistentManager().SetDataFolder(s_Folder);
     }
     static void TearDownTestSuite()
     {
-        for (const std::string& name : s_Written)
-            std::remove((s_Folder + "/" + name).c_str());
-        ::rmdir(s_Folder.c_str());
+        // Everything in the folder goes, also files a failed test left unlisted.
+        std::error_code error;
+        if (!s_Folder.empty())
+            std::filesystem::remove_all(s_Folder, error);
     }
 
     static void WriteBytes(const std::string& name, const dynamic_array<uint8_t>& bytes)

@@ -1,5 +1,7 @@
 #include "engine/objects/tests/preload/PreloadTestFiles.h"
 
+#include "platform/appkit/testing/TemporaryHome.h"
+
 #include <pthread.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -24,7 +26,6 @@ namespace preload_test
 namespace
 {
 std::vector<std::string> s_Written;
-std::string s_Folder;
 std::vector<int32_t> s_AwakeLog;
 } // namespace
 
@@ -74,12 +75,9 @@ std::vector<int32_t>& AwakeLog()
 
 const std::string& DataFolder()
 {
-    if (s_Folder.empty())
-    {
-        char pattern[] = "/tmp/preload_tests_XXXXXX";
-        s_Folder = mkdtemp(pattern);
-    }
-    return s_Folder;
+    // Removed with its files when the test program exits.
+    static const ak::testing::ScopedTempFolder folder("preload_tests");
+    return folder.Path();
 }
 
 void WriteBytes(const std::string& name, const dynamic_array<uint8_t>& bytes)

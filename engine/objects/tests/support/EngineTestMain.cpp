@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/appkit/testing/TemporaryHome.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -10,6 +12,7 @@
 
 int RunEngineTests(int argc, char** argv, void (*registerClasses)())
 {
+    ak::testing::UseTemporaryHome(); // none of the tests sees the user's home or application root
     CurrentThread::SetAsMainThread();
     MemoryManager::AttachThread(0x100000);
     GetStaticCallbackList().RunCreate();

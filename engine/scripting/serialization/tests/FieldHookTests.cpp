@@ -3,6 +3,8 @@
 // behaviour's type tree after its engine fields, and visited by reference remapping.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -98,8 +100,8 @@ protected:
     static void SetUpTestSuite()
     {
         RegisterHookClasses();
-        char pattern[] = "/tmp/fieldhook_tests_XXXXXX";
-        s_Folder = mkdtemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "fieldhook_tests_XXXXXX").string();
+        s_Folder = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
         GetPersistentManager().SetDataFolder(s_Folder);
         // The full installation, then the test stand-ins of the recognised classes again (the lookup
         // by name finds the engine library's classes, which this process does not have).
@@ -111,9 +113,10 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        for (const std::string& name : s_Written)
-            std::remove((s_Folder + "/" + name).c_str());
-        ::rmdir(s_Folder.c_str());
+        // Everything in the folder goes, also files a failed test left unlisted.
+        std::error_code error;
+        if (!s_Folder.empty())
+            std::filesystem::remove_all(s_Folder, error);
     }
 
     static PPtr<MonoScript> ScriptRef()

@@ -1,9 +1,10 @@
 #pragma once
-// What the application shell provides for the application information cache and the
-// advertising-identifier requests. On Linux there is no advertising support framework: the
-// identifier is null and tracking is disabled. The bundle strings come from the environment
-// variables TORVO_BUNDLE_IDENTIFIER, TORVO_BUNDLE_VERSION and TORVO_BUNDLE_NAME when they are set
-// and not empty, else from the defaults "com.torvo.player", "1.0" and "Torvo".
+// What the platform provides for the application information cache and the advertising-identifier
+// requests, asked of platform/appkit's facts. The advertising identifier comes from the advertising
+// support framework when one is installed (none is on Linux unless a test installs one: the identifier
+// is then null and tracking disabled). The bundle strings are the platform's (ak::MainBundleIdentifier
+// and the others: the TORVO_BUNDLE_* variables, else the main bundle's information, else
+// "com.torvo.player", "1.0" and "Torvo").
 #include "engine/core/utilities/EngineString.h"
 
 struct ApplicationInfoCache;
@@ -25,6 +26,6 @@ EngineString GetBundleIdentifier(ApplicationInfoCache& cache);
 EngineString GetBundleVersion(ApplicationInfoCache& cache);
 EngineString GetBundleName(ApplicationInfoCache& cache);
 
-// Test hook: makes the advertising support framework available with the given identifier
-// (null or empty for none) and tracking flag, or unavailable again.
+// Test hook: installs an advertising support framework in the platform with the given identifier
+// (null or empty for none) and tracking flag, or removes it again.
 void SetAdvertisingSupportForTesting(bool available, const char* identifier, bool trackingEnabled);

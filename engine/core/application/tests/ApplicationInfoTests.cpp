@@ -1,5 +1,5 @@
-#include "engine/core/math/ApplicationInfo.h"
-#include "engine/core/math/PlatformApplicationInfo.h"
+#include "engine/core/application/ApplicationInfo.h"
+#include "engine/core/application/PlatformApplicationInfo.h"
 #include "engine/core/utilities/Logging.h"
 
 #include <gtest/gtest.h>

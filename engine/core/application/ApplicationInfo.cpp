@@ -1,6 +1,6 @@
-#include "engine/core/math/ApplicationInfo.h"
+#include "engine/core/application/ApplicationInfo.h"
 
-#include "engine/core/math/PlatformApplicationInfo.h"
+#include "engine/core/application/PlatformApplicationInfo.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
