@@ -470,7 +470,7 @@ bool SerializedFileFormat::ReadMetadata(uint32_t version, uint32_t dataOffset, c
             // The type ID selects a type record by position.
             if (info.typeID < 0 || (size_t)info.typeID >= recordClassIDs.size())
                 return false;
-            info.classID = (int16_t)recordClassIDs[(size_t)info.typeID];
+            info.classID = recordClassIDs[(size_t)info.typeID];
             info.scriptTypeIndex = recordScriptIndices[(size_t)info.typeID];
             info.isStripped = recordStripped[(size_t)info.typeID];
         }

@@ -28,7 +28,9 @@ struct SerializedObjectInfo
     uint32_t byteStart; // relative to the base offset, data offset added
     uint32_t byteSize;
     int32_t typeID;
-    int16_t classID;
+    // 16 bits in files below version 17; a version-17 type record stores 32 bits (up to 65535 accepted),
+    // kept at full width so that IDs above 32767 do not turn negative (negative means a script type).
+    int32_t classID;
     int16_t scriptTypeIndex;
     uint8_t isStripped;
 };
