@@ -20,7 +20,7 @@ constexpr int32_t kSerializedFileTargetPlatform = 9;
 constexpr uint32_t kSerializedFileHeaderSize = 20;
 constexpr uint32_t kSerializedFileAlwaysOption = 0x100;
 constexpr uint32_t kSerializedFileBuiltinResourcesOption = 0x1000000;
-extern const char* const kSerializedFileEngineVersion; // "3.8.6f1"
+extern const char* const kSerializedFileEngineVersion; // kEngineVersionString (VersionString.h)
 
 struct SerializedObjectInfo
 {
