@@ -206,7 +206,9 @@ TEST_F(BundleLoadTest, CacheWriteFailuresGiveCode3WithTheirMessages)
         RemovePath(root.c_str());
         ASSERT_TRUE(MakeDirectoryTree(GetCacheRoot().c_str()));
         if (c.blocked != root)
+        {
             ASSERT_TRUE(MakeDirectoryTree(root.c_str()));
+        }
         ASSERT_TRUE(archivetest::WriteFile(c.blocked, Bytes(4, 1)));
         filestest::LogCapture log;
         AssetBundleLoadFromStreamAsyncOperation* op = AssetBundleLoadFromStreamAsyncOperation::Create(kUrl);
