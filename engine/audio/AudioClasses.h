@@ -4,90 +4,22 @@
 // subsystem that owns them.
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/PlaceholderClasses.h"
 
-class AudioBehaviour : public Behaviour
-{
-    TORVO_DECLARE_CLASS(AudioBehaviour, Behaviour, 180)
+// X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
+#define TORVO_AUDIO_CLASSES(X)                                   \
+    X(AudioBehaviour, Behaviour, 180, BEHAVIOUR, ABSTRACT_CLASS) \
+    X(AudioSource, AudioBehaviour, 82, PLAIN, CLASS)             \
+    X(AudioListener, AudioBehaviour, 81, PLAIN, CLASS)           \
+    X(AudioFilter, Behaviour, 181, BEHAVIOUR, ABSTRACT_CLASS)    \
+    X(AudioReverbFilter, AudioFilter, 164, PLAIN, CLASS)         \
+    X(AudioHighPassFilter, AudioFilter, 165, PLAIN, CLASS)       \
+    X(AudioChorusFilter, AudioFilter, 166, PLAIN, CLASS)         \
+    X(AudioEchoFilter, AudioFilter, 168, PLAIN, CLASS)           \
+    X(AudioLowPassFilter, AudioFilter, 169, PLAIN, CLASS)        \
+    X(AudioDistortionFilter, AudioFilter, 170, PLAIN, CLASS)
 
-public:
-    AudioBehaviour(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
-class AudioSource : public AudioBehaviour
-{
-    TORVO_DECLARE_CLASS(AudioSource, AudioBehaviour, 82)
-
-public:
-    AudioSource(MemoryLabel label, CreationRegistration mode) : AudioBehaviour(label, mode) {}
-};
-
-class AudioListener : public AudioBehaviour
-{
-    TORVO_DECLARE_CLASS(AudioListener, AudioBehaviour, 81)
-
-public:
-    AudioListener(MemoryLabel label, CreationRegistration mode) : AudioBehaviour(label, mode) {}
-};
-
-class AudioFilter : public Behaviour
-{
-    TORVO_DECLARE_CLASS(AudioFilter, Behaviour, 181)
-
-public:
-    AudioFilter(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
-class AudioReverbFilter : public AudioFilter
-{
-    TORVO_DECLARE_CLASS(AudioReverbFilter, AudioFilter, 164)
-
-public:
-    AudioReverbFilter(MemoryLabel label, CreationRegistration mode) : AudioFilter(label, mode) {}
-};
-
-class AudioHighPassFilter : public AudioFilter
-{
-    TORVO_DECLARE_CLASS(AudioHighPassFilter, AudioFilter, 165)
-
-public:
-    AudioHighPassFilter(MemoryLabel label, CreationRegistration mode) : AudioFilter(label, mode) {}
-};
-
-class AudioChorusFilter : public AudioFilter
-{
-    TORVO_DECLARE_CLASS(AudioChorusFilter, AudioFilter, 166)
-
-public:
-    AudioChorusFilter(MemoryLabel label, CreationRegistration mode) : AudioFilter(label, mode) {}
-};
-
-class AudioEchoFilter : public AudioFilter
-{
-    TORVO_DECLARE_CLASS(AudioEchoFilter, AudioFilter, 168)
-
-public:
-    AudioEchoFilter(MemoryLabel label, CreationRegistration mode) : AudioFilter(label, mode) {}
-};
-
-class AudioLowPassFilter : public AudioFilter
-{
-    TORVO_DECLARE_CLASS(AudioLowPassFilter, AudioFilter, 169)
-
-public:
-    AudioLowPassFilter(MemoryLabel label, CreationRegistration mode) : AudioFilter(label, mode) {}
-};
-
-class AudioDistortionFilter : public AudioFilter
-{
-    TORVO_DECLARE_CLASS(AudioDistortionFilter, AudioFilter, 170)
-
-public:
-    AudioDistortionFilter(MemoryLabel label, CreationRegistration mode) : AudioFilter(label, mode) {}
-};
+TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_DECLARE)
 
 // Registers the class callbacks of the classes above (before Object::InitializeAllClasses).
 void RegisterAudioClassCallbacks();

@@ -1,8 +1,8 @@
 #include "engine/network/NetworkClasses.h"
 
-TORVO_IMPLEMENT_CLASS(NetworkView, "NetworkView")
+TORVO_NETWORK_CLASSES(TORVO_PLACEHOLDER_IMPLEMENT)
 
 void RegisterNetworkClassCallbacks()
 {
-    RegisterClassCallbacks(NetworkView::kClassID, &NetworkView::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    TORVO_NETWORK_CLASSES(TORVO_PLACEHOLDER_REGISTER)
 }

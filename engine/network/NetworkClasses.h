@@ -4,16 +4,13 @@
 // subsystem that owns them.
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/PlaceholderClasses.h"
 
-class NetworkView : public Behaviour
-{
-    TORVO_DECLARE_CLASS(NetworkView, Behaviour, 148)
+// X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
+#define TORVO_NETWORK_CLASSES(X)                     \
+    X(NetworkView, Behaviour, 148, BEHAVIOUR, CLASS)
 
-public:
-    NetworkView(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
+TORVO_NETWORK_CLASSES(TORVO_PLACEHOLDER_DECLARE)
 
 // Registers the class callbacks of the classes above (before Object::InitializeAllClasses).
 void RegisterNetworkClassCallbacks();

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/utilities/Logging.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/PlayerInterface.h"
 
@@ -52,7 +53,15 @@ void DelayedCallManager::CallDelayed(DelayedCall callback, int32_t instanceID, v
                                      CleanupUserData cleanup, int32_t mode, float delay, float repeatRate)
 {
     if (DelayedCallManager* manager = GetDelayedCallManagerPtr())
+    {
         manager->Add(callback, instanceID, userData, cleanup, mode, delay, repeatRate);
+        return;
+    }
+    // Before the managers are loaded or after tear-down the call cannot run; its clean-up still
+    // releases what the user data holds (coroutine continuations, invokes). Reported once.
+    ReportLogEntryOnce("A delayed call was dropped because there is no DelayedCallManager.", kLogModeError, 0);
+    if (cleanup != nullptr)
+        cleanup(userData);
 }
 
 void DelayedCallManager::Update(int32_t passMask)

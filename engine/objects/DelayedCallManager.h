@@ -40,7 +40,8 @@ public:
     // Adds a record to this manager.
     void Add(DelayedCall callback, int32_t instanceID, void* userData, CleanupUserData cleanup, int32_t mode,
              float delay, float repeatRate);
-    // Adds a record to the process-wide manager (nothing when there is none).
+    // Adds a record to the process-wide manager. Without one the call is dropped and its clean-up runs at
+    // once; the first such drop of the run is reported.
     static void CallDelayed(DelayedCall callback, int32_t instanceID, void* userData, CleanupUserData cleanup,
                             int32_t mode, float delay, float repeatRate);
 

@@ -11,35 +11,10 @@ TORVO_IMPLEMENT_ABSTRACT_CLASS(LevelGameManager, "LevelGameManager")
 
 namespace
 {
+#define TORVO_MANAGER_SLOT_NAME(slot, className) className,
 const char* const kManagerClassNames[kManagerCount] = {
-    "PlayerSettings",
-    "InputManager",
-    "TagManager",
-    "AudioManager",
-    "ScriptMapper",
-    "MonoManager",
-    "GraphicsSettings",
-    "TimeManager",
-    "DelayedCallManager",
-    "PhysicsManager",
-    "BuildSettings",
-    "QualitySettings",
-    "ResourceManager",
-    "NetworkManager",
-    "MasterServerInterface",
-    "NavMeshAreas",
-    "Physics2DSettings",
-    "TorvoAdsSettings",
-    "ClusterInputManager",
-    "RuntimeInitializeOnLoadManager",
-    "CloudWebServicesManager",
-    "TorvoAnalyticsManager",
-    "TorvoConnectSettings",
-    "SceneSettings",
-    "RenderSettings",
-    "LightmapSettings",
-    "NavMeshSettings",
-};
+    TORVO_GLOBAL_MANAGER_SLOTS(TORVO_MANAGER_SLOT_NAME) TORVO_LEVEL_MANAGER_SLOTS(TORVO_MANAGER_SLOT_NAME)};
+#undef TORVO_MANAGER_SLOT_NAME
 
 // The loading order of the managers needed before graphics.
 const int32_t kNoGraphicsSlots[] = {kPlayerSettings,   kInputManager,    kBuildSettings,

@@ -51,39 +51,52 @@ public:
     const char* GetName() const override;
 };
 
-// Slots of the manager context.
+// The slots of the manager context, in slot order, with the registered class name each slot holds: one
+// table for the slot numbers and the names. The global managers (loaded from "globalgamemanagers") come
+// first, then the managers of the loaded level.
+#define TORVO_GLOBAL_MANAGER_SLOTS(X)                                                                      \
+    X(kPlayerSettings, "PlayerSettings")                                                                   \
+    X(kInputManager, "InputManager")                                                                       \
+    X(kTagManager, "TagManager")                                                                           \
+    X(kAudioManager, "AudioManager")                                                                       \
+    X(kScriptMapper, "ScriptMapper")                                                                       \
+    X(kMonoManager, "MonoManager")                                                                         \
+    X(kGraphicsSettings, "GraphicsSettings")                                                               \
+    X(kTimeManager, "TimeManager")                                                                         \
+    X(kDelayedCallManager, "DelayedCallManager")                                                           \
+    X(kPhysicsManager, "PhysicsManager")                                                                   \
+    X(kBuildSettings, "BuildSettings")                                                                     \
+    X(kQualitySettings, "QualitySettings")                                                                 \
+    X(kResourceManager, "ResourceManager")                                                                 \
+    X(kNetworkManager, "NetworkManager")                                                                   \
+    X(kMasterServerInterface, "MasterServerInterface")                                                     \
+    X(kNavMeshAreas, "NavMeshAreas")                                                                       \
+    X(kPhysics2DSettings, "Physics2DSettings")                                                             \
+    X(kTorvoAdsSettings, "TorvoAdsSettings")                                                               \
+    X(kClusterInputManager, "ClusterInputManager")                                                         \
+    X(kRuntimeInitializeOnLoadManager, "RuntimeInitializeOnLoadManager")                                   \
+    X(kCloudWebServicesManager, "CloudWebServicesManager")                                                 \
+    X(kTorvoAnalyticsManager, "TorvoAnalyticsManager")                                                     \
+    X(kTorvoConnectSettings, "TorvoConnectSettings")
+#define TORVO_LEVEL_MANAGER_SLOTS(X)                                                                       \
+    X(kSceneSettings, "SceneSettings")                                                                     \
+    X(kRenderSettings, "RenderSettings")                                                                   \
+    X(kLightmapSettings, "LightmapSettings")                                                               \
+    X(kNavMeshSettings, "NavMeshSettings")
+
+#define TORVO_MANAGER_SLOT_ENUM(slot, className) slot,
 enum ManagerSlot : int32_t
 {
-    kPlayerSettings = 0,
-    kInputManager = 1,
-    kTagManager = 2,
-    kAudioManager = 3,
-    kScriptMapper = 4,
-    kMonoManager = 5,
-    kGraphicsSettings = 6,
-    kTimeManager = 7,
-    kDelayedCallManager = 8,
-    kPhysicsManager = 9,
-    kBuildSettings = 10,
-    kQualitySettings = 11,
-    kResourceManager = 12,
-    kNetworkManager = 13,
-    kMasterServerInterface = 14,
-    kNavMeshAreas = 15,
-    kPhysics2DSettings = 16,
-    kTorvoAdsSettings = 17,
-    kClusterInputManager = 18,
-    kRuntimeInitializeOnLoadManager = 19,
-    kCloudWebServicesManager = 20,
-    kTorvoAnalyticsManager = 21,
-    kTorvoConnectSettings = 22,
-    kGlobalManagerCount = 23,
-    kSceneSettings = 23,
-    kRenderSettings = 24,
-    kLightmapSettings = 25,
-    kNavMeshSettings = 26,
-    kManagerCount = 27,
+    TORVO_GLOBAL_MANAGER_SLOTS(TORVO_MANAGER_SLOT_ENUM)
+    kGlobalManagerCount,
+    kLastGlobalManagerSlot = kGlobalManagerCount - 1, // so that the level slots follow the global ones
+    TORVO_LEVEL_MANAGER_SLOTS(TORVO_MANAGER_SLOT_ENUM)
+    kManagerCount,
 };
+#undef TORVO_MANAGER_SLOT_ENUM
+static_assert(kDelayedCallManager == 8 && kGlobalManagerCount == 23 && kSceneSettings == 23 &&
+                  kManagerCount == 27,
+              "manager slot numbers are part of the file format");
 
 struct ManagerContext
 {

@@ -5,54 +5,18 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
 #include "engine/meshes/RendererClasses.h"
+#include "engine/objects/PlaceholderClasses.h"
 
-class ParticleAnimator : public Torvo::Component
-{
-    TORVO_DECLARE_CLASS(ParticleAnimator, Torvo::Component, 12)
+// X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
+#define TORVO_PARTICLE_CLASSES(X)                                   \
+    X(ParticleAnimator, Torvo::Component, 12, PLAIN, CLASS)         \
+    X(ParticleEmitter, Torvo::Component, 88, PLAIN, ABSTRACT_CLASS) \
+    X(EllipsoidParticleEmitter, ParticleEmitter, 15, PLAIN, CLASS)  \
+    X(ParticleRenderer, Renderer, 26, PLAIN, CLASS)                 \
+    X(ParticleSystem, Torvo::Component, 198, PLAIN, CLASS)          \
+    X(ParticleSystemRenderer, Renderer, 199, PLAIN, CLASS)
 
-public:
-    ParticleAnimator(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
-};
-
-class ParticleEmitter : public Torvo::Component
-{
-    TORVO_DECLARE_CLASS(ParticleEmitter, Torvo::Component, 88)
-
-public:
-    ParticleEmitter(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
-};
-
-class EllipsoidParticleEmitter : public ParticleEmitter
-{
-    TORVO_DECLARE_CLASS(EllipsoidParticleEmitter, ParticleEmitter, 15)
-
-public:
-    EllipsoidParticleEmitter(MemoryLabel label, CreationRegistration mode) : ParticleEmitter(label, mode) {}
-};
-
-class ParticleRenderer : public Renderer
-{
-    TORVO_DECLARE_CLASS(ParticleRenderer, Renderer, 26)
-
-public:
-    ParticleRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode) {}
-};
-
-class ParticleSystem : public Torvo::Component
-{
-    TORVO_DECLARE_CLASS(ParticleSystem, Torvo::Component, 198)
-
-public:
-    ParticleSystem(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
-};
-
-class ParticleSystemRenderer : public Renderer
-{
-    TORVO_DECLARE_CLASS(ParticleSystemRenderer, Renderer, 199)
-
-public:
-    ParticleSystemRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode) {}
-};
+TORVO_PARTICLE_CLASSES(TORVO_PLACEHOLDER_DECLARE)
 
 // Registers the class callbacks of the classes above (before Object::InitializeAllClasses).
 void RegisterParticlesClassCallbacks();

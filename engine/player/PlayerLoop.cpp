@@ -17,6 +17,17 @@ namespace
 PlayerLoopHooks g_Hooks = {};
 PlayerLoopServices g_Services;
 bool g_InsidePlayerLoop = false;
+PlayerLoopPhase g_Phase = PlayerLoopPhase::None;
+
+bool IsDisplaySlot(int32_t slot)
+{
+    return slot == kPlayerLoopDisplayHookAfterCameras || slot == kPlayerLoopDisplayHookOverlay;
+}
+
+void EnterPhase(PlayerLoopPhase phase)
+{
+    g_Phase = phase;
+}
 bool g_FramePendingPresent = false;
 
 const char* const kRecursionError =
@@ -64,7 +75,11 @@ void NetworkUpdate(int32_t slot)
 struct InsideLoopScope
 {
     InsideLoopScope() { g_InsidePlayerLoop = true; }
-    ~InsideLoopScope() { g_InsidePlayerLoop = false; }
+    ~InsideLoopScope()
+    {
+        g_InsidePlayerLoop = false;
+        g_Phase = PlayerLoopPhase::None;
+    }
 };
 
 void CursorInWindowTest()
@@ -89,7 +104,7 @@ PlayerLoopHooks& GetPlayerLoopHooks()
 
 bool SetPlayerLoopHook(int32_t slot, PlayerLoopHook hook)
 {
-    if (slot < 0 || slot >= kPlayerLoopHookCount || slot == 43 || slot == 44)
+    if (slot < 0 || slot >= kPlayerLoopHookCount || IsDisplaySlot(slot))
         return false;
     g_Hooks.m_Slots[slot] = hook;
     return true;
@@ -97,15 +112,15 @@ bool SetPlayerLoopHook(int32_t slot, PlayerLoopHook hook)
 
 bool SetPlayerLoopDisplayHook(int32_t slot, PlayerLoopDisplayHook hook)
 {
-    if (slot != 43 && slot != 44)
+    if (!IsDisplaySlot(slot))
         return false;
-    g_Hooks.m_DisplaySlots[slot - 43] = hook;
+    g_Hooks.m_DisplaySlots[slot - kPlayerLoopDisplayHookAfterCameras] = hook;
     return true;
 }
 
 void CallPlayerLoopHook(int32_t slot)
 {
-    if (slot == 43 || slot == 44)
+    if (IsDisplaySlot(slot))
         CallPlayerLoopDisplayHook(slot, 0);
     else if (slot >= 0 && slot < kPlayerLoopHookCount)
         Hook(slot);
@@ -113,9 +128,9 @@ void CallPlayerLoopHook(int32_t slot)
 
 void CallPlayerLoopDisplayHook(int32_t slot, int32_t displayIndex)
 {
-    if (slot != 43 && slot != 44)
+    if (!IsDisplaySlot(slot))
         return;
-    if (PlayerLoopDisplayHook hook = g_Hooks.m_DisplaySlots[slot - 43])
+    if (PlayerLoopDisplayHook hook = g_Hooks.m_DisplaySlots[slot - kPlayerLoopDisplayHookAfterCameras])
         hook(displayIndex);
 }
 
@@ -134,6 +149,26 @@ void SetPlayerLoopServices(const PlayerLoopServices& services)
     g_Services = services;
 }
 
+const char* GetPlayerLoopPhaseName(PlayerLoopPhase phase)
+{
+    switch (phase)
+    {
+#define TORVO_PLAYER_LOOP_PHASE_NAME(name)                                                                  \
+    case PlayerLoopPhase::name:                                                                               \
+        return #name;
+        TORVO_PLAYER_LOOP_PHASES(TORVO_PLAYER_LOOP_PHASE_NAME)
+#undef TORVO_PLAYER_LOOP_PHASE_NAME
+    case PlayerLoopPhase::None:
+        break;
+    }
+    return "None";
+}
+
+PlayerLoopPhase GetCurrentPlayerLoopPhase()
+{
+    return g_Phase;
+}
+
 bool IsInsidePlayerLoop()
 {
     return g_InsidePlayerLoop;
@@ -147,7 +182,7 @@ bool IsFramePendingPresent()
 bool RenderFrame()
 {
     const PlayerLoopServices& s = g_Services;
-    // R1: a device that cannot be restored skips the frame's rendering.
+    // A device that cannot be restored skips the frame's rendering.
     while (!GfxDeviceValid())
     {
         if (s.handleInvalidGfxDevice == nullptr || !s.handleInvalidGfxDevice())
@@ -156,12 +191,12 @@ bool RenderFrame()
             return false;
         }
     }
-    // R2, R3.
+    // The cameras to render, the default target, and the device's frame begun once.
     Call(s.prepareCameraList);
     Call(s.bindDefaultRenderTarget);
     if (s.beginGfxFrame != nullptr && (s.isInsideGfxFrame == nullptr || !s.isInsideGfxFrame()))
         s.beginGfxFrame();
-    // R4: only the main display is rendered.
+    // Only the main display is rendered.
     const int32_t displayCount = s.getDisplayCount != nullptr ? s.getDisplayCount() : 1;
     for (int32_t i = 0; i < displayCount && i < 1; ++i)
     {
@@ -169,15 +204,15 @@ bool RenderFrame()
             s.setActiveDisplay(i);
         if (s.renderCamerasForDisplay != nullptr)
             s.renderCamerasForDisplay(i);
-        CallPlayerLoopDisplayHook(43, i);
+        CallPlayerLoopDisplayHook(kPlayerLoopDisplayHookAfterCameras, i);
         const bool srgb = s.getSRGBWrite != nullptr && s.getSRGBWrite();
         if (s.setSRGBWrite != nullptr)
             s.setSRGBWrite(false);
-        CallPlayerLoopDisplayHook(44, i);
+        CallPlayerLoopDisplayHook(kPlayerLoopDisplayHookOverlay, i);
         if (s.setSRGBWrite != nullptr)
             s.setSRGBWrite(srgb);
     }
-    // R5, R6.
+    // Per-frame render resources go; the default target is bound for what follows.
     Call(s.releasePerFrameRenderResources);
     Call(s.bindDefaultRenderTarget);
     g_FramePendingPresent = true;
@@ -195,7 +230,7 @@ void PresentFrame()
 
 void PlayerLoop()
 {
-    // 1. Recursion guard.
+    // A frame started from inside a frame (a hook or script calling back in) is refused.
     if (g_InsidePlayerLoop)
     {
         ReportLogEntry(kRecursionError, 0, "", __LINE__, kLogModeError, 0, 0);
@@ -208,7 +243,7 @@ void PlayerLoop()
     InputManager* input = GetInputManagerPtr();
     const bool behaviours = BehaviourManagersExist();
 
-    // 2 to 5.
+    EnterPhase(PlayerLoopPhase::FrameStart);
     Call(s.storeMotionVectorData);
     if (time != nullptr)
         time->Update();
@@ -219,7 +254,7 @@ void PlayerLoop()
     Hook(3);
     Hook(4);
     Hook(5);
-    // 6 to 12.
+    EnterPhase(PlayerLoopPhase::RequestsAndLoads);
     Call(s.runMainThreadDispatchQueue);
     if (!batchMode)
         CursorInWindowTest();
@@ -229,7 +264,7 @@ void PlayerLoop()
     Call(s.releaseStaleTemporaryRenderTextures);
     Hook(48);
     Hook(6);
-    // 13 to 19.
+    EnterPhase(PlayerLoopPhase::InputAndStartupCalls);
     if (input != nullptr)
         input->ProcessInput();
     Hook(31);
@@ -239,7 +274,7 @@ void PlayerLoop()
     Call(s.processDeferredPlatformEvents);
     Call(s.runCoreMainThreadCallbacks);
     Hook(8);
-    // 20. Fixed steps.
+    EnterPhase(PlayerLoopPhase::FixedSteps);
     if (time != nullptr)
     {
         bool firstStep = true;
@@ -261,7 +296,7 @@ void PlayerLoop()
             DelayedCalls(kRunFixedFrameRate);
         }
     }
-    // 21 to 29.
+    EnterPhase(PlayerLoopPhase::ScriptUpdates);
     Hook(17);
     Hook(18);
     const bool textFieldInputBefore = input != nullptr && input->GetTextFieldInput();
@@ -282,7 +317,7 @@ void PlayerLoop()
     Hook(24);
     Hook(25);
     Hook(26);
-    // 30 to 37.
+    EnterPhase(PlayerLoopPhase::LateUpdates);
     NetworkUpdate(kNetworkManager);
     NetworkUpdate(kMasterServerInterface);
     Hook(27);
@@ -296,7 +331,7 @@ void PlayerLoop()
     Hook(30);
     Hook(39);
     Hook(40);
-    // 38 to 49.
+    EnterPhase(PlayerLoopPhase::EngineUpdates);
     Call(s.audioUpdate);
     Hook(33);
     const bool deviceValid = GfxDeviceValid();
@@ -317,7 +352,7 @@ void PlayerLoop()
         Hook(37);
     }
     Hook(38);
-    // 50 to 53.
+    EnterPhase(PlayerLoopPhase::Rendering);
     Call(s.waitForAllJobs);
     Hook(41);
     Hook(42);
@@ -328,7 +363,7 @@ void PlayerLoop()
         rendered = RenderFrame();
     DelayedCalls(kEndOfFrame);
     Hook(46);
-    // 54, 55.
+    EnterPhase(PlayerLoopPhase::Presentation);
     if (s.isMetalRenderer != nullptr && s.isMetalRenderer())
         Call(s.capturePendingScreenshot);
     if (!batchMode && rendered)
@@ -336,7 +371,7 @@ void PlayerLoop()
         Call(s.endGfxFrame);
         PresentFrame();
     }
-    // 56 to 63.
+    EnterPhase(PlayerLoopPhase::EndOfFrame);
     Call(s.rendererSceneEndOfFrame);
     Hook(47);
     if (input != nullptr)
@@ -348,5 +383,5 @@ void PlayerLoop()
     Call(s.runOneGameCenterCallback);
     Call(s.advanceDynamicGeometryFrame);
     Call(s.resetGfxFrameStats);
-    // 64: the guard is cleared by the scope.
+    // The guard and the phase are cleared by the scope.
 }

@@ -7,16 +7,45 @@
 #include <cstdint>
 
 constexpr int kPlayerLoopHookCount = 49;
+// The two slots that take the index of the display being rendered: after its cameras, and the overlay
+// drawn with sRGB writes switched off.
+constexpr int kPlayerLoopDisplayHookAfterCameras = 43;
+constexpr int kPlayerLoopDisplayHookOverlay = 44;
+
+// The phases of one frame, in the order they run; each groups a run of the frame's fixed steps.
+#define TORVO_PLAYER_LOOP_PHASES(X)                                                                        \
+    X(FrameStart)           /* motion vectors, time update, upload settings, early hooks */                 \
+    X(RequestsAndLoads)     /* dispatch queue, cursor test, web requests, finished loads, scene changes */ \
+    X(InputAndStartupCalls) /* input, startup-pass delayed calls, frozen-time hook, platform events */     \
+    X(FixedSteps)           /* the fixed-step loop: fixed updates and fixed-pass delayed calls */          \
+    X(ScriptUpdates)        /* mouse events, script updates, frame-pass delayed calls */                   \
+    X(LateUpdates)          /* networking, late script updates, frame-pass delayed calls again */          \
+    X(EngineUpdates)        /* audio, procedural materials, skinning, native messages, update managers */  \
+    X(Rendering)            /* wait for jobs, render or batch-mode render, end-of-frame delayed calls */   \
+    X(Presentation)         /* screenshot capture, end of the device frame, present */                     \
+    X(EndOfFrame)           /* renderer scene, input end of frame, per-frame maintenance */
+
+enum class PlayerLoopPhase : int32_t
+{
+    None = -1, // outside the player loop
+#define TORVO_PLAYER_LOOP_PHASE_ENUM(name) name,
+    TORVO_PLAYER_LOOP_PHASES(TORVO_PLAYER_LOOP_PHASE_ENUM)
+#undef TORVO_PLAYER_LOOP_PHASE_ENUM
+};
+// "FrameStart" ... "EndOfFrame", "None" outside the loop.
+const char* GetPlayerLoopPhaseName(PlayerLoopPhase phase);
+// The phase the running frame is in (None between frames); a hook can ask where it runs.
+PlayerLoopPhase GetCurrentPlayerLoopPhase();
 
 typedef void (*PlayerLoopHook)();
 typedef void (*PlayerLoopDisplayHook)(int32_t displayIndex);
 
-// The process-wide hook table: every slot null at start. Slots 43 and 44 take the index of the display
+// The process-wide hook table: every slot null at start. The display slots take the index of the display
 // being rendered and are set with SetPlayerLoopDisplayHook; the others take no argument.
 struct PlayerLoopHooks
 {
     PlayerLoopHook m_Slots[kPlayerLoopHookCount];
-    PlayerLoopDisplayHook m_DisplaySlots[2]; // slots 43 and 44
+    PlayerLoopDisplayHook m_DisplaySlots[2]; // kPlayerLoopDisplayHookAfterCameras, then ...Overlay
 };
 PlayerLoopHooks& GetPlayerLoopHooks();
 // Fills a slot; slots 43 and 44 and out-of-range slots are refused (false).

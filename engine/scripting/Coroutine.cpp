@@ -34,6 +34,7 @@ struct CoroutineScriptClasses
     rt::Class* coroutine = nullptr;
     rt::Class* enumerator = nullptr;
     rt::Class* asyncOperation = nullptr;
+    rt::Class* www = nullptr;
 };
 CoroutineScriptClasses s_Classes;
 
@@ -47,6 +48,7 @@ const CoroutineScriptClasses& Classes()
         s_Classes.coroutine = rt::ClassFromName("TorvoEngine", "Coroutine");
         s_Classes.enumerator = rt::ClassFromName("System.Collections", "IEnumerator");
         s_Classes.asyncOperation = rt::ClassFromName("TorvoEngine", "AsyncOperation");
+        s_Classes.www = rt::ClassFromName("TorvoEngine", "WWW");
         s_Classes.resolved = true;
     }
     return s_Classes;
@@ -105,11 +107,66 @@ bool PredicateRecord(void* userData, void* predicateData)
     return userData == predicateData;
 }
 
+// A coroutine waiting on a download: one delayed call per pass checks whether the download is done. The
+// call holds a reference on the coroutine and one on the download; its clean-up releases both.
+struct DownloadWait
+{
+    Coroutine* coroutine;
+    void* download;
+};
+
+void ReleaseDownloadWait(void* userData)
+{
+    DownloadWait* wait = static_cast<DownloadWait*>(userData);
+    if (const YieldedDownloadFunctions* downloads = GetYieldedDownloadFunctions())
+        downloads->release(wait->download);
+    Coroutine* coroutine = wait->coroutine;
+    delete wait;
+    Coroutine::Release(coroutine);
+}
+
+int DownloadWaitCallback(Object* object, void* userData)
+{
+    DownloadWait* wait = static_cast<DownloadWait*>(userData);
+    Coroutine* coroutine = wait->coroutine;
+    const YieldedDownloadFunctions* downloads = GetYieldedDownloadFunctions();
+    if (coroutine->m_Behaviour != nullptr && downloads != nullptr && s_Scheduler != nullptr &&
+        !downloads->isDone(wait->download))
+    {
+        // Not done yet: the same wait is registered again for the next pass; this call runs no clean-up.
+        s_Scheduler->CallDelayed(&DownloadWaitCallback, coroutine->m_Behaviour->GetHostInstanceID(), wait,
+                                 &ReleaseDownloadWait, kDefaultMode, 0.0f, 0.0f);
+        return 0;
+    }
+    // Done (or the coroutine was stopped): continue it, then the clean-up releases the wait.
+    Coroutine::Continue(object, coroutine);
+    return 1;
+}
+
+// Matches the download waits whose coroutine passes the wrapped predicate.
+struct DownloadPredicate
+{
+    DelayedCallPredicate predicate;
+    void* data;
+};
+
+bool PredicateDownloadWait(void* userData, void* predicateData)
+{
+    const DownloadPredicate* wrapped = static_cast<const DownloadPredicate*>(predicateData);
+    Coroutine* coroutine = static_cast<DownloadWait*>(userData)->coroutine;
+    return wrapped->predicate == nullptr || wrapped->predicate(coroutine, wrapped->data);
+}
+
+// Cancels the behaviour's continuations and download waits whose coroutine passes the predicate (all
+// of them without one); each cancelled call's clean-up releases its references.
 void CancelContinuations(ScriptBehaviourHost& behaviour, DelayedCallPredicate predicate, void* data)
 {
-    if (s_Scheduler != nullptr)
-        s_Scheduler->CancelCallDelayed(behaviour.GetHostInstanceID(), &Coroutine::ContinueCallback, predicate,
-                                       data);
+    if (s_Scheduler == nullptr)
+        return;
+    const int32_t instanceID = behaviour.GetHostInstanceID();
+    s_Scheduler->CancelCallDelayed(instanceID, &Coroutine::ContinueCallback, predicate, data);
+    DownloadPredicate wrapped = {predicate, data};
+    s_Scheduler->CancelCallDelayed(instanceID, &DownloadWaitCallback, &PredicateDownloadWait, &wrapped);
 }
 
 Coroutine* FirstListed(ScriptBehaviourHost& behaviour)
@@ -271,6 +328,26 @@ void Coroutine::HandleYield(Coroutine* coroutine, ScriptingObjectPtr value)
         coroutine->m_WaitForCoroutine = other;
         return;
     }
+    if (IsA(klass, classes.www))
+    {
+        // The script-side object keeps the native download's address first; without one nothing resumes
+        // this coroutine.
+        void* download = *reinterpret_cast<void**>(reinterpret_cast<char*>(value) + Scripting::kObjectHeaderSize);
+        if (download == nullptr)
+            return;
+        AddRef(coroutine);
+        const YieldedDownloadFunctions* downloads = GetYieldedDownloadFunctions();
+        if (downloads == nullptr || coroutine->m_Behaviour == nullptr || s_Scheduler == nullptr)
+        {
+            Schedule(coroutine, kDefaultMode, 0.0f);
+            return;
+        }
+        downloads->addRef(download);
+        DownloadWait* wait = new DownloadWait{coroutine, download};
+        s_Scheduler->CallDelayed(&DownloadWaitCallback, coroutine->m_Behaviour->GetHostInstanceID(), wait,
+                                 &ReleaseDownloadWait, kDefaultMode, 0.0f, 0.0f);
+        return;
+    }
     if (IsA(klass, classes.asyncOperation))
     {
         AddRef(coroutine);
@@ -352,7 +429,9 @@ void Coroutine::ReleaseCallback(void* userData)
 
 void Coroutine::Release(Coroutine* coroutine)
 {
-    if (--coroutine->m_RefCount > 0)
+    // Only the release that reaches 0 tears the record down; one made by a clean-up that this tear-down
+    // runs (below zero) does nothing.
+    if (--coroutine->m_RefCount != 0)
         return;
 
     coroutine->m_DoneRunning = true;
@@ -369,9 +448,14 @@ void Coroutine::Release(Coroutine* coroutine)
     }
     if (void* operation = coroutine->m_AsyncOperation)
     {
+        // A callback still stored would resume a freed record when the operation completes.
         coroutine->m_AsyncOperation = nullptr;
         if (const YieldedOperationFunctions* ops = GetYieldedOperationFunctions())
+        {
+            if (ops->hasCoroutineCallback(operation))
+                ops->cleanupCoroutine(operation);
             ops->release(operation);
+        }
     }
     coroutine->RemoveFromList();
     coroutine->m_Behaviour = nullptr;
@@ -393,6 +477,20 @@ void Coroutine::Stop(Coroutine* coroutine)
     {
         awaited->m_ContinueWhenFinished = nullptr;
         coroutine->m_WaitForCoroutine = nullptr;
+        Release(coroutine);
+        return;
+    }
+    // An operation that may never complete: drop the completion callback (its clean-up gives back the
+    // reference the wait holds) and the record's reference on the operation. An operation whose callback
+    // already ran holds nothing of this record.
+    void* operation = coroutine->m_AsyncOperation;
+    const YieldedOperationFunctions* ops = GetYieldedOperationFunctions();
+    if (operation != nullptr && ops != nullptr && ops->hasCoroutineCallback(operation))
+    {
+        AddRef(coroutine); // the clean-up may drop the last reference while the record is still used here
+        coroutine->m_AsyncOperation = nullptr;
+        ops->cleanupCoroutine(operation);
+        ops->release(operation);
         Release(coroutine);
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Coroutines: managed iterators that a script component runs step by step across frames. Each yielded
 // value says when the next step runs (next frame, after seconds, at the next fixed step, at the end
-// of the frame, when another coroutine ends). Main thread only.
+// of the frame, when another coroutine ends, when a download or an asynchronous operation completes).
+// Main thread only.
 #include <cstdint>
 
 #include "engine/scripting/ScriptBehaviourHost.h"
@@ -31,7 +32,8 @@ struct Coroutine : CoroutineListNode
     static bool Continue(Object* object, Coroutine* coroutine);
     static void AddRef(Coroutine* coroutine) { ++coroutine->m_RefCount; }
     static void Release(Coroutine* coroutine);
-    // Takes the coroutine off its behaviour so that no pending continuation steps it.
+    // Takes the coroutine off its behaviour so that no pending continuation steps it, and gives back the
+    // reference held for an awaited coroutine or for an operation that has not completed.
     static void Stop(Coroutine* coroutine);
     // From the script-side Coroutine object's finalisation.
     static void ReleaseFromScript(Coroutine* coroutine);

@@ -133,8 +133,10 @@ ScriptingObjectPtr ObjectNew(ScriptingClassPtr klass)
     {
         return O(rt::ObjectNew(C(klass)));
     }
-    catch (const rt::ManagedException&)
+    catch (const rt::ManagedException& exception)
     {
+        // The runtime raises OutOfMemoryException when its heap is exhausted; the caller sees null.
+        LogException(O(exception.Get()), 0);
         return nullptr;
     }
 }

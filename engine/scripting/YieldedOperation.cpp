@@ -4,6 +4,8 @@ namespace
 {
 YieldedOperationFunctions s_Functions;
 bool s_Installed = false;
+YieldedDownloadFunctions s_DownloadFunctions;
+bool s_DownloadInstalled = false;
 } // namespace
 
 void SetYieldedOperationFunctions(const YieldedOperationFunctions* functions)
@@ -16,4 +18,16 @@ void SetYieldedOperationFunctions(const YieldedOperationFunctions* functions)
 const YieldedOperationFunctions* GetYieldedOperationFunctions()
 {
     return s_Installed ? &s_Functions : nullptr;
+}
+
+void SetYieldedDownloadFunctions(const YieldedDownloadFunctions* functions)
+{
+    s_DownloadInstalled = functions != nullptr;
+    if (functions != nullptr)
+        s_DownloadFunctions = *functions;
+}
+
+const YieldedDownloadFunctions* GetYieldedDownloadFunctions()
+{
+    return s_DownloadInstalled ? &s_DownloadFunctions : nullptr;
 }

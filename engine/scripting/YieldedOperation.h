@@ -24,3 +24,18 @@ struct YieldedOperationFunctions
 void SetYieldedOperationFunctions(const YieldedOperationFunctions* functions);
 // Null while none are installed.
 const YieldedOperationFunctions* GetYieldedOperationFunctions();
+
+// What a coroutine needs of a download (the script-side WWW) it yielded: whether it is done, and its
+// reference count. The download object installs them when the first one is made; until then a yielded
+// download resumes the coroutine on the next frame.
+struct YieldedDownloadFunctions
+{
+    bool (*isDone)(void* download);
+    void (*addRef)(void* download);
+    void (*release)(void* download);
+};
+
+// Null removes them. The table is copied.
+void SetYieldedDownloadFunctions(const YieldedDownloadFunctions* functions);
+// Null while none are installed.
+const YieldedDownloadFunctions* GetYieldedDownloadFunctions();

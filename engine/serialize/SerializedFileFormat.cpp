@@ -6,11 +6,12 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/SharedConstantStrings.h"
+#include "engine/core/utilities/VersionString.h"
 #include "engine/serialize/CachedReader.h"
 #include "engine/serialize/SwapEndian.h"
 #include "engine/serialize/TypeTree.h"
 
-const char* const kSerializedFileEngineVersion = "3.8.6f1";
+const char* const kSerializedFileEngineVersion = kEngineVersionString;
 
 namespace
 {
@@ -470,7 +471,7 @@ bool SerializedFileFormat::ReadMetadata(uint32_t version, uint32_t dataOffset, c
             // The type ID selects a type record by position.
             if (info.typeID < 0 || (size_t)info.typeID >= recordClassIDs.size())
                 return false;
-            info.classID = (int16_t)recordClassIDs[(size_t)info.typeID];
+            info.classID = recordClassIDs[(size_t)info.typeID];
             info.scriptTypeIndex = recordScriptIndices[(size_t)info.typeID];
             info.isStripped = recordStripped[(size_t)info.typeID];
         }
@@ -498,9 +499,9 @@ bool SerializedFileFormat::ReadMetadata(uint32_t version, uint32_t dataOffset, c
         if (!matches)
         {
             TORVO_ERROR(
-                Format("Invalid serialized file version. File: \"%s\". Expected version: 3.8.6f1. Actual "
+                Format("Invalid serialized file version. File: \"%s\". Expected version: %s. Actual "
                        "version: %s.",
-                       m_Path.c_str(), m_EngineVersion.c_str())
+                       m_Path.c_str(), kEngineVersionString, m_EngineVersion.c_str())
                     .c_str());
             return false;
         }

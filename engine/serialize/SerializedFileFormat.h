@@ -20,7 +20,7 @@ constexpr int32_t kSerializedFileTargetPlatform = 9;
 constexpr uint32_t kSerializedFileHeaderSize = 20;
 constexpr uint32_t kSerializedFileAlwaysOption = 0x100;
 constexpr uint32_t kSerializedFileBuiltinResourcesOption = 0x1000000;
-extern const char* const kSerializedFileEngineVersion; // "3.8.6f1"
+extern const char* const kSerializedFileEngineVersion; // kEngineVersionString (VersionString.h)
 
 struct SerializedObjectInfo
 {
@@ -28,7 +28,9 @@ struct SerializedObjectInfo
     uint32_t byteStart; // relative to the base offset, data offset added
     uint32_t byteSize;
     int32_t typeID;
-    int16_t classID;
+    // 16 bits in files below version 17; a version-17 type record stores 32 bits (up to 65535 accepted),
+    // kept at full width so that IDs above 32767 do not turn negative (negative means a script type).
+    int32_t classID;
     int16_t scriptTypeIndex;
     uint8_t isStripped;
 };

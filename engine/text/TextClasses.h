@@ -4,50 +4,17 @@
 // subsystem that owns them.
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
+#include "engine/objects/PlaceholderClasses.h"
 
-class TextMesh : public Torvo::Component
-{
-    TORVO_DECLARE_CLASS(TextMesh, Torvo::Component, 102)
+// X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
+#define TORVO_TEXT_CLASSES(X)                                \
+    X(TextMesh, Torvo::Component, 102, PLAIN, CLASS)         \
+    X(GUIElement, Behaviour, 133, BEHAVIOUR, ABSTRACT_CLASS) \
+    X(GUIText, GUIElement, 132, PLAIN, CLASS)                \
+    X(GUITexture, GUIElement, 131, PLAIN, CLASS)             \
+    X(GUILayer, Behaviour, 92, BEHAVIOUR, CLASS)
 
-public:
-    TextMesh(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
-};
-
-class GUIElement : public Behaviour
-{
-    TORVO_DECLARE_CLASS(GUIElement, Behaviour, 133)
-
-public:
-    GUIElement(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
-
-class GUIText : public GUIElement
-{
-    TORVO_DECLARE_CLASS(GUIText, GUIElement, 132)
-
-public:
-    GUIText(MemoryLabel label, CreationRegistration mode) : GUIElement(label, mode) {}
-};
-
-class GUITexture : public GUIElement
-{
-    TORVO_DECLARE_CLASS(GUITexture, GUIElement, 131)
-
-public:
-    GUITexture(MemoryLabel label, CreationRegistration mode) : GUIElement(label, mode) {}
-};
-
-class GUILayer : public Behaviour
-{
-    TORVO_DECLARE_CLASS(GUILayer, Behaviour, 92)
-
-public:
-    GUILayer(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
+TORVO_TEXT_CLASSES(TORVO_PLACEHOLDER_DECLARE)
 
 // Registers the class callbacks of the classes above (before Object::InitializeAllClasses).
 void RegisterTextClassCallbacks();

@@ -6,11 +6,13 @@
 // engine's own writers from objects made with their classes' defaults.
 //
 // Usage: torvo_databuilder <sample.txt> <bundle folder> [key=value ...]
-// The key=value arguments override the sample's lines. Keys that make broken bundles for tests:
-// "omit.file" (a file of Data not written), "omit.manager" (the class name of a global manager left out
-// of "globalgamemanagers").
+// The key=value arguments override the sample's lines; the keys are those of kSampleKeys. An input that
+// is not a sample (unknown key, a line without '=', not a regular file) exits with 2, a failed write with
+// 1 and "Writing failed: <path>: <reason>".
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -22,6 +24,7 @@
 #include "engine/camera/QualitySettings.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/FileSystem.h"
 #include "engine/objects/DelayedCallManager.h"
@@ -39,6 +42,7 @@
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScript.h"
@@ -53,41 +57,101 @@
 
 namespace
 {
-std::map<std::string, std::string> ReadSample(const std::string& path, bool& ok)
+// Every key a sample (or a command-line override) may set, with the value used when it is not set. One
+// table: a new key is one more row here, read with Get where it is used.
+struct SampleKey
 {
-    std::map<std::string, std::string> values;
-    std::ifstream in(path);
-    ok = static_cast<bool>(in);
-    std::string line;
-    while (std::getline(in, line))
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        auto trim = [](std::string s)
-        {
-            const size_t a = s.find_first_not_of(" \t\r");
-            const size_t b = s.find_last_not_of(" \t\r");
-            return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
-        };
-        values[trim(line.substr(0, eq))] = trim(line.substr(eq + 1));
-    }
-    return values;
+    const char* name;
+    const char* fallback;
+};
+const SampleKey kSampleKeys[] = {
+    {"product", "Torvo Sample"},                // the player settings' product name
+    {"company", "Torvo"},                       // the player settings' company name
+    {"scene", "Assets/Scenes/Main.torvo"},      // the build settings' scene path of level0
+    {"root", "Main Camera"},                    // the name of the scene's root game object
+    {"tag", "MainCamera"},                      // "MainCamera" tags the root, anything else leaves it
+    {"script.class", "CameraMover"},            // the script component's class ...
+    {"script.namespace", "Demo"},               // ... its namespace ...
+    {"script.assembly", "Assembly-CSharp.dll"}, // ... and its assembly
+    {"omit.file", ""},                          // a file of Data not written (broken bundles for tests)
+    {"omit.manager", ""},                       // the class name of a global manager left out
+};
+
+const SampleKey* FindSampleKey(const std::string& name)
+{
+    for (const SampleKey& key : kSampleKeys)
+        if (name == key.name)
+            return &key;
+    return nullptr;
 }
 
-std::string Get(const std::map<std::string, std::string>& values, const char* key, const char* fallback)
+std::string Trim(const std::string& s)
 {
-    auto it = values.find(key);
-    return it != values.end() ? it->second : fallback;
+    const size_t a = s.find_first_not_of(" \t\r");
+    const size_t b = s.find_last_not_of(" \t\r");
+    return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
+
+// Reads "key = value" lines; empty lines and lines starting with '#' are skipped. Answers an error text
+// (empty when the sample was read): the file is not a readable regular file, or a line has no '=' or an
+// unknown key (with its line number).
+std::string ReadSample(const std::string& path, std::map<std::string, std::string>& values)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return Format("cannot read %s: %s", path.c_str(), std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return Format("cannot read %s: not a regular file", path.c_str());
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Format("cannot read %s: %s", path.c_str(), std::strerror(errno));
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number)
+    {
+        const std::string text = Trim(line);
+        if (text.empty() || text[0] == '#')
+            continue;
+        const size_t eq = text.find('=');
+        if (eq == std::string::npos || line.find('\0') != std::string::npos)
+            return Format("%s:%d: expected \"key = value\"", path.c_str(), number);
+        const std::string key = Trim(text.substr(0, eq));
+        if (FindSampleKey(key) == nullptr)
+            return Format("%s:%d: unknown key \"%s\"", path.c_str(), number, key.c_str());
+        values[key] = Trim(text.substr(eq + 1));
+    }
+    if (in.bad())
+        return Format("cannot read %s: %s", path.c_str(), std::strerror(errno));
+    return std::string();
+}
+
+// The sample's value of a key of the table, or the key's fallback.
+std::string Get(const std::map<std::string, std::string>& values, const char* name)
+{
+    auto it = values.find(name);
+    if (it != values.end())
+        return it->second;
+    const SampleKey* key = FindSampleKey(name);
+    return key != nullptr ? key->fallback : "";
+}
+
+// The path and the system's reason of the first write that failed.
+std::string s_WriteFailure;
 
 bool WriteFile(const std::string& path, const dynamic_array<uint8_t>& bytes)
 {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-    return static_cast<bool>(out);
+    FILE* file = std::fopen(path.c_str(), "wb");
+    bool ok = file != nullptr;
+    if (ok && !bytes.empty())
+        ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    int error = ok ? 0 : errno;
+    if (file != nullptr && std::fclose(file) != 0 && ok)
+    {
+        ok = false;
+        error = errno;
+    }
+    if (!ok && s_WriteFailure.empty())
+        s_WriteFailure = Format("%s: %s", path.c_str(), std::strerror(error));
+    return ok;
 }
 
 std::string s_OmittedFile;
@@ -126,6 +190,7 @@ bool WriteBuiltinResources(const std::string& dataFolder)
         if (MonoScript* script = dynamic_instanceID_cast<MonoScript>(object))
         {
             script->Init("", row.name, "TorvoEngine", "TorvoEngine.dll", false);
+            script->RebuildCache(); // finds its class now, before a behaviour below refers to it
             scripts[row.name] = script;
         }
         object->SetName(row.name);
@@ -173,12 +238,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: torvo_databuilder <sample.txt> <bundle folder> [key=value ...]\n");
         return 2;
     }
-    bool ok = false;
-    std::map<std::string, std::string> sample = ReadSample(argv[1], ok);
-    if (!ok)
+    std::map<std::string, std::string> sample;
+    const std::string failure = ReadSample(argv[1], sample);
+    if (!failure.empty())
     {
-        std::fprintf(stderr, "torvo_databuilder: cannot read %s\n", argv[1]);
-        return 1;
+        std::fprintf(stderr, "torvo_databuilder: %s\n", failure.c_str());
+        return 2;
     }
     for (int i = 3; i < argc; ++i)
     {
@@ -189,10 +254,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "torvo_databuilder: expected key=value, got %s\n", argv[i]);
             return 2;
         }
-        sample[pair.substr(0, eq)] = pair.substr(eq + 1);
+        const std::string key = pair.substr(0, eq);
+        if (FindSampleKey(key) == nullptr)
+        {
+            std::fprintf(stderr, "torvo_databuilder: unknown key \"%s\" in argument %d\n", key.c_str(), i);
+            return 2;
+        }
+        sample[key] = pair.substr(eq + 1);
     }
-    s_OmittedFile = Get(sample, "omit.file", "");
-    const std::string omittedManager = Get(sample, "omit.manager", "");
+    s_OmittedFile = Get(sample, "omit.file");
+    const std::string omittedManager = Get(sample, "omit.manager");
     const std::string bundle = argv[2];
     const std::string data = bundle + "/Data";
     ::mkdir(bundle.c_str(), 0755);
@@ -210,21 +281,25 @@ int main(int argc, char** argv)
     InstallDemoScripts();
     StartScriptingRuntime((data + "/Managed").c_str(), (data + "/Managed").c_str(), 0, nullptr);
     InstallScriptFieldSerialization();
+    // The builder writes data and plays nothing: script components are made with their instances (for
+    // their fields), but the checks that belong to a playing world stay quiet. The built-in GUI skin's
+    // script asset names a class this build's runtime does not have; that is what the file records.
+    SetWorldPlayingQuery([] { return false; });
     InitializeEngine();
     InitPersistentManager();
     GetPersistentManager().SetDataFolder(data);
 
-    const std::string scenePath = Get(sample, "scene", "Assets/Scenes/Main.torvo");
-    const std::string scriptClass = Get(sample, "script.class", "CameraMover");
-    const std::string scriptNamespace = Get(sample, "script.namespace", "Demo");
-    const std::string scriptAssembly = Get(sample, "script.assembly", "Assembly-CSharp.dll");
+    const std::string scenePath = Get(sample, "scene");
+    const std::string scriptClass = Get(sample, "script.class");
+    const std::string scriptNamespace = Get(sample, "script.namespace");
+    const std::string scriptAssembly = Get(sample, "script.assembly");
     std::printf("Building %s from %s\n", bundle.c_str(), argv[1]);
 
     // Global managers, each at its slot's path ID.
     const char* const managersFile = "globalgamemanagers";
     PlayerSettings* player = MakeObjectAt<PlayerSettings>(managersFile, kPlayerSettings + 1);
-    player->productName = Get(sample, "product", "Torvo Sample");
-    player->companyName = Get(sample, "company", "Torvo");
+    player->productName = Get(sample, "product");
+    player->companyName = Get(sample, "company");
     MonoManager* mono = MakeObjectAt<MonoManager>(managersFile, kMonoManager + 1);
     mono->SetAssemblyNames({"TorvoEngine.dll", scriptAssembly});
     mono->AfterLoad(0); // opens the assemblies, so script assets find their classes
@@ -258,8 +333,8 @@ int main(int argc, char** argv)
     // The first scene: a root game object with a transform, a camera and the script component.
     const char* const sceneFile = "level0";
     GameObject* root = MakeObjectAt<GameObject>(sceneFile, 1);
-    root->SetName(Get(sample, "root", "Main Camera").c_str());
-    if (Get(sample, "tag", "MainCamera") == "MainCamera")
+    root->SetName(Get(sample, "root").c_str());
+    if (Get(sample, "tag") == "MainCamera")
         root->SetTag(kMainCameraTag);
     Transform* transform = MakeObjectAt<Transform>(sceneFile, 2);
     Camera* camera = MakeObjectAt<Camera>(sceneFile, 3);
@@ -291,6 +366,11 @@ int main(int argc, char** argv)
                   {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}}) &&
         WriteData(data, sceneFile, {{1, root}, {2, transform}, {3, camera}, {4, behaviour}}) &&
         WriteBuiltinResources(data);
-    std::printf(written ? "Done\n" : "Writing failed\n");
-    return written ? 0 : 1;
+    if (!written)
+    {
+        std::printf("Writing failed: %s\n", s_WriteFailure.c_str());
+        return 1;
+    }
+    std::printf("Done\n");
+    return 0;
 }

@@ -8,7 +8,7 @@
 //     }); server.start();
 //     ... request server.httpsUrl("/thing"), trusting server.caFile() ...
 //
-// A route is one handler for a method and a path; later issues add the services' own routes the same way.
+// A route is one handler for a method and a path; each service adds its own routes the same way.
 // A response can be sent chunked, stall before its headers or in the middle of its body, or drop the
 // connection in the middle of its body. The HTTPS side uses a certificate authority made at start.
 #include <cstddef>

@@ -1,5 +1,8 @@
 #include "engine/core/utilities/PathNameUtility.h"
 
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -160,8 +163,8 @@ bool CreateOneDirectory(const std::string& path)
     const int error = errno;
     if (error == EEXIST && IsDirectory(path)) // created meanwhile by someone else
         return true;
-    std::printf("CreateDirectory '%s' failed: %s\n", path.c_str(), std::strerror(error));
-    std::fflush(stdout);
+    ReportLogEntry(Format("CreateDirectory '%s' failed: %s", path.c_str(), std::strerror(error)).c_str(), 0, "",
+                   __LINE__, kLogModeError, 0, 0);
     return false;
 }
 } // namespace

@@ -10,11 +10,14 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 ArchiveStorageConverter::ArchiveStorageConverter(IArchiveStorageConverterListener* listener, bool threaded)
     : m_Listener(listener), m_Ring(nullptr), m_Received(0), m_Consumed(0), m_RingFile(nullptr),
       m_Reader(nullptr), m_BytesNeeded(0), m_Processed(0), m_End(0), m_HeaderRead(false),
       m_DirectoryReported(false), m_CopyOutput(nullptr), m_Writer(nullptr), m_ChunkSize(0),
-      m_Threaded(threaded), m_WorkerFailed(false), m_Quit(false), m_WakeCount(0)
+      m_Threaded(threaded), m_WorkerFailed(false), m_Priority(2), m_Quit(false), m_WakeCount(0)
 {
     m_Ring = LabeledNew<RingBufferMemoryFileData>(kMemFile, kMemFile);
     m_Ring->SetUnbounded(true);
@@ -71,10 +74,23 @@ int ArchiveStorageConverter::Feed(const void* bytes, uint64_t count)
     return 0;
 }
 
+void ArchiveStorageConverter::ApplyWorkerPriority(int32_t& applied)
+{
+    const int32_t priority = m_Priority.load();
+    if (priority == applied)
+        return;
+    applied = priority;
+    const int niceness = priority <= 0 ? 10 : priority == 1 ? 5 : 0;
+    // Per-thread niceness on Linux; a refused change (raising without privileges) keeps the old one.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), niceness);
+}
+
 void ArchiveStorageConverter::WorkerMain()
 {
+    int32_t applied = 2; // a new thread runs at the process's niceness
     for (;;)
     {
+        ApplyWorkerPriority(applied);
         uint64_t seen;
         {
             std::lock_guard<std::mutex> lock(m_WakeMutex);

@@ -48,6 +48,12 @@ public:
     uint64_t GetExpectedOutputSize() const;
     float GetProgress() const;
     bool IsRecompressing() const { return m_Writer != nullptr; }
+    // The thread priority of the conversion (0 low, 1 below normal, 2 normal, 4 high; 2 at
+    // construction). The worker is a plain thread: it maps the value to its own scheduling niceness
+    // before each step (low 10, below normal 5, normal and high 0). An unprivileged process cannot
+    // lower the niceness again, so a conversion made low stays low.
+    void SetPriority(int32_t priority) { m_Priority.store(priority); }
+    int32_t GetPriority() const { return m_Priority.load(); }
 
 private:
     int TryReadHeader();
@@ -55,6 +61,7 @@ private:
     bool ReportDirectory();
     bool NeedsRecompression(uint32_t type) const;
     void WorkerMain();
+    void ApplyWorkerPriority(int32_t& applied);
     void StopWorker();
 
     IArchiveStorageConverterListener* m_Listener;
@@ -75,6 +82,7 @@ private:
     std::thread m_Worker;
     const bool m_Threaded;
     std::atomic<bool> m_WorkerFailed;
+    std::atomic<int32_t> m_Priority;
     // The worker sleeps on this between steps that found nothing to do; Feed, Finish and the destructor
     // wake it.
     std::mutex m_WakeMutex;

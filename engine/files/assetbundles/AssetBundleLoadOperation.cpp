@@ -437,13 +437,17 @@ float AssetBundleLoadFromStreamAsyncOperation::GetProgress()
 {
     if (GetAssetBundleInstanceID() != 0)
         return 1.0f;
-    return 0.9f * m_ConversionProgress.load() + 0.1f * (IsDone() ? 1.0f : 0.0f);
+    // Conversion is the first 90%, the base operation's progress (the load) the rest.
+    return 0.9f * m_ConversionProgress.load() + 0.1f * AssetBundleLoadFromAsyncOperation::GetProgress();
 }
 
 void AssetBundleLoadFromStreamAsyncOperation::SetPriority(int32_t priority)
 {
-    // The converter's worker is a plain thread without a priority; the value is kept for the owner.
+    // Kept for a converter made later, and passed to a running one (which maps it to its worker
+    // thread's niceness).
     m_Priority = priority;
+    if (m_Converter != nullptr)
+        m_Converter->SetPriority(priority);
 }
 
 uint64_t AssetBundleLoadFromStreamAsyncOperation::GetArchiveSize() const
@@ -456,7 +460,10 @@ bool AssetBundleLoadFromStreamAsyncOperation::FeedData(const void* bytes, size_t
     if (GetResultCode() != 0 || m_ArchiveReader != nullptr)
         return false;
     if (m_Converter == nullptr)
+    {
         m_Converter = LabeledNew<ArchiveStorageConverter>(kMemFile, this, m_ThreadedConversion);
+        m_Converter->SetPriority(m_Priority);
+    }
     if (m_Converter->Feed(bytes, size) < 0)
     {
         SetResult(kAssetBundleLoadDecompressFailed);

@@ -125,6 +125,8 @@ public:
     // The data folder chosen for the download (a cache entry after a cached finish, or "mem:/...").
     const std::string& GetDataFolder() const { return m_DataFolder; }
     bool IsDataFolderInCache() const { return m_DataFolderInCache; }
+    // The converter while the download is converted, else null.
+    const ArchiveStorageConverter* GetConverter() const { return m_Converter; }
 
     bool OnArchiveHeaderRead(ArchiveStorageConverter& converter, ArchiveStorageReader& reader) override;
     bool OnArchiveDirectoryRead(ArchiveStorageConverter& converter, ArchiveStorageReader& reader) override;

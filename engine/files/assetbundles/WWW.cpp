@@ -10,6 +10,7 @@
 #include "engine/files/assetbundles/AssetBundleLoadOperation.h"
 #include "engine/files/internal/LabeledNew.h"
 #include "engine/objects/PPtr.h"
+#include "engine/scripting/YieldedOperation.h"
 
 namespace
 {
@@ -30,6 +31,18 @@ int JudgeSignature(const std::string& head)
         possible = true;
     }
     return possible ? -1 : 0;
+}
+
+// What a coroutine that yields a download asks of it; installed when the first download is made.
+void InstallDownloadYield()
+{
+    static const YieldedDownloadFunctions s_functions = {
+        [](void* download) { return static_cast<WWW*>(download)->IsDone(); },
+        [](void* download) { static_cast<WWW*>(download)->AddRef(); },
+        [](void* download) { static_cast<WWW*>(download)->Release(); },
+    };
+    static const bool s_installed = (SetYieldedDownloadFunctions(&s_functions), true);
+    (void)s_installed;
 }
 } // namespace
 
@@ -89,6 +102,7 @@ WWW::WWW(bool cached, const Hash128& cacheHash, uint32_t expectedCRC)
     : m_BundleHandler(nullptr), m_SignatureExamined(false), m_BytesHandedToBundle(0), m_Cached(cached),
       m_CacheHash(cacheHash), m_ExpectedCRC(expectedCRC), m_ThreadPriority(2), m_RefCount(1)
 {
+    InstallDownloadYield();
 }
 
 WWW::~WWW()

@@ -604,7 +604,7 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
     if (newParent != nullptr)
         newParent->Tree();
 
-    // 5.
+    // The subtree hears that its parent is about to change.
     {
         MessageData data;
         SendToSubtree(kOnBeforeTransformParentChanged, data);
@@ -645,7 +645,7 @@ bool Transform::SetParent(Transform* newParent, SetParentOption option)
         newParent->m_Children.push_back(this);
     }
 
-    // 10.
+    // The new father.
     m_Father = newParent;
 
     // 11. Move the run.

@@ -1,11 +1,14 @@
 // Coroutines started from the engine side on a test behaviour, stepped by a frame-driven delayed-call
 // queue: every wait kind, nested and awaited coroutines, stopping, exceptions, and record lifetime.
 #include <algorithm>
+#include <functional>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "engine/scripting/Coroutine.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingConversions.h"
+#include "engine/scripting/YieldedOperation.h"
 #include "engine/scripting/tests/ScriptingTestClasses.h"
 #include "engine/scripting/tests/ScriptingTestSupport.h"
 
@@ -333,3 +336,247 @@ TEST_F(CoroutineTest, StoppingTheAwaitedOneEndsItsWaiterAndStoppingTheWaiterLeav
     EXPECT_FALSE(Has("WaitOn end"));
     Coroutine::ReleaseFromScript(record);
 }
+
+namespace
+{
+// An asynchronous operation and a download as a yielding coroutine sees them, with reference counts
+// and, for the operation, its one completion callback.
+struct FakeOperation
+{
+    bool done = false;
+    int refs = 1;
+    YieldedOperationFunctions::Continuation callback = nullptr;
+    YieldedOperationFunctions::Cleanup cleanup = nullptr;
+    void* userData = nullptr;
+};
+struct FakeDownload
+{
+    bool done = false;
+    int refs = 1;
+};
+
+FakeOperation* Op(void* p)
+{
+    return static_cast<FakeOperation*>(p);
+}
+
+const YieldedOperationFunctions kOperationFunctions = {
+    [](void* op) { return Op(op)->done; },
+    [](void* op) { return Op(op)->callback != nullptr; },
+    [](void* op, YieldedOperationFunctions::Continuation function, Object*, void* userData,
+       YieldedOperationFunctions::Cleanup cleanup)
+    {
+        Op(op)->callback = function;
+        Op(op)->userData = userData;
+        Op(op)->cleanup = cleanup;
+    },
+    [](void* op)
+    {
+        YieldedOperationFunctions::Cleanup cleanup = Op(op)->cleanup;
+        Op(op)->callback = nullptr;
+        Op(op)->cleanup = nullptr;
+        if (cleanup != nullptr)
+            cleanup(Op(op)->userData);
+    },
+    [](void* op) { ++Op(op)->refs; },
+    [](void* op) { --Op(op)->refs; },
+};
+
+const YieldedDownloadFunctions kDownloadFunctions = {
+    [](void* d) { return static_cast<FakeDownload*>(d)->done; },
+    [](void* d) { ++static_cast<FakeDownload*>(d)->refs; },
+    [](void* d) { --static_cast<FakeDownload*>(d)->refs; },
+};
+
+class CoroutineWaitTest : public CoroutineTest
+{
+protected:
+    void SetUp() override
+    {
+        CoroutineTest::SetUp();
+        SetYieldedOperationFunctions(&kOperationFunctions);
+        SetYieldedDownloadFunctions(&kDownloadFunctions);
+        sctest::Mover::s_frameObjectHandle = 0;
+    }
+    void TearDown() override
+    {
+        CoroutineTest::TearDown();
+        SetYieldedOperationFunctions(nullptr);
+        SetYieldedDownloadFunctions(nullptr);
+        rt::GCHandleFree(sctest::Mover::s_frameObjectHandle);
+        sctest::Mover::s_frameObjectHandle = 0;
+    }
+
+    template <typename Script>
+    static ScriptingObjectPtr ScriptHandle(const char* name, void* native)
+    {
+        rt::Class* klass = rt::ClassFromNameInImage(sctest::ScriptingTestImage(), "TorvoEngine", name);
+        Script* object = reinterpret_cast<Script*>(rt::ObjectNew(klass));
+        object->m_Ptr = native;
+        return O(object);
+    }
+
+    // How often the coroutine of that method reached its end.
+    static long Ended(const std::string& method)
+    {
+        const std::string prefix = method + " end";
+        return std::count_if(Calls().begin(), Calls().end(),
+                             [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    }
+
+    // Runs a step of the test on a thread of its own, so that no pointer into the coroutine's frame
+    // stays behind on this thread's stack, where the collector's conservative scan would see it.
+    static void OnAttachedThread(const std::function<void()>& fn)
+    {
+        std::thread thread(
+            [&]
+            {
+                rt::Thread* self = rt::ThreadAttach(rt::DomainGet());
+                fn();
+                rt::ThreadDetach(self);
+            });
+        thread.join();
+    }
+
+    // Whether the object the coroutine's frame kept is still alive after full collections (a few
+    // rounds: a conservative scan may hold an odd object for one round).
+    static bool FrameObjectSurvivesCollection()
+    {
+        bool alive = true;
+        for (int i = 0; i < 10 && alive; ++i)
+        {
+            rt::CollectGarbage();
+            OnAttachedThread([&] { alive = rt::GCHandleGetTarget(sctest::Mover::s_frameObjectHandle) != nullptr; });
+        }
+        return alive;
+    }
+};
+
+// The one case table for "a coroutine waits on X, then is stopped by Y": afterwards no record is alive,
+// nothing is pending, every reference on the awaited thing is given back, and the frame is garbage.
+enum class StopBy
+{
+    All,
+    Name,
+    Handle
+};
+
+TEST_F(CoroutineWaitTest, StoppingAWaitOnAnOperationThatNeverCompletesFreesTheRecordAndItsFrame)
+{
+    for (StopBy stop : {StopBy::All, StopBy::Name, StopBy::Handle})
+    {
+        SCOPED_TRACE(static_cast<int>(stop));
+        FakeOperation operation;
+        OnAttachedThread(
+            [&]
+            {
+                Coroutine* record = StartCoroutineByName(
+                    *m_Host, "WaitOperation",
+                    ScriptHandle<sctest::ScriptAsyncOperation>("AsyncOperation", &operation));
+                ASSERT_NE(record, nullptr);
+                EXPECT_NE(operation.callback, nullptr);
+                EXPECT_EQ(operation.refs, 2);
+                EXPECT_EQ(GetLiveCoroutineCount(), m_LiveAtStart + 1);
+                EXPECT_NE(rt::GCHandleGetTarget(sctest::Mover::s_frameObjectHandle), nullptr);
+                if (stop == StopBy::All)
+                    StopAllCoroutines(*m_Host);
+                else if (stop == StopBy::Name)
+                    StopCoroutineByName(*m_Host, "WaitOperation");
+                else
+                    StopCoroutineByHandle(*m_Host, record);
+            });
+        EXPECT_EQ(GetLiveCoroutineCount(), m_LiveAtStart);
+        EXPECT_EQ(operation.callback, nullptr); // completing it later resumes nothing
+        EXPECT_EQ(operation.refs, 1);
+        EXPECT_FALSE(FrameObjectSurvivesCollection());
+        m_Calls.Frame();
+        EXPECT_EQ(Ended("WaitOperation"), 0);
+        rt::GCHandleFree(sctest::Mover::s_frameObjectHandle);
+        sctest::Mover::s_frameObjectHandle = 0;
+    }
+}
+
+TEST_F(CoroutineWaitTest, AnOperationThatCompletesResumesOnceAndGivesItsReferencesBack)
+{
+    FakeOperation operation;
+    ASSERT_NE(StartCoroutineByName(*m_Host, "WaitOperation",
+                                   ScriptHandle<sctest::ScriptAsyncOperation>("AsyncOperation", &operation)),
+              nullptr);
+    m_Calls.Frame();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"WaitOperation begin", "frame 1", "late 1", "render 1"}));
+    // Completion on the main thread: the callback, then its clean-up.
+    operation.done = true;
+    YieldedOperationFunctions::Continuation callback = operation.callback;
+    YieldedOperationFunctions::Cleanup cleanup = operation.cleanup;
+    operation.callback = nullptr;
+    operation.cleanup = nullptr;
+    callback(static_cast<Object*>(m_Host->GetHostObject()), operation.userData);
+    cleanup(operation.userData);
+    EXPECT_EQ(Ended("WaitOperation"), 1);
+    EXPECT_EQ(GetLiveCoroutineCount(), m_LiveAtStart);
+    EXPECT_EQ(operation.refs, 1);
+}
+
+TEST_F(CoroutineWaitTest, ADownloadResumesTheCoroutineInThePassAfterItIsDone)
+{
+    FakeDownload download;
+    ASSERT_NE(StartCoroutineByName(*m_Host, "WaitDownload", ScriptHandle<sctest::ScriptWWW>("WWW", &download)),
+              nullptr);
+    EXPECT_EQ(download.refs, 2);
+    for (int i = 0; i < 3; ++i)
+        m_Calls.Frame();
+    EXPECT_EQ(Ended("WaitDownload"), 0);
+    EXPECT_EQ(m_Calls.Pending(), 1u); // one check per pass, not one more per frame
+    download.done = true;
+    Calls().clear();
+    m_Calls.Frame();
+    ASSERT_GE(Calls().size(), 2u);
+    EXPECT_EQ(Calls()[0], "frame 4");
+    EXPECT_EQ(Calls()[1].rfind("WaitDownload end", 0), 0u);
+    EXPECT_EQ(m_Calls.Pending(), 0u);
+    EXPECT_EQ(GetLiveCoroutineCount(), m_LiveAtStart);
+    EXPECT_EQ(download.refs, 1);
+}
+
+TEST_F(CoroutineWaitTest, StoppingAWaitOnADownloadFreesTheRecordAndItsFrame)
+{
+    for (StopBy stop : {StopBy::All, StopBy::Name, StopBy::Handle})
+    {
+        SCOPED_TRACE(static_cast<int>(stop));
+        FakeDownload download;
+        OnAttachedThread(
+            [&]
+            {
+                Coroutine* record = StartCoroutineByName(*m_Host, "WaitDownload",
+                                                         ScriptHandle<sctest::ScriptWWW>("WWW", &download));
+                ASSERT_NE(record, nullptr);
+                m_Calls.Frame();
+                EXPECT_EQ(GetLiveCoroutineCount(), m_LiveAtStart + 1);
+                EXPECT_NE(rt::GCHandleGetTarget(sctest::Mover::s_frameObjectHandle), nullptr);
+                if (stop == StopBy::All)
+                    StopAllCoroutines(*m_Host);
+                else if (stop == StopBy::Name)
+                    StopCoroutineByName(*m_Host, "WaitDownload");
+                else
+                    StopCoroutineByHandle(*m_Host, record);
+            });
+        EXPECT_EQ(m_Calls.Pending(), 0u);
+        EXPECT_EQ(GetLiveCoroutineCount(), m_LiveAtStart);
+        EXPECT_EQ(download.refs, 1);
+        EXPECT_FALSE(FrameObjectSurvivesCollection());
+        download.done = true;
+        m_Calls.Frame();
+        EXPECT_EQ(Ended("WaitDownload"), 0);
+        rt::GCHandleFree(sctest::Mover::s_frameObjectHandle);
+        sctest::Mover::s_frameObjectHandle = 0;
+    }
+}
+
+TEST_F(CoroutineWaitTest, AScriptDownloadWithoutANativeRequestNeverResumes)
+{
+    ASSERT_EQ(StartCoroutineByName(*m_Host, "WaitDownload", ScriptHandle<sctest::ScriptWWW>("WWW", nullptr)),
+              nullptr);
+    EXPECT_EQ(m_Calls.Pending(), 0u);
+    EXPECT_EQ(GetLiveCoroutineCount(), m_LiveAtStart);
+}
+} // namespace

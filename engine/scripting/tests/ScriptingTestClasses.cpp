@@ -135,6 +135,24 @@ rt::Iterator Mover::WaitOn(ScriptCoroutine* other)
     Calls().push_back("WaitOn end");
 }
 
+rt::Iterator Mover::WaitOperation(ScriptAsyncOperation* operation)
+{
+    LookBase* kept = rt::New<LookBase>();
+    s_frameObjectHandle = rt::GCHandleNewWeak(kept);
+    Calls().push_back("WaitOperation begin");
+    co_yield operation;
+    Calls().push_back("WaitOperation end " + std::to_string(kept->value));
+}
+
+rt::Iterator Mover::WaitDownload(ScriptWWW* download)
+{
+    LookBase* kept = rt::New<LookBase>();
+    s_frameObjectHandle = rt::GCHandleNewWeak(kept);
+    Calls().push_back("WaitDownload begin");
+    co_yield download;
+    Calls().push_back("WaitDownload end " + std::to_string(kept->value));
+}
+
 rt::Iterator Mover::Forever()
 {
     for (;;)
@@ -241,6 +259,9 @@ void RegisterAll()
     ClassBuilder<WaitForEndOfFrame>(img, "TorvoEngine", "WaitForEndOfFrame");
     ClassBuilder<ScriptCoroutine>(img, "TorvoEngine", "Coroutine")
         .field("m_Ptr", &ScriptCoroutine::m_Ptr, FieldAttr::Private);
+    ClassBuilder<ScriptAsyncOperation>(img, "TorvoEngine", "AsyncOperation")
+        .field("m_Ptr", &ScriptAsyncOperation::m_Ptr, FieldAttr::Private);
+    ClassBuilder<ScriptWWW>(img, "TorvoEngine", "WWW").field("m_Ptr", &ScriptWWW::m_Ptr, FieldAttr::Private);
 
     ClassBuilder<StackTraceUtility>(img, "TorvoEngine", "StackTraceUtility")
         .method<&StackTraceUtility::ExtractStackTrace>("ExtractStackTrace")
@@ -264,6 +285,8 @@ void RegisterAll()
         .method<&Mover::YieldNumber>("YieldNumber")
         .method<&Mover::WaitOn>("WaitOn")
         .method<&Mover::Forever>("Forever")
+        .method<&Mover::WaitOperation>("WaitOperation")
+        .method<&Mover::WaitDownload>("WaitDownload")
         .method<&Mover::Plain>("Plain")
         .method<&Mover::TakeFloat>("TakeFloat")
         .method<&Mover::TakeDouble>("TakeDouble")

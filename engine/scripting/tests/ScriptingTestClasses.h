@@ -62,6 +62,16 @@ struct ScriptCoroutine : rt::Object
     void* m_Ptr;
 };
 
+// TorvoEngine.AsyncOperation and TorvoEngine.WWW: the native operation's or download's address first.
+struct ScriptAsyncOperation : rt::Object
+{
+    void* m_Ptr;
+};
+struct ScriptWWW : rt::Object
+{
+    void* m_Ptr;
+};
+
 // A behaviour's script instance with coroutines.
 struct Mover : rt::Object
 {
@@ -79,6 +89,11 @@ struct Mover : rt::Object
     rt::Iterator YieldNumber();
     rt::Iterator WaitOn(ScriptCoroutine* other);
     rt::Iterator Forever();
+    // Keep a fresh object in the frame (reachable through s_frameObjectHandle, a weak handle), then
+    // wait on what they are given.
+    rt::Iterator WaitOperation(ScriptAsyncOperation* operation);
+    rt::Iterator WaitDownload(ScriptWWW* download);
+    static inline uint32_t s_frameObjectHandle = 0;
     void Plain(int32_t v);
     void TakeFloat(float v);
     void TakeDouble(double v);

@@ -707,6 +707,20 @@ TEST(SerializedFileFormat, CorruptHeadersAndMetadataFailWithoutReadingOutside)
     }
 }
 
+TEST(SerializedFileFormat, Version17ClassIDsKeepTheirFullWidthUpTo65535)
+{
+    Corruptible corruptible;
+    for (int32_t classID : {1, 32767, 32768, 40000, 65535})
+    {
+        SCOPED_TRACE(classID);
+        const Opened opened = Open(corruptible.Write(classID));
+        ASSERT_EQ(0, opened.result);
+        const SerializedObjectInfo* object = opened.file->FindObject(1);
+        ASSERT_NE(nullptr, object);
+        EXPECT_EQ(classID, object->classID);
+    }
+}
+
 TEST(SerializedFileFormat, ObjectTableValuesFromTheFileAreChecked)
 {
     Corruptible corruptible;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -152,4 +153,16 @@ TEST(CreateDirectoryRecursive, AFileInTheWayFailsAndIsLeftAlone)
     std::string content;
     std::getline(in, content);
     EXPECT_EQ(content, "keep me");
+}
+
+TEST(CreateDirectoryRecursive, AFailedCreationIsReportedWithTheSystemReason)
+{
+    ScratchDirectory scratch;
+    const std::string tooLong = scratch.Path() + "/" + std::string(300, 'x');
+    bool created = true;
+    const std::string console = CaptureConsole([&] { created = CreateDirectoryRecursive(tooLong + "/sub"); });
+    EXPECT_FALSE(created);
+    EXPECT_NE(console.find("CreateDirectory '" + tooLong + "' failed: " + std::strerror(ENAMETOOLONG)),
+              std::string::npos)
+        << console;
 }

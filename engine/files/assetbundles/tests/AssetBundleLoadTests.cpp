@@ -3,6 +3,8 @@
 // a second load of the same files, a full cache, failing checks, and unloading.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/utilities/Format.h"
 #include "engine/files/DownloadCache.h"
 #include "engine/files/FileAccessor.h"
@@ -10,6 +12,7 @@
 #include "engine/files/FileSystem.h"
 #include "engine/files/MemoryFileSystem.h"
 #include "engine/files/archive/ArchiveStorageReader.h"
+#include "engine/files/archive/ArchiveStorageWriter.h"
 #include "engine/files/archive/tests/ArchiveTestSupport.h"
 #include "engine/files/assetbundles/AssetBundle.h"
 #include "engine/files/assetbundles/AssetBundleCompatibility.h"
@@ -21,6 +24,7 @@
 #include "engine/files/internal/LabeledNew.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/PersistentManager.h"
+#include "engine/scripting/YieldedOperation.h"
 
 using namespace bundletest;
 
@@ -119,8 +123,163 @@ TEST(AssetBundleNaming, MountPrefixesAndResultTexts)
                  GetAssetBundleLoadResultFormat(7));
     EXPECT_STREQ("The AssetBundle '%s' can't be loaded because of internal error.",
                  GetAssetBundleLoadResultFormat(10));
+    EXPECT_STREQ("Failed to initialize cache for the AssetBundle '%s'.", GetAssetBundleLoadResultFormat(3));
+    EXPECT_STREQ("The AssetBundle '%s' can't be loaded because it doesn't have serialized data.",
+                 GetAssetBundleLoadResultFormat(5));
+    EXPECT_STREQ("Failed to read data for the AssetBundle '%s'.", GetAssetBundleLoadResultFormat(8));
     for (int32_t code = 1; code <= 9; ++code)
         EXPECT_NE(nullptr, std::strstr(GetAssetBundleLoadResultFormat(code), "'%s'")) << code;
+
+    // A code set without a message takes the table text filled with the bundle path; the first code
+    // and message set stay.
+    struct Filled
+    {
+        int32_t code;
+        const char* message;
+    };
+    const std::vector<Filled> filled = {
+        {3, "Failed to initialize cache for the AssetBundle 'b.bundle'."},
+        {5, "The AssetBundle 'b.bundle' can't be loaded because it doesn't have serialized data."},
+        {8, "Failed to read data for the AssetBundle 'b.bundle'."}};
+    for (const Filled& f : filled)
+    {
+        AssetBundleLoadFromAsyncOperation* op = AssetBundleLoadFromAsyncOperation::Create("b.bundle");
+        op->SetResult(f.code);
+        op->SetResult(9);
+        EXPECT_EQ(f.code, op->GetResultCode());
+        EXPECT_EQ(f.message, op->GetErrorMessage());
+        EXPECT_TRUE(op->IsDone());
+        op->Release();
+        op->Release();
+    }
+}
+
+TEST_F(BundleLoadTest, AnArchiveWithoutSerializedFilesGivesCode5InTheMainThreadStep)
+{
+    const std::string path = m_Folder + "/plain.torvo3d";
+    WriteArchiveFile(path, {{"CAB-none.resS", Bytes(1000, 9)}}, 2);
+    filestest::LogCapture log;
+    AssetBundleLoadFromAsyncOperation* op = AssetBundleLoadFromAsyncOperation::Create("plain.bundle");
+    ASSERT_EQ(0, op->OpenArchive(path));
+    EXPECT_EQ(0, op->CompleteNow());
+    EXPECT_EQ(kAssetBundleLoadNoSerializedData, op->GetResultCode());
+    const std::string text = "The AssetBundle 'plain.bundle' can't be loaded because it doesn't have serialized data.";
+    EXPECT_EQ(text, op->GetErrorMessage());
+    EXPECT_TRUE(log.Contains(text));
+    op->Release();
+}
+
+TEST_F(BundleLoadTest, CacheWriteFailuresGiveCode3WithTheirMessages)
+{
+    const std::string path = WriteBundle(DefaultBundle());
+    const Bytes archive = archivetest::ReadFile(path);
+    const std::string entry = Cache().GetEntryName(kUrl, TestHash().bytes);
+    const std::string root = Cache().GetPath(std::string(), false);
+    const std::string destination = EntryPath();
+
+    // Each case puts a file where the cache needs a folder before the download starts; the conversion
+    // goes into a temporary folder beside the cache, so only writing into the cache fails.
+    struct Case
+    {
+        const char* name;
+        std::string blocked;
+        std::function<std::string(const std::string& dataFolder)> message;
+    };
+    const std::vector<Case> cases = {
+        {"the cache's folder is a file", root,
+         [](const std::string& folder)
+         {
+             return Format("Couldn't create cache folder '%s' when caching AssetBundle '%s'.", folder.c_str(),
+                           kUrl);
+         }},
+        {"existing destination gives code 3", destination,
+         [&](const std::string& folder)
+         {
+             return Format("Couldn't move cache data '%s' into place '%s' when caching AssetBundle '%s'.",
+                           folder.c_str(), destination.c_str(), kUrl);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        filestest::RemoveTree(root);
+        RemovePath(root.c_str());
+        ASSERT_TRUE(MakeDirectoryTree(GetCacheRoot().c_str()));
+        if (c.blocked != root)
+        {
+            ASSERT_TRUE(MakeDirectoryTree(root.c_str()));
+        }
+        ASSERT_TRUE(archivetest::WriteFile(c.blocked, Bytes(4, 1)));
+        filestest::LogCapture log;
+        AssetBundleLoadFromStreamAsyncOperation* op = AssetBundleLoadFromStreamAsyncOperation::Create(kUrl);
+        op->SetCacheFolder(entry);
+        op->SetExpectedCRC(m_Crc);
+        ASSERT_TRUE(op->FeedData(archive.data(), archive.size()));
+        EXPECT_FALSE(op->FinishData());
+        const std::string folder = op->GetDataFolder();
+        EXPECT_NE(0u, folder.rfind("mem:/", 0)) << "the download must convert into a cache folder";
+        EXPECT_EQ(kAssetBundleLoadCacheFailed, op->GetResultCode());
+        EXPECT_EQ(c.message(folder), op->GetErrorMessage());
+        EXPECT_TRUE(op->IsDone());
+        EXPECT_EQ(0, op->CompleteNow()); // reports the failure once
+        EXPECT_TRUE(log.Contains(c.message(folder)));
+        op->Release();
+        // The failed download leaves no temporary folder behind.
+        EXPECT_FALSE(DirectoryExists(folder.c_str()));
+        RemovePath(c.blocked.c_str());
+    }
+    filestest::RemoveTree(root);
+}
+
+TEST_F(BundleLoadTest, PriorityReachesTheConverterAndProgressFollowsTheLoad)
+{
+    const std::string path = WriteBundle(DefaultBundle());
+    const Bytes archive = archivetest::ReadFile(path);
+    AssetBundleLoadFromStreamAsyncOperation* op = AssetBundleLoadFromStreamAsyncOperation::Create(kUrl);
+    op->SetThreadedConversion(true);
+    op->SetPriority(0);
+    EXPECT_EQ(0.0f, op->GetProgress());
+    ASSERT_TRUE(op->FeedData(archive.data(), archive.size() / 2));
+    ASSERT_NE(nullptr, op->GetConverter());
+    EXPECT_EQ(0, op->GetConverter()->GetPriority()); // given when the converter is made
+    op->SetPriority(4);
+    EXPECT_EQ(4, op->GetConverter()->GetPriority()); // and while it converts
+    ASSERT_TRUE(op->FeedData(archive.data() + archive.size() / 2, archive.size() - archive.size() / 2));
+    ASSERT_TRUE(op->FinishData());
+    EXPECT_EQ(nullptr, op->GetConverter());
+    // Converted, not yet loaded: the conversion's 90% and none of the load's.
+    EXPECT_FLOAT_EQ(0.9f, op->GetProgress());
+    const int32_t id = op->CompleteNow(); // releases the reference made for it
+    ASSERT_NE(0, id) << op->GetErrorMessage();
+    EXPECT_EQ(1.0f, op->GetProgress());
+    UnloadAssetBundle(static_cast<AssetBundle*>(Object::IDToPointer(id)), true);
+    op->Release();
+}
+
+TEST_F(BundleLoadTest, AFailedLoadEndsTheProgress)
+{
+    AssetBundleLoadFromStreamAsyncOperation* op = AssetBundleLoadFromStreamAsyncOperation::Create(kUrl);
+    op->SetResult(kAssetBundleLoadDecompressFailed);
+    // Nothing converted; the base operation is done.
+    EXPECT_FLOAT_EQ(0.1f, op->GetProgress());
+    op->Release();
+    op->Release();
+}
+
+TEST_F(BundleLoadTest, ADownloadInstallsWhatAYieldingCoroutineAsksOfIt)
+{
+    const std::string path = WriteBundle(DefaultBundle());
+    LocalWWW* www = new LocalWWW(kUrl, path, false, TestHash(), 0);
+    const YieldedDownloadFunctions* functions = GetYieldedDownloadFunctions();
+    ASSERT_NE(nullptr, functions);
+    EXPECT_FALSE(functions->isDone(www));
+    functions->addRef(www); // a waiting coroutine's reference keeps it past the owner's release
+    while (!www->Pump(100000, 1))
+    {
+    }
+    EXPECT_TRUE(functions->isDone(www));
+    www->Release();
+    functions->release(www);
 }
 
 TEST_F(BundleLoadTest, WebLzmaBundleFedByteByByteIsCachedRegisteredLoadedAndUnloaded)

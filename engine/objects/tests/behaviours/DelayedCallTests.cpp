@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/utilities/Logging.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/PlayerInterface.h"
 #include "engine/objects/tests/behaviours/BehavioursTestSupport.h"
@@ -283,5 +284,26 @@ TEST_F(DelayedCallTest, RecordWithoutSelectedPassStaysUntilCleared)
     m_Clock.m_Frame = 3;
     EXPECT_EQ(Pass(1 | 2 | 4 | 16 | 32), Log{});
     EXPECT_EQ(m_Manager->GetCallCount(), 1u);
+}
+} // namespace
+
+namespace
+{
+// Without a manager in its slot (before load, during tear-down) a call cannot run: its clean-up runs at
+// once so that what the user data holds is released, and the drop is reported once.
+TEST(DelayedCallWithoutManagerTest, RunsTheCleanupAtOnceAndReportsTheFirstDropOnly)
+{
+    ASSERT_EQ(GetDelayedCallManagerPtr(), nullptr);
+    g_Log.clear();
+    ClearReportedOnceMessages();
+    LogCapture capture;
+    Tag first{"first"};
+    Tag second{"second"};
+    DelayedCallManager::CallDelayed(&RecordCall, 0, &first, &RecordCleanup, 10, 0.0f, 0.0f);
+    DelayedCallManager::CallDelayed(&RecordCall, 0, &second, &RecordCleanup, 3, 1.0f, 1.0f);
+    DelayedCallManager::CallDelayed(&RecordCall, 0, nullptr, nullptr, 2, 0.0f, 0.0f); // no clean-up
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"cleanup first", "cleanup second"}));
+    EXPECT_EQ(capture.Count("there is no DelayedCallManager"), 1u);
+    g_Log.clear();
 }
 } // namespace

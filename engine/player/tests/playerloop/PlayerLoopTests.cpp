@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -294,6 +295,40 @@ TEST_F(PlayerLoopTest, AStepThatThrowsStillClearsTheRecursionGuard)
     g_Log.clear();
     Frame(1.0 / 60.0);
     EXPECT_EQ(CountOf(47), 1u);
+}
+
+namespace
+{
+std::vector<std::string> g_Phases;
+template <int N> void LogPhaseHook()
+{
+    g_Phases.push_back(std::to_string(N) + " " + GetPlayerLoopPhaseName(GetCurrentPlayerLoopPhase()));
+}
+} // namespace
+
+TEST_F(PlayerLoopTest, HooksRunInTheirNamedPhases)
+{
+    g_Phases.clear();
+    ClearPlayerLoopHooksForTests();
+    SetPlayerLoopHook(1, &LogPhaseHook<1>);
+    SetPlayerLoopHook(6, &LogPhaseHook<6>);
+    SetPlayerLoopHook(8, &LogPhaseHook<8>);
+    SetPlayerLoopHook(9, &LogPhaseHook<9>);
+    SetPlayerLoopHook(22, &LogPhaseHook<22>);
+    SetPlayerLoopHook(32, &LogPhaseHook<32>);
+    SetPlayerLoopHook(36, &LogPhaseHook<36>);
+    SetPlayerLoopHook(41, &LogPhaseHook<41>);
+    SetPlayerLoopHook(46, &LogPhaseHook<46>);
+    SetPlayerLoopHook(47, &LogPhaseHook<47>);
+    EXPECT_EQ(GetCurrentPlayerLoopPhase(), PlayerLoopPhase::None);
+    Frame(0.02);
+    Frame(0.02);
+    for (const char* expected : {"1 FrameStart", "6 RequestsAndLoads", "8 InputAndStartupCalls", "9 FixedSteps",
+                                 "22 ScriptUpdates", "32 LateUpdates", "36 EngineUpdates", "41 Rendering",
+                                 "46 Rendering", "47 EndOfFrame"})
+        EXPECT_NE(std::find(g_Phases.begin(), g_Phases.end(), expected), g_Phases.end()) << expected;
+    EXPECT_EQ(GetCurrentPlayerLoopPhase(), PlayerLoopPhase::None);
+    EXPECT_STREQ(GetPlayerLoopPhaseName(PlayerLoopPhase::None), "None");
 }
 
 TEST(PlayerLoopHookTable, SlotsAreCheckedByKind)
