@@ -10,6 +10,7 @@
 #include "engine/files/archive/ArchiveStorageReader.h"
 #include "engine/files/archive/Compression.h"
 #include "engine/files/internal/LabeledNew.h"
+#include "fuzz/QuietLog.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -123,6 +124,12 @@ void FuzzDecompressor(uint32_t type, bool stream, const uint8_t* data, size_t si
     DestroyDecompressor(d, kMemFile);
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::QuietEngineLog();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

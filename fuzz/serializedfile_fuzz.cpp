@@ -16,6 +16,7 @@
 #include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/TransferFunctions.h"
 #include "engine/serialize/TypeTree.h"
+#include "fuzz/QuietLog.h"
 
 namespace
 {
@@ -53,6 +54,12 @@ void StreamRead(MemoryCacheReader& cache, const SerializedObjectInfo& info, uint
     reader.GetCachedReader().EndReading();
 }
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::QuietEngineLog();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
