@@ -16,6 +16,9 @@
 #include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/TransferFunctions.h"
 #include "engine/serialize/TypeTree.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RegisteredStatic.h"
 #include "fuzz/QuietLog.h"
 
 namespace
@@ -55,9 +58,14 @@ void StreamRead(MemoryCacheReader& cache, const SerializedObjectInfo& info, uint
 }
 } // namespace
 
+// The engine's own start-up of memory: without it every allocation is served by the fallback heap,
+// which builds and zeroes a fresh pool for each input.
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzz::QuietEngineLog();
+    CurrentThread::SetAsMainThread();
+    MemoryManager::AttachThread(0x100000);
+    GetStaticCallbackList().RunCreate();
     return 0;
 }
 
