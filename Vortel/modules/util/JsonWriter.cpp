@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace util
@@ -112,6 +113,55 @@ inline bool isLowSurrogateSequence(const unsigned char* p, size_t left)
     return left >= 3 && p[0] == 0xED && p[1] >= 0xB0 && p[1] <= 0xBF && isContinuation(p[2]);
 }
 
+// Doubles with at most four decimals (prices, scores, coordinates) in fixed notation, without the
+// general shortest conversion, which costs several times more. A candidate m / 10^k with |m| below 2^52
+// is exact to divide and lies alone within one step of the double, so the first k whose quotient is
+// the double gives the shortest digits, the same text as the general conversion prints for
+// magnitudes from 1e-4 to below 1e6 (where it too prints fixed notation). Returns the length written,
+// or 0 when the double is not of this kind.
+inline size_t appendShortDecimal(char* buffer, double real)
+{
+    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    const double magnitude = std::fabs(real);
+    if (!(magnitude >= 1e-4 && magnitude < 1e6))
+        return 0;
+    for (int k = 1; k <= 4; ++k)
+    {
+        const double scaled = std::nearbyint(magnitude * kScale[k]);
+        if (scaled >= 4503599627370496.0) // 2^52
+            return 0;
+        if (scaled / kScale[k] != magnitude)
+            continue;
+        const uint64_t m = static_cast<uint64_t>(scaled);
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof(digits), m);
+        size_t count = static_cast<size_t>(r.ptr - digits);
+        char* p = buffer;
+        if (real < 0)
+            *p++ = '-';
+        const size_t decimals = static_cast<size_t>(k);
+        if (count <= decimals)
+        {
+            *p++ = '0';
+            *p++ = '.';
+            for (size_t z = count; z < decimals; ++z)
+                *p++ = '0';
+            std::memcpy(p, digits, count);
+            p += count;
+        }
+        else
+        {
+            std::memcpy(p, digits, count - decimals);
+            p += count - decimals;
+            *p++ = '.';
+            std::memcpy(p, digits + count - decimals, decimals);
+            p += decimals;
+        }
+        return static_cast<size_t>(p - buffer);
+    }
+    return 0;
+}
+
 } // namespace
 
 JSONWriter::JSONWriter(bool pretty) : m_pretty(pretty ? 1 : 0)
@@ -179,6 +229,15 @@ void JSONWriter::appendEscaped(std::string& out, const std::string& text)
 // other doubles print in the shortest form that reads back to the same double.
 bool JSONWriter::appendNumber(std::string& out, int64_t integer, double real)
 {
+    char buffer[40];
+    // NaN and the infinities fail both tests.
+    if (static_cast<double>(integer) == real ||
+        (std::trunc(real) == real && std::fabs(real) < 9223372036854775808.0))
+    {
+        const auto r = std::to_chars(buffer, buffer + sizeof(buffer), integer);
+        out.append(buffer, r.ptr);
+        return true;
+    }
     if (std::isnan(real))
     {
         out.push_back('0');
@@ -186,11 +245,12 @@ bool JSONWriter::appendNumber(std::string& out, int64_t integer, double real)
     }
     if (std::isinf(real))
         real = std::copysign(std::numeric_limits<double>::max(), real);
-    char buffer[40];
-    const bool integral = (std::trunc(real) == real && std::fabs(real) < 9223372036854775808.0) ||
-                          static_cast<double>(integer) == real;
-    const auto r = integral ? std::to_chars(buffer, buffer + sizeof(buffer), integer)
-                       : std::to_chars(buffer, buffer + sizeof(buffer), real, std::chars_format::general);
+    if (const size_t length = appendShortDecimal(buffer, real))
+    {
+        out.append(buffer, length);
+        return true;
+    }
+    const auto r = std::to_chars(buffer, buffer + sizeof(buffer), real, std::chars_format::general);
     if (r.ec != std::errc())
         return false;
     out.append(buffer, r.ptr);

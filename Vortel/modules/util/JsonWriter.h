@@ -30,7 +30,7 @@ public:
 // Writes compact JSON (or tab-indented JSON when pretty). Every character outside 0x20 to 0x7E is
 // escaped as UTF-16 units, so text that is valid UTF-8 gives pure ASCII; bytes that form no character
 // are copied unchanged, so that whatever is written reads back equal.
-class JSONWriter : public detail::JsonVisitor
+class JSONWriter final : public detail::JsonVisitor
 {
 public:
     explicit JSONWriter(bool pretty);

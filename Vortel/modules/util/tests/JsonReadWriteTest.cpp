@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -415,6 +416,21 @@ TEST(JsonReadWrite, KeysAndNumbersRoundTrip)
         const JSON read = JSON::parse(text);
         EXPECT_EQ(read.getDouble(), d) << text;
         EXPECT_EQ(read.getInt(), value.getInt()) << text;
+    }
+    // Doubles with few decimals and doubles of every magnitude print as the shortest round-trip form.
+    std::mt19937_64 rng(99);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double d = i % 2 ? static_cast<double>(static_cast<int64_t>(rng() % 2000000) - 1000000) /
+                                     std::pow(10.0, static_cast<double>(rng() % 7))
+                               : std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 120) - 100);
+        if (std::trunc(d) == d)
+            continue;
+        char expected[40];
+        const auto r = std::to_chars(expected, expected + sizeof(expected), d, std::chars_format::general);
+        const std::string text = JSON(d).toString();
+        ASSERT_EQ(text, std::string(expected, r.ptr)) << d;
+        ASSERT_EQ(JSON::parse(text).getDouble(), d) << text;
     }
     const int64_t integers[] = {0,
                                 -1,
