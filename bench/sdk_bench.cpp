@@ -1,5 +1,5 @@
-// JSON parse and write of a 1 MiB document, and AES-256-CBC over 1 MiB, each beside a reference
-// implementation. Compare the bytes-per-second figures of each pair.
+// JSON parse and write of 1 MiB documents (mixed, number-heavy, string-heavy), and AES-256-CBC over
+// 1 MiB, each beside a reference implementation. Compare the bytes-per-second figures of each pair.
 #include "Vortel/modules/util/AesCipher.h"
 #include "Vortel/modules/util/Json.h"
 
@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -15,65 +16,118 @@
 namespace
 {
 
-// A response-like document of about 1 MiB: records with text, numbers, flags and small arrays.
-const std::string& document()
+// Documents of about 1 MiB each, in three kinds:
+//   0 mixed: response-like records with text, numbers, flags and small arrays;
+//   1 numbers: arrays of integers, timestamps and doubles of every magnitude;
+//   2 strings: records of text with escapes and non-ASCII characters.
+enum DocumentKind
 {
-    static const std::string text = []
+    kMixed = 0,
+    kNumbers = 1,
+    kStrings = 2
+};
+
+util::JSON makeItem(DocumentKind kind, std::mt19937& rng)
+{
+    util::JSON item;
+    switch (kind)
+    {
+    case kMixed:
+        item["id"] = static_cast<int64_t>(rng());
+        item["name"] = "player_" + std::to_string(rng() % 100000);
+        item["score"] = static_cast<double>(rng() % 1000000) / 100.0;
+        item["active"] = (rng() & 1) != 0;
+        item["note"] = "line one\nline \"two\"\tand a path C:\\data\\x";
+        item["tags"].append("alpha");
+        item["tags"].append("beta");
+        item["tags"].append(static_cast<int>(rng() % 100));
+        item["meta"]["created"] = static_cast<int64_t>(1600000000000 + rng());
+        item["meta"]["ratio"] = 1.0 / static_cast<double>(1 + rng() % 97);
+        item["meta"]["empty"] = util::JSON();
+        break;
+    case kNumbers:
+        for (int i = 0; i < 8; ++i)
+        {
+            item.append(static_cast<int64_t>(rng()) * static_cast<int64_t>(rng()) - (int64_t{1} << 62));
+            item.append(static_cast<int>(rng() % 1000));
+            item.append(std::ldexp(static_cast<double>(rng()), static_cast<int>(rng() % 80) - 60));
+            item.append(static_cast<double>(rng() % 100000) / 1000.0);
+        }
+        break;
+    case kStrings:
+    {
+        static const char* const words[] = {"alpha",        "beta gamma",         "caf\xc3\xa9",
+                                            "\xe2\x82\xac" "12", "line\nfeed",      "q\"uote",
+                                            "path\\to",     "\xf0\x9f\x98\x80 ok", "plain text here"};
+        for (int i = 0; i < 6; ++i)
+        {
+            std::string text;
+            for (int w = 0; w < 4; ++w)
+                text += std::string(words[rng() % 9]) + " ";
+            item["k" + std::to_string(i) + words[rng() % 3]] = text;
+        }
+        break;
+    }
+    }
+    return item;
+}
+
+const std::string& document(DocumentKind kind)
+{
+    static std::string texts[3];
+    std::string& text = texts[kind];
+    if (text.empty())
     {
         std::mt19937 rng(20240601);
         util::JSON root;
         util::JSON& items = root["items"];
         size_t size = 0;
-        for (int i = 0; size < (1u << 20); ++i)
+        while (size < (1u << 20))
         {
-            util::JSON item;
-            item["id"] = static_cast<int64_t>(rng());
-            item["name"] = "player_" + std::to_string(rng() % 100000);
-            item["score"] = static_cast<double>(rng() % 1000000) / 100.0;
-            item["active"] = (rng() & 1) != 0;
-            item["note"] = "line one\nline \"two\"\tand a path C:\\data\\x";
-            item["tags"].append("alpha");
-            item["tags"].append("beta");
-            item["tags"].append(static_cast<int>(rng() % 100));
-            item["meta"]["created"] = static_cast<int64_t>(1600000000000 + rng());
-            item["meta"]["ratio"] = 1.0 / static_cast<double>(1 + rng() % 97);
-            item["meta"]["empty"] = util::JSON();
-            items.append(item);
+            util::JSON item = makeItem(kind, rng);
             size += item.toString().size() + 1;
+            items.append(std::move(item));
         }
         root["count"] = static_cast<int64_t>(items.getArray().size());
-        return root.toString();
-    }();
+        text = root.toString();
+    }
     return text;
 }
 
+const char* const kKindNames[] = {"mixed", "numbers", "strings"};
+
 void JsonParse_Vortel(benchmark::State& state)
 {
-    const std::string& text = document();
+    const auto kind = static_cast<DocumentKind>(state.range(0));
+    const std::string& text = document(kind);
     for (auto _ : state)
     {
         util::JSON v = util::JSON::parse(text);
         benchmark::DoNotOptimize(v);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kKindNames[kind]);
 }
-BENCHMARK(JsonParse_Vortel)->Unit(benchmark::kMillisecond);
+BENCHMARK(JsonParse_Vortel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void JsonParse_Nlohmann(benchmark::State& state)
 {
-    const std::string& text = document();
+    const auto kind = static_cast<DocumentKind>(state.range(0));
+    const std::string& text = document(kind);
     for (auto _ : state)
     {
         nlohmann::json v = nlohmann::json::parse(text);
         benchmark::DoNotOptimize(v);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kKindNames[kind]);
 }
-BENCHMARK(JsonParse_Nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(JsonParse_Nlohmann)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void JsonWrite_Vortel(benchmark::State& state)
 {
-    const std::string& text = document();
+    const auto kind = static_cast<DocumentKind>(state.range(0));
+    const std::string& text = document(kind);
     const util::JSON v = util::JSON::parse(text);
     for (auto _ : state)
     {
@@ -81,21 +135,25 @@ void JsonWrite_Vortel(benchmark::State& state)
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kKindNames[kind]);
 }
-BENCHMARK(JsonWrite_Vortel)->Unit(benchmark::kMillisecond);
+BENCHMARK(JsonWrite_Vortel)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// Written as the SDK writes: ASCII only, every other character escaped.
 void JsonWrite_Nlohmann(benchmark::State& state)
 {
-    const std::string& text = document();
+    const auto kind = static_cast<DocumentKind>(state.range(0));
+    const std::string& text = document(kind);
     const nlohmann::json v = nlohmann::json::parse(text);
     for (auto _ : state)
     {
-        std::string out = v.dump();
+        std::string out = v.dump(-1, ' ', true);
         benchmark::DoNotOptimize(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(kKindNames[kind]);
 }
-BENCHMARK(JsonWrite_Nlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(JsonWrite_Nlohmann)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 std::vector<uint8_t> payload()
 {

@@ -35,6 +35,11 @@ macro(torvo_setup_toolchain)
     # builds so the sanitizer's own allocator sees every block.
     add_compile_definitions(TORVO_SANITIZER_BUILD=1)
   endif()
+  if(TORVO_BUILD_FUZZ)
+    # Every library of the fuzz build carries libFuzzer's coverage hooks, so the fuzzer sees the edges
+    # of the code under test and not only those of the harness; the harness links the engine itself.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 endmacro()
 
 function(torvo_module_name out)
@@ -93,12 +98,28 @@ function(torvo_bench)
   set_property(GLOBAL APPEND PROPERTY TORVO_BENCHES ${B_NAME})
 endfunction()
 
+# In the fuzz build (TORVO_BUILD_FUZZ, clang) the target is a libFuzzer program in <build>/fuzz. In
+# every other build the same harness is linked with fuzz/ReplayMain.cpp into <name>_replay and registered
+# as the CTest <name>.corpus (label unit), which runs each file of the corpus through the same entry point
+# once; a corpus input that crashes or trips a sanitizer then fails the ordinary test run.
 function(torvo_fuzz)
   cmake_parse_arguments(F "" "NAME;CORPUS" "SOURCES;DEPS" ${ARGN})
-  add_executable(${F_NAME} ${F_SOURCES})
-  set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
-  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(${F_NAME} PRIVATE ${F_DEPS})
-  set_property(GLOBAL APPEND PROPERTY TORVO_FUZZERS ${F_NAME})
+  if(NOT F_CORPUS)
+    string(REGEX REPLACE "^fuzz_" "" _corpus_name "${F_NAME}")
+    set(F_CORPUS ${PROJECT_SOURCE_DIR}/fuzz/corpus/${_corpus_name})
+  endif()
+  if(TORVO_BUILD_FUZZ)
+    add_executable(${F_NAME} ${F_SOURCES})
+    set_target_properties(${F_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${F_NAME} PRIVATE ${F_DEPS})
+    set_property(GLOBAL APPEND PROPERTY TORVO_FUZZERS ${F_NAME})
+  else()
+    set(_replay ${F_NAME}_replay)
+    add_executable(${_replay} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    set_target_properties(${_replay} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    target_link_libraries(${_replay} PRIVATE ${F_DEPS})
+    add_test(NAME ${F_NAME}.corpus COMMAND ${_replay} ${F_CORPUS})
+    set_tests_properties(${F_NAME}.corpus PROPERTIES LABELS unit TIMEOUT 300)
+  endif()
 endfunction()

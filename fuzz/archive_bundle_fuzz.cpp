@@ -14,6 +14,7 @@
 #include "engine/objects/Object.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"
+#include "fuzz/QuietLog.h"
 
 namespace
 {
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     CurrentThread::SetAsMainThread();
     MemoryManager::AttachThread(0x100000);
+    fuzz::QuietEngineLog();
     GetStaticCallbackList().RunCreate();
     RegisterObjectModelClassCallbacks();
     RegisterNamedObjectClassCallbacks();

@@ -10,14 +10,27 @@
 #include "engine/files/archive/ArchiveStorageReader.h"
 #include "engine/files/archive/Compression.h"
 #include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "fuzz/QuietLog.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
 {
 constexpr size_t kMaxInput = 1 << 20;
+
+struct Span
+{
+    uint8_t* bytes;
+    size_t length;
+    uint8_t* data() const { return bytes; }
+    size_t size() const { return length; }
+};
 constexpr uint64_t kMaxBlockBytes = 1 << 24;
 
 void FuzzArchive(const uint8_t* data, size_t size)
@@ -89,7 +102,10 @@ void FuzzConverter(const uint8_t* data, size_t size)
 void FuzzDecompressor(uint32_t type, bool stream, const uint8_t* data, size_t size)
 {
     IDecompressor* d = CreateDecompressor(type, kMemFile);
-    std::vector<uint8_t> out(1 << 18);
+    // Left unfilled: zeroing a quarter megabyte for every input would cost more than decoding it.
+    constexpr size_t kOutSize = 1 << 18;
+    const std::unique_ptr<uint8_t[]> outBytes(new uint8_t[kOutSize]);
+    const Span out{outBytes.get(), kOutSize};
     if (!stream)
     {
         uint64_t inSize = size, outSize = out.size();
@@ -123,6 +139,17 @@ void FuzzDecompressor(uint32_t type, bool stream, const uint8_t* data, size_t si
     DestroyDecompressor(d, kMemFile);
 }
 } // namespace
+
+// The engine's own start-up of memory: without it every allocation is served by the fallback heap,
+// which builds and zeroes a fresh pool for each input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::QuietEngineLog();
+    CurrentThread::SetAsMainThread();
+    MemoryManager::AttachThread(0x100000);
+    GetStaticCallbackList().RunCreate();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,6 +6,7 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/shaders/GpuProgramParameters.h"
+#include "fuzz/QuietLog.h"
 
 namespace
 {
@@ -17,6 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     CurrentThread::SetAsMainThread();
     MemoryManager::AttachThread(0x100000);
+    fuzz::QuietEngineLog();
     GetStaticCallbackList().RunCreate();
     return 0;
 }

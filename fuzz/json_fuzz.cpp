@@ -1,11 +1,15 @@
-// Reads arbitrary bytes as JSON. A text that reads must copy, compare and write; whatever the
-// writer produces is printable ASCII and reads back.
+// Reads arbitrary bytes as JSON. A text that reads must copy and compare equal; whatever the writer
+// makes of it (compact and pretty) must read back equal to what was read.
 #include "Vortel/modules/util/Json.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -19,19 +23,77 @@ void check(bool condition)
         std::abort();
 }
 
-void checkWritten(const std::string& text)
+// An overflowing real (1e999) reads as an infinity, which the writer prints as the largest finite double
+// of its sign; every other number must come back with both fields as they were.
+bool sameNumber(const util::JSON::NumberPair& read, const util::JSON::NumberPair& again)
 {
+    if (read == again)
+        return true;
+    return std::isinf(read.second) && read.first == again.first &&
+           again.second == std::copysign(std::numeric_limits<double>::max(), read.second);
+}
+
+// Deep comparison with a heap stack (the input may nest a long way).
+bool sameDocument(const util::JSON& read, const util::JSON& again)
+{
+    using Type = util::JSON::Type;
+    std::vector<std::pair<const util::JSON*, const util::JSON*>> pending{{&read, &again}};
+    while (!pending.empty())
+    {
+        const auto [a, b] = pending.back();
+        pending.pop_back();
+        if (a->type() != b->type())
+            return false;
+        switch (a->type())
+        {
+        case Type::Number:
+            if (!sameNumber(a->getNumber(), b->getNumber()))
+                return false;
+            break;
+        case Type::Array:
+            if (a->getArray().size() != b->getArray().size())
+                return false;
+            for (size_t i = 0; i < a->getArray().size(); ++i)
+                pending.emplace_back(&a->getArray()[i], &b->getArray()[i]);
+            break;
+        case Type::Object:
+        {
+            const auto& ma = a->getObject().storage();
+            const auto& mb = b->getObject().storage();
+            if (ma.size() != mb.size())
+                return false;
+            for (size_t i = 0; i < ma.size(); ++i)
+            {
+                if (ma[i].first != mb[i].first)
+                    return false;
+                pending.emplace_back(&ma[i].second, &mb[i].second);
+            }
+            break;
+        }
+        default:
+            if (*a != *b)
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+void checkWritten(const util::JSON& value, const std::string& text, bool pretty)
+{
+    // Control characters are always escaped; only the layout's own line feeds and tabs stay.
     for (unsigned char c : text)
-        check(c == '\n' || c == '\t' || (c >= 0x20 && c <= 0x7E));
+        check((pretty && (c == '\n' || c == '\t')) || (c >= 0x20 && c != 0x7F));
+    util::JSON again;
     try
     {
-        util::JSON::parse(text);
+        again = util::JSON::parse(text);
     }
-    catch (const util::JSON::ParseError& e)
+    catch (const util::JSON::ParseError&)
     {
-        // Keys that differ only in bytes the escaping drops (invalid UTF-8) are written alike.
-        check(e.m_reason == "Duplicate key in JSON object");
+        check(false);
     }
+    check(sameDocument(value, again));
 }
 
 } // namespace
@@ -56,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const util::JSON copy(value);
     check(copy == value);
-    checkWritten(value.toString());
+    checkWritten(value, value.toString(), false);
     if (size <= kMaxPrettyInput)
-        checkWritten(value.toString(true));
+        checkWritten(value, value.toString(true), true);
     return 0;
 }

@@ -7,7 +7,6 @@
 
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
-#include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
@@ -15,6 +14,7 @@
 #include "engine/scripting/serialization/tests/FieldTestSupport.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/TransferFlags.h"
+#include "fuzz/QuietLog.h"
 
 namespace
 {
@@ -24,11 +24,6 @@ TypeTree* g_cycleTree = nullptr;
 // One plan cache per class, as a script cache keeps one.
 FieldTransferPlanCache* g_allKindsCache = nullptr;
 FieldTransferPlanCache* g_cycleCache = nullptr;
-
-bool Quiet(LogType, const char*, va_list)
-{
-    return true;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -52,7 +47,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     ftest::ConnectFieldTestWrappers();
     SetFieldSerializationClasses(ftest::MakeFieldTestClasses());
     RegisterDefaultSafeBinaryConversions();
-    SetConsoleHook(&Quiet);
+    fuzz::QuietEngineLog();
 
     g_tree = new TypeTree();
     ftest::GenerateFieldTree(nullptr, rt::ClassOf<ftest::AllKinds>(), *g_tree);
@@ -91,9 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // What was read is written again: every reader must leave a consistent object.
     ftest::WriteFields(object, 0, cache);
-    // Wrappers free their native values in finalizers, which run only when asked.
+    // Wrappers free their native values in finalizers, which here run only when asked: every few inputs
+    // a collection runs them, so the values of dead wrappers are freed while the fuzzer runs.
     static int s_inputs = 0;
-    if (++s_inputs % 1024 == 0)
-        rt::GCRunFinalizers();
+    if (++s_inputs % 64 == 0)
+        rt::GCWaitForPendingFinalizers();
     return 0;
 }

@@ -16,6 +16,10 @@
 #include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/TransferFunctions.h"
 #include "engine/serialize/TypeTree.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "fuzz/QuietLog.h"
 
 namespace
 {
@@ -53,6 +57,17 @@ void StreamRead(MemoryCacheReader& cache, const SerializedObjectInfo& info, uint
     reader.GetCachedReader().EndReading();
 }
 } // namespace
+
+// The engine's own start-up of memory: without it every allocation is served by the fallback heap,
+// which builds and zeroes a fresh pool for each input.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzz::QuietEngineLog();
+    CurrentThread::SetAsMainThread();
+    MemoryManager::AttachThread(0x100000);
+    GetStaticCallbackList().RunCreate();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -74,6 +74,9 @@ uint64_t SingleBlockMemoryFileData::Read(uint64_t position, uint64_t size, void*
     if (position >= m_Size)
         return 0;
     const uint64_t n = Min(size, m_Size - position);
+    // A zero-size read may come with a null destination (an empty vector's data()).
+    if (n == 0)
+        return 0;
     std::memcpy(destination, m_Bytes + position, (size_t)n);
     return n;
 }

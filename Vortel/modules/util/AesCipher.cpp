@@ -4,7 +4,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/random.h>
+#include <unistd.h>
 
 namespace
 {
@@ -23,6 +27,27 @@ struct AesTables
 
 AesTables g_tables;
 std::once_flag g_tablesOnce;
+std::once_flag g_paddingRandomOnce;
+
+// The ISO 10126 filler comes from rand(); it is given a start value from the system's random source
+// once per process, so that two processes do not pad alike.
+void startPaddingRandom()
+{
+    unsigned int value = 0;
+    if (::getrandom(&value, sizeof(value), GRND_NONBLOCK) != static_cast<ssize_t>(sizeof(value)))
+    {
+        const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+        {
+            if (::read(fd, &value, sizeof(value)) != static_cast<ssize_t>(sizeof(value)))
+                value = 0;
+            ::close(fd);
+        }
+        if (value == 0)
+            value = static_cast<unsigned int>(::getpid()) ^ static_cast<unsigned int>(::time(nullptr));
+    }
+    std::srand(value);
+}
 
 inline uint8_t xtime(uint8_t b)
 {
@@ -446,6 +471,7 @@ void AesCipher::encrypt(const uint8_t* in, size_t length, std::vector<uint8_t>& 
         }
         else
         {
+            std::call_once(g_paddingRandomOnce, startPaddingRandom);
             for (size_t i = rest; i + 1 < BLOCK_SIZE; ++i)
                 last[i] = static_cast<uint8_t>(std::rand() % 255);
             last[BLOCK_SIZE - 1] = static_cast<uint8_t>(pad);

@@ -515,7 +515,7 @@ JSON& JSON::append(JSON value)
 
 // ---- walking and writing ----
 
-void JSON::accept(const JSON& value, const std::string& key, detail::JsonVisitor& visitor)
+template <class Visitor> void JSON::walk(const JSON& value, const std::string& key, Visitor& visitor)
 {
     static const std::string kNoKey;
 
@@ -589,10 +589,15 @@ void JSON::accept(const JSON& value, const std::string& key, detail::JsonVisitor
     }
 }
 
+void JSON::accept(const JSON& value, const std::string& key, detail::JsonVisitor& visitor)
+{
+    walk(value, key, visitor);
+}
+
 std::string JSON::toString(bool pretty) const
 {
     JSONWriter writer(pretty);
-    accept(*this, std::string(), writer);
+    walk(*this, std::string(), writer);
     return writer.takeOutput();
 }
 

@@ -201,6 +201,9 @@ public:
     static NumberPair fromReal(double value) noexcept;
 
 private:
+    // The walk of accept, for any visitor type (a final writer is called without virtual dispatch).
+    template <class Visitor> static void walk(const JSON& value, const std::string& key, Visitor& visitor);
+
     template <class T> static NumberPair fromInteger(T value) noexcept
     {
         if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(int64_t))

@@ -205,7 +205,29 @@ private:
                     unit = (unit << 4) | static_cast<uint32_t>(h);
                 }
                 r += 4;
-                // Each escape on its own: surrogate halves become two 3-byte sequences.
+                // A high surrogate escape directly followed by a low one is one character above
+                // U+FFFF, stored as 4-byte UTF-8; a lone half becomes a 3-byte sequence of its own.
+                if (unit >= 0xD800 && unit <= 0xDBFF && close - r >= 6 && r[0] == '\\' && r[1] == 'u')
+                {
+                    uint32_t low = 0;
+                    bool hex = true;
+                    for (int i = 2; i < 6 && hex; ++i)
+                    {
+                        const int h = hexValue(r[i]);
+                        hex = h >= 0;
+                        low = (low << 4) | static_cast<uint32_t>(h);
+                    }
+                    if (hex && low >= 0xDC00 && low <= 0xDFFF)
+                    {
+                        r += 6;
+                        const uint32_t cp = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+                        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+                        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+                        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+                        break;
+                    }
+                }
                 if (unit < 0x80)
                 {
                     out.push_back(static_cast<char>(unit));

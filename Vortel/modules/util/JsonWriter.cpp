@@ -1,11 +1,10 @@
 #include "Vortel/modules/util/JsonWriter.h"
 
 #include "Vortel/modules/lang/Log.h"
-#include "Vortel/modules/lang/String.h"
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace util
@@ -60,9 +59,107 @@ inline void appendUnit(std::string& out, uint32_t unit)
     out.append(escape, 6);
 }
 
-inline bool isPlain(unsigned char c)
+// Bytes copied as they are: printable ASCII except the quote and the backslash.
+struct PlainTable
 {
-    return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\';
+    bool plain[256];
+    constexpr PlainTable() : plain()
+    {
+        for (int c = 0x20; c <= 0x7E; ++c)
+            plain[c] = c != '"' && c != '\\';
+    }
+};
+constexpr PlainTable kPlain;
+
+inline bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// Decodes one well-formed UTF-8 sequence (shortest form, at most U+10FFFF) at p; the 3-byte forms of
+// surrogate halves (U+D800 to U+DFFF), which the reader makes of lone \u escapes, are decoded too.
+// Returns the sequence's length, or 0 when the bytes at p start no such sequence.
+inline size_t decodeUtf8(const unsigned char* p, size_t left, uint32_t& cp)
+{
+    const unsigned char c = p[0];
+    if (c >= 0xC2 && c <= 0xDF)
+    {
+        if (left < 2 || !isContinuation(p[1]))
+            return 0;
+        cp = (uint32_t(c & 0x1F) << 6) | (p[1] & 0x3F);
+        return 2;
+    }
+    if (c >= 0xE0 && c <= 0xEF)
+    {
+        if (left < 3 || !isContinuation(p[1]) || !isContinuation(p[2]) || (c == 0xE0 && p[1] < 0xA0))
+            return 0;
+        cp = (uint32_t(c & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4)
+    {
+        if (left < 4 || !isContinuation(p[1]) || !isContinuation(p[2]) || !isContinuation(p[3]) ||
+            (c == 0xF0 && p[1] < 0x90) || (c == 0xF4 && p[1] > 0x8F))
+            return 0;
+        cp = (uint32_t(c & 0x07) << 18) | (uint32_t(p[1] & 0x3F) << 12) | (uint32_t(p[2] & 0x3F) << 6) |
+             (p[3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+inline bool isLowSurrogateSequence(const unsigned char* p, size_t left)
+{
+    return left >= 3 && p[0] == 0xED && p[1] >= 0xB0 && p[1] <= 0xBF && isContinuation(p[2]);
+}
+
+// Doubles with at most four decimals (prices, scores, coordinates) in fixed notation, without the
+// general shortest conversion, which costs several times more. A candidate m / 10^k with |m| below 2^52
+// is exact to divide and lies alone within one step of the double, so the first k whose quotient is
+// the double gives the shortest digits, the same text as the general conversion prints for
+// magnitudes from 1e-4 to below 1e6 (where it too prints fixed notation). Returns the length written,
+// or 0 when the double is not of this kind.
+inline size_t appendShortDecimal(char* buffer, double real)
+{
+    static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    const double magnitude = std::fabs(real);
+    if (!(magnitude >= 1e-4 && magnitude < 1e6))
+        return 0;
+    for (int k = 1; k <= 4; ++k)
+    {
+        const double scaled = std::nearbyint(magnitude * kScale[k]);
+        if (scaled >= 4503599627370496.0) // 2^52
+            return 0;
+        if (scaled / kScale[k] != magnitude)
+            continue;
+        const uint64_t m = static_cast<uint64_t>(scaled);
+        char digits[24];
+        const auto r = std::to_chars(digits, digits + sizeof(digits), m);
+        size_t count = static_cast<size_t>(r.ptr - digits);
+        char* p = buffer;
+        if (real < 0)
+            *p++ = '-';
+        const size_t decimals = static_cast<size_t>(k);
+        if (count <= decimals)
+        {
+            *p++ = '0';
+            *p++ = '.';
+            for (size_t z = count; z < decimals; ++z)
+                *p++ = '0';
+            std::memcpy(p, digits, count);
+            p += count;
+        }
+        else
+        {
+            std::memcpy(p, digits, count - decimals);
+            p += count - decimals;
+            *p++ = '.';
+            std::memcpy(p, digits + count - decimals, decimals);
+            p += decimals;
+        }
+        return static_cast<size_t>(p - buffer);
+    }
+    return 0;
 }
 
 } // namespace
@@ -74,43 +171,73 @@ JSONWriter::JSONWriter(bool pretty) : m_pretty(pretty ? 1 : 0)
 
 JSONWriter::~JSONWriter() = default;
 
+// Every well-formed character is written as \u escapes (a surrogate pair above U+FFFF), so valid UTF-8
+// gives pure ASCII. Nothing is dropped: a byte that starts no well-formed sequence is copied unchanged,
+// and so is the 3-byte form of a high surrogate half that a low half follows directly (escaped, the
+// two would read back as one 4-byte character). The reader copies such bytes back as they are, so every
+// byte string reads back equal, and two keys that differ are never written alike.
 void JSONWriter::appendEscaped(std::string& out, const std::string& text)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
-    bool ascii = true;
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+    while (i < n)
     {
-        if (bytes[i] >= 0x80)
+        size_t run = i;
+        while (run < n && kPlain.plain[bytes[run]])
+            ++run;
+        if (run != i)
+            out.append(text.data() + i, run - i);
+        if (run == n)
+            return;
+        i = run;
+        const unsigned char c = bytes[i];
+        if (c < 0x80)
         {
-            ascii = false;
-            break;
+            appendUnit(out, c);
+            ++i;
+            continue;
         }
-    }
-    if (ascii)
-    {
-        // ASCII bytes are their own UTF-16 units: copy plain runs in one go.
-        size_t i = 0;
-        while (i < n)
+        uint32_t cp = 0;
+        const size_t length = decodeUtf8(bytes + i, n - i, cp);
+        if (length == 0)
         {
-            size_t run = i;
-            while (run < n && isPlain(bytes[run]))
-                ++run;
-            out.append(text, i, run - i);
-            if (run < n)
-                appendUnit(out, bytes[run++]);
-            i = run;
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
         }
-        return;
+        if (cp >= 0x10000)
+        {
+            cp -= 0x10000;
+            appendUnit(out, 0xD800 + (cp >> 10));
+            appendUnit(out, 0xDC00 + (cp & 0x3FF));
+        }
+        else if (cp >= 0xD800 && cp <= 0xDBFF && isLowSurrogateSequence(bytes + i + 3, n - i - 3))
+        {
+            out.append(text.data() + i, 3);
+        }
+        else
+        {
+            appendUnit(out, cp);
+        }
+        i += length;
     }
-    // Bytes that start no decodable UTF-8 sequence are dropped by the conversion.
-    const std::u16string units = lang::toUTF16(text);
-    for (char16_t unit : units)
-        appendUnit(out, unit);
 }
 
+// The integer field prints when the double has no fractional part and lies below 2^63, and also when
+// the double is the integer field's own conversion (integers near 2^63, whose double rounds up to it);
+// other doubles print in the shortest form that reads back to the same double.
 bool JSONWriter::appendNumber(std::string& out, int64_t integer, double real)
 {
+    char buffer[40];
+    // NaN and the infinities fail both tests.
+    if (static_cast<double>(integer) == real ||
+        (std::trunc(real) == real && std::fabs(real) < 9223372036854775808.0))
+    {
+        const auto r = std::to_chars(buffer, buffer + sizeof(buffer), integer);
+        out.append(buffer, r.ptr);
+        return true;
+    }
     if (std::isnan(real))
     {
         out.push_back('0');
@@ -118,17 +245,15 @@ bool JSONWriter::appendNumber(std::string& out, int64_t integer, double real)
     }
     if (std::isinf(real))
         real = std::copysign(std::numeric_limits<double>::max(), real);
-    char buffer[40];
-    if (std::trunc(real) == real && std::fabs(real) < 9223372036854775808.0)
+    if (const size_t length = appendShortDecimal(buffer, real))
     {
-        const auto r = std::to_chars(buffer, buffer + sizeof(buffer), integer);
-        out.append(buffer, r.ptr);
+        out.append(buffer, length);
         return true;
     }
-    const int length = std::snprintf(buffer, sizeof(buffer), "%.16g", real);
-    if (length <= 0 || length >= static_cast<int>(sizeof(buffer)))
+    const auto r = std::to_chars(buffer, buffer + sizeof(buffer), real, std::chars_format::general);
+    if (r.ec != std::errc())
         return false;
-    out.append(buffer, static_cast<size_t>(length));
+    out.append(buffer, r.ptr);
     return true;
 }
 

@@ -27,9 +27,10 @@ public:
 
 } // namespace detail
 
-// Writes compact JSON (or tab-indented JSON when pretty). The output is pure ASCII: every
-// character outside 0x20 to 0x7E is escaped, as UTF-16 units where needed.
-class JSONWriter : public detail::JsonVisitor
+// Writes compact JSON (or tab-indented JSON when pretty). Every character outside 0x20 to 0x7E is
+// escaped as UTF-16 units, so text that is valid UTF-8 gives pure ASCII; bytes that form no character
+// are copied unchanged, so that whatever is written reads back equal.
+class JSONWriter final : public detail::JsonVisitor
 {
 public:
     explicit JSONWriter(bool pretty);
@@ -49,7 +50,8 @@ public:
 
     // Appends the escaped form of UTF-8 text (without quotes).
     static void appendEscaped(std::string& out, const std::string& text);
-    // Appends a number as the writer prints it; false when the conversion failed.
+    // Appends a number as the writer prints it (integers as integers, other doubles in their shortest
+    // round-trip form); false when the conversion failed.
     static bool appendNumber(std::string& out, int64_t integer, double real);
 
 private:

@@ -387,10 +387,12 @@ private:
         char* url = nullptr;
         curl_easy_getinfo(data.easy, CURLINFO_EFFECTIVE_URL, &url);
         info.url = url ? url : task.request.url;
-        for (auto& [name, value] : data.headerBlock)
+        for (auto& header : data.headerBlock)
         {
+            const auto& name = header.first;
+            const auto& value = header.second;
             auto same = std::find_if(info.headerFields.begin(), info.headerFields.end(),
-                                     [&](const auto& field) { return equalsIgnoreCase(field.first, name); });
+                                     [&name](const auto& field) { return equalsIgnoreCase(field.first, name); });
             if (same == info.headerFields.end())
                 info.headerFields.emplace_back(name, value);
             else

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -209,6 +212,56 @@ TEST(AesCipher, Iso10126RandomFillerThenCount)
         ASSERT_TRUE(pkcs->decrypt(*c, back)); // the filler is not checked
         EXPECT_EQ(back, plain);
     }
+}
+
+// Each process pads with its own filler: the same text enciphered in two fresh processes (re-run test
+// programs) ends in different last blocks. The folder for their outputs is passed on in the environment.
+TEST(AesCipher, Iso10126FillerDiffersBetweenProcesses)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const kFolderVariable = "VORTEL_AES_FILLER_DIR";
+    std::string folder;
+    if (const char* inherited = std::getenv(kFolderVariable))
+    {
+        folder = inherited;
+    }
+    else
+    {
+        char templ[] = "/tmp/vortel-aes-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ), nullptr);
+        folder = templ;
+        ::setenv(kFolderVariable, templ, 1);
+    }
+    const Bytes key = sequence(32, 7, 5);
+    const Bytes plain = sequence(20, 1);
+    for (int run = 0; run < 2; ++run)
+    {
+        const std::string path = folder + "/" + std::to_string(run);
+        EXPECT_EXIT(
+            {
+                auto iso = AesCipher::create(key, AesCipher::KEY_LENGTH_256, AesCipher::PAD_MODE_ISO10126);
+                Bytes cipher;
+                iso->encrypt(plain, cipher);
+                std::ofstream out(path, std::ios::binary);
+                out.write(reinterpret_cast<const char*>(cipher.data()), static_cast<std::streamsize>(cipher.size()));
+                out.close();
+                std::exit(out ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+    ::unsetenv(kFolderVariable);
+    auto readAll = [](const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const Bytes first = readAll(folder + "/0");
+    const Bytes second = readAll(folder + "/1");
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(first.size(), 32u);
+    ASSERT_EQ(second.size(), 32u);
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + 16, second.begin()));
+    EXPECT_NE(first, second);
 }
 
 TEST(AesCipher, NoPadModeAndBadInputs)

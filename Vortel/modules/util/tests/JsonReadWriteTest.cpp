@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -173,7 +175,13 @@ TEST(JsonReader, StringsAndEscapes)
         {R"(["\"\/\\\b\f\n\r\t"])", "\"/\\\b\f\n\r\t"},
         {R"(["\u00e9"])", "\xc3\xa9"},
         {R"(["\u0041\u07FF\uFFFF"])", "A\xdf\xbf\xef\xbf\xbf"},
-        {R"(["\ud83d\ude00"])", "\xed\xa0\xbd\xed\xb8\x80"},
+        // A surrogate pair is one character in 4-byte UTF-8; lone halves are 3-byte sequences each.
+        {R"(["\ud83d\ude00"])", "\xf0\x9f\x98\x80"},
+        {R"(["\uDBFF\uDFFF"])", "\xf4\x8f\xbf\xbf"},
+        {R"(["\ud83dx"])", "\xed\xa0\xbdx"},
+        {R"(["\ude00\ud83d"])", "\xed\xb8\x80\xed\xa0\xbd"},
+        {R"(["\ud83d\ud83d\ude00"])", "\xed\xa0\xbd\xf0\x9f\x98\x80"},
+        {R"(["\ud83d\u0041"])", "\xed\xa0\xbd" "A"},
         {R"(["\u0000"])", std::string(1, '\0')},
         {"[\"raw\ttab\x01\xff\"]", "raw\ttab\x01\xff"},
         {R"(["a]b,c}d"])", "a]b,c}d"},
@@ -226,17 +234,21 @@ TEST(JsonWriter, Numbers)
         {JSON(0.5), "0.5"},
         {JSON(1e20), "1e+20"},
         {JSON(1.0 / 3.0), "0.3333333333333333"},
-        {JSON(DBL_MAX), "1.797693134862316e+308"},
-        {JSON(-inf), "-1.797693134862316e+308"},
-        {JSON(inf), "1.797693134862316e+308"},
+        {JSON(DBL_MAX), "1.7976931348623157e+308"},
+        {JSON(-inf), "-1.7976931348623157e+308"},
+        {JSON(inf), "1.7976931348623157e+308"},
+        {JSON(0.1 + 0.2), "0.30000000000000004"},
         {JSON(std::nan("")), "0"},
         {JSON(1e15), "1000000000000000"},
         {JSON(-0.0), "0"},
         {JSON(9.3e18), "9.3e+18"},
-        {JSON(-9223372036854775808.0), "-9.223372036854776e+18"},
+        {JSON(-9223372036854775808.0), "-9223372036854775808"},
         {JSON(0.0001), "0.0001"},
         {JSON(0.00001), "1e-05"},
-        {JSON(INT64_MIN), "-9.223372036854776e+18"}, // |d| is not below 2^63
+        {JSON(INT64_MIN), "-9223372036854775808"},
+        {JSON(INT64_MAX), "9223372036854775807"},         // the double rounds up to 2^63
+        {JSON(INT64_MAX - 1), "9223372036854775806"},
+        {JSON(UINT64_MAX), "1.8446744073709552e+19"},   // beyond the integer field
         {JSON(JSON::NumberPair{7, 3.0}), "7"},       // integral double: the integer field is printed
         {JSON(JSON::NumberPair{7, 3.25}), "3.25"},   // otherwise the double
     };
@@ -261,7 +273,11 @@ TEST(JsonWriter, StringEscaping)
         {"\xf0\x9f\x98\x80", R"("\uD83D\uDE00")"},
         {"a\xff"
          "b",
-         R"("ab")"}, // a byte that starts no sequence is dropped
+         "\"a\xff"
+         "b\""}, // a byte that starts no sequence is kept as it is
+        {"\xc0\xaf", "\"\xc0\xaf\""},           // so is an overlong form
+        {"\xed\xa0\xbd", R"("\uD83D")"},          // a lone surrogate half is escaped
+        {"\xed\xa0\xbd\xed\xb8\x80", "\"\xed\xa0\xbd\\uDE00\""}, // two halves must not read as one
         {" ~", R"(" ~")"},
     };
     for (const Case& c : cases)
@@ -331,6 +347,106 @@ TEST(JsonReadWrite, RoundTrips)
     const std::string written = JSON::parse(outside).toString();
     EXPECT_EQ(written, R"({"a":{"x":-0.25,"y":false},"z":[1,2,"\uD83D\uDE00"]})");
     EXPECT_EQ(JSON::parse(written).toString(), written);
+}
+
+// Keys and numbers that must come back from one write and read exactly as they were, alone and all in
+// one object: keys that differ in memory (a character and its 3-byte surrogate halves, a key with a
+// byte that forms no character and the key without it, an overlong form and its character) stay
+// different members.
+TEST(JsonReadWrite, KeysAndNumbersRoundTrip)
+{
+    const std::string keys[] = {
+        "",
+        std::string(1, '\0'),
+        "plain",
+        "q\"uote\\",
+        "\xc3\xa9",                         // U+00E9
+        "\xef\xbf\xbf",                     // U+FFFF
+        "\xf0\x9f\x98\x80",                 // U+1F600, above the Basic Multilingual Plane
+        "\xf4\x8f\xbf\xbf",                 // U+10FFFF
+        "\xed\xa0\xbd\xed\xb8\x80",         // U+1F600 as two 3-byte surrogate halves
+        "\xed\xa0\xbd",                     // a lone high half
+        "\xed\xb8\x80",                     // a lone low half
+        "\xed\xa0\xbd\xed\xa0\xbd\xed\xb8\x80", // high, high, low
+        "a",
+        "a\xff",
+        "a\x80",
+        "\xc3",                             // a truncated sequence
+        "/",
+        "\xc0\xaf",                         // overlong slash
+        "\xe0\x80\xaf",                     // overlong slash, 3 bytes
+        "\xf4\x90\x80\x80",                 // above U+10FFFF
+        "\xf0\x9f\x98",                     // a 4-byte sequence cut short
+    };
+    JSON all(JSON::Type::Object);
+    for (const std::string& key : keys)
+    {
+        JSON one;
+        one[key] = key;
+        const std::string text = one.toString();
+        EXPECT_EQ(JSON::parse(text), one) << text;
+        EXPECT_EQ(JSON::parse(one.toString(true)), one) << text;
+        all[key] = static_cast<int64_t>(all.getObject().size());
+    }
+    ASSERT_EQ(all.getObject().size(), std::size(keys));
+    const JSON back = JSON::parse(all.toString());
+    EXPECT_EQ(back, all);
+    EXPECT_EQ(back.toString(), all.toString());
+
+    const double numbers[] = {0.0,
+                              0.1,
+                              0.1 + 0.2,
+                              1.0 / 3.0,
+                              -2.5e-7,
+                              123456789.125,
+                              9007199254740993.0,
+                              1e300,
+                              -1e-300,
+                              DBL_MAX,
+                              -DBL_MAX,
+                              DBL_MIN,
+                              std::numeric_limits<double>::denorm_min(),
+                              9223372036854775808.0,
+                              -9223372036854775808.0,
+                              18446744073709551616.0};
+    for (const double d : numbers)
+    {
+        const JSON value(d);
+        const std::string text = value.toString();
+        const JSON read = JSON::parse(text);
+        EXPECT_EQ(read.getDouble(), d) << text;
+        EXPECT_EQ(read.getInt(), value.getInt()) << text;
+    }
+    // Doubles with few decimals and doubles of every magnitude print as the shortest round-trip form.
+    std::mt19937_64 rng(99);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double d = i % 2 ? static_cast<double>(static_cast<int64_t>(rng() % 2000000) - 1000000) /
+                                     std::pow(10.0, static_cast<double>(rng() % 7))
+                               : std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 120) - 100);
+        if (std::trunc(d) == d)
+            continue;
+        char expected[40];
+        const auto r = std::to_chars(expected, expected + sizeof(expected), d, std::chars_format::general);
+        const std::string text = JSON(d).toString();
+        ASSERT_EQ(text, std::string(expected, r.ptr)) << d;
+        ASSERT_EQ(JSON::parse(text).getDouble(), d) << text;
+    }
+    const int64_t integers[] = {0,
+                                -1,
+                                9007199254740993,
+                                INT64_MAX,
+                                INT64_MAX - 1,
+                                INT64_MAX - 1000,
+                                INT64_MIN,
+                                INT64_MIN + 1};
+    for (const int64_t i : integers)
+    {
+        const JSON value(i);
+        const std::string text = value.toString();
+        EXPECT_EQ(text, std::to_string(i));
+        EXPECT_EQ(JSON::parse(text), value) << text;
+    }
 }
 
 class CountingVisitor : public util::detail::JsonVisitor

@@ -237,6 +237,39 @@ TEST_F(Registry, AnEmptyFileIsNullWithoutARecord)
     EXPECT_EQ(stored().toString(), "{\"x\":1}");
 }
 
+// Keys above the Basic Multilingual Plane, and keys that differ only in bytes that form no character
+// (two spellings of one character, a stray byte, an overlong form), survive a save and reopen as the
+// same members, and the reopened registry saves again without a load failure.
+TEST_F(Registry, KeysOfEveryFormSaveAndReopen)
+{
+    const std::string keys[] = {
+        "\xf0\x9f\x98\x80",         // U+1F600 in 4-byte UTF-8
+        "\xed\xa0\xbd\xed\xb8\x80", // the same character spelled as two 3-byte surrogate halves
+        "id",
+        "id\xff",
+        "/",
+        "\xc0\xaf",
+    };
+    JSON expected(JSON::Type::Object);
+    {
+        RegistryAccessor access;
+        for (const std::string& key : keys)
+        {
+            access.registry()["cloud"][key] = key;
+            expected["cloud"][key] = key;
+        }
+    }
+    Records records;
+    for (int reopen = 0; reopen < 2; ++reopen)
+    {
+        RegistryAccessor access;
+        EXPECT_EQ(access.registry(), expected);
+        EXPECT_EQ(access.registry()["cloud"].getObject().size(), std::size(keys));
+    }
+    EXPECT_TRUE(records.take().empty());
+    EXPECT_EQ(stored(), expected);
+}
+
 TEST_F(Registry, AFileThatCannotBeReadIsNotOverwritten)
 {
     // A link that points at itself cannot be opened (ELOOP): the file is there but unreadable.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/files/DownloadCache.h"
@@ -22,6 +23,7 @@
 #include "engine/files/assetbundles/WWW.h"
 #include "engine/files/assetbundles/tests/AssetBundleTestSupport.h"
 #include "engine/files/internal/LabeledNew.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/scripting/YieldedOperation.h"
@@ -419,9 +421,22 @@ TEST_F(BundleLoadTest, WithoutCacheRoomTheBundleLoadsFromMemory)
     EXPECT_FALSE(FileExists((bundle->m_DataFolder + "/__lock").c_str()));
     EXPECT_NE(nullptr, bundle->LoadAssetOfClass("player.prefab", BundleTestAsset::kClassID));
     const std::string folder = bundle->m_DataFolder;
+    std::set<int32_t> loaded;
+    for (const std::string& file : bundle->m_SerializedFilePaths)
+        GetPersistentManager().CollectLoadedInstanceIds(file, loaded);
+    loaded.erase(bundle->GetInstanceID());
+    EXPECT_FALSE(loaded.empty());
     UnloadAssetBundle(bundle, false);
     EXPECT_FALSE(DirectoryExists(folder.c_str()));
     EXPECT_FALSE(GetFileSystem()->IsMounted(GetFileSystem()->GetMemoryFileSystemHandler()));
+    // Unloading without destroying keeps what was loaded; the test destroys it as the caller would.
+    for (int32_t id : loaded)
+    {
+        Object* object = Object::IDToPointer(id);
+        EXPECT_NE(nullptr, object) << id;
+        if (object != nullptr)
+            DestroyObject(object);
+    }
     www->Release();
 }
 

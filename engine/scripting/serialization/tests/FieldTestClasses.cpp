@@ -5,6 +5,9 @@
 #include "engine/scripting/ScriptingConversions.h"
 #include "engine/scripting/serialization/FieldStepsInternal.h"
 
+#include <mutex>
+#include <unordered_set>
+
 namespace ftest
 {
 std::vector<std::string>& Calls()
@@ -13,38 +16,78 @@ std::vector<std::string>& Calls()
     return s_calls;
 }
 
+namespace
+{
+// The native values of the wrappers are freed by the wrappers' finalizers. Until then they are listed
+// here: the collected heap is not scanned by a leak checker, so a value that only a live wrapper points
+// to would otherwise be reported as lost. The list itself is never destroyed, so that a finalizer that
+// runs late in the process still finds it.
+struct LiveNatives
+{
+    std::mutex mutex;
+    std::unordered_set<const void*> values;
+};
+
+LiveNatives& Live()
+{
+    static LiveNatives* s_live = new LiveNatives();
+    return *s_live;
+}
+
+template <class T> void* Track(T* value)
+{
+    LiveNatives& live = Live();
+    std::lock_guard<std::mutex> lock(live.mutex);
+    live.values.insert(value);
+    return value;
+}
+
+template <class T> void Free(void*& slot)
+{
+    T* value = static_cast<T*>(slot);
+    slot = nullptr;
+    if (value == nullptr)
+        return;
+    {
+        LiveNatives& live = Live();
+        std::lock_guard<std::mutex> lock(live.mutex);
+        live.values.erase(value);
+    }
+    delete value;
+}
+} // namespace
+
 void AnimationCurveW::Ctor()
 {
-    m_Ptr = new AnimationCurve();
+    m_Ptr = Track(new AnimationCurve());
 }
 void GradientW::Ctor()
 {
-    m_Ptr = new Gradient();
+    m_Ptr = Track(new Gradient());
 }
 void RectOffsetW::Ctor()
 {
-    m_Ptr = new RectOffset();
+    m_Ptr = Track(new RectOffset());
+}
+void GUIStyleW::Ctor()
+{
+    m_Ptr = Track(new GUIStyle());
 }
 void AnimationCurveW::Finalize()
 {
-    delete static_cast<AnimationCurve*>(m_Ptr);
+    Free<AnimationCurve>(m_Ptr);
 }
 void GradientW::Finalize()
 {
-    delete static_cast<Gradient*>(m_Ptr);
+    Free<Gradient>(m_Ptr);
 }
 void RectOffsetW::Finalize()
 {
-    delete static_cast<RectOffset*>(m_Ptr);
+    Free<RectOffset>(m_Ptr);
 }
 void GUIStyleW::Finalize()
 {
-    delete static_cast<GUIStyle*>(m_Ptr);
-}
-
-void GUIStyleW::Ctor()
-{
-    m_Ptr = new GUIStyle();
+    Free<GUIStyle>(m_Ptr);
 }
 
 void CallbackChild::OnBeforeSerialize()

@@ -76,7 +76,7 @@ struct LayerMask
     int32_t m_Mask;
 };
 
-// Wrappers own a native value; the constructor allocates it.
+// Wrappers own a native value; the constructor allocates it, the finalizer frees it.
 struct AnimationCurveW : rt::Object
 {
     void* m_Ptr;

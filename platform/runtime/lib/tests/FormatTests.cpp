@@ -237,8 +237,10 @@ TEST(NumberParse, FloatsAndBooleans)
 
     const std::pair<const char*, int> bools[] = {{"True", 1}, {"false", 0}, {"  TRUE ", 1}, {"fAlSe", 0},
                                                  {"yes", -1}, {"1", -1},    {"", -1},       {"truee", -1}};
-    for (const auto& [text, expected] : bools)
+    for (const auto& entry : bools)
     {
+        const char* const text = entry.first;
+        const int expected = entry.second;
         bool v = false;
         EXPECT_EQ(rt::BooleanTryParse(S(text), &v), expected >= 0) << text;
         if (expected >= 0)
