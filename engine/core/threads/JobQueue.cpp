@@ -36,6 +36,14 @@ struct JobGroup
     uint32_t dependencyVersion;
     // Read by waiters holding old fences while the group is reused, hence atomic.
     int32_t mode;
+    // A parallel-for group: its few job nodes claim indices 0 to rangeCount - 1 in steps of
+    // rangeGrain from rangeNext, so the cost per index does not depend on the node machinery.
+    // rangeCount is 0 for groups of single jobs.
+    uint32_t rangeCount;
+    uint32_t rangeGrain;
+    // Claimed by every thread of the parallel-for: kept off the line of the fields above.
+    char rangePadding[64];
+    uint32_t rangeNext;
 };
 
 namespace
@@ -393,6 +401,9 @@ JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobFence& dependencyFenc
     AtomicStoreRelaxed(&group->mode, (int32_t)kJobScheduleQueued);
     group->dependency = dependency.group;
     group->dependencyVersion = dependency.version;
+    group->rangeCount = 0;
+    group->rangeGrain = 0;
+    AtomicStoreRelaxed(&group->rangeNext, 0u);
     if (jobCount <= 0)
         return group;
 
@@ -510,9 +521,26 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t dec
     // Read before the count drops: once it does, another thread may complete and reuse the group.
     JobFunc* combine = group->combine;
     void* combineData = group->combineData;
+    const uint32_t rangeCount = group->rangeCount;
     if (AtomicLoad(&m_CancelJobs) == 0)
     {
-        if (node->index & kIndexFlag)
+        if (rangeCount != 0)
+        {
+            JobForEachFunc* function = reinterpret_cast<JobForEachFunc*>(node->function);
+            const uint32_t grain = group->rangeGrain;
+            for (;;)
+            {
+                uint32_t end = AtomicAdd(&group->rangeNext, grain);
+                const uint32_t begin = end - grain;
+                if (begin >= rangeCount)
+                    break;
+                if (end > rangeCount)
+                    end = rangeCount;
+                for (uint32_t i = begin; i < end; ++i)
+                    function(node->data, i);
+            }
+        }
+        else if (node->index & kIndexFlag)
             reinterpret_cast<JobForEachFunc*>(node->function)(node->data, node->index & ~kIndexFlag);
         else
             reinterpret_cast<JobFunc*>(node->function)(node->data);
@@ -874,7 +902,17 @@ void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* functi
                                          const JobFence& dependency, JobFunc* combine, int32_t mode)
 {
     SyncFence(fence);
-    JobGroup* group = CreateGroup(count, dependency);
+    // One claiming node per thread that can run at once (the workers and the waiter); each claims
+    // steps of about an eighth of its share, so a slow thread leaves its work to the others.
+    const int32_t threads = (int32_t)m_WorkerCount + 1;
+    const int32_t nodes = count <= 0 ? 0 : (count < threads ? count : threads);
+    JobGroup* group = CreateGroup(nodes, dependency);
+    if (nodes > 0)
+    {
+        const uint32_t grain = (uint32_t)count / ((uint32_t)nodes * 8u);
+        group->rangeCount = (uint32_t)count;
+        group->rangeGrain = grain > 0 ? grain : 1u;
+    }
     uint32_t index = 0;
     for (JobNode* node = static_cast<JobNode*>(group->state.GetList()); node != nullptr;
          node = static_cast<JobNode*>(node->GetNext()))

@@ -727,7 +727,9 @@ TEST(TorvoDefaultAllocator, BlocksOfEverySizeKeepTheirBytesAndHeaders)
             EXPECT_EQ((uintptr_t)p % 16, 0u) << size;
             EXPECT_EQ(HeaderWord(p) >> 1, size);
             if (size <= 16376)
+            {
                 EXPECT_EQ(HeaderWord(p) & 1, 0u) << "a page block needs no padding, size " << size;
+            }
             EXPECT_EQ(heap.GetAllocationSize(p), size);
             Fill(p, size, (uint8_t)size);
             blocks.push_back({p, size});
