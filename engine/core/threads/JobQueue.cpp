@@ -41,6 +41,9 @@ struct JobGroup
     // rangeCount is 0 for groups of single jobs.
     uint32_t rangeCount;
     uint32_t rangeGrain;
+    // The group's first job node lives in the group record, so a single job takes no node
+    // from the shared free list and gives none back.
+    JobNode inlineNode;
     // Claimed by every thread of the parallel-for: kept off the line of the fields above.
     char rangePadding[64];
     uint32_t rangeNext;
@@ -159,6 +162,42 @@ LockFreeQueueNode* AllocateGroupLink()
 inline void RecycleGroup(JobGroup* group)
 {
     s_GroupFreeList->Push(group->link);
+}
+
+// Groups a worker completed, handed back to the shared free list 16 at a time (one exchange on
+// the list's head instead of one per job). Lives on the worker's stack; the worker flushes it
+// before it sleeps and before it returns, so nothing is held while the queue shuts down.
+struct WorkerGroupBatch
+{
+    LockFreeNode* first = nullptr;
+    LockFreeNode* last = nullptr;
+    int32_t count = 0;
+
+    void Flush()
+    {
+        if (first != nullptr)
+            s_GroupFreeList->PushRange(first, last);
+        first = last = nullptr;
+        count = 0;
+    }
+};
+thread_local WorkerGroupBatch* t_WorkerGroupBatch = nullptr;
+
+inline void RecycleCompletedGroup(JobGroup* group)
+{
+    WorkerGroupBatch* batch = t_WorkerGroupBatch;
+    if (batch == nullptr)
+    {
+        RecycleGroup(group);
+        return;
+    }
+    LockFreeNode* link = group->link;
+    link->SetNext(batch->first);
+    batch->first = link;
+    if (batch->last == nullptr)
+        batch->last = link;
+    if (++batch->count == 16)
+        batch->Flush();
 }
 
 // Waits until a completion in progress has finished (the version is even again).
@@ -341,8 +380,30 @@ void* JobQueue::WorkerEntry(void* queue)
     return nullptr;
 }
 
+// Polls before sleeping: jobs usually come in streams, and a sleep and its wake-up cost far more
+// than a short job (two system calls and a switch on each side). Between two looks the thread
+// pauses a little, so that its reads do not keep taking the lines that schedulers write.
+const int kSpinsBeforeSleep = 256;
+const int kPausesPerSpin = 8;
+
+bool JobQueue::SpinForWork(const JobGroup* group, uint32_t fenceVersion)
+{
+    for (int i = 0; i < kSpinsBeforeSleep; ++i)
+    {
+        if (!m_ReadyStack->IsEmpty() || !m_GroupQueue->IsEmpty() || AtomicLoadRelaxed(&m_QuitMode) != 0)
+            return true;
+        if (group != nullptr && !IsScheduledVersion(group->state.GetVersion(), fenceVersion))
+            return true;
+        for (int p = 0; p < kPausesPerSpin; ++p)
+            AtomicProcessorYield();
+    }
+    return false;
+}
+
 void JobQueue::WorkerLoop()
 {
+    WorkerGroupBatch batch;
+    t_WorkerGroupBatch = &batch;
     AtomicIncrement(&m_ActiveWorkers);
     while (AtomicLoad(&m_QuitMode) != 1)
     {
@@ -350,6 +411,9 @@ void JobQueue::WorkerLoop()
             continue;
         if (AtomicLoad(&m_QuitMode) == 2)
             break;
+        if (SpinForWork(nullptr, 0))
+            continue;
+        batch.Flush();
         if (AtomicLoad(&m_PendingJobs) < AtomicLoad(&m_ActiveWorkers))
         {
             AtomicDecrement(&m_ActiveWorkers);
@@ -361,6 +425,8 @@ void JobQueue::WorkerLoop()
             Thread::Sleep(0);
         }
     }
+    batch.Flush();
+    t_WorkerGroupBatch = nullptr;
     AtomicDecrement(&m_ActiveWorkers);
 }
 
@@ -411,7 +477,7 @@ JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobFence& dependencyFenc
     JobNode* previous = nullptr;
     for (int32_t i = 0; i < jobCount; ++i)
     {
-        JobNode* node = AllocateNode();
+        JobNode* node = i == 0 ? &group->inlineNode : AllocateNode();
         node->group = group;
         node->index = 0;
         node->SetNext(nullptr);
@@ -552,15 +618,18 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t dec
             combine(combineData);
         remaining = AtomicDecrement(&group->remaining);
     }
+    const bool inlineNode = node == &group->inlineNode;
     if ((remaining & kCountMask) != 0)
     {
-        RecycleNode(node);
+        if (!inlineNode)
+            RecycleNode(node);
         return 0;
     }
     CompleteGroup(group, completionVersion);
     if (remaining == 0)
-        RecycleGroup(group);
-    RecycleNode(node);
+        RecycleCompletedGroup(group);
+    if (!inlineNode)
+        RecycleNode(node);
     return 1;
 }
 
@@ -817,6 +886,8 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpMai
             Thread::Sleep(0);
             continue;
         }
+        if (SpinForWork(group, fenceVersion))
+            continue;
         Semaphore* semaphore = GetWaiterSemaphore();
         JobNode* marker = AllocateNode();
         marker->function = reinterpret_cast<void (*)()>(&SignalWaiter);
