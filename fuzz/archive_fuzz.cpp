@@ -9,7 +9,7 @@
 #include "engine/files/archive/ArchiveStorageConverter.h"
 #include "engine/files/archive/ArchiveStorageReader.h"
 #include "engine/files/archive/Compression.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <algorithm>
 #include <cstdint>
