@@ -1,9 +1,9 @@
 #include "engine/files/BackgroundWorkerQueue.h"
 
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/SystemInfo.h"
 #include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/core/memory/LabeledNew.h"
 
 namespace
 {

@@ -13,6 +13,15 @@
 #include "engine/core/memory/internal/SpinLock.h"
 #include "engine/core/utilities/Logging.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TORVO_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef TORVO_HAS_ADDRESS_SANITIZER
+#define TORVO_HAS_ADDRESS_SANITIZER 0
+#endif
+
 // Header before an address: the 64-bit word (size << 1) | padded at address - 8; when padded, the
 // 32-bit padding length at address - 12 and the padding bytes filled with 0xAA.
 struct AllocationHeader
@@ -64,8 +73,13 @@ public:
 
     // Bookkeeping bytes counted per block.
     static constexpr uint64_t kBlockOverhead = 23;
-    // Size-class pages serve the real C library only; test stand-ins for it see every block.
+    // Size-class pages serve the real C library only; test stand-ins for it see every block. Under
+    // AddressSanitizer every block stays a C-library block, so that overruns are still caught.
+#if defined(__SANITIZE_ADDRESS__) || TORVO_HAS_ADDRESS_SANITIZER
+    static constexpr bool kUsePages = false;
+#else
     static constexpr bool kUsePages = std::is_same_v<LLAlloc, LowLevelAllocator>;
+#endif
 
     void* Allocate(uint64_t size, int32_t align) override
     {
@@ -146,7 +160,10 @@ public:
         return address;
     }
 
-    void Deallocate(void* block) override { DeallocateIfOwned(block); }
+    void Deallocate(void* block) override
+    {
+        DeallocateIfOwned(block);
+    }
 
     // One locked step: a block is freed only when the table says this allocator made it.
     bool DeallocateIfOwned(void* block) override
@@ -182,11 +199,17 @@ public:
         return m_PointerTable.Contains(block);
     }
 
-    uint64_t GetAllocationSize(const void* block) override { return AllocationHeader::GetSize(block); }
+    uint64_t GetAllocationSize(const void* block) override
+    {
+        return AllocationHeader::GetSize(block);
+    }
 
     // Page blocks are counted per thread cache and added here; each counts like a table block
     // (its size used, 23 bytes of overhead).
-    uint64_t GetUsedBytes() const override { return m_UsedBytes.load(std::memory_order_relaxed) + SmallUsed(); }
+    uint64_t GetUsedBytes() const override
+    {
+        return m_UsedBytes.load(std::memory_order_relaxed) + SmallUsed();
+    }
     int32_t GetAllocationCount() const override
     {
         return m_AllocationCount.load(std::memory_order_relaxed) + (int32_t)SmallCount();
@@ -241,7 +264,8 @@ private:
             StatAdd(m_OverheadBytes, kBlockOverhead + (uint64_t)nodeDelta);
             StatAdd(m_ReservedBytes, size + kBlockOverhead);
             CountAllocation(1);
-            SmallBlockHeap::RaisePeak(m_PeakUsedBytes, m_UsedBytes.load(std::memory_order_relaxed) + SmallUsed());
+            SmallBlockHeap::RaisePeak(m_PeakUsedBytes,
+                                      m_UsedBytes.load(std::memory_order_relaxed) + SmallUsed());
         }
         // Reported when addresses start to need the overflow set, not for every such block.
         if (result == AllocationPointerTable::kInsertedInOverflowSet)

@@ -152,8 +152,8 @@ namespace
 char* PageStart(const SmallBlockHeap::Page* page)
 {
     const uintptr_t chunk = (uintptr_t)page & ~(uintptr_t)(kChunkBytes - 1);
-    const uintptr_t index = ((uintptr_t)page - chunk - offsetof(SmallBlockHeap::Chunk, pages)) /
-                            sizeof(SmallBlockHeap::Page);
+    const uintptr_t index =
+        ((uintptr_t)page - chunk - offsetof(SmallBlockHeap::Chunk, pages)) / sizeof(SmallBlockHeap::Page);
     return (char*)(chunk + index * kPageBytes);
 }
 
@@ -215,8 +215,8 @@ struct SmallBlockHeapThreadExit
 };
 
 SmallBlockHeap::SmallBlockHeap()
-    : m_Slot(-1), m_Generation(0), m_CacheCount(0), m_Caches(nullptr), m_FreePages(nullptr), m_Chunks(nullptr),
-      m_BumpChunk(nullptr), m_BumpPage(kPagesPerChunk), m_OrphanBytes(0), m_OrphanCount(0)
+    : m_Slot(-1), m_Generation(0), m_CacheCount(0), m_Caches(nullptr), m_FreePages(nullptr),
+      m_Chunks(nullptr), m_BumpChunk(nullptr), m_BumpPage(kPagesPerChunk), m_OrphanBytes(0), m_OrphanCount(0)
 {
     MemorySpinLockScope lock(g_SlotLock);
     for (int32_t slot = 0; slot < kMaxHeaps; ++slot)
@@ -458,8 +458,8 @@ SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadCache* cache, uint32_t size
         {
             if (m_BumpPage >= kPagesPerChunk)
             {
-                void* mapped = mmap(nullptr, kChunkBytes * 2, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                                    -1, 0);
+                void* mapped = mmap(nullptr, kChunkBytes * 2, PROT_READ | PROT_WRITE,
+                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
                 if (mapped == MAP_FAILED)
                     return nullptr;
                 const uintptr_t start = ((uintptr_t)mapped + kChunkBytes - 1) & ~(uintptr_t)(kChunkBytes - 1);

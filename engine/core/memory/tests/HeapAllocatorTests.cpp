@@ -715,8 +715,8 @@ TEST(DebugAllocator, ReadOnlyGuardCanBeReadButNotWritten)
 // header word, holds its whole size without touching its neighbours, and is owned until released.
 TEST(TorvoDefaultAllocator, BlocksOfEverySizeKeepTheirBytesAndHeaders)
 {
-    const uint64_t sizes[] = {1, 8, 9, 16, 24, 40, 248, 249, 250, 312, 504, 505, 1000, 4088, 4096, 8184,
-                              12280, 16376, 16377, 20000, 70000};
+    const uint64_t sizes[] = {1,   8,    9,    16,   24,   40,    248,   249,   250,   312,  504,
+                              505, 1000, 4088, 4096, 8184, 12280, 16376, 16377, 20000, 70000};
     DefaultHeap heap("test");
     std::vector<std::pair<char*, uint64_t>> blocks;
     for (int round = 0; round < 3; ++round)
