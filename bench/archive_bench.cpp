@@ -4,7 +4,7 @@
 #include "engine/files/FileSystem.h"
 #include "engine/files/archive/ArchiveStorageReader.h"
 #include "engine/files/archive/ArchiveStorageWriter.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <benchmark/benchmark.h>
 #include <lz4.h>

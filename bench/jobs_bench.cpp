@@ -5,11 +5,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if TORVO_BENCH_HAVE_TBB
+#include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#endif
 
 namespace
 {
@@ -155,6 +163,170 @@ void BM_StdThreadPool(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kJobs);
 }
 BENCHMARK(BM_StdThreadPool)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---------------------------------------------------------------------------------------------
+// One parallel-for of tiny jobs and its wait, 7 workers plus the waiting thread, at several job
+// counts (the cost per job must not grow with the count). Each job writes its own slot.
+const uint32_t kForEachWorkers = 7;
+
+struct TinyJobs
+{
+    std::vector<uint32_t> out;
+};
+
+void TinyForEachJob(void* data, unsigned index)
+{
+    static_cast<TinyJobs*>(data)->out[index] = index * 3u;
+}
+
+JobQueue& ForEachQueue()
+{
+    static JobQueue* queue =
+        new JobQueue(kForEachWorkers, 0x40000, -1, 0, "Bench ForEach Jobs", "Bench ForEach Worker");
+    return *queue;
+}
+
+void SetPerJob(benchmark::State& state, int64_t count)
+{
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["ns_per_job"] = benchmark::Counter(
+        (double)(state.iterations() * count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_ForEachTiny_JobQueue(benchmark::State& state)
+{
+    JobQueue& queue = ForEachQueue();
+    const int32_t count = (int32_t)state.range(0);
+    TinyJobs jobs;
+    jobs.out.resize((size_t)count);
+    for (auto _ : state)
+    {
+        JobFence fence;
+        queue.ScheduleJobForEach(fence, &TinyForEachJob, &jobs, count, nullptr, kJobScheduleImmediate);
+        queue.SyncFence(fence);
+    }
+    benchmark::DoNotOptimize(jobs.out.data());
+    SetPerJob(state, count);
+}
+BENCHMARK(BM_ForEachTiny_JobQueue)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
+
+// A plain pool: 7 threads woken by a condition variable claim indices one at a time from an
+// atomic counter; the caller claims too and then waits for the last index to finish.
+class AtomicIndexPool
+{
+public:
+    explicit AtomicIndexPool(uint32_t workers)
+    {
+        for (uint32_t i = 0; i < workers; ++i)
+            m_Threads.emplace_back([this] { Run(); });
+    }
+    ~AtomicIndexPool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Quit = true;
+            ++m_Generation;
+        }
+        m_Wake.notify_all();
+        for (auto& t : m_Threads)
+            t.join();
+    }
+    void ForEach(void (*function)(void*, unsigned), void* data, uint32_t count)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Function = function;
+            m_Data = data;
+            m_Count = count;
+            m_Next.store(0, std::memory_order_relaxed);
+            m_Done.store(0, std::memory_order_relaxed);
+            ++m_Generation;
+        }
+        m_Wake.notify_all();
+        Claim();
+        while (m_Done.load(std::memory_order_acquire) != count)
+            std::this_thread::yield();
+    }
+
+private:
+    void Claim()
+    {
+        uint32_t finished = 0;
+        for (;;)
+        {
+            const uint32_t i = m_Next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= m_Count)
+                break;
+            m_Function(m_Data, i);
+            ++finished;
+        }
+        if (finished)
+            m_Done.fetch_add(finished, std::memory_order_release);
+    }
+    void Run()
+    {
+        uint64_t seen = 0;
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_Wake.wait(lock, [&] { return m_Generation != seen; });
+                seen = m_Generation;
+                if (m_Quit)
+                    return;
+            }
+            Claim();
+        }
+    }
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    uint64_t m_Generation = 0;
+    bool m_Quit = false;
+    void (*m_Function)(void*, unsigned) = nullptr;
+    void* m_Data = nullptr;
+    uint32_t m_Count = 0;
+    std::atomic<uint32_t> m_Next{0};
+    std::atomic<uint32_t> m_Done{0};
+    std::vector<std::thread> m_Threads;
+};
+
+void BM_ForEachTiny_AtomicIndexPool(benchmark::State& state)
+{
+    static AtomicIndexPool pool(kForEachWorkers);
+    const uint32_t count = (uint32_t)state.range(0);
+    TinyJobs jobs;
+    jobs.out.resize(count);
+    for (auto _ : state)
+        pool.ForEach(&TinyForEachJob, &jobs, count);
+    benchmark::DoNotOptimize(jobs.out.data());
+    SetPerJob(state, count);
+}
+BENCHMARK(BM_ForEachTiny_AtomicIndexPool)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
+
+#if TORVO_BENCH_HAVE_TBB
+// TBB with grain 1 and the simple partitioner (one task per index at most), 8 threads in all.
+void BM_ForEachTiny_TBB(benchmark::State& state)
+{
+    static tbb::global_control threads(tbb::global_control::max_allowed_parallelism, kForEachWorkers + 1);
+    const size_t count = (size_t)state.range(0);
+    TinyJobs jobs;
+    jobs.out.resize(count);
+    for (auto _ : state)
+    {
+        tbb::parallel_for(
+            tbb::blocked_range<size_t>(0, count, 1),
+            [&](const tbb::blocked_range<size_t>& r)
+            {
+                for (size_t i = r.begin(); i != r.end(); ++i)
+                    TinyForEachJob(&jobs, (unsigned)i);
+            },
+            tbb::simple_partitioner());
+    }
+    benchmark::DoNotOptimize(jobs.out.data());
+    SetPerJob(state, (int64_t)count);
+}
+BENCHMARK(BM_ForEachTiny_TBB)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->UseRealTime();
+#endif
 } // namespace
 
 BENCHMARK_MAIN();

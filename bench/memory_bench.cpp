@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/memory_mixed.h"
 #include "engine/core/memory/BaseAllocator.h"
 #include "engine/core/memory/MemoryManager.h"
 
@@ -125,6 +126,21 @@ void BM_ThreadedChurn_Default(benchmark::State& state)
 {
     BM_Churn_Label<kMemDefault>(state);
 }
+
+// The default heap's row of the table: 8,192 live blocks of 8 B to 4 KiB per thread, one free and
+// one allocation per iteration, against glibc malloc/free on the same sizes.
+void BM_MixedHeap_Malloc(benchmark::State& state)
+{
+    memory_mixed::Run(
+        state, [](size_t n) { return std::malloc(n); }, [](void* p) { std::free(p); });
+}
+
+void BM_MixedHeap_Default(benchmark::State& state)
+{
+    memory_mixed::Run(
+        state, [](size_t n) { return LabeledAllocate(n, 16, kMemDefault, 0, "", __LINE__); },
+        [](void* p) { LabeledFree(p, kMemDefault); });
+}
 } // namespace
 
 BENCHMARK(BM_Churn_Malloc);
@@ -138,6 +154,8 @@ BENCHMARK(BM_FrameTemp_Label1);
 BENCHMARK(BM_FrameTemp_Label2);
 BENCHMARK(BM_ThreadedChurn_Malloc)->Threads(4)->UseRealTime();
 BENCHMARK(BM_ThreadedChurn_Default)->Threads(4)->UseRealTime();
+BENCHMARK(BM_MixedHeap_Malloc)->Threads(1)->Threads(8)->Iterations(1000000)->UseRealTime();
+BENCHMARK(BM_MixedHeap_Default)->Threads(1)->Threads(8)->Iterations(1000000)->UseRealTime();
 
 int main(int argc, char** argv)
 {

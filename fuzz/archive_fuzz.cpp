@@ -9,7 +9,7 @@
 #include "engine/files/archive/ArchiveStorageConverter.h"
 #include "engine/files/archive/ArchiveStorageReader.h"
 #include "engine/files/archive/Compression.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"

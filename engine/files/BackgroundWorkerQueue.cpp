@@ -1,9 +1,9 @@
 #include "engine/files/BackgroundWorkerQueue.h"
 
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/SystemInfo.h"
 #include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/files/internal/LabeledNew.h"
 
 namespace
 {
@@ -15,10 +15,11 @@ RegisteredStatic<BackgroundWorkerQueue> s_BackgroundWorkerQueue(kMemJobScheduler
                                                                 0);
 } // namespace
 
-BackgroundWorkerQueue::BackgroundWorkerQueue()
+BackgroundWorkerQueue::BackgroundWorkerQueue(bool start)
     : m_JobQueue(nullptr), m_MainThreadCallbacks(kMemDynamicArray), m_Started(false)
 {
-    Start();
+    if (start)
+        Start();
 }
 
 BackgroundWorkerQueue::~BackgroundWorkerQueue()
@@ -73,6 +74,8 @@ void BackgroundWorkerQueue::AddMainThreadCallback(MainThreadCallback callback, v
 
 void BackgroundWorkerQueue::ExecuteMainThreadCallbacks()
 {
+    if (!m_Started)
+        return;
     dynamic_array<CallbackEntry> callbacks(kMemDynamicArray);
     {
         ScopedMutexLock lock(m_MainThreadCallbacksMutex);
@@ -83,4 +86,10 @@ void BackgroundWorkerQueue::ExecuteMainThreadCallbacks()
         if (callbacks[i].callback != nullptr)
             callbacks[i].callback(callbacks[i].userData);
     }
+}
+
+size_t BackgroundWorkerQueue::GetPendingMainThreadJobCount()
+{
+    ScopedMutexLock lock(m_MainThreadCallbacksMutex);
+    return m_MainThreadCallbacks.size();
 }

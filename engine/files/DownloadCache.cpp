@@ -10,7 +10,7 @@
 #include "engine/files/FileOperations.h"
 #include "engine/files/PlatformFiles.h"
 #include "engine/files/Sha1.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <cinttypes>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/files/FileSystemHandler.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <string>
 

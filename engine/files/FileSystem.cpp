@@ -6,7 +6,7 @@
 #include "engine/files/HandlerChain.h"
 #include "engine/files/LocalFileSystem.h"
 #include "engine/files/MemoryFileSystem.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <atomic>
 #include <cstring>

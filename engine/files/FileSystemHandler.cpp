@@ -1,6 +1,6 @@
 #include "engine/files/FileSystemHandler.h"
 
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 void FileSystemHandler::BindEntry(FileSystemEntry& entry)
 {

@@ -1,6 +1,6 @@
 #include "engine/files/MemoryFile.h"
 
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <cstring>
 

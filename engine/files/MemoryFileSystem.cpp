@@ -4,7 +4,7 @@
 #include "engine/core/utilities/PathNameUtility.h"
 #include "engine/files/LocalFileSystem.h"
 #include "engine/files/MemoryFile.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <cstring>
 

@@ -1,13 +1,26 @@
 #pragma once
-// The default heap: C-library blocks with a small header before each address and a pointer table
-// of the live blocks (ownership test without touching the block).
+// The default heap. Over the C library's heap, small blocks (up to 16 KiB, alignment up to 16) come
+// from per-thread size-class pages whose owner follows from the address; everything else is a
+// C-library block with a small header before the address, entered in a pointer table of the live
+// blocks (ownership test without touching the block). Both kinds carry the same header word.
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/memory/BaseAllocator.h"
 #include "engine/core/memory/LowLevelAllocator.h"
 #include "engine/core/memory/internal/PointerTable.h"
+#include "engine/core/memory/internal/SmallBlockHeap.h"
 #include "engine/core/memory/internal/SpinLock.h"
 #include "engine/core/utilities/Logging.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TORVO_HAS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef TORVO_HAS_ADDRESS_SANITIZER
+#define TORVO_HAS_ADDRESS_SANITIZER 0
+#endif
 
 // Header before an address: the 64-bit word (size << 1) | padded at address - 8; when padded, the
 // 32-bit padding length at address - 12 and the padding bytes filled with 0xAA.
@@ -51,14 +64,33 @@ struct AllocationHeader
 template <class LLAlloc> class TorvoDefaultAllocator : public BaseAllocator
 {
 public:
-    explicit TorvoDefaultAllocator(const char* name) : BaseAllocator(name) {}
+    explicit TorvoDefaultAllocator(const char* name) : BaseAllocator(name)
+    {
+        if constexpr (kUsePages)
+            m_Small.SetPeakSources(&m_PeakUsedBytes, &m_UsedBytes);
+    }
     ~TorvoDefaultAllocator() override = default;
 
     // Bookkeeping bytes counted per block.
     static constexpr uint64_t kBlockOverhead = 23;
+    // Size-class pages serve the real C library only; test stand-ins for it see every block. Under
+    // AddressSanitizer every block stays a C-library block, so that overruns are still caught.
+#if defined(__SANITIZE_ADDRESS__) || TORVO_HAS_ADDRESS_SANITIZER
+    static constexpr bool kUsePages = false;
+#else
+    static constexpr bool kUsePages = std::is_same_v<LLAlloc, LowLevelAllocator>;
+#endif
 
     void* Allocate(uint64_t size, int32_t align) override
     {
+        if constexpr (kUsePages)
+        {
+            if (align <= 16 && size <= SmallBlockHeap::kMaxRequestBytes)
+            {
+                if (void* block = m_Small.Allocate(size))
+                    return block;
+            }
+        }
         if (size > UINT64_MAX - (uint64_t)align - 8)
             return nullptr;
         char* start = (char*)LLAlloc::Malloc(size + align - 1 + 8);
@@ -79,6 +111,23 @@ public:
     {
         if (!block)
             return Allocate(size, align);
+        if constexpr (kUsePages)
+        {
+            if (m_Small.OwnsChunk(block))
+            {
+                if (!m_Small.Contains(block))
+                    return nullptr;
+                if (align <= 16 && m_Small.ResizeInPlace(block, size))
+                    return block;
+                void* moved = Allocate(size, align);
+                if (!moved)
+                    return nullptr;
+                const uint64_t oldSize = AllocationHeader::GetSize(block);
+                std::memcpy(moved, block, size < oldSize ? size : oldSize);
+                m_Small.Deallocate(block);
+                return moved;
+            }
+        }
         if (size > UINT64_MAX - (uint64_t)align - 8)
             return nullptr;
         const uint64_t oldSize = AllocationHeader::GetSize(block);
@@ -111,13 +160,21 @@ public:
         return address;
     }
 
-    void Deallocate(void* block) override { DeallocateIfOwned(block); }
+    void Deallocate(void* block) override
+    {
+        DeallocateIfOwned(block);
+    }
 
     // One locked step: a block is freed only when the table says this allocator made it.
     bool DeallocateIfOwned(void* block) override
     {
         if (!block)
             return true;
+        if constexpr (kUsePages)
+        {
+            if (m_Small.OwnsChunk(block))
+                return m_Small.Deallocate(block);
+        }
         uint64_t size;
         {
             MemorySpinLockScope lock(m_Lock);
@@ -133,15 +190,56 @@ public:
 
     bool Contains(const void* block) override
     {
+        if constexpr (kUsePages)
+        {
+            if (m_Small.OwnsChunk(block))
+                return m_Small.Contains(block);
+        }
         MemorySpinLockScope lock(m_Lock);
         return m_PointerTable.Contains(block);
     }
 
-    uint64_t GetAllocationSize(const void* block) override { return AllocationHeader::GetSize(block); }
+    uint64_t GetAllocationSize(const void* block) override
+    {
+        return AllocationHeader::GetSize(block);
+    }
+
+    // Page blocks are counted per thread cache and added here; each counts like a table block
+    // (its size used, 23 bytes of overhead).
+    uint64_t GetUsedBytes() const override
+    {
+        return m_UsedBytes.load(std::memory_order_relaxed) + SmallUsed();
+    }
+    int32_t GetAllocationCount() const override
+    {
+        return m_AllocationCount.load(std::memory_order_relaxed) + (int32_t)SmallCount();
+    }
+    uint64_t GetReservedBytes() const override
+    {
+        return m_ReservedBytes.load(std::memory_order_relaxed) + SmallUsed() + kBlockOverhead * SmallCount();
+    }
+    uint64_t GetOverheadBytes() const override
+    {
+        return m_OverheadBytes.load(std::memory_order_relaxed) + kBlockOverhead * SmallCount();
+    }
+    uint64_t GetPeakUsedBytes() const override
+    {
+        const uint64_t peak = m_PeakUsedBytes.load(std::memory_order_relaxed);
+        const uint64_t used = GetUsedBytes();
+        return used > peak ? used : peak;
+    }
 
     // Held across fork() so that the child never inherits a lock taken by another thread.
-    void ForkLock() { m_Lock.Lock(); }
-    void ForkUnlock() { m_Lock.Unlock(); }
+    void ForkLock()
+    {
+        m_Lock.Lock();
+        m_Small.ForkLock();
+    }
+    void ForkUnlock()
+    {
+        m_Small.ForkUnlock();
+        m_Lock.Unlock();
+    }
 
     uint32_t GetOverflowSetCount()
     {
@@ -166,7 +264,8 @@ private:
             StatAdd(m_OverheadBytes, kBlockOverhead + (uint64_t)nodeDelta);
             StatAdd(m_ReservedBytes, size + kBlockOverhead);
             CountAllocation(1);
-            UpdatePeak();
+            SmallBlockHeap::RaisePeak(m_PeakUsedBytes,
+                                      m_UsedBytes.load(std::memory_order_relaxed) + SmallUsed());
         }
         // Reported when addresses start to need the overflow set, not for every such block.
         if (result == AllocationPointerTable::kInsertedInOverflowSet)
@@ -193,6 +292,20 @@ private:
         CountAllocation(-1);
     }
 
+    uint64_t SmallUsed() const
+    {
+        if constexpr (kUsePages)
+            return (uint64_t)m_Small.GetUsedBytes();
+        return 0;
+    }
+    uint64_t SmallCount() const
+    {
+        if constexpr (kUsePages)
+            return (uint64_t)m_Small.GetAllocationCount();
+        return 0;
+    }
+
+    SmallBlockHeap m_Small;
     AllocationPointerTable m_PointerTable;
     // Guards the table and the counters only; the C-library calls run outside it.
     MemorySpinLock m_Lock;

@@ -36,6 +36,17 @@ struct JobGroup
     uint32_t dependencyVersion;
     // Read by waiters holding old fences while the group is reused, hence atomic.
     int32_t mode;
+    // A parallel-for group: its few job nodes claim indices 0 to rangeCount - 1 in steps of
+    // rangeGrain from rangeNext, so the cost per index does not depend on the node machinery.
+    // rangeCount is 0 for groups of single jobs.
+    uint32_t rangeCount;
+    uint32_t rangeGrain;
+    // The group's first job node lives in the group record, so a single job takes no node
+    // from the shared free list and gives none back.
+    JobNode inlineNode;
+    // Claimed by every thread of the parallel-for: kept off the line of the fields above.
+    char rangePadding[64];
+    uint32_t rangeNext;
 };
 
 namespace
@@ -151,6 +162,42 @@ LockFreeQueueNode* AllocateGroupLink()
 inline void RecycleGroup(JobGroup* group)
 {
     s_GroupFreeList->Push(group->link);
+}
+
+// Groups a worker completed, handed back to the shared free list 16 at a time (one exchange on
+// the list's head instead of one per job). Lives on the worker's stack; the worker flushes it
+// before it sleeps and before it returns, so nothing is held while the queue shuts down.
+struct WorkerGroupBatch
+{
+    LockFreeNode* first = nullptr;
+    LockFreeNode* last = nullptr;
+    int32_t count = 0;
+
+    void Flush()
+    {
+        if (first != nullptr)
+            s_GroupFreeList->PushRange(first, last);
+        first = last = nullptr;
+        count = 0;
+    }
+};
+thread_local WorkerGroupBatch* t_WorkerGroupBatch = nullptr;
+
+inline void RecycleCompletedGroup(JobGroup* group)
+{
+    WorkerGroupBatch* batch = t_WorkerGroupBatch;
+    if (batch == nullptr)
+    {
+        RecycleGroup(group);
+        return;
+    }
+    LockFreeNode* link = group->link;
+    link->SetNext(batch->first);
+    batch->first = link;
+    if (batch->last == nullptr)
+        batch->last = link;
+    if (++batch->count == 16)
+        batch->Flush();
 }
 
 // Waits until a completion in progress has finished (the version is even again).
@@ -333,8 +380,30 @@ void* JobQueue::WorkerEntry(void* queue)
     return nullptr;
 }
 
+// Polls before sleeping: jobs usually come in streams, and a sleep and its wake-up cost far more
+// than a short job (two system calls and a switch on each side). Between two looks the thread
+// pauses a little, so that its reads do not keep taking the lines that schedulers write.
+const int kSpinsBeforeSleep = 256;
+const int kPausesPerSpin = 8;
+
+bool JobQueue::SpinForWork(const JobGroup* group, uint32_t fenceVersion)
+{
+    for (int i = 0; i < kSpinsBeforeSleep; ++i)
+    {
+        if (!m_ReadyStack->IsEmpty() || !m_GroupQueue->IsEmpty() || AtomicLoadRelaxed(&m_QuitMode) != 0)
+            return true;
+        if (group != nullptr && !IsScheduledVersion(group->state.GetVersion(), fenceVersion))
+            return true;
+        for (int p = 0; p < kPausesPerSpin; ++p)
+            AtomicProcessorYield();
+    }
+    return false;
+}
+
 void JobQueue::WorkerLoop()
 {
+    WorkerGroupBatch batch;
+    t_WorkerGroupBatch = &batch;
     AtomicIncrement(&m_ActiveWorkers);
     while (AtomicLoad(&m_QuitMode) != 1)
     {
@@ -342,6 +411,9 @@ void JobQueue::WorkerLoop()
             continue;
         if (AtomicLoad(&m_QuitMode) == 2)
             break;
+        if (SpinForWork(nullptr, 0))
+            continue;
+        batch.Flush();
         if (AtomicLoad(&m_PendingJobs) < AtomicLoad(&m_ActiveWorkers))
         {
             AtomicDecrement(&m_ActiveWorkers);
@@ -353,6 +425,8 @@ void JobQueue::WorkerLoop()
             Thread::Sleep(0);
         }
     }
+    batch.Flush();
+    t_WorkerGroupBatch = nullptr;
     AtomicDecrement(&m_ActiveWorkers);
 }
 
@@ -393,6 +467,9 @@ JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobFence& dependencyFenc
     AtomicStoreRelaxed(&group->mode, (int32_t)kJobScheduleQueued);
     group->dependency = dependency.group;
     group->dependencyVersion = dependency.version;
+    group->rangeCount = 0;
+    group->rangeGrain = 0;
+    AtomicStoreRelaxed(&group->rangeNext, 0u);
     if (jobCount <= 0)
         return group;
 
@@ -400,7 +477,7 @@ JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobFence& dependencyFenc
     JobNode* previous = nullptr;
     for (int32_t i = 0; i < jobCount; ++i)
     {
-        JobNode* node = AllocateNode();
+        JobNode* node = i == 0 ? &group->inlineNode : AllocateNode();
         node->group = group;
         node->index = 0;
         node->SetNext(nullptr);
@@ -510,9 +587,26 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t dec
     // Read before the count drops: once it does, another thread may complete and reuse the group.
     JobFunc* combine = group->combine;
     void* combineData = group->combineData;
+    const uint32_t rangeCount = group->rangeCount;
     if (AtomicLoad(&m_CancelJobs) == 0)
     {
-        if (node->index & kIndexFlag)
+        if (rangeCount != 0)
+        {
+            JobForEachFunc* function = reinterpret_cast<JobForEachFunc*>(node->function);
+            const uint32_t grain = group->rangeGrain;
+            for (;;)
+            {
+                uint32_t end = AtomicAdd(&group->rangeNext, grain);
+                const uint32_t begin = end - grain;
+                if (begin >= rangeCount)
+                    break;
+                if (end > rangeCount)
+                    end = rangeCount;
+                for (uint32_t i = begin; i < end; ++i)
+                    function(node->data, i);
+            }
+        }
+        else if (node->index & kIndexFlag)
             reinterpret_cast<JobForEachFunc*>(node->function)(node->data, node->index & ~kIndexFlag);
         else
             reinterpret_cast<JobFunc*>(node->function)(node->data);
@@ -524,15 +618,18 @@ int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t dec
             combine(combineData);
         remaining = AtomicDecrement(&group->remaining);
     }
+    const bool inlineNode = node == &group->inlineNode;
     if ((remaining & kCountMask) != 0)
     {
-        RecycleNode(node);
+        if (!inlineNode)
+            RecycleNode(node);
         return 0;
     }
     CompleteGroup(group, completionVersion);
     if (remaining == 0)
-        RecycleGroup(group);
-    RecycleNode(node);
+        RecycleCompletedGroup(group);
+    if (!inlineNode)
+        RecycleNode(node);
     return 1;
 }
 
@@ -789,6 +886,8 @@ void JobQueue::WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpMai
             Thread::Sleep(0);
             continue;
         }
+        if (SpinForWork(group, fenceVersion))
+            continue;
         Semaphore* semaphore = GetWaiterSemaphore();
         JobNode* marker = AllocateNode();
         marker->function = reinterpret_cast<void (*)()>(&SignalWaiter);
@@ -874,7 +973,17 @@ void JobQueue::ScheduleJobForEachDepends(JobFence& fence, JobForEachFunc* functi
                                          const JobFence& dependency, JobFunc* combine, int32_t mode)
 {
     SyncFence(fence);
-    JobGroup* group = CreateGroup(count, dependency);
+    // One claiming node per thread that can run at once (the workers and the waiter); each claims
+    // steps of about an eighth of its share, so a slow thread leaves its work to the others.
+    const int32_t threads = (int32_t)m_WorkerCount + 1;
+    const int32_t nodes = count <= 0 ? 0 : (count < threads ? count : threads);
+    JobGroup* group = CreateGroup(nodes, dependency);
+    if (nodes > 0)
+    {
+        const uint32_t grain = (uint32_t)count / ((uint32_t)nodes * 8u);
+        group->rangeCount = (uint32_t)count;
+        group->rangeGrain = grain > 0 ? grain : 1u;
+    }
     uint32_t index = 0;
     for (JobNode* node = static_cast<JobNode*>(group->state.GetList()); node != nullptr;
          node = static_cast<JobNode*>(node->GetNext()))

@@ -128,6 +128,9 @@ private:
     void ReleaseLink(JobGroup* group);
     void WaitForGroup(JobGroup* group, uint32_t fenceVersion, bool helpMainQueue);
     void WakeWorkers(int32_t jobCount);
+    // Spins briefly; true as soon as there is work, a quit request, or (with a group) the group
+    // has left the scheduled state of fenceVersion.
+    bool SpinForWork(const JobGroup* group, uint32_t fenceVersion);
     bool IsRealDependency(const JobGroup* group) const { return group != nullptr && group != m_RootGroup; }
 
     LockFreeStack* m_ReadyStack;

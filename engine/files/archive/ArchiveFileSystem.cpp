@@ -5,7 +5,7 @@
 #include "engine/files/FileSystem.h"
 #include "engine/files/archive/ArchiveFormat.h"
 #include "engine/files/archive/ArchiveStorageReader.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <algorithm>
 #include <cstring>

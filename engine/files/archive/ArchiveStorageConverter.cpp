@@ -6,7 +6,7 @@
 #include "engine/files/MemoryFile.h"
 #include "engine/files/archive/ArchiveStorageReader.h"
 #include "engine/files/archive/ArchiveStorageWriter.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <algorithm>
 

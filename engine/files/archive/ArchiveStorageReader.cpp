@@ -6,7 +6,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/files/MemoryFile.h"
 #include "engine/files/archive/Compression.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "engine/files/archive/Compression.h"
 
 #include "engine/core/memory/MemoryManager.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <lz4.h>
 #include <lzma/LzmaDec.h>

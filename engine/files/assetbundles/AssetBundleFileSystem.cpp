@@ -7,7 +7,7 @@
 #include "engine/files/FileSystem.h"
 #include "engine/files/LocalFileSystem.h"
 #include "engine/files/archive/ArchiveFileSystem.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 namespace
 {

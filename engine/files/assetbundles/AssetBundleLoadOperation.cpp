@@ -19,7 +19,7 @@
 #include "engine/files/assetbundles/AssetBundleFileSystem.h"
 #include "engine/files/assetbundles/AssetBundleManager.h"
 #include "engine/files/assetbundles/BundleSerializedFiles.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/PPtr.h"

@@ -8,7 +8,7 @@
 #include "engine/files/archive/ArchiveFormat.h"
 #include "engine/files/assetbundles/AssetBundle.h"
 #include "engine/files/assetbundles/AssetBundleLoadOperation.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/objects/PPtr.h"
 #include "engine/scripting/YieldedOperation.h"
 

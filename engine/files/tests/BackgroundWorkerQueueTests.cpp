@@ -76,4 +76,32 @@ TEST_F(BackgroundWorkers, MainThreadCallbacksRunOnceInOrder)
     EXPECT_EQ(order[0], 1);
     EXPECT_EQ(order[1], 2);
 }
+
+void CountJob(void* userData)
+{
+    ++*static_cast<int*>(userData);
+}
+
+// The queue under its other name, made without starting: main-thread jobs wait for the workers.
+TEST_F(BackgroundWorkers, MainThreadJobsRunOnlyOnceWorkersExist)
+{
+    BackgroundJobQueue queue(false);
+    int runs = 0;
+    queue.QueueMainThreadJob(&CountJob, &runs);
+    queue.ExecuteMainThreadJobs();
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(queue.GetPendingMainThreadJobCount(), 1u); // kept
+
+    EXPECT_TRUE(queue.CreateWorkers());
+    EXPECT_FALSE(queue.CreateWorkers());
+    ASSERT_NE(queue.GetWorkers(), nullptr);
+    EXPECT_STREQ(queue.GetWorkers()->GetQueueName(), "Background Workers");
+    EXPECT_STREQ(queue.GetWorkers()->GetThreadName(), "BackgroundWorker");
+    queue.QueueMainThreadJob(&CountJob, &runs);
+    queue.ExecuteMainThreadJobs();
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(queue.GetPendingMainThreadJobCount(), 0u);
+    queue.StopWorkers();
+    EXPECT_FALSE(queue.AreWorkersCreated());
+}
 } // namespace

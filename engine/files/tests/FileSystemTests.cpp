@@ -5,7 +5,7 @@
 #include "engine/files/FileSystemHandler.h"
 #include "engine/files/HandlerChain.h"
 #include "engine/files/MemoryFile.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <cstring>
 #include <map>

@@ -2,7 +2,7 @@
 
 #include "engine/files/FileAccessor.h"
 #include "engine/files/MemoryFile.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 
 #include <atomic>
 #include <cstring>

@@ -7,7 +7,6 @@
 
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/DynamicArray.h"
-#include "engine/objects/BackgroundJobQueue.h"
 #include "engine/objects/InstanceIdToObjectMap.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/tests/ObjectsTestSupport.h"
@@ -312,34 +311,4 @@ TEST(ObjectRegistry, ImmediateDestroySwitch)
     SetDisallowImmediateDestroy(true);
     EXPECT_TRUE(IsImmediateDestroyDisallowed());
     SetDisallowImmediateDestroy(false);
-}
-
-namespace
-{
-void CountJob(void* userData)
-{
-    ++*static_cast<int*>(userData);
-}
-} // namespace
-
-TEST(BackgroundJobQueue, MainThreadJobsRunOnlyOnceWorkersExist)
-{
-    BackgroundJobQueue queue;
-    int runs = 0;
-    queue.QueueMainThreadJob(&CountJob, &runs);
-    queue.ExecuteMainThreadJobs();
-    EXPECT_EQ(runs, 0);
-    EXPECT_EQ(queue.GetPendingMainThreadJobCount(), 1u); // kept
-
-    EXPECT_TRUE(queue.CreateWorkers());
-    EXPECT_FALSE(queue.CreateWorkers());
-    ASSERT_NE(queue.GetWorkers(), nullptr);
-    EXPECT_STREQ(queue.GetWorkers()->GetQueueName(), "Background Workers");
-    EXPECT_STREQ(queue.GetWorkers()->GetThreadName(), "BackgroundWorker");
-    queue.QueueMainThreadJob(&CountJob, &runs);
-    queue.ExecuteMainThreadJobs();
-    EXPECT_EQ(runs, 2);
-    EXPECT_EQ(queue.GetPendingMainThreadJobCount(), 0u);
-    queue.StopWorkers();
-    EXPECT_FALSE(queue.AreWorkersCreated());
 }

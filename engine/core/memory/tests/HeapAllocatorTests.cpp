@@ -707,3 +707,138 @@ TEST(DebugAllocator, ReadOnlyGuardCanBeReadButNotWritten)
     EXPECT_EQ(SignalOfChild([p] { ((volatile char*)p)[256] = 1; }), SIGSEGV);
     heap.Deallocate(p);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Default heap: size-class pages and per-thread caches
+
+// Sizes around the class edges and the page/table boundary: each block is aligned, carries its
+// header word, holds its whole size without touching its neighbours, and is owned until released.
+TEST(TorvoDefaultAllocator, BlocksOfEverySizeKeepTheirBytesAndHeaders)
+{
+    const uint64_t sizes[] = {1,   8,    9,    16,   24,   40,    248,   249,   250,   312,  504,
+                              505, 1000, 4088, 4096, 8184, 12280, 16376, 16377, 20000, 70000};
+    DefaultHeap heap("test");
+    std::vector<std::pair<char*, uint64_t>> blocks;
+    for (int round = 0; round < 3; ++round)
+        for (uint64_t size : sizes)
+        {
+            char* p = (char*)heap.Allocate(size, 16);
+            ASSERT_NE(p, nullptr) << size;
+            EXPECT_EQ((uintptr_t)p % 16, 0u) << size;
+            EXPECT_EQ(HeaderWord(p) >> 1, size);
+            if (size <= 16376)
+            {
+                EXPECT_EQ(HeaderWord(p) & 1, 0u) << "a page block needs no padding, size " << size;
+            }
+            EXPECT_EQ(heap.GetAllocationSize(p), size);
+            Fill(p, size, (uint8_t)size);
+            blocks.push_back({p, size});
+        }
+    uint64_t used = 0;
+    for (auto& [p, size] : blocks)
+    {
+        EXPECT_TRUE(HasPattern(p, size, (uint8_t)size)) << size;
+        EXPECT_TRUE(heap.Contains(p));
+        used += size;
+    }
+    EXPECT_EQ(heap.GetUsedBytes(), used);
+    EXPECT_EQ(heap.GetAllocationCount(), (int32_t)blocks.size());
+    EXPECT_EQ(heap.GetReservedBytes(), used + 23 * blocks.size());
+    for (auto& [p, size] : blocks)
+    {
+        EXPECT_TRUE(heap.DeallocateIfOwned(p));
+        EXPECT_FALSE(heap.Contains(p)) << "released block of " << size;
+    }
+    EXPECT_EQ(heap.GetUsedBytes(), 0u);
+    EXPECT_EQ(heap.GetAllocationCount(), 0);
+    EXPECT_EQ(heap.GetOverheadBytes(), 0u);
+}
+
+TEST(TorvoDefaultAllocator, ReleasedOrForeignAddressesAreNotTaken)
+{
+    DefaultHeap heap("test");
+    DefaultHeap other("other");
+    char* mine = (char*)heap.Allocate(100, 16);
+    char* theirs = (char*)other.Allocate(100, 16);
+    EXPECT_FALSE(heap.DeallocateIfOwned(theirs)) << "another heap's page block";
+    EXPECT_FALSE(heap.Contains(mine + 8)) << "inside a slot";
+    EXPECT_FALSE(heap.Contains(mine + 112)) << "a slot never handed out";
+    EXPECT_TRUE(heap.DeallocateIfOwned(mine));
+    EXPECT_FALSE(heap.DeallocateIfOwned(mine)) << "a second release";
+    EXPECT_EQ(heap.GetAllocationCount(), 0);
+    EXPECT_TRUE(other.DeallocateIfOwned(theirs));
+}
+
+TEST(TorvoDefaultAllocator, ReallocateBetweenPagesAndTableKeepsTheData)
+{
+    const uint64_t steps[] = {24, 30, 200, 3000, 20000, 100000, 5000, 40, 8};
+    DefaultHeap heap("test");
+    char* p = (char*)heap.Allocate(16, 16);
+    Fill(p, 16, 3);
+    uint64_t size = 16;
+    for (uint64_t next : steps)
+    {
+        char* q = (char*)heap.Reallocate(p, next, 16);
+        ASSERT_NE(q, nullptr);
+        ASSERT_TRUE(HasPattern(q, std::min(size, next), 3)) << size << " -> " << next;
+        Fill(q, next, 3);
+        EXPECT_EQ(heap.GetAllocationSize(q), next);
+        EXPECT_EQ(heap.GetUsedBytes(), next);
+        EXPECT_EQ(heap.GetAllocationCount(), 1);
+        p = q;
+        size = next;
+    }
+    heap.Deallocate(p);
+    EXPECT_EQ(heap.GetAllocationCount(), 0);
+    EXPECT_EQ(heap.GetReservedBytes(), 0u);
+}
+
+// Blocks made on one thread and released on others (the remote lists), then reused by the maker;
+// caches of exited threads go to the next thread with their counts.
+TEST(TorvoDefaultAllocator, BlocksReleasedOnOtherThreadsAreCountedAndReused)
+{
+    DefaultHeap heap("test");
+    constexpr int kBlocks = 4000;
+    std::vector<void*> blocks(kBlocks);
+    for (int round = 0; round < 3; ++round)
+    {
+        std::thread maker(
+            [&]
+            {
+                for (int i = 0; i < kBlocks; ++i)
+                {
+                    blocks[i] = heap.Allocate(16 + (i % 50) * 24, 16);
+                    Fill(blocks[i], 16, (uint8_t)i);
+                }
+            });
+        maker.join();
+        EXPECT_EQ(heap.GetAllocationCount(), kBlocks);
+        std::thread releasers[2];
+        for (int t = 0; t < 2; ++t)
+            releasers[t] = std::thread(
+                [&, t]
+                {
+                    for (int i = t; i < kBlocks; i += 2)
+                    {
+                        ASSERT_TRUE(HasPattern(blocks[i], 16, (uint8_t)i));
+                        ASSERT_TRUE(heap.DeallocateIfOwned(blocks[i]));
+                    }
+                });
+        for (std::thread& t : releasers)
+            t.join();
+        EXPECT_EQ(heap.GetAllocationCount(), 0);
+        EXPECT_EQ(heap.GetUsedBytes(), 0u);
+    }
+    // The main thread releases what a worker made while the worker is still alive.
+    std::vector<void*> kept;
+    std::thread worker(
+        [&]
+        {
+            for (int i = 0; i < 100; ++i)
+                kept.push_back(heap.Allocate(64, 16));
+        });
+    worker.join();
+    for (void* p : kept)
+        EXPECT_TRUE(heap.DeallocateIfOwned(p));
+    EXPECT_EQ(heap.GetAllocationCount(), 0);
+}

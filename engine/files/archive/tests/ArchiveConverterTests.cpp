@@ -2,7 +2,7 @@
 #include "engine/files/archive/ArchiveStorageReader.h"
 #include "engine/files/archive/ArchiveStorageWriter.h"
 #include "engine/files/archive/tests/ArchiveTestSupport.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/files/tests/FilesTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -22,7 +22,7 @@
 #include "engine/files/assetbundles/AssetBundleManager.h"
 #include "engine/files/assetbundles/WWW.h"
 #include "engine/files/assetbundles/tests/AssetBundleTestSupport.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/PersistentManager.h"

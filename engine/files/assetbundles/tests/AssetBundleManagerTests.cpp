@@ -6,7 +6,7 @@
 #include "engine/files/assetbundles/AssetBundle.h"
 #include "engine/files/assetbundles/AssetBundleManager.h"
 #include "engine/files/assetbundles/tests/AssetBundleTestSupport.h"
-#include "engine/files/internal/LabeledNew.h"
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/objects/BatchDelete.h"
 #include "engine/objects/Object.h"
 #include "engine/objects/UnloadUnusedAssets.h"

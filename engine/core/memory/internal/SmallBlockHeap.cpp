@@ -1,0 +1,616 @@
+#include "engine/core/memory/internal/SmallBlockHeap.h"
+
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+constexpr uint64_t kChunkBytes = 4ull << 20;
+constexpr uint64_t kPageBytes = 64ull << 10;
+constexpr uint32_t kPagesPerChunk = (uint32_t)(kChunkBytes / kPageBytes);
+// The first slot starts 8 bytes into its page, so that addresses (slot + 8) are 16-aligned.
+constexpr uint64_t kFirstAddressOffset = 16;
+// 16 classes of 16-byte steps up to 256, then four per doubling up to 16 KiB.
+constexpr uint32_t kClassCount = 40;
+// The header word of a released slot: size 0 with the padding bit, which no live block has.
+constexpr uint64_t kFreeWord = 1;
+
+// Heaps that can have thread caches at once (each instance takes a slot while it lives).
+constexpr int32_t kMaxHeaps = 64;
+
+// Global chunk map: address bits 22 to 46 name a chunk; two levels of 4096 x 8192 entries.
+constexpr uint32_t kMapLeafBits = 13;
+constexpr uint32_t kMapTopEntries = 4096;
+constexpr uint32_t kMapLeafEntries = 1u << kMapLeafBits;
+
+inline uint32_t ClassOf(uint64_t blockBytes)
+{
+    if (blockBytes <= 256)
+        return (uint32_t)((blockBytes + 15) >> 4) - 1;
+    const uint32_t bits = 63 - (uint32_t)__builtin_clzll(blockBytes - 1);
+    const uint32_t sub = (uint32_t)((blockBytes - 1) >> (bits - 2)) & 3;
+    return 16 + (bits - 8) * 4 + sub;
+}
+
+inline uint32_t ClassBytes(uint32_t sizeClass)
+{
+    if (sizeClass < 16)
+        return (sizeClass + 1) * 16;
+    const uint32_t bits = 8 + (sizeClass - 16) / 4;
+    const uint32_t sub = (sizeClass - 16) % 4;
+    return (1u << bits) + (sub + 1) * (1u << (bits - 2));
+}
+
+inline uint64_t LoadHeader(const void* address)
+{
+    return __atomic_load_n((const uint64_t*)((const char*)address - 8), __ATOMIC_RELAXED);
+}
+inline void StoreHeader(void* address, uint64_t word)
+{
+    __atomic_store_n((uint64_t*)((char*)address - 8), word, __ATOMIC_RELAXED);
+}
+inline void*& NextFree(void* address)
+{
+    return *(void**)address;
+}
+
+std::atomic<std::atomic<SmallBlockHeap*>*> g_ChunkMap[kMapTopEntries];
+MemorySpinLock g_ChunkMapLock;
+
+SmallBlockHeap* ChunkOwner(const void* address)
+{
+    const uint64_t index = (uint64_t)(uintptr_t)address / kChunkBytes;
+    const uint64_t top = index >> kMapLeafBits;
+    if (top >= kMapTopEntries)
+        return nullptr;
+    std::atomic<SmallBlockHeap*>* leaf = g_ChunkMap[top].load(std::memory_order_acquire);
+    if (leaf == nullptr)
+        return nullptr;
+    return leaf[index & (kMapLeafEntries - 1)].load(std::memory_order_acquire);
+}
+
+bool SetChunkOwner(const void* chunk, SmallBlockHeap* heap)
+{
+    const uint64_t index = (uint64_t)(uintptr_t)chunk / kChunkBytes;
+    const uint64_t top = index >> kMapLeafBits;
+    if (top >= kMapTopEntries)
+        return false;
+    MemorySpinLockScope lock(g_ChunkMapLock);
+    std::atomic<SmallBlockHeap*>* leaf = g_ChunkMap[top].load(std::memory_order_relaxed);
+    if (leaf == nullptr)
+    {
+        void* memory = mmap(nullptr, sizeof(std::atomic<SmallBlockHeap*>) * kMapLeafEntries,
+                            PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            return false;
+        leaf = (std::atomic<SmallBlockHeap*>*)memory; // zero-filled: no owners
+        g_ChunkMap[top].store(leaf, std::memory_order_release);
+    }
+    leaf[index & (kMapLeafEntries - 1)].store(heap, std::memory_order_release);
+    return true;
+}
+
+// Heap slots: the generation of the heap that holds each slot, 0 when free.
+MemorySpinLock g_SlotLock;
+uint64_t g_SlotGeneration[kMaxHeaps];
+uint64_t g_NextGeneration = 1;
+} // namespace
+
+struct SmallBlockHeap::Page
+{
+    // 0 while the page belongs to no size class.
+    std::atomic<uint32_t> blockBytes;
+    uint32_t capacity;
+    // floor(2^32 / blockBytes) + 1: slot index = (offset * reciprocal) >> 32 for offsets below 64 KiB.
+    uint32_t reciprocal;
+    // Slots handed out at least once (the rest has never held a block).
+    std::atomic<uint32_t> bumped;
+    // Owner only: live blocks, counting remote releases not yet collected.
+    uint32_t used;
+    uint32_t sizeClass;
+    // Set while the page is on its owner's full list (remote releases then wake the owner).
+    std::atomic<uint32_t> full;
+    void* localFree;
+    std::atomic<void*> remoteFree;
+    std::atomic<ThreadCache*> owner;
+    Page* prev;
+    Page* next;
+};
+
+struct SmallBlockHeap::Chunk
+{
+    SmallBlockHeap* heap;
+    Chunk* nextChunk;
+    Page pages[kPagesPerChunk]; // page 0 holds this header and serves no blocks
+};
+static_assert(sizeof(SmallBlockHeap::Chunk) <= kPageBytes, "the chunk header fits its first page");
+
+struct SmallBlockHeap::ThreadCache
+{
+    // Registry of the heap's caches (set before the cache is published, never changed).
+    ThreadCache* nextCache;
+    std::atomic<bool> inUse;
+    // Written only by the thread holding the cache; read by anyone. A line of its own, so that
+    // walking the registry does not take the line from its writer.
+    alignas(64) std::atomic<int64_t> usedBytes;
+    std::atomic<int64_t> count;
+    int64_t highWater;
+    // Set by a remote release into one of this cache's full pages.
+    std::atomic<uint32_t> pendingRemote;
+    Page* current[kClassCount];
+    Page* partial[kClassCount];
+    Page* fullPages[kClassCount];
+};
+
+namespace
+{
+// Page records live in their chunk's first page, so the chunk follows from the record's address.
+char* PageStart(const SmallBlockHeap::Page* page)
+{
+    const uintptr_t chunk = (uintptr_t)page & ~(uintptr_t)(kChunkBytes - 1);
+    const uintptr_t index =
+        ((uintptr_t)page - chunk - offsetof(SmallBlockHeap::Chunk, pages)) / sizeof(SmallBlockHeap::Page);
+    return (char*)(chunk + index * kPageBytes);
+}
+
+struct ThreadState
+{
+    uint64_t generation[kMaxHeaps];
+    SmallBlockHeap::ThreadCache* cache[kMaxHeaps];
+    bool keyed;
+    bool dead;
+};
+thread_local ThreadState t_State;
+
+pthread_once_t g_KeyOnce = PTHREAD_ONCE_INIT;
+pthread_key_t g_Key;
+
+void ListPush(SmallBlockHeap::Page*& head, SmallBlockHeap::Page* page)
+{
+    page->prev = nullptr;
+    page->next = head;
+    if (head != nullptr)
+        head->prev = page;
+    head = page;
+}
+
+void ListRemove(SmallBlockHeap::Page*& head, SmallBlockHeap::Page* page)
+{
+    if (page->prev != nullptr)
+        page->prev->next = page->next;
+    else
+        head = page->next;
+    if (page->next != nullptr)
+        page->next->prev = page->prev;
+    page->prev = page->next = nullptr;
+}
+} // namespace
+
+// At thread exit the thread's caches go back to their heaps (with their pages and counters) for
+// the next thread to adopt; from then on the thread allocates without a cache.
+struct SmallBlockHeapThreadExit
+{
+    static void Run(void* state)
+    {
+        ThreadState* t = static_cast<ThreadState*>(state);
+        t->dead = true;
+        for (int32_t slot = 0; slot < kMaxHeaps; ++slot)
+        {
+            if (t->generation[slot] == 0)
+                continue;
+            {
+                MemorySpinLockScope lock(g_SlotLock);
+                if (g_SlotGeneration[slot] == t->generation[slot])
+                    t->cache[slot]->inUse.store(false, std::memory_order_release);
+            }
+            t->generation[slot] = 0;
+            t->cache[slot] = nullptr;
+        }
+    }
+    static void CreateKey() { pthread_key_create(&g_Key, &Run); }
+};
+
+SmallBlockHeap::SmallBlockHeap()
+    : m_Slot(-1), m_Generation(0), m_CacheCount(0), m_Caches(nullptr), m_FreePages(nullptr),
+      m_Chunks(nullptr), m_BumpChunk(nullptr), m_BumpPage(kPagesPerChunk), m_OrphanBytes(0), m_OrphanCount(0)
+{
+    MemorySpinLockScope lock(g_SlotLock);
+    for (int32_t slot = 0; slot < kMaxHeaps; ++slot)
+    {
+        if (g_SlotGeneration[slot] == 0)
+        {
+            m_Slot = slot;
+            m_Generation = g_NextGeneration++;
+            g_SlotGeneration[slot] = m_Generation;
+            break;
+        }
+    }
+}
+
+SmallBlockHeap::~SmallBlockHeap()
+{
+    if (m_Slot >= 0)
+    {
+        MemorySpinLockScope lock(g_SlotLock);
+        g_SlotGeneration[m_Slot] = 0;
+    }
+    for (Chunk* chunk = m_Chunks; chunk != nullptr;)
+    {
+        Chunk* next = chunk->nextChunk;
+        SetChunkOwner(chunk, nullptr);
+        munmap(chunk, kChunkBytes);
+        chunk = next;
+    }
+    for (ThreadCache* cache = m_Caches.load(std::memory_order_acquire); cache != nullptr;)
+    {
+        ThreadCache* next = cache->nextCache;
+        std::free(cache);
+        cache = next;
+    }
+}
+
+SmallBlockHeap::ThreadCache* SmallBlockHeap::GetCache()
+{
+    ThreadState& t = t_State;
+    if (__builtin_expect(m_Slot >= 0 && t.generation[m_Slot] == m_Generation, 1))
+        return t.cache[m_Slot];
+    return ClaimCache();
+}
+
+SmallBlockHeap::ThreadCache* SmallBlockHeap::ClaimCache()
+{
+    ThreadState& t = t_State;
+    if (m_Slot < 0 || t.dead)
+        return nullptr;
+    ThreadCache* cache = nullptr;
+    {
+        MemorySpinLockScope lock(m_CacheLock);
+        for (ThreadCache* c = m_Caches.load(std::memory_order_relaxed); c != nullptr; c = c->nextCache)
+        {
+            if (!c->inUse.load(std::memory_order_acquire))
+            {
+                c->inUse.store(true, std::memory_order_relaxed);
+                cache = c;
+                break;
+            }
+        }
+        if (cache == nullptr)
+        {
+            cache = static_cast<ThreadCache*>(std::aligned_alloc(64, sizeof(ThreadCache)));
+            if (cache == nullptr)
+                return nullptr;
+            std::memset((void*)cache, 0, sizeof(ThreadCache));
+            m_CacheCount.store(m_CacheCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            cache->inUse.store(true, std::memory_order_relaxed);
+            cache->nextCache = m_Caches.load(std::memory_order_relaxed);
+            m_Caches.store(cache, std::memory_order_release);
+        }
+    }
+    if (!t.keyed)
+    {
+        pthread_once(&g_KeyOnce, &SmallBlockHeapThreadExit::CreateKey);
+        pthread_setspecific(g_Key, &t);
+        t.keyed = true;
+    }
+    t.cache[m_Slot] = cache;
+    t.generation[m_Slot] = m_Generation;
+    return cache;
+}
+
+void SmallBlockHeap::SetPeakSources(std::atomic<uint64_t>* peak, const std::atomic<uint64_t>* otherUsed)
+{
+    m_PeakTarget = peak;
+    m_OtherUsed = otherUsed;
+}
+
+void SmallBlockHeap::NoteHighWater(ThreadCache* cache)
+{
+    const int64_t used = cache->usedBytes.load(std::memory_order_relaxed);
+    cache->highWater = used;
+    if (m_PeakTarget == nullptr)
+        return;
+    uint64_t total = (uint64_t)GetUsedBytes();
+    if (m_OtherUsed != nullptr)
+        total += m_OtherUsed->load(std::memory_order_relaxed);
+    RaisePeak(*m_PeakTarget, total);
+}
+
+void SmallBlockHeap::RaisePeak(std::atomic<uint64_t>& peak, uint64_t value)
+{
+    uint64_t seen = peak.load(std::memory_order_relaxed);
+    while (value > seen && !peak.compare_exchange_weak(seen, value, std::memory_order_relaxed))
+    {
+    }
+}
+
+inline void SmallBlockHeap::Account(ThreadCache* cache, int64_t bytes, int64_t count)
+{
+    if (cache == nullptr)
+    {
+        m_OrphanBytes.fetch_add(bytes, std::memory_order_relaxed);
+        m_OrphanCount.fetch_add(count, std::memory_order_relaxed);
+        return;
+    }
+    const int64_t used = cache->usedBytes.load(std::memory_order_relaxed) + bytes;
+    cache->usedBytes.store(used, std::memory_order_relaxed);
+    cache->count.store(cache->count.load(std::memory_order_relaxed) + count, std::memory_order_relaxed);
+    // High-water marks raise the heap's peak: every new one while a single cache exists (exact),
+    // otherwise in steps of 64 KiB per thread so that growth does not sum the caches each time.
+    if (used > cache->highWater &&
+        (used >= cache->highWater + 65536 || m_CacheCount.load(std::memory_order_relaxed) == 1))
+        NoteHighWater(cache);
+}
+
+void* SmallBlockHeap::Allocate(uint64_t size)
+{
+    ThreadCache* cache = GetCache();
+    if (cache == nullptr)
+        return nullptr;
+    const uint32_t sizeClass = ClassOf(size + kHeaderBytes);
+    Page* page = cache->current[sizeClass];
+    void* block;
+    if (page != nullptr && (block = page->localFree) != nullptr)
+    {
+        page->localFree = NextFree(block);
+        ++page->used;
+    }
+    else
+    {
+        block = AllocateSlow(cache, sizeClass);
+        if (block == nullptr)
+            return nullptr;
+    }
+    StoreHeader(block, size << 1);
+    Account(cache, (int64_t)size, 1);
+    return block;
+}
+
+void* SmallBlockHeap::AllocateSlow(ThreadCache* cache, uint32_t sizeClass)
+{
+    for (;;)
+    {
+        Page* page = cache->current[sizeClass];
+        if (page != nullptr)
+        {
+            if (page->localFree == nullptr)
+            {
+                void* remote = page->remoteFree.exchange(nullptr, std::memory_order_acquire);
+                uint32_t n = 0;
+                for (void* b = remote; b != nullptr; b = NextFree(b))
+                    ++n;
+                page->used -= n;
+                page->localFree = remote;
+            }
+            if (void* block = page->localFree)
+            {
+                page->localFree = NextFree(block);
+                ++page->used;
+                return block;
+            }
+            const uint32_t bumped = page->bumped.load(std::memory_order_relaxed);
+            if (bumped < page->capacity)
+            {
+                page->bumped.store(bumped + 1, std::memory_order_release);
+                ++page->used;
+                return PageStart(page) + kFirstAddressOffset +
+                       (uint64_t)bumped * page->blockBytes.load(std::memory_order_relaxed);
+            }
+            // Full: park it where remote releases can find it. A release that raced with the
+            // flag is seen by the second look (both sides use sequentially consistent order).
+            page->full.store(1, std::memory_order_seq_cst);
+            if (page->remoteFree.load(std::memory_order_seq_cst) != nullptr)
+            {
+                page->full.store(0, std::memory_order_relaxed);
+                continue;
+            }
+            ListPush(cache->fullPages[sizeClass], page);
+            cache->current[sizeClass] = nullptr;
+        }
+        if (Page* next = cache->partial[sizeClass])
+        {
+            ListRemove(cache->partial[sizeClass], next);
+            cache->current[sizeClass] = next;
+            continue;
+        }
+        if (cache->pendingRemote.exchange(0, std::memory_order_acquire) != 0)
+        {
+            bool found = false;
+            for (uint32_t c = 0; c < kClassCount; ++c)
+            {
+                for (Page* p = cache->fullPages[c]; p != nullptr;)
+                {
+                    Page* next = p->next;
+                    if (p->remoteFree.load(std::memory_order_acquire) != nullptr)
+                    {
+                        ListRemove(cache->fullPages[c], p);
+                        p->full.store(0, std::memory_order_relaxed);
+                        ListPush(cache->partial[c], p);
+                        found = found || c == sizeClass;
+                    }
+                    p = next;
+                }
+            }
+            if (found)
+                continue;
+        }
+        Page* fresh = TakePage(cache, sizeClass);
+        if (fresh == nullptr)
+            return nullptr;
+        cache->current[sizeClass] = fresh;
+    }
+}
+
+SmallBlockHeap::Page* SmallBlockHeap::TakePage(ThreadCache* cache, uint32_t sizeClass)
+{
+    Page* page = nullptr;
+    {
+        MemorySpinLockScope lock(m_PoolLock);
+        if (m_FreePages != nullptr)
+        {
+            page = m_FreePages;
+            m_FreePages = page->next;
+        }
+        else
+        {
+            if (m_BumpPage >= kPagesPerChunk)
+            {
+                void* mapped = mmap(nullptr, kChunkBytes * 2, PROT_READ | PROT_WRITE,
+                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                if (mapped == MAP_FAILED)
+                    return nullptr;
+                const uintptr_t start = ((uintptr_t)mapped + kChunkBytes - 1) & ~(uintptr_t)(kChunkBytes - 1);
+                if (start > (uintptr_t)mapped)
+                    munmap(mapped, start - (uintptr_t)mapped);
+                const uintptr_t end = (uintptr_t)mapped + kChunkBytes * 2;
+                if (end > start + kChunkBytes)
+                    munmap((void*)(start + kChunkBytes), end - (start + kChunkBytes));
+                Chunk* chunk = (Chunk*)start;
+                if (!SetChunkOwner(chunk, this))
+                {
+                    munmap(chunk, kChunkBytes);
+                    return nullptr;
+                }
+                chunk->heap = this;
+                chunk->nextChunk = m_Chunks;
+                m_Chunks = chunk;
+                m_BumpChunk = chunk;
+                m_BumpPage = 1;
+            }
+            page = &m_BumpChunk->pages[m_BumpPage++];
+        }
+    }
+    const uint32_t bytes = ClassBytes(sizeClass);
+    page->capacity = (uint32_t)((kPageBytes - 8) / bytes);
+    page->reciprocal = (uint32_t)((1ull << 32) / bytes) + 1;
+    page->bumped.store(0, std::memory_order_relaxed);
+    page->used = 0;
+    page->sizeClass = sizeClass;
+    page->full.store(0, std::memory_order_relaxed);
+    page->localFree = nullptr;
+    page->remoteFree.store(nullptr, std::memory_order_relaxed);
+    page->owner.store(cache, std::memory_order_relaxed);
+    page->prev = page->next = nullptr;
+    page->blockBytes.store(bytes, std::memory_order_release);
+    return page;
+}
+
+void SmallBlockHeap::ReleasePage(ThreadCache* cache, Page* page)
+{
+    ListRemove(cache->partial[page->sizeClass], page);
+    page->blockBytes.store(0, std::memory_order_relaxed);
+    page->owner.store(nullptr, std::memory_order_relaxed);
+    page->localFree = nullptr;
+    MemorySpinLockScope lock(m_PoolLock);
+    page->next = m_FreePages;
+    m_FreePages = page;
+}
+
+bool SmallBlockHeap::OwnsChunk(const void* block) const
+{
+    return ChunkOwner(block) == this;
+}
+
+SmallBlockHeap::Page* SmallBlockHeap::FindPage(const void* block) const
+{
+    if (ChunkOwner(block) != this)
+        return nullptr;
+    const uintptr_t address = (uintptr_t)block;
+    const uint32_t index = (uint32_t)((address & (kChunkBytes - 1)) / kPageBytes);
+    if (index == 0)
+        return nullptr;
+    Chunk* chunk = (Chunk*)(address & ~(uintptr_t)(kChunkBytes - 1));
+    return &chunk->pages[index];
+}
+
+// The slot of a live-looking address in its page, or -1 when the address is not a slot start.
+int64_t SmallBlockHeap::SlotIndex(const Page* page, const void* block) const
+{
+    const uint32_t bytes = page->blockBytes.load(std::memory_order_acquire);
+    if (bytes == 0)
+        return -1;
+    const uint64_t offset = (uint64_t)((uintptr_t)block & (kPageBytes - 1));
+    if (offset < kFirstAddressOffset)
+        return -1;
+    const uint64_t relative = offset - kFirstAddressOffset;
+    const uint64_t index = (relative * page->reciprocal) >> 32;
+    if (index * bytes != relative || index >= page->bumped.load(std::memory_order_acquire))
+        return -1;
+    return (int64_t)index;
+}
+
+bool SmallBlockHeap::Contains(const void* block) const
+{
+    const Page* page = FindPage(block);
+    return page != nullptr && SlotIndex(page, block) >= 0 && LoadHeader(block) != kFreeWord;
+}
+
+bool SmallBlockHeap::Deallocate(void* block)
+{
+    Page* page = FindPage(block);
+    if (page == nullptr || SlotIndex(page, block) < 0)
+        return false;
+    const uint64_t word = LoadHeader(block);
+    if (word == kFreeWord)
+        return false;
+    StoreHeader(block, kFreeWord);
+    ThreadCache* cache = GetCache();
+    Account(cache, -(int64_t)(word >> 1), -1);
+    if (cache != nullptr && page->owner.load(std::memory_order_relaxed) == cache)
+    {
+        NextFree(block) = page->localFree;
+        page->localFree = block;
+        --page->used;
+        if (page->full.load(std::memory_order_relaxed) != 0)
+        {
+            ListRemove(cache->fullPages[page->sizeClass], page);
+            page->full.store(0, std::memory_order_relaxed);
+            ListPush(cache->partial[page->sizeClass], page);
+        }
+        if (page->used == 0 && cache->current[page->sizeClass] != page)
+            ReleasePage(cache, page);
+        return true;
+    }
+    // Another thread's page: onto its remote list; the owner collects it when it needs blocks.
+    ThreadCache* owner = page->owner.load(std::memory_order_relaxed);
+    void* head = page->remoteFree.load(std::memory_order_relaxed);
+    do
+        NextFree(block) = head;
+    while (!page->remoteFree.compare_exchange_weak(head, block, std::memory_order_seq_cst,
+                                                   std::memory_order_relaxed));
+    if (page->full.load(std::memory_order_seq_cst) != 0)
+        owner->pendingRemote.store(1, std::memory_order_release);
+    return true;
+}
+
+bool SmallBlockHeap::ResizeInPlace(void* block, uint64_t size)
+{
+    if (size > kMaxRequestBytes)
+        return false;
+    Page* page = FindPage(block);
+    if (page == nullptr || ClassOf(size + kHeaderBytes) != page->sizeClass)
+        return false;
+    const uint64_t old = LoadHeader(block) >> 1;
+    StoreHeader(block, size << 1);
+    Account(GetCache(), (int64_t)size - (int64_t)old, 0);
+    return true;
+}
+
+int64_t SmallBlockHeap::GetUsedBytes() const
+{
+    int64_t total = m_OrphanBytes.load(std::memory_order_relaxed);
+    for (ThreadCache* c = m_Caches.load(std::memory_order_acquire); c != nullptr; c = c->nextCache)
+        total += c->usedBytes.load(std::memory_order_relaxed);
+    return total;
+}
+
+int64_t SmallBlockHeap::GetAllocationCount() const
+{
+    int64_t total = m_OrphanCount.load(std::memory_order_relaxed);
+    for (ThreadCache* c = m_Caches.load(std::memory_order_acquire); c != nullptr; c = c->nextCache)
+        total += c->count.load(std::memory_order_relaxed);
+    return total;
+}

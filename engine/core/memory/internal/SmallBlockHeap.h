@@ -1,0 +1,85 @@
+#pragma once
+// The small blocks of a default heap (up to 16 KiB with their header, alignment up to 16): size
+// classes in 64 KiB pages of 4 MiB aligned chunks, each page owned by one thread cache. A block's
+// owner, page and slot follow from its address (a global chunk map answers which heap made a
+// chunk), so allocation and release by the owning thread take no lock and no read-modify-write;
+// a release by another thread pushes the block onto the page's remote list with one
+// compare-and-swap. Counters are kept per thread cache and summed when read.
+#include <atomic>
+#include <cstdint>
+
+#include "engine/core/memory/internal/SpinLock.h"
+
+class SmallBlockHeap
+{
+public:
+    // Largest block (header included) served from pages.
+    static constexpr uint64_t kMaxBlockBytes = 16384;
+    static constexpr uint64_t kHeaderBytes = 8;
+    static constexpr uint64_t kMaxRequestBytes = kMaxBlockBytes - kHeaderBytes;
+
+    SmallBlockHeap();
+    ~SmallBlockHeap();
+    SmallBlockHeap(const SmallBlockHeap&) = delete;
+    SmallBlockHeap& operator=(const SmallBlockHeap&) = delete;
+
+    // Null when the calling thread has no cache (thread exit) or no page could be mapped; the
+    // caller then serves the request elsewhere.
+    void* Allocate(uint64_t size);
+    // True when the address lies in a chunk of this heap (live or not).
+    bool OwnsChunk(const void* block) const;
+    // For addresses in this heap's chunks: whether the address is a live block.
+    bool Contains(const void* block) const;
+    // Releases a live block of this heap; false for anything else.
+    bool Deallocate(void* block);
+    // Resizes in place when the new size fits the block's size class; false otherwise.
+    bool ResizeInPlace(void* block, uint64_t size);
+
+    // Sums over every thread cache (and blocks released by threads without one).
+    int64_t GetUsedBytes() const;
+    int64_t GetAllocationCount() const;
+    // Each thread's high-water marks raise *peak to this heap's used bytes plus *otherUsed (the
+    // owner's other blocks): exact while one thread allocates, else in steps of 64 KiB per thread.
+    void SetPeakSources(std::atomic<uint64_t>* peak, const std::atomic<uint64_t>* otherUsed);
+    static void RaisePeak(std::atomic<uint64_t>& peak, uint64_t value);
+
+    void ForkLock() { m_PoolLock.Lock(); }
+    void ForkUnlock() { m_PoolLock.Unlock(); }
+
+    struct ThreadCache;
+    struct Page;
+    struct Chunk;
+
+private:
+    ThreadCache* GetCache();
+    ThreadCache* ClaimCache();
+    void* AllocateSlow(ThreadCache* cache, uint32_t sizeClass);
+    Page* TakePage(ThreadCache* cache, uint32_t sizeClass);
+    void ReleasePage(ThreadCache* cache, Page* page);
+    Page* FindPage(const void* block) const;
+    int64_t SlotIndex(const Page* page, const void* block) const;
+    void NoteHighWater(ThreadCache* cache);
+    void Account(ThreadCache* cache, int64_t bytes, int64_t count);
+
+    friend struct SmallBlockHeapThreadExit;
+
+    // Slot in the per-thread cache table and the heap's unique generation (-1 / 0: no caches).
+    int32_t m_Slot;
+    uint64_t m_Generation;
+    std::atomic<uint32_t> m_CacheCount;
+    // Caches are never freed while the heap lives; released ones are adopted by new threads.
+    std::atomic<ThreadCache*> m_Caches;
+    MemorySpinLock m_CacheLock;
+    // Free pages and the chunks, guarded by the pool lock (a line apart from the fields above,
+    // which every allocation reads).
+    alignas(64) MemorySpinLock m_PoolLock;
+    Page* m_FreePages;
+    Chunk* m_Chunks;
+    Chunk* m_BumpChunk;
+    uint32_t m_BumpPage;
+    // Releases by threads without a cache.
+    std::atomic<int64_t> m_OrphanBytes;
+    std::atomic<int64_t> m_OrphanCount;
+    std::atomic<uint64_t>* m_PeakTarget = nullptr;
+    const std::atomic<uint64_t>* m_OtherUsed = nullptr;
+};
