@@ -106,13 +106,9 @@ void SetShaderVariantWarmUpHandler(ShaderVariantWarmUpHandler handler)
 
 GraphicsSettings* GetGraphicsSettingsPtr()
 {
-    return static_cast<GraphicsSettings*>(GetManagerFromContext(kGraphicsSettings));
+    return dynamic_instanceID_cast<GraphicsSettings>(GetManagerFromContext(kGraphicsSettings));
 }
 
-GraphicsSettings& GetGraphicsSettings()
-{
-    return *GetGraphicsSettingsPtr();
-}
 
 void RegisterGraphicsSettingsClassCallbacks()
 {

@@ -295,13 +295,9 @@ void SetQualityLevelApplyHandler(QualityLevelApplyHandler handler)
 
 QualitySettings* GetQualitySettingsPtr()
 {
-    return static_cast<QualitySettings*>(GetManagerFromContext(kQualitySettings));
+    return dynamic_instanceID_cast<QualitySettings>(GetManagerFromContext(kQualitySettings));
 }
 
-QualitySettings& GetQualitySettings()
-{
-    return *GetQualitySettingsPtr();
-}
 
 void RegisterQualitySettingsClassCallbacks()
 {

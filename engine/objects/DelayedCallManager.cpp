@@ -181,13 +181,9 @@ void DelayedCallManager::ClearAll()
 
 DelayedCallManager* GetDelayedCallManagerPtr()
 {
-    return static_cast<DelayedCallManager*>(GetManagerFromContext(kDelayedCallManager));
+    return dynamic_instanceID_cast<DelayedCallManager>(GetManagerFromContext(kDelayedCallManager));
 }
 
-DelayedCallManager& GetDelayedCallManager()
-{
-    return *GetDelayedCallManagerPtr();
-}
 
 namespace
 {

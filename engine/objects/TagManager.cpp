@@ -248,13 +248,9 @@ void TagManager::EnsureDefaultSortingLayer()
 
 TagManager* GetTagManagerPtr()
 {
-    return static_cast<TagManager*>(GetManagerFromContext(kTagManager));
+    return dynamic_instanceID_cast<TagManager>(GetManagerFromContext(kTagManager));
 }
 
-TagManager& GetTagManager()
-{
-    return *GetTagManagerPtr();
-}
 
 int32_t StringToTagForScript(const char* name, TagLookupError& error, std::string& message)
 {

@@ -153,13 +153,9 @@ Hash128 BuildSettings::GetScriptHash(const Hash128& scriptHash) const
 
 BuildSettings* GetBuildSettingsPtr()
 {
-    return static_cast<BuildSettings*>(GetManagerFromContext(kBuildSettings));
+    return dynamic_instanceID_cast<BuildSettings>(GetManagerFromContext(kBuildSettings));
 }
 
-BuildSettings& GetBuildSettings()
-{
-    return *GetBuildSettingsPtr();
-}
 
 void RegisterBuildSettingsClassCallbacks()
 {

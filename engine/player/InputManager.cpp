@@ -482,13 +482,9 @@ bool InputManager::GetButtonDown(const std::string& name) const
 
 InputManager* GetInputManagerPtr()
 {
-    return static_cast<InputManager*>(GetManagerFromContext(kInputManager));
+    return dynamic_instanceID_cast<InputManager>(GetManagerFromContext(kInputManager));
 }
 
-InputManager& GetInputManager()
-{
-    return *GetInputManagerPtr();
-}
 
 void RegisterInputManagerClassCallbacks()
 {

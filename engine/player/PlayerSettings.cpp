@@ -363,13 +363,9 @@ void PlayerSettings::PostInitializeClass()
 
 PlayerSettings* GetPlayerSettingsPtr()
 {
-    return static_cast<PlayerSettings*>(GetManagerFromContext(kPlayerSettings));
+    return dynamic_instanceID_cast<PlayerSettings>(GetManagerFromContext(kPlayerSettings));
 }
 
-PlayerSettings& GetPlayerSettings()
-{
-    return *GetPlayerSettingsPtr();
-}
 
 void RegisterPlayerSettingsClassCallbacks()
 {

@@ -134,13 +134,9 @@ void ResourceManager::PreloadDependencies(int32_t instanceID)
 
 ResourceManager* GetResourceManagerPtr()
 {
-    return static_cast<ResourceManager*>(GetManagerFromContext(kResourceManager));
+    return dynamic_instanceID_cast<ResourceManager>(GetManagerFromContext(kResourceManager));
 }
 
-ResourceManager& GetResourceManager()
-{
-    return *GetResourceManagerPtr();
-}
 
 void RegisterResourceManagerClassCallbacks()
 {

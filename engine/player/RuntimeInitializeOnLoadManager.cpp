@@ -178,8 +178,7 @@ void RuntimeInitializeOnLoadManager::CleanupClass()
 
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManagerPtr()
 {
-    return static_cast<RuntimeInitializeOnLoadManager*>(
-        GetManagerFromContext(kRuntimeInitializeOnLoadManager));
+    return dynamic_instanceID_cast<RuntimeInitializeOnLoadManager>(GetManagerFromContext(kRuntimeInitializeOnLoadManager));
 }
 
 void RegisterRuntimeInitializeOnLoadManagerClassCallbacks()

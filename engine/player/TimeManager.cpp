@@ -243,13 +243,9 @@ void TimeManager::SetPause(bool /*paused*/)
 
 TimeManager* GetTimeManagerPtr()
 {
-    return static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    return dynamic_instanceID_cast<TimeManager>(GetManagerFromContext(kTimeManager));
 }
 
-TimeManager& GetTimeManager()
-{
-    return *GetTimeManagerPtr();
-}
 
 void RegisterTimeManagerClassCallbacks()
 {

@@ -204,7 +204,7 @@ TEST_F(DelayedCallTest, CancelOfTheNextRecordFromACallbackSkipsNothingElse)
     auto canceller = [](Object*, void* userData) -> int32_t
     {
         g_Log.push_back("call canceller");
-        GetDelayedCallManager().CancelCallDelayed(static_cast<Ctx*>(userData)->target, &OtherCall, nullptr,
+        GetDelayedCallManagerPtr()->CancelCallDelayed(static_cast<Ctx*>(userData)->target, &OtherCall, nullptr,
                                                   nullptr);
         return 0;
     };

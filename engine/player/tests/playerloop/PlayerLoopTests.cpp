@@ -157,7 +157,7 @@ std::vector<int> ExpectedFrame(int fixedSteps)
 void AddDynamicCallFromSlot24()
 {
     g_Log.push_back(24);
-    GetDelayedCallManager().Add(&LogDelayed, GetDelayedCallManager().GetInstanceID(),
+    GetDelayedCallManagerPtr()->Add(&LogDelayed, GetDelayedCallManagerPtr()->GetInstanceID(),
                                 reinterpret_cast<void*>(intptr_t(2)), nullptr, 2, 0.0f, 0.0f);
 }
 
