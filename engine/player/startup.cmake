@@ -1,7 +1,13 @@
+# The start-up stages every engine test program runs too (library engine_startup_stages): they reach
+# only the object model, the files and the core, so a test program links only what it starts.
+add_library(engine_startup_stages STATIC ${CMAKE_CURRENT_LIST_DIR}/startup/EngineStages.cpp)
+target_include_directories(engine_startup_stages PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_options(engine_startup_stages PRIVATE ${TORVO_WARNINGS})
+target_link_libraries(engine_startup_stages PUBLIC engine_objects engine_files engine_core)
+
 # Engine start-up and stop (library engine_startup): it ties every subsystem together, so it sits above
 # all of them.
 add_library(engine_startup STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/startup/EngineStages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/EngineStartup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/ScriptRuntimeHooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/PlayerStartup.cpp
@@ -10,7 +16,7 @@ add_library(engine_startup STATIC
 target_include_directories(engine_startup PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(engine_startup PRIVATE ${TORVO_WARNINGS})
 target_link_libraries(engine_startup PUBLIC
-  engine_preload engine_player engine_scripting_bindings engine_scripting_serialization engine_scripting_api
+  engine_startup_stages engine_preload engine_player engine_scripting_bindings engine_scripting_serialization engine_scripting_api
   engine_scripting engine_files_assetbundles engine_camera engine_meshes
   engine_text engine_physics engine_physics2d engine_audio engine_particles engine_network engine_ui
   engine_animation engine_shaders engine_textures engine_renderloops engine_objects engine_files engine_core)

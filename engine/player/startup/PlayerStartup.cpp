@@ -214,6 +214,16 @@ template <typename Step> void RunGraphicsStep(Step step, const char* name)
         GetSkippedEngineGraphicsSteps().push_back(name);
 }
 
+std::string s_DataFolder;
+
+// A first scene that cannot be loaded is reported with one error line naming it and the reason; the
+// first-scene entry has no failure result, so the player runs on.
+void ReportFirstSceneFailure(const std::string& scenePath, const std::string& reason)
+{
+    const std::string message = "The first scene '" + scenePath + "' could not be loaded: " + reason;
+    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, 1, 0, 0);
+}
+
 void PrintLine(const std::string& line)
 {
     LogConsolePrintf("%s", line.c_str());
@@ -291,6 +301,7 @@ bool InitializeEngine()
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
 {
     FileSystem::SetCurrentDirectory(dataFolder.c_str());
+    s_DataFolder = dataFolder;
     InitPersistentManager();
     RegisterBuiltinResourcePaths(applicationFolder);
     GetPersistentManager().SetDataFolder(dataFolder);
@@ -388,7 +399,15 @@ LoadSceneOperation* PlayerLoadFirstScene(bool async)
     if (async)
         return scenes.CreateSceneLoad(scenePath, "level0", "sharedassets0.assets", noBundle, 0,
                                       kSceneLoadModeFirstScene, false, nullptr);
-    scenes.LoadSceneSync(scenePath, "level0", "sharedassets0.assets", noBundle, 0, kSceneLoadModeFirstScene);
+    const char kFirstLevel[] = "level0";
+    if (!s_DataFolder.empty() && !IsFileCreated(AppendPathName(s_DataFolder, kFirstLevel).c_str()))
+    {
+        ReportFirstSceneFailure(scenePath, std::string("its level file \"") + kFirstLevel + "\" does not exist");
+        return nullptr;
+    }
+    scenes.LoadSceneSync(scenePath, kFirstLevel, "sharedassets0.assets", noBundle, 0, kSceneLoadModeFirstScene);
+    if (const std::string error = GetPersistentManager().GetLoadErrorMessage(kFirstLevel); !error.empty())
+        ReportFirstSceneFailure(scenePath, error);
     return nullptr;
 }
 
