@@ -1,7 +1,8 @@
 #pragma once
 // The flat entry points through which the shell reaches the engine: start-up, frames, pause and focus,
-// cleanup, the rendering API preference and the screen. The engine's start-up and cleanup proper are
-// reached through PlayerEngineHooks, which the program's start-up code fills.
+// cleanup, the rendering API preference and the screen. The engine's start-up and cleanup proper are the
+// engine's own stages (engine/player/startup), reached through PlayerEngineHooks so a test can replace
+// them.
 #include <cstdint>
 #include <string>
 

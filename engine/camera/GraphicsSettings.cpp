@@ -109,7 +109,6 @@ GraphicsSettings* GetGraphicsSettingsPtr()
     return dynamic_instanceID_cast<GraphicsSettings>(GetManagerFromContext(kGraphicsSettings));
 }
 
-
 void RegisterGraphicsSettingsClassCallbacks()
 {
     RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClassInfoStatic, nullptr, nullptr,

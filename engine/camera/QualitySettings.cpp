@@ -298,7 +298,6 @@ QualitySettings* GetQualitySettingsPtr()
     return dynamic_instanceID_cast<QualitySettings>(GetManagerFromContext(kQualitySettings));
 }
 
-
 void RegisterQualitySettingsClassCallbacks()
 {
     RegisterClassCallbacks(QualitySettings::kClassID, &QualitySettings::RegisterClassInfoStatic, nullptr, nullptr,

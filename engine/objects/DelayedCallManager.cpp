@@ -184,7 +184,6 @@ DelayedCallManager* GetDelayedCallManagerPtr()
     return dynamic_instanceID_cast<DelayedCallManager>(GetManagerFromContext(kDelayedCallManager));
 }
 
-
 namespace
 {
 int32_t DestroyDelayedObject(Object* object, void*)

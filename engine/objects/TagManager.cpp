@@ -251,7 +251,6 @@ TagManager* GetTagManagerPtr()
     return dynamic_instanceID_cast<TagManager>(GetManagerFromContext(kTagManager));
 }
 
-
 int32_t StringToTagForScript(const char* name, TagLookupError& error, std::string& message)
 {
     if (name == nullptr)

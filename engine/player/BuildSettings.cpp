@@ -156,7 +156,6 @@ BuildSettings* GetBuildSettingsPtr()
     return dynamic_instanceID_cast<BuildSettings>(GetManagerFromContext(kBuildSettings));
 }
 
-
 void RegisterBuildSettingsClassCallbacks()
 {
     RegisterClassCallbacks(BuildSettings::kClassID, &BuildSettings::RegisterClassInfoStatic, nullptr, nullptr,

@@ -485,7 +485,6 @@ InputManager* GetInputManagerPtr()
     return dynamic_instanceID_cast<InputManager>(GetManagerFromContext(kInputManager));
 }
 
-
 void RegisterInputManagerClassCallbacks()
 {
     RegisterClassCallbacks(InputManager::kClassID, &InputManager::RegisterClassInfoStatic,

@@ -366,7 +366,6 @@ PlayerSettings* GetPlayerSettingsPtr()
     return dynamic_instanceID_cast<PlayerSettings>(GetManagerFromContext(kPlayerSettings));
 }
 
-
 void RegisterPlayerSettingsClassCallbacks()
 {
     RegisterClassCallbacks(PlayerSettings::kClassID, &PlayerSettings::RegisterClassInfoStatic,

@@ -137,7 +137,6 @@ ResourceManager* GetResourceManagerPtr()
     return dynamic_instanceID_cast<ResourceManager>(GetManagerFromContext(kResourceManager));
 }
 
-
 void RegisterResourceManagerClassCallbacks()
 {
     RegisterClassCallbacks(ResourceManager::kClassID, &ResourceManager::RegisterClassInfoStatic, nullptr,

@@ -178,7 +178,8 @@ void RuntimeInitializeOnLoadManager::CleanupClass()
 
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManagerPtr()
 {
-    return dynamic_instanceID_cast<RuntimeInitializeOnLoadManager>(GetManagerFromContext(kRuntimeInitializeOnLoadManager));
+    return dynamic_instanceID_cast<RuntimeInitializeOnLoadManager>(
+        GetManagerFromContext(kRuntimeInitializeOnLoadManager));
 }
 
 void RegisterRuntimeInitializeOnLoadManagerClassCallbacks()

@@ -246,7 +246,6 @@ TimeManager* GetTimeManagerPtr()
     return dynamic_instanceID_cast<TimeManager>(GetManagerFromContext(kTimeManager));
 }
 
-
 void RegisterTimeManagerClassCallbacks()
 {
     RegisterClassCallbacks(TimeManager::kClassID, &TimeManager::RegisterClassInfoStatic, nullptr, nullptr,

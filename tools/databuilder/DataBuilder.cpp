@@ -293,7 +293,8 @@ int main(int argc, char** argv)
         const std::string second = comma == std::string::npos ? "" : swappedManagers.substr(comma + 1);
         auto find = [&](const std::string& name)
         {
-            return std::find_if(managers.begin(), managers.end(), [&](const ObjectFileEntry& entry)
+            return std::find_if(managers.begin(), managers.end(),
+                                [&](const ObjectFileEntry& entry)
                                 { return name == Object::ClassIdToName(entry.object->GetClassID()); });
         };
         auto a = find(first), b = find(second);

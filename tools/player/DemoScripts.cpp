@@ -96,7 +96,10 @@ struct ThrowingProbe : TorvoEngine::MonoBehaviour
         if (++s_Updates == 10)
             rt::RaiseArgumentOutOfRangeException("update", "ThrowingProbe raised in update %d", s_Updates);
     }
-    void OnApplicationQuit() { std::printf("ThrowingProbe: OnApplicationQuit after %d updates\n", s_Updates); }
+    void OnApplicationQuit()
+    {
+        std::printf("ThrowingProbe: OnApplicationQuit after %d updates\n", s_Updates);
+    }
 };
 
 // Added by SpawnProbe through AddComponent with its script type, then cloned; counts its Awakes.
@@ -114,8 +117,7 @@ struct SpawnProbe : TorvoEngine::MonoBehaviour
     void Start()
     {
         rt::Frame frame;
-        TorvoEngine::Component* added =
-            get_gameObject()->AddComponent(TorvoEngine::TypeOf<SpawnedProbe>());
+        TorvoEngine::Component* added = get_gameObject()->AddComponent(TorvoEngine::TypeOf<SpawnedProbe>());
         SpawnedProbe* spawned = rt::As<SpawnedProbe>(added);
         std::printf("SpawnProbe: AddComponent(typeof(SpawnedProbe)) answered %s\n",
                     spawned != nullptr ? "a SpawnedProbe" : "null");

@@ -24,9 +24,12 @@ struct OptionInfo
 };
 
 const OptionInfo kOptions[] = {
-    {"--frames", Kind::kFrames, "N"},     {"--bundle", Kind::kBundle, "FOLDER"},
-    {"--script", Kind::kScript, "EVENTS"}, {"--window", Kind::kWindow, nullptr},
-    {"--check-builtins", Kind::kCheckBuiltins, nullptr}, {"--help", Kind::kHelp, nullptr},
+    {"--frames", Kind::kFrames, "N"},
+    {"--bundle", Kind::kBundle, "FOLDER"},
+    {"--script", Kind::kScript, "EVENTS"},
+    {"--window", Kind::kWindow, nullptr},
+    {"--check-builtins", Kind::kCheckBuiltins, nullptr},
+    {"--help", Kind::kHelp, nullptr},
 };
 
 const OptionInfo* FindOption(const std::string& name)

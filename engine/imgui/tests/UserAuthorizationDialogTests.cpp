@@ -76,7 +76,8 @@ EngineTestStartup GetEngineTestStartup()
         RegisterTransformClassCallbacks();
         RegisterBehaviourClassCallbacks();
         RegisterClassCallbacks(imgui_test::DialogBehaviour::kClassID,
-                                   &imgui_test::DialogBehaviour::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+                               &imgui_test::DialogBehaviour::RegisterClassInfoStatic, nullptr, nullptr,
+                               nullptr);
     };
     return startup;
 }

@@ -5,8 +5,8 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/FileSystem.h"
 #include "engine/objects/GameManager.h"
-#include "engine/objects/Object.h"
 #include "engine/objects/MessageRegistry.h"
+#include "engine/objects/Object.h"
 
 // The start-up stages that every engine test program runs too. They reach only the object model: what
 // a stage needs beyond it comes in as a function, so a test program links only what it starts.

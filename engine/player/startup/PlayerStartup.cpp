@@ -402,10 +402,12 @@ LoadSceneOperation* PlayerLoadFirstScene(bool async)
     const char kFirstLevel[] = "level0";
     if (!s_DataFolder.empty() && !IsFileCreated(AppendPathName(s_DataFolder, kFirstLevel).c_str()))
     {
-        ReportFirstSceneFailure(scenePath, std::string("its level file \"") + kFirstLevel + "\" does not exist");
+        ReportFirstSceneFailure(scenePath,
+                                std::string("its level file \"") + kFirstLevel + "\" does not exist");
         return nullptr;
     }
-    scenes.LoadSceneSync(scenePath, kFirstLevel, "sharedassets0.assets", noBundle, 0, kSceneLoadModeFirstScene);
+    scenes.LoadSceneSync(scenePath, kFirstLevel, "sharedassets0.assets", noBundle, 0,
+                         kSceneLoadModeFirstScene);
     if (const std::string error = GetPersistentManager().GetLoadErrorMessage(kFirstLevel); !error.empty())
         ReportFirstSceneFailure(scenePath, error);
     return nullptr;

@@ -184,8 +184,9 @@ TEST_F(ManagerContextTest, WithGraphicsLeavesASlotEmptyWhenItsObjectHasAnotherCl
 {
     MakeCompleteManagerFile();
     m_Files.m_Files[kPreloadFile][1] = 150;
-    m_Files.m_Files[kGlobalFile][kTimeManager + 1] = 13;    // an input manager where the time manager belongs
-    m_Files.m_Files[kGlobalFile][kQualitySettings + 1] = 5; // a time manager where the quality settings belong
+    m_Files.m_Files[kGlobalFile][kTimeManager + 1] = 13; // an input manager where the time manager belongs
+    m_Files.m_Files[kGlobalFile][kQualitySettings + 1] =
+        5; // a time manager where the quality settings belong
     EXPECT_EQ(LoadGlobalManagersWithGraphics(kGlobalFile, kPreloadFile, 0xFFFFFFFFu), "");
     EXPECT_EQ(GetManagerFromContext(kTimeManager), nullptr);
     EXPECT_EQ(GetManagerFromContext(kQualitySettings), nullptr);

@@ -141,10 +141,6 @@ void HookComponent::GameObjectWillBeDestroyed()
         m_OnWillBeDestroyed(*this);
 }
 
-
-
-
-
 GameObject* MakeEmptyGameObject(const char* name)
 {
     GameObject* gameObject = CreateObjectOfClass<GameObject>();

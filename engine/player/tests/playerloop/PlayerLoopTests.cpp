@@ -158,7 +158,7 @@ void AddDynamicCallFromSlot24()
 {
     g_Log.push_back(24);
     GetDelayedCallManagerPtr()->Add(&LogDelayed, GetDelayedCallManagerPtr()->GetInstanceID(),
-                                reinterpret_cast<void*>(intptr_t(2)), nullptr, 2, 0.0f, 0.0f);
+                                    reinterpret_cast<void*>(intptr_t(2)), nullptr, 2, 0.0f, 0.0f);
 }
 
 TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInOrderWithSlot10InTheFirstFixedStepOnly)

@@ -76,6 +76,8 @@ private:
 };
 
 std::string g_DataFolder;
+int g_ModuleRegistrations = 0;
+int g_ScreenManagersCreated = 0;
 
 void WriteDataFile(const std::string& name, const std::vector<ObjectFileEntry>& objects)
 {
@@ -149,6 +151,15 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
 
     ASSERT_TRUE(PlayerInitEngineGraphics());
     EXPECT_EQ(1u, console.Count("Initialize engine version: 3.8.6f1\n"));
+    // The engine's initialisation ran the module registrar and made the screen manager, once each.
+    EXPECT_EQ(1, g_ModuleRegistrations);
+    EXPECT_EQ(1, g_ScreenManagersCreated);
+    EXPECT_TRUE(IsScreenManagerCreated());
+    // The graphics steps this build has no module for are named, not silently skipped.
+    EXPECT_EQ(GetSkippedEngineGraphicsSteps(),
+              (std::vector<std::string>{"background workers", "global shader property sheet",
+                                        "predefined vertex formats", "shader system",
+                                        "end-of-frame renderer scene", "GPU check", "shader time values"}));
     EXPECT_EQ(54u, GetBuiltinResourceManager().GetResources().size());
     EXPECT_NE(nullptr, GetManagerFromContext(kTimeManager));
     EXPECT_EQ(6, GetQualitySettingsPtr()->GetCurrentIndex() + 1); // "Fantastic" after Reset, no preference
@@ -184,6 +195,9 @@ void BeforeStart()
     g_DataFolder = s_Scratch + "/Data";
     g_StartupDataFolder = g_DataFolder;
     std::system(("mkdir -p " + g_DataFolder).c_str());
+    // What a module and the shell hand the engine's initialisation.
+    AddEngineModuleRegistrar([] { ++g_ModuleRegistrations; });
+    SetScreenManagerFactory([] { ++g_ScreenManagersCreated; });
 }
 } // namespace
 
