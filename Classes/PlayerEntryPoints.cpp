@@ -11,6 +11,7 @@
 #include "Classes/ScreenOrientation.h"
 #include "Classes/TorvoAppController.h"
 #include "engine/core/utilities/CommandLine.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/MessageRegistry.h"
@@ -18,14 +19,43 @@
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"
 
 namespace
 {
-PlayerEngineHooks g_Hooks;
+// The time manager reads the platform's media clock (the virtual clock of a headless run).
+class MediaClock : public RealTimeClock
+{
+public:
+    double GetTimeSinceStartup() override { return ak::CurrentMediaTime() - m_Start; }
+    double m_Start = ak::CurrentMediaTime();
+};
+
+bool EngineInitNoGraphics(const char* dataFolder, const char* bundlePath)
+{
+    return PlayerInitEngineNoGraphics(dataFolder, bundlePath);
+}
+
+bool EngineInitGraphics()
+{
+    if (!PlayerInitEngineGraphics())
+        return false;
+    if (TimeManager* time = GetTimeManagerPtr())
+    {
+        static MediaClock s_Clock;
+        time->SetClock(&s_Clock);
+        time->ResetTime(true);
+    }
+    return true;
+}
+
+PlayerEngineHooks g_Hooks = GetEnginePlayerEngineHooks();
 bool g_PreInitialized = false;
 bool g_SuppressPauseMessage = false;
-bool g_AssetCatalogHandlerInstalled = false;
 bool g_CleanedUp = false;
 int32_t g_GfxThreadingMode = kGfxThreadingDefault;
 
@@ -74,6 +104,22 @@ void InstallShellPlayerLoopServices()
     services.getDisplayCount = [] { return int32_t(1); };
 }
 
+PlayerEngineHooks GetEnginePlayerEngineHooks()
+{
+    PlayerEngineHooks hooks;
+    hooks.startScriptRuntime = &StartEngineScriptRuntime;
+    hooks.initEngineNoGraphics = &EngineInitNoGraphics;
+    hooks.initEngineGraphics = &EngineInitGraphics;
+    hooks.loadFirstScene = [] { LoadFirstSceneEntry(); };
+    hooks.playerStop = [](bool forced) { PlayerStop(forced); };
+    return hooks;
+}
+
+void ResetPlayerEngineHooks()
+{
+    g_Hooks = GetEnginePlayerEngineHooks();
+}
+
 PlayerEngineHooks& GetPlayerEngineHooks()
 {
     return g_Hooks;
@@ -86,8 +132,7 @@ void SetPlayerEngineHooks(const PlayerEngineHooks& hooks)
 
 void PrintStartupFailureAndExit(const std::string& text)
 {
-    std::printf("   %s\n", text.c_str());
-    std::fflush(stdout);
+    LogConsolePrintf("   %s\n", text.c_str());
     if (g_Hooks.exitProcess != nullptr)
         g_Hooks.exitProcess(1);
     else
@@ -99,8 +144,9 @@ void PlayerPreInitFromCommandLine(int argc, const char* const* argv)
     if (!g_PreInitialized)
     {
         g_PreInitialized = true;
-        if (g_Hooks.preInitialize != nullptr)
-            g_Hooks.preInitialize();
+        PreInitializeEngine();
+        // The engine creates the screen manager during its initialisation; the shell provides it.
+        SetScreenManagerFactory([] { GetScreenManager(); });
     }
     // Batch mode, automated and native-test flags and the stack-trace policy.
     InitCommandLine(argc, argv);
@@ -131,13 +177,8 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
 
     if (g_Hooks.startScriptRuntime != nullptr && !g_Hooks.startScriptRuntime(managedFolder.c_str()))
     {
-        PrintStartupFailureAndExit(std::string(g_Hooks.scriptRuntimeName) + " intialization failed");
+        PrintStartupFailureAndExit("script runtime intialization failed");
         return;
-    }
-    if (!g_AssetCatalogHandlerInstalled && g_Hooks.installAssetCatalogHandler != nullptr)
-    {
-        g_Hooks.installAssetCatalogHandler();
-        g_AssetCatalogHandlerInstalled = true;
     }
     if (g_Hooks.initEngineNoGraphics != nullptr &&
         !g_Hooks.initEngineNoGraphics(dataFolder.c_str(), bundle.c_str()))
@@ -158,43 +199,31 @@ void PlayerInitEngineGraphicsIOS()
         return;
     }
     NotifyGfxInited();
-    if (g_Hooks.createScreenBlitTexture != nullptr)
-        g_Hooks.createScreenBlitTexture();
     if (g_Hooks.initEngineGraphics != nullptr && !g_Hooks.initEngineGraphics())
     {
         PrintStartupFailureAndExit("gfx intialization failed");
         return;
     }
-    if (g_Hooks.startSensorsAndTouchInput != nullptr)
-        g_Hooks.startSensorsAndTouchInput();
 }
 
 void PlayerLoadFirstSceneIOS()
 {
     if (g_Hooks.loadFirstScene != nullptr)
         g_Hooks.loadFirstScene();
-    if (g_Hooks.startGfxFrameStats != nullptr)
-        g_Hooks.startGfxFrameStats();
 }
 
 void PlayerBeforeFrameIOS()
 {
+    // Sensors, game controllers and this frame's touches are sampled here once they exist.
     if (PlayerIsPausedIOS())
         return;
-    if (g_Hooks.beforeFrame != nullptr)
-        g_Hooks.beforeFrame();
 }
 
 void PlayerLoopFrameIOS()
 {
-    if (g_Hooks.runFrame != nullptr)
-        g_Hooks.runFrame();
-    else
-        PlayerLoop();
+    PlayerLoop();
     bool quit = false;
-    if (g_Hooks.isQuitRequested != nullptr)
-        quit = g_Hooks.isQuitRequested();
-    else if (const InputManager* input = GetInputManagerPtr())
+    if (const InputManager* input = GetInputManagerPtr())
         quit = input->ShouldQuit();
     if (quit)
     {
@@ -210,18 +239,8 @@ void PlayerCleanupIOS()
     if (g_CleanedUp)
         return;
     g_CleanedUp = true;
-    if (g_AssetCatalogHandlerInstalled)
-    {
-        if (g_Hooks.removeAssetCatalogHandler != nullptr)
-            g_Hooks.removeAssetCatalogHandler();
-        g_AssetCatalogHandlerInstalled = false;
-    }
     if (g_Hooks.playerStop != nullptr)
         g_Hooks.playerStop(true);
-    if (g_Hooks.releaseDisplaysEngineBuffers != nullptr)
-        g_Hooks.releaseDisplaysEngineBuffers();
-    if (g_Hooks.destroyGfxDeviceAndCleanup != nullptr)
-        g_Hooks.destroyGfxDeviceAndCleanup();
 }
 
 void PlayerSetFocusIOS(bool focused)
@@ -389,7 +408,6 @@ void InterstitialWasViewed()
 void ResetPlayerEntryPointsForTests()
 {
     g_SuppressPauseMessage = false;
-    g_AssetCatalogHandlerInstalled = false;
     g_CleanedUp = false;
     g_GfxThreadingMode = kGfxThreadingDefault;
 }

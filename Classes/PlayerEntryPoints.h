@@ -1,7 +1,8 @@
 #pragma once
 // The flat entry points through which the shell reaches the engine: start-up, frames, pause and focus,
-// cleanup, the rendering API preference and the screen. The engine's start-up and cleanup proper are
-// reached through PlayerEngineHooks, which the program's start-up code fills.
+// cleanup, the rendering API preference and the screen. The engine's start-up and cleanup proper are the
+// engine's own stages (engine/player/startup), reached through PlayerEngineHooks so a test can replace
+// them.
 #include <cstdint>
 #include <string>
 
@@ -14,44 +15,33 @@ enum GfxThreadingMode : int32_t
     kGfxThreadingDefault = -1, // no option given: the graphics device's default
 };
 
-// The engine services behind the entry points. A null entry is skipped (a null start-up step succeeds).
+// The seams between the entry points and the engine that tests replace. The table starts out holding
+// the engine's own start-up functions (engine/player/startup); a test replaces the whole table, and a
+// null entry is then skipped (a null start-up step succeeds). ResetPlayerEngineHooks restores the
+// engine's functions.
 struct PlayerEngineHooks
 {
-    // One-time pre-initialisation: main thread, memory manager, global file system, static callbacks.
-    void (*preInitialize)() = nullptr;
     // Starts the script runtime on the "Managed" folder; false ends the process.
     bool (*startScriptRuntime)(const char* managedFolder) = nullptr;
-    const char* scriptRuntimeName = "script runtime";
-    // Adds the "res:" asset-catalog handler to the file system (once) and removes it again.
-    void (*installAssetCatalogHandler)() = nullptr;
-    void (*removeAssetCatalogHandler)() = nullptr;
     // Engine start-up without graphics (data folder, bundle path); false ends the process.
     bool (*initEngineNoGraphics)(const char* dataFolder, const char* bundlePath) = nullptr;
     // Graphics device creation; false ends the process.
     bool (*createGfxDevice)() = nullptr;
-    void (*createScreenBlitTexture)() = nullptr;
     // Engine start-up with graphics; false ends the process.
     bool (*initEngineGraphics)() = nullptr;
-    void (*startSensorsAndTouchInput)() = nullptr;
-    // The first scene, then the device's frame statistics.
+    // The first scene.
     void (*loadFirstScene)() = nullptr;
-    void (*startGfxFrameStats)() = nullptr;
-    // Before each frame, unless paused: sensors, game controllers and this frame's touches.
-    void (*beforeFrame)() = nullptr;
-    // One engine frame (null: PlayerLoop).
-    void (*runFrame)() = nullptr;
-    // Engine stop with forced quit, display buffers, device destruction and the final cleanup.
+    // Engine stop with forced quit and the final cleanup.
     void (*playerStop)(bool forcedQuit) = nullptr;
-    void (*releaseDisplaysEngineBuffers)() = nullptr;
-    void (*destroyGfxDeviceAndCleanup)() = nullptr;
     // Messages to every active game object (null: the engine's broadcast).
     void (*broadcastFocus)(bool focused) = nullptr;
     void (*broadcastPause)(bool paused) = nullptr;
-    // Whether a quit was requested during the frame (null: the input manager's quit flag).
-    bool (*isQuitRequested)() = nullptr;
     // Ends the process after a fatal start-up failure (null: exit with the code).
     void (*exitProcess)(int code) = nullptr;
 };
+// The table holding the engine's own start-up functions.
+PlayerEngineHooks GetEnginePlayerEngineHooks();
+void ResetPlayerEngineHooks();
 PlayerEngineHooks& GetPlayerEngineHooks();
 void SetPlayerEngineHooks(const PlayerEngineHooks& hooks);
 

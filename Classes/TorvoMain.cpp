@@ -7,6 +7,7 @@
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/TorvoAppController.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/player/startup/EngineStartup.h"
 #include "platform/appkit/Backend.h"
 
 int TorvoMain(int argc, char** argv, std::unique_ptr<ak::Backend> backend)
@@ -15,6 +16,8 @@ int TorvoMain(int argc, char** argv, std::unique_ptr<ak::Backend> backend)
     InitOSVersionFlags();
     InstallConsoleHookIfNoConsole();
     PlayerPreInitFromCommandLine(argc, argv);
+    LogConsolePrintf("-> registered mono modules %p\n",
+                     static_cast<const void*>(GetRegisteredScriptRuntimeModules()));
     // A write to a closed socket or pipe fails with an error instead of ending the process.
     std::signal(SIGPIPE, SIG_IGN);
     RegisterTorvoAppControllerClass();

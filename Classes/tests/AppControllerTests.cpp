@@ -132,7 +132,7 @@ protected:
                           {
                               ++g_Frames;
                               if (g_Frames == g_QuitAtFrame)
-                                  GetInputManager().QuitApplication();
+                                  GetInputManagerPtr()->QuitApplication();
                           });
 
         time = CreateObjectOfClass<TimeManager>();

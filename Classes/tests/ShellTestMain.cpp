@@ -2,7 +2,7 @@
 // class registry with the manager classes and the manager context.
 #include <gtest/gtest.h>
 
-#include "platform/appkit/testing/TemporaryHome.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
 
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
@@ -16,31 +16,22 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/TimeManager.h"
 
-int main(int argc, char** argv)
+namespace
 {
-    ak::testing::UseTemporaryHome(); // none of the tests sees the user's home or application root
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterGameManagerClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterInputManagerClassCallbacks();
     RegisterDelayedCallManagerClassCallbacks();
     RegisterBuildSettingsClassCallbacks();
     RegisterPlayerSettingsClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-    InitializeManagerContext();
+}
+} // namespace
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    return startup;
 }

@@ -106,12 +106,7 @@ void SetShaderVariantWarmUpHandler(ShaderVariantWarmUpHandler handler)
 
 GraphicsSettings* GetGraphicsSettingsPtr()
 {
-    return static_cast<GraphicsSettings*>(GetManagerFromContext(kGraphicsSettings));
-}
-
-GraphicsSettings& GetGraphicsSettings()
-{
-    return *GetGraphicsSettingsPtr();
+    return dynamic_instanceID_cast<GraphicsSettings>(GetManagerFromContext(kGraphicsSettings));
 }
 
 void RegisterGraphicsSettingsClassCallbacks()

@@ -109,7 +109,6 @@ private:
     PlatformShaderSettings m_ShaderSettings_Tier3;
 };
 
-GraphicsSettings& GetGraphicsSettings();
 GraphicsSettings* GetGraphicsSettingsPtr();
 
 void RegisterGraphicsSettingsClassCallbacks();

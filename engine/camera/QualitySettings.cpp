@@ -295,12 +295,7 @@ void SetQualityLevelApplyHandler(QualityLevelApplyHandler handler)
 
 QualitySettings* GetQualitySettingsPtr()
 {
-    return static_cast<QualitySettings*>(GetManagerFromContext(kQualitySettings));
-}
-
-QualitySettings& GetQualitySettings()
-{
-    return *GetQualitySettingsPtr();
+    return dynamic_instanceID_cast<QualitySettings>(GetManagerFromContext(kQualitySettings));
 }
 
 void RegisterQualitySettingsClassCallbacks()

@@ -88,7 +88,6 @@ private:
     int32_t m_CurrentQuality;
 };
 
-QualitySettings& GetQualitySettings();
 QualitySettings* GetQualitySettingsPtr();
 
 void RegisterQualitySettingsClassCallbacks();

@@ -190,12 +190,7 @@ void DelayedCallManager::ClearAll()
 
 DelayedCallManager* GetDelayedCallManagerPtr()
 {
-    return static_cast<DelayedCallManager*>(GetManagerFromContext(kDelayedCallManager));
-}
-
-DelayedCallManager& GetDelayedCallManager()
-{
-    return *GetDelayedCallManagerPtr();
+    return dynamic_instanceID_cast<DelayedCallManager>(GetManagerFromContext(kDelayedCallManager));
 }
 
 namespace

@@ -80,7 +80,6 @@ private:
 
 // The manager in context slot 8, or null.
 DelayedCallManager* GetDelayedCallManagerPtr();
-DelayedCallManager& GetDelayedCallManager();
 
 // Destroys the object (null allowed) once the delay has passed, in the fixed-step or frame passes,
 // and also when the manager is cleared first.

@@ -38,10 +38,22 @@ bool IsValidSlot(int32_t slot)
     return slot >= 0 && slot < kManagerCount;
 }
 
-Object* LoadManagerObject(ManagerFileProvider& provider, const std::string& path, int32_t slot)
+// Whether the object may sit in the slot: its class is the slot's registered class or derives from it.
+bool IsOfSlotClass(const Object* object, int32_t slot)
 {
-    const int32_t instanceID = provider.GetInstanceIDFromPathAndFileID(path, slot + 1);
-    return PPtr<Object>::FromInstanceID(instanceID).Dereference();
+    const int32_t classID = s_Context.m_ManagerClassIDs[slot];
+    return object != nullptr && classID != -1 && IsClassDerivedFrom(object->GetClassID(), classID);
+}
+
+// Loads the object at the slot's path ID and answers it only when it is of the slot's class; anything
+// else (a damaged or mismatched file) never reaches the slot, whose accessors cast to that class.
+Object* LoadManagerObject(const std::string& path, int32_t slot)
+{
+    if (s_FileProvider == nullptr)
+        return nullptr;
+    const int32_t instanceID = s_FileProvider->GetInstanceIDFromPathAndFileID(path, slot + 1);
+    Object* object = PPtr<Object>::FromInstanceID(instanceID).Dereference();
+    return IsOfSlotClass(object, slot) ? object : nullptr;
 }
 } // namespace
 
@@ -124,11 +136,9 @@ std::string LoadGlobalManagersNoGraphics(const std::string& path)
 {
     for (int32_t slot : kNoGraphicsSlots)
     {
-        Object* manager =
-            s_FileProvider != nullptr ? LoadManagerObject(*s_FileProvider, path, slot) : nullptr;
+        Object* manager = LoadManagerObject(path, slot);
         s_Context.m_Managers[slot] = manager;
-        const int32_t classID = s_Context.m_ManagerClassIDs[slot];
-        if (manager == nullptr || classID == -1 || !IsClassDerivedFrom(manager->GetClassID(), classID))
+        if (manager == nullptr)
         {
             return Format("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or "
                           "built with mismatching\r\neditor and platform support versions.",
@@ -145,8 +155,7 @@ std::string LoadGlobalManagersWithGraphics(const std::string& managerPath, const
     {
         if ((slotMask & (1u << slot)) == 0 || s_Context.m_ManagerClassIDs[slot] == -1)
             continue;
-        s_Context.m_Managers[slot] =
-            s_FileProvider != nullptr ? LoadManagerObject(*s_FileProvider, managerPath, slot) : nullptr;
+        s_Context.m_Managers[slot] = LoadManagerObject(managerPath, slot);
     }
 
     Object* preloadData = nullptr;

@@ -248,12 +248,7 @@ void TagManager::EnsureDefaultSortingLayer()
 
 TagManager* GetTagManagerPtr()
 {
-    return static_cast<TagManager*>(GetManagerFromContext(kTagManager));
-}
-
-TagManager& GetTagManager()
-{
-    return *GetTagManagerPtr();
+    return dynamic_instanceID_cast<TagManager>(GetManagerFromContext(kTagManager));
 }
 
 int32_t StringToTagForScript(const char* name, TagLookupError& error, std::string& message)

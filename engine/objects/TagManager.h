@@ -90,7 +90,6 @@ private:
 
 // The manager in context slot 2, or null.
 TagManager* GetTagManagerPtr();
-TagManager& GetTagManager();
 
 // The script-side lookup by tag name: the tag number, or -1 with the error kind and its message
 // ("Tag: tag name is null." or "Tag: <name> is not defined.") for the binding to raise.

@@ -12,11 +12,10 @@ torvo_test(NAME engine_objects_behaviours_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/BehavioursTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/BehavioursTestSupport.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/support/LogCapture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/BehaviourTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/DelayedCallTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/TagManagerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/GameObjectUtilityTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/SerializationTests.cpp
-  DEPS engine_objects
+  DEPS engine_objects engine_testsupport
   NO_MAIN)

@@ -5,5 +5,5 @@ torvo_sources(TARGET engine_objects SOURCES
 torvo_test(NAME engine_objects_componentrules_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/ComponentRulesTests.cpp
-  DEPS engine_objects
+  DEPS engine_objects engine_testsupport
   NO_MAIN)

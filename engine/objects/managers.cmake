@@ -10,9 +10,8 @@ torvo_test(NAME engine_objects_managers_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/managers/ManagersTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/managers/ManagersTestClasses.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/ObjectsTestSupport.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/support/LogCapture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/managers/GameManagerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/managers/TransformSerializationTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/managers/NamedObjectTests.cpp
-  DEPS engine_objects
+  DEPS engine_objects engine_testsupport
   NO_MAIN)

@@ -15,7 +15,6 @@ target_link_libraries(engine_objects PUBLIC engine_files)
 torvo_test(NAME engine_objects_persistent_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/persistent/PersistentTestMain.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/support/LogCapture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/persistent/PersistentManagerTests.cpp
-  DEPS engine_objects
+  DEPS engine_objects engine_testsupport
   NO_MAIN)

@@ -12,8 +12,7 @@ target_link_libraries(engine_preload PUBLIC engine_player engine_objects engine_
 torvo_test(NAME engine_objects_preload_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/preload/PreloadTestMain.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/support/LogCapture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/preload/PreloadTestFiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/preload/PreloadManagerTests.cpp
-  DEPS engine_preload
+  DEPS engine_preload engine_testsupport
   NO_MAIN)

@@ -11,12 +11,11 @@ torvo_sources(TARGET engine_objects SOURCES
 torvo_test(NAME engine_objects_rules_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/RulesTestMain.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tests/support/LogCapture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/AddComponentTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/DestroyObjectTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/CloneObjectTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/RectTransformTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/RectTransformDriversTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/UnloadUnusedAssetsTests.cpp
-  DEPS engine_objects
+  DEPS engine_objects engine_testsupport
   NO_MAIN)

@@ -6,5 +6,5 @@ torvo_test(NAME engine_objects_serializedfile_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/serializedfile/SerializedFileTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/serializedfile/SerializedFileTests.cpp
-  DEPS engine_objects
+  DEPS engine_objects engine_testsupport
   NO_MAIN)

@@ -153,12 +153,7 @@ Hash128 BuildSettings::GetScriptHash(const Hash128& scriptHash) const
 
 BuildSettings* GetBuildSettingsPtr()
 {
-    return static_cast<BuildSettings*>(GetManagerFromContext(kBuildSettings));
-}
-
-BuildSettings& GetBuildSettings()
-{
-    return *GetBuildSettingsPtr();
+    return dynamic_instanceID_cast<BuildSettings>(GetManagerFromContext(kBuildSettings));
 }
 
 void RegisterBuildSettingsClassCallbacks()

@@ -71,7 +71,6 @@ public:
     std::vector<int32_t> m_GraphicsAPIs;
 };
 
-BuildSettings& GetBuildSettings();
 BuildSettings* GetBuildSettingsPtr();
 
 void RegisterBuildSettingsClassCallbacks();

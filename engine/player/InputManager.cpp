@@ -482,12 +482,7 @@ bool InputManager::GetButtonDown(const std::string& name) const
 
 InputManager* GetInputManagerPtr()
 {
-    return static_cast<InputManager*>(GetManagerFromContext(kInputManager));
-}
-
-InputManager& GetInputManager()
-{
-    return *GetInputManagerPtr();
+    return dynamic_instanceID_cast<InputManager>(GetManagerFromContext(kInputManager));
 }
 
 void RegisterInputManagerClassCallbacks()

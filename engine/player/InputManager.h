@@ -150,6 +150,5 @@ inline bool IsTouchSupported()
 }
 
 InputManager* GetInputManagerPtr();
-InputManager& GetInputManager();
 
 void RegisterInputManagerClassCallbacks();

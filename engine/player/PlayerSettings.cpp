@@ -363,12 +363,7 @@ void PlayerSettings::PostInitializeClass()
 
 PlayerSettings* GetPlayerSettingsPtr()
 {
-    return static_cast<PlayerSettings*>(GetManagerFromContext(kPlayerSettings));
-}
-
-PlayerSettings& GetPlayerSettings()
-{
-    return *GetPlayerSettingsPtr();
+    return dynamic_instanceID_cast<PlayerSettings>(GetManagerFromContext(kPlayerSettings));
 }
 
 void RegisterPlayerSettingsClassCallbacks()

@@ -171,6 +171,5 @@ public:
 
 // Manager slot 0; null before start-up has loaded the settings.
 PlayerSettings* GetPlayerSettingsPtr();
-PlayerSettings& GetPlayerSettings();
 
 void RegisterPlayerSettingsClassCallbacks();

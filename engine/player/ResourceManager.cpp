@@ -134,12 +134,7 @@ void ResourceManager::PreloadDependencies(int32_t instanceID)
 
 ResourceManager* GetResourceManagerPtr()
 {
-    return static_cast<ResourceManager*>(GetManagerFromContext(kResourceManager));
-}
-
-ResourceManager& GetResourceManager()
-{
-    return *GetResourceManagerPtr();
+    return dynamic_instanceID_cast<ResourceManager>(GetManagerFromContext(kResourceManager));
 }
 
 void RegisterResourceManagerClassCallbacks()

@@ -66,6 +66,5 @@ private:
 };
 
 ResourceManager* GetResourceManagerPtr();
-ResourceManager& GetResourceManager();
 
 void RegisterResourceManagerClassCallbacks();

@@ -178,7 +178,7 @@ void RuntimeInitializeOnLoadManager::CleanupClass()
 
 RuntimeInitializeOnLoadManager* GetRuntimeInitializeOnLoadManagerPtr()
 {
-    return static_cast<RuntimeInitializeOnLoadManager*>(
+    return dynamic_instanceID_cast<RuntimeInitializeOnLoadManager>(
         GetManagerFromContext(kRuntimeInitializeOnLoadManager));
 }
 

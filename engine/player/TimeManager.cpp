@@ -243,12 +243,7 @@ void TimeManager::SetPause(bool /*paused*/)
 
 TimeManager* GetTimeManagerPtr()
 {
-    return static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
-}
-
-TimeManager& GetTimeManager()
-{
-    return *GetTimeManagerPtr();
+    return dynamic_instanceID_cast<TimeManager>(GetManagerFromContext(kTimeManager));
 }
 
 void RegisterTimeManagerClassCallbacks()

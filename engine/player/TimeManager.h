@@ -99,7 +99,6 @@ private:
 };
 
 TimeManager* GetTimeManagerPtr();
-TimeManager& GetTimeManager();
 
 // Whether the world counts as playing when a time manager is constructed (the player sets it
 // before its managers are created; false until then).

@@ -15,4 +15,4 @@ torvo_test(NAME engine_player_events_tests NO_MAIN
     ${CMAKE_CURRENT_LIST_DIR}/tests/events/ModuleInterfacesTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/events/PlatformInfoTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/events/GUIEventManagerTests.cpp
-  DEPS engine_player)
+  DEPS engine_player engine_testsupport)

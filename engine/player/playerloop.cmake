@@ -6,5 +6,4 @@ torvo_test(NAME engine_player_playerloop_tests NO_MAIN
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/playerloop/PlayerLoopTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/playerloop/PlayerLoopTests.cpp
-    ${PROJECT_SOURCE_DIR}/engine/objects/tests/support/LogCapture.cpp
-  DEPS engine_player)
+  DEPS engine_player engine_testsupport)

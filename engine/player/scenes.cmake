@@ -7,5 +7,4 @@ torvo_test(NAME engine_player_scenes_tests NO_MAIN
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/scenes/ScenesTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/scenes/RuntimeSceneManagerTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
-  DEPS engine_player)
+  DEPS engine_player engine_testsupport)

@@ -13,5 +13,4 @@ torvo_test(NAME engine_player_settings_tests NO_MAIN
     ${CMAKE_CURRENT_LIST_DIR}/tests/settings/BuildSettingsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/settings/PlayerSettingsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/settings/ResourceManagerTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
-  DEPS engine_player)
+  DEPS engine_player engine_testsupport)

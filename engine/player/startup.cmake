@@ -1,13 +1,23 @@
+# The start-up stages every engine test program runs too (library engine_startup_stages): they reach
+# only the object model, the files and the core, so a test program links only what it starts.
+add_library(engine_startup_stages STATIC ${CMAKE_CURRENT_LIST_DIR}/startup/EngineStages.cpp)
+target_include_directories(engine_startup_stages PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_options(engine_startup_stages PRIVATE ${TORVO_WARNINGS})
+target_link_libraries(engine_startup_stages PUBLIC engine_objects engine_files engine_core)
+
 # Engine start-up and stop (library engine_startup): it ties every subsystem together, so it sits above
 # all of them.
 add_library(engine_startup STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/startup/EngineStartup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startup/ScriptRuntimeHooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/PlayerStartup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/BuiltinResourceManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/EngineClassRegistration.cpp)
 target_include_directories(engine_startup PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(engine_startup PRIVATE ${TORVO_WARNINGS})
 target_link_libraries(engine_startup PUBLIC
-  engine_preload engine_player engine_scripting engine_files_assetbundles engine_camera engine_meshes
+  engine_startup_stages engine_preload engine_player engine_scripting_bindings engine_scripting_serialization engine_scripting_api
+  engine_scripting engine_files_assetbundles engine_camera engine_meshes
   engine_text engine_physics engine_physics2d engine_audio engine_particles engine_network engine_ui
   engine_animation engine_shaders engine_textures engine_renderloops engine_objects engine_files engine_core)
 
@@ -15,5 +25,11 @@ torvo_test(NAME engine_player_startup_tests LABEL e2e NO_MAIN
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/StartupTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/BuiltinResourceTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
-  DEPS engine_startup)
+  DEPS engine_startup engine_testsupport)
+
+# Every subsystem's component classes registered together: it tests the engine's classes as the start-up
+# registers them, so it lives with the start-up.
+torvo_test(NAME engine_component_classes_tests LABEL unit NO_MAIN
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/startup/ComponentClassesTests.cpp
+  DEPS engine_text engine_meshes engine_camera engine_physics engine_physics2d engine_audio engine_particles
+       engine_network engine_ui engine_animation engine_shaders engine_testsupport)

@@ -8,6 +8,5 @@ torvo_test(NAME engine_player_timeinput_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/timeinput/TimeInputTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/timeinput/TimeManagerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/timeinput/InputManagerTests.cpp
-    ${PROJECT_SOURCE_DIR}/engine/objects/tests/support/LogCapture.cpp
-  DEPS engine_player
+  DEPS engine_player engine_testsupport
   NO_MAIN)

@@ -1,7 +1,7 @@
 #pragma once
 // What a coroutine needs of an asynchronous operation it yielded: whether it is done, its one
 // completion callback, and its reference count. The player's AsyncOperation provides them; the player
-// installs them at start-up with InstallAsyncOperationYield (AsyncOperationYield.h). Until then a
+// installs them at start-up (InstallScriptRuntimeHooks in engine/player/startup). Until then a
 // yielded operation resumes the coroutine on the next frame.
 class Object;
 

@@ -19,4 +19,4 @@ torvo_test(NAME engine_scripting_behaviour_tests LABEL unit NO_MAIN
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/TransferTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/AsyncYieldTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviour/UnloadScriptReferencesTests.cpp
-  DEPS engine_scripting)
+  DEPS engine_scripting engine_startup engine_testsupport)

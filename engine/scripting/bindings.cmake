@@ -16,5 +16,4 @@ torvo_test(NAME engine_scripting_bindings_tests LABEL unit NO_MAIN
     ${CMAKE_CURRENT_LIST_DIR}/bindings/tests/BindingsTestClasses.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bindings/tests/BindingsTestSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/bindings/tests/BindingTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
-  DEPS engine_scripting_bindings platform_runtime_lib)
+  DEPS engine_scripting_bindings engine_startup platform_runtime_lib engine_testsupport)

@@ -16,5 +16,4 @@ torvo_test(NAME engine_scripting_scriptmanager_tests LABEL unit NO_MAIN
     ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/MonoManagerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/ObjectReferenceTransferTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/MonoScriptTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
-  DEPS engine_scripting platform_runtime_lib)
+  DEPS engine_scripting platform_runtime_lib engine_testsupport)

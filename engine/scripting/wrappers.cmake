@@ -15,5 +15,4 @@ torvo_test(NAME engine_scripting_wrappers_tests LABEL unit NO_MAIN
     ${CMAKE_CURRENT_LIST_DIR}/tests/wrappers/WrapperTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/wrappers/ComponentQueryTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/wrappers/ComponentHooksTests.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
-  DEPS engine_scripting engine_player platform_runtime_lib)
+  DEPS engine_scripting engine_player platform_runtime_lib engine_testsupport)

@@ -14,6 +14,8 @@ struct SdlOptions
     int widthPoints = 375;
     int heightPoints = 667;
     bool highDpi = true;
+    // Display refreshes to run before the application is terminated; negative: until the window closes.
+    int64_t maxFrames = -1;
     Value launchOptions;
 };
 

@@ -75,6 +75,7 @@ const SampleKey kSampleKeys[] = {
     {"script.assembly", "Assembly-CSharp.dll"}, // ... and its assembly
     {"omit.file", ""},                          // a file of Data not written (broken bundles for tests)
     {"omit.manager", ""},                       // the class name of a global manager left out
+    {"swap.managers", ""},                      // "A,B": managers of classes A and B at each other's path IDs
 };
 
 const SampleKey* FindSampleKey(const std::string& name)
@@ -263,6 +264,7 @@ int main(int argc, char** argv)
         sample[key] = pair.substr(eq + 1);
     }
     s_OmittedFile = Get(sample, "omit.file");
+    const std::string swappedManagers = Get(sample, "swap.managers");
     const std::string omittedManager = Get(sample, "omit.manager");
     const std::string bundle = argv[2];
     const std::string data = bundle + "/Data";
@@ -357,6 +359,28 @@ int main(int argc, char** argv)
             return 2;
         }
         std::printf("  %s left out of %s\n", omittedManager.c_str(), managersFile);
+    }
+
+    if (!swappedManagers.empty())
+    {
+        const size_t comma = swappedManagers.find(',');
+        const std::string first = swappedManagers.substr(0, comma);
+        const std::string second = comma == std::string::npos ? "" : swappedManagers.substr(comma + 1);
+        auto find = [&](const std::string& name)
+        {
+            return std::find_if(managers.begin(), managers.end(),
+                                [&](const ObjectFileEntry& entry)
+                                { return name == Object::ClassIdToName(entry.object->GetClassID()); });
+        };
+        auto a = find(first), b = find(second);
+        if (a == managers.end() || b == managers.end() || a == b)
+        {
+            std::fprintf(stderr, "torvo_databuilder: swap.managers expects two managers \"A,B\", got %s\n",
+                         swappedManagers.c_str());
+            return 2;
+        }
+        std::swap(a->pathID, b->pathID);
+        std::printf("  %s and %s swapped in %s\n", first.c_str(), second.c_str(), managersFile);
     }
 
     const bool written =

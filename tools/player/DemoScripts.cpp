@@ -4,6 +4,7 @@
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/EngineObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
@@ -95,7 +96,37 @@ struct ThrowingProbe : TorvoEngine::MonoBehaviour
         if (++s_Updates == 10)
             rt::RaiseArgumentOutOfRangeException("update", "ThrowingProbe raised in update %d", s_Updates);
     }
-    void OnApplicationQuit() { std::printf("ThrowingProbe: OnApplicationQuit after %d updates\n", s_Updates); }
+    void OnApplicationQuit()
+    {
+        std::printf("ThrowingProbe: OnApplicationQuit after %d updates\n", s_Updates);
+    }
+};
+
+// Added by SpawnProbe through AddComponent with its script type, then cloned; counts its Awakes.
+struct SpawnedProbe : TorvoEngine::MonoBehaviour
+{
+    static inline int s_Awake = 0;
+
+    void Awake() { std::printf("SpawnedProbe: Awake %d\n", ++s_Awake); }
+};
+
+// Adds a script component by its type, then clones it, as a game script would: AddComponent answers
+// the new script component (not null), and the clone is a script component of the same script.
+struct SpawnProbe : TorvoEngine::MonoBehaviour
+{
+    void Start()
+    {
+        rt::Frame frame;
+        TorvoEngine::Component* added = get_gameObject()->AddComponent(TorvoEngine::TypeOf<SpawnedProbe>());
+        SpawnedProbe* spawned = rt::As<SpawnedProbe>(added);
+        std::printf("SpawnProbe: AddComponent(typeof(SpawnedProbe)) answered %s\n",
+                    spawned != nullptr ? "a SpawnedProbe" : "null");
+        if (spawned == nullptr)
+            return;
+        TorvoEngine::Object* clone = TorvoEngine::Object::Instantiate(spawned);
+        std::printf("SpawnProbe: the clone is %s\n",
+                    rt::As<SpawnedProbe>(clone) != nullptr ? "a SpawnedProbe" : "not a SpawnedProbe");
+    }
 };
 
 void RegisterDemoScripts()
@@ -125,6 +156,12 @@ void RegisterDemoScripts()
                                                                 rt::TypeAttr::Serializable)
         .method<&ThrowingProbe::Update>("Update")
         .method<&ThrowingProbe::OnApplicationQuit>("OnApplicationQuit");
+    rt::ClassBuilder<SpawnedProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "SpawnedProbe",
+                                                               rt::TypeAttr::Serializable)
+        .method<&SpawnedProbe::Awake>("Awake");
+    rt::ClassBuilder<SpawnProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "SpawnProbe",
+                                                             rt::TypeAttr::Serializable)
+        .method<&SpawnProbe::Start>("Start");
 }
 } // namespace
 

@@ -2,11 +2,17 @@
 # Builds a bundle with the data builder and runs the player on it, then prints the player's exit code
 # as "exit code N" (the player tests match their output, exit code included).
 # Usage: check-player.sh <databuilder> <player> <sample.txt> <bundle> [key=value ...] -- [player args ...]
+# A build argument "@truncate=<file>:<size>" is not passed to the data builder: it cuts the written
+# Data/<file> to <size> bytes, for a damaged bundle.
 builder=$1 player=$2 sample=$3 bundle=$4
 shift 4
 overrides=()
+truncations=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
-  overrides+=("$1")
+  case "$1" in
+    @truncate=*) truncations+=("${1#@truncate=}") ;;
+    *) overrides+=("$1") ;;
+  esac
   shift
 done
 [ "${1:-}" = "--" ] && shift
@@ -18,5 +24,8 @@ if ! "$builder" "$sample" "$bundle" "${overrides[@]}" >"$bundle.log" 2>&1; then
   echo "data builder failed"
   exit 1
 fi
+for t in "${truncations[@]}"; do
+  truncate -s "${t##*:}" "$bundle/Data/${t%%:*}"
+done
 "$player" --bundle "$bundle" "$@"
 echo "exit code $?"

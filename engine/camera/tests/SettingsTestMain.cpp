@@ -2,6 +2,8 @@
 // two settings classes registered, and a private preferences folder.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -14,31 +16,37 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 
-int main(int argc, char** argv)
+namespace
+{
+std::string s_Scratch;
+
+void BeforeStart()
 {
     char scratch[] = "/tmp/torvo-camera-tests-XXXXXX";
-    if (mkdtemp(scratch) == nullptr)
-        return 1;
-    setenv("TORVO_APP_ROOT", scratch, 1);
+    if (mkdtemp(scratch) != nullptr)
+        s_Scratch = scratch;
+    setenv("TORVO_APP_ROOT", s_Scratch.c_str(), 1);
     ReloadPreferencesForTests();
+}
 
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterGameManagerClassCallbacks();
     RegisterQualitySettingsClassCallbacks();
     RegisterGraphicsSettingsClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+}
+} // namespace
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    std::system((std::string("rm -rf ") + scratch).c_str());
-    return result;
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = &BeforeStart;
+    startup.registerClasses = &RegisterClasses;
+    startup.afterStart = [] { return !s_Scratch.empty(); };
+    startup.afterStop = []
+    {
+        if (!s_Scratch.empty())
+            std::system((std::string("rm -rf ") + s_Scratch).c_str());
+    };
+    return startup;
 }

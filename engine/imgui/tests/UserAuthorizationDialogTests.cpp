@@ -68,12 +68,16 @@ TEST(UserAuthorizationDialog, GameObjectFollowsTheActiveWord)
     EXPECT_EQ(nullptr, GetUserAuthorizationDialogComponent());
 }
 
-int main(int argc, char** argv)
+EngineTestStartup GetEngineTestStartup()
 {
-    return RunEngineTests(argc, argv, [] {
+    EngineTestStartup startup;
+    startup.registerClasses = []
+    {
         RegisterTransformClassCallbacks();
         RegisterBehaviourClassCallbacks();
         RegisterClassCallbacks(imgui_test::DialogBehaviour::kClassID,
-                               &imgui_test::DialogBehaviour::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
-    });
+                               &imgui_test::DialogBehaviour::RegisterClassInfoStatic, nullptr, nullptr,
+                               nullptr);
+    };
+    return startup;
 }

@@ -120,11 +120,14 @@ TEST(RendererBounds, AnotherTransformIsFollowedWhileAlive)
     DestroyObject(gameObject);
 }
 
-int main(int argc, char** argv)
+EngineTestStartup GetEngineTestStartup()
 {
-    return RunEngineTests(argc, argv, [] {
+    EngineTestStartup startup;
+    startup.registerClasses = []
+    {
         RegisterTransformClassCallbacks();
         RegisterBehaviourClassCallbacks();
         RegisterMeshesClassCallbacks();
-    });
+    };
+    return startup;
 }

@@ -2,6 +2,8 @@
 // subsystems, registered under their class IDs with their bases.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include <algorithm>
 #include <set>
 
@@ -303,13 +305,10 @@ TEST_F(IsComponentOfScriptClassTest, EngineComponentByTheScriptClassOfItsClass)
 }
 } // namespace
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterTransformClassCallbacks();
     RegisterRectTransformClassCallbacks();
     RegisterBehaviourClassCallbacks();
@@ -319,16 +318,12 @@ int main(int argc, char** argv)
                         Joint, HingeJoint, ConstantForce, Rigidbody2D, Collider2D, BoxCollider2D, Joint2D,
                         AnchoredJoint2D, HingeJoint2D, AudioBehaviour, AudioSource, AudioListener,
                         AudioLowPassFilter, MonoBehaviour>();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+}
+} // namespace
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    return startup;
 }

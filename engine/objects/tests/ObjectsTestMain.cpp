@@ -2,6 +2,8 @@
 // the class registry with the classes of this module and the test classes, and the message tables.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -10,22 +12,21 @@
 #include "engine/objects/tests/ObjectsTestSupport.h"
 #include "engine/objects/transform/Transform.h"
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterTransformClassCallbacks();
     objects_test::RegisterTestClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    objects_test::RegisterTestMessageHandlers();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+}
 
+void RegisterMessageHandlers()
+{
+    objects_test::RegisterTestMessageHandlers();
+}
+
+bool AfterStart()
+{
     // The first objects of the process: a root game object with a child, built in code.
     {
         GameObject* root = objects_test::MakeGameObject("Root");
@@ -37,11 +38,15 @@ int main(int argc, char** argv)
         objects_test::DestroyHierarchy(root);
         objects_test::CallLog().clear();
     }
+    return true;
+}
+} // namespace
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    startup.registerMessageHandlers = &RegisterMessageHandlers;
+    startup.afterStart = &AfterStart;
+    return startup;
 }

@@ -29,13 +29,16 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
+#include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/scripting/bindings/CoreBindings.h"
 
 namespace
 {
@@ -167,11 +170,99 @@ void InstallPlayerServices()
     SetPreloadServices(&s_PreloadServices);
 }
 
+// Module registrars, run once by InitializeEngine.
+constexpr int32_t kMaxModuleRegistrars = 64;
+void (*s_ModuleRegistrars[kMaxModuleRegistrars])() = {};
+int32_t s_ModuleRegistrarCount = 0;
+bool s_ModulesRegistered = false;
+void (*s_CreateScreenManager)() = nullptr;
+bool s_ScreenManagerCreated = false;
+EngineGraphicsSteps s_GraphicsSteps;
+
+void RunModuleRegistration()
+{
+    if (s_ModulesRegistered)
+        return;
+    s_ModulesRegistered = true;
+    for (int32_t i = 0; i < s_ModuleRegistrarCount; ++i)
+        s_ModuleRegistrars[i]();
+    // What registered itself in the static callback list is created now.
+    GetStaticCallbackList().RunCreate();
+    EngineInitCallbacks& modules = GetEngineInitCallbacks();
+    modules.RunFirstStageOnce();
+    modules.initialize.Invoke();
+}
+
+void IntegrateFinishedLoads()
+{
+    if (PreloadManager* preload = GetPreloadManagerPtr())
+        preload->UpdatePreloadingFrame();
+}
+
+void RunCoreMainThreadCallbacks()
+{
+    // Log entries made on other threads reach the scripts here, on the main thread.
+    DrainScriptLogQueue();
+}
+
+// Runs a graphics step, or counts it as one this build does not have yet.
+template <typename Step> void RunGraphicsStep(Step step, const char* name)
+{
+    if (step != nullptr)
+        step();
+    else
+        GetSkippedEngineGraphicsSteps().push_back(name);
+}
+
+std::string s_DataFolder;
+
+// A first scene that cannot be loaded is reported with one error line naming it and the reason; the
+// first-scene entry has no failure result, so the player runs on.
+void ReportFirstSceneFailure(const std::string& scenePath, const std::string& reason)
+{
+    const std::string message = "The first scene '" + scenePath + "' could not be loaded: " + reason;
+    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, 1, 0, 0);
+}
+
 void PrintLine(const std::string& line)
 {
     LogConsolePrintf("%s", line.c_str());
 }
 } // namespace
+
+void AddEngineModuleRegistrar(void (*registrar)())
+{
+    if (registrar == nullptr || s_ModulesRegistered)
+        return;
+    for (int32_t i = 0; i < s_ModuleRegistrarCount; ++i)
+    {
+        if (s_ModuleRegistrars[i] == registrar)
+            return;
+    }
+    if (s_ModuleRegistrarCount < kMaxModuleRegistrars)
+        s_ModuleRegistrars[s_ModuleRegistrarCount++] = registrar;
+}
+
+void SetScreenManagerFactory(void (*create)())
+{
+    s_CreateScreenManager = create;
+}
+
+bool IsScreenManagerCreated()
+{
+    return s_ScreenManagerCreated;
+}
+
+void SetEngineGraphicsSteps(const EngineGraphicsSteps& steps)
+{
+    s_GraphicsSteps = steps;
+}
+
+std::vector<std::string>& GetSkippedEngineGraphicsSteps()
+{
+    static std::vector<std::string> s_Skipped;
+    return s_Skipped;
+}
 
 bool IsEngineInitialized()
 {
@@ -188,23 +279,29 @@ bool InitializeEngine()
     if (s_EngineInitialized)
         return true;
     s_EngineInitialized = true;
-    CurrentThread::SetAsMainThread();
-    InitializeBatchDelete();
-    RegisterAllEngineClassCallbacks();
-    Object::InitializeAllClasses();
-    CreateAsyncReadManager();
-    CreateMessageRegistry();
-    InitializeManagerContext();
-    CreateRenderTexturePool();
-    // Module registration: what registered itself in the static callback list is created now.
-    GetStaticCallbackList().RunCreate();
-    Object::CallClassInitializers();
+    EngineCoreStart start;
+    start.registerClasses = &RegisterAllEngineClassCallbacks;
+    start.startBatchDelete = &InitializeBatchDelete;
+    start.startAsyncReads = [] { CreateAsyncReadManager(); };
+    start.createRenderTexturePool = &CreateRenderTexturePool;
+    start.registerModules = []
+    {
+        RunModuleRegistration();
+        // The platform's screen manager comes from the shell, which registered its factory.
+        if (s_CreateScreenManager != nullptr && !s_ScreenManagerCreated)
+        {
+            s_CreateScreenManager();
+            s_ScreenManagerCreated = true;
+        }
+    };
+    StartEngineCore(start);
     return true;
 }
 
 bool PlayerInitEngineNoGraphics(const std::string& dataFolder, const std::string& applicationFolder)
 {
     FileSystem::SetCurrentDirectory(dataFolder.c_str());
+    s_DataFolder = dataFolder;
     InitPersistentManager();
     RegisterBuiltinResourcePaths(applicationFolder);
     GetPersistentManager().SetDataFolder(dataFolder);
@@ -246,10 +343,15 @@ bool InitializeEngineGraphics()
     if (s_GraphicsInitialized)
         return true;
     PrintLine(std::string("Initialize engine version: ") + kEngineVersionString + "\n");
+    GetSkippedEngineGraphicsSteps().clear();
     CreateJobQueue();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+    RunGraphicsStep(s_GraphicsSteps.startBackgroundWorkers, "background workers");
+    RunGraphicsStep(s_GraphicsSteps.createGlobalPropertySheet, "global shader property sheet");
+    BuildEngineClassTables();
     GetBuiltinResourceManager().InitializeResources();
+    RunGraphicsStep(s_GraphicsSteps.createVertexFormats, "predefined vertex formats");
+    RunGraphicsStep(s_GraphicsSteps.initializeShaderSystem, "shader system");
+    RunGraphicsStep(s_GraphicsSteps.registerEndOfFrameRendererScene, "end-of-frame renderer scene");
     s_GraphicsInitialized = true;
     GetGlobalCallbacks().afterEngineGraphicsCoreInit.Invoke();
     return true;
@@ -262,6 +364,13 @@ bool PlayerInitEngineGraphics()
         PrintLine("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
+    if (s_GraphicsSteps.gpuUnsupportedReason == nullptr)
+        GetSkippedEngineGraphicsSteps().push_back("GPU check");
+    else if (const std::string reason = s_GraphicsSteps.gpuUnsupportedReason(); !reason.empty())
+    {
+        PrintLine("PlayerInitEngineGraphics: GPU not supported; " + reason + "\n");
+        return false;
+    }
     const std::string error =
         LoadGlobalManagersWithGraphics(kGlobalManagersFile, kGlobalManagersAssetsFile, 0xFFFFFFFFu);
     if (!error.empty())
@@ -269,6 +378,10 @@ bool PlayerInitEngineGraphics()
         PrintLine("PlayerInitEngineGraphics: " + error + "\n");
         return false;
     }
+    RunGraphicsStep(s_GraphicsSteps.setShaderTimeValues, "shader time values");
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    services.integrateFinishedLoads = &IntegrateFinishedLoads;
+    services.runCoreMainThreadCallbacks = &RunCoreMainThreadCallbacks;
     GetGlobalCallbacks().afterEngineInitGraphics.Invoke();
     return true;
 }
@@ -286,7 +399,17 @@ LoadSceneOperation* PlayerLoadFirstScene(bool async)
     if (async)
         return scenes.CreateSceneLoad(scenePath, "level0", "sharedassets0.assets", noBundle, 0,
                                       kSceneLoadModeFirstScene, false, nullptr);
-    scenes.LoadSceneSync(scenePath, "level0", "sharedassets0.assets", noBundle, 0, kSceneLoadModeFirstScene);
+    const char kFirstLevel[] = "level0";
+    if (!s_DataFolder.empty() && !IsFileCreated(AppendPathName(s_DataFolder, kFirstLevel).c_str()))
+    {
+        ReportFirstSceneFailure(scenePath,
+                                std::string("its level file \"") + kFirstLevel + "\" does not exist");
+        return nullptr;
+    }
+    scenes.LoadSceneSync(scenePath, kFirstLevel, "sharedassets0.assets", noBundle, 0,
+                         kSceneLoadModeFirstScene);
+    if (const std::string error = GetPersistentManager().GetLoadErrorMessage(kFirstLevel); !error.empty())
+        ReportFirstSceneFailure(scenePath, error);
     return nullptr;
 }
 

@@ -3,6 +3,7 @@
 // remaining managers and the preloaded game-manager assets), the first scene, and the teardown in
 // reverse order. Every function runs on the main thread.
 #include <string>
+#include <vector>
 
 class LoadSceneOperation;
 
@@ -32,6 +33,31 @@ LoadSceneOperation* LoadFirstSceneEntry();
 bool PlayerStop(bool forced);
 void CleanupEngine();
 void CleanupAllObjects();
+
+// A module registrar fills the module's player-loop hooks and interfaces; InitializeEngine runs every
+// registrar once, then the static callback list, then the module initialisation callbacks. Add before
+// InitializeEngine (later additions are ignored).
+void AddEngineModuleRegistrar(void (*registrar)());
+// The platform's screen manager is created by InitializeEngine through the factory the shell sets.
+void SetScreenManagerFactory(void (*create)());
+bool IsScreenManagerCreated();
+
+// The graphics steps of the start-up with graphics that the graphics modules provide. A step without
+// a function is not run; it is listed in GetSkippedEngineGraphicsSteps (by name, filled again by each
+// start-up with graphics), so a build missing one says so instead of silently doing nothing.
+struct EngineGraphicsSteps
+{
+    void (*startBackgroundWorkers)() = nullptr;
+    void (*createGlobalPropertySheet)() = nullptr;
+    void (*createVertexFormats)() = nullptr;
+    void (*initializeShaderSystem)() = nullptr;
+    void (*registerEndOfFrameRendererScene)() = nullptr;
+    // The reason this GPU is not supported, empty when it is.
+    std::string (*gpuUnsupportedReason)() = nullptr;
+    void (*setShaderTimeValues)() = nullptr;
+};
+void SetEngineGraphicsSteps(const EngineGraphicsSteps& steps);
+std::vector<std::string>& GetSkippedEngineGraphicsSteps();
 
 bool IsEngineInitialized();
 bool IsEngineGraphicsInitialized();

@@ -12,10 +12,13 @@
 #include "engine/objects/NamedObject.h"
 #include "engine/textures/TextureClasses.h"
 
-int main(int argc, char** argv)
+EngineTestStartup GetEngineTestStartup()
 {
-    return RunEngineTests(argc, argv, [] {
+    EngineTestStartup startup;
+    startup.registerClasses = []
+    {
         RegisterNamedObjectClassCallbacks();
         RegisterTextureClassCallbacks();
-    });
+    };
+    return startup;
 }

@@ -3,6 +3,8 @@
 // classes, with the scripting bridge installed.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -14,33 +16,41 @@
 #include "engine/scripting/tests/ScriptingTestSupport.h"
 #include "platform/runtime/Runtime.h"
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
+void BeforeStart()
+{
     RegisterLazyScriptCache();
-    GetStaticCallbackList().RunCreate();
+}
 
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     sctest::RegisterTestHostClass();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+}
 
+bool AfterStart()
+{
     rt::RuntimeOptions options;
     options.finalizerThread = false;
     rt::RuntimeInit(options);
     sctest::RegisterScriptingTestClasses();
     InstallScriptingBridge();
+    return true;
+}
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
+void BeforeStop()
+{
     UninstallScriptingBridge();
     rt::RuntimeShutdown();
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+}
+} // namespace
+
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = &BeforeStart;
+    startup.registerClasses = &RegisterClasses;
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
+    return startup;
 }

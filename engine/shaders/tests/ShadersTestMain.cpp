@@ -2,6 +2,8 @@
 // engine's static callback list, which starts the property name registry.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -12,13 +14,13 @@ FastPropertyName g_EarlySecond("early_Second");
 FastPropertyName g_EarlyBuiltin("_Time");
 int32_t g_EarlyFirstBeforeStartup = g_EarlyFirst.index;
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+} // namespace
+
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+
+    return startup;
 }

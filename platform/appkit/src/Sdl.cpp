@@ -98,6 +98,7 @@ public:
         }
         const uint64_t frame = 1000000000ull / 60ull;
         uint64_t next = Now() + frame;
+        int64_t refreshes = 0;
         while (!app.StopRequested())
         {
             PollInput();
@@ -109,7 +110,13 @@ public:
             const uint64_t now = Now();
             if (now >= next)
             {
+                if (m_Options.maxFrames >= 0 && refreshes >= m_Options.maxFrames)
+                {
+                    app.Terminate();
+                    break;
+                }
                 DisplayLink::RefreshAll(CurrentMediaTime());
+                ++refreshes;
                 next += frame;
                 if (now > next + 4 * frame) // fell far behind: do not try to catch up
                     next = now + frame;

@@ -2,6 +2,8 @@
 // class registry with the object-model classes, Behaviour and the test classes, and the message tables.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -14,31 +16,28 @@
 #include "engine/objects/tests/behaviours/BehavioursTestSupport.h"
 #include "engine/objects/transform/Transform.h"
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterTransformClassCallbacks();
     RegisterBehaviourClassCallbacks();
     RegisterGameManagerClassCallbacks();
     RegisterDelayedCallManagerClassCallbacks();
     RegisterTagManagerClassCallbacks();
     behaviours_test::RegisterTestClasses();
-    Object::InitializeAllClasses();
-    InitializeManagerContext();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
+}
+
+void RegisterMessageHandlers()
+{
     behaviours_test::RegisterTestMessageHandlers();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+}
+} // namespace
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    startup.registerMessageHandlers = &RegisterMessageHandlers;
+    return startup;
 }

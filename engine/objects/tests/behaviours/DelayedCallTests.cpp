@@ -205,8 +205,8 @@ TEST_F(DelayedCallTest, CancelOfTheNextRecordFromACallbackSkipsNothingElse)
     auto canceller = [](Object*, void* userData) -> int32_t
     {
         g_Log.push_back("call canceller");
-        GetDelayedCallManager().CancelCallDelayed(static_cast<Ctx*>(userData)->target, &OtherCall, nullptr,
-                                                  nullptr);
+        GetDelayedCallManagerPtr()->CancelCallDelayed(static_cast<Ctx*>(userData)->target, &OtherCall,
+                                                      nullptr, nullptr);
         return 0;
     };
     DelayedCallManager::CallDelayed(canceller, m_Target->GetInstanceID(), &ctx, nullptr, 2, 0.0f, 0.0f);

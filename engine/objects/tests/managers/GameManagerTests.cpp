@@ -175,6 +175,31 @@ TEST_F(ManagerContextTest, NoGraphicsWrongClassFailsTheSlot)
     m_Files.m_Files[kGlobalFile][2] = 5; // a time manager where the input manager belongs
     EXPECT_EQ(LoadGlobalManagersNoGraphics(kGlobalFile), LoadFailure("InputManager", 1));
     EXPECT_EQ(m_Files.m_Reads.size(), 2u);
+    // The object of the wrong class never reaches the slot, whose accessors cast to the slot's class.
+    EXPECT_EQ(GetManagerFromContext(kInputManager), nullptr);
+    Object::DeleteInstance(Object::IDToPointer(m_Files.m_IDs.at({kGlobalFile, 2})));
+}
+
+TEST_F(ManagerContextTest, WithGraphicsLeavesASlotEmptyWhenItsObjectHasAnotherClass)
+{
+    MakeCompleteManagerFile();
+    m_Files.m_Files[kPreloadFile][1] = 150;
+    m_Files.m_Files[kGlobalFile][kTimeManager + 1] = 13; // an input manager where the time manager belongs
+    m_Files.m_Files[kGlobalFile][kQualitySettings + 1] =
+        5; // a time manager where the quality settings belong
+    EXPECT_EQ(LoadGlobalManagersWithGraphics(kGlobalFile, kPreloadFile, 0xFFFFFFFFu), "");
+    EXPECT_EQ(GetManagerFromContext(kTimeManager), nullptr);
+    EXPECT_EQ(GetManagerFromContext(kQualitySettings), nullptr);
+    // The slots around them hold their own classes.
+    ASSERT_NE(GetManagerFromContext(kInputManager), nullptr);
+    EXPECT_EQ(GetManagerFromContext(kInputManager)->GetClassID(), 13);
+    ASSERT_NE(GetManagerFromContext(kBuildSettings), nullptr);
+    EXPECT_EQ(GetManagerFromContext(kBuildSettings)->GetClassID(), 141);
+    for (const int64_t pathID : {int64_t(kTimeManager + 1), int64_t(kQualitySettings + 1), int64_t(1)})
+    {
+        const std::string& file = pathID == 1 ? kPreloadFile : kGlobalFile;
+        Object::DeleteInstance(Object::IDToPointer(m_Files.m_IDs.at({file, pathID})));
+    }
 }
 
 TEST_F(ManagerContextTest, NoGraphicsWithoutAnyFileFailsTheFirstSlot)

@@ -3,6 +3,8 @@
 // and the test record class, and the message tables.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -16,24 +18,21 @@ namespace persistent_test
 void RegisterPersistentTestClasses();
 }
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     persistent_test::RegisterPersistentTestClasses();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+}
+
+bool AfterStart()
+{
     InitPersistentManager();
+    return true;
+}
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
+void BeforeStop()
+{
     // Objects the tests loaded are still registered: delete them before the registry goes.
     {
         dynamic_array<int32_t, alignof(int32_t)> ids;
@@ -43,7 +42,14 @@ int main(int argc, char** argv)
                 Object::DeleteInstance(object);
     }
     CleanupPersistentManager();
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+}
+} // namespace
+
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
+    return startup;
 }

@@ -4,6 +4,8 @@
 // paths. The preload manager is released before the persistent manager.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -25,13 +27,10 @@ namespace preload_test
 void RegisterSettingsStandIns();
 }
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterGameManagerClassCallbacks();
     RegisterPlayerSettingsClassCallbacks();
     RegisterInputManagerClassCallbacks();
@@ -40,20 +39,18 @@ int main(int argc, char** argv)
     RegisterPreloadDataClassCallbacks();
     preload_test::RegisterSettingsStandIns();
     preload_test::RegisterPreloadTestClasses();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-    InitializeManagerContext();
+}
 
+bool AfterStart()
+{
     InitPersistentManager();
     RegisterBuiltinResourcePaths(preload_test::DataFolder());
     GetPersistentManager().SetDataFolder(preload_test::DataFolder());
+    return true;
+}
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
+void BeforeStop()
+{
     // Objects the tests loaded are still registered: delete them before the registry goes.
     {
         dynamic_array<int32_t, alignof(int32_t)> ids;
@@ -65,7 +62,14 @@ int main(int argc, char** argv)
     ReleasePreloadManager();
     CleanupPersistentManager();
     preload_test::RemoveWrittenFiles();
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+}
+} // namespace
+
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
+    return startup;
 }

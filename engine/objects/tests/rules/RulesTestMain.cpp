@@ -1,6 +1,8 @@
 // The object-rule tests run against one engine start-up with the component classes of the rule table
 // registered under their class IDs, and the deletion thread running.
 #include <gtest/gtest.h>
+
+#include "engine/objects/tests/support/EngineTestMain.h"
 #include <pthread.h>
 
 #include "engine/core/memory/MemoryManager.h"
@@ -139,10 +141,6 @@ void HookComponent::GameObjectWillBeDestroyed()
         m_OnWillBeDestroyed(*this);
 }
 
-
-
-
-
 GameObject* MakeEmptyGameObject(const char* name)
 {
     GameObject* gameObject = CreateObjectOfClass<GameObject>();
@@ -154,29 +152,26 @@ GameObject* MakeEmptyGameObject(const char* name)
 }
 } // namespace rules_test
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterTransformClassCallbacks();
     RegisterRectTransformClassCallbacks();
     rules_test::RegisterRulesTestClasses();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
+}
+
+void RegisterMessageHandlers()
+{
     rules_test::RegisterRulesTestMessageHandlers();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-    InitializeBatchDelete();
+}
+} // namespace
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
-    CleanupBatchDelete();
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    startup.registerMessageHandlers = &RegisterMessageHandlers;
+    startup.batchDelete = true;
+    return startup;
 }

@@ -3,6 +3,8 @@
 // and the test record class, and the message tables.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -15,24 +17,17 @@ namespace serializedfile_test
 void RegisterSerializedFileTestClasses();
 }
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     serializedfile_test::RegisterSerializedFileTestClasses();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+}
+} // namespace
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    return startup;
 }

@@ -2,6 +2,8 @@
 // callback list, the class registry with the manager classes and the manager context.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -12,28 +14,20 @@
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterGameManagerClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterInputManagerClassCallbacks();
     RegisterDelayedCallManagerClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-    InitializeManagerContext();
+}
+} // namespace
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    return startup;
 }

@@ -158,8 +158,8 @@ std::vector<int> ExpectedFrame(int fixedSteps)
 void AddDynamicCallFromSlot24()
 {
     g_Log.push_back(24);
-    GetDelayedCallManager().Add(&LogDelayed, GetDelayedCallManager().GetInstanceID(),
-                                reinterpret_cast<void*>(intptr_t(2)), nullptr, 2, 0.0f, 0.0f);
+    GetDelayedCallManagerPtr()->Add(&LogDelayed, GetDelayedCallManagerPtr()->GetInstanceID(),
+                                    reinterpret_cast<void*>(intptr_t(2)), nullptr, 2, 0.0f, 0.0f);
 }
 
 TEST_F(PlayerLoopTest, OneFrameRunsEveryStepInOrderWithSlot10InTheFirstFixedStepOnly)

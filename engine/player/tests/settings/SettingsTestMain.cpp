@@ -2,6 +2,8 @@
 // registry with the object-model classes, the manager base classes and the four settings managers.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -14,30 +16,22 @@
 #include "engine/player/ResourceManager.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterTransformClassCallbacks();
     RegisterGameManagerClassCallbacks();
     RegisterBuildSettingsClassCallbacks();
     RegisterPlayerSettingsClassCallbacks();
     RegisterResourceManagerClassCallbacks();
     RegisterRuntimeInitializeOnLoadManagerClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-    InitializeManagerContext();
+}
+} // namespace
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    return startup;
 }

@@ -26,6 +26,7 @@
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/PreloadData.h"
 #include "engine/objects/SerializedFile.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/BuildSettings.h"
@@ -75,6 +76,8 @@ private:
 };
 
 std::string g_DataFolder;
+int g_ModuleRegistrations = 0;
+int g_ScreenManagersCreated = 0;
 
 void WriteDataFile(const std::string& name, const std::vector<ObjectFileEntry>& objects)
 {
@@ -148,9 +151,18 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
 
     ASSERT_TRUE(PlayerInitEngineGraphics());
     EXPECT_EQ(1u, console.Count("Initialize engine version: 3.8.6f1\n"));
+    // The engine's initialisation ran the module registrar and made the screen manager, once each.
+    EXPECT_EQ(1, g_ModuleRegistrations);
+    EXPECT_EQ(1, g_ScreenManagersCreated);
+    EXPECT_TRUE(IsScreenManagerCreated());
+    // The graphics steps this build has no module for are named, not silently skipped.
+    EXPECT_EQ(GetSkippedEngineGraphicsSteps(),
+              (std::vector<std::string>{"background workers", "global shader property sheet",
+                                        "predefined vertex formats", "shader system",
+                                        "end-of-frame renderer scene", "GPU check", "shader time values"}));
     EXPECT_EQ(54u, GetBuiltinResourceManager().GetResources().size());
     EXPECT_NE(nullptr, GetManagerFromContext(kTimeManager));
-    EXPECT_EQ(6, GetQualitySettings().GetCurrentIndex() + 1); // "Fantastic" after Reset, no preference
+    EXPECT_EQ(6, GetQualitySettingsPtr()->GetCurrentIndex() + 1); // "Fantastic" after Reset, no preference
 
     LoadFirstSceneEntry();
     Scene* scene = GetSceneManager().GetActiveScene();
@@ -169,23 +181,38 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
 
 std::string g_StartupDataFolder;
 
-int main(int argc, char** argv)
+namespace
+{
+std::string s_Scratch;
+
+void BeforeStart()
 {
     char scratch[] = "/tmp/torvo-startup-XXXXXX";
     if (mkdtemp(scratch) == nullptr)
-        return 1;
+        return;
+    s_Scratch = scratch;
     setenv("TORVO_APP_ROOT", scratch, 1);
-    g_DataFolder = std::string(scratch) + "/Data";
+    g_DataFolder = s_Scratch + "/Data";
     g_StartupDataFolder = g_DataFolder;
     std::system(("mkdir -p " + g_DataFolder).c_str());
+    // What a module and the shell hand the engine's initialisation.
+    AddEngineModuleRegistrar([] { ++g_ModuleRegistrations; });
+    SetScreenManagerFactory([] { ++g_ScreenManagersCreated; });
+}
+} // namespace
 
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    FileSystem::Create();
-    GetStaticCallbackList().RunCreate();
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    GetStaticCallbackList().RunDestroy();
-    std::system((std::string("rm -rf ") + scratch).c_str());
-    return result;
+// The tests run the engine's whole start-up themselves: the main only pre-initialises.
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = &BeforeStart;
+    startup.engineCore = false;
+    startup.afterStart = [] { return !s_Scratch.empty(); };
+    startup.afterStop = []
+    {
+        GetStaticCallbackList().RunDestroy();
+        if (!s_Scratch.empty())
+            std::system((std::string("rm -rf ") + s_Scratch).c_str());
+    };
+    return startup;
 }

@@ -557,10 +557,10 @@ TEST(TimeInputManagersTest, RegisteredInTheirContextSlots)
 
     InputManager* input = CreateObjectOfClass<InputManager>();
     SetManagerPtrInContext(kInputManager, input);
-    EXPECT_EQ(&GetInputManager(), input);
+    EXPECT_EQ(GetInputManagerPtr(), input);
     EXPECT_FALSE(input->ShouldQuit());
     input->QuitApplication();
-    EXPECT_TRUE(GetInputManager().ShouldQuit());
+    EXPECT_TRUE(GetInputManagerPtr()->ShouldQuit());
     Object::DeleteInstance(input);
     EXPECT_EQ(GetInputManagerPtr(), nullptr); // destroying a manager empties its slot
 }

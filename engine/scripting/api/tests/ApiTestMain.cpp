@@ -2,20 +2,35 @@
 // the test-double native bodies registered under the real internal-call names.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/tests/ApiTestClasses.h"
 #include "engine/scripting/api/tests/FakeNative.h"
 
-int main(int argc, char** argv)
+namespace
 {
-    testing::InitGoogleTest(&argc, argv);
+bool AfterStart()
+{
     apitest::RegisterFakeBodies();
     TorvoEngine::InstallEngineScriptingApi();
     rt::RuntimeOptions options;
     options.finalizerThread = false;
     rt::RuntimeInit(options);
     apitest::RegisterApiTestClasses();
-    const int result = RUN_ALL_TESTS();
+    return true;
+}
+
+void BeforeStop()
+{
     rt::RuntimeShutdown();
-    return result;
+}
+} // namespace
+
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
+    return startup;
 }

@@ -4,6 +4,9 @@
 // bodies and the game classes, and a MonoManager in context slot 5 whose class maps know them.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/player/startup/EngineStartup.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -27,14 +30,14 @@
 #include "engine/scripting/bindings/tests/BindingsTestClasses.h"
 #include "platform/runtime/Runtime.h"
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    RegisterLazyScriptCache();
-    GetStaticCallbackList().RunCreate();
+MonoManager* s_MonoManager = nullptr;
+DelayedCallManager* s_DelayedCalls = nullptr;
+TagManager* s_Tags = nullptr;
 
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterTransformClassCallbacks();
     RegisterBehaviourClassCallbacks();
     RegisterGameManagerClassCallbacks();
@@ -43,52 +46,55 @@ int main(int argc, char** argv)
     RegisterMonoBehaviourClassCallbacks();
     RegisterMonoScriptClassCallbacks();
     RegisterMonoManagerClassCallbacks();
-    Object::InitializeAllClasses();
-    InitializeManagerContext();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-    InitializeBatchDelete();
+}
 
-    InstallCoreBindings();
-    TorvoEngine::InstallEngineScriptingApi();
+bool AfterStart()
+{
+    // The player's runtime start: the engine's script modules, the runtime, then its hooks.
     rt::RuntimeAddStartupRegistration(&bindtest::RegisterBindingsTestClasses);
     SetScriptingRuntimeUsesFinalizerThread(false);
-    const char* const runtimeArgs[] = {""};
-    if (!StartScriptingRuntime("Data/Managed", "Data/Managed", 1, runtimeArgs))
-        return 1;
+    if (!StartEngineScriptRuntime("Data/Managed"))
+        return false;
 
-    MonoManager* monoManager = CreateObjectOfClass<MonoManager>();
-    SetManagerPtrInContext(kMonoManager, monoManager);
-    monoManager->FillCoreScriptingClasses();
-    monoManager->RebuildClassIDMap();
+    s_MonoManager = CreateObjectOfClass<MonoManager>();
+    SetManagerPtrInContext(kMonoManager, s_MonoManager);
+    s_MonoManager->FillCoreScriptingClasses();
+    s_MonoManager->RebuildClassIDMap();
     {
         objects_test::LogCapture quiet;
         GetCommonScriptingClasses();
     }
-    InstallComponentScriptHooks();
-    DelayedCallManager* delayedCalls = CreateObjectOfClass<DelayedCallManager>();
-    SetManagerPtrInContext(kDelayedCallManager, delayedCalls);
-    TagManager* tags = CreateObjectOfClass<TagManager>();
-    SetManagerPtrInContext(kTagManager, tags);
+    s_DelayedCalls = CreateObjectOfClass<DelayedCallManager>();
+    SetManagerPtrInContext(kDelayedCallManager, s_DelayedCalls);
+    s_Tags = CreateObjectOfClass<TagManager>();
+    SetManagerPtrInContext(kTagManager, s_Tags);
+    return true;
+}
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
+void BeforeStop()
+{
     // Script-side coroutine handles release their engine records when finalised.
     rt::GCWaitForPendingFinalizers();
     rt::GCWaitForPendingFinalizers();
 
     SetManagerPtrInContext(kTagManager, nullptr);
-    Object::DeleteInstance(tags);
+    Object::DeleteInstance(s_Tags);
     SetManagerPtrInContext(kDelayedCallManager, nullptr);
-    Object::DeleteInstance(delayedCalls);
-    UninstallComponentScriptHooks();
+    Object::DeleteInstance(s_DelayedCalls);
+    UninstallScriptRuntimeHooks();
     SetManagerPtrInContext(kMonoManager, nullptr);
-    Object::DeleteInstance(monoManager);
+    Object::DeleteInstance(s_MonoManager);
     ShutdownScriptingRuntime();
-    CleanupBatchDelete();
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+}
+} // namespace
+
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = [] { RegisterLazyScriptCache(); };
+    startup.registerClasses = &RegisterClasses;
+    startup.batchDelete = true;
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
+    return startup;
 }

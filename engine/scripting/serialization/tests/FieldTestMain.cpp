@@ -4,6 +4,8 @@
 // scripting bridge installed.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -19,23 +21,19 @@
 #include "engine/serialize/SafeBinaryReader.h"
 #include "platform/runtime/Runtime.h"
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterBehaviourClassCallbacks();
     RegisterTextAssetClassCallbacks();
     RegisterMonoScriptClassCallbacks();
     RegisterMonoBehaviourClassCallbacks();
     ftest::RegisterFieldTestEngineClasses();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+}
+
+bool AfterStart()
+{
     InitPersistentManager();
 
     rt::RuntimeOptions options;
@@ -46,10 +44,11 @@ int main(int argc, char** argv)
     ftest::ConnectFieldTestWrappers();
     SetFieldSerializationClasses(ftest::MakeFieldTestClasses());
     RegisterDefaultSafeBinaryConversions();
+    return true;
+}
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
+void BeforeStop()
+{
     // Objects the tests loaded are still registered: delete them before the registry goes.
     {
         dynamic_array<int32_t, alignof(int32_t)> ids;
@@ -61,7 +60,14 @@ int main(int argc, char** argv)
     CleanupPersistentManager();
     UninstallScriptingBridge();
     rt::RuntimeShutdown();
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+}
+} // namespace
+
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
+    return startup;
 }

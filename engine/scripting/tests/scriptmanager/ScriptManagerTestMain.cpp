@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -20,13 +22,10 @@
 #include "engine/scripting/tests/scriptmanager/ScriptManagerTestClasses.h"
 #include "platform/runtime/Runtime.h"
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterGameManagerClassCallbacks();
     RegisterBehaviourClassCallbacks();
     RegisterTransformClassCallbacks();
@@ -36,25 +35,31 @@ int main(int argc, char** argv)
     RegisterTextAssetClassCallbacks();
     RegisterMonoScriptClassCallbacks();
     RegisterMonoManagerClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+}
 
+bool AfterStart()
+{
     // The start keeps numbers in the "C" form whatever the locale was before.
     std::setlocale(LC_NUMERIC, "C.UTF-8");
     rt::RuntimeAddStartupRegistration(&smtest::RegisterScriptManagerTestClasses);
     SetScriptingRuntimeUsesFinalizerThread(false);
     const char* const runtimeArgs[] = {""};
     if (!StartScriptingRuntime("Data/Managed", "Data/Managed", 1, runtimeArgs))
-        return 1;
+        return false;
+    return true;
+}
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
+void BeforeStop()
+{
     ShutdownScriptingRuntime();
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+}
+} // namespace
+
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
+    return startup;
 }

@@ -127,8 +127,8 @@ TEST_F(WrapperTest, DelayedDestroyDisablesBehavioursOneLevelDownAtOnce)
     EXPECT_TRUE(c.GetEnabled());
     EXPECT_NE(Object::IDToPointer(rootID), nullptr);
 
-    GetDelayedCallManager().Update(kRunDynamicFrameRate);
-    GetDelayedCallManager().Update(kRunDynamicFrameRate);
+    GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
+    GetDelayedCallManagerPtr()->Update(kRunDynamicFrameRate);
     WaitForBatchDeleteIdle();
     EXPECT_EQ(Object::IDToPointer(rootID), nullptr);
 }
@@ -149,7 +149,7 @@ TEST_F(WrapperTest, DelayedDestroyOutsidePlayModeIsRefused)
     }
     SetWorldPlayingQuery(nullptr);
     EXPECT_TRUE(behaviour.GetEnabled());
-    EXPECT_EQ(GetDelayedCallManager().GetCallCount(), 0u);
+    EXPECT_EQ(GetDelayedCallManagerPtr()->GetCallCount(), 0u);
 }
 
 TEST_F(WrapperTest, UnloadAssetOnlyForSingleLoadedAssets)

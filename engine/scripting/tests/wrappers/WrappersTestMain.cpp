@@ -4,6 +4,8 @@
 // MonoManager in context slot 5 whose class maps know the test classes.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -25,14 +27,13 @@
 #include "engine/scripting/tests/wrappers/WrappersTestClasses.h"
 #include "platform/runtime/Runtime.h"
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    RegisterLazyScriptCache();
-    GetStaticCallbackList().RunCreate();
+MonoManager* s_MonoManager = nullptr;
+DelayedCallManager* s_DelayedCalls = nullptr;
 
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterTransformClassCallbacks();
     RegisterBehaviourClassCallbacks();
     RegisterGameManagerClassCallbacks();
@@ -43,42 +44,47 @@ int main(int argc, char** argv)
     RegisterMonoManagerClassCallbacks();
     RegisterRuntimeInitializeOnLoadManagerClassCallbacks();
     wrtest::RegisterWrappersTestEngineClasses();
-    Object::InitializeAllClasses();
-    InitializeManagerContext();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-    InitializeBatchDelete();
+}
 
+bool AfterStart()
+{
     rt::RuntimeAddStartupRegistration(&wrtest::RegisterWrappersTestClasses);
     SetScriptingRuntimeUsesFinalizerThread(false);
     const char* const runtimeArgs[] = {""};
     if (!StartScriptingRuntime("Data/Managed", "Data/Managed", 1, runtimeArgs))
-        return 1;
+        return false;
 
-    MonoManager* monoManager = CreateObjectOfClass<MonoManager>();
-    SetManagerPtrInContext(kMonoManager, monoManager);
-    monoManager->FillCoreScriptingClasses();
-    monoManager->RebuildClassIDMap();
+    s_MonoManager = CreateObjectOfClass<MonoManager>();
+    SetManagerPtrInContext(kMonoManager, s_MonoManager);
+    s_MonoManager->FillCoreScriptingClasses();
+    s_MonoManager->RebuildClassIDMap();
     {
         // The test image lacks most entries of the common table; their reports stay off the console.
         objects_test::LogCapture quiet;
         GetCommonScriptingClasses();
     }
-    DelayedCallManager* delayedCalls = CreateObjectOfClass<DelayedCallManager>();
-    SetManagerPtrInContext(kDelayedCallManager, delayedCalls);
+    s_DelayedCalls = CreateObjectOfClass<DelayedCallManager>();
+    SetManagerPtrInContext(kDelayedCallManager, s_DelayedCalls);
+    return true;
+}
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
+void BeforeStop()
+{
     SetManagerPtrInContext(kDelayedCallManager, nullptr);
-    Object::DeleteInstance(delayedCalls);
+    Object::DeleteInstance(s_DelayedCalls);
     SetManagerPtrInContext(kMonoManager, nullptr);
-    Object::DeleteInstance(monoManager);
+    Object::DeleteInstance(s_MonoManager);
     ShutdownScriptingRuntime();
-    CleanupBatchDelete();
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+}
+} // namespace
+
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = [] { RegisterLazyScriptCache(); };
+    startup.registerClasses = &RegisterClasses;
+    startup.batchDelete = true;
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
+    return startup;
 }

@@ -2,6 +2,8 @@
 // each class has its ID, name, base and abstract flag, and the add-component rules between them hold.
 #include <gtest/gtest.h>
 
+#include "engine/objects/tests/support/EngineTestMain.h"
+
 #include <string>
 #include <vector>
 
@@ -76,13 +78,10 @@ TEST(ComponentClasses, TextMeshBringsTransformThenMeshRenderer)
 }
 
 
-int main(int argc, char** argv)
+namespace
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-
-    RegisterObjectModelClassCallbacks();
+void RegisterClasses()
+{
     RegisterTransformClassCallbacks();
     RegisterBehaviourClassCallbacks();
     RegisterNamedObjectClassCallbacks();
@@ -97,15 +96,12 @@ int main(int argc, char** argv)
     RegisterUIClassCallbacks();
     RegisterAnimationClassCallbacks();
     RegisterShadersClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+}
+} // namespace
 
-    testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    Object::CallClassCleanups();
-    GetStaticCallbackList().RunDestroy();
-    return result;
+EngineTestStartup GetEngineTestStartup()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    return startup;
 }

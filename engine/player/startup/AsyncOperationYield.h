@@ -1,6 +1,6 @@
 #pragma once
-// Installs the player's AsyncOperation as what coroutines wait on when they yield one. Include it only
-// where the player starts the engine (it needs engine/player); call InstallAsyncOperationYield once.
+// Installs the player's AsyncOperation as what coroutines wait on when they yield one. It needs both
+// engine/player and engine/scripting, so it lives with the start-up; InstallScriptRuntimeHooks calls it.
 #include "engine/player/AsyncOperation.h"
 #include "engine/scripting/YieldedOperation.h"
 

@@ -1,0 +1,51 @@
+#include "engine/player/startup/EngineStartup.h"
+
+#include <cstring>
+
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/api/core/EngineApi.h"
+#include "engine/scripting/bindings/CoreBindings.h"
+
+namespace
+{
+// The engine's own modules first, then what the program adds; a fixed table, so its address is stable.
+constexpr int32_t kMaxScriptRuntimeModules = 16;
+ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
+    {"TorvoEngine", &TorvoEngine::InstallEngineScriptingApi},
+    {"TorvoEngine native bodies", &InstallCoreBindings},
+};
+int32_t s_ModuleCount = 2;
+} // namespace
+
+void RegisterScriptRuntimeModule(const char* name, void (*install)())
+{
+    if (install == nullptr)
+        return;
+    for (int32_t i = 0; i < s_ModuleCount; ++i)
+    {
+        if (s_Modules[i].install == install)
+            return;
+    }
+    if (s_ModuleCount < kMaxScriptRuntimeModules)
+        s_Modules[s_ModuleCount++] = ScriptRuntimeModule{name, install};
+}
+
+const ScriptRuntimeModule* GetRegisteredScriptRuntimeModules()
+{
+    return s_Modules;
+}
+
+int32_t GetRegisteredScriptRuntimeModuleCount()
+{
+    return s_ModuleCount;
+}
+
+bool StartEngineScriptRuntime(const char* managedFolder)
+{
+    for (int32_t i = 0; i < s_ModuleCount; ++i)
+        s_Modules[i].install();
+    if (!StartScriptingRuntime(managedFolder, managedFolder, 0, nullptr))
+        return false;
+    InstallScriptRuntimeHooks();
+    return true;
+}

@@ -1,0 +1,159 @@
+#include "tools/player/PlayerOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+enum class Kind
+{
+    kFrames,
+    kBundle,
+    kScript,
+    kWindow,
+    kCheckBuiltins,
+    kHelp,
+};
+
+struct OptionInfo
+{
+    const char* name;
+    Kind kind;
+    const char* valueName; // null for a flag
+};
+
+const OptionInfo kOptions[] = {
+    {"--frames", Kind::kFrames, "N"},
+    {"--bundle", Kind::kBundle, "FOLDER"},
+    {"--script", Kind::kScript, "EVENTS"},
+    {"--window", Kind::kWindow, nullptr},
+    {"--check-builtins", Kind::kCheckBuiltins, nullptr},
+    {"--help", Kind::kHelp, nullptr},
+};
+
+const OptionInfo* FindOption(const std::string& name)
+{
+    for (const OptionInfo& option : kOptions)
+    {
+        if (name == option.name)
+            return &option;
+    }
+    return nullptr;
+}
+
+bool ParseFrames(const std::string& text, int64_t& frames)
+{
+    if (text.empty() || text[0] < '0' || text[0] > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || value < 1 || value > kMaxPlayerFrames)
+        return false;
+    frames = value;
+    return true;
+}
+} // namespace
+
+const char* PlayerUsageText()
+{
+    return "usage: torvo_player [--bundle FOLDER] [--frames N] [--window] [--script EVENTS]\n"
+           "                    [--check-builtins] [engine options]\n"
+           "  --bundle FOLDER   the bundle folder holding \"Data\" (default: $TORVO_BUNDLE, else the\n"
+           "                    program's folder)\n"
+           "  --frames N        stop after N display refreshes, 1 to 100000000 (default 300); at 60\n"
+           "                    refreshes a second, the sample's scripts update on every second one\n"
+           "  --window          run in a window (headless when none can be opened); --frames applies\n"
+           "  --script EVENTS   headless lifecycle and touch events, \"<refresh>:<command>;...\"\n"
+           "  --check-builtins  load a few built-in resources after the start-up with graphics\n"
+           "  --help            print this text\n"
+           "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
+           "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
+           "-force-gfx-st, -force-gfx-mt, ...\n";
+}
+
+PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options,
+                                       std::string& error)
+{
+    options = PlayerOptions();
+    error.clear();
+    options.engineArguments.push_back(argc > 0 && argv[0] != nullptr ? argv[0] : "torvo_player");
+    bool afterEngineOption = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i] != nullptr ? argv[i] : "";
+        if (argument.rfind("--", 0) != 0)
+        {
+            // An engine option, or a word following one (its value).
+            if (argument.size() > 1 && argument[0] == '-')
+                afterEngineOption = true;
+            else if (!afterEngineOption)
+            {
+                error = "unexpected argument '" + argument + "' (player options begin with --)";
+                return PlayerOptionsResult::kError;
+            }
+            options.engineArguments.push_back(argument);
+            continue;
+        }
+        afterEngineOption = false;
+        const size_t equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const OptionInfo* option = FindOption(name);
+        if (option == nullptr)
+        {
+            error = "unknown option '" + name + "'";
+            return PlayerOptionsResult::kError;
+        }
+        std::string value;
+        if (option->valueName == nullptr)
+        {
+            if (equals != std::string::npos)
+            {
+                error = name + " takes no value";
+                return PlayerOptionsResult::kError;
+            }
+        }
+        else if (equals != std::string::npos)
+            value = argument.substr(equals + 1);
+        else if (i + 1 < argc && argv[i + 1] != nullptr)
+            value = argv[++i];
+        else
+        {
+            error = name + " expects " + option->valueName + " (missing value)";
+            return PlayerOptionsResult::kError;
+        }
+        switch (option->kind)
+        {
+        case Kind::kFrames:
+            if (!ParseFrames(value, options.frames))
+            {
+                error = "--frames expects a whole number of display refreshes from 1 to 100000000, got '" +
+                        value + "'";
+                return PlayerOptionsResult::kError;
+            }
+            break;
+        case Kind::kBundle:
+            if (value.empty())
+            {
+                error = "--bundle expects a folder, got an empty value";
+                return PlayerOptionsResult::kError;
+            }
+            options.bundle = value;
+            break;
+        case Kind::kScript:
+            options.script = value;
+            break;
+        case Kind::kWindow:
+            options.window = true;
+            break;
+        case Kind::kCheckBuiltins:
+            options.checkBuiltins = true;
+            break;
+        case Kind::kHelp:
+            options.help = true;
+            break;
+        }
+    }
+    return options.help ? PlayerOptionsResult::kHelp : PlayerOptionsResult::kRun;
+}

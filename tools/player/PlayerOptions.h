@@ -1,0 +1,37 @@
+#pragma once
+// The player program's own command line. Its options have two dashes ("--frames 300", "--frames=300");
+// the engine's options keep their one-dash form ("-batchmode", "-force-gfx-mt", "-stackTraceLogType
+// Full") and pass through to the engine unchanged, in order, with the words that follow them.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PlayerOptions
+{
+    // Display refreshes to run (at 60 per second of the clock) before the player stops; the sample's
+    // scripts update on every second refresh.
+    int64_t frames = 300;
+    std::string bundle; // empty: $TORVO_BUNDLE, else the program's folder
+    std::string script; // --script, headless runs only
+    bool window = false;
+    bool checkBuiltins = false;
+    bool help = false;
+    // The program name and the engine's arguments, for the engine's command line.
+    std::vector<std::string> engineArguments;
+};
+
+enum class PlayerOptionsResult
+{
+    kRun,   // options parsed; run the player
+    kHelp,  // --help: print the usage text, exit 0
+    kError, // the error text says what was expected; exit 2
+};
+
+constexpr int64_t kMaxPlayerFrames = 100000000;
+
+// Parses argv strictly: an unknown "--" option, a missing or malformed value and a stray word are
+// errors. On kError `error` holds one line (without the program name).
+PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, PlayerOptions& options,
+                                       std::string& error);
+// The usage text printed by --help and after an error.
+const char* PlayerUsageText();

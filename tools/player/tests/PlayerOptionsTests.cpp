@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/player/PlayerOptions.h"
+
+namespace
+{
+struct OptionsCase
+{
+    const char* name;
+    std::vector<const char*> args; // after the program name
+    PlayerOptionsResult result;
+    int64_t frames;
+    const char* bundle;
+    bool window;
+    std::vector<std::string> engineArguments; // after the program name
+    const char* errorPart;                    // part of the error text (kError only)
+};
+
+const OptionsCase kCases[] = {
+    {"NoArguments", {}, PlayerOptionsResult::kRun, 300, "", false, {}, ""},
+    {"Frames", {"--frames", "240"}, PlayerOptionsResult::kRun, 240, "", false, {}, ""},
+    {"FramesWithEquals", {"--frames=7"}, PlayerOptionsResult::kRun, 7, "", false, {}, ""},
+    {"FramesAtLimit", {"--frames", "100000000"}, PlayerOptionsResult::kRun, 100000000, "", false, {}, ""},
+    {"WindowKeepsFrames", {"--window", "--frames", "60"}, PlayerOptionsResult::kRun, 60, "", true, {}, ""},
+    {"Bundle", {"--bundle", "some/where"}, PlayerOptionsResult::kRun, 300, "some/where", false, {}, ""},
+    {"EngineOptionsPassThrough",
+     {"-batchmode", "--frames", "5", "-force-gfx-mt", "-stackTraceLogType", "Full"},
+     PlayerOptionsResult::kRun,
+     5,
+     "",
+     false,
+     {"-batchmode", "-force-gfx-mt", "-stackTraceLogType", "Full"},
+     ""},
+    {"Help", {"--help"}, PlayerOptionsResult::kHelp, 300, "", false, {}, ""},
+    {"FramesNotANumber",
+     {"--frames", "abc"},
+     PlayerOptionsResult::kError,
+     0,
+     "",
+     false,
+     {},
+     "--frames expects a whole number of display refreshes from 1 to 100000000, got 'abc'"},
+    {"FramesNegative", {"--frames", "-5"}, PlayerOptionsResult::kError, 0, "", false, {}, "got '-5'"},
+    {"FramesZero", {"--frames", "0"}, PlayerOptionsResult::kError, 0, "", false, {}, "got '0'"},
+    {"FramesOverflow",
+     {"--frames", "99999999999999999999"},
+     PlayerOptionsResult::kError,
+     0,
+     "",
+     false,
+     {},
+     "got '99999999999999999999'"},
+    {"FramesAboveLimit",
+     {"--frames", "100000001"},
+     PlayerOptionsResult::kError,
+     0,
+     "",
+     false,
+     {},
+     "got '100000001'"},
+    {"FramesTrailingText", {"--frames", "12x"}, PlayerOptionsResult::kError, 0, "", false, {}, "got '12x'"},
+    {"FramesMissingValue",
+     {"--frames"},
+     PlayerOptionsResult::kError,
+     0,
+     "",
+     false,
+     {},
+     "--frames expects N (missing value)"},
+    {"BundleMissingValue",
+     {"--bundle"},
+     PlayerOptionsResult::kError,
+     0,
+     "",
+     false,
+     {},
+     "--bundle expects FOLDER (missing value)"},
+    {"BundleEmpty",
+     {"--bundle", ""},
+     PlayerOptionsResult::kError,
+     0,
+     "",
+     false,
+     {},
+     "--bundle expects a folder, got an empty value"},
+    {"UnknownOption",
+     {"--frame", "3"},
+     PlayerOptionsResult::kError,
+     0,
+     "",
+     false,
+     {},
+     "unknown option '--frame'"},
+    {"FlagWithValue",
+     {"--window=yes"},
+     PlayerOptionsResult::kError,
+     0,
+     "",
+     false,
+     {},
+     "--window takes no value"},
+    {"StrayWord", {"extra"}, PlayerOptionsResult::kError, 0, "", false, {}, "unexpected argument 'extra'"},
+};
+
+// Case names, not raw bytes, in the test output.
+void PrintTo(const OptionsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlayerOptionsTable : public testing::TestWithParam<OptionsCase>
+{
+};
+
+TEST_P(PlayerOptionsTable, Parses)
+{
+    const OptionsCase& c = GetParam();
+    std::vector<const char*> argv = {"torvo_player"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    PlayerOptions options;
+    std::string error;
+    ASSERT_EQ(ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, error), c.result)
+        << error;
+    if (c.result == PlayerOptionsResult::kError)
+    {
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        return;
+    }
+    EXPECT_TRUE(error.empty());
+    EXPECT_EQ(options.frames, c.frames);
+    EXPECT_EQ(options.bundle, c.bundle);
+    EXPECT_EQ(options.window, c.window);
+    std::vector<std::string> expected = {"torvo_player"};
+    expected.insert(expected.end(), c.engineArguments.begin(), c.engineArguments.end());
+    EXPECT_EQ(options.engineArguments, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlayerOptionsTable, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<OptionsCase>& info) { return info.param.name; });
+
+TEST(PlayerOptionsUsage, SaysWhatFramesCountsAndNamesEveryOption)
+{
+    const std::string usage = PlayerUsageText();
+    EXPECT_NE(usage.find("--frames N        stop after N display refreshes"), std::string::npos);
+    for (const char* option : {"--bundle", "--frames", "--window", "--script", "--check-builtins", "--help",
+                               "-batchmode", "-force-gfx-mt"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+} // namespace
