@@ -5,12 +5,24 @@
 #       (engine/core -> engine_core) unless NAME is given.
 #   torvo_sources(TARGET t SOURCES a.cpp ...)
 #       Adds sources of a sub-folder to its module's library.
-#   torvo_test(NAME n SOURCES t.cpp ... DEPS lib ... [LABEL unit|e2e|stress] [NO_MAIN])
-#       A GoogleTest executable registered with CTest and labelled.
+#   torvo_test(NAME n SOURCES t.cpp ... DEPS lib ... [LABEL unit|e2e|stress] [NO_MAIN]
+#              [PROGRAM p] [DEFINITIONS d ...])
+#       A GoogleTest executable registered with CTest and labelled. With PROGRAM, the sources and
+#       libraries join the test program p instead (one program per layer, one link); NAME then only
+#       names the group in messages. A program links gtest_main unless one of its groups brings
+#       its own main (NO_MAIN). Every test target compiles with the shared precompiled
+#       gtest/gmock header and in unity batches of up to TORVO_TEST_UNITY_BATCH files of one folder.
+#   torvo_test_support()
+#       Creates the precompiled test header target; called once after GTest is found.
+#   torvo_group_targets()
+#       The targets stress_tests (every program labelled stress) and benches; called last.
 #   torvo_bench(NAME n SOURCES b.cpp ... DEPS lib ...)
 #   torvo_fuzz(NAME n SOURCES f.cpp ... DEPS lib ... [CORPUS dir])
 
 set(TORVO_WARNINGS -Wall -Wextra)
+# Unity batches include test sources like headers, where GCC warns about every test class deriving
+# from a fixture in an anonymous namespace; inside one batch that is what the code means.
+set(TORVO_TEST_WARNINGS ${TORVO_WARNINGS} -Wno-subobject-linkage)
 
 macro(torvo_setup_toolchain)
   find_program(TORVO_CCACHE ccache)
@@ -29,7 +41,8 @@ macro(torvo_setup_toolchain)
   add_compile_options(-ffp-contract=off)
   if(TORVO_SANITIZE)
     string(REPLACE ";" "," _torvo_san "${TORVO_SANITIZE}")
-    add_compile_options(-fsanitize=${_torvo_san} -fno-omit-frame-pointer)
+    # Every sanitizer report ends the program, so no test passes over an error.
+    add_compile_options(-fsanitize=${_torvo_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${_torvo_san})
     # The engine's replacement of global new/delete stays out of sanitizer
     # builds so the sanitizer's own allocator sees every block.
@@ -67,26 +80,110 @@ function(torvo_sources)
   target_sources(${S_TARGET} PRIVATE ${S_SOURCES})
 endfunction()
 
+set(TORVO_TEST_UNITY_BATCH 8 CACHE STRING "Test sources of one folder compiled together in one unity batch")
+
+# The one precompiled header every test target reuses. Reuse needs the same compile flags and
+# definitions in every test target, so test targets get their flags only from torvo_test.
+function(torvo_test_support)
+  set(_src ${PROJECT_BINARY_DIR}/torvo_test_pch.cpp)
+  if(NOT EXISTS ${_src})
+    file(WRITE ${_src} "// Compiles the shared precompiled test header.\n")
+  endif()
+  add_library(torvo_test_pch OBJECT ${_src})
+  target_compile_options(torvo_test_pch PRIVATE ${TORVO_TEST_WARNINGS})
+  target_link_libraries(torvo_test_pch PRIVATE GTest::gmock)
+  target_precompile_headers(torvo_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+endfunction()
+
+# Creates the executable of a test program and registers its tests with CTest; discovery runs
+# when ctest runs (PRE_TEST), not after every link. Parameterised cases are named by their
+# suite's name generator only (NO_PRETTY_VALUES): CTest names never carry a printed parameter.
+function(_torvo_test_target name label timeout)
+  add_executable(${name})
+  target_compile_options(${name} PRIVATE ${TORVO_TEST_WARNINGS})
+  # Every test program runs with a temporary HOME and application root of its own.
+  target_link_libraries(${name} PRIVATE platform_appkit_testhome GTest::gmock GTest::gtest Threads::Threads
+    $<$<NOT:$<BOOL:$<TARGET_PROPERTY:TORVO_TEST_OWN_MAIN>>>:GTest::gtest_main>)
+  target_precompile_headers(${name} REUSE_FROM torvo_test_pch)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${label} TIMEOUT ${timeout}
+    NO_PRETTY_VALUES
+    DISCOVERY_TIMEOUT 120
+    DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+# Adds test sources to a test target, grouped into unity batches that never mix folders, so files
+# that were separate programs before never share a translation unit.
+function(_torvo_test_sources target)
+  set(_sources)
+  foreach(_s ${ARGN})
+    get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND _sources ${_abs})
+    get_filename_component(_dir ${_abs} DIRECTORY)
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_dir})
+    string(MAKE_C_IDENTIFIER "${_rel}" _key)
+    get_property(_n TARGET ${target} PROPERTY TORVO_UNITY_COUNT_${_key})
+    if(NOT _n)
+      set(_n 0)
+    endif()
+    math(EXPR _batch "${_n} / ${TORVO_TEST_UNITY_BATCH}")
+    math(EXPR _n "${_n} + 1")
+    set_property(TARGET ${target} PROPERTY TORVO_UNITY_COUNT_${_key} ${_n})
+    set_source_files_properties(${_abs} TARGET_DIRECTORY ${target}
+      PROPERTIES UNITY_GROUP "${_key}_${_batch}")
+  endforeach()
+  target_sources(${target} PRIVATE ${_sources})
+endfunction()
+
 function(torvo_test)
-  cmake_parse_arguments(T "NO_MAIN" "NAME;LABEL;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "NAME;LABEL;TIMEOUT;PROGRAM" "SOURCES;DEPS;DEFINITIONS" ${ARGN})
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_compile_options(${T_NAME} PRIVATE ${TORVO_WARNINGS})
-  # Every test program runs with a temporary HOME and application root of its own.
-  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} platform_appkit_testhome GTest::gmock Threads::Threads)
-  if(NOT T_NO_MAIN)
-    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  if(T_PROGRAM)
+    set(_target ${T_PROGRAM})
+    if(TARGET ${_target})
+      get_property(_label TARGET ${_target} PROPERTY TORVO_TEST_LABEL)
+      if(NOT _label STREQUAL T_LABEL)
+        message(FATAL_ERROR "${T_NAME}: label ${T_LABEL} differs from test program ${_target} (${_label})")
+      endif()
+    else()
+      _torvo_test_target(${_target} ${T_LABEL} ${T_TIMEOUT})
+      set_property(TARGET ${_target} PROPERTY TORVO_TEST_LABEL ${T_LABEL})
+    endif()
   else()
-    target_link_libraries(${T_NAME} PRIVATE GTest::gtest)
+    set(_target ${T_NAME})
+    _torvo_test_target(${_target} ${T_LABEL} ${T_TIMEOUT})
   endif()
-  gtest_discover_tests(${T_NAME}
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-    DISCOVERY_TIMEOUT 60)
+  if(T_NO_MAIN)
+    set_property(TARGET ${_target} PROPERTY TORVO_TEST_OWN_MAIN ON)
+  endif()
+  if(T_LABEL STREQUAL "stress")
+    set_property(GLOBAL APPEND PROPERTY TORVO_STRESS_TESTS ${_target})
+  endif()
+  _torvo_test_sources(${_target} ${T_SOURCES})
+  target_link_libraries(${_target} PRIVATE ${T_DEPS})
+  if(T_DEFINITIONS)
+    target_compile_definitions(${_target} PRIVATE ${T_DEFINITIONS})
+  endif()
+endfunction()
+
+function(torvo_group_targets)
+  get_property(_stress GLOBAL PROPERTY TORVO_STRESS_TESTS)
+  list(REMOVE_DUPLICATES _stress)
+  add_custom_target(stress_tests)
+  if(_stress)
+    add_dependencies(stress_tests ${_stress})
+  endif()
+  get_property(_benches GLOBAL PROPERTY TORVO_BENCHES)
+  add_custom_target(benches)
+  if(_benches)
+    add_dependencies(benches ${_benches})
+  endif()
 endfunction()
 
 function(torvo_bench)

@@ -15,7 +15,7 @@ torvo_sources(TARGET engine_core SOURCES
 
 # zlib only checks our CRC-32 here; the product does not link it for this folder.
 find_package(ZLIB REQUIRED)
-torvo_test(NAME engine_core_utilities_data_tests
+torvo_test(NAME engine_core_utilities_data_tests PROGRAM engine_core_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/DataTestSupport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/DynamicArray_tests.cpp

@@ -13,7 +13,7 @@ using namespace scripting_detail;
 
 namespace
 {
-ScriptingClassPtr TestClass(const char* ns, const char* name)
+ScriptingClassPtr BridgeTestClass(const char* ns, const char* name)
 {
     return Scripting::ClassFromNameInImage(I(sctest::ScriptingTestImage()), ns, name);
 }
@@ -28,7 +28,7 @@ TEST(ScriptingBridge, IsInstalled)
 TEST(ScriptingBridge, HandlesNewTargetFree)
 {
     ScriptingBridge& bridge = GetScriptingBridge();
-    ScriptingObjectPtr object = Scripting::ObjectNew(TestClass("Tests", "LookBase"));
+    ScriptingObjectPtr object = Scripting::ObjectNew(BridgeTestClass("Tests", "LookBase"));
     ScriptingGCHandle handle = bridge.GCHandleNew(object);
     EXPECT_NE(handle, 0u);
     EXPECT_EQ(bridge.GCHandleGetTarget(handle), object);
@@ -41,7 +41,7 @@ TEST(ScriptingBridge, WrapperPointerAndInstanceID)
 {
     ScriptingBridge& bridge = GetScriptingBridge();
     sctest::TestHost* host = sctest::NewHost(nullptr);
-    ScriptingObjectPtr wrapper = Scripting::ObjectNew(TestClass("TorvoEngine", "Object"));
+    ScriptingObjectPtr wrapper = Scripting::ObjectNew(BridgeTestClass("TorvoEngine", "Object"));
     bridge.SetWrapperNativePointer(wrapper, host);
     EXPECT_EQ(bridge.GetInstanceIdFromScriptingObject(wrapper), host->GetInstanceID());
     bridge.SetWrapperNativePointer(wrapper, nullptr);
@@ -56,7 +56,7 @@ TEST(ScriptingBridge, GetOrCreateMakesOneWrapperOfTheRegisteredClass)
     sctest::TestHost* host = sctest::NewHost(nullptr);
     EXPECT_EQ(bridge.GetOrCreateScriptingObject(host), nullptr); // no wrapper class yet
 
-    ScriptingClassPtr wrapperClass = TestClass("TorvoEngine", "Object");
+    ScriptingClassPtr wrapperClass = BridgeTestClass("TorvoEngine", "Object");
     SetWrapperClassForClassID(0, wrapperClass); // Object: serves every derived class
     ScriptingObjectPtr wrapper = bridge.GetOrCreateScriptingObject(host);
     ASSERT_NE(wrapper, nullptr);
@@ -75,8 +75,8 @@ TEST(ScriptingBridge, GetOrCreateMakesOneWrapperOfTheRegisteredClass)
 TEST(ScriptingBridge, ClassQuestions)
 {
     ScriptingBridge& bridge = GetScriptingBridge();
-    ScriptingClassPtr base = TestClass("Tests", "LookBase");
-    ScriptingClassPtr derived = TestClass("Tests", "LookDerived");
+    ScriptingClassPtr base = BridgeTestClass("Tests", "LookBase");
+    ScriptingClassPtr derived = BridgeTestClass("Tests", "LookDerived");
     EXPECT_TRUE(bridge.ClassIsSubclassOf(derived, base));
     EXPECT_FALSE(bridge.ClassIsSubclassOf(base, derived));
     EXPECT_STREQ(bridge.GetClassName(derived), "LookDerived");

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializedFileFormat.h"
@@ -230,7 +231,12 @@ TEST_P(SerializedFileVersions, WriterOutputReadsBackWithItsTables)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVersions, SerializedFileVersions,
-                         ::testing::Combine(::testing::Range(5u, 18u), ::testing::Bool()));
+                         ::testing::Combine(::testing::Range(5u, 18u), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<uint32_t, bool>>& info)
+                         {
+                             return "Version" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "BigEndian" : "LittleEndian");
+                         });
 
 TEST(SerializedFileFormat, BigEndianTwinDecodesToTheSameTablesAndSwapsOnlyTheMetadata)
 {

@@ -15,7 +15,7 @@ namespace
 using io::BasicFileSystem;
 using io::DirEntry;
 
-std::string what(const std::function<void()>& f)
+std::string failureText(const std::function<void()>& f)
 {
     try
     {
@@ -129,9 +129,9 @@ TEST_F(FileSystem, QueriesAndTouch)
     EXPECT_FALSE(BasicFileSystem::isDirectory(f));
     EXPECT_TRUE(BasicFileSystem::isDirectory(m_tree));
     EXPECT_EQ(BasicFileSystem::fileMode(scratch("missing")), 0u);
-    EXPECT_EQ(what([&] { BasicFileSystem::fileMode(f + "/below"); }),
+    EXPECT_EQ(failureText([&] { BasicFileSystem::fileMode(f + "/below"); }),
               "call to stat(" + f + "/below) failed with errno 20 (Not a directory)");
-    EXPECT_EQ(what([&] { BasicFileSystem::size(scratch("missing")); }),
+    EXPECT_EQ(failureText([&] { BasicFileSystem::size(scratch("missing")); }),
               "Failed to stat file '" + scratch("missing") + "' with errno 2 (No such file or directory)");
 
     struct utimbuf old = {1000000, 1000000};
@@ -143,10 +143,10 @@ TEST_F(FileSystem, QueriesAndTouch)
 
     BasicFileSystem::touch(scratch("new"));
     EXPECT_EQ(BasicFileSystem::size(scratch("new")), 0);
-    EXPECT_EQ(what([&] { BasicFileSystem::touch(scratch("nodir/new")); }),
+    EXPECT_EQ(failureText([&] { BasicFileSystem::touch(scratch("nodir/new")); }),
               "open() failed for file '" + scratch("nodir/new") +
                   "' with errno 2 (No such file or directory)");
-    EXPECT_EQ(what([&] { BasicFileSystem::touch(f + "/x"); }),
+    EXPECT_EQ(failureText([&] { BasicFileSystem::touch(f + "/x"); }),
               "utime() failed for file '" + f + "/x' with errno 20 (Not a directory)");
 }
 
@@ -158,14 +158,14 @@ TEST_F(FileSystem, MakeDirectoryAndRemove)
     EXPECT_TRUE(BasicFileSystem::isDirectory(deep));
     BasicFileSystem::makeDirectory(deep, true);
     BasicFileSystem::makeDirectory(scratch("tree/a.txt"), false); // an existing file counts
-    EXPECT_EQ(what([&] { BasicFileSystem::makeDirectory(scratch("x/y"), false); }),
+    EXPECT_EQ(failureText([&] { BasicFileSystem::makeDirectory(scratch("x/y"), false); }),
               "Failed to create directory " + scratch("x/y") + " with errno 2 (No such file or directory)");
 
     BasicFileSystem::remove(m_tree);
     EXPECT_FALSE(BasicFileSystem::exists(m_tree));
     BasicFileSystem::remove(scratch("a"));
     EXPECT_FALSE(BasicFileSystem::exists(scratch("a")));
-    EXPECT_EQ(what([&] { BasicFileSystem::remove(scratch("missing")); }),
+    EXPECT_EQ(failureText([&] { BasicFileSystem::remove(scratch("missing")); }),
               "Failed to remove " + scratch("missing") + " with errno 2 (No such file or directory)");
 }
 
@@ -189,14 +189,14 @@ TEST_F(FileSystem, RenameViews)
     io::CacheFileSystem::makeDirectory("c/full", true);
     writeFile(io::CacheFileSystem::abspath("c/full/x"), "x");
     writeFile(io::CacheFileSystem::abspath("file"), "y");
-    const std::string message = what([] { io::CacheFileSystem::rename("file", "c/full"); });
+    const std::string message = failureText([] { io::CacheFileSystem::rename("file", "c/full"); });
     EXPECT_EQ(message.rfind("Failed to rename '" + scratch("cache/file") + "' to '" +
                                 scratch("cache/c/full") + "' with errno ",
                             0),
               0u)
         << message;
     EXPECT_EQ(
-        what([] { BasicFileSystem::rename("/nonexistent-a", "/nonexistent-b"); }),
+        failureText([] { BasicFileSystem::rename("/nonexistent-a", "/nonexistent-b"); }),
         "Failed to rename '/nonexistent-a' to '/nonexistent-b' with errno 2 (No such file or directory)");
 }
 
@@ -214,7 +214,7 @@ TEST_F(FileSystem, AbsolutePathsOfTheViews)
 
     io::setAppDataRoot("");
     EXPECT_EQ(
-        what([] { io::AppDataFileSystem::abspath("x"); }),
+        failureText([] { io::AppDataFileSystem::abspath("x"); }),
         "AppDataFileSystem::abspath() not supported; application data is not accessible through the file "
         "system");
 }
@@ -236,12 +236,12 @@ TEST_F(FileSystem, CacheOutputCreatesFoldersAndExcludesFromBackup)
     io::setExcludeFromBackupFlag_iOS(path, false);
     EXPECT_FALSE(io::getExcludeFromBackupFlag(path));
     io::setExcludeFromBackupFlag_iOS(path, false);
-    EXPECT_EQ(what([&] { io::setExcludeFromBackupFlag_iOS(scratch("missing"), true); }),
+    EXPECT_EQ(failureText([&] { io::setExcludeFromBackupFlag_iOS(scratch("missing"), true); }),
               "setExcludeFromBackupFlag_iOS() FAILED path " + scratch("missing") +
                   " error:No such file or directory");
 
     // Without the make-parents flag a missing folder makes the open fail.
-    const std::string message = what([] { io::CacheFileSystem::openOutput("none/f", false); });
+    const std::string message = failureText([] { io::CacheFileSystem::openOutput("none/f", false); });
     EXPECT_EQ(message.rfind("Failed to open " + scratch("cache/none/f") + " for writing", 0), 0u) << message;
 
     io::CacheFileSystem::remove("deep");

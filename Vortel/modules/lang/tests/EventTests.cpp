@@ -18,10 +18,10 @@ using lang::event::Link;
 namespace
 {
 
-struct Collector : lang::log::Listener
+struct EventLogCollector : lang::log::Listener
 {
-    Collector() { lang::log::addListener(this); }
-    ~Collector() override { lang::log::removeListener(this); }
+    EventLogCollector() { lang::log::addListener(this); }
+    ~EventLogCollector() override { lang::log::removeListener(this); }
     void onRecord(const lang::log::Record& r) override
     {
         lines.push_back(std::string(lang::log::levelName(r.level)) + "|" + r.tag + "|" + r.function + "|" +
@@ -66,7 +66,7 @@ TEST(EventProcessor, ListenDispatchAndUnlisten)
     EventProcessor p("EventTests.p1");
     IntEvent e;
     std::vector<std::string> calls;
-    Collector log;
+    EventLogCollector log;
     Ptr<Link> first = p.doListen(
         e, std::function<void(int)>([&](int v) { calls.push_back("a" + std::to_string(v)); }), true);
     ASSERT_EQ(log.lines.size(), 1u);
@@ -203,7 +203,7 @@ TEST(EventProcessor, RecursionAndDirtyStorageRaiseAndLog)
 {
     EventProcessor p("EventTests.p6");
     IntEvent e;
-    Collector log;
+    EventLogCollector log;
     std::vector<std::string> errors;
     Ptr<Link> dropped;
     bool dropFirst = false;
@@ -489,7 +489,7 @@ TEST(EventProcessor, DefaultProcessorRunsRunEventsAtTheirPump)
     EXPECT_THROW(p.dispatch(run, false, EventProcessor::RunFunction()), std::bad_function_call);
 
     // An index without a queue is reported and dropped.
-    Collector log;
+    EventLogCollector log;
     p.enqueueToQueue(
         3, [] {}, 0.0f);
     ASSERT_EQ(log.lines.size(), 1u);
@@ -505,7 +505,7 @@ TEST(EventProcessor, EventIdUsedWithAnotherSignatureIsRefused)
     Event<void(std::string)> asText(id);
     int calls = 0;
     Ptr<Link> l = p.listen(asInt, std::function<void(int)>([&](int) { ++calls; }));
-    Collector log;
+    EventLogCollector log;
     Ptr<Link> bad = p.listen(asText, std::function<void(std::string)>([&](std::string) { ++calls; }));
     EXPECT_EQ(bad->getStatus(), Link::Disconnected);
     p.dispatch(asText, false, "x");

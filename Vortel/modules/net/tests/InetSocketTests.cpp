@@ -17,7 +17,7 @@ namespace
 
 using nettest::server;
 
-std::string failureOf(const std::function<void()>& call)
+std::string socketFailureOf(const std::function<void()>& call)
 {
     try
     {
@@ -114,25 +114,25 @@ TEST(InetSocket, ARefusedPortFailsCleanly)
         net::InetSocket socket;
         socket.setTimeout(timeout);
         EXPECT_EQ("Could not connect to host 127.0.0.1",
-                  failureOf([&] { socket.connect("127.0.0.1", port); }))
+                  socketFailureOf([&] { socket.connect("127.0.0.1", port); }))
             << timeout;
         EXPECT_FALSE(socket.isConnected());
         EXPECT_EQ(-1, socket.getDescriptor());
-        EXPECT_EQ("Trying to send to unconnected socket", failureOf([&] { socket.send("x", 1); }));
+        EXPECT_EQ("Trying to send to unconnected socket", socketFailureOf([&] { socket.send("x", 1); }));
     }
 }
 
 TEST(InetSocket, MisuseIsReported)
 {
     net::InetSocket socket;
-    EXPECT_EQ("Failed to resolve address for ", failureOf([&] { socket.connect("", 80); }));
-    EXPECT_EQ("Trying to send to unconnected socket", failureOf([&] { socket.send("x", 1); }));
+    EXPECT_EQ("Failed to resolve address for ", socketFailureOf([&] { socket.connect("", 80); }));
+    EXPECT_EQ("Trying to send to unconnected socket", socketFailureOf([&] { socket.send("x", 1); }));
     EXPECT_EQ("Trying to recv from unconnected socket",
-              failureOf([&] { socket.receive(16, 10, nullptr, [](const char*, size_t) {}); }));
+              socketFailureOf([&] { socket.receive(16, 10, nullptr, [](const char*, size_t) {}); }));
 
     LocalPeer peer([](int) {});
     socket.connect("127.0.0.1", peer.port());
-    EXPECT_EQ("Missing data received handler", failureOf([&] { socket.receive(16, 10, nullptr, nullptr); }));
+    EXPECT_EQ("Missing data received handler", socketFailureOf([&] { socket.receive(16, 10, nullptr, nullptr); }));
 }
 
 TEST(InetSocket, ReceiveEndsWhenThePeerCloses)
@@ -204,7 +204,7 @@ TEST(InetSocket, SendingToAClosedPeerFailsWithoutASignal)
     std::string message;
     for (int i = 0; i < 100 && message.empty(); ++i)
     {
-        message = failureOf([&] { socket.send(chunk.data(), chunk.size()); });
+        message = socketFailureOf([&] { socket.send(chunk.data(), chunk.size()); });
         if (message == "no exception")
             message.clear();
     }

@@ -74,13 +74,13 @@ void Activate(uint64_t tempSize = 0x100000)
     MemoryManager::AttachThread(tempSize);
 }
 
-void Fill(void* p, size_t n, uint8_t start)
+void FillBytes(void* p, size_t n, uint8_t start)
 {
     for (size_t i = 0; i < n; ++i)
         ((uint8_t*)p)[i] = (uint8_t)(start + i);
 }
 
-bool HasPattern(const void* p, size_t n, uint8_t start)
+bool HasBytePattern(const void* p, size_t n, uint8_t start)
 {
     for (size_t i = 0; i < n; ++i)
         if (((const uint8_t*)p)[i] != (uint8_t)(start + i))
@@ -307,7 +307,7 @@ TEST(MemoryManager, TempAllocOverflowOnTheMainThreadGoesToTempJob)
             void* big = LabeledAllocate(300 * 1024, 16, kMemTempAlloc, 0, "", __LINE__);
             EXPECT_EQ(OwnerName(big), "ALLOC_TEMP_JOB");
             EXPECT_EQ(defaultHeap->GetAllocationCount(), defaultCount + 1);
-            Fill(big, 300 * 1024, 1);
+            FillBytes(big, 300 * 1024, 1);
             LabeledFree(big, kMemTempAlloc);
             EXPECT_EQ(defaultHeap->GetAllocationCount(), defaultCount);
             LabeledFree(small, kMemTempAlloc);
@@ -375,7 +375,7 @@ TEST(MemoryManager, BlocksFromBeforeActivationAreReleasedAfterIt)
             const MemoryLabel labels[] = {kMemDefault, kMemTempAlloc, kMemNewDelete, kMemBaseObject,
                                           kMemTexture};
             void* moving = LabeledAllocate(80, 16, kMemDefault, 0, "", __LINE__);
-            Fill(moving, 80, 40);
+            FillBytes(moving, 80, 40);
             Activate();
             // (The pool heap's ownership test answers for its whole pools, so count its blocks.)
             for (int i = 0; i < 5; ++i)
@@ -394,7 +394,7 @@ TEST(MemoryManager, BlocksFromBeforeActivationAreReleasedAfterIt)
             void* moved = LabeledReallocate(moving, 200, 16, kMemDefault, 0, "", __LINE__);
             EXPECT_EQ(fallback->GetAllocationCount(), count - 1);
             EXPECT_EQ(OwnerName(moved), "ALLOC_DEFAULT");
-            EXPECT_TRUE(HasPattern(moved, 80, 40));
+            EXPECT_TRUE(HasBytePattern(moved, 80, 40));
             LabeledFree(moved, kMemDefault);
         });
 }
@@ -407,30 +407,30 @@ TEST(MemoryManager, ReallocateMovesBetweenAllocatorsCopyingTheSmallerSize)
             Activate();
             BaseAllocator* gameObjects = MemoryManager::GetAllocator(kMemBaseObject);
             void* p = LabeledAllocate(64, 16, kMemBaseObject, 0, "", __LINE__);
-            Fill(p, 64, 9);
+            FillBytes(p, 64, 9);
             void* q = LabeledReallocate(p, 32, 16, kMemDefault, 0, "", __LINE__);
             EXPECT_EQ(OwnerName(q), "ALLOC_DEFAULT");
-            EXPECT_TRUE(HasPattern(q, 32, 9));
+            EXPECT_TRUE(HasBytePattern(q, 32, 9));
             EXPECT_EQ(gameObjects->GetAllocationCount(), 0) << "the old block was released by its owner";
             void* r = LabeledReallocate(q, 4000, 64, kMemBaseObject, 0, "", __LINE__);
             EXPECT_EQ(OwnerName(r), "ALLOC_GAMEOBJECT");
             EXPECT_EQ((uintptr_t)r % 64, 0u);
-            EXPECT_TRUE(HasPattern(r, 32, 9));
+            EXPECT_TRUE(HasBytePattern(r, 32, 9));
             EXPECT_EQ(gameObjects->GetAllocationSize(r), 4000u);
 
             // Labels of one allocator reallocate in it.
             void* g = LabeledAllocate(100, 16, kMemVertexData, 0, "", __LINE__);
-            Fill(g, 100, 2);
+            FillBytes(g, 100, 2);
             void* g2 = LabeledReallocate(g, 1000, 16, kMemTexture, 0, "", __LINE__);
             EXPECT_EQ(OwnerName(g2), "ALLOC_GFX");
-            EXPECT_TRUE(HasPattern(g2, 100, 2));
+            EXPECT_TRUE(HasBytePattern(g2, 100, 2));
 
             // A stack block moved to a heap label.
             void* t = LabeledAllocate(48, 16, kMemTempAlloc, 0, "", __LINE__);
-            Fill(t, 48, 5);
+            FillBytes(t, 48, 5);
             void* h = LabeledReallocate(t, 96, 16, kMemDefault, 0, "", __LINE__);
             EXPECT_EQ(OwnerName(h), "ALLOC_DEFAULT");
-            EXPECT_TRUE(HasPattern(h, 48, 5));
+            EXPECT_TRUE(HasBytePattern(h, 48, 5));
             EXPECT_EQ(MemoryManager::GetThreadTempAllocator()->GetUsedBytes(), 0u);
 
             // Label 1 falls back to label 3, which keeps its own blocks; a block of another heap
@@ -440,10 +440,10 @@ TEST(MemoryManager, ReallocateMovesBetweenAllocatorsCopyingTheSmallerSize)
             EXPECT_EQ(OwnerName(stillDefault), "ALLOC_DEFAULT");
             LabeledFree(stillDefault, kMemTempAlloc);
             void* onHeap = LabeledAllocate(40, 16, kMemBaseObject, 0, "", __LINE__);
-            Fill(onHeap, 40, 6);
+            FillBytes(onHeap, 40, 6);
             void* onStack = LabeledReallocate(onHeap, 80, 16, kMemTempAlloc, 0, "", __LINE__);
             EXPECT_EQ(OwnerName(onStack), "ALLOC_TEMP_THREAD");
-            EXPECT_TRUE(HasPattern(onStack, 40, 6));
+            EXPECT_TRUE(HasBytePattern(onStack, 40, 6));
             EXPECT_FALSE(MemoryManager::GetAllocator(kMemBaseObject)->Contains(onHeap));
             LabeledFree(onStack, kMemTempAlloc);
 

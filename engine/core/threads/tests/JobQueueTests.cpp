@@ -600,13 +600,13 @@ protected:
     }
 };
 
-struct NameProbe
+struct JobNameProbe
 {
     char name[32];
 };
-void ReadThreadName(void* data)
+void ReadJobThreadName(void* data)
 {
-    NameProbe* probe = static_cast<NameProbe*>(data);
+    JobNameProbe* probe = static_cast<JobNameProbe*>(data);
     pthread_getname_np(pthread_self(), probe->name, sizeof(probe->name));
 }
 
@@ -633,9 +633,9 @@ TEST_F(GlobalJobQueueTest, WorkerCountFollowsProcessorCount)
 TEST_F(GlobalJobQueueTest, WorkersCarryTheirName)
 {
     Create(3);
-    NameProbe probe{};
+    JobNameProbe probe{};
     JobFence fence;
-    ScheduleJob(fence, &ReadThreadName, &probe, kJobScheduleImmediate);
+    ScheduleJob(fence, &ReadJobThreadName, &probe, kJobScheduleImmediate);
     // Not waited for with Sync: that could run the job on this thread.
     while (!IsFenceDone(fence))
         Thread::Sleep(0.0001);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -84,7 +85,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreamBufferRingTest,
                          testing::Values(RingCase{1 << 20, 3 << 20, 4, 4096}, // 3 MiB through 1 MiB
                                          RingCase{1 << 20, 3 << 20, 16, 4093},
                                          RingCase{4096, 100000, 64, 2048}, RingCase{4096, 0, 4, 1024},
-                                         RingCase{256, 5000, 1, 100}));
+                                         RingCase{256, 5000, 1, 100}),
+                         [](const testing::TestParamInfo<RingCase>& info)
+                         {
+                             const RingCase& c = info.param;
+                             return "Ring" + std::to_string(c.bufferSize) + "Payload" + std::to_string(c.payloadSize) +
+                                    "Align" + std::to_string(c.alignment) + "Chunk" + std::to_string(c.chunkSize);
+                         });
 
 std::atomic<bool> g_WriterSlept{false};
 std::atomic<int> g_WriterSleepCalls{0};

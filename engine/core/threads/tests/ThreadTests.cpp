@@ -1,6 +1,7 @@
 // Threads, semaphores, atomics and the system queries.
 #include "engine/core/memory/BaseAllocator.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/core/memory/tests/MemoryTestSupport.h"
 #include "engine/core/threads/AtomicOps.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Mutex.h"
@@ -374,35 +375,41 @@ TEST(ThreadTest, EngineThreadsAttachToMemoryManagerForTheirRun)
 {
     if (MemoryManager::IsInitialized())
         GTEST_SKIP() << "the memory manager was already activated and torn down in this process";
-    MemoryManager::AttachThread(0x100000); // as the player's start-up does; activates the manager
-    ASSERT_TRUE(MemoryManager::IsActive());
+    // The activation and the teardown happen in a child process: the manager is process-wide and
+    // cannot be activated again after its teardown, and other tests of the program need it.
+    RunInChild(
+        []
+        {
+            MemoryManager::AttachThread(0x100000); // as the player's start-up does; activates the manager
+            ASSERT_TRUE(MemoryManager::IsActive());
 
-    Thread thread;
-    thread.SetTempAllocatorSize(0x8000);
-    TempStackProbe engineThread;
-    thread.Run(&ProbeTempStack, &engineThread);
-    thread.WaitForExit();
-    EXPECT_TRUE(engineThread.usable);
-    EXPECT_TRUE(engineThread.owned);
+            Thread thread;
+            thread.SetTempAllocatorSize(0x8000);
+            TempStackProbe engineThread;
+            thread.Run(&ProbeTempStack, &engineThread);
+            thread.WaitForExit();
+            EXPECT_TRUE(engineThread.usable);
+            EXPECT_TRUE(engineThread.owned);
 
-    TempStackProbe plainThread;
-    std::thread([&] { ProbeTempStack(&plainThread); }).join();
-    EXPECT_FALSE(plainThread.usable);
+            TempStackProbe plainThread;
+            std::thread([&] { ProbeTempStack(&plainThread); }).join();
+            EXPECT_FALSE(plainThread.usable);
 
-    // Job workers are engine threads too.
-    {
-        JobQueue queue(1, 0x40000, -1, 0, "Probe Jobs", "Probe Worker");
-        TempStackProbe worker;
-        JobFence fence;
-        queue.ScheduleJob(fence, &ProbeTempStackJob, &worker, kJobScheduleImmediate);
-        while (!JobQueue::IsFenceDone(fence)) // not Sync: that could run it on this thread
-            Thread::Sleep(0.0001);
-        queue.SyncFence(fence);
-        EXPECT_TRUE(worker.usable);
-        EXPECT_TRUE(worker.owned);
-    }
-    MemoryManager::DetachThread(); // the main thread's detach tears the manager down
-    EXPECT_FALSE(MemoryManager::IsActive());
+            // Job workers are engine threads too.
+            {
+                JobQueue queue(1, 0x40000, -1, 0, "Probe Jobs", "Probe Worker");
+                TempStackProbe worker;
+                JobFence fence;
+                queue.ScheduleJob(fence, &ProbeTempStackJob, &worker, kJobScheduleImmediate);
+                while (!JobQueue::IsFenceDone(fence)) // not Sync: that could run it on this thread
+                    Thread::Sleep(0.0001);
+                queue.SyncFence(fence);
+                EXPECT_TRUE(worker.usable);
+                EXPECT_TRUE(worker.owned);
+            }
+            MemoryManager::DetachThread(); // the main thread's detach tears the manager down
+            EXPECT_FALSE(MemoryManager::IsActive());
+        });
 }
 
 // ---- Atomics ------------------------------------------------------------------------------------

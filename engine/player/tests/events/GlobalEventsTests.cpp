@@ -11,7 +11,7 @@
 
 namespace
 {
-std::vector<std::string> g_Calls;
+std::vector<std::string> g_EventCalls;
 
 size_t SlotOf(const void* member)
 {
@@ -82,37 +82,37 @@ namespace
 {
 void RecordA()
 {
-    g_Calls.push_back("a");
+    g_EventCalls.push_back("a");
 }
 void RecordB(void* userData)
 {
-    g_Calls.push_back(std::string("b:") + static_cast<const char*>(userData));
+    g_EventCalls.push_back(std::string("b:") + static_cast<const char*>(userData));
 }
 void RecordPause(bool paused)
 {
-    g_Calls.push_back(paused ? "paused" : "resumed");
+    g_EventCalls.push_back(paused ? "paused" : "resumed");
 }
 void RecordGfx(int32_t event)
 {
-    g_Calls.push_back("gfx:" + std::to_string(event));
+    g_EventCalls.push_back("gfx:" + std::to_string(event));
 }
 Scene* const kScene1 = reinterpret_cast<Scene*>(uintptr_t{0x1000});
 Scene* const kScene2 = reinterpret_cast<Scene*>(uintptr_t{0x2000});
 void RecordSceneChange(Scene* previous, Scene* next)
 {
-    g_Calls.push_back(std::string(previous == kScene1 ? "1" : "?") + "->" + (next == kScene2 ? "2" : "?"));
+    g_EventCalls.push_back(std::string(previous == kScene1 ? "1" : "?") + "->" + (next == kScene2 ? "2" : "?"));
 }
 AwakeFromLoadQueue* g_ExpectedQueue = nullptr;
 void RecordAwake(void* userData, Scene* scene, AwakeFromLoadQueue& queue, int32_t mode)
 {
-    g_Calls.push_back(std::string(static_cast<const char*>(userData)) +
+    g_EventCalls.push_back(std::string(static_cast<const char*>(userData)) +
                       (scene == kScene1 ? ":scene1" : ":?") + ":mode" + std::to_string(mode) +
                       (&queue == g_ExpectedQueue ? "" : ":wrong queue"));
 }
 // Registers RecordA behind itself while the array runs.
 void RegisterAnotherDuringInvoke()
 {
-    g_Calls.push_back("registering");
+    g_EventCalls.push_back("registering");
     GetGlobalCallbacks().playerQuitting.Register(&RecordA);
 }
 
@@ -125,7 +125,7 @@ void CollectErrors(const std::string& message, const std::string&, LogType type,
 
 struct GlobalEventsTest : testing::Test
 {
-    void SetUp() override { g_Calls.clear(); }
+    void SetUp() override { g_EventCalls.clear(); }
     void TearDown() override
     {
         GlobalCallbacks& g = GetGlobalCallbacks();
@@ -152,14 +152,14 @@ TEST_F(GlobalEventsTest, EachNotificationReachesOnlyItsOwnArrayInRegistrationOrd
     g.afterObjectsCleanup.Register(&RecordB, tag);
 
     NotifyBeforeObjectsCleanup();
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"a", "b:x", "a"}));
-    g_Calls.clear();
+    EXPECT_EQ(g_EventCalls, (std::vector<std::string>{"a", "b:x", "a"}));
+    g_EventCalls.clear();
     NotifyAfterObjectsCleanup();
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"b:x"}));
-    g_Calls.clear();
+    EXPECT_EQ(g_EventCalls, (std::vector<std::string>{"b:x"}));
+    g_EventCalls.clear();
     NotifyLevelWasLoaded(); // nobody listens
     NotifyAfterEngineInitGraphics();
-    EXPECT_TRUE(g_Calls.empty());
+    EXPECT_TRUE(g_EventCalls.empty());
 }
 
 TEST_F(GlobalEventsTest, ArgumentsArePassedThrough)
@@ -179,7 +179,7 @@ TEST_F(GlobalEventsTest, ArgumentsArePassedThrough)
     g_ExpectedQueue = &queue;
     NotifyBeforeSceneAwake(kScene1, queue, kSceneLoadAdditive); // other array: not heard
     NotifyAfterSceneAwake(kScene1, queue, kSceneLoadAdditive);
-    EXPECT_EQ(g_Calls,
+    EXPECT_EQ(g_EventCalls,
               (std::vector<std::string>{"paused", "resumed", "gfx:1", "1->2", "awake:scene1:mode1"}));
 }
 
@@ -187,7 +187,7 @@ TEST_F(GlobalEventsTest, CallbackRegisteredDuringInvocationRunsInTheSamePass)
 {
     GetGlobalCallbacks().playerQuitting.Register(&RegisterAnotherDuringInvoke);
     NotifyPlayerQuitting();
-    EXPECT_EQ(g_Calls, (std::vector<std::string>{"registering", "a"}));
+    EXPECT_EQ(g_EventCalls, (std::vector<std::string>{"registering", "a"}));
 }
 
 TEST_F(GlobalEventsTest, SixtyFifthRegistrationIsReportedAndDropped)
@@ -203,7 +203,7 @@ TEST_F(GlobalEventsTest, SixtyFifthRegistrationIsReportedAndDropped)
     EXPECT_EQ(g_Errors, (std::vector<std::string>{"Callback registration failed. Increase kMaxCallback."}));
     EXPECT_EQ(g.levelWasLoaded.GetNumRegistered(), 64u);
     NotifyLevelWasLoaded();
-    EXPECT_EQ(g_Calls.size(), 64u);
+    EXPECT_EQ(g_EventCalls.size(), 64u);
 
     // Unregistering a function that is not there changes nothing.
     g.levelWasLoaded.Unregister(&RegisterAnotherDuringInvoke);

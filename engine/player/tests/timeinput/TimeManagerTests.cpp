@@ -16,7 +16,7 @@ using timeinput_test::TimeFixture;
 
 namespace
 {
-const double k60 = 1.0 / 60.0;
+const double kFrame60 = 1.0 / 60.0;
 const double kThird = static_cast<double>(1.0f / 3.0f);
 
 TEST(TimeManagerTest, DefaultsAndSafeInverse)
@@ -63,7 +63,7 @@ TEST(TimeManagerTest, FirstFramesAfterReset)
     f.time->SetTimeScale(1.0f);
 
     TimeFixture g;
-    EXPECT_EQ(g.Frame(k60), 1);
+    EXPECT_EQ(g.Frame(kFrame60), 1);
     EXPECT_EQ(g.Frame(5.0), 1);
     EXPECT_FLOAT_EQ(static_cast<float>(g.time->GetCurTime()), 0.02f);
     EXPECT_FLOAT_EQ(static_cast<float>(g.time->GetFixedTime()), 0.02f);
@@ -76,12 +76,12 @@ TEST(TimeManagerTest, HundredFramesThenHitch)
     TimeFixture f;
     int steps = 0;
     for (int i = 0; i < 100; ++i)
-        steps += f.Frame(k60);
+        steps += f.Frame(kFrame60);
     // Frame 1 does not move time, frame 2 is a standard step, 98 real frames follow.
-    const double expected = 0.02 + 98 * k60;
+    const double expected = 0.02 + 98 * kFrame60;
     EXPECT_NEAR(f.time->GetCurTime(), expected, 1e-6);
-    EXPECT_NEAR(f.time->GetDeltaTime(), k60, 1e-6);
-    EXPECT_NEAR(f.time->GetSmoothDeltaTime(), k60, 1e-6);
+    EXPECT_NEAR(f.time->GetDeltaTime(), kFrame60, 1e-6);
+    EXPECT_NEAR(f.time->GetSmoothDeltaTime(), kFrame60, 1e-6);
     // One step in the first frame at time 0, then one per whole 0.02 of game time.
     EXPECT_EQ(steps, 1 + static_cast<int>(std::floor(expected / 0.02 + 1e-9)));
     EXPECT_EQ(f.time->GetFrameCount(), 100);
@@ -93,18 +93,18 @@ TEST(TimeManagerTest, HundredFramesThenHitch)
     EXPECT_TRUE(hitchSteps == 16 || hitchSteps == 17) << hitchSteps;
     EXPECT_NEAR(f.time->GetUnscaledDeltaTime(), 1.0, 1e-9);
     // The smoothed value moves towards the hitch but stays well below it.
-    EXPECT_GT(f.time->GetSmoothDeltaTime(), k60);
+    EXPECT_GT(f.time->GetSmoothDeltaTime(), kFrame60);
     EXPECT_LT(f.time->GetSmoothDeltaTime(), 0.2f);
     // Afterwards game time follows real time again, frame by frame.
-    f.Frame(k60);
-    EXPECT_NEAR(f.time->GetDeltaTime(), k60, 1e-6);
+    f.Frame(kFrame60);
+    EXPECT_NEAR(f.time->GetDeltaTime(), kFrame60, 1e-6);
 }
 
 TEST(TimeManagerTest, SmoothingRestartsAfterStandardStep)
 {
     TimeFixture f;
-    f.Frame(k60);
-    f.Frame(k60); // standard step; weight back to 0
+    f.Frame(kFrame60);
+    f.Frame(kFrame60); // standard step; weight back to 0
     f.Frame(0.05);
     EXPECT_FLOAT_EQ(f.time->GetSmoothDeltaTime(), f.time->GetDeltaTime());
     EXPECT_NEAR(f.time->GetDeltaTime(), 0.05, 1e-6);
@@ -124,17 +124,17 @@ TEST(TimeManagerTest, TimeScaleBranches)
 {
     {
         TimeFixture f;
-        f.Frame(k60);
-        f.Frame(k60);
+        f.Frame(kFrame60);
+        f.Frame(kFrame60);
         f.time->SetTimeScale(0.0f);
         const double frozen = f.time->GetCurTime();
         const double unscaled = f.time->GetUnscaledTime();
         int steps = 0;
-        steps += f.Frame(k60);
+        steps += f.Frame(kFrame60);
         steps += f.Frame(2.0);  // longer than the maximum step
         steps += f.Frame(1e-7); // shorter than the minimum
         f.time->SetPause(true); // standard step
-        steps += f.Frame(k60);
+        steps += f.Frame(kFrame60);
         EXPECT_EQ(f.time->GetCurTime(), frozen);
         EXPECT_EQ(f.time->GetDeltaTime(), 0.0f);
         EXPECT_EQ(f.time->GetInvDeltaTime(), 1.0f);
@@ -143,8 +143,8 @@ TEST(TimeManagerTest, TimeScaleBranches)
     }
     {
         TimeFixture f;
-        f.Frame(k60);
-        f.Frame(k60);
+        f.Frame(kFrame60);
+        f.Frame(kFrame60);
         f.time->SetTimeScale(2.0f);
         for (int i = 0; i < 20; ++i)
         {
@@ -157,8 +157,8 @@ TEST(TimeManagerTest, TimeScaleBranches)
     {
         // Scale 1: game time is real time minus the reference, exactly.
         TimeFixture f;
-        f.Frame(k60);
-        f.Frame(k60);
+        f.Frame(kFrame60);
+        f.Frame(kFrame60);
         const double before = f.time->GetCurTime();
         f.Frame(0.125);
         EXPECT_DOUBLE_EQ(f.time->GetCurTime() - before, 0.125);
@@ -178,7 +178,7 @@ TEST(TimeManagerTest, PauseAndSceneLoadTakeStandardStep)
 {
     TimeFixture f;
     for (int i = 0; i < 10; ++i)
-        f.Frame(k60);
+        f.Frame(kFrame60);
     f.time->SetPause(true);
     const double before = f.time->GetCurTime();
     f.Frame(300.0);

@@ -19,7 +19,7 @@ void Walker::Update()
 {
     rt::Frame frame;
     ++updates;
-    Transform* t = get_transform();
+    TorvoEngine::Transform* t = get_transform();
     Vector3 p = t->get_position();
     p.y += 1.0f;
     t->set_position(p);
@@ -30,7 +30,7 @@ rt::Iterator Walker::Walk()
     for (int32_t i = 0; i < 3; ++i)
     {
         ++steps;
-        Transform* t = get_transform();
+        TorvoEngine::Transform* t = get_transform();
         Vector3 p = t->get_position();
         p.z += 1.0f;
         t->set_position(p);
@@ -78,7 +78,7 @@ void RegisterBindingsTestClasses()
 {
     using namespace rt;
     Image* game = ImageGetOrCreate("Assembly-CSharp.dll");
-    ClassBuilder<Walker, MonoBehaviour>(game, "Game", "Walker")
+    ClassBuilder<Walker, TorvoEngine::MonoBehaviour>(game, "Game", "Walker")
         .field("awakes", &Walker::awakes)
         .field("updates", &Walker::updates)
         .field("steps", &Walker::steps)
@@ -87,7 +87,7 @@ void RegisterBindingsTestClasses()
         .method<&Walker::Update>("Update")
         .method<&Walker::Walk>("Walk")
         .method<&Walker::Ping>("Ping");
-    ClassBuilder<Reparenter, MonoBehaviour>(game, "Game", "Reparenter")
+    ClassBuilder<Reparenter, TorvoEngine::MonoBehaviour>(game, "Game", "Reparenter")
         .method<&Reparenter::OnDisable>("OnDisable");
     ClassBuilder<LogListener>(game, "Game", "LogListener")
         .method<&LogListener::OnLog>("OnLog", MethodAttr::Public | MethodAttr::Static)

@@ -66,7 +66,7 @@ namespace
 std::mutex s_ConsoleMutex;
 std::string s_Console;
 
-bool CaptureConsole(LogType, const char* format, va_list args)
+bool CaptureConsole(::LogType, const char* format, va_list args)
 {
     char buffer[8192];
     std::vsnprintf(buffer, sizeof(buffer), format, args);

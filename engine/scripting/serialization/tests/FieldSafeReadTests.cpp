@@ -47,7 +47,7 @@ struct NodeExpect
     uint32_t metaFlagsSet; // bits that must be set
 };
 
-template <class E> rt::Array<E>* ArrayOf(std::initializer_list<E> values)
+template <class E> rt::Array<E>* ManagedArrayOf(std::initializer_list<E> values)
 {
     rt::Array<E>* array = rt::NewArray<E>((int32_t)values.size());
     int32_t i = 0;
@@ -160,19 +160,19 @@ TEST(FieldSafeRead, EveryKindReadsBackByTree)
     float* m = &source->m.m00;
     for (int i = 0; i < 16; ++i)
         m[i] = (float)i;
-    source->ai = ArrayOf<int32_t>({4, 5});
-    source->astr = ArrayOf<rt::String*>({Str("p"), nullptr});
-    source->ab = ArrayOf<uint8_t>({1, 2, 3});
+    source->ai = ManagedArrayOf<int32_t>({4, 5});
+    source->astr = ManagedArrayOf<rt::String*>({Str("p"), nullptr});
+    source->ab = ManagedArrayOf<uint8_t>({1, 2, 3});
     source->ro = rt::NewObject<RectOffsetW>();
     NativeOf<RectOffset>(source->ro) = {1, 2, 3, 4};
     Nested* n = rt::NewObject<Nested>();
     n->a = 3;
-    source->anested = ArrayOf<Nested*>({n, nullptr});
+    source->anested = ManagedArrayOf<Nested*>({n, nullptr});
     source->li = rt::NewObject<rt::List<int32_t>>(2);
     source->li->Add(8);
     int32_t textureID = 0;
     source->tex = NewTexture(&textureID);
-    source->atex = ArrayOf<Texture*>({source->tex});
+    source->atex = ManagedArrayOf<Texture*>({source->tex});
     TypeTree tree;
     const Bytes bytes = WriteWithTree(source, tree);
 
@@ -248,14 +248,14 @@ TEST(FieldSafeRead, ChangedClassReadsMatchingFields)
     v1->label = Str("hi");
     v1->oldName = 11;
     v1->single = 5;
-    v1->values = ArrayOf<int32_t>({1, 2, 3});
+    v1->values = ManagedArrayOf<int32_t>({1, 2, 3});
     v1->pos = {1, 2, 3};
     v1->flag = true;
     v1->small = -4;
-    v1->floats = ArrayOf<float>({1.5f, 2.5f, 3.5f});
+    v1->floats = ManagedArrayOf<float>({1.5f, 2.5f, 3.5f});
     Nested* n = rt::NewObject<Nested>();
     n->a = 8;
-    v1->items = ArrayOf<Nested*>({n, nullptr});
+    v1->items = ManagedArrayOf<Nested*>({n, nullptr});
     v1->typed = 3;
     TypeTree tree;
     const Bytes bytes = WriteWithTree(v1, tree);
@@ -264,7 +264,7 @@ TEST(FieldSafeRead, ChangedClassReadsMatchingFields)
     LayoutV2* v2 = NewScript<LayoutV2>();
     v2->ratio = 99;
     v2->label = Str("old");
-    v2->items = ArrayOf<Nested*>({nullptr, nullptr});
+    v2->items = ManagedArrayOf<Nested*>({nullptr, nullptr});
     SafeReadFields(tree, bytes, v2);
     ClearRenamedFields();
 
@@ -300,7 +300,7 @@ TEST(FieldSafeRead, DamagedArraySizeDoesNotAllocate)
 {
     objects_test::LogCapture log;
     LayoutV1* v1 = NewScript<LayoutV1>();
-    v1->values = ArrayOf<int32_t>({1, 2, 3});
+    v1->values = ManagedArrayOf<int32_t>({1, 2, 3});
     v1->label = Str("x");
     TypeTree tree;
     Bytes bytes = WriteWithTree(v1, tree);

@@ -31,7 +31,7 @@ using MonoManagerLoad = ScriptManagerTest;
 using RegisteredScripts = ScriptManagerTest;
 using MonoManagerTransfer = ScriptManagerTest;
 
-std::vector<std::string> Describe(const TypeTree& tree)
+std::vector<std::string> DescribeTypeTree(const TypeTree& tree)
 {
     std::vector<std::string> lines;
     for (uint32_t i = 0; i < tree.GetNodeCount(); ++i)
@@ -283,7 +283,7 @@ TEST_F(MonoManagerTransfer, StreamRoundTripKeepsScriptsAndNames)
         TypeTreeWriter writer(tree);
         manager->TransferTypeTree(writer);
     }
-    const std::vector<std::string> lines = Describe(tree);
+    const std::vector<std::string> lines = DescribeTypeTree(tree);
     ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(lines[0], "0 Base (MonoManager) -1 0x8000 v2");
     EXPECT_EQ(lines[1], "1 m_Scripts (set) -1 0x0 v1");

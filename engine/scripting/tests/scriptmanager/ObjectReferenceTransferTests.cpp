@@ -255,7 +255,7 @@ TEST(ObjectReferenceTransfer, DereferenceLiveObjectsAndNeverLoadRunTimeIDs)
 {
     Files files;
     EXPECT_EQ(ObjectReference::Dereference(0), nullptr);
-    GameObject* go = CreateObjectOfClass<GameObject>();
+    ::GameObject* go = CreateObjectOfClass<::GameObject>();
     EXPECT_EQ(ObjectReference::Dereference(go->GetInstanceID()), go);
     EXPECT_EQ(ObjectReference::DereferenceOfClass(go->GetInstanceID(), kClassGameObject), go);
     EXPECT_EQ(ObjectReference::DereferenceOfClass(go->GetInstanceID(), kClassTransform), nullptr);

@@ -1,5 +1,6 @@
 #include "platform/runtime/lib/Collections.h"
 #include "platform/runtime/lib/Text.h"
+#include "platform/runtime/lib/tests/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +10,9 @@
 
 namespace
 {
+using libtest::S;
+using libtest::ThrownClass;
 using rt::String;
-
-rt::String* S(const char* s)
-{
-    return rt::StringNew(s);
-}
-
-template <class F> std::string ThrownClass(F&& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const rt::ManagedException& e)
-    {
-        return rt::ClassGetName(e.GetClass());
-    }
-    return "";
-}
 
 std::vector<std::string> Keys(rt::Dictionary<String*, int32_t>* d)
 {

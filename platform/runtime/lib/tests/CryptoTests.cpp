@@ -12,10 +12,7 @@ namespace
 using libtest::S;
 using libtest::ThrownClass;
 
-rt::Array<uint8_t>* B(std::string_view bytes)
-{
-    return rt::ByteArray(bytes.data(), bytes.size());
-}
+using libtest::B;
 rt::Array<uint8_t>* FromHex(const char* hex)
 {
     std::string out;

@@ -13,14 +13,8 @@ using libtest::ThrownClass;
 using libtest::U;
 using rt::Encoding;
 
-rt::Array<uint8_t>* B(std::string_view bytes)
-{
-    return rt::ByteArray(bytes.data(), bytes.size());
-}
-std::string Bytes(rt::Array<uint8_t>* a)
-{
-    return std::string(reinterpret_cast<const char*>(a->Data()), static_cast<size_t>(a->Length()));
-}
+using libtest::B;
+using libtest::Bytes;
 std::u16string Chars(rt::String* s)
 {
     return std::u16string(rt::StringView(s));

@@ -14,6 +14,7 @@ namespace
 using libtest::S;
 using libtest::ThrownClass;
 using libtest::U;
+using libtest::Bytes;
 namespace File = rt::File;
 namespace Path = rt::Path;
 namespace Directory = rt::Directory;
@@ -31,11 +32,6 @@ protected:
     rt::String* P(const char* name) { return S((m_dir + "/" + name).c_str()); }
     std::string m_dir;
 };
-
-std::string Bytes(rt::Array<uint8_t>* a)
-{
-    return std::string(reinterpret_cast<const char*>(a->Data()), static_cast<size_t>(a->Length()));
-}
 
 TEST_F(FileTest, ReadWriteTextBytesAndEncodings)
 {

@@ -2,14 +2,25 @@
 #pragma once
 
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/lib/Encoding.h"
 
 #include <string>
+#include <string_view>
 
 namespace libtest
 {
 inline rt::String* S(const char* s)
 {
     return s ? rt::StringNew(s) : nullptr;
+}
+// A managed byte array holding `bytes`, and the bytes of a managed byte array.
+inline rt::Array<uint8_t>* B(std::string_view bytes)
+{
+    return rt::ByteArray(bytes.data(), bytes.size());
+}
+inline std::string Bytes(rt::Array<uint8_t>* a)
+{
+    return std::string(reinterpret_cast<const char*>(a->Data()), static_cast<size_t>(a->Length()));
 }
 inline std::string U(const rt::String* s)
 {

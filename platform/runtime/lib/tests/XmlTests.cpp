@@ -13,10 +13,7 @@ using libtest::S;
 using libtest::ThrownClass;
 using libtest::U;
 
-std::string Bytes(rt::Array<uint8_t>* a)
-{
-    return std::string(reinterpret_cast<const char*>(a->Data()), static_cast<size_t>(a->Length()));
-}
+using libtest::Bytes;
 
 rt::XmlWriter* IndentedWriter()
 {
