@@ -68,6 +68,17 @@ Object* LoadManagerObject(ManagerFileProvider& provider, const std::string& path
     const int32_t instanceID = provider.GetInstanceIDFromPathAndFileID(path, slot + 1);
     return PPtr<Object>::FromInstanceID(instanceID).Dereference();
 }
+
+// Puts a manager read from disk into its slot. Reading ran its AfterLoad; a manager new to the slot
+// then repairs what it read (a damaged file may hold values its update cannot live with).
+void InstallLoadedManager(int32_t slot, Object* manager)
+{
+    const bool isNew = manager != nullptr && s_Context.m_Managers[slot] != manager;
+    s_Context.m_Managers[slot] = manager;
+    const int32_t classID = s_Context.m_ManagerClassIDs[slot];
+    if (isNew && classID != -1 && IsClassDerivedFrom(manager->GetClassID(), classID))
+        manager->CheckConsistency();
+}
 } // namespace
 
 void GameManager::CleanupBeforeDestroy()
@@ -151,7 +162,7 @@ std::string LoadGlobalManagersNoGraphics(const std::string& path)
     {
         Object* manager =
             s_FileProvider != nullptr ? LoadManagerObject(*s_FileProvider, path, slot) : nullptr;
-        s_Context.m_Managers[slot] = manager;
+        InstallLoadedManager(slot, manager);
         const int32_t classID = s_Context.m_ManagerClassIDs[slot];
         if (manager == nullptr || classID == -1 || !IsClassDerivedFrom(manager->GetClassID(), classID))
         {
@@ -170,8 +181,8 @@ std::string LoadGlobalManagersWithGraphics(const std::string& managerPath, const
     {
         if ((slotMask & (1u << slot)) == 0 || s_Context.m_ManagerClassIDs[slot] == -1)
             continue;
-        s_Context.m_Managers[slot] =
-            s_FileProvider != nullptr ? LoadManagerObject(*s_FileProvider, managerPath, slot) : nullptr;
+        InstallLoadedManager(
+            slot, s_FileProvider != nullptr ? LoadManagerObject(*s_FileProvider, managerPath, slot) : nullptr);
     }
 
     Object* preloadData = nullptr;

@@ -69,11 +69,17 @@ GameObject* GameObjectOf(Object* object)
     return nullptr;
 }
 
+// Each root leaves the scene's list before its game object is destroyed, so the list never holds a
+// freed transform (also when no player services unlink it, or a destroy handler destroys another
+// root).
 void DestroyRoots(Scene& scene)
 {
-    for (Transform* root : scene.GetRoots())
+    while (Transform* root = scene.GetFirstRoot())
+    {
+        Scene::RemoveRootTransform(*root);
         if (GameObject* gameObject = root->GetGameObjectPtr())
             DestroyObject(gameObject);
+    }
 }
 } // namespace
 
@@ -128,6 +134,11 @@ std::vector<Transform*> Scene::GetRoots() const
     for (const TransformRootListNode* node = m_RootHead.next; node != &m_RootHead; node = node->next)
         roots.push_back(node->owner);
     return roots;
+}
+
+Transform* Scene::GetFirstRoot() const
+{
+    return m_RootHead.next != &m_RootHead ? m_RootHead.next->owner : nullptr;
 }
 
 void Scene::DetachAllRoots()

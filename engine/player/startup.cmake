@@ -15,5 +15,6 @@ torvo_test(NAME engine_player_startup_tests LABEL e2e NO_MAIN
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/StartupTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/BuiltinResourceTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/startup/DamagedDataTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../objects/tests/support/LogCapture.cpp
   DEPS engine_startup)
