@@ -1042,6 +1042,10 @@ int ApplicationMain(int argc, char** argv, const std::string& delegateClassName,
     InstallBackend(std::move(backend));
     Application& app = Application::Shared();
     app.SetDelegate(std::move(delegate));
-    return b->Run(app);
+    const int exitCode = b->Run(app);
+    // The delegate goes now, while everything it uses is alive, not with the static application
+    // object at process exit.
+    app.SetDelegate(nullptr);
+    return exitCode;
 }
 } // namespace ak

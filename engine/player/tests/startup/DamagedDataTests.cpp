@@ -111,8 +111,9 @@ template <class T> void AddManager(std::vector<ObjectFileEntry>& managers, int32
     managers.push_back({slot + 1, MakeObjectAt<T>("globalgamemanagers", slot + 1)});
 }
 
-// The start-up files; the time manager's fields are replaced when damage is given, and the first
-// scene's script component is listed in the object table under a path ID nothing refers to.
+// The start-up files; the time manager's fields are replaced when damage is given. With
+// moveSceneComponent the first scene's root also has a script component, listed in the object table
+// under a path ID nothing refers to (its game object still refers to the old one).
 void WriteStartupFiles(const TimeFields* damage, bool moveSceneComponent)
 {
     InitializeEngine();
@@ -139,9 +140,15 @@ void WriteStartupFiles(const TimeFields* damage, bool moveSceneComponent)
     GameObject* root = MakeObjectAt<GameObject>("level0", 1);
     Transform* transform = MakeObjectAt<Transform>("level0", 2);
     root->AddComponentInternal(transform);
+    if (!moveSceneComponent)
+    {
+        WriteDataFile("level0", {{1, root}, {2, transform}});
+        return;
+    }
+    root->SetSelfActiveInternal(true); // messages reach active game objects only
     MonoBehaviour* behaviour = MakeObjectAt<MonoBehaviour>("level0", 3);
     root->AddComponentInternal(behaviour);
-    WriteDataFile("level0", {{1, root}, {2, transform}, {moveSceneComponent ? 4 : 3, behaviour}});
+    WriteDataFile("level0", {{1, root}, {2, transform}, {4, behaviour}});
 }
 
 void RemoveStartupFiles()
@@ -189,6 +196,10 @@ TEST(DamagedScene, AComponentMissingFromTheObjectTableIsDroppedFromItsGameObject
     ASSERT_TRUE(PlayerInitEngineNoGraphics(g_StartupDataFolder, g_StartupDataFolder + "/.."));
     ASSERT_TRUE(PlayerInitEngineGraphics());
     LoadFirstSceneEntry();
+    // What the shell sends when the window gains and loses focus reaches every component of the
+    // root's list.
+    SetApplicationFocus(true);
+    SetApplicationFocus(false);
     Scene* scene = GetSceneManager().GetActiveScene();
     ASSERT_NE(nullptr, scene);
     const std::vector<Transform*> roots = scene->GetRoots();
@@ -199,9 +210,6 @@ TEST(DamagedScene, AComponentMissingFromTheObjectTableIsDroppedFromItsGameObject
     EXPECT_EQ(roots[0], root->GetComponentPtrAtIndex(0));
     EXPECT_EQ(1u, log.CountExact("Component MonoBehaviour could not be loaded when loading game object. "
                                  "Cleaning up!"));
-    // What the shell sends when the window gains and loses focus.
-    SetApplicationFocus(true);
-    SetApplicationFocus(false);
     EXPECT_TRUE(PlayerStop(true));
     RemoveStartupFiles();
 }
