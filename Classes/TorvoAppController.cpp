@@ -110,8 +110,7 @@ int32_t FrameIntervalForFrameRate(int32_t rate)
 TorvoAppController::TorvoAppController() = default;
 TorvoAppController::~TorvoAppController()
 {
-    if (m_DisplayLink != nullptr)
-        m_DisplayLink->Invalidate();
+    stopDisplayLink();
 }
 
 bool TorvoAppController::WillFinishLaunching(ak::Application&, const ak::Value&)
@@ -254,6 +253,7 @@ void TorvoAppController::DidReceiveMemoryWarning(ak::Application&)
 void TorvoAppController::WillTerminate(ak::Application&)
 {
     LogConsolePrintf("-> applicationWillTerminate()\n");
+    stopDisplayLink();
     PlayerCleanupIOS();
     if (g_ShellHooks.stopMotionSensors != nullptr)
         g_ShellHooks.stopMotionSensors();
@@ -396,6 +396,12 @@ void TorvoAppController::createDisplayLink()
     m_DisplayLink->AddToMainRunLoop();
 }
 
+void TorvoAppController::stopDisplayLink()
+{
+    if (m_DisplayLink != nullptr)
+        m_DisplayLink->Invalidate();
+}
+
 void TorvoAppController::repaintDisplayLink()
 {
     // Held: the quit handling inside the frame may drop the application's last reference.
@@ -419,12 +425,16 @@ void TorvoAppController::repaint()
 void TorvoAppController::frameBody()
 {
     gles::EAGLContext* previous = nullptr;
-    const bool gles =
+    bool gles =
         g_SharedContext != nullptr && (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3);
     if (gles)
     {
         previous = gles::EAGLContext::CurrentContext();
-        gles::EAGLContext::SetCurrentContext(g_SharedContext.get());
+        // Usually the shared context stays current from frame to frame: then neither switch is needed.
+        if (previous == g_SharedContext.get())
+            gles = false;
+        else
+            gles::EAGLContext::SetCurrentContext(g_SharedContext.get());
     }
     try
     {
@@ -490,7 +500,9 @@ void TorvoAppController::handleQuit()
         quitHandler();
         return;
     }
-    // The application's main loop ends and the entry returns 0 from the process.
+    // The application's main loop ends and the entry returns 0 from the process; no further frame
+    // is drawn.
+    stopDisplayLink();
     ak::Application::Shared().RequestStop(0);
 }
 

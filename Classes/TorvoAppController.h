@@ -104,6 +104,9 @@ public:
     void selectRenderingAPI();
     int32_t renderingAPI() const;
     void createDisplayLink();
+    // Takes the display link off the main run loop; the shell's termination path calls it, so that
+    // nothing is left for static destruction to tear down.
+    void stopDisplayLink();
     void repaintDisplayLink();
     void repaint();
     void callbackGfxInited();

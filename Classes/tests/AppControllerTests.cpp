@@ -372,9 +372,24 @@ TEST_F(AppControllerTest, QuitAfterAFrameCleansUpAndStopsWithExitCodeZero)
     EXPECT_TRUE(ak::Application::Shared().StopRequested());
     EXPECT_EQ(ak::Application::Shared().ExitCode(), 0);
     EXPECT_EQ(g_Events.back(), "stop 1");
+    // The quit took the display link off the run loop: nothing is left for process exit.
+    EXPECT_EQ(ak::DisplayLink::ActiveCount(), 0u);
     // A termination after the quit does not stop the engine again.
     controller->WillTerminate(ak::Application::Shared());
     EXPECT_EQ(std::count(g_Events.begin(), g_Events.end(), "stop 1"), 1);
+}
+
+TEST_F(AppControllerTest, TerminationStopsTheDisplayLinkBeforeTheApplicationGoes)
+{
+    SetTargetFrameRate(60);
+    LaunchAndStart();
+    backend->RunFrames(2);
+    ASSERT_EQ(ak::DisplayLink::ActiveCount(), 1u);
+    const int frames = g_Frames;
+    controller->WillTerminate(ak::Application::Shared());
+    EXPECT_EQ(ak::DisplayLink::ActiveCount(), 0u);
+    backend->RunFrames(2);
+    EXPECT_EQ(g_Frames, frames);
 }
 
 TEST_F(AppControllerTest, QuitHandlerReplacesStoppingAndNoFrameFollows)
@@ -469,5 +484,8 @@ TEST_F(AppControllerTest, TheEntryRunsTheApplicationUntilAScriptQuitsAndAnswersZ
     EXPECT_EQ(g_Frames, 30);
     EXPECT_EQ(g_Events.front(), "init no graphics");
     EXPECT_EQ(g_Events.back(), "stop 1");
+    // The entry released the application's controller before answering.
+    EXPECT_EQ(ak::Application::Shared().Delegate(), nullptr);
+    EXPECT_EQ(ak::DisplayLink::ActiveCount(), 0u);
 }
 } // namespace

@@ -55,6 +55,16 @@ Object* LoadManagerObject(const std::string& path, int32_t slot)
     Object* object = PPtr<Object>::FromInstanceID(instanceID).Dereference();
     return IsOfSlotClass(object, slot) ? object : nullptr;
 }
+
+// Puts a manager read from disk into its slot. Reading ran its AfterLoad; a manager new to the slot
+// then repairs what it read (a damaged file may hold values its update cannot live with).
+void InstallLoadedManager(int32_t slot, Object* manager)
+{
+    const bool isNew = manager != nullptr && s_Context.m_Managers[slot] != manager;
+    s_Context.m_Managers[slot] = manager;
+    if (isNew)
+        manager->CheckConsistency();
+}
 } // namespace
 
 void GameManager::CleanupBeforeDestroy()
@@ -137,7 +147,7 @@ std::string LoadGlobalManagersNoGraphics(const std::string& path)
     for (int32_t slot : kNoGraphicsSlots)
     {
         Object* manager = LoadManagerObject(path, slot);
-        s_Context.m_Managers[slot] = manager;
+        InstallLoadedManager(slot, manager);
         if (manager == nullptr)
         {
             return Format("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or "
@@ -155,7 +165,7 @@ std::string LoadGlobalManagersWithGraphics(const std::string& managerPath, const
     {
         if ((slotMask & (1u << slot)) == 0 || s_Context.m_ManagerClassIDs[slot] == -1)
             continue;
-        s_Context.m_Managers[slot] = LoadManagerObject(managerPath, slot);
+        InstallLoadedManager(slot, LoadManagerObject(managerPath, slot));
     }
 
     Object* preloadData = nullptr;

@@ -157,8 +157,28 @@ GameObject::~GameObject()
 void GameObject::AfterLoad(int32_t awakeMode)
 {
     Super::AfterLoad(awakeMode);
+    // A damaged file can name a component that is not in it; the list never keeps such an entry,
+    // since every message and lookup walks it.
+    RemoveComponentsThatFailedToLoad();
     RefreshWantedMessageUnion();
     RefreshActiveListMembership();
+}
+
+void GameObject::RemoveComponentsThatFailedToLoad()
+{
+    for (size_t i = 0; i < m_Component.size();)
+    {
+        if (m_Component[i].component.Get() != nullptr)
+        {
+            ++i;
+            continue;
+        }
+        const int32_t classID = m_Component[i].classID;
+        m_Component.erase(m_Component.begin() + i);
+        ReportGameObjectError(Format("Component %s could not be loaded when loading game object. Cleaning up!",
+                                     Object::ClassIdToName(classID)),
+                              GetInstanceID());
+    }
 }
 
 void GameObject::Reset()

@@ -141,6 +141,8 @@ public:
     const GameObjectListNode& GetActiveListNode() const { return m_ActiveListNode; }
 
 private:
+    // Drops the entries whose reference resolved to nothing, one error line each.
+    void RemoveComponentsThatFailedToLoad();
     void ActivateAwakeRecursivelyInternal(int32_t deactivationMode, class AwakeFromLoadQueue& queue);
     void RemoveFromActiveList();
 

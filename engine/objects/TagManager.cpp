@@ -24,13 +24,6 @@ const BuiltinName kBuiltinLayers[] = {
     {0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}};
 } // namespace
 
-template <class TransferFunction> void SortingLayerEntry::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(name, "name");
-    transfer.Transfer(uniqueID, "uniqueID");
-    transfer.Align();
-}
-
 template <class TransferFunction> void TagManager::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);

@@ -15,7 +15,13 @@ struct SortingLayerEntry
 
     static const char* GetTypeString() { return "SortingLayerEntry"; }
     static constexpr bool MightContainPPtr() { return false; }
-    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    // Defined here: every transfer kind, also the ones tests write files with, instantiates it.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "name");
+        transfer.Transfer(uniqueID, "uniqueID");
+        transfer.Align();
+    }
 };
 
 enum : int32_t

@@ -388,6 +388,8 @@ void InputManager::SetJoystickPosition(int32_t row, int32_t column, float value)
     if (row < 0 || row >= kJoystickRowCount || column < 0 || column >= kJoystickAxisCount)
         return;
     m_Joysticks[row][column] = value;
+    if (value != 0.0f)
+        m_JoystickRowsInUse |= 1u << row;
 }
 
 float InputManager::GetJoystickPosition(int32_t row, int32_t column) const
@@ -402,9 +404,13 @@ void InputManager::ProcessInput()
     for (float& v : m_Joysticks[0])
         v = 0.0f;
     for (int32_t row = 1; row < kJoystickRowCount; ++row)
+    {
+        if ((m_JoystickRowsInUse & (1u << row)) == 0)
+            continue;
         for (int32_t column = 0; column < kJoystickAxisCount; ++column)
             if (std::fabs(m_Joysticks[row][column]) > std::fabs(m_Joysticks[0][column]))
                 m_Joysticks[0][column] = m_Joysticks[row][column];
+    }
 
     const TimeManager* time = GetTimeManagerPtr();
     const float dt = time != nullptr ? time->GetDeltaTime() : 0.0f;
@@ -430,6 +436,7 @@ void InputManager::ResetInputAxes()
     for (auto& row : m_Joysticks)
         for (float& v : row)
             v = 0.0f;
+    m_JoystickRowsInUse = 0;
     m_MouseDeltaX = m_MouseDeltaY = 0.0f;
     m_MouseScrollDeltaX = m_MouseScrollDeltaY = 0.0f;
 }

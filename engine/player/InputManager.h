@@ -136,6 +136,9 @@ private:
     std::bitset<kKeyCodeCount> m_ThisFrameKeyDown;
     std::bitset<kKeyCodeCount> m_ThisFrameKeyUp;
     float m_Joysticks[kJoystickRowCount][kJoystickAxisCount] = {};
+    // Bit r set once row r got a non-zero value since the last reset: rows without it are all
+    // zero, so the per-frame combination skips them (no joystick connected there).
+    uint32_t m_JoystickRowsInUse = 0;
     std::string m_CompositionString;
     bool m_TextFieldInput = false;
     int32_t m_IMECompositionMode = 0;

@@ -69,12 +69,38 @@ GameObject* GameObjectOf(Object* object)
     return nullptr;
 }
 
+// Each root leaves the scene's list before its game object is destroyed, so the list never holds a
+// freed transform (also when no player services unlink it, or a destroy handler destroys another
+// root).
 void DestroyRoots(Scene& scene)
 {
-    for (Transform* root : scene.GetRoots())
+    while (Transform* root = scene.GetFirstRoot())
+    {
+        Scene::RemoveRootTransform(*root);
         if (GameObject* gameObject = root->GetGameObjectPtr())
             DestroyObject(gameObject);
+    }
 }
+// Destroys a scene's former settings manager once its slot holds another one; the manager context
+// then names the new one where it named the old.
+struct ReleaseReplacedSettingsManager
+{
+    Scene* scene;
+    int32_t slot;
+    int32_t previous;
+    ~ReleaseReplacedSettingsManager()
+    {
+        const int32_t current = scene->GetSettingsManager(slot);
+        if (previous == 0 || previous == current)
+            return;
+        Object* manager = DereferencePPtr(previous);
+        if (manager == nullptr)
+            return;
+        if (GetManagerFromContext(kSceneSettings + slot) == manager)
+            SetManagerPtrInContext(kSceneSettings + slot, current != 0 ? DereferencePPtr(current) : nullptr);
+        DestroyObject(manager);
+    }
+};
 } // namespace
 
 // ---- Scene ----
@@ -128,6 +154,11 @@ std::vector<Transform*> Scene::GetRoots() const
     for (const TransformRootListNode* node = m_RootHead.next; node != &m_RootHead; node = node->next)
         roots.push_back(node->owner);
     return roots;
+}
+
+Transform* Scene::GetFirstRoot() const
+{
+    return m_RootHead.next != &m_RootHead ? m_RootHead.next->owner : nullptr;
 }
 
 void Scene::DetachAllRoots()
@@ -456,7 +487,13 @@ void RuntimeSceneManager::UnloadCurrentScenes(const std::set<int32_t>& keep)
         GameObject* gameObject = dynamic_instanceID_cast<GameObject>(DereferencePPtr(id));
         Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
         if (gameObject != nullptr && (transform == nullptr || transform->GetParent() == nullptr))
+        {
+            // Out of its scene's root list first: the scenes are detached below, after the
+            // transform is gone.
+            if (transform != nullptr)
+                Scene::RemoveRootTransform(*transform);
             DestroyObject(gameObject);
+        }
     }
     for (int32_t id : doomed)
         if (Object* object = DereferencePPtr(id))
@@ -504,6 +541,10 @@ void RuntimeSceneManager::LoadSceneSettingsManagers(Scene* scene, const std::vec
 {
     for (int32_t k = 0; k != kSceneSettingsManagerCount; ++k)
     {
+        // A manager the scene held before (an empty scene's defaults) is replaced below; it is
+        // destroyed then rather than left behind.
+        const int32_t previous = scene->GetSettingsManager(k);
+        ReleaseReplacedSettingsManager replaced{scene, k, previous};
         scene->SetSettingsManager(k, 0);
         const int32_t classID = GetManagerContext().m_ManagerClassIDs[kSceneSettings + k];
         if (classID < 0)

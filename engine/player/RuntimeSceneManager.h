@@ -61,6 +61,8 @@ public:
     static void RemoveRootTransform(Transform& transform);
     // The linked roots in list order.
     std::vector<Transform*> GetRoots() const;
+    // The first root transform, or null for a scene without roots.
+    Transform* GetFirstRoot() const;
     bool HasRoots() const { return m_RootHead.next != &m_RootHead; }
     // Unlinks every root, clearing their scene pointers.
     void DetachAllRoots();

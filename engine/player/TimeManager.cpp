@@ -14,6 +14,7 @@ const float kDefaultFixedStep = 0.02f;
 const float kStandardFrameStep = 0.02f;
 const float kMinimumElapsed = 1e-5f;
 const float kExactScaleTolerance = 1e-6f;
+const float kMaximumTimeScale = 100.0f;
 
 class SteadyClock : public RealTimeClock
 {
@@ -109,6 +110,14 @@ void TimeManager::CheckConsistency()
         m_FixedTime.m_DeltaTime = 10.0f;
     if (!(m_MaximumTimestep >= m_FixedTime.m_DeltaTime))
         m_MaximumTimestep = m_FixedTime.m_DeltaTime;
+    // A stored scale outside what SetTimeScale accepts would run the fixed-step loop for ever
+    // (1e30 seconds of game time per frame); NaN falls back to real time.
+    if (std::isnan(m_TimeScale))
+        m_TimeScale = 1.0f;
+    else if (m_TimeScale < 0.0f)
+        m_TimeScale = 0.0f;
+    else if (m_TimeScale > kMaximumTimeScale)
+        m_TimeScale = kMaximumTimeScale;
     // The load step computed these from the unclamped value (infinite for a stored 0).
     m_FixedTime.m_InvDeltaTime = 1.0f / m_FixedTime.m_DeltaTime;
     m_FixedTime.m_SmoothDeltaTime = m_FixedTime.m_DeltaTime;
@@ -123,7 +132,7 @@ void TimeManager::SetFixedDeltaTime(float fixedStep)
 
 void TimeManager::SetTimeScale(float scale)
 {
-    if (scale >= 0.0f && scale <= 100.0f)
+    if (scale >= 0.0f && scale <= kMaximumTimeScale)
         m_TimeScale = scale;
     else
         ReportLogEntry("Time.timeScale is out of range. Needs to be between 0 and 100.", 0, __FILE__,
@@ -213,8 +222,9 @@ void TimeManager::Update()
 
 bool TimeManager::StepFixedTime()
 {
-    if (m_FixedTime.m_CurFrameTime + m_FixedTime.m_DeltaTime > m_DynamicTime.m_CurFrameTime &&
-        !m_FirstFixedFrameAfterReset)
+    // Written so that a NaN on either clock means no step is due.
+    const bool stepDue = m_FixedTime.m_CurFrameTime + m_FixedTime.m_DeltaTime <= m_DynamicTime.m_CurFrameTime;
+    if (!stepDue && !m_FirstFixedFrameAfterReset)
     {
         m_ActiveTime = m_DynamicTime;
         m_IsInFixedTimeStep = false;
@@ -222,7 +232,13 @@ bool TimeManager::StepFixedTime()
     }
     m_FixedTime.m_LastFrameTime = m_FixedTime.m_CurFrameTime;
     if (!m_FirstFixedFrameAfterReset)
+    {
         m_FixedTime.m_CurFrameTime += m_FixedTime.m_DeltaTime;
+        // Once the clock is so large that one step no longer changes it, the loop could never
+        // catch up: move the fixed clock to the frame's time instead.
+        if (!(m_FixedTime.m_CurFrameTime > m_FixedTime.m_LastFrameTime))
+            m_FixedTime.m_CurFrameTime = m_DynamicTime.m_CurFrameTime;
+    }
     m_ActiveTime = m_FixedTime;
     m_IsInFixedTimeStep = true;
     m_FirstFixedFrameAfterReset = false;

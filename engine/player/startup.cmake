@@ -25,6 +25,7 @@ torvo_test(NAME engine_player_startup_tests LABEL e2e NO_MAIN
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/StartupTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/BuiltinResourceTests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/startup/DamagedDataTests.cpp
   DEPS engine_startup engine_testsupport)
 
 # Every subsystem's component classes registered together: it tests the engine's classes as the start-up

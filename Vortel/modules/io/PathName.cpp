@@ -114,12 +114,15 @@ void PathName::build(std::string_view directory, std::string_view name, bool joi
     if (joinedLength + 1 > kArenaSize)
         throwOverflow(joinedLength + 1, "");
 
+    // An empty view may carry a null pointer, which memcpy must not be given even for zero bytes.
     char work[kArenaSize];
-    std::memcpy(work, directory.data(), directory.size());
+    if (!directory.empty())
+        std::memcpy(work, directory.data(), directory.size());
     size_t length = directory.size();
     if (separator)
         work[length++] = '/';
-    std::memcpy(work + length, name.data(), name.size());
+    if (!name.empty())
+        std::memcpy(work + length, name.data(), name.size());
     length += name.size();
     for (size_t i = 0; i < length; ++i)
         if (work[i] == '\\')

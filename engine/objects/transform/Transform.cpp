@@ -178,6 +178,14 @@ Transform::Transform(MemoryLabel label, CreationRegistration mode)
 
 Transform::~Transform()
 {
+    // A root destroyed without the player's services (which take it out of its scene's list in
+    // CleanupBeforeDestroy) must still not leave a freed node in that list.
+    if (m_RootListNode.IsLinked())
+    {
+        m_RootListNode.prev->next = m_RootListNode.next;
+        m_RootListNode.next->prev = m_RootListNode.prev;
+        m_RootListNode.prev = m_RootListNode.next = nullptr;
+    }
     if (m_TreeIndex == 0 && m_Tree != nullptr)
         TransformTree::Destroy(m_Tree);
     m_Tree = nullptr;

@@ -102,6 +102,12 @@ int32_t DrainScriptLogQueue()
 {
     if (!CurrentThread::IsMainThread())
         return 0;
+    // Called every frame: with nothing queued it allocates nothing (a deque allocates when made).
+    {
+        std::lock_guard<std::mutex> lock(s_PendingMutex);
+        if (s_Pending.empty())
+            return 0;
+    }
     std::deque<PendingLog> batch;
     {
         std::lock_guard<std::mutex> lock(s_PendingMutex);

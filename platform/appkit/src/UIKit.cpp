@@ -688,10 +688,20 @@ Point Touch::PreviousLocationInView(const View* v) const
 // ----------------------------------------------------------------------------------------------------
 namespace
 {
-std::vector<DisplayLink*>& Links()
+// The scheduled links. While RefreshAll walks the list, an invalidated link leaves a null entry
+// behind (removed when the walk ends) and a new link is appended after the walk's end, so the walk
+// needs no copy of the list.
+struct LinkList
 {
-    static std::vector<DisplayLink*> links;
-    return links;
+    std::vector<DisplayLink*> links;
+    int refreshDepth = 0;
+    bool hasRemovedEntries = false;
+};
+
+LinkList& Links()
+{
+    static LinkList list;
+    return list;
 }
 } // namespace
 
@@ -715,7 +725,7 @@ void DisplayLink::AddToMainRunLoop()
     if (m_Scheduled)
         return;
     m_Scheduled = true;
-    Links().push_back(this);
+    Links().links.push_back(this);
 }
 
 void DisplayLink::Invalidate()
@@ -723,8 +733,17 @@ void DisplayLink::Invalidate()
     if (!m_Scheduled)
         return;
     m_Scheduled = false;
-    auto& links = Links();
-    links.erase(std::remove(links.begin(), links.end(), this), links.end());
+    LinkList& list = Links();
+    auto it = std::find(list.links.begin(), list.links.end(), this);
+    if (it == list.links.end())
+        return;
+    if (list.refreshDepth > 0)
+    {
+        *it = nullptr;
+        list.hasRemovedEntries = true;
+    }
+    else
+        list.links.erase(it);
 }
 
 void DisplayLink::Refresh(double t)
@@ -740,19 +759,31 @@ void DisplayLink::Refresh(double t)
 
 void DisplayLink::RefreshAll(double t)
 {
-    // Copy: a target may add or remove links.
-    std::vector<DisplayLink*> links = Links();
-    for (DisplayLink* link : links)
+    LinkList& list = Links();
+    // Links a target adds during this refresh fire from the next one on.
+    const size_t count = list.links.size();
+    // Ends the walk also when a target throws.
+    struct Walk
     {
-        auto& live = Links();
-        if (std::find(live.begin(), live.end(), link) != live.end())
+        LinkList& list;
+        explicit Walk(LinkList& l) : list(l) { ++list.refreshDepth; }
+        ~Walk()
+        {
+            if (--list.refreshDepth != 0 || !list.hasRemovedEntries)
+                return;
+            list.links.erase(std::remove(list.links.begin(), list.links.end(), nullptr), list.links.end());
+            list.hasRemovedEntries = false;
+        }
+    } walk(list);
+    for (size_t i = 0; i < count; ++i)
+        if (DisplayLink* link = list.links[i])
             link->Refresh(t);
-    }
 }
 
 size_t DisplayLink::ActiveCount()
 {
-    return Links().size();
+    const std::vector<DisplayLink*>& links = Links().links;
+    return links.size() - (size_t)std::count(links.begin(), links.end(), nullptr);
 }
 
 // ---- Application
@@ -1011,6 +1042,10 @@ int ApplicationMain(int argc, char** argv, const std::string& delegateClassName,
     InstallBackend(std::move(backend));
     Application& app = Application::Shared();
     app.SetDelegate(std::move(delegate));
-    return b->Run(app);
+    const int exitCode = b->Run(app);
+    // The delegate goes now, while everything it uses is alive, not with the static application
+    // object at process exit.
+    app.SetDelegate(nullptr);
+    return exitCode;
 }
 } // namespace ak

@@ -167,6 +167,53 @@ TEST_F(AppKitFixture, DisplayLinkFiresEveryIntervalRefreshesUnlessPaused)
     EXPECT_EQ(DisplayLink::ActiveCount(), 0u);
 }
 
+TEST_F(AppKitFixture, TargetsThatChangeTheLinksDuringARefreshAffectOnlyLaterRefreshes)
+{
+    m_Backend->Launch(m_Delegate);
+    std::vector<std::string> order;
+    std::shared_ptr<DisplayLink> first, second, third, added;
+    first = DisplayLink::Create(
+        [&](DisplayLink&)
+        {
+            order.push_back("first");
+            if (order.size() == 1)
+            {
+                // Removes a later link and itself, and adds one, all within the same refresh.
+                second->Invalidate();
+                first->Invalidate();
+                added = DisplayLink::Create([&](DisplayLink&) { order.push_back("added"); });
+                added->AddToMainRunLoop();
+            }
+        });
+    second = DisplayLink::Create([&](DisplayLink&) { order.push_back("second"); });
+    third = DisplayLink::Create([&](DisplayLink&) { order.push_back("third"); });
+    for (const auto& link : {first, second, third})
+        link->AddToMainRunLoop();
+    m_Backend->RunFrames(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "third"}));
+    EXPECT_EQ(DisplayLink::ActiveCount(), 2u);
+    m_Backend->RunFrames(1);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "third", "third", "added"}));
+    // A link destroyed by an earlier target of the same refresh is skipped.
+    third.reset();
+    added.reset();
+    std::shared_ptr<DisplayLink> victim;
+    auto killer = DisplayLink::Create(
+        [&](DisplayLink&)
+        {
+            order.push_back("killer");
+            victim.reset();
+        });
+    victim = DisplayLink::Create([&](DisplayLink&) { order.push_back("victim"); });
+    killer->AddToMainRunLoop();
+    victim->AddToMainRunLoop();
+    order.clear();
+    m_Backend->RunFrames(2);
+    EXPECT_EQ(order, (std::vector<std::string>{"killer", "killer"}));
+    killer.reset();
+    EXPECT_EQ(DisplayLink::ActiveCount(), 0u);
+}
+
 namespace
 {
 class TouchView : public View

@@ -219,6 +219,9 @@ bool EAGLContext::SetCurrentContext(EAGLContext* context)
         t_Current = nullptr;
         return context == nullptr;
     }
+    // Already current on this thread: making it current again would only repeat the driver's work.
+    if (context == t_Current)
+        return true;
     if (context == nullptr)
     {
         eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

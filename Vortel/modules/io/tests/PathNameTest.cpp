@@ -81,6 +81,16 @@ TEST(PathName, JoinsDirectoryAndName)
     }
 }
 
+TEST(PathName, EmptyViewsWithoutStorageBuildLikeEmptyStrings)
+{
+    // A default string_view has no data pointer at all.
+    const std::string_view none;
+    EXPECT_STREQ(io::PathName(none).path(), "");
+    EXPECT_STREQ(io::PathName(none, "f").path(), "f");
+    EXPECT_STREQ(io::PathName("dir", none).path(), "dir/");
+    EXPECT_STREQ(io::PathName(none, none).path(), "");
+}
+
 TEST(PathName, Parent)
 {
     struct Case

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,16 @@ public:
         return result;
     }
 
+    // The tags live as long as the fixture: calls still pending at TearDown hand theirs to the
+    // clean-up callback then.
+    Tag& NewTag(const char* name, int32_t result = 0)
+    {
+        m_Tags.push_back(Tag{name, result});
+        return m_Tags.back();
+    }
+
     FakeClock m_Clock;
+    std::deque<Tag> m_Tags;
     DelayedCallManager* m_Manager = nullptr;
     GameObject* m_Target = nullptr;
 };
@@ -96,7 +106,10 @@ typedef std::vector<std::string> Log;
 
 TEST_F(DelayedCallTest, DueCallsRunInDueOrderThenAddOrderOnlyInTheirPasses)
 {
-    Tag a{"a"}, b{"b"}, c{"c"}, end{"end"};
+    Tag& a = NewTag("a");
+    Tag& b = NewTag("b");
+    Tag& c = NewTag("c");
+    Tag& end = NewTag("end");
     Add(b, 3, 1.0f);
     Add(a, 3, 0.5f);
     Add(c, 3, 1.0f);
@@ -112,7 +125,8 @@ TEST_F(DelayedCallTest, DueCallsRunInDueOrderThenAddOrderOnlyInTheirPasses)
 
 TEST_F(DelayedCallTest, CleanupAfterRunOnlyWhenCallbackAnswersOne)
 {
-    Tag keep{"keep", 0}, release{"release", 1};
+    Tag& keep = NewTag("keep", 0);
+    Tag& release = NewTag("release", 1);
     Add(keep, 2, 0.0f);
     Add(release, 2, 0.0f);
     EXPECT_EQ(Pass(2), (Log{"call keep", "call release", "cleanup release"}));
@@ -120,7 +134,7 @@ TEST_F(DelayedCallTest, CleanupAfterRunOnlyWhenCallbackAnswersOne)
 
 TEST_F(DelayedCallTest, CallAddedDuringPassWaitsForNextSelectedPass)
 {
-    Tag inner{"inner"};
+    Tag& inner = NewTag("inner");
     struct Ctx
     {
         DelayedCallTest* test;
@@ -145,7 +159,7 @@ TEST_F(DelayedCallTest, CallAddedDuringPassWaitsForNextSelectedPass)
 
 TEST_F(DelayedCallTest, NextFrameModeWaitsForNextFrameEvenWithNegativeDelay)
 {
-    Tag next{"next"};
+    Tag& next = NewTag("next");
     m_Clock.m_Frame = 5;
     Add(next, 10, -1.0f);
     EXPECT_EQ(Pass(2), Log{});
@@ -156,7 +170,7 @@ TEST_F(DelayedCallTest, NextFrameModeWaitsForNextFrameEvenWithNegativeDelay)
 
 TEST_F(DelayedCallTest, RepeatingCallRunsAtItsRateAndDropsWhenObjectIsGone)
 {
-    Tag tick{"tick"};
+    Tag& tick = NewTag("tick");
     Add(tick, 2, 1.0f, 0.5f);
     m_Clock.m_FrameTime = 1.0;
     EXPECT_EQ(Pass(2), (Log{"call tick"}));
@@ -179,7 +193,9 @@ TEST_F(DelayedCallTest, RepeatingCallRunsAtItsRateAndDropsWhenObjectIsGone)
 
 TEST_F(DelayedCallTest, ClockChoiceFollowsMode)
 {
-    Tag fixed{"fixed"}, frame{"frame"}, both{"both"};
+    Tag& fixed = NewTag("fixed");
+    Tag& frame = NewTag("frame");
+    Tag& both = NewTag("both");
     m_Clock.m_FixedTime = 10.0;
     m_Clock.m_FrameTime = 20.0;
     Add(fixed, 1, 0.0f); // due at 10
@@ -195,7 +211,8 @@ TEST_F(DelayedCallTest, ClockChoiceFollowsMode)
 
 TEST_F(DelayedCallTest, CancelOfTheNextRecordFromACallbackSkipsNothingElse)
 {
-    Tag victim{"victim"}, last{"last"};
+    Tag& victim = NewTag("victim");
+    Tag& last = NewTag("last");
     struct Ctx
     {
         int32_t target;
@@ -222,7 +239,8 @@ int32_t MatchName(void* userData, void* predicateData)
 
 TEST_F(DelayedCallTest, RepeatInsertedAtOrAfterNextPositionRunsAgainInSamePass)
 {
-    Tag tick{"tick"}, later{"later"};
+    Tag& tick = NewTag("tick");
+    Tag& later = NewTag("later");
     Add(tick, 2, 1.0f, 0.5f); // due 1.0, then 1.5
     Add(later, 2, 1.2f);      // due 1.2: the next position when tick runs first
     m_Clock.m_FrameTime = 1.6;
@@ -232,7 +250,9 @@ TEST_F(DelayedCallTest, RepeatInsertedAtOrAfterNextPositionRunsAgainInSamePass)
 
 TEST_F(DelayedCallTest, CancelWithPredicateAndEither)
 {
-    Tag a{"a"}, b{"b"}, c{"c"};
+    Tag& a = NewTag("a");
+    Tag& b = NewTag("b");
+    Tag& c = NewTag("c");
     Add(a, 2, 5.0f);
     Add(b, 2, 5.0f);
     Add(c, 2, 5.0f, 0.0f, &OtherCall);
@@ -249,7 +269,9 @@ TEST_F(DelayedCallTest, CancelWithPredicateAndEither)
 
 TEST_F(DelayedCallTest, ClearAllCallsMode64ForLiveObjectsAndEveryCleanup)
 {
-    Tag flagged{"flagged"}, plain{"plain"}, orphan{"orphan"};
+    Tag& flagged = NewTag("flagged");
+    Tag& plain = NewTag("plain");
+    Tag& orphan = NewTag("orphan");
     Add(flagged, 67, 100.0f);
     Add(plain, 3, 100.0f);
     DelayedCallManager::CallDelayed(&RecordCall, 0, &orphan, &RecordCleanup, 67, 100.0f, 0.0f);
@@ -279,7 +301,7 @@ TEST_F(DelayedCallTest, DestroyObjectDelayedDestroysWhenDue)
 
 TEST_F(DelayedCallTest, RecordWithoutSelectedPassStaysUntilCleared)
 {
-    Tag never{"never"};
+    Tag& never = NewTag("never");
     Add(never, 8, 0.0f); // selects no pass
     m_Clock.m_Frame = 3;
     EXPECT_EQ(Pass(1 | 2 | 4 | 16 | 32), Log{});

@@ -316,6 +316,14 @@ TEST(InputManagerTest, MouseAndJoystickAxes)
     f.input->ProcessInput();
     EXPECT_NEAR(f.Axis(10).GetValue(), -0.5f, 1e-6);
 
+    // The last row and column take part too, and a row set back to 0 stops counting.
+    f.input->SetJoystickPosition(11, 27, -0.9f);
+    f.input->ProcessInput();
+    EXPECT_FLOAT_EQ(f.input->GetJoystickPosition(0, 27), -0.9f);
+    f.input->SetJoystickPosition(11, 27, 0.0f);
+    f.input->ProcessInput();
+    EXPECT_EQ(f.input->GetJoystickPosition(0, 27), 0.0f);
+
     f.input->SetJoystickPosition(4, 1, 0.1f);
     f.input->SetJoystickPosition(2, 1, 0.0f);
     f.input->SetJoystickPosition(1, 1, 0.0f);
