@@ -8,13 +8,13 @@
 #include "engine/files/FileOperations.h"
 #include "engine/files/FileSystem.h"
 #include "engine/files/PlatformFiles.h"
+#include "platform/appkit/Facts.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,20 +40,6 @@ Mutex& HomeMutex()
 {
     static Mutex mutex;
     return mutex;
-}
-
-std::string HomeFromEnvironmentOrPasswd()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0')
-        return home;
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
-        result->pw_dir != nullptr)
-        return result->pw_dir;
-    return std::string();
 }
 
 bool IsCvsName(const char* name)
@@ -319,7 +305,7 @@ std::string LocalFileSystemPosix::MakeAbsolute(const char* path)
     {
         ScopedMutexLock lock(HomeMutex());
         if (m_HomeDirectory.empty())
-            m_HomeDirectory = HomeFromEnvironmentOrPasswd();
+            m_HomeDirectory = ak::HomeFolder();
         return m_HomeDirectory + (path + 1);
     }
     return AppendPathName(FileSystem::GetCurrentDirectory(), path);

@@ -2,9 +2,9 @@
 # Checks the data builder's handling of its input: the sample builds with no log line, and each input
 # that is not a sample, or an output it cannot write, fails with its exit code and a message naming the
 # place (line number, path and the system's reason).
-# Usage: check-databuilder.sh <databuilder> <samples folder>
+# Usage: check-databuilder.sh <databuilder> <samples folder> [sanitizers the builder was built with]
 set -u
-builder=$1 samples=$2
+builder=$1 samples=$2 sanitizers=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -29,6 +29,12 @@ expect() {
 # The sample builds, and nothing is logged on the way (a log entry prints a "(Filename:" line).
 out=$("$builder" "$samples/sample.txt" "$work/sample" 2>&1)
 status=$?
+if [[ $sanitizers == *address* ]]; then
+  # AddressSanitizer's heap lies above the range the engine's block table covers directly, so each
+  # allocator says once that it uses its overflow set: a fact of that build, not of the sample.
+  out=$(printf '%s\n' "$out" | awk '/^Using memoryadresses from more that 16GB of memory$/ { skip = 3; next }
+    skip > 0 { skip--; next } { print }')
+fi
 if [ $status != 0 ] || [[ "$out" == *"(Filename:"* ]] || [[ "$out" != *Done* ]]; then
   echo "FAIL sample: exit $status, output:"
   echo "$out"

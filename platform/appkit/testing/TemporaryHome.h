@@ -28,4 +28,7 @@ public:
 private:
     std::string m_Path;
 };
+
+// The whole contents of a file as bytes; empty when it cannot be read.
+std::string ReadFileText(const std::string& path);
 } // namespace ak::testing

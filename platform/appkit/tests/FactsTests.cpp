@@ -22,14 +22,6 @@ using ak::testing::ScopedTempFolder;
 namespace
 {
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 std::optional<std::string> Unset()
 {
     return std::nullopt;
@@ -265,14 +257,14 @@ TEST(UserDefaultsFileTest, KilledSavesLeaveAWholeGenerationAndNoTemporaries)
 
         const UserDefaults d(path);
         const Value generation = d.ObjectForKey("generation");
-        ASSERT_EQ(generation.GetKind(), Value::Kind::Integer) << "round " << round << "\n" << ReadText(path);
+        ASSERT_EQ(generation.GetKind(), Value::Kind::Integer) << "round " << round << "\n" << ak::testing::ReadFileText(path);
         const int64_t g = generation.AsInteger();
         EXPECT_GT(g, lastSeen) << "round " << round;
         lastSeen = g;
         for (int f = 0; f < kFields; ++f)
             ASSERT_EQ(d.ObjectForKey("field" + std::to_string(f)), Value(std::to_string(g) + filler))
                 << "round " << round << " field " << f << "\n"
-                << ReadText(path);
+                << ak::testing::ReadFileText(path);
     }
     UserDefaults d(path);
     d.SetString("after", "1");

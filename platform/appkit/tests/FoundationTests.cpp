@@ -20,14 +20,6 @@ using ak::testing::ScopedTempFolder;
 namespace
 {
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -122,7 +114,7 @@ TEST(UserDefaultsTest, TypedValuesPersistAndReadBackInANewStore)
     EXPECT_EQ(d.ObjectForKey("langs"), Value::StringArray({"pt-BR", "a%b", "c\nd", ""}));
     EXPECT_EQ(d.ObjectForKey("#hash"), Value("h"));
     EXPECT_TRUE(d.ObjectForKey("nested").IsNone());
-    EXPECT_EQ(ReadText(path).rfind("# torvo user defaults\n", 0), 0u);
+    EXPECT_EQ(ak::testing::ReadFileText(path).rfind("# torvo user defaults\n", 0), 0u);
 }
 
 TEST(UserDefaultsTest, WritesMergeWithOtherWritersAndKeepUnknownTypes)
@@ -141,7 +133,7 @@ TEST(UserDefaultsTest, WritesMergeWithOtherWritersAndKeepUnknownTypes)
     EXPECT_EQ(fresh.ObjectForKey("foreign"), Value("changed"));
     EXPECT_EQ(fresh.ObjectForKey("later"), Value((int64_t)5));
     EXPECT_EQ(fresh.ObjectForKey("mine"), Value((int64_t)1));
-    EXPECT_NE(ReadText(path).find("odd=z:opaque\\=value\n"), std::string::npos);
+    EXPECT_NE(ak::testing::ReadFileText(path).find("odd=z:opaque\\=value\n"), std::string::npos);
     // A removal only touches its own key.
     fresh.RemoveObject("foreign");
     ASSERT_TRUE(fresh.Synchronize());
@@ -167,7 +159,7 @@ TEST(UserDefaultsTest, RegistrationDomainAnswersMissingKeysAndIsNeverWritten)
     d.RemoveObject("volume");
     EXPECT_EQ(d.ObjectForKey("volume"), Value(1.0));
     ASSERT_TRUE(d.Synchronize());
-    EXPECT_EQ(ReadText(path).find("AppleLanguages"), std::string::npos);
+    EXPECT_EQ(ak::testing::ReadFileText(path).find("AppleLanguages"), std::string::npos);
 }
 
 TEST(UserDefaultsTest, FailedWriteKeepsChangesPendingAndReportsIt)

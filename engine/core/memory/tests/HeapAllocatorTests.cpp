@@ -726,7 +726,7 @@ TEST(TorvoDefaultAllocator, BlocksOfEverySizeKeepTheirBytesAndHeaders)
             ASSERT_NE(p, nullptr) << size;
             EXPECT_EQ((uintptr_t)p % 16, 0u) << size;
             EXPECT_EQ(HeaderWord(p) >> 1, size);
-            if (size <= 16376)
+            if (DefaultHeap::kUsePages && size <= 16376)
             {
                 EXPECT_EQ(HeaderWord(p) & 1, 0u) << "a page block needs no padding, size " << size;
             }
@@ -760,9 +760,12 @@ TEST(TorvoDefaultAllocator, ReleasedOrForeignAddressesAreNotTaken)
     DefaultHeap other("other");
     char* mine = (char*)heap.Allocate(100, 16);
     char* theirs = (char*)other.Allocate(100, 16);
-    EXPECT_FALSE(heap.DeallocateIfOwned(theirs)) << "another heap's page block";
-    EXPECT_FALSE(heap.Contains(mine + 8)) << "inside a slot";
-    EXPECT_FALSE(heap.Contains(mine + 112)) << "a slot never handed out";
+    EXPECT_FALSE(heap.DeallocateIfOwned(theirs)) << "another heap's block";
+    if (DefaultHeap::kUsePages) // C-library blocks (sanitizer builds) have no slots
+    {
+        EXPECT_FALSE(heap.Contains(mine + 8)) << "inside a slot";
+        EXPECT_FALSE(heap.Contains(mine + 112)) << "a slot never handed out";
+    }
     EXPECT_TRUE(heap.DeallocateIfOwned(mine));
     EXPECT_FALSE(heap.DeallocateIfOwned(mine)) << "a second release";
     EXPECT_EQ(heap.GetAllocationCount(), 0);

@@ -86,7 +86,7 @@ std::vector<uint8_t> FloatBytes(const float (&values)[3])
     return bytes;
 }
 
-void WriteDataFile(const std::string& name, const std::vector<ObjectFileEntry>& objects,
+void WriteDamagedDataFile(const std::string& name, const std::vector<ObjectFileEntry>& objects,
                    const TimeFields* damage = nullptr)
 {
     const dynamic_array<uint8_t> written = WriteObjectFile(name, objects);
@@ -133,22 +133,22 @@ void WriteStartupFiles(const TimeFields* damage, bool moveSceneComponent)
     managers.push_back({kBuildSettings + 1, build});
     AddManager<QualitySettings>(managers, kQualitySettings);
     AddManager<RuntimeInitializeOnLoadManager>(managers, kRuntimeInitializeOnLoadManager);
-    WriteDataFile("globalgamemanagers", managers, damage);
-    WriteDataFile("globalgamemanagers.assets", {{1, MakeObjectAt<PreloadData>("globalgamemanagers.assets", 1)}});
-    WriteDataFile("sharedassets0.assets", {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}});
+    WriteDamagedDataFile("globalgamemanagers", managers, damage);
+    WriteDamagedDataFile("globalgamemanagers.assets", {{1, MakeObjectAt<PreloadData>("globalgamemanagers.assets", 1)}});
+    WriteDamagedDataFile("sharedassets0.assets", {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}});
 
     GameObject* root = MakeObjectAt<GameObject>("level0", 1);
     Transform* transform = MakeObjectAt<Transform>("level0", 2);
     root->AddComponentInternal(transform);
     if (!moveSceneComponent)
     {
-        WriteDataFile("level0", {{1, root}, {2, transform}});
+        WriteDamagedDataFile("level0", {{1, root}, {2, transform}});
         return;
     }
     root->SetSelfActiveInternal(true); // messages reach active game objects only
     MonoBehaviour* behaviour = MakeObjectAt<MonoBehaviour>("level0", 3);
     root->AddComponentInternal(behaviour);
-    WriteDataFile("level0", {{1, root}, {2, transform}, {4, behaviour}});
+    WriteDamagedDataFile("level0", {{1, root}, {2, transform}, {4, behaviour}});
 }
 
 void RemoveStartupFiles()
