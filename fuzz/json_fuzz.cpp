@@ -33,52 +33,6 @@ bool sameNumber(const util::JSON::NumberPair& read, const util::JSON::NumberPair
            again.second == std::copysign(std::numeric_limits<double>::max(), read.second);
 }
 
-// Deep comparison with a heap stack (the input may nest a long way).
-bool sameDocument(const util::JSON& read, const util::JSON& again)
-{
-    using Type = util::JSON::Type;
-    std::vector<std::pair<const util::JSON*, const util::JSON*>> pending{{&read, &again}};
-    while (!pending.empty())
-    {
-        const auto [a, b] = pending.back();
-        pending.pop_back();
-        if (a->type() != b->type())
-            return false;
-        switch (a->type())
-        {
-        case Type::Number:
-            if (!sameNumber(a->getNumber(), b->getNumber()))
-                return false;
-            break;
-        case Type::Array:
-            if (a->getArray().size() != b->getArray().size())
-                return false;
-            for (size_t i = 0; i < a->getArray().size(); ++i)
-                pending.emplace_back(&a->getArray()[i], &b->getArray()[i]);
-            break;
-        case Type::Object:
-        {
-            const auto& ma = a->getObject().storage();
-            const auto& mb = b->getObject().storage();
-            if (ma.size() != mb.size())
-                return false;
-            for (size_t i = 0; i < ma.size(); ++i)
-            {
-                if (ma[i].first != mb[i].first)
-                    return false;
-                pending.emplace_back(&ma[i].second, &mb[i].second);
-            }
-            break;
-        }
-        default:
-            if (*a != *b)
-                return false;
-            break;
-        }
-    }
-    return true;
-}
-
 void checkWritten(const util::JSON& value, const std::string& text, bool pretty)
 {
     // Control characters are always escaped; only the layout's own line feeds and tabs stay.
@@ -93,7 +47,7 @@ void checkWritten(const util::JSON& value, const std::string& text, bool pretty)
     {
         check(false);
     }
-    check(sameDocument(value, again));
+    check(value.equals(again, &sameNumber));
 }
 
 } // namespace

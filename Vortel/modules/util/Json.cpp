@@ -323,7 +323,7 @@ void JSON::swap(JSON& other) noexcept
     new (this) JSON(std::move(tmp));
 }
 
-bool JSON::operator==(const JSON& other) const
+bool JSON::equals(const JSON& other, bool (*sameNumber)(const NumberPair&, const NumberPair&)) const
 {
     std::vector<std::pair<const JSON*, const JSON*>> pending;
     pending.emplace_back(this, &other);
@@ -340,7 +340,7 @@ bool JSON::operator==(const JSON& other) const
                 return false;
             break;
         case Type::Number:
-            if (a->m_number != b->m_number)
+            if (sameNumber != nullptr ? !sameNumber(a->m_number, b->m_number) : a->m_number != b->m_number)
                 return false;
             break;
         case Type::String:

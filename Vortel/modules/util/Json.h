@@ -185,7 +185,9 @@ public:
     JSON& append(JSON value);
 
     // Deep comparison of kind and payload (a Number compares both fields).
-    bool operator==(const JSON& other) const;
+    bool operator==(const JSON& other) const { return equals(other, nullptr); }
+    // Deep comparison in which numbers compare through sameNumber; with nullptr they compare exactly.
+    bool equals(const JSON& other, bool (*sameNumber)(const NumberPair&, const NumberPair&)) const;
     bool operator!=(const JSON& other) const { return !(*this == other); }
 
     // Compact text, or tab-indented text when pretty.
