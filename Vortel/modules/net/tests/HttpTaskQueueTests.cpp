@@ -374,8 +374,9 @@ TEST_F(HttpTaskQueueTest, ResignActiveClosesOnlyIdleSessions)
     auto idle = send(net::AsyncHttpRequest::get(server().httpsUrl("/status/200"), 10000), consumer.queue());
     ASSERT_TRUE(idle->wait());
     server().clearRequests();
+    // The busy request's own timeout must outlast a slow, loaded machine: only releasing the stall ends it.
     auto busy =
-        send(net::AsyncHttpRequest::get(server().httpsUrl("/stall?ms=20000"), 5000), consumer.queue());
+        send(net::AsyncHttpRequest::get(server().httpsUrl("/stall?ms=20000"), 30000), consumer.queue());
     ASSERT_TRUE(waitUntil([] { return !server().requests("/stall").empty(); }));
     EXPECT_EQ(2u, consumer.queue().getSessionCount());
 
