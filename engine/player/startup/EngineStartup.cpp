@@ -5,6 +5,7 @@
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/bindings/CoreBindings.h"
+#include "engine/scripting/bindings/SceneBindings.h"
 
 namespace
 {
@@ -13,8 +14,9 @@ constexpr int32_t kMaxScriptRuntimeModules = 16;
 ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine", &TorvoEngine::InstallEngineScriptingApi},
     {"TorvoEngine native bodies", &InstallCoreBindings},
+    {"TorvoEngine scene bodies", &InstallSceneBindings},
 };
-int32_t s_ModuleCount = 2;
+int32_t s_ModuleCount = 3;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())

@@ -7,6 +7,7 @@
 #include "engine/scripting/api/core/BaseTypes.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/MathRegistration.h"
 
@@ -24,6 +25,7 @@ void RegisterAll()
     RegisterGameObjectClasses(image);
     RegisterTransformClasses(image);
     RegisterBehaviourClasses(image);
+    RegisterSceneClasses(image);
     RegisterLoggingClasses(image);
     RegisterApplicationClasses(image);
     RegisterBaseTypeClasses(image);

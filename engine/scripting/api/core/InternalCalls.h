@@ -31,12 +31,17 @@ struct Behaviour;
 struct MonoBehaviour;
 struct ScriptableObject;
 struct Coroutine;
+struct AsyncOperation;
 struct TextAsset;
 struct AdvertisingIdentifierCallback;
 struct Vector3;
 struct Quaternion;
 struct Matrix4x4;
 struct Color;
+namespace SceneManagement
+{
+struct Scene;
+}
 
 namespace icall
 {

@@ -28,6 +28,7 @@
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/bindings/CoreBindings.h"
 #include "engine/scripting/bindings/tests/BindingsTestClasses.h"
+#include "engine/scripting/bindings/tests/SceneBindingTestClasses.h"
 #include "platform/runtime/Runtime.h"
 
 namespace
@@ -52,6 +53,7 @@ bool AfterStart()
 {
     // The player's runtime start: the engine's script modules, the runtime, then its hooks.
     rt::RuntimeAddStartupRegistration(&bindtest::RegisterBindingsTestClasses);
+    rt::RuntimeAddStartupRegistration(&scenetest::RegisterSceneBindingTestClasses);
     SetScriptingRuntimeUsesFinalizerThread(false);
     if (!StartEngineScriptRuntime("Data/Managed"))
         return false;

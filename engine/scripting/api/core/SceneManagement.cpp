@@ -1,0 +1,150 @@
+#include "engine/scripting/api/core/SceneManagement.h"
+
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TorvoEngine
+{
+using icall::Call;
+using icall::Id;
+
+// --- AsyncOperation ----------------------------------------------------------------------------------
+
+void AsyncOperation::InternalDestroy()
+{
+    Call<Id::AsyncOperation_InternalDestroy>(this);
+}
+
+void AsyncOperation::Finalize()
+{
+    // A wrapper the engine never bound (made by a script constructor) holds no reference to give back;
+    // raising from the finaliser would only report an unhandled exception on the collector's thread.
+    if (m_NativePtr != nullptr)
+        InternalDestroy();
+}
+
+bool AsyncOperation::get_isDone()
+{
+    return Call<Id::AsyncOperation_get_isDone>(this);
+}
+
+float AsyncOperation::get_progress()
+{
+    return Call<Id::AsyncOperation_get_progress>(this);
+}
+
+int32_t AsyncOperation::get_priority()
+{
+    return Call<Id::AsyncOperation_get_priority>(this);
+}
+
+void AsyncOperation::set_priority(int32_t value)
+{
+    Call<Id::AsyncOperation_set_priority>(this, value);
+}
+
+bool AsyncOperation::get_allowSceneActivation()
+{
+    return Call<Id::AsyncOperation_get_allowSceneActivation>(this);
+}
+
+void AsyncOperation::set_allowSceneActivation(bool value)
+{
+    Call<Id::AsyncOperation_set_allowSceneActivation>(this, value);
+}
+
+namespace SceneManagement
+{
+// --- Scene -------------------------------------------------------------------------------------------
+
+rt::String* Scene::get_name() const
+{
+    return GetNameInternal(m_Handle);
+}
+
+bool Scene::Equals(rt::Object* other) const
+{
+    if (other == nullptr || rt::ObjectGetClass(other) != rt::ClassOf<Scene>())
+        return false;
+    return static_cast<const Scene*>(rt::Unbox(other))->m_Handle == m_Handle;
+}
+
+rt::String* Scene::GetNameInternal(int32_t sceneHandle)
+{
+    return Call<Id::Scene_GetNameInternal>(sceneHandle);
+}
+
+// --- SceneManager ------------------------------------------------------------------------------------
+
+Scene SceneManager::GetActiveScene()
+{
+    Scene scene{};
+    INTERNAL_CALL_GetActiveScene(&scene);
+    return scene;
+}
+
+void SceneManager::INTERNAL_CALL_GetActiveScene(Scene* value)
+{
+    Call<Id::SceneManager_INTERNAL_CALL_GetActiveScene>(value);
+}
+
+void SceneManager::LoadScene(rt::String* sceneName, LoadSceneMode mode)
+{
+    LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode::Additive, false);
+}
+
+AsyncOperation* SceneManager::LoadSceneAsync(rt::String* sceneName, LoadSceneMode mode)
+{
+    return LoadSceneAsyncNameIndexInternal(sceneName, -1, mode == LoadSceneMode::Additive, false);
+}
+
+AsyncOperation* SceneManager::LoadSceneAsyncNameIndexInternal(rt::String* sceneName, int32_t sceneBuildIndex,
+                                                              bool isAdditive, bool mustCompleteNextFrame)
+{
+    return Call<Id::SceneManager_LoadSceneAsyncNameIndexInternal>(sceneName, sceneBuildIndex, isAdditive,
+                                                                  mustCompleteNextFrame);
+}
+} // namespace SceneManagement
+
+// --- registration ------------------------------------------------------------------------------------
+
+void RegisterSceneClasses(rt::Image* image)
+{
+    using namespace rt;
+    using SceneManagement::LoadSceneMode;
+    using SceneManagement::Scene;
+    using SceneManagement::SceneManager;
+    constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
+    constexpr uint32_t PS = MethodAttr::Private | MethodAttr::Static;
+    constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
+    using AO = AsyncOperation;
+    ClassBuilder<AO, YieldInstruction>(image, "TorvoEngine", "AsyncOperation")
+        .field("m_NativePtr", &AO::m_NativePtr, FieldAttr::Private)
+        .constructor<&AO::Ctor>()
+        .finalizer<&AO::Finalize>()
+        .method<&AO::InternalDestroy>("InternalDestroy", MethodAttr::Private)
+        .method<&AO::get_isDone>("get_isDone")
+        .method<&AO::get_progress>("get_progress")
+        .method<&AO::get_priority>("get_priority")
+        .method<&AO::set_priority>("set_priority")
+        .method<&AO::get_allowSceneActivation>("get_allowSceneActivation")
+        .method<&AO::set_allowSceneActivation>("set_allowSceneActivation");
+    ClassBuilder<LoadSceneMode>(image, "TorvoEngine.SceneManagement", "LoadSceneMode")
+        .value("Single", LoadSceneMode::Single)
+        .value("Additive", LoadSceneMode::Additive);
+    ClassBuilder<Scene>(image, "TorvoEngine.SceneManagement", "Scene")
+        .field("m_Handle", &Scene::m_Handle, FieldAttr::Private)
+        .method<&Scene::get_name>("get_name")
+        .method<&Scene::GetHashCode>("GetHashCode", V)
+        .method<&Scene::Equals>("Equals", V)
+        .method<&Scene::GetNameInternal>("GetNameInternal", PS);
+    using SM = SceneManager;
+    ClassBuilder<SM>(image, "TorvoEngine.SceneManagement", "SceneManager", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&SM::GetActiveScene>("GetActiveScene", S)
+        .method<&SM::INTERNAL_CALL_GetActiveScene>("INTERNAL_CALL_GetActiveScene", PS)
+        .method<static_cast<void (*)(String*)>(&SM::LoadScene)>("LoadScene", S)
+        .method<static_cast<void (*)(String*, LoadSceneMode)>(&SM::LoadScene)>("LoadScene", S)
+        .method<static_cast<AO* (*)(String*)>(&SM::LoadSceneAsync)>("LoadSceneAsync", S)
+        .method<static_cast<AO* (*)(String*, LoadSceneMode)>(&SM::LoadSceneAsync)>("LoadSceneAsync", S)
+        .method<&SM::LoadSceneAsyncNameIndexInternal>("LoadSceneAsyncNameIndexInternal", PS);
+}
+} // namespace TorvoEngine
