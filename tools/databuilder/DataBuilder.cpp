@@ -1,7 +1,8 @@
 // torvo_databuilder: turns a sample description (samples/*.txt, "key = value" lines) into a bundle
 // folder the player starts from: Data/globalgamemanagers (the global managers at path ID = slot + 1),
 // Data/globalgamemanagers.assets (the preload data and the script assets), Data/level0 with
-// Data/sharedassets0.assets (the first scene), Data/torvo default resources (the built-in resources at
+// Data/sharedassets0.assets (the first scene), when the sample names a second scene Data/level1 with
+// Data/sharedassets1.assets (a scene the scripts load by name), Data/torvo default resources (the built-in resources at
 // their local IDs) and the Data/Managed folder of the script runtime. Every file is written by the
 // engine's own writers from objects made with their classes' defaults.
 //
@@ -73,6 +74,9 @@ const SampleKey kSampleKeys[] = {
     {"script.class", "CameraMover"},            // the script component's class ...
     {"script.namespace", "Demo"},               // ... its namespace ...
     {"script.assembly", "Assembly-CSharp.dll"}, // ... and its assembly
+    {"scene2", ""},                             // the scene path of level1 (empty: one scene only)
+    {"scene2.root", "Second Root"},             // the name of that scene's root game object
+    {"scene2.script.class", ""},                // a script component on it (same namespace and assembly)
     {"omit.file", ""},                          // a file of Data not written (broken bundles for tests)
     {"omit.manager", ""},                       // the class name of a global manager left out
     {"swap.managers", ""},                      // "A,B": managers of classes A and B at each other's path IDs
@@ -307,8 +311,15 @@ int main(int argc, char** argv)
     mono->AfterLoad(0); // opens the assemblies, so script assets find their classes
     SetManagerPtrInContext(kMonoManager, mono);
     BuildSettings* build = MakeObjectAt<BuildSettings>(managersFile, kBuildSettings + 1);
+    const std::string secondScenePath = Get(sample, "scene2");
+    const std::string secondScriptClass = Get(sample, "scene2.script.class");
     build->scenes = {scenePath};
     build->levels = {"level0"};
+    if (!secondScenePath.empty())
+    {
+        build->scenes.push_back(secondScenePath);
+        build->levels.push_back("level1");
+    }
 
     // The script asset first, so the script manager lists it.
     MonoScript* script = MakeObjectAt<MonoScript>("globalgamemanagers.assets", 2);
@@ -317,6 +328,17 @@ int main(int argc, char** argv)
     script->RebuildCache(); // finds the script class, so the component below gets its instance
     PreloadData* preload = MakeObjectAt<PreloadData>("globalgamemanagers.assets", 1);
     preload->m_Assets.push_back(PPtr<Object>(script));
+    std::vector<ObjectFileEntry> scriptAssets = {{1, preload}, {2, script}};
+    MonoScript* secondScript = nullptr;
+    if (!secondScenePath.empty() && !secondScriptClass.empty())
+    {
+        secondScript = MakeObjectAt<MonoScript>("globalgamemanagers.assets", 3);
+        secondScript->Init("", secondScriptClass, scriptNamespace, scriptAssembly, false);
+        secondScript->SetName(secondScriptClass.c_str());
+        secondScript->RebuildCache();
+        preload->m_Assets.push_back(PPtr<Object>(secondScript));
+        scriptAssets.push_back({3, secondScript});
+    }
 
     std::vector<ObjectFileEntry> managers = {
         {kPlayerSettings + 1, player},
@@ -347,6 +369,27 @@ int main(int argc, char** argv)
     root->AddComponentInternal(behaviour);
     // Active as stored; nothing is activated here (the player wakes the scene when it loads it).
     root->SetSelfActiveInternal(true);
+
+    // The second scene: a root game object with a transform and, when the sample names one, a script
+    // component.
+    const char* const secondSceneFile = "level1";
+    std::vector<ObjectFileEntry> secondScene;
+    if (!secondScenePath.empty())
+    {
+        GameObject* secondRoot = MakeObjectAt<GameObject>(secondSceneFile, 1);
+        secondRoot->SetName(Get(sample, "scene2.root").c_str());
+        Transform* secondTransform = MakeObjectAt<Transform>(secondSceneFile, 2);
+        secondRoot->AddComponentInternal(secondTransform);
+        secondScene = {{1, secondRoot}, {2, secondTransform}};
+        if (secondScript != nullptr)
+        {
+            MonoBehaviour* secondBehaviour = MakeObjectAt<MonoBehaviour>(secondSceneFile, 3);
+            secondBehaviour->SetScript(PPtr<MonoScript>(secondScript));
+            secondRoot->AddComponentInternal(secondBehaviour);
+            secondScene.push_back({3, secondBehaviour});
+        }
+        secondRoot->SetSelfActiveInternal(true);
+    }
 
     if (!omittedManager.empty())
     {
@@ -383,13 +426,16 @@ int main(int argc, char** argv)
         std::printf("  %s and %s swapped in %s\n", first.c_str(), second.c_str(), managersFile);
     }
 
-    const bool written =
-        WriteData(data, managersFile, managers) &&
-        WriteData(data, "globalgamemanagers.assets", {{1, preload}, {2, script}}) &&
+    bool written =
+        WriteData(data, managersFile, managers) && WriteData(data, "globalgamemanagers.assets", scriptAssets) &&
         WriteData(data, "sharedassets0.assets",
                   {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}}) &&
-        WriteData(data, sceneFile, {{1, root}, {2, transform}, {3, camera}, {4, behaviour}}) &&
-        WriteBuiltinResources(data);
+        WriteData(data, sceneFile, {{1, root}, {2, transform}, {3, camera}, {4, behaviour}});
+    if (written && !secondScene.empty())
+        written = WriteData(data, "sharedassets1.assets",
+                            {{1, MakeObjectAt<PreloadData>("sharedassets1.assets", 1)}}) &&
+                  WriteData(data, secondSceneFile, secondScene);
+    written = written && WriteBuiltinResources(data);
     if (!written)
     {
         std::printf("Writing failed: %s\n", s_WriteFailure.c_str());

@@ -1,12 +1,15 @@
 #include "tools/player/DemoScripts.h"
 
 #include <cstdio>
+#include <string>
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/EngineObject.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Runtime.h"
 
 namespace
@@ -129,6 +132,78 @@ struct SpawnProbe : TorvoEngine::MonoBehaviour
     }
 };
 
+const char* YesNo(bool value)
+{
+    return value ? "True" : "False";
+}
+
+// Sits on the root of the sample's second scene ("scene2.script.class"); says when the load wakes it.
+struct LoadedSceneProbe : TorvoEngine::MonoBehaviour
+{
+    void Awake()
+    {
+        rt::Frame frame;
+        std::printf("LoadedSceneProbe: Awake on '%s'\n", rt::StringToUtf8(get_gameObject()->get_name()).c_str());
+    }
+};
+
+// Loads the sample's second scene additively from a coroutine that yields the load's operation, as a
+// game script would. Scene activation is held until the load has read everything (progress 0.9) and has
+// stayed undone for kHeldFrames frames, so the coroutine provably waits for the completion, not for the
+// next frame; then the load may finish and the coroutine resumes. It quits the player once resumed.
+struct SceneLoadProbe : TorvoEngine::MonoBehaviour
+{
+    static constexpr int kHeldFrames = 10;
+    // A static field, so the collector keeps the operation while Update looks at it.
+    static inline TorvoEngine::AsyncOperation* s_load = nullptr;
+    static inline int s_heldFrames = 0;
+    static inline bool s_allowed = false;
+    rt::String* sceneName;
+
+    void Ctor()
+    {
+        MonoBehaviour::Ctor();
+        sceneName = RT_STR("Harbour");
+    }
+    void Start()
+    {
+        rt::Frame frame;
+        StartCoroutine(LoadSecondScene().Get());
+    }
+    rt::Iterator LoadSecondScene()
+    {
+        using namespace TorvoEngine::SceneManagement;
+        const std::string name = rt::StringToUtf8(sceneName);
+        TorvoEngine::AsyncOperation* load = SceneManager::LoadSceneAsync(sceneName, LoadSceneMode::Additive);
+        if (load == nullptr)
+        {
+            std::printf("SceneLoadProbe: LoadSceneAsync('%s') answered null\n", name.c_str());
+            co_return;
+        }
+        load->set_allowSceneActivation(false);
+        s_load = load;
+        std::printf("SceneLoadProbe: waiting for scene '%s' (isDone %s)\n", name.c_str(), YesNo(load->get_isDone()));
+        co_yield load;
+        std::printf("SceneLoadProbe: resumed after loading '%s' (isDone %s, progress %.2f)\n", name.c_str(),
+                    YesNo(load->get_isDone()), load->get_progress());
+        s_load = nullptr;
+        // The check is over: the player stops at the end of this frame.
+        TorvoEngine::Application::Quit();
+    }
+    void Update()
+    {
+        rt::Frame frame;
+        if (s_load == nullptr || s_allowed || s_load->get_progress() < 0.9f)
+            return;
+        if (++s_heldFrames < kHeldFrames)
+            return;
+        std::printf("SceneLoadProbe: activation held for %d frames (isDone %s, progress %.2f), allowing it\n",
+                    s_heldFrames, YesNo(s_load->get_isDone()), s_load->get_progress());
+        s_allowed = true;
+        s_load->set_allowSceneActivation(true);
+    }
+};
+
 void RegisterDemoScripts()
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
@@ -162,6 +237,17 @@ void RegisterDemoScripts()
     rt::ClassBuilder<SpawnProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "SpawnProbe",
                                                              rt::TypeAttr::Serializable)
         .method<&SpawnProbe::Start>("Start");
+    rt::ClassBuilder<LoadedSceneProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "LoadedSceneProbe",
+                                                                   rt::TypeAttr::Serializable)
+        .method<&LoadedSceneProbe::Awake>("Awake");
+    rt::ClassBuilder<SceneLoadProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "SceneLoadProbe",
+                                                                 rt::TypeAttr::Serializable)
+        .field("sceneName", &SceneLoadProbe::sceneName)
+        .staticField("s_load", &SceneLoadProbe::s_load, rt::FieldAttr::Private)
+        .constructor<&SceneLoadProbe::Ctor>()
+        .method<&SceneLoadProbe::Start>("Start")
+        .method<&SceneLoadProbe::LoadSecondScene>("LoadSecondScene")
+        .method<&SceneLoadProbe::Update>("Update");
 }
 } // namespace
 
