@@ -2,9 +2,9 @@
 // folder the player starts from: Data/globalgamemanagers (the global managers at path ID = slot + 1),
 // Data/globalgamemanagers.assets (the preload data and the script assets), Data/level0 with
 // Data/sharedassets0.assets (the first scene), when the sample names a second scene Data/level1 with
-// Data/sharedassets1.assets (a scene the scripts load by name), Data/torvo default resources (the built-in resources at
-// their local IDs) and the Data/Managed folder of the script runtime. Every file is written by the
-// engine's own writers from objects made with their classes' defaults.
+// Data/sharedassets1.assets (a scene the scripts load by name), Data/torvo default resources (the built-in
+// resources at their local IDs) and the Data/Managed folder of the script runtime. Every file is written by
+// the engine's own writers from objects made with their classes' defaults.
 //
 // Usage: torvo_databuilder <sample.txt> <bundle folder> [key=value ...]
 // The key=value arguments override the sample's lines; the keys are those of kSampleKeys. An input that
@@ -50,11 +50,11 @@
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/bindings/CoreBindings.h"
 #include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
-#include "tools/player/DemoScripts.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/shaders/Material.h"
+#include "tools/player/DemoScripts.h"
 
 namespace
 {
@@ -426,11 +426,11 @@ int main(int argc, char** argv)
         std::printf("  %s and %s swapped in %s\n", first.c_str(), second.c_str(), managersFile);
     }
 
-    bool written =
-        WriteData(data, managersFile, managers) && WriteData(data, "globalgamemanagers.assets", scriptAssets) &&
-        WriteData(data, "sharedassets0.assets",
-                  {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}}) &&
-        WriteData(data, sceneFile, {{1, root}, {2, transform}, {3, camera}, {4, behaviour}});
+    bool written = WriteData(data, managersFile, managers) &&
+                   WriteData(data, "globalgamemanagers.assets", scriptAssets) &&
+                   WriteData(data, "sharedassets0.assets",
+                             {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}}) &&
+                   WriteData(data, sceneFile, {{1, root}, {2, transform}, {3, camera}, {4, behaviour}});
     if (written && !secondScene.empty())
         written = WriteData(data, "sharedassets1.assets",
                             {{1, MakeObjectAt<PreloadData>("sharedassets1.assets", 1)}}) &&

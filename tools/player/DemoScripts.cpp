@@ -143,7 +143,8 @@ struct LoadedSceneProbe : TorvoEngine::MonoBehaviour
     void Awake()
     {
         rt::Frame frame;
-        std::printf("LoadedSceneProbe: Awake on '%s'\n", rt::StringToUtf8(get_gameObject()->get_name()).c_str());
+        std::printf("LoadedSceneProbe: Awake on '%s'\n",
+                    rt::StringToUtf8(get_gameObject()->get_name()).c_str());
     }
 };
 
@@ -182,7 +183,8 @@ struct SceneLoadProbe : TorvoEngine::MonoBehaviour
         }
         load->set_allowSceneActivation(false);
         s_load = load;
-        std::printf("SceneLoadProbe: waiting for scene '%s' (isDone %s)\n", name.c_str(), YesNo(load->get_isDone()));
+        std::printf("SceneLoadProbe: waiting for scene '%s' (isDone %s)\n", name.c_str(),
+                    YesNo(load->get_isDone()));
         co_yield load;
         std::printf("SceneLoadProbe: resumed after loading '%s' (isDone %s, progress %.2f)\n", name.c_str(),
                     YesNo(load->get_isDone()), load->get_progress());

@@ -91,7 +91,7 @@ void GetActiveScene(TE::SceneManagement::Scene* out)
 }
 
 TE::AsyncOperation* LoadSceneAsyncNameIndexInternal(rt::String* sceneName, int32_t buildIndex, bool additive,
-                                                   bool mustCompleteNextFrame)
+                                                    bool mustCompleteNextFrame)
 {
     RuntimeSceneManager* scenes = GetSceneManagerPtr();
     if (scenes == nullptr)

@@ -138,7 +138,8 @@ void RegisterSceneClasses(rt::Image* image)
         .method<&Scene::Equals>("Equals", V)
         .method<&Scene::GetNameInternal>("GetNameInternal", PS);
     using SM = SceneManager;
-    ClassBuilder<SM>(image, "TorvoEngine.SceneManagement", "SceneManager", TypeAttr::Public | TypeAttr::Sealed)
+    ClassBuilder<SM>(image, "TorvoEngine.SceneManagement", "SceneManager",
+                     TypeAttr::Public | TypeAttr::Sealed)
         .method<&SM::GetActiveScene>("GetActiveScene", S)
         .method<&SM::INTERNAL_CALL_GetActiveScene>("INTERNAL_CALL_GetActiveScene", PS)
         .method<static_cast<void (*)(String*)>(&SM::LoadScene)>("LoadScene", S)
