@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 
 const char* const kGpuProgramTypeUnrecognisedMessage =
     "GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader "
@@ -11,15 +13,24 @@ const char* const kGpuProgramTypeUnrecognisedMessage =
 namespace
 {
 constexpr int32_t kRendererMetal = 16;
+constexpr int32_t kRendererNull = 4;
 
 // Makers are registered at start-up by the back ends and read by whichever thread loads shaders.
 std::atomic<GpuProgramMaker> g_GlslMaker{nullptr};
 std::atomic<GpuProgramMaker> g_MetalMaker{nullptr};
 
+GpuProgram* MakeNullProgram(int32_t programType, GpuProgramSource, GpuProgramParameters&)
+{
+    return new NullGpuProgram(programType);
+}
+std::atomic<GpuProgramMaker> g_NullMaker{&MakeNullProgram};
+
 std::atomic<GpuProgramMaker>* MakerSlot(GpuProgramFamily family)
 {
     switch (family)
     {
+    case GpuProgramFamily::kNullDevice:
+        return &g_NullMaker;
     case GpuProgramFamily::kGlsl:
         return &g_GlslMaker;
     case GpuProgramFamily::kMetal:
@@ -46,6 +57,8 @@ GpuProgramFamily GetGpuProgramFamily(int32_t programType, const GpuProgramTarget
 {
     if (programType <= 0 || programType > 24)
         return GpuProgramFamily::kUnrecognised;
+    if (target.renderer == kRendererNull)
+        return GpuProgramFamily::kNullDevice;
     if (programType == 23 || programType == 24)
         return target.renderer == kRendererMetal ? GpuProgramFamily::kMetal : GpuProgramFamily::kNone;
     if (programType < 2 || programType > 8 || !IsOpenGLESRenderer(target.renderer))
@@ -97,7 +110,8 @@ GpuProgramMaker GetGpuProgramMaker(GpuProgramFamily family)
 bool IsGpuProgramTypeSupported(int32_t programType, const GpuProgramTarget& target)
 {
     const GpuProgramFamily family = GetGpuProgramFamily(programType, target);
-    return family == GpuProgramFamily::kGlsl || family == GpuProgramFamily::kMetal;
+    return family == GpuProgramFamily::kGlsl || family == GpuProgramFamily::kMetal ||
+           family == GpuProgramFamily::kNullDevice;
 }
 
 GpuProgram* CreateGpuProgram(int32_t programType, GpuProgramSource source, GpuProgramParameters& parameters,
@@ -111,4 +125,51 @@ GpuProgram* CreateGpuProgram(int32_t programType, GpuProgramSource source, GpuPr
     }
     const GpuProgramMaker maker = GetGpuProgramMaker(family);
     return maker ? maker(programType, source, parameters) : nullptr;
+}
+
+GpuProgramTarget GetGpuProgramTarget(const GfxDevice& device)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    GpuProgramTarget target;
+    target.renderer = device.GetRenderer();
+    target.level = device.GetContextLevel();
+    target.capsA = caps.programCapsA != 0;
+    target.capsB = caps.programCapsB != 0;
+    target.capsC = caps.programCapsC != 0;
+    return target;
+}
+
+bool IsGpuProgramTypeSupported(int32_t programType)
+{
+    return IsGfxDevice() && IsGpuProgramTypeSupported(programType, GetGpuProgramTarget(GetGfxDevice()));
+}
+
+GpuProgram* CreateGpuProgram(int32_t programType, GpuProgramSource source, GpuProgramParameters& parameters)
+{
+    if (!IsGfxDevice())
+        return nullptr;
+    return CreateGpuProgram(programType, source, parameters, GetGpuProgramTarget(GetGfxDevice()));
+}
+
+namespace
+{
+GpuProgram* DeviceProgramFactory(GfxDevice& device, int32_t programType, const std::string& source,
+                                 GpuProgramParameters& parameters)
+{
+    return CreateGpuProgram(programType, source, parameters, GetGpuProgramTarget(device));
+}
+
+void DeleteProgram(GpuProgram* program)
+{
+    delete program;
+}
+
+const bool kInstalledAtLoad = (InstallGpuProgramServices(), true);
+} // namespace
+
+void InstallGpuProgramServices()
+{
+    (void)kInstalledAtLoad;
+    SetGpuProgramFactory(&DeviceProgramFactory);
+    SetGpuProgramDeleter(&DeleteProgram);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+class GfxDevice;
 class GpuProgramParameters;
 
 // The program text or code of one sub-program, as the shader data stores it.
@@ -50,15 +51,16 @@ bool IsOpenGLESRenderer(int32_t renderer);
 // The program family a program type needs on this target.
 enum class GpuProgramFamily
 {
-    kNone,  // the type is known but this target cannot run it
-    kGlsl,  // a GLSL program of the OpenGL ES device (types 2 to 8)
-    kMetal, // a Metal program (types 23 and 24)
+    kNone,       // the type is known but this target cannot run it
+    kGlsl,       // a GLSL program of the OpenGL ES device (types 2 to 8)
+    kMetal,      // a Metal program (types 23 and 24)
+    kNullDevice, // any known type on the null device (renderer 4), which accepts them all
     kUnrecognised,
 };
 GpuProgramFamily GetGpuProgramFamily(int32_t programType, const GpuProgramTarget& target);
 
-// Makes one program of a family; the back end registers it. The GLSL maker receives the type as the
-// program kind (2 to 8); the Metal maker receives 23 or 24.
+// Makes one program of a family; the back end registers it (the null device's maker is built in). The GLSL
+// maker receives the type as the program kind (2 to 8); the Metal maker receives 23 or 24.
 using GpuProgramMaker = GpuProgram* (*)(int32_t programType, GpuProgramSource source,
                                         GpuProgramParameters& parameters);
 void SetGpuProgramMaker(GpuProgramFamily family, GpuProgramMaker maker);
@@ -74,3 +76,20 @@ bool IsGpuProgramTypeSupported(int32_t programType, const GpuProgramTarget& targ
 // for an unrecognised type.
 GpuProgram* CreateGpuProgram(int32_t programType, GpuProgramSource source, GpuProgramParameters& parameters,
                              const GpuProgramTarget& target);
+
+// The program the null device makes: it builds nothing and is always supported.
+class NullGpuProgram : public GpuProgram
+{
+public:
+    explicit NullGpuProgram(int32_t programType) { m_ProgramType = programType; }
+};
+
+// The target of a device: its renderer code, its level (GetContextLevel) and the capability bytes.
+GpuProgramTarget GetGpuProgramTarget(const GfxDevice& device);
+// The same decisions for the current device; no device answers false and makes nothing.
+bool IsGpuProgramTypeSupported(int32_t programType);
+GpuProgram* CreateGpuProgram(int32_t programType, GpuProgramSource source, GpuProgramParameters& parameters);
+
+// Installs the factory that GfxDevice::CreateGpuProgram answers with and the deleter of
+// DestroyGpuProgramVariant. Done when this file's code is linked in; calling it again does no harm.
+void InstallGpuProgramServices();

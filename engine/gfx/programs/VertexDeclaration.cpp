@@ -13,24 +13,24 @@ VertexDeclarationCache::~VertexDeclarationCache()
     delete m_Published.load(std::memory_order_relaxed);
 }
 
-VertexDeclaration* VertexDeclarationCache::Find(const DeclarationMap& map, const VertexChannelLayout& layout)
+VertexDeclaration* VertexDeclarationCache::Find(const DeclarationMap& map, const VertexChannelsLayout& layout)
 {
-    const auto it =
-        std::lower_bound(map.begin(), map.end(), layout,
-                         [](const auto& entry, const VertexChannelLayout& key) { return entry.first < key; });
+    const auto it = std::lower_bound(map.begin(), map.end(), layout,
+                                     [](const auto& entry, const VertexChannelsLayout& key)
+                                     { return entry.first < key; });
     return it != map.end() && it->first == layout ? it->second : nullptr;
 }
 
-void VertexDeclarationCache::Insert(DeclarationMap& map, const VertexChannelLayout& layout,
+void VertexDeclarationCache::Insert(DeclarationMap& map, const VertexChannelsLayout& layout,
                                     VertexDeclaration* declaration)
 {
-    const auto it =
-        std::lower_bound(map.begin(), map.end(), layout,
-                         [](const auto& entry, const VertexChannelLayout& key) { return entry.first < key; });
+    const auto it = std::lower_bound(map.begin(), map.end(), layout,
+                                     [](const auto& entry, const VertexChannelsLayout& key)
+                                     { return entry.first < key; });
     map.insert(it, {layout, declaration});
 }
 
-VertexDeclaration* VertexDeclarationCache::GetVertexDeclaration(const VertexChannelLayout& layout)
+VertexDeclaration* VertexDeclarationCache::GetVertexDeclaration(const VertexChannelsLayout& layout)
 {
     // The reader count is raised before the map is loaded, so a flush that sees it at 0 after swapping the
     // pointer knows no lookup still holds the old map.

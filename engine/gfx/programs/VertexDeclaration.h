@@ -8,41 +8,11 @@
 // read it is in progress (at a later flush, or when the declarations are cleared).
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "engine/core/threads/Mutex.h"
-
-// One shader channel of a vertex layout (0 position, 1 normal, 2 colour, 3 to 6 texture coordinates 0 to
-// 3, 7 tangent): the stream it comes from, its offset in a vertex of that stream, its format and its
-// component count (0: the channel is absent).
-struct ChannelInfo
-{
-    uint8_t stream = 0;
-    uint8_t offset = 0;
-    uint8_t format = 0;
-    uint8_t dimension = 0;
-};
-
-constexpr int kShaderChannelCount = 8;
-
-// The eight channels of a layout; its 32 bytes are the cache key.
-struct VertexChannelLayout
-{
-    ChannelInfo channels[kShaderChannelCount];
-
-    friend bool operator==(const VertexChannelLayout& a, const VertexChannelLayout& b)
-    {
-        return std::memcmp(a.channels, b.channels, sizeof(a.channels)) == 0;
-    }
-    // Raw bytes compared as unsigned bytes.
-    friend bool operator<(const VertexChannelLayout& a, const VertexChannelLayout& b)
-    {
-        return std::memcmp(a.channels, b.channels, sizeof(a.channels)) < 0;
-    }
-};
-static_assert(sizeof(VertexChannelLayout) == 32, "the layout key is 32 bytes");
+#include "engine/gfx/GfxDeviceTypes.h"
 
 class VertexDeclaration
 {
@@ -65,7 +35,7 @@ public:
 
     // The declaration of the layout, made on first request; the same pointer for the same layout, also
     // before the flush that publishes it. Any thread.
-    virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelLayout& layout);
+    virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout);
 
     // Publishes every pending declaration; the device's thread, at frame end.
     void FlushPendingVertexDeclarations();
@@ -79,15 +49,15 @@ public:
     size_t GetRetiredMapCount() const { return m_Retired.size(); }
 
 protected:
-    virtual VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout& layout) = 0;
+    virtual VertexDeclaration* CreateVertexDeclaration(const VertexChannelsLayout& layout) = 0;
     virtual void DestroyVertexDeclaration(VertexDeclaration* declaration) = 0;
 
 private:
     // Sorted by layout; a published map never changes once published.
-    using DeclarationMap = std::vector<std::pair<VertexChannelLayout, VertexDeclaration*>>;
+    using DeclarationMap = std::vector<std::pair<VertexChannelsLayout, VertexDeclaration*>>;
 
-    static VertexDeclaration* Find(const DeclarationMap& map, const VertexChannelLayout& layout);
-    static void Insert(DeclarationMap& map, const VertexChannelLayout& layout,
+    static VertexDeclaration* Find(const DeclarationMap& map, const VertexChannelsLayout& layout);
+    static void Insert(DeclarationMap& map, const VertexChannelsLayout& layout,
                        VertexDeclaration* declaration);
     void FreeRetiredMaps();
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/GfxDeviceNull.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/shaders/GpuProgramParameters.h"
@@ -79,6 +81,7 @@ enum Expect
     kNull,
     kGlsl,
     kMetal,
+    kNullDeviceProgram,
 };
 
 struct CreationCase
@@ -129,13 +132,17 @@ const CreationCase kCreationCases[] = {
     {8, Target(11, 14), kNull},
     // GLSL types need an OpenGL ES renderer (8, 11, 17).
     {6, Target(16, 13), kNull},
-    {6, Target(4, 13), kNull},
     {5, Target(12, 1), kNull},
+    // The null device (renderer 4) accepts every known type at any level.
+    {1, Target(4, 0), kNullDeviceProgram},
+    {6, Target(4, 5), kNullDeviceProgram},
+    {15, Target(4, 0), kNullDeviceProgram},
+    {24, Target(4, 0), kNullDeviceProgram},
     // 23 and 24 need the Metal renderer, at any level.
     {23, Target(16, 0), kMetal},
     {24, Target(16, 13), kMetal},
     {23, Target(11, 13), kNull},
-    {24, Target(4, 0), kNull},
+    {24, Target(17, 13), kNull},
 };
 
 TEST_F(GpuProgramCreation, TypeRendererAndLevelTable)
@@ -174,8 +181,9 @@ TEST_F(GpuProgramCreation, UnrecognisedTypesLogAndGiveNull)
         EXPECT_FALSE(IsGpuProgramTypeSupported(type, Target(11, 13)));
         EXPECT_EQ(nullptr, CreateGpuProgram(type, "", Parameters(), Target(11, 13))) << type;
         EXPECT_EQ(nullptr, CreateGpuProgram(type, "", Parameters(), Target(16, 13))) << type;
-        EXPECT_EQ(2u, log.CountExact(kGpuProgramTypeUnrecognisedMessage)) << type;
-        EXPECT_EQ(2u, log.Entries().size()) << type;
+        EXPECT_EQ(nullptr, CreateGpuProgram(type, "", Parameters(), Target(4, 0))) << type;
+        EXPECT_EQ(3u, log.CountExact(kGpuProgramTypeUnrecognisedMessage)) << type;
+        EXPECT_EQ(3u, log.Entries().size()) << type;
         EXPECT_TRUE(m_Calls.glsl.empty() && m_Calls.metal.empty()) << type;
     }
     EXPECT_STREQ(
@@ -197,6 +205,7 @@ TEST(GpuProgramFactory, WithoutMakersNothingIsMadeAndNothingLogged)
     objects_test::LogCapture log;
     GpuProgramParameters params;
     // The type is one the device runs, but no back end registered its maker.
+    SetGpuProgramMaker(GpuProgramFamily::kGlsl, nullptr);
     EXPECT_TRUE(IsGpuProgramTypeSupported(6, Target(11, 6)));
     EXPECT_EQ(nullptr, CreateGpuProgram(6, "", params, Target(11, 6)));
     EXPECT_EQ(nullptr, CreateGpuProgram(23, "", params, Target(16, 0)));
@@ -212,5 +221,73 @@ TEST(GpuProgramBase, FreshProgramHasNoTypeAndIsSupported)
     Bare program;
     EXPECT_EQ(-1, program.GetProgramType());
     EXPECT_TRUE(program.IsSupported());
+}
+} // namespace
+
+namespace
+{
+// A device that reports an OpenGL ES renderer and a chosen level, over the null device's base state.
+class LevelledDevice : public GfxDeviceNull
+{
+public:
+    LevelledDevice(int32_t renderer, int32_t level) : m_Level(level) { SetRenderer(renderer); }
+    int32_t GetContextLevel() const override { return m_Level; }
+
+private:
+    int32_t m_Level;
+};
+
+// Creation through the device: its renderer code, its level and the capability bytes decide.
+TEST_F(GpuProgramCreation, DeviceCreatesByItsRendererLevelAndCaps)
+{
+    InstallGpuProgramServices();
+    objects_test::LogCapture log;
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+
+    LevelledDevice level5(11, 5);
+    EXPECT_EQ(nullptr, level5.CreateGpuProgram(6, "src", Parameters()));
+    EXPECT_TRUE(log.Entries().empty()) << "type 6 on level 5: null without a message";
+
+    // Type 5 needs level 1 to 4 or capability byte A; type 2 level 4 or byte C.
+    EXPECT_EQ(nullptr, level5.CreateGpuProgram(5, "src", Parameters()));
+    EXPECT_EQ(nullptr, level5.CreateGpuProgram(2, "src", Parameters()));
+    caps.programCapsA = 1;
+    GpuProgram* p5 = level5.CreateGpuProgram(5, "src", Parameters());
+    ASSERT_NE(nullptr, p5);
+    EXPECT_EQ(5, p5->GetProgramType());
+    level5.DestroyGpuProgramVariant(p5);
+    EXPECT_EQ(nullptr, level5.CreateGpuProgram(2, "src", Parameters())) << "byte A does not help type 2";
+    caps.programCapsC = 1;
+    GpuProgram* p2 = level5.CreateGpuProgram(2, "src", Parameters());
+    EXPECT_NE(nullptr, p2);
+    level5.DestroyGpuProgramVariant(p2);
+    caps = saved;
+
+    LevelledDevice level11(17, 11);
+    GpuProgram* p8 = level11.CreateGpuProgram(8, "src", Parameters());
+    EXPECT_NE(nullptr, p8);
+    level11.DestroyGpuProgramVariant(p8);
+    EXPECT_EQ(std::vector<int32_t>({5, 2, 8}), m_Calls.glsl);
+
+    EXPECT_EQ(nullptr, level11.CreateGpuProgram(25, "src", Parameters()));
+    EXPECT_EQ(1u, log.CountExact(kGpuProgramTypeUnrecognisedMessage));
+}
+
+// The null device makes a program of every known type.
+TEST_F(GpuProgramCreation, NullDeviceAcceptsEveryKnownType)
+{
+    InstallGpuProgramServices();
+    GfxDeviceNull device;
+    ASSERT_EQ(4, device.GetRenderer());
+    for (int32_t type = 1; type <= 24; ++type)
+    {
+        GpuProgram* program = device.CreateGpuProgram(type, "", Parameters());
+        ASSERT_NE(nullptr, program) << type;
+        EXPECT_EQ(type, program->GetProgramType());
+        EXPECT_TRUE(program->IsSupported());
+        device.DestroyGpuProgramVariant(program);
+    }
+    EXPECT_TRUE(m_Calls.glsl.empty() && m_Calls.metal.empty());
 }
 } // namespace

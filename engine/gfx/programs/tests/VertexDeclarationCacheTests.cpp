@@ -13,7 +13,7 @@ using gfx_programs_test::MakeLayout;
 TEST(VertexDeclarationCache, SameLayoutSameDeclarationBeforeAndAfterFlush)
 {
     CountingDeclarationCache cache;
-    const VertexChannelLayout layout = MakeLayout(1);
+    const VertexChannelsLayout layout = MakeLayout(1);
     VertexDeclaration* first = cache.GetVertexDeclaration(layout);
     ASSERT_NE(nullptr, first);
     // Still pending: the second request finds it there.
@@ -30,7 +30,7 @@ TEST(VertexDeclarationCache, SameLayoutSameDeclarationBeforeAndAfterFlush)
 TEST(VertexDeclarationCache, EveryByteOfTheLayoutIsPartOfTheKey)
 {
     CountingDeclarationCache cache;
-    VertexChannelLayout base;
+    VertexChannelsLayout base;
     base.channels[0] = ChannelInfo{0, 0, 0, 3};
     VertexDeclaration* baseDeclaration = cache.GetVertexDeclaration(base);
     int expected = 1;
@@ -38,7 +38,7 @@ TEST(VertexDeclarationCache, EveryByteOfTheLayoutIsPartOfTheKey)
     {
         for (int field = 0; field < 4; ++field)
         {
-            VertexChannelLayout changed = base;
+            VertexChannelsLayout changed = base;
             uint8_t* bytes = &changed.channels[c].stream;
             bytes[field] ^= 0x80;
             VertexDeclaration* d = cache.GetVertexDeclaration(changed);

@@ -53,7 +53,7 @@ void AskDeclarations(void* data, unsigned worker)
         // New layouts keep arriving through the run, so flushes keep replacing the published map.
         const uint32_t reach = 8 + (uint32_t)((uint64_t)i * (kLayouts - 8) / kLookupsPerWorker);
         const uint32_t which = random % reach;
-        const VertexChannelLayout layout = MakeLayout(which);
+        const VertexChannelsLayout layout = MakeLayout(which);
         VertexDeclaration* d = work.cache.GetVertexDeclaration(layout);
         if (!d)
         {

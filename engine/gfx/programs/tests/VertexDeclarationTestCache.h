@@ -11,8 +11,8 @@ namespace gfx_programs_test
 class LayoutDeclaration : public VertexDeclaration
 {
 public:
-    explicit LayoutDeclaration(const VertexChannelLayout& layout) : layout(layout) {}
-    const VertexChannelLayout layout;
+    explicit LayoutDeclaration(const VertexChannelsLayout& layout) : layout(layout) {}
+    const VertexChannelsLayout layout;
 };
 
 class CountingDeclarationCache : public VertexDeclarationCache
@@ -26,7 +26,7 @@ public:
     std::atomic<bool> failCreation{false};
 
 protected:
-    VertexDeclaration* CreateVertexDeclaration(const VertexChannelLayout& layout) override
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsLayout& layout) override
     {
         if (failCreation.load())
             return nullptr;
@@ -41,9 +41,9 @@ protected:
 };
 
 // A layout whose bytes all derive from `seed`, so distinct seeds give distinct layouts.
-inline VertexChannelLayout MakeLayout(uint32_t seed)
+inline VertexChannelsLayout MakeLayout(uint32_t seed)
 {
-    VertexChannelLayout layout;
+    VertexChannelsLayout layout;
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
         const uint32_t v = seed * 2654435761u + (uint32_t)c * 40503u;
