@@ -1,4 +1,5 @@
-// The program tests need only the engine core's start-up (logging, memory).
+// The graphics device tests run on the engine's own start-up stages (the static callback list brings up
+// the interface registry).
 #include "engine/objects/tests/support/EngineTestMain.h"
 
 EngineTestStartup GetEngineTestStartup()
