@@ -5,9 +5,9 @@ torvo_sources(TARGET engine_gfx SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/programs/IfdefSections.cpp
     ${CMAKE_CURRENT_LIST_DIR}/programs/VertexDeclaration.cpp)
 
-# Joins the device layer's test program (engine_gfx_tests, declared before this file is included).
-torvo_test(NAME engine_gfx_programs_tests PROGRAM engine_gfx_tests LABEL unit
+torvo_test(NAME engine_gfx_programs_tests LABEL unit NO_MAIN
   SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/programs/tests/GfxProgramsTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/programs/tests/IfdefSectionsTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/programs/tests/GpuProgramTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/programs/tests/VertexDeclarationCacheTests.cpp
