@@ -1,7 +1,10 @@
 #include "engine/shaders/GpuProgramParameters.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+
+#include "engine/gfx/programs/GpuProgramValueStream.h"
 
 namespace
 {
@@ -73,32 +76,103 @@ private:
 };
 } // namespace
 
-void GpuProgramParameters::AddMatrixParam(FastPropertyName name, int32_t type, int32_t arraySize,
-                                          int32_t index, int32_t rows, int32_t constantBuffer)
+namespace
 {
-    m_ValueParams.push_back(ValueParameter{name, type, arraySize, index, rows, constantBuffer, true});
+enum ValueGroup
+{
+    kValueScalar = 0,
+    kValueVector = 1,
+    kValueMatrix = 2,
+};
+
+ValueGroup GroupOf(const GpuProgramParameters::ValueParameter& p)
+{
+    if (p.isMatrix)
+        return kValueMatrix;
+    return p.dimension <= 1 ? kValueScalar : kValueVector;
 }
 
-void GpuProgramParameters::AddVectorParam(FastPropertyName name, int32_t type, int32_t arraySize,
-                                          int32_t index, int32_t dimension, int32_t constantBuffer)
+// Floats per element in the stream, and the property kind the block is asked for.
+constexpr uint32_t kFloatsPerElement[] = {1, 4, 16};
+constexpr ShaderPropertyKind kGroupKind[] = {kShaderPropFloat, kShaderPropVector, kShaderPropMatrix};
+
+size_t ElementCount(const GpuProgramParameters::ValueParameter& p)
 {
+    return p.arraySize > 0 ? (size_t)p.arraySize : 1u;
+}
+
+void WriteWord(uint8_t* out, size_t& at, uint32_t word)
+{
+    std::memcpy(out + at, &word, 4);
+    at += 4;
+}
+} // namespace
+
+void GpuProgramParameters::RecordUsedName(FastPropertyName name, UsedNames* usedNames)
+{
+    if (usedNames && !name.IsBuiltin())
+        usedNames->push_back(name);
+}
+
+bool GpuProgramParameters::AcceptValueParam(int32_t arraySize, int32_t constantBuffer)
+{
+    if (arraySize < 0 || (uint32_t)arraySize > kValueStreamMaxElements)
+        return false;
+    if (m_ListSizes.empty())
+        m_ListSizes.push_back(0);
+    if (constantBuffer < 0 || (size_t)constantBuffer >= m_ListSizes.size())
+        return false;
+    if ((uint32_t)m_ListSizes[constantBuffer] >= kValueStreamListEnd)
+        return false;
+    ++m_ListSizes[constantBuffer];
+    m_Ready = false;
+    return true;
+}
+
+bool GpuProgramParameters::AddMatrixParam(FastPropertyName name, int32_t type, int32_t arraySize,
+                                          int32_t index, int32_t rows, int32_t constantBuffer,
+                                          UsedNames* usedNames)
+{
+    if (!AcceptValueParam(arraySize, constantBuffer))
+        return false;
+    m_ValueParams.push_back(ValueParameter{name, type, arraySize, index, rows, constantBuffer, true});
+    RecordUsedName(name, usedNames);
+    return true;
+}
+
+bool GpuProgramParameters::AddVectorParam(FastPropertyName name, int32_t type, int32_t arraySize,
+                                          int32_t index, int32_t dimension, int32_t constantBuffer,
+                                          UsedNames* usedNames)
+{
+    if (!AcceptValueParam(arraySize, constantBuffer))
+        return false;
     m_ValueParams.push_back(ValueParameter{name, type, arraySize, index, dimension, constantBuffer, false});
+    RecordUsedName(name, usedNames);
+    return true;
 }
 
 void GpuProgramParameters::AddConstantBuffer(FastPropertyName name, int32_t size)
 {
-    m_ConstantBuffers.push_back(ConstantBuffer{name, size});
+    if (m_ListSizes.empty())
+        m_ListSizes.push_back(0);
+    m_ConstantBuffers.push_back(ConstantBuffer{name, size, 0, ValueCounts()});
+    m_ListSizes.push_back(0);
+    m_Ready = false;
 }
 
 void GpuProgramParameters::AddTextureParam(FastPropertyName name, int32_t index, int32_t samplerIndex,
-                                           int32_t dimension)
+                                           int32_t dimension, UsedNames* usedNames)
 {
     m_TextureParams.push_back(TextureParameter{name, index, samplerIndex, dimension});
+    RecordUsedName(name, usedNames);
+    m_Ready = false;
 }
 
-void GpuProgramParameters::AddBufferParam(FastPropertyName name, int32_t index)
+void GpuProgramParameters::AddBufferParam(FastPropertyName name, int32_t index, UsedNames* usedNames)
 {
     m_BufferParams.push_back(BindingParameter{name, index});
+    RecordUsedName(name, usedNames);
+    m_Ready = false;
 }
 
 void GpuProgramParameters::AddImageParam(FastPropertyName name, int32_t index)
@@ -113,6 +187,119 @@ void GpuProgramParameters::Clear()
     m_TextureParams.clear();
     m_BufferParams.clear();
     m_ImageParams.clear();
+    m_ListSizes.clear();
+    for (BuiltinSlot& slot : m_BuiltinSlots)
+        slot = BuiltinSlot();
+    m_ValueCounts = ValueCounts();
+    m_StreamSize = 0;
+    m_Ready = false;
+}
+
+void GpuProgramParameters::MakeReady()
+{
+    // Every record lies in a known list (AcceptValueParam), so after the sort each list is one run.
+    std::stable_sort(m_ValueParams.begin(), m_ValueParams.end(),
+                     [](const ValueParameter& a, const ValueParameter& b)
+                     {
+                         if (a.constantBuffer != b.constantBuffer)
+                             return a.constantBuffer < b.constantBuffer;
+                         return GroupOf(a) < GroupOf(b);
+                     });
+
+    const size_t listCount = m_ConstantBuffers.size() + 1;
+    size_t stream = 0;
+    size_t at = 0;
+    for (size_t list = 0; list < listCount; ++list)
+    {
+        ValueCounts counts;
+        const size_t first = at;
+        for (; at < m_ValueParams.size() && (size_t)m_ValueParams[at].constantBuffer == list; ++at)
+        {
+            const ValueParameter& p = m_ValueParams[at];
+            const ValueGroup group = GroupOf(p);
+            (group == kValueScalar   ? counts.scalars
+             : group == kValueVector ? counts.vectors
+                                     : counts.matrices)++;
+            stream += 4 + 4 * kFloatsPerElement[group] * ElementCount(p);
+        }
+        stream += 4; // the list's end header
+        if (list == 0)
+        {
+            m_ValueCounts = counts;
+        }
+        else
+        {
+            m_ConstantBuffers[list - 1].firstValue = (int32_t)first;
+            m_ConstantBuffers[list - 1].counts = counts;
+        }
+    }
+    stream += 12 * m_TextureParams.size() + 20 * m_BufferParams.size() + 8;
+    m_StreamSize = stream;
+    m_Ready = true;
+}
+
+size_t GpuProgramParameters::WriteValueStream(const ShaderPropertyValueSource& block, uint8_t* out,
+                                              size_t capacity) const
+{
+    if (!m_Ready || capacity < m_StreamSize)
+        return 0;
+
+    size_t at = 0;
+    const size_t listCount = m_ConstantBuffers.size() + 1;
+    for (size_t list = 0; list < listCount; ++list)
+    {
+        const size_t first = list == 0 ? 0 : (size_t)m_ConstantBuffers[list - 1].firstValue;
+        const size_t count =
+            (size_t)(list == 0 ? m_ValueCounts.Total() : m_ConstantBuffers[list - 1].counts.Total());
+        for (size_t position = 0; position < count; ++position)
+        {
+            const ValueParameter& p = m_ValueParams[first + position];
+            const ValueGroup group = GroupOf(p);
+            int32_t have = 0;
+            const void* values = block.LookupProperty(kGroupKind[group], p.name, have);
+            if (!values)
+                continue;
+            const size_t elements = ElementCount(p);
+            const size_t elementBytes = 4 * kFloatsPerElement[group];
+            const size_t copied = have <= 0 ? 0 : std::min(elements, (size_t)have);
+            WriteWord(out, at, MakeValueRecordHeader((uint32_t)elements, (uint32_t)position));
+            std::memcpy(out + at, values, copied * elementBytes);
+            std::memset(out + at + copied * elementBytes, 0, (elements - copied) * elementBytes);
+            at += elements * elementBytes;
+        }
+        WriteWord(out, at, kValueStreamListEnd);
+    }
+
+    const size_t countAt = at;
+    WriteWord(out, at, 0);
+    uint32_t textures = 0;
+    for (const TextureParameter& t : m_TextureParams)
+    {
+        int32_t have = 0;
+        const auto* value =
+            static_cast<const ShaderTextureValue*>(block.LookupProperty(kShaderPropTexture, t.name, have));
+        if (!value)
+            continue;
+        const GpuProgramTextureRecord record{t.index, t.samplerIndex, value->textureID};
+        std::memcpy(out + at, &record, sizeof(record));
+        at += sizeof(record);
+        ++textures;
+    }
+    std::memcpy(out + countAt, &textures, 4);
+
+    for (size_t b = 0; b < m_BufferParams.size(); ++b)
+    {
+        int32_t have = 0;
+        const void* handle = block.LookupProperty(kShaderPropBuffer, m_BufferParams[b].name, have);
+        if (!handle)
+            continue;
+        uint32_t word;
+        std::memcpy(&word, handle, 4);
+        WriteWord(out, at, (uint32_t)b);
+        WriteWord(out, at, word);
+    }
+    WriteWord(out, at, (uint32_t)kValueStreamEnd);
+    return at;
 }
 
 bool GpuProgramParameters::ReadBlob(const uint8_t* data, size_t size, GpuProgramBlobProgram& program)
@@ -192,10 +379,13 @@ bool GpuProgramParameters::ReadBlob(const uint8_t* data, size_t size, GpuProgram
                 if (!in.ReadU32(word))
                     return fail();
             }
-            if (w[3] != 0)
-                AddMatrixParam(name, (int32_t)w[5], (int32_t)w[4], (int32_t)w[0], (int32_t)w[1], (int32_t)b);
-            else
-                AddVectorParam(name, (int32_t)w[5], (int32_t)w[4], (int32_t)w[0], (int32_t)w[2], (int32_t)b);
+            // A record the value stream could not describe makes the blob unusable.
+            const bool added = w[3] != 0 ? AddMatrixParam(name, (int32_t)w[5], (int32_t)w[4], (int32_t)w[0],
+                                                          (int32_t)w[1], (int32_t)b)
+                                         : AddVectorParam(name, (int32_t)w[5], (int32_t)w[4], (int32_t)w[0],
+                                                          (int32_t)w[2], (int32_t)b);
+            if (!added)
+                return fail();
         }
     }
 

@@ -225,6 +225,34 @@ TEST(GpuProgramBlob, DamagedBlobsGiveNoResult)
     EXPECT_TRUE(params.ReadBlob(empty.data(), empty.size(), program));
 }
 
+// A value record whose array size the value stream cannot count (above 65,535 elements) makes the blob
+// unusable; the largest countable size is read.
+TEST(GpuProgramBlob, ValueArraysBeyondTheStreamLimitAreRefused)
+{
+    const auto blob = [](uint32_t arraySize)
+    {
+        BlobWriter w;
+        w.U32(kGpuProgramBlobMagic).U32(0).U32(0).U32(0).U32(0);
+        w.U32(0).U32(0).U32(0).U32(0); // no keywords, no code, no flags, no channels
+        w.U32(1).Name("b").U32(0).U32(1);
+        w.Name("_Arr").U32(0).U32(0).U32(4).U32(0).U32(arraySize).U32(0); // a vector record
+        w.U32(0);
+        return w.bytes;
+    };
+    GpuProgramParameters params;
+    GpuProgramBlobProgram program;
+    const std::vector<uint8_t> largest = blob(65535);
+    ASSERT_TRUE(params.ReadBlob(largest.data(), largest.size(), program));
+    ASSERT_EQ(1u, params.GetValueParams().size());
+    EXPECT_EQ(65535, params.GetValueParams()[0].arraySize);
+    for (const uint32_t size : {65536u, 0x7FFFFFFFu, 0xFFFFFFFFu})
+    {
+        const std::vector<uint8_t> bytes = blob(size);
+        EXPECT_FALSE(params.ReadBlob(bytes.data(), bytes.size(), program)) << size;
+        EXPECT_TRUE(params.GetValueParams().empty()) << size;
+    }
+}
+
 TEST(GpuProgramBlob, WritesStartingCorpus)
 {
     const char* folder = std::getenv("TORVO_WRITE_GPUPROGRAMBLOB_CORPUS");

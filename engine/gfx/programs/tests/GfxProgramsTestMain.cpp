@@ -1,0 +1,7 @@
+// The program tests need only the engine core's start-up (logging, memory).
+#include "engine/objects/tests/support/EngineTestMain.h"
+
+EngineTestStartup GetEngineTestStartup()
+{
+    return EngineTestStartup();
+}

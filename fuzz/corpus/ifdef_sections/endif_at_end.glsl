@@ -1,0 +1,5 @@
+VERTEX
+uniform float t;
+#ifdef VERTEX
+void main() {}
+#endif

@@ -1,0 +1,10 @@
+GEOMETRY
+#ifdef VERTEX
+v
+#endif
+#ifdef GEOMETRY
+layout(points) in;
+#endif
+#ifdef FRAGMENT
+f
+#endif
