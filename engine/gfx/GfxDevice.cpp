@@ -166,12 +166,7 @@ GfxDevice::~GfxDevice()
     SyncAsyncJobs();
     delete m_DynamicVBO;
     m_DynamicVBO = nullptr;
-    for (VertexBuffer*& buffer : m_DefaultVertexBuffers)
-    {
-        if (buffer != nullptr)
-            DeleteBuffer(buffer);
-        buffer = nullptr;
-    }
+    ReleaseDefaultVertexBuffers();
     delete m_Immediate;
     m_Immediate = nullptr;
     delete m_Shared;
@@ -1424,6 +1419,16 @@ VertexBuffer* GfxDevice::GetDefaultVertexBuffer(int32_t kind, uint32_t vertexCou
         UpdateBuffer(buffer, 0, 1, words.size() * sizeof(uint32_t), words.data(), 0);
     }
     return buffer;
+}
+
+void GfxDevice::ReleaseDefaultVertexBuffers()
+{
+    for (VertexBuffer*& buffer : m_DefaultVertexBuffers)
+    {
+        if (buffer != nullptr)
+            DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
 }
 
 int32_t GfxDevice::GetBufferCount(GfxBufferTarget target) const

@@ -520,6 +520,10 @@ public:
     static uint32_t GetPrimitiveCount(uint32_t indexCount, int32_t topology);
 
 protected:
+    // Deletes the default vertex buffers through DeleteBuffer. A device whose buffers are its own calls
+    // it from its destructor, while its DeleteBuffer is still the one that runs.
+    void ReleaseDefaultVertexBuffers();
+
     bool m_InsideFrame = false;
     bool m_FlagA = false;
     bool m_FlagB = false;

@@ -1,0 +1,8 @@
+// The graphics device tests run on the engine's own start-up stages (the static callback list brings up
+// the interface registry).
+#include "engine/objects/tests/support/EngineTestMain.h"
+
+EngineTestStartup GetEngineTestStartup()
+{
+    return EngineTestStartup();
+}
