@@ -5,10 +5,10 @@ namespace
 constexpr uint8_t kFormatSizes[kChannelFormatCount] = {4, 2, 1, 1, 4};
 }
 
-const ChannelFormat kDefaultChannelFormats[kChannelCount] = {
-    {kChannelFormatFloat32, 3}, {kChannelFormatFloat32, 3}, {kChannelFormatUNorm8, 4},
-    {kChannelFormatFloat32, 2}, {kChannelFormatFloat32, 2}, {kChannelFormatFloat32, 2},
-    {kChannelFormatFloat32, 2}, {kChannelFormatFloat32, 4},
+const ChannelFormat kDefaultChannelFormats[kShaderChannelCount] = {
+    {kChannelFormatFloat, 3}, {kChannelFormatFloat, 3}, {kChannelFormatColor, 4},
+    {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2}, {kChannelFormatFloat, 2},
+    {kChannelFormatFloat, 2}, {kChannelFormatFloat, 4},
 };
 
 uint32_t GetVertexChannelFormatSize(uint8_t format)
@@ -19,7 +19,7 @@ uint32_t GetVertexChannelFormatSize(uint8_t format)
 VertexDataView MakeVertexDataView(const VertexData& data)
 {
     VertexDataView view;
-    for (int i = 0; i < kChannelCount; ++i)
+    for (int i = 0; i < kShaderChannelCount; ++i)
         view.channels[i] = data.m_Channels[i];
     for (int i = 0; i < kMaxVertexStreams; ++i)
         view.streams[i] = data.m_Streams[i];
@@ -31,29 +31,29 @@ VertexDataView MakeVertexDataView(const VertexData& data)
 
 bool ComputeDynamicBatchable(const VertexData& data)
 {
-    for (int channel : {kChannelPosition, kChannelNormal, kChannelTangent})
+    for (int channel : {kShaderChannelVertex, kShaderChannelNormal, kShaderChannelTangent})
     {
         const ChannelInfo& info = data.m_Channels[channel];
-        if (info.dimension != 0 && info.format != kChannelFormatFloat32)
+        if (info.dimension != 0 && info.format != kChannelFormatFloat)
             return false;
     }
     uint32_t uvBytes = 0;
-    for (int channel = kChannelUV0; channel <= kChannelUV3; ++channel)
-        uvBytes += data.m_Channels[channel].Size();
+    for (int channel = kShaderChannelTexCoord0; channel <= kShaderChannelTexCoord3; ++channel)
+        uvBytes += GetChannelSize(data.m_Channels[channel]);
     return uvBytes % 4 == 0;
 }
 
-void GetChannelFormats(const VertexData& data, ChannelFormat out[kChannelCount])
+void GetChannelFormats(const VertexData& data, ChannelFormat out[kShaderChannelCount])
 {
-    for (int i = 0; i < kChannelCount; ++i)
+    for (int i = 0; i < kShaderChannelCount; ++i)
         out[i] = {data.m_Channels[i].format, data.m_Channels[i].dimension};
 }
 
-uint32_t BuildChannelLayout(uint32_t maskA, const ChannelFormat meshFormats[kChannelCount], uint32_t maskB,
-                            const ChannelFormat defaultFormats[kChannelCount], ChannelInfo layout[kChannelCount])
+uint32_t BuildChannelLayout(uint32_t maskA, const ChannelFormat meshFormats[kShaderChannelCount], uint32_t maskB,
+                            const ChannelFormat defaultFormats[kShaderChannelCount], ChannelInfo layout[kShaderChannelCount])
 {
     uint32_t offset = 0;
-    for (int channel = 0; channel < kChannelCount; ++channel)
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
     {
         layout[channel] = ChannelInfo{};
         const uint32_t bit = ChannelBit(channel);

@@ -4,47 +4,20 @@
 // device layer's batching reads; the mesh code fills and changes the record.
 #include <cstdint>
 
-enum VertexChannel : uint8_t
-{
-    kChannelPosition = 0,
-    kChannelNormal = 1,
-    kChannelColor = 2,
-    kChannelUV0 = 3,
-    kChannelUV1 = 4,
-    kChannelUV2 = 5,
-    kChannelUV3 = 6,
-    kChannelTangent = 7,
-    kChannelCount = 8,
-};
+#include "engine/gfx/GfxDeviceTypes.h"
 
 constexpr uint32_t ChannelBit(int channel)
 {
     return 1u << channel;
 }
 
-enum VertexChannelFormat : uint8_t
-{
-    kChannelFormatFloat32 = 0,
-    kChannelFormatFloat16 = 1,
-    kChannelFormatUNorm8 = 2,
-    kChannelFormatSNorm8 = 3,
-    kChannelFormatUInt32 = 4,
-    kChannelFormatCount = 5,
-};
-
-// Bytes of one component of each format; an unknown format counts 0 bytes.
+// Bytes of one component of a VertexChannelFormat (4, 2, 1, 1, 4); an unknown format counts 0 bytes.
 uint32_t GetVertexChannelFormatSize(uint8_t format);
 
-struct ChannelInfo
+inline uint32_t GetChannelSize(const ChannelInfo& info)
 {
-    uint8_t stream = 0;
-    uint8_t offset = 0;
-    uint8_t format = 0;
-    uint8_t dimension = 0; // 0: the channel is absent
-
-    bool IsPresent() const { return dimension != 0; }
-    uint32_t Size() const { return GetVertexChannelFormatSize(format) * dimension; }
-};
+    return GetVertexChannelFormatSize(info.format) * info.dimension;
+}
 
 struct VertexStreamInfo
 {
@@ -60,14 +33,13 @@ struct ChannelFormat
     uint8_t dimension = 0;
 };
 
-constexpr int kMaxVertexStreams = 4;
 
 // Position and normal 3 x float, colour 4 x unsigned byte, texture coordinates 2 x float, tangent 4 x float.
-extern const ChannelFormat kDefaultChannelFormats[kChannelCount];
+extern const ChannelFormat kDefaultChannelFormats[kShaderChannelCount];
 
 struct VertexData
 {
-    ChannelInfo m_Channels[kChannelCount];
+    ChannelInfo m_Channels[kShaderChannelCount];
     VertexStreamInfo m_Streams[kMaxVertexStreams];
     uint64_t m_VertexSize = 0;
     uint8_t* m_Data = nullptr;
@@ -87,7 +59,7 @@ struct VertexData
 // dynamic batch.
 struct VertexDataView
 {
-    ChannelInfo channels[kChannelCount];
+    ChannelInfo channels[kShaderChannelCount];
     VertexStreamInfo streams[kMaxVertexStreams];
     const uint8_t* data = nullptr;
     uint32_t dataSize = 0;
@@ -100,9 +72,9 @@ VertexDataView MakeVertexDataView(const VertexData& data);
 // texture coordinates together take a multiple of 4 bytes a vertex (the colour channel is not looked at).
 bool ComputeDynamicBatchable(const VertexData& data);
 
-void GetChannelFormats(const VertexData& data, ChannelFormat out[kChannelCount]);
+void GetChannelFormats(const VertexData& data, ChannelFormat out[kShaderChannelCount]);
 
 // Lays out the channels of a | b in channel order in one stream without gaps: channels of a take the
 // mesh's format and dimension, the others the defaults. Returns the stride (0 for an empty mask).
-uint32_t BuildChannelLayout(uint32_t maskA, const ChannelFormat meshFormats[kChannelCount], uint32_t maskB,
-                            const ChannelFormat defaultFormats[kChannelCount], ChannelInfo layout[kChannelCount]);
+uint32_t BuildChannelLayout(uint32_t maskA, const ChannelFormat meshFormats[kShaderChannelCount], uint32_t maskB,
+                            const ChannelFormat defaultFormats[kShaderChannelCount], ChannelInfo layout[kShaderChannelCount]);
