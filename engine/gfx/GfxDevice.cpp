@@ -9,6 +9,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/SystemInfo.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/DynamicBatchTransform.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/GfxDeviceInternal.h"
 
@@ -589,7 +590,6 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSou
     {
         uint8_t* out = static_cast<uint8_t*>(batch.chunk.vertices) + static_cast<size_t>(batch.vertexCount) * batch.stride;
         const uint8_t* in = source.vertices + static_cast<size_t>(firstVertex) * source.stride;
-        const ChannelInfo& pos = source.layout.channels[kShaderChannelVertex];
         const ChannelInfo& nrm = source.layout.channels[kShaderChannelNormal];
         const ChannelInfo& tan = source.layout.channels[kShaderChannelTangent];
         Matrix4x4f normalMatrix = matrix;
@@ -599,31 +599,12 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSou
             if (matrix.InvertGeneral3D(inverse))
                 normalMatrix = inverse.Transpose();
         }
-        const uint32_t copyBytes = std::min(batch.stride, source.stride);
-        for (uint32_t v = 0; v < vertexCount; ++v, out += batch.stride, in += source.stride)
+        CopyAndTransformBatchVertices(out, batch.stride, in, source.stride, vertexCount, source.layout, matrix,
+                                      normalMatrix);
+        const bool defaults = (transformFlags & (kBatchDefaultNormal | kBatchDefaultColor | kBatchDefaultTexCoord0 |
+                                                 kBatchDefaultTangent)) != 0;
+        for (uint32_t v = 0; defaults && v < vertexCount; ++v, out += batch.stride)
         {
-            std::memcpy(out, in, copyBytes);
-            if (pos.IsValid() && pos.format == kChannelFormatFloat && pos.dimension >= 3)
-            {
-                Vector3f p;
-                std::memcpy(&p, in + pos.offset, sizeof(p));
-                p = matrix.MultiplyPoint3(p);
-                std::memcpy(out + pos.offset, &p, sizeof(p));
-            }
-            if (nrm.IsValid() && nrm.format == kChannelFormatFloat && nrm.dimension >= 3)
-            {
-                Vector3f n;
-                std::memcpy(&n, in + nrm.offset, sizeof(n));
-                n = normalMatrix.MultiplyVector3(n);
-                std::memcpy(out + nrm.offset, &n, sizeof(n));
-            }
-            if (tan.IsValid() && tan.format == kChannelFormatFloat && tan.dimension >= 3)
-            {
-                Vector3f t;
-                std::memcpy(&t, in + tan.offset, sizeof(t));
-                t = matrix.MultiplyVector3(t);
-                std::memcpy(out + tan.offset, &t, sizeof(t));
-            }
             if ((transformFlags & kBatchDefaultNormal) != 0)
                 WriteDefaultChannel(out, nrm, kShaderChannelNormal);
             if ((transformFlags & kBatchDefaultColor) != 0)

@@ -1,0 +1,96 @@
+#pragma once
+// The records a mesh shares with the render thread, the device and job workers: its vertices, indices
+// and sub-meshes on the CPU (SharedMeshData), the device buffers made from them (SharedMeshRenderingData),
+// and the per-node draw record a mesh renderer puts into the frame (MeshRenderData). All are
+// ThreadSharedObjects: a reader holds a counted reference, so the main thread may change or destroy the
+// mesh while a frame still draws from its copies.
+#include <cstdint>
+
+#include "engine/core/math/AABB.h"
+#include "engine/core/utilities/DynamicArray.h"
+#include "engine/core/utilities/ThreadSharedObject.h"
+#include "engine/gfx/GfxDeviceTypes.h"
+#include "engine/meshes/VertexData.h"
+
+struct SubMesh
+{
+    // The triangle-list copy of a strip or quad sub-mesh's indices, written by the upload.
+    uint32_t triangleFirstByte = 0;
+    uint32_t triangleIndexCount = 0;
+    AABB localAABB;
+    uint32_t firstByte = 0; // start of its 16-bit indices in the index bytes
+    uint32_t indexCount = 0;
+    int32_t topology = kPrimitiveTriangles;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+};
+
+class SharedMeshData : public ThreadSharedObject
+{
+public:
+    VertexData vertexData;
+    dynamic_array<uint8_t> m_IndexBuffer{kMemVertexData};
+    dynamic_array<SubMesh> m_SubMeshes{kMemGeometry};
+
+    const uint8_t* GetIndexBytes() const { return m_IndexBuffer.data(); }
+    bool HasIndices() const { return !m_IndexBuffer.empty(); }
+    uint32_t GetSubMeshCount() const { return static_cast<uint32_t>(m_SubMeshes.size()); }
+    // The sub-mesh of an index, limited to the last one; null when the mesh has none.
+    const SubMesh* GetSubMeshClamped(uint32_t index) const;
+};
+
+// The device's vertex declarations for the layout a mesh was uploaded with.
+class MeshVertexFormat
+{
+public:
+    explicit MeshVertexFormat(const VertexChannelsLayout& layout) : m_Layout(layout) {}
+    const VertexChannelsLayout& GetLayout() const { return m_Layout; }
+    // The declaration of the channels of the mask that the layout holds, made by the current device.
+    VertexDeclaration* GetVertexDeclaration(uint32_t channelMask) const;
+
+private:
+    VertexChannelsLayout m_Layout;
+};
+
+class SharedMeshRenderingData : public ThreadSharedObject
+{
+public:
+    IndexBuffer* indexBuffer = nullptr;
+    VertexStreamSource streams[kMaxVertexStreams];
+    const MeshVertexFormat* vertexFormat = nullptr;
+};
+
+// What one draw binds.
+struct MeshBuffers
+{
+    IndexBuffer* indexBuffer = nullptr;
+    int32_t streamCount = 0;
+    VertexStreamSource streams[kMaxVertexStreams];
+    VertexDeclaration* declaration = nullptr;
+};
+
+// The draw record of one mesh renderer node; one reference is held on each shared record.
+struct MeshRenderData
+{
+    SharedMeshData* sharedMesh = nullptr;
+    SharedMeshData* additionalSharedMesh = nullptr;
+    SharedMeshRenderingData* renderingData = nullptr;
+    SharedMeshRenderingData* additionalRenderingData = nullptr;
+    int32_t rendererInstanceID = 0;
+
+    // Takes one reference on each record given.
+    void Init(SharedMeshData* mesh, SharedMeshRenderingData* rendering, SharedMeshData* additionalMesh,
+              SharedMeshRenderingData* additionalRendering, int32_t instanceID);
+    // Drops the references Init took.
+    void Release();
+};
+
+// Fills the buffers of one draw of the mesh for the channels a pass reads: the index buffer, the mesh's
+// streams and then those of the additional-streams mesh (four at most), and the declaration. Answers
+// whether there is an index buffer or a stream; clears the record and answers false when the mesh has
+// no uploaded vertex format or no vertices.
+bool GetMeshBuffers(const MeshRenderData& data, uint32_t channelMask, MeshBuffers& out);
+
+// The device range of a sub-mesh. A quad sub-mesh without tessellation, or a strip sub-mesh with it, is
+// drawn as triangles over its triangle-list copy.
+DrawRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellation);
