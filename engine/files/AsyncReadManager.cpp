@@ -144,7 +144,7 @@ File* AsyncReadManager::GetCachedFile(const std::string& path)
         return cached.file;
     }
     const std::string message = Format("Could not open file %s for read", path.c_str());
-    ReportLogEntry(message.c_str(), 0, "", 54, kLogModeError, 0, 0);
+    ReportLogEntry(message, 54, kLogModeError);
     m_Stamps[slot] = 0;
     cached.path.clear();
     return nullptr;

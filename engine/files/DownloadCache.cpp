@@ -26,11 +26,6 @@ int64_t Now()
     return (int64_t)std::time(nullptr);
 }
 
-void ReportError(const std::string& message)
-{
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0);
-}
-
 Mutex& CacheFolderMutex()
 {
     static Mutex mutex;
@@ -205,15 +200,17 @@ bool MoveCacheFolder(const std::string& from, const std::string& to)
     FileSystemEntry destination(to.c_str());
     if (destination.Exists())
     {
-        ReportError(
-            Format("Unable to move cache folder '%s' to '%s': destination exists", from.c_str(), to.c_str()));
+        ReportLogEntry(
+            Format("Unable to move cache folder '%s' to '%s': destination exists", from.c_str(), to.c_str()),
+            __LINE__, kLogModeError);
         return false;
     }
     FileSystemEntry source(from.c_str());
     if (!source.Move(destination, 0))
     {
-        ReportError(Format("Unable to move cache folder '%s' to '%s': error code - %d", from.c_str(),
-                           to.c_str(), (int)source.GetLastError()));
+        ReportLogEntry(Format("Unable to move cache folder '%s' to '%s': error code - %d", from.c_str(),
+                              to.c_str(), (int)source.GetLastError()),
+                       __LINE__, kLogModeError);
         return false;
     }
     SetPathFlags(to.c_str(), kFileFlagTemporary, 0);
@@ -225,7 +222,7 @@ std::string CreateTempCacheFolder()
     const std::string temp = GetCacheFolder("Temp", true);
     if (temp.empty())
     {
-        ReportError("Failed to get Caching Temp directory!");
+        ReportLogEntry("Failed to get Caching Temp directory!", __LINE__, kLogModeError);
         return std::string();
     }
     return CreateTemporaryCacheDirectory(temp + "/", kCreateTempFolderAttempts);

@@ -147,8 +147,8 @@ bool File::Close()
     bool result = true;
     if (m_Accessor != nullptr && !m_Accessor->Close())
     {
-        ReportLogEntry((std::string("Closing file ") + (m_Entry != nullptr ? m_Entry->Path() : "")).c_str(),
-                       0, "", 409, kLogModeError, 0, 0);
+        ReportLogEntry(std::string("Closing file ") + (m_Entry != nullptr ? m_Entry->Path() : ""), 409,
+                       kLogModeError);
         result = false;
     }
     Release();

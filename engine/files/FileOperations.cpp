@@ -18,11 +18,6 @@ namespace
 constexpr uint64_t kCopyChunkSize = 65536;
 constexpr uint64_t kMaxWholeFileSize = 2147483631ull;
 
-void ReportMoveError(const std::string& message)
-{
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0);
-}
-
 bool SameHandlers(const FileSystemEntry& a, const FileSystemEntry& b)
 {
     return a.GetFileSystem() == b.GetFileSystem() && a.GetAccessor() == b.GetAccessor();
@@ -40,9 +35,10 @@ bool RefuseTruncated(FileSystemEntry& entry)
 void CleanUpCopiedData(FileSystemEntry& from, FileSystemEntry& to)
 {
     if (to.Exists() && !to.Delete(true))
-        ReportMoveError(
+        ReportLogEntry(
             Format("Unable to cleanup copied data after failed file move operation from '%s' to '%s'.",
-                   from.Path(), to.Path()));
+                   from.Path(), to.Path()),
+            __LINE__, kLogModeError);
 }
 
 // The copy, then the removal of the source. A folder is renamed aside (".tmp") first so that a failed
@@ -60,9 +56,10 @@ bool MoveByCopy(FileSystemEntry& from, FileSystemEntry& to, uint32_t flags)
         if (from.Delete(false))
             return true;
         if (!to.Delete(false))
-            ReportMoveError(
+            ReportLogEntry(
                 Format("Unable to cleanup copied data after failed file move operation from '%s' to '%s'.",
-                       from.Path(), to.Path()));
+                       from.Path(), to.Path()),
+                __LINE__, kLogModeError);
         return false;
     }
 
@@ -94,27 +91,30 @@ bool MoveByCopy(FileSystemEntry& from, FileSystemEntry& to, uint32_t flags)
     const FileSystemError deleteError = source.GetLastError();
     if (!to.Copy(from, 0))
     {
-        ReportMoveError(
+        ReportLogEntry(
             Format("Error while rolling data back after failed file move operation from '%s' to '%s'. "
                    "Backup is located at '%s'",
-                   from.Path(), to.Path(), to.Path()));
+                   from.Path(), to.Path(), to.Path()),
+            __LINE__, kLogModeError);
         from.SetLastError(deleteError);
         return false;
     }
     if (!to.Delete(true))
-        ReportMoveError(
+        ReportLogEntry(
             Format("Unable to cleanup copied data after failed file move operation from '%s' to '%s'.",
-                   from.Path(), to.Path()));
+                   from.Path(), to.Path()),
+            __LINE__, kLogModeError);
     if (temporaryIsSource)
-        ReportMoveError(
-            Format("Unable to delete source data after file move operation from '%s' to '%s'; the "
-                   "source was restored from the destination.",
-                   from.Path(), to.Path()));
+        ReportLogEntry(Format("Unable to delete source data after file move operation from '%s' to '%s'; the "
+                              "source was restored from the destination.",
+                              from.Path(), to.Path()),
+                       __LINE__, kLogModeError);
     else
-        ReportMoveError(
+        ReportLogEntry(
             Format("Unable to delete '%s' after file move operation from '%s' to '%s'; the source was "
                    "restored from the destination.",
-                   temporary.Path(), from.Path(), to.Path()));
+                   temporary.Path(), from.Path(), to.Path()),
+            __LINE__, kLogModeError);
     from.SetLastError(deleteError);
     return false;
 }
@@ -253,8 +253,9 @@ bool FileSystemEntry::Move(FileSystemEntry& to, uint32_t flags)
     if (MoveByCopy(*this, to, flags))
     {
         if (backupMade && !backup.Delete(true))
-            ReportMoveError(Format("Unable to delete backup after file move operation from '%s' to '%s'.",
-                                   Path(), to.Path()));
+            ReportLogEntry(Format("Unable to delete backup after file move operation from '%s' to '%s'.",
+                                  Path(), to.Path()),
+                           __LINE__, kLogModeError);
         return true;
     }
 
@@ -266,10 +267,11 @@ bool FileSystemEntry::Move(FileSystemEntry& to, uint32_t flags)
         else
             backup.SetLastError(kFileSystemErrorDifferentFileSystems);
         if (!restored)
-            ReportMoveError(
+            ReportLogEntry(
                 Format("Error while rolling data back after failed file move operation from '%s' to "
                        "'%s'. Backup is located at '%s'",
-                       Path(), to.Path(), backup.Path()));
+                       Path(), to.Path(), backup.Path()),
+                __LINE__, kLogModeError);
     }
     return false;
 }

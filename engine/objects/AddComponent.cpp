@@ -440,7 +440,7 @@ void AddComponentsByName(GameObject& gameObject, const char* const* classNames)
     {
         std::string error;
         if (AddComponentByName(gameObject, *classNames, &error) == nullptr)
-            ReportLogEntry(error.c_str(), 0, "", __LINE__, kLogModeError, gameObject.GetInstanceID(), 0);
+            ReportLogEntry(error, __LINE__, kLogModeError, gameObject.GetInstanceID());
     }
 }
 
@@ -449,8 +449,7 @@ Torvo::Component* ScriptAddComponentByType(GameObject* gameObject, ScriptingClas
     const int32_t gameObjectID = gameObject != nullptr ? gameObject->GetInstanceID() : 0;
     if (type == nullptr || gameObject == nullptr)
     {
-        ReportLogEntry("AddComponent asking for invalid type", 0, "", __LINE__, kLogModeWarning, gameObjectID,
-                       0);
+        ReportLogEntry("AddComponent asking for invalid type", __LINE__, kLogModeWarning, gameObjectID);
         return nullptr;
     }
     ComponentScriptHooks& hooks = GetComponentScriptHooks();
@@ -463,7 +462,7 @@ Torvo::Component* ScriptAddComponentByType(GameObject* gameObject, ScriptingClas
     {
         ReportLogEntry("AddComponent with MonoBehaviour is not allowed. Create a class that derives from "
                        "MonoBehaviour and add it instead.",
-                       0, "", __LINE__, kLogModeError, gameObjectID, 0);
+                       __LINE__, kLogModeError, gameObjectID);
         return nullptr;
     }
     if (monoBehaviour != nullptr && bridge.ClassIsSubclassOf(type, monoBehaviour))
@@ -479,8 +478,8 @@ Torvo::Component* ScriptAddComponentByType(GameObject* gameObject, ScriptingClas
         if (classID < 0)
         {
             ReportLogEntry(
-                Format("AddComponent asking for \"%s\" which is not a Torvo engine type.", typeName).c_str(),
-                0, "", __LINE__, kLogModeWarning, gameObjectID, 0);
+                Format("AddComponent asking for \"%s\" which is not a Torvo engine type.", typeName),
+                __LINE__, kLogModeWarning, gameObjectID);
             return nullptr;
         }
         component = AddComponent(*gameObject, classID, nullptr, &error);
@@ -488,7 +487,7 @@ Torvo::Component* ScriptAddComponentByType(GameObject* gameObject, ScriptingClas
     if (component == nullptr)
     {
         const int32_t stillThere = Object::IDToPointer(gameObjectID) != nullptr ? gameObjectID : 0;
-        ReportLogEntry(error.c_str(), 0, "", __LINE__, kLogModeLog, stillThere, 0);
+        ReportLogEntry(error, __LINE__, kLogModeLog, stillThere);
     }
     return component;
 }

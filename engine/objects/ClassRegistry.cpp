@@ -109,7 +109,7 @@ void RegisterClassCallbacks(int32_t classID, ClassCallback registerClassInfo, Cl
     {
         const std::string message =
             Format("ClassID: %d is already registered. ClassID's have to be unique", classID);
-        ReportLogEntry(message.c_str(), 0, "", __LINE__, 0x8011, 0, 0);
+        ReportLogEntry(message, __LINE__, kLogModeFatalErrorDontExtractStacktrace);
     }
     entry.registerClassInfo = registerClassInfo;
     entry.initialize = initialize;

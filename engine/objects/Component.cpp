@@ -39,7 +39,7 @@ void Component::CheckConsistency()
     const std::string message =
         Format("CheckConsistency: GameObject does not reference component %s. Fixing.",
                Object::ClassIdToName(GetClassID()));
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeError, gameObject->GetInstanceID(), 0);
+    ReportLogEntry(message, __LINE__, kLogModeError, gameObject->GetInstanceID());
     gameObject->AddComponentInternal(this);
 }
 

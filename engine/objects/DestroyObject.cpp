@@ -18,11 +18,6 @@ const char kDestroyingMultipleTimes[] = "Destroying object multiple times. Don't
                                         "same object in OnDisable or OnDestroy.";
 const char kGameObjectActivating[] = "Cannot destroy GameObject while it is being activated or deactivated.";
 
-void ReportError(const std::string& message, int32_t instanceID)
-{
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeError, instanceID, 0);
-}
-
 bool IsScriptComponent(const Object& object)
 {
     return object.IsDerivedFromClass(kClassMonoBehaviour);
@@ -46,7 +41,7 @@ void DestroyComponent(Torvo::Component& component, int32_t flags)
     const int32_t componentID = component.GetInstanceID();
     if (IsScriptComponent(component) && GetScriptingBridge().IsBehaviourDestroyInProgress(&component))
     {
-        ReportError(kDestroyingMultipleTimes, 0);
+        ReportLogEntry(kDestroyingMultipleTimes, __LINE__, kLogModeError);
         return;
     }
     GameObject* gameObject = component.GetGameObjectPtr();
@@ -59,21 +54,21 @@ void DestroyComponent(Torvo::Component& component, int32_t flags)
     }
     if (IsImmediateDestroyDisallowed())
     {
-        ReportError(
+        ReportLogEntry(
             "Destroying components immediately is not permitted during physics trigger/contact, animation "
             "event callbacks or OnValidate. You must use Destroy instead.",
-            componentID);
+            __LINE__, kLogModeError, componentID);
         return;
     }
     if (gameObject->IsDestroying())
     {
-        ReportError(kDestroyingMultipleTimes, 0);
+        ReportLogEntry(kDestroyingMultipleTimes, __LINE__, kLogModeError);
         return;
     }
     if (gameObject->IsActivationInProgress())
     {
-        ReportError("Cannot destroy Component while GameObject is being activated or deactivated.",
-                    gameObject->GetInstanceID());
+        ReportLogEntry("Cannot destroy Component while GameObject is being activated or deactivated.",
+                       __LINE__, kLogModeError, gameObject->GetInstanceID());
         return;
     }
     if ((flags & kDestroyObjectSkipDependencyCheck) == 0)
@@ -81,18 +76,18 @@ void DestroyComponent(Torvo::Component& component, int32_t flags)
         std::string error;
         if (!CanRemoveComponent(component, &error))
         {
-            ReportError(error, componentID);
+            ReportLogEntry(error, __LINE__, kLogModeError, componentID);
             return;
         }
     }
     if (IsTransformComponent(component))
     {
         const char* className = Object::GetClassName(&component);
-        ReportError(
+        ReportLogEntry(
             Format("Can't destroy %s component of '%s'. If you want to destroy the game object, please call "
                    "'Destroy' on the game object instead. Destroying the %s component is not allowed.",
                    className, gameObject->GetName(), className),
-            componentID);
+            __LINE__, kLogModeError, componentID);
         return;
     }
 
@@ -112,7 +107,7 @@ void DestroyComponent(Torvo::Component& component, int32_t flags)
     if (index >= 0)
         owner->RemoveComponentAtIndex(index);
     else
-        ReportError("Component Removing internal failure", 0);
+        ReportLogEntry("Component Removing internal failure", __LINE__, kLogModeError);
     if (Object* still = Object::IDToPointer(componentID))
         Object::DeleteInstance(still);
 }
@@ -121,15 +116,15 @@ void DestroyGameObject(GameObject& gameObject)
 {
     if (IsImmediateDestroyDisallowed())
     {
-        ReportError(
+        ReportLogEntry(
             "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation "
             "event callbacks or OnValidate. You must use Destroy instead.",
-            gameObject.GetInstanceID());
+            __LINE__, kLogModeError, gameObject.GetInstanceID());
         return;
     }
     if (gameObject.IsDestroying())
     {
-        ReportError(kDestroyingMultipleTimes, 0);
+        ReportLogEntry(kDestroyingMultipleTimes, __LINE__, kLogModeError);
         return;
     }
     bool activating = gameObject.IsActivationInProgress();
@@ -139,7 +134,7 @@ void DestroyGameObject(GameObject& gameObject)
                 activating = activating || parentObject->IsActivationInProgress();
     if (activating)
     {
-        ReportError(kGameObjectActivating, gameObject.GetInstanceID());
+        ReportLogEntry(kGameObjectActivating, __LINE__, kLogModeError, gameObject.GetInstanceID());
         return;
     }
     DestroyGameObjectHierarchy(gameObject);
@@ -151,7 +146,7 @@ void MarkHierarchy(GameObject& gameObject, std::vector<GameObject*>& skipped, in
 {
     if (gameObject.IsActivationInProgress())
     {
-        ReportError(kGameObjectActivating, gameObject.GetInstanceID());
+        ReportLogEntry(kGameObjectActivating, __LINE__, kLogModeError, gameObject.GetInstanceID());
         skipped.push_back(&gameObject);
         return;
     }
@@ -184,7 +179,7 @@ void FillBatch(GameObject& gameObject, const std::vector<GameObject*>& skipped, 
                 FillBatch(*child, skipped, batch);
     if (gameObject.IsActivationInProgress())
     {
-        ReportError(kGameObjectActivating, gameObject.GetInstanceID());
+        ReportLogEntry(kGameObjectActivating, __LINE__, kLogModeError, gameObject.GetInstanceID());
         return;
     }
     for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
@@ -286,10 +281,10 @@ void DestroyObject(Object* object, int32_t flags)
     const int32_t assetBundleClass = Object::ClassNameToId("AssetBundle");
     if (assetBundleClass >= 0 && object->IsDerivedFromClass(assetBundleClass))
     {
-        ReportError(
+        ReportLogEntry(
             "Destroying AssetBundle directly is not permitted.\nUse AssetBundle.UnloadBundle to destroy an "
             "AssetBundle.",
-            object->GetInstanceID());
+            __LINE__, kLogModeError, object->GetInstanceID());
         return;
     }
     Object::DeleteInstance(object);

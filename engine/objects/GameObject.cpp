@@ -88,11 +88,6 @@ void InsertAtFront(GameObjectListNode& head, GameObjectListNode& node)
     head.next->prev = &node;
     head.next = &node;
 }
-
-void ReportGameObjectError(const std::string& message, int32_t instanceID)
-{
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeError, instanceID, 0);
-}
 } // namespace
 
 ActiveGameObjectLists* GetActiveGameObjectLists()
@@ -175,9 +170,9 @@ void GameObject::RemoveComponentsThatFailedToLoad()
         }
         const int32_t classID = m_Component[i].classID;
         m_Component.erase(m_Component.begin() + i);
-        ReportGameObjectError(Format("Component %s could not be loaded when loading game object. Cleaning up!",
-                                     Object::ClassIdToName(classID)),
-                              GetInstanceID());
+        ReportLogEntry(Format("Component %s could not be loaded when loading game object. Cleaning up!",
+                              Object::ClassIdToName(classID)),
+                       __LINE__, kLogModeError, GetInstanceID());
     }
 }
 
@@ -299,7 +294,7 @@ void GameObject::SetLayer(uint32_t layer)
     if (layer >= 32)
     {
         ReportLogEntry("A game object can only be in one layer. The layer needs to be in the range [0...31]",
-                       0, "", __LINE__, kLogModeError, 0, 0);
+                       __LINE__, kLogModeError);
         return;
     }
     m_Layer = layer;
@@ -355,8 +350,8 @@ void GameObject::Activate()
         return;
     if (m_IsDestroying)
     {
-        ReportGameObjectError("GameObjects can not be made active when they are being destroyed.",
-                              GetInstanceID());
+        ReportLogEntry("GameObjects can not be made active when they are being destroyed.", __LINE__,
+                       kLogModeError, GetInstanceID());
         return;
     }
     m_IsActive = true;
@@ -388,7 +383,8 @@ void GameObject::ActivateAwakeRecursivelyInternal(int32_t deactivationMode, Awak
 {
     if (m_IsActivating)
     {
-        ReportGameObjectError("GameObject is already being activated or deactivated.", GetInstanceID());
+        ReportLogEntry("GameObject is already being activated or deactivated.", __LINE__, kLogModeError,
+                       GetInstanceID());
         return;
     }
     m_IsActivating = true;
@@ -599,8 +595,8 @@ int32_t EnsureSingleTransformCounting(GameObject& gameObject, bool preferLater, 
 
     if (kept == nullptr)
     {
-        ReportGameObjectError("Transform component could not be found on game object. Adding one!",
-                              gameObject.GetInstanceID());
+        ReportLogEntry("Transform component could not be found on game object. Adding one!", __LINE__,
+                       kLogModeError, gameObject.GetInstanceID());
         kept = AddRepairTransform(gameObject);
         if (kept == nullptr)
             return found;
@@ -638,11 +634,11 @@ void GameObject::CheckConsistency()
                 ++j;
                 continue;
             }
-            ReportGameObjectError(
-                Format("Object %s (named '%s') has multiple entries of the same %s component. "
-                       "Removing it!",
-                       Object::GetClassName(this), GetName(), Object::ClassIdToName(m_Component[i].classID)),
-                selfID);
+            ReportLogEntry(Format("Object %s (named '%s') has multiple entries of the same %s component. "
+                                  "Removing it!",
+                                  Object::GetClassName(this), GetName(),
+                                  Object::ClassIdToName(m_Component[i].classID)),
+                           __LINE__, kLogModeError, selfID);
             m_Component.erase(m_Component.begin() + j);
         }
     }
@@ -663,10 +659,9 @@ void GameObject::CheckConsistency()
             Object::DeleteByInstanceId(id);
             continue;
         }
-        ReportGameObjectError(
-            Format("Component %s could not be loaded when loading game object. Cleaning up!",
-                   Object::ClassIdToName(classID)),
-            selfID);
+        ReportLogEntry(Format("Component %s could not be loaded when loading game object. Cleaning up!",
+                              Object::ClassIdToName(classID)),
+                       __LINE__, kLogModeError, selfID);
     }
 
     // 3. Class IDs from the components' flag words.
@@ -680,18 +675,18 @@ void GameObject::CheckConsistency()
         Torvo::Component* component = m_Component[i].component.Get();
         if (component == nullptr)
         {
-            ReportGameObjectError(Format("Failed to load component (%s)! Removing it!",
-                                         Object::ClassIdToName(m_Component[i].classID)),
-                                  selfID);
+            ReportLogEntry(Format("Failed to load component (%s)! Removing it!",
+                                  Object::ClassIdToName(m_Component[i].classID)),
+                           __LINE__, kLogModeError, selfID);
             m_Component.erase(m_Component.begin() + i);
             continue;
         }
         GameObject* owner = component->GetGameObjectPtr();
         if (owner != nullptr && owner != this)
         {
-            ReportGameObjectError(
+            ReportLogEntry(
                 Format("Failed to load component (%s)! Removing it!", Object::GetClassName(component)),
-                selfID);
+                __LINE__, kLogModeError, selfID);
             component->SetHideFlags(kHiddenHelperHideFlags);
             m_Component.erase(m_Component.begin() + i);
             continue;
@@ -699,9 +694,9 @@ void GameObject::CheckConsistency()
         if (owner == nullptr)
         {
             component->SetGameObjectInternal(this);
-            ReportGameObjectError(Format("Component (%s) has a broken GameObject reference. Fixing!",
-                                         Object::GetClassName(component)),
-                                  selfID);
+            ReportLogEntry(Format("Component (%s) has a broken GameObject reference. Fixing!",
+                                  Object::GetClassName(component)),
+                           __LINE__, kLogModeError, selfID);
         }
         ++i;
     }
@@ -711,13 +706,12 @@ void GameObject::CheckConsistency()
     if (transforms > 1 || transforms == -1)
     {
         if (IsPersistent())
-            ReportGameObjectError(
-                "Prefab has multiple Transform components! Removing them automatically would not "
-                "be safe.",
-                selfID);
+            ReportLogEntry("Prefab has multiple Transform components! Removing them automatically would not "
+                           "be safe.",
+                           __LINE__, kLogModeError, selfID);
         else
-            ReportGameObjectError("GameObject has multiple Transform components! Merged into single one.",
-                                  selfID);
+            ReportLogEntry("GameObject has multiple Transform components! Merged into single one.", __LINE__,
+                           kLogModeError, selfID);
     }
 }
 

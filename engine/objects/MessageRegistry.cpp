@@ -202,13 +202,13 @@ void MessageRegistry::Initialize(EngineMessage* firstDeclaration)
                 std::string("There are conflicting definitions of the message: ") + message->name +
                 ". The parameter of one message has to be the same across all definitions "
                 "of that message.";
-            ReportLogEntry(text.c_str(), 0, "", __LINE__, kLogModeError, 0, 0);
+            ReportLogEntry(text, __LINE__, kLogModeError);
         }
         if (first.options != message->options)
         {
             const std::string text =
                 std::string("There are conflicting options of the message: ") + message->name;
-            ReportLogEntry(text.c_str(), 0, "", __LINE__, kLogModeError, 0, 0);
+            ReportLogEntry(text, __LINE__, kLogModeError);
         }
     }
 
@@ -257,7 +257,7 @@ void MessageRegistry::BuildBitTable(dynamic_array<ClassMessageHandlers>& classHa
                     Format("The message: %s in the class with classID: %d uses a parameter type "
                            "that is different from the message's parameter type: %d != %d.",
                            message.name, c, declared, message.parameterCode);
-                ReportLogEntry(text.c_str(), 0, "", __LINE__, kLogModeError, 0, 0);
+                ReportLogEntry(text, __LINE__, kLogModeError);
                 continue;
             }
             const size_t bit = static_cast<size_t>(m) * static_cast<size_t>(m_ClassCount) + c;

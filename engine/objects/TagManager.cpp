@@ -124,17 +124,14 @@ void TagManager::ResetToBuiltin()
         RegisterLayer(layer.number, layer.name);
 }
 
-void TagManager::ReportDuplicate(const std::string& message) const
-{
-    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, kLogModeLog, GetInstanceID(), 0);
-}
-
 void TagManager::RegisterTag(int32_t tag, const std::string& name)
 {
     if (!m_StringToTag.emplace(name, tag).second && !name.empty())
-        ReportDuplicate("Default GameObject Tag: " + name + " already registered");
+        ReportLogEntry("Default GameObject Tag: " + name + " already registered", __FILE__, __LINE__,
+                       kLogModeLog, GetInstanceID());
     if (!m_TagToString.emplace(tag, name).second)
-        ReportDuplicate("Default GameObject Tag for name: " + name + " already registered");
+        ReportLogEntry("Default GameObject Tag for name: " + name + " already registered", __FILE__, __LINE__,
+                       kLogModeLog, GetInstanceID());
 }
 
 void TagManager::RegisterLayer(int32_t layer, const std::string& name)
@@ -144,11 +141,13 @@ void TagManager::RegisterLayer(int32_t layer, const std::string& name)
     if (!m_StringToLayer.emplace(name, layer).second && !name.empty())
     {
         // The name belongs to its first layer; this one stays unnamed.
-        ReportDuplicate("Default GameObject BitMask: " + name + " already registered");
+        ReportLogEntry("Default GameObject BitMask: " + name + " already registered", __FILE__, __LINE__,
+                       kLogModeLog, GetInstanceID());
         return;
     }
     if (!m_LayerNames[layer].empty())
-        ReportDuplicate("Default GameObject BitMask for name: " + name + " already registered");
+        ReportLogEntry("Default GameObject BitMask for name: " + name + " already registered", __FILE__,
+                       __LINE__, kLogModeLog, GetInstanceID());
     else
         m_LayerNames[layer] = name;
 }
@@ -175,7 +174,7 @@ std::string TagManager::LayerToString(int32_t layer) const
 {
     if (layer < 0 || layer >= kLayerCount)
     {
-        ReportLogEntry("Layer index out of bounds", 0, __FILE__, __LINE__, kLogModeError, 0, 0);
+        ReportLogEntry("Layer index out of bounds", __FILE__, __LINE__, kLogModeError);
         return std::string();
     }
     return m_LayerNames[layer];

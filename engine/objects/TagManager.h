@@ -84,7 +84,6 @@ public:
 private:
     void ResetToBuiltin();
     void EnsureDefaultSortingLayer();
-    void ReportDuplicate(const std::string& message) const;
 
     std::map<std::string, int32_t> m_StringToTag;
     std::map<int32_t, std::string> m_TagToString;

@@ -324,7 +324,7 @@ int32_t UnloadUnusedAssets(bool traceScriptReferences)
         ReportLogEntry(
             "UnloadUnusedAssets incorrect caused some assets to load. This can easily cause deadlocks or "
             "crashes.",
-            0, "", __LINE__, kLogModeError, 0, 0);
+            __LINE__, kLogModeError);
 
     step = std::chrono::steady_clock::now();
     std::vector<int32_t> unmarked;

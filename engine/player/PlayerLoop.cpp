@@ -187,7 +187,7 @@ bool RenderFrame()
     {
         if (s.handleInvalidGfxDevice == nullptr || !s.handleInvalidGfxDevice())
         {
-            ReportLogEntry(kDeviceLostWarning, 0, "", __LINE__, kLogModeLog, 0, 0);
+            ReportLogEntry(kDeviceLostWarning, __LINE__, kLogModeLog);
             return false;
         }
     }
@@ -233,7 +233,7 @@ void PlayerLoop()
     // A frame started from inside a frame (a hook or script calling back in) is refused.
     if (g_InsidePlayerLoop)
     {
-        ReportLogEntry(kRecursionError, 0, "", __LINE__, kLogModeError, 0, 0);
+        ReportLogEntry(kRecursionError, __LINE__, kLogModeError);
         return;
     }
     InsideLoopScope inside;

@@ -303,7 +303,7 @@ bool RuntimeSceneManager::ResolveSceneLoadTarget(const std::string& name, int32_
                    "AssetBundle has not been loaded.\nTo add a scene to the build settings use the menu File->Build "
                    "Settings...",
                    name.c_str(), buildIndex);
-        ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeError, 0, 0);
+        ReportLogEntry(message, __LINE__, kLogModeError);
         return false;
     }
     target.sharedAssetsPath = Format("sharedassets%d.assets", target.buildIndex);
@@ -405,7 +405,7 @@ bool RuntimeSceneManager::UnloadScene(Scene* scene)
                 "Unloading the last scene %s(build index: %d), is not supported. Please use "
                 "SceneManager.LoadScene()/EditorSceneManager.OpenScene() to switch to another scene.",
                 scene->GetPath().c_str(), scene->GetBuildIndex());
-            ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeWarning, 0, 0);
+            ReportLogEntry(message, __LINE__, kLogModeWarning);
             return false;
         }
         if (scene == m_ActiveScene)
@@ -556,8 +556,9 @@ void RuntimeSceneManager::LoadSceneSettingsManagers(Scene* scene, const std::vec
             if (scene->GetSettingsManager(k) == 0)
                 scene->SetSettingsManager(k, object->GetInstanceID());
             else
-                ReportLogEntry(Format("Multiple managers are loaded of type: %s", Object::ClassIdToName(classID)).c_str(),
-                               0, "", __LINE__, kLogModeError, 0, 0);
+                ReportLogEntry(
+                    Format("Multiple managers are loaded of type: %s", Object::ClassIdToName(classID)),
+                    __LINE__, kLogModeError);
         }
         if (scene->GetSettingsManager(k) != 0)
             continue;

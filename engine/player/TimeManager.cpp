@@ -135,8 +135,8 @@ void TimeManager::SetTimeScale(float scale)
     if (scale >= 0.0f && scale <= kMaximumTimeScale)
         m_TimeScale = scale;
     else
-        ReportLogEntry("Time.timeScale is out of range. Needs to be between 0 and 100.", 0, __FILE__,
-                       __LINE__, kLogModeError, GetInstanceID(), 0);
+        ReportLogEntry("Time.timeScale is out of range. Needs to be between 0 and 100.", __FILE__, __LINE__,
+                       kLogModeError, GetInstanceID());
 }
 
 void TimeManager::ResetTime(bool isPlaying)

@@ -64,16 +64,6 @@ int32_t InstanceIDOf(const Coroutine* coroutine)
     return coroutine->m_Behaviour != nullptr ? coroutine->m_Behaviour->GetHostInstanceID() : 0;
 }
 
-void LogPlain(const std::string& message, int32_t instanceID)
-{
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeLog, instanceID, 0);
-}
-
-void LogError(const std::string& message, int32_t instanceID)
-{
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeError, instanceID, 0);
-}
-
 // Calls a getter-like method on the iterator; a thrown exception is logged against the behaviour.
 rt::Object* InvokeOnIterator(Coroutine* coroutine, ScriptingMethodPtr method, bool& threw)
 {
@@ -317,10 +307,10 @@ void Coroutine::HandleYield(Coroutine* coroutine, ScriptingObjectPtr value)
         }
         if (other->m_ContinueWhenFinished != nullptr)
         {
-            LogPlain(
+            ReportLogEntry(
                 "Another coroutine is already waiting for this coroutine!\nCurrently only one coroutine can "
                 "wait for another coroutine!",
-                InstanceIDOf(coroutine));
+                __LINE__, kLogModeLog, InstanceIDOf(coroutine));
             return;
         }
         AddRef(coroutine);
@@ -361,9 +351,9 @@ void Coroutine::HandleYield(Coroutine* coroutine, ScriptingObjectPtr value)
         }
         if (ops->hasCoroutineCallback(operation))
         {
-            LogError("This asynchronous operation is already being yielded from another coroutine. An "
-                     "asynchronous operation can only be yielded once.",
-                     InstanceIDOf(coroutine));
+            ReportLogEntry("This asynchronous operation is already being yielded from another coroutine. An "
+                           "asynchronous operation can only be yielded once.",
+                           __LINE__, kLogModeError, InstanceIDOf(coroutine));
             Schedule(coroutine, kDefaultMode, 0.0f);
             return;
         }
@@ -396,7 +386,7 @@ void Coroutine::Schedule(Coroutine* coroutine, int32_t mode, float delay)
     if (coroutine->m_Behaviour == nullptr || s_Scheduler == nullptr)
     {
         if (s_Scheduler == nullptr)
-            LogError("Coroutine continue failure", InstanceIDOf(coroutine));
+            ReportLogEntry("Coroutine continue failure", __LINE__, kLogModeError, InstanceIDOf(coroutine));
         Release(coroutine);
         return;
     }
@@ -413,7 +403,7 @@ bool Coroutine::Continue(Object* object, Coroutine* coroutine)
     }
     // A stopped coroutine's continuation only releases.
     if (coroutine->m_Behaviour != nullptr)
-        LogError("Coroutine continue failure", InstanceIDOf(coroutine));
+        ReportLogEntry("Coroutine continue failure", __LINE__, kLogModeError, InstanceIDOf(coroutine));
     return true;
 }
 
@@ -527,7 +517,7 @@ Coroutine* CreateCoroutine(ScriptBehaviourHost& behaviour, ScriptingObjectPtr it
         const std::string message = method.method != nullptr ? Format("Coroutine '%s' couldn't be started!",
                                                                       Scripting::MethodGetName(method.method))
                                                              : std::string("Coroutine couldn't be started!");
-        LogPlain(message, behaviour.GetHostInstanceID());
+        ReportLogEntry(message, __LINE__, kLogModeLog, behaviour.GetHostInstanceID());
         return nullptr;
     }
 
@@ -579,9 +569,9 @@ ScriptingObjectPtr StartCoroutineFromIterator(ScriptBehaviourHost& behaviour, Sc
 {
     if (!behaviour.IsHostGameObjectActive())
     {
-        LogError(Format("Coroutine couldn't be started because the the game object '%s' is inactive!",
-                        behaviour.GetHostName().c_str()),
-                 behaviour.GetHostInstanceID());
+        ReportLogEntry(Format("Coroutine couldn't be started because the the game object '%s' is inactive!",
+                              behaviour.GetHostName().c_str()),
+                       __LINE__, kLogModeError, behaviour.GetHostInstanceID());
         return nullptr;
     }
     return WrapCoroutine(CreateCoroutine(behaviour, iterator, ScriptingMethodPair{}));
@@ -591,15 +581,17 @@ Coroutine* StartCoroutineByName(ScriptBehaviourHost& behaviour, const char* name
 {
     if (!behaviour.IsHostGameObjectActive())
     {
-        LogError(Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!",
-                        name, behaviour.GetHostName().c_str()),
-                 behaviour.GetHostInstanceID());
+        ReportLogEntry(
+            Format("Coroutine '%s' couldn't be started because the the game object '%s' is inactive!", name,
+                   behaviour.GetHostName().c_str()),
+            __LINE__, kLogModeError, behaviour.GetHostInstanceID());
         return nullptr;
     }
     ScriptingMethodPair method = FindInstanceMethod(behaviour, name);
     if (!method)
     {
-        LogError(Format("Coroutine '%s' couldn't be started!", name), behaviour.GetHostInstanceID());
+        ReportLogEntry(Format("Coroutine '%s' couldn't be started!", name), __LINE__, kLogModeError,
+                       behaviour.GetHostInstanceID());
         return nullptr;
     }
     return InvokeMethodOrCoroutine(behaviour, method, argument);

@@ -46,16 +46,6 @@ WorldPlayingQuery s_WorldPlaying = nullptr;
 constexpr int32_t kMonoBehaviourBindingKind = 24;
 int s_PropertyBindingMarker = 0;
 
-void Warn(const std::string& message, int32_t instanceID)
-{
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeWarning, instanceID, 0);
-}
-
-void Error(const std::string& message, int32_t instanceID)
-{
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeError, instanceID, 0);
-}
-
 Object* FindCamera(GameObject* gameObject)
 {
     if (gameObject == nullptr)
@@ -337,8 +327,8 @@ void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr 
     if (!IsValidScriptKind(cache->GetScriptKind()))
     {
         if (IsWorldPlayingForScripts())
-            ReportLogEntry(GetScriptKindMessage(cache->GetScriptKind(), GetScriptFullClassName()).c_str(), 0,
-                           "", __LINE__, kLogModeWarning, GetInstanceID(), 0);
+            ReportLogEntry(GetScriptKindMessage(cache->GetScriptKind(), GetScriptFullClassName()), __LINE__,
+                           kLogModeWarning, GetInstanceID());
         return;
     }
 
@@ -354,8 +344,9 @@ void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr 
     if (exception != nullptr)
         Scripting::LogInvocationException(exception, GetInstanceID());
     if (created == nullptr && IsWorldPlayingForScripts())
-        Warn(Format("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()),
-             GetInstanceID());
+        ReportLogEntry(
+            Format("The script behaviour '%s' could not be instantiated!", GetScriptFullClassName().c_str()),
+            __LINE__, kLogModeWarning, GetInstanceID());
 }
 
 void MonoBehaviour::ReportMissingScript()
@@ -364,9 +355,9 @@ void MonoBehaviour::ReportMissingScript()
         return;
     GameObject* gameObject = GetGameObjectPtr();
     const char* name = gameObject != nullptr ? gameObject->GetName() : nullptr;
-    Warn(Format("The referenced script on this Behaviour (Game Object '%s') is missing!",
-                name != nullptr && name[0] != '\0' ? name : "<null>"),
-         GetInstanceID());
+    ReportLogEntry(Format("The referenced script on this Behaviour (Game Object '%s') is missing!",
+                          name != nullptr && name[0] != '\0' ? name : "<null>"),
+                   __LINE__, kLogModeWarning, GetInstanceID());
 }
 
 void MonoBehaviour::SetScriptByClass(ScriptingClassPtr klass, ScriptingObjectPtr instance)
@@ -382,16 +373,17 @@ void MonoBehaviour::SetScriptByClass(ScriptingClassPtr klass, ScriptingObjectPtr
         {
             const char* className = Scripting::ClassGetName(klass);
             if (script->GetScriptClass() == nullptr)
-                Error(
+                ReportLogEntry(
                     Format(
                         "Instance of %s couldn't be created. All script needs to successfully compile first!",
                         className),
-                    GetInstanceID());
+                    __LINE__, kLogModeError, GetInstanceID());
             else if (!IsValidScriptKind(script->GetScriptKind()))
-                Error(Format("Instance of %s couldn't be created. The the script class needs to derive from "
-                             "ScriptableObject.",
-                             className),
-                      GetInstanceID());
+                ReportLogEntry(
+                    Format("Instance of %s couldn't be created. The the script class needs to derive from "
+                           "ScriptableObject.",
+                           className),
+                    __LINE__, kLogModeError, GetInstanceID());
             else
             {
                 SetScript(PPtr<MonoScript>(script), instance);
@@ -675,8 +667,9 @@ void MonoBehaviour::WillDestroy()
 {
     if (m_DestroyNotified)
     {
-        Error("DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour",
-              GetInstanceID());
+        ReportLogEntry(
+            "DestroyImmediate should not be called on the same game object when destroying a MonoBehaviour",
+            __LINE__, kLogModeError, GetInstanceID());
         return;
     }
     m_DestroyNotified = true;
@@ -908,10 +901,11 @@ void MonoBehaviour::HandleMessage(Object* receiver, int32_t messageID, MessageDa
             ScriptingClassPtr actual = Scripting::ObjectGetClass(argument);
             if (expected != nullptr && !Scripting::ClassIsSubclassOf(actual, expected))
             {
-                Error(Format("%s couldn't be called because the expected parameter %s doesn't match %s.",
-                             Scripting::MethodGetName(method.method), Scripting::ClassGetName(expected),
-                             Scripting::ClassGetName(actual)),
-                      self.GetInstanceID());
+                ReportLogEntry(
+                    Format("%s couldn't be called because the expected parameter %s doesn't match %s.",
+                           Scripting::MethodGetName(method.method), Scripting::ClassGetName(expected),
+                           Scripting::ClassGetName(actual)),
+                    __LINE__, kLogModeError, self.GetInstanceID());
                 return;
             }
         }

@@ -17,7 +17,7 @@ namespace
 const char* const kEngineAssembly = "TorvoEngine.dll";
 const char* const kScriptCacheFile = "Runtime/Mono/MonoScriptCache";
 // Script errors of the cache's checks: error type, reported as script errors.
-constexpr uint32_t kScriptCacheErrorMode = 0x804;
+constexpr uint32_t kScriptCacheErrorMode = kLogModeScriptCompileError | kLogModeLog;
 
 FieldTransferPlanSetDeleter g_PlanSetDeleter = nullptr;
 RPCMethodCallback g_RPCCallback = nullptr;
@@ -257,9 +257,8 @@ void MonoScriptCacheBuilder::Build(MonoScriptCache& cache, ScriptingClassPtr kla
                 Format("%s was found on %s\n%s", name.c_str(), className,
                        "This message has been deprecated and will be removed in a later version of "
                        "Torvo.\nAdd a delegate to SceneManager.sceneLoaded instead to get notifications "
-                       "after scene loading has completed")
-                    .c_str(),
-                0, "", 0, kLogModeWarning, InstanceIDOf(scriptObject), 0);
+                       "after scene loading has completed"),
+                0, kLogModeWarning, InstanceIDOf(scriptObject));
         const int parameterCount = Scripting::MethodGetParameterCount(method.method);
         const int32_t kind = message->parameterCode;
         if (parameterCount >= 2)

@@ -12,11 +12,6 @@ using namespace scripting_detail;
 
 namespace
 {
-void ReportCallError(ScriptBehaviourHost& behaviour, const std::string& message)
-{
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeError, behaviour.GetHostInstanceID(), 0);
-}
-
 // The single argument as the method's parameter wants it; false when the native matching cannot
 // settle it. `storage` holds converted numbers.
 bool MatchArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument, void*& out, double& doubleStorage,
@@ -135,20 +130,20 @@ ScriptingObjectPtr InvokeMethodWithArgument(ScriptBehaviourHost& behaviour, Scri
         return Scripting::RuntimeInvoke(method.method, instance, nullptr, exc);
     if (argument == nullptr)
     {
-        ReportCallError(
-            behaviour,
+        ReportLogEntry(
             Format("Failed to call function %s of class %s\n", name,
                    behaviour.GetHostScriptClassName().c_str()) +
-                Format("Calling function %s with no parameters but the function requires %d.", name, count));
+                Format("Calling function %s with no parameters but the function requires %d.", name, count),
+            __LINE__, kLogModeError, behaviour.GetHostInstanceID());
         return nullptr;
     }
     if (count >= 2)
     {
-        ReportCallError(
-            behaviour,
+        ReportLogEntry(
             Format("Failed to call function %s of class %s\n", name,
                    behaviour.GetHostScriptClassName().c_str()) +
-                Format("Calling function %s with 1 parameter but the function requires %d.", name, count));
+                Format("Calling function %s with 1 parameter but the function requires %d.", name, count),
+            __LINE__, kLogModeError, behaviour.GetHostInstanceID());
         return nullptr;
     }
 

@@ -654,11 +654,10 @@ void ExtractExceptionInfo(ScriptingObjectPtr exception, ScriptingExceptionInfo& 
         rt::RuntimeInvoke(extract, nullptr, args, &exc);
         if (exc != nullptr)
         {
-            ReportLogEntry(("Couldn't extract exception string from exception (another exception of class '" +
-                            std::string(rt::ClassGetName(rt::ObjectGetClass(exc))) +
-                            "' was thrown while processing the stack trace)")
-                               .c_str(),
-                           0, "", __LINE__, kLogModeError, 0, 0);
+            ReportLogEntry("Couldn't extract exception string from exception (another exception of class '" +
+                               std::string(rt::ClassGetName(rt::ObjectGetClass(exc))) +
+                               "' was thrown while processing the stack trace)",
+                           __LINE__, kLogModeError);
             return;
         }
         info.message = rt::StringToUtf8(message);

@@ -251,9 +251,8 @@ void CompleteScriptableObjectConstruction(ScriptingObjectPtr wrapper)
     ReportLogEntry(
         Format("%s%s%s must be instantiated using the ScriptableObject.CreateInstance method instead of "
                "new %s.",
-               hasNamespace ? nameSpace : "", hasNamespace ? "." : "", name, name)
-            .c_str(),
-        0, "", __LINE__, kLogModeWarning, 0, 0);
+               hasNamespace ? nameSpace : "", hasNamespace ? "." : "", name, name),
+        __LINE__, kLogModeWarning);
     ProduceScriptableObject(klass, nullptr, wrapper, true);
 }
 

@@ -10,16 +10,14 @@ namespace
 // source's end), so cursor arithmetic never starts from null.
 const uint8_t s_EmptyBlock[4] = {0, 0, 0, 0};
 uint8_t s_EmptyWriteBlock[4] = {0, 0, 0, 0};
-
-constexpr uint32_t kCorruptFileMode = 0x8011;
 } // namespace
 
 CacheReaderBase::~CacheReaderBase() = default;
 
 const uint8_t* CacheReaderBase::GetAddressOfMemory() const
 {
-    ReportLogEntry("GetAddressOfMemory called on CacheReaderBase which does not support it", 0, "", __LINE__,
-                   kLogModeError, 0, 0);
+    ReportLogEntry("GetAddressOfMemory called on CacheReaderBase which does not support it", __LINE__,
+                   kLogModeError);
     return nullptr;
 }
 
@@ -27,8 +25,8 @@ CacheWriterBase::~CacheWriterBase() = default;
 
 uint8_t* CacheWriterBase::GetAddressOfMemory()
 {
-    ReportLogEntry("GetAddressOfMemory called on CacheWriterBase which does not support it", 0, "", __LINE__,
-                   kLogModeError, 0, 0);
+    ReportLogEntry("GetAddressOfMemory called on CacheWriterBase which does not support it", __LINE__,
+                   kLogModeError);
     return nullptr;
 }
 
@@ -109,7 +107,7 @@ void CachedReader::ReportOutOfBounds() const
     const std::string message =
         std::string("The file '") + m_Cache->GetSourceName() +
         "' is corrupted! Remove it and launch torvo again!\n[Position out of bounds!]";
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kCorruptFileMode, 0, 0);
+    ReportLogEntry(message, __LINE__, kLogModeFatalErrorDontExtractStacktrace);
 }
 
 bool CachedReader::CheckPosition(size_t position, size_t n)

@@ -172,7 +172,7 @@ void FileCacherRead::ReleaseBlock(size_t block)
 void FileCacherRead::ReadDirect(void* destination, size_t position, size_t size)
 {
     if (position > m_FileSize || m_FileSize - position < size)
-        ReportLogEntry("m_FileSize - position < size", 0, "", __LINE__, 0x8011, 0, 0);
+        ReportLogEntry("m_FileSize - position < size", __LINE__, kLogModeFatalErrorDontExtractStacktrace);
     m_DirectCommand.buffer = destination;
     m_DirectCommand.size = size;
     m_DirectCommand.offset = position;

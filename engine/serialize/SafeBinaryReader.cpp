@@ -135,7 +135,7 @@ int32_t SafeBinaryReader::BeginTransfer(const char* name, const char* typeName,
         if (m_OldBaseType.IsNull())
             return kNotFound;
         if (!NamesEqual(name, m_OldBaseType.Name()))
-            ReportLogEntry("name != m_OldBaseType.Name ()", 0, "", __LINE__, kLogModeError, 0, 0);
+            ReportLogEntry("name != m_OldBaseType.Name ()", __LINE__, kLogModeError);
         PushField(m_OldBaseType, typeName, (int64_t)m_BasePosition);
         return kMatchesType;
     }

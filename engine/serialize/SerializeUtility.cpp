@@ -19,7 +19,7 @@ bool WriteSerializedBytes(dynamic_array<uint8_t>& bytes, TransferInstructionFlag
     const bool finished = stream.EndWriting();
     if (!finished || position != bytes.size())
     {
-        ReportLogEntry("Error while writing serialized data.", 0, "", __LINE__, kLogModeError, 0, 0);
+        ReportLogEntry("Error while writing serialized data.", __LINE__, kLogModeError);
         return false;
     }
     return true;
@@ -36,7 +36,7 @@ bool ReadSerializedBytes(const dynamic_array<uint8_t>& bytes, TransferInstructio
     const size_t position = stream.EndReading();
     if (position > bytes.size() || stream.IsOutOfBounds())
     {
-        ReportLogEntry("Error while reading serialized data.", 0, "", __LINE__, kLogModeError, 0, 0);
+        ReportLogEntry("Error while reading serialized data.", __LINE__, kLogModeError);
         return false;
     }
     return true;
@@ -60,5 +60,5 @@ bool AreTypeTreesEqual(TypeTreeFunction first, void* firstData, TypeTreeFunction
 
 void ReportSerializedTypesMismatch()
 {
-    ReportLogEntry("Source and Destination Types do not match", 0, "", __LINE__, kLogModeError, 0, 0);
+    ReportLogEntry("Source and Destination Types do not match", __LINE__, kLogModeError);
 }

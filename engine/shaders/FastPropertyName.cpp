@@ -95,8 +95,8 @@ void FastPropertyName::Init(const char* name)
         {
             // The queue is a fixed table filled by static initialisers; more names than it holds is a
             // build fault that must not pass silently or write past the table.
-            ReportLogEntry("More shader property names registered before start-up than the queue holds", 0,
-                           "", __LINE__, kLogModeFatal, 0, 0);
+            ReportLogEntry("More shader property names registered before start-up than the queue holds",
+                           __LINE__, kLogModeFatal);
             std::_Exit(-1);
         }
         g_Pending[g_PendingCount++] = PendingName{this, name};

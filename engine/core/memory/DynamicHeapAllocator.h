@@ -301,7 +301,7 @@ private:
 
     static void ReportSizeOverflow()
     {
-        ReportLogEntry("Size overflow in allocator.", 0, "", 107, kLogModeError | kLogModeFatal, 0, 0);
+        ReportLogEntry("Size overflow in allocator.", 107, kLogModeFatalError);
     }
 
     PoolRecord* FindPool(const void* block, PoolRecord*** listOut = nullptr)

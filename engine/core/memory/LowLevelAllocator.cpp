@@ -23,7 +23,7 @@ void* LowLevelAllocator::CallocChecked(uint64_t count, uint64_t size)
     uint64_t total;
     if (__builtin_mul_overflow(count, size, &total))
     {
-        ReportLogEntry("Overflow in memory allocator.", 0, "", 840, kLogModeError | kLogModeFatal, 0, 0);
+        ReportLogEntry("Overflow in memory allocator.", 840, kLogModeFatalError);
         return nullptr;
     }
     return std::calloc(1, total);

@@ -79,10 +79,9 @@ bool CheckOverflow(uint64_t size, int32_t align, uint32_t options, int32_t error
     if (size <= UINT64_MAX - (uint64_t)align - kOverflowMargin)
         return false;
     if (options & kAllocateOptionReturnNullIfOutOfMemory)
-        ReportLogEntry("Overflow in memory allocator.", 0, "", warningLine, kLogModeWarning, 0, 0);
+        ReportLogEntry("Overflow in memory allocator.", warningLine, kLogModeWarning);
     else
-        ReportLogEntry("Overflow in memory allocator.", 0, "", errorLine, kLogModeError | kLogModeFatal, 0,
-                       0);
+        ReportLogEntry("Overflow in memory allocator.", errorLine, kLogModeFatalError);
     return true;
 }
 
@@ -480,8 +479,7 @@ void MemoryManager::ReportOutOfMemory(uint64_t size, int32_t align, MemoryLabel 
                         file ? file : "");
     AppendMemoryOverview(text, kOutOfMemoryTextSize);
     MemoryConsolePrintf("%s", text);
-    ReportLogEntry(text, 0, "", kLineOutOfMemory,
-                   kLogModeError | kLogModeFatal | kLogModeDontExtractStacktrace, 0, 0);
+    ReportLogEntry(text, kLineOutOfMemory, kLogModeFatalErrorDontExtractStacktrace);
     pthread_mutex_unlock(&g_OutOfMemoryMutex);
     t_InOutOfMemoryReport = false;
 }
@@ -608,8 +606,7 @@ void* LabeledAllocateZeroed(uint64_t count, uint64_t size, int32_t align, Memory
     uint64_t total;
     if (__builtin_mul_overflow(count, size, &total))
     {
-        ReportLogEntry("Overflow in memory allocator.", 0, "", kLineZeroedOverflow,
-                       kLogModeError | kLogModeFatal, 0, 0);
+        ReportLogEntry("Overflow in memory allocator.", kLineZeroedOverflow, kLogModeFatalError);
         return nullptr;
     }
     void* p = LabeledAllocate(total, align, label, options, file, line);

@@ -26,7 +26,7 @@ void* PageAllocator::AllocatePage(int32_t size)
     }
     std::string message =
         Format("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, kMaximumPageMemoryText);
-    ReportLogEntry(message.c_str(), 0, "", 31, kLogModeError | kLogModeFatal, 0, 0);
+    ReportLogEntry(message, 31, kLogModeFatalError);
     return nullptr;
 }
 

@@ -18,8 +18,8 @@ std::atomic<int32_t> g_TLSAllocatorInstances{0};
 template <class T> TLSAllocator<T>::TLSAllocator(const char* name) : BaseAllocator(name), m_ThreadTable()
 {
     if (g_TLSAllocatorInstances.fetch_add(1) + 1 > 1)
-        ReportLogEntry("Only one instance of the TLS allocator is allowed because of TLS implementation", 0,
-                       "", 20, kLogModeError, 0, 0);
+        ReportLogEntry("Only one instance of the TLS allocator is allowed because of TLS implementation", 20,
+                       kLogModeError);
 }
 
 template <class T> TLSAllocator<T>::~TLSAllocator()

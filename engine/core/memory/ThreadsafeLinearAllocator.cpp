@@ -175,8 +175,8 @@ void ThreadsafeLinearAllocator::Deallocate(void* block)
     LinearHeader h = ReadHeader(block);
     if (TagOf(h.word) != kLiveTag)
     {
-        ReportLogEntry("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 0, "",
-                       223, kLogModeError, 0, 0);
+        ReportLogEntry("Invalid memory pointer was detected in ThreadsafeLinearAllocator::Deallocate!", 223,
+                       kLogModeError);
         return;
     }
     WriteWord(block, (h.word & ~(kTagMask << 32)) | (kReleasedTag << 32));
@@ -285,7 +285,7 @@ void ThreadsafeLinearAllocator::EndFrame(bool shuttingDown)
             ReportLogEntry(
                 "There are remaining Allocations on the JobTempAlloc. This is a leak, and will impact "
                 "performance",
-                0, "", 380, kLogModeError, 0, 0);
+                380, kLogModeError);
             return;
         }
     }

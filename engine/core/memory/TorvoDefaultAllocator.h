@@ -269,8 +269,7 @@ private:
         }
         // Reported when addresses start to need the overflow set, not for every such block.
         if (result == AllocationPointerTable::kInsertedInOverflowSet)
-            ReportLogEntry("Using memoryadresses from more that 16GB of memory", 0, "", 121, kLogModeError, 0,
-                           0);
+            ReportLogEntry("Using memoryadresses from more that 16GB of memory", 121, kLogModeError);
         return true;
     }
 

@@ -126,16 +126,15 @@ void Thread::WaitForExit(bool requestQuit)
         const bool self = pthread_equal(m_Thread, pthread_self()) != 0;
         if (self)
         {
-            ReportLogEntry(Format("***Thread '%s' tried to join itself!***", m_Name ? m_Name : "").c_str(), 0,
-                           "", 108, kLogModeError, 0, 0);
+            ReportLogEntry(Format("***Thread '%s' tried to join itself!***", m_Name ? m_Name : ""), 108,
+                           kLogModeError);
         }
         // A thread cannot join itself: the platform answers EDEADLK, which is reported like any
         // failed join. Nobody else can join it now, so it releases its resources when it ends.
         void* result = nullptr;
         const int error = self ? EDEADLK : pthread_join(m_Thread, &result);
         if (error != 0)
-            ReportLogEntry(Format("Error joining threads: %d", error).c_str(), 0, "", 115, kLogModeError, 0,
-                           0);
+            ReportLogEntry(Format("Error joining threads: %d", error), 115, kLogModeError);
         if (self)
             pthread_detach(m_Thread);
     }

@@ -12,8 +12,7 @@ RegisteredStatic<EngineInitCallbacks> s_EngineInitCallbacks(kMemUtility, 16, "En
 
 void ReportCallbackArrayFull()
 {
-    ReportLogEntry("Callback registration failed. Increase kMaxCallback.", 0, "", 93,
-                   kLogModeError | kLogModeFatal, 0, 0);
+    ReportLogEntry("Callback registration failed. Increase kMaxCallback.", 93, kLogModeFatalError);
 }
 
 GlobalCallbacks& GetGlobalCallbacks()

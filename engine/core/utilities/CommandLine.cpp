@@ -148,14 +148,14 @@ std::string CreateTemporaryCacheDirectory(const std::string& basePath, int32_t a
         struct stat info;
         if (::lstat(path.c_str(), &info) == 0)
         {
-            ReportLogEntry(Format("Temporary cache directory '%s' exists", path.c_str()).c_str(), 0, "", 306,
-                           kLogModeWarning, 0, 0);
+            ReportLogEntry(Format("Temporary cache directory '%s' exists", path.c_str()), 306,
+                           kLogModeWarning);
             continue;
         }
         if (::mkdir(path.c_str(), 0755) == 0)
             return path;
-        ReportLogEntry(Format("Failed to create temporary cache directory '%s'", path.c_str()).c_str(), 0, "",
-                       313, kLogModeWarning, 0, 0);
+        ReportLogEntry(Format("Failed to create temporary cache directory '%s'", path.c_str()), 313,
+                       kLogModeWarning);
     }
     return std::string();
 }

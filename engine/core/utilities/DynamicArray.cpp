@@ -12,6 +12,6 @@ void DynamicArrayOutOfMemory(uint64_t bytes, MemoryLabel label)
     std::snprintf(message, sizeof(message),
                   "dynamic_array: could not allocate %llu bytes with memory label %d",
                   (unsigned long long)bytes, (int)label);
-    ReportLogEntry(message, 0, "", __LINE__, kLogModeError | kLogModeFatal, 0, 0);
+    ReportLogEntry(message, __LINE__, kLogModeFatalError);
     std::abort();
 }

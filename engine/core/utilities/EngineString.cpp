@@ -18,8 +18,7 @@ void FreeBlock(char* block, MemoryLabel label)
 
 void LengthError()
 {
-    ReportLogEntry("String length exceeds the maximum engine string length", 0, "", __LINE__,
-                   kLogModeError | kLogModeFatal, 0, 0);
+    ReportLogEntry("String length exceeds the maximum engine string length", __LINE__, kLogModeFatalError);
     std::abort();
 }
 } // namespace engine_string_detail

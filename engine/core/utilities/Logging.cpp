@@ -326,7 +326,7 @@ void ReportLogEntryOnce(const std::string& message, uint32_t mode, int32_t insta
         if (!inserted)
             return;
     }
-    ReportLogEntry(message.c_str(), 0, "", 0, mode, instanceID, 0);
+    ReportLogEntry(message, 0, mode, instanceID);
 }
 
 void ClearReportedOnceMessages()

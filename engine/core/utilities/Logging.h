@@ -20,6 +20,10 @@ enum : uint32_t
     kLogModeScriptException = 0x20000,
     kLogModeNoStackTrace = 0x40000,
     kLogModeScriptAssert = 0x200000,
+
+    // Failures the engine does not recover from; the second also skips stack-trace extraction.
+    kLogModeFatalError = kLogModeError | kLogModeFatal,
+    kLogModeFatalErrorDontExtractStacktrace = kLogModeFatalError | kLogModeDontExtractStacktrace,
 };
 
 // What a report is, as log callbacks and console printers see it.
@@ -59,6 +63,27 @@ struct LogEntry
 
 void ReportLogEntry(const char* message, int32_t errorNumber, const char* file, int32_t line, uint32_t mode,
                     int32_t instanceID, int32_t identifier);
+
+// The shorter forms write the same entry with error number 0 and identifier 0. Without a file the
+// file is empty, as at nearly every engine call site: the line then identifies the site.
+inline void ReportLogEntry(const char* message, int32_t line, uint32_t mode, int32_t instanceID = 0)
+{
+    ReportLogEntry(message, 0, "", line, mode, instanceID, 0);
+}
+inline void ReportLogEntry(const std::string& message, int32_t line, uint32_t mode, int32_t instanceID = 0)
+{
+    ReportLogEntry(message.c_str(), 0, "", line, mode, instanceID, 0);
+}
+inline void ReportLogEntry(const char* message, const char* file, int32_t line, uint32_t mode,
+                           int32_t instanceID = 0)
+{
+    ReportLogEntry(message, 0, file, line, mode, instanceID, 0);
+}
+inline void ReportLogEntry(const std::string& message, const char* file, int32_t line, uint32_t mode,
+                           int32_t instanceID = 0)
+{
+    ReportLogEntry(message.c_str(), 0, file, line, mode, instanceID, 0);
+}
 
 // The output step alone, for callers that already have both stack traces.
 void ReportLogEntryWithStackTrace(const LogEntry& entry);
@@ -110,16 +135,14 @@ LogType LogModeToLogType(uint32_t mode);
 LogType LogModeToPrinterType(uint32_t mode);
 
 // Engine call sites pass an empty file name; the line identifies the site.
-#define TORVO_ERROR(msg) ReportLogEntry((msg), 0, "", __LINE__, kLogModeError, 0, 0)
-#define TORVO_ERROR_OBJ(msg, instanceID)                                                                     \
-    ReportLogEntry((msg), 0, "", __LINE__, kLogModeError, (instanceID), 0)
-#define TORVO_WARNING(msg) ReportLogEntry((msg), 0, "", __LINE__, kLogModeWarning, 0, 0)
-#define TORVO_WARNING_OBJ(msg, instanceID)                                                                   \
-    ReportLogEntry((msg), 0, "", __LINE__, kLogModeWarning, (instanceID), 0)
-#define TORVO_LOG(msg) ReportLogEntry((msg), 0, "", __LINE__, kLogModeLog, 0, 0)
+#define TORVO_ERROR(msg) ReportLogEntry((msg), __LINE__, kLogModeError)
+#define TORVO_ERROR_OBJ(msg, instanceID) ReportLogEntry((msg), __LINE__, kLogModeError, (instanceID))
+#define TORVO_WARNING(msg) ReportLogEntry((msg), __LINE__, kLogModeWarning)
+#define TORVO_WARNING_OBJ(msg, instanceID) ReportLogEntry((msg), __LINE__, kLogModeWarning, (instanceID))
+#define TORVO_LOG(msg) ReportLogEntry((msg), __LINE__, kLogModeLog)
 #define TORVO_ASSERT_MSG(cond, msg)                                                                          \
     do                                                                                                       \
     {                                                                                                        \
         if (!(cond))                                                                                         \
-            ReportLogEntry((msg), 0, "", __LINE__, kLogModeAssert, 0, 0);                                    \
+            ReportLogEntry((msg), __LINE__, kLogModeAssert);                                                 \
     } while (0)

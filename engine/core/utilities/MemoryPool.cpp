@@ -55,9 +55,8 @@ void* MemoryPool::Allocate(size_t size)
     if (size > (size_t)m_BlockSize)
     {
         ReportLogEntry(Format("requested larger amount than block size! requested: %d, blocksize: %d",
-                              (int)size, m_BlockSize)
-                           .c_str(),
-                       0, "", 142, kLogModeError, 0, 0);
+                              (int)size, m_BlockSize),
+                       142, kLogModeError);
         return nullptr;
     }
     if (m_HeadOfFreeList == nullptr)
@@ -95,7 +94,7 @@ void MemoryPool::AddBubble()
         LabeledAllocate((uint64_t)m_BubbleSize, m_Alignment, m_Label, kAllocateOptionNone, "", __LINE__));
     if (bubble == nullptr)
     {
-        ReportLogEntry("out of memory!", 0, "", 123, kLogModeError, 0, 0);
+        ReportLogEntry("out of memory!", 123, kLogModeError);
         return;
     }
     m_Bubbles.push_back(bubble);

@@ -163,8 +163,8 @@ bool CreateOneDirectory(const std::string& path)
     const int error = errno;
     if (error == EEXIST && IsDirectory(path)) // created meanwhile by someone else
         return true;
-    ReportLogEntry(Format("CreateDirectory '%s' failed: %s", path.c_str(), std::strerror(error)).c_str(), 0, "",
-                   __LINE__, kLogModeError, 0, 0);
+    ReportLogEntry(Format("CreateDirectory '%s' failed: %s", path.c_str(), std::strerror(error)), __LINE__,
+                   kLogModeError);
     return false;
 }
 } // namespace

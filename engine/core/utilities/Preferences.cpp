@@ -21,7 +21,7 @@ void Save()
     if (store.Synchronize())
         return;
     const std::string message = "Could not save user defaults to '" + store.Path() + "': " + store.LastError();
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeWarning, 0, 0);
+    ReportLogEntry(message, __LINE__, kLogModeWarning);
 }
 
 void Write(const char* key, const ak::Value& value)

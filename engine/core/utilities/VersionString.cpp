@@ -7,9 +7,8 @@ namespace
 {
 void ReportInvalidVersion(const char* expected, char got, int32_t line)
 {
-    ReportLogEntry(
-        Format("Invalid version provided - %s or end of string expected, got %c", expected, got).c_str(), 0,
-        "", line, kLogModeError, 0, 0);
+    ReportLogEntry(Format("Invalid version provided - %s or end of string expected, got %c", expected, got),
+                   line, kLogModeError);
 }
 
 bool IsDigit(char c)

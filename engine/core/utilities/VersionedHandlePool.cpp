@@ -15,8 +15,7 @@ uint32_t VersionedHandlePool::Allocate()
     if (m_FreeHead <= 0)
     {
         if (m_FreeHead == 0)
-            ReportLogEntry("VersionedHandlePool: all 16777215 handles are in use", 0, "", __LINE__,
-                           kLogModeError, 0, 0);
+            ReportLogEntry("VersionedHandlePool: all 16777215 handles are in use", __LINE__, kLogModeError);
         return 0;
     }
     const uint32_t i = (uint32_t)m_FreeHead;

@@ -130,15 +130,15 @@ void Transform::CheckConsistency()
         if (child == nullptr)
         {
             m_Children.erase(m_Children.begin() + i);
-            ReportLogEntry("CheckConsistency: Transform child can't be loaded", 0, "", __LINE__,
-                           kLogModeError, GetInstanceID(), 0);
+            ReportLogEntry("CheckConsistency: Transform child can't be loaded", __LINE__, kLogModeError,
+                           GetInstanceID());
             continue;
         }
         if (child->m_Father.Get() != this)
         {
             m_Children.erase(m_Children.begin() + i);
-            ReportLogEntry("CheckConsistency: Transform child has another parent", 0, "", __LINE__,
-                           kLogModeError, child->GetInstanceID(), 0);
+            ReportLogEntry("CheckConsistency: Transform child has another parent", __LINE__, kLogModeError,
+                           child->GetInstanceID());
             continue;
         }
         bool removed = false;
@@ -155,7 +155,7 @@ void Transform::CheckConsistency()
         if (removed)
             ReportLogEntry("CheckConsistency: Transform child is linked multiple times to parent; removed "
                            "extraneous links from parent",
-                           0, "", __LINE__, kLogModeError, child->GetInstanceID(), 0);
+                           __LINE__, kLogModeError, child->GetInstanceID());
         i++;
     }
 }

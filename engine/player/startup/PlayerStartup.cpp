@@ -221,7 +221,7 @@ std::string s_DataFolder;
 void ReportFirstSceneFailure(const std::string& scenePath, const std::string& reason)
 {
     const std::string message = "The first scene '" + scenePath + "' could not be loaded: " + reason;
-    ReportLogEntry(message.c_str(), 0, __FILE__, __LINE__, 1, 0, 0);
+    ReportLogEntry(message, __FILE__, __LINE__, kLogModeError);
 }
 
 void PrintLine(const std::string& line)

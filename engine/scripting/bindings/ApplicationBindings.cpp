@@ -40,17 +40,17 @@ uint32_t LogModeForScriptLogType(int32_t type)
     switch (type)
     {
     case 0:
-        return 0x4100;
+        return kLogModeFromScript | kLogModeScriptError;
     case 1:
-        return 0x204000;
+        return kLogModeFromScript | kLogModeScriptAssert;
     case 2:
-        return 0x4200;
+        return kLogModeFromScript | kLogModeWarning;
     case 3:
-        return 0x4400;
+        return kLogModeFromScript | kLogModeScriptLog;
     case 4:
-        return 0x24000;
+        return kLogModeFromScript | kLogModeScriptException;
     default:
-        return 0x204000;
+        return kLogModeFromScript | kLogModeScriptAssert;
     }
 }
 
@@ -67,8 +67,7 @@ void InternalLog(TE::LogType type, rt::String* message, TE::Object* context)
 {
     const int32_t instanceID = ContextInstanceID(context);
     const std::string text = bindings::ToEngine(message);
-    ReportLogEntry(text.c_str(), 0, kLogFile, kLogLine, LogModeForScriptLogType(static_cast<int32_t>(type)),
-                   instanceID, 0);
+    ReportLogEntry(text, kLogFile, kLogLine, LogModeForScriptLogType(static_cast<int32_t>(type)), instanceID);
 }
 
 void InternalLogException(rt::Exception* exception, TE::Object* context)
@@ -154,7 +153,7 @@ void ExternalCall(rt::String* script)
 {
     std::string message = "External Call: ";
     message += bindings::ToEngine(script);
-    ReportLogEntry(message.c_str(), 0, "", __LINE__, kLogModeLog, 0, 0);
+    ReportLogEntry(message, __LINE__, kLogModeLog);
 }
 rt::String* GetTorvoVersion()
 {

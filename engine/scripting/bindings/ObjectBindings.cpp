@@ -274,7 +274,7 @@ void GameObjectSetLayer(TE::GameObject* self, int32_t layer)
     if (layer < 0 || layer >= 32)
     {
         ReportLogEntry("A game object can only be in one layer. The layer needs to be in the range [0...31]",
-                       0, "", __LINE__, kLogModeError, gameObject->GetInstanceID(), 0);
+                       __LINE__, kLogModeError, gameObject->GetInstanceID());
         return;
     }
     gameObject->SetLayer(static_cast<uint32_t>(layer));

@@ -216,7 +216,7 @@ void PlanBuilder::ReportDepthLimit(FieldTransferPlan& plan, const FieldBuildCont
     int32_t instanceID = 0;
     if (CurrentThread::IsMainThread() && classes.scriptInstanceIdForClass != nullptr)
         instanceID = classes.scriptInstanceIdForClass(scripting_detail::C(rt::FieldGetParent(context.field)));
-    ReportLogEntry(message.c_str(), 0, "", 0, kLogModeWarning, instanceID, 0);
+    ReportLogEntry(message, 0, kLogModeWarning, instanceID);
     plan.m_DepthWarningReported = true;
 }
 
@@ -283,7 +283,7 @@ FieldValueKind PlanBuilder::SelectValueKind(rt::Class* klass, int32_t typeCode,
         const std::string message = Format("Unsupported enum type '%s' used for field '%s' in class '%s'",
                                            underlying != nullptr ? rt::ClassGetName(underlying) : "",
                                            context.name, rt::ClassGetName(rt::FieldGetParent(context.field)));
-        ReportLogEntry(message.c_str(), 0, "", 0, kLogModeError, 0, 0);
+        ReportLogEntry(message, 0, kLogModeError);
         return FieldValueKind::None;
     }
 

@@ -499,3 +499,94 @@ TEST_F(LoggingTest, ConsoleHookInstalledOnlyWhenStdoutHasNoPosition)
     EXPECT_TRUE(installed);
     EXPECT_TRUE(hookSet);
 }
+
+namespace
+{
+// Every field of a report that the stack-trace provider is handed, as one comparable text.
+std::vector<std::string> g_SeenEntries;
+
+void EntryRecordingProvider(const char* message, std::string&, std::string&, int32_t errorNumber,
+                            std::string& file, int32_t* line, uint32_t mode, int32_t instanceID)
+{
+    g_SeenEntries.push_back(Format("message '%s' error %d file '%s' line %d mode 0x%x instance %d", message,
+                                   errorNumber, file.c_str(), *line, mode, instanceID));
+}
+
+// The entry one report hands on and the console text it writes.
+std::string EntryAndConsole(void (*report)())
+{
+    g_SeenEntries.clear();
+    StdoutCapture capture;
+    report();
+    const std::string console = capture.Finish();
+    std::string seen;
+    for (const std::string& entry : g_SeenEntries)
+        seen += entry + "\n";
+    return seen + console;
+}
+} // namespace
+
+TEST_F(LoggingTest, ShortFormsWriteTheSameEntryAsTheFullForm)
+{
+    // With a provider under "ScriptOnly" every report reaches it and prints its file and line.
+    SetStackTraceLogTypeForAll(kStackTraceLogScriptOnly);
+    SetStackTraceProvider(&EntryRecordingProvider);
+    GetGlobalCallbacks().logMessage.Register(&RecordingCallback);
+
+    struct Case
+    {
+        const char* form;
+        void (*shortForm)();
+        void (*fullForm)();
+    };
+    const Case cases[] = {
+        {"text, line, mode", [] { ReportLogEntry("plain text", 12, kLogModeError); },
+         [] { ReportLogEntry("plain text", 0, "", 12, kLogModeError, 0, 0); }},
+        {"text, line, mode, instance", [] { ReportLogEntry("with object", 13, kLogModeWarning, 77); },
+         [] { ReportLogEntry("with object", 0, "", 13, kLogModeWarning, 77, 0); }},
+        {"null text", [] { ReportLogEntry(static_cast<const char*>(nullptr), 1, kLogModeError); },
+         [] { ReportLogEntry(nullptr, 0, "", 1, kLogModeError, 0, 0); }},
+        {"string, line, mode", [] { ReportLogEntry(Format("formatted %d", 3), 0, kLogModeLog); },
+         [] { ReportLogEntry("formatted 3", 0, "", 0, kLogModeLog, 0, 0); }},
+        {"string, line, mode, instance",
+         [] { ReportLogEntry(std::string("from a string"), 14, kLogModeFatalError, -5); },
+         [] { ReportLogEntry("from a string", 0, "", 14, 0x11, -5, 0); }},
+        {"text, file, line, mode", [] { ReportLogEntry("with a file", "Engine.cpp", 15, kLogModeAssert); },
+         [] { ReportLogEntry("with a file", 0, "Engine.cpp", 15, kLogModeAssert, 0, 0); }},
+        {"string, file, line, mode, instance",
+         [] { ReportLogEntry(std::string("string and file"), "Other.cpp", 16, 0x8011, 8); },
+         [] {
+             ReportLogEntry("string and file", 0, "Other.cpp", 16, kLogModeFatalErrorDontExtractStacktrace, 8,
+                            0);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        g_Received.clear();
+        const std::string shortResult = EntryAndConsole(c.shortForm);
+        const std::string fullResult = EntryAndConsole(c.fullForm);
+        EXPECT_EQ(shortResult, fullResult) << c.form;
+        EXPECT_NE(shortResult.find("Line: "), std::string::npos) << c.form;
+        ASSERT_EQ(g_Received.size(), 2u) << c.form;
+        EXPECT_EQ(g_Received[0].message, g_Received[1].message) << c.form;
+        EXPECT_EQ(g_Received[0].type, g_Received[1].type) << c.form;
+    }
+}
+
+TEST_F(LoggingTest, MacrosReportTheLineTheyStandOn)
+{
+    SetStackTraceLogTypeForAll(kStackTraceLogScriptOnly);
+    SetStackTraceProvider(&EntryRecordingProvider);
+    g_SeenEntries.clear();
+    StdoutCapture capture;
+    const int32_t line = __LINE__ + 1;
+    TORVO_WARNING_OBJ(std::string("from the macro"), 9);
+    TORVO_ASSERT_MSG(line < 0, "asserted");
+    const int32_t assertLine = __LINE__ - 1;
+    capture.Finish();
+    ASSERT_EQ(g_SeenEntries.size(), 2u);
+    EXPECT_EQ(g_SeenEntries[0],
+              Format("message 'from the macro' error 0 file '' line %d mode 0x200 instance 9", line));
+    EXPECT_EQ(g_SeenEntries[1],
+              Format("message 'asserted' error 0 file '' line %d mode 0x2 instance 0", assertLine));
+}
