@@ -387,4 +387,20 @@ TEST(RuntimeReflection, PreparedCallReportsExceptionsLikeInvoke)
     ASSERT_TRUE(rt::PrepareCall(rt::ClassGetMethodFromName(derived, "Run", 0), &call));
     rt::InvokePreparedCall(call, d, &exc);
     EXPECT_EQ(exc, nullptr);
+
+    // The form that answers the exception: the same exceptions, the frame gone, null after success.
+    ASSERT_TRUE(rt::PrepareCall(rt::ClassGetMethodFromName(derived, "Throw", 0), &call));
+    exc = rt::InvokePreparedCallCatching(call, d);
+    EXPECT_EQ(ExcClass(exc), "System.InvalidOperationException");
+    EXPECT_EQ(ExcMessage(exc), "Throw called on 7");
+    EXPECT_NE(rt::ExceptionGetStackTraceUtf8(exc).find("Throw"), std::string::npos);
+    EXPECT_EQ(rt::ScriptFrameDepth(), depth);
+    ASSERT_TRUE(rt::PrepareCall(rt::ClassGetMethodFromName(K("InstanceThrower"), "Std", 0), &call));
+    exc = rt::InvokePreparedCallCatching(call, t);
+    EXPECT_EQ(t->calls, 2);
+    EXPECT_EQ(ExcClass(exc), "System.Exception");
+    EXPECT_EQ(ExcMessage(exc), "native instance failure");
+    ASSERT_TRUE(rt::PrepareCall(rt::ClassGetMethodFromName(derived, "Run", 0), &call));
+    EXPECT_EQ(rt::InvokePreparedCallCatching(call, d), nullptr);
+    EXPECT_EQ(rt::ScriptFrameDepth(), depth);
 }
