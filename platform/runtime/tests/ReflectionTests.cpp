@@ -156,6 +156,18 @@ TEST(RuntimeReflection, VirtualAndInterfaceDispatch)
     rt::Method* toString = rt::ClassGetMethodFromName(rt::ClassOf<rt::Object>(), "ToString", 0);
     rt::Method* excToString = rt::ObjectGetVirtualMethod(rt::NewException<rt::Exception>("x"), toString);
     EXPECT_EQ(rt::MethodGetClass(excToString), rt::ClassOf<rt::Exception>());
+
+    // The typed dispatch calls what the lookup answers: the override of a virtual method, a plain
+    // method itself (also on a derived object), an interface method's implementation.
+    rt::Method* only = rt::ClassGetMethodFromName(base, "Only", 0);
+    EXPECT_EQ(rt::Dispatch<int32_t()>(b, baseGet), 1);
+    EXPECT_EQ(rt::Dispatch<int32_t()>(d, baseGet), 2);
+    EXPECT_EQ(rt::Dispatch<int32_t()>(s, derivedGet), 2);
+    EXPECT_EQ(rt::Dispatch<int32_t()>(d, only), 10);
+    c->n = 0;
+    EXPECT_TRUE(rt::Dispatch<bool()>(c, moveNext));
+    EXPECT_EQ(c->n, 1);
+    EXPECT_THROW(rt::Dispatch<int32_t()>(nullptr, only), rt::ManagedException);
 }
 
 TEST(RuntimeReflection, InvokeWithPointerArrays)
