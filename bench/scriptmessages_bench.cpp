@@ -1,5 +1,7 @@
 // "Update" to 10,000 script components through the method table (the behaviour manager's pass, one
-// invocation per behaviour) against a direct loop of C++ virtual calls doing the same work.
+// invocation per behaviour) against a direct loop of C++ virtual calls doing the same work. Two lower
+// layers over the same 10,000 script instances show where the cost lies: the runtime's general
+// invocation (RuntimeInvoke) and its typed virtual dispatch (rt::Dispatch), each without the engine.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -48,7 +50,9 @@ struct NativeCounter : NativeBase
 };
 
 std::vector<GameObject*> g_objects;
+std::vector<rt::Object*> g_instances;
 MonoBehaviour* g_first = nullptr;
+rt::Method* g_update = nullptr;
 
 int32_t FirstCount()
 {
@@ -74,6 +78,49 @@ __attribute__((noinline)) void DirectPass(std::vector<std::unique_ptr<NativeBase
         c->Update();
     benchmark::ClobberMemory();
 }
+
+// The runtime's general invocation of Counter.Update on every instance: argument and readiness checks,
+// the invoke frame and the exception guard per call.
+__attribute__((noinline)) void RuntimeInvokePass()
+{
+    for (rt::Object* instance : g_instances)
+    {
+        rt::Object* exc = nullptr;
+        rt::RuntimeInvoke(g_update, instance, nullptr, &exc);
+    }
+    benchmark::ClobberMemory();
+}
+
+void BM_UpdateThroughRuntimeInvoke(benchmark::State& state)
+{
+    const int32_t before = FirstCount();
+    for (auto _ : state)
+        RuntimeInvokePass();
+    if (FirstCount() - before != static_cast<int32_t>(state.iterations()))
+        state.SkipWithError("RuntimeInvoke did not run the script's Update once per pass");
+    state.SetItemsProcessed(state.iterations() * kBehaviours);
+}
+BENCHMARK(BM_UpdateThroughRuntimeInvoke)->Unit(benchmark::kMicrosecond);
+
+// The typed virtual dispatch of the runtime: the override's entry looked up from the object's class and
+// called with its C++ signature; no frame, no exception guard.
+__attribute__((noinline)) void DispatchPass()
+{
+    for (rt::Object* instance : g_instances)
+        rt::Dispatch<void()>(instance, g_update);
+    benchmark::ClobberMemory();
+}
+
+void BM_UpdateThroughTypedDispatch(benchmark::State& state)
+{
+    const int32_t before = FirstCount();
+    for (auto _ : state)
+        DispatchPass();
+    if (FirstCount() - before != static_cast<int32_t>(state.iterations()))
+        state.SkipWithError("rt::Dispatch did not run the script's Update once per pass");
+    state.SetItemsProcessed(state.iterations() * kBehaviours);
+}
+BENCHMARK(BM_UpdateThroughTypedDispatch)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateDirectVirtualCalls(benchmark::State& state)
 {
@@ -131,13 +178,20 @@ int main(int argc, char** argv)
             if (g_first == nullptr)
                 g_first = mb;
             g_objects.push_back(go);
+            g_instances.push_back(reinterpret_cast<rt::Object*>(mb->GetInstance()));
         }
+        g_update = rt::ClassGetMethodFromName(rt::ClassOf<Counter>(), "Update", 0);
+        if (g_update == nullptr)
+            return 1;
+        // The first pass runs every Start; the benchmarks measure the passes after it.
+        GetBehaviourManager().Run();
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         for (GameObject* go : g_objects)
             bhtest::DestroyGameObject(go);
         g_objects.clear();
+        g_instances.clear();
     }
 
     bhtest::DestroyScriptManager();

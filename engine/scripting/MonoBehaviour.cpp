@@ -22,6 +22,7 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingBridgeImpl.h"
 #include "engine/scripting/ScriptingInvocation.h"
+#include "engine/scripting/ScriptingInvocationPreparedInline.h"
 #include "engine/scripting/ScriptingManager.h"
 
 TORVO_IMPLEMENT_CLASS(MonoBehaviour, "MonoBehaviour")
@@ -631,17 +632,40 @@ void MonoBehaviour::CallUpdateMethod(int32_t entry)
     invocation.InvokeIgnoringException();
 }
 
+// The update passes call every behaviour every frame, so the common case is expanded here: Start has
+// run, the game object is active, and the class is runnable with a prepared call for the entry. Once
+// Start has run, every check of CallUpdateMethod is free of effects and an inactive game object means
+// no call on any path, so the activity is tested first (the only call before the script's) and every
+// other case goes to CallUpdateMethod.
+template <int32_t Entry> inline void MonoBehaviour::CallUpdateEntry()
+{
+    if (!m_StartCalled) [[unlikely]]
+        return CallUpdateMethod(Entry);
+    if (!IsHostGameObjectActive())
+        return;
+    ScriptingObjectPtr instance = GetCachedScriptObject();
+    MonoScriptCache* cache = m_ScriptCache;
+    if (instance != nullptr && cache != nullptr) [[likely]]
+        if (const ScriptingPreparedInvocation* prepared = cache->GetPreparedUpdate(Entry);
+            prepared != nullptr && IsRunnable()) [[likely]]
+        {
+            prepared->InvokeInline(instance, GetInstanceID());
+            return;
+        }
+    CallUpdateMethod(Entry);
+}
+
 void MonoBehaviour::Update()
 {
-    CallUpdateMethod(kScriptMessageUpdate);
+    CallUpdateEntry<kScriptMessageUpdate>();
 }
 void MonoBehaviour::FixedUpdate()
 {
-    CallUpdateMethod(kScriptMessageFixedUpdate);
+    CallUpdateEntry<kScriptMessageFixedUpdate>();
 }
 void MonoBehaviour::LateUpdate()
 {
-    CallUpdateMethod(kScriptMessageLateUpdate);
+    CallUpdateEntry<kScriptMessageLateUpdate>();
 }
 
 void MonoBehaviour::CallOnRenderObject()

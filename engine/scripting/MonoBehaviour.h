@@ -68,7 +68,7 @@ public:
     ScriptingObjectPtr GetHostInstance() const override { return GetInstance(); }
     ScriptingClassPtr GetHostScriptClass() const override { return GetScriptClass(); }
     std::string GetHostScriptClassName() const override { return GetScriptClassName(); }
-    bool IsHostGameObjectActive() const override;
+    bool IsHostGameObjectActive() const final;
     std::string GetHostName() const override { return GetName(); }
 
     // The script.
@@ -107,6 +107,8 @@ public:
     // Start and Main once ("Main" first), each possibly a coroutine.
     void CallDelayedStart();
     static int CallDelayedStartCallback(Object* object, void* userData);
+    // A per-frame message (Update, LateUpdate, FixedUpdate): Start first when it has not run yet, then
+    // the method when the game object is active; a thrown exception is logged against the behaviour.
     void CallUpdateMethod(int32_t entry);
     void CallOnRenderObject();
     // The destroy notification: OnDisable/OnDisableINTERNAL for scriptable objects, then OnDestroy.
@@ -147,6 +149,15 @@ public:
     static void InitializeClass();
     static void CleanupClass();
 
+private:
+    // Read by every update pass: kept beside the update list nodes, in the cache line the pass touches.
+    MonoScriptCache* m_ScriptCache = nullptr;
+    bool m_AwakeCalled = false;
+    bool m_StartCalled = false;
+    bool m_UseGUILayout = true;
+    bool m_DestroyNotified = false;
+
+public:
     // The list memberships.
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
@@ -167,17 +178,14 @@ private:
     // pointer is still set).
     static bool IsInstanceAlive(ScriptingObjectPtr instance);
     void CallOnDisableMethods(ScriptingObjectPtr instance);
+    // CallUpdateMethod for a fixed entry, with the common case (Start done, a prepared call) expanded.
+    template <int32_t Entry> void CallUpdateEntry();
     bool IsScriptDataKind() const;
 
     PPtr<MonoScript> m_Script;
     std::string m_Name;
-    MonoScriptCache* m_ScriptCache = nullptr;
     void* m_GUIState = nullptr;
     int32_t m_OnGUICheck = 1;
-    bool m_AwakeCalled = false;
-    bool m_StartCalled = false;
-    bool m_UseGUILayout = true;
-    bool m_DestroyNotified = false;
     void* m_AudioFilter = nullptr;
 };
 

@@ -1,5 +1,5 @@
 #include "engine/scripting/ScriptingInvocation.h"
-#include "engine/scripting/ScriptingInvocationPrepared.h"
+#include "engine/scripting/ScriptingInvocationPreparedInline.h"
 
 #include <string>
 
@@ -145,14 +145,12 @@ void ScriptingPreparedInvocation::Prepare(ScriptingMethodPtr m)
 
 ScriptingObjectPtr ScriptingPreparedInvocation::Invoke(ScriptingObjectPtr t, int32_t contextInstanceID) const
 {
-    rt::PreparedCall call;
-    call.method = reinterpret_cast<rt::Method*>(m_Method);
-    call.entry = m_Entry;
-    rt::Object* thrown = nullptr;
-    rt::InvokePreparedCall(call, t, &thrown);
-    if (thrown == nullptr) [[likely]]
-        return nullptr;
-    ScriptingObjectPtr exc = reinterpret_cast<ScriptingObjectPtr>(thrown);
+    return InvokeInline(t, contextInstanceID);
+}
+
+ScriptingObjectPtr ScriptingPreparedInvocation::ReportThrown(void* thrown, int32_t contextInstanceID)
+{
+    ScriptingObjectPtr exc = static_cast<ScriptingObjectPtr>(thrown);
     Scripting::LogInvocationException(exc, contextInstanceID);
     return exc;
 }

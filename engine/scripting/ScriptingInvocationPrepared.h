@@ -19,8 +19,14 @@ public:
     // Calls the method on the target (not null). A thrown exception is logged with its stack traces
     // (mode 0x20104) attributed to the context instance ID and answered; null when nothing was thrown.
     ScriptingObjectPtr Invoke(ScriptingObjectPtr target, int32_t contextInstanceID) const;
+    // The same call expanded where it is made: defined in ScriptingInvocationPreparedInline.h, which
+    // the callers on a per-frame path include.
+    inline ScriptingObjectPtr InvokeInline(ScriptingObjectPtr target, int32_t contextInstanceID) const;
 
 private:
+    // Logs the exception the method threw (kept out of the inline call) and answers it.
+    [[gnu::cold]] static ScriptingObjectPtr ReportThrown(void* thrown, int32_t contextInstanceID);
+
     ScriptingMethodPtr m_Method = nullptr;
     void (*m_Entry)(void* self) = nullptr;
 };

@@ -516,6 +516,9 @@ bool PrepareCall(Method* method, PreparedCall* call);
 // exception turned into a managed one. `obj` must not be null. Defined inline below: the call that
 // throws nothing costs a frame push, the call and a frame pop.
 inline void InvokePreparedCall(const PreparedCall& call, void* obj, Object** exc);
+// The same call with a local slot, answering the exception it threw (null when none): without a slot
+// to write and read back, the call that throws nothing costs only the frame and the call.
+inline Object* InvokePreparedCallCatching(const PreparedCall& call, void* obj);
 
 // ---------------------------------------------------------------------------------------------
 // Internal calls
@@ -709,6 +712,22 @@ inline void InvokePreparedCall(const PreparedCall& call, void* obj, Object** exc
     {
         detail::StoreCaughtException(exc);
     }
+}
+
+inline Object* InvokePreparedCallCatching(const PreparedCall& call, void* obj)
+{
+    try
+    {
+        Frame frame(call.method, 1);
+        call.entry(obj);
+    }
+    catch (...)
+    {
+        Object* thrown = nullptr;
+        detail::StoreCaughtException(&thrown);
+        return thrown;
+    }
+    return nullptr;
 }
 
 // The script frames of the calling thread as trace text, innermost first: one line per frame,

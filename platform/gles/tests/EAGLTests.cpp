@@ -131,3 +131,32 @@ TEST_F(EAGLTest, ContextsOfOneShareGroupSeeEachOthersObjects)
     EXPECT_EQ(EAGLContext::CurrentContext(), nullptr);
     EXPECT_EQ(EAGLContext::Create(7), nullptr);
 }
+
+// Making the current context current again changes nothing, and a switch away and back still really
+// switches: the objects seen are always those of the context asked for.
+TEST_F(EAGLTest, MakingTheCurrentContextCurrentAgainKeepsItAndSwitchesStillHappen)
+{
+    std::unique_ptr<EAGLContext> other = EAGLContext::Create(m_Context->API());
+    ASSERT_NE(other, nullptr) << LastError();
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glFinish();
+
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(m_Context.get()));
+    EXPECT_EQ(EAGLContext::CurrentContext(), m_Context.get());
+    EXPECT_TRUE(glIsRenderbuffer(rb));
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(other.get()));
+    EXPECT_EQ(EAGLContext::CurrentContext(), other.get());
+    EXPECT_FALSE(glIsRenderbuffer(rb));
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(other.get()));
+    EXPECT_FALSE(glIsRenderbuffer(rb));
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(m_Context.get()));
+    EXPECT_TRUE(glIsRenderbuffer(rb));
+    // None current, then the same context again: it is made current, not taken as already current.
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(nullptr));
+    EXPECT_EQ(EAGLContext::CurrentContext(), nullptr);
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(m_Context.get()));
+    EXPECT_TRUE(glIsRenderbuffer(rb));
+    glDeleteRenderbuffers(1, &rb);
+}

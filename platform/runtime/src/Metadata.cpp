@@ -528,7 +528,11 @@ void EnsureSetup(Class* c)
     c->ready.store(true, std::memory_order_release);
 }
 
-void* VirtualEntry(Object* self, Method* declared)
+namespace
+{
+// The lookup through the class's tables; kept out of line so that the plain-method case needs no
+// stack frame.
+[[gnu::noinline]] void* LookedUpEntry(Object* self, Method* declared)
 {
     if (!self) [[unlikely]]
         RaiseNullReferenceException();
@@ -538,6 +542,19 @@ void* VirtualEntry(Object* self, Method* declared)
                               "Method '%s' has no implementation in class '%s'", declared->name.c_str(),
                               ClassGetFullName(self->m_class).c_str());
     return m->nativeFn;
+}
+} // namespace
+
+void* VirtualEntry(Object* self, Method* declared)
+{
+    // A method that is neither virtual nor an interface's is its own implementation: the lookup
+    // would answer it after the same readiness checks.
+    if (self && declared && (declared->flags & MethodAttr::Virtual) == 0 && declared->nativeFn &&
+        declared->klass->ready.load(std::memory_order_acquire) &&
+        self->m_class->ready.load(std::memory_order_acquire) && declared->klass->kind != ClassKind::Interface)
+        [[likely]]
+        return declared->nativeFn;
+    return LookedUpEntry(self, declared);
 }
 
 } // namespace detail

@@ -156,6 +156,18 @@ TEST(RuntimeReflection, VirtualAndInterfaceDispatch)
     rt::Method* toString = rt::ClassGetMethodFromName(rt::ClassOf<rt::Object>(), "ToString", 0);
     rt::Method* excToString = rt::ObjectGetVirtualMethod(rt::NewException<rt::Exception>("x"), toString);
     EXPECT_EQ(rt::MethodGetClass(excToString), rt::ClassOf<rt::Exception>());
+
+    // The typed dispatch calls what the lookup answers: the override of a virtual method, a plain
+    // method itself (also on a derived object), an interface method's implementation.
+    rt::Method* only = rt::ClassGetMethodFromName(base, "Only", 0);
+    EXPECT_EQ(rt::Dispatch<int32_t()>(b, baseGet), 1);
+    EXPECT_EQ(rt::Dispatch<int32_t()>(d, baseGet), 2);
+    EXPECT_EQ(rt::Dispatch<int32_t()>(s, derivedGet), 2);
+    EXPECT_EQ(rt::Dispatch<int32_t()>(d, only), 10);
+    c->n = 0;
+    EXPECT_TRUE(rt::Dispatch<bool()>(c, moveNext));
+    EXPECT_EQ(c->n, 1);
+    EXPECT_THROW(rt::Dispatch<int32_t()>(nullptr, only), rt::ManagedException);
 }
 
 TEST(RuntimeReflection, InvokeWithPointerArrays)
@@ -387,4 +399,20 @@ TEST(RuntimeReflection, PreparedCallReportsExceptionsLikeInvoke)
     ASSERT_TRUE(rt::PrepareCall(rt::ClassGetMethodFromName(derived, "Run", 0), &call));
     rt::InvokePreparedCall(call, d, &exc);
     EXPECT_EQ(exc, nullptr);
+
+    // The form that answers the exception: the same exceptions, the frame gone, null after success.
+    ASSERT_TRUE(rt::PrepareCall(rt::ClassGetMethodFromName(derived, "Throw", 0), &call));
+    exc = rt::InvokePreparedCallCatching(call, d);
+    EXPECT_EQ(ExcClass(exc), "System.InvalidOperationException");
+    EXPECT_EQ(ExcMessage(exc), "Throw called on 7");
+    EXPECT_NE(rt::ExceptionGetStackTraceUtf8(exc).find("Throw"), std::string::npos);
+    EXPECT_EQ(rt::ScriptFrameDepth(), depth);
+    ASSERT_TRUE(rt::PrepareCall(rt::ClassGetMethodFromName(K("InstanceThrower"), "Std", 0), &call));
+    exc = rt::InvokePreparedCallCatching(call, t);
+    EXPECT_EQ(t->calls, 2);
+    EXPECT_EQ(ExcClass(exc), "System.Exception");
+    EXPECT_EQ(ExcMessage(exc), "native instance failure");
+    ASSERT_TRUE(rt::PrepareCall(rt::ClassGetMethodFromName(derived, "Run", 0), &call));
+    EXPECT_EQ(rt::InvokePreparedCallCatching(call, d), nullptr);
+    EXPECT_EQ(rt::ScriptFrameDepth(), depth);
 }

@@ -1,7 +1,9 @@
 #include "engine/scripting/tests/behaviour/BehaviourTestClasses.h"
 
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/Object.h"
+#include "engine/scripting/MonoBehaviour.h"
 
 namespace bhtest
 {
@@ -60,10 +62,35 @@ void Recorder::Update()
 void Recorder::FixedUpdate()
 {
     Record("Recorder.FixedUpdate");
+    if (this == s_throwingFixedUpdate)
+        rt::RaiseInvalidOperationException("fixed update failed on purpose");
 }
 void Recorder::LateUpdate()
 {
     Record("Recorder.LateUpdate");
+    if (this == s_throwingLateUpdate)
+        rt::RaiseInvalidOperationException("late update failed on purpose");
+}
+
+void Saboteur::Update()
+{
+    Record("Saboteur.Update");
+    ::MonoBehaviour* victim = s_victim;
+    if (victim == nullptr)
+        return;
+    s_victim = nullptr;
+    switch (s_action)
+    {
+    case kDisable:
+        victim->SetEnabled(false);
+        break;
+    case kDestroy:
+        DestroyObject(victim);
+        break;
+    case kDeactivateGameObject:
+        victim->GetGameObjectPtr()->SetActive(false);
+        break;
+    }
 }
 void Recorder::OnDisable()
 {
@@ -263,6 +290,7 @@ void RegisterBehaviourTestClasses()
         .method<&Recorder::OnDisable>("OnDisable")
         .method<&Recorder::OnDisableINTERNAL>("OnDisableINTERNAL")
         .method<&Recorder::OnDestroy>("OnDestroy");
+    ClassBuilder<Saboteur, ScriptMonoBehaviour>(img, "Tests", "Saboteur").method<&Saboteur::Update>("Update");
     ClassBuilder<Waiter, ScriptMonoBehaviour>(img, "Tests", "Waiter")
         .staticField("s_other", &Waiter::s_other)
         .method<&Waiter::Main>("Main")

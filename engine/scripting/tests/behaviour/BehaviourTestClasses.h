@@ -10,6 +10,8 @@
 #include "platform/runtime/Corlib.h"
 #include "platform/runtime/Coroutine.h"
 
+class MonoBehaviour;
+
 namespace bhtest
 {
 // What the script methods did, in call order.
@@ -71,8 +73,10 @@ struct Recorder : ScriptMonoBehaviour
     int32_t updates;
     static inline bool s_throwInAwake = false;
     static inline bool s_destroyInOnDisable = false;
-    // The one instance whose Update throws (null: none).
+    // The one instance whose Update, FixedUpdate or LateUpdate throws (null: none).
     static inline Recorder* s_throwingUpdate = nullptr;
+    static inline Recorder* s_throwingFixedUpdate = nullptr;
+    static inline Recorder* s_throwingLateUpdate = nullptr;
     void Awake();
     void OnEnable();
     void Start();
@@ -82,6 +86,21 @@ struct Recorder : ScriptMonoBehaviour
     void OnDisable();
     void OnDisableINTERNAL();
     void OnDestroy();
+};
+
+// In its Update (and only while s_victim is set) does s_action to the victim behaviour: disables it,
+// destroys it, or deactivates its game object; the victim is then cleared.
+struct Saboteur : ScriptMonoBehaviour
+{
+    enum Action : int32_t
+    {
+        kDisable,
+        kDestroy,
+        kDeactivateGameObject,
+    };
+    static inline ::MonoBehaviour* s_victim = nullptr;
+    static inline Action s_action = kDisable;
+    void Update();
 };
 
 // "Main" and a Start coroutine that waits in every way.

@@ -41,12 +41,18 @@ protected:
         Recorder::s_throwInAwake = false;
         Recorder::s_destroyInOnDisable = false;
         Recorder::s_throwingUpdate = nullptr;
+        Recorder::s_throwingFixedUpdate = nullptr;
+        Recorder::s_throwingLateUpdate = nullptr;
+        Saboteur::s_victim = nullptr;
     }
     void TearDown() override
     {
         Recorder::s_throwInAwake = false;
         Recorder::s_destroyInOnDisable = false;
         Recorder::s_throwingUpdate = nullptr;
+        Recorder::s_throwingFixedUpdate = nullptr;
+        Recorder::s_throwingLateUpdate = nullptr;
+        Saboteur::s_victim = nullptr;
     }
     World m_World;
 };
@@ -171,6 +177,86 @@ TEST_F(LifecycleTest, ThrowingUpdateIsLoggedEveryFrameWhileTheFrameGoesOn)
     EXPECT_EQ(rt::ScriptFrameDepth(), 0);
     DestroyGameObject(go);
     DestroyGameObject(other);
+}
+
+// FixedUpdate and LateUpdate take the same prepared call as Update: each thrown exception is logged
+// once against the thrower, with its method in the trace, and the other behaviour still runs.
+TEST_F(LifecycleTest, ThrowingFixedAndLateUpdatesAreLoggedAgainstTheBehaviour)
+{
+    struct Case
+    {
+        Recorder** thrower;
+        const char* message;
+        const char* method;
+    };
+    const Case cases[] = {
+        {&Recorder::s_throwingFixedUpdate, "fixed update failed on purpose", "FixedUpdate"},
+        {&Recorder::s_throwingLateUpdate, "late update failed on purpose", "LateUpdate"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.method);
+        GameObject* go = NewGameObject("Thrower");
+        MonoBehaviour* bad = AddScript(*go, "Recorder");
+        GameObject* other = NewGameObject("Other");
+        AddScript(*other, "Recorder");
+        m_World.Frame();
+        *c.thrower = reinterpret_cast<Recorder*>(bad->GetInstance());
+
+        LogSink sink;
+        ClearCalls();
+        m_World.Frame();
+        *c.thrower = nullptr;
+
+        EXPECT_EQ(CallsWith(std::string("Recorder.") + c.method).size(), 2u);
+        EXPECT_EQ(CallsWith("Recorder.Update").size(), 2u);
+        ASSERT_EQ(sink.m_Exceptions.size(), 1u);
+        const LogSink::Entry& e = sink.m_Exceptions[0];
+        EXPECT_NE(e.message.find(c.message), std::string::npos) << e.message;
+        EXPECT_NE(e.stackTrace.find(c.method), std::string::npos) << e.stackTrace;
+        EXPECT_EQ(e.mode, 0x20104u);
+        EXPECT_EQ(e.instanceID, bad->GetInstanceID());
+        EXPECT_EQ(rt::ScriptFrameDepth(), 0);
+        DestroyGameObject(go);
+        DestroyGameObject(other);
+    }
+}
+
+// A behaviour that an earlier one disables, destroys or deactivates during the update pass gets
+// neither that Update nor that frame's LateUpdate; the behaviours after it still run.
+TEST_F(LifecycleTest, UpdatePassSkipsABehaviourThatAnEarlierOneStops)
+{
+    const Saboteur::Action actions[] = {Saboteur::kDisable, Saboteur::kDestroy,
+                                        Saboteur::kDeactivateGameObject};
+    for (Saboteur::Action action : actions)
+    {
+        SCOPED_TRACE(static_cast<int>(action));
+        ClearCalls();
+        GameObject* first = NewGameObject("Saboteur");
+        AddScript(*first, "Saboteur");
+        GameObject* second = NewGameObject("Victim");
+        MonoBehaviour* victim = AddScript(*second, "Recorder");
+        GameObject* third = NewGameObject("Bystander");
+        AddScript(*third, "Recorder");
+        m_World.Frame();
+        EXPECT_EQ(CallsWith("Recorder.Update").size(), 2u);
+
+        Saboteur::s_victim = victim;
+        Saboteur::s_action = action;
+        ClearCalls();
+        m_World.Frame();
+        EXPECT_EQ(Saboteur::s_victim, nullptr);
+        EXPECT_EQ(CallsWith("Saboteur.Update").size(), 1u);
+        EXPECT_EQ(CallsWith("Recorder.Update").size(), 1u);
+        EXPECT_EQ(CallsWith("Recorder.LateUpdate").size(), 1u);
+
+        ClearCalls();
+        m_World.Frame();
+        EXPECT_EQ(CallsWith("Recorder.Update").size(), 1u);
+        DestroyGameObject(first);
+        DestroyGameObject(second);
+        DestroyGameObject(third);
+    }
 }
 
 TEST_F(LifecycleTest, DestroyedInOnDisableStopsTheRemoval)
