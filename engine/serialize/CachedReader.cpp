@@ -270,12 +270,6 @@ void CachedReader::Skip(size_t n)
     Seek(GetPosition() + n);
 }
 
-void CachedReader::Align()
-{
-    const size_t offset = (size_t)(m_Cursor - m_BlockBegin);
-    m_Cursor += ((offset + 3) & ~size_t(3)) - offset;
-}
-
 CachedWriter::CachedWriter()
     : m_Cursor(s_EmptyWriteBlock), m_BlockBegin(s_EmptyWriteBlock), m_BlockEnd(s_EmptyWriteBlock), m_Block(0),
       m_Cache(nullptr), m_BlockSize(0)

@@ -108,9 +108,27 @@ public:
     void ReadFloatAt(float* v, size_t position) { ReadAt(v, position); }
     void ReadInt64At(int64_t* v, size_t position) { ReadAt(v, position); }
 
+    // The next n bytes when all of them lie in the current block, the cursor moved past them; null
+    // (cursor unmoved) otherwise. The block never reaches past the range, so bytes handed out here are
+    // inside it.
+    const uint8_t* TakeInBlock(size_t n)
+    {
+        if (m_Cursor <= m_BlockEnd && n <= (size_t)(m_BlockEnd - m_Cursor))
+        {
+            const uint8_t* bytes = m_Cursor;
+            m_Cursor += n;
+            return bytes;
+        }
+        return nullptr;
+    }
+
     void Skip(size_t n);
     // Moves the cursor to the next multiple of 4 (absolute: block sizes are multiples of 4).
-    void Align();
+    void Align()
+    {
+        const size_t offset = (size_t)(m_Cursor - m_BlockBegin);
+        m_Cursor += ((offset + 3) & ~size_t(3)) - offset;
+    }
     // Moves the cursor to an absolute position.
     void SetPosition(size_t position) { Seek(position); }
     size_t GetPosition() const { return m_Block * m_BlockSize + (size_t)(m_Cursor - m_BlockBegin); }
