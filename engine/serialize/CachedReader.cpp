@@ -33,8 +33,9 @@ uint8_t* CacheWriterBase::GetAddressOfMemory()
 }
 
 CachedReader::CachedReader()
-    : m_Cursor(s_EmptyBlock), m_BlockBegin(s_EmptyBlock), m_BlockEnd(s_EmptyBlock), m_Cache(nullptr),
-      m_Block(0), m_BlockSize(0), m_MinimumPosition(0), m_MaximumPosition(0), m_OutOfBounds(false)
+    : m_Cursor(s_EmptyBlock), m_BlockBegin(s_EmptyBlock), m_BlockEnd(s_EmptyBlock), m_DeliveredEnd(s_EmptyBlock),
+      m_Cache(nullptr), m_Block(0), m_BlockSize(0), m_MinimumPosition(0), m_MaximumPosition(0),
+      m_OutOfBounds(false), m_HoldingBlock(false)
 {
     m_ResourceImages[0] = m_ResourceImages[1] = m_ResourceImages[2] = nullptr;
 }
@@ -52,21 +53,16 @@ void CachedReader::AcquireBlockAt(size_t block)
     m_Cache->AcquireBlock(block, &begin, &end);
     if (begin == nullptr || end < begin)
         begin = end = s_EmptyBlock;
-    // The block never reaches past the reader's range: reads beyond the object
-    // take the slow path, which reports them.
-    const size_t blockStart = block * m_BlockSize;
-    if (m_MaximumPosition < blockStart)
-        end = begin;
-    else if ((size_t)(end - begin) > m_MaximumPosition - blockStart)
-        end = begin + (m_MaximumPosition - blockStart);
     m_Block = block;
     m_BlockBegin = begin;
-    m_BlockEnd = end;
+    m_DeliveredEnd = end;
+    ClampBlockEnd();
     m_Cursor = begin;
 }
 
-void CachedReader::BeginReading(CacheReaderBase* cache, size_t position, size_t size)
+void CachedReader::BeginReadingBlock(CacheReaderBase* cache, size_t position, size_t size)
 {
+    ReleaseHeldBlock();
     m_Cache = cache;
     m_BlockSize = cache->GetBlockSize();
     m_MinimumPosition = position;
@@ -76,7 +72,7 @@ void CachedReader::BeginReading(CacheReaderBase* cache, size_t position, size_t 
     {
         // A cache without blocks can deliver nothing.
         m_Block = 0;
-        m_Cursor = m_BlockBegin = m_BlockEnd = s_EmptyBlock;
+        m_Cursor = m_BlockBegin = m_BlockEnd = m_DeliveredEnd = s_EmptyBlock;
         Fail();
         return;
     }
@@ -91,8 +87,33 @@ size_t CachedReader::EndReading()
     if (m_Cache != nullptr && m_Block != kNoBlock && m_BlockSize != 0)
         m_Cache->ReleaseBlock(m_Block);
     m_Block = kNoBlock;
-    m_Cursor = m_BlockBegin = m_BlockEnd = s_EmptyBlock;
+    m_Cursor = m_BlockBegin = m_BlockEnd = m_DeliveredEnd = s_EmptyBlock;
     return position;
+}
+
+size_t CachedReader::EndReadingKeepBlock()
+{
+    if (m_Cache == nullptr || m_Block == kNoBlock || m_BlockSize == 0)
+        return EndReading();
+    const size_t position = GetPosition();
+    // Inside the range and inside the bytes the cache delivered: nothing to report.
+    if (m_OutOfBounds || position < m_MinimumPosition || position > m_MaximumPosition ||
+        m_Cursor > m_DeliveredEnd || position > m_Cache->GetLength())
+        CheckPosition(position, 0);
+    m_HoldingBlock = true;
+    // Accesses before the next range find no bytes.
+    m_Cursor = m_BlockEnd = m_BlockBegin;
+    return position;
+}
+
+void CachedReader::ReleaseHeldBlock()
+{
+    if (!m_HoldingBlock)
+        return;
+    m_HoldingBlock = false;
+    m_Cache->ReleaseBlock(m_Block);
+    m_Block = kNoBlock;
+    m_Cursor = m_BlockBegin = m_BlockEnd = m_DeliveredEnd = s_EmptyBlock;
 }
 
 void CachedReader::Fail()

@@ -54,9 +54,29 @@ public:
     CachedReader& operator=(const CachedReader&) = delete;
 
     // Reads of [position, position + size) of the cache's source.
-    void BeginReading(CacheReaderBase* cache, size_t position, size_t size);
+    void BeginReading(CacheReaderBase* cache, size_t position, size_t size)
+    {
+        // A cache keeps its block size for its lifetime, so a held block's number still applies.
+        if (m_HoldingBlock && cache == m_Cache && position - m_Block * m_BlockSize < m_BlockSize)
+        {
+            m_HoldingBlock = false;
+            m_MinimumPosition = position;
+            m_MaximumPosition = position + size;
+            m_OutOfBounds = false;
+            ClampBlockEnd();
+            m_Cursor = m_BlockBegin + (position - m_Block * m_BlockSize);
+            return;
+        }
+        BeginReadingBlock(cache, position, size);
+    }
     // Tests the final position, releases the block and answers the position.
     size_t EndReading();
+    // The same, but the current block stays acquired: a following BeginReading on the same cache
+    // whose start lies in that block uses it without asking the cache again (a reader that goes
+    // through many small neighbouring ranges). Any other BeginReading, ReleaseHeldBlock or the
+    // destructor gives it back.
+    size_t EndReadingKeepBlock();
+    void ReleaseHeldBlock();
 
     // Copies n bytes at the cursor; reads outside the range report once and yield zeros.
     void Read(void* destination, size_t n)
@@ -156,19 +176,34 @@ private:
     void ReadSlow(void* destination, size_t n);
     void ReadLarge(void* destination, size_t n);
     void Seek(size_t position);
+    void BeginReadingBlock(CacheReaderBase* cache, size_t position, size_t size);
     void AcquireBlockAt(size_t block);
+    // Ends the block's range at the reader's range end (the block never reaches past the range:
+    // reads beyond it take the slow path, which reports them).
+    void ClampBlockEnd()
+    {
+        const size_t blockStart = m_Block * m_BlockSize;
+        const uint8_t* end = m_DeliveredEnd;
+        if (m_MaximumPosition < blockStart)
+            end = m_BlockBegin;
+        else if ((size_t)(end - m_BlockBegin) > m_MaximumPosition - blockStart)
+            end = m_BlockBegin + (m_MaximumPosition - blockStart);
+        m_BlockEnd = end;
+    }
     void Fail();
     void ReportOutOfBounds() const;
 
     const uint8_t* m_Cursor;
     const uint8_t* m_BlockBegin;
     const uint8_t* m_BlockEnd;
+    const uint8_t* m_DeliveredEnd; // the block's end as the cache delivered it
     CacheReaderBase* m_Cache;
     size_t m_Block;
     size_t m_BlockSize;
     size_t m_MinimumPosition;
     size_t m_MaximumPosition;
     bool m_OutOfBounds;
+    bool m_HoldingBlock; // the block of the last range is still acquired, no range is being read
 };
 
 class CachedWriter
