@@ -91,15 +91,12 @@ size_t CachedReader::EndReading()
     return position;
 }
 
-size_t CachedReader::EndReadingKeepBlock()
+size_t CachedReader::EndReadingKeepBlockChecked()
 {
     if (m_Cache == nullptr || m_Block == kNoBlock || m_BlockSize == 0)
         return EndReading();
     const size_t position = GetPosition();
-    // Inside the range and inside the bytes the cache delivered: nothing to report.
-    if (m_OutOfBounds || position < m_MinimumPosition || position > m_MaximumPosition ||
-        m_Cursor > m_DeliveredEnd || position > m_Cache->GetLength())
-        CheckPosition(position, 0);
+    CheckPosition(position, 0);
     m_HoldingBlock = true;
     // Accesses before the next range find no bytes.
     m_Cursor = m_BlockEnd = m_BlockBegin;

@@ -75,7 +75,21 @@ public:
     // whose start lies in that block uses it without asking the cache again (a reader that goes
     // through many small neighbouring ranges). Any other BeginReading, ReleaseHeldBlock or the
     // destructor gives it back.
-    size_t EndReadingKeepBlock();
+    size_t EndReadingKeepBlock()
+    {
+        const size_t position = GetPosition();
+        // Inside the range and inside the bytes the cache delivered (a cache delivers no bytes past
+        // its length): nothing to report.
+        if (m_Cache != nullptr && m_Block != kNoBlock && !m_OutOfBounds && position >= m_MinimumPosition &&
+            position <= m_MaximumPosition && m_Cursor <= m_DeliveredEnd)
+        {
+            m_HoldingBlock = true;
+            // Accesses before the next range find no bytes.
+            m_Cursor = m_BlockEnd = m_BlockBegin;
+            return position;
+        }
+        return EndReadingKeepBlockChecked();
+    }
     void ReleaseHeldBlock();
 
     // Copies n bytes at the cursor; reads outside the range report once and yield zeros.
@@ -177,6 +191,7 @@ private:
     void ReadLarge(void* destination, size_t n);
     void Seek(size_t position);
     void BeginReadingBlock(CacheReaderBase* cache, size_t position, size_t size);
+    size_t EndReadingKeepBlockChecked();
     void AcquireBlockAt(size_t block);
     // Ends the block's range at the reader's range end (the block never reaches past the range:
     // reads beyond it take the slow path, which reports them).
