@@ -269,7 +269,8 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
             cache.m_ResourceImages[i] = m_ResourceImages[i];
         cache.BeginReading(m_Reader.get(), start, info->byteSize);
         object.TransferStreamRead(*reader);
-        const size_t consumed = (nested || m_ReadDepth != 1 ? cache.EndReading() : cache.EndReadingKeepBlock()) - start;
+        const size_t consumed =
+            (nested || m_ReadDepth != 1 ? cache.EndReading() : cache.EndReadingKeepBlock()) - start;
         if (!nested)
             m_StreamReaderBusy = false;
         if (consumed != info->byteSize)
@@ -288,11 +289,12 @@ void SerializedFile::CompareStoredLayout(SerializedType& type, Object& object)
     type.equalState = type.typeTree && EqualTypeTrees(live, *type.typeTree) ? 0 : 1;
 }
 
-void SerializedFile::ReadByTypeTree(const SerializedObjectInfo& info, const SerializedType& type, uint32_t flags,
-                                    MemoryLabel label, Object& object)
+void SerializedFile::ReadByTypeTree(const SerializedObjectInfo& info, const SerializedType& type,
+                                    uint32_t flags, MemoryLabel label, Object& object)
 {
     const size_t start = (size_t)m_BaseOffset + info.byteStart;
-    SafeBinaryReader reader(flags, label, type.typeTree->Root(), start, (int32_t)info.byteSize, m_Reader.get());
+    SafeBinaryReader reader(flags, label, type.typeTree->Root(), start, (int32_t)info.byteSize,
+                            m_Reader.get());
     object.Reset();
     object.TransferSafeRead(reader);
     const size_t consumed = reader.EndReading() - start;
@@ -300,7 +302,8 @@ void SerializedFile::ReadByTypeTree(const SerializedObjectInfo& info, const Seri
         ReportLayoutMismatch(info.classID, info.byteSize, consumed, object);
 }
 
-void SerializedFile::ReadSwapped(const SerializedObjectInfo& info, uint32_t flags, MemoryLabel label, Object& object)
+void SerializedFile::ReadSwapped(const SerializedObjectInfo& info, uint32_t flags, MemoryLabel label,
+                                 Object& object)
 {
     const size_t start = (size_t)m_BaseOffset + info.byteStart;
     StreamedBinaryReaderSwapped reader(flags, label);

@@ -81,7 +81,8 @@ private:
     // still describes the table, else the table's binary search.
     int64_t FindObjectIndex(int64_t pathID) const
     {
-        if (m_ConsecutivePathIDs && m_IndexedObjects == m_Objects.data() && m_IndexedCount == m_Objects.size())
+        if (m_ConsecutivePathIDs && m_IndexedObjects == m_Objects.data() &&
+            m_IndexedCount == m_Objects.size())
         {
             const uint64_t index = (uint64_t)pathID - (uint64_t)m_FirstPathID;
             return index < m_IndexedCount ? (int64_t)index : -1;

@@ -33,9 +33,9 @@ uint8_t* CacheWriterBase::GetAddressOfMemory()
 }
 
 CachedReader::CachedReader()
-    : m_Cursor(s_EmptyBlock), m_BlockBegin(s_EmptyBlock), m_BlockEnd(s_EmptyBlock), m_DeliveredEnd(s_EmptyBlock),
-      m_Cache(nullptr), m_Block(0), m_BlockSize(0), m_MinimumPosition(0), m_MaximumPosition(0),
-      m_OutOfBounds(false), m_HoldingBlock(false)
+    : m_Cursor(s_EmptyBlock), m_BlockBegin(s_EmptyBlock), m_BlockEnd(s_EmptyBlock),
+      m_DeliveredEnd(s_EmptyBlock), m_Cache(nullptr), m_Block(0), m_BlockSize(0), m_MinimumPosition(0),
+      m_MaximumPosition(0), m_OutOfBounds(false), m_HoldingBlock(false)
 {
     m_ResourceImages[0] = m_ResourceImages[1] = m_ResourceImages[2] = nullptr;
 }

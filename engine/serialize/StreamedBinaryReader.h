@@ -71,8 +71,7 @@ public:
         typedef typename Container::value_type Element;
         int32_t size = 0;
         ReadValue(size);
-        if constexpr (std::is_same_v<Element, char> &&
-                      requires(Container& c, const char* p, size_t n) {
+        if constexpr (std::is_same_v<Element, char> && requires(Container & c, const char* p, size_t n) {
                           c.c_str();
                           c.assign(p, n);
                       })

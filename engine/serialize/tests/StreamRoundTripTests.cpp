@@ -6,9 +6,9 @@
 #include "engine/core/math/Polygon2D.h"
 #include "engine/serialize/MathSerializeTraits.h"
 #include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
-#include "engine/serialize/SerializeUtility.h"
 
 namespace
 {
@@ -464,9 +464,9 @@ TEST(StreamRoundTrip, TextReadsWholeWhereverItLiesAndDamagedCountsReadAsEmpty)
         size_t present; // text bytes actually stored after the count
     };
     const Case cases[] = {
-        {0, 0, 0},     {0, 5, 5},       {8, 23, 23},     {40, 24, 24},   {240, 10, 10}, {250, 3, 3},
-        {252, 40, 40}, {100, 300, 300}, {12, 5, 4},      {248, 20, 19},  {0, -1, 8},    {0, -300, 8},
-        {4, 0x7FFFFFF0, 16},
+        {0, 0, 0},   {0, 5, 5},     {8, 23, 23},         {40, 24, 24}, {240, 10, 10},
+        {250, 3, 3}, {252, 40, 40}, {100, 300, 300},     {12, 5, 4},   {248, 20, 19},
+        {0, -1, 8},  {0, -300, 8},  {4, 0x7FFFFFF0, 16},
     };
     for (const Case& c : cases)
     {
