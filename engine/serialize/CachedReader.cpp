@@ -164,8 +164,12 @@ bool CachedReader::CheckPosition(size_t position, size_t n)
 
 void CachedReader::Seek(size_t position)
 {
-    if (!CheckPosition(position, 0))
-        return;
+    if (CheckPosition(position, 0))
+        MoveTo(position);
+}
+
+void CachedReader::MoveTo(size_t position)
+{
     const size_t block = position / m_BlockSize;
     if (block != m_Block)
     {
@@ -185,14 +189,15 @@ void CachedReader::ReadSlow(void* destination, size_t n)
         std::memset(out, 0, n);
         return;
     }
-    Seek(position);
+    // Both positions below lie inside the range just tested.
+    MoveTo(position);
     size_t available = m_Cursor < m_BlockEnd ? (size_t)(m_BlockEnd - m_Cursor) : 0;
     const size_t first = n < available ? n : available;
     std::memcpy(out, m_Cursor, first);
     m_Cursor += first;
     if (first == n)
         return;
-    Seek(position + first);
+    MoveTo(position + first);
     available = m_Cursor < m_BlockEnd ? (size_t)(m_BlockEnd - m_Cursor) : 0;
     const size_t rest = n - first;
     if (m_OutOfBounds || available < rest)

@@ -190,6 +190,8 @@ private:
     void ReadSlow(void* destination, size_t n);
     void ReadLarge(void* destination, size_t n);
     void Seek(size_t position);
+    // Seek without the range test, for positions already tested.
+    void MoveTo(size_t position);
     void BeginReadingBlock(CacheReaderBase* cache, size_t position, size_t size);
     size_t EndReadingKeepBlockChecked();
     void AcquireBlockAt(size_t block);
