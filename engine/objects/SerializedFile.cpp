@@ -107,6 +107,9 @@ int SerializedFile::Open(const char* path, size_t cacheBlockSize, uint32_t optio
 int SerializedFile::OpenReader(CacheReaderBase* reader, const char* name, uint32_t options,
                                uint32_t baseOffset, int64_t length)
 {
+    // A block kept from the previous reader goes back to it before that reader is destroyed.
+    if (m_StreamReader)
+        m_StreamReader->GetCachedReader().ReleaseHeldBlock();
     m_Reader.reset(reader);
     const int result = ReadHeader(*m_Reader, name, options, baseOffset, length);
     BuildObjectIndex();
@@ -163,7 +166,7 @@ void SerializedFile::BuildObjectIndex()
     }
 }
 
-int64_t SerializedFile::FindObjectIndex(int64_t pathID) const
+int64_t SerializedFile::FindObjectIndexSlow(int64_t pathID) const
 {
     if (m_IndexedObjects != m_Objects.data() || m_IndexedCount != m_Objects.size() || m_Objects.empty())
     {
@@ -201,6 +204,13 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     if (index < 0 || !m_Reader)
         return;
     const SerializedObjectInfo* info = &m_Objects[(size_t)index];
+    // Reads of this file nested in the transfer of another one of its objects.
+    struct DepthGuard
+    {
+        int32_t& depth;
+        explicit DepthGuard(int32_t& d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } depthGuard(m_ReadDepth);
     SerializedType* known = m_IndexedObjects == m_Objects.data() && (size_t)index < m_ObjectTypes.size()
                                 ? m_ObjectTypes[(size_t)index]
                                 : nullptr;
@@ -209,11 +219,7 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     // Compare against the entry's class ID: version 17 keys types by position, so a comparison with the
     // type ID would almost never run and every object would take the slower type-tree-matching read.
     if (m_HasTypeTrees && object.GetStoredClassID() == info->classID && type.equalState == -1)
-    {
-        TypeTree live(kMemTypeTree);
-        GenerateTypeTree(object, live, m_Options | TransferForComparison);
-        type.equalState = type.typeTree && EqualTypeTrees(live, *type.typeTree) ? 0 : 1;
-    }
+        CompareStoredLayout(type, object);
 
     uint32_t flags = m_Options | TransferFileReferences;
     if (m_SwapBytes)
@@ -224,27 +230,19 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
 
     const size_t start = (size_t)m_BaseOffset + info->byteStart;
     const MemoryLabel label = object.GetMemoryLabel();
+    const bool streamRead = !(type.typeTree && type.equalState != 0) && !m_SwapBytes;
+    // The stream reader keeps the block of its last object between reads; any other read of the
+    // cache gets it back first, so no more blocks are held at once than before.
+    if (!streamRead && m_StreamReader && !m_StreamReaderBusy)
+        m_StreamReader->GetCachedReader().ReleaseHeldBlock();
     if (type.typeTree && type.equalState != 0)
     {
-        SafeBinaryReader reader(flags, label, type.typeTree->Root(), start, (int32_t)info->byteSize,
-                                m_Reader.get());
-        object.Reset();
-        object.TransferSafeRead(reader);
-        const size_t consumed = reader.EndReading() - start;
-        if (info->byteSize < consumed)
-            ReportLayoutMismatch(info->classID, info->byteSize, consumed, object);
+        ReadByTypeTree(*info, type, flags, label, object);
         if (outReadByTypeTree)
             *outReadByTypeTree = true;
     }
     else if (m_SwapBytes)
-    {
-        StreamedBinaryReaderSwapped reader(flags, label);
-        reader.GetCachedReader().BeginReading(m_Reader.get(), start, info->byteSize);
-        object.TransferStreamReadSwapped(reader);
-        const size_t consumed = reader.GetCachedReader().EndReading() - start;
-        if (consumed != info->byteSize)
-            ReportLayoutMismatch(info->classID, info->byteSize, consumed, object);
-    }
+        ReadSwapped(*info, flags, label, object);
     else
     {
         // The file's one reader, set up for this object; a read nested in another object's transfer
@@ -271,7 +269,8 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
             cache.m_ResourceImages[i] = m_ResourceImages[i];
         cache.BeginReading(m_Reader.get(), start, info->byteSize);
         object.TransferStreamRead(*reader);
-        const size_t consumed = cache.EndReading() - start;
+        const size_t consumed =
+            (nested || m_ReadDepth != 1 ? cache.EndReading() : cache.EndReadingKeepBlock()) - start;
         if (!nested)
             m_StreamReaderBusy = false;
         if (consumed != info->byteSize)
@@ -281,6 +280,38 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
         *outTypeTree = type.typeTree.get();
     if ((m_Options & kSerializedFileBuiltinResourcesOption) != 0)
         object.SetHideFlags(0x3F);
+}
+
+void SerializedFile::CompareStoredLayout(SerializedType& type, Object& object)
+{
+    TypeTree live(kMemTypeTree);
+    GenerateTypeTree(object, live, m_Options | TransferForComparison);
+    type.equalState = type.typeTree && EqualTypeTrees(live, *type.typeTree) ? 0 : 1;
+}
+
+void SerializedFile::ReadByTypeTree(const SerializedObjectInfo& info, const SerializedType& type,
+                                    uint32_t flags, MemoryLabel label, Object& object)
+{
+    const size_t start = (size_t)m_BaseOffset + info.byteStart;
+    SafeBinaryReader reader(flags, label, type.typeTree->Root(), start, (int32_t)info.byteSize,
+                            m_Reader.get());
+    object.Reset();
+    object.TransferSafeRead(reader);
+    const size_t consumed = reader.EndReading() - start;
+    if (info.byteSize < consumed)
+        ReportLayoutMismatch(info.classID, info.byteSize, consumed, object);
+}
+
+void SerializedFile::ReadSwapped(const SerializedObjectInfo& info, uint32_t flags, MemoryLabel label,
+                                 Object& object)
+{
+    const size_t start = (size_t)m_BaseOffset + info.byteStart;
+    StreamedBinaryReaderSwapped reader(flags, label);
+    reader.GetCachedReader().BeginReading(m_Reader.get(), start, info.byteSize);
+    object.TransferStreamReadSwapped(reader);
+    const size_t consumed = reader.GetCachedReader().EndReading() - start;
+    if (consumed != info.byteSize)
+        ReportLayoutMismatch(info.classID, info.byteSize, consumed, object);
 }
 
 void SerializedFile::ReportLayoutMismatch(int32_t classID, uint32_t expected, size_t consumed,

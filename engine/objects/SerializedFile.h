@@ -79,7 +79,24 @@ private:
     void BuildObjectIndex();
     // The table position of the path ID's entry, -1 when absent: the index built at open while it
     // still describes the table, else the table's binary search.
-    int64_t FindObjectIndex(int64_t pathID) const;
+    int64_t FindObjectIndex(int64_t pathID) const
+    {
+        if (m_ConsecutivePathIDs && m_IndexedObjects == m_Objects.data() &&
+            m_IndexedCount == m_Objects.size())
+        {
+            const uint64_t index = (uint64_t)pathID - (uint64_t)m_FirstPathID;
+            return index < m_IndexedCount ? (int64_t)index : -1;
+        }
+        return FindObjectIndexSlow(pathID);
+    }
+    int64_t FindObjectIndexSlow(int64_t pathID) const;
+    // The rarer reads, kept out of ReadObject's own frame: the first comparison of a type's stored
+    // layout with the live one, the read that matches fields by the stored type tree, and the read of
+    // the other byte order.
+    void CompareStoredLayout(SerializedType& type, Object& object);
+    void ReadByTypeTree(const SerializedObjectInfo& info, const SerializedType& type, uint32_t flags,
+                        MemoryLabel label, Object& object);
+    void ReadSwapped(const SerializedObjectInfo& info, uint32_t flags, MemoryLabel label, Object& object);
     const SerializedObjectInfo* FindObjectFast(int64_t pathID) const
     {
         const int64_t index = FindObjectIndex(pathID);
@@ -101,6 +118,9 @@ private:
     // makes its own.
     std::unique_ptr<StreamedBinaryReaderT<false>> m_StreamReader;
     bool m_StreamReaderBusy = false;
+    // ReadObject calls under way (more than one: reads nested in an object's transfer). Only a read
+    // nested in none keeps the stream reader's block for the next object.
+    int32_t m_ReadDepth = 0;
     ResourceFileImage* m_ResourceImages[kResourceImageCount] = {nullptr, nullptr, nullptr};
     std::atomic<int32_t> m_RefCount;
 };

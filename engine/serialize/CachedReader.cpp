@@ -31,8 +31,9 @@ uint8_t* CacheWriterBase::GetAddressOfMemory()
 }
 
 CachedReader::CachedReader()
-    : m_Cursor(s_EmptyBlock), m_BlockBegin(s_EmptyBlock), m_BlockEnd(s_EmptyBlock), m_Cache(nullptr),
-      m_Block(0), m_BlockSize(0), m_MinimumPosition(0), m_MaximumPosition(0), m_OutOfBounds(false)
+    : m_Cursor(s_EmptyBlock), m_BlockBegin(s_EmptyBlock), m_BlockEnd(s_EmptyBlock),
+      m_DeliveredEnd(s_EmptyBlock), m_Cache(nullptr), m_Block(0), m_BlockSize(0), m_MinimumPosition(0),
+      m_MaximumPosition(0), m_OutOfBounds(false), m_HoldingBlock(false)
 {
     m_ResourceImages[0] = m_ResourceImages[1] = m_ResourceImages[2] = nullptr;
 }
@@ -50,21 +51,16 @@ void CachedReader::AcquireBlockAt(size_t block)
     m_Cache->AcquireBlock(block, &begin, &end);
     if (begin == nullptr || end < begin)
         begin = end = s_EmptyBlock;
-    // The block never reaches past the reader's range: reads beyond the object
-    // take the slow path, which reports them.
-    const size_t blockStart = block * m_BlockSize;
-    if (m_MaximumPosition < blockStart)
-        end = begin;
-    else if ((size_t)(end - begin) > m_MaximumPosition - blockStart)
-        end = begin + (m_MaximumPosition - blockStart);
     m_Block = block;
     m_BlockBegin = begin;
-    m_BlockEnd = end;
+    m_DeliveredEnd = end;
+    ClampBlockEnd();
     m_Cursor = begin;
 }
 
-void CachedReader::BeginReading(CacheReaderBase* cache, size_t position, size_t size)
+void CachedReader::BeginReadingBlock(CacheReaderBase* cache, size_t position, size_t size)
 {
+    ReleaseHeldBlock();
     m_Cache = cache;
     m_BlockSize = cache->GetBlockSize();
     m_MinimumPosition = position;
@@ -74,7 +70,7 @@ void CachedReader::BeginReading(CacheReaderBase* cache, size_t position, size_t 
     {
         // A cache without blocks can deliver nothing.
         m_Block = 0;
-        m_Cursor = m_BlockBegin = m_BlockEnd = s_EmptyBlock;
+        m_Cursor = m_BlockBegin = m_BlockEnd = m_DeliveredEnd = s_EmptyBlock;
         Fail();
         return;
     }
@@ -89,8 +85,30 @@ size_t CachedReader::EndReading()
     if (m_Cache != nullptr && m_Block != kNoBlock && m_BlockSize != 0)
         m_Cache->ReleaseBlock(m_Block);
     m_Block = kNoBlock;
-    m_Cursor = m_BlockBegin = m_BlockEnd = s_EmptyBlock;
+    m_Cursor = m_BlockBegin = m_BlockEnd = m_DeliveredEnd = s_EmptyBlock;
     return position;
+}
+
+size_t CachedReader::EndReadingKeepBlockChecked()
+{
+    if (m_Cache == nullptr || m_Block == kNoBlock || m_BlockSize == 0)
+        return EndReading();
+    const size_t position = GetPosition();
+    CheckPosition(position, 0);
+    m_HoldingBlock = true;
+    // Accesses before the next range find no bytes.
+    m_Cursor = m_BlockEnd = m_BlockBegin;
+    return position;
+}
+
+void CachedReader::ReleaseHeldBlock()
+{
+    if (!m_HoldingBlock)
+        return;
+    m_HoldingBlock = false;
+    m_Cache->ReleaseBlock(m_Block);
+    m_Block = kNoBlock;
+    m_Cursor = m_BlockBegin = m_BlockEnd = m_DeliveredEnd = s_EmptyBlock;
 }
 
 void CachedReader::Fail()
@@ -144,8 +162,12 @@ bool CachedReader::CheckPosition(size_t position, size_t n)
 
 void CachedReader::Seek(size_t position)
 {
-    if (!CheckPosition(position, 0))
-        return;
+    if (CheckPosition(position, 0))
+        MoveTo(position);
+}
+
+void CachedReader::MoveTo(size_t position)
+{
     const size_t block = position / m_BlockSize;
     if (block != m_Block)
     {
@@ -165,14 +187,15 @@ void CachedReader::ReadSlow(void* destination, size_t n)
         std::memset(out, 0, n);
         return;
     }
-    Seek(position);
+    // Both positions below lie inside the range just tested.
+    MoveTo(position);
     size_t available = m_Cursor < m_BlockEnd ? (size_t)(m_BlockEnd - m_Cursor) : 0;
     const size_t first = n < available ? n : available;
     std::memcpy(out, m_Cursor, first);
     m_Cursor += first;
     if (first == n)
         return;
-    Seek(position + first);
+    MoveTo(position + first);
     available = m_Cursor < m_BlockEnd ? (size_t)(m_BlockEnd - m_Cursor) : 0;
     const size_t rest = n - first;
     if (m_OutOfBounds || available < rest)
@@ -266,12 +289,6 @@ void CachedReader::Skip(size_t n)
         return;
     }
     Seek(GetPosition() + n);
-}
-
-void CachedReader::Align()
-{
-    const size_t offset = (size_t)(m_Cursor - m_BlockBegin);
-    m_Cursor += ((offset + 3) & ~size_t(3)) - offset;
 }
 
 CachedWriter::CachedWriter()

@@ -54,9 +54,43 @@ public:
     CachedReader& operator=(const CachedReader&) = delete;
 
     // Reads of [position, position + size) of the cache's source.
-    void BeginReading(CacheReaderBase* cache, size_t position, size_t size);
+    void BeginReading(CacheReaderBase* cache, size_t position, size_t size)
+    {
+        // A cache keeps its block size for its lifetime, so a held block's number still applies.
+        if (m_HoldingBlock && cache == m_Cache && position - m_Block * m_BlockSize < m_BlockSize)
+        {
+            m_HoldingBlock = false;
+            m_MinimumPosition = position;
+            m_MaximumPosition = position + size;
+            m_OutOfBounds = false;
+            ClampBlockEnd();
+            m_Cursor = m_BlockBegin + (position - m_Block * m_BlockSize);
+            return;
+        }
+        BeginReadingBlock(cache, position, size);
+    }
     // Tests the final position, releases the block and answers the position.
     size_t EndReading();
+    // The same, but the current block stays acquired: a following BeginReading on the same cache
+    // whose start lies in that block uses it without asking the cache again (a reader that goes
+    // through many small neighbouring ranges). Any other BeginReading, ReleaseHeldBlock or the
+    // destructor gives it back.
+    size_t EndReadingKeepBlock()
+    {
+        const size_t position = GetPosition();
+        // Inside the range and inside the bytes the cache delivered (a cache delivers no bytes past
+        // its length): nothing to report.
+        if (m_Cache != nullptr && m_Block != kNoBlock && !m_OutOfBounds && position >= m_MinimumPosition &&
+            position <= m_MaximumPosition && m_Cursor <= m_DeliveredEnd)
+        {
+            m_HoldingBlock = true;
+            // Accesses before the next range find no bytes.
+            m_Cursor = m_BlockEnd = m_BlockBegin;
+            return position;
+        }
+        return EndReadingKeepBlockChecked();
+    }
+    void ReleaseHeldBlock();
 
     // Copies n bytes at the cursor; reads outside the range report once and yield zeros.
     void Read(void* destination, size_t n)
@@ -108,9 +142,27 @@ public:
     void ReadFloatAt(float* v, size_t position) { ReadAt(v, position); }
     void ReadInt64At(int64_t* v, size_t position) { ReadAt(v, position); }
 
+    // The next n bytes when all of them lie in the current block, the cursor moved past them; null
+    // (cursor unmoved) otherwise. The block never reaches past the range, so bytes handed out here are
+    // inside it.
+    const uint8_t* TakeInBlock(size_t n)
+    {
+        if (m_Cursor <= m_BlockEnd && n <= (size_t)(m_BlockEnd - m_Cursor))
+        {
+            const uint8_t* bytes = m_Cursor;
+            m_Cursor += n;
+            return bytes;
+        }
+        return nullptr;
+    }
+
     void Skip(size_t n);
     // Moves the cursor to the next multiple of 4 (absolute: block sizes are multiples of 4).
-    void Align();
+    void Align()
+    {
+        const size_t offset = (size_t)(m_Cursor - m_BlockBegin);
+        m_Cursor += ((offset + 3) & ~size_t(3)) - offset;
+    }
     // Moves the cursor to an absolute position.
     void SetPosition(size_t position) { Seek(position); }
     size_t GetPosition() const { return m_Block * m_BlockSize + (size_t)(m_Cursor - m_BlockBegin); }
@@ -138,19 +190,37 @@ private:
     void ReadSlow(void* destination, size_t n);
     void ReadLarge(void* destination, size_t n);
     void Seek(size_t position);
+    // Seek without the range test, for positions already tested.
+    void MoveTo(size_t position);
+    void BeginReadingBlock(CacheReaderBase* cache, size_t position, size_t size);
+    size_t EndReadingKeepBlockChecked();
     void AcquireBlockAt(size_t block);
+    // Ends the block's range at the reader's range end (the block never reaches past the range:
+    // reads beyond it take the slow path, which reports them).
+    void ClampBlockEnd()
+    {
+        const size_t blockStart = m_Block * m_BlockSize;
+        const uint8_t* end = m_DeliveredEnd;
+        if (m_MaximumPosition < blockStart)
+            end = m_BlockBegin;
+        else if ((size_t)(end - m_BlockBegin) > m_MaximumPosition - blockStart)
+            end = m_BlockBegin + (m_MaximumPosition - blockStart);
+        m_BlockEnd = end;
+    }
     void Fail();
     void ReportOutOfBounds() const;
 
     const uint8_t* m_Cursor;
     const uint8_t* m_BlockBegin;
     const uint8_t* m_BlockEnd;
+    const uint8_t* m_DeliveredEnd; // the block's end as the cache delivered it
     CacheReaderBase* m_Cache;
     size_t m_Block;
     size_t m_BlockSize;
     size_t m_MinimumPosition;
     size_t m_MaximumPosition;
     bool m_OutOfBounds;
+    bool m_HoldingBlock; // the block of the last range is still acquired, no range is being read
 };
 
 class CachedWriter

@@ -3,6 +3,7 @@
 // reader: StreamedBinaryReader, and StreamedBinaryReaderSwapped, which
 // reverses the bytes of every value it reads (data of the other byte order).
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "engine/serialize/CachedReader.h"
@@ -70,6 +71,19 @@ public:
         typedef typename Container::value_type Element;
         int32_t size = 0;
         ReadValue(size);
+        if constexpr (std::is_same_v<Element, char> && requires(Container & c, const char* p, size_t n) {
+                          c.c_str();
+                          c.assign(p, n);
+                      })
+        {
+            // Text whose bytes lie in the current block is copied once, without zero-filling the
+            // string first; a negative count never fits and takes the checked path below.
+            if (const uint8_t* bytes = m_Cache.TakeInBlock((size_t)(int64_t)size))
+            {
+                data.assign(reinterpret_cast<const char*>(bytes), (size_t)size);
+                return;
+            }
+        }
         const size_t elementBytes = SerializeTraits<Element>::IsBasicType() ? sizeof(Element) : 1;
         if (!CheckStoredCount(m_Cache, size, elementBytes))
             size = 0;

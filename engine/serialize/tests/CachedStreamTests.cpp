@@ -375,3 +375,87 @@ TEST(CacheSources, MemoryWriterAndReaderBlocks)
     reader.ReleaseBlock(3);
     EXPECT_EQ(0, reader.GetLockCount());
 }
+
+// A block kept after a range serves the next range that starts in it without a new acquisition,
+// ends at that range's own end, and goes back to the cache on a range elsewhere, on release and
+// when the reader is destroyed.
+TEST(CachedReader, KeptBlockServesTheNextRangeInItWithThatRangesBounds)
+{
+    const dynamic_array<uint8_t> bytes = Pattern(600);
+    MemoryCacheReader cache(bytes);
+    {
+        CachedReader reader;
+        reader.BeginReading(&cache, 100, 40);
+        reader.Skip(36);
+        uint32_t v = 0;
+        reader.ReadUInt32(&v);
+        EXPECT_EQ(PatternWord(136), v);
+        EXPECT_EQ(140u, reader.EndReadingKeepBlock());
+        EXPECT_EQ(1, cache.GetLockCount());
+
+        // An earlier range in the same block: the kept block must stop at 28, not at 140.
+        reader.BeginReading(&cache, 20, 8);
+        EXPECT_EQ(1, cache.GetLockCount());
+        reader.ReadUInt32(&v);
+        EXPECT_EQ(PatternWord(20), v);
+        reader.ReadUInt32(&v);
+        EXPECT_EQ(PatternWord(24), v);
+        {
+            LogCapture log;
+            reader.ReadUInt32(&v);
+            EXPECT_EQ(0u, v);
+            EXPECT_EQ(1u, log.Count());
+            EXPECT_TRUE(reader.IsOutOfBounds());
+        }
+        EXPECT_EQ(28u, reader.EndReadingKeepBlock());
+
+        // The next range starts fresh: no failure carried over, and it runs on into the next block.
+        reader.BeginReading(&cache, 250, 12);
+        EXPECT_FALSE(reader.IsOutOfBounds());
+        reader.Skip(2);
+        reader.ReadUInt32(&v);
+        EXPECT_EQ(PatternWord(252), v);
+        reader.ReadUInt32(&v);
+        EXPECT_EQ(PatternWord(256), v);
+        EXPECT_EQ(260u, reader.EndReadingKeepBlock());
+        EXPECT_EQ(1, cache.GetLockCount()); // the second block, the first went back
+
+        // A range in another block gives the kept one back first.
+        reader.BeginReading(&cache, 520, 4);
+        EXPECT_EQ(1, cache.GetLockCount());
+        reader.ReadUInt32(&v);
+        EXPECT_EQ(PatternWord(520), v);
+        reader.EndReadingKeepBlock();
+        reader.ReleaseHeldBlock();
+        EXPECT_EQ(0, cache.GetLockCount());
+        reader.ReleaseHeldBlock(); // nothing kept: nothing released twice
+        EXPECT_EQ(0, cache.GetLockCount());
+
+        reader.BeginReading(&cache, 0, 4);
+        reader.EndReadingKeepBlock();
+        EXPECT_EQ(1, cache.GetLockCount());
+    }
+    EXPECT_EQ(0, cache.GetLockCount());
+}
+
+// A kept block belongs to its cache: a range of another cache acquires from that one.
+TEST(CachedReader, KeptBlockIsNotUsedForAnotherCache)
+{
+    const dynamic_array<uint8_t> first = Pattern(64);
+    dynamic_array<uint8_t> second = Pattern(64);
+    for (uint8_t& b : second)
+        b = (uint8_t)~b;
+    MemoryCacheReader a(first);
+    MemoryCacheReader b(second);
+    CachedReader reader;
+    reader.BeginReading(&a, 0, 8);
+    reader.EndReadingKeepBlock();
+    reader.BeginReading(&b, 4, 4);
+    EXPECT_EQ(0, a.GetLockCount());
+    EXPECT_EQ(1, b.GetLockCount());
+    uint32_t v = 0;
+    reader.ReadUInt32(&v);
+    EXPECT_EQ(~PatternWord(4), v);
+    reader.EndReading();
+    EXPECT_EQ(0, b.GetLockCount());
+}

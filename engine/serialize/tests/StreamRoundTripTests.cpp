@@ -6,9 +6,9 @@
 #include "engine/core/math/Polygon2D.h"
 #include "engine/serialize/MathSerializeTraits.h"
 #include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
-#include "engine/serialize/SerializeUtility.h"
 
 namespace
 {
@@ -450,4 +450,61 @@ TEST(PolygonTransfer, PathsRoundTripAndDescribeThemselves)
     const TypeTreeIterator point = paths.FirstChild().FirstChild().Next().FirstChild().FirstChild().Next();
     EXPECT_STREQ("Vector2f", point.Type());
     EXPECT_STREQ("x", point.FirstChild().Name());
+}
+
+// Text read into strings that already hold other text: inside one memory block, across a block end,
+// longer than a block, and with damaged counts, for both string kinds. The checked counts are the
+// same whichever way the bytes are copied.
+TEST(StreamRoundTrip, TextReadsWholeWhereverItLiesAndDamagedCountsReadAsEmpty)
+{
+    struct Case
+    {
+        size_t offset;  // where the count starts (memory blocks are 256 bytes)
+        int32_t count;  // the stored count
+        size_t present; // text bytes actually stored after the count
+    };
+    const Case cases[] = {
+        {0, 0, 0},   {0, 5, 5},     {8, 23, 23},         {40, 24, 24}, {240, 10, 10},
+        {250, 3, 3}, {252, 40, 40}, {100, 300, 300},     {12, 5, 4},   {248, 20, 19},
+        {0, -1, 8},  {0, -300, 8},  {4, 0x7FFFFFF0, 16},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << " count " << c.count);
+        dynamic_array<uint8_t> bytes;
+        bytes.resize_initialized(c.offset, 0xAB);
+        const uint8_t* count = reinterpret_cast<const uint8_t*>(&c.count);
+        bytes.insert(bytes.end(), count, count + 4);
+        std::string text;
+        for (size_t i = 0; i < c.present; ++i)
+            text.push_back((char)('A' + i % 50));
+        bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(text.data()),
+                     reinterpret_cast<const uint8_t*>(text.data()) + text.size());
+        const bool whole = c.count >= 0 && (size_t)c.count <= c.present;
+
+        MemoryCacheReader cache(bytes);
+        {
+            EngineString engineText("text held before the read, past the inline capacity");
+            StreamedBinaryReader reader;
+            reader.GetCachedReader().BeginReading(&cache, c.offset, bytes.size() - c.offset);
+            LogCapture log;
+            reader.TransferSTLStyleArray(engineText);
+            EXPECT_EQ(whole ? text.substr(0, (size_t)c.count) : std::string(),
+                      std::string(engineText.data(), engineText.size()));
+            EXPECT_EQ(whole, log.Count() == 0);
+            EXPECT_EQ(!whole, reader.GetCachedReader().IsOutOfBounds());
+            reader.GetCachedReader().EndReading();
+        }
+        {
+            std::string stdText = "held";
+            StreamedBinaryReader reader;
+            reader.GetCachedReader().BeginReading(&cache, c.offset, bytes.size() - c.offset);
+            LogCapture log;
+            reader.TransferSTLStyleArray(stdText);
+            EXPECT_EQ(whole ? text.substr(0, (size_t)c.count) : std::string(), stdText);
+            EXPECT_EQ(!whole, reader.GetCachedReader().IsOutOfBounds());
+            reader.GetCachedReader().EndReading();
+        }
+        EXPECT_EQ(0, cache.GetLockCount());
+    }
 }

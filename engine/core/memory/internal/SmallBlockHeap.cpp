@@ -100,7 +100,9 @@ uint64_t g_SlotGeneration[kMaxHeaps];
 uint64_t g_NextGeneration = 1;
 } // namespace
 
-struct SmallBlockHeap::Page
+// Records of neighbouring pages usually belong to different threads, and each owner writes its
+// record on every allocation and release: one cache line per record, so that no two owners share one.
+struct alignas(64) SmallBlockHeap::Page
 {
     // 0 while the page belongs to no size class.
     std::atomic<uint32_t> blockBytes;
@@ -128,6 +130,8 @@ struct SmallBlockHeap::Chunk
     Page pages[kPagesPerChunk]; // page 0 holds this header and serves no blocks
 };
 static_assert(sizeof(SmallBlockHeap::Chunk) <= kPageBytes, "the chunk header fits its first page");
+static_assert(sizeof(SmallBlockHeap::Page) % 64 == 0 && offsetof(SmallBlockHeap::Chunk, pages) % 64 == 0,
+              "every page record has cache lines of its own");
 
 struct SmallBlockHeap::ThreadCache
 {

@@ -490,3 +490,128 @@ TEST(SerializedFileRead, ScriptBehaviourMismatchNamesTheScriptWhenTheBridgeKnows
     }
     SetScriptingBridge(nullptr);
 }
+
+namespace
+{
+// The name of object i of the mixed files below: lengths from empty to longer than a memory block.
+std::string MixedName(int i)
+{
+    return std::string((size_t)(i * 37 % 300), (char)('a' + i % 26));
+}
+} // namespace
+
+// Objects read one after another share the stream reader's block; reads in any order, type-tree reads
+// in between and text longer than a block must all see their own bytes, and the reader never holds
+// more than the one block it keeps.
+TEST(SerializedFileRead, ObjectsReadInAnyOrderBetweenTypeTreeReadsSeeTheirOwnBytes)
+{
+    const int kObjects = 40;
+    auto source = NewRecord();
+    TypeTree live;
+    SerializedFile::GenerateTypeTree(*source, live, 0);
+    OldRecord old;
+    TypeTree oldTree;
+    GenerateTypeTree(old, "SFRecord", oldTree);
+
+    SerializedFileWriter writer(17, false);
+    writer.SetWriteTypeTrees(true);
+    const int32_t liveKey = writer.AddType(SFRecord::kClassID, &live);
+    const int32_t oldKey = writer.AddType(SFRecord::kClassID, &oldTree);
+    for (int i = 0; i < kObjects; ++i)
+    {
+        dynamic_array<uint8_t> data;
+        if (i % 5 == 4)
+        {
+            old.m_A = 1000 + i;
+            old.m_Name = EngineString(MixedName(i).c_str());
+            data = StreamOut(old);
+        }
+        else
+        {
+            source->m_A = i;
+            source->m_B = (float)i * 0.5f;
+            source->m_Name = EngineString(MixedName(i).c_str());
+            data = StreamOut(*source);
+        }
+        writer.AddObject(i + 1, i % 5 == 4 ? oldKey : liveKey, (int16_t)SFRecord::kClassID, data.data(),
+                         data.size());
+    }
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    MemoryCacheReader* cache = new MemoryCacheReader(bytes);
+    SerializedFile* file = new SerializedFile();
+    ASSERT_EQ(0, file->OpenReader(cache, "objects.assets", 0));
+    FileGuard guard{file};
+
+    std::vector<int> order;
+    for (int i = 0; i < kObjects; ++i)
+        order.push_back(i);
+    for (int i = kObjects - 1; i >= 0; --i)
+        order.push_back(i);
+    for (int i = 0; i < kObjects; ++i)
+        order.push_back(i * 17 % kObjects);
+    Log log;
+    auto target = NewRecord();
+    for (const int i : order)
+    {
+        SCOPED_TRACE(i);
+        target->m_A = -1;
+        target->m_Name = EngineString("a previous name, longer than the inline text of a string");
+        bool byTree = false;
+        file->ReadObject(i + 1, 1, true, nullptr, &byTree, *target);
+        EXPECT_EQ(i % 5 == 4, byTree);
+        EXPECT_EQ(i % 5 == 4 ? 1000 + i : i, target->m_A);
+        if (i % 5 != 4)
+            EXPECT_EQ((float)i * 0.5f, target->m_B);
+        EXPECT_EQ(MixedName(i), std::string(target->m_Name.c_str()));
+        EXPECT_LE(cache->GetLockCount(), 1);
+    }
+    EXPECT_TRUE(log.messages.empty());
+}
+
+// An object stored shorter than its transfer reads, right behind a whole one in the same block: the
+// kept block must end at the short object's range, so the missing bytes are reported and read as
+// zeros instead of being taken from whatever follows.
+TEST(SerializedFileRead, ShortObjectBehindAWholeOneInTheSameBlockIsReported)
+{
+    auto source = NewRecord();
+    source->m_A = 7;
+    source->m_B = 1.5f;
+    source->m_Name = EngineString("whole");
+    const dynamic_array<uint8_t> whole = StreamOut(*source);
+    source->m_A = 8;
+    source->m_B = 3.5f;
+    source->m_Name = EngineString("follower");
+    const dynamic_array<uint8_t> follower = StreamOut(*source);
+
+    SerializedFileWriter writer(17, false);
+    const int32_t key = writer.AddType(SFRecord::kClassID, nullptr);
+    writer.AddObject(1, key, (int16_t)SFRecord::kClassID, whole.data(), whole.size());
+    writer.AddObject(2, key, (int16_t)SFRecord::kClassID, whole.data(), 4); // m_A only
+    writer.AddObject(3, key, (int16_t)SFRecord::kClassID, follower.data(), follower.size());
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    FileGuard guard{OpenBytes(bytes)};
+
+    // The object behind the short one first: its range reaches past the short object's.
+    auto target = NewRecord();
+    guard.file->ReadObject(3, 1, true, nullptr, nullptr, *target);
+    EXPECT_EQ(3.5f, target->m_B);
+    {
+        Log log;
+        guard.file->ReadObject(2, 1, true, nullptr, nullptr, *target);
+        EXPECT_EQ(7, target->m_A);
+        EXPECT_EQ(0.0f, target->m_B);
+        EXPECT_TRUE(target->m_Name.empty());
+        ASSERT_FALSE(log.messages.empty());
+        EXPECT_NE(std::string::npos, log.messages[0].find("is corrupted!"));
+    }
+    // The objects around it read whole again.
+    Log after;
+    guard.file->ReadObject(1, 1, true, nullptr, nullptr, *target);
+    EXPECT_EQ(7, target->m_A);
+    EXPECT_EQ(1.5f, target->m_B);
+    EXPECT_STREQ("whole", target->m_Name.c_str());
+    guard.file->ReadObject(3, 1, true, nullptr, nullptr, *target);
+    EXPECT_EQ(8, target->m_A);
+    EXPECT_STREQ("follower", target->m_Name.c_str());
+    EXPECT_TRUE(after.messages.empty());
+}
