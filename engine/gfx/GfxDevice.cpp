@@ -261,8 +261,11 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     m_ProjectionMatrix = matrix;
     Matrix4x4f& device = m_BuiltinParams.matrices[kBuiltinMatrixProjection];
     device = matrix;
-    GetRealGfxDevice().CalculateDeviceProjectionMatrix(device, GetGraphicsCaps().usesMinusOneToOneDepth,
-                                                       m_InvertProjectionMatrix);
+    // The conversion is the real device's (the render thread's when there is one); a device that is
+    // not published yet converts for itself.
+    GfxDevice* real = GetRealGfxDevicePtr();
+    (real != nullptr ? real : this)
+        ->CalculateDeviceProjectionMatrix(device, GetGraphicsCaps().usesMinusOneToOneDepth, m_InvertProjectionMatrix);
     m_TransformFlags |= 4;
 }
 

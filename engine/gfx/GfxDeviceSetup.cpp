@@ -209,6 +209,12 @@ GfxDevice& GetRealGfxDevice()
     return real != nullptr ? *real : *g_CurrentDevice.load(std::memory_order_acquire);
 }
 
+GfxDevice* GetRealGfxDevicePtr()
+{
+    GfxDevice* real = g_RealDevice.load(std::memory_order_acquire);
+    return real != nullptr ? real : g_CurrentDevice.load(std::memory_order_acquire);
+}
+
 bool IsGfxDevice()
 {
     return g_CurrentDevice.load(std::memory_order_acquire) != nullptr;
