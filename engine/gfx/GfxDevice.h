@@ -583,7 +583,8 @@ public:
 
 // ---- services other parts of the device layer install ----
 
-// The program factory that the base CreateGpuProgram answers with.
+// The program factory that the base CreateGpuProgram answers with. The null device (renderer 4) answers
+// through it too and accepts every program type, so the factory gives it a program for each of them.
 typedef GpuProgram* (*GpuProgramFactory)(GfxDevice& device, int32_t programType, const std::string& source,
                                          GpuProgramParameters& outParams);
 void SetGpuProgramFactory(GpuProgramFactory factory);

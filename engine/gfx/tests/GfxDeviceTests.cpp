@@ -213,6 +213,24 @@ TEST_F(GfxDeviceBase, SecondMeshOfABatchIsRebasedOntoTheChunk)
     EXPECT_EQ(device->vbo->releasedVertices, 6u);
 }
 
+TEST_F(GfxDeviceBase, AMeshBeyondTheChunkIsNotWritten)
+{
+    // The chunk was asked for 3 vertices and 3 indices; a second triangle would write past it.
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    float positions[3 * 3] = {};
+    DynamicBatchSource source{reinterpret_cast<const uint8_t*>(positions), 12, layout};
+    const uint16_t tri[3] = {0, 1, 2};
+    const Matrix4x4f id(Matrix4x4f::kIdentity);
+    device->BeginDynamicBatching(ShaderChannelsRecord{0, 1}, 1, 12, nullptr, 3, 3, kPrimitiveTriangles);
+    device->DynamicBatchMesh(id, source, 0, 3, tri, 3, 0);
+    device->DynamicBatchMesh(id, source, 0, 3, tri, 3, 0);
+    device->EndDynamicBatching(0);
+    ASSERT_EQ(device->vbo->draws.size(), 1u);
+    EXPECT_EQ(device->vbo->draws[0].params.vertexCount, 3u);
+    EXPECT_EQ(device->vbo->draws[0].params.indexCount, 3u);
+}
+
 TEST_F(GfxDeviceBase, PrimitiveCountsNeverGoNegative)
 {
     struct Case
