@@ -435,6 +435,7 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, Geometr
     const uint32_t maxVertices = static_cast<uint32_t>((vertexBytes + stride - 1) / stride + count);
     if (vbo == nullptr || !vbo->GetChunk(stride, maxVertices, static_cast<uint32_t>(indexCount), topology, &chunk))
         return;
+    uint64_t roundedBytes = 0;
     uint8_t* vertexCursor = static_cast<uint8_t*>(chunk.vertices);
     uint16_t* indexCursor = chunk.indices;
     for (int32_t i = 0; i < count; ++i)
@@ -447,6 +448,7 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, Geometr
         job.data.vertexData = vertexCursor;
         job.data.indexData = indexCursor;
         const uint64_t rounded = (job.vertexSize + stride - 1) / stride * stride;
+        roundedBytes += rounded;
         if (vertexCursor != nullptr)
             vertexCursor += rounded;
         if (indexCursor != nullptr)
@@ -460,7 +462,7 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, Geometr
     m_Shared->sharedJobChunk = chunk;
     m_Shared->sharedJobTopology = topology;
     m_Shared->sharedJobStride = stride;
-    m_Shared->sharedJobVertices = static_cast<uint32_t>(vertexBytes / stride);
+    m_Shared->sharedJobVertices = static_cast<uint32_t>(roundedBytes / stride);
     m_Shared->sharedJobIndices = static_cast<uint32_t>(indexCount);
     if (outChunk != nullptr)
         *outChunk = chunk;

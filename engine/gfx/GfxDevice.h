@@ -523,6 +523,9 @@ protected:
     // Deletes the default vertex buffers through DeleteBuffer. A device whose buffers are its own calls
     // it from its destructor, while its DeleteBuffer is still the one that runs.
     void ReleaseDefaultVertexBuffers();
+    // The shared state behind SetInvertFrontFace and SetForceCullMode, which each device stores.
+    void StoreUserBackfaceMode(bool invert) { m_UserBackfaceMode = invert; }
+    void StoreForceCullMode(int32_t mode) { m_ForceCullMode = mode; }
 
     bool m_InsideFrame = false;
     bool m_FlagA = false;

@@ -101,11 +101,13 @@ bool GfxDeviceNull::GetSRGBWrite()
 {
     return m_SRGBWrite;
 }
-void GfxDeviceNull::SetInvertFrontFace(bool)
+void GfxDeviceNull::SetInvertFrontFace(bool invert)
 {
+    StoreUserBackfaceMode(invert);
 }
-void GfxDeviceNull::SetForceCullMode(int32_t)
+void GfxDeviceNull::SetForceCullMode(int32_t mode)
 {
+    StoreForceCullMode(mode);
 }
 void GfxDeviceNull::SetWireframe(bool wireframe)
 {

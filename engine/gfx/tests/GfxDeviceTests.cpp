@@ -361,6 +361,60 @@ TEST_F(GfxDeviceBase, GeometryJobsMapRunAndUnmap)
     device->DeleteBuffer(buffer);
 }
 
+TEST_F(GfxDeviceBase, DynamicBufferJobsShareOneChunkOnAWholeVertexGrid)
+{
+    // Strides 12 and 8: the chunk's stride is 24, and the second job starts after the first's 48 bytes
+    // rounded up to 48 (two vertices of 24).
+    GeometryJobInstruction jobs[2];
+    jobs[0].vertexSize = 36;
+    jobs[0].data.vertexStride = 12;
+    jobs[0].indexSize = 6;
+    jobs[1].vertexSize = 16;
+    jobs[1].data.vertexStride = 8;
+    jobs[1].indexSize = 4;
+    DynamicVBOChunk chunk;
+    device->ScheduleDynamicVBOGeometryJobs(
+        [](GeometryJobData* data) { static_cast<uint8_t*>(data->vertexData)[0] = static_cast<uint8_t>(data->vertexStride); },
+        jobs, 2, kPrimitiveTriangles, &chunk);
+    ASSERT_NE(chunk.vertices, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(jobs[1].data.vertexData) - static_cast<uint8_t*>(jobs[0].data.vertexData), 48);
+    EXPECT_EQ(jobs[1].data.indexData, static_cast<uint16_t*>(jobs[0].data.indexData) + 3);
+    device->EndGeometryJob(jobs[0].fence);
+    EXPECT_EQ(device->vbo->releasedVertices, 0u); // released once the last job of the chunk ends
+    device->EndGeometryJob(jobs[1].fence);
+    EXPECT_EQ(device->vbo->releasedVertices, 3u); // 48 + 24 bytes of 24
+    EXPECT_EQ(device->vbo->releasedIndices, 5u);
+    EXPECT_EQ(device->vbo->vertexMemory[0], 12);
+    EXPECT_EQ(device->vbo->vertexMemory[48], 8);
+}
+
+TEST_F(GfxDeviceBase, CopyStateFromTakesMatricesBuiltinsAndFlags)
+{
+    TestDevice client;
+    Matrix4x4f world(Matrix4x4f::kIdentity);
+    world[14] = 9.0f;
+    client.SetWorldMatrix(world);
+    client.SetProjectionMatrix(Numbered());
+    client.SetInvertProjectionMatrix(true);
+    client.GetBuiltinParamValues().vectors[3] = Vector4f(1, 2, 3, 4);
+    client.SetGlobalDepthBias(0.5f, 2.0f);
+    client.SetForceCullMode(1);
+    device->CopyStateFrom(client);
+    EXPECT_FLOAT_EQ(device->GetWorldMatrix()[14], 9.0f);
+    EXPECT_FLOAT_EQ(device->GetProjectionMatrix()[3], 4.0f);
+    EXPECT_FLOAT_EQ(device->GetDeviceProjectionMatrix()[5], client.GetDeviceProjectionMatrix()[5]);
+    EXPECT_TRUE(device->GetInvertProjectionMatrix());
+    EXPECT_FLOAT_EQ(device->GetBuiltinParamValues().vectors[3].w, 4.0f);
+    EXPECT_FLOAT_EQ(device->GetGlobalSlopeDepthBias(), 2.0f);
+    EXPECT_EQ(device->GetForcedCullMode(), 1);
+    // InvalidateState forgets the user backface flag and the forced cull mode.
+    device->SetInvertFrontFace(true);
+    EXPECT_TRUE(device->GetUserBackfaceMode());
+    device->InvalidateState();
+    EXPECT_FALSE(device->GetUserBackfaceMode());
+    EXPECT_EQ(device->GetForcedCullMode(), -1);
+}
+
 namespace
 {
 struct CountingArg : GfxDeviceAsyncCommand::Arg
