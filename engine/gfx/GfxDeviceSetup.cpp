@@ -371,7 +371,8 @@ GfxDevice* CreateRealGfxDevice(int32_t renderer)
         level = 13;
         break;
     case kGfxRendererMetal:
-        return g_Environment.createRealDevice != nullptr ? g_Environment.createRealDevice(renderer, 0) : nullptr;
+        return g_Environment.createRealDevice != nullptr ? g_Environment.createRealDevice(renderer, 0)
+                                                         : nullptr;
     default:
         return nullptr;
     }
@@ -399,8 +400,8 @@ GfxDevice* CreateClientOrRealGfxDevice(int32_t renderer, uint32_t flags)
     const int32_t threaded = static_cast<int32_t>(flags & kGfxCreateThreaded);
     LogConsolePrintf("GfxDevice: creating device client; threaded=%i\n", threaded);
     g_ClientMode.store(2 - threaded);
-    GfxDevice* client = g_Environment.createClient != nullptr ? g_Environment.createClient(threaded != 0, flags)
-                                                              : nullptr;
+    GfxDevice* client =
+        g_Environment.createClient != nullptr ? g_Environment.createClient(threaded != 0, flags) : nullptr;
     if (client == nullptr)
     {
         // No client could be made (none exists in this engine yet, or its render thread failed to make
@@ -421,7 +422,8 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
     const int32_t cpus = GetProcessorCount();
     const bool batchOrAutomated = HasArgument("batchmode") || HasArgument("automated");
     const int32_t renderer = GetRendererFromApiChoice(ApiChoice());
-    const GfxCreationChoice choice = ChooseGfxCreation(flags, cpus, batchOrAutomated, GetGfxThreadingMode(), renderer);
+    const GfxCreationChoice choice =
+        ChooseGfxCreation(flags, cpus, batchOrAutomated, GetGfxThreadingMode(), renderer);
     GfxDevice* device = CreateClientOrRealGfxDevice(renderer, choice.factoryFlags);
     if (device == nullptr)
         return nullptr;

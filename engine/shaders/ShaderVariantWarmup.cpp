@@ -122,18 +122,18 @@ uint32_t ShaderVariantWarmupGfxDevice::BuildWarmupLayout(uint32_t channelMask, V
     static const struct
     {
         uint8_t format, dimension, bytes;
-    } kChannels[kShaderChannelCount] = {
-        {kChannelFormatFloat, 3, 12}, {kChannelFormatFloat, 3, 12}, {kChannelFormatColor, 4, 4},
-        {kChannelFormatFloat, 2, 8},  {kChannelFormatFloat, 2, 8},  {kChannelFormatFloat, 2, 8},
-        {kChannelFormatFloat, 2, 8},  {kChannelFormatFloat, 4, 16}};
+    } kChannels[kShaderChannelCount] = {{kChannelFormatFloat, 3, 12}, {kChannelFormatFloat, 3, 12},
+                                        {kChannelFormatColor, 4, 4},  {kChannelFormatFloat, 2, 8},
+                                        {kChannelFormatFloat, 2, 8},  {kChannelFormatFloat, 2, 8},
+                                        {kChannelFormatFloat, 2, 8},  {kChannelFormatFloat, 4, 16}};
     layout = VertexChannelsLayout();
     uint32_t offset = 0;
     for (int32_t channel = 0; channel < kShaderChannelCount; ++channel)
     {
         if ((channelMask & (1u << channel)) == 0)
             continue;
-        layout.channels[channel] =
-            ChannelInfo{0, static_cast<uint8_t>(offset), kChannels[channel].format, kChannels[channel].dimension};
+        layout.channels[channel] = ChannelInfo{0, static_cast<uint8_t>(offset), kChannels[channel].format,
+                                               kChannels[channel].dimension};
         offset += kChannels[channel].bytes;
     }
     return offset;

@@ -54,11 +54,13 @@ TEST_F(GfxDeviceBase, TextureIDsStartAtElevenAndComputeBufferIDsAtOne)
     std::vector<std::thread> threads;
     std::vector<uint32_t> ids(400);
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 100; ++i)
-                ids[t * 100 + i] = device->CreateTextureID().m_ID;
-            seen++;
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 100; ++i)
+                    ids[t * 100 + i] = device->CreateTextureID().m_ID;
+                seen++;
+            });
     for (std::thread& t : threads)
         t.join();
     std::sort(ids.begin(), ids.end());
@@ -143,7 +145,8 @@ TEST_F(GfxDeviceBase, DefaultVertexBuffersRoundUpToPowersOfTwo)
     for (const Case c : {Case{0, 5, 8, 0xFFFFFFFFu, 0u}, Case{1, 0, 1, 0x00FF0000u, 0x000000FFu}})
     {
         uint32_t stride = 0;
-        auto* buffer = static_cast<MemoryVertexBuffer*>(device->GetDefaultVertexBuffer(c.kind, c.vertices, &stride));
+        auto* buffer =
+            static_cast<MemoryVertexBuffer*>(device->GetDefaultVertexBuffer(c.kind, c.vertices, &stride));
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(stride, 8u);
         ASSERT_EQ(buffer->bytes.size(), c.entries * 8);
@@ -239,9 +242,10 @@ TEST_F(GfxDeviceBase, PrimitiveCountsNeverGoNegative)
         uint32_t indices;
         uint32_t primitives;
     };
-    const Case cases[] = {{kPrimitiveTriangles, 9, 3},   {kPrimitiveTriangleStrip, 5, 3}, {kPrimitiveTriangleStrip, 1, 0},
-                          {kPrimitiveTriangleStrip, 0, 0}, {kPrimitiveQuads, 8, 4},        {kPrimitiveLines, 6, 3},
-                          {kPrimitiveLineStrip, 4, 3},   {kPrimitiveLineStrip, 0, 0},     {kPrimitivePoints, 7, 7}};
+    const Case cases[] = {
+        {kPrimitiveTriangles, 9, 3},     {kPrimitiveTriangleStrip, 5, 3}, {kPrimitiveTriangleStrip, 1, 0},
+        {kPrimitiveTriangleStrip, 0, 0}, {kPrimitiveQuads, 8, 4},         {kPrimitiveLines, 6, 3},
+        {kPrimitiveLineStrip, 4, 3},     {kPrimitiveLineStrip, 0, 0},     {kPrimitivePoints, 7, 7}};
     for (const Case& c : cases)
         EXPECT_EQ(GfxDevice::GetPrimitiveCount(c.indices, c.topology), c.primitives)
             << "topology " << c.topology << ", " << c.indices << " indices";
@@ -252,7 +256,8 @@ TEST_F(GfxDeviceBase, PrimitiveCountsNeverGoNegative)
     const uint16_t one[1] = {0};
     device->BeginDynamicBatching(ShaderChannelsRecord{0, 1}, 1, 12, nullptr, 1, 1, kPrimitiveTriangleStrip);
     device->DynamicBatchMesh(Matrix4x4f(Matrix4x4f::kIdentity),
-                             DynamicBatchSource{reinterpret_cast<const uint8_t*>(positions), 12, layout}, 0, 1, one, 1, 0);
+                             DynamicBatchSource{reinterpret_cast<const uint8_t*>(positions), 12, layout}, 0,
+                             1, one, 1, 0);
     device->EndDynamicBatching(0);
     EXPECT_EQ(device->GetFrameStats().GetDrawCounters().primitives, 0);
 }
@@ -271,7 +276,8 @@ TEST_F(GfxDeviceBase, BatchWithoutAChunkStaysClosed)
         }
         const uint16_t indices[3] = {0, 1, 2};
         device->BeginDynamicBatching(ShaderChannelsRecord{0, 1}, 1, 12, nullptr, 3, 3, kPrimitiveTriangles);
-        device->DynamicBatchMesh(Matrix4x4f(Matrix4x4f::kIdentity), DynamicBatchSource{}, 0, 3, indices, 3, 0);
+        device->DynamicBatchMesh(Matrix4x4f(Matrix4x4f::kIdentity), DynamicBatchSource{}, 0, 3, indices, 3,
+                                 0);
         device->EndDynamicBatching(0);
         EXPECT_EQ(device->GetFrameStats().GetDrawCounters().calls, 0);
         if (!noBuffer)
@@ -332,7 +338,9 @@ TEST_F(GfxDeviceBase, ThreadableDeviceRefusesMainThreadShaders)
     GpuProgram* programs[kShaderStageCount] = {};
     const GpuProgramParameters* params[kShaderStageCount] = {};
     device->SetShadersMainThread(programs, params);
-    EXPECT_EQ(log.CountExact("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"), 1u);
+    EXPECT_EQ(
+        log.CountExact("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"),
+        1u);
 }
 
 TEST_F(GfxDeviceBase, GeometryJobsMapRunAndUnmap)
@@ -347,7 +355,8 @@ TEST_F(GfxDeviceBase, GeometryJobsMapRunAndUnmap)
         jobs[i].data.userData = reinterpret_cast<void*>(static_cast<intptr_t>(i + 1));
     }
     device->ScheduleGeometryJobs(
-        [](GeometryJobData* data) { std::memset(data->vertexData, static_cast<int>(reinterpret_cast<intptr_t>(data->userData)), 16); },
+        [](GeometryJobData* data)
+        { std::memset(data->vertexData, static_cast<int>(reinterpret_cast<intptr_t>(data->userData)), 16); },
         jobs, 2);
     EXPECT_NE(jobs[0].fence, jobs[1].fence);
     device->EndGeometryJob(jobs[0].fence);
@@ -355,8 +364,8 @@ TEST_F(GfxDeviceBase, GeometryJobsMapRunAndUnmap)
     device->EndAllGeometryJobs();
     EXPECT_EQ(buffer->bytes[0], 1);
     EXPECT_EQ(buffer->bytes[16], 2);
-    const std::vector<std::string> expected = {"BeginBufferWrite 0 16", "BeginBufferWrite 16 16", "EndBufferWrite 16",
-                                               "EndBufferWrite 16"};
+    const std::vector<std::string> expected = {"BeginBufferWrite 0 16", "BeginBufferWrite 16 16",
+                                               "EndBufferWrite 16", "EndBufferWrite 16"};
     EXPECT_EQ(device->calls, expected);
     device->DeleteBuffer(buffer);
 }
@@ -374,10 +383,12 @@ TEST_F(GfxDeviceBase, DynamicBufferJobsShareOneChunkOnAWholeVertexGrid)
     jobs[1].indexSize = 4;
     DynamicVBOChunk chunk;
     device->ScheduleDynamicVBOGeometryJobs(
-        [](GeometryJobData* data) { static_cast<uint8_t*>(data->vertexData)[0] = static_cast<uint8_t>(data->vertexStride); },
+        [](GeometryJobData* data)
+        { static_cast<uint8_t*>(data->vertexData)[0] = static_cast<uint8_t>(data->vertexStride); },
         jobs, 2, kPrimitiveTriangles, &chunk);
     ASSERT_NE(chunk.vertices, nullptr);
-    EXPECT_EQ(static_cast<uint8_t*>(jobs[1].data.vertexData) - static_cast<uint8_t*>(jobs[0].data.vertexData), 48);
+    EXPECT_EQ(static_cast<uint8_t*>(jobs[1].data.vertexData) - static_cast<uint8_t*>(jobs[0].data.vertexData),
+              48);
     EXPECT_EQ(jobs[1].data.indexData, static_cast<uint16_t*>(jobs[0].data.indexData) + 3);
     device->EndGeometryJob(jobs[0].fence);
     EXPECT_EQ(device->vbo->releasedVertices, 0u); // released once the last job of the chunk ends
@@ -433,10 +444,14 @@ TEST_F(GfxDeviceBase, ExecuteAsyncRunsEachArgumentOnThisDevice)
     static int runs;
     runs = 0;
     JobFence none;
-    device->ExecuteAsync(3, [](GfxDeviceAsyncCommand::Arg* arg, void* user) {
-        EXPECT_EQ(arg->device, static_cast<GfxDevice*>(user));
-        ++runs;
-    }, args, device.get(), none);
+    device->ExecuteAsync(
+        3,
+        [](GfxDeviceAsyncCommand::Arg* arg, void* user)
+        {
+            EXPECT_EQ(arg->device, static_cast<GfxDevice*>(user));
+            ++runs;
+        },
+        args, device.get(), none);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(completions, 2);
 }
@@ -549,8 +564,9 @@ TEST(SharedTextureData, ImageLevelReads)
         int32_t width, height;
     };
     const Case cases[] = {
-        {0, 0, true, 0, 8, 4},   {0, 1, true, 128, 4, 2},  {0, 3, true, 168, 1, 1}, {1, 2, true, 172 + 160, 2, 1},
-        {2, 0, false, 0, 0, 0},  {0, 4, false, 0, 0, 0},   {-1, 0, false, 0, 0, 0}, {0, -1, false, 0, 0, 0},
+        {0, 0, true, 0, 8, 4},         {0, 1, true, 128, 4, 2}, {0, 3, true, 168, 1, 1},
+        {1, 2, true, 172 + 160, 2, 1}, {2, 0, false, 0, 0, 0},  {0, 4, false, 0, 0, 0},
+        {-1, 0, false, 0, 0, 0},       {0, -1, false, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -583,8 +599,8 @@ TEST(ImageView, KeepsDataOnlyForUsableImages)
         int32_t width, height, format;
         bool kept;
     };
-    const Case cases[] = {{2, 2, 4, true},   {2, 2, 13, true},  {2, 2, 23, true},  {2, 2, 1000, true},
-                          {0, 2, 4, false},  {2, 0, 4, false},  {2, 2, 9 + 1, false}, {2, 2, 22, false}};
+    const Case cases[] = {{2, 2, 4, true},  {2, 2, 13, true}, {2, 2, 23, true},     {2, 2, 1000, true},
+                          {0, 2, 4, false}, {2, 0, 4, false}, {2, 2, 9 + 1, false}, {2, 2, 22, false}};
     for (const Case& c : cases)
         EXPECT_EQ(ImageView(c.width, c.height, 8, c.format, pixels).data != nullptr, c.kept) << c.format;
     EXPECT_EQ(ImageView(2, 2, 8, 4, nullptr).data, nullptr);

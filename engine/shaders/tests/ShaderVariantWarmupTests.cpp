@@ -197,7 +197,8 @@ TEST(ShaderVariantWarmup, OverTheGraphicsDevice)
         }
     }
     VertexChannelsLayout layout;
-    EXPECT_EQ(ShaderVariantWarmupGfxDevice::BuildWarmupLayout(kWarmupChannelMask, layout), kWarmupVertexStride);
+    EXPECT_EQ(ShaderVariantWarmupGfxDevice::BuildWarmupLayout(kWarmupChannelMask, layout),
+              kWarmupVertexStride);
     EXPECT_EQ(layout.channels[kShaderChannelTangent].offset, 44);
     EXPECT_FALSE(layout.channels[kShaderChannelTexCoord2].IsValid());
 }
