@@ -198,8 +198,8 @@ void DestroyShellGfxDeviceAndCleanup()
     if (const GfxDeviceNull* null = dynamic_cast<const GfxDeviceNull*>(&GetGfxDevice()))
     {
         const GfxDeviceNull::Counters& counters = null->GetCounters();
-        LogConsolePrintf("Null graphics device: %d frames begun, %d ended, %d presented\n", counters.beginFrames,
-                         counters.endFrames, counters.presents);
+        LogConsolePrintf("Null graphics device: %d frames begun, %d ended, %d presented\n",
+                         counters.beginFrames, counters.endFrames, counters.presents);
     }
     RemoveGfxPlayerLoopServices();
     DestroyGfxDevice();

@@ -10,8 +10,8 @@
 #include "engine/core/threads/SystemInfo.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/DynamicBatchTransform.h"
-#include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/GfxDeviceInternal.h"
+#include "engine/gfx/GraphicsCaps.h"
 
 namespace
 {
@@ -221,9 +221,7 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
     UpdateViewProjectionMatrix();
 }
 
-void GfxDevice::BlendBarrier()
-{
-}
+void GfxDevice::BlendBarrier() {}
 
 void GfxDevice::SetStencilRefBits(int32_t bits)
 {
@@ -262,8 +260,12 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     m_ProjectionMatrix = matrix;
     Matrix4x4f& device = m_BuiltinParams.matrices[kBuiltinMatrixProjection];
     device = matrix;
-    GetRealGfxDevice().CalculateDeviceProjectionMatrix(device, GetGraphicsCaps().usesMinusOneToOneDepth,
-                                                       m_InvertProjectionMatrix);
+    // The conversion is the real device's (the render thread's when there is one); a device that is
+    // not published yet converts for itself.
+    GfxDevice* real = GetRealGfxDevicePtr();
+    (real != nullptr ? real : this)
+        ->CalculateDeviceProjectionMatrix(device, GetGraphicsCaps().usesMinusOneToOneDepth,
+                                          m_InvertProjectionMatrix);
     m_TransformFlags |= 4;
 }
 
@@ -278,7 +280,8 @@ const Matrix4x4f& GfxDevice::GetWorldViewMatrix() const
 {
     if ((m_TransformFlags & 3) != 0)
     {
-        MultiplyMatrices4x4(&m_BuiltinParams.matrices[kBuiltinMatrixView], &m_WorldMatrix, &m_WorldViewMatrix);
+        MultiplyMatrices4x4(&m_BuiltinParams.matrices[kBuiltinMatrixView], &m_WorldMatrix,
+                            &m_WorldViewMatrix);
         m_TransformFlags &= static_cast<uint8_t>(~3u);
     }
     return m_WorldViewMatrix;
@@ -304,7 +307,8 @@ const Matrix4x4f& GfxDevice::GetDeviceProjectionMatrix() const
     return m_BuiltinParams.matrices[kBuiltinMatrixProjection];
 }
 
-void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool usesMinusOneToOneDepth, bool invertY) const
+void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool usesMinusOneToOneDepth,
+                                                bool invertY) const
 {
     if (usesMinusOneToOneDepth)
         return;
@@ -343,9 +347,7 @@ void GfxDevice::DestroyGpuProgramVariant(GpuProgram* program)
         DeleteGpuProgram(program);
 }
 
-void GfxDevice::UpdateConstantBuffer(int32_t, int32_t, const void*)
-{
-}
+void GfxDevice::UpdateConstantBuffer(int32_t, int32_t, const void*) {}
 
 // ---------------------------------------------------------------------------------------------------
 // Buffers and drawing
@@ -360,22 +362,16 @@ VertexBuffer* GfxDevice::CreateVertexBuffer()
     return nullptr;
 }
 
-void GfxDevice::UpdateBuffer(GfxBuffer*, int32_t, int32_t, size_t, const void*, uint32_t)
-{
-}
+void GfxDevice::UpdateBuffer(GfxBuffer*, int32_t, int32_t, size_t, const void*, uint32_t) {}
 
 void* GfxDevice::BeginBufferWrite(GfxBuffer*, size_t, size_t)
 {
     return nullptr;
 }
 
-void GfxDevice::EndBufferWrite(GfxBuffer*, size_t)
-{
-}
+void GfxDevice::EndBufferWrite(GfxBuffer*, size_t) {}
 
-void GfxDevice::DeleteBuffer(GfxBuffer*)
-{
-}
+void GfxDevice::DeleteBuffer(GfxBuffer*) {}
 
 VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsLayout& layout)
 {
@@ -431,8 +427,10 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, Geometr
     DynamicVBO* vbo = GetDynamicVBO();
     DynamicVBOChunk chunk;
     const uint32_t maxVertices = static_cast<uint32_t>((vertexBytes + stride - 1) / stride + count);
-    if (vbo == nullptr || !vbo->GetChunk(stride, maxVertices, static_cast<uint32_t>(indexCount), topology, &chunk))
+    if (vbo == nullptr ||
+        !vbo->GetChunk(stride, maxVertices, static_cast<uint32_t>(indexCount), topology, &chunk))
         return;
+    uint64_t roundedBytes = 0;
     uint8_t* vertexCursor = static_cast<uint8_t*>(chunk.vertices);
     uint16_t* indexCursor = chunk.indices;
     for (int32_t i = 0; i < count; ++i)
@@ -445,6 +443,7 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, Geometr
         job.data.vertexData = vertexCursor;
         job.data.indexData = indexCursor;
         const uint64_t rounded = (job.vertexSize + stride - 1) / stride * stride;
+        roundedBytes += rounded;
         if (vertexCursor != nullptr)
             vertexCursor += rounded;
         if (indexCursor != nullptr)
@@ -458,7 +457,7 @@ void GfxDevice::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, Geometr
     m_Shared->sharedJobChunk = chunk;
     m_Shared->sharedJobTopology = topology;
     m_Shared->sharedJobStride = stride;
-    m_Shared->sharedJobVertices = static_cast<uint32_t>(vertexBytes / stride);
+    m_Shared->sharedJobVertices = static_cast<uint32_t>(roundedBytes / stride);
     m_Shared->sharedJobIndices = static_cast<uint32_t>(indexCount);
     if (outChunk != nullptr)
         *outChunk = chunk;
@@ -526,9 +525,9 @@ void GfxDevice::AddAsyncTaskFence(const JobFence& fence)
 // ---------------------------------------------------------------------------------------------------
 // Dynamic batching
 
-void GfxDevice::BeginDynamicBatching(const ShaderChannelsRecord& channels, uint32_t channelMask, uint32_t stride,
-                                     VertexDeclaration* declaration, uint32_t vertexCount, uint32_t indexCount,
-                                     int32_t topology)
+void GfxDevice::BeginDynamicBatching(const ShaderChannelsRecord& channels, uint32_t channelMask,
+                                     uint32_t stride, VertexDeclaration* declaration, uint32_t vertexCount,
+                                     uint32_t indexCount, int32_t topology)
 {
     DynamicBatchState& batch = m_DynamicBatch;
     batch = DynamicBatchState();
@@ -554,9 +553,9 @@ void GfxDevice::BeginDynamicBatching(const ShaderChannelsRecord& channels, uint3
     batch.currentIndex = 0;
 }
 
-void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSource& source, uint32_t firstVertex,
-                                 uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                 uint32_t transformFlags)
+void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSource& source,
+                                 uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+                                 uint32_t indexCount, uint32_t transformFlags)
 {
     DynamicBatchState& batch = m_DynamicBatch;
     if (!batch.open)
@@ -575,7 +574,8 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSou
         writeIndices = scratch.data();
         writeCount = static_cast<uint32_t>(scratch.size());
     }
-    if (batch.vertexCount + vertexCount > batch.maxVertices || batch.indexCount + writeCount > batch.maxIndices)
+    if (batch.vertexCount + vertexCount > batch.maxVertices ||
+        batch.indexCount + writeCount > batch.maxIndices)
         return;
     // Indices rebased onto the vertices already in the chunk.
     if (batch.chunk.indices != nullptr)
@@ -588,7 +588,8 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSou
     // Vertices copied, then position, normal and tangent moved to world space.
     if (batch.chunk.vertices != nullptr && source.vertices != nullptr)
     {
-        uint8_t* out = static_cast<uint8_t*>(batch.chunk.vertices) + static_cast<size_t>(batch.vertexCount) * batch.stride;
+        uint8_t* out = static_cast<uint8_t*>(batch.chunk.vertices) +
+                       static_cast<size_t>(batch.vertexCount) * batch.stride;
         const uint8_t* in = source.vertices + static_cast<size_t>(firstVertex) * source.stride;
         const ChannelInfo& nrm = source.layout.channels[kShaderChannelNormal];
         const ChannelInfo& tan = source.layout.channels[kShaderChannelTangent];
@@ -610,7 +611,8 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSou
             if ((transformFlags & kBatchDefaultColor) != 0)
                 WriteDefaultChannel(out, source.layout.channels[kShaderChannelColor], kShaderChannelColor);
             if ((transformFlags & kBatchDefaultTexCoord0) != 0)
-                WriteDefaultChannel(out, source.layout.channels[kShaderChannelTexCoord0], kShaderChannelTexCoord0);
+                WriteDefaultChannel(out, source.layout.channels[kShaderChannelTexCoord0],
+                                    kShaderChannelTexCoord0);
             if ((transformFlags & kBatchDefaultTangent) != 0)
                 WriteDefaultChannel(out, tan, kShaderChannelTangent);
         }
@@ -691,13 +693,9 @@ GPUSkinPoseBuffer* GfxDevice::CreateGPUSkinPoseBuffer()
     return nullptr;
 }
 
-void GfxDevice::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*)
-{
-}
+void GfxDevice::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer*) {}
 
-void GfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, int32_t)
-{
-}
+void GfxDevice::UpdateSkinPoseBuffer(GPUSkinPoseBuffer*, const Matrix4x4f*, int32_t) {}
 
 void GfxDevice::SkinOnGPU(VertexBuffer*, GPUSkinPoseBuffer*, VertexBuffer*, int32_t, int32_t,
                           const VertexChannelsLayout&)
@@ -707,8 +705,9 @@ void GfxDevice::SkinOnGPU(VertexBuffer*, GPUSkinPoseBuffer*, VertexBuffer*, int3
 // ---------------------------------------------------------------------------------------------------
 // Render surfaces
 
-RenderSurface* GfxDevice::CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
-                                                   int32_t depth, int32_t dimension, int32_t format, uint32_t flags)
+RenderSurface* GfxDevice::CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height,
+                                                   int32_t samples, int32_t depth, int32_t dimension,
+                                                   int32_t format, uint32_t flags)
 {
     RenderSurface* surface = AllocRenderSurface(true);
     surface->textureID = texture;
@@ -723,8 +722,9 @@ RenderSurface* GfxDevice::CreateRenderColorSurface(TextureID texture, int32_t wi
     return surface;
 }
 
-RenderSurface* GfxDevice::CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
-                                                   int32_t dimension, int32_t depthFormat, uint32_t flags)
+RenderSurface* GfxDevice::CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height,
+                                                   int32_t samples, int32_t dimension, int32_t depthFormat,
+                                                   uint32_t flags)
 {
     RenderSurface* surface = AllocRenderSurface(false);
     surface->textureID = texture;
@@ -750,17 +750,11 @@ void GfxDevice::DestroyRenderSurface(RenderSurface*& surface)
     surface = nullptr;
 }
 
-void GfxDevice::CopyRenderSurface(RenderSurface*, RenderSurface*)
-{
-}
+void GfxDevice::CopyRenderSurface(RenderSurface*, RenderSurface*) {}
 
-void GfxDevice::ResetUseStateOfActiveTargets()
-{
-}
+void GfxDevice::ResetUseStateOfActiveTargets() {}
 
-void GfxDevice::ResetUseState(RenderSurface*)
-{
-}
+void GfxDevice::ResetUseState(RenderSurface*) {}
 
 int32_t GfxDevice::GetCurrentTargetWidth() const
 {
@@ -823,13 +817,11 @@ void GfxDevice::AliasRenderSurface(RenderSurface* destination, const RenderSurfa
     if (destination == nullptr || source == nullptr || destination == source)
         return;
     std::memcpy(static_cast<void*>(destination), source,
-                static_cast<size_t>(std::max<int32_t>(GetRenderSurfaceSize(source->isColor != 0),
-                                                      sizeof(RenderSurface))));
+                static_cast<size_t>(
+                    std::max<int32_t>(GetRenderSurfaceSize(source->isColor != 0), sizeof(RenderSurface))));
 }
 
-void GfxDevice::SetRenderSurfaceTexture(RenderSurface*, TextureID)
-{
-}
+void GfxDevice::SetRenderSurfaceTexture(RenderSurface*, TextureID) {}
 
 bool GfxDevice::IsRenderTargetSizeSupported(int32_t a, int32_t b) const
 {
@@ -845,9 +837,7 @@ TextureID GfxDevice::CreateTextureID()
     return TextureID(g_TextureIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1);
 }
 
-void GfxDevice::FreeTextureID(TextureID)
-{
-}
+void GfxDevice::FreeTextureID(TextureID) {}
 
 void GfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t)
 {
@@ -859,21 +849,17 @@ void GfxDevice::UnregisterNativeTexture(TextureID texture)
     TextureIdMapRemove(texture);
 }
 
-void GfxDevice::UploadTexture2DArray(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                     int32_t, uint32_t)
+void GfxDevice::UploadTexture2DArray(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t,
+                                     int32_t, int32_t, uint32_t)
 {
 }
 
-void GfxDevice::CopyTexture(TextureID, TextureID)
-{
-}
+void GfxDevice::CopyTexture(TextureID, TextureID) {}
 
-void GfxDevice::CopyTextureElement(TextureID, int32_t, int32_t, TextureID, int32_t, int32_t)
-{
-}
+void GfxDevice::CopyTextureElement(TextureID, int32_t, int32_t, TextureID, int32_t, int32_t) {}
 
-void GfxDevice::CopyTextureRegion(TextureID, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, TextureID, int32_t,
-                                  int32_t, int32_t, int32_t)
+void GfxDevice::CopyTextureRegion(TextureID, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, TextureID,
+                                  int32_t, int32_t, int32_t, int32_t)
 {
 }
 
@@ -882,9 +868,7 @@ uint64_t GfxDevice::CreateSparseTexture(TextureID, int32_t, int32_t, int32_t, in
     return (uint64_t(1) << 32) | 1u;
 }
 
-void GfxDevice::UploadSparseTextureTile(TextureID, int32_t, int32_t, int32_t, const uint8_t*, size_t)
-{
-}
+void GfxDevice::UploadSparseTextureTile(TextureID, int32_t, int32_t, int32_t, const uint8_t*, size_t) {}
 
 // ---------------------------------------------------------------------------------------------------
 // Frames
@@ -906,13 +890,9 @@ bool GfxDevice::HandleInvalidState()
     return true;
 }
 
-void GfxDevice::ResetDynamicResources()
-{
-}
+void GfxDevice::ResetDynamicResources() {}
 
-void GfxDevice::FlushCommands()
-{
-}
+void GfxDevice::FlushCommands() {}
 
 uint32_t GfxDevice::InsertCPUFence()
 {
@@ -924,17 +904,11 @@ uint32_t GfxDevice::GetNextCPUFence()
     return 0;
 }
 
-void GfxDevice::WaitOnCPUFence(uint32_t)
-{
-}
+void GfxDevice::WaitOnCPUFence(uint32_t) {}
 
-void GfxDevice::AcquireThreadOwnership()
-{
-}
+void GfxDevice::AcquireThreadOwnership() {}
 
-void GfxDevice::ReleaseThreadOwnership()
-{
-}
+void GfxDevice::ReleaseThreadOwnership() {}
 
 // ---------------------------------------------------------------------------------------------------
 // Immediate mode
@@ -947,10 +921,12 @@ void GfxDevice::DrawShape(int32_t shape, float x, float y, float z, float size)
         ImmediateNormal(0.0f, 0.0f, 0.0f);
         const float s = size;
         // Six faces, four corners each.
-        static const int8_t kFaces[6][4][3] = {
-            {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
-            {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
-            {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},     {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}}};
+        static const int8_t kFaces[6][4][3] = {{{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}},
+                                               {{1, -1, -1}, {-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}},
+                                               {{-1, 1, 1}, {1, 1, 1}, {1, 1, -1}, {-1, 1, -1}},
+                                               {{-1, -1, -1}, {1, -1, -1}, {1, -1, 1}, {-1, -1, 1}},
+                                               {{1, -1, 1}, {1, -1, -1}, {1, 1, -1}, {1, 1, 1}},
+                                               {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, 1}, {-1, 1, -1}}};
         for (const auto& face : kFaces)
             for (const auto& corner : face)
                 ImmediateVertex(x + s * corner[0], y + s * corner[1], z + s * corner[2]);
@@ -961,8 +937,8 @@ void GfxDevice::DrawShape(int32_t shape, float x, float y, float z, float size)
     {
         // An icosahedron of unit directions, scaled so its faces enclose the sphere of radius `size`.
         const float t = 0.5257311f, u = 0.8506508f;
-        const Vector3f v[12] = {{-t, 0, u}, {t, 0, u},   {-t, 0, -u}, {t, 0, -u}, {0, u, t},   {0, u, -t},
-                                {0, -u, t}, {0, -u, -t}, {u, t, 0},   {-u, t, 0}, {u, -t, 0},  {-u, -t, 0}};
+        const Vector3f v[12] = {{-t, 0, u}, {t, 0, u},   {-t, 0, -u}, {t, 0, -u}, {0, u, t},  {0, u, -t},
+                                {0, -u, t}, {0, -u, -t}, {u, t, 0},   {-u, t, 0}, {u, -t, 0}, {-u, -t, 0}};
         static const uint8_t kTriangles[20][3] = {{0, 4, 1},  {0, 9, 4},  {9, 5, 4},  {4, 5, 8},  {4, 8, 1},
                                                   {8, 10, 1}, {8, 3, 10}, {5, 3, 8},  {5, 2, 3},  {2, 7, 3},
                                                   {7, 10, 3}, {7, 6, 10}, {7, 11, 6}, {11, 0, 6}, {0, 1, 6},
@@ -1024,7 +1000,8 @@ void GfxDevice::ImmediateEnd()
     {
         // Position, normal, colour and texture coordinate 0, as floats.
         constexpr uint32_t kStride = sizeof(float) * 13;
-        const int32_t topology = record.primitiveType == kPrimitiveQuads ? kPrimitiveTriangles : record.primitiveType;
+        const int32_t topology =
+            record.primitiveType == kPrimitiveQuads ? kPrimitiveTriangles : record.primitiveType;
         const uint32_t indexCount = record.primitiveType == kPrimitiveQuads ? count / 4 * 6 : 0;
         DynamicVBOChunk chunk;
         if (vbo->GetChunk(kStride, count, indexCount, topology, &chunk))
@@ -1032,9 +1009,10 @@ void GfxDevice::ImmediateEnd()
             float* out = static_cast<float*>(chunk.vertices);
             for (const ImmediateVertexRecord& v : record.vertices)
             {
-                const float values[13] = {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y,
-                                          v.normal.z,   v.color.x,    v.color.y,    v.color.z,  v.color.w,
-                                          v.texCoords[0].x, v.texCoords[0].y, v.texCoords[0].z};
+                const float values[13] = {v.position.x,    v.position.y, v.position.z,     v.normal.x,
+                                          v.normal.y,      v.normal.z,   v.color.x,        v.color.y,
+                                          v.color.z,       v.color.w,    v.texCoords[0].x, v.texCoords[0].y,
+                                          v.texCoords[0].z};
                 if (out != nullptr)
                 {
                     std::memcpy(out, values, sizeof(values));
@@ -1045,8 +1023,8 @@ void GfxDevice::ImmediateEnd()
                 for (uint32_t q = 0; q < count / 4; ++q)
                 {
                     const uint16_t b = static_cast<uint16_t>(q * 4);
-                    const uint16_t quad[6] = {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2), b,
-                                              static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3)};
+                    const uint16_t quad[6] = {b, static_cast<uint16_t>(b + 1), static_cast<uint16_t>(b + 2),
+                                              b, static_cast<uint16_t>(b + 2), static_cast<uint16_t>(b + 3)};
                     std::memcpy(chunk.indices + q * 6, quad, sizeof(quad));
                 }
             vbo->ReleaseChunk(chunk, count, indexCount);
@@ -1056,7 +1034,8 @@ void GfxDevice::ImmediateEnd()
             params.vertexCount = count;
             params.indexCount = indexCount;
             vbo->DrawChunk(chunk, params, 0x0Fu, nullptr, nullptr, 0);
-            m_FrameStats.AddDrawCall(count, GetPrimitiveCount(indexCount != 0 ? indexCount : count, topology));
+            m_FrameStats.AddDrawCall(count,
+                                     GetPrimitiveCount(indexCount != 0 ? indexCount : count, topology));
         }
     }
     record.vertices.clear();
@@ -1068,13 +1047,9 @@ uint32_t GfxDevice::GetImmediateVertexCount() const
     return m_Immediate->lastDrawnVertexCount;
 }
 
-void GfxDevice::AfterDrawCall()
-{
-}
+void GfxDevice::AfterDrawCall() {}
 
-void GfxDevice::SetActiveContext(const void*)
-{
-}
+void GfxDevice::SetActiveContext(const void*) {}
 
 // ---------------------------------------------------------------------------------------------------
 // Statistics
@@ -1104,9 +1079,7 @@ void GfxDevice::RestoreStats()
     m_FrameStats.CopyCountersFrom(m_SavedStats);
 }
 
-void GfxDevice::SynchronizeStats()
-{
-}
+void GfxDevice::SynchronizeStats() {}
 
 void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
 {
@@ -1114,21 +1087,13 @@ void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
     m_GlobalSlopeDepthBias = slopeBias;
 }
 
-void GfxDevice::SetTextureName(TextureID, const char*)
-{
-}
+void GfxDevice::SetTextureName(TextureID, const char*) {}
 
-void GfxDevice::SetRenderSurfaceName(RenderSurface*, const char*)
-{
-}
+void GfxDevice::SetRenderSurfaceName(RenderSurface*, const char*) {}
 
-void GfxDevice::SetBufferName(GfxBuffer*, const char*)
-{
-}
+void GfxDevice::SetBufferName(GfxBuffer*, const char*) {}
 
-void GfxDevice::SetGpuProgramName(GpuProgram*, const char*)
-{
-}
+void GfxDevice::SetGpuProgramName(GpuProgram*, const char*) {}
 
 size_t GfxDevice::FlushCommandStream()
 {
@@ -1196,30 +1161,14 @@ ComputeBufferID GfxDevice::CreateComputeBufferID()
     return ComputeBufferID(g_ComputeBufferIDCounter.fetch_add(1, std::memory_order_seq_cst) + 1);
 }
 
-void GfxDevice::FreeComputeBufferID(ComputeBufferID)
-{
-}
-void GfxDevice::SetComputeBufferData(ComputeBufferID, const void*, size_t)
-{
-}
-void GfxDevice::GetComputeBufferData(ComputeBufferID, void*, size_t)
-{
-}
-void GfxDevice::SetComputeBufferCounterValue(ComputeBufferID, uint32_t)
-{
-}
-void GfxDevice::CopyComputeBufferCount(ComputeBufferID, ComputeBufferID, uint32_t)
-{
-}
-void GfxDevice::SetRandomWriteTargetTexture(int32_t, TextureID)
-{
-}
-void GfxDevice::SetRandomWriteTargetBuffer(int32_t, ComputeBufferID)
-{
-}
-void GfxDevice::ClearRandomWriteTargets()
-{
-}
+void GfxDevice::FreeComputeBufferID(ComputeBufferID) {}
+void GfxDevice::SetComputeBufferData(ComputeBufferID, const void*, size_t) {}
+void GfxDevice::GetComputeBufferData(ComputeBufferID, void*, size_t) {}
+void GfxDevice::SetComputeBufferCounterValue(ComputeBufferID, uint32_t) {}
+void GfxDevice::CopyComputeBufferCount(ComputeBufferID, ComputeBufferID, uint32_t) {}
+void GfxDevice::SetRandomWriteTargetTexture(int32_t, TextureID) {}
+void GfxDevice::SetRandomWriteTargetBuffer(int32_t, ComputeBufferID) {}
+void GfxDevice::ClearRandomWriteTargets() {}
 bool GfxDevice::HasActiveRandomWriteTargets() const
 {
     return false;
@@ -1228,55 +1177,29 @@ ComputeProgramHandle GfxDevice::CreateComputeProgram(const uint8_t*, size_t)
 {
     return ComputeProgramHandle();
 }
-void GfxDevice::DestroyComputeProgram(ComputeProgramHandle&)
-{
-}
-void GfxDevice::ResolveComputeProgramResources(ComputeProgramHandle&, const void*, void*, void*, bool)
-{
-}
-void GfxDevice::CreateComputeConstantBuffers(int32_t, const uint32_t*, void**)
-{
-}
-void GfxDevice::DestroyComputeConstantBuffers(int32_t, void**)
-{
-}
-void GfxDevice::CreateComputeBuffer(ComputeBufferID, int32_t, int32_t, uint32_t)
-{
-}
-void GfxDevice::DestroyComputeBuffer(ComputeBufferID)
-{
-}
+void GfxDevice::DestroyComputeProgram(ComputeProgramHandle&) {}
+void GfxDevice::ResolveComputeProgramResources(ComputeProgramHandle&, const void*, void*, void*, bool) {}
+void GfxDevice::CreateComputeConstantBuffers(int32_t, const uint32_t*, void**) {}
+void GfxDevice::DestroyComputeConstantBuffers(int32_t, void**) {}
+void GfxDevice::CreateComputeBuffer(ComputeBufferID, int32_t, int32_t, uint32_t) {}
+void GfxDevice::DestroyComputeBuffer(ComputeBufferID) {}
 void GfxDevice::SetComputeUniformData(int32_t, void**, uint32_t, const void*, const int32_t*, const int32_t*)
 {
 }
 void GfxDevice::UpdateComputeConstantBuffers(const void*, int32_t, const void*, int32_t, const void*, int32_t)
 {
 }
-void GfxDevice::UpdateComputeResources(const void*, int32_t)
-{
-}
-void GfxDevice::DestroyComputeProgramResources(const void*)
-{
-}
-void GfxDevice::DispatchComputeProgram(ComputeProgramHandle, uint32_t, uint32_t, uint32_t)
-{
-}
-void GfxDevice::DispatchComputeProgramIndirect(ComputeProgramHandle, ComputeBufferID, uint32_t)
-{
-}
-void GfxDevice::DrawNullGeometry(int32_t, int32_t, int32_t)
-{
-}
-void GfxDevice::DrawNullGeometryIndirect(int32_t, ComputeBufferID, uint32_t)
-{
-}
+void GfxDevice::UpdateComputeResources(const void*, int32_t) {}
+void GfxDevice::DestroyComputeProgramResources(const void*) {}
+void GfxDevice::DispatchComputeProgram(ComputeProgramHandle, uint32_t, uint32_t, uint32_t) {}
+void GfxDevice::DispatchComputeProgramIndirect(ComputeProgramHandle, ComputeBufferID, uint32_t) {}
+void GfxDevice::DrawNullGeometry(int32_t, int32_t, int32_t) {}
+void GfxDevice::DrawNullGeometryIndirect(int32_t, ComputeBufferID, uint32_t) {}
 
 // ---------------------------------------------------------------------------------------------------
 // Displays, stereo, uploads, client state
 
-void GfxDevice::InvalidateAttachment(int32_t)
-{
-}
+void GfxDevice::InvalidateAttachment(int32_t) {}
 
 void GfxDevice::SetStereoTarget(int32_t value)
 {
@@ -1347,8 +1270,8 @@ void GfxDevice::CopyStateFrom(const GfxDevice& client)
     m_GlobalSlopeDepthBias = client.m_GlobalSlopeDepthBias;
 }
 
-void GfxDevice::ExecuteAsync(int32_t count, GfxDeviceAsyncCommand::Func function, GfxDeviceAsyncCommand::Arg** args,
-                             void* userData, JobFence& dependency)
+void GfxDevice::ExecuteAsync(int32_t count, GfxDeviceAsyncCommand::Func function,
+                             GfxDeviceAsyncCommand::Arg** args, void* userData, JobFence& dependency)
 {
     JobFence::Sync(dependency);
     for (int32_t i = 0; i < count; ++i)
@@ -1462,18 +1385,14 @@ void GfxDevice::UnregisterBuffer(GfxBuffer* buffer)
 // ---------------------------------------------------------------------------------------------------
 // GfxThreadableDevice
 
-void GfxThreadableDevice::OnDeviceCreated()
-{
-}
+void GfxThreadableDevice::OnDeviceCreated() {}
 
 void* GfxThreadableDevice::GetDefaultFramebuffer()
 {
     return nullptr;
 }
 
-void GfxThreadableDevice::SetLineSmoothing(bool)
-{
-}
+void GfxThreadableDevice::SetLineSmoothing(bool) {}
 
 void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const[kShaderStageCount],
                                                const GpuProgramParameters* const[kShaderStageCount])

@@ -218,7 +218,8 @@ public:
     virtual const Matrix4x4f& GetProjectionMatrix() const;
     virtual const Matrix4x4f& GetDeviceProjectionMatrix() const;
     // Converts a projection in place for the API (depth range and vertical flip).
-    virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool usesMinusOneToOneDepth, bool invertY) const;
+    virtual void CalculateDeviceProjectionMatrix(Matrix4x4f& m, bool usesMinusOneToOneDepth,
+                                                 bool invertY) const;
     virtual void SetBackfaceMode(bool oddNegativeScale) = 0;
     virtual void SetViewport(const RectInt& rect) = 0;
     virtual RectInt GetViewport() const = 0;
@@ -227,7 +228,8 @@ public:
     virtual bool IsScissorEnabled() const = 0;
     virtual RectInt GetScissorRect() const = 0;
     virtual void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) = 0;
-    virtual void SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerParams& params) = 0;
+    virtual void SetTextureParams(TextureID texture, int32_t dimension,
+                                  const GfxTextureSamplerParams& params) = 0;
     virtual void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) = 0;
     // SetShaderPropertiesCopied with the same block.
     virtual void SetShaderPropertiesShared(const ShaderPropertySheet& properties);
@@ -251,9 +253,9 @@ public:
     virtual void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten);
     virtual void DeleteBuffer(GfxBuffer* buffer);
     virtual VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout);
-    virtual void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
-                             const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
-                             const ShaderChannelsRecord& channels);
+    virtual void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams,
+                             int32_t streamCount, const DrawRange* ranges, int32_t rangeCount,
+                             VertexDeclaration* declaration, const ShaderChannelsRecord& channels);
     // Geometry jobs: the buffers are mapped with BeginBufferWrite and the jobs run on the workers.
     virtual void ScheduleGeometryJobs(GeometryJobFunc function, GeometryJobInstruction* jobs, int32_t count);
     // One dynamic-buffer chunk for all jobs.
@@ -264,12 +266,12 @@ public:
     // Waits for every recorded task fence, then empties the list.
     virtual void SyncAsyncJobs();
     // Dynamic batching: opens a chunk, appends meshes transformed to world space, draws and counts it.
-    virtual void BeginDynamicBatching(const ShaderChannelsRecord& channels, uint32_t channelMask, uint32_t stride,
-                                      VertexDeclaration* declaration, uint32_t vertexCount, uint32_t indexCount,
-                                      int32_t topology);
-    virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSource& source, uint32_t firstVertex,
-                                  uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount,
-                                  uint32_t transformFlags);
+    virtual void BeginDynamicBatching(const ShaderChannelsRecord& channels, uint32_t channelMask,
+                                      uint32_t stride, VertexDeclaration* declaration, uint32_t vertexCount,
+                                      uint32_t indexCount, int32_t topology);
+    virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSource& source,
+                                  uint32_t firstVertex, uint32_t vertexCount, const uint16_t* indices,
+                                  uint32_t indexCount, uint32_t transformFlags);
     virtual void EndDynamicBatching(uint32_t transformType);
     // Adds 1 to the frame's batch counter.
     virtual void AddBatchingStats();
@@ -284,11 +286,12 @@ public:
                            int32_t vertexCount, int32_t bonesPerVertex, const VertexChannelsLayout& layout);
     virtual void SetRenderTargets(const RenderTargetSetup& setup) = 0;
     // Never null: a failed API step sets kSurfaceCreateFailed on the surface.
-    virtual RenderSurface* CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
-                                                    int32_t depth, int32_t dimension, int32_t format,
+    virtual RenderSurface* CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height,
+                                                    int32_t samples, int32_t depth, int32_t dimension,
+                                                    int32_t format, uint32_t flags);
+    virtual RenderSurface* CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height,
+                                                    int32_t samples, int32_t dimension, int32_t depthFormat,
                                                     uint32_t flags);
-    virtual RenderSurface* CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
-                                                    int32_t dimension, int32_t depthFormat, uint32_t flags);
     // Ignores null and back-buffer surfaces; otherwise destroys the surface and nulls the pointer.
     virtual void DestroyRenderSurface(RenderSurface*& surface);
     virtual void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) = 0;
@@ -324,27 +327,29 @@ public:
     virtual void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension);
     virtual void UnregisterNativeTexture(TextureID texture);
     virtual void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
-                                 int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags,
-                                 int32_t usage, int32_t colorSpace) = 0;
+                                 int32_t width, int32_t height, int32_t format, int32_t mipCount,
+                                 uint32_t flags, int32_t usage, int32_t colorSpace) = 0;
     virtual void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip,
                                         int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
                                         int32_t colorSpace) = 0;
-    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceDataSize,
-                                   int32_t size, int32_t format, int32_t mipCount, uint32_t flags,
-                                   int32_t colorSpace) = 0;
+    virtual void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize,
+                                   int32_t faceDataSize, int32_t size, int32_t format, int32_t mipCount,
+                                   uint32_t flags, int32_t colorSpace) = 0;
     virtual void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width,
                                  int32_t height, int32_t depth, int32_t format, int32_t mipCount,
                                  uint32_t flags) = 0;
     virtual void DeleteTexture(TextureID texture) = 0;
-    virtual void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int32_t elementSize,
-                                      int32_t width, int32_t height, int32_t depth, int32_t format,
-                                      int32_t mipCount, uint32_t flags);
+    virtual void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize,
+                                      int32_t elementSize, int32_t width, int32_t height, int32_t depth,
+                                      int32_t format, int32_t mipCount, uint32_t flags);
     virtual void CopyTexture(TextureID source, TextureID destination);
     virtual void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip,
-                                    TextureID destination, int32_t destinationElement, int32_t destinationMip);
-    virtual void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t x, int32_t y,
-                                   int32_t width, int32_t height, TextureID destination, int32_t destinationElement,
-                                   int32_t destinationMip, int32_t destinationX, int32_t destinationY);
+                                    TextureID destination, int32_t destinationElement,
+                                    int32_t destinationMip);
+    virtual void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t x,
+                                   int32_t y, int32_t width, int32_t height, TextureID destination,
+                                   int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
+                                   int32_t destinationY);
     // Answers the 64-bit value whose two halves are both 1.
     virtual uint64_t CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
                                          int32_t mipCount);
@@ -423,7 +428,8 @@ public:
     virtual void SetComputeBufferData(ComputeBufferID id, const void* data, size_t size);
     virtual void GetComputeBufferData(ComputeBufferID id, void* destination, size_t size);
     virtual void SetComputeBufferCounterValue(ComputeBufferID id, uint32_t value);
-    virtual void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination, uint32_t destinationOffset);
+    virtual void CopyComputeBufferCount(ComputeBufferID source, ComputeBufferID destination,
+                                        uint32_t destinationOffset);
     virtual void SetRandomWriteTargetTexture(int32_t index, TextureID texture);
     virtual void SetRandomWriteTargetBuffer(int32_t index, ComputeBufferID buffer);
     virtual void ClearRandomWriteTargets();
@@ -438,8 +444,9 @@ public:
     virtual void DestroyComputeBuffer(ComputeBufferID id);
     virtual void SetComputeUniformData(int32_t count, void** buffers, uint32_t dirtyMask, const void* data,
                                        const int32_t* sizes, const int32_t* bindPoints);
-    virtual void UpdateComputeConstantBuffers(const void* textures, int32_t textureCount, const void* samplers,
-                                              int32_t samplerCount, const void* buffers, int32_t bufferCount);
+    virtual void UpdateComputeConstantBuffers(const void* textures, int32_t textureCount,
+                                              const void* samplers, int32_t samplerCount, const void* buffers,
+                                              int32_t bufferCount);
     virtual void UpdateComputeResources(const void* buffers, int32_t bufferCount);
     virtual void DestroyComputeProgramResources(const void* samplers);
     virtual void DispatchComputeProgram(ComputeProgramHandle program, uint32_t x, uint32_t y, uint32_t z);
@@ -472,8 +479,8 @@ public:
     virtual void CopyStateFrom(const GfxDevice& client);
     // Waits for the dependency, then for each argument sets its device, runs the function and calls the
     // argument's completion.
-    virtual void ExecuteAsync(int32_t count, GfxDeviceAsyncCommand::Func function, GfxDeviceAsyncCommand::Arg** args,
-                              void* userData, JobFence& dependency);
+    virtual void ExecuteAsync(int32_t count, GfxDeviceAsyncCommand::Func function,
+                              GfxDeviceAsyncCommand::Arg** args, void* userData, JobFence& dependency);
     virtual DynamicVBO* CreateDynamicVBO() = 0;
 
     // ---- non-virtual helpers over the shared state ----
@@ -523,6 +530,9 @@ protected:
     // Deletes the default vertex buffers through DeleteBuffer. A device whose buffers are its own calls
     // it from its destructor, while its DeleteBuffer is still the one that runs.
     void ReleaseDefaultVertexBuffers();
+    // The shared state behind SetInvertFrontFace and SetForceCullMode, which each device stores.
+    void StoreUserBackfaceMode(bool invert) { m_UserBackfaceMode = invert; }
+    void StoreForceCullMode(int32_t mode) { m_ForceCullMode = mode; }
 
     bool m_InsideFrame = false;
     bool m_FlagA = false;
@@ -583,7 +593,8 @@ public:
 
 // ---- services other parts of the device layer install ----
 
-// The program factory that the base CreateGpuProgram answers with.
+// The program factory that the base CreateGpuProgram answers with. The null device (renderer 4) answers
+// through it too and accepts every program type, so the factory gives it a program for each of them.
 typedef GpuProgram* (*GpuProgramFactory)(GfxDevice& device, int32_t programType, const std::string& source,
                                          GpuProgramParameters& outParams);
 void SetGpuProgramFactory(GpuProgramFactory factory);

@@ -81,18 +81,10 @@ DeviceRasterState* GfxDeviceNull::CreateRasterState(const GfxRasterState& state)
 {
     return m_RasterStates.Find(state);
 }
-void GfxDeviceNull::SetBlendState(const DeviceBlendState*)
-{
-}
-void GfxDeviceNull::SetRasterState(const DeviceRasterState*)
-{
-}
-void GfxDeviceNull::SetDepthState(const DeviceDepthState*)
-{
-}
-void GfxDeviceNull::SetStencilState(const DeviceStencilState*, int32_t)
-{
-}
+void GfxDeviceNull::SetBlendState(const DeviceBlendState*) {}
+void GfxDeviceNull::SetRasterState(const DeviceRasterState*) {}
+void GfxDeviceNull::SetDepthState(const DeviceDepthState*) {}
+void GfxDeviceNull::SetStencilState(const DeviceStencilState*, int32_t) {}
 void GfxDeviceNull::SetSRGBWrite(bool enable)
 {
     m_SRGBWrite = enable;
@@ -101,11 +93,13 @@ bool GfxDeviceNull::GetSRGBWrite()
 {
     return m_SRGBWrite;
 }
-void GfxDeviceNull::SetInvertFrontFace(bool)
+void GfxDeviceNull::SetInvertFrontFace(bool invert)
 {
+    StoreUserBackfaceMode(invert);
 }
-void GfxDeviceNull::SetForceCullMode(int32_t)
+void GfxDeviceNull::SetForceCullMode(int32_t mode)
 {
+    StoreForceCullMode(mode);
 }
 void GfxDeviceNull::SetWireframe(bool wireframe)
 {
@@ -115,9 +109,7 @@ bool GfxDeviceNull::GetWireframe() const
 {
     return m_Wireframe;
 }
-void GfxDeviceNull::SetBackfaceMode(bool)
-{
-}
+void GfxDeviceNull::SetBackfaceMode(bool) {}
 void GfxDeviceNull::SetViewport(const RectInt& rect)
 {
     m_Viewport = rect;
@@ -143,15 +135,9 @@ RectInt GfxDeviceNull::GetScissorRect() const
 {
     return m_Scissor;
 }
-void GfxDeviceNull::SetTextures(int32_t, int32_t, const GfxTextureBinding*)
-{
-}
-void GfxDeviceNull::SetTextureParams(TextureID, int32_t, const GfxTextureSamplerParams&)
-{
-}
-void GfxDeviceNull::SetShaderPropertiesCopied(const ShaderPropertySheet&)
-{
-}
+void GfxDeviceNull::SetTextures(int32_t, int32_t, const GfxTextureBinding*) {}
+void GfxDeviceNull::SetTextureParams(TextureID, int32_t, const GfxTextureSamplerParams&) {}
+void GfxDeviceNull::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
 
 GpuProgram* GfxDeviceNull::CreateGpuProgram(int32_t programType, const std::string& source,
                                             GpuProgramParameters& outParams)
@@ -166,9 +152,7 @@ bool GfxDeviceNull::IsShaderActive(int32_t shaderStage) const
     return shaderStage >= 0 && shaderStage < kShaderStageCount && m_StageActive[shaderStage];
 }
 
-void GfxDeviceNull::DestroyGpuProgram(ShaderSubProgram*)
-{
-}
+void GfxDeviceNull::DestroyGpuProgram(ShaderSubProgram*) {}
 
 void GfxDeviceNull::SetRenderTargets(const RenderTargetSetup& setup)
 {
@@ -179,12 +163,8 @@ void GfxDeviceNull::SetRenderTargets(const RenderTargetSetup& setup)
         m_ActiveTargets.color[0] = GetBackBufferColorSurface();
     }
 }
-void GfxDeviceNull::ResolveColorSurface(RenderSurface*, RenderSurface*)
-{
-}
-void GfxDeviceNull::DiscardContents(RenderSurface*&)
-{
-}
+void GfxDeviceNull::ResolveColorSurface(RenderSurface*, RenderSurface*) {}
+void GfxDeviceNull::DiscardContents(RenderSurface*&) {}
 RenderSurface* GfxDeviceNull::GetActiveRenderColorSurface(int32_t index) const
 {
     if (index < 0 || index >= std::min(m_ActiveTargets.colorCount, kMaxColorRenderTargets))
@@ -219,29 +199,27 @@ void GfxDeviceNull::DestroyRenderSurfacePlatform(RenderSurface* surface)
     if (m_ActiveTargets.depth == surface)
         m_ActiveTargets.depth = GetBackBufferDepthSurface();
 }
-void GfxDeviceNull::SetSurfaceFlags(RenderSurface*, int32_t, int32_t)
-{
-}
+void GfxDeviceNull::SetSurfaceFlags(RenderSurface*, int32_t, int32_t) {}
 
-void GfxDeviceNull::UploadTexture2D(TextureID texture, int32_t, const uint8_t*, size_t dataSize, int32_t, int32_t,
-                                    int32_t, int32_t, uint32_t, int32_t, int32_t)
+void GfxDeviceNull::UploadTexture2D(TextureID texture, int32_t, const uint8_t*, size_t dataSize, int32_t,
+                                    int32_t, int32_t, int32_t, uint32_t, int32_t, int32_t)
 {
     m_Counters.textureUploads++;
     m_UploadedTextures[texture.m_ID] = static_cast<int64_t>(dataSize);
 }
-void GfxDeviceNull::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, int32_t,
-                                           int32_t, int32_t, int32_t)
+void GfxDeviceNull::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t,
+                                           int32_t, int32_t, int32_t, int32_t)
 {
     m_Counters.textureUploads++;
 }
-void GfxDeviceNull::UploadTextureCube(TextureID texture, const uint8_t*, size_t dataSize, int32_t, int32_t, int32_t,
-                                      int32_t, uint32_t, int32_t)
+void GfxDeviceNull::UploadTextureCube(TextureID texture, const uint8_t*, size_t dataSize, int32_t, int32_t,
+                                      int32_t, int32_t, uint32_t, int32_t)
 {
     m_Counters.textureUploads++;
     m_UploadedTextures[texture.m_ID] = static_cast<int64_t>(dataSize);
 }
-void GfxDeviceNull::UploadTexture3D(TextureID texture, const uint8_t*, size_t dataSize, int32_t, int32_t, int32_t,
-                                    int32_t, int32_t, uint32_t)
+void GfxDeviceNull::UploadTexture3D(TextureID texture, const uint8_t*, size_t dataSize, int32_t, int32_t,
+                                    int32_t, int32_t, int32_t, uint32_t)
 {
     m_Counters.textureUploads++;
     m_UploadedTextures[texture.m_ID] = static_cast<int64_t>(dataSize);
@@ -280,9 +258,7 @@ bool GfxDeviceNull::IsValidState()
 {
     return true;
 }
-void GfxDeviceNull::FinishRendering()
-{
-}
+void GfxDeviceNull::FinishRendering() {}
 bool GfxDeviceNull::ReadbackImage(int32_t, int32_t, int32_t width, int32_t height, uint8_t* rgba32)
 {
     if (rgba32 == nullptr || width <= 0 || height <= 0)
@@ -301,9 +277,7 @@ void GfxDeviceNull::BeforeDrawCall()
 {
     m_Counters.drawCalls++;
 }
-void GfxDeviceNull::ReloadResources()
-{
-}
+void GfxDeviceNull::ReloadResources() {}
 DynamicVBO* GfxDeviceNull::CreateDynamicVBO()
 {
     // No dynamic vertex buffer exists in this engine yet: callers take their failed-chunk path.

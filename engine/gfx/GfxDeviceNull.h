@@ -38,7 +38,8 @@ public:
     bool IsScissorEnabled() const override;
     RectInt GetScissorRect() const override;
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
-    void SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerParams& params) override;
+    void SetTextureParams(TextureID texture, int32_t dimension,
+                          const GfxTextureSamplerParams& params) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     GpuProgram* CreateGpuProgram(int32_t programType, const std::string& source,
                                  GpuProgramParameters& outParams) override;
@@ -55,17 +56,18 @@ public:
     bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
     void SetSurfaceFlags(RenderSurface* surface, int32_t a, int32_t b) override;
-    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
-                         int32_t height, int32_t format, int32_t mipCount, uint32_t flags, int32_t usage,
-                         int32_t colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip, int32_t x,
-                                int32_t y, int32_t width, int32_t height, int32_t format,
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags,
+                         int32_t usage, int32_t colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip,
+                                int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
                                 int32_t colorSpace) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceDataSize,
                            int32_t size, int32_t format, int32_t mipCount, uint32_t flags,
                            int32_t colorSpace) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
-                         int32_t depth, int32_t format, int32_t mipCount, uint32_t flags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width,
+                         int32_t height, int32_t depth, int32_t format, int32_t mipCount,
+                         uint32_t flags) override;
     void DeleteTexture(TextureID texture) override;
     bool IsThreadSafe() const override;
     void BeginFrame() override;
@@ -75,8 +77,8 @@ public:
     void FinishRendering() override;
     bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
     bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
-    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width,
-                               int32_t height) override;
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
     void BeforeDrawCall() override;
     void ReloadResources() override;
     DynamicVBO* CreateDynamicVBO() override;

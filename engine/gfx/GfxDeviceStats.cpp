@@ -10,7 +10,8 @@ namespace
 float MonotonicSeconds()
 {
     static const uint64_t start = GetMonotonicTicks();
-    return static_cast<float>(static_cast<double>(MachTicksToNanoseconds(GetMonotonicTicks() - start)) * 1e-9);
+    return static_cast<float>(static_cast<double>(MachTicksToNanoseconds(GetMonotonicTicks() - start)) *
+                              1e-9);
 }
 GfxDeviceStats::ClockFunction g_Clock = nullptr;
 float Now()
@@ -26,8 +27,8 @@ GfxDeviceStats::GfxDeviceStats()
 
 GfxDeviceStats::~GfxDeviceStats() = default;
 
-void GfxDeviceStats::SetScreenParams(int32_t width, int32_t height, int32_t colorBytes, int32_t sampleColorBytes,
-                                     int32_t sampleDepthBytes, int32_t samples)
+void GfxDeviceStats::SetScreenParams(int32_t width, int32_t height, int32_t colorBytes,
+                                     int32_t sampleColorBytes, int32_t sampleDepthBytes, int32_t samples)
 {
     m_ScreenWidth = width;
     m_ScreenHeight = height;
@@ -40,7 +41,8 @@ void GfxDeviceStats::SetScreenParams(int32_t width, int32_t height, int32_t colo
     if (samples >= 0)
         m_Samples = samples;
     const int32_t s = m_Samples > 0 ? m_Samples : 1;
-    m_ScreenBytes = m_ScreenHeight * m_ScreenWidth * (m_ColorBytes + s * (m_SampleColorBytes + m_SampleDepthBytes));
+    m_ScreenBytes =
+        m_ScreenHeight * m_ScreenWidth * (m_ColorBytes + s * (m_SampleColorBytes + m_SampleDepthBytes));
 }
 
 void GfxDeviceStats::ResetFrameStats()

@@ -52,14 +52,23 @@ void BlockLayout(int32_t format, int32_t* bytes, int32_t* blockWidth, int32_t* b
     *blockHeight = 4;
     switch (format)
     {
-    case 10: case 28: case 34: case 35: case 41: case 42: case 45: case 46:
+    case 10:
+    case 28:
+    case 34:
+    case 35:
+    case 41:
+    case 42:
+    case 45:
+    case 46:
         *bytes = 8;
         return;
-    case 30: case 31: // two bits per pixel, 8 x 4 blocks
+    case 30:
+    case 31: // two bits per pixel, 8 x 4 blocks
         *bytes = 8;
         *blockWidth = 8;
         return;
-    case 32: case 33: // four bits per pixel
+    case 32:
+    case 33: // four bits per pixel
         *bytes = 8;
         return;
     default:
@@ -98,11 +107,12 @@ std::atomic<uint32_t> g_DynamicVBOFrame{0};
 std::thread::id g_MainThread = std::this_thread::get_id();
 } // namespace
 
-ImageView::ImageView(int32_t width_, int32_t height_, int32_t rowBytes_, int32_t format_, const uint8_t* data_)
+ImageView::ImageView(int32_t width_, int32_t height_, int32_t rowBytes_, int32_t format_,
+                     const uint8_t* data_)
     : width(width_), height(height_), rowBytes(rowBytes_), format(format_)
 {
-    const bool formatOk = (format_ >= 1 && format_ <= 8) || (format_ >= 13 && format_ <= 21) || format_ == 23 ||
-                          format_ == 1000;
+    const bool formatOk = (format_ >= 1 && format_ <= 8) || (format_ >= 13 && format_ <= 21) ||
+                          format_ == 23 || format_ == 1000;
     if (data_ != nullptr && width_ > 0 && height_ > 0 && formatOk)
         data = data_;
 }
@@ -129,11 +139,13 @@ uint32_t CalculateImageLevelSize(int32_t width, int32_t height, int32_t format)
         const uint32_t by = static_cast<uint32_t>((height + bh - 1) / bh);
         return bx * by * static_cast<uint32_t>(bytes);
     }
-    return static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * static_cast<uint32_t>(BytesPerPixel(format));
+    return static_cast<uint32_t>(width) * static_cast<uint32_t>(height) *
+           static_cast<uint32_t>(BytesPerPixel(format));
 }
 
 SharedTextureData::SharedTextureData(MemoryLabel label, int32_t width, int32_t height, int32_t format,
-                                     int32_t imageSize, int32_t imageCount, int32_t mipCount, uint32_t initFlags)
+                                     int32_t imageSize, int32_t imageCount, int32_t mipCount,
+                                     uint32_t initFlags)
     : m_Data(label), m_Width(width), m_Height(height), m_Format(format), m_ImageSize(imageSize),
       m_ImageCount(imageCount), m_MipCount(mipCount)
 {
@@ -178,9 +190,7 @@ ImageView GetPlainImageReference(const PlainImageRecord& record, int32_t image, 
     return LevelView(record.data, record.imageSize, record.width, record.height, record.format, image, mip);
 }
 
-DynamicVBO::DynamicVBO() : m_CreatedAwayFromMainThread(std::this_thread::get_id() != g_MainThread)
-{
-}
+DynamicVBO::DynamicVBO() : m_CreatedAwayFromMainThread(std::this_thread::get_id() != g_MainThread) {}
 
 DynamicVBO::~DynamicVBO() = default;
 

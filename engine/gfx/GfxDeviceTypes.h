@@ -49,12 +49,12 @@ enum GfxDeviceRenderer : int32_t
 // Flags passed to the device factory.
 enum GfxCreateDeviceFlags : uint32_t
 {
-    kGfxCreateThreaded = 1 << 0,        // a render thread replays the client's commands
-    kGfxCreatePassThrough = 1 << 1,     // handed to the real device's creation
-    kGfxCreateDirect = 1 << 2,          // the real device alone, no client
-    kGfxCreateClientNoWorker = 1 << 3,  // a client with no real device behind it
-    kGfxCreateJobStyleWorker = 1 << 4,  // with kGfxCreateThreaded: the render thread is a job-style worker
-    kGfxCreateSecondaryUse = 1 << 5     // skip the process-wide set-up
+    kGfxCreateThreaded = 1 << 0,       // a render thread replays the client's commands
+    kGfxCreatePassThrough = 1 << 1,    // handed to the real device's creation
+    kGfxCreateDirect = 1 << 2,         // the real device alone, no client
+    kGfxCreateClientNoWorker = 1 << 3, // a client with no real device behind it
+    kGfxCreateJobStyleWorker = 1 << 4, // with kGfxCreateThreaded: the render thread is a job-style worker
+    kGfxCreateSecondaryUse = 1 << 5    // skip the process-wide set-up
 };
 
 // The threading mode that the command line chooses.
@@ -250,11 +250,11 @@ constexpr int32_t kMaxVertexStreams = 4;
 struct GfxBlendState
 {
     uint8_t renderTargetWriteMask = 15;
-    uint8_t srcBlend = 1;  // one
-    uint8_t dstBlend = 0;  // zero
+    uint8_t srcBlend = 1; // one
+    uint8_t dstBlend = 0; // zero
     uint8_t srcBlendAlpha = 1;
     uint8_t dstBlendAlpha = 0;
-    uint8_t blendOp = 0;   // add
+    uint8_t blendOp = 0; // add
     uint8_t blendOpAlpha = 0;
     uint8_t alphaToMask = 0;
     bool operator==(const GfxBlendState&) const = default;
@@ -477,8 +477,9 @@ public:
                           DynamicVBOChunk* outChunk) = 0;
     // Ends the writes to a chunk with the counts actually written.
     virtual void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t vertexCount, uint32_t indexCount) = 0;
-    virtual void DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params, uint32_t channelMask,
-                           VertexDeclaration* declaration, const DrawRange* ranges, int32_t rangeCount) = 0;
+    virtual void DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params,
+                           uint32_t channelMask, VertexDeclaration* declaration, const DrawRange* ranges,
+                           int32_t rangeCount) = 0;
     // A new frame: the buffers of that frame parity become free again.
     virtual void AdvanceFrame(uint16_t frameIndex) = 0;
 

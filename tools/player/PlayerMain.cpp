@@ -50,15 +50,17 @@ void ProbeDeviceEvent(int32_t event)
 void ProbeLoad()
 {
     PluginInterfaceRegistry* registry = GetPluginInterfaces();
-    s_ProbeGraphics = registry != nullptr ? static_cast<GraphicsPluginInterface*>(
-                                                registry->GetInterface(kGraphicsPluginInterfaceGUID))
-                                          : nullptr;
+    s_ProbeGraphics =
+        registry != nullptr
+            ? static_cast<GraphicsPluginInterface*>(registry->GetInterface(kGraphicsPluginInterfaceGUID))
+            : nullptr;
     if (s_ProbeGraphics == nullptr)
     {
         std::printf("GfxPluginProbe: the graphics interface is not registered\n");
         return;
     }
-    std::printf("GfxPluginProbe: found the graphics interface, renderer %d\n", s_ProbeGraphics->GetRenderer());
+    std::printf("GfxPluginProbe: found the graphics interface, renderer %d\n",
+                s_ProbeGraphics->GetRenderer());
     s_ProbeGraphics->RegisterDeviceEventCallback(&ProbeDeviceEvent);
 }
 

@@ -71,9 +71,9 @@ struct Row
     // What comes out.
     uint32_t factoryFlags;
     const char* factoryCall; // "real", "client", "client threaded" or "" for none
-    int32_t rendererOrLevel;  // the real factory's level (OpenGL ES) or renderer (Metal); 0 for a client
-    const char* consoleLine;  // "" when none
-    int32_t clientMode;       // after creation
+    int32_t rendererOrLevel; // the real factory's level (OpenGL ES) or renderer (Metal); 0 for a client
+    const char* consoleLine; // "" when none
+    int32_t clientMode;      // after creation
     bool created;
 };
 
@@ -137,7 +137,8 @@ TEST_P(GfxCreationChoice, FlagsLogLineAndClientMode)
         {
             // Metal is asked for by its renderer code, OpenGL ES with its API level.
             const FactoryCall& call = g_Calls[0];
-            EXPECT_EQ(call.renderer == kGfxRendererMetal ? kGfxRendererMetal : static_cast<int32_t>(call.flagsOrLevel),
+            EXPECT_EQ(call.renderer == kGfxRendererMetal ? kGfxRendererMetal
+                                                         : static_cast<int32_t>(call.flagsOrLevel),
                       row.rendererOrLevel);
         }
         else
@@ -168,30 +169,103 @@ static const Row kRows[] = {
     {"GLES3Batchmode", {"-batchmode"}, 4, 3, false, 4, "real", 2, "", 0, true},
     {"GLES2Automatic", {}, 4, 2, false, 5, "real", 1, "", 0, true},
     // Metal may use a client.
-    {"MetalAutomatic", {}, 4, 4, true, 1, "client threaded", 0, "GfxDevice: creating device client; threaded=1\n", 1,
+    {"MetalAutomatic",
+     {},
+     4,
+     4,
+     true,
+     1,
+     "client threaded",
+     0,
+     "GfxDevice: creating device client; threaded=1\n",
+     1,
      true},
-    {"MetalSingleProcessor", {}, 1, 4, true, 0, "client", 0, "GfxDevice: creating device client; threaded=0\n", 2,
+    {"MetalSingleProcessor",
+     {},
+     1,
+     4,
+     true,
+     0,
+     "client",
+     0,
+     "GfxDevice: creating device client; threaded=0\n",
+     2,
      true},
-    {"MetalBatchmode", {"-batchmode"}, 4, 4, true, 0, "client", 0, "GfxDevice: creating device client; threaded=0\n",
-     2, true},
-    {"MetalAutomated", {"-automated"}, 4, 4, true, 0, "client", 0, "GfxDevice: creating device client; threaded=0\n",
-     2, true},
-    {"MetalForcedMTInBatchmode", {"-batchmode", "-force-gfx-mt"}, 1, 4, true, 1, "client threaded", 0,
-     "GfxDevice: creating device client; threaded=1\n", 1, true},
-    {"MetalSTBeatsMT", {"-force-gfx-mt", "-force-gfx-st"}, 4, 4, true, 0, "client", 0,
-     "GfxDevice: creating device client; threaded=0\n", 2, true},
-    {"MetalDirectBeatsAll", {"-force-gfx-mt", "-force-gfx-st", "-force-gfx-direct"}, 4, 4, true, 5, "real", 16, "", 0,
+    {"MetalBatchmode",
+     {"-batchmode"},
+     4,
+     4,
+     true,
+     0,
+     "client",
+     0,
+     "GfxDevice: creating device client; threaded=0\n",
+     2,
+     true},
+    {"MetalAutomated",
+     {"-automated"},
+     4,
+     4,
+     true,
+     0,
+     "client",
+     0,
+     "GfxDevice: creating device client; threaded=0\n",
+     2,
+     true},
+    {"MetalForcedMTInBatchmode",
+     {"-batchmode", "-force-gfx-mt"},
+     1,
+     4,
+     true,
+     1,
+     "client threaded",
+     0,
+     "GfxDevice: creating device client; threaded=1\n",
+     1,
+     true},
+    {"MetalSTBeatsMT",
+     {"-force-gfx-mt", "-force-gfx-st"},
+     4,
+     4,
+     true,
+     0,
+     "client",
+     0,
+     "GfxDevice: creating device client; threaded=0\n",
+     2,
+     true},
+    {"MetalDirectBeatsAll",
+     {"-force-gfx-mt", "-force-gfx-st", "-force-gfx-direct"},
+     4,
+     4,
+     true,
+     5,
+     "real",
+     16,
+     "",
+     0,
      true},
     {"MetalDirectSingleProcessor", {"-force-gfx-direct"}, 1, 4, true, 4, "real", 16, "", 0, true},
     // No client class: the line and the mode are set, then the mode goes back to 0 and nothing is made.
-    {"MetalWithoutAClientClass", {}, 4, 4, false, 1, "client threaded", 0,
-     "GfxDevice: creating device client; threaded=1\n", 0, false},
+    {"MetalWithoutAClientClass",
+     {},
+     4,
+     4,
+     false,
+     1,
+     "client threaded",
+     0,
+     "GfxDevice: creating device client; threaded=1\n",
+     0,
+     false},
     // No API chosen: renderer 4 has no client bit and no real device.
     {"NoApi", {}, 4, 0, true, 5, "", 0, "", 0, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, GfxCreationChoice, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Row>& info)
+                         { return std::string(info.param.name); });
 
 TEST(GfxThreadingOptions, FirstPresentInOrderDirectStMt)
 {

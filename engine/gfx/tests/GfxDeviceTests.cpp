@@ -54,11 +54,13 @@ TEST_F(GfxDeviceBase, TextureIDsStartAtElevenAndComputeBufferIDsAtOne)
     std::vector<std::thread> threads;
     std::vector<uint32_t> ids(400);
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < 100; ++i)
-                ids[t * 100 + i] = device->CreateTextureID().m_ID;
-            seen++;
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < 100; ++i)
+                    ids[t * 100 + i] = device->CreateTextureID().m_ID;
+                seen++;
+            });
     for (std::thread& t : threads)
         t.join();
     std::sort(ids.begin(), ids.end());
@@ -143,7 +145,8 @@ TEST_F(GfxDeviceBase, DefaultVertexBuffersRoundUpToPowersOfTwo)
     for (const Case c : {Case{0, 5, 8, 0xFFFFFFFFu, 0u}, Case{1, 0, 1, 0x00FF0000u, 0x000000FFu}})
     {
         uint32_t stride = 0;
-        auto* buffer = static_cast<MemoryVertexBuffer*>(device->GetDefaultVertexBuffer(c.kind, c.vertices, &stride));
+        auto* buffer =
+            static_cast<MemoryVertexBuffer*>(device->GetDefaultVertexBuffer(c.kind, c.vertices, &stride));
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(stride, 8u);
         ASSERT_EQ(buffer->bytes.size(), c.entries * 8);
@@ -213,6 +216,24 @@ TEST_F(GfxDeviceBase, SecondMeshOfABatchIsRebasedOntoTheChunk)
     EXPECT_EQ(device->vbo->releasedVertices, 6u);
 }
 
+TEST_F(GfxDeviceBase, AMeshBeyondTheChunkIsNotWritten)
+{
+    // The chunk was asked for 3 vertices and 3 indices; a second triangle would write past it.
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    float positions[3 * 3] = {};
+    DynamicBatchSource source{reinterpret_cast<const uint8_t*>(positions), 12, layout};
+    const uint16_t tri[3] = {0, 1, 2};
+    const Matrix4x4f id(Matrix4x4f::kIdentity);
+    device->BeginDynamicBatching(ShaderChannelsRecord{0, 1}, 1, 12, nullptr, 3, 3, kPrimitiveTriangles);
+    device->DynamicBatchMesh(id, source, 0, 3, tri, 3, 0);
+    device->DynamicBatchMesh(id, source, 0, 3, tri, 3, 0);
+    device->EndDynamicBatching(0);
+    ASSERT_EQ(device->vbo->draws.size(), 1u);
+    EXPECT_EQ(device->vbo->draws[0].params.vertexCount, 3u);
+    EXPECT_EQ(device->vbo->draws[0].params.indexCount, 3u);
+}
+
 TEST_F(GfxDeviceBase, PrimitiveCountsNeverGoNegative)
 {
     struct Case
@@ -221,9 +242,10 @@ TEST_F(GfxDeviceBase, PrimitiveCountsNeverGoNegative)
         uint32_t indices;
         uint32_t primitives;
     };
-    const Case cases[] = {{kPrimitiveTriangles, 9, 3},   {kPrimitiveTriangleStrip, 5, 3}, {kPrimitiveTriangleStrip, 1, 0},
-                          {kPrimitiveTriangleStrip, 0, 0}, {kPrimitiveQuads, 8, 4},        {kPrimitiveLines, 6, 3},
-                          {kPrimitiveLineStrip, 4, 3},   {kPrimitiveLineStrip, 0, 0},     {kPrimitivePoints, 7, 7}};
+    const Case cases[] = {
+        {kPrimitiveTriangles, 9, 3},     {kPrimitiveTriangleStrip, 5, 3}, {kPrimitiveTriangleStrip, 1, 0},
+        {kPrimitiveTriangleStrip, 0, 0}, {kPrimitiveQuads, 8, 4},         {kPrimitiveLines, 6, 3},
+        {kPrimitiveLineStrip, 4, 3},     {kPrimitiveLineStrip, 0, 0},     {kPrimitivePoints, 7, 7}};
     for (const Case& c : cases)
         EXPECT_EQ(GfxDevice::GetPrimitiveCount(c.indices, c.topology), c.primitives)
             << "topology " << c.topology << ", " << c.indices << " indices";
@@ -234,7 +256,8 @@ TEST_F(GfxDeviceBase, PrimitiveCountsNeverGoNegative)
     const uint16_t one[1] = {0};
     device->BeginDynamicBatching(ShaderChannelsRecord{0, 1}, 1, 12, nullptr, 1, 1, kPrimitiveTriangleStrip);
     device->DynamicBatchMesh(Matrix4x4f(Matrix4x4f::kIdentity),
-                             DynamicBatchSource{reinterpret_cast<const uint8_t*>(positions), 12, layout}, 0, 1, one, 1, 0);
+                             DynamicBatchSource{reinterpret_cast<const uint8_t*>(positions), 12, layout}, 0,
+                             1, one, 1, 0);
     device->EndDynamicBatching(0);
     EXPECT_EQ(device->GetFrameStats().GetDrawCounters().primitives, 0);
 }
@@ -253,7 +276,8 @@ TEST_F(GfxDeviceBase, BatchWithoutAChunkStaysClosed)
         }
         const uint16_t indices[3] = {0, 1, 2};
         device->BeginDynamicBatching(ShaderChannelsRecord{0, 1}, 1, 12, nullptr, 3, 3, kPrimitiveTriangles);
-        device->DynamicBatchMesh(Matrix4x4f(Matrix4x4f::kIdentity), DynamicBatchSource{}, 0, 3, indices, 3, 0);
+        device->DynamicBatchMesh(Matrix4x4f(Matrix4x4f::kIdentity), DynamicBatchSource{}, 0, 3, indices, 3,
+                                 0);
         device->EndDynamicBatching(0);
         EXPECT_EQ(device->GetFrameStats().GetDrawCounters().calls, 0);
         if (!noBuffer)
@@ -314,7 +338,9 @@ TEST_F(GfxDeviceBase, ThreadableDeviceRefusesMainThreadShaders)
     GpuProgram* programs[kShaderStageCount] = {};
     const GpuProgramParameters* params[kShaderStageCount] = {};
     device->SetShadersMainThread(programs, params);
-    EXPECT_EQ(log.CountExact("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"), 1u);
+    EXPECT_EQ(
+        log.CountExact("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead"),
+        1u);
 }
 
 TEST_F(GfxDeviceBase, GeometryJobsMapRunAndUnmap)
@@ -329,7 +355,8 @@ TEST_F(GfxDeviceBase, GeometryJobsMapRunAndUnmap)
         jobs[i].data.userData = reinterpret_cast<void*>(static_cast<intptr_t>(i + 1));
     }
     device->ScheduleGeometryJobs(
-        [](GeometryJobData* data) { std::memset(data->vertexData, static_cast<int>(reinterpret_cast<intptr_t>(data->userData)), 16); },
+        [](GeometryJobData* data)
+        { std::memset(data->vertexData, static_cast<int>(reinterpret_cast<intptr_t>(data->userData)), 16); },
         jobs, 2);
     EXPECT_NE(jobs[0].fence, jobs[1].fence);
     device->EndGeometryJob(jobs[0].fence);
@@ -337,10 +364,66 @@ TEST_F(GfxDeviceBase, GeometryJobsMapRunAndUnmap)
     device->EndAllGeometryJobs();
     EXPECT_EQ(buffer->bytes[0], 1);
     EXPECT_EQ(buffer->bytes[16], 2);
-    const std::vector<std::string> expected = {"BeginBufferWrite 0 16", "BeginBufferWrite 16 16", "EndBufferWrite 16",
-                                               "EndBufferWrite 16"};
+    const std::vector<std::string> expected = {"BeginBufferWrite 0 16", "BeginBufferWrite 16 16",
+                                               "EndBufferWrite 16", "EndBufferWrite 16"};
     EXPECT_EQ(device->calls, expected);
     device->DeleteBuffer(buffer);
+}
+
+TEST_F(GfxDeviceBase, DynamicBufferJobsShareOneChunkOnAWholeVertexGrid)
+{
+    // Strides 12 and 8: the chunk's stride is 24, and the second job starts after the first's 48 bytes
+    // rounded up to 48 (two vertices of 24).
+    GeometryJobInstruction jobs[2];
+    jobs[0].vertexSize = 36;
+    jobs[0].data.vertexStride = 12;
+    jobs[0].indexSize = 6;
+    jobs[1].vertexSize = 16;
+    jobs[1].data.vertexStride = 8;
+    jobs[1].indexSize = 4;
+    DynamicVBOChunk chunk;
+    device->ScheduleDynamicVBOGeometryJobs(
+        [](GeometryJobData* data)
+        { static_cast<uint8_t*>(data->vertexData)[0] = static_cast<uint8_t>(data->vertexStride); },
+        jobs, 2, kPrimitiveTriangles, &chunk);
+    ASSERT_NE(chunk.vertices, nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(jobs[1].data.vertexData) - static_cast<uint8_t*>(jobs[0].data.vertexData),
+              48);
+    EXPECT_EQ(jobs[1].data.indexData, static_cast<uint16_t*>(jobs[0].data.indexData) + 3);
+    device->EndGeometryJob(jobs[0].fence);
+    EXPECT_EQ(device->vbo->releasedVertices, 0u); // released once the last job of the chunk ends
+    device->EndGeometryJob(jobs[1].fence);
+    EXPECT_EQ(device->vbo->releasedVertices, 3u); // 48 + 24 bytes of 24
+    EXPECT_EQ(device->vbo->releasedIndices, 5u);
+    EXPECT_EQ(device->vbo->vertexMemory[0], 12);
+    EXPECT_EQ(device->vbo->vertexMemory[48], 8);
+}
+
+TEST_F(GfxDeviceBase, CopyStateFromTakesMatricesBuiltinsAndFlags)
+{
+    TestDevice client;
+    Matrix4x4f world(Matrix4x4f::kIdentity);
+    world[14] = 9.0f;
+    client.SetWorldMatrix(world);
+    client.SetProjectionMatrix(Numbered());
+    client.SetInvertProjectionMatrix(true);
+    client.GetBuiltinParamValues().vectors[3] = Vector4f(1, 2, 3, 4);
+    client.SetGlobalDepthBias(0.5f, 2.0f);
+    client.SetForceCullMode(1);
+    device->CopyStateFrom(client);
+    EXPECT_FLOAT_EQ(device->GetWorldMatrix()[14], 9.0f);
+    EXPECT_FLOAT_EQ(device->GetProjectionMatrix()[3], 4.0f);
+    EXPECT_FLOAT_EQ(device->GetDeviceProjectionMatrix()[5], client.GetDeviceProjectionMatrix()[5]);
+    EXPECT_TRUE(device->GetInvertProjectionMatrix());
+    EXPECT_FLOAT_EQ(device->GetBuiltinParamValues().vectors[3].w, 4.0f);
+    EXPECT_FLOAT_EQ(device->GetGlobalSlopeDepthBias(), 2.0f);
+    EXPECT_EQ(device->GetForcedCullMode(), 1);
+    // InvalidateState forgets the user backface flag and the forced cull mode.
+    device->SetInvertFrontFace(true);
+    EXPECT_TRUE(device->GetUserBackfaceMode());
+    device->InvalidateState();
+    EXPECT_FALSE(device->GetUserBackfaceMode());
+    EXPECT_EQ(device->GetForcedCullMode(), -1);
 }
 
 namespace
@@ -361,10 +444,14 @@ TEST_F(GfxDeviceBase, ExecuteAsyncRunsEachArgumentOnThisDevice)
     static int runs;
     runs = 0;
     JobFence none;
-    device->ExecuteAsync(3, [](GfxDeviceAsyncCommand::Arg* arg, void* user) {
-        EXPECT_EQ(arg->device, static_cast<GfxDevice*>(user));
-        ++runs;
-    }, args, device.get(), none);
+    device->ExecuteAsync(
+        3,
+        [](GfxDeviceAsyncCommand::Arg* arg, void* user)
+        {
+            EXPECT_EQ(arg->device, static_cast<GfxDevice*>(user));
+            ++runs;
+        },
+        args, device.get(), none);
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(completions, 2);
 }
@@ -477,8 +564,9 @@ TEST(SharedTextureData, ImageLevelReads)
         int32_t width, height;
     };
     const Case cases[] = {
-        {0, 0, true, 0, 8, 4},   {0, 1, true, 128, 4, 2},  {0, 3, true, 168, 1, 1}, {1, 2, true, 172 + 160, 2, 1},
-        {2, 0, false, 0, 0, 0},  {0, 4, false, 0, 0, 0},   {-1, 0, false, 0, 0, 0}, {0, -1, false, 0, 0, 0},
+        {0, 0, true, 0, 8, 4},         {0, 1, true, 128, 4, 2}, {0, 3, true, 168, 1, 1},
+        {1, 2, true, 172 + 160, 2, 1}, {2, 0, false, 0, 0, 0},  {0, 4, false, 0, 0, 0},
+        {-1, 0, false, 0, 0, 0},       {0, -1, false, 0, 0, 0},
     };
     for (const Case& c : cases)
     {
@@ -511,8 +599,8 @@ TEST(ImageView, KeepsDataOnlyForUsableImages)
         int32_t width, height, format;
         bool kept;
     };
-    const Case cases[] = {{2, 2, 4, true},   {2, 2, 13, true},  {2, 2, 23, true},  {2, 2, 1000, true},
-                          {0, 2, 4, false},  {2, 0, 4, false},  {2, 2, 9 + 1, false}, {2, 2, 22, false}};
+    const Case cases[] = {{2, 2, 4, true},  {2, 2, 13, true}, {2, 2, 23, true},     {2, 2, 1000, true},
+                          {0, 2, 4, false}, {2, 0, 4, false}, {2, 2, 9 + 1, false}, {2, 2, 22, false}};
     for (const Case& c : cases)
         EXPECT_EQ(ImageView(c.width, c.height, 8, c.format, pixels).data != nullptr, c.kept) << c.format;
     EXPECT_EQ(ImageView(2, 2, 8, 4, nullptr).data, nullptr);

@@ -32,7 +32,8 @@ public:
         std::vector<uint16_t> indices;
     };
 
-    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, int32_t, DynamicVBOChunk* out) override
+    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, int32_t,
+                  DynamicVBOChunk* out) override
     {
         if (failChunks)
             return false;
@@ -54,7 +55,8 @@ public:
         Draw draw{params, channelMask, {}, {}};
         const uint8_t* v = vertexMemory.data();
         draw.vertices.assign(v, v + static_cast<size_t>(params.stride) * params.vertexCount);
-        draw.indices.assign(indexMemory.begin(), indexMemory.begin() + std::min<size_t>(params.indexCount, indexMemory.size()));
+        draw.indices.assign(indexMemory.begin(),
+                            indexMemory.begin() + std::min<size_t>(params.indexCount, indexMemory.size()));
         draws.push_back(draw);
     }
     void AdvanceFrame(uint16_t frame) override { lastFrame = frame; }

@@ -38,7 +38,8 @@ protected:
 GraphicsPluginInterface* g_Graphics = nullptr;
 void First(int32_t e)
 {
-    g_Calls.push_back("first " + std::to_string(e) + " renderer " + std::to_string(g_Graphics->GetRenderer()));
+    g_Calls.push_back("first " + std::to_string(e) + " renderer " +
+                      std::to_string(g_Graphics->GetRenderer()));
 }
 void Second(int32_t e)
 {
@@ -140,9 +141,9 @@ TEST_F(GfxPluginEvents, PluginHookRunsAfterTheCallbacks)
 {
     g_Graphics = graphics;
     graphics->RegisterDeviceEventCallback(&Second);
-    SetPluginDeviceEventHook([](int32_t renderer, int32_t e) {
-        g_Calls.push_back("plug-in " + std::to_string(renderer) + " " + std::to_string(e));
-    });
+    SetPluginDeviceEventHook(
+        [](int32_t renderer, int32_t e)
+        { g_Calls.push_back("plug-in " + std::to_string(renderer) + " " + std::to_string(e)); });
     SendGfxDeviceEvent(8, 0);
     SetPluginDeviceEventHook(nullptr);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"second 0", "plug-in 8 0"}));
@@ -167,7 +168,8 @@ TEST(GISettings, DefaultsAndRealtimeEnvironmentLighting)
         uint32_t mode;
         bool uses;
     };
-    const Case cases[] = {{true, true, 1, false}, {true, false, 1, true}, {true, true, 0, true}, {false, false, 0, false}};
+    const Case cases[] = {
+        {true, true, 1, false}, {true, false, 1, true}, {true, true, 0, true}, {false, false, 0, false}};
     for (const Case& c : cases)
     {
         settings.m_EnableRealtimeLightmaps = c.realtime;

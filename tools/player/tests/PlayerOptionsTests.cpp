@@ -36,7 +36,14 @@ const OptionsCase kCases[] = {
      {"-batchmode", "-force-gfx-mt", "-stackTraceLogType", "Full"},
      ""},
     {"Help", {"--help"}, PlayerOptionsResult::kHelp, 300, "", false, {}, ""},
-    {"NullGfxIsAFlag", {"--null-gfx=1"}, PlayerOptionsResult::kError, 0, "", false, {}, "--null-gfx takes no value"},
+    {"NullGfxIsAFlag",
+     {"--null-gfx=1"},
+     PlayerOptionsResult::kError,
+     0,
+     "",
+     false,
+     {},
+     "--null-gfx takes no value"},
     {"FramesNotANumber",
      {"--frames", "abc"},
      PlayerOptionsResult::kError,
@@ -147,8 +154,8 @@ TEST(PlayerOptionsUsage, SaysWhatFramesCountsAndNamesEveryOption)
 {
     const std::string usage = PlayerUsageText();
     EXPECT_NE(usage.find("--frames N        stop after N display refreshes"), std::string::npos);
-    for (const char* option : {"--bundle", "--frames", "--window", "--script", "--check-builtins", "--null-gfx",
-                               "--gfx-plugin-probe", "--help", "-batchmode", "-force-gfx-mt"})
+    for (const char* option : {"--bundle", "--frames", "--window", "--script", "--check-builtins",
+                               "--null-gfx", "--gfx-plugin-probe", "--help", "-batchmode", "-force-gfx-mt"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 TEST(PlayerOptionsGraphics, NullDeviceAndPluginProbeFlags)
