@@ -73,21 +73,17 @@ int32_t ScreenManagerIPhone::EffectiveOrientation() const
                                                          : m_State.requestedOrientation;
 }
 
-void ScreenManagerIPhone::RequestResolution(int32_t width, int32_t height, bool fullScreen,
-                                            int32_t preferredRefreshRate)
+void ScreenManagerIPhone::RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
 {
-    m_FullScreen = fullScreen;
-    m_PreferredRefreshRate = preferredRefreshRate;
+    ScreenManager::RequestResolution(width, height, fullScreen, refreshRate);
     m_State.requestedWidth = width;
     m_State.requestedHeight = height;
     ApplySwapRule(EffectiveOrientation());
 }
 
-void ScreenManagerIPhone::GetCurrentResolution(int32_t* width, int32_t* height, int32_t* refreshRate) const
+ScreenResolution ScreenManagerIPhone::GetCurrentResolution() const
 {
-    *width = m_State.width;
-    *height = m_State.height;
-    *refreshRate = 60;
+    return ScreenResolution{m_State.width, m_State.height, 60};
 }
 
 int32_t ScreenManagerIPhone::GetSleepTimeout() const
@@ -105,13 +101,14 @@ float ScreenManagerIPhone::GetDPI() const
     return DeviceDotsPerInch();
 }
 
-void ScreenManagerIPhone::SetRequestedOrientation(int32_t orientation)
+void ScreenManagerIPhone::RequestOrientation(int32_t orientation)
 {
+    ScreenManager::RequestOrientation(orientation);
     m_State.requestedOrientation = orientation;
     ApplySwapRule(EffectiveOrientation());
 }
 
-void ScreenManagerIPhone::SetScreenOrientation(int32_t orientation)
+void ScreenManagerIPhone::SetOrientation(int32_t orientation)
 {
     (void)orientation;
     LogConsolePrintf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
@@ -157,11 +154,19 @@ void ScreenManagerIPhone::GetRenderingSizeRequest(int32_t* width, int32_t* heigh
 
 void ScreenManagerIPhone::ResetForTests()
 {
-    *this = ScreenManagerIPhone();
+    ResetScreenManagerState();
+    m_State = State();
+    m_CursorInsideWindow = false;
 }
 
 ScreenManagerIPhone& GetScreenManager()
 {
     static ScreenManagerIPhone manager;
     return manager;
+}
+
+void CreateScreenManagerIPhone()
+{
+    SetScreenManager(&GetScreenManager());
+    SetScreenRotationHook(&ak::AttemptRotationToDeviceOrientation);
 }

@@ -101,16 +101,73 @@ TEST_F(ScreenManagerTest, RequestsSwapToTheOrientationAndReportsCorrectTheOrient
     EXPECT_EQ(screen.GetWidth(), 1536);
     EXPECT_EQ(screen.GetState().requestedOrientation, before);
 
-    screen.SetRequestedOrientation(kAutoRotation);
+    screen.RequestOrientation(kAutoRotation);
     screen.SetSystemScreenSize(2048, 1536, kLandscapeRight);
     EXPECT_TRUE(screen.IsAutoRotationRequested());
     EXPECT_EQ(screen.GetOrientationToApply(), kLandscapeRight);
 
-    int32_t w = 0, h = 0, rate = 0;
-    screen.GetCurrentResolution(&w, &h, &rate);
-    EXPECT_EQ(rate, 60);
+    EXPECT_EQ(screen.GetCurrentResolution().refreshRate, 60);
     const int32_t timeout = screen.GetSleepTimeout();
     EXPECT_TRUE(timeout == 15 || timeout == -1);
+}
+
+TEST_F(ScreenManagerTest, TheEngineSeesTheShellsScreenThroughTheBase)
+{
+    ScreenManager& base = screen;
+    screen.SetSystemScreenSize(750, 1334, kPortrait);
+    EXPECT_EQ(base.GetWidth(), 750);
+    EXPECT_EQ(base.GetHeight(), 1334);
+    EXPECT_EQ(base.GetOrientation(), kPortrait);
+    const ScreenResolution current = base.GetCurrentResolution();
+    EXPECT_EQ(current.width, 750);
+    EXPECT_EQ(current.height, 1334);
+    EXPECT_EQ(current.refreshRate, 60);
+
+    // A script's request is kept for the shell (swapped to portrait) and for the frame's apply, which
+    // the shell answers without resizing anything itself.
+    base.RequestResolution(1024, 768, true, 30);
+    EXPECT_EQ(base.GetRequestedWidth(), 1024);
+    EXPECT_EQ(screen.GetState().requestedWidth, 768);
+    EXPECT_TRUE(base.ApplyRequestedResolution());
+    EXPECT_EQ(base.GetRequestedWidth(), -1);
+    EXPECT_EQ(base.GetWidth(), 750);
+    int32_t w = 0, h = 0;
+    screen.GetRenderingSizeRequest(&w, &h);
+    EXPECT_EQ(w, 768);
+    EXPECT_EQ(h, 1024);
+    EXPECT_FALSE(base.ApplyRequestedResolution());
+
+    // Orientation requests reach both the base and the shell's record; setting the orientation does not.
+    base.RequestOrientation(kLandscapeLeft);
+    EXPECT_EQ(base.GetRequestedOrientation(), kLandscapeLeft);
+    EXPECT_EQ(screen.GetOrientationToApply(), kLandscapeLeft);
+    EXPECT_EQ(screen.GetState().requestedWidth, 1024);
+    {
+        ConsoleCapture console;
+        base.SetOrientation(kLandscapeRight);
+        EXPECT_EQ(ConsoleCapture::s_Lines,
+                  (std::vector<std::string>{"DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n"}));
+    }
+    EXPECT_EQ(base.GetOrientation(), kPortrait);
+
+    // The allowed orientations are the base's bit set.
+    base.SetAllowedOrientationsFromSettings(false, false, true, false);
+    EXPECT_TRUE(base.IsOrientationAllowed(kLandscapeRight));
+    EXPECT_FALSE(base.IsOrientationAllowed(kLandscapeLeft));
+    EXPECT_EQ(base.GetAllowedOrientations(), 8);
+
+    screen.ResetForTests();
+    EXPECT_EQ(base.GetAllowedOrientations(), 0);
+    EXPECT_EQ(base.GetRequestedOrientation(), 0);
+}
+
+TEST(ScreenManagerRegistration, TheShellRegistersItsScreenManagerWithTheEngine)
+{
+    ScreenManager* const before = GetScreenManagerPtr();
+    CreateScreenManagerIPhone();
+    EXPECT_EQ(GetScreenManagerPtr(), &GetScreenManager());
+    SetScreenRotationHook(nullptr);
+    SetScreenManager(before);
 }
 
 TEST(DisplayList, OnlyAvailableScreensReachScriptsAndDisplayInfoIndexesTheFullList)
