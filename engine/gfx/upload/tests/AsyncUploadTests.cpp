@@ -1,0 +1,296 @@
+// The asynchronous texture upload over real file reads: levels at known file offsets go through the
+// ring to a device that records every upload.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/utilities/Logging.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/gfx/GfxDeviceNull.h"
+#include "engine/gfx/upload/AsyncUploadManager.h"
+#include "engine/objects/tests/support/LogCapture.h"
+
+namespace
+{
+struct UploadCall
+{
+    std::string kind; // "2D", "3D", "name"
+    uint32_t texture;
+    std::vector<uint8_t> bytes;
+    int32_t width, height, format;
+    uint32_t flags;
+    int32_t colorSpace;
+    std::string name;
+};
+
+class RecordingDevice : public GfxDeviceNull
+{
+public:
+    void UploadTexture2D(TextureID texture, int32_t, const uint8_t* data, size_t dataSize, int32_t width,
+                         int32_t height, int32_t format, int32_t, uint32_t flags, int32_t,
+                         int32_t colorSpace) override
+    {
+        calls.push_back({"2D", texture.m_ID, {data, data + dataSize}, width, height, format, flags, colorSpace, ""});
+    }
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                         int32_t, int32_t format, int32_t, uint32_t flags) override
+    {
+        calls.push_back({"3D", texture.m_ID, {data, data + dataSize}, width, height, format, flags, 0, ""});
+    }
+    void SetTextureName(TextureID texture, const char* name) override
+    {
+        calls.push_back({"name", texture.m_ID, {}, 0, 0, 0, 0, 0, name});
+    }
+    std::vector<UploadCall> calls;
+};
+
+// Console lines printed while it exists.
+class ConsoleLines
+{
+public:
+    ConsoleLines()
+    {
+        s_Lines.clear();
+        m_Previous = GetConsoleHook();
+        SetConsoleHook(&Hook);
+    }
+    ~ConsoleLines() { SetConsoleHook(m_Previous); }
+    static bool Hook(LogType, const char* format, va_list args)
+    {
+        char buffer[1024];
+        std::vsnprintf(buffer, sizeof(buffer), format, args);
+        s_Lines.emplace_back(buffer);
+        return false;
+    }
+    static std::vector<std::string> s_Lines;
+
+private:
+    ConsoleHook m_Previous;
+};
+std::vector<std::string> ConsoleLines::s_Lines;
+
+// The byte at file position i.
+uint8_t FileByte(size_t i)
+{
+    return static_cast<uint8_t>((i * 7 + i / 251) & 0xFF);
+}
+
+class AsyncUploadSteps : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = std::filesystem::temp_directory_path() /
+                 ("torvo_upload_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        path = (folder / "levels.bin").string();
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::vector<uint8_t> bytes(kFileSize);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = FileByte(i);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+        std::fclose(file);
+    }
+    void TearDown() override
+    {
+        uploads.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    AsyncUploadDesc Level(uint32_t texture, uint64_t offset, uint32_t size, int32_t width = 16, int32_t height = 16)
+    {
+        AsyncUploadDesc desc;
+        desc.texture = TextureID(texture);
+        desc.format = 4;
+        desc.width = width;
+        desc.height = height;
+        desc.flags = (kAsyncUploadKind2D << kAsyncUploadKindShift) | (2u << kAsyncUploadDimensionShift);
+        desc.path = path;
+        desc.offset = offset;
+        desc.imageSize = size;
+        return desc;
+    }
+    std::vector<uint8_t> FileBytes(uint64_t offset, uint32_t size) const
+    {
+        std::vector<uint8_t> bytes(size);
+        for (uint32_t i = 0; i < size; ++i)
+            bytes[i] = FileByte(static_cast<size_t>(offset) + i);
+        return bytes;
+    }
+    // Steps with a zero slice until `count` reads have finished: reads advance, nothing uploads.
+    void StepUntilReadsFinished(size_t count)
+    {
+        while (uploads->GetReadyCountForTests() < count)
+        {
+            uploads->Step(device, 0, 1);
+            std::this_thread::yield();
+        }
+    }
+
+    static constexpr size_t kFileSize = 3u << 20;
+    std::filesystem::path folder;
+    std::string path;
+    AsyncReadManager reads;
+    RecordingDevice device;
+    std::unique_ptr<AsyncUploadManager> uploads = std::make_unique<AsyncUploadManager>(&reads);
+};
+
+TEST_F(AsyncUploadSteps, SliceZeroOnlyReadsLaterStepsUploadInOrderAndTheRingGoesAfterTheLast)
+{
+    const struct
+    {
+        uint32_t texture;
+        uint64_t offset;
+        uint32_t size;
+    } levels[] = {{11, 0, 1024}, {12, 4096, 256}, {13, 10001, 4100}, {14, 65536, 16}};
+    std::vector<AsyncUploadTicket> tickets;
+    for (const auto& level : levels)
+        tickets.push_back(uploads->QueueUpload(Level(level.texture, level.offset, level.size)));
+    EXPECT_EQ(uploads->GetPendingCount(), 4);
+    EXPECT_EQ(uploads->GetRingSize(), 0u);
+
+    StepUntilReadsFinished(4);
+    EXPECT_TRUE(device.calls.empty());
+    EXPECT_EQ(uploads->GetRingSize(), 1u << 20);
+    for (const AsyncUploadTicket& ticket : tickets)
+        EXPECT_FALSE(IsAsyncUploadComplete(ticket));
+
+    uploads->Step(device, 1000, 1);
+    ASSERT_EQ(device.calls.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(device.calls[i].kind, "2D");
+        EXPECT_EQ(device.calls[i].texture, levels[i].texture);
+        EXPECT_EQ(device.calls[i].bytes, FileBytes(levels[i].offset, levels[i].size)) << i;
+        EXPECT_EQ(device.calls[i].colorSpace, 1);
+        EXPECT_TRUE(IsAsyncUploadComplete(tickets[i]));
+    }
+    EXPECT_EQ(uploads->GetPendingCount(), 0);
+    // The ring exists only while requests are outstanding: the step that finished the last freed it.
+    EXPECT_EQ(uploads->GetRingSize(), 0u);
+    EXPECT_EQ(uploads->GetRingBytesInUse(), 0u);
+    EXPECT_EQ(uploads->GetFinishedCount(), 0u);
+    EXPECT_EQ(uploads->GetQueuedCount(), 0u);
+}
+
+TEST_F(AsyncUploadSteps, AFailingReadCompletesItsRequestSoTheWaitReturns)
+{
+    AsyncUploadDesc missing = Level(21, 0, 64);
+    missing.path = (folder / "missing.bin").string();
+    missing.name = "lost";
+    AsyncUploadDesc pastEnd = Level(22, kFileSize - 8, 64); // the file ends inside the level
+    pastEnd.name = "short";
+    const AsyncUploadTicket a = uploads->QueueUpload(missing);
+    const AsyncUploadTicket b = uploads->QueueUpload(pastEnd);
+    const AsyncUploadTicket c = uploads->QueueUpload(Level(23, 128, 32));
+
+    ConsoleLines console;
+    EXPECT_TRUE(uploads->Wait(device, b.counter, b.rememberedValue));
+    EXPECT_TRUE(IsAsyncUploadComplete(a));
+    EXPECT_TRUE(uploads->Wait(device, c.counter, c.rememberedValue));
+    EXPECT_EQ(console.s_Lines,
+              (std::vector<std::string>{"async texture load: failed to load lost from " + missing.path + "\n",
+                                        "async texture load: failed to load short from " + path + "\n"}));
+    // Only the readable level reaches the device.
+    ASSERT_EQ(device.calls.size(), 1u);
+    EXPECT_EQ(device.calls[0].texture, 23u);
+    EXPECT_EQ(device.calls[0].bytes, FileBytes(128, 32));
+    // Waiting on a finished request returns at once; waiting on one never queued here does not hang.
+    EXPECT_TRUE(uploads->Wait(device, a.counter, a.rememberedValue));
+    std::atomic<int32_t> stranger{5};
+    EXPECT_FALSE(uploads->Wait(device, &stranger, 5));
+}
+
+TEST_F(AsyncUploadSteps, ARequestAbove256MiBFailsAsAReadWithoutGrowingTheRing)
+{
+    AsyncUploadDesc huge = Level(31, 0, static_cast<uint32_t>(kAsyncUploadMaxRequestBytes) + 4);
+    huge.name = "huge";
+    ConsoleLines console;
+    const AsyncUploadTicket ticket = uploads->QueueUpload(huge);
+    EXPECT_TRUE(uploads->Wait(device, ticket.counter, ticket.rememberedValue));
+    EXPECT_EQ(console.s_Lines,
+              (std::vector<std::string>{"async texture load: failed to load huge from " + path + "\n"}));
+    EXPECT_TRUE(device.calls.empty());
+    EXPECT_LE(uploads->GetRingSize(), 4u << 20);
+    EXPECT_EQ(uploads->GetPendingCount(), 0);
+}
+
+TEST_F(AsyncUploadSteps, ARequestLargerThanTheRingWaitsUntilTheRingHasEmptiedAndGrown)
+{
+    const AsyncUploadTicket small = uploads->QueueUpload(Level(41, 100, 1000));
+    const uint32_t bigSize = (1u << 20) + (1u << 19);
+    const AsyncUploadTicket big = uploads->QueueUpload(Level(42, 8, bigSize, 768, 512));
+    uploads->Step(device, 0, 1);
+    EXPECT_EQ(uploads->GetRingSize(), 1u << 20);
+    // The small level still lives in the ring, so the ring is not replaced under it.
+    uploads->Step(device, 0, 1);
+    EXPECT_EQ(uploads->GetRingSize(), 1u << 20);
+    EXPECT_TRUE(uploads->Wait(device, big.counter, big.rememberedValue));
+    EXPECT_TRUE(IsAsyncUploadComplete(small));
+    ASSERT_EQ(device.calls.size(), 2u);
+    EXPECT_EQ(device.calls[0].bytes, FileBytes(100, 1000));
+    EXPECT_EQ(device.calls[1].bytes, FileBytes(8, bigSize));
+    EXPECT_EQ(uploads->GetRingSize(), 2u << 20);
+}
+
+void AddOne(AsyncUploadRequest& request)
+{
+    for (uint32_t i = 0; i < request.desc.convertedSize; ++i)
+        request.GetConvertedCopy()[i] = static_cast<uint8_t>(request.data[i] + 1);
+}
+
+TEST_F(AsyncUploadSteps, UploadDescriptionsFollowTheFlags)
+{
+    AsyncUploadDesc converted = Level(51, 300, 64, 8, 2);
+    converted.flags |= kAsyncUploadHasConvertedCopy | kAsyncUploadLinear;
+    converted.convert = &AddOne;
+    converted.convertedSize = 64;
+    converted.convertedFormat = 5;
+    converted.name = "converted";
+    AsyncUploadDesc alternate = Level(52, 500, 48, 12, 1);
+    alternate.flags |= kAsyncUploadAlternateImage;
+    alternate.alternateSize = 16;
+    alternate.alternateTexture = TextureID(53);
+    AsyncUploadDesc volume = Level(54, 700, 32, 2, 2);
+    volume.depth = 2;
+    volume.flags = kAsyncUploadKind3D << kAsyncUploadKindShift;
+    AsyncUploadDesc unknownKind = Level(55, 0, 8);
+    unknownKind.flags = 0;
+    for (const AsyncUploadDesc* desc : {&converted, &alternate, &volume, &unknownKind})
+        uploads->QueueUpload(*desc);
+
+    objects_test::LogCapture log;
+    while (uploads->GetPendingCount() != 0)
+        uploads->Step(device, 1000, 1);
+    EXPECT_EQ(log.CountExact("AsyncResourceUpload failed."), 1u);
+
+    ASSERT_EQ(device.calls.size(), 5u);
+    std::vector<uint8_t> plusOne = FileBytes(300, 64);
+    for (uint8_t& b : plusOne)
+        ++b;
+    EXPECT_EQ(device.calls[0].kind, "2D");
+    EXPECT_EQ(device.calls[0].bytes, plusOne);
+    EXPECT_EQ(device.calls[0].format, 5);
+    EXPECT_EQ(device.calls[0].colorSpace, 0);
+    EXPECT_EQ(device.calls[0].flags & kAsyncUploadTextureFlagNonPowerOfTwo, 0u);
+    EXPECT_EQ(device.calls[1].kind, "name");
+    EXPECT_EQ(device.calls[1].name, "converted");
+    // The alternate image follows the image data in the file and goes to its own texture.
+    EXPECT_EQ(device.calls[2].texture, 52u);
+    EXPECT_EQ(device.calls[2].bytes, FileBytes(500, 48));
+    EXPECT_NE(device.calls[2].flags & kAsyncUploadTextureFlagNonPowerOfTwo, 0u);
+    EXPECT_EQ(device.calls[3].texture, 53u);
+    EXPECT_EQ(device.calls[3].bytes, FileBytes(548, 16));
+    EXPECT_EQ(device.calls[4].kind, "3D");
+    EXPECT_EQ(device.calls[4].bytes, FileBytes(700, 32));
+}
+} // namespace
