@@ -14,6 +14,8 @@
 #include "engine/files/AsyncReadManager.h"
 #include "engine/gfx/GfxDeviceNull.h"
 #include "engine/gfx/upload/AsyncUploadManager.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/objects/PreloadServices.h"
 #include "engine/objects/tests/support/LogCapture.h"
 
 namespace
@@ -292,5 +294,39 @@ TEST_F(AsyncUploadSteps, UploadDescriptionsFollowTheFlags)
     EXPECT_EQ(device.calls[3].bytes, FileBytes(548, 16));
     EXPECT_EQ(device.calls[4].kind, "3D");
     EXPECT_EQ(device.calls[4].bytes, FileBytes(700, 32));
+}
+TEST_F(AsyncUploadSteps, TheDeviceAndThePreloadServicesRunTheProcessWideUpload)
+{
+    CreateAsyncReadManager();
+    CreateAsyncUploadManager();
+    ASSERT_NE(GetAsyncUploadManagerPtr(), nullptr);
+    SetGfxDevice(&device);
+    const AsyncUploadTicket first = GetAsyncUploadManagerPtr()->QueueUpload(Level(61, 40, 400));
+    const AsyncUploadTicket second = GetAsyncUploadManagerPtr()->QueueUpload(Level(62, 900, 90));
+
+    // The device's wait steps the upload until the request has ended.
+    EXPECT_TRUE(GetGfxDevice().WaitOnAsyncUpload(first.counter, first.rememberedValue, 2));
+    ASSERT_GE(device.calls.size(), 1u);
+    EXPECT_EQ(device.calls[0].bytes, FileBytes(40, 400));
+
+    // The preload manager's integration steps with the quality budget and polls the ticket it was given.
+    PreloadServices plain;
+    const uint64_t handle = reinterpret_cast<uintptr_t>(second.counter);
+    const uint64_t data = static_cast<uint32_t>(second.rememberedValue);
+    while (!plain.IsUploadComplete(handle, data))
+    {
+        plain.SetAsyncUploadSettings(1000, 1);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(device.calls.size(), 2u);
+    EXPECT_EQ(device.calls[1].bytes, FileBytes(900, 90));
+    EXPECT_TRUE(plain.IsUploadComplete(handle, data));
+
+    SetGfxDevice(nullptr);
+    ReleaseAsyncUploadManager();
+    ReleaseAsyncReadManager();
+    EXPECT_EQ(GetAsyncUploadManagerPtr(), nullptr);
+    // Without a device the settings step nothing and waiting answers from the counter alone.
+    plain.SetAsyncUploadSettings(1000, 1);
 }
 } // namespace
