@@ -584,6 +584,9 @@ typedef GpuProgram* (*GpuProgramFactory)(GfxDevice& device, int32_t programType,
                                          GpuProgramParameters& outParams);
 void SetGpuProgramFactory(GpuProgramFactory factory);
 GpuProgramFactory GetGpuProgramFactory();
+// Deletes a program through its own destructor (DestroyGpuProgramVariant); the program classes install it.
+typedef void (*GpuProgramDeleter)(GpuProgram* program);
+void SetGpuProgramDeleter(GpuProgramDeleter deleter);
 
 // The vertex-declaration lookup of the real devices' caches (null: GetVertexDeclaration answers null).
 typedef VertexDeclaration* (*VertexDeclarationLookup)(GfxDevice& device, const VertexChannelsLayout& layout);

@@ -1,7 +1,6 @@
 # The asynchronous texture upload: reads through the asynchronous read manager into a ring buffer,
 # uploads on the main thread within a per-frame time slice.
 torvo_sources(TARGET engine_gfx SOURCES ${CMAKE_CURRENT_LIST_DIR}/upload/AsyncUploadManager.cpp)
-target_link_libraries(engine_gfx PUBLIC engine_files)
 
 torvo_test(NAME engine_gfx_upload_tests PROGRAM engine_gfx_e2e_tests LABEL e2e NO_MAIN
   SOURCES upload/tests/UploadTestMain.cpp upload/tests/AsyncUploadTests.cpp
