@@ -1,14 +1,6 @@
 #include "engine/textures/LowerResBlitTexture.h"
 
-namespace
-{
-void (*s_EraseTextureId)(uint32_t) = nullptr;
-}
-
-void SetTextureIdMapEraseFunction(void (*erase)(uint32_t textureID))
-{
-    s_EraseTextureId = erase;
-}
+#include "engine/gfx/GfxDevice.h"
 
 LowerResBlitTexture* LowerResBlitTexture::Create()
 {
@@ -24,7 +16,7 @@ LowerResBlitTexture* LowerResBlitTexture::Create()
 void LowerResBlitTexture::CleanupBeforeDestroy()
 {
     // The GL texture belongs to the shell: only the engine's mapping of the ID goes.
-    if (m_TexID != 0 && s_EraseTextureId != nullptr)
-        s_EraseTextureId(m_TexID);
+    if (m_TexID.IsValid() && IsGfxDevice())
+        GetGfxDevice().UnregisterNativeTexture(m_TexID);
     Texture::CleanupBeforeDestroy();
 }

@@ -42,6 +42,3 @@ private:
     float m_TexelSizeX = 0.0f;
     float m_TexelSizeY = 0.0f;
 };
-
-// Where the clean-up removes a texture ID from the device's texture-ID map; the device installs it.
-void SetTextureIdMapEraseFunction(void (*erase)(uint32_t textureID));

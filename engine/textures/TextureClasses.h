@@ -4,6 +4,7 @@
 // device resources come with the texture subsystem.
 #include <cstdint>
 
+#include "engine/gfx/GfxDeviceTypes.h"
 #include "engine/objects/NamedObject.h"
 
 class Texture : public NamedObject
@@ -25,13 +26,13 @@ public:
     virtual int64_t GetStorageMemorySize() const { return 0; }
 
     // The device's handle of this texture; 0 means none.
-    uint32_t GetTextureID() const { return m_TexID; }
-    void SetTextureID(uint32_t id) { m_TexID = id; }
+    TextureID GetTextureID() const { return m_TexID; }
+    void SetTextureID(TextureID id) { m_TexID = id; }
 
     static constexpr int32_t kTextureDimension2D = 2;
 
 protected:
-    uint32_t m_TexID = 0;
+    TextureID m_TexID;
 };
 
 // The nine 32-bit values a render texture is requested with; two requests are the same exactly

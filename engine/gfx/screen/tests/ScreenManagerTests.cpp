@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/GfxDeviceNull.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/Object.h"
 #include "engine/textures/LowerResBlitTexture.h"
@@ -74,7 +75,17 @@ public:
 };
 
 int g_RotationAsks = 0;
-std::vector<uint32_t> g_ErasedIds;
+
+class UnregisterRecordingDevice : public GfxDeviceNull
+{
+public:
+    void UnregisterNativeTexture(TextureID texture) override
+    {
+        unregistered.push_back(texture.m_ID);
+        GfxDeviceNull::UnregisterNativeTexture(texture);
+    }
+    std::vector<uint32_t> unregistered;
+};
 } // namespace
 
 struct ApplyCase
@@ -289,12 +300,19 @@ TEST(LowerResBlitTextureTest, CreatedOnceHiddenAndReleasesOnlyItsTextureId)
     EXPECT_EQ(0, texture->GetRuntimeMemorySize());
     EXPECT_EQ(0, texture->GetStorageMemorySize());
 
-    g_ErasedIds.clear();
-    SetTextureIdMapEraseFunction([](uint32_t id) { g_ErasedIds.push_back(id); });
-    texture->SetTextureID(42);
+    // The shell's GL texture is known to the device by the texture's ID; the texture going removes only
+    // that entry and never deletes the texture.
+    UnregisterRecordingDevice device;
+    SetGfxDevice(&device);
+    const TextureID id = device.CreateTextureID();
+    device.RegisterNativeTexture(id, 1234, 2);
+    EXPECT_EQ(1234, FindNativeTexture(id));
+    texture->SetTextureID(id);
     const int32_t instanceID = texture->GetInstanceID();
     Object::DeleteInstance(texture);
-    SetTextureIdMapEraseFunction(nullptr);
-    EXPECT_EQ((std::vector<uint32_t>{42}), g_ErasedIds);
+    SetGfxDevice(nullptr);
+    EXPECT_EQ((std::vector<uint32_t>{id.m_ID}), device.unregistered);
+    EXPECT_EQ(0, FindNativeTexture(id));
+    EXPECT_EQ(0, device.GetCounters().textureDeletes);
     EXPECT_EQ(nullptr, Object::IDToPointer(instanceID));
 }

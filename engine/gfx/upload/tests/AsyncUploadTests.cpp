@@ -2,6 +2,7 @@
 // ring to a device that records every upload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -52,7 +53,7 @@ public:
     std::vector<UploadCall> calls;
 };
 
-// Console lines printed while it exists.
+// The upload's console lines printed while it exists.
 class ConsoleLines
 {
 public:
@@ -67,7 +68,9 @@ public:
     {
         char buffer[1024];
         std::vsnprintf(buffer, sizeof(buffer), format, args);
-        s_Lines.emplace_back(buffer);
+        // Only the upload's own lines (the file layer reports its failed opens as well).
+        if (std::string(buffer).rfind("async texture load:", 0) == 0)
+            s_Lines.emplace_back(buffer);
         return false;
     }
     static std::vector<std::string> s_Lines;
@@ -236,12 +239,20 @@ TEST_F(AsyncUploadSteps, ARequestLargerThanTheRingWaitsUntilTheRingHasEmptiedAnd
     // The small level still lives in the ring, so the ring is not replaced under it.
     uploads->Step(device, 0, 1);
     EXPECT_EQ(uploads->GetRingSize(), 1u << 20);
-    EXPECT_TRUE(uploads->Wait(device, big.counter, big.rememberedValue));
+    size_t largestRing = 0;
+    while (!IsAsyncUploadComplete(big))
+    {
+        uploads->Step(device, 1000, 1);
+        largestRing = std::max(largestRing, uploads->GetRingSize());
+        std::this_thread::yield();
+    }
     EXPECT_TRUE(IsAsyncUploadComplete(small));
     ASSERT_EQ(device.calls.size(), 2u);
     EXPECT_EQ(device.calls[0].bytes, FileBytes(100, 1000));
     EXPECT_EQ(device.calls[1].bytes, FileBytes(8, bigSize));
-    EXPECT_EQ(uploads->GetRingSize(), 2u << 20);
+    // Grown to the next power of two above the largest request, and gone once it was done.
+    EXPECT_EQ(largestRing, 2u << 20);
+    EXPECT_EQ(uploads->GetRingSize(), 0u);
 }
 
 void AddOne(AsyncUploadRequest& request)
