@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 
 namespace
@@ -41,18 +42,15 @@ bool WaitHook(GfxDevice& device, const std::atomic<int32_t>* counter, int32_t re
 
 } // namespace
 
-AsyncUploadManager::AsyncUploadManager(AsyncReadManager* reads)
-    : m_Reads(reads != nullptr ? reads : GetAsyncReadManagerPtr())
-{
-}
+AsyncUploadManager::AsyncUploadManager(AsyncReadManager* reads) : m_Reads(reads) {}
 
 AsyncUploadManager::~AsyncUploadManager()
 {
     // Reads in flight write into the ring: let them finish before the ring goes.
-    if (m_Reads != nullptr)
+    if (AsyncReadManager* reads = Reads())
         for (ReadSlot& slot : m_Slots)
             if (slot.request != nullptr)
-                m_Reads->WaitForCompletion(slot.command);
+                reads->WaitForCompletion(slot.command);
 }
 
 AsyncUploadTicket AsyncUploadManager::QueueUpload(const AsyncUploadDesc& desc)
@@ -92,7 +90,8 @@ int32_t AsyncUploadManager::SlotStatus(const ReadSlot& slot) const
 {
     if (slot.request == nullptr)
         return kAsyncReadCreated;
-    return m_Reads != nullptr ? m_Reads->GetStatus(slot.command) : kAsyncReadFailed;
+    AsyncReadManager* reads = Reads();
+    return reads != nullptr ? reads->GetStatus(slot.command) : kAsyncReadFailed;
 }
 
 size_t AsyncUploadManager::GetRingBytesInUse() const
@@ -262,7 +261,8 @@ void AsyncUploadManager::IssueReads()
         if ((d.flags & kAsyncUploadAlternateImage) != 0)
             bytes += d.alternateSize;
         bytes = (bytes + 3) & ~uint64_t(3);
-        if (bytes > kAsyncUploadMaxRequestBytes || m_Reads == nullptr)
+        AsyncReadManager* reads = Reads();
+        if (bytes > kAsyncUploadMaxRequestBytes || reads == nullptr)
         {
             FailRead(*request);
             continue;
@@ -293,7 +293,7 @@ void AsyncUploadManager::IssueReads()
         slot.command.offset = d.offset;
         slot.command.size = d.imageSize + request->AlternateBytes();
         slot.command.buffer = destination;
-        m_Reads->Request(slot.command);
+        reads->Request(slot.command);
         m_NextReadSlot = (m_NextReadSlot + 1) % kAsyncUploadReadSlots;
     }
 }
@@ -350,10 +350,16 @@ bool AsyncUploadManager::Wait(GfxDevice& device, const std::atomic<int32_t>* cou
             return counter->load(std::memory_order_acquire) != rememberedValue;
         Step(device, 2, m_LastBufferSizeMB);
         ReadSlot& slot = m_Slots[m_NextFinishedSlot];
-        if (slot.request != nullptr && m_Reads != nullptr)
-            m_Reads->WaitForCompletion(slot.command);
+        AsyncReadManager* reads = Reads();
+        if (slot.request != nullptr && reads != nullptr)
+            reads->WaitForCompletion(slot.command);
     }
     return true;
+}
+
+bool IsAsyncUploadComplete(const AsyncUploadTicket& ticket)
+{
+    return ticket.counter == nullptr || ticket.counter->load(std::memory_order_acquire) != ticket.rememberedValue;
 }
 
 AsyncUploadManager* GetAsyncUploadManagerPtr()
@@ -377,4 +383,10 @@ void ReleaseAsyncUploadManager()
     SetAsyncUploadHooks(AsyncUploadHooks());
     delete s_Manager;
     s_Manager = nullptr;
+}
+
+namespace
+{
+const int s_UploadManagerRegistered = GetStaticCallbackList().Register(
+    0, [](void*) { CreateAsyncUploadManager(); }, [](void*) { ReleaseAsyncUploadManager(); }, 0, nullptr);
 }

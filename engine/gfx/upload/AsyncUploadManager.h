@@ -99,7 +99,8 @@ struct AsyncUploadTicket
 class AsyncUploadManager
 {
 public:
-    // Reads go through `reads` (the process-wide read manager by default).
+    // Reads go through `reads`; null: the process-wide read manager of the moment (the upload manager
+    // is created at start-up, before the read manager).
     explicit AsyncUploadManager(AsyncReadManager* reads = nullptr);
     // Waits for reads still writing into the ring before freeing it.
     ~AsyncUploadManager();
@@ -151,6 +152,8 @@ private:
     uint8_t* RingAllocate(size_t size, AsyncUploadRequest* owner);
     void RingRelease(AsyncUploadRequest* owner);
 
+    AsyncReadManager* Reads() const { return m_Reads != nullptr ? m_Reads : GetAsyncReadManagerPtr(); }
+
     AsyncReadManager* m_Reads;
 
     std::atomic<uint32_t> m_Queued{0};
@@ -178,13 +181,11 @@ private:
     AsyncUploadRequest* m_Held = nullptr;
 };
 
-// The process-wide manager, which the device's AsyncResourceUploadStep and SyncAsyncResourceUpload run.
+// The process-wide manager, which the device's AsyncResourceUploadStep and SyncAsyncResourceUpload run;
+// the engine's start-up pass creates it and its shut-down pass releases it.
 AsyncUploadManager* GetAsyncUploadManagerPtr();
 void CreateAsyncUploadManager();
 void ReleaseAsyncUploadManager();
 
 // Whether the request behind a ticket has ended.
-inline bool IsAsyncUploadComplete(const AsyncUploadTicket& ticket)
-{
-    return ticket.counter == nullptr || ticket.counter->load(std::memory_order_acquire) != ticket.rememberedValue;
-}
+bool IsAsyncUploadComplete(const AsyncUploadTicket& ticket);

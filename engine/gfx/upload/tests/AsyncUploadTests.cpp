@@ -308,9 +308,13 @@ TEST_F(AsyncUploadSteps, UploadDescriptionsFollowTheFlags)
 }
 TEST_F(AsyncUploadSteps, TheDeviceAndThePreloadServicesRunTheProcessWideUpload)
 {
-    CreateAsyncReadManager();
+    // The engine's start-up pass made the manager before any read manager existed; it reads through
+    // the one that exists when it reads.
+    AsyncUploadManager* const manager = GetAsyncUploadManagerPtr();
+    ASSERT_NE(manager, nullptr);
     CreateAsyncUploadManager();
-    ASSERT_NE(GetAsyncUploadManagerPtr(), nullptr);
+    EXPECT_EQ(GetAsyncUploadManagerPtr(), manager);
+    CreateAsyncReadManager();
     SetGfxDevice(&device);
     const AsyncUploadTicket first = GetAsyncUploadManagerPtr()->QueueUpload(Level(61, 40, 400));
     const AsyncUploadTicket second = GetAsyncUploadManagerPtr()->QueueUpload(Level(62, 900, 90));
@@ -337,7 +341,8 @@ TEST_F(AsyncUploadSteps, TheDeviceAndThePreloadServicesRunTheProcessWideUpload)
     ReleaseAsyncUploadManager();
     ReleaseAsyncReadManager();
     EXPECT_EQ(GetAsyncUploadManagerPtr(), nullptr);
-    // Without a device the settings step nothing and waiting answers from the counter alone.
+    // Without a device the settings step nothing.
     plain.SetAsyncUploadSettings(1000, 1);
+    CreateAsyncUploadManager(); // as the start-up left it
 }
 } // namespace
