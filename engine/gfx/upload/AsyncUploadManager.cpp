@@ -237,7 +237,7 @@ void AsyncUploadManager::MaintainRing(int32_t bufferSizeMB)
         }
     }
     const size_t configured = bufferSizeMB > 0 ? static_cast<size_t>(bufferSizeMB) << 20 : 0;
-    m_WantedSize = std::max(m_WantedSize, std::max(configured, m_LargestSize));
+    m_WantedSize = std::max(configured, m_LargestSize);
     // Reads in flight and data waiting for upload live in the ring: it is replaced only when empty.
     if (m_RingSize < m_WantedSize && m_RingBlocks.empty())
     {
@@ -355,6 +355,45 @@ bool AsyncUploadManager::Wait(GfxDevice& device, const std::atomic<int32_t>* cou
             reads->WaitForCompletion(slot.command);
     }
     return true;
+}
+
+void ForEachAsyncUploadSourceLevel(const AsyncUploadRequest& request, AsyncUploadLevelVisitor visit, void* userData)
+{
+    const AsyncUploadDesc& d = request.desc;
+    if (request.data == nullptr || d.imageCount <= 0)
+        return;
+    PlainImageRecord record;
+    record.data = request.data;
+    record.imageSize = static_cast<int32_t>(d.imageSize / static_cast<uint32_t>(d.imageCount));
+    record.width = d.width;
+    record.height = d.height;
+    record.format = d.format;
+    const bool blocks = IsBlockCompressedTextureFormat(d.format);
+    for (int32_t image = 0; image < d.imageCount; ++image)
+    {
+        size_t offset = static_cast<size_t>(record.imageSize) * static_cast<size_t>(image);
+        for (int32_t mip = 0; mip < d.mipCount; ++mip)
+        {
+            const int32_t w = std::max(1, d.width >> mip);
+            const int32_t h = std::max(1, d.height >> mip);
+            const size_t levelSize = CalculateImageLevelSize(w, h, d.format);
+            // Levels that would end past the read data are not handed out.
+            if (offset + levelSize > d.imageSize)
+                return;
+            ImageView level;
+            if (blocks)
+            {
+                level.data = request.data + offset;
+                level.width = w;
+                level.height = h;
+                level.format = d.format;
+            }
+            else
+                level = GetPlainImageReference(record, image, mip);
+            visit(level, image, mip, offset, userData);
+            offset += levelSize;
+        }
+    }
 }
 
 bool IsAsyncUploadComplete(const AsyncUploadTicket& ticket)

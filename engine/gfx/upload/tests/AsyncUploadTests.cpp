@@ -306,6 +306,65 @@ TEST_F(AsyncUploadSteps, UploadDescriptionsFollowTheFlags)
     EXPECT_EQ(device.calls[4].kind, "3D");
     EXPECT_EQ(device.calls[4].bytes, FileBytes(700, 32));
 }
+struct VisitedLevel
+{
+    int32_t image, mip;
+    size_t offset;
+    int32_t width, height, rowBytes;
+    bool hasData;
+    bool operator==(const VisitedLevel&) const = default;
+};
+
+TEST(AsyncUploadLevels, TheConversionJobSeesEveryImageAndMipAtItsOffset)
+{
+    const struct
+    {
+        const char* name;
+        int32_t format;
+        int32_t width, height, mipCount, imageCount;
+        uint32_t imageSize;
+        std::vector<VisitedLevel> expected;
+    } cases[] = {
+        // RGBA32 8 x 4, three mips (128 + 32 + 8 bytes per image), two images.
+        {"Plain", 4, 8, 4, 3, 2, 336,
+         {{0, 0, 0, 8, 4, 32, true}, {0, 1, 128, 4, 2, 16, true}, {0, 2, 160, 2, 1, 8, true},
+          {1, 0, 168, 8, 4, 32, true}, {1, 1, 296, 4, 2, 16, true}, {1, 2, 328, 2, 1, 8, true}}},
+        // 8-byte 4 x 4 blocks, 8 x 8 with four mips: 32, 8, 8, 8 bytes, sizes down to 1 x 1.
+        {"Blocks", 10, 8, 8, 4, 1, 56,
+         {{0, 0, 0, 8, 8, 0, true}, {0, 1, 32, 4, 4, 0, true}, {0, 2, 40, 2, 2, 0, true},
+          {0, 3, 48, 1, 1, 0, true}}},
+        // The data ends inside the second mip: only the first is handed out.
+        {"Short", 4, 4, 4, 2, 1, 70, {{0, 0, 0, 4, 4, 16, true}}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<uint8_t> bytes(c.imageSize);
+        AsyncUploadRequest request;
+        request.data = bytes.data();
+        request.desc.format = c.format;
+        request.desc.width = c.width;
+        request.desc.height = c.height;
+        request.desc.mipCount = c.mipCount;
+        request.desc.imageCount = c.imageCount;
+        request.desc.imageSize = c.imageSize;
+        struct Visit
+        {
+            std::vector<VisitedLevel> levels;
+            const uint8_t* base;
+        } visit{{}, bytes.data()};
+        ForEachAsyncUploadSourceLevel(
+            request,
+            [](const ImageView& level, int32_t image, int32_t mip, size_t offset, void* user)
+            {
+                Visit& v = *static_cast<Visit*>(user);
+                v.levels.push_back({image, mip, offset, level.width, level.height, level.rowBytes,
+                                    level.data == v.base + offset});
+            },
+            &visit);
+        EXPECT_EQ(visit.levels, c.expected) << c.name;
+    }
+}
+
 TEST_F(AsyncUploadSteps, TheDeviceAndThePreloadServicesRunTheProcessWideUpload)
 {
     // The engine's start-up pass made the manager before any read manager existed; it reads through
