@@ -108,15 +108,19 @@ void BM_UploadRing(benchmark::State& state)
             desc.imageSize = level.size;
             last = uploads.QueueUpload(desc);
         }
-        while (uploads.GetPendingCount() != 0)
-            uploads.Step(device, 1000, bufferSizeMB);
+        // Frames of the given budget first (they set the buffer size), then the blocking wait for the last
+        // request that a texture's synchronous load uses: it sleeps on the read in flight instead of
+        // spinning.
+        uploads.Step(device, 1000, bufferSizeMB);
+        uploads.Wait(device, last.counter, last.rememberedValue);
         benchmark::DoNotOptimize(fixture.textureMemory.data());
         if (device.m_Written != kDataSize)
             state.SkipWithError("not every level reached the device");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDataSize));
 }
-BENCHMARK(BM_UploadRing)->Arg(4)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+// Two threads work (the read thread and the uploading one): wall time is what compares.
+BENCHMARK(BM_UploadRing)->Arg(4)->Arg(16)->Arg(32)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_PreadAndMemcpy(benchmark::State& state)
 {
@@ -138,7 +142,7 @@ void BM_PreadAndMemcpy(benchmark::State& state)
     ::close(fd);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kDataSize));
 }
-BENCHMARK(BM_PreadAndMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreadAndMemcpy)->UseRealTime()->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
