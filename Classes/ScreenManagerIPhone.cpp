@@ -73,7 +73,8 @@ int32_t ScreenManagerIPhone::EffectiveOrientation() const
                                                          : m_State.requestedOrientation;
 }
 
-void ScreenManagerIPhone::RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate)
+void ScreenManagerIPhone::RequestResolution(int32_t width, int32_t height, bool fullScreen,
+                                            int32_t refreshRate)
 {
     ScreenManager::RequestResolution(width, height, fullScreen, refreshRate);
     m_State.requestedWidth = width;

@@ -132,7 +132,8 @@ void BM_PreadAndMemcpy(benchmark::State& state)
         size_t written = 0;
         for (const Level& level : fixture.levels)
         {
-            if (::pread(fd, staging.data(), level.size, static_cast<off_t>(level.offset)) != ssize_t(level.size))
+            if (::pread(fd, staging.data(), level.size, static_cast<off_t>(level.offset)) !=
+                ssize_t(level.size))
                 state.SkipWithError("short read");
             std::memcpy(fixture.textureMemory.data() + written, staging.data(), level.size);
             written += level.size;

@@ -5,9 +5,9 @@
 
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/DelayedCallManager.h"
-#include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"

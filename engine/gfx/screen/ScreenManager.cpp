@@ -25,7 +25,8 @@ void ScreenManager::RequestResolution(int32_t width, int32_t height, bool fullSc
     m_RequestedRefreshRate = refreshRate;
 }
 
-void ScreenManager::ResolveRequests(int32_t& width, int32_t& height, bool& fullScreen, int32_t& refreshRate) const
+void ScreenManager::ResolveRequests(int32_t& width, int32_t& height, bool& fullScreen,
+                                    int32_t& refreshRate) const
 {
     width = m_RequestedWidth != -1 ? m_RequestedWidth : GetWidth();
     height = m_RequestedHeight != -1 ? m_RequestedHeight : GetHeight();

@@ -188,7 +188,8 @@ bool AsyncUploadManager::UploadToDevice(GfxDevice& device, AsyncUploadRequest& r
 {
     const AsyncUploadDesc& d = request.desc;
     const uint32_t kind = (d.flags & kAsyncUploadKindMask) >> kAsyncUploadKindShift;
-    const int32_t dimension = static_cast<int32_t>((d.flags & kAsyncUploadDimensionMask) >> kAsyncUploadDimensionShift);
+    const int32_t dimension =
+        static_cast<int32_t>((d.flags & kAsyncUploadDimensionMask) >> kAsyncUploadDimensionShift);
     if (request.data == nullptr || d.width <= 0 || d.height <= 0)
         return false;
     const bool useConverted = (d.flags & kAsyncUploadHasConvertedCopy) != 0;
@@ -203,8 +204,8 @@ bool AsyncUploadManager::UploadToDevice(GfxDevice& device, AsyncUploadRequest& r
         uint32_t flags = d.uploadFlags;
         if (!IsPowerOfTwo(d.width) || !IsPowerOfTwo(d.height))
             flags |= kAsyncUploadTextureFlagNonPowerOfTwo;
-        device.UploadTexture2D(d.texture, dimension, pixels, size, d.width, d.height, format, d.mipCount, flags,
-                               d.usage, colorSpace);
+        device.UploadTexture2D(d.texture, dimension, pixels, size, d.width, d.height, format, d.mipCount,
+                               flags, d.usage, colorSpace);
         if ((d.flags & kAsyncUploadAlternateImage) != 0 && d.alternateSize != 0)
             device.UploadTexture2D(d.alternateTexture, dimension, request.data + d.imageSize, d.alternateSize,
                                    d.width, d.height, d.format, d.mipCount, flags, d.usage, colorSpace);
@@ -357,7 +358,8 @@ bool AsyncUploadManager::Wait(GfxDevice& device, const std::atomic<int32_t>* cou
     return true;
 }
 
-void ForEachAsyncUploadSourceLevel(const AsyncUploadRequest& request, AsyncUploadLevelVisitor visit, void* userData)
+void ForEachAsyncUploadSourceLevel(const AsyncUploadRequest& request, AsyncUploadLevelVisitor visit,
+                                   void* userData)
 {
     const AsyncUploadDesc& d = request.desc;
     if (request.data == nullptr || d.imageCount <= 0)
@@ -398,7 +400,8 @@ void ForEachAsyncUploadSourceLevel(const AsyncUploadRequest& request, AsyncUploa
 
 bool IsAsyncUploadComplete(const AsyncUploadTicket& ticket)
 {
-    return ticket.counter == nullptr || ticket.counter->load(std::memory_order_acquire) != ticket.rememberedValue;
+    return ticket.counter == nullptr ||
+           ticket.counter->load(std::memory_order_acquire) != ticket.rememberedValue;
 }
 
 AsyncUploadManager* GetAsyncUploadManagerPtr()

@@ -93,7 +93,7 @@ struct AsyncUploadRequest
 // them: a plain image view over the request's bytes, or for a block-compressed format the raw level at
 // its offset with its width and height (each at least 1).
 typedef void (*AsyncUploadLevelVisitor)(const ImageView& level, int32_t image, int32_t mip, size_t offset,
-                                         void* userData);
+                                        void* userData);
 void ForEachAsyncUploadSourceLevel(const AsyncUploadRequest& request, AsyncUploadLevelVisitor visit,
                                    void* userData);
 

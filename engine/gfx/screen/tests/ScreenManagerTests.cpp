@@ -128,15 +128,14 @@ TEST_P(ScreenRequestApply, AppliesPendingRequestsOverTheCurrentStateThenClearsTh
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScreenRequestApply,
-    ::testing::Values(
-        ApplyCase{"NothingPending", -1, -1, -1, -1, false, false, {}},
-        ApplyCase{"OnlyFullScreenOn", -1, -1, 1, -1, false, true, {640, 480, true, 50}},
-        ApplyCase{"OnlyFullScreenOff", -1, -1, 0, -1, true, true, {640, 480, false, 50}},
-        ApplyCase{"OnlyWidth", 800, -1, -1, -1, true, true, {800, 480, true, 50}},
-        ApplyCase{"OnlyHeight", -1, 600, -1, -1, false, true, {640, 600, false, 50}},
-        ApplyCase{"OnlyRefreshRate", -1, -1, -1, 30, false, true, {640, 480, false, 30}},
-        ApplyCase{"Everything", 1024, 768, 1, 60, false, true, {1024, 768, true, 60}},
-        ApplyCase{"ZeroSizesAreRequests", 0, 0, -1, -1, false, true, {0, 0, false, 50}}),
+    ::testing::Values(ApplyCase{"NothingPending", -1, -1, -1, -1, false, false, {}},
+                      ApplyCase{"OnlyFullScreenOn", -1, -1, 1, -1, false, true, {640, 480, true, 50}},
+                      ApplyCase{"OnlyFullScreenOff", -1, -1, 0, -1, true, true, {640, 480, false, 50}},
+                      ApplyCase{"OnlyWidth", 800, -1, -1, -1, true, true, {800, 480, true, 50}},
+                      ApplyCase{"OnlyHeight", -1, 600, -1, -1, false, true, {640, 600, false, 50}},
+                      ApplyCase{"OnlyRefreshRate", -1, -1, -1, 30, false, true, {640, 480, false, 30}},
+                      ApplyCase{"Everything", 1024, 768, 1, 60, false, true, {1024, 768, true, 60}},
+                      ApplyCase{"ZeroSizesAreRequests", 0, 0, -1, -1, false, true, {0, 0, false, 50}}),
     [](const ::testing::TestParamInfo<ApplyCase>& info) { return std::string(info.param.name); });
 
 TEST(ScreenManagerRequests, TheLastRequestOfAFrameWinsAndReapplyKeepsRequestsPending)
@@ -249,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         AllowedCase{"Portrait", true, false, false, false, 1, {false, true, false, false, false, false}},
         AllowedCase{"UpsideDown", false, true, false, false, 2, {false, false, true, false, false, false}},
         // Landscape right is orientation 4 (bit 3), landscape left orientation 3 (bit 2).
-        AllowedCase{"LandscapeRight", false, false, true, false, 8, {false, false, false, false, true, false}},
+        AllowedCase{
+            "LandscapeRight", false, false, true, false, 8, {false, false, false, false, true, false}},
         AllowedCase{"LandscapeLeft", false, false, false, true, 4, {false, false, false, true, false, false}},
         AllowedCase{"All", true, true, true, true, 15, {false, true, true, true, true, false}}),
     [](const ::testing::TestParamInfo<AllowedCase>& info) { return std::string(info.param.name); });
@@ -260,8 +260,12 @@ TEST(ScreenManagerOrientation, DefaultOrientationSettingBecomesARequest)
     {
         int32_t setting;
         int32_t requested;
-    } cases[] = {{0, kScreenPortrait},       {1, kScreenPortraitUpsideDown}, {2, kScreenLandscapeRight},
-                 {3, kScreenLandscapeLeft},  {4, 0},                         {-1, 0},
+    } cases[] = {{0, kScreenPortrait},
+                 {1, kScreenPortraitUpsideDown},
+                 {2, kScreenLandscapeRight},
+                 {3, kScreenLandscapeLeft},
+                 {4, 0},
+                 {-1, 0},
                  {5, 0}};
     for (const auto& c : cases)
     {

@@ -13,9 +13,9 @@
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/files/AsyncReadManager.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceNull.h"
 #include "engine/gfx/upload/AsyncUploadManager.h"
-#include "engine/gfx/GfxDevice.h"
 #include "engine/objects/PreloadServices.h"
 #include "engine/objects/tests/support/LogCapture.h"
 
@@ -39,10 +39,11 @@ public:
                          int32_t height, int32_t format, int32_t, uint32_t flags, int32_t,
                          int32_t colorSpace) override
     {
-        calls.push_back({"2D", texture.m_ID, {data, data + dataSize}, width, height, format, flags, colorSpace, ""});
+        calls.push_back(
+            {"2D", texture.m_ID, {data, data + dataSize}, width, height, format, flags, colorSpace, ""});
     }
-    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
-                         int32_t, int32_t format, int32_t, uint32_t flags) override
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width,
+                         int32_t height, int32_t, int32_t format, int32_t, uint32_t flags) override
     {
         calls.push_back({"3D", texture.m_ID, {data, data + dataSize}, width, height, format, flags, 0, ""});
     }
@@ -111,7 +112,8 @@ protected:
         std::filesystem::remove_all(folder, ignored);
     }
 
-    AsyncUploadDesc Level(uint32_t texture, uint64_t offset, uint32_t size, int32_t width = 16, int32_t height = 16)
+    AsyncUploadDesc Level(uint32_t texture, uint64_t offset, uint32_t size, int32_t width = 16,
+                          int32_t height = 16)
     {
         AsyncUploadDesc desc;
         desc.texture = TextureID(texture);
@@ -326,12 +328,30 @@ TEST(AsyncUploadLevels, TheConversionJobSeesEveryImageAndMipAtItsOffset)
         std::vector<VisitedLevel> expected;
     } cases[] = {
         // RGBA32 8 x 4, three mips (128 + 32 + 8 bytes per image), two images.
-        {"Plain", 4, 8, 4, 3, 2, 336,
-         {{0, 0, 0, 8, 4, 32, true}, {0, 1, 128, 4, 2, 16, true}, {0, 2, 160, 2, 1, 8, true},
-          {1, 0, 168, 8, 4, 32, true}, {1, 1, 296, 4, 2, 16, true}, {1, 2, 328, 2, 1, 8, true}}},
+        {"Plain",
+         4,
+         8,
+         4,
+         3,
+         2,
+         336,
+         {{0, 0, 0, 8, 4, 32, true},
+          {0, 1, 128, 4, 2, 16, true},
+          {0, 2, 160, 2, 1, 8, true},
+          {1, 0, 168, 8, 4, 32, true},
+          {1, 1, 296, 4, 2, 16, true},
+          {1, 2, 328, 2, 1, 8, true}}},
         // 8-byte 4 x 4 blocks, 8 x 8 with four mips: 32, 8, 8, 8 bytes, sizes down to 1 x 1.
-        {"Blocks", 10, 8, 8, 4, 1, 56,
-         {{0, 0, 0, 8, 8, 0, true}, {0, 1, 32, 4, 4, 0, true}, {0, 2, 40, 2, 2, 0, true},
+        {"Blocks",
+         10,
+         8,
+         8,
+         4,
+         1,
+         56,
+         {{0, 0, 0, 8, 8, 0, true},
+          {0, 1, 32, 4, 4, 0, true},
+          {0, 2, 40, 2, 2, 0, true},
           {0, 3, 48, 1, 1, 0, true}}},
         // The data ends inside the second mip: only the first is handed out.
         {"Short", 4, 4, 4, 2, 1, 70, {{0, 0, 0, 4, 4, 16, true}}},
