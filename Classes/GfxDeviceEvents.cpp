@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "engine/core/threads/Mutex.h"
-#include "engine/player/GlobalEvents.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/PluginInterfaces.h"
 
 namespace
 {
@@ -19,7 +20,6 @@ PluginState& State()
     static PluginState* state = new PluginState();
     return *state;
 }
-int32_t g_RendererType = 4;
 GfxPluginBracket g_Bracket;
 
 // Copies the list under the lock so that a plug-in may register another one from its callback.
@@ -31,7 +31,31 @@ std::vector<NativePluginEntry> Snapshot()
     state.mutex.Unlock();
     return copy;
 }
+
+// After the device-event callbacks, each loaded plug-in's device event.
+void RelayDeviceEventToPlugins(int32_t rendererType, int32_t event)
+{
+    for (const NativePluginEntry& plugin : Snapshot())
+        if (plugin.deviceEvent != nullptr)
+            plugin.deviceEvent(rendererType, event);
+}
+
+// The plug-ins' render-event functions that the device's SendPluginEvent calls.
+int32_t EnumerateRenderEvents(PluginRenderEventFunc* out, int32_t capacity)
+{
+    int32_t count = 0;
+    for (const NativePluginEntry& plugin : Snapshot())
+        if (plugin.renderEvent != nullptr && count < capacity)
+            out[count++] = plugin.renderEvent;
+    return count;
+}
 } // namespace
+
+void InstallGfxDeviceEventRelays()
+{
+    SetPluginDeviceEventHook(&RelayDeviceEventToPlugins);
+    SetPluginRenderEventEnumerator(&EnumerateRenderEvents);
+}
 
 void SetGfxPluginBracket(const GfxPluginBracket& bracket)
 {
@@ -41,12 +65,10 @@ void SetGfxPluginBracket(const GfxPluginBracket& bracket)
 void NotifyGfxDeviceEvent(void* device, int32_t rendererType, int32_t event)
 {
     (void)device;
-    if (event == kGfxDeviceEventInitialize)
-        g_RendererType = rendererType;
-    NotifyGfxDeviceEventCallbacks(event);
-    for (const NativePluginEntry& plugin : Snapshot())
-        if (plugin.deviceEvent != nullptr)
-            plugin.deviceEvent(rendererType, event);
+    // The device layer records the renderer (event 0), calls the device-event callbacks over a snapshot
+    // and then the plug-ins through the relay installed here.
+    InstallGfxDeviceEventRelays();
+    SendGfxDeviceEvent(rendererType, event);
 }
 
 void RelayRenderEvent(int32_t eventID)
@@ -67,7 +89,7 @@ void RelayRenderEvent(int32_t eventID)
 
 int32_t GetCurrentRendererType()
 {
-    return g_RendererType;
+    return GetRecordedGfxRenderer();
 }
 
 void RegisterNativePlugin(const std::string& name, const std::string& path, const NativePluginEntry& entry)
@@ -77,6 +99,7 @@ void RegisterNativePlugin(const std::string& name, const std::string& path, cons
     state.plugins.push_back(entry);
     state.paths[name] = path;
     state.mutex.Unlock();
+    InstallGfxDeviceEventRelays();
     if (entry.load != nullptr)
         entry.load();
 }
@@ -106,5 +129,5 @@ void ResetNativePluginsForTests()
     state.plugins.clear();
     state.paths.clear();
     state.mutex.Unlock();
-    g_RendererType = 4;
+    SetRecordedGfxRenderer(4);
 }

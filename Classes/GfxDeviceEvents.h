@@ -23,10 +23,15 @@ struct GfxPluginBracket
 };
 void SetGfxPluginBracket(const GfxPluginBracket& bracket);
 
+// Points the device layer's event sender at the plug-ins (device events after the callbacks, render
+// events of SendPluginEvent). Idempotent; plug-in registration and the device creation call it.
+void InstallGfxDeviceEventRelays();
+
 // Event 0 initialise (records the renderer type), 1 shut down.
 void NotifyGfxDeviceEvent(void* device, int32_t rendererType, int32_t event);
 void RelayRenderEvent(int32_t eventID);
-// The renderer type of the last device created; 4 at start.
+// The renderer type of the last device created; 4 at start. It is what the graphics plug-in interface's
+// GetRenderer answers.
 int32_t GetCurrentRendererType();
 
 void RegisterNativePlugin(const std::string& name, const std::string& path, const NativePluginEntry& entry);

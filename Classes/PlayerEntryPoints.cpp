@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Classes/DeferredEvents.h"
+#include "Classes/GfxDeviceEvents.h"
 #include "Classes/NativeMessageQueue.h"
 #include "Classes/PlayerPrefs.h"
 #include "Classes/ScreenManagerIPhone.h"
@@ -12,6 +13,8 @@
 #include "Classes/TorvoAppController.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GfxDeviceNull.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/MessageRegistry.h"
@@ -21,6 +24,7 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
+#include "engine/player/startup/GfxPlayerServices.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"
@@ -112,6 +116,9 @@ PlayerEngineHooks GetEnginePlayerEngineHooks()
     PlayerEngineHooks hooks;
     hooks.startScriptRuntime = &StartEngineScriptRuntime;
     hooks.initEngineNoGraphics = &EngineInitNoGraphics;
+    hooks.createGfxDevice = &CreateShellGfxDevice;
+    hooks.startGfxFrameStats = &StartShellGfxFrameStats;
+    hooks.destroyGfxDeviceAndCleanup = &DestroyShellGfxDeviceAndCleanup;
     hooks.initEngineGraphics = &EngineInitGraphics;
     hooks.loadFirstScene = [] { LoadFirstSceneEntry(); };
     hooks.playerStop = [](bool forced) { PlayerStop(forced); };
@@ -160,6 +167,45 @@ void PlayerPreInitFromCommandLine(int argc, const char* const* argv)
         g_GfxThreadingMode = kGfxThreadingSingleThreaded;
     else if (HasArgument("force-gfx-mt"))
         g_GfxThreadingMode = kGfxThreadingThreaded;
+}
+
+bool CreateShellGfxDevice()
+{
+    InstallGfxDeviceEventRelays();
+    GfxDeviceCreationEnvironment environment;
+    environment.getApiChoice = [] { return TorvoSelectedRenderingAPI(); };
+    environment.setGraphicsJobs = [](bool enable)
+    {
+        if (PlayerSettings* settings = GetPlayerSettingsPtr())
+            settings->graphicsJobs = enable;
+    };
+    SetGfxDeviceCreationEnvironment(environment);
+    // No option (-1 here) is the device layer's automatic mode.
+    const int32_t mode = GetGfxThreadingModeFromCommandLine();
+    SetGfxThreadingMode(mode == kGfxThreadingDefault ? kGfxThreadingModeAutomatic : mode);
+    if (CreateGfxDevice(0) == nullptr)
+        return false;
+    InstallGfxPlayerLoopServices();
+    return true;
+}
+
+void StartShellGfxFrameStats()
+{
+    BeginGfxFrameStats();
+}
+
+void DestroyShellGfxDeviceAndCleanup()
+{
+    if (!IsGfxDevice())
+        return;
+    if (const GfxDeviceNull* null = dynamic_cast<const GfxDeviceNull*>(&GetGfxDevice()))
+    {
+        const GfxDeviceNull::Counters& counters = null->GetCounters();
+        LogConsolePrintf("Null graphics device: %d frames begun, %d ended, %d presented\n", counters.beginFrames,
+                         counters.endFrames, counters.presents);
+    }
+    RemoveGfxPlayerLoopServices();
+    DestroyGfxDevice();
 }
 
 int32_t GetGfxThreadingModeFromCommandLine()
@@ -224,6 +270,8 @@ void PlayerBeforeFrameIOS()
 
 void PlayerLoopFrameIOS()
 {
+    if (g_Hooks.startGfxFrameStats != nullptr)
+        g_Hooks.startGfxFrameStats();
     PlayerLoop();
     bool quit = false;
     if (const InputManager* input = GetInputManagerPtr())
@@ -244,6 +292,8 @@ void PlayerCleanupIOS()
     g_CleanedUp = true;
     if (g_Hooks.playerStop != nullptr)
         g_Hooks.playerStop(true);
+    if (g_Hooks.destroyGfxDeviceAndCleanup != nullptr)
+        g_Hooks.destroyGfxDeviceAndCleanup();
 }
 
 void PlayerSetFocusIOS(bool focused)

@@ -27,6 +27,10 @@ struct PlayerEngineHooks
     bool (*initEngineNoGraphics)(const char* dataFolder, const char* bundlePath) = nullptr;
     // Graphics device creation; false ends the process.
     bool (*createGfxDevice)() = nullptr;
+    // The device's statistics timer at the start of each frame.
+    void (*startGfxFrameStats)() = nullptr;
+    // After the engine stopped: the device goes (sending its shut-down event) with the graphics services.
+    void (*destroyGfxDeviceAndCleanup)() = nullptr;
     // Engine start-up with graphics; false ends the process.
     bool (*initEngineGraphics)() = nullptr;
     // The first scene.
@@ -78,6 +82,14 @@ int32_t MapPreferredRenderingAPIs(const int32_t* graphicsAPIs, int32_t count, in
 bool HasGLESExtension(const char* name);
 // Whether a blank-separated extension list holds the whole name.
 bool ExtensionListHas(const char* extensions, const char* name);
+
+// The shell's graphics steps that GetEnginePlayerEngineHooks holds: the device made through the device
+// layer's creation (threading mode from the command line, the shell's API choice, "force-gfx-jobs") with
+// the player loop's graphics services; the frame statistics; and the device's destruction. When the
+// device is the null device, the destruction first prints how many frames it began, ended and presented.
+bool CreateShellGfxDevice();
+void StartShellGfxFrameStats();
+void DestroyShellGfxDeviceAndCleanup();
 
 // The graphics threading mode of the command line, and whether "force-gfx-jobs" was given.
 int32_t GetGfxThreadingModeFromCommandLine();

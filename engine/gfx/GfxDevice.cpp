@@ -166,12 +166,7 @@ GfxDevice::~GfxDevice()
     SyncAsyncJobs();
     delete m_DynamicVBO;
     m_DynamicVBO = nullptr;
-    for (VertexBuffer*& buffer : m_DefaultVertexBuffers)
-    {
-        if (buffer != nullptr)
-            DeleteBuffer(buffer);
-        buffer = nullptr;
-    }
+    ReleaseDefaultVertexBuffers();
     delete m_Immediate;
     m_Immediate = nullptr;
     delete m_Shared;
@@ -266,8 +261,11 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     m_ProjectionMatrix = matrix;
     Matrix4x4f& device = m_BuiltinParams.matrices[kBuiltinMatrixProjection];
     device = matrix;
-    GetRealGfxDevice().CalculateDeviceProjectionMatrix(device, GetGraphicsCaps().usesMinusOneToOneDepth,
-                                                       m_InvertProjectionMatrix);
+    // The conversion is the real device's (the render thread's when there is one); a device that is
+    // not published yet converts for itself.
+    GfxDevice* real = GetRealGfxDevicePtr();
+    (real != nullptr ? real : this)
+        ->CalculateDeviceProjectionMatrix(device, GetGraphicsCaps().usesMinusOneToOneDepth, m_InvertProjectionMatrix);
     m_TransformFlags |= 4;
 }
 
@@ -1424,6 +1422,16 @@ VertexBuffer* GfxDevice::GetDefaultVertexBuffer(int32_t kind, uint32_t vertexCou
         UpdateBuffer(buffer, 0, 1, words.size() * sizeof(uint32_t), words.data(), 0);
     }
     return buffer;
+}
+
+void GfxDevice::ReleaseDefaultVertexBuffers()
+{
+    for (VertexBuffer*& buffer : m_DefaultVertexBuffers)
+    {
+        if (buffer != nullptr)
+            DeleteBuffer(buffer);
+        buffer = nullptr;
+    }
 }
 
 int32_t GfxDevice::GetBufferCount(GfxBufferTarget target) const

@@ -520,6 +520,10 @@ public:
     static uint32_t GetPrimitiveCount(uint32_t indexCount, int32_t topology);
 
 protected:
+    // Deletes the default vertex buffers through DeleteBuffer. A device whose buffers are its own calls
+    // it from its destructor, while its DeleteBuffer is still the one that runs.
+    void ReleaseDefaultVertexBuffers();
+
     bool m_InsideFrame = false;
     bool m_FlagA = false;
     bool m_FlagB = false;
@@ -579,7 +583,8 @@ public:
 
 // ---- services other parts of the device layer install ----
 
-// The program factory that the base CreateGpuProgram answers with.
+// The program factory that the base CreateGpuProgram answers with. The null device (renderer 4) answers
+// through it too and accepts every program type, so the factory gives it a program for each of them.
 typedef GpuProgram* (*GpuProgramFactory)(GfxDevice& device, int32_t programType, const std::string& source,
                                          GpuProgramParameters& outParams);
 void SetGpuProgramFactory(GpuProgramFactory factory);

@@ -4,6 +4,7 @@
 
 #include "engine/gfx/GfxDeviceTypes.h"
 
+class GfxDevice;
 class GpuProgram;
 
 // The texture-ID map: texture ID to native handle (open addressing, 32 buckets at first, grown at half
@@ -15,6 +16,9 @@ void TextureIdMapRemove(TextureID texture);
 int32_t TextureIdMapSize();
 
 void DeleteGpuProgram(GpuProgram* program);
+
+// The real device when there is one, else the current device, else null.
+GfxDevice* GetRealGfxDevicePtr();
 
 // Puts the handle counters back to their start (tests).
 void ResetGfxDeviceCountersForTests();

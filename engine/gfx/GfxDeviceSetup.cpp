@@ -28,6 +28,9 @@ std::atomic<int32_t> g_ClientMode{kGfxClientNone};
 std::atomic<bool> g_ForceNullDevice{false};
 GfxDeviceCreationEnvironment g_Environment;
 GpuProgramDeleter g_ProgramDeleter = nullptr;
+// Whether the device creation built the built-in parameter registry (the shader property name registry
+// may have built it first; then it keeps it).
+bool g_BuiltinNamesOwned = false;
 
 // Renderer codes that may use a recording client: bits 0, 1, 2, 6, 12, 13, 14, 16 and 20.
 constexpr uint32_t kClientCapableRenderers = 0x117047u;
@@ -209,6 +212,12 @@ GfxDevice& GetRealGfxDevice()
     return real != nullptr ? *real : *g_CurrentDevice.load(std::memory_order_acquire);
 }
 
+GfxDevice* GetRealGfxDevicePtr()
+{
+    GfxDevice* real = g_RealDevice.load(std::memory_order_acquire);
+    return real != nullptr ? real : g_CurrentDevice.load(std::memory_order_acquire);
+}
+
 bool IsGfxDevice()
 {
     return g_CurrentDevice.load(std::memory_order_acquire) != nullptr;
@@ -249,8 +258,9 @@ void DestroyGfxDevice()
     if (device != nullptr)
         delete device;
     g_CurrentDevice.store(nullptr, std::memory_order_release);
-    if (AreBuiltinShaderParamNamesInitialized())
+    if (g_BuiltinNamesOwned && AreBuiltinShaderParamNamesInitialized())
         CleanupBuiltinShaderParamNames();
+    g_BuiltinNamesOwned = false;
     TextureIdMapRelease();
     if (g_Environment.shaderCleanup != nullptr)
         g_Environment.shaderCleanup();
@@ -423,7 +433,10 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
     SetGfxDevice(device);
     FinalizeGraphicsCaps();
     if (!AreBuiltinShaderParamNamesInitialized())
+    {
         InitializeBuiltinShaderParamNames();
+        g_BuiltinNamesOwned = true;
+    }
     TextureIdMapBuild();
     if (g_Environment.shaderSetup != nullptr)
         g_Environment.shaderSetup();

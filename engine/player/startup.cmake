@@ -12,6 +12,7 @@ add_library(engine_startup STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup/ScriptRuntimeHooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/PlayerStartup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/BuiltinResourceManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startup/GfxPlayerServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/EngineClassRegistration.cpp)
 target_include_directories(engine_startup PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(engine_startup PRIVATE ${TORVO_WARNINGS})
@@ -19,7 +20,7 @@ target_link_libraries(engine_startup PUBLIC
   engine_startup_stages engine_preload engine_player engine_scripting_bindings engine_scripting_serialization engine_scripting_api
   engine_scripting engine_files_assetbundles engine_camera engine_meshes
   engine_text engine_physics engine_physics2d engine_audio engine_particles engine_network engine_ui
-  engine_animation engine_shaders engine_textures engine_renderloops engine_objects engine_files engine_core)
+  engine_animation engine_shaders engine_textures engine_renderloops engine_gfx engine_objects engine_files engine_core)
 
 torvo_test(NAME engine_player_startup_tests LABEL e2e NO_MAIN
   SOURCES

@@ -1,12 +1,16 @@
 #pragma once
 // Warming up a shader-variant collection: every listed variant is prepared and drawn once with a
 // zero-sized triangle, so the driver compiles its programs before the first real frame needs them.
-// The shaders and the device are reached through the interfaces below until the shader and graphics
-// classes exist.
+// The shaders and the device are reached through the interfaces below; ShaderVariantWarmupGfxDevice is
+// the device interface over the engine's graphics device.
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/gfx/GfxDeviceTypes.h"
 #include "engine/shaders/ShaderKeywords.h"
+
+class GfxDevice;
 
 // Pass types above this one are never warmed up.
 constexpr int32_t kMaxWarmupPassType = 12;
@@ -29,6 +33,36 @@ public:
     virtual void SetOrthoProjection(float farPlane) = 0;
     // Draws the three dynamic vertices with the static vertex format of `channelMask`.
     virtual void DrawDynamicTriangle(uint32_t channelMask) = 0;
+};
+
+// The warm-up's device over a graphics device: the vertices come from a chunk of its dynamic vertex
+// buffer, the matrices are its world, view and projection, and the triangle is drawn from that chunk with
+// the vertex declaration of the channel mask (float position, normal and texture coordinates, byte
+// colour, float tangent). A device without a dynamic vertex buffer gives no vertices and draws nothing.
+class ShaderVariantWarmupGfxDevice : public ShaderVariantWarmupDevice
+{
+public:
+    explicit ShaderVariantWarmupGfxDevice(GfxDevice& device) : m_Device(device) {}
+    int32_t GetDeviceType() const override;
+    void* GetDynamicVertices(uint32_t count, uint32_t stride) override;
+    void SaveMatrices() override;
+    void RestoreMatrices() override;
+    void SetOrthoProjection(float farPlane) override;
+    void DrawDynamicTriangle(uint32_t channelMask) override;
+
+    // The packed layout of a channel mask; answers the stride.
+    static uint32_t BuildWarmupLayout(uint32_t channelMask, VertexChannelsLayout& layout);
+
+private:
+    GfxDevice& m_Device;
+    DynamicVBOChunk m_Chunk;
+    bool m_HasChunk = false;
+    bool m_Released = false;
+    uint32_t m_Stride = 0;
+    uint32_t m_Count = 0;
+    Matrix4x4f m_World{Matrix4x4f::kIdentity};
+    Matrix4x4f m_View{Matrix4x4f::kIdentity};
+    Matrix4x4f m_Projection{Matrix4x4f::kIdentity};
 };
 
 class ShaderVariantWarmupShader

@@ -4,7 +4,9 @@
 // window (--window, also ended by --frames; headless when no window can be opened). --script
 // "<refresh>:<command>;..." gives the headless run scripted lifecycle and touch events (resign,
 // activate, background, ...); --check-builtins loads a few built-in resources after the start-up with
-// graphics. The options are in PlayerOptions.h; --help prints them.
+// graphics; --null-gfx runs on the null graphics device; --gfx-plugin-probe registers a native plug-in
+// that finds the graphics interface by its identifier and prints the device events it receives. The
+// options are in PlayerOptions.h; --help prints them.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +15,11 @@
 #include <system_error>
 #include <vector>
 
+#include "Classes/GfxDeviceEvents.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/TorvoMain.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/PluginInterfaces.h"
 #include "engine/objects/Object.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
@@ -27,7 +32,47 @@
 namespace
 {
 bool s_CheckBuiltins = false;
+bool s_GfxPluginProbe = false;
 PlayerEngineHooks s_EngineHooks;
+
+// The probe plug-in: it looks the graphics interface up by identifier when it loads, as a native
+// plug-in does, and prints each device event with the renderer the interface reports.
+GraphicsPluginInterface* s_ProbeGraphics = nullptr;
+
+void ProbeDeviceEvent(int32_t event)
+{
+    std::printf("GfxPluginProbe: device event %d, renderer %d\n", event, s_ProbeGraphics->GetRenderer());
+    std::fflush(stdout);
+    if (event == kPluginGfxDeviceEventShutdown)
+        s_ProbeGraphics->UnregisterDeviceEventCallback(&ProbeDeviceEvent);
+}
+
+void ProbeLoad()
+{
+    PluginInterfaceRegistry* registry = GetPluginInterfaces();
+    s_ProbeGraphics = registry != nullptr ? static_cast<GraphicsPluginInterface*>(
+                                                registry->GetInterface(kGraphicsPluginInterfaceGUID))
+                                          : nullptr;
+    if (s_ProbeGraphics == nullptr)
+    {
+        std::printf("GfxPluginProbe: the graphics interface is not registered\n");
+        return;
+    }
+    std::printf("GfxPluginProbe: found the graphics interface, renderer %d\n", s_ProbeGraphics->GetRenderer());
+    s_ProbeGraphics->RegisterDeviceEventCallback(&ProbeDeviceEvent);
+}
+
+// The plug-in loads before the device exists, so it sees the device's initialise event.
+bool CreateGfxDeviceWithPlugins()
+{
+    if (s_GfxPluginProbe)
+    {
+        NativePluginEntry probe;
+        probe.load = &ProbeLoad;
+        RegisterNativePlugin("GfxPluginProbe", "", probe);
+    }
+    return s_EngineHooks.createGfxDevice();
+}
 
 // Loads a few rows of the default resource file and says what came back (--check-builtins).
 void CheckBuiltinResources()
@@ -110,6 +155,8 @@ int main(int argc, char** argv)
         ak::Bundle::SetMainBundlePath(bundle.lexically_normal().string());
     }
     s_CheckBuiltins = options.checkBuiltins;
+    s_GfxPluginProbe = options.gfxPluginProbe;
+    SetForceNullGfxDevice(options.nullGfx);
 
     // The sample game's scripts are this program's script module; the shell runs the engine's start-up
     // with the engine's own functions, wrapped here for the player's own lines.
@@ -117,6 +164,7 @@ int main(int argc, char** argv)
     s_EngineHooks = GetEnginePlayerEngineHooks();
     PlayerEngineHooks hooks = s_EngineHooks;
     hooks.initEngineNoGraphics = &InitEngineNoGraphics;
+    hooks.createGfxDevice = &CreateGfxDeviceWithPlugins;
     hooks.initEngineGraphics = &InitEngineGraphics;
     hooks.playerStop = &StopPlayer;
     SetPlayerEngineHooks(hooks);

@@ -13,6 +13,8 @@ enum class Kind
     kScript,
     kWindow,
     kCheckBuiltins,
+    kNullGfx,
+    kGfxPluginProbe,
     kHelp,
 };
 
@@ -29,6 +31,8 @@ const OptionInfo kOptions[] = {
     {"--script", Kind::kScript, "EVENTS"},
     {"--window", Kind::kWindow, nullptr},
     {"--check-builtins", Kind::kCheckBuiltins, nullptr},
+    {"--null-gfx", Kind::kNullGfx, nullptr},
+    {"--gfx-plugin-probe", Kind::kGfxPluginProbe, nullptr},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -59,7 +63,7 @@ bool ParseFrames(const std::string& text, int64_t& frames)
 const char* PlayerUsageText()
 {
     return "usage: torvo_player [--bundle FOLDER] [--frames N] [--window] [--script EVENTS]\n"
-           "                    [--check-builtins] [engine options]\n"
+           "                    [--check-builtins] [--null-gfx] [--gfx-plugin-probe] [engine options]\n"
            "  --bundle FOLDER   the bundle folder holding \"Data\" (default: $TORVO_BUNDLE, else the\n"
            "                    program's folder)\n"
            "  --frames N        stop after N display refreshes, 1 to 100000000 (default 300); at 60\n"
@@ -67,6 +71,9 @@ const char* PlayerUsageText()
            "  --window          run in a window (headless when none can be opened); --frames applies\n"
            "  --script EVENTS   headless lifecycle and touch events, \"<refresh>:<command>;...\"\n"
            "  --check-builtins  load a few built-in resources after the start-up with graphics\n"
+           "  --null-gfx        run on the null graphics device, which draws nothing\n"
+           "  --gfx-plugin-probe\n"
+           "                    a native plug-in that prints the graphics device events it receives\n"
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
@@ -149,6 +156,12 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
             break;
         case Kind::kCheckBuiltins:
             options.checkBuiltins = true;
+            break;
+        case Kind::kNullGfx:
+            options.nullGfx = true;
+            break;
+        case Kind::kGfxPluginProbe:
+            options.gfxPluginProbe = true;
             break;
         case Kind::kHelp:
             options.help = true;

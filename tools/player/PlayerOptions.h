@@ -15,6 +15,10 @@ struct PlayerOptions
     std::string script; // --script, headless runs only
     bool window = false;
     bool checkBuiltins = false;
+    // --null-gfx: the null graphics device (draws nothing) instead of the device the platform offers.
+    bool nullGfx = false;
+    // --gfx-plugin-probe: a native plug-in that finds the graphics interface and prints the device events.
+    bool gfxPluginProbe = false;
     bool help = false;
     // The program name and the engine's arguments, for the engine's command line.
     std::vector<std::string> engineArguments;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/gfx/GfxDeviceNull.h"
 #include "engine/shaders/ShaderVariantWarmup.h"
 
 namespace
@@ -110,4 +111,93 @@ TEST(ShaderVariantWarmup, EmptyCollectionsAndDevicesWithoutDynamicVertices)
     WarmupShaderVariantCollection(again, device, 300);
     EXPECT_EQ((std::vector<std::string>{"vertices 3x60"}), device.calls);
     EXPECT_FALSE(again.warmedUp);
+}
+
+namespace
+{
+// A dynamic vertex buffer over plain memory that records its draws.
+struct WarmupVBO : DynamicVBO
+{
+    std::vector<uint8_t> memory;
+    std::vector<std::string> calls;
+    bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t, int32_t, DynamicVBOChunk* out) override
+    {
+        memory.assign(static_cast<size_t>(stride) * maxVertices, 0xAB);
+        out->vertices = memory.data();
+        out->indices = nullptr;
+        out->chunkId = 1;
+        calls.push_back("chunk " + std::to_string(maxVertices) + "x" + std::to_string(stride));
+        return true;
+    }
+    void ReleaseChunk(DynamicVBOChunk&, uint32_t vertices, uint32_t indices) override
+    {
+        calls.push_back("release " + std::to_string(vertices) + " " + std::to_string(indices));
+    }
+    void DrawChunk(const DynamicVBOChunk&, const DynamicVBODrawParams& p, uint32_t mask, VertexDeclaration*,
+                   const DrawRange*, int32_t) override
+    {
+        calls.push_back("draw " + std::to_string(p.vertexCount) + " mask " + std::to_string(mask));
+    }
+    void AdvanceFrame(uint16_t) override {}
+};
+
+struct WarmupGfxDevice : GfxDeviceNull
+{
+    bool withVBO = false;
+    WarmupVBO* vbo = nullptr;
+    DynamicVBO* CreateDynamicVBO() override
+    {
+        if (!withVBO)
+            return nullptr;
+        vbo = new WarmupVBO();
+        return vbo;
+    }
+};
+} // namespace
+
+TEST(ShaderVariantWarmup, OverTheGraphicsDevice)
+{
+    for (const bool withVBO : {false, true})
+    {
+        WarmupGfxDevice gfx;
+        gfx.withVBO = withVBO;
+        Matrix4x4f projection(Matrix4x4f::kIdentity);
+        projection[0] = 3.0f;
+        gfx.SetProjectionMatrix(projection);
+        Matrix4x4f world(Matrix4x4f::kIdentity);
+        world[12] = 7.0f;
+        gfx.SetWorldMatrix(world);
+
+        ShaderVariantWarmupGfxDevice device(gfx);
+        EXPECT_EQ(device.GetDeviceType(), 4);
+        std::vector<std::string> prepares;
+        FakeShader shader;
+        shader.calls = &prepares;
+        shader.subShaders = {{100, {1, 5}}};
+        ShaderVariantCollection collection;
+        collection.shaders.push_back({&shader, {V(1, 0), V(5, 0)}});
+        // The null device is the device type without dynamic vertices; a device that has them is asked.
+        void* vertices = device.GetDynamicVertices(kWarmupVertexCount, kWarmupVertexStride);
+        EXPECT_EQ(vertices != nullptr, withVBO);
+        device.SaveMatrices();
+        device.SetOrthoProjection(kWarmupFarPlane);
+        EXPECT_FLOAT_EQ(gfx.GetWorldMatrix()[12], 0.0f);
+        for (int i = 0; i < 2; ++i)
+            device.DrawDynamicTriangle(kWarmupChannelMask);
+        device.RestoreMatrices();
+        WarmupShaderVariantCollection(collection, device, 200);
+        EXPECT_EQ(prepares.size(), 2u);
+        EXPECT_FLOAT_EQ(gfx.GetProjectionMatrix()[0], 3.0f);
+        EXPECT_FLOAT_EQ(gfx.GetWorldMatrix()[12], 7.0f);
+        if (withVBO)
+        {
+            const std::vector<std::string> expected = {"chunk 3x60", "release 3 0", "draw 3 mask 159",
+                                                       "draw 3 mask 159"};
+            EXPECT_EQ(gfx.vbo->calls, expected);
+        }
+    }
+    VertexChannelsLayout layout;
+    EXPECT_EQ(ShaderVariantWarmupGfxDevice::BuildWarmupLayout(kWarmupChannelMask, layout), kWarmupVertexStride);
+    EXPECT_EQ(layout.channels[kShaderChannelTangent].offset, 44);
+    EXPECT_FALSE(layout.channels[kShaderChannelTexCoord2].IsValid());
 }

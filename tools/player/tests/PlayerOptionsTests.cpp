@@ -36,6 +36,7 @@ const OptionsCase kCases[] = {
      {"-batchmode", "-force-gfx-mt", "-stackTraceLogType", "Full"},
      ""},
     {"Help", {"--help"}, PlayerOptionsResult::kHelp, 300, "", false, {}, ""},
+    {"NullGfxIsAFlag", {"--null-gfx=1"}, PlayerOptionsResult::kError, 0, "", false, {}, "--null-gfx takes no value"},
     {"FramesNotANumber",
      {"--frames", "abc"},
      PlayerOptionsResult::kError,
@@ -146,8 +147,32 @@ TEST(PlayerOptionsUsage, SaysWhatFramesCountsAndNamesEveryOption)
 {
     const std::string usage = PlayerUsageText();
     EXPECT_NE(usage.find("--frames N        stop after N display refreshes"), std::string::npos);
-    for (const char* option : {"--bundle", "--frames", "--window", "--script", "--check-builtins", "--help",
-                               "-batchmode", "-force-gfx-mt"})
+    for (const char* option : {"--bundle", "--frames", "--window", "--script", "--check-builtins", "--null-gfx",
+                               "--gfx-plugin-probe", "--help", "-batchmode", "-force-gfx-mt"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+TEST(PlayerOptionsGraphics, NullDeviceAndPluginProbeFlags)
+{
+    struct Case
+    {
+        std::vector<const char*> args;
+        bool nullGfx, probe;
+    };
+    const Case cases[] = {{{}, false, false},
+                          {{"--null-gfx"}, true, false},
+                          {{"--gfx-plugin-probe", "-batchmode"}, false, true},
+                          {{"--null-gfx", "--frames", "3", "--gfx-plugin-probe"}, true, true}};
+    for (const Case& c : cases)
+    {
+        std::vector<const char*> argv = {"torvo_player"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        PlayerOptions options;
+        std::string error;
+        ASSERT_EQ(ParsePlayerOptions(static_cast<int>(argv.size()), argv.data(), options, error),
+                  PlayerOptionsResult::kRun)
+            << error;
+        EXPECT_EQ(options.nullGfx, c.nullGfx);
+        EXPECT_EQ(options.gfxPluginProbe, c.probe);
+    }
 }
 } // namespace

@@ -295,7 +295,7 @@ TEST(LowerResBlitTextureTest, CreatedOnceHiddenAndReleasesOnlyItsTextureId)
     EXPECT_EQ(61u, texture->GetHideFlags());
     EXPECT_NE(0, texture->GetInstanceID());
     EXPECT_EQ(texture, Object::IDToPointer(texture->GetInstanceID()));
-    EXPECT_TRUE(texture->IsDerivedFromClass(Texture::kClassID));
+    EXPECT_EQ(Texture::kClassID, texture->GetClassID());
 
     texture->SetSize(480, 320);
     EXPECT_EQ(480, texture->GetDataWidth());

@@ -1,4 +1,5 @@
-// The texture upload tests run against the engine's start-up (file system and object model).
+// The graphics device tests run on the engine's own start-up stages (the static callback list brings up
+// the interface registry).
 #include "engine/objects/tests/support/EngineTestMain.h"
 
 EngineTestStartup GetEngineTestStartup()
