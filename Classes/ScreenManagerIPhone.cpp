@@ -7,10 +7,13 @@
 #include "Classes/DeviceState.h"
 #include "Classes/ScreenOrientation.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/textures/LowerResBlitTexture.h"
 #include "platform/appkit/UIKit.h"
 
 namespace
 {
+constexpr int32_t kRenderingApiMetal = 4;
 DisplayManagerQueries g_Queries;
 DisplayInfo g_DisplayInfo[kMaxDisplayInfo];
 
@@ -158,6 +161,25 @@ void ScreenManagerIPhone::ResetForTests()
     ResetScreenManagerState();
     m_State = State();
     m_CursorInsideWindow = false;
+}
+
+void SetBlitTextureSurface(LowerResBlitTexture* texture, int32_t renderingApi, intptr_t nativeTexture,
+                           int32_t width, int32_t height)
+{
+    if (texture == nullptr)
+        return;
+    texture->SetSize(width, height);
+    const float x = width != 0 ? 1.0f / static_cast<float>(width) : 0.0f;
+    float y = height != 0 ? 1.0f / static_cast<float>(height) : 0.0f;
+    if (renderingApi == kRenderingApiMetal)
+        y = -y;
+    texture->SetTexelSize(x, y);
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (!texture->GetTextureID().IsValid())
+        texture->SetTextureID(device.CreateTextureID());
+    device.RegisterNativeTexture(texture->GetTextureID(), nativeTexture, Texture::kTextureDimension2D);
 }
 
 ScreenManagerIPhone& GetScreenManager()

@@ -85,6 +85,13 @@ private:
     bool m_CursorInsideWindow = false;
 };
 
+class LowerResBlitTexture;
+// Binds the shell's lower-resolution colour surface to the blit texture: its size, its texel size (the
+// vertical one negative on Metal, API code 4) and the native surface texture under the blit texture's
+// texture ID in the device's map (an existing entry is replaced). Without a device only the size is set.
+void SetBlitTextureSurface(LowerResBlitTexture* texture, int32_t renderingApi, intptr_t nativeTexture,
+                           int32_t width, int32_t height);
+
 // The one screen manager of the shell.
 ScreenManagerIPhone& GetScreenManager();
 // The shell's part of graphics start-up: registers GetScreenManager() as the engine's screen manager

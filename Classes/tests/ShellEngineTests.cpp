@@ -19,6 +19,8 @@
 #include "Classes/TorvoAppController.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDeviceNull.h"
+#include "engine/textures/LowerResBlitTexture.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/UIKit.h"
 #include "platform/gles/EAGL.h"
@@ -159,6 +161,38 @@ TEST_F(ScreenManagerTest, TheEngineSeesTheShellsScreenThroughTheBase)
     screen.ResetForTests();
     EXPECT_EQ(base.GetAllowedOrientations(), 0);
     EXPECT_EQ(base.GetRequestedOrientation(), 0);
+}
+
+TEST(BlitTextureSurface, TheShellsSurfaceTextureIsMappedUnderTheBlitTexturesIdWithItsTexelSize)
+{
+    LowerResBlitTexture* texture = GetScreenManager().GetLowerResBlitTexture();
+    ASSERT_NE(texture, nullptr);
+    GfxDeviceNull device;
+    SetGfxDevice(&device);
+    const struct
+    {
+        int32_t api;
+        intptr_t native;
+        int32_t width, height;
+        float texelY;
+    } cases[] = {{3, 77, 640, 400, 1.0f / 400}, {4, 78, 320, 200, -1.0f / 200}, {2, 79, 512, 256, 1.0f / 256}};
+    TextureID first;
+    for (const auto& c : cases)
+    {
+        SetBlitTextureSurface(texture, c.api, c.native, c.width, c.height);
+        EXPECT_EQ(texture->GetDataWidth(), c.width);
+        EXPECT_EQ(texture->GetDataHeight(), c.height);
+        EXPECT_FLOAT_EQ(texture->GetTexelSizeX(), 1.0f / c.width);
+        EXPECT_FLOAT_EQ(texture->GetTexelSizeY(), c.texelY) << c.api;
+        ASSERT_TRUE(texture->GetTextureID().IsValid());
+        if (!first.IsValid())
+            first = texture->GetTextureID();
+        // One ID for the run; each new surface replaces the entry.
+        EXPECT_EQ(texture->GetTextureID(), first);
+        EXPECT_EQ(FindNativeTexture(first), c.native);
+    }
+    device.UnregisterNativeTexture(first);
+    SetGfxDevice(nullptr);
 }
 
 TEST(ScreenManagerRegistration, TheShellRegistersItsScreenManagerWithTheEngine)
