@@ -29,6 +29,12 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+void RunConversion(void* data)
+{
+    AsyncUploadRequest& request = *static_cast<AsyncUploadRequest*>(data);
+    request.desc.convert(request);
+}
+
 void StepHook(GfxDevice& device, int32_t timeSliceMs, int32_t bufferSizeMB)
 {
     if (s_Manager != nullptr)
@@ -46,11 +52,16 @@ AsyncUploadManager::AsyncUploadManager(AsyncReadManager* reads) : m_Reads(reads)
 
 AsyncUploadManager::~AsyncUploadManager()
 {
-    // Reads in flight write into the ring: let them finish before the ring goes.
-    if (AsyncReadManager* reads = Reads())
-        for (ReadSlot& slot : m_Slots)
-            if (slot.request != nullptr)
+    // Reads in flight and conversions write into the ring: let them finish before the ring goes.
+    AsyncReadManager* reads = Reads();
+    for (ReadSlot& slot : m_Slots)
+        if (slot.request != nullptr)
+        {
+            if (reads != nullptr)
                 reads->WaitForCompletion(slot.command);
+            if (slot.request->conversionStarted)
+                JobFence::Sync(slot.request->conversionFence);
+        }
 }
 
 AsyncUploadTicket AsyncUploadManager::QueueUpload(const AsyncUploadDesc& desc)
@@ -68,7 +79,8 @@ AsyncUploadTicket AsyncUploadManager::QueueUpload(const AsyncUploadDesc& desc)
     request->data = nullptr;
     request->byteSize = 0;
     request->readFailed = false;
-    request->converted = false;
+    request->conversionStarted = false;
+    request->conversionFence.Clear();
     AsyncUploadTicket ticket{&request->completion, request->completion.load(std::memory_order_acquire)};
     m_PendingQueue.push_back(request);
     m_Pending.fetch_add(1, std::memory_order_acq_rel);
@@ -120,12 +132,20 @@ void AsyncUploadManager::VisitFinishedReads()
         if (status == kAsyncReadDone)
         {
             AsyncUploadRequest& request = *slot.request;
-            if ((request.desc.flags & kAsyncUploadHasConvertedCopy) != 0 && !request.converted)
+            if ((request.desc.flags & kAsyncUploadHasConvertedCopy) != 0 && request.desc.convert != nullptr)
             {
-                // No conversion workers here: the job runs inline and is done when it returns.
-                if (request.desc.convert != nullptr)
-                    request.desc.convert(request);
-                request.converted = true;
+                if (!request.conversionStarted)
+                {
+                    request.conversionStarted = true;
+                    // Without workers nobody would ever run a queued job: convert here and now.
+                    if (GetJobQueue() != nullptr && GetJobQueueThreadCount() > 0)
+                        ScheduleJob(request.conversionFence, &RunConversion, &request);
+                    else
+                        RunConversion(&request);
+                }
+                // Later reads wait behind this one, so uploads stay in read order.
+                if (!JobQueue::IsFenceDone(request.conversionFence))
+                    return;
             }
             m_ReadyQueue.push_back(&request);
         }
@@ -175,6 +195,8 @@ void AsyncUploadManager::UploadReady(GfxDevice& device, int32_t timeSliceMs)
     {
         AsyncUploadRequest& request = *m_ReadyQueue.front();
         m_ReadyQueue.pop_front();
+        if (request.conversionStarted)
+            JobFence::Sync(request.conversionFence);
         if (!UploadToDevice(device, request))
             ReportLogEntry("AsyncResourceUpload failed.", 0, __FILE__, __LINE__, kLogModeError, 0, 0);
         if (!request.desc.name.empty())

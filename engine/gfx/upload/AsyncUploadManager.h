@@ -39,7 +39,8 @@ constexpr int32_t kAsyncUploadReadSlots = 32;
 
 struct AsyncUploadRequest;
 
-// The conversion of one request: fills the converted copy from the read data (runs on a worker).
+// The conversion of one request: fills the converted copy from the read data. It runs on a worker of
+// the job queue and touches only the request's own bytes.
 typedef void (*AsyncUploadConvertFunc)(AsyncUploadRequest& request);
 
 // What texture code queues.
@@ -78,7 +79,9 @@ struct AsyncUploadRequest
     uint8_t* data = nullptr; // the read data, then the alternate image, then the converted copy
     uint32_t byteSize = 0;
     bool readFailed = false;
-    bool converted = false;
+    // The conversion job on the job queue's workers (inline when there are none).
+    bool conversionStarted = false;
+    JobFence conversionFence;
     // Bumped once when the request ends; the record is reused, so the counter only grows.
     std::atomic<int32_t> completion{0};
 

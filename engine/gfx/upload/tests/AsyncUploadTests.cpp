@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/files/AsyncReadManager.h"
 #include "engine/gfx/GfxDevice.h"
@@ -308,6 +309,59 @@ TEST_F(AsyncUploadSteps, UploadDescriptionsFollowTheFlags)
     EXPECT_EQ(device.calls[4].kind, "3D");
     EXPECT_EQ(device.calls[4].bytes, FileBytes(700, 32));
 }
+std::atomic<bool> g_ReleaseConversion{false};
+std::atomic<bool> g_ConversionStarted{false};
+std::atomic<bool> g_ConvertedOnMainThread{false};
+std::thread::id g_MainThread;
+
+void HeldAddOne(AsyncUploadRequest& request)
+{
+    g_ConvertedOnMainThread = std::this_thread::get_id() == g_MainThread;
+    g_ConversionStarted = true;
+    while (!g_ReleaseConversion)
+        std::this_thread::yield();
+    AddOne(request);
+}
+
+TEST_F(AsyncUploadSteps, AConversionOnAWorkerHoldsLaterUploadsUntilItIsDone)
+{
+    CreateJobQueue();
+    ASSERT_GT(GetJobQueueThreadCount(), 0u);
+    g_MainThread = std::this_thread::get_id();
+    g_ReleaseConversion = false;
+    g_ConversionStarted = false;
+    AsyncUploadDesc converted = Level(71, 64, 32);
+    converted.flags |= kAsyncUploadHasConvertedCopy;
+    converted.convert = &HeldAddOne;
+    converted.convertedSize = 32;
+    const AsyncUploadTicket first = uploads->QueueUpload(converted);
+    const AsyncUploadTicket second = uploads->QueueUpload(Level(72, 256, 16));
+
+    while (!g_ConversionStarted)
+    {
+        uploads->Step(device, 1000, 1);
+        std::this_thread::yield();
+    }
+    EXPECT_FALSE(g_ConvertedOnMainThread);
+    // However long the conversion takes, the level read after it is not uploaded before it.
+    for (int step = 0; step < 50; ++step)
+        uploads->Step(device, 1000, 1);
+    EXPECT_TRUE(device.calls.empty());
+    EXPECT_FALSE(IsAsyncUploadComplete(first));
+    EXPECT_FALSE(IsAsyncUploadComplete(second));
+
+    g_ReleaseConversion = true;
+    EXPECT_TRUE(uploads->Wait(device, second.counter, second.rememberedValue));
+    ASSERT_EQ(device.calls.size(), 2u);
+    std::vector<uint8_t> plusOne = FileBytes(64, 32);
+    for (uint8_t& b : plusOne)
+        ++b;
+    EXPECT_EQ(device.calls[0].texture, 71u);
+    EXPECT_EQ(device.calls[0].bytes, plusOne);
+    EXPECT_EQ(device.calls[1].bytes, FileBytes(256, 16));
+    DestroyJobQueue();
+}
+
 struct VisitedLevel
 {
     int32_t image, mip;
