@@ -90,11 +90,14 @@ void SetUpScreenFromPlayerSettings()
     const PlayerSettings* settings = GetPlayerSettingsPtr();
     if (settings == nullptr)
         return;
-    ScreenManagerIPhone& screen = GetScreenManager();
-    screen.SetAutorotationMask(AutorotationMaskFromSettings(
+    ScreenManager& screen = GetScreenManager();
+    screen.SetAllowedOrientationsFromSettings(
         settings->allowedAutorotateToPortrait, settings->allowedAutorotateToPortraitUpsideDown,
-        settings->allowedAutorotateToLandscapeRight, settings->allowedAutorotateToLandscapeLeft));
-    screen.SetRequestedOrientation(EngineOrientationFromDefaultSetting(settings->defaultScreenOrientation));
+        settings->allowedAutorotateToLandscapeRight, settings->allowedAutorotateToLandscapeLeft);
+    if (settings->defaultScreenOrientation == kSettingAutoRotation)
+        screen.RequestOrientation(kAutoRotation);
+    else
+        screen.RequestDefaultOrientation(settings->defaultScreenOrientation);
 }
 } // namespace
 
@@ -153,7 +156,7 @@ void PlayerPreInitFromCommandLine(int argc, const char* const* argv)
         g_PreInitialized = true;
         PreInitializeEngine();
         // The engine creates the screen manager during its initialisation; the shell provides it.
-        SetScreenManagerFactory([] { GetScreenManager(); });
+        SetScreenManagerFactory(&CreateScreenManagerIPhone);
     }
     // Batch mode, automated and native-test flags and the stack-trace policy.
     InitCommandLine(argc, argv);
@@ -416,7 +419,7 @@ void GetRenderingSizeRequest(int32_t* width, int32_t* height)
 
 bool IsOrientationAllowedForAutorotation(int32_t orientation)
 {
-    return IsOrientationInAutorotationMask(GetScreenManager().GetAutorotationMask(), orientation);
+    return GetScreenManager().IsOrientationAllowed(orientation);
 }
 
 int32_t GetOrientationToApplyIOS()

@@ -7,10 +7,13 @@
 #include "Classes/DeviceState.h"
 #include "Classes/ScreenOrientation.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/textures/LowerResBlitTexture.h"
 #include "platform/appkit/UIKit.h"
 
 namespace
 {
+constexpr int32_t kRenderingApiMetal = 4;
 DisplayManagerQueries g_Queries;
 DisplayInfo g_DisplayInfo[kMaxDisplayInfo];
 
@@ -74,20 +77,17 @@ int32_t ScreenManagerIPhone::EffectiveOrientation() const
 }
 
 void ScreenManagerIPhone::RequestResolution(int32_t width, int32_t height, bool fullScreen,
-                                            int32_t preferredRefreshRate)
+                                            int32_t refreshRate)
 {
-    m_FullScreen = fullScreen;
-    m_PreferredRefreshRate = preferredRefreshRate;
+    ScreenManager::RequestResolution(width, height, fullScreen, refreshRate);
     m_State.requestedWidth = width;
     m_State.requestedHeight = height;
     ApplySwapRule(EffectiveOrientation());
 }
 
-void ScreenManagerIPhone::GetCurrentResolution(int32_t* width, int32_t* height, int32_t* refreshRate) const
+ScreenResolution ScreenManagerIPhone::GetCurrentResolution() const
 {
-    *width = m_State.width;
-    *height = m_State.height;
-    *refreshRate = 60;
+    return ScreenResolution{m_State.width, m_State.height, 60};
 }
 
 int32_t ScreenManagerIPhone::GetSleepTimeout() const
@@ -105,13 +105,14 @@ float ScreenManagerIPhone::GetDPI() const
     return DeviceDotsPerInch();
 }
 
-void ScreenManagerIPhone::SetRequestedOrientation(int32_t orientation)
+void ScreenManagerIPhone::RequestOrientation(int32_t orientation)
 {
+    ScreenManager::RequestOrientation(orientation);
     m_State.requestedOrientation = orientation;
     ApplySwapRule(EffectiveOrientation());
 }
 
-void ScreenManagerIPhone::SetScreenOrientation(int32_t orientation)
+void ScreenManagerIPhone::SetOrientation(int32_t orientation)
 {
     (void)orientation;
     LogConsolePrintf("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n");
@@ -157,11 +158,38 @@ void ScreenManagerIPhone::GetRenderingSizeRequest(int32_t* width, int32_t* heigh
 
 void ScreenManagerIPhone::ResetForTests()
 {
-    *this = ScreenManagerIPhone();
+    ResetScreenManagerState();
+    m_State = State();
+    m_CursorInsideWindow = false;
+}
+
+void SetBlitTextureSurface(LowerResBlitTexture* texture, int32_t renderingApi, intptr_t nativeTexture,
+                           int32_t width, int32_t height)
+{
+    if (texture == nullptr)
+        return;
+    texture->SetSize(width, height);
+    const float x = width != 0 ? 1.0f / static_cast<float>(width) : 0.0f;
+    float y = height != 0 ? 1.0f / static_cast<float>(height) : 0.0f;
+    if (renderingApi == kRenderingApiMetal)
+        y = -y;
+    texture->SetTexelSize(x, y);
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if (!texture->GetTextureID().IsValid())
+        texture->SetTextureID(device.CreateTextureID());
+    device.RegisterNativeTexture(texture->GetTextureID(), nativeTexture, Texture::kTextureDimension2D);
 }
 
 ScreenManagerIPhone& GetScreenManager()
 {
     static ScreenManagerIPhone manager;
     return manager;
+}
+
+void CreateScreenManagerIPhone()
+{
+    SetScreenManager(&GetScreenManager());
+    SetScreenRotationHook(&ak::AttemptRotationToDeviceOrientation);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/gfx/screen/ScreenManager.h"
+
 // One record per display index 0 to 7; entries 6 and 7 hold the rendering width and height in pixels.
 struct DisplayInfo
 {
@@ -28,7 +30,10 @@ void UpdateDisplayListForScripts();
 // The record of a display index, or null (index above 7, or no such screen).
 DisplayInfo* GetDisplayInfo(int32_t displayIndex);
 
-class ScreenManagerIPhone
+// The screen manager of this device. The shell reports the surface size and orientation; scripts'
+// rendering-size and orientation requests are kept here for the shell, which recreates its surface and
+// reports back. Full-screen mode, cursor and focus settings and the allowed orientations are the base's.
+class ScreenManagerIPhone : public ScreenManager
 {
 public:
     struct State
@@ -43,17 +48,20 @@ public:
         int32_t requestedOrientation = 0;
     };
 
-    void RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t preferredRefreshRate);
-    bool SetResolutionImmediate() { return true; }
-    void GetCurrentResolution(int32_t* width, int32_t* height, int32_t* refreshRate) const;
-    int32_t GetSleepTimeout() const;
-    void SetSleepTimeout(int32_t value);
-    int32_t GetWidth() const { return m_State.width; }
-    int32_t GetHeight() const { return m_State.height; }
-    float GetDPI() const;
-    void SetRequestedOrientation(int32_t orientation);
-    int32_t GetScreenOrientation() const { return m_State.currentOrientation; }
-    void SetScreenOrientation(int32_t orientation);
+    ~ScreenManagerIPhone() override = default;
+    void RequestResolution(int32_t width, int32_t height, bool fullScreen, int32_t refreshRate) override;
+    // The shell applies the size: nothing to do here.
+    bool SetResolutionImmediate(int32_t, int32_t, bool, int32_t) override { return true; }
+    ScreenResolution GetCurrentResolution() const override;
+    int32_t GetSleepTimeout() const override;
+    void SetSleepTimeout(int32_t value) override;
+    int32_t GetWidth() const override { return m_State.width; }
+    int32_t GetHeight() const override { return m_State.height; }
+    float GetDPI() const override;
+    void RequestOrientation(int32_t orientation) override;
+    int32_t GetOrientation() const override { return m_State.currentOrientation; }
+    // The orientation follows the device: this only reports the misuse.
+    void SetOrientation(int32_t orientation) override;
 
     // From the shell.
     int32_t SetSystemScreenSize(int32_t width, int32_t height, int32_t orientation);
@@ -63,10 +71,6 @@ public:
     // The requested rendering size when positive, else the scripts' size.
     void GetRenderingSizeRequest(int32_t* width, int32_t* height) const;
 
-    uint32_t GetAutorotationMask() const { return m_AutorotationMask; }
-    void SetAutorotationMask(uint32_t mask) { m_AutorotationMask = mask; }
-    bool IsFullScreen() const { return m_FullScreen; }
-    int32_t GetPreferredRefreshRate() const { return m_PreferredRefreshRate; }
     void SetCursorInsideWindow(bool inside) { m_CursorInsideWindow = inside; }
     bool IsCursorInsideWindow() const { return m_CursorInsideWindow; }
 
@@ -78,10 +82,18 @@ private:
     int32_t EffectiveOrientation() const;
 
     State m_State;
-    uint32_t m_AutorotationMask = 0;
-    bool m_FullScreen = true;
-    int32_t m_PreferredRefreshRate = 0;
     bool m_CursorInsideWindow = false;
 };
 
+class LowerResBlitTexture;
+// Binds the shell's lower-resolution colour surface to the blit texture: its size, its texel size (the
+// vertical one negative on Metal, API code 4) and the native surface texture under the blit texture's
+// texture ID in the device's map (an existing entry is replaced). Without a device only the size is set.
+void SetBlitTextureSurface(LowerResBlitTexture* texture, int32_t renderingApi, intptr_t nativeTexture,
+                           int32_t width, int32_t height);
+
+// The one screen manager of the shell.
 ScreenManagerIPhone& GetScreenManager();
+// The shell's part of graphics start-up: registers GetScreenManager() as the engine's screen manager
+// and has allowed-orientation changes re-evaluate the interface orientation.
+void CreateScreenManagerIPhone();

@@ -19,6 +19,8 @@
 #include "Classes/TorvoAppController.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDeviceNull.h"
+#include "engine/textures/LowerResBlitTexture.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/UIKit.h"
 #include "platform/gles/EAGL.h"
@@ -101,16 +103,105 @@ TEST_F(ScreenManagerTest, RequestsSwapToTheOrientationAndReportsCorrectTheOrient
     EXPECT_EQ(screen.GetWidth(), 1536);
     EXPECT_EQ(screen.GetState().requestedOrientation, before);
 
-    screen.SetRequestedOrientation(kAutoRotation);
+    screen.RequestOrientation(kAutoRotation);
     screen.SetSystemScreenSize(2048, 1536, kLandscapeRight);
     EXPECT_TRUE(screen.IsAutoRotationRequested());
     EXPECT_EQ(screen.GetOrientationToApply(), kLandscapeRight);
 
-    int32_t w = 0, h = 0, rate = 0;
-    screen.GetCurrentResolution(&w, &h, &rate);
-    EXPECT_EQ(rate, 60);
+    EXPECT_EQ(screen.GetCurrentResolution().refreshRate, 60);
     const int32_t timeout = screen.GetSleepTimeout();
     EXPECT_TRUE(timeout == 15 || timeout == -1);
+}
+
+TEST_F(ScreenManagerTest, TheEngineSeesTheShellsScreenThroughTheBase)
+{
+    ScreenManager& base = screen;
+    screen.SetSystemScreenSize(750, 1334, kPortrait);
+    EXPECT_EQ(base.GetWidth(), 750);
+    EXPECT_EQ(base.GetHeight(), 1334);
+    EXPECT_EQ(base.GetOrientation(), kPortrait);
+    const ScreenResolution current = base.GetCurrentResolution();
+    EXPECT_EQ(current.width, 750);
+    EXPECT_EQ(current.height, 1334);
+    EXPECT_EQ(current.refreshRate, 60);
+
+    // A script's request is kept for the shell (swapped to portrait) and for the frame's apply, which
+    // the shell answers without resizing anything itself.
+    base.RequestResolution(1024, 768, true, 30);
+    EXPECT_EQ(base.GetRequestedWidth(), 1024);
+    EXPECT_EQ(screen.GetState().requestedWidth, 768);
+    EXPECT_TRUE(base.ApplyRequestedResolution());
+    EXPECT_EQ(base.GetRequestedWidth(), -1);
+    EXPECT_EQ(base.GetWidth(), 750);
+    int32_t w = 0, h = 0;
+    screen.GetRenderingSizeRequest(&w, &h);
+    EXPECT_EQ(w, 768);
+    EXPECT_EQ(h, 1024);
+    EXPECT_FALSE(base.ApplyRequestedResolution());
+
+    // Orientation requests reach both the base and the shell's record; setting the orientation does not.
+    base.RequestOrientation(kLandscapeLeft);
+    EXPECT_EQ(base.GetRequestedOrientation(), kLandscapeLeft);
+    EXPECT_EQ(screen.GetOrientationToApply(), kLandscapeLeft);
+    EXPECT_EQ(screen.GetState().requestedWidth, 1024);
+    {
+        ConsoleCapture console;
+        base.SetOrientation(kLandscapeRight);
+        EXPECT_EQ(ConsoleCapture::s_Lines,
+                  (std::vector<std::string>{"DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n"}));
+    }
+    EXPECT_EQ(base.GetOrientation(), kPortrait);
+
+    // The allowed orientations are the base's bit set.
+    base.SetAllowedOrientationsFromSettings(false, false, true, false);
+    EXPECT_TRUE(base.IsOrientationAllowed(kLandscapeRight));
+    EXPECT_FALSE(base.IsOrientationAllowed(kLandscapeLeft));
+    EXPECT_EQ(base.GetAllowedOrientations(), 8);
+
+    screen.ResetForTests();
+    EXPECT_EQ(base.GetAllowedOrientations(), 0);
+    EXPECT_EQ(base.GetRequestedOrientation(), 0);
+}
+
+TEST(BlitTextureSurface, TheShellsSurfaceTextureIsMappedUnderTheBlitTexturesIdWithItsTexelSize)
+{
+    LowerResBlitTexture* texture = GetScreenManager().GetLowerResBlitTexture();
+    ASSERT_NE(texture, nullptr);
+    GfxDeviceNull device;
+    SetGfxDevice(&device);
+    const struct
+    {
+        int32_t api;
+        intptr_t native;
+        int32_t width, height;
+        float texelY;
+    } cases[] = {{3, 77, 640, 400, 1.0f / 400}, {4, 78, 320, 200, -1.0f / 200}, {2, 79, 512, 256, 1.0f / 256}};
+    TextureID first;
+    for (const auto& c : cases)
+    {
+        SetBlitTextureSurface(texture, c.api, c.native, c.width, c.height);
+        EXPECT_EQ(texture->GetDataWidth(), c.width);
+        EXPECT_EQ(texture->GetDataHeight(), c.height);
+        EXPECT_FLOAT_EQ(texture->GetTexelSizeX(), 1.0f / c.width);
+        EXPECT_FLOAT_EQ(texture->GetTexelSizeY(), c.texelY) << c.api;
+        ASSERT_TRUE(texture->GetTextureID().IsValid());
+        if (!first.IsValid())
+            first = texture->GetTextureID();
+        // One ID for the run; each new surface replaces the entry.
+        EXPECT_EQ(texture->GetTextureID(), first);
+        EXPECT_EQ(FindNativeTexture(first), c.native);
+    }
+    device.UnregisterNativeTexture(first);
+    SetGfxDevice(nullptr);
+}
+
+TEST(ScreenManagerRegistration, TheShellRegistersItsScreenManagerWithTheEngine)
+{
+    ScreenManager* const before = GetScreenManagerPtr();
+    CreateScreenManagerIPhone();
+    EXPECT_EQ(GetScreenManagerPtr(), &GetScreenManager());
+    SetScreenRotationHook(nullptr);
+    SetScreenManager(before);
 }
 
 TEST(DisplayList, OnlyAvailableScreensReachScriptsAndDisplayInfoIndexesTheFullList)

@@ -179,6 +179,12 @@ void AsyncReadManager::Request(AsyncReadCommand& command)
     Complete(command, kAsyncReadFailed);
 }
 
+int32_t AsyncReadManager::GetStatus(const AsyncReadCommand& command) const
+{
+    ScopedMutexLock lock(m_Mutex);
+    return command.status;
+}
+
 void AsyncReadManager::WaitForCompletion(AsyncReadCommand& command)
 {
     {

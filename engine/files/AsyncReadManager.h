@@ -62,6 +62,9 @@ public:
     void Request(AsyncReadCommand& command);
     // Returns at once unless the command is pending; otherwise blocks until it completes.
     void WaitForCompletion(AsyncReadCommand& command);
+    // The command's status as the worker last set it, without blocking (the worker writes it under the
+    // manager's lock, so pollers on other threads read it here).
+    int32_t GetStatus(const AsyncReadCommand& command) const;
     // Closes the cached file of this path (if any) and waits for it; used before a file is rewritten.
     void CloseCachedFile(const char* path);
     void CloseAllCachedFiles();

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/upload/AsyncUploadManager.h"
 #include "engine/objects/UnloadUnusedAssets.h"
 
 namespace
@@ -13,6 +15,20 @@ std::atomic<PreloadServices*> s_Services{nullptr};
 void PreloadServices::UnloadUnusedAssets(bool includeMonoReferences)
 {
     ::UnloadUnusedAssets(includeMonoReferences);
+}
+
+void PreloadServices::SetAsyncUploadSettings(int32_t timeSlice, int32_t bufferSize)
+{
+    if (IsGfxDevice())
+        GetGfxDevice().ConfigureAsyncUpload(timeSlice, bufferSize);
+}
+
+bool PreloadServices::IsUploadComplete(uint64_t handle, uint64_t data)
+{
+    AsyncUploadTicket ticket;
+    ticket.counter = reinterpret_cast<const std::atomic<int32_t>*>(static_cast<uintptr_t>(handle));
+    ticket.rememberedValue = static_cast<int32_t>(data);
+    return IsAsyncUploadComplete(ticket);
 }
 
 PreloadServices& GetPreloadServices()

@@ -28,14 +28,17 @@ public:
         timeSlice = 2;
         bufferSize = 4;
     }
-    // Graphics device.
-    virtual void SetAsyncUploadSettings(int32_t /*timeSlice*/, int32_t /*bufferSize*/) {}
-    // Starts the asynchronous upload of an object that needs one: true with a non-zero handle and data.
+    // Graphics device: one step of the asynchronous texture upload with the budget, when a device exists.
+    virtual void SetAsyncUploadSettings(int32_t timeSlice, int32_t bufferSize);
+    // Starts the asynchronous upload of an object that needs one: true with a non-zero handle and data
+    // (the handle is the request's completion counter, the data the value it had when queued). Texture
+    // code queues its own requests, so the base starts none.
     virtual bool QueueUploadIfNeeded(Object& /*object*/, uint64_t& /*handle*/, uint64_t& /*data*/)
     {
         return false;
     }
-    virtual bool IsUploadComplete(uint64_t /*handle*/, uint64_t /*data*/) { return true; }
+    // Whether the request's completion counter has moved on from the queued value.
+    virtual bool IsUploadComplete(uint64_t handle, uint64_t data);
 
     // Procedural-material system.
     virtual void ProceduralBeginLoad() {}

@@ -5,6 +5,7 @@
 
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
@@ -258,6 +259,8 @@ void PlayerLoop()
     Call(s.runMainThreadDispatchQueue);
     if (!batchMode)
         CursorInWindowTest();
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->ApplyRequestedResolution();
     Call(s.completeWebRequests);
     Call(s.integrateFinishedLoads);
     Call(s.applyRendererSceneChanges);

@@ -1,6 +1,8 @@
 # The player loop: the frame's ordered steps, the 49-slot hook table and the services it calls.
 torvo_sources(TARGET engine_player SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlayerLoop.cpp)
+# The frame applies the screen manager's pending requests.
+target_link_libraries(engine_player PUBLIC engine_gfx_screen)
 
 torvo_test(NAME engine_player_playerloop_tests NO_MAIN
   SOURCES

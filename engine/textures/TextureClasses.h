@@ -4,6 +4,7 @@
 // device resources come with the texture subsystem.
 #include <cstdint>
 
+#include "engine/gfx/GfxDeviceTypes.h"
 #include "engine/objects/NamedObject.h"
 
 class Texture : public NamedObject
@@ -15,6 +16,23 @@ public:
 
     virtual int32_t GetDataWidth() const = 0;
     virtual int32_t GetDataHeight() const = 0;
+    // 2 for 2D textures, 3 cube, 4 3D, 5 2D array.
+    virtual int32_t GetDimension() const { return kTextureDimension2D; }
+    // Hands the image data to the device, and the sampling settings.
+    virtual void UploadToGfxDevice() {}
+    virtual void ApplySettings() {}
+    // Bytes the texture holds at run time and in its stored form.
+    virtual int64_t GetRuntimeMemorySize() const { return 0; }
+    virtual int64_t GetStorageMemorySize() const { return 0; }
+
+    // The device's handle of this texture; 0 means none.
+    TextureID GetTextureID() const { return m_TexID; }
+    void SetTextureID(TextureID id) { m_TexID = id; }
+
+    static constexpr int32_t kTextureDimension2D = 2;
+
+protected:
+    TextureID m_TexID;
 };
 
 // The nine 32-bit values a render texture is requested with; two requests are the same exactly

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -29,6 +30,7 @@ enum : int
     kCursor,
     kDeferred,
     kNativeMessages,
+    kScreenApply,
     kDelayed = 1000,
 };
 
@@ -209,6 +211,43 @@ TEST_F(PlayerLoopTest, HundredTwentyFramesRunTheTimeManagersFixedStepCount)
     EXPECT_GE(expected, 99);
     EXPECT_LE(expected, 101);
     EXPECT_EQ(time->GetFrameCount(), 120);
+}
+
+// A screen whose platform logs each resolution change it is asked for.
+class LoggingScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 64; }
+    int32_t GetHeight() const override { return 48; }
+    bool SetResolutionImmediate(int32_t, int32_t, bool, int32_t) override
+    {
+        g_Log.push_back(kScreenApply);
+        return true;
+    }
+};
+
+TEST_F(PlayerLoopTest, TheFrameAppliesScreenRequestsOnceAmongTheRequests)
+{
+    LoggingScreen screen;
+    SetScreenManager(&screen);
+    for (bool batch : {false, true})
+    {
+        g_BatchMode = batch;
+        screen.RequestResolution(100, 50, true, 60);
+        screen.RequestResolution(200, 100, false, 30); // the last request of the frame wins
+        g_Log.clear();
+        Frame(1.0 / 60.0);
+        EXPECT_EQ(CountOf(kScreenApply), 1u) << batch;
+        const auto apply = std::find(g_Log.begin(), g_Log.end(), kScreenApply);
+        const auto slot48 = std::find(g_Log.begin(), g_Log.end(), 48);
+        const auto slot5 = std::find(g_Log.begin(), g_Log.end(), 5);
+        EXPECT_TRUE(slot5 < apply && apply < slot48) << batch;
+        EXPECT_EQ(screen.GetRequestedWidth(), -1);
+        g_Log.clear();
+        Frame(1.0 / 60.0);
+        EXPECT_EQ(CountOf(kScreenApply), 0u) << batch;
+    }
+    SetScreenManager(nullptr);
 }
 
 TEST_F(PlayerLoopTest, FrozenTimeRunsSlot7AndNoFixedStep)
