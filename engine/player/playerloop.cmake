@@ -2,7 +2,7 @@
 torvo_sources(TARGET engine_player SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/PlayerLoop.cpp)
 
-torvo_test(NAME engine_player_playerloop_tests NO_MAIN
+torvo_test(NAME engine_player_playerloop_tests PROGRAM engine_player_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/playerloop/PlayerLoopTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/playerloop/PlayerLoopTests.cpp

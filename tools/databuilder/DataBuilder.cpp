@@ -47,7 +47,7 @@
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/api/core/EngineApi.h"
-#include "engine/scripting/bindings/CoreBindings.h"
+#include "engine/player/bindings/CoreBindings.h"
 #include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
 #include "tools/player/DemoScripts.h"
 #include "engine/serialize/MemoryCacher.h"

@@ -4,7 +4,7 @@
 
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/core/EngineApi.h"
-#include "engine/scripting/bindings/CoreBindings.h"
+#include "engine/player/bindings/CoreBindings.h"
 
 namespace
 {
