@@ -9,9 +9,9 @@
 #              [PROGRAM p] [DEFINITIONS d ...])
 #       A group of GoogleTest sources registered with CTest and labelled. With PROGRAM, the group joins
 #       the test program p (one program per layer, one link); without it, the group is a program of its
-#       own named n. A program links gtest_main unless one of its groups brings its own main (NO_MAIN) or
-#       it is an engine test program. Every test target compiles with the shared precompiled gtest/gmock
-#       header and in unity batches of up to TORVO_TEST_UNITY_BATCH files of one folder and one group.
+#       own named n (an engine test program when it links engine_testsupport). A program links gtest_main
+#       unless one of its groups brings its own main (NO_MAIN) or it is an engine test program. Every
+#       test target compiles with the shared precompiled gtest/gmock header and in unity batches of up to TORVO_TEST_UNITY_BATCH files of one folder and one group.
 #   torvo_test_program(NAME p [LABEL unit|e2e] [ENGINE_MAIN])
 #       Declares a test program that groups join with torvo_test(PROGRAM p). ENGINE_MAIN: the program
 #       runs on engine_testsupport's main, which gives each group the engine start-up it registers
@@ -266,6 +266,11 @@ function(torvo_test)
   else()
     set(_target ${T_NAME})
     _torvo_test_target(${_target} ${T_LABEL} ${T_TIMEOUT})
+    if("engine_testsupport" IN_LIST T_DEPS)
+      # A program of one group over the engine test main.
+      set_property(TARGET ${_target} PROPERTY TORVO_TEST_OWN_MAIN ON)
+      set_property(TARGET ${_target} PROPERTY TORVO_ENGINE_MAIN ON)
+    endif()
   endif()
   if(T_NO_MAIN)
     set_property(TARGET ${_target} PROPERTY TORVO_TEST_OWN_MAIN ON)

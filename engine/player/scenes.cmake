@@ -8,3 +8,6 @@ torvo_test(NAME engine_player_scenes_tests PROGRAM engine_player_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/scenes/ScenesTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/scenes/RuntimeSceneManagerTests.cpp
   DEPS engine_player engine_testsupport)
+# Its scene manager is created at start-up wherever its object is linked, and then hears the global scene
+# events; on its own, it joins only the programs that use it.
+torvo_unity_skip(engine_player ${CMAKE_CURRENT_LIST_DIR}/RuntimeSceneManager.cpp)
