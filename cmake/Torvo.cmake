@@ -31,6 +31,10 @@ set(TORVO_WARNINGS -Wall -Wextra)
 # Unity batches include test sources like headers, where GCC warns about every test class deriving
 # from a fixture in an anonymous namespace; inside one batch that is what the code means.
 set(TORVO_TEST_WARNINGS ${TORVO_WARNINGS} -Wno-subobject-linkage)
+# The test programs' own code compiles at -O1 in the optimised build, about a third less compile time than
+# -O2: the code under test is the libraries', built as the product builds them, and the sanitized build
+# that runs the tests compiles everything at -O1 too.
+set(TORVO_TEST_OPTIMIZE $<$<CONFIG:Release>:-O1>)
 
 macro(torvo_setup_toolchain)
   find_program(TORVO_CCACHE ccache)
@@ -145,7 +149,7 @@ function(torvo_test_support)
     file(WRITE ${_src} "// Compiles the shared precompiled test header.\n")
   endif()
   add_library(torvo_test_pch OBJECT ${_src})
-  target_compile_options(torvo_test_pch PRIVATE ${TORVO_TEST_WARNINGS})
+  target_compile_options(torvo_test_pch PRIVATE ${TORVO_TEST_WARNINGS} ${TORVO_TEST_OPTIMIZE})
   target_link_libraries(torvo_test_pch PRIVATE GTest::gmock)
   target_precompile_headers(torvo_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
@@ -155,6 +159,7 @@ endfunction()
 # suite's name generator only (NO_PRETTY_VALUES): CTest names never carry a printed parameter.
 function(_torvo_test_target name label timeout)
   add_executable(${name})
+  target_compile_options(${name} PRIVATE ${TORVO_TEST_OPTIMIZE})
   set_property(TARGET ${name} PROPERTY TORVO_TEST_LABEL ${label})
   set_property(GLOBAL APPEND PROPERTY TORVO_TEST_PROGRAMS ${name})
   target_compile_options(${name} PRIVATE ${TORVO_TEST_WARNINGS})
