@@ -11,7 +11,8 @@
 #       the test program p (one program per layer, one link); without it, the group is a program of its
 #       own named n (an engine test program when it links engine_testsupport). A program links gtest_main
 #       unless one of its groups brings its own main (NO_MAIN) or it is an engine test program. Every
-#       test target compiles with the shared precompiled gtest/gmock header and in unity batches of up to TORVO_TEST_UNITY_BATCH files of one folder and one group.
+#       test target compiles with the shared precompiled gtest/gmock header and in unity batches of up
+#       to TORVO_TEST_UNITY_BATCH files of one folder and one group.
 #   torvo_test_program(NAME p [LABEL unit|e2e] [ENGINE_MAIN])
 #       Declares a test program that groups join with torvo_test(PROGRAM p). ENGINE_MAIN: the program
 #       runs on engine_testsupport's main, which gives each group the engine start-up it registers
@@ -31,7 +32,7 @@ set(TORVO_WARNINGS -Wall -Wextra)
 # Unity batches include test sources like headers, where GCC warns about every test class deriving
 # from a fixture in an anonymous namespace; inside one batch that is what the code means.
 set(TORVO_TEST_WARNINGS ${TORVO_WARNINGS} -Wno-subobject-linkage)
-# The test programs' own code compiles at -O1 in the optimised build, about a third less compile time than
+# The test programs' own code compiles at -O1 in the optimised build, which is quicker to compile than
 # -O2: the code under test is the libraries', built as the product builds them, and the sanitized build
 # that runs the tests compiles everything at -O1 too.
 set(TORVO_TEST_OPTIMIZE $<$<CONFIG:Release>:-O1>)
@@ -115,7 +116,6 @@ function(_torvo_unity_library_batches)
     set_target_properties(${_target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
     get_target_property(_dir ${_target} SOURCE_DIR)
     get_target_property(_sources ${_target} SOURCES)
-    set(_counts)
     foreach(_s ${_sources})
       if(NOT _s MATCHES "\\.cpp$")
         continue()
