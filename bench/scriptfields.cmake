@@ -3,6 +3,4 @@
 torvo_bench(NAME scriptfields_bench
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/scriptfields_bench.cpp
-    ${PROJECT_SOURCE_DIR}/engine/scripting/serialization/tests/FieldTestClasses.cpp
-    ${PROJECT_SOURCE_DIR}/engine/scripting/serialization/tests/FieldTestSupport.cpp
-  DEPS engine_scripting_serialization)
+  DEPS engine_scripting_serialization_testclasses)

@@ -4,6 +4,4 @@
 torvo_bench(NAME scriptmessages_bench
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/scriptmessages_bench.cpp
-    ${PROJECT_SOURCE_DIR}/engine/scripting/tests/behaviour/BehaviourTestClasses.cpp
-    ${PROJECT_SOURCE_DIR}/engine/scripting/tests/behaviour/BehaviourTestSupport.cpp
-  DEPS engine_scripting)
+  DEPS engine_scripting_behaviour_testclasses)

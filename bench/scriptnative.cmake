@@ -2,4 +2,4 @@
 # against calling the engine's Transform::GetPosition directly.
 torvo_bench(NAME scriptnative_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/scriptnative.cpp
-  DEPS engine_scripting_bindings platform_runtime_lib)
+  DEPS engine_player_bindings platform_runtime_lib)

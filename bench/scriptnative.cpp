@@ -20,7 +20,7 @@
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/core/Transform.h"
-#include "engine/scripting/bindings/CoreBindings.h"
+#include "engine/player/bindings/CoreBindings.h"
 
 namespace
 {

@@ -7,11 +7,20 @@
 #       Adds sources of a sub-folder to its module's library.
 #   torvo_test(NAME n SOURCES t.cpp ... DEPS lib ... [LABEL unit|e2e|stress] [NO_MAIN]
 #              [PROGRAM p] [DEFINITIONS d ...])
-#       A GoogleTest executable registered with CTest and labelled. With PROGRAM, the sources and
-#       libraries join the test program p instead (one program per layer, one link); NAME then only
-#       names the group in messages. A program links gtest_main unless one of its groups brings
-#       its own main (NO_MAIN). Every test target compiles with the shared precompiled
-#       gtest/gmock header and in unity batches of up to TORVO_TEST_UNITY_BATCH files of one folder.
+#       A group of GoogleTest sources registered with CTest and labelled. With PROGRAM, the group joins
+#       the test program p (one program per layer, one link); without it, the group is a program of its
+#       own named n (an engine test program when it links engine_testsupport). A program links gtest_main
+#       unless one of its groups brings its own main (NO_MAIN) or it is an engine test program. Every
+#       test target compiles with the shared precompiled gtest/gmock header and in unity batches of up
+#       to TORVO_TEST_UNITY_BATCH files of one folder and one group.
+#   torvo_test_program(NAME p [LABEL unit|e2e] [ENGINE_MAIN])
+#       Declares a test program that groups join with torvo_test(PROGRAM p). ENGINE_MAIN: the program
+#       runs on engine_testsupport's main, which gives each group the engine start-up it registers
+#       (TORVO_ENGINE_TEST_STARTUP) and runs each group's tests in processes of their own.
+#   torvo_unity_library(target), torvo_unity_skip(target a.cpp ...)
+#       Compiles a library in unity batches of up to TORVO_UNITY_BATCH files of one folder (torvo_module
+#       does this for its library); the skipped sources, whose file-local names clash with a neighbour's,
+#       compile on their own.
 #   torvo_test_support()
 #       Creates the precompiled test header target; called once after GTest is found.
 #   torvo_group_targets()
@@ -23,6 +32,10 @@ set(TORVO_WARNINGS -Wall -Wextra)
 # Unity batches include test sources like headers, where GCC warns about every test class deriving
 # from a fixture in an anonymous namespace; inside one batch that is what the code means.
 set(TORVO_TEST_WARNINGS ${TORVO_WARNINGS} -Wno-subobject-linkage)
+# The test programs' own code compiles at -O1 in the optimised build, which is quicker to compile than
+# -O2: the code under test is the libraries', built as the product builds them, and the sanitized build
+# that runs the tests compiles everything at -O1 too.
+set(TORVO_TEST_OPTIMIZE $<$<CONFIG:Release>:-O1>)
 
 macro(torvo_setup_toolchain)
   find_program(TORVO_CCACHE ccache)
@@ -72,7 +85,53 @@ function(torvo_module)
   target_include_directories(${_name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${_name} PRIVATE ${TORVO_WARNINGS})
   target_link_libraries(${_name} PRIVATE ${M_DEPS} PUBLIC ${M_PUBLIC_DEPS})
+  torvo_unity_library(${_name})
   set(TORVO_CURRENT_MODULE ${_name} PARENT_SCOPE)
+endfunction()
+
+set(TORVO_UNITY_BATCH 8 CACHE STRING "Library sources of one folder compiled together in one unity batch (0: none)")
+
+# Compiles the library's C++ sources in unity batches of up to TORVO_UNITY_BATCH files of one folder,
+# assigned once every source is known (torvo_group_targets). A source that cannot share a translation
+# unit (file-local names that clash with a neighbour's) is marked SKIP_UNITY_BUILD_INCLUSION where it is
+# listed.
+function(torvo_unity_library target)
+  if(TORVO_UNITY_BATCH GREATER 0)
+    set_property(GLOBAL APPEND PROPERTY TORVO_UNITY_LIBRARIES ${target})
+  endif()
+endfunction()
+
+# Keeps sources out of the library's unity batches: torvo_unity_skip(target a.cpp ...), paths relative to
+# the calling list file's folder.
+function(torvo_unity_skip target)
+  foreach(_s ${ARGN})
+    get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_LIST_DIR})
+    set_source_files_properties(${_abs} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+function(_torvo_unity_library_batches)
+  get_property(_libraries GLOBAL PROPERTY TORVO_UNITY_LIBRARIES)
+  foreach(_target ${_libraries})
+    set_target_properties(${_target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    get_target_property(_dir ${_target} SOURCE_DIR)
+    get_target_property(_sources ${_target} SOURCES)
+    foreach(_s ${_sources})
+      if(NOT _s MATCHES "\\.cpp$")
+        continue()
+      endif()
+      get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${_dir})
+      get_filename_component(_folder ${_abs} DIRECTORY)
+      file(RELATIVE_PATH _folder ${PROJECT_SOURCE_DIR} ${_folder})
+      string(MAKE_C_IDENTIFIER "${_target}_${_folder}" _key)
+      if(NOT DEFINED _n_${_key})
+        set(_n_${_key} 0)
+      endif()
+      math(EXPR _batch "${_n_${_key}} / ${TORVO_UNITY_BATCH}")
+      math(EXPR _n_${_key} "${_n_${_key}} + 1")
+      set_source_files_properties(${_abs} TARGET_DIRECTORY ${_target} PROPERTIES UNITY_GROUP "${_key}_${_batch}")
+    endforeach()
+  endforeach()
 endfunction()
 
 function(torvo_sources)
@@ -90,7 +149,7 @@ function(torvo_test_support)
     file(WRITE ${_src} "// Compiles the shared precompiled test header.\n")
   endif()
   add_library(torvo_test_pch OBJECT ${_src})
-  target_compile_options(torvo_test_pch PRIVATE ${TORVO_TEST_WARNINGS})
+  target_compile_options(torvo_test_pch PRIVATE ${TORVO_TEST_WARNINGS} ${TORVO_TEST_OPTIMIZE})
   target_link_libraries(torvo_test_pch PRIVATE GTest::gmock)
   target_precompile_headers(torvo_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 endfunction()
@@ -100,6 +159,9 @@ endfunction()
 # suite's name generator only (NO_PRETTY_VALUES): CTest names never carry a printed parameter.
 function(_torvo_test_target name label timeout)
   add_executable(${name})
+  target_compile_options(${name} PRIVATE ${TORVO_TEST_OPTIMIZE})
+  set_property(TARGET ${name} PROPERTY TORVO_TEST_LABEL ${label})
+  set_property(GLOBAL APPEND PROPERTY TORVO_TEST_PROGRAMS ${name})
   target_compile_options(${name} PRIVATE ${TORVO_TEST_WARNINGS})
   # Every test program runs with a temporary HOME and application root of its own.
   target_link_libraries(${name} PRIVATE platform_appkit_testhome GTest::gmock GTest::gtest Threads::Threads
@@ -113,16 +175,20 @@ function(_torvo_test_target name label timeout)
     DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-# Adds test sources to a test target, grouped into unity batches that never mix folders, so files
-# that were separate programs before never share a translation unit.
-function(_torvo_test_sources target)
+# Adds the test sources of a group to a test target, in unity batches that never mix folders or groups,
+# so files that were separate programs before never share a translation unit. The program's group table
+# lists each group's files relative to the source root.
+function(_torvo_test_sources target group)
   set(_sources)
+  set(_relative)
   foreach(_s ${ARGN})
     get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     list(APPEND _sources ${_abs})
+    file(RELATIVE_PATH _file ${PROJECT_SOURCE_DIR} ${_abs})
+    list(APPEND _relative ${_file})
     get_filename_component(_dir ${_abs} DIRECTORY)
     file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_dir})
-    string(MAKE_C_IDENTIFIER "${_rel}" _key)
+    string(MAKE_C_IDENTIFIER "${group}_${_rel}" _key)
     get_property(_n TARGET ${target} PROPERTY TORVO_UNITY_COUNT_${_key})
     if(NOT _n)
       set(_n 0)
@@ -134,6 +200,54 @@ function(_torvo_test_sources target)
       PROPERTIES UNITY_GROUP "${_key}_${_batch}")
   endforeach()
   target_sources(${target} PRIVATE ${_sources})
+  set_property(TARGET ${target} APPEND PROPERTY TORVO_TEST_GROUPS ${group})
+  set_property(TARGET ${target} PROPERTY TORVO_TEST_GROUP_FILES_${group} ${_relative})
+endfunction()
+
+function(torvo_test_program)
+  cmake_parse_arguments(P "ENGINE_MAIN" "NAME;LABEL;TIMEOUT" "" ${ARGN})
+  if(NOT P_LABEL)
+    set(P_LABEL unit)
+  endif()
+  if(NOT P_TIMEOUT)
+    set(P_TIMEOUT 300)
+  endif()
+  _torvo_test_target(${P_NAME} ${P_LABEL} ${P_TIMEOUT})
+  if(P_ENGINE_MAIN)
+    set_property(TARGET ${P_NAME} PROPERTY TORVO_TEST_OWN_MAIN ON)
+    set_property(TARGET ${P_NAME} PROPERTY TORVO_ENGINE_MAIN ON)
+    target_link_libraries(${P_NAME} PRIVATE engine_testsupport)
+  endif()
+endfunction()
+
+# Writes the group table of each engine test program (EngineTestGroup, engine/objects/tests/support/
+# EngineTestMain.h): the name and the source files of every group.
+function(_torvo_test_group_tables)
+  get_property(_programs GLOBAL PROPERTY TORVO_TEST_PROGRAMS)
+  foreach(_program ${_programs})
+    get_property(_engine TARGET ${_program} PROPERTY TORVO_ENGINE_MAIN)
+    if(NOT _engine)
+      continue()
+    endif()
+    get_property(_groups TARGET ${_program} PROPERTY TORVO_TEST_GROUPS)
+    list(REMOVE_DUPLICATES _groups)
+    set(_rows "")
+    list(LENGTH _groups _count)
+    foreach(_group ${_groups})
+      get_property(_files TARGET ${_program} PROPERTY TORVO_TEST_GROUP_FILES_${_group})
+      list(JOIN _files "\\n" _text)
+      string(APPEND _rows "    {\"${_group}\", \"${_text}\"},\n")
+    endforeach()
+    set(_table ${PROJECT_BINARY_DIR}/test_groups/${_program}.cpp)
+    file(CONFIGURE OUTPUT ${_table} @ONLY CONTENT "// The test groups of ${_program}, written by the build (cmake/Torvo.cmake).
+#include \"engine/objects/tests/support/EngineTestMain.h\"
+
+const EngineTestGroup kEngineTestGroups[] = {
+${_rows}};
+const int kEngineTestGroupCount = ${_count};
+")
+    target_sources(${_program} PRIVATE ${_table})
+  endforeach()
 endfunction()
 
 function(torvo_test)
@@ -153,12 +267,15 @@ function(torvo_test)
       endif()
     else()
       _torvo_test_target(${_target} ${T_LABEL} ${T_TIMEOUT})
-      set_property(TARGET ${_target} PROPERTY TORVO_TEST_LABEL ${T_LABEL})
     endif()
   else()
     set(_target ${T_NAME})
     _torvo_test_target(${_target} ${T_LABEL} ${T_TIMEOUT})
-    set_property(TARGET ${_target} PROPERTY TORVO_TEST_LABEL ${T_LABEL})
+    if("engine_testsupport" IN_LIST T_DEPS)
+      # A program of one group over the engine test main.
+      set_property(TARGET ${_target} PROPERTY TORVO_TEST_OWN_MAIN ON)
+      set_property(TARGET ${_target} PROPERTY TORVO_ENGINE_MAIN ON)
+    endif()
   endif()
   if(T_NO_MAIN)
     set_property(TARGET ${_target} PROPERTY TORVO_TEST_OWN_MAIN ON)
@@ -166,7 +283,7 @@ function(torvo_test)
   if(T_LABEL STREQUAL "stress")
     set_property(GLOBAL APPEND PROPERTY TORVO_STRESS_TESTS ${_target})
   endif()
-  _torvo_test_sources(${_target} ${T_SOURCES})
+  _torvo_test_sources(${_target} ${T_NAME} ${T_SOURCES})
   target_link_libraries(${_target} PRIVATE ${T_DEPS})
   if(T_DEFINITIONS)
     target_compile_definitions(${_target} PRIVATE ${T_DEFINITIONS})
@@ -174,6 +291,8 @@ function(torvo_test)
 endfunction()
 
 function(torvo_group_targets)
+  _torvo_test_group_tables()
+  _torvo_unity_library_batches()
   get_property(_stress GLOBAL PROPERTY TORVO_STRESS_TESTS)
   list(REMOVE_DUPLICATES _stress)
   add_custom_target(stress_tests)
@@ -214,9 +333,14 @@ function(torvo_fuzz)
     set_property(GLOBAL APPEND PROPERTY TORVO_FUZZERS ${F_NAME})
   else()
     set(_replay ${F_NAME}_replay)
-    add_executable(${_replay} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    if(NOT TARGET torvo_fuzz_replay_main)
+      # One compile of the replay main for every target.
+      add_library(torvo_fuzz_replay_main OBJECT ${PROJECT_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+      target_compile_options(torvo_fuzz_replay_main PRIVATE ${TORVO_WARNINGS})
+    endif()
+    add_executable(${_replay} ${F_SOURCES})
     set_target_properties(${_replay} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
-    target_link_libraries(${_replay} PRIVATE ${F_DEPS})
+    target_link_libraries(${_replay} PRIVATE torvo_fuzz_replay_main ${F_DEPS})
     add_test(NAME ${F_NAME}.corpus COMMAND ${_replay} ${F_CORPUS})
     set_tests_properties(${F_NAME}.corpus PROPERTIES LABELS unit TIMEOUT 300)
   endif()

@@ -8,7 +8,7 @@
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/files/assetbundles/AssetBundle.h"
+#include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/Object.h"

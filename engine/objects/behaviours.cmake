@@ -8,7 +8,7 @@ torvo_sources(TARGET engine_objects SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/GameObjectUtility.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ApplicationPause.cpp)
 
-torvo_test(NAME engine_objects_behaviours_tests
+torvo_test(NAME engine_objects_behaviours_tests PROGRAM engine_objects_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/BehavioursTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/BehavioursTestSupport.cpp
@@ -17,5 +17,4 @@ torvo_test(NAME engine_objects_behaviours_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/TagManagerTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/GameObjectUtilityTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/behaviours/SerializationTests.cpp
-  DEPS engine_objects engine_testsupport
-  NO_MAIN)
+  DEPS engine_objects engine_testsupport)

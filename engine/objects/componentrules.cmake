@@ -2,8 +2,7 @@
 torvo_sources(TARGET engine_objects SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ComponentRules.cpp)
 
-torvo_test(NAME engine_objects_componentrules_tests
+torvo_test(NAME engine_objects_componentrules_tests PROGRAM engine_objects_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/ComponentRulesTests.cpp
-  DEPS engine_objects engine_testsupport
-  NO_MAIN)
+  DEPS engine_objects engine_testsupport)

@@ -8,7 +8,7 @@ torvo_sources(TARGET engine_objects SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/UnloadUnusedAssets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transform/RectTransform.cpp)
 
-torvo_test(NAME engine_objects_rules_tests
+torvo_test(NAME engine_objects_rules_tests PROGRAM engine_objects_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/RulesTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/AddComponentTests.cpp
@@ -17,5 +17,4 @@ torvo_test(NAME engine_objects_rules_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/RectTransformTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/RectTransformDriversTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/rules/UnloadUnusedAssetsTests.cpp
-  DEPS engine_objects engine_testsupport
-  NO_MAIN)
+  DEPS engine_objects engine_testsupport)

@@ -7,7 +7,7 @@ torvo_sources(TARGET engine_player SOURCES
 # The run-time-initialise-on-load manager calls its methods through the script manager.
 target_link_libraries(engine_player PUBLIC engine_scripting)
 
-torvo_test(NAME engine_player_settings_tests NO_MAIN
+torvo_test(NAME engine_player_settings_tests PROGRAM engine_player_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/settings/SettingsTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/settings/BuildSettingsTests.cpp

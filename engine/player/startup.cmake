@@ -17,12 +17,13 @@ add_library(engine_startup STATIC
 target_include_directories(engine_startup PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(engine_startup PRIVATE ${TORVO_WARNINGS})
 target_link_libraries(engine_startup PUBLIC
-  engine_startup_stages engine_preload engine_player engine_scripting_bindings engine_scripting_serialization engine_scripting_api
-  engine_scripting engine_files_assetbundles engine_camera engine_meshes
+  engine_startup_stages engine_preload engine_player engine_player_bindings engine_scripting_serialization engine_scripting_api
+  engine_scripting engine_player_assetbundles engine_camera engine_meshes
   engine_text engine_physics engine_physics2d engine_audio engine_particles engine_network engine_ui
   engine_animation engine_shaders engine_textures engine_renderloops engine_gfx engine_objects engine_files engine_core)
+torvo_unity_library(engine_startup)
 
-torvo_test(NAME engine_player_startup_tests LABEL e2e NO_MAIN
+torvo_test(NAME engine_player_startup_tests PROGRAM engine_player_e2e_tests LABEL e2e
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/StartupTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/startup/BuiltinResourceTests.cpp
@@ -31,7 +32,7 @@ torvo_test(NAME engine_player_startup_tests LABEL e2e NO_MAIN
 
 # Every subsystem's component classes registered together: it tests the engine's classes as the start-up
 # registers them, so it lives with the start-up.
-torvo_test(NAME engine_component_classes_tests LABEL unit NO_MAIN
+torvo_test(NAME engine_component_classes_tests PROGRAM engine_player_tests LABEL unit
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/startup/ComponentClassesTests.cpp
   DEPS engine_text engine_meshes engine_camera engine_physics engine_physics2d engine_audio engine_particles
        engine_network engine_ui engine_animation engine_shaders engine_testsupport)

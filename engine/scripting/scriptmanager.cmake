@@ -7,7 +7,7 @@ torvo_sources(TARGET engine_scripting SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/MonoScriptCache.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ObjectReferenceTransfer.cpp)
 
-torvo_test(NAME engine_scripting_scriptmanager_tests LABEL unit NO_MAIN
+torvo_test(NAME engine_scripting_scriptmanager_tests PROGRAM engine_scripting_tests LABEL unit
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/ScriptManagerTestMain.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/ScriptManagerTestClasses.cpp
@@ -17,3 +17,5 @@ torvo_test(NAME engine_scripting_scriptmanager_tests LABEL unit NO_MAIN
     ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/ObjectReferenceTransferTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/scriptmanager/MonoScriptTests.cpp
   DEPS engine_scripting platform_runtime_lib engine_testsupport)
+# Its file-local names clash with a neighbour's in a unity batch.
+torvo_unity_skip(engine_scripting MonoScriptCache.cpp)

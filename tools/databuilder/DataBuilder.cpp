@@ -48,7 +48,7 @@
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/api/core/EngineApi.h"
-#include "engine/scripting/bindings/CoreBindings.h"
+#include "engine/player/bindings/CoreBindings.h"
 #include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializedFileFormat.h"

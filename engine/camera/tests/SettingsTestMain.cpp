@@ -37,7 +37,7 @@ void RegisterClasses()
 }
 } // namespace
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.beforeStart = &BeforeStart;

@@ -31,3 +31,6 @@ torvo_test(NAME engine_core_utilities_data_tests PROGRAM engine_core_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/UnicodeConversion_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/UTF16String_tests.cpp
   DEPS engine_core ZLIB::ZLIB)
+# Its file-local helpers share names with the path tests' ones.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/tests/ApplicationFolders_tests.cpp
+  TARGET_DIRECTORY engine_core_tests PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -2,7 +2,7 @@
 // the interface registry).
 #include "engine/objects/tests/support/EngineTestMain.h"
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     return EngineTestStartup();
 }

@@ -68,7 +68,7 @@ TEST(UserAuthorizationDialog, GameObjectFollowsTheActiveWord)
     EXPECT_EQ(nullptr, GetUserAuthorizationDialogComponent());
 }
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.registerClasses = []

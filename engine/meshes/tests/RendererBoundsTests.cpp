@@ -120,7 +120,7 @@ TEST(RendererBounds, AnotherTransformIsFollowedWhileAlive)
     DestroyObject(gameObject);
 }
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.registerClasses = []

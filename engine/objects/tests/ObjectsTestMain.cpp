@@ -42,7 +42,7 @@ bool AfterStart()
 }
 } // namespace
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.registerClasses = &RegisterClasses;

@@ -4,7 +4,7 @@
 #include "engine/camera/CameraClasses.h"
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
-#include "engine/files/assetbundles/AssetBundle.h"
+#include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/network/NetworkClasses.h"
 #include "engine/objects/Behaviour.h"

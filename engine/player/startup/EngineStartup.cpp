@@ -4,8 +4,8 @@
 
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/core/EngineApi.h"
-#include "engine/scripting/bindings/CoreBindings.h"
-#include "engine/scripting/bindings/SceneBindings.h"
+#include "engine/player/bindings/CoreBindings.h"
+#include "engine/player/bindings/SceneBindings.h"
 
 namespace
 {

@@ -24,8 +24,8 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/PlayerInterface.h"
-#include "engine/objects/PreloadManager.h"
-#include "engine/objects/PreloadSceneServices.h"
+#include "engine/player/preload/PreloadManager.h"
+#include "engine/player/preload/PreloadSceneServices.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
@@ -38,7 +38,7 @@
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
-#include "engine/scripting/bindings/CoreBindings.h"
+#include "engine/player/bindings/CoreBindings.h"
 
 namespace
 {

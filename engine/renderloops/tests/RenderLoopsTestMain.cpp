@@ -12,7 +12,7 @@
 #include "engine/objects/NamedObject.h"
 #include "engine/textures/TextureClasses.h"
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.registerClasses = []

@@ -10,6 +10,9 @@
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/Logging.h"
 
+// Its own name in a program shared with other folders' tests.
+inline namespace serialize_tests
+{
 // Collects every report made through the logging entry while it lives.
 class LogCapture
 {
@@ -34,6 +37,7 @@ private:
                       bool mainThread);
     std::vector<Entry> m_Entries;
 };
+} // namespace serialize_tests
 
 // Bytes as a dynamic_array, from a list.
 dynamic_array<uint8_t> MakeBytes(std::initializer_list<uint8_t> bytes);

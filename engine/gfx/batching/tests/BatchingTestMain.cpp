@@ -1,7 +1,7 @@
 // The batching tests run on the engine's own start-up stages.
 #include "engine/objects/tests/support/EngineTestMain.h"
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     return EngineTestStartup();
 }

@@ -1,7 +1,7 @@
 // The program tests need only the engine core's start-up (logging, memory).
 #include "engine/objects/tests/support/EngineTestMain.h"
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     return EngineTestStartup();
 }

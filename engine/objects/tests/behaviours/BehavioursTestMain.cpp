@@ -34,7 +34,7 @@ void RegisterMessageHandlers()
 }
 } // namespace
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.registerClasses = &RegisterClasses;

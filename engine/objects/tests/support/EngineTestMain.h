@@ -6,9 +6,6 @@
 //   beforeStart, PreInitializeEngine, StartEngineCore (object-model classes plus registerClasses,
 //   registerMessageHandlers, batch delete when asked), BuildEngineClassTables, afterStart,
 //   the tests, beforeStop, StopEngineCore, afterStop.
-//
-// Each test program defines GetEngineTestStartup to say what it starts; a test that needs less starts
-// less, through the same functions.
 struct EngineTestStartup
 {
     // Before the engine's pre-initialisation (environment, registrations into the static callback list).
@@ -19,6 +16,9 @@ struct EngineTestStartup
     void (*registerMessageHandlers)() = nullptr;
     // Starts the "BatchDeleteObjects" thread (and stops it at the end).
     bool batchDelete = false;
+    // Whether the main runs the engine's pre-initialisation (main thread, memory manager, file system,
+    // static callbacks); false for a group that starts nothing of the engine.
+    bool preInitialize = true;
     // Whether the main runs the engine core's start-up at all; false for a program whose tests run the
     // engine's whole start-up themselves (only the pre-initialisation runs first).
     bool engineCore = true;
@@ -27,7 +27,32 @@ struct EngineTestStartup
     void (*beforeStop)() = nullptr;
     void (*afterStop)() = nullptr;
 };
-EngineTestStartup GetEngineTestStartup();
 
-// Runs the tests with the given start-up; what main does with GetEngineTestStartup().
-int RunEngineTests(int argc, char** argv, const EngineTestStartup& startup);
+// Each group of test sources (one torvo_test call) says what it starts with
+//
+//   TORVO_ENGINE_TEST_STARTUP() { EngineTestStartup startup; ...; return startup; }
+//
+// in one of its files; a test that needs less starts less, through the same functions. The groups of one
+// layer link into one program: the build lists the groups with their source files (EngineTestGroup),
+// and the main gives every process the start-up of the group whose tests it runs. A run that selects
+// tests of several groups runs each group in a process of its own, as separate programs would.
+bool RegisterEngineTestStartup(const char* file, EngineTestStartup (*startup)());
+#define TORVO_ENGINE_TEST_STARTUP()                                                                        \
+    static EngineTestStartup TorvoEngineTestStartup();                                                     \
+    [[maybe_unused]] static const bool s_TorvoEngineTestStartupRegistered =                                \
+        RegisterEngineTestStartup(__FILE__, &TorvoEngineTestStartup);                                      \
+    static EngineTestStartup TorvoEngineTestStartup()
+
+// Runs the selected tests (gtest already initialised) with the given start-up.
+int RunEngineTests(const EngineTestStartup& startup);
+
+// One group of a test program: its name and its source files, relative to the source root and separated
+// by newlines. A group none of whose files registers a start-up starts nothing of the engine.
+struct EngineTestGroup
+{
+    const char* name;
+    const char* files;
+};
+// The groups of the program, written by the build.
+extern const EngineTestGroup kEngineTestGroups[];
+extern const int kEngineTestGroupCount;

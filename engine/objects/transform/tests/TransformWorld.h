@@ -51,6 +51,9 @@ public:
     void (*onDeactivate)(TransformListener& self, int32_t mode) = nullptr;
 };
 
+// Its own name in a program shared with other folders' tests.
+inline namespace transform_tests
+{
 // Collects the console lines of log reports while it exists and keeps them off standard output.
 class LogCapture
 {
@@ -67,6 +70,7 @@ public:
 private:
     ConsoleHook m_Previous;
 };
+} // namespace transform_tests
 
 // Start-up steps of the test process: the listener class and its message handlers.
 void RegisterTransformListenerClass();

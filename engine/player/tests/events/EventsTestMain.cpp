@@ -19,7 +19,7 @@ void RegisterClasses()
 }
 } // namespace
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.registerClasses = &RegisterClasses;

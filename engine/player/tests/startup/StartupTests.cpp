@@ -202,7 +202,7 @@ void BeforeStart()
 } // namespace
 
 // The tests run the engine's whole start-up themselves: the main only pre-initialises.
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.beforeStart = &BeforeStart;

@@ -27,7 +27,7 @@ void BeforeStop()
 }
 } // namespace
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.afterStart = &AfterStart;

@@ -63,7 +63,7 @@ void BeforeStop()
 }
 } // namespace
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.registerClasses = &RegisterClasses;

@@ -78,7 +78,7 @@ void BeforeStop()
 }
 } // namespace
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.beforeStart = [] { RegisterLazyScriptCache(); };

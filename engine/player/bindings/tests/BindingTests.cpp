@@ -1,0 +1,560 @@
+// The core bodies on the real engine: registration against the one list, a game component driven
+// by the engine, null semantics, the error messages of the bodies, logging and its delivery to the
+// scripts across threads.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/player/bindings/CoreBindings.h"
+#include "engine/player/bindings/tests/BindingsTestClasses.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "platform/runtime/Delegate.h"
+
+namespace
+{
+using namespace TorvoEngine;
+using bindtest::Raised;
+using bindtest::RunFrame;
+using testing::HasSubstr;
+using TorvoEngine::LogType;
+using TorvoEngine::Transform;
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+::Object* Native(const void* wrapper)
+{
+    return Scripting::GetCachedPtrFromScriptingWrapper(
+        reinterpret_cast<ScriptingObjectPtr>(const_cast<void*>(wrapper)));
+}
+
+// Script-side game objects made by a test, destroyed at its end.
+class BindingTest : public testing::Test
+{
+protected:
+    TorvoEngine::GameObject* Make(const char* name)
+    {
+        TorvoEngine::GameObject* go = rt::NewObject<TorvoEngine::GameObject>(S(name));
+        m_Made.push_back(Native(go)->GetInstanceID());
+        return go;
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
+            if (::Object* object = ::Object::IDToPointer(*it))
+                DestroyObject(object);
+        m_Made.clear();
+    }
+    std::vector<int32_t> m_Made;
+};
+
+// --- registration -----------------------------------------------------------------------------------
+
+TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthersAreLeft)
+{
+    using icall::Id;
+    // The calls of the other binding families (scriptable objects, unhandled exceptions, player
+    // preferences, system information, text assets, time, quaternion math).
+    const Id others[] = {
+        Id::ScriptableObject_Internal_CreateScriptableObject,
+        Id::ScriptableObject_CreateInstance,
+        Id::ScriptableObject_CreateInstanceFromType,
+        Id::UnhandledExceptionHandler_NativeUnhandledExceptionHandler,
+        Id::PlayerPrefs_TrySetInt,
+        Id::PlayerPrefs_TrySetSetString,
+        Id::PlayerPrefs_GetInt,
+        Id::PlayerPrefs_GetString,
+        Id::PlayerPrefs_DeleteAll,
+        Id::SystemInfo_get_operatingSystem,
+        Id::SystemInfo_get_processorType,
+        Id::SystemInfo_get_processorCount,
+        Id::SystemInfo_get_systemMemorySize,
+        Id::SystemInfo_get_graphicsMemorySize,
+        Id::SystemInfo_get_graphicsDeviceName,
+        Id::SystemInfo_get_graphicsDeviceID,
+        Id::SystemInfo_get_graphicsDeviceType,
+        Id::SystemInfo_get_graphicsDeviceVersion,
+        Id::SystemInfo_get_graphicsShaderLevel,
+        Id::SystemInfo_get_graphicsMultiThreaded,
+        Id::SystemInfo_get_supportsRenderTextures,
+        Id::SystemInfo_get_supportsImageEffects,
+        Id::SystemInfo_get_supportsComputeShaders,
+        Id::SystemInfo_SupportsRenderTextureFormat,
+        Id::SystemInfo_get_npotSupport,
+        Id::SystemInfo_get_deviceUniqueIdentifier,
+        Id::SystemInfo_get_deviceName,
+        Id::SystemInfo_get_deviceModel,
+        Id::SystemInfo_get_supportsAccelerometer,
+        Id::SystemInfo_get_supportsGyroscope,
+        Id::SystemInfo_get_supportsLocationService,
+        Id::SystemInfo_get_deviceType,
+        Id::TextAsset_get_text,
+        Id::TextAsset_get_bytes,
+        Id::Time_get_realtimeSinceStartup,
+        Id::Quaternion_INTERNAL_CALL_AngleAxis,
+        Id::Quaternion_INTERNAL_CALL_Inverse,
+        Id::Quaternion_INTERNAL_CALL_Internal_ToEulerRad,
+        Id::Quaternion_INTERNAL_CALL_Internal_FromEulerRad,
+    };
+    std::set<std::string> expected;
+    for (Id id : others)
+        expected.insert(icall::Name(id));
+    std::set<std::string> missing;
+    for (const char* name : icall::ListUnregistered())
+        missing.insert(name);
+    EXPECT_EQ(missing, expected);
+}
+
+TEST(CoreBindingsRegistration, AnUnregisteredCallRaisesMissingMethodOnEveryCall)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string raised = Raised([] { icall::Call<icall::Id::Time_get_realtimeSinceStartup>(); });
+        EXPECT_THAT(raised, HasSubstr("MissingMethodException"));
+        EXPECT_THAT(raised, HasSubstr("TorvoEngine.Time::get_realtimeSinceStartup"));
+    }
+    EXPECT_FALSE(icall::IsResolved(icall::Id::Time_get_realtimeSinceStartup));
+}
+
+// --- a game component on the engine -------------------------------------------------------------------
+
+TEST_F(BindingTest, GameComponentIsBoundAndItsAwakeUpdateAndCoroutineMoveTheTransform)
+{
+    TorvoEngine::GameObject* go = Make("Hero");
+    auto* walker = go->AddComponent<bindtest::Walker>();
+    ASSERT_NE(walker, nullptr);
+    auto* native = dynamic_cast<::MonoBehaviour*>(Native(walker));
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->GetInstance(), reinterpret_cast<ScriptingObjectPtr>(walker));
+    EXPECT_EQ(walker->awakes, 1);
+    EXPECT_EQ(walker->steps, 1); // the coroutine's first step runs when it starts
+    ASSERT_NE(walker->routine, nullptr);
+
+    for (int i = 0; i < 5; ++i)
+        RunFrame();
+    EXPECT_EQ(walker->steps, 3);
+    EXPECT_EQ(walker->updates, 5);
+
+    Transform* scriptTransform = go->get_transform();
+    const Vector3 p = scriptTransform->get_position();
+    EXPECT_EQ(p.x, 1.0f);
+    EXPECT_EQ(p.y, 5.0f);
+    EXPECT_EQ(p.z, 3.0f);
+    ::Transform* nativeTransform = static_cast<::Transform*>(Native(scriptTransform));
+    EXPECT_EQ(nativeTransform->GetPosition(), Vector3f(1.0f, 5.0f, 3.0f));
+    EXPECT_EQ(static_cast<::GameObject*>(Native(go))->GetTransform(), nativeTransform);
+    EXPECT_STREQ(Native(go)->GetName(), "Hero");
+}
+
+TEST_F(BindingTest, DestroyedWrapperEqualsNullFromBothSidesAndCallsRaiseEmptyNullReference)
+{
+    TorvoEngine::GameObject* go = Make("Doomed");
+    Transform* transform = go->get_transform();
+    EXPECT_FALSE(rt::Ref<Transform>(transform) == nullptr);
+    TorvoEngine::Object::DestroyImmediate(go);
+    EXPECT_TRUE(rt::Ref<Transform>(transform) == nullptr);
+    EXPECT_TRUE(rt::Ref<TorvoEngine::GameObject>(go) == nullptr);
+    EXPECT_TRUE(TorvoEngine::Object::op_Equality(go, nullptr));
+    EXPECT_EQ(Native(go), nullptr);
+    EXPECT_EQ(Native(transform), nullptr);
+    EXPECT_EQ(Raised([&] { transform->get_position(); }), "NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { go->get_name(); }), "NullReferenceException: ");
+    EXPECT_EQ(Raised([&] { go->SetActive(true); }), "NullReferenceException: ");
+    EXPECT_EQ(rt::StringToUtf8(go->ToString()), "null");
+}
+
+// --- objects and game objects -------------------------------------------------------------------------
+
+TEST_F(BindingTest, ClonesAreNamedAfterTheirSource)
+{
+    TorvoEngine::GameObject* crate = Make("Crate");
+    auto* clone = rt::Cast<TorvoEngine::GameObject>(TorvoEngine::Object::Instantiate(crate));
+    m_Made.push_back(Native(clone)->GetInstanceID());
+    auto* again = rt::Cast<TorvoEngine::GameObject>(TorvoEngine::Object::Instantiate(clone));
+    m_Made.push_back(Native(again)->GetInstanceID());
+    EXPECT_EQ(rt::StringToUtf8(clone->get_name()), "Crate(Clone)");
+    EXPECT_EQ(rt::StringToUtf8(again->get_name()), "Crate(Clone)(Clone)");
+}
+
+TEST_F(BindingTest, LayerOutOfRangeIsLoggedAndChangesNothing)
+{
+    TorvoEngine::GameObject* go = Make("Layered");
+    go->set_layer(31);
+    EXPECT_EQ(go->get_layer(), 31);
+    objects_test::LogCapture log;
+    go->set_layer(32);
+    EXPECT_EQ(go->get_layer(), 31);
+    EXPECT_EQ(
+        log.Count("A game object can only be in one layer. The layer needs to be in the range [0...31]"), 1u);
+}
+
+TEST_F(BindingTest, TagLookupRaisesForNullAndUndefinedNames)
+{
+    TorvoEngine::GameObject* go = Make("Tagged");
+    EXPECT_EQ(Raised([&] { go->CompareTag(nullptr); }), "NullReferenceException: Tag: tag name is null.");
+    EXPECT_EQ(Raised([&] { go->CompareTag(S("Nope")); }), "TorvoException: Tag: Nope is not defined.");
+    EXPECT_TRUE(go->CompareTag(S("Untagged")));
+    go->set_tag(S("Player"));
+    EXPECT_EQ(rt::StringToUtf8(go->get_tag()), "Player");
+    EXPECT_TRUE(TorvoEngine::GameObject::FindGameObjectWithTag(S("Player")) == go);
+    EXPECT_EQ(TorvoEngine::GameObject::FindGameObjectsWithTag(S("Player"))->Length(), 1);
+    EXPECT_EQ(TorvoEngine::GameObject::FindGameObjectsWithTag(S("Untagged"))->Length(), 0);
+    EXPECT_EQ(TorvoEngine::GameObject::FindGameObjectWithTag(S("Untagged")), nullptr);
+}
+
+TEST_F(BindingTest, FindByPathAndStaticFlagStub)
+{
+    TorvoEngine::GameObject* root = Make("Root");
+    TorvoEngine::GameObject* child = Make("Kid");
+    child->get_transform()->SetParent(root->get_transform());
+    EXPECT_TRUE(TorvoEngine::GameObject::Find(S("Root/Kid")) == child);
+    EXPECT_EQ(TorvoEngine::GameObject::Find(S("")), nullptr);
+    child->set_isStatic(true);
+    EXPECT_FALSE(child->get_isStatic());
+}
+
+TEST_F(BindingTest, GetComponentFastPathOnADestroyedObjectClearsTheSlotThenRaises)
+{
+    TorvoEngine::GameObject* go = Make("Fast");
+    TorvoEngine::Object::DestroyImmediate(go);
+    struct
+    {
+        rt::Object* slot;
+        void* next;
+    } cell{reinterpret_cast<rt::Object*>(go), nullptr};
+    EXPECT_EQ(Raised(
+                  [&] {
+                      icall::Call<icall::Id::GameObject_GetComponentFastPath>(go, TypeOf<Transform>(),
+                                                                              &cell.next);
+                  }),
+              "NullReferenceException: ");
+    EXPECT_EQ(cell.slot, nullptr);
+}
+
+TEST_F(BindingTest, ComponentQueriesMessagesAndFindByType)
+{
+    TorvoEngine::GameObject* root = Make("QueryRoot");
+    TorvoEngine::GameObject* child = Make("QueryChild");
+    child->get_transform()->SetParent(root->get_transform());
+    auto* walker = child->AddComponent<bindtest::Walker>();
+    const int32_t stepsBefore = walker->steps;
+
+    EXPECT_TRUE(child->GetComponent<bindtest::Walker>() == walker);
+    EXPECT_EQ(root->GetComponent<bindtest::Walker>(), nullptr);
+    EXPECT_TRUE(root->GetComponentInChildren<bindtest::Walker>() == walker);
+    EXPECT_TRUE(child->GetComponentInParent(TypeOf<Transform>()) == child->get_transform());
+    EXPECT_TRUE(child->GetComponent(S("Walker")) == walker);
+    EXPECT_TRUE(walker->get_gameObject() == child);
+    EXPECT_TRUE(walker->get_transform() == child->get_transform());
+    EXPECT_EQ(root->GetComponentsInChildren(TypeOf<bindtest::Walker>())->Length(), 1);
+
+    int32_t amount = 5;
+    root->BroadcastMessage(S("Ping"), rt::BoxValue(amount), SendMessageOptions::RequireReceiver);
+    EXPECT_EQ(walker->steps, stepsBefore + 5);
+    walker->SendMessageUpwards(S("Ping"), rt::BoxValue(amount), SendMessageOptions::RequireReceiver);
+    EXPECT_EQ(walker->steps, stepsBefore + 10);
+
+    rt::Array<TorvoEngine::Object*>* found =
+        TorvoEngine::Object::FindObjectsOfType(TypeOf<bindtest::Walker>());
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(found->Length(), 1);
+    EXPECT_TRUE((*found)[0] == walker);
+    EXPECT_TRUE(TorvoEngine::Object::DoesObjectWithInstanceIDExist(Native(walker)->GetInstanceID()));
+    EXPECT_FALSE(TorvoEngine::Object::DoesObjectWithInstanceIDExist(0));
+}
+
+// --- transforms ---------------------------------------------------------------------------------------
+
+TEST_F(BindingTest, TransformHierarchyCalls)
+{
+    TorvoEngine::GameObject* parentGo = Make("Parent");
+    TorvoEngine::GameObject* aGo = Make("A");
+    TorvoEngine::GameObject* bGo = Make("B");
+    Transform* parent = parentGo->get_transform();
+    Transform* a = aGo->get_transform();
+    Transform* b = bGo->get_transform();
+    a->SetParent(parent);
+    b->SetParent(parent, false);
+    EXPECT_EQ(parent->get_childCount(), 2);
+    EXPECT_TRUE(parent->GetChild(1) == b);
+    EXPECT_EQ(Raised([&] { parent->GetChild(2); }), "TorvoException: Transform child out of bounds");
+    EXPECT_EQ(Raised([&] { parent->GetChild(-1); }), "TorvoException: Transform child out of bounds");
+    EXPECT_TRUE(a->get_root() == parent);
+    EXPECT_TRUE(parent->get_root() == parent);
+    EXPECT_TRUE(a->Find(S("..")) == parent);
+    EXPECT_TRUE(a->Find(S("")) == a);
+    EXPECT_TRUE(parent->Find(S("B")) == b);
+    EXPECT_EQ(parent->Find(S("C")), nullptr);
+    EXPECT_TRUE(a->IsChildOf(a));
+    EXPECT_TRUE(a->IsChildOf(parent));
+    EXPECT_FALSE(parent->IsChildOf(a));
+    EXPECT_EQ(Raised([&] { a->IsChildOf(nullptr); }), "NullReferenceException: ");
+
+    b->SetAsFirstSibling();
+    EXPECT_TRUE(parent->GetChild(0) == b);
+    b->SetAsLastSibling();
+    EXPECT_TRUE(parent->GetChild(1) == b);
+
+    // Reparenting under a descendant changes nothing.
+    parent->SetParent(a);
+    EXPECT_EQ(parent->get_parentInternal(), nullptr);
+    EXPECT_TRUE(a->get_parentInternal() == parent);
+}
+
+TEST_F(BindingTest, ReparentingWhileTheParentDeactivatesIsLoggedAndRefused)
+{
+    TorvoEngine::GameObject* parentGo = Make("Activating");
+    TorvoEngine::GameObject* childGo = Make("Child");
+    TorvoEngine::GameObject* elsewhere = Make("Elsewhere");
+    childGo->get_transform()->SetParent(parentGo->get_transform());
+    bindtest::Reparenter::s_target = elsewhere->get_transform();
+    childGo->AddComponent<bindtest::Reparenter>();
+    objects_test::LogCapture log;
+    parentGo->SetActive(false); // the child's OnDisable runs while the parent deactivates
+    bindtest::Reparenter::s_target = nullptr;
+    EXPECT_EQ(log.Count("Cannot change GameObject hierarchy while activating or deactivating the parent."),
+              1u);
+    EXPECT_TRUE(childGo->get_transform()->get_parentInternal() == parentGo->get_transform());
+}
+
+TEST_F(BindingTest, TransformPoseCrossesByAddress)
+{
+    Transform* t = Make("Posed")->get_transform();
+    t->set_position(Vector3{1.0f, 2.0f, 3.0f});
+    t->set_localScale(Vector3{2.0f, 2.0f, 2.0f});
+    const Vector3 world = t->TransformPoint(Vector3{1.0f, 0.0f, 0.0f});
+    EXPECT_EQ(world.x, 3.0f);
+    EXPECT_EQ(world.y, 2.0f);
+    const Vector3 local = t->InverseTransformPoint(world);
+    EXPECT_FLOAT_EQ(local.x, 1.0f);
+    const Matrix4x4 m = t->get_localToWorldMatrix();
+    EXPECT_EQ(m.e03, 1.0f);
+    EXPECT_EQ(m.e13, 2.0f);
+    EXPECT_EQ(m.e00, 2.0f);
+    t->set_localRotation(Quaternion{0.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(t->get_rotation().w, 1.0f);
+}
+
+// --- behaviours ---------------------------------------------------------------------------------------
+
+TEST_F(BindingTest, BehaviourEnabledAndCoroutineChecks)
+{
+    TorvoEngine::GameObject* go = Make("Behave");
+    auto* walker = go->AddComponent<bindtest::Walker>();
+    EXPECT_TRUE(walker->get_enabled());
+    EXPECT_TRUE(walker->get_isActiveAndEnabled());
+    walker->set_enabled(false);
+    EXPECT_FALSE(walker->get_enabled());
+    EXPECT_FALSE(walker->get_isActiveAndEnabled());
+
+    EXPECT_EQ(Raised([&] { walker->StartCoroutine_Auto(nullptr); }), "NullReferenceException: (null)");
+    EXPECT_EQ(Raised([&] { walker->StartCoroutine(static_cast<rt::String*>(nullptr), nullptr); }),
+              "NullReferenceException: (null)");
+    EXPECT_EQ(Raised([&] { walker->StopCoroutine_Auto(nullptr); }), "NullReferenceException: (null)");
+
+    EXPECT_EQ(Raised([&] { walker->InvokeRepeating(S("Update"), 1.0f, 0.00001f); }),
+              "TorvoException: Invoke repeat rate has to be larger than 0.00001F)");
+    EXPECT_EQ(Raised([&] { walker->InvokeRepeating(S("Update"), 1.0f, -1.0f); }),
+              "TorvoException: Invoke repeat rate has to be larger than 0.00001F)");
+    walker->InvokeRepeating(S("Update"), 1.0f, 0.0001f);
+    EXPECT_TRUE(walker->IsInvoking(S("Update")));
+    walker->CancelInvoke(S("Missing"));
+    EXPECT_TRUE(walker->IsInvoking());
+    walker->CancelInvoke();
+    EXPECT_FALSE(walker->IsInvoking());
+
+    TorvoEngine::Object::DestroyImmediate(walker);
+    EXPECT_EQ(Raised([&] { walker->get_enabled(); }), "NullReferenceException: ");
+    // The argument check comes before the receiver check.
+    EXPECT_EQ(Raised([&] { walker->StartCoroutine_Auto(nullptr); }), "NullReferenceException: (null)");
+}
+
+// --- logging ------------------------------------------------------------------------------------------
+
+TEST(CoreBindingsLogging, InternalLogModesAndContext)
+{
+    struct Case
+    {
+        int32_t type;
+        uint32_t mode;
+    };
+    const Case cases[] = {{0, 0x4100}, {1, 0x204000}, {2, 0x4200}, {3, 0x4400}, {4, 0x24000}, {7, 0x204000}};
+    for (const Case& c : cases)
+    {
+        objects_test::LogCapture log;
+        const std::string text = "mode case " + std::to_string(c.type);
+        icall::Call<icall::Id::DebugLogHandler_Internal_Log>(static_cast<LogType>(c.type), S(text.c_str()),
+                                                             static_cast<TorvoEngine::Object*>(nullptr));
+        const objects_test::LogCapture::Entry* entry = log.Find(text);
+        if (entry == nullptr)
+            continue; // script log types whose policy skips the provider are checked through the console
+        EXPECT_EQ(entry->mode, c.mode) << c.type;
+        EXPECT_EQ(entry->instanceID, 0);
+    }
+}
+
+TEST(CoreBindingsLogging, ContextOfADestroyedObjectGivesInstanceIDZero)
+{
+    TorvoEngine::GameObject* go = rt::NewObject<TorvoEngine::GameObject>(S("Context"));
+    const int32_t id = Native(go)->GetInstanceID();
+    {
+        objects_test::LogCapture log;
+        Debug::Log(S("with context"), go);
+        ASSERT_NE(log.Find("with context"), nullptr);
+        EXPECT_EQ(log.Find("with context")->instanceID, id);
+    }
+    TorvoEngine::Object::DestroyImmediate(go);
+    objects_test::LogCapture log;
+    Debug::Log(S("gone context"), go);
+    ASSERT_NE(log.Find("gone context"), nullptr);
+    EXPECT_EQ(log.Find("gone context")->instanceID, 0);
+}
+
+TEST(CoreBindingsLogging, ExceptionIsLoggedWithInnerChainFileAndLine)
+{
+    bindtest::ConsoleCapture console;
+    try
+    {
+        bindtest::Failing::Throw();
+        FAIL() << "no exception";
+    }
+    catch (const rt::ManagedException& e)
+    {
+        Debug::LogException(static_cast<rt::Exception*>(e.Get()));
+    }
+    const std::string text = console.Text();
+    EXPECT_THAT(text, HasSubstr("InvalidOperationException: outer failure"));
+    EXPECT_THAT(text, HasSubstr("ArgumentException: inner cause"));
+    // Each exception of the chain with its script frame, file and line.
+    EXPECT_THAT(text, testing::ContainsRegex("inner cause[^\\n]*\n(.*\n)?  at bindtest\\.Failing\\.Throw "
+                                             "\\(\\) .* in [^ ]*BindingsTestClasses\\.cpp:[1-9][0-9]*"));
+    EXPECT_THAT(text,
+                testing::ContainsRegex(
+                    "Rethrow as InvalidOperationException: outer failure\n  at bindtest\\.Failing\\.Throw "
+                    "\\(\\) .* in [^ ]*BindingsTestClasses\\.cpp:[1-9][0-9]*"));
+}
+
+struct ScriptLogHandlers
+{
+    LogCallback* main;
+    LogCallback* threaded;
+    ScriptLogHandlers()
+    {
+        main = rt::NewDelegate<LogCallback, &bindtest::LogListener::OnLog>();
+        threaded = rt::NewDelegate<LogCallback, &bindtest::LogListener::OnLogThreaded>();
+        Application::add_logMessageReceived(main);
+        Application::add_logMessageReceivedThreaded(threaded);
+        bindtest::SeenLogs().clear();
+    }
+    ~ScriptLogHandlers()
+    {
+        Application::remove_logMessageReceived(main);
+        Application::remove_logMessageReceivedThreaded(threaded);
+        Application::SetLogCallbackDefined(false);
+        bindtest::SeenLogs().clear();
+    }
+};
+
+TEST(CoreBindingsLogging, SetLogCallbackDefinedKeepsOneEntry)
+{
+    const uint32_t before = GetGlobalCallbacks().logMessage.GetNumRegistered();
+    Application::SetLogCallbackDefined(true);
+    Application::SetLogCallbackDefined(true);
+    EXPECT_EQ(GetGlobalCallbacks().logMessage.GetNumRegistered(), before + 1);
+    EXPECT_TRUE(IsScriptLogCallbackRegistered());
+    Application::SetLogCallbackDefined(false);
+    EXPECT_EQ(GetGlobalCallbacks().logMessage.GetNumRegistered(), before);
+    EXPECT_FALSE(IsScriptLogCallbackRegistered());
+}
+
+TEST(CoreBindingsLogging, MainThreadLogReachesBothHandlersAtOnce)
+{
+    ScriptLogHandlers handlers;
+    bindtest::ConsoleCapture quiet;
+    Debug::Log(S("from main"));
+    ASSERT_EQ(bindtest::SeenLogs().size(), 2u);
+    for (const bindtest::SeenLog& seen : bindtest::SeenLogs())
+    {
+        EXPECT_EQ(seen.message, "from main");
+        EXPECT_TRUE(seen.onMainThread);
+    }
+}
+
+TEST(CoreBindingsLogging, WorkerThreadLogIsDeliveredOnTheMainThreadByTheDrain)
+{
+    ScriptLogHandlers handlers;
+    bindtest::ConsoleCapture quiet;
+    std::thread worker(
+        []
+        {
+            rt::Thread* attached = rt::ThreadAttach(rt::DomainGet());
+            Debug::Log(rt::StringNew("from worker"));
+            rt::ThreadDetach(attached);
+        });
+    worker.join();
+    EXPECT_TRUE(bindtest::SeenLogs().empty());
+    EXPECT_EQ(GetPendingScriptLogCount(), 1);
+    EXPECT_EQ(DrainScriptLogQueue(), 1);
+    EXPECT_EQ(GetPendingScriptLogCount(), 0);
+    // Logged off the main thread: only the threaded handler hears it, and on the main thread.
+    ASSERT_EQ(bindtest::SeenLogs().size(), 1u);
+    EXPECT_EQ(bindtest::SeenLogs()[0].handler, "threaded");
+    EXPECT_EQ(bindtest::SeenLogs()[0].message, "from worker");
+    EXPECT_TRUE(bindtest::SeenLogs()[0].onMainThread);
+}
+
+namespace advertising
+{
+std::string s_Identifier = "unset";
+bool s_Tracking = true;
+int s_Calls = 0;
+void Record(rt::String* identifier, bool tracking, rt::String*)
+{
+    s_Identifier = rt::StringToUtf8(identifier);
+    s_Tracking = tracking;
+    ++s_Calls;
+}
+} // namespace advertising
+
+TEST(CoreBindingsApplication, AdvertisingIdentifierWithoutFrameworkCallsBackEmpty)
+{
+    auto* callback = rt::NewDelegate<AdvertisingIdentifierCallback, &advertising::Record>();
+    EXPECT_TRUE(Application::RequestAdvertisingIdentifierAsync(callback));
+    EXPECT_EQ(advertising::s_Calls, 1);
+    EXPECT_EQ(advertising::s_Identifier, "");
+    EXPECT_FALSE(advertising::s_Tracking);
+}
+
+// --- application --------------------------------------------------------------------------------------
+
+TEST(CoreBindingsApplication, ConstantsPathsAndFrameRate)
+{
+    EXPECT_FALSE(Application::get_isEditor());
+    EXPECT_EQ(static_cast<int32_t>(Application::get_platform()), 8);
+    const std::string data = rt::StringToUtf8(Application::get_dataPath());
+    EXPECT_THAT(data, testing::EndsWith("Data"));
+    EXPECT_EQ(rt::StringToUtf8(Application::get_streamingAssetsPath()), data + "/Raw");
+    EXPECT_FALSE(rt::StringToUtf8(Application::get_torvoVersion()).empty());
+    Application::set_targetFrameRate(30);
+    EXPECT_EQ(Application::get_targetFrameRate(), 30);
+    EXPECT_EQ(GetScriptTargetFrameRate(), 30);
+    objects_test::LogCapture log;
+    Application::Internal_ExternalCall(S("alert(1)"));
+    EXPECT_EQ(log.Count("External Call: alert(1)"), 1u);
+}
+} // namespace

@@ -1,0 +1,98 @@
+#include "engine/player/bindings/tests/BindingsTestClasses.h"
+
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace bindtest
+{
+using namespace TorvoEngine;
+
+void Walker::Awake()
+{
+    rt::Frame frame;
+    ++awakes;
+    get_transform()->set_position(Vector3{1.0f, 0.0f, 0.0f});
+    routine = StartCoroutine_Auto(Walk().Get());
+}
+
+void Walker::Update()
+{
+    rt::Frame frame;
+    ++updates;
+    TorvoEngine::Transform* t = get_transform();
+    Vector3 p = t->get_position();
+    p.y += 1.0f;
+    t->set_position(p);
+}
+
+rt::Iterator Walker::Walk()
+{
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        ++steps;
+        TorvoEngine::Transform* t = get_transform();
+        Vector3 p = t->get_position();
+        p.z += 1.0f;
+        t->set_position(p);
+        co_yield nullptr;
+    }
+}
+
+void Walker::Ping(int32_t amount)
+{
+    steps += amount;
+}
+
+void Reparenter::OnDisable()
+{
+    rt::Frame frame;
+    get_transform()->SetParent(s_target);
+}
+
+void LogListener::OnLog(rt::String* message, rt::String*, LogType)
+{
+    RecordLog("main", message);
+}
+
+void LogListener::OnLogThreaded(rt::String* message, rt::String*, LogType)
+{
+    RecordLog("threaded", message);
+}
+
+void Failing::Throw()
+{
+    rt::Frame frame;
+    try
+    {
+        rt::RaiseArgumentException("value", "inner cause");
+    }
+    catch (const rt::ManagedException& inner)
+    {
+        rt::Object* outer = rt::ExceptionNew(rt::ClassFromName("System", "InvalidOperationException"),
+                                             rt::StringNew("outer failure"), inner.Get());
+        rt::Raise(outer);
+    }
+}
+
+void RegisterBindingsTestClasses()
+{
+    using namespace rt;
+    Image* game = ImageGetOrCreate("Assembly-CSharp.dll");
+    ClassBuilder<Walker, TorvoEngine::MonoBehaviour>(game, "Game", "Walker")
+        .field("awakes", &Walker::awakes)
+        .field("updates", &Walker::updates)
+        .field("steps", &Walker::steps)
+        .field("routine", &Walker::routine)
+        .method<&Walker::Awake>("Awake")
+        .method<&Walker::Update>("Update")
+        .method<&Walker::Walk>("Walk")
+        .method<&Walker::Ping>("Ping");
+    ClassBuilder<Reparenter, TorvoEngine::MonoBehaviour>(game, "Game", "Reparenter")
+        .method<&Reparenter::OnDisable>("OnDisable");
+    ClassBuilder<LogListener>(game, "Game", "LogListener")
+        .method<&LogListener::OnLog>("OnLog", MethodAttr::Public | MethodAttr::Static)
+        .method<&LogListener::OnLogThreaded>("OnLogThreaded", MethodAttr::Public | MethodAttr::Static);
+    ClassBuilder<Failing>(game, "Game", "Failing")
+        .method<&Failing::Throw>("Throw", MethodAttr::Public | MethodAttr::Static);
+}
+} // namespace bindtest

@@ -1,0 +1,102 @@
+// The binding tests run against one engine start-up (memory manager, static callbacks, the object
+// model's classes with transforms, behaviours, script components, script assets, the tag manager and
+// the managers, message tables), one runtime start with the script-side engine classes, the core
+// bodies and the game classes, and a MonoManager in context slot 5 whose class maps know them.
+#include <gtest/gtest.h>
+
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/player/startup/EngineStartup.h"
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/objects/BatchDelete.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/TagManager.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/scripting/LazyScriptCache.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/MonoScript.h"
+#include "engine/scripting/ScriptingManager.h"
+#include "engine/scripting/ScriptingObjectOperations.h"
+#include "engine/scripting/api/core/EngineApi.h"
+#include "engine/player/bindings/CoreBindings.h"
+#include "engine/player/bindings/tests/BindingsTestClasses.h"
+#include "engine/player/bindings/tests/SceneBindingTestClasses.h"
+#include "platform/runtime/Runtime.h"
+
+namespace
+{
+MonoManager* s_MonoManager = nullptr;
+DelayedCallManager* s_DelayedCalls = nullptr;
+TagManager* s_Tags = nullptr;
+
+void RegisterClasses()
+{
+    RegisterTransformClassCallbacks();
+    RegisterBehaviourClassCallbacks();
+    RegisterGameManagerClassCallbacks();
+    RegisterDelayedCallManagerClassCallbacks();
+    RegisterTagManagerClassCallbacks();
+    RegisterMonoBehaviourClassCallbacks();
+    RegisterMonoScriptClassCallbacks();
+    RegisterMonoManagerClassCallbacks();
+}
+
+bool AfterStart()
+{
+    // The player's runtime start: the engine's script modules, the runtime, then its hooks.
+    rt::RuntimeAddStartupRegistration(&bindtest::RegisterBindingsTestClasses);
+    rt::RuntimeAddStartupRegistration(&scenetest::RegisterSceneBindingTestClasses);
+    SetScriptingRuntimeUsesFinalizerThread(false);
+    if (!StartEngineScriptRuntime("Data/Managed"))
+        return false;
+
+    s_MonoManager = CreateObjectOfClass<MonoManager>();
+    SetManagerPtrInContext(kMonoManager, s_MonoManager);
+    s_MonoManager->FillCoreScriptingClasses();
+    s_MonoManager->RebuildClassIDMap();
+    {
+        objects_test::LogCapture quiet;
+        GetCommonScriptingClasses();
+    }
+    s_DelayedCalls = CreateObjectOfClass<DelayedCallManager>();
+    SetManagerPtrInContext(kDelayedCallManager, s_DelayedCalls);
+    s_Tags = CreateObjectOfClass<TagManager>();
+    SetManagerPtrInContext(kTagManager, s_Tags);
+    return true;
+}
+
+void BeforeStop()
+{
+    // Script-side coroutine handles release their engine records when finalised.
+    rt::GCWaitForPendingFinalizers();
+    rt::GCWaitForPendingFinalizers();
+
+    SetManagerPtrInContext(kTagManager, nullptr);
+    Object::DeleteInstance(s_Tags);
+    SetManagerPtrInContext(kDelayedCallManager, nullptr);
+    Object::DeleteInstance(s_DelayedCalls);
+    UninstallScriptRuntimeHooks();
+    SetManagerPtrInContext(kMonoManager, nullptr);
+    Object::DeleteInstance(s_MonoManager);
+    ShutdownScriptingRuntime();
+}
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = [] { RegisterLazyScriptCache(); };
+    startup.registerClasses = &RegisterClasses;
+    startup.batchDelete = true;
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
+    return startup;
+}
