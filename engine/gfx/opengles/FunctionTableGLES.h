@@ -232,8 +232,38 @@ public:
     uint32_t GenVertexArray();
     void BindVertexArray(uint32_t name);
     bool IsVertexArray(uint32_t name);
-    // Cached bind of the buffer target index (0 element array, 1 array, ...).
-    void BindBuffer(int32_t targetIndex, uint32_t buffer);
+    // Cached bind of the buffer target index (0 element array, 1 array, ...) exactly as given; the state
+    // cache's own binds (vertex input, reset) use it.
+    void BindBufferTarget(int32_t targetIndex, uint32_t buffer);
+
+    // ---- Buffers ----
+    // The target index used for updates of buffers: without natural targets every index becomes the copy-write
+    // target (with copy buffers) or the array target.
+    int32_t UpdateTargetIndex(int32_t targetIndex) const;
+    void BindBuffer(uint32_t name, int32_t targetIndex);
+    void UnbindBuffer(int32_t targetIndex);
+    void BindElementArrayBuffer(uint32_t name);
+    void BindDrawIndirectBuffer(uint32_t name);
+    void BindDispatchIndirectBuffer(uint32_t name);
+    void BindUniformBufferBase(uint32_t index, uint32_t name);
+    void BindTransformFeedbackBufferBase(uint32_t index, uint32_t name);
+    void BindShaderStorageBufferBase(uint32_t index, uint32_t name);
+    void BindAtomicCounterBufferBase(uint32_t index, uint32_t name);
+    uint32_t CreateBuffer(int32_t targetIndex, int64_t size, const void* data, GLenum usageHint);
+    void BufferData(uint32_t name, int32_t targetIndex, int64_t size, const void* data, GLenum usageHint);
+    void BufferSubData(uint32_t name, int32_t targetIndex, int64_t offset, int64_t size, const void* data);
+    void* MapBufferRange(uint32_t name, int32_t targetIndex, int64_t offset, int64_t length, GLbitfield access);
+    void UnmapBuffer(uint32_t name, int32_t targetIndex);
+    void FlushMappedBufferRange(uint32_t name, int32_t targetIndex, int64_t offset, int64_t length);
+    void ClearBuffer(uint32_t name, int32_t targetIndex);
+    void ClearBufferRange(uint32_t name, int32_t targetIndex, int64_t offset, int64_t length);
+    void CopyBufferSubData(uint32_t source, uint32_t destination, int64_t readOffset, int64_t writeOffset,
+                           int64_t size);
+    // Unbinds the buffer from every target and binding point that holds it, then deletes it.
+    void DeleteBuffer(uint32_t& name);
+
+    // The device state whose vertex-input bits element-array binds mark (null: none).
+    void SetDeviceState(DeviceStateGLES* state) { m_DeviceState = state; }
     void BindFramebuffer(GLenum target, uint32_t framebuffer);
     void ActivateTextureUnit(uint32_t unit);
     void BindTexture(uint32_t name, int32_t dimension);
@@ -278,6 +308,7 @@ private:
     std::thread::id m_OwnerThread;
     void* m_OwnerContext = nullptr;
     bool m_LoggedBaseVertex = false;
+    DeviceStateGLES* m_DeviceState = nullptr;
 };
 
 // The process-wide capability section the tables read by default.

@@ -71,6 +71,10 @@ struct GraphicsCapsGLES
     bool hasQueryBuffer = false;
     bool hasIndirectParameters = false;
     bool hasDrawIndirect = false;
+    bool hasNaturalBufferTargets = false;
+    bool hasClearBufferData = false;
+    bool hasMapBufferRange = false;
+    bool hasFenceSync = false;
 
     // Vertex input and drawing.
     bool hasVertexArrayObject = false;
@@ -87,4 +91,5 @@ struct GraphicsCapsGLES
     // Driver workarounds.
     bool rebindArrayBufferAfterElementBuffer = false;
     bool rebindProgramOnEveryUse = false;
+    bool unbindBufferAfterUpdate = false;
 };

@@ -112,7 +112,7 @@ bool FunctionTableGLES::SetVertexAttribute(uint32_t slot, uint32_t buffer, int32
     if (m_Cache.on && m_Cache.attribs[slot] == record)
         return true;
     m_Cache.attribs[slot] = record;
-    BindBuffer(1, buffer);
+    BindBufferTarget(1, buffer);
     const GLenum type = m_Translate->VertexFormat(format);
     const void* pointer = reinterpret_cast<const void*>((uintptr_t)offset);
     if (kind == kVertexAttribInteger)
@@ -156,7 +156,7 @@ bool FunctionTableGLES::IsVertexArray(uint32_t name)
     return glIsVertexArray && glIsVertexArray(name) == GL_TRUE;
 }
 
-void FunctionTableGLES::BindBuffer(int32_t targetIndex, uint32_t buffer)
+void FunctionTableGLES::BindBufferTarget(int32_t targetIndex, uint32_t buffer)
 {
     if (targetIndex < 0 || targetIndex >= kBufferTargetCountGLES)
         return;
@@ -354,18 +354,18 @@ void FunctionTableGLES::ResetState(uint32_t defaultFramebuffer, uint32_t context
         s_RememberedArrayBuffer = 0;
     for (int i = 0; i < 10; ++i)
         m_Cache.buffers[i] = kInvalidNameGLES;
-    BindBuffer(1, 0);
-    BindBuffer(0, 0);
+    BindBufferTarget(1, 0);
+    BindBufferTarget(0, 0);
     if (caps.hasQueryBuffer)
-        BindBuffer(9, 0);
+        BindBufferTarget(9, 0);
     if (caps.hasIndirectParameters)
-        BindBuffer(8, 0);
+        BindBufferTarget(8, 0);
     if (caps.hasDrawIndirect)
-        BindBuffer(7, 0);
+        BindBufferTarget(7, 0);
     if (caps.hasCopyBuffer)
     {
-        BindBuffer(3, 0);
-        BindBuffer(2, 0);
+        BindBufferTarget(3, 0);
+        BindBufferTarget(2, 0);
     }
 
     // 6. Indexed binding points.
