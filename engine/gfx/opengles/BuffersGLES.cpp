@@ -86,7 +86,7 @@ void BindBase(FunctionTableGLES& t, uint32_t* points, int32_t count, GLenum targ
 {
     if (index >= (uint32_t)count)
         return;
-    if (t.Cache().on && points[index] == name)
+    if (t.Cache().on && SameNameGLES(points[index], name))
         return;
     points[index] = name;
     t.glBindBufferBase(target, index, name);

@@ -35,6 +35,12 @@ inline bool IsValidNameGLES(uint32_t name)
     return name != 0 && name != kInvalidNameGLES;
 }
 
+// Whether a cached name is known to equal the name: an unknown (0xFFFFFFFF) entry never matches.
+inline bool SameNameGLES(uint32_t cached, uint32_t name)
+{
+    return cached == name && cached != kInvalidNameGLES;
+}
+
 constexpr int kMaxVertexAttribsGLES = 11;
 constexpr int kMaxTextureUnitsGLES = 32;
 constexpr int kBufferTargetCountGLES = 14;

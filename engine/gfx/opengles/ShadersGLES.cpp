@@ -127,7 +127,7 @@ void FunctionTableGLES::DeleteProgram(uint32_t& program)
 
 void FunctionTableGLES::UseProgram(uint32_t program, bool usesTessellation)
 {
-    if (m_Cache.on && m_Cache.program == program)
+    if (m_Cache.on && SameNameGLES(m_Cache.program, program))
         return;
     m_Cache.program = program;
     m_Cache.programUsesTessellation = usesTessellation;

@@ -144,7 +144,7 @@ uint32_t FunctionTableGLES::GenVertexArray()
 
 void FunctionTableGLES::BindVertexArray(uint32_t name)
 {
-    if (m_Cache.on && m_Cache.vertexArray == name)
+    if (m_Cache.on && SameNameGLES(m_Cache.vertexArray, name))
         return;
     m_Cache.vertexArray = name;
     if (glBindVertexArray)
@@ -160,7 +160,7 @@ void FunctionTableGLES::BindBufferTarget(int32_t targetIndex, uint32_t buffer)
 {
     if (targetIndex < 0 || targetIndex >= kBufferTargetCountGLES)
         return;
-    if (m_Cache.on && m_Cache.buffers[targetIndex] == buffer)
+    if (m_Cache.on && SameNameGLES(m_Cache.buffers[targetIndex], buffer))
         return;
     m_Cache.buffers[targetIndex] = buffer;
     glBindBuffer(m_Translate->BufferTarget(targetIndex), buffer);
@@ -170,8 +170,8 @@ void FunctionTableGLES::BindFramebuffer(GLenum target, uint32_t framebuffer)
 {
     const bool draw = target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER;
     const bool read = target == GL_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER;
-    if (m_Cache.on && (!draw || m_Cache.drawFramebuffer == framebuffer) &&
-        (!read || m_Cache.readFramebuffer == framebuffer))
+    if (m_Cache.on && (!draw || SameNameGLES(m_Cache.drawFramebuffer, framebuffer)) &&
+        (!read || SameNameGLES(m_Cache.readFramebuffer, framebuffer)))
         return;
     if (draw)
         m_Cache.drawFramebuffer = framebuffer;
@@ -182,7 +182,7 @@ void FunctionTableGLES::BindFramebuffer(GLenum target, uint32_t framebuffer)
 
 void FunctionTableGLES::ActivateTextureUnit(uint32_t unit)
 {
-    if (m_Cache.on && m_Cache.activeUnit == unit)
+    if (m_Cache.on && SameNameGLES(m_Cache.activeUnit, unit))
         return;
     m_Cache.activeUnit = unit;
     glActiveTexture(GL_TEXTURE0 + unit);
@@ -196,7 +196,7 @@ void FunctionTableGLES::BindTexture(uint32_t name, int32_t dimension)
         glBindTexture(m_Translate->TextureTarget(dimension), name);
         return;
     }
-    if (m_Cache.on && m_Cache.unitTexture[unit] == name)
+    if (m_Cache.on && SameNameGLES(m_Cache.unitTexture[unit], name))
         return;
     m_Cache.unitTexture[unit] = name;
     m_Cache.unitDimension[unit] = dimension;

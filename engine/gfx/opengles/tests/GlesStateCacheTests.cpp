@@ -178,6 +178,9 @@ TEST_F(GlesStateCacheCalls, EdgeCasesAsExpectedCalls)
          {}},
         {"binding the bound vertex array", [](FunctionTableGLES& t) { t.BindVertexArray(0); },
          [](FunctionTableGLES& t) { t.BindVertexArray(0); }, {}},
+        {"an unknown cached name never matches", [](FunctionTableGLES& t) { t.Cache().buffers[1] = kInvalidNameGLES; },
+         [](FunctionTableGLES& t) { t.BindBufferTarget(1, kInvalidNameGLES); },
+         {Call("glBindBuffer", GL_ARRAY_BUFFER, kInvalidNameGLES)}},
         {"texture on a unit", none, [](FunctionTableGLES& t) { t.BindTextureOnUnit(3, 0, 2); },
          {Call("glActiveTexture", (GLenum)(GL_TEXTURE0 + 3))}},
     };
