@@ -393,3 +393,38 @@ TEST(GlesTranslation, TablesAndBounds)
     EXPECT_EQ(StageFromDeviceProgramType(4), 1);
     EXPECT_EQ(StageFromDeviceProgramType(0), -1);
 }
+
+TEST_F(GlesStateCacheCalls, DeviceClearAndDeviceStateReset)
+{
+    DeviceStateGLES state;
+    state.units[3].texture = 9;
+    state.unitsInUse = 4;
+    state.flags = 0x7;
+    ResetDeviceTextureState(T(), state);
+    EXPECT_EQ(state.units[3].texture, kInvalidNameGLES);
+    EXPECT_EQ(state.units[3].samplerKind, 4);
+    EXPECT_EQ(state.unitsInUse, 0);
+    EXPECT_EQ(state.flags, 0u);
+    EXPECT_EQ(state.currentDepthState, state.defaultDepthState);
+    EXPECT_EQ(state.defaultBlend.factors[0], (uint16_t)GL_ONE);
+    EXPECT_EQ(state.defaultBlend.factors[1], (uint16_t)GL_ZERO);
+    EXPECT_EQ(state.defaultStencil.front[0], (uint16_t)GL_ALWAYS);
+    EXPECT_EQ(state.defaultStencil.writeMask, 255);
+
+    RecordingShim shim(T());
+    const float color[4] = {1, 0, 0, 1};
+    DeviceClear(T(), state, true, true, true, color, 3, 1.0f);
+    EXPECT_EQ(shim.Calls(),
+              (std::vector<std::string>{Call("glColorMask", 1, 1, 1, 1), Call("glDepthMask", 1),
+                                        Call("glStencilMask", 255u), Call("glClearColor", 1.0f, 0.0f, 0.0f, 1.0f),
+                                        Call("glClearDepthf", 1.0f), Call("glClearStencil", 3),
+                                        Call("glClear", (GLbitfield)(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
+                                                                     GL_STENCIL_BUFFER_BIT))}));
+    // Coverage sampling adds the coverage bit to a colour clear.
+    T().GetCaps().hasCoverageSample = true;
+    shim.Clear();
+    DeviceClear(T(), state, true, false, false, color, 0, 1.0f);
+    EXPECT_EQ(shim.Calls().back(), Call("glClear", (GLbitfield)(GL_COLOR_BUFFER_BIT | 0x8000)));
+    T().GetCaps().hasCoverageSample = false;
+    T().glGetError(); // the coverage bit is unknown to this driver
+}
