@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <thread>
 
 using namespace gles_test;
 
@@ -268,4 +269,21 @@ TEST_F(GlesBufferPool, UniformBlocksUploadOnlyChangedBytes)
     EXPECT_EQ(Pool().PendingCount(), 1u);
     set.Clear();
     EXPECT_EQ(set.Count(), 0u);
+}
+
+TEST_F(GlesBufferPool, PoolUsedOffTheOwnerThreadIsReportedOnce)
+{
+    Start(false);
+    Pool(); // created on the owner thread
+    objects_test::LogCapture log;
+    std::thread other([this] {
+        // No GL call is made here: a new, unallocated buffer and its destruction.
+        for (int i = 0; i < 2; ++i)
+        {
+            DataBufferGLES* buffer = Pool().AcquireBuffer(16, 1, false);
+            delete buffer;
+        }
+    });
+    other.join();
+    EXPECT_EQ(log.Count("off the thread that owns the GL context"), 1u);
 }
