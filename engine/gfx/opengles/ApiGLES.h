@@ -62,3 +62,15 @@
 #ifndef GL_COVERAGE_BUFFERS_NV
 #define GL_COVERAGE_BUFFERS_NV 0x8ED3
 #endif
+#ifndef GL_ALPHA8
+#define GL_ALPHA8 0x803C
+#endif
+#ifndef GL_ALPHA16
+#define GL_ALPHA16 0x803E
+#endif
+#ifndef GL_TEXTURE_LOD_BIAS
+#define GL_TEXTURE_LOD_BIAS 0x8501
+#endif
+#ifndef GL_R16
+#define GL_R16 0x822A
+#endif

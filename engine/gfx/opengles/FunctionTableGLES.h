@@ -268,6 +268,38 @@ public:
     // Unbinds the buffer from every target and binding point that holds it, then deletes it.
     void DeleteBuffer(uint32_t& name);
 
+    // ---- Textures and samplers ----
+    uint32_t GenTexture();
+    uint32_t CreateTexture(int32_t dimension, int32_t row, int32_t mipCount, int32_t width, int32_t height,
+                           int32_t depth);
+    // Answers the number of mip levels allocated.
+    int32_t AllocateTexture(uint32_t name, int32_t dimension, int32_t row, int32_t mipCount, int32_t width,
+                            int32_t height, int32_t depth);
+    bool CreateSparseTexture(int32_t dimension, int32_t row, int32_t levels, int32_t width, int32_t height,
+                             int32_t& tileWidth, int32_t& tileHeight, int32_t firstCommittedLevel);
+    void CommitTexturePages(int32_t dimension, int32_t level, int32_t x, int32_t y, int32_t z, int32_t width,
+                            int32_t height, int32_t depth, bool commit);
+    void UploadTextureLevel(uint32_t name, int32_t dimension, int32_t faceOrSlice, int32_t row, int32_t level,
+                            int32_t width, int32_t height, int32_t depth, int32_t imageSize, const void* data);
+    void UploadTextureRegion(uint32_t name, int32_t dimension, int32_t row, int32_t level, int32_t x, int32_t y,
+                             int32_t z, int32_t width, int32_t height, int32_t depth, int32_t imageSize,
+                             const void* data);
+    void CopyTextureImage(uint32_t source, int32_t sourceDimension, int32_t sourceSlice, int32_t sourceLevel,
+                          int32_t sourceX, int32_t sourceY, int32_t sourceZ, uint32_t destination,
+                          int32_t destinationDimension, int32_t destinationSlice, int32_t destinationZ,
+                          int32_t destinationLevel, int32_t destinationX, int32_t destinationY, int32_t sliceCount,
+                          int32_t mipCount, int32_t width, int32_t height, int32_t depth);
+    void GenerateMipmaps(uint32_t name, int32_t dimension);
+    void SetTextureParams(int32_t dimension, int32_t filter, int32_t wrap, int32_t anisotropy, bool hasMipmaps,
+                          int32_t compareMode, float lodBias, int32_t sRGBDecode);
+    void SetTextureSwizzle(int32_t dimension, int32_t preset);
+    void DeleteTexture(uint32_t& name);
+    uint32_t CreateSampler(int32_t filter, int32_t wrap, int32_t anisotropy);
+    void DeleteSampler(uint32_t& name);
+    void BindSampler(uint32_t unit, uint32_t sampler);
+    void BindTextureForUnit(DeviceStateGLES& state, uint32_t name, int32_t dimension, uint32_t unit,
+                            int32_t samplerKind);
+
     // The device state whose vertex-input bits element-array binds mark (null: none).
     void SetDeviceState(DeviceStateGLES* state) { m_DeviceState = state; }
     void BindFramebuffer(GLenum target, uint32_t framebuffer);

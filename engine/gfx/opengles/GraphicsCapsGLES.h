@@ -58,6 +58,25 @@ struct GraphicsCapsGLES
     int32_t textureUnitCount = 8; // at most 32
     bool has3DTexture = false;
     bool has2DArrayTexture = false;
+    bool hasTextureStorage = false;
+    bool excludeS3TCFromStorage = false;
+    bool excludeETCFromStorage = false;
+    bool storageFullMipChain = false;
+    bool hasSRGB = false;
+    bool hasS3TCSRGB = false;
+    bool hasPVRTCSRGB = false;
+    bool hasSRGBDecode = false;
+    int32_t bgraMode = 0; // 0 none, 1 native BGRA, 2 swizzle
+    bool hasNonlinearDepth = false;
+    bool hasDepth24 = false;
+    bool hasPackedDepthStencil = false;
+    bool hasTextureBaseLevel = false;
+    bool hasTextureMaxLevel = false;
+    bool hasImageCopy = false;
+    bool hasAnisoFilter = false;
+    int32_t maxAnisoLevel = 1;
+    bool hasLodBias = false;
+    bool hasShadowSamplers = false;
 
     // Buffers.
     bool hasUniformBuffer = false;

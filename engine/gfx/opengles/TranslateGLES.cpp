@@ -197,6 +197,7 @@ void TranslationTablesGLES::Build(const GraphicsCapsGLES& caps, ContextLevelGLES
                                  GL_FRAMEBUFFER};
     for (int i = 0; i < 11; ++i)
         labelKinds[i] = labels[i];
+    formats.Build(caps, level);
 }
 
 uint32_t TranslationTablesGLES::VertexFormat(int32_t format) const

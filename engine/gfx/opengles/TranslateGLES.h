@@ -2,6 +2,7 @@
 // The translation tables from engine enumerations to GL enumerants. The fixed tables are the same for every
 // context; the per-context ones are built at start from the capability section and the level. Every lookup
 // is bounded: a value outside a table answers the marker kMarkerGLES.
+#include "engine/gfx/opengles/FormatsGLES.h"
 #include "engine/gfx/opengles/FunctionTableGLES.h"
 
 #include <cstdint>
@@ -14,6 +15,7 @@ struct TranslationTablesGLES
     uint32_t vertexFormats[5] = {};
     uint32_t bufferTargets[kBufferTargetCountGLES] = {};
     uint32_t labelKinds[11] = {};
+    FormatTableGLES formats;
 
     void Build(const GraphicsCapsGLES& caps, ContextLevelGLES level);
 

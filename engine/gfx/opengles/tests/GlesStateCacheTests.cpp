@@ -247,7 +247,7 @@ TEST_F(GlesStateCacheCalls, ShaderAndProgramDiagnostics)
     objects_test::LogCapture log;
     SetConsoleHook(&CaptureShaderConsole);
 
-    // A 3,000-character source line prints as pieces of 1,023, 1,023 and 954.
+    // A 3,000-character source line prints as lines of 1,023, 1,023 and 954 characters.
     const std::string longLine(3000, 'x');
     uint32_t shader = T().CreateShader(0, longLine.c_str());
     EXPECT_FALSE(T().CheckShader(shader));
