@@ -236,3 +236,35 @@ TEST_F(GlesTextures, SparseSizeCheckAndCompressedVolumesWithoutStorage)
     EXPECT_EQ(log.Count("compressed 3D and 2D array textures need immutable storage"), 1u);
     T().DeleteTexture(name);
 }
+
+TEST_F(GlesTextures, ParametersAndSwizzleOnTheBoundTexture)
+{
+    Start(kContextLevelES30, true);
+    T().GetCaps().hasShadowSamplers = true;
+    uint32_t name = T().CreateTexture(2, 3, 3, 8, 8, 1);
+    T().BindTextureOnUnit(0, name, 2);
+    RecordingShim shim(T());
+    T().SetTextureParams(2, 2, 1, 0, true, 0, 0.0f, 0);
+    const std::vector<std::string> expected = {
+        Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)GL_CLAMP_TO_EDGE),
+        Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)GL_CLAMP_TO_EDGE),
+        Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_WRAP_R, (GLint)GL_CLAMP_TO_EDGE),
+        Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, (GLint)GL_LINEAR),
+        Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, (GLint)GL_LINEAR_MIPMAP_LINEAR),
+        Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, (GLint)GL_COMPARE_REF_TO_TEXTURE),
+        Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, (GLint)GL_LEQUAL),
+    };
+    EXPECT_EQ(shim.Calls(), expected);
+    shim.Clear();
+    T().SetTextureSwizzle(2, 7);
+    EXPECT_EQ(shim.Calls(),
+              (std::vector<std::string>{Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, (GLint)GL_ZERO),
+                                        Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, (GLint)GL_ZERO),
+                                        Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, (GLint)GL_ZERO),
+                                        Call("glTexParameteri", GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, (GLint)GL_RED)}));
+    GLint swizzleA = 0;
+    T().glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, &swizzleA);
+    EXPECT_EQ(swizzleA, GL_RED);
+    EXPECT_EQ(T().glGetError(), (GLenum)GL_NO_ERROR);
+    T().DeleteTexture(name);
+}
