@@ -428,3 +428,28 @@ TEST_F(GlesStateCacheCalls, DeviceClearAndDeviceStateReset)
     T().GetCaps().hasCoverageSample = false;
     T().glGetError(); // the coverage bit is unknown to this driver
 }
+
+TEST(GlesArrayBufferWorkaround, ElementBindsRebindTheRememberedArrayBuffer)
+{
+    GraphicsCapsGLES caps = FullCapsES3();
+    caps.rebindArrayBufferAfterElementBuffer = true;
+    GlesTestContext gl(gles::kAPIOpenGLES3, kContextLevelES30, caps);
+    ASSERT_TRUE(gl.Ok()) << gl.Error();
+    FunctionTableGLES& t = gl.Table();
+    void* real = LoadGLFunction("glBindBuffer");
+    EXPECT_NE((void*)t.glBindBuffer, real);
+    EXPECT_EQ((void*)FunctionTableGLES::s_RealBindBuffer, real);
+    t.ResetState();
+    EXPECT_EQ(FunctionTableGLES::s_RememberedArrayBuffer, 0u);
+    GLuint buffers[2] = {};
+    t.glGenBuffers(2, buffers);
+    t.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    EXPECT_EQ(FunctionTableGLES::s_RememberedArrayBuffer, buffers[0]);
+    t.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    GLint bound = 0;
+    t.glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &bound);
+    EXPECT_EQ((GLuint)bound, buffers[0]);
+    t.ResetState();
+    EXPECT_EQ(FunctionTableGLES::s_RememberedArrayBuffer, 0u);
+    t.glDeleteBuffers(2, buffers);
+}
