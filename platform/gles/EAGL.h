@@ -61,8 +61,14 @@ bool IsAvailable();
 bool IsHeadless();
 // The text of the last failure of this layer.
 std::string LastError();
-// An OpenGL ES entry point by name, or null.
+// An OpenGL ES entry point by name, or null. Names the running program exports resolve directly; an extension
+// entry point resolves only while the current context advertises its extension (EGL's own lookup answers
+// non-null even for names no driver implements).
 void* GetProcAddress(const char* name);
+// The extension that provides a suffixed entry point this layer knows, or null.
+const char* ExtensionOfEntryPoint(const char* name);
+// Whether the current context lists the extension.
+bool CurrentContextHasExtension(const char* extension);
 
 // Reads back the pixels of the renderbuffer last presented on the layer: rows bottom first, RGBA8. Needs a
 // current context of the share group that presented it. False when nothing was presented on the layer.

@@ -378,11 +378,6 @@ std::string LastError()
     return s.error;
 }
 
-void* GetProcAddress(const char* name)
-{
-    return name ? (void*)eglGetProcAddress(name) : nullptr;
-}
-
 bool ReadPresentedPixels(const ak::Layer* layer, std::vector<uint8_t>& rgba, uint32_t& width,
                          uint32_t& height)
 {

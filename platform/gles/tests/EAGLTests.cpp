@@ -160,3 +160,27 @@ TEST_F(EAGLTest, MakingTheCurrentContextCurrentAgainKeepsItAndSwitchesStillHappe
     EXPECT_TRUE(glIsRenderbuffer(rb));
     glDeleteRenderbuffers(1, &rb);
 }
+
+TEST_F(EAGLTest, EntryPointsResolveOnlyWhenExportedOrListed)
+{
+    // Core names come from the program itself.
+    EXPECT_EQ(GetProcAddress("glGetString"), (void*)&glGetString);
+    // EGL's own lookup answers for any name; unknown names must still come back null.
+    EXPECT_EQ(GetProcAddress("glFooBarNonexistent"), nullptr);
+    EXPECT_EQ(GetProcAddress("glFooBarNonexistentEXT"), nullptr);
+    EXPECT_EQ(GetProcAddress(nullptr), nullptr);
+    // A known extension name resolves exactly when the current context lists its extension.
+    for (const char* name : {"glRenderbufferStorageMultisampleIMG", "glDebugMessageControlKHR", "glBufferStorageEXT",
+                             "glBlendBarrierKHR", "glTexPageCommitmentARB"})
+    {
+        const char* extension = ExtensionOfEntryPoint(name);
+        ASSERT_NE(extension, nullptr) << name;
+        EXPECT_EQ(GetProcAddress(name) != nullptr, CurrentContextHasExtension(extension)) << name;
+    }
+    EXPECT_EQ(ExtensionOfEntryPoint("glGetString"), nullptr);
+    EXPECT_FALSE(CurrentContextHasExtension("GL_TORVO_not_an_extension"));
+    // Without a current context nothing is listed.
+    EAGLContext::SetCurrentContext(nullptr);
+    EXPECT_FALSE(CurrentContextHasExtension("GL_KHR_debug"));
+    EXPECT_EQ(GetProcAddress("glDebugMessageControlKHR"), nullptr);
+}
