@@ -138,7 +138,7 @@ GlesTestContext::~GlesTestContext()
 
 } // namespace gles_test
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.engineCore = false;
