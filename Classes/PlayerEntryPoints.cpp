@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "Classes/DeferredEvents.h"
 #include "Classes/GfxDeviceEvents.h"
@@ -58,6 +59,7 @@ bool EngineInitGraphics()
 }
 
 PlayerEngineHooks g_Hooks = GetEnginePlayerEngineHooks();
+void (*g_BundleDataMissing)(const char* managersPath) = nullptr;
 bool g_PreInitialized = false;
 bool g_SuppressPauseMessage = false;
 bool g_CleanedUp = false;
@@ -218,6 +220,11 @@ bool IsGfxJobsForced()
     return HasArgument("force-gfx-jobs");
 }
 
+void SetBundleDataMissingHandler(void (*handler)(const char* managersPath))
+{
+    g_BundleDataMissing = handler;
+}
+
 void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
 {
     const std::string bundle = bundlePath != nullptr ? bundlePath : "";
@@ -232,6 +239,9 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
     if (g_Hooks.initEngineNoGraphics != nullptr &&
         !g_Hooks.initEngineNoGraphics(dataFolder.c_str(), bundle.c_str()))
     {
+        const std::string managers = dataFolder + "/globalgamemanagers";
+        if (g_BundleDataMissing != nullptr && !std::ifstream(managers, std::ios::binary).good())
+            g_BundleDataMissing(managers.c_str());
         PrintStartupFailureAndExit("engine intialization failed");
         return;
     }

@@ -51,6 +51,10 @@ void SetPlayerEngineHooks(const PlayerEngineHooks& hooks);
 
 // Start, frame and stop.
 void PlayerPreInitFromCommandLine(int argc, const char* const* argv);
+// The start-up's report of unreadable bundle data: called with the path of the "globalgamemanagers" file
+// when the engine's start-up without graphics failed and that file cannot be read. Null: nothing is said.
+void SetBundleDataMissingHandler(void (*handler)(const char* managersPath));
+
 void PlayerInitEngineNoGraphicsIOS(const char* bundlePath);
 void PlayerInitEngineGraphicsIOS();
 void PlayerLoadFirstSceneIOS();

@@ -9,9 +9,13 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/Facts.h"
 
-int TorvoMain(int argc, char** argv, std::unique_ptr<ak::Backend> backend)
+int TorvoMain(int argc, char** argv, std::unique_ptr<ak::Backend> backend, const TorvoLaunchOptions& options)
 {
+    if (!options.bundlePath.empty())
+        ak::Bundle::SetMainBundlePath(options.bundlePath);
+    SetBundleDataMissingHandler(options.bundleDataMissing);
     InstallUncaughtExceptionLogging();
     InitOSVersionFlags();
     InstallConsoleHookIfNoConsole();

@@ -28,11 +28,13 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/TimeManager.h"
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/Facts.h"
 #include "platform/appkit/Foundation.h"
 
 namespace
 {
 std::vector<std::string> g_Events;
+std::string g_DataFolder;
 std::vector<double> g_FrameTimes;
 int g_Frames = 0;
 int g_FixedSteps = 0;
@@ -93,9 +95,10 @@ protected:
         g_QuitAtFrame = -1;
 
         PlayerEngineHooks hooks;
-        hooks.initEngineNoGraphics = [](const char*, const char*)
+        hooks.initEngineNoGraphics = [](const char* dataFolder, const char*)
         {
             g_Events.push_back("init no graphics");
+            g_DataFolder = dataFolder;
             return true;
         };
         hooks.createGfxDevice = []
@@ -479,7 +482,12 @@ TEST_F(AppControllerTest, TheEntryRunsTheApplicationUntilAScriptQuitsAndAnswersZ
     char arg0[] = "player";
     char* argv[] = {arg0, nullptr};
     backend = nullptr; // replaced by the entry's back end
-    const int code = TorvoMain(1, argv, std::make_unique<ak::HeadlessBackend>(options));
+    // The bundle folder goes from the program through the entry to the engine's start-up.
+    TorvoLaunchOptions launch;
+    launch.bundlePath = "/apps/Sample.app";
+    const int code = TorvoMain(1, argv, std::make_unique<ak::HeadlessBackend>(options), launch);
+    ak::Bundle::SetMainBundlePath("");
+    EXPECT_EQ(g_DataFolder, "/apps/Sample.app/Data");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(g_Frames, 30);
     EXPECT_EQ(g_Events.front(), "init no graphics");

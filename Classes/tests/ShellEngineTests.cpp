@@ -572,11 +572,16 @@ TEST(EntryPoints, StartupFailuresPrintTheirLineAndExitWithOne)
     hooks.exitProcess = [](int code) { s_Exit = code; };
     hooks.initEngineNoGraphics = [](const char*, const char*) { return false; };
     SetPlayerEngineHooks(hooks);
+    // Unreadable bundle data is reported through the program's handler before the failure line.
+    SetBundleDataMissingHandler([](const char* managers) { std::printf("missing %s\n", managers); });
     testing::internal::CaptureStdout();
     PlayerInitEngineNoGraphicsIOS("/bundle");
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("   engine intialization failed\n"), std::string::npos);
+    EXPECT_NE(out.find("missing /bundle/Data/globalgamemanagers\n   engine intialization failed\n"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(s_Exit, 1);
+    SetBundleDataMissingHandler(nullptr);
 
     static std::string s_Managed;
     hooks.startScriptRuntime = [](const char* managed)

@@ -9,7 +9,6 @@
 // options are in PlayerOptions.h; --help prints them.
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -93,21 +92,14 @@ void CheckBuiltinResources()
     }
 }
 
-// The engine's start-up without graphics; when the bundle's data cannot be read, one line of the
-// player's own after the engine's says where it looked and how to point it elsewhere.
-bool InitEngineNoGraphics(const char* dataFolder, const char* bundlePath)
+// When the bundle's data cannot be read, one line of the player's own after the engine's says where it
+// looked and how to point it elsewhere.
+void ReportMissingBundleData(const char* managersPath)
 {
-    if (s_EngineHooks.initEngineNoGraphics(dataFolder, bundlePath))
-        return true;
-    const std::string managers = std::string(dataFolder) + "/globalgamemanagers";
-    if (!std::ifstream(managers, std::ios::binary).good())
-    {
-        std::printf("torvo_player: no readable bundle data at %s (give the folder holding \"Data\" with "
-                    "--bundle FOLDER)\n",
-                    managers.c_str());
-        std::fflush(stdout);
-    }
-    return false;
+    std::printf("torvo_player: no readable bundle data at %s (give the folder holding \"Data\" with "
+                "--bundle FOLDER)\n",
+                managersPath);
+    std::fflush(stdout);
 }
 
 bool InitEngineGraphics()
@@ -144,6 +136,8 @@ int main(int argc, char** argv)
     case PlayerOptionsResult::kRun:
         break;
     }
+    TorvoLaunchOptions launch;
+    launch.bundleDataMissing = &ReportMissingBundleData;
     if (!options.bundle.empty())
     {
         std::error_code code;
@@ -154,7 +148,7 @@ int main(int argc, char** argv)
                          code.message().c_str());
             return 2;
         }
-        ak::Bundle::SetMainBundlePath(bundle.lexically_normal().string());
+        launch.bundlePath = bundle.lexically_normal().string();
     }
     s_CheckBuiltins = options.checkBuiltins;
     s_GfxPluginProbe = options.gfxPluginProbe;
@@ -165,7 +159,6 @@ int main(int argc, char** argv)
     RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
     s_EngineHooks = GetEnginePlayerEngineHooks();
     PlayerEngineHooks hooks = s_EngineHooks;
-    hooks.initEngineNoGraphics = &InitEngineNoGraphics;
     hooks.createGfxDevice = &CreateGfxDeviceWithPlugins;
     hooks.initEngineGraphics = &InitEngineGraphics;
     hooks.playerStop = &StopPlayer;
@@ -200,5 +193,5 @@ int main(int argc, char** argv)
     for (std::string& argument : options.engineArguments)
         engineArgs.push_back(argument.data());
     engineArgs.push_back(nullptr);
-    return TorvoMain(static_cast<int>(engineArgs.size()) - 1, engineArgs.data(), std::move(backend));
+    return TorvoMain(static_cast<int>(engineArgs.size()) - 1, engineArgs.data(), std::move(backend), launch);
 }
