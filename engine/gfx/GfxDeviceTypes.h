@@ -350,18 +350,15 @@ struct RenderTargetSetup
 };
 
 // A texture bound to a shader stage.
-struct GfxTextureParam
-{
-    int32_t nameIndex = -1;
-    int32_t samplerIndex = -1;
-    int32_t dimension = 2;
-};
+// One texture binding of SetTextures, 12 bytes as the command stream and the value stream carry it: the
+// texture unit, the sampler flags and the texture ID.
 struct GfxTextureBinding
 {
-    TextureID texture;
-    GfxTextureParam param;
-    uint32_t samplerSettings = 0;
+    int32_t unit = 0;
+    int32_t sampler = 0;
+    uint32_t textureID = 0;
 };
+static_assert(sizeof(GfxTextureBinding) == 12, "texture bindings are 12 bytes");
 
 // Sampler settings for SetTextureParams.
 struct GfxTextureSamplerParams

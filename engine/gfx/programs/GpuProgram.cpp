@@ -5,6 +5,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/programs/GpuProgramValueStream.h"
 
 const char* const kGpuProgramTypeUnrecognisedMessage =
     "GpuProgram creation error: shader program type is unrecognised. You might have a precompiled shader "
@@ -172,4 +173,11 @@ void InstallGpuProgramServices()
     (void)kInstalledAtLoad;
     SetGpuProgramFactory(&DeviceProgramFactory);
     SetGpuProgramDeleter(&DeleteProgram);
+}
+
+const uint8_t* ApplyTextureRecords(const uint8_t* position, GfxDevice& device, int32_t shaderStage)
+{
+    return ApplyTextureRecords(position, [&](int32_t count, const GpuProgramTextureRecord* records) {
+        device.SetTextures(shaderStage, count, records);
+    });
 }

@@ -93,3 +93,7 @@ GpuProgram* CreateGpuProgram(int32_t programType, GpuProgramSource source, GpuPr
 // Installs the factory that GfxDevice::CreateGpuProgram answers with and the deleter of
 // DestroyGpuProgramVariant. Done when this file's code is linked in; calling it again does no harm.
 void InstallGpuProgramServices();
+
+// Reads the texture section of a value stream at `position` and hands its bindings to the device's
+// SetTextures for the stage when there are any; answers the position after the section.
+const uint8_t* ApplyTextureRecords(const uint8_t* position, GfxDevice& device, int32_t shaderStage);

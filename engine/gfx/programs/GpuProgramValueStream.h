@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/gfx/GfxDeviceTypes.h"
+
 // Ends one value list. No list holds a parameter at this position, and no record more than this many
 // elements.
 constexpr uint32_t kValueStreamListEnd = 0xFFFFu;
@@ -32,13 +34,7 @@ constexpr uint32_t ValueRecordPosition(uint32_t header)
 
 // One texture binding as the device's SetTextures takes it: the texture unit (the texture parameter's
 // index), its sampler settings and the texture ID.
-struct GpuProgramTextureRecord
-{
-    int32_t unit;
-    int32_t sampler;
-    uint32_t textureID;
-};
-static_assert(sizeof(GpuProgramTextureRecord) == 12, "texture records are 12 bytes");
+using GpuProgramTextureRecord = GfxTextureBinding;
 
 // Reads the texture section at `position` (4-byte aligned, as the whole stream is): calls
 // apply(count, records) once when the count is not 0, and answers the position after the section.

@@ -150,7 +150,7 @@ void DrawOne(const RenderNodeQueue&, uint32_t nodeIndex, const ShaderChannelsRec
     g_Calls->push_back("draw one node " + std::to_string(nodeIndex) + " sub-mesh " + std::to_string(subMesh));
 }
 
-class MeshNodeBatchTest : public ::testing::Test
+class NodeBatchBoundaries : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -216,14 +216,14 @@ protected:
 using Calls = std::vector<std::string>;
 } // namespace
 
-TEST_F(MeshNodeBatchTest, MeshesTooLargeToBatchAreDrawnAloneEachWithItsOwnMatrix)
+TEST_F(NodeBatchBoundaries, MeshesTooLargeToBatchAreDrawnAloneEachWithItsOwnMatrix)
 {
     const int big = AddMesh({.vertices = 400});
     EXPECT_EQ(Draw({{big}, {big, 0, 2}}), (Calls{"matrix 0 type 0", "draw one node 0 sub-mesh 0", "matrix 1 type 2",
                                               "draw one node 1 sub-mesh 0"}));
 }
 
-TEST_F(MeshNodeBatchTest, CombinedMeshNodesShareOneDrawOnlyWithTheSameMeshAndIndexBuffer)
+TEST_F(NodeBatchBoundaries, CombinedMeshNodesShareOneDrawOnlyWithTheSameMeshAndIndexBuffer)
 {
     const int a = AddMesh({.subMeshes = 2});
     EXPECT_EQ(Draw({{a, 7}, {a, 9, 0, 1}}),
@@ -231,7 +231,7 @@ TEST_F(MeshNodeBatchTest, CombinedMeshNodesShareOneDrawOnlyWithTheSameMeshAndInd
                      "draw buffers streams 1 ranges 0:12+6"}));
 }
 
-TEST_F(MeshNodeBatchTest, CombinedMeshRunIsOneDrawOfOneRangePerNodeAndIgnoresTheBatchingSwitch)
+TEST_F(NodeBatchBoundaries, CombinedMeshRunIsOneDrawOfOneRangePerNodeAndIgnoresTheBatchingSwitch)
 {
     const int a = AddMesh({.subMeshes = 3});
     // The sub-mesh index beyond the last draws the last one.
@@ -239,7 +239,7 @@ TEST_F(MeshNodeBatchTest, CombinedMeshRunIsOneDrawOfOneRangePerNodeAndIgnoresThe
               (Calls{"matrix 0 type 0", "draw buffers streams 1 ranges 0:0+6 0:12+6 0:24+6"}));
 }
 
-TEST_F(MeshNodeBatchTest, CombinedMeshRunEndsAtAnotherIndexBuffer)
+TEST_F(NodeBatchBoundaries, CombinedMeshRunEndsAtAnotherIndexBuffer)
 {
     const int a = AddMesh({});
     const int b = AddMesh({});
@@ -247,7 +247,7 @@ TEST_F(MeshNodeBatchTest, CombinedMeshRunEndsAtAnotherIndexBuffer)
                                             "matrix 1 type 0", "draw buffers streams 1 ranges 0:0+6"}));
 }
 
-TEST_F(MeshNodeBatchTest, CombinedMeshRangesUseTheTriangleCopyOfStripsUnderTessellation)
+TEST_F(NodeBatchBoundaries, CombinedMeshRangesUseTheTriangleCopyOfStripsUnderTessellation)
 {
     const int a = AddMesh({.topology = kPrimitiveTriangleStrip});
     meshes[a]->shared->m_SubMeshes[0].triangleFirstByte = 40;
@@ -256,7 +256,7 @@ TEST_F(MeshNodeBatchTest, CombinedMeshRangesUseTheTriangleCopyOfStripsUnderTesse
     EXPECT_EQ(Draw({{a, 7}}), (Calls{"matrix 0 type 0", "draw buffers streams 1 ranges 0:40+12"}));
 }
 
-TEST_F(MeshNodeBatchTest, SmallMeshesMergeIntoOneDynamicBatchAndGiveTheirReferencesBack)
+TEST_F(NodeBatchBoundaries, SmallMeshesMergeIntoOneDynamicBatchAndGiveTheirReferencesBack)
 {
     const int a = AddMesh({});
     // Node 1's non-uniform scale asks for normals by the inverse transpose only when the pass reads normals.
@@ -268,7 +268,7 @@ TEST_F(MeshNodeBatchTest, SmallMeshesMergeIntoOneDynamicBatchAndGiveTheirReferen
                             "end batch type 0"}));
 }
 
-TEST_F(MeshNodeBatchTest, MissingDefaultedChannelsAreFilledAndNormalsFollowTheScale)
+TEST_F(NodeBatchBoundaries, MissingDefaultedChannelsAreFilledAndNormalsFollowTheScale)
 {
     const int a = AddMesh({});
     // The pass reads normals and colours, which the mesh lacks and the device defaults (0x86).
@@ -280,7 +280,7 @@ TEST_F(MeshNodeBatchTest, MissingDefaultedChannelsAreFilledAndNormalsFollowTheSc
     EXPECT_EQ(calls[3], "batch mesh 1 vertices 0+4 indices 6 flags 3");
 }
 
-TEST_F(MeshNodeBatchTest, RunBoundaries)
+TEST_F(NodeBatchBoundaries, RunBoundaries)
 {
     struct Case
     {
@@ -359,14 +359,14 @@ TEST_F(MeshNodeBatchTest, RunBoundaries)
     }
 }
 
-TEST_F(MeshNodeBatchTest, ARunWhoseSubMeshesHaveNoIndicesDrawsNothing)
+TEST_F(NodeBatchBoundaries, ARunWhoseSubMeshesHaveNoIndicesDrawsNothing)
 {
     const int a = AddMesh({});
     meshes[a]->shared->m_SubMeshes[0].indexCount = 0;
     EXPECT_EQ(Draw({{a}, {a}}), Calls{});
 }
 
-TEST_F(MeshNodeBatchTest, RunsKeepTheMeshThatReachesTheIndexLimitAndStartAgainAfterIt)
+TEST_F(NodeBatchBoundaries, RunsKeepTheMeshThatReachesTheIndexLimitAndStartAgainAfterIt)
 {
     // 150 triangles-list meshes of 213 indices: 150 x 213 = 31,950; a 51-index mesh then reaches 32,001.
     const int a = AddMesh({.indices = 213});
@@ -383,7 +383,7 @@ TEST_F(MeshNodeBatchTest, RunsKeepTheMeshThatReachesTheIndexLimitAndStartAgainAf
     EXPECT_EQ(calls.back(), "draw one node 151 sub-mesh 0");
 }
 
-TEST_F(MeshNodeBatchTest, AStripOfNearlyTheIndexLimitCannotStartABatch)
+TEST_F(NodeBatchBoundaries, AStripOfNearlyTheIndexLimitCannotStartABatch)
 {
     const int list = AddMesh({.indices = 31999});
     const int strip = AddMesh({.indices = 31999, .topology = kPrimitiveTriangleStrip});

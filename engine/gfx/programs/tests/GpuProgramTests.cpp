@@ -291,3 +291,44 @@ TEST_F(GpuProgramCreation, NullDeviceAcceptsEveryKnownType)
     EXPECT_TRUE(m_Calls.glsl.empty() && m_Calls.metal.empty());
 }
 } // namespace
+
+namespace
+{
+// Records what reaches SetTextures.
+class TextureRecordingDevice : public GfxDeviceNull
+{
+public:
+    int32_t calls = 0;
+    int32_t stage = -1;
+    std::vector<GfxTextureBinding> bindings;
+    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override
+    {
+        ++calls;
+        stage = shaderStage;
+        bindings.assign(textures, textures + count);
+    }
+};
+} // namespace
+
+TEST(GpuProgramTextureRecords, TheStreamsBindingsReachTheDeviceForTheStageOnlyWhenThereAreAny)
+{
+    // count 2, then {unit, sampler, texture ID} twice, then the next section's word.
+    const uint32_t stream[] = {2, 3, 7, 11, 5, 0, 12, 0xFFFFFFFFu};
+    TextureRecordingDevice device;
+    const uint8_t* start = reinterpret_cast<const uint8_t*>(stream);
+    const uint8_t* after = ApplyTextureRecords(start, device, 2);
+    EXPECT_EQ(after, start + 4 + 2 * 12);
+    ASSERT_EQ(device.calls, 1);
+    EXPECT_EQ(device.stage, 2);
+    ASSERT_EQ(device.bindings.size(), 2u);
+    EXPECT_EQ(device.bindings[0].unit, 3);
+    EXPECT_EQ(device.bindings[0].sampler, 7);
+    EXPECT_EQ(device.bindings[0].textureID, 11u);
+    EXPECT_EQ(device.bindings[1].unit, 5);
+    EXPECT_EQ(device.bindings[1].textureID, 12u);
+
+    const uint32_t empty[] = {0, 0xFFFFFFFFu};
+    const uint8_t* emptyStart = reinterpret_cast<const uint8_t*>(empty);
+    EXPECT_EQ(ApplyTextureRecords(emptyStart, device, 1), emptyStart + 4);
+    EXPECT_EQ(device.calls, 1);
+}
