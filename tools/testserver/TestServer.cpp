@@ -20,7 +20,8 @@
 
 namespace testserver
 {
-namespace
+// Named (not file-local) because TestServer::Impl, a member of the public class, holds them.
+namespace server_detail
 {
 
 bool equalsNoCase(std::string_view a, std::string_view b)
@@ -127,7 +128,8 @@ public:
 using HttpListener = WideListener<httplib::Server>;
 using HttpsListener = WideListener<httplib::SSLServer>;
 
-} // namespace
+} // namespace server_detail
+using namespace server_detail;
 
 std::string Request::header(std::string_view name) const
 {

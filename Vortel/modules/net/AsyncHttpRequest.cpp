@@ -12,7 +12,8 @@
 namespace net
 {
 
-namespace
+// Named (not file-local) because AsyncHttpRequestData, which the request's header declares, holds them.
+namespace request_detail
 {
 
 char foldCase(char c) noexcept
@@ -38,7 +39,8 @@ struct LessIgnoreCase
 
 std::atomic<uint64_t> g_nextTaskId{1};
 
-} // namespace
+} // namespace request_detail
+using namespace request_detail;
 
 bool equalsIgnoreCase(const std::string& a, const std::string& b) noexcept
 {

@@ -18,7 +18,9 @@ namespace ak
 {
 const char* const kAppleLanguagesKey = "AppleLanguages";
 
-namespace
+// The store's records are named (not file-local) because UserDefaults::Impl, a member of the public
+// class, holds them.
+namespace defaults_detail
 {
 const char kStoreFileName[] = "torvo.defaults";
 const char kStoreHeader[] = "# torvo user defaults\n";
@@ -440,7 +442,8 @@ std::string StandardPath()
     const std::string folder = SearchPathForDirectory(SearchPathDirectory::Preferences);
     return folder.empty() ? std::string() : folder + "/" + kStoreFileName;
 }
-} // namespace
+} // namespace defaults_detail
+using namespace defaults_detail;
 
 struct UserDefaults::Impl
 {

@@ -6,7 +6,9 @@
 
 namespace tlsf
 {
-namespace
+// The block layout is named (not file-local) because the pool's control record, which the header
+// declares, holds blocks.
+namespace detail
 {
 constexpr int kAlignLog2 = 3;
 constexpr size_t kAlignSize = size_t(1) << kAlignLog2;
@@ -33,7 +35,8 @@ constexpr size_t kHeaderOverhead = sizeof(size_t);
 constexpr size_t kStartOffset = offsetof(Block, size) + sizeof(size_t);
 constexpr size_t kBlockSizeMin = sizeof(Block) - sizeof(Block*);
 constexpr size_t kBlockSizeMax = size_t(1) << kFlMax;
-} // namespace
+} // namespace detail
+using namespace detail;
 
 struct Control
 {

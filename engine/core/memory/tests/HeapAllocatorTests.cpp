@@ -752,7 +752,9 @@ TEST(TorvoDefaultAllocator, BlocksOfEverySizeKeepTheirBytesAndHeaders)
     EXPECT_EQ(heap.GetUsedBytes(), 0u);
     EXPECT_EQ(heap.GetAllocationCount(), 0);
     if (DefaultHeap::kUsePages) // the block table of C-library blocks keeps its nodes
+    {
         EXPECT_EQ(heap.GetOverheadBytes(), 0u);
+    }
 }
 
 TEST(TorvoDefaultAllocator, ReleasedOrForeignAddressesAreNotTaken)

@@ -561,7 +561,9 @@ TEST(SerializedFileRead, ObjectsReadInAnyOrderBetweenTypeTreeReadsSeeTheirOwnByt
         EXPECT_EQ(i % 5 == 4, byTree);
         EXPECT_EQ(i % 5 == 4 ? 1000 + i : i, target->m_A);
         if (i % 5 != 4)
+        {
             EXPECT_EQ((float)i * 0.5f, target->m_B);
+        }
         EXPECT_EQ(MixedName(i), std::string(target->m_Name.c_str()));
         EXPECT_LE(cache->GetLockCount(), 1);
     }
