@@ -21,7 +21,8 @@ struct JobNode : LockFreeNode
     JobGroup* group;
 };
 
-struct JobGroup
+// Cache-line aligned, so that groups that different threads complete never share a line.
+struct alignas(64) JobGroup
 {
     // Before scheduling: the group's own jobs; afterwards: parked dependents and waiter markers.
     VersionedList state;
@@ -150,8 +151,13 @@ LockFreeQueueNode* AllocateGroupLink()
 {
     if (LockFreeNode* recycled = s_GroupFreeList->Pop())
         return static_cast<LockFreeQueueNode*>(recycled);
-    LockFreeQueueNode* link = AllocateLockFreeQueueNode();
-    void* memory = TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 16);
+    // A link on a cache line of its own: the thread that completes a group writes its link, the
+    // thread that takes the group from the free list reads it.
+    void* linkMemory = TORVO_MALLOC_ALIGNED(kMemThread, 64, 64);
+    LockFreeQueueNode* link = new (linkMemory) LockFreeQueueNode();
+    link->m_Next = nullptr;
+    link->m_Payload[0] = link->m_Payload[1] = link->m_Payload[2] = nullptr;
+    void* memory = TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), alignof(JobGroup));
     JobGroup* group = new (memory) JobGroup();
     group->state.Reset();
     group->link = link;
@@ -460,7 +466,9 @@ JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobFence& dependencyFenc
     group->link = link;
     link->SetNext(nullptr);
     link->SetPayload(1, nullptr);
-    AtomicStore(&group->remaining, 0u);
+    // Until it is scheduled the group is the creating thread's alone; scheduling publishes these
+    // fields with the release of the push or enqueue that hands the group over.
+    AtomicStoreRelaxed(&group->remaining, 0u);
     group->last = nullptr;
     group->combine = nullptr;
     group->combineData = nullptr;
@@ -488,7 +496,7 @@ JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobFence& dependencyFenc
         previous = node;
     }
     group->last = previous;
-    AtomicStore(&group->remaining, (uint32_t)jobCount);
+    AtomicStoreRelaxed(&group->remaining, (uint32_t)jobCount);
     group->state.Store(first, group->state.GetVersion());
     return group;
 }

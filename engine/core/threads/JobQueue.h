@@ -140,16 +140,18 @@ private:
     uint32_t m_RootVersion;
     uint32_t m_WorkerCount;
     Thread* m_Workers;
-    CappedSemaphore m_WakeSemaphore;
-    int32_t m_PendingJobs;
-    int32_t m_ActiveWorkers;
+    // The counters every thread writes each get a cache line of their own, so that changing one
+    // does not take from the other threads the line with the fields they only read.
+    alignas(64) CappedSemaphore m_WakeSemaphore;
+    alignas(64) int32_t m_PendingJobs;
+    alignas(64) int32_t m_ActiveWorkers;
     int32_t m_QuitMode;
     const char* m_QueueName;
     const char* m_ThreadName;
     // Threads inside a fence wait; shut-down frees nothing while one is.
-    int32_t m_ActiveWaits;
+    alignas(64) int32_t m_ActiveWaits;
     // Set at shut-down with quit mode 1: jobs taken from then on complete without running.
-    int32_t m_CancelJobs;
+    alignas(64) int32_t m_CancelJobs;
     bool m_ShutDown;
 };
 

@@ -60,6 +60,6 @@ private:
     AtomicWord2 m_Head;
 };
 
-// The stack record itself, allocated with the Thread label and 16-byte alignment.
+// The stack record itself, allocated with the Thread label on a cache line of its own.
 LockFreeStack* CreateLockFreeStack();
 void DestroyLockFreeStack(LockFreeStack* stack);
