@@ -56,6 +56,9 @@ public:
 
     bool IsEmpty() const { return AtomicLoadAcquire(&m_Head.lo) == 0; }
 
+    // The node on top at the time of the call; a hint only (it may be taken at any moment).
+    LockFreeNode* PeekTop() const { return reinterpret_cast<LockFreeNode*>(AtomicLoadAcquire(&m_Head.lo)); }
+
 private:
     AtomicWord2 m_Head;
 };
