@@ -165,6 +165,51 @@ void BM_StdThreadPool(benchmark::State& state)
 BENCHMARK(BM_StdThreadPool)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // ---------------------------------------------------------------------------------------------
+// The same schedule-and-wait of empty single jobs at several job counts, engine and pool side by
+// side: the cost per job must not grow with the count.
+void SetSingleJobsPerJob(benchmark::State& state, int64_t count)
+{
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["ns_per_job"] = benchmark::Counter(
+        (double)(state.iterations() * count), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_SingleJobsCount_JobQueue(benchmark::State& state)
+{
+    JobQueue& queue = EngineQueue();
+    std::vector<JobFence> fences((size_t)state.range(0));
+    for (auto _ : state)
+    {
+        for (auto& fence : fences)
+            queue.ScheduleJob(fence, &EmptyJob, nullptr, kJobScheduleImmediate);
+        for (auto& fence : fences)
+            queue.SyncFence(fence);
+    }
+    SetSingleJobsPerJob(state, state.range(0));
+}
+BENCHMARK(BM_SingleJobsCount_JobQueue)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
+
+StdThreadPool& SharedStdThreadPool()
+{
+    static StdThreadPool pool(kWorkers);
+    return pool;
+}
+
+void BM_SingleJobsCount_StdThreadPool(benchmark::State& state)
+{
+    StdThreadPool& pool = SharedStdThreadPool();
+    const int64_t count = state.range(0);
+    for (auto _ : state)
+    {
+        for (int64_t i = 0; i < count; ++i)
+            pool.Schedule(&EmptyJob, nullptr);
+        pool.WaitAll();
+    }
+    SetSingleJobsPerJob(state, count);
+}
+BENCHMARK(BM_SingleJobsCount_StdThreadPool)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
+
+// ---------------------------------------------------------------------------------------------
 // One parallel-for of tiny jobs and its wait, 7 workers plus the waiting thread, at several job
 // counts (the cost per job must not grow with the count). Each job writes its own slot.
 const uint32_t kForEachWorkers = 7;

@@ -21,7 +21,8 @@ struct JobNode : LockFreeNode
     JobGroup* group;
 };
 
-struct JobGroup
+// Cache-line aligned, so that groups that different threads complete never share a line.
+struct alignas(64) JobGroup
 {
     // Before scheduling: the group's own jobs; afterwards: parked dependents and waiter markers.
     VersionedList state;
@@ -146,12 +147,42 @@ inline void RecycleNode(JobNode* node)
     s_NodeFreeList->Push(node);
 }
 
+// A recycled group was last written by the thread that completed it, so taking one from the free
+// list stalls on its lines. A scheduler therefore fetches ahead, in two steps spread over its work
+// on the current group: the link now on top of the free list, then the group that link carries.
+// Both are hints: the list may have changed meanwhile, and the records stay valid memory.
+inline void PrefetchNextFreeLink()
+{
+    if (LockFreeNode* top = s_GroupFreeList->PeekTop())
+        __builtin_prefetch(top, 1);
+}
+
+inline void PrefetchNextFreeGroup()
+{
+    LockFreeNode* top = s_GroupFreeList->PeekTop();
+    if (top == nullptr)
+        return;
+    if (void* group = static_cast<LockFreeQueueNode*>(top)->GetPayload(0))
+    {
+        __builtin_prefetch(group, 1);
+        __builtin_prefetch(static_cast<char*>(group) + 64, 1);
+    }
+}
+
 LockFreeQueueNode* AllocateGroupLink()
 {
     if (LockFreeNode* recycled = s_GroupFreeList->Pop())
+    {
+        PrefetchNextFreeLink();
         return static_cast<LockFreeQueueNode*>(recycled);
-    LockFreeQueueNode* link = AllocateLockFreeQueueNode();
-    void* memory = TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), 16);
+    }
+    // A link on a cache line of its own: the thread that completes a group writes its link, the
+    // thread that takes the group from the free list reads it.
+    void* linkMemory = TORVO_MALLOC_ALIGNED(kMemThread, 64, 64);
+    LockFreeQueueNode* link = new (linkMemory) LockFreeQueueNode();
+    link->m_Next = nullptr;
+    link->m_Payload[0] = link->m_Payload[1] = link->m_Payload[2] = nullptr;
+    void* memory = TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobGroup), alignof(JobGroup));
     JobGroup* group = new (memory) JobGroup();
     group->state.Reset();
     group->link = link;
@@ -259,7 +290,18 @@ void FinishCollectionJob(void* data)
 }
 
 JobQueue* s_JobQueue = nullptr;
+
+// The queue a worker thread belongs to and the index of its ready stack.
+thread_local const JobQueue* t_WorkerQueue = nullptr;
+thread_local uint32_t t_WorkerStack = 0;
+// Where a thread that is not a worker pushes its next ready jobs and starts looking for one.
+thread_local uint32_t t_ReadyCursor = 0;
 } // namespace
+
+struct alignas(64) JobReadyStack
+{
+    LockFreeStack stack;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Construction and shut-down
@@ -267,11 +309,16 @@ JobQueue* s_JobQueue = nullptr;
 JobQueue::JobQueue(uint32_t workerCount, uint64_t tempSize, int32_t processorBase, uint32_t,
                    const char* queueName, const char* threadName)
     : m_WorkerCount(workerCount), m_Workers(nullptr), m_WakeSemaphore((int64_t)workerCount), m_PendingJobs(0),
+      m_TakenJobs(0),
       m_ActiveWorkers(0), m_QuitMode(0), m_QueueName(queueName), m_ThreadName(threadName), m_ActiveWaits(0),
-      m_CancelJobs(0), m_ShutDown(false)
+      m_CancelJobs(0), m_StartedWorkers(0), m_ShutDown(false)
 {
     AcquireFreeLists();
-    m_ReadyStack = CreateLockFreeStack();
+    m_ReadyStackCount = workerCount > 0 ? workerCount : 1;
+    m_ReadyStacks = static_cast<JobReadyStack*>(
+        TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobReadyStack) * m_ReadyStackCount, alignof(JobReadyStack)));
+    for (uint32_t i = 0; i < m_ReadyStackCount; ++i)
+        new (&m_ReadyStacks[i]) JobReadyStack();
     m_GroupQueue = CreateLockFreeQueue();
     m_MainQueue = CreateLockFreeQueue();
     m_RootGroup = CreateGroup(0, JobFence());
@@ -349,7 +396,7 @@ void JobQueue::Shutdown(int32_t quitMode)
         bool did = false;
         while (RunReadyJob(nullptr, nullptr) || ReleaseQueuedGroup(false) || RunMainQueueItem())
             did = true;
-        if (!did && AtomicLoad(&m_ActiveWaits) == 0 && m_ReadyStack->IsEmpty() && m_GroupQueue->IsEmpty() &&
+        if (!did && AtomicLoad(&m_ActiveWaits) == 0 && !HasReadyJobs() && m_GroupQueue->IsEmpty() &&
             m_MainQueue->IsEmpty())
             break;
         if (!did)
@@ -360,9 +407,12 @@ void JobQueue::Shutdown(int32_t quitMode)
     m_RootGroup = nullptr;
     DestroyLockFreeQueue(m_GroupQueue);
     DestroyLockFreeQueue(m_MainQueue);
-    DestroyLockFreeStack(m_ReadyStack);
+    for (uint32_t i = 0; i < m_ReadyStackCount; ++i)
+        m_ReadyStacks[i].~JobReadyStack();
+    TORVO_FREE(kMemThread, m_ReadyStacks);
     m_GroupQueue = m_MainQueue = nullptr;
-    m_ReadyStack = nullptr;
+    m_ReadyStacks = nullptr;
+    m_ReadyStackCount = 0;
 }
 
 void JobQueue::SetWorkerPriority(ThreadPriority priority)
@@ -388,9 +438,13 @@ const int kPausesPerSpin = 8;
 
 bool JobQueue::SpinForWork(const JobGroup* group, uint32_t fenceVersion)
 {
+    // A worker watches its own stack at every look and the others' at every fourth, so that the
+    // lines schedulers push onto are not read by every spinning thread.
+    const int32_t own = OwnReadyStack();
     for (int i = 0; i < kSpinsBeforeSleep; ++i)
     {
-        if (!m_ReadyStack->IsEmpty() || !m_GroupQueue->IsEmpty() || AtomicLoadRelaxed(&m_QuitMode) != 0)
+        const bool ready = own >= 0 && (i & 3) != 0 ? !m_ReadyStacks[own].stack.IsEmpty() : HasReadyJobs();
+        if (ready || !m_GroupQueue->IsEmpty() || AtomicLoadRelaxed(&m_QuitMode) != 0)
             return true;
         if (group != nullptr && !IsScheduledVersion(group->state.GetVersion(), fenceVersion))
             return true;
@@ -400,10 +454,62 @@ bool JobQueue::SpinForWork(const JobGroup* group, uint32_t fenceVersion)
     return false;
 }
 
+int32_t JobQueue::GetPendingJobCount() const
+{
+    // Taken is read first: a job counted as taken was counted as scheduled before, so the answer
+    // is not below the true count by more than what changes between the two reads.
+    const uint32_t taken = AtomicLoad(&m_TakenJobs);
+    return (int32_t)(AtomicLoad(&m_PendingJobs) - taken);
+}
+
+int32_t JobQueue::OwnReadyStack() const
+{
+    return t_WorkerQueue == this ? (int32_t)t_WorkerStack : -1;
+}
+
+void JobQueue::PushReady(JobNode* first, JobNode* last)
+{
+    uint32_t index;
+    if (t_WorkerQueue == this)
+        index = t_WorkerStack;
+    else
+        index = t_ReadyCursor++ % m_ReadyStackCount;
+    m_ReadyStacks[index].stack.PushRange(first, last);
+}
+
+JobNode* JobQueue::PopReady()
+{
+    const uint32_t count = m_ReadyStackCount;
+    const uint32_t start = t_WorkerQueue == this ? t_WorkerStack : t_ReadyCursor % count;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t index = start + i;
+        if (index >= count)
+            index -= count;
+        LockFreeStack& stack = m_ReadyStacks[index].stack;
+        if (stack.IsEmpty())
+            continue;
+        if (LockFreeNode* node = stack.Pop())
+            return static_cast<JobNode*>(node);
+    }
+    return nullptr;
+}
+
+bool JobQueue::HasReadyJobs() const
+{
+    for (uint32_t i = 0; i < m_ReadyStackCount; ++i)
+        if (!m_ReadyStacks[i].stack.IsEmpty())
+            return true;
+    return false;
+}
+
 void JobQueue::WorkerLoop()
 {
     WorkerGroupBatch batch;
     t_WorkerGroupBatch = &batch;
+    // Workers take their stacks in the order they start; the queue has one per worker.
+    t_WorkerStack = (uint32_t)AtomicIncrement(&m_StartedWorkers) - 1;
+    t_WorkerQueue = this;
     AtomicIncrement(&m_ActiveWorkers);
     while (AtomicLoad(&m_QuitMode) != 1)
     {
@@ -414,7 +520,7 @@ void JobQueue::WorkerLoop()
         if (SpinForWork(nullptr, 0))
             continue;
         batch.Flush();
-        if (AtomicLoad(&m_PendingJobs) < AtomicLoad(&m_ActiveWorkers))
+        if (GetPendingJobCount() < AtomicLoad(&m_ActiveWorkers))
         {
             AtomicDecrement(&m_ActiveWorkers);
             m_WakeSemaphore.Wait();
@@ -427,6 +533,7 @@ void JobQueue::WorkerLoop()
     }
     batch.Flush();
     t_WorkerGroupBatch = nullptr;
+    t_WorkerQueue = nullptr;
     AtomicDecrement(&m_ActiveWorkers);
 }
 
@@ -460,7 +567,9 @@ JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobFence& dependencyFenc
     group->link = link;
     link->SetNext(nullptr);
     link->SetPayload(1, nullptr);
-    AtomicStore(&group->remaining, 0u);
+    // Until it is scheduled the group is the creating thread's alone; scheduling publishes these
+    // fields with the release of the push or enqueue that hands the group over.
+    AtomicStoreRelaxed(&group->remaining, 0u);
     group->last = nullptr;
     group->combine = nullptr;
     group->combineData = nullptr;
@@ -488,7 +597,7 @@ JobGroup* JobQueue::CreateGroup(int32_t jobCount, const JobFence& dependencyFenc
         previous = node;
     }
     group->last = previous;
-    AtomicStore(&group->remaining, (uint32_t)jobCount);
+    AtomicStoreRelaxed(&group->remaining, (uint32_t)jobCount);
     group->state.Store(first, group->state.GetVersion());
     return group;
 }
@@ -509,7 +618,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t mode)
     fence.version = (uint32_t)version + 2;
     const int32_t count =
         (int32_t)(AtomicLoad(&group->remaining) & kCountMask) - (group->combine != nullptr ? 1 : 0);
-    AtomicAdd(&m_PendingJobs, count);
+    AtomicAdd(&m_PendingJobs, (uint32_t)count);
     AtomicStoreRelaxed(&group->mode, mode);
 
     if (mode == kJobScheduleImmediate)
@@ -519,7 +628,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t mode)
         if (IsRealDependency(group->dependency))
             AttachJobs(first, group->last, group->dependency, group->dependencyVersion);
         else
-            m_ReadyStack->PushRange(first, group->last);
+            PushReady(first, group->last);
     }
     else if (mode == kJobScheduleMainThread)
     {
@@ -535,6 +644,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, int32_t mode)
         AtomicOr(&group->remaining, kLinkHeld);
         m_GroupQueue->Enqueue(group->link);
     }
+    PrefetchNextFreeGroup();
     WakeWorkers(count);
     return fence;
 }
@@ -554,11 +664,11 @@ void JobQueue::AttachJobs(JobNode* first, JobNode* last, JobGroup* dependency, u
             if (taken == nullptr)
             {
                 if (!dependency->state.TryPushRange(first, last, version + 1))
-                    m_ReadyStack->PushRange(first, last);
+                    PushReady(first, last);
                 return;
             }
             if (!dependency->state.TryPushRange(first, last, version + 1))
-                m_ReadyStack->PushRange(first, last);
+                PushReady(first, last);
             first = static_cast<JobNode*>(taken);
             last = dependency->last;
             dependencyVersion = dependency->dependencyVersion;
@@ -568,17 +678,17 @@ void JobQueue::AttachJobs(JobNode* first, JobNode* last, JobGroup* dependency, u
         if (IsScheduledVersion(version, dependencyVersion))
         {
             if (!dependency->state.TryPushRange(first, last, version))
-                m_ReadyStack->PushRange(first, last);
+                PushReady(first, last);
             return;
         }
         break;
     }
-    m_ReadyStack->PushRange(first, last);
+    PushReady(first, last);
 }
 
 int JobQueue::ExecuteJob(JobNode* node, uint64_t completionVersion, uint32_t decrement)
 {
-    AtomicDecrement(&m_PendingJobs);
+    AtomicIncrement(&m_TakenJobs);
     JobGroup* group = node->group;
     if (IsRealDependency(group->dependency) &&
         IsPendingVersion(group->dependency->state.GetVersion(), group->dependencyVersion))
@@ -670,7 +780,7 @@ void JobQueue::CompleteGroup(JobGroup* group, uint64_t completionVersion)
     }
     if (readyFirst != nullptr)
     {
-        m_ReadyStack->PushRange(readyFirst, readyLast);
+        PushReady(readyFirst, readyLast);
         WakeWorkers(readyCount);
     }
     if (markerFirst != nullptr)
@@ -692,7 +802,7 @@ int JobQueue::KickGroup(JobGroup* group, JobNode* list, uint64_t version, uint32
         }
         else
         {
-            m_ReadyStack->PushRange(list->GetNext(), group->last);
+            PushReady(static_cast<JobNode*>(list->GetNext()), group->last);
             ExecuteJob(list, version + 2, decrement);
             return -1;
         }
@@ -741,7 +851,7 @@ void JobQueue::HelpDependency(JobGroup* dependency, uint32_t fenceVersion)
 
 bool JobQueue::RunReadyJob(JobGroup** ranGroup, bool* completed)
 {
-    JobNode* node = static_cast<JobNode*>(m_ReadyStack->Pop());
+    JobNode* node = PopReady();
     if (node == nullptr)
         return false;
     JobGroup* group = node->group;
@@ -778,7 +888,7 @@ bool JobQueue::ReleaseQueuedGroup(bool kick)
             if (IsRealDependency(group->dependency))
                 AttachJobs(first, group->last, group->dependency, group->dependencyVersion);
             else
-                m_ReadyStack->PushRange(first, group->last);
+                PushReady(first, group->last);
         }
     }
     ReleaseLink(group);
@@ -1069,7 +1179,7 @@ void JobBatcher::Kick()
     // Every batched group holds one job. A job that a waiter already ran has taken itself off the
     // pending count, so it is counted here too.
     const int32_t total = m_Count;
-    AtomicAdd(&m_Queue->m_PendingJobs, total);
+    AtomicAdd(&m_Queue->m_PendingJobs, (uint32_t)total);
     m_Queue->m_GroupQueue->EnqueueRange(m_FirstGroup->link, m_LastGroup->link);
     m_Queue->WakeWorkers(total);
     m_FirstGroup = m_LastGroup = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // Worker job queue with job fences. Every schedule call makes one job group; fences, completion and
-// dependencies refer to groups. Ready jobs sit on a lock-free stack, queued groups in a lock-free
-// queue, and a group's dependents and waiters are parked in its versioned list. A thread that waits
+// dependencies refer to groups. Ready jobs sit on lock-free stacks (one per worker, each worker
+// taking from its own first and then from the others'), queued groups in a lock-free queue, and a group's dependents and waiters are parked in its versioned list. A thread that waits
 // for a fence helps by running ready jobs.
 #include "engine/core/threads/Semaphore.h"
 #include "engine/core/threads/Thread.h"
@@ -13,6 +13,7 @@ class LockFreeQueue;
 struct LockFreeQueueNode;
 struct JobGroup;
 struct JobNode;
+struct JobReadyStack;
 
 typedef void JobFunc(void* data);
 typedef void JobForEachFunc(void* data, unsigned index);
@@ -131,25 +132,42 @@ private:
     // Spins briefly; true as soon as there is work, a quit request, or (with a group) the group
     // has left the scheduled state of fenceVersion.
     bool SpinForWork(const JobGroup* group, uint32_t fenceVersion);
+    // The ready stacks: a worker pushes onto its own, other threads spread their pushes over all.
+    void PushReady(JobNode* first, JobNode* last);
+    JobNode* PopReady();
+    bool HasReadyJobs() const;
+    // The calling thread's own ready stack, or -1 when it is not one of this queue's workers.
+    int32_t OwnReadyStack() const;
     bool IsRealDependency(const JobGroup* group) const { return group != nullptr && group != m_RootGroup; }
+    int32_t GetPendingJobCount() const;
 
-    LockFreeStack* m_ReadyStack;
+    // One ready stack per worker (one when there are none), each on a cache line of its own.
+    JobReadyStack* m_ReadyStacks;
+    uint32_t m_ReadyStackCount;
     LockFreeQueue* m_GroupQueue;
     LockFreeQueue* m_MainQueue;
     JobGroup* m_RootGroup;
     uint32_t m_RootVersion;
     uint32_t m_WorkerCount;
     Thread* m_Workers;
-    CappedSemaphore m_WakeSemaphore;
-    int32_t m_PendingJobs;
-    int32_t m_ActiveWorkers;
+    // The counters every thread writes each get a cache line of their own, so that changing one
+    // does not take from the other threads the line with the fields they only read.
+    alignas(64) CappedSemaphore m_WakeSemaphore;
+    // Pending jobs are the jobs scheduled minus the jobs taken to run, kept as two counters that
+    // only grow (modulo 2^32): schedulers write one and the threads running jobs the other, so a
+    // scheduler does not wait for the line of a counter that every worker changes at every job.
+    alignas(64) uint32_t m_PendingJobs;
+    alignas(64) uint32_t m_TakenJobs;
+    alignas(64) int32_t m_ActiveWorkers;
     int32_t m_QuitMode;
     const char* m_QueueName;
     const char* m_ThreadName;
     // Threads inside a fence wait; shut-down frees nothing while one is.
-    int32_t m_ActiveWaits;
+    alignas(64) int32_t m_ActiveWaits;
     // Set at shut-down with quit mode 1: jobs taken from then on complete without running.
-    int32_t m_CancelJobs;
+    alignas(64) int32_t m_CancelJobs;
+    // Workers started so far; each takes the next ready stack.
+    int32_t m_StartedWorkers;
     bool m_ShutDown;
 };
 

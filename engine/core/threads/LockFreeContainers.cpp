@@ -6,7 +6,9 @@
 
 LockFreeStack* CreateLockFreeStack()
 {
-    void* memory = TORVO_MALLOC_ALIGNED(kMemThread, sizeof(LockFreeStack), 16);
+    // A whole cache line: a busy stack's head must not share its line with another record.
+    static_assert(sizeof(LockFreeStack) <= 64, "a stack record fits one cache line");
+    void* memory = TORVO_MALLOC_ALIGNED(kMemThread, 64, 64);
     return new (memory) LockFreeStack();
 }
 

@@ -56,10 +56,13 @@ public:
 
     bool IsEmpty() const { return AtomicLoadAcquire(&m_Head.lo) == 0; }
 
+    // The node on top at the time of the call; a hint only (it may be taken at any moment).
+    LockFreeNode* PeekTop() const { return reinterpret_cast<LockFreeNode*>(AtomicLoadAcquire(&m_Head.lo)); }
+
 private:
     AtomicWord2 m_Head;
 };
 
-// The stack record itself, allocated with the Thread label and 16-byte alignment.
+// The stack record itself, allocated with the Thread label on a cache line of its own.
 LockFreeStack* CreateLockFreeStack();
 void DestroyLockFreeStack(LockFreeStack* stack);

@@ -10,6 +10,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -450,6 +451,52 @@ TEST_P(JobQueueTest, ManyThreadsScheduleAndWaitTogether)
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(150, total.load());
+}
+
+// A worker's job schedules children (they go onto that worker's own ready stack) and then blocks
+// until they have run without helping: the other workers and the waiting thread must take them
+// from its stack. The wait is capped so that a fault fails the test instead of hanging it.
+struct BlockedParent
+{
+    JobQueue* queue = nullptr;
+    Counter children;
+    JobFence fences[8];
+    std::atomic<bool> allRan{false};
+};
+
+void ScheduleChildrenAndBlock(void* data)
+{
+    BlockedParent* parent = static_cast<BlockedParent*>(data);
+    for (JobFence& fence : parent->fences)
+        parent->queue->ScheduleJob(fence, &CountRun, &parent->children, kJobScheduleImmediate);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (parent->children.runs.load() < 8 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::yield();
+    parent->allRan = parent->children.runs.load() == 8;
+}
+
+TEST(JobQueueReadyStacksTest, JobsOnABlockedWorkersStackAreRunByTheOthers)
+{
+    for (bool mainWaits : {false, true})
+    {
+        JobQueue queue(3, 0x10000, -1, 0, "Stealing", "Stealing");
+        for (int round = 0; round < 20; ++round)
+        {
+            BlockedParent parent;
+            parent.queue = &queue;
+            JobFence fence;
+            queue.ScheduleJob(fence, &ScheduleChildrenAndBlock, &parent, kJobScheduleQueued);
+            if (mainWaits)
+                queue.SyncFence(fence);
+            else
+                while (!JobQueue::IsFenceDone(fence))
+                    std::this_thread::yield();
+            ASSERT_TRUE(parent.allRan.load()) << "round " << round << (mainWaits ? ", waiter helping" : "");
+            for (JobFence& child : parent.fences)
+                queue.SyncFence(child);
+            EXPECT_EQ(8, parent.children.runs.load());
+        }
+    }
 }
 
 // ---- Shut-down ----------------------------------------------------------------------------------
