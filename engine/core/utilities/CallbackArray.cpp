@@ -16,6 +16,11 @@ void ReportCallbackArrayFull()
                    kLogModeError | kLogModeFatal, 0, 0);
 }
 
+void ReportCallbackArrayNoFunction()
+{
+    ReportLogEntry("Callback registration failed. No function given.", 0, "", 94, kLogModeError, 0, 0);
+}
+
 GlobalCallbacks& GetGlobalCallbacks()
 {
     return s_GlobalCallbacks;
