@@ -101,6 +101,20 @@ protected:
 PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator,
                                  PxErrorCallback& errorCallback);
 
+// Byte streams for cooking.
+class PxOutputStream
+{
+public:
+    virtual ~PxOutputStream() = default;
+    virtual PxU32 write(const void* source, PxU32 count) = 0;
+};
+class PxInputStream
+{
+public:
+    virtual ~PxInputStream() = default;
+    virtual PxU32 read(void* destination, PxU32 count) = 0;
+};
+
 // ---- tasks ----
 class PxTaskManager;
 class PxBaseTask
