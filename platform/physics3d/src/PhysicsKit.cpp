@@ -1125,6 +1125,16 @@ void SceneImpl::ForgetShape(ShapeImpl* shape)
         it = (it->first.first == shape->m_Creation || it->first.second == shape->m_Creation)
                  ? m_FilterCache.erase(it)
                  : std::next(it);
+    // Lost touches waiting for the next fetch forget the shape too; with both sides gone nothing is
+    // left to report.
+    for (TouchRecord& waiting : m_RemovedTouches)
+        for (ShapeImpl*& side : waiting.shapes)
+            if (side == shape)
+                side = nullptr;
+    m_RemovedTouches.erase(std::remove_if(m_RemovedTouches.begin(), m_RemovedTouches.end(),
+                                          [](const TouchRecord& r)
+                                          { return r.shapes[0] == nullptr && r.shapes[1] == nullptr; }),
+                           m_RemovedTouches.end());
     for (auto it = m_Touching.begin(); it != m_Touching.end();)
     {
         if (it->second.shapes[0] == shape || it->second.shapes[1] == shape)

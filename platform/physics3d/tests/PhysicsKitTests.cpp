@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -238,6 +239,21 @@ TEST_F(PhysicsKit, ShapeReleasedWhileTouchingIsReportedLostWithTheRemovedFlag)
     ASSERT_EQ(recorder.events.size(), 1u);
     EXPECT_EQ(recorder.events[0], PxPairFlag::eNOTIFY_TOUCH_LOST);
     EXPECT_EQ(recorder.flags[0], PxContactPairFlag::eREMOVED_SHAPE_1);
+
+    // Both sides released before the next fetch: nothing is left to report, nothing dangles.
+    PxRigidDynamic* other = Box(PxVec3(30, 1.0f, 0)); // away from the ground
+    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(30, 0, 0)));
+    floor->createShape(PxBoxGeometry(PxVec3(1, 0.5f, 1)), *material)
+        ->setSimulationFilterData(PxFilterData(kReportWord, 0, 0, 0));
+    scene->addActor(*floor);
+    Step(3);
+    ASSERT_EQ(recorder.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1); // the new pair touches
+    recorder.events.clear();
+    actors.erase(std::find(actors.begin(), actors.end(), other));
+    other->release();
+    floor->release();
+    Step(1);
+    EXPECT_TRUE(recorder.events.empty());
 }
 
 TEST_F(PhysicsKit, TriggerReportsEnterAndLeaveOfAFallingBody)
