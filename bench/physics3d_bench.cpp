@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -124,7 +125,9 @@ void BM_KitPile(benchmark::State& state)
 }
 BENCHMARK(BM_KitPile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_BareBulletPile(benchmark::State& state)
+// compound = true wraps each box in a one-child btCompoundShape as the kit does, which shows how
+// much of the kit's cost is the compound collision path.
+void BareBulletPile(benchmark::State& state, bool compound)
 {
     for (auto _ : state)
     {
@@ -135,18 +138,31 @@ void BM_BareBulletPile(benchmark::State& state)
         btSequentialImpulseConstraintSolver solver;
         btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
         world.setGravity(btVector3(0, -9.81f, 0));
+        // The same scene as the kit's: its solver count (4 per body) and its sleep velocity
+        // sqrt(2 * 0.005) for a sleep energy of 0.005.
+        world.getSolverInfo().m_numIterations = 4;
+        world.getSolverInfo().m_restitutionVelocityThreshold = 0.2f * 10.0f;
         btBoxShape groundShape(btVector3(10, 0.5f, 10));
         btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
         btCollisionObject ground;
         ground.setCollisionShape(&groundShape);
         world.addCollisionObject(&ground);
         std::vector<btRigidBody*> bodies;
+        std::vector<btCompoundShape*> compounds;
         btVector3 inertia;
         boxShape.calculateLocalInertia(1, inertia);
         for (int i = 0; i < kBoxes; ++i)
         {
-            btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &boxShape, inertia);
+            btCollisionShape* shape = &boxShape;
+            if (compound)
+            {
+                compounds.push_back(new btCompoundShape(true, 1));
+                compounds.back()->addChildShape(btTransform::getIdentity(), &boxShape);
+                shape = compounds.back();
+            }
+            btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, shape, inertia);
             btRigidBody* body = new btRigidBody(info);
+            body->setSleepingThresholds(std::sqrt(0.01f), std::sqrt(0.01f));
             PxVec3 p = BoxPosition(i);
             body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
             world.addRigidBody(body);
@@ -162,10 +178,21 @@ void BM_BareBulletPile(benchmark::State& state)
             delete body;
         }
         world.removeCollisionObject(&ground);
+        for (btCompoundShape* c : compounds)
+            delete c;
         state.ResumeTiming();
     }
 }
+void BM_BareBulletPile(benchmark::State& state)
+{
+    BareBulletPile(state, false);
+}
+void BM_BareBulletCompoundPile(benchmark::State& state)
+{
+    BareBulletPile(state, true);
+}
 BENCHMARK(BM_BareBulletPile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareBulletCompoundPile)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 BENCHMARK_MAIN();

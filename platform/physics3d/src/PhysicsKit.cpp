@@ -19,6 +19,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace physx
@@ -451,6 +452,7 @@ public:
 
     struct TouchRecord
     {
+        PairKey key;
         ShapeImpl* shapes[2];
         PxPairFlags flags;
         bool trigger;
@@ -474,8 +476,18 @@ public:
     PxTaskManager* m_TaskManager;
     PxSceneFlags m_Flags;
     std::vector<ActorImpl*> m_Actors; // in creation order
-    std::map<PairKey, FilterResult> m_FilterCache;
-    std::map<PairKey, TouchRecord> m_Touching;
+    struct PairHash
+    {
+        size_t operator()(const PairKey& k) const
+        {
+            return std::hash<uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
+        }
+    };
+    std::unordered_map<PairKey, FilterResult, PairHash> m_FilterCache;
+    // Touching pairs of the last fetch, sorted by key; the first m_TouchingCount records are live,
+    // the rest keep their storage for reuse, as do those of m_Now.
+    std::vector<TouchRecord> m_Touching, m_Now;
+    size_t m_TouchingCount = 0, m_NowCount = 0;
     std::vector<TouchRecord> m_RemovedTouches; // lost with a removed shape, reported at the next fetch
 
     struct StepTask : PxLightCpuTask
@@ -1135,23 +1147,29 @@ void SceneImpl::ForgetShape(ShapeImpl* shape)
                                           [](const TouchRecord& r)
                                           { return r.shapes[0] == nullptr && r.shapes[1] == nullptr; }),
                            m_RemovedTouches.end());
-    for (auto it = m_Touching.begin(); it != m_Touching.end();)
+    size_t kept = 0;
+    for (size_t i = 0; i < m_TouchingCount; ++i)
     {
-        if (it->second.shapes[0] == shape || it->second.shapes[1] == shape)
+        TouchRecord& rec = m_Touching[i];
+        if (rec.shapes[0] == shape || rec.shapes[1] == shape)
         {
             // Reported lost at the next fetch; the removed side is null there.
-            TouchRecord lost = it->second;
+            TouchRecord lost = rec;
             lost.points.clear();
             if (lost.shapes[0] == shape)
                 lost.shapes[0] = nullptr;
             else
                 lost.shapes[1] = nullptr;
-            m_RemovedTouches.push_back(lost);
-            it = m_Touching.erase(it);
+            m_RemovedTouches.push_back(std::move(lost));
         }
         else
-            ++it;
+        {
+            if (kept != i)
+                std::swap(m_Touching[kept], rec);
+            ++kept;
+        }
     }
+    m_TouchingCount = kept;
 }
 
 void SceneImpl::removeActor(PxRigidActor& actor, bool)
@@ -1307,28 +1325,28 @@ bool SceneImpl::fetchResults(bool block, PxU32* errorState)
 
 void SceneImpl::BuildReports()
 {
-    std::map<PairKey, TouchRecord> now;
+    // One record per run of points of one shape pair; child manifolds of a pair merge below.
+    m_NowCount = 0;
+    auto child = [](const btCompoundShape* c, int index) -> ShapeImpl*
+    {
+        if (c->getNumChildShapes() == 0)
+            return nullptr;
+        if (index < 0 || index >= c->getNumChildShapes())
+            index = 0;
+        return static_cast<ShapeImpl*>(c->getChildShape(index)->getUserPointer());
+    };
     int manifolds = m_CollisionDispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i)
     {
         btPersistentManifold* m = m_CollisionDispatcher->getManifoldByIndexInternal(i);
-        const ObjectLink* l0 = static_cast<const ObjectLink*>(m->getBody0()->getUserPointer());
-        const ObjectLink* l1 = static_cast<const ObjectLink*>(m->getBody1()->getUserPointer());
-        if (l0 == nullptr || l1 == nullptr)
+        if (m->getBody0()->getUserPointer() == nullptr || m->getBody1()->getUserPointer() == nullptr)
             continue;
         const btCompoundShape* c0 = static_cast<const btCompoundShape*>(m->getBody0()->getCollisionShape());
         const btCompoundShape* c1 = static_cast<const btCompoundShape*>(m->getBody1()->getCollisionShape());
+        TouchRecord* rec = nullptr;
         for (int p = 0; p < m->getNumContacts(); ++p)
         {
             const btManifoldPoint& pt = m->getContactPoint(p);
-            auto child = [](const btCompoundShape* c, int index) -> ShapeImpl*
-            {
-                if (index < 0 || index >= c->getNumChildShapes())
-                    index = 0;
-                if (c->getNumChildShapes() == 0)
-                    return nullptr;
-                return static_cast<ShapeImpl*>(c->getChildShape(index)->getUserPointer());
-            };
             ShapeImpl* s0 = child(c0, pt.m_index0);
             ShapeImpl* s1 = child(c1, pt.m_index1);
             if (s0 == nullptr || s1 == nullptr)
@@ -1339,16 +1357,19 @@ void SceneImpl::BuildReports()
             ShapeImpl* a = swapped ? s1 : s0;
             ShapeImpl* b = swapped ? s0 : s1;
             PairKey key(a->m_Creation, b->m_Creation);
-            auto [it, inserted] = now.try_emplace(key);
-            TouchRecord& rec = it->second;
-            if (inserted)
+            if (rec == nullptr || rec->key != key)
             {
-                rec.shapes[0] = a;
-                rec.shapes[1] = b;
-                rec.trigger = a->IsTrigger() || b->IsTrigger();
-                rec.flags = Filter(a, b).pairFlags;
+                if (m_NowCount == m_Now.size())
+                    m_Now.emplace_back();
+                rec = &m_Now[m_NowCount++];
+                rec->key = key;
+                rec->shapes[0] = a;
+                rec->shapes[1] = b;
+                rec->trigger = a->IsTrigger() || b->IsTrigger();
+                rec->flags = Filter(a, b).pairFlags;
+                rec->points.clear();
             }
-            if (rec.trigger)
+            if (rec->trigger)
                 continue;
             PxContactPairPoint out;
             out.position = ToPx(swapped ? pt.getPositionWorldOnB() : pt.getPositionWorldOnA());
@@ -1357,13 +1378,31 @@ void SceneImpl::BuildReports()
             out.normal = ToPx(n);
             out.separation = pt.getDistance();
             out.impulse = ToPx(n * pt.getAppliedImpulse());
-            rec.points.push_back(out);
+            rec->points.push_back(out);
         }
     }
+    // Sorted by key (stable, so merged points keep manifold order), then runs of one key merged.
+    std::stable_sort(m_Now.begin(), m_Now.begin() + m_NowCount,
+                     [](const TouchRecord& x, const TouchRecord& y) { return x.key < y.key; });
+    size_t merged = 0;
+    for (size_t i = 0; i < m_NowCount; ++i)
+    {
+        if (merged > 0 && m_Now[merged - 1].key == m_Now[i].key)
+        {
+            std::vector<PxContactPairPoint>& into = m_Now[merged - 1].points;
+            into.insert(into.end(), m_Now[i].points.begin(), m_Now[i].points.end());
+            continue;
+        }
+        if (merged != i)
+            std::swap(m_Now[merged], m_Now[i]);
+        ++merged;
+    }
+    m_NowCount = merged;
 
     if (m_Callback == nullptr)
     {
-        m_Touching.swap(now);
+        m_Touching.swap(m_Now);
+        std::swap(m_TouchingCount, m_NowCount);
         m_RemovedTouches.clear();
         return;
     }
@@ -1412,14 +1451,24 @@ void SceneImpl::BuildReports()
                                   (rec.shapes[1] == nullptr ? PxContactPairFlag::eREMOVED_SHAPE_1 : 0)));
     m_RemovedTouches.clear();
     // Lost: touching before, not now. Found and persists: touching now. Both in key order.
-    for (auto& [key, rec] : m_Touching)
-        if (now.find(key) == now.end())
-            report(rec, PxPairFlag::eNOTIFY_TOUCH_LOST, 0);
-    for (auto& [key, rec] : now)
-        report(rec,
-               m_Touching.count(key) ? PxPairFlag::eNOTIFY_TOUCH_PERSISTS : PxPairFlag::eNOTIFY_TOUCH_FOUND,
-               0);
-    m_Touching.swap(now);
+    size_t j = 0;
+    for (size_t i = 0; i < m_TouchingCount; ++i)
+    {
+        while (j < m_NowCount && m_Now[j].key < m_Touching[i].key)
+            ++j;
+        if (j == m_NowCount || m_Now[j].key != m_Touching[i].key)
+            report(m_Touching[i], PxPairFlag::eNOTIFY_TOUCH_LOST, 0);
+    }
+    j = 0;
+    for (size_t i = 0; i < m_NowCount; ++i)
+    {
+        while (j < m_TouchingCount && m_Touching[j].key < m_Now[i].key)
+            ++j;
+        const bool before = j < m_TouchingCount && m_Touching[j].key == m_Now[i].key;
+        report(m_Now[i], before ? PxPairFlag::eNOTIFY_TOUCH_PERSISTS : PxPairFlag::eNOTIFY_TOUCH_FOUND, 0);
+    }
+    m_Touching.swap(m_Now);
+    std::swap(m_TouchingCount, m_NowCount);
     if (!triggers.empty())
         m_Callback->onTrigger(triggers.data(), static_cast<PxU32>(triggers.size()));
 }
