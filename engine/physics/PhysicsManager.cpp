@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <thread>
 
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
@@ -333,8 +335,48 @@ void PhysicMaterial::ReleaseKitMaterial()
 // ---------------------------------------------------------------------------------------------
 // PhysicsManager
 
+void QueuedPhysicsMessage::RemoveFromList()
+{
+    if (m_Prev == nullptr)
+        return;
+    m_Prev->m_Next = m_Next;
+    m_Next->m_Prev = m_Prev;
+    m_Prev = m_Next = nullptr;
+}
+
+void PhysicsManager::QueueMessage(QueuedPhysicsMessage& node)
+{
+    node.RemoveFromList();
+    node.m_Prev = m_QueuedMessages.m_Prev;
+    node.m_Next = &m_QueuedMessages;
+    m_QueuedMessages.m_Prev->m_Next = &node;
+    m_QueuedMessages.m_Prev = &node;
+}
+
+void PhysicsManager::UnlinkQueuedMessages()
+{
+    while (HasQueuedMessages())
+        m_QueuedMessages.m_Next->RemoveFromList();
+}
+
+void PhysicsManager::ReportQueuedMessages()
+{
+    for (QueuedPhysicsMessage* node = m_QueuedMessages.m_Next; node != &m_QueuedMessages; node = node->m_Next)
+    {
+        // "Scene hierarchy path \"...\"", or empty without a path.
+        const std::string context =
+            node->collider != nullptr ? GetSceneHierarchyPathText(node->collider) : std::string();
+        const std::string text = std::string(node->message != nullptr ? node->message : "") + " " + context;
+        ReportLogEntryOnce(text, node->isWarning ? kLogModeWarning : kLogModeError,
+                           node->collider != nullptr ? node->collider->GetInstanceID() : 0);
+    }
+    UnlinkQueuedMessages();
+}
+
 PhysicsManager::PhysicsManager(MemoryLabel label, CreationRegistration mode) : GlobalGameManager(label, mode)
 {
+    // The sentinel of the queued message list points to itself.
+    m_QueuedMessages.m_Prev = m_QueuedMessages.m_Next = &m_QueuedMessages;
     m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
     ApplyDefaultMaterial();
     if (s_Scene != nullptr)
@@ -348,10 +390,15 @@ PhysicsManager::PhysicsManager(MemoryLabel label, CreationRegistration mode) : G
     m_RigidbodyClassRegistered = Object::FindClassInfo(kRigidbodyClassID) != nullptr;
 }
 
-PhysicsManager::~PhysicsManager() {}
+PhysicsManager::~PhysicsManager()
+{
+    UnlinkQueuedMessages();
+    m_QueuedMessages.m_Prev = m_QueuedMessages.m_Next = nullptr;
+}
 
 void PhysicsManager::CleanupBeforeDestroy()
 {
+    UnlinkQueuedMessages();
     if (s_Scene != nullptr && s_Scene->getSimulationEventCallback() == this)
         s_Scene->setSimulationEventCallback(nullptr);
     Super::CleanupBeforeDestroy();
@@ -525,7 +572,7 @@ void PhysicsManager::Simulate()
     TimeManager* time = GetTimeManagerPtr();
     const float dt = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
     m_SimulatedTime += dt;
-    // Queued collider messages are reported here once colliders queue them.
+    ReportQueuedMessages();
     if (s_Physics == nullptr || s_Scene == nullptr)
         return;
     PxSimulationStatistics stats;

@@ -10,6 +10,25 @@
 #include "engine/objects/PPtr.h"
 #include "platform/physics3d/PxPhysicsAPI.h"
 
+// A message a collider raised while building its shape, reported once at the next step. The
+// collider owns the node; destroying it unlinks it, so a collider gone before the step is never
+// reported.
+struct QueuedPhysicsMessage
+{
+    QueuedPhysicsMessage() = default;
+    QueuedPhysicsMessage(const QueuedPhysicsMessage&) = delete;
+    QueuedPhysicsMessage& operator=(const QueuedPhysicsMessage&) = delete;
+    ~QueuedPhysicsMessage() { RemoveFromList(); }
+    bool IsInList() const { return m_Prev != nullptr; }
+    void RemoveFromList();
+
+    const char* message = nullptr; // owned by the collider
+    Object* collider = nullptr;
+    bool isWarning = false;
+    QueuedPhysicsMessage* m_Prev = nullptr;
+    QueuedPhysicsMessage* m_Next = nullptr;
+};
+
 class PhysicMaterial : public NamedObject
 {
     TORVO_DECLARE_CLASS(PhysicMaterial, NamedObject, 134)
@@ -68,6 +87,9 @@ public:
     float GetDefaultContactOffset() const { return m_DefaultContactOffset; }
     float GetSleepThreshold() const { return m_SleepThreshold; }
     void ApplyDefaultMaterial();
+    // Links the node at the end of the queued message list (moving it when it is already queued).
+    void QueueMessage(QueuedPhysicsMessage& node);
+    bool HasQueuedMessages() const { return m_QueuedMessages.m_Next != &m_QueuedMessages; }
     // Sets or clears "OnTransformChanged" for every collider class.
     void SetColliderTransformMessagesEnabled(bool enabled);
 
@@ -104,6 +126,10 @@ public:
 
 private:
     void NormalizeLayerMatrix();
+    void ReportQueuedMessages();
+    void UnlinkQueuedMessages();
+
+    QueuedPhysicsMessage m_QueuedMessages; // the list's sentinel
 };
 
 // The filter shader of the main scene: layer matrix, ignore pairs, the disable bit, report flags

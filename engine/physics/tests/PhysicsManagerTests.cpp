@@ -8,6 +8,7 @@
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/physics/PhysicsManager.h"
@@ -187,6 +188,41 @@ TEST(PhysicsStep, NaNPoseGivesOneErrorLine)
     box->setGlobalPose(PxTransform(PxVec3(std::numeric_limits<float>::quiet_NaN(), 0, 0)));
     EXPECT_EQ(log.Entries().size(), 1u);
     EXPECT_FLOAT_EQ(box->getGlobalPose().p.y, 2.0f);
+}
+
+TEST(PhysicsStep, QueuedColliderMessagesAreReportedOnceAtTheNextStep)
+{
+    PhysicsFixture f;
+    GameObject* owner = CreateObjectOfClass<GameObject>();
+    owner->SetName("Wheel");
+    QueuedPhysicsMessage warning, error;
+    warning.message = "Mesh has too many vertices.";
+    warning.collider = owner;
+    warning.isWarning = true;
+    error.message = "Collider shape could not be built.";
+    error.collider = owner;
+    {
+        QueuedPhysicsMessage gone; // its collider went away before the step
+        gone.message = "never reported";
+        f.manager->QueueMessage(gone);
+    }
+    f.manager->QueueMessage(warning);
+    f.manager->QueueMessage(error);
+    f.manager->QueueMessage(warning); // queued again: moves to the end, reported once
+    LogCapture log;
+    f.Steps(1);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].message, "Collider shape could not be built. Scene hierarchy path \"Wheel\"");
+    EXPECT_EQ(log.Entries()[0].instanceID, owner->GetInstanceID());
+    EXPECT_EQ(log.Entries()[1].message, "Mesh has too many vertices. Scene hierarchy path \"Wheel\"");
+    EXPECT_EQ(log.Count("never reported"), 0u);
+    EXPECT_FALSE(f.manager->HasQueuedMessages());
+    EXPECT_FALSE(warning.IsInList());
+
+    f.manager->QueueMessage(error); // the same report again is dropped by the report-once rule
+    f.Steps(1);
+    EXPECT_EQ(log.Entries().size(), 2u);
+    Object::DeleteInstance(owner);
 }
 
 uint64_t Fnv(uint64_t h, const void* data, size_t n)
