@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "engine/core/threads/JobQueue.h"
@@ -429,7 +430,49 @@ TEST(PhysicsSettings, OldFileIsReadWithItsNamesClampsAndAFullMatrix)
     Object::DeleteInstance(read);
 }
 
-TEST(PhysicMaterialTest, KitGetsClampedBouncinessAndOldNameIsRead)
+// A material as an older writer stored it, with "bouncyness".
+struct OldPhysicMaterial
+{
+    std::string name = "Ice";
+    float dynamicFriction = 0.05f, staticFriction = 0.1f, bouncyness = 0.3f;
+    int32_t frictionCombine = 1, bounceCombine = 2;
+    static const char* GetTypeString() { return "PhysicMaterial"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(dynamicFriction, "dynamicFriction");
+        transfer.Transfer(staticFriction, "staticFriction");
+        transfer.Transfer(bouncyness, "bouncyness");
+        transfer.Transfer(frictionCombine, "frictionCombine");
+        transfer.Transfer(bounceCombine, "bounceCombine");
+    }
+};
+
+TEST(PhysicMaterialTest, OldBouncinessNameIsRead)
+{
+    OldPhysicMaterial old;
+    TypeTree tree;
+    GenerateTypeTree(old, "PhysicMaterial", tree);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteSerializedBytes(
+        bytes, 0, [](StreamedBinaryWriter& w, void* o) { static_cast<OldPhysicMaterial*>(o)->Transfer(w); },
+        &old);
+    PhysicMaterial* read = CreateObjectOfClass<PhysicMaterial>();
+    {
+        MemoryCacheReader cache(bytes);
+        SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, (int32_t)bytes.size(), &cache);
+        read->TransferSafeRead(reader);
+        reader.EndReading();
+    }
+    EXPECT_STREQ(read->GetName(), "Ice");
+    EXPECT_FLOAT_EQ(read->m_Bounciness, 0.3f);
+    EXPECT_FLOAT_EQ(read->m_StaticFriction, 0.1f);
+    EXPECT_EQ(read->m_BounceCombine, 2);
+    Object::DeleteInstance(read);
+}
+
+TEST(PhysicMaterialTest, KitGetsClampedBouncinessAndTheDefaultMaterialReachesTheKit)
 {
     PhysicsFixture f;
     PhysicMaterial* material = CreateObjectOfClass<PhysicMaterial>();
