@@ -36,6 +36,9 @@ class CompletionTask : public physx::PxLightCpuTask
 {
 public:
     void run() override { done.store(true, std::memory_order_release); }
+    // It never has a continuation; setting done is the last touch of a step, so the main thread
+    // may reset the task as soon as it sees done.
+    void release() override {}
     const char* getName() const override { return "Completion Task"; }
     bool IsDone() const { return done.load(std::memory_order_acquire); }
     // Task manager, no continuation, one reference, done cleared.

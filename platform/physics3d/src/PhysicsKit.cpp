@@ -494,6 +494,9 @@ public:
     {
         SceneImpl* scene;
         void run() override { scene->Step(); }
+        // No continuation: once Step has signalled the end, the task is not touched again, so the
+        // next simulate may reset it at once.
+        void release() override {}
         const char* getName() const override { return "Bullet Step"; }
     } m_StepTask;
     PxReal m_Dt = 0;
