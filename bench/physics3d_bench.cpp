@@ -144,8 +144,10 @@ void BareBulletPile(benchmark::State& state, bool compound)
         world.getSolverInfo().m_restitutionVelocityThreshold = 0.2f * 10.0f;
         btBoxShape groundShape(btVector3(10, 0.5f, 10));
         btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
+        btCompoundShape groundCompound(true, 1);
+        groundCompound.addChildShape(btTransform::getIdentity(), &groundShape);
         btCollisionObject ground;
-        ground.setCollisionShape(&groundShape);
+        ground.setCollisionShape(compound ? static_cast<btCollisionShape*>(&groundCompound) : &groundShape);
         world.addCollisionObject(&ground);
         std::vector<btRigidBody*> bodies;
         std::vector<btCompoundShape*> compounds;
