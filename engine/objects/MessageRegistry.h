@@ -172,6 +172,20 @@ public:
         const size_t bit = static_cast<size_t>(messageID) * static_cast<size_t>(m_ClassCount) + classID;
         return ((m_Bits[bit >> 5] >> (bit & 31)) & 1u) != 0;
     }
+    // Switches one class's bit of one message on or off (after BuildBitTable), e.g. to silence a
+    // message for a class while a pass would only echo it. Off leaves the handler in place, so on
+    // restores delivery. IDs outside the table are ignored.
+    void SetMessageEnabled(int32_t classID, int32_t messageID, bool enabled)
+    {
+        if (static_cast<uint32_t>(classID) >= static_cast<uint32_t>(m_ClassCount) ||
+            static_cast<uint32_t>(messageID) >= static_cast<uint32_t>(m_MessageCount))
+            return;
+        const size_t bit = static_cast<size_t>(messageID) * static_cast<size_t>(m_ClassCount) + classID;
+        if (enabled)
+            m_Bits[bit >> 5] |= 1u << (bit & 31);
+        else
+            m_Bits[bit >> 5] &= ~(1u << (bit & 31));
+    }
     bool WillHandleMessage(Object* receiver, int32_t classID, int32_t messageID) const;
     // The handler record of a class (after BuildBitTable), or null.
     const ClassMessageHandlers* GetClassHandlers(int32_t classID) const

@@ -36,7 +36,8 @@ bool SameAttributes(const WeldVertexAttributes& a, const WeldVertexAttributes& b
 }
 } // namespace
 
-bool WeldVerticesWithAttributes(dynamic_array<Vector3f>& positions, dynamic_array<WeldVertexAttributes>& attributes,
+bool WeldVerticesWithAttributes(dynamic_array<Vector3f>& positions,
+                                dynamic_array<WeldVertexAttributes>& attributes,
                                 dynamic_array<uint16_t>& indices, dynamic_array<uint16_t>& remap)
 {
     const size_t count = positions.size();

@@ -18,7 +18,8 @@ constexpr size_t kMaxWeldVertices = 65536;
 // Answers true when any vertex merged (positions, attributes and indices are then rewritten); false
 // when none merged (indices untouched, remap the identity) or the mesh has more vertices than 16-bit
 // indices can address (nothing touched, remap empty).
-bool WeldVerticesWithAttributes(dynamic_array<Vector3f>& positions, dynamic_array<WeldVertexAttributes>& attributes,
+bool WeldVerticesWithAttributes(dynamic_array<Vector3f>& positions,
+                                dynamic_array<WeldVertexAttributes>& attributes,
                                 dynamic_array<uint16_t>& indices, dynamic_array<uint16_t>& remap);
 bool WeldVertices(dynamic_array<Vector3f>& positions, dynamic_array<uint16_t>& indices,
                   dynamic_array<uint16_t>& remap);

@@ -15,6 +15,11 @@ void ReportCallbackArrayFull()
     ReportLogEntry("Callback registration failed. Increase kMaxCallback.", 93, kLogModeFatalError);
 }
 
+void ReportCallbackArrayNoFunction()
+{
+    ReportLogEntry("Callback registration failed. No function given.", 0, "", 94, kLogModeError, 0, 0);
+}
+
 GlobalCallbacks& GetGlobalCallbacks()
 {
     return s_GlobalCallbacks;

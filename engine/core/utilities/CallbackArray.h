@@ -12,6 +12,8 @@ class GenericSlowGarbageCollector;
 
 // Reports a registration into a full array (shared by every instantiation).
 void ReportCallbackArrayFull();
+// Reports a registration that names no function at all.
+void ReportCallbackArrayNoFunction();
 
 // At most 64 callbacks, each a function taking the notification's arguments,
 // or a function taking its user data first and then those arguments.
@@ -25,10 +27,16 @@ public:
     constexpr CallbackArray() : m_Callbacks(), m_NumRegistered(0) {}
 
     // Exactly one of the two functions is given. Answers false (and reports
-    // the error) when the array is already full.
+    // the error) when the array is already full, or when neither function is
+    // given: such an entry would be a call through null at the next Invoke.
     bool Register(FunctionType function, FunctionTypeWithUserData functionWithUserData = nullptr,
                   void* userData = nullptr)
     {
+        if (function == nullptr && functionWithUserData == nullptr)
+        {
+            ReportCallbackArrayNoFunction();
+            return false;
+        }
         if (m_NumRegistered >= kMaxCallback)
         {
             ReportCallbackArrayFull();

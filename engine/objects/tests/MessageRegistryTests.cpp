@@ -214,6 +214,23 @@ TEST(MessageRegistry, BitTableFollowsHandlersDefaultHandlersAndParameterCodes)
     registry.Deliver(nullptr, 2, 2, data); // bit clear: not delivered
     ASSERT_EQ(CallLog().size(), 1u);
     EXPECT_EQ(CallLog()[0].value, 1);
+
+    // A message switched off for one class is not delivered to it, the neighbours keep theirs, and
+    // switching it back on restores the handler.
+    registry.SetMessageEnabled(1, 2, false);
+    EXPECT_FALSE(registry.HasMessageBit(1, 2));
+    EXPECT_TRUE(registry.HasMessageBit(1, 0));
+    EXPECT_TRUE(registry.HasMessageBit(3, 2));
+    CallLog().clear();
+    registry.Deliver(nullptr, 1, 2, data);
+    EXPECT_TRUE(CallLog().empty());
+    registry.SetMessageEnabled(1, 2, true);
+    registry.Deliver(nullptr, 1, 2, data);
+    EXPECT_EQ(CallLog().size(), 1u);
+    registry.SetMessageEnabled(4, 0, true); // outside the table: ignored
+    registry.SetMessageEnabled(0, 3, true);
+    EXPECT_FALSE(registry.HasMessageBit(4, 0));
+    EXPECT_FALSE(registry.HasMessageBit(0, 3));
 }
 
 TEST(MessageRegistry, WrongParameterCodeForARealMessageLosesIt)

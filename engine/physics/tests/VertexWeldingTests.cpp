@@ -59,8 +59,8 @@ TEST(VertexWelding, SignedZeroMerges)
 TEST(VertexWelding, AttributesWithinToleranceAndEqualWordsMerge)
 {
     dynamic_array<Vector3f> positions{{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-    dynamic_array<WeldVertexAttributes> attributes{Attr(0.5f, 7), Attr(0.5f + 5e-7f, 7), Attr(0.5f + 1e-5f, 7),
-                                                   Attr(0.5f, 8)};
+    dynamic_array<WeldVertexAttributes> attributes{Attr(0.5f, 7), Attr(0.5f + 5e-7f, 7),
+                                                   Attr(0.5f + 1e-5f, 7), Attr(0.5f, 8)};
     dynamic_array<uint16_t> indices{0, 1, 2, 3};
     dynamic_array<uint16_t> remap;
     ASSERT_TRUE(WeldVerticesWithAttributes(positions, attributes, indices, remap));

@@ -101,6 +101,24 @@ TEST(CallbackArray, FullArrayReportsAndIgnoresTheRegistration)
     EXPECT_EQ(g_Errors, (std::vector<std::string>{"Callback registration failed. Increase kMaxCallback."}));
 }
 
+TEST(CallbackArray, RegistrationWithoutAnyFunctionIsRefused)
+{
+    g_Errors.clear();
+    GetGlobalCallbacks().logMessage.Register(&CollectErrors);
+    SetConsoleHook([](LogType, const char*, va_list) { return false; });
+
+    CallbackArray<> array;
+    EXPECT_FALSE(array.Register(nullptr, nullptr, nullptr));
+    EXPECT_FALSE(array.Register(static_cast<CallbackArray<>::FunctionTypeWithUserData>(nullptr), &g_Errors));
+    EXPECT_EQ(array.GetNumRegistered(), 0u);
+    array.Invoke(); // nothing stored, nothing called
+
+    SetConsoleHook(nullptr);
+    GetGlobalCallbacks().logMessage.Unregister(&CollectErrors);
+    EXPECT_EQ(g_Errors, (std::vector<std::string>{"Callback registration failed. No function given.",
+                                                  "Callback registration failed. No function given."}));
+}
+
 TEST(GlobalCallbacks, FortyEightArraysWithTheLogArrayAt44)
 {
     static_assert(sizeof(CallbackArray<>) == sizeof(LogCallbackArray), "arrays share one layout");

@@ -1,0 +1,7 @@
+# 400 unit boxes piled on a ground box, 500 steps of 0.02: the kit of platform/physics3d (filter
+# shader and contact reports on) against the same scene on a bare btDiscreteDynamicsWorld.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(BENCH_BULLET REQUIRED IMPORTED_TARGET bullet)
+torvo_bench(NAME physics3d_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/physics3d_bench.cpp
+  DEPS platform_physics3d PkgConfig::BENCH_BULLET)

@@ -1,0 +1,660 @@
+#include "engine/physics/PhysicsManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/objects/GameObjectUtility.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/PPtrTransfer.h"
+#include "engine/physics/PhysXAdapters.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/TimeManager.h"
+#include "engine/serialize/SafeBinaryReader.h"
+
+using namespace physx;
+
+TORVO_IMPLEMENT_CLASS(PhysicMaterial, "PhysicMaterial")
+TORVO_IMPLEMENT_CLASS(PhysicsManager, "PhysicsManager")
+
+namespace
+{
+constexpr int32_t kColliderClassID = 56;
+constexpr int32_t kRigidbodyClassID = 54;
+constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+
+// The kit objects of the process.
+NovodexAllocator s_Allocator;
+ErrorStream s_ErrorStream;
+PhysxJobDispatcher s_Dispatcher;
+CompletionTask s_MainCompletion;
+PxFoundation* s_Foundation = nullptr;
+PxPhysics* s_Physics = nullptr;
+PxCooking* s_Cooking = nullptr;
+PxScene* s_Scene = nullptr;
+PxControllerManager* s_ControllerManager = nullptr;
+
+// The player-loop hooks: each fetches the manager and runs one operation.
+void FrozenTimeHook()
+{
+    (void)GetPhysicsManagerPtr();
+}
+void WritePosesHook()
+{
+    if (PhysicsManager* m = GetPhysicsManagerPtr())
+        m->WriteBodyPosesToTransforms();
+}
+void SimulateHook()
+{
+    if (PhysicsManager* m = GetPhysicsManagerPtr())
+        m->Simulate();
+}
+void InterpolateHook()
+{
+    if (PhysicsManager* m = GetPhysicsManagerPtr())
+        m->InterpolateRigidbodies();
+}
+void ClothHook()
+{
+    if (PhysicsManager* m = GetPhysicsManagerPtr())
+        m->ClothStep();
+}
+void SceneUnloaded(Scene*)
+{
+    if (PhysicsManager* m = GetPhysicsManagerPtr())
+        m->ResetSceneAfterUnload();
+}
+
+constexpr int32_t kFrozenTimeSlot = 7;
+constexpr int32_t kFirstFixedStepSlot = 10;
+constexpr int32_t kSimulateSlot = 14;
+constexpr int32_t kInterpolateSlot = 17;
+constexpr int32_t kClothSlot = 34;
+
+template <class F> void ForEachPhysicMaterial(F f)
+{
+    dynamic_array<Object*, alignof(Object*)> materials(kMemTempAlloc);
+    Object::FindObjectsOfType(PhysicMaterial::kClassID, materials, true);
+    for (Object* o : materials)
+        f(static_cast<PhysicMaterial*>(o));
+}
+
+PxCombineMode::Enum CombineMode(int32_t value)
+{
+    return static_cast<PxCombineMode::Enum>(std::clamp(value, 0, 3));
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Module
+
+PhysicsManager* GetPhysicsManagerPtr()
+{
+    return dynamic_instanceID_cast<PhysicsManager>(GetManagerFromContext(kPhysicsManager));
+}
+PhysicsManager& GetPhysicsManager()
+{
+    return *GetPhysicsManagerPtr();
+}
+PxPhysics* GetPxPhysics()
+{
+    return s_Physics;
+}
+PxScene* GetPxScene()
+{
+    return s_Scene;
+}
+PxCooking* GetPxCooking()
+{
+    return s_Cooking;
+}
+
+void CreatePhysicsScene(bool adaptiveForce)
+{
+    PxSceneDesc desc(s_Physics->getTolerancesScale());
+    desc.gravity = PxVec3(0, -9.81f, 0);
+    desc.simulationEventCallback = nullptr;
+    desc.filterShader = &PhysicsFilterShader;
+    desc.cpuDispatcher = &s_Dispatcher;
+    desc.flags = PxSceneFlag::eENABLE_CCD | (adaptiveForce ? PxSceneFlag::eADAPTIVE_FORCE : 0);
+    desc.staticStructure = PxPruningStructure::eDYNAMIC_AABB_TREE;
+    desc.dynamicStructure = PxPruningStructure::eDYNAMIC_AABB_TREE;
+    desc.nbContactDataBlocks = 1;
+    s_Scene = s_Physics->createScene(desc);
+    if (s_Scene == nullptr)
+        return;
+    if (s_ControllerManager != nullptr)
+    {
+        s_ControllerManager->release();
+        s_ControllerManager = PxCreateControllerManager(*s_Scene);
+    }
+    // The visual debugger: the kit offers no connection manager, so nothing connects.
+    s_Scene->setGravity(PxVec3(0, -9.81f, 0));
+    // The kit's first material is the default material of every shape without a PhysicMaterial.
+    PxMaterial* first = nullptr;
+    if (s_Physics->getMaterials(&first, 1) == 1)
+    {
+        first->setStaticFriction(1);
+        first->setDynamicFriction(1);
+        first->setRestitution(0.01f);
+    }
+    else
+        s_Physics->createMaterial(1, 1, 0.01f);
+}
+
+void ReleasePhysicsScene()
+{
+    if (s_Scene == nullptr)
+        return;
+    s_Scene->release();
+    s_Scene = nullptr;
+}
+
+void PhysicsModule::InitializePhysics()
+{
+    RegisterRenamedField("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    s_Foundation = PxCreateFoundation(PX_PHYSICS_VERSION, s_Allocator, s_ErrorStream);
+    if (s_Foundation == nullptr)
+        TORVO_ERROR("Couldn't load physics");
+    else
+    {
+        s_Foundation->setErrorLevel(~PxU32(PxErrorCode::eDEBUG_WARNING | PxErrorCode::ePERF_WARNING));
+        s_Physics = PxCreatePhysics(PX_PHYSICS_VERSION, *s_Foundation, PxTolerancesScale(), false, nullptr);
+        if (s_Physics == nullptr)
+            TORVO_ERROR("Couldn't load physics");
+    }
+    if (s_Physics != nullptr)
+    {
+        if (!PxInitExtensions(*s_Physics))
+            TORVO_ERROR("PxInitExtensions failed!");
+        s_Cooking = PxCreateCooking(PX_PHYSICS_VERSION, *s_Foundation,
+                                    PxCookingParams(s_Physics->getTolerancesScale()));
+        PxInitVehicleSDK(*s_Physics);
+        CreatePhysicsScene(false);
+        if (s_Scene != nullptr)
+            s_ControllerManager = PxCreateControllerManager(*s_Scene);
+    }
+    SetPlayerLoopHook(kFrozenTimeSlot, &FrozenTimeHook);
+    SetPlayerLoopHook(kFirstFixedStepSlot, &WritePosesHook);
+    SetPlayerLoopHook(kSimulateSlot, &SimulateHook);
+    SetPlayerLoopHook(kInterpolateSlot, &InterpolateHook);
+    SetPlayerLoopHook(kClothSlot, &ClothHook);
+    if (!GetGlobalCallbacks().sceneUnloaded.IsRegistered(&SceneUnloaded))
+        GetGlobalCallbacks().sceneUnloaded.Register(&SceneUnloaded);
+}
+
+void PhysicsModule::CleanupPhysics()
+{
+    for (int32_t slot : {kFrozenTimeSlot, kFirstFixedStepSlot, kSimulateSlot, kInterpolateSlot, kClothSlot})
+        SetPlayerLoopHook(slot, nullptr);
+    GetGlobalCallbacks().sceneUnloaded.Unregister(&SceneUnloaded);
+    if (s_Physics != nullptr)
+    {
+        if (s_ControllerManager != nullptr)
+            s_ControllerManager->release();
+        s_ControllerManager = nullptr;
+        ForEachPhysicMaterial([](PhysicMaterial* m) { m->ReleaseKitMaterial(); });
+        if (s_Scene != nullptr)
+            s_Scene->setSimulationEventCallback(nullptr);
+        ReleasePhysicsScene();
+        // The kit's own first material goes with the SDK.
+        PxMaterial* first = nullptr;
+        while (s_Physics->getMaterials(&first, 1) == 1)
+            first->release();
+        if (s_Cooking != nullptr)
+            s_Cooking->release();
+        s_Cooking = nullptr;
+        PxCloseExtensions();
+        PxCloseVehicleSDK();
+        s_Physics->release();
+        s_Physics = nullptr;
+    }
+    if (s_Foundation != nullptr)
+        s_Foundation->release();
+    s_Foundation = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filter shader
+
+PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilterData data0,
+                                  PxFilterObjectAttributes attributes1, PxFilterData data1,
+                                  PxPairFlags& pairFlags, const void*, PxU32)
+{
+    const PhysicsManager* manager = GetPhysicsManagerPtr();
+    const bool ignoredByLayer =
+        manager != nullptr && manager->GetIgnoreLayerCollision(data0.word0 & 0xFF, data1.word0 & 0xFF);
+    // Ignore pairs live on the colliders; without collider components no pair is ignored.
+    const bool ignoredByPair = false;
+    if (((data0.word2 | data1.word2) & 16) != 0 || ignoredByLayer || ignoredByPair)
+        return PxFilterFlag::eSUPPRESS;
+    PxPairFlags flags = static_cast<PxPairFlags>(((data0.word0 | data1.word0) >> 8) & 0xFFFF);
+    if (PxFilterObjectIsTrigger(attributes0) || PxFilterObjectIsTrigger(attributes1))
+        flags |= PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    else
+        flags |= PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    const uint32_t continuous =
+        (((data0.word2 >> 2) & data1.word2) | ((data1.word2 >> 2) & data0.word2)) & 0x3FF3;
+    if (continuous != 0)
+        flags |= PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_CCD_CONTACT;
+    pairFlags = flags;
+    return PxFilterFlag::eDEFAULT;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PhysicMaterial
+
+PhysicMaterial::PhysicMaterial(MemoryLabel label, CreationRegistration mode) : NamedObject(label, mode) {}
+
+void PhysicMaterial::Reset()
+{
+    Super::Reset();
+    m_FrictionCombine = 0;
+    m_BounceCombine = 0;
+    m_DynamicFriction = 0.6f;
+    m_StaticFriction = 0.6f;
+    m_Bounciness = 0;
+}
+
+template <class TransferFunction> void PhysicMaterial::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_DynamicFriction, "dynamicFriction", 0x800);
+    transfer.Transfer(m_StaticFriction, "staticFriction", 0x800);
+    transfer.Transfer(m_Bounciness, "bounciness", 0x800);
+    transfer.Transfer(m_FrictionCombine, "frictionCombine");
+    transfer.Transfer(m_BounceCombine, "bounceCombine");
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(PhysicMaterial)
+
+void PhysicMaterial::AfterLoad(int32_t awakeMode)
+{
+    Super::AfterLoad(awakeMode);
+    if (s_Physics == nullptr)
+        return;
+    if (m_KitMaterial == nullptr)
+    {
+        m_KitMaterial = s_Physics->createMaterial(m_StaticFriction, m_DynamicFriction,
+                                                  std::clamp(m_Bounciness, 0.0f, 1.0f));
+        if (m_KitMaterial == nullptr)
+            TORVO_ERROR_OBJ("Could not create Material. Maybe you have too many materials in your scene. "
+                            "Only 65535 are allowed.",
+                            GetInstanceID());
+    }
+    ApplyTo(nullptr);
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager != nullptr && manager->m_ResolvedDefaultMaterial == this)
+        ApplyToDefaultKitMaterial();
+}
+
+void PhysicMaterial::CleanupBeforeDestroy()
+{
+    ReleaseKitMaterial();
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    if (manager != nullptr && manager->m_ResolvedDefaultMaterial == this)
+        manager->m_ResolvedDefaultMaterial = nullptr;
+    Super::CleanupBeforeDestroy();
+}
+
+void PhysicMaterial::ApplyTo(PxMaterial* target)
+{
+    if (target == nullptr)
+        target = m_KitMaterial;
+    if (target == nullptr)
+        return;
+    // The kit refuses NaN and negative friction (keeping its value); a stored NaN bounciness
+    // becomes 0 rather than reaching the kit.
+    target->setDynamicFriction(m_DynamicFriction);
+    target->setStaticFriction(m_StaticFriction);
+    target->setRestitution(std::isnan(m_Bounciness) ? 0.0f : std::clamp(m_Bounciness, 0.0f, 1.0f));
+    target->setFrictionCombineMode(CombineMode(m_FrictionCombine));
+    target->setRestitutionCombineMode(CombineMode(m_BounceCombine));
+}
+
+void PhysicMaterial::ApplyToDefaultKitMaterial()
+{
+    PxMaterial* first = nullptr;
+    if (s_Physics != nullptr && s_Physics->getMaterials(&first, 1) == 1)
+        ApplyTo(first);
+}
+
+void PhysicMaterial::ReleaseKitMaterial()
+{
+    if (m_KitMaterial != nullptr)
+        m_KitMaterial->release();
+    m_KitMaterial = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PhysicsManager
+
+void QueuedPhysicsMessage::RemoveFromList()
+{
+    if (m_Prev == nullptr)
+        return;
+    m_Prev->m_Next = m_Next;
+    m_Next->m_Prev = m_Prev;
+    m_Prev = m_Next = nullptr;
+}
+
+void PhysicsManager::QueueMessage(QueuedPhysicsMessage& node)
+{
+    node.RemoveFromList();
+    node.m_Prev = m_QueuedMessages.m_Prev;
+    node.m_Next = &m_QueuedMessages;
+    m_QueuedMessages.m_Prev->m_Next = &node;
+    m_QueuedMessages.m_Prev = &node;
+}
+
+void PhysicsManager::UnlinkQueuedMessages()
+{
+    while (HasQueuedMessages())
+        m_QueuedMessages.m_Next->RemoveFromList();
+}
+
+void PhysicsManager::ReportQueuedMessages()
+{
+    for (QueuedPhysicsMessage* node = m_QueuedMessages.m_Next; node != &m_QueuedMessages; node = node->m_Next)
+    {
+        // "Scene hierarchy path \"...\"", or empty without a path.
+        const std::string context =
+            node->collider != nullptr ? GetSceneHierarchyPathText(node->collider) : std::string();
+        const std::string text = std::string(node->message != nullptr ? node->message : "") + " " + context;
+        ReportLogEntryOnce(text, node->isWarning ? kLogModeWarning : kLogModeError,
+                           node->collider != nullptr ? node->collider->GetInstanceID() : 0);
+    }
+    UnlinkQueuedMessages();
+}
+
+PhysicsManager::PhysicsManager(MemoryLabel label, CreationRegistration mode) : GlobalGameManager(label, mode)
+{
+    // The sentinel of the queued message list points to itself.
+    m_QueuedMessages.m_Prev = m_QueuedMessages.m_Next = &m_QueuedMessages;
+    m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
+    ApplyDefaultMaterial();
+    if (s_Scene != nullptr)
+    {
+        s_Scene->setSimulationEventCallback(nullptr);
+        s_Scene->setSimulationEventCallback(this);
+    }
+    dynamic_array<int32_t, alignof(int32_t)> colliders(kMemTempAlloc);
+    Object::FindAllDerivedClasses(kColliderClassID, colliders, true);
+    m_ColliderClassIds.assign(colliders.begin(), colliders.end());
+    m_RigidbodyClassRegistered = Object::FindClassInfo(kRigidbodyClassID) != nullptr;
+}
+
+PhysicsManager::~PhysicsManager()
+{
+    UnlinkQueuedMessages();
+    m_QueuedMessages.m_Prev = m_QueuedMessages.m_Next = nullptr;
+}
+
+void PhysicsManager::CleanupBeforeDestroy()
+{
+    UnlinkQueuedMessages();
+    if (s_Scene != nullptr && s_Scene->getSimulationEventCallback() == this)
+        s_Scene->setSimulationEventCallback(nullptr);
+    Super::CleanupBeforeDestroy();
+}
+
+void PhysicsManager::NormalizeLayerMatrix()
+{
+    m_LayerCollisionMatrix.resize(kLayerCount, kAllLayers);
+}
+
+void PhysicsManager::Reset()
+{
+    Super::Reset();
+    if (s_Physics == nullptr)
+        return;
+    m_Gravity = PxVec3(0, -9.81f, 0);
+    m_BounceThreshold = 2.0f;
+    m_SolverIterationCount = 6;
+    m_SolverVelocityIterations = 1;
+    NormalizeLayerMatrix();
+    m_ContactReportCount = m_TriggerReportCount = 0;
+}
+
+namespace
+{
+struct __attribute__((may_alias)) SerializedGravity
+{
+    float x, y, z;
+    static const char* GetTypeString() { return "Vector3f"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(x, "x");
+        transfer.Transfer(y, "y");
+        transfer.Transfer(z, "z");
+    }
+};
+static_assert(sizeof(SerializedGravity) == sizeof(PxVec3), "gravity view layout");
+} // namespace
+
+template <class TransferFunction> void PhysicsManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    SerializedGravity& gravity = reinterpret_cast<SerializedGravity&>(m_Gravity);
+    if constexpr (TransferFunction::IsTypeTreeWriter())
+    {
+        transfer.BeginTransfer("m_Gravity", SerializedGravity::GetTypeString(), &gravity, 0x800);
+        const uint32_t index = transfer.GetActiveNode().GetIndex();
+        transfer.GetTree().GetNode(index).m_MetaFlag |= 0x200000;
+        gravity.Transfer(transfer);
+        transfer.EndTransfer();
+    }
+    else
+        transfer.TransferWithTypeString(gravity, "m_Gravity", SerializedGravity::GetTypeString(), 0x800);
+    transfer.Transfer(m_DefaultMaterial, "m_DefaultMaterial", 0x800);
+    transfer.Transfer(m_BounceThreshold, "m_BounceThreshold", 0x800);
+
+    float sleepThreshold = m_SleepThreshold;
+    float contactOffset = m_DefaultContactOffset;
+    int32_t solverIterations = m_SolverIterationCount;
+    int32_t velocityIterations = m_SolverVelocityIterations;
+    transfer.Transfer(sleepThreshold, "m_SleepThreshold");
+    transfer.Transfer(contactOffset, "m_DefaultContactOffset");
+    transfer.Transfer(solverIterations, "m_SolverIterationCount");
+    transfer.Transfer(velocityIterations, "m_SolverVelocityIterations");
+    bool readOldName = false;
+    if constexpr (requires { transfer.IsVersion(1); })
+        readOldName = transfer.IsVersion(1);
+    if (readOldName)
+        transfer.Transfer(m_QueriesHitTriggers, "m_RaycastsHitTriggers");
+    else
+        transfer.Transfer(m_QueriesHitTriggers, "m_QueriesHitTriggers");
+    transfer.Transfer(m_EnableAdaptiveForce, "m_EnableAdaptiveForce");
+    transfer.Align();
+    transfer.Transfer(m_LayerCollisionMatrix, "m_LayerCollisionMatrix");
+
+    if constexpr (TransferFunction::IsReading())
+    {
+        if (s_Physics != nullptr)
+        {
+            m_SleepThreshold = sleepThreshold;
+            m_SolverIterationCount = std::clamp(solverIterations, 1, 255);
+            m_SolverVelocityIterations = std::clamp(velocityIterations, 1, 255);
+        }
+        SetDefaultContactOffset(contactOffset);
+        NormalizeLayerMatrix();
+    }
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(PhysicsManager)
+
+void PhysicsManager::AfterLoad(int32_t awakeMode)
+{
+    Super::AfterLoad(awakeMode);
+    NormalizeLayerMatrix();
+    if (s_Scene == nullptr)
+        return;
+    // Non-finite settings are refused by the kit, which keeps its value.
+    s_Scene->setGravity(m_Gravity);
+    s_Scene->setBounceThresholdVelocity(m_BounceThreshold);
+    ApplyDefaultMaterial();
+}
+
+bool PhysicsManager::GetIgnoreLayerCollision(int layerA, int layerB) const
+{
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    {
+        TORVO_ERROR(Format("layer numbers must be between 0 and %d", kLayerCount - 1).c_str());
+        return false;
+    }
+    return (m_LayerCollisionMatrix[layerA] & (1u << layerB)) == 0;
+}
+
+void PhysicsManager::SetIgnoreLayerCollision(int layerA, int layerB, bool ignore)
+{
+    if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
+    {
+        TORVO_ERROR(Format("layer numbers must be between 0 and %d", kLayerCount - 1).c_str());
+        return;
+    }
+    for (auto [a, b] : {std::pair{layerA, layerB}, std::pair{layerB, layerA}})
+    {
+        if (ignore)
+            m_LayerCollisionMatrix[a] &= ~(1u << b);
+        else
+            m_LayerCollisionMatrix[a] |= 1u << b;
+    }
+}
+
+void PhysicsManager::SetDefaultContactOffset(float offset)
+{
+    if (s_Physics == nullptr)
+        return;
+    if (!(offset > 0)) // NaN is refused too
+    {
+        TORVO_ERROR("The default contact offset must be greater than zero");
+        return;
+    }
+    m_DefaultContactOffset = offset;
+}
+
+void PhysicsManager::ApplyDefaultMaterial()
+{
+    m_ResolvedDefaultMaterial = m_DefaultMaterial;
+    if (m_ResolvedDefaultMaterial != nullptr)
+    {
+        m_ResolvedDefaultMaterial->ApplyToDefaultKitMaterial();
+        return;
+    }
+    PxMaterial* first = nullptr;
+    if (s_Physics != nullptr && s_Physics->getMaterials(&first, 1) == 1)
+    {
+        first->setDynamicFriction(0.6f);
+        first->setStaticFriction(0.6f);
+        first->setRestitution(0);
+    }
+}
+
+void PhysicsManager::SetColliderTransformMessagesEnabled(bool enabled)
+{
+    MessageRegistry* registry = GetMessageRegistry();
+    if (registry != nullptr && kOnTransformChanged.messageID >= 0)
+        for (int32_t classID : m_ColliderClassIds)
+            registry->SetMessageEnabled(classID, kOnTransformChanged.messageID, enabled);
+    m_ColliderTransformMessagesOn = enabled;
+}
+
+void PhysicsManager::Simulate()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    const float dt = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
+    m_SimulatedTime += dt;
+    ReportQueuedMessages();
+    if (s_Physics == nullptr || s_Scene == nullptr)
+        return;
+    PxSimulationStatistics stats;
+    s_Scene->getSimulationStatistics(stats);
+    if (stats.nbDynamicBodies == 0)
+        return;
+
+    s_MainCompletion.Reset(*s_Scene->getTaskManager(), s_Scene);
+    s_Scene->simulate(dt, &s_MainCompletion, nullptr, 0, true);
+    s_MainCompletion.removeReference();
+    // The step runs on the job workers; this thread helps with pending jobs meanwhile.
+    while (!s_MainCompletion.IsDone())
+        if (!HelpWithOneJob())
+            std::this_thread::yield();
+    s_Scene->fetchResults(true);
+
+    SetColliderTransformMessagesEnabled(false);
+    // Rigid-body poses are written here, parents first, once rigid bodies own kit actors.
+    SetColliderTransformMessagesEnabled(true);
+    // The reporting step consumes the reports; until it exists they are dropped after each step.
+    m_ContactReportCount = 0;
+    m_TriggerReportCount = 0;
+    m_BrokenJoints.clear();
+}
+
+void PhysicsManager::WriteBodyPosesToTransforms()
+{
+    // Interpolating rigid bodies get their simulated pose back here; none exists without them.
+}
+
+void PhysicsManager::InterpolateRigidbodies()
+{
+    if (!m_RigidbodyClassRegistered)
+        return;
+    // Interpolated and extrapolated bodies are written here once rigid bodies interpolate.
+}
+
+void PhysicsManager::ClothStep()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    const float frameDelta = time != nullptr ? time->GetDeltaTime() : 0.0f;
+    m_ClothSmoothedDeltaTime =
+        m_ClothSmoothedDeltaTime == 0 ? frameDelta : 0.99f * m_ClothSmoothedDeltaTime + 0.01f * frameDelta;
+    // No cloth scene exists until a cloth is created, so nothing is stepped.
+}
+
+void PhysicsManager::ResetSceneAfterUnload()
+{
+    if (s_Physics == nullptr || s_Scene == nullptr)
+        return;
+    s_Scene->fetchResults(true);
+    if (s_Scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC |
+                             PxActorTypeSelectionFlag::eRIGID_STATIC) != 0)
+        return;
+    ForEachPhysicMaterial([](PhysicMaterial* m) { m->ReleaseKitMaterial(); });
+    s_Scene->setSimulationEventCallback(nullptr);
+    ReleasePhysicsScene();
+    CreatePhysicsScene(m_EnableAdaptiveForce);
+    if (s_Scene == nullptr)
+        return;
+    s_Scene->setSimulationEventCallback(this);
+    ForEachPhysicMaterial([](PhysicMaterial* m) { m->AfterLoad(0); });
+    AfterLoad(0);
+}
+
+void PhysicsManager::onConstraintBreak(PxConstraintInfo*, PxU32) {}
+
+void PhysicsManager::onContact(const PxContactPairHeader&, const PxContactPair*, PxU32 count)
+{
+    m_ContactReportCount += count;
+}
+
+void PhysicsManager::onTrigger(PxTriggerPair*, PxU32 count)
+{
+    m_TriggerReportCount += count;
+}
+
+void RegisterPhysicsManagerClassCallbacks()
+{
+    RegisterRenamedField("PhysicMaterial", "bouncyness", "bounciness");
+    RegisterClassCallbacks(PhysicsManager::kClassID, &PhysicsManager::RegisterClassInfoStatic,
+                           &PhysicsModule::InitializePhysics, nullptr, &PhysicsModule::CleanupPhysics);
+    RegisterClassCallbacks(PhysicMaterial::kClassID, &PhysicMaterial::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
+}

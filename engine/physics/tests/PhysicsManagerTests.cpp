@@ -1,0 +1,511 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/physics/PhysicsManager.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/TimeManager.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
+
+using namespace physx;
+using objects_test::LogCapture;
+
+namespace
+{
+constexpr int32_t kSimulateSlot = 14;
+
+struct Recorder : PxSimulationEventCallback
+{
+    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onWake(PxRigidActor**, PxU32) override {}
+    void onSleep(PxRigidActor**, PxU32) override {}
+    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override
+    {
+        for (PxU32 i = 0; i < n; ++i)
+        {
+            log.push_back(pairs[i].events);
+            maxPoints = std::max(maxPoints, pairs[i].contactCount);
+        }
+    }
+    void onTrigger(PxTriggerPair*, PxU32 n) override { triggers += n; }
+    int Count(PxU16 event) const { return static_cast<int>(std::count(log.begin(), log.end(), event)); }
+    std::vector<PxU16> log;
+    PxU32 maxPoints = 0;
+    PxU32 triggers = 0;
+};
+
+// A time manager and a physics manager in their slots, a recording callback on the scene, and
+// the actors a test makes, released at the end.
+struct PhysicsFixture
+{
+    TimeManager* time = CreateObjectOfClass<TimeManager>();
+    PhysicsManager* manager = CreateObjectOfClass<PhysicsManager>();
+    Object* oldTime = GetManagerFromContext(kTimeManager);
+    Object* oldPhysics = GetManagerFromContext(kPhysicsManager);
+    Recorder recorder;
+    std::vector<PxRigidActor*> actors;
+    PxMaterial* material = nullptr;
+
+    PhysicsFixture()
+    {
+        SetManagerPtrInContext(kTimeManager, time);
+        SetManagerPtrInContext(kPhysicsManager, manager);
+        GetPxScene()->setSimulationEventCallback(&recorder);
+        PxPhysics* physics = GetPxPhysics();
+        physics->getMaterials(&material, 1);
+    }
+    ~PhysicsFixture()
+    {
+        for (PxRigidActor* a : actors)
+            a->release();
+        GetPxScene()->setSimulationEventCallback(nullptr);
+        SetManagerPtrInContext(kTimeManager, oldTime);
+        SetManagerPtrInContext(kPhysicsManager, oldPhysics);
+        Object::DeleteInstance(manager);
+        Object::DeleteInstance(time);
+    }
+    // Filter words as the collider base writes them: layer and report flags, actor kind.
+    PxRigidActor* Add(bool dynamic, PxVec3 at, PxVec3 halfExtents, uint32_t layer)
+    {
+        PxPhysics* physics = GetPxPhysics();
+        PxRigidActor* actor = dynamic
+                                  ? static_cast<PxRigidActor*>(physics->createRigidDynamic(PxTransform(at)))
+                                  : physics->createRigidStatic(PxTransform(at));
+        PxShape* shape = actor->createShape(PxBoxGeometry(halfExtents), *material);
+        shape->setSimulationFilterData(PxFilterData(layer | 0x21C00, 0, dynamic ? 1 : 0, 0));
+        if (dynamic)
+            PxRigidBodyExt::setMassAndUpdateInertia(*static_cast<PxRigidDynamic*>(actor), 1);
+        GetPxScene()->addActor(*actor);
+        actors.push_back(actor);
+        return actor;
+    }
+    PxRigidActor* Ground(uint32_t layer = 0)
+    {
+        return Add(false, PxVec3(0, 0, 0), PxVec3(10, 0.5f, 10), layer);
+    }
+    PxRigidActor* Box(float y, uint32_t layer = 0)
+    {
+        return Add(true, PxVec3(0, y, 0), PxVec3(0.5f, 0.5f, 0.5f), layer);
+    }
+    void Steps(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            CallPlayerLoopHook(kSimulateSlot);
+    }
+};
+
+// The real job queue for the tests that step.
+struct JobQueueScope
+{
+    JobQueueScope() { CreateJobQueue(); }
+    ~JobQueueScope() { DestroyJobQueue(); }
+};
+
+TEST(PhysicsStartUp, KitSceneHooksAndFirstMaterial)
+{
+    ASSERT_NE(GetPxPhysics(), nullptr);
+    ASSERT_NE(GetPxScene(), nullptr);
+    EXPECT_NE(GetPxCooking(), nullptr);
+    for (int32_t slot : {7, 10, 14, 17, 34})
+        EXPECT_NE(GetPlayerLoopHooks().m_Slots[slot], nullptr) << slot;
+    EXPECT_TRUE(GetGlobalCallbacks().sceneUnloaded.GetNumRegistered() >= 1);
+    EXPECT_EQ(GetPxScene()->getFlags() & PxSceneFlag::eADAPTIVE_FORCE, 0u);
+
+    PxMaterial* first = nullptr;
+    ASSERT_EQ(GetPxPhysics()->getMaterials(&first, 1), 1u);
+    ReleasePhysicsScene();
+    CreatePhysicsScene(false);
+    EXPECT_FLOAT_EQ(first->getStaticFriction(), 1.0f);
+    EXPECT_FLOAT_EQ(first->getDynamicFriction(), 1.0f);
+    EXPECT_FLOAT_EQ(first->getRestitution(), 0.01f);
+    {
+        PhysicsFixture f; // a manager without a default material gives 0.6 / 0.6 / 0
+        EXPECT_FLOAT_EQ(first->getStaticFriction(), 0.6f);
+        EXPECT_FLOAT_EQ(first->getDynamicFriction(), 0.6f);
+        EXPECT_FLOAT_EQ(first->getRestitution(), 0.0f);
+    }
+}
+
+TEST(PhysicsStep, DroppedBoxRestsOnTheGroundWithOneTouch)
+{
+    JobQueueScope jobs;
+    PhysicsFixture f;
+    f.Ground();
+    PxRigidActor* box = f.Box(5);
+    f.Steps(250);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 1.0f, 0.01f);
+    EXPECT_EQ(f.recorder.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    EXPECT_EQ(f.recorder.Count(PxPairFlag::eNOTIFY_TOUCH_LOST), 0);
+    EXPECT_LE(f.recorder.maxPoints, 4u);
+    EXPECT_GE(f.recorder.maxPoints, 1u);
+    EXPECT_NEAR(f.manager->m_SimulatedTime, 5.0, 1e-4);
+}
+
+TEST(PhysicsStep, LayersThatDoNotCollideNeverMeet)
+{
+    JobQueueScope jobs;
+    PhysicsFixture f;
+    f.manager->SetIgnoreLayerCollision(3, 5, true);
+    EXPECT_EQ(f.manager->m_LayerCollisionMatrix[3] & (1u << 5), 0u);
+    EXPECT_EQ(f.manager->m_LayerCollisionMatrix[5] & (1u << 3), 0u);
+    EXPECT_TRUE(f.manager->GetIgnoreLayerCollision(5, 3));
+    f.Ground(3);
+    PxRigidActor* box = f.Box(2, 5);
+    f.Steps(150);
+    EXPECT_LT(box->getGlobalPose().p.y, -20.0f);
+    EXPECT_TRUE(f.recorder.log.empty());
+}
+
+TEST(PhysicsStep, StaticSceneIsNotSimulatedButTimeAdvances)
+{
+    PhysicsFixture f;
+    f.Ground();
+    testhooks::resetCallCounts();
+    f.Steps(250);
+    EXPECT_EQ(testhooks::callCount(testhooks::kSimulate), 0u);
+    EXPECT_TRUE(f.recorder.log.empty());
+    EXPECT_NEAR(f.manager->m_SimulatedTime, 5.0, 1e-4);
+}
+
+TEST(PhysicsStep, NaNPoseGivesOneErrorLine)
+{
+    PhysicsFixture f;
+    PxRigidActor* box = f.Box(2);
+    LogCapture log;
+    box->setGlobalPose(PxTransform(PxVec3(std::numeric_limits<float>::quiet_NaN(), 0, 0)));
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_FLOAT_EQ(box->getGlobalPose().p.y, 2.0f);
+}
+
+TEST(PhysicsStep, QueuedColliderMessagesAreReportedOnceAtTheNextStep)
+{
+    PhysicsFixture f;
+    GameObject* owner = CreateObjectOfClass<GameObject>();
+    owner->SetName("Wheel");
+    QueuedPhysicsMessage warning, error;
+    warning.message = "Mesh has too many vertices.";
+    warning.collider = owner;
+    warning.isWarning = true;
+    error.message = "Collider shape could not be built.";
+    error.collider = owner;
+    {
+        QueuedPhysicsMessage gone; // its collider went away before the step
+        gone.message = "never reported";
+        f.manager->QueueMessage(gone);
+    }
+    f.manager->QueueMessage(warning);
+    f.manager->QueueMessage(error);
+    f.manager->QueueMessage(warning); // queued again: moves to the end, reported once
+    LogCapture log;
+    f.Steps(1);
+    ASSERT_EQ(log.Entries().size(), 2u);
+    EXPECT_EQ(log.Entries()[0].message, "Collider shape could not be built. Scene hierarchy path \"Wheel\"");
+    EXPECT_EQ(log.Entries()[0].instanceID, owner->GetInstanceID());
+    EXPECT_EQ(log.Entries()[1].message, "Mesh has too many vertices. Scene hierarchy path \"Wheel\"");
+    EXPECT_EQ(log.Count("never reported"), 0u);
+    EXPECT_FALSE(f.manager->HasQueuedMessages());
+    EXPECT_FALSE(warning.IsInList());
+
+    f.manager->QueueMessage(error); // the same report again is dropped by the report-once rule
+    f.Steps(1);
+    EXPECT_EQ(log.Entries().size(), 2u);
+    Object::DeleteInstance(owner);
+}
+
+uint64_t Fnv(uint64_t h, const void* data, size_t n)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+uint64_t RunPile()
+{
+    PhysicsFixture f;
+    f.Ground();
+    std::vector<PxRigidActor*> boxes;
+    for (int i = 0; i < 12; ++i)
+        boxes.push_back(f.Add(true, PxVec3(0.2f * (i % 3), 1.0f + 1.1f * i, 0.1f * (i % 2)),
+                              PxVec3(0.5f, 0.5f, 0.5f), 0));
+    uint64_t h = 1469598103934665603ull;
+    for (int step = 0; step < 100; ++step)
+    {
+        f.Steps(1);
+        h = Fnv(h, &step, sizeof step);
+        for (PxRigidActor* b : boxes) // creation order
+        {
+            PxTransform t = b->getGlobalPose();
+            h = Fnv(h, &t, sizeof t);
+        }
+    }
+    return Fnv(h, f.recorder.log.data(), f.recorder.log.size() * sizeof(PxU16));
+}
+
+TEST(PhysicsStep, SameStepsGiveTheSameBitsWithOrWithoutWorkers)
+{
+    const uint64_t inlineRun = RunPile(); // no job queue: jobs run on this thread
+    uint64_t workerRun, again;
+    {
+        JobQueueScope jobs;
+        workerRun = RunPile();
+        again = RunPile();
+    }
+    EXPECT_EQ(inlineRun, workerRun);
+    EXPECT_EQ(workerRun, again);
+}
+
+TEST(PhysicsFilter, ShaderFollowsTheFilterWords)
+{
+    PhysicsFixture f;
+    struct Case
+    {
+        const char* what;
+        PxFilterData a, b;
+        PxFilterObjectAttributes attrA, attrB;
+        PxFilterFlags result;
+        PxPairFlags flags;
+    };
+    const PxPairFlags solve = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    const Case cases[] = {
+        {"plain", {0, 0, 1, 0}, {0, 0, 0, 0}, 1, 0, PxFilterFlag::eDEFAULT, solve},
+        {"stay listener",
+         {0x21C00, 0, 1, 0},
+         {0, 0, 0, 0},
+         1,
+         0,
+         PxFilterFlag::eDEFAULT,
+         static_cast<PxPairFlags>(solve | 0x21C)},
+        {"trigger",
+         {0x21400, 0, 1, 0},
+         {0, 0, 0, 0},
+         1,
+         PxFilterObjectFlag::eTRIGGER,
+         PxFilterFlag::eDEFAULT,
+         static_cast<PxPairFlags>(0x214 | PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST)},
+        {"disabled", {0, 0, 1 | 16, 0}, {0, 0, 0, 0}, 1, 0, PxFilterFlag::eSUPPRESS, 0},
+        // The continuous test as the filter words define it: (word2 >> 2) of one shape against
+        // word2 of the other, whose bit 0 marks a dynamic actor.
+        {"ccd word against a static actor",
+         {0, 0, 1 | 4, 0},
+         {0, 0, 0, 0},
+         1,
+         0,
+         PxFilterFlag::eDEFAULT,
+         solve},
+        {"ccd word against a dynamic actor",
+         {0, 0, 1 | 4, 0},
+         {0, 0, 1, 0},
+         1,
+         1,
+         PxFilterFlag::eDEFAULT,
+         static_cast<PxPairFlags>(solve | PxPairFlag::eDETECT_CCD_CONTACT)},
+        {"ccd against dynamic",
+         {0, 0, 1 | 12, 0},
+         {0, 0, 1, 0},
+         1,
+         1,
+         PxFilterFlag::eDEFAULT,
+         static_cast<PxPairFlags>(solve | PxPairFlag::eDETECT_CCD_CONTACT)},
+    };
+    for (const Case& c : cases)
+    {
+        PxPairFlags flags = 0;
+        EXPECT_EQ(PhysicsFilterShader(c.attrA, c.a, c.attrB, c.b, flags, nullptr, 0), c.result) << c.what;
+        EXPECT_EQ(flags, c.flags) << c.what;
+    }
+    f.manager->SetIgnoreLayerCollision(2, 7, true);
+    PxPairFlags flags = 0;
+    EXPECT_EQ(PhysicsFilterShader(1, {7, 0, 1, 0}, 0, {2, 0, 0, 0}, flags, nullptr, 0),
+              PxFilterFlag::eSUPPRESS);
+
+    LogCapture log;
+    EXPECT_FALSE(f.manager->GetIgnoreLayerCollision(32, 0));
+    EXPECT_EQ(log.CountExact("layer numbers must be between 0 and 31"), 1u);
+}
+
+// What an older writer stored: version 1, the old field names, out-of-range values and a short matrix.
+struct OldPhysicsManager
+{
+    float gravity[3] = {0, -20, 0};
+    int32_t material[2] = {0, 0};
+    float bounce = 3.5f, sleep = 0.25f, offset = 0.0f;
+    int32_t solver = 0, velocity = 1000;
+    bool raycastsHitTriggers = false, adaptive = true;
+    std::vector<uint32_t> matrix{0xFFFFFFF7u, 0x1u, 0x2u};
+    static const char* GetTypeString() { return "PhysicsManager"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    struct Gravity
+    {
+        float* v;
+        static const char* GetTypeString() { return "Vector3f"; }
+        static constexpr bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.Transfer(v[0], "x");
+            transfer.Transfer(v[1], "y");
+            transfer.Transfer(v[2], "z");
+        }
+    };
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        Gravity g{gravity};
+        transfer.Transfer(g, "m_Gravity");
+        transfer.Transfer(bounce, "m_BounceTreshold");
+        transfer.Transfer(sleep, "m_SleepThreshold");
+        transfer.Transfer(offset, "m_DefaultContactOffset");
+        transfer.Transfer(solver, "m_SolverIterationCount");
+        transfer.Transfer(velocity, "m_SolverVelocityIterations");
+        transfer.Transfer(raycastsHitTriggers, "m_RaycastsHitTriggers");
+        transfer.Transfer(adaptive, "m_EnableAdaptiveForce");
+        transfer.Align();
+        transfer.Transfer(matrix, "m_LayerCollisionMatrix");
+    }
+};
+
+TEST(PhysicsSettings, OldFileIsReadWithItsNamesClampsAndAFullMatrix)
+{
+    OldPhysicsManager old;
+    TypeTree tree;
+    GenerateTypeTree(old, "PhysicsManager", tree);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteSerializedBytes(
+        bytes, 0, [](StreamedBinaryWriter& w, void* o) { static_cast<OldPhysicsManager*>(o)->Transfer(w); },
+        &old);
+    PhysicsManager* read = CreateObjectOfClass<PhysicsManager>();
+    LogCapture log;
+    {
+        MemoryCacheReader cache(bytes);
+        SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, (int32_t)bytes.size(), &cache);
+        read->TransferSafeRead(reader);
+        reader.EndReading();
+    }
+    EXPECT_FLOAT_EQ(read->m_Gravity.y, -20.0f);
+    EXPECT_FLOAT_EQ(read->m_BounceThreshold, 3.5f);
+    EXPECT_FLOAT_EQ(read->m_SleepThreshold, 0.25f);
+    EXPECT_FLOAT_EQ(read->m_DefaultContactOffset, 0.01f); // 0 refused
+    EXPECT_EQ(log.CountExact("The default contact offset must be greater than zero"), 1u);
+    EXPECT_EQ(read->m_SolverIterationCount, 1);
+    EXPECT_EQ(read->m_SolverVelocityIterations, 255);
+    EXPECT_FALSE(read->m_QueriesHitTriggers);
+    EXPECT_TRUE(read->m_EnableAdaptiveForce);
+    ASSERT_EQ(read->m_LayerCollisionMatrix.size(), 32u);
+    EXPECT_EQ(read->m_LayerCollisionMatrix[0], 0xFFFFFFF7u);
+    EXPECT_EQ(read->m_LayerCollisionMatrix[2], 0x2u);
+    EXPECT_EQ(read->m_LayerCollisionMatrix[3], 0xFFFFFFFFu);
+    EXPECT_EQ(read->m_LayerCollisionMatrix[31], 0xFFFFFFFFu);
+    EXPECT_TRUE(read->GetIgnoreLayerCollision(0, 3));
+
+    // The current form round-trips through the plain stream.
+    read->m_LayerCollisionMatrix.resize(40, 0); // a longer matrix is cut to 32 words on reading
+    dynamic_array<uint8_t> current(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*read, current, kNoTransferInstructionFlags));
+    PhysicsManager* again = CreateObjectOfClass<PhysicsManager>();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*again, current, kNoTransferInstructionFlags));
+    EXPECT_FLOAT_EQ(again->m_BounceThreshold, 3.5f);
+    EXPECT_EQ(again->m_SolverVelocityIterations, 255);
+    EXPECT_EQ(again->m_LayerCollisionMatrix.size(), 32u);
+    TypeTree currentTree;
+    {
+        TypeTreeWriter writer(currentTree);
+        again->TransferTypeTree(writer);
+    }
+    EXPECT_EQ(currentTree.Root()->m_Version, 2);
+    Object::DeleteInstance(again);
+    Object::DeleteInstance(read);
+}
+
+// A material as an older writer stored it, with "bouncyness".
+struct OldPhysicMaterial
+{
+    std::string name = "Ice";
+    float dynamicFriction = 0.05f, staticFriction = 0.1f, bouncyness = 0.3f;
+    int32_t frictionCombine = 1, bounceCombine = 2;
+    static const char* GetTypeString() { return "PhysicMaterial"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(dynamicFriction, "dynamicFriction");
+        transfer.Transfer(staticFriction, "staticFriction");
+        transfer.Transfer(bouncyness, "bouncyness");
+        transfer.Transfer(frictionCombine, "frictionCombine");
+        transfer.Transfer(bounceCombine, "bounceCombine");
+    }
+};
+
+TEST(PhysicMaterialTest, OldBouncinessNameIsRead)
+{
+    OldPhysicMaterial old;
+    TypeTree tree;
+    GenerateTypeTree(old, "PhysicMaterial", tree);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteSerializedBytes(
+        bytes, 0, [](StreamedBinaryWriter& w, void* o) { static_cast<OldPhysicMaterial*>(o)->Transfer(w); },
+        &old);
+    PhysicMaterial* read = CreateObjectOfClass<PhysicMaterial>();
+    {
+        MemoryCacheReader cache(bytes);
+        SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, (int32_t)bytes.size(), &cache);
+        read->TransferSafeRead(reader);
+        reader.EndReading();
+    }
+    EXPECT_STREQ(read->GetName(), "Ice");
+    EXPECT_FLOAT_EQ(read->m_Bounciness, 0.3f);
+    EXPECT_FLOAT_EQ(read->m_StaticFriction, 0.1f);
+    EXPECT_EQ(read->m_BounceCombine, 2);
+    Object::DeleteInstance(read);
+}
+
+TEST(PhysicMaterialTest, KitGetsClampedBouncinessAndTheDefaultMaterialReachesTheKit)
+{
+    PhysicsFixture f;
+    PhysicMaterial* material = CreateObjectOfClass<PhysicMaterial>();
+    material->Reset();
+    material->m_Bounciness = 1.5f;
+    material->m_DynamicFriction = 0.2f;
+    material->m_FrictionCombine = 3;
+    material->AfterLoad(0);
+    ASSERT_NE(material->GetKitMaterial(), nullptr);
+    EXPECT_FLOAT_EQ(material->GetKitMaterial()->getRestitution(), 1.0f);
+    EXPECT_FLOAT_EQ(material->m_Bounciness, 1.5f);
+    EXPECT_EQ(material->GetKitMaterial()->getFrictionCombineMode(), PxCombineMode::eMAX);
+
+    // As the project's default material its values reach the kit's first material.
+    f.manager->m_DefaultMaterial = material;
+    f.manager->AfterLoad(0);
+    EXPECT_FLOAT_EQ(f.material->getDynamicFriction(), 0.2f);
+
+    // An unload that leaves no actors makes a new scene with the saved adaptive-force flag and
+    // gives every material its kit material back.
+    f.manager->m_EnableAdaptiveForce = true;
+    f.material->setDynamicFriction(0.9f);
+    GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
+    EXPECT_NE(GetPxScene()->getFlags() & PxSceneFlag::eADAPTIVE_FORCE, 0u);
+    ASSERT_NE(material->GetKitMaterial(), nullptr);
+    EXPECT_FLOAT_EQ(material->GetKitMaterial()->getRestitution(), 1.0f);
+    EXPECT_FLOAT_EQ(f.material->getDynamicFriction(), 0.2f);
+    f.manager->m_DefaultMaterial = nullptr;
+    f.manager->m_EnableAdaptiveForce = false;
+    GetPxScene()->setSimulationEventCallback(&f.recorder);
+    Object::DeleteInstance(material);
+    ReleasePhysicsScene();
+    CreatePhysicsScene(false);
+    GetPxScene()->setSimulationEventCallback(&f.recorder);
+}
+} // namespace

@@ -1,0 +1,24 @@
+// The 3D physics tests run against one engine start-up with the manager classes and the physics
+// classes registered, so the kit starts as the physics manager's class initialisation does.
+#include "engine/objects/tests/support/EngineTestMain.h"
+
+#include "engine/objects/GameManager.h"
+#include "engine/physics/PhysicsClasses.h"
+#include "engine/player/TimeManager.h"
+
+namespace
+{
+void RegisterClasses()
+{
+    RegisterGameManagerClassCallbacks();
+    RegisterTimeManagerClassCallbacks();
+    RegisterPhysicsClassCallbacks();
+}
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterClasses;
+    return startup;
+}

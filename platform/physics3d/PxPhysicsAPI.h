@@ -1,0 +1,721 @@
+#pragma once
+// The 3D physics kit: foundation, physics, scenes, rigid actors with shapes, materials, simulation
+// tasks and contact reports, run over Bullet (single precision). Only what the engine's physics
+// bridge calls is offered. The character-controller manager, the vehicle library and the visual
+// debugger are present as empty services.
+#include <cstddef>
+#include <cstdint>
+
+namespace physx
+{
+typedef uint8_t PxU8;
+typedef uint16_t PxU16;
+typedef uint32_t PxU32;
+typedef int32_t PxI32;
+typedef float PxReal;
+typedef float PxF32;
+
+// The one version word this kit answers to.
+constexpr PxU32 PX_PHYSICS_VERSION = 0x03030100;
+
+struct PxVec3
+{
+    PxReal x = 0, y = 0, z = 0;
+    PxVec3() = default;
+    PxVec3(PxReal ax, PxReal ay, PxReal az) : x(ax), y(ay), z(az) {}
+    bool isFinite() const;
+};
+
+struct PxQuat
+{
+    PxReal x = 0, y = 0, z = 0, w = 1;
+    PxQuat() = default;
+    PxQuat(PxReal ax, PxReal ay, PxReal az, PxReal aw) : x(ax), y(ay), z(az), w(aw) {}
+    bool isFinite() const;
+};
+
+struct PxTransform
+{
+    PxQuat q;
+    PxVec3 p;
+    PxTransform() = default;
+    explicit PxTransform(const PxVec3& position) : p(position) {}
+    PxTransform(const PxVec3& position, const PxQuat& rotation) : q(rotation), p(position) {}
+    bool isFinite() const { return p.isFinite() && q.isFinite(); }
+};
+
+struct PxTolerancesScale
+{
+    PxReal length = 1.0f;
+    PxReal mass = 1000.0f;
+    PxReal speed = 10.0f;
+};
+
+struct PxErrorCode
+{
+    enum Enum
+    {
+        eNO_ERROR = 0,
+        eDEBUG_INFO = 1,
+        eDEBUG_WARNING = 2,
+        eINVALID_PARAMETER = 4,
+        eINVALID_OPERATION = 8,
+        eOUT_OF_MEMORY = 16,
+        eINTERNAL_ERROR = 32,
+        eABORT = 64,
+        ePERF_WARNING = 128,
+        eMASK_ALL = -1
+    };
+};
+
+class PxAllocatorCallback
+{
+public:
+    virtual ~PxAllocatorCallback() = default;
+    // Blocks are 16-byte aligned.
+    virtual void* allocate(size_t size, const char* typeName, const char* filename, int line) = 0;
+    virtual void deallocate(void* ptr) = 0;
+};
+
+class PxErrorCallback
+{
+public:
+    virtual ~PxErrorCallback() = default;
+    virtual void reportError(PxErrorCode::Enum code, const char* message, const char* file, int line) = 0;
+};
+
+class PxFoundation
+{
+public:
+    // Codes outside the mask are not reported.
+    virtual void setErrorLevel(PxU32 mask) = 0;
+    virtual PxU32 getErrorLevel() const = 0;
+    virtual PxErrorCallback& getErrorCallback() = 0;
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxFoundation() = default;
+};
+
+// Null for a version word other than PX_PHYSICS_VERSION, or while a foundation exists.
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator,
+                                 PxErrorCallback& errorCallback);
+
+// Byte streams for cooking.
+class PxOutputStream
+{
+public:
+    virtual ~PxOutputStream() = default;
+    virtual PxU32 write(const void* source, PxU32 count) = 0;
+};
+class PxInputStream
+{
+public:
+    virtual ~PxInputStream() = default;
+    virtual PxU32 read(void* destination, PxU32 count) = 0;
+};
+
+// ---- tasks ----
+class PxTaskManager;
+class PxBaseTask
+{
+public:
+    virtual ~PxBaseTask() = default;
+    virtual void run() = 0;
+    virtual const char* getName() const = 0;
+    // Hands the continuation on; called once run has returned.
+    virtual void release() = 0;
+    PxTaskManager* getTaskManager() const { return mTm; }
+
+protected:
+    PxTaskManager* mTm = nullptr;
+};
+
+class PxCpuDispatcher
+{
+public:
+    virtual ~PxCpuDispatcher() = default;
+    virtual void submitTask(PxBaseTask& task) = 0;
+    virtual PxU32 getWorkerCount() const = 0;
+};
+
+class PxTaskManager
+{
+public:
+    explicit PxTaskManager(PxCpuDispatcher* dispatcher) : mDispatcher(dispatcher) {}
+    PxCpuDispatcher* getCpuDispatcher() const { return mDispatcher; }
+    // Runs the task on the dispatcher, or at once on this thread without one.
+    void submit(PxBaseTask& task);
+
+private:
+    PxCpuDispatcher* mDispatcher;
+};
+
+// A task that becomes ready when its reference count drops to zero, then releases its continuation.
+class PxLightCpuTask : public PxBaseTask
+{
+public:
+    void setContinuation(PxTaskManager& tm, PxBaseTask* continuation);
+    void addReference();
+    void removeReference();
+    PxI32 getReference() const;
+    void release() override;
+
+protected:
+    PxBaseTask* mCont = nullptr;
+    volatile PxI32 mRefCount = 0;
+};
+
+// ---- filtering ----
+struct PxFilterData
+{
+    PxU32 word0 = 0, word1 = 0, word2 = 0, word3 = 0;
+    PxFilterData() = default;
+    PxFilterData(PxU32 w0, PxU32 w1, PxU32 w2, PxU32 w3) : word0(w0), word1(w1), word2(w2), word3(w3) {}
+};
+
+typedef PxU32 PxFilterObjectAttributes;
+struct PxFilterObjectType
+{
+    enum Enum
+    {
+        eRIGID_STATIC = 0,
+        eRIGID_DYNAMIC = 1
+    };
+};
+struct PxFilterObjectFlag
+{
+    enum Enum
+    {
+        eKINEMATIC = 16,
+        eTRIGGER = 32
+    };
+};
+inline bool PxFilterObjectIsTrigger(PxFilterObjectAttributes a)
+{
+    return (a & PxFilterObjectFlag::eTRIGGER) != 0;
+}
+inline bool PxFilterObjectIsKinematic(PxFilterObjectAttributes a)
+{
+    return (a & PxFilterObjectFlag::eKINEMATIC) != 0;
+}
+inline PxFilterObjectType::Enum PxGetFilterObjectType(PxFilterObjectAttributes a)
+{
+    return static_cast<PxFilterObjectType::Enum>(a & 15);
+}
+
+struct PxFilterFlag
+{
+    enum Enum
+    {
+        eKILL = 1,
+        eSUPPRESS = 2,
+        eCALLBACK = 4,
+        eNOTIFY = 12,
+        eDEFAULT = 0
+    };
+};
+typedef PxU16 PxFilterFlags;
+
+struct PxPairFlag
+{
+    enum Enum
+    {
+        eSOLVE_CONTACT = 1 << 0,
+        eMODIFY_CONTACTS = 1 << 1,
+        eNOTIFY_TOUCH_FOUND = 1 << 2,
+        eNOTIFY_TOUCH_PERSISTS = 1 << 3,
+        eNOTIFY_TOUCH_LOST = 1 << 4,
+        eNOTIFY_CONTACT_POINTS = 1 << 9,
+        eDETECT_DISCRETE_CONTACT = 1 << 10,
+        eDETECT_CCD_CONTACT = 1 << 11,
+    };
+};
+typedef PxU16 PxPairFlags;
+
+typedef PxFilterFlags (*PxSimulationFilterShader)(PxFilterObjectAttributes attributes0,
+                                                  PxFilterData filterData0,
+                                                  PxFilterObjectAttributes attributes1,
+                                                  PxFilterData filterData1, PxPairFlags& pairFlags,
+                                                  const void* constantBlock, PxU32 constantBlockSize);
+// Keeps every pair, solving contacts between non-triggers and reporting touches of triggers.
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attributes0, PxFilterData filterData0,
+                                              PxFilterObjectAttributes attributes1, PxFilterData filterData1,
+                                              PxPairFlags& pairFlags, const void* constantBlock,
+                                              PxU32 constantBlockSize);
+
+// ---- objects ----
+class PxScene;
+class PxRigidActor;
+class PxShape;
+class PxMaterial;
+
+struct PxCombineMode
+{
+    // Of two materials the mode with the higher value wins.
+    enum Enum
+    {
+        eAVERAGE = 0,
+        eMIN = 1,
+        eMULTIPLY = 2,
+        eMAX = 3
+    };
+};
+
+class PxMaterial
+{
+public:
+    virtual void setStaticFriction(PxReal v) = 0;
+    virtual PxReal getStaticFriction() const = 0;
+    virtual void setDynamicFriction(PxReal v) = 0;
+    virtual PxReal getDynamicFriction() const = 0;
+    virtual void setRestitution(PxReal v) = 0;
+    virtual PxReal getRestitution() const = 0;
+    virtual void setFrictionCombineMode(PxCombineMode::Enum mode) = 0;
+    virtual PxCombineMode::Enum getFrictionCombineMode() const = 0;
+    virtual void setRestitutionCombineMode(PxCombineMode::Enum mode) = 0;
+    virtual PxCombineMode::Enum getRestitutionCombineMode() const = 0;
+    virtual void release() = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxMaterial() = default;
+};
+
+struct PxGeometryType
+{
+    enum Enum
+    {
+        eSPHERE,
+        ePLANE,
+        eCAPSULE,
+        eBOX,
+        eCONVEXMESH,
+        eTRIANGLEMESH,
+        eHEIGHTFIELD,
+        eINVALID = -1
+    };
+};
+
+class PxGeometry
+{
+public:
+    PxGeometryType::Enum getType() const { return mType; }
+
+protected:
+    explicit PxGeometry(PxGeometryType::Enum type) : mType(type) {}
+    PxGeometryType::Enum mType;
+};
+class PxBoxGeometry : public PxGeometry
+{
+public:
+    PxBoxGeometry() : PxGeometry(PxGeometryType::eBOX) {}
+    explicit PxBoxGeometry(const PxVec3& he) : PxGeometry(PxGeometryType::eBOX), halfExtents(he) {}
+    PxVec3 halfExtents;
+};
+class PxSphereGeometry : public PxGeometry
+{
+public:
+    explicit PxSphereGeometry(PxReal r = 0) : PxGeometry(PxGeometryType::eSPHERE), radius(r) {}
+    PxReal radius;
+};
+// Capsule along the local x axis.
+class PxCapsuleGeometry : public PxGeometry
+{
+public:
+    PxCapsuleGeometry(PxReal r = 0, PxReal hh = 0)
+        : PxGeometry(PxGeometryType::eCAPSULE), radius(r), halfHeight(hh)
+    {
+    }
+    PxReal radius;
+    PxReal halfHeight;
+};
+
+struct PxShapeFlag
+{
+    enum Enum
+    {
+        eSIMULATION_SHAPE = 1 << 0,
+        eSCENE_QUERY_SHAPE = 1 << 1,
+        eTRIGGER_SHAPE = 1 << 2,
+        eVISUALIZATION = 1 << 3,
+    };
+};
+
+class PxShape
+{
+public:
+    virtual PxGeometryType::Enum getGeometryType() const = 0;
+    virtual void setSimulationFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getSimulationFilterData() const = 0;
+    virtual void setQueryFilterData(const PxFilterData& data) = 0;
+    virtual PxFilterData getQueryFilterData() const = 0;
+    virtual void setFlag(PxShapeFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getFlags() const = 0;
+    virtual void setLocalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getLocalPose() const = 0;
+    virtual void setContactOffset(PxReal offset) = 0;
+    virtual PxReal getContactOffset() const = 0;
+    virtual void setMaterials(PxMaterial* const* materials, PxU32 count) = 0;
+    virtual PxMaterial* getMaterial() const = 0;
+    virtual PxRigidActor* getActor() const = 0;
+    virtual void release() = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxShape() = default;
+};
+
+struct PxActorType
+{
+    enum Enum
+    {
+        eRIGID_STATIC,
+        eRIGID_DYNAMIC
+    };
+};
+
+class PxRigidActor
+{
+public:
+    virtual PxActorType::Enum getType() const = 0;
+    virtual PxScene* getScene() const = 0;
+    virtual PxTransform getGlobalPose() const = 0;
+    // Refused (kit error 4, pose kept) when not finite.
+    virtual void setGlobalPose(const PxTransform& pose, bool autowake = true) = 0;
+    // Null when the geometry is invalid (negative or non-finite extents).
+    virtual PxShape* createShape(const PxGeometry& geometry, const PxMaterial& material,
+                                 const PxTransform& localPose = PxTransform()) = 0;
+    virtual PxU32 getNbShapes() const = 0;
+    virtual PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const = 0;
+    virtual void release() = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxRigidActor() = default;
+};
+
+class PxRigidStatic : public PxRigidActor
+{
+};
+
+struct PxRigidBodyFlag
+{
+    enum Enum
+    {
+        eKINEMATIC = 1 << 0
+    };
+};
+struct PxForceMode
+{
+    enum Enum
+    {
+        eFORCE,
+        eIMPULSE,
+        eVELOCITY_CHANGE,
+        eACCELERATION
+    };
+};
+
+class PxRigidDynamic : public PxRigidActor
+{
+public:
+    virtual void setMass(PxReal mass) = 0;
+    virtual PxReal getMass() const = 0;
+    virtual void setMassSpaceInertiaTensor(const PxVec3& inertia) = 0;
+    virtual PxVec3 getMassSpaceInertiaTensor() const = 0;
+    // The centre of mass in the actor's frame.
+    virtual void setCMassLocalPose(const PxTransform& pose) = 0;
+    virtual PxTransform getCMassLocalPose() const = 0;
+    virtual void setLinearVelocity(const PxVec3& v, bool autowake = true) = 0;
+    virtual PxVec3 getLinearVelocity() const = 0;
+    virtual void setAngularVelocity(const PxVec3& v, bool autowake = true) = 0;
+    virtual PxVec3 getAngularVelocity() const = 0;
+    virtual void setLinearDamping(PxReal d) = 0;
+    virtual PxReal getLinearDamping() const = 0;
+    virtual void setAngularDamping(PxReal d) = 0;
+    virtual PxReal getAngularDamping() const = 0;
+    virtual void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE,
+                          bool autowake = true) = 0;
+    virtual void setRigidDynamicFlag(PxRigidBodyFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getRigidDynamicFlags() const = 0;
+    virtual void setKinematicTarget(const PxTransform& target) = 0;
+    virtual bool getKinematicTarget(PxTransform& target) const = 0;
+    // Energy per unit mass below which the body may sleep.
+    virtual void setSleepThreshold(PxReal threshold) = 0;
+    virtual PxReal getSleepThreshold() const = 0;
+    virtual void setSolverIterationCounts(PxU32 position, PxU32 velocity = 1) = 0;
+    virtual void getSolverIterationCounts(PxU32& position, PxU32& velocity) const = 0;
+    virtual bool isSleeping() const = 0;
+    virtual void wakeUp() = 0;
+    virtual void putToSleep() = 0;
+};
+
+struct PxRigidBodyExt
+{
+    // Mass from the shapes' volumes at the given density, centre of mass and inertia with it.
+    static bool updateMassAndInertia(PxRigidDynamic& body, PxReal density);
+    static bool setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass);
+};
+
+// ---- reports ----
+struct PxContactPairHeader
+{
+    PxRigidActor* actors[2] = {nullptr, nullptr};
+    PxU16 flags = 0;
+};
+
+struct PxContactPairPoint
+{
+    PxVec3 position;
+    PxReal separation = 0;
+    PxVec3 normal;
+    PxU32 internalFaceIndex0 = 0;
+    PxVec3 impulse;
+    PxU32 internalFaceIndex1 = 0;
+};
+
+struct PxContactPairFlag
+{
+    enum Enum
+    {
+        eREMOVED_SHAPE_0 = 1 << 0,
+        eREMOVED_SHAPE_1 = 1 << 1,
+    };
+};
+
+struct PxContactPair
+{
+    PxShape* shapes[2] = {nullptr, nullptr};
+    PxU32 contactCount = 0;
+    PxU16 flags = 0;
+    PxPairFlags events = 0;
+    // Copies at most bufferSize points; answers the count copied.
+    PxU32 extractContacts(PxContactPairPoint* buffer, PxU32 bufferSize) const;
+    const PxContactPairPoint* points = nullptr;
+};
+
+struct PxTriggerPairFlag
+{
+    enum Enum
+    {
+        eREMOVED_SHAPE_TRIGGER = 1 << 0,
+        eREMOVED_SHAPE_OTHER = 1 << 1,
+    };
+};
+
+struct PxTriggerPair
+{
+    PxShape* triggerShape = nullptr;
+    PxRigidActor* triggerActor = nullptr;
+    PxShape* otherShape = nullptr;
+    PxRigidActor* otherActor = nullptr;
+    PxPairFlag::Enum status = PxPairFlag::eNOTIFY_TOUCH_FOUND;
+    PxU8 flags = 0;
+};
+
+struct PxConstraintInfo
+{
+    void* constraint = nullptr;
+    void* externalReference = nullptr;
+    PxU32 type = 0;
+};
+
+class PxSimulationEventCallback
+{
+public:
+    virtual ~PxSimulationEventCallback() = default;
+    virtual void onConstraintBreak(PxConstraintInfo* constraints, PxU32 count) = 0;
+    virtual void onWake(PxRigidActor** actors, PxU32 count) = 0;
+    virtual void onSleep(PxRigidActor** actors, PxU32 count) = 0;
+    virtual void onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 nbPairs) = 0;
+    virtual void onTrigger(PxTriggerPair* pairs, PxU32 count) = 0;
+};
+
+// ---- scene ----
+struct PxSceneFlag
+{
+    enum Enum
+    {
+        eENABLE_ACTIVETRANSFORMS = 1 << 1,
+        eENABLE_CCD = 1 << 2,
+        eADAPTIVE_FORCE = 1 << 6,
+    };
+};
+typedef PxU32 PxSceneFlags;
+
+struct PxPruningStructure
+{
+    enum Enum
+    {
+        eNONE,
+        eDYNAMIC_AABB_TREE,
+        eSTATIC_AABB_TREE
+    };
+};
+
+class PxSceneDesc
+{
+public:
+    explicit PxSceneDesc(const PxTolerancesScale& scale);
+    bool isValid() const;
+
+    PxVec3 gravity;
+    PxSimulationEventCallback* simulationEventCallback = nullptr;
+    PxSimulationFilterShader filterShader = nullptr;
+    const void* filterShaderData = nullptr;
+    PxU32 filterShaderDataSize = 0;
+    PxCpuDispatcher* cpuDispatcher = nullptr;
+    PxSceneFlags flags = 0;
+    PxPruningStructure::Enum staticStructure = PxPruningStructure::eSTATIC_AABB_TREE;
+    PxPruningStructure::Enum dynamicStructure = PxPruningStructure::eDYNAMIC_AABB_TREE;
+    PxU32 nbContactDataBlocks = 0;
+    PxU32 maxNbContactDataBlocks = 65536;
+    PxU32 contactReportStreamBufferSize = 8192;
+    PxU32 ccdMaxPasses = 1;
+    PxU32 solverBatchSize = 128;
+    PxU32 dynamicTreeRebuildRateHint = 100;
+    PxReal bounceThresholdVelocity;
+    PxReal frictionOffsetThreshold;
+    PxReal meshContactMargin;
+    PxReal contactCorrelationDistance;
+    PxReal wakeCounterResetValue = 0.4f;
+};
+
+struct PxSimulationStatistics
+{
+    PxU32 nbActiveConstraints = 0;
+    PxU32 nbActiveDynamicBodies = 0;
+    PxU32 nbActiveKinematicBodies = 0;
+    PxU32 nbStaticBodies = 0;
+    PxU32 nbDynamicBodies = 0;
+};
+
+struct PxActorTypeSelectionFlag
+{
+    enum Enum
+    {
+        eRIGID_STATIC = 1 << 0,
+        eRIGID_DYNAMIC = 1 << 1,
+    };
+};
+
+class PxScene
+{
+public:
+    virtual void setGravity(const PxVec3& gravity) = 0;
+    virtual PxVec3 getGravity() const = 0;
+    virtual void setBounceThresholdVelocity(PxReal v) = 0;
+    virtual PxReal getBounceThresholdVelocity() const = 0;
+    virtual void setSimulationEventCallback(PxSimulationEventCallback* callback) = 0;
+    virtual PxSimulationEventCallback* getSimulationEventCallback() const = 0;
+    virtual PxSceneFlags getFlags() const = 0;
+    virtual void addActor(PxRigidActor& actor) = 0;
+    virtual void removeActor(PxRigidActor& actor, bool wakeOnLostTouch = true) = 0;
+    // Forgets the filter results of the actor's pairs; the shader decides them anew.
+    virtual void resetFiltering(PxRigidActor& actor) = 0;
+    virtual PxU32 getNbActors(PxU32 typeSelection) const = 0;
+    virtual PxTaskManager* getTaskManager() const = 0;
+    virtual void getSimulationStatistics(PxSimulationStatistics& stats) const = 0;
+    // Starts one step as a task on the CPU dispatcher; completionTask is released after it.
+    virtual void simulate(PxReal elapsedTime, PxBaseTask* completionTask = nullptr, void* scratch = nullptr,
+                          PxU32 scratchSize = 0, bool controlSimulation = true) = 0;
+    // Waits for the step (when block), then reports contacts and triggers to the event callback on
+    // this thread. Answers false when no step has finished.
+    virtual bool fetchResults(bool block = false, PxU32* errorState = nullptr) = 0;
+    virtual PxCpuDispatcher* getCpuDispatcher() const = 0;
+    virtual void release() = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxScene() = default;
+};
+
+class PxVisualDebuggerConnectionManager;
+
+class PxPhysics
+{
+public:
+    virtual PxScene* createScene(const PxSceneDesc& desc) = 0;
+    virtual PxU32 getNbScenes() const = 0;
+    // Null beyond 65535 live materials.
+    virtual PxMaterial* createMaterial(PxReal staticFriction, PxReal dynamicFriction, PxReal restitution) = 0;
+    virtual PxU32 getNbMaterials() const = 0;
+    // The first materials alive, in creation order.
+    virtual PxU32 getMaterials(PxMaterial** buffer, PxU32 bufferSize) const = 0;
+    virtual PxRigidStatic* createRigidStatic(const PxTransform& pose) = 0;
+    virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
+    virtual const PxTolerancesScale& getTolerancesScale() const = 0;
+    virtual PxVisualDebuggerConnectionManager* getPvdConnectionManager() = 0;
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxPhysics() = default;
+};
+
+PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
+                           bool trackOutstandingAllocations = false, void* profileZoneManager = nullptr);
+PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
+                               bool trackOutstandingAllocations = false, void* profileZoneManager = nullptr);
+PxPhysics* PxGetPhysics();
+
+bool PxInitExtensions(PxPhysics& physics);
+void PxCloseExtensions();
+
+// Cooking, the vehicle library and the controller manager: present, with nothing inside yet.
+struct PxCookingParams
+{
+    explicit PxCookingParams(const PxTolerancesScale& scale);
+    PxReal skinWidth;
+    PxReal areaTestEpsilon;
+    PxReal meshSizePerformanceTradeOff = 0.55f;
+    int targetPlatform = 2; // ARM
+};
+class PxCooking
+{
+public:
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxCooking() = default;
+};
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation& foundation, const PxCookingParams& params);
+bool PxInitVehicleSDK(PxPhysics& physics);
+void PxCloseVehicleSDK();
+class PxControllerManager
+{
+public:
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxControllerManager() = default;
+};
+PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
+// ---- test hooks ----
+namespace testhooks
+{
+enum Operation
+{
+    kCreateFoundation,
+    kCreatePhysics,
+    kInitExtensions,
+    kCreateScene,
+    kCreateMaterial,
+    kSimulate,
+    kFetchResults,
+    kAddActor,
+    kRemoveActor,
+    kResetFiltering,
+    kFilterShader,
+    kOperationCount
+};
+// Calls made of an operation since the last reset.
+PxU32 callCount(Operation op);
+void resetCallCounts();
+// The next count calls of the operation fail (creation answers null or false).
+void failNext(Operation op, PxU32 count = 1);
+// Live objects of the kit (actors, shapes, materials, scenes), for leak checks.
+PxU32 liveObjectCount();
+} // namespace testhooks
+} // namespace physx

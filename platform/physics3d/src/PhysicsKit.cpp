@@ -1,0 +1,1782 @@
+// The kit over Bullet. Every actor is a btCollisionObject (static) or btRigidBody (dynamic) with one
+// btCompoundShape whose children are the actor's simulation shapes; a trigger shape is an own
+// no-response object posed from its actor. Bullet's body frame is the centre-of-mass frame, so the
+// actor-to-mass offset converts every pose. Reports are built on the calling thread of fetchResults
+// from the manifolds, ordered by creation numbers.
+#include "platform/physics3d/PxPhysicsAPI.h"
+
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
+#include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <new>
+#include <unordered_map>
+#include <vector>
+
+namespace physx
+{
+namespace
+{
+std::atomic<PxU32> s_CallCounts[testhooks::kOperationCount];
+std::atomic<PxU32> s_FailCounts[testhooks::kOperationCount];
+std::atomic<PxU32> s_LiveObjects{0};
+
+bool Called(testhooks::Operation op)
+{
+    s_CallCounts[op].fetch_add(1, std::memory_order_relaxed);
+    PxU32 fails = s_FailCounts[op].load(std::memory_order_relaxed);
+    while (fails > 0)
+        if (s_FailCounts[op].compare_exchange_weak(fails, fails - 1))
+            return false;
+    return true;
+}
+
+class FoundationImpl;
+FoundationImpl* s_Foundation = nullptr;
+PxAllocatorCallback* s_Allocator = nullptr;
+
+void ReportKitError(PxErrorCode::Enum code, const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// ---- allocation: Bullet's allocations go to the foundation's allocator ----
+// Every block keeps its allocator block start in front of the aligned pointer, so any alignment
+// Bullet asks for is served from the 16-byte blocks of the allocator.
+void* BulletAlloc(size_t size, int alignment)
+{
+    size_t align = alignment < 16 ? 16 : static_cast<size_t>(alignment);
+    size_t total = size + align + 16;
+    PxAllocatorCallback* allocator = s_Allocator;
+    char* raw =
+        static_cast<char*>(allocator != nullptr ? allocator->allocate(total, "Bullet", __FILE__, __LINE__)
+                                                : ::operator new(total, std::align_val_t(16)));
+    if (raw == nullptr)
+        return nullptr;
+    uintptr_t aligned = (reinterpret_cast<uintptr_t>(raw) + 16 + align - 1) & ~uintptr_t(align - 1);
+    reinterpret_cast<void**>(aligned)[-1] = raw;
+    return reinterpret_cast<void*>(aligned);
+}
+void BulletFree(void* ptr)
+{
+    if (ptr == nullptr)
+        return;
+    void* raw = static_cast<void**>(ptr)[-1];
+    if (s_Allocator == nullptr)
+        ::operator delete(raw, std::align_val_t(16));
+    else
+        s_Allocator->deallocate(raw);
+}
+
+class FoundationImpl final : public PxFoundation
+{
+public:
+    FoundationImpl(PxAllocatorCallback& allocator, PxErrorCallback& errors)
+        : m_Allocator(allocator), m_Errors(errors)
+    {
+    }
+    void setErrorLevel(PxU32 mask) override { m_Mask = mask; }
+    PxU32 getErrorLevel() const override { return m_Mask; }
+    PxErrorCallback& getErrorCallback() override { return m_Errors; }
+    void release() override
+    {
+        s_Foundation = nullptr;
+        delete this;
+    }
+    PxAllocatorCallback& m_Allocator;
+    PxErrorCallback& m_Errors;
+    std::atomic<PxU32> m_Mask{0xFFFFFFFFu};
+};
+
+void ReportKitError(PxErrorCode::Enum code, const char* file, int line, const char* format, ...)
+{
+    FoundationImpl* foundation = s_Foundation;
+    if (foundation == nullptr || (foundation->m_Mask.load() & static_cast<PxU32>(code)) == 0)
+        return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    foundation->m_Errors.reportError(code, text, file, line);
+}
+#define KIT_ERROR(code, ...) ReportKitError(PxErrorCode::code, __FILE__, __LINE__, __VA_ARGS__)
+
+inline btVector3 ToBt(const PxVec3& v)
+{
+    return btVector3(v.x, v.y, v.z);
+}
+inline btQuaternion ToBt(const PxQuat& q)
+{
+    return btQuaternion(q.x, q.y, q.z, q.w);
+}
+inline btTransform ToBt(const PxTransform& t)
+{
+    return btTransform(ToBt(t.q), ToBt(t.p));
+}
+inline PxVec3 ToPx(const btVector3& v)
+{
+    return PxVec3(v.x(), v.y(), v.z());
+}
+inline PxQuat ToPx(const btQuaternion& q)
+{
+    return PxQuat(q.x(), q.y(), q.z(), q.w());
+}
+inline PxTransform ToPx(const btTransform& t)
+{
+    return PxTransform(ToPx(t.getOrigin()), ToPx(t.getRotation()));
+}
+
+class SceneImpl;
+class ActorImpl;
+class ShapeImpl;
+
+std::atomic<uint64_t> s_CreationCounter{0};
+
+// ---- materials ----
+std::mutex s_MaterialMutex;
+std::map<uint64_t, class MaterialImpl*> s_Materials; // alive, by creation number
+constexpr PxU32 kMaxMaterials = 65535;
+
+class MaterialImpl final : public PxMaterial
+{
+public:
+    MaterialImpl(PxReal s, PxReal d, PxReal r)
+        : m_Static(s), m_Dynamic(d), m_Restitution(r), m_Creation(++s_CreationCounter)
+    {
+    }
+    void setStaticFriction(PxReal v) override { SetChecked(m_Static, v, "static friction"); }
+    PxReal getStaticFriction() const override { return m_Static; }
+    void setDynamicFriction(PxReal v) override { SetChecked(m_Dynamic, v, "dynamic friction"); }
+    PxReal getDynamicFriction() const override { return m_Dynamic; }
+    void setRestitution(PxReal v) override
+    {
+        if (!std::isfinite(v) || v < 0 || v > 1)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxMaterial::setRestitution: invalid float");
+            return;
+        }
+        m_Restitution = v;
+    }
+    PxReal getRestitution() const override { return m_Restitution; }
+    void setFrictionCombineMode(PxCombineMode::Enum mode) override { m_FrictionMode = mode; }
+    PxCombineMode::Enum getFrictionCombineMode() const override { return m_FrictionMode; }
+    void setRestitutionCombineMode(PxCombineMode::Enum mode) override { m_RestitutionMode = mode; }
+    PxCombineMode::Enum getRestitutionCombineMode() const override { return m_RestitutionMode; }
+    void release() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(s_MaterialMutex);
+            s_Materials.erase(m_Creation);
+        }
+        s_LiveObjects--;
+        delete this;
+    }
+    static void SetChecked(PxReal& field, PxReal v, const char* what)
+    {
+        if (!std::isfinite(v) || v < 0)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxMaterial: invalid %s", what);
+            return;
+        }
+        field = v;
+    }
+    PxReal m_Static, m_Dynamic, m_Restitution;
+    PxCombineMode::Enum m_FrictionMode = PxCombineMode::eAVERAGE;
+    PxCombineMode::Enum m_RestitutionMode = PxCombineMode::eAVERAGE;
+    uint64_t m_Creation;
+};
+
+float Combine(PxCombineMode::Enum a, PxCombineMode::Enum b, float x, float y)
+{
+    switch (std::max(a, b))
+    {
+    case PxCombineMode::eMIN:
+        return std::min(x, y);
+    case PxCombineMode::eMULTIPLY:
+        return x * y;
+    case PxCombineMode::eMAX:
+        return std::max(x, y);
+    default:
+        return (x + y) * 0.5f;
+    }
+}
+
+// What a Bullet object's user pointer leads to.
+struct ObjectLink
+{
+    ActorImpl* actor;
+    ShapeImpl* trigger; // set for a trigger shape's own object
+};
+
+// ---- shapes ----
+class ShapeImpl final : public PxShape
+{
+public:
+    ShapeImpl(ActorImpl* actor, btCollisionShape* shape, PxGeometryType::Enum type, MaterialImpl* material,
+              const PxTransform& localPose)
+        : m_Actor(actor), m_Shape(shape), m_Type(type), m_Material(material), m_LocalPose(localPose),
+          m_Creation(++s_CreationCounter)
+    {
+        m_Shape->setUserPointer(this);
+        s_LiveObjects++;
+    }
+    ~ShapeImpl() override
+    {
+        delete m_Shape;
+        s_LiveObjects--;
+    }
+    PxGeometryType::Enum getGeometryType() const override { return m_Type; }
+    void setSimulationFilterData(const PxFilterData& data) override;
+    PxFilterData getSimulationFilterData() const override { return m_SimFilter; }
+    void setQueryFilterData(const PxFilterData& data) override { m_QueryFilter = data; }
+    PxFilterData getQueryFilterData() const override { return m_QueryFilter; }
+    void setFlag(PxShapeFlag::Enum flag, bool value) override;
+    PxU32 getFlags() const override { return m_Flags; }
+    void setLocalPose(const PxTransform& pose) override;
+    PxTransform getLocalPose() const override { return m_LocalPose; }
+    void setContactOffset(PxReal offset) override
+    {
+        if (!std::isfinite(offset) || offset <= 0)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxShape::setContactOffset: invalid float");
+            return;
+        }
+        m_ContactOffset = offset;
+    }
+    PxReal getContactOffset() const override { return m_ContactOffset; }
+    void setMaterials(PxMaterial* const* materials, PxU32 count) override
+    {
+        if (materials == nullptr || count == 0 || materials[0] == nullptr)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxShape::setMaterials: null material");
+            return;
+        }
+        m_Material = static_cast<MaterialImpl*>(materials[0]);
+    }
+    PxMaterial* getMaterial() const override { return m_Material; }
+    PxRigidActor* getActor() const override;
+    void release() override;
+
+    bool IsTrigger() const { return (m_Flags & PxShapeFlag::eTRIGGER_SHAPE) != 0; }
+    bool IsSimulating() const
+    {
+        return (m_Flags & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE)) != 0;
+    }
+
+    ActorImpl* m_Actor;
+    btCollisionShape* m_Shape;
+    PxGeometryType::Enum m_Type;
+    MaterialImpl* m_Material;
+    PxTransform m_LocalPose;
+    PxFilterData m_SimFilter, m_QueryFilter;
+    PxU32 m_Flags = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE;
+    PxReal m_ContactOffset = 0.02f;
+    uint64_t m_Creation;
+    // A trigger shape's own object and its one-child compound.
+    btCollisionObject* m_TriggerObject = nullptr;
+    btCompoundShape* m_TriggerCompound = nullptr;
+    ObjectLink m_TriggerLink{nullptr, nullptr};
+};
+
+btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
+{
+    switch (geometry.getType())
+    {
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3& he = static_cast<const PxBoxGeometry&>(geometry).halfExtents;
+        if (!he.isFinite() || he.x < 0 || he.y < 0 || he.z < 0)
+            return nullptr;
+        btBoxShape* box = new btBoxShape(btVector3(he.x, he.y, he.z));
+        return box;
+    }
+    case PxGeometryType::eSPHERE:
+    {
+        PxReal r = static_cast<const PxSphereGeometry&>(geometry).radius;
+        if (!std::isfinite(r) || r < 0)
+            return nullptr;
+        return new btSphereShape(r);
+    }
+    case PxGeometryType::eCAPSULE:
+    {
+        const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(geometry);
+        if (!std::isfinite(c.radius) || !std::isfinite(c.halfHeight) || c.radius < 0 || c.halfHeight < 0)
+            return nullptr;
+        return new btCapsuleShapeX(c.radius, 2 * c.halfHeight);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+class ActorImpl
+{
+public:
+    explicit ActorImpl(PxRigidActor* self, bool dynamic)
+        : m_Self(self), m_Dynamic(dynamic), m_Creation(++s_CreationCounter)
+    {
+        m_Link = {this, nullptr};
+        s_LiveObjects++;
+    }
+    virtual ~ActorImpl();
+
+    void Build(const PxTransform& pose);
+    btTransform BodyTransform() const { return m_Object->getWorldTransform(); }
+    // actor pose = body pose * inverse(centre-of-mass offset)
+    PxTransform GetPose() const { return ToPx(m_Object->getWorldTransform() * m_CMass.inverse()); }
+    void SetPose(const PxTransform& pose)
+    {
+        m_Object->setWorldTransform(ToBt(pose) * m_CMass);
+        if (m_Dynamic)
+            static_cast<btRigidBody*>(m_Object)->setInterpolationWorldTransform(
+                m_Object->getWorldTransform());
+        PoseTriggers();
+    }
+    void PoseTriggers()
+    {
+        btTransform actorPose = m_Object->getWorldTransform() * m_CMass.inverse();
+        for (ShapeImpl* s : m_Shapes)
+            if (s->m_TriggerObject != nullptr)
+                s->m_TriggerObject->setWorldTransform(actorPose * ToBt(s->m_LocalPose));
+    }
+    // Rebuilds the compound's children from the simulation shapes (child frames relative to the
+    // centre of mass).
+    void RebuildCompound();
+    PxShape* CreateShape(const PxGeometry& geometry, const PxMaterial& material,
+                         const PxTransform& localPose);
+    void RemoveShape(ShapeImpl* shape);
+    bool IsKinematic() const { return (m_DynFlags & PxRigidBodyFlag::eKINEMATIC) != 0; }
+    PxFilterObjectAttributes Attributes(bool trigger) const
+    {
+        PxFilterObjectAttributes a =
+            m_Dynamic ? PxFilterObjectType::eRIGID_DYNAMIC : PxFilterObjectType::eRIGID_STATIC;
+        if (IsKinematic())
+            a |= PxFilterObjectFlag::eKINEMATIC;
+        if (trigger)
+            a |= PxFilterObjectFlag::eTRIGGER;
+        return a;
+    }
+
+    PxRigidActor* m_Self;
+    bool m_Dynamic;
+    uint64_t m_Creation;
+    ObjectLink m_Link;
+    SceneImpl* m_Scene = nullptr;
+    btCollisionObject* m_Object = nullptr;
+    btCompoundShape* m_Compound = nullptr;
+    btTransform m_CMass = btTransform::getIdentity();
+    std::vector<ShapeImpl*> m_Shapes;
+    // dynamic state
+    PxReal m_Mass = 1;
+    PxVec3 m_Inertia{1, 1, 1};
+    PxReal m_LinearDamping = 0, m_AngularDamping = 0.05f;
+    PxU32 m_DynFlags = 0;
+    bool m_HasTarget = false;
+    PxTransform m_Target;
+    PxReal m_SleepThreshold = 0.005f;
+    PxU32 m_PositionIters = 4, m_VelocityIters = 1;
+};
+
+class SceneImpl final : public PxScene
+{
+public:
+    explicit SceneImpl(const PxSceneDesc& desc);
+    ~SceneImpl() override;
+    void setGravity(const PxVec3& g) override
+    {
+        if (!g.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxScene::setGravity: invalid vector");
+            return;
+        }
+        m_World->setGravity(ToBt(g));
+    }
+    PxVec3 getGravity() const override { return ToPx(m_World->getGravity()); }
+    void setBounceThresholdVelocity(PxReal v) override
+    {
+        if (!std::isfinite(v) || v < 0)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxScene::setBounceThresholdVelocity: invalid float");
+            return;
+        }
+        m_World->getSolverInfo().m_restitutionVelocityThreshold = v;
+    }
+    PxReal getBounceThresholdVelocity() const override
+    {
+        return m_World->getSolverInfo().m_restitutionVelocityThreshold;
+    }
+    void setSimulationEventCallback(PxSimulationEventCallback* cb) override { m_Callback = cb; }
+    PxSimulationEventCallback* getSimulationEventCallback() const override { return m_Callback; }
+    PxSceneFlags getFlags() const override { return m_Flags; }
+    void addActor(PxRigidActor& actor) override;
+    void removeActor(PxRigidActor& actor, bool wakeOnLostTouch) override;
+    void resetFiltering(PxRigidActor& actor) override;
+    PxU32 getNbActors(PxU32 selection) const override
+    {
+        PxU32 n = 0;
+        for (ActorImpl* a : m_Actors)
+            if ((a->m_Dynamic ? PxActorTypeSelectionFlag::eRIGID_DYNAMIC
+                              : PxActorTypeSelectionFlag::eRIGID_STATIC) &
+                selection)
+                n++;
+        return n;
+    }
+    PxTaskManager* getTaskManager() const override { return m_TaskManager; }
+    void getSimulationStatistics(PxSimulationStatistics& stats) const override;
+    void simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool) override;
+    bool fetchResults(bool block, PxU32* errorState) override;
+    PxCpuDispatcher* getCpuDispatcher() const override { return m_Dispatcher; }
+    void release() override;
+
+    void Step();
+    void BuildReports();
+    void AddObject(btCollisionObject* object, bool dynamic);
+    void ForgetShape(ShapeImpl* shape);
+
+    // A filter result, cached per shape pair until resetFiltering.
+    struct FilterResult
+    {
+        bool suppress;
+        PxPairFlags pairFlags;
+    };
+    typedef std::pair<uint64_t, uint64_t> PairKey;
+    const FilterResult& Filter(ShapeImpl* a, ShapeImpl* b);
+
+    struct TouchRecord
+    {
+        PairKey key;
+        ShapeImpl* shapes[2];
+        PxPairFlags flags;
+        bool trigger;
+        std::vector<PxContactPairPoint> points;
+    };
+
+    btDefaultCollisionConfiguration* m_Config;
+    btCollisionDispatcher* m_CollisionDispatcher;
+    btDbvtBroadphase* m_Broadphase;
+    btSequentialImpulseConstraintSolver* m_Solver;
+    btDiscreteDynamicsWorld* m_World;
+    struct OverlapFilter : btOverlapFilterCallback
+    {
+        bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+    } m_OverlapFilter;
+
+    PxSimulationEventCallback* m_Callback;
+    PxSimulationFilterShader m_Shader;
+    std::vector<char> m_ShaderData;
+    PxCpuDispatcher* m_Dispatcher;
+    PxTaskManager* m_TaskManager;
+    PxSceneFlags m_Flags;
+    std::vector<ActorImpl*> m_Actors; // in creation order
+    struct PairHash
+    {
+        size_t operator()(const PairKey& k) const
+        {
+            return std::hash<uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
+        }
+    };
+    std::unordered_map<PairKey, FilterResult, PairHash> m_FilterCache;
+    // Touching pairs of the last fetch, sorted by key; the first m_TouchingCount records are live,
+    // the rest keep their storage for reuse, as do those of m_Now.
+    std::vector<TouchRecord> m_Touching, m_Now;
+    size_t m_TouchingCount = 0, m_NowCount = 0;
+    std::vector<TouchRecord> m_RemovedTouches; // lost with a removed shape, reported at the next fetch
+
+    struct StepTask : PxLightCpuTask
+    {
+        SceneImpl* scene;
+        void run() override { scene->Step(); }
+        // No continuation: once Step has signalled the end, the task is not touched again, so the
+        // next simulate may reset it at once.
+        void release() override {}
+        const char* getName() const override { return "Bullet Step"; }
+    } m_StepTask;
+    PxReal m_Dt = 0;
+    PxBaseTask* m_Completion = nullptr;
+    bool m_Simulating = false;
+    std::mutex m_StepMutex;
+    std::condition_variable m_StepDone;
+    bool m_StepFinished = false;
+};
+
+class RigidStaticImpl final : public PxRigidStatic
+{
+public:
+    explicit RigidStaticImpl(const PxTransform& pose) : m_Impl(this, false) { m_Impl.Build(pose); }
+    PxActorType::Enum getType() const override { return PxActorType::eRIGID_STATIC; }
+    PxScene* getScene() const override { return m_Impl.m_Scene; }
+    PxTransform getGlobalPose() const override { return m_Impl.GetPose(); }
+    void setGlobalPose(const PxTransform& pose, bool) override
+    {
+        if (!pose.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidActor::setGlobalPose: invalid pose");
+            return;
+        }
+        m_Impl.SetPose(pose);
+    }
+    PxShape* createShape(const PxGeometry& g, const PxMaterial& m, const PxTransform& p) override
+    {
+        return m_Impl.CreateShape(g, m, p);
+    }
+    PxU32 getNbShapes() const override { return static_cast<PxU32>(m_Impl.m_Shapes.size()); }
+    PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start) const override;
+    void release() override;
+    ActorImpl m_Impl;
+};
+
+class RigidDynamicImpl final : public PxRigidDynamic
+{
+public:
+    explicit RigidDynamicImpl(const PxTransform& pose) : m_Impl(this, true) { m_Impl.Build(pose); }
+    btRigidBody* Body() const { return static_cast<btRigidBody*>(m_Impl.m_Object); }
+    PxActorType::Enum getType() const override { return PxActorType::eRIGID_DYNAMIC; }
+    PxScene* getScene() const override { return m_Impl.m_Scene; }
+    PxTransform getGlobalPose() const override { return m_Impl.GetPose(); }
+    void setGlobalPose(const PxTransform& pose, bool autowake) override
+    {
+        if (!pose.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidActor::setGlobalPose: invalid pose");
+            return;
+        }
+        m_Impl.SetPose(pose);
+        if (autowake)
+            wakeUp();
+    }
+    PxShape* createShape(const PxGeometry& g, const PxMaterial& m, const PxTransform& p) override
+    {
+        return m_Impl.CreateShape(g, m, p);
+    }
+    PxU32 getNbShapes() const override { return static_cast<PxU32>(m_Impl.m_Shapes.size()); }
+    PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start) const override;
+    void release() override;
+
+    void ApplyMass()
+    {
+        btRigidBody* body = Body();
+        if (m_Impl.IsKinematic())
+        {
+            body->setMassProps(0, btVector3(0, 0, 0));
+        }
+        else
+        {
+            PxVec3 inertia = m_Impl.m_Inertia;
+            body->setMassProps(m_Impl.m_Mass, btVector3(inertia.x, inertia.y, inertia.z));
+        }
+        body->updateInertiaTensor();
+    }
+    void setMass(PxReal mass) override
+    {
+        if (!std::isfinite(mass) || mass < 0)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::setMass: invalid float");
+            return;
+        }
+        m_Impl.m_Mass = mass;
+        ApplyMass();
+    }
+    PxReal getMass() const override { return m_Impl.m_Mass; }
+    void setMassSpaceInertiaTensor(const PxVec3& inertia) override
+    {
+        if (!inertia.isFinite() || inertia.x < 0 || inertia.y < 0 || inertia.z < 0)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::setMassSpaceInertiaTensor: invalid vector");
+            return;
+        }
+        m_Impl.m_Inertia = inertia;
+        ApplyMass();
+    }
+    PxVec3 getMassSpaceInertiaTensor() const override { return m_Impl.m_Inertia; }
+    void setCMassLocalPose(const PxTransform& pose) override
+    {
+        if (!pose.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::setCMassLocalPose: invalid pose");
+            return;
+        }
+        PxTransform actorPose = m_Impl.GetPose();
+        m_Impl.m_CMass = ToBt(pose);
+        m_Impl.RebuildCompound();
+        m_Impl.SetPose(actorPose);
+    }
+    PxTransform getCMassLocalPose() const override { return ToPx(m_Impl.m_CMass); }
+    void setLinearVelocity(const PxVec3& v, bool autowake) override
+    {
+        if (!v.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::setLinearVelocity: invalid vector");
+            return;
+        }
+        Body()->setLinearVelocity(ToBt(v));
+        if (autowake)
+            wakeUp();
+    }
+    // The actor origin's velocity equals the centre of mass's only without an offset; the kit
+    // reports the centre of mass's, as the reference kit does.
+    PxVec3 getLinearVelocity() const override { return ToPx(Body()->getLinearVelocity()); }
+    void setAngularVelocity(const PxVec3& v, bool autowake) override
+    {
+        if (!v.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::setAngularVelocity: invalid vector");
+            return;
+        }
+        Body()->setAngularVelocity(ToBt(v));
+        if (autowake)
+            wakeUp();
+    }
+    PxVec3 getAngularVelocity() const override { return ToPx(Body()->getAngularVelocity()); }
+    void setLinearDamping(PxReal d) override
+    {
+        SetNonNegative(m_Impl.m_LinearDamping, d, "setLinearDamping");
+    }
+    PxReal getLinearDamping() const override { return m_Impl.m_LinearDamping; }
+    void setAngularDamping(PxReal d) override
+    {
+        SetNonNegative(m_Impl.m_AngularDamping, d, "setAngularDamping");
+    }
+    PxReal getAngularDamping() const override { return m_Impl.m_AngularDamping; }
+    void addForce(const PxVec3& force, PxForceMode::Enum mode, bool autowake) override
+    {
+        if (!force.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::addForce: invalid vector");
+            return;
+        }
+        if (m_Impl.IsKinematic())
+            return;
+        btRigidBody* body = Body();
+        btVector3 f = ToBt(force);
+        switch (mode)
+        {
+        case PxForceMode::eFORCE:
+            body->applyCentralForce(f);
+            break;
+        case PxForceMode::eIMPULSE:
+            body->applyCentralImpulse(f);
+            break;
+        case PxForceMode::eVELOCITY_CHANGE:
+            body->setLinearVelocity(body->getLinearVelocity() + f);
+            break;
+        case PxForceMode::eACCELERATION:
+            body->applyCentralForce(f * m_Impl.m_Mass);
+            break;
+        }
+        if (autowake)
+            wakeUp();
+    }
+    void setRigidDynamicFlag(PxRigidBodyFlag::Enum flag, bool value) override
+    {
+        PxU32 before = m_Impl.m_DynFlags;
+        m_Impl.m_DynFlags = value ? (before | flag) : (before & ~PxU32(flag));
+        if (before == m_Impl.m_DynFlags)
+            return;
+        btRigidBody* body = Body();
+        if (m_Impl.IsKinematic())
+        {
+            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+            body->setActivationState(DISABLE_DEACTIVATION);
+            body->setLinearVelocity(btVector3(0, 0, 0));
+            body->setAngularVelocity(btVector3(0, 0, 0));
+        }
+        else
+        {
+            body->setCollisionFlags(body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
+            body->forceActivationState(ACTIVE_TAG);
+            m_Impl.m_HasTarget = false;
+        }
+        ApplyMass();
+        if (m_Impl.m_Scene != nullptr)
+            m_Impl.m_Scene->resetFiltering(*this);
+    }
+    PxU32 getRigidDynamicFlags() const override { return m_Impl.m_DynFlags; }
+    void setKinematicTarget(const PxTransform& target) override
+    {
+        if (!target.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::setKinematicTarget: invalid pose");
+            return;
+        }
+        if (!m_Impl.IsKinematic())
+        {
+            KIT_ERROR(eINVALID_OPERATION, "PxRigidDynamic::setKinematicTarget: body must be kinematic!");
+            return;
+        }
+        m_Impl.m_HasTarget = true;
+        m_Impl.m_Target = target;
+    }
+    bool getKinematicTarget(PxTransform& target) const override
+    {
+        if (!m_Impl.m_HasTarget)
+            return false;
+        target = m_Impl.m_Target;
+        return true;
+    }
+    void setSleepThreshold(PxReal e) override
+    {
+        if (!std::isfinite(e) || e < 0)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::setSleepThreshold: invalid float");
+            return;
+        }
+        m_Impl.m_SleepThreshold = e;
+        // Energy per unit mass e = v^2 / 2.
+        btScalar v = std::sqrt(2 * e);
+        Body()->setSleepingThresholds(v, v);
+    }
+    PxReal getSleepThreshold() const override { return m_Impl.m_SleepThreshold; }
+    void setSolverIterationCounts(PxU32 position, PxU32 velocity) override
+    {
+        if (position < 1 || position > 255 || velocity < 1 || velocity > 255)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::setSolverIterationCounts: invalid count");
+            return;
+        }
+        m_Impl.m_PositionIters = position;
+        m_Impl.m_VelocityIters = velocity;
+    }
+    void getSolverIterationCounts(PxU32& position, PxU32& velocity) const override
+    {
+        position = m_Impl.m_PositionIters;
+        velocity = m_Impl.m_VelocityIters;
+    }
+    bool isSleeping() const override { return Body()->getActivationState() == ISLAND_SLEEPING; }
+    void wakeUp() override
+    {
+        if (!m_Impl.IsKinematic())
+            Body()->activate(true);
+    }
+    void putToSleep() override
+    {
+        if (m_Impl.IsKinematic())
+            return;
+        Body()->setLinearVelocity(btVector3(0, 0, 0));
+        Body()->setAngularVelocity(btVector3(0, 0, 0));
+        Body()->setActivationState(ISLAND_SLEEPING);
+    }
+    void SetNonNegative(PxReal& field, PxReal v, const char* what)
+    {
+        if (!std::isfinite(v) || v < 0)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::%s: invalid float", what);
+            return;
+        }
+        field = v;
+    }
+    ActorImpl m_Impl;
+};
+
+ActorImpl* ImplOf(PxRigidActor& actor)
+{
+    if (actor.getType() == PxActorType::eRIGID_DYNAMIC)
+        return &static_cast<RigidDynamicImpl&>(actor).m_Impl;
+    return &static_cast<RigidStaticImpl&>(actor).m_Impl;
+}
+
+void ActorImpl::Build(const PxTransform& pose)
+{
+    m_Compound = new btCompoundShape(true, 0);
+    if (m_Dynamic)
+    {
+        btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, m_Compound, btVector3(1, 1, 1));
+        info.m_linearDamping = 0; // damping is applied by the scene, v /= 1 + dt * d
+        info.m_angularDamping = 0;
+        info.m_friction = 0.5f;
+        btRigidBody* body = new btRigidBody(info);
+        btScalar v = std::sqrt(2 * m_SleepThreshold);
+        body->setSleepingThresholds(v, v);
+        m_Object = body;
+    }
+    else
+    {
+        m_Object = new btCollisionObject();
+        m_Object->setCollisionShape(m_Compound);
+    }
+    m_Object->setCollisionFlags(m_Object->getCollisionFlags() |
+                                btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK |
+                                (m_Dynamic ? 0 : btCollisionObject::CF_STATIC_OBJECT));
+    m_Object->setUserPointer(&m_Link);
+    m_Object->setWorldTransform(ToBt(pose.isFinite() ? pose : PxTransform()));
+}
+
+ActorImpl::~ActorImpl()
+{
+    for (ShapeImpl* s : m_Shapes)
+    {
+        delete s->m_TriggerObject;
+        delete s->m_TriggerCompound;
+        delete s;
+    }
+    delete m_Object;
+    delete m_Compound;
+    s_LiveObjects--;
+}
+
+void ActorImpl::RebuildCompound()
+{
+    while (m_Compound->getNumChildShapes() > 0)
+        m_Compound->removeChildShapeByIndex(m_Compound->getNumChildShapes() - 1);
+    btTransform toMass = m_CMass.inverse();
+    for (ShapeImpl* s : m_Shapes)
+        if (!s->IsTrigger() && (s->m_Flags & PxShapeFlag::eSIMULATION_SHAPE))
+            m_Compound->addChildShape(toMass * ToBt(s->m_LocalPose), s->m_Shape);
+    m_Compound->recalculateLocalAabb();
+    if (m_Scene != nullptr && m_Object->getBroadphaseHandle() != nullptr)
+        m_Scene->m_World->updateSingleAabb(m_Object);
+}
+
+PxShape* ActorImpl::CreateShape(const PxGeometry& geometry, const PxMaterial& material,
+                                const PxTransform& localPose)
+{
+    if (!localPose.isFinite())
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxRigidActor::createShape: invalid local pose");
+        return nullptr;
+    }
+    btCollisionShape* shape = MakeBulletShape(geometry);
+    if (shape == nullptr)
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxRigidActor::createShape: invalid geometry");
+        return nullptr;
+    }
+    ShapeImpl* s =
+        new ShapeImpl(this, shape, geometry.getType(),
+                      const_cast<MaterialImpl*>(static_cast<const MaterialImpl*>(&material)), localPose);
+    m_Shapes.push_back(s);
+    RebuildCompound();
+    return s;
+}
+
+void ActorImpl::RemoveShape(ShapeImpl* shape)
+{
+    if (m_Scene != nullptr)
+        m_Scene->ForgetShape(shape);
+    m_Shapes.erase(std::find(m_Shapes.begin(), m_Shapes.end(), shape));
+    RebuildCompound();
+    delete shape->m_TriggerObject;
+    delete shape->m_TriggerCompound;
+    delete shape;
+}
+
+void ShapeImpl::setSimulationFilterData(const PxFilterData& data)
+{
+    m_SimFilter = data;
+}
+
+void ShapeImpl::setFlag(PxShapeFlag::Enum flag, bool value)
+{
+    PxU32 flags = value ? (m_Flags | flag) : (m_Flags & ~PxU32(flag));
+    if ((flags & PxShapeFlag::eTRIGGER_SHAPE) && (flags & PxShapeFlag::eSIMULATION_SHAPE))
+    {
+        KIT_ERROR(eINVALID_PARAMETER,
+                  "PxShape::setFlag: shapes cannot simultaneously be trigger shapes and simulation shapes.");
+        return;
+    }
+    bool wasTrigger = IsTrigger();
+    m_Flags = flags;
+    SceneImpl* scene = m_Actor->m_Scene;
+    if (IsTrigger() != wasTrigger || flag == PxShapeFlag::eSIMULATION_SHAPE)
+    {
+        if (scene != nullptr)
+            scene->ForgetShape(this);
+        if (m_TriggerObject != nullptr)
+        {
+            if (scene != nullptr)
+                scene->m_World->removeCollisionObject(m_TriggerObject);
+            delete m_TriggerObject;
+            delete m_TriggerCompound;
+            m_TriggerObject = nullptr;
+            m_TriggerCompound = nullptr;
+        }
+        if (IsTrigger())
+        {
+            m_TriggerCompound = new btCompoundShape(false, 1);
+            m_TriggerCompound->addChildShape(btTransform::getIdentity(), m_Shape);
+            m_TriggerObject = new btCollisionObject();
+            m_TriggerObject->setCollisionShape(m_TriggerCompound);
+            m_TriggerObject->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                                               btCollisionObject::CF_KINEMATIC_OBJECT);
+            m_TriggerObject->setActivationState(DISABLE_DEACTIVATION);
+            m_TriggerLink = {m_Actor, this};
+            m_TriggerObject->setUserPointer(&m_TriggerLink);
+            m_Actor->PoseTriggers();
+            if (scene != nullptr)
+                scene->AddObject(m_TriggerObject, false);
+        }
+        m_Actor->RebuildCompound();
+    }
+}
+
+void ShapeImpl::setLocalPose(const PxTransform& pose)
+{
+    if (!pose.isFinite())
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxShape::setLocalPose: invalid pose");
+        return;
+    }
+    m_LocalPose = pose;
+    m_Actor->RebuildCompound();
+    m_Actor->PoseTriggers();
+}
+
+PxRigidActor* ShapeImpl::getActor() const
+{
+    return m_Actor->m_Self;
+}
+
+void ShapeImpl::release()
+{
+    if (m_TriggerObject != nullptr && m_Actor->m_Scene != nullptr)
+        m_Actor->m_Scene->m_World->removeCollisionObject(m_TriggerObject);
+    m_Actor->RemoveShape(this);
+}
+PxU32 CopyShapes(const ActorImpl& impl, PxShape** buffer, PxU32 size, PxU32 start)
+{
+    PxU32 n = 0;
+    for (PxU32 i = start; i < impl.m_Shapes.size() && n < size; ++i)
+        buffer[n++] = impl.m_Shapes[i];
+    return n;
+}
+PxU32 RigidStaticImpl::getShapes(PxShape** buffer, PxU32 size, PxU32 start) const
+{
+    return CopyShapes(m_Impl, buffer, size, start);
+}
+PxU32 RigidDynamicImpl::getShapes(PxShape** buffer, PxU32 size, PxU32 start) const
+{
+    return CopyShapes(m_Impl, buffer, size, start);
+}
+void RigidStaticImpl::release()
+{
+    if (m_Impl.m_Scene != nullptr)
+        m_Impl.m_Scene->removeActor(*this, false);
+    delete this;
+}
+void RigidDynamicImpl::release()
+{
+    if (m_Impl.m_Scene != nullptr)
+        m_Impl.m_Scene->removeActor(*this, false);
+    delete this;
+}
+
+// ---- filtering ----
+// Kinematic-static and kinematic-kinematic pairs, and static-static pairs, never meet.
+bool PairCanMeet(const ActorImpl* a, const ActorImpl* b)
+{
+    if (a == b)
+        return false;
+    bool aStill = !a->m_Dynamic || a->IsKinematic();
+    bool bStill = !b->m_Dynamic || b->IsKinematic();
+    return !(aStill && bStill);
+}
+
+bool SceneImpl::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const
+{
+    const btCollisionObject* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    const btCollisionObject* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    const ObjectLink* l0 = static_cast<const ObjectLink*>(o0->getUserPointer());
+    const ObjectLink* l1 = static_cast<const ObjectLink*>(o1->getUserPointer());
+    if (l0 == nullptr || l1 == nullptr)
+        return true;
+    if (l0->trigger != nullptr && l1->trigger != nullptr)
+        return false; // two triggers never report
+    return PairCanMeet(l0->actor, l1->actor);
+}
+
+const SceneImpl::FilterResult& SceneImpl::Filter(ShapeImpl* a, ShapeImpl* b)
+{
+    if (a->m_Creation > b->m_Creation)
+        std::swap(a, b);
+    PairKey key(a->m_Creation, b->m_Creation);
+    auto found = m_FilterCache.find(key);
+    if (found != m_FilterCache.end())
+        return found->second;
+    Called(testhooks::kFilterShader);
+    PxPairFlags flags = 0;
+    PxFilterFlags result = m_Shader(a->m_Actor->Attributes(a->IsTrigger()), a->m_SimFilter,
+                                    b->m_Actor->Attributes(b->IsTrigger()), b->m_SimFilter, flags,
+                                    m_ShaderData.empty() ? nullptr : m_ShaderData.data(),
+                                    static_cast<PxU32>(m_ShaderData.size()));
+    FilterResult r{(result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0, flags};
+    return m_FilterCache.emplace(key, r).first->second;
+}
+
+bool ChildPairCallback(const btCollisionShape* a, const btCollisionShape* b)
+{
+    ShapeImpl* sa = static_cast<ShapeImpl*>(a->getUserPointer());
+    ShapeImpl* sb = static_cast<ShapeImpl*>(b->getUserPointer());
+    if (sa == nullptr || sb == nullptr || sa->m_Actor->m_Scene == nullptr)
+        return true;
+    if (!PairCanMeet(sa->m_Actor, sb->m_Actor))
+        return false;
+    return !sa->m_Actor->m_Scene->Filter(sa, sb).suppress;
+}
+
+// Materials combine per contact; the child shapes give the two materials.
+bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                  const btCollisionObjectWrapper* w1, int, int)
+{
+    const ShapeImpl* s0 = static_cast<const ShapeImpl*>(w0->getCollisionShape()->getUserPointer());
+    const ShapeImpl* s1 = static_cast<const ShapeImpl*>(w1->getCollisionShape()->getUserPointer());
+    if (s0 == nullptr || s1 == nullptr || s0->m_Material == nullptr || s1->m_Material == nullptr)
+        return false;
+    const MaterialImpl* m0 = s0->m_Material;
+    const MaterialImpl* m1 = s1->m_Material;
+    // Bullet has one friction coefficient: the dynamic friction serves for static contact too.
+    cp.m_combinedFriction = Combine(m0->m_FrictionMode, m1->m_FrictionMode, m0->m_Dynamic, m1->m_Dynamic);
+    cp.m_combinedRestitution =
+        Combine(m0->m_RestitutionMode, m1->m_RestitutionMode, m0->m_Restitution, m1->m_Restitution);
+    return true;
+}
+
+std::once_flag s_GlobalsOnce;
+void InstallGlobals()
+{
+    std::call_once(s_GlobalsOnce,
+                   []
+                   {
+                       gDeactivationTime = 0.4f;
+                       gContactAddedCallback = &ContactAdded;
+                       gCompoundChildShapePairCallback = &ChildPairCallback;
+                       gCompoundCompoundChildShapePairCallback = &ChildPairCallback;
+                   });
+}
+
+// ---- scene ----
+SceneImpl::SceneImpl(const PxSceneDesc& desc)
+    : m_Callback(desc.simulationEventCallback),
+      m_Shader(desc.filterShader != nullptr ? desc.filterShader : &PxDefaultSimulationFilterShader),
+      m_Dispatcher(desc.cpuDispatcher), m_Flags(desc.flags)
+{
+    InstallGlobals();
+    if (desc.filterShaderData != nullptr && desc.filterShaderDataSize > 0)
+        m_ShaderData.assign(static_cast<const char*>(desc.filterShaderData),
+                            static_cast<const char*>(desc.filterShaderData) + desc.filterShaderDataSize);
+    m_Config = new btDefaultCollisionConfiguration();
+    m_CollisionDispatcher = new btCollisionDispatcher(m_Config);
+    m_Broadphase = new btDbvtBroadphase();
+    m_Solver = new btSequentialImpulseConstraintSolver();
+    m_World = new btDiscreteDynamicsWorld(m_CollisionDispatcher, m_Broadphase, m_Solver, m_Config);
+    m_World->getPairCache()->setOverlapFilterCallback(&m_OverlapFilter);
+    m_World->setGravity(ToBt(desc.gravity));
+    m_World->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
+    m_TaskManager = new PxTaskManager(m_Dispatcher);
+    m_StepTask.scene = this;
+    s_LiveObjects++;
+}
+
+SceneImpl::~SceneImpl()
+{
+    fetchResults(true, nullptr);
+    while (!m_Actors.empty())
+        removeActor(*m_Actors.back()->m_Self, false);
+    delete m_World;
+    delete m_Solver;
+    delete m_Broadphase;
+    delete m_CollisionDispatcher;
+    delete m_Config;
+    delete m_TaskManager;
+    s_LiveObjects--;
+}
+
+void SceneImpl::release()
+{
+    delete this;
+}
+
+void SceneImpl::AddObject(btCollisionObject* object, bool dynamic)
+{
+    if (dynamic)
+        m_World->addRigidBody(static_cast<btRigidBody*>(object));
+    else
+        m_World->addCollisionObject(object, btBroadphaseProxy::StaticFilter,
+                                    btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+}
+
+void SceneImpl::addActor(PxRigidActor& actor)
+{
+    Called(testhooks::kAddActor);
+    ActorImpl* impl = ImplOf(actor);
+    if (impl->m_Scene != nullptr)
+    {
+        KIT_ERROR(eINVALID_PARAMETER,
+                  "PxScene::addActor: Actor already assigned to a scene. Call will be ignored!");
+        return;
+    }
+    if (m_Simulating)
+    {
+        KIT_ERROR(eINVALID_OPERATION, "PxScene::addActor: not allowed while simulation is running.");
+        return;
+    }
+    impl->m_Scene = this;
+    if (impl->m_Dynamic)
+    {
+        // Static and kinematic objects are also collision objects with filter groups of static ones.
+        btRigidBody* body = static_cast<btRigidBody*>(impl->m_Object);
+        m_World->addRigidBody(body);
+    }
+    else
+        AddObject(impl->m_Object, false);
+    impl->PoseTriggers();
+    for (ShapeImpl* s : impl->m_Shapes)
+        if (s->m_TriggerObject != nullptr)
+            AddObject(s->m_TriggerObject, false);
+    auto at = std::lower_bound(m_Actors.begin(), m_Actors.end(), impl,
+                               [](ActorImpl* x, ActorImpl* y) { return x->m_Creation < y->m_Creation; });
+    m_Actors.insert(at, impl);
+}
+
+void SceneImpl::ForgetShape(ShapeImpl* shape)
+{
+    for (auto it = m_FilterCache.begin(); it != m_FilterCache.end();)
+        it = (it->first.first == shape->m_Creation || it->first.second == shape->m_Creation)
+                 ? m_FilterCache.erase(it)
+                 : std::next(it);
+    // Lost touches waiting for the next fetch forget the shape too; with both sides gone nothing is
+    // left to report.
+    for (TouchRecord& waiting : m_RemovedTouches)
+        for (ShapeImpl*& side : waiting.shapes)
+            if (side == shape)
+                side = nullptr;
+    m_RemovedTouches.erase(std::remove_if(m_RemovedTouches.begin(), m_RemovedTouches.end(),
+                                          [](const TouchRecord& r)
+                                          { return r.shapes[0] == nullptr && r.shapes[1] == nullptr; }),
+                           m_RemovedTouches.end());
+    size_t kept = 0;
+    for (size_t i = 0; i < m_TouchingCount; ++i)
+    {
+        TouchRecord& rec = m_Touching[i];
+        if (rec.shapes[0] == shape || rec.shapes[1] == shape)
+        {
+            // Reported lost at the next fetch; the removed side is null there.
+            TouchRecord lost = rec;
+            lost.points.clear();
+            if (lost.shapes[0] == shape)
+                lost.shapes[0] = nullptr;
+            else
+                lost.shapes[1] = nullptr;
+            m_RemovedTouches.push_back(std::move(lost));
+        }
+        else
+        {
+            if (kept != i)
+                std::swap(m_Touching[kept], rec);
+            ++kept;
+        }
+    }
+    m_TouchingCount = kept;
+}
+
+void SceneImpl::removeActor(PxRigidActor& actor, bool)
+{
+    Called(testhooks::kRemoveActor);
+    ActorImpl* impl = ImplOf(actor);
+    if (impl->m_Scene != this)
+    {
+        KIT_ERROR(eINVALID_PARAMETER,
+                  "PxScene::removeActor: Actor not assigned to scene. Call will be ignored!");
+        return;
+    }
+    for (ShapeImpl* s : impl->m_Shapes)
+    {
+        ForgetShape(s);
+        if (s->m_TriggerObject != nullptr)
+            m_World->removeCollisionObject(s->m_TriggerObject);
+    }
+    if (impl->m_Dynamic)
+        m_World->removeRigidBody(static_cast<btRigidBody*>(impl->m_Object));
+    else
+        m_World->removeCollisionObject(impl->m_Object);
+    m_Actors.erase(std::find(m_Actors.begin(), m_Actors.end(), impl));
+    impl->m_Scene = nullptr;
+}
+
+void SceneImpl::resetFiltering(PxRigidActor& actor)
+{
+    Called(testhooks::kResetFiltering);
+    ActorImpl* impl = ImplOf(actor);
+    if (impl->m_Scene != this)
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxScene::resetFiltering: Actor not assigned to scene.");
+        return;
+    }
+    for (ShapeImpl* s : impl->m_Shapes)
+        for (auto it = m_FilterCache.begin(); it != m_FilterCache.end();)
+            it = (it->first.first == s->m_Creation || it->first.second == s->m_Creation)
+                     ? m_FilterCache.erase(it)
+                     : std::next(it);
+    // The compound child-pair callback runs every step for overlapping children, so a forgotten
+    // result is decided anew at the next step without touching the broadphase pairs.
+    btCollisionObject* object = impl->m_Object;
+    if (impl->m_Dynamic)
+        static_cast<btRigidBody*>(object)->activate(true);
+}
+
+void SceneImpl::getSimulationStatistics(PxSimulationStatistics& stats) const
+{
+    stats = PxSimulationStatistics();
+    for (ActorImpl* a : m_Actors)
+    {
+        if (!a->m_Dynamic)
+            stats.nbStaticBodies++;
+        else
+        {
+            stats.nbDynamicBodies++;
+            bool active = static_cast<btRigidBody*>(a->m_Object)->isActive();
+            if (a->IsKinematic())
+                stats.nbActiveKinematicBodies += active ? 1 : 0;
+            else
+                stats.nbActiveDynamicBodies += active ? 1 : 0;
+        }
+    }
+}
+
+void SceneImpl::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
+{
+    Called(testhooks::kSimulate);
+    if (!std::isfinite(dt) || dt <= 0)
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxScene::simulate: The elapsed time must be positive!");
+        return;
+    }
+    if (m_Simulating)
+    {
+        KIT_ERROR(eINVALID_OPERATION,
+                  "PxScene::simulate: Simulation is still processing last simulate call.");
+        return;
+    }
+    // Before the step, on the calling thread: damping, kinematic targets, solver counts, triggers.
+    PxU32 iterations = 1;
+    for (ActorImpl* a : m_Actors)
+    {
+        if (!a->m_Dynamic)
+            continue;
+        btRigidBody* body = static_cast<btRigidBody*>(a->m_Object);
+        if (a->IsKinematic())
+        {
+            if (a->m_HasTarget)
+            {
+                body->getMotionState();
+                body->setWorldTransform(ToBt(a->m_Target) * a->m_CMass);
+                a->m_HasTarget = false;
+            }
+        }
+        else
+        {
+            body->setLinearVelocity(body->getLinearVelocity() / (1 + dt * a->m_LinearDamping));
+            body->setAngularVelocity(body->getAngularVelocity() / (1 + dt * a->m_AngularDamping));
+            iterations = std::max(iterations, a->m_PositionIters);
+        }
+        a->PoseTriggers();
+    }
+    m_World->getSolverInfo().m_numIterations = static_cast<int>(iterations);
+    m_Dt = dt;
+    m_Completion = completion;
+    m_Simulating = true;
+    {
+        std::lock_guard<std::mutex> lock(m_StepMutex);
+        m_StepFinished = false;
+    }
+    m_StepTask.setContinuation(*m_TaskManager, nullptr);
+    m_StepTask.removeReference();
+}
+
+void SceneImpl::Step()
+{
+    m_World->stepSimulation(m_Dt, 0, m_Dt);
+    PxBaseTask* completion = m_Completion;
+    {
+        std::lock_guard<std::mutex> lock(m_StepMutex);
+        m_StepFinished = true;
+    }
+    m_StepDone.notify_all();
+    if (completion != nullptr)
+    {
+        // The completion task is a light task whose last reference the caller removed.
+        completion->run();
+        completion->release();
+    }
+}
+
+bool SceneImpl::fetchResults(bool block, PxU32* errorState)
+{
+    if (errorState != nullptr)
+        *errorState = 0;
+    if (!m_Simulating)
+        return false;
+    Called(testhooks::kFetchResults);
+    {
+        std::unique_lock<std::mutex> lock(m_StepMutex);
+        if (!block && !m_StepFinished)
+            return false;
+        m_StepDone.wait(lock, [this] { return m_StepFinished; });
+    }
+    m_Simulating = false;
+    for (ActorImpl* a : m_Actors)
+        a->PoseTriggers();
+    BuildReports();
+    return true;
+}
+
+void SceneImpl::BuildReports()
+{
+    // One record per run of points of one shape pair; child manifolds of a pair merge below.
+    m_NowCount = 0;
+    auto child = [](const btCompoundShape* c, int index) -> ShapeImpl*
+    {
+        if (c->getNumChildShapes() == 0)
+            return nullptr;
+        if (index < 0 || index >= c->getNumChildShapes())
+            index = 0;
+        return static_cast<ShapeImpl*>(c->getChildShape(index)->getUserPointer());
+    };
+    int manifolds = m_CollisionDispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i)
+    {
+        btPersistentManifold* m = m_CollisionDispatcher->getManifoldByIndexInternal(i);
+        if (m->getBody0()->getUserPointer() == nullptr || m->getBody1()->getUserPointer() == nullptr)
+            continue;
+        const btCompoundShape* c0 = static_cast<const btCompoundShape*>(m->getBody0()->getCollisionShape());
+        const btCompoundShape* c1 = static_cast<const btCompoundShape*>(m->getBody1()->getCollisionShape());
+        TouchRecord* rec = nullptr;
+        for (int p = 0; p < m->getNumContacts(); ++p)
+        {
+            const btManifoldPoint& pt = m->getContactPoint(p);
+            ShapeImpl* s0 = child(c0, pt.m_index0);
+            ShapeImpl* s1 = child(c1, pt.m_index1);
+            if (s0 == nullptr || s1 == nullptr)
+                continue;
+            if (pt.getDistance() > std::max(s0->m_ContactOffset, s1->m_ContactOffset))
+                continue;
+            bool swapped = s0->m_Creation > s1->m_Creation;
+            ShapeImpl* a = swapped ? s1 : s0;
+            ShapeImpl* b = swapped ? s0 : s1;
+            PairKey key(a->m_Creation, b->m_Creation);
+            if (rec == nullptr || rec->key != key)
+            {
+                if (m_NowCount == m_Now.size())
+                    m_Now.emplace_back();
+                rec = &m_Now[m_NowCount++];
+                rec->key = key;
+                rec->shapes[0] = a;
+                rec->shapes[1] = b;
+                rec->trigger = a->IsTrigger() || b->IsTrigger();
+                rec->flags = Filter(a, b).pairFlags;
+                rec->points.clear();
+            }
+            if (rec->trigger)
+                continue;
+            PxContactPairPoint out;
+            out.position = ToPx(swapped ? pt.getPositionWorldOnB() : pt.getPositionWorldOnA());
+            // The normal points from the second shape to the first.
+            btVector3 n = swapped ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;
+            out.normal = ToPx(n);
+            out.separation = pt.getDistance();
+            out.impulse = ToPx(n * pt.getAppliedImpulse());
+            rec->points.push_back(out);
+        }
+    }
+    // Sorted by key (stable, so merged points keep manifold order), then runs of one key merged.
+    std::stable_sort(m_Now.begin(), m_Now.begin() + m_NowCount,
+                     [](const TouchRecord& x, const TouchRecord& y) { return x.key < y.key; });
+    size_t merged = 0;
+    for (size_t i = 0; i < m_NowCount; ++i)
+    {
+        if (merged > 0 && m_Now[merged - 1].key == m_Now[i].key)
+        {
+            std::vector<PxContactPairPoint>& into = m_Now[merged - 1].points;
+            into.insert(into.end(), m_Now[i].points.begin(), m_Now[i].points.end());
+            continue;
+        }
+        if (merged != i)
+            std::swap(m_Now[merged], m_Now[i]);
+        ++merged;
+    }
+    m_NowCount = merged;
+
+    if (m_Callback == nullptr)
+    {
+        m_Touching.swap(m_Now);
+        std::swap(m_TouchingCount, m_NowCount);
+        m_RemovedTouches.clear();
+        return;
+    }
+    std::vector<PxTriggerPair> triggers;
+    auto report = [&](const TouchRecord& rec, PxPairFlag::Enum event, PxU16 removedFlags)
+    {
+        if (rec.trigger)
+        {
+            ShapeImpl* t =
+                (rec.shapes[0] != nullptr && rec.shapes[0]->IsTrigger()) ? rec.shapes[0] : rec.shapes[1];
+            ShapeImpl* o = (t == rec.shapes[0]) ? rec.shapes[1] : rec.shapes[0];
+            if (event == PxPairFlag::eNOTIFY_TOUCH_PERSISTS)
+                return;
+            PxTriggerPair tp;
+            tp.triggerShape = t;
+            tp.triggerActor = t != nullptr ? t->m_Actor->m_Self : nullptr;
+            tp.otherShape = o;
+            tp.otherActor = o != nullptr ? o->m_Actor->m_Self : nullptr;
+            tp.status = event;
+            tp.flags = static_cast<PxU8>((t == nullptr ? PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER : 0) |
+                                         (o == nullptr ? PxTriggerPairFlag::eREMOVED_SHAPE_OTHER : 0));
+            triggers.push_back(tp);
+            return;
+        }
+        if ((rec.flags & event) == 0)
+            return;
+        PxContactPairHeader header;
+        header.actors[0] = rec.shapes[0] != nullptr ? rec.shapes[0]->m_Actor->m_Self : nullptr;
+        header.actors[1] = rec.shapes[1] != nullptr ? rec.shapes[1]->m_Actor->m_Self : nullptr;
+        PxContactPair pair;
+        pair.shapes[0] = rec.shapes[0];
+        pair.shapes[1] = rec.shapes[1];
+        pair.events = event;
+        pair.flags = removedFlags;
+        if (rec.flags & PxPairFlag::eNOTIFY_CONTACT_POINTS)
+        {
+            pair.points = rec.points.data();
+            pair.contactCount = static_cast<PxU32>(rec.points.size());
+        }
+        m_Callback->onContact(header, &pair, 1);
+    };
+
+    for (const TouchRecord& rec : m_RemovedTouches)
+        report(rec, PxPairFlag::eNOTIFY_TOUCH_LOST,
+               static_cast<PxU16>((rec.shapes[0] == nullptr ? PxContactPairFlag::eREMOVED_SHAPE_0 : 0) |
+                                  (rec.shapes[1] == nullptr ? PxContactPairFlag::eREMOVED_SHAPE_1 : 0)));
+    m_RemovedTouches.clear();
+    // Lost: touching before, not now. Found and persists: touching now. Both in key order.
+    size_t j = 0;
+    for (size_t i = 0; i < m_TouchingCount; ++i)
+    {
+        while (j < m_NowCount && m_Now[j].key < m_Touching[i].key)
+            ++j;
+        if (j == m_NowCount || m_Now[j].key != m_Touching[i].key)
+            report(m_Touching[i], PxPairFlag::eNOTIFY_TOUCH_LOST, 0);
+    }
+    j = 0;
+    for (size_t i = 0; i < m_NowCount; ++i)
+    {
+        while (j < m_TouchingCount && m_Touching[j].key < m_Now[i].key)
+            ++j;
+        const bool before = j < m_TouchingCount && m_Touching[j].key == m_Now[i].key;
+        report(m_Now[i], before ? PxPairFlag::eNOTIFY_TOUCH_PERSISTS : PxPairFlag::eNOTIFY_TOUCH_FOUND, 0);
+    }
+    m_Touching.swap(m_Now);
+    std::swap(m_TouchingCount, m_NowCount);
+    if (!triggers.empty())
+        m_Callback->onTrigger(triggers.data(), static_cast<PxU32>(triggers.size()));
+}
+
+// ---- physics ----
+class PhysicsImpl;
+PhysicsImpl* s_Physics = nullptr;
+
+class PhysicsImpl final : public PxPhysics
+{
+public:
+    explicit PhysicsImpl(const PxTolerancesScale& scale) : m_Scale(scale) {}
+    PxScene* createScene(const PxSceneDesc& desc) override
+    {
+        if (!Called(testhooks::kCreateScene))
+            return nullptr;
+        if (!desc.isValid())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createScene: desc.isValid() is false!");
+            return nullptr;
+        }
+        m_Scenes++;
+        return new SceneImpl(desc);
+    }
+    PxU32 getNbScenes() const override { return m_Scenes; }
+    PxMaterial* createMaterial(PxReal s, PxReal d, PxReal r) override
+    {
+        if (!Called(testhooks::kCreateMaterial))
+            return nullptr;
+        if (!std::isfinite(s) || !std::isfinite(d) || !std::isfinite(r) || s < 0 || d < 0 || r < 0 || r > 1)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createMaterial: invalid material values");
+            return nullptr;
+        }
+        std::lock_guard<std::mutex> lock(s_MaterialMutex);
+        if (s_Materials.size() >= kMaxMaterials)
+            return nullptr;
+        MaterialImpl* m = new MaterialImpl(s, d, r);
+        s_Materials.emplace(m->m_Creation, m);
+        s_LiveObjects++;
+        return m;
+    }
+    PxU32 getNbMaterials() const override
+    {
+        std::lock_guard<std::mutex> lock(s_MaterialMutex);
+        return static_cast<PxU32>(s_Materials.size());
+    }
+    PxU32 getMaterials(PxMaterial** buffer, PxU32 size) const override
+    {
+        std::lock_guard<std::mutex> lock(s_MaterialMutex);
+        PxU32 n = 0;
+        for (auto it = s_Materials.begin(); it != s_Materials.end() && n < size; ++it)
+            buffer[n++] = it->second;
+        return n;
+    }
+    PxRigidStatic* createRigidStatic(const PxTransform& pose) override
+    {
+        if (!pose.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createRigidStatic: invalid transform");
+            return nullptr;
+        }
+        return new RigidStaticImpl(pose);
+    }
+    PxRigidDynamic* createRigidDynamic(const PxTransform& pose) override
+    {
+        if (!pose.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createRigidDynamic: invalid transform");
+            return nullptr;
+        }
+        return new RigidDynamicImpl(pose);
+    }
+    const PxTolerancesScale& getTolerancesScale() const override { return m_Scale; }
+    PxVisualDebuggerConnectionManager* getPvdConnectionManager() override { return nullptr; }
+    void release() override
+    {
+        s_Physics = nullptr;
+        delete this;
+    }
+    PxTolerancesScale m_Scale;
+    PxU32 m_Scenes = 0;
+};
+
+class CookingImpl final : public PxCooking
+{
+public:
+    void release() override { delete this; }
+};
+class ControllerManagerImpl final : public PxControllerManager
+{
+public:
+    void release() override { delete this; }
+};
+} // namespace
+
+// ---- public functions ----
+bool PxVec3::isFinite() const
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+bool PxQuat::isFinite() const
+{
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
+}
+
+PxFoundation* PxCreateFoundation(PxU32 version, PxAllocatorCallback& allocator,
+                                 PxErrorCallback& errorCallback)
+{
+    if (!Called(testhooks::kCreateFoundation))
+        return nullptr;
+    if (version != PX_PHYSICS_VERSION)
+    {
+        errorCallback.reportError(PxErrorCode::eINVALID_PARAMETER,
+                                  "Wrong version: foundation version is 0x03030100", __FILE__, __LINE__);
+        return nullptr;
+    }
+    if (s_Foundation != nullptr)
+    {
+        errorCallback.reportError(
+            PxErrorCode::eINVALID_OPERATION,
+            "Foundation object exists already. Only one instance per process can be created.", __FILE__,
+            __LINE__);
+        return nullptr;
+    }
+    // Bullet's allocations go to the first foundation's allocator for the rest of the process,
+    // so no block is ever freed by another allocator than the one that made it.
+    static std::once_flag once;
+    std::call_once(once,
+                   [&]
+                   {
+                       s_Allocator = &allocator;
+                       btAlignedAllocSetCustomAligned(&BulletAlloc, &BulletFree);
+                   });
+    s_Foundation = new FoundationImpl(allocator, errorCallback);
+    return s_Foundation;
+}
+
+void PxTaskManager::submit(PxBaseTask& task)
+{
+    if (mDispatcher != nullptr)
+        mDispatcher->submitTask(task);
+    else
+    {
+        task.run();
+        task.release();
+    }
+}
+
+void PxLightCpuTask::setContinuation(PxTaskManager& tm, PxBaseTask* continuation)
+{
+    mTm = &tm;
+    mCont = continuation;
+    mRefCount = 1;
+    if (continuation != nullptr)
+        static_cast<PxLightCpuTask*>(continuation)->addReference();
+}
+void PxLightCpuTask::addReference()
+{
+    __atomic_add_fetch(&mRefCount, 1, __ATOMIC_ACQ_REL);
+}
+void PxLightCpuTask::removeReference()
+{
+    if (__atomic_sub_fetch(&mRefCount, 1, __ATOMIC_ACQ_REL) == 0 && mTm != nullptr)
+        mTm->submit(*this);
+}
+PxI32 PxLightCpuTask::getReference() const
+{
+    return __atomic_load_n(&mRefCount, __ATOMIC_ACQUIRE);
+}
+void PxLightCpuTask::release()
+{
+    if (mCont != nullptr)
+        static_cast<PxLightCpuTask*>(mCont)->removeReference();
+}
+
+PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes a0, PxFilterData,
+                                              PxFilterObjectAttributes a1, PxFilterData,
+                                              PxPairFlags& pairFlags, const void*, PxU32)
+{
+    if (PxFilterObjectIsTrigger(a0) || PxFilterObjectIsTrigger(a1))
+        pairFlags = PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    else
+        pairFlags = PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    return PxFilterFlag::eDEFAULT;
+}
+
+PxU32 PxContactPair::extractContacts(PxContactPairPoint* buffer, PxU32 bufferSize) const
+{
+    PxU32 n = std::min(bufferSize, contactCount);
+    for (PxU32 i = 0; i < n; ++i)
+        buffer[i] = points[i];
+    return n;
+}
+
+PxSceneDesc::PxSceneDesc(const PxTolerancesScale& scale)
+    : bounceThresholdVelocity(0.2f * scale.speed), frictionOffsetThreshold(0.04f * scale.length),
+      meshContactMargin(0.01f * scale.length), contactCorrelationDistance(0.025f * scale.length)
+{
+}
+bool PxSceneDesc::isValid() const
+{
+    return gravity.isFinite() && std::isfinite(bounceThresholdVelocity) && bounceThresholdVelocity >= 0 &&
+           filterShader != nullptr && cpuDispatcher != nullptr;
+}
+
+PxPhysics* PxCreateBasePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale, bool,
+                               void*)
+{
+    if (!Called(testhooks::kCreatePhysics))
+        return nullptr;
+    if (version != PX_PHYSICS_VERSION || &foundation != s_Foundation)
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxCreatePhysics: wrong version or foundation");
+        return nullptr;
+    }
+    if (s_Physics != nullptr)
+    {
+        KIT_ERROR(eINVALID_OPERATION, "PxCreatePhysics: a physics object exists already");
+        return nullptr;
+    }
+    s_Physics = new PhysicsImpl(scale);
+    return s_Physics;
+}
+PxPhysics* PxCreatePhysics(PxU32 version, PxFoundation& foundation, const PxTolerancesScale& scale,
+                           bool track, void* zones)
+{
+    return PxCreateBasePhysics(version, foundation, scale, track, zones);
+}
+PxPhysics* PxGetPhysics()
+{
+    return s_Physics;
+}
+
+bool PxInitExtensions(PxPhysics&)
+{
+    return Called(testhooks::kInitExtensions);
+}
+void PxCloseExtensions() {}
+
+PxCookingParams::PxCookingParams(const PxTolerancesScale& scale)
+    : skinWidth(0.025f * scale.length), areaTestEpsilon(0.06f * scale.length * scale.length)
+{
+}
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams&)
+{
+    return version == PX_PHYSICS_VERSION ? new CookingImpl() : nullptr;
+}
+bool PxInitVehicleSDK(PxPhysics&)
+{
+    return true;
+}
+void PxCloseVehicleSDK() {}
+PxControllerManager* PxCreateControllerManager(PxScene&)
+{
+    return new ControllerManagerImpl();
+}
+
+bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass)
+{
+    if (!std::isfinite(mass) || mass <= 0)
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxRigidBodyExt::setMassAndUpdateInertia: invalid mass");
+        return false;
+    }
+    RigidDynamicImpl& impl = static_cast<RigidDynamicImpl&>(body);
+    btCompoundShape* compound = impl.m_Impl.m_Compound;
+    btVector3 inertia(0, 0, 0);
+    if (compound->getNumChildShapes() > 0)
+        compound->calculateLocalInertia(mass, inertia);
+    impl.m_Impl.m_Mass = mass;
+    impl.m_Impl.m_Inertia = ToPx(inertia);
+    impl.ApplyMass();
+    return true;
+}
+bool PxRigidBodyExt::updateMassAndInertia(PxRigidDynamic& body, PxReal density)
+{
+    RigidDynamicImpl& impl = static_cast<RigidDynamicImpl&>(body);
+    btVector3 lo, hi;
+    btCompoundShape* compound = impl.m_Impl.m_Compound;
+    if (compound->getNumChildShapes() == 0)
+        return setMassAndUpdateInertia(body, 1);
+    compound->getAabb(btTransform::getIdentity(), lo, hi);
+    btVector3 size = hi - lo;
+    return setMassAndUpdateInertia(body, std::max(1e-6f, density * size.x() * size.y() * size.z()));
+}
+
+namespace testhooks
+{
+PxU32 callCount(Operation op)
+{
+    return s_CallCounts[op].load();
+}
+void resetCallCounts()
+{
+    for (auto& c : s_CallCounts)
+        c = 0;
+}
+void failNext(Operation op, PxU32 count)
+{
+    s_FailCounts[op] = count;
+}
+PxU32 liveObjectCount()
+{
+    return s_LiveObjects.load();
+}
+} // namespace testhooks
+} // namespace physx

@@ -1,0 +1,457 @@
+#include "platform/physics3d/PxPhysicsAPI.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace physx;
+
+namespace
+{
+struct TestAllocator : PxAllocatorCallback
+{
+    void* allocate(size_t size, const char*, const char*, int) override
+    {
+        return std::aligned_alloc(16, (size + 15) & ~size_t(15));
+    }
+    void deallocate(void* ptr) override { std::free(ptr); }
+};
+// Lives for the process: Bullet keeps using the first foundation's allocator.
+TestAllocator g_Allocator;
+
+struct RecordingErrors : PxErrorCallback
+{
+    void reportError(PxErrorCode::Enum code, const char* message, const char*, int) override
+    {
+        codes.push_back(code);
+        messages.push_back(message);
+    }
+    std::vector<PxErrorCode::Enum> codes;
+    std::vector<std::string> messages;
+};
+
+// Runs every task on a thread of its own, joined at once: tasks really leave the calling thread.
+struct ThreadDispatcher : PxCpuDispatcher
+{
+    void submitTask(PxBaseTask& task) override
+    {
+        std::thread worker(
+            [&task]
+            {
+                task.run();
+                task.release();
+            });
+        worker.join();
+    }
+    PxU32 getWorkerCount() const override { return 1; }
+};
+
+struct DoneTask : PxLightCpuTask
+{
+    bool done = false;
+    void run() override { done = true; }
+    const char* getName() const override { return "done"; }
+};
+
+struct Recorder : PxSimulationEventCallback
+{
+    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onWake(PxRigidActor**, PxU32) override {}
+    void onSleep(PxRigidActor**, PxU32) override {}
+    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override
+    {
+        for (PxU32 i = 0; i < n; ++i)
+        {
+            events.push_back(pairs[i].events);
+            flags.push_back(pairs[i].flags);
+            maxPoints = std::max(maxPoints, pairs[i].contactCount);
+        }
+    }
+    void onTrigger(PxTriggerPair* pairs, PxU32 n) override
+    {
+        for (PxU32 i = 0; i < n; ++i)
+            triggers.push_back(pairs[i]);
+    }
+    int Count(PxU16 event) const
+    {
+        int c = 0;
+        for (PxU16 e : events)
+            c += (e == event);
+        return c;
+    }
+    std::vector<PxU16> events, flags;
+    std::vector<PxTriggerPair> triggers;
+    PxU32 maxPoints = 0;
+};
+
+constexpr PxU32 kReportWord = 0x21C00; // found, persists, lost, points
+
+// Ask for reports by filter word like the engine's shader does; word2 bit 4 suppresses.
+PxFilterFlags ReportingShader(PxFilterObjectAttributes a0, PxFilterData d0, PxFilterObjectAttributes a1,
+                              PxFilterData d1, PxPairFlags& flags, const void*, PxU32)
+{
+    if ((d0.word2 | d1.word2) & 16)
+        return PxFilterFlag::eSUPPRESS;
+    flags = static_cast<PxPairFlags>(((d0.word0 | d1.word0) >> 8) & 0xFFFF);
+    if (PxFilterObjectIsTrigger(a0) || PxFilterObjectIsTrigger(a1))
+        flags |= PxPairFlag::eNOTIFY_TOUCH_FOUND | PxPairFlag::eNOTIFY_TOUCH_LOST;
+    else
+        flags |= PxPairFlag::eSOLVE_CONTACT | PxPairFlag::eDETECT_DISCRETE_CONTACT;
+    return PxFilterFlag::eDEFAULT;
+}
+
+class PhysicsKit : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        foundation = PxCreateFoundation(PX_PHYSICS_VERSION, g_Allocator, errors);
+        ASSERT_NE(foundation, nullptr);
+        foundation->setErrorLevel(~PxU32(PxErrorCode::eDEBUG_WARNING | PxErrorCode::ePERF_WARNING));
+        physics = PxCreatePhysics(PX_PHYSICS_VERSION, *foundation, PxTolerancesScale());
+        ASSERT_NE(physics, nullptr);
+        material = physics->createMaterial(0.6f, 0.6f, 0.0f);
+        liveBefore = testhooks::liveObjectCount();
+    }
+    void TearDown() override
+    {
+        if (scene != nullptr)
+            scene->release();
+        for (PxRigidActor* actor : actors)
+            actor->release();
+        material->release();
+        physics->release();
+        foundation->release();
+        EXPECT_EQ(testhooks::liveObjectCount(), 0u);
+    }
+    PxScene* MakeScene(PxCpuDispatcher* cpu = nullptr)
+    {
+        PxSceneDesc desc(physics->getTolerancesScale());
+        desc.gravity = PxVec3(0, -9.81f, 0);
+        desc.filterShader = &ReportingShader;
+        desc.cpuDispatcher = cpu != nullptr ? cpu : &dispatcher;
+        desc.simulationEventCallback = &recorder;
+        scene = physics->createScene(desc);
+        return scene;
+    }
+    PxRigidStatic* Ground(PxU32 word0 = kReportWord)
+    {
+        PxRigidStatic* ground = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+        PxShape* shape = ground->createShape(PxBoxGeometry(PxVec3(10, 0.5f, 10)), *material);
+        shape->setSimulationFilterData(PxFilterData(word0, 0, 0, 0));
+        scene->addActor(*ground);
+        actors.push_back(ground);
+        return ground;
+    }
+    PxRigidDynamic* Box(PxVec3 at, PxU32 word0 = 0, PxU32 word2 = 1)
+    {
+        PxRigidDynamic* box = physics->createRigidDynamic(PxTransform(at));
+        PxShape* shape = box->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material);
+        shape->setSimulationFilterData(PxFilterData(word0, 0, word2, 0));
+        PxRigidBodyExt::setMassAndUpdateInertia(*box, 1);
+        scene->addActor(*box);
+        actors.push_back(box);
+        return box;
+    }
+    void Step(int steps, PxReal dt = 0.02f)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            DoneTask done;
+            done.setContinuation(*scene->getTaskManager(), nullptr);
+            scene->simulate(dt, &done);
+            done.removeReference();
+            ASSERT_TRUE(scene->fetchResults(true));
+            ASSERT_TRUE(done.done);
+        }
+    }
+
+    RecordingErrors errors;
+    ThreadDispatcher dispatcher;
+    Recorder recorder;
+    PxFoundation* foundation = nullptr;
+    PxPhysics* physics = nullptr;
+    PxMaterial* material = nullptr;
+    PxScene* scene = nullptr;
+    std::vector<PxRigidActor*> actors; // released after the scene
+    PxU32 liveBefore = 0;
+};
+
+TEST_F(PhysicsKit, BoxDroppedOnTheGroundRestsWithOneTouchFound)
+{
+    MakeScene();
+    Ground();
+    PxRigidDynamic* box = Box(PxVec3(0, 5, 0));
+    Step(250);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 1.0f, 0.01f);
+    EXPECT_EQ(recorder.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    EXPECT_EQ(recorder.Count(PxPairFlag::eNOTIFY_TOUCH_LOST), 0);
+    EXPECT_GT(recorder.Count(PxPairFlag::eNOTIFY_TOUCH_PERSISTS), 100);
+    EXPECT_GE(recorder.maxPoints, 1u);
+    EXPECT_LE(recorder.maxPoints, 4u);
+    EXPECT_TRUE(errors.codes.empty());
+}
+
+TEST_F(PhysicsKit, SuppressedPairFallsThroughAndIsFilteredOnceUntilReset)
+{
+    MakeScene();
+    Ground();
+    PxRigidDynamic* box = Box(PxVec3(0, 2, 0), kReportWord, 1 | 16);
+    testhooks::resetCallCounts();
+    Step(150);
+    EXPECT_LT(box->getGlobalPose().p.y, -20.0f);
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_EQ(testhooks::callCount(testhooks::kFilterShader), 1u);
+
+    // After a reset the shader decides again, and now keeps the pair.
+    box->setGlobalPose(PxTransform(PxVec3(0, 0.98f, 0)));
+    box->setLinearVelocity(PxVec3(0, 0, 0));
+    PxShape* shape;
+    box->getShapes(&shape, 1);
+    shape->setSimulationFilterData(PxFilterData(kReportWord, 0, 1, 0));
+    scene->resetFiltering(*box);
+    Step(1);
+    EXPECT_EQ(testhooks::callCount(testhooks::kFilterShader), 2u);
+    EXPECT_EQ(recorder.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+}
+
+TEST_F(PhysicsKit, ShapeReleasedWhileTouchingIsReportedLostWithTheRemovedFlag)
+{
+    MakeScene();
+    Ground();
+    PxRigidDynamic* box = Box(PxVec3(0, 1.0f, 0));
+    Step(5);
+    ASSERT_EQ(recorder.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+    PxShape* shape;
+    box->getShapes(&shape, 1);
+    shape->release();
+    recorder.events.clear();
+    recorder.flags.clear();
+    Step(1);
+    ASSERT_EQ(recorder.events.size(), 1u);
+    EXPECT_EQ(recorder.events[0], PxPairFlag::eNOTIFY_TOUCH_LOST);
+    EXPECT_EQ(recorder.flags[0], PxContactPairFlag::eREMOVED_SHAPE_1);
+
+    // Both sides released before the next fetch: nothing is left to report, nothing dangles.
+    PxRigidDynamic* other = Box(PxVec3(30, 1.0f, 0)); // away from the ground
+    PxRigidStatic* floor = physics->createRigidStatic(PxTransform(PxVec3(30, 0, 0)));
+    floor->createShape(PxBoxGeometry(PxVec3(1, 0.5f, 1)), *material)
+        ->setSimulationFilterData(PxFilterData(kReportWord, 0, 0, 0));
+    scene->addActor(*floor);
+    Step(3);
+    ASSERT_EQ(recorder.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1); // the new pair touches
+    recorder.events.clear();
+    actors.erase(std::find(actors.begin(), actors.end(), other));
+    other->release();
+    floor->release();
+    Step(1);
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(PhysicsKit, TriggerReportsEnterAndLeaveOfAFallingBody)
+{
+    MakeScene();
+    PxRigidStatic* zone = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    PxShape* trigger = zone->createShape(PxBoxGeometry(PxVec3(2, 0.5f, 2)), *material);
+    trigger->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+    trigger->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+    scene->addActor(*zone);
+    actors.push_back(zone);
+    PxRigidDynamic* box = Box(PxVec3(0, 3, 0));
+    Step(75);
+    EXPECT_LT(box->getGlobalPose().p.y, -2.0f); // a trigger has no response
+    ASSERT_EQ(recorder.triggers.size(), 2u);
+    EXPECT_EQ(recorder.triggers[0].status, PxPairFlag::eNOTIFY_TOUCH_FOUND);
+    EXPECT_EQ(recorder.triggers[0].triggerShape, trigger);
+    EXPECT_EQ(recorder.triggers[0].otherActor, box);
+    EXPECT_EQ(recorder.triggers[1].status, PxPairFlag::eNOTIFY_TOUCH_LOST);
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(PhysicsKit, MisuseGivesOneErrorLineAndChangesNothing)
+{
+    MakeScene();
+    PxRigidDynamic* box = Box(PxVec3(1, 2, 3));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"pose", [&] { box->setGlobalPose(PxTransform(PxVec3(nan, 0, 0))); }},
+        {"velocity", [&] { box->setLinearVelocity(PxVec3(0, nan, 0)); }},
+        {"angular", [&] { box->setAngularVelocity(PxVec3(0, 0, INFINITY)); }},
+        {"gravity", [&] { scene->setGravity(PxVec3(nan, 0, 0)); }},
+        {"force", [&] { box->addForce(PxVec3(nan, 0, 0)); }},
+        {"mass", [&] { box->setMass(-1); }},
+        {"extents",
+         [&] { EXPECT_EQ(box->createShape(PxBoxGeometry(PxVec3(-1, 1, 1)), *material), nullptr); }},
+        {"contact offset",
+         [&]
+         {
+             PxShape* s;
+             box->getShapes(&s, 1);
+             s->setContactOffset(0);
+         }},
+        {"timestep", [&] { scene->simulate(-1); }},
+    };
+    for (const Case& c : cases)
+    {
+        errors.codes.clear();
+        c.call();
+        ASSERT_EQ(errors.codes.size(), 1u) << c.what;
+        EXPECT_EQ(errors.codes[0], PxErrorCode::eINVALID_PARAMETER) << c.what;
+    }
+    EXPECT_FLOAT_EQ(box->getGlobalPose().p.x, 1);
+    EXPECT_FLOAT_EQ(box->getLinearVelocity().y, 0);
+    EXPECT_FLOAT_EQ(scene->getGravity().y, -9.81f);
+    EXPECT_FLOAT_EQ(box->getMass(), 1);
+    EXPECT_EQ(box->getNbShapes(), 1u);
+    EXPECT_EQ(physics->createRigidDynamic(PxTransform(PxVec3(nan, 0, 0))), nullptr);
+}
+
+TEST_F(PhysicsKit, DampingSleepAndCentreOfMassFollowTheKitsRules)
+{
+    MakeScene();
+    scene->setGravity(PxVec3(0, 0, 0));
+    PxRigidDynamic* box = Box(PxVec3(0, 10, 0));
+    box->setLinearDamping(1.0f);
+    box->setLinearVelocity(PxVec3(2, 0, 0));
+    Step(1, 0.5f);
+    EXPECT_NEAR(box->getLinearVelocity().x, 2.0f / 1.5f, 1e-5f); // v /= 1 + dt * d
+
+    // The actor pose is kept when the centre of mass moves inside it.
+    PxTransform before = box->getGlobalPose();
+    box->setCMassLocalPose(PxTransform(PxVec3(0.25f, 0, 0)));
+    PxTransform after = box->getGlobalPose();
+    EXPECT_NEAR(after.p.x, before.p.x, 1e-5f);
+    EXPECT_NEAR(after.p.y, before.p.y, 1e-5f);
+
+    box->setLinearDamping(0);
+    box->setLinearVelocity(PxVec3(0, 0, 0));
+    box->setSleepThreshold(0.005f);
+    Step(40);
+    EXPECT_TRUE(box->isSleeping()); // still for longer than the 0.4 s deactivation time
+}
+
+TEST_F(PhysicsKit, StartUpFailuresAndVersionChecks)
+{
+    EXPECT_EQ(PxCreateFoundation(PX_PHYSICS_VERSION, g_Allocator, errors), nullptr); // only one
+    EXPECT_EQ(PxCreateFoundation(0x03020000, g_Allocator, errors), nullptr);
+    testhooks::failNext(testhooks::kCreateMaterial);
+    EXPECT_EQ(physics->createMaterial(1, 1, 0), nullptr);
+    testhooks::failNext(testhooks::kInitExtensions);
+    EXPECT_FALSE(PxInitExtensions(*physics));
+    EXPECT_TRUE(PxInitExtensions(*physics));
+    // A performance warning is below the error level the fixture set.
+    PxSceneDesc bad(physics->getTolerancesScale());
+    errors.codes.clear();
+    EXPECT_EQ(physics->createScene(bad), nullptr); // no shader or dispatcher
+    EXPECT_EQ(errors.codes.size(), 1u);
+}
+
+TEST_F(PhysicsKit, MaterialsStopAtTheKitLimitAndCombineByPriority)
+{
+    std::vector<PxMaterial*> made;
+    while (PxMaterial* m = physics->createMaterial(0.5f, 0.5f, 0.5f))
+        made.push_back(m);
+    EXPECT_EQ(physics->getNbMaterials(), 65535u);
+    PxMaterial* first;
+    ASSERT_EQ(physics->getMaterials(&first, 1), 1u);
+    EXPECT_EQ(first, material); // creation order
+    for (PxMaterial* m : made)
+        m->release();
+
+    // A bouncy material with the max rule bounces off a dead ground; the average rule bounces less.
+    auto bounceHeight = [&](PxCombineMode::Enum mode)
+    {
+        MakeScene();
+        PxMaterial* bouncy = physics->createMaterial(0.5f, 0.5f, 1.0f);
+        bouncy->setRestitutionCombineMode(mode);
+        Ground(0);
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 3, 0)));
+        ball->createShape(PxSphereGeometry(0.5f), *bouncy);
+        PxRigidBodyExt::setMassAndUpdateInertia(*ball, 1);
+        scene->addActor(*ball);
+        actors.push_back(ball);
+        float best = -1;
+        bool fell = false;
+        for (int i = 0; i < 150; ++i)
+        {
+            Step(1);
+            float y = ball->getGlobalPose().p.y;
+            if (y < 1.2f)
+                fell = true;
+            if (fell)
+                best = std::max(best, y);
+        }
+        scene->release();
+        scene = nullptr;
+        bouncy->release();
+        return best;
+    };
+    float maxRule = bounceHeight(PxCombineMode::eMAX);
+    float averageRule = bounceHeight(PxCombineMode::eAVERAGE);
+    EXPECT_GT(maxRule, 2.5f);
+    EXPECT_LT(averageRule, maxRule - 0.5f);
+}
+
+uint64_t Fnv(uint64_t h, const void* data, size_t n)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+TEST_F(PhysicsKit, SameSceneGivesTheSameBitsOnAnyThread)
+{
+    struct Inline : PxCpuDispatcher
+    {
+        void submitTask(PxBaseTask& task) override
+        {
+            task.run();
+            task.release();
+        }
+        PxU32 getWorkerCount() const override { return 0; }
+    } inlineDispatcher;
+    auto run = [&](PxCpuDispatcher* cpu)
+    {
+        recorder = Recorder();
+        MakeScene(cpu);
+        Ground();
+        std::vector<PxRigidDynamic*> boxes;
+        for (int i = 0; i < 20; ++i)
+            boxes.push_back(Box(PxVec3(0.3f * (i % 3), 1.0f + 1.1f * i, 0.2f * (i % 2)), kReportWord));
+        uint64_t h = 1469598103934665603ull;
+        for (int step = 0; step < 120; ++step)
+        {
+            Step(1);
+            h = Fnv(h, &step, sizeof step);
+            for (PxRigidDynamic* b : boxes)
+            {
+                PxTransform t = b->getGlobalPose();
+                h = Fnv(h, &t, sizeof t);
+            }
+        }
+        h = Fnv(h, recorder.events.data(), recorder.events.size() * sizeof(PxU16));
+        scene->release();
+        scene = nullptr;
+        return h;
+    };
+    uint64_t a = run(&inlineDispatcher);
+    uint64_t b = run(&dispatcher);
+    uint64_t c = run(&inlineDispatcher);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, c);
+}
+} // namespace
