@@ -556,3 +556,70 @@ uint32_t BuildSingleStreamChannelsMerged(uint32_t maskA, const ChannelFormat for
     }
     return offset;
 }
+
+const char* VertexData::CheckConsistency() const
+{
+    if (m_StoredLayoutInvalid)
+        return "a vertex channel names a stream, format or dimension out of range";
+    if (uint64_t{m_DataSize} < ComputeLayoutDataSize())
+        return "the vertex data is smaller than its layout";
+    if (m_DataSize != 0 && m_Data == nullptr)
+        return "the vertex data is missing";
+    return nullptr;
+}
+
+bool VertexData::ApplyStoredChannels(const ChannelInfo* stored, uint32_t storedCount)
+{
+    ChannelInfo channels[kShaderChannelCount] = {};
+    bool known = true;
+    m_StoredLayoutInvalid = false;
+    if (storedCount == 0)
+        m_CurrentChannels = (m_CurrentChannels & 0x1F) | ((m_CurrentChannels & 0x20) << 2);
+    else if (storedCount == 6)
+    {
+        for (int c = 0; c < 5; ++c)
+            channels[c] = stored[c];
+        channels[kShaderChannelTangent] = stored[5];
+        if (channels[kShaderChannelColor].format == kChannelFormatColor)
+            channels[kShaderChannelColor].dimension = 4;
+    }
+    else if (storedCount == kShaderChannelCount)
+    {
+        for (int c = 0; c < kShaderChannelCount; ++c)
+            channels[c] = stored[c];
+    }
+    else
+    {
+        TORVO_ERROR("Unknown shader channel count");
+        m_CurrentChannels = 0;
+        known = false;
+    }
+
+    uint32_t streamMasks[kMaxVertexStreams] = {};
+    ChannelFormat formats[kShaderChannelCount] = {};
+    uint32_t present = 0;
+    for (int c = 0; c < kShaderChannelCount; ++c)
+    {
+        const ChannelInfo& info = channels[c];
+        if (info.dimension == 0)
+            continue;
+        if (info.stream >= kMaxVertexStreams || info.format >= kChannelFormatCount || info.dimension > 4)
+        {
+            m_StoredLayoutInvalid = true;
+            continue;
+        }
+        streamMasks[info.stream] |= ChannelBit(c);
+        formats[c] = {info.format, info.dimension};
+        present |= ChannelBit(c);
+    }
+    for (int c = 0; c < kShaderChannelCount; ++c)
+        m_Channels[c] = channels[c];
+    if (present != 0)
+        UpdateStreams(m_VertexCount, present, ~present, streamMasks, formats);
+    else
+    {
+        const uint32_t wanted = m_CurrentChannels;
+        UpdateStreams(m_VertexCount, wanted, ~wanted, kSingleStreamMasks, kDefaultChannelFormats);
+    }
+    return known;
+}

@@ -106,6 +106,21 @@ struct VertexData
     void Swap(VertexData& other);
     // Adopts a block allocated with AllocateData (freeing the current one).
     void AdoptData(uint8_t* data);
+
+    // Set by a read whose stored channels named a stream above 3, a format above 4 or a dimension above
+    // 4 (such channels are dropped); the mesh's load check refuses the data then.
+    bool m_StoredLayoutInvalid = false;
+    // Null when the record can be used as it stands, else what is wrong with it: a bad stored layout, or
+    // a block smaller than the layout computes (counts times strides in 64 bits).
+    const char* CheckConsistency() const;
+
+    // The serialized fields (VertexDataTransfer.h defines it for every transfer kind).
+    static const char* GetTypeString() { return "VertexData"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    // The layout step of every read: maps 0 or 6 stored channels, drops invalid ones, recomputes the
+    // streams from the stored placement. Returns false for an unknown stored channel count.
+    bool ApplyStoredChannels(const ChannelInfo* stored, uint32_t storedCount);
 };
 
 // Copies the masked channels of count vertices between two layouts, converting formats where they

@@ -5,15 +5,12 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/meshes/tests/ChannelMasks.h"
 #include "engine/meshes/VertexData.h"
 #include "engine/objects/tests/support/LogCapture.h"
 
 namespace
 {
-constexpr uint32_t kPos = 1u << kShaderChannelVertex;
-constexpr uint32_t kColor = 1u << kShaderChannelColor;
-constexpr uint32_t kUV0 = 1u << kShaderChannelTexCoord0;
-constexpr uint32_t kTangent = 1u << kShaderChannelTangent;
 
 float FloatAt(const VertexData& data, int channel, uint32_t vertex, int component)
 {
