@@ -1,7 +1,11 @@
-// The mesh data tests need only the engine core's start-up (memory, logging, the object model).
+// The mesh data tests: the engine core's start-up with the mesh class registered.
 #include "engine/objects/tests/support/EngineTestMain.h"
+
+#include "engine/meshes/Mesh.h"
 
 EngineTestStartup GetEngineTestStartup()
 {
-    return EngineTestStartup{};
+    EngineTestStartup startup;
+    startup.registerClasses = [] { RegisterMeshClassCallbacks(); };
+    return startup;
 }

@@ -1,0 +1,172 @@
+#pragma once
+// The triangle-geometry asset. Its vertices, indices, sub-meshes and skin live in a SharedMeshData and
+// its device buffers in a SharedMeshRenderingData; other threads hold counted references to those, so
+// every change first makes the mesh's own copy private (copy-on-write). Objects that use the mesh link
+// themselves into its user list and get "OnDidModifyMesh", "OnDidModifyMeshBounds" and
+// "OnDidModifyMeshDelete"; bounds listeners get direct calls.
+#include <cstdint>
+
+#include "engine/core/math/AABB.h"
+#include "engine/core/utilities/DynamicArray.h"
+#include "engine/meshes/BlendShapeData.h"
+#include "engine/meshes/SharedMeshData.h"
+#include "engine/objects/NamedObject.h"
+
+struct EngineMessage;
+class Mesh;
+
+// A link in one of the mesh's lists; a node unlinks itself when destroyed.
+struct MeshListNode
+{
+    MeshListNode* prev = nullptr;
+    MeshListNode* next = nullptr;
+
+    MeshListNode() = default;
+    MeshListNode(const MeshListNode&) = delete;
+    MeshListNode& operator=(const MeshListNode&) = delete;
+    ~MeshListNode() { Unlink(); }
+    bool IsLinked() const { return next != nullptr; }
+    void Unlink();
+    void InsertBefore(MeshListNode& position);
+};
+
+// An engine object that uses the mesh and receives its messages.
+struct MeshUserNode : MeshListNode
+{
+    Object* object = nullptr;
+};
+
+class MeshBoundsListener : public MeshListNode
+{
+public:
+    virtual ~MeshBoundsListener() = default;
+    virtual void OnMeshDeleted(Mesh& mesh) = 0;
+    virtual void OnMeshBoundsChanged(Mesh& mesh) = 0;
+};
+
+// The physics meshes built from this mesh; the physics module owns and validates them.
+struct MeshCollisionData
+{
+    void* triangleMesh = nullptr;
+    void* convexMesh = nullptr;
+    bool needsRebuild = false;
+};
+
+enum MeshFlags : uint8_t
+{
+    kMeshVertexDataDirty = 1 << 0,
+    kMeshIndexDataDirty = 1 << 1,
+    kMeshDynamic = 1 << 2,
+    kMeshSecondBufferMode = 1 << 3,
+};
+
+struct StreamsLayout
+{
+    uint32_t channelMasks[kMaxVertexStreams] = {0, 0, 0, 0};
+};
+
+// A channel's address in the first (or a given) vertex and the step to the next vertex.
+struct StridedPointer
+{
+    uint8_t* data = nullptr;
+    uint32_t stride = 0;
+};
+
+class Mesh : public NamedObject
+{
+    TORVO_DECLARE_CLASS(Mesh, NamedObject, 43)
+
+public:
+    Mesh(MemoryLabel label, CreationRegistration mode);
+    ~Mesh() override;
+
+    // Counted references to the shared records (the caller releases them with "VertexData").
+    SharedMeshData* AcquireSharedMeshData() const;
+    SharedMeshRenderingData* AcquireSharedMeshRenderingData() const;
+    const SharedMeshData& GetSharedData() const { return *m_SharedData; }
+    // The private copy for a change: a deep copy when another holder references the shared data.
+    void UnshareMeshData();
+    SharedMeshData& GetWritableSharedData()
+    {
+        UnshareMeshData();
+        return *m_SharedData;
+    }
+
+    uint32_t GetVertexCount() const { return m_SharedData->vertexData.GetVertexCount(); }
+    uint32_t GetAvailableChannels() const { return m_SharedData->vertexData.GetChannelMask(); }
+    uint32_t GetSubMeshCount() const { return m_SharedData->GetSubMeshCount(); }
+    bool IsReadable() const { return m_IsReadable; }
+    uint8_t GetMeshFlags() const { return m_MeshFlags; }
+    void MarkDynamic() { m_MeshFlags |= kMeshDynamic; }
+    uint32_t GetMeshID() const { return m_MeshID; }
+    const AABB& GetBounds() const { return m_LocalAABB; }
+    BlendShapeData& GetBlendShapeData() { return m_Shapes; }
+    const BlendShapeData& GetBlendShapeData() const { return m_Shapes; }
+
+    // Acts when the count, the channels or the re-create mask ask for a change; keeps the skin as long
+    // as the vertices (new entries zero) and marks the vertices changed.
+    void ResizeVertices(uint32_t vertexCount, uint32_t channelMask, uint32_t recreateMask,
+                        const ChannelFormat formats[kShaderChannelCount], const StreamsLayout& layout);
+    void ResizeVertices(uint32_t vertexCount, uint32_t channelMask);
+    void SetChannelFormat(int channel, uint8_t format, uint8_t dimension);
+    void RemoveChannel(int channel);
+    // The deformable split for a skinned or blend-shape mesh, else the current masks with stream 0
+    // taking every channel streams 1 to 3 do not claim.
+    StreamsLayout GetStreamsLayoutForResize() const;
+
+    // Null when the channel is absent, there is no block, its format differs or its dimension is below
+    // the minimum.
+    StridedPointer GetChannelBegin(int channel, uint8_t format, uint8_t minDimension, uint32_t vertex = 0) const;
+    StridedPointer GetChannelEnd(int channel, uint8_t format, uint8_t minDimension) const;
+    // Tightly packed copies of one channel; false when the channel is absent.
+    bool ExtractVertices(Vector3f* out) const;
+    bool ExtractColors32(uint8_t* outRGBA) const;
+    bool ExtractColors(float* outRGBA) const;
+    bool ExtractUVs(int uvSet, uint8_t dimension, float* out) const;
+
+    // Marks the changed data, drops what derives from positions or indices and tells the users.
+    void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
+    void NotifyObjectUsers(const EngineMessage& message);
+    void SetBounds(const AABB& bounds);
+    void SwapIndexBytes();
+
+    void AddObjectUser(MeshUserNode& node);
+    void AddBoundsListener(MeshBoundsListener& listener);
+
+    void AfterLoad(int32_t awakeMode) override;
+    void CleanupBeforeDestroy() override;
+
+    // Set by the text-mesh generator: the device's second buffer mode.
+    void SetSecondBufferMode(bool on);
+    // The mesh IDs handed out by AfterLoad; indices start at 1.
+    static bool IsMeshIDLive(uint32_t meshID);
+
+    dynamic_array<MinMaxAABB>& GetBonesBoundsCache() { return m_BonesBoundsCache; }
+    int32_t m_MaxBoneIndex = -1;
+
+private:
+    SharedMeshData* m_SharedData = nullptr;
+    SharedMeshRenderingData* m_RenderingData = nullptr;
+
+public:
+    uint8_t m_MeshCompression = 0;
+    bool m_IsReadable = true;
+    bool m_KeepVertices = false;
+    bool m_KeepIndices = false;
+    uint32_t m_MeshUsageFlags = 0;
+    uint32_t m_RootBoneNameHash = 0;
+    int32_t m_InstancedForID = 0;
+    dynamic_array<uint32_t> m_BoneNameHashes;
+
+private:
+    uint8_t m_MeshFlags = kMeshVertexDataDirty | kMeshIndexDataDirty;
+    AABB m_LocalAABB{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    BlendShapeData m_Shapes;
+    dynamic_array<MinMaxAABB> m_BonesBoundsCache;
+    MeshCollisionData m_CollisionData;
+    uint32_t m_MeshID = 0;
+    MeshListNode m_ObjectUsers;
+    MeshListNode m_BoundsListeners;
+};
+
+void RegisterMeshClassCallbacks();
