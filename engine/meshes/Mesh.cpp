@@ -1,9 +1,13 @@
 #include "engine/meshes/Mesh.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "engine/core/memory/LabeledNew.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/VersionedHandlePool.h"
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/MessageRegistry.h"
@@ -293,6 +297,289 @@ void Mesh::CleanupBeforeDestroy()
         m_MeshID = 0;
     }
     Super::CleanupBeforeDestroy();
+}
+
+namespace
+{
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+struct MinMax
+{
+    Vector3f min{kInfinity, kInfinity, kInfinity};
+    Vector3f max{-kInfinity, -kInfinity, -kInfinity};
+    void Fold(const Vector3f& p)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            min[i] = std::min(min[i], p[i]);
+            max[i] = std::max(max[i], p[i]);
+        }
+    }
+    AABB ToAABB() const { return AABB((max + min) * 0.5f, (max - min) * 0.5f); }
+};
+
+const AABB kZeroAABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
+
+Vector3f ReadPosition(const StridedPointer& positions, uint32_t vertex)
+{
+    float xyz[3];
+    std::memcpy(xyz, positions.data + uint64_t{positions.stride} * vertex, 12);
+    return Vector3f(xyz[0], xyz[1], xyz[2]);
+}
+
+// Whether a sub-mesh's indices lie inside the index bytes (in 64 bits, so no sum wraps).
+bool SubMeshInsideIndexBuffer(const SubMesh& sub, const dynamic_array<uint8_t>& indexBytes)
+{
+    return uint64_t{sub.firstByte} + uint64_t{sub.indexCount} * 2 <= indexBytes.size();
+}
+
+uint16_t ReadIndex(const dynamic_array<uint8_t>& indexBytes, uint64_t byte)
+{
+    uint16_t index;
+    std::memcpy(&index, indexBytes.data() + byte, 2);
+    return index;
+}
+} // namespace
+
+void Mesh::RecalculateBoundsNoNotify()
+{
+    const uint32_t vertexCount = GetVertexCount();
+    const StridedPointer positions = GetChannelBegin(kShaderChannelVertex, kChannelFormatFloat, 3);
+    MinMax bounds;
+    if (positions.data != nullptr)
+    {
+        for (uint32_t v = 0; v < vertexCount; ++v)
+            bounds.Fold(ReadPosition(positions, v));
+        for (const BlendShapeVertex& shapeVertex : m_Shapes.vertices)
+        {
+            if (shapeVertex.index < vertexCount)
+                bounds.Fold(ReadPosition(positions, shapeVertex.index) + shapeVertex.vertex);
+        }
+    }
+    m_LocalAABB = vertexCount == 0 ? kZeroAABB : bounds.ToAABB();
+    for (uint32_t i = 0; i < GetSubMeshCount(); ++i)
+        RecalculateSubMeshBounds(i);
+}
+
+void Mesh::RecalculateBounds()
+{
+    RecalculateBoundsNoNotify();
+    SetBounds(m_LocalAABB);
+}
+
+void Mesh::RecalculateSubMeshBounds(uint32_t subMesh)
+{
+    SharedMeshData& data = GetWritableSharedData();
+    SubMesh& sub = data.m_SubMeshes[subMesh];
+    if (sub.indexCount == 0 || !SubMeshInsideIndexBuffer(sub, data.m_IndexBuffer))
+    {
+        sub.localAABB = kZeroAABB;
+        return;
+    }
+    const uint32_t vertexCount = GetVertexCount();
+    const StridedPointer positions = GetChannelBegin(kShaderChannelVertex, kChannelFormatFloat, 3);
+    MinMax bounds;
+    if (positions.data != nullptr)
+    {
+        for (uint32_t i = 0; i < sub.indexCount; ++i)
+        {
+            // An index past the vertices names no position; it is left out rather than read.
+            const uint16_t index = ReadIndex(data.m_IndexBuffer, sub.firstByte + uint64_t{i} * 2);
+            if (index < vertexCount)
+                bounds.Fold(ReadPosition(positions, index));
+        }
+    }
+    sub.localAABB = bounds.min.x <= bounds.max.x ? bounds.ToAABB() : kZeroAABB;
+}
+
+void Mesh::RecalculateSubMeshVertexRange(uint32_t subMesh)
+{
+    SharedMeshData& data = GetWritableSharedData();
+    SubMesh& sub = data.m_SubMeshes[subMesh];
+    if (sub.indexCount == 0 || !SubMeshInsideIndexBuffer(sub, data.m_IndexBuffer))
+    {
+        sub.firstVertex = 0;
+        sub.vertexCount = 0;
+        return;
+    }
+    uint32_t lowest = 65535;
+    uint32_t highest = 0;
+    for (uint32_t i = 0; i < sub.indexCount; ++i)
+    {
+        const uint16_t index = ReadIndex(data.m_IndexBuffer, sub.firstByte + uint64_t{i} * 2);
+        lowest = std::min<uint32_t>(lowest, index);
+        highest = std::max<uint32_t>(highest, index);
+    }
+    sub.firstVertex = lowest;
+    sub.vertexCount = highest - lowest + 1;
+}
+
+uint32_t Mesh::GetPrimitiveCount() const
+{
+    uint32_t total = 0;
+    for (const SubMesh& sub : m_SharedData->m_SubMeshes)
+    {
+        const uint32_t n = sub.indexCount;
+        switch (sub.topology)
+        {
+        case 0: total += n / 3; break;
+        case 1: total += n > 2 ? n - 2 : 0; break; // a strip shorter than 3 indices draws nothing
+        case 2: total += (n / 4) * 2; break;
+        case 3: total += n / 2; break;
+        case 4: total += n > 1 ? n - 1 : 0; break;
+        case 5: total += n; break;
+        default: break;
+        }
+    }
+    return total;
+}
+
+const uint16_t* Mesh::GetSubMeshIndexPointer(uint32_t subMesh) const
+{
+    const SharedMeshData& data = *m_SharedData;
+    const SubMesh& sub = data.m_SubMeshes[subMesh];
+    if (data.m_IndexBuffer.empty() || sub.firstByte >= data.m_IndexBuffer.size())
+        return nullptr;
+    return reinterpret_cast<const uint16_t*>(data.m_IndexBuffer.data() + sub.firstByte);
+}
+
+const void* Mesh::GetSkinInfluence(int bonesPerVertex)
+{
+    SharedMeshData& data = *m_SharedData;
+    if (data.m_Skin.empty())
+        return nullptr;
+    if (bonesPerVertex == 4)
+        return data.m_Skin.data();
+    if (bonesPerVertex != 2 && bonesPerVertex != 1)
+        return nullptr;
+    const size_t count = data.m_Skin.size();
+    if (bonesPerVertex == 2 && data.skin2Cache.size() != count)
+    {
+        data.skin2Cache.resize_initialized(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const BoneInfluence& in = data.m_Skin[i];
+            BoneInfluence2& out = data.skin2Cache[i];
+            const float sum = in.weight[0] + in.weight[1];
+            if (sum == 0.0f)
+            {
+                // No weight on the first two bones: the vertex follows its first bone alone.
+                out.weight[0] = 1.0f;
+                out.weight[1] = 0.0f;
+            }
+            else
+            {
+                const float s = 1.0f / sum;
+                out.weight[0] = in.weight[0] * s;
+                out.weight[1] = in.weight[1] * s;
+            }
+            out.boneIndex[0] = in.boneIndex[0];
+            out.boneIndex[1] = in.boneIndex[1];
+        }
+        return data.skin2Cache.data();
+    }
+    if (bonesPerVertex == 2)
+        return data.skin2Cache.data();
+    if (data.skin1Cache.size() != count)
+    {
+        data.skin1Cache.resize_initialized(count);
+        for (size_t i = 0; i < count; ++i)
+            data.skin1Cache[i] = data.m_Skin[i].boneIndex[0];
+    }
+    return data.skin1Cache.data();
+}
+
+bool Mesh::ValidateBoneIndices(int32_t boneCount)
+{
+    if (m_MaxBoneIndex == -2)
+        return false;
+    if (m_MaxBoneIndex != -1)
+        return m_MaxBoneIndex < boneCount;
+    m_MaxBoneIndex = -2;
+    int32_t largest = 0;
+    for (const BoneInfluence& influence : m_SharedData->m_Skin)
+    {
+        for (int32_t bone : influence.boneIndex)
+        {
+            if (bone < 0)
+                return false;
+            largest = std::max(largest, bone);
+        }
+    }
+    m_MaxBoneIndex = largest;
+    return largest < boneCount;
+}
+
+const dynamic_array<MinMaxAABB>& Mesh::GetCachedBonesBounds()
+{
+    const SharedMeshData& data = *m_SharedData;
+    const size_t boneCount = data.m_BindPose.size();
+    if (boneCount == m_BonesBoundsCache.size())
+        return m_BonesBoundsCache;
+    if (!ValidateBoneIndices(static_cast<int32_t>(boneCount)))
+    {
+        TORVO_ERROR_OBJ("Bone influences index is not within the number of bones.", GetInstanceID());
+        m_BonesBoundsCache = dynamic_array<MinMaxAABB>(m_BonesBoundsCache.get_label());
+        return m_BonesBoundsCache;
+    }
+    m_BonesBoundsCache.clear();
+    m_BonesBoundsCache.resize_initialized(boneCount, MinMaxAABB());
+    const uint32_t vertexCount = GetVertexCount();
+    const StridedPointer positions = GetChannelBegin(kShaderChannelVertex, kChannelFormatFloat, 3);
+    if (positions.data == nullptr)
+        return m_BonesBoundsCache;
+    const bool hasShapes = !m_Shapes.vertices.empty();
+    dynamic_array<Vector3f> lo(kMemTempAlloc);
+    dynamic_array<Vector3f> hi(kMemTempAlloc);
+    if (hasShapes)
+    {
+        lo.resize_uninitialized(vertexCount);
+        for (uint32_t v = 0; v < vertexCount; ++v)
+            lo[v] = ReadPosition(positions, v);
+        hi = lo;
+        for (const BlendShapeVertex& shapeVertex : m_Shapes.vertices)
+        {
+            // A shape vertex naming no vertex of the mesh moves nothing.
+            if (shapeVertex.index >= vertexCount)
+                continue;
+            const Vector3f p = ReadPosition(positions, shapeVertex.index) + shapeVertex.vertex;
+            for (int k = 0; k < 3; ++k)
+            {
+                lo[shapeVertex.index][k] = std::min(lo[shapeVertex.index][k], p[k]);
+                hi[shapeVertex.index][k] = std::max(hi[shapeVertex.index][k], p[k]);
+            }
+        }
+    }
+    const uint32_t skinned = std::min<uint32_t>(vertexCount, static_cast<uint32_t>(data.m_Skin.size()));
+    for (uint32_t v = 0; v < skinned; ++v)
+    {
+        const BoneInfluence& influence = data.m_Skin[v];
+        for (int j = 0; j < 4; ++j)
+        {
+            if (!(influence.weight[j] > 0.0f))
+                continue;
+            const int32_t bone = influence.boneIndex[j];
+            const Matrix4x4f& m = data.m_BindPose[bone];
+            MinMaxAABB& box = m_BonesBoundsCache[bone];
+            if (hasShapes)
+            {
+                box.Encapsulate(m.MultiplyPoint3(lo[v]));
+                box.Encapsulate(m.MultiplyPoint3(hi[v]));
+            }
+            else
+                box.Encapsulate(m.MultiplyPoint3(ReadPosition(positions, v)));
+        }
+    }
+    return m_BonesBoundsCache;
+}
+
+void Mesh::ClearSkinCache()
+{
+    m_BonesBoundsCache = dynamic_array<MinMaxAABB>(m_BonesBoundsCache.get_label());
+    SharedMeshData& data = *m_SharedData;
+    data.skin2Cache = dynamic_array<BoneInfluence2>(data.skin2Cache.get_label());
+    data.skin1Cache = dynamic_array<int32_t>(data.skin1Cache.get_label());
+    m_MaxBoneIndex = -1;
 }
 
 void RegisterMeshClassCallbacks()

@@ -141,6 +141,25 @@ public:
     // The mesh IDs handed out by AfterLoad; indices start at 1.
     static bool IsMeshIDLive(uint32_t meshID);
 
+    // Bounds of all vertices (blend-shape targets included) and of each sub-mesh; no messages.
+    void RecalculateBoundsNoNotify();
+    // The same, then "OnDidModifyMeshBounds" and the bounds listeners.
+    void RecalculateBounds();
+    void RecalculateSubMeshBounds(uint32_t subMesh);
+    void RecalculateSubMeshVertexRange(uint32_t subMesh);
+    uint32_t GetPrimitiveCount() const;
+    // The sub-mesh's first index, or null when its first byte lies outside the index bytes.
+    const uint16_t* GetSubMeshIndexPointer(uint32_t subMesh) const;
+
+    // The skin in the 4-, 2- or 1-bone form (BoneInfluence, BoneInfluence2 or int32_t entries); the
+    // reduced forms are built on first request. Null for an empty skin or another count.
+    const void* GetSkinInfluence(int bonesPerVertex);
+    // Whether every bone index is non-negative and below the bone count (cached in m_MaxBoneIndex).
+    bool ValidateBoneIndices(int32_t boneCount);
+    // Per-bone bounds in bone space of the vertices each bone influences, one per bind pose.
+    const dynamic_array<MinMaxAABB>& GetCachedBonesBounds();
+    void ClearSkinCache();
+
     dynamic_array<MinMaxAABB>& GetBonesBoundsCache() { return m_BonesBoundsCache; }
     int32_t m_MaxBoneIndex = -1;
 

@@ -8,6 +8,7 @@
 #include "engine/meshes/tests/ChannelMasks.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/MessageRegistry.h"
+#include "engine/objects/tests/support/LogCapture.h"
 
 namespace
 {
@@ -180,4 +181,151 @@ TEST_F(MeshTest, SwapIndexBytesSwapsEachIndex)
     EXPECT_EQ(bytes[0], 2);
     EXPECT_EQ(bytes[1], 1);
     EXPECT_EQ(bytes[3], 3);
+}
+
+namespace
+{
+void SetIndices(SharedMeshData& data, std::initializer_list<uint16_t> indices)
+{
+    data.m_IndexBuffer.resize_initialized(indices.size() * 2);
+    std::memcpy(data.m_IndexBuffer.data(), indices.begin(), indices.size() * 2);
+}
+} // namespace
+
+TEST_F(MeshTest, BoundsCoverVerticesBlendShapeTargetsAndSubMeshIndices)
+{
+    // No vertices: zero bounds everywhere.
+    mesh->RecalculateBoundsNoNotify();
+    EXPECT_EQ(mesh->GetBounds().GetExtent().x, 0.0f);
+    EXPECT_EQ(mesh->GetSharedData().m_SubMeshes[0].localAABB.GetExtent().x, 0.0f);
+
+    mesh->ResizeVertices(3, kPos);
+    SetPositions({0, 2, 4}); // x in 0..4, y in 1..5, z in 2..6
+    SharedMeshData& data = mesh->GetWritableSharedData();
+    SetIndices(data, {1, 2, 1, 99}); // 99 names no vertex and is left out
+    data.m_SubMeshes[0].indexCount = 3;
+    data.m_SubMeshes.push_back(SubMesh{});
+    data.m_SubMeshes[1].firstByte = 4;
+    data.m_SubMeshes[1].indexCount = 2;
+    data.m_SubMeshes.push_back(SubMesh{});
+    data.m_SubMeshes[2].firstByte = 6;
+    data.m_SubMeshes[2].indexCount = 2; // past the end of the index bytes
+    BlendShapeVertex pushed;
+    pushed.vertex = Vector3f(10, 0, 0);
+    pushed.index = 2;
+    BlendShapeVertex outside;
+    outside.vertex = Vector3f(1000, 0, 0);
+    outside.index = 3; // not a vertex: skipped
+    mesh->GetBlendShapeData().vertices.push_back(pushed);
+    mesh->GetBlendShapeData().vertices.push_back(outside);
+
+    mesh->RecalculateBoundsNoNotify();
+    EXPECT_EQ(mesh->GetBounds().GetCenter().x, 7.0f); // 0..14
+    EXPECT_EQ(mesh->GetBounds().GetExtent().x, 7.0f);
+    EXPECT_EQ(mesh->GetBounds().GetExtent().y, 2.0f);
+    const SharedMeshData& after = mesh->GetSharedData();
+    EXPECT_EQ(after.m_SubMeshes[0].localAABB.GetCenter().x, 3.0f); // vertices 1 and 2: 2..4
+    EXPECT_EQ(after.m_SubMeshes[0].localAABB.GetExtent().x, 1.0f);
+    EXPECT_EQ(after.m_SubMeshes[1].localAABB.GetCenter().x, 2.0f); // index 1 and the skipped 99
+    EXPECT_EQ(after.m_SubMeshes[2].localAABB.GetExtent().x, 0.0f);
+    EXPECT_EQ(mesh->GetSubMeshIndexPointer(2), reinterpret_cast<const uint16_t*>(after.m_IndexBuffer.data() + 6));
+}
+
+TEST_F(MeshTest, VertexRangesAndPrimitiveCounts)
+{
+    SharedMeshData& data = mesh->GetWritableSharedData();
+    SetIndices(data, {5, 9, 7});
+    data.m_SubMeshes[0].indexCount = 3;
+    mesh->RecalculateSubMeshVertexRange(0);
+    EXPECT_EQ(mesh->GetSharedData().m_SubMeshes[0].firstVertex, 5u);
+    EXPECT_EQ(mesh->GetSharedData().m_SubMeshes[0].vertexCount, 5u);
+    mesh->GetWritableSharedData().m_SubMeshes[0].firstByte = 4; // runs past the end
+    mesh->RecalculateSubMeshVertexRange(0);
+    EXPECT_EQ(mesh->GetSharedData().m_SubMeshes[0].vertexCount, 0u);
+    EXPECT_EQ(mesh->GetSubMeshIndexPointer(0), reinterpret_cast<const uint16_t*>(mesh->GetSharedData().m_IndexBuffer.data() + 4));
+    mesh->GetWritableSharedData().m_SubMeshes[0].firstByte = 6;
+    EXPECT_EQ(mesh->GetSubMeshIndexPointer(0), nullptr);
+
+    struct Case
+    {
+        int32_t topology;
+        uint32_t indices;
+        uint32_t primitives;
+    };
+    const Case cases[] = {{0, 7, 2}, {1, 5, 3}, {1, 1, 0}, {1, 0, 0}, {2, 8, 4}, {3, 5, 2},
+                          {4, 4, 3}, {4, 0, 0}, {5, 7, 7}, {6, 9, 0}, {-1, 9, 0}};
+    for (const Case& c : cases)
+    {
+        SharedMeshData& d = mesh->GetWritableSharedData();
+        d.m_SubMeshes.resize_initialized(1);
+        d.m_SubMeshes[0].topology = c.topology;
+        d.m_SubMeshes[0].indexCount = c.indices;
+        EXPECT_EQ(mesh->GetPrimitiveCount(), c.primitives) << c.topology << " " << c.indices;
+    }
+}
+
+TEST_F(MeshTest, ReducedSkinFormsAndBoneIndexValidation)
+{
+    mesh->ResizeVertices(3, kPos);
+    EXPECT_EQ(mesh->GetSkinInfluence(4), nullptr);
+    SharedMeshData& data = mesh->GetWritableSharedData();
+    data.m_Skin.resize_initialized(3);
+    data.m_Skin[0] = {{0.6f, 0.2f, 0.2f, 0}, {1, 2, 3, 0}};
+    data.m_Skin[1] = {{0, 0, 1, 0}, {2, 1, 0, 0}}; // nothing on the first two bones
+    data.m_Skin[2] = {{1, 0, 0, 0}, {0, 0, 0, 0}};
+    const auto* two = static_cast<const BoneInfluence2*>(mesh->GetSkinInfluence(2));
+    ASSERT_NE(two, nullptr);
+    EXPECT_FLOAT_EQ(two[0].weight[0], 0.75f);
+    EXPECT_FLOAT_EQ(two[0].weight[1], 0.25f);
+    EXPECT_EQ(two[0].boneIndex[1], 2);
+    EXPECT_EQ(two[1].weight[0], 1.0f);
+    EXPECT_EQ(two[1].weight[1], 0.0f);
+    const auto* one = static_cast<const int32_t*>(mesh->GetSkinInfluence(1));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one[1], 2);
+    EXPECT_EQ(mesh->GetSkinInfluence(3), nullptr);
+
+    EXPECT_FALSE(mesh->ValidateBoneIndices(3)); // bone 3 is used
+    EXPECT_EQ(mesh->m_MaxBoneIndex, 3);
+    EXPECT_TRUE(mesh->ValidateBoneIndices(4));
+    mesh->ClearSkinCache();
+    EXPECT_EQ(mesh->m_MaxBoneIndex, -1);
+    mesh->GetWritableSharedData().m_Skin[2].boneIndex[3] = -1; // even at zero weight
+    EXPECT_FALSE(mesh->ValidateBoneIndices(10));
+    EXPECT_EQ(mesh->m_MaxBoneIndex, -2);
+    EXPECT_FALSE(mesh->ValidateBoneIndices(10));
+}
+
+TEST_F(MeshTest, PerBoneBoundsAreInBoneSpaceAndRefusedForBadIndices)
+{
+    mesh->ResizeVertices(2, kPos);
+    SetPositions({0, 10}); // (0,1,2) and (10,11,12)
+    SharedMeshData& data = mesh->GetWritableSharedData();
+    data.m_Skin.resize_initialized(2);
+    data.m_Skin[0] = {{1, 0, 0, 0}, {0, 0, 0, 0}};
+    data.m_Skin[1] = {{0.5f, 0.5f, 0, 0}, {0, 1, 0, 0}};
+    data.m_BindPose.resize_initialized(2, Matrix4x4f(Matrix4x4f::kIdentity));
+    data.m_BindPose[1].SetTranslate(Vector3f(-10, 0, 0));
+    BlendShapeVertex shape;
+    shape.vertex = Vector3f(0, 0, 5);
+    shape.index = 0;
+    BlendShapeVertex stray;
+    stray.index = 7; // names no vertex: skipped, not written
+    mesh->GetBlendShapeData().vertices.push_back(shape);
+    mesh->GetBlendShapeData().vertices.push_back(stray);
+
+    const dynamic_array<MinMaxAABB>& bounds = mesh->GetCachedBonesBounds();
+    ASSERT_EQ(bounds.size(), 2u);
+    EXPECT_EQ(bounds[0].m_Min, Vector3f(0, 1, 2));
+    EXPECT_EQ(bounds[0].m_Max, Vector3f(10, 11, 12)); // the shape's z 7 lies inside
+    EXPECT_EQ(bounds[1].m_Min, Vector3f(0, 11, 12));
+    EXPECT_EQ(bounds[1].m_Max, Vector3f(0, 11, 12));
+
+    // A third bind pose rebuilds from scratch; an index equal to the count is refused on every request.
+    mesh->GetWritableSharedData().m_BindPose.resize_initialized(1);
+    mesh->ClearSkinCache();
+    objects_test::LogCapture log;
+    EXPECT_EQ(mesh->GetCachedBonesBounds().size(), 0u);
+    EXPECT_EQ(mesh->GetCachedBonesBounds().size(), 0u);
+    EXPECT_EQ(log.CountExact("Bone influences index is not within the number of bones."), 2u);
 }
