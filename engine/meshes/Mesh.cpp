@@ -190,6 +190,13 @@ bool Mesh::ExtractUVs(int uvSet, uint8_t dimension, float* out) const
                           out);
 }
 
+bool Mesh::ExtractChannelFloats(int channel, uint8_t dimension, float* out) const
+{
+    if (dimension == 0 || dimension > 4)
+        return false;
+    return ExtractChannel(m_SharedData->vertexData, channel, kChannelFormatFloat, dimension, out);
+}
+
 void Mesh::SetChannelsDirty(uint32_t channelMask, bool indicesChanged)
 {
     if (channelMask != 0)

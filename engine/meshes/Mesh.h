@@ -123,6 +123,8 @@ public:
     bool ExtractColors32(uint8_t* outRGBA) const;
     bool ExtractColors(float* outRGBA) const;
     bool ExtractUVs(int uvSet, uint8_t dimension, float* out) const;
+    // Any channel as packed floats of the given dimension (missing components as the conversion fills them).
+    bool ExtractChannelFloats(int channel, uint8_t dimension, float* out) const;
 
     // Marks the changed data, drops what derives from positions or indices and tells the users.
     void SetChannelsDirty(uint32_t channelMask, bool indicesChanged);
