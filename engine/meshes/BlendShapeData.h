@@ -36,5 +36,5 @@ struct BlendShapeData
     dynamic_array<BlendShapeVertex> vertices{kMemDynamicArray};
     dynamic_array<MeshBlendShape> shapes{kMemDynamicArray};
     dynamic_array<MeshBlendShapeChannel> channels{kMemDynamicArray};
-    dynamic_array<float> fullWeights{kMemDynamicArray};
+    dynamic_array<float> fullWeights = dynamic_array<float>(kMemDynamicArray);
 };

@@ -11,6 +11,7 @@
 #include "engine/meshes/BlendShapeData.h"
 #include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/NamedObject.h"
+#include "engine/objects/ObjectTransferDeclarations.h"
 
 struct EngineMessage;
 class Mesh;
@@ -75,6 +76,7 @@ struct StridedPointer
 class Mesh : public NamedObject
 {
     TORVO_DECLARE_CLASS(Mesh, NamedObject, 43)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
 
 public:
     Mesh(MemoryLabel label, CreationRegistration mode);
@@ -134,6 +136,13 @@ public:
 
     void AddObjectUser(MeshUserNode& node);
     void AddBoundsListener(MeshBoundsListener& listener);
+
+    // The load check every read ends in: null when the data is sound, else what is wrong. A read that
+    // fails it reports an error naming the mesh and clears the mesh's data.
+    const char* CheckLoadedData() const;
+    // Empties vertices, indices, sub-meshes (back to one default), skin, bind poses and blend shapes;
+    // the compression level returns to 0.
+    void ClearMeshData();
 
     void AfterLoad(int32_t awakeMode) override;
     void CleanupBeforeDestroy() override;

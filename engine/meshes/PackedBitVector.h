@@ -14,7 +14,7 @@ public:
     float m_Range = 0;
     float m_Start = 0;
     uint8_t m_BitSize = 0;
-    dynamic_array<uint8_t> m_Data{kMemDynamicArray};
+    dynamic_array<uint8_t> m_Data = dynamic_array<uint8_t>(kMemDynamicArray);
 
     // Packs chunkCount chunks of itemsPerChunk floats; chunk c starts at data + c x chunkStride bytes.
     void PackFloats(const float* data, uint32_t itemsPerChunk, uint32_t chunkStride, uint32_t chunkCount,

@@ -51,7 +51,8 @@ public:
     }
 
     VertexData vertexData;
-    dynamic_array<uint8_t> m_IndexBuffer{kMemVertexData};
+    // Parenthesised: a braced label would pick the list constructor and store the label as a first byte.
+    dynamic_array<uint8_t> m_IndexBuffer = dynamic_array<uint8_t>(kMemVertexData);
     dynamic_array<SubMesh> m_SubMeshes{kMemGeometry};
     dynamic_array<Matrix4x4f> m_BindPose{kMemGeometry};
     dynamic_array<BoneInfluence> m_Skin{kMemGeometry}; // empty, or one per vertex

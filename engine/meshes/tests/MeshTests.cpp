@@ -47,6 +47,9 @@ protected:
 TEST_F(MeshTest, ANewMeshIsEmptyReadableAndDirtyWithOneDefaultSubMesh)
 {
     EXPECT_EQ(mesh->GetVertexCount(), 0u);
+    EXPECT_TRUE(mesh->GetSharedData().m_IndexBuffer.empty());
+    EXPECT_FALSE(mesh->GetSharedData().HasIndices());
+    EXPECT_TRUE(mesh->GetBlendShapeData().fullWeights.empty());
     ASSERT_EQ(mesh->GetSubMeshCount(), 1u);
     const SubMesh& sub = mesh->GetSharedData().m_SubMeshes[0];
     EXPECT_EQ(sub.indexCount, 0u);
