@@ -175,6 +175,9 @@ public:
     int32_t m_MaxBoneIndex = -1;
 
 private:
+    // The separate attribute arrays of records of version 5 and older, made into vertex data.
+    template <class TransferFunction> void ReadAttributeArrays(TransferFunction& transfer);
+
     SharedMeshData* m_SharedData = nullptr;
     SharedMeshRenderingData* m_RenderingData = nullptr;
 

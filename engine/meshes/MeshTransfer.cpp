@@ -1,5 +1,6 @@
 // The stored record of a mesh (class 43, "Mesh" version 8) in every transfer kind, and the load check
 // that every read ends in. Every field node carries meta flag 1, every "Vector3f" node also 0x200000.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -98,6 +99,63 @@ struct CompressedMeshField
     }
 };
 
+// Elements of the attribute arrays of records of version 5 and older.
+struct StoredVector2
+{
+    float x = 0, y = 0;
+    static const char* GetTypeString() { return "Vector2f"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(x);
+        TRANSFER(y);
+    }
+};
+struct StoredVector3
+{
+    float x = 0, y = 0, z = 0;
+    static const char* GetTypeString() { return "Vector3f"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(x);
+        TRANSFER(y);
+        TRANSFER(z);
+    }
+};
+struct StoredVector4
+{
+    float x = 0, y = 0, z = 0, w = 0;
+    static const char* GetTypeString() { return "Vector4f"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        TRANSFER(x);
+        TRANSFER(y);
+        TRANSFER(z);
+        TRANSFER(w);
+    }
+};
+// A packed colour: four bytes r, g, b, a held as one "unsigned int", in stored byte order in every stream.
+struct StoredColorRGBA
+{
+    uint32_t rgba = 0;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        uint32_t value = rgba;
+        transfer.Transfer(value, "rgba");
+        if constexpr (TransferFunction::IsReading())
+        {
+            if (transfer.IsSwappingBytes())
+                value = __builtin_bswap32(value);
+        }
+        rgba = value;
+    }
+};
+
 struct BlendShapeDataField
 {
     BlendShapeData& d;
@@ -130,6 +188,16 @@ template <> struct SerializeTraits<SubMesh>
         transfer.Transfer(s.vertexCount, "vertexCount");
         AABBField box{s.localAABB};
         transfer.Transfer(box, "localAABB");
+        if constexpr (TransferFunction::IsSafeBinaryReader())
+        {
+            // Version 1 held a strip flag instead of the primitive kind; without the flag it is a list.
+            if (transfer.IsVersion(1))
+            {
+                uint32_t isTriStrip = 0;
+                transfer.Transfer(isTriStrip, "isTriStrip");
+                s.topology = isTriStrip != 0 ? kPrimitiveTriangleStrip : kPrimitiveTriangles;
+            }
+        }
     }
 };
 
@@ -254,12 +322,16 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         {
             transfer.Transfer(data.m_IndexBuffer, "m_IndexBuffer", kMeshField);
             transfer.Align();
-            transfer.Transfer(data.m_Skin, "m_Skin", kMeshField);
-            transfer.Transfer(data.vertexData, "m_VertexData", kMeshField);
-            if (transfer.IsSwappingBytes())
-            {
+            if (transfer.IsSwappingBytes() && transfer.DidReadLastProperty())
                 SwapIndexBytes();
-                data.vertexData.SwapEndianness();
+            transfer.Transfer(data.m_Skin, "m_Skin", kMeshField);
+            if (transfer.IsVersionAtMost(5))
+                ReadAttributeArrays(transfer);
+            else
+            {
+                transfer.Transfer(m_SharedData->vertexData, "m_VertexData", kMeshField);
+                if (transfer.IsSwappingBytes() && transfer.DidReadLastProperty())
+                    m_SharedData->vertexData.SwapEndianness();
             }
         }
         else
@@ -287,7 +359,8 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
         bool decompressed = true;
         if constexpr (TransferFunction::IsReading())
         {
-            if (!raw && m_MeshCompression <= 3)
+            // A stored record without the field restores nothing.
+            if (!raw && m_MeshCompression <= 3 && transfer.DidReadLastProperty())
                 decompressed = compressed.Decompress(*this);
         }
 
@@ -315,6 +388,50 @@ template <class TransferFunction> void Mesh::Transfer(TransferFunction& transfer
             }
             SetChannelsDirty(GetAvailableChannels(), true);
         }
+    }
+}
+
+template <class TransferFunction> void Mesh::ReadAttributeArrays(TransferFunction& transfer)
+{
+    if constexpr (TransferFunction::IsReading())
+    {
+        dynamic_array<StoredVector3> positions(kMemTempAlloc), normals(kMemTempAlloc);
+        dynamic_array<StoredVector2> uv0(kMemTempAlloc), uv1(kMemTempAlloc);
+        dynamic_array<StoredVector4> tangents(kMemTempAlloc);
+        dynamic_array<StoredColorRGBA> colors(kMemTempAlloc);
+        transfer.Transfer(positions, "m_Vertices", kMeshField);
+        transfer.Transfer(uv0, "m_UV", kMeshField);
+        transfer.Transfer(uv1, "m_UV1", kMeshField);
+        transfer.Transfer(tangents, "m_Tangents", kMeshField);
+        transfer.Transfer(normals, "m_Normals", kMeshField);
+        transfer.Transfer(colors, "m_Colors", kMeshField);
+        // More vertices than a mesh can index are refused by the load check, not allocated.
+        const uint32_t n = positions.size() <= 0xFFFF ? static_cast<uint32_t>(positions.size()) : 0;
+        uint32_t channels = n != 0 ? ChannelBit(kShaderChannelVertex) : 0;
+        channels |= normals.empty() ? 0 : ChannelBit(kShaderChannelNormal);
+        channels |= colors.empty() ? 0 : ChannelBit(kShaderChannelColor);
+        channels |= uv0.empty() ? 0 : ChannelBit(kShaderChannelTexCoord0);
+        channels |= uv1.empty() ? 0 : ChannelBit(kShaderChannelTexCoord1);
+        channels |= tangents.empty() ? 0 : ChannelBit(kShaderChannelTangent);
+        if (GetVertexCount() != n || GetAvailableChannels() != channels)
+            ResizeVertices(n, channels, 0, kDefaultChannelFormats, GetStreamsLayoutForResize());
+        auto copy = [&](int channel, uint8_t format, uint8_t dimension, const void* source, size_t count, size_t size)
+        {
+            const StridedPointer p = GetChannelBegin(channel, format, dimension);
+            if (p.data == nullptr)
+                return;
+            const uint8_t* bytes = static_cast<const uint8_t*>(source);
+            for (size_t v = 0; v < std::min<size_t>(n, count); ++v)
+                std::memcpy(p.data + uint64_t{p.stride} * v, bytes + v * size, size);
+        };
+        copy(kShaderChannelVertex, kChannelFormatFloat, 3, positions.data(), positions.size(), 12);
+        copy(kShaderChannelNormal, kChannelFormatFloat, 3, normals.data(), normals.size(), 12);
+        copy(kShaderChannelTexCoord0, kChannelFormatFloat, 2, uv0.data(), uv0.size(), 8);
+        copy(kShaderChannelTexCoord1, kChannelFormatFloat, 2, uv1.data(), uv1.size(), 8);
+        copy(kShaderChannelTangent, kChannelFormatFloat, 4, tangents.data(), tangents.size(), 16);
+        copy(kShaderChannelColor, kChannelFormatColor, 4, colors.data(), colors.size(), 4);
+        if (positions.size() > 0xFFFF)
+            m_SharedData->vertexData.m_StoredLayoutInvalid = true;
     }
 }
 
