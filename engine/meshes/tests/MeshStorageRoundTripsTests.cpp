@@ -3,6 +3,7 @@
 // malformed records refused by the load check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -436,4 +437,67 @@ TEST_F(MeshStorageRoundTrips, OlderLayoutsReadIntoTheCurrentRecord)
     ReadThroughTree(old, *target);
     EXPECT_EQ(log.Count("an index lies outside the vertices"), 1u);
     EXPECT_EQ(target->GetVertexCount(), 0u);
+}
+
+namespace
+{
+// Reverses every multi-byte scalar of a stream as its type tree describes it: the byte-swapped twin of a
+// record. Byte arrays, strings and typeless bytes keep their order.
+size_t SwapScalars(const TypeTreeIterator& node, uint8_t* bytes, size_t position)
+{
+    if (node->m_IsArray)
+    {
+        const TypeTreeIterator size = node.FirstChild();
+        const TypeTreeIterator element = size.Next();
+        int32_t count;
+        std::memcpy(&count, bytes + position, 4);
+        std::reverse(bytes + position, bytes + position + 4);
+        position += 4;
+        if (element->m_ByteSize == 1 && element.FirstChild().IsNull())
+            position += static_cast<size_t>(count);
+        else
+        {
+            for (int32_t i = 0; i < count; ++i)
+                position = SwapScalars(element, bytes, position);
+        }
+    }
+    else if (node.FirstChild().IsNull())
+    {
+        const int32_t size = node->m_ByteSize;
+        if (size > 1)
+            std::reverse(bytes + position, bytes + position + size);
+        position += static_cast<size_t>(size);
+    }
+    else
+    {
+        for (TypeTreeIterator child = node.FirstChild(); !child.IsNull(); child = child.Next())
+            position = SwapScalars(child, bytes, position);
+    }
+    if (node->m_MetaFlag & kMetaFlagAlignBytes)
+        position = (position + 3) & ~size_t{3};
+    return position;
+}
+} // namespace
+
+TEST_F(MeshStorageRoundTrips, TheByteSwappedTwinReadsBackIdentical)
+{
+    // The twin's vertex components and index bytes are in the other byte order too.
+    Mesh* other = CreateObjectOfClass<Mesh>();
+    BuildMesh(*other);
+    other->SwapIndexBytes();
+    other->GetWritableSharedData().vertexData.SwapEndianness();
+    dynamic_array<uint8_t> bytes = WriteMesh(*other);
+    TypeTree tree;
+    GenerateTypeTree(*other, "Mesh", tree);
+    DestroyObject(other);
+    EXPECT_EQ(SwapScalars(tree.Root(), bytes.data(), 0), bytes.size());
+
+    MemoryCacheReader cache(bytes);
+    StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
+    reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+    objects_test::LogCapture log;
+    target->TransferStreamReadSwapped(reader);
+    EXPECT_EQ(reader.GetCachedReader().EndReading(), bytes.size());
+    EXPECT_EQ(log.Count("orrupt"), 0u);
+    ExpectSameMesh(*source, *target);
 }
