@@ -108,6 +108,7 @@ void VertexData::Clear()
     m_VertexCount = 0;
     m_DataSize = 0;
     m_Batchable = true;
+    m_StoredLayoutInvalid = false;
 }
 
 void VertexData::UpdateStreams(uint32_t vertexCount, uint32_t addMask, uint32_t removeMask,
@@ -332,7 +333,9 @@ void VertexData::SetDefaultChannelValues(uint32_t firstVertex, uint32_t vertexCo
 
 void VertexData::SwapEndianness()
 {
-    if (m_Data == nullptr)
+    // A block smaller than its layout (a damaged file, refused later by the load check) is left alone
+    // rather than swapped past its end.
+    if (m_Data == nullptr || CheckConsistency() != nullptr)
         return;
     for (const VertexStreamInfo& stream : m_Streams)
     {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -500,4 +502,60 @@ TEST_F(MeshStorageRoundTrips, TheByteSwappedTwinReadsBackIdentical)
     EXPECT_EQ(reader.GetCachedReader().EndReading(), bytes.size());
     EXPECT_EQ(log.Count("orrupt"), 0u);
     ExpectSameMesh(*source, *target);
+}
+
+namespace
+{
+void WriteSeed(const std::string& folder, const std::string& name, uint8_t mode, const dynamic_array<uint8_t>& bytes)
+{
+    FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
+    ASSERT_NE(file, nullptr) << folder << "/" << name;
+    std::fwrite(&mode, 1, 1, file);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+} // namespace
+
+// Writes the fuzz corpus of the mesh record readers when TORVO_MESH_RECORDS_CORPUS names its folder:
+// the code-made mesh at levels 0 to 3 for each reader, its byte-swapped twin, and the malformed
+// records of the load check.
+TEST_F(MeshStorageRoundTrips, MeshRecordCorpus)
+{
+    const char* folder = std::getenv("TORVO_MESH_RECORDS_CORPUS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "set TORVO_MESH_RECORDS_CORPUS to regenerate the corpus";
+    for (int level = 0; level <= 3; ++level)
+    {
+        source->m_MeshCompression = static_cast<uint8_t>(level);
+        const dynamic_array<uint8_t> bytes = WriteMesh(*source);
+        WriteSeed(folder, "level" + std::to_string(level) + "_stream", 0, bytes);
+        WriteSeed(folder, "level" + std::to_string(level) + "_typetree", 2, bytes);
+    }
+    source->m_MeshCompression = 0;
+    Mesh* other = CreateObjectOfClass<Mesh>();
+    BuildMesh(*other);
+    other->SwapIndexBytes();
+    other->GetWritableSharedData().vertexData.SwapEndianness();
+    dynamic_array<uint8_t> swapped = WriteMesh(*other);
+    TypeTree tree;
+    GenerateTypeTree(*other, "Mesh", tree);
+    DestroyObject(other);
+    SwapScalars(tree.Root(), swapped.data(), 0);
+    WriteSeed(folder, "level0_swapped", 1, swapped);
+    WriteSeed(folder, "level0_typetree_swapped", 3, swapped);
+    const std::pair<const char*, std::function<void(Mesh&)>> damaged[] = {
+        {"bad_submesh_range", [](Mesh& m) { m.GetWritableSharedData().m_SubMeshes[1].indexCount = 9; }},
+        {"bad_index", [](Mesh& m) { m.GetWritableSharedData().m_IndexBuffer[0] = 6; }},
+        {"bad_blendshape_index", [](Mesh& m) { m.GetBlendShapeData().vertices[1].index = 6; }},
+        {"small_data_size", [](Mesh& m) { m.GetWritableSharedData().vertexData.m_DataSize -= 4; }},
+        {"short_skin", [](Mesh& m) { m.GetWritableSharedData().m_Skin.resize_initialized(5); }},
+    };
+    for (const auto& [name, damage] : damaged)
+    {
+        Mesh* mesh = CreateObjectOfClass<Mesh>();
+        BuildMesh(*mesh);
+        damage(*mesh);
+        WriteSeed(folder, name, 0, WriteMesh(*mesh));
+        DestroyObject(mesh);
+    }
 }

@@ -284,6 +284,12 @@ TEST(VertexDataSwap, SwapsFloatsAndHalvesButNotBytes)
     EXPECT_EQ(std::memcmp(data.m_Data, expectedVertex0, 20), 0);
     EXPECT_EQ(data.m_Data[20], 23);
     EXPECT_EQ(data.m_Data[32], 32); // colour of vertex 1 keeps its order
+
+    // A block smaller than its layout (as a damaged file leaves it) is not swapped past its end.
+    data.m_DataSize = 30;
+    const uint8_t before = data.m_Data[0];
+    data.SwapEndianness();
+    EXPECT_EQ(data.m_Data[0], before);
 }
 
 TEST(VertexDataHelpers, InterleavedSizesOffsetsAndPackedFormats)
