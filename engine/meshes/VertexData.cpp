@@ -175,12 +175,18 @@ uint64_t VertexData::ComputeLayoutDataSize() const
     return end;
 }
 
-uint8_t* VertexData::AllocateData(uint64_t size)
+uint8_t* VertexData::AllocateData(uint64_t size, bool zeroed)
 {
     if (size > kMaxBlockSize)
         return nullptr;
-    return static_cast<uint8_t*>(LabeledAllocateZeroed(1, size + kSpareBytes, kBlockAlignment, kMemVertexData,
-                                                       kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
+    if (zeroed)
+        return static_cast<uint8_t*>(LabeledAllocateZeroed(1, size + kSpareBytes, kBlockAlignment, kMemVertexData,
+                                                           kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
+    uint8_t* block = static_cast<uint8_t*>(LabeledAllocate(size + kSpareBytes, kBlockAlignment, kMemVertexData,
+                                                           kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__));
+    if (block != nullptr)
+        std::memset(block + size, 0, kSpareBytes);
+    return block;
 }
 
 void VertexData::DeallocateData()

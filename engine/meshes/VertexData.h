@@ -83,7 +83,8 @@ struct VertexData
     // The end of the last stream the layout computes, in 64 bits (m_DataSize holds it in 32).
     uint64_t ComputeLayoutDataSize() const;
     // A new zero-filled block of size + 16 bytes, 32-byte aligned (null when the size cannot be held).
-    static uint8_t* AllocateData(uint64_t size);
+    // Unzeroed, only the 16 spare bytes are cleared: for a reader that fills the first size bytes.
+    static uint8_t* AllocateData(uint64_t size, bool zeroed = true);
     void DeallocateData();
     // New layout keeping the contents of the channels in both layouts for min(old, new) vertices.
     // Returns false (the record then has no block) when the layout's size is beyond 32 bits.

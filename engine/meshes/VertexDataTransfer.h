@@ -54,7 +54,8 @@ template <class TransferFunction> void VertexData::Transfer(TransferFunction& tr
             return; // the stored data has no block: the old one stays
         DeallocateData();
         m_DataSize = byteSize;
-        uint8_t* block = AllocateData(byteSize);
+        // The stored count was checked against the bytes left, so the read fills the whole block.
+        uint8_t* block = AllocateData(byteSize, false);
         if (block == nullptr)
         {
             m_DataSize = 0;
