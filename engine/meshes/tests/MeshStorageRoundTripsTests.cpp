@@ -559,3 +559,52 @@ TEST_F(MeshStorageRoundTrips, MeshRecordCorpus)
         DestroyObject(mesh);
     }
 }
+
+namespace
+{
+// A current-version record with a changed field list: an unknown field first, no sub-meshes, no
+// usage flags, and the vertex data and indices in their places.
+struct ChangedMesh
+{
+    std::string m_Name = "Changed";
+    int32_t m_Unknown = 77;
+    uint8_t m_MeshCompression = 0;
+    std::vector<uint8_t> m_IndexBuffer = {2, 0, 1, 0, 0, 0};
+    VertexData m_VertexData;
+    static const char* GetTypeString() { return "Mesh"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(8);
+        TRANSFER(m_Name);
+        TRANSFER(m_Unknown);
+        TRANSFER(m_MeshCompression);
+        transfer.Align();
+        TRANSFER(m_IndexBuffer);
+        transfer.Align();
+        TRANSFER(m_VertexData);
+    }
+};
+} // namespace
+
+TEST_F(MeshStorageRoundTrips, AChangedFieldListKeepsWhatTheRecordLacks)
+{
+    ChangedMesh changed;
+    ASSERT_TRUE(changed.m_VertexData.Resize(3, kPos | kUV0, 0, kSingleStreamMasks, kDefaultChannelFormats));
+    const float p[3] = {4, 5, 6};
+    std::memcpy(changed.m_VertexData.GetChannelPointer(kShaderChannelVertex) + 2 * changed.m_VertexData.GetStride(0), p, 12);
+    target->m_MeshUsageFlags = 9;
+    objects_test::LogCapture log;
+    ReadThroughTree(changed, *target);
+    EXPECT_EQ(log.Count("orrupt"), 0u);
+    EXPECT_STREQ(target->GetName(), "Changed");
+    EXPECT_EQ(target->m_MeshUsageFlags, 9u);
+    EXPECT_EQ(target->GetSubMeshCount(), 1u);
+    ASSERT_EQ(target->GetVertexCount(), 3u);
+    EXPECT_EQ(target->GetAvailableChannels(), kPos | kUV0);
+    Vector3f positions[3];
+    ASSERT_TRUE(target->ExtractVertices(positions));
+    EXPECT_EQ(positions[2].y, 5.0f);
+    ASSERT_EQ(target->GetSharedData().GetIndexCount(), 3u);
+    EXPECT_EQ(target->GetSharedData().m_IndexBuffer[0], 2);
+}
