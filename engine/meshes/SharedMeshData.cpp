@@ -1,5 +1,6 @@
 #include "engine/meshes/SharedMeshData.h"
 
+#include "engine/core/memory/LabeledNew.h"
 #include "engine/gfx/GfxDevice.h"
 
 const SubMesh* SharedMeshData::GetSubMeshClamped(uint32_t index) const
@@ -101,4 +102,22 @@ DrawRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellation)
         range.indexCount = subMesh.triangleIndexCount;
     }
     return range;
+}
+
+SharedMeshData* SharedMeshData::MakeCopy() const
+{
+    SharedMeshData* copy = LabeledNew<SharedMeshData>(kMemVertexData, m_BindPose.get_label());
+    copy->vertexData.InitCopy(vertexData, vertexData.GetChannelMask());
+    copy->m_IndexBuffer = dynamic_array<uint8_t>(m_IndexBuffer.get_label());
+    copy->m_IndexBuffer.assign(m_IndexBuffer.begin(), m_IndexBuffer.end());
+    copy->m_SubMeshes = dynamic_array<SubMesh>(m_SubMeshes.get_label());
+    copy->m_SubMeshes.assign(m_SubMeshes.begin(), m_SubMeshes.end());
+    copy->m_BindPose.assign(m_BindPose.begin(), m_BindPose.end());
+    copy->m_Skin = dynamic_array<BoneInfluence>(m_Skin.get_label());
+    copy->m_Skin.assign(m_Skin.begin(), m_Skin.end());
+    copy->skin2Cache = dynamic_array<BoneInfluence2>(skin2Cache.get_label());
+    copy->skin2Cache.assign(skin2Cache.begin(), skin2Cache.end());
+    copy->skin1Cache = dynamic_array<int32_t>(skin1Cache.get_label());
+    copy->skin1Cache.assign(skin1Cache.begin(), skin1Cache.end());
+    return copy;
 }

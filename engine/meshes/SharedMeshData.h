@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/math/AABB.h"
+#include "engine/core/math/Matrix4x4.h"
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/ThreadSharedObject.h"
 #include "engine/gfx/GfxDeviceTypes.h"
@@ -25,12 +26,43 @@ struct SubMesh
     uint32_t vertexCount = 0;
 };
 
+// The skin of one vertex: four weights, then the four bones they name.
+struct BoneInfluence
+{
+    float weight[4] = {0, 0, 0, 0};
+    int32_t boneIndex[4] = {0, 0, 0, 0};
+};
+
+// The 2-bone form of a vertex's skin.
+struct BoneInfluence2
+{
+    float weight[2] = {0, 0};
+    int32_t boneIndex[2] = {0, 0};
+};
+
 class SharedMeshData : public ThreadSharedObject
 {
 public:
+    SharedMeshData() = default;
+    // The bind poses, skin and skin caches take the owning mesh's label.
+    explicit SharedMeshData(MemoryLabel ownerLabel)
+        : m_BindPose(ownerLabel), m_Skin(ownerLabel), skin2Cache(ownerLabel), skin1Cache(ownerLabel)
+    {
+    }
+
     VertexData vertexData;
-    dynamic_array<uint8_t> m_IndexBuffer{kMemVertexData};
+    // Parenthesised: a braced label would pick the list constructor and store the label as a first byte.
+    dynamic_array<uint8_t> m_IndexBuffer = dynamic_array<uint8_t>(kMemVertexData);
     dynamic_array<SubMesh> m_SubMeshes{kMemGeometry};
+    dynamic_array<Matrix4x4f> m_BindPose{kMemGeometry};
+    dynamic_array<BoneInfluence> m_Skin{kMemGeometry}; // empty, or one per vertex
+    dynamic_array<BoneInfluence2> skin2Cache{kMemGeometry};
+    dynamic_array<int32_t> skin1Cache{kMemGeometry};
+
+    // A deep copy (vertex block included), each array under the label of the one it copies; the copy
+    // holds one reference.
+    SharedMeshData* MakeCopy() const;
+    uint32_t GetIndexCount() const { return static_cast<uint32_t>(m_IndexBuffer.size() / 2); }
 
     const uint8_t* GetIndexBytes() const { return m_IndexBuffer.data(); }
     bool HasIndices() const { return !m_IndexBuffer.empty(); }

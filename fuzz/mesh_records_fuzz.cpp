@@ -1,0 +1,95 @@
+// Reads arbitrary bytes as a mesh record. The first byte picks the reader: streamed, byte-swapped
+// streamed, or by the current record's type tree (plain or swapped); the rest is the record. Every read
+// ends in the load check, so what is left in the mesh must pass it, and the mesh's derived data (bounds,
+// vertex ranges, bone bounds) must be computable without reading outside it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/TransferFlags.h"
+#include "engine/serialize/TypeTreeWriter.h"
+#include "fuzz/QuietLog.h"
+
+namespace
+{
+constexpr size_t kMaxInput = 512 * 1024;
+TypeTree* g_tree = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    CurrentThread::SetAsMainThread();
+    MemoryManager::AttachThread(0x100000);
+    GetStaticCallbackList().RunCreate();
+    RegisterObjectModelClassCallbacks();
+    RegisterMeshClassCallbacks();
+    Object::InitializeAllClasses();
+    Object::CallClassInitializers();
+    CreateMessageRegistry();
+    Object::CallClassPostInitializers();
+    BuildMessageTables();
+    RegisterDefaultSafeBinaryConversions();
+    fuzz::QuietEngineLog();
+    Mesh* mesh = CreateObjectOfClass<Mesh>();
+    g_tree = new TypeTree();
+    GenerateTypeTree(*mesh, "Mesh", *g_tree);
+    DestroyObject(mesh);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > kMaxInput)
+        return 0;
+    const uint8_t mode = data[0];
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(data + 1, data + size);
+    Mesh* mesh = CreateObjectOfClass<Mesh>();
+    MemoryCacheReader cache(bytes);
+    switch (mode & 3)
+    {
+    case 0: {
+        StreamedBinaryReader reader(0, kMemDefault);
+        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+        mesh->TransferStreamRead(reader);
+        reader.GetCachedReader().EndReading();
+        break;
+    }
+    case 1: {
+        StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
+        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+        mesh->TransferStreamReadSwapped(reader);
+        reader.GetCachedReader().EndReading();
+        break;
+    }
+    default: {
+        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : 0, kMemDefault, g_tree->Root(), 0,
+                                static_cast<int32_t>(bytes.size()), &cache);
+        mesh->TransferSafeRead(reader);
+        reader.EndReading();
+        break;
+    }
+    }
+    if (const char* fault = mesh->CheckLoadedData())
+    {
+        std::fprintf(stderr, "a read left data the load check refuses: %s\n", fault);
+        __builtin_trap();
+    }
+    mesh->RecalculateBoundsNoNotify();
+    for (uint32_t i = 0; i < mesh->GetSubMeshCount(); ++i)
+        mesh->RecalculateSubMeshVertexRange(i);
+    mesh->GetPrimitiveCount();
+    mesh->GetSkinInfluence(2);
+    mesh->GetCachedBonesBounds();
+    DestroyObject(mesh);
+    return 0;
+}
