@@ -3,7 +3,7 @@
 
 #include "engine/meshes/Mesh.h"
 
-EngineTestStartup GetEngineTestStartup()
+TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.registerClasses = [] { RegisterMeshClassCallbacks(); };
