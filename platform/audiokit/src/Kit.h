@@ -1,0 +1,137 @@
+// Inner objects of the kit. The main thread owns the front state of every object (what the getters
+// answer); the mixer owns its own copy, changed only by commands that reach it through a
+// single-producer ring at the start of its next block.
+#pragma once
+
+#include "platform/audiokit/AudioKit.h"
+
+#include <atomic>
+#include <cstdint>
+#include <pthread.h>
+
+namespace audiokit {
+
+class SystemImpl;
+
+constexpr unsigned kBlockFrames = 1024;
+constexpr int kMaxChannelsLimit = 4093;
+constexpr int kMaxDrivers = 16;
+
+struct SoundImpl final : FMOD::Sound {
+    SystemImpl* system = nullptr;
+    float* data = nullptr; // interleaved frames
+    unsigned frames = 0;
+    int channels = 1;
+    float frequency = 48000.0f;
+    FMOD_MODE mode = 0;
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    int bits = 0;
+    unsigned loopStart = 0;
+    unsigned loopEnd = 0; // inclusive
+    void* userData = nullptr;
+    std::atomic<int> openState{FMOD_OPENSTATE_READY};
+    SoundImpl* nextSound = nullptr;
+};
+
+struct GroupImpl final : FMOD::ChannelGroup {
+    SystemImpl* system = nullptr;
+    // Front state.
+    GroupImpl* parent = nullptr;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    bool mute = false;
+    void* userData = nullptr;
+    char name[64] = {};
+    GroupImpl* nextGroup = nullptr;
+    // Mixer state.
+    GroupImpl* mParent = nullptr;
+    float mVolume = 1.0f;
+    float mPitch = 1.0f;
+    bool mMute = false;
+};
+
+// One channel slot, front side.
+struct Slot {
+    uint32_t gen = 1;
+    bool used = false;
+    SoundImpl* sound = nullptr;
+    GroupImpl* group = nullptr;
+    float volume = 1.0f;
+    float frequency = 48000.0f;
+    float pan = 0.0f;
+    bool paused = false;
+    bool mute = false;
+    int priority = 128;
+    FMOD_MODE mode = 0;
+    uint64_t delay[4] = {};
+    bool hasDelay[4] = {};
+    FMOD_CHANNEL_CALLBACK callback = nullptr;
+    void* userData = nullptr;
+    uint64_t playOrder = 0;
+    // Published by the mixer: generation in the high half, frame position or flags in the low half.
+    std::atomic<uint64_t> position{0};
+    std::atomic<uint64_t> state{0};
+};
+
+enum : uint32_t { kStateEnded = 1, kStatePaused = 2 };
+
+// One channel slot, mixer side.
+struct Voice {
+    bool active = false;
+    uint32_t gen = 0;
+    SoundImpl* sound = nullptr;
+    GroupImpl* group = nullptr;
+    double pos = 0.0;
+    float volume = 1.0f;
+    float frequency = 48000.0f;
+    float pan = 0.0f;
+    bool paused = false;
+    bool mute = false;
+    FMOD_MODE mode = 0;
+    unsigned loopStart = 0;
+    unsigned loopEnd = 0;
+    uint64_t delay[4] = {};
+    bool hasDelay[4] = {};
+    bool begun = false;
+    float gainL = 0.0f, gainR = 0.0f; // applied at the end of the last block
+    bool audible = false;
+};
+
+enum class Op : uint8_t {
+    Start,
+    Stop,
+    Volume,
+    Frequency,
+    Pan,
+    Paused,
+    Mute,
+    Mode,
+    Position,
+    Delay,
+    Group,
+    GroupVolume,
+    GroupPitch,
+    GroupMute,
+    GroupParent,
+};
+
+struct Command {
+    Op op;
+    uint32_t slot;
+    uint32_t gen;
+    void* ptr;
+    float f;
+    uint64_t u;
+    uint32_t a;
+    uint32_t b;
+};
+
+struct Driver {
+    char name[64];
+    FMOD_GUID guid;
+    bool failing;
+    bool test;
+};
+
+} // namespace audiokit
