@@ -30,6 +30,10 @@ void clearJournal();
 // The DSP clock value the next init starts from (0 by default).
 void setStartClock(System* system, unsigned long long clock);
 
+// Shuts SDL's audio down so that the next SDL output starts over, reading SDL's environment again
+// (SDL_AUDIODRIVER and the like). No system may be using the SDL output.
+void restartSdlAudio();
+
 // The number of blocks the mixer has rendered since init.
 unsigned long long mixedBlocks(System* system);
 

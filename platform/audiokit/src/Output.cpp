@@ -213,6 +213,12 @@ private:
 
 } // namespace
 
+void restartSdlAudio()
+{
+    if (SDL_WasInit(SDL_INIT_AUDIO))
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 FMOD_OUTPUTTYPE defaultOutput()
 {
     const char* env = std::getenv("TORVO_AUDIO_OUTPUT");

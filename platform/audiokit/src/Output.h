@@ -31,4 +31,6 @@ FMOD_RESULT createOutputDevice(FMOD_OUTPUTTYPE type, const char* driver, int rat
                                void* self, OutputDevice** device);
 void destroyOutputDevice(OutputDevice* device);
 
+void restartSdlAudio();
+
 } // namespace audiokit

@@ -837,6 +837,8 @@ void FMOD::Testing::setStartClock(System* system, unsigned long long clock)
         impl(system)->startClock = clock;
 }
 
+void FMOD::Testing::restartSdlAudio() { audiokit::restartSdlAudio(); }
+
 unsigned long long FMOD::Testing::mixedBlocks(System* system)
 {
     return system ? impl(system)->blocks.load() : 0;
