@@ -199,6 +199,71 @@ typedef FMOD_RESULT (*FMOD_SYSTEM_CALLBACK)(FMOD_SYSTEM* system, FMOD_SYSTEM_CAL
                                             void* commanddata1, void* commanddata2);
 typedef float (*FMOD_3D_ROLLOFFCALLBACK)(FMOD_CHANNEL* channel, float distance);
 
+// DSP units: a description with up to seven callbacks, each given the unit's state.
+struct FMOD_DSP_STATE {
+    FMOD_DSP* instance;
+    void* plugindata; // free for the unit's own use
+    unsigned short speakermask;
+};
+
+typedef FMOD_RESULT (*FMOD_DSP_CREATECALLBACK)(FMOD_DSP_STATE* dsp_state);
+typedef FMOD_RESULT (*FMOD_DSP_RELEASECALLBACK)(FMOD_DSP_STATE* dsp_state);
+typedef FMOD_RESULT (*FMOD_DSP_RESETCALLBACK)(FMOD_DSP_STATE* dsp_state);
+// Runs on the mixer thread. `outbuffer` holds a copy of `inbuffer` when the callback is called, so
+// a callback that writes nothing passes its input on.
+typedef FMOD_RESULT (*FMOD_DSP_READCALLBACK)(FMOD_DSP_STATE* dsp_state, float* inbuffer, float* outbuffer,
+                                             unsigned int length, int inchannels, int outchannels);
+typedef FMOD_RESULT (*FMOD_DSP_SETPOSITIONCALLBACK)(FMOD_DSP_STATE* dsp_state, unsigned int pos);
+typedef FMOD_RESULT (*FMOD_DSP_SETPARAMCALLBACK)(FMOD_DSP_STATE* dsp_state, int index, float value);
+typedef FMOD_RESULT (*FMOD_DSP_GETPARAMCALLBACK)(FMOD_DSP_STATE* dsp_state, int index, float* value,
+                                                 char* valuestr);
+
+struct FMOD_DSP_PARAMETERDESC {
+    float min;
+    float max;
+    float defaultval;
+    char name[16];
+    char label[16];
+    const char* description;
+};
+
+struct FMOD_DSP_DESCRIPTION {
+    char name[32];
+    unsigned int version;
+    int channels; // 0: as many as the mixer has
+    FMOD_DSP_CREATECALLBACK create;
+    FMOD_DSP_RELEASECALLBACK release;
+    FMOD_DSP_RESETCALLBACK reset;
+    FMOD_DSP_READCALLBACK read;
+    FMOD_DSP_SETPOSITIONCALLBACK setposition;
+    int numparameters;
+    FMOD_DSP_PARAMETERDESC* paramdesc;
+    FMOD_DSP_SETPARAMCALLBACK setparameter;
+    FMOD_DSP_GETPARAMCALLBACK getparameter;
+    void* config;
+    int configwidth;
+    int configheight;
+    void* userdata;
+};
+
+typedef enum {
+    FMOD_DSP_TYPE_UNKNOWN = 0,
+    FMOD_DSP_TYPE_MIXER = 1,
+    FMOD_DSP_TYPE_OSCILLATOR = 2,
+    FMOD_DSP_TYPE_LOWPASS = 3,
+    FMOD_DSP_TYPE_ITLOWPASS = 4,
+    FMOD_DSP_TYPE_HIGHPASS = 5,
+    FMOD_DSP_TYPE_ECHO = 6,
+    FMOD_DSP_TYPE_FLANGE = 7,
+    FMOD_DSP_TYPE_DISTORTION = 8,
+    FMOD_DSP_TYPE_NORMALIZE = 9,
+    FMOD_DSP_TYPE_PARAMEQ = 10,
+    FMOD_DSP_TYPE_PITCHSHIFT = 11,
+    FMOD_DSP_TYPE_CHORUS = 12,
+    FMOD_DSP_TYPE_REVERB = 13,
+    FMOD_DSP_TYPE_MAX
+} FMOD_DSP_TYPE;
+
 // The optional record of createSound: its cbsize must be sizeof(FMOD_CREATESOUNDEXINFO) (216).
 struct FMOD_CREATESOUNDEXINFO {
     int cbsize;
@@ -240,6 +305,7 @@ class Sound;
 class Channel;
 class ChannelGroup;
 class DSP;
+class DSPConnection;
 
 // Sets the memory callbacks every later allocation of the kit goes through (before any system is
 // created). With no callbacks the kit uses the C library.
@@ -291,6 +357,11 @@ public:
     FMOD_RESULT createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
                              Sound** sound);
     FMOD_RESULT playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel);
+    // A channel whose source is the unit's read callback; it plays until stopped.
+    FMOD_RESULT playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel);
+    // Runs the description's create callback before returning.
+    FMOD_RESULT createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp);
+    FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
     FMOD_RESULT getChannelsPlaying(int* channels);
 
     FMOD_RESULT setUserData(void* userdata);
@@ -371,11 +442,48 @@ public:
     FMOD_RESULT getParentGroup(ChannelGroup** group);
     FMOD_RESULT getNumChannels(int* numchannels);
     FMOD_RESULT stop();
+    // Puts the unit at the head of the group's chain: the unit added last processes first.
+    FMOD_RESULT addDSP(DSP* dsp, DSPConnection** connection);
+    // The group's own unit, through which its mix leaves; inactive, it silences the group.
+    FMOD_RESULT getDSPHead(DSP** dsp);
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
 
 protected:
     ChannelGroup() = default;
+};
+
+class DSP {
+public:
+    // Takes the unit out of its chain and runs its release callback; returns once the mixer can no
+    // longer call it.
+    FMOD_RESULT release();
+    // Takes the unit out of its chain; returns once the mixer can no longer call it.
+    FMOD_RESULT remove();
+    FMOD_RESULT setParameter(int index, float value);
+    FMOD_RESULT getParameter(int index, float* value, char* valuestr, int valuestrlen);
+    FMOD_RESULT getNumParameters(int* numparams);
+    // A bypassed unit passes its input on without being called.
+    FMOD_RESULT setBypass(bool bypass);
+    FMOD_RESULT getBypass(bool* bypass);
+    // An inactive unit is not called, and neither is what feeds it: its output is silence.
+    FMOD_RESULT setActive(bool active);
+    FMOD_RESULT getActive(bool* active);
+    FMOD_RESULT reset();
+    FMOD_RESULT getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight);
+    // The graph around the unit: a connection that does not exist answers FMOD_OK and null.
+    FMOD_RESULT getNumInputs(int* numinputs);
+    FMOD_RESULT getNumOutputs(int* numoutputs);
+    FMOD_RESULT getInput(int index, DSP** input, DSPConnection** inputconnection);
+    FMOD_RESULT getOutput(int index, DSP** output, DSPConnection** outputconnection);
+    FMOD_RESULT addInput(DSP* target, DSPConnection** connection);
+    FMOD_RESULT disconnectAll(bool inputs, bool outputs);
+    FMOD_RESULT setUserData(void* userdata);
+    FMOD_RESULT getUserData(void** userdata);
+    FMOD_RESULT getSystemObject(System** system);
+
+protected:
+    DSP() = default;
 };
 
 } // namespace FMOD

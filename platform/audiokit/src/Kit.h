@@ -34,6 +34,27 @@ struct SoundImpl final : FMOD::Sound {
     SoundImpl* nextSound = nullptr;
 };
 
+constexpr int kMaxChain = 16;
+constexpr int kMaxMixChannels = 8;
+
+struct GroupImpl;
+
+struct DspImpl final : FMOD::DSP {
+    SystemImpl* system = nullptr;
+    FMOD_DSP_DESCRIPTION desc{};
+    FMOD_DSP_STATE state{};
+    void* userData = nullptr;
+    bool head = false; // a group's own unit
+    // Front state.
+    GroupImpl* group = nullptr; // the chain it is in
+    bool bypass = false;
+    bool active = false;
+    DspImpl* nextDsp = nullptr;
+    // Mixer state.
+    bool mBypass = false;
+    bool mActive = false;
+};
+
 struct GroupImpl final : FMOD::ChannelGroup {
     SystemImpl* system = nullptr;
     // Front state.
@@ -44,11 +65,20 @@ struct GroupImpl final : FMOD::ChannelGroup {
     void* userData = nullptr;
     char name[64] = {};
     GroupImpl* nextGroup = nullptr;
+    DspImpl* chain[kMaxChain] = {}; // in processing order: the unit added last first
+    int chainLength = 0;
+    DspImpl* headUnit = nullptr;
     // Mixer state.
     GroupImpl* mParent = nullptr;
     float mVolume = 1.0f;
     float mPitch = 1.0f;
     bool mMute = false;
+    DspImpl* mChain[kMaxChain] = {};
+    int mChainLength = 0;
+    float* mBuf = nullptr;  // the group's mix of one block
+    float mGain = 0.0f;     // applied at the end of the last block
+    bool mListed = false;   // in the mixer's list
+    GroupImpl* mNext = nullptr;
 };
 
 // One channel slot, front side.
@@ -56,6 +86,7 @@ struct Slot {
     uint32_t gen = 1;
     bool used = false;
     SoundImpl* sound = nullptr;
+    DspImpl* dsp = nullptr;
     GroupImpl* group = nullptr;
     float volume = 1.0f;
     float frequency = 48000.0f;
@@ -81,6 +112,7 @@ struct Voice {
     bool active = false;
     uint32_t gen = 0;
     SoundImpl* sound = nullptr;
+    DspImpl* dsp = nullptr;
     GroupImpl* group = nullptr;
     double pos = 0.0;
     float volume = 1.0f;
@@ -114,6 +146,12 @@ enum class Op : uint8_t {
     GroupPitch,
     GroupMute,
     GroupParent,
+    GroupAdd,
+    GroupRemove,
+    DspAdd,
+    DspRemove,
+    DspBypass,
+    DspActive,
 };
 
 struct Command {

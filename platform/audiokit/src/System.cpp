@@ -112,6 +112,10 @@ public:
     GroupImpl* master = nullptr;
     GroupImpl* groups = nullptr;
     SoundImpl* sounds = nullptr;
+    DspImpl* dsps = nullptr;
+    GroupImpl* mGroups = nullptr; // the mixer's list of groups besides the master
+    float* scratch = nullptr;     // one block of the widest layout
+    float* dspIn = nullptr;
 
     OutputDevice* device = nullptr;
 
@@ -162,30 +166,65 @@ public:
     {
         if (c.op >= Op::GroupVolume) {
             auto* g = static_cast<GroupImpl*>(c.ptr);
+            auto* d = static_cast<DspImpl*>(c.ptr);
             switch (c.op) {
             case Op::GroupVolume: g->mVolume = c.f; break;
             case Op::GroupPitch: g->mPitch = c.f; break;
             case Op::GroupMute: g->mMute = c.a != 0; break;
-            case Op::GroupParent: g->mParent = static_cast<GroupImpl*>(reinterpret_cast<void*>(c.u)); break;
+            case Op::GroupParent: g->mParent = reinterpret_cast<GroupImpl*>(static_cast<uintptr_t>(c.u)); break;
+            case Op::GroupAdd: listGroup(g); break;
+            case Op::GroupRemove:
+                for (GroupImpl** p = &mGroups; *p; p = &(*p)->mNext)
+                    if (*p == g) {
+                        *p = g->mNext;
+                        break;
+                    }
+                g->mListed = false;
+                break;
+            case Op::DspAdd: {
+                auto* unit = reinterpret_cast<DspImpl*>(static_cast<uintptr_t>(c.u));
+                if (g->mChainLength < kMaxChain) {
+                    for (int i = g->mChainLength; i > 0; --i)
+                        g->mChain[i] = g->mChain[i - 1];
+                    g->mChain[0] = unit;
+                    ++g->mChainLength;
+                }
+                break;
+            }
+            case Op::DspRemove: {
+                auto* from = reinterpret_cast<GroupImpl*>(static_cast<uintptr_t>(c.u));
+                int j = 0;
+                for (int i = 0; i < from->mChainLength; ++i)
+                    if (from->mChain[i] != d)
+                        from->mChain[j++] = from->mChain[i];
+                from->mChainLength = j;
+                break;
+            }
+            case Op::DspBypass: d->mBypass = c.a != 0; break;
+            case Op::DspActive: d->mActive = c.a != 0; break;
             default: break;
             }
             return;
         }
         Voice& v = voices[c.slot];
         if (c.op == Op::Start) {
-            const Slot& s = slots[c.slot];
-            (void)s;
-            auto* sound = static_cast<SoundImpl*>(c.ptr);
             v = Voice();
             v.active = true;
             v.gen = c.gen;
-            v.sound = sound;
             v.group = master;
-            v.frequency = sound->frequency;
             v.paused = c.a != 0;
-            v.mode = sound->mode;
-            v.loopStart = sound->loopStart;
-            v.loopEnd = sound->loopEnd;
+            if (c.b) {
+                v.dsp = static_cast<DspImpl*>(c.ptr);
+                v.frequency = float(rate);
+                v.sound = nullptr;
+            } else {
+                auto* sound = static_cast<SoundImpl*>(c.ptr);
+                v.sound = sound;
+                v.frequency = sound->frequency;
+                v.mode = sound->mode;
+                v.loopStart = sound->loopStart;
+                v.loopEnd = sound->loopEnd;
+            }
             return;
         }
         if (!v.active || v.gen != c.gen)
@@ -206,6 +245,15 @@ public:
         case Op::Group: v.group = static_cast<GroupImpl*>(c.ptr); break;
         default: break;
         }
+    }
+
+    void listGroup(GroupImpl* g)
+    {
+        if (g->mListed)
+            return;
+        g->mListed = true;
+        g->mNext = mGroups;
+        mGroups = g;
     }
 
     // -- the mixer
@@ -250,19 +298,52 @@ public:
         return ((c3 * x + c2) * x + c1) * x + y0;
     }
 
-    void mixVoice(uint32_t slot, Voice& v, float* out, uint64_t clock0)
+    void mixDspVoice(Voice& v, float* out, uint64_t clock0)
     {
+        if (v.paused)
+            return;
+        unsigned from = 0;
+        if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] && v.delay[FMOD_DELAYTYPE_DSPCLOCK_START] > clock0) {
+            uint64_t wait = v.delay[FMOD_DELAYTYPE_DSPCLOCK_START] - clock0;
+            if (wait >= kBlockFrames)
+                return;
+            from = unsigned(wait);
+        }
+        DspImpl* d = v.dsp;
+        std::size_t n = kBlockFrames * std::size_t(outChannels);
+        std::memset(dspIn, 0, sizeof(float) * n);
+        std::memset(scratch, 0, sizeof(float) * n);
+        if (d->mActive && !d->mBypass && d->desc.read)
+            d->desc.read(&d->state, dspIn, scratch, kBlockFrames, outChannels, outChannels);
+        float gain = v.mute ? 0.0f : v.volume;
+        float angle = (v.pan + 1.0f) * 0.785398163f;
+        float gl = outChannels == 1 ? gain : gain * std::cos(angle) * 1.41421356f;
+        float gr = gain * std::sin(angle) * 1.41421356f;
+        for (unsigned i = from; i < kBlockFrames; ++i) {
+            float* o = out + std::size_t(i) * std::size_t(outChannels);
+            const float* x = scratch + std::size_t(i) * std::size_t(outChannels);
+            for (int c = 0; c < outChannels; ++c)
+                o[c] += x[c] * (c == 0 ? gl : c == 1 ? gr : gain);
+        }
+        v.audible = true;
+    }
+
+    void mixVoice(uint32_t slot, Voice& v, uint64_t clock0)
+    {
+        float* out = v.group->mBuf;
+        if (v.dsp) {
+            mixDspVoice(v, out, clock0);
+            return;
+        }
         SoundImpl* s = v.sound;
         if (!s->data || s->frames == 0) {
             publishEnd(slot, v);
             return;
         }
-        float groupGain = 1.0f, groupPitch = 1.0f;
-        for (GroupImpl* g = v.group; g; g = g->mParent) {
-            groupGain *= g->mMute ? 0.0f : g->mVolume;
+        float groupPitch = 1.0f;
+        for (GroupImpl* g = v.group; g; g = g->mParent)
             groupPitch *= g->mPitch;
-        }
-        float gain = v.mute ? 0.0f : v.volume * groupGain;
+        float gain = v.mute ? 0.0f : v.volume;
         float tl, tr;
         if (s->channels == 1) {
             float angle = (v.pan + 1.0f) * 0.785398163f;
@@ -352,17 +433,90 @@ public:
         }
     }
 
+    // Runs the group's chain over its buffer. The head is the group's last unit: inactive, it silences
+    // the group; an inactive unit in the chain silences what feeds it, and none of those are called.
+    void runChain(GroupImpl* g)
+    {
+        std::size_t n = kBlockFrames * std::size_t(outChannels);
+        float* buf = g->mBuf;
+        if (g->headUnit && !g->headUnit->mActive) {
+            std::memset(buf, 0, sizeof(float) * n);
+            return;
+        }
+        int from = 0;
+        for (int i = g->mChainLength - 1; i >= 0; --i)
+            if (!g->mChain[i]->mActive) {
+                std::memset(buf, 0, sizeof(float) * n);
+                from = i + 1;
+                break;
+            }
+        for (int i = from; i < g->mChainLength; ++i) {
+            DspImpl* d = g->mChain[i];
+            if (d->mBypass || !d->desc.read)
+                continue;
+            // The output starts as a copy of the input, so a unit that writes nothing passes it on.
+            std::memcpy(scratch, buf, sizeof(float) * n);
+            d->desc.read(&d->state, buf, scratch, kBlockFrames, outChannels, outChannels);
+            std::memcpy(buf, scratch, sizeof(float) * n);
+        }
+    }
+
+    // Adds `g`'s buffer into `out` at the group's gain, ramped over the block when it changed.
+    void addGroupInto(GroupImpl* g, float* out)
+    {
+        float target = g->mMute ? 0.0f : g->mVolume;
+        float from = g->mGain;
+        int och = outChannels;
+        const float* buf = g->mBuf;
+        if (from == target) {
+            if (target != 0.0f)
+                for (std::size_t i = 0; i < kBlockFrames * std::size_t(och); ++i)
+                    out[i] += buf[i] * target;
+        } else {
+            for (unsigned i = 0; i < kBlockFrames; ++i) {
+                float gg = from + (target - from) * (float(i + 1) / float(kBlockFrames));
+                for (int c = 0; c < och; ++c)
+                    out[std::size_t(i) * std::size_t(och) + std::size_t(c)] += buf[std::size_t(i) * std::size_t(och) + std::size_t(c)] * gg;
+            }
+        }
+        g->mGain = target;
+    }
+
+    static int depthOf(const GroupImpl* g)
+    {
+        int d = 0;
+        for (const GroupImpl* p = g->mParent; p; p = p->mParent)
+            ++d;
+        return d;
+    }
+
     // Mixes one block of kBlockFrames frames into `out` (outChannels interleaved). Mixer thread only
     // (or the caller's thread when nothing else mixes); allocates nothing.
     void mixBlock(float* out)
     {
         applyCommands();
-        std::memset(out, 0, sizeof(float) * kBlockFrames * std::size_t(outChannels));
+        std::size_t n = kBlockFrames * std::size_t(outChannels);
+        std::memset(master->mBuf, 0, sizeof(float) * n);
+        int maxDepth = 0;
+        for (GroupImpl* g = mGroups; g; g = g->mNext) {
+            std::memset(g->mBuf, 0, sizeof(float) * n);
+            maxDepth = std::max(maxDepth, depthOf(g));
+        }
         uint64_t clock0 = clock.load(std::memory_order_relaxed);
         for (int i = 0; i < maxChannels; ++i) {
             if (voices[i].active)
-                mixVoice(uint32_t(i), voices[i], out, clock0);
+                mixVoice(uint32_t(i), voices[i], clock0);
         }
+        // Children before parents: each group's chain runs, then its mix joins its parent's.
+        for (int d = maxDepth; d >= 1; --d)
+            for (GroupImpl* g = mGroups; g; g = g->mNext)
+                if (depthOf(g) == d) {
+                    runChain(g);
+                    addGroupInto(g, g->mParent ? g->mParent->mBuf : master->mBuf);
+                }
+        runChain(master);
+        std::memset(out, 0, sizeof(float) * n);
+        addGroupInto(master, out);
         clock.store(clock0 + kBlockFrames, std::memory_order_release);
         blocks.fetch_add(1, std::memory_order_release);
     }
@@ -381,6 +535,7 @@ public:
     {
         s.used = false;
         s.sound = nullptr;
+        s.dsp = nullptr;
         s.callback = nullptr;
         s.userData = nullptr;
         s.gen = s.gen + 1 == 0 ? 1 : s.gen + 1;
@@ -477,6 +632,10 @@ public:
         kitArrayFree(voices, std::size_t(maxChannels), FMOD_MEMORY_NORMAL, "voices");
         kitArrayFree(ring, ringSize, FMOD_MEMORY_NORMAL, "command ring");
         kitArrayFree(block, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "block");
+        kitArrayFree(scratch, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "scratch");
+        kitArrayFree(dspIn, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "dsp input");
+        scratch = nullptr;
+        dspIn = nullptr;
         slots = nullptr;
         voices = nullptr;
         ring = nullptr;
@@ -485,6 +644,42 @@ public:
         ringSize = 0;
     }
 };
+
+GroupImpl* newGroup(SystemImpl* s, const char* name)
+{
+    GroupImpl* g = kitNew<GroupImpl>(FMOD_MEMORY_NORMAL, "channel group");
+    if (!g)
+        return nullptr;
+    g->mBuf = kitArray<float>(kBlockFrames * kMaxMixChannels, FMOD_MEMORY_DSPBUFFER, "group mix");
+    g->headUnit = kitNew<DspImpl>(FMOD_MEMORY_NORMAL, "group head");
+    if (!g->mBuf || !g->headUnit) {
+        kitArrayFree(g->mBuf, kBlockFrames * kMaxMixChannels, FMOD_MEMORY_DSPBUFFER, "group mix");
+        kitDelete(g->headUnit, FMOD_MEMORY_NORMAL, "group head");
+        kitDelete(g, FMOD_MEMORY_NORMAL, "channel group");
+        return nullptr;
+    }
+    g->system = s;
+    if (name)
+        std::snprintf(g->name, sizeof g->name, "%s", name);
+    g->mGain = 1.0f;
+    DspImpl* h = g->headUnit;
+    h->system = s;
+    h->head = true;
+    h->group = g;
+    h->active = h->mActive = true;
+    h->state.instance = reinterpret_cast<FMOD_DSP*>(static_cast<FMOD::DSP*>(h));
+    std::snprintf(h->desc.name, sizeof h->desc.name, "%s", "ChannelGroup");
+    return g;
+}
+
+void deleteGroup(GroupImpl* g)
+{
+    if (!g)
+        return;
+    kitArrayFree(g->mBuf, kBlockFrames * kMaxMixChannels, FMOD_MEMORY_DSPBUFFER, "group mix");
+    kitDelete(g->headUnit, FMOD_MEMORY_NORMAL, "group head");
+    kitDelete(g, FMOD_MEMORY_NORMAL, "channel group");
+}
 
 // Systems by index: channel handles carry the index of their system.
 std::atomic<SystemImpl*> g_systems[64];
@@ -865,13 +1060,11 @@ FMOD_RESULT System_Create(System** system)
     SystemImpl* s = kitNew<SystemImpl>(FMOD_MEMORY_NORMAL, "system");
     if (!s)
         return FMOD_ERR_MEMORY;
-    s->master = kitNew<GroupImpl>(FMOD_MEMORY_NORMAL, "master group");
+    s->master = newGroup(s, "master");
     if (!s->master) {
         kitDelete(s, FMOD_MEMORY_NORMAL, "system");
         return FMOD_ERR_MEMORY;
     }
-    s->master->system = s;
-    std::snprintf(s->master->name, sizeof s->master->name, "%s", "master");
     s->index = index;
     s->listDrivers();
     g_systems[index].store(s);
@@ -888,7 +1081,9 @@ FMOD_RESULT System::release()
         s->sounds->release();
     while (s->groups)
         s->groups->release();
-    kitDelete(s->master, FMOD_MEMORY_NORMAL, "master group");
+    while (s->dsps)
+        s->dsps->release();
+    deleteGroup(s->master);
     g_systems[s->index].store(nullptr);
     kitDelete(s, FMOD_MEMORY_NORMAL, "system");
     return FMOD_OK;
@@ -1141,7 +1336,9 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     s->voices = kitArray<Voice>(std::size_t(maxchannels), FMOD_MEMORY_NORMAL, "voices");
     s->ring = kitArray<Command>(s->ringSize, FMOD_MEMORY_NORMAL, "command ring");
     s->block = kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "block");
-    if (!s->slots || !s->voices || !s->ring || !s->block) {
+    s->scratch = kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "scratch");
+    s->dspIn = kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "dsp input");
+    if (!s->slots || !s->voices || !s->ring || !s->block || !s->scratch || !s->dspIn) {
         s->freeRunState();
         return FMOD_ERR_MEMORY;
     }
@@ -1150,6 +1347,12 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     s->clock.store(s->startClock);
     s->blocks.store(0);
     s->blockUsed = kBlockFrames;
+    // Nothing mixes yet: the mixer's view of the groups is set up directly.
+    s->mGroups = nullptr;
+    for (GroupImpl* g = s->groups; g; g = g->nextGroup) {
+        g->mListed = false;
+        s->listGroup(g);
+    }
     s->initialised = true;
     FMOD_RESULT r = s->openDevice();
     if (r != FMOD_OK) {
@@ -1231,16 +1434,17 @@ FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelg
         return FMOD_ERR_INVALID_PARAM;
     *channelgroup = nullptr;
     SystemImpl* s = impl(this);
-    GroupImpl* g = kitNew<GroupImpl>(FMOD_MEMORY_NORMAL, "channel group");
+    GroupImpl* g = newGroup(s, name);
     if (!g)
         return FMOD_ERR_MEMORY;
-    g->system = s;
-    if (name)
-        std::snprintf(g->name, sizeof g->name, "%s", name);
     g->parent = s->master;
-    g->mParent = s->master; // the mixer cannot know the group before the group is handed out
+    g->mParent = s->master; // the mixer cannot reach the group before the command below
     g->nextGroup = s->groups;
     s->groups = g;
+    if (s->initialised) {
+        Command c{Op::GroupAdd, 0, 0, g, 0.0f, 0, 0, 0};
+        s->push(c);
+    }
     *channelgroup = g;
     return FMOD_OK;
 }
@@ -1317,6 +1521,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     Slot& slot = s->slots[index];
     slot.used = true;
     slot.sound = snd;
+    slot.dsp = nullptr;
     slot.group = s->master;
     slot.volume = 1.0f;
     slot.frequency = snd->frequency;
@@ -1720,6 +1925,8 @@ FMOD_RESULT Channel::setLoopCount(int loopcount)
 FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
 {
     CHANNEL_ENTER("Channel::setPosition");
+    if (!slot.sound)
+        return FMOD_OK; // a unit's channel has no position to move
     unsigned frames;
     if (!toFrames(slot.sound, position, postype, &frames))
         return FMOD_ERR_INVALID_PARAM;
@@ -1736,6 +1943,10 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
     CHANNEL_ENTER("Channel::getPosition");
     if (!position)
         return FMOD_ERR_INVALID_PARAM;
+    if (!slot.sound) {
+        *position = 0;
+        return FMOD_OK;
+    }
     uint64_t p = slot.position.load(std::memory_order_acquire);
     unsigned frames = uint32_t(p >> 32) == slot.gen ? uint32_t(p) : 0;
     const SoundImpl* s = slot.sound;
@@ -1888,13 +2099,20 @@ FMOD_RESULT ChannelGroup::release()
             s->push(c);
         }
     }
-    s->flush(); // the mixer has left every block that could reach the group
+    // Its units leave with it and stay alive until released.
+    while (g->chainLength > 0)
+        g->chain[0]->remove();
+    if (s->initialised) {
+        Command c{Op::GroupRemove, 0, 0, g, 0.0f, 0, 0, 0};
+        s->push(c);
+        s->flush(); // the mixer has left every block that could reach the group
+    }
     for (GroupImpl** p = &s->groups; *p; p = &(*p)->nextGroup)
         if (*p == g) {
             *p = g->nextGroup;
             break;
         }
-    kitDelete(g, FMOD_MEMORY_NORMAL, "channel group");
+    deleteGroup(g);
     return FMOD_OK;
 }
 
@@ -2024,6 +2242,399 @@ FMOD_RESULT ChannelGroup::getUserData(void** userdata)
     if (!userdata)
         return FMOD_ERR_INVALID_PARAM;
     *userdata = gimpl(this)->userData;
+    return FMOD_OK;
+}
+
+// ---------------------------------------------------------------- DSP units
+
+namespace {
+DspImpl* dimpl(DSP* d) { return static_cast<DspImpl*>(d); }
+
+void sendDsp(DspImpl* d, Op op, uint32_t a, uint64_t u = 0, void* ptr = nullptr)
+{
+    SystemImpl* s = d->system;
+    Command c{op, 0, 0, ptr ? ptr : d, 0.0f, u, a, 0};
+    if (!s->initialised)
+        s->apply(c); // nothing mixes: the mixer's copy is set directly
+    else
+        s->push(c);
+}
+} // namespace
+
+FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
+{
+    KIT_ENTER("System::createDSP");
+    if (!description || !dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    *dsp = nullptr;
+    SystemImpl* s = impl(this);
+    if (description->numparameters < 0 || (description->numparameters > 0 && !description->paramdesc))
+        return FMOD_ERR_INVALID_PARAM;
+    DspImpl* d = kitNew<DspImpl>(FMOD_MEMORY_NORMAL, "dsp");
+    if (!d)
+        return FMOD_ERR_MEMORY;
+    d->system = s;
+    d->desc = *description;
+    d->desc.name[sizeof d->desc.name - 1] = 0;
+    d->state.instance = reinterpret_cast<FMOD_DSP*>(static_cast<DSP*>(d));
+    d->userData = description->userdata;
+    if (d->desc.create) {
+        FMOD_RESULT r = d->desc.create(&d->state);
+        if (r != FMOD_OK) {
+            kitDelete(d, FMOD_MEMORY_NORMAL, "dsp");
+            return r;
+        }
+    }
+    d->nextDsp = s->dsps;
+    s->dsps = d;
+    *dsp = d;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE, DSP** dsp)
+{
+    KIT_ENTER("System::createDSPByType");
+    if (!dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    *dsp = nullptr;
+    return FMOD_ERR_UNSUPPORTED; // the kit has no built-in effects yet
+}
+
+FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel)
+{
+    KIT_ENTER("System::playDSP");
+    SystemImpl* s = impl(this);
+    if (channel)
+        *channel = nullptr;
+    if (!dsp || (channelid != FMOD_CHANNEL_FREE && channelid != FMOD_CHANNEL_REUSE))
+        return FMOD_ERR_INVALID_PARAM;
+    if (!s->initialised)
+        return FMOD_ERR_UNINITIALIZED;
+    DspImpl* d = dimpl(dsp);
+    if (d->system != s || d->head)
+        return FMOD_ERR_INVALID_PARAM;
+    int index = -1;
+    for (int i = 0; i < s->maxChannels; ++i)
+        if (!s->slots[i].used) {
+            index = i;
+            break;
+        }
+    if (index < 0)
+        return FMOD_ERR_CHANNEL_ALLOC;
+    if (!d->active) {
+        d->active = true;
+        sendDsp(d, Op::DspActive, 1);
+    }
+    Slot& slot = s->slots[index];
+    slot.used = true;
+    slot.sound = nullptr;
+    slot.dsp = d;
+    slot.group = s->master;
+    slot.volume = 1.0f;
+    slot.frequency = float(s->rate);
+    slot.pan = 0.0f;
+    slot.paused = paused;
+    slot.mute = false;
+    slot.priority = 128;
+    slot.mode = FMOD_LOOP_NORMAL;
+    for (int k = 0; k < 4; ++k) {
+        slot.delay[k] = 0;
+        slot.hasDelay[k] = false;
+    }
+    slot.callback = nullptr;
+    slot.userData = nullptr;
+    slot.playOrder = ++s->playCounter;
+    Command c{Op::Start, uint32_t(index), slot.gen, d, 0.0f, 0, paused ? 1u : 0u, 1};
+    s->push(c);
+    if (channel)
+        *channel = s->handleOf(uint32_t(index));
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
+{
+    KIT_ENTER("ChannelGroup::addDSP");
+    if (connection)
+        *connection = nullptr;
+    GroupImpl* g = gimpl(this);
+    if (!dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    DspImpl* d = dimpl(dsp);
+    if (d->system != g->system || d->head)
+        return FMOD_ERR_INVALID_PARAM;
+    if (d->group)
+        return FMOD_ERR_DSP_CONNECTION; // a unit sits in one chain; remove it first
+    if (g->chainLength >= kMaxChain)
+        return FMOD_ERR_DSP_TOOMANYCONNECTIONS;
+    for (int i = g->chainLength; i > 0; --i)
+        g->chain[i] = g->chain[i - 1];
+    g->chain[0] = d;
+    ++g->chainLength;
+    d->group = g;
+    if (!d->active) {
+        d->active = true;
+        sendDsp(d, Op::DspActive, 1);
+    }
+    sendDsp(d, Op::DspAdd, 0, reinterpret_cast<uintptr_t>(d), g);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getDSPHead(DSP** dsp)
+{
+    KIT_ENTER("ChannelGroup::getDSPHead");
+    if (!dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    *dsp = gimpl(this)->headUnit;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::remove()
+{
+    KIT_ENTER("DSP::remove");
+    DspImpl* d = dimpl(this);
+    GroupImpl* g = d->group;
+    if (!g || d->head)
+        return FMOD_OK;
+    int j = 0;
+    for (int i = 0; i < g->chainLength; ++i)
+        if (g->chain[i] != d)
+            g->chain[j++] = g->chain[i];
+    for (int i = j; i < g->chainLength; ++i)
+        g->chain[i] = nullptr;
+    g->chainLength = j;
+    d->group = nullptr;
+    sendDsp(d, Op::DspRemove, 0, reinterpret_cast<uintptr_t>(g));
+    d->system->flush(); // from here on no block calls the unit from that chain
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::release()
+{
+    KIT_ENTER("DSP::release");
+    DspImpl* d = dimpl(this);
+    if (d->head)
+        return FMOD_ERR_BADCOMMAND;
+    SystemImpl* s = d->system;
+    remove();
+    if (s->initialised) {
+        for (int i = 0; i < s->maxChannels; ++i)
+            if (s->slots[i].used && s->slots[i].dsp == d)
+                s->stopSlot(uint32_t(i));
+        s->flush(); // the mixer has left every block that could call the unit
+    }
+    if (d->desc.release)
+        d->desc.release(&d->state);
+    for (DspImpl** p = &s->dsps; *p; p = &(*p)->nextDsp)
+        if (*p == d) {
+            *p = d->nextDsp;
+            break;
+        }
+    kitDelete(d, FMOD_MEMORY_NORMAL, "dsp");
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::setParameter(int index, float value)
+{
+    KIT_ENTER("DSP::setParameter");
+    DspImpl* d = dimpl(this);
+    if (index < 0 || index >= d->desc.numparameters)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!finite(value))
+        return FMOD_ERR_INVALID_FLOAT;
+    const FMOD_DSP_PARAMETERDESC& p = d->desc.paramdesc[index];
+    if (value < p.min || value > p.max)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!d->desc.setparameter)
+        return FMOD_ERR_UNSUPPORTED;
+    return d->desc.setparameter(&d->state, index, value);
+}
+
+FMOD_RESULT DSP::getParameter(int index, float* value, char* valuestr, int valuestrlen)
+{
+    KIT_ENTER("DSP::getParameter");
+    DspImpl* d = dimpl(this);
+    if (index < 0 || index >= d->desc.numparameters)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!d->desc.getparameter)
+        return FMOD_ERR_UNSUPPORTED;
+    char text[32] = {};
+    float v = 0.0f;
+    FMOD_RESULT r = d->desc.getparameter(&d->state, index, &v, text);
+    if (value)
+        *value = v;
+    if (valuestr && valuestrlen > 0)
+        std::snprintf(valuestr, std::size_t(valuestrlen), "%.*s", int(sizeof text - 1), text);
+    return r;
+}
+
+FMOD_RESULT DSP::getNumParameters(int* numparams)
+{
+    if (!numparams)
+        return FMOD_ERR_INVALID_PARAM;
+    *numparams = dimpl(this)->desc.numparameters;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::setBypass(bool bypass)
+{
+    KIT_ENTER("DSP::setBypass");
+    DspImpl* d = dimpl(this);
+    d->bypass = bypass;
+    sendDsp(d, Op::DspBypass, bypass ? 1 : 0);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getBypass(bool* bypass)
+{
+    if (!bypass)
+        return FMOD_ERR_INVALID_PARAM;
+    *bypass = dimpl(this)->bypass;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::setActive(bool active)
+{
+    KIT_ENTER("DSP::setActive");
+    DspImpl* d = dimpl(this);
+    d->active = active;
+    sendDsp(d, Op::DspActive, active ? 1 : 0);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getActive(bool* active)
+{
+    if (!active)
+        return FMOD_ERR_INVALID_PARAM;
+    *active = dimpl(this)->active;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::reset()
+{
+    KIT_ENTER("DSP::reset");
+    DspImpl* d = dimpl(this);
+    return d->desc.reset ? d->desc.reset(&d->state) : FMOD_OK;
+}
+
+FMOD_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight)
+{
+    DspImpl* d = dimpl(this);
+    if (name)
+        std::memcpy(name, d->desc.name, sizeof d->desc.name);
+    if (version)
+        *version = d->desc.version;
+    if (channels)
+        *channels = d->desc.channels;
+    if (configwidth)
+        *configwidth = d->desc.configwidth;
+    if (configheight)
+        *configheight = d->desc.configheight;
+    return FMOD_OK;
+}
+
+// The graph of a group: units in processing order, then the group's head, whose output is the head
+// of the parent group. A unit's input is the unit before it.
+namespace {
+DspImpl* inputOf(DspImpl* d)
+{
+    GroupImpl* g = d->group;
+    if (!g)
+        return nullptr;
+    if (d->head)
+        return g->chainLength ? g->chain[g->chainLength - 1] : nullptr;
+    for (int i = 1; i < g->chainLength; ++i)
+        if (g->chain[i] == d)
+            return g->chain[i - 1];
+    return nullptr;
+}
+
+DspImpl* outputOf(DspImpl* d)
+{
+    GroupImpl* g = d->group;
+    if (!g)
+        return nullptr;
+    if (d->head)
+        return g->parent ? g->parent->headUnit : nullptr;
+    for (int i = 0; i < g->chainLength; ++i)
+        if (g->chain[i] == d)
+            return i + 1 < g->chainLength ? g->chain[i + 1] : g->headUnit;
+    return nullptr;
+}
+} // namespace
+
+FMOD_RESULT DSP::getNumInputs(int* numinputs)
+{
+    KIT_ENTER("DSP::getNumInputs");
+    if (!numinputs)
+        return FMOD_ERR_INVALID_PARAM;
+    *numinputs = inputOf(dimpl(this)) ? 1 : 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getNumOutputs(int* numoutputs)
+{
+    KIT_ENTER("DSP::getNumOutputs");
+    if (!numoutputs)
+        return FMOD_ERR_INVALID_PARAM;
+    *numoutputs = outputOf(dimpl(this)) ? 1 : 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnection)
+{
+    KIT_ENTER("DSP::getInput");
+    if (inputconnection)
+        *inputconnection = nullptr;
+    if (!input)
+        return FMOD_ERR_INVALID_PARAM;
+    *input = index == 0 ? inputOf(dimpl(this)) : nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnection)
+{
+    KIT_ENTER("DSP::getOutput");
+    if (outputconnection)
+        *outputconnection = nullptr;
+    if (!output)
+        return FMOD_ERR_INVALID_PARAM;
+    *output = index == 0 ? outputOf(dimpl(this)) : nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::addInput(DSP*, DSPConnection** connection)
+{
+    KIT_ENTER("DSP::addInput");
+    if (connection)
+        *connection = nullptr;
+    return FMOD_ERR_UNSUPPORTED; // units join the graph through ChannelGroup::addDSP
+}
+
+FMOD_RESULT DSP::disconnectAll(bool, bool)
+{
+    KIT_ENTER("DSP::disconnectAll");
+    return FMOD_ERR_UNSUPPORTED;
+}
+
+FMOD_RESULT DSP::setUserData(void* userdata)
+{
+    dimpl(this)->userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getUserData(void** userdata)
+{
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = dimpl(this)->userData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getSystemObject(System** system)
+{
+    if (!system)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = dimpl(this)->system;
     return FMOD_OK;
 }
 

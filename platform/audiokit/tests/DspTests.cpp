@@ -1,0 +1,246 @@
+// DSP units on channel groups and as channel sources, read back through the capture output.
+#include "platform/audiokit/tests/KitFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using audiokit_test::KitTest;
+
+struct Unit {
+    enum Kind { Times2, Plus01, Clip03, Silent, Source } kind;
+    int reads = 0;
+    int creates = 0;
+    int releases = 0;
+};
+
+FMOD_RESULT unitCreate(FMOD_DSP_STATE* state)
+{
+    FMOD::DSP* dsp = reinterpret_cast<FMOD::DSP*>(state->instance);
+    void* user = nullptr;
+    dsp->getUserData(&user);
+    static_cast<Unit*>(user)->creates++;
+    state->plugindata = user;
+    return FMOD_OK;
+}
+
+FMOD_RESULT unitRelease(FMOD_DSP_STATE* state)
+{
+    static_cast<Unit*>(state->plugindata)->releases++;
+    return FMOD_OK;
+}
+
+FMOD_RESULT unitRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inch, int outch)
+{
+    Unit* u = static_cast<Unit*>(state->plugindata);
+    u->reads++;
+    EXPECT_EQ(inch, outch);
+    for (unsigned i = 0; i < length * unsigned(outch); ++i) {
+        switch (u->kind) {
+        case Unit::Times2: out[i] = in[i] * 2.0f; break;
+        case Unit::Plus01: out[i] = in[i] + 0.1f; break;
+        case Unit::Clip03: out[i] = std::min(in[i], 0.3f); break;
+        case Unit::Silent:
+            if (out[i] != in[i])
+                ADD_FAILURE() << "the output did not start as a copy of the input";
+            return FMOD_OK; // writes nothing
+        case Unit::Source: out[i] = 0.5f; break;
+        }
+    }
+    return FMOD_OK;
+}
+
+class AudioKitDsp : public KitTest {
+protected:
+    FMOD::DSP* make(Unit& u)
+    {
+        FMOD_DSP_DESCRIPTION d{};
+        std::snprintf(d.name, sizeof d.name, "unit %d", int(u.kind));
+        d.create = unitCreate;
+        d.release = unitRelease;
+        d.read = unitRead;
+        d.userdata = &u;
+        FMOD::DSP* dsp = nullptr;
+        EXPECT_EQ(system->createDSP(&d, &dsp), FMOD_OK);
+        EXPECT_EQ(u.creates, 1) << "create runs inside createDSP";
+        return dsp;
+    }
+
+    // A constant 0.5 through `group`; the left side of one block after the changes settled.
+    float through(FMOD::ChannelGroup* group)
+    {
+        if (!m_channel) {
+            m_sound = load(std::vector<float>(48000 * 4, 0.5f), 1, 48000, FMOD_LOOP_NORMAL);
+            EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, m_sound, false, &m_channel), FMOD_OK);
+            EXPECT_EQ(m_channel->setPan(-1.0f), FMOD_OK); // all of it on the left
+            EXPECT_EQ(m_channel->setChannelGroup(group), FMOD_OK);
+        }
+        render(1024);
+        auto out = render(1024);
+        return out[2 * 512];
+    }
+
+    FMOD::Sound* m_sound = nullptr;
+    FMOD::Channel* m_channel = nullptr;
+};
+
+TEST_F(AudioKitDsp, ALaterUnitProcessesFirst)
+{
+    init();
+    Unit a{Unit::Times2}, b{Unit::Plus01}, c{Unit::Clip03};
+    FMOD::DSP *da = make(a), *db = make(b), *dc = make(c);
+    FMOD::ChannelGroup* g = nullptr;
+    ASSERT_EQ(system->createChannelGroup("fx", &g), FMOD_OK);
+    for (FMOD::DSP* d : {da, db, dc})
+        ASSERT_EQ(g->addDSP(d, nullptr), FMOD_OK);
+    EXPECT_EQ(g->addDSP(da, nullptr), FMOD_ERR_DSP_CONNECTION) << "one chain at a time";
+    EXPECT_EQ(through(g), 2.0f * (std::min(0.5f, 0.3f) + 0.1f)); // A(B(C(x)))
+    EXPECT_GT(a.reads, 0);
+
+    // The graph: C feeds B feeds A feeds the group's head, which feeds the master's head.
+    FMOD::DSP *in = nullptr, *out = nullptr, *head = nullptr, *masterHead = nullptr;
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+    ASSERT_EQ(master->getDSPHead(&masterHead), FMOD_OK);
+    ASSERT_EQ(g->getDSPHead(&head), FMOD_OK);
+    ASSERT_EQ(db->getInput(0, &in, nullptr), FMOD_OK);
+    EXPECT_EQ(in, dc);
+    ASSERT_EQ(da->getOutput(0, &out, nullptr), FMOD_OK);
+    EXPECT_EQ(out, head);
+    ASSERT_EQ(head->getOutput(0, &out, nullptr), FMOD_OK);
+    EXPECT_EQ(out, masterHead);
+    // A connection that does not exist answers 0 and null.
+    ASSERT_EQ(masterHead->getOutput(0, &out, nullptr), FMOD_OK);
+    EXPECT_EQ(out, nullptr);
+    ASSERT_EQ(masterHead->getInput(0, &in, nullptr), FMOD_OK);
+    EXPECT_EQ(in, nullptr);
+    ASSERT_EQ(dc->getInput(3, &in, nullptr), FMOD_OK);
+    EXPECT_EQ(in, nullptr);
+
+    // Removing B leaves A(C(x)).
+    ASSERT_EQ(db->remove(), FMOD_OK);
+    EXPECT_EQ(through(g), 2.0f * 0.3f);
+    EXPECT_EQ(b.releases, 0);
+    ASSERT_EQ(db->release(), FMOD_OK);
+    EXPECT_EQ(b.releases, 1) << "release runs inside DSP::release";
+}
+
+TEST_F(AudioKitDsp, BypassPassesInactiveSilencesAndAnEmptyReadPasses)
+{
+    init();
+    Unit silent{Unit::Silent}, times2{Unit::Times2};
+    FMOD::DSP* ds = make(silent);
+    FMOD::DSP* dt = make(times2);
+    FMOD::ChannelGroup* g = nullptr;
+    ASSERT_EQ(system->createChannelGroup("fx", &g), FMOD_OK);
+    ASSERT_EQ(g->addDSP(dt, nullptr), FMOD_OK);
+    ASSERT_EQ(g->addDSP(ds, nullptr), FMOD_OK);
+    const float x = 0.5f;
+    EXPECT_EQ(through(g), 2.0f * x);
+    EXPECT_GT(silent.reads, 0);
+
+    ASSERT_EQ(dt->setBypass(true), FMOD_OK);
+    render(1024);
+    int before = times2.reads;
+    EXPECT_EQ(through(g), x);
+    EXPECT_EQ(times2.reads, before) << "a bypassed unit is not called";
+    ASSERT_EQ(dt->setBypass(false), FMOD_OK);
+
+    ASSERT_EQ(dt->setActive(false), FMOD_OK);
+    render(1024);
+    before = times2.reads;
+    int silentBefore = silent.reads;
+    EXPECT_EQ(through(g), 0.0f);
+    EXPECT_EQ(times2.reads, before) << "an inactive unit is not called";
+    EXPECT_EQ(silent.reads, silentBefore) << "nor what feeds it";
+    ASSERT_EQ(dt->setActive(true), FMOD_OK);
+    EXPECT_EQ(through(g), 2.0f * x);
+
+    // The group's head unit, inactive, silences the group.
+    FMOD::DSP* head = nullptr;
+    ASSERT_EQ(g->getDSPHead(&head), FMOD_OK);
+    ASSERT_EQ(head->setActive(false), FMOD_OK);
+    EXPECT_EQ(through(g), 0.0f);
+    ASSERT_EQ(head->setActive(true), FMOD_OK);
+    EXPECT_EQ(through(g), 2.0f * x);
+    EXPECT_EQ(system->createDSPByType(FMOD_DSP_TYPE_ECHO, &head), FMOD_ERR_UNSUPPORTED);
+}
+
+TEST_F(AudioKitDsp, AUnitPlaysOnAChannel)
+{
+    init();
+    Unit src{Unit::Source};
+    FMOD::DSP* d = make(src);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(system->playDSP(FMOD_CHANNEL_FREE, d, true, &ch), FMOD_OK);
+    ASSERT_EQ(ch->setVolume(0.5f), FMOD_OK);
+    ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+    auto out = render(2048);
+    EXPECT_FLOAT_EQ(out[100], 0.25f);
+    EXPECT_FLOAT_EQ(out[101], 0.25f);
+    ASSERT_EQ(d->release(), FMOD_OK); // stops its channel
+    bool playing = true;
+    EXPECT_EQ(ch->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+    out = render(2048);
+    EXPECT_EQ(out[100], 0.0f);
+}
+
+// ---- releases while the mixer thread runs
+
+std::atomic<int> g_lateReads{0};
+struct Tracked {
+    std::atomic<bool> released{false};
+};
+
+FMOD_RESULT trackedRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int, int outch)
+{
+    auto* t = static_cast<Tracked*>(state->plugindata);
+    if (t->released.load())
+        g_lateReads.fetch_add(1);
+    for (unsigned i = 0; i < length * unsigned(outch); ++i)
+        out[i] = in[i] * 0.5f;
+    return FMOD_OK;
+}
+
+FMOD_RESULT trackedCreate(FMOD_DSP_STATE* state)
+{
+    void* user = nullptr;
+    reinterpret_cast<FMOD::DSP*>(state->instance)->getUserData(&user);
+    state->plugindata = user;
+    return FMOD_OK;
+}
+
+TEST(AudioKitDspThreaded, NoCallbackAfterRelease)
+{
+    FMOD::System* s = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&s), FMOD_OK);
+    ASSERT_EQ(s->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
+    ASSERT_EQ(s->init(32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    FMOD::ChannelGroup* g = nullptr;
+    ASSERT_EQ(s->createChannelGroup("fx", &g), FMOD_OK);
+    std::vector<Tracked> tracked(200);
+    g_lateReads.store(0);
+    for (int i = 0; i < 200; ++i) {
+        FMOD_DSP_DESCRIPTION d{};
+        d.create = trackedCreate;
+        d.read = trackedRead;
+        d.userdata = &tracked[std::size_t(i)];
+        FMOD::DSP* dsp = nullptr;
+        ASSERT_EQ(s->createDSP(&d, &dsp), FMOD_OK);
+        if (i % 2)
+            ASSERT_EQ(g->addDSP(dsp, nullptr), FMOD_OK);
+        else
+            ASSERT_EQ(s->playDSP(FMOD_CHANNEL_FREE, dsp, false, nullptr), FMOD_OK);
+        if (i % 4 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(dsp->release(), FMOD_OK);
+        tracked[std::size_t(i)].released.store(true);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(g_lateReads.load(), 0);
+    ASSERT_EQ(s->release(), FMOD_OK);
+}
+
+} // namespace
