@@ -169,6 +169,13 @@ struct FMOD_VECTOR {
     float x, y, z;
 };
 
+struct FMOD_REVERB_CHANNELPROPERTIES {
+    int Direct;
+    int Room;
+    unsigned int Flags;
+    FMOD_DSP* ConnectionPoint;
+};
+
 struct FMOD_GUID {
     unsigned int Data1;
     unsigned short Data2;
@@ -364,6 +371,16 @@ public:
     FMOD_RESULT createDSPByType(FMOD_DSP_TYPE type, DSP** dsp);
     FMOD_RESULT getChannelsPlaying(int* channels);
 
+    // 3D: Doppler scale, units per metre (the speed of sound is 340 x distancefactor units a second)
+    // and roll-off scale; listener 0's place and orientation (+x is to the right of a listener
+    // facing +z with +y up). 3D changes reach the mix at the next update().
+    FMOD_RESULT set3DSettings(float dopplerscale, float distancefactor, float rolloffscale);
+    FMOD_RESULT get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale);
+    FMOD_RESULT set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
+                                        const FMOD_VECTOR* forward, const FMOD_VECTOR* up);
+    FMOD_RESULT get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel, FMOD_VECTOR* forward,
+                                        FMOD_VECTOR* up);
+
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
 
@@ -419,11 +436,28 @@ public:
     FMOD_RESULT setChannelGroup(ChannelGroup* channelgroup);
     FMOD_RESULT getChannelGroup(ChannelGroup** channelgroup);
     FMOD_RESULT getCurrentSound(Sound** sound);
+    // Runs inside update(): END (0) once the channel has ended by itself, VIRTUALVOICE (1) when it
+    // leaves (commanddata1 non-null) or rejoins the mix of real voices. stop() runs END itself.
     FMOD_RESULT setCallback(FMOD_CHANNEL_CALLBACK callback);
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
     FMOD_RESULT getSystemObject(System** system);
     FMOD_RESULT getIndex(int* index);
+
+    FMOD_RESULT set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel);
+    FMOD_RESULT get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel);
+    FMOD_RESULT set3DMinMaxDistance(float mindistance, float maxdistance);
+    FMOD_RESULT get3DMinMaxDistance(float* mindistance, float* maxdistance);
+    FMOD_RESULT set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume);
+    FMOD_RESULT set3DConeOrientation(FMOD_VECTOR* orientation);
+    FMOD_RESULT set3DSpread(float angle);
+    FMOD_RESULT get3DSpread(float* angle);
+    FMOD_RESULT set3DPanLevel(float level);
+    FMOD_RESULT get3DPanLevel(float* level);
+    FMOD_RESULT set3DDopplerLevel(float level);
+    FMOD_RESULT get3DDopplerLevel(float* level);
+    FMOD_RESULT setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop);
+    FMOD_RESULT getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop);
 
 protected:
     Channel() = default;

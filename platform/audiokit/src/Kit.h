@@ -100,6 +100,18 @@ struct Slot {
     FMOD_CHANNEL_CALLBACK callback = nullptr;
     void* userData = nullptr;
     uint64_t playOrder = 0;
+    bool isVirtual = false;
+    FMOD_VECTOR pos3d{0, 0, 0};
+    FMOD_VECTOR vel3d{0, 0, 0};
+    float minDistance = 1.0f;
+    float maxDistance = 10000.0f;
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    float dopplerLevel = 1.0f;
+    float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
+    FMOD_VECTOR coneOrientation{0, 0, 1};
+    FMOD_REVERB_CHANNELPROPERTIES reverb{};
+    float rolloff = 1.0f; // from the last update()
     // Published by the mixer: generation in the high half, frame position or flags in the low half.
     std::atomic<uint64_t> position{0};
     std::atomic<uint64_t> state{0};
@@ -128,6 +140,13 @@ struct Voice {
     bool begun = false;
     float gainL = 0.0f, gainR = 0.0f; // applied at the end of the last block
     bool audible = false;
+    bool isVirtual = false; // advances without being heard
+    // 3D, from the last update(): roll-off gain, pan level, the 3D side gains and the Doppler factor.
+    bool is3D = false;
+    float rolloff = 1.0f;
+    float panLevel = 1.0f;
+    float l3 = 0.70710677f, r3 = 0.70710677f;
+    float doppler = 1.0f;
 };
 
 enum class Op : uint8_t {
@@ -152,6 +171,8 @@ enum class Op : uint8_t {
     DspRemove,
     DspBypass,
     DspActive,
+    Spatial,
+    Virtual,
 };
 
 struct Command {
@@ -163,6 +184,7 @@ struct Command {
     uint64_t u;
     uint32_t a;
     uint32_t b;
+    float f2 = 0.0f, f3 = 0.0f, f4 = 0.0f;
 };
 
 struct Driver {

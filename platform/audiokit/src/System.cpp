@@ -115,6 +115,9 @@ public:
     DspImpl* dsps = nullptr;
     GroupImpl* mGroups = nullptr; // the mixer's list of groups besides the master
     float* scratch = nullptr;     // one block of the widest layout
+    int* order = nullptr;         // update()'s ranking of the channels
+    float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
+    FMOD_VECTOR listenerPos{0, 0, 0}, listenerVel{0, 0, 0}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
     float* dspIn = nullptr;
 
     OutputDevice* device = nullptr;
@@ -164,6 +167,23 @@ public:
 
     void apply(const Command& c)
     {
+        if (c.op == Op::Spatial || c.op == Op::Virtual) {
+            Voice& v = voices[c.slot];
+            if (!v.active || v.gen != c.gen)
+                return;
+            if (c.op == Op::Virtual) {
+                v.isVirtual = c.a != 0;
+                return;
+            }
+            v.is3D = true;
+            v.rolloff = c.f;
+            v.panLevel = c.f2;
+            v.l3 = c.f3;
+            v.r3 = c.f4;
+            uint32_t bits = uint32_t(c.u);
+            std::memcpy(&v.doppler, &bits, sizeof bits);
+            return;
+        }
         if (c.op >= Op::GroupVolume) {
             auto* g = static_cast<GroupImpl*>(c.ptr);
             auto* d = static_cast<DspImpl*>(c.ptr);
@@ -347,15 +367,24 @@ public:
         float tl, tr;
         if (s->channels == 1) {
             float angle = (v.pan + 1.0f) * 0.785398163f;
-            tl = gain * std::cos(angle);
-            tr = gain * std::sin(angle);
+            tl = std::cos(angle);
+            tr = std::sin(angle);
         } else {
-            tl = gain * (v.pan > 0.0f ? 1.0f - v.pan : 1.0f);
-            tr = gain * (v.pan < 0.0f ? 1.0f + v.pan : 1.0f);
+            tl = v.pan > 0.0f ? 1.0f - v.pan : 1.0f;
+            tr = v.pan < 0.0f ? 1.0f + v.pan : 1.0f;
         }
+        if (v.is3D) {
+            // The pan level blends the 2D pan with the 3D one; roll-off scales both.
+            gain *= v.rolloff;
+            tl = (1.0f - v.panLevel) * tl + v.panLevel * v.l3;
+            tr = (1.0f - v.panLevel) * tr + v.panLevel * v.r3;
+        }
+        tl *= gain;
+        tr *= gain;
         bool ramp = v.audible && (tl != v.gainL || tr != v.gainR);
         float fromL = v.gainL, fromR = v.gainR;
-        double step = double(v.frequency) * double(groupPitch) / double(rate);
+        double step = double(v.frequency) * double(groupPitch) * double(v.is3D ? v.doppler : 1.0f) / double(rate);
+        bool heard = !v.isVirtual;
         bool loop = (v.mode & FMOD_LOOP_NORMAL) != 0;
         int och = outChannels;
         int sch = s->channels;
@@ -387,7 +416,9 @@ public:
                 gr = fromR + (tr - fromR) * a;
             }
             float* o = out + std::size_t(i) * std::size_t(och);
-            if (sch == 1) {
+            if (!heard) {
+                // A virtual voice only moves on.
+            } else if (sch == 1) {
                 float x = sampleAt(v, s, v.pos, 0);
                 if (och == 1) {
                     o[0] += x * gain;
@@ -536,6 +567,7 @@ public:
         s.used = false;
         s.sound = nullptr;
         s.dsp = nullptr;
+        s.isVirtual = false;
         s.callback = nullptr;
         s.userData = nullptr;
         s.gen = s.gen + 1 == 0 ? 1 : s.gen + 1;
@@ -564,6 +596,109 @@ public:
         for (int i = 0; i < maxChannels; ++i)
             if (slots[i].used)
                 stopSlot(uint32_t(i));
+    }
+
+    // -- 3D and voice ranking, run by update() on the main thread
+
+    bool ended(const Slot& slot) const
+    {
+        uint64_t st = slot.state.load(std::memory_order_acquire);
+        return uint32_t(st >> 32) == slot.gen && (uint32_t(st) & kStateEnded);
+    }
+
+    static FMOD_VECTOR sub(FMOD_VECTOR a, FMOD_VECTOR b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    static float dot(FMOD_VECTOR a, FMOD_VECTOR b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    static FMOD_VECTOR cross(FMOD_VECTOR a, FMOD_VECTOR b)
+    {
+        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    }
+
+    // Roll-off (the callback's answer, or the inverse law), the 3D pan with spread, and Doppler
+    // for every 3D channel; sent to the mixer for its next block.
+    void spatialise()
+    {
+        FMOD_VECTOR right = cross(listenerUp, listenerForward);
+        float rl = std::sqrt(dot(right, right));
+        if (rl > 0.0f)
+            right = {right.x / rl, right.y / rl, right.z / rl};
+        const float c = 340.0f * distanceFactor;
+        for (int i = 0; i < maxChannels; ++i) {
+            Slot& slot = slots[i];
+            if (!slot.used || !(slot.mode & FMOD_3D) || ended(slot))
+                continue;
+            FMOD_VECTOR d = sub(slot.pos3d, listenerPos);
+            float distance = std::sqrt(dot(d, d));
+            float rolloff;
+            if (rolloffCallback) {
+                rolloff = rolloffCallback(reinterpret_cast<FMOD_CHANNEL*>(handleOf(uint32_t(i))), distance);
+                if (!std::isfinite(rolloff))
+                    rolloff = 0.0f;
+            } else {
+                float dd = std::clamp(distance, slot.minDistance, slot.maxDistance);
+                rolloff = slot.minDistance / (slot.minDistance + rolloffScale * (dd - slot.minDistance));
+            }
+            slot.rolloff = rolloff;
+            float side = distance > 0.0f ? dot(d, right) / distance : 0.0f;
+            float angle = (std::clamp(side, -1.0f, 1.0f) + 1.0f) * 0.785398163f;
+            float share = std::clamp(slot.spread, 0.0f, 360.0f) / 360.0f;
+            float l3 = (1.0f - share) * std::cos(angle) + share * 0.70710677f;
+            float r3 = (1.0f - share) * std::sin(angle) + share * 0.70710677f;
+            float doppler = 1.0f;
+            if (distance > 0.0f && c > 0.0f) {
+                FMOD_VECTOR toListener = {-d.x / distance, -d.y / distance, -d.z / distance};
+                float vs = dot(slot.vel3d, toListener);   // source speed towards the listener
+                float vl = -dot(listenerVel, toListener); // listener speed towards the source
+                vs = std::min(vs, c * 0.99f);
+                float raw = (c + vl) / (c - vs);
+                doppler = std::max(0.0f, 1.0f + (raw - 1.0f) * dopplerScale * slot.dopplerLevel);
+            }
+            uint32_t bits;
+            std::memcpy(&bits, &doppler, sizeof bits);
+            Command cmd{Op::Spatial, uint32_t(i), slot.gen, nullptr, rolloff, bits, 0, 0, slot.panLevel, l3, r3};
+            push(cmd);
+        }
+    }
+
+    float audibility(const Slot& slot) const
+    {
+        float a = slot.mute ? 0.0f : slot.volume * ((slot.mode & FMOD_3D) ? slot.rolloff : 1.0f);
+        for (const GroupImpl* g = slot.group; g; g = g->parent)
+            a *= g->mute ? 0.0f : g->volume;
+        return a;
+    }
+
+    // The software channel count of voices are real: by priority (0 first), then audibility, then
+    // age; the rest go virtual and keep advancing. Changes reach the channel callbacks (type 1).
+    void rankVoices()
+    {
+        int n = 0;
+        for (int i = 0; i < maxChannels; ++i)
+            if (slots[i].used && !ended(slots[i]))
+                order[n++] = i;
+        std::sort(order, order + n, [this](int a, int b) {
+            const Slot& x = slots[a];
+            const Slot& y = slots[b];
+            if (x.priority != y.priority)
+                return x.priority < y.priority;
+            float ax = audibility(x), ay = audibility(y);
+            if (ax != ay)
+                return ax > ay;
+            return x.playOrder < y.playOrder;
+        });
+        for (int k = 0; k < n; ++k) {
+            int i = order[k];
+            Slot& slot = slots[i];
+            bool virt = k >= softwareChannels;
+            if (virt == slot.isVirtual)
+                continue;
+            slot.isVirtual = virt;
+            Command cmd{Op::Virtual, uint32_t(i), slot.gen, nullptr, 0.0f, 0, virt ? 1u : 0u, 0};
+            push(cmd);
+            if (slot.callback)
+                slot.callback(reinterpret_cast<FMOD_CHANNEL*>(handleOf(uint32_t(i))),
+                              FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE, reinterpret_cast<void*>(uintptr_t(virt)),
+                              nullptr);
+        }
     }
 
     // -- drivers and output
@@ -634,6 +769,8 @@ public:
         kitArrayFree(block, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "block");
         kitArrayFree(scratch, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "scratch");
         kitArrayFree(dspIn, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "dsp input");
+        kitArrayFree(order, std::size_t(maxChannels), FMOD_MEMORY_NORMAL, "ranking");
+        order = nullptr;
         scratch = nullptr;
         dspIn = nullptr;
         slots = nullptr;
@@ -1338,7 +1475,8 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     s->block = kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "block");
     s->scratch = kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "scratch");
     s->dspIn = kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "dsp input");
-    if (!s->slots || !s->voices || !s->ring || !s->block || !s->scratch || !s->dspIn) {
+    s->order = kitArray<int>(std::size_t(maxchannels), FMOD_MEMORY_NORMAL, "ranking");
+    if (!s->slots || !s->voices || !s->ring || !s->block || !s->scratch || !s->dspIn || !s->order) {
         s->freeRunState();
         return FMOD_ERR_MEMORY;
     }
@@ -1387,6 +1525,8 @@ FMOD_RESULT System::update()
         s->listDrivers();
         s->driversChanged.store(true);
     }
+    s->spatialise();
+    s->rankVoices();
     for (int i = 0; i < s->maxChannels; ++i) {
         Slot& slot = s->slots[i];
         if (!slot.used)
@@ -1536,6 +1676,17 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     }
     slot.callback = nullptr;
     slot.userData = nullptr;
+    slot.isVirtual = false;
+    slot.pos3d = slot.vel3d = FMOD_VECTOR{0, 0, 0};
+    slot.minDistance = 1.0f;
+    slot.maxDistance = 10000.0f;
+    slot.panLevel = 1.0f;
+    slot.spread = 0.0f;
+    slot.dopplerLevel = 1.0f;
+    slot.rolloff = 1.0f;
+    slot.coneInside = slot.coneOutside = 360.0f;
+    slot.coneOutsideVolume = 1.0f;
+    slot.reverb = FMOD_REVERB_CHANNELPROPERTIES{};
     slot.playOrder = ++s->playCounter;
     Command c{Op::Start, uint32_t(index), slot.gen, snd, 0.0f, 0, paused ? 1u : 0u, 0};
     s->push(c);
@@ -1777,7 +1928,7 @@ FMOD_RESULT Channel::isVirtual(bool* isvirtual)
     CHANNEL_ENTER("Channel::isVirtual");
     if (!isvirtual)
         return FMOD_ERR_INVALID_PARAM;
-    *isvirtual = false;
+    *isvirtual = slot.isVirtual;
     return FMOD_OK;
 }
 
@@ -2056,6 +2207,222 @@ FMOD_RESULT Channel::getIndex(int* index)
     if (!index)
         return FMOD_ERR_INVALID_PARAM;
     *index = int(rc.index);
+    return FMOD_OK;
+}
+
+namespace {
+bool finiteVector(const FMOD_VECTOR* v) { return !v || (finite(v->x) && finite(v->y) && finite(v->z)); }
+} // namespace
+
+FMOD_RESULT System::set3DSettings(float dopplerscale, float distancefactor, float rolloffscale)
+{
+    KIT_ENTER("System::set3DSettings");
+    if (!finite(dopplerscale) || !finite(distancefactor) || !finite(rolloffscale))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (dopplerscale < 0.0f || distancefactor <= 0.0f || rolloffscale < 0.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* s = impl(this);
+    s->dopplerScale = dopplerscale;
+    s->distanceFactor = distancefactor;
+    s->rolloffScale = rolloffscale;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale)
+{
+    KIT_ENTER("System::get3DSettings");
+    SystemImpl* s = impl(this);
+    if (dopplerscale)
+        *dopplerscale = s->dopplerScale;
+    if (distancefactor)
+        *distancefactor = s->distanceFactor;
+    if (rolloffscale)
+        *rolloffscale = s->rolloffScale;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
+                                            const FMOD_VECTOR* forward, const FMOD_VECTOR* up)
+{
+    KIT_ENTER("System::set3DListenerAttributes");
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!finiteVector(pos) || !finiteVector(vel) || !finiteVector(forward) || !finiteVector(up))
+        return FMOD_ERR_INVALID_FLOAT;
+    SystemImpl* s = impl(this);
+    if (pos)
+        s->listenerPos = *pos;
+    if (vel)
+        s->listenerVel = *vel;
+    if (forward)
+        s->listenerForward = *forward;
+    if (up)
+        s->listenerUp = *up;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel, FMOD_VECTOR* forward,
+                                            FMOD_VECTOR* up)
+{
+    KIT_ENTER("System::get3DListenerAttributes");
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* s = impl(this);
+    if (pos)
+        *pos = s->listenerPos;
+    if (vel)
+        *vel = s->listenerVel;
+    if (forward)
+        *forward = s->listenerForward;
+    if (up)
+        *up = s->listenerUp;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
+{
+    CHANNEL_ENTER("Channel::set3DAttributes");
+    if (!finiteVector(pos) || !finiteVector(vel))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (pos)
+        slot.pos3d = *pos;
+    if (vel)
+        slot.vel3d = *vel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
+{
+    CHANNEL_ENTER("Channel::get3DAttributes");
+    if (pos)
+        *pos = slot.pos3d;
+    if (vel)
+        *vel = slot.vel3d;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
+{
+    CHANNEL_ENTER("Channel::set3DMinMaxDistance");
+    if (!finite(mindistance) || !finite(maxdistance))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (mindistance < 0.0f || maxdistance < mindistance)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.minDistance = mindistance;
+    slot.maxDistance = maxdistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
+{
+    CHANNEL_ENTER("Channel::get3DMinMaxDistance");
+    if (mindistance)
+        *mindistance = slot.minDistance;
+    if (maxdistance)
+        *maxdistance = slot.maxDistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
+{
+    CHANNEL_ENTER("Channel::set3DConeSettings");
+    if (!finite(insideconeangle) || !finite(outsideconeangle) || !finite(outsidevolume))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (insideconeangle < 0.0f || outsideconeangle < insideconeangle || outsideconeangle > 360.0f ||
+        outsidevolume < 0.0f || outsidevolume > 1.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.coneInside = insideconeangle;
+    slot.coneOutside = outsideconeangle;
+    slot.coneOutsideVolume = outsidevolume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
+{
+    CHANNEL_ENTER("Channel::set3DConeOrientation");
+    if (!orientation)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!finiteVector(orientation))
+        return FMOD_ERR_INVALID_FLOAT;
+    slot.coneOrientation = *orientation;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DSpread(float angle)
+{
+    CHANNEL_ENTER("Channel::set3DSpread");
+    if (!finite(angle))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (angle < 0.0f || angle > 360.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.spread = angle;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DSpread(float* angle)
+{
+    CHANNEL_ENTER("Channel::get3DSpread");
+    if (!angle)
+        return FMOD_ERR_INVALID_PARAM;
+    *angle = slot.spread;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DPanLevel(float level)
+{
+    CHANNEL_ENTER("Channel::set3DPanLevel");
+    if (!finite(level))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (level < 0.0f || level > 1.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.panLevel = level;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DPanLevel(float* level)
+{
+    CHANNEL_ENTER("Channel::get3DPanLevel");
+    if (!level)
+        return FMOD_ERR_INVALID_PARAM;
+    *level = slot.panLevel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DDopplerLevel(float level)
+{
+    CHANNEL_ENTER("Channel::set3DDopplerLevel");
+    if (!finite(level))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (level < 0.0f || level > 5.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.dopplerLevel = level;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DDopplerLevel(float* level)
+{
+    CHANNEL_ENTER("Channel::get3DDopplerLevel");
+    if (!level)
+        return FMOD_ERR_INVALID_PARAM;
+    *level = slot.dopplerLevel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop)
+{
+    CHANNEL_ENTER("Channel::setReverbProperties");
+    if (!prop)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.reverb = *prop; // kept for the getter: the kit has no reverb yet
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop)
+{
+    CHANNEL_ENTER("Channel::getReverbProperties");
+    if (!prop)
+        return FMOD_ERR_INVALID_PARAM;
+    *prop = slot.reverb;
     return FMOD_OK;
 }
 
@@ -2343,6 +2710,17 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, 
     }
     slot.callback = nullptr;
     slot.userData = nullptr;
+    slot.isVirtual = false;
+    slot.pos3d = slot.vel3d = FMOD_VECTOR{0, 0, 0};
+    slot.minDistance = 1.0f;
+    slot.maxDistance = 10000.0f;
+    slot.panLevel = 1.0f;
+    slot.spread = 0.0f;
+    slot.dopplerLevel = 1.0f;
+    slot.rolloff = 1.0f;
+    slot.coneInside = slot.coneOutside = 360.0f;
+    slot.coneOutsideVolume = 1.0f;
+    slot.reverb = FMOD_REVERB_CHANNELPROPERTIES{};
     slot.playOrder = ++s->playCounter;
     Command c{Op::Start, uint32_t(index), slot.gen, d, 0.0f, 0, paused ? 1u : 0u, 1};
     s->push(c);
