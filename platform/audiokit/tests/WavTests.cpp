@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 using audiokit::PcmLayout;
@@ -90,6 +94,40 @@ TEST(AudioKitWav, MalformedFilesAnswerFormat)
         out.channels = 99;
         EXPECT_EQ(audiokit::parseWav(bytes.data(), bytes.size(), &out), FMOD_ERR_FORMAT) << name;
         EXPECT_EQ(out.channels, 99) << name << ": nothing half made";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The fuzz target's starting corpus, made by the test writer: every file must read. With
+// TORVO_WRITE_FUZZ_CORPUS=<folder> set, the files are also written there (fuzz/corpus/audiokit_wav/).
+TEST(AudioKitWav, FuzzCorpusReads)
+{
+    using audiokit_test::makeWav;
+    using audiokit_test::tone;
+    const std::vector<std::pair<const char*, std::vector<unsigned char>>> seeds = {
+        {"pcm8_mono.wav", makeWav(tone(440, 0.5, 8000, 64), 1, 8000, 8)},
+        {"pcm16_stereo.wav", makeWav(tone(440, 0.5, 22050, 96), 2, 22050, 16)},
+        {"pcm24_mono.wav", makeWav(tone(440, 0.5, 44100, 50), 1, 44100, 24)},
+        {"pcm32_mono.wav", makeWav(tone(440, 0.5, 48000, 40), 1, 48000, 32)},
+        {"float_stereo.wav", makeWav(tone(440, 0.5, 48000, 64), 2, 48000, 32, true)},
+        {"extensible16.wav", makeWav(tone(440, 0.5, 48000, 64), 1, 48000, 16, false, true)},
+        {"extensible_float.wav", makeWav(tone(440, 0.5, 48000, 32), 2, 48000, 32, true, true)},
+        {"odd_data.wav", makeWav(tone(440, 0.5, 8000, 33), 1, 8000, 8)},
+    };
+    const char* dir = std::getenv("TORVO_WRITE_FUZZ_CORPUS");
+    for (const auto& [name, bytes] : seeds) {
+        PcmLayout layout;
+        EXPECT_EQ(audiokit::parseWav(bytes.data(), bytes.size(), &layout), FMOD_OK) << name;
+        if (dir) {
+            std::string path = std::string(dir) + "/" + name;
+            FILE* f = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(f, nullptr) << path;
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
     }
 }
 
