@@ -27,6 +27,10 @@ void clearFaults();
 unsigned int journal(char* out, unsigned int capacity);
 void clearJournal();
 
+// Holds the loader thread before each non-blocking open while `hold` is true (the open stays in
+// FMOD_OPENSTATE_LOADING); false lets the held opens go on.
+void holdOpens(System* system, bool hold);
+
 // The DSP clock value the next init starts from (0 by default).
 void setStartClock(System* system, unsigned long long clock);
 

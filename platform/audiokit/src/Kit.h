@@ -6,6 +6,7 @@
 #include "platform/audiokit/AudioKit.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <pthread.h>
 
@@ -32,6 +33,13 @@ struct SoundImpl final : FMOD::Sound {
     void* userData = nullptr;
     std::atomic<int> openState{FMOD_OPENSTATE_READY};
     SoundImpl* nextSound = nullptr;
+    // A non-blocking open waiting for the loader thread: what createSound was given.
+    SoundImpl* nextLoad = nullptr;
+    const char* loadName = nullptr;
+    char* ownedName = nullptr; // a copy of a file name, freed after the load
+    std::size_t ownedNameSize = 0;
+    FMOD_CREATESOUNDEXINFO loadInfo{};
+    bool hasLoadInfo = false;
 };
 
 constexpr int kMaxChain = 16;

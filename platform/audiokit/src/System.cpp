@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <condition_variable>
 #include <mutex>
 #include <sched.h>
 
@@ -121,6 +122,21 @@ public:
     float* dspIn = nullptr;
 
     OutputDevice* device = nullptr;
+
+    // The loader thread of non-blocking opens.
+    std::mutex loadMutex;
+    std::condition_variable loadWake;
+    SoundImpl* loadQueue = nullptr; // oldest first
+    SoundImpl* loading = nullptr;
+    bool loaderRunning = false;
+    bool loaderStop = false;
+    bool holdLoads = false;
+    pthread_t loader{};
+
+    static void* loaderMain(void* arg);
+    FMOD_RESULT queueLoad(SoundImpl* snd);
+    void stopLoader();
+    void waitLoaded(SoundImpl* snd);
 
     // -- commands
 
@@ -1067,9 +1083,102 @@ void freeSoundData(SoundImpl* s)
     s->data = nullptr;
 }
 
+void finishLoad(SoundImpl* snd, FMOD_RESULT r)
+{
+    kitFree(snd->ownedName, FMOD_MEMORY_NORMAL, "sound name");
+    snd->ownedName = nullptr;
+    snd->loadName = nullptr;
+    if (r != FMOD_OK)
+        freeSoundData(snd);
+    snd->openState.store(r == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR, std::memory_order_release);
+}
+
+void* SystemImpl::loaderMain(void* arg)
+{
+    auto* s = static_cast<SystemImpl*>(arg);
+    std::unique_lock<std::mutex> lock(s->loadMutex);
+    for (;;) {
+        s->loadWake.wait(lock, [s] { return (s->loadQueue && !s->holdLoads) || (s->loaderStop && !s->loadQueue); });
+        if (!s->loadQueue)
+            return nullptr;
+        SoundImpl* snd = s->loadQueue;
+        s->loadQueue = snd->nextLoad;
+        snd->nextLoad = nullptr;
+        s->loading = snd;
+        lock.unlock();
+        FMOD_CREATESOUNDEXINFO* info = snd->hasLoadInfo ? &snd->loadInfo : nullptr;
+        FMOD_RESULT r = loadSound(s, snd, snd->loadName, snd->mode, info);
+        FMOD_SOUND_NONBLOCKCALLBACK done = info ? info->nonblockcallback : nullptr;
+        finishLoad(snd, r);
+        if (done)
+            done(reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(snd)), r);
+        lock.lock();
+        s->loading = nullptr;
+        s->loadWake.notify_all();
+    }
+}
+
+FMOD_RESULT SystemImpl::queueLoad(SoundImpl* snd)
+{
+    std::lock_guard<std::mutex> lock(loadMutex);
+    if (!loaderRunning) {
+        loaderStop = false;
+        if (pthread_create(&loader, nullptr, &SystemImpl::loaderMain, this) != 0)
+            return FMOD_ERR_MEMORY;
+        loaderRunning = true;
+    }
+    SoundImpl** tail = &loadQueue;
+    while (*tail)
+        tail = &(*tail)->nextLoad;
+    *tail = snd;
+    loadWake.notify_all();
+    return FMOD_OK;
+}
+
+// Returns once the sound's open has ended (ready or failed).
+void SystemImpl::waitLoaded(SoundImpl* snd)
+{
+    std::unique_lock<std::mutex> lock(loadMutex);
+    holdLoads = false; // a held open would never end
+    loadWake.notify_all();
+    loadWake.wait(lock, [&] {
+        if (loading == snd)
+            return false;
+        for (SoundImpl* q = loadQueue; q; q = q->nextLoad)
+            if (q == snd)
+                return false;
+        return true;
+    });
+}
+
+// Lets every queued open end, then stops the loader thread.
+void SystemImpl::stopLoader()
+{
+    {
+        std::lock_guard<std::mutex> lock(loadMutex);
+        if (!loaderRunning)
+            return;
+        loaderStop = true;
+        holdLoads = false;
+        loadWake.notify_all();
+    }
+    pthread_join(loader, nullptr);
+    loaderRunning = false;
+}
+
 } // namespace audiokit
 
 // ---------------------------------------------------------------- test hooks
+
+void FMOD::Testing::holdOpens(System* system, bool hold)
+{
+    if (!system)
+        return;
+    SystemImpl* s = impl(system);
+    std::lock_guard<std::mutex> lock(s->loadMutex);
+    s->holdLoads = hold;
+    s->loadWake.notify_all();
+}
 
 FMOD_RESULT FMOD::Testing::captureRender(System* system, float* out, unsigned int frames)
 {
@@ -1505,6 +1614,7 @@ FMOD_RESULT System::close()
 {
     KIT_ENTER("System::close");
     SystemImpl* s = impl(this);
+    s->stopLoader(); // every open under way ends first
     if (!s->initialised)
         return FMOD_OK;
     s->stopAll();
@@ -1609,23 +1719,49 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
     snd->mode = mode;
     if (exinfo)
         snd->userData = exinfo->userdata;
+    if (!(snd->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)))
+        snd->mode |= FMOD_LOOP_OFF;
+    if (mode & FMOD_NONBLOCKING) {
+        // The loader thread opens it; until then the sound answers FMOD_ERR_NOTREADY to playSound.
+        // With file callbacks in the record, or bytes in memory, the name is the caller's pointer;
+        // a file name is copied.
+        bool opaque = (exinfo && exinfo->useropen) || (mode & (FMOD_OPENMEMORY | FMOD_OPENUSER));
+        if (!opaque) {
+            std::size_t n = std::strlen(name_or_data) + 1;
+            snd->ownedName = static_cast<char*>(kitAlloc(n, FMOD_MEMORY_NORMAL, "sound name"));
+            if (!snd->ownedName) {
+                kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
+                return FMOD_ERR_MEMORY;
+            }
+            std::memcpy(snd->ownedName, name_or_data, n);
+            snd->ownedNameSize = n;
+        }
+        snd->loadName = opaque ? name_or_data : snd->ownedName;
+        if (exinfo) {
+            snd->loadInfo = *exinfo;
+            snd->hasLoadInfo = true;
+        }
+        snd->openState.store(FMOD_OPENSTATE_LOADING);
+        FMOD_RESULT q = s->queueLoad(snd);
+        if (q != FMOD_OK) {
+            kitFree(snd->ownedName, FMOD_MEMORY_NORMAL, "sound name");
+            kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
+            return q;
+        }
+        snd->nextSound = s->sounds;
+        s->sounds = snd;
+        *sound = snd;
+        return FMOD_OK;
+    }
     FMOD_RESULT r = loadSound(s, snd, name_or_data, mode, exinfo);
     if (r != FMOD_OK) {
         freeSoundData(snd);
-        if (!(mode & FMOD_NONBLOCKING)) {
-            kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
-            return r;
-        }
-        // A non-blocking open hands out its sound and reports the failure through the open state.
-        snd->openState.store(FMOD_OPENSTATE_ERROR);
+        kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
+        return r;
     }
-    if (!(snd->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)))
-        snd->mode |= FMOD_LOOP_OFF;
     snd->nextSound = s->sounds;
     s->sounds = snd;
     *sound = snd;
-    if ((mode & FMOD_NONBLOCKING) && exinfo && exinfo->nonblockcallback)
-        exinfo->nonblockcallback(reinterpret_cast<FMOD_SOUND*>(static_cast<Sound*>(snd)), r);
     return FMOD_OK;
 }
 
@@ -1733,6 +1869,7 @@ FMOD_RESULT Sound::release()
     KIT_ENTER("Sound::release");
     SoundImpl* snd = simpl(this);
     SystemImpl* s = snd->system;
+    s->waitLoaded(snd);
     if (s->initialised) {
         for (int i = 0; i < s->maxChannels; ++i)
             if (s->slots[i].used && s->slots[i].sound == snd)
@@ -1772,6 +1909,8 @@ FMOD_RESULT Sound::getSubSound(int, Sound** subsound)
 FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
 {
     KIT_ENTER("Sound::getLength");
+    if (simpl(this)->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_LOADING)
+        return FMOD_ERR_NOTREADY;
     if (!length)
         return FMOD_ERR_INVALID_PARAM;
     SoundImpl* s = simpl(this);
@@ -1786,6 +1925,8 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
 FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
 {
     KIT_ENTER("Sound::getDefaults");
+    if (simpl(this)->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_LOADING)
+        return FMOD_ERR_NOTREADY;
     if (frequency)
         *frequency = simpl(this)->frequency;
     if (volume)
@@ -1800,6 +1941,8 @@ FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int*
 FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
 {
     KIT_ENTER("Sound::getFormat");
+    if (simpl(this)->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_LOADING)
+        return FMOD_ERR_NOTREADY;
     SoundImpl* s = simpl(this);
     if (type)
         *type = s->type;
@@ -1828,6 +1971,8 @@ FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstart
                                  FMOD_TIMEUNIT loopendtype)
 {
     KIT_ENTER("Sound::setLoopPoints");
+    if (simpl(this)->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_LOADING)
+        return FMOD_ERR_NOTREADY;
     SoundImpl* s = simpl(this);
     unsigned a, b;
     if (!toFrames(s, loopstart, loopstarttype, &a) || !toFrames(s, loopend, loopendtype, &b))

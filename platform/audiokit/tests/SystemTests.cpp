@@ -325,14 +325,69 @@ TEST_F(AudioKitSystem, FilesAreReportedByTheirResult)
     info.suggestedsoundtype = FMOD_SOUND_TYPE_WAV;
     EXPECT_EQ(system->createSound(junk.c_str(), FMOD_DEFAULT, &info, &s), FMOD_ERR_FORMAT) << "a hint is no proof";
     EXPECT_EQ(s, nullptr);
-    // A non-blocking open ends ready or in error, and hands out its sound either way.
-    ASSERT_EQ(system->createSound(junk.c_str(), FMOD_NONBLOCKING, nullptr, &s), FMOD_OK);
+}
+
+std::atomic<int> g_nonblockResult{-1};
+FMOD_RESULT nonblockDone(FMOD_SOUND*, FMOD_RESULT result)
+{
+    g_nonblockResult.store(result);
+    return FMOD_OK;
+}
+
+FMOD_OPENSTATE waitOpen(FMOD::Sound* s)
+{
     FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+    for (int i = 0; i < 5000 && state == FMOD_OPENSTATE_LOADING; ++i) {
+        EXPECT_EQ(s->getOpenState(&state, nullptr, nullptr), FMOD_OK);
+        if (state == FMOD_OPENSTATE_LOADING)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return state;
+}
+
+TEST_F(AudioKitSystem, NonBlockingOpensEndReadyOrInError)
+{
+    init();
+    std::string good = writeFile("good.wav", makeWav(tone(1000, 0.5, 48000, 4800), 1, 48000, 16));
+    std::string junk = writeFile("junk.wav", std::vector<unsigned char>(300, 7));
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof info;
+    info.nonblockcallback = nonblockDone;
+
+    FMOD::Testing::holdOpens(system, true);
+    FMOD::Sound* s = nullptr;
+    g_nonblockResult.store(-1);
+    ASSERT_EQ(system->createSound(good.c_str(), FMOD_NONBLOCKING, &info, &s), FMOD_OK);
+    FMOD_OPENSTATE state = FMOD_OPENSTATE_READY;
     ASSERT_EQ(s->getOpenState(&state, nullptr, nullptr), FMOD_OK);
-    EXPECT_EQ(state, FMOD_OPENSTATE_ERROR);
+    EXPECT_EQ(state, FMOD_OPENSTATE_LOADING) << "held by the gate";
     FMOD::Channel* ch = nullptr;
     EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_ERR_NOTREADY);
+    unsigned length = 0;
+    EXPECT_EQ(s->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_ERR_NOTREADY);
+    FMOD::Testing::holdOpens(system, false);
+    EXPECT_EQ(waitOpen(s), FMOD_OPENSTATE_READY);
+    EXPECT_EQ(g_nonblockResult.load(), FMOD_OK);
+    ASSERT_EQ(s->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(length, 4800u);
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
     EXPECT_EQ(s->release(), FMOD_OK);
+
+    // A failing open ends in error and still hands out its sound.
+    ASSERT_EQ(system->createSound(junk.c_str(), FMOD_NONBLOCKING, &info, &s), FMOD_OK);
+    EXPECT_EQ(waitOpen(s), FMOD_OPENSTATE_ERROR);
+    EXPECT_EQ(g_nonblockResult.load(), FMOD_ERR_FORMAT);
+    EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_ERR_NOTREADY);
+    EXPECT_EQ(s->release(), FMOD_OK);
+
+    // Released or closed while held: the open ends first, nothing leaks.
+    FMOD::Testing::holdOpens(system, true);
+    ASSERT_EQ(system->createSound(good.c_str(), FMOD_NONBLOCKING, nullptr, &s), FMOD_OK);
+    EXPECT_EQ(s->release(), FMOD_OK);
+    FMOD::Testing::holdOpens(system, true);
+    ASSERT_EQ(system->createSound(good.c_str(), FMOD_NONBLOCKING, nullptr, &s), FMOD_OK);
+    ASSERT_EQ(system->close(), FMOD_OK);
+    EXPECT_NE(waitOpen(s), FMOD_OPENSTATE_LOADING);
 }
 
 // ---- memory
