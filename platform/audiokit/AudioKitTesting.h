@@ -10,6 +10,10 @@ namespace FMOD::Testing {
 // mixer works in whole blocks; frames left over from the last block are handed out first.
 FMOD_RESULT captureRender(System* system, float* out, unsigned int frames);
 
+// Before init: with `threaded`, the capture output mixes on a mixer thread of its own, which
+// captureRender steps one block at a time by handshake.
+void setThreadedCapture(System* system, bool threaded);
+
 // Adds a driver to the system's list (before or after init). A driver made with `failing` answers
 // FMOD_ERR_OUTPUT_INIT when it is chosen for a running system or when the system starts on it.
 FMOD_RESULT addTestDriver(System* system, const char* name, bool failing);

@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -91,11 +93,78 @@ private:
     pthread_t m_thread{};
 };
 
-// Blocks are rendered on the caller's thread (captureRender).
+// Blocks are rendered on the caller's thread (captureRender), or by a mixer thread of the device's
+// own that mixes one block each time the caller asks and hands it over.
 class CaptureDevice final : public OutputDevice {
 public:
+    CaptureDevice(bool threaded, MixFn mix, void* self) : m_threaded(threaded), m_mix(mix), m_self(self) {}
+
+    bool start()
+    {
+        if (!m_threaded)
+            return true;
+        if (pthread_create(&m_thread, nullptr, &CaptureDevice::run, this) != 0)
+            return false;
+        m_started = true;
+        return true;
+    }
+
+    ~CaptureDevice() override
+    {
+        if (m_started) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_stop = true;
+            }
+            m_wake.notify_all();
+            pthread_join(m_thread, nullptr);
+        }
+    }
+
     FMOD_OUTPUTTYPE kind() const override { return FMOD_OUTPUTTYPE_CAPTURE; }
-    bool threaded() const override { return false; }
+    bool threaded() const override { return m_threaded; }
+    bool mixesOnItsOwn() const override { return false; }
+
+    bool stepBlock(float* out) override
+    {
+        if (!m_threaded)
+            return false;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_out = out;
+        ++m_asked;
+        m_wake.notify_all();
+        m_wake.wait(lock, [this] { return m_done == m_asked; });
+        return true;
+    }
+
+private:
+    static void* run(void* arg)
+    {
+        auto* d = static_cast<CaptureDevice*>(arg);
+        std::unique_lock<std::mutex> lock(d->m_mutex);
+        for (;;) {
+            d->m_wake.wait(lock, [d] { return d->m_stop || d->m_asked != d->m_done; });
+            if (d->m_stop)
+                return nullptr;
+            float* out = d->m_out;
+            lock.unlock();
+            d->m_mix(d->m_self, out);
+            lock.lock();
+            ++d->m_done;
+            d->m_wake.notify_all();
+        }
+    }
+
+    bool m_threaded;
+    MixFn m_mix;
+    void* m_self;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    uint64_t m_asked = 0, m_done = 0;
+    float* m_out = nullptr;
+    bool m_stop = false;
+    bool m_started = false;
+    pthread_t m_thread{};
 };
 
 // An SDL audio device fed from a ring of blocks that the kit's mixer thread keeps full.
@@ -257,7 +326,7 @@ int outputDriverNames(FMOD_OUTPUTTYPE type, char (*names)[64], int max)
 }
 
 FMOD_RESULT createOutputDevice(FMOD_OUTPUTTYPE type, const char* driver, int rate, int channels, MixFn mix,
-                               void* self, OutputDevice** device)
+                               void* self, bool threadedCapture, OutputDevice** device)
 {
     *device = nullptr;
     switch (type) {
@@ -273,9 +342,17 @@ FMOD_RESULT createOutputDevice(FMOD_OUTPUTTYPE type, const char* driver, int rat
         *device = d;
         return FMOD_OK;
     }
-    case FMOD_OUTPUTTYPE_CAPTURE:
-        *device = kitNew<CaptureDevice>(FMOD_MEMORY_NORMAL, "output");
-        return *device ? FMOD_OK : FMOD_ERR_MEMORY;
+    case FMOD_OUTPUTTYPE_CAPTURE: {
+        auto* d = kitNew<CaptureDevice>(FMOD_MEMORY_NORMAL, "output", threadedCapture, mix, self);
+        if (!d)
+            return FMOD_ERR_MEMORY;
+        if (!d->start()) {
+            destroyOutputDevice(d);
+            return FMOD_ERR_OUTPUT_INIT;
+        }
+        *device = d;
+        return FMOD_OK;
+    }
     case FMOD_OUTPUTTYPE_SDL: {
         if (!sdlAudioUp())
             return FMOD_ERR_OUTPUT_INIT;

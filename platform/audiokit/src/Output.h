@@ -14,8 +14,13 @@ public:
     virtual FMOD_OUTPUTTYPE kind() const = 0;
     // True when a thread of the kit mixes; false when the caller renders blocks itself.
     virtual bool threaded() const = 0;
+    // True when blocks are mixed whenever the device wants them; false when mixing happens only inside
+    // a call of the caller's (a capture render), so the mixer is idle between such calls.
+    virtual bool mixesOnItsOwn() const { return threaded(); }
     // True once after the device list of the output changed.
     virtual bool takeDeviceListChange() { return false; }
+    // Threaded capture: has the mixer thread mix one block into `out` and waits for it.
+    virtual bool stepBlock(float* out) { (void)out; return false; }
 };
 
 // The output AUTODETECT stands for: TORVO_AUDIO_OUTPUT ("sdl", "nosound", "capture") or, unset, SDL
@@ -27,8 +32,9 @@ int outputDriverNames(FMOD_OUTPUTTYPE type, char (*names)[64], int max);
 
 // Opens the output on the named driver (null: the output's default): FMOD_ERR_MEMORY when the kit's
 // memory runs out, FMOD_ERR_OUTPUT_INIT when the device fails.
+// `threadedCapture`: the capture output mixes on a thread of its own, one block per stepBlock.
 FMOD_RESULT createOutputDevice(FMOD_OUTPUTTYPE type, const char* driver, int rate, int channels, MixFn mix,
-                               void* self, OutputDevice** device);
+                               void* self, bool threadedCapture, OutputDevice** device);
 void destroyOutputDevice(OutputDevice* device);
 
 void restartSdlAudio();

@@ -107,6 +107,7 @@ public:
     unsigned blockUsed = kBlockFrames;
     std::atomic<uint64_t> clock{0};
     uint64_t startClock = 0;
+    bool threadedCapture = false;
     std::atomic<uint64_t> blocks{0};
     std::atomic<bool> driversChanged{false};
 
@@ -150,7 +151,7 @@ public:
                 return;
             }
             // Full: the mixer drains it at its next block, or this thread does when nothing mixes.
-            if (!device || !device->threaded())
+            if (!device || !device->mixesOnItsOwn())
                 applyCommands();
             else
                 sched_yield();
@@ -173,7 +174,7 @@ public:
         if (!initialised)
             return;
         uint64_t h = head.load(std::memory_order_acquire);
-        if (!device || !device->threaded()) {
+        if (!device || !device->mixesOnItsOwn()) {
             applyCommands();
             return;
         }
@@ -766,7 +767,7 @@ public:
         const char* name = numDrivers > 0 && !drivers[driver].test ? drivers[driver].name : nullptr;
         return createOutputDevice(effectiveOutput(), name, rate, outChannels,
                                   [](void* self, float* out) { static_cast<SystemImpl*>(self)->mixBlock(out); }, this,
-                                  &device);
+                                  threadedCapture, &device);
     }
 
     void closeDevice()
@@ -1187,12 +1188,13 @@ FMOD_RESULT FMOD::Testing::captureRender(System* system, float* out, unsigned in
     SystemImpl* s = impl(system);
     if (!s->initialised)
         return FMOD_ERR_UNINITIALIZED;
-    if (!s->device || s->device->kind() != FMOD_OUTPUTTYPE_CAPTURE || s->device->threaded())
+    if (!s->device || s->device->kind() != FMOD_OUTPUTTYPE_CAPTURE)
         return FMOD_ERR_UNSUPPORTED;
     unsigned och = unsigned(s->outChannels);
     while (frames > 0) {
         if (s->blockUsed == kBlockFrames) {
-            s->mixBlock(s->block);
+            if (!s->device->stepBlock(s->block))
+                s->mixBlock(s->block);
             s->blockUsed = 0;
         }
         unsigned n = std::min(frames, kBlockFrames - s->blockUsed);
@@ -1270,6 +1272,12 @@ void FMOD::Testing::clearJournal()
     std::lock_guard<std::mutex> lock(g_hookMutex);
     g_journalLength = 0;
     g_journal[0] = 0;
+}
+
+void FMOD::Testing::setThreadedCapture(System* system, bool threaded)
+{
+    if (system)
+        impl(system)->threadedCapture = threaded;
 }
 
 void FMOD::Testing::setStartClock(System* system, unsigned long long clock)

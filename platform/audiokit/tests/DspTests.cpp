@@ -2,6 +2,7 @@
 #include "platform/audiokit/tests/KitFixture.h"
 
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -93,8 +94,9 @@ TEST_F(AudioKitDsp, ALaterUnitProcessesFirst)
     FMOD::DSP *da = make(a), *db = make(b), *dc = make(c);
     FMOD::ChannelGroup* g = nullptr;
     ASSERT_EQ(system->createChannelGroup("fx", &g), FMOD_OK);
-    for (FMOD::DSP* d : {da, db, dc})
+    for (FMOD::DSP* d : {da, db, dc}) {
         ASSERT_EQ(g->addDSP(d, nullptr), FMOD_OK);
+    }
     EXPECT_EQ(g->addDSP(da, nullptr), FMOD_ERR_DSP_CONNECTION) << "one chain at a time";
     EXPECT_EQ(through(g), 2.0f * (std::min(0.5f, 0.3f) + 0.1f)); // A(B(C(x)))
     EXPECT_GT(a.reads, 0);
@@ -229,10 +231,11 @@ TEST(AudioKitDspThreaded, NoCallbackAfterRelease)
         d.userdata = &tracked[std::size_t(i)];
         FMOD::DSP* dsp = nullptr;
         ASSERT_EQ(s->createDSP(&d, &dsp), FMOD_OK);
-        if (i % 2)
+        if (i % 2) {
             ASSERT_EQ(g->addDSP(dsp, nullptr), FMOD_OK);
-        else
+        } else {
             ASSERT_EQ(s->playDSP(FMOD_CHANNEL_FREE, dsp, false, nullptr), FMOD_OK);
+        }
         if (i % 4 == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         ASSERT_EQ(dsp->release(), FMOD_OK);
@@ -241,6 +244,85 @@ TEST(AudioKitDspThreaded, NoCallbackAfterRelease)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(g_lateReads.load(), 0);
     ASSERT_EQ(s->release(), FMOD_OK);
+}
+
+} // namespace
+
+namespace {
+
+FMOD_RESULT halfRead(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int, int outch)
+{
+    for (unsigned i = 0; i < length * unsigned(outch); ++i)
+        out[i] = in[i] * 0.5f + 0.01f;
+    return FMOD_OK;
+}
+
+// One scenario of sounds, groups, a unit, 3D and parameter changes between blocks; the hash of all
+// it mixed.
+class AudioKitScenario : public audiokit_test::KitTest {
+protected:
+    uint64_t run(bool threaded)
+    {
+        FMOD::Testing::setThreadedCapture(system, threaded);
+        init(16);
+        using audiokit_test::tone;
+        FMOD::Sound* a = load(tone(1000, 0.5, 44100, 44100), 1, 44100);
+        FMOD::Sound* b = load(tone(300, 0.3, 48000, 4000), 1, 48000, FMOD_LOOP_NORMAL | FMOD_3D);
+        FMOD::ChannelGroup* g = nullptr;
+        EXPECT_EQ(system->createChannelGroup("g", &g), FMOD_OK);
+        FMOD_DSP_DESCRIPTION d{};
+        d.read = halfRead;
+        FMOD::DSP* unit = nullptr;
+        EXPECT_EQ(system->createDSP(&d, &unit), FMOD_OK);
+        EXPECT_EQ(g->addDSP(unit, nullptr), FMOD_OK);
+        FMOD::Channel *ca = nullptr, *cb = nullptr;
+        EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, a, true, &ca), FMOD_OK);
+        EXPECT_EQ(ca->setChannelGroup(g), FMOD_OK);
+        EXPECT_EQ(ca->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 3000), FMOD_OK);
+        EXPECT_EQ(ca->setPaused(false), FMOD_OK);
+        EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, b, false, &cb), FMOD_OK);
+        FMOD_VECTOR pos{3, 0, 4}, vel{0, 0, -5};
+        EXPECT_EQ(cb->set3DAttributes(&pos, &vel), FMOD_OK);
+        uint64_t hash = 1469598103934665603ull;
+        float nonZero = 0;
+        for (int step = 0; step < 40; ++step) {
+            EXPECT_EQ(system->update(), FMOD_OK);
+            if (step == 5) {
+                EXPECT_EQ(ca->setPan(0.5f), FMOD_OK);
+            }
+            if (step == 9) {
+                EXPECT_EQ(g->setVolume(0.3f), FMOD_OK);
+            }
+            if (step == 14) {
+                EXPECT_EQ(ca->setFrequency(30000.0f), FMOD_OK);
+            }
+            if (step == 20) {
+                EXPECT_EQ(unit->setBypass(true), FMOD_OK);
+            }
+            if (step == 30) {
+                EXPECT_EQ(cb->stop(), FMOD_OK);
+            }
+            auto out = render(700); // not a whole block: the kit hands out what is left first
+            for (float x : out) {
+                uint32_t bits;
+                std::memcpy(&bits, &x, 4);
+                hash = (hash ^ bits) * 1099511628211ull;
+                nonZero += x != 0.0f ? 1.0f : 0.0f;
+            }
+        }
+        EXPECT_GT(nonZero, 1000.0f);
+        return hash;
+    }
+};
+
+TEST_F(AudioKitScenario, ThreadedMixingHashesLikeSynchronous)
+{
+    uint64_t synchronous = run(false);
+    ASSERT_EQ(system->release(), FMOD_OK);
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_CAPTURE), FMOD_OK);
+    uint64_t threaded = run(true);
+    EXPECT_EQ(synchronous, threaded);
 }
 
 } // namespace

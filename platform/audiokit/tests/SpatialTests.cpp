@@ -133,11 +133,13 @@ TEST_F(AudioKitSpatial, VoicesBeyondTheSoftwareCountGoVirtualAndComeBackAdvanced
         EXPECT_EQ(g_virtualCalls[reinterpret_cast<FMOD_CHANNEL*>(channels[std::size_t(i)])], i >= 32 ? 1 : 0) << i;
     }
     render(4096);
-    for (int i = 32; i < 40; ++i)
+    for (int i = 32; i < 40; ++i) {
         ASSERT_EQ(channels[std::size_t(i)]->getPosition(&at[std::size_t(i)], FMOD_TIMEUNIT_PCM), FMOD_OK);
+    }
     render(4096);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         ASSERT_EQ(channels[std::size_t(i)]->stop(), FMOD_OK);
+    }
     ASSERT_EQ(system->update(), FMOD_OK);
     for (int i = 32; i < 40; ++i) {
         bool virt = true;
