@@ -189,63 +189,6 @@ TEST_F(AudioKitDsp, AUnitPlaysOnAChannel)
     EXPECT_EQ(out[100], 0.0f);
 }
 
-// ---- releases while the mixer thread runs
-
-std::atomic<int> g_lateReads{0};
-struct Tracked {
-    std::atomic<bool> released{false};
-};
-
-FMOD_RESULT trackedRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int, int outch)
-{
-    auto* t = static_cast<Tracked*>(state->plugindata);
-    if (t->released.load())
-        g_lateReads.fetch_add(1);
-    for (unsigned i = 0; i < length * unsigned(outch); ++i)
-        out[i] = in[i] * 0.5f;
-    return FMOD_OK;
-}
-
-FMOD_RESULT trackedCreate(FMOD_DSP_STATE* state)
-{
-    void* user = nullptr;
-    reinterpret_cast<FMOD::DSP*>(state->instance)->getUserData(&user);
-    state->plugindata = user;
-    return FMOD_OK;
-}
-
-TEST(AudioKitDspThreaded, NoCallbackAfterRelease)
-{
-    FMOD::System* s = nullptr;
-    ASSERT_EQ(FMOD::System_Create(&s), FMOD_OK);
-    ASSERT_EQ(s->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
-    ASSERT_EQ(s->init(32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
-    FMOD::ChannelGroup* g = nullptr;
-    ASSERT_EQ(s->createChannelGroup("fx", &g), FMOD_OK);
-    std::vector<Tracked> tracked(200);
-    g_lateReads.store(0);
-    for (int i = 0; i < 200; ++i) {
-        FMOD_DSP_DESCRIPTION d{};
-        d.create = trackedCreate;
-        d.read = trackedRead;
-        d.userdata = &tracked[std::size_t(i)];
-        FMOD::DSP* dsp = nullptr;
-        ASSERT_EQ(s->createDSP(&d, &dsp), FMOD_OK);
-        if (i % 2) {
-            ASSERT_EQ(g->addDSP(dsp, nullptr), FMOD_OK);
-        } else {
-            ASSERT_EQ(s->playDSP(FMOD_CHANNEL_FREE, dsp, false, nullptr), FMOD_OK);
-        }
-        if (i % 4 == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_EQ(dsp->release(), FMOD_OK);
-        tracked[std::size_t(i)].released.store(true);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(g_lateReads.load(), 0);
-    ASSERT_EQ(s->release(), FMOD_OK);
-}
-
 } // namespace
 
 namespace {

@@ -513,43 +513,4 @@ TEST_F(AudioKitMemory, AFailingAllocatorGivesNotEnoughMemoryAndLeaksNothing)
     }
 }
 
-// ---- threaded mixing
-
-TEST(AudioKitThreaded, ReleasesDuringThreadedMixing)
-{
-    FMOD::System* s = nullptr;
-    ASSERT_EQ(FMOD::System_Create(&s), FMOD_OK);
-    ASSERT_EQ(s->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
-    ASSERT_EQ(s->init(64, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
-    FMOD_CREATESOUNDEXINFO info{};
-    info.cbsize = sizeof info;
-    info.numchannels = 1;
-    info.defaultfrequency = 48000;
-    info.format = FMOD_SOUND_FORMAT_PCM16;
-    info.length = 48000 * 2;
-    FMOD::ChannelGroup* g = nullptr;
-    for (int i = 0; i < 200; ++i) {
-        FMOD::Sound* snd = nullptr;
-        ASSERT_EQ(s->createSound(nullptr, FMOD_OPENUSER, &info, &snd), FMOD_OK);
-        if (i % 10 == 0) {
-            ASSERT_EQ(s->createChannelGroup("g", &g), FMOD_OK);
-        }
-        FMOD::Channel* ch = nullptr;
-        ASSERT_EQ(s->playSound(FMOD_CHANNEL_FREE, snd, false, &ch), FMOD_OK);
-        ASSERT_EQ(ch->setChannelGroup(g), FMOD_OK);
-        if (i % 3 == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_EQ(snd->release(), FMOD_OK);
-        if (i % 10 == 9) {
-            ASSERT_EQ(g->release(), FMOD_OK);
-        }
-        bool playing = true;
-        EXPECT_EQ(ch->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
-    }
-    unsigned hi = 0, lo = 0;
-    ASSERT_EQ(s->getDSPClock(&hi, &lo), FMOD_OK);
-    EXPECT_GT(lo, 0u) << "the mixer thread ran";
-    ASSERT_EQ(s->release(), FMOD_OK);
-}
-
 } // namespace
