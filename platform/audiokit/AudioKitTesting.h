@@ -35,6 +35,10 @@ void clearJournal();
 // FMOD_OPENSTATE_LOADING); false lets the held opens go on.
 void holdOpens(System* system, bool hold);
 
+// Holds the stream thread's reads while `hold` is true: playing streams starve (play silence without
+// moving on) once their buffer runs dry, and go on when the reads do.
+void holdStreamReads(System* system, bool hold);
+
 // The DSP clock value the next init starts from (0 by default).
 void setStartClock(System* system, unsigned long long clock);
 

@@ -18,6 +18,33 @@ constexpr unsigned kBlockFrames = 1024;
 constexpr int kMaxChannelsLimit = 4093;
 constexpr int kMaxDrivers = 16;
 
+// A sound read while it plays: the stream thread keeps a ring of decoded frames ahead of the mixer.
+struct StreamState {
+    FMOD_FILE_CLOSECALLBACK close = nullptr;
+    FMOD_FILE_READCALLBACK read = nullptr;
+    FMOD_FILE_SEEKCALLBACK seek = nullptr;
+    void* handle = nullptr;
+    void* user = nullptr;
+    FMOD_SOUND_PCMREADCALLBACK pcmRead = nullptr; // user streams
+    FMOD_SOUND* owner = nullptr;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    int channels = 1;
+    unsigned frameBytes = 1;
+    unsigned dataStart = 0;  // in the file
+    uint64_t dataBytes = 0;  // of the sound's samples
+    uint64_t readBytes = 0;  // of those, read in this pass (stream thread)
+    unsigned char* raw = nullptr;
+    unsigned rawBytes = 0;
+    float* ring = nullptr;
+    unsigned capacity = 0; // frames
+    bool loop = false;
+    std::atomic<uint64_t> produced{0}; // frames written, counted from the start of play
+    std::atomic<uint64_t> consumed{0}; // frames the mixer no longer needs
+    std::atomic<bool> eof{false};
+    std::atomic<bool> starving{false};
+    StreamState* next = nullptr;
+};
+
 struct SoundImpl final : FMOD::Sound {
     SystemImpl* system = nullptr;
     float* data = nullptr; // interleaved frames
@@ -33,6 +60,7 @@ struct SoundImpl final : FMOD::Sound {
     void* userData = nullptr;
     std::atomic<int> openState{FMOD_OPENSTATE_READY};
     SoundImpl* nextSound = nullptr;
+    StreamState* stream = nullptr;
     // A non-blocking open waiting for the loader thread: what createSound was given.
     SoundImpl* nextLoad = nullptr;
     const char* loadName = nullptr;

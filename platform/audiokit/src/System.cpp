@@ -134,6 +134,16 @@ public:
     bool holdLoads = false;
     pthread_t loader{};
 
+    // The stream thread.
+    std::mutex streamMutex;
+    StreamState* streams = nullptr;
+    std::atomic<bool> streamStop{false};
+    std::atomic<bool> holdStreams{false};
+    bool streamRunning = false;
+    pthread_t streamer{};
+    static void* streamMain(void* arg);
+    void stopStreamer();
+
     static void* loaderMain(void* arg);
     FMOD_RESULT queueLoad(SoundImpl* snd);
     void stopLoader();
@@ -303,6 +313,12 @@ public:
 
     float frameAt(const Voice& v, const SoundImpl* s, long k, int ch) const
     {
+        if (const StreamState* st = s->stream) {
+            // Frames count from the start of play; the ring holds those not yet consumed.
+            if (k < 0 || uint64_t(k) >= st->produced.load(std::memory_order_relaxed))
+                return 0.0f;
+            return st->ring[std::size_t(uint64_t(k) % st->capacity) * std::size_t(s->channels) + std::size_t(ch)];
+        }
         bool loop = (v.mode & FMOD_LOOP_NORMAL) != 0;
         if (loop) {
             long ls = long(v.loopStart), le = long(v.loopEnd);
@@ -373,7 +389,7 @@ public:
             return;
         }
         SoundImpl* s = v.sound;
-        if (!s->data || s->frames == 0) {
+        if (!s->stream && (!s->data || s->frames == 0)) {
             publishEnd(slot, v);
             return;
         }
@@ -402,6 +418,16 @@ public:
         float fromL = v.gainL, fromR = v.gainR;
         double step = double(v.frequency) * double(groupPitch) * double(v.is3D ? v.doppler : 1.0f) / double(rate);
         bool heard = !v.isVirtual;
+        StreamState* st = s->stream;
+        bool streamEnded = false;
+        uint64_t streamHave = 0;
+        bool starved = false;
+        if (st) {
+            // A stream plays forwards only; the stream thread owns looping.
+            step = std::max(step, 0.0);
+            streamEnded = st->eof.load(std::memory_order_acquire);
+            streamHave = st->produced.load(std::memory_order_acquire);
+        }
         bool loop = (v.mode & FMOD_LOOP_NORMAL) != 0;
         int och = outChannels;
         int sch = s->channels;
@@ -421,6 +447,17 @@ public:
                 continue;
             if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] && t < v.delay[FMOD_DELAYTYPE_DSPCLOCK_START])
                 continue;
+            if (st) {
+                uint64_t k = uint64_t(v.pos);
+                if (streamEnded && k >= streamHave) {
+                    publishEnd(slot, v);
+                    break;
+                }
+                if (!streamEnded && k + 2 >= streamHave) {
+                    starved = true; // silence without moving on until the stream thread catches up
+                    break;
+                }
+            }
             if (!v.begun) {
                 v.begun = true;
                 if (step < 0.0 && v.pos == 0.0)
@@ -455,7 +492,9 @@ public:
             }
             played = true;
             v.pos += step;
-            if (loop) {
+            if (st) {
+                // Ends are found above, against what the stream has produced.
+            } else if (loop) {
                 double ls = double(v.loopStart), le = double(v.loopEnd) + 1.0;
                 double len = le - ls;
                 if (step >= 0.0) {
@@ -475,8 +514,15 @@ public:
             v.gainR = tr;
         }
         v.audible = v.audible || played;
+        if (st) {
+            double keep = std::floor(v.pos) - 1.0;
+            st->consumed.store(keep > 0.0 ? uint64_t(keep) : 0, std::memory_order_release);
+            st->starving.store(starved, std::memory_order_relaxed);
+        }
         if (v.active) {
             double p = v.pos < 0.0 ? 0.0 : v.pos;
+            if (st && s->frames)
+                p = std::fmod(p, double(s->frames));
             slots[slot].position.store(uint64_t(v.gen) << 32 | uint32_t(p), std::memory_order_release);
         }
     }
@@ -1028,10 +1074,22 @@ FMOD_RESULT loadUser(SoundImpl* s, FMOD_CREATESOUNDEXINFO* info)
     return FMOD_OK;
 }
 
+FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info);
+FMOD_RESULT startStreaming(SystemImpl* sys, SoundImpl* s);
+void freeStream(StreamState* st);
+
 FMOD_RESULT loadSound(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info)
 {
     if (mode & FMOD_OPENUSER)
         return loadUser(s, info);
+    if ((mode & FMOD_CREATESTREAM) && !(mode & FMOD_OPENMEMORY)) {
+        FMOD_RESULT r = openStream(sys, s, name, mode, info);
+        if (r == FMOD_OK && (r = startStreaming(sys, s)) != FMOD_OK) {
+            freeStream(s->stream);
+            s->stream = nullptr;
+        }
+        return r;
+    }
     unsigned char* bytes = nullptr;
     std::size_t size = 0;
     bool owned = true;
@@ -1078,10 +1136,220 @@ FMOD_RESULT loadSound(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE
     return r;
 }
 
+void stopStreaming(SystemImpl* sys, SoundImpl* s);
+
 void freeSoundData(SoundImpl* s)
 {
+    stopStreaming(s->system, s);
     kitFree(s->data, FMOD_MEMORY_SAMPLEDATA, "sample");
     s->data = nullptr;
+}
+
+// Reads what fits into the ring: whole frames, at most the raw buffer's bytes. A read answering
+// FMOD_ERR_NOTREADY leaves the stream starving until a later read; the end of the samples loops
+// back or ends the stream.
+void fillStream(StreamState* st)
+{
+    if (st->eof.load(std::memory_order_relaxed))
+        return;
+    uint64_t p = st->produced.load(std::memory_order_relaxed);
+    uint64_t c = st->consumed.load(std::memory_order_acquire);
+    uint64_t room = st->capacity - (p - c);
+    uint64_t frames = std::min<uint64_t>(room, st->rawBytes / st->frameBytes);
+    if (st->dataBytes)
+        frames = std::min<uint64_t>(frames, (st->dataBytes - st->readBytes) / st->frameBytes);
+    if (st->pcmRead)
+        frames = std::min<uint64_t>(frames, std::max(1u, 16384 / st->frameBytes));
+    if (frames == 0 && st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes) {
+        // At the end of the samples.
+    } else if (frames < 64 && room < st->capacity / 4) {
+        return; // nearly full: wait for room
+    }
+    unsigned got = 0;
+    FMOD_RESULT r = FMOD_OK;
+    if (frames > 0) {
+        unsigned want = unsigned(frames) * st->frameBytes;
+        if (st->pcmRead) {
+            std::memset(st->raw, 0, want);
+            r = st->pcmRead(st->owner, st->raw, want);
+            got = want;
+        } else {
+            r = st->read(st->handle, st->raw, want, &got, st->user);
+            got = std::min(got, want);
+        }
+        if (r == FMOD_ERR_NOTREADY)
+            return; // starving, not ended
+        unsigned whole = got / st->frameBytes;
+        std::size_t ch = std::size_t(st->channels);
+        for (unsigned i = 0; i < whole; ++i) {
+            std::size_t at = std::size_t((p + i) % st->capacity) * ch;
+            toFloat(st->raw + std::size_t(i) * st->frameBytes, st->format, ch, st->ring + at);
+        }
+        st->readBytes += uint64_t(whole) * st->frameBytes;
+        st->produced.store(p + whole, std::memory_order_release);
+        if (r != FMOD_OK && r != FMOD_ERR_FILE_EOF) {
+            st->eof.store(true, std::memory_order_release);
+            return;
+        }
+    }
+    bool atEnd = (st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes) || r == FMOD_ERR_FILE_EOF ||
+                 (frames > 0 && got == 0);
+    if (!atEnd)
+        return;
+    if (st->loop && st->readBytes > 0 && (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK))) {
+        st->readBytes = 0;
+        return;
+    }
+    st->eof.store(true, std::memory_order_release);
+}
+
+void* SystemImpl::streamMain(void* arg)
+{
+    auto* s = static_cast<SystemImpl*>(arg);
+    while (!s->streamStop.load(std::memory_order_acquire)) {
+        if (!s->holdStreams.load(std::memory_order_acquire)) {
+            std::lock_guard<std::mutex> lock(s->streamMutex);
+            for (StreamState* st = s->streams; st; st = st->next)
+                fillStream(st);
+        }
+        timespec t{0, 2000000};
+        nanosleep(&t, nullptr);
+    }
+    return nullptr;
+}
+
+void SystemImpl::stopStreamer()
+{
+    if (!streamRunning)
+        return;
+    streamStop.store(true);
+    pthread_join(streamer, nullptr);
+    streamRunning = false;
+    streamStop.store(false);
+}
+
+void freeStream(StreamState* st)
+{
+    if (!st)
+        return;
+    if (st->close && st->handle)
+        st->close(st->handle, st->user);
+    kitFree(st->raw, FMOD_MEMORY_STREAM_FILE, "stream bytes");
+    kitFree(st->ring, FMOD_MEMORY_STREAM_FILE, "stream ring");
+    kitDelete(st, FMOD_MEMORY_NORMAL, "stream");
+}
+
+// Opens a WAV or raw file for streaming: the head is read here, the samples by the stream thread.
+FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info)
+{
+    FileAccess fa{stdOpen, stdClose, stdRead, stdSeek};
+    if (info && info->useropen && info->userread)
+        fa = FileAccess{info->useropen, info->userclose, info->userread, info->userseek};
+    else if (sys->fileOpen && sys->fileRead && !(info && info->ignoresetfilesystem))
+        fa = FileAccess{sys->fileOpen, sys->fileClose, sys->fileRead, sys->fileSeek};
+    StreamState* st = kitNew<StreamState>(FMOD_MEMORY_NORMAL, "stream");
+    if (!st)
+        return FMOD_ERR_MEMORY;
+    st->close = fa.close;
+    st->read = fa.read;
+    st->seek = fa.seek;
+    st->owner = reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(s));
+    unsigned fileSize = 0;
+    FMOD_RESULT r = fa.open(name, 0, &fileSize, &st->handle, &st->user);
+    if (r != FMOD_OK) {
+        st->handle = nullptr;
+        freeStream(st);
+        return r;
+    }
+    unsigned offset = info ? info->fileoffset : 0;
+    if (offset > fileSize || (offset && (!fa.seek || fa.seek(st->handle, offset, st->user) != FMOD_OK))) {
+        freeStream(st);
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    uint64_t total = info && info->length ? std::min<uint64_t>(info->length, fileSize - offset) : fileSize - offset;
+    st->rawBytes = std::max(4096u, sys->streamBufferSize);
+    st->raw = static_cast<unsigned char*>(kitAlloc(st->rawBytes, FMOD_MEMORY_STREAM_FILE, "stream bytes"));
+    if (!st->raw) {
+        freeStream(st);
+        return FMOD_ERR_MEMORY;
+    }
+    if (mode & FMOD_OPENRAW) {
+        if (!validRaw(info)) {
+            freeStream(st);
+            return FMOD_ERR_INVALID_PARAM;
+        }
+        st->channels = info->numchannels;
+        st->format = info->format;
+        s->frequency = float(info->defaultfrequency);
+        s->type = FMOD_SOUND_TYPE_RAW;
+        st->dataStart = offset;
+        st->dataBytes = total;
+    } else {
+        unsigned want = unsigned(std::min<uint64_t>(total, st->rawBytes)), got = 0;
+        r = fa.read(st->handle, st->raw, want, &got, st->user);
+        PcmLayout layout;
+        if ((r != FMOD_OK && r != FMOD_ERR_FILE_EOF) || !looksLikeWav(st->raw, got) ||
+            parseWavHead(st->raw, got, std::size_t(total), &layout) != FMOD_OK) {
+            freeStream(st);
+            return r != FMOD_OK && r != FMOD_ERR_FILE_EOF ? r : FMOD_ERR_FORMAT;
+        }
+        st->channels = layout.channels;
+        st->format = layout.format;
+        s->frequency = float(layout.rate);
+        s->type = FMOD_SOUND_TYPE_WAV;
+        st->dataStart = offset + unsigned(layout.dataOffset);
+        st->dataBytes = layout.dataBytes;
+        if (!fa.seek || fa.seek(st->handle, st->dataStart, st->user) != FMOD_OK) {
+            freeStream(st);
+            return FMOD_ERR_FILE_COULDNOTSEEK;
+        }
+    }
+    st->frameBytes = unsigned(st->channels * bytesPerSample(st->format));
+    st->capacity = std::max(4096u, st->rawBytes / st->frameBytes);
+    st->ring = kitArray<float>(std::size_t(st->capacity) * std::size_t(st->channels), FMOD_MEMORY_STREAM_FILE, "stream ring");
+    if (!st->ring) {
+        freeStream(st);
+        return FMOD_ERR_MEMORY;
+    }
+    st->loop = (mode & FMOD_LOOP_NORMAL) != 0;
+    s->channels = st->channels;
+    s->format = st->format;
+    s->bits = bytesPerSample(st->format) * 8;
+    s->frames = unsigned(std::min<uint64_t>(st->dataBytes / st->frameBytes, 0xffffffffu));
+    s->loopStart = 0;
+    s->loopEnd = s->frames ? s->frames - 1 : 0;
+    s->stream = st;
+    fillStream(st); // the first buffer is ready before the sound is handed out
+    return FMOD_OK;
+}
+
+FMOD_RESULT startStreaming(SystemImpl* sys, SoundImpl* s)
+{
+    std::lock_guard<std::mutex> lock(sys->streamMutex);
+    if (!sys->streamRunning) {
+        if (pthread_create(&sys->streamer, nullptr, &SystemImpl::streamMain, sys) != 0)
+            return FMOD_ERR_MEMORY;
+        sys->streamRunning = true;
+    }
+    s->stream->next = sys->streams;
+    sys->streams = s->stream;
+    return FMOD_OK;
+}
+
+void stopStreaming(SystemImpl* sys, SoundImpl* s)
+{
+    if (!s->stream)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(sys->streamMutex);
+        for (StreamState** p = &sys->streams; *p; p = &(*p)->next)
+            if (*p == s->stream) {
+                *p = s->stream->next;
+                break;
+            }
+    }
+    freeStream(s->stream);
+    s->stream = nullptr;
 }
 
 void finishLoad(SoundImpl* snd, FMOD_RESULT r)
@@ -1272,6 +1540,16 @@ void FMOD::Testing::clearJournal()
     std::lock_guard<std::mutex> lock(g_hookMutex);
     g_journalLength = 0;
     g_journal[0] = 0;
+}
+
+void FMOD::Testing::holdStreamReads(System* system, bool hold)
+{
+    if (!system)
+        return;
+    SystemImpl* s = impl(system);
+    // Taking the lock waits out a fill under way: once this returns, no read runs until released.
+    std::lock_guard<std::mutex> lock(s->streamMutex);
+    s->holdStreams.store(hold);
 }
 
 void FMOD::Testing::setThreadedCapture(System* system, bool threaded)
@@ -1627,6 +1905,7 @@ FMOD_RESULT System::close()
         return FMOD_OK;
     s->stopAll();
     s->closeDevice();
+    s->stopStreamer();
     s->applyCommands();
     s->initialised = false;
     s->freeRunState();
@@ -1794,6 +2073,23 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         return FMOD_ERR_INVALID_PARAM;
     if (snd->openState.load() != FMOD_OPENSTATE_READY)
         return FMOD_ERR_NOTREADY;
+    if (StreamState* st = snd->stream) {
+        // A stream plays on one channel at a time: a new play takes it over from the start.
+        for (int i = 0; i < s->maxChannels; ++i)
+            if (s->slots[i].used && s->slots[i].sound == snd)
+                s->stopSlot(uint32_t(i));
+        s->flush();
+        std::lock_guard<std::mutex> lock(s->streamMutex);
+        if (st->consumed.load() > 0 || st->eof.load() || st->readBytes < st->produced.load() * st->frameBytes) {
+            if (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK)) {
+                st->readBytes = 0;
+                st->produced.store(0);
+                st->consumed.store(0);
+                st->eof.store(false);
+                fillStream(st);
+            }
+        }
+    }
     int index = -1;
     for (int i = 0; i < s->maxChannels; ++i)
         if (!s->slots[i].used) {
@@ -1899,10 +2195,17 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
     KIT_ENTER("Sound::getOpenState");
     if (openstate)
         *openstate = FMOD_OPENSTATE(simpl(this)->openState.load());
-    if (percentbuffered)
+    SoundImpl* snd = simpl(this);
+    StreamState* st = snd->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_READY ? snd->stream : nullptr;
+    if (percentbuffered) {
         *percentbuffered = 100;
+        if (st && !st->eof.load()) {
+            uint64_t have = st->produced.load() - std::min(st->produced.load(), st->consumed.load());
+            *percentbuffered = unsigned(std::min<uint64_t>(100, have * 100 / st->capacity));
+        }
+    }
     if (starving)
-        *starving = false;
+        *starving = st && st->starving.load();
     return FMOD_OK;
 }
 
@@ -2231,6 +2534,8 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
     CHANNEL_ENTER("Channel::setPosition");
     if (!slot.sound)
         return FMOD_OK; // a unit's channel has no position to move
+    if (slot.sound->stream)
+        return position == 0 ? FMOD_OK : FMOD_ERR_UNSUPPORTED; // streams play from the start only
     unsigned frames;
     if (!toFrames(slot.sound, position, postype, &frames))
         return FMOD_ERR_INVALID_PARAM;

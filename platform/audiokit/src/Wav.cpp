@@ -1,6 +1,7 @@
 #include "platform/audiokit/src/Wav.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace audiokit {
@@ -33,20 +34,36 @@ int bytesPerSample(FMOD_SOUND_FORMAT format)
     }
 }
 
+namespace {
+FMOD_RESULT parse(const unsigned char* bytes, std::size_t size, std::size_t total, bool head, PcmLayout* out);
+}
+
 FMOD_RESULT parseWav(const unsigned char* bytes, std::size_t size, PcmLayout* out)
+{
+    return parse(bytes, size, size, false, out);
+}
+
+FMOD_RESULT parseWavHead(const unsigned char* bytes, std::size_t available, std::size_t total, PcmLayout* out)
+{
+    return parse(bytes, std::min(available, total), total, true, out);
+}
+
+namespace {
+
+FMOD_RESULT parse(const unsigned char* bytes, std::size_t size, std::size_t total, bool head, PcmLayout* out)
 {
     if (!looksLikeWav(bytes, size))
         return FMOD_ERR_FORMAT;
     // The RIFF size may not claim more than there is; a shorter claim bounds the chunks.
     std::size_t end = std::size_t(le32(bytes + 4)) + 8;
-    if (end > size || end < 12)
+    if (end > total || end < 12)
         return FMOD_ERR_FORMAT;
     std::size_t at = 12;
     bool haveFmt = false, haveData = false;
     PcmLayout layout;
     int blockAlign = 0;
     while (at < end) {
-        if (end - at < 8)
+        if (end - at < 8 || size - std::min(size, at) < 8)
             return FMOD_ERR_FORMAT;
         const unsigned char* id = bytes + at;
         std::size_t len = le32(bytes + at + 4);
@@ -59,6 +76,9 @@ FMOD_RESULT parseWav(const unsigned char* bytes, std::size_t size, PcmLayout* ou
                 return FMOD_ERR_FORMAT; // the pad byte of an odd chunk is missing
             ++next;
         }
+        bool isData = std::memcmp(id, "data", 4) == 0;
+        if (!isData && len > size - body)
+            return FMOD_ERR_FORMAT; // only samples may lie beyond the bytes at hand
         if (std::memcmp(id, "fmt ", 4) == 0) {
             if (len < 16 || haveFmt)
                 return FMOD_ERR_FORMAT;
@@ -100,6 +120,8 @@ FMOD_RESULT parseWav(const unsigned char* bytes, std::size_t size, PcmLayout* ou
             layout.dataOffset = body;
             layout.dataBytes = len;
             haveData = true;
+            if (head)
+                break;
         }
         at = next;
     }
@@ -108,6 +130,8 @@ FMOD_RESULT parseWav(const unsigned char* bytes, std::size_t size, PcmLayout* ou
     *out = layout;
     return FMOD_OK;
 }
+
+} // namespace
 
 void toFloat(const unsigned char* src, FMOD_SOUND_FORMAT format, std::size_t samples, float* dst)
 {

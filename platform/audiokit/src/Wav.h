@@ -21,6 +21,10 @@ struct PcmLayout {
 // block alignment that does not match, a data chunk of partial frames, or no data chunk.
 FMOD_RESULT parseWav(const unsigned char* bytes, std::size_t size, PcmLayout* out);
 
+// The same for the head of a longer image (a stream): `bytes` are the first `available` of `total`
+// bytes, and reading stops at the data chunk, whose samples may lie beyond what is available.
+FMOD_RESULT parseWavHead(const unsigned char* bytes, std::size_t available, std::size_t total, PcmLayout* out);
+
 // True when the bytes start like a RIFF/WAVE image.
 bool looksLikeWav(const unsigned char* bytes, std::size_t size);
 
