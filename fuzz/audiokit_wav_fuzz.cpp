@@ -8,13 +8,15 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr size_t kMaxInput = 64 * 1024;
 
 FMOD::System* kit()
 {
-    static FMOD::System* s = [] {
+    static FMOD::System* s = []
+    {
         FMOD::System* made = nullptr;
         if (FMOD::System_Create(&made) != FMOD_OK || made->setOutput(FMOD_OUTPUTTYPE_CAPTURE) != FMOD_OK ||
             made->init(8, FMOD_INIT_NORMAL, nullptr) != FMOD_OK)
@@ -29,16 +31,19 @@ void openAndMix(const uint8_t* data, size_t size, FMOD_MODE mode, bool raw)
     FMOD_CREATESOUNDEXINFO info{};
     info.cbsize = sizeof info;
     info.length = unsigned(size);
-    if (raw) {
+    if (raw)
+    {
         info.numchannels = 1 + (size ? data[0] % 8 : 0);
         info.defaultfrequency = 44100;
         info.format = FMOD_SOUND_FORMAT(1 + (size > 1 ? data[1] % 5 : 0));
     }
     FMOD::Sound* sound = nullptr;
-    if (kit()->createSound(reinterpret_cast<const char*>(data), mode | FMOD_OPENMEMORY, &info, &sound) != FMOD_OK)
+    if (kit()->createSound(reinterpret_cast<const char*>(data), mode | FMOD_OPENMEMORY, &info, &sound) !=
+        FMOD_OK)
         return;
     FMOD::Channel* channel = nullptr;
-    if (kit()->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) == FMOD_OK) {
+    if (kit()->playSound(FMOD_CHANNEL_FREE, sound, false, &channel) == FMOD_OK)
+    {
         channel->setFrequency(-96000.0f); // backwards, fast: both ends of the sample are read
         std::vector<float> out(2048 * 2);
         FMOD::Testing::captureRender(kit(), out.data(), 2048);

@@ -18,7 +18,8 @@ typedef struct FMOD_CHANNELGROUP FMOD_CHANNELGROUP;
 typedef struct FMOD_DSP FMOD_DSP;
 
 // Result codes (0 to 95; FMOD_ErrorString gives the text of each).
-enum : FMOD_RESULT {
+enum : FMOD_RESULT
+{
     FMOD_OK = 0,
     FMOD_ERR_BADCOMMAND = 2,
     FMOD_ERR_CHANNEL_ALLOC = 10,
@@ -50,7 +51,8 @@ enum : FMOD_RESULT {
 const char* FMOD_ErrorString(FMOD_RESULT result);
 
 // Sound and channel modes.
-enum : FMOD_MODE {
+enum : FMOD_MODE
+{
     FMOD_DEFAULT = 0x0,
     FMOD_LOOP_OFF = 0x1,
     FMOD_LOOP_NORMAL = 0x2,
@@ -72,7 +74,8 @@ enum : FMOD_MODE {
 };
 
 // Kinds of memory, passed to the memory callbacks with every allocation.
-enum : FMOD_MEMORY_TYPE {
+enum : FMOD_MEMORY_TYPE
+{
     FMOD_MEMORY_NORMAL = 0x1,
     FMOD_MEMORY_STREAM_FILE = 0x2,
     FMOD_MEMORY_SAMPLEDATA = 0x4,
@@ -80,17 +83,20 @@ enum : FMOD_MEMORY_TYPE {
     FMOD_MEMORY_ALL = 0xffffffff,
 };
 
-enum : FMOD_TIMEUNIT {
+enum : FMOD_TIMEUNIT
+{
     FMOD_TIMEUNIT_MS = 0x1,
     FMOD_TIMEUNIT_PCM = 0x2,
     FMOD_TIMEUNIT_PCMBYTES = 0x4,
 };
 
-enum : FMOD_INITFLAGS {
+enum : FMOD_INITFLAGS
+{
     FMOD_INIT_NORMAL = 0x0,
 };
 
-typedef enum {
+typedef enum
+{
     FMOD_OUTPUTTYPE_AUTODETECT = 0,
     FMOD_OUTPUTTYPE_UNKNOWN = 1,
     FMOD_OUTPUTTYPE_NOSOUND = 2,
@@ -101,14 +107,16 @@ typedef enum {
     FMOD_OUTPUTTYPE_MAX
 } FMOD_OUTPUTTYPE;
 
-typedef enum {
+typedef enum
+{
     FMOD_SPEAKERMODE_RAW = 0,
     FMOD_SPEAKERMODE_MONO = 1,
     FMOD_SPEAKERMODE_STEREO = 2,
     FMOD_SPEAKERMODE_MAX
 } FMOD_SPEAKERMODE;
 
-typedef enum {
+typedef enum
+{
     FMOD_SOUND_FORMAT_NONE = 0,
     FMOD_SOUND_FORMAT_PCM8 = 1,
     FMOD_SOUND_FORMAT_PCM16 = 2,
@@ -118,7 +126,8 @@ typedef enum {
     FMOD_SOUND_FORMAT_MAX
 } FMOD_SOUND_FORMAT;
 
-typedef enum {
+typedef enum
+{
     FMOD_SOUND_TYPE_UNKNOWN = 0,
     FMOD_SOUND_TYPE_OGGVORBIS = 14,
     FMOD_SOUND_TYPE_RAW = 17,
@@ -128,7 +137,8 @@ typedef enum {
     FMOD_SOUND_TYPE_MAX = 32
 } FMOD_SOUND_TYPE;
 
-typedef enum {
+typedef enum
+{
     FMOD_DSP_RESAMPLER_NOINTERP = 0,
     FMOD_DSP_RESAMPLER_LINEAR = 1,
     FMOD_DSP_RESAMPLER_CUBIC = 2,
@@ -136,13 +146,15 @@ typedef enum {
     FMOD_DSP_RESAMPLER_MAX
 } FMOD_DSP_RESAMPLER;
 
-typedef enum {
+typedef enum
+{
     FMOD_OPENSTATE_READY = 0,
     FMOD_OPENSTATE_LOADING = 1,
     FMOD_OPENSTATE_ERROR = 2,
 } FMOD_OPENSTATE;
 
-typedef enum {
+typedef enum
+{
     FMOD_DELAYTYPE_END_MS = 0,
     FMOD_DELAYTYPE_DSPCLOCK_START = 1,
     FMOD_DELAYTYPE_DSPCLOCK_END = 2,
@@ -150,33 +162,39 @@ typedef enum {
     FMOD_DELAYTYPE_MAX
 } FMOD_DELAYTYPE;
 
-typedef enum {
+typedef enum
+{
     FMOD_CHANNEL_CALLBACKTYPE_END = 0,
     FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE = 1,
 } FMOD_CHANNEL_CALLBACKTYPE;
 
-typedef enum {
+typedef enum
+{
     // A device was added or removed, or the driver list changed.
     FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED = 0,
 } FMOD_SYSTEM_CALLBACKTYPE;
 
-typedef enum {
+typedef enum
+{
     FMOD_CHANNEL_FREE = -1,
     FMOD_CHANNEL_REUSE = -2,
 } FMOD_CHANNELINDEX;
 
-struct FMOD_VECTOR {
+struct FMOD_VECTOR
+{
     float x, y, z;
 };
 
-struct FMOD_REVERB_CHANNELPROPERTIES {
+struct FMOD_REVERB_CHANNELPROPERTIES
+{
     int Direct;
     int Room;
     unsigned int Flags;
     FMOD_DSP* ConnectionPoint;
 };
 
-struct FMOD_GUID {
+struct FMOD_GUID
+{
     unsigned int Data1;
     unsigned short Data2;
     unsigned short Data3;
@@ -185,7 +203,7 @@ struct FMOD_GUID {
 
 typedef void* (*FMOD_MEMORY_ALLOCCALLBACK)(unsigned int size, FMOD_MEMORY_TYPE type, const char* source);
 typedef void* (*FMOD_MEMORY_REALLOCCALLBACK)(void* ptr, unsigned int size, FMOD_MEMORY_TYPE type,
-                                              const char* source);
+                                             const char* source);
 typedef void (*FMOD_MEMORY_FREECALLBACK)(void* ptr, FMOD_MEMORY_TYPE type, const char* source);
 
 typedef FMOD_RESULT (*FMOD_FILE_OPENCALLBACK)(const char* name, int unicode, unsigned int* filesize,
@@ -207,7 +225,8 @@ typedef FMOD_RESULT (*FMOD_SYSTEM_CALLBACK)(FMOD_SYSTEM* system, FMOD_SYSTEM_CAL
 typedef float (*FMOD_3D_ROLLOFFCALLBACK)(FMOD_CHANNEL* channel, float distance);
 
 // DSP units: a description with up to seven callbacks, each given the unit's state.
-struct FMOD_DSP_STATE {
+struct FMOD_DSP_STATE
+{
     FMOD_DSP* instance;
     void* plugindata; // free for the unit's own use
     unsigned short speakermask;
@@ -225,7 +244,8 @@ typedef FMOD_RESULT (*FMOD_DSP_SETPARAMCALLBACK)(FMOD_DSP_STATE* dsp_state, int 
 typedef FMOD_RESULT (*FMOD_DSP_GETPARAMCALLBACK)(FMOD_DSP_STATE* dsp_state, int index, float* value,
                                                  char* valuestr);
 
-struct FMOD_DSP_PARAMETERDESC {
+struct FMOD_DSP_PARAMETERDESC
+{
     float min;
     float max;
     float defaultval;
@@ -234,7 +254,8 @@ struct FMOD_DSP_PARAMETERDESC {
     const char* description;
 };
 
-struct FMOD_DSP_DESCRIPTION {
+struct FMOD_DSP_DESCRIPTION
+{
     char name[32];
     unsigned int version;
     int channels; // 0: as many as the mixer has
@@ -253,7 +274,8 @@ struct FMOD_DSP_DESCRIPTION {
     void* userdata;
 };
 
-typedef enum {
+typedef enum
+{
     FMOD_DSP_TYPE_UNKNOWN = 0,
     FMOD_DSP_TYPE_MIXER = 1,
     FMOD_DSP_TYPE_OSCILLATOR = 2,
@@ -272,7 +294,8 @@ typedef enum {
 } FMOD_DSP_TYPE;
 
 // The optional record of createSound: its cbsize must be sizeof(FMOD_CREATESOUNDEXINFO) (216).
-struct FMOD_CREATESOUNDEXINFO {
+struct FMOD_CREATESOUNDEXINFO
+{
     int cbsize;
     unsigned int length;      // bytes to read from fileoffset (0: to the end); user sounds: total bytes
     unsigned int fileoffset;  // where the sound starts in its file
@@ -306,7 +329,8 @@ struct FMOD_CREATESOUNDEXINFO {
 };
 static_assert(sizeof(FMOD_CREATESOUNDEXINFO) == 216, "the sound info record is 216 bytes");
 
-namespace FMOD {
+namespace FMOD
+{
 
 class Sound;
 class Channel;
@@ -323,7 +347,8 @@ FMOD_RESULT Memory_Initialize(void* poolmem, int poollen, FMOD_MEMORY_ALLOCCALLB
 class System;
 FMOD_RESULT System_Create(System** system);
 
-class System {
+class System
+{
 public:
     FMOD_RESULT release();
 
@@ -378,8 +403,8 @@ public:
     FMOD_RESULT get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale);
     FMOD_RESULT set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
                                         const FMOD_VECTOR* forward, const FMOD_VECTOR* up);
-    FMOD_RESULT get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel, FMOD_VECTOR* forward,
-                                        FMOD_VECTOR* up);
+    FMOD_RESULT get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel,
+                                        FMOD_VECTOR* forward, FMOD_VECTOR* up);
 
     FMOD_RESULT setUserData(void* userdata);
     FMOD_RESULT getUserData(void** userdata);
@@ -388,7 +413,8 @@ protected:
     System() = default;
 };
 
-class Sound {
+class Sound
+{
 public:
     FMOD_RESULT release();
     FMOD_RESULT getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving);
@@ -409,7 +435,8 @@ protected:
     Sound() = default;
 };
 
-class Channel {
+class Channel
+{
 public:
     FMOD_RESULT stop();
     FMOD_RESULT isPlaying(bool* isplaying);
@@ -463,7 +490,8 @@ protected:
     Channel() = default;
 };
 
-class ChannelGroup {
+class ChannelGroup
+{
 public:
     FMOD_RESULT release();
     FMOD_RESULT setVolume(float volume);
@@ -487,7 +515,8 @@ protected:
     ChannelGroup() = default;
 };
 
-class DSP {
+class DSP
+{
 public:
     // Takes the unit out of its chain and runs its release callback; returns once the mixer can no
     // longer call it.
@@ -504,7 +533,8 @@ public:
     FMOD_RESULT setActive(bool active);
     FMOD_RESULT getActive(bool* active);
     FMOD_RESULT reset();
-    FMOD_RESULT getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight);
+    FMOD_RESULT getInfo(char* name, unsigned int* version, int* channels, int* configwidth,
+                        int* configheight);
     // The graph around the unit: a connection that does not exist answers FMOD_OK and null.
     FMOD_RESULT getNumInputs(int* numinputs);
     FMOD_RESULT getNumOutputs(int* numoutputs);

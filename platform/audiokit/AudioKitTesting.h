@@ -4,7 +4,8 @@
 
 #include "platform/audiokit/AudioKit.h"
 
-namespace FMOD::Testing {
+namespace FMOD::Testing
+{
 
 // Capture output: renders `frames` interleaved output frames into `out` on the calling thread. The
 // mixer works in whole blocks; frames left over from the last block are handed out first.

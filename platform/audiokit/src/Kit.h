@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <pthread.h>
 
-namespace audiokit {
+namespace audiokit
+{
 
 class SystemImpl;
 
@@ -19,7 +20,8 @@ constexpr int kMaxChannelsLimit = 4093;
 constexpr int kMaxDrivers = 16;
 
 // A sound read while it plays: the stream thread keeps a ring of decoded frames ahead of the mixer.
-struct StreamState {
+struct StreamState
+{
     FMOD_FILE_CLOSECALLBACK close = nullptr;
     FMOD_FILE_READCALLBACK read = nullptr;
     FMOD_FILE_SEEKCALLBACK seek = nullptr;
@@ -30,9 +32,9 @@ struct StreamState {
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
     int channels = 1;
     unsigned frameBytes = 1;
-    unsigned dataStart = 0;  // in the file
-    uint64_t dataBytes = 0;  // of the sound's samples
-    uint64_t readBytes = 0;  // of those, read in this pass (stream thread)
+    unsigned dataStart = 0; // in the file
+    uint64_t dataBytes = 0; // of the sound's samples
+    uint64_t readBytes = 0; // of those, read in this pass (stream thread)
     unsigned char* raw = nullptr;
     unsigned rawBytes = 0;
     float* ring = nullptr;
@@ -45,7 +47,8 @@ struct StreamState {
     StreamState* next = nullptr;
 };
 
-struct SoundImpl final : FMOD::Sound {
+struct SoundImpl final : FMOD::Sound
+{
     SystemImpl* system = nullptr;
     float* data = nullptr; // interleaved frames
     unsigned frames = 0;
@@ -75,7 +78,8 @@ constexpr int kMaxMixChannels = 8;
 
 struct GroupImpl;
 
-struct DspImpl final : FMOD::DSP {
+struct DspImpl final : FMOD::DSP
+{
     SystemImpl* system = nullptr;
     FMOD_DSP_DESCRIPTION desc{};
     FMOD_DSP_STATE state{};
@@ -91,7 +95,8 @@ struct DspImpl final : FMOD::DSP {
     bool mActive = false;
 };
 
-struct GroupImpl final : FMOD::ChannelGroup {
+struct GroupImpl final : FMOD::ChannelGroup
+{
     SystemImpl* system = nullptr;
     // Front state.
     GroupImpl* parent = nullptr;
@@ -111,14 +116,15 @@ struct GroupImpl final : FMOD::ChannelGroup {
     bool mMute = false;
     DspImpl* mChain[kMaxChain] = {};
     int mChainLength = 0;
-    float* mBuf = nullptr;  // the group's mix of one block
-    float mGain = 0.0f;     // applied at the end of the last block
-    bool mListed = false;   // in the mixer's list
+    float* mBuf = nullptr; // the group's mix of one block
+    float mGain = 0.0f;    // applied at the end of the last block
+    bool mListed = false;  // in the mixer's list
     GroupImpl* mNext = nullptr;
 };
 
 // One channel slot, front side.
-struct Slot {
+struct Slot
+{
     uint32_t gen = 1;
     bool used = false;
     SoundImpl* sound = nullptr;
@@ -153,10 +159,15 @@ struct Slot {
     std::atomic<uint64_t> state{0};
 };
 
-enum : uint32_t { kStateEnded = 1, kStatePaused = 2 };
+enum : uint32_t
+{
+    kStateEnded = 1,
+    kStatePaused = 2
+};
 
 // One channel slot, mixer side.
-struct Voice {
+struct Voice
+{
     bool active = false;
     uint32_t gen = 0;
     SoundImpl* sound = nullptr;
@@ -185,7 +196,8 @@ struct Voice {
     float doppler = 1.0f;
 };
 
-enum class Op : uint8_t {
+enum class Op : uint8_t
+{
     Start,
     Stop,
     Volume,
@@ -211,7 +223,8 @@ enum class Op : uint8_t {
     Virtual,
 };
 
-struct Command {
+struct Command
+{
     Op op;
     uint32_t slot;
     uint32_t gen;
@@ -223,7 +236,8 @@ struct Command {
     float f2 = 0.0f, f3 = 0.0f, f4 = 0.0f;
 };
 
-struct Driver {
+struct Driver
+{
     char name[64];
     FMOD_GUID guid;
     bool failing;

@@ -3,14 +3,16 @@
 #include <atomic>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 std::atomic<FMOD_MEMORY_ALLOCCALLBACK> g_alloc{nullptr};
 std::atomic<FMOD_MEMORY_FREECALLBACK> g_free{nullptr};
 
 } // namespace
 
-namespace audiokit {
+namespace audiokit
+{
 
 void* kitAlloc(std::size_t size, FMOD_MEMORY_TYPE type, const char* source)
 {
@@ -34,8 +36,8 @@ void kitFree(void* ptr, FMOD_MEMORY_TYPE type, const char* source)
 } // namespace audiokit
 
 FMOD_RESULT FMOD::Memory_Initialize(void* poolmem, int poollen, FMOD_MEMORY_ALLOCCALLBACK useralloc,
-                                    FMOD_MEMORY_REALLOCCALLBACK userrealloc, FMOD_MEMORY_FREECALLBACK userfree,
-                                    FMOD_MEMORY_TYPE)
+                                    FMOD_MEMORY_REALLOCCALLBACK userrealloc,
+                                    FMOD_MEMORY_FREECALLBACK userfree, FMOD_MEMORY_TYPE)
 {
     (void)userrealloc; // the kit never grows a block in place
     if (poolmem || poollen)

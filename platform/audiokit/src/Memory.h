@@ -8,13 +8,13 @@
 #include <new>
 #include <utility>
 
-namespace audiokit {
+namespace audiokit
+{
 
 void* kitAlloc(std::size_t size, FMOD_MEMORY_TYPE type, const char* source);
 void kitFree(void* ptr, FMOD_MEMORY_TYPE type, const char* source);
 
-template <class T, class... A>
-T* kitNew(FMOD_MEMORY_TYPE type, const char* source, A&&... args)
+template <class T, class... A> T* kitNew(FMOD_MEMORY_TYPE type, const char* source, A&&... args)
 {
     void* p = kitAlloc(sizeof(T), type, source);
     if (!p)
@@ -22,8 +22,7 @@ T* kitNew(FMOD_MEMORY_TYPE type, const char* source, A&&... args)
     return new (p) T(std::forward<A>(args)...);
 }
 
-template <class T>
-void kitDelete(T* object, FMOD_MEMORY_TYPE type, const char* source)
+template <class T> void kitDelete(T* object, FMOD_MEMORY_TYPE type, const char* source)
 {
     if (!object)
         return;
@@ -32,8 +31,7 @@ void kitDelete(T* object, FMOD_MEMORY_TYPE type, const char* source)
 }
 
 // An array of trivially constructible values, zeroed.
-template <class T>
-T* kitArray(std::size_t count, FMOD_MEMORY_TYPE type, const char* source)
+template <class T> T* kitArray(std::size_t count, FMOD_MEMORY_TYPE type, const char* source)
 {
     void* p = kitAlloc(sizeof(T) * (count ? count : 1), type, source);
     if (!p)
@@ -44,8 +42,7 @@ T* kitArray(std::size_t count, FMOD_MEMORY_TYPE type, const char* source)
     return a;
 }
 
-template <class T>
-void kitArrayFree(T* a, std::size_t count, FMOD_MEMORY_TYPE type, const char* source)
+template <class T> void kitArrayFree(T* a, std::size_t count, FMOD_MEMORY_TYPE type, const char* source)
 {
     if (!a)
         return;

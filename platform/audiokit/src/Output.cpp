@@ -6,18 +6,20 @@
 #include <SDL.h>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <pthread.h>
 
-namespace audiokit {
+namespace audiokit
+{
 
-namespace {
+namespace
+{
 
 bool sdlAudioUp()
 {
@@ -29,16 +31,21 @@ bool sdlAudioUp()
 void addNanoseconds(timespec& t, long ns)
 {
     t.tv_nsec += ns;
-    while (t.tv_nsec >= 1000000000L) {
+    while (t.tv_nsec >= 1000000000L)
+    {
         t.tv_nsec -= 1000000000L;
         ++t.tv_sec;
     }
 }
 
 // A mixer thread paced by the monotonic clock, one block per block period.
-class NoSoundDevice final : public OutputDevice {
+class NoSoundDevice final : public OutputDevice
+{
 public:
-    NoSoundDevice(int rate, int channels, MixFn mix, void* self) : m_rate(rate), m_channels(channels), m_mix(mix), m_self(self) {}
+    NoSoundDevice(int rate, int channels, MixFn mix, void* self)
+        : m_rate(rate), m_channels(channels), m_mix(mix), m_self(self)
+    {
+    }
 
     bool start()
     {
@@ -47,7 +54,8 @@ public:
         if (!m_block)
             return false;
         m_running.store(true);
-        if (pthread_create(&m_thread, nullptr, &NoSoundDevice::run, this) != 0) {
+        if (pthread_create(&m_thread, nullptr, &NoSoundDevice::run, this) != 0)
+        {
             m_running.store(false);
             return false;
         }
@@ -74,10 +82,12 @@ private:
         timespec next;
         clock_gettime(CLOCK_MONOTONIC, &next);
         long period = long(1000000000.0 * kBlockFrames / d->m_rate);
-        while (d->m_running.load(std::memory_order_acquire)) {
+        while (d->m_running.load(std::memory_order_acquire))
+        {
             d->m_mix(d->m_self, d->m_block);
             addNanoseconds(next, period);
-            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+            while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR)
+            {
             }
         }
         return nullptr;
@@ -95,7 +105,8 @@ private:
 
 // Blocks are rendered on the caller's thread (captureRender), or by a mixer thread of the device's
 // own that mixes one block each time the caller asks and hands it over.
-class CaptureDevice final : public OutputDevice {
+class CaptureDevice final : public OutputDevice
+{
 public:
     CaptureDevice(bool threaded, MixFn mix, void* self) : m_threaded(threaded), m_mix(mix), m_self(self) {}
 
@@ -111,7 +122,8 @@ public:
 
     ~CaptureDevice() override
     {
-        if (m_started) {
+        if (m_started)
+        {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_stop = true;
@@ -142,7 +154,8 @@ private:
     {
         auto* d = static_cast<CaptureDevice*>(arg);
         std::unique_lock<std::mutex> lock(d->m_mutex);
-        for (;;) {
+        for (;;)
+        {
             d->m_wake.wait(lock, [d] { return d->m_stop || d->m_asked != d->m_done; });
             if (d->m_stop)
                 return nullptr;
@@ -168,14 +181,16 @@ private:
 };
 
 // An SDL audio device fed from a ring of blocks that the kit's mixer thread keeps full.
-class SdlDevice final : public OutputDevice {
+class SdlDevice final : public OutputDevice
+{
 public:
     SdlDevice(int channels, MixFn mix, void* self) : m_channels(channels), m_mix(mix), m_self(self) {}
 
     bool start(const char* name, int rate)
     {
         std::size_t samples = kBlockFrames * std::size_t(m_channels);
-        m_ring = static_cast<float*>(kitAlloc(sizeof(float) * samples * kRingBlocks, FMOD_MEMORY_DSPBUFFER, "sdl ring"));
+        m_ring = static_cast<float*>(
+            kitAlloc(sizeof(float) * samples * kRingBlocks, FMOD_MEMORY_DSPBUFFER, "sdl ring"));
         if (!m_ring)
             return false;
         SDL_AudioSpec want{};
@@ -190,7 +205,8 @@ public:
         if (m_id == 0)
             return false;
         m_running.store(true);
-        if (pthread_create(&m_thread, nullptr, &SdlDevice::run, this) != 0) {
+        if (pthread_create(&m_thread, nullptr, &SdlDevice::run, this) != 0)
+        {
             m_running.store(false);
             return false;
         }
@@ -230,12 +246,16 @@ private:
     {
         auto* d = static_cast<SdlDevice*>(arg);
         std::size_t samples = kBlockFrames * std::size_t(d->m_channels);
-        while (d->m_running.load(std::memory_order_acquire)) {
+        while (d->m_running.load(std::memory_order_acquire))
+        {
             uint64_t w = d->m_written.load(std::memory_order_relaxed);
-            if (w - d->m_read.load(std::memory_order_acquire) < kRingBlocks) {
+            if (w - d->m_read.load(std::memory_order_acquire) < kRingBlocks)
+            {
                 d->m_mix(d->m_self, d->m_ring + (w % kRingBlocks) * samples);
                 d->m_written.store(w + 1, std::memory_order_release);
-            } else {
+            }
+            else
+            {
                 timespec t{0, 2000000};
                 nanosleep(&t, nullptr);
             }
@@ -249,9 +269,11 @@ private:
         std::size_t samples = kBlockFrames * std::size_t(d->m_channels);
         auto* out = reinterpret_cast<float*>(stream);
         std::size_t want = std::size_t(len) / sizeof(float);
-        while (want > 0) {
+        while (want > 0)
+        {
             uint64_t r = d->m_read.load(std::memory_order_relaxed);
-            if (r == d->m_written.load(std::memory_order_acquire)) {
+            if (r == d->m_written.load(std::memory_order_acquire))
+            {
                 std::memset(out, 0, want * sizeof(float)); // the mixer fell behind: silence
                 return;
             }
@@ -260,7 +282,8 @@ private:
             out += n;
             want -= n;
             d->m_offset += n;
-            if (d->m_offset == samples) {
+            if (d->m_offset == samples)
+            {
                 d->m_offset = 0;
                 d->m_read.store(r + 1, std::memory_order_release);
             }
@@ -305,7 +328,8 @@ FMOD_OUTPUTTYPE defaultOutput()
 int outputDriverNames(FMOD_OUTPUTTYPE type, char (*names)[64], int max)
 {
     int n = 0;
-    switch (type) {
+    switch (type)
+    {
     case FMOD_OUTPUTTYPE_NOSOUND:
         std::snprintf(names[n++], 64, "%s", "No sound");
         break;
@@ -315,12 +339,14 @@ int outputDriverNames(FMOD_OUTPUTTYPE type, char (*names)[64], int max)
     case FMOD_OUTPUTTYPE_SDL:
         if (!sdlAudioUp())
             return 0;
-        for (int i = 0; i < SDL_GetNumAudioDevices(0) && n < max; ++i) {
+        for (int i = 0; i < SDL_GetNumAudioDevices(0) && n < max; ++i)
+        {
             const char* name = SDL_GetAudioDeviceName(i, 0);
             std::snprintf(names[n++], 64, "%s", name ? name : "");
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return n;
 }
@@ -329,12 +355,15 @@ FMOD_RESULT createOutputDevice(FMOD_OUTPUTTYPE type, const char* driver, int rat
                                void* self, bool threadedCapture, OutputDevice** device)
 {
     *device = nullptr;
-    switch (type) {
-    case FMOD_OUTPUTTYPE_NOSOUND: {
+    switch (type)
+    {
+    case FMOD_OUTPUTTYPE_NOSOUND:
+    {
         auto* d = kitNew<NoSoundDevice>(FMOD_MEMORY_NORMAL, "output", rate, channels, mix, self);
         if (!d)
             return FMOD_ERR_MEMORY;
-        if (!d->start()) {
+        if (!d->start())
+        {
             bool memory = !d->hasBlock();
             destroyOutputDevice(d);
             return memory ? FMOD_ERR_MEMORY : FMOD_ERR_OUTPUT_INIT;
@@ -342,24 +371,28 @@ FMOD_RESULT createOutputDevice(FMOD_OUTPUTTYPE type, const char* driver, int rat
         *device = d;
         return FMOD_OK;
     }
-    case FMOD_OUTPUTTYPE_CAPTURE: {
+    case FMOD_OUTPUTTYPE_CAPTURE:
+    {
         auto* d = kitNew<CaptureDevice>(FMOD_MEMORY_NORMAL, "output", threadedCapture, mix, self);
         if (!d)
             return FMOD_ERR_MEMORY;
-        if (!d->start()) {
+        if (!d->start())
+        {
             destroyOutputDevice(d);
             return FMOD_ERR_OUTPUT_INIT;
         }
         *device = d;
         return FMOD_OK;
     }
-    case FMOD_OUTPUTTYPE_SDL: {
+    case FMOD_OUTPUTTYPE_SDL:
+    {
         if (!sdlAudioUp())
             return FMOD_ERR_OUTPUT_INIT;
         auto* d = kitNew<SdlDevice>(FMOD_MEMORY_NORMAL, "output", channels, mix, self);
         if (!d)
             return FMOD_ERR_MEMORY;
-        if (!d->start(driver, rate)) {
+        if (!d->start(driver, rate))
+        {
             bool memory = !d->hasBlock();
             destroyOutputDevice(d);
             return memory ? FMOD_ERR_MEMORY : FMOD_ERR_OUTPUT_INIT;
@@ -367,7 +400,8 @@ FMOD_RESULT createOutputDevice(FMOD_OUTPUTTYPE type, const char* driver, int rat
         *device = d;
         return FMOD_OK;
     }
-    default: return FMOD_ERR_OUTPUT_INIT;
+    default:
+        return FMOD_ERR_OUTPUT_INIT;
     }
 }
 

@@ -4,11 +4,13 @@
 
 #include "platform/audiokit/AudioKit.h"
 
-namespace audiokit {
+namespace audiokit
+{
 
 using MixFn = void (*)(void* self, float* out);
 
-class OutputDevice {
+class OutputDevice
+{
 public:
     virtual ~OutputDevice() = default;
     virtual FMOD_OUTPUTTYPE kind() const = 0;
@@ -20,7 +22,11 @@ public:
     // True once after the device list of the output changed.
     virtual bool takeDeviceListChange() { return false; }
     // Threaded capture: has the mixer thread mix one block into `out` and waits for it.
-    virtual bool stepBlock(float* out) { (void)out; return false; }
+    virtual bool stepBlock(float* out)
+    {
+        (void)out;
+        return false;
+    }
 };
 
 // The output AUTODETECT stands for: TORVO_AUDIO_OUTPUT ("sdl", "nosound", "capture") or, unset, SDL

@@ -7,24 +7,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <condition_variable>
 #include <mutex>
 #include <sched.h>
 
 using namespace audiokit;
 
-namespace audiokit {
+namespace audiokit
+{
 
 // ---------------------------------------------------------------- call journal and injected faults
 
-namespace {
+namespace
+{
 
 std::mutex g_hookMutex;
-struct Fault {
+struct Fault
+{
     char call[48];
     FMOD_RESULT result;
     int count;
@@ -42,7 +45,8 @@ FMOD_RESULT enterCall(const char* call)
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     std::size_t n = std::strlen(call);
-    if (g_journalLength + n + 2 <= sizeof g_journal) {
+    if (g_journalLength + n + 2 <= sizeof g_journal)
+    {
         std::memcpy(g_journal + g_journalLength, call, n);
         g_journalLength += unsigned(n);
         g_journal[g_journalLength++] = '\n';
@@ -50,9 +54,11 @@ FMOD_RESULT enterCall(const char* call)
     }
     if (!g_anyFault.load(std::memory_order_relaxed))
         return FMOD_OK;
-    for (int i = 0; i < g_numFaults; ++i) {
+    for (int i = 0; i < g_numFaults; ++i)
+    {
         Fault& f = g_faults[i];
-        if (f.count != 0 && std::strcmp(f.call, call) == 0) {
+        if (f.count != 0 && std::strcmp(f.call, call) == 0)
+        {
             if (f.count > 0)
                 --f.count;
             return f.result;
@@ -61,17 +67,22 @@ FMOD_RESULT enterCall(const char* call)
     return FMOD_OK;
 }
 
-#define KIT_ENTER(name)                                 \
-    do {                                                \
-        if (FMOD_RESULT r_ = audiokit::enterCall(name)) \
-            return r_;                                  \
+#define KIT_ENTER(name)                                                                                      \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (FMOD_RESULT r_ = audiokit::enterCall(name))                                                      \
+            return r_;                                                                                       \
     } while (0)
 
-bool finite(float v) { return std::isfinite(v); }
+bool finite(float v)
+{
+    return std::isfinite(v);
+}
 
 // ---------------------------------------------------------------- the system
 
-class SystemImpl final : public FMOD::System {
+class SystemImpl final : public FMOD::System
+{
 public:
     int index = -1;
     FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
@@ -153,9 +164,11 @@ public:
 
     void push(const Command& c)
     {
-        for (;;) {
+        for (;;)
+        {
             uint64_t h = head.load(std::memory_order_relaxed);
-            if (h - tail.load(std::memory_order_acquire) < ringSize) {
+            if (h - tail.load(std::memory_order_acquire) < ringSize)
+            {
                 ring[h % ringSize] = c;
                 head.store(h + 1, std::memory_order_release);
                 return;
@@ -184,7 +197,8 @@ public:
         if (!initialised)
             return;
         uint64_t h = head.load(std::memory_order_acquire);
-        if (!device || !device->mixesOnItsOwn()) {
+        if (!device || !device->mixesOnItsOwn())
+        {
             applyCommands();
             return;
         }
@@ -194,11 +208,13 @@ public:
 
     void apply(const Command& c)
     {
-        if (c.op == Op::Spatial || c.op == Op::Virtual) {
+        if (c.op == Op::Spatial || c.op == Op::Virtual)
+        {
             Voice& v = voices[c.slot];
             if (!v.active || v.gen != c.gen)
                 return;
-            if (c.op == Op::Virtual) {
+            if (c.op == Op::Virtual)
+            {
                 v.isVirtual = c.a != 0;
                 return;
             }
@@ -211,26 +227,41 @@ public:
             std::memcpy(&v.doppler, &bits, sizeof bits);
             return;
         }
-        if (c.op >= Op::GroupVolume) {
+        if (c.op >= Op::GroupVolume)
+        {
             auto* g = static_cast<GroupImpl*>(c.ptr);
             auto* d = static_cast<DspImpl*>(c.ptr);
-            switch (c.op) {
-            case Op::GroupVolume: g->mVolume = c.f; break;
-            case Op::GroupPitch: g->mPitch = c.f; break;
-            case Op::GroupMute: g->mMute = c.a != 0; break;
-            case Op::GroupParent: g->mParent = reinterpret_cast<GroupImpl*>(static_cast<uintptr_t>(c.u)); break;
-            case Op::GroupAdd: listGroup(g); break;
+            switch (c.op)
+            {
+            case Op::GroupVolume:
+                g->mVolume = c.f;
+                break;
+            case Op::GroupPitch:
+                g->mPitch = c.f;
+                break;
+            case Op::GroupMute:
+                g->mMute = c.a != 0;
+                break;
+            case Op::GroupParent:
+                g->mParent = reinterpret_cast<GroupImpl*>(static_cast<uintptr_t>(c.u));
+                break;
+            case Op::GroupAdd:
+                listGroup(g);
+                break;
             case Op::GroupRemove:
                 for (GroupImpl** p = &mGroups; *p; p = &(*p)->mNext)
-                    if (*p == g) {
+                    if (*p == g)
+                    {
                         *p = g->mNext;
                         break;
                     }
                 g->mListed = false;
                 break;
-            case Op::DspAdd: {
+            case Op::DspAdd:
+            {
                 auto* unit = reinterpret_cast<DspImpl*>(static_cast<uintptr_t>(c.u));
-                if (g->mChainLength < kMaxChain) {
+                if (g->mChainLength < kMaxChain)
+                {
                     for (int i = g->mChainLength; i > 0; --i)
                         g->mChain[i] = g->mChain[i - 1];
                     g->mChain[0] = unit;
@@ -238,7 +269,8 @@ public:
                 }
                 break;
             }
-            case Op::DspRemove: {
+            case Op::DspRemove:
+            {
                 auto* from = reinterpret_cast<GroupImpl*>(static_cast<uintptr_t>(c.u));
                 int j = 0;
                 for (int i = 0; i < from->mChainLength; ++i)
@@ -247,24 +279,33 @@ public:
                 from->mChainLength = j;
                 break;
             }
-            case Op::DspBypass: d->mBypass = c.a != 0; break;
-            case Op::DspActive: d->mActive = c.a != 0; break;
-            default: break;
+            case Op::DspBypass:
+                d->mBypass = c.a != 0;
+                break;
+            case Op::DspActive:
+                d->mActive = c.a != 0;
+                break;
+            default:
+                break;
             }
             return;
         }
         Voice& v = voices[c.slot];
-        if (c.op == Op::Start) {
+        if (c.op == Op::Start)
+        {
             v = Voice();
             v.active = true;
             v.gen = c.gen;
             v.group = master;
             v.paused = c.a != 0;
-            if (c.b) {
+            if (c.b)
+            {
                 v.dsp = static_cast<DspImpl*>(c.ptr);
                 v.frequency = float(rate);
                 v.sound = nullptr;
-            } else {
+            }
+            else
+            {
                 auto* sound = static_cast<SoundImpl*>(c.ptr);
                 v.sound = sound;
                 v.frequency = sound->frequency;
@@ -276,21 +317,41 @@ public:
         }
         if (!v.active || v.gen != c.gen)
             return;
-        switch (c.op) {
-        case Op::Stop: v.active = false; break;
-        case Op::Volume: v.volume = c.f; break;
-        case Op::Frequency: v.frequency = c.f; break;
-        case Op::Pan: v.pan = c.f; break;
-        case Op::Paused: v.paused = c.a != 0; break;
-        case Op::Mute: v.mute = c.a != 0; break;
-        case Op::Mode: v.mode = c.a; break;
-        case Op::Position: v.pos = double(c.u); break;
+        switch (c.op)
+        {
+        case Op::Stop:
+            v.active = false;
+            break;
+        case Op::Volume:
+            v.volume = c.f;
+            break;
+        case Op::Frequency:
+            v.frequency = c.f;
+            break;
+        case Op::Pan:
+            v.pan = c.f;
+            break;
+        case Op::Paused:
+            v.paused = c.a != 0;
+            break;
+        case Op::Mute:
+            v.mute = c.a != 0;
+            break;
+        case Op::Mode:
+            v.mode = c.a;
+            break;
+        case Op::Position:
+            v.pos = double(c.u);
+            break;
         case Op::Delay:
             v.delay[c.a] = c.u;
             v.hasDelay[c.a] = c.b != 0;
             break;
-        case Op::Group: v.group = static_cast<GroupImpl*>(c.ptr); break;
-        default: break;
+        case Op::Group:
+            v.group = static_cast<GroupImpl*>(c.ptr);
+            break;
+        default:
+            break;
         }
     }
 
@@ -313,14 +374,17 @@ public:
 
     float frameAt(const Voice& v, const SoundImpl* s, long k, int ch) const
     {
-        if (const StreamState* st = s->stream) {
+        if (const StreamState* st = s->stream)
+        {
             // Frames count from the start of play; the ring holds those not yet consumed.
             if (k < 0 || uint64_t(k) >= st->produced.load(std::memory_order_relaxed))
                 return 0.0f;
-            return st->ring[std::size_t(uint64_t(k) % st->capacity) * std::size_t(s->channels) + std::size_t(ch)];
+            return st
+                ->ring[std::size_t(uint64_t(k) % st->capacity) * std::size_t(s->channels) + std::size_t(ch)];
         }
         bool loop = (v.mode & FMOD_LOOP_NORMAL) != 0;
-        if (loop) {
+        if (loop)
+        {
             long ls = long(v.loopStart), le = long(v.loopEnd);
             long len = le - ls + 1;
             if (k > le)
@@ -356,7 +420,8 @@ public:
         if (v.paused)
             return;
         unsigned from = 0;
-        if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] && v.delay[FMOD_DELAYTYPE_DSPCLOCK_START] > clock0) {
+        if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] && v.delay[FMOD_DELAYTYPE_DSPCLOCK_START] > clock0)
+        {
             uint64_t wait = v.delay[FMOD_DELAYTYPE_DSPCLOCK_START] - clock0;
             if (wait >= kBlockFrames)
                 return;
@@ -372,7 +437,8 @@ public:
         float angle = (v.pan + 1.0f) * 0.785398163f;
         float gl = outChannels == 1 ? gain : gain * std::cos(angle) * 1.41421356f;
         float gr = gain * std::sin(angle) * 1.41421356f;
-        for (unsigned i = from; i < kBlockFrames; ++i) {
+        for (unsigned i = from; i < kBlockFrames; ++i)
+        {
             float* o = out + std::size_t(i) * std::size_t(outChannels);
             const float* x = scratch + std::size_t(i) * std::size_t(outChannels);
             for (int c = 0; c < outChannels; ++c)
@@ -384,12 +450,14 @@ public:
     void mixVoice(uint32_t slot, Voice& v, uint64_t clock0)
     {
         float* out = v.group->mBuf;
-        if (v.dsp) {
+        if (v.dsp)
+        {
             mixDspVoice(v, out, clock0);
             return;
         }
         SoundImpl* s = v.sound;
-        if (!s->stream && (!s->data || s->frames == 0)) {
+        if (!s->stream && (!s->data || s->frames == 0))
+        {
             publishEnd(slot, v);
             return;
         }
@@ -398,15 +466,19 @@ public:
             groupPitch *= g->mPitch;
         float gain = v.mute ? 0.0f : v.volume;
         float tl, tr;
-        if (s->channels == 1) {
+        if (s->channels == 1)
+        {
             float angle = (v.pan + 1.0f) * 0.785398163f;
             tl = std::cos(angle);
             tr = std::sin(angle);
-        } else {
+        }
+        else
+        {
             tl = v.pan > 0.0f ? 1.0f - v.pan : 1.0f;
             tr = v.pan < 0.0f ? 1.0f + v.pan : 1.0f;
         }
-        if (v.is3D) {
+        if (v.is3D)
+        {
             // The pan level blends the 2D pan with the 3D one; roll-off scales both.
             gain *= v.rolloff;
             tl = (1.0f - v.panLevel) * tl + v.panLevel * v.l3;
@@ -416,13 +488,15 @@ public:
         tr *= gain;
         bool ramp = v.audible && (tl != v.gainL || tr != v.gainR);
         float fromL = v.gainL, fromR = v.gainR;
-        double step = double(v.frequency) * double(groupPitch) * double(v.is3D ? v.doppler : 1.0f) / double(rate);
+        double step =
+            double(v.frequency) * double(groupPitch) * double(v.is3D ? v.doppler : 1.0f) / double(rate);
         bool heard = !v.isVirtual;
         StreamState* st = s->stream;
         bool streamEnded = false;
         uint64_t streamHave = 0;
         bool starved = false;
-        if (st) {
+        if (st)
+        {
             // A stream plays forwards only; the stream thread owns looping.
             step = std::max(step, 0.0);
             streamEnded = st->eof.load(std::memory_order_acquire);
@@ -432,13 +506,16 @@ public:
         int och = outChannels;
         int sch = s->channels;
         bool played = false;
-        for (unsigned i = 0; i < kBlockFrames; ++i) {
+        for (unsigned i = 0; i < kBlockFrames; ++i)
+        {
             uint64_t t = clock0 + i;
-            if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] && t >= v.delay[FMOD_DELAYTYPE_DSPCLOCK_END]) {
+            if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] && t >= v.delay[FMOD_DELAYTYPE_DSPCLOCK_END])
+            {
                 publishEnd(slot, v);
                 break;
             }
-            if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] && t >= v.delay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE]) {
+            if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] && t >= v.delay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE])
+            {
                 v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] = false;
                 v.paused = true;
                 slots[slot].state.store(uint64_t(v.gen) << 32 | kStatePaused, std::memory_order_release);
@@ -447,79 +524,106 @@ public:
                 continue;
             if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] && t < v.delay[FMOD_DELAYTYPE_DSPCLOCK_START])
                 continue;
-            if (st) {
+            if (st)
+            {
                 uint64_t k = uint64_t(v.pos);
-                if (streamEnded && k >= streamHave) {
+                if (streamEnded && k >= streamHave)
+                {
                     publishEnd(slot, v);
                     break;
                 }
-                if (!streamEnded && k + 2 >= streamHave) {
+                if (!streamEnded && k + 2 >= streamHave)
+                {
                     starved = true; // silence without moving on until the stream thread catches up
                     break;
                 }
             }
-            if (!v.begun) {
+            if (!v.begun)
+            {
                 v.begun = true;
                 if (step < 0.0 && v.pos == 0.0)
                     v.pos = loop ? double(v.loopEnd) : double(s->frames - 1);
             }
             float gl = tl, gr = tr;
-            if (ramp) {
+            if (ramp)
+            {
                 float a = float(i + 1) / float(kBlockFrames);
                 gl = fromL + (tl - fromL) * a;
                 gr = fromR + (tr - fromR) * a;
             }
             float* o = out + std::size_t(i) * std::size_t(och);
-            if (!heard) {
+            if (!heard)
+            {
                 // A virtual voice only moves on.
-            } else if (sch == 1) {
+            }
+            else if (sch == 1)
+            {
                 float x = sampleAt(v, s, v.pos, 0);
-                if (och == 1) {
+                if (och == 1)
+                {
                     o[0] += x * gain;
-                } else {
+                }
+                else
+                {
                     o[0] += x * gl;
                     o[1] += x * gr;
                 }
-            } else {
+            }
+            else
+            {
                 float l = sampleAt(v, s, v.pos, 0);
                 float r = sampleAt(v, s, v.pos, 1);
-                if (och == 1) {
+                if (och == 1)
+                {
                     o[0] += 0.5f * (l + r) * gain;
-                } else {
+                }
+                else
+                {
                     o[0] += l * gl;
                     o[1] += r * gr;
                 }
             }
             played = true;
             v.pos += step;
-            if (st) {
+            if (st)
+            {
                 // Ends are found above, against what the stream has produced.
-            } else if (loop) {
+            }
+            else if (loop)
+            {
                 double ls = double(v.loopStart), le = double(v.loopEnd) + 1.0;
                 double len = le - ls;
-                if (step >= 0.0) {
+                if (step >= 0.0)
+                {
                     while (v.pos >= le)
                         v.pos -= len;
-                } else {
+                }
+                else
+                {
                     while (v.pos < ls)
                         v.pos += len;
                 }
-            } else if (v.pos >= double(s->frames) || v.pos < 0.0) {
+            }
+            else if (v.pos >= double(s->frames) || v.pos < 0.0)
+            {
                 publishEnd(slot, v);
                 break;
             }
         }
-        if (played || !ramp) {
+        if (played || !ramp)
+        {
             v.gainL = tl;
             v.gainR = tr;
         }
         v.audible = v.audible || played;
-        if (st) {
+        if (st)
+        {
             double keep = std::floor(v.pos) - 1.0;
             st->consumed.store(keep > 0.0 ? uint64_t(keep) : 0, std::memory_order_release);
             st->starving.store(starved, std::memory_order_relaxed);
         }
-        if (v.active) {
+        if (v.active)
+        {
             double p = v.pos < 0.0 ? 0.0 : v.pos;
             if (st && s->frames)
                 p = std::fmod(p, double(s->frames));
@@ -533,18 +637,21 @@ public:
     {
         std::size_t n = kBlockFrames * std::size_t(outChannels);
         float* buf = g->mBuf;
-        if (g->headUnit && !g->headUnit->mActive) {
+        if (g->headUnit && !g->headUnit->mActive)
+        {
             std::memset(buf, 0, sizeof(float) * n);
             return;
         }
         int from = 0;
         for (int i = g->mChainLength - 1; i >= 0; --i)
-            if (!g->mChain[i]->mActive) {
+            if (!g->mChain[i]->mActive)
+            {
                 std::memset(buf, 0, sizeof(float) * n);
                 from = i + 1;
                 break;
             }
-        for (int i = from; i < g->mChainLength; ++i) {
+        for (int i = from; i < g->mChainLength; ++i)
+        {
             DspImpl* d = g->mChain[i];
             if (d->mBypass || !d->desc.read)
                 continue;
@@ -562,15 +669,20 @@ public:
         float from = g->mGain;
         int och = outChannels;
         const float* buf = g->mBuf;
-        if (from == target) {
+        if (from == target)
+        {
             if (target != 0.0f)
                 for (std::size_t i = 0; i < kBlockFrames * std::size_t(och); ++i)
                     out[i] += buf[i] * target;
-        } else {
-            for (unsigned i = 0; i < kBlockFrames; ++i) {
+        }
+        else
+        {
+            for (unsigned i = 0; i < kBlockFrames; ++i)
+            {
                 float gg = from + (target - from) * (float(i + 1) / float(kBlockFrames));
                 for (int c = 0; c < och; ++c)
-                    out[std::size_t(i) * std::size_t(och) + std::size_t(c)] += buf[std::size_t(i) * std::size_t(och) + std::size_t(c)] * gg;
+                    out[std::size_t(i) * std::size_t(och) + std::size_t(c)] +=
+                        buf[std::size_t(i) * std::size_t(och) + std::size_t(c)] * gg;
             }
         }
         g->mGain = target;
@@ -592,19 +704,22 @@ public:
         std::size_t n = kBlockFrames * std::size_t(outChannels);
         std::memset(master->mBuf, 0, sizeof(float) * n);
         int maxDepth = 0;
-        for (GroupImpl* g = mGroups; g; g = g->mNext) {
+        for (GroupImpl* g = mGroups; g; g = g->mNext)
+        {
             std::memset(g->mBuf, 0, sizeof(float) * n);
             maxDepth = std::max(maxDepth, depthOf(g));
         }
         uint64_t clock0 = clock.load(std::memory_order_relaxed);
-        for (int i = 0; i < maxChannels; ++i) {
+        for (int i = 0; i < maxChannels; ++i)
+        {
             if (voices[i].active)
                 mixVoice(uint32_t(i), voices[i], clock0);
         }
         // Children before parents: each group's chain runs, then its mix joins its parent's.
         for (int d = maxDepth; d >= 1; --d)
             for (GroupImpl* g = mGroups; g; g = g->mNext)
-                if (depthOf(g) == d) {
+                if (depthOf(g) == d)
+                {
                     runChain(g);
                     addGroupInto(g, g->mParent ? g->mParent->mBuf : master->mBuf);
                 }
@@ -685,18 +800,22 @@ public:
         if (rl > 0.0f)
             right = {right.x / rl, right.y / rl, right.z / rl};
         const float c = 340.0f * distanceFactor;
-        for (int i = 0; i < maxChannels; ++i) {
+        for (int i = 0; i < maxChannels; ++i)
+        {
             Slot& slot = slots[i];
             if (!slot.used || !(slot.mode & FMOD_3D) || ended(slot))
                 continue;
             FMOD_VECTOR d = sub(slot.pos3d, listenerPos);
             float distance = std::sqrt(dot(d, d));
             float rolloff;
-            if (rolloffCallback) {
+            if (rolloffCallback)
+            {
                 rolloff = rolloffCallback(reinterpret_cast<FMOD_CHANNEL*>(handleOf(uint32_t(i))), distance);
                 if (!std::isfinite(rolloff))
                     rolloff = 0.0f;
-            } else {
+            }
+            else
+            {
                 float dd = std::clamp(distance, slot.minDistance, slot.maxDistance);
                 rolloff = slot.minDistance / (slot.minDistance + rolloffScale * (dd - slot.minDistance));
             }
@@ -707,7 +826,8 @@ public:
             float l3 = (1.0f - share) * std::cos(angle) + share * 0.70710677f;
             float r3 = (1.0f - share) * std::sin(angle) + share * 0.70710677f;
             float doppler = 1.0f;
-            if (distance > 0.0f && c > 0.0f) {
+            if (distance > 0.0f && c > 0.0f)
+            {
                 FMOD_VECTOR toListener = {-d.x / distance, -d.y / distance, -d.z / distance};
                 float vs = dot(slot.vel3d, toListener);   // source speed towards the listener
                 float vl = -dot(listenerVel, toListener); // listener speed towards the source
@@ -717,7 +837,8 @@ public:
             }
             uint32_t bits;
             std::memcpy(&bits, &doppler, sizeof bits);
-            Command cmd{Op::Spatial, uint32_t(i), slot.gen, nullptr, rolloff, bits, 0, 0, slot.panLevel, l3, r3};
+            Command cmd{Op::Spatial, uint32_t(i), slot.gen,      nullptr, rolloff, bits,
+                        0,           0,           slot.panLevel, l3,      r3};
             push(cmd);
         }
     }
@@ -738,17 +859,20 @@ public:
         for (int i = 0; i < maxChannels; ++i)
             if (slots[i].used && !ended(slots[i]))
                 order[n++] = i;
-        std::sort(order, order + n, [this](int a, int b) {
-            const Slot& x = slots[a];
-            const Slot& y = slots[b];
-            if (x.priority != y.priority)
-                return x.priority < y.priority;
-            float ax = audibility(x), ay = audibility(y);
-            if (ax != ay)
-                return ax > ay;
-            return x.playOrder < y.playOrder;
-        });
-        for (int k = 0; k < n; ++k) {
+        std::sort(order, order + n,
+                  [this](int a, int b)
+                  {
+                      const Slot& x = slots[a];
+                      const Slot& y = slots[b];
+                      if (x.priority != y.priority)
+                          return x.priority < y.priority;
+                      float ax = audibility(x), ay = audibility(y);
+                      if (ax != ay)
+                          return ax > ay;
+                      return x.playOrder < y.playOrder;
+                  });
+        for (int k = 0; k < n; ++k)
+        {
             int i = order[k];
             Slot& slot = slots[i];
             bool virt = k >= softwareChannels;
@@ -759,8 +883,8 @@ public:
             push(cmd);
             if (slot.callback)
                 slot.callback(reinterpret_cast<FMOD_CHANNEL*>(handleOf(uint32_t(i))),
-                              FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE, reinterpret_cast<void*>(uintptr_t(virt)),
-                              nullptr);
+                              FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE,
+                              reinterpret_cast<void*>(uintptr_t(virt)), nullptr);
         }
     }
 
@@ -791,7 +915,8 @@ public:
         std::snprintf(d.name, sizeof d.name, "%s", name);
         // The identifier is a hash of the name: the same device keeps it across runs.
         uint64_t h1 = 1469598103934665603ull, h2 = 1099511628211ull * 31;
-        for (const char* p = d.name; *p; ++p) {
+        for (const char* p = d.name; *p; ++p)
+        {
             h1 = (h1 ^ uint8_t(*p)) * 1099511628211ull;
             h2 = (h2 ^ uint8_t(*p)) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
         }
@@ -804,21 +929,26 @@ public:
         d.test = test;
     }
 
-    FMOD_OUTPUTTYPE effectiveOutput() const { return output == FMOD_OUTPUTTYPE_AUTODETECT ? defaultOutput() : output; }
+    FMOD_OUTPUTTYPE effectiveOutput() const
+    {
+        return output == FMOD_OUTPUTTYPE_AUTODETECT ? defaultOutput() : output;
+    }
 
     FMOD_RESULT openDevice()
     {
         if (numDrivers > 0 && drivers[driver].failing)
             return FMOD_ERR_OUTPUT_INIT;
         const char* name = numDrivers > 0 && !drivers[driver].test ? drivers[driver].name : nullptr;
-        return createOutputDevice(effectiveOutput(), name, rate, outChannels,
-                                  [](void* self, float* out) { static_cast<SystemImpl*>(self)->mixBlock(out); }, this,
-                                  threadedCapture, &device);
+        return createOutputDevice(
+            effectiveOutput(), name, rate, outChannels,
+            [](void* self, float* out) { static_cast<SystemImpl*>(self)->mixBlock(out); }, this,
+            threadedCapture, &device);
     }
 
     void closeDevice()
     {
-        if (device) {
+        if (device)
+        {
             destroyOutputDevice(device);
             device = nullptr;
         }
@@ -852,7 +982,8 @@ GroupImpl* newGroup(SystemImpl* s, const char* name)
         return nullptr;
     g->mBuf = kitArray<float>(kBlockFrames * kMaxMixChannels, FMOD_MEMORY_DSPBUFFER, "group mix");
     g->headUnit = kitNew<DspImpl>(FMOD_MEMORY_NORMAL, "group head");
-    if (!g->mBuf || !g->headUnit) {
+    if (!g->mBuf || !g->headUnit)
+    {
         kitArrayFree(g->mBuf, kBlockFrames * kMaxMixChannels, FMOD_MEMORY_DSPBUFFER, "group mix");
         kitDelete(g->headUnit, FMOD_MEMORY_NORMAL, "group head");
         kitDelete(g, FMOD_MEMORY_NORMAL, "channel group");
@@ -891,7 +1022,8 @@ FMOD::Channel* SystemImpl::handleOf(uint32_t slot) const
     return reinterpret_cast<FMOD::Channel*>(static_cast<uintptr_t>(v));
 }
 
-struct Resolved {
+struct Resolved
+{
     SystemImpl* system = nullptr;
     Slot* slot = nullptr;
     uint32_t index = 0;
@@ -917,11 +1049,15 @@ Resolved resolve(const FMOD::Channel* channel)
     return r;
 }
 
-SystemImpl* impl(FMOD::System* s) { return static_cast<SystemImpl*>(s); }
+SystemImpl* impl(FMOD::System* s)
+{
+    return static_cast<SystemImpl*>(s);
+}
 
 // ---------------------------------------------------------------- file access
 
-struct FileAccess {
+struct FileAccess
+{
     FMOD_FILE_OPENCALLBACK open;
     FMOD_FILE_CLOSECALLBACK close;
     FMOD_FILE_READCALLBACK read;
@@ -933,13 +1069,15 @@ FMOD_RESULT stdOpen(const char* name, int, unsigned int* filesize, void** handle
     FILE* f = std::fopen(name, "rb");
     if (!f)
         return FMOD_ERR_FILE_NOTFOUND;
-    if (std::fseek(f, 0, SEEK_END) != 0) {
+    if (std::fseek(f, 0, SEEK_END) != 0)
+    {
         std::fclose(f);
         return FMOD_ERR_FILE_BAD;
     }
     long size = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
-    if (size < 0 || size > 0x7fffffffL) {
+    if (size < 0 || size > 0x7fffffffL)
+    {
         std::fclose(f);
         return FMOD_ERR_FILE_BAD;
     }
@@ -963,12 +1101,13 @@ FMOD_RESULT stdRead(void* handle, void* buffer, unsigned int size, unsigned int*
 
 FMOD_RESULT stdSeek(void* handle, unsigned int pos, void*)
 {
-    return std::fseek(static_cast<FILE*>(handle), long(pos), SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_COULDNOTSEEK;
+    return std::fseek(static_cast<FILE*>(handle), long(pos), SEEK_SET) == 0 ? FMOD_OK
+                                                                            : FMOD_ERR_FILE_COULDNOTSEEK;
 }
 
 // Reads bytes [offset, offset + length) of the named file (length 0: to the end) into a kit block.
-FMOD_RESULT readFile(const FileAccess& fa, const char* name, unsigned offset, unsigned length, unsigned char** out,
-                     std::size_t* outSize)
+FMOD_RESULT readFile(const FileAccess& fa, const char* name, unsigned offset, unsigned length,
+                     unsigned char** out, std::size_t* outSize)
 {
     unsigned fileSize = 0;
     void* handle = nullptr;
@@ -978,22 +1117,27 @@ FMOD_RESULT readFile(const FileAccess& fa, const char* name, unsigned offset, un
         return r;
     unsigned char* buf = nullptr;
     std::size_t want = 0;
-    if (offset > fileSize) {
+    if (offset > fileSize)
+    {
         r = FMOD_ERR_FILE_COULDNOTSEEK;
-    } else {
+    }
+    else
+    {
         want = length ? std::min<std::size_t>(length, fileSize - offset) : fileSize - offset;
         if (offset && fa.seek)
             r = fa.seek(handle, offset, user);
         else if (offset)
             r = FMOD_ERR_FILE_COULDNOTSEEK;
     }
-    if (r == FMOD_OK) {
+    if (r == FMOD_OK)
+    {
         buf = static_cast<unsigned char*>(kitAlloc(want ? want : 1, FMOD_MEMORY_NORMAL, "file bytes"));
         if (!buf)
             r = FMOD_ERR_MEMORY;
     }
     std::size_t got = 0;
-    while (r == FMOD_OK && got < want) {
+    while (r == FMOD_OK && got < want)
+    {
         unsigned chunk = unsigned(std::min<std::size_t>(want - got, 65536));
         unsigned n = 0;
         FMOD_RESULT rr = fa.read(handle, buf + got, chunk, &n, user);
@@ -1007,7 +1151,8 @@ FMOD_RESULT readFile(const FileAccess& fa, const char* name, unsigned offset, un
     }
     if (fa.close)
         fa.close(handle, user);
-    if (r != FMOD_OK) {
+    if (r != FMOD_OK)
+    {
         kitFree(buf, FMOD_MEMORY_NORMAL, "file bytes");
         return r;
     }
@@ -1023,7 +1168,8 @@ FMOD_RESULT fillSound(SoundImpl* s, const unsigned char* bytes, std::size_t fram
     if (frames > 0x7fffffff / std::size_t(channels))
         return FMOD_ERR_MEMORY;
     std::size_t samples = frames * std::size_t(channels);
-    s->data = static_cast<float*>(kitAlloc(sizeof(float) * (samples ? samples : 1), FMOD_MEMORY_SAMPLEDATA, "sample"));
+    s->data = static_cast<float*>(
+        kitAlloc(sizeof(float) * (samples ? samples : 1), FMOD_MEMORY_SAMPLEDATA, "sample"));
     if (!s->data)
         return FMOD_ERR_MEMORY;
     if (bytes)
@@ -1052,39 +1198,48 @@ FMOD_RESULT loadUser(SoundImpl* s, FMOD_CREATESOUNDEXINFO* info)
     s->frequency = float(info->defaultfrequency);
     s->type = FMOD_SOUND_TYPE_USER;
     FMOD_RESULT r = fillSound(s, nullptr, frames, info->numchannels, info->format);
-    if (r != FMOD_OK || !info->pcmreadcallback) {
+    if (r != FMOD_OK || !info->pcmreadcallback)
+    {
         if (r == FMOD_OK)
             std::memset(s->data, 0, sizeof(float) * frames * std::size_t(info->numchannels));
         return r;
     }
     // The callback is asked for whole frames, at most 16384 bytes at a time, into a kit buffer.
     std::size_t chunkFrames = std::max<std::size_t>(1, 16384 / frameBytes);
-    auto* buf = static_cast<unsigned char*>(kitAlloc(chunkFrames * frameBytes, FMOD_MEMORY_NORMAL, "user read"));
+    auto* buf =
+        static_cast<unsigned char*>(kitAlloc(chunkFrames * frameBytes, FMOD_MEMORY_NORMAL, "user read"));
     if (!buf)
         return FMOD_ERR_MEMORY;
     std::size_t done = 0;
-    while (done < frames) {
+    while (done < frames)
+    {
         std::size_t n = std::min(chunkFrames, frames - done);
         std::memset(buf, 0, n * frameBytes);
-        info->pcmreadcallback(reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(s)), buf, unsigned(n * frameBytes));
-        toFloat(buf, info->format, n * std::size_t(info->numchannels), s->data + done * std::size_t(info->numchannels));
+        info->pcmreadcallback(reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(s)), buf,
+                              unsigned(n * frameBytes));
+        toFloat(buf, info->format, n * std::size_t(info->numchannels),
+                s->data + done * std::size_t(info->numchannels));
         done += n;
     }
     kitFree(buf, FMOD_MEMORY_NORMAL, "user read");
     return FMOD_OK;
 }
 
-FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info);
+FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode,
+                       FMOD_CREATESOUNDEXINFO* info);
 FMOD_RESULT startStreaming(SystemImpl* sys, SoundImpl* s);
 void freeStream(StreamState* st);
 
-FMOD_RESULT loadSound(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info)
+FMOD_RESULT loadSound(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode,
+                      FMOD_CREATESOUNDEXINFO* info)
 {
     if (mode & FMOD_OPENUSER)
         return loadUser(s, info);
-    if ((mode & FMOD_CREATESTREAM) && !(mode & FMOD_OPENMEMORY)) {
+    if ((mode & FMOD_CREATESTREAM) && !(mode & FMOD_OPENMEMORY))
+    {
         FMOD_RESULT r = openStream(sys, s, name, mode, info);
-        if (r == FMOD_OK && (r = startStreaming(sys, s)) != FMOD_OK) {
+        if (r == FMOD_OK && (r = startStreaming(sys, s)) != FMOD_OK)
+        {
             freeStream(s->stream);
             s->stream = nullptr;
         }
@@ -1094,14 +1249,17 @@ FMOD_RESULT loadSound(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE
     std::size_t size = 0;
     bool owned = true;
     FMOD_RESULT r;
-    if (mode & FMOD_OPENMEMORY) {
+    if (mode & FMOD_OPENMEMORY)
+    {
         if (!info || info->length == 0)
             return FMOD_ERR_INVALID_PARAM;
         bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(name)) + info->fileoffset;
         size = info->length;
         owned = false;
         r = FMOD_OK;
-    } else {
+    }
+    else
+    {
         FileAccess fa{stdOpen, stdClose, stdRead, stdSeek};
         if (info && info->useropen && info->userread)
             fa = FileAccess{info->useropen, info->userclose, info->userread, info->userseek};
@@ -1111,24 +1269,33 @@ FMOD_RESULT loadSound(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE
         if (r != FMOD_OK)
             return r;
     }
-    if (mode & FMOD_OPENRAW) {
-        if (!validRaw(info)) {
+    if (mode & FMOD_OPENRAW)
+    {
+        if (!validRaw(info))
+        {
             r = FMOD_ERR_INVALID_PARAM;
-        } else {
-            std::size_t frameBytes = std::size_t(info->numchannels) * std::size_t(bytesPerSample(info->format));
+        }
+        else
+        {
+            std::size_t frameBytes =
+                std::size_t(info->numchannels) * std::size_t(bytesPerSample(info->format));
             s->frequency = float(info->defaultfrequency);
             s->type = FMOD_SOUND_TYPE_RAW;
             r = fillSound(s, bytes, size / frameBytes, info->numchannels, info->format);
         }
-    } else {
+    }
+    else
+    {
         // The suggested type is only a hint: the bytes say what they are.
         PcmLayout layout;
         r = looksLikeWav(bytes, size) ? parseWav(bytes, size, &layout) : FMOD_ERR_FORMAT;
-        if (r == FMOD_OK) {
+        if (r == FMOD_OK)
+        {
             std::size_t frameBytes = std::size_t(layout.channels) * std::size_t(layout.bits / 8);
             s->frequency = float(layout.rate);
             s->type = FMOD_SOUND_TYPE_WAV;
-            r = fillSound(s, bytes + layout.dataOffset, layout.dataBytes / frameBytes, layout.channels, layout.format);
+            r = fillSound(s, bytes + layout.dataOffset, layout.dataBytes / frameBytes, layout.channels,
+                          layout.format);
         }
     }
     if (owned)
@@ -1160,20 +1327,27 @@ void fillStream(StreamState* st)
         frames = std::min<uint64_t>(frames, (st->dataBytes - st->readBytes) / st->frameBytes);
     if (st->pcmRead)
         frames = std::min<uint64_t>(frames, std::max(1u, 16384 / st->frameBytes));
-    if (frames == 0 && st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes) {
+    if (frames == 0 && st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes)
+    {
         // At the end of the samples.
-    } else if (frames < 64 && room < st->capacity / 4) {
+    }
+    else if (frames < 64 && room < st->capacity / 4)
+    {
         return; // nearly full: wait for room
     }
     unsigned got = 0;
     FMOD_RESULT r = FMOD_OK;
-    if (frames > 0) {
+    if (frames > 0)
+    {
         unsigned want = unsigned(frames) * st->frameBytes;
-        if (st->pcmRead) {
+        if (st->pcmRead)
+        {
             std::memset(st->raw, 0, want);
             r = st->pcmRead(st->owner, st->raw, want);
             got = want;
-        } else {
+        }
+        else
+        {
             r = st->read(st->handle, st->raw, want, &got, st->user);
             got = std::min(got, want);
         }
@@ -1181,22 +1355,26 @@ void fillStream(StreamState* st)
             return; // starving, not ended
         unsigned whole = got / st->frameBytes;
         std::size_t ch = std::size_t(st->channels);
-        for (unsigned i = 0; i < whole; ++i) {
+        for (unsigned i = 0; i < whole; ++i)
+        {
             std::size_t at = std::size_t((p + i) % st->capacity) * ch;
             toFloat(st->raw + std::size_t(i) * st->frameBytes, st->format, ch, st->ring + at);
         }
         st->readBytes += uint64_t(whole) * st->frameBytes;
         st->produced.store(p + whole, std::memory_order_release);
-        if (r != FMOD_OK && r != FMOD_ERR_FILE_EOF) {
+        if (r != FMOD_OK && r != FMOD_ERR_FILE_EOF)
+        {
             st->eof.store(true, std::memory_order_release);
             return;
         }
     }
-    bool atEnd = (st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes) || r == FMOD_ERR_FILE_EOF ||
-                 (frames > 0 && got == 0);
+    bool atEnd = (st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes) ||
+                 r == FMOD_ERR_FILE_EOF || (frames > 0 && got == 0);
     if (!atEnd)
         return;
-    if (st->loop && st->readBytes > 0 && (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK))) {
+    if (st->loop && st->readBytes > 0 &&
+        (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK)))
+    {
         st->readBytes = 0;
         return;
     }
@@ -1206,8 +1384,10 @@ void fillStream(StreamState* st)
 void* SystemImpl::streamMain(void* arg)
 {
     auto* s = static_cast<SystemImpl*>(arg);
-    while (!s->streamStop.load(std::memory_order_acquire)) {
-        if (!s->holdStreams.load(std::memory_order_acquire)) {
+    while (!s->streamStop.load(std::memory_order_acquire))
+    {
+        if (!s->holdStreams.load(std::memory_order_acquire))
+        {
             std::lock_guard<std::mutex> lock(s->streamMutex);
             for (StreamState* st = s->streams; st; st = st->next)
                 fillStream(st);
@@ -1240,7 +1420,8 @@ void freeStream(StreamState* st)
 }
 
 // Opens a WAV or raw file for streaming: the head is read here, the samples by the stream thread.
-FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info)
+FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode,
+                       FMOD_CREATESOUNDEXINFO* info)
 {
     FileAccess fa{stdOpen, stdClose, stdRead, stdSeek};
     if (info && info->useropen && info->userread)
@@ -1256,25 +1437,31 @@ FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MOD
     st->owner = reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(s));
     unsigned fileSize = 0;
     FMOD_RESULT r = fa.open(name, 0, &fileSize, &st->handle, &st->user);
-    if (r != FMOD_OK) {
+    if (r != FMOD_OK)
+    {
         st->handle = nullptr;
         freeStream(st);
         return r;
     }
     unsigned offset = info ? info->fileoffset : 0;
-    if (offset > fileSize || (offset && (!fa.seek || fa.seek(st->handle, offset, st->user) != FMOD_OK))) {
+    if (offset > fileSize || (offset && (!fa.seek || fa.seek(st->handle, offset, st->user) != FMOD_OK)))
+    {
         freeStream(st);
         return FMOD_ERR_FILE_COULDNOTSEEK;
     }
-    uint64_t total = info && info->length ? std::min<uint64_t>(info->length, fileSize - offset) : fileSize - offset;
+    uint64_t total =
+        info && info->length ? std::min<uint64_t>(info->length, fileSize - offset) : fileSize - offset;
     st->rawBytes = std::max(4096u, sys->streamBufferSize);
     st->raw = static_cast<unsigned char*>(kitAlloc(st->rawBytes, FMOD_MEMORY_STREAM_FILE, "stream bytes"));
-    if (!st->raw) {
+    if (!st->raw)
+    {
         freeStream(st);
         return FMOD_ERR_MEMORY;
     }
-    if (mode & FMOD_OPENRAW) {
-        if (!validRaw(info)) {
+    if (mode & FMOD_OPENRAW)
+    {
+        if (!validRaw(info))
+        {
             freeStream(st);
             return FMOD_ERR_INVALID_PARAM;
         }
@@ -1284,12 +1471,15 @@ FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MOD
         s->type = FMOD_SOUND_TYPE_RAW;
         st->dataStart = offset;
         st->dataBytes = total;
-    } else {
+    }
+    else
+    {
         unsigned want = unsigned(std::min<uint64_t>(total, st->rawBytes)), got = 0;
         r = fa.read(st->handle, st->raw, want, &got, st->user);
         PcmLayout layout;
         if ((r != FMOD_OK && r != FMOD_ERR_FILE_EOF) || !looksLikeWav(st->raw, got) ||
-            parseWavHead(st->raw, got, std::size_t(total), &layout) != FMOD_OK) {
+            parseWavHead(st->raw, got, std::size_t(total), &layout) != FMOD_OK)
+        {
             freeStream(st);
             return r != FMOD_OK && r != FMOD_ERR_FILE_EOF ? r : FMOD_ERR_FORMAT;
         }
@@ -1299,15 +1489,18 @@ FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MOD
         s->type = FMOD_SOUND_TYPE_WAV;
         st->dataStart = offset + unsigned(layout.dataOffset);
         st->dataBytes = layout.dataBytes;
-        if (!fa.seek || fa.seek(st->handle, st->dataStart, st->user) != FMOD_OK) {
+        if (!fa.seek || fa.seek(st->handle, st->dataStart, st->user) != FMOD_OK)
+        {
             freeStream(st);
             return FMOD_ERR_FILE_COULDNOTSEEK;
         }
     }
     st->frameBytes = unsigned(st->channels * bytesPerSample(st->format));
     st->capacity = std::max(4096u, st->rawBytes / st->frameBytes);
-    st->ring = kitArray<float>(std::size_t(st->capacity) * std::size_t(st->channels), FMOD_MEMORY_STREAM_FILE, "stream ring");
-    if (!st->ring) {
+    st->ring = kitArray<float>(std::size_t(st->capacity) * std::size_t(st->channels), FMOD_MEMORY_STREAM_FILE,
+                               "stream ring");
+    if (!st->ring)
+    {
         freeStream(st);
         return FMOD_ERR_MEMORY;
     }
@@ -1326,7 +1519,8 @@ FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MOD
 FMOD_RESULT startStreaming(SystemImpl* sys, SoundImpl* s)
 {
     std::lock_guard<std::mutex> lock(sys->streamMutex);
-    if (!sys->streamRunning) {
+    if (!sys->streamRunning)
+    {
         if (pthread_create(&sys->streamer, nullptr, &SystemImpl::streamMain, sys) != 0)
             return FMOD_ERR_MEMORY;
         sys->streamRunning = true;
@@ -1343,7 +1537,8 @@ void stopStreaming(SystemImpl* sys, SoundImpl* s)
     {
         std::lock_guard<std::mutex> lock(sys->streamMutex);
         for (StreamState** p = &sys->streams; *p; p = &(*p)->next)
-            if (*p == s->stream) {
+            if (*p == s->stream)
+            {
                 *p = s->stream->next;
                 break;
             }
@@ -1359,15 +1554,18 @@ void finishLoad(SoundImpl* snd, FMOD_RESULT r)
     snd->loadName = nullptr;
     if (r != FMOD_OK)
         freeSoundData(snd);
-    snd->openState.store(r == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR, std::memory_order_release);
+    snd->openState.store(r == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR,
+                         std::memory_order_release);
 }
 
 void* SystemImpl::loaderMain(void* arg)
 {
     auto* s = static_cast<SystemImpl*>(arg);
     std::unique_lock<std::mutex> lock(s->loadMutex);
-    for (;;) {
-        s->loadWake.wait(lock, [s] { return (s->loadQueue && !s->holdLoads) || (s->loaderStop && !s->loadQueue); });
+    for (;;)
+    {
+        s->loadWake.wait(lock,
+                         [s] { return (s->loadQueue && !s->holdLoads) || (s->loaderStop && !s->loadQueue); });
         if (!s->loadQueue)
             return nullptr;
         SoundImpl* snd = s->loadQueue;
@@ -1390,7 +1588,8 @@ void* SystemImpl::loaderMain(void* arg)
 FMOD_RESULT SystemImpl::queueLoad(SoundImpl* snd)
 {
     std::lock_guard<std::mutex> lock(loadMutex);
-    if (!loaderRunning) {
+    if (!loaderRunning)
+    {
         loaderStop = false;
         if (pthread_create(&loader, nullptr, &SystemImpl::loaderMain, this) != 0)
             return FMOD_ERR_MEMORY;
@@ -1410,14 +1609,16 @@ void SystemImpl::waitLoaded(SoundImpl* snd)
     std::unique_lock<std::mutex> lock(loadMutex);
     holdLoads = false; // a held open would never end
     loadWake.notify_all();
-    loadWake.wait(lock, [&] {
-        if (loading == snd)
-            return false;
-        for (SoundImpl* q = loadQueue; q; q = q->nextLoad)
-            if (q == snd)
-                return false;
-        return true;
-    });
+    loadWake.wait(lock,
+                  [&]
+                  {
+                      if (loading == snd)
+                          return false;
+                      for (SoundImpl* q = loadQueue; q; q = q->nextLoad)
+                          if (q == snd)
+                              return false;
+                      return true;
+                  });
 }
 
 // Lets every queued open end, then stops the loader thread.
@@ -1459,8 +1660,10 @@ FMOD_RESULT FMOD::Testing::captureRender(System* system, float* out, unsigned in
     if (!s->device || s->device->kind() != FMOD_OUTPUTTYPE_CAPTURE)
         return FMOD_ERR_UNSUPPORTED;
     unsigned och = unsigned(s->outChannels);
-    while (frames > 0) {
-        if (s->blockUsed == kBlockFrames) {
+    while (frames > 0)
+    {
+        if (s->blockUsed == kBlockFrames)
+        {
             if (!s->device->stepBlock(s->block))
                 s->mixBlock(s->block);
             s->blockUsed = 0;
@@ -1491,8 +1694,10 @@ FMOD_RESULT FMOD::Testing::removeTestDriver(System* system, const char* name)
     if (!system || !name)
         return FMOD_ERR_INVALID_PARAM;
     SystemImpl* s = impl(system);
-    for (int i = 0; i < s->numDrivers; ++i) {
-        if (s->drivers[i].test && std::strcmp(s->drivers[i].name, name) == 0) {
+    for (int i = 0; i < s->numDrivers; ++i)
+    {
+        if (s->drivers[i].test && std::strcmp(s->drivers[i].name, name) == 0)
+        {
             for (int j = i + 1; j < s->numDrivers; ++j)
                 s->drivers[j - 1] = s->drivers[j];
             --s->numDrivers;
@@ -1527,7 +1732,8 @@ void FMOD::Testing::clearFaults()
 unsigned int FMOD::Testing::journal(char* out, unsigned int capacity)
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
-    if (out && capacity) {
+    if (out && capacity)
+    {
         unsigned n = std::min(capacity - 1, g_journalLength);
         std::memcpy(out, g_journal, n);
         out[n] = 0;
@@ -1564,7 +1770,10 @@ void FMOD::Testing::setStartClock(System* system, unsigned long long clock)
         impl(system)->startClock = clock;
 }
 
-void FMOD::Testing::restartSdlAudio() { audiokit::restartSdlAudio(); }
+void FMOD::Testing::restartSdlAudio()
+{
+    audiokit::restartSdlAudio();
+}
 
 unsigned long long FMOD::Testing::mixedBlocks(System* system)
 {
@@ -1573,7 +1782,8 @@ unsigned long long FMOD::Testing::mixedBlocks(System* system)
 
 // ---------------------------------------------------------------- System
 
-namespace FMOD {
+namespace FMOD
+{
 
 FMOD_RESULT System_Create(System** system)
 {
@@ -1583,7 +1793,8 @@ FMOD_RESULT System_Create(System** system)
     *system = nullptr;
     int index = -1;
     for (int i = 0; i < 64; ++i)
-        if (!g_systems[i].load()) {
+        if (!g_systems[i].load())
+        {
             index = i;
             break;
         }
@@ -1593,7 +1804,8 @@ FMOD_RESULT System_Create(System** system)
     if (!s)
         return FMOD_ERR_MEMORY;
     s->master = newGroup(s, "master");
-    if (!s->master) {
+    if (!s->master)
+    {
         kitDelete(s, FMOD_MEMORY_NORMAL, "system");
         return FMOD_ERR_MEMORY;
     }
@@ -1625,7 +1837,8 @@ FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output)
 {
     KIT_ENTER("System::setOutput");
     SystemImpl* s = impl(this);
-    if (output < FMOD_OUTPUTTYPE_AUTODETECT || output >= FMOD_OUTPUTTYPE_MAX || output == FMOD_OUTPUTTYPE_UNKNOWN)
+    if (output < FMOD_OUTPUTTYPE_AUTODETECT || output >= FMOD_OUTPUTTYPE_MAX ||
+        output == FMOD_OUTPUTTYPE_UNKNOWN)
         return FMOD_ERR_INVALID_PARAM;
     if (s->initialised)
         return FMOD_ERR_INITIALIZED;
@@ -1659,7 +1872,8 @@ FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, FMOD_GUID* gu
     SystemImpl* s = impl(this);
     if (id < 0 || id >= s->numDrivers || (name && namelen <= 0))
         return FMOD_ERR_INVALID_PARAM;
-    if (name) {
+    if (name)
+    {
         std::size_t n = std::min<std::size_t>(std::strlen(s->drivers[id].name), std::size_t(namelen - 1));
         std::memcpy(name, s->drivers[id].name, n);
         name[n] = 0;
@@ -1677,7 +1891,8 @@ FMOD_RESULT System::setDriver(int driver)
         return FMOD_ERR_INVALID_PARAM;
     if (driver == -1)
         driver = 0;
-    if (!s->initialised) {
+    if (!s->initialised)
+    {
         s->driver = driver;
         return FMOD_OK;
     }
@@ -1688,7 +1903,8 @@ FMOD_RESULT System::setDriver(int driver)
     int old = s->driver;
     s->closeDevice();
     s->driver = driver;
-    if (s->openDevice() != FMOD_OK) {
+    if (s->openDevice() != FMOD_OK)
+    {
         s->driver = old;
         s->openDevice();
         return FMOD_ERR_OUTPUT_INIT;
@@ -1832,8 +2048,9 @@ FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLO
 FMOD_RESULT System::setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUNIT filebuffersizetype)
 {
     KIT_ENTER("System::setStreamBufferSize");
-    if (filebuffersize == 0 || (filebuffersizetype != FMOD_TIMEUNIT_PCMBYTES && filebuffersizetype != FMOD_TIMEUNIT_MS &&
-                                filebuffersizetype != FMOD_TIMEUNIT_PCM && filebuffersizetype != 8))
+    if (filebuffersize == 0 ||
+        (filebuffersizetype != FMOD_TIMEUNIT_PCMBYTES && filebuffersizetype != FMOD_TIMEUNIT_MS &&
+         filebuffersizetype != FMOD_TIMEUNIT_PCM && filebuffersizetype != 8))
         return FMOD_ERR_INVALID_PARAM;
     impl(this)->streamBufferSize = filebuffersize;
     return FMOD_OK;
@@ -1868,10 +2085,13 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     s->voices = kitArray<Voice>(std::size_t(maxchannels), FMOD_MEMORY_NORMAL, "voices");
     s->ring = kitArray<Command>(s->ringSize, FMOD_MEMORY_NORMAL, "command ring");
     s->block = kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "block");
-    s->scratch = kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "scratch");
-    s->dspIn = kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "dsp input");
+    s->scratch =
+        kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "scratch");
+    s->dspIn =
+        kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "dsp input");
     s->order = kitArray<int>(std::size_t(maxchannels), FMOD_MEMORY_NORMAL, "ranking");
-    if (!s->slots || !s->voices || !s->ring || !s->block || !s->scratch || !s->dspIn || !s->order) {
+    if (!s->slots || !s->voices || !s->ring || !s->block || !s->scratch || !s->dspIn || !s->order)
+    {
         s->freeRunState();
         return FMOD_ERR_MEMORY;
     }
@@ -1882,13 +2102,15 @@ FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
     s->blockUsed = kBlockFrames;
     // Nothing mixes yet: the mixer's view of the groups is set up directly.
     s->mGroups = nullptr;
-    for (GroupImpl* g = s->groups; g; g = g->nextGroup) {
+    for (GroupImpl* g = s->groups; g; g = g->nextGroup)
+    {
         g->mListed = false;
         s->listGroup(g);
     }
     s->initialised = true;
     FMOD_RESULT r = s->openDevice();
-    if (r != FMOD_OK) {
+    if (r != FMOD_OK)
+    {
         s->initialised = false;
         s->freeRunState();
         return r;
@@ -1918,13 +2140,15 @@ FMOD_RESULT System::update()
     SystemImpl* s = impl(this);
     if (!s->initialised)
         return FMOD_ERR_UNINITIALIZED;
-    if (s->device && s->device->takeDeviceListChange()) {
+    if (s->device && s->device->takeDeviceListChange())
+    {
         s->listDrivers();
         s->driversChanged.store(true);
     }
     s->spatialise();
     s->rankVoices();
-    for (int i = 0; i < s->maxChannels; ++i) {
+    for (int i = 0; i < s->maxChannels; ++i)
+    {
         Slot& slot = s->slots[i];
         if (!slot.used)
             continue;
@@ -1939,8 +2163,8 @@ FMOD_RESULT System::update()
         s->freeSlot(slot);
     }
     if (s->driversChanged.exchange(false) && s->systemCallback)
-        s->systemCallback(reinterpret_cast<FMOD_SYSTEM*>(this), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED, nullptr,
-                          nullptr);
+        s->systemCallback(reinterpret_cast<FMOD_SYSTEM*>(this), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED,
+                          nullptr, nullptr);
     return FMOD_OK;
 }
 
@@ -1978,7 +2202,8 @@ FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelg
     g->mParent = s->master; // the mixer cannot reach the group before the command below
     g->nextGroup = s->groups;
     s->groups = g;
-    if (s->initialised) {
+    if (s->initialised)
+    {
         Command c{Op::GroupAdd, 0, 0, g, 0.0f, 0, 0, 0};
         s->push(c);
     }
@@ -1986,7 +2211,8 @@ FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelg
     return FMOD_OK;
 }
 
-FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo, Sound** sound)
+FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                                Sound** sound)
 {
     KIT_ENTER("System::createSound");
     if (!sound)
@@ -2008,15 +2234,18 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         snd->userData = exinfo->userdata;
     if (!(snd->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)))
         snd->mode |= FMOD_LOOP_OFF;
-    if (mode & FMOD_NONBLOCKING) {
+    if (mode & FMOD_NONBLOCKING)
+    {
         // The loader thread opens it; until then the sound answers FMOD_ERR_NOTREADY to playSound.
         // With file callbacks in the record, or bytes in memory, the name is the caller's pointer;
         // a file name is copied.
         bool opaque = (exinfo && exinfo->useropen) || (mode & (FMOD_OPENMEMORY | FMOD_OPENUSER));
-        if (!opaque) {
+        if (!opaque)
+        {
             std::size_t n = std::strlen(name_or_data) + 1;
             snd->ownedName = static_cast<char*>(kitAlloc(n, FMOD_MEMORY_NORMAL, "sound name"));
-            if (!snd->ownedName) {
+            if (!snd->ownedName)
+            {
                 kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
                 return FMOD_ERR_MEMORY;
             }
@@ -2024,13 +2253,15 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
             snd->ownedNameSize = n;
         }
         snd->loadName = opaque ? name_or_data : snd->ownedName;
-        if (exinfo) {
+        if (exinfo)
+        {
             snd->loadInfo = *exinfo;
             snd->hasLoadInfo = true;
         }
         snd->openState.store(FMOD_OPENSTATE_LOADING);
         FMOD_RESULT q = s->queueLoad(snd);
-        if (q != FMOD_OK) {
+        if (q != FMOD_OK)
+        {
             kitFree(snd->ownedName, FMOD_MEMORY_NORMAL, "sound name");
             kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
             return q;
@@ -2041,7 +2272,8 @@ FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_C
         return FMOD_OK;
     }
     FMOD_RESULT r = loadSound(s, snd, name_or_data, mode, exinfo);
-    if (r != FMOD_OK) {
+    if (r != FMOD_OK)
+    {
         freeSoundData(snd);
         kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
         return r;
@@ -2073,15 +2305,18 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         return FMOD_ERR_INVALID_PARAM;
     if (snd->openState.load() != FMOD_OPENSTATE_READY)
         return FMOD_ERR_NOTREADY;
-    if (StreamState* st = snd->stream) {
+    if (StreamState* st = snd->stream)
+    {
         // A stream plays on one channel at a time: a new play takes it over from the start.
         for (int i = 0; i < s->maxChannels; ++i)
             if (s->slots[i].used && s->slots[i].sound == snd)
                 s->stopSlot(uint32_t(i));
         s->flush();
         std::lock_guard<std::mutex> lock(s->streamMutex);
-        if (st->consumed.load() > 0 || st->eof.load() || st->readBytes < st->produced.load() * st->frameBytes) {
-            if (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK)) {
+        if (st->consumed.load() > 0 || st->eof.load() || st->readBytes < st->produced.load() * st->frameBytes)
+        {
+            if (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK))
+            {
                 st->readBytes = 0;
                 st->produced.store(0);
                 st->consumed.store(0);
@@ -2092,7 +2327,8 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     }
     int index = -1;
     for (int i = 0; i < s->maxChannels; ++i)
-        if (!s->slots[i].used) {
+        if (!s->slots[i].used)
+        {
             index = i;
             break;
         }
@@ -2110,7 +2346,8 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     slot.mute = false;
     slot.priority = 128;
     slot.mode = snd->mode;
-    for (int d = 0; d < 4; ++d) {
+    for (int d = 0; d < 4; ++d)
+    {
         slot.delay[d] = 0;
         slot.hasDelay[d] = false;
     }
@@ -2164,8 +2401,12 @@ FMOD_RESULT System::getUserData(void** userdata)
 
 // ---------------------------------------------------------------- Sound
 
-namespace {
-SoundImpl* simpl(Sound* s) { return static_cast<SoundImpl*>(s); }
+namespace
+{
+SoundImpl* simpl(Sound* s)
+{
+    return static_cast<SoundImpl*>(s);
+}
 } // namespace
 
 FMOD_RESULT Sound::release()
@@ -2174,14 +2415,16 @@ FMOD_RESULT Sound::release()
     SoundImpl* snd = simpl(this);
     SystemImpl* s = snd->system;
     s->waitLoaded(snd);
-    if (s->initialised) {
+    if (s->initialised)
+    {
         for (int i = 0; i < s->maxChannels; ++i)
             if (s->slots[i].used && s->slots[i].sound == snd)
                 s->stopSlot(uint32_t(i));
         s->flush(); // no block the mixer starts from now on reaches this sound
     }
     for (SoundImpl** p = &s->sounds; *p; p = &(*p)->nextSound)
-        if (*p == snd) {
+        if (*p == snd)
+        {
             *p = snd->nextSound;
             break;
         }
@@ -2196,10 +2439,13 @@ FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percent
     if (openstate)
         *openstate = FMOD_OPENSTATE(simpl(this)->openState.load());
     SoundImpl* snd = simpl(this);
-    StreamState* st = snd->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_READY ? snd->stream : nullptr;
-    if (percentbuffered) {
+    StreamState* st =
+        snd->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_READY ? snd->stream : nullptr;
+    if (percentbuffered)
+    {
         *percentbuffered = 100;
-        if (st && !st->eof.load()) {
+        if (st && !st->eof.load())
+        {
             uint64_t have = st->produced.load() - std::min(st->produced.load(), st->consumed.load());
             *percentbuffered = unsigned(std::min<uint64_t>(100, have * 100 / st->capacity));
         }
@@ -2225,11 +2471,19 @@ FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
     if (!length)
         return FMOD_ERR_INVALID_PARAM;
     SoundImpl* s = simpl(this);
-    switch (lengthtype) {
-    case FMOD_TIMEUNIT_PCM: *length = s->frames; return FMOD_OK;
-    case FMOD_TIMEUNIT_MS: *length = unsigned(double(s->frames) * 1000.0 / double(s->frequency)); return FMOD_OK;
-    case FMOD_TIMEUNIT_PCMBYTES: *length = s->frames * unsigned(s->channels) * unsigned(s->bits / 8); return FMOD_OK;
-    default: return FMOD_ERR_INVALID_PARAM;
+    switch (lengthtype)
+    {
+    case FMOD_TIMEUNIT_PCM:
+        *length = s->frames;
+        return FMOD_OK;
+    case FMOD_TIMEUNIT_MS:
+        *length = unsigned(double(s->frames) * 1000.0 / double(s->frequency));
+        return FMOD_OK;
+    case FMOD_TIMEUNIT_PCMBYTES:
+        *length = s->frames * unsigned(s->channels) * unsigned(s->bits / 8);
+        return FMOD_OK;
+    default:
+        return FMOD_ERR_INVALID_PARAM;
     }
 }
 
@@ -2266,14 +2520,23 @@ FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, i
     return FMOD_OK;
 }
 
-namespace {
+namespace
+{
 bool toFrames(const SoundImpl* s, unsigned value, FMOD_TIMEUNIT unit, unsigned* frames)
 {
-    switch (unit) {
-    case FMOD_TIMEUNIT_PCM: *frames = value; return true;
-    case FMOD_TIMEUNIT_MS: *frames = unsigned(double(value) * double(s->frequency) / 1000.0); return true;
-    case FMOD_TIMEUNIT_PCMBYTES: *frames = value / unsigned(s->channels * (s->bits / 8 ? s->bits / 8 : 1)); return true;
-    default: return false;
+    switch (unit)
+    {
+    case FMOD_TIMEUNIT_PCM:
+        *frames = value;
+        return true;
+    case FMOD_TIMEUNIT_MS:
+        *frames = unsigned(double(value) * double(s->frequency) / 1000.0);
+        return true;
+    case FMOD_TIMEUNIT_PCMBYTES:
+        *frames = value / unsigned(s->channels * (s->bits / 8 ? s->bits / 8 : 1));
+        return true;
+    default:
+        return false;
     }
 }
 } // namespace
@@ -2343,19 +2606,20 @@ FMOD_RESULT Sound::getSystemObject(System** system)
 
 // ---------------------------------------------------------------- Channel
 
-#define CHANNEL_ENTER(name)                     \
-    KIT_ENTER(name);                            \
-    Resolved rc = resolve(this);                \
-    if (!rc.slot)                               \
-        return FMOD_ERR_INVALID_HANDLE;         \
-    SystemImpl* sys = rc.system;                \
-    Slot& slot = *rc.slot;                      \
-    (void)sys;                                  \
+#define CHANNEL_ENTER(name)                                                                                  \
+    KIT_ENTER(name);                                                                                         \
+    Resolved rc = resolve(this);                                                                             \
+    if (!rc.slot)                                                                                            \
+        return FMOD_ERR_INVALID_HANDLE;                                                                      \
+    SystemImpl* sys = rc.system;                                                                             \
+    Slot& slot = *rc.slot;                                                                                   \
+    (void)sys;                                                                                               \
     (void)slot
 
-namespace {
-void send(SystemImpl* sys, const Resolved& rc, Op op, float f = 0.0f, uint64_t u = 0, uint32_t a = 0, uint32_t b = 0,
-          void* ptr = nullptr)
+namespace
+{
+void send(SystemImpl* sys, const Resolved& rc, Op op, float f = 0.0f, uint64_t u = 0, uint32_t a = 0,
+          uint32_t b = 0, void* ptr = nullptr)
 {
     Command c{op, rc.index, rc.slot->gen, ptr, f, u, a, b};
     sys->push(c);
@@ -2505,7 +2769,8 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 {
     CHANNEL_ENTER("Channel::setMode");
     FMOD_MODE loop = mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI);
-    if (loop) {
+    if (loop)
+    {
         slot.mode = (slot.mode & ~(FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) | loop;
         send(sys, rc, Op::Mode, 0.0f, 0, slot.mode);
     }
@@ -2552,18 +2817,27 @@ FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
     CHANNEL_ENTER("Channel::getPosition");
     if (!position)
         return FMOD_ERR_INVALID_PARAM;
-    if (!slot.sound) {
+    if (!slot.sound)
+    {
         *position = 0;
         return FMOD_OK;
     }
     uint64_t p = slot.position.load(std::memory_order_acquire);
     unsigned frames = uint32_t(p >> 32) == slot.gen ? uint32_t(p) : 0;
     const SoundImpl* s = slot.sound;
-    switch (postype) {
-    case FMOD_TIMEUNIT_PCM: *position = frames; return FMOD_OK;
-    case FMOD_TIMEUNIT_MS: *position = unsigned(double(frames) * 1000.0 / double(s->frequency)); return FMOD_OK;
-    case FMOD_TIMEUNIT_PCMBYTES: *position = frames * unsigned(s->channels) * unsigned(s->bits / 8); return FMOD_OK;
-    default: return FMOD_ERR_INVALID_PARAM;
+    switch (postype)
+    {
+    case FMOD_TIMEUNIT_PCM:
+        *position = frames;
+        return FMOD_OK;
+    case FMOD_TIMEUNIT_MS:
+        *position = unsigned(double(frames) * 1000.0 / double(s->frequency));
+        return FMOD_OK;
+    case FMOD_TIMEUNIT_PCMBYTES:
+        *position = frames * unsigned(s->channels) * unsigned(s->bits / 8);
+        return FMOD_OK;
+    default:
+        return FMOD_ERR_INVALID_PARAM;
     }
 }
 
@@ -2574,10 +2848,13 @@ FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, un
         return FMOD_ERR_INVALID_PARAM;
     uint64_t at = uint64_t(delayhi) << 32 | delaylo;
     bool on = true;
-    if (delaytype == FMOD_DELAYTYPE_END_MS) {
+    if (delaytype == FMOD_DELAYTYPE_END_MS)
+    {
         // A delay in milliseconds after the end of the sound is kept but has nothing to wait on.
         on = false;
-    } else if (delaytype != FMOD_DELAYTYPE_DSPCLOCK_START) {
+    }
+    else if (delaytype != FMOD_DELAYTYPE_DSPCLOCK_START)
+    {
         on = at != 0; // 0 clears an end or pause time
     }
     slot.delay[delaytype] = at;
@@ -2668,8 +2945,12 @@ FMOD_RESULT Channel::getIndex(int* index)
     return FMOD_OK;
 }
 
-namespace {
-bool finiteVector(const FMOD_VECTOR* v) { return !v || (finite(v->x) && finite(v->y) && finite(v->z)); }
+namespace
+{
+bool finiteVector(const FMOD_VECTOR* v)
+{
+    return !v || (finite(v->x) && finite(v->y) && finite(v->z));
+}
 } // namespace
 
 FMOD_RESULT System::set3DSettings(float dopplerscale, float distancefactor, float rolloffscale)
@@ -2719,8 +3000,8 @@ FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos
     return FMOD_OK;
 }
 
-FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel, FMOD_VECTOR* forward,
-                                            FMOD_VECTOR* up)
+FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel,
+                                            FMOD_VECTOR* forward, FMOD_VECTOR* up)
 {
     KIT_ENTER("System::get3DListenerAttributes");
     if (listener != 0)
@@ -2886,13 +3167,18 @@ FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop)
 
 // ---------------------------------------------------------------- ChannelGroup
 
-namespace {
-GroupImpl* gimpl(ChannelGroup* g) { return static_cast<GroupImpl*>(g); }
+namespace
+{
+GroupImpl* gimpl(ChannelGroup* g)
+{
+    return static_cast<GroupImpl*>(g);
+}
 
 void sendGroup(GroupImpl* g, Op op, float f, uint32_t a = 0, uint64_t u = 0)
 {
     SystemImpl* s = g->system;
-    if (!s->initialised) {
+    if (!s->initialised)
+    {
         // Nothing mixes: the mixer's copy can be set directly.
         Command c{op, 0, 0, g, f, u, a, 0};
         s->apply(c);
@@ -2912,13 +3198,16 @@ FMOD_RESULT ChannelGroup::release()
         return FMOD_ERR_BADCOMMAND;
     // Children and channels move to the master group before the group goes.
     for (GroupImpl* c = s->groups; c; c = c->nextGroup)
-        if (c->parent == g) {
+        if (c->parent == g)
+        {
             c->parent = s->master;
             sendGroup(c, Op::GroupParent, 0.0f, 0, reinterpret_cast<uintptr_t>(s->master));
         }
-    for (int i = 0; i < s->maxChannels; ++i) {
+    for (int i = 0; i < s->maxChannels; ++i)
+    {
         Slot& slot = s->slots[i];
-        if (slot.used && slot.group == g) {
+        if (slot.used && slot.group == g)
+        {
             slot.group = s->master;
             Command c{Op::Group, uint32_t(i), slot.gen, s->master, 0.0f, 0, 0, 0};
             s->push(c);
@@ -2927,13 +3216,15 @@ FMOD_RESULT ChannelGroup::release()
     // Its units leave with it and stay alive until released.
     while (g->chainLength > 0)
         g->chain[0]->remove();
-    if (s->initialised) {
+    if (s->initialised)
+    {
         Command c{Op::GroupRemove, 0, 0, g, 0.0f, 0, 0, 0};
         s->push(c);
         s->flush(); // the mixer has left every block that could reach the group
     }
     for (GroupImpl** p = &s->groups; *p; p = &(*p)->nextGroup)
-        if (*p == g) {
+        if (*p == g)
+        {
             *p = g->nextGroup;
             break;
         }
@@ -3011,7 +3302,7 @@ FMOD_RESULT ChannelGroup::addGroup(ChannelGroup* group)
     for (GroupImpl* p = g; p; p = p->parent)
         if (p == child)
             return FMOD_ERR_INVALID_PARAM; // would make a cycle
-    child->parent = g; // re-parents: a group has one parent
+    child->parent = g;                     // re-parents: a group has one parent
     sendGroup(child, Op::GroupParent, 0.0f, 0, reinterpret_cast<uintptr_t>(g));
     return FMOD_OK;
 }
@@ -3044,11 +3335,13 @@ FMOD_RESULT ChannelGroup::stop()
     KIT_ENTER("ChannelGroup::stop");
     GroupImpl* g = gimpl(this);
     SystemImpl* s = g->system;
-    for (int i = 0; i < s->maxChannels; ++i) {
+    for (int i = 0; i < s->maxChannels; ++i)
+    {
         if (!s->slots[i].used)
             continue;
         for (GroupImpl* p = s->slots[i].group; p; p = p->parent)
-            if (p == g) {
+            if (p == g)
+            {
                 s->stopSlot(uint32_t(i));
                 break;
             }
@@ -3072,8 +3365,12 @@ FMOD_RESULT ChannelGroup::getUserData(void** userdata)
 
 // ---------------------------------------------------------------- DSP units
 
-namespace {
-DspImpl* dimpl(DSP* d) { return static_cast<DspImpl*>(d); }
+namespace
+{
+DspImpl* dimpl(DSP* d)
+{
+    return static_cast<DspImpl*>(d);
+}
 
 void sendDsp(DspImpl* d, Op op, uint32_t a, uint64_t u = 0, void* ptr = nullptr)
 {
@@ -3103,9 +3400,11 @@ FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
     d->desc.name[sizeof d->desc.name - 1] = 0;
     d->state.instance = reinterpret_cast<FMOD_DSP*>(static_cast<DSP*>(d));
     d->userData = description->userdata;
-    if (d->desc.create) {
+    if (d->desc.create)
+    {
         FMOD_RESULT r = d->desc.create(&d->state);
-        if (r != FMOD_OK) {
+        if (r != FMOD_OK)
+        {
             kitDelete(d, FMOD_MEMORY_NORMAL, "dsp");
             return r;
         }
@@ -3140,13 +3439,15 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, 
         return FMOD_ERR_INVALID_PARAM;
     int index = -1;
     for (int i = 0; i < s->maxChannels; ++i)
-        if (!s->slots[i].used) {
+        if (!s->slots[i].used)
+        {
             index = i;
             break;
         }
     if (index < 0)
         return FMOD_ERR_CHANNEL_ALLOC;
-    if (!d->active) {
+    if (!d->active)
+    {
         d->active = true;
         sendDsp(d, Op::DspActive, 1);
     }
@@ -3162,7 +3463,8 @@ FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, 
     slot.mute = false;
     slot.priority = 128;
     slot.mode = FMOD_LOOP_NORMAL;
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 4; ++k)
+    {
         slot.delay[k] = 0;
         slot.hasDelay[k] = false;
     }
@@ -3207,7 +3509,8 @@ FMOD_RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
     g->chain[0] = d;
     ++g->chainLength;
     d->group = g;
-    if (!d->active) {
+    if (!d->active)
+    {
         d->active = true;
         sendDsp(d, Op::DspActive, 1);
     }
@@ -3252,7 +3555,8 @@ FMOD_RESULT DSP::release()
         return FMOD_ERR_BADCOMMAND;
     SystemImpl* s = d->system;
     remove();
-    if (s->initialised) {
+    if (s->initialised)
+    {
         for (int i = 0; i < s->maxChannels; ++i)
             if (s->slots[i].used && s->slots[i].dsp == d)
                 s->stopSlot(uint32_t(i));
@@ -3261,7 +3565,8 @@ FMOD_RESULT DSP::release()
     if (d->desc.release)
         d->desc.release(&d->state);
     for (DspImpl** p = &s->dsps; *p; p = &(*p)->nextDsp)
-        if (*p == d) {
+        if (*p == d)
+        {
             *p = d->nextDsp;
             break;
         }
@@ -3352,7 +3657,8 @@ FMOD_RESULT DSP::reset()
     return d->desc.reset ? d->desc.reset(&d->state) : FMOD_OK;
 }
 
-FMOD_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* configwidth, int* configheight)
+FMOD_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* configwidth,
+                         int* configheight)
 {
     DspImpl* d = dimpl(this);
     if (name)
@@ -3370,7 +3676,8 @@ FMOD_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* 
 
 // The graph of a group: units in processing order, then the group's head, whose output is the head
 // of the parent group. A unit's input is the unit before it.
-namespace {
+namespace
+{
 DspImpl* inputOf(DspImpl* d)
 {
     GroupImpl* g = d->group;

@@ -1,19 +1,24 @@
 #include "platform/audiokit/src/Wav.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
-namespace audiokit {
+namespace audiokit
+{
 
-namespace {
+namespace
+{
 
 uint32_t le32(const unsigned char* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
+uint16_t le16(const unsigned char* p)
+{
+    return uint16_t(p[0] | p[1] << 8);
+}
 
 } // namespace
 
@@ -24,17 +29,24 @@ bool looksLikeWav(const unsigned char* bytes, std::size_t size)
 
 int bytesPerSample(FMOD_SOUND_FORMAT format)
 {
-    switch (format) {
-    case FMOD_SOUND_FORMAT_PCM8: return 1;
-    case FMOD_SOUND_FORMAT_PCM16: return 2;
-    case FMOD_SOUND_FORMAT_PCM24: return 3;
+    switch (format)
+    {
+    case FMOD_SOUND_FORMAT_PCM8:
+        return 1;
+    case FMOD_SOUND_FORMAT_PCM16:
+        return 2;
+    case FMOD_SOUND_FORMAT_PCM24:
+        return 3;
     case FMOD_SOUND_FORMAT_PCM32:
-    case FMOD_SOUND_FORMAT_PCMFLOAT: return 4;
-    default: return 0;
+    case FMOD_SOUND_FORMAT_PCMFLOAT:
+        return 4;
+    default:
+        return 0;
     }
 }
 
-namespace {
+namespace
+{
 FMOD_RESULT parse(const unsigned char* bytes, std::size_t size, std::size_t total, bool head, PcmLayout* out);
 }
 
@@ -48,7 +60,8 @@ FMOD_RESULT parseWavHead(const unsigned char* bytes, std::size_t available, std:
     return parse(bytes, std::min(available, total), total, true, out);
 }
 
-namespace {
+namespace
+{
 
 FMOD_RESULT parse(const unsigned char* bytes, std::size_t size, std::size_t total, bool head, PcmLayout* out)
 {
@@ -62,7 +75,8 @@ FMOD_RESULT parse(const unsigned char* bytes, std::size_t size, std::size_t tota
     bool haveFmt = false, haveData = false;
     PcmLayout layout;
     int blockAlign = 0;
-    while (at < end) {
+    while (at < end)
+    {
         if (end - at < 8 || size - std::min(size, at) < 8)
             return FMOD_ERR_FORMAT;
         const unsigned char* id = bytes + at;
@@ -71,7 +85,8 @@ FMOD_RESULT parse(const unsigned char* bytes, std::size_t size, std::size_t tota
         if (len > end - body)
             return FMOD_ERR_FORMAT;
         std::size_t next = body + len;
-        if (len & 1) {
+        if (len & 1)
+        {
             if (next >= end)
                 return FMOD_ERR_FORMAT; // the pad byte of an odd chunk is missing
             ++next;
@@ -79,7 +94,8 @@ FMOD_RESULT parse(const unsigned char* bytes, std::size_t size, std::size_t tota
         bool isData = std::memcmp(id, "data", 4) == 0;
         if (!isData && len > size - body)
             return FMOD_ERR_FORMAT; // only samples may lie beyond the bytes at hand
-        if (std::memcmp(id, "fmt ", 4) == 0) {
+        if (std::memcmp(id, "fmt ", 4) == 0)
+        {
             if (len < 16 || haveFmt)
                 return FMOD_ERR_FORMAT;
             const unsigned char* f = bytes + body;
@@ -88,22 +104,28 @@ FMOD_RESULT parse(const unsigned char* bytes, std::size_t size, std::size_t tota
             uint32_t rate = le32(f + 4);
             blockAlign = le16(f + 12);
             int bits = le16(f + 14);
-            if (tag == 0xFFFE) {
+            if (tag == 0xFFFE)
+            {
                 if (len < 40)
                     return FMOD_ERR_FORMAT;
                 tag = le16(f + 24); // first two bytes of the sub-format identifier
             }
             if (channels < 1 || channels > 8 || rate == 0 || rate > 768000 || blockAlign == 0)
                 return FMOD_ERR_FORMAT;
-            if (tag == 1) {
+            if (tag == 1)
+            {
                 layout.format = bits == 8    ? FMOD_SOUND_FORMAT_PCM8
                                 : bits == 16 ? FMOD_SOUND_FORMAT_PCM16
                                 : bits == 24 ? FMOD_SOUND_FORMAT_PCM24
                                 : bits == 32 ? FMOD_SOUND_FORMAT_PCM32
                                              : FMOD_SOUND_FORMAT_NONE;
-            } else if (tag == 3 && bits == 32) {
+            }
+            else if (tag == 3 && bits == 32)
+            {
                 layout.format = FMOD_SOUND_FORMAT_PCMFLOAT;
-            } else {
+            }
+            else
+            {
                 return FMOD_ERR_FORMAT;
             }
             if (layout.format == FMOD_SOUND_FORMAT_NONE || blockAlign != channels * (bits / 8))
@@ -112,7 +134,9 @@ FMOD_RESULT parse(const unsigned char* bytes, std::size_t size, std::size_t tota
             layout.rate = int(rate);
             layout.bits = bits;
             haveFmt = true;
-        } else if (std::memcmp(id, "data", 4) == 0) {
+        }
+        else if (std::memcmp(id, "data", 4) == 0)
+        {
             if (!haveFmt || haveData)
                 return FMOD_ERR_FORMAT;
             if (len % std::size_t(blockAlign) != 0)
@@ -135,7 +159,8 @@ FMOD_RESULT parse(const unsigned char* bytes, std::size_t size, std::size_t tota
 
 void toFloat(const unsigned char* src, FMOD_SOUND_FORMAT format, std::size_t samples, float* dst)
 {
-    switch (format) {
+    switch (format)
+    {
     case FMOD_SOUND_FORMAT_PCM8:
         for (std::size_t i = 0; i < samples; ++i)
             dst[i] = (float(src[i]) - 128.0f) / 128.0f;
@@ -145,7 +170,8 @@ void toFloat(const unsigned char* src, FMOD_SOUND_FORMAT format, std::size_t sam
             dst[i] = float(int16_t(le16(src + 2 * i))) / 32768.0f;
         break;
     case FMOD_SOUND_FORMAT_PCM24:
-        for (std::size_t i = 0; i < samples; ++i) {
+        for (std::size_t i = 0; i < samples; ++i)
+        {
             const unsigned char* p = src + 3 * i;
             int32_t v = int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8;
             dst[i] = float(v) / 8388608.0f;
@@ -156,7 +182,8 @@ void toFloat(const unsigned char* src, FMOD_SOUND_FORMAT format, std::size_t sam
             dst[i] = float(double(int32_t(le32(src + 4 * i))) / 2147483648.0);
         break;
     case FMOD_SOUND_FORMAT_PCMFLOAT:
-        for (std::size_t i = 0; i < samples; ++i) {
+        for (std::size_t i = 0; i < samples; ++i)
+        {
             uint32_t bits = le32(src + 4 * i);
             float v;
             std::memcpy(&v, &bits, 4);

@@ -5,9 +5,11 @@
 
 #include <cstddef>
 
-namespace audiokit {
+namespace audiokit
+{
 
-struct PcmLayout {
+struct PcmLayout
+{
     int channels = 0;
     int rate = 0;
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
@@ -23,7 +25,8 @@ FMOD_RESULT parseWav(const unsigned char* bytes, std::size_t size, PcmLayout* ou
 
 // The same for the head of a longer image (a stream): `bytes` are the first `available` of `total`
 // bytes, and reading stops at the data chunk, whose samples may lie beyond what is available.
-FMOD_RESULT parseWavHead(const unsigned char* bytes, std::size_t available, std::size_t total, PcmLayout* out);
+FMOD_RESULT parseWavHead(const unsigned char* bytes, std::size_t available, std::size_t total,
+                         PcmLayout* out);
 
 // True when the bytes start like a RIFF/WAVE image.
 bool looksLikeWav(const unsigned char* bytes, std::size_t size);

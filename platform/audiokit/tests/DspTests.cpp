@@ -2,16 +2,25 @@
 #include "platform/audiokit/tests/KitFixture.h"
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using audiokit_test::KitTest;
 
-struct Unit {
-    enum Kind { Times2, Plus01, Clip03, Silent, Source } kind;
+struct Unit
+{
+    enum Kind
+    {
+        Times2,
+        Plus01,
+        Clip03,
+        Silent,
+        Source
+    } kind;
     int reads = 0;
     int creates = 0;
     int releases = 0;
@@ -38,22 +47,33 @@ FMOD_RESULT unitRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int 
     Unit* u = static_cast<Unit*>(state->plugindata);
     u->reads++;
     EXPECT_EQ(inch, outch);
-    for (unsigned i = 0; i < length * unsigned(outch); ++i) {
-        switch (u->kind) {
-        case Unit::Times2: out[i] = in[i] * 2.0f; break;
-        case Unit::Plus01: out[i] = in[i] + 0.1f; break;
-        case Unit::Clip03: out[i] = std::min(in[i], 0.3f); break;
+    for (unsigned i = 0; i < length * unsigned(outch); ++i)
+    {
+        switch (u->kind)
+        {
+        case Unit::Times2:
+            out[i] = in[i] * 2.0f;
+            break;
+        case Unit::Plus01:
+            out[i] = in[i] + 0.1f;
+            break;
+        case Unit::Clip03:
+            out[i] = std::min(in[i], 0.3f);
+            break;
         case Unit::Silent:
             if (out[i] != in[i])
                 ADD_FAILURE() << "the output did not start as a copy of the input";
             return FMOD_OK; // writes nothing
-        case Unit::Source: out[i] = 0.5f; break;
+        case Unit::Source:
+            out[i] = 0.5f;
+            break;
         }
     }
     return FMOD_OK;
 }
 
-class AudioKitDsp : public KitTest {
+class AudioKitDsp : public KitTest
+{
 protected:
     FMOD::DSP* make(Unit& u)
     {
@@ -72,7 +92,8 @@ protected:
     // A constant 0.5 through `group`; the left side of one block after the changes settled.
     float through(FMOD::ChannelGroup* group)
     {
-        if (!m_channel) {
+        if (!m_channel)
+        {
             m_sound = load(std::vector<float>(48000 * 4, 0.5f), 1, 48000, FMOD_LOOP_NORMAL);
             EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, m_sound, false, &m_channel), FMOD_OK);
             EXPECT_EQ(m_channel->setPan(-1.0f), FMOD_OK); // all of it on the left
@@ -94,7 +115,8 @@ TEST_F(AudioKitDsp, ALaterUnitProcessesFirst)
     FMOD::DSP *da = make(a), *db = make(b), *dc = make(c);
     FMOD::ChannelGroup* g = nullptr;
     ASSERT_EQ(system->createChannelGroup("fx", &g), FMOD_OK);
-    for (FMOD::DSP* d : {da, db, dc}) {
+    for (FMOD::DSP* d : {da, db, dc})
+    {
         ASSERT_EQ(g->addDSP(d, nullptr), FMOD_OK);
     }
     EXPECT_EQ(g->addDSP(da, nullptr), FMOD_ERR_DSP_CONNECTION) << "one chain at a time";
@@ -191,7 +213,8 @@ TEST_F(AudioKitDsp, AUnitPlaysOnAChannel)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 FMOD_RESULT halfRead(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int, int outch)
 {
@@ -202,7 +225,8 @@ FMOD_RESULT halfRead(FMOD_DSP_STATE*, float* in, float* out, unsigned int length
 
 // One scenario of sounds, groups, a unit, 3D and parameter changes between blocks; the hash of all
 // it mixed.
-class AudioKitScenario : public audiokit_test::KitTest {
+class AudioKitScenario : public audiokit_test::KitTest
+{
 protected:
     uint64_t run(bool threaded)
     {
@@ -228,25 +252,32 @@ protected:
         EXPECT_EQ(cb->set3DAttributes(&pos, &vel), FMOD_OK);
         uint64_t hash = 1469598103934665603ull;
         float nonZero = 0;
-        for (int step = 0; step < 40; ++step) {
+        for (int step = 0; step < 40; ++step)
+        {
             EXPECT_EQ(system->update(), FMOD_OK);
-            if (step == 5) {
+            if (step == 5)
+            {
                 EXPECT_EQ(ca->setPan(0.5f), FMOD_OK);
             }
-            if (step == 9) {
+            if (step == 9)
+            {
                 EXPECT_EQ(g->setVolume(0.3f), FMOD_OK);
             }
-            if (step == 14) {
+            if (step == 14)
+            {
                 EXPECT_EQ(ca->setFrequency(30000.0f), FMOD_OK);
             }
-            if (step == 20) {
+            if (step == 20)
+            {
                 EXPECT_EQ(unit->setBypass(true), FMOD_OK);
             }
-            if (step == 30) {
+            if (step == 30)
+            {
                 EXPECT_EQ(cb->stop(), FMOD_OK);
             }
             auto out = render(700); // not a whole block: the kit hands out what is left first
-            for (float x : out) {
+            for (float x : out)
+            {
                 uint32_t bits;
                 std::memcpy(&bits, &x, 4);
                 hash = (hash ^ bits) * 1099511628211ull;

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
-namespace audiokit_test {
+namespace audiokit_test
+{
 
-class KitTest : public ::testing::Test {
+class KitTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -29,7 +31,8 @@ protected:
 
     void TearDown() override
     {
-        if (system) {
+        if (system)
+        {
             EXPECT_EQ(system->release(), FMOD_OK);
         }
         FMOD::Testing::clearFaults();
@@ -44,7 +47,8 @@ protected:
         std::string path = (m_dir / name).string();
         FILE* f = std::fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr);
-        if (f) {
+        if (f)
+        {
             std::fwrite(bytes.data(), 1, bytes.size(), f);
             std::fclose(f);
         }

@@ -5,13 +5,15 @@
 #include <cstdlib>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using audiokit_test::KitTest;
 using audiokit_test::makeWav;
 using audiokit_test::tone;
 
-class AudioKitMix : public KitTest {
+class AudioKitMix : public KitTest
+{
 protected:
     FMOD::Channel* play(FMOD::Sound* s, float volume = 1.0f)
     {
@@ -27,8 +29,10 @@ protected:
     {
         double first = -1, last = -1;
         int n = 0;
-        for (std::size_t i = from + 1; i < to; ++i) {
-            if (v[i - 1] < 0.0f && v[i] >= 0.0f) {
+        for (std::size_t i = from + 1; i < to; ++i)
+        {
+            if (v[i - 1] < 0.0f && v[i] >= 0.0f)
+            {
                 double t = double(i - 1) + double(-v[i - 1]) / double(v[i] - v[i - 1]);
                 if (first < 0)
                     first = t;
@@ -40,10 +44,12 @@ protected:
     }
 
     // Level of what is left after the best-fitting sinusoid of frequency `hz`, relative to the signal.
-    static double residualDb(const std::vector<float>& v, std::size_t from, std::size_t to, double hz, int rate = 48000)
+    static double residualDb(const std::vector<float>& v, std::size_t from, std::size_t to, double hz,
+                             int rate = 48000)
     {
         double cc = 0, ss = 0, cs = 0, vc = 0, vs = 0, vv = 0;
-        for (std::size_t i = from; i < to; ++i) {
+        for (std::size_t i = from; i < to; ++i)
+        {
             double w = 2 * M_PI * hz * double(i) / rate, c = std::cos(w), s = std::sin(w);
             cc += c * c;
             ss += s * s;
@@ -55,7 +61,8 @@ protected:
         double det = cc * ss - cs * cs;
         double a = (vc * ss - vs * cs) / det, b = (vs * cc - vc * cs) / det;
         double res = 0;
-        for (std::size_t i = from; i < to; ++i) {
+        for (std::size_t i = from; i < to; ++i)
+        {
             double w = 2 * M_PI * hz * double(i) / rate;
             double e = v[i] - (a * std::cos(w) + b * std::sin(w));
             res += e * e;
@@ -77,7 +84,8 @@ TEST_F(AudioKitMix, CentredCosineAtHalfVolume)
 
 TEST_F(AudioKitMix, DspClockStartAndEndAtTheExactSample)
 {
-    for (unsigned long long start : {0ull, (1ull << 32) - 26000}) {
+    for (unsigned long long start : {0ull, (1ull << 32) - 26000})
+    {
         SCOPED_TRACE(start);
         FMOD::Testing::setStartClock(system, start);
         init();
@@ -95,7 +103,8 @@ TEST_F(AudioKitMix, DspClockStartAndEndAtTheExactSample)
         auto left = side(render(40960), 0);
         std::size_t firstOn = SIZE_MAX, lastOn = 0, count = 0;
         for (std::size_t i = 0; i < left.size(); ++i)
-            if (left[i] != 0.0f) {
+            if (left[i] != 0.0f)
+            {
                 firstOn = std::min(firstOn, i);
                 lastOn = i;
                 ++count;
@@ -151,7 +160,8 @@ TEST_F(AudioKitMix, NegativeFrequencyPlaysBackwards)
     init();
     // A chirp rising from 200 Hz to 2000 Hz: backwards, its pitch falls.
     std::vector<float> chirp(48000);
-    for (std::size_t i = 0; i < chirp.size(); ++i) {
+    for (std::size_t i = 0; i < chirp.size(); ++i)
+    {
         double t = double(i) / 48000;
         chirp[i] = float(0.5 * std::sin(2 * M_PI * (200 * t + 900 * t * t)));
     }
@@ -189,7 +199,8 @@ TEST_F(AudioKitMix, LoopsKeepTheirPeriod)
     play(s);
     left = side(render(480000), 0);
     bad = 0;
-    for (std::size_t i = 900; i + 800 < left.size(); ++i) {
+    for (std::size_t i = 900; i + 800 < left.size(); ++i)
+    {
         bad += left[i] != left[i + 800] ? 1 : 0;
         bad += left[i] < 0.101f * 0.7071f || left[i] > 0.9f * 0.7072f ? 1 : 0;
     }
@@ -261,7 +272,8 @@ TEST_F(AudioKitMix, AWavInsideAFilePlaysItsSlice)
 }
 
 // Reads whole frames, never more than 16384 bytes, of a rising count.
-struct UserReads {
+struct UserReads
+{
     unsigned calls = 0;
     unsigned bad = 0;
     int16_t next = 0;
@@ -274,7 +286,8 @@ FMOD_RESULT userRead(FMOD_SOUND*, void* data, unsigned int length)
     if (length > 16384 || length % 4 != 0)
         ++g_reads->bad;
     auto* p = static_cast<int16_t*>(data);
-    for (unsigned i = 0; i < length / 2; i += 2) {
+    for (unsigned i = 0; i < length / 2; i += 2)
+    {
         p[i] = p[i + 1] = g_reads->next;
         g_reads->next = int16_t(g_reads->next + 1);
     }
@@ -307,7 +320,8 @@ TEST_F(AudioKitMix, UserSoundsAreAskedForWholeFrames)
 
 TEST(AudioKitSdl, DiskDeviceReceivesTheTone)
 {
-    auto path = std::filesystem::temp_directory_path() / ("audiokit-disk-" + std::to_string(::getpid()) + ".raw");
+    auto path =
+        std::filesystem::temp_directory_path() / ("audiokit-disk-" + std::to_string(::getpid()) + ".raw");
     FMOD::Testing::restartSdlAudio();
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
@@ -323,11 +337,13 @@ TEST(AudioKitSdl, DiskDeviceReceivesTheTone)
     info.cbsize = sizeof info;
     info.length = unsigned(wav.size());
     FMOD::Sound* snd = nullptr;
-    ASSERT_EQ(s->createSound(reinterpret_cast<const char*>(wav.data()), FMOD_OPENMEMORY, &info, &snd), FMOD_OK);
+    ASSERT_EQ(s->createSound(reinterpret_cast<const char*>(wav.data()), FMOD_OPENMEMORY, &info, &snd),
+              FMOD_OK);
     FMOD::Channel* ch = nullptr;
     ASSERT_EQ(s->playSound(FMOD_CHANNEL_FREE, snd, false, &ch), FMOD_OK);
     bool playing = true;
-    for (int i = 0; i < 400 && playing; ++i) {
+    for (int i = 0; i < 400 && playing; ++i)
+    {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_EQ(s->update(), FMOD_OK);
         if (ch->isPlaying(&playing) != FMOD_OK)
@@ -353,7 +369,8 @@ TEST(AudioKitSdl, DiskDeviceReceivesTheTone)
     // The tone's frames are all there, with their level: 0.5 x 0.7071 gives -12.04 dBFS.
     std::size_t first = SIZE_MAX, last = 0;
     for (std::size_t i = 0; i < raw.size() / 2; ++i)
-        if (raw[2 * i] != 0.0f) {
+        if (raw[2 * i] != 0.0f)
+        {
             first = std::min(first, i);
             last = i;
         }

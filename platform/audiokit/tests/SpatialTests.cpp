@@ -3,7 +3,8 @@
 
 #include <map>
 
-namespace {
+namespace
+{
 
 using audiokit_test::KitTest;
 using audiokit_test::tone;
@@ -16,7 +17,8 @@ float rolloffAnswer(FMOD_CHANNEL*, float)
     return g_rolloff;
 }
 
-class AudioKitSpatial : public KitTest {
+class AudioKitSpatial : public KitTest
+{
 protected:
     FMOD::Channel* play3D(FMOD_VECTOR pos, FMOD_VECTOR vel = {0, 0, 0})
     {
@@ -88,7 +90,8 @@ TEST_F(AudioKitSpatial, ApproachingSoundIsRaisedByDoppler)
     double first = -1, last = -1;
     int n = 0;
     for (std::size_t i = 1; i < left.size(); ++i)
-        if (left[i - 1] < 0.0f && left[i] >= 0.0f) {
+        if (left[i - 1] < 0.0f && left[i] >= 0.0f)
+        {
             double t = double(i - 1) + double(-left[i - 1]) / double(left[i] - left[i - 1]);
             if (first < 0)
                 first = t;
@@ -114,7 +117,8 @@ TEST_F(AudioKitSpatial, VoicesBeyondTheSoftwareCountGoVirtualAndComeBackAdvanced
     FMOD::Sound* s = load(tone(1000, 0.5, 48000, 48000 * 4), 1, 48000, FMOD_LOOP_NORMAL);
     std::vector<FMOD::Channel*> channels;
     g_virtualCalls.clear();
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 40; ++i)
+    {
         FMOD::Channel* ch = nullptr;
         ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
         ASSERT_EQ(ch->setPriority(i), FMOD_OK);
@@ -126,22 +130,27 @@ TEST_F(AudioKitSpatial, VoicesBeyondTheSoftwareCountGoVirtualAndComeBackAdvanced
     ASSERT_EQ(system->update(), FMOD_OK);
     ASSERT_EQ(system->update(), FMOD_OK);
     std::vector<unsigned> at(40);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 40; ++i)
+    {
         bool virt = false;
         ASSERT_EQ(channels[std::size_t(i)]->isVirtual(&virt), FMOD_OK);
         EXPECT_EQ(virt, i >= 32) << i;
-        EXPECT_EQ(g_virtualCalls[reinterpret_cast<FMOD_CHANNEL*>(channels[std::size_t(i)])], i >= 32 ? 1 : 0) << i;
+        EXPECT_EQ(g_virtualCalls[reinterpret_cast<FMOD_CHANNEL*>(channels[std::size_t(i)])], i >= 32 ? 1 : 0)
+            << i;
     }
     render(4096);
-    for (int i = 32; i < 40; ++i) {
+    for (int i = 32; i < 40; ++i)
+    {
         ASSERT_EQ(channels[std::size_t(i)]->getPosition(&at[std::size_t(i)], FMOD_TIMEUNIT_PCM), FMOD_OK);
     }
     render(4096);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
+    {
         ASSERT_EQ(channels[std::size_t(i)]->stop(), FMOD_OK);
     }
     ASSERT_EQ(system->update(), FMOD_OK);
-    for (int i = 32; i < 40; ++i) {
+    for (int i = 32; i < 40; ++i)
+    {
         bool virt = true;
         ASSERT_EQ(channels[std::size_t(i)]->isVirtual(&virt), FMOD_OK);
         EXPECT_FALSE(virt) << i;

@@ -6,15 +6,18 @@
 #include <cstdio>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using audiokit_test::KitTest;
 using audiokit_test::makeWav;
 using audiokit_test::tone;
 
-class AudioKitStream : public KitTest {
+class AudioKitStream : public KitTest
+{
 protected:
-    FMOD::Sound* stream(const std::string& path, FMOD_MODE mode = FMOD_DEFAULT, FMOD_CREATESOUNDEXINFO* info = nullptr)
+    FMOD::Sound* stream(const std::string& path, FMOD_MODE mode = FMOD_DEFAULT,
+                        FMOD_CREATESOUNDEXINFO* info = nullptr)
     {
         FMOD::Sound* s = nullptr;
         EXPECT_EQ(system->createStream(path.c_str(), mode, info, &s), FMOD_OK);
@@ -24,7 +27,8 @@ protected:
     // Waits (bounded) until the stream thread has filled half the buffer or reached the end.
     static void buffered(FMOD::Sound* s)
     {
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 2000; ++i)
+        {
             unsigned percent = 0;
             EXPECT_EQ(s->getOpenState(nullptr, &percent, nullptr), FMOD_OK);
             if (percent >= 50)
@@ -36,7 +40,8 @@ protected:
     std::vector<float> renderStream(FMOD::Sound* s, unsigned frames)
     {
         std::vector<float> out;
-        while (out.size() < std::size_t(frames) * 2) {
+        while (out.size() < std::size_t(frames) * 2)
+        {
             buffered(s);
             auto part = render(1024);
             out.insert(out.end(), part.begin(), part.end());
@@ -99,7 +104,8 @@ TEST_F(AudioKitStream, LoopsAndStarvesWithoutEnding)
     FMOD::Testing::holdStreamReads(system, true);
     std::vector<float> dry;
     bool starving = false;
-    for (int i = 0; i < 40 && !starving; ++i) {
+    for (int i = 0; i < 40 && !starving; ++i)
+    {
         auto part = side(render(1024), 0);
         dry.insert(dry.end(), part.begin(), part.end());
         ASSERT_EQ(s->getOpenState(nullptr, nullptr, &starving), FMOD_OK);
@@ -121,7 +127,8 @@ TEST_F(AudioKitStream, LoopsAndStarvesWithoutEnding)
             lastHeard = x;
     float firstAfter = 0;
     for (float x : resumed)
-        if (x != 0.0f) {
+        if (x != 0.0f)
+        {
             firstAfter = x;
             break;
         }
@@ -158,7 +165,8 @@ FMOD_RESULT cbRead(void* handle, void* buffer, unsigned int size, unsigned int* 
 }
 FMOD_RESULT cbSeek(void* handle, unsigned int pos, void*)
 {
-    return std::fseek(static_cast<FILE*>(handle), long(pos), SEEK_SET) == 0 ? FMOD_OK : FMOD_ERR_FILE_COULDNOTSEEK;
+    return std::fseek(static_cast<FILE*>(handle), long(pos), SEEK_SET) == 0 ? FMOD_OK
+                                                                            : FMOD_ERR_FILE_COULDNOTSEEK;
 }
 
 TEST_F(AudioKitStream, AReadThatIsNotReadyStarvesButNeverEnds)

@@ -8,13 +8,16 @@
 #include <set>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using audiokit_test::KitTest;
 using audiokit_test::makeWav;
 using audiokit_test::tone;
 
-class AudioKitSystem : public KitTest {};
+class AudioKitSystem : public KitTest
+{
+};
 
 FMOD_GUID guidOf(FMOD::System* s, int id)
 {
@@ -117,12 +120,15 @@ TEST_F(AudioKitSystem, DspClockCountsBlocksAcrossThirtyTwoBitsAndRestartsAfterCl
 
 TEST_F(AudioKitSystem, SettingsAreCheckedAndFixedAtInit)
 {
-    for (int rate : {0, -48000, 7999, 192001}) {
-        EXPECT_EQ(system->setSoftwareFormat(rate, FMOD_SOUND_FORMAT_PCMFLOAT, 2, 2, FMOD_DSP_RESAMPLER_SPLINE),
-                  FMOD_ERR_INVALID_PARAM)
+    for (int rate : {0, -48000, 7999, 192001})
+    {
+        EXPECT_EQ(
+            system->setSoftwareFormat(rate, FMOD_SOUND_FORMAT_PCMFLOAT, 2, 2, FMOD_DSP_RESAMPLER_SPLINE),
+            FMOD_ERR_INVALID_PARAM)
             << rate;
     }
-    EXPECT_EQ(system->setSoftwareFormat(44100, FMOD_SOUND_FORMAT_PCMFLOAT, 2, 2, FMOD_DSP_RESAMPLER_SPLINE), FMOD_OK);
+    EXPECT_EQ(system->setSoftwareFormat(44100, FMOD_SOUND_FORMAT_PCMFLOAT, 2, 2, FMOD_DSP_RESAMPLER_SPLINE),
+              FMOD_OK);
     EXPECT_EQ(system->init(5000, FMOD_INIT_NORMAL, nullptr), FMOD_ERR_INVALID_PARAM);
     init();
     int rate = 0;
@@ -159,12 +165,14 @@ TEST_F(AudioKitSystem, NullPointersAnswerInvalidParam)
         {"group getVolume", master->getVolume(nullptr)},
         {"addGroup", master->addGroup(nullptr)},
     };
-    for (const auto& [name, result] : cases) {
+    for (const auto& [name, result] : cases)
+    {
         EXPECT_EQ(result, FMOD_ERR_INVALID_PARAM) << name;
     }
     FMOD_CREATESOUNDEXINFO info{};
     info.cbsize = 100;
-    EXPECT_EQ(system->createSound("x.wav", FMOD_DEFAULT, &info, &t), FMOD_ERR_INVALID_PARAM) << "wrong record size";
+    EXPECT_EQ(system->createSound("x.wav", FMOD_DEFAULT, &info, &t), FMOD_ERR_INVALID_PARAM)
+        << "wrong record size";
 }
 
 TEST_F(AudioKitSystem, NonFiniteFloatsAreRefusedAndTheValueKept)
@@ -180,7 +188,8 @@ TEST_F(AudioKitSystem, NonFiniteFloatsAreRefusedAndTheValueKept)
     ASSERT_EQ(system->createChannelGroup("g", &g), FMOD_OK);
     ASSERT_EQ(g->setVolume(0.5f), FMOD_OK);
     for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                      -std::numeric_limits<float>::infinity()}) {
+                      -std::numeric_limits<float>::infinity()})
+    {
         EXPECT_EQ(ch->setVolume(bad), FMOD_ERR_INVALID_FLOAT);
         EXPECT_EQ(ch->setPan(bad), FMOD_ERR_INVALID_FLOAT);
         EXPECT_EQ(ch->setFrequency(bad), FMOD_ERR_INVALID_FLOAT);
@@ -211,7 +220,8 @@ TEST_F(AudioKitSystem, ChannelCountIsTheInitLimit)
     EXPECT_EQ(ch, nullptr);
 }
 
-struct EndLog {
+struct EndLog
+{
     std::vector<FMOD_CHANNEL*> ended;
     bool playingInside = false;
 };
@@ -219,12 +229,12 @@ EndLog* g_endLog = nullptr;
 
 FMOD_RESULT logEnd(FMOD_CHANNEL* channel, FMOD_CHANNEL_CALLBACKTYPE type, void*, void*)
 {
-    if (type == FMOD_CHANNEL_CALLBACKTYPE_END && g_endLog) {
+    if (type == FMOD_CHANNEL_CALLBACKTYPE_END && g_endLog)
+    {
         g_endLog->ended.push_back(channel);
         // The channel is still valid inside its end callback.
         bool playing = false;
-        g_endLog->playingInside =
-            reinterpret_cast<FMOD::Channel*>(channel)->isPlaying(&playing) == FMOD_OK;
+        g_endLog->playingInside = reinterpret_cast<FMOD::Channel*>(channel)->isPlaying(&playing) == FMOD_OK;
     }
     return FMOD_OK;
 }
@@ -237,12 +247,19 @@ TEST_F(AudioKitSystem, StopEndsEveryStateWithTheCallbackBeforeReturningAndKillsT
     FMOD::Sound* s = load(tone(1000, 0.5, 48000, 48000), 1, 48000);
     unsigned hi = 0, lo = 0;
     ASSERT_EQ(system->getDSPClock(&hi, &lo), FMOD_OK);
-    enum Kind { Playing, Paused, Delayed };
-    for (Kind kind : {Playing, Paused, Delayed}) {
+    enum Kind
+    {
+        Playing,
+        Paused,
+        Delayed
+    };
+    for (Kind kind : {Playing, Paused, Delayed})
+    {
         FMOD::Channel* ch = nullptr;
         ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, kind == Paused, &ch), FMOD_OK);
         ASSERT_EQ(ch->setCallback(logEnd), FMOD_OK);
-        if (kind == Delayed) {
+        if (kind == Delayed)
+        {
             ASSERT_EQ(ch->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, lo + 1000000), FMOD_OK);
         }
         render(2048);
@@ -317,13 +334,15 @@ TEST_F(AudioKitSystem, FilesAreReportedByTheirResult)
 {
     init();
     FMOD::Sound* s = nullptr;
-    EXPECT_EQ(system->createSound((m_dir / "missing.wav").c_str(), FMOD_DEFAULT, nullptr, &s), FMOD_ERR_FILE_NOTFOUND);
+    EXPECT_EQ(system->createSound((m_dir / "missing.wav").c_str(), FMOD_DEFAULT, nullptr, &s),
+              FMOD_ERR_FILE_NOTFOUND);
     std::string junk = writeFile("junk.wav", std::vector<unsigned char>(300, 7));
     EXPECT_EQ(system->createSound(junk.c_str(), FMOD_DEFAULT, nullptr, &s), FMOD_ERR_FORMAT);
     FMOD_CREATESOUNDEXINFO info{};
     info.cbsize = sizeof info;
     info.suggestedsoundtype = FMOD_SOUND_TYPE_WAV;
-    EXPECT_EQ(system->createSound(junk.c_str(), FMOD_DEFAULT, &info, &s), FMOD_ERR_FORMAT) << "a hint is no proof";
+    EXPECT_EQ(system->createSound(junk.c_str(), FMOD_DEFAULT, &info, &s), FMOD_ERR_FORMAT)
+        << "a hint is no proof";
     EXPECT_EQ(s, nullptr);
 }
 
@@ -337,7 +356,8 @@ FMOD_RESULT nonblockDone(FMOD_SOUND*, FMOD_RESULT result)
 FMOD_OPENSTATE waitOpen(FMOD::Sound* s)
 {
     FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
-    for (int i = 0; i < 5000 && state == FMOD_OPENSTATE_LOADING; ++i) {
+    for (int i = 0; i < 5000 && state == FMOD_OPENSTATE_LOADING; ++i)
+    {
         EXPECT_EQ(s->getOpenState(&state, nullptr, nullptr), FMOD_OK);
         if (state == FMOD_OPENSTATE_LOADING)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -392,7 +412,8 @@ TEST_F(AudioKitSystem, NonBlockingOpensEndReadyOrInError)
 
 // ---- memory
 
-struct Counting {
+struct Counting
+{
     std::mutex mutex;
     std::set<void*> live;
     unsigned allocations = 0;
@@ -421,7 +442,10 @@ void* countingAlloc(unsigned int size, FMOD_MEMORY_TYPE type, const char*)
     return p;
 }
 
-void* countingRealloc(void*, unsigned int, FMOD_MEMORY_TYPE, const char*) { return nullptr; }
+void* countingRealloc(void*, unsigned int, FMOD_MEMORY_TYPE, const char*)
+{
+    return nullptr;
+}
 
 void countingFree(void* p, FMOD_MEMORY_TYPE, const char*)
 {
@@ -433,14 +457,17 @@ void countingFree(void* p, FMOD_MEMORY_TYPE, const char*)
     std::free(p);
 }
 
-class AudioKitMemory : public ::testing::Test {
+class AudioKitMemory : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
         m_counting.owner = pthread_self();
         g_counting = &m_counting;
         ASSERT_EQ(FMOD::Memory_Initialize(nullptr, 0, countingAlloc, countingRealloc, countingFree), FMOD_OK);
-        m_path = (std::filesystem::temp_directory_path() / ("audiokit-mem-" + std::to_string(::getpid()) + ".wav")).string();
+        m_path =
+            (std::filesystem::temp_directory_path() / ("audiokit-mem-" + std::to_string(::getpid()) + ".wav"))
+                .string();
         auto bytes = makeWav(tone(440, 0.5, 44100, 44100), 1, 44100, 16);
         FILE* f = std::fopen(m_path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -466,15 +493,20 @@ protected:
         FMOD::Sound* snd = nullptr;
         FMOD::Channel* ch = nullptr;
         FMOD::ChannelGroup* g = nullptr;
-        if ((r = s->setOutput(output)) == FMOD_OK && (r = s->init(16, FMOD_INIT_NORMAL, nullptr)) == FMOD_OK &&
+        if ((r = s->setOutput(output)) == FMOD_OK &&
+            (r = s->init(16, FMOD_INIT_NORMAL, nullptr)) == FMOD_OK &&
             (r = s->createSound(m_path.c_str(), FMOD_DEFAULT, nullptr, &snd)) == FMOD_OK &&
             (r = s->createChannelGroup("g", &g)) == FMOD_OK &&
-            (r = s->playSound(FMOD_CHANNEL_FREE, snd, false, &ch)) == FMOD_OK) {
+            (r = s->playSound(FMOD_CHANNEL_FREE, snd, false, &ch)) == FMOD_OK)
+        {
             ch->setChannelGroup(g);
-            if (output == FMOD_OUTPUTTYPE_CAPTURE) {
+            if (output == FMOD_OUTPUTTYPE_CAPTURE)
+            {
                 std::vector<float> out(4096 * 2);
                 FMOD::Testing::captureRender(s, out.data(), 4096);
-            } else {
+            }
+            else
+            {
                 std::this_thread::sleep_for(std::chrono::milliseconds(60));
             }
             s->update();
@@ -504,12 +536,14 @@ TEST_F(AudioKitMemory, AFailingAllocatorGivesNotEnoughMemoryAndLeaksNothing)
     const unsigned total = m_counting.allocations;
     ASSERT_TRUE(m_counting.live.empty());
     // Fail the n-th allocation for every n the scenario makes.
-    for (unsigned n = 0; n < total; ++n) {
+    for (unsigned n = 0; n < total; ++n)
+    {
         m_counting.failAfter.store(int(n));
         FMOD_RESULT r = scenario(FMOD_OUTPUTTYPE_CAPTURE);
         m_counting.failAfter.store(-1);
         EXPECT_EQ(r, FMOD_ERR_MEMORY) << "allocation " << n;
-        EXPECT_TRUE(m_counting.live.empty()) << "allocation " << n << ": " << m_counting.live.size() << " leaked";
+        EXPECT_TRUE(m_counting.live.empty())
+            << "allocation " << n << ": " << m_counting.live.size() << " leaked";
     }
 }
 

@@ -9,7 +9,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // ---- threaded mixing
 
@@ -26,10 +27,12 @@ TEST(AudioKitThreaded, ReleasesDuringThreadedMixing)
     info.format = FMOD_SOUND_FORMAT_PCM16;
     info.length = 48000 * 2;
     FMOD::ChannelGroup* g = nullptr;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200; ++i)
+    {
         FMOD::Sound* snd = nullptr;
         ASSERT_EQ(s->createSound(nullptr, FMOD_OPENUSER, &info, &snd), FMOD_OK);
-        if (i % 10 == 0) {
+        if (i % 10 == 0)
+        {
             ASSERT_EQ(s->createChannelGroup("g", &g), FMOD_OK);
         }
         FMOD::Channel* ch = nullptr;
@@ -38,7 +41,8 @@ TEST(AudioKitThreaded, ReleasesDuringThreadedMixing)
         if (i % 3 == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(snd->release(), FMOD_OK);
-        if (i % 10 == 9) {
+        if (i % 10 == 9)
+        {
             ASSERT_EQ(g->release(), FMOD_OK);
         }
         bool playing = true;
@@ -53,7 +57,8 @@ TEST(AudioKitThreaded, ReleasesDuringThreadedMixing)
 // ---- releases while the mixer thread runs
 
 std::atomic<int> g_lateReads{0};
-struct Tracked {
+struct Tracked
+{
     std::atomic<bool> released{false};
 };
 
@@ -85,16 +90,20 @@ TEST(AudioKitDspThreaded, NoCallbackAfterRelease)
     ASSERT_EQ(s->createChannelGroup("fx", &g), FMOD_OK);
     std::vector<Tracked> tracked(200);
     g_lateReads.store(0);
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 200; ++i)
+    {
         FMOD_DSP_DESCRIPTION d{};
         d.create = trackedCreate;
         d.read = trackedRead;
         d.userdata = &tracked[std::size_t(i)];
         FMOD::DSP* dsp = nullptr;
         ASSERT_EQ(s->createDSP(&d, &dsp), FMOD_OK);
-        if (i % 2) {
+        if (i % 2)
+        {
             ASSERT_EQ(g->addDSP(dsp, nullptr), FMOD_OK);
-        } else {
+        }
+        else
+        {
             ASSERT_EQ(s->playDSP(FMOD_CHANNEL_FREE, dsp, false, nullptr), FMOD_OK);
         }
         if (i % 4 == 0)

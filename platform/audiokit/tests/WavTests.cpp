@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
 using audiokit::PcmLayout;
 using audiokit_test::makeWav;
@@ -16,19 +17,24 @@ using audiokit_test::put32;
 TEST(AudioKitWav, ReadsEveryPcmLayout)
 {
     const std::vector<float> ramp = {0.0f, 0.5f, -0.5f, 0.25f, -1.0f, 0.75f};
-    const struct {
+    const struct
+    {
         int bits;
         bool isFloat;
         bool extensible;
         FMOD_SOUND_FORMAT format;
         float tolerance;
     } cases[] = {
-        {8, false, false, FMOD_SOUND_FORMAT_PCM8, 1.0f / 100},   {16, false, false, FMOD_SOUND_FORMAT_PCM16, 1e-4f},
-        {24, false, false, FMOD_SOUND_FORMAT_PCM24, 1e-6f},      {32, false, false, FMOD_SOUND_FORMAT_PCM32, 1e-6f},
-        {32, true, false, FMOD_SOUND_FORMAT_PCMFLOAT, 0.0f},     {16, false, true, FMOD_SOUND_FORMAT_PCM16, 1e-4f},
+        {8, false, false, FMOD_SOUND_FORMAT_PCM8, 1.0f / 100},
+        {16, false, false, FMOD_SOUND_FORMAT_PCM16, 1e-4f},
+        {24, false, false, FMOD_SOUND_FORMAT_PCM24, 1e-6f},
+        {32, false, false, FMOD_SOUND_FORMAT_PCM32, 1e-6f},
+        {32, true, false, FMOD_SOUND_FORMAT_PCMFLOAT, 0.0f},
+        {16, false, true, FMOD_SOUND_FORMAT_PCM16, 1e-4f},
         {32, true, true, FMOD_SOUND_FORMAT_PCMFLOAT, 0.0f},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         auto wav = makeWav(ramp, 2, 22050, c.bits, c.isFloat, c.extensible);
         PcmLayout layout;
         ASSERT_EQ(audiokit::parseWav(wav.data(), wav.size(), &layout), FMOD_OK) << c.bits;
@@ -51,12 +57,14 @@ TEST(AudioKitWav, MalformedFilesAnswerFormat)
     ASSERT_EQ(audiokit::parseWav(good.data(), good.size(), &layout), FMOD_OK);
     // Offsets in the writer's layout: RIFF size 4, fmt size 16, channels 22, rate 24, align 32,
     // bits 34, data size 40.
-    auto set16 = [](std::vector<unsigned char> b, std::size_t at, unsigned v) {
+    auto set16 = [](std::vector<unsigned char> b, std::size_t at, unsigned v)
+    {
         b[at] = uint8_t(v);
         b[at + 1] = uint8_t(v >> 8);
         return b;
     };
-    auto set32 = [&](std::vector<unsigned char> b, std::size_t at, uint32_t v) {
+    auto set32 = [&](std::vector<unsigned char> b, std::size_t at, uint32_t v)
+    {
         b = set16(b, at, v & 0xffff);
         return set16(b, at + 2, v >> 16);
     };
@@ -89,7 +97,8 @@ TEST(AudioKitWav, MalformedFilesAnswerFormat)
         padded = set32(padded, 4, uint32_t(padded.size() - 8));
         EXPECT_EQ(audiokit::parseWav(padded.data(), padded.size(), &layout), FMOD_OK);
     }
-    for (const auto& [name, bytes] : cases) {
+    for (const auto& [name, bytes] : cases)
+    {
         PcmLayout out;
         out.channels = 99;
         EXPECT_EQ(audiokit::parseWav(bytes.data(), bytes.size(), &out), FMOD_ERR_FORMAT) << name;
@@ -99,7 +108,8 @@ TEST(AudioKitWav, MalformedFilesAnswerFormat)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // The fuzz target's starting corpus, made by the test writer: every file must read. With
 // TORVO_WRITE_FUZZ_CORPUS=<folder> set, the files are also written there (fuzz/corpus/audiokit_wav/).
@@ -118,10 +128,12 @@ TEST(AudioKitWav, FuzzCorpusReads)
         {"odd_data.wav", makeWav(tone(440, 0.5, 8000, 33), 1, 8000, 8)},
     };
     const char* dir = std::getenv("TORVO_WRITE_FUZZ_CORPUS");
-    for (const auto& [name, bytes] : seeds) {
+    for (const auto& [name, bytes] : seeds)
+    {
         PcmLayout layout;
         EXPECT_EQ(audiokit::parseWav(bytes.data(), bytes.size(), &layout), FMOD_OK) << name;
-        if (dir) {
+        if (dir)
+        {
             std::string path = std::string(dir) + "/" + name;
             FILE* f = std::fopen(path.c_str(), "wb");
             ASSERT_NE(f, nullptr) << path;
