@@ -403,12 +403,29 @@ public:
         double fl = std::floor(pos);
         long k = long(fl);
         float x = float(pos - fl);
-        float y0 = frameAt(v, s, k, ch);
-        if (x == 0.0f)
-            return y0;
-        float ym1 = frameAt(v, s, k - 1, ch);
-        float y1 = frameAt(v, s, k + 1, ch);
-        float y2 = frameAt(v, s, k + 2, ch);
+        float ym1, y0, y1, y2;
+        long last = (v.mode & FMOD_LOOP_NORMAL) ? long(v.loopEnd) : long(s->frames) - 1;
+        if (!s->stream && k >= 1 && k + 2 <= last)
+        {
+            // Inside the sample: no wrapping or bounds to mind.
+            const std::size_t n = std::size_t(s->channels);
+            const float* p = s->data + std::size_t(k - 1) * n + std::size_t(ch);
+            ym1 = p[0];
+            y0 = p[n];
+            y1 = p[2 * n];
+            y2 = p[3 * n];
+            if (x == 0.0f)
+                return y0;
+        }
+        else
+        {
+            y0 = frameAt(v, s, k, ch);
+            if (x == 0.0f)
+                return y0;
+            ym1 = frameAt(v, s, k - 1, ch);
+            y1 = frameAt(v, s, k + 1, ch);
+            y2 = frameAt(v, s, k + 2, ch);
+        }
         float c1 = 0.5f * (y1 - ym1);
         float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
         float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
@@ -506,7 +523,31 @@ public:
         int och = outChannels;
         int sch = s->channels;
         bool played = false;
-        for (unsigned i = 0; i < kBlockFrames; ++i)
+        // The common case, a mono voice playing forwards through the whole block with nothing timed,
+        // ramped, streamed or virtual, takes a loop without the per-frame checks.
+        bool simple = v.begun && !v.paused && !ramp && heard && !st && sch == 1 && och == 2 && step > 0.0 &&
+                      !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] &&
+                      !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] &&
+                      !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] &&
+                      (loop || v.pos + step * double(kBlockFrames) < double(s->frames));
+        if (simple)
+        {
+            const double ls = double(v.loopStart), le = double(v.loopEnd) + 1.0, len = le - ls;
+            for (unsigned i = 0; i < kBlockFrames; ++i)
+            {
+                float x = sampleAt(v, s, v.pos, 0);
+                out[2 * std::size_t(i)] += x * tl;
+                out[2 * std::size_t(i) + 1] += x * tr;
+                v.pos += step;
+                if (loop)
+                {
+                    while (v.pos >= le)
+                        v.pos -= len;
+                }
+            }
+            played = true;
+        }
+        for (unsigned i = simple ? kBlockFrames : 0; i < kBlockFrames; ++i)
         {
             uint64_t t = clock0 + i;
             if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] && t >= v.delay[FMOD_DELAYTYPE_DSPCLOCK_END])
@@ -912,7 +953,9 @@ public:
     {
         Driver& d = drivers[numDrivers++];
         std::memset(&d, 0, sizeof d);
-        std::snprintf(d.name, sizeof d.name, "%s", name);
+        std::size_t n = strnlen(name, sizeof d.name - 1); // names are cut to 63 bytes
+        std::memcpy(d.name, name, n);
+        d.name[n] = 0;
         // The identifier is a hash of the name: the same device keeps it across runs.
         uint64_t h1 = 1469598103934665603ull, h2 = 1099511628211ull * 31;
         for (const char* p = d.name; *p; ++p)
