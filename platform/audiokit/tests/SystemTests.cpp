@@ -548,3 +548,78 @@ TEST_F(AudioKitMemory, AFailingAllocatorGivesNotEnoughMemoryAndLeaksNothing)
 }
 
 } // namespace
+
+namespace
+{
+
+// With file callbacks in the record, the name is the caller's own pointer: here a record that is no
+// text at all, which the callbacks turn into a file.
+struct OpaqueFile
+{
+    uint32_t magic;
+    const char* path;
+};
+
+FMOD_RESULT opaqueOpen(const char* name, int, unsigned int* size, void** handle, void**)
+{
+    const auto* token = reinterpret_cast<const OpaqueFile*>(name);
+    if (token->magic != 0xA0D10u)
+        return FMOD_ERR_FILE_NOTFOUND;
+    FILE* f = std::fopen(token->path, "rb");
+    if (!f)
+        return FMOD_ERR_FILE_NOTFOUND;
+    std::fseek(f, 0, SEEK_END);
+    *size = unsigned(std::ftell(f));
+    std::fseek(f, 0, SEEK_SET);
+    *handle = f;
+    return FMOD_OK;
+}
+FMOD_RESULT opaqueClose(void* handle, void*)
+{
+    std::fclose(static_cast<FILE*>(handle));
+    return FMOD_OK;
+}
+FMOD_RESULT opaqueRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    *read = unsigned(std::fread(buffer, 1, size, static_cast<FILE*>(handle)));
+    return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+FMOD_RESULT opaqueSeek(void* handle, unsigned int pos, void*)
+{
+    return std::fseek(static_cast<FILE*>(handle), long(pos), SEEK_SET) == 0 ? FMOD_OK
+                                                                            : FMOD_ERR_FILE_COULDNOTSEEK;
+}
+
+TEST_F(AudioKitSystem, FileCallbacksInTheRecordTakeTheNameAsTheirOwnPointer)
+{
+    init();
+    std::string path = writeFile("opaque.wav", makeWav(tone(1000, 0.5, 48000, 1234), 1, 48000, 16));
+    OpaqueFile token{0xA0D10u, path.c_str()};
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof info;
+    info.useropen = opaqueOpen;
+    info.userclose = opaqueClose;
+    info.userread = opaqueRead;
+    info.userseek = opaqueSeek;
+    for (FMOD_MODE mode : {FMOD_MODE(FMOD_CREATESAMPLE), FMOD_MODE(FMOD_CREATESTREAM),
+                           FMOD_MODE(FMOD_CREATESAMPLE | FMOD_NONBLOCKING)})
+    {
+        FMOD::Sound* s = nullptr;
+        ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(&token), mode, &info, &s), FMOD_OK)
+            << mode;
+        FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
+        for (int i = 0; i < 5000 && state == FMOD_OPENSTATE_LOADING; ++i)
+        {
+            ASSERT_EQ(s->getOpenState(&state, nullptr, nullptr), FMOD_OK);
+            if (state == FMOD_OPENSTATE_LOADING)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(state, FMOD_OPENSTATE_READY) << mode;
+        unsigned length = 0;
+        ASSERT_EQ(s->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_OK);
+        EXPECT_EQ(length, 1234u) << mode;
+        ASSERT_EQ(s->release(), FMOD_OK);
+    }
+}
+
+} // namespace
