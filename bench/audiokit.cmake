@@ -1,0 +1,13 @@
+# The audio kit's mixer: 32 mono 44.1 kHz voices to 48 kHz stereo, panned, through two groups each,
+# 10 s on the capture output; against a reference in the same program: speexdsp's resampler at
+# quality 0 for the same voices plus a pan-and-sum loop (speexdsp is a benchmark-only reference).
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(SPEEXDSP QUIET IMPORTED_TARGET speexdsp)
+endif()
+if(SPEEXDSP_FOUND)
+  torvo_bench(NAME audiokit_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/audiokit_bench.cpp
+    DEPS platform_audiokit PkgConfig::SPEEXDSP)
+  target_include_directories(audiokit_bench PRIVATE ${PROJECT_SOURCE_DIR})
+endif()

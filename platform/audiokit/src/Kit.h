@@ -1,0 +1,247 @@
+// Inner objects of the kit. The main thread owns the front state of every object (what the getters
+// answer); the mixer owns its own copy, changed only by commands that reach it through a
+// single-producer ring at the start of its next block.
+#pragma once
+
+#include "platform/audiokit/AudioKit.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <pthread.h>
+
+namespace audiokit
+{
+
+class SystemImpl;
+
+constexpr unsigned kBlockFrames = 1024;
+constexpr int kMaxChannelsLimit = 4093;
+constexpr int kMaxDrivers = 16;
+
+// A sound read while it plays: the stream thread keeps a ring of decoded frames ahead of the mixer.
+struct StreamState
+{
+    FMOD_FILE_CLOSECALLBACK close = nullptr;
+    FMOD_FILE_READCALLBACK read = nullptr;
+    FMOD_FILE_SEEKCALLBACK seek = nullptr;
+    void* handle = nullptr;
+    void* user = nullptr;
+    FMOD_SOUND_PCMREADCALLBACK pcmRead = nullptr; // user streams
+    FMOD_SOUND* owner = nullptr;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    int channels = 1;
+    unsigned frameBytes = 1;
+    unsigned dataStart = 0; // in the file
+    uint64_t dataBytes = 0; // of the sound's samples
+    uint64_t readBytes = 0; // of those, read in this pass (stream thread)
+    unsigned char* raw = nullptr;
+    unsigned rawBytes = 0;
+    float* ring = nullptr;
+    unsigned capacity = 0; // frames
+    bool loop = false;
+    std::atomic<uint64_t> produced{0}; // frames written, counted from the start of play
+    std::atomic<uint64_t> consumed{0}; // frames the mixer no longer needs
+    std::atomic<bool> eof{false};
+    std::atomic<bool> starving{false};
+    StreamState* next = nullptr;
+};
+
+struct SoundImpl final : FMOD::Sound
+{
+    SystemImpl* system = nullptr;
+    float* data = nullptr; // interleaved frames
+    unsigned frames = 0;
+    int channels = 1;
+    float frequency = 48000.0f;
+    FMOD_MODE mode = 0;
+    FMOD_SOUND_TYPE type = FMOD_SOUND_TYPE_UNKNOWN;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    int bits = 0;
+    unsigned loopStart = 0;
+    unsigned loopEnd = 0; // inclusive
+    void* userData = nullptr;
+    std::atomic<int> openState{FMOD_OPENSTATE_READY};
+    SoundImpl* nextSound = nullptr;
+    StreamState* stream = nullptr;
+    // A non-blocking open waiting for the loader thread: what createSound was given.
+    SoundImpl* nextLoad = nullptr;
+    const char* loadName = nullptr;
+    char* ownedName = nullptr; // a copy of a file name, freed after the load
+    std::size_t ownedNameSize = 0;
+    FMOD_CREATESOUNDEXINFO loadInfo{};
+    bool hasLoadInfo = false;
+};
+
+constexpr int kMaxChain = 16;
+constexpr int kMaxMixChannels = 8;
+
+struct GroupImpl;
+
+struct DspImpl final : FMOD::DSP
+{
+    SystemImpl* system = nullptr;
+    FMOD_DSP_DESCRIPTION desc{};
+    FMOD_DSP_STATE state{};
+    void* userData = nullptr;
+    bool head = false; // a group's own unit
+    // Front state.
+    GroupImpl* group = nullptr; // the chain it is in
+    bool bypass = false;
+    bool active = false;
+    DspImpl* nextDsp = nullptr;
+    // Mixer state.
+    bool mBypass = false;
+    bool mActive = false;
+};
+
+struct GroupImpl final : FMOD::ChannelGroup
+{
+    SystemImpl* system = nullptr;
+    // Front state.
+    GroupImpl* parent = nullptr;
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    bool mute = false;
+    void* userData = nullptr;
+    char name[64] = {};
+    GroupImpl* nextGroup = nullptr;
+    DspImpl* chain[kMaxChain] = {}; // in processing order: the unit added last first
+    int chainLength = 0;
+    DspImpl* headUnit = nullptr;
+    // Mixer state.
+    GroupImpl* mParent = nullptr;
+    float mVolume = 1.0f;
+    float mPitch = 1.0f;
+    bool mMute = false;
+    DspImpl* mChain[kMaxChain] = {};
+    int mChainLength = 0;
+    float* mBuf = nullptr; // the group's mix of one block
+    float mGain = 0.0f;    // applied at the end of the last block
+    bool mListed = false;  // in the mixer's list
+    GroupImpl* mNext = nullptr;
+};
+
+// One channel slot, front side.
+struct Slot
+{
+    uint32_t gen = 1;
+    bool used = false;
+    SoundImpl* sound = nullptr;
+    DspImpl* dsp = nullptr;
+    GroupImpl* group = nullptr;
+    float volume = 1.0f;
+    float frequency = 48000.0f;
+    float pan = 0.0f;
+    bool paused = false;
+    bool mute = false;
+    int priority = 128;
+    FMOD_MODE mode = 0;
+    uint64_t delay[4] = {};
+    bool hasDelay[4] = {};
+    FMOD_CHANNEL_CALLBACK callback = nullptr;
+    void* userData = nullptr;
+    uint64_t playOrder = 0;
+    bool isVirtual = false;
+    FMOD_VECTOR pos3d{0, 0, 0};
+    FMOD_VECTOR vel3d{0, 0, 0};
+    float minDistance = 1.0f;
+    float maxDistance = 10000.0f;
+    float panLevel = 1.0f;
+    float spread = 0.0f;
+    float dopplerLevel = 1.0f;
+    float coneInside = 360.0f, coneOutside = 360.0f, coneOutsideVolume = 1.0f;
+    FMOD_VECTOR coneOrientation{0, 0, 1};
+    FMOD_REVERB_CHANNELPROPERTIES reverb{};
+    float rolloff = 1.0f; // from the last update()
+    // Published by the mixer: generation in the high half, frame position or flags in the low half.
+    std::atomic<uint64_t> position{0};
+    std::atomic<uint64_t> state{0};
+};
+
+enum : uint32_t
+{
+    kStateEnded = 1,
+    kStatePaused = 2
+};
+
+// One channel slot, mixer side.
+struct Voice
+{
+    bool active = false;
+    uint32_t gen = 0;
+    SoundImpl* sound = nullptr;
+    DspImpl* dsp = nullptr;
+    GroupImpl* group = nullptr;
+    double pos = 0.0;
+    float volume = 1.0f;
+    float frequency = 48000.0f;
+    float pan = 0.0f;
+    bool paused = false;
+    bool mute = false;
+    FMOD_MODE mode = 0;
+    unsigned loopStart = 0;
+    unsigned loopEnd = 0;
+    uint64_t delay[4] = {};
+    bool hasDelay[4] = {};
+    bool begun = false;
+    float gainL = 0.0f, gainR = 0.0f; // applied at the end of the last block
+    bool audible = false;
+    bool isVirtual = false; // advances without being heard
+    // 3D, from the last update(): roll-off gain, pan level, the 3D side gains and the Doppler factor.
+    bool is3D = false;
+    float rolloff = 1.0f;
+    float panLevel = 1.0f;
+    float l3 = 0.70710677f, r3 = 0.70710677f;
+    float doppler = 1.0f;
+};
+
+enum class Op : uint8_t
+{
+    Start,
+    Stop,
+    Volume,
+    Frequency,
+    Pan,
+    Paused,
+    Mute,
+    Mode,
+    Position,
+    Delay,
+    Group,
+    GroupVolume,
+    GroupPitch,
+    GroupMute,
+    GroupParent,
+    GroupAdd,
+    GroupRemove,
+    DspAdd,
+    DspRemove,
+    DspBypass,
+    DspActive,
+    Spatial,
+    Virtual,
+};
+
+struct Command
+{
+    Op op;
+    uint32_t slot;
+    uint32_t gen;
+    void* ptr;
+    float f;
+    uint64_t u;
+    uint32_t a;
+    uint32_t b;
+    float f2 = 0.0f, f3 = 0.0f, f4 = 0.0f;
+};
+
+struct Driver
+{
+    char name[64];
+    FMOD_GUID guid;
+    bool failing;
+    bool test;
+};
+
+} // namespace audiokit

@@ -1,0 +1,3827 @@
+// The kit's system: drivers and outputs, the mixer, channels, channel groups and sounds.
+#include "platform/audiokit/AudioKitTesting.h"
+#include "platform/audiokit/src/Kit.h"
+#include "platform/audiokit/src/Memory.h"
+#include "platform/audiokit/src/Output.h"
+#include "platform/audiokit/src/Wav.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <sched.h>
+
+using namespace audiokit;
+
+namespace audiokit
+{
+
+// ---------------------------------------------------------------- call journal and injected faults
+
+namespace
+{
+
+std::mutex g_hookMutex;
+struct Fault
+{
+    char call[48];
+    FMOD_RESULT result;
+    int count;
+};
+Fault g_faults[32];
+int g_numFaults = 0;
+std::atomic<bool> g_anyFault{false};
+char g_journal[65536];
+unsigned g_journalLength = 0;
+
+} // namespace
+
+// Records the call and answers an injected fault for it, or FMOD_OK.
+FMOD_RESULT enterCall(const char* call)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    std::size_t n = std::strlen(call);
+    if (g_journalLength + n + 2 <= sizeof g_journal)
+    {
+        std::memcpy(g_journal + g_journalLength, call, n);
+        g_journalLength += unsigned(n);
+        g_journal[g_journalLength++] = '\n';
+        g_journal[g_journalLength] = 0;
+    }
+    if (!g_anyFault.load(std::memory_order_relaxed))
+        return FMOD_OK;
+    for (int i = 0; i < g_numFaults; ++i)
+    {
+        Fault& f = g_faults[i];
+        if (f.count != 0 && std::strcmp(f.call, call) == 0)
+        {
+            if (f.count > 0)
+                --f.count;
+            return f.result;
+        }
+    }
+    return FMOD_OK;
+}
+
+#define KIT_ENTER(name)                                                                                      \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (FMOD_RESULT r_ = audiokit::enterCall(name))                                                      \
+            return r_;                                                                                       \
+    } while (0)
+
+bool finite(float v)
+{
+    return std::isfinite(v);
+}
+
+// ---------------------------------------------------------------- the system
+
+class SystemImpl final : public FMOD::System
+{
+public:
+    int index = -1;
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    Driver drivers[kMaxDrivers] = {};
+    int numDrivers = 0;
+    int driver = 0;
+    FMOD_SPEAKERMODE speakerMode = FMOD_SPEAKERMODE_STEREO;
+    unsigned bufferLength = kBlockFrames;
+    int numBuffers = 4;
+    int rate = 48000;
+    int outChannels = 2;
+    int maxInputChannels = 8;
+    int softwareChannels = 64;
+    FMOD_FILE_OPENCALLBACK fileOpen = nullptr;
+    FMOD_FILE_CLOSECALLBACK fileClose = nullptr;
+    FMOD_FILE_READCALLBACK fileRead = nullptr;
+    FMOD_FILE_SEEKCALLBACK fileSeek = nullptr;
+    unsigned streamBufferSize = 64000;
+    FMOD_SYSTEM_CALLBACK systemCallback = nullptr;
+    FMOD_3D_ROLLOFFCALLBACK rolloffCallback = nullptr;
+    void* userData = nullptr;
+
+    bool initialised = false;
+    int maxChannels = 0;
+    uint64_t playCounter = 0;
+    Slot* slots = nullptr;
+    Voice* voices = nullptr;
+    Command* ring = nullptr;
+    unsigned ringSize = 0;
+    std::atomic<uint64_t> head{0}; // written by the main thread
+    std::atomic<uint64_t> tail{0}; // written by the mixer
+    float* block = nullptr;        // the last mixed block
+    unsigned blockUsed = kBlockFrames;
+    std::atomic<uint64_t> clock{0};
+    uint64_t startClock = 0;
+    bool threadedCapture = false;
+    std::atomic<uint64_t> blocks{0};
+    std::atomic<bool> driversChanged{false};
+
+    GroupImpl* master = nullptr;
+    GroupImpl* groups = nullptr;
+    SoundImpl* sounds = nullptr;
+    DspImpl* dsps = nullptr;
+    GroupImpl* mGroups = nullptr; // the mixer's list of groups besides the master
+    float* scratch = nullptr;     // one block of the widest layout
+    int* order = nullptr;         // update()'s ranking of the channels
+    float dopplerScale = 1.0f, distanceFactor = 1.0f, rolloffScale = 1.0f;
+    FMOD_VECTOR listenerPos{0, 0, 0}, listenerVel{0, 0, 0}, listenerForward{0, 0, 1}, listenerUp{0, 1, 0};
+    float* dspIn = nullptr;
+
+    OutputDevice* device = nullptr;
+
+    // The loader thread of non-blocking opens.
+    std::mutex loadMutex;
+    std::condition_variable loadWake;
+    SoundImpl* loadQueue = nullptr; // oldest first
+    SoundImpl* loading = nullptr;
+    bool loaderRunning = false;
+    bool loaderStop = false;
+    bool holdLoads = false;
+    pthread_t loader{};
+
+    // The stream thread.
+    std::mutex streamMutex;
+    StreamState* streams = nullptr;
+    std::atomic<bool> streamStop{false};
+    std::atomic<bool> holdStreams{false};
+    bool streamRunning = false;
+    pthread_t streamer{};
+    static void* streamMain(void* arg);
+    void stopStreamer();
+
+    static void* loaderMain(void* arg);
+    FMOD_RESULT queueLoad(SoundImpl* snd);
+    void stopLoader();
+    void waitLoaded(SoundImpl* snd);
+
+    // -- commands
+
+    void push(const Command& c)
+    {
+        for (;;)
+        {
+            uint64_t h = head.load(std::memory_order_relaxed);
+            if (h - tail.load(std::memory_order_acquire) < ringSize)
+            {
+                ring[h % ringSize] = c;
+                head.store(h + 1, std::memory_order_release);
+                return;
+            }
+            // Full: the mixer drains it at its next block, or this thread does when nothing mixes.
+            if (!device || !device->mixesOnItsOwn())
+                applyCommands();
+            else
+                sched_yield();
+        }
+    }
+
+    void applyCommands()
+    {
+        uint64_t t = tail.load(std::memory_order_relaxed);
+        uint64_t h = head.load(std::memory_order_acquire);
+        for (; t != h; ++t)
+            apply(ring[t % ringSize]);
+        tail.store(t, std::memory_order_release);
+    }
+
+    // Returns once the mixer has applied every queued command: from then on no block it mixes can
+    // reach an object those commands took out.
+    void flush()
+    {
+        if (!initialised)
+            return;
+        uint64_t h = head.load(std::memory_order_acquire);
+        if (!device || !device->mixesOnItsOwn())
+        {
+            applyCommands();
+            return;
+        }
+        while (tail.load(std::memory_order_acquire) < h)
+            sched_yield();
+    }
+
+    void apply(const Command& c)
+    {
+        if (c.op == Op::Spatial || c.op == Op::Virtual)
+        {
+            Voice& v = voices[c.slot];
+            if (!v.active || v.gen != c.gen)
+                return;
+            if (c.op == Op::Virtual)
+            {
+                v.isVirtual = c.a != 0;
+                return;
+            }
+            v.is3D = true;
+            v.rolloff = c.f;
+            v.panLevel = c.f2;
+            v.l3 = c.f3;
+            v.r3 = c.f4;
+            uint32_t bits = uint32_t(c.u);
+            std::memcpy(&v.doppler, &bits, sizeof bits);
+            return;
+        }
+        if (c.op >= Op::GroupVolume)
+        {
+            auto* g = static_cast<GroupImpl*>(c.ptr);
+            auto* d = static_cast<DspImpl*>(c.ptr);
+            switch (c.op)
+            {
+            case Op::GroupVolume:
+                g->mVolume = c.f;
+                break;
+            case Op::GroupPitch:
+                g->mPitch = c.f;
+                break;
+            case Op::GroupMute:
+                g->mMute = c.a != 0;
+                break;
+            case Op::GroupParent:
+                g->mParent = reinterpret_cast<GroupImpl*>(static_cast<uintptr_t>(c.u));
+                break;
+            case Op::GroupAdd:
+                listGroup(g);
+                break;
+            case Op::GroupRemove:
+                for (GroupImpl** p = &mGroups; *p; p = &(*p)->mNext)
+                    if (*p == g)
+                    {
+                        *p = g->mNext;
+                        break;
+                    }
+                g->mListed = false;
+                break;
+            case Op::DspAdd:
+            {
+                auto* unit = reinterpret_cast<DspImpl*>(static_cast<uintptr_t>(c.u));
+                if (g->mChainLength < kMaxChain)
+                {
+                    for (int i = g->mChainLength; i > 0; --i)
+                        g->mChain[i] = g->mChain[i - 1];
+                    g->mChain[0] = unit;
+                    ++g->mChainLength;
+                }
+                break;
+            }
+            case Op::DspRemove:
+            {
+                auto* from = reinterpret_cast<GroupImpl*>(static_cast<uintptr_t>(c.u));
+                int j = 0;
+                for (int i = 0; i < from->mChainLength; ++i)
+                    if (from->mChain[i] != d)
+                        from->mChain[j++] = from->mChain[i];
+                from->mChainLength = j;
+                break;
+            }
+            case Op::DspBypass:
+                d->mBypass = c.a != 0;
+                break;
+            case Op::DspActive:
+                d->mActive = c.a != 0;
+                break;
+            default:
+                break;
+            }
+            return;
+        }
+        Voice& v = voices[c.slot];
+        if (c.op == Op::Start)
+        {
+            v = Voice();
+            v.active = true;
+            v.gen = c.gen;
+            v.group = master;
+            v.paused = c.a != 0;
+            if (c.b)
+            {
+                v.dsp = static_cast<DspImpl*>(c.ptr);
+                v.frequency = float(rate);
+                v.sound = nullptr;
+            }
+            else
+            {
+                auto* sound = static_cast<SoundImpl*>(c.ptr);
+                v.sound = sound;
+                v.frequency = sound->frequency;
+                v.mode = sound->mode;
+                v.loopStart = sound->loopStart;
+                v.loopEnd = sound->loopEnd;
+            }
+            return;
+        }
+        if (!v.active || v.gen != c.gen)
+            return;
+        switch (c.op)
+        {
+        case Op::Stop:
+            v.active = false;
+            break;
+        case Op::Volume:
+            v.volume = c.f;
+            break;
+        case Op::Frequency:
+            v.frequency = c.f;
+            break;
+        case Op::Pan:
+            v.pan = c.f;
+            break;
+        case Op::Paused:
+            v.paused = c.a != 0;
+            break;
+        case Op::Mute:
+            v.mute = c.a != 0;
+            break;
+        case Op::Mode:
+            v.mode = c.a;
+            break;
+        case Op::Position:
+            v.pos = double(c.u);
+            break;
+        case Op::Delay:
+            v.delay[c.a] = c.u;
+            v.hasDelay[c.a] = c.b != 0;
+            break;
+        case Op::Group:
+            v.group = static_cast<GroupImpl*>(c.ptr);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void listGroup(GroupImpl* g)
+    {
+        if (g->mListed)
+            return;
+        g->mListed = true;
+        g->mNext = mGroups;
+        mGroups = g;
+    }
+
+    // -- the mixer
+
+    void publishEnd(uint32_t slot, Voice& v)
+    {
+        v.active = false;
+        slots[slot].state.store(uint64_t(v.gen) << 32 | kStateEnded, std::memory_order_release);
+    }
+
+    float frameAt(const Voice& v, const SoundImpl* s, long k, int ch) const
+    {
+        if (const StreamState* st = s->stream)
+        {
+            // Frames count from the start of play; the ring holds those not yet consumed.
+            if (k < 0 || uint64_t(k) >= st->produced.load(std::memory_order_relaxed))
+                return 0.0f;
+            return st
+                ->ring[std::size_t(uint64_t(k) % st->capacity) * std::size_t(s->channels) + std::size_t(ch)];
+        }
+        bool loop = (v.mode & FMOD_LOOP_NORMAL) != 0;
+        if (loop)
+        {
+            long ls = long(v.loopStart), le = long(v.loopEnd);
+            long len = le - ls + 1;
+            if (k > le)
+                k = ls + (k - le - 1) % len;
+            else if (k < 0)
+                k = le - ((-k - 1) % len);
+        }
+        if (k < 0 || k >= long(s->frames))
+            return 0.0f;
+        return s->data[std::size_t(k) * std::size_t(s->channels) + std::size_t(ch)];
+    }
+
+    // 4-point, 3rd-order Hermite interpolation at fractional frame position `pos`.
+    float sampleAt(const Voice& v, const SoundImpl* s, double pos, int ch) const
+    {
+        double fl = std::floor(pos);
+        long k = long(fl);
+        float x = float(pos - fl);
+        float ym1, y0, y1, y2;
+        long last = (v.mode & FMOD_LOOP_NORMAL) ? long(v.loopEnd) : long(s->frames) - 1;
+        if (!s->stream && k >= 1 && k + 2 <= last)
+        {
+            // Inside the sample: no wrapping or bounds to mind.
+            const std::size_t n = std::size_t(s->channels);
+            const float* p = s->data + std::size_t(k - 1) * n + std::size_t(ch);
+            ym1 = p[0];
+            y0 = p[n];
+            y1 = p[2 * n];
+            y2 = p[3 * n];
+            if (x == 0.0f)
+                return y0;
+        }
+        else
+        {
+            y0 = frameAt(v, s, k, ch);
+            if (x == 0.0f)
+                return y0;
+            ym1 = frameAt(v, s, k - 1, ch);
+            y1 = frameAt(v, s, k + 1, ch);
+            y2 = frameAt(v, s, k + 2, ch);
+        }
+        float c1 = 0.5f * (y1 - ym1);
+        float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+        float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+        return ((c3 * x + c2) * x + c1) * x + y0;
+    }
+
+    void mixDspVoice(Voice& v, float* out, uint64_t clock0)
+    {
+        if (v.paused)
+            return;
+        unsigned from = 0;
+        if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] && v.delay[FMOD_DELAYTYPE_DSPCLOCK_START] > clock0)
+        {
+            uint64_t wait = v.delay[FMOD_DELAYTYPE_DSPCLOCK_START] - clock0;
+            if (wait >= kBlockFrames)
+                return;
+            from = unsigned(wait);
+        }
+        DspImpl* d = v.dsp;
+        std::size_t n = kBlockFrames * std::size_t(outChannels);
+        std::memset(dspIn, 0, sizeof(float) * n);
+        std::memset(scratch, 0, sizeof(float) * n);
+        if (d->mActive && !d->mBypass && d->desc.read)
+            d->desc.read(&d->state, dspIn, scratch, kBlockFrames, outChannels, outChannels);
+        float gain = v.mute ? 0.0f : v.volume;
+        float angle = (v.pan + 1.0f) * 0.785398163f;
+        float gl = outChannels == 1 ? gain : gain * std::cos(angle) * 1.41421356f;
+        float gr = gain * std::sin(angle) * 1.41421356f;
+        for (unsigned i = from; i < kBlockFrames; ++i)
+        {
+            float* o = out + std::size_t(i) * std::size_t(outChannels);
+            const float* x = scratch + std::size_t(i) * std::size_t(outChannels);
+            for (int c = 0; c < outChannels; ++c)
+                o[c] += x[c] * (c == 0 ? gl : c == 1 ? gr : gain);
+        }
+        v.audible = true;
+    }
+
+    void mixVoice(uint32_t slot, Voice& v, uint64_t clock0)
+    {
+        float* out = v.group->mBuf;
+        if (v.dsp)
+        {
+            mixDspVoice(v, out, clock0);
+            return;
+        }
+        SoundImpl* s = v.sound;
+        if (!s->stream && (!s->data || s->frames == 0))
+        {
+            publishEnd(slot, v);
+            return;
+        }
+        float groupPitch = 1.0f;
+        for (GroupImpl* g = v.group; g; g = g->mParent)
+            groupPitch *= g->mPitch;
+        float gain = v.mute ? 0.0f : v.volume;
+        float tl, tr;
+        if (s->channels == 1)
+        {
+            float angle = (v.pan + 1.0f) * 0.785398163f;
+            tl = std::cos(angle);
+            tr = std::sin(angle);
+        }
+        else
+        {
+            tl = v.pan > 0.0f ? 1.0f - v.pan : 1.0f;
+            tr = v.pan < 0.0f ? 1.0f + v.pan : 1.0f;
+        }
+        if (v.is3D)
+        {
+            // The pan level blends the 2D pan with the 3D one; roll-off scales both.
+            gain *= v.rolloff;
+            tl = (1.0f - v.panLevel) * tl + v.panLevel * v.l3;
+            tr = (1.0f - v.panLevel) * tr + v.panLevel * v.r3;
+        }
+        tl *= gain;
+        tr *= gain;
+        bool ramp = v.audible && (tl != v.gainL || tr != v.gainR);
+        float fromL = v.gainL, fromR = v.gainR;
+        double step =
+            double(v.frequency) * double(groupPitch) * double(v.is3D ? v.doppler : 1.0f) / double(rate);
+        bool heard = !v.isVirtual;
+        StreamState* st = s->stream;
+        bool streamEnded = false;
+        uint64_t streamHave = 0;
+        bool starved = false;
+        if (st)
+        {
+            // A stream plays forwards only; the stream thread owns looping.
+            step = std::max(step, 0.0);
+            streamEnded = st->eof.load(std::memory_order_acquire);
+            streamHave = st->produced.load(std::memory_order_acquire);
+        }
+        bool loop = (v.mode & FMOD_LOOP_NORMAL) != 0;
+        int och = outChannels;
+        int sch = s->channels;
+        bool played = false;
+        // The common case, a mono voice playing forwards through the whole block with nothing timed,
+        // ramped, streamed or virtual, takes a loop without the per-frame checks.
+        bool simple = v.begun && !v.paused && !ramp && heard && !st && sch == 1 && och == 2 && step > 0.0 &&
+                      !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] &&
+                      !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] &&
+                      !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] &&
+                      (loop || v.pos + step * double(kBlockFrames) < double(s->frames));
+        if (simple)
+        {
+            const double ls = double(v.loopStart), le = double(v.loopEnd) + 1.0, len = le - ls;
+            for (unsigned i = 0; i < kBlockFrames; ++i)
+            {
+                float x = sampleAt(v, s, v.pos, 0);
+                out[2 * std::size_t(i)] += x * tl;
+                out[2 * std::size_t(i) + 1] += x * tr;
+                v.pos += step;
+                if (loop)
+                {
+                    while (v.pos >= le)
+                        v.pos -= len;
+                }
+            }
+            played = true;
+        }
+        for (unsigned i = simple ? kBlockFrames : 0; i < kBlockFrames; ++i)
+        {
+            uint64_t t = clock0 + i;
+            if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] && t >= v.delay[FMOD_DELAYTYPE_DSPCLOCK_END])
+            {
+                publishEnd(slot, v);
+                break;
+            }
+            if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] && t >= v.delay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE])
+            {
+                v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] = false;
+                v.paused = true;
+                slots[slot].state.store(uint64_t(v.gen) << 32 | kStatePaused, std::memory_order_release);
+            }
+            if (v.paused)
+                continue;
+            if (v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] && t < v.delay[FMOD_DELAYTYPE_DSPCLOCK_START])
+                continue;
+            if (st)
+            {
+                uint64_t k = uint64_t(v.pos);
+                if (streamEnded && k >= streamHave)
+                {
+                    publishEnd(slot, v);
+                    break;
+                }
+                if (!streamEnded && k + 2 >= streamHave)
+                {
+                    starved = true; // silence without moving on until the stream thread catches up
+                    break;
+                }
+            }
+            if (!v.begun)
+            {
+                v.begun = true;
+                if (step < 0.0 && v.pos == 0.0)
+                    v.pos = loop ? double(v.loopEnd) : double(s->frames - 1);
+            }
+            float gl = tl, gr = tr;
+            if (ramp)
+            {
+                float a = float(i + 1) / float(kBlockFrames);
+                gl = fromL + (tl - fromL) * a;
+                gr = fromR + (tr - fromR) * a;
+            }
+            float* o = out + std::size_t(i) * std::size_t(och);
+            if (!heard)
+            {
+                // A virtual voice only moves on.
+            }
+            else if (sch == 1)
+            {
+                float x = sampleAt(v, s, v.pos, 0);
+                if (och == 1)
+                {
+                    o[0] += x * gain;
+                }
+                else
+                {
+                    o[0] += x * gl;
+                    o[1] += x * gr;
+                }
+            }
+            else
+            {
+                float l = sampleAt(v, s, v.pos, 0);
+                float r = sampleAt(v, s, v.pos, 1);
+                if (och == 1)
+                {
+                    o[0] += 0.5f * (l + r) * gain;
+                }
+                else
+                {
+                    o[0] += l * gl;
+                    o[1] += r * gr;
+                }
+            }
+            played = true;
+            v.pos += step;
+            if (st)
+            {
+                // Ends are found above, against what the stream has produced.
+            }
+            else if (loop)
+            {
+                double ls = double(v.loopStart), le = double(v.loopEnd) + 1.0;
+                double len = le - ls;
+                if (step >= 0.0)
+                {
+                    while (v.pos >= le)
+                        v.pos -= len;
+                }
+                else
+                {
+                    while (v.pos < ls)
+                        v.pos += len;
+                }
+            }
+            else if (v.pos >= double(s->frames) || v.pos < 0.0)
+            {
+                publishEnd(slot, v);
+                break;
+            }
+        }
+        if (played || !ramp)
+        {
+            v.gainL = tl;
+            v.gainR = tr;
+        }
+        v.audible = v.audible || played;
+        if (st)
+        {
+            double keep = std::floor(v.pos) - 1.0;
+            st->consumed.store(keep > 0.0 ? uint64_t(keep) : 0, std::memory_order_release);
+            st->starving.store(starved, std::memory_order_relaxed);
+        }
+        if (v.active)
+        {
+            double p = v.pos < 0.0 ? 0.0 : v.pos;
+            if (st && s->frames)
+                p = std::fmod(p, double(s->frames));
+            slots[slot].position.store(uint64_t(v.gen) << 32 | uint32_t(p), std::memory_order_release);
+        }
+    }
+
+    // Runs the group's chain over its buffer. The head is the group's last unit: inactive, it silences
+    // the group; an inactive unit in the chain silences what feeds it, and none of those are called.
+    void runChain(GroupImpl* g)
+    {
+        std::size_t n = kBlockFrames * std::size_t(outChannels);
+        float* buf = g->mBuf;
+        if (g->headUnit && !g->headUnit->mActive)
+        {
+            std::memset(buf, 0, sizeof(float) * n);
+            return;
+        }
+        int from = 0;
+        for (int i = g->mChainLength - 1; i >= 0; --i)
+            if (!g->mChain[i]->mActive)
+            {
+                std::memset(buf, 0, sizeof(float) * n);
+                from = i + 1;
+                break;
+            }
+        for (int i = from; i < g->mChainLength; ++i)
+        {
+            DspImpl* d = g->mChain[i];
+            if (d->mBypass || !d->desc.read)
+                continue;
+            // The output starts as a copy of the input, so a unit that writes nothing passes it on.
+            std::memcpy(scratch, buf, sizeof(float) * n);
+            d->desc.read(&d->state, buf, scratch, kBlockFrames, outChannels, outChannels);
+            std::memcpy(buf, scratch, sizeof(float) * n);
+        }
+    }
+
+    // Adds `g`'s buffer into `out` at the group's gain, ramped over the block when it changed.
+    void addGroupInto(GroupImpl* g, float* out)
+    {
+        float target = g->mMute ? 0.0f : g->mVolume;
+        float from = g->mGain;
+        int och = outChannels;
+        const float* buf = g->mBuf;
+        if (from == target)
+        {
+            if (target != 0.0f)
+                for (std::size_t i = 0; i < kBlockFrames * std::size_t(och); ++i)
+                    out[i] += buf[i] * target;
+        }
+        else
+        {
+            for (unsigned i = 0; i < kBlockFrames; ++i)
+            {
+                float gg = from + (target - from) * (float(i + 1) / float(kBlockFrames));
+                for (int c = 0; c < och; ++c)
+                    out[std::size_t(i) * std::size_t(och) + std::size_t(c)] +=
+                        buf[std::size_t(i) * std::size_t(och) + std::size_t(c)] * gg;
+            }
+        }
+        g->mGain = target;
+    }
+
+    static int depthOf(const GroupImpl* g)
+    {
+        int d = 0;
+        for (const GroupImpl* p = g->mParent; p; p = p->mParent)
+            ++d;
+        return d;
+    }
+
+    // Mixes one block of kBlockFrames frames into `out` (outChannels interleaved). Mixer thread only
+    // (or the caller's thread when nothing else mixes); allocates nothing.
+    void mixBlock(float* out)
+    {
+        applyCommands();
+        std::size_t n = kBlockFrames * std::size_t(outChannels);
+        std::memset(master->mBuf, 0, sizeof(float) * n);
+        int maxDepth = 0;
+        for (GroupImpl* g = mGroups; g; g = g->mNext)
+        {
+            std::memset(g->mBuf, 0, sizeof(float) * n);
+            maxDepth = std::max(maxDepth, depthOf(g));
+        }
+        uint64_t clock0 = clock.load(std::memory_order_relaxed);
+        for (int i = 0; i < maxChannels; ++i)
+        {
+            if (voices[i].active)
+                mixVoice(uint32_t(i), voices[i], clock0);
+        }
+        // Children before parents: each group's chain runs, then its mix joins its parent's.
+        for (int d = maxDepth; d >= 1; --d)
+            for (GroupImpl* g = mGroups; g; g = g->mNext)
+                if (depthOf(g) == d)
+                {
+                    runChain(g);
+                    addGroupInto(g, g->mParent ? g->mParent->mBuf : master->mBuf);
+                }
+        runChain(master);
+        std::memset(out, 0, sizeof(float) * n);
+        addGroupInto(master, out);
+        clock.store(clock0 + kBlockFrames, std::memory_order_release);
+        blocks.fetch_add(1, std::memory_order_release);
+    }
+
+    // -- channels
+
+    Slot* slotOf(uint32_t slot, uint32_t gen)
+    {
+        if (!initialised || slot >= uint32_t(maxChannels))
+            return nullptr;
+        Slot& s = slots[slot];
+        return s.used && s.gen == gen ? &s : nullptr;
+    }
+
+    void freeSlot(Slot& s)
+    {
+        s.used = false;
+        s.sound = nullptr;
+        s.dsp = nullptr;
+        s.isVirtual = false;
+        s.callback = nullptr;
+        s.userData = nullptr;
+        s.gen = s.gen + 1 == 0 ? 1 : s.gen + 1;
+    }
+
+    FMOD::Channel* handleOf(uint32_t slot) const;
+
+    // Ends the channel now: the mixer drops it at its next block, the end callback runs before this
+    // returns, and the handle answers FMOD_ERR_INVALID_HANDLE from then on.
+    void stopSlot(uint32_t index)
+    {
+        Slot& s = slots[index];
+        Command c{Op::Stop, index, s.gen, nullptr, 0.0f, 0, 0, 0};
+        push(c);
+        FMOD_CHANNEL_CALLBACK cb = s.callback;
+        FMOD::Channel* handle = handleOf(index);
+        // The callback may ask about the channel: it stays valid until the callback returns.
+        s.callback = nullptr;
+        if (cb)
+            cb(reinterpret_cast<FMOD_CHANNEL*>(handle), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+        freeSlot(s);
+    }
+
+    void stopAll()
+    {
+        for (int i = 0; i < maxChannels; ++i)
+            if (slots[i].used)
+                stopSlot(uint32_t(i));
+    }
+
+    // -- 3D and voice ranking, run by update() on the main thread
+
+    bool ended(const Slot& slot) const
+    {
+        uint64_t st = slot.state.load(std::memory_order_acquire);
+        return uint32_t(st >> 32) == slot.gen && (uint32_t(st) & kStateEnded);
+    }
+
+    static FMOD_VECTOR sub(FMOD_VECTOR a, FMOD_VECTOR b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    static float dot(FMOD_VECTOR a, FMOD_VECTOR b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    static FMOD_VECTOR cross(FMOD_VECTOR a, FMOD_VECTOR b)
+    {
+        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    }
+
+    // Roll-off (the callback's answer, or the inverse law), the 3D pan with spread, and Doppler
+    // for every 3D channel; sent to the mixer for its next block.
+    void spatialise()
+    {
+        FMOD_VECTOR right = cross(listenerUp, listenerForward);
+        float rl = std::sqrt(dot(right, right));
+        if (rl > 0.0f)
+            right = {right.x / rl, right.y / rl, right.z / rl};
+        const float c = 340.0f * distanceFactor;
+        for (int i = 0; i < maxChannels; ++i)
+        {
+            Slot& slot = slots[i];
+            if (!slot.used || !(slot.mode & FMOD_3D) || ended(slot))
+                continue;
+            FMOD_VECTOR d = sub(slot.pos3d, listenerPos);
+            float distance = std::sqrt(dot(d, d));
+            float rolloff;
+            if (rolloffCallback)
+            {
+                rolloff = rolloffCallback(reinterpret_cast<FMOD_CHANNEL*>(handleOf(uint32_t(i))), distance);
+                if (!std::isfinite(rolloff))
+                    rolloff = 0.0f;
+            }
+            else
+            {
+                float dd = std::clamp(distance, slot.minDistance, slot.maxDistance);
+                rolloff = slot.minDistance / (slot.minDistance + rolloffScale * (dd - slot.minDistance));
+            }
+            slot.rolloff = rolloff;
+            float side = distance > 0.0f ? dot(d, right) / distance : 0.0f;
+            float angle = (std::clamp(side, -1.0f, 1.0f) + 1.0f) * 0.785398163f;
+            float share = std::clamp(slot.spread, 0.0f, 360.0f) / 360.0f;
+            float l3 = (1.0f - share) * std::cos(angle) + share * 0.70710677f;
+            float r3 = (1.0f - share) * std::sin(angle) + share * 0.70710677f;
+            float doppler = 1.0f;
+            if (distance > 0.0f && c > 0.0f)
+            {
+                FMOD_VECTOR toListener = {-d.x / distance, -d.y / distance, -d.z / distance};
+                float vs = dot(slot.vel3d, toListener);   // source speed towards the listener
+                float vl = -dot(listenerVel, toListener); // listener speed towards the source
+                vs = std::min(vs, c * 0.99f);
+                float raw = (c + vl) / (c - vs);
+                doppler = std::max(0.0f, 1.0f + (raw - 1.0f) * dopplerScale * slot.dopplerLevel);
+            }
+            uint32_t bits;
+            std::memcpy(&bits, &doppler, sizeof bits);
+            Command cmd{Op::Spatial, uint32_t(i), slot.gen,      nullptr, rolloff, bits,
+                        0,           0,           slot.panLevel, l3,      r3};
+            push(cmd);
+        }
+    }
+
+    float audibility(const Slot& slot) const
+    {
+        float a = slot.mute ? 0.0f : slot.volume * ((slot.mode & FMOD_3D) ? slot.rolloff : 1.0f);
+        for (const GroupImpl* g = slot.group; g; g = g->parent)
+            a *= g->mute ? 0.0f : g->volume;
+        return a;
+    }
+
+    // The software channel count of voices are real: by priority (0 first), then audibility, then
+    // age; the rest go virtual and keep advancing. Changes reach the channel callbacks (type 1).
+    void rankVoices()
+    {
+        int n = 0;
+        for (int i = 0; i < maxChannels; ++i)
+            if (slots[i].used && !ended(slots[i]))
+                order[n++] = i;
+        std::sort(order, order + n,
+                  [this](int a, int b)
+                  {
+                      const Slot& x = slots[a];
+                      const Slot& y = slots[b];
+                      if (x.priority != y.priority)
+                          return x.priority < y.priority;
+                      float ax = audibility(x), ay = audibility(y);
+                      if (ax != ay)
+                          return ax > ay;
+                      return x.playOrder < y.playOrder;
+                  });
+        for (int k = 0; k < n; ++k)
+        {
+            int i = order[k];
+            Slot& slot = slots[i];
+            bool virt = k >= softwareChannels;
+            if (virt == slot.isVirtual)
+                continue;
+            slot.isVirtual = virt;
+            Command cmd{Op::Virtual, uint32_t(i), slot.gen, nullptr, 0.0f, 0, virt ? 1u : 0u, 0};
+            push(cmd);
+            if (slot.callback)
+                slot.callback(reinterpret_cast<FMOD_CHANNEL*>(handleOf(uint32_t(i))),
+                              FMOD_CHANNEL_CALLBACKTYPE_VIRTUALVOICE,
+                              reinterpret_cast<void*>(uintptr_t(virt)), nullptr);
+        }
+    }
+
+    // -- drivers and output
+
+    void listDrivers()
+    {
+        Driver keep[kMaxDrivers];
+        int nKeep = 0;
+        for (int i = 0; i < numDrivers; ++i)
+            if (drivers[i].test)
+                keep[nKeep++] = drivers[i];
+        numDrivers = 0;
+        char names[kMaxDrivers][64];
+        int n = outputDriverNames(effectiveOutput(), names, kMaxDrivers);
+        for (int i = 0; i < n && numDrivers < kMaxDrivers; ++i)
+            addDriver(names[i], false, false);
+        for (int i = 0; i < nKeep && numDrivers < kMaxDrivers; ++i)
+            drivers[numDrivers++] = keep[i];
+        if (driver >= numDrivers)
+            driver = 0;
+    }
+
+    void addDriver(const char* name, bool failing, bool test)
+    {
+        Driver& d = drivers[numDrivers++];
+        std::memset(&d, 0, sizeof d);
+        std::size_t n = strnlen(name, sizeof d.name - 1); // names are cut to 63 bytes
+        std::memcpy(d.name, name, n);
+        d.name[n] = 0;
+        // The identifier is a hash of the name: the same device keeps it across runs.
+        uint64_t h1 = 1469598103934665603ull, h2 = 1099511628211ull * 31;
+        for (const char* p = d.name; *p; ++p)
+        {
+            h1 = (h1 ^ uint8_t(*p)) * 1099511628211ull;
+            h2 = (h2 ^ uint8_t(*p)) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
+        }
+        d.guid.Data1 = uint32_t(h1);
+        d.guid.Data2 = uint16_t(h1 >> 32);
+        d.guid.Data3 = uint16_t(h1 >> 48);
+        for (int i = 0; i < 8; ++i)
+            d.guid.Data4[i] = uint8_t(h2 >> (8 * i));
+        d.failing = failing;
+        d.test = test;
+    }
+
+    FMOD_OUTPUTTYPE effectiveOutput() const
+    {
+        return output == FMOD_OUTPUTTYPE_AUTODETECT ? defaultOutput() : output;
+    }
+
+    FMOD_RESULT openDevice()
+    {
+        if (numDrivers > 0 && drivers[driver].failing)
+            return FMOD_ERR_OUTPUT_INIT;
+        const char* name = numDrivers > 0 && !drivers[driver].test ? drivers[driver].name : nullptr;
+        return createOutputDevice(
+            effectiveOutput(), name, rate, outChannels,
+            [](void* self, float* out) { static_cast<SystemImpl*>(self)->mixBlock(out); }, this,
+            threadedCapture, &device);
+    }
+
+    void closeDevice()
+    {
+        if (device)
+        {
+            destroyOutputDevice(device);
+            device = nullptr;
+        }
+    }
+
+    void freeRunState()
+    {
+        kitArrayFree(slots, std::size_t(maxChannels), FMOD_MEMORY_NORMAL, "channels");
+        kitArrayFree(voices, std::size_t(maxChannels), FMOD_MEMORY_NORMAL, "voices");
+        kitArrayFree(ring, ringSize, FMOD_MEMORY_NORMAL, "command ring");
+        kitArrayFree(block, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "block");
+        kitArrayFree(scratch, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "scratch");
+        kitArrayFree(dspIn, kBlockFrames * std::size_t(outChannels), FMOD_MEMORY_DSPBUFFER, "dsp input");
+        kitArrayFree(order, std::size_t(maxChannels), FMOD_MEMORY_NORMAL, "ranking");
+        order = nullptr;
+        scratch = nullptr;
+        dspIn = nullptr;
+        slots = nullptr;
+        voices = nullptr;
+        ring = nullptr;
+        block = nullptr;
+        maxChannels = 0;
+        ringSize = 0;
+    }
+};
+
+GroupImpl* newGroup(SystemImpl* s, const char* name)
+{
+    GroupImpl* g = kitNew<GroupImpl>(FMOD_MEMORY_NORMAL, "channel group");
+    if (!g)
+        return nullptr;
+    g->mBuf = kitArray<float>(kBlockFrames * kMaxMixChannels, FMOD_MEMORY_DSPBUFFER, "group mix");
+    g->headUnit = kitNew<DspImpl>(FMOD_MEMORY_NORMAL, "group head");
+    if (!g->mBuf || !g->headUnit)
+    {
+        kitArrayFree(g->mBuf, kBlockFrames * kMaxMixChannels, FMOD_MEMORY_DSPBUFFER, "group mix");
+        kitDelete(g->headUnit, FMOD_MEMORY_NORMAL, "group head");
+        kitDelete(g, FMOD_MEMORY_NORMAL, "channel group");
+        return nullptr;
+    }
+    g->system = s;
+    if (name)
+        std::snprintf(g->name, sizeof g->name, "%s", name);
+    g->mGain = 1.0f;
+    DspImpl* h = g->headUnit;
+    h->system = s;
+    h->head = true;
+    h->group = g;
+    h->active = h->mActive = true;
+    h->state.instance = reinterpret_cast<FMOD_DSP*>(static_cast<FMOD::DSP*>(h));
+    std::snprintf(h->desc.name, sizeof h->desc.name, "%s", "ChannelGroup");
+    return g;
+}
+
+void deleteGroup(GroupImpl* g)
+{
+    if (!g)
+        return;
+    kitArrayFree(g->mBuf, kBlockFrames * kMaxMixChannels, FMOD_MEMORY_DSPBUFFER, "group mix");
+    kitDelete(g->headUnit, FMOD_MEMORY_NORMAL, "group head");
+    kitDelete(g, FMOD_MEMORY_NORMAL, "channel group");
+}
+
+// Systems by index: channel handles carry the index of their system.
+std::atomic<SystemImpl*> g_systems[64];
+
+// Handle layout: bits 56-63 system index + 1, bits 24-55 generation, bits 0-23 slot.
+FMOD::Channel* SystemImpl::handleOf(uint32_t slot) const
+{
+    uint64_t v = uint64_t(index + 1) << 56 | uint64_t(slots[slot].gen) << 24 | slot;
+    return reinterpret_cast<FMOD::Channel*>(static_cast<uintptr_t>(v));
+}
+
+struct Resolved
+{
+    SystemImpl* system = nullptr;
+    Slot* slot = nullptr;
+    uint32_t index = 0;
+};
+
+Resolved resolve(const FMOD::Channel* channel)
+{
+    Resolved r;
+    uint64_t v = reinterpret_cast<uintptr_t>(channel);
+    uint64_t sys = v >> 56;
+    if (sys == 0 || sys > 64)
+        return r;
+    SystemImpl* s = g_systems[sys - 1].load(std::memory_order_acquire);
+    if (!s)
+        return r;
+    uint32_t index = uint32_t(v & 0xffffff);
+    Slot* slot = s->slotOf(index, uint32_t(v >> 24));
+    if (!slot)
+        return r;
+    r.system = s;
+    r.slot = slot;
+    r.index = index;
+    return r;
+}
+
+SystemImpl* impl(FMOD::System* s)
+{
+    return static_cast<SystemImpl*>(s);
+}
+
+// ---------------------------------------------------------------- file access
+
+struct FileAccess
+{
+    FMOD_FILE_OPENCALLBACK open;
+    FMOD_FILE_CLOSECALLBACK close;
+    FMOD_FILE_READCALLBACK read;
+    FMOD_FILE_SEEKCALLBACK seek;
+};
+
+FMOD_RESULT stdOpen(const char* name, int, unsigned int* filesize, void** handle, void**)
+{
+    FILE* f = std::fopen(name, "rb");
+    if (!f)
+        return FMOD_ERR_FILE_NOTFOUND;
+    if (std::fseek(f, 0, SEEK_END) != 0)
+    {
+        std::fclose(f);
+        return FMOD_ERR_FILE_BAD;
+    }
+    long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    if (size < 0 || size > 0x7fffffffL)
+    {
+        std::fclose(f);
+        return FMOD_ERR_FILE_BAD;
+    }
+    *filesize = unsigned(size);
+    *handle = f;
+    return FMOD_OK;
+}
+
+FMOD_RESULT stdClose(void* handle, void*)
+{
+    std::fclose(static_cast<FILE*>(handle));
+    return FMOD_OK;
+}
+
+FMOD_RESULT stdRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    std::size_t n = std::fread(buffer, 1, size, static_cast<FILE*>(handle));
+    *read = unsigned(n);
+    return n < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+FMOD_RESULT stdSeek(void* handle, unsigned int pos, void*)
+{
+    return std::fseek(static_cast<FILE*>(handle), long(pos), SEEK_SET) == 0 ? FMOD_OK
+                                                                            : FMOD_ERR_FILE_COULDNOTSEEK;
+}
+
+// Reads bytes [offset, offset + length) of the named file (length 0: to the end) into a kit block.
+FMOD_RESULT readFile(const FileAccess& fa, const char* name, unsigned offset, unsigned length,
+                     unsigned char** out, std::size_t* outSize)
+{
+    unsigned fileSize = 0;
+    void* handle = nullptr;
+    void* user = nullptr;
+    FMOD_RESULT r = fa.open(name, 0, &fileSize, &handle, &user);
+    if (r != FMOD_OK)
+        return r;
+    unsigned char* buf = nullptr;
+    std::size_t want = 0;
+    if (offset > fileSize)
+    {
+        r = FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    else
+    {
+        want = length ? std::min<std::size_t>(length, fileSize - offset) : fileSize - offset;
+        if (offset && fa.seek)
+            r = fa.seek(handle, offset, user);
+        else if (offset)
+            r = FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    if (r == FMOD_OK)
+    {
+        buf = static_cast<unsigned char*>(kitAlloc(want ? want : 1, FMOD_MEMORY_NORMAL, "file bytes"));
+        if (!buf)
+            r = FMOD_ERR_MEMORY;
+    }
+    std::size_t got = 0;
+    while (r == FMOD_OK && got < want)
+    {
+        unsigned chunk = unsigned(std::min<std::size_t>(want - got, 65536));
+        unsigned n = 0;
+        FMOD_RESULT rr = fa.read(handle, buf + got, chunk, &n, user);
+        if (n > chunk)
+            n = chunk;
+        got += n;
+        if (rr == FMOD_ERR_FILE_EOF || (rr == FMOD_OK && n == 0))
+            break;
+        if (rr != FMOD_OK)
+            r = rr == FMOD_ERR_NOTREADY ? FMOD_ERR_FILE_BAD : rr;
+    }
+    if (fa.close)
+        fa.close(handle, user);
+    if (r != FMOD_OK)
+    {
+        kitFree(buf, FMOD_MEMORY_NORMAL, "file bytes");
+        return r;
+    }
+    *out = buf;
+    *outSize = got;
+    return FMOD_OK;
+}
+
+// Fills the sound with `frames` frames converted from `bytes` of `format`.
+FMOD_RESULT fillSound(SoundImpl* s, const unsigned char* bytes, std::size_t frames, int channels,
+                      FMOD_SOUND_FORMAT format)
+{
+    if (frames > 0x7fffffff / std::size_t(channels))
+        return FMOD_ERR_MEMORY;
+    std::size_t samples = frames * std::size_t(channels);
+    s->data = static_cast<float*>(
+        kitAlloc(sizeof(float) * (samples ? samples : 1), FMOD_MEMORY_SAMPLEDATA, "sample"));
+    if (!s->data)
+        return FMOD_ERR_MEMORY;
+    if (bytes)
+        toFloat(bytes, format, samples, s->data);
+    s->frames = unsigned(frames);
+    s->channels = channels;
+    s->format = format;
+    s->bits = bytesPerSample(format) * 8;
+    s->loopStart = 0;
+    s->loopEnd = s->frames ? s->frames - 1 : 0;
+    return FMOD_OK;
+}
+
+bool validRaw(const FMOD_CREATESOUNDEXINFO* info)
+{
+    return info && info->numchannels >= 1 && info->numchannels <= 8 && info->defaultfrequency > 0 &&
+           bytesPerSample(info->format) > 0;
+}
+
+FMOD_RESULT loadUser(SoundImpl* s, FMOD_CREATESOUNDEXINFO* info)
+{
+    if (!validRaw(info) || info->length == 0)
+        return FMOD_ERR_INVALID_PARAM;
+    std::size_t frameBytes = std::size_t(info->numchannels) * std::size_t(bytesPerSample(info->format));
+    std::size_t frames = info->length / frameBytes;
+    s->frequency = float(info->defaultfrequency);
+    s->type = FMOD_SOUND_TYPE_USER;
+    FMOD_RESULT r = fillSound(s, nullptr, frames, info->numchannels, info->format);
+    if (r != FMOD_OK || !info->pcmreadcallback)
+    {
+        if (r == FMOD_OK)
+            std::memset(s->data, 0, sizeof(float) * frames * std::size_t(info->numchannels));
+        return r;
+    }
+    // The callback is asked for whole frames, at most 16384 bytes at a time, into a kit buffer.
+    std::size_t chunkFrames = std::max<std::size_t>(1, 16384 / frameBytes);
+    auto* buf =
+        static_cast<unsigned char*>(kitAlloc(chunkFrames * frameBytes, FMOD_MEMORY_NORMAL, "user read"));
+    if (!buf)
+        return FMOD_ERR_MEMORY;
+    std::size_t done = 0;
+    while (done < frames)
+    {
+        std::size_t n = std::min(chunkFrames, frames - done);
+        std::memset(buf, 0, n * frameBytes);
+        info->pcmreadcallback(reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(s)), buf,
+                              unsigned(n * frameBytes));
+        toFloat(buf, info->format, n * std::size_t(info->numchannels),
+                s->data + done * std::size_t(info->numchannels));
+        done += n;
+    }
+    kitFree(buf, FMOD_MEMORY_NORMAL, "user read");
+    return FMOD_OK;
+}
+
+FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode,
+                       FMOD_CREATESOUNDEXINFO* info);
+FMOD_RESULT startStreaming(SystemImpl* sys, SoundImpl* s);
+void freeStream(StreamState* st);
+
+FMOD_RESULT loadSound(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode,
+                      FMOD_CREATESOUNDEXINFO* info)
+{
+    if (mode & FMOD_OPENUSER)
+        return loadUser(s, info);
+    if ((mode & FMOD_CREATESTREAM) && !(mode & FMOD_OPENMEMORY))
+    {
+        FMOD_RESULT r = openStream(sys, s, name, mode, info);
+        if (r == FMOD_OK && (r = startStreaming(sys, s)) != FMOD_OK)
+        {
+            freeStream(s->stream);
+            s->stream = nullptr;
+        }
+        return r;
+    }
+    unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+    bool owned = true;
+    FMOD_RESULT r;
+    if (mode & FMOD_OPENMEMORY)
+    {
+        if (!info || info->length == 0)
+            return FMOD_ERR_INVALID_PARAM;
+        bytes = reinterpret_cast<unsigned char*>(const_cast<char*>(name)) + info->fileoffset;
+        size = info->length;
+        owned = false;
+        r = FMOD_OK;
+    }
+    else
+    {
+        FileAccess fa{stdOpen, stdClose, stdRead, stdSeek};
+        if (info && info->useropen && info->userread)
+            fa = FileAccess{info->useropen, info->userclose, info->userread, info->userseek};
+        else if (sys->fileOpen && sys->fileRead && !(info && info->ignoresetfilesystem))
+            fa = FileAccess{sys->fileOpen, sys->fileClose, sys->fileRead, sys->fileSeek};
+        r = readFile(fa, name, info ? info->fileoffset : 0, info ? info->length : 0, &bytes, &size);
+        if (r != FMOD_OK)
+            return r;
+    }
+    if (mode & FMOD_OPENRAW)
+    {
+        if (!validRaw(info))
+        {
+            r = FMOD_ERR_INVALID_PARAM;
+        }
+        else
+        {
+            std::size_t frameBytes =
+                std::size_t(info->numchannels) * std::size_t(bytesPerSample(info->format));
+            s->frequency = float(info->defaultfrequency);
+            s->type = FMOD_SOUND_TYPE_RAW;
+            r = fillSound(s, bytes, size / frameBytes, info->numchannels, info->format);
+        }
+    }
+    else
+    {
+        // The suggested type is only a hint: the bytes say what they are.
+        PcmLayout layout;
+        r = looksLikeWav(bytes, size) ? parseWav(bytes, size, &layout) : FMOD_ERR_FORMAT;
+        if (r == FMOD_OK)
+        {
+            std::size_t frameBytes = std::size_t(layout.channels) * std::size_t(layout.bits / 8);
+            s->frequency = float(layout.rate);
+            s->type = FMOD_SOUND_TYPE_WAV;
+            r = fillSound(s, bytes + layout.dataOffset, layout.dataBytes / frameBytes, layout.channels,
+                          layout.format);
+        }
+    }
+    if (owned)
+        kitFree(bytes, FMOD_MEMORY_NORMAL, "file bytes");
+    return r;
+}
+
+void stopStreaming(SystemImpl* sys, SoundImpl* s);
+
+void freeSoundData(SoundImpl* s)
+{
+    stopStreaming(s->system, s);
+    kitFree(s->data, FMOD_MEMORY_SAMPLEDATA, "sample");
+    s->data = nullptr;
+}
+
+// Reads what fits into the ring: whole frames, at most the raw buffer's bytes. A read answering
+// FMOD_ERR_NOTREADY leaves the stream starving until a later read; the end of the samples loops
+// back or ends the stream.
+void fillStream(StreamState* st)
+{
+    if (st->eof.load(std::memory_order_relaxed))
+        return;
+    uint64_t p = st->produced.load(std::memory_order_relaxed);
+    uint64_t c = st->consumed.load(std::memory_order_acquire);
+    uint64_t room = st->capacity - (p - c);
+    uint64_t frames = std::min<uint64_t>(room, st->rawBytes / st->frameBytes);
+    if (st->dataBytes)
+        frames = std::min<uint64_t>(frames, (st->dataBytes - st->readBytes) / st->frameBytes);
+    if (st->pcmRead)
+        frames = std::min<uint64_t>(frames, std::max(1u, 16384 / st->frameBytes));
+    if (frames == 0 && st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes)
+    {
+        // At the end of the samples.
+    }
+    else if (frames < 64 && room < st->capacity / 4)
+    {
+        return; // nearly full: wait for room
+    }
+    unsigned got = 0;
+    FMOD_RESULT r = FMOD_OK;
+    if (frames > 0)
+    {
+        unsigned want = unsigned(frames) * st->frameBytes;
+        if (st->pcmRead)
+        {
+            std::memset(st->raw, 0, want);
+            r = st->pcmRead(st->owner, st->raw, want);
+            got = want;
+        }
+        else
+        {
+            r = st->read(st->handle, st->raw, want, &got, st->user);
+            got = std::min(got, want);
+        }
+        if (r == FMOD_ERR_NOTREADY)
+            return; // starving, not ended
+        unsigned whole = got / st->frameBytes;
+        std::size_t ch = std::size_t(st->channels);
+        for (unsigned i = 0; i < whole; ++i)
+        {
+            std::size_t at = std::size_t((p + i) % st->capacity) * ch;
+            toFloat(st->raw + std::size_t(i) * st->frameBytes, st->format, ch, st->ring + at);
+        }
+        st->readBytes += uint64_t(whole) * st->frameBytes;
+        st->produced.store(p + whole, std::memory_order_release);
+        if (r != FMOD_OK && r != FMOD_ERR_FILE_EOF)
+        {
+            st->eof.store(true, std::memory_order_release);
+            return;
+        }
+    }
+    bool atEnd = (st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes) ||
+                 r == FMOD_ERR_FILE_EOF || (frames > 0 && got == 0);
+    if (!atEnd)
+        return;
+    if (st->loop && st->readBytes > 0 &&
+        (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK)))
+    {
+        st->readBytes = 0;
+        return;
+    }
+    st->eof.store(true, std::memory_order_release);
+}
+
+void* SystemImpl::streamMain(void* arg)
+{
+    auto* s = static_cast<SystemImpl*>(arg);
+    while (!s->streamStop.load(std::memory_order_acquire))
+    {
+        if (!s->holdStreams.load(std::memory_order_acquire))
+        {
+            std::lock_guard<std::mutex> lock(s->streamMutex);
+            for (StreamState* st = s->streams; st; st = st->next)
+                fillStream(st);
+        }
+        timespec t{0, 2000000};
+        nanosleep(&t, nullptr);
+    }
+    return nullptr;
+}
+
+void SystemImpl::stopStreamer()
+{
+    if (!streamRunning)
+        return;
+    streamStop.store(true);
+    pthread_join(streamer, nullptr);
+    streamRunning = false;
+    streamStop.store(false);
+}
+
+void freeStream(StreamState* st)
+{
+    if (!st)
+        return;
+    if (st->close && st->handle)
+        st->close(st->handle, st->user);
+    kitFree(st->raw, FMOD_MEMORY_STREAM_FILE, "stream bytes");
+    kitFree(st->ring, FMOD_MEMORY_STREAM_FILE, "stream ring");
+    kitDelete(st, FMOD_MEMORY_NORMAL, "stream");
+}
+
+// Opens a WAV or raw file for streaming: the head is read here, the samples by the stream thread.
+FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode,
+                       FMOD_CREATESOUNDEXINFO* info)
+{
+    FileAccess fa{stdOpen, stdClose, stdRead, stdSeek};
+    if (info && info->useropen && info->userread)
+        fa = FileAccess{info->useropen, info->userclose, info->userread, info->userseek};
+    else if (sys->fileOpen && sys->fileRead && !(info && info->ignoresetfilesystem))
+        fa = FileAccess{sys->fileOpen, sys->fileClose, sys->fileRead, sys->fileSeek};
+    StreamState* st = kitNew<StreamState>(FMOD_MEMORY_NORMAL, "stream");
+    if (!st)
+        return FMOD_ERR_MEMORY;
+    st->close = fa.close;
+    st->read = fa.read;
+    st->seek = fa.seek;
+    st->owner = reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(s));
+    unsigned fileSize = 0;
+    FMOD_RESULT r = fa.open(name, 0, &fileSize, &st->handle, &st->user);
+    if (r != FMOD_OK)
+    {
+        st->handle = nullptr;
+        freeStream(st);
+        return r;
+    }
+    unsigned offset = info ? info->fileoffset : 0;
+    if (offset > fileSize || (offset && (!fa.seek || fa.seek(st->handle, offset, st->user) != FMOD_OK)))
+    {
+        freeStream(st);
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    uint64_t total =
+        info && info->length ? std::min<uint64_t>(info->length, fileSize - offset) : fileSize - offset;
+    st->rawBytes = std::max(4096u, sys->streamBufferSize);
+    st->raw = static_cast<unsigned char*>(kitAlloc(st->rawBytes, FMOD_MEMORY_STREAM_FILE, "stream bytes"));
+    if (!st->raw)
+    {
+        freeStream(st);
+        return FMOD_ERR_MEMORY;
+    }
+    if (mode & FMOD_OPENRAW)
+    {
+        if (!validRaw(info))
+        {
+            freeStream(st);
+            return FMOD_ERR_INVALID_PARAM;
+        }
+        st->channels = info->numchannels;
+        st->format = info->format;
+        s->frequency = float(info->defaultfrequency);
+        s->type = FMOD_SOUND_TYPE_RAW;
+        st->dataStart = offset;
+        st->dataBytes = total;
+    }
+    else
+    {
+        unsigned want = unsigned(std::min<uint64_t>(total, st->rawBytes)), got = 0;
+        r = fa.read(st->handle, st->raw, want, &got, st->user);
+        PcmLayout layout;
+        if ((r != FMOD_OK && r != FMOD_ERR_FILE_EOF) || !looksLikeWav(st->raw, got) ||
+            parseWavHead(st->raw, got, std::size_t(total), &layout) != FMOD_OK)
+        {
+            freeStream(st);
+            return r != FMOD_OK && r != FMOD_ERR_FILE_EOF ? r : FMOD_ERR_FORMAT;
+        }
+        st->channels = layout.channels;
+        st->format = layout.format;
+        s->frequency = float(layout.rate);
+        s->type = FMOD_SOUND_TYPE_WAV;
+        st->dataStart = offset + unsigned(layout.dataOffset);
+        st->dataBytes = layout.dataBytes;
+        if (!fa.seek || fa.seek(st->handle, st->dataStart, st->user) != FMOD_OK)
+        {
+            freeStream(st);
+            return FMOD_ERR_FILE_COULDNOTSEEK;
+        }
+    }
+    st->frameBytes = unsigned(st->channels * bytesPerSample(st->format));
+    st->capacity = std::max(4096u, st->rawBytes / st->frameBytes);
+    st->ring = kitArray<float>(std::size_t(st->capacity) * std::size_t(st->channels), FMOD_MEMORY_STREAM_FILE,
+                               "stream ring");
+    if (!st->ring)
+    {
+        freeStream(st);
+        return FMOD_ERR_MEMORY;
+    }
+    st->loop = (mode & FMOD_LOOP_NORMAL) != 0;
+    s->channels = st->channels;
+    s->format = st->format;
+    s->bits = bytesPerSample(st->format) * 8;
+    s->frames = unsigned(std::min<uint64_t>(st->dataBytes / st->frameBytes, 0xffffffffu));
+    s->loopStart = 0;
+    s->loopEnd = s->frames ? s->frames - 1 : 0;
+    s->stream = st;
+    fillStream(st); // the first buffer is ready before the sound is handed out
+    return FMOD_OK;
+}
+
+FMOD_RESULT startStreaming(SystemImpl* sys, SoundImpl* s)
+{
+    std::lock_guard<std::mutex> lock(sys->streamMutex);
+    if (!sys->streamRunning)
+    {
+        if (pthread_create(&sys->streamer, nullptr, &SystemImpl::streamMain, sys) != 0)
+            return FMOD_ERR_MEMORY;
+        sys->streamRunning = true;
+    }
+    s->stream->next = sys->streams;
+    sys->streams = s->stream;
+    return FMOD_OK;
+}
+
+void stopStreaming(SystemImpl* sys, SoundImpl* s)
+{
+    if (!s->stream)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(sys->streamMutex);
+        for (StreamState** p = &sys->streams; *p; p = &(*p)->next)
+            if (*p == s->stream)
+            {
+                *p = s->stream->next;
+                break;
+            }
+    }
+    freeStream(s->stream);
+    s->stream = nullptr;
+}
+
+void finishLoad(SoundImpl* snd, FMOD_RESULT r)
+{
+    kitFree(snd->ownedName, FMOD_MEMORY_NORMAL, "sound name");
+    snd->ownedName = nullptr;
+    snd->loadName = nullptr;
+    if (r != FMOD_OK)
+        freeSoundData(snd);
+    snd->openState.store(r == FMOD_OK ? FMOD_OPENSTATE_READY : FMOD_OPENSTATE_ERROR,
+                         std::memory_order_release);
+}
+
+void* SystemImpl::loaderMain(void* arg)
+{
+    auto* s = static_cast<SystemImpl*>(arg);
+    std::unique_lock<std::mutex> lock(s->loadMutex);
+    for (;;)
+    {
+        s->loadWake.wait(lock,
+                         [s] { return (s->loadQueue && !s->holdLoads) || (s->loaderStop && !s->loadQueue); });
+        if (!s->loadQueue)
+            return nullptr;
+        SoundImpl* snd = s->loadQueue;
+        s->loadQueue = snd->nextLoad;
+        snd->nextLoad = nullptr;
+        s->loading = snd;
+        lock.unlock();
+        FMOD_CREATESOUNDEXINFO* info = snd->hasLoadInfo ? &snd->loadInfo : nullptr;
+        FMOD_RESULT r = loadSound(s, snd, snd->loadName, snd->mode, info);
+        FMOD_SOUND_NONBLOCKCALLBACK done = info ? info->nonblockcallback : nullptr;
+        finishLoad(snd, r);
+        if (done)
+            done(reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(snd)), r);
+        lock.lock();
+        s->loading = nullptr;
+        s->loadWake.notify_all();
+    }
+}
+
+FMOD_RESULT SystemImpl::queueLoad(SoundImpl* snd)
+{
+    std::lock_guard<std::mutex> lock(loadMutex);
+    if (!loaderRunning)
+    {
+        loaderStop = false;
+        if (pthread_create(&loader, nullptr, &SystemImpl::loaderMain, this) != 0)
+            return FMOD_ERR_MEMORY;
+        loaderRunning = true;
+    }
+    SoundImpl** tail = &loadQueue;
+    while (*tail)
+        tail = &(*tail)->nextLoad;
+    *tail = snd;
+    loadWake.notify_all();
+    return FMOD_OK;
+}
+
+// Returns once the sound's open has ended (ready or failed).
+void SystemImpl::waitLoaded(SoundImpl* snd)
+{
+    std::unique_lock<std::mutex> lock(loadMutex);
+    holdLoads = false; // a held open would never end
+    loadWake.notify_all();
+    loadWake.wait(lock,
+                  [&]
+                  {
+                      if (loading == snd)
+                          return false;
+                      for (SoundImpl* q = loadQueue; q; q = q->nextLoad)
+                          if (q == snd)
+                              return false;
+                      return true;
+                  });
+}
+
+// Lets every queued open end, then stops the loader thread.
+void SystemImpl::stopLoader()
+{
+    {
+        std::lock_guard<std::mutex> lock(loadMutex);
+        if (!loaderRunning)
+            return;
+        loaderStop = true;
+        holdLoads = false;
+        loadWake.notify_all();
+    }
+    pthread_join(loader, nullptr);
+    loaderRunning = false;
+}
+
+} // namespace audiokit
+
+// ---------------------------------------------------------------- test hooks
+
+void FMOD::Testing::holdOpens(System* system, bool hold)
+{
+    if (!system)
+        return;
+    SystemImpl* s = impl(system);
+    std::lock_guard<std::mutex> lock(s->loadMutex);
+    s->holdLoads = hold;
+    s->loadWake.notify_all();
+}
+
+FMOD_RESULT FMOD::Testing::captureRender(System* system, float* out, unsigned int frames)
+{
+    if (!system || (!out && frames))
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* s = impl(system);
+    if (!s->initialised)
+        return FMOD_ERR_UNINITIALIZED;
+    if (!s->device || s->device->kind() != FMOD_OUTPUTTYPE_CAPTURE)
+        return FMOD_ERR_UNSUPPORTED;
+    unsigned och = unsigned(s->outChannels);
+    while (frames > 0)
+    {
+        if (s->blockUsed == kBlockFrames)
+        {
+            if (!s->device->stepBlock(s->block))
+                s->mixBlock(s->block);
+            s->blockUsed = 0;
+        }
+        unsigned n = std::min(frames, kBlockFrames - s->blockUsed);
+        std::memcpy(out, s->block + std::size_t(s->blockUsed) * och, sizeof(float) * n * och);
+        s->blockUsed += n;
+        out += std::size_t(n) * och;
+        frames -= n;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Testing::addTestDriver(System* system, const char* name, bool failing)
+{
+    if (!system || !name)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* s = impl(system);
+    if (s->numDrivers >= kMaxDrivers)
+        return FMOD_ERR_MEMORY;
+    s->addDriver(name, failing, true);
+    s->driversChanged.store(true);
+    return FMOD_OK;
+}
+
+FMOD_RESULT FMOD::Testing::removeTestDriver(System* system, const char* name)
+{
+    if (!system || !name)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* s = impl(system);
+    for (int i = 0; i < s->numDrivers; ++i)
+    {
+        if (s->drivers[i].test && std::strcmp(s->drivers[i].name, name) == 0)
+        {
+            for (int j = i + 1; j < s->numDrivers; ++j)
+                s->drivers[j - 1] = s->drivers[j];
+            --s->numDrivers;
+            if (s->driver >= s->numDrivers)
+                s->driver = 0;
+            s->driversChanged.store(true);
+            return FMOD_OK;
+        }
+    }
+    return FMOD_ERR_INVALID_PARAM;
+}
+
+void FMOD::Testing::setFault(const char* call, FMOD_RESULT result, int count)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    if (g_numFaults >= 32)
+        return;
+    Fault& f = g_faults[g_numFaults++];
+    std::snprintf(f.call, sizeof f.call, "%s", call);
+    f.result = result;
+    f.count = count;
+    g_anyFault.store(true);
+}
+
+void FMOD::Testing::clearFaults()
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_numFaults = 0;
+    g_anyFault.store(false);
+}
+
+unsigned int FMOD::Testing::journal(char* out, unsigned int capacity)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    if (out && capacity)
+    {
+        unsigned n = std::min(capacity - 1, g_journalLength);
+        std::memcpy(out, g_journal, n);
+        out[n] = 0;
+    }
+    return g_journalLength + 1;
+}
+
+void FMOD::Testing::clearJournal()
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_journalLength = 0;
+    g_journal[0] = 0;
+}
+
+void FMOD::Testing::holdStreamReads(System* system, bool hold)
+{
+    if (!system)
+        return;
+    SystemImpl* s = impl(system);
+    // Taking the lock waits out a fill under way: once this returns, no read runs until released.
+    std::lock_guard<std::mutex> lock(s->streamMutex);
+    s->holdStreams.store(hold);
+}
+
+void FMOD::Testing::setThreadedCapture(System* system, bool threaded)
+{
+    if (system)
+        impl(system)->threadedCapture = threaded;
+}
+
+void FMOD::Testing::setStartClock(System* system, unsigned long long clock)
+{
+    if (system)
+        impl(system)->startClock = clock;
+}
+
+void FMOD::Testing::restartSdlAudio()
+{
+    audiokit::restartSdlAudio();
+}
+
+unsigned long long FMOD::Testing::mixedBlocks(System* system)
+{
+    return system ? impl(system)->blocks.load() : 0;
+}
+
+// ---------------------------------------------------------------- System
+
+namespace FMOD
+{
+
+FMOD_RESULT System_Create(System** system)
+{
+    KIT_ENTER("System_Create");
+    if (!system)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = nullptr;
+    int index = -1;
+    for (int i = 0; i < 64; ++i)
+        if (!g_systems[i].load())
+        {
+            index = i;
+            break;
+        }
+    if (index < 0)
+        return FMOD_ERR_MEMORY;
+    SystemImpl* s = kitNew<SystemImpl>(FMOD_MEMORY_NORMAL, "system");
+    if (!s)
+        return FMOD_ERR_MEMORY;
+    s->master = newGroup(s, "master");
+    if (!s->master)
+    {
+        kitDelete(s, FMOD_MEMORY_NORMAL, "system");
+        return FMOD_ERR_MEMORY;
+    }
+    s->index = index;
+    s->listDrivers();
+    g_systems[index].store(s);
+    *system = s;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::release()
+{
+    KIT_ENTER("System::release");
+    SystemImpl* s = impl(this);
+    close();
+    while (s->sounds)
+        s->sounds->release();
+    while (s->groups)
+        s->groups->release();
+    while (s->dsps)
+        s->dsps->release();
+    deleteGroup(s->master);
+    g_systems[s->index].store(nullptr);
+    kitDelete(s, FMOD_MEMORY_NORMAL, "system");
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setOutput(FMOD_OUTPUTTYPE output)
+{
+    KIT_ENTER("System::setOutput");
+    SystemImpl* s = impl(this);
+    if (output < FMOD_OUTPUTTYPE_AUTODETECT || output >= FMOD_OUTPUTTYPE_MAX ||
+        output == FMOD_OUTPUTTYPE_UNKNOWN)
+        return FMOD_ERR_INVALID_PARAM;
+    if (s->initialised)
+        return FMOD_ERR_INITIALIZED;
+    s->output = output;
+    s->listDrivers();
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getOutput(FMOD_OUTPUTTYPE* output)
+{
+    KIT_ENTER("System::getOutput");
+    if (!output)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* s = impl(this);
+    *output = s->device ? s->device->kind() : s->output;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getNumDrivers(int* numdrivers)
+{
+    KIT_ENTER("System::getNumDrivers");
+    if (!numdrivers)
+        return FMOD_ERR_INVALID_PARAM;
+    *numdrivers = impl(this)->numDrivers;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, FMOD_GUID* guid)
+{
+    KIT_ENTER("System::getDriverInfo");
+    SystemImpl* s = impl(this);
+    if (id < 0 || id >= s->numDrivers || (name && namelen <= 0))
+        return FMOD_ERR_INVALID_PARAM;
+    if (name)
+    {
+        std::size_t n = std::min<std::size_t>(std::strlen(s->drivers[id].name), std::size_t(namelen - 1));
+        std::memcpy(name, s->drivers[id].name, n);
+        name[n] = 0;
+    }
+    if (guid)
+        *guid = s->drivers[id].guid;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setDriver(int driver)
+{
+    KIT_ENTER("System::setDriver");
+    SystemImpl* s = impl(this);
+    if (driver < -1 || driver >= s->numDrivers || (driver >= 0 && s->numDrivers == 0))
+        return FMOD_ERR_INVALID_PARAM;
+    if (driver == -1)
+        driver = 0;
+    if (!s->initialised)
+    {
+        s->driver = driver;
+        return FMOD_OK;
+    }
+    // Switching while running: the mixer goes on over the new device; a device that fails to open
+    // leaves the old one playing.
+    if (s->drivers[driver].failing)
+        return FMOD_ERR_OUTPUT_INIT;
+    int old = s->driver;
+    s->closeDevice();
+    s->driver = driver;
+    if (s->openDevice() != FMOD_OK)
+    {
+        s->driver = old;
+        s->openDevice();
+        return FMOD_ERR_OUTPUT_INIT;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDriver(int* driver)
+{
+    KIT_ENTER("System::getDriver");
+    if (!driver)
+        return FMOD_ERR_INVALID_PARAM;
+    *driver = impl(this)->driver;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
+{
+    KIT_ENTER("System::setSpeakerMode");
+    SystemImpl* s = impl(this);
+    if (speakermode < FMOD_SPEAKERMODE_RAW || speakermode >= FMOD_SPEAKERMODE_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    if (s->initialised)
+        return FMOD_ERR_INITIALIZED;
+    s->speakerMode = speakermode;
+    if (speakermode == FMOD_SPEAKERMODE_MONO)
+        s->outChannels = 1;
+    else if (speakermode == FMOD_SPEAKERMODE_STEREO)
+        s->outChannels = 2;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getSpeakerMode(FMOD_SPEAKERMODE* speakermode)
+{
+    KIT_ENTER("System::getSpeakerMode");
+    if (!speakermode)
+        return FMOD_ERR_INVALID_PARAM;
+    *speakermode = impl(this)->speakerMode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setDSPBufferSize(unsigned int bufferlength, int numbuffers)
+{
+    KIT_ENTER("System::setDSPBufferSize");
+    SystemImpl* s = impl(this);
+    if (s->initialised)
+        return FMOD_ERR_INITIALIZED;
+    if (bufferlength == 0 || numbuffers < 2 || numbuffers > 16)
+        return FMOD_ERR_INVALID_PARAM;
+    // The mixer always works in blocks of 1024 frames; the numbers asked for are kept for the getter.
+    s->bufferLength = bufferlength;
+    s->numBuffers = numbuffers;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDSPBufferSize(unsigned int* bufferlength, int* numbuffers)
+{
+    KIT_ENTER("System::getDSPBufferSize");
+    SystemImpl* s = impl(this);
+    if (bufferlength)
+        *bufferlength = s->bufferLength;
+    if (numbuffers)
+        *numbuffers = s->numBuffers;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT format, int numoutputchannels,
+                                      int maxinputchannels, FMOD_DSP_RESAMPLER resamplemethod)
+{
+    KIT_ENTER("System::setSoftwareFormat");
+    SystemImpl* s = impl(this);
+    if (s->initialised)
+        return FMOD_ERR_INITIALIZED;
+    if (samplerate < 8000 || samplerate > 192000 || numoutputchannels < 0 || numoutputchannels > 8 ||
+        maxinputchannels < 0 || maxinputchannels > 8 || format < FMOD_SOUND_FORMAT_NONE ||
+        format >= FMOD_SOUND_FORMAT_MAX || resamplemethod < 0 || resamplemethod >= FMOD_DSP_RESAMPLER_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    s->rate = samplerate;
+    if (numoutputchannels > 0)
+        s->outChannels = numoutputchannels;
+    if (maxinputchannels > 0)
+        s->maxInputChannels = maxinputchannels;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getSoftwareFormat(int* samplerate, FMOD_SOUND_FORMAT* format, int* numoutputchannels,
+                                      int* maxinputchannels, FMOD_DSP_RESAMPLER* resamplemethod, int* bits)
+{
+    KIT_ENTER("System::getSoftwareFormat");
+    SystemImpl* s = impl(this);
+    if (samplerate)
+        *samplerate = s->rate;
+    if (format)
+        *format = FMOD_SOUND_FORMAT_PCMFLOAT;
+    if (numoutputchannels)
+        *numoutputchannels = s->outChannels;
+    if (maxinputchannels)
+        *maxinputchannels = s->maxInputChannels;
+    if (resamplemethod)
+        *resamplemethod = FMOD_DSP_RESAMPLER_SPLINE;
+    if (bits)
+        *bits = 32;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setSoftwareChannels(int numsoftwarechannels)
+{
+    KIT_ENTER("System::setSoftwareChannels");
+    SystemImpl* s = impl(this);
+    if (s->initialised)
+        return FMOD_ERR_INITIALIZED;
+    if (numsoftwarechannels < 0 || numsoftwarechannels > kMaxChannelsLimit)
+        return FMOD_ERR_INVALID_PARAM;
+    s->softwareChannels = numsoftwarechannels;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getSoftwareChannels(int* numsoftwarechannels)
+{
+    KIT_ENTER("System::getSoftwareChannels");
+    if (!numsoftwarechannels)
+        return FMOD_ERR_INVALID_PARAM;
+    *numsoftwarechannels = impl(this)->softwareChannels;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLOSECALLBACK userclose,
+                                  FMOD_FILE_READCALLBACK userread, FMOD_FILE_SEEKCALLBACK userseek, int)
+{
+    KIT_ENTER("System::setFileSystem");
+    SystemImpl* s = impl(this);
+    if ((useropen == nullptr) != (userread == nullptr))
+        return FMOD_ERR_INVALID_PARAM;
+    s->fileOpen = useropen;
+    s->fileClose = userclose;
+    s->fileRead = userread;
+    s->fileSeek = userseek;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setStreamBufferSize(unsigned int filebuffersize, FMOD_TIMEUNIT filebuffersizetype)
+{
+    KIT_ENTER("System::setStreamBufferSize");
+    if (filebuffersize == 0 ||
+        (filebuffersizetype != FMOD_TIMEUNIT_PCMBYTES && filebuffersizetype != FMOD_TIMEUNIT_MS &&
+         filebuffersizetype != FMOD_TIMEUNIT_PCM && filebuffersizetype != 8))
+        return FMOD_ERR_INVALID_PARAM;
+    impl(this)->streamBufferSize = filebuffersize;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setCallback(FMOD_SYSTEM_CALLBACK callback)
+{
+    KIT_ENTER("System::setCallback");
+    impl(this)->systemCallback = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::set3DRolloffCallback(FMOD_3D_ROLLOFFCALLBACK callback)
+{
+    KIT_ENTER("System::set3DRolloffCallback");
+    impl(this)->rolloffCallback = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::init(int maxchannels, FMOD_INITFLAGS, void*)
+{
+    KIT_ENTER("System::init");
+    SystemImpl* s = impl(this);
+    if (s->initialised)
+        return FMOD_ERR_INITIALIZED;
+    if (maxchannels < 0 || maxchannels > kMaxChannelsLimit)
+        return FMOD_ERR_INVALID_PARAM;
+    s->listDrivers();
+    s->maxChannels = maxchannels;
+    s->ringSize = 4096;
+    s->slots = kitArray<Slot>(std::size_t(maxchannels), FMOD_MEMORY_NORMAL, "channels");
+    s->voices = kitArray<Voice>(std::size_t(maxchannels), FMOD_MEMORY_NORMAL, "voices");
+    s->ring = kitArray<Command>(s->ringSize, FMOD_MEMORY_NORMAL, "command ring");
+    s->block = kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "block");
+    s->scratch =
+        kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "scratch");
+    s->dspIn =
+        kitArray<float>(kBlockFrames * std::size_t(s->outChannels), FMOD_MEMORY_DSPBUFFER, "dsp input");
+    s->order = kitArray<int>(std::size_t(maxchannels), FMOD_MEMORY_NORMAL, "ranking");
+    if (!s->slots || !s->voices || !s->ring || !s->block || !s->scratch || !s->dspIn || !s->order)
+    {
+        s->freeRunState();
+        return FMOD_ERR_MEMORY;
+    }
+    s->head.store(0);
+    s->tail.store(0);
+    s->clock.store(s->startClock);
+    s->blocks.store(0);
+    s->blockUsed = kBlockFrames;
+    // Nothing mixes yet: the mixer's view of the groups is set up directly.
+    s->mGroups = nullptr;
+    for (GroupImpl* g = s->groups; g; g = g->nextGroup)
+    {
+        g->mListed = false;
+        s->listGroup(g);
+    }
+    s->initialised = true;
+    FMOD_RESULT r = s->openDevice();
+    if (r != FMOD_OK)
+    {
+        s->initialised = false;
+        s->freeRunState();
+        return r;
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::close()
+{
+    KIT_ENTER("System::close");
+    SystemImpl* s = impl(this);
+    s->stopLoader(); // every open under way ends first
+    if (!s->initialised)
+        return FMOD_OK;
+    s->stopAll();
+    s->closeDevice();
+    s->stopStreamer();
+    s->applyCommands();
+    s->initialised = false;
+    s->freeRunState();
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::update()
+{
+    KIT_ENTER("System::update");
+    SystemImpl* s = impl(this);
+    if (!s->initialised)
+        return FMOD_ERR_UNINITIALIZED;
+    if (s->device && s->device->takeDeviceListChange())
+    {
+        s->listDrivers();
+        s->driversChanged.store(true);
+    }
+    s->spatialise();
+    s->rankVoices();
+    for (int i = 0; i < s->maxChannels; ++i)
+    {
+        Slot& slot = s->slots[i];
+        if (!slot.used)
+            continue;
+        uint64_t st = slot.state.load(std::memory_order_acquire);
+        if (uint32_t(st >> 32) != slot.gen || !(uint32_t(st) & kStateEnded))
+            continue;
+        FMOD_CHANNEL_CALLBACK cb = slot.callback;
+        FMOD::Channel* handle = s->handleOf(uint32_t(i));
+        slot.callback = nullptr;
+        if (cb)
+            cb(reinterpret_cast<FMOD_CHANNEL*>(handle), FMOD_CHANNEL_CALLBACKTYPE_END, nullptr, nullptr);
+        s->freeSlot(slot);
+    }
+    if (s->driversChanged.exchange(false) && s->systemCallback)
+        s->systemCallback(reinterpret_cast<FMOD_SYSTEM*>(this), FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED,
+                          nullptr, nullptr);
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
+{
+    KIT_ENTER("System::getDSPClock");
+    if (!hi || !lo)
+        return FMOD_ERR_INVALID_PARAM;
+    uint64_t c = impl(this)->clock.load(std::memory_order_acquire);
+    *hi = unsigned(c >> 32);
+    *lo = unsigned(c);
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** channelgroup)
+{
+    KIT_ENTER("System::getMasterChannelGroup");
+    if (!channelgroup)
+        return FMOD_ERR_INVALID_PARAM;
+    *channelgroup = impl(this)->master;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelgroup)
+{
+    KIT_ENTER("System::createChannelGroup");
+    if (!channelgroup)
+        return FMOD_ERR_INVALID_PARAM;
+    *channelgroup = nullptr;
+    SystemImpl* s = impl(this);
+    GroupImpl* g = newGroup(s, name);
+    if (!g)
+        return FMOD_ERR_MEMORY;
+    g->parent = s->master;
+    g->mParent = s->master; // the mixer cannot reach the group before the command below
+    g->nextGroup = s->groups;
+    s->groups = g;
+    if (s->initialised)
+    {
+        Command c{Op::GroupAdd, 0, 0, g, 0.0f, 0, 0, 0};
+        s->push(c);
+    }
+    *channelgroup = g;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createSound(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                                Sound** sound)
+{
+    KIT_ENTER("System::createSound");
+    if (!sound)
+        return FMOD_ERR_INVALID_PARAM;
+    *sound = nullptr;
+    SystemImpl* s = impl(this);
+    if (exinfo && exinfo->cbsize != int(sizeof(FMOD_CREATESOUNDEXINFO)))
+        return FMOD_ERR_INVALID_PARAM;
+    if (!(mode & FMOD_OPENUSER) && !name_or_data)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!s->initialised)
+        return FMOD_ERR_UNINITIALIZED;
+    SoundImpl* snd = kitNew<SoundImpl>(FMOD_MEMORY_NORMAL, "sound");
+    if (!snd)
+        return FMOD_ERR_MEMORY;
+    snd->system = s;
+    snd->mode = mode;
+    if (exinfo)
+        snd->userData = exinfo->userdata;
+    if (!(snd->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)))
+        snd->mode |= FMOD_LOOP_OFF;
+    if (mode & FMOD_NONBLOCKING)
+    {
+        // The loader thread opens it; until then the sound answers FMOD_ERR_NOTREADY to playSound.
+        // With file callbacks in the record, or bytes in memory, the name is the caller's pointer;
+        // a file name is copied.
+        bool opaque = (exinfo && exinfo->useropen) || (mode & (FMOD_OPENMEMORY | FMOD_OPENUSER));
+        if (!opaque)
+        {
+            std::size_t n = std::strlen(name_or_data) + 1;
+            snd->ownedName = static_cast<char*>(kitAlloc(n, FMOD_MEMORY_NORMAL, "sound name"));
+            if (!snd->ownedName)
+            {
+                kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
+                return FMOD_ERR_MEMORY;
+            }
+            std::memcpy(snd->ownedName, name_or_data, n);
+            snd->ownedNameSize = n;
+        }
+        snd->loadName = opaque ? name_or_data : snd->ownedName;
+        if (exinfo)
+        {
+            snd->loadInfo = *exinfo;
+            snd->hasLoadInfo = true;
+        }
+        snd->openState.store(FMOD_OPENSTATE_LOADING);
+        FMOD_RESULT q = s->queueLoad(snd);
+        if (q != FMOD_OK)
+        {
+            kitFree(snd->ownedName, FMOD_MEMORY_NORMAL, "sound name");
+            kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
+            return q;
+        }
+        snd->nextSound = s->sounds;
+        s->sounds = snd;
+        *sound = snd;
+        return FMOD_OK;
+    }
+    FMOD_RESULT r = loadSound(s, snd, name_or_data, mode, exinfo);
+    if (r != FMOD_OK)
+    {
+        freeSoundData(snd);
+        kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
+        return r;
+    }
+    snd->nextSound = s->sounds;
+    s->sounds = snd;
+    *sound = snd;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createStream(const char* name_or_data, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
+                                 Sound** sound)
+{
+    return createSound(name_or_data, mode | FMOD_CREATESTREAM, exinfo, sound);
+}
+
+FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool paused, Channel** channel)
+{
+    KIT_ENTER("System::playSound");
+    SystemImpl* s = impl(this);
+    if (channel)
+        *channel = nullptr;
+    if (!sound || (channelid != FMOD_CHANNEL_FREE && channelid != FMOD_CHANNEL_REUSE))
+        return FMOD_ERR_INVALID_PARAM;
+    if (!s->initialised)
+        return FMOD_ERR_UNINITIALIZED;
+    auto* snd = static_cast<SoundImpl*>(sound);
+    if (snd->system != s)
+        return FMOD_ERR_INVALID_PARAM;
+    if (snd->openState.load() != FMOD_OPENSTATE_READY)
+        return FMOD_ERR_NOTREADY;
+    if (StreamState* st = snd->stream)
+    {
+        // A stream plays on one channel at a time: a new play takes it over from the start.
+        for (int i = 0; i < s->maxChannels; ++i)
+            if (s->slots[i].used && s->slots[i].sound == snd)
+                s->stopSlot(uint32_t(i));
+        s->flush();
+        std::lock_guard<std::mutex> lock(s->streamMutex);
+        if (st->consumed.load() > 0 || st->eof.load() || st->readBytes < st->produced.load() * st->frameBytes)
+        {
+            if (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK))
+            {
+                st->readBytes = 0;
+                st->produced.store(0);
+                st->consumed.store(0);
+                st->eof.store(false);
+                fillStream(st);
+            }
+        }
+    }
+    int index = -1;
+    for (int i = 0; i < s->maxChannels; ++i)
+        if (!s->slots[i].used)
+        {
+            index = i;
+            break;
+        }
+    if (index < 0)
+        return FMOD_ERR_CHANNEL_ALLOC;
+    Slot& slot = s->slots[index];
+    slot.used = true;
+    slot.sound = snd;
+    slot.dsp = nullptr;
+    slot.group = s->master;
+    slot.volume = 1.0f;
+    slot.frequency = snd->frequency;
+    slot.pan = 0.0f;
+    slot.paused = paused;
+    slot.mute = false;
+    slot.priority = 128;
+    slot.mode = snd->mode;
+    for (int d = 0; d < 4; ++d)
+    {
+        slot.delay[d] = 0;
+        slot.hasDelay[d] = false;
+    }
+    slot.callback = nullptr;
+    slot.userData = nullptr;
+    slot.isVirtual = false;
+    slot.pos3d = slot.vel3d = FMOD_VECTOR{0, 0, 0};
+    slot.minDistance = 1.0f;
+    slot.maxDistance = 10000.0f;
+    slot.panLevel = 1.0f;
+    slot.spread = 0.0f;
+    slot.dopplerLevel = 1.0f;
+    slot.rolloff = 1.0f;
+    slot.coneInside = slot.coneOutside = 360.0f;
+    slot.coneOutsideVolume = 1.0f;
+    slot.reverb = FMOD_REVERB_CHANNELPROPERTIES{};
+    slot.playOrder = ++s->playCounter;
+    Command c{Op::Start, uint32_t(index), slot.gen, snd, 0.0f, 0, paused ? 1u : 0u, 0};
+    s->push(c);
+    if (channel)
+        *channel = s->handleOf(uint32_t(index));
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getChannelsPlaying(int* channels)
+{
+    KIT_ENTER("System::getChannelsPlaying");
+    if (!channels)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* s = impl(this);
+    int n = 0;
+    for (int i = 0; i < s->maxChannels; ++i)
+        n += s->slots[i].used ? 1 : 0;
+    *channels = n;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::setUserData(void* userdata)
+{
+    impl(this)->userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::getUserData(void** userdata)
+{
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = impl(this)->userData;
+    return FMOD_OK;
+}
+
+// ---------------------------------------------------------------- Sound
+
+namespace
+{
+SoundImpl* simpl(Sound* s)
+{
+    return static_cast<SoundImpl*>(s);
+}
+} // namespace
+
+FMOD_RESULT Sound::release()
+{
+    KIT_ENTER("Sound::release");
+    SoundImpl* snd = simpl(this);
+    SystemImpl* s = snd->system;
+    s->waitLoaded(snd);
+    if (s->initialised)
+    {
+        for (int i = 0; i < s->maxChannels; ++i)
+            if (s->slots[i].used && s->slots[i].sound == snd)
+                s->stopSlot(uint32_t(i));
+        s->flush(); // no block the mixer starts from now on reaches this sound
+    }
+    for (SoundImpl** p = &s->sounds; *p; p = &(*p)->nextSound)
+        if (*p == snd)
+        {
+            *p = snd->nextSound;
+            break;
+        }
+    freeSoundData(snd);
+    kitDelete(snd, FMOD_MEMORY_NORMAL, "sound");
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getOpenState(FMOD_OPENSTATE* openstate, unsigned int* percentbuffered, bool* starving)
+{
+    KIT_ENTER("Sound::getOpenState");
+    if (openstate)
+        *openstate = FMOD_OPENSTATE(simpl(this)->openState.load());
+    SoundImpl* snd = simpl(this);
+    StreamState* st =
+        snd->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_READY ? snd->stream : nullptr;
+    if (percentbuffered)
+    {
+        *percentbuffered = 100;
+        if (st && !st->eof.load())
+        {
+            uint64_t have = st->produced.load() - std::min(st->produced.load(), st->consumed.load());
+            *percentbuffered = unsigned(std::min<uint64_t>(100, have * 100 / st->capacity));
+        }
+    }
+    if (starving)
+        *starving = st && st->starving.load();
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getSubSound(int, Sound** subsound)
+{
+    KIT_ENTER("Sound::getSubSound");
+    if (subsound)
+        *subsound = nullptr;
+    return FMOD_ERR_INVALID_PARAM; // no sound of this kit has sub-sounds
+}
+
+FMOD_RESULT Sound::getLength(unsigned int* length, FMOD_TIMEUNIT lengthtype)
+{
+    KIT_ENTER("Sound::getLength");
+    if (simpl(this)->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_LOADING)
+        return FMOD_ERR_NOTREADY;
+    if (!length)
+        return FMOD_ERR_INVALID_PARAM;
+    SoundImpl* s = simpl(this);
+    switch (lengthtype)
+    {
+    case FMOD_TIMEUNIT_PCM:
+        *length = s->frames;
+        return FMOD_OK;
+    case FMOD_TIMEUNIT_MS:
+        *length = unsigned(double(s->frames) * 1000.0 / double(s->frequency));
+        return FMOD_OK;
+    case FMOD_TIMEUNIT_PCMBYTES:
+        *length = s->frames * unsigned(s->channels) * unsigned(s->bits / 8);
+        return FMOD_OK;
+    default:
+        return FMOD_ERR_INVALID_PARAM;
+    }
+}
+
+FMOD_RESULT Sound::getDefaults(float* frequency, float* volume, float* pan, int* priority)
+{
+    KIT_ENTER("Sound::getDefaults");
+    if (simpl(this)->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_LOADING)
+        return FMOD_ERR_NOTREADY;
+    if (frequency)
+        *frequency = simpl(this)->frequency;
+    if (volume)
+        *volume = 1.0f;
+    if (pan)
+        *pan = 0.0f;
+    if (priority)
+        *priority = 128;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getFormat(FMOD_SOUND_TYPE* type, FMOD_SOUND_FORMAT* format, int* channels, int* bits)
+{
+    KIT_ENTER("Sound::getFormat");
+    if (simpl(this)->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_LOADING)
+        return FMOD_ERR_NOTREADY;
+    SoundImpl* s = simpl(this);
+    if (type)
+        *type = s->type;
+    if (format)
+        *format = s->format;
+    if (channels)
+        *channels = s->channels;
+    if (bits)
+        *bits = s->bits;
+    return FMOD_OK;
+}
+
+namespace
+{
+bool toFrames(const SoundImpl* s, unsigned value, FMOD_TIMEUNIT unit, unsigned* frames)
+{
+    switch (unit)
+    {
+    case FMOD_TIMEUNIT_PCM:
+        *frames = value;
+        return true;
+    case FMOD_TIMEUNIT_MS:
+        *frames = unsigned(double(value) * double(s->frequency) / 1000.0);
+        return true;
+    case FMOD_TIMEUNIT_PCMBYTES:
+        *frames = value / unsigned(s->channels * (s->bits / 8 ? s->bits / 8 : 1));
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+FMOD_RESULT Sound::setLoopPoints(unsigned int loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int loopend,
+                                 FMOD_TIMEUNIT loopendtype)
+{
+    KIT_ENTER("Sound::setLoopPoints");
+    if (simpl(this)->openState.load(std::memory_order_acquire) == FMOD_OPENSTATE_LOADING)
+        return FMOD_ERR_NOTREADY;
+    SoundImpl* s = simpl(this);
+    unsigned a, b;
+    if (!toFrames(s, loopstart, loopstarttype, &a) || !toFrames(s, loopend, loopendtype, &b))
+        return FMOD_ERR_INVALID_PARAM;
+    if (s->frames == 0 || a >= b || b >= s->frames)
+        return FMOD_ERR_INVALID_PARAM;
+    // Channels take the loop points when they start.
+    s->loopStart = a;
+    s->loopEnd = b;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstarttype, unsigned int* loopend,
+                                 FMOD_TIMEUNIT loopendtype)
+{
+    KIT_ENTER("Sound::getLoopPoints");
+    SoundImpl* s = simpl(this);
+    if ((loopstart && loopstarttype != FMOD_TIMEUNIT_PCM) || (loopend && loopendtype != FMOD_TIMEUNIT_PCM))
+        return FMOD_ERR_INVALID_PARAM;
+    if (loopstart)
+        *loopstart = s->loopStart;
+    if (loopend)
+        *loopend = s->loopEnd;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getMode(FMOD_MODE* mode)
+{
+    KIT_ENTER("Sound::getMode");
+    if (!mode)
+        return FMOD_ERR_INVALID_PARAM;
+    *mode = simpl(this)->mode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::setUserData(void* userdata)
+{
+    simpl(this)->userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getUserData(void** userdata)
+{
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = simpl(this)->userData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Sound::getSystemObject(System** system)
+{
+    if (!system)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = simpl(this)->system;
+    return FMOD_OK;
+}
+
+// ---------------------------------------------------------------- Channel
+
+#define CHANNEL_ENTER(name)                                                                                  \
+    KIT_ENTER(name);                                                                                         \
+    Resolved rc = resolve(this);                                                                             \
+    if (!rc.slot)                                                                                            \
+        return FMOD_ERR_INVALID_HANDLE;                                                                      \
+    SystemImpl* sys = rc.system;                                                                             \
+    Slot& slot = *rc.slot;                                                                                   \
+    (void)sys;                                                                                               \
+    (void)slot
+
+namespace
+{
+void send(SystemImpl* sys, const Resolved& rc, Op op, float f = 0.0f, uint64_t u = 0, uint32_t a = 0,
+          uint32_t b = 0, void* ptr = nullptr)
+{
+    Command c{op, rc.index, rc.slot->gen, ptr, f, u, a, b};
+    sys->push(c);
+}
+} // namespace
+
+FMOD_RESULT Channel::stop()
+{
+    CHANNEL_ENTER("Channel::stop");
+    sys->stopSlot(rc.index);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::isPlaying(bool* isplaying)
+{
+    CHANNEL_ENTER("Channel::isPlaying");
+    if (!isplaying)
+        return FMOD_ERR_INVALID_PARAM;
+    uint64_t st = slot.state.load(std::memory_order_acquire);
+    *isplaying = !(uint32_t(st >> 32) == slot.gen && (uint32_t(st) & kStateEnded));
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::isVirtual(bool* isvirtual)
+{
+    CHANNEL_ENTER("Channel::isVirtual");
+    if (!isvirtual)
+        return FMOD_ERR_INVALID_PARAM;
+    *isvirtual = slot.isVirtual;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPaused(bool paused)
+{
+    CHANNEL_ENTER("Channel::setPaused");
+    slot.paused = paused;
+    send(sys, rc, Op::Paused, 0.0f, 0, paused ? 1 : 0);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPaused(bool* paused)
+{
+    CHANNEL_ENTER("Channel::getPaused");
+    if (!paused)
+        return FMOD_ERR_INVALID_PARAM;
+    uint64_t st = slot.state.load(std::memory_order_acquire);
+    bool pausedByClock = uint32_t(st >> 32) == slot.gen && (uint32_t(st) & kStatePaused);
+    *paused = slot.paused || pausedByClock;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setVolume(float volume)
+{
+    CHANNEL_ENTER("Channel::setVolume");
+    if (!finite(volume))
+        return FMOD_ERR_INVALID_FLOAT;
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    slot.volume = volume;
+    send(sys, rc, Op::Volume, volume);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getVolume(float* volume)
+{
+    CHANNEL_ENTER("Channel::getVolume");
+    if (!volume)
+        return FMOD_ERR_INVALID_PARAM;
+    *volume = slot.volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setFrequency(float frequency)
+{
+    CHANNEL_ENTER("Channel::setFrequency");
+    if (!finite(frequency))
+        return FMOD_ERR_INVALID_FLOAT;
+    slot.frequency = frequency;
+    send(sys, rc, Op::Frequency, frequency);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getFrequency(float* frequency)
+{
+    CHANNEL_ENTER("Channel::getFrequency");
+    if (!frequency)
+        return FMOD_ERR_INVALID_PARAM;
+    *frequency = slot.frequency;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPan(float pan)
+{
+    CHANNEL_ENTER("Channel::setPan");
+    if (!finite(pan))
+        return FMOD_ERR_INVALID_FLOAT;
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    slot.pan = pan;
+    send(sys, rc, Op::Pan, pan);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPan(float* pan)
+{
+    CHANNEL_ENTER("Channel::getPan");
+    if (!pan)
+        return FMOD_ERR_INVALID_PARAM;
+    *pan = slot.pan;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setMute(bool mute)
+{
+    CHANNEL_ENTER("Channel::setMute");
+    slot.mute = mute;
+    send(sys, rc, Op::Mute, 0.0f, 0, mute ? 1 : 0);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getMute(bool* mute)
+{
+    CHANNEL_ENTER("Channel::getMute");
+    if (!mute)
+        return FMOD_ERR_INVALID_PARAM;
+    *mute = slot.mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPriority(int priority)
+{
+    CHANNEL_ENTER("Channel::setPriority");
+    if (priority < 0 || priority > 256)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.priority = priority;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPriority(int* priority)
+{
+    CHANNEL_ENTER("Channel::getPriority");
+    if (!priority)
+        return FMOD_ERR_INVALID_PARAM;
+    *priority = slot.priority;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setMode(FMOD_MODE mode)
+{
+    CHANNEL_ENTER("Channel::setMode");
+    FMOD_MODE loop = mode & (FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI);
+    if (loop)
+    {
+        slot.mode = (slot.mode & ~(FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) | loop;
+        send(sys, rc, Op::Mode, 0.0f, 0, slot.mode);
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getMode(FMOD_MODE* mode)
+{
+    CHANNEL_ENTER("Channel::getMode");
+    if (!mode)
+        return FMOD_ERR_INVALID_PARAM;
+    *mode = slot.mode;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setLoopCount(int loopcount)
+{
+    CHANNEL_ENTER("Channel::setLoopCount");
+    if (loopcount < -1)
+        return FMOD_ERR_INVALID_PARAM;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
+{
+    CHANNEL_ENTER("Channel::setPosition");
+    if (!slot.sound)
+        return FMOD_OK; // a unit's channel has no position to move
+    if (slot.sound->stream)
+        return position == 0 ? FMOD_OK : FMOD_ERR_UNSUPPORTED; // streams play from the start only
+    unsigned frames;
+    if (!toFrames(slot.sound, position, postype, &frames))
+        return FMOD_ERR_INVALID_PARAM;
+    if (frames >= slot.sound->frames)
+        return FMOD_ERR_INVALID_POSITION;
+    send(sys, rc, Op::Position, 0.0f, frames);
+    // Until the mixer has taken the new position, the published one belongs to the old.
+    slot.position.store(uint64_t(slot.gen) << 32 | frames, std::memory_order_relaxed);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getPosition(unsigned int* position, FMOD_TIMEUNIT postype)
+{
+    CHANNEL_ENTER("Channel::getPosition");
+    if (!position)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!slot.sound)
+    {
+        *position = 0;
+        return FMOD_OK;
+    }
+    uint64_t p = slot.position.load(std::memory_order_acquire);
+    unsigned frames = uint32_t(p >> 32) == slot.gen ? uint32_t(p) : 0;
+    const SoundImpl* s = slot.sound;
+    switch (postype)
+    {
+    case FMOD_TIMEUNIT_PCM:
+        *position = frames;
+        return FMOD_OK;
+    case FMOD_TIMEUNIT_MS:
+        *position = unsigned(double(frames) * 1000.0 / double(s->frequency));
+        return FMOD_OK;
+    case FMOD_TIMEUNIT_PCMBYTES:
+        *position = frames * unsigned(s->channels) * unsigned(s->bits / 8);
+        return FMOD_OK;
+    default:
+        return FMOD_ERR_INVALID_PARAM;
+    }
+}
+
+FMOD_RESULT Channel::setDelay(FMOD_DELAYTYPE delaytype, unsigned int delayhi, unsigned int delaylo)
+{
+    CHANNEL_ENTER("Channel::setDelay");
+    if (delaytype < FMOD_DELAYTYPE_END_MS || delaytype >= FMOD_DELAYTYPE_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    uint64_t at = uint64_t(delayhi) << 32 | delaylo;
+    bool on = true;
+    if (delaytype == FMOD_DELAYTYPE_END_MS)
+    {
+        // A delay in milliseconds after the end of the sound is kept but has nothing to wait on.
+        on = false;
+    }
+    else if (delaytype != FMOD_DELAYTYPE_DSPCLOCK_START)
+    {
+        on = at != 0; // 0 clears an end or pause time
+    }
+    slot.delay[delaytype] = at;
+    slot.hasDelay[delaytype] = on;
+    send(sys, rc, Op::Delay, 0.0f, at, uint32_t(delaytype), on ? 1 : 0);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getDelay(FMOD_DELAYTYPE delaytype, unsigned int* delayhi, unsigned int* delaylo)
+{
+    CHANNEL_ENTER("Channel::getDelay");
+    if (delaytype < FMOD_DELAYTYPE_END_MS || delaytype >= FMOD_DELAYTYPE_MAX)
+        return FMOD_ERR_INVALID_PARAM;
+    if (delayhi)
+        *delayhi = unsigned(slot.delay[delaytype] >> 32);
+    if (delaylo)
+        *delaylo = unsigned(slot.delay[delaytype]);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setChannelGroup(ChannelGroup* channelgroup)
+{
+    CHANNEL_ENTER("Channel::setChannelGroup");
+    auto* g = channelgroup ? static_cast<GroupImpl*>(channelgroup) : sys->master;
+    if (g->system != sys)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.group = g;
+    send(sys, rc, Op::Group, 0.0f, 0, 0, 0, g);
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getChannelGroup(ChannelGroup** channelgroup)
+{
+    CHANNEL_ENTER("Channel::getChannelGroup");
+    if (!channelgroup)
+        return FMOD_ERR_INVALID_PARAM;
+    *channelgroup = slot.group;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getCurrentSound(Sound** sound)
+{
+    CHANNEL_ENTER("Channel::getCurrentSound");
+    if (!sound)
+        return FMOD_ERR_INVALID_PARAM;
+    *sound = slot.sound;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
+{
+    CHANNEL_ENTER("Channel::setCallback");
+    slot.callback = callback;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setUserData(void* userdata)
+{
+    CHANNEL_ENTER("Channel::setUserData");
+    slot.userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getUserData(void** userdata)
+{
+    CHANNEL_ENTER("Channel::getUserData");
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = slot.userData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getSystemObject(System** system)
+{
+    CHANNEL_ENTER("Channel::getSystemObject");
+    if (!system)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = sys;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getIndex(int* index)
+{
+    CHANNEL_ENTER("Channel::getIndex");
+    if (!index)
+        return FMOD_ERR_INVALID_PARAM;
+    *index = int(rc.index);
+    return FMOD_OK;
+}
+
+namespace
+{
+bool finiteVector(const FMOD_VECTOR* v)
+{
+    return !v || (finite(v->x) && finite(v->y) && finite(v->z));
+}
+} // namespace
+
+FMOD_RESULT System::set3DSettings(float dopplerscale, float distancefactor, float rolloffscale)
+{
+    KIT_ENTER("System::set3DSettings");
+    if (!finite(dopplerscale) || !finite(distancefactor) || !finite(rolloffscale))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (dopplerscale < 0.0f || distancefactor <= 0.0f || rolloffscale < 0.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* s = impl(this);
+    s->dopplerScale = dopplerscale;
+    s->distanceFactor = distancefactor;
+    s->rolloffScale = rolloffscale;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::get3DSettings(float* dopplerscale, float* distancefactor, float* rolloffscale)
+{
+    KIT_ENTER("System::get3DSettings");
+    SystemImpl* s = impl(this);
+    if (dopplerscale)
+        *dopplerscale = s->dopplerScale;
+    if (distancefactor)
+        *distancefactor = s->distanceFactor;
+    if (rolloffscale)
+        *rolloffscale = s->rolloffScale;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::set3DListenerAttributes(int listener, const FMOD_VECTOR* pos, const FMOD_VECTOR* vel,
+                                            const FMOD_VECTOR* forward, const FMOD_VECTOR* up)
+{
+    KIT_ENTER("System::set3DListenerAttributes");
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!finiteVector(pos) || !finiteVector(vel) || !finiteVector(forward) || !finiteVector(up))
+        return FMOD_ERR_INVALID_FLOAT;
+    SystemImpl* s = impl(this);
+    if (pos)
+        s->listenerPos = *pos;
+    if (vel)
+        s->listenerVel = *vel;
+    if (forward)
+        s->listenerForward = *forward;
+    if (up)
+        s->listenerUp = *up;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::get3DListenerAttributes(int listener, FMOD_VECTOR* pos, FMOD_VECTOR* vel,
+                                            FMOD_VECTOR* forward, FMOD_VECTOR* up)
+{
+    KIT_ENTER("System::get3DListenerAttributes");
+    if (listener != 0)
+        return FMOD_ERR_INVALID_PARAM;
+    SystemImpl* s = impl(this);
+    if (pos)
+        *pos = s->listenerPos;
+    if (vel)
+        *vel = s->listenerVel;
+    if (forward)
+        *forward = s->listenerForward;
+    if (up)
+        *up = s->listenerUp;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
+{
+    CHANNEL_ENTER("Channel::set3DAttributes");
+    if (!finiteVector(pos) || !finiteVector(vel))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (pos)
+        slot.pos3d = *pos;
+    if (vel)
+        slot.vel3d = *vel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DAttributes(FMOD_VECTOR* pos, FMOD_VECTOR* vel)
+{
+    CHANNEL_ENTER("Channel::get3DAttributes");
+    if (pos)
+        *pos = slot.pos3d;
+    if (vel)
+        *vel = slot.vel3d;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DMinMaxDistance(float mindistance, float maxdistance)
+{
+    CHANNEL_ENTER("Channel::set3DMinMaxDistance");
+    if (!finite(mindistance) || !finite(maxdistance))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (mindistance < 0.0f || maxdistance < mindistance)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.minDistance = mindistance;
+    slot.maxDistance = maxdistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DMinMaxDistance(float* mindistance, float* maxdistance)
+{
+    CHANNEL_ENTER("Channel::get3DMinMaxDistance");
+    if (mindistance)
+        *mindistance = slot.minDistance;
+    if (maxdistance)
+        *maxdistance = slot.maxDistance;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DConeSettings(float insideconeangle, float outsideconeangle, float outsidevolume)
+{
+    CHANNEL_ENTER("Channel::set3DConeSettings");
+    if (!finite(insideconeangle) || !finite(outsideconeangle) || !finite(outsidevolume))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (insideconeangle < 0.0f || outsideconeangle < insideconeangle || outsideconeangle > 360.0f ||
+        outsidevolume < 0.0f || outsidevolume > 1.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.coneInside = insideconeangle;
+    slot.coneOutside = outsideconeangle;
+    slot.coneOutsideVolume = outsidevolume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
+{
+    CHANNEL_ENTER("Channel::set3DConeOrientation");
+    if (!orientation)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!finiteVector(orientation))
+        return FMOD_ERR_INVALID_FLOAT;
+    slot.coneOrientation = *orientation;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DSpread(float angle)
+{
+    CHANNEL_ENTER("Channel::set3DSpread");
+    if (!finite(angle))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (angle < 0.0f || angle > 360.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.spread = angle;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DSpread(float* angle)
+{
+    CHANNEL_ENTER("Channel::get3DSpread");
+    if (!angle)
+        return FMOD_ERR_INVALID_PARAM;
+    *angle = slot.spread;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DPanLevel(float level)
+{
+    CHANNEL_ENTER("Channel::set3DPanLevel");
+    if (!finite(level))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (level < 0.0f || level > 1.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.panLevel = level;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DPanLevel(float* level)
+{
+    CHANNEL_ENTER("Channel::get3DPanLevel");
+    if (!level)
+        return FMOD_ERR_INVALID_PARAM;
+    *level = slot.panLevel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::set3DDopplerLevel(float level)
+{
+    CHANNEL_ENTER("Channel::set3DDopplerLevel");
+    if (!finite(level))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (level < 0.0f || level > 5.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.dopplerLevel = level;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::get3DDopplerLevel(float* level)
+{
+    CHANNEL_ENTER("Channel::get3DDopplerLevel");
+    if (!level)
+        return FMOD_ERR_INVALID_PARAM;
+    *level = slot.dopplerLevel;
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop)
+{
+    CHANNEL_ENTER("Channel::setReverbProperties");
+    if (!prop)
+        return FMOD_ERR_INVALID_PARAM;
+    slot.reverb = *prop; // kept for the getter: the kit has no reverb yet
+    return FMOD_OK;
+}
+
+FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop)
+{
+    CHANNEL_ENTER("Channel::getReverbProperties");
+    if (!prop)
+        return FMOD_ERR_INVALID_PARAM;
+    *prop = slot.reverb;
+    return FMOD_OK;
+}
+
+// ---------------------------------------------------------------- ChannelGroup
+
+namespace
+{
+GroupImpl* gimpl(ChannelGroup* g)
+{
+    return static_cast<GroupImpl*>(g);
+}
+
+void sendGroup(GroupImpl* g, Op op, float f, uint32_t a = 0, uint64_t u = 0)
+{
+    SystemImpl* s = g->system;
+    if (!s->initialised)
+    {
+        // Nothing mixes: the mixer's copy can be set directly.
+        Command c{op, 0, 0, g, f, u, a, 0};
+        s->apply(c);
+        return;
+    }
+    Command c{op, 0, 0, g, f, u, a, 0};
+    s->push(c);
+}
+} // namespace
+
+FMOD_RESULT ChannelGroup::release()
+{
+    KIT_ENTER("ChannelGroup::release");
+    GroupImpl* g = gimpl(this);
+    SystemImpl* s = g->system;
+    if (g == s->master)
+        return FMOD_ERR_BADCOMMAND;
+    // Children and channels move to the master group before the group goes.
+    for (GroupImpl* c = s->groups; c; c = c->nextGroup)
+        if (c->parent == g)
+        {
+            c->parent = s->master;
+            sendGroup(c, Op::GroupParent, 0.0f, 0, reinterpret_cast<uintptr_t>(s->master));
+        }
+    for (int i = 0; i < s->maxChannels; ++i)
+    {
+        Slot& slot = s->slots[i];
+        if (slot.used && slot.group == g)
+        {
+            slot.group = s->master;
+            Command c{Op::Group, uint32_t(i), slot.gen, s->master, 0.0f, 0, 0, 0};
+            s->push(c);
+        }
+    }
+    // Its units leave with it and stay alive until released.
+    while (g->chainLength > 0)
+        g->chain[0]->remove();
+    if (s->initialised)
+    {
+        Command c{Op::GroupRemove, 0, 0, g, 0.0f, 0, 0, 0};
+        s->push(c);
+        s->flush(); // the mixer has left every block that could reach the group
+    }
+    for (GroupImpl** p = &s->groups; *p; p = &(*p)->nextGroup)
+        if (*p == g)
+        {
+            *p = g->nextGroup;
+            break;
+        }
+    deleteGroup(g);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setVolume(float volume)
+{
+    KIT_ENTER("ChannelGroup::setVolume");
+    if (!finite(volume))
+        return FMOD_ERR_INVALID_FLOAT;
+    GroupImpl* g = gimpl(this);
+    g->volume = volume;
+    sendGroup(g, Op::GroupVolume, volume);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getVolume(float* volume)
+{
+    KIT_ENTER("ChannelGroup::getVolume");
+    if (!volume)
+        return FMOD_ERR_INVALID_PARAM;
+    *volume = gimpl(this)->volume;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setPitch(float pitch)
+{
+    KIT_ENTER("ChannelGroup::setPitch");
+    if (!finite(pitch))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (pitch < 0.0f)
+        return FMOD_ERR_INVALID_PARAM;
+    GroupImpl* g = gimpl(this);
+    g->pitch = pitch;
+    sendGroup(g, Op::GroupPitch, pitch);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getPitch(float* pitch)
+{
+    KIT_ENTER("ChannelGroup::getPitch");
+    if (!pitch)
+        return FMOD_ERR_INVALID_PARAM;
+    *pitch = gimpl(this)->pitch;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setMute(bool mute)
+{
+    KIT_ENTER("ChannelGroup::setMute");
+    GroupImpl* g = gimpl(this);
+    g->mute = mute;
+    sendGroup(g, Op::GroupMute, 0.0f, mute ? 1 : 0);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getMute(bool* mute)
+{
+    KIT_ENTER("ChannelGroup::getMute");
+    if (!mute)
+        return FMOD_ERR_INVALID_PARAM;
+    *mute = gimpl(this)->mute;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::addGroup(ChannelGroup* group)
+{
+    KIT_ENTER("ChannelGroup::addGroup");
+    GroupImpl* g = gimpl(this);
+    GroupImpl* child = group ? gimpl(group) : nullptr;
+    if (!child || child->system != g->system || child == g->system->master)
+        return FMOD_ERR_INVALID_PARAM;
+    for (GroupImpl* p = g; p; p = p->parent)
+        if (p == child)
+            return FMOD_ERR_INVALID_PARAM; // would make a cycle
+    child->parent = g;                     // re-parents: a group has one parent
+    sendGroup(child, Op::GroupParent, 0.0f, 0, reinterpret_cast<uintptr_t>(g));
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
+{
+    KIT_ENTER("ChannelGroup::getParentGroup");
+    if (!group)
+        return FMOD_ERR_INVALID_PARAM;
+    *group = gimpl(this)->parent;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getNumChannels(int* numchannels)
+{
+    KIT_ENTER("ChannelGroup::getNumChannels");
+    if (!numchannels)
+        return FMOD_ERR_INVALID_PARAM;
+    GroupImpl* g = gimpl(this);
+    SystemImpl* s = g->system;
+    int n = 0;
+    for (int i = 0; i < s->maxChannels; ++i)
+        n += s->slots[i].used && s->slots[i].group == g ? 1 : 0;
+    *numchannels = n;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::stop()
+{
+    KIT_ENTER("ChannelGroup::stop");
+    GroupImpl* g = gimpl(this);
+    SystemImpl* s = g->system;
+    for (int i = 0; i < s->maxChannels; ++i)
+    {
+        if (!s->slots[i].used)
+            continue;
+        for (GroupImpl* p = s->slots[i].group; p; p = p->parent)
+            if (p == g)
+            {
+                s->stopSlot(uint32_t(i));
+                break;
+            }
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::setUserData(void* userdata)
+{
+    gimpl(this)->userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getUserData(void** userdata)
+{
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = gimpl(this)->userData;
+    return FMOD_OK;
+}
+
+// ---------------------------------------------------------------- DSP units
+
+namespace
+{
+DspImpl* dimpl(DSP* d)
+{
+    return static_cast<DspImpl*>(d);
+}
+
+void sendDsp(DspImpl* d, Op op, uint32_t a, uint64_t u = 0, void* ptr = nullptr)
+{
+    SystemImpl* s = d->system;
+    Command c{op, 0, 0, ptr ? ptr : d, 0.0f, u, a, 0};
+    if (!s->initialised)
+        s->apply(c); // nothing mixes: the mixer's copy is set directly
+    else
+        s->push(c);
+}
+} // namespace
+
+FMOD_RESULT System::createDSP(FMOD_DSP_DESCRIPTION* description, DSP** dsp)
+{
+    KIT_ENTER("System::createDSP");
+    if (!description || !dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    *dsp = nullptr;
+    SystemImpl* s = impl(this);
+    if (description->numparameters < 0 || (description->numparameters > 0 && !description->paramdesc))
+        return FMOD_ERR_INVALID_PARAM;
+    DspImpl* d = kitNew<DspImpl>(FMOD_MEMORY_NORMAL, "dsp");
+    if (!d)
+        return FMOD_ERR_MEMORY;
+    d->system = s;
+    d->desc = *description;
+    d->desc.name[sizeof d->desc.name - 1] = 0;
+    d->state.instance = reinterpret_cast<FMOD_DSP*>(static_cast<DSP*>(d));
+    d->userData = description->userdata;
+    if (d->desc.create)
+    {
+        FMOD_RESULT r = d->desc.create(&d->state);
+        if (r != FMOD_OK)
+        {
+            kitDelete(d, FMOD_MEMORY_NORMAL, "dsp");
+            return r;
+        }
+    }
+    d->nextDsp = s->dsps;
+    s->dsps = d;
+    *dsp = d;
+    return FMOD_OK;
+}
+
+FMOD_RESULT System::createDSPByType(FMOD_DSP_TYPE, DSP** dsp)
+{
+    KIT_ENTER("System::createDSPByType");
+    if (!dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    *dsp = nullptr;
+    return FMOD_ERR_UNSUPPORTED; // the kit has no built-in effects yet
+}
+
+FMOD_RESULT System::playDSP(FMOD_CHANNELINDEX channelid, DSP* dsp, bool paused, Channel** channel)
+{
+    KIT_ENTER("System::playDSP");
+    SystemImpl* s = impl(this);
+    if (channel)
+        *channel = nullptr;
+    if (!dsp || (channelid != FMOD_CHANNEL_FREE && channelid != FMOD_CHANNEL_REUSE))
+        return FMOD_ERR_INVALID_PARAM;
+    if (!s->initialised)
+        return FMOD_ERR_UNINITIALIZED;
+    DspImpl* d = dimpl(dsp);
+    if (d->system != s || d->head)
+        return FMOD_ERR_INVALID_PARAM;
+    int index = -1;
+    for (int i = 0; i < s->maxChannels; ++i)
+        if (!s->slots[i].used)
+        {
+            index = i;
+            break;
+        }
+    if (index < 0)
+        return FMOD_ERR_CHANNEL_ALLOC;
+    if (!d->active)
+    {
+        d->active = true;
+        sendDsp(d, Op::DspActive, 1);
+    }
+    Slot& slot = s->slots[index];
+    slot.used = true;
+    slot.sound = nullptr;
+    slot.dsp = d;
+    slot.group = s->master;
+    slot.volume = 1.0f;
+    slot.frequency = float(s->rate);
+    slot.pan = 0.0f;
+    slot.paused = paused;
+    slot.mute = false;
+    slot.priority = 128;
+    slot.mode = FMOD_LOOP_NORMAL;
+    for (int k = 0; k < 4; ++k)
+    {
+        slot.delay[k] = 0;
+        slot.hasDelay[k] = false;
+    }
+    slot.callback = nullptr;
+    slot.userData = nullptr;
+    slot.isVirtual = false;
+    slot.pos3d = slot.vel3d = FMOD_VECTOR{0, 0, 0};
+    slot.minDistance = 1.0f;
+    slot.maxDistance = 10000.0f;
+    slot.panLevel = 1.0f;
+    slot.spread = 0.0f;
+    slot.dopplerLevel = 1.0f;
+    slot.rolloff = 1.0f;
+    slot.coneInside = slot.coneOutside = 360.0f;
+    slot.coneOutsideVolume = 1.0f;
+    slot.reverb = FMOD_REVERB_CHANNELPROPERTIES{};
+    slot.playOrder = ++s->playCounter;
+    Command c{Op::Start, uint32_t(index), slot.gen, d, 0.0f, 0, paused ? 1u : 0u, 1};
+    s->push(c);
+    if (channel)
+        *channel = s->handleOf(uint32_t(index));
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
+{
+    KIT_ENTER("ChannelGroup::addDSP");
+    if (connection)
+        *connection = nullptr;
+    GroupImpl* g = gimpl(this);
+    if (!dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    DspImpl* d = dimpl(dsp);
+    if (d->system != g->system || d->head)
+        return FMOD_ERR_INVALID_PARAM;
+    if (d->group)
+        return FMOD_ERR_DSP_CONNECTION; // a unit sits in one chain; remove it first
+    if (g->chainLength >= kMaxChain)
+        return FMOD_ERR_DSP_TOOMANYCONNECTIONS;
+    for (int i = g->chainLength; i > 0; --i)
+        g->chain[i] = g->chain[i - 1];
+    g->chain[0] = d;
+    ++g->chainLength;
+    d->group = g;
+    if (!d->active)
+    {
+        d->active = true;
+        sendDsp(d, Op::DspActive, 1);
+    }
+    sendDsp(d, Op::DspAdd, 0, reinterpret_cast<uintptr_t>(d), g);
+    return FMOD_OK;
+}
+
+FMOD_RESULT ChannelGroup::getDSPHead(DSP** dsp)
+{
+    KIT_ENTER("ChannelGroup::getDSPHead");
+    if (!dsp)
+        return FMOD_ERR_INVALID_PARAM;
+    *dsp = gimpl(this)->headUnit;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::remove()
+{
+    KIT_ENTER("DSP::remove");
+    DspImpl* d = dimpl(this);
+    GroupImpl* g = d->group;
+    if (!g || d->head)
+        return FMOD_OK;
+    int j = 0;
+    for (int i = 0; i < g->chainLength; ++i)
+        if (g->chain[i] != d)
+            g->chain[j++] = g->chain[i];
+    for (int i = j; i < g->chainLength; ++i)
+        g->chain[i] = nullptr;
+    g->chainLength = j;
+    d->group = nullptr;
+    sendDsp(d, Op::DspRemove, 0, reinterpret_cast<uintptr_t>(g));
+    d->system->flush(); // from here on no block calls the unit from that chain
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::release()
+{
+    KIT_ENTER("DSP::release");
+    DspImpl* d = dimpl(this);
+    if (d->head)
+        return FMOD_ERR_BADCOMMAND;
+    SystemImpl* s = d->system;
+    remove();
+    if (s->initialised)
+    {
+        for (int i = 0; i < s->maxChannels; ++i)
+            if (s->slots[i].used && s->slots[i].dsp == d)
+                s->stopSlot(uint32_t(i));
+        s->flush(); // the mixer has left every block that could call the unit
+    }
+    if (d->desc.release)
+        d->desc.release(&d->state);
+    for (DspImpl** p = &s->dsps; *p; p = &(*p)->nextDsp)
+        if (*p == d)
+        {
+            *p = d->nextDsp;
+            break;
+        }
+    kitDelete(d, FMOD_MEMORY_NORMAL, "dsp");
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::setParameter(int index, float value)
+{
+    KIT_ENTER("DSP::setParameter");
+    DspImpl* d = dimpl(this);
+    if (index < 0 || index >= d->desc.numparameters)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!finite(value))
+        return FMOD_ERR_INVALID_FLOAT;
+    const FMOD_DSP_PARAMETERDESC& p = d->desc.paramdesc[index];
+    if (value < p.min || value > p.max)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!d->desc.setparameter)
+        return FMOD_ERR_UNSUPPORTED;
+    return d->desc.setparameter(&d->state, index, value);
+}
+
+FMOD_RESULT DSP::getParameter(int index, float* value, char* valuestr, int valuestrlen)
+{
+    KIT_ENTER("DSP::getParameter");
+    DspImpl* d = dimpl(this);
+    if (index < 0 || index >= d->desc.numparameters)
+        return FMOD_ERR_INVALID_PARAM;
+    if (!d->desc.getparameter)
+        return FMOD_ERR_UNSUPPORTED;
+    char text[32] = {};
+    float v = 0.0f;
+    FMOD_RESULT r = d->desc.getparameter(&d->state, index, &v, text);
+    if (value)
+        *value = v;
+    if (valuestr && valuestrlen > 0)
+        std::snprintf(valuestr, std::size_t(valuestrlen), "%.*s", int(sizeof text - 1), text);
+    return r;
+}
+
+FMOD_RESULT DSP::getNumParameters(int* numparams)
+{
+    if (!numparams)
+        return FMOD_ERR_INVALID_PARAM;
+    *numparams = dimpl(this)->desc.numparameters;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::setBypass(bool bypass)
+{
+    KIT_ENTER("DSP::setBypass");
+    DspImpl* d = dimpl(this);
+    d->bypass = bypass;
+    sendDsp(d, Op::DspBypass, bypass ? 1 : 0);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getBypass(bool* bypass)
+{
+    if (!bypass)
+        return FMOD_ERR_INVALID_PARAM;
+    *bypass = dimpl(this)->bypass;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::setActive(bool active)
+{
+    KIT_ENTER("DSP::setActive");
+    DspImpl* d = dimpl(this);
+    d->active = active;
+    sendDsp(d, Op::DspActive, active ? 1 : 0);
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getActive(bool* active)
+{
+    if (!active)
+        return FMOD_ERR_INVALID_PARAM;
+    *active = dimpl(this)->active;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::reset()
+{
+    KIT_ENTER("DSP::reset");
+    DspImpl* d = dimpl(this);
+    return d->desc.reset ? d->desc.reset(&d->state) : FMOD_OK;
+}
+
+FMOD_RESULT DSP::getInfo(char* name, unsigned int* version, int* channels, int* configwidth,
+                         int* configheight)
+{
+    DspImpl* d = dimpl(this);
+    if (name)
+        std::memcpy(name, d->desc.name, sizeof d->desc.name);
+    if (version)
+        *version = d->desc.version;
+    if (channels)
+        *channels = d->desc.channels;
+    if (configwidth)
+        *configwidth = d->desc.configwidth;
+    if (configheight)
+        *configheight = d->desc.configheight;
+    return FMOD_OK;
+}
+
+// The graph of a group: units in processing order, then the group's head, whose output is the head
+// of the parent group. A unit's input is the unit before it.
+namespace
+{
+DspImpl* inputOf(DspImpl* d)
+{
+    GroupImpl* g = d->group;
+    if (!g)
+        return nullptr;
+    if (d->head)
+        return g->chainLength ? g->chain[g->chainLength - 1] : nullptr;
+    for (int i = 1; i < g->chainLength; ++i)
+        if (g->chain[i] == d)
+            return g->chain[i - 1];
+    return nullptr;
+}
+
+DspImpl* outputOf(DspImpl* d)
+{
+    GroupImpl* g = d->group;
+    if (!g)
+        return nullptr;
+    if (d->head)
+        return g->parent ? g->parent->headUnit : nullptr;
+    for (int i = 0; i < g->chainLength; ++i)
+        if (g->chain[i] == d)
+            return i + 1 < g->chainLength ? g->chain[i + 1] : g->headUnit;
+    return nullptr;
+}
+} // namespace
+
+FMOD_RESULT DSP::getNumInputs(int* numinputs)
+{
+    KIT_ENTER("DSP::getNumInputs");
+    if (!numinputs)
+        return FMOD_ERR_INVALID_PARAM;
+    *numinputs = inputOf(dimpl(this)) ? 1 : 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getNumOutputs(int* numoutputs)
+{
+    KIT_ENTER("DSP::getNumOutputs");
+    if (!numoutputs)
+        return FMOD_ERR_INVALID_PARAM;
+    *numoutputs = outputOf(dimpl(this)) ? 1 : 0;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnection)
+{
+    KIT_ENTER("DSP::getInput");
+    if (inputconnection)
+        *inputconnection = nullptr;
+    if (!input)
+        return FMOD_ERR_INVALID_PARAM;
+    *input = index == 0 ? inputOf(dimpl(this)) : nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnection)
+{
+    KIT_ENTER("DSP::getOutput");
+    if (outputconnection)
+        *outputconnection = nullptr;
+    if (!output)
+        return FMOD_ERR_INVALID_PARAM;
+    *output = index == 0 ? outputOf(dimpl(this)) : nullptr;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::addInput(DSP*, DSPConnection** connection)
+{
+    KIT_ENTER("DSP::addInput");
+    if (connection)
+        *connection = nullptr;
+    return FMOD_ERR_UNSUPPORTED; // units join the graph through ChannelGroup::addDSP
+}
+
+FMOD_RESULT DSP::disconnectAll(bool, bool)
+{
+    KIT_ENTER("DSP::disconnectAll");
+    return FMOD_ERR_UNSUPPORTED;
+}
+
+FMOD_RESULT DSP::setUserData(void* userdata)
+{
+    dimpl(this)->userData = userdata;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getUserData(void** userdata)
+{
+    if (!userdata)
+        return FMOD_ERR_INVALID_PARAM;
+    *userdata = dimpl(this)->userData;
+    return FMOD_OK;
+}
+
+FMOD_RESULT DSP::getSystemObject(System** system)
+{
+    if (!system)
+        return FMOD_ERR_INVALID_PARAM;
+    *system = dimpl(this)->system;
+    return FMOD_OK;
+}
+
+} // namespace FMOD

@@ -1,0 +1,302 @@
+// DSP units on channel groups and as channel sources, read back through the capture output.
+#include "platform/audiokit/tests/KitFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+
+using audiokit_test::KitTest;
+
+struct Unit
+{
+    enum Kind
+    {
+        Times2,
+        Plus01,
+        Clip03,
+        Silent,
+        Source
+    } kind;
+    int reads = 0;
+    int creates = 0;
+    int releases = 0;
+};
+
+FMOD_RESULT unitCreate(FMOD_DSP_STATE* state)
+{
+    FMOD::DSP* dsp = reinterpret_cast<FMOD::DSP*>(state->instance);
+    void* user = nullptr;
+    dsp->getUserData(&user);
+    static_cast<Unit*>(user)->creates++;
+    state->plugindata = user;
+    return FMOD_OK;
+}
+
+FMOD_RESULT unitRelease(FMOD_DSP_STATE* state)
+{
+    static_cast<Unit*>(state->plugindata)->releases++;
+    return FMOD_OK;
+}
+
+FMOD_RESULT unitRead(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length, int inch, int outch)
+{
+    Unit* u = static_cast<Unit*>(state->plugindata);
+    u->reads++;
+    EXPECT_EQ(inch, outch);
+    for (unsigned i = 0; i < length * unsigned(outch); ++i)
+    {
+        switch (u->kind)
+        {
+        case Unit::Times2:
+            out[i] = in[i] * 2.0f;
+            break;
+        case Unit::Plus01:
+            out[i] = in[i] + 0.1f;
+            break;
+        case Unit::Clip03:
+            out[i] = std::min(in[i], 0.3f);
+            break;
+        case Unit::Silent:
+            if (out[i] != in[i])
+                ADD_FAILURE() << "the output did not start as a copy of the input";
+            return FMOD_OK; // writes nothing
+        case Unit::Source:
+            out[i] = 0.5f;
+            break;
+        }
+    }
+    return FMOD_OK;
+}
+
+class AudioKitDsp : public KitTest
+{
+protected:
+    FMOD::DSP* make(Unit& u)
+    {
+        FMOD_DSP_DESCRIPTION d{};
+        std::snprintf(d.name, sizeof d.name, "unit %d", int(u.kind));
+        d.create = unitCreate;
+        d.release = unitRelease;
+        d.read = unitRead;
+        d.userdata = &u;
+        FMOD::DSP* dsp = nullptr;
+        EXPECT_EQ(system->createDSP(&d, &dsp), FMOD_OK);
+        EXPECT_EQ(u.creates, 1) << "create runs inside createDSP";
+        return dsp;
+    }
+
+    // A constant 0.5 through `group`; the left side of one block after the changes settled.
+    float through(FMOD::ChannelGroup* group)
+    {
+        if (!m_channel)
+        {
+            m_sound = load(std::vector<float>(48000 * 4, 0.5f), 1, 48000, FMOD_LOOP_NORMAL);
+            EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, m_sound, false, &m_channel), FMOD_OK);
+            EXPECT_EQ(m_channel->setPan(-1.0f), FMOD_OK); // all of it on the left
+            EXPECT_EQ(m_channel->setChannelGroup(group), FMOD_OK);
+        }
+        render(1024);
+        auto out = render(1024);
+        return out[2 * 512];
+    }
+
+    FMOD::Sound* m_sound = nullptr;
+    FMOD::Channel* m_channel = nullptr;
+};
+
+TEST_F(AudioKitDsp, ALaterUnitProcessesFirst)
+{
+    init();
+    Unit a{Unit::Times2}, b{Unit::Plus01}, c{Unit::Clip03};
+    FMOD::DSP *da = make(a), *db = make(b), *dc = make(c);
+    FMOD::ChannelGroup* g = nullptr;
+    ASSERT_EQ(system->createChannelGroup("fx", &g), FMOD_OK);
+    for (FMOD::DSP* d : {da, db, dc})
+    {
+        ASSERT_EQ(g->addDSP(d, nullptr), FMOD_OK);
+    }
+    EXPECT_EQ(g->addDSP(da, nullptr), FMOD_ERR_DSP_CONNECTION) << "one chain at a time";
+    EXPECT_EQ(through(g), 2.0f * (std::min(0.5f, 0.3f) + 0.1f)); // A(B(C(x)))
+    EXPECT_GT(a.reads, 0);
+
+    // The graph: C feeds B feeds A feeds the group's head, which feeds the master's head.
+    FMOD::DSP *in = nullptr, *out = nullptr, *head = nullptr, *masterHead = nullptr;
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+    ASSERT_EQ(master->getDSPHead(&masterHead), FMOD_OK);
+    ASSERT_EQ(g->getDSPHead(&head), FMOD_OK);
+    ASSERT_EQ(db->getInput(0, &in, nullptr), FMOD_OK);
+    EXPECT_EQ(in, dc);
+    ASSERT_EQ(da->getOutput(0, &out, nullptr), FMOD_OK);
+    EXPECT_EQ(out, head);
+    ASSERT_EQ(head->getOutput(0, &out, nullptr), FMOD_OK);
+    EXPECT_EQ(out, masterHead);
+    // A connection that does not exist answers 0 and null.
+    ASSERT_EQ(masterHead->getOutput(0, &out, nullptr), FMOD_OK);
+    EXPECT_EQ(out, nullptr);
+    ASSERT_EQ(masterHead->getInput(0, &in, nullptr), FMOD_OK);
+    EXPECT_EQ(in, nullptr);
+    ASSERT_EQ(dc->getInput(3, &in, nullptr), FMOD_OK);
+    EXPECT_EQ(in, nullptr);
+
+    // Removing B leaves A(C(x)).
+    ASSERT_EQ(db->remove(), FMOD_OK);
+    EXPECT_EQ(through(g), 2.0f * 0.3f);
+    EXPECT_EQ(b.releases, 0);
+    ASSERT_EQ(db->release(), FMOD_OK);
+    EXPECT_EQ(b.releases, 1) << "release runs inside DSP::release";
+}
+
+TEST_F(AudioKitDsp, BypassPassesInactiveSilencesAndAnEmptyReadPasses)
+{
+    init();
+    Unit silent{Unit::Silent}, times2{Unit::Times2};
+    FMOD::DSP* ds = make(silent);
+    FMOD::DSP* dt = make(times2);
+    FMOD::ChannelGroup* g = nullptr;
+    ASSERT_EQ(system->createChannelGroup("fx", &g), FMOD_OK);
+    ASSERT_EQ(g->addDSP(dt, nullptr), FMOD_OK);
+    ASSERT_EQ(g->addDSP(ds, nullptr), FMOD_OK);
+    const float x = 0.5f;
+    EXPECT_EQ(through(g), 2.0f * x);
+    EXPECT_GT(silent.reads, 0);
+
+    ASSERT_EQ(dt->setBypass(true), FMOD_OK);
+    render(1024);
+    int before = times2.reads;
+    EXPECT_EQ(through(g), x);
+    EXPECT_EQ(times2.reads, before) << "a bypassed unit is not called";
+    ASSERT_EQ(dt->setBypass(false), FMOD_OK);
+
+    ASSERT_EQ(dt->setActive(false), FMOD_OK);
+    render(1024);
+    before = times2.reads;
+    int silentBefore = silent.reads;
+    EXPECT_EQ(through(g), 0.0f);
+    EXPECT_EQ(times2.reads, before) << "an inactive unit is not called";
+    EXPECT_EQ(silent.reads, silentBefore) << "nor what feeds it";
+    ASSERT_EQ(dt->setActive(true), FMOD_OK);
+    EXPECT_EQ(through(g), 2.0f * x);
+
+    // The group's head unit, inactive, silences the group.
+    FMOD::DSP* head = nullptr;
+    ASSERT_EQ(g->getDSPHead(&head), FMOD_OK);
+    ASSERT_EQ(head->setActive(false), FMOD_OK);
+    EXPECT_EQ(through(g), 0.0f);
+    ASSERT_EQ(head->setActive(true), FMOD_OK);
+    EXPECT_EQ(through(g), 2.0f * x);
+    EXPECT_EQ(system->createDSPByType(FMOD_DSP_TYPE_ECHO, &head), FMOD_ERR_UNSUPPORTED);
+}
+
+TEST_F(AudioKitDsp, AUnitPlaysOnAChannel)
+{
+    init();
+    Unit src{Unit::Source};
+    FMOD::DSP* d = make(src);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(system->playDSP(FMOD_CHANNEL_FREE, d, true, &ch), FMOD_OK);
+    ASSERT_EQ(ch->setVolume(0.5f), FMOD_OK);
+    ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+    auto out = render(2048);
+    EXPECT_FLOAT_EQ(out[100], 0.25f);
+    EXPECT_FLOAT_EQ(out[101], 0.25f);
+    ASSERT_EQ(d->release(), FMOD_OK); // stops its channel
+    bool playing = true;
+    EXPECT_EQ(ch->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE);
+    out = render(2048);
+    EXPECT_EQ(out[100], 0.0f);
+}
+
+} // namespace
+
+namespace
+{
+
+FMOD_RESULT halfRead(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int, int outch)
+{
+    for (unsigned i = 0; i < length * unsigned(outch); ++i)
+        out[i] = in[i] * 0.5f + 0.01f;
+    return FMOD_OK;
+}
+
+// One scenario of sounds, groups, a unit, 3D and parameter changes between blocks; the hash of all
+// it mixed.
+class AudioKitScenario : public audiokit_test::KitTest
+{
+protected:
+    uint64_t run(bool threaded)
+    {
+        FMOD::Testing::setThreadedCapture(system, threaded);
+        init(16);
+        using audiokit_test::tone;
+        FMOD::Sound* a = load(tone(1000, 0.5, 44100, 44100), 1, 44100);
+        FMOD::Sound* b = load(tone(300, 0.3, 48000, 4000), 1, 48000, FMOD_LOOP_NORMAL | FMOD_3D);
+        FMOD::ChannelGroup* g = nullptr;
+        EXPECT_EQ(system->createChannelGroup("g", &g), FMOD_OK);
+        FMOD_DSP_DESCRIPTION d{};
+        d.read = halfRead;
+        FMOD::DSP* unit = nullptr;
+        EXPECT_EQ(system->createDSP(&d, &unit), FMOD_OK);
+        EXPECT_EQ(g->addDSP(unit, nullptr), FMOD_OK);
+        FMOD::Channel *ca = nullptr, *cb = nullptr;
+        EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, a, true, &ca), FMOD_OK);
+        EXPECT_EQ(ca->setChannelGroup(g), FMOD_OK);
+        EXPECT_EQ(ca->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, 0, 3000), FMOD_OK);
+        EXPECT_EQ(ca->setPaused(false), FMOD_OK);
+        EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, b, false, &cb), FMOD_OK);
+        FMOD_VECTOR pos{3, 0, 4}, vel{0, 0, -5};
+        EXPECT_EQ(cb->set3DAttributes(&pos, &vel), FMOD_OK);
+        uint64_t hash = 1469598103934665603ull;
+        float nonZero = 0;
+        for (int step = 0; step < 40; ++step)
+        {
+            EXPECT_EQ(system->update(), FMOD_OK);
+            if (step == 5)
+            {
+                EXPECT_EQ(ca->setPan(0.5f), FMOD_OK);
+            }
+            if (step == 9)
+            {
+                EXPECT_EQ(g->setVolume(0.3f), FMOD_OK);
+            }
+            if (step == 14)
+            {
+                EXPECT_EQ(ca->setFrequency(30000.0f), FMOD_OK);
+            }
+            if (step == 20)
+            {
+                EXPECT_EQ(unit->setBypass(true), FMOD_OK);
+            }
+            if (step == 30)
+            {
+                EXPECT_EQ(cb->stop(), FMOD_OK);
+            }
+            auto out = render(700); // not a whole block: the kit hands out what is left first
+            for (float x : out)
+            {
+                uint32_t bits;
+                std::memcpy(&bits, &x, 4);
+                hash = (hash ^ bits) * 1099511628211ull;
+                nonZero += x != 0.0f ? 1.0f : 0.0f;
+            }
+        }
+        EXPECT_GT(nonZero, 1000.0f);
+        return hash;
+    }
+};
+
+TEST_F(AudioKitScenario, ThreadedMixingHashesLikeSynchronous)
+{
+    uint64_t synchronous = run(false);
+    ASSERT_EQ(system->release(), FMOD_OK);
+    ASSERT_EQ(FMOD::System_Create(&system), FMOD_OK);
+    ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_CAPTURE), FMOD_OK);
+    uint64_t threaded = run(true);
+    EXPECT_EQ(synchronous, threaded);
+}
+
+} // namespace

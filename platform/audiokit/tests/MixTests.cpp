@@ -1,0 +1,402 @@
+// End-to-end checks of the mixed output, read back through the capture output.
+#include "platform/audiokit/tests/KitFixture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+
+using audiokit_test::KitTest;
+using audiokit_test::makeWav;
+using audiokit_test::tone;
+
+class AudioKitMix : public KitTest
+{
+protected:
+    FMOD::Channel* play(FMOD::Sound* s, float volume = 1.0f)
+    {
+        FMOD::Channel* ch = nullptr;
+        EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+        EXPECT_EQ(ch->setVolume(volume), FMOD_OK);
+        EXPECT_EQ(ch->setPaused(false), FMOD_OK);
+        return ch;
+    }
+
+    // Frequency from the interpolated positive-going zero crossings of frames [from, to).
+    static double frequency(const std::vector<float>& v, std::size_t from, std::size_t to, int rate = 48000)
+    {
+        double first = -1, last = -1;
+        int n = 0;
+        for (std::size_t i = from + 1; i < to; ++i)
+        {
+            if (v[i - 1] < 0.0f && v[i] >= 0.0f)
+            {
+                double t = double(i - 1) + double(-v[i - 1]) / double(v[i] - v[i - 1]);
+                if (first < 0)
+                    first = t;
+                last = t;
+                ++n;
+            }
+        }
+        return n > 1 ? double(n - 1) * rate / (last - first) : 0.0;
+    }
+
+    // Level of what is left after the best-fitting sinusoid of frequency `hz`, relative to the signal.
+    static double residualDb(const std::vector<float>& v, std::size_t from, std::size_t to, double hz,
+                             int rate = 48000)
+    {
+        double cc = 0, ss = 0, cs = 0, vc = 0, vs = 0, vv = 0;
+        for (std::size_t i = from; i < to; ++i)
+        {
+            double w = 2 * M_PI * hz * double(i) / rate, c = std::cos(w), s = std::sin(w);
+            cc += c * c;
+            ss += s * s;
+            cs += c * s;
+            vc += v[i] * c;
+            vs += v[i] * s;
+            vv += double(v[i]) * v[i];
+        }
+        double det = cc * ss - cs * cs;
+        double a = (vc * ss - vs * cs) / det, b = (vs * cc - vc * cs) / det;
+        double res = 0;
+        for (std::size_t i = from; i < to; ++i)
+        {
+            double w = 2 * M_PI * hz * double(i) / rate;
+            double e = v[i] - (a * std::cos(w) + b * std::sin(w));
+            res += e * e;
+        }
+        return 10 * std::log10(res / vv);
+    }
+};
+
+TEST_F(AudioKitMix, CentredCosineAtHalfVolume)
+{
+    init();
+    FMOD::Sound* s = load(tone(1000, 0.5, 48000, 48000), 1, 48000, FMOD_DEFAULT, 16, false);
+    play(s, 0.5f);
+    auto out = render(48000);
+    // 0.5 amplitude x 0.5 volume x 0.7071 centre: RMS 0.125, -18.06 dBFS on each side.
+    EXPECT_NEAR(rmsDb(side(out, 0)), -18.06, 0.1);
+    EXPECT_NEAR(rmsDb(side(out, 1)), -18.06, 0.1);
+}
+
+TEST_F(AudioKitMix, DspClockStartAndEndAtTheExactSample)
+{
+    for (unsigned long long start : {0ull, (1ull << 32) - 26000})
+    {
+        SCOPED_TRACE(start);
+        FMOD::Testing::setStartClock(system, start);
+        init();
+        FMOD::Sound* s = load(std::vector<float>(96000, 0.25f), 1, 48000);
+        unsigned hi = 0, lo = 0;
+        ASSERT_EQ(system->getDSPClock(&hi, &lo), FMOD_OK);
+        unsigned long long now = (unsigned long long)hi << 32 | lo;
+        ASSERT_EQ(now, start);
+        FMOD::Channel* ch = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+        unsigned long long a = now + 24000, b = a + 4800;
+        ASSERT_EQ(ch->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(a >> 32), unsigned(a)), FMOD_OK);
+        ASSERT_EQ(ch->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, unsigned(b >> 32), unsigned(b)), FMOD_OK);
+        ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+        auto left = side(render(40960), 0);
+        std::size_t firstOn = SIZE_MAX, lastOn = 0, count = 0;
+        for (std::size_t i = 0; i < left.size(); ++i)
+            if (left[i] != 0.0f)
+            {
+                firstOn = std::min(firstOn, i);
+                lastOn = i;
+                ++count;
+            }
+        EXPECT_EQ(firstOn, 24000u);
+        EXPECT_EQ(lastOn, 28799u);
+        EXPECT_EQ(count, 4800u);
+        ASSERT_EQ(system->update(), FMOD_OK);
+        bool playing = true;
+        EXPECT_EQ(ch->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE) << "the end time ends the channel";
+
+        // A start already past plays from the next block on.
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+        ASSERT_EQ(ch->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(a >> 32), unsigned(a)), FMOD_OK);
+        ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+        auto next = side(render(1024), 0);
+        EXPECT_EQ(next[0], 0.25f * 0.70710677f);
+        EXPECT_EQ(next[1023], 0.25f * 0.70710677f);
+        ASSERT_EQ(system->close(), FMOD_OK);
+    }
+}
+
+TEST_F(AudioKitMix, ResamplesA441ToneCleanly)
+{
+    init();
+    FMOD::Sound* s = load(tone(1000, 0.5, 44100, 44100), 1, 44100);
+    FMOD::Channel* ch = play(s);
+    auto left = side(render(48000), 0);
+    EXPECT_NEAR(frequency(left, 1000, 47000), 1000.0, 1.0);
+    EXPECT_LT(residualDb(left, 1000, 47000, 1000.0), -60.0);
+    (void)ch;
+}
+
+TEST_F(AudioKitMix, DoubleFrequencyDoublesPitchAndHalvesTheLength)
+{
+    init();
+    FMOD::Sound* s = load(tone(1000, 0.5, 44100, 44100), 1, 44100);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+    ASSERT_EQ(ch->setFrequency(88200.0f), FMOD_OK);
+    ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+    auto left = side(render(48000), 0);
+    EXPECT_NEAR(frequency(left, 500, 23000), 2000.0, 1.0);
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (left[i] != 0.0f)
+            last = i;
+    EXPECT_NEAR(double(last), 24000.0, 1024.0);
+}
+
+TEST_F(AudioKitMix, NegativeFrequencyPlaysBackwards)
+{
+    init();
+    // A chirp rising from 200 Hz to 2000 Hz: backwards, its pitch falls.
+    std::vector<float> chirp(48000);
+    for (std::size_t i = 0; i < chirp.size(); ++i)
+    {
+        double t = double(i) / 48000;
+        chirp[i] = float(0.5 * std::sin(2 * M_PI * (200 * t + 900 * t * t)));
+    }
+    FMOD::Sound* s = load(chirp, 1, 48000);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+    ASSERT_EQ(ch->setFrequency(-48000.0f), FMOD_OK);
+    ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+    auto left = side(render(48000), 0);
+    double early = frequency(left, 0, 12000), late = frequency(left, 36000, 47000);
+    EXPECT_GT(early, 1500.0);
+    EXPECT_LT(late, 500.0);
+}
+
+TEST_F(AudioKitMix, LoopsKeepTheirPeriod)
+{
+    init();
+    std::vector<float> ramp(1000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i + 1) / 1000.0f;
+    FMOD::Sound* s = load(ramp, 1, 48000, FMOD_LOOP_NORMAL);
+    play(s);
+    auto left = side(render(480000), 0); // 10 s
+    std::size_t bad = 0;
+    for (std::size_t i = 0; i + 1000 < left.size(); ++i)
+        bad += left[i] != left[i + 1000] ? 1 : 0;
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(left[999], 0.70710677f);
+    ASSERT_EQ(system->close(), FMOD_OK);
+
+    // Loop points 100 to 899: after the first pass the period is 800 frames, inside the points.
+    init();
+    s = load(ramp, 1, 48000, FMOD_LOOP_NORMAL);
+    ASSERT_EQ(s->setLoopPoints(100, FMOD_TIMEUNIT_PCM, 899, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    play(s);
+    left = side(render(480000), 0);
+    bad = 0;
+    for (std::size_t i = 900; i + 800 < left.size(); ++i)
+    {
+        bad += left[i] != left[i + 800] ? 1 : 0;
+        bad += left[i] < 0.101f * 0.7071f || left[i] > 0.9f * 0.7072f ? 1 : 0;
+    }
+    EXPECT_EQ(bad, 0u);
+}
+
+TEST_F(AudioKitMix, GroupsMultiplyAndMute)
+{
+    init();
+    FMOD::Sound* s = load(tone(1000, 0.5, 48000, 48000), 1, 48000);
+    FMOD::ChannelGroup *outer = nullptr, *inner = nullptr, *master = nullptr;
+    ASSERT_EQ(system->createChannelGroup("outer", &outer), FMOD_OK);
+    ASSERT_EQ(system->createChannelGroup("inner", &inner), FMOD_OK);
+    ASSERT_EQ(outer->addGroup(inner), FMOD_OK);
+    ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+    FMOD::ChannelGroup* parent = nullptr;
+    ASSERT_EQ(inner->getParentGroup(&parent), FMOD_OK);
+    EXPECT_EQ(parent, outer);
+    ASSERT_EQ(outer->getParentGroup(&parent), FMOD_OK);
+    EXPECT_EQ(parent, master);
+    EXPECT_EQ(inner->addGroup(outer), FMOD_ERR_INVALID_PARAM) << "no cycles";
+    ASSERT_EQ(outer->setVolume(0.5f), FMOD_OK);
+    ASSERT_EQ(inner->setVolume(0.5f), FMOD_OK);
+
+    FMOD::Channel* plain = play(s);
+    double reference = rmsDb(side(render(4096), 0), 1024);
+    ASSERT_EQ(plain->setChannelGroup(inner), FMOD_OK);
+    render(1024); // the ramp to the new gain
+    EXPECT_NEAR(rmsDb(side(render(4096), 0)) - reference, -12.04, 0.05);
+    // addGroup re-parents: under the master directly only the inner group's 0.5 is left.
+    ASSERT_EQ(master->addGroup(inner), FMOD_OK);
+    render(1024);
+    EXPECT_NEAR(rmsDb(side(render(4096), 0)) - reference, -6.02, 0.05);
+
+    ASSERT_EQ(inner->setMute(true), FMOD_OK);
+    render(1024);
+    auto muted = render(4096);
+    for (float x : muted)
+        ASSERT_EQ(x, 0.0f);
+    ASSERT_EQ(inner->setMute(false), FMOD_OK);
+    // Group pitch scales the channel's frequency.
+    ASSERT_EQ(inner->setPitch(2.0f), FMOD_OK);
+    render(1024);
+    auto fast = side(render(8192), 0);
+    EXPECT_NEAR(frequency(fast, 0, fast.size()), 2000.0, 2.0);
+}
+
+TEST_F(AudioKitMix, AWavInsideAFilePlaysItsSlice)
+{
+    init();
+    auto wav = makeWav(std::vector<float>(2000, 0.5f), 1, 48000, 32, true);
+    std::vector<unsigned char> file(777, 0x55);
+    file.insert(file.end(), wav.begin(), wav.end());
+    file.insert(file.end(), 333, 0xAA);
+    std::string path = writeFile("pack.bin", file);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof info;
+    info.fileoffset = 777;
+    info.length = unsigned(wav.size());
+    FMOD::Sound* s = nullptr;
+    ASSERT_EQ(system->createSound(path.c_str(), FMOD_DEFAULT, &info, &s), FMOD_OK);
+    unsigned frames = 0;
+    ASSERT_EQ(s->getLength(&frames, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(frames, 2000u);
+    play(s);
+    auto left = side(render(4096), 0);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], i < 2000 ? 0.5f * 0.70710677f : 0.0f) << i;
+}
+
+// Reads whole frames, never more than 16384 bytes, of a rising count.
+struct UserReads
+{
+    unsigned calls = 0;
+    unsigned bad = 0;
+    int16_t next = 0;
+};
+UserReads* g_reads = nullptr;
+
+FMOD_RESULT userRead(FMOD_SOUND*, void* data, unsigned int length)
+{
+    ++g_reads->calls;
+    if (length > 16384 || length % 4 != 0)
+        ++g_reads->bad;
+    auto* p = static_cast<int16_t*>(data);
+    for (unsigned i = 0; i < length / 2; i += 2)
+    {
+        p[i] = p[i + 1] = g_reads->next;
+        g_reads->next = int16_t(g_reads->next + 1);
+    }
+    return FMOD_OK;
+}
+
+TEST_F(AudioKitMix, UserSoundsAreAskedForWholeFrames)
+{
+    init();
+    UserReads reads;
+    g_reads = &reads;
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof info;
+    info.numchannels = 2;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.length = 10000 * 4 + 3; // a partial frame at the end is not asked for
+    info.pcmreadcallback = userRead;
+    FMOD::Sound* s = nullptr;
+    ASSERT_EQ(system->createSound(nullptr, FMOD_OPENUSER, &info, &s), FMOD_OK);
+    EXPECT_EQ(reads.bad, 0u);
+    EXPECT_GE(reads.calls, 3u);
+    EXPECT_EQ(reads.next, 10000);
+    play(s);
+    auto out = render(2048);
+    EXPECT_EQ(out[2 * 1500], 1500.0f / 32768.0f);
+    EXPECT_EQ(out[2 * 1500 + 1], 1500.0f / 32768.0f);
+    g_reads = nullptr;
+}
+
+TEST(AudioKitSdl, DiskDeviceReceivesTheTone)
+{
+    auto path =
+        std::filesystem::temp_directory_path() / ("audiokit-disk-" + std::to_string(::getpid()) + ".raw");
+    FMOD::Testing::restartSdlAudio();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    FMOD::System* s = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&s), FMOD_OK);
+    ASSERT_EQ(s->setOutput(FMOD_OUTPUTTYPE_SDL), FMOD_OK);
+    int drivers = 0;
+    ASSERT_EQ(s->getNumDrivers(&drivers), FMOD_OK);
+    ASSERT_GE(drivers, 1);
+    ASSERT_EQ(s->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    auto wav = makeWav(tone(1000, 0.5, 48000, 48000), 1, 48000, 32, true);
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof info;
+    info.length = unsigned(wav.size());
+    FMOD::Sound* snd = nullptr;
+    ASSERT_EQ(s->createSound(reinterpret_cast<const char*>(wav.data()), FMOD_OPENMEMORY, &info, &snd),
+              FMOD_OK);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(s->playSound(FMOD_CHANNEL_FREE, snd, false, &ch), FMOD_OK);
+    bool playing = true;
+    for (int i = 0; i < 400 && playing; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(s->update(), FMOD_OK);
+        if (ch->isPlaying(&playing) != FMOD_OK)
+            playing = false;
+    }
+    EXPECT_FALSE(playing);
+    // The device still holds the last blocks the mixer handed it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(s->release(), FMOD_OK);
+    FMOD::Testing::restartSdlAudio();
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<float> raw;
+    float buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, sizeof(float), 4096, f)) > 0)
+        raw.insert(raw.end(), buf, buf + n);
+    std::fclose(f);
+    std::remove(path.c_str());
+    // The tone's frames are all there, with their level: 0.5 x 0.7071 gives -12.04 dBFS.
+    std::size_t first = SIZE_MAX, last = 0;
+    for (std::size_t i = 0; i < raw.size() / 2; ++i)
+        if (raw[2 * i] != 0.0f)
+        {
+            first = std::min(first, i);
+            last = i;
+        }
+    ASSERT_NE(first, SIZE_MAX);
+    EXPECT_NEAR(double(last - first + 1), 48000.0, 2.0);
+    double sum = 0;
+    for (std::size_t i = first; i <= last; ++i)
+        sum += double(raw[2 * i]) * raw[2 * i];
+    EXPECT_NEAR(10 * std::log10(sum / double(last - first + 1)), -12.04, 0.1);
+}
+
+TEST(AudioKitSdl, NoDevicesMeansNoDriversAndNoSoundStillStarts)
+{
+    FMOD::Testing::restartSdlAudio();
+    setenv("SDL_AUDIODRIVER", "none", 1); // no such driver: SDL finds no device
+    FMOD::System* s = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&s), FMOD_OK);
+    ASSERT_EQ(s->setOutput(FMOD_OUTPUTTYPE_SDL), FMOD_OK);
+    int drivers = -1;
+    ASSERT_EQ(s->getNumDrivers(&drivers), FMOD_OK);
+    EXPECT_EQ(drivers, 0);
+    ASSERT_EQ(s->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
+    ASSERT_EQ(s->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    ASSERT_EQ(s->release(), FMOD_OK);
+    FMOD::Testing::restartSdlAudio();
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// Streams: sounds read by the stream thread while they play, read back through the capture output.
+#include "platform/audiokit/tests/KitFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace
+{
+
+using audiokit_test::KitTest;
+using audiokit_test::makeWav;
+using audiokit_test::tone;
+
+class AudioKitStream : public KitTest
+{
+protected:
+    FMOD::Sound* stream(const std::string& path, FMOD_MODE mode = FMOD_DEFAULT,
+                        FMOD_CREATESOUNDEXINFO* info = nullptr)
+    {
+        FMOD::Sound* s = nullptr;
+        EXPECT_EQ(system->createStream(path.c_str(), mode, info, &s), FMOD_OK);
+        return s;
+    }
+
+    // Waits (bounded) until the stream thread has filled half the buffer or reached the end.
+    static void buffered(FMOD::Sound* s)
+    {
+        for (int i = 0; i < 2000; ++i)
+        {
+            unsigned percent = 0;
+            EXPECT_EQ(s->getOpenState(nullptr, &percent, nullptr), FMOD_OK);
+            if (percent >= 50)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::vector<float> renderStream(FMOD::Sound* s, unsigned frames)
+    {
+        std::vector<float> out;
+        while (out.size() < std::size_t(frames) * 2)
+        {
+            buffered(s);
+            auto part = render(1024);
+            out.insert(out.end(), part.begin(), part.end());
+        }
+        out.resize(std::size_t(frames) * 2);
+        return out;
+    }
+};
+
+TEST_F(AudioKitStream, PlaysLikeTheSampleAndEnds)
+{
+    init();
+    std::vector<float> frames = tone(700, 0.4, 44100, 44100 * 3 * 2);
+    for (std::size_t i = 1; i < frames.size(); i += 2)
+        frames[i] *= -0.5f; // a different right side
+    std::string path = writeFile("long.wav", makeWav(frames, 2, 44100, 16));
+    FMOD::Sound* sample = nullptr;
+    ASSERT_EQ(system->createSound(path.c_str(), FMOD_DEFAULT, nullptr, &sample), FMOD_OK);
+    FMOD::Sound* s = stream(path);
+    unsigned length = 0;
+    ASSERT_EQ(s->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(length, 44100u * 3);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sample, false, &ch), FMOD_OK);
+    auto expected = render(1024 * 144); // whole blocks: the stream starts where the sample did
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
+    auto got = renderStream(s, 1024 * 144);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        differ += got[i] != expected[i] ? 1 : 0;
+    EXPECT_EQ(differ, 0u);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    bool playing = true;
+    EXPECT_EQ(ch->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE) << "the stream ended";
+    // Played again, it starts over.
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
+    auto again = renderStream(s, 4096);
+    for (std::size_t i = 0; i < again.size(); ++i)
+        ASSERT_EQ(again[i], expected[i]) << i;
+}
+
+TEST_F(AudioKitStream, LoopsAndStarvesWithoutEnding)
+{
+    init();
+    std::vector<float> ramp(1000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i + 1) / 1000.0f;
+    std::string path = writeFile("ramp.wav", makeWav(ramp, 1, 48000, 32, true));
+    FMOD::Sound* s = stream(path, FMOD_LOOP_NORMAL);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
+    auto left = side(renderStream(s, 48000), 0);
+    std::size_t bad = 0;
+    for (std::size_t i = 0; i + 1000 < left.size(); ++i)
+        bad += left[i] != left[i + 1000] ? 1 : 0;
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(left[0], 0.001f * 0.70710677f);
+
+    // With the reads held the stream runs dry: silence, no advance, no end; then it goes on.
+    FMOD::Testing::holdStreamReads(system, true);
+    std::vector<float> dry;
+    bool starving = false;
+    for (int i = 0; i < 40 && !starving; ++i)
+    {
+        auto part = side(render(1024), 0);
+        dry.insert(dry.end(), part.begin(), part.end());
+        ASSERT_EQ(s->getOpenState(nullptr, nullptr, &starving), FMOD_OK);
+    }
+    ASSERT_TRUE(starving);
+    auto silent = side(render(4096), 0);
+    for (float x : silent)
+        ASSERT_EQ(x, 0.0f);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    bool playing = false;
+    ASSERT_EQ(ch->isPlaying(&playing), FMOD_OK);
+    EXPECT_TRUE(playing);
+    FMOD::Testing::holdStreamReads(system, false);
+    auto resumed = side(renderStream(s, 4096), 0);
+    // The ramp goes on where it stopped: the last heard value is followed by the next one.
+    float lastHeard = 0;
+    for (float x : dry)
+        if (x != 0.0f)
+            lastHeard = x;
+    float firstAfter = 0;
+    for (float x : resumed)
+        if (x != 0.0f)
+        {
+            firstAfter = x;
+            break;
+        }
+    float step = 0.001f * 0.70710677f;
+    float expectedNext = lastHeard + step > 1.0f * 0.70710677f + 1e-6f ? step : lastHeard + step;
+    EXPECT_NEAR(firstAfter, expectedNext, 1e-6f);
+}
+
+// File callbacks whose reads answer "not ready" while the test says so.
+std::atomic<bool> g_notReady{false};
+FMOD_RESULT cbOpen(const char* name, int, unsigned int* size, void** handle, void**)
+{
+    FILE* f = std::fopen(name, "rb");
+    if (!f)
+        return FMOD_ERR_FILE_NOTFOUND;
+    std::fseek(f, 0, SEEK_END);
+    *size = unsigned(std::ftell(f));
+    std::fseek(f, 0, SEEK_SET);
+    *handle = f;
+    return FMOD_OK;
+}
+FMOD_RESULT cbClose(void* handle, void*)
+{
+    std::fclose(static_cast<FILE*>(handle));
+    return FMOD_OK;
+}
+FMOD_RESULT cbRead(void* handle, void* buffer, unsigned int size, unsigned int* read, void*)
+{
+    *read = 0;
+    if (g_notReady.load())
+        return FMOD_ERR_NOTREADY;
+    *read = unsigned(std::fread(buffer, 1, size, static_cast<FILE*>(handle)));
+    return *read < size ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+FMOD_RESULT cbSeek(void* handle, unsigned int pos, void*)
+{
+    return std::fseek(static_cast<FILE*>(handle), long(pos), SEEK_SET) == 0 ? FMOD_OK
+                                                                            : FMOD_ERR_FILE_COULDNOTSEEK;
+}
+
+TEST_F(AudioKitStream, AReadThatIsNotReadyStarvesButNeverEnds)
+{
+    init();
+    std::string path = writeFile("tone.wav", makeWav(tone(500, 0.5, 48000, 48000, 0.1), 1, 48000, 16));
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof info;
+    info.useropen = cbOpen;
+    info.userclose = cbClose;
+    info.userread = cbRead;
+    info.userseek = cbSeek;
+    FMOD::Sound* s = stream(path, FMOD_DEFAULT, &info);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
+    g_notReady.store(true);
+    auto first = render(48000); // runs dry after the first buffer
+    ASSERT_EQ(system->update(), FMOD_OK);
+    bool playing = false;
+    ASSERT_EQ(ch->isPlaying(&playing), FMOD_OK);
+    EXPECT_TRUE(playing);
+    bool starving = false;
+    ASSERT_EQ(s->getOpenState(nullptr, nullptr, &starving), FMOD_OK);
+    EXPECT_TRUE(starving);
+    g_notReady.store(false);
+    auto rest = renderStream(s, 48000 * 2);
+    std::size_t heard = 0;
+    for (std::size_t i = 0; i < first.size(); i += 2)
+        heard += first[i] != 0.0f ? 1 : 0;
+    for (std::size_t i = 0; i < rest.size(); i += 2)
+        heard += rest[i] != 0.0f ? 1 : 0;
+    EXPECT_NEAR(double(heard), 48000.0, 48000.0 * 0.01) << "every frame is heard once";
+}
+
+} // namespace
