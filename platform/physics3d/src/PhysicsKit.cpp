@@ -142,7 +142,10 @@ std::atomic<uint64_t> s_CreationCounter{0};
 
 // ---- materials ----
 std::mutex s_MaterialMutex;
-std::map<uint64_t, class MaterialImpl*> s_Materials; // alive, by creation number
+// Alive, by creation number. Never destroyed: materials still alive when the process ends (a program
+// that exits without the engine's clean-up) stay reachable through it instead of the table going away
+// with the static destructors.
+std::map<uint64_t, class MaterialImpl*>& s_Materials = *new std::map<uint64_t, class MaterialImpl*>();
 constexpr PxU32 kMaxMaterials = 65535;
 
 class MaterialImpl final : public PxMaterial
