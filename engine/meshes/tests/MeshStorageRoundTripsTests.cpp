@@ -5,15 +5,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/tests/ChannelMasks.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
@@ -506,30 +511,26 @@ TEST_F(MeshStorageRoundTrips, TheByteSwappedTwinReadsBackIdentical)
 
 namespace
 {
-void WriteSeed(const std::string& folder, const std::string& name, uint8_t mode, const dynamic_array<uint8_t>& bytes)
+// One corpus entry: the reader's mode byte, then the record.
+void CorpusEntry(const std::string& name, uint8_t mode, const dynamic_array<uint8_t>& bytes)
 {
-    FILE* file = std::fopen((folder + "/" + name).c_str(), "wb");
-    ASSERT_NE(file, nullptr) << folder << "/" << name;
-    std::fwrite(&mode, 1, 1, file);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
+    std::vector<uint8_t> entry(1, mode);
+    entry.insert(entry.end(), bytes.begin(), bytes.end());
+    KeepCorpusEntry("TORVO_MESH_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "mesh_records"), name, entry);
 }
 } // namespace
 
-// Writes the fuzz corpus of the mesh record readers when TORVO_MESH_RECORDS_CORPUS names its folder:
-// the code-made mesh at levels 0 to 3 for each reader, its byte-swapped twin, and the malformed
-// records of the load check.
+// The fuzz corpus of the mesh record readers: the code-made mesh at levels 0 to 3 for each reader, its
+// byte-swapped twin, and the malformed records of the load check. It must equal the kept corpus; with
+// TORVO_MESH_RECORDS_CORPUS naming a folder it is written there instead.
 TEST_F(MeshStorageRoundTrips, MeshRecordCorpus)
 {
-    const char* folder = std::getenv("TORVO_MESH_RECORDS_CORPUS");
-    if (folder == nullptr)
-        GTEST_SKIP() << "set TORVO_MESH_RECORDS_CORPUS to regenerate the corpus";
     for (int level = 0; level <= 3; ++level)
     {
         source->m_MeshCompression = static_cast<uint8_t>(level);
         const dynamic_array<uint8_t> bytes = WriteMesh(*source);
-        WriteSeed(folder, "level" + std::to_string(level) + "_stream", 0, bytes);
-        WriteSeed(folder, "level" + std::to_string(level) + "_typetree", 2, bytes);
+        CorpusEntry("level" + std::to_string(level) + "_stream", 0, bytes);
+        CorpusEntry("level" + std::to_string(level) + "_typetree", 2, bytes);
     }
     source->m_MeshCompression = 0;
     Mesh* other = CreateObjectOfClass<Mesh>();
@@ -541,8 +542,8 @@ TEST_F(MeshStorageRoundTrips, MeshRecordCorpus)
     GenerateTypeTree(*other, "Mesh", tree);
     DestroyObject(other);
     SwapScalars(tree.Root(), swapped.data(), 0);
-    WriteSeed(folder, "level0_swapped", 1, swapped);
-    WriteSeed(folder, "level0_typetree_swapped", 3, swapped);
+    CorpusEntry("level0_swapped", 1, swapped);
+    CorpusEntry("level0_typetree_swapped", 3, swapped);
     const std::pair<const char*, std::function<void(Mesh&)>> damaged[] = {
         {"bad_submesh_range", [](Mesh& m) { m.GetWritableSharedData().m_SubMeshes[1].indexCount = 9; }},
         {"bad_index", [](Mesh& m) { m.GetWritableSharedData().m_IndexBuffer[0] = 6; }},
@@ -555,7 +556,7 @@ TEST_F(MeshStorageRoundTrips, MeshRecordCorpus)
         Mesh* mesh = CreateObjectOfClass<Mesh>();
         BuildMesh(*mesh);
         damage(*mesh);
-        WriteSeed(folder, name, 0, WriteMesh(*mesh));
+        CorpusEntry(name, 0, WriteMesh(*mesh));
         DestroyObject(mesh);
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/shaders/GpuProgramParameters.h"
 #include "engine/shaders/ShaderErrors.h"
 #include "engine/shaders/ShaderParser.h"
@@ -253,11 +254,10 @@ TEST(GpuProgramBlob, ValueArraysBeyondTheStreamLimitAreRefused)
     }
 }
 
-TEST(GpuProgramBlob, WritesStartingCorpus)
+// The fuzz target's starting corpus equals the kept one (TORVO_WRITE_GPUPROGRAMBLOB_CORPUS naming a folder
+// writes it there instead).
+TEST(GpuProgramBlob, KeptCorpusIsWhatTheWritersMake)
 {
-    const char* folder = std::getenv("TORVO_WRITE_GPUPROGRAMBLOB_CORPUS");
-    if (!folder)
-        GTEST_SKIP() << "TORVO_WRITE_GPUPROGRAMBLOB_CORPUS not set";
     BlobWriter head;
     head.U32(kGpuProgramBlobMagic).U32(0).U32(0).U32(0).U32(0);
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> inputs = {
@@ -265,11 +265,8 @@ TEST(GpuProgramBlob, WritesStartingCorpus)
         {"empty_lists", BlobWriter(head).U32(0).U32(0).U32(0).U32(0).U32(0).U32(0).bytes},
     };
     for (const auto& [name, bytes] : inputs)
-    {
-        std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
-        ASSERT_TRUE(out.good());
-    }
+        KeepCorpusEntry("TORVO_WRITE_GPUPROGRAMBLOB_CORPUS", KeptCorpusFolder(__FILE__, 3, "gpuprogramblob"), name,
+                        bytes);
 }
 
 namespace

@@ -117,7 +117,7 @@ TEST(AudioKitWav, FuzzCorpusReads)
 {
     using audiokit_test::makeWav;
     using audiokit_test::tone;
-    const std::vector<std::pair<const char*, std::vector<unsigned char>>> seeds = {
+    const std::vector<std::pair<const char*, std::vector<unsigned char>>> inputs = {
         {"pcm8_mono.wav", makeWav(tone(440, 0.5, 8000, 64), 1, 8000, 8)},
         {"pcm16_stereo.wav", makeWav(tone(440, 0.5, 22050, 96), 2, 22050, 16)},
         {"pcm24_mono.wav", makeWav(tone(440, 0.5, 44100, 50), 1, 44100, 24)},
@@ -128,7 +128,7 @@ TEST(AudioKitWav, FuzzCorpusReads)
         {"odd_data.wav", makeWav(tone(440, 0.5, 8000, 33), 1, 8000, 8)},
     };
     const char* dir = std::getenv("TORVO_WRITE_FUZZ_CORPUS");
-    for (const auto& [name, bytes] : seeds)
+    for (const auto& [name, bytes] : inputs)
     {
         PcmLayout layout;
         EXPECT_EQ(audiokit::parseWav(bytes.data(), bytes.size(), &layout), FMOD_OK) << name;

@@ -1,4 +1,4 @@
-// Writes WAV images for the kit's tests and fuzz seeds.
+// Writes WAV images for the kit's tests and the fuzz target's starting inputs.
 #pragma once
 
 #include <cmath>

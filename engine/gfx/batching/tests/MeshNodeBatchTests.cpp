@@ -66,7 +66,7 @@ public:
     }
 };
 
-struct MeshSpec
+struct MeshShape
 {
     uint32_t vertices = 4;
     uint32_t indices = 6;
@@ -87,28 +87,28 @@ struct TestMesh
     std::unique_ptr<MeshVertexFormat> format;
     std::vector<uint8_t> vertexBytes;
 
-    TestMesh(const MeshSpec& spec, IndexBuffer* sharedIndexBuffer = nullptr)
+    TestMesh(const MeshShape& shape, IndexBuffer* sharedIndexBuffer = nullptr)
     {
         shared = LabeledNew<SharedMeshData>(kMemVertexData);
         VertexData& data = shared->vertexData;
-        data.m_Channels[kShaderChannelVertex] = {0, 0, spec.positionFormat, 3};
-        const uint8_t positionSize = static_cast<uint8_t>(GetVertexChannelFormatSize(spec.positionFormat) * 3);
-        data.m_Channels[kShaderChannelTexCoord0] = {0, positionSize, kChannelFormatFloat16, spec.uvDimension};
+        data.m_Channels[kShaderChannelVertex] = {0, 0, shape.positionFormat, 3};
+        const uint8_t positionSize = static_cast<uint8_t>(GetVertexChannelFormatSize(shape.positionFormat) * 3);
+        data.m_Channels[kShaderChannelTexCoord0] = {0, positionSize, kChannelFormatFloat16, shape.uvDimension};
         data.m_CurrentChannels = kPositionUV;
-        data.m_VertexCount = spec.vertices;
-        data.m_Streams[0] = {kPositionUV, 0, static_cast<uint8_t>(positionSize + 2 * spec.uvDimension)};
-        vertexBytes.assign(static_cast<size_t>(data.m_Streams[0].stride) * spec.vertices + 16, 0);
+        data.m_VertexCount = shape.vertices;
+        data.m_Streams[0] = {kPositionUV, 0, static_cast<uint8_t>(positionSize + 2 * shape.uvDimension)};
+        vertexBytes.assign(static_cast<size_t>(data.m_Streams[0].stride) * shape.vertices + 16, 0);
         data.m_Data = vertexBytes.data();
         data.m_DataSize = static_cast<uint32_t>(vertexBytes.size() - 16);
         data.m_Batchable = ComputeDynamicBatchable(data);
-        shared->m_IndexBuffer.resize_initialized(static_cast<size_t>(spec.indices) * 2 * spec.subMeshes, 0);
-        for (uint32_t s = 0; s < spec.subMeshes; ++s)
+        shared->m_IndexBuffer.resize_initialized(static_cast<size_t>(shape.indices) * 2 * shape.subMeshes, 0);
+        for (uint32_t s = 0; s < shape.subMeshes; ++s)
         {
             SubMesh sub;
-            sub.firstByte = s * spec.indices * 2;
-            sub.indexCount = spec.indices;
-            sub.topology = spec.topology;
-            sub.vertexCount = spec.vertices;
+            sub.firstByte = s * shape.indices * 2;
+            sub.indexCount = shape.indices;
+            sub.topology = shape.topology;
+            sub.vertexCount = shape.vertices;
             shared->m_SubMeshes.push_back(sub);
         }
         rendering = LabeledNew<SharedMeshRenderingData>(kMemVertexData);
@@ -118,7 +118,7 @@ struct TestMesh
             sharedIndexBuffer = indexBuffer.get();
         }
         vertexBuffer = std::make_unique<VertexBuffer>();
-        rendering->indexBuffer = spec.indices == 0 ? nullptr : sharedIndexBuffer;
+        rendering->indexBuffer = shape.indices == 0 ? nullptr : sharedIndexBuffer;
         rendering->streams[0] = {vertexBuffer.get(), data.m_Streams[0].stride, 0};
         VertexChannelsLayout layout;
         for (int c = 0; c < kShaderChannelCount; ++c)
@@ -134,7 +134,7 @@ struct TestMesh
     }
 };
 
-struct NodeSpec
+struct NodeShape
 {
     int mesh = 0;
     uint32_t combinedID = 0;
@@ -170,15 +170,15 @@ protected:
         ResetGfxDeviceGlobalsForTests();
     }
 
-    int AddMesh(const MeshSpec& spec, int shareIndexBufferOf = -1)
+    int AddMesh(const MeshShape& shape, int shareIndexBufferOf = -1)
     {
         IndexBuffer* shared = shareIndexBufferOf < 0 ? nullptr : meshes[shareIndexBufferOf]->indexBuffer.get();
-        meshes.push_back(std::make_unique<TestMesh>(spec, shared));
+        meshes.push_back(std::make_unique<TestMesh>(shape, shared));
         return static_cast<int>(meshes.size() - 1);
     }
 
     // Builds the queue and the batch of the nodes and draws it; answers the device calls.
-    std::vector<std::string> Draw(const std::vector<NodeSpec>& nodes, bool dynamicBatching = true,
+    std::vector<std::string> Draw(const std::vector<NodeShape>& nodes, bool dynamicBatching = true,
                                   uint32_t passMask = kPositionUV)
     {
         nodeData.reserve(nodes.size());
@@ -285,8 +285,8 @@ TEST_F(NodeBatchBoundaries, RunBoundaries)
     struct Case
     {
         const char* what;
-        std::vector<MeshSpec> meshes;
-        std::vector<NodeSpec> nodes;
+        std::vector<MeshShape> meshes;
+        std::vector<NodeShape> nodes;
         bool dynamicBatching;
         Calls expected;
     };
@@ -353,8 +353,8 @@ TEST_F(NodeBatchBoundaries, RunBoundaries)
         entries.clear();
         device.calls.clear();
         SetUp();
-        for (const MeshSpec& spec : c.meshes)
-            AddMesh(spec);
+        for (const MeshShape& shape : c.meshes)
+            AddMesh(shape);
         EXPECT_EQ(Draw(c.nodes, c.dynamicBatching), c.expected);
     }
 }
@@ -372,7 +372,7 @@ TEST_F(NodeBatchBoundaries, RunsKeepTheMeshThatReachesTheIndexLimitAndStartAgain
     const int a = AddMesh({.indices = 213});
     const int b = AddMesh({.indices = 50});
     const int c = AddMesh({.indices = 1});
-    std::vector<NodeSpec> nodes(150, NodeSpec{a});
+    std::vector<NodeShape> nodes(150, NodeShape{a});
     nodes.push_back({b}); // 32,000 exactly: stays in the run
     nodes.push_back({c}); // would pass the limit: starts the next run (alone, so drawn alone)
     const Calls calls = Draw(nodes);

@@ -40,13 +40,13 @@ protected:
     }
 };
 
-// A layout whose bytes all derive from `seed`, so distinct seeds give distinct layouts.
-inline VertexChannelsLayout MakeLayout(uint32_t seed)
+// A layout whose bytes all derive from `key`, so distinct keys give distinct layouts.
+inline VertexChannelsLayout MakeLayout(uint32_t key)
 {
     VertexChannelsLayout layout;
     for (int c = 0; c < kShaderChannelCount; ++c)
     {
-        const uint32_t v = seed * 2654435761u + (uint32_t)c * 40503u;
+        const uint32_t v = key * 2654435761u + (uint32_t)c * 40503u;
         layout.channels[c] =
             ChannelInfo{(uint8_t)(v >> 24), (uint8_t)(v >> 16), (uint8_t)(v >> 8), (uint8_t)v};
     }

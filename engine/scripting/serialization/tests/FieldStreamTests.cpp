@@ -8,6 +8,7 @@
 
 #include "engine/core/math/AnimationCurve.h"
 #include "engine/core/math/Gradient.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/scripting/serialization/FieldStepsInternal.h"
 #include "engine/scripting/serialization/tests/FieldTestSupport.h"
@@ -448,21 +449,15 @@ TEST(FieldStream, StoredReferencesOfTheWrongClassReadAsNull)
 
 namespace ftest
 {
-// Writes the fuzz target's starting corpus into the folder TORVO_SCRIPTFIELDS_CORPUS names (nothing
-// without it): a reader-selecting byte, then writer output.
-TEST(FieldCorpus, WritesStartingCorpusWhenAsked)
+// The fuzz target's starting corpus, a reader-selecting byte then writer output, equals the kept one
+// (TORVO_SCRIPTFIELDS_CORPUS naming a folder writes it there instead).
+TEST(FieldCorpus, KeptCorpusIsWhatTheWritersMake)
 {
-    const char* folder = std::getenv("TORVO_SCRIPTFIELDS_CORPUS");
-    if (folder == nullptr)
-        GTEST_SKIP() << "TORVO_SCRIPTFIELDS_CORPUS not set";
     auto save = [&](const char* name, uint8_t mode, const Bytes& bytes)
     {
-        const std::string path = std::string(folder) + "/" + name;
-        FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr) << path;
-        std::fputc(mode, file);
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
+        std::vector<uint8_t> entry(1, mode);
+        entry.insert(entry.end(), bytes.begin(), bytes.end());
+        KeepCorpusEntry("TORVO_SCRIPTFIELDS_CORPUS", KeptCorpusFolder(__FILE__, 4, "scriptfields"), name, entry);
     };
     const Bytes all = WriteFields(MakeAllKinds());
     save("allkinds_stream", 0, all);
