@@ -189,19 +189,26 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     }
     valid = valid && m_Triangles.m_NumItems <= kMaxIndices && m_Weights.m_NumItems <= 4 * n &&
             m_BoneIndices.m_NumItems <= 4 * n;
+    // Signs without their normals or tangents are still bounded by the vertex count.
+    valid = valid && m_NormalSigns.m_NumItems <= n && m_TangentSigns.m_NumItems <= 2 * n;
 
     dynamic_array<float> positions(kMemTempAlloc), uvs(kMemTempAlloc), normals(kMemTempAlloc),
         tangents(kMemTempAlloc), colors(kMemTempAlloc);
     dynamic_array<uint32_t> normalSigns(kMemTempAlloc), tangentSigns(kMemTempAlloc), weights(kMemTempAlloc),
         bones(kMemTempAlloc);
     dynamic_array<uint16_t> indices(kMemTempAlloc);
+    // Nothing is allocated for a vector whose data cannot hold its items.
     auto unpackFloats = [&](const PackedBitVector& v, dynamic_array<float>& out)
     {
+        if (v.m_NumItems != 0 && !v.CanUnpack(0, v.m_NumItems))
+            return false;
         out.resize_initialized(v.m_NumItems);
         return v.m_NumItems == 0 || v.UnpackFloats(out.data(), 1, 4);
     };
     auto unpackInts = [&](const PackedBitVector& v, dynamic_array<uint32_t>& out)
     {
+        if (v.m_NumItems != 0 && !v.CanUnpack(0, v.m_NumItems))
+            return false;
         out.resize_initialized(v.m_NumItems);
         return v.UnpackInts(out.data());
     };
@@ -211,7 +218,9 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
                 unpackFloats(m_Tangents, tangents) && unpackFloats(m_FloatColors, colors) &&
                 unpackInts(m_NormalSigns, normalSigns) && unpackInts(m_TangentSigns, tangentSigns) &&
                 unpackInts(m_Weights, weights) && unpackInts(m_BoneIndices, bones);
-        indices.resize_initialized(m_Triangles.m_NumItems);
+        valid = valid && (m_Triangles.m_NumItems == 0 || m_Triangles.CanUnpack(0, m_Triangles.m_NumItems));
+        if (valid)
+            indices.resize_initialized(m_Triangles.m_NumItems);
         valid = valid && m_Triangles.UnpackInts(indices.data());
         for (size_t i = 0; valid && i < indices.size(); ++i)
             valid = indices[i] < n;
