@@ -44,6 +44,15 @@ struct StreamState
     std::atomic<uint64_t> consumed{0}; // frames the mixer no longer needs
     std::atomic<bool> eof{false};
     std::atomic<bool> starving{false};
+    // A move of the play position, asked by the main thread and carried out by the stream thread
+    // (both under the stream mutex): the ring then restarts at `startFrame` of the sound. The mixer
+    // holds the channel silent until `seekDone` shows the serial it was sent.
+    bool seekPending = false;
+    uint32_t seekSerial = 0;
+    uint32_t seekAsked = 0; // main thread: the last serial handed out
+    uint64_t seekFrame = 0;
+    uint64_t startFrame = 0; // the sound frame that ring frame 0 holds
+    std::atomic<uint32_t> seekDone{0};
     StreamState* next = nullptr;
 };
 
@@ -194,6 +203,9 @@ struct Voice
     float panLevel = 1.0f;
     float l3 = 0.70710677f, r3 = 0.70710677f;
     float doppler = 1.0f;
+    // Streams: the sound frame at ring frame 0, and the seek the voice waits for (0: none).
+    uint64_t streamOrigin = 0;
+    uint32_t seekWait = 0;
 };
 
 enum class Op : uint8_t

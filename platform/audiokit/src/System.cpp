@@ -341,7 +341,17 @@ public:
             v.mode = c.a;
             break;
         case Op::Position:
-            v.pos = double(c.u);
+            if (v.sound && v.sound->stream)
+            {
+                // The stream thread refills the ring from the new frame; until then the voice waits.
+                v.pos = 0.0;
+                v.streamOrigin = c.u;
+                v.seekWait = c.a;
+            }
+            else
+            {
+                v.pos = double(c.u);
+            }
             break;
         case Op::Delay:
             v.delay[c.a] = c.u;
@@ -512,6 +522,15 @@ public:
         bool streamEnded = false;
         uint64_t streamHave = 0;
         bool starved = false;
+        if (st && v.seekWait)
+        {
+            if (st->seekDone.load(std::memory_order_acquire) != v.seekWait)
+            {
+                st->starving.store(true, std::memory_order_relaxed);
+                return; // the ring is being refilled from a new position: nothing of it to read
+            }
+            v.seekWait = 0;
+        }
         if (st)
         {
             // A stream plays forwards only; the stream thread owns looping.
@@ -667,7 +686,7 @@ public:
         {
             double p = v.pos < 0.0 ? 0.0 : v.pos;
             if (st && s->frames)
-                p = std::fmod(p, double(s->frames));
+                p = std::fmod(p + double(v.streamOrigin), double(s->frames));
             slots[slot].position.store(uint64_t(v.gen) << 32 | uint32_t(p), std::memory_order_release);
         }
     }
@@ -1360,6 +1379,24 @@ void freeSoundData(SoundImpl* s)
 // back or ends the stream.
 void fillStream(StreamState* st)
 {
+    if (st->seekPending)
+    {
+        // The mixer holds the channel, so the ring can restart at the asked frame.
+        st->seekPending = false;
+        uint64_t at = uint64_t(st->dataStart) + st->seekFrame * st->frameBytes;
+        bool ok = st->pcmRead || (st->seek && at <= 0xffffffffu &&
+                                  st->seek(st->handle, unsigned(at), st->user) == FMOD_OK);
+        st->produced.store(0, std::memory_order_relaxed);
+        st->consumed.store(0, std::memory_order_relaxed);
+        st->readBytes = ok ? st->seekFrame * st->frameBytes : 0;
+        st->startFrame = ok ? st->seekFrame : 0;
+        // A failed seek ends the stream: the channel stops rather than playing the wrong place.
+        st->eof.store(!ok, std::memory_order_relaxed);
+        if (ok)
+            fillStream(st);
+        st->seekDone.store(st->seekSerial, std::memory_order_release);
+        return;
+    }
     if (st->eof.load(std::memory_order_relaxed))
         return;
     uint64_t p = st->produced.load(std::memory_order_relaxed);
@@ -2356,8 +2393,11 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
                 s->stopSlot(uint32_t(i));
         s->flush();
         std::lock_guard<std::mutex> lock(s->streamMutex);
-        if (st->consumed.load() > 0 || st->eof.load() || st->readBytes < st->produced.load() * st->frameBytes)
+        if (st->consumed.load() > 0 || st->eof.load() || st->readBytes < st->produced.load() * st->frameBytes ||
+            st->seekPending || st->startFrame != 0)
         {
+            st->seekPending = false;
+            st->startFrame = 0;
             if (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK))
             {
                 st->readBytes = 0;
@@ -2842,14 +2882,33 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
     CHANNEL_ENTER("Channel::setPosition");
     if (!slot.sound)
         return FMOD_OK; // a unit's channel has no position to move
-    if (slot.sound->stream)
-        return position == 0 ? FMOD_OK : FMOD_ERR_UNSUPPORTED; // streams play from the start only
     unsigned frames;
     if (!toFrames(slot.sound, position, postype, &frames))
         return FMOD_ERR_INVALID_PARAM;
     if (frames >= slot.sound->frames)
         return FMOD_ERR_INVALID_POSITION;
-    send(sys, rc, Op::Position, 0.0f, frames);
+    if (StreamState* st = slot.sound->stream)
+    {
+        if (!st->pcmRead && !st->seek)
+            return FMOD_ERR_FILE_COULDNOTSEEK;
+        // The mixer first stops reading the ring (the command, then the flush), then the stream
+        // thread refills it from the new frame and the mixer goes on from there.
+        uint32_t serial = ++st->seekAsked;
+        if (serial == 0)
+            serial = ++st->seekAsked;
+        send(sys, rc, Op::Position, 0.0f, frames, serial);
+        sys->flush();
+        std::lock_guard<std::mutex> lock(sys->streamMutex);
+        st->seekSerial = serial;
+        st->seekFrame = frames;
+        st->seekPending = true;
+        if (!sys->streamRunning)
+            fillStream(st);
+    }
+    else
+    {
+        send(sys, rc, Op::Position, 0.0f, frames);
+    }
     // Until the mixer has taken the new position, the published one belongs to the old.
     slot.position.store(uint64_t(slot.gen) << 32 | frames, std::memory_order_relaxed);
     return FMOD_OK;
