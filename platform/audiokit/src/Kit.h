@@ -146,6 +146,7 @@ struct Slot
     bool mute = false;
     int priority = 128;
     FMOD_MODE mode = 0;
+    int loopCount = -1;
     uint64_t delay[4] = {};
     bool hasDelay[4] = {};
     FMOD_CHANNEL_CALLBACK callback = nullptr;
@@ -206,6 +207,13 @@ struct Voice
     // Streams: the sound frame at ring frame 0, and the seek the voice waits for (0: none).
     uint64_t streamOrigin = 0;
     uint32_t seekWait = 0;
+    // Loops still to make at the loop points (-1: without end), and for a two-way loop whether it
+    // currently runs against the sign of the frequency.
+    int loopsLeft = -1;
+    bool turned = false;
+    // A looping stream with a loop count ends where its position (counted across loops from the
+    // stream origin) reaches this.
+    uint64_t streamEndAt = UINT64_MAX;
 };
 
 enum class Op : uint8_t
@@ -218,6 +226,7 @@ enum class Op : uint8_t
     Paused,
     Mute,
     Mode,
+    LoopCount,
     Position,
     Delay,
     Group,

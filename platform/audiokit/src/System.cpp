@@ -339,11 +339,30 @@ public:
             break;
         case Op::Mode:
             v.mode = c.a;
+            v.turned = v.turned && (c.a & FMOD_LOOP_BIDI);
+            break;
+        case Op::LoopCount:
+            v.loopsLeft = int(c.a);
+            if (v.sound && v.sound->stream && v.sound->frames)
+            {
+                // The stream thread reads a looping stream on without end; the voice stops after
+                // the current pass and the asked loops.
+                const uint64_t n = v.sound->frames;
+                const uint64_t at = uint64_t(v.pos) + v.streamOrigin;
+                v.streamEndAt = v.loopsLeft < 0 ? UINT64_MAX : (at / n + uint64_t(v.loopsLeft) + 1) * n;
+            }
             break;
         case Op::Position:
             if (v.sound && v.sound->stream)
             {
                 // The stream thread refills the ring from the new frame; until then the voice waits.
+                if (v.streamEndAt != UINT64_MAX && v.sound->frames)
+                {
+                    // Keep the loops still to make.
+                    const uint64_t n = v.sound->frames, at = uint64_t(v.pos) + v.streamOrigin;
+                    const uint64_t left = v.streamEndAt > at ? (v.streamEndAt - at - 1) / n : 0;
+                    v.streamEndAt = (left + 1) * n;
+                }
                 v.pos = 0.0;
                 v.streamOrigin = c.u;
                 v.seekWait = c.a;
@@ -392,8 +411,8 @@ public:
             return st
                 ->ring[std::size_t(uint64_t(k) % st->capacity) * std::size_t(s->channels) + std::size_t(ch)];
         }
-        bool loop = (v.mode & FMOD_LOOP_NORMAL) != 0;
-        if (loop)
+        int kind = loopKind(v);
+        if (kind == 1)
         {
             long ls = long(v.loopStart), le = long(v.loopEnd);
             long len = le - ls + 1;
@@ -402,9 +421,66 @@ public:
             else if (k < 0)
                 k = le - ((-k - 1) % len);
         }
+        else if (kind == 2)
+        {
+            // A two-way loop mirrors the neighbours past its end; before its start lies the sound.
+            long ls = long(v.loopStart), le = long(v.loopEnd);
+            if (k > le)
+                k = std::max(ls, 2 * le - k);
+        }
         if (k < 0 || k >= long(s->frames))
             return 0.0f;
         return s->data[std::size_t(k) * std::size_t(s->channels) + std::size_t(ch)];
+    }
+
+    // 0: no loop (or its count is spent), 1: the loop jumps back to its start, 2: it turns around.
+    static int loopKind(const Voice& v)
+    {
+        if (v.loopsLeft == 0)
+            return 0;
+        if (v.mode & FMOD_LOOP_BIDI)
+            return 2;
+        return (v.mode & FMOD_LOOP_NORMAL) ? 1 : 0;
+    }
+
+    // Keeps a looping voice between its loop points after a move of `step`, counting the loops made.
+    static void wrapLoop(Voice& v, double step)
+    {
+        const double ls = double(v.loopStart);
+        if (loopKind(v) == 2)
+        {
+            const double le = double(v.loopEnd);
+            if (le <= ls)
+            {
+                v.pos = ls;
+                return;
+            }
+            for (;;)
+            {
+                bool forwards = (step >= 0.0) != v.turned;
+                if (forwards && v.pos > le)
+                    v.pos = 2.0 * le - v.pos;
+                else if (!forwards && v.pos < ls)
+                    v.pos = 2.0 * ls - v.pos;
+                else
+                    return;
+                v.turned = !v.turned;
+                if (v.loopsLeft > 0 && --v.loopsLeft == 0)
+                    return;
+            }
+        }
+        const double le = double(v.loopEnd) + 1.0, len = le - ls;
+        for (;;)
+        {
+            if (step >= 0.0 && v.pos >= le)
+                v.pos -= len;
+            else if (step < 0.0 && v.pos < ls)
+                v.pos += len;
+            else
+                return;
+            if (v.loopsLeft > 0 && --v.loopsLeft == 0)
+                return;
+        }
     }
 
     // 4-point, 3rd-order Hermite interpolation at fractional frame position `pos`.
@@ -414,7 +490,7 @@ public:
         long k = long(fl);
         float x = float(pos - fl);
         float ym1, y0, y1, y2;
-        long last = (v.mode & FMOD_LOOP_NORMAL) ? long(v.loopEnd) : long(s->frames) - 1;
+        long last = loopKind(v) ? long(v.loopEnd) : long(s->frames) - 1;
         if (!s->stream && k >= 1 && k + 2 <= last)
         {
             // Inside the sample: no wrapping or bounds to mind.
@@ -538,7 +614,8 @@ public:
             streamEnded = st->eof.load(std::memory_order_acquire);
             streamHave = st->produced.load(std::memory_order_acquire);
         }
-        bool loop = (v.mode & FMOD_LOOP_NORMAL) != 0;
+        const int kind = loopKind(v);
+        bool loop = kind != 0;
         int och = outChannels;
         int sch = s->channels;
         bool played = false;
@@ -547,7 +624,7 @@ public:
         bool simple = v.begun && !v.paused && !ramp && heard && !st && sch == 1 && och == 2 && step > 0.0 &&
                       !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] &&
                       !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] &&
-                      !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] &&
+                      !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] && kind != 2 && v.loopsLeft < 0 &&
                       (loop || v.pos + step * double(kBlockFrames) < double(s->frames));
         if (simple)
         {
@@ -587,7 +664,7 @@ public:
             if (st)
             {
                 uint64_t k = uint64_t(v.pos);
-                if (streamEnded && k >= streamHave)
+                if ((streamEnded && k >= streamHave) || k + v.streamOrigin >= v.streamEndAt)
                 {
                     publishEnd(slot, v);
                     break;
@@ -644,25 +721,14 @@ public:
                 }
             }
             played = true;
-            v.pos += step;
+            v.pos += v.turned ? -step : step;
             if (st)
             {
                 // Ends are found above, against what the stream has produced.
             }
-            else if (loop)
+            else if (loopKind(v))
             {
-                double ls = double(v.loopStart), le = double(v.loopEnd) + 1.0;
-                double len = le - ls;
-                if (step >= 0.0)
-                {
-                    while (v.pos >= le)
-                        v.pos -= len;
-                }
-                else
-                {
-                    while (v.pos < ls)
-                        v.pos += len;
-                }
+                wrapLoop(v, step);
             }
             else if (v.pos >= double(s->frames) || v.pos < 0.0)
             {
@@ -1584,7 +1650,8 @@ FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MOD
         freeStream(st);
         return FMOD_ERR_MEMORY;
     }
-    st->loop = (mode & FMOD_LOOP_NORMAL) != 0;
+    // A stream is read forwards only: a two-way loop on it jumps back to the start like a plain one.
+    st->loop = (mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
     s->channels = st->channels;
     s->format = st->format;
     s->bits = bytesPerSample(st->format) * 8;
@@ -2429,6 +2496,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     slot.mute = false;
     slot.priority = 128;
     slot.mode = snd->mode;
+    slot.loopCount = -1;
     for (int d = 0; d < 4; ++d)
     {
         slot.delay[d] = 0;
@@ -2874,6 +2942,8 @@ FMOD_RESULT Channel::setLoopCount(int loopcount)
     CHANNEL_ENTER("Channel::setLoopCount");
     if (loopcount < -1)
         return FMOD_ERR_INVALID_PARAM;
+    slot.loopCount = loopcount;
+    send(sys, rc, Op::LoopCount, 0.0f, 0, uint32_t(loopcount));
     return FMOD_OK;
 }
 

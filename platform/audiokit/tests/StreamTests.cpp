@@ -213,6 +213,32 @@ TEST_F(AudioKitStream, SetPositionMovesAStreamToTheFrame)
     }
 }
 
+TEST_F(AudioKitStream, LoopCountEndsAStreamAfterItsLoops)
+{
+    init();
+    std::string path = writeFile("count.wav", makeWav(countingRamp(1000), 1, 48000, 32, true));
+    for (int count : {0, 2})
+    {
+        FMOD::Sound* s = stream(path, FMOD_LOOP_NORMAL);
+        FMOD::Channel* ch = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+        ASSERT_EQ(ch->setLoopCount(count), FMOD_OK);
+        ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+        auto left = side(renderStream(s, 4096), 0);
+        std::size_t bad = 0;
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            long want = i < std::size_t(1000 * (count + 1)) ? long(i % 1000) : -1;
+            bad += (want < 0 ? left[i] != 0.0f : frameOf(left[i]) != want) ? 1 : 0;
+        }
+        EXPECT_EQ(bad, 0u) << count << " loops";
+        ASSERT_EQ(system->update(), FMOD_OK);
+        bool playing = false;
+        EXPECT_EQ(ch->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE) << "ended after " << count << " loops";
+        ASSERT_EQ(s->release(), FMOD_OK);
+    }
+}
+
 // File callbacks whose reads answer "not ready" while the test says so.
 std::atomic<bool> g_notReady{false};
 FMOD_RESULT cbOpen(const char* name, int, unsigned int* size, void** handle, void**)
