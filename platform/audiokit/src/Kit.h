@@ -83,6 +83,7 @@ struct SoundImpl final : FMOD::Sound
 };
 
 constexpr int kMaxChain = 16;
+constexpr int kMaxInputs = 8;
 constexpr int kMaxMixChannels = 8;
 
 struct GroupImpl;
@@ -98,10 +99,19 @@ struct DspImpl final : FMOD::DSP
     GroupImpl* group = nullptr; // the chain it is in
     bool bypass = false;
     bool active = false;
+    // Units added as inputs (DSP::addInput): each runs on silence and its output is summed into
+    // this unit's input. An added unit sits in no chain and has no added inputs of its own.
+    DspImpl* inputs[kMaxInputs] = {};
+    int numInputs = 0;
+    DspImpl* feeds = nullptr; // the unit this one was added to as an input
+    bool cut = false;         // its inputs were disconnected: what comes before it in the chain is not heard
     DspImpl* nextDsp = nullptr;
     // Mixer state.
     bool mBypass = false;
     bool mActive = false;
+    DspImpl* mInputs[kMaxInputs] = {};
+    int mNumInputs = 0;
+    bool mCut = false;
 };
 
 struct GroupImpl final : FMOD::ChannelGroup
@@ -240,6 +250,8 @@ enum class Op : uint8_t
     DspRemove,
     DspBypass,
     DspActive,
+    DspInput,
+    DspCut,
     Spatial,
     Virtual,
 };

@@ -285,6 +285,27 @@ public:
             case Op::DspActive:
                 d->mActive = c.a != 0;
                 break;
+            case Op::DspInput:
+            {
+                auto* unit = reinterpret_cast<DspImpl*>(static_cast<uintptr_t>(c.u));
+                if (c.a)
+                {
+                    if (d->mNumInputs < kMaxInputs)
+                        d->mInputs[d->mNumInputs++] = unit;
+                }
+                else
+                {
+                    int j = 0;
+                    for (int i = 0; i < d->mNumInputs; ++i)
+                        if (d->mInputs[i] != unit)
+                            d->mInputs[j++] = d->mInputs[i];
+                    d->mNumInputs = j;
+                }
+                break;
+            }
+            case Op::DspCut:
+                d->mCut = c.a != 0;
+                break;
             default:
                 break;
             }
@@ -759,26 +780,49 @@ public:
 
     // Runs the group's chain over its buffer. The head is the group's last unit: inactive, it silences
     // the group; an inactive unit in the chain silences what feeds it, and none of those are called.
+    // Sums the units added as inputs of `d` into `buf`: each runs on silence; inactive ones are not
+    // called, bypassed ones and those without a read callback pass their silence.
+    void mixInputs(DspImpl* d, float* buf)
+    {
+        std::size_t n = kBlockFrames * std::size_t(outChannels);
+        for (int k = 0; k < d->mNumInputs; ++k)
+        {
+            DspImpl* x = d->mInputs[k];
+            if (!x->mActive || x->mBypass || !x->desc.read)
+                continue;
+            std::memset(dspIn, 0, sizeof(float) * n);
+            std::memset(scratch, 0, sizeof(float) * n);
+            x->desc.read(&x->state, dspIn, scratch, kBlockFrames, outChannels, outChannels);
+            for (std::size_t i = 0; i < n; ++i)
+                buf[i] += scratch[i];
+        }
+    }
+
     void runChain(GroupImpl* g)
     {
         std::size_t n = kBlockFrames * std::size_t(outChannels);
         float* buf = g->mBuf;
-        if (g->headUnit && !g->headUnit->mActive)
+        DspImpl* headUnit = g->headUnit;
+        if (headUnit && (!headUnit->mActive || headUnit->mCut))
         {
+            // The group's own unit is off, or cut from its chain: only its added inputs are heard.
             std::memset(buf, 0, sizeof(float) * n);
+            if (headUnit->mActive)
+                mixInputs(headUnit, buf);
             return;
         }
         int from = 0;
         for (int i = g->mChainLength - 1; i >= 0; --i)
-            if (!g->mChain[i]->mActive)
+            if (!g->mChain[i]->mActive || g->mChain[i]->mCut)
             {
                 std::memset(buf, 0, sizeof(float) * n);
-                from = i + 1;
+                from = g->mChain[i]->mActive ? i : i + 1;
                 break;
             }
         for (int i = from; i < g->mChainLength; ++i)
         {
             DspImpl* d = g->mChain[i];
+            mixInputs(d, buf);
             if (d->mBypass || !d->desc.read)
                 continue;
             // The output starts as a copy of the input, so a unit that writes nothing passes it on.
@@ -786,6 +830,8 @@ public:
             d->desc.read(&d->state, buf, scratch, kBlockFrames, outChannels, outChannels);
             std::memcpy(buf, scratch, sizeof(float) * n);
         }
+        if (headUnit)
+            mixInputs(headUnit, buf);
     }
 
     // Adds `g`'s buffer into `out` at the group's gain, ramped over the block when it changed.
@@ -3361,6 +3407,12 @@ void sendGroup(GroupImpl* g, Op op, float f, uint32_t a = 0, uint64_t u = 0)
 }
 } // namespace
 
+namespace
+{
+void unfeed(DspImpl* x);
+void unfeedAll(DspImpl* d);
+} // namespace
+
 FMOD_RESULT ChannelGroup::release()
 {
     KIT_ENTER("ChannelGroup::release");
@@ -3388,6 +3440,8 @@ FMOD_RESULT ChannelGroup::release()
     // Its units leave with it and stay alive until released.
     while (g->chainLength > 0)
         g->chain[0]->remove();
+    if (g->headUnit)
+        unfeedAll(g->headUnit);
     if (s->initialised)
     {
         Command c{Op::GroupRemove, 0, 0, g, 0.0f, 0, 0, 0};
@@ -3672,8 +3726,8 @@ FMOD_RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
     DspImpl* d = dimpl(dsp);
     if (d->system != g->system || d->head)
         return FMOD_ERR_INVALID_PARAM;
-    if (d->group)
-        return FMOD_ERR_DSP_CONNECTION; // a unit sits in one chain; remove it first
+    if (d->group || d->feeds)
+        return FMOD_ERR_DSP_CONNECTION; // a unit sits in one place; remove it first
     if (g->chainLength >= kMaxChain)
         return FMOD_ERR_DSP_TOOMANYCONNECTIONS;
     for (int i = g->chainLength; i > 0; --i)
@@ -3704,6 +3758,12 @@ FMOD_RESULT DSP::remove()
     KIT_ENTER("DSP::remove");
     DspImpl* d = dimpl(this);
     GroupImpl* g = d->group;
+    if (d->feeds)
+    {
+        unfeed(d);
+        d->system->flush(); // from here on no block runs the unit as an input
+        return FMOD_OK;
+    }
     if (!g || d->head)
         return FMOD_OK;
     int j = 0;
@@ -3714,6 +3774,11 @@ FMOD_RESULT DSP::remove()
         g->chain[i] = nullptr;
     g->chainLength = j;
     d->group = nullptr;
+    if (d->cut)
+    {
+        d->cut = false; // out of the chain, so nothing before it to be cut from
+        sendDsp(d, Op::DspCut, 0);
+    }
     sendDsp(d, Op::DspRemove, 0, reinterpret_cast<uintptr_t>(g));
     d->system->flush(); // from here on no block calls the unit from that chain
     return FMOD_OK;
@@ -3726,6 +3791,8 @@ FMOD_RESULT DSP::release()
     if (d->head)
         return FMOD_ERR_BADCOMMAND;
     SystemImpl* s = d->system;
+    unfeed(d);
+    unfeedAll(d);
     remove();
     if (s->initialised)
     {
@@ -3853,7 +3920,7 @@ namespace
 DspImpl* inputOf(DspImpl* d)
 {
     GroupImpl* g = d->group;
-    if (!g)
+    if (!g || d->cut)
         return nullptr;
     if (d->head)
         return g->chainLength ? g->chain[g->chainLength - 1] : nullptr;
@@ -3865,6 +3932,8 @@ DspImpl* inputOf(DspImpl* d)
 
 DspImpl* outputOf(DspImpl* d)
 {
+    if (d->feeds)
+        return d->feeds;
     GroupImpl* g = d->group;
     if (!g)
         return nullptr;
@@ -3872,8 +3941,49 @@ DspImpl* outputOf(DspImpl* d)
         return g->parent ? g->parent->headUnit : nullptr;
     for (int i = 0; i < g->chainLength; ++i)
         if (g->chain[i] == d)
-            return i + 1 < g->chainLength ? g->chain[i + 1] : g->headUnit;
+        {
+            DspImpl* next = i + 1 < g->chainLength ? g->chain[i + 1] : g->headUnit;
+            return next && !next->cut ? next : nullptr;
+        }
     return nullptr;
+}
+
+// Inputs in order: the unit before it in its chain, if connected, then the units added to it.
+int numInputsOf(DspImpl* d)
+{
+    return (inputOf(d) ? 1 : 0) + d->numInputs;
+}
+
+DspImpl* inputAt(DspImpl* d, int index)
+{
+    DspImpl* chained = inputOf(d);
+    if (chained && index-- == 0)
+        return chained;
+    return index >= 0 && index < d->numInputs ? d->inputs[index] : nullptr;
+}
+
+// Takes `x` out of the inputs of the unit it was added to.
+void unfeed(DspImpl* x)
+{
+    DspImpl* d = x->feeds;
+    if (!d)
+        return;
+    int j = 0;
+    for (int i = 0; i < d->numInputs; ++i)
+        if (d->inputs[i] != x)
+            d->inputs[j++] = d->inputs[i];
+    for (int i = j; i < d->numInputs; ++i)
+        d->inputs[i] = nullptr;
+    d->numInputs = j;
+    x->feeds = nullptr;
+    sendDsp(d, Op::DspInput, 0, reinterpret_cast<uintptr_t>(x));
+}
+
+// Takes every unit added to `d` out of its inputs.
+void unfeedAll(DspImpl* d)
+{
+    while (d->numInputs > 0)
+        unfeed(d->inputs[d->numInputs - 1]);
 }
 } // namespace
 
@@ -3882,7 +3992,7 @@ FMOD_RESULT DSP::getNumInputs(int* numinputs)
     KIT_ENTER("DSP::getNumInputs");
     if (!numinputs)
         return FMOD_ERR_INVALID_PARAM;
-    *numinputs = inputOf(dimpl(this)) ? 1 : 0;
+    *numinputs = numInputsOf(dimpl(this));
     return FMOD_OK;
 }
 
@@ -3902,7 +4012,7 @@ FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnectio
         *inputconnection = nullptr;
     if (!input)
         return FMOD_ERR_INVALID_PARAM;
-    *input = index == 0 ? inputOf(dimpl(this)) : nullptr;
+    *input = inputAt(dimpl(this), index);
     return FMOD_OK;
 }
 
@@ -3917,18 +4027,57 @@ FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnec
     return FMOD_OK;
 }
 
-FMOD_RESULT DSP::addInput(DSP*, DSPConnection** connection)
+FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
 {
     KIT_ENTER("DSP::addInput");
     if (connection)
         *connection = nullptr;
-    return FMOD_ERR_UNSUPPORTED; // units join the graph through ChannelGroup::addDSP
+    if (!target)
+        return FMOD_ERR_INVALID_PARAM;
+    DspImpl* d = dimpl(this);
+    DspImpl* x = dimpl(target);
+    if (x->system != d->system || x->head)
+        return FMOD_ERR_INVALID_PARAM;
+    // An added unit has one output and no chain; one level deep, so the graph has no cycles.
+    if (x == d || x->group || x->feeds || x->numInputs > 0 || d->feeds)
+        return FMOD_ERR_DSP_CONNECTION;
+    if (numInputsOf(d) >= kMaxInputs)
+        return FMOD_ERR_DSP_TOOMANYCONNECTIONS;
+    d->inputs[d->numInputs++] = x;
+    x->feeds = d;
+    if (!x->active)
+    {
+        x->active = true;
+        sendDsp(x, Op::DspActive, 1);
+    }
+    sendDsp(d, Op::DspInput, 1, reinterpret_cast<uintptr_t>(x));
+    return FMOD_OK;
 }
 
-FMOD_RESULT DSP::disconnectAll(bool, bool)
+FMOD_RESULT DSP::disconnectAll(bool inputs, bool outputs)
 {
     KIT_ENTER("DSP::disconnectAll");
-    return FMOD_ERR_UNSUPPORTED;
+    DspImpl* d = dimpl(this);
+    if (outputs && d->head)
+        return FMOD_ERR_UNSUPPORTED; // a group's own unit always feeds its parent group
+    if (outputs)
+    {
+        if (d->feeds)
+            unfeed(d);
+        else if (d->group)
+            remove(); // out of its chain: nothing hears it any more
+    }
+    if (inputs)
+    {
+        unfeedAll(d);
+        if ((d->group || d->head) && !d->cut)
+        {
+            d->cut = true;
+            sendDsp(d, Op::DspCut, 1);
+        }
+    }
+    d->system->flush(); // from here on no block runs a unit through a connection that is gone
+    return FMOD_OK;
 }
 
 FMOD_RESULT DSP::setUserData(void* userdata)
