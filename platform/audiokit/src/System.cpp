@@ -539,6 +539,59 @@ public:
         return ((c3 * x + c2) * x + c1) * x + y0;
     }
 
+    // The common case of mixVoice: a mono sample played forwards into a stereo block. The position
+    // runs in 32.32 fixed point; away from the sample's ends and loop points the four Hermite points
+    // are read straight from the data, elsewhere through sampleAt's wrapping.
+    void mixSimple(Voice& v, const SoundImpl* s, float* out, float tl, float tr, double step, bool loop) const
+    {
+        constexpr double kOne = 4294967296.0;
+        uint64_t fp = uint64_t(v.pos * kOne);
+        const uint64_t sfp = std::max<uint64_t>(1, uint64_t(step * kOne + 0.5));
+        const long last = loop ? long(v.loopEnd) : long(s->frames) - 1;
+        const uint64_t leFp = (uint64_t(v.loopEnd) + 1) << 32;
+        const uint64_t lenFp = (uint64_t(v.loopEnd) + 1 - uint64_t(v.loopStart)) << 32;
+        // Positions below this have all four points inside the data: k - 1 >= 0, k + 2 <= last.
+        const uint64_t direct = last >= 3 ? uint64_t(last - 1) << 32 : 0;
+        const float* data = s->data;
+        unsigned i = 0;
+        while (i < kBlockFrames)
+        {
+            uint64_t k = fp >> 32;
+            if (k >= 1 && fp < direct)
+            {
+                uint64_t n = (direct - fp + sfp - 1) / sfp;
+                unsigned end = unsigned(std::min<uint64_t>(kBlockFrames, i + n));
+                for (; i < end; ++i)
+                {
+                    const float* p = data + (fp >> 32) - 1;
+                    const float x = float(uint32_t(fp)) * (1.0f / 4294967296.0f);
+                    const float ym1 = p[0], y0 = p[1], y1 = p[2], y2 = p[3];
+                    const float c1 = 0.5f * (y1 - ym1);
+                    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+                    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+                    const float y = ((c3 * x + c2) * x + c1) * x + y0;
+                    out[2 * std::size_t(i)] += y * tl;
+                    out[2 * std::size_t(i) + 1] += y * tr;
+                    fp += sfp;
+                }
+            }
+            else
+            {
+                const float y = sampleAt(v, s, double(fp) / kOne, 0);
+                out[2 * std::size_t(i)] += y * tl;
+                out[2 * std::size_t(i) + 1] += y * tr;
+                fp += sfp;
+                ++i;
+            }
+            if (loop)
+            {
+                while (fp >= leFp)
+                    fp -= lenFp;
+            }
+        }
+        v.pos = double(fp) / kOne;
+    }
+
     void mixDspVoice(Voice& v, float* out, uint64_t clock0)
     {
         if (v.paused)
@@ -649,19 +702,7 @@ public:
                       (loop || v.pos + step * double(kBlockFrames) < double(s->frames));
         if (simple)
         {
-            const double ls = double(v.loopStart), le = double(v.loopEnd) + 1.0, len = le - ls;
-            for (unsigned i = 0; i < kBlockFrames; ++i)
-            {
-                float x = sampleAt(v, s, v.pos, 0);
-                out[2 * std::size_t(i)] += x * tl;
-                out[2 * std::size_t(i) + 1] += x * tr;
-                v.pos += step;
-                if (loop)
-                {
-                    while (v.pos >= le)
-                        v.pos -= len;
-                }
-            }
+            mixSimple(v, s, out, tl, tr, step, loop);
             played = true;
         }
         for (unsigned i = simple ? kBlockFrames : 0; i < kBlockFrames; ++i)
