@@ -40,6 +40,7 @@ struct StreamState
     float* ring = nullptr;
     unsigned capacity = 0; // frames
     bool loop = false;
+    bool ended = false; // the end of the samples was read without looping (not a failed read)
     std::atomic<uint64_t> produced{0}; // frames written, counted from the start of play
     std::atomic<uint64_t> consumed{0}; // frames the mixer no longer needs
     std::atomic<bool> eof{false};

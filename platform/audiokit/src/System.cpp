@@ -361,6 +361,17 @@ public:
         case Op::Mode:
             v.mode = c.a;
             v.turned = v.turned && (c.a & FMOD_LOOP_BIDI);
+            if (v.sound && v.sound->stream && v.sound->frames)
+            {
+                // Looping switched off, a stream ends after the current pass; switched on, its
+                // loop count (if any) holds from here.
+                const uint64_t n = v.sound->frames;
+                const uint64_t at = uint64_t(v.pos) + v.streamOrigin;
+                if (!loopKind(v))
+                    v.streamEndAt = (at / n + 1) * n;
+                else
+                    v.streamEndAt = v.loopsLeft < 0 ? UINT64_MAX : (at / n + uint64_t(v.loopsLeft) + 1) * n;
+            }
             break;
         case Op::LoopCount:
             v.loopsLeft = int(c.a);
@@ -1543,6 +1554,7 @@ void fillStream(StreamState* st)
         st->consumed.store(0, std::memory_order_relaxed);
         st->readBytes = ok ? st->seekFrame * st->frameBytes : 0;
         st->startFrame = ok ? st->seekFrame : 0;
+        st->ended = false;
         // A failed seek ends the stream: the channel stops rather than playing the wrong place.
         st->eof.store(!ok, std::memory_order_relaxed);
         if (ok)
@@ -1551,7 +1563,15 @@ void fillStream(StreamState* st)
         return;
     }
     if (st->eof.load(std::memory_order_relaxed))
-        return;
+    {
+        // A channel switched to looping after the end was read: read on from the start.
+        if (!(st->ended && st->loop &&
+              (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK))))
+            return;
+        st->ended = false;
+        st->readBytes = 0;
+        st->eof.store(false, std::memory_order_release);
+    }
     uint64_t p = st->produced.load(std::memory_order_relaxed);
     uint64_t c = st->consumed.load(std::memory_order_acquire);
     uint64_t room = st->capacity - (p - c);
@@ -1611,6 +1631,7 @@ void fillStream(StreamState* st)
         st->readBytes = 0;
         return;
     }
+    st->ended = true;
     st->eof.store(true, std::memory_order_release);
 }
 
@@ -2547,6 +2568,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
                 s->stopSlot(uint32_t(i));
         s->flush();
         std::lock_guard<std::mutex> lock(s->streamMutex);
+        st->loop = (snd->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0; // a channel may have changed it
         if (st->consumed.load() > 0 || st->eof.load() || st->readBytes < st->produced.load() * st->frameBytes ||
             st->seekPending || st->startFrame != 0)
         {
@@ -2558,6 +2580,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
                 st->produced.store(0);
                 st->consumed.store(0);
                 st->eof.store(false);
+                st->ended = false;
                 fillStream(st);
             }
         }
@@ -3010,6 +3033,14 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
     if (loop)
     {
         slot.mode = (slot.mode & ~(FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) | loop;
+        if (StreamState* st = slot.sound ? slot.sound->stream : nullptr)
+        {
+            // The stream thread reads on from the start only for a looping channel.
+            std::lock_guard<std::mutex> lock(sys->streamMutex);
+            st->loop = (loop & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+            if (st->loop && st->ended)
+                fillStream(st); // the end was read already: read on from the start before the mixer ends it
+        }
         send(sys, rc, Op::Mode, 0.0f, 0, slot.mode);
     }
     return FMOD_OK;

@@ -213,6 +213,45 @@ TEST_F(AudioKitStream, SetPositionMovesAStreamToTheFrame)
     }
 }
 
+TEST_F(AudioKitStream, LoopModeSetOnTheChannelStartsAndStopsLooping)
+{
+    init();
+    std::string path = writeFile("count.wav", makeWav(countingRamp(1000), 1, 48000, 32, true));
+    struct Case
+    {
+        FMOD_MODE opened, set;
+        bool loops;
+    };
+    for (const Case& c : {Case{FMOD_LOOP_NORMAL, FMOD_LOOP_OFF, false}, Case{FMOD_DEFAULT, FMOD_LOOP_NORMAL, true}})
+    {
+        FMOD::Sound* s = stream(path, c.opened);
+        for (int play = 0; play < 2; ++play)
+        {
+            FMOD::Channel* ch = nullptr;
+            ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+            if (play == 0)
+            {
+                ASSERT_EQ(ch->setMode(c.set), FMOD_OK);
+            }
+            ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+            auto left = side(renderStream(s, 4096), 0);
+            // The first play follows the channel's mode, the second the sound's again.
+            bool loops = play == 0 ? c.loops : !c.loops;
+            std::size_t bad = 0;
+            for (std::size_t i = 0; i < left.size(); ++i)
+            {
+                long want = loops || i < 1000 ? long(i % 1000) : -1;
+                bad += (want < 0 ? left[i] != 0.0f : frameOf(left[i]) != want) ? 1 : 0;
+            }
+            EXPECT_EQ(bad, 0u) << "opened " << c.opened << ", play " << play;
+            ASSERT_EQ(system->update(), FMOD_OK);
+            bool playing = false;
+            EXPECT_EQ(ch->isPlaying(&playing), loops ? FMOD_OK : FMOD_ERR_INVALID_HANDLE);
+        }
+        ASSERT_EQ(s->release(), FMOD_OK);
+    }
+}
+
 TEST_F(AudioKitStream, LoopCountEndsAStreamAfterItsLoops)
 {
     init();
