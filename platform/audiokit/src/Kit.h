@@ -40,10 +40,20 @@ struct StreamState
     float* ring = nullptr;
     unsigned capacity = 0; // frames
     bool loop = false;
+    bool ended = false; // the end of the samples was read without looping (not a failed read)
     std::atomic<uint64_t> produced{0}; // frames written, counted from the start of play
     std::atomic<uint64_t> consumed{0}; // frames the mixer no longer needs
     std::atomic<bool> eof{false};
     std::atomic<bool> starving{false};
+    // A move of the play position, asked by the main thread and carried out by the stream thread
+    // (both under the stream mutex): the ring then restarts at `startFrame` of the sound. The mixer
+    // holds the channel silent until `seekDone` shows the serial it was sent.
+    bool seekPending = false;
+    uint32_t seekSerial = 0;
+    uint32_t seekAsked = 0; // main thread: the last serial handed out
+    uint64_t seekFrame = 0;
+    uint64_t startFrame = 0; // the sound frame that ring frame 0 holds
+    std::atomic<uint32_t> seekDone{0};
     StreamState* next = nullptr;
 };
 
@@ -74,6 +84,7 @@ struct SoundImpl final : FMOD::Sound
 };
 
 constexpr int kMaxChain = 16;
+constexpr int kMaxInputs = 8;
 constexpr int kMaxMixChannels = 8;
 
 struct GroupImpl;
@@ -89,10 +100,19 @@ struct DspImpl final : FMOD::DSP
     GroupImpl* group = nullptr; // the chain it is in
     bool bypass = false;
     bool active = false;
+    // Units added as inputs (DSP::addInput): each runs on silence and its output is summed into
+    // this unit's input. An added unit sits in no chain and has no added inputs of its own.
+    DspImpl* inputs[kMaxInputs] = {};
+    int numInputs = 0;
+    DspImpl* feeds = nullptr; // the unit this one was added to as an input
+    bool cut = false;         // its inputs were disconnected: what comes before it in the chain is not heard
     DspImpl* nextDsp = nullptr;
     // Mixer state.
     bool mBypass = false;
     bool mActive = false;
+    DspImpl* mInputs[kMaxInputs] = {};
+    int mNumInputs = 0;
+    bool mCut = false;
 };
 
 struct GroupImpl final : FMOD::ChannelGroup
@@ -137,6 +157,7 @@ struct Slot
     bool mute = false;
     int priority = 128;
     FMOD_MODE mode = 0;
+    int loopCount = -1;
     uint64_t delay[4] = {};
     bool hasDelay[4] = {};
     FMOD_CHANNEL_CALLBACK callback = nullptr;
@@ -194,6 +215,16 @@ struct Voice
     float panLevel = 1.0f;
     float l3 = 0.70710677f, r3 = 0.70710677f;
     float doppler = 1.0f;
+    // Streams: the sound frame at ring frame 0, and the seek the voice waits for (0: none).
+    uint64_t streamOrigin = 0;
+    uint32_t seekWait = 0;
+    // Loops still to make at the loop points (-1: without end), and for a two-way loop whether it
+    // currently runs against the sign of the frequency.
+    int loopsLeft = -1;
+    bool turned = false;
+    // A looping stream with a loop count ends where its position (counted across loops from the
+    // stream origin) reaches this.
+    uint64_t streamEndAt = UINT64_MAX;
 };
 
 enum class Op : uint8_t
@@ -206,6 +237,7 @@ enum class Op : uint8_t
     Paused,
     Mute,
     Mode,
+    LoopCount,
     Position,
     Delay,
     Group,
@@ -219,6 +251,8 @@ enum class Op : uint8_t
     DspRemove,
     DspBypass,
     DspActive,
+    DspInput,
+    DspCut,
     Spatial,
     Virtual,
 };

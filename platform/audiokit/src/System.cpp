@@ -285,6 +285,27 @@ public:
             case Op::DspActive:
                 d->mActive = c.a != 0;
                 break;
+            case Op::DspInput:
+            {
+                auto* unit = reinterpret_cast<DspImpl*>(static_cast<uintptr_t>(c.u));
+                if (c.a)
+                {
+                    if (d->mNumInputs < kMaxInputs)
+                        d->mInputs[d->mNumInputs++] = unit;
+                }
+                else
+                {
+                    int j = 0;
+                    for (int i = 0; i < d->mNumInputs; ++i)
+                        if (d->mInputs[i] != unit)
+                            d->mInputs[j++] = d->mInputs[i];
+                    d->mNumInputs = j;
+                }
+                break;
+            }
+            case Op::DspCut:
+                d->mCut = c.a != 0;
+                break;
             default:
                 break;
             }
@@ -339,9 +360,49 @@ public:
             break;
         case Op::Mode:
             v.mode = c.a;
+            v.turned = v.turned && (c.a & FMOD_LOOP_BIDI);
+            if (v.sound && v.sound->stream && v.sound->frames)
+            {
+                // Looping switched off, a stream ends after the current pass; switched on, its
+                // loop count (if any) holds from here.
+                const uint64_t n = v.sound->frames;
+                const uint64_t at = uint64_t(v.pos) + v.streamOrigin;
+                if (!loopKind(v))
+                    v.streamEndAt = (at / n + 1) * n;
+                else
+                    v.streamEndAt = v.loopsLeft < 0 ? UINT64_MAX : (at / n + uint64_t(v.loopsLeft) + 1) * n;
+            }
+            break;
+        case Op::LoopCount:
+            v.loopsLeft = int(c.a);
+            if (v.sound && v.sound->stream && v.sound->frames)
+            {
+                // The stream thread reads a looping stream on without end; the voice stops after
+                // the current pass and the asked loops.
+                const uint64_t n = v.sound->frames;
+                const uint64_t at = uint64_t(v.pos) + v.streamOrigin;
+                v.streamEndAt = v.loopsLeft < 0 ? UINT64_MAX : (at / n + uint64_t(v.loopsLeft) + 1) * n;
+            }
             break;
         case Op::Position:
-            v.pos = double(c.u);
+            if (v.sound && v.sound->stream)
+            {
+                // The stream thread refills the ring from the new frame; until then the voice waits.
+                if (v.streamEndAt != UINT64_MAX && v.sound->frames)
+                {
+                    // Keep the loops still to make.
+                    const uint64_t n = v.sound->frames, at = uint64_t(v.pos) + v.streamOrigin;
+                    const uint64_t left = v.streamEndAt > at ? (v.streamEndAt - at - 1) / n : 0;
+                    v.streamEndAt = (left + 1) * n;
+                }
+                v.pos = 0.0;
+                v.streamOrigin = c.u;
+                v.seekWait = c.a;
+            }
+            else
+            {
+                v.pos = double(c.u);
+            }
             break;
         case Op::Delay:
             v.delay[c.a] = c.u;
@@ -382,8 +443,8 @@ public:
             return st
                 ->ring[std::size_t(uint64_t(k) % st->capacity) * std::size_t(s->channels) + std::size_t(ch)];
         }
-        bool loop = (v.mode & FMOD_LOOP_NORMAL) != 0;
-        if (loop)
+        int kind = loopKind(v);
+        if (kind == 1)
         {
             long ls = long(v.loopStart), le = long(v.loopEnd);
             long len = le - ls + 1;
@@ -392,9 +453,66 @@ public:
             else if (k < 0)
                 k = le - ((-k - 1) % len);
         }
+        else if (kind == 2)
+        {
+            // A two-way loop mirrors the neighbours past its end; before its start lies the sound.
+            long ls = long(v.loopStart), le = long(v.loopEnd);
+            if (k > le)
+                k = std::max(ls, 2 * le - k);
+        }
         if (k < 0 || k >= long(s->frames))
             return 0.0f;
         return s->data[std::size_t(k) * std::size_t(s->channels) + std::size_t(ch)];
+    }
+
+    // 0: no loop (or its count is spent), 1: the loop jumps back to its start, 2: it turns around.
+    static int loopKind(const Voice& v)
+    {
+        if (v.loopsLeft == 0)
+            return 0;
+        if (v.mode & FMOD_LOOP_BIDI)
+            return 2;
+        return (v.mode & FMOD_LOOP_NORMAL) ? 1 : 0;
+    }
+
+    // Keeps a looping voice between its loop points after a move of `step`, counting the loops made.
+    static void wrapLoop(Voice& v, double step)
+    {
+        const double ls = double(v.loopStart);
+        if (loopKind(v) == 2)
+        {
+            const double le = double(v.loopEnd);
+            if (le <= ls)
+            {
+                v.pos = ls;
+                return;
+            }
+            for (;;)
+            {
+                bool forwards = (step >= 0.0) != v.turned;
+                if (forwards && v.pos > le)
+                    v.pos = 2.0 * le - v.pos;
+                else if (!forwards && v.pos < ls)
+                    v.pos = 2.0 * ls - v.pos;
+                else
+                    return;
+                v.turned = !v.turned;
+                if (v.loopsLeft > 0 && --v.loopsLeft == 0)
+                    return;
+            }
+        }
+        const double le = double(v.loopEnd) + 1.0, len = le - ls;
+        for (;;)
+        {
+            if (step >= 0.0 && v.pos >= le)
+                v.pos -= len;
+            else if (step < 0.0 && v.pos < ls)
+                v.pos += len;
+            else
+                return;
+            if (v.loopsLeft > 0 && --v.loopsLeft == 0)
+                return;
+        }
     }
 
     // 4-point, 3rd-order Hermite interpolation at fractional frame position `pos`.
@@ -404,7 +522,7 @@ public:
         long k = long(fl);
         float x = float(pos - fl);
         float ym1, y0, y1, y2;
-        long last = (v.mode & FMOD_LOOP_NORMAL) ? long(v.loopEnd) : long(s->frames) - 1;
+        long last = loopKind(v) ? long(v.loopEnd) : long(s->frames) - 1;
         if (!s->stream && k >= 1 && k + 2 <= last)
         {
             // Inside the sample: no wrapping or bounds to mind.
@@ -430,6 +548,59 @@ public:
         float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
         float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
         return ((c3 * x + c2) * x + c1) * x + y0;
+    }
+
+    // The common case of mixVoice: a mono sample played forwards into a stereo block. The position
+    // runs in 32.32 fixed point; away from the sample's ends and loop points the four Hermite points
+    // are read straight from the data, elsewhere through sampleAt's wrapping.
+    void mixSimple(Voice& v, const SoundImpl* s, float* out, float tl, float tr, double step, bool loop) const
+    {
+        constexpr double kOne = 4294967296.0;
+        uint64_t fp = uint64_t(v.pos * kOne);
+        const uint64_t sfp = std::max<uint64_t>(1, uint64_t(step * kOne + 0.5));
+        const long last = loop ? long(v.loopEnd) : long(s->frames) - 1;
+        const uint64_t leFp = (uint64_t(v.loopEnd) + 1) << 32;
+        const uint64_t lenFp = (uint64_t(v.loopEnd) + 1 - uint64_t(v.loopStart)) << 32;
+        // Positions below this have all four points inside the data: k - 1 >= 0, k + 2 <= last.
+        const uint64_t direct = last >= 3 ? uint64_t(last - 1) << 32 : 0;
+        const float* data = s->data;
+        unsigned i = 0;
+        while (i < kBlockFrames)
+        {
+            uint64_t k = fp >> 32;
+            if (k >= 1 && fp < direct)
+            {
+                uint64_t n = (direct - fp + sfp - 1) / sfp;
+                unsigned end = unsigned(std::min<uint64_t>(kBlockFrames, i + n));
+                for (; i < end; ++i)
+                {
+                    const float* p = data + (fp >> 32) - 1;
+                    const float x = float(uint32_t(fp)) * (1.0f / 4294967296.0f);
+                    const float ym1 = p[0], y0 = p[1], y1 = p[2], y2 = p[3];
+                    const float c1 = 0.5f * (y1 - ym1);
+                    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+                    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+                    const float y = ((c3 * x + c2) * x + c1) * x + y0;
+                    out[2 * std::size_t(i)] += y * tl;
+                    out[2 * std::size_t(i) + 1] += y * tr;
+                    fp += sfp;
+                }
+            }
+            else
+            {
+                const float y = sampleAt(v, s, double(fp) / kOne, 0);
+                out[2 * std::size_t(i)] += y * tl;
+                out[2 * std::size_t(i) + 1] += y * tr;
+                fp += sfp;
+                ++i;
+            }
+            if (loop)
+            {
+                while (fp >= leFp)
+                    fp -= lenFp;
+            }
+        }
+        v.pos = double(fp) / kOne;
     }
 
     void mixDspVoice(Voice& v, float* out, uint64_t clock0)
@@ -512,6 +683,15 @@ public:
         bool streamEnded = false;
         uint64_t streamHave = 0;
         bool starved = false;
+        if (st && v.seekWait)
+        {
+            if (st->seekDone.load(std::memory_order_acquire) != v.seekWait)
+            {
+                st->starving.store(true, std::memory_order_relaxed);
+                return; // the ring is being refilled from a new position: nothing of it to read
+            }
+            v.seekWait = 0;
+        }
         if (st)
         {
             // A stream plays forwards only; the stream thread owns looping.
@@ -519,7 +699,8 @@ public:
             streamEnded = st->eof.load(std::memory_order_acquire);
             streamHave = st->produced.load(std::memory_order_acquire);
         }
-        bool loop = (v.mode & FMOD_LOOP_NORMAL) != 0;
+        const int kind = loopKind(v);
+        bool loop = kind != 0;
         int och = outChannels;
         int sch = s->channels;
         bool played = false;
@@ -528,23 +709,11 @@ public:
         bool simple = v.begun && !v.paused && !ramp && heard && !st && sch == 1 && och == 2 && step > 0.0 &&
                       !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_START] &&
                       !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_END] &&
-                      !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] &&
+                      !v.hasDelay[FMOD_DELAYTYPE_DSPCLOCK_PAUSE] && kind != 2 && v.loopsLeft < 0 &&
                       (loop || v.pos + step * double(kBlockFrames) < double(s->frames));
         if (simple)
         {
-            const double ls = double(v.loopStart), le = double(v.loopEnd) + 1.0, len = le - ls;
-            for (unsigned i = 0; i < kBlockFrames; ++i)
-            {
-                float x = sampleAt(v, s, v.pos, 0);
-                out[2 * std::size_t(i)] += x * tl;
-                out[2 * std::size_t(i) + 1] += x * tr;
-                v.pos += step;
-                if (loop)
-                {
-                    while (v.pos >= le)
-                        v.pos -= len;
-                }
-            }
+            mixSimple(v, s, out, tl, tr, step, loop);
             played = true;
         }
         for (unsigned i = simple ? kBlockFrames : 0; i < kBlockFrames; ++i)
@@ -568,7 +737,7 @@ public:
             if (st)
             {
                 uint64_t k = uint64_t(v.pos);
-                if (streamEnded && k >= streamHave)
+                if ((streamEnded && k >= streamHave) || k + v.streamOrigin >= v.streamEndAt)
                 {
                     publishEnd(slot, v);
                     break;
@@ -625,25 +794,14 @@ public:
                 }
             }
             played = true;
-            v.pos += step;
+            v.pos += v.turned ? -step : step;
             if (st)
             {
                 // Ends are found above, against what the stream has produced.
             }
-            else if (loop)
+            else if (loopKind(v))
             {
-                double ls = double(v.loopStart), le = double(v.loopEnd) + 1.0;
-                double len = le - ls;
-                if (step >= 0.0)
-                {
-                    while (v.pos >= le)
-                        v.pos -= len;
-                }
-                else
-                {
-                    while (v.pos < ls)
-                        v.pos += len;
-                }
+                wrapLoop(v, step);
             }
             else if (v.pos >= double(s->frames) || v.pos < 0.0)
             {
@@ -667,33 +825,56 @@ public:
         {
             double p = v.pos < 0.0 ? 0.0 : v.pos;
             if (st && s->frames)
-                p = std::fmod(p, double(s->frames));
+                p = std::fmod(p + double(v.streamOrigin), double(s->frames));
             slots[slot].position.store(uint64_t(v.gen) << 32 | uint32_t(p), std::memory_order_release);
         }
     }
 
     // Runs the group's chain over its buffer. The head is the group's last unit: inactive, it silences
     // the group; an inactive unit in the chain silences what feeds it, and none of those are called.
+    // Sums the units added as inputs of `d` into `buf`: each runs on silence; inactive ones are not
+    // called, bypassed ones and those without a read callback pass their silence.
+    void mixInputs(DspImpl* d, float* buf)
+    {
+        std::size_t n = kBlockFrames * std::size_t(outChannels);
+        for (int k = 0; k < d->mNumInputs; ++k)
+        {
+            DspImpl* x = d->mInputs[k];
+            if (!x->mActive || x->mBypass || !x->desc.read)
+                continue;
+            std::memset(dspIn, 0, sizeof(float) * n);
+            std::memset(scratch, 0, sizeof(float) * n);
+            x->desc.read(&x->state, dspIn, scratch, kBlockFrames, outChannels, outChannels);
+            for (std::size_t i = 0; i < n; ++i)
+                buf[i] += scratch[i];
+        }
+    }
+
     void runChain(GroupImpl* g)
     {
         std::size_t n = kBlockFrames * std::size_t(outChannels);
         float* buf = g->mBuf;
-        if (g->headUnit && !g->headUnit->mActive)
+        DspImpl* headUnit = g->headUnit;
+        if (headUnit && (!headUnit->mActive || headUnit->mCut))
         {
+            // The group's own unit is off, or cut from its chain: only its added inputs are heard.
             std::memset(buf, 0, sizeof(float) * n);
+            if (headUnit->mActive)
+                mixInputs(headUnit, buf);
             return;
         }
         int from = 0;
         for (int i = g->mChainLength - 1; i >= 0; --i)
-            if (!g->mChain[i]->mActive)
+            if (!g->mChain[i]->mActive || g->mChain[i]->mCut)
             {
                 std::memset(buf, 0, sizeof(float) * n);
-                from = i + 1;
+                from = g->mChain[i]->mActive ? i : i + 1;
                 break;
             }
         for (int i = from; i < g->mChainLength; ++i)
         {
             DspImpl* d = g->mChain[i];
+            mixInputs(d, buf);
             if (d->mBypass || !d->desc.read)
                 continue;
             // The output starts as a copy of the input, so a unit that writes nothing passes it on.
@@ -701,6 +882,8 @@ public:
             d->desc.read(&d->state, buf, scratch, kBlockFrames, outChannels, outChannels);
             std::memcpy(buf, scratch, sizeof(float) * n);
         }
+        if (headUnit)
+            mixInputs(headUnit, buf);
     }
 
     // Adds `g`'s buffer into `out` at the group's gain, ramped over the block when it changed.
@@ -1360,8 +1543,35 @@ void freeSoundData(SoundImpl* s)
 // back or ends the stream.
 void fillStream(StreamState* st)
 {
-    if (st->eof.load(std::memory_order_relaxed))
+    if (st->seekPending)
+    {
+        // The mixer holds the channel, so the ring can restart at the asked frame.
+        st->seekPending = false;
+        uint64_t at = uint64_t(st->dataStart) + st->seekFrame * st->frameBytes;
+        bool ok = st->pcmRead || (st->seek && at <= 0xffffffffu &&
+                                  st->seek(st->handle, unsigned(at), st->user) == FMOD_OK);
+        st->produced.store(0, std::memory_order_relaxed);
+        st->consumed.store(0, std::memory_order_relaxed);
+        st->readBytes = ok ? st->seekFrame * st->frameBytes : 0;
+        st->startFrame = ok ? st->seekFrame : 0;
+        st->ended = false;
+        // A failed seek ends the stream: the channel stops rather than playing the wrong place.
+        st->eof.store(!ok, std::memory_order_relaxed);
+        if (ok)
+            fillStream(st);
+        st->seekDone.store(st->seekSerial, std::memory_order_release);
         return;
+    }
+    if (st->eof.load(std::memory_order_relaxed))
+    {
+        // A channel switched to looping after the end was read: read on from the start.
+        if (!(st->ended && st->loop &&
+              (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK))))
+            return;
+        st->ended = false;
+        st->readBytes = 0;
+        st->eof.store(false, std::memory_order_release);
+    }
     uint64_t p = st->produced.load(std::memory_order_relaxed);
     uint64_t c = st->consumed.load(std::memory_order_acquire);
     uint64_t room = st->capacity - (p - c);
@@ -1421,6 +1631,7 @@ void fillStream(StreamState* st)
         st->readBytes = 0;
         return;
     }
+    st->ended = true;
     st->eof.store(true, std::memory_order_release);
 }
 
@@ -1547,7 +1758,8 @@ FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MOD
         freeStream(st);
         return FMOD_ERR_MEMORY;
     }
-    st->loop = (mode & FMOD_LOOP_NORMAL) != 0;
+    // A stream is read forwards only: a two-way loop on it jumps back to the start like a plain one.
+    st->loop = (mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
     s->channels = st->channels;
     s->format = st->format;
     s->bits = bytesPerSample(st->format) * 8;
@@ -2356,14 +2568,19 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
                 s->stopSlot(uint32_t(i));
         s->flush();
         std::lock_guard<std::mutex> lock(s->streamMutex);
-        if (st->consumed.load() > 0 || st->eof.load() || st->readBytes < st->produced.load() * st->frameBytes)
+        st->loop = (snd->mode & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0; // a channel may have changed it
+        if (st->consumed.load() > 0 || st->eof.load() || st->readBytes < st->produced.load() * st->frameBytes ||
+            st->seekPending || st->startFrame != 0)
         {
+            st->seekPending = false;
+            st->startFrame = 0;
             if (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK))
             {
                 st->readBytes = 0;
                 st->produced.store(0);
                 st->consumed.store(0);
                 st->eof.store(false);
+                st->ended = false;
                 fillStream(st);
             }
         }
@@ -2389,6 +2606,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
     slot.mute = false;
     slot.priority = 128;
     slot.mode = snd->mode;
+    slot.loopCount = -1;
     for (int d = 0; d < 4; ++d)
     {
         slot.delay[d] = 0;
@@ -2815,6 +3033,14 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
     if (loop)
     {
         slot.mode = (slot.mode & ~(FMOD_LOOP_OFF | FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) | loop;
+        if (StreamState* st = slot.sound ? slot.sound->stream : nullptr)
+        {
+            // The stream thread reads on from the start only for a looping channel.
+            std::lock_guard<std::mutex> lock(sys->streamMutex);
+            st->loop = (loop & (FMOD_LOOP_NORMAL | FMOD_LOOP_BIDI)) != 0;
+            if (st->loop && st->ended)
+                fillStream(st); // the end was read already: read on from the start before the mixer ends it
+        }
         send(sys, rc, Op::Mode, 0.0f, 0, slot.mode);
     }
     return FMOD_OK;
@@ -2834,6 +3060,8 @@ FMOD_RESULT Channel::setLoopCount(int loopcount)
     CHANNEL_ENTER("Channel::setLoopCount");
     if (loopcount < -1)
         return FMOD_ERR_INVALID_PARAM;
+    slot.loopCount = loopcount;
+    send(sys, rc, Op::LoopCount, 0.0f, 0, uint32_t(loopcount));
     return FMOD_OK;
 }
 
@@ -2842,14 +3070,33 @@ FMOD_RESULT Channel::setPosition(unsigned int position, FMOD_TIMEUNIT postype)
     CHANNEL_ENTER("Channel::setPosition");
     if (!slot.sound)
         return FMOD_OK; // a unit's channel has no position to move
-    if (slot.sound->stream)
-        return position == 0 ? FMOD_OK : FMOD_ERR_UNSUPPORTED; // streams play from the start only
     unsigned frames;
     if (!toFrames(slot.sound, position, postype, &frames))
         return FMOD_ERR_INVALID_PARAM;
     if (frames >= slot.sound->frames)
         return FMOD_ERR_INVALID_POSITION;
-    send(sys, rc, Op::Position, 0.0f, frames);
+    if (StreamState* st = slot.sound->stream)
+    {
+        if (!st->pcmRead && !st->seek)
+            return FMOD_ERR_FILE_COULDNOTSEEK;
+        // The mixer first stops reading the ring (the command, then the flush), then the stream
+        // thread refills it from the new frame and the mixer goes on from there.
+        uint32_t serial = ++st->seekAsked;
+        if (serial == 0)
+            serial = ++st->seekAsked;
+        send(sys, rc, Op::Position, 0.0f, frames, serial);
+        sys->flush();
+        std::lock_guard<std::mutex> lock(sys->streamMutex);
+        st->seekSerial = serial;
+        st->seekFrame = frames;
+        st->seekPending = true;
+        if (!sys->streamRunning)
+            fillStream(st);
+    }
+    else
+    {
+        send(sys, rc, Op::Position, 0.0f, frames);
+    }
     // Until the mixer has taken the new position, the published one belongs to the old.
     slot.position.store(uint64_t(slot.gen) << 32 | frames, std::memory_order_relaxed);
     return FMOD_OK;
@@ -3232,6 +3479,12 @@ void sendGroup(GroupImpl* g, Op op, float f, uint32_t a = 0, uint64_t u = 0)
 }
 } // namespace
 
+namespace
+{
+void unfeed(DspImpl* x);
+void unfeedAll(DspImpl* d);
+} // namespace
+
 FMOD_RESULT ChannelGroup::release()
 {
     KIT_ENTER("ChannelGroup::release");
@@ -3259,6 +3512,8 @@ FMOD_RESULT ChannelGroup::release()
     // Its units leave with it and stay alive until released.
     while (g->chainLength > 0)
         g->chain[0]->remove();
+    if (g->headUnit)
+        unfeedAll(g->headUnit);
     if (s->initialised)
     {
         Command c{Op::GroupRemove, 0, 0, g, 0.0f, 0, 0, 0};
@@ -3543,8 +3798,8 @@ FMOD_RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
     DspImpl* d = dimpl(dsp);
     if (d->system != g->system || d->head)
         return FMOD_ERR_INVALID_PARAM;
-    if (d->group)
-        return FMOD_ERR_DSP_CONNECTION; // a unit sits in one chain; remove it first
+    if (d->group || d->feeds)
+        return FMOD_ERR_DSP_CONNECTION; // a unit sits in one place; remove it first
     if (g->chainLength >= kMaxChain)
         return FMOD_ERR_DSP_TOOMANYCONNECTIONS;
     for (int i = g->chainLength; i > 0; --i)
@@ -3575,6 +3830,12 @@ FMOD_RESULT DSP::remove()
     KIT_ENTER("DSP::remove");
     DspImpl* d = dimpl(this);
     GroupImpl* g = d->group;
+    if (d->feeds)
+    {
+        unfeed(d);
+        d->system->flush(); // from here on no block runs the unit as an input
+        return FMOD_OK;
+    }
     if (!g || d->head)
         return FMOD_OK;
     int j = 0;
@@ -3585,6 +3846,11 @@ FMOD_RESULT DSP::remove()
         g->chain[i] = nullptr;
     g->chainLength = j;
     d->group = nullptr;
+    if (d->cut)
+    {
+        d->cut = false; // out of the chain, so nothing before it to be cut from
+        sendDsp(d, Op::DspCut, 0);
+    }
     sendDsp(d, Op::DspRemove, 0, reinterpret_cast<uintptr_t>(g));
     d->system->flush(); // from here on no block calls the unit from that chain
     return FMOD_OK;
@@ -3597,6 +3863,8 @@ FMOD_RESULT DSP::release()
     if (d->head)
         return FMOD_ERR_BADCOMMAND;
     SystemImpl* s = d->system;
+    unfeed(d);
+    unfeedAll(d);
     remove();
     if (s->initialised)
     {
@@ -3724,7 +3992,7 @@ namespace
 DspImpl* inputOf(DspImpl* d)
 {
     GroupImpl* g = d->group;
-    if (!g)
+    if (!g || d->cut)
         return nullptr;
     if (d->head)
         return g->chainLength ? g->chain[g->chainLength - 1] : nullptr;
@@ -3736,6 +4004,8 @@ DspImpl* inputOf(DspImpl* d)
 
 DspImpl* outputOf(DspImpl* d)
 {
+    if (d->feeds)
+        return d->feeds;
     GroupImpl* g = d->group;
     if (!g)
         return nullptr;
@@ -3743,8 +4013,49 @@ DspImpl* outputOf(DspImpl* d)
         return g->parent ? g->parent->headUnit : nullptr;
     for (int i = 0; i < g->chainLength; ++i)
         if (g->chain[i] == d)
-            return i + 1 < g->chainLength ? g->chain[i + 1] : g->headUnit;
+        {
+            DspImpl* next = i + 1 < g->chainLength ? g->chain[i + 1] : g->headUnit;
+            return next && !next->cut ? next : nullptr;
+        }
     return nullptr;
+}
+
+// Inputs in order: the unit before it in its chain, if connected, then the units added to it.
+int numInputsOf(DspImpl* d)
+{
+    return (inputOf(d) ? 1 : 0) + d->numInputs;
+}
+
+DspImpl* inputAt(DspImpl* d, int index)
+{
+    DspImpl* chained = inputOf(d);
+    if (chained && index-- == 0)
+        return chained;
+    return index >= 0 && index < d->numInputs ? d->inputs[index] : nullptr;
+}
+
+// Takes `x` out of the inputs of the unit it was added to.
+void unfeed(DspImpl* x)
+{
+    DspImpl* d = x->feeds;
+    if (!d)
+        return;
+    int j = 0;
+    for (int i = 0; i < d->numInputs; ++i)
+        if (d->inputs[i] != x)
+            d->inputs[j++] = d->inputs[i];
+    for (int i = j; i < d->numInputs; ++i)
+        d->inputs[i] = nullptr;
+    d->numInputs = j;
+    x->feeds = nullptr;
+    sendDsp(d, Op::DspInput, 0, reinterpret_cast<uintptr_t>(x));
+}
+
+// Takes every unit added to `d` out of its inputs.
+void unfeedAll(DspImpl* d)
+{
+    while (d->numInputs > 0)
+        unfeed(d->inputs[d->numInputs - 1]);
 }
 } // namespace
 
@@ -3753,7 +4064,7 @@ FMOD_RESULT DSP::getNumInputs(int* numinputs)
     KIT_ENTER("DSP::getNumInputs");
     if (!numinputs)
         return FMOD_ERR_INVALID_PARAM;
-    *numinputs = inputOf(dimpl(this)) ? 1 : 0;
+    *numinputs = numInputsOf(dimpl(this));
     return FMOD_OK;
 }
 
@@ -3773,7 +4084,7 @@ FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnectio
         *inputconnection = nullptr;
     if (!input)
         return FMOD_ERR_INVALID_PARAM;
-    *input = index == 0 ? inputOf(dimpl(this)) : nullptr;
+    *input = inputAt(dimpl(this), index);
     return FMOD_OK;
 }
 
@@ -3788,18 +4099,57 @@ FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnec
     return FMOD_OK;
 }
 
-FMOD_RESULT DSP::addInput(DSP*, DSPConnection** connection)
+FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
 {
     KIT_ENTER("DSP::addInput");
     if (connection)
         *connection = nullptr;
-    return FMOD_ERR_UNSUPPORTED; // units join the graph through ChannelGroup::addDSP
+    if (!target)
+        return FMOD_ERR_INVALID_PARAM;
+    DspImpl* d = dimpl(this);
+    DspImpl* x = dimpl(target);
+    if (x->system != d->system || x->head)
+        return FMOD_ERR_INVALID_PARAM;
+    // An added unit has one output and no chain; one level deep, so the graph has no cycles.
+    if (x == d || x->group || x->feeds || x->numInputs > 0 || d->feeds)
+        return FMOD_ERR_DSP_CONNECTION;
+    if (numInputsOf(d) >= kMaxInputs)
+        return FMOD_ERR_DSP_TOOMANYCONNECTIONS;
+    d->inputs[d->numInputs++] = x;
+    x->feeds = d;
+    if (!x->active)
+    {
+        x->active = true;
+        sendDsp(x, Op::DspActive, 1);
+    }
+    sendDsp(d, Op::DspInput, 1, reinterpret_cast<uintptr_t>(x));
+    return FMOD_OK;
 }
 
-FMOD_RESULT DSP::disconnectAll(bool, bool)
+FMOD_RESULT DSP::disconnectAll(bool inputs, bool outputs)
 {
     KIT_ENTER("DSP::disconnectAll");
-    return FMOD_ERR_UNSUPPORTED;
+    DspImpl* d = dimpl(this);
+    if (outputs && d->head)
+        return FMOD_ERR_UNSUPPORTED; // a group's own unit always feeds its parent group
+    if (outputs)
+    {
+        if (d->feeds)
+            unfeed(d);
+        else if (d->group)
+            remove(); // out of its chain: nothing hears it any more
+    }
+    if (inputs)
+    {
+        unfeedAll(d);
+        if ((d->group || d->head) && !d->cut)
+        {
+            d->cut = true;
+            sendDsp(d, Op::DspCut, 1);
+        }
+    }
+    d->system->flush(); // from here on no block runs a unit through a connection that is gone
+    return FMOD_OK;
 }
 
 FMOD_RESULT DSP::setUserData(void* userdata)

@@ -192,6 +192,107 @@ TEST_F(AudioKitDsp, BypassPassesInactiveSilencesAndAnEmptyReadPasses)
     EXPECT_EQ(system->createDSPByType(FMOD_DSP_TYPE_ECHO, &head), FMOD_ERR_UNSUPPORTED);
 }
 
+TEST_F(AudioKitDsp, AddedInputsAreSummedAndDisconnectsCutThem)
+{
+    init();
+    Unit a{Unit::Times2}, src{Unit::Source}, moved{Unit::Plus01};
+    FMOD::DSP *da = make(a), *ds = make(src), *dm = make(moved);
+    FMOD::ChannelGroup *g = nullptr, *other = nullptr;
+    ASSERT_EQ(system->createChannelGroup("fx", &g), FMOD_OK);
+    ASSERT_EQ(system->createChannelGroup("other", &other), FMOD_OK);
+    ASSERT_EQ(g->addDSP(da, nullptr), FMOD_OK);
+    EXPECT_EQ(through(g), 1.0f); // 2 x 0.5
+
+    // An added unit runs on silence and its output joins the input of the unit it was added to.
+    ASSERT_EQ(da->addInput(ds, nullptr), FMOD_OK);
+    EXPECT_EQ(through(g), 2.0f * (0.5f + 0.5f));
+    int n = 0;
+    FMOD::DSP* p = nullptr;
+    ASSERT_EQ(da->getNumInputs(&n), FMOD_OK);
+    EXPECT_EQ(n, 1);
+    ASSERT_EQ(da->getInput(0, &p, nullptr), FMOD_OK);
+    EXPECT_EQ(p, ds);
+    ASSERT_EQ(ds->getOutput(0, &p, nullptr), FMOD_OK);
+    EXPECT_EQ(p, da);
+
+    // Refused connections change nothing.
+    FMOD::DSP* head = nullptr;
+    ASSERT_EQ(g->getDSPHead(&head), FMOD_OK);
+    struct Refused
+    {
+        FMOD::DSP* to;
+        FMOD::DSP* input;
+        FMOD_RESULT result;
+    };
+    const Refused refused[] = {
+        {da, ds, FMOD_ERR_DSP_CONNECTION}, // already an input
+        {da, da, FMOD_ERR_DSP_CONNECTION}, // itself
+        {ds, dm, FMOD_ERR_DSP_CONNECTION}, // an added unit takes no inputs
+        {dm, da, FMOD_ERR_DSP_CONNECTION}, // a unit in a chain
+        {da, head, FMOD_ERR_INVALID_PARAM},
+        {da, nullptr, FMOD_ERR_INVALID_PARAM},
+    };
+    for (const Refused& r : refused)
+        EXPECT_EQ(r.to->addInput(r.input, nullptr), r.result);
+    EXPECT_EQ(g->addDSP(ds, nullptr), FMOD_ERR_DSP_CONNECTION) << "an added unit sits in no chain";
+    EXPECT_EQ(through(g), 2.0f);
+
+    // Eight inputs at most.
+    std::vector<Unit> extra(8, Unit{Unit::Silent});
+    std::vector<FMOD::DSP*> extraDsp;
+    for (Unit& u : extra)
+        extraDsp.push_back(make(u));
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(da->addInput(extraDsp[std::size_t(i)], nullptr), FMOD_OK);
+    EXPECT_EQ(da->addInput(extraDsp[7], nullptr), FMOD_ERR_DSP_TOOMANYCONNECTIONS);
+    EXPECT_EQ(through(g), 2.0f) << "units that write nothing add their silence";
+    for (FMOD::DSP* d : extraDsp)
+        ASSERT_EQ(d->release(), FMOD_OK);
+    ASSERT_EQ(da->getNumInputs(&n), FMOD_OK);
+    EXPECT_EQ(n, 1) << "a released unit leaves the inputs";
+
+    // Outputs disconnected: the added unit is no longer heard or called.
+    ASSERT_EQ(ds->disconnectAll(false, true), FMOD_OK);
+    int reads = src.reads;
+    EXPECT_EQ(through(g), 1.0f);
+    EXPECT_EQ(src.reads, reads);
+    ASSERT_EQ(ds->getOutput(0, &p, nullptr), FMOD_OK);
+    EXPECT_EQ(p, nullptr);
+
+    // A unit taken out of another chain and added as an input: 2 x (0.5 + (0 + 0.1)).
+    ASSERT_EQ(other->addDSP(dm, nullptr), FMOD_OK);
+    ASSERT_EQ(dm->disconnectAll(false, true), FMOD_OK);
+    ASSERT_EQ(other->getDSPHead(&p), FMOD_OK);
+    ASSERT_EQ(p->getNumInputs(&n), FMOD_OK);
+    EXPECT_EQ(n, 0);
+    ASSERT_EQ(da->addInput(dm, nullptr), FMOD_OK);
+    EXPECT_NEAR(through(g), 1.2f, 1e-6f);
+
+    // Inputs disconnected: neither the channel before it nor the added unit reaches it.
+    ASSERT_EQ(da->disconnectAll(true, false), FMOD_OK);
+    EXPECT_EQ(through(g), 0.0f);
+    ASSERT_EQ(da->getNumInputs(&n), FMOD_OK);
+    EXPECT_EQ(n, 0);
+    ASSERT_EQ(dm->getOutput(0, &p, nullptr), FMOD_OK);
+    EXPECT_EQ(p, nullptr);
+    // Out of the chain and back, it hears the channel again.
+    ASSERT_EQ(da->remove(), FMOD_OK);
+    ASSERT_EQ(g->addDSP(da, nullptr), FMOD_OK);
+    EXPECT_EQ(through(g), 1.0f);
+
+    // A group's own unit always feeds its parent.
+    EXPECT_EQ(head->disconnectAll(false, true), FMOD_ERR_UNSUPPORTED);
+    // Inputs added to a group's head join the group's mix; the group's release drops them.
+    ASSERT_EQ(head->addInput(ds, nullptr), FMOD_OK);
+    EXPECT_EQ(through(g), 1.5f); // 2 x 0.5, then + 0.5
+    ASSERT_EQ(m_channel->setChannelGroup(nullptr), FMOD_OK);
+    ASSERT_EQ(g->release(), FMOD_OK);
+    ASSERT_EQ(ds->getOutput(0, &p, nullptr), FMOD_OK);
+    EXPECT_EQ(p, nullptr);
+    for (FMOD::DSP* d : {da, ds, dm})
+        ASSERT_EQ(d->release(), FMOD_OK);
+}
+
 TEST_F(AudioKitDsp, AUnitPlaysOnAChannel)
 {
     init();

@@ -207,6 +207,113 @@ TEST_F(AudioKitMix, LoopsKeepTheirPeriod)
     EXPECT_EQ(bad, 0u);
 }
 
+// Which frames of a 1000-frame ramp whose frame k holds (k + 1) / 1000 were heard (-1: silence).
+std::vector<long> rampFrames(const std::vector<float>& left)
+{
+    std::vector<long> f(left.size());
+    for (std::size_t i = 0; i < left.size(); ++i)
+        f[i] = std::lround(double(left[i]) / 0.70710677 * 1000.0) - 1;
+    return f;
+}
+
+// Appends frames a to b inclusive, counting up or down.
+void run(std::vector<long>& v, long a, long b)
+{
+    for (long k = a;; k += a <= b ? 1 : -1)
+    {
+        v.push_back(k);
+        if (k == b)
+            break;
+    }
+}
+
+TEST_F(AudioKitMix, TwoWayLoopsAndLoopCounts)
+{
+    struct Case
+    {
+        const char* what;
+        FMOD_MODE mode;
+        unsigned loopStart, loopEnd;
+        int count;        // -2: not set
+        bool backwards;   // negative frequency
+        std::vector<long> expected; // then silence, unless it repeats to the end
+        bool repeats;     // expected's tail after the first pass repeats: `period` frames
+        std::size_t period;
+    };
+    std::vector<long> bidi, bidiTwice, normalOnce, once, bidiBack;
+    run(bidi, 0, 999);
+    for (int i = 0; i < 6; ++i)
+    {
+        run(bidi, 998, 0);
+        run(bidi, 1, 999);
+    }
+    run(bidiTwice, 0, 899);
+    run(bidiTwice, 898, 100);
+    run(bidiTwice, 101, 999);
+    run(normalOnce, 0, 899);
+    run(normalOnce, 100, 999);
+    run(once, 0, 999);
+    run(bidiBack, 999, 100);
+    run(bidiBack, 101, 999);
+    for (int i = 0; i < 6; ++i)
+    {
+        run(bidiBack, 998, 100);
+        run(bidiBack, 101, 999);
+    }
+    const Case cases[] = {
+        {"two-way", FMOD_LOOP_BIDI, 0, 999, -2, false, bidi, true, 1998},
+        {"two-way, two loops", FMOD_LOOP_BIDI, 100, 899, 2, false, bidiTwice, false, 0},
+        {"plain, one loop", FMOD_LOOP_NORMAL, 100, 899, 1, false, normalOnce, false, 0},
+        {"plain, no loop", FMOD_LOOP_NORMAL, 0, 999, 0, false, once, false, 0},
+        {"off, count ignored", FMOD_LOOP_OFF, 0, 999, 3, false, once, false, 0},
+        {"two-way backwards, endless", FMOD_LOOP_BIDI, 100, 999, -1, true, bidiBack, true, 1798},
+    };
+    std::vector<float> ramp(1000);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i + 1) / 1000.0f;
+    init();
+    for (const Case& c : cases)
+    {
+        FMOD::Sound* s = load(ramp, 1, 48000, c.mode);
+        ASSERT_EQ(s->setLoopPoints(c.loopStart, FMOD_TIMEUNIT_PCM, c.loopEnd, FMOD_TIMEUNIT_PCM), FMOD_OK);
+        FMOD::Channel* ch = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+        if (c.count != -2)
+        {
+            ASSERT_EQ(ch->setLoopCount(c.count), FMOD_OK);
+        }
+        if (c.backwards)
+        {
+            ASSERT_EQ(ch->setFrequency(-48000.0f), FMOD_OK);
+        }
+        ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+        auto heard = rampFrames(side(render(1024 * 14), 0));
+        std::size_t bad = 0, firstBad = SIZE_MAX;
+        for (std::size_t i = 0; i < heard.size(); ++i)
+        {
+            long want = -1;
+            if (i < c.expected.size())
+                want = c.expected[i];
+            else if (c.repeats)
+                want = c.expected[c.expected.size() - c.period + (i - c.expected.size()) % c.period];
+            if (heard[i] != want)
+            {
+                ++bad;
+                firstBad = std::min(firstBad, i);
+            }
+        }
+        EXPECT_EQ(bad, 0u) << c.what << ", first at frame " << firstBad;
+        ASSERT_EQ(system->update(), FMOD_OK);
+        bool playing = false;
+        EXPECT_EQ(ch->isPlaying(&playing), c.repeats ? FMOD_OK : FMOD_ERR_INVALID_HANDLE) << c.what;
+        if (c.repeats)
+        {
+            ASSERT_EQ(ch->stop(), FMOD_OK);
+        }
+        ASSERT_EQ(s->release(), FMOD_OK);
+    }
+}
+
 TEST_F(AudioKitMix, GroupsMultiplyAndMute)
 {
     init();

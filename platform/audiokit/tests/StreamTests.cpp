@@ -137,6 +137,147 @@ TEST_F(AudioKitStream, LoopsAndStarvesWithoutEnding)
     EXPECT_NEAR(firstAfter, expectedNext, 1e-6f);
 }
 
+// A ramp whose value names its frame, so the heard samples tell which frames played.
+std::vector<float> countingRamp(std::size_t frames)
+{
+    std::vector<float> v(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        v[i] = float(i + 1) / 65536.0f;
+    return v;
+}
+
+long frameOf(float heard) { return std::lround(double(heard) / 0.70710677 * 65536.0) - 1; }
+
+TEST_F(AudioKitStream, SetPositionMovesAStreamToTheFrame)
+{
+    init();
+    std::string path = writeFile("count.wav", makeWav(countingRamp(60000), 1, 48000, 32, true));
+    struct Case
+    {
+        FMOD_MODE mode;
+        bool paused; // moved before it starts playing
+        unsigned to;
+        FMOD_TIMEUNIT unit;
+        long frame;
+    };
+    const Case cases[] = {
+        {FMOD_DEFAULT, false, 30000, FMOD_TIMEUNIT_PCM, 30000},
+        {FMOD_DEFAULT, true, 500, FMOD_TIMEUNIT_MS, 24000},
+        {FMOD_LOOP_NORMAL, false, 58000, FMOD_TIMEUNIT_PCM, 58000},
+    };
+    for (const Case& c : cases)
+    {
+        FMOD::Sound* s = stream(path, c.mode);
+        FMOD::Channel* ch = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, c.paused, &ch), FMOD_OK);
+        if (!c.paused)
+        {
+            renderStream(s, 4096);
+        }
+        ASSERT_EQ(ch->setPosition(c.to, c.unit), FMOD_OK);
+        unsigned at = 0;
+        ASSERT_EQ(ch->getPosition(&at, FMOD_TIMEUNIT_PCM), FMOD_OK);
+        EXPECT_EQ(long(at), c.frame);
+        if (c.paused)
+        {
+            ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+        }
+        // Silence while the ring refills, then every frame from the asked one on, in order.
+        std::vector<float> left;
+        for (int i = 0; i < 2000 && (left.empty() || left.front() == 0.0f); ++i)
+        {
+            left = side(render(1024), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        auto more = side(renderStream(s, 8192), 0);
+        left.insert(left.end(), more.begin(), more.end());
+        ASSERT_NE(left.front(), 0.0f);
+        std::size_t bad = 0;
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            long want = (c.frame + long(i)) % 60000;
+            if (!(c.mode & FMOD_LOOP_NORMAL) && c.frame + long(i) >= 60000)
+                want = -1; // ended: silence
+            bad += (want < 0 ? left[i] != 0.0f : frameOf(left[i]) != want) ? 1 : 0;
+        }
+        EXPECT_EQ(bad, 0u) << "moved to " << c.frame;
+        ASSERT_EQ(ch->getPosition(&at, FMOD_TIMEUNIT_PCM), FMOD_OK);
+        EXPECT_EQ(long(at), (c.frame + long(left.size())) % 60000);
+        EXPECT_EQ(ch->setPosition(60000, FMOD_TIMEUNIT_PCM), FMOD_ERR_INVALID_POSITION);
+        // Played again, the stream starts over from its first frame.
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
+        auto again = side(renderStream(s, 1024), 0);
+        EXPECT_EQ(frameOf(again[0]), 0);
+        EXPECT_EQ(frameOf(again[1023]), 1023);
+        ASSERT_EQ(s->release(), FMOD_OK);
+    }
+}
+
+TEST_F(AudioKitStream, LoopModeSetOnTheChannelStartsAndStopsLooping)
+{
+    init();
+    std::string path = writeFile("count.wav", makeWav(countingRamp(1000), 1, 48000, 32, true));
+    struct Case
+    {
+        FMOD_MODE opened, set;
+        bool loops;
+    };
+    for (const Case& c : {Case{FMOD_LOOP_NORMAL, FMOD_LOOP_OFF, false}, Case{FMOD_DEFAULT, FMOD_LOOP_NORMAL, true}})
+    {
+        FMOD::Sound* s = stream(path, c.opened);
+        for (int play = 0; play < 2; ++play)
+        {
+            FMOD::Channel* ch = nullptr;
+            ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+            if (play == 0)
+            {
+                ASSERT_EQ(ch->setMode(c.set), FMOD_OK);
+            }
+            ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+            auto left = side(renderStream(s, 4096), 0);
+            // The first play follows the channel's mode, the second the sound's again.
+            bool loops = play == 0 ? c.loops : !c.loops;
+            std::size_t bad = 0;
+            for (std::size_t i = 0; i < left.size(); ++i)
+            {
+                long want = loops || i < 1000 ? long(i % 1000) : -1;
+                bad += (want < 0 ? left[i] != 0.0f : frameOf(left[i]) != want) ? 1 : 0;
+            }
+            EXPECT_EQ(bad, 0u) << "opened " << c.opened << ", play " << play;
+            ASSERT_EQ(system->update(), FMOD_OK);
+            bool playing = false;
+            EXPECT_EQ(ch->isPlaying(&playing), loops ? FMOD_OK : FMOD_ERR_INVALID_HANDLE);
+        }
+        ASSERT_EQ(s->release(), FMOD_OK);
+    }
+}
+
+TEST_F(AudioKitStream, LoopCountEndsAStreamAfterItsLoops)
+{
+    init();
+    std::string path = writeFile("count.wav", makeWav(countingRamp(1000), 1, 48000, 32, true));
+    for (int count : {0, 2})
+    {
+        FMOD::Sound* s = stream(path, FMOD_LOOP_NORMAL);
+        FMOD::Channel* ch = nullptr;
+        ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, true, &ch), FMOD_OK);
+        ASSERT_EQ(ch->setLoopCount(count), FMOD_OK);
+        ASSERT_EQ(ch->setPaused(false), FMOD_OK);
+        auto left = side(renderStream(s, 4096), 0);
+        std::size_t bad = 0;
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            long want = i < std::size_t(1000 * (count + 1)) ? long(i % 1000) : -1;
+            bad += (want < 0 ? left[i] != 0.0f : frameOf(left[i]) != want) ? 1 : 0;
+        }
+        EXPECT_EQ(bad, 0u) << count << " loops";
+        ASSERT_EQ(system->update(), FMOD_OK);
+        bool playing = false;
+        EXPECT_EQ(ch->isPlaying(&playing), FMOD_ERR_INVALID_HANDLE) << "ended after " << count << " loops";
+        ASSERT_EQ(s->release(), FMOD_OK);
+    }
+}
+
 // File callbacks whose reads answer "not ready" while the test says so.
 std::atomic<bool> g_notReady{false};
 FMOD_RESULT cbOpen(const char* name, int, unsigned int* size, void** handle, void**)

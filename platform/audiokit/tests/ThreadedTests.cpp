@@ -1,11 +1,17 @@
 // Releases of sounds, groups and units while the kit's mixer thread runs: run under AddressSanitizer
 // and ThreadSanitizer, no callback may run after its unit's release returned.
 #include "platform/audiokit/AudioKit.h"
+#include "platform/audiokit/tests/WavWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -114,6 +120,99 @@ TEST(AudioKitDspThreaded, NoCallbackAfterRelease)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(g_lateReads.load(), 0);
     ASSERT_EQ(s->release(), FMOD_OK);
+}
+
+TEST(AudioKitDspThreaded, NoCallbackAfterAnAddedInputIsCutOrReleased)
+{
+    FMOD::System* s = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&s), FMOD_OK);
+    ASSERT_EQ(s->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
+    ASSERT_EQ(s->init(32, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    FMOD::ChannelGroup* g = nullptr;
+    ASSERT_EQ(s->createChannelGroup("fx", &g), FMOD_OK);
+    std::vector<Tracked> tracked(101);
+    g_lateReads.store(0);
+    auto make = [&](Tracked& t) {
+        FMOD_DSP_DESCRIPTION d{};
+        d.create = trackedCreate;
+        d.read = trackedRead;
+        d.userdata = &t;
+        FMOD::DSP* dsp = nullptr;
+        EXPECT_EQ(s->createDSP(&d, &dsp), FMOD_OK);
+        return dsp;
+    };
+    FMOD::DSP* target = make(tracked[100]);
+    ASSERT_EQ(g->addDSP(target, nullptr), FMOD_OK);
+    for (int i = 0; i < 100; ++i)
+    {
+        Tracked& t = tracked[std::size_t(i)];
+        FMOD::DSP* dsp = make(t);
+        ASSERT_EQ(target->addInput(dsp, nullptr), FMOD_OK);
+        if (i % 4 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (i % 2)
+        {
+            // Cut, it is no longer run even while it lives.
+            ASSERT_EQ(dsp->disconnectAll(false, true), FMOD_OK);
+            t.released.store(true);
+            ASSERT_EQ(dsp->release(), FMOD_OK);
+        }
+        else
+        {
+            ASSERT_EQ(dsp->release(), FMOD_OK);
+            t.released.store(true);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(g_lateReads.load(), 0);
+    ASSERT_EQ(target->release(), FMOD_OK);
+    ASSERT_EQ(s->release(), FMOD_OK);
+}
+
+// ---- stream moves while the mixer and stream threads run
+
+TEST(AudioKitStreamThreaded, SetPositionWhileMixing)
+{
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("audiokit-seek-" + std::to_string(::getpid()) + ".wav");
+    std::vector<float> ramp(48000 * 2);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = float(i % 1000) / 1000.0f;
+    auto bytes = audiokit_test::makeWav(ramp, 1, 48000, 16, false);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+
+    FMOD::System* s = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&s), FMOD_OK);
+    ASSERT_EQ(s->setOutput(FMOD_OUTPUTTYPE_NOSOUND), FMOD_OK);
+    ASSERT_EQ(s->init(8, FMOD_INIT_NORMAL, nullptr), FMOD_OK);
+    FMOD::Sound* snd = nullptr;
+    ASSERT_EQ(s->createStream(path.c_str(), FMOD_LOOP_NORMAL, nullptr, &snd), FMOD_OK);
+    FMOD::Channel* ch = nullptr;
+    ASSERT_EQ(s->playSound(FMOD_CHANNEL_FREE, snd, false, &ch), FMOD_OK);
+    for (int i = 0; i < 100; ++i)
+    {
+        unsigned to = unsigned(i * 937) % 96000;
+        ASSERT_EQ(ch->setPosition(to, FMOD_TIMEUNIT_PCM), FMOD_OK);
+        unsigned at = 0;
+        ASSERT_EQ(ch->getPosition(&at, FMOD_TIMEUNIT_PCM), FMOD_OK);
+        EXPECT_EQ(at, to);
+        if (i % 3 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (i % 10 == 0)
+        {
+            ASSERT_EQ(ch->setLoopCount(i % 20 ? 3 : -1), FMOD_OK);
+        }
+        ASSERT_EQ(s->update(), FMOD_OK);
+    }
+    bool playing = false;
+    ASSERT_EQ(ch->isPlaying(&playing), FMOD_OK);
+    EXPECT_TRUE(playing);
+    ASSERT_EQ(snd->release(), FMOD_OK);
+    ASSERT_EQ(s->release(), FMOD_OK);
+    std::filesystem::remove(path);
 }
 
 } // namespace
