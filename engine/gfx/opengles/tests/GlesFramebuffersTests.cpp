@@ -1,0 +1,380 @@
+// Framebuffers of attachment sets, their removal when a surface goes (at once in the current context, at the
+// next activation in another), and the blitter's pixels, on a real context.
+#include "engine/gfx/opengles/DeviceStateGLES.h"
+#include "engine/gfx/opengles/FramebuffersGLES.h"
+#include "engine/gfx/opengles/FunctionTableGLES.h"
+#include "engine/gfx/opengles/tests/GlesTestSupport.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "platform/gles/EAGL.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+using namespace gles_test;
+
+namespace
+{
+constexpr int32_t kRowRGBA8 = 3;
+constexpr int32_t kRowDepth24Stencil8 = 31;
+
+// Object queries the engine itself never makes, looked up for the checks.
+bool IsFramebuffer(uint32_t name)
+{
+    static auto fn = reinterpret_cast<PFNGLISFRAMEBUFFERPROC>(LoadGLFunction("glIsFramebuffer"));
+    return fn(name) == GL_TRUE;
+}
+bool IsTexture(uint32_t name)
+{
+    static auto fn = reinterpret_cast<PFNGLISTEXTUREPROC>(LoadGLFunction("glIsTexture"));
+    return fn(name) == GL_TRUE;
+}
+
+// A context at ES 3.0 with the framebuffer capabilities of the software driver, the device's side of the
+// framebuffer code and its context map; the test context is the map's first (main) context.
+class GlesFramebufferFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GraphicsCapsGLES caps = FullCapsES3();
+        caps.level = kContextLevelES30;
+        caps.hasDrawBuffers = true;
+        caps.hasDrawBufferNone = true;
+        caps.hasDepthTexture = true;
+        caps.hasPackedDepthStencil = true;
+        caps.hasDepth24 = true;
+        caps.hasFramebufferBlit = true;
+        caps.colorAttachmentCount = 8;
+        caps.framebufferAttachTarget = GL_DRAW_FRAMEBUFFER;
+        m_GL = std::make_unique<GlesTestContext>(gles::kAPIOpenGLES3, kContextLevelES30, caps);
+        ASSERT_TRUE(m_GL->Ok()) << m_GL->Error();
+        m_Device = std::make_unique<SurfaceDeviceGLES>(T(), m_State);
+        m_Contexts = std::make_unique<ContextMapGLES>(*m_Device);
+        m_Main = m_Contexts->ActivateContext(T(), m_GL->Context());
+        ASSERT_NE(m_Main, nullptr);
+    }
+    void TearDown() override
+    {
+        if (m_Contexts)
+            m_Contexts->ReleaseAllContexts();
+        m_Contexts.reset();
+        m_Device.reset();
+        m_GL.reset();
+    }
+    FunctionTableGLES& T() { return m_GL->Table(); }
+    FramebufferStateGLES& FB() { return *m_Contexts->CurrentFramebufferState(); }
+
+    // A colour surface over a new GL texture registered under the texture ID.
+    RenderSurfaceGLES ColorTexture(uint32_t textureID, int32_t dimension, int32_t size)
+    {
+        RenderSurfaceGLES s;
+        s.textureID = textureID;
+        s.width = s.height = size;
+        s.dimension = dimension;
+        s.colorFlag = 1;
+        s.formatRow = kRowRGBA8;
+        const uint32_t name = T().CreateTexture(dimension, kRowRGBA8, 1, size, size, 1);
+        m_Device->InsertTexture(textureID, name, dimension);
+        return s;
+    }
+    RenderSurfaceGLES DepthRenderbuffer(int32_t size)
+    {
+        RenderSurfaceGLES s;
+        s.width = s.height = size;
+        s.formatRow = kRowDepth24Stencil8;
+        s.stencilFlag = 1;
+        s.renderbuffer = T().CreateRenderbuffer(1, kRowDepth24Stencil8, size, size);
+        return s;
+    }
+    static AttachmentSetGLES Set(RenderSurfaceGLES* color, RenderSurfaceGLES* depth, int32_t face = -1)
+    {
+        AttachmentSetGLES set;
+        set.color[0] = color;
+        set.colorCount = 1;
+        set.depth = depth;
+        set.cubeFace = face;
+        return set;
+    }
+    // The framebuffer's attachment parameter, read with the framebuffer bound for drawing.
+    GLint AttachmentParam(uint32_t framebuffer, GLenum attachment, GLenum pname)
+    {
+        T().BindFramebuffer(0, framebuffer);
+        GLint value = 0;
+        T().glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, pname, &value);
+        return value;
+    }
+    std::vector<uint8_t> ReadPixels(uint32_t framebuffer, int32_t size)
+    {
+        std::vector<uint8_t> pixels((size_t)size * size * 4, 0xAB);
+        T().BindFramebuffer(1, framebuffer);
+        T().glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+
+    std::unique_ptr<GlesTestContext> m_GL;
+    DeviceStateGLES m_State;
+    std::unique_ptr<SurfaceDeviceGLES> m_Device;
+    std::unique_ptr<ContextMapGLES> m_Contexts;
+    ContextDataGLES* m_Main = nullptr;
+};
+
+class GlesFramebuffers : public GlesFramebufferFixture
+{
+};
+class GlesBlitterPixels : public GlesFramebufferFixture
+{
+};
+} // namespace
+
+TEST_F(GlesFramebuffers, PlaceholderColourWithDepthIsDepthOnly)
+{
+    RenderSurfaceGLES depth = DepthRenderbuffer(16);
+    RenderSurfaceGLES placeholder;
+    placeholder.width = placeholder.height = 16;
+    placeholder.colorFlag = 1;
+    placeholder.flags = kSurfaceFlagPlaceholder;
+
+    const FramebufferKeyGLES key = BuildFramebufferKey(Set(&placeholder, &depth));
+    EXPECT_EQ(key.count, 0);
+    EXPECT_TRUE(key.hasDepth);
+    EXPECT_EQ(key.depthRenderbuffer, depth.renderbuffer);
+    // A placeholder depth surface is no depth at all.
+    RenderSurfaceGLES placeholderDepth = depth;
+    placeholderDepth.flags = kSurfaceFlagPlaceholder;
+    EXPECT_FALSE(BuildFramebufferKey(Set(&placeholder, &placeholderDepth)).hasDepth);
+
+    // The draw buffer of the depth-only framebuffer follows the capability flag.
+    struct Case
+    {
+        bool drawBufferNone;
+        GLint drawBuffer;
+    };
+    for (const Case& c : {Case{true, GL_NONE}, Case{false, GL_COLOR_ATTACHMENT0}})
+    {
+        SCOPED_TRACE(c.drawBufferNone);
+        m_GL->Caps().hasDrawBufferNone = c.drawBufferNone;
+        FramebufferStateGLES state(*m_Device, m_Main);
+        const uint32_t fb = state.GetOrCreateFramebuffer(Set(&placeholder, &depth));
+        ASSERT_TRUE(IsValidNameGLES(fb));
+        EXPECT_EQ(state.GetOrCreateFramebuffer(Set(&placeholder, &depth)), fb);
+        EXPECT_TRUE(T().CheckFramebuffer(fb, true));
+        T().BindFramebuffer(0, fb);
+        GLint drawBuffer = -1;
+        T().glGetIntegerv(GL_DRAW_BUFFER0, &drawBuffer);
+        EXPECT_EQ(drawBuffer, c.drawBuffer);
+        EXPECT_EQ(AttachmentParam(fb, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
+                  (GLint)depth.renderbuffer);
+        EXPECT_EQ(AttachmentParam(fb, GL_STENCIL_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME),
+                  (GLint)depth.renderbuffer);
+        EXPECT_EQ(AttachmentParam(fb, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE), GL_NONE);
+        T().BindFramebuffer(0, 0);
+        uint32_t doomed = fb;
+        T().DeleteFramebuffer(doomed, 0);
+        EXPECT_EQ(doomed, kInvalidNameGLES);
+        EXPECT_FALSE(IsFramebuffer(fb));
+    }
+    T().DeleteRenderbuffer(depth.renderbuffer);
+    EXPECT_EQ(T().glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(GlesFramebuffers, CubeFacesGetFramebuffersOfTheirOwn)
+{
+    RenderSurfaceGLES cube = ColorTexture(7, 4, 16);
+    FramebufferStateGLES& state = FB();
+    const size_t before = state.CachedFramebufferCount();
+    const uint32_t face0 = state.GetOrCreateFramebuffer(Set(&cube, nullptr, 0));
+    const uint32_t face3 = state.GetOrCreateFramebuffer(Set(&cube, nullptr, 3));
+    EXPECT_NE(face0, face3);
+    EXPECT_EQ(state.CachedFramebufferCount(), before + 2);
+    EXPECT_EQ(state.GetOrCreateFramebuffer(Set(&cube, nullptr, 3)), face3);
+    // A face outside 0 to 5 is clamped; its key differs, so it has its own framebuffer on face 5.
+    const uint32_t face9 = state.GetOrCreateFramebuffer(Set(&cube, nullptr, 9));
+    struct Case
+    {
+        uint32_t framebuffer;
+        GLint face;
+    };
+    for (const Case& c :
+         {Case{face0, GL_TEXTURE_CUBE_MAP_POSITIVE_X}, Case{face3, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y},
+          Case{face9, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z}})
+    {
+        EXPECT_TRUE(T().CheckFramebuffer(c.framebuffer, true));
+        EXPECT_EQ(AttachmentParam(c.framebuffer, GL_COLOR_ATTACHMENT0,
+                                  GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE),
+                  c.face);
+    }
+    EXPECT_EQ(T().glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(GlesFramebuffers, BindingTheSharedTargetUpdatesBothCachedNames)
+{
+    RenderSurfaceGLES color = ColorTexture(3, 2, 8);
+    const uint32_t fb = FB().GetOrCreateFramebufferForColor(&color);
+    struct Case
+    {
+        bool separate;
+        uint32_t expectedRead;
+    };
+    for (const Case& c : {Case{false, fb}, Case{true, 0u}})
+    {
+        SCOPED_TRACE(c.separate);
+        m_GL->Caps().hasReadDrawFramebuffer = c.separate;
+        T().BuildTranslationTables(kContextLevelES30);
+        T().ResetState();
+        T().BindFramebuffer(0, fb);
+        EXPECT_EQ(T().GetBoundFramebuffer(0), fb);
+        EXPECT_EQ(T().GetBoundFramebuffer(1), c.expectedRead);
+        GLint read = -1;
+        T().glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        EXPECT_EQ((uint32_t)read, c.expectedRead);
+    }
+}
+
+TEST_F(GlesFramebuffers, DestroyedTextureLeavesTheCurrentContextAtOnceAndTheOtherAtItsNextActivation)
+{
+    std::unique_ptr<gles::EAGLContext> other =
+        gles::EAGLContext::Create(gles::kAPIOpenGLES3, m_GL->Context());
+    ASSERT_TRUE(other) << gles::LastError();
+    RenderSurfaceGLES color = ColorTexture(5, 2, 16);
+    RenderSurfaceGLES depth = DepthRenderbuffer(16);
+    const uint32_t texture = m_Device->FindTexture(5);
+
+    // The main context renders into the texture with and without depth.
+    FramebufferStateGLES& mainState = m_Main->framebuffers;
+    const uint32_t mainColorOnly = mainState.GetOrCreateFramebuffer(Set(&color, nullptr));
+    mainState.ActivateSet(Set(&color, &depth));
+    mainState.ApplyPendingLoadActions();
+    const uint32_t mainWithDepth = mainState.ActiveFramebuffer();
+    ASSERT_NE(mainColorOnly, mainWithDepth);
+
+    // So does the other context.
+    auto activate = [&](gles::EAGLContext* context)
+    {
+        EXPECT_TRUE(gles::EAGLContext::SetCurrentContext(context));
+        ContextDataGLES* record = m_Contexts->ActivateContext(T(), context);
+        record->framebuffers.RestoreAfterContextSwitch();
+        return record;
+    };
+    ContextDataGLES* second = activate(other.get());
+    ASSERT_NE(second, m_Main);
+    FramebufferStateGLES& otherState = second->framebuffers;
+    otherState.ActivateSet(Set(&color, nullptr));
+    otherState.ApplyPendingLoadActions();
+    const uint32_t otherFramebuffer = otherState.ActiveFramebuffer();
+    EXPECT_EQ(otherState.CachedFramebufferCount(), 2u);
+
+    // Back in the main context the surface goes.
+    ASSERT_EQ(activate(m_GL->Context()), m_Main);
+    objects_test::LogCapture log;
+    mainState.OnSurfaceDestroyed(color, m_Contexts.get());
+    EXPECT_EQ(
+        log.CountExact("RenderTexture warning: Destroying active render texture. Switching to main context."),
+        1u);
+    EXPECT_FALSE(IsFramebuffer(mainColorOnly));
+    EXPECT_FALSE(IsFramebuffer(mainWithDepth));
+    EXPECT_FALSE(IsTexture(texture));
+    EXPECT_EQ(m_Device->FindTexture(5), 0u);
+    EXPECT_EQ(mainState.CachedFramebufferCount(), 1u); // the back buffer
+    EXPECT_EQ(mainState.ActiveFramebuffer(), mainState.DefaultFramebuffer());
+    EXPECT_EQ(T().GetBoundFramebuffer(0), mainState.DefaultFramebuffer());
+
+    // The other context still has its framebuffer until it is current again.
+    EXPECT_TRUE(gles::EAGLContext::SetCurrentContext(other.get()));
+    EXPECT_TRUE(IsFramebuffer(otherFramebuffer));
+    EXPECT_EQ(otherState.CachedFramebufferCount(), 2u);
+    EXPECT_FALSE(otherState.ActiveSetValid());
+    EXPECT_EQ(otherState.ActiveSet().colorCount, 0); // the surface pointer is gone from its sets
+    activate(other.get());
+    EXPECT_FALSE(IsFramebuffer(otherFramebuffer));
+    EXPECT_EQ(otherState.CachedFramebufferCount(), 1u);
+    EXPECT_EQ(otherState.ActiveFramebuffer(), otherState.DefaultFramebuffer());
+    EXPECT_EQ(T().glGetError(), (GLenum)GL_NO_ERROR);
+
+    activate(m_GL->Context());
+    T().DeleteRenderbuffer(depth.renderbuffer);
+    m_Contexts->ReleaseAllContexts();
+}
+
+TEST_F(GlesBlitterPixels, QuadrantsThroughFullscreenAndRectBlits)
+{
+    constexpr int32_t kSize = 64;
+    // Four quadrants; the top right one is half transparent, which the blit keeps.
+    const std::array<std::array<uint8_t, 4>, 4> quadrant = {{
+        {255, 0, 0, 255},   // bottom left
+        {0, 255, 0, 255},   // bottom right
+        {0, 0, 255, 255},   // top left
+        {255, 255, 0, 128}, // top right
+    }};
+    auto quadrantOf = [&](int32_t x, int32_t y)
+    { return quadrant[(y >= kSize / 2 ? 2 : 0) + (x >= kSize / 2 ? 1 : 0)]; };
+    std::vector<uint8_t> image(kSize * kSize * 4);
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+            for (int32_t k = 0; k < 4; ++k)
+                image[(size_t)(y * kSize + x) * 4 + k] = quadrantOf(x, y)[k];
+
+    ColorTexture(1, 2, kSize);
+    const uint32_t sourceName = m_Device->FindTexture(1);
+    T().UploadTextureLevel(sourceName, 2, 0, kRowRGBA8, 0, kSize, kSize, 1, (int32_t)image.size(),
+                           image.data());
+    T().BindTextureOnUnit(0, sourceName, 2);
+    T().SetTextureParams(2, 0, 1, 0, false, -1, 0.0f, 0);
+
+    RenderSurfaceGLES target = ColorTexture(2, 2, kSize);
+    FramebufferStateGLES& state = FB();
+    state.ActivateSet(Set(&target, nullptr));
+    state.ApplyPendingLoadActions();
+    BlitterGLES& blitter = state.GetBlitter();
+    ASSERT_NE(blitter.Program(), 0u);
+
+    blitter.BlitFullscreen(*m_Device, 1);
+    std::vector<uint8_t> pixels = ReadPixels(state.ActiveFramebuffer(), kSize);
+    EXPECT_EQ(pixels, image);
+
+    // The top right quadrant into a 16 x 16 rectangle of a cleared target.
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    state.Clear(1, black, 1.0f, 0);
+    const RectGLES inner{8, 8, 16, 16};
+    ASSERT_TRUE(blitter.BlitRect(*m_Device, state, kSize, kSize, 1, RectGLES{32, 32, 32, 32}, inner));
+    const float* uv = blitter.LastUVOffsetAndScale();
+    EXPECT_EQ((std::array<float, 4>{uv[0], uv[1], uv[2], uv[3]}),
+              (std::array<float, 4>{0.5f, 0.5f, 0.5f, 0.5f}));
+    pixels = ReadPixels(state.ActiveFramebuffer(), kSize);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+        {
+            const bool inside =
+                x >= inner.x && x < inner.x + inner.width && y >= inner.y && y < inner.y + inner.height;
+            const std::array<uint8_t, 4> expected =
+                inside ? quadrant[3] : std::array<uint8_t, 4>{0, 0, 0, 255};
+            for (int32_t k = 0; k < 4; ++k)
+                wrong += pixels[(size_t)(y * kSize + x) * 4 + k] != expected[k];
+        }
+    EXPECT_EQ(wrong, 0);
+    // The viewport is back to the whole target.
+    GLint viewport[4] = {};
+    T().glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ((std::array<GLint, 4>{viewport[0], viewport[1], viewport[2], viewport[3]}),
+              (std::array<GLint, 4>{0, 0, kSize, kSize}));
+
+    // A texture size of 0 is refused and draws nothing.
+    {
+        objects_test::LogCapture log;
+        for (const auto& size : {std::array<int32_t, 2>{0, kSize}, std::array<int32_t, 2>{kSize, 0},
+                                 std::array<int32_t, 2>{-4, kSize}})
+            EXPECT_FALSE(blitter.BlitRect(*m_Device, state, size[0], size[1], 1, RectGLES{0, 0, 32, 32},
+                                          RectGLES{0, 0, kSize, kSize}));
+        EXPECT_EQ(log.Count("texture size must be positive"), 3u);
+        EXPECT_EQ(ReadPixels(state.ActiveFramebuffer(), kSize), pixels);
+    }
+
+    // Texture coordinates of a source rectangle: (0, 0, 256, 128) of 512 x 512.
+    ASSERT_TRUE(
+        blitter.BlitRect(*m_Device, state, 512, 512, 1, RectGLES{0, 0, 256, 128}, RectGLES{0, 0, 4, 4}));
+    EXPECT_EQ((std::array<float, 4>{uv[0], uv[1], uv[2], uv[3]}),
+              (std::array<float, 4>{0.0f, 0.0f, 0.5f, 0.25f}));
+    EXPECT_EQ(T().glGetError(), (GLenum)GL_NO_ERROR);
+}
