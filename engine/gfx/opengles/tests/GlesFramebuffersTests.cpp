@@ -4,6 +4,7 @@
 #include "engine/gfx/opengles/FramebuffersGLES.h"
 #include "engine/gfx/opengles/FunctionTableGLES.h"
 #include "engine/gfx/opengles/tests/GlesTestSupport.h"
+#include "engine/gfx/opengles/tests/RecordingShimGLES.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "platform/gles/EAGL.h"
 
@@ -295,6 +296,155 @@ TEST_F(GlesFramebuffers, DestroyedTextureLeavesTheCurrentContextAtOnceAndTheOthe
     activate(m_GL->Context());
     T().DeleteRenderbuffer(depth.renderbuffer);
     m_Contexts->ReleaseAllContexts();
+}
+
+TEST_F(GlesFramebuffers, LoadAndStoreActionsInvalidateOrClearOnlyWhatIsNotNeeded)
+{
+    GraphicsCapsGLES& caps = m_GL->Caps();
+    caps.hasFramebufferDiscard = true;
+    caps.clearUnneededContents = true;
+    caps.invalidateUnneededContents = true;
+    RenderSurfaceGLES color = ColorTexture(11, 2, 16);
+    RenderSurfaceGLES other = ColorTexture(12, 2, 16);
+    RenderSurfaceGLES depth = DepthRenderbuffer(16);
+    FramebufferStateGLES& state = FB();
+    state.ActivateSet(Set(&color, &depth));
+    state.ApplyPendingLoadActions();
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+
+    RecordingShim shim(T());
+    struct Case
+    {
+        const char* name;
+        void (*run)(FramebufferStateGLES&, RenderSurfaceGLES&, RenderSurfaceGLES&, const float*);
+        size_t clears, invalidates;
+    };
+    const Case cases[] = {
+        // A clear of the whole surface replaces the pending one: one clear, nothing invalidated.
+        {"clear after contents not needed",
+         [](FramebufferStateGLES& s, RenderSurfaceGLES&, RenderSurfaceGLES&, const float* c)
+         {
+             s.ActivateSetKind(1, true);
+             s.Clear(1 | 2, c, 1.0f, 0);
+         },
+         1, 0},
+        // Drawing without a clear: invalidated, then cleared to the defaults.
+        {"draw after contents not needed",
+         [](FramebufferStateGLES& s, RenderSurfaceGLES&, RenderSurfaceGLES&, const float*)
+         {
+             s.ActivateSetKind(1, true);
+             s.ApplyPendingLoadActions();
+         },
+         1, 1},
+        // Kept contents: nothing at all.
+        {"kept contents",
+         [](FramebufferStateGLES& s, RenderSurfaceGLES&, RenderSurfaceGLES&, const float*)
+         {
+             s.ActivateSetKind(1, false);
+             s.ApplyPendingLoadActions();
+         },
+         0, 0},
+        // A surface marked not needed while active is discarded when the next set is activated.
+        {"store discard",
+         [](FramebufferStateGLES& s, RenderSurfaceGLES& c, RenderSurfaceGLES& o, const float*)
+         {
+             s.MarkContentsNotNeeded(c);
+             c.loadAction = 0;
+             s.ActivateSet(Set(&o, nullptr));
+             s.ApplyPendingLoadActions();
+         },
+         0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        state.ActivateSet(Set(&color, &depth));
+        state.ApplyPendingLoadActions();
+        shim.Clear();
+        c.run(state, color, other, grey);
+        EXPECT_EQ(shim.Count("glClear"), c.clears);
+        EXPECT_EQ(shim.Count("glInvalidateFramebuffer"), c.invalidates);
+        EXPECT_EQ(color.loadAction, 0);
+        EXPECT_EQ(color.storeDiscard, 0);
+    }
+
+    // The viewport reaches GL only once drawing starts, and only when it changed.
+    state.ActivateSet(Set(&color, &depth));
+    shim.Clear();
+    state.SetViewport(RectGLES{0, 0, 8, 8});
+    EXPECT_EQ(shim.Count("glViewport"), 0u);
+    state.ApplyPendingLoadActions();
+    EXPECT_EQ(shim.Count("glViewport"), 1u);
+    state.SetViewport(RectGLES{0, 0, 8, 8});
+    state.SetViewport(RectGLES{0, 0, 4, 4});
+    EXPECT_EQ(shim.Count("glViewport"), 2u);
+    EXPECT_EQ(T().glGetError(), (GLenum)GL_NO_ERROR);
+    T().DeleteRenderbuffer(depth.renderbuffer);
+}
+
+TEST_F(GlesFramebuffers, MipLevelsMipmapListAndCopies)
+{
+    // A mip level the device cannot render to attaches level 0, with one warning per framebuffer made.
+    m_GL->Caps().hasRenderToMipLevels = false;
+    RenderSurfaceGLES color;
+    color.textureID = 21;
+    color.width = color.height = 16;
+    color.colorFlag = 1;
+    color.formatRow = kRowRGBA8;
+    color.flags = kSurfaceFlagMipmap | kSurfaceFlagAutoGenMips;
+    const uint32_t texture = T().CreateTexture(2, kRowRGBA8, 5, 16, 16, 1);
+    m_Device->InsertTexture(21, texture, 2);
+    AttachmentSetGLES level2 = Set(&color, nullptr);
+    level2.mipLevel = 2;
+    FramebufferStateGLES& state = FB();
+    {
+        objects_test::LogCapture log;
+        const uint32_t fb = state.GetOrCreateFramebuffer(level2);
+        state.GetOrCreateFramebuffer(level2);
+        EXPECT_EQ(log.CountExact(
+                      "Warning: Rendering to mipmap levels other than zero is not supported on this device"),
+                  1u);
+        EXPECT_EQ(AttachmentParam(fb, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL), 0);
+    }
+
+    // Rendering into a surface with generated mipmaps lists it; the next draw elsewhere generates them once.
+    RecordingShim shim(T());
+    state.ActivateSet(Set(&color, nullptr));
+    state.ApplyPendingLoadActions();
+    ASSERT_EQ(m_Device->MipmapList().size(), 1u);
+    RenderSurfaceGLES back = *state.BackBufferSet().color[0];
+    state.ActivateSetKind(0);
+    shim.Clear();
+    state.ApplyPendingLoadActions();
+    EXPECT_EQ(shim.Count("glGenerateMipmap"), 1u);
+    EXPECT_TRUE(m_Device->MipmapList().empty());
+    m_Device->AddToMipmapList(&color);
+    m_Device->AddToMipmapList(&back);
+    m_Device->AddToMipmapList(&color);
+    m_Device->RemoveFromMipmapList(&color);
+    EXPECT_EQ(m_Device->MipmapList(), std::vector<RenderSurfaceGLES*>{&back});
+    m_Device->RemoveFromMipmapList(&back);
+
+    // Copies need framebuffer blits; the bindings are put back.
+    const uint32_t source = state.GetOrCreateFramebufferForColor(&color);
+    RenderSurfaceGLES copy = ColorTexture(22, 2, 16);
+    const uint32_t destination = state.GetOrCreateFramebufferForColor(&copy);
+    for (bool blits : {false, true})
+    {
+        SCOPED_TRACE(blits);
+        m_GL->Caps().hasFramebufferBlit = blits;
+        const uint32_t draw = T().GetBoundFramebuffer(0), read = T().GetBoundFramebuffer(1);
+        shim.Clear();
+        T().CopyFramebuffer(source, 3, destination, 16, 16, 0);
+        EXPECT_EQ(shim.Count("glBlitFramebuffer"), blits ? 1u : 0u);
+        if (!blits)
+        {
+            EXPECT_TRUE(shim.Calls().empty());
+        }
+        EXPECT_EQ(T().GetBoundFramebuffer(0), draw);
+        EXPECT_EQ(T().GetBoundFramebuffer(1), read);
+    }
+    EXPECT_EQ(T().glGetError(), (GLenum)GL_NO_ERROR);
 }
 
 TEST_F(GlesBlitterPixels, QuadrantsThroughFullscreenAndRectBlits)
