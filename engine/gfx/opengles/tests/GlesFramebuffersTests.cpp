@@ -39,6 +39,26 @@ class GlesFramebufferFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (m_ES20)
+        {
+            // What an ES 2.0 device reports: no separate read and draw framebuffers, no draw buffers.
+            GraphicsCapsGLES caps;
+            caps.level = kContextLevelES20;
+            caps.hasStencil = true;
+            caps.hasPackedDepthStencil = true;
+            caps.hasClearDepthf = true;
+            m_GL = std::make_unique<GlesTestContext>(gles::kAPIOpenGLES2, kContextLevelES20, caps);
+        }
+        else
+            m_GL = std::make_unique<GlesTestContext>(gles::kAPIOpenGLES3, kContextLevelES30, CapsES3());
+        ASSERT_TRUE(m_GL->Ok()) << m_GL->Error();
+        m_Device = std::make_unique<SurfaceDeviceGLES>(T(), m_State);
+        m_Contexts = std::make_unique<ContextMapGLES>(*m_Device);
+        m_Main = m_Contexts->ActivateContext(T(), m_GL->Context());
+        ASSERT_NE(m_Main, nullptr);
+    }
+    static GraphicsCapsGLES CapsES3()
+    {
         GraphicsCapsGLES caps = FullCapsES3();
         caps.level = kContextLevelES30;
         caps.hasDrawBuffers = true;
@@ -49,12 +69,7 @@ protected:
         caps.hasFramebufferBlit = true;
         caps.colorAttachmentCount = 8;
         caps.framebufferAttachTarget = GL_DRAW_FRAMEBUFFER;
-        m_GL = std::make_unique<GlesTestContext>(gles::kAPIOpenGLES3, kContextLevelES30, caps);
-        ASSERT_TRUE(m_GL->Ok()) << m_GL->Error();
-        m_Device = std::make_unique<SurfaceDeviceGLES>(T(), m_State);
-        m_Contexts = std::make_unique<ContextMapGLES>(*m_Device);
-        m_Main = m_Contexts->ActivateContext(T(), m_GL->Context());
-        ASSERT_NE(m_Main, nullptr);
+        return caps;
     }
     void TearDown() override
     {
@@ -114,6 +129,7 @@ protected:
         return pixels;
     }
 
+    bool m_ES20 = false;
     std::unique_ptr<GlesTestContext> m_GL;
     DeviceStateGLES m_State;
     std::unique_ptr<SurfaceDeviceGLES> m_Device;
@@ -127,6 +143,32 @@ class GlesFramebuffers : public GlesFramebufferFixture
 class GlesBlitterPixels : public GlesFramebufferFixture
 {
 };
+class GlesBlitterPixelsES20 : public GlesFramebufferFixture
+{
+public:
+    GlesBlitterPixelsES20() { m_ES20 = true; }
+};
+
+constexpr int32_t kQuadrantSize = 64;
+// Four quadrants: bottom left, bottom right, top left, top right; the last is half transparent, which the
+// blit keeps.
+const std::array<std::array<uint8_t, 4>, 4> kQuadrants = {{
+    {255, 0, 0, 255},
+    {0, 255, 0, 255},
+    {0, 0, 255, 255},
+    {255, 255, 0, 128},
+}};
+std::vector<uint8_t> QuadrantImage()
+{
+    const int32_t n = kQuadrantSize;
+    std::vector<uint8_t> image((size_t)n * n * 4);
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x)
+            for (int32_t k = 0; k < 4; ++k)
+                image[(size_t)(y * n + x) * 4 + k] =
+                    kQuadrants[(y >= n / 2 ? 2 : 0) + (x >= n / 2 ? 1 : 0)][k];
+    return image;
+}
 } // namespace
 
 TEST_F(GlesFramebuffers, PlaceholderColourWithDepthIsDepthOnly)
@@ -449,21 +491,9 @@ TEST_F(GlesFramebuffers, MipLevelsMipmapListAndCopies)
 
 TEST_F(GlesBlitterPixels, QuadrantsThroughFullscreenAndRectBlits)
 {
-    constexpr int32_t kSize = 64;
-    // Four quadrants; the top right one is half transparent, which the blit keeps.
-    const std::array<std::array<uint8_t, 4>, 4> quadrant = {{
-        {255, 0, 0, 255},   // bottom left
-        {0, 255, 0, 255},   // bottom right
-        {0, 0, 255, 255},   // top left
-        {255, 255, 0, 128}, // top right
-    }};
-    auto quadrantOf = [&](int32_t x, int32_t y)
-    { return quadrant[(y >= kSize / 2 ? 2 : 0) + (x >= kSize / 2 ? 1 : 0)]; };
-    std::vector<uint8_t> image(kSize * kSize * 4);
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x)
-            for (int32_t k = 0; k < 4; ++k)
-                image[(size_t)(y * kSize + x) * 4 + k] = quadrantOf(x, y)[k];
+    constexpr int32_t kSize = kQuadrantSize;
+    const auto& quadrant = kQuadrants;
+    const std::vector<uint8_t> image = QuadrantImage();
 
     ColorTexture(1, 2, kSize);
     const uint32_t sourceName = m_Device->FindTexture(1);
@@ -526,5 +556,27 @@ TEST_F(GlesBlitterPixels, QuadrantsThroughFullscreenAndRectBlits)
         blitter.BlitRect(*m_Device, state, 512, 512, 1, RectGLES{0, 0, 256, 128}, RectGLES{0, 0, 4, 4}));
     EXPECT_EQ((std::array<float, 4>{uv[0], uv[1], uv[2], uv[3]}),
               (std::array<float, 4>{0.0f, 0.0f, 0.5f, 0.25f}));
+    EXPECT_EQ(T().glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(GlesBlitterPixelsES20, FullscreenWithTheLevelOneShaders)
+{
+    ColorTexture(1, 2, kQuadrantSize);
+    const std::vector<uint8_t> image = QuadrantImage();
+    const uint32_t sourceName = m_Device->FindTexture(1);
+    T().UploadTextureLevel(sourceName, 2, 0, kRowRGBA8, 0, kQuadrantSize, kQuadrantSize, 1,
+                           (int32_t)image.size(), image.data());
+    T().BindTextureOnUnit(0, sourceName, 2);
+    T().SetTextureParams(2, 0, 1, 0, false, -1, 0.0f, 0);
+    RenderSurfaceGLES target = ColorTexture(2, 2, kQuadrantSize);
+    FramebufferStateGLES& state = FB();
+    state.ActivateSet(Set(&target, nullptr));
+    state.ApplyPendingLoadActions();
+    BlitterGLES& blitter = state.GetBlitter();
+    ASSERT_NE(blitter.Program(), 0u);
+    EXPECT_EQ(BlitterGLES::VertexSource(kContextLevelES20).rfind("\n#define ATTRIBUTE_IN attribute\n", 0),
+              0u);
+    blitter.BlitFullscreen(*m_Device, 1);
+    EXPECT_EQ(ReadPixels(state.ActiveFramebuffer(), kQuadrantSize), image);
     EXPECT_EQ(T().glGetError(), (GLenum)GL_NO_ERROR);
 }
