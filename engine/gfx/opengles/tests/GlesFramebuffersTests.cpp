@@ -291,6 +291,7 @@ TEST_F(GlesFramebuffers, DestroyedTextureLeavesTheCurrentContextAtOnceAndTheOthe
     mainState.ApplyPendingLoadActions();
     const uint32_t mainWithDepth = mainState.ActiveFramebuffer();
     ASSERT_NE(mainColorOnly, mainWithDepth);
+    const uint32_t mainDepthOnly = mainState.GetOrCreateFramebufferForDepth(&depth);
 
     // So does the other context.
     auto activate = [&](gles::EAGLContext* context)
@@ -306,7 +307,8 @@ TEST_F(GlesFramebuffers, DestroyedTextureLeavesTheCurrentContextAtOnceAndTheOthe
     otherState.ActivateSet(Set(&color, nullptr));
     otherState.ApplyPendingLoadActions();
     const uint32_t otherFramebuffer = otherState.ActiveFramebuffer();
-    EXPECT_EQ(otherState.CachedFramebufferCount(), 2u);
+    const uint32_t otherDepthOnly = otherState.GetOrCreateFramebufferForDepth(&depth);
+    EXPECT_EQ(otherState.CachedFramebufferCount(), 3u);
 
     // Back in the main context the surface goes.
     ASSERT_EQ(activate(m_GL->Context()), m_Main);
@@ -319,24 +321,35 @@ TEST_F(GlesFramebuffers, DestroyedTextureLeavesTheCurrentContextAtOnceAndTheOthe
     EXPECT_FALSE(IsFramebuffer(mainWithDepth));
     EXPECT_FALSE(IsTexture(texture));
     EXPECT_EQ(m_Device->FindTexture(5), 0u);
-    EXPECT_EQ(mainState.CachedFramebufferCount(), 1u); // the back buffer
+    EXPECT_EQ(mainState.CachedFramebufferCount(), 2u); // the back buffer and the depth-only one
+    EXPECT_TRUE(IsFramebuffer(mainDepthOnly));
     EXPECT_EQ(mainState.ActiveFramebuffer(), mainState.DefaultFramebuffer());
     EXPECT_EQ(T().GetBoundFramebuffer(0), mainState.DefaultFramebuffer());
 
     // The other context still has its framebuffer until it is current again.
     EXPECT_TRUE(gles::EAGLContext::SetCurrentContext(other.get()));
     EXPECT_TRUE(IsFramebuffer(otherFramebuffer));
-    EXPECT_EQ(otherState.CachedFramebufferCount(), 2u);
+    EXPECT_EQ(otherState.CachedFramebufferCount(), 3u);
     EXPECT_FALSE(otherState.ActiveSetValid());
     EXPECT_EQ(otherState.ActiveSet().colorCount, 0); // the surface pointer is gone from its sets
     activate(other.get());
     EXPECT_FALSE(IsFramebuffer(otherFramebuffer));
-    EXPECT_EQ(otherState.CachedFramebufferCount(), 1u);
+    EXPECT_TRUE(IsFramebuffer(otherDepthOnly));
+    EXPECT_EQ(otherState.CachedFramebufferCount(), 2u);
     EXPECT_EQ(otherState.ActiveFramebuffer(), otherState.DefaultFramebuffer());
+
+    // A renderbuffer surface goes the same way: the main context's framebuffer at once, the other's later.
+    activate(m_GL->Context());
+    mainState.OnSurfaceDestroyed(depth, m_Contexts.get());
+    EXPECT_FALSE(IsFramebuffer(mainDepthOnly));
+    EXPECT_EQ(depth.renderbuffer, kInvalidNameGLES);
+    EXPECT_EQ(mainState.CachedFramebufferCount(), 1u);
+    activate(other.get());
+    EXPECT_FALSE(IsFramebuffer(otherDepthOnly));
+    EXPECT_EQ(otherState.CachedFramebufferCount(), 1u);
     EXPECT_EQ(T().glGetError(), (GLenum)GL_NO_ERROR);
 
     activate(m_GL->Context());
-    T().DeleteRenderbuffer(depth.renderbuffer);
     m_Contexts->ReleaseAllContexts();
 }
 
