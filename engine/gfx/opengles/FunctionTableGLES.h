@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 
 struct TranslationTablesGLES;
@@ -302,7 +303,8 @@ public:
 
     // The device state whose vertex-input bits element-array binds mark (null: none).
     void SetDeviceState(DeviceStateGLES* state) { m_DeviceState = state; }
-    void BindFramebuffer(GLenum target, uint32_t framebuffer);
+    // Cached bind by GL target (GL_FRAMEBUFFER updates both cached names); the reset uses it.
+    void BindFramebufferTarget(GLenum target, uint32_t framebuffer);
     void ActivateTextureUnit(uint32_t unit);
     void BindTexture(uint32_t name, int32_t dimension);
     void BindTextureOnUnit(uint32_t unit, uint32_t name, int32_t dimension);
@@ -331,6 +333,28 @@ public:
     void UseProgram(uint32_t program, bool usesTessellation);
     void BindProgram(DeviceStateGLES& state, uint32_t program, bool usesTessellation, int32_t patchVertices);
     void SetPatchVertices(int32_t count);
+
+    // ---- Framebuffers and renderbuffers ----
+    uint32_t GenFramebuffer();
+    // Target index 0 draw, 1 read; the cached name.
+    uint32_t GetBoundFramebuffer(int32_t targetIndex) const;
+    // Binds through the translated target of the index; nothing when the cached name already matches (this
+    // cache is always on). Without separate read and draw framebuffers both cached names change.
+    void BindFramebuffer(int32_t targetIndex, uint32_t framebuffer);
+    bool CheckFramebuffer(uint32_t framebuffer, bool verbose);
+    // The diagnostic text CheckFramebuffer composes for an incomplete framebuffer in verbose mode.
+    std::string DescribeFramebuffer(GLenum status);
+    // Rebinds the replacement where the name was bound, deletes it and stores 0xFFFFFFFF.
+    void DeleteFramebuffer(uint32_t& name, uint32_t replacement);
+    void SetDrawBuffers(int32_t count, const GLenum* list);
+    // Read attachment kinds: 0 none, 1 unchanged, 2 back buffer, 3 to 10 colour attachments 0 to 7. Mask
+    // kinds: 0 colour, 1 depth, 2 stencil, 3 colour and depth. Rectangles are x, y, width, height.
+    void Blit(uint32_t source, int32_t readAttachment, uint32_t destination, uint32_t intermediate,
+              const int32_t sourceRect[4], const int32_t destinationRect[4], int32_t maskKind);
+    void CopyFramebuffer(uint32_t source, int32_t readAttachment, uint32_t destination, int32_t width,
+                         int32_t height, int32_t maskKind);
+    uint32_t CreateRenderbuffer(int32_t samples, int32_t row, int32_t width, int32_t height);
+    void DeleteRenderbuffer(uint32_t& name);
 
     // The real glBindBuffer behind the array-buffer rebind wrapper (null when no wrapper is installed).
     static PFNGLBINDBUFFERPROC s_RealBindBuffer;

@@ -51,6 +51,22 @@ struct GraphicsCapsGLES
     bool hasCoverageSample = false;
     bool hasReadDrawFramebuffer = false;
     bool hasSRGBWriteControl = false;
+    bool hasMultisampledRenderToTexture = false;
+    int32_t maxSamples = 1;
+    bool hasDepthTexture = false;
+    // The target framebuffers are attached through (GL_DRAW_FRAMEBUFFER or GL_FRAMEBUFFER).
+    uint32_t framebufferAttachTarget = 0x8D40; // GL_FRAMEBUFFER
+    bool hasFramebufferBlit = false;
+    bool hasScaledMultisampleBlit = false;
+    bool hasFramebufferDiscard = false;
+    bool clearUnneededContents = false;
+    bool invalidateUnneededContents = false;
+    // The load action factor of contents that are not needed (1 on every level).
+    int32_t contentsNotNeededFactor = 1;
+    bool hasRenderToMipLevels = true;
+    bool hasDrawBuffers = false;
+    bool hasDrawBufferNone = false;
+    int32_t colorAttachmentCount = 1;
 
     // Textures and samplers.
     bool hasSeamlessCubemap = false;
@@ -111,4 +127,5 @@ struct GraphicsCapsGLES
     bool rebindArrayBufferAfterElementBuffer = false;
     bool rebindProgramOnEveryUse = false;
     bool unbindBufferAfterUpdate = false;
+    bool restoreBindingsBeforeBlit = false;
 };

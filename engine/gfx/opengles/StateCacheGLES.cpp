@@ -166,7 +166,7 @@ void FunctionTableGLES::BindBufferTarget(int32_t targetIndex, uint32_t buffer)
     glBindBuffer(m_Translate->BufferTarget(targetIndex), buffer);
 }
 
-void FunctionTableGLES::BindFramebuffer(GLenum target, uint32_t framebuffer)
+void FunctionTableGLES::BindFramebufferTarget(GLenum target, uint32_t framebuffer)
 {
     const bool draw = target == GL_FRAMEBUFFER || target == GL_DRAW_FRAMEBUFFER;
     const bool read = target == GL_FRAMEBUFFER || target == GL_READ_FRAMEBUFFER;
@@ -417,8 +417,8 @@ void FunctionTableGLES::ResetState(uint32_t defaultFramebuffer, uint32_t context
     // 10. Framebuffers.
     m_Cache.drawFramebuffer = kInvalidNameGLES;
     m_Cache.readFramebuffer = kInvalidNameGLES;
-    BindFramebuffer(m_Translate->framebufferTargets[0], defaultFramebuffer);
-    BindFramebuffer(m_Translate->framebufferTargets[1], 0);
+    BindFramebufferTarget(m_Translate->framebufferTargets[0], defaultFramebuffer);
+    BindFramebufferTarget(m_Translate->framebufferTargets[1], 0);
 
     // 11. The context's own vertex array object.
     m_Cache.contextVertexArray = contextVertexArray;

@@ -27,6 +27,7 @@ public:
     GraphicsCapsGLES& Caps() { return m_Caps; }
     ContextLevelGLES Level() const { return m_Level; }
     const std::string& Error() const { return m_Error; }
+    gles::EAGLContext* Context() { return m_Context.get(); }
 
 private:
     std::unique_ptr<gles::EAGLContext> m_Context;

@@ -153,14 +153,14 @@ TEST_F(GlesTextures, ImmutableTexturesAreLeftAloneAndUploadsReadBack)
     T().UploadTextureRegion(name, 2, 3, 0, 1, 1, 0, 1, 1, 1, sizeof(region), region);
     GLuint fbo = 0;
     T().glGenFramebuffers(1, &fbo);
-    T().BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    T().BindFramebufferTarget(GL_FRAMEBUFFER, fbo);
     T().glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
     ASSERT_EQ(T().glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
     uint8_t read[16] = {};
     T().glReadPixels(0, 0, 2, 2, GL_RGBA, GL_UNSIGNED_BYTE, read);
     EXPECT_EQ(std::vector<uint8_t>(read, read + 12), std::vector<uint8_t>(pixels, pixels + 12));
     EXPECT_EQ(std::vector<uint8_t>(read + 12, read + 16), std::vector<uint8_t>(region, region + 4));
-    T().BindFramebuffer(GL_FRAMEBUFFER, 0);
+    T().BindFramebufferTarget(GL_FRAMEBUFFER, 0);
     T().glDeleteFramebuffers(1, &fbo);
     T().DeleteTexture(name);
     EXPECT_EQ(name, kInvalidNameGLES);
