@@ -99,7 +99,9 @@ TEST(CompressedAnimationCurve, CurvesRoundTripWithinThePackingSteps)
                 EXPECT_NEAR(Component(key.inSlope, k), Component(c.keys[i].in, k), slopeStep * 0.5f + 1e-5f);
                 EXPECT_NEAR(Component(key.outSlope, k), Component(c.keys[i].out, k), slopeStep * 0.5f + 1e-5f);
                 if (c.slopeItemsPerKey == 4)
+                {
                     EXPECT_EQ(Component(key.inSlope, k), Component(key.outSlope, k));
+                }
             }
         }
     }
