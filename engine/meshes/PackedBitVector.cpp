@@ -303,7 +303,7 @@ bool PackedBitVector::UnpackKeyTimes(float* times) const
     for (uint32_t i = 0; i < m_NumItems; ++i)
     {
         sum += m_BitSize == 0 ? 0 : reader.Read(m_BitSize);
-        times[i] = static_cast<float>(sum) * 0.01f;
+        times[i] = static_cast<float>(sum * 0.01); // in double, then rounded once
     }
     return true;
 }

@@ -4,7 +4,8 @@
 // Data/sharedassets0.assets (the first scene), when the sample names a second scene Data/level1 with
 // Data/sharedassets1.assets (a scene the scripts load by name), Data/torvo default resources (the built-in
 // resources at their local IDs) and the Data/Managed folder of the script runtime. Every file is written by
-// the engine's own writers from objects made with their classes' defaults.
+// the engine's own writers from objects made with their classes' defaults; the built-in meshes hold their
+// procedural shapes.
 //
 // Usage: torvo_databuilder <sample.txt> <bundle folder> [key=value ...]
 // The key=value arguments override the sample's lines; the keys are those of kSampleKeys. An input that
@@ -28,6 +29,8 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/files/FileSystem.h"
+#include "engine/meshes/BuiltinMeshes.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -174,9 +177,10 @@ bool WriteData(const std::string& dataFolder, const std::string& name,
     return written;
 }
 
-// The default resource file: one object per row of the built-in resource table, at its local ID. Rows
-// whose class this build does not have are written as named objects of the row's class ID (their name
-// is all the loader of such a class could use here), so the file holds every local ID of the table.
+// The default resource file: one object per row of the built-in resource table, at its local ID. The mesh
+// rows hold their procedural shapes. Rows whose class this build does not have are written as named
+// objects of the row's class ID (their name is all the loader of such a class could use here), so the
+// file holds every local ID of the table.
 bool WriteBuiltinResources(const std::string& dataFolder)
 {
     const std::string pathName = kBuiltinResourceFileName;
@@ -197,6 +201,14 @@ bool WriteBuiltinResources(const std::string& dataFolder)
             script->Init("", row.name, "TorvoEngine", "TorvoEngine.dll", false);
             script->RebuildCache(); // finds its class now, before a behaviour below refers to it
             scripts[row.name] = script;
+        }
+        if (Mesh* mesh = dynamic_instanceID_cast<Mesh>(object))
+        {
+            if (!BuildBuiltinMesh(row.name, *mesh))
+            {
+                std::fprintf(stderr, "torvo_databuilder: no shape for the built-in mesh %s\n", row.name);
+                return false;
+            }
         }
         object->SetName(row.name);
         objects.push_back({&row, object});

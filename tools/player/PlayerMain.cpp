@@ -82,6 +82,7 @@ void CheckBuiltinResources()
         {kBuiltinMaterialClassID, "Arial.ttf"},
         {kBuiltinMonoScriptClassID, "GUISkin"},
         {kBuiltinMonoScriptClassID, "DeveloperConsole"},
+        {kBuiltinMeshClassID, "Cube.fbx"},
         {kBuiltinShaderClassID, "Internal-ErrorShader.shader"}, // no shader class in this build yet
     };
     for (const auto& [classID, name] : rows)

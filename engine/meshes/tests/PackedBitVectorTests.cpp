@@ -124,6 +124,19 @@ TEST(PackedBitVector, KeyTimesAreHundredthsAsDifferences)
     EXPECT_FLOAT_EQ(out[2], 1.25f);
 }
 
+// The running sum times 0.01 is taken in double and rounded once: 5 hundredths is exactly 0.05f, where a
+// float product would give the float below it.
+TEST(PackedBitVector, KeyTimesRoundOnceToTheNearestFloat)
+{
+    const float times[3] = {0, 0.05f, 0.1f};
+    PackedBitVector v;
+    v.PackKeyTimes(times, 3);
+    float out[3];
+    ASSERT_TRUE(v.UnpackKeyTimes(out));
+    EXPECT_EQ(out[1], 0.05f);
+    EXPECT_EQ(out[2], 0.1f);
+}
+
 TEST(PackedBitVector, UnpackingRefusesStoredSizesTheDataCannotHold)
 {
     const float values[4] = {0, 1, 2, 3};

@@ -5,6 +5,7 @@
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/player/assetbundles/AssetBundle.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/network/NetworkClasses.h"
 #include "engine/objects/Behaviour.h"
@@ -70,6 +71,7 @@ void RegisterAllEngineClassCallbacks()
     RegisterShadersClassCallbacks();
     RegisterTextureClassCallbacks();
     RegisterMeshesClassCallbacks();
+    RegisterMeshClassCallbacks();
     RegisterCameraClassCallbacks();
     RegisterTextClassCallbacks();
     RegisterPhysicsClassCallbacks();

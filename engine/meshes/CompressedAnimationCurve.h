@@ -1,0 +1,38 @@
+#pragma once
+// The stored form of an animation clip's rotation curve: key times as hundredths of a second (each the
+// difference to the one before), key rotations as 32-bit packed quaternions and slopes as 6-bit floats,
+// with the curve's wrap modes and path copied as they are. The slopes hold the in-slopes only (4 floats
+// a key) when every key's in-slope equals its out-slope, else all in-slopes followed by all out-slopes.
+// Times come back to 0.01 s; a curve whose keys start before 0 comes back shifted to start at 0.
+#include <cstdint>
+#include <string>
+
+#include "engine/core/math/AnimationCurve.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/meshes/PackedBitVector.h"
+
+// A rotation curve of a clip: the transform it animates, by its path below the animated root, and the
+// curve of its rotations.
+struct QuaternionCurve
+{
+    std::string path;
+    AnimationCurveQuat curve;
+};
+
+class CompressedAnimationCurve
+{
+public:
+    std::string m_Path;
+    PackedBitVector m_Times;  // integer form
+    PackedBitVector m_Values; // quaternion form
+    PackedBitVector m_Slopes; // float form
+    int32_t m_PreInfinity = 0;
+    int32_t m_PostInfinity = 0;
+
+    void Compress(const QuaternionCurve& rotation);
+    // Replaces the curve's keys, wrap modes and path (the rotation order returns to its default) and
+    // drops its evaluation caches. A record whose parts disagree (time and rotation counts differ, the
+    // slopes are not 4 or 8 a key) or whose vectors cannot hold their items answers false and leaves the
+    // curve as it was.
+    bool Decompress(QuaternionCurve& rotation) const;
+};
