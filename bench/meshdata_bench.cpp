@@ -1,5 +1,6 @@
 // A 65,535-vertex mesh (position, normal, UV0, colour, three sub-meshes): the stream read with its load
-// check against a plain memcpy of the same bytes, and the read of the mesh stored at compression level 2.
+// check against a plain memcpy of the same bytes, and the read of the mesh stored at compression level 2
+// against Draco decoding the same mesh encoded at like quantisation (position 16, UV 10, normal 8 bits).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +15,10 @@
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
+
+#include <draco/compression/decode.h>
+#include <draco/compression/encode.h>
+#include <draco/mesh/mesh.h>
 
 namespace
 {
@@ -37,6 +42,24 @@ void StartObjectModel()
     BuildMessageTables();
 }
 
+// The mesh's vertex values, shared by the engine's record and the Draco mesh.
+struct VertexValues
+{
+    float position[3];
+    float normal[3];
+    float uv[2];
+    uint8_t color[4];
+};
+
+VertexValues MakeVertex(uint32_t v)
+{
+    const float a = v * 0.001f;
+    return {{std::cos(a) * 10, std::sin(a * 3) * 5, v * 0.0001f},
+            {0.6f * std::cos(a), 0.6f * std::sin(a), 0.8f},
+            {std::fmod(a, 1.0f), std::fmod(a * 7, 1.0f)},
+            {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), 7, 255}};
+}
+
 dynamic_array<uint8_t> MakeRecord(uint8_t compression)
 {
     StartObjectModel();
@@ -46,15 +69,11 @@ dynamic_array<uint8_t> MakeRecord(uint8_t compression)
     mesh->ResizeVertices(kVertices, channels);
     for (uint32_t v = 0; v < kVertices; ++v)
     {
-        const float a = v * 0.001f;
-        const float p[3] = {std::cos(a) * 10, std::sin(a * 3) * 5, v * 0.0001f};
-        std::memcpy(mesh->GetChannelBegin(kShaderChannelVertex, kChannelFormatFloat, 3, v).data, p, 12);
-        const float n[3] = {0.6f * std::cos(a), 0.6f * std::sin(a), 0.8f};
-        std::memcpy(mesh->GetChannelBegin(kShaderChannelNormal, kChannelFormatFloat, 3, v).data, n, 12);
-        const float uv[2] = {std::fmod(a, 1.0f), std::fmod(a * 7, 1.0f)};
-        std::memcpy(mesh->GetChannelBegin(kShaderChannelTexCoord0, kChannelFormatFloat, 2, v).data, uv, 8);
-        const uint8_t c[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), 7, 255};
-        std::memcpy(mesh->GetChannelBegin(kShaderChannelColor, kChannelFormatColor, 4, v).data, c, 4);
+        const VertexValues values = MakeVertex(v);
+        std::memcpy(mesh->GetChannelBegin(kShaderChannelVertex, kChannelFormatFloat, 3, v).data, values.position, 12);
+        std::memcpy(mesh->GetChannelBegin(kShaderChannelNormal, kChannelFormatFloat, 3, v).data, values.normal, 12);
+        std::memcpy(mesh->GetChannelBegin(kShaderChannelTexCoord0, kChannelFormatFloat, 2, v).data, values.uv, 8);
+        std::memcpy(mesh->GetChannelBegin(kShaderChannelColor, kChannelFormatColor, 4, v).data, values.color, 4);
     }
     SharedMeshData& data = mesh->GetWritableSharedData();
     const uint32_t indexCount = (kVertices - 2) * 3;
@@ -128,10 +147,72 @@ void BM_DecompressLevel2(benchmark::State& state)
 {
     ReadRecord(state, 2);
 }
+
+// The same vertices and triangles as a Draco mesh, encoded at the quantisation of compression level 2.
+draco::EncoderBuffer EncodeDracoMesh()
+{
+    draco::Mesh mesh;
+    mesh.set_num_points(kVertices);
+    const auto addAttribute = [&](draco::GeometryAttribute::Type type, int components, draco::DataType dataType,
+                                  bool normalized, int bytes)
+    {
+        draco::GeometryAttribute attribute;
+        attribute.Init(type, nullptr, components, dataType, normalized, bytes, 0);
+        return mesh.attribute(mesh.AddAttribute(attribute, true, kVertices));
+    };
+    draco::PointAttribute* position = addAttribute(draco::GeometryAttribute::POSITION, 3, draco::DT_FLOAT32, false, 12);
+    draco::PointAttribute* normal = addAttribute(draco::GeometryAttribute::NORMAL, 3, draco::DT_FLOAT32, false, 12);
+    draco::PointAttribute* uv = addAttribute(draco::GeometryAttribute::TEX_COORD, 2, draco::DT_FLOAT32, false, 8);
+    draco::PointAttribute* color = addAttribute(draco::GeometryAttribute::COLOR, 4, draco::DT_UINT8, true, 4);
+    for (uint32_t v = 0; v < kVertices; ++v)
+    {
+        const VertexValues values = MakeVertex(v);
+        const draco::AttributeValueIndex index(v);
+        position->SetAttributeValue(index, values.position);
+        normal->SetAttributeValue(index, values.normal);
+        uv->SetAttributeValue(index, values.uv);
+        color->SetAttributeValue(index, values.color);
+    }
+    for (uint32_t t = 0; t < kVertices - 2; ++t)
+        mesh.AddFace({draco::PointIndex(t), draco::PointIndex(t + 1), draco::PointIndex(t + 2)});
+    draco::Encoder encoder;
+    encoder.SetAttributeQuantization(draco::GeometryAttribute::POSITION, 16);
+    encoder.SetAttributeQuantization(draco::GeometryAttribute::TEX_COORD, 10);
+    encoder.SetAttributeQuantization(draco::GeometryAttribute::NORMAL, 8);
+    draco::EncoderBuffer buffer;
+    if (!encoder.EncodeMeshToBuffer(mesh, &buffer).ok())
+        buffer.Clear();
+    return buffer;
+}
+
+void BM_DracoDecodeLikeLevel2(benchmark::State& state)
+{
+    const draco::EncoderBuffer encoded = EncodeDracoMesh();
+    if (encoded.size() == 0)
+    {
+        state.SkipWithError("the Draco encoder refused the mesh");
+        return;
+    }
+    for (auto _ : state)
+    {
+        draco::DecoderBuffer buffer;
+        buffer.Init(encoded.data(), encoded.size());
+        draco::Decoder decoder;
+        auto decoded = decoder.DecodeMeshFromBuffer(&buffer);
+        if (!decoded.ok())
+        {
+            state.SkipWithError("the Draco decoder failed");
+            return;
+        }
+        benchmark::DoNotOptimize(decoded.value()->num_points());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(encoded.size()));
+}
 } // namespace
 
 BENCHMARK(BM_StreamReadAndCheck)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyOfTheRecord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DecompressLevel2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DracoDecodeLikeLevel2)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
