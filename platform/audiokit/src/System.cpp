@@ -79,6 +79,27 @@ bool finite(float v)
     return std::isfinite(v);
 }
 
+// The common tail of a getter: a null destination is refused, else the value is written.
+template <class T, class V> FMOD_RESULT ReadInto(T* out, const V& value)
+{
+    if (!out)
+        return FMOD_ERR_INVALID_PARAM;
+    *out = value;
+    return FMOD_OK;
+}
+
+// The common tail of a ranged float setter: a non-finite value and one outside [low, high] are refused and
+// the field keeps its value.
+template <class T> FMOD_RESULT StoreInRange(T& field, float value, float low, float high)
+{
+    if (!finite(value))
+        return FMOD_ERR_INVALID_FLOAT;
+    if (value < low || value > high)
+        return FMOD_ERR_INVALID_PARAM;
+    field = value;
+    return FMOD_OK;
+}
+
 // ---------------------------------------------------------------- the system
 
 class SystemImpl final : public FMOD::System
@@ -2907,10 +2928,7 @@ FMOD_RESULT Channel::isPlaying(bool* isplaying)
 FMOD_RESULT Channel::isVirtual(bool* isvirtual)
 {
     CHANNEL_ENTER("Channel::isVirtual");
-    if (!isvirtual)
-        return FMOD_ERR_INVALID_PARAM;
-    *isvirtual = slot.isVirtual;
-    return FMOD_OK;
+    return ReadInto(isvirtual, slot.isVirtual);
 }
 
 FMOD_RESULT Channel::setPaused(bool paused)
@@ -2946,10 +2964,7 @@ FMOD_RESULT Channel::setVolume(float volume)
 FMOD_RESULT Channel::getVolume(float* volume)
 {
     CHANNEL_ENTER("Channel::getVolume");
-    if (!volume)
-        return FMOD_ERR_INVALID_PARAM;
-    *volume = slot.volume;
-    return FMOD_OK;
+    return ReadInto(volume, slot.volume);
 }
 
 FMOD_RESULT Channel::setFrequency(float frequency)
@@ -2965,10 +2980,7 @@ FMOD_RESULT Channel::setFrequency(float frequency)
 FMOD_RESULT Channel::getFrequency(float* frequency)
 {
     CHANNEL_ENTER("Channel::getFrequency");
-    if (!frequency)
-        return FMOD_ERR_INVALID_PARAM;
-    *frequency = slot.frequency;
-    return FMOD_OK;
+    return ReadInto(frequency, slot.frequency);
 }
 
 FMOD_RESULT Channel::setPan(float pan)
@@ -2985,10 +2997,7 @@ FMOD_RESULT Channel::setPan(float pan)
 FMOD_RESULT Channel::getPan(float* pan)
 {
     CHANNEL_ENTER("Channel::getPan");
-    if (!pan)
-        return FMOD_ERR_INVALID_PARAM;
-    *pan = slot.pan;
-    return FMOD_OK;
+    return ReadInto(pan, slot.pan);
 }
 
 FMOD_RESULT Channel::setMute(bool mute)
@@ -3002,10 +3011,7 @@ FMOD_RESULT Channel::setMute(bool mute)
 FMOD_RESULT Channel::getMute(bool* mute)
 {
     CHANNEL_ENTER("Channel::getMute");
-    if (!mute)
-        return FMOD_ERR_INVALID_PARAM;
-    *mute = slot.mute;
-    return FMOD_OK;
+    return ReadInto(mute, slot.mute);
 }
 
 FMOD_RESULT Channel::setPriority(int priority)
@@ -3020,10 +3026,7 @@ FMOD_RESULT Channel::setPriority(int priority)
 FMOD_RESULT Channel::getPriority(int* priority)
 {
     CHANNEL_ENTER("Channel::getPriority");
-    if (!priority)
-        return FMOD_ERR_INVALID_PARAM;
-    *priority = slot.priority;
-    return FMOD_OK;
+    return ReadInto(priority, slot.priority);
 }
 
 FMOD_RESULT Channel::setMode(FMOD_MODE mode)
@@ -3049,10 +3052,7 @@ FMOD_RESULT Channel::setMode(FMOD_MODE mode)
 FMOD_RESULT Channel::getMode(FMOD_MODE* mode)
 {
     CHANNEL_ENTER("Channel::getMode");
-    if (!mode)
-        return FMOD_ERR_INVALID_PARAM;
-    *mode = slot.mode;
-    return FMOD_OK;
+    return ReadInto(mode, slot.mode);
 }
 
 FMOD_RESULT Channel::setLoopCount(int loopcount)
@@ -3179,19 +3179,13 @@ FMOD_RESULT Channel::setChannelGroup(ChannelGroup* channelgroup)
 FMOD_RESULT Channel::getChannelGroup(ChannelGroup** channelgroup)
 {
     CHANNEL_ENTER("Channel::getChannelGroup");
-    if (!channelgroup)
-        return FMOD_ERR_INVALID_PARAM;
-    *channelgroup = slot.group;
-    return FMOD_OK;
+    return ReadInto(channelgroup, slot.group);
 }
 
 FMOD_RESULT Channel::getCurrentSound(Sound** sound)
 {
     CHANNEL_ENTER("Channel::getCurrentSound");
-    if (!sound)
-        return FMOD_ERR_INVALID_PARAM;
-    *sound = slot.sound;
-    return FMOD_OK;
+    return ReadInto(sound, slot.sound);
 }
 
 FMOD_RESULT Channel::setCallback(FMOD_CHANNEL_CALLBACK callback)
@@ -3211,19 +3205,13 @@ FMOD_RESULT Channel::setUserData(void* userdata)
 FMOD_RESULT Channel::getUserData(void** userdata)
 {
     CHANNEL_ENTER("Channel::getUserData");
-    if (!userdata)
-        return FMOD_ERR_INVALID_PARAM;
-    *userdata = slot.userData;
-    return FMOD_OK;
+    return ReadInto(userdata, slot.userData);
 }
 
 FMOD_RESULT Channel::getSystemObject(System** system)
 {
     CHANNEL_ENTER("Channel::getSystemObject");
-    if (!system)
-        return FMOD_ERR_INVALID_PARAM;
-    *system = sys;
-    return FMOD_OK;
+    return ReadInto(system, sys);
 }
 
 FMOD_RESULT Channel::getIndex(int* index)
@@ -3380,61 +3368,37 @@ FMOD_RESULT Channel::set3DConeOrientation(FMOD_VECTOR* orientation)
 FMOD_RESULT Channel::set3DSpread(float angle)
 {
     CHANNEL_ENTER("Channel::set3DSpread");
-    if (!finite(angle))
-        return FMOD_ERR_INVALID_FLOAT;
-    if (angle < 0.0f || angle > 360.0f)
-        return FMOD_ERR_INVALID_PARAM;
-    slot.spread = angle;
-    return FMOD_OK;
+    return StoreInRange(slot.spread, angle, 0.0f, 360.0f);
 }
 
 FMOD_RESULT Channel::get3DSpread(float* angle)
 {
     CHANNEL_ENTER("Channel::get3DSpread");
-    if (!angle)
-        return FMOD_ERR_INVALID_PARAM;
-    *angle = slot.spread;
-    return FMOD_OK;
+    return ReadInto(angle, slot.spread);
 }
 
 FMOD_RESULT Channel::set3DPanLevel(float level)
 {
     CHANNEL_ENTER("Channel::set3DPanLevel");
-    if (!finite(level))
-        return FMOD_ERR_INVALID_FLOAT;
-    if (level < 0.0f || level > 1.0f)
-        return FMOD_ERR_INVALID_PARAM;
-    slot.panLevel = level;
-    return FMOD_OK;
+    return StoreInRange(slot.panLevel, level, 0.0f, 1.0f);
 }
 
 FMOD_RESULT Channel::get3DPanLevel(float* level)
 {
     CHANNEL_ENTER("Channel::get3DPanLevel");
-    if (!level)
-        return FMOD_ERR_INVALID_PARAM;
-    *level = slot.panLevel;
-    return FMOD_OK;
+    return ReadInto(level, slot.panLevel);
 }
 
 FMOD_RESULT Channel::set3DDopplerLevel(float level)
 {
     CHANNEL_ENTER("Channel::set3DDopplerLevel");
-    if (!finite(level))
-        return FMOD_ERR_INVALID_FLOAT;
-    if (level < 0.0f || level > 5.0f)
-        return FMOD_ERR_INVALID_PARAM;
-    slot.dopplerLevel = level;
-    return FMOD_OK;
+    return StoreInRange(slot.dopplerLevel, level, 0.0f, 5.0f);
 }
 
 FMOD_RESULT Channel::get3DDopplerLevel(float* level)
 {
     CHANNEL_ENTER("Channel::get3DDopplerLevel");
-    if (!level)
-        return FMOD_ERR_INVALID_PARAM;
-    *level = slot.dopplerLevel;
-    return FMOD_OK;
+    return ReadInto(level, slot.dopplerLevel);
 }
 
 FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* prop)
@@ -3449,10 +3413,7 @@ FMOD_RESULT Channel::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* pr
 FMOD_RESULT Channel::getReverbProperties(FMOD_REVERB_CHANNELPROPERTIES* prop)
 {
     CHANNEL_ENTER("Channel::getReverbProperties");
-    if (!prop)
-        return FMOD_ERR_INVALID_PARAM;
-    *prop = slot.reverb;
-    return FMOD_OK;
+    return ReadInto(prop, slot.reverb);
 }
 
 // ---------------------------------------------------------------- ChannelGroup
