@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/scriptmessages_native.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -132,6 +133,26 @@ void BM_UpdateDirectVirtualCalls(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBehaviours);
 }
 BENCHMARK(BM_UpdateDirectVirtualCalls)->Unit(benchmark::kMicrosecond);
+
+// The same loop over counters whose override this file cannot see: every call is a load of the table
+// entry and an indirect call, which is what a C++ update list of behaviours of several classes costs.
+__attribute__((noinline)) void OpaqueVirtualPass(std::vector<std::unique_ptr<scriptmessages_native::Base>>& counters)
+{
+    for (auto& c : counters)
+        c->Update();
+    benchmark::ClobberMemory();
+}
+
+void BM_UpdateOpaqueVirtualCalls(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<scriptmessages_native::Base>> counters;
+    for (int i = 0; i < kBehaviours; ++i)
+        counters.push_back(scriptmessages_native::MakeCounter());
+    for (auto _ : state)
+        OpaqueVirtualPass(counters);
+    state.SetItemsProcessed(state.iterations() * kBehaviours);
+}
+BENCHMARK(BM_UpdateOpaqueVirtualCalls)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
