@@ -380,7 +380,9 @@ void* SmallBlockHeap::AllocateSlow(ThreadCache* cache, uint32_t sizeClass)
         Page* page = cache->current[sizeClass];
         if (page != nullptr)
         {
-            if (page->localFree == nullptr)
+            // Remote releases are rare next to the owner's own: the exchange (a locked instruction)
+            // only runs when the list is seen to hold blocks.
+            if (page->localFree == nullptr && page->remoteFree.load(std::memory_order_relaxed) != nullptr)
             {
                 void* remote = page->remoteFree.exchange(nullptr, std::memory_order_acquire);
                 uint32_t n = 0;
