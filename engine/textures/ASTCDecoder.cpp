@@ -2,6 +2,8 @@
 // mutex; a lock per context keeps two threads off one context.
 #include "engine/textures/ASTCDecoder.h"
 
+// The system library exports its entry points with C linkage.
+#define ASTCENC_DYNAMIC_LIBRARY 1
 #include <astcenc.h>
 
 #include <algorithm>
