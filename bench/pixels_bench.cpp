@@ -108,6 +108,22 @@ void BM_Engine_RGB24ToRGBA32(benchmark::State& state)
 }
 BENCHMARK(BM_Engine_RGB24ToRGBA32);
 
+// The first of the two steps alone.
+void BM_Engine_RGB24ToARGB32(benchmark::State& state)
+{
+    StartMemory();
+    const std::vector<uint8_t> source = Pattern((size_t)kSide * kSide * 3);
+    Image destination(kSide, kSide, kTexFormatARGB32);
+    const ImageView view(kSide, kSide, kSide * 3, kTexFormatRGB24, source.data());
+    for (auto _ : state)
+    {
+        BlitFrom(destination, view, kBlitCopy);
+        benchmark::DoNotOptimize(destination.GetData());
+    }
+    SetBytes(state, (int64_t)kSide * kSide * 4);
+}
+BENCHMARK(BM_Engine_RGB24ToARGB32);
+
 void BM_Libyuv_RGB24ToARGB(benchmark::State& state)
 {
     const std::vector<uint8_t> source = Pattern((size_t)kSide * kSide * 3);

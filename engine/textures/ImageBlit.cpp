@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/core/math/Half.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/Logging.h"
@@ -196,6 +200,56 @@ void ConvertWordRow(const BlitRowJob& job)
     }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Four pixels per byte shuffle; only while 16 source bytes remain readable.
+__attribute__((target("ssse3"))) uint64_t RGB24ToARGB32Shuffled(const uint8_t* s, uint8_t* d, uint64_t count)
+{
+    const __m128i order = _mm_setr_epi8((char)0x80, 0, 1, 2, (char)0x80, 3, 4, 5, (char)0x80, 6, 7, 8, (char)0x80, 9,
+                                        10, 11);
+    const __m128i alpha = _mm_set1_epi32(0xFF);
+    uint64_t i = 0;
+    for (; i + 6 <= count; i += 4, s += 12, d += 16)
+    {
+        const __m128i pixels = _mm_loadu_si128((const __m128i*)s);
+        _mm_storeu_si128((__m128i*)d, _mm_or_si128(_mm_shuffle_epi8(pixels, order), alpha));
+    }
+    return i;
+}
+
+bool HasByteShuffle()
+{
+    static const bool s_Has = __builtin_cpu_supports("ssse3");
+    return s_Has;
+}
+#endif
+
+// RGB24 to ARGB32: byte shuffles where the processor has them, else four pixels (three words) at a time.
+void RGB24ToARGB32Row(const BlitRowJob& job)
+{
+    const uint8_t* s = job.source0;
+    uint8_t* d = job.destination;
+    const uint64_t count = job.count;
+    uint64_t i = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (HasByteShuffle())
+    {
+        i = RGB24ToARGB32Shuffled(s, d, count);
+        s += i * 3;
+        d += i * 4;
+    }
+#endif
+    for (; i + 4 <= count; i += 4, s += 12, d += 16)
+    {
+        const uint32_t w0 = LoadU32(s), w1 = LoadU32(s + 4), w2 = LoadU32(s + 8);
+        StoreU32(d, 0xFFu | (w0 << 8));
+        StoreU32(d + 4, 0xFFu | ((w0 >> 24) << 8) | ((w1 & 0xFFFFu) << 16));
+        StoreU32(d + 8, 0xFFu | (((w1 >> 16) & 0xFFFFu) << 8) | ((w2 & 0xFFu) << 24));
+        StoreU32(d + 12, 0xFFu | (w2 & 0xFFFFFF00u));
+    }
+    for (; i < count; ++i, s += 3, d += 4)
+        IntPixel<kTexFormatARGB32>::Write(d, IntPixel<kTexFormatRGB24>::Read(s));
+}
+
 struct DirectEntry
 {
     int32_t source;
@@ -220,7 +274,7 @@ const DirectEntry kDirectConversions[] = {
     TORVO_DIRECT(kTexFormatRGB565, kTexFormatBGR24),
     TORVO_DIRECT(kTexFormatRGB24, kTexFormatRGB565),
     TORVO_DIRECT(kTexFormatRGB24, kTexFormatARGB4444),
-    TORVO_DIRECT(kTexFormatRGB24, kTexFormatARGB32),
+    {kTexFormatRGB24, kTexFormatARGB32, &RGB24ToARGB32Row},
     TORVO_DIRECT(kTexFormatARGB4444, kTexFormatRGB565),
     TORVO_DIRECT(kTexFormatARGB4444, kTexFormatRGB24),
     TORVO_DIRECT(kTexFormatARGB4444, kTexFormatARGB32),
@@ -558,10 +612,69 @@ struct ScratchBuffer
     ScratchBuffer& operator=(const ScratchBuffer&) = delete;
 };
 
+// Exact halving of a four-byte image: the bilinear rule at weights 128 averages each 2 x 2 block, truncating
+// after the horizontal and after the vertical pass; done here with byte lanes.
+inline uint32_t AverageBytes(uint32_t a, uint32_t b)
+{
+    return ((a & 0xFEFEFEFEu) >> 1) + ((b & 0xFEFEFEFEu) >> 1) + (a & b & 0x01010101u);
+}
+
+#if defined(__SSE2__)
+// Truncating byte average: the rounding-up average minus the dropped low bit.
+inline __m128i AverageBytesDown(__m128i a, __m128i b)
+{
+    return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+}
+
+// Four output pixels from eight pixels of each of two rows.
+inline __m128i HalveFour(const uint8_t* row0, const uint8_t* row1)
+{
+    const __m128 a0 = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)row0));
+    const __m128 b0 = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)(row0 + 16)));
+    const __m128 a1 = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)row1));
+    const __m128 b1 = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)(row1 + 16)));
+    const __m128i top = AverageBytesDown(_mm_castps_si128(_mm_shuffle_ps(a0, b0, _MM_SHUFFLE(2, 0, 2, 0))),
+                                         _mm_castps_si128(_mm_shuffle_ps(a0, b0, _MM_SHUFFLE(3, 1, 3, 1))));
+    const __m128i bottom = AverageBytesDown(_mm_castps_si128(_mm_shuffle_ps(a1, b1, _MM_SHUFFLE(2, 0, 2, 0))),
+                                            _mm_castps_si128(_mm_shuffle_ps(a1, b1, _MM_SHUFFLE(3, 1, 3, 1))));
+    return AverageBytesDown(top, bottom);
+}
+#endif
+
+void HalveImage32(const ImageView& source, const ImageView& destination)
+{
+    const int32_t width = destination.width;
+    for (int32_t y = 0; y < destination.height; ++y)
+    {
+        const uint8_t* row0 = RowPointer(source, 2 * (int64_t)y);
+        const uint8_t* row1 = row0 + source.rowBytes;
+        uint8_t* out = ViewData(destination) + (int64_t)y * destination.rowBytes;
+        int32_t x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= width; x += 4)
+            _mm_storeu_si128((__m128i*)(out + 4 * (int64_t)x),
+                             HalveFour(row0 + 8 * (int64_t)x, row1 + 8 * (int64_t)x));
+#endif
+        for (; x < width; ++x)
+        {
+            const uint32_t top = AverageBytes(LoadU32(row0 + 8 * (int64_t)x), LoadU32(row0 + 8 * (int64_t)x + 4));
+            const uint32_t bottom = AverageBytes(LoadU32(row1 + 8 * (int64_t)x), LoadU32(row1 + 8 * (int64_t)x + 4));
+            StoreU32(out + 4 * (int64_t)x, AverageBytes(top, bottom));
+        }
+    }
+}
+
 // The scaled integer blit through working format W.
 void ScaleIntegerImage(const ImageView& source, const ImageView& destination, int32_t mode, int32_t working)
 {
     const int32_t kind = mode == kBlitPoint ? kRowPoint : kRowBilinear;
+    if (mode == kBlitBilinear && source.format == working && destination.format == working &&
+        GetBytesFromTextureFormat(working) == 4 && source.width == 2 * destination.width &&
+        source.height == 2 * destination.height)
+    {
+        HalveImage32(source, destination);
+        return;
+    }
     BlitRowRoutine scale = GetIntegerRowRoutine(working, working, kind);
     if (scale == nullptr)
     {

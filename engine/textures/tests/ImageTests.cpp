@@ -108,6 +108,45 @@ TEST(TextureImage, BlitAtClipsAndClearMasksChannels)
     EXPECT_EQ(1u, log.Count("Clearing float images not supported in player"));
 }
 
+TEST(TextureImage, WideRowsConvertAndHalveLikeSinglePixels)
+{
+    // Rows long enough for the word and shuffle routines, with tails, against the per-pixel rules.
+    for (int32_t width : {1, 4, 5, 6, 11, 33})
+    {
+        Image rgb(width, 2, kTexFormatRGB24);
+        for (int32_t i = 0; i < width * 6; ++i)
+            rgb.GetData()[i] = (uint8_t)(i * 29 + 7);
+        Image argb(width, 2, kTexFormatARGB32);
+        Image rgba(width, 2, kTexFormatRGBA32);
+        BlitFrom(argb, rgb, kBlitCopy);
+        BlitFrom(rgba, rgb, kBlitCopy);
+        for (int32_t i = 0; i < width * 2; ++i)
+        {
+            const uint8_t* in = rgb.data + i * 3;
+            EXPECT_EQ((std::vector<uint8_t>{255, in[0], in[1], in[2]}),
+                      std::vector<uint8_t>(argb.data + i * 4, argb.data + i * 4 + 4))
+                << width << " " << i;
+            EXPECT_EQ((std::vector<uint8_t>{in[0], in[1], in[2], 255}),
+                      std::vector<uint8_t>(rgba.data + i * 4, rgba.data + i * 4 + 4))
+                << width << " " << i;
+        }
+        // Halving 2w x 2 into w x 1 averages 2 x 2 blocks, truncating after each pass.
+        Image wide(2 * width, 2, kTexFormatBGRA32);
+        for (int32_t i = 0; i < width * 16; ++i)
+            wide.GetData()[i] = (uint8_t)(i * 53 + 11);
+        Image half(width, 1, kTexFormatBGRA32);
+        BlitFrom(half, wide, kBlitBilinear);
+        for (int32_t x = 0; x < width; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                auto at = [&](int32_t px, int32_t py) { return (int)wide.data[py * wide.rowBytes + px * 4 + c]; };
+                const int top = (at(2 * x, 0) + at(2 * x + 1, 0)) >> 1;
+                const int bottom = (at(2 * x, 1) + at(2 * x + 1, 1)) >> 1;
+                EXPECT_EQ((top + bottom) >> 1, half.data[x * 4 + c]) << width << " " << x;
+            }
+    }
+}
+
 TEST(TextureImage, FlipExchangesRows)
 {
     Image one(2, 1, kTexFormatRGB24);
