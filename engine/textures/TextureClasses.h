@@ -21,6 +21,17 @@ struct GLTextureSettings
     void Reset() { *this = GLTextureSettings(); }
     // Filter into 0..2, wrap into 0..1.
     void CheckConsistency();
+
+    static const char* GetTypeString() { return "GLTextureSettings"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    // Four plain 4-byte fields, in this order.
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_FilterMode, "m_FilterMode");
+        transfer.Transfer(m_Aniso, "m_Aniso");
+        transfer.Transfer(m_MipBias, "m_MipBias");
+        transfer.Transfer(m_WrapMode, "m_WrapMode");
+    }
 };
 
 // Bits of GfxTextureSamplerParams::flags that textures send: mip maps, sRGB reads, and the shadow

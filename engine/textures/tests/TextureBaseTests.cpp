@@ -2,9 +2,14 @@
 // point filtering), setters that only apply changes, the texture map, GPU sizes and the master limit.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/tests/PixelTestSupport.h"
@@ -142,5 +147,35 @@ TEST_F(TextureBase, SizesAndMasterLimit)
     EXPECT_EQ(1, GetGlobalMipLimit());
     SetMasterTextureLimit(0, true);
     EXPECT_EQ(0, GetMasterTextureLimit());
+}
+
+TEST(TextureSettingsTransfer, FourPlainFieldsRoundTrip)
+{
+    GLTextureSettings settings;
+    settings.m_FilterMode = 2;
+    settings.m_Aniso = 9;
+    settings.m_MipBias = -0.5f;
+    settings.m_WrapMode = 1;
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer;
+    writer.GetCachedWriter().BeginWriting(&cache);
+    settings.Transfer(writer);
+    ASSERT_TRUE(writer.GetCachedWriter().EndWriting());
+    ASSERT_EQ(16u, bytes.size());
+    int32_t aniso = 0;
+    std::memcpy(&aniso, bytes.data() + 4, 4);
+    EXPECT_EQ(9, aniso);
+
+    GLTextureSettings read;
+    MemoryCacheReader readCache(bytes);
+    StreamedBinaryReader reader(0, kMemDefault);
+    reader.GetCachedReader().BeginReading(&readCache, 0, bytes.size());
+    read.Transfer(reader);
+    EXPECT_EQ(16u, reader.GetCachedReader().EndReading());
+    EXPECT_EQ(2, read.m_FilterMode);
+    EXPECT_EQ(9, read.m_Aniso);
+    EXPECT_EQ(-0.5f, read.m_MipBias);
+    EXPECT_EQ(1, read.m_WrapMode);
 }
 } // namespace
