@@ -162,7 +162,8 @@ void BM_Libyuv_ARGBScaleHalvings_2048(benchmark::State& state)
         for (int side = kSide; side > 1; side /= 2)
         {
             uint8_t* next = level + (size_t)side * side * 4;
-            libyuv::ARGBScale(level, side * 4, side, side, next, side * 2, side / 2, side / 2, libyuv::kFilterBilinear);
+            libyuv::ARGBScale(level, side * 4, side, side, next, side * 2, side / 2, side / 2,
+                              libyuv::kFilterBilinear);
             level = next;
         }
         benchmark::DoNotOptimize(chain.data());

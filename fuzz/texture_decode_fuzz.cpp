@@ -20,8 +20,8 @@ namespace
 {
 constexpr size_t kHeader = 9;
 constexpr size_t kMaxPayload = 256 * 1024;
-const int32_t kFormats[] = {30, 31, 32, 33, 34, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59,
-                            10, 12, 41, 43, 60, 1, 3, 4, 5, 7, 17, 20};
+const int32_t kFormats[] = {30, 31, 32, 33, 34, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55,
+                            56, 57, 58, 59, 10, 12, 41, 43, 60, 1,  3,  4,  5,  7,  17, 20};
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> narrow((size_t)narrowWidth * shortHeight * 4);
     DecompressToRGBA32(format, width, height, bytes, payload.size(), narrowWidth, shortHeight, narrow.data());
 
-    DecompressedRegion region = DecompressImageRegion(bytes, payload.size(), width, height, format, rx, ry, rw, rh);
+    DecompressedRegion region =
+        DecompressImageRegion(bytes, payload.size(), width, height, format, rx, ry, rw, rh);
     if (region.pixels != nullptr)
     {
         volatile uint8_t sink = region.pixels[((size_t)region.rows * region.rowLength - 1) * 4];
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GetImagePixels(bytes, payload.size(), width, height, format, rx, ry, rw, rh, colours.data());
     std::vector<ColorRGBA32> colours32((size_t)rw * rh);
     GetImagePixels32(bytes, payload.size(), width, height, format, rx, ry, rw, rh, colours32.data());
-    SampleImageBilinear(bytes, payload.size(), width, height, format, (data[0] & 0x80) != 0, rx / 7.0f, ry / 5.0f);
+    SampleImageBilinear(bytes, payload.size(), width, height, format, (data[0] & 0x80) != 0, rx / 7.0f,
+                        ry / 5.0f);
     return 0;
 }

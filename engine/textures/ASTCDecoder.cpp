@@ -54,8 +54,8 @@ void CreateASTCContexts(ASTCContexts& contexts)
         const unsigned edge = (unsigned)GetASTCBlockEdge(kTexFormatASTC_RGB_4x4 + i);
         astcenc_config config;
         std::memset(&config, 0, sizeof(config));
-        if (astcenc_config_init(ASTCENC_PRF_LDR, edge, edge, 1, ASTCENC_PRE_FASTEST, ASTCENC_FLG_DECOMPRESS_ONLY,
-                                &config) != ASTCENC_SUCCESS)
+        if (astcenc_config_init(ASTCENC_PRF_LDR, edge, edge, 1, ASTCENC_PRE_FASTEST,
+                                ASTCENC_FLG_DECOMPRESS_ONLY, &config) != ASTCENC_SUCCESS)
         {
             ReportASTCError(__FILE__, __LINE__);
             continue;
@@ -103,7 +103,8 @@ bool DecompressASTC(int32_t format, int32_t width, int32_t height, const uint8_t
     const int32_t rows = std::min(height, destinationHeight);
     const size_t rowBytes = (size_t)std::min(width, destinationWidth) * 4;
     for (int32_t y = 0; y < rows; ++y)
-        std::memcpy(destination + (int64_t)y * destinationWidth * 4, pixels + (int64_t)y * width * 4, rowBytes);
+        std::memcpy(destination + (int64_t)y * destinationWidth * 4, pixels + (int64_t)y * width * 4,
+                    rowBytes);
     LabeledFree(pixels, kMemTempAlloc);
     return true;
 }

@@ -6,16 +6,16 @@
 
 namespace
 {
-const int32_t kETCModifiers[8][4] = {{2, 8, -2, -8},     {5, 17, -5, -17},   {9, 29, -9, -29},
-                                     {13, 42, -13, -42}, {18, 60, -18, -60}, {24, 80, -24, -80},
+const int32_t kETCModifiers[8][4] = {{2, 8, -2, -8},       {5, 17, -5, -17},    {9, 29, -9, -29},
+                                     {13, 42, -13, -42},   {18, 60, -18, -60},  {24, 80, -24, -80},
                                      {33, 106, -33, -106}, {47, 183, -47, -183}};
 const int32_t kETCDistances[8] = {3, 6, 11, 16, 23, 32, 41, 64};
 const int32_t kEACModifiers[16][8] = {
     {-3, -6, -9, -15, 2, 5, 8, 14}, {-3, -7, -10, -13, 2, 6, 9, 12}, {-2, -5, -8, -13, 1, 4, 7, 12},
-    {-2, -4, -6, -13, 1, 3, 5, 12}, {-3, -6, -8, -12, 2, 5, 7, 11}, {-3, -7, -9, -11, 2, 6, 8, 10},
-    {-4, -7, -8, -11, 3, 6, 7, 10}, {-3, -5, -8, -11, 2, 4, 7, 10}, {-2, -6, -8, -10, 1, 5, 7, 9},
-    {-2, -5, -8, -10, 1, 4, 7, 9},  {-2, -4, -8, -10, 1, 3, 7, 9},  {-2, -5, -7, -10, 1, 4, 6, 9},
-    {-3, -4, -7, -10, 2, 3, 6, 9},  {-1, -2, -3, -10, 0, 1, 2, 9},  {-4, -6, -8, -9, 3, 5, 7, 8},
+    {-2, -4, -6, -13, 1, 3, 5, 12}, {-3, -6, -8, -12, 2, 5, 7, 11},  {-3, -7, -9, -11, 2, 6, 8, 10},
+    {-4, -7, -8, -11, 3, 6, 7, 10}, {-3, -5, -8, -11, 2, 4, 7, 10},  {-2, -6, -8, -10, 1, 5, 7, 9},
+    {-2, -5, -8, -10, 1, 4, 7, 9},  {-2, -4, -8, -10, 1, 3, 7, 9},   {-2, -5, -7, -10, 1, 4, 6, 9},
+    {-3, -4, -7, -10, 2, 3, 6, 9},  {-1, -2, -3, -10, 0, 1, 2, 9},   {-4, -6, -8, -9, 3, 5, 7, 8},
     {-3, -5, -7, -9, 2, 4, 6, 8}};
 
 inline uint64_t ReadBigEndian64(const uint8_t* p)
@@ -178,8 +178,9 @@ void DecodeColourBlock(uint64_t w, bool punchThrough, DecodedBlock& out)
     const bool punch = punchThrough && !differentialBit;
     if (!differential)
     {
-        const int32_t base[2][3] = {{Expand4(Bits(w, 60, 4)), Expand4(Bits(w, 52, 4)), Expand4(Bits(w, 44, 4))},
-                                    {Expand4(Bits(w, 56, 4)), Expand4(Bits(w, 48, 4)), Expand4(Bits(w, 40, 4))}};
+        const int32_t base[2][3] = {
+            {Expand4(Bits(w, 60, 4)), Expand4(Bits(w, 52, 4)), Expand4(Bits(w, 44, 4))},
+            {Expand4(Bits(w, 56, 4)), Expand4(Bits(w, 48, 4)), Expand4(Bits(w, 40, 4))}};
         DecodeSubBlocks(w, base, false, out);
         return;
     }
@@ -227,8 +228,8 @@ void DecodeETCImage(ETCKind kind, uint8_t* destination, const uint8_t* source, i
                 continue;
             const uint8_t* block = source + ((int64_t)by * blocksX + bx) * blockBytes;
             DecodedBlock decoded;
-            DecodeColourBlock(ReadBigEndian64(kind == kETCKindRGBA8 ? block + 8 : block), kind == kETCKindRGBA1,
-                              decoded);
+            DecodeColourBlock(ReadBigEndian64(kind == kETCKindRGBA8 ? block + 8 : block),
+                              kind == kETCKindRGBA1, decoded);
             uint8_t alpha[16];
             if (kind == kETCKindRGBA8)
                 DecodeEACAlphaBlock(block, alpha);

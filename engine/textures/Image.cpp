@@ -24,7 +24,8 @@ Image::Image(int32_t width_, int32_t height_, int32_t format_)
     width = width_;
     height = height_;
     format = format_;
-    rowBytes = (int32_t)std::clamp<int64_t>(GetRowBytesFromWidthAndFormat(width_, format_), INT32_MIN, INT32_MAX);
+    rowBytes =
+        (int32_t)std::clamp<int64_t>(GetRowBytesFromWidthAndFormat(width_, format_), INT32_MIN, INT32_MAX);
     Allocate();
 }
 
@@ -76,7 +77,8 @@ void Image::CopyFrom(const ImageView& source)
     BlitFrom(*this, source, kBlitCopy);
 }
 
-void Image::RebuildFrom(const ImageView& source, int32_t width_, int32_t height_, int32_t format_, int32_t mode)
+void Image::RebuildFrom(const ImageView& source, int32_t width_, int32_t height_, int32_t format_,
+                        int32_t mode)
 {
     Image rebuilt(width_, height_, format_);
     BlitFrom(rebuilt, source, mode);

@@ -135,7 +135,7 @@ void ResizeImageFiltered(const ImageView& source, const ImageView& destination, 
 void GenerateMipMaps(uint8_t* data, int32_t width, int32_t height, int32_t depth, int32_t format);
 void PadImageEdges(const ImageView& view, int32_t sourceWidth, int32_t sourceHeight);
 // Refuses (false, nothing written) a destination smaller than the source.
-bool CopyCompressedImagePadded(int32_t format, const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
-                               uint8_t* destination, int32_t destinationWidth, int32_t destinationHeight,
-                               bool clearPadding);
+bool CopyCompressedImagePadded(int32_t format, const uint8_t* source, int32_t sourceWidth,
+                               int32_t sourceHeight, uint8_t* destination, int32_t destinationWidth,
+                               int32_t destinationHeight, bool clearPadding);
 void UnpackNormalMap(const ImageView& view);

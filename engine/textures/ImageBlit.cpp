@@ -1,8 +1,8 @@
 // The software blitter: conversions between the integer and float image formats, point and bilinear
 // scaling, clearing and flipping. Row routines are chosen once per blit from fixed tables.
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -51,18 +51,15 @@ inline uint32_t Widen6(uint32_t v)
 }
 
 // Integer formats: read to and write from A, R, G, B bytes.
-template <int F>
-struct IntPixel;
+template <int F> struct IntPixel;
 
-template <>
-struct IntPixel<kTexFormatAlpha8>
+template <> struct IntPixel<kTexFormatAlpha8>
 {
     static constexpr int kBytes = 1;
     static PixelARGB Read(const uint8_t* p) { return {p[0], 0, 0, 0}; }
     static void Write(uint8_t* p, const PixelARGB& c) { p[0] = (uint8_t)c.a; }
 };
-template <>
-struct IntPixel<kTexFormatARGB4444>
+template <> struct IntPixel<kTexFormatARGB4444>
 {
     static constexpr int kBytes = 2;
     static PixelARGB Read(const uint8_t* p)
@@ -75,8 +72,7 @@ struct IntPixel<kTexFormatARGB4444>
         StoreU16(p, ((c.a >> 4) << 12) | ((c.r >> 4) << 8) | ((c.g >> 4) << 4) | (c.b >> 4));
     }
 };
-template <>
-struct IntPixel<kTexFormatRGBA4444>
+template <> struct IntPixel<kTexFormatRGBA4444>
 {
     static constexpr int kBytes = 2;
     static PixelARGB Read(const uint8_t* p)
@@ -89,8 +85,7 @@ struct IntPixel<kTexFormatRGBA4444>
         StoreU16(p, ((c.r >> 4) << 12) | ((c.g >> 4) << 8) | ((c.b >> 4) << 4) | (c.a >> 4));
     }
 };
-template <>
-struct IntPixel<kTexFormatRGB565>
+template <> struct IntPixel<kTexFormatRGB565>
 {
     static constexpr int kBytes = 2;
     static PixelARGB Read(const uint8_t* p)
@@ -103,8 +98,7 @@ struct IntPixel<kTexFormatRGB565>
         StoreU16(p, ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
     }
 };
-template <>
-struct IntPixel<kTexFormatRGB24>
+template <> struct IntPixel<kTexFormatRGB24>
 {
     static constexpr int kBytes = 3;
     static PixelARGB Read(const uint8_t* p) { return {255, p[0], p[1], p[2]}; }
@@ -115,8 +109,7 @@ struct IntPixel<kTexFormatRGB24>
         p[2] = (uint8_t)c.b;
     }
 };
-template <>
-struct IntPixel<kTexFormatBGR24>
+template <> struct IntPixel<kTexFormatBGR24>
 {
     static constexpr int kBytes = 3;
     static PixelARGB Read(const uint8_t* p) { return {255, p[2], p[1], p[0]}; }
@@ -128,8 +121,7 @@ struct IntPixel<kTexFormatBGR24>
     }
 };
 // Four-byte formats by the memory positions of A, R, G, B.
-template <int A, int R, int G, int B>
-struct Int32Pixel
+template <int A, int R, int G, int B> struct Int32Pixel
 {
     static constexpr int kBytes = 4;
     static PixelARGB Read(const uint8_t* p) { return {p[A], p[R], p[G], p[B]}; }
@@ -141,25 +133,20 @@ struct Int32Pixel
         p[B] = (uint8_t)c.b;
     }
 };
-template <>
-struct IntPixel<kTexFormatARGB32> : Int32Pixel<0, 1, 2, 3>
+template <> struct IntPixel<kTexFormatARGB32> : Int32Pixel<0, 1, 2, 3>
 {
 };
-template <>
-struct IntPixel<kTexFormatRGBA32> : Int32Pixel<3, 0, 1, 2>
+template <> struct IntPixel<kTexFormatRGBA32> : Int32Pixel<3, 0, 1, 2>
 {
 };
-template <>
-struct IntPixel<kTexFormatBGRA32> : Int32Pixel<3, 2, 1, 0>
+template <> struct IntPixel<kTexFormatBGRA32> : Int32Pixel<3, 2, 1, 0>
 {
 };
-template <>
-struct IntPixel<kTexFormatABGR32> : Int32Pixel<0, 3, 2, 1>
+template <> struct IntPixel<kTexFormatABGR32> : Int32Pixel<0, 3, 2, 1>
 {
 };
 
-template <int S, int D>
-void ConvertIntegerRow(const BlitRowJob& job)
+template <int S, int D> void ConvertIntegerRow(const BlitRowJob& job)
 {
     const uint8_t* s = job.source0;
     uint8_t* d = job.destination;
@@ -179,8 +166,7 @@ enum WordOp
     kByteSwap,
     kSwapRB // ARGB32 <-> ABGR32 and RGBA32 <-> BGRA32 style: bytes 1 and 3 exchanged
 };
-template <WordOp Op>
-void ConvertWordRow(const BlitRowJob& job)
+template <WordOp Op> void ConvertWordRow(const BlitRowJob& job)
 {
     const uint8_t* s = job.source0;
     uint8_t* d = job.destination;
@@ -204,8 +190,8 @@ void ConvertWordRow(const BlitRowJob& job)
 // Four pixels per byte shuffle; only while 16 source bytes remain readable.
 __attribute__((target("ssse3"))) uint64_t RGB24ToARGB32Shuffled(const uint8_t* s, uint8_t* d, uint64_t count)
 {
-    const __m128i order = _mm_setr_epi8((char)0x80, 0, 1, 2, (char)0x80, 3, 4, 5, (char)0x80, 6, 7, 8, (char)0x80, 9,
-                                        10, 11);
+    const __m128i order =
+        _mm_setr_epi8((char)0x80, 0, 1, 2, (char)0x80, 3, 4, 5, (char)0x80, 6, 7, 8, (char)0x80, 9, 10, 11);
     const __m128i alpha = _mm_set1_epi32(0xFF);
     uint64_t i = 0;
     for (; i + 6 <= count; i += 4, s += 12, d += 16)
@@ -257,7 +243,10 @@ struct DirectEntry
     BlitRowRoutine routine;
 };
 
-#define TORVO_DIRECT(S, D) {S, D, &ConvertIntegerRow<S, D>}
+#define TORVO_DIRECT(S, D)                                                                                   \
+    {                                                                                                        \
+        S, D, &ConvertIntegerRow<S, D>                                                                       \
+    }
 const DirectEntry kDirectConversions[] = {
     TORVO_DIRECT(kTexFormatARGB32, kTexFormatAlpha8),
     TORVO_DIRECT(kTexFormatARGB32, kTexFormatRGB565),
@@ -291,8 +280,7 @@ const DirectEntry kDirectConversions[] = {
 };
 #undef TORVO_DIRECT
 
-template <int N>
-void PointRow(const BlitRowJob& job)
+template <int N> void PointRow(const BlitRowJob& job)
 {
     uint32_t x = job.x;
     uint8_t* d = job.destination;
@@ -310,8 +298,7 @@ inline uint32_t RightNeighbour(uint32_t ix, uint32_t width)
 }
 
 // Eight-bit channels of N bytes per pixel.
-template <int N>
-void BilinearBytesRow(const BlitRowJob& job)
+template <int N> void BilinearBytesRow(const BlitRowJob& job)
 {
     const uint32_t fy = job.weight >> 8;
     uint32_t x = job.x;
@@ -340,7 +327,8 @@ void BilinearBytesRow(const BlitRowJob& job)
 inline uint32_t LerpLanes(uint32_t p, uint32_t q, uint32_t f)
 {
     const uint32_t lo = (((p & 0x00FF00FFu) * (256 - f) + (q & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
-    const uint32_t hi = ((((p >> 8) & 0x00FF00FFu) * (256 - f) + ((q >> 8) & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
+    const uint32_t hi =
+        ((((p >> 8) & 0x00FF00FFu) * (256 - f) + ((q >> 8) & 0x00FF00FFu) * f) >> 8) & 0x00FF00FFu;
     return lo | (hi << 8);
 }
 
@@ -354,8 +342,10 @@ void Bilinear32Row(const BlitRowJob& job)
         const uint32_t ix = x >> 16;
         const uint32_t ix1 = RightNeighbour(ix, job.sourceWidth);
         const uint32_t fx = (x >> 8) & 0xFF;
-        const uint32_t h0 = LerpLanes(LoadU32(job.source0 + ix * 4ull), LoadU32(job.source0 + ix1 * 4ull), fx);
-        const uint32_t h1 = LerpLanes(LoadU32(job.source1 + ix * 4ull), LoadU32(job.source1 + ix1 * 4ull), fx);
+        const uint32_t h0 =
+            LerpLanes(LoadU32(job.source0 + ix * 4ull), LoadU32(job.source0 + ix1 * 4ull), fx);
+        const uint32_t h1 =
+            LerpLanes(LoadU32(job.source1 + ix * 4ull), LoadU32(job.source1 + ix1 * 4ull), fx);
         StoreU32(d, LerpLanes(h0, h1, fy));
         d += 4;
         x += (uint32_t)job.xStep;
@@ -363,8 +353,7 @@ void Bilinear32Row(const BlitRowJob& job)
 }
 
 // 16-bit pixels with channels given by (shift, bits); weights of kWeightBits bits.
-template <int kWeightBits, int kChannels, int... Layout>
-void BilinearPacked16Row(const BlitRowJob& job)
+template <int kWeightBits, int kChannels, int... Layout> void BilinearPacked16Row(const BlitRowJob& job)
 {
     static constexpr int kLayout[] = {Layout...};
     constexpr uint32_t kOne = 1u << kWeightBits;
@@ -383,8 +372,10 @@ void BilinearPacked16Row(const BlitRowJob& job)
         {
             const int shift = kLayout[c * 2];
             const uint32_t mask = (1u << kLayout[c * 2 + 1]) - 1;
-            const uint32_t h0 = (((p00 >> shift) & mask) * (kOne - fx) + ((p01 >> shift) & mask) * fx) >> kWeightBits;
-            const uint32_t h1 = (((p10 >> shift) & mask) * (kOne - fx) + ((p11 >> shift) & mask) * fx) >> kWeightBits;
+            const uint32_t h0 =
+                (((p00 >> shift) & mask) * (kOne - fx) + ((p01 >> shift) & mask) * fx) >> kWeightBits;
+            const uint32_t h1 =
+                (((p10 >> shift) & mask) * (kOne - fx) + ((p11 >> shift) & mask) * fx) >> kWeightBits;
             out |= (((h0 * (kOne - fy) + h1 * fy) >> kWeightBits) & mask) << shift;
         }
         StoreU16(d, out);
@@ -404,10 +395,10 @@ struct FloatLayout
     int32_t index[4]; // r, g, b, a
 };
 constexpr FloatLayout kFloatLayouts[8] = {
-    {kTexFormatRFloat, false, 1, {0, -1, -1, -1}},     {kTexFormatRGFloat, false, 2, {0, 1, -1, -1}},
-    {kTexFormatRGBFloat, false, 3, {0, 1, 2, -1}},     {kTexFormatRGBAFloat, false, 4, {0, 1, 2, 3}},
-    {kTexFormatARGBFloat, false, 4, {1, 2, 3, 0}},     {kTexFormatRHalf, true, 1, {0, -1, -1, -1}},
-    {kTexFormatRGHalf, true, 2, {0, 1, -1, -1}},       {kTexFormatRGBAHalf, true, 4, {0, 1, 2, 3}},
+    {kTexFormatRFloat, false, 1, {0, -1, -1, -1}}, {kTexFormatRGFloat, false, 2, {0, 1, -1, -1}},
+    {kTexFormatRGBFloat, false, 3, {0, 1, 2, -1}}, {kTexFormatRGBAFloat, false, 4, {0, 1, 2, 3}},
+    {kTexFormatARGBFloat, false, 4, {1, 2, 3, 0}}, {kTexFormatRHalf, true, 1, {0, -1, -1, -1}},
+    {kTexFormatRGHalf, true, 2, {0, 1, -1, -1}},   {kTexFormatRGBAHalf, true, 4, {0, 1, 2, 3}},
 };
 
 int32_t FloatLayoutIndex(int32_t format)
@@ -418,8 +409,7 @@ int32_t FloatLayoutIndex(int32_t format)
     return -1;
 }
 
-template <int L>
-inline float LoadComponent(const uint8_t* p, int c)
+template <int L> inline float LoadComponent(const uint8_t* p, int c)
 {
     if constexpr (kFloatLayouts[L].half)
         return HalfToFloat(LoadU16(p + c * 2));
@@ -429,8 +419,7 @@ inline float LoadComponent(const uint8_t* p, int c)
 }
 
 // Reads r, g, b, a; absent channels read as `missing`.
-template <int L>
-inline void ReadFloatPixel(const uint8_t* p, float out[4], float missing)
+template <int L> inline void ReadFloatPixel(const uint8_t* p, float out[4], float missing)
 {
     for (int ch = 0; ch < 4; ++ch)
     {
@@ -440,8 +429,7 @@ inline void ReadFloatPixel(const uint8_t* p, float out[4], float missing)
 }
 
 // Writes the channels the layout has; halves round (conversions) or truncate (interpolation).
-template <int L, bool kRound>
-inline void WriteFloatPixel(uint8_t* p, const float in[4])
+template <int L, bool kRound> inline void WriteFloatPixel(uint8_t* p, const float in[4])
 {
     for (int ch = 0; ch < 4; ++ch)
     {
@@ -455,14 +443,12 @@ inline void WriteFloatPixel(uint8_t* p, const float in[4])
     }
 }
 
-template <int L>
-constexpr int FloatPixelBytes()
+template <int L> constexpr int FloatPixelBytes()
 {
     return kFloatLayouts[L].components * (kFloatLayouts[L].half ? 2 : 4);
 }
 
-template <int S, int D>
-void ConvertFloatRow(const BlitRowJob& job)
+template <int S, int D> void ConvertFloatRow(const BlitRowJob& job)
 {
     const uint8_t* s = job.source0;
     uint8_t* d = job.destination;
@@ -476,8 +462,7 @@ void ConvertFloatRow(const BlitRowJob& job)
     }
 }
 
-template <int D>
-void ARGB32ToFloatRow(const BlitRowJob& job)
+template <int D> void ARGB32ToFloatRow(const BlitRowJob& job)
 {
     const uint8_t* s = job.source0;
     uint8_t* d = job.destination;
@@ -497,8 +482,7 @@ inline uint8_t FloatToByte(float v)
     return (uint8_t)(int32_t)(v * 255.0f + 0.5f);
 }
 
-template <int S>
-void FloatToARGB32Row(const BlitRowJob& job)
+template <int S> void FloatToARGB32Row(const BlitRowJob& job)
 {
     const uint8_t* s = job.source0;
     uint8_t* d = job.destination;
@@ -516,8 +500,7 @@ void FloatToARGB32Row(const BlitRowJob& job)
     }
 }
 
-template <int L>
-void BilinearFloatRow(const BlitRowJob& job)
+template <int L> void BilinearFloatRow(const BlitRowJob& job)
 {
     constexpr int kBytes = FloatPixelBytes<L>();
     const float fy = job.weightFloat;
@@ -534,7 +517,8 @@ void BilinearFloatRow(const BlitRowJob& job)
         ReadFloatPixel<L>(job.source1 + (uint64_t)ix * kBytes, p10, 0.0f);
         ReadFloatPixel<L>(job.source1 + (uint64_t)ix1 * kBytes, p11, 0.0f);
         for (int c = 0; c < 4; ++c)
-            out[c] = (1.0f - fy) * ((1.0f - fx) * p00[c] + fx * p01[c]) + fy * ((1.0f - fx) * p10[c] + fx * p11[c]);
+            out[c] = (1.0f - fy) * ((1.0f - fx) * p00[c] + fx * p01[c]) +
+                     fy * ((1.0f - fx) * p10[c] + fx * p11[c]);
         WriteFloatPixel<L, false>(d, out);
         d += kBytes;
         x += (uint32_t)job.xStep;
@@ -551,12 +535,13 @@ constexpr std::array<std::array<BlitRowRoutine, 8>, 8> FloatTable(std::integer_s
 {
     return {FloatTableRow<S>(std::make_integer_sequence<int, 8>())...};
 }
-const std::array<std::array<BlitRowRoutine, 8>, 8> kFloatConversions = FloatTable(std::make_integer_sequence<int, 8>());
+const std::array<std::array<BlitRowRoutine, 8>, 8> kFloatConversions =
+    FloatTable(std::make_integer_sequence<int, 8>());
 
 template <int... L>
 constexpr std::array<BlitRowRoutine, 8> MakeRoutines8(std::integer_sequence<int, L...>, int which)
 {
-    return which == 0 ? std::array<BlitRowRoutine, 8>{&ARGB32ToFloatRow<L>...}
+    return which == 0   ? std::array<BlitRowRoutine, 8>{&ARGB32ToFloatRow<L>...}
            : which == 1 ? std::array<BlitRowRoutine, 8>{&FloatToARGB32Row<L>...}
                         : std::array<BlitRowRoutine, 8>{&BilinearFloatRow<L>...};
 }
@@ -635,8 +620,9 @@ inline __m128i HalveFour(const uint8_t* row0, const uint8_t* row1)
     const __m128 b1 = _mm_castsi128_ps(_mm_loadu_si128((const __m128i*)(row1 + 16)));
     const __m128i top = AverageBytesDown(_mm_castps_si128(_mm_shuffle_ps(a0, b0, _MM_SHUFFLE(2, 0, 2, 0))),
                                          _mm_castps_si128(_mm_shuffle_ps(a0, b0, _MM_SHUFFLE(3, 1, 3, 1))));
-    const __m128i bottom = AverageBytesDown(_mm_castps_si128(_mm_shuffle_ps(a1, b1, _MM_SHUFFLE(2, 0, 2, 0))),
-                                            _mm_castps_si128(_mm_shuffle_ps(a1, b1, _MM_SHUFFLE(3, 1, 3, 1))));
+    const __m128i bottom =
+        AverageBytesDown(_mm_castps_si128(_mm_shuffle_ps(a1, b1, _MM_SHUFFLE(2, 0, 2, 0))),
+                         _mm_castps_si128(_mm_shuffle_ps(a1, b1, _MM_SHUFFLE(3, 1, 3, 1))));
     return AverageBytesDown(top, bottom);
 }
 #endif
@@ -657,8 +643,10 @@ void HalveImage32(const ImageView& source, const ImageView& destination)
 #endif
         for (; x < width; ++x)
         {
-            const uint32_t top = AverageBytes(LoadU32(row0 + 8 * (int64_t)x), LoadU32(row0 + 8 * (int64_t)x + 4));
-            const uint32_t bottom = AverageBytes(LoadU32(row1 + 8 * (int64_t)x), LoadU32(row1 + 8 * (int64_t)x + 4));
+            const uint32_t top =
+                AverageBytes(LoadU32(row0 + 8 * (int64_t)x), LoadU32(row0 + 8 * (int64_t)x + 4));
+            const uint32_t bottom =
+                AverageBytes(LoadU32(row1 + 8 * (int64_t)x), LoadU32(row1 + 8 * (int64_t)x + 4));
             StoreU32(out + 4 * (int64_t)x, AverageBytes(top, bottom));
         }
     }
@@ -707,7 +695,8 @@ void ScaleIntegerImage(const ImageView& source, const ImageView& destination, in
     uint8_t* destinationScratch = scratch.data + rowBytes * (uint64_t)sourceRows;
 
     // Source row r in the working format; `keep` is the slot the other row of this step occupies.
-    auto workingRow = [&](int64_t r, int avoid) -> const uint8_t* {
+    auto workingRow = [&](int64_t r, int avoid) -> const uint8_t*
+    {
         if (!convertSource)
             return RowPointer(source, r);
         for (int i = 0; i < sourceRows; ++i)
@@ -720,9 +709,8 @@ void ScaleIntegerImage(const ImageView& source, const ImageView& destination, in
         cached[slot] = r;
         return sourceScratch[slot];
     };
-    auto slotOf = [&](const uint8_t* p) -> int {
-        return p == sourceScratch[0] ? 0 : (p == sourceScratch[1] ? 1 : -1);
-    };
+    auto slotOf = [&](const uint8_t* p) -> int
+    { return p == sourceScratch[0] ? 0 : (p == sourceScratch[1] ? 1 : -1); };
 
     const AxisMapping mx = MapAxis(source.width, destination.width, mode);
     const AxisMapping my = MapAxis(source.height, destination.height, mode);
@@ -750,8 +738,8 @@ void ScaleIntegerImage(const ImageView& source, const ImageView& destination, in
 void CopyRows(const ImageView& source, const ImageView& destination)
 {
     const int32_t rows = std::min(source.height, destination.height);
-    const uint64_t bytes =
-        (uint64_t)std::min(source.width, destination.width) * (uint64_t)GetBytesFromTextureFormat(source.format);
+    const uint64_t bytes = (uint64_t)std::min(source.width, destination.width) *
+                           (uint64_t)GetBytesFromTextureFormat(source.format);
     for (int32_t r = 0; r < rows; ++r)
         std::memmove(ViewData(destination) + (int64_t)r * destination.rowBytes, RowPointer(source, r), bytes);
 }
@@ -766,9 +754,16 @@ bool IsIntegerBlitFormat(int32_t format)
 {
     switch (format)
     {
-    case kTexFormatAlpha8: case kTexFormatARGB4444: case kTexFormatRGB24: case kTexFormatRGBA32:
-    case kTexFormatARGB32: case kTexFormatRGB565: case kTexFormatBGR24: case kTexFormatRGBA4444:
-    case kTexFormatBGRA32: case kTexFormatABGR32:
+    case kTexFormatAlpha8:
+    case kTexFormatARGB4444:
+    case kTexFormatRGB24:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatRGB565:
+    case kTexFormatBGR24:
+    case kTexFormatRGBA4444:
+    case kTexFormatBGRA32:
+    case kTexFormatABGR32:
         return true;
     default:
         return false;
@@ -795,28 +790,39 @@ BlitRowRoutine GetIntegerRowRoutine(int32_t formatA, int32_t formatB, int32_t ki
     {
         switch (GetBytesFromTextureFormat(formatA))
         {
-        case 1: return &PointRow<1>;
-        case 2: return &PointRow<2>;
-        case 3: return &PointRow<3>;
-        case 4: return &PointRow<4>;
-        default: return nullptr;
+        case 1:
+            return &PointRow<1>;
+        case 2:
+            return &PointRow<2>;
+        case 3:
+            return &PointRow<3>;
+        case 4:
+            return &PointRow<4>;
+        default:
+            return nullptr;
         }
     }
     if (kind == kRowBilinear)
     {
         switch (formatA)
         {
-        case kTexFormatAlpha8: return &BilinearBytesRow<1>;
+        case kTexFormatAlpha8:
+            return &BilinearBytesRow<1>;
         case kTexFormatRGB24:
-        case kTexFormatBGR24: return &BilinearBytesRow<3>;
+        case kTexFormatBGR24:
+            return &BilinearBytesRow<3>;
         case kTexFormatARGB32:
         case kTexFormatABGR32:
         case kTexFormatBGRA32:
-        case kTexFormatRGBA32: return &Bilinear32Row;
-        case kTexFormatRGB565: return &BilinearPacked16Row<5, 3, 11, 5, 5, 6, 0, 5>;
+        case kTexFormatRGBA32:
+            return &Bilinear32Row;
+        case kTexFormatRGB565:
+            return &BilinearPacked16Row<5, 3, 11, 5, 5, 6, 0, 5>;
         case kTexFormatARGB4444:
-        case kTexFormatRGBA4444: return &BilinearPacked16Row<4, 4, 0, 4, 4, 4, 8, 4, 12, 4>;
-        default: return nullptr;
+        case kTexFormatRGBA4444:
+            return &BilinearPacked16Row<4, 4, 0, 4, 4, 4, 8, 4, 12, 4>;
+        default:
+            return nullptr;
         }
     }
     return nullptr;
@@ -852,8 +858,8 @@ void PixelConverter::Convert(uint8_t* destination, const uint8_t* source, uint64
     {
         if (m_Buffer != nullptr)
             LabeledFree(m_Buffer, kMemDynamicArray);
-        m_Buffer = (uint8_t*)LabeledAllocate((count + 1) * (uint64_t)m_IntermediateBytes, 16, kMemDynamicArray, 0,
-                                             __FILE__, __LINE__);
+        m_Buffer = (uint8_t*)LabeledAllocate((count + 1) * (uint64_t)m_IntermediateBytes, 16,
+                                             kMemDynamicArray, 0, __FILE__, __LINE__);
         m_Capacity = count;
     }
     job.destination = m_Buffer;
@@ -892,7 +898,8 @@ void ConvertRows(const ImageView& destination, const ImageView& source, PixelCon
     const int32_t rows = std::min(source.height, destination.height);
     const uint64_t count = (uint64_t)std::min(source.width, destination.width);
     for (int32_t r = 0; r < rows; ++r)
-        converter.Convert(ViewData(destination) + (int64_t)r * destination.rowBytes, RowPointer(source, r), count);
+        converter.Convert(ViewData(destination) + (int64_t)r * destination.rowBytes, RowPointer(source, r),
+                          count);
 }
 
 void BlitImage(const ImageView& source, const ImageView& destination, int32_t mode)
@@ -929,9 +936,9 @@ void BlitImage(const ImageView& source, const ImageView& destination, int32_t mo
         working = destination.width < source.width ? source.format : destination.format;
     else
     {
-        static const int32_t kPreference[] = {kTexFormatARGB32,   kTexFormatABGR32, kTexFormatBGRA32, kTexFormatRGBA32,
-                                              kTexFormatRGB24,    kTexFormatBGR24,  kTexFormatRGB565, kTexFormatARGB4444,
-                                              kTexFormatRGBA4444, kTexFormatAlpha8};
+        static const int32_t kPreference[] = {
+            kTexFormatARGB32, kTexFormatABGR32, kTexFormatBGRA32,   kTexFormatRGBA32,   kTexFormatRGB24,
+            kTexFormatBGR24,  kTexFormatRGB565, kTexFormatARGB4444, kTexFormatRGBA4444, kTexFormatAlpha8};
         for (int32_t f : kPreference)
             if (f == source.format || f == destination.format)
             {
@@ -975,7 +982,8 @@ void ConvertIntegerToFloatImage(const ImageView& source, const ImageView& destin
 void BlitFloatToInteger(const ImageView& source, const ImageView& destination)
 {
     const int32_t s = FloatLayoutIndex(source.format);
-    if (s < 0 || !IsIntegerBlitFormat(destination.format) || source.data == nullptr || destination.data == nullptr)
+    if (s < 0 || !IsIntegerBlitFormat(destination.format) || source.data == nullptr ||
+        destination.data == nullptr)
         return;
     PixelConverter fromARGB;
     if (destination.format != kTexFormatARGB32)
@@ -1102,7 +1110,8 @@ void BlitImageAt(const ImageView& source, const ImageView& destination, int32_t 
     const int64_t y1 = std::min<int64_t>(destination.height, (int64_t)y + source.height);
     if (x1 <= x0 || y1 <= y0)
         return;
-    const ImageView to = SubView(destination, (int32_t)x0, (int32_t)y0, (int32_t)(x1 - x0), (int32_t)(y1 - y0));
+    const ImageView to =
+        SubView(destination, (int32_t)x0, (int32_t)y0, (int32_t)(x1 - x0), (int32_t)(y1 - y0));
     const ImageView from =
         SubView(source, (int32_t)(x0 - x), (int32_t)(y0 - y), (int32_t)(x1 - x0), (int32_t)(y1 - y0));
     BlitImage(from, to, kBlitCopy);
@@ -1156,7 +1165,8 @@ void FlipImageVertically(const ImageView& view)
     const uint64_t bytes = (uint64_t)view.width * (uint64_t)GetBytesFromTextureFormat(view.format);
     uint8_t* base = ViewData(view);
     for (int64_t top = 0, bottom = view.height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(base + top * view.rowBytes, base + top * view.rowBytes + bytes, base + bottom * view.rowBytes);
+        std::swap_ranges(base + top * view.rowBytes, base + top * view.rowBytes + bytes,
+                         base + bottom * view.rowBytes);
 }
 
 uint16_t FloatToHalfRounded(uint32_t bits)

@@ -19,9 +19,9 @@ struct ResizeFormat
     int32_t alpha;
 };
 const ResizeFormat kResizeFormats[] = {
-    {kTexFormatAlpha8, false, 1, 0},     {kTexFormatRGB24, false, 3, -1},     {kTexFormatBGR24, false, 3, -1},
-    {kTexFormatRGBA32, false, 4, 3},     {kTexFormatBGRA32, false, 4, 3},     {kTexFormatARGB32, false, 4, 0},
-    {kTexFormatRGBFloat, true, 3, -1},   {kTexFormatARGBFloat, true, 4, 0},   {kTexFormatRGBAFloat, true, 4, 3},
+    {kTexFormatAlpha8, false, 1, 0},   {kTexFormatRGB24, false, 3, -1},   {kTexFormatBGR24, false, 3, -1},
+    {kTexFormatRGBA32, false, 4, 3},   {kTexFormatBGRA32, false, 4, 3},   {kTexFormatARGB32, false, 4, 0},
+    {kTexFormatRGBFloat, true, 3, -1}, {kTexFormatARGBFloat, true, 4, 0}, {kTexFormatRGBAFloat, true, 4, 3},
 };
 
 const ResizeFormat* FindResizeFormat(int32_t format)
@@ -56,7 +56,13 @@ void CompressedBlockGeometry(int32_t format, int32_t* edge, int32_t* bytes)
     *edge = IsASTCFormat(format) ? GetASTCBlockEdge(format) : 4;
     switch (format)
     {
-    case 10: case 34: case 35: case 41: case 42: case 45: case 46:
+    case 10:
+    case 34:
+    case 35:
+    case 41:
+    case 42:
+    case 45:
+    case 46:
         *bytes = 8;
         break;
     default:
@@ -220,9 +226,9 @@ void PadImageEdges(const ImageView& view, int32_t sourceWidth, int32_t sourceHei
         std::memcpy(base + (int64_t)y * view.rowBytes, lastRow, (size_t)view.width * bpp);
 }
 
-bool CopyCompressedImagePadded(int32_t format, const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
-                               uint8_t* destination, int32_t destinationWidth, int32_t destinationHeight,
-                               bool clearPadding)
+bool CopyCompressedImagePadded(int32_t format, const uint8_t* source, int32_t sourceWidth,
+                               int32_t sourceHeight, uint8_t* destination, int32_t destinationWidth,
+                               int32_t destinationHeight, bool clearPadding)
 {
     if (source == nullptr || destination == nullptr || sourceWidth <= 0 || sourceHeight <= 0)
         return false;

@@ -38,11 +38,12 @@ bool ResizeWithLibrary(const ResizeLibraryCall& call)
 {
     stbir_filter filterH = call.shrinkHorizontally ? STBIR_FILTER_MITCHELL : STBIR_FILTER_CUBICBSPLINE;
     stbir_filter filterV = call.shrinkVertically ? STBIR_FILTER_MITCHELL : STBIR_FILTER_CUBICBSPLINE;
-    const int result = stbir_resize(call.source, call.sourceWidth, call.sourceHeight, call.sourceRowBytes,
-                                    call.destination, call.destinationWidth, call.destinationHeight,
-                                    call.destinationRowBytes, call.isFloat ? STBIR_TYPE_FLOAT : STBIR_TYPE_UINT8,
-                                    call.channels, call.alphaChannel < 0 ? STBIR_ALPHA_CHANNEL_NONE : call.alphaChannel,
-                                    STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, filterH,
-                                    filterV, call.sRGB ? STBIR_COLORSPACE_SRGB : STBIR_COLORSPACE_LINEAR, nullptr);
+    const int result =
+        stbir_resize(call.source, call.sourceWidth, call.sourceHeight, call.sourceRowBytes, call.destination,
+                     call.destinationWidth, call.destinationHeight, call.destinationRowBytes,
+                     call.isFloat ? STBIR_TYPE_FLOAT : STBIR_TYPE_UINT8, call.channels,
+                     call.alphaChannel < 0 ? STBIR_ALPHA_CHANNEL_NONE : call.alphaChannel,
+                     STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, filterH, filterV,
+                     call.sRGB ? STBIR_COLORSPACE_SRGB : STBIR_COLORSPACE_LINEAR, nullptr);
     return result != 0;
 }

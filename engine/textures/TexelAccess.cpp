@@ -14,8 +14,9 @@
 
 namespace
 {
-const char* const kReadMessage = "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, "
-                                 "RGBAFloat, RGBAHalf or one of supported compressed formats.";
+const char* const kReadMessage =
+    "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, "
+    "RGBAFloat, RGBAHalf or one of supported compressed formats.";
 const char* const kWriteMessage =
     "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
 
@@ -172,14 +173,46 @@ bool WritePixel32(uint8_t* t, const ColorRGBA32& c, int32_t format)
 {
     switch (format)
     {
-    case kTexFormatAlpha8: t[0] = c.a; return true;
-    case kTexFormatRGB24: t[0] = c.r; t[1] = c.g; t[2] = c.b; return true;
-    case kTexFormatBGR24: t[0] = c.b; t[1] = c.g; t[2] = c.r; return true;
-    case kTexFormatRGBA32: t[0] = c.r; t[1] = c.g; t[2] = c.b; t[3] = c.a; return true;
-    case kTexFormatARGB32: t[0] = c.a; t[1] = c.r; t[2] = c.g; t[3] = c.b; return true;
-    case kTexFormatBGRA32: t[0] = c.b; t[1] = c.g; t[2] = c.r; t[3] = c.a; return true;
-    case kTexFormatABGR32: t[0] = c.a; t[1] = c.b; t[2] = c.g; t[3] = c.r; return true;
-    case kTexFormatRGB565: Store16(t, ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)); return true;
+    case kTexFormatAlpha8:
+        t[0] = c.a;
+        return true;
+    case kTexFormatRGB24:
+        t[0] = c.r;
+        t[1] = c.g;
+        t[2] = c.b;
+        return true;
+    case kTexFormatBGR24:
+        t[0] = c.b;
+        t[1] = c.g;
+        t[2] = c.r;
+        return true;
+    case kTexFormatRGBA32:
+        t[0] = c.r;
+        t[1] = c.g;
+        t[2] = c.b;
+        t[3] = c.a;
+        return true;
+    case kTexFormatARGB32:
+        t[0] = c.a;
+        t[1] = c.r;
+        t[2] = c.g;
+        t[3] = c.b;
+        return true;
+    case kTexFormatBGRA32:
+        t[0] = c.b;
+        t[1] = c.g;
+        t[2] = c.r;
+        t[3] = c.a;
+        return true;
+    case kTexFormatABGR32:
+        t[0] = c.a;
+        t[1] = c.b;
+        t[2] = c.g;
+        t[3] = c.r;
+        return true;
+    case kTexFormatRGB565:
+        Store16(t, ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+        return true;
     case kTexFormatARGB4444:
         Store16(t, ((c.a >> 4) << 12) | ((c.r >> 4) << 8) | ((c.g >> 4) << 4) | (c.b >> 4));
         return true;
@@ -200,20 +233,25 @@ bool WritePixelFloat(uint8_t* t, const ColorRGBAf& c, int32_t format)
 {
     switch (format)
     {
-    case kTexFormatAlpha8: t[0] = (uint8_t)ToBits(c.a, 8); return true;
+    case kTexFormatAlpha8:
+        t[0] = (uint8_t)ToBits(c.a, 8);
+        return true;
     case kTexFormatARGB4444:
         Store16(t, (ToBits(c.a, 4) << 12) | (ToBits(c.r, 4) << 8) | (ToBits(c.g, 4) << 4) | ToBits(c.b, 4));
         return true;
     case kTexFormatRGBA4444:
         Store16(t, (ToBits(c.r, 4) << 12) | (ToBits(c.g, 4) << 8) | (ToBits(c.b, 4) << 4) | ToBits(c.a, 4));
         return true;
-    case kTexFormatRGB565: Store16(t, (ToBits(c.r, 5) << 11) | (ToBits(c.g, 6) << 5) | ToBits(c.b, 5)); return true;
+    case kTexFormatRGB565:
+        Store16(t, (ToBits(c.r, 5) << 11) | (ToBits(c.g, 6) << 5) | ToBits(c.b, 5));
+        return true;
     default:
         break;
     }
     if (IsByteFormat(format))
-        return WritePixel32(t, ColorRGBA32((uint8_t)ToBits(c.r, 8), (uint8_t)ToBits(c.g, 8), (uint8_t)ToBits(c.b, 8),
-                                           (uint8_t)ToBits(c.a, 8)),
+        return WritePixel32(t,
+                            ColorRGBA32((uint8_t)ToBits(c.r, 8), (uint8_t)ToBits(c.g, 8),
+                                        (uint8_t)ToBits(c.b, 8), (uint8_t)ToBits(c.a, 8)),
                             format);
     const float f[4] = {c.r, c.g, c.b, c.a};
     return WriteFloatComponents(t, f, format);
@@ -226,13 +264,15 @@ bool ReadPixelFloat(const uint8_t* t, int32_t format, ColorRGBAf& out)
     case kTexFormatARGB4444:
     {
         const uint32_t w = Load16(t);
-        out = ColorRGBAf(((w >> 8) & 15) / 15.0f, ((w >> 4) & 15) / 15.0f, (w & 15) / 15.0f, (w >> 12) / 15.0f);
+        out =
+            ColorRGBAf(((w >> 8) & 15) / 15.0f, ((w >> 4) & 15) / 15.0f, (w & 15) / 15.0f, (w >> 12) / 15.0f);
         return true;
     }
     case kTexFormatRGBA4444:
     {
         const uint32_t w = Load16(t);
-        out = ColorRGBAf((w >> 12) / 15.0f, ((w >> 8) & 15) / 15.0f, ((w >> 4) & 15) / 15.0f, (w & 15) / 15.0f);
+        out =
+            ColorRGBAf((w >> 12) / 15.0f, ((w >> 8) & 15) / 15.0f, ((w >> 4) & 15) / 15.0f, (w & 15) / 15.0f);
         return true;
     }
     case kTexFormatRGB565:
@@ -253,14 +293,24 @@ bool ReadPixelFloat(const uint8_t* t, int32_t format, ColorRGBAf& out)
         out = ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f);
         return true;
     }
-    case kTexFormatRHalf: out = ColorRGBAf(LoadHalf(t, 0), 1.0f, 1.0f, 1.0f); return true;
-    case kTexFormatRGHalf: out = ColorRGBAf(LoadHalf(t, 0), LoadHalf(t, 1), 1.0f, 1.0f); return true;
+    case kTexFormatRHalf:
+        out = ColorRGBAf(LoadHalf(t, 0), 1.0f, 1.0f, 1.0f);
+        return true;
+    case kTexFormatRGHalf:
+        out = ColorRGBAf(LoadHalf(t, 0), LoadHalf(t, 1), 1.0f, 1.0f);
+        return true;
     case kTexFormatRGBAHalf:
         out = ColorRGBAf(LoadHalf(t, 0), LoadHalf(t, 1), LoadHalf(t, 2), LoadHalf(t, 3));
         return true;
-    case kTexFormatRFloat: out = ColorRGBAf(LoadFloat(t, 0), 1.0f, 1.0f, 1.0f); return true;
-    case kTexFormatRGFloat: out = ColorRGBAf(LoadFloat(t, 0), LoadFloat(t, 1), 1.0f, 1.0f); return true;
-    case kTexFormatRGBFloat: out = ColorRGBAf(LoadFloat(t, 0), LoadFloat(t, 1), LoadFloat(t, 2), 1.0f); return true;
+    case kTexFormatRFloat:
+        out = ColorRGBAf(LoadFloat(t, 0), 1.0f, 1.0f, 1.0f);
+        return true;
+    case kTexFormatRGFloat:
+        out = ColorRGBAf(LoadFloat(t, 0), LoadFloat(t, 1), 1.0f, 1.0f);
+        return true;
+    case kTexFormatRGBFloat:
+        out = ColorRGBAf(LoadFloat(t, 0), LoadFloat(t, 1), LoadFloat(t, 2), 1.0f);
+        return true;
     case kTexFormatRGBAFloat:
         out = ColorRGBAf(LoadFloat(t, 0), LoadFloat(t, 1), LoadFloat(t, 2), LoadFloat(t, 3));
         return true;
@@ -276,32 +326,44 @@ bool ReadPixel32(const uint8_t* t, int32_t format, ColorRGBA32& out)
 {
     switch (format)
     {
-    case kTexFormatAlpha8: out = ColorRGBA32(255, 255, 255, t[0]); return true;
-    case kTexFormatRGB24: out = ColorRGBA32(t[0], t[1], t[2], 255); return true;
-    case kTexFormatBGR24: out = ColorRGBA32(t[2], t[1], t[0], 255); return true;
-    case kTexFormatRGBA32: out = ColorRGBA32(t[0], t[1], t[2], t[3]); return true;
-    case kTexFormatARGB32: out = ColorRGBA32(t[1], t[2], t[3], t[0]); return true;
-    case kTexFormatBGRA32: out = ColorRGBA32(t[2], t[1], t[0], t[3]); return true;
+    case kTexFormatAlpha8:
+        out = ColorRGBA32(255, 255, 255, t[0]);
+        return true;
+    case kTexFormatRGB24:
+        out = ColorRGBA32(t[0], t[1], t[2], 255);
+        return true;
+    case kTexFormatBGR24:
+        out = ColorRGBA32(t[2], t[1], t[0], 255);
+        return true;
+    case kTexFormatRGBA32:
+        out = ColorRGBA32(t[0], t[1], t[2], t[3]);
+        return true;
+    case kTexFormatARGB32:
+        out = ColorRGBA32(t[1], t[2], t[3], t[0]);
+        return true;
+    case kTexFormatBGRA32:
+        out = ColorRGBA32(t[2], t[1], t[0], t[3]);
+        return true;
     case kTexFormatARGB4444:
     {
         const uint32_t w = Load16(t);
-        out = ColorRGBA32((uint8_t)(((w >> 8) & 15) * 17), (uint8_t)(((w >> 4) & 15) * 17), (uint8_t)((w & 15) * 17),
-                          (uint8_t)((w >> 12) * 17));
+        out = ColorRGBA32((uint8_t)(((w >> 8) & 15) * 17), (uint8_t)(((w >> 4) & 15) * 17),
+                          (uint8_t)((w & 15) * 17), (uint8_t)((w >> 12) * 17));
         return true;
     }
     case kTexFormatRGBA4444:
     {
         const uint32_t w = Load16(t);
-        out = ColorRGBA32((uint8_t)((w >> 12) * 17), (uint8_t)(((w >> 8) & 15) * 17), (uint8_t)(((w >> 4) & 15) * 17),
-                          (uint8_t)((w & 15) * 17));
+        out = ColorRGBA32((uint8_t)((w >> 12) * 17), (uint8_t)(((w >> 8) & 15) * 17),
+                          (uint8_t)(((w >> 4) & 15) * 17), (uint8_t)((w & 15) * 17));
         return true;
     }
     case kTexFormatRGB565:
     {
         const uint32_t w = Load16(t);
         const uint32_t r = w >> 11, g = (w >> 5) & 63, b = w & 31;
-        out = ColorRGBA32((uint8_t)((r << 3) | (r >> 2)), (uint8_t)((g << 2) | (g >> 4)), (uint8_t)((b << 3) | (b >> 2)),
-                          255);
+        out = ColorRGBA32((uint8_t)((r << 3) | (r >> 2)), (uint8_t)((g << 2) | (g >> 4)),
+                          (uint8_t)((b << 3) | (b >> 2)), 255);
         return true;
     }
     default:
@@ -336,7 +398,8 @@ void SetImagePixel(const ImageView& view, int32_t x, int32_t y, bool clamp, cons
         return;
     x = ResolveTexelCoordinate(x, view.width, clamp);
     y = ResolveTexelCoordinate(y, view.height, clamp);
-    uint8_t* t = ViewData(view) + (int64_t)y * view.rowBytes + (int64_t)x * GetBytesFromTextureFormat(view.format);
+    uint8_t* t =
+        ViewData(view) + (int64_t)y * view.rowBytes + (int64_t)x * GetBytesFromTextureFormat(view.format);
     if (!WritePixelFloat(t, color, view.format))
         ReportTexelError(kWriteMessage);
 }
@@ -346,7 +409,8 @@ ColorRGBAf GetViewPixel(const ImageView& view, int32_t x, int32_t y)
     ColorRGBAf out(0.0f, 0.0f, 0.0f, 0.0f);
     if (view.data == nullptr)
         return out;
-    const uint8_t* t = view.data + (int64_t)y * view.rowBytes + (int64_t)x * GetBytesFromTextureFormat(view.format);
+    const uint8_t* t =
+        view.data + (int64_t)y * view.rowBytes + (int64_t)x * GetBytesFromTextureFormat(view.format);
     if (!ReadPixelFloat(t, view.format, out))
         ReportTexelError(kReadMessage);
     return out;
@@ -359,7 +423,8 @@ bool IsReadableCompressedFormat(int32_t format)
 }
 
 DecompressedRegion DecompressImageRegion(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height,
-                                         int32_t format, int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight)
+                                         int32_t format, int32_t x, int32_t y, int32_t blockWidth,
+                                         int32_t blockHeight)
 {
     DecompressedRegion region;
     if (data == nullptr || width <= 0 || height <= 0 || !IsReadableCompressedFormat(format))
@@ -394,13 +459,14 @@ DecompressedRegion DecompressImageRegion(const uint8_t* data, size_t dataBytes, 
         return region;
     const int32_t regionWidth = (int32_t)((bx1 - bx0) * edge);
     const int32_t regionHeight = (int32_t)((by1 - by0) * edge);
-    uint8_t* pixels = (uint8_t*)LabeledAllocate((uint64_t)regionWidth * regionHeight * 4, 16, kMemTempAlloc, 0,
-                                                __FILE__, __LINE__);
+    uint8_t* pixels = (uint8_t*)LabeledAllocate((uint64_t)regionWidth * regionHeight * 4, 16, kMemTempAlloc,
+                                                0, __FILE__, __LINE__);
     for (int64_t by = by0; by < by1; ++by)
     {
         const uint64_t offset = (uint64_t)(by * blocksX + bx0) * (uint64_t)blockBytes;
         uint8_t* out = pixels + (uint64_t)(by - by0) * edge * regionWidth * 4;
-        if (!DecompressToRGBA32(format, regionWidth, edge, data + offset, dataBytes - offset, regionWidth, edge, out))
+        if (!DecompressToRGBA32(format, regionWidth, edge, data + offset, dataBytes - offset, regionWidth,
+                                edge, out))
         {
             LabeledFree(pixels, kMemTempAlloc);
             return region;
@@ -419,9 +485,9 @@ namespace
 {
 // The common part of the rectangle reads: checks, then either the compressed copy or texel reads.
 template <typename Out, typename ReadTexel, typename FromBytes>
-bool ReadRectangle(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height, int32_t format, int32_t x,
-                   int32_t y, int32_t blockWidth, int32_t blockHeight, Out* out, ReadTexel readTexel,
-                   FromBytes fromBytes)
+bool ReadRectangle(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height, int32_t format,
+                   int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, Out* out,
+                   ReadTexel readTexel, FromBytes fromBytes)
 {
     if (blockWidth <= 0 || blockHeight <= 0)
     {
@@ -435,9 +501,11 @@ bool ReadRectangle(const uint8_t* data, size_t dataBytes, int32_t width, int32_t
     if (y < 0)
         std::snprintf(message, 255, "Texture rectangle is out of bounds (%d < 0)", y);
     if ((int64_t)x + blockWidth > width)
-        std::snprintf(message, 255, "Texture rectangle is out of bounds (%d + %d > %d)", x, blockWidth, width);
+        std::snprintf(message, 255, "Texture rectangle is out of bounds (%d + %d > %d)", x, blockWidth,
+                      width);
     if ((int64_t)y + blockHeight > height)
-        std::snprintf(message, 255, "Texture rectangle is out of bounds (%d + %d > %d)", y, blockHeight, height);
+        std::snprintf(message, 255, "Texture rectangle is out of bounds (%d + %d > %d)", y, blockHeight,
+                      height);
     if (message[0] != 0)
     {
         ReportTexelError(message);
@@ -459,8 +527,9 @@ bool ReadRectangle(const uint8_t* data, size_t dataBytes, int32_t width, int32_t
             return false;
         for (int32_t row = 0; row < blockHeight; ++row)
         {
-            const uint8_t* in = region.pixels +
-                                ((int64_t)(y + row - region.regionY) * region.rowLength + (x - region.regionX)) * 4;
+            const uint8_t* in =
+                region.pixels +
+                ((int64_t)(y + row - region.regionY) * region.rowLength + (x - region.regionX)) * 4;
             for (int32_t i = 0; i < blockWidth; ++i)
                 out[(int64_t)row * blockWidth + i] = fromBytes(in + i * 4);
         }
@@ -469,8 +538,14 @@ bool ReadRectangle(const uint8_t* data, size_t dataBytes, int32_t width, int32_t
     }
     switch (format)
     {
-    case kTexFormatAlpha8: case kTexFormatRGB24: case kTexFormatRGBA32: case kTexFormatARGB32:
-    case kTexFormatRGB565: case kTexFormatBGRA32: case kTexFormatRGBAHalf: case kTexFormatRGBAFloat:
+    case kTexFormatAlpha8:
+    case kTexFormatRGB24:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatRGB565:
+    case kTexFormatBGRA32:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRGBAFloat:
         break;
     default:
         ReportTexelError(kReadMessage);
@@ -489,13 +564,14 @@ bool ReadRectangle(const uint8_t* data, size_t dataBytes, int32_t width, int32_t
 }
 } // namespace
 
-bool GetImagePixels(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height, int32_t format, int32_t x,
-                    int32_t y, int32_t blockWidth, int32_t blockHeight, ColorRGBAf* out)
+bool GetImagePixels(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height, int32_t format,
+                    int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, ColorRGBAf* out)
 {
     return ReadRectangle(
         data, dataBytes, width, height, format, x, y, blockWidth, blockHeight, out,
         [](const uint8_t* t, int32_t f, ColorRGBAf& o) { ReadPixelFloat(t, f, o); },
-        [](const uint8_t* p) { return ColorRGBAf(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f); });
+        [](const uint8_t* p)
+        { return ColorRGBAf(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f); });
 }
 
 bool GetImagePixels32(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height, int32_t format,
@@ -532,9 +608,17 @@ bool SetImagePixels(uint8_t* data, int32_t width, int32_t height, int32_t format
     }
     switch (format)
     {
-    case kTexFormatAlpha8: case kTexFormatRGB24: case kTexFormatRGBA32: case kTexFormatARGB32: case kTexFormatRGB565:
-    case kTexFormatRHalf: case kTexFormatRGHalf: case kTexFormatRGBAHalf: case kTexFormatRFloat:
-    case kTexFormatRGFloat: case kTexFormatRGBAFloat:
+    case kTexFormatAlpha8:
+    case kTexFormatRGB24:
+    case kTexFormatRGBA32:
+    case kTexFormatARGB32:
+    case kTexFormatRGB565:
+    case kTexFormatRHalf:
+    case kTexFormatRGHalf:
+    case kTexFormatRGBAHalf:
+    case kTexFormatRFloat:
+    case kTexFormatRGFloat:
+    case kTexFormatRGBAFloat:
         break;
     default:
         ReportTexelError(kWriteMessage);
@@ -570,7 +654,8 @@ ColorRGBAf GetImagePixel(const uint8_t* data, size_t dataBytes, int32_t width, i
         DecompressedRegion region = DecompressImageRegion(data, dataBytes, width, height, format, x, y, 1, 1);
         if (region.pixels == nullptr)
             return out;
-        const uint8_t* p = region.pixels + ((int64_t)(y - region.regionY) * region.rowLength + (x - region.regionX)) * 4;
+        const uint8_t* p =
+            region.pixels + ((int64_t)(y - region.regionY) * region.rowLength + (x - region.regionX)) * 4;
         out = ColorRGBAf(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
         LabeledFree(region.pixels, kMemTempAlloc);
         return out;
@@ -581,12 +666,13 @@ ColorRGBAf GetImagePixel(const uint8_t* data, size_t dataBytes, int32_t width, i
     return GetViewPixel(ImageView(width, height, width * bpp, format, data), x, y);
 }
 
-ColorRGBAf SampleImageBilinear(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height, int32_t format,
-                               bool clamp, float u, float v)
+ColorRGBAf SampleImageBilinear(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height,
+                               int32_t format, bool clamp, float u, float v)
 {
     const float fxPos = (float)width * u;
     const float fyPos = (float)height * v;
-    auto floorOf = [](float f) -> int32_t {
+    auto floorOf = [](float f) -> int32_t
+    {
         if (!(f > -2147483520.0f && f < 2147483520.0f))
             return 0;
         return (int32_t)(f < 0.0f ? f - 0.99999994f : f);
@@ -601,7 +687,8 @@ ColorRGBAf SampleImageBilinear(const uint8_t* data, size_t dataBytes, int32_t wi
             ReportTexelError(kReadMessage);
             return ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
         }
-        if (!IsPVRTCFormat(format) && ix >= 0 && iy >= 0 && (int64_t)ix + 1 < width && (int64_t)iy + 1 < height)
+        if (!IsPVRTCFormat(format) && ix >= 0 && iy >= 0 && (int64_t)ix + 1 < width &&
+            (int64_t)iy + 1 < height)
         {
             if (!GetImagePixels(data, dataBytes, width, height, format, ix, iy, 2, 2, c))
                 return ColorRGBAf(1.0f, 1.0f, 1.0f, 1.0f);
@@ -609,7 +696,8 @@ ColorRGBAf SampleImageBilinear(const uint8_t* data, size_t dataBytes, int32_t wi
         else
         {
             for (int i = 0; i < 4; ++i)
-                c[i] = GetImagePixel(data, dataBytes, width, height, format, clamp, ix + (i & 1), iy + (i >> 1));
+                c[i] =
+                    GetImagePixel(data, dataBytes, width, height, format, clamp, ix + (i & 1), iy + (i >> 1));
         }
     }
     else

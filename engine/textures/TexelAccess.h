@@ -25,13 +25,13 @@ void SetImagePixel(const ImageView& view, int32_t x, int32_t y, bool clamp, cons
 ColorRGBAf GetViewPixel(const ImageView& view, int32_t x, int32_t y);
 ColorRGBAf GetImagePixel(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height, int32_t format,
                          bool clamp, int32_t x, int32_t y);
-ColorRGBAf SampleImageBilinear(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height, int32_t format,
-                               bool clamp, float u, float v);
+ColorRGBAf SampleImageBilinear(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height,
+                               int32_t format, bool clamp, float u, float v);
 
 bool SetImagePixels(uint8_t* data, int32_t width, int32_t height, int32_t format, int32_t x, int32_t y,
                     int32_t blockWidth, int32_t blockHeight, int32_t colorCount, const ColorRGBAf* colors);
-bool GetImagePixels(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height, int32_t format, int32_t x,
-                    int32_t y, int32_t blockWidth, int32_t blockHeight, ColorRGBAf* out);
+bool GetImagePixels(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height, int32_t format,
+                    int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, ColorRGBAf* out);
 bool GetImagePixels32(const uint8_t* data, size_t dataBytes, int32_t width, int32_t height, int32_t format,
                       int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, ColorRGBA32* out);
 

@@ -113,8 +113,8 @@ int32_t Texture::GetActiveTextureColorSpace() const
 void Texture::ApplySettings()
 {
     const bool npot = !IsPowerOfTwoSide(GetGPUWidth()) || !IsPowerOfTwoSide(GetGPUHeight());
-    ApplyTextureSamplerSettings(m_TextureSettings, m_TexID, GetDimension(), HasMipMap(), GetActiveTextureColorSpace(),
-                                GetShadowSamplingMode(), npot);
+    ApplyTextureSamplerSettings(m_TextureSettings, m_TexID, GetDimension(), HasMipMap(),
+                                GetActiveTextureColorSpace(), GetShadowSamplingMode(), npot);
 }
 
 void Texture::SetFilterMode(int32_t mode)
@@ -194,8 +194,9 @@ int32_t GetNPOTSupportLevel()
     return std::clamp(caps.npotRenderTextureLevel, 0, 1);
 }
 
-void ApplyTextureSamplerSettings(const GLTextureSettings& settings, TextureID id, int32_t dimension, bool hasMipMaps,
-                                 int32_t colorSpace, int32_t shadowSamplingMode, bool nonPowerOfTwo)
+void ApplyTextureSamplerSettings(const GLTextureSettings& settings, TextureID id, int32_t dimension,
+                                 bool hasMipMaps, int32_t colorSpace, int32_t shadowSamplingMode,
+                                 bool nonPowerOfTwo)
 {
     if (!IsGfxDevice())
         return;
@@ -221,7 +222,8 @@ void ApplyTextureSamplerSettings(const GLTextureSettings& settings, TextureID id
     GetGfxDevice().SetTextureParams(id, dimension, params);
 }
 
-void ApplyFloatFilterFallback(GLTextureSettings& settings, int32_t format, bool canFilterHalf, bool canFilterFloat)
+void ApplyFloatFilterFallback(GLTextureSettings& settings, int32_t format, bool canFilterHalf,
+                              bool canFilterFloat)
 {
     if ((IsHalfFormat(format) && !canFilterHalf) || (IsFloatFormat(format) && !canFilterFloat))
         settings.m_FilterMode = 0;
@@ -240,7 +242,8 @@ int32_t GetGPUTextureSize(int32_t side, bool hasMipMaps, int32_t format)
     return NextPowerOfTwo(size);
 }
 
-int32_t GetMipLevelForDestination(int32_t width, int32_t height, int32_t destinationWidth, int32_t destinationHeight)
+int32_t GetMipLevelForDestination(int32_t width, int32_t height, int32_t destinationWidth,
+                                  int32_t destinationHeight)
 {
     const int32_t dx = Log2Floor(NextPowerOfTwo(width)) - Log2Floor(NextPowerOfTwo(destinationWidth));
     const int32_t dy = Log2Floor(NextPowerOfTwo(height)) - Log2Floor(NextPowerOfTwo(destinationHeight));
@@ -314,7 +317,8 @@ void SetMasterTextureLimit(int32_t limit, bool reloadTextures)
     if (!reloadTextures)
         return;
     ForEachLoadedTexture(
-        [](Texture* texture, bool) {
+        [](Texture* texture, bool)
+        {
             if (!texture->IsReloadable())
                 return;
             texture->UnloadFromGfxDevice(false);
@@ -356,7 +360,8 @@ int32_t UploadTexture2DData(TextureID id, const uint8_t* data, size_t dataSize, 
         --skip;
     const uint8_t* end = data + dataSize;
     int32_t skipped = 0;
-    auto skipLevel = [&]() {
+    auto skipLevel = [&]()
+    {
         const uint64_t level = CalculateImageSize(width, height, format);
         data += std::min<uint64_t>(level, (uint64_t)(end - data));
         width = std::max(1, width / 2);
@@ -375,8 +380,8 @@ int32_t UploadTexture2DData(TextureID id, const uint8_t* data, size_t dataSize, 
                                kTexFormatARGB32, 1, uploadFlags, usageMode, colorSpace);
         return skipped;
     }
-    device.UploadTexture2D(id, Texture::kTextureDimension2D, data, (size_t)(end - data), width, height, format,
-                           mipCount - skipped, uploadFlags, usageMode, colorSpace);
+    device.UploadTexture2D(id, Texture::kTextureDimension2D, data, (size_t)(end - data), width, height,
+                           format, mipCount - skipped, uploadFlags, usageMode, colorSpace);
     return skipped;
 }
 

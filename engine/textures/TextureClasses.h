@@ -3,9 +3,9 @@
 // texture map, global texture settings and the 2D upload step) and render textures.
 #include <cstdint>
 
+#include "engine/core/utilities/ThreadSharedObject.h"
 #include "engine/gfx/GfxDeviceTypes.h"
 #include "engine/objects/NamedObject.h"
-#include "engine/core/utilities/ThreadSharedObject.h"
 
 class GfxDevice;
 class Image;
@@ -127,12 +127,14 @@ Texture* FindTextureByID(TextureID id);
 size_t GetTextureMapSize();
 
 // Sends sampler settings for a texture ID (the shared step of every kind's ApplySettings).
-void ApplyTextureSamplerSettings(const GLTextureSettings& settings, TextureID id, int32_t dimension, bool hasMipMaps,
-                                 int32_t colorSpace, int32_t shadowSamplingMode, bool nonPowerOfTwo);
+void ApplyTextureSamplerSettings(const GLTextureSettings& settings, TextureID id, int32_t dimension,
+                                 bool hasMipMaps, int32_t colorSpace, int32_t shadowSamplingMode,
+                                 bool nonPowerOfTwo);
 // The device's non-power-of-two support: 2 full, 1 without mip maps or repeat, 0 none.
 int32_t GetNPOTSupportLevel();
 // Point filtering for half or float formats the device cannot filter.
-void ApplyFloatFilterFallback(GLTextureSettings& settings, int32_t format, bool canFilterHalf, bool canFilterFloat);
+void ApplyFloatFilterFallback(GLTextureSettings& settings, int32_t format, bool canFilterHalf,
+                              bool canFilterFloat);
 // The GPU size of one texture side.
 int32_t GetGPUTextureSize(int32_t side, bool hasMipMaps, int32_t format);
 // The mip level to read for a smaller destination.

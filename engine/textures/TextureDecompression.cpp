@@ -29,18 +29,19 @@ struct PVRTCColour
 PVRTCColour PVRTCColourA(uint32_t c)
 {
     if (c & 0x8000)
-        return {(int32_t)((c & 0x7C00) >> 10), (int32_t)((c & 0x3E0) >> 5), (int32_t)((c & 0x1E) | ((c & 0x1E) >> 4)),
-                0xF};
-    return {(int32_t)(((c & 0xF00) >> 7) | ((c & 0xF00) >> 11)), (int32_t)(((c & 0xF0) >> 3) | ((c & 0xF0) >> 7)),
-            (int32_t)(((c & 0xE) << 1) | ((c & 0xE) >> 2)), (int32_t)((c & 0x7000) >> 11)};
+        return {(int32_t)((c & 0x7C00) >> 10), (int32_t)((c & 0x3E0) >> 5),
+                (int32_t)((c & 0x1E) | ((c & 0x1E) >> 4)), 0xF};
+    return {(int32_t)(((c & 0xF00) >> 7) | ((c & 0xF00) >> 11)),
+            (int32_t)(((c & 0xF0) >> 3) | ((c & 0xF0) >> 7)), (int32_t)(((c & 0xE) << 1) | ((c & 0xE) >> 2)),
+            (int32_t)((c & 0x7000) >> 11)};
 }
 
 // The high colour of the colour word: 5-5-5 opaque or 4-4-4 translucent.
 PVRTCColour PVRTCColourB(uint32_t c)
 {
     if (c & 0x80000000u)
-        return {(int32_t)((c & 0x7C000000) >> 26), (int32_t)((c & 0x3E00000) >> 21), (int32_t)((c & 0x1F0000) >> 16),
-                0xF};
+        return {(int32_t)((c & 0x7C000000) >> 26), (int32_t)((c & 0x3E00000) >> 21),
+                (int32_t)((c & 0x1F0000) >> 16), 0xF};
     return {(int32_t)(((c & 0xF000000) >> 23) | ((c & 0xF000000) >> 27)),
             (int32_t)(((c & 0xF00000) >> 19) | ((c & 0xF00000) >> 23)),
             (int32_t)(((c & 0xF0000) >> 15) | ((c & 0xF0000) >> 19)), (int32_t)((c & 0x70000000) >> 27)};
@@ -105,7 +106,8 @@ struct PVRTCModulation
     int32_t modes[8][16];
 };
 
-void PVRTCUnpackModulation(const PVRTCWord& word, int32_t offsetX, int32_t offsetY, bool twoBit, PVRTCModulation& m)
+void PVRTCUnpackModulation(const PVRTCWord& word, int32_t offsetX, int32_t offsetY, bool twoBit,
+                           PVRTCModulation& m)
 {
     uint32_t mode = word.colour & 1;
     uint32_t bits = word.modulation;
@@ -228,7 +230,8 @@ void DecodePVRTCGrid(const uint8_t* source, int32_t blocksX, int32_t blocksY, bo
     const int32_t wordWidth = twoBit ? 8 : 4;
     const int32_t wordHeight = 4;
     const int64_t outWidth = (int64_t)blocksX * wordWidth;
-    auto word = [&](int32_t bx, int32_t by) {
+    auto word = [&](int32_t bx, int32_t by)
+    {
         const uint32_t index = PVRTCTwiddle((uint32_t)blocksX, (uint32_t)blocksY, (uint32_t)bx, (uint32_t)by);
         const uint8_t* p = source + (uint64_t)index * 8;
         return PVRTCWord{LoadLE32(p), LoadLE32(p + 4)};
@@ -253,7 +256,8 @@ void DecodePVRTCGrid(const uint8_t* source, int32_t blocksX, int32_t blocksY, bo
             for (int32_t y = 0; y < wordHeight; ++y)
                 for (int32_t x = 0; x < wordWidth; ++x)
                 {
-                    int32_t mod = PVRTCModulationAt(modulation, x + wordWidth / 2, y + wordHeight / 2, twoBit);
+                    int32_t mod =
+                        PVRTCModulationAt(modulation, x + wordWidth / 2, y + wordHeight / 2, twoBit);
                     bool transparent = false;
                     if (mod > 10)
                     {
@@ -277,8 +281,8 @@ void DecodePVRTCGrid(const uint8_t* source, int32_t blocksX, int32_t blocksY, bo
         }
 }
 
-bool DecompressPVRTC(int32_t width, int32_t height, const uint8_t* source, bool twoBit, int32_t destinationWidth,
-                     int32_t destinationHeight, uint8_t* destination)
+bool DecompressPVRTC(int32_t width, int32_t height, const uint8_t* source, bool twoBit,
+                     int32_t destinationWidth, int32_t destinationHeight, uint8_t* destination)
 {
     const int32_t blocksX = PVRTCBlocksX(width, twoBit);
     const int32_t blocksY = PVRTCBlocksY(height);
@@ -326,11 +330,13 @@ uint64_t GetDecompressionSourceBytes(int32_t format, int32_t width, int32_t heig
     return 0;
 }
 
-bool DecompressToRGBA32(int32_t format, int32_t width, int32_t height, const uint8_t* source, size_t sourceBytes,
-                        int32_t destinationWidth, int32_t destinationHeight, uint8_t* destination)
+bool DecompressToRGBA32(int32_t format, int32_t width, int32_t height, const uint8_t* source,
+                        size_t sourceBytes, int32_t destinationWidth, int32_t destinationHeight,
+                        uint8_t* destination)
 {
     const bool decodable = IsPVRTCFormat(format) || format == kTexFormatETC_RGB4 ||
-                           (format >= kTexFormatETC2_RGB && format <= kTexFormatETC2_RGBA8) || IsASTCFormat(format);
+                           (format >= kTexFormatETC2_RGB && format <= kTexFormatETC2_RGBA8) ||
+                           IsASTCFormat(format);
     if (!decodable || width < 0 || height < 0)
         return false;
     if (width == 0 || height == 0 || destinationWidth <= 0 || destinationHeight <= 0)
@@ -350,7 +356,8 @@ bool DecompressToRGBA32(int32_t format, int32_t width, int32_t height, const uin
         return DecompressPVRTC(width, height, source, true, destinationWidth, destinationHeight, destination);
     case kTexFormatPVRTC_RGB4:
     case kTexFormatPVRTC_RGBA4:
-        return DecompressPVRTC(width, height, source, false, destinationWidth, destinationHeight, destination);
+        return DecompressPVRTC(width, height, source, false, destinationWidth, destinationHeight,
+                               destination);
     case kTexFormatETC_RGB4:
     case kTexFormatETC2_RGB:
         DecodeETC2RGB(destination, source, width, height, destinationWidth, destinationHeight);
@@ -389,5 +396,6 @@ void ReportDecompressionWarning(int32_t format)
     if (family != nullptr)
         LogConsolePrintf("WARNING: %s texture format is not supported, decompressing texture\n", family);
     else
-        LogConsolePrintf("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n", format);
+        LogConsolePrintf("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n",
+                         format);
 }

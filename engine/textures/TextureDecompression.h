@@ -21,8 +21,9 @@ uint64_t GetDecompressionSourceBytes(int32_t format, int32_t width, int32_t heig
 
 // Decodes one level. False, with nothing written, for formats other than PVRTC 30-33, ETC 34, ETC2 45-47
 // and ASTC 48-59, and for a source shorter than the level needs. Destination pitch = destination width x 4.
-bool DecompressToRGBA32(int32_t format, int32_t width, int32_t height, const uint8_t* source, size_t sourceBytes,
-                        int32_t destinationWidth, int32_t destinationHeight, uint8_t* destination);
+bool DecompressToRGBA32(int32_t format, int32_t width, int32_t height, const uint8_t* source,
+                        size_t sourceBytes, int32_t destinationWidth, int32_t destinationHeight,
+                        uint8_t* destination);
 
 // The console warning the upload paths print once per upload of a format the device lacks.
 void ReportDecompressionWarning(int32_t format);

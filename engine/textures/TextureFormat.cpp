@@ -2,22 +2,20 @@
 
 namespace
 {
-const int32_t kFormatBytes[kTextureFormatTableSize] = {
-    0, 1, 2, 3, 4, 4, 16, 2, 3, 2, // 0-9
-    0, 0, 0, 2, 4, 2, 4, 8, 4, 8,  // 10-19
-    16, 2, 0, 12, 0, 0, 0, 0, 0, 0, // 20-29
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 30-39
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 40-49
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 50-59
-    0, 0};
+const int32_t kFormatBytes[kTextureFormatTableSize] = {0,  1, 2, 3,  4, 4, 16, 2, 3, 2, // 0-9
+                                                       0,  0, 0, 2,  4, 2, 4,  8, 4, 8, // 10-19
+                                                       16, 2, 0, 12, 0, 0, 0,  0, 0, 0, // 20-29
+                                                       0,  0, 0, 0,  0, 0, 0,  0, 0, 0, // 30-39
+                                                       0,  0, 0, 0,  0, 0, 0,  0, 0, 0, // 40-49
+                                                       0,  0, 0, 0,  0, 0, 0,  0, 0, 0, // 50-59
+                                                       0,  0};
 
 // Integer channel: bit count, shift. A zero count means absent.
 constexpr TextureFormatDesc IntDesc(uint8_t bpp, uint8_t aBits, uint8_t aShift, uint8_t rBits, uint8_t rShift,
                                     uint8_t gBits, uint8_t gShift, uint8_t bBits, uint8_t bShift)
 {
-    auto m = [](uint8_t bits, uint8_t shift) -> uint32_t {
-        return bits == 0 ? 0u : (((1u << bits) - 1u) << shift);
-    };
+    auto m = [](uint8_t bits, uint8_t shift) -> uint32_t
+    { return bits == 0 ? 0u : (((1u << bits) - 1u) << shift); };
     return TextureFormatDesc{1,
                              0,
                              0,
@@ -90,8 +88,24 @@ bool HasAlphaTextureFormat(int32_t format)
 {
     switch (format)
     {
-    case 1: case 2: case 4: case 5: case 6: case 9: case 11: case 12: case 13: case 14: case 17: case 20:
-    case 31: case 33: case 36: case 46: case 47: case 61:
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 9:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 17:
+    case 20:
+    case 31:
+    case 33:
+    case 36:
+    case 46:
+    case 47:
+    case 61:
         return true;
     default:
         return format >= 54 && format <= 59;
@@ -157,23 +171,41 @@ const TextureFormatDesc& GetTextureFormatDesc(int32_t format)
 {
     switch (format)
     {
-    case kTexFormatAlpha8: return kDescAlpha8;
-    case kTexFormatARGB4444: return kDescARGB4444;
-    case kTexFormatRGB24: return kDescRGB24;
-    case kTexFormatARGB32: return kDescARGB32;
-    case kTexFormatARGBFloat: return kDescARGBFloat;
-    case kTexFormatRGB565: return kDescRGB565;
-    case kTexFormatBGR24: return kDescBGR24;
-    case kTexFormatRGBA4444: return kDescRGBA4444;
-    case kTexFormatBGRA32: return kDescBGRA32;
-    case kTexFormatRHalf: return kDescRHalf;
-    case kTexFormatRGHalf: return kDescRGHalf;
-    case kTexFormatRGBAHalf: return kDescRGBAHalf;
-    case kTexFormatRFloat: return kDescRFloat;
-    case kTexFormatRGFloat: return kDescRGFloat;
-    case kTexFormatRGBAFloat: return kDescRGBAFloat;
-    case kTexFormatRGBFloat: return kDescRGBFloat;
-    case kTexFormatABGR32: return kDescABGR32;
-    default: return kDescRGBA32;
+    case kTexFormatAlpha8:
+        return kDescAlpha8;
+    case kTexFormatARGB4444:
+        return kDescARGB4444;
+    case kTexFormatRGB24:
+        return kDescRGB24;
+    case kTexFormatARGB32:
+        return kDescARGB32;
+    case kTexFormatARGBFloat:
+        return kDescARGBFloat;
+    case kTexFormatRGB565:
+        return kDescRGB565;
+    case kTexFormatBGR24:
+        return kDescBGR24;
+    case kTexFormatRGBA4444:
+        return kDescRGBA4444;
+    case kTexFormatBGRA32:
+        return kDescBGRA32;
+    case kTexFormatRHalf:
+        return kDescRHalf;
+    case kTexFormatRGHalf:
+        return kDescRGHalf;
+    case kTexFormatRGBAHalf:
+        return kDescRGBAHalf;
+    case kTexFormatRFloat:
+        return kDescRFloat;
+    case kTexFormatRGFloat:
+        return kDescRGFloat;
+    case kTexFormatRGBAFloat:
+        return kDescRGBAFloat;
+    case kTexFormatRGBFloat:
+        return kDescRGBFloat;
+    case kTexFormatABGR32:
+        return kDescABGR32;
+    default:
+        return kDescRGBA32;
     }
 }

@@ -18,9 +18,9 @@ TEST(TextureImage, ViewsHoldDataOnlyWhenValid)
         int32_t width, height, format;
         bool valid;
     };
-    const Case cases[] = {{0, 4, 4, false}, {4, -1, 4, false}, {4, 4, 0, false},    {4, 4, 9, false},
-                          {4, 4, 22, false}, {4, 4, 10, false}, {4, 4, 1000, true}, {4, 4, 23, true},
-                          {1, 1, 21, true}};
+    const Case cases[] = {{0, 4, 4, false},   {4, -1, 4, false}, {4, 4, 0, false},
+                          {4, 4, 9, false},   {4, 4, 22, false}, {4, 4, 10, false},
+                          {4, 4, 1000, true}, {4, 4, 23, true},  {1, 1, 21, true}};
     for (const Case& c : cases)
         EXPECT_EQ(c.valid, ImageView(c.width, c.height, 16, c.format, bytes).data != nullptr)
             << c.width << "x" << c.height << " format " << c.format;
@@ -139,7 +139,8 @@ TEST(TextureImage, WideRowsConvertAndHalveLikeSinglePixels)
         for (int32_t x = 0; x < width; ++x)
             for (int c = 0; c < 4; ++c)
             {
-                auto at = [&](int32_t px, int32_t py) { return (int)wide.data[py * wide.rowBytes + px * 4 + c]; };
+                auto at = [&](int32_t px, int32_t py)
+                { return (int)wide.data[py * wide.rowBytes + px * 4 + c]; };
                 const int top = (at(2 * x, 0) + at(2 * x + 1, 0)) >> 1;
                 const int bottom = (at(2 * x, 1) + at(2 * x + 1, 1)) >> 1;
                 EXPECT_EQ((top + bottom) >> 1, half.data[x * 4 + c]) << width << " " << x;
@@ -256,11 +257,13 @@ TEST(TextureImage, PaddingAndPaddedCompressedCopies)
 
     std::vector<uint8_t> source(32, 0x77);
     std::vector<uint8_t> destination(64, 0xEE);
-    ASSERT_TRUE(CopyCompressedImagePadded(kTexFormatDXT1, source.data(), 6, 6, destination.data(), 8, 8, true));
+    ASSERT_TRUE(
+        CopyCompressedImagePadded(kTexFormatDXT1, source.data(), 6, 6, destination.data(), 8, 8, true));
     EXPECT_EQ(0x77, destination[31]);
     EXPECT_EQ(0xEE, destination[32]);
     std::fill(destination.begin(), destination.end(), 0xEE);
-    ASSERT_TRUE(CopyCompressedImagePadded(kTexFormatDXT1, source.data(), 6, 6, destination.data(), 16, 8, true));
+    ASSERT_TRUE(
+        CopyCompressedImagePadded(kTexFormatDXT1, source.data(), 6, 6, destination.data(), 16, 8, true));
     EXPECT_EQ(0x77, destination[15]);
     EXPECT_EQ(0x00, destination[16]);
     EXPECT_EQ(0x00, destination[31]);
@@ -268,8 +271,10 @@ TEST(TextureImage, PaddingAndPaddedCompressedCopies)
     EXPECT_EQ(0x00, destination[63]);
     // A destination that cannot hold the source is refused, untouched.
     std::fill(destination.begin(), destination.end(), 0xEE);
-    EXPECT_FALSE(CopyCompressedImagePadded(kTexFormatDXT1, source.data(), 8, 8, destination.data(), 4, 8, true));
-    EXPECT_FALSE(CopyCompressedImagePadded(kTexFormatDXT1, source.data(), 8, 8, destination.data(), 8, 4, true));
+    EXPECT_FALSE(
+        CopyCompressedImagePadded(kTexFormatDXT1, source.data(), 8, 8, destination.data(), 4, 8, true));
+    EXPECT_FALSE(
+        CopyCompressedImagePadded(kTexFormatDXT1, source.data(), 8, 8, destination.data(), 8, 4, true));
     EXPECT_EQ(0xEE, destination[0]);
 }
 

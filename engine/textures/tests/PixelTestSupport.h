@@ -78,12 +78,14 @@ public:
         int32_t width, height, format, mipCount;
         const uint8_t* data;
     };
-    void SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerParams& params) override
+    void SetTextureParams(TextureID texture, int32_t dimension,
+                          const GfxTextureSamplerParams& params) override
     {
         params_.push_back({texture.m_ID, dimension, params});
     }
     void UploadTexture2D(TextureID texture, int32_t, const uint8_t* data, size_t dataSize, int32_t width,
-                         int32_t height, int32_t format, int32_t mipCount, uint32_t, int32_t, int32_t) override
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t, int32_t,
+                         int32_t) override
     {
         uploads.push_back({texture.m_ID, {data, data + dataSize}, width, height, format, mipCount, data});
     }

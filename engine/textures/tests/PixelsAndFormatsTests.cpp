@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/core/math/Half.h"
@@ -125,26 +125,90 @@ TEST(PixelsAndFormats, ConversionAndScalingTable)
         {"point shrink RGB565", 7, 7, 1, 2, 1, 1, 1, {0x11, 0x11, 0x22, 0x22}, {0x22, 0x22}},
         // Bilinear both ways: 2 -> 3 keeps the ends and averages (truncated) between them.
         {"bilinear enlarge", 1, 1, 2, 2, 1, 3, 1, {10, 21}, {10, 15, 21}},
-        {"bilinear half RGBA32", 4, 4, 2, 2, 2, 1, 1, {10, 1, 2, 3, 21, 1, 2, 3, 30, 1, 2, 3, 45, 1, 2, 3}, {26, 1, 2, 3}},
-        {"bilinear half RGB24>RGBA32", 3, 4, 2, 2, 2, 1, 1, {10, 0, 0, 21, 0, 0, 30, 0, 0, 45, 0, 0}, {26, 0, 0, 255}},
-        {"bilinear RGB565", 7, 7, 2, 2, 1, 3, 1, {0x00, 0x00, 0xFF, 0xFF}, {0x00, 0x00, 0xEF, 0x7B, 0xFF, 0xFF}},
-        {"bilinear ARGB4444", 2, 2, 2, 2, 1, 3, 1, {0x00, 0x00, 0xFF, 0xFF}, {0x00, 0x00, 0x77, 0x77, 0xFF, 0xFF}},
+        {"bilinear half RGBA32",
+         4,
+         4,
+         2,
+         2,
+         2,
+         1,
+         1,
+         {10, 1, 2, 3, 21, 1, 2, 3, 30, 1, 2, 3, 45, 1, 2, 3},
+         {26, 1, 2, 3}},
+        {"bilinear half RGB24>RGBA32",
+         3,
+         4,
+         2,
+         2,
+         2,
+         1,
+         1,
+         {10, 0, 0, 21, 0, 0, 30, 0, 0, 45, 0, 0},
+         {26, 0, 0, 255}},
+        {"bilinear RGB565",
+         7,
+         7,
+         2,
+         2,
+         1,
+         3,
+         1,
+         {0x00, 0x00, 0xFF, 0xFF},
+         {0x00, 0x00, 0xEF, 0x7B, 0xFF, 0xFF}},
+        {"bilinear ARGB4444",
+         2,
+         2,
+         2,
+         2,
+         1,
+         3,
+         1,
+         {0x00, 0x00, 0xFF, 0xFF},
+         {0x00, 0x00, 0x77, 0x77, 0xFF, 0xFF}},
         // Float and half paths.
         {"RFloat>ARGB32", 18, 5, 0, 1, 1, 1, 1, F32({0.5f}), {255, 128, 255, 255}},
         {"ARGB32>RGBAHalf", 5, 17, 0, 1, 1, 1, 1, {255, 255, 0, 51}, H16({0x3C00, 0x0000, 0x3266, 0x3C00})},
         {"RGBAHalf>RGBAFloat", 17, 20, 0, 1, 1, 1, 1, H16({0x3555, 0x3C00, 0x0000, 0xC000}),
          F32({0.333251953125f, 1.0f, 0.0f, -2.0f})},
         {"RFloat>RGBAFloat", 18, 20, 0, 1, 1, 1, 1, F32({0.25f}), F32({0.25f, 1.0f, 1.0f, 1.0f})},
-        {"ARGBFloat>RGBAFloat", 6, 20, 0, 1, 1, 1, 1, F32({0.25f, 1.0f, 0.5f, 0.0f}), F32({1.0f, 0.5f, 0.0f, 0.25f})},
-        {"RGFloat>RHalf rounds", 19, 15, 0, 2, 1, 2, 1, F32({65504.0f, 0.0f, 65520.0f, 0.0f}), H16({0x7BFF, 0x7C00})},
+        {"ARGBFloat>RGBAFloat", 6, 20, 0, 1, 1, 1, 1, F32({0.25f, 1.0f, 0.5f, 0.0f}),
+         F32({1.0f, 0.5f, 0.0f, 0.25f})},
+        {"RGFloat>RHalf rounds", 19, 15, 0, 2, 1, 2, 1, F32({65504.0f, 0.0f, 65520.0f, 0.0f}),
+         H16({0x7BFF, 0x7C00})},
         {"RGBAFloat>BGRA32", 20, 14, 0, 1, 1, 1, 1, F32({1.0f, 0.5f, 0.0f, 2.0f}), {0, 128, 255, 255}},
-        {"RHalf bilinear enlarge", 15, 15, 2, 2, 1, 3, 1, H16({0x3C00, 0x4000}), H16({0x3C00, 0x3E00, 0x4000})},
+        {"RHalf bilinear enlarge", 15, 15, 2, 2, 1, 3, 1, H16({0x3C00, 0x4000}),
+         H16({0x3C00, 0x3E00, 0x4000})},
         {"RFloat point is bilinear", 18, 18, 1, 4, 1, 2, 1, F32({0.0f, 1.0f, 2.0f, 3.0f}), F32({0.5f, 2.5f})},
-        {"ARGB32>RFloat scaled", 5, 18, 2, 2, 1, 1, 1, {255, 0, 0, 0, 255, 255, 0, 0}, F32({0.5f * (255 * 0.003921569f)})},
-        {"RGBAFloat>RGBA32 scaled", 20, 4, 2, 2, 1, 1, 1, F32({1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f}),
+        {"ARGB32>RFloat scaled",
+         5,
+         18,
+         2,
+         2,
+         1,
+         1,
+         1,
+         {255, 0, 0, 0, 255, 255, 0, 0},
+         F32({0.5f * (255 * 0.003921569f)})},
+        {"RGBAFloat>RGBA32 scaled",
+         20,
+         4,
+         2,
+         2,
+         1,
+         1,
+         1,
+         F32({1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f}),
          {128, 0, 128, 255}},
         // Refused: scaling between two different float formats, and formats outside the blit lists.
-        {"RFloat>RGFloat scaled refused", 18, 19, 2, 2, 1, 1, 1, F32({1.0f, 2.0f}),
+        {"RFloat>RGFloat scaled refused",
+         18,
+         19,
+         2,
+         2,
+         1,
+         1,
+         1,
+         F32({1.0f, 2.0f}),
          {0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC}},
         {"YUV422>RGBA32 refused", 21, 4, 0, 1, 1, 1, 1, {1, 2}, {0xCC, 0xCC, 0xCC, 0xCC}},
         {"mode 4 does nothing", 4, 4, 4, 1, 1, 1, 1, kRGBA, {0xCC, 0xCC, 0xCC, 0xCC}},
@@ -343,7 +407,8 @@ TEST(PixelsAndFormats, ASTCBlocksDecodeAsTheCodecDoes)
     astcenc_image image{(unsigned)w, (unsigned)h, 1, ASTCENC_TYPE_U8, slices};
     const astcenc_swizzle swizzle = {ASTCENC_SWZ_R, ASTCENC_SWZ_G, ASTCENC_SWZ_B, ASTCENC_SWZ_A};
     std::vector<uint8_t> blocks(3 * 3 * 16);
-    ASSERT_EQ(ASTCENC_SUCCESS, astcenc_compress_image(context, &image, &swizzle, blocks.data(), blocks.size(), 0));
+    ASSERT_EQ(ASTCENC_SUCCESS,
+              astcenc_compress_image(context, &image, &swizzle, blocks.data(), blocks.size(), 0));
     std::vector<uint8_t> reference(w * h * 4);
     void* referenceSlices[1] = {reference.data()};
     astcenc_image referenceImage{(unsigned)w, (unsigned)h, 1, ASTCENC_TYPE_U8, referenceSlices};
@@ -361,12 +426,14 @@ TEST(PixelsAndFormats, ASTCBlocksDecodeAsTheCodecDoes)
     }
     // A narrower destination gets the rows cut to its width instead of overrun.
     GuardedBuffer narrow(8 * 12 * 4);
-    ASSERT_TRUE(DecompressToRGBA32(kTexFormatASTC_RGBA_5x5, w, h, blocks.data(), blocks.size(), 8, 12, narrow.data()));
+    ASSERT_TRUE(DecompressToRGBA32(kTexFormatASTC_RGBA_5x5, w, h, blocks.data(), blocks.size(), 8, 12,
+                                   narrow.data()));
     EXPECT_TRUE(narrow.GuardsIntact());
     EXPECT_EQ(0, std::memcmp(narrow.data() + 8 * 4 * 11, reference.data() + 12 * 4 * 11, 8 * 4));
     // Rectangle reads of the decoded level agree with the codec.
     ColorRGBA32 texels[4];
-    ASSERT_TRUE(GetImagePixels32(blocks.data(), blocks.size(), w, h, kTexFormatASTC_RGBA_5x5, 4, 9, 2, 2, texels));
+    ASSERT_TRUE(
+        GetImagePixels32(blocks.data(), blocks.size(), w, h, kTexFormatASTC_RGBA_5x5, 4, 9, 2, 2, texels));
     EXPECT_EQ(reference[(9 * w + 4) * 4 + 0], texels[0].r);
     EXPECT_EQ(reference[(10 * w + 5) * 4 + 3], texels[3].a);
 }
@@ -376,7 +443,8 @@ TEST(PixelsAndFormats, PVRTCLevelAtMinimumDecompressionSize)
     // Four equal blocks: opaque low colour (31, 0, 15 -> 31) and high colour (0, 31, 31), modulation 0.
     const uint32_t colour = (0x83FFu << 16) | 0xFC1Eu;
     std::vector<uint8_t> level;
-    auto addBlock = [&](uint32_t modulation, uint32_t colourWord) {
+    auto addBlock = [&](uint32_t modulation, uint32_t colourWord)
+    {
         for (uint32_t v : {modulation, colourWord})
             for (int i = 0; i < 4; ++i)
                 level.push_back((uint8_t)(v >> (8 * i)));
@@ -386,7 +454,8 @@ TEST(PixelsAndFormats, PVRTCLevelAtMinimumDecompressionSize)
     ASSERT_EQ(CalculateImageSize(4, 4, kTexFormatPVRTC_RGBA4), level.size());
     EXPECT_EQ(8, GetMinimumDecompressionSize(kTexFormatPVRTC_RGBA4));
     GuardedBuffer out(8 * 8 * 4);
-    ASSERT_TRUE(DecompressToRGBA32(kTexFormatPVRTC_RGBA4, 8, 8, level.data(), level.size(), 8, 8, out.data()));
+    ASSERT_TRUE(
+        DecompressToRGBA32(kTexFormatPVRTC_RGBA4, 8, 8, level.data(), level.size(), 8, 8, out.data()));
     EXPECT_TRUE(out.GuardsIntact());
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ((Px{255, 0, 255, 255}), (Px(out.data() + i * 4, out.data() + i * 4 + 4))) << i;
@@ -394,12 +463,15 @@ TEST(PixelsAndFormats, PVRTCLevelAtMinimumDecompressionSize)
     level.clear();
     for (int i = 0; i < 4; ++i)
         addBlock(0xAAAAAAAAu, colour | 1u);
-    ASSERT_TRUE(DecompressToRGBA32(kTexFormatPVRTC_RGBA4, 8, 8, level.data(), level.size(), 8, 8, out.data()));
+    ASSERT_TRUE(
+        DecompressToRGBA32(kTexFormatPVRTC_RGBA4, 8, 8, level.data(), level.size(), 8, 8, out.data()));
     EXPECT_EQ((Px{127, 127, 255, 0}), (Px(out.data() + 36, out.data() + 40)));
     // A height of 0 writes nothing and succeeds; a side that is not a power of two is refused.
     GuardedBuffer untouched(8 * 8 * 4);
-    EXPECT_TRUE(DecompressToRGBA32(kTexFormatPVRTC_RGBA4, 8, 0, level.data(), level.size(), 8, 8, untouched.data()));
-    EXPECT_FALSE(DecompressToRGBA32(kTexFormatPVRTC_RGBA4, 12, 8, level.data(), 1024, 8, 8, untouched.data()));
+    EXPECT_TRUE(
+        DecompressToRGBA32(kTexFormatPVRTC_RGBA4, 8, 0, level.data(), level.size(), 8, 8, untouched.data()));
+    EXPECT_FALSE(
+        DecompressToRGBA32(kTexFormatPVRTC_RGBA4, 12, 8, level.data(), 1024, 8, 8, untouched.data()));
     EXPECT_TRUE(untouched.Untouched());
 }
 
@@ -408,13 +480,17 @@ TEST(PixelsAndFormats, ShortAndUndecodableDataIsRefused)
     std::vector<uint8_t> blocks(31, 0);
     GuardedBuffer out(8 * 8 * 4);
     // 8 x 8 ETC needs four 8-byte blocks; ASTC 4 x 4 of 8 x 8 needs 64 bytes.
-    EXPECT_FALSE(DecompressToRGBA32(kTexFormatETC_RGB4, 8, 8, blocks.data(), blocks.size(), 8, 8, out.data()));
+    EXPECT_FALSE(
+        DecompressToRGBA32(kTexFormatETC_RGB4, 8, 8, blocks.data(), blocks.size(), 8, 8, out.data()));
     EXPECT_FALSE(DecompressToRGBA32(kTexFormatETC2_RGBA8, 4, 4, blocks.data(), 15, 8, 8, out.data()));
-    EXPECT_FALSE(DecompressToRGBA32(kTexFormatASTC_RGB_4x4, 8, 8, blocks.data(), blocks.size(), 8, 8, out.data()));
-    EXPECT_FALSE(DecompressToRGBA32(kTexFormatPVRTC_RGB2, 16, 8, blocks.data(), blocks.size(), 16, 8, out.data()));
+    EXPECT_FALSE(
+        DecompressToRGBA32(kTexFormatASTC_RGB_4x4, 8, 8, blocks.data(), blocks.size(), 8, 8, out.data()));
+    EXPECT_FALSE(
+        DecompressToRGBA32(kTexFormatPVRTC_RGB2, 16, 8, blocks.data(), blocks.size(), 16, 8, out.data()));
     // DXT, ATC, EAC and crunched data have no software decoder here.
     for (int32_t format : {10, 12, 28, 35, 41, 43, 60})
-        EXPECT_FALSE(DecompressToRGBA32(format, 4, 4, blocks.data(), blocks.size(), 4, 4, out.data())) << format;
+        EXPECT_FALSE(DecompressToRGBA32(format, 4, 4, blocks.data(), blocks.size(), 4, 4, out.data()))
+            << format;
     EXPECT_TRUE(out.Untouched());
     ColorRGBAf colours[4];
     EXPECT_FALSE(GetImagePixels(blocks.data(), blocks.size(), 8, 8, kTexFormatETC_RGB4, 0, 0, 2, 2, colours));
@@ -429,12 +505,18 @@ std::vector<uint8_t> DecodedETCImage()
     for (const auto& c : colours)
     {
         BlockWord w;
-        w.Set(60, 4, c[0]).Set(56, 4, c[0]).Set(52, 4, c[1]).Set(48, 4, c[1]).Set(44, 4, c[2]).Set(40, 4, c[2]);
+        w.Set(60, 4, c[0])
+            .Set(56, 4, c[0])
+            .Set(52, 4, c[1])
+            .Set(48, 4, c[1])
+            .Set(44, 4, c[2])
+            .Set(40, 4, c[2]);
         w.Index(1, 1, 1).Index(2, 2, 3);
         w.AppendTo(blocks);
     }
     std::vector<uint8_t> pixels(8 * 8 * 4);
-    EXPECT_TRUE(DecompressToRGBA32(kTexFormatETC_RGB4, 8, 8, blocks.data(), blocks.size(), 8, 8, pixels.data()));
+    EXPECT_TRUE(
+        DecompressToRGBA32(kTexFormatETC_RGB4, 8, 8, blocks.data(), blocks.size(), 8, 8, pixels.data()));
     return pixels;
 }
 
@@ -458,7 +540,8 @@ TEST(PixelsAndFormats, DecodedImagesGetBilinearMipChains)
                     auto at = [&](int px, int py) { return (int)previous[(py * size + px) * 4 + c]; };
                     const int top = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y)) >> 1;
                     const int bottom = (at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1)) >> 1;
-                    EXPECT_EQ((top + bottom) >> 1, current[(y * next + x) * 4 + c]) << level << " " << x << "," << y;
+                    EXPECT_EQ((top + bottom) >> 1, current[(y * next + x) * 4 + c])
+                        << level << " " << x << "," << y;
                 }
         previous = current;
         size = next;
@@ -484,9 +567,17 @@ TEST(PixelsAndFormats, DecodedImagesResizeFiltered)
     // A uniform decoded picture stays uniform at every size, in the working format and through a conversion.
     std::vector<uint8_t> blocks;
     for (int i = 0; i < 4; ++i)
-        BlockWord().Set(60, 4, 9).Set(56, 4, 9).Set(52, 4, 3).Set(48, 4, 3).Set(44, 4, 12).Set(40, 4, 12).AppendTo(blocks);
+        BlockWord()
+            .Set(60, 4, 9)
+            .Set(56, 4, 9)
+            .Set(52, 4, 3)
+            .Set(48, 4, 3)
+            .Set(44, 4, 12)
+            .Set(40, 4, 12)
+            .AppendTo(blocks);
     std::vector<uint8_t> flat(8 * 8 * 4);
-    ASSERT_TRUE(DecompressToRGBA32(kTexFormatETC_RGB4, 8, 8, blocks.data(), blocks.size(), 8, 8, flat.data()));
+    ASSERT_TRUE(
+        DecompressToRGBA32(kTexFormatETC_RGB4, 8, 8, blocks.data(), blocks.size(), 8, 8, flat.data()));
     const ImageView flatView(8, 8, 32, kTexFormatRGBA32, flat.data());
     Image larger(13, 5, kTexFormatRGB24);
     BlitFrom(larger, flatView, kBlitFiltered);
@@ -555,7 +646,8 @@ TEST_F(PixelsTextureDevice, PixelsAndFormats_MasterLimitKeepsEightPixelsASide)
     std::vector<uint8_t> data(chain + 4, 0x11);
     const TextureID id = m_Device.CreateTextureID();
     // A limit of 2 would leave 16 >> 2 = 4 rows: only one level is skipped.
-    EXPECT_EQ(1, UploadTexture2DData(id, data.data(), chain, 64, 16, kTexFormatRGBA32, 7, 0, 0, 0, 2, m_Device));
+    EXPECT_EQ(1,
+              UploadTexture2DData(id, data.data(), chain, 64, 16, kTexFormatRGBA32, 7, 0, 0, 0, 2, m_Device));
     ASSERT_EQ(1u, m_Device.uploads.size());
     const auto& upload = m_Device.uploads[0];
     EXPECT_EQ(32, upload.width);
@@ -565,8 +657,8 @@ TEST_F(PixelsTextureDevice, PixelsAndFormats_MasterLimitKeepsEightPixelsASide)
     EXPECT_EQ(chain - 64 * 16 * 4, upload.bytes.size());
     // Too large at every level: the 1 x 1 placeholder.
     GetGraphicsCaps().maxTextureSize = 16;
-    EXPECT_EQ(0, UploadTexture2DData(id, data.data(), CalculateImageSize(64, 16, 4), 64, 16, kTexFormatRGBA32, 1, 0,
-                                     0, 0, 0, m_Device));
+    EXPECT_EQ(0, UploadTexture2DData(id, data.data(), CalculateImageSize(64, 16, 4), 64, 16, kTexFormatRGBA32,
+                                     1, 0, 0, 0, 0, m_Device));
     const auto& placeholder = m_Device.uploads.back();
     EXPECT_EQ(1, placeholder.width);
     EXPECT_EQ(1, placeholder.height);
@@ -608,7 +700,8 @@ std::vector<uint8_t> ASTCLevel(int32_t edge, int32_t w, int32_t h)
 TEST(TextureDecodeCorpus, InputsDecode)
 {
     BlockWord individual, t, h, planar, punch, eac;
-    individual.Set(60, 4, 8).Set(56, 4, 1).Set(52, 4, 4).Set(48, 4, 2).Set(34, 3, 7).Index(3, 0, 3).Index(2, 1, 1);
+    individual.Set(60, 4, 8).Set(56, 4, 1).Set(52, 4, 4).Set(48, 4, 2).Set(34, 3, 7).Index(3, 0, 3).Index(
+        2, 1, 1);
     t.Set(59, 5, 31).Set(56, 3, 1).Set(52, 4, 2).Set(44, 4, 0xA).Set(34, 2, 2).Set(33, 1, 1).Index(0, 1, 1);
     h.Set(59, 4, 6).Set(56, 3, 2).Set(51, 5, 31).Set(48, 3, 1).Set(43, 4, 0xC).Set(33, 1, 1).Index(1, 2, 2);
     planar.Set(57, 6, 32).Set(49, 6, 32).Set(43, 5, 31).Set(40, 3, 1).Set(33, 1, 1).Set(19, 6, 63);
@@ -645,8 +738,8 @@ TEST(TextureDecodeCorpus, InputsDecode)
     for (const CorpusInput& input : inputs)
     {
         std::vector<uint8_t> out((size_t)input.width * input.height * 4);
-        EXPECT_TRUE(DecompressToRGBA32(input.format, input.width, input.height, input.level.data(), input.level.size(),
-                                       input.width, input.height, out.data()))
+        EXPECT_TRUE(DecompressToRGBA32(input.format, input.width, input.height, input.level.data(),
+                                       input.level.size(), input.width, input.height, out.data()))
             << input.name;
         if (folder == nullptr)
             continue;

@@ -11,8 +11,9 @@
 
 namespace
 {
-const char* const kReadMessage = "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, "
-                                 "RGBAFloat, RGBAHalf or one of supported compressed formats.";
+const char* const kReadMessage =
+    "Unsupported texture format - needs to be ARGB32, RGBA32, BGRA32, RGB24, Alpha8, "
+    "RGBAFloat, RGBAHalf or one of supported compressed formats.";
 const char* const kWriteMessage =
     "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float formats";
 
@@ -74,8 +75,10 @@ TEST(TexelAccess, BilinearSamples)
 {
     const uint8_t row[4] = {0, 100, 200, 40};
     EXPECT_EQ(0.0f, SampleImageBilinear(row, 4, 4, 1, kTexFormatAlpha8, false, 0.0f, 0.0f).a);
-    EXPECT_NEAR(100 / 255.0f, SampleImageBilinear(row, 4, 4, 1, kTexFormatAlpha8, false, 0.25f, 0.0f).a, 1e-6f);
-    EXPECT_NEAR(50 / 255.0f, SampleImageBilinear(row, 4, 4, 1, kTexFormatAlpha8, false, 0.125f, 0.0f).a, 1e-6f);
+    EXPECT_NEAR(100 / 255.0f, SampleImageBilinear(row, 4, 4, 1, kTexFormatAlpha8, false, 0.25f, 0.0f).a,
+                1e-6f);
+    EXPECT_NEAR(50 / 255.0f, SampleImageBilinear(row, 4, 4, 1, kTexFormatAlpha8, false, 0.125f, 0.0f).a,
+                1e-6f);
     // u = 1 wraps to column 0 with repeat and stays on the last column with clamp.
     EXPECT_EQ(0.0f, SampleImageBilinear(row, 4, 4, 1, kTexFormatAlpha8, false, 1.0f, 0.0f).a);
     EXPECT_NEAR(40 / 255.0f, SampleImageBilinear(row, 4, 4, 1, kTexFormatAlpha8, true, 1.0f, 0.0f).a, 1e-6f);
@@ -105,7 +108,8 @@ TEST(TexelAccess, RectangleChecksAndMessages)
     for (const Case& c : writes)
     {
         objects_test::LogCapture log;
-        EXPECT_FALSE(SetImagePixels(data.data(), 4, 4, c.format, c.x, c.y, c.w, c.h, c.count, colours.data()));
+        EXPECT_FALSE(
+            SetImagePixels(data.data(), 4, 4, c.format, c.x, c.y, c.w, c.h, c.count, colours.data()));
         EXPECT_EQ(1u, log.CountExact(c.message)) << c.message;
     }
     for (uint8_t b : data)
@@ -146,9 +150,9 @@ TEST(TexelAccess, HDRDecodeValues)
         Vector4f expected;
     };
     const Case cases[] = {
-        {1, false, {2.0f, 0.01f, 0, 0}},          {7, true, {4.594794f, 0.01f, 0, 0}},
-        {2, false, {5.0f, 1.0f, 0, 0}},           {5, true, {34.493244f, 2.2f, 0, 0}},
-        {4, true, {2.0f, 0.01f, -1.0f, 0}},       {0, true, {1.0f, 0.01f, 0, 0}},
+        {1, false, {2.0f, 0.01f, 0, 0}},    {7, true, {4.594794f, 0.01f, 0, 0}},
+        {2, false, {5.0f, 1.0f, 0, 0}},     {5, true, {34.493244f, 2.2f, 0, 0}},
+        {4, true, {2.0f, 0.01f, -1.0f, 0}}, {0, true, {1.0f, 0.01f, 0, 0}},
         {3, false, {1.0f, 0.01f, 0, 0}},
     };
     for (const Case& c : cases)
