@@ -19,7 +19,7 @@ PACKAGES=(
   duktape-dev libenet-dev libglu1-mesa-dev libmpg123-dev libcpp-httplib-dev
   fonts-dejavu-core
   # reference libraries used only by benchmarks
-  nlohmann-json3-dev libmimalloc-dev libtbb-dev libglm-dev libspeexdsp-dev libdraco-dev
+  nlohmann-json3-dev libmimalloc-dev libtbb-dev libglm-dev libspeexdsp-dev libdraco-dev libyuv-dev
 )
 
 missing=()

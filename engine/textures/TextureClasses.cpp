@@ -1,7 +1,396 @@
 #include "engine/textures/TextureClasses.h"
 
+#include <algorithm>
+#include <map>
+
+#include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/textures/Image.h"
+#include "engine/textures/TextureFormat.h"
+
 TORVO_IMPLEMENT_ABSTRACT_CLASS(Texture, "Texture")
 TORVO_IMPLEMENT_CLASS(RenderTexture, "RenderTexture")
+
+namespace
+{
+constexpr int32_t kForcedAnisoMin = 9;
+constexpr int32_t kForcedAnisoMax = 16;
+
+struct GlobalTextureSettings
+{
+    int32_t anisotropicMode = 1;
+    int32_t userMinAniso = 1;
+    int32_t userMaxAniso = 16;
+    int32_t masterTextureLimit = 0;
+    bool linearColorSpace = false;
+    void (*reloaded)(bool, bool) = nullptr;
+};
+GlobalTextureSettings g_TextureSettings;
+
+std::map<uint32_t, Texture*>& TextureMap()
+{
+    static std::map<uint32_t, Texture*> map;
+    return map;
+}
+
+bool IsPowerOfTwoSide(int32_t v)
+{
+    return v > 0 && (v & (v - 1)) == 0;
+}
+
+int32_t NextPowerOfTwo(int32_t v)
+{
+    int32_t p = 1;
+    while (p < v && p < (1 << 30))
+        p <<= 1;
+    return p;
+}
+
+int32_t Log2Floor(int32_t v)
+{
+    int32_t l = 0;
+    while (v > 1)
+    {
+        v >>= 1;
+        ++l;
+    }
+    return l;
+}
+
+// Applies the settings of every loaded texture.
+void ForEachLoadedTexture(void (*action)(Texture*, bool), bool argument)
+{
+    dynamic_array<Object*, alignof(Object*)> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(Texture::kClassID, objects, false);
+    for (Object* object : objects)
+        action(static_cast<Texture*>(object), argument);
+}
+} // namespace
+
+void GLTextureSettings::CheckConsistency()
+{
+    m_FilterMode = std::clamp(m_FilterMode, 0, 2);
+    m_WrapMode = std::clamp(m_WrapMode, 0, 1);
+}
+
+Texture::Texture(MemoryLabel label, CreationRegistration mode) : NamedObject(label, mode)
+{
+    if (IsGfxDevice())
+        m_TexID = GetRealGfxDevice().CreateTextureID();
+}
+
+void Texture::CleanupBeforeDestroy()
+{
+    if (m_TexID.IsValid())
+    {
+        RemoveTextureFromMap(m_TexID);
+        if (IsGfxDevice())
+            GetRealGfxDevice().FreeTextureID(m_TexID);
+        m_TexID = TextureID();
+    }
+    NamedObject::CleanupBeforeDestroy();
+}
+
+void Texture::CheckConsistency()
+{
+    NamedObject::CheckConsistency();
+    m_TextureSettings.CheckConsistency();
+}
+
+void Texture::Reset()
+{
+    NamedObject::Reset();
+    m_UsageMode = 0;
+    m_ColorSpace = 0;
+}
+
+int32_t Texture::GetActiveTextureColorSpace() const
+{
+    return g_TextureSettings.linearColorSpace ? m_ColorSpace : 0;
+}
+
+void Texture::ApplySettings()
+{
+    const bool npot = !IsPowerOfTwoSide(GetGPUWidth()) || !IsPowerOfTwoSide(GetGPUHeight());
+    ApplyTextureSamplerSettings(m_TextureSettings, m_TexID, GetDimension(), HasMipMap(),
+                                GetActiveTextureColorSpace(), GetShadowSamplingMode(), npot);
+}
+
+void Texture::SetFilterMode(int32_t mode)
+{
+    if (m_TextureSettings.m_FilterMode == mode)
+        return;
+    m_TextureSettings.m_FilterMode = mode;
+    ApplySettings();
+}
+
+void Texture::SetAnisoLevel(int32_t level)
+{
+    if (m_TextureSettings.m_Aniso == level)
+        return;
+    m_TextureSettings.m_Aniso = level;
+    ApplySettings();
+}
+
+void Texture::SetWrapMode(int32_t mode)
+{
+    if (m_TextureSettings.m_WrapMode == mode)
+        return;
+    m_TextureSettings.m_WrapMode = mode;
+    ApplySettings();
+}
+
+void Texture::SetUsageMode(int32_t mode)
+{
+    if (m_UsageMode == mode)
+        return;
+    m_UsageMode = mode;
+    ApplySettings();
+}
+
+void Texture::SetStoredColorSpace(int32_t colorSpace)
+{
+    if (m_ColorSpace == colorSpace)
+        return;
+    m_ColorSpace = colorSpace;
+    ApplySettings();
+}
+
+void* Texture::GetNativeTexturePtr() const
+{
+    if (!IsGfxDevice())
+        return nullptr;
+    return GetGfxDevice().GetNativeTexturePointer(m_TexID);
+}
+
+void AddTextureToMap(TextureID id, Texture* texture)
+{
+    if (id.IsValid())
+        TextureMap().emplace(id.m_ID, texture);
+}
+
+void RemoveTextureFromMap(TextureID id)
+{
+    TextureMap().erase(id.m_ID);
+}
+
+Texture* FindTextureByID(TextureID id)
+{
+    auto it = TextureMap().find(id.m_ID);
+    return it == TextureMap().end() ? nullptr : it->second;
+}
+
+size_t GetTextureMapSize()
+{
+    return TextureMap().size();
+}
+
+int32_t GetNPOTSupportLevel()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (caps.hasNonPowerOfTwoTextures)
+        return 2;
+    return std::clamp(caps.npotRenderTextureLevel, 0, 1);
+}
+
+void ApplyTextureSamplerSettings(const GLTextureSettings& settings, TextureID id, int32_t dimension,
+                                 bool hasMipMaps, int32_t colorSpace, int32_t shadowSamplingMode,
+                                 bool nonPowerOfTwo)
+{
+    if (!IsGfxDevice())
+        return;
+    int32_t wrap = settings.m_WrapMode;
+    if (nonPowerOfTwo && dimension == Texture::kTextureDimension2D && GetNPOTSupportLevel() < 2)
+        wrap = 1;
+    int32_t aniso = 1;
+    if (settings.m_FilterMode != 0 && settings.m_Aniso != 0)
+    {
+        aniso = settings.m_Aniso;
+        if (aniso < g_TextureSettings.userMinAniso)
+            aniso = g_TextureSettings.userMinAniso;
+        else if (aniso > g_TextureSettings.userMaxAniso)
+            aniso = g_TextureSettings.userMaxAniso;
+    }
+    GfxTextureSamplerParams params;
+    params.filter = settings.m_FilterMode;
+    params.wrapU = params.wrapV = params.wrapW = wrap;
+    params.anisotropy = aniso;
+    params.mipBias = settings.m_MipBias;
+    params.flags = (hasMipMaps ? kSamplerHasMipMaps : 0u) | (colorSpace == 1 ? kSamplerSRGB : 0u) |
+                   ((uint32_t)(shadowSamplingMode & 0xF) << kSamplerShadowModeShift);
+    GetGfxDevice().SetTextureParams(id, dimension, params);
+}
+
+void ApplyFloatFilterFallback(GLTextureSettings& settings, int32_t format, bool canFilterHalf,
+                              bool canFilterFloat)
+{
+    if ((IsHalfFormat(format) && !canFilterHalf) || (IsFloatFormat(format) && !canFilterFloat))
+        settings.m_FilterMode = 0;
+}
+
+int32_t GetGPUTextureSize(int32_t side, bool hasMipMaps, int32_t format)
+{
+    const int32_t alignment = GetTextureFormatBlockAlignment(format);
+    int32_t size = (side + alignment - 1) / alignment * alignment;
+    const int32_t level = GetNPOTSupportLevel();
+    // The device is assumed unable to take compressed textures of non-power-of-two size below full support.
+    if (IsCompressedTextureFormat(format) && level <= 1)
+        return NextPowerOfTwo(size);
+    if (level == 2 || (level == 1 && !hasMipMaps))
+        return size;
+    return NextPowerOfTwo(size);
+}
+
+int32_t GetMipLevelForDestination(int32_t width, int32_t height, int32_t destinationWidth,
+                                  int32_t destinationHeight)
+{
+    const int32_t dx = Log2Floor(NextPowerOfTwo(width)) - Log2Floor(NextPowerOfTwo(destinationWidth));
+    const int32_t dy = Log2Floor(NextPowerOfTwo(height)) - Log2Floor(NextPowerOfTwo(destinationHeight));
+    return std::max({0, dx, dy});
+}
+
+void SetTexturesActiveColorSpaceLinear(bool linear)
+{
+    g_TextureSettings.linearColorSpace = linear;
+}
+
+bool GetTexturesActiveColorSpaceLinear()
+{
+    return g_TextureSettings.linearColorSpace;
+}
+
+void SetAnisotropicMode(int32_t mode, bool force)
+{
+    if (mode == g_TextureSettings.anisotropicMode && !force)
+        return;
+    g_TextureSettings.anisotropicMode = mode;
+    if (mode == 0)
+    {
+        g_TextureSettings.userMinAniso = 1;
+        g_TextureSettings.userMaxAniso = 1;
+    }
+    else if (mode == 1)
+    {
+        g_TextureSettings.userMinAniso = 1;
+        g_TextureSettings.userMaxAniso = kForcedAnisoMax;
+    }
+    else
+    {
+        g_TextureSettings.userMinAniso = kForcedAnisoMin;
+        g_TextureSettings.userMaxAniso = kForcedAnisoMax;
+    }
+    ForEachLoadedTexture([](Texture* texture, bool) { texture->ApplySettings(); }, false);
+}
+
+int32_t GetAnisotropicMode()
+{
+    return g_TextureSettings.anisotropicMode;
+}
+
+void SetUserAnisoLevels(int32_t minLevel, int32_t maxLevel)
+{
+    g_TextureSettings.userMinAniso = minLevel;
+    g_TextureSettings.userMaxAniso = maxLevel;
+    if (minLevel <= 0)
+        ReportLogEntry("gUserMinAniso < 1", __FILE__, __LINE__, kLogModeError);
+    if (maxLevel > 16)
+        ReportLogEntry("gUserMaxAniso > 16", __FILE__, __LINE__, kLogModeError);
+}
+
+void GetUserAnisoLevels(int32_t* minLevel, int32_t* maxLevel)
+{
+    *minLevel = g_TextureSettings.userMinAniso;
+    *maxLevel = g_TextureSettings.userMaxAniso;
+}
+
+void SetTexturesReloadedCallback(void (*callback)(bool unload, bool reload))
+{
+    g_TextureSettings.reloaded = callback;
+}
+
+void SetMasterTextureLimit(int32_t limit, bool reloadTextures)
+{
+    if (limit == g_TextureSettings.masterTextureLimit)
+        return;
+    g_TextureSettings.masterTextureLimit = limit;
+    if (!reloadTextures)
+        return;
+    ForEachLoadedTexture(
+        [](Texture* texture, bool)
+        {
+            if (!texture->IsReloadable())
+                return;
+            texture->UnloadFromGfxDevice(false);
+            texture->UploadToGfxDevice();
+        },
+        false);
+    if (g_TextureSettings.reloaded != nullptr)
+        g_TextureSettings.reloaded(true, true);
+}
+
+int32_t GetMasterTextureLimit()
+{
+    return g_TextureSettings.masterTextureLimit;
+}
+
+void ReloadAllTextures(bool unload, bool reload, bool unloadArgument)
+{
+    dynamic_array<Object*, alignof(Object*)> objects(kMemTempAlloc);
+    Object::FindObjectsOfType(Texture::kClassID, objects, false);
+    for (Object* object : objects)
+    {
+        Texture* texture = static_cast<Texture*>(object);
+        if (unload)
+            texture->UnloadFromGfxDevice(unloadArgument);
+        if (reload)
+            texture->UploadToGfxDevice();
+    }
+    if (g_TextureSettings.reloaded != nullptr)
+        g_TextureSettings.reloaded(unload, reload);
+}
+
+int32_t UploadTexture2DData(TextureID id, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                            int32_t format, int32_t mipCount, uint32_t uploadFlags, int32_t usageMode,
+                            int32_t colorSpace, int32_t masterLimit, GfxDevice& device)
+{
+    mipCount = std::max(1, mipCount);
+    int32_t skip = std::clamp(masterLimit, 0, mipCount - 1);
+    while (skip > 0 && ((width >> skip) < 8 || (height >> skip) < 8))
+        --skip;
+    const uint8_t* end = data + dataSize;
+    int32_t skipped = 0;
+    auto skipLevel = [&]()
+    {
+        const uint64_t level = CalculateImageSize(width, height, format);
+        data += std::min<uint64_t>(level, (uint64_t)(end - data));
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+        ++skipped;
+    };
+    while (skipped < skip)
+        skipLevel();
+    const int32_t maxSize = GetGraphicsCaps().maxTextureSize;
+    while (skipped < mipCount - 1 && (width > maxSize || height > maxSize))
+        skipLevel();
+    if (width > maxSize || height > maxSize)
+    {
+        static const uint8_t kPlaceholder[4] = {0xFF, 0x80, 0x80, 0xFF};
+        device.UploadTexture2D(id, Texture::kTextureDimension2D, kPlaceholder, sizeof(kPlaceholder), 1, 1,
+                               kTexFormatARGB32, 1, uploadFlags, usageMode, colorSpace);
+        return skipped;
+    }
+    device.UploadTexture2D(id, Texture::kTextureDimension2D, data, (size_t)(end - data), width, height,
+                           format, mipCount - skipped, uploadFlags, usageMode, colorSpace);
+    return skipped;
+}
+
+void RenderTexture::Reset()
+{
+    Texture::Reset();
+    m_TextureSettings.Reset();
+    m_TextureSettings.m_WrapMode = 1;
+}
 
 bool operator==(const RenderTextureDesc& a, const RenderTextureDesc& b)
 {
