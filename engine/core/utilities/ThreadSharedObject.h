@@ -23,6 +23,9 @@ public:
         }
     }
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_seq_cst); }
+    // True when no other holder exists, so the holder may change the object in place. The acquire load
+    // pairs with the Release of a holder that just let go: whatever it wrote before is visible here.
+    bool IsSoleHolder() const { return m_RefCount.load(std::memory_order_acquire) == 1; }
 
 protected:
     virtual ~ThreadSharedObject() {}

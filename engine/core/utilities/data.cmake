@@ -22,6 +22,7 @@ torvo_test(NAME engine_core_utilities_data_tests PROGRAM engine_core_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/MemoryPool_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/MessageQueue_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/VersionedHandlePool_tests.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/ThreadSharedObject_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/VersionString_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/Hash_tests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/SpatialHash_tests.cpp
