@@ -17,6 +17,14 @@ TORVO_PHYSICS_CLASSES(TORVO_PLACEHOLDER_IMPLEMENT)
 
 Collider::~Collider()
 {
+    // A shape that outlives its collider no longer names it to the filter or the reports.
+    if (m_Shape != nullptr)
+    {
+        m_Shape->userData = nullptr;
+        physx::PxFilterData data = m_Shape->getSimulationFilterData();
+        data.word1 = data.word3 = 0;
+        m_Shape->setSimulationFilterData(data);
+    }
     for (Collider* other : m_IgnoreList)
     {
         std::vector<Collider*>& list = other->m_IgnoreList;

@@ -1283,6 +1283,10 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
     m_World->getSolverInfo().m_numIterations = static_cast<int>(iterations);
     m_Dt = dt;
     m_Completion = completion;
+    // The step holds a reference of the completion task until it has ended, so the caller's own
+    // removeReference does not start it early.
+    if (completion != nullptr)
+        static_cast<PxLightCpuTask*>(completion)->addReference();
     m_Simulating = true;
     {
         std::lock_guard<std::mutex> lock(m_StepMutex);
@@ -1301,12 +1305,9 @@ void SceneImpl::Step()
         m_StepFinished = true;
     }
     m_StepDone.notify_all();
+    // Dropping the step's reference starts the completion task once the caller has dropped its own.
     if (completion != nullptr)
-    {
-        // The completion task is a light task whose last reference the caller removed.
-        completion->run();
-        completion->release();
-    }
+        static_cast<PxLightCpuTask*>(completion)->removeReference();
 }
 
 bool SceneImpl::fetchResults(bool block, PxU32* errorState)
