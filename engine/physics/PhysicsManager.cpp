@@ -741,13 +741,13 @@ void PhysicsManager::Simulate()
             node.previousRotation = ToQuaternion(pose.q);
         }
     }
+    // The records of the previous step go; those of this step stay until the next one.
+    ClearReports();
     PxSimulationStatistics stats;
     s_Scene->getSimulationStatistics(stats);
     if (stats.nbDynamicBodies == 0)
         return;
 
-    // The records of the previous step go; the reporting step reads those of this step.
-    ClearReports();
     s_MainCompletion.Reset(*s_Scene->getTaskManager(), s_Scene);
     s_Scene->simulate(dt, &s_MainCompletion, nullptr, 0, true);
     s_MainCompletion.removeReference();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -18,6 +20,7 @@
 #include "engine/player/TimeManager.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
@@ -378,5 +381,88 @@ TEST(PhysicMaterialTest, KitGetsClampedBouncinessAndTheDefaultMaterialReachesThe
     ReleasePhysicsScene();
     CreatePhysicsScene(false);
     GetPxScene()->setSimulationEventCallback(&f.recorder);
+}
+} // namespace
+
+namespace
+{
+// Writer-made object files holding a physics manager and a physic material: they open, every object
+// reads back through its stored type tree, and with TORVO_WRITE_FUZZ_CORPUS=<folder> set they are
+// written there as starting inputs of the serialized-file fuzz target (fuzz/corpus/serializedfile/).
+TEST(PhysicsSettings, WriterFilesOfTheManagerAndTheMaterialOpenAndReadBack)
+{
+    PhysicsManager* manager = CreateObjectOfClass<PhysicsManager>();
+    manager->m_Gravity = PxVec3(0, -4, 0);
+    manager->m_SolverIterationCount = 9;
+    manager->m_LayerCollisionMatrix[3] = 0xFFFFFFDFu;
+    PhysicMaterial* material = CreateObjectOfClass<PhysicMaterial>();
+    material->Reset();
+    material->SetName("Rubber");
+    material->m_Bounciness = 0.8f;
+    material->m_BounceCombine = 3;
+    Object* objects[] = {manager, material};
+
+    struct Stored
+    {
+        TypeTree tree;
+        dynamic_array<uint8_t> data{kMemTempAlloc};
+    } stored[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        TypeTreeWriter writer(stored[i].tree);
+        objects[i]->TransferTypeTree(writer);
+        ASSERT_TRUE(SerializeObjectToBytes(*objects[i], stored[i].data, kNoTransferInstructionFlags));
+    }
+    for (bool big : {false, true})
+    {
+        SerializedFileWriter writer(17, big);
+        writer.SetWriteTypeTrees(true);
+        for (int i = 0; i < 2; ++i)
+        {
+            const int32_t type = writer.AddType(objects[i]->GetClassID(), &stored[i].tree);
+            // Big-endian files carry the object data in the running byte order, as the writer stores it.
+            writer.AddObject(i + 1, type, static_cast<int16_t>(objects[i]->GetClassID()), stored[i].data.data(),
+                             stored[i].data.size(), -1);
+        }
+        const dynamic_array<uint8_t> bytes = writer.Write();
+        MemoryCacheReader cache(bytes);
+        SerializedFileFormat file;
+        ASSERT_EQ(file.ReadHeader(cache, "physics.assets", 0, 0, -1), 0);
+        ASSERT_EQ(file.GetObjects().size(), 2u);
+        if (!big)
+        {
+            PhysicsManager* readManager = CreateObjectOfClass<PhysicsManager>();
+            PhysicMaterial* readMaterial = CreateObjectOfClass<PhysicMaterial>();
+            Object* into[] = {readManager, readMaterial};
+            int index = 0;
+            for (const SerializedObjectInfo& info : file.GetObjects())
+            {
+                const TypeTree* tree = file.GetTypeTreeOfObject(info.pathID);
+                ASSERT_NE(tree, nullptr);
+                SafeBinaryReader reader(0, kMemDefault, tree->Root(), (size_t)file.GetBaseOffset() + info.byteStart,
+                                        (int32_t)info.byteSize, &cache);
+                into[index++]->TransferSafeRead(reader);
+                reader.EndReading();
+            }
+            EXPECT_FLOAT_EQ(readManager->m_Gravity.y, -4.0f);
+            EXPECT_EQ(readManager->m_SolverIterationCount, 9);
+            EXPECT_EQ(readManager->m_LayerCollisionMatrix[3], 0xFFFFFFDFu);
+            EXPECT_STREQ(readMaterial->GetName(), "Rubber");
+            EXPECT_FLOAT_EQ(readMaterial->m_Bounciness, 0.8f);
+            EXPECT_EQ(readMaterial->m_BounceCombine, 3);
+            Object::DeleteInstance(readManager);
+            Object::DeleteInstance(readMaterial);
+        }
+        if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+        {
+            const std::string path = std::string(folder) + (big ? "/v17_be_physics" : "/v17_le_physics");
+            FILE* out = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+            std::fclose(out);
+        }
+    }
+    Object::DeleteInstance(material);
+    Object::DeleteInstance(manager);
 }
 } // namespace
