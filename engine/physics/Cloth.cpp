@@ -84,7 +84,8 @@ void Cloth::SetStretchingStiffness(float value)
     m_StretchingStiffness = value;
     if (m_Cloth == nullptr)
         return;
-    for (PxClothFabricPhaseType::Enum phase : {PxClothFabricPhaseType::eVERTICAL, PxClothFabricPhaseType::eHORIZONTAL})
+    for (PxClothFabricPhaseType::Enum phase :
+         {PxClothFabricPhaseType::eVERTICAL, PxClothFabricPhaseType::eHORIZONTAL})
     {
         PxClothStretchConfig config = m_Cloth->getStretchConfig(phase);
         config.stiffness = m_StretchingStiffness;
@@ -96,7 +97,8 @@ void Cloth::SetUseTethers(bool value)
 {
     m_UseTethers = value;
     if (m_Cloth != nullptr)
-        m_Cloth->setTetherConfig(PxClothTetherConfig(m_UseTethers && m_HasFixedParticles ? 1.0f : 0.0f, 1.0f));
+        m_Cloth->setTetherConfig(
+            PxClothTetherConfig(m_UseTethers && m_HasFixedParticles ? 1.0f : 0.0f, 1.0f));
 }
 
 void Cloth::SetUseGravity(bool value)

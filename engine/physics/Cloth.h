@@ -21,18 +21,18 @@ public:
 
     // Out-of-range values are reported as errors (with the source line of each rule) and replaced
     // by the nearest allowed value; the setter then goes on with it.
-    void SetBendingStiffness(float value);     // [0, 1]
-    void SetStretchingStiffness(float value);  // (0, 1]
+    void SetBendingStiffness(float value);    // [0, 1]
+    void SetStretchingStiffness(float value); // (0, 1]
     void SetUseTethers(bool value);
     void SetUseGravity(bool value);
-    void SetDamping(float value);              // [0, 1]
+    void SetDamping(float value); // [0, 1]
     void SetInertiaScale(float value);
-    void SetFriction(float value);             // [0, 1]
-    void SetCollisionMassScale(float value);   // >= 0
+    void SetFriction(float value);           // [0, 1]
+    void SetCollisionMassScale(float value); // >= 0
     void SetUseContinuousCollision(bool value);
     void SetUseVirtualParticles(bool value);
-    void SetSolverFrequency(float value);      // >= 1
-    void SetSleepThreshold(float value);       // >= 0
+    void SetSolverFrequency(float value); // >= 1
+    void SetSleepThreshold(float value);  // >= 0
     void SetSkinBlend(float value);
 
     float GetBendingStiffness() const { return m_BendingStiffness; }

@@ -53,7 +53,8 @@ bool Collider::IsIgnoring(const Collider* other) const
 
 void RegisterPhysicsClassCallbacks()
 {
-    RegisterClassCallbacks(Rigidbody::kClassID, &Rigidbody::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Rigidbody::kClassID, &Rigidbody::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
     RegisterClassCallbacks(Collider::kClassID, &Collider::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
     TORVO_PHYSICS_CLASSES(TORVO_PLACEHOLDER_REGISTER)
     RegisterPhysicsManagerClassCallbacks();

@@ -16,7 +16,10 @@ class Rigidbody : public Torvo::Component
     TORVO_DECLARE_CLASS(Rigidbody, Torvo::Component, 54)
 
 public:
-    Rigidbody(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) { m_Node.body = this; }
+    Rigidbody(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode)
+    {
+        m_Node.body = this;
+    }
 
     physx::PxRigidDynamic* GetActor() const { return m_Node.actor; }
     // Takes the actor (not owned here) and points its user data at this body.

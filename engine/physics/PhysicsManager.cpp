@@ -604,7 +604,8 @@ void PhysicsManager::SetRigidbodyDepth(int depth, RigidbodyNode& node)
 {
     if (depth >= kDepthListCount - 1)
     {
-        TORVO_ERROR("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+        TORVO_ERROR(
+            "Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
         depth = kDepthListCount - 1;
     }
     if (depth < 0)
@@ -614,7 +615,8 @@ void PhysicsManager::SetRigidbodyDepth(int depth, RigidbodyNode& node)
 
 void PhysicsManager::UpdateInterpolationNode(RigidbodyNode& node)
 {
-    if (node.interpolation == RigidbodyNode::kInterpolate || node.interpolation == RigidbodyNode::kExtrapolate)
+    if (node.interpolation == RigidbodyNode::kInterpolate ||
+        node.interpolation == RigidbodyNode::kExtrapolate)
     {
         if (!node.interpolationLink.IsInList())
             node.interpolationLink.Append(m_InterpolationNodes);
@@ -730,7 +732,8 @@ void PhysicsManager::Simulate()
     ReportQueuedMessages();
     if (s_Physics == nullptr || s_Scene == nullptr)
         return;
-    for (PhysicsListLink* link = m_InterpolationNodes.m_Next; link != &m_InterpolationNodes; link = link->m_Next)
+    for (PhysicsListLink* link = m_InterpolationNodes.m_Next; link != &m_InterpolationNodes;
+         link = link->m_Next)
     {
         RigidbodyNode& node = NodeOf(link);
         node.skip = false;
@@ -780,7 +783,8 @@ void PhysicsManager::WriteSimulatedPoses()
 
 void PhysicsManager::WriteBodyPosesToTransforms()
 {
-    for (PhysicsListLink* link = m_InterpolationNodes.m_Next; link != &m_InterpolationNodes; link = link->m_Next)
+    for (PhysicsListLink* link = m_InterpolationNodes.m_Next; link != &m_InterpolationNodes;
+         link = link->m_Next)
     {
         RigidbodyNode& node = NodeOf(link);
         if (node.actor != nullptr && !node.actor->isSleeping())
@@ -805,7 +809,8 @@ void PhysicsManager::InterpolateRigidbodies()
     rigidbodyMessages(false);
     const float diff = InterpolationTimeDiff(time->GetCurTime(), time->GetFixedTime());
     const float t = InterpolationFactor(diff, time->GetFixedDeltaTime());
-    for (PhysicsListLink* link = m_InterpolationNodes.m_Next; link != &m_InterpolationNodes; link = link->m_Next)
+    for (PhysicsListLink* link = m_InterpolationNodes.m_Next; link != &m_InterpolationNodes;
+         link = link->m_Next)
     {
         RigidbodyNode& node = NodeOf(link);
         if (node.skip || node.actor == nullptr || node.actor->isSleeping())
@@ -820,7 +825,8 @@ void PhysicsManager::InterpolateRigidbodies()
             shown = ExtrapolatePose(current, ToVector(node.actor->getLinearVelocity()),
                                     ToVector(node.actor->getAngularVelocity()), diff);
         else if (node.interpolation == RigidbodyNode::kInterpolate)
-            shown = InterpolatePose(InterpolationPose{node.previousPosition, node.previousRotation}, current, t);
+            shown =
+                InterpolatePose(InterpolationPose{node.previousPosition, node.previousRotation}, current, t);
         else
             continue;
         transform->SetPositionAndRotation(shown.position, shown.rotation);
@@ -910,7 +916,8 @@ void PhysicsManager::onTrigger(PxTriggerPair* pairs, PxU32 count)
         const PxTriggerPair& pair = pairs[i];
         // A pair with a removed shape is reported only through an entry of the trigger-pair tables;
         // the manager keeps none here, so such a pair records nothing.
-        if ((pair.flags & (PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER | PxTriggerPairFlag::eREMOVED_SHAPE_OTHER)) != 0)
+        if ((pair.flags &
+             (PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER | PxTriggerPairFlag::eREMOVED_SHAPE_OTHER)) != 0)
             continue;
         TriggerReport& report = m_TriggerReports.emplace_back();
         report.status = pair.status;

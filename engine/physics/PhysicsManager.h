@@ -72,7 +72,7 @@ struct RigidbodyNode
 
     RigidbodyNode() { depthLink.m_Owner = interpolationLink.m_Owner = this; }
 
-    Torvo::Component* body = nullptr;        // its game object's Transform takes the pose
+    Torvo::Component* body = nullptr;       // its game object's Transform takes the pose
     physx::PxRigidDynamic* actor = nullptr; // null while the body has no kit actor
     int32_t interpolation = kNoInterpolation;
     uint32_t pendingFlags = 0;
@@ -234,7 +234,7 @@ private:
     void WriteSimulatedPoses();
     void ClearReports();
 
-    QueuedPhysicsMessage m_QueuedMessages; // the list's sentinel
+    QueuedPhysicsMessage m_QueuedMessages;         // the list's sentinel
     PhysicsListLink m_DepthLists[kDepthListCount]; // sentinels; index 0 holds root bodies
     PhysicsListLink m_InterpolationNodes;          // sentinel
 };

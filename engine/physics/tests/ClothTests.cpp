@@ -197,8 +197,8 @@ TEST(ClothSettings, AnAttachedKitClothTakesEverySettingAndLaterChanges)
     cloth.AttachKitCloth(kit, {0, 1, 2, 2, 1, 3}, true);
     // In the order of the settings.
     EXPECT_EQ(kit->calls, (std::vector<std::string>{"stretch", "stretch", "stretch", "tether", "actorFlag",
-                                                     "damping", "inertia", "friction", "massScale", "clothFlag",
-                                                     "virtual", "frequency", "sleep"}));
+                                                    "damping", "inertia", "friction", "massScale",
+                                                    "clothFlag", "virtual", "frequency", "sleep"}));
     EXPECT_FLOAT_EQ(kit->stretch[PxClothFabricPhaseType::eBENDING].stiffness, 0.3f);
     EXPECT_FLOAT_EQ(kit->stretch[PxClothFabricPhaseType::eVERTICAL].stiffness, 0.7f);
     EXPECT_FLOAT_EQ(kit->stretch[PxClothFabricPhaseType::eHORIZONTAL].stiffness, 0.7f);

@@ -38,10 +38,11 @@ struct Body
         go = CreateGameObject(name, dynamic ? kDynamic : kStatic);
         go->QueryComponent<Transform>()->SetPosition(Vector3f(at.x, at.y, at.z));
         collider = static_cast<Collider*>(go->QueryComponentDerivedFrom(Collider::kClassID));
-        PxRigidActor* kitActor = dynamic ? static_cast<PxRigidActor*>(GetPxPhysics()->createRigidDynamic(PxTransform(at)))
-                                         : GetPxPhysics()->createRigidStatic(PxTransform(at));
-        PxShape* shape = kitActor->createShape(PxBoxGeometry(dynamic ? PxVec3(0.5f, 0.5f, 0.5f) : PxVec3(10, 0.5f, 10)),
-                                               *f.material);
+        PxRigidActor* kitActor =
+            dynamic ? static_cast<PxRigidActor*>(GetPxPhysics()->createRigidDynamic(PxTransform(at)))
+                    : GetPxPhysics()->createRigidStatic(PxTransform(at));
+        PxShape* shape = kitActor->createShape(
+            PxBoxGeometry(dynamic ? PxVec3(0.5f, 0.5f, 0.5f) : PxVec3(10, 0.5f, 10)), *f.material);
         PxFilterData data(0x21C00, 0, dynamic ? 1 : 0, 0);
         PhysicsManager::SetColliderHandle(data, collider);
         shape->setSimulationFilterData(data);

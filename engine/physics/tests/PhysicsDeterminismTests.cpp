@@ -57,8 +57,9 @@ PileRun RunPile()
     std::vector<PxRigidActor*> boxes;
     // Three leaning columns that topple into each other: touches are found, persist and are lost.
     for (int i = 0; i < 18; ++i)
-        boxes.push_back(f.Add(true, PxVec3(1.3f * (i % 3) + 0.15f * (i / 3), 1.0f + 1.05f * (i / 3), 0.1f * (i % 2)),
-                              PxVec3(0.5f, 0.5f, 0.5f), 0));
+        boxes.push_back(
+            f.Add(true, PxVec3(1.3f * (i % 3) + 0.15f * (i / 3), 1.0f + 1.05f * (i / 3), 0.1f * (i % 2)),
+                  PxVec3(0.5f, 0.5f, 0.5f), 0));
     static_cast<PxRigidDynamic*>(boxes[0])->setLinearVelocity(PxVec3(6, 0, 0));
     PileRun run;
     for (int step = 0; step < 200; ++step)

@@ -20,8 +20,8 @@
 #include "engine/player/TimeManager.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
-#include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
 
@@ -421,8 +421,8 @@ TEST(PhysicsSettings, WriterFilesOfTheManagerAndTheMaterialOpenAndReadBack)
         {
             const int32_t type = writer.AddType(objects[i]->GetClassID(), &stored[i].tree);
             // Big-endian files carry the object data in the running byte order, as the writer stores it.
-            writer.AddObject(i + 1, type, static_cast<int16_t>(objects[i]->GetClassID()), stored[i].data.data(),
-                             stored[i].data.size(), -1);
+            writer.AddObject(i + 1, type, static_cast<int16_t>(objects[i]->GetClassID()),
+                             stored[i].data.data(), stored[i].data.size(), -1);
         }
         const dynamic_array<uint8_t> bytes = writer.Write();
         MemoryCacheReader cache(bytes);
@@ -439,8 +439,9 @@ TEST(PhysicsSettings, WriterFilesOfTheManagerAndTheMaterialOpenAndReadBack)
             {
                 const TypeTree* tree = file.GetTypeTreeOfObject(info.pathID);
                 ASSERT_NE(tree, nullptr);
-                SafeBinaryReader reader(0, kMemDefault, tree->Root(), (size_t)file.GetBaseOffset() + info.byteStart,
-                                        (int32_t)info.byteSize, &cache);
+                SafeBinaryReader reader(0, kMemDefault, tree->Root(),
+                                        (size_t)file.GetBaseOffset() + info.byteStart, (int32_t)info.byteSize,
+                                        &cache);
                 into[index++]->TransferSafeRead(reader);
                 reader.EndReading();
             }

@@ -102,7 +102,10 @@ struct PhysicsFixture
         actors.push_back(actor);
         return actor;
     }
-    PxRigidActor* Ground(uint32_t layer = 0) { return Add(false, PxVec3(0, 0, 0), PxVec3(10, 0.5f, 10), layer); }
+    PxRigidActor* Ground(uint32_t layer = 0)
+    {
+        return Add(false, PxVec3(0, 0, 0), PxVec3(10, 0.5f, 10), layer);
+    }
     PxRigidActor* Box(float y, uint32_t layer = 0)
     {
         return Add(true, PxVec3(0, y, 0), PxVec3(0.5f, 0.5f, 0.5f), layer);

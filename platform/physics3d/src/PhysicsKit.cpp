@@ -919,7 +919,8 @@ void ActorImpl::RebuildCompound()
     // One simulation shape in the body's own frame collides as itself: Bullet's direct pair
     // algorithms are much cheaper than its compound ones. The compound stays for mass and inertia.
     btCollisionShape* wanted = m_Compound;
-    if (m_Compound->getNumChildShapes() == 1 && m_Compound->getChildTransform(0) == btTransform::getIdentity())
+    if (m_Compound->getNumChildShapes() == 1 &&
+        m_Compound->getChildTransform(0) == btTransform::getIdentity())
         wanted = m_Compound->getChildShape(0);
     const bool inWorld = m_Scene != nullptr && m_Object->getBroadphaseHandle() != nullptr;
     if (m_Object->getCollisionShape() != wanted)
@@ -1123,8 +1124,10 @@ bool ChildPairCallback(const btCollisionShape* a, const btCollisionShape* b)
 // filtered here, every step, from the cached result; a suppressed pair's points are dropped.
 void KitNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
 {
-    const btCollisionShape* c0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getCollisionShape();
-    const btCollisionShape* c1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getCollisionShape();
+    const btCollisionShape* c0 =
+        static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getCollisionShape();
+    const btCollisionShape* c1 =
+        static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getCollisionShape();
     if (!c0->isCompound() && !c1->isCompound())
     {
         ShapeImpl* s0 = static_cast<ShapeImpl*>(c0->getUserPointer());
