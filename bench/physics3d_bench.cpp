@@ -138,16 +138,20 @@ void BareBulletPile(benchmark::State& state, bool compound)
         btSequentialImpulseConstraintSolver solver;
         btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
         world.setGravity(btVector3(0, -9.81f, 0));
-        // The same scene as the kit's: its solver count (4 per body) and its sleep velocity
-        // sqrt(2 * 0.005) for a sleep energy of 0.005.
+        // The same scene as the kit's: its solver count (4 per body), its sleep velocity
+        // sqrt(2 * 0.005) for a sleep energy of 0.005, and its friction (below).
         world.getSolverInfo().m_numIterations = 4;
         world.getSolverInfo().m_restitutionVelocityThreshold = 0.2f * 10.0f;
         btBoxShape groundShape(btVector3(10, 0.5f, 10));
         btBoxShape boxShape(btVector3(0.5f, 0.5f, 0.5f));
         btCompoundShape groundCompound(true, 1);
         groundCompound.addChildShape(btTransform::getIdentity(), &groundShape);
+        // The kit's material (friction 0.6, combined by average) as Bullet's product of two
+        // per-object frictions.
+        const btScalar friction = std::sqrt(0.6f);
         btCollisionObject ground;
         ground.setCollisionShape(compound ? static_cast<btCollisionShape*>(&groundCompound) : &groundShape);
+        ground.setFriction(friction);
         world.addCollisionObject(&ground);
         std::vector<btRigidBody*> bodies;
         std::vector<btCompoundShape*> compounds;
@@ -165,6 +169,7 @@ void BareBulletPile(benchmark::State& state, bool compound)
             btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, shape, inertia);
             btRigidBody* body = new btRigidBody(info);
             body->setSleepingThresholds(std::sqrt(0.01f), std::sqrt(0.01f));
+            body->setFriction(friction);
             PxVec3 p = BoxPosition(i);
             body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
             world.addRigidBody(body);

@@ -13,7 +13,11 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysXAdapters.h"
+#include "engine/physics/PhysicsClasses.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/physics/RigidbodyInterpolation.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
 #include "engine/serialize/SafeBinaryReader.h"
@@ -230,8 +234,7 @@ PxFilterFlags PhysicsFilterShader(PxFilterObjectAttributes attributes0, PxFilter
     const PhysicsManager* manager = GetPhysicsManagerPtr();
     const bool ignoredByLayer =
         manager != nullptr && manager->GetIgnoreLayerCollision(data0.word0 & 0xFF, data1.word0 & 0xFF);
-    // Ignore pairs live on the colliders; without collider components no pair is ignored.
-    const bool ignoredByPair = false;
+    const bool ignoredByPair = PhysicsManager::IsCollisionPairIgnored(data0, data1);
     if (((data0.word2 | data1.word2) & 16) != 0 || ignoredByLayer || ignoredByPair)
         return PxFilterFlag::eSUPPRESS;
     PxPairFlags flags = static_cast<PxPairFlags>(((data0.word0 | data1.word0) >> 8) & 0xFFFF);
@@ -335,6 +338,76 @@ void PhysicMaterial::ReleaseKitMaterial()
 // ---------------------------------------------------------------------------------------------
 // PhysicsManager
 
+void PhysicsListLink::Remove()
+{
+    if (m_Prev == nullptr)
+        return;
+    m_Prev->m_Next = m_Next;
+    m_Next->m_Prev = m_Prev;
+    m_Prev = m_Next = nullptr;
+}
+
+void PhysicsListLink::Append(PhysicsListLink& head)
+{
+    Remove();
+    m_Prev = head.m_Prev;
+    m_Next = &head;
+    head.m_Prev->m_Next = this;
+    head.m_Prev = this;
+}
+
+namespace
+{
+void MakeEmptyList(PhysicsListLink& head)
+{
+    head.m_Prev = head.m_Next = &head;
+}
+
+void UnlinkAll(PhysicsListLink& head)
+{
+    if (head.m_Next == nullptr)
+        return;
+    while (head.m_Next != &head)
+        head.m_Next->Remove();
+}
+
+RigidbodyNode& NodeOf(PhysicsListLink* link)
+{
+    return *static_cast<RigidbodyNode*>(link->m_Owner);
+}
+
+Transform* TransformOf(const RigidbodyNode& node)
+{
+    GameObject* owner = node.body != nullptr ? node.body->GetGameObjectPtr() : nullptr;
+    return owner != nullptr ? owner->QueryComponent<Transform>() : nullptr;
+}
+
+Vector3f ToVector(const PxVec3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+Quaternionf ToQuaternion(const PxQuat& q)
+{
+    return Quaternionf(q.x, q.y, q.z, q.w);
+}
+
+void SetTransformFromActor(const RigidbodyNode& node)
+{
+    Transform* transform = TransformOf(node);
+    if (transform == nullptr)
+        return;
+    const PxTransform pose = node.actor->getGlobalPose();
+    transform->SetPositionAndRotation(ToVector(pose.p), ToQuaternion(pose.q));
+}
+
+// The bits of one handle word pair, from the collider's address.
+uint64_t HandleOf(const Collider* collider)
+{
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(collider));
+}
+} // namespace
+
 void QueuedPhysicsMessage::RemoveFromList()
 {
     if (m_Prev == nullptr)
@@ -377,6 +450,9 @@ PhysicsManager::PhysicsManager(MemoryLabel label, CreationRegistration mode) : G
 {
     // The sentinel of the queued message list points to itself.
     m_QueuedMessages.m_Prev = m_QueuedMessages.m_Next = &m_QueuedMessages;
+    for (PhysicsListLink& list : m_DepthLists)
+        MakeEmptyList(list);
+    MakeEmptyList(m_InterpolationNodes);
     m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
     ApplyDefaultMaterial();
     if (s_Scene != nullptr)
@@ -394,11 +470,32 @@ PhysicsManager::~PhysicsManager()
 {
     UnlinkQueuedMessages();
     m_QueuedMessages.m_Prev = m_QueuedMessages.m_Next = nullptr;
+    UnlinkBodyLists();
+    // The sentinels are not in any list; their own destructors find nothing to unlink.
+    for (PhysicsListLink& list : m_DepthLists)
+        list.m_Prev = list.m_Next = nullptr;
+    m_InterpolationNodes.m_Prev = m_InterpolationNodes.m_Next = nullptr;
+}
+
+void PhysicsManager::UnlinkBodyLists()
+{
+    UnlinkAll(m_InterpolationNodes);
+    for (PhysicsListLink& list : m_DepthLists)
+        UnlinkAll(list);
+}
+
+void PhysicsManager::ClearReports()
+{
+    m_TriggerReports.clear();
+    m_CollisionReports.clear();
+    m_BrokenJoints.clear();
 }
 
 void PhysicsManager::CleanupBeforeDestroy()
 {
     UnlinkQueuedMessages();
+    UnlinkBodyLists();
+    ClearReports();
     if (s_Scene != nullptr && s_Scene->getSimulationEventCallback() == this)
         s_Scene->setSimulationEventCallback(nullptr);
     Super::CleanupBeforeDestroy();
@@ -419,7 +516,7 @@ void PhysicsManager::Reset()
     m_SolverIterationCount = 6;
     m_SolverVelocityIterations = 1;
     NormalizeLayerMatrix();
-    m_ContactReportCount = m_TriggerReportCount = 0;
+    ClearReports();
 }
 
 namespace
@@ -503,6 +600,66 @@ void PhysicsManager::AfterLoad(int32_t awakeMode)
     ApplyDefaultMaterial();
 }
 
+void PhysicsManager::SetRigidbodyDepth(int depth, RigidbodyNode& node)
+{
+    if (depth >= kDepthListCount - 1)
+    {
+        TORVO_ERROR(
+            "Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+        depth = kDepthListCount - 1;
+    }
+    if (depth < 0)
+        depth = 0;
+    node.depthLink.Append(m_DepthLists[depth]);
+}
+
+void PhysicsManager::UpdateInterpolationNode(RigidbodyNode& node)
+{
+    if (node.interpolation == RigidbodyNode::kInterpolate ||
+        node.interpolation == RigidbodyNode::kExtrapolate)
+    {
+        if (!node.interpolationLink.IsInList())
+            node.interpolationLink.Append(m_InterpolationNodes);
+    }
+    else
+        node.interpolationLink.Remove();
+}
+
+void PhysicsManager::SetColliderHandle(PxFilterData& data, const Collider* collider)
+{
+    const uint64_t handle = HandleOf(collider);
+    data.word1 = static_cast<uint32_t>(handle);
+    data.word3 = static_cast<uint32_t>(handle >> 32);
+}
+
+Collider* PhysicsManager::GetColliderFromHandle(const PxFilterData& data)
+{
+    const uint64_t handle = (static_cast<uint64_t>(data.word3) << 32) | data.word1;
+    return reinterpret_cast<Collider*>(static_cast<uintptr_t>(handle));
+}
+
+bool PhysicsManager::IsCollisionPairIgnored(const PxFilterData& a, const PxFilterData& b)
+{
+    const Collider* colliderA = GetColliderFromHandle(a);
+    const Collider* colliderB = GetColliderFromHandle(b);
+    return colliderA != nullptr && colliderB != nullptr && colliderA->IsIgnoring(colliderB);
+}
+
+void PhysicsManager::IgnoreCollision(Collider& a, Collider& b, bool ignore)
+{
+    if (a.IsIgnoring(&b) == ignore)
+        return;
+    for (Collider* c : {&a, &b})
+    {
+        PxShape* shape = c->GetShape();
+        PxRigidActor* actor = shape != nullptr ? shape->getActor() : nullptr;
+        if (actor != nullptr && actor->getScene() != nullptr)
+            actor->getScene()->resetFiltering(*actor);
+    }
+    a.SetIgnoreCollision(&b, ignore);
+    b.SetIgnoreCollision(&a, ignore);
+}
+
 bool PhysicsManager::GetIgnoreLayerCollision(int layerA, int layerB) const
 {
     if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
@@ -575,6 +732,20 @@ void PhysicsManager::Simulate()
     ReportQueuedMessages();
     if (s_Physics == nullptr || s_Scene == nullptr)
         return;
+    for (PhysicsListLink* link = m_InterpolationNodes.m_Next; link != &m_InterpolationNodes;
+         link = link->m_Next)
+    {
+        RigidbodyNode& node = NodeOf(link);
+        node.skip = false;
+        if (node.interpolation == RigidbodyNode::kInterpolate && node.actor != nullptr)
+        {
+            const PxTransform pose = node.actor->getGlobalPose();
+            node.previousPosition = ToVector(pose.p);
+            node.previousRotation = ToQuaternion(pose.q);
+        }
+    }
+    // The records of the previous step go; those of this step stay until the next one.
+    ClearReports();
     PxSimulationStatistics stats;
     s_Scene->getSimulationStatistics(stats);
     if (stats.nbDynamicBodies == 0)
@@ -583,31 +754,85 @@ void PhysicsManager::Simulate()
     s_MainCompletion.Reset(*s_Scene->getTaskManager(), s_Scene);
     s_Scene->simulate(dt, &s_MainCompletion, nullptr, 0, true);
     s_MainCompletion.removeReference();
-    // The step runs on the job workers; this thread helps with pending jobs meanwhile.
+    // The step runs on the job workers; this thread helps with pending jobs meanwhile. Those jobs are
+    // the kit's own or other subsystems' background work: no job touches Transforms or the kit while
+    // a step is pending.
     while (!s_MainCompletion.IsDone())
         if (!HelpWithOneJob())
             std::this_thread::yield();
     s_Scene->fetchResults(true);
 
     SetColliderTransformMessagesEnabled(false);
-    // Rigid-body poses are written here, parents first, once rigid bodies own kit actors.
+    WriteSimulatedPoses();
     SetColliderTransformMessagesEnabled(true);
-    // The reporting step consumes the reports; until it exists they are dropped after each step.
-    m_ContactReportCount = 0;
-    m_TriggerReportCount = 0;
-    m_BrokenJoints.clear();
+}
+
+void PhysicsManager::WriteSimulatedPoses()
+{
+    for (PhysicsListLink& list : m_DepthLists)
+        for (PhysicsListLink* link = list.m_Next; link != &list; link = link->m_Next)
+        {
+            RigidbodyNode& node = NodeOf(link);
+            if (node.actor == nullptr || node.actor->isSleeping())
+                continue;
+            if ((node.pendingFlags & RigidbodyNode::kKinematicPosePending) != 0)
+                continue;
+            SetTransformFromActor(node);
+        }
 }
 
 void PhysicsManager::WriteBodyPosesToTransforms()
 {
-    // Interpolating rigid bodies get their simulated pose back here; none exists without them.
+    for (PhysicsListLink* link = m_InterpolationNodes.m_Next; link != &m_InterpolationNodes;
+         link = link->m_Next)
+    {
+        RigidbodyNode& node = NodeOf(link);
+        if (node.actor != nullptr && !node.actor->isSleeping())
+            SetTransformFromActor(node);
+    }
 }
 
 void PhysicsManager::InterpolateRigidbodies()
 {
     if (!m_RigidbodyClassRegistered)
         return;
-    // Interpolated and extrapolated bodies are written here once rigid bodies interpolate.
+    TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr)
+        return;
+    MessageRegistry* registry = GetMessageRegistry();
+    auto rigidbodyMessages = [&](bool enabled)
+    {
+        if (registry != nullptr && kOnTransformChanged.messageID >= 0)
+            registry->SetMessageEnabled(kRigidbodyClassID, kOnTransformChanged.messageID, enabled);
+    };
+    SetColliderTransformMessagesEnabled(false);
+    rigidbodyMessages(false);
+    const float diff = InterpolationTimeDiff(time->GetCurTime(), time->GetFixedTime());
+    const float t = InterpolationFactor(diff, time->GetFixedDeltaTime());
+    for (PhysicsListLink* link = m_InterpolationNodes.m_Next; link != &m_InterpolationNodes;
+         link = link->m_Next)
+    {
+        RigidbodyNode& node = NodeOf(link);
+        if (node.skip || node.actor == nullptr || node.actor->isSleeping())
+            continue;
+        Transform* transform = TransformOf(node);
+        if (transform == nullptr)
+            continue;
+        const PxTransform pose = node.actor->getGlobalPose();
+        const InterpolationPose current{ToVector(pose.p), ToQuaternion(pose.q)};
+        InterpolationPose shown;
+        if (node.interpolation == RigidbodyNode::kExtrapolate)
+            shown = ExtrapolatePose(current, ToVector(node.actor->getLinearVelocity()),
+                                    ToVector(node.actor->getAngularVelocity()), diff);
+        else if (node.interpolation == RigidbodyNode::kInterpolate)
+            shown =
+                InterpolatePose(InterpolationPose{node.previousPosition, node.previousRotation}, current, t);
+        else
+            continue;
+        transform->SetPositionAndRotation(shown.position, shown.rotation);
+    }
+    rigidbodyMessages(true);
+    SetColliderTransformMessagesEnabled(true);
 }
 
 void PhysicsManager::ClothStep()
@@ -638,16 +863,67 @@ void PhysicsManager::ResetSceneAfterUnload()
     AfterLoad(0);
 }
 
-void PhysicsManager::onConstraintBreak(PxConstraintInfo*, PxU32) {}
-
-void PhysicsManager::onContact(const PxContactPairHeader&, const PxContactPair*, PxU32 count)
+void PhysicsManager::onConstraintBreak(PxConstraintInfo*, PxU32)
 {
-    m_ContactReportCount += count;
+    // The kit of this build has no joints, so no constraint breaks.
 }
 
-void PhysicsManager::onTrigger(PxTriggerPair*, PxU32 count)
+void PhysicsManager::onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count)
 {
-    m_TriggerReportCount += count;
+    if (header.actors[0] == nullptr || header.actors[1] == nullptr)
+        return; // an actor of the pair was deleted
+    auto velocity = [](PxRigidActor* actor)
+    {
+        return actor->getType() == PxActorType::eRIGID_DYNAMIC
+                   ? ToVector(static_cast<PxRigidDynamic*>(actor)->getLinearVelocity())
+                   : Vector3f(0, 0, 0);
+    };
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        const PxContactPair& pair = pairs[i];
+        if ((pair.flags & (PxContactPairFlag::eREMOVED_SHAPE_0 | PxContactPairFlag::eREMOVED_SHAPE_1)) != 0)
+            continue;
+        CollisionReport& report = m_CollisionReports.emplace_back();
+        report.events = pair.events;
+        report.bodyA = static_cast<Torvo::Component*>(header.actors[0]->userData);
+        report.bodyB = static_cast<Torvo::Component*>(header.actors[1]->userData);
+        report.colliderA = static_cast<Collider*>(pair.shapes[0]->userData);
+        report.colliderB = static_cast<Collider*>(pair.shapes[1]->userData);
+        if (pair.contactCount > 0)
+        {
+            PxContactPairPoint points[CollisionReport::kMaxPoints];
+            const PxU32 extracted = pair.extractContacts(points, CollisionReport::kMaxPoints);
+            report.points.reserve(extracted);
+            for (PxU32 p = 0; p < extracted; ++p)
+            {
+                ContactReportPoint& point = report.points.emplace_back();
+                point.colliderA = report.colliderA;
+                point.colliderB = report.colliderB;
+                point.point = ToVector(points[p].position);
+                point.normal = ToVector(points[p].normal);
+                point.separation = points[p].separation;
+                report.impulse += ToVector(points[p].impulse);
+            }
+        }
+        report.relativeVelocity = velocity(header.actors[0]) - velocity(header.actors[1]);
+    }
+}
+
+void PhysicsManager::onTrigger(PxTriggerPair* pairs, PxU32 count)
+{
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        const PxTriggerPair& pair = pairs[i];
+        // A pair with a removed shape is reported only through an entry of the trigger-pair tables;
+        // the manager keeps none here, so such a pair records nothing.
+        if ((pair.flags &
+             (PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER | PxTriggerPairFlag::eREMOVED_SHAPE_OTHER)) != 0)
+            continue;
+        TriggerReport& report = m_TriggerReports.emplace_back();
+        report.status = pair.status;
+        report.triggerCollider = static_cast<Collider*>(pair.triggerShape->userData);
+        report.otherCollider = static_cast<Collider*>(pair.otherShape->userData);
+    }
 }
 
 void RegisterPhysicsManagerClassCallbacks()

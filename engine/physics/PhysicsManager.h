@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/math/Vector3.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/PPtr.h"
@@ -27,6 +29,90 @@ struct QueuedPhysicsMessage
     bool isWarning = false;
     QueuedPhysicsMessage* m_Prev = nullptr;
     QueuedPhysicsMessage* m_Next = nullptr;
+};
+
+class Collider;
+namespace Torvo
+{
+class Component;
+}
+
+// A link of one of the manager's intrusive lists. A list is a sentinel link pointing to itself; a
+// link destroyed while listed unlinks itself.
+struct PhysicsListLink
+{
+    PhysicsListLink() = default;
+    PhysicsListLink(const PhysicsListLink&) = delete;
+    PhysicsListLink& operator=(const PhysicsListLink&) = delete;
+    ~PhysicsListLink() { Remove(); }
+    bool IsInList() const { return m_Prev != nullptr; }
+    void Remove();
+    // Links this at the end of the list whose sentinel is head (moving it when it is listed).
+    void Append(PhysicsListLink& head);
+
+    PhysicsListLink* m_Prev = nullptr;
+    PhysicsListLink* m_Next = nullptr;
+    void* m_Owner = nullptr; // the record holding the link
+};
+
+// A rigid body's places in the manager: its depth list (poses are written back parents first) and,
+// while it interpolates or extrapolates, the interpolation list. The rigid body owns the node.
+struct RigidbodyNode
+{
+    enum Interpolation : int32_t
+    {
+        kNoInterpolation = 0,
+        kInterpolate = 1,
+        kExtrapolate = 2
+    };
+    enum PendingFlags : uint32_t
+    {
+        kKinematicPosePending = 1
+    };
+
+    RigidbodyNode() { depthLink.m_Owner = interpolationLink.m_Owner = this; }
+
+    Torvo::Component* body = nullptr;       // its game object's Transform takes the pose
+    physx::PxRigidDynamic* actor = nullptr; // null while the body has no kit actor
+    int32_t interpolation = kNoInterpolation;
+    uint32_t pendingFlags = 0;
+    bool skip = false; // set when the body was moved since the last step; cleared by the step
+    Vector3f previousPosition{0, 0, 0};
+    Quaternionf previousRotation{0, 0, 0, 1};
+    PhysicsListLink depthLink;
+    PhysicsListLink interpolationLink;
+};
+
+// What the kit's report callbacks record during the blocking fetch of a step; the reporting step
+// turns the records into messages.
+struct TriggerReport
+{
+    uint32_t status = 0; // touch found (4) or touch lost (16)
+    Collider* triggerCollider = nullptr;
+    Collider* otherCollider = nullptr;
+};
+
+struct ContactReportPoint
+{
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
+    Vector3f point{0, 0, 0};
+    Vector3f normal{0, 0, 0}; // of shape A against shape B
+    float separation = 0;     // negative: penetration
+};
+
+struct CollisionReport
+{
+    static constexpr uint32_t kMaxPoints = 16;
+    uint32_t events = 0; // touch found (4), persists (8), lost (16)
+    uint8_t side = 0;    // 0 while delivered to the first side, 1 to the second
+    Torvo::Component* bodyA = nullptr;
+    Torvo::Component* bodyB = nullptr;
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
+    Vector3f impulse{0, 0, 0};
+    Vector3f relativeVelocity{0, 0, 0}; // velocity of actor A minus that of actor B
+    std::vector<ContactReportPoint> points;
 };
 
 class PhysicMaterial : public NamedObject
@@ -65,6 +151,7 @@ class PhysicsManager : public GlobalGameManager, public physx::PxSimulationEvent
 
 public:
     static constexpr int kLayerCount = 32;
+    static constexpr int kDepthListCount = 64;
 
     PhysicsManager(MemoryLabel label, CreationRegistration mode);
     ~PhysicsManager() override;
@@ -80,6 +167,21 @@ public:
     void InterpolateRigidbodies();
     void ClothStep();
     void ResetSceneAfterUnload();
+
+    // Moves the node into depth list depth; 63 or deeper reports the hierarchy message and uses 63.
+    void SetRigidbodyDepth(int depth, RigidbodyNode& node);
+    // Links the node into the interpolation list, or unlinks it when the body neither interpolates
+    // nor extrapolates.
+    void UpdateInterpolationNode(RigidbodyNode& node);
+    const PhysicsListLink& GetDepthList(int depth) const { return m_DepthLists[depth]; }
+    // Makes a and b ignore (or again meet) each other; when that changes the pair, the kit forgets its
+    // filter results for both shapes' actors so the filter shader decides the pair at the next step.
+    void IgnoreCollision(Collider& a, Collider& b, bool ignore);
+    // Both colliders named by words 1 and 3 exist and the first one ignores the second.
+    static bool IsCollisionPairIgnored(const physx::PxFilterData& a, const physx::PxFilterData& b);
+    // The handle a shape's filter words 1 (low half) and 3 (high half) carry.
+    static void SetColliderHandle(physx::PxFilterData& data, const Collider* collider);
+    static Collider* GetColliderFromHandle(const physx::PxFilterData& data);
 
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;
     void SetIgnoreLayerCollision(int layerA, int layerB, bool ignore);
@@ -120,16 +222,21 @@ public:
     float m_ClothSmoothedDeltaTime = 0;
     bool m_RigidbodyClassRegistered = false;
     // What the kit reported during the last fetch, until the reporting step consumes it.
-    uint32_t m_ContactReportCount = 0;
-    uint32_t m_TriggerReportCount = 0;
+    std::vector<TriggerReport> m_TriggerReports;
+    std::vector<CollisionReport> m_CollisionReports;
     std::vector<int32_t> m_BrokenJoints;
 
 private:
     void NormalizeLayerMatrix();
     void ReportQueuedMessages();
     void UnlinkQueuedMessages();
+    void UnlinkBodyLists();
+    void WriteSimulatedPoses();
+    void ClearReports();
 
-    QueuedPhysicsMessage m_QueuedMessages; // the list's sentinel
+    QueuedPhysicsMessage m_QueuedMessages;         // the list's sentinel
+    PhysicsListLink m_DepthLists[kDepthListCount]; // sentinels; index 0 holds root bodies
+    PhysicsListLink m_InterpolationNodes;          // sentinel
 };
 
 // The filter shader of the main scene: layer matrix, ignore pairs, the disable bit, report flags
@@ -139,13 +246,6 @@ physx::PxFilterFlags PhysicsFilterShader(physx::PxFilterObjectAttributes attribu
                                          physx::PxFilterObjectAttributes attributes1,
                                          physx::PxFilterData data1, physx::PxPairFlags& pairFlags,
                                          const void* constantBlock, physx::PxU32 constantBlockSize);
-
-namespace PhysicsModule
-{
-// The initialisation and clean-up functions of the PhysicsManager class entry.
-void InitializePhysics();
-void CleanupPhysics();
-} // namespace PhysicsModule
 
 PhysicsManager* GetPhysicsManagerPtr();
 PhysicsManager& GetPhysicsManager();

@@ -245,6 +245,16 @@ PxFilterFlags PxDefaultSimulationFilterShader(PxFilterObjectAttributes attribute
                                               PxU32 constantBlockSize);
 
 // ---- objects ----
+// What every releasable kit object shares, so a caller can release one without knowing its kind.
+class PxBase
+{
+public:
+    virtual void release() = 0;
+
+protected:
+    virtual ~PxBase() = default;
+};
+
 class PxScene;
 class PxRigidActor;
 class PxShape;
@@ -262,7 +272,7 @@ struct PxCombineMode
     };
 };
 
-class PxMaterial
+class PxMaterial : public PxBase
 {
 public:
     virtual void setStaticFriction(PxReal v) = 0;
@@ -342,7 +352,7 @@ struct PxShapeFlag
     };
 };
 
-class PxShape
+class PxShape : public PxBase
 {
 public:
     virtual PxGeometryType::Enum getGeometryType() const = 0;
@@ -375,7 +385,7 @@ struct PxActorType
     };
 };
 
-class PxRigidActor
+class PxRigidActor : public PxBase
 {
 public:
     virtual PxActorType::Enum getType() const = 0;
@@ -691,6 +701,90 @@ protected:
     virtual ~PxControllerManager() = default;
 };
 PxControllerManager* PxCreateControllerManager(PxScene& scene);
+
+// ---- meshes, height fields and cloth ----
+// Kit objects that this kit never creates (it has no cooking, height fields or cloth): the engine
+// holds and releases them through these interfaces, and a cloth component makes its setting calls
+// on one.
+class PxTriangleMesh : public PxBase
+{
+};
+class PxConvexMesh : public PxBase
+{
+};
+class PxHeightField : public PxBase
+{
+};
+struct PxHeightFieldDesc
+{
+    PxU32 nbRows = 0;
+    PxU32 nbColumns = 0;
+    const void* samples = nullptr;
+    PxU32 sampleStride = 0;
+};
+
+struct PxClothFabricPhaseType
+{
+    enum Enum
+    {
+        eINVALID,
+        eVERTICAL,
+        eHORIZONTAL,
+        eBENDING,
+        eSHEARING,
+        eCOUNT
+    };
+};
+struct PxClothStretchConfig
+{
+    PxReal stiffness = 1;
+    PxReal stiffnessMultiplier = 1;
+    PxReal compressionLimit = 1;
+    PxReal stretchLimit = 1;
+};
+struct PxClothTetherConfig
+{
+    explicit PxClothTetherConfig(PxReal s = 1, PxReal limit = 1) : stiffness(s), stretchLimit(limit) {}
+    PxReal stiffness;
+    PxReal stretchLimit;
+};
+struct PxClothFlag
+{
+    enum Enum
+    {
+        eGPU = 1 << 0,
+        eSWEPT_CONTACT = 1 << 1,
+        eSCENE_COLLISION = 1 << 2
+    };
+};
+struct PxActorFlag
+{
+    enum Enum
+    {
+        eVISUALIZATION = 1 << 0,
+        eDISABLE_GRAVITY = 1 << 1,
+        eSEND_SLEEP_NOTIFIES = 1 << 2,
+        eDISABLE_SIMULATION = 1 << 3
+    };
+};
+class PxCloth : public PxBase
+{
+public:
+    virtual PxClothStretchConfig getStretchConfig(PxClothFabricPhaseType::Enum type) const = 0;
+    virtual void setStretchConfig(PxClothFabricPhaseType::Enum type, const PxClothStretchConfig& config) = 0;
+    virtual void setTetherConfig(const PxClothTetherConfig& config) = 0;
+    virtual void setActorFlag(PxActorFlag::Enum flag, bool value) = 0;
+    virtual void setDampingCoefficient(const PxVec3& damping) = 0;
+    virtual void setInertiaScale(PxReal scale) = 0;
+    virtual void setFrictionCoefficient(PxReal friction) = 0;
+    virtual void setCollisionMassScale(PxReal scale) = 0;
+    virtual void setClothFlag(PxClothFlag::Enum flag, bool value) = 0;
+    // indices: four per virtual particle (three particle indices and a weight index).
+    virtual void setVirtualParticles(PxU32 numParticles, const PxU32* indices, PxU32 numWeights,
+                                     const PxVec3* weights) = 0;
+    virtual void setSolverFrequency(PxReal frequency) = 0;
+    virtual void setSleepLinearVelocity(PxReal velocity) = 0;
+};
 
 // ---- test hooks ----
 namespace testhooks

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -13,11 +15,13 @@
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/physics/PhysicsManager.h"
+#include "engine/physics/tests/PhysicsSceneFixture.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
 
@@ -26,94 +30,7 @@ using objects_test::LogCapture;
 
 namespace
 {
-constexpr int32_t kSimulateSlot = 14;
-
-struct Recorder : PxSimulationEventCallback
-{
-    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
-    void onWake(PxRigidActor**, PxU32) override {}
-    void onSleep(PxRigidActor**, PxU32) override {}
-    void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override
-    {
-        for (PxU32 i = 0; i < n; ++i)
-        {
-            log.push_back(pairs[i].events);
-            maxPoints = std::max(maxPoints, pairs[i].contactCount);
-        }
-    }
-    void onTrigger(PxTriggerPair*, PxU32 n) override { triggers += n; }
-    int Count(PxU16 event) const { return static_cast<int>(std::count(log.begin(), log.end(), event)); }
-    std::vector<PxU16> log;
-    PxU32 maxPoints = 0;
-    PxU32 triggers = 0;
-};
-
-// A time manager and a physics manager in their slots, a recording callback on the scene, and
-// the actors a test makes, released at the end.
-struct PhysicsFixture
-{
-    TimeManager* time = CreateObjectOfClass<TimeManager>();
-    PhysicsManager* manager = CreateObjectOfClass<PhysicsManager>();
-    Object* oldTime = GetManagerFromContext(kTimeManager);
-    Object* oldPhysics = GetManagerFromContext(kPhysicsManager);
-    Recorder recorder;
-    std::vector<PxRigidActor*> actors;
-    PxMaterial* material = nullptr;
-
-    PhysicsFixture()
-    {
-        SetManagerPtrInContext(kTimeManager, time);
-        SetManagerPtrInContext(kPhysicsManager, manager);
-        GetPxScene()->setSimulationEventCallback(&recorder);
-        PxPhysics* physics = GetPxPhysics();
-        physics->getMaterials(&material, 1);
-    }
-    ~PhysicsFixture()
-    {
-        for (PxRigidActor* a : actors)
-            a->release();
-        GetPxScene()->setSimulationEventCallback(nullptr);
-        SetManagerPtrInContext(kTimeManager, oldTime);
-        SetManagerPtrInContext(kPhysicsManager, oldPhysics);
-        Object::DeleteInstance(manager);
-        Object::DeleteInstance(time);
-    }
-    // Filter words as the collider base writes them: layer and report flags, actor kind.
-    PxRigidActor* Add(bool dynamic, PxVec3 at, PxVec3 halfExtents, uint32_t layer)
-    {
-        PxPhysics* physics = GetPxPhysics();
-        PxRigidActor* actor = dynamic
-                                  ? static_cast<PxRigidActor*>(physics->createRigidDynamic(PxTransform(at)))
-                                  : physics->createRigidStatic(PxTransform(at));
-        PxShape* shape = actor->createShape(PxBoxGeometry(halfExtents), *material);
-        shape->setSimulationFilterData(PxFilterData(layer | 0x21C00, 0, dynamic ? 1 : 0, 0));
-        if (dynamic)
-            PxRigidBodyExt::setMassAndUpdateInertia(*static_cast<PxRigidDynamic*>(actor), 1);
-        GetPxScene()->addActor(*actor);
-        actors.push_back(actor);
-        return actor;
-    }
-    PxRigidActor* Ground(uint32_t layer = 0)
-    {
-        return Add(false, PxVec3(0, 0, 0), PxVec3(10, 0.5f, 10), layer);
-    }
-    PxRigidActor* Box(float y, uint32_t layer = 0)
-    {
-        return Add(true, PxVec3(0, y, 0), PxVec3(0.5f, 0.5f, 0.5f), layer);
-    }
-    void Steps(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            CallPlayerLoopHook(kSimulateSlot);
-    }
-};
-
-// The real job queue for the tests that step.
-struct JobQueueScope
-{
-    JobQueueScope() { CreateJobQueue(); }
-    ~JobQueueScope() { DestroyJobQueue(); }
-};
+using namespace physics_test;
 
 TEST(PhysicsStartUp, KitSceneHooksAndFirstMaterial)
 {
@@ -224,49 +141,6 @@ TEST(PhysicsStep, QueuedColliderMessagesAreReportedOnceAtTheNextStep)
     f.Steps(1);
     EXPECT_EQ(log.Entries().size(), 2u);
     Object::DeleteInstance(owner);
-}
-
-uint64_t Fnv(uint64_t h, const void* data, size_t n)
-{
-    const unsigned char* p = static_cast<const unsigned char*>(data);
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ p[i]) * 1099511628211ull;
-    return h;
-}
-
-uint64_t RunPile()
-{
-    PhysicsFixture f;
-    f.Ground();
-    std::vector<PxRigidActor*> boxes;
-    for (int i = 0; i < 12; ++i)
-        boxes.push_back(f.Add(true, PxVec3(0.2f * (i % 3), 1.0f + 1.1f * i, 0.1f * (i % 2)),
-                              PxVec3(0.5f, 0.5f, 0.5f), 0));
-    uint64_t h = 1469598103934665603ull;
-    for (int step = 0; step < 100; ++step)
-    {
-        f.Steps(1);
-        h = Fnv(h, &step, sizeof step);
-        for (PxRigidActor* b : boxes) // creation order
-        {
-            PxTransform t = b->getGlobalPose();
-            h = Fnv(h, &t, sizeof t);
-        }
-    }
-    return Fnv(h, f.recorder.log.data(), f.recorder.log.size() * sizeof(PxU16));
-}
-
-TEST(PhysicsStep, SameStepsGiveTheSameBitsWithOrWithoutWorkers)
-{
-    const uint64_t inlineRun = RunPile(); // no job queue: jobs run on this thread
-    uint64_t workerRun, again;
-    {
-        JobQueueScope jobs;
-        workerRun = RunPile();
-        again = RunPile();
-    }
-    EXPECT_EQ(inlineRun, workerRun);
-    EXPECT_EQ(workerRun, again);
 }
 
 TEST(PhysicsFilter, ShaderFollowsTheFilterWords)
@@ -507,5 +381,89 @@ TEST(PhysicMaterialTest, KitGetsClampedBouncinessAndTheDefaultMaterialReachesThe
     ReleasePhysicsScene();
     CreatePhysicsScene(false);
     GetPxScene()->setSimulationEventCallback(&f.recorder);
+}
+} // namespace
+
+namespace
+{
+// Writer-made object files holding a physics manager and a physic material: they open, every object
+// reads back through its stored type tree, and with TORVO_WRITE_FUZZ_CORPUS=<folder> set they are
+// written there as starting inputs of the serialized-file fuzz target (fuzz/corpus/serializedfile/).
+TEST(PhysicsSettings, WriterFilesOfTheManagerAndTheMaterialOpenAndReadBack)
+{
+    PhysicsManager* manager = CreateObjectOfClass<PhysicsManager>();
+    manager->m_Gravity = PxVec3(0, -4, 0);
+    manager->m_SolverIterationCount = 9;
+    manager->m_LayerCollisionMatrix[3] = 0xFFFFFFDFu;
+    PhysicMaterial* material = CreateObjectOfClass<PhysicMaterial>();
+    material->Reset();
+    material->SetName("Rubber");
+    material->m_Bounciness = 0.8f;
+    material->m_BounceCombine = 3;
+    Object* objects[] = {manager, material};
+
+    struct Stored
+    {
+        TypeTree tree;
+        dynamic_array<uint8_t> data{kMemTempAlloc};
+    } stored[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        TypeTreeWriter writer(stored[i].tree);
+        objects[i]->TransferTypeTree(writer);
+        ASSERT_TRUE(SerializeObjectToBytes(*objects[i], stored[i].data, kNoTransferInstructionFlags));
+    }
+    for (bool big : {false, true})
+    {
+        SerializedFileWriter writer(17, big);
+        writer.SetWriteTypeTrees(true);
+        for (int i = 0; i < 2; ++i)
+        {
+            const int32_t type = writer.AddType(objects[i]->GetClassID(), &stored[i].tree);
+            // Big-endian files carry the object data in the running byte order, as the writer stores it.
+            writer.AddObject(i + 1, type, static_cast<int16_t>(objects[i]->GetClassID()),
+                             stored[i].data.data(), stored[i].data.size(), -1);
+        }
+        const dynamic_array<uint8_t> bytes = writer.Write();
+        MemoryCacheReader cache(bytes);
+        SerializedFileFormat file;
+        ASSERT_EQ(file.ReadHeader(cache, "physics.assets", 0, 0, -1), 0);
+        ASSERT_EQ(file.GetObjects().size(), 2u);
+        if (!big)
+        {
+            PhysicsManager* readManager = CreateObjectOfClass<PhysicsManager>();
+            PhysicMaterial* readMaterial = CreateObjectOfClass<PhysicMaterial>();
+            Object* into[] = {readManager, readMaterial};
+            int index = 0;
+            for (const SerializedObjectInfo& info : file.GetObjects())
+            {
+                const TypeTree* tree = file.GetTypeTreeOfObject(info.pathID);
+                ASSERT_NE(tree, nullptr);
+                SafeBinaryReader reader(0, kMemDefault, tree->Root(),
+                                        (size_t)file.GetBaseOffset() + info.byteStart, (int32_t)info.byteSize,
+                                        &cache);
+                into[index++]->TransferSafeRead(reader);
+                reader.EndReading();
+            }
+            EXPECT_FLOAT_EQ(readManager->m_Gravity.y, -4.0f);
+            EXPECT_EQ(readManager->m_SolverIterationCount, 9);
+            EXPECT_EQ(readManager->m_LayerCollisionMatrix[3], 0xFFFFFFDFu);
+            EXPECT_STREQ(readMaterial->GetName(), "Rubber");
+            EXPECT_FLOAT_EQ(readMaterial->m_Bounciness, 0.8f);
+            EXPECT_EQ(readMaterial->m_BounceCombine, 3);
+            Object::DeleteInstance(readManager);
+            Object::DeleteInstance(readMaterial);
+        }
+        if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+        {
+            const std::string path = std::string(folder) + (big ? "/v17_be_physics" : "/v17_le_physics");
+            FILE* out = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+            std::fclose(out);
+        }
+    }
+    Object::DeleteInstance(material);
+    Object::DeleteInstance(manager);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 
 #include "engine/objects/GameManager.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/player/TimeManager.h"
 
@@ -11,6 +12,7 @@ namespace
 void RegisterClasses()
 {
     RegisterGameManagerClassCallbacks();
+    RegisterTransformClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterPhysicsClassCallbacks();
 }

@@ -27,6 +27,7 @@
 #include "engine/player/preload/PreloadManager.h"
 #include "engine/player/preload/PreloadSceneServices.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerLoop.h"
@@ -279,6 +280,7 @@ bool InitializeEngine()
     if (s_EngineInitialized)
         return true;
     s_EngineInitialized = true;
+    AddEngineModuleRegistrar(&RegisterPhysicsModule);
     EngineCoreStart start;
     start.registerClasses = &RegisterAllEngineClassCallbacks;
     start.startBatchDelete = &InitializeBatchDelete;
@@ -453,6 +455,8 @@ void CleanupEngine()
         return;
     CleanupAllObjects();
     Object::CallClassCleanups();
+    // The modules' clean-up callbacks (the physics module frees its interface object).
+    GetEngineInitCallbacks().cleanup.Invoke();
     // The graphics part: only what start-up with graphics created.
     if (s_GraphicsInitialized)
     {

@@ -345,10 +345,16 @@ public:
     }
     void PoseTriggers()
     {
-        btTransform actorPose = m_Object->getWorldTransform() * m_CMass.inverse();
+        bool posed = false;
+        btTransform actorPose = btTransform::getIdentity();
         for (ShapeImpl* s : m_Shapes)
             if (s->m_TriggerObject != nullptr)
+            {
+                if (!posed)
+                    actorPose = m_Object->getWorldTransform() * m_CMass.inverse();
+                posed = true;
                 s->m_TriggerObject->setWorldTransform(actorPose * ToBt(s->m_LocalPose));
+            }
     }
     // Rebuilds the compound's children from the simulation shapes (child frames relative to the
     // centre of mass).
@@ -386,6 +392,93 @@ public:
     PxTransform m_Target;
     PxReal m_SleepThreshold = 0.005f;
     PxU32 m_PositionIters = 4, m_VelocityIters = 1;
+};
+
+// Filter results by shape pair (the two creation numbers, smaller first), in one flat table with
+// linear probing: the child-pair callback looks a pair up every step, so the lookup stays within a
+// cache line or two. Erased slots become tombstones until the next growth.
+struct FilterValue
+{
+    bool suppress;
+    PxPairFlags pairFlags;
+};
+class FilterCache
+{
+public:
+    const FilterValue* Find(uint64_t a, uint64_t b) const
+    {
+        if (m_Slots.empty())
+            return nullptr;
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = Hash(a, b) & mask;; i = (i + 1) & mask)
+        {
+            const Slot& slot = m_Slots[i];
+            if (slot.a == kEmpty)
+                return nullptr;
+            if (slot.a == a && slot.b == b)
+                return &slot.value;
+        }
+    }
+    void Insert(uint64_t a, uint64_t b, const FilterValue& value)
+    {
+        if ((m_Used + m_Tombstones + 1) * 2 > m_Slots.size())
+            Grow();
+        const size_t mask = m_Slots.size() - 1;
+        size_t i = Hash(a, b) & mask;
+        while (m_Slots[i].a != kEmpty && m_Slots[i].a != kTombstone)
+            i = (i + 1) & mask;
+        if (m_Slots[i].a == kTombstone)
+            m_Tombstones--;
+        m_Slots[i] = Slot{a, b, value};
+        m_Used++;
+    }
+    // Forgets every pair of the shape.
+    void EraseShape(uint64_t creation)
+    {
+        if (m_Used == 0)
+            return;
+        for (Slot& slot : m_Slots)
+            if (slot.a != kEmpty && slot.a != kTombstone && (slot.a == creation || slot.b == creation))
+            {
+                slot.a = kTombstone;
+                m_Used--;
+                m_Tombstones++;
+            }
+    }
+
+private:
+    // Creation numbers start at 1, so 0 and the largest number never name a shape.
+    static constexpr uint64_t kEmpty = 0;
+    static constexpr uint64_t kTombstone = ~uint64_t(0);
+    struct Slot
+    {
+        uint64_t a, b;
+        FilterValue value;
+    };
+    static size_t Hash(uint64_t a, uint64_t b)
+    {
+        uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b + 0x632BE59BD9B4E019ull + (a << 6));
+        h ^= h >> 29;
+        return static_cast<size_t>(h * 0xBF58476D1CE4E5B9ull >> 16);
+    }
+    void Grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_Slots);
+        size_t capacity = 64;
+        while (capacity < (m_Used + 1) * 4)
+            capacity *= 2;
+        m_Slots.assign(capacity, Slot{kEmpty, 0, FilterValue{false, 0}});
+        m_Used = 0;
+        m_Tombstones = 0;
+        for (const Slot& slot : old)
+            if (slot.a != kEmpty && slot.a != kTombstone)
+                Insert(slot.a, slot.b, slot.value);
+    }
+
+    std::vector<Slot> m_Slots;
+    size_t m_Used = 0;
+    size_t m_Tombstones = 0;
 };
 
 class SceneImpl final : public PxScene
@@ -445,13 +538,9 @@ public:
     void ForgetShape(ShapeImpl* shape);
 
     // A filter result, cached per shape pair until resetFiltering.
-    struct FilterResult
-    {
-        bool suppress;
-        PxPairFlags pairFlags;
-    };
+    typedef FilterValue FilterResult;
     typedef std::pair<uint64_t, uint64_t> PairKey;
-    const FilterResult& Filter(ShapeImpl* a, ShapeImpl* b);
+    FilterResult Filter(ShapeImpl* a, ShapeImpl* b);
 
     struct TouchRecord
     {
@@ -479,17 +568,11 @@ public:
     PxTaskManager* m_TaskManager;
     PxSceneFlags m_Flags;
     std::vector<ActorImpl*> m_Actors; // in creation order
-    struct PairHash
-    {
-        size_t operator()(const PairKey& k) const
-        {
-            return std::hash<uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
-        }
-    };
-    std::unordered_map<PairKey, FilterResult, PairHash> m_FilterCache;
+    FilterCache m_FilterCache;
     // Touching pairs of the last fetch, sorted by key; the first m_TouchingCount records are live,
     // the rest keep their storage for reuse, as do those of m_Now.
-    std::vector<TouchRecord> m_Touching, m_Now;
+    std::vector<TouchRecord> m_Touching, m_Now, m_Sorted;
+    std::vector<uint32_t> m_Order;
     size_t m_TouchingCount = 0, m_NowCount = 0;
     std::vector<TouchRecord> m_RemovedTouches; // lost with a removed shape, reported at the next fetch
 
@@ -833,7 +916,22 @@ void ActorImpl::RebuildCompound()
         if (!s->IsTrigger() && (s->m_Flags & PxShapeFlag::eSIMULATION_SHAPE))
             m_Compound->addChildShape(toMass * ToBt(s->m_LocalPose), s->m_Shape);
     m_Compound->recalculateLocalAabb();
-    if (m_Scene != nullptr && m_Object->getBroadphaseHandle() != nullptr)
+    // One simulation shape in the body's own frame collides as itself: Bullet's direct pair
+    // algorithms are much cheaper than its compound ones. The compound stays for mass and inertia.
+    btCollisionShape* wanted = m_Compound;
+    if (m_Compound->getNumChildShapes() == 1 &&
+        m_Compound->getChildTransform(0) == btTransform::getIdentity())
+        wanted = m_Compound->getChildShape(0);
+    const bool inWorld = m_Scene != nullptr && m_Object->getBroadphaseHandle() != nullptr;
+    if (m_Object->getCollisionShape() != wanted)
+    {
+        m_Object->setCollisionShape(wanted);
+        // The pair algorithms made for the old shape go with it.
+        if (inWorld)
+            m_Scene->m_World->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+                m_Object->getBroadphaseHandle(), m_Scene->m_World->getDispatcher());
+    }
+    if (inWorld)
         m_Scene->m_World->updateSingleAabb(m_Object);
 }
 
@@ -994,14 +1092,12 @@ bool SceneImpl::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, bt
     return PairCanMeet(l0->actor, l1->actor);
 }
 
-const SceneImpl::FilterResult& SceneImpl::Filter(ShapeImpl* a, ShapeImpl* b)
+SceneImpl::FilterResult SceneImpl::Filter(ShapeImpl* a, ShapeImpl* b)
 {
     if (a->m_Creation > b->m_Creation)
         std::swap(a, b);
-    PairKey key(a->m_Creation, b->m_Creation);
-    auto found = m_FilterCache.find(key);
-    if (found != m_FilterCache.end())
-        return found->second;
+    if (const FilterResult* found = m_FilterCache.Find(a->m_Creation, b->m_Creation))
+        return *found;
     Called(testhooks::kFilterShader);
     PxPairFlags flags = 0;
     PxFilterFlags result = m_Shader(a->m_Actor->Attributes(a->IsTrigger()), a->m_SimFilter,
@@ -1009,7 +1105,8 @@ const SceneImpl::FilterResult& SceneImpl::Filter(ShapeImpl* a, ShapeImpl* b)
                                     m_ShaderData.empty() ? nullptr : m_ShaderData.data(),
                                     static_cast<PxU32>(m_ShaderData.size()));
     FilterResult r{(result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0, flags};
-    return m_FilterCache.emplace(key, r).first->second;
+    m_FilterCache.Insert(a->m_Creation, b->m_Creation, r);
+    return r;
 }
 
 bool ChildPairCallback(const btCollisionShape* a, const btCollisionShape* b)
@@ -1021,6 +1118,34 @@ bool ChildPairCallback(const btCollisionShape* a, const btCollisionShape* b)
     if (!PairCanMeet(sa->m_Actor, sb->m_Actor))
         return false;
     return !sa->m_Actor->m_Scene->Filter(sa, sb).suppress;
+}
+
+// Pairs of two shapes that collide as themselves (no compound, so no child-pair callback) are
+// filtered here, every step, from the cached result; a suppressed pair's points are dropped.
+void KitNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const btCollisionShape* c0 =
+        static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject)->getCollisionShape();
+    const btCollisionShape* c1 =
+        static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject)->getCollisionShape();
+    if (!c0->isCompound() && !c1->isCompound())
+    {
+        ShapeImpl* s0 = static_cast<ShapeImpl*>(c0->getUserPointer());
+        ShapeImpl* s1 = static_cast<ShapeImpl*>(c1->getUserPointer());
+        if (s0 != nullptr && s1 != nullptr && s0->m_Actor->m_Scene != nullptr &&
+            (!PairCanMeet(s0->m_Actor, s1->m_Actor) || s0->m_Actor->m_Scene->Filter(s0, s1).suppress))
+        {
+            if (pair.m_algorithm != nullptr)
+            {
+                btManifoldArray manifolds;
+                pair.m_algorithm->getAllContactManifolds(manifolds);
+                for (int i = 0; i < manifolds.size(); ++i)
+                    manifolds[i]->clearManifold();
+            }
+            return;
+        }
+    }
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
 // Materials combine per contact; the child shapes give the two materials.
@@ -1069,6 +1194,7 @@ SceneImpl::SceneImpl(const PxSceneDesc& desc)
     m_Solver = new btSequentialImpulseConstraintSolver();
     m_World = new btDiscreteDynamicsWorld(m_CollisionDispatcher, m_Broadphase, m_Solver, m_Config);
     m_World->getPairCache()->setOverlapFilterCallback(&m_OverlapFilter);
+    m_CollisionDispatcher->setNearCallback(&KitNearCallback);
     m_World->setGravity(ToBt(desc.gravity));
     m_World->getSolverInfo().m_restitutionVelocityThreshold = desc.bounceThresholdVelocity;
     m_TaskManager = new PxTaskManager(m_Dispatcher);
@@ -1139,10 +1265,7 @@ void SceneImpl::addActor(PxRigidActor& actor)
 
 void SceneImpl::ForgetShape(ShapeImpl* shape)
 {
-    for (auto it = m_FilterCache.begin(); it != m_FilterCache.end();)
-        it = (it->first.first == shape->m_Creation || it->first.second == shape->m_Creation)
-                 ? m_FilterCache.erase(it)
-                 : std::next(it);
+    m_FilterCache.EraseShape(shape->m_Creation);
     // Lost touches waiting for the next fetch forget the shape too; with both sides gone nothing is
     // left to report.
     for (TouchRecord& waiting : m_RemovedTouches)
@@ -1212,10 +1335,7 @@ void SceneImpl::resetFiltering(PxRigidActor& actor)
         return;
     }
     for (ShapeImpl* s : impl->m_Shapes)
-        for (auto it = m_FilterCache.begin(); it != m_FilterCache.end();)
-            it = (it->first.first == s->m_Creation || it->first.second == s->m_Creation)
-                     ? m_FilterCache.erase(it)
-                     : std::next(it);
+        m_FilterCache.EraseShape(s->m_Creation);
     // The compound child-pair callback runs every step for overlapping children, so a forgotten
     // result is decided anew at the next step without touching the broadphase pairs.
     btCollisionObject* object = impl->m_Object;
@@ -1274,8 +1394,11 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
         }
         else
         {
-            body->setLinearVelocity(body->getLinearVelocity() / (1 + dt * a->m_LinearDamping));
-            body->setAngularVelocity(body->getAngularVelocity() / (1 + dt * a->m_AngularDamping));
+            // v / 1 is v: bodies without damping keep their velocities untouched.
+            if (a->m_LinearDamping != 0)
+                body->setLinearVelocity(body->getLinearVelocity() / (1 + dt * a->m_LinearDamping));
+            if (a->m_AngularDamping != 0)
+                body->setAngularVelocity(body->getAngularVelocity() / (1 + dt * a->m_AngularDamping));
             iterations = std::max(iterations, a->m_PositionIters);
         }
         a->PoseTriggers();
@@ -1283,6 +1406,10 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
     m_World->getSolverInfo().m_numIterations = static_cast<int>(iterations);
     m_Dt = dt;
     m_Completion = completion;
+    // The step holds a reference of the completion task until it has ended, so the caller's own
+    // removeReference does not start it early.
+    if (completion != nullptr)
+        static_cast<PxLightCpuTask*>(completion)->addReference();
     m_Simulating = true;
     {
         std::lock_guard<std::mutex> lock(m_StepMutex);
@@ -1301,12 +1428,9 @@ void SceneImpl::Step()
         m_StepFinished = true;
     }
     m_StepDone.notify_all();
+    // Dropping the step's reference starts the completion task once the caller has dropped its own.
     if (completion != nullptr)
-    {
-        // The completion task is a light task whose last reference the caller removed.
-        completion->run();
-        completion->release();
-    }
+        static_cast<PxLightCpuTask*>(completion)->removeReference();
 }
 
 bool SceneImpl::fetchResults(bool block, PxU32* errorState)
@@ -1333,8 +1457,11 @@ void SceneImpl::BuildReports()
 {
     // One record per run of points of one shape pair; child manifolds of a pair merge below.
     m_NowCount = 0;
-    auto child = [](const btCompoundShape* c, int index) -> ShapeImpl*
+    auto child = [](const btCollisionShape* shape, int index) -> ShapeImpl*
     {
+        if (!shape->isCompound())
+            return static_cast<ShapeImpl*>(shape->getUserPointer());
+        const btCompoundShape* c = static_cast<const btCompoundShape*>(shape);
         if (c->getNumChildShapes() == 0)
             return nullptr;
         if (index < 0 || index >= c->getNumChildShapes())
@@ -1347,8 +1474,8 @@ void SceneImpl::BuildReports()
         btPersistentManifold* m = m_CollisionDispatcher->getManifoldByIndexInternal(i);
         if (m->getBody0()->getUserPointer() == nullptr || m->getBody1()->getUserPointer() == nullptr)
             continue;
-        const btCompoundShape* c0 = static_cast<const btCompoundShape*>(m->getBody0()->getCollisionShape());
-        const btCompoundShape* c1 = static_cast<const btCompoundShape*>(m->getBody1()->getCollisionShape());
+        const btCollisionShape* c0 = m->getBody0()->getCollisionShape();
+        const btCollisionShape* c1 = m->getBody1()->getCollisionShape();
         TouchRecord* rec = nullptr;
         for (int p = 0; p < m->getNumContacts(); ++p)
         {
@@ -1387,22 +1514,31 @@ void SceneImpl::BuildReports()
             rec->points.push_back(out);
         }
     }
-    // Sorted by key (stable, so merged points keep manifold order), then runs of one key merged.
-    std::stable_sort(m_Now.begin(), m_Now.begin() + m_NowCount,
-                     [](const TouchRecord& x, const TouchRecord& y) { return x.key < y.key; });
-    size_t merged = 0;
+    // Sorted by key (ties in manifold order, so merged points keep it), then runs of one key merged.
+    // The order is found on indices and the records are swapped into m_Sorted once, keeping the
+    // storage of both vectors for the next step.
+    m_Order.resize(m_NowCount);
     for (size_t i = 0; i < m_NowCount; ++i)
+        m_Order[i] = static_cast<uint32_t>(i);
+    std::sort(m_Order.begin(), m_Order.end(),
+              [this](uint32_t x, uint32_t y)
+              { return m_Now[x].key < m_Now[y].key || (m_Now[x].key == m_Now[y].key && x < y); });
+    if (m_Sorted.size() < m_NowCount)
+        m_Sorted.resize(m_NowCount);
+    size_t merged = 0;
+    for (uint32_t index : m_Order)
     {
-        if (merged > 0 && m_Now[merged - 1].key == m_Now[i].key)
+        TouchRecord& rec = m_Now[index];
+        if (merged > 0 && m_Sorted[merged - 1].key == rec.key)
         {
-            std::vector<PxContactPairPoint>& into = m_Now[merged - 1].points;
-            into.insert(into.end(), m_Now[i].points.begin(), m_Now[i].points.end());
+            std::vector<PxContactPairPoint>& into = m_Sorted[merged - 1].points;
+            into.insert(into.end(), rec.points.begin(), rec.points.end());
             continue;
         }
-        if (merged != i)
-            std::swap(m_Now[merged], m_Now[i]);
+        std::swap(m_Sorted[merged], rec);
         ++merged;
     }
+    m_Now.swap(m_Sorted);
     m_NowCount = merged;
 
     if (m_Callback == nullptr)

@@ -29,8 +29,10 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/PhysicsManager.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/RuntimeSceneManager.h"
@@ -140,6 +142,9 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     LogCapture log;
     ConsoleCapture console;
     ASSERT_TRUE(PlayerInitEngineNoGraphics(g_DataFolder, g_DataFolder + "/.."));
+    // The physics module is published and the kit runs its scene from the start without graphics.
+    EXPECT_NE(nullptr, GetPhysicsModule());
+    EXPECT_NE(nullptr, GetPxScene());
     for (int32_t slot : {kPlayerSettings, kInputManager, kBuildSettings, kGraphicsSettings, kQualitySettings,
                          kRuntimeInitializeOnLoadManager})
     {
@@ -176,6 +181,8 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
 
     EXPECT_TRUE(PlayerStop(true));
     EXPECT_FALSE(IsEngineInitialized());
+    EXPECT_EQ(nullptr, GetPhysicsModule());
+    EXPECT_EQ(nullptr, GetPxPhysics());
     EXPECT_TRUE(GetBuiltinResourceManager().GetResources().empty());
 }
 

@@ -1,0 +1,181 @@
+#include "engine/physics/PhysicsModule.h"
+
+#include <new>
+
+#include "engine/core/memory/MemoryLabels.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/physics/Cloth.h"
+#include "engine/physics/PhysicsClasses.h"
+#include "engine/physics/PhysicsManager.h"
+#include "engine/player/ModuleInterfaces.h"
+
+using namespace physx;
+
+namespace
+{
+PhysicsModule* s_Module = nullptr;
+
+PxTransform ActorPose(const RigidbodyState& state)
+{
+    return PxTransform(PxVec3(state.position.x, state.position.y, state.position.z),
+                       PxQuat(state.rotation.x, state.rotation.y, state.rotation.z, state.rotation.w));
+}
+
+PxVec3 ToKit(const Vector3f& v)
+{
+    return PxVec3(v.x, v.y, v.z);
+}
+
+Vector3f FromKit(const PxVec3& v)
+{
+    return Vector3f(v.x, v.y, v.z);
+}
+
+void CreatePhysicsModuleObject()
+{
+    if (s_Module != nullptr)
+        return;
+    void* memory = LabeledAllocate(sizeof(PhysicsModule), 16, kMemPhysics, 0, "", __LINE__);
+    s_Module = new (memory) PhysicsModule();
+    SetPhysicsModule(s_Module);
+}
+
+void PhysicsModuleGraphicsInitialized() {}
+
+void DestroyPhysicsModuleObject()
+{
+    if (s_Module == nullptr)
+        return;
+    SetPhysicsModule(nullptr);
+    s_Module->~PhysicsModule();
+    LabeledFree(s_Module, kMemPhysics);
+    s_Module = nullptr;
+}
+} // namespace
+
+void RegisterPhysicsModule()
+{
+    EngineInitCallbacks& callbacks = GetEngineInitCallbacks();
+    if (callbacks.initialize.IsRegistered(&CreatePhysicsModuleObject))
+        return;
+    callbacks.initialize.Register(&CreatePhysicsModuleObject);
+    callbacks.initializeGraphics.Register(&PhysicsModuleGraphicsInitialized);
+    callbacks.cleanup.Register(&DestroyPhysicsModuleObject);
+}
+
+void PhysicsModule::SetRigidbodyState(Rigidbody& body, const RigidbodyState& state)
+{
+    PxRigidDynamic* actor = body.GetActor();
+    if (actor == nullptr)
+        return;
+    const PxTransform wanted = ActorPose(state);
+    PxTransform pose = actor->getGlobalPose();
+    pose.p = wanted.p;
+    actor->setGlobalPose(pose);
+    pose = actor->getGlobalPose();
+    pose.q = wanted.q;
+    actor->setGlobalPose(pose);
+    actor->setLinearVelocity(ToKit(state.velocity));
+    actor->setAngularVelocity(ToKit(state.angularVelocity));
+}
+
+void PhysicsModule::GetRigidbodyState(Rigidbody& body, RigidbodyState& state)
+{
+    PxRigidDynamic* actor = body.GetActor();
+    if (actor == nullptr)
+    {
+        state = RigidbodyState();
+        return;
+    }
+    const PxTransform pose = actor->getGlobalPose();
+    state.position = FromKit(pose.p);
+    state.rotation = Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
+    state.velocity = FromKit(actor->getLinearVelocity());
+    state.angularVelocity = FromKit(actor->getAngularVelocity());
+}
+
+Vector3f PhysicsModule::GetRigidbodyVelocity(Rigidbody& body)
+{
+    PxRigidDynamic* actor = body.GetActor();
+    return actor != nullptr ? FromKit(actor->getLinearVelocity()) : Vector3f(0, 0, 0);
+}
+
+Vector3f PhysicsModule::GetGravity()
+{
+    PhysicsManager* manager = GetPhysicsManagerPtr();
+    return manager != nullptr ? FromKit(manager->m_Gravity) : Vector3f(0, -9.81f, 0);
+}
+
+void PhysicsModule::SetCapsuleHeight(CapsuleCollider&, float)
+{
+    // The capsule collider of this build carries no geometry, so there is no height to set.
+}
+
+ScriptingObject* PhysicsModule::ConvertCollisionToScript(CollisionReport*)
+{
+    // No script Collision class is bound in this build: the message argument is null.
+    return nullptr;
+}
+
+int32_t PhysicsModule::GetColliderMaterialId(Collider&)
+{
+    return 0; // colliders of this build reference no material
+}
+
+int32_t PhysicsModule::GetMeshColliderMeshId(MeshCollider&)
+{
+    return 0; // mesh colliders of this build reference no mesh
+}
+
+PxBase* PhysicsModule::CreateCollisionMesh(Mesh*, bool, const Matrix4x4f*, uint32_t)
+{
+    return nullptr; // the kit cooks no meshes
+}
+
+bool PhysicsModule::CookCollisionMesh(Mesh*, bool, const Matrix4x4f*, std::vector<uint8_t>& cooked)
+{
+    cooked.clear();
+    return false;
+}
+
+void PhysicsModule::UpdateClothFromSkin(Cloth& cloth, const ClothSkinVertices& skin, bool finish)
+{
+    cloth.UpdateFromSkin(skin.positions, skin.normals, skin.stride);
+    if (finish)
+        cloth.ReadBackSimulation();
+}
+
+void PhysicsModule::ReleaseKitObject(PxBase* object)
+{
+    if (object != nullptr)
+        object->release();
+}
+
+PxHeightField* PhysicsModule::CreateHeightField(const PxHeightFieldDesc&)
+{
+    return nullptr; // the kit has no height fields
+}
+
+void PhysicsModule::ReleaseTriangleMesh(PxTriangleMesh* mesh)
+{
+    if (mesh != nullptr)
+        mesh->release();
+}
+
+void PhysicsModule::ReleaseConvexMesh(PxConvexMesh* mesh)
+{
+    if (mesh != nullptr)
+        mesh->release();
+}
+
+PxBase* PhysicsModule::CreateMeshFromCookedData(bool, const void*, uint32_t)
+{
+    return nullptr; // the kit reads no cooked meshes
+}
+
+void PhysicsModule::FreeCookedData(void* data)
+{
+    if (data != nullptr)
+        ::operator delete(data);
+}

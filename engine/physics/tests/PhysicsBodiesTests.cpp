@@ -1,0 +1,276 @@
+// Rigid bodies and colliders of the manager's step: poses written back parents first, the deep
+// hierarchy list, interpolation between steps, ignored collider pairs, and the recorded reports.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/physics/PhysicsClasses.h"
+#include "engine/physics/tests/PhysicsSceneFixture.h"
+
+namespace
+{
+using namespace physics_test;
+using objects_test::LogCapture;
+
+constexpr const char* kTooDeep =
+    "Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange";
+
+// A game object with a Transform, a Rigidbody and a BoxCollider whose kit actor and shape the test
+// makes, linked as the components link them: actor and shape user data, the collider handle in the
+// filter words.
+struct Body
+{
+    GameObject* go = nullptr;
+    Rigidbody* body = nullptr;
+    Collider* collider = nullptr;
+    PxRigidDynamic* actor = nullptr;
+
+    Body(PhysicsFixture& f, const char* name, PxVec3 at, bool dynamic = true)
+    {
+        static const char* const kDynamic[] = {"Transform", "Rigidbody", "BoxCollider", nullptr};
+        static const char* const kStatic[] = {"Transform", "BoxCollider", nullptr};
+        go = CreateGameObject(name, dynamic ? kDynamic : kStatic);
+        go->QueryComponent<Transform>()->SetPosition(Vector3f(at.x, at.y, at.z));
+        collider = static_cast<Collider*>(go->QueryComponentDerivedFrom(Collider::kClassID));
+        PxRigidActor* kitActor =
+            dynamic ? static_cast<PxRigidActor*>(GetPxPhysics()->createRigidDynamic(PxTransform(at)))
+                    : GetPxPhysics()->createRigidStatic(PxTransform(at));
+        PxShape* shape = kitActor->createShape(
+            PxBoxGeometry(dynamic ? PxVec3(0.5f, 0.5f, 0.5f) : PxVec3(10, 0.5f, 10)), *f.material);
+        PxFilterData data(0x21C00, 0, dynamic ? 1 : 0, 0);
+        PhysicsManager::SetColliderHandle(data, collider);
+        shape->setSimulationFilterData(data);
+        shape->userData = collider;
+        collider->SetShape(shape);
+        if (dynamic)
+        {
+            body = static_cast<Rigidbody*>(go->QueryComponentExactClass(Rigidbody::kClassID));
+            actor = static_cast<PxRigidDynamic*>(kitActor);
+            PxRigidBodyExt::setMassAndUpdateInertia(*actor, 1);
+            body->SetActor(actor);
+        }
+        GetPxScene()->addActor(*kitActor);
+        f.actors.push_back(kitActor);
+    }
+    Transform& GetTransform() const { return *go->QueryComponent<Transform>(); }
+    Vector3f Position() const { return GetTransform().GetPosition(); }
+};
+
+void ExpectNear(const Vector3f& a, const PxVec3& b, float tolerance, const char* what)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance) << what;
+    EXPECT_NEAR(a.y, b.y, tolerance) << what;
+    EXPECT_NEAR(a.z, b.z, tolerance) << what;
+}
+
+TEST(PhysicsBodies, PosesAreWrittenParentsFirstAndAsleepOrPendingBodiesAreSkipped)
+{
+    JobQueueScope jobs;
+    PhysicsFixture f;
+    Body parent(f, "Parent", PxVec3(0, 10, 0));
+    Body child(f, "Child", PxVec3(3, 10, 0));
+    Body resting(f, "Resting", PxVec3(-3, 10, 0));
+    Body pending(f, "Pending", PxVec3(-6, 10, 0));
+    child.GetTransform().SetParent(&parent.GetTransform());
+    child.actor->setLinearVelocity(PxVec3(0, 4, 0)); // moves against its parent
+    // The child's node is listed before the parent's in the order of calls; depth orders them.
+    f.manager->SetRigidbodyDepth(child.GetTransform().GetDepth(), child.body->GetNode());
+    f.manager->SetRigidbodyDepth(parent.GetTransform().GetDepth(), parent.body->GetNode());
+    f.manager->SetRigidbodyDepth(0, resting.body->GetNode());
+    f.manager->SetRigidbodyDepth(0, pending.body->GetNode());
+    pending.body->GetNode().pendingFlags = RigidbodyNode::kKinematicPosePending;
+    resting.actor->putToSleep();
+
+    f.Steps(10);
+    ExpectNear(parent.Position(), parent.actor->getGlobalPose().p, 1e-4f, "parent");
+    ExpectNear(child.Position(), child.actor->getGlobalPose().p, 1e-4f, "child");
+    EXPECT_LT(parent.Position().y, 9.9f);
+    EXPECT_FLOAT_EQ(resting.Position().y, 10.0f);
+    EXPECT_FLOAT_EQ(pending.Position().y, 10.0f);
+    EXPECT_LT(pending.actor->getGlobalPose().p.y, 9.9f);
+
+    // Destroying a body unlinks its node.
+    DestroyObject(child.go);
+    DestroyObject(parent.go);
+    DestroyObject(resting.go);
+    DestroyObject(pending.go);
+    EXPECT_EQ(f.manager->GetDepthList(0).m_Next, &f.manager->GetDepthList(0));
+}
+
+TEST(PhysicsBodies, DepthOf63OrMoreGoesToTheLastListWithTheHierarchyMessage)
+{
+    PhysicsFixture f;
+    RigidbodyNode shallow, deep, deeper;
+    LogCapture log;
+    f.manager->SetRigidbodyDepth(62, shallow);
+    EXPECT_EQ(log.CountExact(kTooDeep), 0u);
+    f.manager->SetRigidbodyDepth(63, deep);
+    f.manager->SetRigidbodyDepth(200, deeper);
+    EXPECT_EQ(log.CountExact(kTooDeep), 2u);
+    EXPECT_EQ(f.manager->GetDepthList(62).m_Next, &shallow.depthLink);
+    EXPECT_EQ(f.manager->GetDepthList(63).m_Next, &deep.depthLink);
+    EXPECT_EQ(deep.depthLink.m_Next, &deeper.depthLink);
+    // Moving a node takes it out of its old list.
+    f.manager->SetRigidbodyDepth(1, deep);
+    EXPECT_EQ(f.manager->GetDepthList(63).m_Next, &deeper.depthLink);
+    EXPECT_EQ(f.manager->GetDepthList(1).m_Next, &deep.depthLink);
+}
+
+// A clock the test moves.
+struct StepClock : RealTimeClock
+{
+    double now = 100.0;
+    double GetTimeSinceStartup() override { return now; }
+};
+
+TEST(PhysicsBodies, InterpolationShowsThePreviousPoseAtTheFixedTimeAndTheCurrentOneAStepLater)
+{
+    JobQueueScope jobs;
+    PhysicsFixture f;
+    StepClock clock;
+    f.time->SetClock(&clock);
+    f.time->ResetTime(true);
+    Body smooth(f, "Smooth", PxVec3(0, 10, 0));
+    Body ahead(f, "Ahead", PxVec3(4, 10, 0));
+    smooth.body->GetNode().interpolation = RigidbodyNode::kInterpolate;
+    ahead.body->GetNode().interpolation = RigidbodyNode::kExtrapolate;
+    ahead.actor->setAngularVelocity(PxVec3(0, 0, 0));
+    for (Body* b : {&smooth, &ahead})
+    {
+        f.manager->UpdateInterpolationNode(b->body->GetNode());
+        f.manager->SetRigidbodyDepth(0, b->body->GetNode());
+    }
+    f.Steps(5);
+    const PxVec3 before = smooth.actor->getGlobalPose().p;
+    f.Steps(1);
+    const PxVec3 after = smooth.actor->getGlobalPose().p;
+    ASSERT_LT(after.y, before.y);
+
+    // Time equals the fixed time: the interpolating body shows the pose before the last step, the
+    // extrapolating one its current pose.
+    ASSERT_EQ(f.time->GetCurTime(), f.time->GetFixedTime());
+    CallPlayerLoopHook(17);
+    ExpectNear(smooth.Position(), before, 1e-5f, "interpolated at the fixed time");
+    ExpectNear(ahead.Position(), ahead.actor->getGlobalPose().p, 1e-5f, "extrapolated by 0");
+    EXPECT_FLOAT_EQ(ahead.GetTransform().GetRotation().w, 1.0f);
+
+    // The first fixed step of the next frame gives back the simulated pose.
+    CallPlayerLoopHook(10);
+    ExpectNear(smooth.Position(), after, 1e-5f, "written back");
+
+    // One frame later (a full fixed step past the fixed time): the current pose, and the
+    // extrapolated one a step of velocity ahead.
+    f.time->Update();
+    f.time->Update();
+    ASSERT_NEAR(f.time->GetCurTime() - f.time->GetFixedTime(), f.time->GetFixedDeltaTime(), 1e-6);
+    CallPlayerLoopHook(17);
+    ExpectNear(smooth.Position(), after, 1e-5f, "interpolated a step later");
+    const PxVec3 v = ahead.actor->getLinearVelocity();
+    const PxVec3 p = ahead.actor->getGlobalPose().p;
+    const float diff = f.time->GetFixedDeltaTime();
+    ExpectNear(ahead.Position(), PxVec3(p.x + v.x * diff, p.y + v.y * diff, p.z + v.z * diff), 1e-4f,
+               "extrapolated a step later");
+
+    smooth.body->GetNode().interpolation = RigidbodyNode::kNoInterpolation;
+    f.manager->UpdateInterpolationNode(smooth.body->GetNode());
+    EXPECT_FALSE(smooth.body->GetNode().interpolationLink.IsInList());
+    f.time->SetClock(nullptr);
+    DestroyObject(smooth.go);
+    DestroyObject(ahead.go);
+}
+
+TEST(PhysicsBodies, IgnoredColliderPairsFallThroughAndResetFilteringOnlyOnChange)
+{
+    JobQueueScope jobs;
+    PhysicsFixture f;
+    Body ground(f, "Ground", PxVec3(0, 0, 0), false);
+    Body box(f, "Box", PxVec3(0, 3, 0));
+    testhooks::resetCallCounts();
+    f.manager->IgnoreCollision(*box.collider, *ground.collider, true);
+    f.manager->IgnoreCollision(*box.collider, *ground.collider, true);
+    EXPECT_EQ(testhooks::callCount(testhooks::kResetFiltering), 2u); // one per shape's actor, once
+    EXPECT_TRUE(box.collider->IsIgnoring(ground.collider));
+    EXPECT_TRUE(ground.collider->IsIgnoring(box.collider));
+    box.collider->SetIgnoreCollision(box.collider, true); // never itself
+    EXPECT_EQ(box.collider->GetIgnoreList().size(), 1u);
+
+    f.Steps(120);
+    EXPECT_LT(box.actor->getGlobalPose().p.y, -20.0f);
+    EXPECT_TRUE(f.recorder.log.empty());
+
+    // Meeting again: the next step's filter keeps the pair.
+    f.manager->IgnoreCollision(*ground.collider, *box.collider, false);
+    EXPECT_EQ(testhooks::callCount(testhooks::kResetFiltering), 4u);
+    EXPECT_FALSE(box.collider->IsIgnoring(ground.collider));
+    box.actor->setGlobalPose(PxTransform(PxVec3(0, 3, 0)));
+    box.actor->setLinearVelocity(PxVec3(0, 0, 0));
+    f.Steps(150);
+    EXPECT_NEAR(box.actor->getGlobalPose().p.y, 1.0f, 0.01f);
+    EXPECT_EQ(f.recorder.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND), 1);
+
+    // A destroyed collider leaves the lists of the colliders it ignored.
+    f.manager->IgnoreCollision(*box.collider, *ground.collider, true);
+    DestroyObject(box.go);
+    EXPECT_TRUE(ground.collider->GetIgnoreList().empty());
+    DestroyObject(ground.go);
+}
+
+TEST(PhysicsBodies, TheManagerRecordsEachReportedPairWithItsComponents)
+{
+    JobQueueScope jobs;
+    PhysicsFixture f;
+    GetPxScene()->setSimulationEventCallback(f.manager);
+    Body ground(f, "Ground", PxVec3(0, 0, 0), false);
+    Body box(f, "Box", PxVec3(0, 1.6f, 0));
+    Body sensor(f, "Sensor", PxVec3(40, 5, 0), false);
+    sensor.collider->GetShape()->setFlag(PxShapeFlag::eSIMULATION_SHAPE, false);
+    sensor.collider->GetShape()->setFlag(PxShapeFlag::eTRIGGER_SHAPE, true);
+    Body visitor(f, "Visitor", PxVec3(40, 7, 0));
+
+    bool sawFound = false, sawTrigger = false;
+    for (int step = 0; step < 60 && !(sawFound && sawTrigger); ++step)
+    {
+        f.Steps(1);
+        for (const CollisionReport& r : f.manager->m_CollisionReports)
+        {
+            if ((r.events & PxPairFlag::eNOTIFY_TOUCH_FOUND) == 0 || sawFound)
+                continue;
+            sawFound = true;
+            // The pair in creation order: the ground's shape first, then the box's.
+            EXPECT_EQ(r.colliderA, ground.collider);
+            EXPECT_EQ(r.colliderB, box.collider);
+            EXPECT_EQ(r.bodyA, nullptr);
+            EXPECT_EQ(r.bodyB, box.body);
+            EXPECT_GE(r.points.size(), 1u);
+            EXPECT_LE(r.points.size(), CollisionReport::kMaxPoints);
+            for (const ContactReportPoint& p : r.points)
+            {
+                EXPECT_EQ(p.colliderA, ground.collider);
+                EXPECT_EQ(p.colliderB, box.collider);
+            }
+            // Static A against the box: minus the box's velocity after the step.
+            const PxVec3 v = box.actor->getLinearVelocity();
+            EXPECT_FLOAT_EQ(r.relativeVelocity.y, -v.y);
+            EXPECT_GT(r.impulse.y * r.impulse.y + r.impulse.x * r.impulse.x, 0.0f);
+        }
+        for (const TriggerReport& t : f.manager->m_TriggerReports)
+        {
+            sawTrigger = true;
+            EXPECT_EQ(t.status, static_cast<uint32_t>(PxPairFlag::eNOTIFY_TOUCH_FOUND));
+            EXPECT_EQ(t.triggerCollider, sensor.collider);
+            EXPECT_EQ(t.otherCollider, visitor.collider);
+        }
+    }
+    EXPECT_TRUE(sawFound);
+    EXPECT_TRUE(sawTrigger);
+    GetPxScene()->setSimulationEventCallback(&f.recorder);
+    for (Body* b : {&ground, &box, &sensor, &visitor})
+        DestroyObject(b->go);
+}
+} // namespace

@@ -1,0 +1,107 @@
+// The physics module object: its registrar's three callbacks and the operations other modules call.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/physics/Cloth.h"
+#include "engine/physics/PhysicsClasses.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/player/ModuleInterfaces.h"
+
+namespace
+{
+using namespace physx;
+
+TEST(PhysicsModuleRegistration, InitialisationPublishesTheModuleAndCleanUpClearsIt)
+{
+    EngineInitCallbacks& callbacks = GetEngineInitCallbacks();
+    const uint32_t before = callbacks.initialize.GetNumRegistered();
+    RegisterPhysicsModule();
+    RegisterPhysicsModule(); // a second registration adds nothing
+    EXPECT_EQ(callbacks.initialize.GetNumRegistered(), before + 1);
+    EXPECT_GE(callbacks.initializeGraphics.GetNumRegistered(), 1u);
+    EXPECT_GE(callbacks.cleanup.GetNumRegistered(), 1u);
+
+    ASSERT_EQ(GetPhysicsModule(), nullptr);
+    callbacks.initialize.Invoke();
+    IPhysics* module = GetPhysicsModule();
+    ASSERT_NE(module, nullptr);
+    callbacks.initializeGraphics.Invoke();
+    EXPECT_EQ(GetPhysicsModule(), module);
+    callbacks.cleanup.Invoke();
+    EXPECT_EQ(GetPhysicsModule(), nullptr);
+}
+
+TEST(PhysicsModuleOperations, RigidbodyStateGravityAndKitObjects)
+{
+    PhysicsModule module;
+    PhysicsManager* manager = CreateObjectOfClass<PhysicsManager>();
+    Object* oldPhysics = GetManagerFromContext(kPhysicsManager);
+    SetManagerPtrInContext(kPhysicsManager, manager);
+    manager->m_Gravity = PxVec3(0, -3, 1);
+    const Vector3f gravity = module.GetGravity();
+    EXPECT_FLOAT_EQ(gravity.y, -3.0f);
+    EXPECT_FLOAT_EQ(gravity.z, 1.0f);
+
+    Rigidbody* body = CreateObjectOfClass<Rigidbody>();
+    RigidbodyState state;
+    state.position = Vector3f(9, 9, 9);
+    module.GetRigidbodyState(*body, state); // no actor: a zero state
+    EXPECT_FLOAT_EQ(state.position.x, 0.0f);
+    EXPECT_FLOAT_EQ(state.rotation.w, 1.0f);
+
+    PxRigidDynamic* actor = GetPxPhysics()->createRigidDynamic(PxTransform(PxVec3(1, 2, 3)));
+    body->SetActor(actor);
+    EXPECT_EQ(actor->userData, body);
+    RigidbodyState wanted;
+    wanted.position = Vector3f(4, 5, 6);
+    wanted.rotation = Quaternionf(0, 0.70710677f, 0, 0.70710677f);
+    wanted.velocity = Vector3f(1, 0, -1);
+    wanted.angularVelocity = Vector3f(0, 2, 0);
+    module.SetRigidbodyState(*body, wanted);
+    RigidbodyState read;
+    module.GetRigidbodyState(*body, read);
+    EXPECT_FLOAT_EQ(read.position.y, 5.0f);
+    EXPECT_NEAR(read.rotation.y, 0.70710677f, 1e-6f);
+    EXPECT_FLOAT_EQ(read.velocity.z, -1.0f);
+    EXPECT_FLOAT_EQ(read.angularVelocity.y, 2.0f);
+    EXPECT_FLOAT_EQ(module.GetRigidbodyVelocity(*body).x, 1.0f);
+
+    // A NaN state reaches the kit, which refuses it and keeps the body as it was.
+    RigidbodyState broken = wanted;
+    broken.position.x = std::numeric_limits<float>::quiet_NaN();
+    {
+        objects_test::LogCapture log;
+        module.SetRigidbodyState(*body, broken);
+        EXPECT_EQ(log.Entries().size(), 1u);
+    }
+    module.GetRigidbodyState(*body, read);
+    EXPECT_FLOAT_EQ(read.position.x, 4.0f);
+
+    const PxU32 live = testhooks::liveObjectCount();
+    module.ReleaseKitObject(actor);
+    EXPECT_EQ(testhooks::liveObjectCount(), live - 1);
+    body->SetActor(nullptr);
+    module.ReleaseKitObject(nullptr);
+
+    std::vector<uint8_t> cooked{1, 2, 3};
+    EXPECT_FALSE(module.CookCollisionMesh(nullptr, true, nullptr, cooked));
+    EXPECT_TRUE(cooked.empty());
+    EXPECT_EQ(module.CreateMeshFromCookedData(true, cooked.data(), 0), nullptr);
+    module.FreeCookedData(::operator new(64));
+    module.FreeCookedData(nullptr);
+
+    Cloth cloth; // without a kit cloth the skin goes nowhere
+    const Vector3f vertices[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    module.UpdateClothFromSkin(cloth, ClothSkinVertices{vertices, nullptr, sizeof(Vector3f)}, true);
+
+    SetManagerPtrInContext(kPhysicsManager, oldPhysics);
+    Object::DeleteInstance(body);
+    Object::DeleteInstance(manager);
+}
+} // namespace
