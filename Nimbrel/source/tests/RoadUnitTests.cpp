@@ -1,5 +1,8 @@
 // The service road without the network: hook, pump, logger, session base, service posting, parsers.
+#include "Nimbrel/source/core/CloudRegistryValues.h"
 #include "Nimbrel/source/core/Configuration.h"
+#include "Nimbrel/source/core/Lzma.h"
+#include "Vortel/modules/util/Registry.h"
 #include "Nimbrel/source/core/ContentCache.h"
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/core/MainThreadHook.h"
@@ -421,6 +424,65 @@ TEST(ContentCacheNamesTest, ExtensionsAreShortAlphanumericTails)
     EXPECT_EQ(name.size(), 44u);
     EXPECT_EQ(name.substr(40), ".mp4");
     EXPECT_EQ(hxn::ContentCache::fileName("https://h/x", "../../etc").find('/'), std::string::npos);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(LzmaTest, RoundTripsAndStatesTheLength)
+{
+    const std::string empty = hxn::compressLzma("");
+    EXPECT_GT(empty.size(), 13u);
+    EXPECT_EQ(hxn::decompressLzma(empty), "");
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "value " + std::to_string(i % 37) + ";";
+    const std::string packed = hxn::compressLzma(text);
+    EXPECT_LT(packed.size(), text.size());
+    uint64_t stated = 0;
+    for (int i = 0; i < 8; ++i)
+        stated |= uint64_t(uint8_t(packed[size_t(5 + i)])) << (8 * i);
+    EXPECT_EQ(stated, text.size());
+    EXPECT_EQ(hxn::decompressLzma(packed), text);
+}
+
+TEST(LzmaTest, RefusesShortOversizedAndDamagedInput)
+{
+    const std::string packed = hxn::compressLzma(std::string(5000, 'a') + "tail");
+    std::string oversized = packed;
+    oversized[12] = char(0x7F); // a stated length far above the cap
+    std::string cut = packed.substr(0, packed.size() - 3);
+    std::string damaged = packed;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x5A);
+    const std::string inputs[] = {std::string(), packed.substr(0, 12), oversized, cut, damaged};
+    for (const std::string& input : inputs)
+        EXPECT_THROW(hxn::decompressLzma(input), lang::Exception) << input.size();
+    hxn::setLzmaLengthCap(100);
+    EXPECT_THROW(hxn::decompressLzma(packed), lang::Exception);
+    hxn::setLzmaLengthCap(uint64_t(256) << 20);
+    EXPECT_NO_THROW(hxn::decompressLzma(packed));
+}
+
+class CloudValuesTest : public roadtest::ScratchTest
+{
+};
+
+TEST_F(CloudValuesTest, ValuesAreKeptInTheCloudObject)
+{
+    EXPECT_EQ(hxn::CloudRegistryValues::getValue("k"), "");
+    hxn::CloudRegistryValues::setValue("k", "v");
+    EXPECT_EQ(hxn::CloudRegistryValues::getValue("k"), "v");
+    {
+        util::RegistryAccessor accessor;
+        accessor.registry()["cloud"]["n"] = util::JSON(5);
+    }
+    EXPECT_EQ(hxn::CloudRegistryValues::getValue("n"), "");
+    hxn::CloudRegistryValues::removeValue("n");
+    hxn::CloudRegistryValues::removeValue("missing");
+    hxn::CloudRegistryValues::removeValue("k");
+    EXPECT_EQ(hxn::CloudRegistryValues::getValue("k"), "");
 }
 
 } // namespace
