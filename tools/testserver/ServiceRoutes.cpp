@@ -73,7 +73,8 @@ void TestServer::installServiceRoutes()
                   if (key.size() < 32)
                       key.append(32 - key.size(), state->keyFiller);
                   const uint64_t now = state->fixedTime ? state->fixedTime : uint64_t(std::time(nullptr));
-                  std::string signature = signTime(key, state->timeAnswer == TimeAnswer::Forged ? now + 1 : now);
+                  std::string signature =
+                      signTime(key, state->timeAnswer == TimeAnswer::Forged ? now + 1 : now);
                   if (state->timeAnswer != TimeAnswer::Padded)
                       while (!signature.empty() && signature.back() == '=')
                           signature.pop_back();

@@ -170,8 +170,8 @@ void AsyncHttpClient::sessionCall(Method method, SessionRef session, const Servi
     checkAccessTokenNotEmpty(*live);
 
     // The retry wrapper: one refresh and one resend on 401, then the caller's own callbacks.
-    SuccessCallback retry = [this, method, session, request, &queue, success,
-                             error](const net::HttpResponse&& response)
+    SuccessCallback retry =
+        [this, method, session, request, &queue, success, error](const net::HttpResponse&& response)
     {
         if (response.statusCode != 401)
         {
@@ -221,7 +221,8 @@ void AsyncHttpClient::put(SessionRef session, const ServiceRequest& request, net
 void AsyncHttpClient::post(SessionRef session, const ServiceRequest& request, net::HttpTaskQueue& queue,
                            SuccessCallback success, ErrorCallback error, bool quiet)
 {
-    sessionCall(Method::Post, std::move(session), request, queue, std::move(success), std::move(error), quiet);
+    sessionCall(Method::Post, std::move(session), request, queue, std::move(success), std::move(error),
+                quiet);
 }
 
 void AsyncHttpClient::get(SessionRef session, const ServiceRequest& request, net::HttpTaskQueue& queue,

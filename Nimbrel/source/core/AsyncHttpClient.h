@@ -38,9 +38,11 @@ public:
     virtual void get(net::HttpTaskQueue& queue, const std::string& url, const HeaderLines& headers,
                      int timeoutMs, SuccessCallback success, ErrorCallback error) = 0;
     virtual void post(net::HttpTaskQueue& queue, const std::string& url, const HeaderLines& headers,
-                      const std::string& body, int timeoutMs, SuccessCallback success, ErrorCallback error) = 0;
+                      const std::string& body, int timeoutMs, SuccessCallback success,
+                      ErrorCallback error) = 0;
     virtual void put(net::HttpTaskQueue& queue, const std::string& url, const HeaderLines& headers,
-                     const std::string& body, int timeoutMs, SuccessCallback success, ErrorCallback error) = 0;
+                     const std::string& body, int timeoutMs, SuccessCallback success,
+                     ErrorCallback error) = 0;
     virtual void head(net::HttpTaskQueue& queue, const std::string& url, const HeaderLines& headers,
                       int timeoutMs, SuccessCallback success, ErrorCallback error) = 0;
     virtual ~NetworkAccessProxyAsync();

@@ -12,7 +12,8 @@
 namespace hxn::core
 {
 
-AsyncServiceBase::AsyncServiceBase(bool synchronizedCallbacks) : AsyncServiceBase(nullptr, synchronizedCallbacks)
+AsyncServiceBase::AsyncServiceBase(bool synchronizedCallbacks)
+    : AsyncServiceBase(nullptr, synchronizedCallbacks)
 {
 }
 
@@ -134,7 +135,8 @@ void AsyncServiceBase::sessionHttpDel(SessionRef session, const ServiceRequest& 
                           std::move(error), quiet);
 }
 
-void AsyncServiceBase::httpGet(const Request& request, SuccessCallback success, ErrorCallback error, bool quiet)
+void AsyncServiceBase::httpGet(const Request& request, SuccessCallback success, ErrorCallback error,
+                               bool quiet)
 {
     try
     {
@@ -146,7 +148,8 @@ void AsyncServiceBase::httpGet(const Request& request, SuccessCallback success, 
     }
 }
 
-void AsyncServiceBase::httpPost(const Request& request, SuccessCallback success, ErrorCallback error, bool quiet)
+void AsyncServiceBase::httpPost(const Request& request, SuccessCallback success, ErrorCallback error,
+                                bool quiet)
 {
     try
     {
@@ -158,7 +161,8 @@ void AsyncServiceBase::httpPost(const Request& request, SuccessCallback success,
     }
 }
 
-void AsyncServiceBase::httpHead(const Request& request, SuccessCallback success, ErrorCallback error, bool quiet)
+void AsyncServiceBase::httpHead(const Request& request, SuccessCallback success, ErrorCallback error,
+                                bool quiet)
 {
     try
     {

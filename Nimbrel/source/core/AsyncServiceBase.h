@@ -30,7 +30,7 @@ class AsyncServiceBase
 public:
     using SessionRef = std::weak_ptr<IdentitySessionBase>;
     using ClientMethod = void (AsyncHttpClient::*)(SessionRef, const ServiceRequest&, net::HttpTaskQueue&,
-                                                    SuccessCallback, ErrorCallback, bool);
+                                                   SuccessCallback, ErrorCallback, bool);
 
     explicit AsyncServiceBase(bool synchronizedCallbacks);
     // Posts on behalf of another service (not owned), under its state and liveness.

@@ -44,7 +44,8 @@ std::map<std::string, std::string> Configuration::convert(const util::JSON& obje
             values[key] = member.getString();
             break;
         default:
-            throw Exception("JSON parse error when parsing session configuration: unsupported property value type");
+            throw Exception(
+                "JSON parse error when parsing session configuration: unsupported property value type");
         }
     }
     return values;
@@ -74,7 +75,8 @@ public:
         ServiceRequest request("configuration", "1.0", "sessions/my", false);
         sessionHttpGet(
             m_session, request,
-            [this, onSuccess, onError](const net::HttpResponse&& response) { handle(response, onSuccess, onError); },
+            [this, onSuccess, onError](const net::HttpResponse&& response)
+            { handle(response, onSuccess, onError); },
             [this, onError](const net::HttpError&& error)
             {
                 if (onError)
@@ -83,7 +85,8 @@ public:
             false);
     }
 
-    void handle(const net::HttpResponse& response, const DoneCallback& onSuccess, const ErrorCallback& onError)
+    void handle(const net::HttpResponse& response, const DoneCallback& onSuccess,
+                const ErrorCallback& onError)
     {
         std::string failure;
         try
@@ -145,7 +148,8 @@ public:
                 [this, name, onSuccess]
                 {
                     if (onSuccess)
-                        postEvent([onSuccess, name, value = getCachedValue(name)] { onSuccess(name, value); });
+                        postEvent([onSuccess, name, value = getCachedValue(name)]
+                                  { onSuccess(name, value); });
                 },
                 onError);
         }

@@ -293,8 +293,8 @@ void ContentCache::download(const std::string& url, const std::string& extension
                     removeQuietly(tmp);
                     return;
                 }
-                live->cache->onTransferComplete(response.statusCode, writer, contentLength(response.headers), url,
-                                                path, tmp, loadData);
+                live->cache->onTransferComplete(response.statusCode, writer, contentLength(response.headers),
+                                                url, path, tmp, loadData);
             });
         request.onFail(
             [token, writer, url, path, tmp](net::HttpError&& error)
@@ -355,7 +355,8 @@ void ContentCache::trim()
             if (!entry.path.empty())
                 inUse.insert(entry.path);
     }
-    std::stable_sort(files.begin(), files.end(), [](const Listed& a, const Listed& b) { return a.time < b.time; });
+    std::stable_sort(files.begin(), files.end(),
+                     [](const Listed& a, const Listed& b) { return a.time < b.time; });
     for (const Listed& file : files)
     {
         if (total <= m_sizeLimit)
@@ -371,8 +372,8 @@ void ContentCache::trim()
 }
 
 void ContentCache::onTransferComplete(int status, const std::shared_ptr<core::HttpDataWriter>& writer,
-                                      uint64_t expectedLength, const std::string& url, const std::string& path,
-                                      const std::string& tmp, bool loadData)
+                                      uint64_t expectedLength, const std::string& url,
+                                      const std::string& path, const std::string& tmp, bool loadData)
 {
     bool wantData = loadData;
     {
@@ -439,8 +440,8 @@ void ContentCache::onTransferComplete(int status, const std::shared_ptr<core::Ht
 }
 
 void ContentCache::onTransferFailed(int code, const std::string& message,
-                                    const std::shared_ptr<core::HttpDataWriter>& /*writer*/, const std::string& url,
-                                    const std::string& path, const std::string& tmp)
+                                    const std::shared_ptr<core::HttpDataWriter>& /*writer*/,
+                                    const std::string& url, const std::string& path, const std::string& tmp)
 {
     finishTransfer(url);
     lang::log::print("Ads/ContentCache", "core/ContentCache", "operator()", 284, lang::log::ERROR,
@@ -450,7 +451,8 @@ void ContentCache::onTransferFailed(int code, const std::string& message,
     enqueueFinished(url, false);
 }
 
-void ContentCache::updateCacheAndNotifyListeners(const std::string& url, const std::string& path, bool loadData)
+void ContentCache::updateCacheAndNotifyListeners(const std::string& url, const std::string& path,
+                                                 bool loadData)
 {
     try
     {

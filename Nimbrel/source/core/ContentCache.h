@@ -69,8 +69,9 @@ private:
     void onTransferComplete(int status, const std::shared_ptr<core::HttpDataWriter>& writer,
                             uint64_t expectedLength, const std::string& url, const std::string& path,
                             const std::string& tmp, bool loadData);
-    void onTransferFailed(int code, const std::string& message, const std::shared_ptr<core::HttpDataWriter>& writer,
-                          const std::string& url, const std::string& path, const std::string& tmp);
+    void onTransferFailed(int code, const std::string& message,
+                          const std::shared_ptr<core::HttpDataWriter>& writer, const std::string& url,
+                          const std::string& path, const std::string& tmp);
     void dropEntryLocked(const std::string& url);
 
     std::recursive_mutex m_lock;

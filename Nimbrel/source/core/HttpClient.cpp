@@ -19,8 +19,8 @@ net::HttpResponse NetworkAccessProxy::get(const std::string& url, const HeaderLi
     return get(url, headers, timeoutMs, net::HttpProgressHandler(), net::HttpDataHandler());
 }
 
-net::HttpResponse CloudNetworkAccessProxy::get(const std::string& url, const HeaderLines& headers, int timeoutMs,
-                                               const net::HttpProgressHandler& progress,
+net::HttpResponse CloudNetworkAccessProxy::get(const std::string& url, const HeaderLines& headers,
+                                               int timeoutMs, const net::HttpProgressHandler& progress,
                                                const net::HttpDataHandler& data)
 {
     net::HttpRequest request;
@@ -48,7 +48,8 @@ net::HttpResponse CloudNetworkAccessProxy::put(const std::string& url, const std
     return request.put(url, body);
 }
 
-net::HttpResponse CloudNetworkAccessProxy::del(const std::string& url, const HeaderLines& headers, int timeoutMs)
+net::HttpResponse CloudNetworkAccessProxy::del(const std::string& url, const HeaderLines& headers,
+                                               int timeoutMs)
 {
     net::HttpRequest request;
     applyHeaderLines(timeoutMs, headers, request);
@@ -63,7 +64,8 @@ net::HttpResponse CloudNetworkAccessProxy::head(const std::string& url, const He
     return request.head(url);
 }
 
-HttpClient::HttpClient() : m_defaultProxy(std::make_unique<CloudNetworkAccessProxy>()), m_proxy(m_defaultProxy.get())
+HttpClient::HttpClient()
+    : m_defaultProxy(std::make_unique<CloudNetworkAccessProxy>()), m_proxy(m_defaultProxy.get())
 {
 }
 
@@ -75,8 +77,8 @@ HttpClient& HttpClient::instance()
     return client;
 }
 
-net::HttpResponse HttpClient::send(const Request& request, int methodCode, const net::HttpProgressHandler& progress,
-                                   const net::HttpDataHandler& data)
+net::HttpResponse HttpClient::send(const Request& request, int methodCode,
+                                   const net::HttpProgressHandler& progress, const net::HttpDataHandler& data)
 {
     const int timeout = core::AsyncHttpClient::effectiveTimeout(request.getTimeout());
     const std::string url = request.getUrl();
@@ -163,8 +165,8 @@ net::HttpResponse HttpCloudClient::sendWithRetry(hxn::IdentitySessionBase* sessi
     return response;
 }
 
-net::HttpResponse HttpCloudClient::request(hxn::IdentitySessionBase* session, const hxn::ServiceRequest& request,
-                                           int methodCode)
+net::HttpResponse HttpCloudClient::request(hxn::IdentitySessionBase* session,
+                                           const hxn::ServiceRequest& request, int methodCode)
 {
     return sendWithRetry(session, request, methodCode);
 }

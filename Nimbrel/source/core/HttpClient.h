@@ -21,9 +21,10 @@ class NetworkAccessProxy
 public:
     net::HttpResponse get(const std::string& url, const HeaderLines& headers, int timeoutMs);
     virtual net::HttpResponse get(const std::string& url, const HeaderLines& headers, int timeoutMs,
-                                  const net::HttpProgressHandler& progress, const net::HttpDataHandler& data) = 0;
-    virtual net::HttpResponse post(const std::string& url, const std::string& body, const HeaderLines& headers,
-                                   int timeoutMs) = 0;
+                                  const net::HttpProgressHandler& progress,
+                                  const net::HttpDataHandler& data) = 0;
+    virtual net::HttpResponse post(const std::string& url, const std::string& body,
+                                   const HeaderLines& headers, int timeoutMs) = 0;
     virtual net::HttpResponse put(const std::string& url, const std::string& body, const HeaderLines& headers,
                                   int timeoutMs) = 0;
     virtual net::HttpResponse del(const std::string& url, const HeaderLines& headers, int timeoutMs) = 0;
@@ -36,7 +37,8 @@ class CloudNetworkAccessProxy : public NetworkAccessProxy
 public:
     using NetworkAccessProxy::get;
     net::HttpResponse get(const std::string& url, const HeaderLines& headers, int timeoutMs,
-                          const net::HttpProgressHandler& progress, const net::HttpDataHandler& data) override;
+                          const net::HttpProgressHandler& progress,
+                          const net::HttpDataHandler& data) override;
     net::HttpResponse post(const std::string& url, const std::string& body, const HeaderLines& headers,
                            int timeoutMs) override;
     net::HttpResponse put(const std::string& url, const std::string& body, const HeaderLines& headers,

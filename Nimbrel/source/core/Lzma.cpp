@@ -52,7 +52,8 @@ std::string compressLzma(const std::string& input)
     SizeT destLen = output.size() - kHeaderSize;
     LzmaEncode(reinterpret_cast<Byte*>(&output[kHeaderSize]), &destLen,
                reinterpret_cast<const Byte*>(input.data()), input.size(), &props,
-               reinterpret_cast<Byte*>(&output[0]), &propsSize, 1, nullptr, &g_lzmaAllocator, &g_lzmaAllocator);
+               reinterpret_cast<Byte*>(&output[0]), &propsSize, 1, nullptr, &g_lzmaAllocator,
+               &g_lzmaAllocator);
     uint64_t length = n;
     for (int i = 0; i < 8; ++i)
         output[size_t(5 + i)] = char((length >> (8 * i)) & 0xFF);
@@ -63,23 +64,25 @@ std::string compressLzma(const std::string& input)
 std::string decompressLzma(const std::string& compressed)
 {
     if (compressed.size() < kHeaderSize)
-        throw lang::Exception(lang::Format("LZMA data too short: {0} bytes", std::to_string(compressed.size())));
+        throw lang::Exception(
+            lang::Format("LZMA data too short: {0} bytes", std::to_string(compressed.size())));
     uint64_t length = 0;
     for (int i = 0; i < 8; ++i)
         length |= uint64_t(uint8_t(compressed[size_t(5 + i)])) << (8 * i);
     if (length > g_lengthCap.load())
-        throw lang::Exception(lang::Format("LZMA stated length {0} is above the limit", std::to_string(length)));
+        throw lang::Exception(
+            lang::Format("LZMA stated length {0} is above the limit", std::to_string(length)));
     std::string output(size_t(length), '\0');
     SizeT destLen = output.size();
     SizeT srcLen = compressed.size() - kHeaderSize;
     ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-    const SRes result =
-        LzmaDecode(reinterpret_cast<Byte*>(output.data()), &destLen,
-                   reinterpret_cast<const Byte*>(compressed.data() + kHeaderSize), &srcLen,
-                   reinterpret_cast<const Byte*>(compressed.data()), 5, LZMA_FINISH_END, &status, &g_lzmaAllocator);
+    const SRes result = LzmaDecode(reinterpret_cast<Byte*>(output.data()), &destLen,
+                                   reinterpret_cast<const Byte*>(compressed.data() + kHeaderSize), &srcLen,
+                                   reinterpret_cast<const Byte*>(compressed.data()), 5, LZMA_FINISH_END,
+                                   &status, &g_lzmaAllocator);
     if (result != SZ_OK || status != LZMA_STATUS_FINISHED_WITH_MARK || destLen != output.size())
-        throw lang::Exception(lang::Format("LZMA data damaged (result {0}, status {1})", std::to_string(result),
-                                           std::to_string(int(status))));
+        throw lang::Exception(lang::Format("LZMA data damaged (result {0}, status {1})",
+                                           std::to_string(result), std::to_string(int(status))));
     return output;
 }
 

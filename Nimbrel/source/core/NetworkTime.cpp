@@ -43,28 +43,22 @@ public:
     void handleResponse(const net::HttpResponse& response, const SuccessCallback& onSuccess,
                         const ErrorCallback& onError)
     {
-        try
+        uint64_t t = 0;
+        int code = 0;
+        std::string message;
+        checkAnswer(m_key, response.body, t, code, message);
+        if (code != 0)
         {
-            const util::JSON root = util::JSON::parse(response.body);
-            const uint64_t t = uint64_t(root.at("time").getInt());
-            const std::string& s = root.at("signature").getString();
-            if (expectedSignature(m_key, t) != s)
-            {
-                postError(onError, 400, "Signature didn't match");
-                return;
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_timeMutex);
-                m_serverMillis = t * 1000;
-                m_uptimeAtSync = lang::uptimeMillis();
-            }
-            if (onSuccess)
-                postEvent([onSuccess, t] { onSuccess(t); });
+            postError(onError, code, message);
+            return;
         }
-        catch (const std::exception& e)
         {
-            postError(onError, 500, e.what());
+            std::lock_guard<std::mutex> lock(m_timeMutex);
+            m_serverMillis = t * 1000;
+            m_uptimeAtSync = lang::uptimeMillis();
         }
+        if (onSuccess)
+            postEvent([onSuccess, t] { onSuccess(t); });
     }
 
     void postError(const ErrorCallback& onError, int code, const std::string& message)
@@ -136,6 +130,30 @@ std::string NetworkTime::prepareKey(const std::string& secret)
     if (key.size() < 32)
         key.append(32 - key.size(), g_keyFiller.load());
     return key;
+}
+
+void NetworkTime::checkAnswer(const std::string& key, const std::string& body, uint64_t& time, int& code,
+                              std::string& message) noexcept
+{
+    try
+    {
+        const util::JSON root = util::JSON::parse(body);
+        const uint64_t t = uint64_t(root.at("time").getInt());
+        const std::string& s = root.at("signature").getString();
+        if (expectedSignature(key, t) != s)
+        {
+            code = 400;
+            message = "Signature didn't match";
+            return;
+        }
+        time = t;
+        code = 0;
+    }
+    catch (const std::exception& e)
+    {
+        code = 500;
+        message = e.what();
+    }
 }
 
 std::string NetworkTime::expectedSignature(const std::string& key, uint64_t time)

@@ -40,6 +40,10 @@ public:
     static std::string prepareKey(const std::string& secret);
     // The Base64 text of HMAC-SHA256(key, decimal time) without its trailing '='.
     static std::string expectedSignature(const std::string& key, uint64_t time);
+    // Checks an answer body: code 0 with the time when it verifies, 400 "Signature didn't match", or 500
+    // with the reader's message for a body that is not the expected JSON. Raises nothing.
+    static void checkAnswer(const std::string& key, const std::string& body, uint64_t& time, int& code,
+                            std::string& message) noexcept;
 
     class Impl;
 

@@ -195,7 +195,8 @@ void VortelLogger::onRecord(const lang::log::Record& record)
     if (!record.file)
         std::snprintf(m_buffer, m_capacity, "%s\n", record.message.c_str());
     else if (!record.tag.empty())
-        std::snprintf(m_buffer, m_capacity, "[%s] (%s): %s\n", level, record.tag.c_str(), record.message.c_str());
+        std::snprintf(m_buffer, m_capacity, "[%s] (%s): %s\n", level, record.tag.c_str(),
+                      record.message.c_str());
     else
         std::snprintf(m_buffer, m_capacity, "[%s]: %s\n", level, record.message.c_str());
     t_inLogCallback = true;

@@ -150,9 +150,8 @@ void Session::updateAccessToken()
                     try
                     {
                         const IdentityAuth auth = parseAccessResponse(response.body);
-                        const int64_t left = auth.getExpiresAt() > 0
-                                                 ? auth.getExpiresAt() - int64_t(std::time(nullptr))
-                                                 : 0;
+                        const int64_t left =
+                            auth.getExpiresAt() > 0 ? auth.getExpiresAt() - int64_t(std::time(nullptr)) : 0;
                         std::lock_guard<std::recursive_mutex> lock(m_mutex);
                         m_token = AccessToken(auth.getAccessToken(), expiryFromNow(left));
                         m_refreshToken = auth.getRefreshToken();
@@ -163,7 +162,8 @@ void Session::updateAccessToken()
                     }
                 }
                 else
-                    LANG_LOG("Session", lang::log::WARNING, "updateAccessToken() error: %d", response.statusCode);
+                    LANG_LOG("Session", lang::log::WARNING, "updateAccessToken() error: %d",
+                             response.statusCode);
                 done->set();
             });
         request.onFail(

@@ -96,8 +96,8 @@ TEST_F(RoadE2eTest, ConfigurationArrivesDuringThePumpAndLoadsFromTheRegistryOffl
     EXPECT_EQ(config->getCachedValue("c"), "x");
 
     std::string got;
-    config->fetch("b", [&](const std::string&, const std::string& value) { got = value; },
-                  [](const std::string&) {});
+    config->fetch(
+        "b", [&](const std::string&, const std::string& value) { got = value; }, [](const std::string&) {});
     ASSERT_TRUE(pumpUntil([&] { return !got.empty(); }));
     EXPECT_EQ(got, "7");
     config.reset();
@@ -185,12 +185,14 @@ TEST_F(RefreshTest, A401IsRefreshedOnceAndResentWithTheNewToken)
 
 TEST_F(RefreshTest, ASecond401ReachesTheCallerWithoutAThirdRequest)
 {
-    server().script("GET", "/road/1/guarded", [] {
-        testserver::Response r;
-        r.status = 401;
-        r.body = "{\"error\":\"invalid_token\"}";
-        return r;
-    }());
+    server().script("GET", "/road/1/guarded",
+                    []
+                    {
+                        testserver::Response r;
+                        r.status = 401;
+                        r.body = "{\"error\":\"invalid_token\"}";
+                        return r;
+                    }());
     auto s = session("stale-token");
     PlainService service;
     auto outcome = get(service, s);
@@ -229,7 +231,8 @@ TEST_F(RefreshTest, TheBlockingClientRefreshesAndRaisesForOtherStatuses)
         {
             try
             {
-                client.request(s.get(), hxn::ServiceRequest("status", "404", "x", false), hxn::HttpClient::GET);
+                client.request(s.get(), hxn::ServiceRequest("status", "404", "x", false),
+                               hxn::HttpClient::GET);
             }
             catch (const hxn::Exception& e)
             {
@@ -358,19 +361,22 @@ protected:
     {
         lang::Ptr<hxn::ContentCache> cache(new hxn::ContentCache(m_owner.get(), "ads", limit));
         m_links.push_back(lang::event::EventProcessor::getDefault().listen(
-            cache->downloadFinished, std::function<void(std::string, bool)>(
-                                         [&finished](std::string url, bool ok) { finished.events.emplace_back(url, ok); })));
+            cache->downloadFinished,
+            std::function<void(std::string, bool)>([&finished](std::string url, bool ok)
+                                                   { finished.events.emplace_back(url, ok); })));
         return cache;
     }
     void SetUp() override
     {
         RoadE2eTest::SetUp();
         m_owner = std::make_unique<PlainService>();
-        server().script("GET", "/files/clip.mp4", [] {
-            testserver::Response r;
-            r.body = std::string(100, 'v');
-            return r;
-        }());
+        server().script("GET", "/files/clip.mp4",
+                        []
+                        {
+                            testserver::Response r;
+                            r.body = std::string(100, 'v');
+                            return r;
+                        }());
     }
     void TearDown() override
     {

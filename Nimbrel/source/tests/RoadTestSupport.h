@@ -29,7 +29,8 @@ template <class Condition> bool pumpUntil(Condition condition, int limitMs = kLi
     return hxn::Services::pumpUntil([&] { return bool(condition()); }, limitMs);
 }
 
-inline hxn::IdentitySessionParameters parametersFor(const std::string& serverUrl, const std::string& secret = "secret")
+inline hxn::IdentitySessionParameters parametersFor(const std::string& serverUrl,
+                                                    const std::string& secret = "secret")
 {
     hxn::IdentitySessionParameters p;
     p.serverUrl = serverUrl;
@@ -52,7 +53,8 @@ class PlainService : public hxn::core::AsyncServiceBase
 {
 public:
     explicit PlainService(bool synchronizedCallbacks = false) : AsyncServiceBase(synchronizedCallbacks) {}
-    PlainService(AsyncServiceBase* owner, bool synchronizedCallbacks) : AsyncServiceBase(owner, synchronizedCallbacks)
+    PlainService(AsyncServiceBase* owner, bool synchronizedCallbacks)
+        : AsyncServiceBase(owner, synchronizedCallbacks)
     {
     }
     ~PlainService() override { stopThread(); }

@@ -1,22 +1,23 @@
 // The service road without the network: hook, pump, logger, session base, service posting, parsers.
 #include "Nimbrel/source/core/CloudRegistryValues.h"
 #include "Nimbrel/source/core/Configuration.h"
-#include "Nimbrel/source/core/Lzma.h"
-#include "Vortel/modules/util/Registry.h"
 #include "Nimbrel/source/core/ContentCache.h"
 #include "Nimbrel/source/core/Exception.h"
+#include "Nimbrel/source/core/Lzma.h"
 #include "Nimbrel/source/core/MainThreadHook.h"
 #include "Nimbrel/source/core/NetworkTime.h"
 #include "Nimbrel/source/core/ServiceRequest.h"
-#include "Vortel/modules/net/HttpTypes.h"
 #include "Nimbrel/source/core/TaskDispatcher.h"
 #include "Nimbrel/source/tests/RoadTestSupport.h"
 #include "Vortel/modules/lang/EventProcessor.h"
+#include "Vortel/modules/net/HttpTypes.h"
 #include "Vortel/modules/util/Json.h"
+#include "Vortel/modules/util/Registry.h"
 #include "tools/testserver/TestServer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <new>
 #include <thread>
 
@@ -124,7 +125,8 @@ TEST(PumpTest, SecondsAreClampedBetweenZeroAndATenth)
     };
     const Case cases[] = {{1000, 1500, 0.2f}, {1000, 1050, 0.05f}, {0, 123456789, 0.2f}, {2000, 1000, 0.0f}};
     for (const Case& c : cases)
-        EXPECT_FLOAT_EQ(hxn::Services::pumpSeconds(c.previous, c.now), c.seconds) << c.previous << " " << c.now;
+        EXPECT_FLOAT_EQ(hxn::Services::pumpSeconds(c.previous, c.now), c.seconds)
+            << c.previous << " " << c.now;
 }
 
 TEST(PumpTest, FiveSecondDelayRunsOnTheTwentySeventhPumpOfATenth)
@@ -170,7 +172,8 @@ TEST(VortelLoggerTest, LinesTakeTheirFormAndInnerRecordsAreDropped)
     lang::log::print("Tag", nullptr, "f", 1, lang::log::INFO, "bare");
     hxn::Services::setLogCallback(nullptr);
     lang::log::print("Tag", "file.cpp", "f", 1, lang::log::INFO, "after");
-    EXPECT_EQ(g_lines, (std::vector<std::string>{"[ERROR] (EventProcessor): m\n", "[INFO]: plain\n", "bare\n"}));
+    EXPECT_EQ(g_lines,
+              (std::vector<std::string>{"[ERROR] (EventProcessor): m\n", "[INFO]: plain\n", "bare\n"}));
 }
 
 TEST(StdoutLoggingTest, EnableTwiceKeepsOneDisableWithoutEnableDoesNothing)
@@ -283,8 +286,9 @@ TEST_F(ServicePostTest, EmptyAccessTokenReachesTheErrorCallbackOnThePump)
         gone = temporary;
     }
     called = false;
-    service.sessionHttpGet(gone, hxn::ServiceRequest("x", "1", "y", false), [&](const net::HttpResponse&&) { called = true; },
-                           [&](const net::HttpError&&) { called = true; });
+    service.sessionHttpGet(
+        gone, hxn::ServiceRequest("x", "1", "y", false), [&](const net::HttpResponse&&) { called = true; },
+        [&](const net::HttpError&&) { called = true; });
     pumpOnce();
     EXPECT_FALSE(called);
 }
@@ -320,21 +324,25 @@ TEST(SessionBaseTest, HeaderLinesCarryTokenAndEncodedEnvironment)
 
 TEST(AccessResponseTest, ParsesOrRefusesWithTheTexts)
 {
-    const auto auth = hxn::parseAccessResponse(R"({"accessToken":"a","refreshToken":"r","expiresIn":0,"segment":5})");
+    const auto auth =
+        hxn::parseAccessResponse(R"({"accessToken":"a","refreshToken":"r","expiresIn":0,"segment":5})");
     EXPECT_EQ(auth.getAccessToken(), "a");
     EXPECT_EQ(auth.getRefreshToken(), "r");
     EXPECT_EQ(auth.getSegment(), "");
     EXPECT_EQ(auth.getExpiresAt(), 0);
-    EXPECT_GT(hxn::parseAccessResponse(R"({"accessToken":"a","refreshToken":"r","expiresIn":60})").getExpiresAt(),
-              0);
+    EXPECT_GT(
+        hxn::parseAccessResponse(R"({"accessToken":"a","refreshToken":"r","expiresIn":60})").getExpiresAt(),
+        0);
     struct Case
     {
         const char* body;
         const char* message;
     };
     const Case cases[] = {
-        {R"({"accessToken":"a","refreshToken":"","expiresIn":1})", "Server responded with empty access token"},
-        {R"({"accessToken":"a","refreshToken":"r","expiresIn":"1"})", "JSON parse error when parsing access response"},
+        {R"({"accessToken":"a","refreshToken":"","expiresIn":1})",
+         "Server responded with empty access token"},
+        {R"({"accessToken":"a","refreshToken":"r","expiresIn":"1"})",
+         "JSON parse error when parsing access response"},
         {R"({"accessToken":"a","expiresIn":1})", "JSON parse error when parsing access response"},
         {"not json", "JSON parse error when parsing access response"},
         {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[",
@@ -363,7 +371,8 @@ TEST(ConfigurationValuesTest, MembersConvertOrAreRefused)
     EXPECT_EQ(values.at("d"), "18446744073709551615");
     for (const char* empty : {"{}", "[]", R"({"config":"s"})"})
         EXPECT_TRUE(hxn::Configuration::parseBody(empty).empty()) << empty;
-    for (const char* refused : {R"({"config":{"n":null}})", R"({"config":{"n":[]}})", R"({"config":{"n":{}}})"})
+    for (const char* refused :
+         {R"({"config":{"n":null}})", R"({"config":{"n":[]}})", R"({"config":{"n":{}}})"})
     {
         try
         {
@@ -372,8 +381,9 @@ TEST(ConfigurationValuesTest, MembersConvertOrAreRefused)
         }
         catch (const hxn::Exception& e)
         {
-            EXPECT_STREQ(e.what(),
-                         "JSON parse error when parsing session configuration: unsupported property value type");
+            EXPECT_STREQ(
+                e.what(),
+                "JSON parse error when parsing session configuration: unsupported property value type");
         }
     }
     EXPECT_THROW(hxn::Configuration::parseBody("{nope"), util::JSON::JSONException);
@@ -415,9 +425,14 @@ TEST(ContentCacheNamesTest, ExtensionsAreShortAlphanumericTails)
         const char* name;
         const char* extension;
     };
-    const Case cases[] = {{"https://h/a/clip.mp4", "mp4"}, {"https://h/a/clip.mp4?v=2", ""}, {"noext", ""},
-                          {"a.jpeg", "jpeg"},             {"a.toolong", ""},              {"a./..", ""},
-                          {"a.", ""},                     {"a.m/4", ""}};
+    const Case cases[] = {{"https://h/a/clip.mp4", "mp4"},
+                          {"https://h/a/clip.mp4?v=2", ""},
+                          {"noext", ""},
+                          {"a.jpeg", "jpeg"},
+                          {"a.toolong", ""},
+                          {"a./..", ""},
+                          {"a.", ""},
+                          {"a.m/4", ""}};
     for (const Case& c : cases)
         EXPECT_EQ(hxn::ContentCache::getExtension(c.name), c.extension) << c.name;
     const std::string name = hxn::ContentCache::fileName("https://h/a/clip.mp4", "");
@@ -483,6 +498,89 @@ TEST_F(CloudValuesTest, ValuesAreKeptInTheCloudObject)
     hxn::CloudRegistryValues::removeValue("missing");
     hxn::CloudRegistryValues::removeValue("k");
     EXPECT_EQ(hxn::CloudRegistryValues::getValue("k"), "");
+}
+
+} // namespace
+
+namespace
+{
+
+// The fuzz targets' starting inputs, made by our own writers; each reads as intended here, and with
+// TORVO_WRITE_ROAD_CORPUS set to the source root they are written to fuzz/corpus/.
+TEST(RoadCorpusTest, StartingInputsReadAsIntended)
+{
+    std::vector<std::pair<std::string, std::string>> files; // (corpus/name, bytes)
+    auto json = [](std::initializer_list<std::pair<const char*, util::JSON>> members)
+    {
+        util::JSON object(util::JSON::Type::Object);
+        for (const auto& m : members)
+            object[m.first] = m.second;
+        return object.toString(false);
+    };
+    const std::string access =
+        json({{"accessToken", "a"}, {"refreshToken", "r"}, {"expiresIn", 3600}, {"segment", "s"}});
+    EXPECT_EQ(hxn::parseAccessResponse(access).getSegment(), "s");
+    files.emplace_back("access_response/valid.json", access);
+    files.emplace_back("access_response/empty_token.json",
+                       json({{"accessToken", ""}, {"refreshToken", "r"}, {"expiresIn", 1}}));
+    files.emplace_back("access_response/string_lifetime.json",
+                       json({{"accessToken", "a"}, {"refreshToken", "r"}, {"expiresIn", "1"}}));
+
+    util::JSON config(util::JSON::Type::Object);
+    config["a"] = true;
+    config["b"] = 7;
+    config["c"] = "x";
+    config["d"] = -1;
+    util::JSON body(util::JSON::Type::Object);
+    body["config"] = config;
+    EXPECT_EQ(hxn::Configuration::parseBody(body.toString(false)).size(), 4u);
+    files.emplace_back("session_configuration/values.json", body.toString(false));
+    body["config"]["n"] = util::JSON();
+    files.emplace_back("session_configuration/null_member.json", body.toString(false));
+    files.emplace_back("session_configuration/no_config.json", json({{"other", 1}}));
+
+    const std::string key = hxn::NetworkTime::prepareKey("secret");
+    const std::string answer =
+        json({{"time", 1462365912}, {"signature", hxn::NetworkTime::expectedSignature(key, 1462365912)}});
+    uint64_t t = 0;
+    int code = -1;
+    std::string message;
+    hxn::NetworkTime::checkAnswer(key, answer, t, code, message);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(t, 1462365912u);
+    files.emplace_back("network_time_answer/signed.json", answer);
+    files.emplace_back(
+        "network_time_answer/forged.json",
+        json({{"time", 1462365913}, {"signature", hxn::NetworkTime::expectedSignature(key, 1462365912)}}));
+    files.emplace_back("network_time_answer/html.txt", "<html><body>503</body></html>");
+
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "entry " + std::to_string(i) + "\n";
+    files.emplace_back("lzma_value/text.lzma", hxn::compressLzma(text));
+    files.emplace_back("lzma_value/empty.lzma", hxn::compressLzma(""));
+    files.emplace_back("lzma_value/bytes.lzma", hxn::compressLzma(std::string("\x00\x01\xFF\x7F", 4)));
+    for (const auto& [name, bytes] : files)
+    {
+        if (name.rfind("lzma_value/", 0) == 0)
+        {
+            EXPECT_NO_THROW(hxn::decompressLzma(bytes)) << name;
+        }
+    }
+
+    const char* root = std::getenv("TORVO_WRITE_ROAD_CORPUS");
+    if (root == nullptr)
+        return;
+    for (const auto& [name, bytes] : files)
+    {
+        const std::string path = std::string(root) + "/fuzz/corpus/" + name;
+        const std::string folder = path.substr(0, path.rfind('/'));
+        ::mkdir(folder.c_str(), 0777);
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr) << path;
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
 }
 
 } // namespace
