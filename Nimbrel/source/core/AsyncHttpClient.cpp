@@ -170,8 +170,11 @@ void AsyncHttpClient::sessionCall(Method method, SessionRef session, const Servi
     checkAccessTokenNotEmpty(*live);
 
     // The retry wrapper: one refresh and one resend on 401, then the caller's own callbacks.
-    SuccessCallback retry =
-        [this, method, session, request, &queue, success, error](const net::HttpResponse&& response)
+    // The token the request carries: a 401 answered after another call already renewed it is resent
+    // with the new one, without a renewal of its own that would invalidate the other call's token.
+    const std::string sentToken = live->getAccessTokenString();
+    SuccessCallback retry = [this, method, session, request, &queue, success, error,
+                             sentToken](const net::HttpResponse&& response)
     {
         if (response.statusCode != 401)
         {
@@ -189,12 +192,15 @@ void AsyncHttpClient::sessionCall(Method method, SessionRef session, const Servi
         }
         try
         {
-            const std::string before = refreshable->getAccessToken().getToken();
-            refreshable->updateAccessToken();
-            const AccessToken renewed = refreshable->getAccessToken();
+            AccessToken renewed = refreshable->getAccessToken();
+            if (renewed.getToken() == sentToken || renewed.isExpired())
+            {
+                refreshable->updateAccessToken();
+                renewed = refreshable->getAccessToken();
+            }
             // A renewal that failed or timed out leaves the old token: resending it would only repeat
             // the 401, so the caller gets this one.
-            if (renewed.isExpired() || renewed.getToken() == before)
+            if (renewed.isExpired() || renewed.getToken() == sentToken)
             {
                 if (success)
                     success(std::move(response));

@@ -19,6 +19,7 @@ AsyncServiceBase::AsyncServiceBase(bool synchronizedCallbacks)
 
 AsyncServiceBase::AsyncServiceBase(AsyncServiceBase* owner, bool synchronizedCallbacks)
     : m_thread(new lang::Thread([this] { m_httpQueue.run(); }, true)), m_owner(owner ? owner : this),
+      m_postGuard(owner && owner != this ? std::make_shared<ServicePostGuard>() : nullptr),
       m_synchronizedCallbacks(synchronizedCallbacks)
 {
 }
@@ -38,6 +39,19 @@ AsyncServiceBase::~AsyncServiceBase()
 
 void AsyncServiceBase::stopThread()
 {
+    // Derived services call this first in their destructors: from here on nothing more is posted for
+    // this service and none of its queued callables runs (or is still running on the game thread) while
+    // the derived members go.
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        m_stopped = true;
+    }
+    uninstallHooks(this);
+    if (m_postGuard)
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_postGuard->lock);
+        m_postGuard->live = false;
+    }
     m_httpQueue.stop();
     if (m_thread && m_thread->isJoinable())
         m_thread->join();
@@ -49,14 +63,30 @@ bool AsyncServiceBase::isStopped() const
     return m_stopped;
 }
 
+std::function<void()> AsyncServiceBase::guardForOwner(std::function<void()> fn) const
+{
+    if (!m_postGuard || !fn)
+        return fn;
+    return [guard = m_postGuard, inner = std::move(fn)]()
+    {
+        std::lock_guard<std::recursive_mutex> hold(guard->lock);
+        if (guard->live)
+            inner();
+    };
+}
+
 void AsyncServiceBase::postEvent(std::function<void()> fn) const
 {
-    m_owner->doPostEventDelay(0.0f, std::move(fn), m_synchronizedCallbacks);
+    if (m_postGuard && isStopped())
+        return;
+    m_owner->doPostEventDelay(0.0f, guardForOwner(std::move(fn)), m_synchronizedCallbacks);
 }
 
 void AsyncServiceBase::postEventDelay(std::function<void()> fn, float delaySeconds) const
 {
-    m_owner->doPostEventDelay(delaySeconds, std::move(fn), m_synchronizedCallbacks);
+    if (m_postGuard && isStopped())
+        return;
+    m_owner->doPostEventDelay(delaySeconds, guardForOwner(std::move(fn)), m_synchronizedCallbacks);
 }
 
 void AsyncServiceBase::doPostEventDelay(float delaySeconds, std::function<void()> fn, bool lockOwner) const

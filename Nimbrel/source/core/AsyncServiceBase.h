@@ -25,6 +25,14 @@ class ServiceRequest;
 namespace hxn::core
 {
 
+// The liveness of a service that posts on behalf of another: its callables run under the owner's entry
+// in the live list and, in addition, only while this guard says the service itself is still there.
+struct ServicePostGuard
+{
+    std::recursive_mutex lock;
+    bool live = true;
+};
+
 class AsyncServiceBase
 {
 public:
@@ -39,8 +47,9 @@ public:
     AsyncServiceBase(const AsyncServiceBase&) = delete;
     AsyncServiceBase& operator=(const AsyncServiceBase&) = delete;
 
-    // Stops the HTTP queue and joins the service thread; derived services call it first in their
-    // destructors. Calling it again does nothing.
+    // Stops posting for this service (its queued callables are dropped), stops the HTTP queue and joins
+    // the service thread; derived services call it first in their destructors. Calling it again does
+    // nothing more.
     void stopThread();
 
     // Queue a callable for the game thread (an empty callable is not posted).
@@ -71,12 +80,16 @@ public:
     bool isStopped() const;
 
 private:
+    // The callable as it is handed to the owner: guarded by this service's own liveness when the owner
+    // is another service.
+    std::function<void()> guardForOwner(std::function<void()> fn) const;
     void postStartFailure(const std::exception& failure, const ErrorCallback& error);
 
     mutable std::recursive_mutex m_mutex;
     net::HttpTaskQueue m_httpQueue;
     lang::Ptr<lang::Thread> m_thread;
     AsyncServiceBase* m_owner;
+    std::shared_ptr<ServicePostGuard> m_postGuard; // only for a service posting on another's behalf
     bool m_stopped = false;
     bool m_synchronizedCallbacks;
 };

@@ -118,6 +118,25 @@ uint64_t contentLength(const std::vector<std::string>& headers)
     return 0;
 }
 
+// Closes the transfer's file, then runs the handler with the cache while the cache exists (its token's
+// lock held, so the cache cannot go meanwhile); a transfer that outlived its cache only removes its file.
+template <class Handler>
+void withLiveCache(const std::weak_ptr<core::ContentCacheToken>& token, core::HttpDataWriter& writer,
+                   const std::string& tmp, Handler handler)
+{
+    writer.close();
+    if (std::shared_ptr<core::ContentCacheToken> live = token.lock())
+    {
+        std::lock_guard<std::mutex> hold(live->mutex);
+        if (live->cache)
+        {
+            handler(*live->cache);
+            return;
+        }
+    }
+    removeQuietly(tmp);
+}
+
 } // namespace
 
 ContentCache::ContentCache(core::AsyncServiceBase* owner, const std::string& folder, uint64_t sizeLimit)
@@ -280,39 +299,20 @@ void ContentCache::download(const std::string& url, const std::string& extension
         request.onComplete(
             [token, writer, url, path, tmp, loadData](net::HttpResponse&& response)
             {
-                writer->close();
-                std::shared_ptr<core::ContentCacheToken> live = token.lock();
-                if (!live)
-                {
-                    removeQuietly(tmp);
-                    return;
-                }
-                std::lock_guard<std::mutex> hold(live->mutex);
-                if (!live->cache)
-                {
-                    removeQuietly(tmp);
-                    return;
-                }
-                live->cache->onTransferComplete(response.statusCode, writer, contentLength(response.headers),
-                                                url, path, tmp, loadData);
+                withLiveCache(token, *writer, tmp,
+                              [&](ContentCache& cache)
+                              {
+                                  cache.onTransferComplete(response.statusCode, writer,
+                                                           contentLength(response.headers), url, path, tmp,
+                                                           loadData);
+                              });
             });
         request.onFail(
             [token, writer, url, path, tmp](net::HttpError&& error)
             {
-                writer->close();
-                std::shared_ptr<core::ContentCacheToken> live = token.lock();
-                if (!live)
-                {
-                    removeQuietly(tmp);
-                    return;
-                }
-                std::lock_guard<std::mutex> hold(live->mutex);
-                if (!live->cache)
-                {
-                    removeQuietly(tmp);
-                    return;
-                }
-                live->cache->onTransferFailed(error.code, error.message, writer, url, path, tmp);
+                withLiveCache(token, *writer, tmp,
+                              [&](ContentCache& cache)
+                              { cache.onTransferFailed(error.code, error.message, writer, url, path, tmp); });
             });
         request.execute(m_owner->getHttpQueue());
     }

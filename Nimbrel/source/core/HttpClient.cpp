@@ -148,15 +148,20 @@ net::HttpResponse HttpCloudClient::sendWithRetry(hxn::IdentitySessionBase* sessi
             copy.addHeader(line);
         return copy;
     };
+    const std::string sentToken = session->getAccessTokenString();
     net::HttpResponse response = m_client->send(withHeaders(), methodCode);
     if (response.statusCode == 401)
     {
         if (auto* refreshable = dynamic_cast<hxn::RefreshableSession*>(session))
         {
-            const std::string before = refreshable->getAccessToken().getToken();
-            refreshable->updateAccessToken();
-            const hxn::AccessToken renewed = refreshable->getAccessToken();
-            if (!renewed.isExpired() && renewed.getToken() != before)
+            // Renewed only when no other call has renewed the token since this one was sent.
+            hxn::AccessToken renewed = refreshable->getAccessToken();
+            if (renewed.getToken() == sentToken || renewed.isExpired())
+            {
+                refreshable->updateAccessToken();
+                renewed = refreshable->getAccessToken();
+            }
+            if (!renewed.isExpired() && renewed.getToken() != sentToken)
                 response = m_client->send(withHeaders(), methodCode);
         }
     }

@@ -65,8 +65,9 @@ void installHook(const void* owner, std::function<void()> callable, float delayS
         if (token->live && fn)
             fn();
     };
-    auto& processor = lang::event::EventProcessor::getDefault();
-    processor.enqueue(0, delaySeconds, lang::event::EventProcessor::getRunEvent(), std::move(guarded));
+    // Queued as the "RUN" event's work itself: the default processor's only "RUN" listener calls its
+    // argument, so the callable goes onto queue 0 directly, without copies for the dispatch.
+    lang::event::EventProcessor::getDefault().enqueueToQueue(0, std::move(guarded), delaySeconds);
 }
 
 void installHook(const void* owner, std::function<void()> callable)

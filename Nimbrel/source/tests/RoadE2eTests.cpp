@@ -218,8 +218,18 @@ TEST_F(RefreshTest, TheBlockingClientRefreshesAndRaisesForOtherStatuses)
 {
     auto s = session("stale-token");
     HttpCloudClient client;
-    const net::HttpResponse ok =
-        client.request(s.get(), hxn::ServiceRequest("road", "1", "guarded", false), hxn::HttpClient::GET);
+    net::HttpResponse ok;
+    try
+    {
+        ok =
+            client.request(s.get(), hxn::ServiceRequest("road", "1", "guarded", false), hxn::HttpClient::GET);
+    }
+    catch (const hxn::Exception& e)
+    {
+        ADD_FAILURE() << "code " << e.getErrorCode() << ": " << e.what() << ", refreshes "
+                      << server().refreshCount() << ", server token " << server().accessToken()
+                      << ", session token " << s->getAccessTokenString();
+    }
     EXPECT_EQ(ok.statusCode, 200);
     EXPECT_EQ(server().requests("/road/1/guarded").size(), 2u);
 

@@ -252,6 +252,20 @@ TEST_F(ServicePostTest, SynchronizedChildRunsUnderTheOwnersMutexAndStopsWithIt)
     EXPECT_FALSE(ran);
 }
 
+TEST_F(ServicePostTest, AChildGoneBeforeItsOwnerRunsNoneOfItsCallables)
+{
+    PlainService owner;
+    auto child = std::make_unique<PlainService>(&owner, false);
+    int ranChild = 0;
+    int ranOwner = 0;
+    child->postEvent([&] { ++ranChild; });
+    owner.postEvent([&] { ++ranOwner; });
+    child.reset();
+    pumpOnce();
+    EXPECT_EQ(ranChild, 0);
+    EXPECT_EQ(ranOwner, 1);
+}
+
 TEST_F(ServicePostTest, EmptyAccessTokenReachesTheErrorCallbackOnThePump)
 {
     roadtest::LogRecorder log;
