@@ -90,6 +90,7 @@ std::shared_ptr<hxn::Session> benchSession()
 
 void AuthenticatedGets_Road(benchmark::State& state)
 {
+    hxn::Services::setNetworkTimeout(30000); // the bare requests' time-out, so both share a session
     auto session = benchSession();
     BenchService service;
     const hxn::ServiceRequest request("bench", "1", "item", false);
