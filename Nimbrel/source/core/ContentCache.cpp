@@ -260,9 +260,10 @@ size_t ContentCache::getTransfersInFlight()
     return m_inFlight.size();
 }
 
-void ContentCache::enqueueFinished(const std::string& url, bool success)
+void ContentCache::enqueueFinished(const std::string& url, bool success, int times)
 {
-    lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, downloadFinished, url, success);
+    for (int i = 0; i < times; ++i)
+        lang::event::EventProcessor::getDefault().enqueue(0, 0.0f, downloadFinished, url, success);
 }
 
 void ContentCache::download(const std::string& url, const std::string& extension, bool loadData)
@@ -282,10 +283,11 @@ void ContentCache::download(const std::string& url, const std::string& extension
         if (running != m_inFlight.end())
         {
             // One transfer per URL: the running one announces the outcome to every requester.
-            running->second = running->second || loadData;
+            running->second.loadData = running->second.loadData || loadData;
+            running->second.requesters += 1;
             return;
         }
-        m_inFlight[url] = loadData;
+        m_inFlight[url] = Transfer{loadData, 1};
     }
     try
     {
@@ -323,10 +325,15 @@ void ContentCache::download(const std::string& url, const std::string& extension
     }
 }
 
-void ContentCache::finishTransfer(const std::string& url)
+int ContentCache::finishTransfer(const std::string& url)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_inFlight.erase(url);
+    auto running = m_inFlight.find(url);
+    if (running == m_inFlight.end())
+        return 1;
+    const int requesters = running->second.requesters;
+    m_inFlight.erase(running);
+    return requesters;
 }
 
 void ContentCache::trim()
@@ -380,10 +387,7 @@ void ContentCache::onTransferComplete(int status, const std::shared_ptr<core::Ht
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         auto running = m_inFlight.find(url);
         if (running != m_inFlight.end())
-        {
-            wantData = wantData || running->second;
-            m_inFlight.erase(running);
-        }
+            wantData = wantData || running->second.loadData;
     }
     try
     {
@@ -404,12 +408,12 @@ void ContentCache::onTransferComplete(int status, const std::shared_ptr<core::Ht
                 if (found != m_entries.end() && !found->second.path.empty())
                 {
                     removeQuietly(tmp);
-                    enqueueFinished(url, true);
+                    enqueueFinished(url, true, finishTransfer(url));
                     return;
                 }
             }
             io::CacheFileSystem::rename(tmp, path);
-            updateCacheAndNotifyListeners(url, path, wantData);
+            updateCacheAndNotifyListeners(url, path, wantData, finishTransfer(url));
             return;
         }
         catch (const io::IOException& e)
@@ -427,32 +431,33 @@ void ContentCache::onTransferComplete(int status, const std::shared_ptr<core::Ht
     {
     }
     std::lock_guard<std::recursive_mutex> lock(m_lock);
+    const int requesters = finishTransfer(url);
     auto found = m_entries.find(url);
     if (found != m_entries.end() && !found->second.path.empty())
     {
         removeQuietly(tmp);
-        enqueueFinished(url, true);
+        enqueueFinished(url, true, requesters);
         return;
     }
     removeQuietly(path);
     removeQuietly(tmp);
-    enqueueFinished(url, false);
+    enqueueFinished(url, false, requesters);
 }
 
 void ContentCache::onTransferFailed(int code, const std::string& message,
                                     const std::shared_ptr<core::HttpDataWriter>& /*writer*/,
                                     const std::string& url, const std::string& path, const std::string& tmp)
 {
-    finishTransfer(url);
+    const int requesters = finishTransfer(url);
     lang::log::print("Ads/ContentCache", "core/ContentCache", "operator()", 284, lang::log::ERROR,
                      "Download HTTP Request failed with error '%s' and error code %d", message.c_str(), code);
     removeQuietly(path);
     removeQuietly(tmp);
-    enqueueFinished(url, false);
+    enqueueFinished(url, false, requesters);
 }
 
 void ContentCache::updateCacheAndNotifyListeners(const std::string& url, const std::string& path,
-                                                 bool loadData)
+                                                 bool loadData, int announcements)
 {
     try
     {
@@ -473,14 +478,14 @@ void ContentCache::updateCacheAndNotifyListeners(const std::string& url, const s
             if (!bytes.empty())
                 entry.data = std::move(bytes);
         }
-        enqueueFinished(url, true);
+        enqueueFinished(url, true, announcements);
     }
     catch (const io::IOException& e)
     {
         lang::log::print("Ads/ContentCache", "core/ContentCache", "updateCacheAndNotifyListeners", 334,
                          lang::log::ERROR, "Update to cache file-system failed: %s", e.what());
         removeQuietly(path);
-        enqueueFinished(url, false);
+        enqueueFinished(url, false, announcements);
     }
 }
 

@@ -63,9 +63,11 @@ public:
 private:
     void download(const std::string& url, const std::string& extension, bool loadData);
     void trim();
-    void updateCacheAndNotifyListeners(const std::string& url, const std::string& path, bool loadData);
-    void enqueueFinished(const std::string& url, bool success);
-    void finishTransfer(const std::string& url);
+    void updateCacheAndNotifyListeners(const std::string& url, const std::string& path, bool loadData,
+                                       int announcements = 1);
+    void enqueueFinished(const std::string& url, bool success, int times = 1);
+    // Ends the URL's transfer; the number of requesters it served (at least 1).
+    int finishTransfer(const std::string& url);
     void onTransferComplete(int status, const std::shared_ptr<core::HttpDataWriter>& writer,
                             uint64_t expectedLength, const std::string& url, const std::string& path,
                             const std::string& tmp, bool loadData);
@@ -79,7 +81,12 @@ private:
     std::string m_folder;
     std::map<std::string, Entry> m_entries;
     std::vector<std::string> m_headers;
-    std::map<std::string, bool> m_inFlight; // URL -> whether a requester wants the bytes
+    struct Transfer
+    {
+        bool loadData = false; // a requester wants the bytes
+        int requesters = 1;    // each gets its own announcement
+    };
+    std::map<std::string, Transfer> m_inFlight;
     std::shared_ptr<core::ContentCacheToken> m_token;
     std::unique_ptr<TaskDispatcher> m_worker;
     core::AsyncServiceBase* m_owner;

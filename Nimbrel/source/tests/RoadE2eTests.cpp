@@ -437,6 +437,28 @@ TEST_F(CacheTest, AUrlIsStoredUnderItsDigestAndAnnouncedWithoutANetworkTheSecond
     EXPECT_TRUE(cache->takeData(url).empty());
 }
 
+TEST_F(CacheTest, RequestsOfOneUrlInFlightShareOneTransferAndEachIsAnnounced)
+{
+    server().script("GET", "/files/slow.bin",
+                    []
+                    {
+                        testserver::Response r;
+                        r.body = std::string(5000, 's');
+                        r.stallBeforeHeadersMs = 2000; // both requests are queued long before the answer
+                        return r;
+                    }());
+    const std::string url = server().httpsUrl("/files/slow.bin");
+    Finished finished;
+    auto cache = makeCache(1 << 20, finished);
+    cache->request(url, "");
+    cache->requestData(url);
+    ASSERT_TRUE(pumpUntil([&] { return finished.events.size() == 2; }));
+    EXPECT_TRUE(finished.events[0].second && finished.events[1].second);
+    EXPECT_EQ(server().requests("/files/slow.bin").size(), 1u);
+    EXPECT_EQ(cache->takeData(url), std::vector<uint8_t>(5000, 's')); // one requester asked for the bytes
+    server().removeRoute("GET", "/files/slow.bin");
+}
+
 TEST_F(CacheTest, NotFoundAndCutBodiesFailWithoutLeavingTemporaryFiles)
 {
     const std::string missing = server().httpsUrl("/status/404");

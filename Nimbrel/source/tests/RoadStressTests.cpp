@@ -1,10 +1,13 @@
 // The road's threads at once: service threads, workers posting and sending, curl's callback thread and
 // the pump, with services torn down while their callables are queued or running. Run under
 // ThreadSanitizer by ./dev tsan.
+#include "Nimbrel/source/core/Configuration.h"
+#include "Nimbrel/source/core/ContentCache.h"
 #include "Nimbrel/source/core/MainThreadHook.h"
 #include "Nimbrel/source/core/NetworkTime.h"
 #include "Nimbrel/source/core/ServiceRequest.h"
 #include "Nimbrel/source/tests/RoadTestSupport.h"
+#include "Vortel/modules/lang/EventProcessor.h"
 #include "Vortel/modules/net/tests/NetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,16 @@
 #include <atomic>
 #include <thread>
 #include <vector>
+
+// The test server's HTTP library and OpenSSL are system libraries built without ThreadSanitizer: their
+// threads' accesses through intercepted calls (memcmp, memcpy, reads of a socket whose descriptor number is
+// later reused by a folder listing) show without the libraries' own synchronisation. Those reports are not
+// the road's.
+extern "C" const char* __tsan_default_suppressions();
+extern "C" const char* __tsan_default_suppressions()
+{
+    return "called_from_lib:libcpp-httplib.so\nrace:libcpp-httplib.so\nrace:libcrypto.so\nrace:libssl.so\n";
+}
 
 namespace
 {
@@ -119,6 +132,54 @@ TEST(RoadStressTest, AuthenticatedCallsFromWorkersWithARefresh)
     // The 401s that arrive after the renewal are resent with its token, not renewed again.
     EXPECT_EQ(server.refreshCount(), 1u);
     server.removeRoute("GET", "/stress/1/item");
+    server.resetServiceRoutes();
+}
+
+class RoadServicesStressTest : public roadtest::ScratchTest
+{
+};
+
+// Cache transfers (curl's thread writes, the worker prepares, the owner's thread finishes), a
+// configuration fetch and time syncs, all in flight at once while the game thread pumps.
+TEST_F(RoadServicesStressTest, CacheConfigurationAndTimeTogether)
+{
+    testserver::TestServer& server = nettest::server();
+    server.resetServiceRoutes();
+    server.setAccessToken("token-1");
+    server.setTimeKey("secret");
+    server.setConfigurationBody(R"({"config":{"a":true}})");
+    auto session = roadtest::makeSession(server.httpsUrl(""), "token-1");
+    PlainService owner;
+    lang::Ptr<hxn::ContentCache> cache(new hxn::ContentCache(&owner, "stress", 1 << 20));
+    int finished = 0;
+    int succeeded = 0;
+    auto link = lang::event::EventProcessor::getDefault().listen(cache->downloadFinished,
+                                                                 std::function<void(std::string, bool)>(
+                                                                     [&](std::string, bool ok)
+                                                                     {
+                                                                         ++finished;
+                                                                         succeeded += ok ? 1 : 0;
+                                                                     }));
+    constexpr int kUrls = 8;
+    for (int i = 0; i < kUrls; ++i)
+    {
+        const std::string url = server.httpsUrl("/large?bytes=" + std::to_string(100000 + i));
+        cache->request(url, "");
+        cache->request(url, ""); // the second joins the first transfer
+    }
+    hxn::Configuration config(session);
+    bool configured = false;
+    config.fetchConfiguration([&] { configured = true; }, [&](const std::string&) { configured = true; });
+    hxn::NetworkTime time(session);
+    int synced = 0;
+    for (int i = 0; i < 4; ++i)
+        time.sync([&](uint64_t) { ++synced; }, [&](int, const std::string&) { ++synced; });
+    EXPECT_TRUE(
+        roadtest::pumpUntil([&] { return finished == 2 * kUrls && configured && synced == 4; }, 60000));
+    EXPECT_EQ(succeeded, 2 * kUrls);
+    EXPECT_EQ(config.getCachedValue("a"), "true");
+    EXPECT_TRUE(time.isSynced());
+    link->disconnect();
     server.resetServiceRoutes();
 }
 
