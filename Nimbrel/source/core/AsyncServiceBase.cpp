@@ -165,43 +165,35 @@ void AsyncServiceBase::sessionHttpDel(SessionRef session, const ServiceRequest& 
                           std::move(error), quiet);
 }
 
-void AsyncServiceBase::httpGet(const Request& request, SuccessCallback success, ErrorCallback error,
-                               bool quiet)
+void AsyncServiceBase::invokePlainHttpMethod(PlainMethod method, const Request& request,
+                                             SuccessCallback success, ErrorCallback error, bool quiet)
 {
     try
     {
-        AsyncHttpClient::instance().get(request, m_httpQueue, std::move(success), error, quiet);
+        (AsyncHttpClient::instance().*method)(request, m_httpQueue, std::move(success), error, quiet);
     }
     catch (const Exception& failure)
     {
         postStartFailure(failure, error);
     }
+}
+
+void AsyncServiceBase::httpGet(const Request& request, SuccessCallback success, ErrorCallback error,
+                               bool quiet)
+{
+    invokePlainHttpMethod(&AsyncHttpClient::get, request, std::move(success), std::move(error), quiet);
 }
 
 void AsyncServiceBase::httpPost(const Request& request, SuccessCallback success, ErrorCallback error,
                                 bool quiet)
 {
-    try
-    {
-        AsyncHttpClient::instance().post(request, m_httpQueue, std::move(success), error, quiet);
-    }
-    catch (const Exception& failure)
-    {
-        postStartFailure(failure, error);
-    }
+    invokePlainHttpMethod(&AsyncHttpClient::post, request, std::move(success), std::move(error), quiet);
 }
 
 void AsyncServiceBase::httpHead(const Request& request, SuccessCallback success, ErrorCallback error,
                                 bool quiet)
 {
-    try
-    {
-        AsyncHttpClient::instance().head(request, m_httpQueue, std::move(success), error, quiet);
-    }
-    catch (const Exception& failure)
-    {
-        postStartFailure(failure, error);
-    }
+    invokePlainHttpMethod(&AsyncHttpClient::head, request, std::move(success), std::move(error), quiet);
 }
 
 // The three lifecycle events the entry points dispatch: foreground, background, quit.

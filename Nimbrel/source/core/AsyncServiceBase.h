@@ -80,6 +80,10 @@ public:
     bool isStopped() const;
 
 private:
+    using PlainMethod = void (AsyncHttpClient::*)(const Request&, net::HttpTaskQueue&, SuccessCallback,
+                                                  ErrorCallback, bool);
+    void invokePlainHttpMethod(PlainMethod method, const Request& request, SuccessCallback success,
+                               ErrorCallback error, bool quiet);
     // The callable as it is handed to the owner: guarded by this service's own liveness when the owner
     // is another service.
     std::function<void()> guardForOwner(std::function<void()> fn) const;
