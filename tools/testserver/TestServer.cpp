@@ -1,5 +1,7 @@
 #include "tools/testserver/TestServer.h"
 
+#include "tools/testserver/ServiceState.h"
+
 #include "tools/testserver/Certificates.h"
 
 #include <httplib.h>
@@ -409,6 +411,7 @@ struct TestServer::Impl
 
 TestServer::TestServer() : m_impl(std::make_unique<Impl>())
 {
+    installServiceRoutes();
     route("GET", "/status/*",
           [](const Request& req, Response& res)
           {

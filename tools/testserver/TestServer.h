@@ -133,10 +133,43 @@ public:
     // The deterministic body of the "/large" routes: byte i is (i * 131 + i / 256) mod 256.
     static std::string patternBody(size_t bytes);
 
+    // The service routes (ServiceRoutes.cpp):
+    //   GET  /session/1/apps/<app>/time: {"time": seconds, "signature": URL-safe Base64 of
+    //        HMAC-SHA256(key, decimal time) without '='}, guarded by the access token;
+    //   POST /session/1/apps/<app>/sessions/refresh: a new access token (also made the accepted one),
+    //        answered as {"accessToken", "refreshToken", "expiresIn"};
+    //   GET  /configuration/1.0/sessions/my: the configured body, guarded by the access token.
+    enum class TimeAnswer
+    {
+        Signed,     // the signature the SDK expects
+        Forged,     // a signature of another time
+        Padded,     // the right signature with its '=' padding kept
+        Unavailable // 503 with an HTML body
+    };
+    // The shared secret; shorter than 32 characters it is padded with the filler (default '=').
+    void setTimeKey(std::string secret);
+    void setTimeKeyFiller(char filler);
+    // 0 (the default) answers the current time.
+    void setFixedTime(uint64_t seconds);
+    void setTimeAnswer(TimeAnswer answer);
+    // The refresh answer waits this long first (0 by default; releaseStalls ends it).
+    void setRefreshStallMs(int ms);
+    // When false the refresh answers 400 and keeps the token.
+    void setRefreshSucceeds(bool succeeds);
+    size_t refreshCount() const;
+    void setConfigurationBody(std::string body, int status = 200);
+    // Back to the defaults above, with no accepted token.
+    void resetServiceRoutes();
+    // The signature text the time route sends for a time under a prepared (padded) key.
+    static std::string signTime(const std::string& preparedKey, uint64_t seconds);
+
     struct Impl;
+    struct ServiceState;
 
 private:
+    void installServiceRoutes();
     std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<ServiceState> m_services;
 };
 
 } // namespace testserver

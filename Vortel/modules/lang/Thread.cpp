@@ -5,6 +5,7 @@
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/lang/Uptime.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -18,6 +19,7 @@ namespace
 {
 
 thread_local std::string t_threadName;
+std::atomic<int64_t> g_uptimeOffset{0};
 
 } // namespace
 
@@ -27,7 +29,22 @@ int64_t uptimeMillis() noexcept
 {
     timespec ts;
     clock_gettime(CLOCK_BOOTTIME, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000 + g_uptimeOffset.load(std::memory_order_relaxed);
+}
+
+void advanceUptime(int64_t millis) noexcept
+{
+    g_uptimeOffset.fetch_add(millis, std::memory_order_relaxed);
+}
+
+int64_t getUptimeOffset() noexcept
+{
+    return g_uptimeOffset.load(std::memory_order_relaxed);
+}
+
+void resetUptimeOffset() noexcept
+{
+    g_uptimeOffset.store(0, std::memory_order_relaxed);
 }
 
 void executeThread(const std::function<void()>& body)

@@ -1,0 +1,101 @@
+#pragma once
+// The base of every service implementation: its own thread runs the delivery loop of its own HTTP task
+// queue (every HTTP completion of the service runs there), and callables it posts reach the game thread
+// through the main-thread hook, skipped once the service (or the owner it posts for) is gone.
+#include "Nimbrel/source/core/AsyncHttpClient.h"
+#include "Vortel/modules/lang/Object.h"
+#include "Vortel/modules/net/HttpTaskQueue.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace lang
+{
+class Thread;
+}
+
+namespace hxn
+{
+class IdentitySessionBase;
+class Request;
+class ServiceRequest;
+} // namespace hxn
+
+namespace hxn::core
+{
+
+// The liveness of a service that posts on behalf of another: its callables run under the owner's entry
+// in the live list and, in addition, only while this guard says the service itself is still there.
+struct ServicePostGuard
+{
+    std::recursive_mutex lock;
+    bool live = true;
+};
+
+class AsyncServiceBase
+{
+public:
+    using SessionRef = std::weak_ptr<IdentitySessionBase>;
+    using ClientMethod = void (AsyncHttpClient::*)(SessionRef, const ServiceRequest&, net::HttpTaskQueue&,
+                                                   SuccessCallback, ErrorCallback, bool);
+
+    explicit AsyncServiceBase(bool synchronizedCallbacks);
+    // Posts on behalf of another service (not owned), under its state and liveness.
+    AsyncServiceBase(AsyncServiceBase* owner, bool synchronizedCallbacks);
+    virtual ~AsyncServiceBase();
+    AsyncServiceBase(const AsyncServiceBase&) = delete;
+    AsyncServiceBase& operator=(const AsyncServiceBase&) = delete;
+
+    // Stops posting for this service (its queued callables are dropped), stops the HTTP queue and joins
+    // the service thread; derived services call it first in their destructors. Calling it again does
+    // nothing more.
+    void stopThread();
+
+    // Queue a callable for the game thread (an empty callable is not posted).
+    void postEvent(std::function<void()> fn) const;
+    void postEventDelay(std::function<void()> fn, float delaySeconds) const;
+    void doPostEventDelay(float delaySeconds, std::function<void()> fn, bool lockOwner) const;
+
+    void sessionHttpGet(SessionRef session, const ServiceRequest& request, SuccessCallback success,
+                        ErrorCallback error, bool quiet = false);
+    void sessionHttpPost(SessionRef session, const ServiceRequest& request, SuccessCallback success,
+                         ErrorCallback error, bool quiet = false);
+    void sessionHttpPut(SessionRef session, const ServiceRequest& request, SuccessCallback success,
+                        ErrorCallback error, bool quiet = false);
+    void sessionHttpDel(SessionRef session, const ServiceRequest& request, SuccessCallback success,
+                        ErrorCallback error, bool quiet = false);
+    // Calls the client method; an hxn::Exception it throws reaches error as code 500 on the game thread.
+    void invokeAsyncHttpMethod(ClientMethod method, SessionRef session, const ServiceRequest& request,
+                               net::HttpTaskQueue& queue, SuccessCallback success, ErrorCallback error,
+                               bool quiet);
+
+    // Plain calls without a session.
+    void httpGet(const Request& request, SuccessCallback success, ErrorCallback error, bool quiet = false);
+    void httpPost(const Request& request, SuccessCallback success, ErrorCallback error, bool quiet = false);
+    void httpHead(const Request& request, SuccessCallback success, ErrorCallback error, bool quiet = false);
+
+    net::HttpTaskQueue& getHttpQueue() noexcept { return m_httpQueue; }
+    std::recursive_mutex& getMutex() const noexcept { return m_mutex; }
+    bool isStopped() const;
+
+private:
+    using PlainMethod = void (AsyncHttpClient::*)(const Request&, net::HttpTaskQueue&, SuccessCallback,
+                                                  ErrorCallback, bool);
+    void invokePlainHttpMethod(PlainMethod method, const Request& request, SuccessCallback success,
+                               ErrorCallback error, bool quiet);
+    // The callable as it is handed to the owner: guarded by this service's own liveness when the owner
+    // is another service.
+    std::function<void()> guardForOwner(std::function<void()> fn) const;
+    void postStartFailure(const std::exception& failure, const ErrorCallback& error);
+
+    mutable std::recursive_mutex m_mutex;
+    net::HttpTaskQueue m_httpQueue;
+    lang::Ptr<lang::Thread> m_thread;
+    AsyncServiceBase* m_owner;
+    std::shared_ptr<ServicePostGuard> m_postGuard; // only for a service posting on another's behalf
+    bool m_stopped = false;
+    bool m_synchronizedCallbacks;
+};
+
+} // namespace hxn::core

@@ -1,0 +1,101 @@
+#pragma once
+// The authenticated session every service is given: header lines, access token, player and parameters
+// come from the session implementation; the base keeps the game's application variables.
+#include "Nimbrel/source/core/IdentitySessionParameters.h"
+#include "Nimbrel/source/core/Variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace hxn
+{
+
+class IdentitySessionBase
+{
+public:
+    IdentitySessionBase();
+    virtual ~IdentitySessionBase();
+    IdentitySessionBase(const IdentitySessionBase&) = delete;
+    IdentitySessionBase& operator=(const IdentitySessionBase&) = delete;
+
+    virtual std::vector<std::string> getHttpHeaders() = 0;
+    virtual std::string getPlayerId() = 0;
+    virtual std::string getAccountId() = 0;
+    virtual std::string getAccessTokenString() = 0;
+    virtual const IdentitySessionParameters& getParameters() const = 0;
+
+    // Application variables, from any thread.
+    void setVariable(const std::string& key, const Variant& value);
+    void setVariables(const VariantMap& variables);
+    void clearVariables();
+    // Compact JSON object text of the variables, converted again only after a change.
+    std::string getVariablesJson();
+
+private:
+    struct Data;
+    std::unique_ptr<Data> m_data;
+};
+
+// An access token and its expiry on the uptime clock (milliseconds).
+class AccessToken
+{
+public:
+    AccessToken() = default;
+    AccessToken(std::string token, int64_t expiresAtUptimeMs)
+        : m_token(std::move(token)), m_expiresAt(expiresAtUptimeMs)
+    {
+    }
+    const std::string& getToken() const noexcept { return m_token; }
+    int64_t getExpiresAt() const noexcept { return m_expiresAt; }
+    // True when the uptime is at or past the expiry.
+    bool isExpired() const noexcept;
+
+private:
+    std::string m_token;
+    int64_t m_expiresAt = 0;
+};
+
+// The three operations of a session that can renew its token. The authenticated clients ask a session
+// for this interface (not for one concrete class) before they refresh after a 401.
+class RefreshableSession
+{
+public:
+    virtual ~RefreshableSession();
+    virtual AccessToken getAccessToken() = 0;
+    // Renews the token and returns when the renewal has ended, at the latest after its time-out and a
+    // margin; never waits on the calling thread's own deliveries.
+    virtual void updateAccessToken() = 0;
+    virtual std::string getAppEnvironmentEncoded() = 0;
+};
+
+// Tokens, segment and expiry (seconds since 1970, 0 without a positive lifetime) of an identity answer.
+class IdentityAuth
+{
+public:
+    IdentityAuth() = default;
+    IdentityAuth(std::string accessToken, std::string refreshToken, int64_t expiresAt, std::string segment)
+        : m_accessToken(std::move(accessToken)), m_refreshToken(std::move(refreshToken)),
+          m_segment(std::move(segment)), m_expiresAt(expiresAt)
+    {
+    }
+    std::string getAccessToken() const { return m_accessToken; }
+    std::string getRefreshToken() const { return m_refreshToken; }
+    const std::string& getSegment() const noexcept { return m_segment; }
+    int64_t getExpiresAt() const noexcept { return m_expiresAt; }
+
+private:
+    std::string m_accessToken;
+    std::string m_refreshToken;
+    std::string m_segment;
+    int64_t m_expiresAt = 0;
+};
+using AccessResponse = IdentityAuth;
+
+// Reads "accessToken", "refreshToken" (strings), "segment" (optional string) and "expiresIn" (number).
+// Throws hxn::Exception "JSON parse error when parsing access response" for text that is not JSON or a
+// member missing or of another type, "Server responded with empty access token" for an empty token.
+IdentityAuth parseAccessResponse(const std::string& text);
+
+} // namespace hxn

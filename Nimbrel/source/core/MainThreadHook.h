@@ -1,0 +1,26 @@
+#pragma once
+// The one road of service callables onto the game thread: each is queued as a "RUN" event on queue 0 of
+// the default event processor, guarded by its owner's entry in the live-service list, and skipped when
+// the owner has been removed before its turn.
+//
+// An owner is known by a token made at its first installHook, not by its address alone: callables queued
+// for a destroyed owner stay dead when a new owner later takes the same address. The token's recursive
+// lock is held across the liveness test and the call, and uninstallHooks takes it, so once uninstallHooks
+// has returned on any thread none of the owner's callables is running or will run.
+#include <cstddef>
+#include <functional>
+
+namespace hxn::core
+{
+
+void installHook(const void* owner, std::function<void()> callable, float delaySeconds);
+void installHook(const void* owner, std::function<void()> callable);
+// Removes the owner (a null address: every owner). Waits for a callable of the owner that is running on
+// another thread; the caller must not hold a lock that such a callable takes.
+void uninstallHooks(const void* owner);
+
+// Inspection: whether the owner is live, and the number of live owners.
+bool isHookOwnerLive(const void* owner);
+size_t getLiveHookOwnerCount();
+
+} // namespace hxn::core

@@ -1,0 +1,136 @@
+#pragma once
+// Shared by the service-road tests: a scratch folder for the storage roots, a session on a server URL,
+// pumping on the test thread (which plays the game thread) and a log recorder.
+#include "Nimbrel/source/core/AsyncServiceBase.h"
+#include "Nimbrel/source/core/Services.h"
+#include "Nimbrel/source/session/Session.h"
+#include "Vortel/modules/io/StorageRoots.h"
+#include "Vortel/modules/lang/Log.h"
+#include "Vortel/modules/lang/Uptime.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace roadtest
+{
+
+inline constexpr int kLimitMs = 20000;
+
+// Pumps the SDK until the condition holds (a hang guard, not a timing check).
+template <class Condition> bool pumpUntil(Condition condition, int limitMs = kLimitMs)
+{
+    return hxn::Services::pumpUntil([&] { return bool(condition()); }, limitMs);
+}
+
+inline hxn::IdentitySessionParameters parametersFor(const std::string& serverUrl,
+                                                    const std::string& secret = "secret")
+{
+    hxn::IdentitySessionParameters p;
+    p.serverUrl = serverUrl;
+    p.appId = "app1";
+    p.clientVersion = "1.0";
+    p.clientSecret = secret;
+    p.locale = "en_US";
+    return p;
+}
+
+inline std::shared_ptr<hxn::Session> makeSession(const std::string& serverUrl, const std::string& token,
+                                                 const std::string& refreshToken = "refresh-0",
+                                                 const std::string& secret = "secret")
+{
+    return std::make_shared<hxn::Session>(parametersFor(serverUrl, secret), token, refreshToken, 3600);
+}
+
+// A service with nothing of its own, for posting and for owning content caches.
+class PlainService : public hxn::core::AsyncServiceBase
+{
+public:
+    explicit PlainService(bool synchronizedCallbacks = false) : AsyncServiceBase(synchronizedCallbacks) {}
+    PlainService(AsyncServiceBase* owner, bool synchronizedCallbacks)
+        : AsyncServiceBase(owner, synchronizedCallbacks)
+    {
+    }
+    ~PlainService() override { stopThread(); }
+};
+
+class LogRecorder : public lang::log::Listener
+{
+public:
+    struct Entry
+    {
+        std::string tag;
+        std::string file;
+        std::string function;
+        int line;
+        int level;
+        std::string message;
+    };
+    LogRecorder() { lang::log::addListener(this); }
+    ~LogRecorder() override { lang::log::removeListener(this); }
+    void onRecord(const lang::log::Record& r) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.push_back({r.tag, r.file ? r.file : "", r.function, r.line, r.level, r.message});
+    }
+    std::vector<Entry> entries()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_entries;
+    }
+    bool has(const std::string& tag, const std::string& message)
+    {
+        for (const Entry& e : entries())
+            if (e.tag == tag && e.message == message)
+                return true;
+        return false;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+// Storage roots in a fresh folder, removed afterwards; the virtual uptime is put back.
+class ScratchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char templ[] = "/tmp/nimbrel-road-XXXXXX";
+        ASSERT_NE(::mkdtemp(templ), nullptr);
+        m_dir = templ;
+        m_savedAppData = io::getAppDataRoot();
+        m_savedCache = io::getCacheRoot();
+        ::mkdir((m_dir + "/appdata").c_str(), 0777);
+        io::setAppDataRoot(m_dir + "/appdata");
+        io::setCacheRoot(m_dir + "/cache/");
+        m_uptimeOffset = lang::getUptimeOffset();
+    }
+    void TearDown() override
+    {
+        // Nothing of this test may run in a later one.
+        hxn::Services::pumpUntil([] { return true; }, 0);
+        io::setAppDataRoot(m_savedAppData);
+        io::setCacheRoot(m_savedCache);
+        lang::advanceUptime(m_uptimeOffset - lang::getUptimeOffset());
+        const std::string command = "rm -rf '" + m_dir + "'";
+        if (std::system(command.c_str()) != 0)
+            ADD_FAILURE() << "could not remove " << m_dir;
+    }
+
+    std::string cachePath(const std::string& name) const { return m_dir + "/cache/" + name; }
+
+    std::string m_dir;
+    std::string m_savedAppData;
+    std::string m_savedCache;
+    int64_t m_uptimeOffset = 0;
+};
+
+} // namespace roadtest

@@ -1,0 +1,195 @@
+// The service routes of the test server: signed server time, token refresh and session configuration.
+// The signature is made with OpenSSL here, independently of the SDK's own HMAC and Base64 code.
+#include "tools/testserver/ServiceState.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <ctime>
+#include <string>
+
+namespace testserver
+{
+
+namespace
+{
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string urlSafeBase64(const unsigned char* data, size_t length)
+{
+    std::string out(4 * ((length + 2) / 3) + 1, '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, int(length));
+    out.resize(size_t(written));
+    for (char& c : out)
+    {
+        if (c == '+')
+            c = '-';
+        else if (c == '/')
+            c = '_';
+    }
+    return out;
+}
+
+} // namespace
+
+std::string TestServer::signTime(const std::string& preparedKey, uint64_t seconds)
+{
+    const std::string message = std::to_string(seconds);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    HMAC(EVP_sha256(), preparedKey.data(), int(preparedKey.size()),
+         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
+    return urlSafeBase64(digest, length);
+}
+
+void TestServer::installServiceRoutes()
+{
+    m_services = std::make_unique<ServiceState>();
+    ServiceState* state = m_services.get();
+
+    route("GET", "/session/1/apps/*",
+          requireAccessToken(
+              [state](const Request& req, Response& res)
+              {
+                  if (!endsWith(req.path, "/time"))
+                  {
+                      res.status = 404;
+                      res.body = "no such session route";
+                      return;
+                  }
+                  std::lock_guard<std::mutex> lock(state->mutex);
+                  if (state->timeAnswer == TimeAnswer::Unavailable)
+                  {
+                      res.status = 503;
+                      res.contentType = "text/html";
+                      res.body = "<html><body><h1>503 Service Unavailable</h1></body></html>";
+                      return;
+                  }
+                  std::string key = state->timeKey;
+                  if (key.size() < 32)
+                      key.append(32 - key.size(), state->keyFiller);
+                  const uint64_t now = state->fixedTime ? state->fixedTime : uint64_t(std::time(nullptr));
+                  std::string signature =
+                      signTime(key, state->timeAnswer == TimeAnswer::Forged ? now + 1 : now);
+                  if (state->timeAnswer != TimeAnswer::Padded)
+                      while (!signature.empty() && signature.back() == '=')
+                          signature.pop_back();
+                  res.contentType = "application/json";
+                  res.body = "{\"time\":" + std::to_string(now) + ",\"signature\":\"" + signature + "\"}";
+              }));
+
+    route("POST", "/session/1/apps/*",
+          [this, state](const Request& req, Response& res)
+          {
+              if (!endsWith(req.path, "/sessions/refresh"))
+              {
+                  res.status = 404;
+                  res.body = "no such session route";
+                  return;
+              }
+              int stallMs = 0;
+              {
+                  std::lock_guard<std::mutex> lock(state->mutex);
+                  ++state->refreshCount;
+                  stallMs = state->refreshStallMs;
+              }
+              res.stallBeforeHeadersMs = stallMs;
+              std::lock_guard<std::mutex> lock(state->mutex);
+              if (!state->refreshSucceeds || req.body.find("refreshToken") == std::string::npos)
+              {
+                  res.status = 400;
+                  res.contentType = "application/json";
+                  res.body = "{\"error\":\"invalid_grant\"}";
+                  return;
+              }
+              const std::string serial = std::to_string(++state->tokenSerial);
+              const std::string token = "refreshed-token-" + serial;
+              setAccessToken(token);
+              res.contentType = "application/json";
+              res.body = "{\"accessToken\":\"" + token + "\",\"refreshToken\":\"refresh-" + serial +
+                         "\",\"expiresIn\":3600}";
+          });
+
+    route("GET", "/configuration/1.0/sessions/my",
+          requireAccessToken(
+              [state](const Request&, Response& res)
+              {
+                  std::lock_guard<std::mutex> lock(state->mutex);
+                  res.status = state->configurationStatus;
+                  res.contentType = "application/json";
+                  res.body = state->configurationBody;
+              }));
+}
+
+void TestServer::setTimeKey(std::string secret)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->timeKey = std::move(secret);
+}
+
+void TestServer::setTimeKeyFiller(char filler)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->keyFiller = filler;
+}
+
+void TestServer::setFixedTime(uint64_t seconds)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->fixedTime = seconds;
+}
+
+void TestServer::setTimeAnswer(TimeAnswer answer)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->timeAnswer = answer;
+}
+
+void TestServer::setRefreshStallMs(int ms)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->refreshStallMs = ms;
+}
+
+void TestServer::setRefreshSucceeds(bool succeeds)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->refreshSucceeds = succeeds;
+}
+
+size_t TestServer::refreshCount() const
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    return m_services->refreshCount;
+}
+
+void TestServer::setConfigurationBody(std::string body, int status)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->configurationBody = std::move(body);
+    m_services->configurationStatus = status;
+}
+
+void TestServer::resetServiceRoutes()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_services->mutex);
+        ServiceState& d = *m_services;
+        d.timeKey.clear();
+        d.keyFiller = '=';
+        d.fixedTime = 0;
+        d.timeAnswer = TimeAnswer::Signed;
+        d.refreshStallMs = 0;
+        d.refreshSucceeds = true;
+        d.refreshCount = 0;
+        d.configurationBody = R"({"config":{}})";
+        d.configurationStatus = 200;
+    }
+    setAccessToken("");
+}
+
+} // namespace testserver

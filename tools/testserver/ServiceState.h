@@ -1,0 +1,27 @@
+#pragma once
+// The settings of the service routes, shared by TestServer.cpp and ServiceRoutes.cpp.
+#include "tools/testserver/TestServer.h"
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace testserver
+{
+
+struct TestServer::ServiceState
+{
+    mutable std::mutex mutex;
+    std::string timeKey;
+    char keyFiller = '=';
+    uint64_t fixedTime = 0;
+    TimeAnswer timeAnswer = TimeAnswer::Signed;
+    int refreshStallMs = 0;
+    bool refreshSucceeds = true;
+    size_t refreshCount = 0;
+    uint64_t tokenSerial = 0;
+    std::string configurationBody = R"({"config":{}})";
+    int configurationStatus = 200;
+};
+
+} // namespace testserver
