@@ -2,6 +2,13 @@
 // invocation per behaviour) against a direct loop of C++ virtual calls doing the same work. Two lower
 // layers over the same 10,000 script instances show where the cost lies: the runtime's general
 // invocation (RuntimeInvoke) and its typed virtual dispatch (rt::Dispatch), each without the engine.
+// Instructions per behaviour (the inclusive cost per pass over 10,000):
+//   valgrind --tool=callgrind "--toggle-collect=BehaviourManager::Run*"
+//     "--toggle-collect=*OpaqueVirtualPass*" build/bench/scriptmessages_bench --benchmark_min_time=0.05
+//     --benchmark_filter='BM_UpdateThroughMessageTable|BM_UpdateOpaqueVirtualCalls'
+//   callgrind_annotate --inclusive=yes --tree=caller callgrind.out.<pid>
+// and divide what BM_UpdateThroughMessageTable and BM_UpdateOpaqueVirtualCalls spend in their callees by
+// their call counts and by 10,000.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -136,7 +143,8 @@ BENCHMARK(BM_UpdateDirectVirtualCalls)->Unit(benchmark::kMicrosecond);
 
 // The same loop over counters whose override this file cannot see: every call is a load of the table
 // entry and an indirect call, which is what a C++ update list of behaviours of several classes costs.
-__attribute__((noinline)) void OpaqueVirtualPass(std::vector<std::unique_ptr<scriptmessages_native::Base>>& counters)
+__attribute__((noinline)) void
+OpaqueVirtualPass(std::vector<std::unique_ptr<scriptmessages_native::Base>>& counters)
 {
     for (auto& c : counters)
         c->Update();

@@ -6,7 +6,14 @@
 // read otherwise; the by_type_tree counter tells which one the reads took. The reference for the reads
 // is BM_HandWrittenReads: the same fields read by hand from the same bytes into the same records.
 // ReadAll and HandReadPass stay out of line so that an instruction profile (callgrind) gives the cost of
-// one pass over the 10,000 objects as their inclusive cost per call.
+// one pass over the 10,000 objects as their inclusive cost per call:
+//   valgrind --tool=callgrind "--toggle-collect=(anonymous namespace)::ReadAll(*"
+//     "--toggle-collect=(anonymous namespace)::HandReadPass(*" build/bench/serializedfile_bench
+//     --benchmark_filter='BM_ReadAllOpenedInMemory/16|BM_HandWrittenReads' --benchmark_min_time=0.05
+//   callgrind_annotate --inclusive=yes --tree=caller callgrind.out.<pid>
+// (a pattern such as "*ReadAll*" also matches BM_ReadAllOpenedInMemory and toggles collection off again
+// inside it). Instructions per object: the inclusive cost of ReadAll or HandReadPass over the number of
+// ReadObject calls, or over 10,000 times the HandReadPass calls.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

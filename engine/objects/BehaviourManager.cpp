@@ -3,6 +3,40 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
 
+// Where a pass under way stands in the group it visits: the member it calls next, in the group's
+// active list, which the pass walks in place. A nested pass of the same manager takes the members
+// still to visit over into `remaining` (and ends the walk by pointing `next` at the end); the outer
+// pass then goes on from there, appending each member to the active list as it calls it.
+struct BehaviourPassPosition
+{
+    BehaviourListNode* next;
+    BehaviourListNode* end; // the group's active list head
+    BehaviourPassPosition* outer;
+    const BaseBehaviourManager* manager;
+    BehaviourListNode remaining;
+    bool takenOver = false;
+
+    BehaviourPassPosition(BehaviourListNode& active, const BaseBehaviourManager* owner)
+        : next(active.next), end(&active), outer(g_BehaviourPassPositions), manager(owner)
+    {
+        remaining.MakeSentinel();
+        g_BehaviourPassPositions = this;
+    }
+    ~BehaviourPassPosition() { g_BehaviourPassPositions = outer; }
+    BehaviourPassPosition(const BehaviourPassPosition&) = delete;
+    BehaviourPassPosition& operator=(const BehaviourPassPosition&) = delete;
+};
+
+BehaviourPassPosition* g_BehaviourPassPositions = nullptr;
+
+void StepBehaviourPassesPast(BehaviourListNode& node)
+{
+    for (BehaviourPassPosition* position = g_BehaviourPassPositions; position != nullptr;
+         position = position->outer)
+        if (position->next == &node)
+            position->next = node.next;
+}
+
 namespace
 {
 BehaviourManager* g_BehaviourManager = nullptr;
@@ -53,19 +87,58 @@ void BaseBehaviourManager::AddBehaviour(BehaviourListNode& node, int32_t executi
     node.InsertBefore(lists->pending);
 }
 
+void BaseBehaviourManager::TakeOverOuterPasses()
+{
+    for (BehaviourPassPosition* position = g_BehaviourPassPositions; position != nullptr;
+         position = position->outer)
+    {
+        if (position->manager != this || position->takenOver)
+            continue;
+        position->takenOver = true;
+        BehaviourListNode* first = position->next;
+        BehaviourListNode* end = position->end;
+        position->next = end;
+        if (first == end)
+            continue;
+        // Cut [first, end) out of the active list and make it the remaining list.
+        BehaviourListNode* last = end->prev;
+        first->prev->next = end;
+        end->prev = first->prev;
+        BehaviourListNode& remaining = position->remaining;
+        remaining.next = first;
+        first->prev = &remaining;
+        last->next = &remaining;
+        remaining.prev = last;
+    }
+}
+
 template <void (Behaviour::*Operation)()> void BaseBehaviourManager::CommonUpdate()
 {
+    if (g_BehaviourPassPositions != nullptr)
+        TakeOverOuterPasses();
     for (auto& entry : m_Lists)
         SpliceToEnd(entry.second->pending, entry.second->active);
 
     for (auto& entry : m_Lists)
     {
         Lists& lists = *entry.second;
-        // Members still to visit wait in a temporary list; a member that leaves meanwhile is unlinked
-        // from it and so is not called, and one that joins lands in a pending list.
-        BehaviourListNode remaining;
-        remaining.MakeSentinel();
-        SpliceToEnd(lists.active, remaining);
+        if (lists.active.IsEmptySentinel())
+            continue;
+        // The members are visited where they stand, in the order they joined. One that leaves
+        // meanwhile is stepped over (BehaviourListNode::Unlink) and so is not called; one that joins
+        // lands in a pending list.
+        BehaviourPassPosition position(lists.active, this);
+        BehaviourListNode* const end = &lists.active;
+        for (BehaviourListNode* node = position.next; node != end; node = position.next)
+        {
+            position.next = node->next;
+            (node->owner->*Operation)();
+        }
+        if (!position.takenOver) [[likely]]
+            continue;
+        // A nested pass took the rest over: it waits in the remaining list, whose members go back
+        // to the end of the active list one by one as they are called.
+        BehaviourListNode& remaining = position.remaining;
         while (!remaining.IsEmptySentinel())
         {
             BehaviourListNode* node = remaining.next;

@@ -7,6 +7,14 @@
 #include <map>
 
 class Behaviour;
+struct BehaviourListNode;
+struct BehaviourPassPosition;
+
+// The passes under way, innermost first (null between passes; see BehaviourManager.cpp). Main thread
+// only, as the passes are.
+extern BehaviourPassPosition* g_BehaviourPassPositions;
+// Moves every pass under way whose next member is `node` on to the member after it.
+void StepBehaviourPassesPast(BehaviourListNode& node);
 
 // A link of a circular doubly linked list; a sentinel head has no owner and points at itself.
 struct BehaviourListNode
@@ -27,6 +35,9 @@ struct BehaviourListNode
     {
         if (next == nullptr)
             return;
+        // A member that leaves during a pass is not visited by it.
+        if (g_BehaviourPassPositions != nullptr)
+            StepBehaviourPassesPast(*this);
         prev->next = next;
         next->prev = prev;
         prev = next = nullptr;
@@ -73,6 +84,9 @@ protected:
     };
 
     template <void (Behaviour::*Operation)()> void CommonUpdate();
+    // A pass of this manager that starts while others of it are under way: they go on from lists of
+    // their own, so that each member is visited once by each pass.
+    void TakeOverOuterPasses();
 
     std::map<int32_t, Lists*> m_Lists;
 };

@@ -47,7 +47,6 @@ TORVO_IMPLEMENT_OBJECT_SERIALIZE(GameObject)
 
 namespace
 {
-constexpr uint8_t kActiveCacheUnknown = 255;
 // Hide flags the engine sets on its own helper objects and on a component another game object claims.
 constexpr uint32_t kHiddenHelperHideFlags = 61;
 constexpr int32_t kClassTransform = 4;
@@ -313,10 +312,8 @@ void GameObject::SetTag(uint32_t tag)
 // ---------------------------------------------------------------------------------------------------
 // Activation
 
-bool GameObject::IsActiveInHierarchy()
+bool GameObject::ComputeActiveInHierarchy()
 {
-    if (m_ActiveCache != kActiveCacheUnknown)
-        return m_ActiveCache != 0;
     // A game object that belongs to an engine object file is never active in the hierarchy.
     const bool own = m_IsActive && !IsPersistent();
     m_ActiveCache = own ? 1 : 0;

@@ -111,7 +111,15 @@ public:
 
     // Activation.
     bool IsSelfActive() const { return m_IsActive; }
-    bool IsActiveInHierarchy();
+    // Answered from the cached answer when there is one (the per-frame case); worked out up the
+    // hierarchy otherwise.
+    bool IsActiveInHierarchy()
+    {
+        // The cache holds 1 (active), 0 or kActiveCacheUnknown.
+        if (m_ActiveCache == 1) [[likely]]
+            return true;
+        return m_ActiveCache != 0 && ComputeActiveInHierarchy();
+    }
     bool IsActive() { return IsActiveInHierarchy(); }
     void SetActive(bool active);
     void Activate();
@@ -150,6 +158,8 @@ private:
     uint32_t m_Layer;
     uint16_t m_Tag;
     bool m_IsActive;
+    static constexpr uint8_t kActiveCacheUnknown = 255;
+    bool ComputeActiveInHierarchy();
     uint8_t m_ActiveCache;
     bool m_IsDestroying;
     bool m_IsActivating;

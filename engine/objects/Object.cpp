@@ -379,14 +379,6 @@ void Object::ClearIdsOfLiveObjects(int32_t* instanceIDs, int32_t count)
     }
 }
 
-void Object::SetIsPersistent(Object* object, bool persistent)
-{
-    if (persistent)
-        object->m_Flags |= kObjectPersistentBit;
-    else
-        object->m_Flags &= ~kObjectPersistentBit;
-}
-
 size_t Object::GetLoadedObjectCount()
 {
     ScopedMutexLock lock(s_RegistryMutex);

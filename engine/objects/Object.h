@@ -137,7 +137,11 @@ public:
     static bool InstanceIdExists(int32_t instanceID);
     static void ClearIdsOfLiveObjects(int32_t* instanceIDs, int32_t count);
     static MemoryLabel GetMemoryLabel(const Object* object) { return object->GetMemoryLabel(); }
-    static void SetIsPersistent(Object* object, bool persistent);
+    static void SetIsPersistent(Object* object, bool persistent)
+    {
+        const uint32_t flags = object->m_Flags & ~kObjectPersistentBit;
+        object->m_Flags = persistent ? flags | kObjectPersistentBit : flags;
+    }
     // Number of objects in the registry.
     static size_t GetLoadedObjectCount();
     // The registry itself, for callers that hold the registry lock (ObjectRegistry::Lock).

@@ -95,6 +95,8 @@ void SerializedFile::SetResourceImages(ResourceFileImage* const images[kResource
         if (m_ResourceImages[i] != images[i])
             ResourceFileImage::Free(m_ResourceImages[i]);
         m_ResourceImages[i] = images[i];
+        if (m_StreamReader)
+            m_StreamReader->GetCachedReader().m_ResourceImages[i] = images[i];
     }
 }
 
@@ -113,6 +115,12 @@ int SerializedFile::OpenReader(CacheReaderBase* reader, const char* name, uint32
     m_Reader.reset(reader);
     const int result = ReadHeader(*m_Reader, name, options, baseOffset, length);
     BuildObjectIndex();
+    m_StreamFlags = m_Options | TransferFileReferences | (m_SwapBytes ? uint32_t(TransferSwapBytes) : 0u);
+    if (!m_StreamReader)
+        m_StreamReader.reset(new StreamedBinaryReader(m_StreamFlags, m_ObjectMemoryLabel));
+    for (int i = 0; i < kResourceImageCount; ++i)
+        m_StreamReader->GetCachedReader().m_ResourceImages[i] = m_ResourceImages[i];
+    m_StreamReadReady = m_Reader != nullptr && !m_SwapBytes;
     return result;
 }
 
@@ -198,11 +206,69 @@ void SerializedFile::Release()
 void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** outTypeTree,
                                 bool* outReadByTypeTree, Object& object)
 {
-    if (outReadByTypeTree)
-        *outReadByTypeTree = false;
+    // The common read, expanded here: a read nested in no other, of an object whose type is known and
+    // reads as a stream (no type tree, or one found equal to the live layout), in native byte order,
+    // into the file's one stream reader, which keeps its block for the next object. The answer
+    // through outReadByTypeTree is stored last: a store through it could change any member.
     const int64_t index = FindObjectIndex(pathID);
     if (index < 0 || !m_Reader)
+    {
+        if (outReadByTypeTree)
+            *outReadByTypeTree = false;
         return;
+    }
+    // m_ObjectTypes has an entry per object of the table the index describes.
+    SerializedType* type = m_IndexedObjects == m_Objects.data() && m_IndexedCount == m_Objects.size()
+                               ? m_ObjectTypes[(size_t)index]
+                               : nullptr;
+    if (!m_StreamReadReady || m_ReadDepth != 0 || type == nullptr ||
+        !(type->equalState == 0 || (!type->typeTree && (type->equalState == 1 || !m_HasTypeTrees))))
+    {
+        if (outReadByTypeTree)
+            *outReadByTypeTree = false;
+        return ReadObjectInGeneral(index, mode, persistent, outTypeTree, outReadByTypeTree, object);
+    }
+
+    const SerializedObjectInfo& info = m_Objects[(size_t)index];
+    const size_t start = (size_t)m_BaseOffset + info.byteStart;
+    const uint32_t byteSize = info.byteSize;
+    struct StreamReadGuard
+    {
+        SerializedFile& file;
+        explicit StreamReadGuard(SerializedFile& f) : file(f)
+        {
+            file.m_ReadDepth = 1;
+            file.m_StreamReaderBusy = true;
+        }
+        ~StreamReadGuard()
+        {
+            file.m_StreamReaderBusy = false;
+            file.m_ReadDepth = 0;
+        }
+    } guard(*this);
+    Object::SetIsPersistent(&object, persistent);
+    StreamedBinaryReader& reader = *m_StreamReader;
+    reader.SetFlags(m_StreamFlags | (mode == 1 ? uint32_t(TransferLockedReferenceLookup) : 0u));
+    reader.SetMemoryLabel(object.GetMemoryLabel());
+    reader.SetUserData(nullptr);
+    CachedReader& cache = reader.GetCachedReader();
+    cache.BeginReading(m_Reader.get(), start, byteSize);
+    object.TransferStreamRead(reader);
+    const size_t consumed = cache.EndReadingKeepBlock() - start;
+    if (consumed != byteSize) [[unlikely]]
+        ReportLayoutMismatch(info.classID, byteSize, consumed, object);
+    if (outTypeTree)
+        *outTypeTree = type->typeTree.get();
+    if ((m_Options & kSerializedFileBuiltinResourcesOption) != 0)
+        object.SetHideFlags(0x3F);
+    if (outReadByTypeTree)
+        *outReadByTypeTree = false;
+}
+
+void SerializedFile::ReadObjectInGeneral(int64_t index, int32_t mode, bool persistent,
+                                         const TypeTree** outTypeTree, bool* outReadByTypeTree,
+                                         Object& object)
+{
     const SerializedObjectInfo* info = &m_Objects[(size_t)index];
     // Reads of this file nested in the transfer of another one of its objects.
     struct DepthGuard

@@ -75,6 +75,10 @@ public:
 private:
     ~SerializedFile();
     void ReportLayoutMismatch(int32_t classID, uint32_t expected, size_t consumed, Object& object) const;
+    // Every read that is not the common one (see ReadObject): nested reads, types whose stored layout
+    // is not yet compared or differs, the other byte order.
+    void ReadObjectInGeneral(int64_t index, int32_t mode, bool persistent, const TypeTree** outTypeTree,
+                             bool* outReadByTypeTree, Object& object);
     // Builds the path ID lookup of the object table just read (see m_ObjectSlots).
     void BuildObjectIndex();
     // The table position of the path ID's entry, -1 when absent: the index built at open while it
@@ -118,6 +122,11 @@ private:
     // makes its own.
     std::unique_ptr<StreamedBinaryReaderT<false>> m_StreamReader;
     bool m_StreamReaderBusy = false;
+    // Set at open: native byte order, a reader and the stream reader there, so a read of an object
+    // whose type reads as a stream needs no other test of the file.
+    bool m_StreamReadReady = false;
+    // The transfer flags of a stream read, but for TransferLockedReferenceLookup (mode 1).
+    uint32_t m_StreamFlags = 0;
     // ReadObject calls under way (more than one: reads nested in an object's transfer). Only a read
     // nested in none keeps the stream reader's block for the next object.
     int32_t m_ReadDepth = 0;

@@ -32,8 +32,8 @@ uint8_t* CacheWriterBase::GetAddressOfMemory()
 
 CachedReader::CachedReader()
     : m_Cursor(s_EmptyBlock), m_BlockBegin(s_EmptyBlock), m_BlockEnd(s_EmptyBlock),
-      m_DeliveredEnd(s_EmptyBlock), m_Cache(nullptr), m_Block(0), m_BlockSize(0), m_MinimumPosition(0),
-      m_MaximumPosition(0), m_OutOfBounds(false), m_HoldingBlock(false)
+      m_DeliveredEnd(s_EmptyBlock), m_Cache(nullptr), m_Block(0), m_BlockSize(0), m_BlockStart(0),
+      m_MinimumPosition(0), m_MaximumPosition(0), m_OutOfBounds(false), m_HoldingBlock(false)
 {
     m_ResourceImages[0] = m_ResourceImages[1] = m_ResourceImages[2] = nullptr;
 }
@@ -52,6 +52,7 @@ void CachedReader::AcquireBlockAt(size_t block)
     if (begin == nullptr || end < begin)
         begin = end = s_EmptyBlock;
     m_Block = block;
+    m_BlockStart = block * m_BlockSize;
     m_BlockBegin = begin;
     m_DeliveredEnd = end;
     ClampBlockEnd();
@@ -70,12 +71,13 @@ void CachedReader::BeginReadingBlock(CacheReaderBase* cache, size_t position, si
     {
         // A cache without blocks can deliver nothing.
         m_Block = 0;
+        m_BlockStart = 0;
         m_Cursor = m_BlockBegin = m_BlockEnd = m_DeliveredEnd = s_EmptyBlock;
         Fail();
         return;
     }
     AcquireBlockAt(position / m_BlockSize);
-    m_Cursor = m_BlockBegin + (position - m_Block * m_BlockSize);
+    m_Cursor = m_BlockBegin + (position - m_BlockStart);
 }
 
 size_t CachedReader::EndReading()
@@ -85,6 +87,7 @@ size_t CachedReader::EndReading()
     if (m_Cache != nullptr && m_Block != kNoBlock && m_BlockSize != 0)
         m_Cache->ReleaseBlock(m_Block);
     m_Block = kNoBlock;
+    m_BlockStart = kNoBlock * m_BlockSize;
     m_Cursor = m_BlockBegin = m_BlockEnd = m_DeliveredEnd = s_EmptyBlock;
     return position;
 }
@@ -108,6 +111,7 @@ void CachedReader::ReleaseHeldBlock()
     m_HoldingBlock = false;
     m_Cache->ReleaseBlock(m_Block);
     m_Block = kNoBlock;
+    m_BlockStart = kNoBlock * m_BlockSize;
     m_Cursor = m_BlockBegin = m_BlockEnd = m_DeliveredEnd = s_EmptyBlock;
 }
 
@@ -262,8 +266,8 @@ void CachedReader::ReadLarge(void* destination, size_t n)
 
 void CachedReader::ReadAt(void* destination, size_t n, size_t position)
 {
-    const size_t blockStart = m_Block * m_BlockSize;
-    if (m_Block != kNoBlock && position >= blockStart &&
+    const size_t blockStart = m_BlockStart;
+    if (m_Block != kNoBlock && position >= blockStart && position >= m_MinimumPosition &&
         position - blockStart <= (size_t)(m_BlockEnd - m_BlockBegin) &&
         n <= (size_t)(m_BlockEnd - m_BlockBegin) - (position - blockStart))
     {

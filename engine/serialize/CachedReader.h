@@ -57,14 +57,14 @@ public:
     void BeginReading(CacheReaderBase* cache, size_t position, size_t size)
     {
         // A cache keeps its block size for its lifetime, so a held block's number still applies.
-        if (m_HoldingBlock && cache == m_Cache && position - m_Block * m_BlockSize < m_BlockSize)
+        if (m_HoldingBlock && cache == m_Cache && position - m_BlockStart < m_BlockSize)
         {
             m_HoldingBlock = false;
             m_MinimumPosition = position;
             m_MaximumPosition = position + size;
             m_OutOfBounds = false;
             ClampBlockEnd();
-            m_Cursor = m_BlockBegin + (position - m_Block * m_BlockSize);
+            m_Cursor = m_BlockBegin + (position - m_BlockStart);
             return;
         }
         BeginReadingBlock(cache, position, size);
@@ -165,7 +165,7 @@ public:
     }
     // Moves the cursor to an absolute position.
     void SetPosition(size_t position) { Seek(position); }
-    size_t GetPosition() const { return m_Block * m_BlockSize + (size_t)(m_Cursor - m_BlockBegin); }
+    size_t GetPosition() const { return m_BlockStart + (size_t)(m_Cursor - m_BlockBegin); }
 
     // True once an access fell outside the range; every later access yields zeros silently.
     bool IsOutOfBounds() const { return m_OutOfBounds; }
@@ -199,7 +199,7 @@ private:
     // reads beyond it take the slow path, which reports them).
     void ClampBlockEnd()
     {
-        const size_t blockStart = m_Block * m_BlockSize;
+        const size_t blockStart = m_BlockStart;
         const uint8_t* end = m_DeliveredEnd;
         if (m_MaximumPosition < blockStart)
             end = m_BlockBegin;
@@ -217,6 +217,7 @@ private:
     CacheReaderBase* m_Cache;
     size_t m_Block;
     size_t m_BlockSize;
+    size_t m_BlockStart; // m_Block * m_BlockSize, the position of the block's first byte
     size_t m_MinimumPosition;
     size_t m_MaximumPosition;
     bool m_OutOfBounds;

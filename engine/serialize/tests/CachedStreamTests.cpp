@@ -308,11 +308,26 @@ TEST(CachedReader, ReadingBeforeTheRangeIsReported)
     MemoryCacheReader cache(bytes);
     CachedReader reader;
     reader.BeginReading(&cache, 300, 100);
+    {
+        LogCapture log;
+        uint32_t v = 1;
+        reader.ReadUInt32At(&v, 10);
+        EXPECT_EQ(0u, v);
+        EXPECT_EQ(1u, log.Count());
+    }
+    reader.EndReading();
+
+    // Bytes before the range in the block the cursor is in (the previous object's) are outside too.
+    reader.BeginReading(&cache, 300, 100);
+    uint32_t v = 0;
+    reader.ReadUInt32(&v);
+    EXPECT_EQ(PatternWord(300), v);
     LogCapture log;
-    uint32_t v = 1;
-    reader.ReadUInt32At(&v, 10);
+    v = 1;
+    reader.ReadUInt32At(&v, 296);
     EXPECT_EQ(0u, v);
     EXPECT_EQ(1u, log.Count());
+    EXPECT_TRUE(reader.IsOutOfBounds());
 }
 
 TEST(CacheSources, FileCacheReportsMissingMemoryAndShortDirectReads)

@@ -113,6 +113,60 @@ TEST_F(BehaviourTest, DestroyingTheNextMemberDuringPassDoesNotDisturbIt)
     EXPECT_EQ(RunUpdate(), (Names{"c.Update"}));
 }
 
+TEST_F(BehaviourTest, MembersLeavingAheadOfThePassAreSkippedWhereverTheyStand)
+{
+    RecordingBehaviour* a = AddBehaviour(*m_Root, "a", 0);
+    RecordingBehaviour* b = AddBehaviour(*m_Root, "b", 0);
+    RecordingBehaviour* c = AddBehaviour(*m_Root, "c", 0);
+    AddBehaviour(*m_Root, "d", 0);
+    RecordingBehaviour* e = AddBehaviour(*m_Root, "e", 0);
+    // The next two members leave, then the last one leaves and joins again (at the next pass).
+    a->m_OnUpdate = [&](RecordingBehaviour& self)
+    {
+        b->SetEnabled(false);
+        DestroyComponent(c);
+        e->SetEnabled(false);
+        e->SetEnabled(true);
+        self.m_OnUpdate = nullptr;
+    };
+    EXPECT_EQ(RunUpdate(), (Names{"a.Update", "d.Update"}));
+    EXPECT_EQ(RunUpdate(), (Names{"a.Update", "d.Update", "e.Update"}));
+}
+
+// A pass started from inside a member's Update visits every member once, the outer pass then goes on
+// with the members it had not reached, and the order of the group afterwards is the order the two
+// passes left it in.
+TEST_F(BehaviourTest, PassStartedInsideAPassVisitsEachMemberOncePerPass)
+{
+    AddBehaviour(*m_Root, "a", 0);
+    RecordingBehaviour* b = AddBehaviour(*m_Root, "b", 0);
+    AddBehaviour(*m_Root, "c", 0);
+    RecordingBehaviour* d = AddBehaviour(*m_Root, "d", 0);
+    AddBehaviour(*m_Root, "late", 5);
+    RecordingBehaviour* x = AddBehaviour(*m_Root, "x", 0);
+    x->SetEnabled(false);
+    RecordingBehaviour* inner = AddBehaviour(*m_Root, "inner", -5);
+    bool nested = false;
+    inner->m_OnUpdate = [&](RecordingBehaviour&)
+    {
+        // Leaving from the inner pass: the outer one does not reach it either.
+        if (nested)
+            d->SetEnabled(false);
+    };
+    b->m_OnUpdate = [&](RecordingBehaviour& self)
+    {
+        self.m_OnUpdate = nullptr;
+        x->SetEnabled(true); // joins: the inner pass is the next pass
+        nested = true;
+        GetBehaviourManager().Run();
+        nested = false;
+    };
+    EXPECT_EQ(RunUpdate(), (Names{"inner.Update", "a.Update", "b.Update", "inner.Update", "a.Update",
+                                  "b.Update", "x.Update", "late.Update", "c.Update", "late.Update"}));
+    EXPECT_EQ(RunUpdate(),
+              (Names{"inner.Update", "a.Update", "b.Update", "x.Update", "c.Update", "late.Update"}));
+}
+
 TEST_F(BehaviourTest, EnabledStateFollowsSwitchAndActivity)
 {
     GameObject* child = MakeGameObject("Child");

@@ -183,6 +183,21 @@ TEST(SerializedFileRead, EqualStoredLayoutReadsWithTheStreamReader)
     EXPECT_TRUE(target->IsPersistent());
     EXPECT_TRUE(log.messages.empty());
 
+    // Once the layout is known equal, a read of that type answers the same through the short path:
+    // the persistence as asked, the stored tree, no type-tree read.
+    auto second = NewRecord();
+    stored = nullptr;
+    byTree = true;
+    guard.file->ReadObject(7, 0, false, &stored, &byTree, *second);
+    EXPECT_FALSE(byTree);
+    EXPECT_EQ(guard.file->GetTypes().at(SFRecord::kClassID).typeTree.get(), stored);
+    EXPECT_FALSE(second->IsPersistent());
+    EXPECT_EQ(42, second->m_A);
+    EXPECT_STREQ("a name", second->m_Name.c_str());
+    guard.file->ReadObject(7, 1, true, nullptr, nullptr, *second);
+    EXPECT_TRUE(second->IsPersistent());
+    EXPECT_TRUE(log.messages.empty());
+
     // An absent path ID reads nothing and leaves the out values.
     stored = nullptr;
     guard.file->ReadObject(8, 1, false, &stored, &byTree, *target);
