@@ -149,8 +149,11 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_Api.Submit(1);
     if (GetCurrentFunctionTableGLES() == &m_Api)
         SetCurrentFunctionTableGLES(nullptr);
-    gles::EAGLContext::SetCurrentContext(nullptr);
-    m_OwnedContext.reset();
+    if (m_OwnedContext)
+    {
+        gles::EAGLContext::SetCurrentContext(nullptr);
+        m_OwnedContext.reset();
+    }
 }
 
 FramebufferStateGLES& GfxDeviceGLES::FB()
@@ -163,12 +166,18 @@ bool GfxDeviceGLES::Init(int32_t level)
     // 1. and 2.: the master context. The shell gives none here, so the device makes one of the API the level
     // asks for; an existing current context (a test's) is used as it is.
     g_RequestedLevel = level;
-    if (gles::EAGLContext::CurrentContext() == nullptr)
+    gles::EAGLContext* shellContext = g_Options.masterContext != nullptr ? g_Options.masterContext() : nullptr;
+    if (shellContext != nullptr)
+        m_MasterContext = gles::EAGLContext::SetCurrentContext(shellContext) ? shellContext : nullptr;
+    else if (gles::EAGLContext::CurrentContext() == nullptr)
     {
         m_OwnedContext = gles::EAGLContext::Create(level == kContextLevelES20 ? gles::kAPIOpenGLES2 : gles::kAPIOpenGLES3);
         if (m_OwnedContext)
             gles::EAGLContext::SetCurrentContext(m_OwnedContext.get());
+        m_MasterContext = m_OwnedContext.get();
     }
+    else
+        m_MasterContext = gles::EAGLContext::CurrentContext();
     if (gles::EAGLContext::CurrentContext() == nullptr)
     {
         LogConsolePrintf("OPENGL LOG: no OpenGL ES context could be made current: %s\n", gles::LastError().c_str());
@@ -665,6 +674,7 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::PresentFrame()
 {
+    ++m_PresentedFrames;
     if (g_Options.presentedFrame == nullptr)
         return;
     const size_t rowBytes = static_cast<size_t>(m_BackBufferWidth) * 4;
@@ -708,8 +718,8 @@ void GfxDeviceGLES::FinishRendering()
 
 void GfxDeviceGLES::AcquireThreadOwnership()
 {
-    if (m_OwnedContext)
-        gles::EAGLContext::SetCurrentContext(m_OwnedContext.get());
+    if (m_MasterContext != nullptr)
+        gles::EAGLContext::SetCurrentContext(m_MasterContext);
 }
 
 void GfxDeviceGLES::ReleaseThreadOwnership()

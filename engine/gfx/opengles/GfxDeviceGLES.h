@@ -59,10 +59,13 @@ struct RasterStateObjGLES : DeviceRasterState
 {
 };
 
-// What the process gives the device: the back buffer's size (null or 0: 64 x 64) and a frame sink that
+// What the process gives the device: its master context, the back buffer's size (null or 0: 64 x 64) and a frame sink that
 // PresentFrame hands the presented back buffer to (rows top first, RGBA8).
 struct GfxDeviceGLESOptions
 {
+    // The shell's master context, made current by Init (null, or a provider answering null: the current
+    // context, else one the device makes and owns).
+    gles::EAGLContext* (*masterContext)() = nullptr;
     void (*backBufferSize)(int32_t* width, int32_t* height) = nullptr;
     void (*presentedFrame)(const uint8_t* rgba, int32_t width, int32_t height, void* user) = nullptr;
     void* presentedFrameUser = nullptr;
@@ -194,6 +197,7 @@ public:
     bool ReadPixelsOfFramebuffer(uint32_t framebuffer, int32_t x, int32_t y, int32_t width, int32_t height,
                                  uint8_t* rgba32);
     size_t StateObjectCount() const;
+    int32_t PresentedFrameCount() const { return m_PresentedFrames; }
 
 private:
     template <class Obj, class Desc> struct StateSet
@@ -221,6 +225,7 @@ private:
     void ForgetSurface(RenderSurface* surface);
 
     std::unique_ptr<gles::EAGLContext> m_OwnedContext;
+    gles::EAGLContext* m_MasterContext = nullptr;
     FunctionTableGLES m_Api;
     DeviceStateGLES m_LayerState;
     SurfaceDeviceGLES m_Surfaces;
@@ -262,4 +267,5 @@ private:
     int32_t m_BackBufferHeight = 64;
     std::vector<uint8_t> m_FramePixels;
     bool m_LoggedTopology = false;
+    int32_t m_PresentedFrames = 0;
 };
