@@ -264,9 +264,9 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
         m_Table.DeleteProgram(m_Program);
 }
 
-bool GlslGpuProgramGLES::BindAttributes(uint32_t program, const std::string& vertex)
+bool ScanVertexAttributesGLES(const std::string& vertex, int32_t maxAttribs, ChannelAssignsGLES& inputs,
+                              std::vector<AttributeBindingGLES>& bindings)
 {
-    const int32_t maxAttribs = GetDeviceCapsGLES().maxVertexAttribs;
     bool ok = true;
     for (int32_t input = 0; input < 12 && ok; ++input)
     {
@@ -283,32 +283,40 @@ bool GlslGpuProgramGLES::BindAttributes(uint32_t program, const std::string& ver
                 ok = false;
                 break;
             }
-            m_Table.glBindAttribLocation(program, (GLuint)row.location, attribute);
+            bindings.push_back(AttributeBindingGLES{row.location, attribute});
             const int32_t channel = ShaderChannelFromName(row.channel);
             if (channel >= 0)
-                m_Channels.Bind(input, channel);
+                inputs.Bind(input, channel);
         }
     }
     if (CountOf(vertex, "INTERNALTESSPOS") >= 2)
     {
-        m_Channels.Bind(0, 0);
-        m_Table.glBindAttribLocation(program, 0,
-                                     vertex.find("in_INTERNALTESSPOS0") != std::string::npos ? "in_INTERNALTESSPOS0"
-                                                                                             : "_glesInternalTessPos");
+        inputs.Bind(0, 0);
+        bindings.push_back(AttributeBindingGLES{0, vertex.find("in_INTERNALTESSPOS0") != std::string::npos
+                                                       ? "in_INTERNALTESSPOS0"
+                                                       : "_glesInternalTessPos"});
     }
     if (CountOf(vertex, "TANGENT") >= 2)
     {
         for (int32_t input = 6; input <= 26; ++input)
         {
-            if (m_Channels.IsAssigned(input))
+            if (inputs.IsAssigned(input))
                 continue;
-            m_Channels.Bind(input, 7);
-            m_Table.glBindAttribLocation(program, (GLuint)(input - 1),
-                                         vertex.find("in_TANGENT0") != std::string::npos ? "in_TANGENT0"
-                                                                                         : "_glesTANGENT");
+            inputs.Bind(input, 7);
+            bindings.push_back(AttributeBindingGLES{
+                input - 1, vertex.find("in_TANGENT0") != std::string::npos ? "in_TANGENT0" : "_glesTANGENT"});
             break;
         }
     }
+    return ok;
+}
+
+bool GlslGpuProgramGLES::BindAttributes(uint32_t program, const std::string& vertex)
+{
+    std::vector<AttributeBindingGLES> bindings;
+    const bool ok = ScanVertexAttributesGLES(vertex, GetDeviceCapsGLES().maxVertexAttribs, m_Channels, bindings);
+    for (const AttributeBindingGLES& binding : bindings)
+        m_Table.glBindAttribLocation(program, (GLuint)binding.location, binding.name);
     return ok;
 }
 

@@ -47,6 +47,16 @@ std::string PrepareFragmentTextGLES(const std::string& text, int32_t level, bool
                                     bool retry, bool cubeLodWorkaround);
 std::string InsertAdrenoDefineGLES(const std::string& text);
 
+// The attribute-name scan of a vertex text: the (location, name) pairs to bind, in order, with the vertex
+// inputs they give recorded in `inputs`. False when a location reaches maxAttribs (the pairs before it stay).
+struct AttributeBindingGLES
+{
+    int32_t location;
+    const char* name;
+};
+bool ScanVertexAttributesGLES(const std::string& vertex, int32_t maxAttribs, ChannelAssignsGLES& inputs,
+                              std::vector<AttributeBindingGLES>& bindings);
+
 // The cache file name of a program: SpookyHash128 of the five stage texts, 32 hexadecimal characters.
 std::string ProgramBinaryKeyGLES(const GlslStageTextsGLES& texts);
 // The process-wide cache folder prefix (carrying its own separator) and the switch; both off by default.

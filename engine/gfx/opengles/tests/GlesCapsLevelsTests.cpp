@@ -37,7 +37,9 @@ void ExpectCaps(const CapsExpectation& e, const char* row)
     EXPECT_EQ(d.level, e.level);
     EXPECT_EQ(d.shaderLevel, e.shaderLevel);
     if (e.swizzle >= 0)
+    {
         EXPECT_EQ(d.swizzleMode, e.swizzle);
+    }
     EXPECT_EQ(d.hasInstancing, e.instancing);
     EXPECT_EQ(d.supportsComputeShaders, e.compute);
     EXPECT_EQ(d.hasGeometryShaders, e.geometry);
@@ -99,9 +101,11 @@ TEST(GlesCapsLevels, RealDriverThroughTheFactory)
         EXPECT_EQ(device->GetRenderer(), row.expected.renderer) << name;
         ExpectCaps(row.expected, name.c_str());
         if (row.expected.level == 1)
+        {
             EXPECT_NE(log.Text().find("Creating OpenGL ES 2.0 graphics device ; Context level  <OpenGL ES 2.0> ;"),
                       std::string::npos)
                 << log.Text();
+        }
     }
 }
 
