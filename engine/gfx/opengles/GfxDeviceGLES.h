@@ -247,7 +247,6 @@ private:
     const BlendStateObjGLES* m_NoColorWrite = nullptr;
     int32_t m_StencilRef = 0;
     bool m_UserBackface = false;
-    bool m_InvertFrontFace = false;
     bool m_SRGBWriteRequested = false;
     bool m_ScissorEnabled = false;
     RectInt m_Viewport;
