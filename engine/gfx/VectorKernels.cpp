@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace
 {
 // r = m x (v, w) for the first three rows.
@@ -68,6 +72,29 @@ void TransformVertices(int32_t group, int32_t extraBytes, const uint8_t* first, 
     if (sourceStride == 0)
         return;
     const float* m = matrix.GetPtr();
+#if defined(__SSE__)
+    if (group == 1 && extraBytes == 0)
+    {
+        // The common case (positions and normals) with the matrix columns kept in vector registers.
+        const __m128 c0 = _mm_loadu_ps(m), c1 = _mm_loadu_ps(m + 4), c2 = _mm_loadu_ps(m + 8),
+                     c3 = _mm_loadu_ps(m + 12);
+        for (const uint8_t* v = first; v < end; v += sourceStride, destination += 24)
+        {
+            float in[6];
+            std::memcpy(in, v, 24);
+            const __m128 p = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
+                                        _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(in[2])), c3));
+            const __m128 n = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[3])), _mm_mul_ps(c1, _mm_set1_ps(in[4]))),
+                                        _mm_mul_ps(c2, _mm_set1_ps(in[5])));
+            float out[8];
+            _mm_storeu_ps(out, p);
+            _mm_storeu_ps(out + 4, n);
+            std::memcpy(destination, out, 12);
+            std::memcpy(destination + 12, out + 4, 12);
+        }
+        return;
+    }
+#endif
     for (const uint8_t* v = first; v < end; v += sourceStride)
     {
         float in[3], out[3];
