@@ -695,6 +695,11 @@ GfxDevice* CreateClientOrRealGfxDevice(int32_t renderer, uint32_t flags);
 // The real-device factory.
 GfxDevice* CreateRealGfxDevice(int32_t renderer);
 
+// The maker of the OpenGL ES device for renderer codes 8, 11 and 17 (with the context level the code gives);
+// the OpenGL ES back end installs it. Without one those codes answer the null device.
+typedef GfxDevice* (*GfxDeviceMakerGLES)(int32_t renderer, uint32_t level);
+void SetGfxDeviceMakerGLES(GfxDeviceMakerGLES maker);
+
 // The null device: renderer 4, full base state, always valid, accepts every program type, sends
 // device events 0 and 1 like a real device. Selected only on request (tests, the player's --null-gfx).
 GfxThreadableDevice* CreateNullGfxDevice();

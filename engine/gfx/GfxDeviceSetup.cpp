@@ -26,6 +26,7 @@ std::atomic<std::thread::id> g_RealDeviceOwner{std::thread::id()};
 std::atomic<int32_t> g_ThreadingMode{kGfxThreadingModeAutomatic};
 std::atomic<int32_t> g_ClientMode{kGfxClientNone};
 std::atomic<bool> g_ForceNullDevice{false};
+std::atomic<GfxDeviceMakerGLES> g_MakerGLES{nullptr};
 GfxDeviceCreationEnvironment g_Environment;
 GpuProgramDeleter g_ProgramDeleter = nullptr;
 // Whether the device creation built the built-in parameter registry (the shader property name registry
@@ -379,9 +380,11 @@ GfxDevice* CreateRealGfxDevice(int32_t renderer)
     GfxDevice* device = nullptr;
     if (g_Environment.createRealDevice != nullptr)
         device = g_Environment.createRealDevice(renderer, static_cast<uint32_t>(level));
+    else if (GfxDeviceMakerGLES maker = g_MakerGLES.load())
+        device = maker(renderer, static_cast<uint32_t>(level));
     else
     {
-        // No OpenGL ES device is built into this engine yet: the OpenGL ES codes answer the null device.
+        // A program without the OpenGL ES back end linked in: the OpenGL ES codes answer the null device.
         GfxThreadableDevice* null = CreateNullGfxDevice();
         if (!null->Init(level))
         {
@@ -445,6 +448,11 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
     if (g_Environment.resetActiveRenderTarget != nullptr)
         g_Environment.resetActiveRenderTarget();
     return device;
+}
+
+void SetGfxDeviceMakerGLES(GfxDeviceMakerGLES maker)
+{
+    g_MakerGLES.store(maker);
 }
 
 void SetForceNullGfxDevice(bool force)

@@ -5,8 +5,10 @@
 // "<refresh>:<command>;..." gives the headless run scripted lifecycle and touch events (resign,
 // activate, background, ...); --check-builtins loads a few built-in resources after the start-up with
 // graphics; --null-gfx runs on the null graphics device; --gfx-plugin-probe registers a native plug-in
-// that finds the graphics interface by its identifier and prints the device events it receives. The
-// options are in PlayerOptions.h; --help prints them.
+// that finds the graphics interface by its identifier and prints the device events it receives;
+// --write-frames DIR writes every presented frame as a PNG. Graphics run on the OpenGL ES device (headless
+// on a surfaceless context), "-batchmode" included. The options are in PlayerOptions.h; --help prints them.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,15 +18,20 @@
 
 #include "Classes/GfxDeviceEvents.h"
 #include "Classes/PlayerEntryPoints.h"
+#include "Classes/TorvoAppController.h"
 #include "Classes/TorvoMain.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/PluginInterfaces.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/Object.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Sdl.h"
+#include "platform/appkit/UIKit.h"
+#include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
 #include "tools/player/PlayerOptions.h"
 
@@ -93,6 +100,44 @@ void CheckBuiltinResources()
     }
 }
 
+// The rendering size of the screen the device's back buffer takes.
+// Until the shell feeds the screen manager, the main screen's size in pixels.
+void ScreenRenderingSize(int32_t* width, int32_t* height)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr(); screen != nullptr && screen->GetWidth() > 0)
+    {
+        *width = screen->GetWidth();
+        *height = screen->GetHeight();
+        return;
+    }
+    if (std::shared_ptr<ak::Screen> main = ak::Screen::Main())
+    {
+        *width = static_cast<int32_t>(main->boundsSize.width * main->scale + 0.5);
+        *height = static_cast<int32_t>(main->boundsSize.height * main->scale + 0.5);
+    }
+}
+
+// --write-frames: each presented frame as frame-NNNNN.png in the folder.
+std::string s_FrameFolder;
+int32_t s_FramesWritten = 0;
+void WritePresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
+{
+    imagediff::Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.assign(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    char name[32];
+    std::snprintf(name, sizeof(name), "frame-%05d.png", s_FramesWritten);
+    std::string error;
+    if (imagediff::WritePng(s_FrameFolder + "/" + name, image, &error))
+        ++s_FramesWritten;
+    else if (s_FramesWritten >= 0)
+    {
+        std::fprintf(stderr, "torvo_player: --write-frames: %s\n", error.c_str());
+        s_FramesWritten = -1; // said once
+    }
+}
+
 // When the bundle's data cannot be read, one line of the player's own after the engine's says where it
 // looked and how to point it elsewhere.
 void ReportMissingBundleData(const char* managersPath)
@@ -118,6 +163,17 @@ void StopPlayer(bool forced)
         std::printf("Player stopping after %d frames of the camera mover\n", GetDemoUpdateCount());
     else
         std::printf("Player stopping\n");
+    if (IsGfxDevice())
+        if (const auto* gles = dynamic_cast<const GfxDeviceGLES*>(&GetGfxDevice()))
+        {
+            int32_t width = 0, height = 0;
+            ScreenRenderingSize(&width, &height);
+            std::printf("OpenGL ES device: renderer %d, level %d, %d frames presented, %d written of %dx%d "
+                        "(rendering size %dx%d)\n",
+                        gles->GetRenderer(), gles->GetContextLevel(), gles->PresentedFrameCount(),
+                        std::max(s_FramesWritten, 0), gles->BackBufferWidth(), gles->BackBufferHeight(), width,
+                        height);
+        }
     s_EngineHooks.playerStop(forced);
 }
 } // namespace
@@ -154,6 +210,24 @@ int main(int argc, char** argv)
     s_CheckBuiltins = options.checkBuiltins;
     s_GfxPluginProbe = options.gfxPluginProbe;
     SetForceNullGfxDevice(options.nullGfx);
+    InstallGfxDeviceGLES();
+    GfxDeviceGLESOptions gfxOptions;
+    gfxOptions.masterContext = &GetSharedGLESContext;
+    gfxOptions.backBufferSize = &ScreenRenderingSize;
+    if (!options.writeFrames.empty())
+    {
+        std::error_code code;
+        std::filesystem::create_directories(options.writeFrames, code);
+        if (code)
+        {
+            std::fprintf(stderr, "torvo_player: --write-frames %s: %s\n", options.writeFrames.c_str(),
+                         code.message().c_str());
+            return 2;
+        }
+        s_FrameFolder = options.writeFrames;
+        gfxOptions.presentedFrame = &WritePresentedFrame;
+    }
+    SetGfxDeviceGLESOptions(gfxOptions);
 
     // The sample game's scripts are this program's script module; the shell runs the engine's start-up
     // with the engine's own functions, wrapped here for the player's own lines.

@@ -15,6 +15,7 @@ enum class Kind
     kCheckBuiltins,
     kNullGfx,
     kGfxPluginProbe,
+    kWriteFrames,
     kHelp,
 };
 
@@ -33,6 +34,7 @@ const OptionInfo kOptions[] = {
     {"--check-builtins", Kind::kCheckBuiltins, nullptr},
     {"--null-gfx", Kind::kNullGfx, nullptr},
     {"--gfx-plugin-probe", Kind::kGfxPluginProbe, nullptr},
+    {"--write-frames", Kind::kWriteFrames, "DIR"},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -63,7 +65,8 @@ bool ParseFrames(const std::string& text, int64_t& frames)
 const char* PlayerUsageText()
 {
     return "usage: torvo_player [--bundle FOLDER] [--frames N] [--window] [--script EVENTS]\n"
-           "                    [--check-builtins] [--null-gfx] [--gfx-plugin-probe] [engine options]\n"
+           "                    [--check-builtins] [--null-gfx] [--gfx-plugin-probe] [--write-frames DIR]\n"
+           "                    [engine options]\n"
            "  --bundle FOLDER   the bundle folder holding \"Data\" (default: $TORVO_BUNDLE, else the\n"
            "                    program's folder)\n"
            "  --frames N        stop after N display refreshes, 1 to 100000000 (default 300); at 60\n"
@@ -74,6 +77,8 @@ const char* PlayerUsageText()
            "  --null-gfx        run on the null graphics device, which draws nothing\n"
            "  --gfx-plugin-probe\n"
            "                    a native plug-in that prints the graphics device events it receives\n"
+           "  --write-frames DIR\n"
+           "                    write every presented frame to DIR as frame-NNNNN.png\n"
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
@@ -162,6 +167,14 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
             break;
         case Kind::kGfxPluginProbe:
             options.gfxPluginProbe = true;
+            break;
+        case Kind::kWriteFrames:
+            if (value.empty())
+            {
+                error = "--write-frames expects a folder, got an empty value";
+                return PlayerOptionsResult::kError;
+            }
+            options.writeFrames = value;
             break;
         case Kind::kHelp:
             options.help = true;

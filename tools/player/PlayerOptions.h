@@ -19,6 +19,8 @@ struct PlayerOptions
     bool nullGfx = false;
     // --gfx-plugin-probe: a native plug-in that finds the graphics interface and prints the device events.
     bool gfxPluginProbe = false;
+    // --write-frames DIR: every presented frame written there as frame-NNNNN.png.
+    std::string writeFrames;
     bool help = false;
     // The program name and the engine's arguments, for the engine's command line.
     std::vector<std::string> engineArguments;

@@ -1,12 +1,16 @@
 #include "engine/gfx/opengles/tests/GlesTestSupport.h"
 
 #include "engine/core/utilities/CommandLine.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "platform/gles/EAGL.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +41,12 @@ private:
 ChildCaseRegistration::ChildCaseRegistration(const char* name, ChildCase body)
 {
     ChildCases()[name] = body;
+    // Registered with the test framework now, as the TEST macros do: the test main chooses the tests (and the
+    // start-up) of a process before any start-up code runs.
+    const char* wanted = std::getenv(kChildVariable);
+    if (wanted != nullptr && std::strcmp(wanted, name) == 0)
+        testing::RegisterTest("GlesChild", name, nullptr, nullptr, __FILE__, __LINE__,
+                              [body]() -> testing::Test* { return new ChildTest(body); });
 }
 
 void SetBaseEnvironment()
@@ -48,17 +58,7 @@ void SetBaseEnvironment()
 
 void RegisterChildCasesIfChild()
 {
-    const char* wanted = std::getenv(kChildVariable);
-    if (wanted == nullptr)
-        return;
-    for (const auto& [name, body] : ChildCases())
-    {
-        if (name != wanted)
-            continue;
-        ChildCase fn = body;
-        testing::RegisterTest("GlesChild", name.c_str(), nullptr, nullptr, __FILE__, __LINE__,
-                              [fn]() -> testing::Test* { return new ChildTest(fn); });
-    }
+    // The cases register themselves (ChildCaseRegistration) when this process is their child.
 }
 
 int RunChildCase(const char* name, const std::vector<std::string>& environment,
@@ -87,6 +87,37 @@ int RunChildCase(const char* name, const std::vector<std::string>& environment,
     if (waitpid(pid, &status, 0) != pid)
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+namespace
+{
+std::string g_ConsoleText;
+bool ConsoleToText(LogType, const char* format, va_list args)
+{
+    char line[4096];
+    va_list copy;
+    va_copy(copy, args);
+    std::vsnprintf(line, sizeof(line), format, copy);
+    va_end(copy);
+    g_ConsoleText += line;
+    return false;
+}
+} // namespace
+
+ConsoleText::ConsoleText() : m_Previous(reinterpret_cast<void*>(GetConsoleHook()))
+{
+    g_ConsoleText.clear();
+    SetConsoleHook(&ConsoleToText);
+}
+
+ConsoleText::~ConsoleText()
+{
+    SetConsoleHook(reinterpret_cast<ConsoleHook>(m_Previous));
+}
+
+const std::string& ConsoleText::Text() const
+{
+    return g_ConsoleText;
 }
 
 GraphicsCapsGLES FullCapsES3()

@@ -37,6 +37,21 @@ private:
     std::string m_Error;
 };
 
+// Collects the console text (LogConsolePrintf and log reports) while it exists, keeping it off stdout.
+class ConsoleText
+{
+public:
+    ConsoleText();
+    ~ConsoleText();
+    ConsoleText(const ConsoleText&) = delete;
+    ConsoleText& operator=(const ConsoleText&) = delete;
+    const std::string& Text() const;
+    bool Contains(const std::string& part) const { return Text().find(part) != std::string::npos; }
+
+private:
+    void* m_Previous;
+};
+
 // Caps of a full ES 3.2 context on the software driver (what detection would report there).
 GraphicsCapsGLES FullCapsES3();
 

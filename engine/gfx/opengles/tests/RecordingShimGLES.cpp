@@ -111,6 +111,11 @@ void RecordingShim::FakeExtensions(const std::vector<std::string>& extensions)
 
 bool RecordingShim::FakeGetString(GLenum name, const GLubyte*& out) const
 {
+    if (auto it = m_Strings.find(name); it != m_Strings.end())
+    {
+        out = reinterpret_cast<const GLubyte*>(it->second.c_str());
+        return true;
+    }
     if (name != GL_EXTENSIONS || !m_Extensions)
         return false;
     out = reinterpret_cast<const GLubyte*>(m_ExtensionString.c_str());

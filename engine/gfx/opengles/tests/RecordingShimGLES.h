@@ -58,6 +58,8 @@ public:
     // The extensions glGetString(GL_EXTENSIONS), glGetStringi and GL_NUM_EXTENSIONS answer.
     void FakeExtensions(const std::vector<std::string>& extensions);
     void FakeInteger(GLenum pname, GLint value) { m_Integers[pname] = value; }
+    // What glGetString answers for GL_VENDOR, GL_RENDERER, GL_VERSION (or another name).
+    void FakeString(GLenum name, const std::string& value) { m_Strings[name] = value; }
     // Errors glGetError answers (in order) before the driver's own.
     void QueueError(GLenum error) { m_Errors.push_back(error); }
 
@@ -77,6 +79,7 @@ private:
     std::optional<std::vector<std::string>> m_Extensions;
     std::string m_ExtensionString;
     std::map<GLenum, GLint> m_Integers;
+    std::map<GLenum, std::string> m_Strings;
     std::vector<GLenum> m_Errors;
 };
 

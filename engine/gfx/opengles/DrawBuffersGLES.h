@@ -1,0 +1,79 @@
+#pragma once
+// Vertex declarations and draw buffers of the OpenGL ES device: a declaration is a copy of the channel
+// layout it was made for; ApplyVertexDeclarationGLES turns a declaration, a program's vertex inputs and the
+// vertex streams into GL attribute state; DrawBufferGLES is an index or vertex buffer over a pooled GL
+// buffer, written through mappings where the driver has them and through a CPU copy otherwise.
+#include "engine/gfx/GfxDeviceTypes.h"
+#include "engine/gfx/opengles/GlslGpuProgramGLES.h"
+#include "engine/gfx/programs/VertexDeclaration.h"
+
+#include <cstdint>
+#include <vector>
+
+class DataBufferGLES;
+class FunctionTableGLES;
+class GfxDevice;
+
+class VertexDeclarationGLES : public VertexDeclaration
+{
+public:
+    explicit VertexDeclarationGLES(const VertexChannelsLayout& layout) : m_Layout(layout) {}
+    const VertexChannelsLayout& Layout() const { return m_Layout; }
+
+private:
+    VertexChannelsLayout m_Layout;
+};
+
+class VertexDeclarationCacheGLES : public VertexDeclarationCache
+{
+public:
+    ~VertexDeclarationCacheGLES() override;
+
+protected:
+    VertexDeclaration* CreateVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void DestroyVertexDeclaration(VertexDeclaration* declaration) override;
+};
+
+// Pool usage of an engine buffer usage, by buffer kind.
+int32_t IndexBufferPoolUsageGLES(int32_t usage);
+int32_t VertexBufferPoolUsageGLES(int32_t usage);
+
+// The GL location of a vertex input (-1 for input 3 and inputs outside 0 to 27) and whether it is
+// normalised.
+int32_t VertexInputLocationGLES(int32_t input, bool* normalized = nullptr);
+
+// Sets every attribute for the next draw; answers the number of attributes set. `device` gives the
+// default-value buffers of channels whose stream equals the stream count.
+int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device, const ChannelAssignsGLES& inputs,
+                                   const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
+                                   int32_t streamCount, int32_t baseVertex, uint32_t defaultVertexCount);
+
+template <class Base> class DrawBufferGLES : public Base
+{
+public:
+    DrawBufferGLES();
+    ~DrawBufferGLES() override;
+
+    void Update(int32_t usage, int32_t mode, size_t size, const void* data);
+    // Null (and one error) for a range past the buffer's size; null for a static buffer when mappings
+    // exist (such buffers are filled through Update).
+    void* BeginWrite(size_t offset, size_t size);
+    void EndWrite(size_t written);
+    void EnsureBuffer(size_t size);
+
+    DataBufferGLES* GLBuffer() const { return m_Buffer; }
+    uint32_t GLName() const;
+    int32_t PoolUsage() const { return m_BufferUsage; }
+    void MarkUsedThisFrame();
+
+private:
+    DataBufferGLES* m_Buffer = nullptr;
+    int32_t m_BufferUsage;
+    std::vector<uint8_t> m_Shadow;
+    bool m_Mapped = false;
+    size_t m_WriteOffset = 0;
+    int32_t m_Mode = 0;
+};
+
+using IndexBufferGLES = DrawBufferGLES<IndexBuffer>;
+using VertexBufferGLES = DrawBufferGLES<VertexBuffer>;

@@ -1,0 +1,1450 @@
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/utilities/CommandLine.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/PluginInterfaces.h"
+#include "engine/gfx/opengles/BuffersGLES.h"
+#include "engine/gfx/opengles/CapsGLES.h"
+#include "engine/gfx/opengles/GlslGpuProgramGLES.h"
+#include "engine/gfx/opengles/TranslateGLES.h"
+#include "engine/gfx/programs/GpuProgram.h"
+#include "platform/gles/EAGL.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace
+{
+GfxDeviceGLESOptions g_Options;
+// The level the device was asked for (read by the layer's level-dependent code through the capabilities).
+int32_t g_RequestedLevel = 0;
+
+constexpr int32_t kRowRGBA8 = 3;
+constexpr int32_t kRowDepth24Stencil8 = 31;
+
+const char* LevelName(int32_t level, bool clamped)
+{
+    static const char* const kNames[14][2] = {
+        {" <OpenGL>", " <OpenGL>"},
+        {" <OpenGL ES 2.0>", " <OpenGL ES 2.0 (no extensions)>"},
+        {" <OpenGL ES 3.0>", " <OpenGL ES 3.0 (no extensions)>"},
+        {" <OpenGL ES 3.1>", " <OpenGL ES 3.1 (no extensions)>"},
+        {" <OpenGL ES 3.1 AEP>", " <OpenGL ES 3.1 AEP (no extensions)>"},
+        {" <OpenGL 2.1 (deprecated)>", " <OpenGL 2.1 (deprecated)>"},
+        {" <OpenGL 3.2>", " <OpenGL 3.2 (no extensions)>"},
+        {" <OpenGL 3.3>", " <OpenGL 3.3 (no extensions)>"},
+        {" <OpenGL 4.0>", " <OpenGL 4.0 (no extensions)>"},
+        {" <OpenGL 4.1>", " <OpenGL 4.1 (no extensions)>"},
+        {" <OpenGL 4.2>", " <OpenGL 4.2 (no extensions)>"},
+        {" <OpenGL 4.3>", " <OpenGL 4.3 (no extensions)>"},
+        {" <OpenGL 4.4>", " <OpenGL 4.4 (no extensions)>"},
+        {" <OpenGL 4.5>", " <OpenGL 4.5 (no extensions)>"},
+    };
+    return kNames[std::clamp(level, 0, 13)][clamped ? 1 : 0];
+}
+
+template <class Desc> std::vector<uint8_t> KeyBytes(const Desc& desc)
+{
+    std::vector<uint8_t> bytes(sizeof(Desc));
+    std::memcpy(bytes.data(), &desc, sizeof(Desc));
+    return bytes;
+}
+
+GfxDevice* MakeDeviceGLES(int32_t, uint32_t level)
+{
+    auto* device = new GfxDeviceGLES();
+    if (!device->Init(static_cast<int32_t>(level)))
+    {
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+GpuProgram* MakeGlslProgram(int32_t programType, GpuProgramSource source, GpuProgramParameters& parameters)
+{
+    FunctionTableGLES* table = GetCurrentFunctionTableGLES();
+    if (table == nullptr)
+        return nullptr;
+    return new GlslGpuProgramGLES(*table, programType, source, parameters);
+}
+
+SurfaceRecordGLES* Record(RenderSurface* surface)
+{
+    return static_cast<SurfaceRecordGLES*>(surface);
+}
+const SurfaceRecordGLES* Record(const RenderSurface* surface)
+{
+    return static_cast<const SurfaceRecordGLES*>(surface);
+}
+} // namespace
+
+bool BlendStateObjGLES::BlendingOff() const
+{
+    return glFactors[0] == GL_ONE && glFactors[1] == GL_ZERO && glFactors[2] == GL_ONE && glFactors[3] == GL_ZERO;
+}
+
+void SetGfxDeviceGLESOptions(const GfxDeviceGLESOptions& options)
+{
+    g_Options = options;
+}
+
+void InstallGfxDeviceGLES()
+{
+    SetGfxDeviceMakerGLES(&MakeDeviceGLES);
+    SetGpuProgramMaker(GpuProgramFamily::kGlsl, &MakeGlslProgram);
+    InstallGpuProgramServices();
+}
+
+template <class Obj, class Desc> Obj* GfxDeviceGLES::StateSet<Obj, Desc>::Find(const Desc& desc, bool* created)
+{
+    auto key = KeyBytes(desc);
+    auto it = objects.find(key);
+    if (it != objects.end())
+    {
+        *created = false;
+        return it->second.get();
+    }
+    auto object = std::make_unique<Obj>();
+    object->sourceState = desc;
+    Obj* raw = object.get();
+    objects.emplace(std::move(key), std::move(object));
+    *created = true;
+    return raw;
+}
+
+GfxDeviceGLES::GfxDeviceGLES() : m_Surfaces(m_Api, m_LayerState), m_Contexts(m_Surfaces)
+{
+    m_Renderer = kGfxRendererOpenGLES3x;
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    if (!m_Initialised)
+    {
+        if (m_OwnedContext)
+            gles::EAGLContext::SetCurrentContext(nullptr);
+        return;
+    }
+    AcquireThreadOwnership();
+    SendGfxDeviceEvent(GetRenderer(), kPluginGfxDeviceEventShutdown);
+    ReleaseDefaultVertexBuffers();
+    for (auto& [id, record] : m_Textures)
+    {
+        uint32_t name = record.glName;
+        m_Api.DeleteTexture(name);
+        m_Surfaces.EraseTexture(id);
+    }
+    m_Textures.clear();
+    ReleaseBackBuffer();
+    m_VertexDeclarationCache.ClearVertexDeclarations();
+    m_Contexts.ReleaseAllContexts();
+    BufferManagerGLES::Shutdown();
+    for (uint32_t& sampler : m_LayerState.fixedSamplers)
+        if (sampler != 0)
+            m_Api.DeleteSampler(sampler);
+    m_Api.Submit(1);
+    if (GetCurrentFunctionTableGLES() == &m_Api)
+        SetCurrentFunctionTableGLES(nullptr);
+    if (m_OwnedContext)
+    {
+        gles::EAGLContext::SetCurrentContext(nullptr);
+        m_OwnedContext.reset();
+    }
+}
+
+FramebufferStateGLES& GfxDeviceGLES::FB()
+{
+    return *m_Contexts.CurrentFramebufferState();
+}
+
+bool GfxDeviceGLES::Init(int32_t level)
+{
+    // 1. and 2.: the master context. The shell gives none here, so the device makes one of the API the level
+    // asks for; an existing current context (a test's) is used as it is.
+    g_RequestedLevel = level;
+    gles::EAGLContext* shellContext = g_Options.masterContext != nullptr ? g_Options.masterContext() : nullptr;
+    if (shellContext != nullptr)
+        m_MasterContext = gles::EAGLContext::SetCurrentContext(shellContext) ? shellContext : nullptr;
+    else if (gles::EAGLContext::CurrentContext() == nullptr)
+    {
+        m_OwnedContext = gles::EAGLContext::Create(level == kContextLevelES20 ? gles::kAPIOpenGLES2 : gles::kAPIOpenGLES3);
+        if (m_OwnedContext)
+            gles::EAGLContext::SetCurrentContext(m_OwnedContext.get());
+        m_MasterContext = m_OwnedContext.get();
+    }
+    else
+        m_MasterContext = gles::EAGLContext::CurrentContext();
+    if (gles::EAGLContext::CurrentContext() == nullptr)
+    {
+        LogConsolePrintf("OPENGL LOG: no OpenGL ES context could be made current: %s\n", gles::LastError().c_str());
+        m_OwnedContext.reset();
+        return false;
+    }
+    // 4. The device type.
+    if (level == kContextLevelES20)
+        m_Renderer = kGfxRendererOpenGLES20;
+    else if (level >= 2 && level <= 4)
+        m_Renderer = kGfxRendererOpenGLES3x;
+    else if (level >= 6 && level <= 13)
+        m_Renderer = kGfxRendererOpenGLESFurther;
+    // 6. The function table, capabilities, translation tables and render-texture formats.
+    SetCapsDetectionGLES(&DetectCapsGLES, &DetectRenderTextureFormatsGLES);
+    ContextLevelGLES contextLevel = static_cast<ContextLevelGLES>(level);
+    m_Api.Init(contextLevel);
+    // Tables made later (a test's, with capabilities filled by hand) detect nothing unless asked again.
+    SetCapsDetectionGLES(nullptr, nullptr);
+    m_Level = contextLevel;
+    m_Api.SetDeviceState(&m_LayerState);
+    SetCurrentFunctionTableGLES(&m_Api);
+    // The clamped level may give another device type.
+    if (m_Level == kContextLevelES20)
+        m_Renderer = kGfxRendererOpenGLES20;
+    else if (m_Level >= 2 && m_Level <= 4)
+        m_Renderer = kGfxRendererOpenGLES3x;
+    // 8. The master context's framebuffer state, with the back buffer the device renders to.
+    SetActiveContext(reinterpret_cast<const void*>(1));
+    CreateBackBuffer();
+    // 9. and 10.
+    m_Api.InsertDebugMarker("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    const DeviceCapsGLES& caps = GetDeviceCapsGLES();
+    const bool es = m_Level >= 1 && m_Level <= 4;
+    LogConsolePrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+                     es ? " ES " : "", caps.majorVersion, caps.minorVersion,
+                     LevelName(m_Level, HasArgument("force-clamped")),
+                     static_cast<int32_t>(reinterpret_cast<intptr_t>(gles::EAGLContext::CurrentContext())));
+    // 11. and 12.
+    m_DefaultDepth = static_cast<const DepthStateObjGLES*>(CreateDepthState(GfxDepthState{0, 0}));
+    m_NoColorWrite = static_cast<const BlendStateObjGLES*>(CreateBlendState(GfxBlendState{0, 1, 0, 1, 0, 0, 0, 0}));
+    InvalidateState();
+    // 13. and 14.
+    SetGlobalDepthBias(0.0f, 0.0f);
+    m_Initialised = true;
+    SendGfxDeviceEvent(GetRenderer(), kPluginGfxDeviceEventInitialize);
+    return true;
+}
+
+void GfxDeviceGLES::CreateBackBuffer()
+{
+    int32_t width = 64, height = 64;
+    if (g_Options.backBufferSize != nullptr)
+        g_Options.backBufferSize(&width, &height);
+    if (width <= 0 || height <= 0)
+        width = height = 64;
+    m_BackBufferWidth = width;
+    m_BackBufferHeight = height;
+    m_BackBufferFramebuffer = m_Api.GenFramebuffer();
+    m_BackBufferColor = m_Api.CreateRenderbuffer(1, kRowRGBA8, width, height);
+    m_BackBufferDepth = m_Api.CreateRenderbuffer(1, kRowDepth24Stencil8, width, height);
+    m_Api.BindFramebuffer(0, m_BackBufferFramebuffer);
+    m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_BackBufferColor);
+    if (m_Level == kContextLevelES20)
+    {
+        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_BackBufferDepth);
+        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_BackBufferDepth);
+    }
+    else
+        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                        m_BackBufferDepth);
+    m_Api.CheckFramebuffer(m_BackBufferFramebuffer, true);
+
+    SurfaceRecordGLES color, depth;
+    color.width = depth.width = width;
+    color.height = depth.height = height;
+    color.samples = depth.samples = 1;
+    color.dimension = depth.dimension = 2;
+    color.isColor = 1;
+    color.gl.width = depth.gl.width = width;
+    color.gl.height = depth.gl.height = height;
+    color.gl.colorFlag = 1;
+    color.gl.renderbuffer = m_BackBufferColor;
+    color.gl.formatRow = kRowRGBA8;
+    depth.gl.renderbuffer = m_BackBufferDepth;
+    depth.gl.formatRow = kRowDepth24Stencil8;
+    depth.gl.stencilFlag = 1;
+    FB().SetBackBufferSurfaces(color.gl, depth.gl, m_BackBufferFramebuffer);
+    SetBackBufferColorDepthSurface(&color, &depth);
+    FB().ActivateSetKind(0);
+    FB().BindSet(0);
+    m_ActiveTargets = RenderTargetSetup();
+    m_ActiveTargets.colorCount = 1;
+    m_ActiveTargets.color[0] = GetBackBufferColorSurface();
+    m_ActiveTargets.depth = GetBackBufferDepthSurface();
+    m_Viewport = RectInt{0, 0, width, height};
+    m_Scissor = m_Viewport;
+    GetFrameStats().SetScreenParams(width, height, 4, 4, 4, 0);
+}
+
+void GfxDeviceGLES::ReleaseBackBuffer()
+{
+    m_Api.BindFramebuffer(0, 0);
+    if (m_BackBufferFramebuffer != 0)
+        m_Api.DeleteFramebuffer(m_BackBufferFramebuffer, 0);
+    if (m_BackBufferColor != 0)
+        m_Api.DeleteRenderbuffer(m_BackBufferColor);
+    if (m_BackBufferDepth != 0)
+        m_Api.DeleteRenderbuffer(m_BackBufferDepth);
+    m_BackBufferFramebuffer = m_BackBufferColor = m_BackBufferDepth = 0;
+}
+
+// ---- state objects ----
+
+DeviceBlendState* GfxDeviceGLES::CreateBlendState(const GfxBlendState& state)
+{
+    bool created = false;
+    BlendStateObjGLES* object = m_BlendStates.Find(state, &created);
+    if (created)
+    {
+        const uint8_t factors[4] = {state.srcBlend, state.dstBlend, state.srcBlendAlpha, state.dstBlendAlpha};
+        for (int32_t i = 0; i < 4; ++i)
+            object->glFactors[i] = static_cast<uint16_t>(TranslateBlendFactor(factors[i]));
+        object->glOps[0] = static_cast<uint16_t>(TranslateBlendOp(state.blendOp));
+        object->glOps[1] = static_cast<uint16_t>(TranslateBlendOp(state.blendOpAlpha));
+        for (uint8_t op : {state.blendOp, state.blendOpAlpha})
+        {
+            if (op == 3 || op == 4)
+                object->mode |= 1;
+            if (op >= 21)
+                object->mode |= 2;
+        }
+    }
+    return object;
+}
+
+DeviceDepthState* GfxDeviceGLES::CreateDepthState(const GfxDepthState& state)
+{
+    bool created = false;
+    DepthStateObjGLES* object = m_DepthStates.Find(state, &created);
+    if (created)
+        object->glFunc = static_cast<uint16_t>(TranslateCompareFunc(state.depthFunc));
+    return object;
+}
+
+DeviceStencilState* GfxDeviceGLES::CreateStencilState(const GfxStencilState& state)
+{
+    bool created = false;
+    StencilStateObjGLES* object = m_StencilStates.Find(state, &created);
+    if (created)
+    {
+        object->gl[0] = static_cast<uint16_t>(TranslateCompareFunc(state.stencilFuncFront));
+        object->gl[1] = static_cast<uint16_t>(TranslateStencilOp(state.stencilPassOpFront));
+        object->gl[2] = static_cast<uint16_t>(TranslateStencilOp(state.stencilFailOpFront));
+        object->gl[3] = static_cast<uint16_t>(TranslateStencilOp(state.stencilZFailOpFront));
+        object->gl[4] = static_cast<uint16_t>(TranslateCompareFunc(state.stencilFuncBack));
+        object->gl[5] = static_cast<uint16_t>(TranslateStencilOp(state.stencilPassOpBack));
+        object->gl[6] = static_cast<uint16_t>(TranslateStencilOp(state.stencilFailOpBack));
+        object->gl[7] = static_cast<uint16_t>(TranslateStencilOp(state.stencilZFailOpBack));
+    }
+    return object;
+}
+
+DeviceRasterState* GfxDeviceGLES::CreateRasterState(const GfxRasterState& state)
+{
+    bool created = false;
+    return m_RasterStates.Find(state, &created);
+}
+
+size_t GfxDeviceGLES::StateObjectCount() const
+{
+    return m_BlendStates.objects.size() + m_DepthStates.objects.size() + m_StencilStates.objects.size() +
+           m_RasterStates.objects.size();
+}
+
+void GfxDeviceGLES::ApplyBlend(const BlendStateObjGLES* s, bool force)
+{
+    const BlendStateObjGLES* previous = force ? nullptr : m_CurrentBlend;
+    m_CurrentBlend = s;
+    const uint8_t mask = s->sourceState.renderTargetWriteMask;
+    if (previous == nullptr || previous->sourceState.renderTargetWriteMask != mask)
+        m_Api.glColorMask((mask >> 3) & 1, (mask >> 2) & 1, (mask >> 1) & 1, mask & 1);
+    const bool wasOff = previous == nullptr || previous->BlendingOff();
+    if (s->BlendingOff())
+    {
+        if (previous == nullptr || !wasOff)
+            m_Api.Disable(kCapBlend);
+    }
+    else
+    {
+        if (wasOff)
+            m_Api.Enable(kCapBlend);
+        if (wasOff || std::memcmp(previous->glFactors, s->glFactors, sizeof(s->glFactors)) != 0)
+            m_Api.glBlendFuncSeparate(s->glFactors[0], s->glFactors[1], s->glFactors[2], s->glFactors[3]);
+        if (wasOff || previous->glOps[0] != s->glOps[0] || previous->glOps[1] != s->glOps[1])
+        {
+            int32_t call = 2; // 2 separate, 1 single, 0 none
+            if (s->mode & 2)
+                call = GetDeviceCapsGLES().hasBlendAdvanced ? 1 : 0;
+            if (!GetDeviceCapsGLES().hasBlendMinMax && (s->mode & 1))
+                call = 0;
+            if (call == 2)
+                m_Api.glBlendEquationSeparate(s->glOps[0], s->glOps[1]);
+            else if (call == 1)
+                m_Api.glBlendEquation(s->glOps[0]);
+        }
+    }
+    if (s->sourceState.alphaToMask)
+        m_Api.Enable(kCapSampleAlphaToCoverage);
+    else
+        m_Api.Disable(kCapSampleAlphaToCoverage);
+}
+
+void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
+{
+    if (state == nullptr)
+        return;
+    const auto* s = static_cast<const BlendStateObjGLES*>(state);
+    const RenderSurface* color = GetActiveRenderColorSurface(0);
+    if (color != nullptr && Record(color)->gl.IsPlaceholder())
+    {
+        GfxBlendState masked = s->sourceState;
+        masked.renderTargetWriteMask = 0;
+        s = static_cast<const BlendStateObjGLES*>(CreateBlendState(masked));
+    }
+    else if (s->sourceState.renderTargetWriteMask == 0)
+        s = m_NoColorWrite;
+    if (s == m_CurrentBlend)
+        return;
+    ApplyBlend(s, false);
+}
+
+void GfxDeviceGLES::ApplyDepth(const DepthStateObjGLES* s, bool force)
+{
+    const DepthStateObjGLES* previous = force ? nullptr : m_CurrentDepth;
+    m_CurrentDepth = s;
+    const GfxDepthState& d = s->sourceState;
+    if (previous == nullptr || previous->sourceState.depthFunc != d.depthFunc)
+    {
+        if (d.depthFunc != 0)
+        {
+            if (previous == nullptr || previous->sourceState.depthFunc == 0)
+                m_Api.Enable(kCapDepthTest);
+            m_Api.glDepthFunc(s->glFunc);
+        }
+        else
+            m_Api.Disable(kCapDepthTest);
+    }
+    if (previous == nullptr || previous->sourceState.depthWrite != d.depthWrite)
+        m_Api.glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
+}
+
+void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
+{
+    if (state == nullptr)
+        return;
+    const auto* s = static_cast<const DepthStateObjGLES*>(state);
+    const RenderSurface* depth = GetActiveRenderDepthSurface();
+    if (depth != nullptr && Record(depth)->gl.IsPlaceholder())
+        s = m_DefaultDepth;
+    if (s == m_CurrentDepth)
+        return;
+    ApplyDepth(s, false);
+}
+
+void GfxDeviceGLES::ApplyStencil(const StencilStateObjGLES* s, int32_t ref, bool)
+{
+    m_CurrentStencil = s;
+    m_StencilRef = ref;
+    const GfxStencilState& d = s->sourceState;
+    if (d.stencilEnable)
+        m_Api.Enable(kCapStencilTest);
+    else
+        m_Api.Disable(kCapStencilTest);
+    m_Api.glStencilFuncSeparate(GL_FRONT, s->gl[0], ref, d.readMask);
+    m_Api.glStencilOpSeparate(GL_FRONT, s->gl[2], s->gl[3], s->gl[1]);
+    m_Api.glStencilFuncSeparate(GL_BACK, s->gl[4], ref, d.readMask);
+    m_Api.glStencilOpSeparate(GL_BACK, s->gl[6], s->gl[7], s->gl[5]);
+    m_Api.glStencilMask(d.writeMask);
+}
+
+void GfxDeviceGLES::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
+{
+    if (state == nullptr)
+        return;
+    const auto* s = static_cast<const StencilStateObjGLES*>(state);
+    if (s == m_CurrentStencil && stencilRef == m_StencilRef)
+        return;
+    ApplyStencil(s, stencilRef, false);
+}
+
+void GfxDeviceGLES::ApplyRaster(const RasterStateObjGLES* s, bool force)
+{
+    const RasterStateObjGLES* previous = force ? nullptr : m_CurrentRaster;
+    m_CurrentRaster = s;
+    const GfxRasterState& r = s->sourceState;
+    if (previous == nullptr || previous->sourceState.cullMode != r.cullMode)
+        m_Api.SetCullMode(r.cullMode);
+    if (previous == nullptr || (float)previous->sourceState.depthBias != (float)r.depthBias ||
+        previous->sourceState.slopeScaledDepthBias != r.slopeScaledDepthBias)
+    {
+        m_Api.glPolygonOffset(r.slopeScaledDepthBias, (float)r.depthBias);
+        if (r.depthBias != 0 || r.slopeScaledDepthBias != 0.0f)
+            m_Api.Enable(kCapPolygonOffsetFill);
+        else
+            m_Api.Disable(kCapPolygonOffsetFill);
+    }
+}
+
+void GfxDeviceGLES::SetRasterState(const DeviceRasterState* state)
+{
+    const auto* s = state != nullptr ? static_cast<const RasterStateObjGLES*>(state) : m_RequestedRaster;
+    if (s == nullptr)
+        return;
+    m_RequestedRaster = s;
+    GfxRasterState r = s->sourceState;
+    if (GetGlobalDepthBias() != 0.0f || GetGlobalSlopeDepthBias() != 0.0f)
+    {
+        r.depthBias = static_cast<int32_t>((float)r.depthBias + GetGlobalDepthBias());
+        r.slopeScaledDepthBias += GetGlobalSlopeDepthBias();
+    }
+    if (GetForcedCullMode() != -1)
+        r.cullMode = GetForcedCullMode();
+    if (!(r == s->sourceState))
+        s = static_cast<const RasterStateObjGLES*>(CreateRasterState(r));
+    if (s == m_CurrentRaster)
+        return;
+    ApplyRaster(s, false);
+}
+
+void GfxDeviceGLES::SetForceCullMode(int32_t mode)
+{
+    if (mode == GetForcedCullMode())
+        return;
+    StoreForceCullMode(mode);
+    SetRasterState(nullptr);
+}
+
+void GfxDeviceGLES::ApplyFrontFace()
+{
+    m_Api.glFrontFace(m_UserBackface == GetUserBackfaceMode() ? GL_CW : GL_CCW);
+}
+
+void GfxDeviceGLES::SetInvertFrontFace(bool invert)
+{
+    if (invert == GetUserBackfaceMode())
+        return;
+    StoreUserBackfaceMode(invert);
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::SetBackfaceMode(bool oddNegativeScale)
+{
+    if (oddNegativeScale == m_UserBackface)
+        return;
+    m_UserBackface = oddNegativeScale;
+    ApplyFrontFace();
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_SRGBWriteRequested = enable;
+    if (GetDeviceCapsGLES().srgbWriteSwitch)
+    {
+        if (enable)
+            m_Api.Enable(kCapFramebufferSRGB);
+        else
+            m_Api.Disable(kCapFramebufferSRGB);
+    }
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    const DeviceCapsGLES& caps = GetDeviceCapsGLES();
+    return caps.srgbWriteSwitch && caps.hasSRGBWriteControl && m_SRGBWriteRequested;
+}
+
+void GfxDeviceGLES::SetWireframe(bool) {}
+bool GfxDeviceGLES::GetWireframe() const
+{
+    return false;
+}
+void GfxDeviceGLES::SetInvertProjectionMatrix(bool) {}
+
+void GfxDeviceGLES::SetViewport(const RectInt& rect)
+{
+    m_Viewport = rect;
+    FB().SetViewport(RectGLES{rect.x, rect.y, rect.width, rect.height});
+}
+RectInt GfxDeviceGLES::GetViewport() const
+{
+    return m_Viewport;
+}
+void GfxDeviceGLES::SetScissorRect(const RectInt& rect)
+{
+    if (!m_ScissorEnabled)
+    {
+        m_Api.Enable(kCapScissorTest);
+        m_ScissorEnabled = true;
+    }
+    m_Scissor = rect;
+    FB().SetScissor(RectGLES{rect.x, rect.y, rect.width, rect.height});
+}
+void GfxDeviceGLES::DisableScissor()
+{
+    if (m_ScissorEnabled)
+    {
+        m_Api.Disable(kCapScissorTest);
+        m_ScissorEnabled = false;
+    }
+}
+bool GfxDeviceGLES::IsScissorEnabled() const
+{
+    return m_ScissorEnabled;
+}
+RectInt GfxDeviceGLES::GetScissorRect() const
+{
+    return m_Scissor;
+}
+
+void GfxDeviceGLES::ResetStateCache()
+{
+    m_UserBackface = false;
+    m_SRGBWriteRequested = false;
+    ResetDeviceTextureState(m_Api, m_LayerState, FB().DefaultFramebuffer(), m_Contexts.CurrentVertexArray());
+    ApplyDepth(m_DefaultDepth, true);
+    ApplyBlend(static_cast<const BlendStateObjGLES*>(CreateBlendState(GfxBlendState())), true);
+    ApplyStencil(static_cast<const StencilStateObjGLES*>(CreateStencilState(GfxStencilState())), 0, true);
+    m_RequestedRaster = static_cast<const RasterStateObjGLES*>(CreateRasterState(GfxRasterState()));
+    ApplyRaster(m_RequestedRaster, true);
+    m_ScissorEnabled = false;
+    m_Api.Disable(kCapScissorTest);
+}
+
+void GfxDeviceGLES::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_MatrixDirty = 7;
+    ResetStateCache();
+    ApplyFrontFace();
+    FB().MarkDirty();
+}
+
+void GfxDeviceGLES::BeforePluginEvent()
+{
+    ApplyPendingFramebufferWork();
+    m_Api.CheckErrors("OPENGL NATIVE PLUG-IN ERROR", "Runtime/GfxDevice/opengles/GfxDeviceGLES", __LINE__);
+}
+
+void GfxDeviceGLES::AfterPluginEvent()
+{
+    m_Api.CheckErrors("OPENGL NATIVE PLUG-IN ERROR", "Runtime/GfxDevice/opengles/GfxDeviceGLES", __LINE__);
+    InvalidateState();
+}
+
+int32_t GfxDeviceGLES::GetContextLevel() const
+{
+    return m_Level;
+}
+
+void GfxDeviceGLES::BlendBarrier()
+{
+    const DeviceCapsGLES& caps = GetDeviceCapsGLES();
+    if (caps.hasBlendAdvanced && !caps.hasBlendAdvancedCoherent && m_Api.glBlendBarrier != nullptr)
+        m_Api.glBlendBarrier();
+}
+
+// ---- frames and contexts ----
+
+bool GfxDeviceGLES::IsThreadSafe() const
+{
+    return true;
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_InsideFrame = true;
+    FB().ActivateSetKind(0, true);
+    m_ActiveTargets = RenderTargetSetup();
+    m_ActiveTargets.colorCount = 1;
+    m_ActiveTargets.color[0] = GetBackBufferColorSurface();
+    m_ActiveTargets.depth = GetBackBufferDepthSurface();
+    m_Viewport = RectInt{0, 0, m_BackBufferWidth, m_BackBufferHeight};
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    if (GetDeviceCapsGLES().hasInvalidateFramebuffer && FB().BoundFramebuffer() == FB().DefaultFramebuffer())
+        FB().DiscardBackBufferDepth();
+    BufferManagerGLES::Get().EndFrame();
+    m_VertexDeclarationCache.FlushPendingVertexDeclarations();
+    m_InsideFrame = false;
+}
+
+void GfxDeviceGLES::PresentFrame()
+{
+    ++m_PresentedFrames;
+    if (g_Options.presentedFrame == nullptr)
+        return;
+    const size_t rowBytes = static_cast<size_t>(m_BackBufferWidth) * 4;
+    m_FramePixels.resize(rowBytes * static_cast<size_t>(m_BackBufferHeight));
+    if (!ReadPixelsOfFramebuffer(m_BackBufferFramebuffer, 0, 0, m_BackBufferWidth, m_BackBufferHeight,
+                                 m_FramePixels.data()))
+        return;
+    // Rows top first for the sink.
+    std::vector<uint8_t> row(rowBytes);
+    for (int32_t y = 0; y < m_BackBufferHeight / 2; ++y)
+    {
+        uint8_t* a = m_FramePixels.data() + rowBytes * (size_t)y;
+        uint8_t* b = m_FramePixels.data() + rowBytes * (size_t)(m_BackBufferHeight - 1 - y);
+        std::memcpy(row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, row.data(), rowBytes);
+    }
+    g_Options.presentedFrame(m_FramePixels.data(), m_BackBufferWidth, m_BackBufferHeight, g_Options.presentedFrameUser);
+}
+
+bool GfxDeviceGLES::IsValidState()
+{
+    return true;
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    InvalidateState();
+    return true;
+}
+
+void GfxDeviceGLES::FlushCommands()
+{
+    m_Api.Submit(0);
+}
+
+void GfxDeviceGLES::FinishRendering()
+{
+    m_Api.Submit(1);
+}
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    if (m_MasterContext != nullptr)
+        gles::EAGLContext::SetCurrentContext(m_MasterContext);
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    m_Api.Submit(0);
+    gles::EAGLContext::SetCurrentContext(nullptr);
+}
+
+void GfxDeviceGLES::SetActiveContext(const void* savedState)
+{
+    void* key = const_cast<void*>(savedState);
+    // Handle 1 names the master context; before any state exists it is made under the current context.
+    if (key == reinterpret_cast<void*>(1) && m_Contexts.Size() == 0)
+        key = gles::EAGLContext::CurrentContext();
+    if (key == nullptr)
+        return;
+    m_Contexts.ActivateContext(m_Api, key);
+    m_Surfaces.GenerateListedMipmaps();
+    if (m_Initialised)
+        ResetStateCache();
+    FB().BindSet(0);
+}
+
+void GfxDeviceGLES::ReloadResources()
+{
+    BufferManagerGLES::Get().ForgetAll();
+    InvalidateState();
+}
+
+void GfxDeviceGLES::OnDeviceCreated() {}
+
+void* GfxDeviceGLES::GetDefaultFramebuffer()
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(FB().DefaultFramebuffer()));
+}
+
+void GfxDeviceGLES::SetLineSmoothing(bool enable)
+{
+    if (!IsLevelDesktopCore(m_Level))
+        return;
+    if (enable)
+        m_Api.Enable(kCapLineSmooth);
+    else
+        m_Api.Disable(kCapLineSmooth);
+}
+
+DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
+{
+    // The generic dynamic vertex buffer is not in this engine yet: callers take their failed-chunk path.
+    return nullptr;
+}
+
+void* GfxDeviceGLES::GetCurrentMemoryUsage()
+{
+    return nullptr;
+}
+
+// ---- programs ----
+
+GpuProgram* GfxDeviceGLES::CreateGpuProgram(int32_t programType, const std::string& source,
+                                            GpuProgramParameters& outParams)
+{
+    const GpuProgramTarget target = GetGpuProgramTarget(*this);
+    if (GetGpuProgramFamily(programType, target) != GpuProgramFamily::kGlsl)
+        return GfxDevice::CreateGpuProgram(programType, source, outParams);
+    if (!IsGpuProgramTypeSupported(programType, target))
+        return nullptr;
+    return new GlslGpuProgramGLES(m_Api, programType, source, outParams);
+}
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
+                                         const GpuProgramParameters* const params[kShaderStageCount])
+{
+    auto* program = dynamic_cast<GlslGpuProgramGLES*>(programs[kShaderStageVertex]);
+    if (program == nullptr || program->Kind() != GlslGpuProgramGLES::kProgramKindLinked ||
+        !IsValidNameGLES(program->Program()))
+    {
+        m_Program = nullptr;
+        m_ProgramParams = nullptr;
+        return;
+    }
+    if (program != m_Program)
+        m_MatrixDirty = 7;
+    m_Program = program;
+    m_ProgramParams = params[kShaderStageVertex];
+    if (m_ProgramParams != nullptr)
+        m_Program->ApplyParameters(*m_ProgramParams, nullptr, this);
+}
+
+void GfxDeviceGLES::SetProgramValues(const uint8_t* stream)
+{
+    if (m_Program != nullptr && m_ProgramParams != nullptr && stream != nullptr)
+        m_Program->ApplyParameters(*m_ProgramParams, stream, this);
+}
+
+bool GfxDeviceGLES::IsShaderActive(int32_t shaderStage) const
+{
+    if (m_Program == nullptr)
+        return false;
+    switch (shaderStage)
+    {
+    case kShaderStageVertex: return m_Program->HasStage(1);
+    case kShaderStageFragment: return m_Program->HasStage(2);
+    case kShaderStageGeometry: return m_Program->HasStage(3);
+    case kShaderStageHull: return m_Program->HasStage(4);
+    case kShaderStageDomain: return m_Program->HasStage(5);
+    default: return false;
+    }
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(ShaderSubProgram*) {}
+
+void GfxDeviceGLES::DestroyGpuProgramVariant(GpuProgram* program)
+{
+    if (program != nullptr && program == m_Program)
+    {
+        m_Program = nullptr;
+        m_ProgramParams = nullptr;
+    }
+    delete program;
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
+
+// ---- matrices and drawing ----
+
+void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetWorldMatrix(matrix);
+    m_MatrixDirty |= 1;
+}
+
+void GfxDeviceGLES::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetViewMatrix(matrix);
+    m_MatrixDirty |= 3;
+}
+
+void GfxDeviceGLES::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetProjectionMatrix(matrix);
+    m_MatrixDirty |= 4;
+}
+
+void GfxDeviceGLES::RestoreWriteMasks()
+{
+    // A clear of the layer writes with every mask on; the current states get their masks back.
+    if (m_CurrentBlend != nullptr)
+    {
+        const uint8_t mask = m_CurrentBlend->sourceState.renderTargetWriteMask;
+        m_Api.glColorMask((mask >> 3) & 1, (mask >> 2) & 1, (mask >> 1) & 1, mask & 1);
+    }
+    if (m_CurrentDepth != nullptr)
+        m_Api.glDepthMask(m_CurrentDepth->sourceState.depthWrite ? GL_TRUE : GL_FALSE);
+    if (m_CurrentStencil != nullptr)
+        m_Api.glStencilMask(m_CurrentStencil->sourceState.writeMask);
+}
+
+void GfxDeviceGLES::ApplyPendingFramebufferWork()
+{
+    if (!FB().IsDirty())
+        return;
+    FB().ApplyPendingLoadActions();
+    RestoreWriteMasks();
+}
+
+void GfxDeviceGLES::UploadBuiltinMatrices()
+{
+    if (m_Program == nullptr || (m_MatrixDirty & 7) == 0)
+        return;
+    auto upload = [&](int32_t slot, const Matrix4x4f& m) {
+        const BuiltinMatrixUniformGLES& entry = m_Program->Builtin(slot);
+        if (entry.location < 0)
+            return;
+        if (entry.vectorForm)
+            m_Api.glUniform4fv(entry.location, 4, m.GetPtr());
+        else
+            m_Api.glUniformMatrix4fv(entry.location, 1, GL_FALSE, m.GetPtr());
+    };
+    const Matrix4x4f& worldView = GetWorldViewMatrix();
+    upload(kBuiltinMVP, GetDeviceProjectionMatrix() * worldView);
+    if (m_MatrixDirty & 3)
+    {
+        upload(kBuiltinModelView, worldView);
+        Matrix4x4f transposed = worldView;
+        transposed.Transpose();
+        upload(kBuiltinTransposeModelView, transposed);
+        Matrix4x4f inverse;
+        worldView.InvertFull(inverse);
+        inverse.Transpose();
+        upload(kBuiltinInverseTransposeModelView, inverse);
+    }
+    if (m_MatrixDirty & 1)
+    {
+        upload(kBuiltinObjectToWorld, GetWorldMatrix());
+        Matrix4x4f inverse;
+        GetWorldMatrix().InvertFull(inverse);
+        upload(kBuiltinWorldToObject, inverse);
+    }
+    m_MatrixDirty &= ~7u;
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    ApplyPendingFramebufferWork();
+    if (m_Program != nullptr)
+        m_Api.UseProgram(m_Program->Program(), m_Program->HasStage(4) || m_Program->HasStage(5));
+    UploadBuiltinMatrices();
+}
+
+IndexBuffer* GfxDeviceGLES::CreateIndexBuffer()
+{
+    auto* buffer = new IndexBufferGLES();
+    RegisterBuffer(buffer);
+    return buffer;
+}
+
+VertexBuffer* GfxDeviceGLES::CreateVertexBuffer()
+{
+    auto* buffer = new VertexBufferGLES();
+    RegisterBuffer(buffer);
+    return buffer;
+}
+
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, size_t size, const void* data,
+                                 uint32_t)
+{
+    if (auto* index = dynamic_cast<IndexBufferGLES*>(buffer))
+        index->Update(usage, mode, size, data);
+    else if (auto* vertex = dynamic_cast<VertexBufferGLES*>(buffer))
+        vertex->Update(usage, mode, size, data);
+}
+
+void* GfxDeviceGLES::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    if (auto* index = dynamic_cast<IndexBufferGLES*>(buffer))
+        return index->BeginWrite(offset, size);
+    if (auto* vertex = dynamic_cast<VertexBufferGLES*>(buffer))
+        return vertex->BeginWrite(offset, size);
+    return nullptr;
+}
+
+void GfxDeviceGLES::EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten)
+{
+    if (auto* index = dynamic_cast<IndexBufferGLES*>(buffer))
+        index->EndWrite(bytesWritten);
+    else if (auto* vertex = dynamic_cast<VertexBufferGLES*>(buffer))
+        vertex->EndWrite(bytesWritten);
+}
+
+void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr)
+        return;
+    UnregisterBuffer(buffer);
+    delete buffer;
+}
+
+VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsLayout& layout)
+{
+    return m_VertexDeclarationCache.GetVertexDeclaration(layout);
+}
+
+void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
+                                const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                                const ShaderChannelsRecord&)
+{
+    const auto* decl = dynamic_cast<const VertexDeclarationGLES*>(declaration);
+    if (decl == nullptr || m_Program == nullptr || ranges == nullptr || rangeCount <= 0)
+        return;
+    uint32_t maxVertices = 0;
+    for (int32_t i = 0; i < rangeCount; ++i)
+        maxVertices = std::max(maxVertices, ranges[i].vertexCount);
+    const bool baseVertexDraws = GetDeviceCapsGLES().hasDrawBaseVertex;
+    const ChannelAssignsGLES& inputs = m_Program->Channels();
+    if (baseVertexDraws)
+        ApplyVertexDeclarationGLES(m_Api, *this, inputs, *decl, streams, streamCount, 0, maxVertices);
+    BeforeDrawCall();
+    auto* indices = dynamic_cast<IndexBufferGLES*>(indexBuffer);
+    bool bound = false;
+    int32_t boundBase = 0;
+    for (int32_t i = 0; i < rangeCount; ++i)
+    {
+        const DrawRange& range = ranges[i];
+        int32_t baseVertex = range.baseVertex;
+        if (!baseVertexDraws)
+        {
+            if (!bound || boundBase != baseVertex)
+            {
+                ApplyVertexDeclarationGLES(m_Api, *this, inputs, *decl, streams, streamCount, baseVertex, maxVertices);
+                bound = true;
+                boundBase = baseVertex;
+            }
+            baseVertex = 0;
+        }
+        if (m_Program->HasStage(3) && m_Program->GeometryInputTopology() != range.topology && !m_LoggedTopology)
+        {
+            m_LoggedTopology = true;
+            ReportLogEntry("The given primitive topology does not match with the topology expected by the geometry "
+                           "shader",
+                           __LINE__, kLogModeError);
+        }
+        const bool points = GetDeviceCapsGLES().hasES3OrCore && range.topology == kPrimitivePoints;
+        if (points)
+            m_Api.Enable(kCapProgramPointSize);
+        const int32_t instances = static_cast<int32_t>(std::max(range.reserved0, 1u));
+        uint32_t counted;
+        if (indices != nullptr)
+        {
+            m_Api.BindElementArrayBuffer(indices->GLName());
+            m_Api.DrawIndexed(range.topology, range.firstByte, (int32_t)range.indexCount, baseVertex, instances);
+            counted = range.indexCount;
+        }
+        else
+        {
+            m_Api.DrawArrays(range.topology, (int32_t)range.firstVertex, (int32_t)range.vertexCount, instances);
+            counted = range.vertexCount;
+        }
+        if (points)
+            m_Api.Disable(kCapProgramPointSize);
+        GetFrameStats().AddDrawCall((int64_t)range.vertexCount * instances,
+                                    (int64_t)GetPrimitiveCount(counted, range.topology) * instances);
+        if (i == 0)
+            GetFrameStats().AddBatch();
+    }
+    if (indices != nullptr)
+        indices->MarkUsedThisFrame();
+    for (int32_t s = 0; s < streamCount; ++s)
+        if (auto* vertex = dynamic_cast<VertexBufferGLES*>(streams[s].buffer))
+            vertex->MarkUsedThisFrame();
+}
+
+void GfxDeviceGLES::Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil)
+{
+    FB().Clear(clearFlags & 7u, color, depth, stencil);
+    RestoreWriteMasks();
+}
+
+// ---- render surfaces ----
+
+int32_t GfxDeviceGLES::GetRenderSurfaceSize(bool) const
+{
+    return sizeof(SurfaceRecordGLES);
+}
+
+RenderSurface* GfxDeviceGLES::AllocRenderSurface(bool isColor)
+{
+    void* memory = TORVO_CALLOC(kMemGfxDevice, 1, sizeof(SurfaceRecordGLES));
+    auto* surface = new (memory) SurfaceRecordGLES();
+    surface->ownsTexture = 1;
+    surface->isColor = isColor ? 1 : 0;
+    surface->gl.colorFlag = isColor ? 1 : 0;
+    return surface;
+}
+
+bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurface* surface, int32_t format)
+{
+    RenderSurfaceGLES& gl = Record(surface)->gl;
+    gl.textureID = surface->textureID.m_ID;
+    gl.width = surface->width;
+    gl.height = surface->height;
+    gl.dimension = surface->dimension == 0 ? 2 : surface->dimension;
+    gl.samples = std::clamp(surface->samples, 1, std::max(GetDeviceCapsGLES().maxSamples, 1));
+    gl.colorFlag = 1;
+    const int32_t row =
+        m_Api.Translate().formats.RenderTextureFormatRow(format, (surface->flags & kSurfaceCreateSRGB) != 0);
+    if (row < 0)
+    {
+        ReportLogEntry("GLES: render texture format not supported", __LINE__, kLogModeError);
+        return false;
+    }
+    gl.formatRow = row;
+    if (surface->flags & kSurfaceCreateMipmap)
+        gl.flags |= kSurfaceFlagMipmap;
+    if (surface->flags & kSurfaceCreateAutoGenMips)
+        gl.flags |= kSurfaceFlagAutoGenMips;
+    const int32_t depth = surface->dimension == 3 || surface->dimension == 5 ? std::max(surface->samples, 1) : 1;
+    if (gl.samples > 1 || !surface->textureID.IsValid())
+        gl.renderbuffer = m_Api.CreateRenderbuffer(gl.samples, row, gl.width, gl.height);
+    if (surface->textureID.IsValid())
+    {
+        int32_t mips = 1;
+        if (surface->flags & kSurfaceCreateMipmap)
+            for (int32_t edge = std::max(gl.width, gl.height); edge > 1; edge >>= 1)
+                ++mips;
+        TextureRecordGLES& record = TextureRecord(surface->textureID, gl.dimension);
+        m_Api.AllocateTexture(record.glName, gl.dimension, row, mips, gl.width, gl.height, depth);
+        record.formatRow = row;
+        record.width = gl.width;
+        record.height = gl.height;
+        record.depth = depth;
+        record.mipCount = mips;
+        m_Api.SetTextureParams(gl.dimension, 1, 1, 1, mips > 1, 1, 0.0f, 0);
+    }
+    return true;
+}
+
+bool GfxDeviceGLES::CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat)
+{
+    RenderSurfaceGLES& gl = Record(surface)->gl;
+    gl.textureID = surface->textureID.m_ID;
+    gl.width = surface->width;
+    gl.height = surface->height;
+    gl.dimension = surface->dimension == 0 ? 2 : surface->dimension;
+    gl.samples = std::clamp(surface->samples, 1, std::max(GetDeviceCapsGLES().maxSamples, 1));
+    gl.colorFlag = 0;
+    if (depthFormat == 0)
+    {
+        // No depth: a placeholder that is never attached.
+        gl.flags |= kSurfaceFlagPlaceholder;
+        return true;
+    }
+    const int32_t row = m_Api.Translate().formats.DepthFormatRow(depthFormat);
+    gl.formatRow = row;
+    gl.stencilFlag = depthFormat == 2 ? 1 : 0;
+    if (surface->textureID.IsValid() && GetDeviceCapsGLES().hasDepthTextures && gl.samples <= 1)
+    {
+        TextureRecordGLES& record = TextureRecord(surface->textureID, gl.dimension);
+        m_Api.AllocateTexture(record.glName, gl.dimension, row, 1, gl.width, gl.height, 1);
+        record.formatRow = row;
+        record.width = gl.width;
+        record.height = gl.height;
+    }
+    else
+    {
+        gl.textureID = 0;
+        gl.renderbuffer = m_Api.CreateRenderbuffer(gl.samples, row, gl.width, gl.height);
+    }
+    return true;
+}
+
+void GfxDeviceGLES::ForgetSurface(RenderSurface* surface)
+{
+    for (int32_t i = 0; i < kMaxColorRenderTargets; ++i)
+        if (m_ActiveTargets.color[i] == surface)
+            m_ActiveTargets.color[i] = i == 0 ? GetBackBufferColorSurface() : nullptr;
+    if (m_ActiveTargets.depth == surface)
+        m_ActiveTargets.depth = GetBackBufferDepthSurface();
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurface* surface)
+{
+    if (surface == nullptr || surface->isBackBuffer)
+        return;
+    RenderSurfaceGLES& gl = Record(surface)->gl;
+    const bool wasActive = m_ActiveTargets.color[0] == surface || m_ActiveTargets.depth == surface;
+    FB().OnSurfaceDestroyed(gl, &m_Contexts);
+    if (gl.textureID != 0)
+        m_Textures.erase(gl.textureID);
+    ReleaseSurfaceObjects(m_Api, m_Surfaces, gl);
+    ForgetSurface(surface);
+    if (wasActive)
+        SetRenderTargets(m_ActiveTargets);
+}
+
+void GfxDeviceGLES::DestroyRenderSurface(RenderSurface*& surface)
+{
+    GfxDevice::DestroyRenderSurface(surface);
+}
+
+void GfxDeviceGLES::SetSurfaceFlags(RenderSurface*, int32_t, int32_t) {}
+
+void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
+{
+    m_ActiveTargets = setup;
+    if (m_ActiveTargets.colorCount <= 0 || m_ActiveTargets.color[0] == nullptr)
+    {
+        m_ActiveTargets.colorCount = 1;
+        m_ActiveTargets.color[0] = GetBackBufferColorSurface();
+    }
+    if (m_ActiveTargets.depth == nullptr)
+        m_ActiveTargets.depth = m_ActiveTargets.color[0]->isBackBuffer ? GetBackBufferDepthSurface() : nullptr;
+    RenderSurface* color0 = m_ActiveTargets.color[0];
+    if (color0->isBackBuffer)
+    {
+        FB().ActivateSetKind(0, setup.colorLoadAction[0] == 2);
+    }
+    else
+    {
+        AttachmentSetGLES set;
+        set.colorCount = std::clamp(m_ActiveTargets.colorCount, 1, kMaxColorAttachmentsGLES);
+        for (int32_t i = 0; i < set.colorCount; ++i)
+            if (RenderSurface* c = m_ActiveTargets.color[i])
+            {
+                set.color[i] = &Record(c)->gl;
+                if (setup.colorLoadAction[i] == 2)
+                    set.color[i]->loadAction = 2;
+            }
+        if (m_ActiveTargets.depth != nullptr && !m_ActiveTargets.depth->isBackBuffer)
+        {
+            set.depth = &Record(m_ActiveTargets.depth)->gl;
+            if (setup.depthLoadAction == 2)
+                set.depth->loadAction = 2;
+        }
+        set.mipLevel = setup.mipLevel;
+        set.cubeFace = setup.cubemapFace;
+        FB().ActivateSet(set);
+    }
+    const RenderSurface* sized = m_ActiveTargets.color[0];
+    m_Viewport = RectInt{0, 0, sized->width, sized->height};
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurface* source, RenderSurface* destination)
+{
+    if (source == nullptr || destination == nullptr)
+        return;
+    const uint32_t from = FB().GetOrCreateFramebufferForColor(&Record(source)->gl);
+    const uint32_t to = FB().GetOrCreateFramebufferForColor(&Record(destination)->gl);
+    m_Api.CopyFramebuffer(from, 1, to, std::min(source->width, destination->width),
+                          std::min(source->height, destination->height), 0);
+    FB().MarkDirty();
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurface*& surface)
+{
+    if (surface != nullptr)
+        FB().MarkContentsNotNeeded(Record(surface)->gl);
+}
+
+RenderSurface* GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index) const
+{
+    if (index < 0 || index >= std::min(m_ActiveTargets.colorCount, kMaxColorRenderTargets))
+        return nullptr;
+    return m_ActiveTargets.color[index];
+}
+
+RenderSurface* GfxDeviceGLES::GetActiveRenderDepthSurface() const
+{
+    return m_ActiveTargets.depth;
+}
+
+int32_t GfxDeviceGLES::GetActiveRenderTargetCount() const
+{
+    return m_ActiveTargets.colorCount;
+}
+
+bool GfxDeviceGLES::ReadPixelsOfFramebuffer(uint32_t framebuffer, int32_t x, int32_t y, int32_t width,
+                                            int32_t height, uint8_t* rgba32)
+{
+    if (rgba32 == nullptr || width <= 0 || height <= 0)
+        return false;
+    m_Api.BindFramebuffer(1, framebuffer);
+    m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    m_Api.glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba32);
+    FB().MarkDirty();
+    return true;
+}
+
+bool GfxDeviceGLES::ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32)
+{
+    const int32_t targetWidth = GetCurrentTargetWidth();
+    const int32_t targetHeight = GetCurrentTargetHeight();
+    if (rgba32 == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 || x > targetWidth - width ||
+        y > targetHeight - height)
+        return false;
+    ApplyPendingFramebufferWork();
+    return ReadPixelsOfFramebuffer(FB().BoundFramebuffer(), x, y, width, height, rgba32);
+}
+
+bool GfxDeviceGLES::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32)
+{
+    if (rgba32 == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 || x > m_BackBufferWidth - width ||
+        y > m_BackBufferHeight - height)
+        return false;
+    return ReadPixelsOfFramebuffer(m_BackBufferFramebuffer, x, y, width, height, rgba32);
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, int32_t x, int32_t y, int32_t width,
+                                          int32_t height)
+{
+    if (color == nullptr || !color->textureID.IsValid())
+        return;
+    const TextureRecordGLES* record = FindTextureRecord(color->textureID);
+    if (record == nullptr)
+        return;
+    ApplyPendingFramebufferWork();
+    m_Api.BindFramebuffer(1, FB().BoundFramebuffer());
+    m_Api.BindTextureForUnit(m_LayerState, record->glName, 2, 0, 4);
+    m_Api.glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, x, y, std::min(width, record->width),
+                              std::min(height, record->height));
+}
+
+// ---- textures ----
+
+const TextureRecordGLES* GfxDeviceGLES::FindTextureRecord(TextureID texture) const
+{
+    const auto it = m_Textures.find(texture.m_ID);
+    return it != m_Textures.end() ? &it->second : nullptr;
+}
+
+TextureRecordGLES& GfxDeviceGLES::TextureRecord(TextureID texture, int32_t dimension)
+{
+    TextureRecordGLES& record = m_Textures[texture.m_ID];
+    if (record.glName == 0 || record.dimension != dimension)
+    {
+        if (record.glName != 0)
+            m_Api.DeleteTexture(record.glName);
+        record = TextureRecordGLES();
+        record.glName = m_Api.GenTexture();
+        record.dimension = dimension;
+        m_Surfaces.InsertTexture(texture.m_ID, record.glName, dimension);
+    }
+    return record;
+}
+
+bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                                 int32_t width, int32_t height, int32_t depth, int32_t faces, int32_t format,
+                                 int32_t mipCount, int32_t colorSpace)
+{
+    if (!texture.IsValid() || width <= 0 || height <= 0 || depth <= 0)
+        return false;
+    mipCount = std::max(mipCount, 1);
+    // Every level's size first: data shorter than the whole chain is refused.
+    uint64_t total = 0;
+    for (int32_t level = 0; level < mipCount; ++level)
+        total += (uint64_t)CalculateImageLevelSize(std::max(width >> level, 1), std::max(height >> level, 1), format) *
+                 (uint64_t)(dimension == 3 ? std::max(depth >> level, 1) : depth) * (uint64_t)faces;
+    if (data == nullptr || dataSize < total || total == 0)
+    {
+        ReportLogEntry("GLES: texture data is shorter than its levels need; upload refused", __LINE__, kLogModeError);
+        return false;
+    }
+    if (format < 0 || format >= kTextureFormatFlagCount || GetDeviceCapsGLES().textureFormats[format] == 0)
+    {
+        // Conversion and decompression belong to the image code, which is not wired to the device yet.
+        ReportLogEntry("GLES: texture format needs a conversion this device does not have; texture left empty",
+                       __LINE__, kLogModeWarning);
+        TextureRecord(texture, dimension);
+        return false;
+    }
+    const int32_t row = m_Api.Translate().formats.TextureFormatRow(format, colorSpace == 1);
+    TextureRecordGLES& record = TextureRecord(texture, dimension);
+    record.format = format;
+    record.formatRow = row;
+    record.width = width;
+    record.height = height;
+    record.depth = depth;
+    record.mipCount = m_Api.AllocateTexture(record.glName, dimension, row, mipCount, width, height, depth);
+    const uint8_t* at = data;
+    for (int32_t face = 0; face < faces; ++face)
+        for (int32_t level = 0; level < mipCount; ++level)
+        {
+            const int32_t w = std::max(width >> level, 1), h = std::max(height >> level, 1);
+            const int32_t d = dimension == 3 ? std::max(depth >> level, 1) : depth;
+            const uint32_t bytes = CalculateImageLevelSize(w, h, format) * (uint32_t)d;
+            if (level < record.mipCount)
+                m_Api.UploadTextureLevel(record.glName, dimension, face, row, level, w, h, d, (int32_t)bytes, at);
+            at += bytes;
+        }
+    m_Api.BindTextureForUnit(m_LayerState, record.glName, dimension, 0, 4);
+    m_Api.SetTextureParams(dimension, 1, 0, 1, record.mipCount > 1, 1, 0.0f, 0);
+    return true;
+}
+
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                                    int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t,
+                                    int32_t, int32_t colorSpace)
+{
+    UploadLevels(texture, dimension == 0 ? 2 : dimension, data, dataSize, width, height, 1, 1, format, mipCount,
+                 colorSpace);
+}
+
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip,
+                                           int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
+                                           int32_t)
+{
+    const TextureRecordGLES* record = FindTextureRecord(texture);
+    if (record == nullptr || data == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 ||
+        x + width > std::max(record->width >> mip, 1) || y + height > std::max(record->height >> mip, 1))
+        return;
+    if (dataSize < CalculateImageLevelSize(width, height, format))
+    {
+        ReportLogEntry("GLES: texture data is shorter than its region needs; upload refused", __LINE__, kLogModeError);
+        return;
+    }
+    m_Api.UploadTextureRegion(record->glName, record->dimension, record->formatRow, mip, x, y, 0, width, height, 1,
+                              (int32_t)CalculateImageLevelSize(width, height, format), data);
+}
+
+void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t,
+                                      int32_t size, int32_t format, int32_t mipCount, uint32_t, int32_t colorSpace)
+{
+    UploadLevels(texture, 4, data, dataSize, size, size, 1, 6, format, mipCount, colorSpace);
+}
+
+void GfxDeviceGLES::UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width,
+                                    int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t)
+{
+    UploadLevels(texture, 3, data, dataSize, width, height, depth, 1, format, mipCount, 0);
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    const auto it = m_Textures.find(texture.m_ID);
+    if (it == m_Textures.end())
+        return;
+    uint32_t name = it->second.glName;
+    m_Api.DeleteTexture(name);
+    m_Surfaces.EraseTexture(texture.m_ID);
+    m_Textures.erase(it);
+}
+
+void GfxDeviceGLES::SetTextures(int32_t, int32_t count, const GfxTextureBinding* textures)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const GfxTextureBinding& binding = textures[i];
+        if (binding.unit < 0 || binding.unit >= kMaxTextureUnitsGLES)
+            continue;
+        const TextureRecordGLES* record = FindTextureRecord(TextureID(binding.textureID));
+        if (record != nullptr)
+            m_Api.BindTextureForUnit(m_LayerState, record->glName, record->dimension, (uint32_t)binding.unit, 4);
+        else
+            m_Api.BindTextureForUnit(m_LayerState, 0, 2, (uint32_t)binding.unit, 4);
+    }
+}
+
+void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerParams& params)
+{
+    if (dimension < 2 || dimension > 5)
+        return;
+    TextureRecordGLES& record = TextureRecord(texture, dimension);
+    const bool mips = record.mipCount > 1;
+    m_Api.BindTextureForUnit(m_LayerState, record.glName, dimension, 0, 4);
+    const int32_t filter = params.filter == 2 && !mips ? 1 : params.filter;
+    m_Api.SetTextureParams(dimension, filter, params.wrapU, std::min(params.anisotropy, GetDeviceCapsGLES().maxAnisotropy),
+                           mips, 1, params.mipBias, 0);
+}

@@ -1,0 +1,270 @@
+#pragma once
+// GfxDeviceGLES: the graphics device that renders through OpenGL ES (and desktop core profiles) on top of
+// the OpenGL ES layer: function table, framebuffer state per context, buffer pool. It owns the master
+// context when the shell has none to give (headless runs make a surfaceless one), detects the capabilities,
+// keeps deduplicated state objects, builds GLSL programs, draws from draw buffers through vertex
+// declarations, renders into render textures and a back buffer of its own framebuffer, uploads textures
+// and reads pixels back.
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/opengles/DeviceStateGLES.h"
+#include "engine/gfx/opengles/DrawBuffersGLES.h"
+#include "engine/gfx/opengles/FramebuffersGLES.h"
+#include "engine/gfx/opengles/FunctionTableGLES.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace gles
+{
+class EAGLContext;
+}
+class GlslGpuProgramGLES;
+
+// The device's render-surface record: the engine's part, then the OpenGL ES layer's.
+struct SurfaceRecordGLES : RenderSurface
+{
+    RenderSurfaceGLES gl;
+};
+
+// What the device keeps per texture ID beside the GL name the surface map holds.
+struct TextureRecordGLES
+{
+    uint32_t glName = 0;
+    int32_t dimension = 2;
+    int32_t format = 0;
+    int32_t formatRow = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t depth = 1;
+    int32_t mipCount = 1;
+};
+
+struct BlendStateObjGLES : DeviceBlendState
+{
+    uint16_t glFactors[4] = {};
+    uint16_t glOps[2] = {};
+    uint8_t mode = 0; // bit 0 min/max, bit 1 advanced
+    bool BlendingOff() const;
+};
+struct DepthStateObjGLES : DeviceDepthState
+{
+    uint16_t glFunc = 0;
+};
+struct StencilStateObjGLES : DeviceStencilState
+{
+    uint16_t gl[8] = {}; // front func, pass, fail, zfail; back the same
+};
+struct RasterStateObjGLES : DeviceRasterState
+{
+};
+
+// What the process gives the device: its master context, the back buffer's size (null or 0: 64 x 64) and a frame sink that
+// PresentFrame hands the presented back buffer to (rows top first, RGBA8).
+struct GfxDeviceGLESOptions
+{
+    // The shell's master context, made current by Init (null, or a provider answering null: the current
+    // context, else one the device makes and owns).
+    gles::EAGLContext* (*masterContext)() = nullptr;
+    void (*backBufferSize)(int32_t* width, int32_t* height) = nullptr;
+    void (*presentedFrame)(const uint8_t* rgba, int32_t width, int32_t height, void* user) = nullptr;
+    void* presentedFrameUser = nullptr;
+};
+void SetGfxDeviceGLESOptions(const GfxDeviceGLESOptions& options);
+// Plugs the OpenGL ES device into the real-device factory for renderer codes 8, 11 and 17 and installs its
+// program maker and capability detection.
+void InstallGfxDeviceGLES();
+
+class GfxDeviceGLES : public GfxThreadableDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    // GfxDevice
+    void InvalidateState() override;
+    void BeforePluginEvent() override;
+    void AfterPluginEvent() override;
+    int32_t GetContextLevel() const override;
+    void Clear(uint32_t clearFlags, const float color[4], float depth, int32_t stencil) override;
+    void SetInvertProjectionMatrix(bool invert) override;
+    void BlendBarrier() override;
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    void SetInvertFrontFace(bool invert) override;
+    void SetForceCullMode(int32_t mode) override;
+    void SetWireframe(bool wireframe) override;
+    bool GetWireframe() const override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void SetBackfaceMode(bool oddNegativeScale) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override;
+    RectInt GetScissorRect() const override;
+    void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
+    void SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerParams& params) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
+    GpuProgram* CreateGpuProgram(int32_t programType, const std::string& source,
+                                 GpuProgramParameters& outParams) override;
+    bool IsShaderActive(int32_t shaderStage) const override;
+    void DestroyGpuProgram(ShaderSubProgram* subProgram) override;
+    void DestroyGpuProgramVariant(GpuProgram* program) override;
+    IndexBuffer* CreateIndexBuffer() override;
+    VertexBuffer* CreateVertexBuffer() override;
+    void UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, size_t size, const void* data,
+                      uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsLayout& layout) override;
+    void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
+                     const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                     const ShaderChannelsRecord& channels) override;
+    void SetRenderTargets(const RenderTargetSetup& setup) override;
+    void DestroyRenderSurface(RenderSurface*& surface) override;
+    void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
+    void DiscardContents(RenderSurface*& surface) override;
+    RenderSurface* GetActiveRenderColorSurface(int32_t index) const override;
+    RenderSurface* GetActiveRenderDepthSurface() const override;
+    int32_t GetActiveRenderTargetCount() const override;
+    int32_t GetRenderSurfaceSize(bool isColor) const override;
+    RenderSurface* AllocRenderSurface(bool isColor) override;
+    bool CreateColorSurfacePlatform(RenderSurface* surface, int32_t format) override;
+    bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
+    void SetSurfaceFlags(RenderSurface* surface, int32_t a, int32_t b) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t flags, int32_t usage,
+                         int32_t colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip, int32_t x,
+                                int32_t y, int32_t width, int32_t height, int32_t format,
+                                int32_t colorSpace) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceDataSize,
+                           int32_t size, int32_t format, int32_t mipCount, uint32_t flags,
+                           int32_t colorSpace) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
+                         int32_t depth, int32_t format, int32_t mipCount, uint32_t flags) override;
+    void DeleteTexture(TextureID texture) override;
+    bool IsThreadSafe() const override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrame() override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    void FlushCommands() override;
+    void FinishRendering() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
+    bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override;
+    void BeforeDrawCall() override;
+    void SetActiveContext(const void* savedState) override;
+    void ReloadResources() override;
+    DynamicVBO* CreateDynamicVBO() override;
+    void* GetCurrentMemoryUsage() override;
+
+    // GfxThreadableDevice
+    void OnDeviceCreated() override;
+    void SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
+                              const GpuProgramParameters* const params[kShaderStageCount]) override;
+    bool Init(int32_t rendererLevel) override;
+    void* GetDefaultFramebuffer() override;
+    void SetLineSmoothing(bool enable) override;
+
+    // The prepared value stream of the current program (the parameter buffer of PrepareValues).
+    void SetProgramValues(const uint8_t* stream);
+
+    FunctionTableGLES& Api() { return m_Api; }
+    const TextureRecordGLES* FindTextureRecord(TextureID texture) const;
+    uint32_t BackBufferFramebuffer() const { return m_BackBufferFramebuffer; }
+    int32_t BackBufferWidth() const { return m_BackBufferWidth; }
+    int32_t BackBufferHeight() const { return m_BackBufferHeight; }
+    // Rows bottom first, as GL reads them.
+    bool ReadPixelsOfFramebuffer(uint32_t framebuffer, int32_t x, int32_t y, int32_t width, int32_t height,
+                                 uint8_t* rgba32);
+    size_t StateObjectCount() const;
+    int32_t PresentedFrameCount() const { return m_PresentedFrames; }
+
+private:
+    template <class Obj, class Desc> struct StateSet
+    {
+        std::map<std::vector<uint8_t>, std::unique_ptr<Obj>> objects;
+        Obj* Find(const Desc& desc, bool* created);
+    };
+
+    FramebufferStateGLES& FB();
+    void ResetStateCache();
+    void ApplyBlend(const BlendStateObjGLES* state, bool force);
+    void ApplyDepth(const DepthStateObjGLES* state, bool force);
+    void ApplyStencil(const StencilStateObjGLES* state, int32_t ref, bool force);
+    void ApplyRaster(const RasterStateObjGLES* state, bool force);
+    void ApplyFrontFace();
+    void RestoreWriteMasks();
+    void ApplyPendingFramebufferWork();
+    void UploadBuiltinMatrices();
+    void CreateBackBuffer();
+    void ReleaseBackBuffer();
+    TextureRecordGLES& TextureRecord(TextureID texture, int32_t dimension);
+    bool UploadLevels(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
+                      int32_t height, int32_t depth, int32_t faces, int32_t format, int32_t mipCount,
+                      int32_t colorSpace);
+    void ForgetSurface(RenderSurface* surface);
+
+    std::unique_ptr<gles::EAGLContext> m_OwnedContext;
+    gles::EAGLContext* m_MasterContext = nullptr;
+    FunctionTableGLES m_Api;
+    DeviceStateGLES m_LayerState;
+    SurfaceDeviceGLES m_Surfaces;
+    ContextMapGLES m_Contexts;
+    VertexDeclarationCacheGLES m_VertexDeclarationCache;
+    bool m_Initialised = false;
+    int32_t m_Level = 0;
+
+    StateSet<BlendStateObjGLES, GfxBlendState> m_BlendStates;
+    StateSet<DepthStateObjGLES, GfxDepthState> m_DepthStates;
+    StateSet<StencilStateObjGLES, GfxStencilState> m_StencilStates;
+    StateSet<RasterStateObjGLES, GfxRasterState> m_RasterStates;
+    const BlendStateObjGLES* m_CurrentBlend = nullptr;
+    const DepthStateObjGLES* m_CurrentDepth = nullptr;
+    const StencilStateObjGLES* m_CurrentStencil = nullptr;
+    const RasterStateObjGLES* m_CurrentRaster = nullptr;
+    const RasterStateObjGLES* m_RequestedRaster = nullptr;
+    const DepthStateObjGLES* m_DefaultDepth = nullptr;
+    const BlendStateObjGLES* m_NoColorWrite = nullptr;
+    int32_t m_StencilRef = 0;
+    bool m_UserBackface = false;
+    bool m_SRGBWriteRequested = false;
+    bool m_ScissorEnabled = false;
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    uint32_t m_MatrixDirty = 7;
+
+    GlslGpuProgramGLES* m_Program = nullptr;
+    const GpuProgramParameters* m_ProgramParams = nullptr;
+
+    RenderTargetSetup m_ActiveTargets;
+    std::map<uint32_t, TextureRecordGLES> m_Textures;
+
+    uint32_t m_BackBufferFramebuffer = 0;
+    uint32_t m_BackBufferColor = 0;
+    uint32_t m_BackBufferDepth = 0;
+    int32_t m_BackBufferWidth = 64;
+    int32_t m_BackBufferHeight = 64;
+    std::vector<uint8_t> m_FramePixels;
+    bool m_LoggedTopology = false;
+    int32_t m_PresentedFrames = 0;
+};

@@ -1,0 +1,379 @@
+// GLSL programs of the OpenGL ES device: the stage split and the source patches, attribute locations,
+// parameters read back from the driver, the value upload and its cache (counted through the recording
+// shim), and the program-binary cache.
+#include "engine/gfx/opengles/CapsGLES.h"
+#include "engine/gfx/opengles/DrawBuffersGLES.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/GlslGpuProgramGLES.h"
+#include "engine/gfx/opengles/tests/GlesTestSupport.h"
+#include "engine/gfx/opengles/tests/RecordingShimGLES.h"
+#include "engine/gfx/programs/GpuProgramValueStream.h"
+#include "engine/shaders/GpuProgramParameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace gles_test;
+
+namespace
+{
+TEST(GlesProgramParams, StageSplitAndPatches)
+{
+    // No stage blocks: both texts are the common text.
+    GlslStageTextsGLES plain = SplitGlslStages("  void main() {}\n");
+    EXPECT_EQ(plain.vertex, "void main() {}");
+    EXPECT_EQ(plain.fragment, "void main() {}");
+    EXPECT_TRUE(plain.geometry.empty());
+    // A geometry block of two characters (its line break and one more) is no stage; the others keep their
+    // order, each after the common text.
+    GlslStageTextsGLES split = SplitGlslStages("#version 300 es\n#ifdef VERTEX\nV\n#endif\n#ifdef FRAGMENT\nF\n"
+                                               "#endif\n#ifdef GEOMETRY\n\n#endif\n#ifdef HULL\nH\n#endif\n");
+    EXPECT_EQ(split.vertex, "#version 300 es\n\nV");
+    EXPECT_EQ(split.fragment, "#version 300 es\n\nF");
+    EXPECT_TRUE(split.geometry.empty());
+    EXPECT_EQ(split.hull, "#version 300 es\n\nH");
+    EXPECT_TRUE(split.domain.empty());
+
+    const std::string text = "#version 300 es\n#extension GL_EXT_x : enable\nvoid main() {}";
+    const struct
+    {
+        std::string input;
+        int32_t level;
+        bool high, adreno;
+        std::string expected;
+    } rows[] = {
+        {text, 2, true, false, "#version 300 es\n#extension GL_EXT_x : enable\nprecision highp float;\nvoid main() {}"},
+        {text, 1, false, false,
+         "#version 300 es\n#extension GL_EXT_x : enable\nprecision mediump float;\nvoid main() {}"},
+        {"precision mediump float;\n" + text, 2, true, false, "precision mediump float;\n" + text},
+        {text, 9, true, false, text},
+        {text, 9, true, true, "#version 300 es\n#extension GL_EXT_x : enable\n#define TORVO_ADRENO_ES3 1\nvoid main() {}"},
+        {"", 2, true, false, "precision highp float;\n"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(PrepareFragmentTextGLES(row.input, row.level, row.high, row.adreno, false, false), row.expected)
+            << row.input << " at level " << row.level;
+    // The cube-lod workaround keeps the length.
+    const std::string lod = "textureCubeLodEXT(s, v, 0.0); textureCubeGradEXT(s, v, a, b);";
+    const std::string patched = PrepareFragmentTextGLES(lod, 9, true, false, true, true);
+    EXPECT_EQ(patched, "textureCubeLod   (s, v, 0.0); textureCubeGradARB(s, v, a, b);");
+}
+
+// A device at ES 3.0 with the shim over its table.
+class GlesProgramFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
+        m_Shim = std::make_unique<RecordingShim>(m_Device->Api());
+    }
+    void TearDown() override
+    {
+        m_Shim.reset();
+        m_Device.reset();
+    }
+    std::unique_ptr<GlslGpuProgramGLES> Make(const std::string& source, GpuProgramParameters& params)
+    {
+        return std::make_unique<GlslGpuProgramGLES>(m_Device->Api(), 4, source, params, "test");
+    }
+    const GpuProgramParameters::ValueParameter* Find(const GpuProgramParameters& params, const char* name)
+    {
+        const FastPropertyName property(name);
+        for (const auto& p : params.GetValueParams())
+            if (p.name == property)
+                return &p;
+        return nullptr;
+    }
+    std::unique_ptr<GfxDeviceGLES> m_Device;
+    std::unique_ptr<RecordingShim> m_Shim;
+};
+
+std::string Program(const std::string& vertexDeclarations, const std::string& vertexBody,
+                    const std::string& fragmentDeclarations, const std::string& fragmentBody)
+{
+    return "#version 300 es\n#ifdef VERTEX\n" + vertexDeclarations + "\nvoid main() {\n" + vertexBody +
+           "\n}\n#endif\n#ifdef FRAGMENT\nout vec4 o;\n" + fragmentDeclarations + "\nvoid main() {\n" + fragmentBody +
+           "\n}\n#endif\n";
+}
+
+TEST_F(GlesProgramFixture, AttributesBindToFixedLocations)
+{
+    GpuProgramParameters params;
+    auto program = Make(Program("in vec4 _glesVertex; in vec4 _glesMultiTexCoord0; in vec4 _glesMultiTexCoord1;",
+                                "gl_Position = _glesVertex + _glesMultiTexCoord0 + _glesMultiTexCoord1;", "",
+                                "o = vec4(1.0);"),
+                        params);
+    ASSERT_TRUE(program->IsSupported());
+    const auto& calls = m_Shim->Calls();
+    auto bound = [&](const char* location, const char* name) {
+        (void)name;
+        size_t n = 0;
+        for (const std::string& c : calls)
+            if (c.rfind("glBindAttribLocation(", 0) == 0 && c.find("," + std::string(location) + ",") != std::string::npos)
+                ++n;
+        return n;
+    };
+    EXPECT_EQ(m_Shim->Count("glBindAttribLocation"), 3u);
+    EXPECT_EQ(bound("0", "_glesVertex"), 1u);
+    EXPECT_EQ(bound("3", "_glesMultiTexCoord0"), 1u);
+    EXPECT_EQ(bound("4", "_glesMultiTexCoord1"), 1u);
+    const ChannelAssignsGLES& inputs = program->Channels();
+    EXPECT_EQ(inputs.inputMask, (1u << 0) | (1u << 4) | (1u << 5));
+    EXPECT_EQ(inputs.channel[0], kShaderChannelVertex);
+    EXPECT_EQ(inputs.channel[4], kShaderChannelTexCoord0);
+    EXPECT_EQ(inputs.channel[5], kShaderChannelTexCoord1);
+
+    // Inputs 4 to 6 taken: the tangent goes to input 7, location 6.
+    GpuProgramParameters tangentParams;
+    m_Shim->Clear();
+    auto tangent = Make(Program("in vec4 _glesVertex; in vec4 _glesMultiTexCoord0; in vec4 _glesMultiTexCoord1; "
+                                "in vec4 _glesMultiTexCoord2; in vec4 in_TANGENT0;",
+                                "gl_Position = _glesVertex + _glesMultiTexCoord0 + _glesMultiTexCoord1 + "
+                                "_glesMultiTexCoord2 + in_TANGENT0;",
+                                "", "o = vec4(1.0);"),
+                        tangentParams);
+    ASSERT_TRUE(tangent->IsSupported());
+    EXPECT_EQ(tangent->Channels().channel[7], kShaderChannelTangent);
+    EXPECT_EQ(bound("6", "in_TANGENT0"), 1u);
+
+    // Vertex inputs to locations: 4 to 11 one below, 12 to 27 from 0; input 3 has none.
+    const int32_t inputsToLocations[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, -1}, {4, 3}, {11, 10}, {12, 0}, {27, 15}, {28, -1}};
+    for (const auto& row : inputsToLocations)
+        EXPECT_EQ(VertexInputLocationGLES(row[0]), row[1]) << "input " << row[0];
+}
+
+TEST_F(GlesProgramFixture, ParametersReadBackFromTheDriver)
+{
+    ConsoleText console;
+    GpuProgramParameters params;
+    auto program = Make(Program("in vec4 _glesVertex; uniform vec4 hlslcc_mtxXM[4]; uniform vec4 hlslcc_mtxXN[8]; "
+                                "uniform vec4 hlslcc_mtxX[4]; uniform vec4 A[3]; uniform float s;",
+                                "gl_Position = hlslcc_mtxXM[0] + hlslcc_mtxXN[7] + hlslcc_mtxX[3] + A[2] + s * "
+                                "_glesVertex;",
+                                "uniform highp sampler2DArrayShadow shadows; uniform sampler2D tex; uniform ivec2 k;",
+                                "o = texture(tex, vec2(k)) + vec4(texture(shadows, vec4(0.0)));"),
+                        params);
+    ASSERT_TRUE(program->IsSupported());
+    const auto* m = Find(params, "M");
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(m->isMatrix);
+    EXPECT_EQ(m->arraySize, 0);
+    EXPECT_EQ(m->dimension, 4);
+    const auto* n = Find(params, "N");
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->arraySize, 2);
+    // A name too short for both cuts is refused with the array message.
+    EXPECT_TRUE(console.Contains("GLSL: unsupported array parameter 'hlslcc_mtxX[0]'")) << console.Text();
+    const auto* a = Find(params, "A");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->arraySize, 3);
+    EXPECT_EQ(a->dimension, 4);
+    const auto* k = Find(params, "k");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->type, 1);
+    EXPECT_EQ(k->dimension, 2);
+    // The 2D shadow array sampler is not a texture parameter; the 2D sampler gets unit 0.
+    ASSERT_EQ(params.GetTextureParams().size(), 1u);
+    EXPECT_EQ(params.GetTextureParams()[0].index, 0);
+    EXPECT_EQ(params.GetTextureParams()[0].dimension, 2);
+}
+
+// Writes one plain value record list (then empty texture and buffer sections).
+std::vector<uint8_t> Stream(const std::vector<std::pair<uint32_t, std::vector<float>>>& records, uint32_t position,
+                            uint32_t count)
+{
+    std::vector<uint8_t> out;
+    auto word = [&](uint32_t w) {
+        const size_t at = out.size();
+        out.resize(at + 4);
+        std::memcpy(&out[at], &w, 4);
+    };
+    for (const auto& [header, values] : records)
+    {
+        word(header);
+        for (float v : values)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            word(bits);
+        }
+    }
+    (void)position;
+    (void)count;
+    word(kValueStreamListEnd);
+    word(0);
+    word(static_cast<uint32_t>(kValueStreamEnd));
+    return out;
+}
+
+TEST_F(GlesProgramFixture, ValuesUploadOnlyWhenTheyChange)
+{
+    GpuProgramParameters params;
+    auto program = Make(Program("in vec4 _glesVertex; uniform vec4 c; uniform vec4 big[20]; uniform vec4 three[3];",
+                                "gl_Position = _glesVertex + c + big[19] + three[2];", "", "o = vec4(1.0);"),
+                        params);
+    ASSERT_TRUE(program->IsSupported());
+    const auto& values = params.GetValueParams();
+    uint32_t cAt = 0, bigAt = 0, threeAt = 0;
+    for (uint32_t i = 0; i < values.size(); ++i)
+    {
+        if (values[i].name == FastPropertyName("c"))
+            cAt = i;
+        if (values[i].name == FastPropertyName("big"))
+            bigAt = i;
+        if (values[i].name == FastPropertyName("three"))
+            threeAt = i;
+    }
+    const std::vector<float> one = {1, 2, 3, 4};
+    const std::vector<float> twenty(80, 0.5f);
+    const auto stream = Stream({{MakeValueRecordHeader(1, cAt), one}, {MakeValueRecordHeader(20, bigAt), twenty}}, 0, 0);
+    m_Shim->Clear();
+    program->ApplyParameters(params, stream.data(), nullptr);
+    program->ApplyParameters(params, stream.data(), nullptr);
+    size_t single = 0, array = 0;
+    for (const std::string& call : m_Shim->Calls())
+    {
+        if (call.rfind("glUniform4fv(", 0) == 0 && call.find(",1,") != std::string::npos)
+            ++single;
+        if (call.rfind("glUniform4fv(", 0) == 0 && call.find(",20,") != std::string::npos)
+            ++array;
+    }
+    EXPECT_EQ(single, 1u); // the second equal value is not sent
+    EXPECT_EQ(array, 2u);  // 80 components: always sent
+
+    // A record with more elements than the parameter holds is cut to the parameter's size.
+    const std::vector<float> five(20, 1.0f);
+    const auto longer = Stream({{MakeValueRecordHeader(5, threeAt), five}}, 0, 0);
+    m_Shim->Clear();
+    program->ApplyParameters(params, longer.data(), nullptr);
+    size_t cut = 0;
+    for (const std::string& call : m_Shim->Calls())
+        if (call.rfind("glUniform4fv(", 0) == 0 && call.find(",3,") != std::string::npos)
+            ++cut;
+    EXPECT_EQ(cut, 1u);
+}
+
+TEST_F(GlesProgramFixture, VertexDeclarationDisablesUnusedLocations)
+{
+    GpuProgramParameters params;
+    auto program = Make(Program("in vec4 _glesVertex; in vec4 _glesMultiTexCoord0; in vec4 _glesMultiTexCoord1;",
+                                "gl_Position = _glesVertex + _glesMultiTexCoord0 + _glesMultiTexCoord1;", "",
+                                "o = vec4(1.0);"),
+                        params);
+    ASSERT_TRUE(program->IsSupported());
+    VertexBuffer* buffer = m_Device->CreateVertexBuffer();
+    std::vector<float> data(3 * 8, 0.0f);
+    m_Device->UpdateBuffer(buffer, 0, 0, data.size() * 4, data.data(), 0);
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kChannelFormatFloat, 2};
+    layout.channels[kShaderChannelTexCoord1] = ChannelInfo{0, 20, kChannelFormatFloat, 1};
+    VertexDeclarationGLES declaration(layout);
+    VertexStreamSource stream{buffer, 32, 0};
+    m_Shim->Clear();
+    EXPECT_EQ(ApplyVertexDeclarationGLES(m_Device->Api(), *m_Device, program->Channels(), declaration, &stream, 1, 0, 3),
+              3);
+    for (const std::string& call : m_Shim->Calls())
+        EXPECT_NE(call, "glDisableVertexAttribArray(0)");
+    EXPECT_EQ(m_Shim->Count("glEnableVertexAttribArray"), 3u);
+    m_Device->DeleteBuffer(buffer);
+}
+
+TEST_F(GlesProgramFixture, BufferWritesPastTheEndAreRefused)
+{
+    VertexBuffer* buffer = m_Device->CreateVertexBuffer();
+    m_Device->UpdateBuffer(buffer, 1, 0, 4096, nullptr, 0);
+    void* all = m_Device->BeginBufferWrite(buffer, 0, 0);
+    ASSERT_NE(all, nullptr);
+    m_Device->EndBufferWrite(buffer, 4096);
+    EXPECT_EQ(m_Device->BeginBufferWrite(buffer, 4000, 200), nullptr);
+    EXPECT_EQ(m_Device->BeginBufferWrite(buffer, 5000, 0), nullptr);
+    m_Device->DeleteBuffer(buffer);
+}
+
+// The cache needs the driver's program binaries, which Mesa offers only with its shader cache on.
+GLES_CHILD_CASE(ProgramBinaryCache)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "torvo-gles-binary-cache";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    SetProgramBinaryCacheGLES(true, folder.string() + "/");
+    const std::string source = Program("in vec4 _glesVertex; uniform vec4 c;", "gl_Position = _glesVertex + c;", "",
+                                       "o = vec4(0.5);");
+    const GlslStageTextsGLES texts = SplitGlslStages(source);
+    const std::filesystem::path file = folder / ProgramBinaryKeyGLES(texts);
+    EXPECT_EQ(ProgramBinaryKeyGLES(texts).size(), 32u);
+    {
+        GfxDeviceGLES first;
+        ASSERT_TRUE(first.Init(kContextLevelES30));
+        ASSERT_GT(first.Api().GetInteger(GL_NUM_PROGRAM_BINARY_FORMATS), 0);
+        GpuProgramParameters params;
+        GlslGpuProgramGLES program(first.Api(), 4, source, params, "cached");
+        ASSERT_TRUE(program.IsSupported());
+        EXPECT_FALSE(program.LoadedFromCache());
+    }
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+    std::vector<char> good;
+    {
+        std::ifstream in(file, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GT(good.size(), 8u);
+    GfxDeviceGLES second;
+    ASSERT_TRUE(second.Init(kContextLevelES30));
+    {
+        RecordingShim shim(second.Api());
+        GpuProgramParameters params;
+        GlslGpuProgramGLES program(second.Api(), 4, source, params, "cached");
+        EXPECT_TRUE(program.IsSupported());
+        EXPECT_TRUE(program.LoadedFromCache());
+        EXPECT_EQ(shim.Count("glCompileShader"), 0u);
+        EXPECT_EQ(shim.Count("glProgramBinary"), 1u);
+        ASSERT_EQ(params.GetValueParams().size(), 1u);
+    }
+    std::vector<char> wrongFormat = good;
+    wrongFormat[0] ^= 0x5A;
+    wrongFormat[1] ^= 0x5A;
+    const std::vector<std::vector<char>> damaged = {
+        {good.begin(), good.begin() + 3},
+        {good.begin(), good.begin() + 4},
+        wrongFormat,
+        {good.begin(), good.begin() + (long)good.size() / 2},
+    };
+    for (size_t i = 0; i < damaged.size(); ++i)
+    {
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(damaged[i].data(), (std::streamsize)damaged[i].size());
+        }
+        RecordingShim shim(second.Api());
+        ConsoleText console;
+        GpuProgramParameters params;
+        GlslGpuProgramGLES program(second.Api(), 4, source, params, "cached");
+        EXPECT_TRUE(program.IsSupported()) << "file " << i;
+        EXPECT_FALSE(program.LoadedFromCache()) << "file " << i;
+        EXPECT_EQ(shim.Count("glCompileShader"), 2u) << "file " << i;
+        EXPECT_TRUE(console.Text().empty()) << "file " << i << ": " << console.Text();
+    }
+    SetProgramBinaryCacheGLES(false, std::string());
+    std::filesystem::remove_all(folder);
+}
+
+TEST(GlesProgramBinaryCache, ProgramLoadsWithoutCompilingAndDamagedFilesCompile)
+{
+    EXPECT_EQ(RunChildCase("ProgramBinaryCache",
+                           {"MESA_SHADER_CACHE_DISABLE=false", "MESA_SHADER_CACHE_DIR=" +
+                                                                   (std::filesystem::temp_directory_path() /
+                                                                    "torvo-gles-mesa-cache")
+                                                                       .string()}),
+              0);
+}
+} // namespace

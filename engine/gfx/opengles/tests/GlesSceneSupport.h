@@ -1,0 +1,25 @@
+#pragma once
+// The scene the device tests draw (a lit, textured cube and a blended quad into a render texture, grabbed
+// into a second one and read back) and the comparison of an image with a stored PNG of this folder's data.
+#include "tools/imagediff/ImageDiff.h"
+
+#include <string>
+
+class GfxDeviceGLES;
+
+namespace gles_test
+{
+struct SceneResult
+{
+    bool ok = false;
+    std::string error;
+    imagediff::Image image; // 64 x 64, rows top first
+};
+SceneResult DrawScene(GfxDeviceGLES& device);
+
+// Compares with data/<name>; outside the tolerances (or without a stored image) the test fails and the actual
+// and difference images are written beside the test's working folder. With TORVO_UPDATE_GOLDENS=1 the stored
+// image is written instead.
+void CompareWithGolden(const imagediff::Image& actual, const std::string& name, int32_t maxTolerance,
+                       double meanTolerance);
+} // namespace gles_test
