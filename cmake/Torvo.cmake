@@ -28,6 +28,11 @@
 #   torvo_bench(NAME n SOURCES b.cpp ... DEPS lib ...)
 #   torvo_fuzz(NAME n SOURCES f.cpp ... DEPS lib ... [CORPUS dir])
 
+# The time limit of a test that gives none (test programs, fuzz corpus replays, script and player
+# checks): a hung test then fails on its own with ctest's timeout message, whether ctest runs with
+# --timeout or not (without one ctest waits for ever).
+set(TORVO_TEST_TIMEOUT 300)
+
 set(TORVO_WARNINGS -Wall -Wextra)
 # Unity batches include test sources like headers, where GCC warns about every test class deriving
 # from a fixture in an anonymous namespace; inside one batch that is what the code means.
@@ -210,7 +215,7 @@ function(torvo_test_program)
     set(P_LABEL unit)
   endif()
   if(NOT P_TIMEOUT)
-    set(P_TIMEOUT 300)
+    set(P_TIMEOUT ${TORVO_TEST_TIMEOUT})
   endif()
   _torvo_test_target(${P_NAME} ${P_LABEL} ${P_TIMEOUT})
   if(P_ENGINE_MAIN)
@@ -256,7 +261,7 @@ function(torvo_test)
     set(T_LABEL unit)
   endif()
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
+    set(T_TIMEOUT ${TORVO_TEST_TIMEOUT})
   endif()
   if(T_PROGRAM)
     set(_target ${T_PROGRAM})
@@ -342,6 +347,6 @@ function(torvo_fuzz)
     set_target_properties(${_replay} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
     target_link_libraries(${_replay} PRIVATE torvo_fuzz_replay_main ${F_DEPS})
     add_test(NAME ${F_NAME}.corpus COMMAND ${_replay} ${F_CORPUS})
-    set_tests_properties(${F_NAME}.corpus PROPERTIES LABELS unit TIMEOUT 300)
+    set_tests_properties(${F_NAME}.corpus PROPERTIES LABELS unit TIMEOUT ${TORVO_TEST_TIMEOUT})
   endif()
 endfunction()

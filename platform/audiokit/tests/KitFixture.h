@@ -7,14 +7,30 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace audiokit_test
 {
+
+// Polls the condition every millisecond until it holds; false when it still fails after the limit. The
+// limit only guards against a hang: the kit's threads may be starved for seconds on a loaded machine.
+template <class Condition> bool waitUntil(Condition condition, double limitSeconds = 30.0)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class KitTest : public ::testing::Test
 {

@@ -448,30 +448,51 @@ TEST(AudioKitSdl, DiskDeviceReceivesTheTone)
               FMOD_OK);
     FMOD::Channel* ch = nullptr;
     ASSERT_EQ(s->playSound(FMOD_CHANNEL_FREE, snd, false, &ch), FMOD_OK);
+    // The device plays in real time: the one-second tone ends after a second or more on a loaded machine.
     bool playing = true;
-    for (int i = 0; i < 400 && playing; ++i)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(s->update(), FMOD_OK);
-        if (ch->isPlaying(&playing) != FMOD_OK)
-            playing = false;
-    }
+    EXPECT_TRUE(audiokit_test::waitUntil(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(s->update(), FMOD_OK);
+            if (ch->isPlaying(&playing) != FMOD_OK)
+                playing = false;
+            return !playing;
+        }));
     EXPECT_FALSE(playing);
-    // The device still holds the last blocks the mixer handed it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The device still holds the last blocks the mixer handed it: the tone's end has reached the file
+    // once more silence than the mixer's ring and the device's own buffer hold follows it.
+    auto readRaw = [&path]
+    {
+        std::vector<float> raw;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            return raw;
+        float buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, sizeof(float), 4096, f)) > 0)
+            raw.insert(raw.end(), buf, buf + n);
+        std::fclose(f);
+        return raw;
+    };
+    EXPECT_TRUE(audiokit_test::waitUntil(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const std::vector<float> raw = readRaw();
+            std::size_t frames = raw.size() / 2, silent = 0;
+            while (silent < frames && raw[2 * (frames - 1 - silent)] == 0.0f)
+                ++silent;
+            return silent < frames && silent >= 8 * 1024;
+        }))
+        << "the tone's end never reached the device";
     ASSERT_EQ(s->release(), FMOD_OK);
     FMOD::Testing::restartSdlAudio();
     unsetenv("SDL_AUDIODRIVER");
     unsetenv("SDL_DISKAUDIOFILE");
 
-    FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    std::vector<float> raw;
-    float buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, sizeof(float), 4096, f)) > 0)
-        raw.insert(raw.end(), buf, buf + n);
-    std::fclose(f);
+    const std::vector<float> raw = readRaw();
+    ASSERT_FALSE(raw.empty());
     std::remove(path.c_str());
     // The tone's frames are all there, with their level: 0.5 x 0.7071 gives -12.04 dBFS.
     std::size_t first = SIZE_MAX, last = 0;

@@ -12,6 +12,7 @@ namespace
 using audiokit_test::KitTest;
 using audiokit_test::makeWav;
 using audiokit_test::tone;
+using audiokit_test::waitUntil;
 
 class AudioKitStream : public KitTest
 {
@@ -24,17 +25,18 @@ protected:
         return s;
     }
 
-    // Waits (bounded) until the stream thread has filled half the buffer or reached the end.
+    // Waits until the stream thread has filled half the buffer or reached the end; rendering before
+    // that would hear the starved stream's silence.
     static void buffered(FMOD::Sound* s)
     {
-        for (int i = 0; i < 2000; ++i)
-        {
-            unsigned percent = 0;
-            EXPECT_EQ(s->getOpenState(nullptr, &percent, nullptr), FMOD_OK);
-            if (percent >= 50)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        const bool filled = waitUntil(
+            [s]
+            {
+                unsigned percent = 0;
+                EXPECT_EQ(s->getOpenState(nullptr, &percent, nullptr), FMOD_OK);
+                return percent >= 50;
+            });
+        EXPECT_TRUE(filled) << "the stream thread never filled its buffer";
     }
 
     std::vector<float> renderStream(FMOD::Sound* s, unsigned frames)
@@ -184,11 +186,12 @@ TEST_F(AudioKitStream, SetPositionMovesAStreamToTheFrame)
         }
         // Silence while the ring refills, then every frame from the asked one on, in order.
         std::vector<float> left;
-        for (int i = 0; i < 2000 && (left.empty() || left.front() == 0.0f); ++i)
-        {
-            left = side(render(1024), 0);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        waitUntil(
+            [&]
+            {
+                left = side(render(1024), 0);
+                return left.front() != 0.0f;
+            });
         auto more = side(renderStream(s, 8192), 0);
         left.insert(left.end(), more.begin(), more.end());
         ASSERT_NE(left.front(), 0.0f);

@@ -353,15 +353,24 @@ FMOD_RESULT nonblockDone(FMOD_SOUND*, FMOD_RESULT result)
     return FMOD_OK;
 }
 
+// The result the open's callback reported. The loader thread publishes the open state first and calls
+// the callback after it, so a caller that has seen the state end may still be ahead of the callback.
+int nonblockResult()
+{
+    audiokit_test::waitUntil([] { return g_nonblockResult.load() != -1; });
+    return g_nonblockResult.load();
+}
+
+// The open state once it has left loading, or loading when it never does (a hang guard).
 FMOD_OPENSTATE waitOpen(FMOD::Sound* s)
 {
     FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
-    for (int i = 0; i < 5000 && state == FMOD_OPENSTATE_LOADING; ++i)
-    {
-        EXPECT_EQ(s->getOpenState(&state, nullptr, nullptr), FMOD_OK);
-        if (state == FMOD_OPENSTATE_LOADING)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    audiokit_test::waitUntil(
+        [&]
+        {
+            EXPECT_EQ(s->getOpenState(&state, nullptr, nullptr), FMOD_OK);
+            return state != FMOD_OPENSTATE_LOADING;
+        });
     return state;
 }
 
@@ -387,16 +396,17 @@ TEST_F(AudioKitSystem, NonBlockingOpensEndReadyOrInError)
     EXPECT_EQ(s->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_ERR_NOTREADY);
     FMOD::Testing::holdOpens(system, false);
     EXPECT_EQ(waitOpen(s), FMOD_OPENSTATE_READY);
-    EXPECT_EQ(g_nonblockResult.load(), FMOD_OK);
+    EXPECT_EQ(nonblockResult(), FMOD_OK);
     ASSERT_EQ(s->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_OK);
     EXPECT_EQ(length, 4800u);
     EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_OK);
     EXPECT_EQ(s->release(), FMOD_OK);
 
     // A failing open ends in error and still hands out its sound.
+    g_nonblockResult.store(-1);
     ASSERT_EQ(system->createSound(junk.c_str(), FMOD_NONBLOCKING, &info, &s), FMOD_OK);
     EXPECT_EQ(waitOpen(s), FMOD_OPENSTATE_ERROR);
-    EXPECT_EQ(g_nonblockResult.load(), FMOD_ERR_FORMAT);
+    EXPECT_EQ(nonblockResult(), FMOD_ERR_FORMAT);
     EXPECT_EQ(system->playSound(FMOD_CHANNEL_FREE, s, false, &ch), FMOD_ERR_NOTREADY);
     EXPECT_EQ(s->release(), FMOD_OK);
 
@@ -607,14 +617,7 @@ TEST_F(AudioKitSystem, FileCallbacksInTheRecordTakeTheNameAsTheirOwnPointer)
         FMOD::Sound* s = nullptr;
         ASSERT_EQ(system->createSound(reinterpret_cast<const char*>(&token), mode, &info, &s), FMOD_OK)
             << mode;
-        FMOD_OPENSTATE state = FMOD_OPENSTATE_LOADING;
-        for (int i = 0; i < 5000 && state == FMOD_OPENSTATE_LOADING; ++i)
-        {
-            ASSERT_EQ(s->getOpenState(&state, nullptr, nullptr), FMOD_OK);
-            if (state == FMOD_OPENSTATE_LOADING)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_EQ(state, FMOD_OPENSTATE_READY) << mode;
+        EXPECT_EQ(waitOpen(s), FMOD_OPENSTATE_READY) << mode;
         unsigned length = 0;
         ASSERT_EQ(s->getLength(&length, FMOD_TIMEUNIT_PCM), FMOD_OK);
         EXPECT_EQ(length, 1234u) << mode;

@@ -262,11 +262,14 @@ TEST_F(HttpTaskQueueTest, HundredConcurrentRequestsComplete)
     Consumer first;
     Consumer second;
     std::vector<std::shared_ptr<nettest::Outcome>> outcomes;
+    // A request waiting for one of the host's few connections sees no traffic of its own, so its idle
+    // timeout runs while the ones ahead of it finish: on a slow, loaded machine the last of a hundred
+    // wait for seconds. The timeout is far above that; only a hang reaches it.
     for (int i = 0; i < 100; ++i)
     {
         const std::string url = server().url(i % 3 != 0, "/large?bytes=" + std::to_string(1000 + i * 37));
         outcomes.push_back(
-            send(net::AsyncHttpRequest::get(url, 10000), i % 2 ? first.queue() : second.queue()));
+            send(net::AsyncHttpRequest::get(url, 60000), i % 2 ? first.queue() : second.queue()));
     }
     for (int i = 0; i < 100; ++i)
     {
