@@ -335,6 +335,9 @@ int32_t UnloadUnusedAssets(bool traceScriptReferences)
             GetScriptingBridge().ShutdownScriptInstance(script);
     DeleteObjects(unmarked.data(), static_cast<int32_t>(unmarked.size()));
     const double deleteMs = MillisecondsSince(step);
+    step = std::chrono::steady_clock::now();
+    GetGlobalCallbacks().afterUnloadUnusedAssets.Invoke();
+    LogConsolePrintf("UnloadTime: %f ms\n", MillisecondsSince(start));
 
     const size_t liveNow = Object::GetLoadedObjectCount();
     LogConsolePrintf("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",

@@ -24,6 +24,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/PlayerInterface.h"
+#include "engine/physics2d/Physics2DManager.h"
 #include "engine/player/preload/PreloadManager.h"
 #include "engine/player/preload/PreloadSceneServices.h"
 #include "engine/objects/transform/Transform.h"
@@ -279,6 +280,8 @@ bool InitializeEngine()
     if (s_EngineInitialized)
         return true;
     s_EngineInitialized = true;
+    // The 2D physics manager exists before the 2D settings class initialises (it creates the world).
+    AddEngineModuleRegistrar(&RegisterPhysics2DModule);
     EngineCoreStart start;
     start.registerClasses = &RegisterAllEngineClassCallbacks;
     start.startBatchDelete = &InitializeBatchDelete;
@@ -453,6 +456,7 @@ void CleanupEngine()
         return;
     CleanupAllObjects();
     Object::CallClassCleanups();
+    GetEngineInitCallbacks().cleanup.Invoke();
     // The graphics part: only what start-up with graphics created.
     if (s_GraphicsInitialized)
     {
