@@ -413,6 +413,9 @@ void Collider2D::RefilterContacts()
 {
     for (b2Fixture* f : m_Fixtures)
         f->Refilter();
+    if (!m_Fixtures.empty())
+        if (Physics2DWorld* holder = GetPhysics2DWorld())
+            holder->RequestNewContacts();
     if (!m_Fixtures.empty() && !m_Fixtures[0]->GetBody()->IsAwake())
         m_Fixtures[0]->GetBody()->SetAwake(true);
 }

@@ -742,6 +742,8 @@ void Physics2DManager::Step()
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     const int32_t velocityIterations = settings != nullptr ? std::max(1, settings->m_VelocityIterations) : 8;
     const int32_t positionIterations = settings != nullptr ? std::max(1, settings->m_PositionIterations) : 3;
+    if (holder->TakeNewContactsRequest())
+        const_cast<b2ContactManager&>(world->GetContactManager()).FindNewContacts();
     world->Step(dt, velocityIterations, positionIterations);
     holder->GetSensorPairs().Update(*world, holder->GetListener());
 

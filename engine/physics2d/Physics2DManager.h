@@ -258,6 +258,15 @@ public:
     void SetColliderContactsState(Collider2D* collider, int32_t state) { m_Listener.SetColliderState(collider, state); }
     void RemoveColliderContacts(Collider2D* collider) { m_Listener.ForgetCollider(collider); }
     void RemoveRigidbodyContacts(Rigidbody2D* rigidbody) { m_Listener.ForgetRigidbody(rigidbody); }
+    // Refiltered fixtures: their pairs are looked for again before the next step, so a pair allowed
+    // again touches in that step (Box2D alone would find it one step later).
+    void RequestNewContacts() { m_NewContactsRequested = true; }
+    bool TakeNewContactsRequest()
+    {
+        const bool requested = m_NewContactsRequested;
+        m_NewContactsRequested = false;
+        return requested;
+    }
     // A fixture is going: its trigger pairs found by the world end now.
     void ForgetFixture(b2Fixture* fixture) { m_SensorPairs.ForgetFixture(fixture, m_Listener); }
 
@@ -268,6 +277,7 @@ private:
     CollisionListener2D m_Listener;
     ContactFilter2D m_Filter;
     SensorPairs2D m_SensorPairs;
+    bool m_NewContactsRequested = false;
 };
 
 // The world holder, or null before the settings class initialises and after its clean-up.
