@@ -35,6 +35,12 @@
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
 
 using objects_test::LogCapture;
 
@@ -65,7 +71,11 @@ public:
     {
         Messages2D().push_back(
             {g_Step2D, GetGameObject().GetName(), message, other != nullptr ? other->GetName() : std::string()});
+        if (s_OnMessage != nullptr)
+            s_OnMessage(*this, message);
     }
+    // Called after each recorded message (tests that change the world from a callback).
+    static inline void (*s_OnMessage)(Recorder2D& self, const char* message) = nullptr;
 };
 TORVO_IMPLEMENT_CLASS(Recorder2D, "Recorder2D")
 
@@ -83,8 +93,14 @@ template <const EngineMessage* M> void RecordTrigger(Object* receiver, int32_t, 
     static_cast<Recorder2D*>(receiver)->Record(M->name, other != nullptr ? &other->GetGameObject() : nullptr);
 }
 
+void RecordJointBreak(Object* receiver, int32_t, MessageData& data)
+{
+    static_cast<Recorder2D*>(receiver)->Record("OnJointBreak2D", data.GetObject());
+}
+
 void RegisterRecorderHandlers()
 {
+    RegisterMessageCallback(Recorder2D::kClassID, kOnJointBreak2D, &RecordJointBreak, Joint2D::kClassID);
     RegisterMessageCallback(Recorder2D::kClassID, kOnCollisionEnter2D, &RecordCollision<&kOnCollisionEnter2D>,
                             kMessageParamCollision2D);
     RegisterMessageCallback(Recorder2D::kClassID, kOnCollisionStay2D, &RecordCollision<&kOnCollisionStay2D>,
@@ -730,4 +746,307 @@ TEST(Physics2DDeterminism, PosesAndMessagesHashEqualAcrossRunsAndWorkerCounts)
     CreateJobQueue();
     EXPECT_EQ(RunScene300(), noWorkers);
     DestroyJobQueue();
+}
+
+TEST(Physics2DContacts, StopRuleSkipsTheRestOfARecordAfterADisableOrDeactivate)
+{
+    // A destroy is refused during the dispatch, so the callbacks change the world by disabling the
+    // trigger's collider or deactivating its game object.
+    for (bool deactivate : {false, true})
+        for (bool stop : {false, true})
+        {
+            SCOPED_TRACE(std::string(deactivate ? "deactivate" : "disable") + (stop ? ", stop on" : ", stop off"));
+            World2D w;
+            w.settings->m_ChangeStopsCallbacks = stop;
+            GameObject* gate = w.Make("Gate", kStaticBox, 0, 0);
+            Get<BoxCollider2D>(gate)->SetIsTrigger(true);
+            w.Make("Faller", kBodyBox, 0, 2);
+            static GameObject* s_Gate;
+            static bool s_Deactivate;
+            s_Gate = gate;
+            s_Deactivate = deactivate;
+            Recorder2D::s_OnMessage = [](Recorder2D&, const char* message)
+            {
+                if (std::strcmp(message, "OnTriggerEnter2D") != 0)
+                    return;
+                if (s_Deactivate)
+                    s_Gate->SetActive(false);
+                else
+                    s_Gate->QueryComponent<BoxCollider2D>()->SetEnabled(false);
+            };
+            w.Steps(60);
+            Recorder2D::s_OnMessage = nullptr;
+            EXPECT_EQ(Count("Gate", "OnTriggerEnter2D") + Count("Faller", "OnTriggerEnter2D"), stop ? 1 : 2);
+            // The record went with the collider: no exit follows.
+            EXPECT_EQ(Count("Gate", "OnTriggerExit2D") + Count("Faller", "OnTriggerExit2D"), 0);
+            gate->SetActive(true);
+        }
+}
+
+TEST(Physics2DContacts, DisabledColliderDropsItsRecordWithoutExit)
+{
+    World2D w;
+    GameObject* ground = w.Make("Ground", kStaticBox, 0, 0);
+    Get<BoxCollider2D>(ground)->SetSize(Vector2f(20, 1));
+    GameObject* box = w.Make("Box", kBodyBox, 0, 1.2f);
+    w.Steps(20);
+    ASSERT_EQ(Count("Box", "OnCollisionEnter2D"), 1);
+    Get<BoxCollider2D>(box)->SetEnabled(false);
+    w.Steps(5);
+    EXPECT_EQ(Count("Box", "OnCollisionExit2D"), 0);
+    EXPECT_EQ(GetPhysics2DWorld()->GetListener().GetRecordCount(), 0u);
+}
+
+TEST(Physics2DTriggers, NoTriggerStayWhileTheBodySleeps)
+{
+    World2D w;
+    GameObject* ground = w.Make("Ground", kStaticBox, 0, 0);
+    Get<BoxCollider2D>(ground)->SetSize(Vector2f(20, 1));
+    GameObject* zone = w.Make("Zone", kStaticBox, 0, 1);
+    Get<BoxCollider2D>(zone)->SetSize(Vector2f(4, 2));
+    Get<BoxCollider2D>(zone)->SetIsTrigger(true);
+    GameObject* box = w.Make("Box", kBodyBox, 0, 1.2f);
+    w.Steps(200);
+    ASSERT_TRUE(Get<Rigidbody2D>(box)->IsSleeping());
+    const int stays = Count("Zone", "OnTriggerStay2D");
+    EXPECT_GT(stays, 0);
+    w.Steps(20);
+    EXPECT_EQ(Count("Zone", "OnTriggerStay2D"), stays);
+    EXPECT_EQ(Count("Zone", "OnTriggerEnter2D"), 1);
+    EXPECT_EQ(Count("Zone", "OnTriggerExit2D"), 0);
+
+    // Gravity (0, 0) leaves it asleep; another gravity wakes it.
+    w.settings->SetGravity(Vector2f(0, 0));
+    EXPECT_TRUE(Get<Rigidbody2D>(box)->IsSleeping());
+    w.settings->SetGravity(Vector2f(0, -5));
+    EXPECT_FALSE(Get<Rigidbody2D>(box)->IsSleeping());
+}
+
+TEST(Physics2DJoints, BreakLoopComparesForceMagnitudeAndSignedTorque)
+{
+    struct Case
+    {
+        const char* name;
+        float breakForce;
+        float breakTorque;
+        float motorSpeed;
+        bool breaks;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"weight above the break force", 1.0f, inf, 0.0f, true},
+        {"weight below the break force", 1000.0f, inf, 0.0f, false},
+        {"torque above the break torque", inf, 10.0f, 10.0f, true},
+        {"negative torque never above it", inf, 10.0f, -10.0f, false},
+        {"unbreakable", inf, inf, 10.0f, false},
+    };
+    const char* const jointComponents[] = {"Transform", "Rigidbody2D", "CircleCollider2D", "HingeJoint2D",
+                                           "Recorder2D", nullptr};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World2D w;
+        GameObject* go = w.Make("Hanging", jointComponents, 0, 0);
+        Rigidbody2D* body = Get<Rigidbody2D>(go);
+        HingeJoint2D* hinge = Get<HingeJoint2D>(go);
+        ASSERT_NE(hinge, nullptr);
+        b2RevoluteJointDef def;
+        def.Initialize(GetPhysics2DWorld()->GetGroundBody(), body->GetBody(), b2Vec2(0, 0));
+        def.enableMotor = c.motorSpeed != 0.0f;
+        def.motorSpeed = c.motorSpeed;
+        def.maxMotorTorque = 50.0f;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<Joint2D*>(hinge));
+        hinge->SetJoint(GetPhysics2DWorld()->GetB2World()->CreateJoint(&def));
+        hinge->m_BreakForce = c.breakForce;
+        hinge->m_BreakTorque = c.breakTorque;
+        const int32_t hingeID = hinge->GetInstanceID();
+        w.Steps(3);
+        EXPECT_EQ(Count("Hanging", "OnJointBreak2D"), c.breaks ? 1 : 0);
+        EXPECT_EQ(Object::IDToPointer(hingeID) == nullptr, c.breaks);
+        EXPECT_FALSE(IsImmediateDestroyDisallowed());
+    }
+}
+
+TEST(Physics2DStep, InterpolationWritesThePreviousOrTheSimulatedPose)
+{
+    // A fresh time manager has the frame at the time of the last fixed step: interpolation shows the
+    // pose before the last step, extrapolation the simulated one.
+    for (uint8_t mode : {uint8_t(1), uint8_t(2)})
+    {
+        World2D w;
+        GameObject* go = w.Make("Falling", kBodyBox, 0, 10);
+        Rigidbody2D* body = Get<Rigidbody2D>(go);
+        body->m_Interpolate = mode;
+        w.Steps(5);
+        EXPECT_EQ(GetPhysics2DManager()->GetInterpolationListSize(), 1u);
+        const float simulated = body->m_SimulatedPose.position.y;
+        const float previous = body->m_PreviousPose.position.y;
+        ASSERT_LT(simulated, previous);
+        CallPlayerLoopHook(kPhysics2DInterpolateSlot);
+        EXPECT_FLOAT_EQ(go->GetTransform()->GetPosition().y, mode == 1 ? previous : simulated);
+        // The body did not take the write back as a teleport.
+        EXPECT_FLOAT_EQ(body->GetPosition().y, simulated);
+    }
+}
+
+namespace
+{
+// Stored forms of older writers, read with the type-tree-matching reader.
+struct OldSettings2D
+{
+    float gx = 0, gy = -4;
+    int32_t velocityIterations = 0, positionIterations = 5;
+    bool raycastsHitTriggers = false, raycastsStartInColliders = false, deleteStopsCallbacks = true;
+    std::vector<uint32_t> matrix{0xFFFFFFFEu, 0xFFFFFFFFu};
+    static const char* GetTypeString() { return "Physics2DSettings"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    struct Gravity
+    {
+        float* v;
+        static const char* GetTypeString() { return "Vector2f"; }
+        static constexpr bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.Transfer(v[0], "x");
+            transfer.Transfer(v[1], "y");
+        }
+    };
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        float g[2] = {gx, gy};
+        Gravity gravity{g};
+        transfer.Transfer(gravity, "m_Gravity");
+        transfer.Transfer(velocityIterations, "m_VelocityIterations");
+        transfer.Transfer(positionIterations, "m_PositionIterations");
+        transfer.Transfer(raycastsHitTriggers, "m_RaycastsHitTriggers");
+        transfer.Transfer(raycastsStartInColliders, "m_RaycastsStartInColliders");
+        transfer.Transfer(deleteStopsCallbacks, "m_DeleteStopsCallbacks");
+        transfer.Align();
+        transfer.Transfer(matrix, "m_LayerCollisionMatrix");
+    }
+};
+
+struct OldRigidbody2D
+{
+    float mass = 3;
+    int32_t constraints = 0;
+    bool writeFixedAngle = true;
+    bool fixedAngle = true;
+    static const char* GetTypeString() { return "Rigidbody2D"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(mass, "m_Mass");
+        transfer.Transfer(constraints, "m_Constraints");
+        if (writeFixedAngle)
+            transfer.Transfer(fixedAngle, "m_FixedAngle");
+        transfer.Align();
+    }
+};
+
+struct OldBox2D
+{
+    float cx = 2, cy = 3;
+    float sx = 4, sy = 5;
+    static const char* GetTypeString() { return "BoxCollider2D"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        float c[2] = {cx, cy};
+        float size[2] = {sx, sy};
+        OldSettings2D::Gravity centre{c};
+        OldSettings2D::Gravity sz{size};
+        transfer.Transfer(sz, "m_Size");
+        transfer.Transfer(centre, "m_Center");
+    }
+};
+
+template <class Old, class T> void ReadOld(Old& old, const char* className, T& into)
+{
+    TypeTree tree;
+    GenerateTypeTree(old, className, tree);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteSerializedBytes(bytes, 0, [](StreamedBinaryWriter& wr, void* o) { static_cast<Old*>(o)->Transfer(wr); },
+                         &old);
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
+    into.TransferSafeRead(reader);
+    reader.EndReading();
+}
+} // namespace
+
+TEST(Physics2DData, OlderFormsAndTheCurrentRoundTrip)
+{
+    World2D w;
+    {
+        OldSettings2D old;
+        Physics2DSettings* read = CreateObjectOfClass<Physics2DSettings>();
+        read->Reset();
+        ReadOld(old, "Physics2DSettings", *read);
+        read->CheckConsistency();
+        EXPECT_FLOAT_EQ(read->m_Gravity.y, -4.0f);
+        EXPECT_EQ(read->m_VelocityIterations, 1);
+        EXPECT_EQ(read->m_PositionIterations, 5);
+        EXPECT_FALSE(read->m_QueriesHitTriggers);
+        EXPECT_FALSE(read->m_QueriesStartInColliders);
+        EXPECT_TRUE(read->m_ChangeStopsCallbacks);
+        ASSERT_EQ(read->m_LayerCollisionMatrix.size(), 32u);
+        EXPECT_TRUE(read->GetIgnoreLayerCollision(0, 0));
+        EXPECT_EQ(read->m_LayerCollisionMatrix[5], 0xFFFFFFFFu);
+
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(SerializeObjectToBytes(*read, bytes, kNoTransferInstructionFlags));
+        Physics2DSettings* again = CreateObjectOfClass<Physics2DSettings>();
+        ASSERT_TRUE(DeserializeObjectFromBytes(*again, bytes, kNoTransferInstructionFlags));
+        EXPECT_FLOAT_EQ(again->m_Gravity.y, -4.0f);
+        EXPECT_TRUE(again->m_ChangeStopsCallbacks);
+        EXPECT_EQ(again->m_LayerCollisionMatrix, read->m_LayerCollisionMatrix);
+        TypeTree tree;
+        {
+            TypeTreeWriter writer(tree);
+            again->TransferTypeTree(writer);
+        }
+        EXPECT_EQ(tree.Root()->m_Version, 2);
+        Object::DeleteInstance(again);
+        Object::DeleteInstance(read);
+    }
+    for (bool writeFixedAngle : {true, false})
+    {
+        OldRigidbody2D old;
+        old.writeFixedAngle = writeFixedAngle;
+        old.constraints = 4 | 1;
+        old.fixedAngle = false;
+        Rigidbody2D* read = CreateObjectOfClass<Rigidbody2D>();
+        read->Reset();
+        ReadOld(old, "Rigidbody2D", *read);
+        EXPECT_FLOAT_EQ(read->m_Mass, 3.0f);
+        // "m_FixedAngle" false clears the freeze-rotation bit; without it the stored bit stays.
+        EXPECT_EQ(read->m_Constraints, writeFixedAngle ? 1 : 5);
+        Object::DeleteInstance(read);
+    }
+    {
+        OldBox2D old;
+        BoxCollider2D* read = CreateObjectOfClass<BoxCollider2D>();
+        read->Reset();
+        ReadOld(old, "BoxCollider2D", *read);
+        EXPECT_FLOAT_EQ(read->m_Size.y, 5.0f);
+        EXPECT_FLOAT_EQ(read->m_Offset.x, 2.0f);
+        EXPECT_FLOAT_EQ(read->m_Offset.y, 3.0f);
+
+        read->m_Density = 2.5f;
+        read->m_IsTrigger = true;
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        ASSERT_TRUE(SerializeObjectToBytes(*read, bytes, kNoTransferInstructionFlags));
+        BoxCollider2D* again = CreateObjectOfClass<BoxCollider2D>();
+        ASSERT_TRUE(DeserializeObjectFromBytes(*again, bytes, kNoTransferInstructionFlags));
+        EXPECT_FLOAT_EQ(again->m_Density, 2.5f);
+        EXPECT_TRUE(again->m_IsTrigger);
+        EXPECT_FLOAT_EQ(again->m_Size.x, 4.0f);
+        EXPECT_FLOAT_EQ(again->m_Offset.y, 3.0f);
+        Object::DeleteInstance(again);
+        Object::DeleteInstance(read);
+    }
 }
