@@ -74,8 +74,22 @@ Rigidbody2D::~Rigidbody2D()
     // A component deleted without deactivation (engine shut-down) still leaves the world clean.
     if (m_Body != nullptr && World2D() != nullptr)
     {
-        if (Physics2DWorld* holder = GetPhysics2DWorld())
-            holder->RemoveRigidbodyContacts(this);
+        // The colliders give up their fixtures first, so none keeps a fixture the body takes along.
+        std::vector<Collider2D*> colliders;
+        GetAttachedColliders(colliders);
+        for (Collider2D* c : colliders)
+            c->DestroyFixtures(false);
+        Physics2DWorld* holder = GetPhysics2DWorld();
+        holder->RemoveRigidbodyContacts(this);
+        UpdateConstraints(true);
+        std::vector<Joint2D*> joints;
+        for (b2JointEdge* e = m_Body->GetJointList(); e != nullptr; e = e->next)
+            if (Joint2D* j = reinterpret_cast<Joint2D*>(e->joint->GetUserData().pointer))
+                joints.push_back(j);
+        for (Joint2D* j : joints)
+            j->ReleaseJoint(true);
+        for (b2Fixture* f = m_Body->GetFixtureList(); f != nullptr; f = f->GetNext())
+            holder->ForgetFixture(f);
         World2D()->DestroyBody(m_Body);
     }
     m_Body = nullptr;

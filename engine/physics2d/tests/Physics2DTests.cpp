@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -37,6 +39,7 @@
 #include "engine/player/TimeManager.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/TypeTree.h"
@@ -1049,4 +1052,56 @@ TEST(Physics2DData, OlderFormsAndTheCurrentRoundTrip)
         Object::DeleteInstance(again);
         Object::DeleteInstance(read);
     }
+}
+
+TEST(Physics2DData, WriterObjectsMakeAFileForTheSerializedFileCorpus)
+{
+    // With TORVO_WRITE_FUZZ_CORPUS=<folder> the file is written there (fuzz/corpus/serializedfile/).
+    World2D w;
+    GameObject* go = w.Make("Stored", kBodyBox, 1, 2);
+    Rigidbody2D* body = Get<Rigidbody2D>(go);
+    body->m_Constraints = Rigidbody2D::kFreezeRotation;
+    body->m_Interpolate = 1;
+    CircleCollider2D* circle = CreateObjectOfClass<CircleCollider2D>();
+    circle->Reset();
+    circle->m_Radius = 0.75f;
+    circle->m_IsTrigger = true;
+    w.settings->m_LayerCollisionMatrix[3] = 0xFFFFFFF0u;
+    Object* objects[] = {w.settings, body, Get<BoxCollider2D>(go), circle};
+    SerializedFileWriter writer(17, false);
+    writer.SetWriteTypeTrees(true);
+    std::vector<TypeTree> trees(4);
+    std::vector<dynamic_array<uint8_t>> data;
+    for (int i = 0; i < 4; ++i)
+    {
+        {
+            TypeTreeWriter typeWriter(trees[i]);
+            objects[i]->TransferTypeTree(typeWriter);
+        }
+        data.emplace_back(kMemTempAlloc);
+    }
+    ASSERT_TRUE(SerializeObjectToBytes(*w.settings, data[0], kNoTransferInstructionFlags));
+    ASSERT_TRUE(SerializeObjectToBytes(*body, data[1], kNoTransferInstructionFlags));
+    ASSERT_TRUE(SerializeObjectToBytes(*Get<BoxCollider2D>(go), data[2], kNoTransferInstructionFlags));
+    ASSERT_TRUE(SerializeObjectToBytes(*circle, data[3], kNoTransferInstructionFlags));
+    for (int i = 0; i < 4; ++i)
+    {
+        const int32_t classID = objects[i]->GetClassID();
+        const int32_t type = writer.AddType(classID, &trees[i]);
+        writer.AddObject(i + 1, type, static_cast<int16_t>(classID), data[i].data(), data[i].size(), -1);
+    }
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    MemoryCacheReader reader(bytes);
+    SerializedFileFormat file;
+    ASSERT_EQ(0, file.ReadHeader(reader, "v17_le_physics2d", 0, 0, -1));
+    EXPECT_EQ(file.GetObjects().size(), 4u);
+    if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+    {
+        const std::string path = std::string(folder) + "/v17_le_physics2d";
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+    }
+    Object::DeleteInstance(circle);
 }
