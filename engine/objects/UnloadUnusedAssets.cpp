@@ -335,6 +335,7 @@ int32_t UnloadUnusedAssets(bool traceScriptReferences)
             GetScriptingBridge().ShutdownScriptInstance(script);
     DeleteObjects(unmarked.data(), static_cast<int32_t>(unmarked.size()));
     const double deleteMs = MillisecondsSince(step);
+    GetGlobalCallbacks().afterUnloadUnusedAssets.Invoke();
 
     const size_t liveNow = Object::GetLoadedObjectCount();
     LogConsolePrintf("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
@@ -343,5 +344,6 @@ int32_t UnloadUnusedAssets(bool traceScriptReferences)
     LogConsolePrintf("Total: %f ms (FindLiveObjects: %f ms CreateObjectMapping: %f ms MarkObjects: %f ms  "
                      "DeleteObjects: %f ms)\n\n",
                      MillisecondsSince(start), findMs, mapMs, markMs, deleteMs);
+    LogConsolePrintf("UnloadTime: %f ms\n", MillisecondsSince(start));
     return static_cast<int32_t>(unmarked.size());
 }

@@ -1,23 +1,26 @@
 #pragma once
-// The 2D physics components as registered engine classes, with their class IDs and bases, so the add,
-// remove and conflict rules and loading know them. Their own fields and behaviour come with the
-// subsystem that owns them.
-#include "engine/objects/Behaviour.h"
-#include "engine/objects/GameObject.h"
+// The 2D physics classes. Rigidbody2D, the colliders, Joint2D and Physics2DSettings have their own
+// headers; the polygon collider and the joint kinds still take only their place in the class tree.
 #include "engine/objects/PlaceholderClasses.h"
+#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Joint2D.h"
+
+class PolygonCollider2D : public Collider2D
+{
+    TORVO_DECLARE_CLASS(PolygonCollider2D, Collider2D, 60)
+
+public:
+    PolygonCollider2D(MemoryLabel label, CreationRegistration mode) : Collider2D(label, mode) {}
+    // The polygon's pieces come with the polygon collider; until then it builds no fixture.
+    void Create(const Rigidbody2D*) override {}
+};
 
 // X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
 #define TORVO_PHYSICS2D_CLASSES(X)                          \
-    X(Rigidbody2D, Torvo::Component, 50, PLAIN, CLASS)      \
-    X(Collider2D, Behaviour, 53, BEHAVIOUR, ABSTRACT_CLASS) \
-    X(CircleCollider2D, Collider2D, 58, PLAIN, CLASS)       \
-    X(PolygonCollider2D, Collider2D, 60, PLAIN, CLASS)      \
-    X(BoxCollider2D, Collider2D, 61, PLAIN, CLASS)          \
-    X(Joint2D, Behaviour, 230, BEHAVIOUR, ABSTRACT_CLASS)   \
     X(AnchoredJoint2D, Joint2D, 229, PLAIN, ABSTRACT_CLASS) \
     X(HingeJoint2D, AnchoredJoint2D, 233, PLAIN, CLASS)
 
 TORVO_PHYSICS2D_CLASSES(TORVO_PLACEHOLDER_DECLARE)
 
-// Registers the class callbacks of the classes above (before Object::InitializeAllClasses).
+// Registers the class callbacks of every 2D physics class (before Object::InitializeAllClasses).
 void RegisterPhysics2DClassCallbacks();

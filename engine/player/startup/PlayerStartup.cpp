@@ -24,6 +24,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/PlayerInterface.h"
+#include "engine/physics2d/Physics2DManager.h"
 #include "engine/player/preload/PreloadManager.h"
 #include "engine/player/preload/PreloadSceneServices.h"
 #include "engine/objects/transform/Transform.h"
@@ -281,6 +282,8 @@ bool InitializeEngine()
         return true;
     s_EngineInitialized = true;
     AddEngineModuleRegistrar(&RegisterPhysicsModule);
+    // The 2D physics manager exists before the 2D settings class initialises (it creates the world).
+    AddEngineModuleRegistrar(&RegisterPhysics2DModule);
     EngineCoreStart start;
     start.registerClasses = &RegisterAllEngineClassCallbacks;
     start.startBatchDelete = &InitializeBatchDelete;
@@ -455,7 +458,7 @@ void CleanupEngine()
         return;
     CleanupAllObjects();
     Object::CallClassCleanups();
-    // The modules' clean-up callbacks (the physics module frees its interface object).
+    // The modules' clean-up callbacks (the physics modules free their interface objects).
     GetEngineInitCallbacks().cleanup.Invoke();
     // The graphics part: only what start-up with graphics created.
     if (s_GraphicsInitialized)
