@@ -25,27 +25,6 @@ int32_t g_RequestedLevel = 0;
 constexpr int32_t kRowRGBA8 = 3;
 constexpr int32_t kRowDepth24Stencil8 = 31;
 
-const char* LevelName(int32_t level, bool clamped)
-{
-    static const char* const kNames[14][2] = {
-        {" <OpenGL>", " <OpenGL>"},
-        {" <OpenGL ES 2.0>", " <OpenGL ES 2.0 (no extensions)>"},
-        {" <OpenGL ES 3.0>", " <OpenGL ES 3.0 (no extensions)>"},
-        {" <OpenGL ES 3.1>", " <OpenGL ES 3.1 (no extensions)>"},
-        {" <OpenGL ES 3.1 AEP>", " <OpenGL ES 3.1 AEP (no extensions)>"},
-        {" <OpenGL 2.1 (deprecated)>", " <OpenGL 2.1 (deprecated)>"},
-        {" <OpenGL 3.2>", " <OpenGL 3.2 (no extensions)>"},
-        {" <OpenGL 3.3>", " <OpenGL 3.3 (no extensions)>"},
-        {" <OpenGL 4.0>", " <OpenGL 4.0 (no extensions)>"},
-        {" <OpenGL 4.1>", " <OpenGL 4.1 (no extensions)>"},
-        {" <OpenGL 4.2>", " <OpenGL 4.2 (no extensions)>"},
-        {" <OpenGL 4.3>", " <OpenGL 4.3 (no extensions)>"},
-        {" <OpenGL 4.4>", " <OpenGL 4.4 (no extensions)>"},
-        {" <OpenGL 4.5>", " <OpenGL 4.5 (no extensions)>"},
-    };
-    return kNames[std::clamp(level, 0, 13)][clamped ? 1 : 0];
-}
-
 template <class Desc> std::vector<uint8_t> KeyBytes(const Desc& desc)
 {
     std::vector<uint8_t> bytes(sizeof(Desc));
@@ -214,7 +193,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     const bool es = m_Level >= 1 && m_Level <= 4;
     LogConsolePrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
                      es ? " ES " : "", caps.majorVersion, caps.minorVersion,
-                     LevelName(m_Level, HasArgument("force-clamped")),
+                     RendererSuffix(m_Level),
                      static_cast<int32_t>(reinterpret_cast<intptr_t>(gles::EAGLContext::CurrentContext())));
     // 11. and 12.
     m_DefaultDepth = static_cast<const DepthStateObjGLES*>(CreateDepthState(GfxDepthState{0, 0}));
