@@ -163,7 +163,8 @@ void BM_RawGLDraws(benchmark::State& state)
             t.glEnableVertexAttribArray(0);
             t.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
             t.glEnableVertexAttribArray(1);
-            t.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(12));
+            t.glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                                    reinterpret_cast<void*>(12));
             t.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
             t.glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
         }

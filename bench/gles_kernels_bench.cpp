@@ -21,7 +21,11 @@ struct SkinInput
     SkinInput()
     {
         uint32_t s = 1;
-        auto next = [&]() { s = s * 1664525u + 1013904223u; return (float)(s >> 8) / 16777216.0f; };
+        auto next = [&]()
+        {
+            s = s * 1664525u + 1013904223u;
+            return (float)(s >> 8) / 16777216.0f;
+        };
         for (float& f : vertices)
             f = next();
         for (Matrix4x4f& m : bones)
@@ -30,7 +34,8 @@ struct SkinInput
         for (int v = 0; v < kVertices; ++v)
         {
             float w[4] = {0.4f, 0.3f, 0.2f, 0.1f};
-            uint32_t idx[4] = {(uint32_t)v % 32, (uint32_t)(v + 7) % 32, (uint32_t)(v + 13) % 32, (uint32_t)(v + 21) % 32};
+            uint32_t idx[4] = {(uint32_t)v % 32, (uint32_t)(v + 7) % 32, (uint32_t)(v + 13) % 32,
+                               (uint32_t)(v + 21) % 32};
             std::memcpy(&influences[(size_t)v * 32], w, 16);
             std::memcpy(&influences[(size_t)v * 32 + 16], idx, 16);
         }
@@ -142,7 +147,8 @@ void BM_SkinVertices4Bones_glm(benchmark::State& state)
             uint32_t idx[4];
             std::memcpy(w, &in.influences[(size_t)v * 32], 16);
             std::memcpy(idx, &in.influences[(size_t)v * 32 + 16], 16);
-            const glm::mat4 s = bones[idx[0]] * w[0] + bones[idx[1]] * w[1] + bones[idx[2]] * w[2] + bones[idx[3]] * w[3];
+            const glm::mat4 s =
+                bones[idx[0]] * w[0] + bones[idx[1]] * w[1] + bones[idx[2]] * w[2] + bones[idx[3]] * w[3];
             const float* p = &in.vertices[(size_t)v * 6];
             const glm::vec4 position = s * glm::vec4(p[0], p[1], p[2], 1.0f);
             const glm::vec4 normal = s * glm::vec4(p[3], p[4], p[5], 0.0f);

@@ -22,8 +22,10 @@ void CheckPatches(const std::string& text)
     for (int32_t level : {1, 2, 9})
         for (bool adreno : {false, true})
         {
-            const std::string patched = PrepareFragmentTextGLES(text, level, level != 1, adreno, false, false);
-            if (patched.size() < text.size() || patched.compare(patched.size() - body.size(), body.size(), body) != 0)
+            const std::string patched =
+                PrepareFragmentTextGLES(text, level, level != 1, adreno, false, false);
+            if (patched.size() < text.size() ||
+                patched.compare(patched.size() - body.size(), body.size(), body) != 0)
                 __builtin_trap();
         }
     if (PrepareFragmentTextGLES(text, 9, true, false, true, true).size() != text.size())

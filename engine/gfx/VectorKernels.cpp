@@ -66,8 +66,8 @@ size_t TransformedVertexSize(int32_t group, int32_t extraBytes)
 }
 
 void TransformVertices(int32_t group, int32_t extraBytes, const uint8_t* first, const uint8_t* end,
-                       const uint8_t* extra, const Matrix4x4f& matrix, uint8_t* destination, size_t sourceStride,
-                       const uint8_t* tangent)
+                       const uint8_t* extra, const Matrix4x4f& matrix, uint8_t* destination,
+                       size_t sourceStride, const uint8_t* tangent)
 {
     if (sourceStride == 0)
         return;
@@ -82,10 +82,12 @@ void TransformVertices(int32_t group, int32_t extraBytes, const uint8_t* first, 
         {
             float in[6];
             std::memcpy(in, v, 24);
-            const __m128 p = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
-                                        _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(in[2])), c3));
-            const __m128 n = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[3])), _mm_mul_ps(c1, _mm_set1_ps(in[4]))),
-                                        _mm_mul_ps(c2, _mm_set1_ps(in[5])));
+            const __m128 p =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[0])), _mm_mul_ps(c1, _mm_set1_ps(in[1]))),
+                           _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(in[2])), c3));
+            const __m128 n =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, _mm_set1_ps(in[3])), _mm_mul_ps(c1, _mm_set1_ps(in[4]))),
+                           _mm_mul_ps(c2, _mm_set1_ps(in[5])));
             float out[8];
             _mm_storeu_ps(out, p);
             _mm_storeu_ps(out + 4, n);
@@ -128,8 +130,8 @@ void TransformVertices(int32_t group, int32_t extraBytes, const uint8_t* first, 
     }
 }
 
-void TransformSpriteVertices(int32_t member, const uint8_t* first, const uint8_t* end, const Matrix4x4f& matrix,
-                             uint8_t* destination, uint32_t color)
+void TransformSpriteVertices(int32_t member, const uint8_t* first, const uint8_t* end,
+                             const Matrix4x4f& matrix, uint8_t* destination, uint32_t color)
 {
     const float* m = matrix.GetPtr();
     const float normal[3] = {-m[8], -m[9], -m[10]};
@@ -163,7 +165,8 @@ void SkinVertices(int32_t bonesPerVertex, int32_t channels, const Matrix4x4f* bo
     const size_t stride = channels == 0 ? 12u : channels == 1 ? 24u : 40u;
     const uint8_t* record = static_cast<const uint8_t*>(influences);
     const size_t recordSize = bonesPerVertex == 1 ? 4u : bonesPerVertex == 2 ? 16u : 32u;
-    for (const uint8_t* v = first; v + stride <= end; v += stride, record += recordSize, destination += stride)
+    for (const uint8_t* v = first; v + stride <= end;
+         v += stride, record += recordSize, destination += stride)
     {
         float s[16];
         if (bonesPerVertex == 1)

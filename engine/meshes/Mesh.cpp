@@ -81,7 +81,7 @@ SharedMeshRenderingData* Mesh::AcquireSharedMeshRenderingData() const
 
 void Mesh::UnshareMeshData()
 {
-    if (m_SharedData->GetRefCount() == 1)
+    if (m_SharedData->IsSoleHolder())
         return;
     SharedMeshData* copy = m_SharedData->MakeCopy();
     m_SharedData->Release(kMemVertexData);

@@ -66,7 +66,8 @@ Rigidbody2D* OwnerOfBody(const b2Body* constBody)
 void Collider2DPostInitialize()
 {
     RegisterMessageCallback(Collider2D::kClassID, kOnTransformChanged,
-                            &MemberMessageHandler<Collider2D, &Collider2D::TransformChanged>, kMessageParamInt);
+                            &MemberMessageHandler<Collider2D, &Collider2D::TransformChanged>,
+                            kMessageParamInt);
     RegisterMessageCallback(Collider2D::kClassID, kOnLayersChanged,
                             &MemberMessageHandler<Collider2D, &Collider2D::LayersChanged>, kMessageParamNone);
 }
@@ -267,7 +268,8 @@ b2Body* Collider2D::CalculateShapeTransform(const Rigidbody2D* ignoreBody, Matri
         return ground;
     }
     const Matrix4x4f world = transform->GetLocalToWorldMatrix();
-    const Rigidbody2D* own = static_cast<const Rigidbody2D*>(go->QueryComponentExactClass(Rigidbody2D::kClassID));
+    const Rigidbody2D* own =
+        static_cast<const Rigidbody2D*>(go->QueryComponentExactClass(Rigidbody2D::kClassID));
     if (QualifiesAsTarget(own, ignoreBody))
     {
         const float phi = ZAngleOfRotation(transform->GetRotation());
@@ -337,7 +339,8 @@ void Collider2D::CreateFixtures(const Matrix4x4f& shapeTransform, b2FixtureDef& 
     ResetBody2DMassData(body);
     m_ShapeTransform = shapeTransform;
     m_BodyScale = Vector3f(1, 1, 1);
-    if (owner != nullptr && owner->GetGameObjectPtr() != nullptr && owner->GetGameObject().GetTransform() != nullptr)
+    if (owner != nullptr && owner->GetGameObjectPtr() != nullptr &&
+        owner->GetGameObject().GetTransform() != nullptr)
         m_BodyScale = owner->GetGameObject().GetTransform()->GetLocalScale();
 }
 
@@ -671,6 +674,6 @@ void RegisterCollider2DClassCallbacks()
                            &Collider2DPostInitialize, nullptr);
     RegisterClassCallbacks(BoxCollider2D::kClassID, &BoxCollider2D::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
-    RegisterClassCallbacks(CircleCollider2D::kClassID, &CircleCollider2D::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(CircleCollider2D::kClassID, &CircleCollider2D::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
 }

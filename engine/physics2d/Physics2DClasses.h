@@ -16,8 +16,8 @@ public:
 };
 
 // X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
-#define TORVO_PHYSICS2D_CLASSES(X)                          \
-    X(AnchoredJoint2D, Joint2D, 229, PLAIN, ABSTRACT_CLASS) \
+#define TORVO_PHYSICS2D_CLASSES(X)                                                                           \
+    X(AnchoredJoint2D, Joint2D, 229, PLAIN, ABSTRACT_CLASS)                                                  \
     X(HingeJoint2D, AnchoredJoint2D, 233, PLAIN, CLASS)
 
 TORVO_PHYSICS2D_CLASSES(TORVO_PLACEHOLDER_DECLARE)

@@ -295,44 +295,44 @@ void CollisionListener2D::DispatchCallbacks()
         ContactRecord2D& record = it->second;
         switch (record.state)
         {
-            case 0:
-                m_ContactTable.erase(it);
-                break;
-            case 2:
+        case 0:
+            m_ContactTable.erase(it);
+            break;
+        case 2:
+            m_PendingCallbacks.push_back(record);
+            m_ContactTable.erase(it);
+            break;
+        case 3:
+        {
+            ContactRecord2D enter = record;
+            enter.state = 1;
+            m_PendingCallbacks.push_back(enter);
+            record.state = 2;
+            m_PendingCallbacks.push_back(record);
+            m_ContactTable.erase(it);
+            break;
+        }
+        case 5:
+            record.state = 2;
+            m_PendingCallbacks.push_back(record);
+            m_ContactTable.erase(it);
+            break;
+        case 1:
+            record.enterSent = true;
+            m_PendingCallbacks.push_back(record);
+            record.state = 4;
+            break;
+        case 4:
+        {
+            record.enterSent = true;
+            const bool awakeA = record.rigidbodyA != nullptr && !record.rigidbodyA->IsSleeping();
+            const bool awakeB = record.rigidbodyB != nullptr && !record.rigidbodyB->IsSleeping();
+            if (awakeA || awakeB)
                 m_PendingCallbacks.push_back(record);
-                m_ContactTable.erase(it);
-                break;
-            case 3:
-            {
-                ContactRecord2D enter = record;
-                enter.state = 1;
-                m_PendingCallbacks.push_back(enter);
-                record.state = 2;
-                m_PendingCallbacks.push_back(record);
-                m_ContactTable.erase(it);
-                break;
-            }
-            case 5:
-                record.state = 2;
-                m_PendingCallbacks.push_back(record);
-                m_ContactTable.erase(it);
-                break;
-            case 1:
-                record.enterSent = true;
-                m_PendingCallbacks.push_back(record);
-                record.state = 4;
-                break;
-            case 4:
-            {
-                record.enterSent = true;
-                const bool awakeA = record.rigidbodyA != nullptr && !record.rigidbodyA->IsSleeping();
-                const bool awakeB = record.rigidbodyB != nullptr && !record.rigidbodyB->IsSleeping();
-                if (awakeA || awakeB)
-                    m_PendingCallbacks.push_back(record);
-                break;
-            }
-            default:
-                break;
+            break;
+        }
+        default:
+            break;
         }
     }
 
@@ -347,9 +347,12 @@ void CollisionListener2D::DispatchCallbacks()
         if (state == 0)
             continue;
         const bool trigger = m_PendingCallbacks[i].isTrigger;
-        const EngineMessage& message =
-            trigger ? (state == 1 ? kOnTriggerEnter2D : state == 2 ? kOnTriggerExit2D : kOnTriggerStay2D)
-                    : (state == 1 ? kOnCollisionEnter2D : state == 2 ? kOnCollisionExit2D : kOnCollisionStay2D);
+        const EngineMessage& message = trigger ? (state == 1   ? kOnTriggerEnter2D
+                                                  : state == 2 ? kOnTriggerExit2D
+                                                               : kOnTriggerStay2D)
+                                               : (state == 1   ? kOnCollisionEnter2D
+                                                  : state == 2 ? kOnCollisionExit2D
+                                                               : kOnCollisionStay2D);
         Torvo::Component* receivers[4] = {nullptr, nullptr, nullptr, nullptr};
         const ContactRecord2D& r = m_PendingCallbacks[i];
         receivers[0] = r.rigidbodyA;
@@ -408,7 +411,8 @@ bool ContactFilter2D::PairAccepted(b2Fixture* fixtureA, b2Fixture* fixtureB)
     GameObject* goA = colliderA->GetGameObjectPtr();
     GameObject* goB = colliderB->GetGameObjectPtr();
     if (settings != nullptr && goA != nullptr && goB != nullptr &&
-        settings->GetIgnoreLayerCollision(static_cast<int>(goA->GetLayer()), static_cast<int>(goB->GetLayer())))
+        settings->GetIgnoreLayerCollision(static_cast<int>(goA->GetLayer()),
+                                          static_cast<int>(goB->GetLayer())))
         return false;
     const Physics2DManager* manager = GetPhysics2DManager();
     return manager == nullptr || !manager->IsCollisionIgnored(colliderA, colliderB);
@@ -479,7 +483,8 @@ void SensorPairs2D::Update(b2World& world, CollisionListener2D& listener)
                 {
                     b2Body* otherBody = other->GetBody();
                     // Pairs with a dynamic body are Box2D's own; static pairs never touch.
-                    if (otherBody == body || otherBody->GetType() == b2_dynamicBody || !otherBody->IsEnabled())
+                    if (otherBody == body || otherBody->GetType() == b2_dynamicBody ||
+                        !otherBody->IsEnabled())
                         continue;
                     if (body->GetType() == b2_staticBody && otherBody->GetType() == b2_staticBody)
                         continue;
@@ -673,7 +678,8 @@ int32_t Physics2DManager::FindDepthList(const Rigidbody2D& body)
 size_t Physics2DManager::GetInterpolationListSize()
 {
     size_t n = 0;
-    for (ListNode2D<Rigidbody2D>* i = m_InterpolationList.Begin(); i != m_InterpolationList.End(); i = i->next)
+    for (ListNode2D<Rigidbody2D>* i = m_InterpolationList.Begin(); i != m_InterpolationList.End();
+         i = i->next)
         ++n;
     return n;
 }
@@ -728,7 +734,8 @@ void Physics2DManager::Step()
     const TimeManager* time = GetTimeManagerPtr();
     const float dt = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
 
-    for (ListNode2D<Rigidbody2D>* n = m_InterpolationList.Begin(); n != m_InterpolationList.End(); n = n->next)
+    for (ListNode2D<Rigidbody2D>* n = m_InterpolationList.Begin(); n != m_InterpolationList.End();
+         n = n->next)
     {
         Rigidbody2D* body = n->owner;
         if (!body->IsBodyActive())
@@ -838,10 +845,12 @@ void Physics2DManager::InterpolateBodies()
     const TimeManager* time = GetTimeManagerPtr();
     const float fixedDelta = time != nullptr ? time->GetFixedDeltaTime() : 0.02f;
     const float elapsed =
-        time != nullptr ? static_cast<float>(time->GetCurTime()) - static_cast<float>(time->GetFixedTime()) : 0.0f;
+        time != nullptr ? static_cast<float>(time->GetCurTime()) - static_cast<float>(time->GetFixedTime())
+                        : 0.0f;
     const float t = fixedDelta > 0 ? elapsed / fixedDelta : 1.0f;
     const float tc = std::min(t, 1.0f);
-    for (ListNode2D<Rigidbody2D>* n = m_InterpolationList.Begin(); n != m_InterpolationList.End(); n = n->next)
+    for (ListNode2D<Rigidbody2D>* n = m_InterpolationList.Begin(); n != m_InterpolationList.End();
+         n = n->next)
     {
         Rigidbody2D* rigidbody = n->owner;
         if (!rigidbody->IsBodyActive() || rigidbody->m_Interpolate == 0 || !rigidbody->m_HasPreviousPose ||
@@ -860,7 +869,8 @@ void Physics2DManager::InterpolateBodies()
         else
         {
             const Vector2f v = rigidbody->GetVelocity();
-            position = Vector3f(sim.position.x + elapsed * v.x, sim.position.y + elapsed * v.y, sim.position.z);
+            position =
+                Vector3f(sim.position.x + elapsed * v.x, sim.position.y + elapsed * v.y, sim.position.z);
             const float degrees = rigidbody->GetAngularVelocity();
             rotation = sim.rotation;
             if (std::fabs(degrees) > 1e-6f)

@@ -255,7 +255,10 @@ public:
     CollisionListener2D& GetListener() { return m_Listener; }
     SensorPairs2D& GetSensorPairs() { return m_SensorPairs; }
 
-    void SetColliderContactsState(Collider2D* collider, int32_t state) { m_Listener.SetColliderState(collider, state); }
+    void SetColliderContactsState(Collider2D* collider, int32_t state)
+    {
+        m_Listener.SetColliderState(collider, state);
+    }
     void RemoveColliderContacts(Collider2D* collider) { m_Listener.ForgetCollider(collider); }
     void RemoveRigidbodyContacts(Rigidbody2D* rigidbody) { m_Listener.ForgetRigidbody(rigidbody); }
     // Refiltered fixtures: their pairs are looked for again before the next step, so a pair allowed

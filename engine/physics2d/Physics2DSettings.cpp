@@ -57,7 +57,8 @@ void Physics2DSettingsInitializeClass()
 {
     RegisterRenamedField("Physics2DSettings", "m_DeleteStopsCallbacks", "m_ChangeStopsCallbacks");
     GlobalCallbacks& global = GetGlobalCallbacks();
-    auto reset = [] {
+    auto reset = []
+    {
         if (Physics2DWorld* world = GetPhysics2DWorld())
             world->ResetIfEmpty();
     };
@@ -87,7 +88,8 @@ Physics2DSettings& GetPhysics2DSettings()
     return *GetPhysics2DSettingsPtr();
 }
 
-Physics2DSettings::Physics2DSettings(MemoryLabel label, CreationRegistration mode) : GlobalGameManager(label, mode)
+Physics2DSettings::Physics2DSettings(MemoryLabel label, CreationRegistration mode)
+    : GlobalGameManager(label, mode)
 {
     m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers2D);
 }
@@ -127,9 +129,10 @@ void Physics2DSettings::CheckConsistency()
     Super::CheckConsistency();
     m_VelocityIterations = std::max(1, m_VelocityIterations);
     m_PositionIterations = std::max(1, m_PositionIterations);
-    for (float* v : {&m_VelocityThreshold, &m_MaxLinearCorrection, &m_MaxAngularCorrection, &m_MaxTranslationSpeed,
-                     &m_MaxRotationSpeed, &m_BaumgarteScale, &m_BaumgarteTimeOfImpactScale, &m_TimeToSleep,
-                     &m_LinearSleepTolerance, &m_AngularSleepTolerance})
+    for (float* v :
+         {&m_VelocityThreshold, &m_MaxLinearCorrection, &m_MaxAngularCorrection, &m_MaxTranslationSpeed,
+          &m_MaxRotationSpeed, &m_BaumgarteScale, &m_BaumgarteTimeOfImpactScale, &m_TimeToSleep,
+          &m_LinearSleepTolerance, &m_AngularSleepTolerance})
         *v = ClampSetting(*v, 0.0001f, 1000000.0f);
     m_MinPenetrationForPenalty = ClampSetting(m_MinPenetrationForPenalty, 0.0001f, 1.0f);
     // Stored non-finite values would reach every shape and fixture: the defaults take their place.
@@ -247,10 +250,11 @@ void Physics2DSettings::ApplyBox2DSettings()
         if (fixed.reported || this->*fixed.field == fixed.builtIn)
             continue;
         fixed.reported = true;
-        TORVO_WARNING(Format("Physics2DSettings.%s is %g; the 2D physics keeps its built-in value (the largest "
-                             "move per step stays 2 units and 0.5 pi radians).",
-                             fixed.name, static_cast<double>(this->*fixed.field))
-                          .c_str());
+        TORVO_WARNING(
+            Format("Physics2DSettings.%s is %g; the 2D physics keeps its built-in value (the largest "
+                   "move per step stays 2 units and 0.5 pi radians).",
+                   fixed.name, static_cast<double>(this->*fixed.field))
+                .c_str());
     }
 }
 
@@ -258,8 +262,9 @@ bool Physics2DSettings::GetIgnoreLayerCollision(int layerA, int layerB) const
 {
     if (layerA < 0 || layerA >= kLayerCount || layerB < 0 || layerB >= kLayerCount)
     {
-        TORVO_ERROR(Format("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and %d", kLayerCount - 1)
-                        .c_str());
+        TORVO_ERROR(
+            Format("Failed GetIgnoreLayerCollision : layer numbers must be between 0 and %d", kLayerCount - 1)
+                .c_str());
         return false;
     }
     if (static_cast<size_t>(layerA) >= m_LayerCollisionMatrix.size())

@@ -49,9 +49,11 @@ b2World* World2D()
 void Rigidbody2DPostInitialize()
 {
     RegisterMessageCallback(Rigidbody2D::kClassID, kOnTransformChanged,
-                            &MemberMessageHandler<Rigidbody2D, &Rigidbody2D::TransformChanged>, kMessageParamInt);
+                            &MemberMessageHandler<Rigidbody2D, &Rigidbody2D::TransformChanged>,
+                            kMessageParamInt);
     RegisterMessageCallback(Rigidbody2D::kClassID, kOnLayersChanged,
-                            &MemberMessageHandler<Rigidbody2D, &Rigidbody2D::LayersChanged>, kMessageParamNone);
+                            &MemberMessageHandler<Rigidbody2D, &Rigidbody2D::LayersChanged>,
+                            kMessageParamNone);
 }
 } // namespace
 
@@ -124,7 +126,8 @@ template <class TransferFunction> void Rigidbody2D::Transfer(TransferFunction& t
             bool fixedAngle = false;
             transfer.Transfer(fixedAngle, "m_FixedAngle");
             if (transfer.DidReadLastProperty())
-                m_Constraints = fixedAngle ? (m_Constraints | kFreezeRotation) : (m_Constraints & ~kFreezeRotation);
+                m_Constraints =
+                    fixedAngle ? (m_Constraints | kFreezeRotation) : (m_Constraints & ~kFreezeRotation);
         }
     }
 }
@@ -272,7 +275,8 @@ void Rigidbody2D::SetMass(float mass)
 {
     if (m_UseAutoMass)
     {
-        TORVO_WARNING_OBJ("Mass cannot be set on the rigid-body when it is using auto-mass.", GetInstanceID());
+        TORVO_WARNING_OBJ("Mass cannot be set on the rigid-body when it is using auto-mass.",
+                          GetInstanceID());
         return;
     }
     if (std::isnan(mass))
@@ -300,7 +304,8 @@ void Rigidbody2D::SetGravityScale(float scale)
 {
     if (std::isnan(scale))
     {
-        TORVO_WARNING_OBJ("Rigidbody2D gravity scale must be a number; it is left as it was.", GetInstanceID());
+        TORVO_WARNING_OBJ("Rigidbody2D gravity scale must be a number; it is left as it was.",
+                          GetInstanceID());
         return;
     }
     m_GravityScale = ClampBody2D(scale, -1000000.0f, 1000000.0f);
@@ -649,7 +654,8 @@ int32_t Rigidbody2D::GetAttachedColliders(std::vector<Collider2D*>& out) const
     for (b2Fixture* f = m_Body->GetFixtureList(); f != nullptr; f = f->GetNext())
     {
         Collider2D* c = reinterpret_cast<Collider2D*>(f->GetUserData().pointer);
-        if (c != nullptr && std::find(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(), c) == out.end())
+        if (c != nullptr &&
+            std::find(out.begin() + static_cast<std::ptrdiff_t>(before), out.end(), c) == out.end())
             out.push_back(c);
     }
     return static_cast<int32_t>(out.size() - before);

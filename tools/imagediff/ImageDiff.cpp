@@ -87,7 +87,8 @@ Difference Compare(const Image& expected, const Image& actual)
         d.image.rgba[p + 2] = 0;
         d.image.rgba[p + 3] = 255;
     }
-    d.meanDifference = expected.rgba.empty() ? 0.0 : static_cast<double>(sum) / static_cast<double>(expected.rgba.size());
+    d.meanDifference =
+        expected.rgba.empty() ? 0.0 : static_cast<double>(sum) / static_cast<double>(expected.rgba.size());
     return d;
 }
 } // namespace imagediff

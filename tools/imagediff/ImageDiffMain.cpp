@@ -1,5 +1,6 @@
-// torvo_imagediff EXPECTED.png ACTUAL.png [DIFFERENCE.png] [--max N] [--mean X]: prints the per-channel maximum
-// and mean difference; exits 0 within the tolerances (default 0 and 0), 1 outside them, 2 on bad input.
+// torvo_imagediff EXPECTED.png ACTUAL.png [DIFFERENCE.png] [--max N] [--mean X]: prints the per-channel
+// maximum and mean difference; exits 0 within the tolerances (default 0 and 0), 1 outside them, 2 on bad
+// input.
 #include "tools/imagediff/ImageDiff.h"
 
 #include <cstdio>
@@ -26,7 +27,8 @@ int main(int argc, char** argv)
     }
     if (count < 2 || count > 3)
     {
-        std::fprintf(stderr, "usage: torvo_imagediff EXPECTED.png ACTUAL.png [DIFFERENCE.png] [--max N] [--mean X]\n");
+        std::fprintf(
+            stderr, "usage: torvo_imagediff EXPECTED.png ACTUAL.png [DIFFERENCE.png] [--max N] [--mean X]\n");
         return 2;
     }
     imagediff::Image expected, actual;
@@ -39,7 +41,8 @@ int main(int argc, char** argv)
     const imagediff::Difference d = imagediff::Compare(expected, actual);
     if (!d.sameSize)
     {
-        std::printf("sizes differ: %dx%d and %dx%d\n", expected.width, expected.height, actual.width, actual.height);
+        std::printf("sizes differ: %dx%d and %dx%d\n", expected.width, expected.height, actual.width,
+                    actual.height);
         return 1;
     }
     std::printf("max %d mean %.4f\n", d.maxDifference, d.meanDifference);

@@ -171,8 +171,8 @@ void StopPlayer(bool forced)
             std::printf("OpenGL ES device: renderer %d, level %d, %d frames presented, %d written of %dx%d "
                         "(rendering size %dx%d)\n",
                         gles->GetRenderer(), gles->GetContextLevel(), gles->PresentedFrameCount(),
-                        std::max(s_FramesWritten, 0), gles->BackBufferWidth(), gles->BackBufferHeight(), width,
-                        height);
+                        std::max(s_FramesWritten, 0), gles->BackBufferWidth(), gles->BackBufferHeight(),
+                        width, height);
         }
     s_EngineHooks.playerStop(forced);
 }

@@ -140,7 +140,7 @@ struct GlobalCallbacks
     CallbackArray<Scene*, AwakeFromLoadQueue&, int32_t> afterSceneAwake; // 6: same arguments, after waking
     CallbackArray<GenericSlowGarbageCollector&> assetCollectionRoots;    // 7: the set of objects in use
     CallbackArray<> afterLoadCleanup;                                    // 8: after a scene load's clean-up
-    CallbackArray<> afterUnloadUnusedAssets; // 9: after UnloadUnusedAssets deleted what nothing references
+    CallbackArray<> afterUnloadUnusedAssets;   // 9: after UnloadUnusedAssets deleted what nothing references
     CallbackArray<> afterEngineInitNoGraphics; // 10
     CallbackArray<> reserved11;
     CallbackArray<> afterEngineGraphicsCoreInit; // 12

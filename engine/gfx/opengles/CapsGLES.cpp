@@ -163,8 +163,14 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     const bool core4 = In(L, 8, 13);
 
     // Shader level and strings.
-    d.shaderLevel = In(L, 11, 13) ? 50 : In(L, 9, 10) ? 41 : In(L, 6, 8) ? 40 : In(L, 3, 4) ? 50 : L == 2 ? 40 : 30;
-    auto text = [&](int32_t which) {
+    d.shaderLevel = In(L, 11, 13)  ? 50
+                    : In(L, 9, 10) ? 41
+                    : In(L, 6, 8)  ? 40
+                    : In(L, 3, 4)  ? 50
+                    : L == 2       ? 40
+                                   : 30;
+    auto text = [&](int32_t which)
+    {
         const char* s = table.GetDriverString(which);
         return std::string(s != nullptr ? s : "");
     };
@@ -188,8 +194,9 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     d.isAMD = Contains(r, "AMD") || Contains(r, "ATI");
     d.isVivante = Contains(r, "Vivante");
     if (es2)
-        for (const char* legacy : {"Mali-200", "Mali-300", "Mali-400", "Mali-450", "PowerVR SGX", "Adreno (TM) 2",
-                                   "Tegra 3", "Tegra 4", "Vivante GC1000", "VideoCore IV", "Bluestacks"})
+        for (const char* legacy :
+             {"Mali-200", "Mali-300", "Mali-400", "Mali-450", "PowerVR SGX", "Adreno (TM) 2", "Tegra 3",
+              "Tegra 4", "Vivante GC1000", "VideoCore IV", "Bluestacks"})
             d.isLegacyES2Gpu |= Contains(r, legacy);
     // Every GPU of this platform counts as PowerVR-family.
     d.isPowerVR = true;
@@ -203,17 +210,20 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
                       table.glGetObjectLabelEXT != nullptr;
     d.hasDepthNonlinear = ext.Gated("GL_NV_depth_nonlinear");
     d.hasCoverageSample = ext.Gated("GL_NV_coverage_sample");
-    d.supportsComputeShaders = In(L, 11, 13) || es31 ||
-                               (ext.Gated("GL_ARB_compute_shader") && ext.Gated("GL_ARB_shader_image_load_store") &&
-                                ext.Gated("GL_ARB_shader_storage_buffer_object"));
+    d.supportsComputeShaders =
+        In(L, 11, 13) || es31 ||
+        (ext.Gated("GL_ARB_compute_shader") && ext.Gated("GL_ARB_shader_image_load_store") &&
+         ext.Gated("GL_ARB_shader_storage_buffer_object"));
     if (d.supportsComputeShaders)
     {
         d.maxStorageBufferBindings = std::min(table.GetInteger(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS), 24);
-        d.maxAtomicCounterBufferBindings = std::min(table.GetInteger(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 8);
+        d.maxAtomicCounterBufferBindings =
+            std::min(table.GetInteger(GL_MAX_ATOMIC_COUNTER_BUFFER_BINDINGS), 8);
     }
     d.hasDrawIndirect = core4 || es31 || ext.Gated("GL_ARB_draw_indirect");
-    d.hasDrawBaseVertex = core || ext.GatedAny("GL_EXT_draw_elements_base_vertex", "GL_OES_draw_elements_base_vertex",
-                                               "GL_ARB_draw_elements_base_vertex");
+    d.hasDrawBaseVertex =
+        core || ext.GatedAny("GL_EXT_draw_elements_base_vertex", "GL_OES_draw_elements_base_vertex",
+                             "GL_ARB_draw_elements_base_vertex");
 
     // The console lines.
     LogConsolePrintf("Renderer: %s\n", d.renderer.c_str());
@@ -233,9 +243,10 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     d.maxCubeMapSize = table.GetInteger(GL_MAX_CUBE_MAP_TEXTURE_SIZE);
     d.has2DArrayTextures = !d.isVivante && !es2;
     d.maxTextureArraySlices = d.has2DArrayTextures ? table.GetInteger(GL_MAX_ARRAY_TEXTURE_LAYERS) : 1;
-    d.maxAnisotropy = ext.GatedAny("GL_EXT_texture_filter_anisotropic", "WEBKIT_EXT_texture_filter_anisotropic")
-                          ? table.GetInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT)
-                          : 1;
+    d.maxAnisotropy =
+        ext.GatedAny("GL_EXT_texture_filter_anisotropic", "WEBKIT_EXT_texture_filter_anisotropic")
+            ? table.GetInteger(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT)
+            : 1;
     d.maxAnisotropy = std::max(d.maxAnisotropy, 1);
     d.maxRenderTextureSize = table.GetInteger(GL_MAX_RENDERBUFFER_SIZE);
     d.hasMRT = (In(L, 2, 13) && L != 5) ||
@@ -275,7 +286,7 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     if (d.hasMultisample || d.hasMultisampledRenderToTexture)
     {
         d.maxSamples = table.GetInteger(ext.Has("GL_IMG_multisampled_render_to_texture") ? GL_MAX_SAMPLES_IMG
-                                                                                            : GL_MAX_SAMPLES);
+                                                                                         : GL_MAX_SAMPLES);
         if (d.maxSamples == 0)
         {
             d.hasMultisample = d.hasMultisampledRenderToTexture = false;
@@ -289,7 +300,8 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     d.hasS3TC = ext.GatedAny("GL_EXT_texture_compression_s3tc", "WEBGL_compressed_texture_s3tc",
                              "WEBKIT_WEBGL_compressed_texture_s3tc");
     d.hasTextureMaxLevel = es2 ? ext.Has("GL_APPLE_texture_max_level") : true;
-    d.npotSupport = core || es3 || ext.GatedAny("GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two") ? 2 : 1;
+    d.npotSupport =
+        core || es3 || ext.GatedAny("GL_OES_texture_npot", "GL_ARB_texture_non_power_of_two") ? 2 : 1;
     d.hasTextureStorage = TextureStorageRule(ext, L, d.esMajorFromString);
     d.hasTextureMultisample = core || es31 || ext.Gated("GL_ARB_texture_multisample");
     d.hasSparseTextures = ext.GatedAny("GL_ARB_sparse_texture", "GL_EXT_sparse_texture");
@@ -300,14 +312,15 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     else if (L == 6)
         d.swizzleMode = 1;
     else if (!clamped)
-        d.swizzleMode = ext.Any("GL_ARB_texture_swizzle", "GL_EXT_texture_swizzle") ? 2
+        d.swizzleMode = ext.Any("GL_ARB_texture_swizzle", "GL_EXT_texture_swizzle")                     ? 2
                         : ext.Any("GL_APPLE_texture_format_BGRA8888", "GL_EXT_texture_format_BGRA8888") ? 1
-                        : ext.Has("GL_IMG_texture_format_BGRA8888")                                      ? 1
-                                                                                                         : 0;
+                        : ext.Has("GL_IMG_texture_format_BGRA8888")                                     ? 1
+                                                                                                        : 0;
     if (clamped && (L == 0 || L == 1 || L == 5))
         d.swizzleMode = 0;
     d.has3DTextures = es2 ? ext.Has("GL_OES_texture_3D") : true;
-    d.hasCopyImage = In(L, 11, 13) || aep || ext.GatedAny("GL_ARB_copy_image", "GL_OES_copy_image", "GL_EXT_copy_image");
+    d.hasCopyImage =
+        In(L, 11, 13) || aep || ext.GatedAny("GL_ARB_copy_image", "GL_OES_copy_image", "GL_EXT_copy_image");
     d.hasHalfFloatFiltering = !es2 || ext.Any("GL_OES_texture_half_float_linear", "GL_ARB_texture_float");
     d.hasFloatFiltering = core || ext.Any("GL_OES_texture_float_linear", "GL_ARB_texture_float");
     d.desktopContext = core || HasArgument("force-desktop-glcontext");
@@ -369,24 +382,27 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
         core || ((aep || !clamped) &&
                  ext.Any("GL_ARB_geometry_shader4", "GL_OES_geometry_shader", "GL_EXT_geometry_shader"));
     d.hasES3OrCore = core || es3;
-    d.hasTessellation = core4 || ((aep || !clamped) && ext.Any("GL_ARB_tessellation_shader",
-                                                                "GL_OES_tessellation_shader",
-                                                                "GL_EXT_tessellation_shader"));
+    d.hasTessellation =
+        core4 || ((aep || !clamped) && ext.Any("GL_ARB_tessellation_shader", "GL_OES_tessellation_shader",
+                                               "GL_EXT_tessellation_shader"));
     if (core)
         d.hasInstancing = In(L, 9, 13) && d.hasUniformBuffers;
     else
-        d.hasInstancing = d.hasUniformBuffers &&
-                          (es3 || ext.GatedAny("GL_NV_draw_instanced", "GL_EXT_draw_instanced",
-                                               "GL_ARB_draw_instanced", "ANGLE_instanced_arrays"));
+        d.hasInstancing =
+            d.hasUniformBuffers && (es3 || ext.GatedAny("GL_NV_draw_instanced", "GL_EXT_draw_instanced",
+                                                        "GL_ARB_draw_instanced", "ANGLE_instanced_arrays"));
     d.hasBlendMinMax = es2 ? ext.Has("GL_EXT_blend_minmax") : true;
-    d.hasBlendAdvanced = (aep || !clamped) && ext.Any("GL_KHR_blend_equation_advanced", "GL_NV_blend_equation_advanced");
+    d.hasBlendAdvanced =
+        (aep || !clamped) && ext.Any("GL_KHR_blend_equation_advanced", "GL_NV_blend_equation_advanced");
     d.hasBlendAdvancedCoherent =
         ext.GatedAny("GL_KHR_blend_equation_advanced_coherent", "GL_NV_blend_equation_advanced_coherent");
     d.hasDisjointTimerQuery =
         !(d.isNVIDIA || d.isTegra || d.isAdreno || clamped) && ext.Has("GL_EXT_disjoint_timer_query");
-    d.hasTimerQuery = In(L, 7, 13) || ext.GatedAny("GL_ARB_timer_query", "GL_NV_timer_query") || d.hasDisjointTimerQuery;
+    d.hasTimerQuery =
+        In(L, 7, 13) || ext.GatedAny("GL_ARB_timer_query", "GL_NV_timer_query") || d.hasDisjointTimerQuery;
     // A timer query is promised only with its entry points.
-    if (table.glGenQueries == nullptr || table.glQueryCounter == nullptr || table.glGetQueryObjectui64v == nullptr)
+    if (table.glGenQueries == nullptr || table.glQueryCounter == nullptr ||
+        table.glGetQueryObjectui64v == nullptr)
         d.hasTimerQuery = d.hasDisjointTimerQuery = false;
     d.shaderPlatformNames = core ? "glcore " : es2 ? "gles " : es3 ? "gles3 " : "";
 
@@ -418,7 +434,8 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
                                    "WEBGL_compressed_texture_atc");
     for (int32_t f = 41; f <= 47; ++f)
         tf[f] = etc2;
-    const bool astc = (aep || !clamped) && ext.Any("GL_KHR_texture_compression_astc_ldr", "WEBGL_compressed_texture_astc_ldr");
+    const bool astc = (aep || !clamped) &&
+                      ext.Any("GL_KHR_texture_compression_astc_ldr", "WEBGL_compressed_texture_astc_ldr");
     for (int32_t f = 48; f <= 59; ++f)
         tf[f] = astc;
 
@@ -432,7 +449,8 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     caps.hasMultisampledRenderToTexture = d.hasMultisampledRenderToTexture;
     caps.maxSamples = d.maxSamples;
     caps.hasDepthTexture = d.hasDepthTextures;
-    caps.framebufferAttachTarget = d.hasMultisampleResolve && d.isVivante ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
+    caps.framebufferAttachTarget =
+        d.hasMultisampleResolve && d.isVivante ? GL_DRAW_FRAMEBUFFER : GL_FRAMEBUFFER;
     caps.hasFramebufferBlit = d.hasBlitFramebuffer;
     caps.hasScaledMultisampleBlit = ext.Gated("GL_EXT_framebuffer_multisample_blit_scaled");
     caps.hasFramebufferDiscard = d.hasInvalidateFramebuffer;
@@ -470,7 +488,8 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     caps.shaderStorageBindings = d.maxStorageBufferBindings;
     caps.atomicCounterBindings = d.maxAtomicCounterBufferBindings;
     caps.hasCopyBuffer = d.hasCopyBuffer;
-    caps.hasQueryBuffer = In(L, 12, 13) || ext.GatedAny("GL_ARB_query_buffer_object", "GL_AMD_query_buffer_object");
+    caps.hasQueryBuffer =
+        In(L, 12, 13) || ext.GatedAny("GL_ARB_query_buffer_object", "GL_AMD_query_buffer_object");
     caps.hasIndirectParameters = ext.Gated("GL_ARB_indirect_parameters");
     caps.hasDrawIndirect = d.hasDrawIndirect;
     caps.hasNaturalBufferTargets = core || es3;
@@ -535,12 +554,14 @@ void DetectRenderTextureFormatsGLES(FunctionTableGLES& table, GraphicsCapsGLES&)
     const bool es2 = L == 1, es3 = In(L, 2, 4), core = In(L, 6, 13);
     const ExtensionTests ext{table, d.forceClamped};
     const bool floatRender =
-        core || es3 || ext.GatedAny("GL_EXT_color_buffer_float", "GL_ARB_texture_float", "WEBGL_color_buffer_float");
-    const bool halfRender = core || es3 || ext.GatedAny("GL_EXT_color_buffer_half_float", "GL_ARB_texture_float");
-    const bool packedRender = core || es3 ||
-                              (ext.Gated("GL_APPLE_color_buffer_packed_float") &&
-                               ext.Gated("GL_APPLE_texture_packed_float")) ||
-                              ext.Has("GL_EXT_packed_float");
+        core || es3 ||
+        ext.GatedAny("GL_EXT_color_buffer_float", "GL_ARB_texture_float", "WEBGL_color_buffer_float");
+    const bool halfRender =
+        core || es3 || ext.GatedAny("GL_EXT_color_buffer_half_float", "GL_ARB_texture_float");
+    const bool packedRender =
+        core || es3 ||
+        (ext.Gated("GL_APPLE_color_buffer_packed_float") && ext.Gated("GL_APPLE_texture_packed_float")) ||
+        ext.Has("GL_EXT_packed_float");
     const bool rgTex = core || es3 || ext.GatedAny("GL_EXT_texture_rg", "GL_ARB_texture_rg");
     auto probe = [&](int32_t format) { return ProbeRenderTextureFormatGLES(table, format); };
     uint8_t* rt = d.renderTextureFormats;

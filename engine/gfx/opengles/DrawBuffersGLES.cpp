@@ -25,9 +25,12 @@ int32_t IndexBufferPoolUsageGLES(int32_t usage)
 {
     switch (usage)
     {
-    case 0: return 4;
-    case 2: return 6;
-    default: return 5;
+    case 0:
+        return 4;
+    case 2:
+        return 6;
+    default:
+        return 5;
     }
 }
 
@@ -35,10 +38,14 @@ int32_t VertexBufferPoolUsageGLES(int32_t usage)
 {
     switch (usage)
     {
-    case 0: return 0;
-    case 2: return 2;
-    case 3: return 3;
-    default: return 1;
+    case 0:
+        return 0;
+    case 2:
+        return 2;
+    case 3:
+        return 3;
+    default:
+        return 1;
     }
 }
 
@@ -65,9 +72,10 @@ int32_t VertexInputLocationGLES(int32_t input, bool* normalized)
     return location;
 }
 
-int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device, const ChannelAssignsGLES& inputs,
-                                   const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
-                                   int32_t streamCount, int32_t baseVertex, uint32_t defaultVertexCount)
+int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device,
+                                   const ChannelAssignsGLES& inputs, const VertexDeclarationGLES& declaration,
+                                   const VertexStreamSource* streams, int32_t streamCount, int32_t baseVertex,
+                                   uint32_t defaultVertexCount)
 {
     const int32_t maxAttribs = std::min(GetDeviceCapsGLES().maxVertexAttribs, kMaxVertexAttribsGLES);
     uint32_t used = 0;
@@ -78,7 +86,8 @@ int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device, 
             continue;
         const int32_t channel = inputs.channel[input];
         const ChannelInfo& ch = declaration.Layout().channels[channel];
-        if (ch.dimension == 0 || ch.stream > streamCount || (ch.stream == streamCount && defaultVertexCount == 0))
+        if (ch.dimension == 0 || ch.stream > streamCount ||
+            (ch.stream == streamCount && defaultVertexCount == 0))
             continue;
         const GfxBuffer* source = nullptr;
         uint32_t stride;
@@ -88,7 +97,8 @@ int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device, 
             stride = streams[ch.stream].stride;
         }
         else
-            source = device.GetDefaultVertexBuffer(channel == 1 || channel == 7 ? 1 : 0, defaultVertexCount, &stride);
+            source = device.GetDefaultVertexBuffer(channel == 1 || channel == 7 ? 1 : 0, defaultVertexCount,
+                                                   &stride);
         const auto* buffer = dynamic_cast<const VertexBufferGLES*>(source);
         if (buffer == nullptr || buffer->GLName() == 0)
             continue;
@@ -107,7 +117,7 @@ int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device, 
             continue;
         }
         const int32_t components = ch.format == kChannelFormatColor ? 4 : ch.dimension;
-        const int32_t kind = ch.format == kChannelFormatUInt32 ? kVertexAttribInteger
+        const int32_t kind = ch.format == kChannelFormatUInt32                ? kVertexAttribInteger
                              : normalized || ch.format == kChannelFormatColor ? kVertexAttribNormalized
                                                                               : kVertexAttribFloat;
         const uint64_t offset = (uint64_t)ch.offset + (uint64_t)stride * (uint64_t)(int64_t)baseVertex;
@@ -138,9 +148,7 @@ template <> int32_t PoolUsageOf<VertexBuffer>(int32_t usage)
 }
 } // namespace
 
-template <class Base> DrawBufferGLES<Base>::DrawBufferGLES() : m_BufferUsage(PoolUsageOf<Base>(0))
-{
-}
+template <class Base> DrawBufferGLES<Base>::DrawBufferGLES() : m_BufferUsage(PoolUsageOf<Base>(0)) {}
 
 template <class Base> DrawBufferGLES<Base>::~DrawBufferGLES()
 {
@@ -180,7 +188,8 @@ template <class Base> void DrawBufferGLES<Base>::EnsureBuffer(size_t size)
         m_Buffer->EnsureSize((int32_t)size);
 }
 
-template <class Base> void DrawBufferGLES<Base>::Update(int32_t usage, int32_t mode, size_t size, const void* data)
+template <class Base>
+void DrawBufferGLES<Base>::Update(int32_t usage, int32_t mode, size_t size, const void* data)
 {
     m_Mode = mode;
     if (usage != this->GetUsage())

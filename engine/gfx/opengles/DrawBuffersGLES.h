@@ -44,9 +44,10 @@ int32_t VertexInputLocationGLES(int32_t input, bool* normalized = nullptr);
 
 // Sets every attribute for the next draw; answers the number of attributes set. `device` gives the
 // default-value buffers of channels whose stream equals the stream count.
-int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device, const ChannelAssignsGLES& inputs,
-                                   const VertexDeclarationGLES& declaration, const VertexStreamSource* streams,
-                                   int32_t streamCount, int32_t baseVertex, uint32_t defaultVertexCount);
+int32_t ApplyVertexDeclarationGLES(FunctionTableGLES& table, GfxDevice& device,
+                                   const ChannelAssignsGLES& inputs, const VertexDeclarationGLES& declaration,
+                                   const VertexStreamSource* streams, int32_t streamCount, int32_t baseVertex,
+                                   uint32_t defaultVertexCount);
 
 template <class Base> class DrawBufferGLES : public Base
 {

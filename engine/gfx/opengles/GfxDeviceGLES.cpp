@@ -63,7 +63,8 @@ const SurfaceRecordGLES* Record(const RenderSurface* surface)
 
 bool BlendStateObjGLES::BlendingOff() const
 {
-    return glFactors[0] == GL_ONE && glFactors[1] == GL_ZERO && glFactors[2] == GL_ONE && glFactors[3] == GL_ZERO;
+    return glFactors[0] == GL_ONE && glFactors[1] == GL_ZERO && glFactors[2] == GL_ONE &&
+           glFactors[3] == GL_ZERO;
 }
 
 void SetGfxDeviceGLESOptions(const GfxDeviceGLESOptions& options)
@@ -78,7 +79,8 @@ void InstallGfxDeviceGLES()
     InstallGpuProgramServices();
 }
 
-template <class Obj, class Desc> Obj* GfxDeviceGLES::StateSet<Obj, Desc>::Find(const Desc& desc, bool* created)
+template <class Obj, class Desc>
+Obj* GfxDeviceGLES::StateSet<Obj, Desc>::Find(const Desc& desc, bool* created)
 {
     auto key = KeyBytes(desc);
     auto it = objects.find(key);
@@ -145,12 +147,14 @@ bool GfxDeviceGLES::Init(int32_t level)
     // 1. and 2.: the master context. The shell gives none here, so the device makes one of the API the level
     // asks for; an existing current context (a test's) is used as it is.
     g_RequestedLevel = level;
-    gles::EAGLContext* shellContext = g_Options.masterContext != nullptr ? g_Options.masterContext() : nullptr;
+    gles::EAGLContext* shellContext =
+        g_Options.masterContext != nullptr ? g_Options.masterContext() : nullptr;
     if (shellContext != nullptr)
         m_MasterContext = gles::EAGLContext::SetCurrentContext(shellContext) ? shellContext : nullptr;
     else if (gles::EAGLContext::CurrentContext() == nullptr)
     {
-        m_OwnedContext = gles::EAGLContext::Create(level == kContextLevelES20 ? gles::kAPIOpenGLES2 : gles::kAPIOpenGLES3);
+        m_OwnedContext =
+            gles::EAGLContext::Create(level == kContextLevelES20 ? gles::kAPIOpenGLES2 : gles::kAPIOpenGLES3);
         if (m_OwnedContext)
             gles::EAGLContext::SetCurrentContext(m_OwnedContext.get());
         m_MasterContext = m_OwnedContext.get();
@@ -159,7 +163,8 @@ bool GfxDeviceGLES::Init(int32_t level)
         m_MasterContext = gles::EAGLContext::CurrentContext();
     if (gles::EAGLContext::CurrentContext() == nullptr)
     {
-        LogConsolePrintf("OPENGL LOG: no OpenGL ES context could be made current: %s\n", gles::LastError().c_str());
+        LogConsolePrintf("OPENGL LOG: no OpenGL ES context could be made current: %s\n",
+                         gles::LastError().c_str());
         m_OwnedContext.reset();
         return false;
     }
@@ -191,13 +196,14 @@ bool GfxDeviceGLES::Init(int32_t level)
     m_Api.InsertDebugMarker("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     const DeviceCapsGLES& caps = GetDeviceCapsGLES();
     const bool es = m_Level >= 1 && m_Level <= 4;
-    LogConsolePrintf("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
-                     es ? " ES " : "", caps.majorVersion, caps.minorVersion,
-                     RendererSuffix(m_Level),
-                     static_cast<int32_t>(reinterpret_cast<intptr_t>(gles::EAGLContext::CurrentContext())));
+    LogConsolePrintf(
+        "OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+        es ? " ES " : "", caps.majorVersion, caps.minorVersion, RendererSuffix(m_Level),
+        static_cast<int32_t>(reinterpret_cast<intptr_t>(gles::EAGLContext::CurrentContext())));
     // 11. and 12.
     m_DefaultDepth = static_cast<const DepthStateObjGLES*>(CreateDepthState(GfxDepthState{0, 0}));
-    m_NoColorWrite = static_cast<const BlendStateObjGLES*>(CreateBlendState(GfxBlendState{0, 1, 0, 1, 0, 0, 0, 0}));
+    m_NoColorWrite =
+        static_cast<const BlendStateObjGLES*>(CreateBlendState(GfxBlendState{0, 1, 0, 1, 0, 0, 0, 0}));
     InvalidateState();
     // 13. and 14.
     SetGlobalDepthBias(0.0f, 0.0f);
@@ -222,8 +228,10 @@ void GfxDeviceGLES::CreateBackBuffer()
     m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_BackBufferColor);
     if (m_Level == kContextLevelES20)
     {
-        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, m_BackBufferDepth);
-        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_BackBufferDepth);
+        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                        m_BackBufferDepth);
+        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                        m_BackBufferDepth);
     }
     else
         m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
@@ -671,7 +679,8 @@ void GfxDeviceGLES::PresentFrame()
         std::memcpy(a, b, rowBytes);
         std::memcpy(b, row.data(), rowBytes);
     }
-    g_Options.presentedFrame(m_FramePixels.data(), m_BackBufferWidth, m_BackBufferHeight, g_Options.presentedFrameUser);
+    g_Options.presentedFrame(m_FramePixels.data(), m_BackBufferWidth, m_BackBufferHeight,
+                             g_Options.presentedFrameUser);
 }
 
 bool GfxDeviceGLES::IsValidState()
@@ -800,12 +809,18 @@ bool GfxDeviceGLES::IsShaderActive(int32_t shaderStage) const
         return false;
     switch (shaderStage)
     {
-    case kShaderStageVertex: return m_Program->HasStage(1);
-    case kShaderStageFragment: return m_Program->HasStage(2);
-    case kShaderStageGeometry: return m_Program->HasStage(3);
-    case kShaderStageHull: return m_Program->HasStage(4);
-    case kShaderStageDomain: return m_Program->HasStage(5);
-    default: return false;
+    case kShaderStageVertex:
+        return m_Program->HasStage(1);
+    case kShaderStageFragment:
+        return m_Program->HasStage(2);
+    case kShaderStageGeometry:
+        return m_Program->HasStage(3);
+    case kShaderStageHull:
+        return m_Program->HasStage(4);
+    case kShaderStageDomain:
+        return m_Program->HasStage(5);
+    default:
+        return false;
     }
 }
 
@@ -869,7 +884,8 @@ void GfxDeviceGLES::UploadBuiltinMatrices()
 {
     if (m_Program == nullptr || (m_MatrixDirty & 7) == 0)
         return;
-    auto upload = [&](int32_t slot, const Matrix4x4f& m) {
+    auto upload = [&](int32_t slot, const Matrix4x4f& m)
+    {
         const BuiltinMatrixUniformGLES& entry = m_Program->Builtin(slot);
         if (entry.location < 0)
             return;
@@ -923,8 +939,8 @@ VertexBuffer* GfxDeviceGLES::CreateVertexBuffer()
     return buffer;
 }
 
-void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, size_t size, const void* data,
-                                 uint32_t)
+void GfxDeviceGLES::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, size_t size,
+                                 const void* data, uint32_t)
 {
     if (auto* index = dynamic_cast<IndexBufferGLES*>(buffer))
         index->Update(usage, mode, size, data);
@@ -962,9 +978,9 @@ VertexDeclaration* GfxDeviceGLES::GetVertexDeclaration(const VertexChannelsLayou
     return m_VertexDeclarationCache.GetVertexDeclaration(layout);
 }
 
-void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams, int32_t streamCount,
-                                const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
-                                const ShaderChannelsRecord&)
+void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* streams,
+                                int32_t streamCount, const DrawRange* ranges, int32_t rangeCount,
+                                VertexDeclaration* declaration, const ShaderChannelsRecord&)
 {
     const auto* decl = dynamic_cast<const VertexDeclarationGLES*>(declaration);
     if (decl == nullptr || m_Program == nullptr || ranges == nullptr || rangeCount <= 0)
@@ -988,18 +1004,21 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
         {
             if (!bound || boundBase != baseVertex)
             {
-                ApplyVertexDeclarationGLES(m_Api, *this, inputs, *decl, streams, streamCount, baseVertex, maxVertices);
+                ApplyVertexDeclarationGLES(m_Api, *this, inputs, *decl, streams, streamCount, baseVertex,
+                                           maxVertices);
                 bound = true;
                 boundBase = baseVertex;
             }
             baseVertex = 0;
         }
-        if (m_Program->HasStage(3) && m_Program->GeometryInputTopology() != range.topology && !m_LoggedTopology)
+        if (m_Program->HasStage(3) && m_Program->GeometryInputTopology() != range.topology &&
+            !m_LoggedTopology)
         {
             m_LoggedTopology = true;
-            ReportLogEntry("The given primitive topology does not match with the topology expected by the geometry "
-                           "shader",
-                           __LINE__, kLogModeError);
+            ReportLogEntry(
+                "The given primitive topology does not match with the topology expected by the geometry "
+                "shader",
+                __LINE__, kLogModeError);
         }
         const bool points = GetDeviceCapsGLES().hasES3OrCore && range.topology == kPrimitivePoints;
         if (points)
@@ -1009,12 +1028,14 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
         if (indices != nullptr)
         {
             m_Api.BindElementArrayBuffer(indices->GLName());
-            m_Api.DrawIndexed(range.topology, range.firstByte, (int32_t)range.indexCount, baseVertex, instances);
+            m_Api.DrawIndexed(range.topology, range.firstByte, (int32_t)range.indexCount, baseVertex,
+                              instances);
             counted = range.indexCount;
         }
         else
         {
-            m_Api.DrawArrays(range.topology, (int32_t)range.firstVertex, (int32_t)range.vertexCount, instances);
+            m_Api.DrawArrays(range.topology, (int32_t)range.firstVertex, (int32_t)range.vertexCount,
+                             instances);
             counted = range.vertexCount;
         }
         if (points)
@@ -1075,7 +1096,8 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurface* surface, int32_t f
         gl.flags |= kSurfaceFlagMipmap;
     if (surface->flags & kSurfaceCreateAutoGenMips)
         gl.flags |= kSurfaceFlagAutoGenMips;
-    const int32_t depth = surface->dimension == 3 || surface->dimension == 5 ? std::max(surface->samples, 1) : 1;
+    const int32_t depth =
+        surface->dimension == 3 || surface->dimension == 5 ? std::max(surface->samples, 1) : 1;
     if (gl.samples > 1 || !surface->textureID.IsValid())
         gl.renderbuffer = m_Api.CreateRenderbuffer(gl.samples, row, gl.width, gl.height);
     if (surface->textureID.IsValid())
@@ -1170,7 +1192,8 @@ void GfxDeviceGLES::SetRenderTargets(const RenderTargetSetup& setup)
         m_ActiveTargets.color[0] = GetBackBufferColorSurface();
     }
     if (m_ActiveTargets.depth == nullptr)
-        m_ActiveTargets.depth = m_ActiveTargets.color[0]->isBackBuffer ? GetBackBufferDepthSurface() : nullptr;
+        m_ActiveTargets.depth =
+            m_ActiveTargets.color[0]->isBackBuffer ? GetBackBufferDepthSurface() : nullptr;
     RenderSurface* color0 = m_ActiveTargets.color[0];
     if (color0->isBackBuffer)
     {
@@ -1266,8 +1289,8 @@ bool GfxDeviceGLES::CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32
     return ReadPixelsOfFramebuffer(m_BackBufferFramebuffer, x, y, width, height, rgba32);
 }
 
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, int32_t x, int32_t y, int32_t width,
-                                          int32_t height)
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*, int32_t x, int32_t y,
+                                          int32_t width, int32_t height)
 {
     if (color == nullptr || !color->textureID.IsValid())
         return;
@@ -1314,18 +1337,21 @@ bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uin
     // Every level's size first: data shorter than the whole chain is refused.
     uint64_t total = 0;
     for (int32_t level = 0; level < mipCount; ++level)
-        total += (uint64_t)CalculateImageLevelSize(std::max(width >> level, 1), std::max(height >> level, 1), format) *
+        total += (uint64_t)CalculateImageLevelSize(std::max(width >> level, 1), std::max(height >> level, 1),
+                                                   format) *
                  (uint64_t)(dimension == 3 ? std::max(depth >> level, 1) : depth) * (uint64_t)faces;
     if (data == nullptr || dataSize < total || total == 0)
     {
-        ReportLogEntry("GLES: texture data is shorter than its levels need; upload refused", __LINE__, kLogModeError);
+        ReportLogEntry("GLES: texture data is shorter than its levels need; upload refused", __LINE__,
+                       kLogModeError);
         return false;
     }
     if (format < 0 || format >= kTextureFormatFlagCount || GetDeviceCapsGLES().textureFormats[format] == 0)
     {
         // Conversion and decompression belong to the image code, which is not wired to the device yet.
-        ReportLogEntry("GLES: texture format needs a conversion this device does not have; texture left empty",
-                       __LINE__, kLogModeWarning);
+        ReportLogEntry(
+            "GLES: texture format needs a conversion this device does not have; texture left empty", __LINE__,
+            kLogModeWarning);
         TextureRecord(texture, dimension);
         return false;
     }
@@ -1345,7 +1371,8 @@ bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uin
             const int32_t d = dimension == 3 ? std::max(depth >> level, 1) : depth;
             const uint32_t bytes = CalculateImageLevelSize(w, h, format) * (uint32_t)d;
             if (level < record.mipCount)
-                m_Api.UploadTextureLevel(record.glName, dimension, face, row, level, w, h, d, (int32_t)bytes, at);
+                m_Api.UploadTextureLevel(record.glName, dimension, face, row, level, w, h, d, (int32_t)bytes,
+                                         at);
             at += bytes;
         }
     m_Api.BindTextureForUnit(m_LayerState, record.glName, dimension, 0, 4);
@@ -1353,17 +1380,17 @@ bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uin
     return true;
 }
 
-void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
-                                    int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t,
-                                    int32_t, int32_t colorSpace)
+void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data,
+                                    size_t dataSize, int32_t width, int32_t height, int32_t format,
+                                    int32_t mipCount, uint32_t, int32_t, int32_t colorSpace)
 {
-    UploadLevels(texture, dimension == 0 ? 2 : dimension, data, dataSize, width, height, 1, 1, format, mipCount,
-                 colorSpace);
+    UploadLevels(texture, dimension == 0 ? 2 : dimension, data, dataSize, width, height, 1, 1, format,
+                 mipCount, colorSpace);
 }
 
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip,
-                                           int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
-                                           int32_t)
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize,
+                                           int32_t mip, int32_t x, int32_t y, int32_t width, int32_t height,
+                                           int32_t format, int32_t)
 {
     const TextureRecordGLES* record = FindTextureRecord(texture);
     if (record == nullptr || data == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 ||
@@ -1371,15 +1398,17 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
         return;
     if (dataSize < CalculateImageLevelSize(width, height, format))
     {
-        ReportLogEntry("GLES: texture data is shorter than its region needs; upload refused", __LINE__, kLogModeError);
+        ReportLogEntry("GLES: texture data is shorter than its region needs; upload refused", __LINE__,
+                       kLogModeError);
         return;
     }
-    m_Api.UploadTextureRegion(record->glName, record->dimension, record->formatRow, mip, x, y, 0, width, height, 1,
-                              (int32_t)CalculateImageLevelSize(width, height, format), data);
+    m_Api.UploadTextureRegion(record->glName, record->dimension, record->formatRow, mip, x, y, 0, width,
+                              height, 1, (int32_t)CalculateImageLevelSize(width, height, format), data);
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t,
-                                      int32_t size, int32_t format, int32_t mipCount, uint32_t, int32_t colorSpace)
+                                      int32_t size, int32_t format, int32_t mipCount, uint32_t,
+                                      int32_t colorSpace)
 {
     UploadLevels(texture, 4, data, dataSize, size, size, 1, 6, format, mipCount, colorSpace);
 }
@@ -1410,13 +1439,15 @@ void GfxDeviceGLES::SetTextures(int32_t, int32_t count, const GfxTextureBinding*
             continue;
         const TextureRecordGLES* record = FindTextureRecord(TextureID(binding.textureID));
         if (record != nullptr)
-            m_Api.BindTextureForUnit(m_LayerState, record->glName, record->dimension, (uint32_t)binding.unit, 4);
+            m_Api.BindTextureForUnit(m_LayerState, record->glName, record->dimension, (uint32_t)binding.unit,
+                                     4);
         else
             m_Api.BindTextureForUnit(m_LayerState, 0, 2, (uint32_t)binding.unit, 4);
     }
 }
 
-void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerParams& params)
+void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension,
+                                     const GfxTextureSamplerParams& params)
 {
     if (dimension < 2 || dimension > 5)
         return;
@@ -1424,6 +1455,7 @@ void GfxDeviceGLES::SetTextureParams(TextureID texture, int32_t dimension, const
     const bool mips = record.mipCount > 1;
     m_Api.BindTextureForUnit(m_LayerState, record.glName, dimension, 0, 4);
     const int32_t filter = params.filter == 2 && !mips ? 1 : params.filter;
-    m_Api.SetTextureParams(dimension, filter, params.wrapU, std::min(params.anisotropy, GetDeviceCapsGLES().maxAnisotropy),
-                           mips, 1, params.mipBias, 0);
+    m_Api.SetTextureParams(dimension, filter, params.wrapU,
+                           std::min(params.anisotropy, GetDeviceCapsGLES().maxAnisotropy), mips, 1,
+                           params.mipBias, 0);
 }

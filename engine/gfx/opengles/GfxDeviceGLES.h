@@ -59,8 +59,8 @@ struct RasterStateObjGLES : DeviceRasterState
 {
 };
 
-// What the process gives the device: its master context, the back buffer's size (null or 0: 64 x 64) and a frame sink that
-// PresentFrame hands the presented back buffer to (rows top first, RGBA8).
+// What the process gives the device: its master context, the back buffer's size (null or 0: 64 x 64) and a
+// frame sink that PresentFrame hands the presented back buffer to (rows top first, RGBA8).
 struct GfxDeviceGLESOptions
 {
     // The shell's master context, made current by Init (null, or a provider answering null: the current
@@ -114,7 +114,8 @@ public:
     bool IsScissorEnabled() const override;
     RectInt GetScissorRect() const override;
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
-    void SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerParams& params) override;
+    void SetTextureParams(TextureID texture, int32_t dimension,
+                          const GfxTextureSamplerParams& params) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     GpuProgram* CreateGpuProgram(int32_t programType, const std::string& source,
                                  GpuProgramParameters& outParams) override;
@@ -145,17 +146,18 @@ public:
     bool CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat) override;
     void DestroyRenderSurfacePlatform(RenderSurface* surface) override;
     void SetSurfaceFlags(RenderSurface* surface, int32_t a, int32_t b) override;
-    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
-                         int32_t height, int32_t format, int32_t mipCount, uint32_t flags, int32_t usage,
-                         int32_t colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip, int32_t x,
-                                int32_t y, int32_t width, int32_t height, int32_t format,
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags,
+                         int32_t usage, int32_t colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip,
+                                int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
                                 int32_t colorSpace) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceDataSize,
                            int32_t size, int32_t format, int32_t mipCount, uint32_t flags,
                            int32_t colorSpace) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
-                         int32_t depth, int32_t format, int32_t mipCount, uint32_t flags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width,
+                         int32_t height, int32_t depth, int32_t format, int32_t mipCount,
+                         uint32_t flags) override;
     void DeleteTexture(TextureID texture) override;
     bool IsThreadSafe() const override;
     void BeginFrame() override;
@@ -169,8 +171,8 @@ public:
     void ReleaseThreadOwnership() override;
     bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
     bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
-    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width,
-                               int32_t height) override;
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
     void BeforeDrawCall() override;
     void SetActiveContext(const void* savedState) override;
     void ReloadResources() override;
@@ -219,9 +221,9 @@ private:
     void CreateBackBuffer();
     void ReleaseBackBuffer();
     TextureRecordGLES& TextureRecord(TextureID texture, int32_t dimension);
-    bool UploadLevels(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
-                      int32_t height, int32_t depth, int32_t faces, int32_t format, int32_t mipCount,
-                      int32_t colorSpace);
+    bool UploadLevels(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                      int32_t width, int32_t height, int32_t depth, int32_t faces, int32_t format,
+                      int32_t mipCount, int32_t colorSpace);
     void ForgetSurface(RenderSurface* surface);
 
     std::unique_ptr<gles::EAGLContext> m_OwnedContext;

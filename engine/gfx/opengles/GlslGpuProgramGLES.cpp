@@ -85,8 +85,9 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(FunctionTableGLES& table, int32_t program
     LayoutValueCache(parameters);
     if ((int32_t)parameters.GetTextureParams().size() > GetDeviceCapsGLES().maxTextureImageUnits)
     {
-        LogConsolePrintf("Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
-                         m_Name.c_str());
+        LogConsolePrintf(
+            "Warning: Shader '%s' exceeds the number of texture image units, marking as unsupported.\n",
+            m_Name.c_str());
         return;
     }
     m_NotSupported = false;
@@ -104,7 +105,8 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
 bool GlslGpuProgramGLES::BindAttributes(uint32_t program, const std::string& vertex)
 {
     std::vector<AttributeBindingGLES> bindings;
-    const bool ok = ScanVertexAttributesGLES(vertex, GetDeviceCapsGLES().maxVertexAttribs, m_Channels, bindings);
+    const bool ok =
+        ScanVertexAttributesGLES(vertex, GetDeviceCapsGLES().maxVertexAttribs, m_Channels, bindings);
     for (const AttributeBindingGLES& binding : bindings)
         m_Table.glBindAttribLocation(program, (GLuint)binding.location, binding.name);
     return ok;
@@ -127,14 +129,16 @@ bool GlslGpuProgramGLES::Build(const GlslStageTextsGLES& texts)
         {
             if (!caps.hasVertexTextures && (texts.vertex.find("texture2D") != std::string::npos ||
                                             texts.vertex.find("tex2D") != std::string::npos))
-                ReportLogEntry("GLES20: vprog textures are used, but not supported.\n", __LINE__, kLogModeError);
+                ReportLogEntry("GLES20: vprog textures are used, but not supported.\n", __LINE__,
+                               kLogModeError);
             else
                 m_Shaders[1] = m_Table.CreateShader(
                     0, (caps.isAdreno ? InsertAdrenoDefineGLES(texts.vertex) : texts.vertex).c_str());
         }
-        const auto fragment = [&](bool retry) {
-            return PrepareFragmentTextGLES(texts.fragment, level, caps.hasFragmentHighPrecision, caps.isAdreno,
-                                           retry, caps.cubeLodWorkaround);
+        const auto fragment = [&](bool retry)
+        {
+            return PrepareFragmentTextGLES(texts.fragment, level, caps.hasFragmentHighPrecision,
+                                           caps.isAdreno, retry, caps.cubeLodWorkaround);
         };
         if (!texts.fragment.empty())
             m_Shaders[2] = m_Table.CreateShader(4, fragment(false).c_str());
@@ -190,11 +194,21 @@ bool GlslGpuProgramGLES::Build(const GlslStageTextsGLES& texts)
         m_Table.glGetProgramiv(m_Program, GL_GEOMETRY_INPUT_TYPE, &type);
         switch (type)
         {
-        case GL_POINTS: m_GeometryInputTopology = 5; break;
-        case GL_LINES: m_GeometryInputTopology = 3; break;
-        case GL_LINE_STRIP: m_GeometryInputTopology = 4; break;
-        case GL_TRIANGLES: m_GeometryInputTopology = 0; break;
-        case GL_TRIANGLE_STRIP: m_GeometryInputTopology = 1; break;
+        case GL_POINTS:
+            m_GeometryInputTopology = 5;
+            break;
+        case GL_LINES:
+            m_GeometryInputTopology = 3;
+            break;
+        case GL_LINE_STRIP:
+            m_GeometryInputTopology = 4;
+            break;
+        case GL_TRIANGLES:
+            m_GeometryInputTopology = 0;
+            break;
+        case GL_TRIANGLE_STRIP:
+            m_GeometryInputTopology = 1;
+            break;
         default:
             ReportLogEntry("GLSL shader program has a geometry shader with unsupported primitive input type",
                            __LINE__, 0x40001);
@@ -267,7 +281,8 @@ void GlslGpuProgramGLES::ReadParameters(GpuProgramParameters& parameters)
             }
             if (n.size() < 11 + (size == 1 ? 3u : 0u) + 1)
             {
-                ReportLogEntry(("GLSL: unsupported array parameter '" + n + "'").c_str(), __LINE__, kLogModeError);
+                ReportLogEntry(("GLSL: unsupported array parameter '" + n + "'").c_str(), __LINE__,
+                               kLogModeError);
                 continue;
             }
             n = n.substr(11);
@@ -280,7 +295,8 @@ void GlslGpuProgramGLES::ReadParameters(GpuProgramParameters& parameters)
         {
             if (!endsInZero)
             {
-                ReportLogEntry(("GLSL: unsupported array parameter '" + n + "'").c_str(), __LINE__, kLogModeError);
+                ReportLogEntry(("GLSL: unsupported array parameter '" + n + "'").c_str(), __LINE__,
+                               kLogModeError);
                 continue;
             }
             n.resize(n.size() - 3);
@@ -306,18 +322,34 @@ void GlslGpuProgramGLES::ReadParameters(GpuProgramParameters& parameters)
         const FastPropertyName property(n.c_str());
         switch (type)
         {
-        case GL_FLOAT: case GL_FLOAT_VEC2: case GL_FLOAT_VEC3: case GL_FLOAT_VEC4:
-            parameters.AddVectorParam(property, 0, arraySize, location, 1 + (int32_t)(type == GL_FLOAT ? 0 : type - GL_FLOAT_VEC2 + 1), list);
+        case GL_FLOAT:
+        case GL_FLOAT_VEC2:
+        case GL_FLOAT_VEC3:
+        case GL_FLOAT_VEC4:
+            parameters.AddVectorParam(property, 0, arraySize, location,
+                                      1 + (int32_t)(type == GL_FLOAT ? 0 : type - GL_FLOAT_VEC2 + 1), list);
             break;
-        case GL_INT: case GL_INT_VEC2: case GL_INT_VEC3: case GL_INT_VEC4:
-            parameters.AddVectorParam(property, 1, arraySize, location, 1 + (int32_t)(type == GL_INT ? 0 : type - GL_INT_VEC2 + 1), list);
+        case GL_INT:
+        case GL_INT_VEC2:
+        case GL_INT_VEC3:
+        case GL_INT_VEC4:
+            parameters.AddVectorParam(property, 1, arraySize, location,
+                                      1 + (int32_t)(type == GL_INT ? 0 : type - GL_INT_VEC2 + 1), list);
             break;
-        case GL_UNSIGNED_INT: case GL_UNSIGNED_INT_VEC2: case GL_UNSIGNED_INT_VEC3: case GL_UNSIGNED_INT_VEC4:
-            parameters.AddVectorParam(property, 5, arraySize, location,
-                                      1 + (int32_t)(type == GL_UNSIGNED_INT ? 0 : type - GL_UNSIGNED_INT_VEC2 + 1), list);
+        case GL_UNSIGNED_INT:
+        case GL_UNSIGNED_INT_VEC2:
+        case GL_UNSIGNED_INT_VEC3:
+        case GL_UNSIGNED_INT_VEC4:
+            parameters.AddVectorParam(
+                property, 5, arraySize, location,
+                1 + (int32_t)(type == GL_UNSIGNED_INT ? 0 : type - GL_UNSIGNED_INT_VEC2 + 1), list);
             break;
-        case GL_BOOL: case GL_BOOL_VEC2: case GL_BOOL_VEC3: case GL_BOOL_VEC4:
-            parameters.AddVectorParam(property, 2, arraySize, location, 1 + (int32_t)(type == GL_BOOL ? 0 : type - GL_BOOL_VEC2 + 1), list);
+        case GL_BOOL:
+        case GL_BOOL_VEC2:
+        case GL_BOOL_VEC3:
+        case GL_BOOL_VEC4:
+            parameters.AddVectorParam(property, 2, arraySize, location,
+                                      1 + (int32_t)(type == GL_BOOL ? 0 : type - GL_BOOL_VEC2 + 1), list);
             break;
         case GL_FLOAT_MAT3:
             if (vectorForm)
@@ -329,17 +361,26 @@ void GlslGpuProgramGLES::ReadParameters(GpuProgramParameters& parameters)
                 m_VectorFormLocations.push_back(location);
             parameters.AddMatrixParam(property, 0, arraySize, location, 4, list);
             break;
-        case GL_SAMPLER_2D: case GL_SAMPLER_2D_SHADOW: case GL_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_2D:
-        case GL_SAMPLER_3D: case GL_INT_SAMPLER_3D: case GL_UNSIGNED_INT_SAMPLER_3D:
-        case GL_SAMPLER_CUBE: case GL_SAMPLER_CUBE_SHADOW: case GL_INT_SAMPLER_CUBE: case GL_UNSIGNED_INT_SAMPLER_CUBE:
+        case GL_SAMPLER_2D:
+        case GL_SAMPLER_2D_SHADOW:
+        case GL_INT_SAMPLER_2D:
+        case GL_UNSIGNED_INT_SAMPLER_2D:
+        case GL_SAMPLER_3D:
+        case GL_INT_SAMPLER_3D:
+        case GL_UNSIGNED_INT_SAMPLER_3D:
+        case GL_SAMPLER_CUBE:
+        case GL_SAMPLER_CUBE_SHADOW:
+        case GL_INT_SAMPLER_CUBE:
+        case GL_UNSIGNED_INT_SAMPLER_CUBE:
         case GL_SAMPLER_2D_ARRAY:
         {
-            const int32_t dimension = type == GL_SAMPLER_3D || type == GL_INT_SAMPLER_3D || type == GL_UNSIGNED_INT_SAMPLER_3D ? 3
-                                      : type == GL_SAMPLER_2D_ARRAY ? 5
-                                      : (type == GL_SAMPLER_CUBE || type == GL_SAMPLER_CUBE_SHADOW ||
-                                         type == GL_INT_SAMPLER_CUBE || type == GL_UNSIGNED_INT_SAMPLER_CUBE)
-                                          ? 4
-                                          : 2;
+            const int32_t dimension =
+                type == GL_SAMPLER_3D || type == GL_INT_SAMPLER_3D || type == GL_UNSIGNED_INT_SAMPLER_3D ? 3
+                : type == GL_SAMPLER_2D_ARRAY                                                            ? 5
+                : (type == GL_SAMPLER_CUBE || type == GL_SAMPLER_CUBE_SHADOW || type == GL_INT_SAMPLER_CUBE ||
+                   type == GL_UNSIGNED_INT_SAMPLER_CUBE)
+                    ? 4
+                    : 2;
             const int32_t unit = textureUnit++;
             t.glUniform1i(location, unit);
             parameters.AddTextureParam(property, unit, -1, dimension);
@@ -361,8 +402,8 @@ void GlslGpuProgramGLES::LayoutValueCache(const GpuProgramParameters& parameters
     {
         m_ValueOffsets[i] = floats;
         m_VectorForm[i] = values[i].isMatrix && values[i].constantBuffer == 0 &&
-                                 std::find(m_VectorFormLocations.begin(), m_VectorFormLocations.end(),
-                                           values[i].index) != m_VectorFormLocations.end();
+                          std::find(m_VectorFormLocations.begin(), m_VectorFormLocations.end(),
+                                    values[i].index) != m_VectorFormLocations.end();
         if (!values[i].isMatrix && values[i].constantBuffer == 0)
             floats += (uint32_t)std::max(values[i].arraySize, 1) * (uint32_t)values[i].dimension;
     }
@@ -396,7 +437,8 @@ void GlslGpuProgramGLES::SetValues(const GpuProgramParameters& parameters, int32
             for (uint32_t m = 0; m < count; ++m)
                 for (int32_t col = 0; col < 3; ++col)
                     for (int32_t row = 0; row < 3; ++row)
-                        packed[m * 9 + (size_t)col * 3 + (size_t)row] = values[m * 16 + (size_t)col * 4 + (size_t)row];
+                        packed[m * 9 + (size_t)col * 3 + (size_t)row] =
+                            values[m * 16 + (size_t)col * 4 + (size_t)row];
             if (m_VectorForm[(size_t)index])
                 t.glUniform3fv(location, (GLsizei)(count * 3), packed.data());
             else
@@ -428,10 +470,18 @@ void GlslGpuProgramGLES::SetValues(const GpuProgramParameters& parameters, int32
     {
         switch (columns)
         {
-        case 1: t.glUniform1fv(location, (GLsizei)count, packed); break;
-        case 2: t.glUniform2fv(location, (GLsizei)count, packed); break;
-        case 3: t.glUniform3fv(location, (GLsizei)count, packed); break;
-        default: t.glUniform4fv(location, (GLsizei)count, packed); break;
+        case 1:
+            t.glUniform1fv(location, (GLsizei)count, packed);
+            break;
+        case 2:
+            t.glUniform2fv(location, (GLsizei)count, packed);
+            break;
+        case 3:
+            t.glUniform3fv(location, (GLsizei)count, packed);
+            break;
+        default:
+            t.glUniform4fv(location, (GLsizei)count, packed);
+            break;
         }
         return;
     }
@@ -440,10 +490,18 @@ void GlslGpuProgramGLES::SetValues(const GpuProgramParameters& parameters, int32
         integers[i] = ToInt(packed[i]);
     switch (columns)
     {
-    case 1: t.glUniform1iv(location, (GLsizei)count, integers.data()); break;
-    case 2: t.glUniform2iv(location, (GLsizei)count, integers.data()); break;
-    case 3: t.glUniform3iv(location, (GLsizei)count, integers.data()); break;
-    default: t.glUniform4iv(location, (GLsizei)count, integers.data()); break;
+    case 1:
+        t.glUniform1iv(location, (GLsizei)count, integers.data());
+        break;
+    case 2:
+        t.glUniform2iv(location, (GLsizei)count, integers.data());
+        break;
+    case 3:
+        t.glUniform3iv(location, (GLsizei)count, integers.data());
+        break;
+    default:
+        t.glUniform4iv(location, (GLsizei)count, integers.data());
+        break;
     }
 }
 

@@ -32,7 +32,7 @@ enum BuiltinMatrixSlotGLES : int32_t
 };
 struct BuiltinMatrixUniformGLES
 {
-    int32_t location = -1; // negative: the program does not read it
+    int32_t location = -1;  // negative: the program does not read it
     uint8_t vectorForm = 0; // declared as four vectors (hlslcc form)
 };
 

@@ -92,9 +92,8 @@ GlslStageTextsGLES SplitGlslStages(std::string_view source)
     GlslStageTextsGLES texts;
     texts.vertex = Trimmed(rest + sections[0]);
     texts.fragment = Trimmed(rest + sections[1]);
-    auto optional = [&](const std::string& section) {
-        return section.size() > 2 ? Trimmed(rest + section) : std::string();
-    };
+    auto optional = [&](const std::string& section)
+    { return section.size() > 2 ? Trimmed(rest + section) : std::string(); };
     texts.geometry = optional(sections[2]);
     texts.domain = optional(sections[3]);
     texts.hull = optional(sections[4]);
@@ -106,7 +105,8 @@ size_t GlslHeaderLength(std::string_view text)
     size_t at = 0;
     for (;;)
     {
-        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
+        while (at < text.size() &&
+               (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r'))
             ++at;
         if (text.substr(at, 4) == "#ext" || text.substr(at, 4) == "#ver")
         {
@@ -138,13 +138,16 @@ std::string PrepareFragmentTextGLES(const std::string& text, int32_t level, bool
     if (adreno)
         out = InsertAdrenoDefineGLES(out);
     if (retry && cubeLodWorkaround &&
-        (out.find("textureCubeLodEXT") != std::string::npos || out.find("textureCubeGradEXT") != std::string::npos))
+        (out.find("textureCubeLodEXT") != std::string::npos ||
+         out.find("textureCubeGradEXT") != std::string::npos))
     {
         LogConsolePrintf("textureCubeLodEXT or textureCubeGradEXT usage detected.\n");
         LogConsolePrintf("GL_EXT_shader_texture_lod extension is buggy on PowerVR drivers.\n");
-        LogConsolePrintf("replacing textureCubeLodEXT->textureCubeLod and textureCubeGradEXT->textureCubeGradARB as "
-                         "a workaround.\n");
-        for (size_t at = out.find("textureCube"); at != std::string::npos; at = out.find("textureCube", at + 1))
+        LogConsolePrintf(
+            "replacing textureCubeLodEXT->textureCubeLod and textureCubeGradEXT->textureCubeGradARB as "
+            "a workaround.\n");
+        for (size_t at = out.find("textureCube"); at != std::string::npos;
+             at = out.find("textureCube", at + 1))
         {
             const size_t after = at + 11;
             if (out.compare(after, 6, "LodEXT") == 0)
@@ -188,7 +191,8 @@ bool ScanVertexAttributesGLES(const std::string& vertex, int32_t maxAttribs, Cha
                 continue;
             if (row.location >= maxAttribs)
             {
-                ReportLogEntry("Shader uses too many vertex attributes for this platform", __LINE__, kLogModeError);
+                ReportLogEntry("Shader uses too many vertex attributes for this platform", __LINE__,
+                               kLogModeError);
                 ok = false;
                 break;
             }
@@ -219,4 +223,3 @@ bool ScanVertexAttributesGLES(const std::string& vertex, int32_t maxAttribs, Cha
     }
     return ok;
 }
-

@@ -21,7 +21,8 @@ public:
         const size_t page = (size_t)sysconf(_SC_PAGESIZE);
         const size_t pages = (bytes + page - 1) / page + 1;
         m_Size = pages * page;
-        m_Base = static_cast<uint8_t*>(mmap(nullptr, m_Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        m_Base = static_cast<uint8_t*>(
+            mmap(nullptr, m_Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         mprotect(m_Base + m_Size - page, page, PROT_NONE);
         m_Data = m_Base + m_Size - page - bytes;
         std::memset(m_Data, 0, bytes);
@@ -57,7 +58,8 @@ void ExpectNear(const float* actual, const float* expected, int count, const cha
     for (int i = 0; i < count; ++i)
     {
         const float tolerance = 1e-6f * std::max(1.0f, std::fabs(expected[i])) * 4.0f;
-        ASSERT_NEAR(actual[i], expected[i], tolerance) << what << " of vertex " << vertex << ", component " << i;
+        ASSERT_NEAR(actual[i], expected[i], tolerance)
+            << what << " of vertex " << vertex << ", component " << i;
     }
 }
 
@@ -124,8 +126,9 @@ TEST(VectorKernels, TransformVerticesEveryGroupAndExtraSize)
                 const size_t outSize = TransformedVertexSize(group, extra);
                 GuardedBytes destination(outSize * count);
                 const uint8_t* tangent = source.Data() + 24 + extra;
-                TransformVertices(group, extra, source.Data(), source.Data() + stride * count, source.Data() + 24,
-                                  m, destination.Data(), stride, group == 2 ? tangent : nullptr);
+                TransformVertices(group, extra, source.Data(), source.Data() + stride * count,
+                                  source.Data() + 24, m, destination.Data(), stride,
+                                  group == 2 ? tangent : nullptr);
                 for (size_t v = 0; v < count; ++v)
                 {
                     const uint8_t* in = source.Data() + v * stride;
@@ -140,12 +143,14 @@ TEST(VectorKernels, TransformVerticesEveryGroupAndExtraSize)
                         ExpectNear(reinterpret_cast<const float*>(out + 12), expected, 3, "normal", v);
                         at = 24;
                     }
-                    EXPECT_EQ(std::memcmp(out + at, in + 24, (size_t)extra), 0) << "extra bytes of vertex " << v;
+                    EXPECT_EQ(std::memcmp(out + at, in + 24, (size_t)extra), 0)
+                        << "extra bytes of vertex " << v;
                     if (group == 2)
                     {
                         const float* t = reinterpret_cast<const float*>(in + 24 + extra);
                         Reference(m, t, 0.0f, expected);
-                        ExpectNear(reinterpret_cast<const float*>(out + at + extra), expected, 3, "tangent", v);
+                        ExpectNear(reinterpret_cast<const float*>(out + at + extra), expected, 3, "tangent",
+                                   v);
                         EXPECT_EQ(reinterpret_cast<const float*>(out + at + extra)[3], t[3]);
                     }
                 }
@@ -181,7 +186,8 @@ TEST(VectorKernels, SpriteVertices)
             if (member == 2)
             {
                 const float tangent[4] = {1.0f, 0.0f, 0.0f, -1.0f};
-                ExpectNear(reinterpret_cast<const float*>(out + at + 12), tangent, 4, "sprite tangent", (size_t)v);
+                ExpectNear(reinterpret_cast<const float*>(out + at + 12), tangent, 4, "sprite tangent",
+                           (size_t)v);
             }
         }
     }
@@ -221,8 +227,8 @@ TEST(VectorKernels, SkinVerticesEveryBoneCountAndChannelSet)
                     std::memcpy(r + 4 * n + 4 * k, &index, 4);
                 }
             }
-            SkinVertices(n, channels, bonesArray.As<Matrix4x4f>(), source.Data(), source.Data() + stride * count,
-                         records.Data(), destination.Data());
+            SkinVertices(n, channels, bonesArray.As<Matrix4x4f>(), source.Data(),
+                         source.Data() + stride * count, records.Data(), destination.Data());
             for (size_t v = 0; v < count; ++v)
             {
                 const uint8_t* r = records.Data() + v * recordSize;

@@ -39,8 +39,8 @@
 #include "engine/player/TimeManager.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
-#include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
@@ -72,8 +72,8 @@ public:
     Recorder2D(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
     void Record(const char* message, Object* other)
     {
-        Messages2D().push_back(
-            {g_Step2D, GetGameObject().GetName(), message, other != nullptr ? other->GetName() : std::string()});
+        Messages2D().push_back({g_Step2D, GetGameObject().GetName(), message,
+                                other != nullptr ? other->GetName() : std::string()});
         if (s_OnMessage != nullptr)
             s_OnMessage(*this, message);
     }
@@ -184,7 +184,8 @@ struct World2D
         Object::DeleteInstance(time);
         Messages2D().clear();
     }
-    GameObject* Make(const char* name, const char* const* components, float x, float y, Transform* parent = nullptr)
+    GameObject* Make(const char* name, const char* const* components, float x, float y,
+                     Transform* parent = nullptr)
     {
         GameObject* go = CreateGameObject(name, components);
         EXPECT_NE(go, nullptr);
@@ -391,7 +392,8 @@ TEST(Physics2DMass, AutoMassAndTheScaledCentralInertia)
     EXPECT_NEAR(body->GetMass(), 5.0f, 1e-3f);
     EXPECT_NEAR(body->GetBody()->GetMass(), 5.0f, 1e-3f);
     // The colliders' own central inertia, from their shapes at density 1.
-    const float autoInertia = body->GetBody()->GetInertia() - 5.0f * body->GetBody()->GetLocalCenter().LengthSquared();
+    const float autoInertia =
+        body->GetBody()->GetInertia() - 5.0f * body->GetBody()->GetLocalCenter().LengthSquared();
     EXPECT_GT(autoInertia, 0.0f);
 
     LogCapture log;
@@ -402,7 +404,8 @@ TEST(Physics2DMass, AutoMassAndTheScaledCentralInertia)
     body->SetUseAutoMass(false);
     body->SetMass(10);
     EXPECT_FLOAT_EQ(body->GetBody()->GetMass(), 10.0f);
-    const float central = body->GetBody()->GetInertia() - 10.0f * body->GetBody()->GetLocalCenter().LengthSquared();
+    const float central =
+        body->GetBody()->GetInertia() - 10.0f * body->GetBody()->GetLocalCenter().LengthSquared();
     EXPECT_NEAR(central, 2.0f * autoInertia, 1e-3f * autoInertia);
     EXPECT_NEAR(body->GetBody()->GetLocalCenter().y, 1.2f, 1e-4f); // (2·0 + 3·2) / 5
 
@@ -415,7 +418,8 @@ TEST(Physics2DMass, AutoMassAndTheScaledCentralInertia)
     EXPECT_FLOAT_EQ(body->GetMass(), 1000000.0f);
     body->SetConstraints(Rigidbody2D::kFreezeRotation);
     const b2Body* b2 = body->GetBody();
-    EXPECT_FLOAT_EQ(b2->GetInertia(), b2->GetMass() * b2->GetLocalCenter().LengthSquared()); // none about the centre
+    EXPECT_FLOAT_EQ(b2->GetInertia(),
+                    b2->GetMass() * b2->GetLocalCenter().LengthSquared()); // none about the centre
     body->SetConstraints(0);
     body->SetUseAutoMass(true);
     Get<BoxCollider2D>(left)->SetIsTrigger(true);
@@ -567,8 +571,17 @@ TEST(Physics2DShapes, ValidatePolygonShapeCases)
         {"unit square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true},
         {"clockwise square", {{0, 0}, {0, 1}, {1, 1}, {1, 0}}, true},
         {"two points", {{0, 0}, {1, 0}}, false},
-        {"nine points", {{1, 0}, {0.77f, 0.64f}, {0.17f, 0.98f}, {-0.5f, 0.87f}, {-0.94f, 0.34f}, {-0.94f, -0.34f},
-                         {-0.5f, -0.87f}, {0.17f, -0.98f}, {0.77f, -0.64f}}, false},
+        {"nine points",
+         {{1, 0},
+          {0.77f, 0.64f},
+          {0.17f, 0.98f},
+          {-0.5f, 0.87f},
+          {-0.94f, 0.34f},
+          {-0.94f, -0.34f},
+          {-0.5f, -0.87f},
+          {0.17f, -0.98f},
+          {0.77f, -0.64f}},
+         false},
         {"collinear", {{0, 0}, {1, 0}, {2, 0}}, false},
         {"welded", {{0, 0}, {0.001f, 0}, {0, 0.001f}, {0.001f, 0.001f}}, false},
         {"thin box", {{0, 0}, {1, 0}, {1, 0.0001f}, {0, 0.0001f}}, false},
@@ -576,7 +589,8 @@ TEST(Physics2DShapes, ValidatePolygonShapeCases)
         {"infinite", {{0, 0}, {inf, 0}, {inf, inf}, {0, inf}}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ValidatePolygonShape(c.points.data(), static_cast<int32_t>(c.points.size())), c.valid) << c.name;
+        EXPECT_EQ(ValidatePolygonShape(c.points.data(), static_cast<int32_t>(c.points.size())), c.valid)
+            << c.name;
 }
 
 TEST(Physics2DShapes, DegenerateBoxesNeverReachBox2D)
@@ -590,8 +604,8 @@ TEST(Physics2DShapes, DegenerateBoxesNeverReachBox2D)
     {
         const float nan = std::numeric_limits<float>::quiet_NaN();
         const float inf = std::numeric_limits<float>::infinity();
-        const Vector3f scales[] = {{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {-2, 3, 1}, {-1, -1, 1}, {1e-6f, 1, 1},
-                                   {inf, 1, 1}, {nan, 1, 1}, {1e30f, 1e30f, 1}};
+        const Vector3f scales[] = {{0, 0, 1},     {0, 1, 1},   {1, 0, 1},   {-2, 3, 1},       {-1, -1, 1},
+                                   {1e-6f, 1, 1}, {inf, 1, 1}, {nan, 1, 1}, {1e30f, 1e30f, 1}};
         const Vector2f sizes[] = {{1, 1}, {1, 0}, {0, 0}, {1e-9f, 1e-9f}};
         for (const Vector3f& s : scales)
             for (const Vector2f& size : sizes)
@@ -758,7 +772,8 @@ TEST(Physics2DContacts, StopRuleSkipsTheRestOfARecordAfterADisableOrDeactivate)
     for (bool deactivate : {false, true})
         for (bool stop : {false, true})
         {
-            SCOPED_TRACE(std::string(deactivate ? "deactivate" : "disable") + (stop ? ", stop on" : ", stop off"));
+            SCOPED_TRACE(std::string(deactivate ? "deactivate" : "disable") +
+                         (stop ? ", stop on" : ", stop off"));
             World2D w;
             w.settings->m_ChangeStopsCallbacks = stop;
             GameObject* gate = w.Make("Gate", kStaticBox, 0, 0);
@@ -843,8 +858,8 @@ TEST(Physics2DJoints, BreakLoopComparesForceMagnitudeAndSignedTorque)
         {"negative torque never above it", inf, 10.0f, -10.0f, false},
         {"unbreakable", inf, inf, 10.0f, false},
     };
-    const char* const jointComponents[] = {"Transform", "Rigidbody2D", "CircleCollider2D", "HingeJoint2D",
-                                           "Recorder2D", nullptr};
+    const char* const jointComponents[] = {"Transform",    "Rigidbody2D", "CircleCollider2D",
+                                           "HingeJoint2D", "Recorder2D",  nullptr};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -972,8 +987,8 @@ template <class Old, class T> void ReadOld(Old& old, const char* className, T& i
     TypeTree tree;
     GenerateTypeTree(old, className, tree);
     dynamic_array<uint8_t> bytes(kMemTempAlloc);
-    WriteSerializedBytes(bytes, 0, [](StreamedBinaryWriter& wr, void* o) { static_cast<Old*>(o)->Transfer(wr); },
-                         &old);
+    WriteSerializedBytes(
+        bytes, 0, [](StreamedBinaryWriter& wr, void* o) { static_cast<Old*>(o)->Transfer(wr); }, &old);
     MemoryCacheReader cache(bytes);
     SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, static_cast<int32_t>(bytes.size()), &cache);
     into.TransferSafeRead(reader);

@@ -234,10 +234,10 @@ TEST_F(AudioKitMix, TwoWayLoopsAndLoopCounts)
         const char* what;
         FMOD_MODE mode;
         unsigned loopStart, loopEnd;
-        int count;        // -2: not set
-        bool backwards;   // negative frequency
+        int count;                  // -2: not set
+        bool backwards;             // negative frequency
         std::vector<long> expected; // then silence, unless it repeats to the end
-        bool repeats;     // expected's tail after the first pass repeats: `period` frames
+        bool repeats;               // expected's tail after the first pass repeats: `period` frames
         std::size_t period;
     };
     std::vector<long> bidi, bidiTwice, normalOnce, once, bidiBack;

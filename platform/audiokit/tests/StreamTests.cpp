@@ -148,7 +148,10 @@ std::vector<float> countingRamp(std::size_t frames)
     return v;
 }
 
-long frameOf(float heard) { return std::lround(double(heard) / 0.70710677 * 65536.0) - 1; }
+long frameOf(float heard)
+{
+    return std::lround(double(heard) / 0.70710677 * 65536.0) - 1;
+}
 
 TEST_F(AudioKitStream, SetPositionMovesAStreamToTheFrame)
 {
@@ -225,7 +228,8 @@ TEST_F(AudioKitStream, LoopModeSetOnTheChannelStartsAndStopsLooping)
         FMOD_MODE opened, set;
         bool loops;
     };
-    for (const Case& c : {Case{FMOD_LOOP_NORMAL, FMOD_LOOP_OFF, false}, Case{FMOD_DEFAULT, FMOD_LOOP_NORMAL, true}})
+    for (const Case& c :
+         {Case{FMOD_LOOP_NORMAL, FMOD_LOOP_OFF, false}, Case{FMOD_DEFAULT, FMOD_LOOP_NORMAL, true}})
     {
         FMOD::Sound* s = stream(path, c.opened);
         for (int play = 0; play < 2; ++play)

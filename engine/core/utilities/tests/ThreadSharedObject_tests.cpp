@@ -39,11 +39,13 @@ TEST(ThreadSharedObject, WritesOfAHolderThatLetGoAreVisibleToTheSoleHolder)
     std::atomic<int> destroyed{0};
     SharedPayload* payload = LabeledNew<SharedPayload>(kMemDefault, &destroyed);
     payload->AddRef();
-    std::thread other([payload] {
-        for (int i = 0; i < 64; ++i)
-            payload->values[i] = i + 1;
-        payload->Release(kMemDefault);
-    });
+    std::thread other(
+        [payload]
+        {
+            for (int i = 0; i < 64; ++i)
+                payload->values[i] = i + 1;
+            payload->Release(kMemDefault);
+        });
     while (!payload->IsSoleHolder())
         std::this_thread::yield();
     for (int i = 0; i < 64; ++i)

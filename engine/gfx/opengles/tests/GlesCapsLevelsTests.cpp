@@ -102,8 +102,9 @@ TEST(GlesCapsLevels, RealDriverThroughTheFactory)
         ExpectCaps(row.expected, name.c_str());
         if (row.expected.level == 1)
         {
-            EXPECT_NE(log.Text().find("Creating OpenGL ES 2.0 graphics device ; Context level  <OpenGL ES 2.0> ;"),
-                      std::string::npos)
+            EXPECT_NE(
+                log.Text().find("Creating OpenGL ES 2.0 graphics device ; Context level  <OpenGL ES 2.0> ;"),
+                std::string::npos)
                 << log.Text();
         }
     }
@@ -142,7 +143,8 @@ GLES_CHILD_CASE(CapsForceClamped)
         EXPECT_TRUE(d.has24BitDepth);
         EXPECT_TRUE(d.hasPackedDepthStencil);
     }
-    EXPECT_NE(log.Text().find("Context level  <OpenGL ES 2.0 (no extensions)> ;"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("Context level  <OpenGL ES 2.0 (no extensions)> ;"), std::string::npos)
+        << log.Text();
     static const char* const plain[] = {"engine_gfx_opengles_e2e_tests"};
     InitCommandLine(1, plain);
 }
@@ -170,12 +172,54 @@ TEST(GlesCapsLevels, FakedDriversAndGpus)
 {
     const std::vector<std::string> core = {"GL_ARB_ES2_compatibility", "GL_ARB_texture_swizzle"};
     const FakedDriver rows[] = {
-        {"desktop 3.2", 3, 13, "Faked", "Faked GPU", "3.2 Core", 3, 2, core, {6, 0, 40, 1, false, false, true, false}},
-        {"desktop 3.3", 3, 13, "Faked", "Faked GPU", "3.3 Core", 3, 3, core, {7, 0, 40, 2, false, false, true, false}},
-        {"desktop 4.1", 3, 13, "Faked", "Faked GPU", "4.1 Core", 4, 1, core, {9, 0, 41, 2, true, false, true, true}},
-        {"Radeon HD 4870", 3, 13, "ATI", "ATI Radeon HD 4870", "4.1 Core", 4, 1, core,
+        {"desktop 3.2",
+         3,
+         13,
+         "Faked",
+         "Faked GPU",
+         "3.2 Core",
+         3,
+         2,
+         core,
+         {6, 0, 40, 1, false, false, true, false}},
+        {"desktop 3.3",
+         3,
+         13,
+         "Faked",
+         "Faked GPU",
+         "3.3 Core",
+         3,
+         3,
+         core,
+         {7, 0, 40, 2, false, false, true, false}},
+        {"desktop 4.1",
+         3,
+         13,
+         "Faked",
+         "Faked GPU",
+         "4.1 Core",
+         4,
+         1,
+         core,
+         {9, 0, 41, 2, true, false, true, true}},
+        {"Radeon HD 4870",
+         3,
+         13,
+         "ATI",
+         "ATI Radeon HD 4870",
+         "4.1 Core",
+         4,
+         1,
+         core,
          {9, 0, 41, 0, true, false, true, true}},
-        {"Mali-400 on ES2", 2, 1, "ARM", "Mali-400 MP", "OpenGL ES 2.0", 2, 0,
+        {"Mali-400 on ES2",
+         2,
+         1,
+         "ARM",
+         "Mali-400 MP",
+         "OpenGL ES 2.0",
+         2,
+         0,
          {"GL_OES_depth24", "GL_OES_packed_depth_stencil", "GL_EXT_texture_format_BGRA8888"},
          {1, 0, 30, 1, false, false, false, false}},
     };

@@ -50,8 +50,8 @@ TEST(GlesDeviceScene, ReadbackRefusesARectangleOutsideTheTarget)
         int32_t x, y, w, h;
     } outside[] = {{-1, 0, 4, 4}, {0, -1, 4, 4}, {61, 0, 4, 4}, {0, 61, 4, 4}, {0, 0, 65, 1}, {0, 0, 0, 4}};
     for (const auto& r : outside)
-        EXPECT_FALSE(device.ReadbackImage(r.x, r.y, r.w, r.h, pixels.data())) << r.x << "," << r.y << " " << r.w << "x"
-                                                                              << r.h;
+        EXPECT_FALSE(device.ReadbackImage(r.x, r.y, r.w, r.h, pixels.data()))
+            << r.x << "," << r.y << " " << r.w << "x" << r.h;
 }
 
 TEST(GlesDeviceScene, StateObjectsAreDeduplicatedByEveryByte)

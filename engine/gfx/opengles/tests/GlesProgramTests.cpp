@@ -31,8 +31,9 @@ TEST(GlesProgramParams, StageSplitAndPatches)
     EXPECT_TRUE(plain.geometry.empty());
     // A geometry block of two characters (its line break and one more) is no stage; the others keep their
     // order, each after the common text.
-    GlslStageTextsGLES split = SplitGlslStages("#version 300 es\n#ifdef VERTEX\nV\n#endif\n#ifdef FRAGMENT\nF\n"
-                                               "#endif\n#ifdef GEOMETRY\n\n#endif\n#ifdef HULL\nH\n#endif\n");
+    GlslStageTextsGLES split =
+        SplitGlslStages("#version 300 es\n#ifdef VERTEX\nV\n#endif\n#ifdef FRAGMENT\nF\n"
+                        "#endif\n#ifdef GEOMETRY\n\n#endif\n#ifdef HULL\nH\n#endif\n");
     EXPECT_EQ(split.vertex, "#version 300 es\n\nV");
     EXPECT_EQ(split.fragment, "#version 300 es\n\nF");
     EXPECT_TRUE(split.geometry.empty());
@@ -47,16 +48,19 @@ TEST(GlesProgramParams, StageSplitAndPatches)
         bool high, adreno;
         std::string expected;
     } rows[] = {
-        {text, 2, true, false, "#version 300 es\n#extension GL_EXT_x : enable\nprecision highp float;\nvoid main() {}"},
+        {text, 2, true, false,
+         "#version 300 es\n#extension GL_EXT_x : enable\nprecision highp float;\nvoid main() {}"},
         {text, 1, false, false,
          "#version 300 es\n#extension GL_EXT_x : enable\nprecision mediump float;\nvoid main() {}"},
         {"precision mediump float;\n" + text, 2, true, false, "precision mediump float;\n" + text},
         {text, 9, true, false, text},
-        {text, 9, true, true, "#version 300 es\n#extension GL_EXT_x : enable\n#define TORVO_ADRENO_ES3 1\nvoid main() {}"},
+        {text, 9, true, true,
+         "#version 300 es\n#extension GL_EXT_x : enable\n#define TORVO_ADRENO_ES3 1\nvoid main() {}"},
         {"", 2, true, false, "precision highp float;\n"},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(PrepareFragmentTextGLES(row.input, row.level, row.high, row.adreno, false, false), row.expected)
+        EXPECT_EQ(PrepareFragmentTextGLES(row.input, row.level, row.high, row.adreno, false, false),
+                  row.expected)
             << row.input << " at level " << row.level;
     // The cube-lod workaround keeps the length.
     const std::string lod = "textureCubeLodEXT(s, v, 0.0); textureCubeGradEXT(s, v, a, b);";
@@ -99,24 +103,27 @@ std::string Program(const std::string& vertexDeclarations, const std::string& ve
                     const std::string& fragmentDeclarations, const std::string& fragmentBody)
 {
     return "#version 300 es\n#ifdef VERTEX\n" + vertexDeclarations + "\nvoid main() {\n" + vertexBody +
-           "\n}\n#endif\n#ifdef FRAGMENT\nout vec4 o;\n" + fragmentDeclarations + "\nvoid main() {\n" + fragmentBody +
-           "\n}\n#endif\n";
+           "\n}\n#endif\n#ifdef FRAGMENT\nout vec4 o;\n" + fragmentDeclarations + "\nvoid main() {\n" +
+           fragmentBody + "\n}\n#endif\n";
 }
 
 TEST_F(GlesProgramFixture, AttributesBindToFixedLocations)
 {
     GpuProgramParameters params;
-    auto program = Make(Program("in vec4 _glesVertex; in vec4 _glesMultiTexCoord0; in vec4 _glesMultiTexCoord1;",
-                                "gl_Position = _glesVertex + _glesMultiTexCoord0 + _glesMultiTexCoord1;", "",
-                                "o = vec4(1.0);"),
-                        params);
+    auto program =
+        Make(Program("in vec4 _glesVertex; in vec4 _glesMultiTexCoord0; in vec4 _glesMultiTexCoord1;",
+                     "gl_Position = _glesVertex + _glesMultiTexCoord0 + _glesMultiTexCoord1;", "",
+                     "o = vec4(1.0);"),
+             params);
     ASSERT_TRUE(program->IsSupported());
     const auto& calls = m_Shim->Calls();
-    auto bound = [&](const char* location, const char* name) {
+    auto bound = [&](const char* location, const char* name)
+    {
         (void)name;
         size_t n = 0;
         for (const std::string& c : calls)
-            if (c.rfind("glBindAttribLocation(", 0) == 0 && c.find("," + std::string(location) + ",") != std::string::npos)
+            if (c.rfind("glBindAttribLocation(", 0) == 0 &&
+                c.find("," + std::string(location) + ",") != std::string::npos)
                 ++n;
         return n;
     };
@@ -133,18 +140,20 @@ TEST_F(GlesProgramFixture, AttributesBindToFixedLocations)
     // Inputs 4 to 6 taken: the tangent goes to input 7, location 6.
     GpuProgramParameters tangentParams;
     m_Shim->Clear();
-    auto tangent = Make(Program("in vec4 _glesVertex; in vec4 _glesMultiTexCoord0; in vec4 _glesMultiTexCoord1; "
-                                "in vec4 _glesMultiTexCoord2; in vec4 in_TANGENT0;",
-                                "gl_Position = _glesVertex + _glesMultiTexCoord0 + _glesMultiTexCoord1 + "
-                                "_glesMultiTexCoord2 + in_TANGENT0;",
-                                "", "o = vec4(1.0);"),
-                        tangentParams);
+    auto tangent =
+        Make(Program("in vec4 _glesVertex; in vec4 _glesMultiTexCoord0; in vec4 _glesMultiTexCoord1; "
+                     "in vec4 _glesMultiTexCoord2; in vec4 in_TANGENT0;",
+                     "gl_Position = _glesVertex + _glesMultiTexCoord0 + _glesMultiTexCoord1 + "
+                     "_glesMultiTexCoord2 + in_TANGENT0;",
+                     "", "o = vec4(1.0);"),
+             tangentParams);
     ASSERT_TRUE(tangent->IsSupported());
     EXPECT_EQ(tangent->Channels().channel[7], kShaderChannelTangent);
     EXPECT_EQ(bound("6", "in_TANGENT0"), 1u);
 
     // Vertex inputs to locations: 4 to 11 one below, 12 to 27 from 0; input 3 has none.
-    const int32_t inputsToLocations[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, -1}, {4, 3}, {11, 10}, {12, 0}, {27, 15}, {28, -1}};
+    const int32_t inputsToLocations[][2] = {{0, 0},   {1, 1},  {2, 2},   {3, -1}, {4, 3},
+                                            {11, 10}, {12, 0}, {27, 15}, {28, -1}};
     for (const auto& row : inputsToLocations)
         EXPECT_EQ(VertexInputLocationGLES(row[0]), row[1]) << "input " << row[0];
 }
@@ -153,13 +162,14 @@ TEST_F(GlesProgramFixture, ParametersReadBackFromTheDriver)
 {
     ConsoleText console;
     GpuProgramParameters params;
-    auto program = Make(Program("in vec4 _glesVertex; uniform vec4 hlslcc_mtxXM[4]; uniform vec4 hlslcc_mtxXN[8]; "
-                                "uniform vec4 hlslcc_mtxX[4]; uniform vec4 A[3]; uniform float s;",
-                                "gl_Position = hlslcc_mtxXM[0] + hlslcc_mtxXN[7] + hlslcc_mtxX[3] + A[2] + s * "
-                                "_glesVertex;",
-                                "uniform highp sampler2DArrayShadow shadows; uniform sampler2D tex; uniform ivec2 k;",
-                                "o = texture(tex, vec2(k)) + vec4(texture(shadows, vec4(0.0)));"),
-                        params);
+    auto program =
+        Make(Program("in vec4 _glesVertex; uniform vec4 hlslcc_mtxXM[4]; uniform vec4 hlslcc_mtxXN[8]; "
+                     "uniform vec4 hlslcc_mtxX[4]; uniform vec4 A[3]; uniform float s;",
+                     "gl_Position = hlslcc_mtxXM[0] + hlslcc_mtxXN[7] + hlslcc_mtxX[3] + A[2] + s * "
+                     "_glesVertex;",
+                     "uniform highp sampler2DArrayShadow shadows; uniform sampler2D tex; uniform ivec2 k;",
+                     "o = texture(tex, vec2(k)) + vec4(texture(shadows, vec4(0.0)));"),
+             params);
     ASSERT_TRUE(program->IsSupported());
     const auto* m = Find(params, "M");
     ASSERT_NE(m, nullptr);
@@ -186,11 +196,12 @@ TEST_F(GlesProgramFixture, ParametersReadBackFromTheDriver)
 }
 
 // Writes one plain value record list (then empty texture and buffer sections).
-std::vector<uint8_t> Stream(const std::vector<std::pair<uint32_t, std::vector<float>>>& records, uint32_t position,
-                            uint32_t count)
+std::vector<uint8_t> Stream(const std::vector<std::pair<uint32_t, std::vector<float>>>& records,
+                            uint32_t position, uint32_t count)
 {
     std::vector<uint8_t> out;
-    auto word = [&](uint32_t w) {
+    auto word = [&](uint32_t w)
+    {
         const size_t at = out.size();
         out.resize(at + 4);
         std::memcpy(&out[at], &w, 4);
@@ -216,9 +227,10 @@ std::vector<uint8_t> Stream(const std::vector<std::pair<uint32_t, std::vector<fl
 TEST_F(GlesProgramFixture, ValuesUploadOnlyWhenTheyChange)
 {
     GpuProgramParameters params;
-    auto program = Make(Program("in vec4 _glesVertex; uniform vec4 c; uniform vec4 big[20]; uniform vec4 three[3];",
-                                "gl_Position = _glesVertex + c + big[19] + three[2];", "", "o = vec4(1.0);"),
-                        params);
+    auto program =
+        Make(Program("in vec4 _glesVertex; uniform vec4 c; uniform vec4 big[20]; uniform vec4 three[3];",
+                     "gl_Position = _glesVertex + c + big[19] + three[2];", "", "o = vec4(1.0);"),
+             params);
     ASSERT_TRUE(program->IsSupported());
     const auto& values = params.GetValueParams();
     uint32_t cAt = 0, bigAt = 0, threeAt = 0;
@@ -233,7 +245,8 @@ TEST_F(GlesProgramFixture, ValuesUploadOnlyWhenTheyChange)
     }
     const std::vector<float> one = {1, 2, 3, 4};
     const std::vector<float> twenty(80, 0.5f);
-    const auto stream = Stream({{MakeValueRecordHeader(1, cAt), one}, {MakeValueRecordHeader(20, bigAt), twenty}}, 0, 0);
+    const auto stream =
+        Stream({{MakeValueRecordHeader(1, cAt), one}, {MakeValueRecordHeader(20, bigAt), twenty}}, 0, 0);
     m_Shim->Clear();
     program->ApplyParameters(params, stream.data(), nullptr);
     program->ApplyParameters(params, stream.data(), nullptr);
@@ -263,10 +276,11 @@ TEST_F(GlesProgramFixture, ValuesUploadOnlyWhenTheyChange)
 TEST_F(GlesProgramFixture, VertexDeclarationDisablesUnusedLocations)
 {
     GpuProgramParameters params;
-    auto program = Make(Program("in vec4 _glesVertex; in vec4 _glesMultiTexCoord0; in vec4 _glesMultiTexCoord1;",
-                                "gl_Position = _glesVertex + _glesMultiTexCoord0 + _glesMultiTexCoord1;", "",
-                                "o = vec4(1.0);"),
-                        params);
+    auto program =
+        Make(Program("in vec4 _glesVertex; in vec4 _glesMultiTexCoord0; in vec4 _glesMultiTexCoord1;",
+                     "gl_Position = _glesVertex + _glesMultiTexCoord0 + _glesMultiTexCoord1;", "",
+                     "o = vec4(1.0);"),
+             params);
     ASSERT_TRUE(program->IsSupported());
     VertexBuffer* buffer = m_Device->CreateVertexBuffer();
     std::vector<float> data(3 * 8, 0.0f);
@@ -278,7 +292,8 @@ TEST_F(GlesProgramFixture, VertexDeclarationDisablesUnusedLocations)
     VertexDeclarationGLES declaration(layout);
     VertexStreamSource stream{buffer, 32, 0};
     m_Shim->Clear();
-    EXPECT_EQ(ApplyVertexDeclarationGLES(m_Device->Api(), *m_Device, program->Channels(), declaration, &stream, 1, 0, 3),
+    EXPECT_EQ(ApplyVertexDeclarationGLES(m_Device->Api(), *m_Device, program->Channels(), declaration,
+                                         &stream, 1, 0, 3),
               3);
     for (const std::string& call : m_Shim->Calls())
         EXPECT_NE(call, "glDisableVertexAttribArray(0)");
@@ -305,8 +320,8 @@ GLES_CHILD_CASE(ProgramBinaryCache)
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     SetProgramBinaryCacheGLES(true, folder.string() + "/");
-    const std::string source = Program("in vec4 _glesVertex; uniform vec4 c;", "gl_Position = _glesVertex + c;", "",
-                                       "o = vec4(0.5);");
+    const std::string source = Program("in vec4 _glesVertex; uniform vec4 c;",
+                                       "gl_Position = _glesVertex + c;", "", "o = vec4(0.5);");
     const GlslStageTextsGLES texts = SplitGlslStages(source);
     const std::filesystem::path file = folder / ProgramBinaryKeyGLES(texts);
     EXPECT_EQ(ProgramBinaryKeyGLES(texts).size(), 32u);
@@ -370,10 +385,9 @@ GLES_CHILD_CASE(ProgramBinaryCache)
 TEST(GlesProgramBinaryCache, ProgramLoadsWithoutCompilingAndDamagedFilesCompile)
 {
     EXPECT_EQ(RunChildCase("ProgramBinaryCache",
-                           {"MESA_SHADER_CACHE_DISABLE=false", "MESA_SHADER_CACHE_DIR=" +
-                                                                   (std::filesystem::temp_directory_path() /
-                                                                    "torvo-gles-mesa-cache")
-                                                                       .string()}),
+                           {"MESA_SHADER_CACHE_DISABLE=false",
+                            "MESA_SHADER_CACHE_DIR=" +
+                                (std::filesystem::temp_directory_path() / "torvo-gles-mesa-cache").string()}),
               0);
 }
 } // namespace

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <array>
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 namespace gles_test

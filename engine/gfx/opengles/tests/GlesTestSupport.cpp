@@ -173,7 +173,8 @@ TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
     startup.engineCore = false;
-    startup.beforeStart = [] {
+    startup.beforeStart = []
+    {
         gles_test::SetBaseEnvironment();
         gles_test::RegisterChildCasesIfChild();
     };

@@ -126,7 +126,8 @@ bool RecordingShim::FakeGetStringi(GLenum name, GLuint index, const GLubyte*& ou
 {
     if (name != GL_EXTENSIONS || !m_Extensions)
         return false;
-    out = index < m_Extensions->size() ? reinterpret_cast<const GLubyte*>((*m_Extensions)[index].c_str()) : nullptr;
+    out = index < m_Extensions->size() ? reinterpret_cast<const GLubyte*>((*m_Extensions)[index].c_str())
+                                       : nullptr;
     return true;
 }
 
