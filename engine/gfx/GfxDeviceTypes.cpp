@@ -127,20 +127,25 @@ int32_t GetTextureFormatBytesPerPixel(int32_t format)
     return BytesPerPixel(format);
 }
 
+// Computed in 64 bits; a level of 4 GiB or more (16384 x 16384 RGBAFloat is exactly 2^32) answers
+// UINT32_MAX instead of a wrapped small size, so no data buffer ever passes a size check against it.
 uint32_t CalculateImageLevelSize(int32_t width, int32_t height, int32_t format)
 {
     if (width <= 0 || height <= 0)
         return 0;
+    uint64_t size;
     if (IsBlockCompressedTextureFormat(format))
     {
         int32_t bytes, bw, bh;
         BlockLayout(format, &bytes, &bw, &bh);
-        const uint32_t bx = static_cast<uint32_t>((width + bw - 1) / bw);
-        const uint32_t by = static_cast<uint32_t>((height + bh - 1) / bh);
-        return bx * by * static_cast<uint32_t>(bytes);
+        const uint64_t bx = static_cast<uint64_t>((int64_t(width) + bw - 1) / bw);
+        const uint64_t by = static_cast<uint64_t>((int64_t(height) + bh - 1) / bh);
+        size = bx * by * static_cast<uint64_t>(bytes);
     }
-    return static_cast<uint32_t>(width) * static_cast<uint32_t>(height) *
-           static_cast<uint32_t>(BytesPerPixel(format));
+    else
+        size = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
+               static_cast<uint64_t>(BytesPerPixel(format));
+    return size >= UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(size);
 }
 
 SharedTextureData::SharedTextureData(MemoryLabel label, int32_t width, int32_t height, int32_t format,

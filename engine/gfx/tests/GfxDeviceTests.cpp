@@ -605,3 +605,15 @@ TEST(ImageView, KeepsDataOnlyForUsableImages)
         EXPECT_EQ(ImageView(c.width, c.height, 8, c.format, pixels).data != nullptr, c.kept) << c.format;
     EXPECT_EQ(ImageView(2, 2, 8, 4, nullptr).data, nullptr);
 }
+
+// Level sizes are computed in 64 bits: a level of 4 GiB or more answers the largest 32-bit size instead of
+// wrapping to a small one that short data would pass.
+TEST(ImageLevelSize, LargeLevelsSaturateInsteadOfWrapping)
+{
+    const int32_t kRGBAFloat = 20;
+    const int32_t kRGBA32 = 4;
+    EXPECT_EQ(CalculateImageLevelSize(16384, 16384, kRGBAFloat), UINT32_MAX);
+    EXPECT_EQ(CalculateImageLevelSize(16384, 8192, kRGBAFloat), 2147483648u);
+    EXPECT_EQ(CalculateImageLevelSize(5, 3, kRGBA32), 60u);
+    EXPECT_EQ(CalculateImageLevelSize(0, 3, kRGBA32), 0u);
+}
