@@ -28,6 +28,7 @@
 #include "engine/player/preload/PreloadSceneServices.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsModule.h"
+#include "engine/textures/TextureDecompression.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerLoop.h"
@@ -346,6 +347,8 @@ bool InitializeEngineGraphics()
         return true;
     PrintLine(std::string("Initialize engine version: ") + kEngineVersionString + "\n");
     GetSkippedEngineGraphicsSteps().clear();
+    // Uploads of formats the GPU lacks are decoded or converted by the texture code.
+    InstallTexturePixelHooks();
     CreateJobQueue();
     RunGraphicsStep(s_GraphicsSteps.startBackgroundWorkers, "background workers");
     RunGraphicsStep(s_GraphicsSteps.createGlobalPropertySheet, "global shader property sheet");
