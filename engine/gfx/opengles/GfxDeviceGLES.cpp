@@ -1375,9 +1375,10 @@ bool TranslateTextureLevelGLES(int32_t format, int32_t fallback, const uint8_t* 
     {
         const uint8_t* from = source + (size_t)sourceSlice * (size_t)slice;
         uint8_t* to = destination + (size_t)destinationSlice * (size_t)slice;
-        const bool done = IsBlockCompressedTextureFormat(format)
-                              ? hooks.decompress != nullptr && hooks.decompress(format, width, height, from, sourceSlice, to)
-                              : hooks.convert != nullptr && hooks.convert(format, from, fallback, to, width, height);
+        const bool done =
+            IsBlockCompressedTextureFormat(format)
+                ? hooks.decompress != nullptr && hooks.decompress(format, width, height, from, sourceSlice, to)
+                : hooks.convert != nullptr && hooks.convert(format, from, fallback, to, width, height);
         if (!done)
             return false;
     }
@@ -1431,7 +1432,8 @@ bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uin
         ReportLogEntry("GLES: texture data is shorter than its levels need; upload refused", __LINE__, kLogModeError);
         return false;
     }
-    const int32_t fallback = format >= 0 && format < kTextureFormatFlagCount ? TextureFallbackFormatGLES(format) : format;
+    const int32_t fallback =
+        format >= 0 && format < kTextureFormatFlagCount ? TextureFallbackFormatGLES(format) : format;
     const bool translate = fallback != format;
     if (!IsTextureFormatSupportedGLES(fallback) || (translate && !IsTranslatableFormatGLES(format)))
     {
