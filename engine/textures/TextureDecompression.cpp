@@ -7,6 +7,7 @@
 
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/TexturePixelHooks.h"
 #include "engine/textures/ASTCDecoder.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/TextureFormat.h"
@@ -398,4 +399,39 @@ void ReportDecompressionWarning(int32_t format)
     else
         LogConsolePrintf("WARNING: Compressed texture format (%d) is not supported, decompressing texture\n",
                          format);
+}
+
+namespace
+{
+bool DecompressLevelHook(int32_t format, int32_t width, int32_t height, const uint8_t* source,
+                         size_t sourceBytes, uint8_t* rgba32)
+{
+    return DecompressToRGBA32(format, width, height, source, sourceBytes, width, height, rgba32);
+}
+
+bool ConvertLevelHook(int32_t sourceFormat, const uint8_t* source, int32_t destinationFormat,
+                      uint8_t* destination, int32_t width, int32_t height)
+{
+    const int32_t sourcePixel = GetTextureFormatBytesPerPixel(sourceFormat);
+    const int32_t destinationPixel = GetTextureFormatBytesPerPixel(destinationFormat);
+    if (sourcePixel <= 0 || destinationPixel <= 0 || width <= 0 || height <= 0 ||
+        (int64_t)width * std::max(sourcePixel, destinationPixel) > INT32_MAX)
+        return false;
+    const ImageView from(width, height, width * sourcePixel, sourceFormat, source);
+    const ImageView to(width, height, width * destinationPixel, destinationFormat, destination);
+    if (from.data == nullptr || to.data == nullptr)
+        return false;
+    BlitImage(from, to, kBlitCopy);
+    return true;
+}
+} // namespace
+
+void InstallTexturePixelHooks()
+{
+    TexturePixelHooks hooks;
+    hooks.decompressedSourceBytes = &GetDecompressionSourceBytes;
+    hooks.decompress = &DecompressLevelHook;
+    hooks.convert = &ConvertLevelHook;
+    hooks.reportDecompression = &ReportDecompressionWarning;
+    SetTexturePixelHooks(hooks);
 }

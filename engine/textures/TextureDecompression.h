@@ -27,3 +27,7 @@ bool DecompressToRGBA32(int32_t format, int32_t width, int32_t height, const uin
 
 // The console warning the upload paths print once per upload of a format the device lacks.
 void ReportDecompressionWarning(int32_t format);
+
+// Installs the decoding and conversion above as the device layer's texture pixel hooks (the start-up does
+// this before any texture is uploaded).
+void InstallTexturePixelHooks();

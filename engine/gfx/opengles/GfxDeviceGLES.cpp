@@ -3,8 +3,10 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/core/utilities/OwnedBuffer.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/PluginInterfaces.h"
+#include "engine/gfx/TexturePixelHooks.h"
 #include "engine/gfx/opengles/BuffersGLES.h"
 #include "engine/gfx/opengles/CapsGLES.h"
 #include "engine/gfx/opengles/GlslGpuProgramGLES.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace
 {
@@ -1327,6 +1330,94 @@ TextureRecordGLES& GfxDeviceGLES::TextureRecord(TextureID texture, int32_t dimen
     return record;
 }
 
+namespace
+{
+bool IsTextureFormatSupportedGLES(int32_t format)
+{
+    return format >= 0 && format < kTextureFormatFlagCount && GetDeviceCapsGLES().textureFormats[format] != 0;
+}
+
+// The format a texture is stored in when the context cannot take the incoming one as it stands: unsupported
+// block formats are decoded to RGBA32, a few pixel layouts are converted to ones the format table has.
+int32_t TextureFallbackFormatGLES(int32_t format)
+{
+    const DeviceCapsGLES& caps = GetDeviceCapsGLES();
+    if (IsBlockCompressedTextureFormat(format))
+        return IsTextureFormatSupportedGLES(format) ? format : 4;
+    switch (format)
+    {
+    case 1:
+        return caps.swizzleMode != 2 && !IsLevelES(caps.level) ? 4 : 1;
+    case 2:
+        return 13;
+    case 5:
+        return 4;
+    case 8:
+        return 3;
+    case 6:
+        if (IsTextureFormatSupportedGLES(6))
+            return 6;
+        return IsTextureFormatSupportedGLES(20) ? 20 : 4;
+    case 14:
+        return IsTextureFormatSupportedGLES(14) ? 14 : 4;
+    default:
+        return format;
+    }
+}
+
+// Writes one width x height x slices level of `format` as `fallback` through the pixel hooks; false when the
+// hooks are missing or refuse it.
+bool TranslateTextureLevelGLES(int32_t format, int32_t fallback, const uint8_t* source, int32_t width,
+                               int32_t height, int32_t slices, uint8_t* destination)
+{
+    const TexturePixelHooks& hooks = GetTexturePixelHooks();
+    const uint32_t sourceSlice = CalculateImageLevelSize(width, height, format);
+    const uint32_t destinationSlice = CalculateImageLevelSize(width, height, fallback);
+    for (int32_t slice = 0; slice < slices; ++slice)
+    {
+        const uint8_t* from = source + (size_t)sourceSlice * (size_t)slice;
+        uint8_t* to = destination + (size_t)destinationSlice * (size_t)slice;
+        const bool done =
+            IsBlockCompressedTextureFormat(format)
+                ? hooks.decompress != nullptr &&
+                      hooks.decompress(format, width, height, from, sourceSlice, to)
+                : hooks.convert != nullptr && hooks.convert(format, from, fallback, to, width, height);
+        if (!done)
+            return false;
+    }
+    return true;
+}
+
+// True when the installed pixel code decodes or converts the format at all.
+bool IsTranslatableFormatGLES(int32_t format)
+{
+    const TexturePixelHooks& hooks = GetTexturePixelHooks();
+    if (!IsBlockCompressedTextureFormat(format))
+        return hooks.convert != nullptr;
+    return hooks.decompress != nullptr && hooks.decompressedSourceBytes != nullptr &&
+           hooks.decompressedSourceBytes(format, 16, 16) != 0;
+}
+
+// True when every level of the chain can go through TranslateTextureLevelGLES: the format is translatable
+// and, for decoding, the decoder takes every level's size from no more bytes than the level holds.
+bool CanTranslateTextureGLES(int32_t format, int32_t width, int32_t height, int32_t mipCount)
+{
+    const TexturePixelHooks& hooks = GetTexturePixelHooks();
+    if (!IsTranslatableFormatGLES(format))
+        return false;
+    if (!IsBlockCompressedTextureFormat(format))
+        return true;
+    for (int32_t level = 0; level < mipCount; ++level)
+    {
+        const int32_t w = std::max(width >> level, 1), h = std::max(height >> level, 1);
+        const uint64_t needed = hooks.decompressedSourceBytes(format, w, h);
+        if (needed == 0 || needed > CalculateImageLevelSize(w, h, format))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
                                  int32_t width, int32_t height, int32_t depth, int32_t faces, int32_t format,
                                  int32_t mipCount, int32_t colorSpace)
@@ -1346,18 +1437,35 @@ bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uin
                        kLogModeError);
         return false;
     }
-    if (format < 0 || format >= kTextureFormatFlagCount || GetDeviceCapsGLES().textureFormats[format] == 0)
+    const int32_t fallback =
+        format >= 0 && format < kTextureFormatFlagCount ? TextureFallbackFormatGLES(format) : format;
+    const bool translate = fallback != format;
+    if (!IsTextureFormatSupportedGLES(fallback) || (translate && !IsTranslatableFormatGLES(format)))
     {
-        // Conversion and decompression belong to the image code, which is not wired to the device yet.
         ReportLogEntry(
-            "GLES: texture format needs a conversion this device does not have; texture left empty", __LINE__,
-            kLogModeWarning);
+            "GLES: texture format is not supported by this context and cannot be decoded or converted "
+            "here; texture left empty",
+            __LINE__, kLogModeWarning);
         TextureRecord(texture, dimension);
         return false;
     }
-    const int32_t row = m_Api.Translate().formats.TextureFormatRow(format, colorSpace == 1);
+    if (translate && !CanTranslateTextureGLES(format, width, height, mipCount))
+    {
+        ReportLogEntry("GLES: texture data has a size its format cannot be decoded from; upload refused",
+                       __LINE__, kLogModeError);
+        return false;
+    }
+    if (translate && IsBlockCompressedTextureFormat(format) &&
+        GetTexturePixelHooks().reportDecompression != nullptr)
+        GetTexturePixelHooks().reportDecompression(format);
+
+    // One buffer for the translated levels, sized for mip 0 (with every slice of a volume).
+    std::optional<OwnedBuffer> translated;
+    if (translate)
+        translated.emplace((size_t)CalculateImageLevelSize(width, height, fallback) * (size_t)depth);
+    const int32_t row = m_Api.Translate().formats.TextureFormatRow(fallback, colorSpace == 1);
     TextureRecordGLES& record = TextureRecord(texture, dimension);
-    record.format = format;
+    record.format = fallback;
     record.formatRow = row;
     record.width = width;
     record.height = height;
@@ -1371,8 +1479,26 @@ bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uin
             const int32_t d = dimension == 3 ? std::max(depth >> level, 1) : depth;
             const uint32_t bytes = CalculateImageLevelSize(w, h, format) * (uint32_t)d;
             if (level < record.mipCount)
-                m_Api.UploadTextureLevel(record.glName, dimension, face, row, level, w, h, d, (int32_t)bytes,
-                                         at);
+            {
+                const uint8_t* upload = at;
+                if (translate)
+                {
+                    uint8_t* buffer = static_cast<uint8_t*>(translated->m_Data);
+                    if (!TranslateTextureLevelGLES(format, fallback, at, w, h, d, buffer))
+                    {
+                        ReportLogEntry(
+                            "GLES: a texture level could not be decoded or converted; level left empty",
+                            __LINE__, kLogModeError);
+                        at += bytes;
+                        continue;
+                    }
+                    upload = buffer;
+                }
+                const uint32_t uploadBytes =
+                    translate ? CalculateImageLevelSize(w, h, fallback) * (uint32_t)d : bytes;
+                m_Api.UploadTextureLevel(record.glName, dimension, face, row, level, w, h, d,
+                                         (int32_t)uploadBytes, upload);
+            }
             at += bytes;
         }
     m_Api.BindTextureForUnit(m_LayerState, record.glName, dimension, 0, 4);
@@ -1402,8 +1528,32 @@ void GfxDeviceGLES::UploadTextureSubData2D(TextureID texture, const uint8_t* dat
                        kLogModeError);
         return;
     }
+    if (format == record->format)
+    {
+        m_Api.UploadTextureRegion(record->glName, record->dimension, record->formatRow, mip, x, y, 0, width,
+                                  height, 1, (int32_t)CalculateImageLevelSize(width, height, format), data);
+        return;
+    }
+    // The texture is stored in its fallback format: the region goes through the same translation.
+    if (TextureFallbackFormatGLES(format) != record->format ||
+        !CanTranslateTextureGLES(format, width, height, 1))
+    {
+        ReportLogEntry(
+            "GLES: texture region format cannot be converted to the texture's format; upload refused",
+            __LINE__, kLogModeError);
+        return;
+    }
+    const uint32_t bytes = CalculateImageLevelSize(width, height, record->format);
+    OwnedBuffer translated(bytes);
+    uint8_t* buffer = static_cast<uint8_t*>(translated.m_Data);
+    if (!TranslateTextureLevelGLES(format, record->format, data, width, height, 1, buffer))
+    {
+        ReportLogEntry("GLES: texture region could not be decoded or converted; upload refused", __LINE__,
+                       kLogModeError);
+        return;
+    }
     m_Api.UploadTextureRegion(record->glName, record->dimension, record->formatRow, mip, x, y, 0, width,
-                              height, 1, (int32_t)CalculateImageLevelSize(width, height, format), data);
+                              height, 1, (int32_t)bytes, buffer);
 }
 
 void GfxDeviceGLES::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t,

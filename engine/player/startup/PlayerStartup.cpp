@@ -41,6 +41,7 @@
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/textures/TextureDecompression.h"
 
 namespace
 {
@@ -349,6 +350,8 @@ bool InitializeEngineGraphics()
         return true;
     PrintLine(std::string("Initialize engine version: ") + kEngineVersionString + "\n");
     GetSkippedEngineGraphicsSteps().clear();
+    // Uploads of formats the GPU lacks are decoded or converted by the texture code.
+    InstallTexturePixelHooks();
     CreateJobQueue();
     RunGraphicsStep(s_GraphicsSteps.startBackgroundWorkers, "background workers");
     RunGraphicsStep(s_GraphicsSteps.createGlobalPropertySheet, "global shader property sheet");
