@@ -205,8 +205,9 @@ std::vector<int> HeadlessBackend::TouchEvent(const std::vector<TouchChange>& cha
         ids.push_back(c.id);
         changed.emplace_back(it->second, c.phase);
     }
-    for (auto& [id, touch] : m_Touches)
+    for (auto& entry : m_Touches)
     {
+        auto& touch = entry.second;
         const bool isChanged = std::any_of(changed.begin(), changed.end(),
                                            [&](const auto& c) { return c.first.get() == touch.get(); });
         if (!isChanged)
