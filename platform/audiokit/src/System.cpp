@@ -2136,10 +2136,7 @@ FMOD_RESULT System::getOutput(FMOD_OUTPUTTYPE* output)
 FMOD_RESULT System::getNumDrivers(int* numdrivers)
 {
     KIT_ENTER("System::getNumDrivers");
-    if (!numdrivers)
-        return FMOD_ERR_INVALID_PARAM;
-    *numdrivers = impl(this)->numDrivers;
-    return FMOD_OK;
+    return ReadInto(numdrivers, impl(this)->numDrivers);
 }
 
 FMOD_RESULT System::getDriverInfo(int id, char* name, int namelen, FMOD_GUID* guid)
@@ -2191,10 +2188,7 @@ FMOD_RESULT System::setDriver(int driver)
 FMOD_RESULT System::getDriver(int* driver)
 {
     KIT_ENTER("System::getDriver");
-    if (!driver)
-        return FMOD_ERR_INVALID_PARAM;
-    *driver = impl(this)->driver;
-    return FMOD_OK;
+    return ReadInto(driver, impl(this)->driver);
 }
 
 FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
@@ -2216,10 +2210,7 @@ FMOD_RESULT System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
 FMOD_RESULT System::getSpeakerMode(FMOD_SPEAKERMODE* speakermode)
 {
     KIT_ENTER("System::getSpeakerMode");
-    if (!speakermode)
-        return FMOD_ERR_INVALID_PARAM;
-    *speakermode = impl(this)->speakerMode;
-    return FMOD_OK;
+    return ReadInto(speakermode, impl(this)->speakerMode);
 }
 
 FMOD_RESULT System::setDSPBufferSize(unsigned int bufferlength, int numbuffers)
@@ -2301,10 +2292,7 @@ FMOD_RESULT System::setSoftwareChannels(int numsoftwarechannels)
 FMOD_RESULT System::getSoftwareChannels(int* numsoftwarechannels)
 {
     KIT_ENTER("System::getSoftwareChannels");
-    if (!numsoftwarechannels)
-        return FMOD_ERR_INVALID_PARAM;
-    *numsoftwarechannels = impl(this)->softwareChannels;
-    return FMOD_OK;
+    return ReadInto(numsoftwarechannels, impl(this)->softwareChannels);
 }
 
 FMOD_RESULT System::setFileSystem(FMOD_FILE_OPENCALLBACK useropen, FMOD_FILE_CLOSECALLBACK userclose,
@@ -2458,10 +2446,7 @@ FMOD_RESULT System::getDSPClock(unsigned int* hi, unsigned int* lo)
 FMOD_RESULT System::getMasterChannelGroup(ChannelGroup** channelgroup)
 {
     KIT_ENTER("System::getMasterChannelGroup");
-    if (!channelgroup)
-        return FMOD_ERR_INVALID_PARAM;
-    *channelgroup = impl(this)->master;
-    return FMOD_OK;
+    return ReadInto(channelgroup, impl(this)->master);
 }
 
 FMOD_RESULT System::createChannelGroup(const char* name, ChannelGroup** channelgroup)
@@ -2675,10 +2660,7 @@ FMOD_RESULT System::setUserData(void* userdata)
 
 FMOD_RESULT System::getUserData(void** userdata)
 {
-    if (!userdata)
-        return FMOD_ERR_INVALID_PARAM;
-    *userdata = impl(this)->userData;
-    return FMOD_OK;
+    return ReadInto(userdata, impl(this)->userData);
 }
 
 // ---------------------------------------------------------------- Sound
@@ -2858,10 +2840,7 @@ FMOD_RESULT Sound::getLoopPoints(unsigned int* loopstart, FMOD_TIMEUNIT loopstar
 FMOD_RESULT Sound::getMode(FMOD_MODE* mode)
 {
     KIT_ENTER("Sound::getMode");
-    if (!mode)
-        return FMOD_ERR_INVALID_PARAM;
-    *mode = simpl(this)->mode;
-    return FMOD_OK;
+    return ReadInto(mode, simpl(this)->mode);
 }
 
 FMOD_RESULT Sound::setUserData(void* userdata)
@@ -2872,18 +2851,12 @@ FMOD_RESULT Sound::setUserData(void* userdata)
 
 FMOD_RESULT Sound::getUserData(void** userdata)
 {
-    if (!userdata)
-        return FMOD_ERR_INVALID_PARAM;
-    *userdata = simpl(this)->userData;
-    return FMOD_OK;
+    return ReadInto(userdata, simpl(this)->userData);
 }
 
 FMOD_RESULT Sound::getSystemObject(System** system)
 {
-    if (!system)
-        return FMOD_ERR_INVALID_PARAM;
-    *system = simpl(this)->system;
-    return FMOD_OK;
+    return ReadInto(system, simpl(this)->system);
 }
 
 // ---------------------------------------------------------------- Channel
@@ -3217,10 +3190,7 @@ FMOD_RESULT Channel::getSystemObject(System** system)
 FMOD_RESULT Channel::getIndex(int* index)
 {
     CHANNEL_ENTER("Channel::getIndex");
-    if (!index)
-        return FMOD_ERR_INVALID_PARAM;
-    *index = int(rc.index);
-    return FMOD_OK;
+    return ReadInto(index, int(rc.index));
 }
 
 namespace
@@ -3505,10 +3475,7 @@ FMOD_RESULT ChannelGroup::setVolume(float volume)
 FMOD_RESULT ChannelGroup::getVolume(float* volume)
 {
     KIT_ENTER("ChannelGroup::getVolume");
-    if (!volume)
-        return FMOD_ERR_INVALID_PARAM;
-    *volume = gimpl(this)->volume;
-    return FMOD_OK;
+    return ReadInto(volume, gimpl(this)->volume);
 }
 
 FMOD_RESULT ChannelGroup::setPitch(float pitch)
@@ -3527,10 +3494,7 @@ FMOD_RESULT ChannelGroup::setPitch(float pitch)
 FMOD_RESULT ChannelGroup::getPitch(float* pitch)
 {
     KIT_ENTER("ChannelGroup::getPitch");
-    if (!pitch)
-        return FMOD_ERR_INVALID_PARAM;
-    *pitch = gimpl(this)->pitch;
-    return FMOD_OK;
+    return ReadInto(pitch, gimpl(this)->pitch);
 }
 
 FMOD_RESULT ChannelGroup::setMute(bool mute)
@@ -3545,10 +3509,7 @@ FMOD_RESULT ChannelGroup::setMute(bool mute)
 FMOD_RESULT ChannelGroup::getMute(bool* mute)
 {
     KIT_ENTER("ChannelGroup::getMute");
-    if (!mute)
-        return FMOD_ERR_INVALID_PARAM;
-    *mute = gimpl(this)->mute;
-    return FMOD_OK;
+    return ReadInto(mute, gimpl(this)->mute);
 }
 
 FMOD_RESULT ChannelGroup::addGroup(ChannelGroup* group)
@@ -3569,10 +3530,7 @@ FMOD_RESULT ChannelGroup::addGroup(ChannelGroup* group)
 FMOD_RESULT ChannelGroup::getParentGroup(ChannelGroup** group)
 {
     KIT_ENTER("ChannelGroup::getParentGroup");
-    if (!group)
-        return FMOD_ERR_INVALID_PARAM;
-    *group = gimpl(this)->parent;
-    return FMOD_OK;
+    return ReadInto(group, gimpl(this)->parent);
 }
 
 FMOD_RESULT ChannelGroup::getNumChannels(int* numchannels)
@@ -3616,10 +3574,7 @@ FMOD_RESULT ChannelGroup::setUserData(void* userdata)
 
 FMOD_RESULT ChannelGroup::getUserData(void** userdata)
 {
-    if (!userdata)
-        return FMOD_ERR_INVALID_PARAM;
-    *userdata = gimpl(this)->userData;
-    return FMOD_OK;
+    return ReadInto(userdata, gimpl(this)->userData);
 }
 
 // ---------------------------------------------------------------- DSP units
@@ -3780,10 +3735,7 @@ FMOD_RESULT ChannelGroup::addDSP(DSP* dsp, DSPConnection** connection)
 FMOD_RESULT ChannelGroup::getDSPHead(DSP** dsp)
 {
     KIT_ENTER("ChannelGroup::getDSPHead");
-    if (!dsp)
-        return FMOD_ERR_INVALID_PARAM;
-    *dsp = gimpl(this)->headUnit;
-    return FMOD_OK;
+    return ReadInto(dsp, gimpl(this)->headUnit);
 }
 
 FMOD_RESULT DSP::remove()
@@ -3882,10 +3834,7 @@ FMOD_RESULT DSP::getParameter(int index, float* value, char* valuestr, int value
 
 FMOD_RESULT DSP::getNumParameters(int* numparams)
 {
-    if (!numparams)
-        return FMOD_ERR_INVALID_PARAM;
-    *numparams = dimpl(this)->desc.numparameters;
-    return FMOD_OK;
+    return ReadInto(numparams, dimpl(this)->desc.numparameters);
 }
 
 FMOD_RESULT DSP::setBypass(bool bypass)
@@ -3899,10 +3848,7 @@ FMOD_RESULT DSP::setBypass(bool bypass)
 
 FMOD_RESULT DSP::getBypass(bool* bypass)
 {
-    if (!bypass)
-        return FMOD_ERR_INVALID_PARAM;
-    *bypass = dimpl(this)->bypass;
-    return FMOD_OK;
+    return ReadInto(bypass, dimpl(this)->bypass);
 }
 
 FMOD_RESULT DSP::setActive(bool active)
@@ -3916,10 +3862,7 @@ FMOD_RESULT DSP::setActive(bool active)
 
 FMOD_RESULT DSP::getActive(bool* active)
 {
-    if (!active)
-        return FMOD_ERR_INVALID_PARAM;
-    *active = dimpl(this)->active;
-    return FMOD_OK;
+    return ReadInto(active, dimpl(this)->active);
 }
 
 FMOD_RESULT DSP::reset()
@@ -4023,19 +3966,13 @@ void unfeedAll(DspImpl* d)
 FMOD_RESULT DSP::getNumInputs(int* numinputs)
 {
     KIT_ENTER("DSP::getNumInputs");
-    if (!numinputs)
-        return FMOD_ERR_INVALID_PARAM;
-    *numinputs = numInputsOf(dimpl(this));
-    return FMOD_OK;
+    return ReadInto(numinputs, numInputsOf(dimpl(this)));
 }
 
 FMOD_RESULT DSP::getNumOutputs(int* numoutputs)
 {
     KIT_ENTER("DSP::getNumOutputs");
-    if (!numoutputs)
-        return FMOD_ERR_INVALID_PARAM;
-    *numoutputs = outputOf(dimpl(this)) ? 1 : 0;
-    return FMOD_OK;
+    return ReadInto(numoutputs, outputOf(dimpl(this)) ? 1 : 0);
 }
 
 FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnection)
@@ -4043,10 +3980,7 @@ FMOD_RESULT DSP::getInput(int index, DSP** input, DSPConnection** inputconnectio
     KIT_ENTER("DSP::getInput");
     if (inputconnection)
         *inputconnection = nullptr;
-    if (!input)
-        return FMOD_ERR_INVALID_PARAM;
-    *input = inputAt(dimpl(this), index);
-    return FMOD_OK;
+    return ReadInto(input, inputAt(dimpl(this), index));
 }
 
 FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnection)
@@ -4054,10 +3988,7 @@ FMOD_RESULT DSP::getOutput(int index, DSP** output, DSPConnection** outputconnec
     KIT_ENTER("DSP::getOutput");
     if (outputconnection)
         *outputconnection = nullptr;
-    if (!output)
-        return FMOD_ERR_INVALID_PARAM;
-    *output = index == 0 ? outputOf(dimpl(this)) : nullptr;
-    return FMOD_OK;
+    return ReadInto(output, index == 0 ? outputOf(dimpl(this)) : nullptr);
 }
 
 FMOD_RESULT DSP::addInput(DSP* target, DSPConnection** connection)
@@ -4121,18 +4052,12 @@ FMOD_RESULT DSP::setUserData(void* userdata)
 
 FMOD_RESULT DSP::getUserData(void** userdata)
 {
-    if (!userdata)
-        return FMOD_ERR_INVALID_PARAM;
-    *userdata = dimpl(this)->userData;
-    return FMOD_OK;
+    return ReadInto(userdata, dimpl(this)->userData);
 }
 
 FMOD_RESULT DSP::getSystemObject(System** system)
 {
-    if (!system)
-        return FMOD_ERR_INVALID_PARAM;
-    *system = dimpl(this)->system;
-    return FMOD_OK;
+    return ReadInto(system, dimpl(this)->system);
 }
 
 } // namespace FMOD
