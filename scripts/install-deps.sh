@@ -17,9 +17,12 @@ PACKAGES=(
   libgc-dev libpugixml-dev libssl-dev libcurl4-openssl-dev uuid-dev libsdl2-dev
   libegl-dev libgles-dev libgl1-mesa-dri libbullet-dev libfontconfig-dev
   duktape-dev libenet-dev libglu1-mesa-dev libmpg123-dev libcpp-httplib-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-droid-fallback
+  # build tools: scanner and parser generators
+  flex bison
   # reference libraries used only by benchmarks
   nlohmann-json3-dev libmimalloc-dev libtbb-dev libglm-dev libspeexdsp-dev libdraco-dev libyuv-dev
+  libboost-dev libspng-dev
 )
 
 missing=()
