@@ -50,6 +50,7 @@ void TestServer::installServiceRoutes()
 {
     m_services = std::make_unique<ServiceState>();
     ServiceState* state = m_services.get();
+    installAnalyticsRoutes();
 
     route("GET", "/session/1/apps/*",
           requireAccessToken(
@@ -188,6 +189,8 @@ void TestServer::resetServiceRoutes()
         d.refreshCount = 0;
         d.configurationBody = R"({"config":{}})";
         d.configurationStatus = 200;
+        d.analyticsStatuses.clear();
+        d.analyticsUploads.clear();
     }
     setAccessToken("");
 }

@@ -3,8 +3,10 @@
 #include "tools/testserver/TestServer.h"
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace testserver
 {
@@ -22,6 +24,8 @@ struct TestServer::ServiceState
     uint64_t tokenSerial = 0;
     std::string configurationBody = R"({"config":{}})";
     int configurationStatus = 200;
+    std::deque<int> analyticsStatuses;
+    std::vector<AnalyticsUpload> analyticsUploads;
 };
 
 } // namespace testserver

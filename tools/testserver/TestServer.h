@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace testserver
@@ -163,11 +164,38 @@ public:
     // The signature text the time route sends for a time under a prepared (padded) key.
     static std::string signTime(const std::string& preparedKey, uint64_t seconds);
 
+    // The analytics upload routes (AnalyticsRoutes.cpp):
+    //   POST /hoarder/1/events/apps/<app> and POST /collector/1.0/events, guarded by the access token:
+    //   the body must carry "Content-Type: application/protobuf" and "Content-Encoding: gzip"; it is
+    //   inflated and decoded as one event log, recorded, and answered with the next scripted status
+    //   (200 once the script is used up). A request whose headers or body do not fit is recorded
+    //   undecoded and answered 400.
+    struct UploadedEvent
+    {
+        std::string name;
+        std::string time;
+        std::vector<std::pair<std::string, std::string>> parameters; // in the order sent
+    };
+    struct AnalyticsUpload
+    {
+        std::string path;
+        bool decoded = false;
+        std::string sender;
+        std::vector<UploadedEvent> events;
+        int status = 0; // answered; kDropConnection when the connection was dropped
+    };
+    // A scripted status that drops the connection in the middle of the answer instead.
+    static constexpr int kDropConnection = -1;
+    void scriptAnalyticsStatuses(std::vector<int> statuses);
+    std::vector<AnalyticsUpload> analyticsUploads() const;
+    void clearAnalyticsUploads();
+
     struct Impl;
     struct ServiceState;
 
 private:
     void installServiceRoutes();
+    void installAnalyticsRoutes();
     std::unique_ptr<Impl> m_impl;
     std::unique_ptr<ServiceState> m_services;
 };
