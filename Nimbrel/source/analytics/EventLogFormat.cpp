@@ -197,7 +197,7 @@ std::string gzipBytes(const std::string& bytes)
 
 std::string compressedContainer(const google::protobuf::MessageLite& message)
 {
-    return gzipBytes(message.SerializeAsString());
+    return gzipBytes(message.SerializePartialAsString()); // completeness is not checked
 }
 
 bool parseContainer(const uint8_t* data, size_t size, google::protobuf::MessageLite& message)

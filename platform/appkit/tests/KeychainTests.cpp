@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -130,6 +131,15 @@ TEST(KeychainStoreText, RoundTripsAndRefusesDamage)
     {
         EXPECT_FALSE(ak::keychain::ParseStore(damaged, back)) << damaged;
         EXPECT_TRUE(back.empty());
+    }
+    // With TORVO_WRITE_KEYCHAIN_CORPUS set to the source root, these are the fuzz target's starting inputs.
+    if (const char* root = std::getenv("TORVO_WRITE_KEYCHAIN_CORPUS"))
+    {
+        const std::string folder = std::string(root) + "/fuzz/corpus/keychain_store";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/two_items.txt", std::ios::binary) << text;
+        std::ofstream(folder + "/empty_store.txt", std::ios::binary) << ak::keychain::FormatStore({});
+        std::ofstream(folder + "/damaged.txt", std::ios::binary) << text + "0g 00 00 00 00\n";
     }
 }
 

@@ -278,3 +278,54 @@ TEST(DispatcherTrim, OldestLogsThenEventsGoUntilTheShareIsReached)
 }
 
 } // namespace
+
+namespace
+{
+
+class DispatcherLoopTest : public DispatcherE2eTest
+{
+};
+
+TEST_F(DispatcherLoopTest, FirstStartShortensTheIntervalAndAStoppedDispatcherOnlySaves)
+{
+    useCurrentBackend();
+    EventQueue queue(30);
+    DispatcherTiming timing;
+    timing.firstInterval = 1000;
+    timing.firstWindow = 60000;
+    EventDispatcher dispatcher(session(), &queue, 600000, 5000000, timing);
+    EXPECT_EQ(dispatcher.getInterval(), 600000);
+    dispatcher.start();
+    EXPECT_EQ(dispatcher.getInterval(), 1000);
+    // Past the window the regular interval is back at the next turn.
+    lang::advanceUptime(61000);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return dispatcher.getInterval() == 600000; }));
+
+    // In the background ten queued events reach the file at the next wake; nothing is sent.
+    dispatcher.stop();
+    const uint64_t passes = dispatcher.getPassCount();
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return dispatcher.getPassCount() > passes; }));
+    for (int i = 0; i < 10; ++i)
+    {
+        lang::analytics::Record r;
+        r.name = "background " + std::to_string(i);
+        r.time = 1462365912345LL;
+        queue.push(r);
+    }
+    dispatcher.onQueueEvent(EventQueue::Pushed);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return queue.isEmpty(); }));
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return !fileBytes().empty(); }));
+    StoredLogs stored;
+    readStoredLogFile(stored);
+    ASSERT_EQ(stored.logs_size(), 1);
+    EXPECT_EQ(stored.logs(0).events_size(), 10);
+    EXPECT_TRUE(server().analyticsUploads().empty());
+    // Started again without a new thread: the stored events go out at the next wake.
+    dispatcher.start();
+    EXPECT_EQ(dispatcher.getInterval(), 600000) << "only the first start shortens the interval";
+    dispatcher.onQueueEvent(EventQueue::Pushed);
+    ASSERT_TRUE(roadtest::pumpUntil([&] { return server().analyticsUploads().size() == 1; }, 60000));
+    EXPECT_EQ(server().analyticsUploads()[0].events.size(), 10u);
+}
+
+} // namespace

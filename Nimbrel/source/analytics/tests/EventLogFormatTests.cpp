@@ -256,6 +256,49 @@ TEST_F(StoredLogFileTest, MissingAndDamagedFiles)
     readStoredLogFile(logs);
     ASSERT_EQ(logs.logs_size(), 1);
     EXPECT_EQ(logs.logs(0).events(0).name(), "x");
+    // ...and written back as it is: serialisation does not check completeness.
+    EXPECT_NO_THROW(writeStoredLogFile(logs));
+    readStoredLogFile(logs);
+    EXPECT_EQ(logs.logs(0).events(0).name(), "x");
+}
+
+} // namespace
+
+namespace
+{
+
+// The fuzz target's starting inputs, made by our own writer; each reads as intended here, and with
+// TORVO_WRITE_ANALYTICS_CORPUS set to the source root they are written to fuzz/corpus/stored_logs/.
+TEST(AnalyticsCorpusTest, StartingInputsReadAsIntended)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    const StoredLogs logs = sampleLogs(2, 3);
+    const std::string container = compressedContainer(logs);
+    const std::vector<uint8_t> enciphered = encipherContainer(container);
+    files.emplace_back("enciphered.pb", std::string(enciphered.begin(), enciphered.end()));
+    files.emplace_back("plain_gzip.pb", container);
+    files.emplace_back("plain_zlib.pb", zlibBytes(logs.SerializeAsString()));
+    const std::vector<uint8_t> empty = encipherContainer(compressedContainer(StoredLogs()));
+    files.emplace_back("enciphered_empty.pb", std::string(empty.begin(), empty.end()));
+    files.emplace_back("truncated.pb", container.substr(0, container.size() / 2));
+    for (const auto& [name, bytes] : files)
+    {
+        const std::vector<uint8_t> found = containerOfFile(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        StoredLogs back;
+        parseContainer(found.data(), found.size(), back);
+        if (name == "enciphered.pb" || name.rfind("plain", 0) == 0)
+            EXPECT_EQ(back.SerializeAsString(), logs.SerializeAsString()) << name;
+    }
+    const char* root = std::getenv("TORVO_WRITE_ANALYTICS_CORPUS");
+    if (root == nullptr)
+        return;
+    const std::string folder = std::string(root) + "/fuzz/corpus/stored_logs";
+    ::mkdir(folder.c_str(), 0777);
+    for (const auto& [name, bytes] : files)
+    {
+        std::ofstream out(folder + "/" + name, std::ios::binary);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
 }
 
 } // namespace

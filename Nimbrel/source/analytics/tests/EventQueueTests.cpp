@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -86,6 +88,48 @@ TEST(AnalyticsEventQueue, ListenerAddsDefaultsTheEventLacks)
     EXPECT_EQ(got.name, "x");
     EXPECT_EQ(got.time, 42);
     EXPECT_EQ(got.parameters, (std::map<std::string, std::string>{{"k", "own"}, {"platform", "linux"}}));
+}
+
+} // namespace
+
+namespace
+{
+
+struct CountingListener : lang::analytics::Listener
+{
+    std::atomic<int> events{0};
+    void onEvent(const lang::analytics::Record&) override { ++events; }
+};
+
+// The analytics service adds and removes its listener at every suspend and resume while other threads
+// log: a removed listener is never called once removeListener has returned, so it may be destroyed then.
+TEST(AnalyticsListenerSet, ListenersComeAndGoWhileOtherThreadsLog)
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < 3; ++t)
+        loggers.emplace_back(
+            [&stop]
+            {
+                while (!stop.load())
+                    lang::analytics::logEvent("e", {{"k", "v"}});
+            });
+    CountingListener steady;
+    lang::analytics::addListener(&steady);
+    for (int i = 0; i < 300; ++i)
+    {
+        auto* passing = new CountingListener;
+        lang::analytics::addListener(passing);
+        std::this_thread::yield();
+        lang::analytics::removeListener(passing);
+        delete passing; // a delivery still using it would be a use after free
+    }
+    stop = true;
+    for (std::thread& t : loggers)
+        t.join();
+    lang::analytics::removeListener(&steady);
+    EXPECT_GT(steady.events.load(), 0);
+    EXPECT_FALSE(lang::analytics::hasListeners());
 }
 
 } // namespace
