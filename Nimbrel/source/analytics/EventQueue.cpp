@@ -13,12 +13,22 @@ EventQueue::~EventQueue() = default;
 
 void EventQueue::push(const Record& record)
 {
+    pushRecord(record);
+}
+
+void EventQueue::push(Record&& record)
+{
+    pushRecord(std::move(record));
+}
+
+template <class R> void EventQueue::pushRecord(R&& record)
+{
     bool notifyNow = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_queueLock);
         if (m_records.size() >= kCapacity)
             m_records.pop_front();
-        m_records.push_back(record);
+        m_records.push_back(std::forward<R>(record));
         if (++m_pushCount == m_notifyEvery)
         {
             m_pushCount = 0;
@@ -99,6 +109,13 @@ void AnalyticsLogListener::onEvent(const Record& record)
     for (const auto& [key, value] : m_defaults.parameters)
         copy.parameters.emplace(key, value);
     m_queue->push(copy);
+}
+
+void AnalyticsLogListener::takeEvent(Record&& record)
+{
+    for (const auto& [key, value] : m_defaults.parameters)
+        record.parameters.emplace(key, value);
+    m_queue->push(std::move(record));
 }
 
 void AnalyticsLogListener::setDefaults(const Record& defaults)

@@ -36,6 +36,7 @@ public:
     EventQueue& operator=(const EventQueue&) = delete;
 
     void push(const Record& record);
+    void push(Record&& record);
     // The oldest record; raises hxn::Exception "Tried to pop empty queue" when there is none.
     Record pop();
     bool isEmpty() const;
@@ -46,6 +47,7 @@ public:
     void removeListener(EventQueueListener* listener);
 
 private:
+    template <class R> void pushRecord(R&& record);
     void notify(int reason);
 
     std::recursive_mutex m_listenerLock;
@@ -67,6 +69,7 @@ public:
     ~AnalyticsLogListener() override;
 
     void onEvent(const Record& record) override;
+    void takeEvent(Record&& record) override;
     virtual void setDefaults(const Record& defaults);
 
 private:

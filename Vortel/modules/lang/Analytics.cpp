@@ -46,6 +46,11 @@ std::shared_ptr<const ListenerSet> snapshot()
 
 Listener::~Listener() = default;
 
+void Listener::takeEvent(Record&& record)
+{
+    onEvent(record);
+}
+
 void logEvent(const std::string& name, const std::map<std::string, std::string>& parameters)
 {
     if (!state().any.load(std::memory_order_acquire))
@@ -58,8 +63,11 @@ void logEvent(const std::string& name, const std::map<std::string, std::string>&
     record.name = name;
     record.parameters = parameters;
     ++t_delivering;
-    for (Listener* listener : *listeners)
-        listener->onEvent(record);
+    if (listeners->size() == 1)
+        (*listeners->begin())->takeEvent(std::move(record));
+    else
+        for (Listener* listener : *listeners)
+            listener->onEvent(record);
     --t_delivering;
 }
 

@@ -20,6 +20,8 @@ class Listener
 public:
     virtual void onEvent(const Record& record) = 0;
     virtual ~Listener();
+    // The event when this listener is the only one: the record is its to keep. Calls onEvent by default.
+    virtual void takeEvent(Record&& record);
 };
 
 // Without a listener returns at once, before copying anything.
