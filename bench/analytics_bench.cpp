@@ -81,7 +81,8 @@ void SaveLogs5MB_Pipeline(benchmark::State& state)
     size_t bytes = 0;
     for (auto _ : state)
     {
-        const std::vector<uint8_t> file = hxn::analytics::encipherContainer(hxn::analytics::compressedContainer(logs));
+        const std::vector<uint8_t> file =
+            hxn::analytics::encipherContainer(hxn::analytics::compressedContainer(logs));
         bytes = file.size();
         benchmark::DoNotOptimize(file.data());
     }
@@ -92,7 +93,7 @@ BENCHMARK(SaveLogs5MB_Pipeline)->Unit(benchmark::kMillisecond);
 void SaveLogs5MB_Bare(benchmark::State& state)
 {
     const hxn::analytics::StoredLogs logs = fiveMegabytes();
-    unsigned char key[32] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+    unsigned char key[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                              17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
     unsigned char iv[16] = {};
     size_t bytes = 0;

@@ -15,12 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    static const bool quiet = [] {
+    static const bool quiet = []
+    {
         google::protobuf::SetLogHandler(nullptr); // rejected inputs are not printed
         return true;
     }();
     (void)quiet;
-    const std::vector<uint8_t> container = hxn::analytics::containerOfFile(std::vector<uint8_t>(data, data + size));
+    const std::vector<uint8_t> container =
+        hxn::analytics::containerOfFile(std::vector<uint8_t>(data, data + size));
     hxn::analytics::StoredLogs logs;
     hxn::analytics::parseContainer(container.data(), container.size(), logs);
     const std::string again = hxn::analytics::compressedContainer(logs);

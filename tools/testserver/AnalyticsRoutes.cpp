@@ -55,7 +55,8 @@ void TestServer::installAnalyticsRoutes()
         // The server library inflates a gzip request body itself (and refuses one that is not gzip);
         // a body that still is a gzip member is inflated here.
         std::string plain;
-        const bool stillGzip = req.body.size() >= 2 && uint8_t(req.body[0]) == 0x1F && uint8_t(req.body[1]) == 0x8B;
+        const bool stillGzip =
+            req.body.size() >= 2 && uint8_t(req.body[0]) == 0x1F && uint8_t(req.body[1]) == 0x8B;
         const bool inflated = stillGzip ? gunzip(req.body, plain) : (plain = req.body, true);
         hxn::analytics::EventLog log;
         if (headerIs(req, "Content-Type", "application/protobuf") &&

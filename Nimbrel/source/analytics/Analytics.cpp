@@ -32,7 +32,8 @@ struct PendingDeletions
 
 PendingDeletions& pending()
 {
-    static PendingDeletions* p = new PendingDeletions; // never destroyed: deletion threads may outlive statics
+    static PendingDeletions* p =
+        new PendingDeletions; // never destroyed: deletion threads may outlive statics
     return *p;
 }
 

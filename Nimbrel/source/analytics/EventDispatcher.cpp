@@ -33,8 +33,8 @@ struct ClockSyncState
 
 EventDispatcher::EventDispatcher(std::shared_ptr<IdentitySessionBase> session, EventQueue* queue,
                                  int32_t intervalMs, uint64_t maxStoredBytes, DispatcherTiming timing)
-    : AsyncServiceBase(false), m_session(std::move(session)), m_queue(queue), m_maxStoredBytes(maxStoredBytes),
-      m_interval(intervalMs), m_baseInterval(intervalMs), m_timing(timing),
+    : AsyncServiceBase(false), m_session(std::move(session)), m_queue(queue),
+      m_maxStoredBytes(maxStoredBytes), m_interval(intervalMs), m_baseInterval(intervalMs), m_timing(timing),
       m_configuration(std::make_unique<Configuration>(m_session, this))
 {
     if (m_queue)
@@ -367,8 +367,7 @@ ServiceRequest EventDispatcher::buildRequest() const
     return ServiceRequest("hoarder", "1", "events/apps/" + appId, false);
 }
 
-void EventDispatcher::makeRequest(EventLog& log, SendCallback send, FailCallback fail,
-                                  int32_t requestTimeout)
+void EventDispatcher::makeRequest(EventLog& log, SendCallback send, FailCallback fail, int32_t requestTimeout)
 {
     const std::string token = accessToken();
     if (token.empty())

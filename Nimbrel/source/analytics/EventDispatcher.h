@@ -43,8 +43,9 @@ struct DispatcherTiming
 class EventDispatcher : public EventQueueListener, public core::AsyncServiceBase
 {
 public:
-    EventDispatcher(std::shared_ptr<IdentitySessionBase> session, EventQueue* queue, int32_t intervalMs = 60000,
-                    uint64_t maxStoredBytes = 5000000, DispatcherTiming timing = DispatcherTiming());
+    EventDispatcher(std::shared_ptr<IdentitySessionBase> session, EventQueue* queue,
+                    int32_t intervalMs = 60000, uint64_t maxStoredBytes = 5000000,
+                    DispatcherTiming timing = DispatcherTiming());
     ~EventDispatcher() override;
 
     void start();
@@ -70,8 +71,8 @@ public:
     static void trimStoredLogs(StoredLogs& logs, float ratio);
     std::string senderText(const std::string& token) const;
 
-    void uploadStoredLogs(const std::shared_ptr<StoredLogs>& logs, const std::shared_ptr<StoredLogs>& remaining,
-                          int32_t requestTimeout);
+    void uploadStoredLogs(const std::shared_ptr<StoredLogs>& logs,
+                          const std::shared_ptr<StoredLogs>& remaining, int32_t requestTimeout);
     using SendCallback = std::function<void(const ServiceRequest&)>;
     using FailCallback = std::function<void(const std::string&)>;
     void makeRequest(EventLog& log, SendCallback send, FailCallback fail, int32_t requestTimeout);

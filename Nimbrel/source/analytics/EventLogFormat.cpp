@@ -149,7 +149,10 @@ public:
     {
     }
     ~StringInputStream() override = default;
-    int Read(void* buffer, int size) override { return size <= 0 ? 0 : int(m_bytes->read(buffer, uint64_t(size))); }
+    int Read(void* buffer, int size) override
+    {
+        return size <= 0 ? 0 : int(m_bytes->read(buffer, uint64_t(size)));
+    }
     int Skip(int count) override { return count <= 0 ? 0 : int(m_bytes->skip(uint64_t(count))); }
 
 private:

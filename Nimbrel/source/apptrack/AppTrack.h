@@ -29,9 +29,11 @@ public:
     virtual bool isEnabledByDefault() = 0;
     virtual void load(const std::string& appToken, const std::string& publisherId, bool debugMode) = 0;
     virtual void event(const std::string& token) = 0;
-    virtual void sale(const std::string& saleToken, const std::string& amount, const std::string& currency) = 0;
-    virtual void saleWithReceipt(const std::string& saleToken, const std::string& amount, const std::string& currency,
-                                 const std::vector<uint8_t>& receipt, const std::string& transactionId) = 0;
+    virtual void sale(const std::string& saleToken, const std::string& amount,
+                      const std::string& currency) = 0;
+    virtual void saleWithReceipt(const std::string& saleToken, const std::string& amount,
+                                 const std::string& currency, const std::vector<uint8_t>& receipt,
+                                 const std::string& transactionId) = 0;
 };
 
 // The adapter classes the application contains, by class name; empty unless one is registered.
@@ -54,7 +56,8 @@ public:
     AppTrackSdk& operator=(const AppTrackSdk&) = delete;
 
     bool isEnabledByDefault(const std::string& name);
-    void load(const std::string& name, const std::string& appToken, const std::string& publisherId, bool debug);
+    void load(const std::string& name, const std::string& appToken, const std::string& publisherId,
+              bool debug);
     void event(const std::string& token);
     void sale(const std::string& amount, const std::string& currency);
     // Keeps the token and enrols this SDK for purchases.

@@ -81,7 +81,8 @@ void addListener(Listener* listener) noexcept
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.listeners && s.listeners->count(listener))
             return;
-        auto next = s.listeners ? std::make_shared<ListenerSet>(*s.listeners) : std::make_shared<ListenerSet>();
+        auto next =
+            s.listeners ? std::make_shared<ListenerSet>(*s.listeners) : std::make_shared<ListenerSet>();
         next->insert(listener);
         s.listeners = std::move(next);
         s.any.store(true, std::memory_order_release);

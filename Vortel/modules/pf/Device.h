@@ -12,8 +12,8 @@
 namespace pf
 {
 
-extern const char* const kUnavailable;           // "unavailable"
-extern const char* const kVendorIdentifierKey;   // "Tazel_identifierForVendor"
+extern const char* const kUnavailable;         // "unavailable"
+extern const char* const kVendorIdentifierKey; // "Tazel_identifierForVendor"
 
 // The platform side of DeviceID; holds no state.
 class DeviceIDImpl
@@ -53,9 +53,9 @@ public:
     ~DeviceInfo() override;
     std::string getPlatformName(); // "iOS"
     std::string getOSVersion();
-    std::string getDeviceModel(); // the machine identifier, "" when unknown
+    std::string getDeviceModel();  // the machine identifier, "" when unknown
     std::string getManufacturer(); // "Apple"
-    int getScreenDpi(); // main screen scale x 160, truncated
+    int getScreenDpi();            // main screen scale x 160, truncated
 
 private:
     std::unique_ptr<DeviceInfoImpl> m_impl;

@@ -18,7 +18,8 @@ void TazKeychain::setString(const std::string& value, const std::string& key)
     KeychainAccessController::sharedKeychainController().setValueForKeyPath(value, pathFromKey(key));
 }
 
-void TazKeychain::setString(const std::string& value, const std::string& key, const std::string& accessibility)
+void TazKeychain::setString(const std::string& value, const std::string& key,
+                            const std::string& accessibility)
 {
     KeychainAccessController::sharedKeychainController().setValueForKeyPath(value, pathFromKey(key),
                                                                             accessibility);
@@ -44,8 +45,10 @@ KeychainAccessController::KeychainAccessController()
     // The store's errors (a damaged file) reach the SDK's log.
     ak::SetKeychainErrorHandler(
         [](const std::string& message)
-        { lang::log::print("Keychain", __FILE__, "KeychainAccessController", __LINE__, lang::log::ERROR, "%s",
-                           message.c_str()); });
+        {
+            lang::log::print("Keychain", __FILE__, "KeychainAccessController", __LINE__, lang::log::ERROR,
+                             "%s", message.c_str());
+        });
 }
 
 KeychainAccessController& KeychainAccessController::sharedKeychainController()
@@ -148,13 +151,14 @@ std::optional<std::string> KeychainAccessController::valueForKeyPath(const std::
     return found == m_valueBuffer.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
-void KeychainAccessController::setValueForKeyPath(const std::optional<std::string>& value, const std::string& path)
+void KeychainAccessController::setValueForKeyPath(const std::optional<std::string>& value,
+                                                  const std::string& path)
 {
     setValueForKeyPath(value, path, ak::kKeychainAccessibleWhenUnlocked);
 }
 
-void KeychainAccessController::setValueForKeyPath(const std::optional<std::string>& value, const std::string& path,
-                                                  const std::string& accessibility)
+void KeychainAccessController::setValueForKeyPath(const std::optional<std::string>& value,
+                                                  const std::string& path, const std::string& accessibility)
 {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (path.rfind(kValuesPrefix, 0) != 0)

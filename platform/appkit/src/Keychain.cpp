@@ -334,7 +334,8 @@ void SimulateReinstall()
         RemoveContents(folders.appRoot);
         return;
     }
-    for (const std::string* folder : {&folders.documents, &folders.library, &folders.caches, &folders.preferences})
+    for (const std::string* folder :
+         {&folders.documents, &folders.library, &folders.caches, &folders.preferences})
         RemoveContents(*folder);
 }
 } // namespace ak

@@ -127,7 +127,8 @@ TEST(KeychainStoreText, RoundTripsAndRefusesDamage)
     EXPECT_EQ(back[0].data, std::string("\0\n", 2));
     EXPECT_EQ(back[1].account, "k");
     for (const std::string& damaged :
-         {std::string(), text.substr(0, text.size() - 1), std::string("other header\n"), text + "0a 0b\n", text + "0g 00 00 00 00\n"})
+         {std::string(), text.substr(0, text.size() - 1), std::string("other header\n"), text + "0a 0b\n",
+          text + "0g 00 00 00 00\n"})
     {
         EXPECT_FALSE(ak::keychain::ParseStore(damaged, back)) << damaged;
         EXPECT_TRUE(back.empty());

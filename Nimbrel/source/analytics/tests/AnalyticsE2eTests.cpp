@@ -202,13 +202,12 @@ TEST_F(AnalyticsE2eTest, SuspendAndResumeNumberSessionsOnTheVirtualUptime)
     // 3 + 1 + 2 + 1 + 3 = 10 so far; 20 more make the 30th push.
     for (int i = 0; i < 20; ++i)
         hxn::Analytics::log("fill");
-    ASSERT_TRUE(roadtest::pumpUntil(
-        [] { return allNames().size() >= 30; }, 60000));
+    ASSERT_TRUE(roadtest::pumpUntil([] { return allNames().size() >= 30; }, 60000));
     const std::vector<std::string> got = allNames();
-    const std::vector<std::string> expected = {"PlatformIDs",          "session_started",    "App Comes Foreground",
-                                               "App Goes Background",  "PlatformIDs",        "App Comes Foreground",
-                                               "App Goes Background",  "PlatformIDs",        "App Comes Foreground",
-                                               "session_started"};
+    const std::vector<std::string> expected = {
+        "PlatformIDs",          "session_started",      "App Comes Foreground", "App Goes Background",
+        "PlatformIDs",          "App Comes Foreground", "App Goes Background",  "PlatformIDs",
+        "App Comes Foreground", "session_started"};
     ASSERT_GE(got.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + long(expected.size())), expected);
     for (const std::string& name : got)

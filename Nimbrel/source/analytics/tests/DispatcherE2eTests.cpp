@@ -76,7 +76,10 @@ protected:
         EXPECT_TRUE(roadtest::pumpUntil([&] { return done.load(); }, 60000));
         pass.join();
     }
-    static void useCurrentBackend() { server().setConfigurationBody(R"({"config":{"AnalyticsUseLegacyBackend":false}})"); }
+    static void useCurrentBackend()
+    {
+        server().setConfigurationBody(R"({"config":{"AnalyticsUseLegacyBackend":false}})");
+    }
 };
 
 TEST_F(DispatcherE2eTest, LogsAnswered200_503_200LeaveTheSecond)
@@ -172,7 +175,8 @@ TEST_F(DispatcherE2eTest, AnythingButExactlyFalseSelectsTheLegacyCollector)
     for (const char* value : {R"("true")", R"("FALSE")", R"(0)", R"("")"})
     {
         server().clearAnalyticsUploads();
-        server().setConfigurationBody(std::string(R"({"config":{"AnalyticsUseLegacyBackend":)") + value + "}}");
+        server().setConfigurationBody(std::string(R"({"config":{"AnalyticsUseLegacyBackend":)") + value +
+                                      "}}");
         EventQueue queue(30);
         EventDispatcher dispatcher(session(), &queue);
         dispatcher.setRunningForTests(true);

@@ -126,7 +126,8 @@ TEST(EventLogBytes, ContainersOfBothFramingsParseAndDamageKeepsWhatCameBefore)
     for (const std::string& container : {gzipBytes(plain), zlibBytes(plain)})
     {
         StoredLogs back;
-        EXPECT_TRUE(parseContainer(reinterpret_cast<const uint8_t*>(container.data()), container.size(), back));
+        EXPECT_TRUE(
+            parseContainer(reinterpret_cast<const uint8_t*>(container.data()), container.size(), back));
         EXPECT_EQ(back.SerializeAsString(), plain);
     }
 

@@ -61,7 +61,10 @@ protected:
         ScratchTest::TearDown();
     }
     static testserver::TestServer& server() { return nettest::server(); }
-    std::shared_ptr<hxn::Session> session() { return roadtest::makeSession(server().httpsUrl(""), "token-1"); }
+    std::shared_ptr<hxn::Session> session()
+    {
+        return roadtest::makeSession(server().httpsUrl(""), "token-1");
+    }
     void registerAdapter(const std::string& className)
     {
         auto calls = m_calls;
@@ -139,11 +142,12 @@ TEST_F(AppTrackE2eTest, TheConfigurationValueDecidesWithTheAdaptersDefault)
         roadtest::LogRecorder recorder;
         {
             hxn::AppTrack bridge(session(), params("Rec"), false);
-            ASSERT_TRUE(roadtest::pumpUntil([&] { return !m_calls->lines.empty() || ignored(recorder, "Rec"); }));
-            EXPECT_EQ(!m_calls->lines.empty() && m_calls->lines[0] == "load app-token pub", c.loads) << c.body;
+            ASSERT_TRUE(
+                roadtest::pumpUntil([&] { return !m_calls->lines.empty() || ignored(recorder, "Rec"); }));
+            EXPECT_EQ(!m_calls->lines.empty() && m_calls->lines[0] == "load app-token pub", c.loads)
+                << c.body;
         }
-        EXPECT_EQ(ignored(recorder, "Rec"), !c.loads)
-            << c.body;
+        EXPECT_EQ(ignored(recorder, "Rec"), !c.loads) << c.body;
     }
 }
 
