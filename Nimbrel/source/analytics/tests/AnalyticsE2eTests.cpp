@@ -264,3 +264,40 @@ TEST_F(AnalyticsE2eTest, TheDeviceIdSurvivesAReinstallAndTheInstallationIdDoesNo
 }
 
 } // namespace
+
+namespace
+{
+
+class AnalyticsQuitTest : public AnalyticsE2eTest
+{
+};
+
+TEST_F(AnalyticsQuitTest, TheQuitNotificationWaitsForAPendingDeletion)
+{
+    auto options = wakeOnly();
+    options.timing.syncWait = 200; // the pump is blocked in the quit notification: no time answer
+    auto analytics = std::make_unique<hxn::Analytics>(session(), options);
+    hxn::Analytics::log("before quit");
+    analytics.reset();
+    hxn::Services::dispatchQuitEvent();
+    EXPECT_EQ(hxn::Analytics::pendingDeletions(), 0);
+    hxn::analytics::StoredLogs logs;
+    hxn::analytics::readStoredLogFile(logs);
+    ASSERT_EQ(logs.logs_size(), 1);
+    EXPECT_EQ(logs.logs(0).events(logs.logs(0).events_size() - 1).name(), "before quit");
+}
+
+TEST_F(AnalyticsQuitTest, ASessionCounterOfAnotherKindIsATypeError)
+{
+    {
+        util::RegistryAccessor access;
+        access.registry()[hxn::Analytics::sessionCounterKey()] = util::JSON("7");
+    }
+    EXPECT_EQ(hxn::Analytics::sessionCounterKey(), "Analytics::Impl.session_id");
+    auto options = wakeOnly();
+    options.timing.syncWait = 200; // nothing pumps while the constructor unwinds
+    EXPECT_THROW(hxn::Analytics(session(), options), util::JSON::JSONException);
+    EXPECT_FALSE(lang::analytics::hasListeners()) << "the half-made service unregistered again";
+}
+
+} // namespace
