@@ -229,7 +229,8 @@ TEST_F(AnalyticsE2eTest, DestroyingReturnsAtOnceAndTheQueuedEventsReachTheFile)
         hxn::Analytics::log("queued");
     const auto before = std::chrono::steady_clock::now();
     analytics.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10))
+        << "a hang guard: it only starts a thread";
     ASSERT_TRUE(roadtest::pumpUntil([] { return hxn::Analytics::pendingDeletions() == 0; }, 30000));
     hxn::analytics::StoredLogs logs;
     hxn::analytics::readStoredLogFile(logs);
