@@ -88,10 +88,10 @@ std::optional<std::string> KeychainAccessController::bundleSeedID()
 
 std::optional<std::string> KeychainAccessController::getAccessGroupName()
 {
-    const std::optional<std::string> seed = bundleSeedID();
-    if (!seed)
+    const std::optional<std::string> prefix = bundleSeedID();
+    if (!prefix)
         return std::nullopt;
-    return *seed + "." + serviceName();
+    return *prefix + "." + serviceName();
 }
 
 std::optional<std::string> KeychainAccessController::stringForKey(const std::string& key)

@@ -126,11 +126,11 @@ TEST_F(PfTest, KeychainFacadeStoresUpdatesAndRemoves)
     }
 
     // The marker item is made once and then found.
-    const auto seed = controller.bundleSeedID();
-    ASSERT_TRUE(seed);
-    EXPECT_EQ(*seed, ak::kKeychainTeamIdentifier);
-    EXPECT_EQ(controller.bundleSeedID(), seed);
-    EXPECT_EQ(controller.getAccessGroupName(), *seed + "." + controller.serviceName());
+    const auto prefix = controller.bundleSeedID();
+    ASSERT_TRUE(prefix);
+    EXPECT_EQ(*prefix, ak::kKeychainTeamIdentifier);
+    EXPECT_EQ(controller.bundleSeedID(), prefix);
+    EXPECT_EQ(controller.getAccessGroupName(), *prefix + "." + controller.serviceName());
 }
 
 TEST_F(PfTest, VendorIdentifierSourcesRefillEachOther)
