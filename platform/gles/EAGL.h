@@ -19,6 +19,9 @@ enum : int
 {
     kAPIOpenGLES2 = 2,
     kAPIOpenGLES3 = 3,
+    // A desktop core-profile context (EGL's OpenGL API). The shell never asks for one; tests of the graphics
+    // device's desktop levels do.
+    kAPIOpenGLCore = 10,
 };
 
 class EAGLContext
@@ -27,6 +30,9 @@ public:
     // A new context of the API (2 or 3), in the share group of shareWith when given; null when this system
     // cannot make one (LastError tells why).
     static std::unique_ptr<EAGLContext> Create(int api, EAGLContext* shareWith = nullptr);
+    // A desktop core-profile context of at least version major.minor (the driver gives its highest
+    // compatible one); its API() is kAPIOpenGLCore. Null when EGL has no desktop OpenGL here.
+    static std::unique_ptr<EAGLContext> CreateDesktopCore(int major, int minor, EAGLContext* shareWith = nullptr);
     ~EAGLContext();
     EAGLContext(const EAGLContext&) = delete;
     EAGLContext& operator=(const EAGLContext&) = delete;
@@ -51,6 +57,8 @@ public:
 
 private:
     EAGLContext() = default;
+    // A context of the API with EGL's context attributes (ended by EGL_NONE).
+    static std::unique_ptr<EAGLContext> CreateOf(int api, const int32_t* attributes, EAGLContext* shareWith);
     int m_API = 0;
     std::unique_ptr<Impl> m_Impl;
 };

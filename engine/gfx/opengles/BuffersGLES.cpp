@@ -653,3 +653,15 @@ void ConstantBufferSetGLES::Clear()
     m_Entries.clear();
     m_Keys.clear();
 }
+
+void ConstantBufferSetGLES::Forget()
+{
+    for (Entry& entry : m_Entries)
+        if (entry.buffer != nullptr)
+        {
+            entry.buffer->ForgetName();
+            delete entry.buffer;
+        }
+    m_Entries.clear();
+    m_Keys.clear();
+}

@@ -119,6 +119,8 @@ public:
     void UpdateAndBind();
     void MarkUsedThisFrame();
     void Clear();
+    // The context is gone: drops every block without GL calls.
+    void Forget();
 
     struct Entry
     {

@@ -126,6 +126,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     ReleaseBackBuffer();
     m_VertexDeclarationCache.ClearVertexDeclarations();
     m_Contexts.ReleaseAllContexts();
+    m_ConstantBuffers.Clear();
     BufferManagerGLES::Shutdown();
     for (uint32_t& sampler : m_LayerState.fixedSamplers)
         if (sampler != 0)
@@ -736,6 +737,8 @@ void GfxDeviceGLES::SetActiveContext(const void* savedState)
 
 void GfxDeviceGLES::ReloadResources()
 {
+    // The GL objects are gone with the context: the blocks are declared again by the next programs applied.
+    m_ConstantBuffers.Forget();
     BufferManagerGLES::Get().ForgetAll();
     InvalidateState();
 }
@@ -778,7 +781,18 @@ GpuProgram* GfxDeviceGLES::CreateGpuProgram(int32_t programType, const std::stri
         return GfxDevice::CreateGpuProgram(programType, source, outParams);
     if (!IsGpuProgramTypeSupported(programType, target))
         return nullptr;
-    return new GlslGpuProgramGLES(m_Api, programType, source, outParams);
+    auto* program = new GlslGpuProgramGLES(m_Api, programType, source, outParams);
+    // Every uniform block the program reads is declared with its size, its contents all zero until set.
+    for (const GpuProgramParameters::ConstantBuffer& buffer : outParams.GetConstantBuffers())
+        UpdateConstantBuffer(buffer.name.index, buffer.size, nullptr);
+    return program;
+}
+
+void GfxDeviceGLES::UpdateConstantBuffer(int32_t nameID, int32_t size, const void* data)
+{
+    if (size <= 0)
+        return;
+    m_ConstantBuffers.GetOrCreate((uint32_t)nameID, size, data);
 }
 
 void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderStageCount],
@@ -797,13 +811,13 @@ void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const programs[kShaderStage
     m_Program = program;
     m_ProgramParams = params[kShaderStageVertex];
     if (m_ProgramParams != nullptr)
-        m_Program->ApplyParameters(*m_ProgramParams, nullptr, this);
+        m_Program->ApplyParameters(*m_ProgramParams, nullptr, this, &m_ConstantBuffers);
 }
 
 void GfxDeviceGLES::SetProgramValues(const uint8_t* stream)
 {
     if (m_Program != nullptr && m_ProgramParams != nullptr && stream != nullptr)
-        m_Program->ApplyParameters(*m_ProgramParams, stream, this);
+        m_Program->ApplyParameters(*m_ProgramParams, stream, this, &m_ConstantBuffers);
 }
 
 bool GfxDeviceGLES::IsShaderActive(int32_t shaderStage) const
@@ -892,6 +906,26 @@ void GfxDeviceGLES::UploadBuiltinMatrices()
         const BuiltinMatrixUniformGLES& entry = m_Program->Builtin(slot);
         if (entry.location < 0)
             return;
+        if (entry.constantBuffer > 0)
+        {
+            // A member of a uniform block: the four columns (at the driver's stride) go into the block's
+            // buffer, uploaded with the other changed blocks before the draw.
+            if (m_ProgramParams == nullptr ||
+                (size_t)entry.constantBuffer > m_ProgramParams->GetConstantBuffers().size())
+                return;
+            const GpuProgramParameters::ConstantBuffer& block =
+                m_ProgramParams->GetConstantBuffers()[(size_t)entry.constantBuffer - 1];
+            const int32_t index = m_ConstantBuffers.FindIndex((uint32_t)block.name.index, -1, block.size);
+            if (index < 0)
+                return;
+            if (entry.columnStride == 16)
+                m_ConstantBuffers.SetData(index, entry.location, m.GetPtr(), 64);
+            else
+                for (int32_t column = 0; column < 4; ++column)
+                    m_ConstantBuffers.SetData(index, entry.location + column * entry.columnStride,
+                                              m.GetPtr() + column * 4, 16);
+            return;
+        }
         if (entry.vectorForm)
             m_Api.glUniform4fv(entry.location, 4, m.GetPtr());
         else
@@ -926,6 +960,7 @@ void GfxDeviceGLES::BeforeDrawCall()
     if (m_Program != nullptr)
         m_Api.UseProgram(m_Program->Program(), m_Program->HasStage(4) || m_Program->HasStage(5));
     UploadBuiltinMatrices();
+    m_ConstantBuffers.UpdateAndBind();
 }
 
 IndexBuffer* GfxDeviceGLES::CreateIndexBuffer()
@@ -1048,6 +1083,7 @@ void GfxDeviceGLES::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSour
         if (i == 0)
             GetFrameStats().AddBatch();
     }
+    m_ConstantBuffers.MarkUsedThisFrame();
     if (indices != nullptr)
         indices->MarkUsedThisFrame();
     for (int32_t s = 0; s < streamCount; ++s)

@@ -6,6 +6,7 @@
 // declarations, renders into render textures and a back buffer of its own framebuffer, uploads textures
 // and reads pixels back.
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/opengles/BuffersGLES.h"
 #include "engine/gfx/opengles/DeviceStateGLES.h"
 #include "engine/gfx/opengles/DrawBuffersGLES.h"
 #include "engine/gfx/opengles/FramebuffersGLES.h"
@@ -122,6 +123,7 @@ public:
     bool IsShaderActive(int32_t shaderStage) const override;
     void DestroyGpuProgram(ShaderSubProgram* subProgram) override;
     void DestroyGpuProgramVariant(GpuProgram* program) override;
+    void UpdateConstantBuffer(int32_t nameID, int32_t size, const void* data) override;
     IndexBuffer* CreateIndexBuffer() override;
     VertexBuffer* CreateVertexBuffer() override;
     void UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, size_t size, const void* data,
@@ -199,6 +201,9 @@ public:
     bool ReadPixelsOfFramebuffer(uint32_t framebuffer, int32_t x, int32_t y, int32_t width, int32_t height,
                                  uint8_t* rgba32);
     size_t StateObjectCount() const;
+    // The uniform-block buffers of the programs (declared at program creation, written by ApplyParameters,
+    // uploaded when changed and bound before each draw).
+    const ConstantBufferSetGLES& ConstantBuffers() const { return m_ConstantBuffers; }
     int32_t PresentedFrameCount() const { return m_PresentedFrames; }
 
 private:
@@ -255,6 +260,7 @@ private:
     RectInt m_Scissor;
     uint32_t m_MatrixDirty = 7;
 
+    ConstantBufferSetGLES m_ConstantBuffers;
     GlslGpuProgramGLES* m_Program = nullptr;
     const GpuProgramParameters* m_ProgramParams = nullptr;
 

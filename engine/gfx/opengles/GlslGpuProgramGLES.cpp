@@ -3,6 +3,7 @@
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/opengles/BuffersGLES.h"
 #include "engine/gfx/opengles/CapsGLES.h"
 #include "engine/gfx/opengles/FunctionTableGLES.h"
 #include "engine/gfx/programs/GpuProgramValueStream.h"
@@ -254,12 +255,15 @@ void GlslGpuProgramGLES::ReadParameters(GpuProgramParameters& parameters)
             continue;
         GLint location = t.glGetUniformLocation(m_Program, name);
         int32_t block = -1;
+        GLint arrayStride = 0, matrixStride = 0;
         if (location == -1 && caps.hasUniformBuffers && t.glGetActiveUniformsiv != nullptr)
         {
             const GLuint index = (GLuint)c;
             GLint offset = -1, blockIndex = -1;
             t.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_OFFSET, &offset);
             t.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &blockIndex);
+            t.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_ARRAY_STRIDE, &arrayStride);
+            t.glGetActiveUniformsiv(m_Program, 1, &index, GL_UNIFORM_MATRIX_STRIDE, &matrixStride);
             location = offset;
             block = blockIndex;
         }
@@ -312,13 +316,20 @@ void GlslGpuProgramGLES::ReadParameters(GpuProgramParameters& parameters)
         }
         const int32_t arraySize = isArray ? size : 0;
         const int32_t list = block >= 0 ? block + 1 : 0;
+        if (list > (int32_t)parameters.GetConstantBuffers().size())
+            continue; // a block the reader did not list (none without uniform-block queries)
         const int32_t slot = isArray ? -1 : BuiltinSlotOfName(n);
-        if (slot >= 0 && list == 0 && type == GL_FLOAT_MAT4)
+        if (slot >= 0 && type == GL_FLOAT_MAT4)
         {
             m_Builtins[slot].location = location;
+            m_Builtins[slot].constantBuffer = list;
+            const int32_t columnStride = vectorForm ? arrayStride : matrixStride;
+            m_Builtins[slot].columnStride = columnStride > 0 ? columnStride : 16;
             m_Builtins[slot].vectorForm = vectorForm ? 1 : 0;
             continue;
         }
+        if (list > 0)
+            m_MemberStrides.push_back(MemberStridesGLES{list, location, arrayStride, matrixStride, vectorForm});
         const FastPropertyName property(n.c_str());
         switch (type)
         {
@@ -397,10 +408,15 @@ void GlslGpuProgramGLES::LayoutValueCache(const GpuProgramParameters& parameters
     const auto& values = parameters.GetValueParams();
     m_ValueOffsets.resize(values.size());
     m_VectorForm.assign(values.size(), 0);
+    m_ValueStrides.assign(values.size(), MemberStridesGLES());
     uint32_t floats = 0;
     for (size_t i = 0; i < values.size(); ++i)
     {
         m_ValueOffsets[i] = floats;
+        if (values[i].constantBuffer != 0)
+            for (const MemberStridesGLES& member : m_MemberStrides)
+                if (member.list == values[i].constantBuffer && member.offset == values[i].index)
+                    m_ValueStrides[i] = member;
         m_VectorForm[i] = values[i].isMatrix && values[i].constantBuffer == 0 &&
                           std::find(m_VectorFormLocations.begin(), m_VectorFormLocations.end(),
                                     values[i].index) != m_VectorFormLocations.end();
@@ -413,12 +429,77 @@ void GlslGpuProgramGLES::LayoutValueCache(const GpuProgramParameters& parameters
     m_ValueCache.assign(floats, quiet);
 }
 
+void GlslGpuProgramGLES::WriteMember(const GpuProgramParameters::ValueParameter& p, size_t index,
+                                     uint32_t count, const float* values, ConstantBufferSetGLES& buffers,
+                                     int32_t entry)
+{
+    if (entry < 0 || (size_t)entry >= buffers.Count() || p.index < 0 || count == 0)
+        return;
+    // Elements of `columns` vectors of `rows` values each; in the stream a scalar element is one float, a
+    // vector four, a matrix sixteen (four columns of four).
+    const MemberStridesGLES& layout = m_ValueStrides[index];
+    const int32_t rows = p.dimension;
+    const int32_t columns = p.isMatrix ? p.dimension : 1;
+    const uint32_t sourceStride = ElementFloats(p);
+    if (p.isMatrix && rows != 3 && rows != 4)
+        return;
+    // The driver's strides; without them the packing of the std140 layout: array elements of scalars and
+    // vectors in 16-byte slots, matrix columns one after the other.
+    int32_t columnStride = layout.vectorForm ? layout.arrayStride : layout.matrixStride;
+    if (columnStride <= 0)
+        columnStride = rows * 4;
+    int32_t elementStride = layout.arrayStride;
+    if (p.isMatrix)
+        elementStride = layout.vectorForm || layout.arrayStride <= 0 ? columnStride * columns : layout.arrayStride;
+    else if (elementStride <= 0)
+        elementStride = 16;
+    const std::vector<uint8_t>& current = buffers.EntryAt((size_t)entry).data;
+    if ((size_t)p.index >= current.size())
+        return;
+    const size_t room = current.size() - (size_t)p.index;
+    const size_t last = (size_t)(columns - 1) * (size_t)columnStride + (size_t)rows * 4;
+    if (last > room)
+        return;
+    // Elements that do not fit the block are not written.
+    count = std::min<uint32_t>(count, (uint32_t)((room - last) / (size_t)elementStride + 1));
+    const size_t span = (size_t)(count - 1) * (size_t)elementStride + last;
+    alignas(16) uint8_t local[2048];
+    std::vector<uint8_t> heap;
+    uint8_t* bytes = local;
+    if (span > sizeof(local))
+    {
+        heap.resize(span);
+        bytes = heap.data();
+    }
+    // The bytes between the values (padding, or other members) keep what the block holds.
+    std::memcpy(bytes, current.data() + p.index, span);
+    for (uint32_t e = 0; e < count; ++e)
+        for (int32_t col = 0; col < columns; ++col)
+        {
+            const float* source = values + (size_t)e * sourceStride + (size_t)col * 4;
+            uint8_t* target = bytes + (size_t)e * (size_t)elementStride + (size_t)col * (size_t)columnStride;
+            if (p.type == 0)
+                std::memcpy(target, source, (size_t)rows * 4);
+            else
+                for (int32_t r = 0; r < rows; ++r)
+                {
+                    const int32_t integer = ToInt(source[r]);
+                    std::memcpy(target + (size_t)r * 4, &integer, 4);
+                }
+        }
+    buffers.SetData(entry, p.index, bytes, (int32_t)span);
+}
+
 void GlslGpuProgramGLES::SetValues(const GpuProgramParameters& parameters, int32_t index, uint32_t count,
-                                   const float* values)
+                                   const float* values, ConstantBufferSetGLES* buffers, int32_t bufferEntry)
 {
     const GpuProgramParameters::ValueParameter& p = parameters.GetValueParams()[(size_t)index];
     if (p.constantBuffer != 0)
-        return; // members of uniform blocks are not uploaded by this program
+    {
+        if (buffers != nullptr)
+            WriteMember(p, (size_t)index, count, values, *buffers, bufferEntry);
+        return;
+    }
     FunctionTableGLES& t = m_Table;
     const GLint location = p.index;
     if (p.isMatrix)
@@ -506,15 +587,32 @@ void GlslGpuProgramGLES::SetValues(const GpuProgramParameters& parameters, int32
 }
 
 void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* stream,
-                                         GfxDevice* device)
+                                         GfxDevice* device, ConstantBufferSetGLES* blockBuffers)
 {
     if (!IsValidNameGLES(m_Program))
         return;
     m_Table.UseProgram(m_Program, HasStage(4) || HasStage(5));
-    if (stream == nullptr)
-        return;
     const auto& values = parameters.GetValueParams();
     const auto& buffers = parameters.GetConstantBuffers();
+    m_BufferEntries.assign(buffers.size(), -1);
+    if (blockBuffers != nullptr)
+    {
+        // This program's blocks, and only they, are bound for the next draws: block i at binding point i.
+        blockBuffers->ResetBindings();
+        for (size_t b = 0; b < buffers.size(); ++b)
+        {
+            const uint32_t id = (uint32_t)buffers[b].name.index;
+            int32_t entry = blockBuffers->FindIndex(id, (int32_t)b, buffers[b].size);
+            if (entry < 0)
+            {
+                blockBuffers->GetOrCreate(id, buffers[b].size, nullptr);
+                entry = blockBuffers->FindIndex(id, (int32_t)b, buffers[b].size);
+            }
+            m_BufferEntries[b] = entry;
+        }
+    }
+    if (stream == nullptr)
+        return;
     const uint8_t* at = stream;
     for (size_t list = 0; list <= buffers.size(); ++list)
     {
@@ -550,7 +648,8 @@ void GlslGpuProgramGLES::ApplyParameters(const GpuProgramParameters& parameters,
                 data = heap.data();
             }
             at += bytes;
-            SetValues(parameters, (int32_t)index, std::min(count, capacity), data);
+            SetValues(parameters, (int32_t)index, std::min(count, capacity), data, blockBuffers,
+                      list == 0 ? -1 : m_BufferEntries[list - 1]);
         }
     }
     if (device != nullptr)

@@ -3,17 +3,20 @@
 // stage in "#ifdef VERTEX" / "#ifdef FRAGMENT" / ... blocks. The text is split into stages, patched for the
 // driver (precision and Adreno lines), compiled and linked with the vertex inputs at fixed locations; the
 // uniforms are read back into GpuProgramParameters. ApplyParameters uploads a value stream, skipping
-// uniforms whose values did not change. The program-binary cache can stand in for compiling.
+// uniforms whose values did not change; members of uniform blocks are written into the device's block
+// buffers at the offsets and strides the driver reports. The program-binary cache can stand in for
+// compiling.
 #include "engine/gfx/opengles/GlslSourceGLES.h"
 #include "engine/gfx/programs/GpuProgram.h"
+#include "engine/shaders/GpuProgramParameters.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class ConstantBufferSetGLES;
 class FunctionTableGLES;
-class GpuProgramParameters;
 class GfxDevice;
 
 // The process-wide cache folder prefix (carrying its own separator) and the switch; both off by default.
@@ -32,8 +35,10 @@ enum BuiltinMatrixSlotGLES : int32_t
 };
 struct BuiltinMatrixUniformGLES
 {
-    int32_t location = -1;  // negative: the program does not read it
-    uint8_t vectorForm = 0; // declared as four vectors (hlslcc form)
+    int32_t location = -1;      // negative: the program does not read it; inside a block: the byte offset
+    int32_t constantBuffer = 0; // 0: a plain uniform; n: a member of the program's n-th uniform block
+    int32_t columnStride = 16;  // inside a block: bytes from one column (or vector) to the next
+    uint8_t vectorForm = 0;     // declared as four vectors (hlslcc form)
 };
 
 class GlslGpuProgramGLES : public GpuProgram
@@ -56,8 +61,11 @@ public:
     bool LoadedFromCache() const { return m_FromCache; }
 
     // Makes the program current and uploads the value stream (null: values unchanged). Textures of the
-    // stream go to the device's SetTextures for the fragment stage.
-    void ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* stream, GfxDevice* device);
+    // stream go to the device's SetTextures for the fragment stage. With `buffers`, the program's uniform
+    // blocks are bound there at their binding points (only those: every other binding is unset first) and
+    // the stream's block members are written into them; a block the set does not know yet is declared.
+    void ApplyParameters(const GpuProgramParameters& parameters, const uint8_t* stream, GfxDevice* device,
+                         ConstantBufferSetGLES* buffers = nullptr);
 
     // Uniform uploads the cache let through since creation (tests).
     int32_t UploadCount() const { return m_Uploads; }
@@ -70,15 +78,30 @@ private:
     bool ReadBinary(const std::string& path, const std::string& vertex);
     bool WriteBinary(const std::string& path);
 
-    // One value parameter's upload (plain uniforms only; constant-buffer members are not used here).
+    // One value parameter's upload: a plain uniform through glUniform*, a block member into its block.
     void SetValues(const GpuProgramParameters& parameters, int32_t parameterIndex, uint32_t count,
-                   const float* values);
+                   const float* values, ConstantBufferSetGLES* buffers, int32_t bufferEntry);
+    void WriteMember(const GpuProgramParameters::ValueParameter& p, size_t parameterIndex, uint32_t count,
+                     const float* values, ConstantBufferSetGLES& buffers, int32_t bufferEntry);
+
+    // Where a block member's elements and columns lie, as the driver reports them (0: not reported).
+    struct MemberStridesGLES
+    {
+        int32_t list = 0;
+        int32_t offset = 0;
+        int32_t arrayStride = 0;
+        int32_t matrixStride = 0;
+        bool vectorForm = false;
+    };
 
     FunctionTableGLES& m_Table;
     std::vector<uint32_t> m_ValueOffsets;
     std::vector<float> m_ValueCache;
     std::vector<uint8_t> m_VectorForm; // per value parameter: the hlslcc flag
     std::vector<int32_t> m_VectorFormLocations;
+    std::vector<MemberStridesGLES> m_MemberStrides;  // block members as read back
+    std::vector<MemberStridesGLES> m_ValueStrides;   // per value parameter (block members only)
+    std::vector<int32_t> m_BufferEntries;            // per uniform block: its entry in the last set applied
     uint32_t m_Shaders[6] = {};
     uint8_t m_HasStage[6] = {};
     uint32_t m_Program = 0;

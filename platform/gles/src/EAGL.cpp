@@ -105,13 +105,20 @@ bool OpenDisplay()
     return true;
 }
 
+EGLint RenderableBit(int api)
+{
+    if (api == kAPIOpenGLCore)
+        return EGL_OPENGL_BIT;
+    return api >= 3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT;
+}
+
 EGLConfig ChooseConfig(EGLDisplay display, int api, bool window)
 {
     EGLint surfaceType = window ? EGL_WINDOW_BIT | EGL_PBUFFER_BIT : EGL_PBUFFER_BIT;
     if (!window && State().surfaceless)
         surfaceType = 0; // any config works without a surface
     const EGLint attributes[] = {EGL_RENDERABLE_TYPE,
-                                 api >= 3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT,
+                                 RenderableBit(api),
                                  EGL_SURFACE_TYPE,
                                  surfaceType,
                                  EGL_RED_SIZE,
@@ -147,24 +154,47 @@ std::unique_ptr<EAGLContext> EAGLContext::Create(int api, EAGLContext* shareWith
         SetError("unknown OpenGL ES API");
         return nullptr;
     }
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api, EGL_NONE};
+    return CreateOf(api, attributes, shareWith);
+}
+
+std::unique_ptr<EAGLContext> EAGLContext::CreateDesktopCore(int major, int minor, EAGLContext* shareWith)
+{
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                 major,
+                                 EGL_CONTEXT_MINOR_VERSION,
+                                 minor,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_NONE};
+    return CreateOf(kAPIOpenGLCore, attributes, shareWith);
+}
+
+std::unique_ptr<EAGLContext> EAGLContext::CreateOf(int api, const int32_t* attributes, EAGLContext* shareWith)
+{
     DisplayState& s = State();
     std::lock_guard<std::recursive_mutex> lock(s.mutex);
     if (!OpenDisplay())
         return nullptr;
-    if (!eglBindAPI(EGL_OPENGL_ES_API))
+    const bool desktop = api == kAPIOpenGLCore;
+    if (!eglBindAPI(desktop ? EGL_OPENGL_API : EGL_OPENGL_ES_API))
     {
-        SetError("eglBindAPI failed");
+        SetError(desktop ? "eglBindAPI failed: no desktop OpenGL" : "eglBindAPI failed");
+        eglBindAPI(EGL_OPENGL_ES_API);
         return nullptr;
     }
     EGLConfig config = ChooseConfig(s.display, api, !s.headless);
     if (config == nullptr)
     {
-        SetError("no EGL configuration for OpenGL ES " + std::to_string(api));
+        SetError(desktop ? std::string("no EGL configuration for desktop OpenGL")
+                         : "no EGL configuration for OpenGL ES " + std::to_string(api));
+        eglBindAPI(EGL_OPENGL_ES_API);
         return nullptr;
     }
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, api, EGL_NONE};
     EGLContext share = shareWith ? shareWith->m_Impl->context : EGL_NO_CONTEXT;
     EGLContext context = eglCreateContext(s.display, config, share, attributes);
+    // The thread's bound API stays OpenGL ES, what every other call of this layer expects.
+    eglBindAPI(EGL_OPENGL_ES_API);
     if (context == EGL_NO_CONTEXT)
     {
         char text[80];
@@ -222,11 +252,18 @@ bool EAGLContext::SetCurrentContext(EAGLContext* context)
     // Already current on this thread: making it current again would only repeat the driver's work.
     if (context == t_Current)
         return true;
-    if (context == nullptr)
+    // EGL releases the context of the thread's bound API: a desktop context is released under its own.
+    const bool desktopCurrent = t_Current != nullptr && t_Current->m_API == kAPIOpenGLCore;
+    if (context == nullptr || (desktopCurrent && context->m_API != kAPIOpenGLCore))
     {
+        if (desktopCurrent)
+            eglBindAPI(EGL_OPENGL_API);
         eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (desktopCurrent)
+            eglBindAPI(EGL_OPENGL_ES_API);
         t_Current = nullptr;
-        return true;
+        if (context == nullptr)
+            return true;
     }
     EGLSurface surface = context->m_Impl->pbuffer;
     if (!eglMakeCurrent(s.display, surface, surface, context->m_Impl->context))

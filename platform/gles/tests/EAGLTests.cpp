@@ -5,6 +5,8 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace gles;
 
 namespace
@@ -183,4 +185,39 @@ TEST_F(EAGLTest, EntryPointsResolveOnlyWhenExportedOrListed)
     EAGLContext::SetCurrentContext(nullptr);
     EXPECT_FALSE(CurrentContextHasExtension("GL_KHR_debug"));
     EXPECT_EQ(GetProcAddress("glDebugMessageControlKHR"), nullptr);
+}
+
+// A desktop core-profile context (what tests of the device's desktop levels use) switches with the OpenGL ES
+// ones: each switch really changes the API the GL calls reach.
+TEST_F(EAGLTest, DesktopCoreContextsSwitchWithOpenGLESOnes)
+{
+    std::unique_ptr<EAGLContext> desktop = EAGLContext::CreateDesktopCore(3, 2);
+    ASSERT_NE(desktop, nullptr) << LastError();
+    EXPECT_EQ(desktop->API(), kAPIOpenGLCore);
+    auto isES = []()
+    {
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        return version != nullptr && std::string(version).rfind("OpenGL ES", 0) == 0;
+    };
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(desktop.get())) << LastError();
+    EXPECT_EQ(EAGLContext::CurrentContext(), desktop.get());
+    EXPECT_FALSE(isES());
+    GLint profile = 0;
+    glGetIntegerv(0x9126 /* GL_CONTEXT_PROFILE_MASK */, &profile);
+    EXPECT_EQ(profile & 1, 1) << "core profile";
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(m_Context.get())) << LastError();
+    EXPECT_TRUE(isES());
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(desktop.get())) << LastError();
+    EXPECT_FALSE(isES());
+    // Released, then OpenGL ES contexts are still made and made current as before.
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(nullptr));
+    EXPECT_EQ(EAGLContext::CurrentContext(), nullptr);
+    std::unique_ptr<EAGLContext> later = EAGLContext::Create(m_Context->API());
+    ASSERT_NE(later, nullptr) << LastError();
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(later.get()));
+    EXPECT_TRUE(isES());
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(m_Context.get()));
+    later.reset();
+    desktop.reset();
+    EXPECT_EQ(EAGLContext::CurrentContext(), m_Context.get());
 }

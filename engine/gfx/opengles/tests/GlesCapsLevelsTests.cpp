@@ -5,6 +5,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/CapsGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesSceneSupport.h"
 #include "engine/gfx/opengles/tests/GlesTestSupport.h"
 #include "engine/gfx/opengles/tests/RecordingShimGLES.h"
 #include "platform/gles/EAGL.h"
@@ -59,6 +60,9 @@ void ExpectCaps(const CapsExpectation& e, const char* row)
     EXPECT_LE(d.maxAtomicCounterBufferBindings, 8);
     EXPECT_LE(d.maxTransformFeedbackBuffers, 4);
 }
+
+// The row of the real desktop core-profile context (llvmpipe offers 4.5 core: level 13).
+const CapsExpectation kDesktopCoreRow = {13, kGfxRendererOpenGLESFurther, 50, 2, true, true, true, true};
 
 int32_t g_ShellApi = 3;
 int32_t ShellApi()
@@ -117,6 +121,51 @@ GLES_CHILD_CASE(CapsOnES30Driver)
     // Level 4 asked of a 3.0 driver gives level 2.
     EXPECT_EQ(device->GetContextLevel(), 2);
     ExpectCaps({2, kGfxRendererOpenGLES3x, 40, 2, true, false, false, false}, "ES 3.0 driver");
+}
+
+// A real desktop core-profile context, the shell's master context for renderer code 17: the device takes
+// the desktop level the driver gives, detects its caps and draws the device scene.
+gles::EAGLContext* g_DesktopContext = nullptr;
+gles::EAGLContext* DesktopContext()
+{
+    return g_DesktopContext;
+}
+
+GLES_CHILD_CASE(CapsOnDesktopCoreContext)
+{
+    std::unique_ptr<gles::EAGLContext> context = gles::EAGLContext::CreateDesktopCore(3, 2);
+    ASSERT_NE(context, nullptr) << gles::LastError();
+    EXPECT_EQ(context->API(), gles::kAPIOpenGLCore);
+    g_DesktopContext = context.get();
+    GfxDeviceGLESOptions options;
+    options.masterContext = &DesktopContext;
+    SetGfxDeviceGLESOptions(options);
+    InstallGfxDeviceGLES();
+    ConsoleText log;
+    {
+        std::unique_ptr<GfxDevice> device(CreateRealGfxDevice(kGfxRendererOpenGLESFurther));
+        ASSERT_NE(device, nullptr) << log.Text();
+        const DeviceCapsGLES& d = GetDeviceCapsGLES();
+        const int32_t driverLevel = ClampContextLevelGLES(kContextLevelGL45, d.majorVersion, d.minorVersion);
+        EXPECT_EQ(device->GetContextLevel(), driverLevel);
+        EXPECT_EQ(device->GetRenderer(), kGfxRendererOpenGLESFurther);
+        ExpectCaps(kDesktopCoreRow, "desktop core context");
+        EXPECT_EQ(std::string(d.shaderPlatformNames), "glcore ");
+        EXPECT_NE(log.Text().find("Creating OpenGL" + std::to_string(d.majorVersion) + "." +
+                                  std::to_string(d.minorVersion) + " graphics device"),
+                  std::string::npos)
+            << log.Text();
+        SceneResult result = DrawScene(static_cast<GfxDeviceGLES&>(*device), "#version 330 core", 6);
+        ASSERT_TRUE(result.ok) << result.error << "\n" << log.Text();
+        CompareWithGolden(result.image, "GlesDeviceScene.png", 2, 0.1);
+    }
+    SetGfxDeviceGLESOptions(GfxDeviceGLESOptions());
+    g_DesktopContext = nullptr;
+}
+
+TEST(GlesCapsLevels, RealDesktopCoreContextDrawsTheDeviceScene)
+{
+    EXPECT_EQ(RunChildCase("CapsOnDesktopCoreContext", {}), 0);
 }
 
 TEST(GlesCapsLevels, LevelFourOnAnES30DriverGivesTwo)

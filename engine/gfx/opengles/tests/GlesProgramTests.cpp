@@ -22,7 +22,38 @@ using namespace gles_test;
 
 namespace
 {
-TEST(GlesProgramParams, StageSplitAndPatches)
+// A device at ES 3.0 with the shim over its table.
+class GlesProgramParams : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
+        m_Shim = std::make_unique<RecordingShim>(m_Device->Api());
+    }
+    void TearDown() override
+    {
+        m_Shim.reset();
+        m_Device.reset();
+    }
+    std::unique_ptr<GlslGpuProgramGLES> Make(const std::string& source, GpuProgramParameters& params)
+    {
+        return std::make_unique<GlslGpuProgramGLES>(m_Device->Api(), 4, source, params, "test");
+    }
+    const GpuProgramParameters::ValueParameter* Find(const GpuProgramParameters& params, const char* name)
+    {
+        const FastPropertyName property(name);
+        for (const auto& p : params.GetValueParams())
+            if (p.name == property)
+                return &p;
+        return nullptr;
+    }
+    std::unique_ptr<GfxDeviceGLES> m_Device;
+    std::unique_ptr<RecordingShim> m_Shim;
+};
+
+TEST_F(GlesProgramParams, StageSplitAndPatches)
 {
     // No stage blocks: both texts are the common text.
     GlslStageTextsGLES plain = SplitGlslStages("  void main() {}\n");
@@ -68,37 +99,6 @@ TEST(GlesProgramParams, StageSplitAndPatches)
     EXPECT_EQ(patched, "textureCubeLod   (s, v, 0.0); textureCubeGradARB(s, v, a, b);");
 }
 
-// A device at ES 3.0 with the shim over its table.
-class GlesProgramFixture : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_Device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
-        m_Shim = std::make_unique<RecordingShim>(m_Device->Api());
-    }
-    void TearDown() override
-    {
-        m_Shim.reset();
-        m_Device.reset();
-    }
-    std::unique_ptr<GlslGpuProgramGLES> Make(const std::string& source, GpuProgramParameters& params)
-    {
-        return std::make_unique<GlslGpuProgramGLES>(m_Device->Api(), 4, source, params, "test");
-    }
-    const GpuProgramParameters::ValueParameter* Find(const GpuProgramParameters& params, const char* name)
-    {
-        const FastPropertyName property(name);
-        for (const auto& p : params.GetValueParams())
-            if (p.name == property)
-                return &p;
-        return nullptr;
-    }
-    std::unique_ptr<GfxDeviceGLES> m_Device;
-    std::unique_ptr<RecordingShim> m_Shim;
-};
-
 std::string Program(const std::string& vertexDeclarations, const std::string& vertexBody,
                     const std::string& fragmentDeclarations, const std::string& fragmentBody)
 {
@@ -107,7 +107,7 @@ std::string Program(const std::string& vertexDeclarations, const std::string& ve
            fragmentBody + "\n}\n#endif\n";
 }
 
-TEST_F(GlesProgramFixture, AttributesBindToFixedLocations)
+TEST_F(GlesProgramParams, AttributesBindToFixedLocations)
 {
     GpuProgramParameters params;
     auto program =
@@ -158,41 +158,112 @@ TEST_F(GlesProgramFixture, AttributesBindToFixedLocations)
         EXPECT_EQ(VertexInputLocationGLES(row[0]), row[1]) << "input " << row[0];
 }
 
-TEST_F(GlesProgramFixture, ParametersReadBackFromTheDriver)
+// The uniforms of one program as the driver reports them (one name faked through the shim), and what the
+// reader makes of each.
+TEST_F(GlesProgramParams, ParametersReadBackFromTheDriver)
 {
     ConsoleText console;
+    // A driver that reports an array without the "[0]" ending: the uniform is refused.
+    m_Shim->FakeUniformName("F[0]", "F");
     GpuProgramParameters params;
-    auto program =
-        Make(Program("in vec4 _glesVertex; uniform vec4 hlslcc_mtxXM[4]; uniform vec4 hlslcc_mtxXN[8]; "
-                     "uniform vec4 hlslcc_mtxX[4]; uniform vec4 A[3]; uniform float s;",
-                     "gl_Position = hlslcc_mtxXM[0] + hlslcc_mtxXN[7] + hlslcc_mtxX[3] + A[2] + s * "
-                     "_glesVertex;",
-                     "uniform highp sampler2DArrayShadow shadows; uniform sampler2D tex; uniform ivec2 k;",
-                     "o = texture(tex, vec2(k)) + vec4(texture(shadows, vec4(0.0)));"),
-             params);
-    ASSERT_TRUE(program->IsSupported());
-    const auto* m = Find(params, "M");
-    ASSERT_NE(m, nullptr);
-    EXPECT_TRUE(m->isMatrix);
-    EXPECT_EQ(m->arraySize, 0);
-    EXPECT_EQ(m->dimension, 4);
-    const auto* n = Find(params, "N");
-    ASSERT_NE(n, nullptr);
-    EXPECT_EQ(n->arraySize, 2);
-    // A name too short for both cuts is refused with the array message.
-    EXPECT_TRUE(console.Contains("GLSL: unsupported array parameter 'hlslcc_mtxX[0]'")) << console.Text();
-    const auto* a = Find(params, "A");
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->arraySize, 3);
-    EXPECT_EQ(a->dimension, 4);
-    const auto* k = Find(params, "k");
-    ASSERT_NE(k, nullptr);
-    EXPECT_EQ(k->type, 1);
-    EXPECT_EQ(k->dimension, 2);
+    auto program = Make(
+        Program("in vec4 _glesVertex; uniform vec4 hlslcc_mtxXM[4]; uniform vec4 hlslcc_mtxXN[8]; "
+                "uniform vec4 hlslcc_mtxX[4]; uniform vec4 A[3]; uniform vec4 F[3]; uniform float s; "
+                "uniform mat3 R; uniform mat4 glstate_matrix_mvp; uniform float hlslcc_zcmpDepth;",
+                "gl_Position = glstate_matrix_mvp * (hlslcc_mtxXM[0] + hlslcc_mtxXN[7] + hlslcc_mtxX[3] + A[2] + "
+                "F[1] + s * _glesVertex + vec4(R[1], hlslcc_zcmpDepth));",
+                "uniform highp sampler2DArrayShadow shadows; uniform sampler2D tex; uniform ivec2 k; "
+                "uniform uvec3 u; uniform bool b;",
+                "o = texture(tex, vec2(k)) + vec4(texture(shadows, vec4(0.0))) + vec4(u, b ? 1.0 : 0.0);"),
+        params);
+    ASSERT_TRUE(program->IsSupported()) << console.Text();
+    const struct
+    {
+        const char* name;
+        bool registered;
+        int32_t type, arraySize, dimension;
+        bool matrix;
+        const char* message; // the report of a refused uniform
+    } rows[] = {
+        // hlslcc matrices: the prefix and one character go, a single matrix loses its "[0]".
+        {"M", true, 0, 0, 4, true, nullptr},
+        {"N", true, 0, 2, 4, true, nullptr},
+        // A name too short for both cuts.
+        {"X", false, 0, 0, 0, false, "GLSL: unsupported array parameter 'hlslcc_mtxX[0]'"},
+        {"A", true, 0, 3, 4, false, nullptr},
+        // Size above 1 without "[0]".
+        {"F", false, 0, 0, 0, false, "GLSL: unsupported array parameter 'F'"},
+        {"s", true, 0, 0, 1, false, nullptr},
+        {"R", true, 0, 0, 3, true, nullptr},
+        {"Depth", true, 0, 0, 1, false, nullptr},
+        {"hlslcc_zcmpDepth", false, 0, 0, 0, false, nullptr},
+        {"k", true, 1, 0, 2, false, nullptr},
+        {"u", true, 5, 0, 3, false, nullptr},
+        {"b", true, 2, 0, 1, false, nullptr},
+        // A built-in matrix is uploaded by the device, not a value parameter.
+        {"glstate_matrix_mvp", false, 0, 0, 0, false, nullptr},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const auto* p = Find(params, row.name);
+        ASSERT_EQ(p != nullptr, row.registered);
+        if (p != nullptr)
+        {
+            EXPECT_EQ(p->type, row.type);
+            EXPECT_EQ(p->arraySize, row.arraySize);
+            EXPECT_EQ(p->dimension, row.dimension);
+            EXPECT_EQ(p->isMatrix, row.matrix);
+            EXPECT_EQ(p->constantBuffer, 0);
+        }
+        if (row.message != nullptr)
+        {
+            EXPECT_TRUE(console.Contains(row.message)) << console.Text();
+        }
+    }
+    EXPECT_EQ(program->Builtin(kBuiltinMVP).constantBuffer, 0);
+    EXPECT_GE(program->Builtin(kBuiltinMVP).location, 0);
     // The 2D shadow array sampler is not a texture parameter; the 2D sampler gets unit 0.
     ASSERT_EQ(params.GetTextureParams().size(), 1u);
     EXPECT_EQ(params.GetTextureParams()[0].index, 0);
     EXPECT_EQ(params.GetTextureParams()[0].dimension, 2);
+
+    // The hlslcc matrix is uploaded as four vectors, the plain 3x3 one as a matrix.
+    uint32_t mAt = 0, rAt = 0;
+    for (uint32_t i = 0; i < params.GetValueParams().size(); ++i)
+    {
+        if (params.GetValueParams()[i].name == FastPropertyName("M"))
+            mAt = i;
+        if (params.GetValueParams()[i].name == FastPropertyName("R"))
+            rAt = i;
+    }
+    std::vector<uint8_t> stream;
+    auto word = [&](uint32_t w)
+    {
+        const size_t at = stream.size();
+        stream.resize(at + 4);
+        std::memcpy(&stream[at], &w, 4);
+    };
+    const uint32_t one = 0x3F800000u;
+    for (uint32_t at : {mAt, rAt})
+    {
+        word(MakeValueRecordHeader(1, at));
+        for (int i = 0; i < 16; ++i)
+            word(one);
+    }
+    word(kValueStreamListEnd);
+    word(0);
+    word(static_cast<uint32_t>(kValueStreamEnd));
+    m_Shim->Clear();
+    program->ApplyParameters(params, stream.data(), nullptr);
+    size_t vectors = 0, matrices = 0;
+    for (const std::string& call : m_Shim->Calls())
+    {
+        vectors += call.rfind("glUniform4fv(", 0) == 0 && call.find(",4,") != std::string::npos;
+        matrices += call.rfind("glUniformMatrix3fv(", 0) == 0 && call.find(",1,0,") != std::string::npos;
+    }
+    EXPECT_EQ(vectors, 1u);
+    EXPECT_EQ(matrices, 1u);
 }
 
 // Writes one plain value record list (then empty texture and buffer sections).
@@ -224,7 +295,7 @@ std::vector<uint8_t> Stream(const std::vector<std::pair<uint32_t, std::vector<fl
     return out;
 }
 
-TEST_F(GlesProgramFixture, ValuesUploadOnlyWhenTheyChange)
+TEST_F(GlesProgramParams, ValuesUploadOnlyWhenTheyChange)
 {
     GpuProgramParameters params;
     auto program =
@@ -273,7 +344,7 @@ TEST_F(GlesProgramFixture, ValuesUploadOnlyWhenTheyChange)
     EXPECT_EQ(cut, 1u);
 }
 
-TEST_F(GlesProgramFixture, VertexDeclarationDisablesUnusedLocations)
+TEST_F(GlesProgramParams, VertexDeclarationDisablesUnusedLocations)
 {
     GpuProgramParameters params;
     auto program =
@@ -301,7 +372,7 @@ TEST_F(GlesProgramFixture, VertexDeclarationDisablesUnusedLocations)
     m_Device->DeleteBuffer(buffer);
 }
 
-TEST_F(GlesProgramFixture, BufferWritesPastTheEndAreRefused)
+TEST_F(GlesProgramParams, BufferWritesPastTheEndAreRefused)
 {
     VertexBuffer* buffer = m_Device->CreateVertexBuffer();
     m_Device->UpdateBuffer(buffer, 1, 0, 4096, nullptr, 0);

@@ -202,7 +202,7 @@ bool Bind(GfxDeviceGLES& device, GpuProgram* program, GpuProgramParameters& para
 }
 } // namespace
 
-SceneResult DrawScene(GfxDeviceGLES& device)
+SceneResult DrawScene(GfxDeviceGLES& device, const char* versionLine, int32_t programType)
 {
     SceneResult result;
     const int32_t size = 64;
@@ -279,8 +279,13 @@ SceneResult DrawScene(GfxDeviceGLES& device)
     quad.indexCount = 6;
 
     GpuProgramParameters litParams, blendParams;
-    GpuProgram* lit = device.CreateGpuProgram(4, kLitSource, litParams);
-    GpuProgram* blended = device.CreateGpuProgram(4, kBlendSource, blendParams);
+    auto withVersion = [&](const char* source)
+    {
+        const std::string text = source;
+        return versionLine + text.substr(text.find('\n'));
+    };
+    GpuProgram* lit = device.CreateGpuProgram(programType, withVersion(kLitSource), litParams);
+    GpuProgram* blended = device.CreateGpuProgram(programType, withVersion(kBlendSource), blendParams);
 
     Matrix4x4f projection, view;
     projection.SetPerspective(50.0f, 1.0f, 0.5f, 10.0f);

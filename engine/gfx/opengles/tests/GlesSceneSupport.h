@@ -15,7 +15,9 @@ struct SceneResult
     std::string error;
     imagediff::Image image; // 64 x 64, rows top first
 };
-SceneResult DrawScene(GfxDeviceGLES& device);
+// The programs' first line is `versionLine` and their program type `programType`: the OpenGL ES 3.0
+// shading language by default; a desktop version and type 6 on a core-profile context.
+SceneResult DrawScene(GfxDeviceGLES& device, const char* versionLine = "#version 300 es", int32_t programType = 4);
 
 // Compares with data/<name>; outside the tolerances (or without a stored image) the test fails and the actual
 // and difference images are written beside the test's working folder. With TORVO_UPDATE_GOLDENS=1 the stored

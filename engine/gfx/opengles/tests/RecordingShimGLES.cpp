@@ -1,6 +1,8 @@
 #include "engine/gfx/opengles/tests/RecordingShimGLES.h"
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace gles_test
 {
@@ -53,6 +55,13 @@ template <int I, typename R, typename... A> struct Wrapper<I, R (*)(A...)>
             {
                 if (shim->FakeGetIntegerv(args...))
                     return;
+            }
+            if constexpr (I == kSlot_glGetActiveUniform)
+            {
+                real(args...);
+                const auto arguments = std::make_tuple(args...);
+                shim->RewriteUniformName(std::get<2>(arguments), std::get<3>(arguments), std::get<6>(arguments));
+                return;
             }
         }
         return real(args...);
@@ -143,6 +152,20 @@ bool RecordingShim::FakeGetIntegerv(GLenum pname, GLint* out) const
         return false;
     *out = it->second;
     return true;
+}
+
+void RecordingShim::RewriteUniformName(GLsizei bufferSize, GLsizei* length, GLchar* name) const
+{
+    if (name == nullptr || bufferSize <= 0)
+        return;
+    auto it = m_UniformNames.find(std::string(name, strnlen(name, (size_t)bufferSize)));
+    if (it == m_UniformNames.end())
+        return;
+    const size_t n = std::min(it->second.size(), (size_t)bufferSize - 1);
+    std::memcpy(name, it->second.data(), n);
+    name[n] = '\0';
+    if (length != nullptr)
+        *length = (GLsizei)n;
 }
 
 bool RecordingShim::FakeGetError(GLenum& out)

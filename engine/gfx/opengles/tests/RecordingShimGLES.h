@@ -62,6 +62,9 @@ public:
     void FakeString(GLenum name, const std::string& value) { m_Strings[name] = value; }
     // Errors glGetError answers (in order) before the driver's own.
     void QueueError(GLenum error) { m_Errors.push_back(error); }
+    // The name glGetActiveUniform answers for a uniform the driver calls `reported` (size and type stay the
+    // driver's): how a driver that names arrays differently is faked.
+    void FakeUniformName(const std::string& reported, const std::string& faked) { m_UniformNames[reported] = faked; }
 
     // Used by the wrappers.
     static RecordingShim* Current() { return s_Current; }
@@ -70,6 +73,7 @@ public:
     bool FakeGetStringi(GLenum name, GLuint index, const GLubyte*& out) const;
     bool FakeGetIntegerv(GLenum pname, GLint* out) const;
     bool FakeGetError(GLenum& out);
+    void RewriteUniformName(GLsizei bufferSize, GLsizei* length, GLchar* name) const;
 
 private:
     static RecordingShim* s_Current;
@@ -81,6 +85,7 @@ private:
     std::map<GLenum, GLint> m_Integers;
     std::map<GLenum, std::string> m_Strings;
     std::vector<GLenum> m_Errors;
+    std::map<std::string, std::string> m_UniformNames;
 };
 
 } // namespace gles_test
