@@ -91,6 +91,7 @@ GfxDeviceClient::~GfxDeviceClient()
             ReleaseThreadOwnership();
         }
         StreamBuffer& main = *m_Contexts[0].stream;
+        GfxDeviceWorker::SetCurrentWriter(m_Worker);
         WriteStreamCommand(main, kGfxCmd_Quit);
         main.PublishWrite();
         m_Worker->Nudge();
@@ -140,6 +141,8 @@ void GfxDeviceClient::WriteBlock(const void* data, int32_t size, bool align8)
 
 void GfxDeviceClient::Command(uint32_t id)
 {
+    if (m_Threaded)
+        GfxDeviceWorker::SetCurrentWriter(m_Worker);
     WriteStreamCommand(Out(), id);
 }
 
@@ -512,6 +515,7 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const std::st
         // The main thread is the ring's one writer: the command goes into the main stream, also while a
         // display list records.
         StreamBuffer& main = *m_Contexts[0].stream;
+        GfxDeviceWorker::SetCurrentWriter(m_Worker);
         WriteStreamCommand(main, kGfxCmd_CreateGpuProgram);
         main.PublishWrite();
         m_Worker->Nudge();

@@ -19,8 +19,17 @@ namespace
 {
 // The command executed last, by the thread that executes commands; read only for the not-handled report.
 std::atomic<uint32_t> s_LastCommand{0};
-// The worker whose stream the calling render thread reads (the stream's callbacks carry no context).
+// The worker whose stream the calling render thread reads, and the one whose ring the calling thread
+// writes (the stream's callbacks carry no context).
 thread_local GfxDeviceWorker* t_ReaderWorker = nullptr;
+thread_local GfxDeviceWorker* t_WriterWorker = nullptr;
+
+// The writer is about to wait for room: the render thread must be reading, not napping.
+void WorkerWriterSleep(bool sleeping, double)
+{
+    if (sleeping && t_WriterWorker != nullptr)
+        t_WriterWorker->Nudge();
+}
 
 bool WorkerReaderSpin()
 {
@@ -88,10 +97,19 @@ GfxDeviceWorker::GfxDeviceWorker(int32_t playbackLevels, StreamBuffer* mainStrea
         stream = new StreamBuffer();
     m_PlayingLists.assign((size_t)playbackLevels, nullptr);
     m_ProgramRequests = CreateLockFreeQueue();
+    if (mainStream != nullptr)
+        mainStream->SetWriterSleepCallback(&WorkerWriterSleep);
+}
+
+void GfxDeviceWorker::SetCurrentWriter(GfxDeviceWorker* worker)
+{
+    t_WriterWorker = worker;
 }
 
 GfxDeviceWorker::~GfxDeviceWorker()
 {
+    if (t_WriterWorker == this)
+        t_WriterWorker = nullptr;
     if (m_Thread != nullptr)
     {
         m_Thread->WaitForExit(true);

@@ -89,6 +89,8 @@ public:
 
     // The writer published (or is about to wait for room): wake a render thread that naps.
     void Nudge();
+    // The worker whose ring the calling thread writes; its waits for room nudge that worker.
+    static void SetCurrentWriter(GfxDeviceWorker* worker);
 
     // Used by the stream's reader callbacks on the render thread.
     void ReaderSpin();
