@@ -509,8 +509,9 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const std::st
     if (!m_Threaded || IsRealGfxDeviceThread())
         return m_RealDevice->CreateGpuProgram(programType, source, outParams);
     GpuProgram* result = nullptr;
-    GpuProgramRequest* request = m_Worker->QueueGpuProgramRequest(programType, source, outParams, &result);
-    if (CurrentThread::IsMainThread())
+    const bool mainThread = CurrentThread::IsMainThread();
+    GpuProgramRequest* request = m_Worker->QueueGpuProgramRequest(programType, source, outParams, &result, mainThread);
+    if (mainThread)
     {
         // The main thread is the ring's one writer: the command goes into the main stream, also while a
         // display list records.

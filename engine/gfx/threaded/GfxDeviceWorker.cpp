@@ -97,6 +97,7 @@ GfxDeviceWorker::GfxDeviceWorker(int32_t playbackLevels, StreamBuffer* mainStrea
         stream = new StreamBuffer();
     m_PlayingLists.assign((size_t)playbackLevels, nullptr);
     m_ProgramRequests = CreateLockFreeQueue();
+    m_StreamProgramRequests = CreateLockFreeQueue();
     if (mainStream != nullptr)
         mainStream->SetWriterSleepCallback(&WorkerWriterSleep);
 }
@@ -132,9 +133,12 @@ GfxDeviceWorker::~GfxDeviceWorker()
         delete m_PlaybackStreams[(size_t)i];
     }
     // Requests nobody served (a worker destroyed with requests pending) are only unlinked.
-    while (LockFreeQueueNode* node = m_ProgramRequests->Dequeue())
-        FreeLockFreeQueueNode(node);
-    DestroyLockFreeQueue(m_ProgramRequests);
+    for (LockFreeQueue* queue : {m_ProgramRequests, m_StreamProgramRequests})
+    {
+        while (LockFreeQueueNode* node = queue->Dequeue())
+            FreeLockFreeQueueNode(node);
+        DestroyLockFreeQueue(queue);
+    }
 }
 
 uint32_t GfxDeviceWorker::GetLastCommand()
@@ -250,7 +254,8 @@ void GfxDeviceWorker::GetStatistics(GfxDeviceStats& out)
 }
 
 GpuProgramRequest* GfxDeviceWorker::QueueGpuProgramRequest(int32_t kind, const std::string& source,
-                                                           GpuProgramParameters& parameters, GpuProgram** result)
+                                                           GpuProgramParameters& parameters, GpuProgram** result,
+                                                           bool inStreamOrder)
 {
     GpuProgramRequest* request = new GpuProgramRequest();
     request->kind = kind;
@@ -259,17 +264,18 @@ GpuProgramRequest* GfxDeviceWorker::QueueGpuProgramRequest(int32_t kind, const s
     request->result = result;
     LockFreeQueueNode* node = AllocateLockFreeQueueNode();
     node->SetPayload(0, request);
-    m_ProgramRequests->Enqueue(node);
-    if (m_Napping.exchange(0, std::memory_order_seq_cst) == 1)
+    (inStreamOrder ? m_StreamProgramRequests : m_ProgramRequests)->Enqueue(node);
+    if (!inStreamOrder && m_Napping.exchange(0, std::memory_order_seq_cst) == 1)
         m_WakeSemaphore.Signal();
     return request;
 }
 
-void GfxDeviceWorker::ProcessGpuProgramRequests()
+void GfxDeviceWorker::ProcessGpuProgramRequests(bool inStreamOrder)
 {
-    while (!m_ProgramRequests->IsEmpty())
+    LockFreeQueue* queue = inStreamOrder ? m_StreamProgramRequests : m_ProgramRequests;
+    while (!queue->IsEmpty())
     {
-        LockFreeQueueNode* node = m_ProgramRequests->Dequeue();
+        LockFreeQueueNode* node = queue->Dequeue();
         if (node == nullptr)
             break;
         GpuProgramRequest* request = static_cast<GpuProgramRequest*>(node->GetPayload(0));

@@ -66,9 +66,12 @@ public:
 
     // Queues a program creation and wakes the render thread; the caller then writes 10168 (main thread)
     // or waits on the request's semaphore (any other thread).
+    // The main thread's requests wait for their 10168 (stream order); other threads' are served on every
+    // pass of the render thread and while it waits for data.
     GpuProgramRequest* QueueGpuProgramRequest(int32_t kind, const std::string& source,
-                                              GpuProgramParameters& parameters, GpuProgram** result);
-    void ProcessGpuProgramRequests();
+                                              GpuProgramParameters& parameters, GpuProgram** result,
+                                              bool inStreamOrder);
+    void ProcessGpuProgramRequests(bool inStreamOrder = false);
 
     // Executes one command read from `stream`; false when the stream ended (a read-only view that is used
     // up). Reads the current stream when `stream` is null.
@@ -143,6 +146,7 @@ private:
     bool m_Refused = false;
     bool m_TrustAddresses = true;
     LockFreeQueue* m_ProgramRequests = nullptr;
+    LockFreeQueue* m_StreamProgramRequests = nullptr;
     // The render thread's nap while it waits for data (see ReaderWouldSleep).
     Semaphore m_WakeSemaphore;
     std::atomic<int32_t> m_Napping{0};

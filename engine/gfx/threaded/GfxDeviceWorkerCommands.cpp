@@ -1247,7 +1247,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         break;
     }
     case kGfxCmd_CreateGpuProgram:
-        ProcessGpuProgramRequests();
+        ProcessGpuProgramRequests(true);
+        ProcessGpuProgramRequests(false);
         break;
     case kGfxCmd_SetTextureName:
     {

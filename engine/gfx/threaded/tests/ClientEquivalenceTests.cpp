@@ -258,15 +258,15 @@ std::vector<uint8_t> DrawScene(GfxDevice& device)
     return pixels;
 }
 
-struct Run
+struct SceneRun
 {
     std::vector<uint8_t> pixels;
     std::vector<std::string> calls;
 };
 
-Run DrawWith(int mode) // 0 direct, 1 serial, 2 threaded
+SceneRun DrawWith(int mode) // 0 direct, 1 serial, 2 threaded
 {
-    Run run;
+    SceneRun run;
     GfxDevice* device = mode == 0 ? CreateRealGfxDevice(kGfxRendererOpenGLES3x)
                                   : CreateClientDevice(kGfxRendererOpenGLES3x, mode == 2 ? (uint32_t)kGfxCreateThreaded : 0u);
     EXPECT_NE(device, nullptr);
@@ -302,15 +302,15 @@ protected:
 
 TEST_F(ClientEquivalence, DirectSerialAndThreadedGiveTheSamePixelsAndGlCalls)
 {
-    const Run direct = DrawWith(0);
-    const Run serial = DrawWith(1);
-    const Run threaded = DrawWith(2);
+    const SceneRun direct = DrawWith(0);
+    const SceneRun serial = DrawWith(1);
+    const SceneRun threaded = DrawWith(2);
     ASSERT_EQ(direct.pixels.size(), 64u * 64u * 4u);
     // The scene drew something: the middle of the cube is not the clear colour.
     const uint8_t* middle = &direct.pixels[(32 * 64 + 32) * 4];
     EXPECT_FALSE(middle[0] == 26 && middle[1] == 31 && middle[2] == 51);
     EXPECT_FALSE(direct.calls.empty());
-    for (const Run* other : {&serial, &threaded})
+    for (const SceneRun* other : {&serial, &threaded})
     {
         SCOPED_TRACE(other == &serial ? "serial" : "threaded");
         ASSERT_EQ(other->pixels.size(), direct.pixels.size());
