@@ -255,6 +255,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
     case kGfxCmd_SetShaderPropertiesShared:
     {
         const ShaderPropertySheet* sheet = ReadAddress<const ShaderPropertySheet>(s);
+        if (!m_TrustAddresses)
+            m_Refused = true;
         TORVO_GFX_READY();
         if (sheet != nullptr)
             d.SetShaderPropertiesShared(*sheet);
@@ -369,6 +371,9 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
             uint32_t indexCount, flags;
         };
         const void* block = ReadBlock(s, (int64_t)sizeof(Payload), true);
+        // The source vertices are the caller's memory, which an untrusted stream cannot name.
+        if (!m_TrustAddresses)
+            m_Refused = true;
         TORVO_GFX_READY();
         Payload p;
         std::memcpy(static_cast<void*>(&p), block, sizeof(Payload));
@@ -745,7 +750,7 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
     case kGfxCmd_CaptureScreenshot:
     {
         const ReadbackPayload p = Read<ReadbackPayload>(s, true);
-        if (!m_TrustAddresses && (p.destination != nullptr || p.result != nullptr))
+        if (!m_TrustAddresses)
             m_Refused = true;
         TORVO_GFX_READY();
         const bool ok = id == kGfxCmd_ReadbackImage ? d.ReadbackImage(p.x, p.y, p.width, p.height, p.destination)
@@ -894,20 +899,23 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
             Refuse(id, s);
             break;
         }
-        VertexStreamSource real[kMaxDrawStreams];
+        StreamRecord records[kMaxDrawStreams];
         for (int32_t i = 0; i < p.streamCount; ++i)
         {
-            StreamRecord record;
-            std::memcpy(&record, static_cast<const uint8_t*>(streams) + i * 16, 16);
-            if (!m_TrustAddresses && record.buffer != nullptr)
+            std::memcpy(&records[i], static_cast<const uint8_t*>(streams) + i * 16, 16);
+            if (!m_TrustAddresses && records[i].buffer != nullptr)
                 m_Refused = true;
-            real[i].buffer = GetRealVertexBuffer(record.buffer);
-            real[i].stride = record.stride;
-            real[i].offset = record.offset;
         }
         if (!m_TrustAddresses && (p.indexBuffer != nullptr || p.declaration != nullptr))
             m_Refused = true;
         TORVO_GFX_READY();
+        VertexStreamSource real[kMaxDrawStreams];
+        for (int32_t i = 0; i < p.streamCount; ++i)
+        {
+            real[i].buffer = GetRealVertexBuffer(records[i].buffer);
+            real[i].stride = records[i].stride;
+            real[i].offset = records[i].offset;
+        }
         d.DrawBuffers(GetRealIndexBuffer(p.indexBuffer), real, p.streamCount, static_cast<const DrawRange*>(ranges),
                       p.rangeCount, ResolveVertexDeclaration(d, p.declaration), p.channels);
         break;
@@ -979,7 +987,7 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
     {
         const uint64_t callback = Read<uint64_t>(s, true);
         const int32_t event = Read<int32_t>(s);
-        if (!m_TrustAddresses && callback != 0)
+        if (!m_TrustAddresses)
             m_Refused = true;
         TORVO_GFX_READY();
         d.CallPluginEventFunc(reinterpret_cast<void (*)(int32_t)>((uintptr_t)callback), event);
@@ -1003,6 +1011,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         const uint32_t buffer = Read<uint32_t>(s);
         const uint64_t size = Read<uint64_t>(s, true);
         void* destination = ReadAddress<void>(s);
+        if (!m_TrustAddresses)
+            m_Refused = true;
         TORVO_GFX_READY();
         d.GetComputeBufferData(ComputeBufferID(buffer), destination, (size_t)size);
         s.PublishRead();
@@ -1086,8 +1096,7 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
     case kGfxCmd_ResolveComputeProgramResources:
     {
         const ComputeResolvePayload p = Read<ComputeResolvePayload>(s, true);
-        if (!m_TrustAddresses && (p.record != nullptr || p.description != nullptr || p.constantBuffers != nullptr ||
-                                  p.parameters != nullptr))
+        if (!m_TrustAddresses)
             m_Refused = true;
         TORVO_GFX_READY();
         ComputeProgramHandle handle;
@@ -1296,7 +1305,7 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         };
         const Payload p = Read<Payload>(s, true);
         const int32_t slice = Read<int32_t>(s);
-        if (!m_TrustAddresses && (p.counter != nullptr || p.result != nullptr))
+        if (!m_TrustAddresses)
             m_Refused = true;
         TORVO_GFX_READY();
         const bool done = d.WaitOnAsyncUpload(p.counter, remembered, slice);

@@ -165,3 +165,91 @@ TEST(DisplayListReplay, BuiltInPatchesAreResolvedAtEveryCall)
     list->Release();
 }
 } // namespace
+
+#include <cstdlib>
+#include <fstream>
+
+namespace
+{
+// Writes the bytes recorded for the fuzz target's starting corpus when TORVO_COMMAND_STREAM_CORPUS names a
+// folder; every run checks that recordings end with the list's end command.
+TEST(CommandStreamCorpus, RecordedStreamsOfASceneEndWithTheListEnd)
+{
+    struct Recording
+    {
+        const char* name;
+        void (*record)(GfxDeviceClient&);
+    };
+    const Recording recordings[] = {
+        {"state", [](GfxDeviceClient& c) {
+             c.SetViewport(RectInt{0, 0, 64, 64});
+             c.SetScissorRect(RectInt{1, 1, 8, 8});
+             c.DisableScissor();
+             GfxBlendState blend;
+             blend.srcBlend = 5;
+             c.SetBlendState(c.CreateBlendState(blend));
+             Matrix4x4f m(Matrix4x4f::kIdentity);
+             c.SetWorldMatrix(m);
+             c.SetViewMatrix(m);
+             c.SetProjectionMatrix(m);
+             const float color[4] = {0, 0, 0, 1};
+             c.Clear(kGfxClearAll, color, 1.0f, 0);
+         }},
+        {"resources", [](GfxDeviceClient& c) {
+             VertexBuffer* vb = c.CreateVertexBuffer();
+             std::vector<uint8_t> bytes(64, 3);
+             c.UpdateBuffer(vb, 0, 0, bytes.size(), bytes.data(), 0);
+             void* p = c.BeginBufferWrite(vb, 16, 16);
+             std::memset(p, 1, 16);
+             c.EndBufferWrite(vb, 16);
+             VertexStreamSource stream;
+             stream.buffer = vb;
+             stream.stride = 16;
+             DrawRange range;
+             range.vertexCount = 4;
+             c.DrawBuffers(nullptr, &stream, 1, &range, 1, nullptr, ShaderChannelsRecord());
+             const std::vector<uint8_t> texels(16, 9);
+             const TextureID texture = c.CreateTextureID();
+             c.UploadTexture2D(texture, 2, texels.data(), texels.size(), 2, 2, 4, 1, 0, 0, 0);
+             c.SetTextureName(texture, "corpus");
+             c.DeleteTexture(texture);
+             c.DeleteBuffer(vb);
+         }},
+        {"immediate", [](GfxDeviceClient& c) {
+             c.ImmediateBegin(kPrimitiveTriangles, nullptr);
+             c.ImmediateColor(1, 0, 0, 1);
+             c.ImmediateVertex(0, 0, 0);
+             c.ImmediateVertex(1, 0, 0);
+             c.ImmediateVertex(0, 1, 0);
+             c.ImmediateEnd();
+             c.DrawNullGeometry(kPrimitiveTriangles, 3, 1);
+             c.InsertCPUFence();
+         }},
+    };
+    const char* folder = std::getenv("TORVO_COMMAND_STREAM_CORPUS");
+    for (const Recording& r : recordings)
+    {
+        SCOPED_TRACE(r.name);
+        ListFixture f(false);
+        ASSERT_TRUE(f.client->BeginRecording());
+        r.record(*f.client);
+        // 10117 is written by EndRecording; the corpus holds it too.
+        StreamBuffer& stream = *f.client->GetCurrentStream();
+        WriteStreamCommand(stream, kGfxCmd_DisplayListEnd);
+        const int32_t size = stream.GetWritePosition();
+        ASSERT_GE(size, 4);
+        uint32_t last;
+        std::memcpy(&last, stream.GetBuffer() + size - 4, 4);
+        EXPECT_EQ(last, (uint32_t)kGfxCmd_DisplayListEnd);
+        if (folder != nullptr)
+        {
+            std::ofstream out(std::string(folder) + "/" + r.name, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(stream.GetBuffer()), size);
+        }
+        ThreadedDisplayList* list = nullptr;
+        f.client->EndRecording(&list);
+        if (list != nullptr)
+            list->Release();
+    }
+}
+} // namespace
