@@ -59,6 +59,40 @@ void BM_RingCommands64(benchmark::State& state)
 }
 BENCHMARK(BM_RingCommands64)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// State commands do not publish: the next publishing command carries them. Here every 16th publishes.
+void BM_RingCommands64PublishEvery16(benchmark::State& state)
+{
+    StreamBuffer ring(StreamBuffer::kModeThreaded, kRingSize);
+    for (auto _ : state)
+    {
+        std::atomic<uint64_t> sum{0};
+        std::thread reader([&] {
+            uint64_t local = 0;
+            for (int32_t i = 0; i < kCommands; ++i)
+            {
+                const Command64* c = static_cast<const Command64*>(ReserveStreamRead(ring, 64, false));
+                local += c->words[0] + c->words[15];
+                if ((i & 15) == 15 || i + 1 == kCommands)
+                    ring.PublishRead();
+            }
+            sum.store(local);
+        });
+        for (int32_t i = 0; i < kCommands; ++i)
+        {
+            Command64* c = static_cast<Command64*>(ReserveStreamWrite(ring, 64, false));
+            for (uint32_t w = 0; w < 16; ++w)
+                c->words[w] = (uint32_t)i + w;
+            if ((i & 15) == 15 || i + 1 == kCommands)
+                ring.PublishWrite();
+        }
+        reader.join();
+        benchmark::DoNotOptimize(sum.load());
+    }
+    state.SetItemsProcessed(state.iterations() * kCommands);
+    state.SetBytesProcessed(state.iterations() * kCommands * 64);
+}
+BENCHMARK(BM_RingCommands64PublishEvery16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_SpscQueueCommands64(benchmark::State& state)
 {
     // The same bytes in flight at most: the ring's 8 MiB.

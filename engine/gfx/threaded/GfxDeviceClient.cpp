@@ -79,6 +79,10 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags)
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // The default vertex buffers are the client's records: deleted here, while this DeleteBuffer runs and
+    // the real device still exists.
+    if (m_RealDevice != nullptr)
+        ReleaseDefaultVertexBuffers();
     if (ThreadedVertexDeclarationCache* cache = ThreadedVertexDeclarationCache::Get())
         cache->FlushPendingVertexDeclarations();
     ThreadedVertexDeclarationCache::Release();
@@ -243,7 +247,10 @@ void GfxDeviceClient::SetInvertProjectionMatrix(bool invert)
 {
     if (invert == GetInvertProjectionMatrix())
         return;
+    // The real device repeats the view-projection update itself.
+    m_SuppressViewProjection = true;
     GfxDevice::SetInvertProjectionMatrix(invert);
+    m_SuppressViewProjection = false;
     if (RecordsS())
     {
         Command(kGfxCmd_SetInvertProjectionMatrix);
@@ -393,7 +400,9 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
 {
+    m_SuppressViewProjection = true;
     GfxDevice::SetViewMatrix(matrix);
+    m_SuppressViewProjection = false;
     if (RecordsS())
     {
         Command(kGfxCmd_SetViewMatrix);
@@ -418,8 +427,9 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
 void GfxDeviceClient::UpdateViewProjectionMatrix()
 {
     GfxDevice::UpdateViewProjectionMatrix();
-    // The base calls this from the constructor path of SetViewMatrix too, before any link.
-    if (m_RealDevice == nullptr)
+    // The base update of SetViewMatrix and SetInvertProjectionMatrix calls this too; the real device
+    // repeats those updates on its own, so only a call of the caller's is forwarded.
+    if (m_RealDevice == nullptr || m_SuppressViewProjection)
         return;
     if (RecordsS())
         Command(kGfxCmd_UpdateViewProjectionMatrix);

@@ -320,6 +320,7 @@ private:
     bool m_SRGBWrite = false;
     int32_t m_StereoTarget = 0;
     bool m_StatsWindowOpen = false;
+    bool m_SuppressViewProjection = false;
 
     bool m_PresentPending = false;
     int32_t m_PresentCount = 0;
