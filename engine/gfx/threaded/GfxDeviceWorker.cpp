@@ -484,6 +484,9 @@ void GfxDeviceWorker::PlayDisplayListNow(ThreadedDisplayList* list)
         return;
     }
     list->AddRef();
+    // A render thread that waits for data sits inside its own command; its reading state is kept.
+    const bool failed = m_Failed;
+    const bool refused = m_Refused;
     const int32_t depth = m_PlaybackDepth;
     OpenPlayback(list);
     while (m_PlaybackDepth > depth)
@@ -491,4 +494,6 @@ void GfxDeviceWorker::PlayDisplayListNow(ThreadedDisplayList* list)
         if (!ExecuteCommand(*m_CurrentStream))
             HandleDisplayListEnd();
     }
+    m_Failed = failed;
+    m_Refused = refused;
 }
