@@ -651,6 +651,7 @@ void SetGfxThreadingMode(int32_t mode);
 void ParseGfxThreadingOptions();
 // The client mode (GfxClientMode).
 int32_t GetGfxClientMode();
+void SetGfxClientMode(int32_t mode);
 
 // What the device creation reads from outside the device layer.
 struct GfxDeviceCreationEnvironment
@@ -692,6 +693,9 @@ GfxCreationChoice ChooseGfxCreation(uint32_t flags, int32_t processorCount, bool
 GfxDevice* CreateGfxDevice(uint32_t flags);
 // The device factory: with kGfxCreateDirect the real device, otherwise a client.
 GfxDevice* CreateClientOrRealGfxDevice(int32_t renderer, uint32_t flags);
+// The recording client's creation (engine/gfx/threaded): with kGfxCreateDirect the real device; otherwise
+// a client, threaded with kGfxCreateThreaded. Null when the real device could not be made.
+GfxDevice* CreateClientDevice(int32_t renderer, uint32_t flags);
 // The real-device factory.
 GfxDevice* CreateRealGfxDevice(int32_t renderer);
 

@@ -297,6 +297,11 @@ int32_t GetGfxClientMode()
     return g_ClientMode.load();
 }
 
+void SetGfxClientMode(int32_t mode)
+{
+    g_ClientMode.store(mode);
+}
+
 void SetGfxDeviceCreationEnvironment(const GfxDeviceCreationEnvironment& environment)
 {
     g_Environment = environment;
@@ -400,15 +405,17 @@ GfxDevice* CreateClientOrRealGfxDevice(int32_t renderer, uint32_t flags)
 {
     if ((flags & kGfxCreateDirect) != 0)
         return CreateRealGfxDevice(renderer);
+    // The recording client of the threaded device layer (engine/gfx/threaded), unless the process put a
+    // client maker of its own in the creation environment.
+    if (g_Environment.createClient == nullptr)
+        return CreateClientDevice(renderer, flags);
     const int32_t threaded = static_cast<int32_t>(flags & kGfxCreateThreaded);
     LogConsolePrintf("GfxDevice: creating device client; threaded=%i\n", threaded);
     g_ClientMode.store(2 - threaded);
-    GfxDevice* client =
-        g_Environment.createClient != nullptr ? g_Environment.createClient(threaded != 0, flags) : nullptr;
+    GfxDevice* client = g_Environment.createClient(threaded != 0, flags);
     if (client == nullptr)
     {
-        // No client could be made (none exists in this engine yet, or its render thread failed to make
-        // the real device): back to no client.
+        // The maker could not make a client: back to no client.
         g_ClientMode.store(kGfxClientNone);
         return nullptr;
     }

@@ -1,0 +1,173 @@
+#include "engine/gfx/threaded/ThreadedDisplayList.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/gfx/threaded/GfxDeviceClient.h"
+#include "engine/gfx/threaded/GfxDeviceWorker.h"
+
+namespace
+{
+constexpr int32_t kDisplayListElementBytes[kDisplayListKindCount] = {4, 16, 64, 12, 4};
+
+bool IsBuiltinName(int32_t name)
+{
+    return name != -1 && (((uint32_t)name >> 30) & 3u) != 0;
+}
+} // namespace
+
+int32_t DisplayListElementSize(int32_t kind)
+{
+    return kind >= 0 && kind < kDisplayListKindCount ? kDisplayListElementBytes[kind] : 0;
+}
+
+void DisplayListRecordingState::Reset()
+{
+    for (int32_t i = 0; i < kDisplayListKindCount; ++i)
+    {
+        patches[i].clear();
+        totals[i] = 0;
+    }
+    discardRecording = false;
+    shadersSet = false;
+    for (bool& active : stageActive)
+        active = false;
+    stencilRefBits = 0;
+    calledLists.clear();
+}
+
+void DisplayListRecordingState::AddPatch(int32_t kind, const DisplayListPatch& patch)
+{
+    if (kind < 0 || kind >= kDisplayListKindCount)
+        return;
+    patches[kind].push_back(patch);
+    totals[kind] += kind <= kDisplayListMatrix ? patch.count : 1u;
+}
+
+ThreadedDisplayList* CreateThreadedDisplayList(const void* data, int32_t size, DisplayListRecordingState& state)
+{
+    void* memory = TORVO_MALLOC_ALIGNED(kMemGfxDevice, sizeof(ThreadedDisplayList), 16);
+    return new (memory) ThreadedDisplayList(data, size, state);
+}
+
+ThreadedDisplayList::ThreadedDisplayList(const void* data, int32_t size, DisplayListRecordingState& state)
+    : m_Size(size)
+{
+    m_Data = static_cast<uint8_t*>(TORVO_MALLOC_ALIGNED(kMemGfxDevice, (uint64_t)(size > 0 ? size : 1), 16));
+    if (size > 0)
+        std::memcpy(m_Data, data, (size_t)size);
+    for (int32_t i = 0; i < kDisplayListKindCount; ++i)
+    {
+        m_Patches[i] = state.patches[i];
+        m_Totals[i] = state.totals[i];
+    }
+    m_ShadersSet = state.shadersSet;
+    for (int32_t i = 0; i < kShaderStageCount; ++i)
+        m_StageActive[i] = state.stageActive[i];
+    m_StencilRefBits = state.stencilRefBits;
+    // The references the recording took for lists it called now belong to this list.
+    m_CalledLists.swap(state.calledLists);
+}
+
+ThreadedDisplayList::~ThreadedDisplayList()
+{
+    for (ThreadedDisplayList* list : m_CalledLists)
+        list->Release();
+    TORVO_FREE(kMemGfxDevice, m_Data);
+}
+
+uint64_t ThreadedDisplayList::GetValueBytes(int32_t kind) const
+{
+    return m_Totals[kind] * (uint64_t)kDisplayListElementBytes[kind];
+}
+
+void ThreadedDisplayList::ResolveValues(const GfxDevice& device, int32_t kind, uint8_t* out) const
+{
+    const BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    uint8_t* at = out;
+    for (const DisplayListPatch& patch : m_Patches[kind])
+    {
+        const uint32_t builtin = (uint32_t)patch.name & 0x3FFFFFFFu;
+        const bool isBuiltin = IsBuiltinName(patch.name);
+        switch (kind)
+        {
+        case kDisplayListFloat:
+            std::memset(at, 0, (size_t)patch.count * 4);
+            if (isBuiltin && builtin < (uint32_t)kBuiltinVectorCount)
+                std::memcpy(at, &builtins.vectors[builtin].x, 4);
+            at += (size_t)patch.count * 4;
+            break;
+        case kDisplayListVector:
+            for (uint32_t i = 0; i < patch.count; ++i, at += 16)
+            {
+                if (isBuiltin && builtin + i < (uint32_t)kBuiltinVectorCount)
+                    std::memcpy(at, &builtins.vectors[builtin + i], 16);
+                else
+                    std::memset(at, 0, 16);
+            }
+            break;
+        case kDisplayListMatrix:
+            for (uint32_t i = 0; i < patch.count; ++i, at += 64)
+            {
+                const Matrix4x4f& m = isBuiltin && builtin + i < (uint32_t)kBuiltinMatrixCount
+                                          ? builtins.matrices[builtin + i]
+                                          : identity;
+                std::memcpy(at, &m, 64);
+            }
+            break;
+        case kDisplayListTexture:
+        {
+            int32_t words[3] = {0, 0, 0};
+            if (isBuiltin && builtin < (uint32_t)kBuiltinTextureCount)
+            {
+                words[0] = patch.bindingFirst;
+                words[1] = patch.bindingSecond;
+                words[2] = (int32_t)builtins.textures[builtin].texture.m_ID;
+            }
+            std::memcpy(at, words, 12);
+            at += 12;
+            break;
+        }
+        default:
+            std::memset(at, 0, 4);
+            at += 4;
+            break;
+        }
+    }
+}
+
+void ThreadedDisplayList::ApplyValues(int32_t kind, const uint8_t* values)
+{
+    const uint8_t* at = values;
+    for (const DisplayListPatch& patch : m_Patches[kind])
+    {
+        const uint64_t bytes = (uint64_t)kDisplayListElementBytes[kind] * (kind <= kDisplayListMatrix ? patch.count : 1u);
+        if (patch.offset <= (uint64_t)m_Size && bytes <= (uint64_t)m_Size - patch.offset)
+            std::memcpy(m_Data + patch.offset, at, (size_t)bytes);
+        at += bytes;
+    }
+}
+
+void ThreadedDisplayList::Call(GfxDeviceClient& client)
+{
+    if (client.IsSerializing())
+        client.WriteDisplayListCall(this);
+    else
+    {
+        std::vector<uint8_t> values;
+        for (int32_t kind = 0; kind < kDisplayListKindCount; ++kind)
+        {
+            if (m_Patches[kind].empty())
+                continue;
+            values.assign((size_t)GetValueBytes(kind), 0);
+            ResolveValues(client, kind, values.data());
+            ApplyValues(kind, values.data());
+        }
+        client.GetWorker()->PlayDisplayListNow(this);
+    }
+    if (m_ShadersSet)
+        client.SetStageFlags(m_StageActive);
+    client.SetStencilRefBits(m_StencilRefBits);
+}

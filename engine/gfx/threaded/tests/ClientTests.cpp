@@ -1,0 +1,410 @@
+// The client device over a recording device: creation and the threaded choice, the operations reaching
+// the real device in order in both serial and threaded mode, fences, thread ownership, synchronous
+// operations and the one-writer rule for GPU program creation.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "engine/gfx/threaded/CommandStream.h"
+#include "engine/gfx/threaded/GfxDeviceClient.h"
+#include "engine/gfx/threaded/GfxDeviceWorker.h"
+#include "engine/gfx/threaded/tests/ThreadedTestSupport.h"
+
+using namespace gfxthreaded;
+using namespace threaded_test;
+
+namespace
+{
+// The calls of a device without the ownership hand-over and creation notes.
+std::vector<std::string> WorkCalls(const RecordingDevice& device)
+{
+    std::vector<std::string> calls;
+    for (const std::string& call : device.Calls())
+        if (call.find("ThreadOwnership") == std::string::npos && call != "OnDeviceCreated")
+            calls.push_back(call);
+    return calls;
+}
+
+GfxDeviceClient* MakeClient(bool threaded)
+{
+    return static_cast<GfxDeviceClient*>(CreateClientDevice(kGfxRendererOpenGLES3x, threaded ? (uint32_t)kGfxCreateThreaded : 0u));
+}
+
+// Waits until everything recorded so far has run on the render thread.
+void Finish(GfxDeviceClient& client)
+{
+    client.FinishRendering();
+}
+
+TEST(ClientCreation, TheDirectFlagGivesTheRealDeviceWithoutALogLineOrModeChange)
+{
+    RecordingDeviceEnvironment environment;
+    CapturedConsole console;
+    GfxDevice* device = CreateClientDevice(kGfxRendererOpenGLES3x, kGfxCreateDirect | kGfxCreateThreaded);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device, RecordingDeviceEnvironment::Last());
+    EXPECT_FALSE(console.Contains("creating device client"));
+    EXPECT_EQ(GetGfxClientMode(), kGfxClientNone);
+    delete device;
+}
+
+TEST(ClientCreation, SerialAndThreadedClientsSetTheModeAndVisitBothThreads)
+{
+    struct Case
+    {
+        bool threaded;
+        const char* line;
+        int32_t mode;
+    };
+    for (const Case& c : {Case{false, "GfxDevice: creating device client; threaded=0", kGfxClientMainThread},
+                          Case{true, "GfxDevice: creating device client; threaded=1", kGfxClientThreaded}})
+    {
+        SCOPED_TRACE(c.threaded);
+        RecordingDeviceEnvironment environment;
+        CapturedConsole console;
+        GfxDeviceClient* client = MakeClient(c.threaded);
+        ASSERT_NE(client, nullptr);
+        EXPECT_TRUE(console.Contains(c.line)) << console.Text();
+        EXPECT_EQ(GetGfxClientMode(), c.mode);
+        RecordingDevice* real = RecordingDeviceEnvironment::Last();
+        EXPECT_EQ(client->GetRealDevice(), real);
+        EXPECT_EQ(client->GetRenderer(), real->GetRenderer());
+        EXPECT_EQ(real->Count("OnDeviceCreated"), c.threaded ? 2u : 1u);
+        if (c.threaded)
+        {
+            // Render thread first (it took the device), then once on the main thread under the handshake.
+            const std::vector<std::string> expected = {"ReleaseThreadOwnership", "AcquireThreadOwnership",
+                                                       "OnDeviceCreated",        "ReleaseThreadOwnership",
+                                                       "AcquireThreadOwnership", "OnDeviceCreated",
+                                                       "ReleaseThreadOwnership", "AcquireThreadOwnership"};
+            EXPECT_EQ(real->Calls(), expected);
+            Thread* thread = client->GetWorker()->GetThread();
+            ASSERT_NE(thread, nullptr);
+            EXPECT_STREQ(thread->GetName(), "TorvoGfxDeviceWorker");
+            char name[32] = {};
+            pthread_getname_np(thread->GetThreadId(), name, sizeof(name));
+            EXPECT_STREQ(name, "TorvoGfxDeviceW");
+            EXPECT_EQ(thread->GetTempAllocatorSize(), 262144u);
+        }
+        else
+        {
+            EXPECT_EQ(client->GetWorker()->GetThread(), nullptr);
+        }
+        delete client;
+        // Destroying the client returns after the render thread handled the stop command.
+        if (c.threaded)
+        {
+            EXPECT_EQ(GfxDeviceWorker::GetLastCommand(), (uint32_t)kGfxCmd_Quit);
+        }
+    }
+}
+
+TEST(ClientCreation, AFailedRealDeviceGivesNullAndModeZero)
+{
+    RecordingDeviceEnvironment environment;
+    CapturedConsole console;
+    RecordingDeviceEnvironment::FailNext();
+    EXPECT_EQ(CreateClientDevice(kGfxRendererOpenGLES3x, kGfxCreateThreaded), nullptr);
+    EXPECT_TRUE(console.Contains("threaded=1"));
+    EXPECT_EQ(GetGfxClientMode(), kGfxClientNone);
+}
+
+TEST(ClientCreation, TheFactoryClientBranchMakesAClient)
+{
+    RecordingDeviceEnvironment environment;
+    GfxDevice* device = CreateClientOrRealGfxDevice(kGfxRendererMetal, kGfxCreateThreaded);
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(dynamic_cast<GfxDeviceClient*>(device), nullptr);
+    delete device;
+}
+
+TEST(ClientCreation, TwoClientsShareOneDeclarationCacheThatDiesWithTheLast)
+{
+    RecordingDeviceEnvironment environment;
+    GfxDeviceClient* a = MakeClient(false);
+    GfxDeviceClient* b = MakeClient(true);
+    ThreadedVertexDeclarationCache* cache = ThreadedVertexDeclarationCache::Get();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->refCount.load(), 2);
+    VertexChannelsLayout layout;
+    layout.channels[0] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    VertexDeclaration* first = a->GetVertexDeclaration(layout);
+    EXPECT_EQ(b->GetVertexDeclaration(layout), first);
+    a->BeginFrame();
+    a->EndFrame(); // publishes it
+    EXPECT_EQ(cache->GetPublishedCount(), 1u);
+    EXPECT_EQ(a->GetVertexDeclaration(layout), first);
+    delete a;
+    EXPECT_EQ(ThreadedVertexDeclarationCache::Get(), cache);
+    delete b;
+    EXPECT_EQ(ThreadedVertexDeclarationCache::Get(), nullptr);
+}
+
+// One scene of operations, run through serial and threaded clients, reaches the real device as the same
+// calls in the same order.
+void RunOperations(GfxDeviceClient& client)
+{
+    client.BeginFrame();
+    const float color[4] = {0.1f, 0.2f, 0.3f, 1.0f};
+    client.Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
+    GfxBlendState blend;
+    blend.srcBlend = 5;
+    DeviceBlendState* a = client.CreateBlendState(blend);
+    DeviceBlendState* b = client.CreateBlendState(blend);
+    EXPECT_EQ(a, b);
+    client.SetBlendState(a);
+    client.SetViewport(RectInt{0, 0, 64, 32});
+    Matrix4x4f world(Matrix4x4f::kIdentity);
+    world[12] = 3.0f;
+    client.SetWorldMatrix(world);
+    VertexBuffer* vb = client.CreateVertexBuffer();
+    IndexBuffer* ib = client.CreateIndexBuffer();
+    std::vector<uint8_t> vertices(96, 1);
+    client.UpdateBuffer(vb, 0, 0, vertices.size(), vertices.data(), 0);
+    const uint16_t indices[3] = {0, 1, 2};
+    client.UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    uint8_t* mapped = static_cast<uint8_t*>(client.BeginBufferWrite(vb, 0, 96));
+    ASSERT_NE(mapped, nullptr);
+    std::memset(mapped, 9, 96);
+    client.EndBufferWrite(vb, 96);
+    VertexChannelsLayout layout;
+    layout.channels[0] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    VertexStreamSource stream;
+    stream.buffer = vb;
+    stream.stride = 12;
+    DrawRange range;
+    range.indexCount = 3;
+    range.vertexCount = 3;
+    client.DrawBuffers(ib, &stream, 1, &range, 1, client.GetVertexDeclaration(layout), ShaderChannelsRecord());
+    const std::vector<uint8_t> texels(16, 200);
+    const TextureID texture = client.CreateTextureID();
+    client.UploadTexture2D(texture, 2, texels.data(), texels.size(), 2, 2, 4, 1, 0, 0, 0);
+    client.SetTextureName(texture, "");
+    const GfxTextureBinding binding{0, 0, texture.m_ID};
+    client.SetTextures(kShaderStageFragment, 1, &binding);
+    client.DeleteBuffer(vb);
+    client.DeleteBuffer(ib);
+    client.EndFrame();
+    client.PresentFrame();
+}
+
+TEST(ClientOperations, SerialAndThreadedClientsReachTheRealDeviceWithTheSameCalls)
+{
+    std::vector<std::string> logs[2];
+    for (int threaded = 0; threaded < 2; ++threaded)
+    {
+        RecordingDeviceEnvironment environment;
+        GfxDeviceClient* client = MakeClient(threaded != 0);
+        RecordingDevice* real = RecordingDeviceEnvironment::Last();
+        real->ClearCalls();
+        RunOperations(*client);
+        Finish(*client);
+        logs[threaded] = WorkCalls(*real);
+        if (threaded != 0)
+        {
+            EXPECT_TRUE(real->SawOtherThread());
+        }
+        delete client;
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    const std::vector<std::string> expected = {
+        "BeginFrame",          "Clear(3)",           "CreateBlendState(5)",   "SetBlendState(5)",
+        "SetViewport(0,0,64,32)", "SetWorldMatrix(3)", "CreateVertexBuffer",  "CreateIndexBuffer",
+        "UpdateBuffer(96)",    "UpdateBuffer(6)",    "BeginBufferWrite(0,96)", "EndBufferWrite(96)",
+        "DrawBuffers(1,1,index,nodecl,stream12,r3)", "UploadTexture2D(11,16)", "SetTextureName(11,)",
+        "SetTextures(1,11)",   "DeleteBuffer",       "DeleteBuffer",          "EndFrame",
+        "PresentFrame"};
+    // The texture ID counter runs on across clients, so compare its calls by shape.
+    ASSERT_EQ(logs[1].size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        if (expected[i].find("11") == std::string::npos)
+        {
+            EXPECT_EQ(logs[1][i], expected[i]) << i;
+        }
+    }
+}
+
+TEST(ClientOperations, BufferWritesMapTheWholeBufferAndSendNothingForZeroBytes)
+{
+    RecordingDeviceEnvironment environment;
+    GfxDeviceClient* client = MakeClient(true);
+    RecordingDevice* real = RecordingDeviceEnvironment::Last();
+    VertexBuffer* vb = client->CreateVertexBuffer();
+    std::vector<uint8_t> zeros(48, 0);
+    client->UpdateBuffer(vb, 0, 0, zeros.size(), zeros.data(), 0);
+    uint8_t* mapped = static_cast<uint8_t*>(client->BeginBufferWrite(vb, 0, 0));
+    ASSERT_NE(mapped, nullptr);
+    std::memset(mapped, 9, 48);
+    client->EndBufferWrite(vb, 48);
+    client->BeginBufferWrite(vb, 0, 16);
+    client->EndBufferWrite(vb, 0);
+    Finish(*client);
+    EXPECT_EQ(real->Count("BeginBufferWrite(0,48)"), 1u);
+    EXPECT_EQ(real->Count("BeginBufferWrite"), 1u);
+    client->DeleteBuffer(vb);
+    delete client;
+}
+
+TEST(ClientOperations, GettersAnswerFromTheMirrors)
+{
+    RecordingDeviceEnvironment environment;
+    GfxDeviceClient* client = MakeClient(true);
+    EXPECT_FALSE(client->IsScissorEnabled());
+    client->SetScissorRect(RectInt{1, 2, 3, 4});
+    EXPECT_TRUE(client->IsScissorEnabled());
+    EXPECT_EQ(client->GetScissorRect(), (RectInt{1, 2, 3, 4}));
+    client->DisableScissor();
+    EXPECT_FALSE(client->IsScissorEnabled());
+    client->SetWireframe(true);
+    EXPECT_TRUE(client->GetWireframe());
+    // The current value of the invert flag records nothing.
+    StreamBuffer& main = *client->GetMainStream();
+    const int32_t before = main.GetWritePosition();
+    client->SetInvertProjectionMatrix(false);
+    client->SetStereoTarget(0);
+    EXPECT_EQ(main.GetWritePosition(), before);
+    delete client;
+}
+
+TEST(ClientSynchronisation, FencesCountFromOneAndWrapPastZero)
+{
+    RecordingDeviceEnvironment environment;
+    CapturedConsole console;
+    GfxDeviceClient* client = MakeClient(true);
+    EXPECT_EQ(client->GetNextCPUFence(), 1u);
+    EXPECT_EQ(client->InsertCPUFence(), 1u);
+    EXPECT_EQ(client->InsertCPUFence(), 2u);
+    EXPECT_EQ(client->InsertCPUFence(), 3u);
+    client->WaitOnCPUFence(3);
+    EXPECT_GE((int32_t)(client->GetWorker()->GetPassedFence() - 3u), 0);
+    client->WaitOnCPUFence(4);
+    EXPECT_TRUE(console.Contains("CPU fence is invalid or very old!"));
+    // Near the top of the counter: both sides wrap to 1.
+    client->SetLastCPUFenceForTests(0xFFFFFFFFu);
+    Finish(*client);
+    client->GetWorker()->SetPassedFenceForTests(0xFFFFFFFFu);
+    EXPECT_EQ(client->GetNextCPUFence(), 1u);
+    EXPECT_EQ(client->InsertCPUFence(), 1u);
+    client->WaitOnCPUFence(1);
+    EXPECT_EQ(client->GetWorker()->GetPassedFence(), 1u);
+    client->WaitOnCPUFence(0xFFFFFFF0u); // long passed: no wait
+    delete client;
+}
+
+TEST(ClientSynchronisation, NestedOwnershipHandsTheDeviceOverOnce)
+{
+    RecordingDeviceEnvironment environment;
+    GfxDeviceClient* client = MakeClient(true);
+    RecordingDevice* real = RecordingDeviceEnvironment::Last();
+    real->ClearCalls();
+    client->AcquireThreadOwnership();
+    client->AcquireThreadOwnership();
+    EXPECT_FALSE(client->IsSerializing());
+    client->SetViewport(RectInt{0, 0, 2, 2}); // straight to the device on this thread
+    EXPECT_EQ(real->LastCallThread(), std::this_thread::get_id());
+    client->ReleaseThreadOwnership();
+    EXPECT_FALSE(client->IsSerializing());
+    client->ReleaseThreadOwnership();
+    EXPECT_TRUE(client->IsSerializing());
+    const std::vector<std::string> expected = {"ReleaseThreadOwnership", "AcquireThreadOwnership",
+                                               "SetViewport(0,0,2,2)", "ReleaseThreadOwnership",
+                                               "AcquireThreadOwnership"};
+    EXPECT_EQ(real->Calls(), expected);
+    delete client;
+}
+
+TEST(ClientSynchronisation, SynchronousOperationsAnswerWhatTheRenderThreadStored)
+{
+    RecordingDeviceEnvironment environment;
+    GfxDeviceClient* client = MakeClient(true);
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0);
+    EXPECT_TRUE(client->ReadbackImage(0, 0, 4, 4, pixels.data()));
+    EXPECT_EQ(client->CreateSparseTexture(client->CreateTextureID(), 8, 8, 4, 1), 0x0000000100000001ull);
+    delete client;
+}
+
+TEST(ClientSynchronisation, BlockingOperationsAreRefusedWhileAListRecords)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded);
+        RecordingDeviceEnvironment environment;
+        CapturedConsole console;
+        GfxDeviceClient* client = MakeClient(threaded);
+        ASSERT_TRUE(client->BeginRecording());
+        std::vector<uint8_t> pixels(16, 0);
+        EXPECT_FALSE(client->ReadbackImage(0, 0, 2, 2, pixels.data()));
+        EXPECT_TRUE(console.Contains("ReadbackImage waits for the render thread")) << console.Text();
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_TRUE(client->EndRecording(&list));
+        ASSERT_NE(list, nullptr);
+        list->Release();
+        delete client;
+    }
+}
+
+// GPU programs made on another thread go through the worker's queue, never the ring, and are served while
+// the main thread writes nothing.
+TEST(ClientSynchronisation, ProgramsCreatedOnJobThreadsAreServedWithoutTheRing)
+{
+    RecordingDeviceEnvironment environment;
+    GfxDeviceClient* client = MakeClient(true);
+    RecordingDevice* real = RecordingDeviceEnvironment::Last();
+    Finish(*client);
+    const int32_t before = client->GetMainStream()->GetWritePosition();
+    std::vector<GpuProgram*> results(4, nullptr);
+    std::vector<std::thread> jobs;
+    for (int i = 0; i < 4; ++i)
+        jobs.emplace_back([&, i] {
+            alignas(64) unsigned char storage[256] = {};
+            results[(size_t)i] =
+                client->CreateGpuProgram(i + 1, "job", *reinterpret_cast<GpuProgramParameters*>(storage));
+        });
+    for (std::thread& job : jobs)
+        job.join();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(results[(size_t)i], reinterpret_cast<GpuProgram*>(static_cast<uintptr_t>(0x1000 + i + 1)));
+    EXPECT_EQ(client->GetMainStream()->GetWritePosition(), before);
+    EXPECT_EQ(real->Count("CreateGpuProgram("), 4u);
+    // The main thread's own request goes through 10168 in the main stream.
+    alignas(64) unsigned char storage[256] = {};
+    EXPECT_NE(client->CreateGpuProgram(9, "main", *reinterpret_cast<GpuProgramParameters*>(storage)), nullptr);
+    EXPECT_EQ(client->GetMainStream()->GetWritePosition(), before + 4);
+    delete client;
+}
+
+TEST(ClientOperations, LargeBufferDataIsChunkedAboveHalfTheRing)
+{
+    struct Case
+    {
+        int32_t size;
+        int32_t dataBytes; // what the data takes in the ring after the payload
+    };
+    // 4194305 bytes: a length word, 1024 chunks of 4096 and one of 1 (padded to 4), each with its marker.
+    for (const Case& c : {Case{4194304, 4194304}, Case{4194305, 4 + 1024 * 4100 + 8}})
+    {
+        SCOPED_TRACE(c.size);
+        RecordingDeviceEnvironment environment;
+        GfxDeviceClient* client = MakeClient(true);
+        RecordingDevice* real = RecordingDeviceEnvironment::Last();
+        VertexBuffer* vb = client->CreateVertexBuffer();
+        std::vector<uint8_t> data((size_t)c.size);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = (uint8_t)(i * 31 + 7);
+        StreamBuffer& main = *client->GetMainStream();
+        const int32_t start = main.GetWritePosition();
+        client->UpdateBuffer(vb, 0, 0, data.size(), data.data(), 0);
+        const int32_t gap = ((start + 4) & 7) != 0 ? 4 : 0;
+        EXPECT_EQ(main.GetWritePosition() - start, 4 + gap + 32 + c.dataBytes);
+        Finish(*client);
+        EXPECT_EQ(real->LastUpdateChecksum(), Checksum(data.data(), data.size()));
+        client->DeleteBuffer(vb);
+        delete client;
+    }
+}
+} // namespace
