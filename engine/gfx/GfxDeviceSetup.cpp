@@ -27,6 +27,7 @@ std::atomic<int32_t> g_ThreadingMode{kGfxThreadingModeAutomatic};
 std::atomic<int32_t> g_ClientMode{kGfxClientNone};
 std::atomic<bool> g_ForceNullDevice{false};
 std::atomic<GfxDeviceMakerGLES> g_MakerGLES{nullptr};
+std::atomic<GfxClientDeviceMaker> g_ClientMaker{nullptr};
 GfxDeviceCreationEnvironment g_Environment;
 GpuProgramDeleter g_ProgramDeleter = nullptr;
 // Whether the device creation built the built-in parameter registry (the shader property name registry
@@ -408,7 +409,10 @@ GfxDevice* CreateClientOrRealGfxDevice(int32_t renderer, uint32_t flags)
     // The recording client of the threaded device layer (engine/gfx/threaded), unless the process put a
     // client maker of its own in the creation environment.
     if (g_Environment.createClient == nullptr)
-        return CreateClientDevice(renderer, flags);
+    {
+        const GfxClientDeviceMaker maker = g_ClientMaker.load();
+        return maker != nullptr ? maker(renderer, flags) : nullptr;
+    }
     const int32_t threaded = static_cast<int32_t>(flags & kGfxCreateThreaded);
     LogConsolePrintf("GfxDevice: creating device client; threaded=%i\n", threaded);
     g_ClientMode.store(2 - threaded);
@@ -460,6 +464,11 @@ GfxDevice* CreateGfxDevice(uint32_t flags)
 void SetGfxDeviceMakerGLES(GfxDeviceMakerGLES maker)
 {
     g_MakerGLES.store(maker);
+}
+
+void SetGfxClientDeviceMaker(GfxClientDeviceMaker maker)
+{
+    g_ClientMaker.store(maker);
 }
 
 void SetForceNullGfxDevice(bool force)

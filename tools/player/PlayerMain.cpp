@@ -24,6 +24,7 @@
 #include "engine/gfx/PluginInterfaces.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/screen/ScreenManager.h"
+#include "engine/gfx/threaded/GfxDeviceClient.h"
 #include "engine/objects/Object.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
@@ -211,6 +212,7 @@ int main(int argc, char** argv)
     s_GfxPluginProbe = options.gfxPluginProbe;
     SetForceNullGfxDevice(options.nullGfx);
     InstallGfxDeviceGLES();
+    InstallGfxDeviceClient();
     GfxDeviceGLESOptions gfxOptions;
     gfxOptions.masterContext = &GetSharedGLESContext;
     gfxOptions.backBufferSize = &ScreenRenderingSize;

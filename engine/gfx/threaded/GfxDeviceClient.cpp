@@ -49,6 +49,11 @@ GfxDevice* CreateClientDevice(int32_t renderer, uint32_t flags)
     return client;
 }
 
+void InstallGfxDeviceClient()
+{
+    SetGfxClientDeviceMaker(&CreateClientDevice);
+}
+
 RecordingContext::RecordingContext() : stream(new StreamBuffer()) {}
 
 RecordingContext::~RecordingContext()

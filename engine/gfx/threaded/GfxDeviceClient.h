@@ -35,6 +35,8 @@ struct RecordingContext
 // Creates the device for the renderer: with flag bit 2 the real device alone; otherwise a client, threaded
 // with bit 0 (a render thread replays its stream) or serial. Null when the real device was not made.
 GfxDevice* CreateClientDevice(int32_t renderer, uint32_t flags);
+// Makes CreateClientDevice the device factory's client maker (the player does this at start-up).
+void InstallGfxDeviceClient();
 
 class GfxDeviceClient : public GfxDevice
 {

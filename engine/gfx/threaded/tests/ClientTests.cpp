@@ -116,6 +116,7 @@ TEST(ClientCreation, AFailedRealDeviceGivesNullAndModeZero)
 TEST(ClientCreation, TheFactoryClientBranchMakesAClient)
 {
     RecordingDeviceEnvironment environment;
+    InstallGfxDeviceClient();
     GfxDevice* device = CreateClientOrRealGfxDevice(kGfxRendererMetal, kGfxCreateThreaded);
     ASSERT_NE(device, nullptr);
     EXPECT_NE(dynamic_cast<GfxDeviceClient*>(device), nullptr);
