@@ -5,6 +5,7 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsClasses.h"
+#include "engine/physics/tests/PhysicsRecorder.h"
 #include "engine/player/TimeManager.h"
 
 namespace
@@ -15,6 +16,7 @@ void RegisterClasses()
     RegisterTransformClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterPhysicsClassCallbacks();
+    RegisterPhysicsRecorderClass();
 }
 } // namespace
 

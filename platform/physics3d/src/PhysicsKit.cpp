@@ -382,14 +382,8 @@ public:
     btTransform BodyTransform() const { return m_Object->getWorldTransform(); }
     // actor pose = body pose * inverse(centre-of-mass offset)
     PxTransform GetPose() const { return ToPx(m_Object->getWorldTransform() * m_CMass.inverse()); }
-    void SetPose(const PxTransform& pose)
-    {
-        m_Object->setWorldTransform(ToBt(pose) * m_CMass);
-        if (m_Dynamic)
-            static_cast<btRigidBody*>(m_Object)->setInterpolationWorldTransform(
-                m_Object->getWorldTransform());
-        PoseTriggers();
-    }
+    // Also moves the broadphase bounds at once, so queries before the next step see the new pose.
+    void SetPose(const PxTransform& pose);
     void PoseTriggers()
     {
         bool posed = false;
@@ -1075,6 +1069,21 @@ void ActorImpl::RebuildCompound()
     }
     if (inWorld)
         m_Scene->m_World->updateSingleAabb(m_Object);
+}
+
+void ActorImpl::SetPose(const PxTransform& pose)
+{
+    m_Object->setWorldTransform(ToBt(pose) * m_CMass);
+    if (m_Dynamic)
+        static_cast<btRigidBody*>(m_Object)->setInterpolationWorldTransform(m_Object->getWorldTransform());
+    PoseTriggers();
+    if (m_Scene == nullptr || m_Scene->m_Simulating)
+        return;
+    if (m_Object->getBroadphaseHandle() != nullptr)
+        m_Scene->m_World->updateSingleAabb(m_Object);
+    for (ShapeImpl* s : m_Shapes)
+        if (s->m_TriggerObject != nullptr && s->m_TriggerObject->getBroadphaseHandle() != nullptr)
+            m_Scene->m_World->updateSingleAabb(s->m_TriggerObject);
 }
 
 void ActorImpl::UpdateCcd()

@@ -1,0 +1,425 @@
+// Game objects built in code with PhysicsRecorder components, stepped through the simulate slot: the
+// collision and trigger messages with both sides' views, immediate destruction refused during them,
+// the scene queries, frozen axes and colliders moving to static actors when their body goes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/physics/PhysicsClasses.h"
+#include "engine/physics/PhysicsQueries.h"
+#include "engine/physics/tests/PhysicsRecorder.h"
+#include "engine/physics/tests/PhysicsSceneFixture.h"
+#include "engine/player/ModuleInterfaces.h"
+
+namespace
+{
+using namespace physics_test;
+using objects_test::LogCapture;
+
+// A time manager and a physics manager in their slots, the manager as the scene's report callback.
+struct MessageWorld
+{
+    JobQueueScope jobs;
+    TimeManager* time = CreateObjectOfClass<TimeManager>();
+    PhysicsManager* manager = CreateObjectOfClass<PhysicsManager>();
+    Object* oldTime = GetManagerFromContext(kTimeManager);
+    Object* oldPhysics = GetManagerFromContext(kPhysicsManager);
+    std::vector<int32_t> objects;
+
+    MessageWorld()
+    {
+        SetManagerPtrInContext(kTimeManager, time);
+        SetManagerPtrInContext(kPhysicsManager, manager);
+        GetPxScene()->setSimulationEventCallback(manager);
+        PhysicsRecorder::Log().clear();
+        PhysicsRecorder::s_Step = 0;
+        PhysicsRecorder::s_OnMessage = nullptr;
+    }
+    ~MessageWorld()
+    {
+        PhysicsRecorder::s_OnMessage = nullptr;
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            if (Object* o = Object::IDToPointer(*it))
+                DestroyObject(o);
+        GetPxScene()->setSimulationEventCallback(nullptr);
+        SetManagerPtrInContext(kTimeManager, oldTime);
+        SetManagerPtrInContext(kPhysicsManager, oldPhysics);
+        Object::DeleteInstance(manager);
+        Object::DeleteInstance(time);
+        PhysicsRecorder::Log().clear();
+    }
+    MessageWorld(const MessageWorld&) = delete;
+    MessageWorld& operator=(const MessageWorld&) = delete;
+
+    GameObject* Make(const char* name, std::vector<const char*> components, Vector3f at)
+    {
+        components.push_back(nullptr);
+        GameObject* go = CreateGameObject(name, components.data());
+        objects.push_back(go->GetInstanceID());
+        go->GetTransform()->SetPosition(at);
+        return go;
+    }
+    GameObject* Ground(const char* name = "Ground")
+    {
+        GameObject* go = Make(name, {"Transform", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 0, 0));
+        go->QueryComponent<BoxCollider>()->SetSize(Vector3f(20, 1, 20));
+        return go;
+    }
+    void Steps(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            ++PhysicsRecorder::s_Step;
+            CallPlayerLoopHook(kSimulateSlot);
+        }
+    }
+};
+
+template <class T> T* Get(GameObject* go)
+{
+    return static_cast<T*>(go->QueryComponentDerivedFrom(T::kClassID));
+}
+
+int Count(const std::string& receiver, const std::string& message)
+{
+    int n = 0;
+    for (const RecordedPhysicsMessage& m : PhysicsRecorder::Log())
+        if (m.receiver == receiver && m.message == message)
+            ++n;
+    return n;
+}
+
+const RecordedPhysicsMessage* First(const std::string& receiver, const std::string& message)
+{
+    for (const RecordedPhysicsMessage& m : PhysicsRecorder::Log())
+        if (m.receiver == receiver && m.message == message)
+            return &m;
+    return nullptr;
+}
+
+constexpr uint32_t kStay = 1, kEnterExit = 2, kTriggerStay = 0x200;
+
+TEST(PhysicsMessages, BoxOnGroundGetsEnterStayAndExitSeenFromBothSides)
+{
+    MessageWorld w;
+    GameObject* ground = w.Ground();
+    GameObject* box = w.Make("Box", {"Transform", "Rigidbody", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 1.3f, 0));
+    Get<PhysicsRecorder>(box)->SetMask(kStay | kEnterExit);
+    Get<PhysicsRecorder>(ground)->SetMask(kEnterExit);
+    w.Steps(60);
+    ASSERT_EQ(Count("Box", "OnCollisionEnter"), 1);
+    ASSERT_EQ(Count("Ground", "OnCollisionEnter"), 1);
+    const RecordedPhysicsMessage* a = First("Box", "OnCollisionEnter");
+    const RecordedPhysicsMessage* b = First("Ground", "OnCollisionEnter");
+    EXPECT_EQ(a->other, "Ground");
+    EXPECT_FALSE(a->otherHasBody);
+    EXPECT_EQ(b->other, "Box");
+    EXPECT_TRUE(b->otherHasBody);
+    EXPECT_GE(a->points, 1u);
+    EXPECT_LE(a->points, CollisionReport::kMaxPoints);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_FLOAT_EQ(a->relativeVelocity[i], -b->relativeVelocity[i]);
+        EXPECT_FLOAT_EQ(a->firstNormal[i], -b->firstNormal[i]);
+        EXPECT_FLOAT_EQ(a->impulse[i], b->impulse[i]);
+    }
+    // Stay every touching step after the enter (the box listens for it).
+    const int stays = Count("Box", "OnCollisionStay");
+    EXPECT_GE(stays, 40);
+    EXPECT_EQ(Count("Ground", "OnCollisionStay"), stays);
+    EXPECT_EQ(Count("Box", "OnCollisionExit"), 0);
+
+    // Moved off the ground: one exit on each side.
+    box->GetTransform()->SetPosition(Vector3f(50, 1, 0));
+    w.Steps(2);
+    EXPECT_EQ(Count("Box", "OnCollisionExit"), 1);
+    EXPECT_EQ(Count("Ground", "OnCollisionExit"), 1);
+}
+
+TEST(PhysicsMessages, TriggersEnterStayFromTheNextStepExitAndDisabledCollidersGetNoExit)
+{
+    MessageWorld w;
+    GameObject* zone = w.Make("Zone", {"Transform", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 0, 0));
+    Get<BoxCollider>(zone)->SetIsTrigger(true);
+    Get<BoxCollider>(zone)->SetSize(Vector3f(4, 4, 4));
+    GameObject* visitor =
+        w.Make("Visitor", {"Transform", "Rigidbody", "SphereCollider", "PhysicsRecorder"}, Vector3f(0, 5, 0));
+    Get<Rigidbody>(visitor)->SetUseGravity(false);
+    Get<Rigidbody>(visitor)->SetVelocity(Vector3f(0, -5, 0));
+    for (int i = 0; i < 60 && Count("Zone", "OnTriggerEnter") == 0; ++i)
+        w.Steps(1);
+    ASSERT_EQ(Count("Zone", "OnTriggerEnter"), 1);
+    EXPECT_EQ(Count("Visitor", "OnTriggerEnter"), 1);
+    EXPECT_EQ(First("Zone", "OnTriggerEnter")->other, "Visitor");
+    Get<Rigidbody>(visitor)->SetVelocity(Vector3f(0, 0, 0));
+    w.Steps(2);
+    EXPECT_EQ(Count("Zone", "OnTriggerStay"), 0); // nobody listens yet
+
+    const int added = PhysicsRecorder::s_Step;
+    Get<PhysicsRecorder>(zone)->SetMask(kTriggerStay);
+    w.Steps(3);
+    EXPECT_EQ(Count("Zone", "OnTriggerStay"), 3);
+    EXPECT_EQ(First("Zone", "OnTriggerStay")->step, added + 1);
+
+    Get<Rigidbody>(visitor)->SetVelocity(Vector3f(0, -40, 0));
+    for (int i = 0; i < 30 && Count("Zone", "OnTriggerExit") == 0; ++i)
+        w.Steps(1);
+    EXPECT_EQ(Count("Zone", "OnTriggerExit"), 1);
+    EXPECT_EQ(Count("Visitor", "OnTriggerExit"), 1);
+
+    // A collider disabled inside its enter message gets no exit.
+    PhysicsRecorder::Log().clear();
+    GameObject* quitter =
+        w.Make("Quitter", {"Transform", "Rigidbody", "SphereCollider", "PhysicsRecorder"}, Vector3f(0, 0, 0));
+    Get<Rigidbody>(quitter)->SetUseGravity(false);
+    PhysicsRecorder::s_OnMessage = [](PhysicsRecorder& self, const std::string& message)
+    {
+        if (message == "OnTriggerEnter" && self.GetGameObject().GetName() == std::string("Quitter"))
+            Get<SphereCollider>(&self.GetGameObject())->SetEnabled(false);
+    };
+    w.Steps(3);
+    EXPECT_EQ(Count("Quitter", "OnTriggerEnter"), 1);
+    Get<Rigidbody>(quitter)->SetPosition(Vector3f(0, 50, 0));
+    w.Steps(3);
+    EXPECT_EQ(Count("Quitter", "OnTriggerExit"), 0);
+    EXPECT_EQ(Count("Zone", "OnTriggerExit"), 0);
+    EXPECT_TRUE(w.manager->GetOtherPairs().empty() && w.manager->GetStayPairs().empty());
+}
+
+TEST(PhysicsMessages, ImmediateDestructionInsideEnterIsRefusedDeferredWorks)
+{
+    MessageWorld w;
+    w.Ground();
+    GameObject* box = w.Make("Box", {"Transform", "Rigidbody", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 1.3f, 0));
+    Get<PhysicsRecorder>(box)->SetMask(kEnterExit);
+    int32_t colliderID = Get<BoxCollider>(box)->GetInstanceID();
+    PhysicsRecorder::s_OnMessage = [colliderID](PhysicsRecorder& self, const std::string& message)
+    {
+        if (message == "OnCollisionEnter" && self.GetGameObject().GetName() == std::string("Box"))
+            DestroyObject(Object::IDToPointer(colliderID));
+    };
+    LogCapture log;
+    w.Steps(30);
+    EXPECT_EQ(log.CountExact("Destroying components immediately is not permitted during physics trigger/contact, "
+                             "animation event callbacks or OnValidate. You must use Destroy instead."),
+              1u);
+    EXPECT_NE(Object::IDToPointer(colliderID), nullptr);
+    EXPECT_FALSE(IsImmediateDestroyDisallowed());
+    // Outside the pass the same destruction goes through.
+    PhysicsRecorder::s_OnMessage = nullptr;
+    DestroyObject(Object::IDToPointer(colliderID));
+    EXPECT_EQ(Object::IDToPointer(colliderID), nullptr);
+}
+
+TEST(PhysicsQueries, TableOfRaysOverlapsAndCasts)
+{
+    MessageWorld w;
+    GameObject* near = w.Make("Near", {"Transform", "BoxCollider"}, Vector3f(0, 0, 0));
+    GameObject* far = w.Make("Far", {"Transform", "BoxCollider"}, Vector3f(0, 0, 10));
+    GameObject* layered = w.Make("Layered", {"Transform", "SphereCollider"}, Vector3f(20, 0, 0));
+    layered->SetLayer(8);
+    GameObject* zone = w.Make("Zone", {"Transform", "BoxCollider"}, Vector3f(40, 0, 0));
+    Get<BoxCollider>(zone)->SetIsTrigger(true);
+    GameObject* ghost = w.Make("Ghost", {"Transform", "Rigidbody", "BoxCollider"}, Vector3f(60, 0, 0));
+    Get<Rigidbody>(ghost)->SetIsKinematic(true);
+    Get<Rigidbody>(ghost)->SetDetectCollisions(false);
+    PhysicsManager& m = *w.manager;
+    RaycastHit hit;
+    const float inf = std::numeric_limits<float>::infinity();
+
+    // From inside the near box: the far box is the first hit.
+    ASSERT_TRUE(m.Raycast(Ray(Vector3f(0, 0, 0), Vector3f(0, 0, 1)), hit, 0xFFFFFFFFu, 0, inf));
+    EXPECT_EQ(hit.collider, Get<Collider>(far));
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+    EXPECT_EQ(hit.faceIndex, 0xFFFFFFFFu);
+    EXPECT_FALSE(m.Raycast(Ray(Vector3f(0, 0, -5), Vector3f(0, 0, 1)), hit, 0xFFFFFFFFu, 0, 0.0f));
+    // Non-finite input answers no hit.
+    EXPECT_FALSE(m.Raycast(Ray(Vector3f(std::nanf(""), 0, -5), Vector3f(0, 0, 1)), hit, 0xFFFFFFFFu, 0, inf));
+
+    struct LayerCase
+    {
+        uint32_t mask;
+        bool found;
+    };
+    for (const LayerCase& c : {LayerCase{0x100, true}, LayerCase{0xFF, false}})
+        EXPECT_EQ(m.Raycast(Ray(Vector3f(20, 5, 0), Vector3f(0, -1, 0)), hit, c.mask, 0, 100), c.found) << c.mask;
+
+    struct TriggerCase
+    {
+        bool setting;
+        int32_t mode;
+        bool found;
+    };
+    for (const TriggerCase& c : {TriggerCase{true, 0, true}, TriggerCase{false, 0, false}, TriggerCase{true, 1, false},
+                                 TriggerCase{false, 2, true}, TriggerCase{false, 7, false}})
+    {
+        m.m_QueriesHitTriggers = c.setting;
+        EXPECT_EQ(m.Raycast(Ray(Vector3f(40, 5, 0), Vector3f(0, -1, 0)), hit, 0xFFFFFFFFu, c.mode, 100), c.found)
+            << c.setting << " " << c.mode;
+    }
+    m.m_QueriesHitTriggers = true;
+
+    // Detect collisions off: invisible to every query.
+    EXPECT_FALSE(m.Raycast(Ray(Vector3f(60, 5, 0), Vector3f(0, -1, 0)), hit, 0xFFFFFFFFu, 0, 100));
+    EXPECT_TRUE(m.OverlapSphere(Vector3f(60, 0, 0), 0xFFFFFFFFu, 0, 1).empty());
+    EXPECT_FALSE(m.CheckSphere(Vector3f(60, 0, 0), 0xFFFFFFFFu, 0, 1));
+    EXPECT_TRUE(m.CheckSphere(Vector3f(0, 0, 0), 0xFFFFFFFFu, 0, 1));
+
+    // A capsule cast with equal points is the sphere cast.
+    RaycastHit capsule, sphere;
+    ASSERT_TRUE(m.CapsuleCast(Vector3f(0, 0, 4), Vector3f(0, 0, 4), Vector3f(0, 0, 1), capsule, 0xFFFFFFFFu, 0, 0.5f,
+                              100));
+    ASSERT_TRUE(m.CapsuleCast(Vector3f(-0.1f, 0, 4), Vector3f(0.1f, 0, 4), Vector3f(0, 0, 1), sphere, 0xFFFFFFFFu, 0,
+                              0.5f, 100));
+    EXPECT_EQ(capsule.collider, Get<Collider>(far));
+    EXPECT_NEAR(capsule.distance, 5.0f, 0.05f);
+
+    // The raycaster the player installs answers through the same manager.
+    ASSERT_NE(GetRaycastModule(), nullptr);
+    std::vector<RaycastHit> all;
+    GetRaycastModule()->RaycastAll(Ray(Vector3f(0, 0, -5), Vector3f(0, 0, 1)), 0xFFFFFFFFu, 0, all, inf);
+    EXPECT_EQ(all.size(), 2u);
+    EXPECT_EQ(GetRaycastModule()->GetHitGameObject(all[0]) == near || GetRaycastModule()->GetHitGameObject(all[0]) == far,
+              true);
+}
+
+TEST(PhysicsQueries, OverlapAroundThreeHundredCollidersReturnsThemAll)
+{
+    MessageWorld w;
+    for (int i = 0; i < 300; ++i)
+        w.Make("Pebble", {"Transform", "SphereCollider"}, Vector3f(float(i % 20), float(i / 20), 0));
+    EXPECT_EQ(w.manager->OverlapSphere(Vector3f(10, 7, 0), 0xFFFFFFFFu, 0, 100).size(), 300u);
+    EXPECT_EQ(w.manager->RaycastAll(Ray(Vector3f(-5, 0, 0), Vector3f(1, 0, 0)), 100, 0xFFFFFFFFu, 0).size(), 20u);
+}
+
+TEST(PhysicsBodiesE2E, FrozenYKeepsTheTransformHeightAndNoYVelocity)
+{
+    MessageWorld w;
+    GameObject* box = w.Make("Box", {"Transform", "Rigidbody", "BoxCollider"}, Vector3f(0, 5, 0));
+    Rigidbody* body = Get<Rigidbody>(box);
+    body->SetConstraints(Rigidbody::kFreezePositionY);
+    body->SetVelocity(Vector3f(1, 3, 0));
+    for (int i = 0; i < 20; ++i)
+    {
+        w.Steps(1);
+        const PxTransform pose = body->GetActor()->getGlobalPose();
+        const PxTransform mass = body->GetActor()->getCMassLocalPose();
+        EXPECT_NEAR(pose.p.y + mass.p.y, box->GetTransform()->GetPosition().y, 1e-5f);
+        EXPECT_FLOAT_EQ(body->GetVelocity().y, 0.0f);
+    }
+    EXPECT_FLOAT_EQ(box->GetTransform()->GetPosition().y, 5.0f);
+    EXPECT_GT(box->GetTransform()->GetPosition().x, 0.2f);
+}
+
+TEST(PhysicsBodiesE2E, DestroyingOnlyTheRigidbodyLeavesCollidersOnStaticActorsThatCollide)
+{
+    MessageWorld w;
+    GameObject* cart = w.Make("Cart", {"Transform", "Rigidbody", "BoxCollider"}, Vector3f(0, 3, 0));
+    GameObject* wheel = w.Make("Wheel", {"Transform", "SphereCollider"}, Vector3f(1, 3, 0));
+    wheel->GetTransform()->SetParent(cart->GetTransform());
+    Get<Collider>(wheel)->ReCreate();
+    ASSERT_EQ(Get<Collider>(wheel)->GetRigidbody(), Get<Rigidbody>(cart));
+    EXPECT_EQ(Get<Rigidbody>(cart)->GetActor()->getNbShapes(), 2u);
+    DestroyObject(Get<Rigidbody>(cart));
+    for (GameObject* go : {cart, wheel})
+    {
+        Collider* c = Get<Collider>(go);
+        ASSERT_NE(c->GetShape(), nullptr);
+        EXPECT_EQ(c->GetRigidbody(), nullptr);
+        EXPECT_EQ(c->GetShape()->getActor()->getType(), PxActorType::eRIGID_STATIC);
+        EXPECT_NE(c->GetShape()->getActor()->getScene(), nullptr);
+    }
+    // A falling box lands on what is left.
+    GameObject* box = w.Make("Box", {"Transform", "Rigidbody", "BoxCollider"}, Vector3f(0, 6, 0));
+    w.Steps(120);
+    EXPECT_NEAR(box->GetTransform()->GetPosition().y, 4.0f, 0.05f);
+}
+
+TEST(PhysicsBodiesE2E, MassInertiaAndForceRules)
+{
+    MessageWorld w;
+    GameObject* box = w.Make("Box", {"Transform", "Rigidbody", "BoxCollider"}, Vector3f(0, 5, 0));
+    Rigidbody* body = Get<Rigidbody>(box);
+    body->SetMass(0);
+    EXPECT_FLOAT_EQ(body->GetMass(), 1e-7f);
+    body->SetMass(2e9f);
+    EXPECT_FLOAT_EQ(body->GetMass(), 1e9f);
+    {
+        LogCapture log;
+        body->SetMass(std::nanf(""));
+        EXPECT_EQ(log.Entries().size(), 1u);
+        EXPECT_FLOAT_EQ(body->GetMass(), 1e9f);
+    }
+    body->SetMass(2);
+    // Box of size 1 and mass 2: (1/6) * 2 about each axis.
+    EXPECT_NEAR(body->GetInertiaTensor().x, 2.0f / 6.0f, 1e-5f);
+    {
+        LogCapture log;
+        body->SetInertiaTensor(Vector3f(1, 0, 1));
+        EXPECT_EQ(log.CountExact("Inertia tensor must be larger then zero in all coordinates."), 1u);
+        body->MoveRotation(Quaternionf(0, 0, 0, 2));
+        EXPECT_EQ(log.CountExact("Rotation quaternions must be unit length."), 1u);
+    }
+    body->SetSolverIterations(0);
+    EXPECT_EQ(body->GetSolverIterations(), 1);
+    body->SetSolverIterations(1000);
+    EXPECT_EQ(body->GetSolverIterations(), 255);
+    // Velocity change on mass 2: the impulse 2v, so the velocity grows by v.
+    body->SetUseGravity(false);
+    body->AddForce(Vector3f(3, 0, 0), Rigidbody::kVelocityChange);
+    EXPECT_NEAR(body->GetVelocity().x, 3.0f, 1e-5f);
+    body->SetIsKinematic(true);
+    body->AddForce(Vector3f(3, 0, 0), Rigidbody::kImpulse);
+    EXPECT_FLOAT_EQ(body->GetVelocity().x, 0.0f);
+}
+
+TEST(PhysicsColliders, CapsuleDimensionsAndDirectionOutsideTheAxesActsAsX)
+{
+    MessageWorld w;
+    GameObject* go = w.Make("Capsule", {"Transform", "CapsuleCollider"}, Vector3f(0, 0, 0));
+    CapsuleCollider* c = Get<CapsuleCollider>(go);
+    c->SetDirection(0);
+    c->SetHeight(4);
+    float r, length;
+    c->ComputeDimensions(r, length);
+    EXPECT_FLOAT_EQ(r, 0.5f);
+    EXPECT_FLOAT_EQ(length * 0.5f, 1.5f);
+    c->SetDirection(7);
+    EXPECT_EQ(c->GetDirection(), 7);
+    float r7, length7;
+    c->ComputeDimensions(r7, length7);
+    EXPECT_FLOAT_EQ(r7, r);
+    EXPECT_FLOAT_EQ(length7, length);
+    EXPECT_FLOAT_EQ(c->GetAxisRotation().w, 1.0f);
+    // Radius change keeps the kit's half height until the height is set again.
+    c->SetDirection(0);
+    c->SetRadius(1);
+    PxCapsuleGeometry g;
+    ASSERT_TRUE(c->GetShape()->getCapsuleGeometry(g));
+    EXPECT_FLOAT_EQ(g.radius, 1.0f);
+    EXPECT_FLOAT_EQ(g.halfHeight, 1.5f);
+
+    GameObject* scaled = w.Make("Scaled", {"Transform", "BoxCollider"}, Vector3f(0, 0, 0));
+    BoxCollider* box = Get<BoxCollider>(scaled);
+    box->SetSize(Vector3f(1, 2, 3));
+    LogCapture log;
+    scaled->GetTransform()->SetLocalScale(Vector3f(2, -1, 0.5f));
+    PxBoxGeometry bg;
+    ASSERT_TRUE(box->GetShape()->getBoxGeometry(bg));
+    EXPECT_FLOAT_EQ(bg.halfExtents.x, 1.0f);
+    EXPECT_FLOAT_EQ(bg.halfExtents.y, 1.0f);
+    EXPECT_FLOAT_EQ(bg.halfExtents.z, 0.75f);
+    w.Steps(1);
+    EXPECT_EQ(log.Count("BoxColliders does not support negative scale or size."), 1u);
+    EXPECT_FLOAT_EQ(box->GetSize().y, 2.0f);
+}
+} // namespace
