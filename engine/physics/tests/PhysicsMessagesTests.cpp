@@ -18,76 +18,13 @@
 #include "engine/physics/PhysicsQueries.h"
 #include "engine/physics/tests/PhysicsRecorder.h"
 #include "engine/physics/tests/PhysicsSceneFixture.h"
+#include "engine/physics/tests/PhysicsWorldFixture.h"
 #include "engine/player/ModuleInterfaces.h"
 
 namespace
 {
 using namespace physics_test;
 using objects_test::LogCapture;
-
-// A time manager and a physics manager in their slots, the manager as the scene's report callback.
-struct MessageWorld
-{
-    JobQueueScope jobs;
-    TimeManager* time = CreateObjectOfClass<TimeManager>();
-    PhysicsManager* manager = CreateObjectOfClass<PhysicsManager>();
-    Object* oldTime = GetManagerFromContext(kTimeManager);
-    Object* oldPhysics = GetManagerFromContext(kPhysicsManager);
-    std::vector<int32_t> objects;
-
-    MessageWorld()
-    {
-        SetManagerPtrInContext(kTimeManager, time);
-        SetManagerPtrInContext(kPhysicsManager, manager);
-        GetPxScene()->setSimulationEventCallback(manager);
-        PhysicsRecorder::Log().clear();
-        PhysicsRecorder::s_Step = 0;
-        PhysicsRecorder::s_OnMessage = nullptr;
-    }
-    ~MessageWorld()
-    {
-        PhysicsRecorder::s_OnMessage = nullptr;
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-            if (Object* o = Object::IDToPointer(*it))
-                DestroyObject(o);
-        GetPxScene()->setSimulationEventCallback(nullptr);
-        SetManagerPtrInContext(kTimeManager, oldTime);
-        SetManagerPtrInContext(kPhysicsManager, oldPhysics);
-        Object::DeleteInstance(manager);
-        Object::DeleteInstance(time);
-        PhysicsRecorder::Log().clear();
-    }
-    MessageWorld(const MessageWorld&) = delete;
-    MessageWorld& operator=(const MessageWorld&) = delete;
-
-    GameObject* Make(const char* name, std::vector<const char*> components, Vector3f at)
-    {
-        components.push_back(nullptr);
-        GameObject* go = CreateGameObject(name, components.data());
-        objects.push_back(go->GetInstanceID());
-        go->GetTransform()->SetPosition(at);
-        return go;
-    }
-    GameObject* Ground(const char* name = "Ground")
-    {
-        GameObject* go = Make(name, {"Transform", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 0, 0));
-        go->QueryComponent<BoxCollider>()->SetSize(Vector3f(20, 1, 20));
-        return go;
-    }
-    void Steps(int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            ++PhysicsRecorder::s_Step;
-            CallPlayerLoopHook(kSimulateSlot);
-        }
-    }
-};
-
-template <class T> T* Get(GameObject* go)
-{
-    return static_cast<T*>(go->QueryComponentDerivedFrom(T::kClassID));
-}
 
 int Count(const std::string& receiver, const std::string& message)
 {
@@ -421,5 +358,143 @@ TEST(PhysicsColliders, CapsuleDimensionsAndDirectionOutsideTheAxesActsAsX)
     w.Steps(1);
     EXPECT_EQ(log.Count("BoxColliders does not support negative scale or size."), 1u);
     EXPECT_FLOAT_EQ(box->GetSize().y, 2.0f);
+}
+
+TEST(PhysicsMessages, ABodyEnteringWithAChildColliderTellsTheChildOnlyWhenItIsATrigger)
+{
+    struct Case
+    {
+        bool childIsTrigger;
+        int childMessages;
+    };
+    for (const Case& c : {Case{false, 0}, Case{true, 1}})
+    {
+        MessageWorld w;
+        GameObject* zone = w.Make("Zone", {"Transform", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 0, 0));
+        Get<BoxCollider>(zone)->SetIsTrigger(true);
+        Get<BoxCollider>(zone)->SetSize(Vector3f(4, 4, 4));
+        GameObject* cart = w.Make("Cart", {"Transform", "Rigidbody", "PhysicsRecorder"}, Vector3f(10, 0, 0));
+        Get<Rigidbody>(cart)->SetUseGravity(false);
+        GameObject* child = w.Make("Child", {"Transform", "SphereCollider", "PhysicsRecorder"}, Vector3f(10, 0, 0));
+        child->GetTransform()->SetParent(cart->GetTransform());
+        Get<Collider>(child)->ReCreate();
+        Get<Collider>(child)->SetIsTrigger(c.childIsTrigger);
+        ASSERT_EQ(Get<Collider>(child)->GetRigidbody(), Get<Rigidbody>(cart));
+        Get<Rigidbody>(cart)->SetPosition(Vector3f(0, 0, 0));
+        w.Steps(2);
+        EXPECT_EQ(Count("Zone", "OnTriggerEnter"), 1) << c.childIsTrigger;
+        EXPECT_EQ(Count("Cart", "OnTriggerEnter"), 1) << c.childIsTrigger;
+        EXPECT_EQ(Count("Child", "OnTriggerEnter"), c.childMessages) << c.childIsTrigger;
+        if (const RecordedPhysicsMessage* m = First("Zone", "OnTriggerEnter"))
+            EXPECT_EQ(m->other, "Child");
+    }
+}
+
+TEST(PhysicsColliders, NonFiniteShapeMatrixGivesTheErrorWithThePathAndAnIdentityPose)
+{
+    MessageWorld w;
+    GameObject* cart = w.Make("Cart", {"Transform", "Rigidbody"}, Vector3f(0, 0, 0));
+    GameObject* child = w.Make("Broken", {"Transform"}, Vector3f(0, 0, 0));
+    child->GetTransform()->SetParent(cart->GetTransform());
+    child->GetTransform()->SetLocalPosition(Vector3f(std::numeric_limits<float>::infinity(), 0, 0));
+    LogCapture log;
+    AddComponent(*child, BoxCollider::kClassID);
+    EXPECT_GE(log.Count("Infinity or NaN floating point numbers appear when calculating the transform matrix for a "
+                        "Collider. Scene hierarchy path \"Cart/Broken\""),
+              1u);
+    Collider* c = Get<Collider>(child);
+    ASSERT_NE(c->GetShape(), nullptr);
+    const PxTransform pose = c->GetShape()->getLocalPose();
+    EXPECT_FLOAT_EQ(pose.p.x, 0.0f);
+    EXPECT_FLOAT_EQ(pose.q.w, 1.0f);
+    w.Steps(2);
+}
+
+TEST(PhysicsBodiesE2E, ConstantForcePushesItsBodyAndAsksForOneWithoutIt)
+{
+    MessageWorld w;
+    GameObject* go = w.Make("Pushed", {"Transform", "Rigidbody", "BoxCollider", "ConstantForce"}, Vector3f(0, 5, 0));
+    Rigidbody* body = Get<Rigidbody>(go);
+    body->SetUseGravity(false);
+    ConstantForce* force = Get<ConstantForce>(go);
+    force->FixedUpdate(); // all four zero: nothing reaches the kit
+    w.Steps(1);
+    EXPECT_FLOAT_EQ(body->GetVelocity().x, 0.0f);
+    force->m_Force = Vector3f(2, 0, 0);
+    force->m_RelativeTorque = Vector3f(0, 1, 0);
+    for (int i = 0; i < 10; ++i)
+    {
+        force->FixedUpdate();
+        w.Steps(1);
+    }
+    EXPECT_NEAR(body->GetVelocity().x, 2.0f * 0.02f * 10, 1e-3f); // mass 1, ten steps of 0.02 s
+    EXPECT_GT(body->GetAngularVelocity().y, 0.0f);
+    body->SetIsKinematic(true);
+    force->FixedUpdate();
+    EXPECT_FLOAT_EQ(body->GetVelocity().x, 0.0f);
+
+    ConstantForce* lonely = CreateObjectOfClass<ConstantForce>();
+    LogCapture log;
+    lonely->FixedUpdate();
+    lonely->FixedUpdate();
+    Object::DeleteInstance(lonely);
+    EXPECT_EQ(log.CountExact("ConstantForce requires a Rigidbody component, but non is present."), 2u);
+}
+
+TEST(PhysicsQueries, BatchedSphereCastsFindTheFirstColliderPerParticle)
+{
+    MessageWorld w;
+    w.Make("Wall", {"Transform", "BoxCollider"}, Vector3f(0, 0, 5));
+    GameObject* zone = w.Make("Zone", {"Transform", "BoxCollider"}, Vector3f(0, 0, 2));
+    Get<BoxCollider>(zone)->SetIsTrigger(true);
+    IRaycast* raycaster = GetRaycastModule();
+    ASSERT_NE(raycaster, nullptr);
+    SphereCastQuery queries[4];
+    queries[0].userWord = 77;
+    queries[0].from = Vector3f(0, 0, 0);
+    queries[0].to = Vector3f(0, 0, 8);
+    queries[0].radius = 0.1f;
+    queries[1].from = Vector3f(30, 0, 0); // far from everything
+    queries[1].to = Vector3f(30, 0, 1);
+    queries[1].radius = 0.1f;
+    queries[2].from = Vector3f(0, 0, 5); // starts inside the wall
+    queries[2].to = Vector3f(0, 0, 5.2f);
+    queries[2].radius = 0.1f;
+    queries[3].from = Vector3f(0, 0, 3); // does not move
+    queries[3].to = Vector3f(0, 0, 3);
+    queries[3].radius = 0.1f;
+    SphereCastHit hits[4];
+    const int32_t n = raycaster->BatchSphereCast(queries, 4, hits, 0xFFFFFFFFu, true, 8, 2, false);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(hits[0].index, 0u);
+    EXPECT_NEAR(hits[0].point.z, 4.5f, 1e-3f); // the trigger in front is skipped even with mode 2
+    EXPECT_NEAR(hits[0].normal.z, -1.0f, 1e-3f);
+    EXPECT_EQ(queries[0].userWord, 77u);
+
+    // With initial overlap allowed, the particle inside reports a hit one radius behind its centre.
+    SphereCastHit inside[4];
+    const int32_t m = raycaster->BatchSphereCast(queries + 2, 1, inside, 0xFFFFFFFFu, true, 8, 0, true);
+    ASSERT_EQ(m, 1);
+    EXPECT_NEAR(Magnitude(inside[0].point - (queries[2].from - inside[0].normal * 0.1f)), 0.0f, 1e-4f);
+
+    // Empty batches and no candidates: nothing is written.
+    hits[0].index = 99;
+    EXPECT_EQ(raycaster->BatchSphereCast(queries, 0, hits, 0xFFFFFFFFu, true, 8, 0, false), 0);
+    EXPECT_EQ(raycaster->BatchSphereCast(queries, 4, hits, 0xFFFFFFFFu, true, 0, 0, false), 0);
+    EXPECT_EQ(hits[0].index, 99u);
+
+    // Touch tests against a given list; an untouched query keeps its value.
+    SphereTouchQuery touches[2];
+    touches[0].from = Vector3f(0, 0, 1);
+    touches[0].to = Vector3f(0, 0, 3);
+    touches[0].radius = 0.1f;
+    touches[1].from = Vector3f(20, 0, 0);
+    touches[1].to = Vector3f(20, 0, 0);
+    touches[1].radius = 0.1f;
+    touches[1].touched = true;
+    Collider* list[] = {Get<Collider>(zone)};
+    raycaster->BatchSphereTouch(touches, 2, list, 1);
+    EXPECT_TRUE(touches[0].touched);
+    EXPECT_TRUE(touches[1].touched);
 }
 } // namespace

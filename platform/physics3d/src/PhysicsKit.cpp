@@ -1305,8 +1305,7 @@ bool SceneImpl::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, bt
     const ObjectLink* l1 = static_cast<const ObjectLink*>(o1->getUserPointer());
     if (l0 == nullptr || l1 == nullptr)
         return true;
-    if (l0->trigger != nullptr && l1->trigger != nullptr)
-        return false; // two triggers never report
+    // Two triggers meet too: the pair is reported once, the shape made first as its trigger.
     return PairCanMeet(l0->actor, l1->actor);
 }
 
