@@ -2698,9 +2698,10 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeom
         sweepHit.position = ToPx(penetration.witnesses[1]);
         if ((hitFlags & PxHitFlag::eMTD) != 0)
         {
-            btVector3 n = penetration.normal;
-            if (n.dot(from.getOrigin() - penetration.witnesses[1]) < 0)
-                n = -n;
+            // Moving the deepest point of geometry0 onto the surface of geometry1 separates them.
+            btVector3 n = penetration.witnesses[1] - penetration.witnesses[0];
+            if (n.length2() < 1e-12f)
+                n = penetration.normal;
             if (n.length2() > 0)
                 n.normalize();
             sweepHit.normal = ToPx(n);
