@@ -1017,5 +1017,8 @@ void resetCallCounts();
 void failNext(Operation op, PxU32 count = 1);
 // Live objects of the kit (actors, shapes, materials, scenes), for leak checks.
 PxU32 liveObjectCount();
+// The scene's Bullet world (a btDiscreteDynamicsWorld), for benchmarks that compare with Bullet's own
+// queries on the same objects.
+void* bulletWorld(PxScene& scene);
 } // namespace testhooks
 } // namespace physx

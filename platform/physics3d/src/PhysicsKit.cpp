@@ -2764,5 +2764,9 @@ PxU32 liveObjectCount()
 {
     return s_LiveObjects.load();
 }
+void* bulletWorld(PxScene& scene)
+{
+    return static_cast<SceneImpl&>(scene).m_World;
+}
 } // namespace testhooks
 } // namespace physx
