@@ -88,6 +88,22 @@ TEST(PhysicsModuleOperations, RigidbodyStateGravityAndKitObjects)
     module.GetRigidbodyState(*body, read);
     EXPECT_FLOAT_EQ(read.position.x, 4.0f);
 
+    // Capsule height and collider material go through the colliders' own operations.
+    static const char* const kCapsule[] = {"Transform", "CapsuleCollider", nullptr};
+    GameObject* capsuleObject = CreateGameObject("Capsule", kCapsule);
+    CapsuleCollider* capsule =
+        static_cast<CapsuleCollider*>(capsuleObject->QueryComponentExactClass(CapsuleCollider::kClassID));
+    module.SetCapsuleHeight(*capsule, 5);
+    EXPECT_FLOAT_EQ(capsule->GetHeight(), 5.0f);
+    PxCapsuleGeometry geometry;
+    ASSERT_TRUE(capsule->GetShape()->getCapsuleGeometry(geometry));
+    EXPECT_FLOAT_EQ(geometry.halfHeight, 2.0f); // (5 - 2 * 0.5) / 2
+    PhysicMaterial* material = CreateObjectOfClass<PhysicMaterial>();
+    capsule->SetMaterial(material);
+    EXPECT_EQ(module.GetColliderMaterialId(*capsule), material->GetInstanceID());
+    DestroyObject(capsuleObject);
+    Object::DeleteInstance(material);
+
     DestroyObject(go);
     PxRigidDynamic* actor = GetPxPhysics()->createRigidDynamic(PxTransform(PxVec3(1, 2, 3)));
     const PxU32 live = testhooks::liveObjectCount();
