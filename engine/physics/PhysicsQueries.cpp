@@ -383,28 +383,110 @@ int32_t PhysXRaycast::BatchSphereCast(const SphereCastQuery* queries, size_t cou
     if (n == 0)
         return 0;
     std::vector<CandidateBounds> bounds(n);
+    std::vector<PxGeometryHolder> geometries(n);
+    std::vector<PxTransform> poses(n);
     for (size_t i = 0; i < n; ++i)
+    {
         bounds[i] = BoundsOf(*candidates[i].shape, *candidates[i].actor);
+        geometries[i] = candidates[i].shape->getGeometry();
+        poses[i] = ShapeWorldPose(*candidates[i].shape, *candidates[i].actor);
+    }
+    // A start inside a candidate only counts with allowInitialOverlap; without it such a hit is dropped
+    // whatever its depth, so the depth (the kit's costly part) is asked for only with it.
     const PxHitFlags hitFlags = allowInitialOverlap
                                     ? (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eMTD)
-                                    : (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eMTD);
+                                    : (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE);
     const float minDistance = allowInitialOverlap ? -1.0f : 0.0f;
+    // The candidate boxes as corners, for the per-particle tests.
+    std::vector<float> boxes(n * 6);
+    for (size_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+        {
+            boxes[i * 6 + k] = bounds[i].center[k] - bounds[i].extents[k];
+            boxes[i * 6 + 3 + k] = bounds[i].center[k] + bounds[i].extents[k];
+        }
+    // A coarse grid over the batch box lists the candidates of each cell, so a particle tests only the
+    // few candidates around it.
+    constexpr int kCells = 8;
+    const Vector3f gridMin = batchCenter - batchExtents;
+    Vector3f cellScale;
+    for (int k = 0; k < 3; ++k)
+        cellScale[k] = batchExtents[k] > 0 ? kCells / (2 * batchExtents[k]) : 0.0f;
+    auto cellOf = [&](float v, int k)
+    {
+        const float f = (v - gridMin[k]) * cellScale[k];
+        return f <= 0 ? 0 : (f >= kCells - 1 ? kCells - 1 : static_cast<int>(f));
+    };
+    std::vector<uint32_t> cellStart(kCells * kCells * kCells + 1, 0);
+    std::vector<uint32_t> cellItems;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        std::vector<uint32_t> fill(pass == 1 ? cellStart : std::vector<uint32_t>());
+        for (size_t i = 0; i < n; ++i)
+        {
+            const float* box = &boxes[i * 6];
+            for (int x = cellOf(box[0], 0); x <= cellOf(box[3], 0); ++x)
+                for (int y = cellOf(box[1], 1); y <= cellOf(box[4], 1); ++y)
+                    for (int z = cellOf(box[2], 2); z <= cellOf(box[5], 2); ++z)
+                    {
+                        const int cell = (x * kCells + y) * kCells + z;
+                        if (pass == 0)
+                            ++cellStart[cell + 1];
+                        else
+                            cellItems[fill[cell]++] = static_cast<uint32_t>(i);
+                    }
+        }
+        if (pass == 0)
+        {
+            for (size_t c = 1; c < cellStart.size(); ++c)
+                cellStart[c] += cellStart[c - 1];
+            cellItems.resize(cellStart.back());
+        }
+    }
+    std::vector<uint32_t> seen(n, 0);
+    std::vector<uint32_t> near;
+    near.reserve(n);
     int32_t written = 0;
     for (size_t j = 0; j < count; ++j)
     {
         const SphereCastQuery& q = queries[j];
         if (!IsFinite(q.from) || !IsFinite(q.to) || !std::isfinite(q.radius))
             continue;
-        Vector3f c, e;
-        SweptBox(q.from, q.to, q.radius, c, e);
-        bool any = false;
-        for (size_t i = 0; i < n && !any; ++i)
-            any = Overlaps(c, e, bounds[i]);
-        if (!any)
-            continue;
         const Vector3f d = q.to - q.from;
         const float len2 = SqrMagnitude(d);
-        if (len2 <= 1e-12f)
+        // The swept box (centre (from + to) / 2, extents |d| / 2 + radius) must touch some candidate;
+        // the segment box, a little larger, picks the candidates to sweep against.
+        Vector3f c, e;
+        SweptBox(q.from, q.to, q.radius, c, e);
+        const float lo[3] = {c.x - e.x, c.y - e.y, c.z - e.z};
+        const float hi[3] = {c.x + e.x, c.y + e.y, c.z + e.z};
+        const float grow = 1e-5f;
+        bool any = false;
+        near.clear();
+        const uint32_t stamp = static_cast<uint32_t>(j + 1);
+        for (int x = cellOf(lo[0] - grow, 0); x <= cellOf(hi[0] + grow, 0); ++x)
+            for (int y = cellOf(lo[1] - grow, 1); y <= cellOf(hi[1] + grow, 1); ++y)
+                for (int z = cellOf(lo[2] - grow, 2); z <= cellOf(hi[2] + grow, 2); ++z)
+                {
+                    const int cell = (x * kCells + y) * kCells + z;
+                    for (uint32_t at = cellStart[cell]; at < cellStart[cell + 1]; ++at)
+                    {
+                        const uint32_t i = cellItems[at];
+                        if (seen[i] == stamp)
+                            continue;
+                        seen[i] = stamp;
+                        const float* box = &boxes[i * 6];
+                        if (lo[0] - grow > box[3] || hi[0] + grow < box[0] || lo[1] - grow > box[4] ||
+                            hi[1] + grow < box[1] || lo[2] - grow > box[5] || hi[2] + grow < box[2])
+                            continue;
+                        near.push_back(i);
+                        if (!any)
+                            any = Overlaps(c, e, bounds[i]);
+                    }
+                }
+        // Candidates in the order the scene reported them, as without the grid.
+        std::sort(near.begin(), near.end());
+        if (!any || len2 <= 1e-12f)
             continue;
         const float len = std::sqrt(len2);
         const Vector3f dir = d / len;
@@ -418,7 +500,7 @@ int32_t PhysXRaycast::BatchSphereCast(const SphereCastQuery* queries, size_t cou
         float best = 0;
         PxSweepHit bestHit;
         Collider* bestCollider = nullptr;
-        for (size_t i = 0; i < n; ++i)
+        for (uint32_t i : near)
         {
             if (candidates[i].shape == nullptr || !Overlaps(segCenter, segExtents, bounds[i]))
                 continue;
@@ -426,8 +508,7 @@ int32_t PhysXRaycast::BatchSphereCast(const SphereCastQuery* queries, size_t cou
             if (collider == nullptr || (collider->SupportsTrigger() && collider->GetIsTrigger()))
                 continue;
             PxSweepHit hit;
-            if (!PxGeometryQuery::sweep(Kit(dir), len, sphere, start, candidates[i].shape->getGeometry().any(),
-                                        ShapeWorldPose(*candidates[i].shape, *candidates[i].actor), hit, hitFlags, 0))
+            if (!PxGeometryQuery::sweep(Kit(dir), len, sphere, start, geometries[i].any(), poses[i], hit, hitFlags, 0))
                 continue;
             if (!(hit.distance > minDistance))
                 continue;

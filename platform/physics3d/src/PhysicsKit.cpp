@@ -12,6 +12,8 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -2690,9 +2692,44 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeom
         return false;
     const btTransform from = ToBt(pose0);
     const btTransform other = ToBt(pose1);
-    // An overlap at the start: the penetration's depth and separating direction.
+    // An overlap at the start: the penetration's depth and separating direction. Shapes whose bounds
+    // are apart at the start cannot overlap, which spares most sweeps the penetration test.
+    btVector3 c0, e0, c1, e1;
+    AnalyticBounds(geometry0, from, c0, e0);
+    AnalyticBounds(geometry1, other, c1, e1);
+    const btVector3 gap = (c0 - c1).absolute() - e0 - e1;
+    const bool mayOverlap = gap.x() <= 0 && gap.y() <= 0 && gap.z() <= 0;
     btGjkEpaSolver2::sResults penetration;
-    if (btGjkEpaSolver2::Penetration(a, from, b, other, other.getOrigin() - from.getOrigin(), penetration))
+    const bool wantsDepth = (hitFlags & PxHitFlag::eMTD) != 0;
+    // A sweep that asks for distances without the depth learns of a start overlap from the cast itself
+    // (a hit at distance 0 when it moves into geometry1, none when it moves out); a pure touch test
+    // (no distance asked for) checks the start once.
+    const bool touchTest = (hitFlags & PxHitFlag::eDISTANCE) == 0;
+    bool overlapping = false;
+    if (mayOverlap && !wantsDepth && touchTest)
+    {
+        // GJK with the margins: a separated pair always has closest points; a pair too deep for GJK
+        // alone has none.
+        btVoronoiSimplexSolver simplex;
+        btGjkPairDetector gjk(a, b, &simplex, nullptr);
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_transformA = from;
+        input.m_transformB = other;
+        btPointCollector closest;
+        gjk.getClosestPoints(input, closest, nullptr);
+        overlapping = !closest.m_hasResult || closest.m_distance <= 0;
+    }
+    if (overlapping)
+    {
+        // Overlapping without the depth asked for: a hit at distance 0 against the sweep.
+        sweepHit.flags = hitFlags;
+        sweepHit.position = ToPx(from.getOrigin());
+        sweepHit.normal = ToPx(-ToBt(unitDir));
+        sweepHit.distance = 0;
+        return true;
+    }
+    if (mayOverlap && wantsDepth &&
+        btGjkEpaSolver2::Penetration(a, from, b, other, other.getOrigin() - from.getOrigin(), penetration))
     {
         sweepHit.flags = hitFlags;
         sweepHit.position = ToPx(penetration.witnesses[1]);
