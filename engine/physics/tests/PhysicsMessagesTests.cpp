@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/objects/AddComponent.h"
+#include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -155,6 +156,38 @@ TEST(PhysicsMessages, ImmediateDestructionInsideEnterIsRefusedDeferredWorks)
     PhysicsRecorder::s_OnMessage = nullptr;
     DestroyObject(Object::IDToPointer(colliderID));
     EXPECT_EQ(Object::IDToPointer(colliderID), nullptr);
+}
+
+TEST(PhysicsMessages, DeferredDestructionInsideEnterIsCarriedOutAfterThePass)
+{
+    MessageWorld w;
+    DelayedCallManager* delayed = CreateObjectOfClass<DelayedCallManager>();
+    Object* oldDelayed = GetManagerFromContext(kDelayedCallManager);
+    SetManagerPtrInContext(kDelayedCallManager, delayed);
+    w.Ground();
+    GameObject* box = w.Make("Box", {"Transform", "Rigidbody", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 1.3f, 0));
+    Get<PhysicsRecorder>(box)->SetMask(kEnterExit);
+    const int32_t colliderID = Get<BoxCollider>(box)->GetInstanceID();
+    PhysicsRecorder::s_OnMessage = [colliderID](PhysicsRecorder& self, const std::string& message)
+    {
+        if (message == "OnCollisionEnter" && self.GetGameObject().GetName() == std::string("Box"))
+            DestroyObjectDelayed(Object::IDToPointer(colliderID), 0);
+    };
+    LogCapture log;
+    for (int i = 0; i < 30 && Count("Box", "OnCollisionEnter") == 0; ++i)
+        w.Steps(1);
+    ASSERT_EQ(Count("Box", "OnCollisionEnter"), 1);
+    EXPECT_NE(Object::IDToPointer(colliderID), nullptr); // nothing destroyed during the pass
+    for (int i = 0; i < 3 && Object::IDToPointer(colliderID) != nullptr; ++i)
+    {
+        w.time->Update();
+        delayed->Update(kRunFixedFrameRate | kRunDynamicFrameRate);
+    }
+    EXPECT_EQ(Object::IDToPointer(colliderID), nullptr);
+    EXPECT_EQ(log.Count("not permitted"), 0u);
+    PhysicsRecorder::s_OnMessage = nullptr;
+    SetManagerPtrInContext(kDelayedCallManager, oldDelayed);
+    Object::DeleteInstance(delayed);
 }
 
 TEST(PhysicsQueries, TableOfRaysOverlapsAndCasts)

@@ -2,6 +2,7 @@
 // classes registered, so the kit starts as the physics manager's class initialisation does.
 #include "engine/objects/tests/support/EngineTestMain.h"
 
+#include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsClasses.h"
@@ -17,6 +18,7 @@ void RegisterClasses()
     RegisterTimeManagerClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterPhysicsRecorderClass();
+    RegisterDelayedCallManagerClassCallbacks();
 }
 } // namespace
 
