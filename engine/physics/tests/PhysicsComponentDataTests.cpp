@@ -12,11 +12,13 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/physics/PhysicsClasses.h"
+#include "engine/physics/PhysicsFieldTransfer.h"
 #include "engine/physics/tests/PhysicsWorldFixture.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/SerializedFileFormat.h"
+#include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
 
@@ -121,5 +123,72 @@ TEST(PhysicsComponentData, WriterFilesOfTheComponentsOpenAndReadBack)
         Object::DeleteInstance(o);
     for (Object* o : objects)
         Object::DeleteInstance(o);
+}
+} // namespace
+
+namespace
+{
+// What older writers stored: a version-1 rigid body with the freeze-rotation flag, a version-1 box
+// with half sizes under "m_Extents".
+struct OldRigidbody
+{
+    float mass = 3;
+    bool freezeRotation = true;
+    static const char* GetTypeString() { return "Rigidbody"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(mass, "m_Mass");
+        transfer.Transfer(freezeRotation, "m_FreezeRotation");
+        transfer.Align();
+    }
+};
+struct OldBoxCollider
+{
+    PhysicsVector3Field extents{0.5f, 1, 2};
+    static const char* GetTypeString() { return "BoxCollider"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(extents, "m_Extents");
+    }
+};
+
+template <class Old> void ReadOld(Old& old, const char* type, Object& into)
+{
+    TypeTree tree;
+    GenerateTypeTree(old, type, tree);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    WriteSerializedBytes(
+        bytes, 0, [](StreamedBinaryWriter& w, void* o) { static_cast<Old*>(o)->Transfer(w); }, &old);
+    MemoryCacheReader cache(bytes);
+    SafeBinaryReader reader(0, kMemDefault, tree.Root(), 0, (int32_t)bytes.size(), &cache);
+    into.TransferSafeRead(reader);
+    reader.EndReading();
+}
+
+TEST(PhysicsComponentData, OldFormsReadTheFreezeFlagAsConstraintsAndDoubleTheBoxExtents)
+{
+    MessageWorld w;
+    for (bool freeze : {true, false})
+    {
+        OldRigidbody old;
+        old.freezeRotation = freeze;
+        Rigidbody* body = CreateObjectOfClass<Rigidbody>();
+        body->m_Constraints = Rigidbody::kFreezePositionX;
+        ReadOld(old, "Rigidbody", *body);
+        EXPECT_FLOAT_EQ(body->m_Mass, 3.0f);
+        EXPECT_EQ(body->m_Constraints, freeze ? 112 : 0);
+        Object::DeleteInstance(body);
+    }
+    OldBoxCollider oldBox;
+    BoxCollider* box = CreateObjectOfClass<BoxCollider>();
+    ReadOld(oldBox, "BoxCollider", *box);
+    EXPECT_FLOAT_EQ(box->m_Size.x, 1.0f);
+    EXPECT_FLOAT_EQ(box->m_Size.y, 2.0f);
+    EXPECT_FLOAT_EQ(box->m_Size.z, 4.0f);
+    Object::DeleteInstance(box);
 }
 } // namespace
