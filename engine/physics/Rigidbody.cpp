@@ -354,11 +354,8 @@ void Rigidbody::AfterLoad(int32_t awakeMode)
         SetUseGravity(m_UseGravity);
         SetCollisionDetectionMode(m_CollisionDetection);
         SetDetectCollisions(m_DetectCollisions);
-        const int32_t constraints = m_Constraints;
-        if (constraints != m_Constraints)
-            SetConstraints(constraints);
-        else
-            UpdateMassDistribution();
+        // The stored constraints are applied again (SetConstraints would see no change).
+        UpdateMassDistribution();
     }
     UpdateInterpolationNode();
     if (active)

@@ -14,7 +14,9 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsQueries.h"
 #include "engine/physics/tests/PhysicsRecorder.h"
@@ -529,5 +531,29 @@ TEST(PhysicsQueries, BatchedSphereCastsFindTheFirstColliderPerParticle)
     raycaster->BatchSphereTouch(touches, 2, list, 1);
     EXPECT_TRUE(touches[0].touched);
     EXPECT_TRUE(touches[1].touched);
+}
+
+TEST(PhysicsBodiesE2E, AnimatorMotionMovesAKinematicBodyOnceAndMarksTheRecord)
+{
+    MessageWorld w;
+    GameObject* go = w.Make("Rider", {"Transform", "Rigidbody", "BoxCollider"}, Vector3f(1, 2, 3));
+    Rigidbody* body = Get<Rigidbody>(go);
+    body->SetIsKinematic(true);
+    AnimatorMoveRecord record;
+    record.positionDelta = Vector3f(0.5f, 0, 0);
+    record.targetRotation = Quaternionf(0, 0.70710677f, 0, 0.70710677f);
+    MessageData data = MessageData::Record(100006, &record);
+    go->SendMessage(kOnAnimatorMoveBuiltin, data);
+    EXPECT_TRUE(record.handled);
+    PxTransform target;
+    ASSERT_TRUE(body->GetActor()->getKinematicTarget(target));
+    EXPECT_NEAR(target.p.x, 1.5f, 1e-5f);
+    EXPECT_NEAR(target.q.y, 0.70710677f, 1e-5f);
+    // A handled record moves nothing more.
+    go->SendMessage(kOnAnimatorMoveBuiltin, data);
+    ASSERT_TRUE(body->GetActor()->getKinematicTarget(target));
+    EXPECT_NEAR(target.p.x, 1.5f, 1e-5f);
+    w.Steps(1);
+    EXPECT_NEAR(body->GetPosition().x, 1.5f, 1e-5f);
 }
 } // namespace

@@ -646,3 +646,29 @@ TEST_F(PhysicsKit, KinematicTargetsMoveBodiesAndTeleportsGiveNoVelocity)
     Step(20);
     EXPECT_NEAR(box->getGlobalPose().p.x, 5.0f, 1e-3f);
 }
+
+TEST_F(PhysicsKit, ContinuousDetectionStopsAFastSphereAtAThinWall)
+{
+    MakeScene();
+    PxRigidStatic* wall = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    wall->createShape(PxBoxGeometry(PxVec3(0.05f, 5, 5)), *material);
+    scene->addActor(*wall);
+    actors.push_back(wall);
+    auto shoot = [&](bool ccd)
+    {
+        PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(-5, 0, ccd ? 2.0f : -2.0f)));
+        ball->createShape(PxSphereGeometry(0.1f), *material);
+        PxRigidBodyExt::setMassAndUpdateInertia(*ball, 1);
+        ball->setActorFlag(PxActorFlag::eDISABLE_GRAVITY, true);
+        ball->setRigidDynamicFlag(PxRigidBodyFlag::eENABLE_CCD, ccd);
+        scene->addActor(*ball);
+        actors.push_back(ball);
+        ball->setLinearVelocity(PxVec3(400, 0, 0));
+        return ball;
+    };
+    PxRigidDynamic* plain = shoot(false);
+    PxRigidDynamic* swept = shoot(true);
+    Step(3);
+    EXPECT_GT(plain->getGlobalPose().p.x, 5.0f); // through the wall between two steps
+    EXPECT_LT(swept->getGlobalPose().p.x, 0.0f); // stopped on the near side
+}
