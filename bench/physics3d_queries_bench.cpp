@@ -2,8 +2,9 @@
 // 10,000 closest-hit rays into 1,000 mixed colliders (PhysicsManager::Raycast against rayTest with a
 // ClosestRayResultCallback, goal a ratio of at most 1.2), an overlap sphere around 300 colliders
 // (PhysicsManager::OverlapSphere against contactTest, goal at most 1.2, and no allocation once warm:
-// the "allocations" counter counts the kit's blocks and changes of the result array's storage), and the particles' batched sphere casts of 10,000 particles
-// (PhysXRaycast::BatchSphereCast against one convexSweepTest per particle, goal at most 0.3).
+// the "allocations" counter counts the kit's blocks and changes of the result array's storage), and the
+// particles' batched sphere casts of 10,000 particles (PhysXRaycast::BatchSphereCast against one
+// convexSweepTest per particle, goal at most 0.3).
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -107,7 +108,8 @@ void BM_ManagerRaycast(benchmark::State& state)
         for (size_t i = 0; i < rays.origins.size(); ++i)
         {
             RaycastHit hit;
-            hits += manager.Raycast(Ray(rays.origins[i], rays.directions[i]), hit, 0xFFFFFFFFu, 0, 50.0f) ? 1 : 0;
+            hits +=
+                manager.Raycast(Ray(rays.origins[i], rays.directions[i]), hit, 0xFFFFFFFFu, 0, 50.0f) ? 1 : 0;
         }
     state.counters["hits"] = hits / static_cast<double>(state.iterations());
 }
@@ -154,7 +156,8 @@ void BM_ManagerOverlapSphere(benchmark::State& state)
     StartEngine();
     MakeCluster();
     PhysicsManager& manager = GetPhysicsManager();
-    const std::vector<Collider*>& results = manager.OverlapSphere(Vector3f(205, 5, 1), 0xFFFFFFFFu, 0, 12); // warm
+    const std::vector<Collider*>& results =
+        manager.OverlapSphere(Vector3f(205, 5, 1), 0xFFFFFFFFu, 0, 12); // warm
     const Collider* const* storage = results.data();
     const size_t capacity = results.capacity();
     const uint64_t before = NovodexAllocator::GetAllocationCalls();
@@ -163,8 +166,9 @@ void BM_ManagerOverlapSphere(benchmark::State& state)
         found = manager.OverlapSphere(Vector3f(205, 5, 1), 0xFFFFFFFFu, 0, 12).size();
     state.counters["colliders"] = static_cast<double>(found);
     // Bullet's blocks (all from the kit's allocator) and the result array's storage.
-    state.counters["allocations"] = static_cast<double>(NovodexAllocator::GetAllocationCalls() - before +
-                                                        (results.data() != storage || results.capacity() != capacity));
+    state.counters["allocations"] =
+        static_cast<double>(NovodexAllocator::GetAllocationCalls() - before +
+                            (results.data() != storage || results.capacity() != capacity));
 }
 BENCHMARK(BM_ManagerOverlapSphere)->Unit(benchmark::kMicrosecond);
 
@@ -230,8 +234,8 @@ void BM_BatchSphereCast(benchmark::State& state)
     PhysXRaycast raycaster;
     int32_t found = 0;
     for (auto _ : state)
-        found = raycaster.BatchSphereCast(particles.data(), particles.size(), hits.data(), 0xFFFFFFFFu, true, 256, 0,
-                                          false);
+        found = raycaster.BatchSphereCast(particles.data(), particles.size(), hits.data(), 0xFFFFFFFFu, true,
+                                          256, 0, false);
     state.counters["hits"] = found;
 }
 BENCHMARK(BM_BatchSphereCast)->Unit(benchmark::kMillisecond);

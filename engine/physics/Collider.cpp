@@ -262,7 +262,8 @@ Rigidbody* Collider::FindNewAttachedRigidbody(const Rigidbody* ignore) const
     if (Rigidbody* own = qualifies(go))
         return own;
     Transform* transform = go->GetTransform();
-    for (Transform* t = transform != nullptr ? transform->GetParent() : nullptr; t != nullptr; t = t->GetParent())
+    for (Transform* t = transform != nullptr ? transform->GetParent() : nullptr; t != nullptr;
+         t = t->GetParent())
         if (GameObject* ancestor = t->GetGameObjectPtr())
             if (Rigidbody* body = qualifies(ancestor))
                 return body;
@@ -290,7 +291,8 @@ void Collider::WriteFilterData(int32_t mode, bool disableCollisions, bool dynami
     m_Shape->setQueryFilterData(query);
 }
 
-void Collider::SetupShape(const PxGeometry& geometry, PxRigidActor& actor, int32_t mode, bool disableCollisions)
+void Collider::SetupShape(const PxGeometry& geometry, PxRigidActor& actor, int32_t mode,
+                          bool disableCollisions)
 {
     PxMaterial* material = ChooseKitMaterial();
     if (material == nullptr)
@@ -337,8 +339,8 @@ void Collider::CreateShape(const PxGeometry& geometry, const Rigidbody* ignore)
         if (m_Shape == nullptr)
             return;
         Matrix4x4f local;
-        if (Transform* bodyTransform = body->GetGameObjectPtr() != nullptr ? body->GetGameObject().GetTransform()
-                                                                           : nullptr)
+        if (Transform* bodyTransform =
+                body->GetGameObjectPtr() != nullptr ? body->GetGameObject().GetTransform() : nullptr)
             if (CalculateShapeLocalMatrix(*bodyTransform, local))
                 m_Shape->setLocalPose(MatrixToPose(local));
         body->UpdateMassDistribution();
@@ -413,9 +415,8 @@ ColliderBounds Collider::GetBounds() const
     const Vector3f p = Vector3f(world.p.x, world.p.y, world.p.z) +
                        RotateVectorByQuat(wq, Vector3f(local.p.x, local.p.y, local.p.z));
     const Quaternionf q = wq * lq;
-    const PxBounds3 b = PxGeometryQuery::getWorldBounds(m_Shape->getGeometry().any(),
-                                                        PxTransform(PxVec3(p.x, p.y, p.z), PxQuat(q.x, q.y, q.z, q.w)),
-                                                        1.0f);
+    const PxBounds3 b = PxGeometryQuery::getWorldBounds(
+        m_Shape->getGeometry().any(), PxTransform(PxVec3(p.x, p.y, p.z), PxQuat(q.x, q.y, q.z, q.w)), 1.0f);
     const Vector3f lo(b.minimum.x, b.minimum.y, b.minimum.z);
     const Vector3f hi(b.maximum.x, b.maximum.y, b.maximum.z);
     bounds.center = (hi + lo) * 0.5f;
@@ -449,11 +450,12 @@ bool Collider::CalculateShapeLocalMatrix(const Transform& bodyTransform, Matrix4
     if (IsFiniteTR(out))
         return true;
     const std::string path = GetSceneHierarchyPathText(const_cast<Collider*>(this));
-    TORVO_ERROR_OBJ((std::string("Infinity or NaN floating point numbers appear when calculating the transform "
-                                 "matrix for a Collider. ") +
-                     path)
-                        .c_str(),
-                    GetInstanceID());
+    TORVO_ERROR_OBJ(
+        (std::string("Infinity or NaN floating point numbers appear when calculating the transform "
+                     "matrix for a Collider. ") +
+         path)
+            .c_str(),
+        GetInstanceID());
     return false;
 }
 
@@ -505,7 +507,8 @@ void Collider::TransformChanged(uint32_t changeMask)
         UpdateStaticActorPose();
         return;
     }
-    Transform* bodyTransform = body->GetGameObjectPtr() != nullptr ? body->GetGameObject().GetTransform() : nullptr;
+    Transform* bodyTransform =
+        body->GetGameObjectPtr() != nullptr ? body->GetGameObject().GetTransform() : nullptr;
     Matrix4x4f local;
     if (bodyTransform != nullptr && CalculateShapeLocalMatrix(*bodyTransform, local))
         SetShapeLocalPose(local);
@@ -959,13 +962,14 @@ void CapsuleCollider::UpdateStaticActorPose()
 
 void RegisterColliderClassCallbacks()
 {
-    RegisterClassCallbacks(Collider::kClassID, &Collider::RegisterClassInfoStatic, nullptr, &ColliderPostInitialize,
+    RegisterClassCallbacks(Collider::kClassID, &Collider::RegisterClassInfoStatic, nullptr,
+                           &ColliderPostInitialize, nullptr);
+    RegisterClassCallbacks(BoxCollider::kClassID, &BoxCollider::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
-    RegisterClassCallbacks(BoxCollider::kClassID, &BoxCollider::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(SphereCollider::kClassID, &SphereCollider::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
-    RegisterClassCallbacks(CapsuleCollider::kClassID, &CapsuleCollider::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(SphereCollider::kClassID, &SphereCollider::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(CapsuleCollider::kClassID, &CapsuleCollider::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
     RegisterClassCallbacks(MeshCollider::kClassID, &MeshCollider::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
 }

@@ -67,8 +67,8 @@ public:
                                   size_t colliderCount) = 0;
     virtual bool Raycast(const Ray& ray, uint32_t layerMask, int32_t triggerMode, RaycastHit& hit,
                          float maxDistance) = 0;
-    virtual void RaycastAll(const Ray& ray, uint32_t layerMask, int32_t triggerMode, std::vector<RaycastHit>& hits,
-                            float maxDistance) = 0;
+    virtual void RaycastAll(const Ray& ray, uint32_t layerMask, int32_t triggerMode,
+                            std::vector<RaycastHit>& hits, float maxDistance) = 0;
     // The game object of the hit collider's rigid body, else of the collider; null without a collider.
     virtual GameObject* GetHitGameObject(const RaycastHit& hit) = 0;
 };

@@ -19,8 +19,8 @@
 #include "engine/physics/PhysicsModule.h"
 #include "engine/physics/PhysicsQueries.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/player/ModuleInterfaces.h"
 #include "engine/physics/RigidbodyInterpolation.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
 #include "engine/serialize/SafeBinaryReader.h"
@@ -1078,7 +1078,8 @@ void PhysicsManager::ProcessTriggerReports()
         const TriggerReport report = m_TriggerReports[i];
         Collider* trigger = report.triggerCollider;
         Collider* other = report.otherCollider;
-        if (trigger == nullptr || other == nullptr || trigger->GetShape() == nullptr || other->GetShape() == nullptr)
+        if (trigger == nullptr || other == nullptr || trigger->GetShape() == nullptr ||
+            other->GetShape() == nullptr)
             continue;
         const TriggerPairKey key = KeyOf(*trigger, *other);
         const EngineMessage* message = nullptr;
@@ -1091,7 +1092,8 @@ void PhysicsManager::ProcessTriggerReports()
         else if (report.status == PxPairFlag::eNOTIFY_TOUCH_FOUND)
         {
             const bool stay = WantsTriggerStay(trigger->GetGameObjectPtr()) ||
-                              WantsTriggerStay(other->GetGameObjectPtr()) || WantsTriggerStay(HolderObject(*other)) ||
+                              WantsTriggerStay(other->GetGameObjectPtr()) ||
+                              WantsTriggerStay(HolderObject(*other)) ||
                               WantsTriggerStay(HolderObject(*trigger));
             (stay ? m_StayPairs : m_OtherPairs)[key] = TriggerPairEntry{false, trigger, other};
             message = &kOnTriggerEnter;
@@ -1153,8 +1155,8 @@ void PhysicsManager::SendCollisionMessages()
 
 void PhysicsManager::FlushRemovedTriggerPairs()
 {
-    for (auto [table, removed] : {std::pair{&m_StayPairs, &m_StayPairsRemoved},
-                                  std::pair{&m_OtherPairs, &m_OtherPairsRemoved}})
+    for (auto [table, removed] :
+         {std::pair{&m_StayPairs, &m_StayPairsRemoved}, std::pair{&m_OtherPairs, &m_OtherPairsRemoved}})
     {
         for (const TriggerPairKey& key : *removed)
         {
@@ -1176,8 +1178,8 @@ void PhysicsManager::ClearTriggerTables()
 
 void PhysicsManager::RemoveTriggerPairsOfCollider(const Collider& collider)
 {
-    for (auto [table, removed] : {std::pair{&m_OtherPairs, &m_OtherPairsRemoved},
-                                  std::pair{&m_StayPairs, &m_StayPairsRemoved}})
+    for (auto [table, removed] :
+         {std::pair{&m_OtherPairs, &m_OtherPairsRemoved}, std::pair{&m_StayPairs, &m_StayPairsRemoved}})
         for (auto& [key, entry] : *table)
             if (!entry.removed && (entry.triggerCollider == &collider || entry.otherCollider == &collider))
             {
@@ -1188,8 +1190,8 @@ void PhysicsManager::RemoveTriggerPairsOfCollider(const Collider& collider)
 
 void PhysicsManager::RemoveTriggerPairsOfRigidbody(const Rigidbody& body)
 {
-    for (auto [table, removed] : {std::pair{&m_OtherPairs, &m_OtherPairsRemoved},
-                                  std::pair{&m_StayPairs, &m_StayPairsRemoved}})
+    for (auto [table, removed] :
+         {std::pair{&m_OtherPairs, &m_OtherPairsRemoved}, std::pair{&m_StayPairs, &m_StayPairsRemoved}})
         for (auto& [key, entry] : *table)
             if (!entry.removed &&
                 ((entry.triggerCollider != nullptr && entry.triggerCollider->GetRigidbody() == &body) ||

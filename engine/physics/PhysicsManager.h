@@ -232,11 +232,12 @@ public:
     bool Raycast(const Ray& ray, RaycastHit& hit, uint32_t layerMask, int32_t triggerMode, float maxDistance);
     const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, uint32_t layerMask,
                                               int32_t triggerMode);
-    const std::vector<Collider*>& OverlapSphere(const Vector3f& centre, uint32_t layerMask, int32_t triggerMode,
-                                                float radius);
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& centre, uint32_t layerMask,
+                                                int32_t triggerMode, float radius);
     bool CheckSphere(const Vector3f& centre, uint32_t layerMask, int32_t triggerMode, float radius);
-    bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, const Vector3f& direction, RaycastHit& hit,
-                     uint32_t layerMask, int32_t triggerMode, float radius, float maxDistance);
+    bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, const Vector3f& direction,
+                     RaycastHit& hit, uint32_t layerMask, int32_t triggerMode, float radius,
+                     float maxDistance);
 
     physx::PxVec3 m_Gravity{0, -9.81f, 0};
     float m_SleepThreshold = 0.005f;

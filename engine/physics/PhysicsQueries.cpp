@@ -14,7 +14,8 @@ using namespace physx;
 
 namespace
 {
-constexpr PxHitFlags kRayHitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV;
+constexpr PxHitFlags kRayHitFlags =
+    PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV;
 constexpr PxQueryFlags kCastQueryFlags =
     PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER;
 constexpr float kMaxSphereRadius = 9.2233715e18f;
@@ -99,9 +100,10 @@ struct OverlapCollector : PxOverlapCallback
 class CollectBroadphaseCandidates : public CastFilter
 {
 public:
-    CollectBroadphaseCandidates(uint32_t layerMask, int32_t triggerMode, std::vector<PxOverlapHit>& candidates,
-                                size_t capacity)
-        : CastFilter(PxQueryHitType::eTOUCH, layerMask, triggerMode), m_Candidates(candidates), m_Capacity(capacity)
+    CollectBroadphaseCandidates(uint32_t layerMask, int32_t triggerMode,
+                                std::vector<PxOverlapHit>& candidates, size_t capacity)
+        : CastFilter(PxQueryHitType::eTOUCH, layerMask, triggerMode), m_Candidates(candidates),
+          m_Capacity(capacity)
     {
     }
     PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor* actor,
@@ -142,7 +144,8 @@ PxTransform ShapeWorldPose(const PxShape& shape, const PxRigidActor& actor)
 
 CandidateBounds BoundsOf(const PxShape& shape, const PxRigidActor& actor)
 {
-    const PxBounds3 b = PxGeometryQuery::getWorldBounds(shape.getGeometry().any(), ShapeWorldPose(shape, actor), 1.0f);
+    const PxBounds3 b =
+        PxGeometryQuery::getWorldBounds(shape.getGeometry().any(), ShapeWorldPose(shape, actor), 1.0f);
     CandidateBounds out;
     out.center = (Engine(b.maximum) + Engine(b.minimum)) * 0.5f;
     out.extents = (Engine(b.maximum) - Engine(b.minimum)) * 0.5f + Vector3f(1e-5f, 1e-5f, 1e-5f);
@@ -151,11 +154,13 @@ CandidateBounds BoundsOf(const PxShape& shape, const PxRigidActor& actor)
 
 bool Overlaps(const Vector3f& c0, const Vector3f& e0, const CandidateBounds& b)
 {
-    return std::fabs(c0.x - b.center.x) <= e0.x + b.extents.x && std::fabs(c0.y - b.center.y) <= e0.y + b.extents.y &&
+    return std::fabs(c0.x - b.center.x) <= e0.x + b.extents.x &&
+           std::fabs(c0.y - b.center.y) <= e0.y + b.extents.y &&
            std::fabs(c0.z - b.center.z) <= e0.z + b.extents.z;
 }
 
-template <class Query> bool BatchBounds(const Query* queries, size_t count, Vector3f& center, Vector3f& extents)
+template <class Query>
+bool BatchBounds(const Query* queries, size_t count, Vector3f& center, Vector3f& extents)
 {
     if (count == 0)
         return false;
@@ -180,7 +185,8 @@ void SweptBox(const Vector3f& from, const Vector3f& to, float radius, Vector3f& 
 {
     center = (from + to) * 0.5f;
     const Vector3f d = to - from;
-    extents = Vector3f(std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)) * 0.5f + Vector3f(radius, radius, radius);
+    extents =
+        Vector3f(std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)) * 0.5f + Vector3f(radius, radius, radius);
 }
 } // namespace
 
@@ -214,8 +220,8 @@ bool CastFilter::Accepts(const PxShape* shape, const PxRigidActor* actor) const
     return (layerMask & (1u << (layer % 32))) != 0;
 }
 
-PxQueryHitType::Enum CastFilter::preFilter(const PxFilterData&, const PxShape* shape, const PxRigidActor* actor,
-                                           PxHitFlags&)
+PxQueryHitType::Enum CastFilter::preFilter(const PxFilterData&, const PxShape* shape,
+                                           const PxRigidActor* actor, PxHitFlags&)
 {
     return Accepts(shape, actor) ? hitType : PxQueryHitType::eNONE;
 }
@@ -233,7 +239,8 @@ bool PhysicsManager::Raycast(const Ray& ray, RaycastHit& hit, uint32_t layerMask
 {
     PxScene* scene = GetPxScene();
     float distance;
-    if (scene == nullptr || !IsFinite(ray.origin) || !IsFinite(ray.direction) || !CastDistance(maxDistance, distance))
+    if (scene == nullptr || !IsFinite(ray.origin) || !IsFinite(ray.direction) ||
+        !CastDistance(maxDistance, distance))
         return false;
     CastFilter filter(PxQueryHitType::eBLOCK, layerMask, triggerMode);
     PxRaycastBuffer buffer;
@@ -247,14 +254,15 @@ bool PhysicsManager::Raycast(const Ray& ray, RaycastHit& hit, uint32_t layerMask
     return true;
 }
 
-const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float maxDistance, uint32_t layerMask,
-                                                          int32_t triggerMode)
+const std::vector<RaycastHit>& PhysicsManager::RaycastAll(const Ray& ray, float maxDistance,
+                                                          uint32_t layerMask, int32_t triggerMode)
 {
     PhysicsQueryBuffers& buffers = *m_QueryBuffers;
     buffers.raycastResults.clear();
     PxScene* scene = GetPxScene();
     float distance;
-    if (scene == nullptr || !IsFinite(ray.origin) || !IsFinite(ray.direction) || !CastDistance(maxDistance, distance))
+    if (scene == nullptr || !IsFinite(ray.origin) || !IsFinite(ray.direction) ||
+        !CastDistance(maxDistance, distance))
         return buffers.raycastResults;
     CastFilter filter(PxQueryHitType::eTOUCH, layerMask, triggerMode);
     RaycastCollector collector(buffers.raycastTouches, buffers.raycastResults);
@@ -275,13 +283,14 @@ const std::vector<Collider*>& PhysicsManager::OverlapSphere(const Vector3f& cent
     CastFilter filter(PxQueryHitType::eTOUCH, layerMask, triggerMode);
     OverlapCollector collector(buffers.overlapTouches, buffers.overlapResults);
     scene->overlap(PxSphereGeometry(r), PxTransform(Kit(centre)), collector,
-                   PxQueryFilterData(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC |
-                                                         PxQueryFlag::ePREFILTER),
+                   PxQueryFilterData(PxFilterData(),
+                                     PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER),
                    &filter);
     return buffers.overlapResults;
 }
 
-bool PhysicsManager::CheckSphere(const Vector3f& centre, uint32_t layerMask, int32_t triggerMode, float radius)
+bool PhysicsManager::CheckSphere(const Vector3f& centre, uint32_t layerMask, int32_t triggerMode,
+                                 float radius)
 {
     PxScene* scene = GetPxScene();
     float r;
@@ -335,14 +344,15 @@ bool PhysicsManager::CapsuleCast(const Vector3f& point1, const Vector3f& point2,
 // ---------------------------------------------------------------------------------------------
 // Raycaster
 
-bool PhysXRaycast::Raycast(const Ray& ray, uint32_t layerMask, int32_t triggerMode, RaycastHit& hit, float maxDistance)
+bool PhysXRaycast::Raycast(const Ray& ray, uint32_t layerMask, int32_t triggerMode, RaycastHit& hit,
+                           float maxDistance)
 {
     PhysicsManager* manager = GetPhysicsManagerPtr();
     return manager != nullptr && manager->Raycast(ray, hit, layerMask, triggerMode, maxDistance);
 }
 
-void PhysXRaycast::RaycastAll(const Ray& ray, uint32_t layerMask, int32_t triggerMode, std::vector<RaycastHit>& hits,
-                              float maxDistance)
+void PhysXRaycast::RaycastAll(const Ray& ray, uint32_t layerMask, int32_t triggerMode,
+                              std::vector<RaycastHit>& hits, float maxDistance)
 {
     PhysicsManager* manager = GetPhysicsManagerPtr();
     if (manager == nullptr)
@@ -373,7 +383,8 @@ int32_t PhysXRaycast::BatchSphereCast(const SphereCastQuery* queries, size_t cou
         return 0;
     std::vector<PxOverlapHit> candidates;
     candidates.reserve(static_cast<size_t>(maxCandidates));
-    CollectBroadphaseCandidates filter(layerMask, triggerMode, candidates, static_cast<size_t>(maxCandidates));
+    CollectBroadphaseCandidates filter(layerMask, triggerMode, candidates,
+                                       static_cast<size_t>(maxCandidates));
     PxOverlapBuffer none;
     const PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::ePREFILTER |
                                (includeDynamic ? static_cast<PxQueryFlags>(PxQueryFlag::eDYNAMIC) : 0u);
@@ -508,7 +519,8 @@ int32_t PhysXRaycast::BatchSphereCast(const SphereCastQuery* queries, size_t cou
             if (collider == nullptr || (collider->SupportsTrigger() && collider->GetIsTrigger()))
                 continue;
             PxSweepHit hit;
-            if (!PxGeometryQuery::sweep(Kit(dir), len, sphere, start, geometries[i].any(), poses[i], hit, hitFlags, 0))
+            if (!PxGeometryQuery::sweep(Kit(dir), len, sphere, start, geometries[i].any(), poses[i], hit,
+                                        hitFlags, 0))
                 continue;
             if (!(hit.distance > minDistance))
                 continue;
@@ -597,8 +609,8 @@ void PhysXRaycast::BatchSphereTouch(SphereTouchQuery* queries, size_t count, Col
             if (!Overlaps(c, e, bounds[i]))
                 continue;
             PxSweepHit hit;
-            touched = PxGeometryQuery::sweep(Kit(dir), len, PxSphereGeometry(q.radius), PxTransform(Kit(q.from)),
-                                             shapes[i]->getGeometry().any(),
+            touched = PxGeometryQuery::sweep(Kit(dir), len, PxSphereGeometry(q.radius),
+                                             PxTransform(Kit(q.from)), shapes[i]->getGeometry().any(),
                                              ShapeWorldPose(*shapes[i], *shapes[i]->getActor()), hit, 0, 0);
         }
         q.touched = touched;

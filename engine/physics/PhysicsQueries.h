@@ -15,7 +15,8 @@ class CastFilter : public physx::PxQueryFilterCallback
 public:
     CastFilter(physx::PxQueryHitType::Enum hitType, uint32_t layerMask, int32_t triggerMode);
     physx::PxQueryHitType::Enum preFilter(const physx::PxFilterData& filterData, const physx::PxShape* shape,
-                                          const physx::PxRigidActor* actor, physx::PxHitFlags& flags) override;
+                                          const physx::PxRigidActor* actor,
+                                          physx::PxHitFlags& flags) override;
     // Hits at distance 0 or less are dropped: a cast that starts inside a shape does not report it.
     physx::PxQueryHitType::Enum postFilter(const physx::PxFilterData& filterData,
                                            const physx::PxQueryHit& hit) override;
@@ -46,9 +47,9 @@ struct PhysicsQueryBuffers
 class PhysXRaycast : public IRaycast
 {
 public:
-    int32_t BatchSphereCast(const SphereCastQuery* queries, size_t count, SphereCastHit* hits, uint32_t layerMask,
-                            bool includeDynamic, int32_t maxCandidates, int32_t triggerMode,
-                            bool allowInitialOverlap) override;
+    int32_t BatchSphereCast(const SphereCastQuery* queries, size_t count, SphereCastHit* hits,
+                            uint32_t layerMask, bool includeDynamic, int32_t maxCandidates,
+                            int32_t triggerMode, bool allowInitialOverlap) override;
     void BatchSphereTouch(SphereTouchQuery* queries, size_t count, Collider* const* colliders,
                           size_t colliderCount) override;
     bool Raycast(const Ray& ray, uint32_t layerMask, int32_t triggerMode, RaycastHit& hit,

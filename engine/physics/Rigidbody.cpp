@@ -227,8 +227,9 @@ void Rigidbody::Create(bool inScene)
         return;
     if (manager != nullptr)
     {
-        actor->setSolverIterationCounts(static_cast<PxU32>(std::clamp(manager->m_SolverIterationCount, 1, 255)),
-                                        static_cast<PxU32>(std::clamp(manager->m_SolverVelocityIterations, 1, 255)));
+        actor->setSolverIterationCounts(
+            static_cast<PxU32>(std::clamp(manager->m_SolverIterationCount, 1, 255)),
+            static_cast<PxU32>(std::clamp(manager->m_SolverVelocityIterations, 1, 255)));
         actor->setSleepThreshold(manager->GetSleepThreshold());
     }
     actor->userData = this;
@@ -453,7 +454,8 @@ void Rigidbody::UpdateMassDistribution()
     }
     const PxTransform before = actor->getCMassLocalPose();
     const PxVec3 tensor = actor->getMassSpaceInertiaTensor();
-    PxRigidBodyExt::setMassAndUpdateInertia(*actor, mass, m_ImplicitCenterOfMass ? nullptr : &before.p, false);
+    PxRigidBodyExt::setMassAndUpdateInertia(*actor, mass, m_ImplicitCenterOfMass ? nullptr : &before.p,
+                                            false);
     if (!m_ImplicitInertiaTensor)
     {
         PxTransform pose = actor->getCMassLocalPose();

@@ -752,10 +752,7 @@ struct PxOverlapHit : PxQueryHit
 // batch; answering true goes on with an empty buffer.
 template <class HitType> struct PxHitCallback
 {
-    PxHitCallback(HitType* touchBuffer, PxU32 maxTouches)
-        : touches(touchBuffer), maxNbTouches(maxTouches)
-    {
-    }
+    PxHitCallback(HitType* touchBuffer, PxU32 maxTouches) : touches(touchBuffer), maxNbTouches(maxTouches) {}
     virtual ~PxHitCallback() = default;
     virtual bool processTouches(const HitType* buffer, PxU32 nbHits) = 0;
     virtual void finalizeQuery() {}
@@ -804,8 +801,8 @@ struct PxGeometryQuery
     // sweep moves into geometry1).
     static bool sweep(const PxVec3& unitDir, PxReal distance, const PxGeometry& geometry0,
                       const PxTransform& pose0, const PxGeometry& geometry1, const PxTransform& pose1,
-                      PxSweepHit& sweepHit, PxHitFlags hitFlags = PxHitFlag::ePOSITION |
-                                                                 PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+                      PxSweepHit& sweepHit,
+                      PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
                       PxReal inflation = 0);
 };
 
@@ -836,12 +833,11 @@ public:
     // Scene queries: only scene-query shapes of the selected actor kinds, each shape at most once;
     // with ePREFILTER the filter decides per shape (none, touch, block), with ePOSTFILTER once more
     // per hit. A block hit ends nothing but is kept only when it is closer than the one kept.
-    virtual bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance,
-                         PxRaycastCallback& hitCall, PxHitFlags hitFlags = PxHitFlag::ePOSITION |
-                                                                          PxHitFlag::eNORMAL |
-                                                                          PxHitFlag::eDISTANCE,
-                         const PxQueryFilterData& filterData = PxQueryFilterData(),
-                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    virtual bool
+    raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+            PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+            const PxQueryFilterData& filterData = PxQueryFilterData(),
+            PxQueryFilterCallback* filterCall = nullptr) const = 0;
     virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
                          const PxQueryFilterData& filterData = PxQueryFilterData(),
                          PxQueryFilterCallback* filterCall = nullptr) const = 0;

@@ -96,8 +96,9 @@ uint64_t RunComponentPile(int& messages)
     const char* const kinds[] = {"BoxCollider", "SphereCollider", "CapsuleCollider"};
     for (int i = 0; i < 15; ++i)
     {
-        GameObject* go = w.Make("Body", {"Transform", "Rigidbody", kinds[i % 3], "PhysicsRecorder"},
-                                Vector3f(0.9f * (i % 3) - 0.9f + 0.1f * (i / 3), 5.0f + 1.1f * (i / 3), 0.2f * (i % 2)));
+        GameObject* go =
+            w.Make("Body", {"Transform", "Rigidbody", kinds[i % 3], "PhysicsRecorder"},
+                   Vector3f(0.9f * (i % 3) - 0.9f + 0.1f * (i / 3), 5.0f + 1.1f * (i / 3), 0.2f * (i % 2)));
         Get<PhysicsRecorder>(go)->SetMask(i % 2 == 0 ? 3u : 2u);
         bodies.push_back(go);
     }

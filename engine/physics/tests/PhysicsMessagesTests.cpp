@@ -13,8 +13,8 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/MessageRegistry.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/AnimatorMoveRecord.h"
 #include "engine/physics/PhysicsClasses.h"
@@ -52,7 +52,8 @@ TEST(PhysicsMessages, BoxOnGroundGetsEnterStayAndExitSeenFromBothSides)
 {
     MessageWorld w;
     GameObject* ground = w.Ground();
-    GameObject* box = w.Make("Box", {"Transform", "Rigidbody", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 1.3f, 0));
+    GameObject* box =
+        w.Make("Box", {"Transform", "Rigidbody", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 1.3f, 0));
     Get<PhysicsRecorder>(box)->SetMask(kStay | kEnterExit);
     Get<PhysicsRecorder>(ground)->SetMask(kEnterExit);
     w.Steps(60);
@@ -139,7 +140,8 @@ TEST(PhysicsMessages, ImmediateDestructionInsideEnterIsRefusedDeferredWorks)
 {
     MessageWorld w;
     w.Ground();
-    GameObject* box = w.Make("Box", {"Transform", "Rigidbody", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 1.3f, 0));
+    GameObject* box =
+        w.Make("Box", {"Transform", "Rigidbody", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 1.3f, 0));
     Get<PhysicsRecorder>(box)->SetMask(kEnterExit);
     int32_t colliderID = Get<BoxCollider>(box)->GetInstanceID();
     PhysicsRecorder::s_OnMessage = [colliderID](PhysicsRecorder& self, const std::string& message)
@@ -149,9 +151,10 @@ TEST(PhysicsMessages, ImmediateDestructionInsideEnterIsRefusedDeferredWorks)
     };
     LogCapture log;
     w.Steps(30);
-    EXPECT_EQ(log.CountExact("Destroying components immediately is not permitted during physics trigger/contact, "
-                             "animation event callbacks or OnValidate. You must use Destroy instead."),
-              1u);
+    EXPECT_EQ(
+        log.CountExact("Destroying components immediately is not permitted during physics trigger/contact, "
+                       "animation event callbacks or OnValidate. You must use Destroy instead."),
+        1u);
     EXPECT_NE(Object::IDToPointer(colliderID), nullptr);
     EXPECT_FALSE(IsImmediateDestroyDisallowed());
     // Outside the pass the same destruction goes through.
@@ -167,7 +170,8 @@ TEST(PhysicsMessages, DeferredDestructionInsideEnterIsCarriedOutAfterThePass)
     Object* oldDelayed = GetManagerFromContext(kDelayedCallManager);
     SetManagerPtrInContext(kDelayedCallManager, delayed);
     w.Ground();
-    GameObject* box = w.Make("Box", {"Transform", "Rigidbody", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 1.3f, 0));
+    GameObject* box =
+        w.Make("Box", {"Transform", "Rigidbody", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 1.3f, 0));
     Get<PhysicsRecorder>(box)->SetMask(kEnterExit);
     const int32_t colliderID = Get<BoxCollider>(box)->GetInstanceID();
     PhysicsRecorder::s_OnMessage = [colliderID](PhysicsRecorder& self, const std::string& message)
@@ -223,7 +227,8 @@ TEST(PhysicsQueries, TableOfRaysOverlapsAndCasts)
         bool found;
     };
     for (const LayerCase& c : {LayerCase{0x100, true}, LayerCase{0xFF, false}})
-        EXPECT_EQ(m.Raycast(Ray(Vector3f(20, 5, 0), Vector3f(0, -1, 0)), hit, c.mask, 0, 100), c.found) << c.mask;
+        EXPECT_EQ(m.Raycast(Ray(Vector3f(20, 5, 0), Vector3f(0, -1, 0)), hit, c.mask, 0, 100), c.found)
+            << c.mask;
 
     struct TriggerCase
     {
@@ -231,11 +236,13 @@ TEST(PhysicsQueries, TableOfRaysOverlapsAndCasts)
         int32_t mode;
         bool found;
     };
-    for (const TriggerCase& c : {TriggerCase{true, 0, true}, TriggerCase{false, 0, false}, TriggerCase{true, 1, false},
-                                 TriggerCase{false, 2, true}, TriggerCase{false, 7, false}})
+    for (const TriggerCase& c :
+         {TriggerCase{true, 0, true}, TriggerCase{false, 0, false}, TriggerCase{true, 1, false},
+          TriggerCase{false, 2, true}, TriggerCase{false, 7, false}})
     {
         m.m_QueriesHitTriggers = c.setting;
-        EXPECT_EQ(m.Raycast(Ray(Vector3f(40, 5, 0), Vector3f(0, -1, 0)), hit, 0xFFFFFFFFu, c.mode, 100), c.found)
+        EXPECT_EQ(m.Raycast(Ray(Vector3f(40, 5, 0), Vector3f(0, -1, 0)), hit, 0xFFFFFFFFu, c.mode, 100),
+                  c.found)
             << c.setting << " " << c.mode;
     }
     m.m_QueriesHitTriggers = true;
@@ -248,10 +255,10 @@ TEST(PhysicsQueries, TableOfRaysOverlapsAndCasts)
 
     // A capsule cast with equal points is the sphere cast.
     RaycastHit capsule, sphere;
-    ASSERT_TRUE(m.CapsuleCast(Vector3f(0, 0, 4), Vector3f(0, 0, 4), Vector3f(0, 0, 1), capsule, 0xFFFFFFFFu, 0, 0.5f,
-                              100));
-    ASSERT_TRUE(m.CapsuleCast(Vector3f(-0.1f, 0, 4), Vector3f(0.1f, 0, 4), Vector3f(0, 0, 1), sphere, 0xFFFFFFFFu, 0,
-                              0.5f, 100));
+    ASSERT_TRUE(m.CapsuleCast(Vector3f(0, 0, 4), Vector3f(0, 0, 4), Vector3f(0, 0, 1), capsule, 0xFFFFFFFFu,
+                              0, 0.5f, 100));
+    ASSERT_TRUE(m.CapsuleCast(Vector3f(-0.1f, 0, 4), Vector3f(0.1f, 0, 4), Vector3f(0, 0, 1), sphere,
+                              0xFFFFFFFFu, 0, 0.5f, 100));
     EXPECT_EQ(capsule.collider, Get<Collider>(far));
     EXPECT_NEAR(capsule.distance, 5.0f, 0.05f);
 
@@ -260,7 +267,8 @@ TEST(PhysicsQueries, TableOfRaysOverlapsAndCasts)
     std::vector<RaycastHit> all;
     GetRaycastModule()->RaycastAll(Ray(Vector3f(0, 0, -5), Vector3f(0, 0, 1)), 0xFFFFFFFFu, 0, all, inf);
     EXPECT_EQ(all.size(), 2u);
-    EXPECT_EQ(GetRaycastModule()->GetHitGameObject(all[0]) == near || GetRaycastModule()->GetHitGameObject(all[0]) == far,
+    EXPECT_EQ(GetRaycastModule()->GetHitGameObject(all[0]) == near ||
+                  GetRaycastModule()->GetHitGameObject(all[0]) == far,
               true);
 }
 
@@ -270,7 +278,8 @@ TEST(PhysicsQueries, OverlapAroundThreeHundredCollidersReturnsThemAll)
     for (int i = 0; i < 300; ++i)
         w.Make("Pebble", {"Transform", "SphereCollider"}, Vector3f(float(i % 20), float(i / 20), 0));
     EXPECT_EQ(w.manager->OverlapSphere(Vector3f(10, 7, 0), 0xFFFFFFFFu, 0, 100).size(), 300u);
-    EXPECT_EQ(w.manager->RaycastAll(Ray(Vector3f(-5, 0, 0), Vector3f(1, 0, 0)), 100, 0xFFFFFFFFu, 0).size(), 20u);
+    EXPECT_EQ(w.manager->RaycastAll(Ray(Vector3f(-5, 0, 0), Vector3f(1, 0, 0)), 100, 0xFFFFFFFFu, 0).size(),
+              20u);
 }
 
 TEST(PhysicsBodiesE2E, FrozenYKeepsTheTransformHeightAndNoYVelocity)
@@ -410,7 +419,8 @@ TEST(PhysicsMessages, ABodyEnteringWithAChildColliderTellsTheChildOnlyWhenItIsAT
         Get<BoxCollider>(zone)->SetSize(Vector3f(4, 4, 4));
         GameObject* cart = w.Make("Cart", {"Transform", "Rigidbody", "PhysicsRecorder"}, Vector3f(10, 0, 0));
         Get<Rigidbody>(cart)->SetUseGravity(false);
-        GameObject* child = w.Make("Child", {"Transform", "SphereCollider", "PhysicsRecorder"}, Vector3f(10, 0, 0));
+        GameObject* child =
+            w.Make("Child", {"Transform", "SphereCollider", "PhysicsRecorder"}, Vector3f(10, 0, 0));
         child->GetTransform()->SetParent(cart->GetTransform());
         Get<Collider>(child)->ReCreate();
         Get<Collider>(child)->SetIsTrigger(c.childIsTrigger);
@@ -434,9 +444,10 @@ TEST(PhysicsColliders, NonFiniteShapeMatrixGivesTheErrorWithThePathAndAnIdentity
     child->GetTransform()->SetLocalPosition(Vector3f(std::numeric_limits<float>::infinity(), 0, 0));
     LogCapture log;
     AddComponent(*child, BoxCollider::kClassID);
-    EXPECT_GE(log.Count("Infinity or NaN floating point numbers appear when calculating the transform matrix for a "
-                        "Collider. Scene hierarchy path \"Cart/Broken\""),
-              1u);
+    EXPECT_GE(
+        log.Count("Infinity or NaN floating point numbers appear when calculating the transform matrix for a "
+                  "Collider. Scene hierarchy path \"Cart/Broken\""),
+        1u);
     Collider* c = Get<Collider>(child);
     ASSERT_NE(c->GetShape(), nullptr);
     const PxTransform pose = c->GetShape()->getLocalPose();
@@ -448,7 +459,8 @@ TEST(PhysicsColliders, NonFiniteShapeMatrixGivesTheErrorWithThePathAndAnIdentity
 TEST(PhysicsBodiesE2E, ConstantForcePushesItsBodyAndAsksForOneWithoutIt)
 {
     MessageWorld w;
-    GameObject* go = w.Make("Pushed", {"Transform", "Rigidbody", "BoxCollider", "ConstantForce"}, Vector3f(0, 5, 0));
+    GameObject* go =
+        w.Make("Pushed", {"Transform", "Rigidbody", "BoxCollider", "ConstantForce"}, Vector3f(0, 5, 0));
     Rigidbody* body = Get<Rigidbody>(go);
     body->SetUseGravity(false);
     ConstantForce* force = Get<ConstantForce>(go);

@@ -37,7 +37,8 @@ template <const EngineMessage* M> void OnCollision(Object* receiver, int32_t, Me
     m.message = M->name;
     const bool first = report->side == 0;
     Collider* other = first ? report->colliderB : report->colliderA;
-    m.other = other != nullptr && other->GetGameObjectPtr() != nullptr ? other->GetGameObject().GetName() : "";
+    m.other =
+        other != nullptr && other->GetGameObjectPtr() != nullptr ? other->GetGameObject().GetName() : "";
     m.otherHasBody = (first ? report->bodyB : report->bodyA) != nullptr;
     m.relativeVelocity = first ? -report->relativeVelocity : report->relativeVelocity;
     m.impulse = report->impulse;
@@ -52,7 +53,8 @@ template <const EngineMessage* M> void OnTrigger(Object* receiver, int32_t, Mess
     Collider* other = static_cast<Collider*>(data.GetObject());
     RecordedPhysicsMessage m;
     m.message = M->name;
-    m.other = other != nullptr && other->GetGameObjectPtr() != nullptr ? other->GetGameObject().GetName() : "";
+    m.other =
+        other != nullptr && other->GetGameObjectPtr() != nullptr ? other->GetGameObject().GetName() : "";
     Record(*static_cast<PhysicsRecorder*>(receiver), m);
 }
 

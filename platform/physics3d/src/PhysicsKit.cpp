@@ -9,11 +9,11 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
-#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -146,7 +146,8 @@ class ActorImpl;
 class ShapeImpl;
 
 std::atomic<uint64_t> s_CreationCounter{0};
-bool AnalyticBounds(const PxGeometry& geometry, const btTransform& pose, btVector3& centre, btVector3& extents);
+bool AnalyticBounds(const PxGeometry& geometry, const btTransform& pose, btVector3& centre,
+                    btVector3& extents);
 
 // ---- materials ----
 std::mutex s_MaterialMutex;
@@ -1328,13 +1329,12 @@ SceneImpl::FilterResult SceneImpl::Filter(ShapeImpl* a, ShapeImpl* b)
     return r;
 }
 
-
 // ---- geometry helpers ----
 // A Bullet shape of a geometry built in place, for the queries that need one only for the call.
 struct TempShape
 {
     alignas(16) unsigned char storage[std::max({sizeof(btBoxShape), sizeof(btSphereShape),
-                                                 sizeof(btCapsuleShapeX)})];
+                                                sizeof(btCapsuleShapeX)})];
     btConvexShape* shape = nullptr;
     TempShape() = default;
     TempShape(const TempShape&) = delete;
@@ -1385,7 +1385,8 @@ struct TempShape
 
 // Exact bounds of a posed primitive: the rotated box, the sphere, the capsule's segment grown by
 // its radius.
-bool AnalyticBounds(const PxGeometry& geometry, const btTransform& pose, btVector3& centre, btVector3& extents)
+bool AnalyticBounds(const PxGeometry& geometry, const btTransform& pose, btVector3& centre,
+                    btVector3& extents)
 {
     const btMatrix3x3& r = pose.getBasis();
     centre = pose.getOrigin();
@@ -1467,7 +1468,8 @@ template <class HitType> struct HitGatherer
     PxQueryFilterCallback* filterCall;
     bool stopped = false;
 
-    HitGatherer(PxHitCallback<HitType>& callback, const PxQueryFilterData& data, PxQueryFilterCallback* filter)
+    HitGatherer(PxHitCallback<HitType>& callback, const PxQueryFilterData& data,
+                PxQueryFilterCallback* filter)
         : out(callback), filterData(data), filterCall(filter)
     {
         out.hasBlock = false;
@@ -1538,17 +1540,20 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
         const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
         ShapeImpl* shape = ShapeOfResult(r.m_collisionObject, child);
         PxHitFlags flags = hitFlags;
-        const PxQueryHitType::Enum type = PreFilterShape(shape, gatherer.filterData, gatherer.filterCall, flags);
+        const PxQueryHitType::Enum type =
+            PreFilterShape(shape, gatherer.filterData, gatherer.filterCall, flags);
         if (type == PxQueryHitType::eNONE)
             return m_closestHitFraction;
         PxRaycastHit hit;
         hit.actor = shape->m_Actor->m_Self;
         hit.shape = shape;
-        hit.flags = hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV);
+        hit.flags =
+            hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV);
         hit.distance = r.m_hitFraction * length;
         hit.position = ToPx(from + dir * hit.distance);
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         if (n.length2() > 0)
             n.normalize();
         hit.normal = ToPx(n);
@@ -1587,7 +1592,8 @@ struct KitContactCallback : btCollisionWorld::ContactResultCallback
             return 0;
         shape->m_QueryStamp = stamp;
         PxHitFlags flags = 0;
-        const PxQueryHitType::Enum type = PreFilterShape(shape, gatherer.filterData, gatherer.filterCall, flags);
+        const PxQueryHitType::Enum type =
+            PreFilterShape(shape, gatherer.filterData, gatherer.filterCall, flags);
         PxOverlapHit hit;
         hit.actor = shape->m_Actor->m_Self;
         hit.shape = shape;
@@ -1616,7 +1622,8 @@ struct KitSweepCallback : btCollisionWorld::ConvexResultCallback
         const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
         ShapeImpl* shape = ShapeOfResult(r.m_hitCollisionObject, child);
         PxHitFlags flags = hitFlags;
-        const PxQueryHitType::Enum type = PreFilterShape(shape, gatherer.filterData, gatherer.filterCall, flags);
+        const PxQueryHitType::Enum type =
+            PreFilterShape(shape, gatherer.filterData, gatherer.filterCall, flags);
         if (type == PxQueryHitType::eNONE)
             return m_closestHitFraction;
         PxSweepHit hit;
@@ -1995,10 +2002,9 @@ bool SceneImpl::fetchResults(bool block, PxU32* errorState)
     return true;
 }
 
-
 // ---- scene queries ----
-bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
-                        PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance,
+                        PxRaycastCallback& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
                         PxQueryFilterCallback* filterCall) const
 {
     HitGatherer<PxRaycastHit> gatherer(hitCall, filterData, filterCall);
@@ -2033,9 +2039,10 @@ bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxO
     return gatherer.Finish();
 }
 
-bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
-                      PxSweepCallback& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
-                      PxQueryFilterCallback* filterCall, const void*, PxReal) const
+bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir,
+                      PxReal distance, PxSweepCallback& hitCall, PxHitFlags hitFlags,
+                      const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const void*,
+                      PxReal) const
 {
     HitGatherer<PxSweepHit> gatherer(hitCall, filterData, filterCall);
     if (!pose.isFinite() || !QueryInputsFinite(pose.p, unitDir, distance) || !(distance > 0))
@@ -2586,8 +2593,8 @@ bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, 
         }
         btMatrix3x3 axes;
         total.diagonalize(axes, 1e-7f, 24);
-        principal = btVector3(std::max(total[0][0], 0.0f), std::max(total[1][1], 0.0f),
-                              std::max(total[2][2], 0.0f));
+        principal =
+            btVector3(std::max(total[0][0], 0.0f), std::max(total[1][1], 0.0f), std::max(total[2][2], 0.0f));
         if (axes.determinant() < 0)
             for (int row = 0; row < 3; ++row)
                 axes[row][2] = -axes[row][2];
@@ -2631,7 +2638,8 @@ PxVec3 PxRigidBodyExt::getVelocityAtPos(const PxRigidDynamic& body, const PxVec3
 {
     const RigidDynamicImpl& impl = static_cast<const RigidDynamicImpl&>(body);
     const btRigidBody* b = impl.Body();
-    return ToPx(b->getLinearVelocity() + b->getAngularVelocity().cross(ToBt(pos) - b->getCenterOfMassPosition()));
+    return ToPx(b->getLinearVelocity() +
+                b->getAngularVelocity().cross(ToBt(pos) - b->getCenterOfMassPosition()));
 }
 
 void PxGeometryHolder::storeAny(const PxGeometry& geometry)
@@ -2667,7 +2675,8 @@ const PxGeometry& PxGeometryHolder::any() const
     }
 }
 
-PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTransform& pose, float inflation)
+PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTransform& pose,
+                                          float inflation)
 {
     btVector3 centre, extents;
     AnalyticBounds(geometry, ToBt(pose), centre, extents);

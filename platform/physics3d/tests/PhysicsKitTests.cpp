@@ -462,7 +462,8 @@ namespace
 struct AcceptAll : PxQueryFilterCallback
 {
     explicit AcceptAll(PxQueryHitType::Enum t) : type(t) {}
-    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor*, PxHitFlags&) override
+    PxQueryHitType::Enum preFilter(const PxFilterData&, const PxShape*, const PxRigidActor*,
+                                   PxHitFlags&) override
     {
         ++calls;
         return type;
@@ -571,7 +572,8 @@ TEST_F(PhysicsKit, SceneQueriesFilterPerShapeAndReportEachShapeOnce)
     PxRaycastBuffer ray;
     const PxQueryFilterData flags(PxFilterData(), PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC |
                                                       PxQueryFlag::ePREFILTER | PxQueryFlag::ePOSTFILTER);
-    ASSERT_TRUE(scene->raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 1), 100, ray, PxHitFlag::ePOSITION, flags, &block));
+    ASSERT_TRUE(
+        scene->raycast(PxVec3(0, 0, 0), PxVec3(0, 0, 1), 100, ray, PxHitFlag::ePOSITION, flags, &block));
     EXPECT_EQ(ray.block.shape, second);
     EXPECT_NEAR(ray.block.distance, 3.5f, 1e-4f);
     // Statics only: the dynamic body is not asked.
@@ -585,21 +587,24 @@ TEST_F(PhysicsKit, SceneQueriesFilterPerShapeAndReportEachShapeOnce)
     AcceptAll touch(PxQueryHitType::eTOUCH);
     Collect collect;
     scene->overlap(PxSphereGeometry(3), PxTransform(PxVec3(0, 0, 2)), collect,
-                   PxQueryFilterData(PxFilterData(), PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER), &touch);
+                   PxQueryFilterData(PxFilterData(), PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER),
+                   &touch);
     ASSERT_EQ(collect.shapes.size(), 2u);
     EXPECT_NE(collect.shapes[0], collect.shapes[1]);
     // A shape without the query flag is not found.
     first->setFlag(PxShapeFlag::eSCENE_QUERY_SHAPE, false);
     Collect again;
     scene->overlap(PxSphereGeometry(3), PxTransform(PxVec3(0, 0, 2)), again,
-                   PxQueryFilterData(PxFilterData(), PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER), &touch);
+                   PxQueryFilterData(PxFilterData(), PxQueryFlag::eDYNAMIC | PxQueryFlag::ePREFILTER),
+                   &touch);
     EXPECT_EQ(again.shapes.size(), 1u);
 
     // A capsule sweep along z from in front of the body hits the first box's face.
     PxSweepBuffer sweep;
     first->setFlag(PxShapeFlag::eSCENE_QUERY_SHAPE, true);
-    ASSERT_TRUE(scene->sweep(PxCapsuleGeometry(0.25f, 0.5f), PxTransform(PxVec3(0, 0, -5)), PxVec3(0, 0, 1), 20, sweep,
-                             PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE, flags, &block));
+    ASSERT_TRUE(scene->sweep(PxCapsuleGeometry(0.25f, 0.5f), PxTransform(PxVec3(0, 0, -5)), PxVec3(0, 0, 1),
+                             20, sweep, PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+                             flags, &block));
     EXPECT_EQ(sweep.block.shape, first);
     EXPECT_NEAR(sweep.block.distance, 4.25f, 1e-2f);
     EXPECT_NEAR(sweep.block.normal.z, -1.0f, 1e-3f);
@@ -610,19 +615,24 @@ TEST_F(PhysicsKit, GeometrySweepAndBoundsOfSinglePrimitives)
     const PxBoxGeometry box(PxVec3(1, 1, 1));
     const PxTransform at(PxVec3(0, 0, 5));
     PxSweepHit hit;
-    ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(0, 0, 1), 10, PxSphereGeometry(0.5f), PxTransform(), box, at, hit));
+    ASSERT_TRUE(
+        PxGeometryQuery::sweep(PxVec3(0, 0, 1), 10, PxSphereGeometry(0.5f), PxTransform(), box, at, hit));
     EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
     EXPECT_NEAR(hit.position.z, 4.0f, 1e-3f);
-    EXPECT_FALSE(PxGeometryQuery::sweep(PxVec3(0, 0, 1), 2, PxSphereGeometry(0.5f), PxTransform(), box, at, hit));
+    EXPECT_FALSE(
+        PxGeometryQuery::sweep(PxVec3(0, 0, 1), 2, PxSphereGeometry(0.5f), PxTransform(), box, at, hit));
     // Starting inside: with MTD a negative distance and a normal out towards the sphere.
-    ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(0, 0, 1), 1, PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, 4.2f)), box,
-                                       at, hit, PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eMTD));
+    ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(0, 0, 1), 1, PxSphereGeometry(0.5f),
+                                       PxTransform(PxVec3(0, 0, 4.2f)), box, at, hit,
+                                       PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eMTD));
     EXPECT_LT(hit.distance, 0.0f);
     EXPECT_NEAR(hit.normal.z, -1.0f, 1e-2f);
     // Bounds: a box turned 45 degrees about y grows, a capsule along x spans its segment plus radius.
-    const PxBounds3 turned = PxGeometryQuery::getWorldBounds(box, PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0.38268343f, 0, 0.92387953f)), 1.0f);
+    const PxBounds3 turned = PxGeometryQuery::getWorldBounds(
+        box, PxTransform(PxVec3(0, 0, 0), PxQuat(0, 0.38268343f, 0, 0.92387953f)), 1.0f);
     EXPECT_NEAR(turned.maximum.x, std::sqrt(2.0f), 1e-4f);
-    const PxBounds3 capsule = PxGeometryQuery::getWorldBounds(PxCapsuleGeometry(0.5f, 2), PxTransform(), 1.0f);
+    const PxBounds3 capsule =
+        PxGeometryQuery::getWorldBounds(PxCapsuleGeometry(0.5f, 2), PxTransform(), 1.0f);
     EXPECT_FLOAT_EQ(capsule.maximum.x, 2.5f);
     EXPECT_FLOAT_EQ(capsule.maximum.y, 0.5f);
 }
