@@ -568,4 +568,31 @@ TEST(PhysicsBodiesE2E, AnimatorMotionMovesAKinematicBodyOnceAndMarksTheRecord)
     w.Steps(1);
     EXPECT_NEAR(body->GetPosition().x, 1.5f, 1e-5f);
 }
+
+TEST(PhysicsBodiesE2E, ANestedBodyGoingAwayHandsItsColliderToTheBodyAbove)
+{
+    MessageWorld w;
+    GameObject* cart = w.Make("Cart", {"Transform", "Rigidbody", "BoxCollider"}, Vector3f(0, 3, 0));
+    GameObject* door = w.Make("Door", {"Transform"}, Vector3f(2, 3, 0));
+    door->GetTransform()->SetParent(cart->GetTransform());
+    AddComponent(*door, Rigidbody::kClassID);
+    AddComponent(*door, SphereCollider::kClassID);
+    Rigidbody* cartBody = Get<Rigidbody>(cart);
+    Rigidbody* doorBody = Get<Rigidbody>(door);
+    ASSERT_EQ(Get<Collider>(door)->GetRigidbody(), doorBody);
+    PxRigidDynamic* before = cartBody->GetActor();
+    DestroyObject(doorBody);
+    EXPECT_EQ(Get<Collider>(door)->GetRigidbody(), cartBody);
+    EXPECT_EQ(cartBody->GetActor(), before); // the body above keeps its actor
+    EXPECT_EQ(before->getNbShapes(), 2u);
+    // Deactivating and activating the cart replaces its actor and brings both shapes back onto it.
+    cart->SetActive(false);
+    EXPECT_EQ(Get<Collider>(door)->GetShape(), nullptr);
+    cart->SetActive(true);
+    ASSERT_NE(cartBody->GetActor(), nullptr);
+    EXPECT_TRUE(cartBody->IsInScene());
+    EXPECT_EQ(cartBody->GetActor()->getNbShapes(), 2u);
+    EXPECT_EQ(Get<Collider>(door)->GetRigidbody(), cartBody);
+    w.Steps(2);
+}
 } // namespace
