@@ -5,8 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/math/AABB.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/meshes/RendererBounds.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/MessageRegistry.h"
@@ -617,6 +619,24 @@ void BoxCollider::AfterLoad(int32_t awakeMode)
     Super::AfterLoad(awakeMode);
 }
 
+void BoxCollider::FitToRendererBounds()
+{
+    AABB bounds;
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && GetRendererLocalBounds(*go, bounds))
+    {
+        SetSize(bounds.GetExtent() * 2.0f);
+        SetCenter(bounds.GetCenter());
+    }
+    else
+    {
+        SetSize(Vector3f(1, 1, 1));
+        SetCenter(Vector3f(0, 0, 0));
+    }
+    // Renderers here never draw statically combined meshes, so the static-batching warning has no case.
+    m_StaticBatchMessage.RemoveFromList();
+}
+
 Vector3f BoxCollider::ComputeHalfExtents()
 {
     Transform* t = TransformOfCollider(*this);
@@ -729,6 +749,23 @@ void SphereCollider::AfterLoad(int32_t awakeMode)
     Super::AfterLoad(awakeMode);
 }
 
+void SphereCollider::FitToRendererBounds()
+{
+    AABB bounds;
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && GetRendererLocalBounds(*go, bounds))
+    {
+        const Vector3f e = bounds.GetExtent();
+        SetRadius(std::max(e.x, std::max(e.y, e.z)));
+        SetCenter(bounds.GetCenter());
+    }
+    else
+    {
+        SetRadius(0.5f);
+        SetCenter(Vector3f(0, 0, 0));
+    }
+}
+
 float SphereCollider::ComputeRadius() const
 {
     Transform* t = TransformOfCollider(*this);
@@ -834,6 +871,27 @@ void CapsuleCollider::AfterLoad(int32_t awakeMode)
         TransformChanged(kPropertyChanged);
     }
     Super::AfterLoad(awakeMode);
+}
+
+void CapsuleCollider::FitToRendererBounds()
+{
+    AABB bounds;
+    GameObject* go = GetGameObjectPtr();
+    if (go != nullptr && GetRendererLocalBounds(*go, bounds))
+    {
+        const Vector3f e = bounds.GetExtent();
+        SetRadius(std::max(e.x, e.z));
+        SetHeight(e.y * 2);
+        SetCenter(bounds.GetCenter());
+    }
+    else
+    {
+        SetRadius(0.5f);
+        SetHeight(1);
+        SetCenter(Vector3f(0, 0, 0));
+    }
+    m_Direction = 1;
+    TransformChanged(kPropertyChanged);
 }
 
 void CapsuleCollider::ComputeDimensions(float& radius, float& cylinderLength) const

@@ -117,6 +117,9 @@ public:
     void CleanupBeforeDestroy() override;
     void AfterLoad(int32_t awakeMode) override;
     void Reset() override;
+    // A new component fits the game object's renderer (FitToRendererBounds).
+    void ApplyDefaults() override { FitToRendererBounds(); }
+    void FitToRendererBounds();
     void Create(const Rigidbody* ignore) override;
     void ScaleChanged() override;
     void Cleanup() override;
@@ -148,6 +151,8 @@ public:
     ~SphereCollider() override {}
     void AfterLoad(int32_t awakeMode) override;
     void Reset() override;
+    void ApplyDefaults() override { FitToRendererBounds(); }
+    void FitToRendererBounds();
     ColliderBounds GetBounds() const override;
     void Create(const Rigidbody* ignore) override;
     void ScaleChanged() override;
@@ -175,6 +180,8 @@ public:
     ~CapsuleCollider() override {}
     void AfterLoad(int32_t awakeMode) override;
     void Reset() override;
+    void ApplyDefaults() override { FitToRendererBounds(); }
+    void FitToRendererBounds();
     ColliderBounds GetBounds() const override;
     void Create(const Rigidbody* ignore) override;
     void ScaleChanged() override;

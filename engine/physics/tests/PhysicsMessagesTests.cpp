@@ -595,4 +595,27 @@ TEST(PhysicsBodiesE2E, ANestedBodyGoingAwayHandsItsColliderToTheBodyAbove)
     EXPECT_EQ(Get<Collider>(door)->GetRigidbody(), cartBody);
     w.Steps(2);
 }
+
+TEST(PhysicsColliders, FittingWithoutARendererGivesTheDefaultShapes)
+{
+    MessageWorld w;
+    GameObject* go = w.Make("Fitted", {"Transform", "BoxCollider"}, Vector3f(0, 0, 0));
+    BoxCollider* box = Get<BoxCollider>(go);
+    box->SetSize(Vector3f(3, 3, 3));
+    box->SetCenter(Vector3f(1, 0, 0));
+    box->FitToRendererBounds();
+    EXPECT_FLOAT_EQ(box->GetSize().x, 1.0f);
+    EXPECT_FLOAT_EQ(box->GetCenter().x, 0.0f);
+    PxBoxGeometry g;
+    ASSERT_TRUE(box->GetShape()->getBoxGeometry(g));
+    EXPECT_FLOAT_EQ(g.halfExtents.x, 0.5f);
+    GameObject* other = w.Make("FittedCapsule", {"Transform", "CapsuleCollider"}, Vector3f(0, 0, 0));
+    CapsuleCollider* capsule = Get<CapsuleCollider>(other);
+    capsule->SetDirection(0);
+    capsule->SetRadius(2);
+    capsule->FitToRendererBounds();
+    EXPECT_EQ(capsule->GetDirection(), 1);
+    EXPECT_FLOAT_EQ(capsule->GetRadius(), 0.5f);
+    EXPECT_FLOAT_EQ(capsule->GetHeight(), 1.0f);
+}
 } // namespace
