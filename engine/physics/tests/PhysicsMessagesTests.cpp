@@ -253,14 +253,27 @@ TEST(PhysicsQueries, TableOfRaysOverlapsAndCasts)
     EXPECT_FALSE(m.CheckSphere(Vector3f(60, 0, 0), 0xFFFFFFFFu, 0, 1));
     EXPECT_TRUE(m.CheckSphere(Vector3f(0, 0, 0), 0xFFFFFFFFu, 0, 1));
 
-    // A capsule cast with equal points is the sphere cast.
-    RaycastHit capsule, sphere;
+    // A capsule cast with equal points is the sphere cast: the same hit as a sphere swept through the
+    // scene with the same filter.
+    RaycastHit capsule;
     ASSERT_TRUE(m.CapsuleCast(Vector3f(0, 0, 4), Vector3f(0, 0, 4), Vector3f(0, 0, 1), capsule, 0xFFFFFFFFu,
                               0, 0.5f, 100));
-    ASSERT_TRUE(m.CapsuleCast(Vector3f(-0.1f, 0, 4), Vector3f(0.1f, 0, 4), Vector3f(0, 0, 1), sphere,
-                              0xFFFFFFFFu, 0, 0.5f, 100));
+    CastFilter filter(PxQueryHitType::eBLOCK, 0xFFFFFFFFu, 0);
+    PxSweepBuffer sphere;
+    ASSERT_TRUE(GetPxScene()->sweep(PxSphereGeometry(0.5f), PxTransform(PxVec3(0, 0, 4)), PxVec3(0, 0, 1),
+                                    100, sphere,
+                                    PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+                                    PxQueryFilterData(PxFilterData(), 15), &filter));
     EXPECT_EQ(capsule.collider, Get<Collider>(far));
+    EXPECT_EQ(static_cast<Collider*>(sphere.block.shape->userData), capsule.collider);
+    EXPECT_NEAR(capsule.distance, sphere.block.distance, 1e-4f);
+    EXPECT_NEAR(capsule.point.z, sphere.block.position.z, 1e-4f);
     EXPECT_NEAR(capsule.distance, 5.0f, 0.05f);
+    // A capsule along the cast: its front cap reaches the box first.
+    RaycastHit along;
+    ASSERT_TRUE(m.CapsuleCast(Vector3f(0, 0, 3), Vector3f(0, 0, 4), Vector3f(0, 0, 1), along, 0xFFFFFFFFu, 0,
+                              0.5f, 100));
+    EXPECT_NEAR(along.distance, 5.0f, 0.05f);
 
     // The raycaster the player installs answers through the same manager.
     ASSERT_NE(GetRaycastModule(), nullptr);
