@@ -2687,6 +2687,98 @@ PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTr
     return b;
 }
 
+namespace
+{
+// A sphere swept against a sphere or a capsule is a ray against the segment of the second shape grown
+// by both radii: closed-form, no GJK.
+bool SweepSphereAgainstRoundSegment(const btVector3& centre, float r0, const btVector3& dir, float distance,
+                                    const btVector3& a, const btVector3& b, float r1, PxHitFlags hitFlags,
+                                    PxSweepHit& hit)
+{
+    const float r = r0 + r1;
+    const btVector3 ab = b - a;
+    const float length2 = ab.length2();
+    auto closestOnSegment = [&](const btVector3& p)
+    {
+        if (length2 <= 0)
+            return a;
+        const float s = btClamped((p - a).dot(ab) / length2, 0.0f, 1.0f);
+        return a + ab * s;
+    };
+    const btVector3 nearStart = closestOnSegment(centre);
+    const btVector3 away = centre - nearStart;
+    const float gap2 = away.length2();
+    if (gap2 <= r * r)
+    {
+        const float gap = std::sqrt(gap2);
+        const btVector3 n = gap > 1e-6f ? away / gap : -dir;
+        hit.flags = hitFlags;
+        hit.position = ToPx(nearStart + n * r1);
+        if ((hitFlags & PxHitFlag::eMTD) != 0)
+        {
+            hit.normal = ToPx(n);
+            hit.distance = -(r - gap);
+        }
+        else
+        {
+            hit.normal = ToPx(-dir);
+            hit.distance = 0;
+        }
+        return true;
+    }
+    float best = std::numeric_limits<float>::max();
+    auto raySphere = [&](const btVector3& c)
+    {
+        const btVector3 m = centre - c;
+        const float bq = m.dot(dir);
+        const float cq = m.length2() - r * r;
+        const float disc = bq * bq - cq;
+        if (cq > 0 && bq > 0)
+            return;
+        if (disc < 0)
+            return;
+        const float t = -bq - std::sqrt(disc);
+        if (t >= 0 && t < best)
+            best = t;
+    };
+    raySphere(a);
+    if (length2 > 0)
+    {
+        raySphere(b);
+        const float length = std::sqrt(length2);
+        const btVector3 u = ab / length;
+        const btVector3 m = centre - a;
+        const btVector3 dPerp = dir - u * dir.dot(u);
+        const btVector3 mPerp = m - u * m.dot(u);
+        const float aq = dPerp.length2();
+        if (aq > 1e-12f)
+        {
+            const float bq = mPerp.dot(dPerp);
+            const float cq = mPerp.length2() - r * r;
+            const float disc = bq * bq - aq * cq;
+            if (disc >= 0)
+            {
+                const float t = (-bq - std::sqrt(disc)) / aq;
+                const float along = (m + dir * t).dot(u);
+                if (t >= 0 && along >= 0 && along <= length && t < best)
+                    best = t;
+            }
+        }
+    }
+    if (!(best <= distance))
+        return false;
+    const btVector3 at = centre + dir * best;
+    const btVector3 onAxis = closestOnSegment(at);
+    btVector3 n = at - onAxis;
+    n = n.length2() > 0 ? n.normalized() : -dir;
+    hit.flags = hitFlags;
+    hit.distance = best;
+    hit.normal = ToPx(n);
+    hit.position = ToPx(onAxis + n * r1);
+    return true;
+}
+} // namespace
+
 bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeometry& geometry0,
                             const PxTransform& pose0, const PxGeometry& geometry1, const PxTransform& pose1,
                             PxSweepHit& sweepHit, PxHitFlags hitFlags, PxReal)
@@ -2694,6 +2786,27 @@ bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeom
     if (!unitDir.isFinite() || !pose0.isFinite() || !pose1.isFinite() || !std::isfinite(distance) ||
         distance < 0)
         return false;
+    if (geometry0.getType() == PxGeometryType::eSPHERE &&
+        (geometry1.getType() == PxGeometryType::eSPHERE || geometry1.getType() == PxGeometryType::eCAPSULE))
+    {
+        const float r0 = static_cast<const PxSphereGeometry&>(geometry0).radius;
+        btVector3 a = ToBt(pose1.p), b = a;
+        float r1 = 0;
+        if (geometry1.getType() == PxGeometryType::eSPHERE)
+            r1 = static_cast<const PxSphereGeometry&>(geometry1).radius;
+        else
+        {
+            const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(geometry1);
+            const btVector3 axis = quatRotate(ToBt(pose1.q), btVector3(c.halfHeight, 0, 0));
+            a -= axis;
+            b += axis;
+            r1 = c.radius;
+        }
+        if (!std::isfinite(r0) || !std::isfinite(r1) || r0 < 0 || r1 < 0)
+            return false;
+        return SweepSphereAgainstRoundSegment(ToBt(pose0.p), r0, ToBt(unitDir), distance, a, b, r1, hitFlags,
+                                              sweepHit);
+    }
     TempShape temp0, temp1;
     btConvexShape* a = temp0.Build(geometry0);
     btConvexShape* b = temp1.Build(geometry1);

@@ -682,3 +682,34 @@ TEST_F(PhysicsKit, ContinuousDetectionStopsAFastSphereAtAThinWall)
     EXPECT_GT(plain->getGlobalPose().p.x, 5.0f); // through the wall between two steps
     EXPECT_LT(swept->getGlobalPose().p.x, 0.0f); // stopped on the near side
 }
+
+TEST_F(PhysicsKit, SphereSweepsAgainstSpheresAndCapsulesAreExact)
+{
+    PxSweepHit hit;
+    // Sphere of 0.5 towards a sphere of 1 at distance 10: contact after 8.5, on the far sphere's surface.
+    ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(1, 0, 0), 20, PxSphereGeometry(0.5f), PxTransform(),
+                                       PxSphereGeometry(1), PxTransform(PxVec3(10, 0, 0)), hit));
+    EXPECT_NEAR(hit.distance, 8.5f, 1e-4f);
+    EXPECT_NEAR(hit.position.x, 9.0f, 1e-4f);
+    EXPECT_NEAR(hit.normal.x, -1.0f, 1e-5f);
+    // A capsule along z (turned about y) crossing the path: hits its side; one lying along the path:
+    // hits its cap.
+    const PxQuat alongZ(0, 0.70710677f, 0, 0.70710677f);
+    ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(1, 0, 0), 20, PxSphereGeometry(0.5f),
+                                       PxTransform(PxVec3(0, 0, 1)), PxCapsuleGeometry(1, 2),
+                                       PxTransform(PxVec3(10, 0, 0), alongZ), hit));
+    EXPECT_NEAR(hit.distance, 8.5f, 1e-4f);
+    ASSERT_TRUE(PxGeometryQuery::sweep(PxVec3(1, 0, 0), 20, PxSphereGeometry(0.5f), PxTransform(),
+                                       PxCapsuleGeometry(1, 2), PxTransform(PxVec3(10, 0, 0)), hit));
+    EXPECT_NEAR(hit.distance, 6.5f, 1e-4f);
+    EXPECT_FALSE(PxGeometryQuery::sweep(PxVec3(1, 0, 0), 5, PxSphereGeometry(0.5f), PxTransform(),
+                                        PxCapsuleGeometry(1, 2), PxTransform(PxVec3(10, 0, 0)), hit));
+    // Moving away misses; starting inside with MTD gives the depth and the way out.
+    EXPECT_FALSE(PxGeometryQuery::sweep(PxVec3(-1, 0, 0), 20, PxSphereGeometry(0.5f), PxTransform(),
+                                        PxSphereGeometry(1), PxTransform(PxVec3(10, 0, 0)), hit));
+    ASSERT_TRUE(PxGeometryQuery::sweep(
+        PxVec3(1, 0, 0), 1, PxSphereGeometry(0.5f), PxTransform(PxVec3(9, 0, 0)), PxSphereGeometry(1),
+        PxTransform(PxVec3(10, 0, 0)), hit, PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eMTD));
+    EXPECT_NEAR(hit.distance, -0.5f, 1e-5f);
+    EXPECT_NEAR(hit.normal.x, -1.0f, 1e-5f);
+}
