@@ -5,3 +5,9 @@ pkg_check_modules(BENCH_BULLET REQUIRED IMPORTED_TARGET bullet)
 torvo_bench(NAME physics3d_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/physics3d_bench.cpp
   DEPS platform_physics3d PkgConfig::BENCH_BULLET)
+
+# The physics manager's queries and the particles' batched sphere casts against Bullet's own queries on
+# the same world (the engine started as far as the object model and the physics classes).
+torvo_bench(NAME physics3d_queries_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/physics3d_queries_bench.cpp
+  DEPS engine_physics engine_player PkgConfig::BENCH_BULLET)

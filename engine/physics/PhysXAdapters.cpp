@@ -1,5 +1,7 @@
 #include "engine/physics/PhysXAdapters.h"
 
+#include <atomic>
+
 #include "engine/core/memory/MemoryLabels.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/JobQueue.h"
@@ -7,9 +9,20 @@
 
 #include <cstring>
 
+namespace
+{
+std::atomic<uint64_t> s_KitAllocations{0};
+}
+
 void* NovodexAllocator::allocate(size_t size, const char*, const char*, int)
 {
+    s_KitAllocations.fetch_add(1, std::memory_order_relaxed);
     return LabeledAllocate(size, 16, kMemPhysics, 0, "", __LINE__);
+}
+
+uint64_t NovodexAllocator::GetAllocationCalls()
+{
+    return s_KitAllocations.load(std::memory_order_relaxed);
 }
 
 void NovodexAllocator::deallocate(void* ptr)

@@ -12,6 +12,8 @@ class NovodexAllocator : public physx::PxAllocatorCallback
 public:
     void* allocate(size_t size, const char* typeName, const char* filename, int line) override;
     void deallocate(void* ptr) override;
+    // Blocks the kit has asked for since start-up (benchmarks check steady states with it).
+    static uint64_t GetAllocationCalls();
 };
 
 // Debug and performance warnings are dropped; debug info is logged plainly and then as an error;

@@ -17,7 +17,10 @@
 #include "engine/physics/PhysXAdapters.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsModule.h"
+#include "engine/physics/PhysicsQueries.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/physics/RigidbodyInterpolation.h"
+#include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
 #include "engine/serialize/SafeBinaryReader.h"
@@ -43,6 +46,7 @@ PxPhysics* s_Physics = nullptr;
 PxCooking* s_Cooking = nullptr;
 PxScene* s_Scene = nullptr;
 PxControllerManager* s_ControllerManager = nullptr;
+PhysXRaycast* s_Raycast = nullptr;
 
 // The player-loop hooks: each fetches the manager and runs one operation.
 void FrozenTimeHook()
@@ -163,6 +167,11 @@ void ReleasePhysicsScene()
 void PhysicsModule::InitializePhysics()
 {
     RegisterRenamedField("PhysicsManager", "m_BounceTreshold", "m_BounceThreshold");
+    if (s_Raycast == nullptr)
+    {
+        s_Raycast = new PhysXRaycast();
+        SetRaycastModule(s_Raycast);
+    }
     s_Foundation = PxCreateFoundation(PX_PHYSICS_VERSION, s_Allocator, s_ErrorStream);
     if (s_Foundation == nullptr)
         TORVO_ERROR("Couldn't load physics");
@@ -198,6 +207,13 @@ void PhysicsModule::CleanupPhysics()
     for (int32_t slot : {kFrozenTimeSlot, kFirstFixedStepSlot, kSimulateSlot, kInterpolateSlot, kClothSlot})
         SetPlayerLoopHook(slot, nullptr);
     GetGlobalCallbacks().sceneUnloaded.Unregister(&SceneUnloaded);
+    if (s_Raycast != nullptr)
+    {
+        if (GetRaycastModule() == s_Raycast)
+            SetRaycastModule(nullptr);
+        delete s_Raycast;
+        s_Raycast = nullptr;
+    }
     if (s_Physics != nullptr)
     {
         if (s_ControllerManager != nullptr)
@@ -426,6 +442,15 @@ void PhysicsManager::QueueMessage(QueuedPhysicsMessage& node)
     m_QueuedMessages.m_Prev = &node;
 }
 
+void PhysicsManager::QueueMessageAtFront(QueuedPhysicsMessage& node)
+{
+    node.RemoveFromList();
+    node.m_Next = m_QueuedMessages.m_Next;
+    node.m_Prev = &m_QueuedMessages;
+    m_QueuedMessages.m_Next->m_Prev = &node;
+    m_QueuedMessages.m_Next = &node;
+}
+
 void PhysicsManager::UnlinkQueuedMessages()
 {
     while (HasQueuedMessages())
@@ -454,6 +479,7 @@ PhysicsManager::PhysicsManager(MemoryLabel label, CreationRegistration mode) : G
         MakeEmptyList(list);
     MakeEmptyList(m_InterpolationNodes);
     m_LayerCollisionMatrix.assign(kLayerCount, kAllLayers);
+    m_QueryBuffers = new PhysicsQueryBuffers();
     ApplyDefaultMaterial();
     if (s_Scene != nullptr)
     {
@@ -468,6 +494,7 @@ PhysicsManager::PhysicsManager(MemoryLabel label, CreationRegistration mode) : G
 
 PhysicsManager::~PhysicsManager()
 {
+    delete m_QueryBuffers;
     UnlinkQueuedMessages();
     m_QueuedMessages.m_Prev = m_QueuedMessages.m_Next = nullptr;
     UnlinkBodyLists();
@@ -496,6 +523,7 @@ void PhysicsManager::CleanupBeforeDestroy()
     UnlinkQueuedMessages();
     UnlinkBodyLists();
     ClearReports();
+    ClearTriggerTables();
     if (s_Scene != nullptr && s_Scene->getSimulationEventCallback() == this)
         s_Scene->setSimulationEventCallback(nullptr);
     Super::CleanupBeforeDestroy();
@@ -517,6 +545,7 @@ void PhysicsManager::Reset()
     m_SolverVelocityIterations = 1;
     NormalizeLayerMatrix();
     ClearReports();
+    ClearTriggerTables();
 }
 
 namespace
@@ -765,6 +794,8 @@ void PhysicsManager::Simulate()
     SetColliderTransformMessagesEnabled(false);
     WriteSimulatedPoses();
     SetColliderTransformMessagesEnabled(true);
+    ProcessSimulationResults();
+    FlushRemovedTriggerPairs();
 }
 
 void PhysicsManager::WriteSimulatedPoses()
@@ -775,6 +806,9 @@ void PhysicsManager::WriteSimulatedPoses()
             RigidbodyNode& node = NodeOf(link);
             if (node.actor == nullptr || node.actor->isSleeping())
                 continue;
+            Rigidbody* body = static_cast<Rigidbody*>(node.body);
+            if (body != nullptr && body->GetConstraints() != 0)
+                body->ApplyConstraints();
             if ((node.pendingFlags & RigidbodyNode::kKinematicPosePending) != 0)
                 continue;
             SetTransformFromActor(node);
@@ -848,6 +882,7 @@ void PhysicsManager::ResetSceneAfterUnload()
 {
     if (s_Physics == nullptr || s_Scene == nullptr)
         return;
+    ClearTriggerTables();
     s_Scene->fetchResults(true);
     if (s_Scene->getNbActors(PxActorTypeSelectionFlag::eRIGID_DYNAMIC |
                              PxActorTypeSelectionFlag::eRIGID_STATIC) != 0)
@@ -914,16 +949,275 @@ void PhysicsManager::onTrigger(PxTriggerPair* pairs, PxU32 count)
     for (PxU32 i = 0; i < count; ++i)
     {
         const PxTriggerPair& pair = pairs[i];
-        // A pair with a removed shape is reported only through an entry of the trigger-pair tables;
-        // the manager keeps none here, so such a pair records nothing.
         if ((pair.flags &
              (PxTriggerPairFlag::eREMOVED_SHAPE_TRIGGER | PxTriggerPairFlag::eREMOVED_SHAPE_OTHER)) != 0)
+        {
+            // The kit names only the shape that is left; an entry matches when its shape on that side
+            // is the one left and its other collider no longer owns the shape the entry recorded.
+            bool found = false;
+            TriggerPairEntry taken;
+            for (auto [table, removed] : {std::pair{&m_StayPairs, &m_StayPairsRemoved},
+                                          std::pair{&m_OtherPairs, &m_OtherPairsRemoved}})
+                for (auto& [key, entry] : *table)
+                {
+                    if (entry.removed)
+                        continue;
+                    const bool triggerLeft = pair.triggerShape != nullptr;
+                    const bool otherLeft = pair.otherShape != nullptr;
+                    if ((triggerLeft && key.trigger != pair.triggerShape) ||
+                        (otherLeft && key.other != pair.otherShape))
+                        continue;
+                    const Collider* gone = triggerLeft ? entry.otherCollider : entry.triggerCollider;
+                    const PxShape* goneShape = triggerLeft ? key.other : key.trigger;
+                    if (!triggerLeft && !otherLeft)
+                        continue;
+                    if (gone != nullptr && gone->GetShape() == goneShape)
+                        continue;
+                    entry.removed = true;
+                    removed->push_back(key);
+                    taken = entry;
+                    found = true;
+                }
+            if (found)
+            {
+                TriggerReport& report = m_TriggerReports.emplace_back();
+                report.status = pair.status;
+                report.triggerCollider = taken.triggerCollider;
+                report.otherCollider = taken.otherCollider;
+            }
             continue;
+        }
         TriggerReport& report = m_TriggerReports.emplace_back();
         report.status = pair.status;
         report.triggerCollider = static_cast<Collider*>(pair.triggerShape->userData);
         report.otherCollider = static_cast<Collider*>(pair.otherShape->userData);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reports into messages
+
+namespace
+{
+TriggerPairKey KeyOf(const Collider& trigger, const Collider& other)
+{
+    TriggerPairKey key;
+    key.trigger = trigger.GetShape();
+    key.other = other.GetShape();
+    key.triggerNumber = trigger.GetShapeNumber();
+    key.otherNumber = other.GetShapeNumber();
+    return key;
+}
+
+void FlagEntry(TriggerPairTable& table, std::vector<TriggerPairKey>& removed, const TriggerPairKey& key)
+{
+    auto it = table.find(key);
+    if (it != table.end() && !it->second.removed)
+    {
+        it->second.removed = true;
+        removed.push_back(key);
+    }
+}
+
+GameObject* HolderObject(Collider& collider)
+{
+    Rigidbody* body = collider.GetRigidbody();
+    return body != nullptr ? body->GetGameObjectPtr() : collider.GetGameObjectPtr();
+}
+
+bool WantsTriggerStay(GameObject* go)
+{
+    return go != nullptr && (go->GetWantedMessageFlags() & 0x200) != 0;
+}
+
+void SendToObject(GameObject* go, const EngineMessage& message, Collider& argument)
+{
+    if (go == nullptr)
+        return;
+    MessageData data = MessageData::ObjectOfClass(&argument, Collider::kClassID);
+    go->SendMessage(message, data);
+}
+
+// Immediate destruction stays refused for the whole pass, however it ends.
+struct ImmediateDestroyRefusal
+{
+    ImmediateDestroyRefusal() { SetDisallowImmediateDestroy(true); }
+    ~ImmediateDestroyRefusal() { SetDisallowImmediateDestroy(false); }
+    ImmediateDestroyRefusal(const ImmediateDestroyRefusal&) = delete;
+    ImmediateDestroyRefusal& operator=(const ImmediateDestroyRefusal&) = delete;
+};
+} // namespace
+
+void PhysicsManager::SendTriggerMessage(Collider& a, Collider& b, const EngineMessage& message)
+{
+    GameObject* holderA = HolderObject(a);
+    GameObject* holderB = HolderObject(b);
+    SendToObject(a.GetGameObjectPtr(), message, b);
+    SendToObject(holderB, message, a);
+    if (holderB != b.GetGameObjectPtr() && b.GetIsTrigger())
+        SendToObject(b.GetGameObjectPtr(), message, a);
+    if (holderA != a.GetGameObjectPtr())
+        SendToObject(holderA, message, b);
+}
+
+void PhysicsManager::ProcessSimulationResults()
+{
+    ImmediateDestroyRefusal refusal;
+    ProcessTriggerReports();
+    SendTriggerStayMessages();
+    SendCollisionMessages();
+    // Broken joints come with the joints; the kit of this build reports none.
+    m_BrokenJoints.clear();
+}
+
+void PhysicsManager::ProcessTriggerReports()
+{
+    // Indexing: a message may make the kit add nothing here, but stays safe if a report is appended.
+    for (size_t i = 0; i < m_TriggerReports.size(); ++i)
+    {
+        const TriggerReport report = m_TriggerReports[i];
+        Collider* trigger = report.triggerCollider;
+        Collider* other = report.otherCollider;
+        if (trigger == nullptr || other == nullptr || trigger->GetShape() == nullptr ||
+            other->GetShape() == nullptr)
+            continue;
+        const TriggerPairKey key = KeyOf(*trigger, *other);
+        const EngineMessage* message = nullptr;
+        if (report.status == PxPairFlag::eNOTIFY_TOUCH_LOST)
+        {
+            message = &kOnTriggerExit;
+            FlagEntry(m_StayPairs, m_StayPairsRemoved, key);
+            FlagEntry(m_OtherPairs, m_OtherPairsRemoved, key);
+        }
+        else if (report.status == PxPairFlag::eNOTIFY_TOUCH_FOUND)
+        {
+            const bool stay = WantsTriggerStay(trigger->GetGameObjectPtr()) ||
+                              WantsTriggerStay(other->GetGameObjectPtr()) ||
+                              WantsTriggerStay(HolderObject(*other)) ||
+                              WantsTriggerStay(HolderObject(*trigger));
+            (stay ? m_StayPairs : m_OtherPairs)[key] = TriggerPairEntry{false, trigger, other};
+            message = &kOnTriggerEnter;
+        }
+        else
+            continue;
+        SendTriggerMessage(*trigger, *other, *message);
+    }
+    m_TriggerReports.clear();
+}
+
+void PhysicsManager::SendTriggerStayMessages()
+{
+    for (auto& [key, entry] : m_StayPairs)
+    {
+        if (entry.removed)
+            continue;
+        Collider* trigger = entry.triggerCollider;
+        Collider* other = entry.otherCollider;
+        if (trigger != nullptr && other != nullptr && trigger->GetShape() == key.trigger &&
+            other->GetShape() == key.other && key.trigger != nullptr && key.other != nullptr)
+            SendTriggerMessage(*trigger, *other, kOnTriggerStay);
+        else
+        {
+            entry.removed = true;
+            m_StayPairsRemoved.push_back(key);
+        }
+    }
+}
+
+void PhysicsManager::SendCollisionMessages()
+{
+    const std::pair<uint32_t, const EngineMessage*> events[] = {
+        {PxPairFlag::eNOTIFY_TOUCH_FOUND, &kOnCollisionEnter},
+        {PxPairFlag::eNOTIFY_TOUCH_LOST, &kOnCollisionExit},
+        {PxPairFlag::eNOTIFY_TOUCH_PERSISTS, &kOnCollisionStay}};
+    for (size_t i = 0; i < m_CollisionReports.size(); ++i)
+        for (const auto& [bit, message] : events)
+        {
+            CollisionReport& report = m_CollisionReports[i];
+            if ((report.events & bit) == 0)
+                continue;
+            for (uint8_t side = 0; side < 2; ++side)
+            {
+                CollisionReport& current = m_CollisionReports[i];
+                current.side = side;
+                Torvo::Component* body = side == 0 ? current.bodyA : current.bodyB;
+                Torvo::Component* collider = side == 0 ? current.colliderA : current.colliderB;
+                Torvo::Component* receiver = body != nullptr ? body : collider;
+                GameObject* go = receiver != nullptr ? receiver->GetGameObjectPtr() : nullptr;
+                if (go == nullptr)
+                    continue;
+                MessageData data = MessageData::Record(kMessageParamCollision, &current);
+                go->SendMessage(*message, data);
+            }
+        }
+    m_CollisionReports.clear();
+}
+
+void PhysicsManager::FlushRemovedTriggerPairs()
+{
+    for (auto [table, removed] :
+         {std::pair{&m_StayPairs, &m_StayPairsRemoved}, std::pair{&m_OtherPairs, &m_OtherPairsRemoved}})
+    {
+        for (const TriggerPairKey& key : *removed)
+        {
+            auto it = table->find(key);
+            if (it != table->end() && it->second.removed)
+                table->erase(it);
+        }
+        removed->clear();
+    }
+}
+
+void PhysicsManager::ClearTriggerTables()
+{
+    m_StayPairs.clear();
+    m_StayPairsRemoved.clear();
+    m_OtherPairs.clear();
+    m_OtherPairsRemoved.clear();
+}
+
+void PhysicsManager::RemoveTriggerPairsOfCollider(const Collider& collider)
+{
+    for (auto [table, removed] :
+         {std::pair{&m_OtherPairs, &m_OtherPairsRemoved}, std::pair{&m_StayPairs, &m_StayPairsRemoved}})
+        for (auto& [key, entry] : *table)
+            if (!entry.removed && (entry.triggerCollider == &collider || entry.otherCollider == &collider))
+            {
+                entry.removed = true;
+                removed->push_back(key);
+            }
+}
+
+void PhysicsManager::RemoveTriggerPairsOfRigidbody(const Rigidbody& body)
+{
+    for (auto [table, removed] :
+         {std::pair{&m_OtherPairs, &m_OtherPairsRemoved}, std::pair{&m_StayPairs, &m_StayPairsRemoved}})
+        for (auto& [key, entry] : *table)
+            if (!entry.removed &&
+                ((entry.triggerCollider != nullptr && entry.triggerCollider->GetRigidbody() == &body) ||
+                 (entry.otherCollider != nullptr && entry.otherCollider->GetRigidbody() == &body)))
+            {
+                entry.removed = true;
+                removed->push_back(key);
+            }
+}
+
+void PhysicsManager::PromoteTriggerPairsOfCollider(const Collider& collider)
+{
+    for (const auto& [key, entry] : m_OtherPairs)
+        if (!entry.removed && entry.triggerCollider != nullptr && entry.otherCollider != nullptr &&
+            (entry.triggerCollider == &collider || entry.otherCollider == &collider))
+            m_StayPairs[KeyOf(*entry.triggerCollider, *entry.otherCollider)] =
+                TriggerPairEntry{false, entry.triggerCollider, entry.otherCollider};
+}
+
+void PhysicsManager::PromoteTriggerPairsOfRigidbody(const Rigidbody& body)
+{
+    for (const auto& [key, entry] : m_OtherPairs)
+        if (!entry.removed && entry.triggerCollider != nullptr && entry.otherCollider != nullptr &&
+            (entry.triggerCollider->GetRigidbody() == &body || entry.otherCollider->GetRigidbody() == &body))
+            m_StayPairs[KeyOf(*entry.triggerCollider, *entry.otherCollider)] =
+                TriggerPairEntry{false, entry.triggerCollider, entry.otherCollider};
 }
 
 void RegisterPhysicsManagerClassCallbacks()

@@ -3,6 +3,7 @@
 // physics settings (PhysicsManager, manager number 9), the fixed step with its filter shader, and
 // the physic material asset whose values a kit material carries.
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "engine/core/math/Quaternion.h"
@@ -10,6 +11,8 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/PPtr.h"
+#include "engine/physics/IRaycast.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "platform/physics3d/PxPhysicsAPI.h"
 
 // A message a collider raised while building its shape, reported once at the next step. The
@@ -92,28 +95,35 @@ struct TriggerReport
     Collider* otherCollider = nullptr;
 };
 
-struct ContactReportPoint
+// A touching trigger pair: the two shapes, ordered by their creation numbers (so stay messages repeat
+// in the same order run to run), then by address.
+struct TriggerPairKey
 {
-    Collider* colliderA = nullptr;
-    Collider* colliderB = nullptr;
-    Vector3f point{0, 0, 0};
-    Vector3f normal{0, 0, 0}; // of shape A against shape B
-    float separation = 0;     // negative: penetration
+    uint64_t triggerNumber = 0;
+    uint64_t otherNumber = 0;
+    const physx::PxShape* trigger = nullptr;
+    const physx::PxShape* other = nullptr;
+    bool operator<(const TriggerPairKey& o) const
+    {
+        if (triggerNumber != o.triggerNumber)
+            return triggerNumber < o.triggerNumber;
+        if (otherNumber != o.otherNumber)
+            return otherNumber < o.otherNumber;
+        if (trigger != o.trigger)
+            return trigger < o.trigger;
+        return other < o.other;
+    }
 };
+struct TriggerPairEntry
+{
+    bool removed = false;
+    Collider* triggerCollider = nullptr;
+    Collider* otherCollider = nullptr;
+};
+typedef std::map<TriggerPairKey, TriggerPairEntry> TriggerPairTable;
 
-struct CollisionReport
-{
-    static constexpr uint32_t kMaxPoints = 16;
-    uint32_t events = 0; // touch found (4), persists (8), lost (16)
-    uint8_t side = 0;    // 0 while delivered to the first side, 1 to the second
-    Torvo::Component* bodyA = nullptr;
-    Torvo::Component* bodyB = nullptr;
-    Collider* colliderA = nullptr;
-    Collider* colliderB = nullptr;
-    Vector3f impulse{0, 0, 0};
-    Vector3f relativeVelocity{0, 0, 0}; // velocity of actor A minus that of actor B
-    std::vector<ContactReportPoint> points;
-};
+class Rigidbody;
+struct PhysicsQueryBuffers;
 
 class PhysicMaterial : public NamedObject
 {
@@ -192,6 +202,8 @@ public:
     // Links the node at the end of the queued message list (moving it when it is already queued).
     void QueueMessage(QueuedPhysicsMessage& node);
     bool HasQueuedMessages() const { return m_QueuedMessages.m_Next != &m_QueuedMessages; }
+    // Links the node at the head of the queued message list.
+    void QueueMessageAtFront(QueuedPhysicsMessage& node);
     // Sets or clears "OnTransformChanged" for every collider class.
     void SetColliderTransformMessagesEnabled(bool enabled);
 
@@ -202,6 +214,30 @@ public:
     void onContact(const physx::PxContactPairHeader& header, const physx::PxContactPair* pairs,
                    physx::PxU32 count) override;
     void onTrigger(physx::PxTriggerPair* pairs, physx::PxU32 count) override;
+
+    // The messages of one step's records: trigger enter and exit, trigger stay, collision messages.
+    void ProcessSimulationResults();
+    void FlushRemovedTriggerPairs();
+    void RemoveTriggerPairsOfCollider(const Collider& collider);
+    void RemoveTriggerPairsOfRigidbody(const Rigidbody& body);
+    void PromoteTriggerPairsOfCollider(const Collider& collider);
+    void PromoteTriggerPairsOfRigidbody(const Rigidbody& body);
+    const TriggerPairTable& GetStayPairs() const { return m_StayPairs; }
+    const TriggerPairTable& GetOtherPairs() const { return m_OtherPairs; }
+    PhysicsQueryBuffers& GetQueryBuffers() { return *m_QueryBuffers; }
+
+    // Scene queries (directions of unit length). Trigger mode: 0 the queries-hit-triggers setting,
+    // 1 never, 2 always; other values act as 0. Non-finite input answers no hit. The arrays answered
+    // belong to the manager and hold until the next query of the same kind.
+    bool Raycast(const Ray& ray, RaycastHit& hit, uint32_t layerMask, int32_t triggerMode, float maxDistance);
+    const std::vector<RaycastHit>& RaycastAll(const Ray& ray, float maxDistance, uint32_t layerMask,
+                                              int32_t triggerMode);
+    const std::vector<Collider*>& OverlapSphere(const Vector3f& centre, uint32_t layerMask,
+                                                int32_t triggerMode, float radius);
+    bool CheckSphere(const Vector3f& centre, uint32_t layerMask, int32_t triggerMode, float radius);
+    bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, const Vector3f& direction,
+                     RaycastHit& hit, uint32_t layerMask, int32_t triggerMode, float radius,
+                     float maxDistance);
 
     physx::PxVec3 m_Gravity{0, -9.81f, 0};
     float m_SleepThreshold = 0.005f;
@@ -227,6 +263,18 @@ public:
     std::vector<int32_t> m_BrokenJoints;
 
 private:
+    void ProcessTriggerReports();
+    void SendTriggerStayMessages();
+    void SendCollisionMessages();
+    void ClearTriggerTables();
+    static void SendTriggerMessage(Collider& trigger, Collider& other, const struct EngineMessage& message);
+
+    TriggerPairTable m_StayPairs;
+    std::vector<TriggerPairKey> m_StayPairsRemoved;
+    TriggerPairTable m_OtherPairs;
+    std::vector<TriggerPairKey> m_OtherPairsRemoved;
+    PhysicsQueryBuffers* m_QueryBuffers = nullptr;
+
     void NormalizeLayerMatrix();
     void ReportQueuedMessages();
     void UnlinkQueuedMessages();

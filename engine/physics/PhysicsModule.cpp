@@ -16,17 +16,6 @@ namespace
 {
 PhysicsModule* s_Module = nullptr;
 
-PxTransform ActorPose(const RigidbodyState& state)
-{
-    return PxTransform(PxVec3(state.position.x, state.position.y, state.position.z),
-                       PxQuat(state.rotation.x, state.rotation.y, state.rotation.z, state.rotation.w));
-}
-
-PxVec3 ToKit(const Vector3f& v)
-{
-    return PxVec3(v.x, v.y, v.z);
-}
-
 Vector3f FromKit(const PxVec3& v)
 {
     return Vector3f(v.x, v.y, v.z);
@@ -66,39 +55,23 @@ void RegisterPhysicsModule()
 
 void PhysicsModule::SetRigidbodyState(Rigidbody& body, const RigidbodyState& state)
 {
-    PxRigidDynamic* actor = body.GetActor();
-    if (actor == nullptr)
-        return;
-    const PxTransform wanted = ActorPose(state);
-    PxTransform pose = actor->getGlobalPose();
-    pose.p = wanted.p;
-    actor->setGlobalPose(pose);
-    pose = actor->getGlobalPose();
-    pose.q = wanted.q;
-    actor->setGlobalPose(pose);
-    actor->setLinearVelocity(ToKit(state.velocity));
-    actor->setAngularVelocity(ToKit(state.angularVelocity));
+    body.SetPosition(state.position);
+    body.SetRotation(state.rotation);
+    body.SetVelocity(state.velocity);
+    body.SetAngularVelocity(state.angularVelocity);
 }
 
 void PhysicsModule::GetRigidbodyState(Rigidbody& body, RigidbodyState& state)
 {
-    PxRigidDynamic* actor = body.GetActor();
-    if (actor == nullptr)
-    {
-        state = RigidbodyState();
-        return;
-    }
-    const PxTransform pose = actor->getGlobalPose();
-    state.position = FromKit(pose.p);
-    state.rotation = Quaternionf(pose.q.x, pose.q.y, pose.q.z, pose.q.w);
-    state.velocity = FromKit(actor->getLinearVelocity());
-    state.angularVelocity = FromKit(actor->getAngularVelocity());
+    state.position = body.GetPosition();
+    state.rotation = body.GetRotation();
+    state.velocity = body.GetVelocity();
+    state.angularVelocity = body.GetAngularVelocity();
 }
 
 Vector3f PhysicsModule::GetRigidbodyVelocity(Rigidbody& body)
 {
-    PxRigidDynamic* actor = body.GetActor();
-    return actor != nullptr ? FromKit(actor->getLinearVelocity()) : Vector3f(0, 0, 0);
+    return body.GetVelocity();
 }
 
 Vector3f PhysicsModule::GetGravity()
@@ -107,9 +80,9 @@ Vector3f PhysicsModule::GetGravity()
     return manager != nullptr ? FromKit(manager->m_Gravity) : Vector3f(0, -9.81f, 0);
 }
 
-void PhysicsModule::SetCapsuleHeight(CapsuleCollider&, float)
+void PhysicsModule::SetCapsuleHeight(CapsuleCollider& collider, float height)
 {
-    // The capsule collider of this build carries no geometry, so there is no height to set.
+    collider.SetHeight(height);
 }
 
 ScriptingObject* PhysicsModule::ConvertCollisionToScript(CollisionReport*)
@@ -118,9 +91,9 @@ ScriptingObject* PhysicsModule::ConvertCollisionToScript(CollisionReport*)
     return nullptr;
 }
 
-int32_t PhysicsModule::GetColliderMaterialId(Collider&)
+int32_t PhysicsModule::GetColliderMaterialId(Collider& collider)
 {
-    return 0; // colliders of this build reference no material
+    return collider.GetMaterial().GetInstanceID();
 }
 
 int32_t PhysicsModule::GetMeshColliderMeshId(MeshCollider&)

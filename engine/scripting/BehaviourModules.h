@@ -4,6 +4,9 @@
 // Each module installs its implementation at start-up; while one is absent (null) the behaviour does
 // without it.
 #include <cstdint>
+#include <vector>
+
+#include "engine/core/math/Vector3.h"
 
 #include "engine/scripting/ScriptingTypes.h"
 
@@ -11,28 +14,34 @@ class Object;
 class MonoBehaviour;
 struct BehaviourListNode;
 
-// The native contact data of a 3D collision message (parameter code 100004): the two colliders and
-// rigid bodies by instance ID, the relative velocity and the contact points. The physics module owns
-// the records; the message only carries one to the module's converter.
-struct CollisionContactPoint
+// The native argument of the 3D collision messages (parameter code 100004): one reported shape pair of
+// a physics step. The physics module fills it during the step and turns it into the script Collision
+// of the receiving side (side 0: the pair's first collider receives, side 1: the second).
+class Collider;
+namespace Torvo
 {
-    float point[3];
-    float normal[3];
-    int32_t thisColliderInstanceID;
-    int32_t otherColliderInstanceID;
-    float separation;
+class Component;
+}
+struct ContactReportPoint
+{
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
+    Vector3f point{0, 0, 0};
+    Vector3f normal{0, 0, 0}; // of shape A against shape B
+    float separation = 0;     // negative: penetration
 };
-struct CollisionRecord
+struct CollisionReport
 {
-    int32_t colliderInstanceID = 0;
-    int32_t otherColliderInstanceID = 0;
-    int32_t rigidbodyInstanceID = 0;
-    int32_t otherRigidbodyInstanceID = 0;
-    float relativeVelocity[3] = {0.0f, 0.0f, 0.0f};
-    float impulse[3] = {0.0f, 0.0f, 0.0f};
-    const CollisionContactPoint* contacts = nullptr;
-    int32_t contactCount = 0;
-    bool flipped = false; // the record describes the pair from the other collider's side
+    static constexpr uint32_t kMaxPoints = 16;
+    uint32_t events = 0; // touch found (4), persists (8), lost (16)
+    uint8_t side = 0;    // 0 while delivered to the first side, 1 to the second
+    Torvo::Component* bodyA = nullptr;
+    Torvo::Component* bodyB = nullptr;
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
+    Vector3f impulse{0, 0, 0};
+    Vector3f relativeVelocity{0, 0, 0}; // velocity of actor A minus that of actor B
+    std::vector<ContactReportPoint> points;
 };
 
 // The native contact data of a 2D collision message (parameter code 100007).

@@ -341,6 +341,45 @@ public:
     PxReal halfHeight;
 };
 
+struct PxActorFlag
+{
+    enum Enum
+    {
+        eVISUALIZATION = 1 << 0,
+        eDISABLE_GRAVITY = 1 << 1,
+        eSEND_SLEEP_NOTIFIES = 1 << 2,
+        eDISABLE_SIMULATION = 1 << 3
+    };
+};
+
+// One geometry of any primitive kind.
+class PxGeometryHolder
+{
+public:
+    PxGeometryHolder() = default;
+    explicit PxGeometryHolder(const PxGeometry& geometry) { storeAny(geometry); }
+    PxGeometryType::Enum getType() const { return mType; }
+    void storeAny(const PxGeometry& geometry);
+    const PxGeometry& any() const;
+    PxBoxGeometry& box() { return mBox; }
+    PxSphereGeometry& sphere() { return mSphere; }
+    PxCapsuleGeometry& capsule() { return mCapsule; }
+    const PxBoxGeometry& box() const { return mBox; }
+    const PxSphereGeometry& sphere() const { return mSphere; }
+    const PxCapsuleGeometry& capsule() const { return mCapsule; }
+
+private:
+    PxGeometryType::Enum mType = PxGeometryType::eINVALID;
+    PxBoxGeometry mBox;
+    PxSphereGeometry mSphere;
+    PxCapsuleGeometry mCapsule;
+};
+
+struct PxBounds3
+{
+    PxVec3 minimum, maximum;
+};
+
 struct PxShapeFlag
 {
     enum Enum
@@ -356,6 +395,15 @@ class PxShape : public PxBase
 {
 public:
     virtual PxGeometryType::Enum getGeometryType() const = 0;
+    // Each answers false (out untouched) for a shape of another kind.
+    virtual bool getBoxGeometry(PxBoxGeometry& out) const = 0;
+    virtual bool getSphereGeometry(PxSphereGeometry& out) const = 0;
+    virtual bool getCapsuleGeometry(PxCapsuleGeometry& out) const = 0;
+    virtual PxGeometryHolder getGeometry() const = 0;
+    // Refused (kit error 4) for another kind or invalid dimensions.
+    virtual void setGeometry(const PxGeometry& geometry) = 0;
+    virtual void setRestOffset(PxReal offset) = 0;
+    virtual PxReal getRestOffset() const = 0;
     virtual void setSimulationFilterData(const PxFilterData& data) = 0;
     virtual PxFilterData getSimulationFilterData() const = 0;
     virtual void setQueryFilterData(const PxFilterData& data) = 0;
@@ -398,6 +446,10 @@ public:
                                  const PxTransform& localPose = PxTransform()) = 0;
     virtual PxU32 getNbShapes() const = 0;
     virtual PxU32 getShapes(PxShape** buffer, PxU32 bufferSize, PxU32 startIndex = 0) const = 0;
+    // Takes the shape off the actor and releases it.
+    virtual void detachShape(PxShape& shape, bool wakeOnLostTouch = true) = 0;
+    virtual void setActorFlag(PxActorFlag::Enum flag, bool value) = 0;
+    virtual PxU32 getActorFlags() const = 0;
     virtual void release() = 0;
     void* userData = nullptr;
 
@@ -413,7 +465,10 @@ struct PxRigidBodyFlag
 {
     enum Enum
     {
-        eKINEMATIC = 1 << 0
+        eKINEMATIC = 1 << 0,
+        // Continuous detection: a swept sphere per body. Against static and dynamic actors alike
+        // (the reference kit's "against statics only" detection mode acts as the full one here).
+        eENABLE_CCD = 1 << 2
     };
 };
 struct PxForceMode
@@ -447,6 +502,9 @@ public:
     virtual PxReal getAngularDamping() const = 0;
     virtual void addForce(const PxVec3& force, PxForceMode::Enum mode = PxForceMode::eFORCE,
                           bool autowake = true) = 0;
+    // Torque about the centre of mass, world axes; acceleration is applied over the next step.
+    virtual void addTorque(const PxVec3& torque, PxForceMode::Enum mode = PxForceMode::eFORCE,
+                           bool autowake = true) = 0;
     virtual void setRigidDynamicFlag(PxRigidBodyFlag::Enum flag, bool value) = 0;
     virtual PxU32 getRigidDynamicFlags() const = 0;
     virtual void setKinematicTarget(const PxTransform& target) = 0;
@@ -466,6 +524,17 @@ struct PxRigidBodyExt
     // Mass from the shapes' volumes at the given density, centre of mass and inertia with it.
     static bool updateMassAndInertia(PxRigidDynamic& body, PxReal density);
     static bool setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass);
+    // Centre of mass (the volume-weighted centre of the simulation shapes, or massLocalPose when
+    // given) and the principal inertia of uniform density from analytic box, sphere and capsule
+    // volumes; trigger shapes never count, other non-simulation shapes only with includeNonSimShapes.
+    // Without a counting shape: centre (0, 0, 0) and inertia (1, 1, 1).
+    static bool setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose,
+                                        bool includeNonSimShapes = false);
+    static void addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& pos,
+                              PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    static void addLocalForceAtLocalPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& pos,
+                                        PxForceMode::Enum mode = PxForceMode::eFORCE, bool wakeup = true);
+    static PxVec3 getVelocityAtPos(const PxRigidDynamic& body, const PxVec3& pos);
 };
 
 // ---- reports ----
@@ -610,6 +679,133 @@ struct PxActorTypeSelectionFlag
     };
 };
 
+// ---- queries ----
+struct PxQueryFlag
+{
+    enum Enum
+    {
+        eSTATIC = 1 << 0,
+        eDYNAMIC = 1 << 1,
+        ePREFILTER = 1 << 2,
+        ePOSTFILTER = 1 << 3,
+        eANY_HIT = 1 << 4,
+        eNO_BLOCK = 1 << 5,
+    };
+};
+typedef PxU32 PxQueryFlags;
+struct PxHitFlag
+{
+    enum Enum
+    {
+        ePOSITION = 1 << 0,
+        eNORMAL = 1 << 1,
+        eDISTANCE = 1 << 2,
+        eUV = 1 << 3,
+        eMTD = 1 << 9,
+    };
+};
+typedef PxU32 PxHitFlags;
+struct PxQueryHitType
+{
+    enum Enum
+    {
+        eNONE = 0,
+        eTOUCH = 1,
+        eBLOCK = 2
+    };
+};
+struct PxQueryFilterData
+{
+    PxQueryFilterData() = default;
+    PxQueryFilterData(const PxFilterData& d, PxQueryFlags f) : data(d), flags(f) {}
+    explicit PxQueryFilterData(PxQueryFlags f) : flags(f) {}
+    PxFilterData data;
+    PxQueryFlags flags = PxQueryFlag::eSTATIC | PxQueryFlag::eDYNAMIC;
+};
+
+struct PxQueryHit
+{
+    PxRigidActor* actor = nullptr;
+    PxShape* shape = nullptr;
+    PxU32 faceIndex = 0xFFFFFFFFu;
+};
+struct PxLocationHit : PxQueryHit
+{
+    PxHitFlags flags = 0;
+    PxVec3 position;
+    PxVec3 normal;
+    PxReal distance = 0;
+};
+struct PxRaycastHit : PxLocationHit
+{
+    PxReal u = 0, v = 0;
+};
+struct PxSweepHit : PxLocationHit
+{
+};
+struct PxOverlapHit : PxQueryHit
+{
+};
+
+// Receives the hits of one query: the block hit (closest, or the first with eANY_HIT) and, while the
+// filter answers touch, batches of touches. When the touch buffer is full processTouches gets the
+// batch; answering true goes on with an empty buffer.
+template <class HitType> struct PxHitCallback
+{
+    PxHitCallback(HitType* touchBuffer, PxU32 maxTouches) : touches(touchBuffer), maxNbTouches(maxTouches) {}
+    virtual ~PxHitCallback() = default;
+    virtual bool processTouches(const HitType* buffer, PxU32 nbHits) = 0;
+    virtual void finalizeQuery() {}
+    bool hasAnyHits() const { return hasBlock || nbTouches > 0; }
+
+    HitType block;
+    bool hasBlock = false;
+    HitType* touches;
+    PxU32 maxNbTouches;
+    PxU32 nbTouches = 0;
+};
+// A callback without touch batches of its own: the block hit, and touches up to the buffer.
+template <class HitType> struct PxHitBuffer : PxHitCallback<HitType>
+{
+    PxHitBuffer(HitType* touchBuffer = nullptr, PxU32 maxTouches = 0)
+        : PxHitCallback<HitType>(touchBuffer, maxTouches)
+    {
+    }
+    bool processTouches(const HitType*, PxU32) override { return false; }
+};
+typedef PxHitCallback<PxRaycastHit> PxRaycastCallback;
+typedef PxHitCallback<PxOverlapHit> PxOverlapCallback;
+typedef PxHitCallback<PxSweepHit> PxSweepCallback;
+typedef PxHitBuffer<PxRaycastHit> PxRaycastBuffer;
+typedef PxHitBuffer<PxOverlapHit> PxOverlapBuffer;
+typedef PxHitBuffer<PxSweepHit> PxSweepBuffer;
+
+class PxQueryFilterCallback
+{
+public:
+    virtual ~PxQueryFilterCallback() = default;
+    virtual PxQueryHitType::Enum preFilter(const PxFilterData& filterData, const PxShape* shape,
+                                           const PxRigidActor* actor, PxHitFlags& queryFlags) = 0;
+    virtual PxQueryHitType::Enum postFilter(const PxFilterData& filterData, const PxQueryHit& hit) = 0;
+};
+
+// Queries on single geometries, outside any scene.
+struct PxGeometryQuery
+{
+    // Exact bounds of the posed geometry, grown by the factor inflation about their centre.
+    static PxBounds3 getWorldBounds(const PxGeometry& geometry, const PxTransform& pose,
+                                    float inflation = 1.01f);
+    // Moves geometry0 (a sphere, box or capsule) along unitDir over distance against geometry1. An
+    // overlap at the start is, with eMTD, a hit at minus the penetration depth with the normal that
+    // separates the two; without eMTD a hit at distance 0 (with eDISTANCE asked for, only when the
+    // sweep moves into geometry1).
+    static bool sweep(const PxVec3& unitDir, PxReal distance, const PxGeometry& geometry0,
+                      const PxTransform& pose0, const PxGeometry& geometry1, const PxTransform& pose1,
+                      PxSweepHit& sweepHit,
+                      PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+                      PxReal inflation = 0);
+};
+
 class PxScene
 {
 public:
@@ -634,6 +830,23 @@ public:
     // this thread. Answers false when no step has finished.
     virtual bool fetchResults(bool block = false, PxU32* errorState = nullptr) = 0;
     virtual PxCpuDispatcher* getCpuDispatcher() const = 0;
+    // Scene queries: only scene-query shapes of the selected actor kinds, each shape at most once;
+    // with ePREFILTER the filter decides per shape (none, touch, block), with ePOSTFILTER once more
+    // per hit. A block hit ends nothing but is kept only when it is closer than the one kept.
+    virtual bool
+    raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+            PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+            const PxQueryFilterData& filterData = PxQueryFilterData(),
+            PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    virtual bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                         const PxQueryFilterData& filterData = PxQueryFilterData(),
+                         PxQueryFilterCallback* filterCall = nullptr) const = 0;
+    virtual bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir,
+                       PxReal distance, PxSweepCallback& hitCall,
+                       PxHitFlags hitFlags = PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE,
+                       const PxQueryFilterData& filterData = PxQueryFilterData(),
+                       PxQueryFilterCallback* filterCall = nullptr, const void* cache = nullptr,
+                       PxReal inflation = 0) const = 0;
     virtual void release() = 0;
     void* userData = nullptr;
 
@@ -757,16 +970,6 @@ struct PxClothFlag
         eSCENE_COLLISION = 1 << 2
     };
 };
-struct PxActorFlag
-{
-    enum Enum
-    {
-        eVISUALIZATION = 1 << 0,
-        eDISABLE_GRAVITY = 1 << 1,
-        eSEND_SLEEP_NOTIFIES = 1 << 2,
-        eDISABLE_SIMULATION = 1 << 3
-    };
-};
 class PxCloth : public PxBase
 {
 public:
@@ -811,5 +1014,8 @@ void resetCallCounts();
 void failNext(Operation op, PxU32 count = 1);
 // Live objects of the kit (actors, shapes, materials, scenes), for leak checks.
 PxU32 liveObjectCount();
+// The scene's Bullet world (a btDiscreteDynamicsWorld), for benchmarks that compare with Bullet's own
+// queries on the same objects.
+void* bulletWorld(PxScene& scene);
 } // namespace testhooks
 } // namespace physx

@@ -10,6 +10,7 @@
 #include "engine/core/threads/SystemInfo.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/physics/tests/PhysicsSceneFixture.h"
+#include "engine/physics/tests/PhysicsWorldFixture.h"
 
 namespace
 {
@@ -76,6 +77,81 @@ PileRun RunPile()
     run.found = f.recorder.Count(PxPairFlag::eNOTIFY_TOUCH_FOUND);
     run.lost = f.recorder.Count(PxPairFlag::eNOTIFY_TOUCH_LOST);
     return run;
+}
+
+// Components this time: rigid bodies with box, sphere and capsule colliders tumbling onto a ground
+// through a trigger zone, every game object recording its messages. The hash covers every step's
+// poses and the whole message log (step, receiver, message, other side, contact data).
+uint64_t RunComponentPile(int& messages)
+{
+    MessageWorld w(false);
+    GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
+    GetPxScene()->setSimulationEventCallback(w.manager);
+    w.Ground();
+    GameObject* zone = w.Make("Zone", {"Transform", "BoxCollider", "PhysicsRecorder"}, Vector3f(0, 3, 0));
+    Get<BoxCollider>(zone)->SetIsTrigger(true);
+    Get<BoxCollider>(zone)->SetSize(Vector3f(6, 1, 6));
+    Get<PhysicsRecorder>(zone)->SetMask(0x200);
+    std::vector<GameObject*> bodies;
+    const char* const kinds[] = {"BoxCollider", "SphereCollider", "CapsuleCollider"};
+    for (int i = 0; i < 15; ++i)
+    {
+        GameObject* go =
+            w.Make("Body", {"Transform", "Rigidbody", kinds[i % 3], "PhysicsRecorder"},
+                   Vector3f(0.9f * (i % 3) - 0.9f + 0.1f * (i / 3), 5.0f + 1.1f * (i / 3), 0.2f * (i % 2)));
+        Get<PhysicsRecorder>(go)->SetMask(i % 2 == 0 ? 3u : 2u);
+        bodies.push_back(go);
+    }
+    Get<Rigidbody>(bodies[0])->SetVelocity(Vector3f(4, 0, 0));
+    uint64_t hash = kFnvStart;
+    for (int step = 0; step < 150; ++step)
+    {
+        w.Steps(1);
+        for (GameObject* go : bodies)
+        {
+            const Vector3f p = go->GetTransform()->GetPosition();
+            const Quaternionf q = go->GetTransform()->GetRotation();
+            hash = Fnv(hash, &p, sizeof p);
+            hash = Fnv(hash, &q, sizeof q);
+        }
+    }
+    for (const RecordedPhysicsMessage& m : PhysicsRecorder::Log())
+    {
+        hash = Fnv(hash, &m.step, sizeof m.step);
+        hash = Fnv(hash, m.receiver.data(), m.receiver.size());
+        hash = Fnv(hash, m.message.data(), m.message.size());
+        hash = Fnv(hash, m.other.data(), m.other.size());
+        hash = Fnv(hash, &m.relativeVelocity, sizeof m.relativeVelocity);
+        hash = Fnv(hash, &m.impulse, sizeof m.impulse);
+        hash = Fnv(hash, &m.firstNormal, sizeof m.firstNormal);
+        hash = Fnv(hash, &m.points, sizeof m.points);
+    }
+    messages = static_cast<int>(PhysicsRecorder::Log().size());
+    return hash;
+}
+
+TEST(PhysicsDeterminism, ComponentSceneWithMessagesHashesTheSameForEveryWorkerCount)
+{
+    uint64_t none = 0, again = 0, one = 0, seven = 0;
+    int messages = 0, messagesSeven = 0;
+    {
+        WorkerCountScope jobs(0);
+        none = RunComponentPile(messages);
+        again = RunComponentPile(messages);
+    }
+    {
+        WorkerCountScope jobs(1);
+        one = RunComponentPile(messages);
+    }
+    {
+        WorkerCountScope jobs(7);
+        seven = RunComponentPile(messagesSeven);
+    }
+    EXPECT_GT(messages, 100);
+    EXPECT_EQ(messages, messagesSeven);
+    EXPECT_EQ(none, again);
+    EXPECT_EQ(none, one);
+    EXPECT_EQ(none, seven);
 }
 
 TEST(PhysicsDeterminism, PileHashIsTheSameForEveryWorkerCountAndRun)

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/physics/Cloth.h"
@@ -48,16 +50,19 @@ TEST(PhysicsModuleOperations, RigidbodyStateGravityAndKitObjects)
     EXPECT_FLOAT_EQ(gravity.y, -3.0f);
     EXPECT_FLOAT_EQ(gravity.z, 1.0f);
 
-    Rigidbody* body = CreateObjectOfClass<Rigidbody>();
+    Rigidbody* loose = CreateObjectOfClass<Rigidbody>();
     RigidbodyState state;
     state.position = Vector3f(9, 9, 9);
-    module.GetRigidbodyState(*body, state); // no actor: a zero state
+    module.GetRigidbodyState(*loose, state); // no actor: a zero state
     EXPECT_FLOAT_EQ(state.position.x, 0.0f);
     EXPECT_FLOAT_EQ(state.rotation.w, 1.0f);
+    Object::DeleteInstance(loose);
 
-    PxRigidDynamic* actor = GetPxPhysics()->createRigidDynamic(PxTransform(PxVec3(1, 2, 3)));
-    body->SetActor(actor);
-    EXPECT_EQ(actor->userData, body);
+    static const char* const kBody[] = {"Transform", "Rigidbody", nullptr};
+    GameObject* go = CreateGameObject("Body", kBody);
+    Rigidbody* body = static_cast<Rigidbody*>(go->QueryComponentExactClass(Rigidbody::kClassID));
+    ASSERT_NE(body->GetActor(), nullptr);
+    EXPECT_EQ(body->GetActor()->userData, body);
     RigidbodyState wanted;
     wanted.position = Vector3f(4, 5, 6);
     wanted.rotation = Quaternionf(0, 0.70710677f, 0, 0.70710677f);
@@ -83,10 +88,27 @@ TEST(PhysicsModuleOperations, RigidbodyStateGravityAndKitObjects)
     module.GetRigidbodyState(*body, read);
     EXPECT_FLOAT_EQ(read.position.x, 4.0f);
 
+    // Capsule height and collider material go through the colliders' own operations.
+    static const char* const kCapsule[] = {"Transform", "CapsuleCollider", nullptr};
+    GameObject* capsuleObject = CreateGameObject("Capsule", kCapsule);
+    CapsuleCollider* capsule =
+        static_cast<CapsuleCollider*>(capsuleObject->QueryComponentExactClass(CapsuleCollider::kClassID));
+    module.SetCapsuleHeight(*capsule, 5);
+    EXPECT_FLOAT_EQ(capsule->GetHeight(), 5.0f);
+    PxCapsuleGeometry geometry;
+    ASSERT_TRUE(capsule->GetShape()->getCapsuleGeometry(geometry));
+    EXPECT_FLOAT_EQ(geometry.halfHeight, 2.0f); // (5 - 2 * 0.5) / 2
+    PhysicMaterial* material = CreateObjectOfClass<PhysicMaterial>();
+    capsule->SetMaterial(material);
+    EXPECT_EQ(module.GetColliderMaterialId(*capsule), material->GetInstanceID());
+    DestroyObject(capsuleObject);
+    Object::DeleteInstance(material);
+
+    DestroyObject(go);
+    PxRigidDynamic* actor = GetPxPhysics()->createRigidDynamic(PxTransform(PxVec3(1, 2, 3)));
     const PxU32 live = testhooks::liveObjectCount();
     module.ReleaseKitObject(actor);
     EXPECT_EQ(testhooks::liveObjectCount(), live - 1);
-    body->SetActor(nullptr);
     module.ReleaseKitObject(nullptr);
 
     std::vector<uint8_t> cooked{1, 2, 3};
@@ -101,7 +123,6 @@ TEST(PhysicsModuleOperations, RigidbodyStateGravityAndKitObjects)
     module.UpdateClothFromSkin(cloth, ClothSkinVertices{vertices, nullptr, sizeof(Vector3f)}, true);
 
     SetManagerPtrInContext(kPhysicsManager, oldPhysics);
-    Object::DeleteInstance(body);
     Object::DeleteInstance(manager);
 }
 } // namespace

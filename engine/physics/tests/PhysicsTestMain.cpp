@@ -2,9 +2,11 @@
 // classes registered, so the kit starts as the physics manager's class initialisation does.
 #include "engine/objects/tests/support/EngineTestMain.h"
 
+#include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/physics/PhysicsClasses.h"
+#include "engine/physics/tests/PhysicsRecorder.h"
 #include "engine/player/TimeManager.h"
 
 namespace
@@ -15,6 +17,8 @@ void RegisterClasses()
     RegisterTransformClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterPhysicsClassCallbacks();
+    RegisterPhysicsRecorderClass();
+    RegisterDelayedCallManagerClassCallbacks();
 }
 } // namespace
 

@@ -8,6 +8,12 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -16,6 +22,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <new>
@@ -139,6 +146,8 @@ class ActorImpl;
 class ShapeImpl;
 
 std::atomic<uint64_t> s_CreationCounter{0};
+bool AnalyticBounds(const PxGeometry& geometry, const btTransform& pose, btVector3& centre,
+                    btVector3& extents);
 
 // ---- materials ----
 std::mutex s_MaterialMutex;
@@ -237,6 +246,39 @@ public:
         s_LiveObjects--;
     }
     PxGeometryType::Enum getGeometryType() const override { return m_Type; }
+    bool getBoxGeometry(PxBoxGeometry& out) const override
+    {
+        if (m_Type != PxGeometryType::eBOX)
+            return false;
+        out = m_Geometry.box();
+        return true;
+    }
+    bool getSphereGeometry(PxSphereGeometry& out) const override
+    {
+        if (m_Type != PxGeometryType::eSPHERE)
+            return false;
+        out = m_Geometry.sphere();
+        return true;
+    }
+    bool getCapsuleGeometry(PxCapsuleGeometry& out) const override
+    {
+        if (m_Type != PxGeometryType::eCAPSULE)
+            return false;
+        out = m_Geometry.capsule();
+        return true;
+    }
+    PxGeometryHolder getGeometry() const override { return m_Geometry; }
+    void setGeometry(const PxGeometry& geometry) override;
+    void setRestOffset(PxReal offset) override
+    {
+        if (!std::isfinite(offset))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxShape::setRestOffset: invalid float");
+            return;
+        }
+        m_RestOffset = offset;
+    }
+    PxReal getRestOffset() const override { return m_RestOffset; }
     void setSimulationFilterData(const PxFilterData& data) override;
     PxFilterData getSimulationFilterData() const override { return m_SimFilter; }
     void setQueryFilterData(const PxFilterData& data) override { m_QueryFilter = data; }
@@ -273,6 +315,7 @@ public:
     {
         return (m_Flags & (PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eTRIGGER_SHAPE)) != 0;
     }
+    bool IsQueryShape() const { return (m_Flags & PxShapeFlag::eSCENE_QUERY_SHAPE) != 0; }
 
     ActorImpl* m_Actor;
     btCollisionShape* m_Shape;
@@ -282,7 +325,10 @@ public:
     PxFilterData m_SimFilter, m_QueryFilter;
     PxU32 m_Flags = PxShapeFlag::eSIMULATION_SHAPE | PxShapeFlag::eSCENE_QUERY_SHAPE;
     PxReal m_ContactOffset = 0.02f;
+    PxReal m_RestOffset = 0;
+    PxGeometryHolder m_Geometry;
     uint64_t m_Creation;
+    uint64_t m_QueryStamp = 0;
     // A trigger shape's own object and its one-child compound.
     btCollisionObject* m_TriggerObject = nullptr;
     btCompoundShape* m_TriggerCompound = nullptr;
@@ -299,6 +345,10 @@ btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
         if (!he.isFinite() || he.x < 0 || he.y < 0 || he.z < 0)
             return nullptr;
         btBoxShape* box = new btBoxShape(btVector3(he.x, he.y, he.z));
+        // The margin lies inside the box; a box thinner than it keeps a margin of its own size.
+        const float smallest = std::min(he.x, std::min(he.y, he.z));
+        if (smallest < box->getMargin())
+            box->setMargin(std::max(smallest, 1e-6f));
         return box;
     }
     case PxGeometryType::eSPHERE:
@@ -335,14 +385,8 @@ public:
     btTransform BodyTransform() const { return m_Object->getWorldTransform(); }
     // actor pose = body pose * inverse(centre-of-mass offset)
     PxTransform GetPose() const { return ToPx(m_Object->getWorldTransform() * m_CMass.inverse()); }
-    void SetPose(const PxTransform& pose)
-    {
-        m_Object->setWorldTransform(ToBt(pose) * m_CMass);
-        if (m_Dynamic)
-            static_cast<btRigidBody*>(m_Object)->setInterpolationWorldTransform(
-                m_Object->getWorldTransform());
-        PoseTriggers();
-    }
+    // Also moves the broadphase bounds at once, so queries before the next step see the new pose.
+    void SetPose(const PxTransform& pose);
     void PoseTriggers()
     {
         bool posed = false;
@@ -392,6 +436,11 @@ public:
     PxTransform m_Target;
     PxReal m_SleepThreshold = 0.005f;
     PxU32 m_PositionIters = 4, m_VelocityIters = 1;
+    PxU32 m_ActorFlags = 0;
+    PxVec3 m_AngularAcceleration{0, 0, 0}; // applied over the next step
+
+    // The swept sphere of continuous detection follows the smallest half size of the body's shapes.
+    void UpdateCcd();
 };
 
 // Filter results by shape pair (the two creation numbers, smaller first), in one flat table with
@@ -528,6 +577,14 @@ public:
     PxTaskManager* getTaskManager() const override { return m_TaskManager; }
     void getSimulationStatistics(PxSimulationStatistics& stats) const override;
     void simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool) override;
+    bool raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance, PxRaycastCallback& hitCall,
+                 PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                 PxQueryFilterCallback* filterCall) const override;
+    bool overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                 const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const override;
+    bool sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir, PxReal distance,
+               PxSweepCallback& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+               PxQueryFilterCallback* filterCall, const void* cache, PxReal inflation) const override;
     bool fetchResults(bool block, PxU32* errorState) override;
     PxCpuDispatcher* getCpuDispatcher() const override { return m_Dispatcher; }
     void release() override;
@@ -586,6 +643,8 @@ public:
         const char* getName() const override { return "Bullet Step"; }
     } m_StepTask;
     PxReal m_Dt = 0;
+    // Marks the shapes one overlap query has reported already (a shape meets the query once).
+    mutable uint64_t m_QueryStamp = 0;
     PxBaseTask* m_Completion = nullptr;
     bool m_Simulating = false;
     std::mutex m_StepMutex;
@@ -615,6 +674,21 @@ public:
     }
     PxU32 getNbShapes() const override { return static_cast<PxU32>(m_Impl.m_Shapes.size()); }
     PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start) const override;
+    void detachShape(PxShape& shape, bool) override
+    {
+        ShapeImpl& impl = static_cast<ShapeImpl&>(shape);
+        if (impl.m_Actor != &m_Impl)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidActor::detachShape: shape is not attached to this actor");
+            return;
+        }
+        shape.release();
+    }
+    void setActorFlag(PxActorFlag::Enum flag, bool value) override
+    {
+        m_Impl.m_ActorFlags = value ? (m_Impl.m_ActorFlags | flag) : (m_Impl.m_ActorFlags & ~PxU32(flag));
+    }
+    PxU32 getActorFlags() const override { return m_Impl.m_ActorFlags; }
     void release() override;
     ActorImpl m_Impl;
 };
@@ -644,6 +718,66 @@ public:
     }
     PxU32 getNbShapes() const override { return static_cast<PxU32>(m_Impl.m_Shapes.size()); }
     PxU32 getShapes(PxShape** buffer, PxU32 size, PxU32 start) const override;
+    void detachShape(PxShape& shape, bool) override
+    {
+        ShapeImpl& impl = static_cast<ShapeImpl&>(shape);
+        if (impl.m_Actor != &m_Impl)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidActor::detachShape: shape is not attached to this actor");
+            return;
+        }
+        shape.release();
+    }
+    void setActorFlag(PxActorFlag::Enum flag, bool value) override
+    {
+        m_Impl.m_ActorFlags = value ? (m_Impl.m_ActorFlags | flag) : (m_Impl.m_ActorFlags & ~PxU32(flag));
+        if (flag != PxActorFlag::eDISABLE_GRAVITY)
+            return;
+        btRigidBody* body = Body();
+        if (value)
+        {
+            body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(btVector3(0, 0, 0));
+        }
+        else
+        {
+            body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(m_Impl.m_Scene != nullptr ? m_Impl.m_Scene->m_World->getGravity()
+                                                       : btVector3(0, 0, 0));
+        }
+    }
+    PxU32 getActorFlags() const override { return m_Impl.m_ActorFlags; }
+    void addTorque(const PxVec3& torque, PxForceMode::Enum mode, bool autowake) override
+    {
+        if (!torque.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRigidDynamic::addTorque: invalid vector");
+            return;
+        }
+        if (m_Impl.IsKinematic())
+            return;
+        btRigidBody* body = Body();
+        btVector3 t = ToBt(torque);
+        switch (mode)
+        {
+        case PxForceMode::eFORCE:
+            body->applyTorque(t);
+            break;
+        case PxForceMode::eIMPULSE:
+            body->applyTorqueImpulse(t);
+            break;
+        case PxForceMode::eVELOCITY_CHANGE:
+            body->setAngularVelocity(body->getAngularVelocity() + t);
+            break;
+        case PxForceMode::eACCELERATION:
+            m_Impl.m_AngularAcceleration.x += torque.x;
+            m_Impl.m_AngularAcceleration.y += torque.y;
+            m_Impl.m_AngularAcceleration.z += torque.z;
+            break;
+        }
+        if (autowake)
+            wakeUp();
+    }
     void release() override;
 
     void ApplyMass()
@@ -766,6 +900,11 @@ public:
         m_Impl.m_DynFlags = value ? (before | flag) : (before & ~PxU32(flag));
         if (before == m_Impl.m_DynFlags)
             return;
+        if (flag == PxRigidBodyFlag::eENABLE_CCD)
+        {
+            m_Impl.UpdateCcd();
+            return;
+        }
         btRigidBody* body = Body();
         if (m_Impl.IsKinematic())
         {
@@ -935,6 +1074,85 @@ void ActorImpl::RebuildCompound()
         m_Scene->m_World->updateSingleAabb(m_Object);
 }
 
+void ActorImpl::SetPose(const PxTransform& pose)
+{
+    m_Object->setWorldTransform(ToBt(pose) * m_CMass);
+    if (m_Dynamic)
+        static_cast<btRigidBody*>(m_Object)->setInterpolationWorldTransform(m_Object->getWorldTransform());
+    PoseTriggers();
+    if (m_Scene == nullptr || m_Scene->m_Simulating)
+        return;
+    if (m_Object->getBroadphaseHandle() != nullptr)
+        m_Scene->m_World->updateSingleAabb(m_Object);
+    for (ShapeImpl* s : m_Shapes)
+        if (s->m_TriggerObject != nullptr && s->m_TriggerObject->getBroadphaseHandle() != nullptr)
+            m_Scene->m_World->updateSingleAabb(s->m_TriggerObject);
+}
+
+void ActorImpl::UpdateCcd()
+{
+    if (!m_Dynamic)
+        return;
+    btRigidBody* body = static_cast<btRigidBody*>(m_Object);
+    if ((m_DynFlags & PxRigidBodyFlag::eENABLE_CCD) == 0 || m_Shapes.empty())
+    {
+        body->setCcdMotionThreshold(0);
+        body->setCcdSweptSphereRadius(0);
+        return;
+    }
+    float smallest = std::numeric_limits<float>::max();
+    for (ShapeImpl* s : m_Shapes)
+    {
+        if (s->IsTrigger())
+            continue;
+        btVector3 centre, extents;
+        if (AnalyticBounds(s->m_Geometry.any(), btTransform::getIdentity(), centre, extents))
+            smallest = std::min(smallest, extents.minAxis() == 0   ? extents.x()
+                                          : extents.minAxis() == 1 ? extents.y()
+                                                                   : extents.z());
+    }
+    if (smallest == std::numeric_limits<float>::max())
+        smallest = 0;
+    body->setCcdSweptSphereRadius(smallest * 0.5f);
+    body->setCcdMotionThreshold(smallest * 0.5f);
+}
+
+void ShapeImpl::setGeometry(const PxGeometry& geometry)
+{
+    if (geometry.getType() != m_Type)
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxShape::setGeometry: the geometry type of a shape cannot change");
+        return;
+    }
+    btCollisionShape* made = MakeBulletShape(geometry);
+    if (made == nullptr)
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxShape::setGeometry: invalid geometry");
+        return;
+    }
+    btCollisionShape* old = m_Shape;
+    made->setUserPointer(this);
+    m_Shape = made;
+    m_Geometry.storeAny(geometry);
+    SceneImpl* scene = m_Actor->m_Scene;
+    if (m_TriggerCompound != nullptr)
+    {
+        m_TriggerCompound->removeChildShapeByIndex(0);
+        m_TriggerCompound->addChildShape(btTransform::getIdentity(), m_Shape);
+        m_TriggerCompound->recalculateLocalAabb();
+        if (scene != nullptr && m_TriggerObject->getBroadphaseHandle() != nullptr)
+        {
+            scene->m_World->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+                m_TriggerObject->getBroadphaseHandle(), scene->m_World->getDispatcher());
+            scene->m_World->updateSingleAabb(m_TriggerObject);
+        }
+    }
+    m_Actor->RebuildCompound();
+    if (m_Actor->m_Dynamic && (m_Actor->m_DynFlags & PxRigidBodyFlag::eENABLE_CCD) != 0)
+        m_Actor->UpdateCcd();
+    delete old;
+}
+
 PxShape* ActorImpl::CreateShape(const PxGeometry& geometry, const PxMaterial& material,
                                 const PxTransform& localPose)
 {
@@ -952,8 +1170,11 @@ PxShape* ActorImpl::CreateShape(const PxGeometry& geometry, const PxMaterial& ma
     ShapeImpl* s =
         new ShapeImpl(this, shape, geometry.getType(),
                       const_cast<MaterialImpl*>(static_cast<const MaterialImpl*>(&material)), localPose);
+    s->m_Geometry.storeAny(geometry);
     m_Shapes.push_back(s);
     RebuildCompound();
+    if (m_Dynamic && (m_DynFlags & PxRigidBodyFlag::eENABLE_CCD) != 0)
+        UpdateCcd();
     return s;
 }
 
@@ -1087,8 +1308,7 @@ bool SceneImpl::OverlapFilter::needBroadphaseCollision(btBroadphaseProxy* p0, bt
     const ObjectLink* l1 = static_cast<const ObjectLink*>(o1->getUserPointer());
     if (l0 == nullptr || l1 == nullptr)
         return true;
-    if (l0->trigger != nullptr && l1->trigger != nullptr)
-        return false; // two triggers never report
+    // Two triggers meet too: the pair is reported once, the shape made first as its trigger.
     return PairCanMeet(l0->actor, l1->actor);
 }
 
@@ -1107,6 +1327,329 @@ SceneImpl::FilterResult SceneImpl::Filter(ShapeImpl* a, ShapeImpl* b)
     FilterResult r{(result & (PxFilterFlag::eKILL | PxFilterFlag::eSUPPRESS)) != 0, flags};
     m_FilterCache.Insert(a->m_Creation, b->m_Creation, r);
     return r;
+}
+
+// ---- geometry helpers ----
+// A Bullet shape of a geometry built in place, for the queries that need one only for the call.
+struct TempShape
+{
+    alignas(16) unsigned char storage[std::max({sizeof(btBoxShape), sizeof(btSphereShape),
+                                                sizeof(btCapsuleShapeX)})];
+    btConvexShape* shape = nullptr;
+    TempShape() = default;
+    TempShape(const TempShape&) = delete;
+    TempShape& operator=(const TempShape&) = delete;
+    ~TempShape()
+    {
+        if (shape != nullptr)
+            shape->~btConvexShape();
+    }
+    btConvexShape* Build(const PxGeometry& geometry)
+    {
+        switch (geometry.getType())
+        {
+        case PxGeometryType::eBOX:
+        {
+            const PxVec3& he = static_cast<const PxBoxGeometry&>(geometry).halfExtents;
+            if (!he.isFinite() || he.x < 0 || he.y < 0 || he.z < 0)
+                return nullptr;
+            btBoxShape* box = new (storage) btBoxShape(btVector3(he.x, he.y, he.z));
+            const float smallest = std::min(he.x, std::min(he.y, he.z));
+            if (smallest < box->getMargin())
+                box->setMargin(std::max(smallest, 1e-6f));
+            shape = box;
+            break;
+        }
+        case PxGeometryType::eSPHERE:
+        {
+            const PxReal r = static_cast<const PxSphereGeometry&>(geometry).radius;
+            if (!std::isfinite(r) || r < 0)
+                return nullptr;
+            shape = new (storage) btSphereShape(r);
+            break;
+        }
+        case PxGeometryType::eCAPSULE:
+        {
+            const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(geometry);
+            if (!std::isfinite(c.radius) || !std::isfinite(c.halfHeight) || c.radius < 0 || c.halfHeight < 0)
+                return nullptr;
+            shape = new (storage) btCapsuleShapeX(c.radius, 2 * c.halfHeight);
+            break;
+        }
+        default:
+            return nullptr;
+        }
+        return shape;
+    }
+};
+
+// Exact bounds of a posed primitive: the rotated box, the sphere, the capsule's segment grown by
+// its radius.
+bool AnalyticBounds(const PxGeometry& geometry, const btTransform& pose, btVector3& centre,
+                    btVector3& extents)
+{
+    const btMatrix3x3& r = pose.getBasis();
+    centre = pose.getOrigin();
+    switch (geometry.getType())
+    {
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3& he = static_cast<const PxBoxGeometry&>(geometry).halfExtents;
+        const btMatrix3x3 a = r.absolute();
+        extents = a * btVector3(he.x, he.y, he.z);
+        return true;
+    }
+    case PxGeometryType::eSPHERE:
+    {
+        const PxReal radius = static_cast<const PxSphereGeometry&>(geometry).radius;
+        extents = btVector3(radius, radius, radius);
+        return true;
+    }
+    case PxGeometryType::eCAPSULE:
+    {
+        const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(geometry);
+        const btVector3 axis = r.getColumn(0).absolute() * c.halfHeight;
+        extents = axis + btVector3(c.radius, c.radius, c.radius);
+        return true;
+    }
+    default:
+        extents = btVector3(0, 0, 0);
+        return false;
+    }
+}
+
+// The shape a Bullet query result names: the trigger object's own shape, the compound child, or the
+// object's one shape.
+ShapeImpl* ShapeOfResult(const btCollisionObject* object, int childIndex)
+{
+    const ObjectLink* link = static_cast<const ObjectLink*>(object->getUserPointer());
+    if (link == nullptr)
+        return nullptr;
+    if (link->trigger != nullptr)
+        return link->trigger;
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (shape->isCompound())
+    {
+        const btCompoundShape* c = static_cast<const btCompoundShape*>(shape);
+        if (childIndex < 0 || childIndex >= c->getNumChildShapes())
+            return nullptr;
+        return static_cast<ShapeImpl*>(c->getChildShape(childIndex)->getUserPointer());
+    }
+    return static_cast<ShapeImpl*>(shape->getUserPointer());
+}
+
+bool ActorKindSelected(const ActorImpl* actor, PxQueryFlags flags)
+{
+    return (flags & (actor->m_Dynamic ? PxQueryFlag::eDYNAMIC : PxQueryFlag::eSTATIC)) != 0;
+}
+
+bool ObjectKindSelected(const btCollisionObject* object, PxQueryFlags flags)
+{
+    const ObjectLink* link = static_cast<const ObjectLink*>(object->getUserPointer());
+    return link != nullptr && ActorKindSelected(link->actor, flags);
+}
+
+// What the prefilter (or, without one, the default) makes of a candidate shape.
+PxQueryHitType::Enum PreFilterShape(const ShapeImpl* shape, const PxQueryFilterData& filterData,
+                                    PxQueryFilterCallback* filterCall, PxHitFlags& hitFlags)
+{
+    if (shape == nullptr || !shape->IsQueryShape() || !ActorKindSelected(shape->m_Actor, filterData.flags))
+        return PxQueryHitType::eNONE;
+    if (filterCall != nullptr && (filterData.flags & PxQueryFlag::ePREFILTER) != 0)
+        return filterCall->preFilter(filterData.data, shape, shape->m_Actor->m_Self, hitFlags);
+    return PxQueryHitType::eBLOCK;
+}
+
+// Gathers accepted hits into the caller's callback: touches in batches, the closest block.
+template <class HitType> struct HitGatherer
+{
+    PxHitCallback<HitType>& out;
+    const PxQueryFilterData& filterData;
+    PxQueryFilterCallback* filterCall;
+    bool stopped = false;
+
+    HitGatherer(PxHitCallback<HitType>& callback, const PxQueryFilterData& data,
+                PxQueryFilterCallback* filter)
+        : out(callback), filterData(data), filterCall(filter)
+    {
+        out.hasBlock = false;
+        out.nbTouches = 0;
+    }
+    // hitType from the prefilter; answers whether the hit was kept.
+    bool Add(const HitType& hit, PxQueryHitType::Enum hitType, bool hasDistance)
+    {
+        if (stopped || hitType == PxQueryHitType::eNONE)
+            return false;
+        if (filterCall != nullptr && (filterData.flags & PxQueryFlag::ePOSTFILTER) != 0)
+            hitType = filterCall->postFilter(filterData.data, hit);
+        if (hitType == PxQueryHitType::eNONE)
+            return false;
+        if ((filterData.flags & PxQueryFlag::eNO_BLOCK) != 0 && hitType == PxQueryHitType::eBLOCK)
+            hitType = PxQueryHitType::eTOUCH;
+        if (hitType == PxQueryHitType::eTOUCH && out.maxNbTouches > 0)
+        {
+            if (out.nbTouches == out.maxNbTouches)
+            {
+                if (!out.processTouches(out.touches, out.nbTouches))
+                {
+                    stopped = true;
+                    return false;
+                }
+                out.nbTouches = 0;
+            }
+            out.touches[out.nbTouches++] = hit;
+        }
+        else
+        {
+            if (!out.hasBlock || (hasDistance && Distance(hit) < Distance(out.block)))
+                out.block = hit;
+            out.hasBlock = true;
+        }
+        if ((filterData.flags & PxQueryFlag::eANY_HIT) != 0)
+            stopped = true;
+        return true;
+    }
+    static PxReal Distance(const PxOverlapHit&) { return 0; }
+    static PxReal Distance(const PxLocationHit& hit) { return hit.distance; }
+    bool Finish()
+    {
+        if (out.nbTouches > 0 && out.maxNbTouches > 0 && !stopped)
+        {
+            out.processTouches(out.touches, out.nbTouches);
+        }
+        out.finalizeQuery();
+        return out.hasAnyHits();
+    }
+};
+
+struct KitRayCallback : btCollisionWorld::RayResultCallback
+{
+    KitRayCallback(HitGatherer<PxRaycastHit>& g, const btVector3& f, const btVector3& d, PxReal len,
+                   PxHitFlags flags)
+        : gatherer(g), from(f), dir(d), length(len), hitFlags(flags)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return !gatherer.stopped &&
+               ObjectKindSelected(static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                                  gatherer.filterData.flags);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override
+    {
+        const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ShapeImpl* shape = ShapeOfResult(r.m_collisionObject, child);
+        PxHitFlags flags = hitFlags;
+        const PxQueryHitType::Enum type =
+            PreFilterShape(shape, gatherer.filterData, gatherer.filterCall, flags);
+        if (type == PxQueryHitType::eNONE)
+            return m_closestHitFraction;
+        PxRaycastHit hit;
+        hit.actor = shape->m_Actor->m_Self;
+        hit.shape = shape;
+        hit.flags =
+            hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV);
+        hit.distance = r.m_hitFraction * length;
+        hit.position = ToPx(from + dir * hit.distance);
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.length2() > 0)
+            n.normalize();
+        hit.normal = ToPx(n);
+        if (gatherer.Add(hit, type, true) && gatherer.out.hasBlock && type == PxQueryHitType::eBLOCK &&
+            gatherer.out.maxNbTouches == 0)
+            m_closestHitFraction = btMin(m_closestHitFraction, r.m_hitFraction);
+        m_collisionObject = r.m_collisionObject;
+        return m_closestHitFraction;
+    }
+    HitGatherer<PxRaycastHit>& gatherer;
+    btVector3 from, dir;
+    PxReal length;
+    PxHitFlags hitFlags;
+};
+
+struct KitContactCallback : btCollisionWorld::ContactResultCallback
+{
+    KitContactCallback(HitGatherer<PxOverlapHit>& g, const btCollisionObject* q, uint64_t s)
+        : gatherer(g), query(q), stamp(s)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return !gatherer.stopped &&
+               ObjectKindSelected(static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                                  gatherer.filterData.flags);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                             const btCollisionObjectWrapper* w1, int, int) override
+    {
+        if (cp.getDistance() > 0)
+            return 0;
+        const btCollisionObjectWrapper* other = w0->getCollisionObject() == query ? w1 : w0;
+        ShapeImpl* shape = static_cast<ShapeImpl*>(other->getCollisionShape()->getUserPointer());
+        if (shape == nullptr || shape->m_QueryStamp == stamp)
+            return 0;
+        shape->m_QueryStamp = stamp;
+        PxHitFlags flags = 0;
+        const PxQueryHitType::Enum type =
+            PreFilterShape(shape, gatherer.filterData, gatherer.filterCall, flags);
+        PxOverlapHit hit;
+        hit.actor = shape->m_Actor->m_Self;
+        hit.shape = shape;
+        gatherer.Add(hit, type, false);
+        return 0;
+    }
+    HitGatherer<PxOverlapHit>& gatherer;
+    const btCollisionObject* query;
+    uint64_t stamp;
+};
+
+struct KitSweepCallback : btCollisionWorld::ConvexResultCallback
+{
+    KitSweepCallback(HitGatherer<PxSweepHit>& g, PxReal len, PxHitFlags flags)
+        : gatherer(g), length(len), hitFlags(flags)
+    {
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return !gatherer.stopped &&
+               ObjectKindSelected(static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                                  gatherer.filterData.flags);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override
+    {
+        const int child = r.m_localShapeInfo != nullptr ? r.m_localShapeInfo->m_triangleIndex : -1;
+        ShapeImpl* shape = ShapeOfResult(r.m_hitCollisionObject, child);
+        PxHitFlags flags = hitFlags;
+        const PxQueryHitType::Enum type =
+            PreFilterShape(shape, gatherer.filterData, gatherer.filterCall, flags);
+        if (type == PxQueryHitType::eNONE)
+            return m_closestHitFraction;
+        PxSweepHit hit;
+        hit.actor = shape->m_Actor->m_Self;
+        hit.shape = shape;
+        hit.flags = hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE);
+        hit.distance = r.m_hitFraction * length;
+        hit.position = ToPx(r.m_hitPointLocal);
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (n.length2() > 0)
+            n.normalize();
+        hit.normal = ToPx(n);
+        if (gatherer.Add(hit, type, true) && type == PxQueryHitType::eBLOCK && gatherer.out.maxNbTouches == 0)
+            m_closestHitFraction = btMin(m_closestHitFraction, r.m_hitFraction);
+        return m_closestHitFraction;
+    }
+    HitGatherer<PxSweepHit>& gatherer;
+    PxReal length;
+    PxHitFlags hitFlags;
+};
+
+bool QueryInputsFinite(const PxVec3& a, const PxVec3& b, PxReal distance)
+{
+    return a.isFinite() && b.isFinite() && !std::isnan(distance);
 }
 
 bool ChildPairCallback(const btCollisionShape* a, const btCollisionShape* b)
@@ -1399,6 +1942,12 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
                 body->setLinearVelocity(body->getLinearVelocity() / (1 + dt * a->m_LinearDamping));
             if (a->m_AngularDamping != 0)
                 body->setAngularVelocity(body->getAngularVelocity() / (1 + dt * a->m_AngularDamping));
+            const PxVec3 alpha = a->m_AngularAcceleration;
+            if (alpha.x != 0 || alpha.y != 0 || alpha.z != 0)
+            {
+                body->setAngularVelocity(body->getAngularVelocity() + ToBt(alpha) * dt);
+                a->m_AngularAcceleration = PxVec3(0, 0, 0);
+            }
             iterations = std::max(iterations, a->m_PositionIters);
         }
         a->PoseTriggers();
@@ -1451,6 +2000,64 @@ bool SceneImpl::fetchResults(bool block, PxU32* errorState)
         a->PoseTriggers();
     BuildReports();
     return true;
+}
+
+// ---- scene queries ----
+bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal distance,
+                        PxRaycastCallback& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
+                        PxQueryFilterCallback* filterCall) const
+{
+    HitGatherer<PxRaycastHit> gatherer(hitCall, filterData, filterCall);
+    // Non-finite input would poison the broadphase's tree walk: no hit.
+    if (!QueryInputsFinite(origin, unitDir, distance) || !(distance > 0))
+        return gatherer.Finish();
+    // Bullet's tree walk needs a finite end point: the longest ray stays within the float range.
+    const PxReal length = std::min(distance, 1e18f);
+    const btVector3 from = ToBt(origin);
+    const btVector3 dir = ToBt(unitDir);
+    const btVector3 to = from + dir * length;
+    KitRayCallback callback(gatherer, from, dir, length, hitFlags);
+    m_World->rayTest(from, to, callback);
+    return gatherer.Finish();
+}
+
+bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
+                        const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
+{
+    HitGatherer<PxOverlapHit> gatherer(hitCall, filterData, filterCall);
+    if (!pose.isFinite())
+        return gatherer.Finish();
+    TempShape temp;
+    btConvexShape* shape = temp.Build(geometry);
+    if (shape == nullptr)
+        return gatherer.Finish();
+    btCollisionObject query;
+    query.setCollisionShape(shape);
+    query.setWorldTransform(ToBt(pose));
+    KitContactCallback callback(gatherer, &query, ++m_QueryStamp);
+    m_World->contactTest(&query, callback);
+    return gatherer.Finish();
+}
+
+bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const PxVec3& unitDir,
+                      PxReal distance, PxSweepCallback& hitCall, PxHitFlags hitFlags,
+                      const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const void*,
+                      PxReal) const
+{
+    HitGatherer<PxSweepHit> gatherer(hitCall, filterData, filterCall);
+    if (!pose.isFinite() || !QueryInputsFinite(pose.p, unitDir, distance) || !(distance > 0))
+        return gatherer.Finish();
+    TempShape temp;
+    btConvexShape* shape = temp.Build(geometry);
+    if (shape == nullptr)
+        return gatherer.Finish();
+    const PxReal length = std::min(distance, 1e18f);
+    const btTransform from = ToBt(pose);
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + ToBt(unitDir) * length);
+    KitSweepCallback callback(gatherer, length, hitFlags);
+    m_World->convexSweepTest(shape, from, to, callback, 0);
+    return gatherer.Finish();
 }
 
 void SceneImpl::BuildReports()
@@ -1869,23 +2476,422 @@ PxControllerManager* PxCreateControllerManager(PxScene&)
     return new ControllerManagerImpl();
 }
 
-bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass)
+namespace
 {
-    if (!std::isfinite(mass) || mass <= 0)
+// Volume and inertia per unit mass about the shape's own centre, in the shape's axes.
+bool VolumeAndUnitInertia(const PxGeometryHolder& g, float& volume, btVector3& inertia)
+{
+    constexpr float kPi = 3.14159265f;
+    switch (g.getType())
+    {
+    case PxGeometryType::eBOX:
+    {
+        const PxVec3 h = g.box().halfExtents;
+        volume = 8 * h.x * h.y * h.z;
+        inertia = btVector3(h.y * h.y + h.z * h.z, h.x * h.x + h.z * h.z, h.x * h.x + h.y * h.y) / 3.0f;
+        return true;
+    }
+    case PxGeometryType::eSPHERE:
+    {
+        const float r = g.sphere().radius;
+        volume = 4.0f / 3.0f * kPi * r * r * r;
+        const float i = 0.4f * r * r;
+        inertia = btVector3(i, i, i);
+        return true;
+    }
+    case PxGeometryType::eCAPSULE:
+    {
+        // Along x: a cylinder of length 2h and two half spheres.
+        const float r = g.capsule().radius;
+        const float h = g.capsule().halfHeight;
+        const float length = 2 * h;
+        const float cylinder = kPi * r * r * length;
+        const float spheres = 4.0f / 3.0f * kPi * r * r * r;
+        volume = cylinder + spheres;
+        if (volume <= 0)
+        {
+            inertia = btVector3(0, 0, 0);
+            return true;
+        }
+        const float mc = cylinder / volume;
+        const float ms = spheres / volume;
+        const float axial = mc * r * r * 0.5f + ms * 0.4f * r * r;
+        const float across = mc * (length * length / 12.0f + r * r * 0.25f) +
+                             ms * (0.4f * r * r + length * length * 0.25f + 0.375f * length * r);
+        inertia = btVector3(axial, across, across);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+} // namespace
+
+bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass, const PxVec3* massLocalPose,
+                                             bool includeNonSimShapes)
+{
+    if (!std::isfinite(mass) || mass <= 0 || (massLocalPose != nullptr && !massLocalPose->isFinite()))
     {
         KIT_ERROR(eINVALID_PARAMETER, "PxRigidBodyExt::setMassAndUpdateInertia: invalid mass");
         return false;
     }
     RigidDynamicImpl& impl = static_cast<RigidDynamicImpl&>(body);
-    btCompoundShape* compound = impl.m_Impl.m_Compound;
-    btVector3 inertia(0, 0, 0);
-    if (compound->getNumChildShapes() > 0)
-        compound->calculateLocalInertia(mass, inertia);
+    struct Part
+    {
+        float volume;
+        btVector3 centre;
+        btMatrix3x3 inertia; // per unit mass, actor axes, about the part's centre
+    };
+    Part parts[32];
+    std::vector<Part> many;
+    size_t count = 0;
+    float volume = 0;
+    btVector3 weighted(0, 0, 0);
+    for (ShapeImpl* s : impl.m_Impl.m_Shapes)
+    {
+        if (s->IsTrigger() || (!includeNonSimShapes && (s->m_Flags & PxShapeFlag::eSIMULATION_SHAPE) == 0))
+            continue;
+        Part part;
+        btVector3 unit;
+        if (!VolumeAndUnitInertia(s->m_Geometry, part.volume, unit))
+            continue;
+        const btTransform local = ToBt(s->m_LocalPose);
+        const btMatrix3x3& r = local.getBasis();
+        part.centre = local.getOrigin();
+        part.inertia = r * btMatrix3x3(unit.x(), 0, 0, 0, unit.y(), 0, 0, 0, unit.z()) * r.transpose();
+        volume += part.volume;
+        weighted += part.centre * part.volume;
+        if (count < 32)
+            parts[count] = part;
+        else
+        {
+            if (many.empty())
+                many.assign(parts, parts + 32);
+            many.push_back(part);
+        }
+        ++count;
+    }
+    const Part* all = many.empty() ? parts : many.data();
+    btVector3 centre = massLocalPose != nullptr ? ToBt(*massLocalPose) : btVector3(0, 0, 0);
+    btVector3 principal(1, 1, 1);
+    btQuaternion rotation = btQuaternion::getIdentity();
+    if (count > 0 && volume > 0)
+    {
+        if (massLocalPose == nullptr)
+            centre = weighted / volume;
+        btMatrix3x3 total(0, 0, 0, 0, 0, 0, 0, 0, 0);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const float m = mass * all[i].volume / volume;
+            const btVector3 d = all[i].centre - centre;
+            const float d2 = d.length2();
+            btMatrix3x3 shift(d2 - d.x() * d.x(), -d.x() * d.y(), -d.x() * d.z(), -d.y() * d.x(),
+                              d2 - d.y() * d.y(), -d.y() * d.z(), -d.z() * d.x(), -d.z() * d.y(),
+                              d2 - d.z() * d.z());
+            for (int row = 0; row < 3; ++row)
+                total[row] += (all[i].inertia[row] + shift[row]) * m;
+        }
+        btMatrix3x3 axes;
+        total.diagonalize(axes, 1e-7f, 24);
+        principal =
+            btVector3(std::max(total[0][0], 0.0f), std::max(total[1][1], 0.0f), std::max(total[2][2], 0.0f));
+        if (axes.determinant() < 0)
+            for (int row = 0; row < 3; ++row)
+                axes[row][2] = -axes[row][2];
+        axes.getRotation(rotation);
+        rotation.normalize();
+    }
     impl.m_Impl.m_Mass = mass;
-    impl.m_Impl.m_Inertia = ToPx(inertia);
+    impl.m_Impl.m_Inertia = ToPx(principal);
+    impl.setCMassLocalPose(PxTransform(ToPx(centre), ToPx(rotation)));
     impl.ApplyMass();
     return true;
 }
+
+bool PxRigidBodyExt::setMassAndUpdateInertia(PxRigidDynamic& body, PxReal mass)
+{
+    return setMassAndUpdateInertia(body, mass, nullptr, false);
+}
+
+void PxRigidBodyExt::addForceAtPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& pos,
+                                   PxForceMode::Enum mode, bool wakeup)
+{
+    if (!force.isFinite() || !pos.isFinite())
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "PxRigidBodyExt::addForceAtPos: invalid vector");
+        return;
+    }
+    RigidDynamicImpl& impl = static_cast<RigidDynamicImpl&>(body);
+    const btVector3 arm = ToBt(pos) - impl.Body()->getCenterOfMassPosition();
+    body.addForce(force, mode, wakeup);
+    body.addTorque(ToPx(arm.cross(ToBt(force))), mode, wakeup);
+}
+
+void PxRigidBodyExt::addLocalForceAtLocalPos(PxRigidDynamic& body, const PxVec3& force, const PxVec3& pos,
+                                             PxForceMode::Enum mode, bool wakeup)
+{
+    const btTransform pose = ToBt(body.getGlobalPose());
+    addForceAtPos(body, ToPx(pose.getBasis() * ToBt(force)), ToPx(pose * ToBt(pos)), mode, wakeup);
+}
+
+PxVec3 PxRigidBodyExt::getVelocityAtPos(const PxRigidDynamic& body, const PxVec3& pos)
+{
+    const RigidDynamicImpl& impl = static_cast<const RigidDynamicImpl&>(body);
+    const btRigidBody* b = impl.Body();
+    return ToPx(b->getLinearVelocity() +
+                b->getAngularVelocity().cross(ToBt(pos) - b->getCenterOfMassPosition()));
+}
+
+void PxGeometryHolder::storeAny(const PxGeometry& geometry)
+{
+    mType = geometry.getType();
+    switch (mType)
+    {
+    case PxGeometryType::eBOX:
+        mBox = static_cast<const PxBoxGeometry&>(geometry);
+        break;
+    case PxGeometryType::eSPHERE:
+        mSphere = static_cast<const PxSphereGeometry&>(geometry);
+        break;
+    case PxGeometryType::eCAPSULE:
+        mCapsule = static_cast<const PxCapsuleGeometry&>(geometry);
+        break;
+    default:
+        mType = PxGeometryType::eINVALID;
+        break;
+    }
+}
+
+const PxGeometry& PxGeometryHolder::any() const
+{
+    switch (mType)
+    {
+    case PxGeometryType::eSPHERE:
+        return mSphere;
+    case PxGeometryType::eCAPSULE:
+        return mCapsule;
+    default:
+        return mBox;
+    }
+}
+
+PxBounds3 PxGeometryQuery::getWorldBounds(const PxGeometry& geometry, const PxTransform& pose,
+                                          float inflation)
+{
+    btVector3 centre, extents;
+    AnalyticBounds(geometry, ToBt(pose), centre, extents);
+    extents *= inflation;
+    PxBounds3 b;
+    b.minimum = ToPx(centre - extents);
+    b.maximum = ToPx(centre + extents);
+    return b;
+}
+
+namespace
+{
+// A sphere swept against a sphere or a capsule is a ray against the segment of the second shape grown
+// by both radii: closed-form, no GJK.
+bool SweepSphereAgainstRoundSegment(const btVector3& centre, float r0, const btVector3& dir, float distance,
+                                    const btVector3& a, const btVector3& b, float r1, PxHitFlags hitFlags,
+                                    PxSweepHit& hit)
+{
+    const float r = r0 + r1;
+    const btVector3 ab = b - a;
+    const float length2 = ab.length2();
+    auto closestOnSegment = [&](const btVector3& p)
+    {
+        if (length2 <= 0)
+            return a;
+        const float s = btClamped((p - a).dot(ab) / length2, 0.0f, 1.0f);
+        return a + ab * s;
+    };
+    const btVector3 nearStart = closestOnSegment(centre);
+    const btVector3 away = centre - nearStart;
+    const float gap2 = away.length2();
+    if (gap2 <= r * r)
+    {
+        const float gap = std::sqrt(gap2);
+        const btVector3 n = gap > 1e-6f ? away / gap : -dir;
+        hit.flags = hitFlags;
+        hit.position = ToPx(nearStart + n * r1);
+        if ((hitFlags & PxHitFlag::eMTD) != 0)
+        {
+            hit.normal = ToPx(n);
+            hit.distance = -(r - gap);
+        }
+        else
+        {
+            hit.normal = ToPx(-dir);
+            hit.distance = 0;
+        }
+        return true;
+    }
+    float best = std::numeric_limits<float>::max();
+    auto raySphere = [&](const btVector3& c)
+    {
+        const btVector3 m = centre - c;
+        const float bq = m.dot(dir);
+        const float cq = m.length2() - r * r;
+        const float disc = bq * bq - cq;
+        if (cq > 0 && bq > 0)
+            return;
+        if (disc < 0)
+            return;
+        const float t = -bq - std::sqrt(disc);
+        if (t >= 0 && t < best)
+            best = t;
+    };
+    raySphere(a);
+    if (length2 > 0)
+    {
+        raySphere(b);
+        const float length = std::sqrt(length2);
+        const btVector3 u = ab / length;
+        const btVector3 m = centre - a;
+        const btVector3 dPerp = dir - u * dir.dot(u);
+        const btVector3 mPerp = m - u * m.dot(u);
+        const float aq = dPerp.length2();
+        if (aq > 1e-12f)
+        {
+            const float bq = mPerp.dot(dPerp);
+            const float cq = mPerp.length2() - r * r;
+            const float disc = bq * bq - aq * cq;
+            if (disc >= 0)
+            {
+                const float t = (-bq - std::sqrt(disc)) / aq;
+                const float along = (m + dir * t).dot(u);
+                if (t >= 0 && along >= 0 && along <= length && t < best)
+                    best = t;
+            }
+        }
+    }
+    if (!(best <= distance))
+        return false;
+    const btVector3 at = centre + dir * best;
+    const btVector3 onAxis = closestOnSegment(at);
+    btVector3 n = at - onAxis;
+    n = n.length2() > 0 ? n.normalized() : -dir;
+    hit.flags = hitFlags;
+    hit.distance = best;
+    hit.normal = ToPx(n);
+    hit.position = ToPx(onAxis + n * r1);
+    return true;
+}
+} // namespace
+
+bool PxGeometryQuery::sweep(const PxVec3& unitDir, PxReal distance, const PxGeometry& geometry0,
+                            const PxTransform& pose0, const PxGeometry& geometry1, const PxTransform& pose1,
+                            PxSweepHit& sweepHit, PxHitFlags hitFlags, PxReal)
+{
+    if (!unitDir.isFinite() || !pose0.isFinite() || !pose1.isFinite() || !std::isfinite(distance) ||
+        distance < 0)
+        return false;
+    if (geometry0.getType() == PxGeometryType::eSPHERE &&
+        (geometry1.getType() == PxGeometryType::eSPHERE || geometry1.getType() == PxGeometryType::eCAPSULE))
+    {
+        const float r0 = static_cast<const PxSphereGeometry&>(geometry0).radius;
+        btVector3 a = ToBt(pose1.p), b = a;
+        float r1 = 0;
+        if (geometry1.getType() == PxGeometryType::eSPHERE)
+            r1 = static_cast<const PxSphereGeometry&>(geometry1).radius;
+        else
+        {
+            const PxCapsuleGeometry& c = static_cast<const PxCapsuleGeometry&>(geometry1);
+            const btVector3 axis = quatRotate(ToBt(pose1.q), btVector3(c.halfHeight, 0, 0));
+            a -= axis;
+            b += axis;
+            r1 = c.radius;
+        }
+        if (!std::isfinite(r0) || !std::isfinite(r1) || r0 < 0 || r1 < 0)
+            return false;
+        return SweepSphereAgainstRoundSegment(ToBt(pose0.p), r0, ToBt(unitDir), distance, a, b, r1, hitFlags,
+                                              sweepHit);
+    }
+    TempShape temp0, temp1;
+    btConvexShape* a = temp0.Build(geometry0);
+    btConvexShape* b = temp1.Build(geometry1);
+    if (a == nullptr || b == nullptr)
+        return false;
+    const btTransform from = ToBt(pose0);
+    const btTransform other = ToBt(pose1);
+    // An overlap at the start: the penetration's depth and separating direction. Shapes whose bounds
+    // are apart at the start cannot overlap, which spares most sweeps the penetration test.
+    btVector3 c0, e0, c1, e1;
+    AnalyticBounds(geometry0, from, c0, e0);
+    AnalyticBounds(geometry1, other, c1, e1);
+    const btVector3 gap = (c0 - c1).absolute() - e0 - e1;
+    const bool mayOverlap = gap.x() <= 0 && gap.y() <= 0 && gap.z() <= 0;
+    btGjkEpaSolver2::sResults penetration;
+    const bool wantsDepth = (hitFlags & PxHitFlag::eMTD) != 0;
+    // A sweep that asks for distances without the depth learns of a start overlap from the cast itself
+    // (a hit at distance 0 when it moves into geometry1, none when it moves out); a pure touch test
+    // (no distance asked for) checks the start once.
+    const bool touchTest = (hitFlags & PxHitFlag::eDISTANCE) == 0;
+    bool overlapping = false;
+    if (mayOverlap && !wantsDepth && touchTest)
+    {
+        // GJK with the margins: a separated pair always has closest points; a pair too deep for GJK
+        // alone has none.
+        btVoronoiSimplexSolver simplex;
+        btGjkPairDetector gjk(a, b, &simplex, nullptr);
+        btDiscreteCollisionDetectorInterface::ClosestPointInput input;
+        input.m_transformA = from;
+        input.m_transformB = other;
+        btPointCollector closest;
+        gjk.getClosestPoints(input, closest, nullptr);
+        overlapping = !closest.m_hasResult || closest.m_distance <= 0;
+    }
+    if (overlapping)
+    {
+        // Overlapping without the depth asked for: a hit at distance 0 against the sweep.
+        sweepHit.flags = hitFlags;
+        sweepHit.position = ToPx(from.getOrigin());
+        sweepHit.normal = ToPx(-ToBt(unitDir));
+        sweepHit.distance = 0;
+        return true;
+    }
+    if (mayOverlap && wantsDepth &&
+        btGjkEpaSolver2::Penetration(a, from, b, other, other.getOrigin() - from.getOrigin(), penetration))
+    {
+        sweepHit.flags = hitFlags;
+        sweepHit.position = ToPx(penetration.witnesses[1]);
+        if ((hitFlags & PxHitFlag::eMTD) != 0)
+        {
+            // Moving the deepest point of geometry0 onto the surface of geometry1 separates them.
+            btVector3 n = penetration.witnesses[1] - penetration.witnesses[0];
+            if (n.length2() < 1e-12f)
+                n = penetration.normal;
+            if (n.length2() > 0)
+                n.normalize();
+            sweepHit.normal = ToPx(n);
+            sweepHit.distance = -btFabs(penetration.distance);
+        }
+        else
+        {
+            sweepHit.normal = ToPx(-ToBt(unitDir));
+            sweepHit.distance = 0;
+        }
+        return true;
+    }
+    if (distance <= 0)
+        return false;
+    btTransform to = from;
+    to.setOrigin(from.getOrigin() + ToBt(unitDir) * distance);
+    btVoronoiSimplexSolver simplex;
+    btGjkConvexCast cast(a, b, &simplex);
+    btConvexCast::CastResult result;
+    if (!cast.calcTimeOfImpact(from, to, other, other, result) || result.m_fraction > 1)
+        return false;
+    btVector3 n = result.m_normal;
+    if (n.length2() > 0)
+        n.normalize();
+    sweepHit.flags = hitFlags;
+    sweepHit.distance = result.m_fraction * distance;
+    sweepHit.position = ToPx(result.m_hitPoint);
+    sweepHit.normal = ToPx(n);
+    return true;
+}
+
 bool PxRigidBodyExt::updateMassAndInertia(PxRigidDynamic& body, PxReal density)
 {
     RigidDynamicImpl& impl = static_cast<RigidDynamicImpl&>(body);
@@ -1916,6 +2922,10 @@ void failNext(Operation op, PxU32 count)
 PxU32 liveObjectCount()
 {
     return s_LiveObjects.load();
+}
+void* bulletWorld(PxScene& scene)
+{
+    return static_cast<SceneImpl&>(scene).m_World;
 }
 } // namespace testhooks
 } // namespace physx

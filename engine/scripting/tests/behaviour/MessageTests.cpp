@@ -96,7 +96,7 @@ TEST_F(MessageTest, SendMessageReachesDisabledBehaviours)
 
 TEST_F(MessageTest, EngineMessagesCarryTheirArgumentKinds)
 {
-    CollisionRecord record;
+    CollisionReport record;
     MessageData collision = MessageData::Record(kMessageParamCollision, &record);
     m_Go->SendMessage(kOnCollisionEnter, collision);
     Collision2DRecord record2D;
@@ -114,7 +114,7 @@ TEST_F(MessageTest, CollisionsReachDisabledBehavioursRenderMessagesDoNot)
 {
     m_Receiver->SetEnabled(false);
     ClearCalls();
-    CollisionRecord record;
+    CollisionReport record;
     MessageData collision = MessageData::Record(kMessageParamCollision, &record);
     m_Go->SendMessage(kOnCollisionEnter, collision);
     MessageData none;
@@ -127,7 +127,7 @@ TEST_F(MessageTest, CollisionsReachDisabledBehavioursRenderMessagesDoNot)
 
 TEST_F(MessageTest, CoroutineMessageContinuesNextFrame)
 {
-    CollisionRecord record;
+    CollisionReport record;
     MessageData collision = MessageData::Record(kMessageParamCollision, &record);
     m_Go->SendMessage(kOnCollisionExit, collision);
     EXPECT_THAT(Calls(), ElementsAre("OnCollisionExit step 0"));

@@ -1,0 +1,143 @@
+#pragma once
+// Rigidbody (class 54): a moving body of the 3D scene. It owns one dynamic kit actor and keeps the
+// engine-side copy of its settings. The actor is replaced, never edited, whenever the body goes into
+// or out of the scene; its colliders then move to the next body up the hierarchy or to static actors.
+#include <cstdint>
+
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/math/Vector3.h"
+#include "engine/objects/Component.h"
+#include "engine/physics/PhysicsManager.h"
+
+struct MessageData;
+
+class Rigidbody : public Torvo::Component
+{
+    TORVO_DECLARE_CLASS(Rigidbody, Torvo::Component, 54)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
+
+public:
+    enum Constraints : int32_t
+    {
+        kFreezePositionX = 2,
+        kFreezePositionY = 4,
+        kFreezePositionZ = 8,
+        kFreezeRotationX = 16,
+        kFreezeRotationY = 32,
+        kFreezeRotationZ = 64,
+        kFreezePosition = 14,
+        kFreezeRotation = 112
+    };
+    // The scripting API's force modes; 3 and 4 act as force.
+    enum ForceMode : int32_t
+    {
+        kForce = 0,
+        kImpulse = 1,
+        kVelocityChange = 2,
+        kAcceleration = 5
+    };
+
+    Rigidbody(MemoryLabel label, CreationRegistration mode);
+    ~Rigidbody() override;
+
+    void Reset() override;
+    void AfterLoad(int32_t awakeMode) override;
+    void CheckConsistency() override;
+    void CleanupBeforeDestroy() override;
+    void Deactivate(int32_t deactivationMode) override;
+    // The game object's supported-message mask changed.
+    void WantedMessageFlagsChanged(uint32_t mask) override { SupportedMessagesDidChange(mask); }
+    void SupportedMessagesDidChange(uint32_t mask);
+
+    // Makes sure the body has an actor in (true) or out of (false) the scene.
+    void Create(bool inScene);
+    void ReleaseActor(bool reattachColliders);
+    void UpdateMassDistribution();
+    void ApplyConstraints();
+    void UpdateInterpolationNode();
+
+    void SetMass(float mass);
+    float GetMass() const;
+    void SetDrag(float drag);
+    float GetDrag() const;
+    void SetAngularDrag(float drag);
+    float GetAngularDrag() const { return m_AngularDrag; }
+    void SetUseGravity(bool use);
+    bool GetUseGravity() const { return m_UseGravity; }
+    void SetIsKinematic(bool kinematic);
+    bool GetIsKinematic() const { return m_IsKinematic; }
+    void SetConstraints(int32_t constraints);
+    int32_t GetConstraints() const { return m_Constraints; }
+    void SetCollisionDetectionMode(int32_t mode);
+    int32_t GetCollisionDetectionMode() const { return m_CollisionDetection; }
+    void SetDetectCollisions(bool detect);
+    bool GetDetectCollisions() const { return m_DetectCollisions; }
+    void SetInterpolation(int32_t interpolation);
+    int32_t GetInterpolation() const { return m_Interpolate; }
+    void SetVelocity(const Vector3f& velocity);
+    Vector3f GetVelocity() const;
+    void SetAngularVelocity(const Vector3f& velocity);
+    Vector3f GetAngularVelocity() const;
+    void SetSolverIterations(int32_t count);
+    int32_t GetSolverIterations() const;
+    void SetSolverVelocityIterations(int32_t count);
+    int32_t GetSolverVelocityIterations() const;
+    void SetCenterOfMass(const Vector3f& centre);
+    Vector3f GetCenterOfMass() const;
+    void SetInertiaTensor(const Vector3f& tensor);
+    Vector3f GetInertiaTensor() const;
+    void SetInertiaTensorRotation(const Quaternionf& rotation);
+    void SetPosition(const Vector3f& position);
+    Vector3f GetPosition() const;
+    void SetRotation(const Quaternionf& rotation);
+    Quaternionf GetRotation() const;
+    void MovePosition(const Vector3f& position);
+    void MoveRotation(const Quaternionf& rotation);
+    void SetKinematicTargetPosition(const Vector3f& position);
+    void SetKinematicTargetRotation(const Quaternionf& rotation);
+    void FetchPoseFromTransform();
+
+    void AddForce(const Vector3f& force, int32_t mode);
+    void AddRelativeForce(const Vector3f& force, int32_t mode);
+    void AddTorque(const Vector3f& torque, int32_t mode);
+    void AddRelativeTorque(const Vector3f& torque, int32_t mode);
+    void AddForceAtPosition(const Vector3f& force, const Vector3f& position, int32_t mode);
+    Vector3f GetPointVelocity(const Vector3f& worldPoint) const;
+    void Sleep();
+    void WakeUp();
+    bool IsSleeping() const;
+
+    // Message handlers.
+    void TransformChanged(MessageData& data);
+    void AnimatorMove(MessageData& data);
+
+    physx::PxRigidDynamic* GetActor() const { return m_Node.actor; }
+    bool IsInScene() const { return m_InScene; }
+    RigidbodyNode& GetNode() { return m_Node; }
+
+    // Serialized.
+    float m_Mass = 1;
+    float m_Drag = 0;
+    float m_AngularDrag = 0.05f;
+    bool m_UseGravity = true;
+    bool m_IsKinematic = false;
+    uint8_t m_Interpolate = 0;
+    int32_t m_Constraints = 0;
+    int32_t m_CollisionDetection = 0;
+
+private:
+    void SetActor(physx::PxRigidDynamic* actor);
+    bool KitKinematic() const;
+    void RecreateColliders();
+
+    RigidbodyNode m_Node;
+    bool m_InScene = false;
+    bool m_ImplicitInertiaTensor = true;
+    bool m_ImplicitCenterOfMass = true;
+    int32_t m_AppliedCollisionDetection = 0;
+    bool m_DetectCollisions = true;
+    bool m_AppliedDetectCollisions = true;
+};
+
+// Registers the class with its message handlers.
+void RegisterRigidbodyClassCallbacks();
