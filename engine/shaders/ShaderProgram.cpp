@@ -367,6 +367,12 @@ void SubProgram::EnsureGpuProgram(GfxDevice& device)
 
 // ---- program ----
 
+Program* Program::Create(int32_t expectedVariants, int32_t stage)
+{
+    void* memory = TORVO_MALLOC(kMemShader, sizeof(Program));
+    return new (memory) Program(expectedVariants, stage);
+}
+
 Program::Program(int32_t expectedVariants, int32_t stage) : m_Stage(stage)
 {
     if (expectedVariants > 0)

@@ -156,6 +156,8 @@ private:
 class Program : public ThreadSharedObject
 {
 public:
+    // Programs live in shader memory and are released with ReleaseReference.
+    static Program* Create(int32_t expectedVariants, int32_t stage);
     Program(int32_t expectedVariants, int32_t stage);
     ~Program() override;
 
