@@ -52,6 +52,8 @@ struct ScannedToken
     float number = 0.0f;
     int value = 0;
 };
+// The number of tokens of a text (the scanner alone, strings released at once); takes the parse lock.
+size_t CountTokens(const char* text, size_t length);
 std::vector<ScannedToken> ScanForTests(const char* text, size_t length, ShaderErrors& errors, int32_t& outLine);
 } // namespace parse
 } // namespace Tintwork

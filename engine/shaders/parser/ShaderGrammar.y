@@ -972,6 +972,27 @@ int RunParser()
     return tintwork_yyparse();
 }
 
+size_t CountTokens(const char* text, size_t length)
+{
+    std::lock_guard<std::recursive_mutex> lock(GetShaderParseMutex());
+    ShaderErrors errors;
+    ShaderErrors* outer = g_Errors;
+    g_Errors = &errors;
+    BeginTempStrings();
+    BeginScan(text, length);
+    size_t count = 0;
+    for (int code = NextToken(); code > 0; code = NextToken())
+    {
+        if (code == TOK_ID || code == TOK_STRING || code == TOK_BRACKET)
+            FreeTempString(tintwork_yylval.str);
+        ++count;
+    }
+    EndScan();
+    EndTempStrings();
+    g_Errors = outer;
+    return count;
+}
+
 std::vector<ScannedToken> ScanForTests(const char* text, size_t length, ShaderErrors& errors, int32_t& outLine)
 {
     std::lock_guard<std::recursive_mutex> lock(GetShaderParseMutex());

@@ -257,3 +257,29 @@ TEST_F(Grammar, BindChannelsChecksItsPairs)
     EXPECT_TRUE(HasMessage("Invalid channel binding (1 to 1)", false));
 }
 } // namespace
+
+#include "engine/objects/tests/support/KeptCorpus.h"
+
+namespace
+{
+// The starting corpus of fuzz_tintwork: the error shader and texts that reach every block kind.
+TEST(TintworkCorpus, KeptCorpusIsWhatTheTestsParse)
+{
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"error_shader", shader_test::kErrorShaderText},
+        {"states", R"(Shader "S" { Properties { _C ("C", Color) = (1,1,1,1) [HDR] _T ("T", 2D) = "white" {} }
+Category { ZWrite Off SubShader { Tags { "Queue"="Transparent+1" } LOD 200
+  Pass { Name "P" Blend SrcAlpha OneMinusSrcAlpha, One Zero BlendOp Add ColorMask RGB Cull [_Cull]
+    Stencil { Ref 1 Comp Equal Pass Replace } Fog { Mode Exp2 Color (1,1,1,1) }
+    Material { Diffuse [_C] } BindChannels { Bind "Vertex", vertex }
+    Program "vp" { SubProgram "gles3 " { Keywords { "SPOT" } GpuProgramIndex 0 Vector 0 [_C] } }
+    SetTexture [_T] { Combine Texture * Primary Double, Texture } }
+  GrabPass { "_G" } UsePass "Other/P" } }
+Fallback "Other" Dependency "A" = "B" CustomEditor "E" })"},
+        {"directives", "#line 20\n/* a /* b */ */ // c\n#warning w\nShader \"D\" { SubShader { Pass { ZTest Less } } }"},
+    };
+    for (const auto& [name, text] : texts)
+        KeepCorpusEntry("TORVO_WRITE_TINTWORK_CORPUS", KeptCorpusFolder(__FILE__, 3, "tintwork"), name,
+                        std::vector<uint8_t>(text.begin(), text.end()));
+}
+} // namespace
