@@ -315,3 +315,27 @@ TEST(ChannelAssignmentTable, PairsOutsideTheTablesAreDropped)
     }
 }
 } // namespace
+
+#include "engine/shaders/RuntimeShaderWarmup.h"
+
+namespace
+{
+TEST_F(Variants, WarmupPreparesTheListedVariantsOfTheRuntimeShader)
+{
+    RuntimeShader* s = BuildVariants("warm", {{{}, "plain"}, {{"SPOT"}, "spot"}});
+    ASSERT_NE(nullptr, s);
+    ShaderPropertySheet globals;
+    RuntimeShaderWarmup warmup(*s, host->IDOf("warm"), &globals);
+    EXPECT_EQ(kLightModeAlways, warmup.GetPassType(0, 0));
+    ShaderVariantCollection collection;
+    ShaderVariantCollection::ShaderEntry entry;
+    entry.shader = &warmup;
+    entry.variants.push_back({kLightModeAlways, Keys({"SPOT"})});
+    entry.variants.push_back({kLightModeAlways, Keys({"POINT"})});
+    collection.shaders.push_back(entry);
+    ShaderVariantWarmupGfxDevice warmDevice(*device);
+    WarmupShaderVariantCollection(collection, warmDevice, 1000);
+    EXPECT_TRUE(collection.warmedUp);
+    EXPECT_EQ(2u, s->GetSubShader(0).GetPass(0)->state.GetProgram(kStageVertex)->GetCachedVariantCount());
+}
+} // namespace
