@@ -276,7 +276,9 @@ shader:
         {
             GetCurrentShaderName() = $2;
             g_Root->name = $2;
+            // Released here; cleared so that a later syntax error does not release it again.
             FreeTempString($2);
+            $2 = nullptr;
         }
     '{' properties
         {
@@ -284,6 +286,7 @@ shader:
             {
                 g_Root->properties = *$5;
                 delete $5;
+                $5 = nullptr;
             }
         }
     shader_items '}'

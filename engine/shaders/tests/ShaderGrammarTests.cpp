@@ -61,6 +61,8 @@ TEST_F(Grammar, ByteOrderMarkAndTrailingTextAndEmptySubShader)
         {"Shader \"A\" { SubShader { Pass { ZWrite ; } } }", "an unused character"},
         {"Shader \"A\" { SubShader { Pass { \xC3 } } }", "a byte of 0x80 or above ends the input"},
         {"Shader \"A\" { /* open", "an unclosed comment"},
+        // Values already taken by the shader's mid-rule actions are not released again when the parse stops.
+        {"Shader \"A\" { Properties { _C (\"C\", Color) = (1,1,1,1) } SubShader { } }", "after properties"},
     };
     for (const Case& c : failing)
     {
