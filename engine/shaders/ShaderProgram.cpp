@@ -204,11 +204,44 @@ uint64_t VariantCache::Hash(uint64_t k)
     return h;
 }
 
+VariantCache::VariantCache()
+{
+    m_Table.store(NewTable(32), std::memory_order_release);
+}
+
+VariantCache::~VariantCache()
+{
+    FreeTable(m_Table.load(std::memory_order_relaxed));
+    for (Table* t : m_Retired)
+        FreeTable(t);
+}
+
+VariantCache::Table* VariantCache::NewTable(size_t size)
+{
+    return new Table{size, new Bucket[size]};
+}
+
+void VariantCache::FreeTable(Table* table)
+{
+    if (table == nullptr)
+        return;
+    delete[] table->buckets;
+    delete table;
+}
+
+size_t VariantCache::BucketCount() const
+{
+    return m_Table.load(std::memory_order_acquire)->size;
+}
+
 void VariantCache::Reset()
 {
-    m_Buckets.assign(32, Bucket{ShaderKeywordSet{{~(uint64_t)0, 0}}, nullptr});
+    FreeTable(m_Table.exchange(NewTable(32), std::memory_order_acq_rel));
+    for (Table* t : m_Retired)
+        FreeTable(t);
+    m_Retired.clear();
     m_Count = 0;
-    m_HasEmptyKeyValue = false;
+    m_EmptyKeyState.store(0, std::memory_order_relaxed);
     m_EmptyKeyValue = nullptr;
 }
 
@@ -216,15 +249,18 @@ bool VariantCache::Find(const ShaderKeywordSet& key, SubProgram*& out) const
 {
     if (IsEmptyKey(key))
     {
+        if (m_EmptyKeyState.load(std::memory_order_acquire) == 0)
+            return false;
         out = m_EmptyKeyValue;
-        return m_HasEmptyKeyValue;
+        return true;
     }
-    const size_t mask = m_Buckets.size() - 1;
+    const Table& t = *m_Table.load(std::memory_order_acquire);
+    const size_t mask = t.size - 1;
     size_t i = (size_t)Hash(key.bits[0]) & mask;
-    for (size_t step = 1; step <= m_Buckets.size(); ++step)
+    for (size_t step = 1; step <= t.size; ++step)
     {
-        const Bucket& b = m_Buckets[i];
-        if (IsEmptyKey(b.key))
+        const Bucket& b = t.buckets[i];
+        if (b.state.load(std::memory_order_acquire) == 0)
             return false;
         if (b.key == key)
         {
@@ -236,39 +272,21 @@ bool VariantCache::Find(const ShaderKeywordSet& key, SubProgram*& out) const
     return false;
 }
 
-void VariantCache::InsertNoGrow(const ShaderKeywordSet& key, SubProgram* value)
+void VariantCache::InsertInto(Table& t, const ShaderKeywordSet& key, SubProgram* value)
 {
-    const size_t mask = m_Buckets.size() - 1;
+    const size_t mask = t.size - 1;
     size_t i = (size_t)Hash(key.bits[0]) & mask;
     for (size_t step = 1;; ++step)
     {
-        Bucket& b = m_Buckets[i];
-        if (IsEmptyKey(b.key))
+        Bucket& b = t.buckets[i];
+        if (b.state.load(std::memory_order_relaxed) == 0)
         {
             b.key = key;
             b.value = value;
-            ++m_Count;
-            return;
-        }
-        if (b.key == key)
-        {
-            b.value = value;
+            b.state.store(1, std::memory_order_release);
             return;
         }
         i = (i + step) & mask;
-    }
-}
-
-void VariantCache::Rehash(size_t bucketCount)
-{
-    std::vector<Bucket> old;
-    old.swap(m_Buckets);
-    m_Buckets.assign(bucketCount, Bucket{ShaderKeywordSet{{~(uint64_t)0, 0}}, nullptr});
-    m_Count = 0;
-    for (const Bucket& b : old)
-    {
-        if (!IsEmptyKey(b.key))
-            InsertNoGrow(b.key, b.value);
     }
 }
 
@@ -276,13 +294,33 @@ void VariantCache::Insert(const ShaderKeywordSet& key, SubProgram* value)
 {
     if (IsEmptyKey(key))
     {
-        m_HasEmptyKeyValue = true;
-        m_EmptyKeyValue = value;
+        if (m_EmptyKeyState.load(std::memory_order_relaxed) == 0)
+        {
+            m_EmptyKeyValue = value;
+            m_EmptyKeyState.store(1, std::memory_order_release);
+        }
         return;
     }
-    if ((m_Count + 1) * 2 > m_Buckets.size())
-        Rehash(m_Buckets.size() * 2);
-    InsertNoGrow(key, value);
+    SubProgram* existing = nullptr;
+    if (Find(key, existing))
+        return;
+    Table* t = m_Table.load(std::memory_order_relaxed);
+    if ((m_Count + 1) * 2 > t->size)
+    {
+        // Grown into a new table that replaces the old one at once; lookups still in the old one finish
+        // there.
+        Table* grown = NewTable(t->size * 2);
+        for (size_t b = 0; b < t->size; ++b)
+        {
+            if (t->buckets[b].state.load(std::memory_order_relaxed) != 0)
+                InsertInto(*grown, t->buckets[b].key, t->buckets[b].value);
+        }
+        m_Table.store(grown, std::memory_order_release);
+        m_Retired.push_back(t);
+        t = grown;
+    }
+    InsertInto(*t, key, value);
+    ++m_Count;
 }
 
 // ---- sub-program ----
@@ -450,14 +488,14 @@ SubProgram* Program::FindSubProgram(const ShaderKeywordSet& requested, ShaderKey
     if (m_SubPrograms.empty() && m_GpuProgramID == -1)
         return nullptr;
     SubProgram* result = nullptr;
-    m_Lock.LockRead();
+    // The cache is read without a lock (see VariantCache); inserts take the writer lock.
     if (m_Cache.Find(requested, result))
     {
-        m_Lock.UnlockRead();
         if (result != nullptr)
             outMatched = result->GetKeywords();
         return result;
     }
+    m_Lock.LockRead();
     const int32_t best = BestVariantLocked(requested);
     result = best >= 0 ? m_SubPrograms[(size_t)best] : nullptr;
     m_Lock.UnlockRead();

@@ -82,33 +82,48 @@ struct ChannelAssignment
 };
 
 // The open-addressing map from a requested keyword set to the chosen sub-program (null is an answer).
-// Hashes the first word only; the empty key is {all ones, 0}; at least 32 buckets, grown above half full,
-// shrunk below a fifth.
+// Hashes the first word only; the empty key is {all ones, 0}; at least 32 buckets, grown above half full.
+// Lookups take no lock: a bucket is published by a release store of its state once its key and value are
+// written, and never changes afterwards; a grown table replaces the old one, which stays allocated until
+// Reset or destruction. Insert and Reset are called under the owner's writer lock, Reset only while no
+// lookup runs.
 class SubProgram;
 class VariantCache
 {
 public:
-    VariantCache() { Reset(); }
+    VariantCache();
+    ~VariantCache();
+    VariantCache(const VariantCache&) = delete;
+    VariantCache& operator=(const VariantCache&) = delete;
     bool Find(const ShaderKeywordSet& key, SubProgram*& out) const;
+    // An existing key keeps its first answer.
     void Insert(const ShaderKeywordSet& key, SubProgram* value);
     void Reset();
     size_t Size() const { return m_Count; }
-    size_t BucketCount() const { return m_Buckets.size(); }
+    size_t BucketCount() const;
     static uint64_t Hash(uint64_t firstWord);
 
 private:
     struct Bucket
     {
+        std::atomic<uint32_t> state{0};
         ShaderKeywordSet key;
-        SubProgram* value;
+        SubProgram* value = nullptr;
+    };
+    struct Table
+    {
+        size_t size;
+        Bucket* buckets;
     };
     static bool IsEmptyKey(const ShaderKeywordSet& k) { return k.bits[0] == ~(uint64_t)0 && k.bits[1] == 0; }
-    void Rehash(size_t bucketCount);
-    void InsertNoGrow(const ShaderKeywordSet& key, SubProgram* value);
-    std::vector<Bucket> m_Buckets;
+    static Table* NewTable(size_t size);
+    static void FreeTable(Table* table);
+    static void InsertInto(Table& table, const ShaderKeywordSet& key, SubProgram* value);
+    std::atomic<Table*> m_Table{nullptr};
+    std::vector<Table*> m_Retired;
     size_t m_Count = 0;
     // The empty key itself, as a real key, is kept aside.
-    bool m_HasEmptyKeyValue = false;
+    std::atomic<uint32_t> m_EmptyKeyState{0};
     SubProgram* m_EmptyKeyValue = nullptr;
 };
 
