@@ -155,7 +155,7 @@ void GpuProgramParameters::AddConstantBuffer(FastPropertyName name, int32_t size
 {
     if (m_ListSizes.empty())
         m_ListSizes.push_back(0);
-    m_ConstantBuffers.push_back(ConstantBuffer{name, size, 0, ValueCounts()});
+    m_ConstantBuffers.push_back(ConstantBuffer{name, size, -1, false, 0, ValueCounts()});
     m_ListSizes.push_back(0);
     m_Ready = false;
 }
@@ -379,10 +379,11 @@ bool GpuProgramParameters::ReadBlob(const uint8_t* data, size_t size, GpuProgram
                 if (!in.ReadU32(word))
                     return fail();
             }
-            // A record the value stream could not describe makes the blob unusable.
-            const bool added = w[3] != 0 ? AddMatrixParam(name, (int32_t)w[5], (int32_t)w[4], (int32_t)w[0],
+            // The words: type, rows, columns, matrix flag, array size, index. A record the value stream
+            // could not describe makes the blob unusable.
+            const bool added = w[3] != 0 ? AddMatrixParam(name, (int32_t)w[0], (int32_t)w[4], (int32_t)w[5],
                                                           (int32_t)w[1], (int32_t)b)
-                                         : AddVectorParam(name, (int32_t)w[5], (int32_t)w[4], (int32_t)w[0],
+                                         : AddVectorParam(name, (int32_t)w[0], (int32_t)w[4], (int32_t)w[5],
                                                           (int32_t)w[2], (int32_t)b);
             if (!added)
                 return fail();
@@ -405,10 +406,10 @@ bool GpuProgramParameters::ReadBlob(const uint8_t* data, size_t size, GpuProgram
                             (int32_t)(extra & 0xFFu));
             break;
         case 1:
-            AddBufferParam(name, (int32_t)index);
+            program.constantBufferBindings.push_back(GpuProgramBlobBinding{name, (int32_t)index});
             break;
         case 2:
-            AddImageParam(name, (int32_t)index);
+            AddBufferParam(name, (int32_t)index);
             break;
         default:
             break;

@@ -14,6 +14,13 @@
 
 constexpr uint32_t kGpuProgramBlobMagic = 0xC02CD60u;
 
+// A constant-buffer binding of the blob: the buffer's name and its bind point.
+struct GpuProgramBlobBinding
+{
+    FastPropertyName name;
+    int32_t index;
+};
+
 // What the blob tells about the program itself.
 struct GpuProgramBlobProgram
 {
@@ -22,7 +29,9 @@ struct GpuProgramBlobProgram
     std::vector<uint8_t> code;
     // Pairs of (source, target) channel words.
     std::vector<uint32_t> channelBindings;
+    // The source-channel mask or-ed in after the pairs.
     uint32_t flags = 0;
+    std::vector<GpuProgramBlobBinding> constantBufferBindings;
 };
 
 // What a draw's property block answers when the value stream is built: the values of one property of
@@ -67,6 +76,10 @@ public:
     {
         FastPropertyName name;
         int32_t size;
+        // Set when the sub-program is registered: the bind point (-1 none) and whether it is one of the
+        // engine's own buffers with its expected size.
+        int32_t bindPoint = -1;
+        bool isBuiltin = false;
         // The buffer's own value list: where it starts among the value parameters, and its counts.
         int32_t firstValue = 0;
         ValueCounts counts;
@@ -133,6 +146,7 @@ public:
     // The value parameters: after MakeReady the plain list first, then each buffer's list in order.
     const dynamic_array<ValueParameter>& GetValueParams() const { return m_ValueParams; }
     const dynamic_array<ConstantBuffer>& GetConstantBuffers() const { return m_ConstantBuffers; }
+    dynamic_array<ConstantBuffer>& GetConstantBuffers() { return m_ConstantBuffers; }
     const dynamic_array<TextureParameter>& GetTextureParams() const { return m_TextureParams; }
     const dynamic_array<BindingParameter>& GetBufferParams() const { return m_BufferParams; }
     const dynamic_array<BindingParameter>& GetImageParams() const { return m_ImageParams; }

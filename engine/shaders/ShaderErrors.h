@@ -36,6 +36,12 @@ public:
         AddShaderError(message, std::string(), std::string(), 0, line, warning, false);
     }
 
+    // A message of the shader runtime: no file, platform -1.
+    void AddError(const std::string& message, int32_t line, bool warning)
+    {
+        AddShaderError(message, std::string(), std::string(), -1, line, warning, false);
+    }
+
     // Moves every record of `other` into this set (records already here stay as they are).
     void MergeFrom(ShaderErrors& other);
     void Clear() { m_Errors.clear(); }

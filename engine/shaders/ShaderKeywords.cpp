@@ -16,9 +16,21 @@ std::mutex& KeywordMutex()
     return mutex;
 }
 
+// The light and shadow keywords come first, at fixed positions 0 to 7: the shadow mask 0xE0 of the
+// first word depends on SHADOWS_DEPTH, SHADOWS_SCREEN and SHADOWS_CUBE being 5, 6 and 7.
+constexpr const char* kBuiltinKeywords[] = {"SPOT",           "DIRECTIONAL",   "DIRECTIONAL_COOKIE",
+                                            "POINT",          "POINT_COOKIE",  "SHADOWS_DEPTH",
+                                            "SHADOWS_SCREEN", "SHADOWS_CUBE"};
+
 std::map<std::string, int32_t, std::less<>>& KeywordMap()
 {
-    static std::map<std::string, int32_t, std::less<>> map;
+    static std::map<std::string, int32_t, std::less<>> map = []
+    {
+        std::map<std::string, int32_t, std::less<>> initial;
+        for (const char* name : kBuiltinKeywords)
+            initial.emplace(name, (int32_t)initial.size());
+        return initial;
+    }();
     return map;
 }
 } // namespace

@@ -13,6 +13,7 @@ struct ShaderKeywordSet
     void Enable(int32_t keyword) { bits[keyword >> 6] |= (uint64_t)1 << (keyword & 63); }
     bool IsEnabled(int32_t keyword) const { return (bits[keyword >> 6] >> (keyword & 63)) & 1u; }
     bool IsEmpty() const { return bits[0] == 0 && bits[1] == 0; }
+    bool operator==(const ShaderKeywordSet&) const = default;
 };
 
 namespace ShaderKeywords

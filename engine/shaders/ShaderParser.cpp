@@ -14,7 +14,12 @@ void SetShaderTextParser(ShaderTextParserFunc parser)
     g_Parser.store(parser, std::memory_order_release);
 }
 
-ParsedShaderState* ParseShaderText(const char* text, size_t length, ShaderErrors& errors)
+ShaderTextParserFunc GetShaderTextParser()
+{
+    return g_Parser.load(std::memory_order_acquire);
+}
+
+Tintwork::ParserShader* ParseShaderText(const char* text, size_t length, int32_t rendererKind, ShaderErrors& errors)
 {
     if (length >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB &&
         (unsigned char)text[2] == 0xBF)
@@ -23,9 +28,9 @@ ParsedShaderState* ParseShaderText(const char* text, size_t length, ShaderErrors
         length -= 3;
     }
     ShaderErrors parseErrors;
-    ParsedShaderState* result = nullptr;
+    Tintwork::ParserShader* result = nullptr;
     if (ShaderTextParserFunc parser = g_Parser.load(std::memory_order_acquire))
-        result = parser(text, length, parseErrors);
+        result = parser(text, length, rendererKind, parseErrors);
     else
         parseErrors.AddShaderError("No shader parser is installed", 0, false);
     errors.MergeFrom(parseErrors);

@@ -1,5 +1,7 @@
 #include "engine/shaders/ShaderPropertySheet.h"
 
+#include <cstring>
+
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 
@@ -69,8 +71,73 @@ int32_t ShaderPropertySheet::FindProperty(uint32_t kind, FastPropertyName name) 
     return -1;
 }
 
+void ShaderPropertySheet::SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words, size_t count)
+{
+    const int32_t found = FindProperty(kind, name);
+    if (found >= 0)
+    {
+        const uint32_t offset = DescriptorOffset(m_Descriptors[(size_t)found]) / 4;
+        if ((size_t)offset + count <= m_Values.size())
+        {
+            std::memcpy(&m_Values[offset], words, count * 4);
+            return;
+        }
+    }
+    const uint32_t offset = (uint32_t)m_Values.size() * 4;
+    m_Values.insert(m_Values.end(), words, words + count);
+    if (found >= 0)
+    {
+        m_Descriptors[(size_t)found] = offset;
+        return;
+    }
+    QueueProperty(kind, name, offset);
+    MergeQueuedProperties();
+}
+
+void ShaderPropertySheet::SetFloat(FastPropertyName name, float value)
+{
+    uint32_t word;
+    std::memcpy(&word, &value, 4);
+    SetWords(kShaderPropFloat, name, &word, 1);
+}
+
+void ShaderPropertySheet::SetVector(FastPropertyName name, const float value[4])
+{
+    uint32_t words[4];
+    std::memcpy(words, value, 16);
+    SetWords(kShaderPropVector, name, words, 4);
+}
+
+void ShaderPropertySheet::SetMatrix(FastPropertyName name, const float value[16])
+{
+    uint32_t words[16];
+    std::memcpy(words, value, 64);
+    SetWords(kShaderPropMatrix, name, words, 16);
+}
+
+void ShaderPropertySheet::SetTexture(FastPropertyName name, uint32_t textureID, int32_t dimension,
+                                     int32_t defaultTextureName)
+{
+    const uint32_t words[4] = {textureID, (uint32_t)dimension, (uint32_t)defaultTextureName, 0};
+    SetWords(kShaderPropTexture, name, words, 4);
+}
+
+void ShaderPropertySheet::SetBuffer(FastPropertyName name, uint32_t handle)
+{
+    SetWords(kShaderPropBuffer, name, &handle, 1);
+}
+
+const void* ShaderPropertySheet::GetValue(int32_t i) const
+{
+    if (i < 0 || (size_t)i >= m_Descriptors.size())
+        return nullptr;
+    const uint32_t offset = DescriptorOffset(m_Descriptors[(size_t)i]) / 4;
+    return offset < m_Values.size() ? &m_Values[offset] : nullptr;
+}
+
 void ShaderPropertySheet::Clear()
 {
+    m_Values.clear();
     m_Names.clear();
     m_Descriptors.clear();
     m_Queue.clear();

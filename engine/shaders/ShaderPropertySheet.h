@@ -36,6 +36,25 @@ public:
     size_t GetQueuedCount() const { return m_Queue.size(); }
     void Clear();
 
+    // Values. A descriptor holds the byte offset of the value in the value buffer (bits 0 to 19) and the
+    // array size (bits 20 to 29, 0 meaning 1). Each setter replaces the value of a property of that kind
+    // and name, or adds the property (merged at once).
+    void SetFloat(FastPropertyName name, float value);
+    void SetVector(FastPropertyName name, const float value[4]);
+    void SetMatrix(FastPropertyName name, const float value[16]);
+    // A texture value: texture ID, dimension and the name of its default texture (-1 for none).
+    void SetTexture(FastPropertyName name, uint32_t textureID, int32_t dimension,
+                    int32_t defaultTextureName = -1);
+    void SetBuffer(FastPropertyName name, uint32_t handle);
+    // The value of property i (its descriptor's offset); null for a descriptor outside the buffer.
+    const void* GetValue(int32_t i) const;
+    static uint32_t DescriptorOffset(uint32_t descriptor) { return descriptor & 0xFFFFFu; }
+    static int32_t DescriptorArraySize(uint32_t descriptor)
+    {
+        const int32_t n = (int32_t)((descriptor >> 20) & 0x3FFu);
+        return n == 0 ? 1 : n;
+    }
+
 private:
     struct QueuedProperty
     {
@@ -48,4 +67,16 @@ private:
     std::vector<uint32_t> m_Descriptors;
     int32_t m_KindStart[kShaderPropKindCount + 1] = {};
     std::vector<QueuedProperty> m_Queue;
+    std::vector<uint32_t> m_Values;
+
+    void SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words, size_t count);
+};
+
+// The value layout of a texture property.
+struct ShaderSheetTextureValue
+{
+    uint32_t textureID;
+    int32_t dimension;
+    int32_t defaultTextureName;
+    int32_t reserved;
 };

@@ -58,10 +58,11 @@ std::vector<uint8_t> FullBlob()
     w.U32(0x30).U32(2).U32(0).U32(3).U32(1).U32(5);
     w.U32(2);
     w.Name("$Globals").U32(64).U32(2);
-    w.Name("_Mat").U32(0).U32(4).U32(9).U32(1).U32(2).U32(3);    // matrix: w4 != 0
-    w.Name("_Color").U32(16).U32(5).U32(4).U32(0).U32(1).U32(0); // vector
+    // Each: type, rows, columns, matrix flag, array size, index.
+    w.Name("_Mat").U32(3).U32(4).U32(9).U32(1).U32(2).U32(0);   // matrix: the flag is set
+    w.Name("_Color").U32(1).U32(5).U32(4).U32(0).U32(0).U32(16); // vector
     w.Name("PerDraw").U32(128).U32(1);
-    w.Name("_Vec").U32(32).U32(6).U32(3).U32(0).U32(0).U32(1);
+    w.Name("_Vec").U32(0).U32(6).U32(3).U32(0).U32(0).U32(32);
     w.U32(5);
     w.Name("_MainTex").U32(0).U32(2).U32(0x0304u);
     w.Name("_NoSampler").U32(0).U32(3).U32(0xFFFFFF02u);
@@ -159,13 +160,14 @@ TEST(GpuProgramBlob, ReadsEveryList)
     ASSERT_EQ(3u, values.size());
     EXPECT_STREQ("_Mat", values[0].name.GetName());
     EXPECT_TRUE(values[0].isMatrix);
-    EXPECT_EQ(3, values[0].type);      // w6
-    EXPECT_EQ(2, values[0].arraySize); // w5
-    EXPECT_EQ(0, values[0].index);     // w1
-    EXPECT_EQ(4, values[0].dimension); // w2
+    EXPECT_EQ(3, values[0].type);
+    EXPECT_EQ(2, values[0].arraySize);
+    EXPECT_EQ(0, values[0].index);
+    EXPECT_EQ(4, values[0].dimension); // rows
     EXPECT_FALSE(values[1].isMatrix);
     EXPECT_EQ(16, values[1].index);
-    EXPECT_EQ(4, values[1].dimension); // w3
+    EXPECT_EQ(1, values[1].type);
+    EXPECT_EQ(4, values[1].dimension); // columns
     EXPECT_EQ(1, values[2].constantBuffer);
 
     const auto& textures = params.GetTextureParams();
@@ -175,10 +177,13 @@ TEST(GpuProgramBlob, ReadsEveryList)
     EXPECT_EQ(4, textures[0].dimension);
     EXPECT_EQ(-1, textures[1].samplerIndex);
     EXPECT_EQ(2, textures[1].dimension);
+    // Kind 1 is a constant-buffer binding, kind 2 a buffer; other kinds are read and ignored.
+    ASSERT_EQ(1u, program.constantBufferBindings.size());
+    EXPECT_STREQ("_Buf", program.constantBufferBindings[0].name.GetName());
+    EXPECT_EQ(4, program.constantBufferBindings[0].index);
     ASSERT_EQ(1u, params.GetBufferParams().size());
-    EXPECT_EQ(4, params.GetBufferParams()[0].index);
-    ASSERT_EQ(1u, params.GetImageParams().size());
-    EXPECT_EQ(5, params.GetImageParams()[0].index);
+    EXPECT_EQ(5, params.GetBufferParams()[0].index);
+    EXPECT_EQ(0u, params.GetImageParams().size());
 }
 
 TEST(GpuProgramBlob, DamagedBlobsGiveNoResult)
@@ -272,7 +277,7 @@ TEST(GpuProgramBlob, KeptCorpusIsWhatTheWritersMake)
 namespace
 {
 std::string g_ParsedText;
-ParsedShaderState* RecordingParser(const char* text, size_t length, ShaderErrors& errors)
+Tintwork::ParserShader* RecordingParser(const char* text, size_t length, int32_t, ShaderErrors& errors)
 {
     g_ParsedText.assign(text, length);
     errors.AddShaderError("parsed", 1, true);
@@ -282,18 +287,20 @@ ParsedShaderState* RecordingParser(const char* text, size_t length, ShaderErrors
 
 TEST(ShaderParser, SkipsByteOrderMarkAndMovesErrors)
 {
+    const ShaderTextParserFunc installed = GetShaderTextParser();
+    SetShaderTextParser(nullptr);
     ShaderErrors errors;
-    EXPECT_EQ(nullptr, ParseShaderText("Shader", 6, errors));
+    EXPECT_EQ(nullptr, ParseShaderText("Shader", 6, 4, errors));
     EXPECT_TRUE(errors.HasErrors()); // no parser installed
 
     SetShaderTextParser(&RecordingParser);
     errors.Clear();
     const char text[] = "\xEF\xBB\xBFShader {}";
-    EXPECT_EQ(nullptr, ParseShaderText(text, sizeof(text) - 1, errors));
+    EXPECT_EQ(nullptr, ParseShaderText(text, sizeof(text) - 1, 4, errors));
     EXPECT_EQ("Shader {}", g_ParsedText);
     ASSERT_EQ(1u, errors.GetCount());
     EXPECT_EQ("parsed", errors.GetErrors().begin()->message);
-    ParseShaderText("\xEF\xBB", 2, errors); // a partial mark is text
+    ParseShaderText("\xEF\xBB", 2, 4, errors); // a partial mark is text
     EXPECT_EQ("\xEF\xBB", g_ParsedText);
-    SetShaderTextParser(nullptr);
+    SetShaderTextParser(installed);
 }

@@ -1,0 +1,314 @@
+// Runtime shader objects: tags and queues, the sub-shader choice per render path, support trimming,
+// fallbacks, used passes and the builder's rules.
+#include <gtest/gtest.h>
+
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ShaderRuntime.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
+#include "engine/shaders/ShaderTags.h"
+#include "engine/shaders/tests/ShaderRuntimeTestSupport.h"
+
+using namespace Tintwork;
+using shader_test::CapturedLog;
+using shader_test::MakeProgramRecord;
+using shader_test::MakeSubProgramBlob;
+
+namespace
+{
+// A pass with a vertex and a fragment program (blob records 0 and 1) and the given extra commands.
+std::string RunnablePass(const std::string& extra)
+{
+    return "Pass { " + extra +
+           " Program \"vp\" { SubProgram \"gles3 \" { GpuProgramIndex 0 } }"
+           " Program \"fp\" { SubProgram \"gles3 \" { GpuProgramIndex 1 } } }";
+}
+
+std::vector<uint8_t> TwoStageBlob()
+{
+    return MakeSubProgramBlob({MakeProgramRecord(4, {}, "vertex"), MakeProgramRecord(4, {}, "fragment")});
+}
+
+class Runtime : public shader_test::RuntimeTest
+{
+protected:
+    RuntimeShader* BuildWithPrograms(const std::string& name, const std::string& text)
+    {
+        host->Add(name, text, TwoStageBlob());
+        return host->Load(name);
+    }
+};
+
+TEST(ShaderTags, RenderQueues)
+{
+    struct Case
+    {
+        const char* value;
+        bool ok;
+        int32_t queue;
+    };
+    const Case cases[] = {
+        {"Transparent+1", true, 3001}, {"geometry-10", true, 1990}, {"Overlay", true, 4000},
+        {"AlphaTest 5", true, 2455},   {"Background", true, 1000},  {"Geometryx", false, 7},
+        {"2500", false, 7},            {"", false, 7},
+        // The sum wraps to 32 bits instead of overflowing.
+        {"Overlay+2147483647", true, (int32_t)(4000u + 2147483647u)},
+        {"Overlay+99999999999999999999", true, (int32_t)(uint32_t)(4000u + (uint64_t)INT64_MAX)},
+    };
+    for (const Case& c : cases)
+    {
+        int32_t queue = 7;
+        EXPECT_EQ(c.ok, ParseRenderQueue(c.value, queue)) << c.value;
+        EXPECT_EQ(c.queue, queue) << c.value;
+    }
+}
+
+TEST(ShaderTags, FixedIDsAndCaseBlindNames)
+{
+    RegisterBuiltinShaderTags();
+    const char* builtins[] = {"LIGHTMODE", "SHADOWCASTER", "SHADOWCOLLECTOR",      "Vertex",          "VertexLM",
+                              "VertexLMRGBM", "true",      "QUEUE",                "REQUIREOPTIONS", "FORCENOSHADOWCASTING",
+                              "IGNOREPROJECTOR", "SHADOWSUPPORT", "PASSFLAGS"};
+    for (int32_t i = 0; i < 13; ++i)
+        EXPECT_EQ(i, GetShaderTagID(builtins[i])) << builtins[i];
+    EXPECT_EQ(0, GetShaderTagID("LightMode"));
+    EXPECT_EQ(0, GetShaderTagID("lightmode"));
+    EXPECT_EQ(6, GetShaderTagID("True"));
+    const int32_t custom = GetShaderTagID("RenderTypeForTest");
+    EXPECT_EQ(custom, GetShaderTagID("RENDERTYPEFORTEST"));
+    EXPECT_STREQ("RenderTypeForTest", GetShaderTagName(custom));
+    EXPECT_STREQ("<unknown tag>", GetShaderTagName(1 << 20));
+    EXPECT_EQ(4, FindLightMode("forwardbase"));
+    EXPECT_EQ(-1, FindLightMode("ForwardBaseX"));
+}
+
+TEST(ShaderKeywordsBuiltins, LightAndShadowKeywordsComeFirst)
+{
+    const char* names[] = {"SPOT",          "DIRECTIONAL",    "DIRECTIONAL_COOKIE", "POINT",
+                           "POINT_COOKIE", "SHADOWS_DEPTH", "SHADOWS_SCREEN",     "SHADOWS_CUBE"};
+    for (int32_t i = 0; i < 8; ++i)
+        EXPECT_EQ(i, ShaderKeywords::GetKeywordIndex(names[i])) << names[i];
+}
+
+TEST_F(Runtime, RenderPathSlotsActiveSubShaderAndTagData)
+{
+    CapturedLog log;
+    struct Case
+    {
+        const char* why;
+        std::string subShaders;
+        int32_t maximumLOD;
+        int32_t active;
+        int32_t slots[6];
+        int32_t queue;
+    };
+    const Case cases[] = {
+        {"LOD above the limit", "SubShader { LOD 300 " + RunnablePass("") + " }", 200, 0, {-1, -1, -1, -1, -1, -1},
+         2000},
+        {"forward before deferred",
+         "SubShader { " + RunnablePass("Tags { \"LightMode\"=\"ForwardBase\" }") + " } SubShader { " +
+             RunnablePass("Tags { \"LightMode\"=\"Deferred\" }") + " }",
+         -1, 0, {-1, -1, 0, -1, -1, -1}, 2000},
+        {"only ALWAYS passes give vertex-lit and forward", "SubShader { Tags { \"Queue\"=\"Transparent+1\" } " +
+                                                                 RunnablePass("") + " }",
+         -1, 0, {0, -1, 0, -1, -1, -1}, 3001},
+        {"a shadow caster serves no path",
+         "SubShader { " + RunnablePass("Tags { \"LightMode\"=\"ShadowCaster\" }") + " }", -1, 0,
+         {-1, -1, -1, -1, -1, -1}, 2000},
+    };
+    for (const Case& c : cases)
+    {
+        RuntimeShader* s = BuildWithPrograms(c.why, "Shader \"X\" { " + c.subShaders + " }");
+        ASSERT_NE(nullptr, s) << c.why;
+        s->maximumLOD = c.maximumLOD;
+        s->PostLoad();
+        EXPECT_EQ(c.active, s->activeSubShader) << c.why;
+        for (int32_t j = 0; j < 6; ++j)
+            EXPECT_EQ(c.slots[j], s->renderPathSubShader[j]) << c.why << " slot " << j;
+        EXPECT_EQ(c.queue, s->queue) << c.why;
+    }
+}
+
+TEST_F(Runtime, FlagsFromTags)
+{
+    CapturedLog log;
+    RuntimeShader* s = BuildWithPrograms(
+        "flags", "Shader \"F\" { SubShader { Tags { \"ForceNoShadowCasting\"=\"True\" \"DisableBatching\"=\"True\" "
+                 "\"IgnoreProjector\"=\"true\" \"Queue\"=\"Geometryx\" } " +
+                     RunnablePass("Tags { \"LightMode\"=\"ForwardBaseX\" }") + " } }");
+    ASSERT_NE(nullptr, s);
+    EXPECT_FALSE(s->GetSubShader(0).castsShadows);
+    EXPECT_EQ(1, s->disableBatching);
+    EXPECT_TRUE(s->ignoreProjector);
+    EXPECT_EQ(2000, s->queue);
+    EXPECT_EQ(-1, s->GetSubShader(0).queue);
+    EXPECT_EQ(0, s->GetSubShader(0).GetPass(0)->state.lightMode);
+    EXPECT_TRUE(log.Contains("Invalid lightMode: ForwardBaseX"));
+    // Once from the sub-shader step and once more because it is the active one.
+    EXPECT_EQ(2u, log.Count("Undefined Queue: 'Geometryx'"));
+}
+
+TEST_F(Runtime, TrimmingKeepsTheUsableSubShadersAndListsTheRemovedLastFirst)
+{
+    CapturedLog log;
+    const std::string text = "Shader \"Trim\" { SubShader { Tags { \"Id\"=\"zero\" } Pass { } } SubShader { " +
+                             RunnablePass("") + " } SubShader { Tags { \"Id\"=\"two\" } Pass { } } }";
+    // Built without the load-time trim, to see the run-time step's removed list.
+    RuntimeShader* s = BuildWithPrograms("trim", text);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(1, s->GetSubShaderCount()) << "the build trims at load";
+    EXPECT_TRUE(log.Contains("Unsupported: 'Trim' - Pass '' has no vertex shader"));
+
+    RuntimeShader manual;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* sub = new SubShader();
+        auto* pass = new Pass(kPassNormal);
+        if (i == 1)
+        {
+            Program* vp = Program::Create(1, 1);
+            Program* fp = Program::Create(1, 2);
+            vp->AddSubProgram(new SubProgram(4, {}, ShaderKeywordSet(), nullptr, "m"), *device);
+            fp->AddSubProgram(new SubProgram(4, {}, ShaderKeywordSet(), nullptr, "m"), *device);
+            pass->state.SetProgram(1, vp);
+            pass->state.SetProgram(2, fp);
+            vp->ReleaseReference();
+            fp->ReleaseReference();
+        }
+        sub->lod = i;
+        sub->AddPass(pass);
+        pass->Release();
+        manual.subShaders.push_back(sub);
+    }
+    manual.RemoveUnsupportedSubShaders();
+    ASSERT_EQ(1, manual.GetSubShaderCount());
+    EXPECT_EQ(1, manual.GetSubShader(0).lod);
+    ASSERT_EQ(2u, manual.removedSubShaders.size());
+    EXPECT_EQ(2, manual.removedSubShaders[0]->lod);
+    EXPECT_EQ(0, manual.removedSubShaders[1]->lod);
+}
+
+TEST_F(Runtime, AMissingForwardBaseRemovesTheForwardAddPasses)
+{
+    CapturedLog log;
+    const std::string text =
+        "Shader \"Fwd\" { SubShader { Pass { Name \"base\" Tags { \"LightMode\"=\"ForwardBase\" } "
+        "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } } " +
+        RunnablePass("Tags { \"LightMode\"=\"ForwardAdd\" }") + " " + RunnablePass("Tags { \"LightMode\"=\"Always\" }") +
+        " } SubShader { Pass { Name \"lonely\" Tags { \"LightMode\"=\"ForwardBase\" } } } }";
+    RuntimeShader* s = BuildWithPrograms("fwd", text);
+    ASSERT_NE(nullptr, s);
+    ASSERT_EQ(1, s->GetSubShaderCount());
+    ASSERT_EQ(1, s->GetSubShader(0).GetPassCount()) << "the forward-add pass shares the removed path";
+    EXPECT_EQ(kLightModeAlways, s->GetSubShader(0).GetPass(0)->state.lightMode);
+    EXPECT_TRUE(log.Contains("Unsupported: 'Fwd' - Pass 'BASE' has no fragment shader"));
+    EXPECT_TRUE(log.Contains("Unsupported: 'Fwd' - All passes removed"));
+}
+
+TEST_F(Runtime, BlendAbilitiesDecideSupport)
+{
+    CapturedLog log;
+    struct Case
+    {
+        const char* blend;
+        bool separateAlpha, extended, logical;
+        bool supported;
+    };
+    const Case cases[] = {
+        {"Blend SrcColor Zero", true, false, true, false},
+        {"Blend SrcColor Zero", true, true, true, true},
+        {"Blend One Zero, Zero One", false, true, true, false},
+        {"BlendOp LogicalXor", true, true, false, false},
+        {"BlendOp Add, LogicalXor", true, true, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        ShaderSupportCaps caps = MakeShaderSupportCaps(4);
+        caps.separateAlphaBlend = c.separateAlpha;
+        caps.extendedBlendFactors = c.extended;
+        caps.blendLogicOps = c.logical;
+        SetShaderSupportCaps(caps);
+        const std::string name = "blend" + std::to_string(n++);
+        host->Add(name, "Shader \"B\" { SubShader { " + RunnablePass(c.blend) + " } Fallback Off }", TwoStageBlob());
+        EXPECT_EQ(c.supported, host->Load(name) != nullptr) << c.blend;
+    }
+}
+
+TEST_F(Runtime, FallbacksAppendTheFallbacksTrimmedList)
+{
+    CapturedLog log;
+    // On this device A2 and B1 cannot run (no vertex program, no LightMode: the sub-shader goes).
+    host->Add("B", "Shader \"B\" { SubShader { Tags { \"Id\"=\"B1\" } Pass { } } SubShader { Tags { \"Id\"=\"B2\" } " +
+                       RunnablePass("") + " } }",
+              TwoStageBlob());
+    host->Add("A", "Shader \"A\" { SubShader { Tags { \"Id\"=\"A1\" } " + RunnablePass("") +
+                       " } SubShader { Tags { \"Id\"=\"A2\" } Pass { } } Fallback \"B\" }",
+              TwoStageBlob());
+    RuntimeShader* a = host->Load("A");
+    ASSERT_NE(nullptr, a);
+    ASSERT_EQ(2, a->GetSubShaderCount());
+    const int32_t id = GetShaderTagID("Id");
+    EXPECT_EQ(GetShaderTagID("A1"), a->GetSubShader(0).tags.at(id));
+    EXPECT_EQ(GetShaderTagID("B2"), a->GetSubShader(1).tags.at(id));
+    EXPECT_EQ(a->GetSubShader(1).GetPass(0), host->Load("B")->GetSubShader(0).GetPass(0)) << "passes are shared";
+
+    host->Add("Lost", "Shader \"Lost\" { SubShader { " + RunnablePass("") +
+                          " } Fallback \"Nowhere\" Dependency \"Role\" = \"Missing\" }",
+              TwoStageBlob());
+    ASSERT_NE(nullptr, host->Load("Lost"));
+    EXPECT_EQ(1u, log.Count("Shader 'Lost': fallback shader 'Nowhere' not found"));
+    EXPECT_TRUE(log.Contains("Shader 'Lost': dependency 'Role' shader 'Missing' not found"));
+
+    host->Add("Self", "Shader \"Self\" { SubShader { " + RunnablePass("") + " } Fallback \"Self\" }", TwoStageBlob());
+    ASSERT_NE(nullptr, host->Load("Self"));
+    bool warned = false;
+    for (const auto& e : host->Errors("Self").GetErrors())
+        warned |= e.warning && e.message == "can't fallback to the same shader name 'Self'";
+    EXPECT_TRUE(warned);
+}
+
+TEST_F(Runtime, UsePassSharesPassesByTheirUpperCaseName)
+{
+    CapturedLog log;
+    host->Add("Lib", "Shader \"Lib\" { SubShader { " + RunnablePass("Name \"Base\"") + " } }", TwoStageBlob());
+    host->Add("User", "Shader \"User\" { SubShader { UsePass \"Lib/BASE\" } }");
+    RuntimeShader* user = host->Load("User");
+    ASSERT_NE(nullptr, user);
+    Pass* shared = user->GetSubShader(0).GetPass(0);
+    EXPECT_EQ(shared, host->Load("Lib")->GetSubShader(0).GetPass(0));
+    EXPECT_EQ(2, shared->GetRefCount()) << "one reference per sub-shader holding it";
+
+    host->Add("Lower", "Shader \"Lower\" { SubShader { UsePass \"Lib/base\" } }");
+    EXPECT_EQ(nullptr, host->Load("Lower"));
+    bool notSupported = false;
+    for (const auto& e : host->Errors("Lower").GetErrors())
+        notSupported |= e.message == "Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)";
+    EXPECT_TRUE(notSupported);
+
+    host->Add("Slash", "Shader \"Slash\" { SubShader { UsePass \"/BASE\" } }");
+    EXPECT_EQ(nullptr, host->Load("Slash"));
+    bool separation = false;
+    for (const auto& e : host->Errors("Slash").GetErrors())
+        separation |= !e.warning && e.message == "UsePass: unable to separate shader/passname part in '/BASE'";
+    EXPECT_TRUE(separation);
+}
+
+TEST_F(Runtime, BuilderRulesForPasses)
+{
+    CapturedLog log;
+    RuntimeShader* s = BuildWithPrograms(
+        "rules", "Shader \"R\" { SubShader { " + RunnablePass("Lighting On") + " " +
+                     RunnablePass("Tags { \"LightMode\"=\"ShadowCaster\" } Offset 1, 1") + " " +
+                     RunnablePass("Tags { \"LightMode\"=\"ShadowCaster\" } Offset 1, 2") + " " +
+                     RunnablePass("Tags { \"LightMode\"=\"Deferred\" }") + " } }");
+    ASSERT_NE(nullptr, s);
+    SubShader& sub = s->GetSubShader(0);
+    ASSERT_EQ(3, sub.GetPassCount()) << "the deferred pass is dropped";
+    EXPECT_EQ(kTagValueVertex, sub.GetPass(0)->GetTag(kTagLightMode));
+    EXPECT_EQ(0.0f, sub.GetPass(1)->state.depthBias.value);
+    EXPECT_EQ(0.0f, sub.GetPass(1)->state.slopeDepthBias.value);
+    EXPECT_EQ(2.0f, sub.GetPass(2)->state.depthBias.value);
+    EXPECT_EQ(1, sub.shadowCasterPass);
+}
+} // namespace
