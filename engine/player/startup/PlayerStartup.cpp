@@ -40,6 +40,7 @@
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/scripting/MonoManager.h"
+#include "engine/shaders/parser/ParseShader.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/textures/TextureDecompression.h"
 
@@ -282,6 +283,8 @@ bool InitializeEngine()
     if (s_EngineInitialized)
         return true;
     s_EngineInitialized = true;
+    // Shader text from assets is parsed by the flex and bison parser.
+    Tintwork::InstallShaderParser();
     AddEngineModuleRegistrar(&RegisterPhysicsModule);
     // The 2D physics manager exists before the 2D settings class initialises (it creates the world).
     AddEngineModuleRegistrar(&RegisterPhysics2DModule);

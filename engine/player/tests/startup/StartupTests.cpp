@@ -34,6 +34,9 @@
 #include "engine/player/InputManager.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerSettings.h"
+#include "engine/shaders/ShaderErrors.h"
+#include "engine/shaders/ShaderParser.h"
+#include "engine/shaders/parser/ParserTree.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/RuntimeSceneManager.h"
 #include "engine/player/TimeManager.h"
@@ -145,6 +148,12 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     // The physics module is published and the kit runs its scene from the start without graphics.
     EXPECT_NE(nullptr, GetPhysicsModule());
     EXPECT_NE(nullptr, GetPxScene());
+    // Shader text parses through the parser the start-up installs.
+    ShaderErrors errors;
+    const char kShaderText[] = "Shader \"Startup\" { SubShader { Pass { } } }";
+    std::unique_ptr<Tintwork::ParserShader> tree(ParseShaderText(kShaderText, sizeof(kShaderText) - 1, 4, errors));
+    EXPECT_NE(nullptr, tree.get());
+    EXPECT_FALSE(errors.HasErrorsOrWarnings());
     for (int32_t slot : {kPlayerSettings, kInputManager, kBuildSettings, kGraphicsSettings, kQualitySettings,
                          kRuntimeInitializeOnLoadManager})
     {
