@@ -443,8 +443,9 @@ TEST(PhysicsMessages, ABodyEnteringWithAChildColliderTellsTheChildOnlyWhenItIsAT
         EXPECT_EQ(Count("Zone", "OnTriggerEnter"), 1) << c.childIsTrigger;
         EXPECT_EQ(Count("Cart", "OnTriggerEnter"), 1) << c.childIsTrigger;
         EXPECT_EQ(Count("Child", "OnTriggerEnter"), c.childMessages) << c.childIsTrigger;
-        if (const RecordedPhysicsMessage* m = First("Zone", "OnTriggerEnter"))
-            EXPECT_EQ(m->other, "Child");
+        const RecordedPhysicsMessage* m = First("Zone", "OnTriggerEnter");
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->other, "Child");
     }
 }
 
