@@ -21,6 +21,9 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
+#include "Classes/TouchInput.h"
+#include "Classes/Torvo/Screenshot.h"
+#include "Classes/Torvo/DisplayManager.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/TimeManager.h"
@@ -174,6 +177,7 @@ void PlayerPreInitFromCommandLine(int argc, const char* const* argv)
 bool CreateShellGfxDevice()
 {
     InstallGfxDeviceEventRelays();
+    InstallShellDeviceOptionsGLES();
     GfxDeviceCreationEnvironment environment;
     environment.getApiChoice = [] { return TorvoSelectedRenderingAPI(); };
     environment.setGraphicsJobs = [](bool enable)
@@ -257,6 +261,7 @@ void PlayerInitEngineGraphicsIOS()
         PrintStartupFailureAndExit("gfx device intialization failed");
         return;
     }
+    InitTouchInput();
     NotifyGfxInited();
     if (g_Hooks.initEngineGraphics != nullptr && !g_Hooks.initEngineGraphics())
     {
@@ -273,9 +278,10 @@ void PlayerLoadFirstSceneIOS()
 
 void PlayerBeforeFrameIOS()
 {
-    // Sensors, game controllers and this frame's touches are sampled here once they exist.
+    // This frame's touches are published (then the mouse emulation and the game controllers).
     if (PlayerIsPausedIOS())
         return;
+    PublishTouches();
 }
 
 void PlayerLoopFrameIOS()
@@ -304,6 +310,9 @@ void PlayerCleanupIOS()
         g_Hooks.playerStop(true);
     if (g_Hooks.destroyGfxDeviceAndCleanup != nullptr)
         g_Hooks.destroyGfxDeviceAndCleanup();
+    ShutdownTouchInput();
+    WaitForScreenshotWriter();
+    ReleaseDisplaysEngineBuffers();
 }
 
 void PlayerSetFocusIOS(bool focused)
