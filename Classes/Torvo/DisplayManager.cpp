@@ -82,7 +82,12 @@ void DisplayConnection::releaseSurface()
             gles::ForgetLayer(s->layer);
         s->layer = nullptr;
     }
-    m_Surface.reset();
+    // The records have no virtual destructor (their layout is fixed): free each as its own type.
+    TorvoDisplaySurfaceBase* raw = m_Surface.release();
+    if (raw->api == apiMetal)
+        delete static_cast<TorvoDisplaySurfaceMTL*>(raw);
+    else
+        delete static_cast<TorvoDisplaySurfaceGLES*>(raw);
 }
 
 void DisplayConnection::createWithWindowAndView(std::shared_ptr<ak::Window> window, std::shared_ptr<ak::View> view)

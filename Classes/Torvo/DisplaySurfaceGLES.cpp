@@ -391,7 +391,9 @@ void PreparePresentGLES(TorvoDisplaySurfaceGLES* surface)
         controller->renderDelegate->OnFrameResolved();
     if (surface->targetColorRT != 0)
     {
-        CurrentContextScope scope(MainDisplayContextGLES());
+        // The surface's own context: framebuffer objects are not shared within a share group, and for the
+        // main display it is the main display's context.
+        CurrentContextScope scope(surface);
         if (surface->systemColorBuffer == nullptr || surface->systemDepthBuffer == nullptr)
         {
             std::fprintf(stderr,
