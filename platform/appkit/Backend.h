@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,13 +124,19 @@ public:
 
     // Turns the device; the key window follows when its root controller allows it.
     void RotateDevice(int orientation);
+    // A touch named by a script's own id: began (a new touch), moved, ended or cancelled.
+    void ScriptTouch(int scriptId, TouchPhase phase, Point p);
+    // The main screen and the key window take a new size in points.
+    void SetWindowSize(Size points);
 
     // Runs fn before the given refresh (counted from 1) once the clock reaches it.
     void At(uint64_t refresh, std::function<void(HeadlessBackend&)> fn);
     // Adds a text script: entries "<refresh>:<command>" separated by ";" or new lines, commands "resign",
     // "activate", "background", "foreground", "memory", "terminate", "rotate <1-6>", "tap <x> <y>" (began,
-    // ended one refresh later), "url <text>". Answers false (adding nothing) when an entry is malformed;
-    // error then tells which.
+    // ended one refresh later), "touch <id> <x> <y>" / "move <id> <x> <y>" / "lift <id>" / "cancel <id>"
+    // (touches by the script's own id), "touches <n> <x> <y>" (n fingers at once), "size <w> <h>" (window
+    // points), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
+    // which.
     bool AddScript(const std::string& script, std::string* error = nullptr);
 
 private:
@@ -140,5 +147,6 @@ private:
     int m_NextTouchId = 1;
     std::vector<std::pair<uint64_t, std::function<void(HeadlessBackend&)>>> m_Scheduled;
     std::vector<std::pair<int, std::shared_ptr<Touch>>> m_Touches;
+    std::map<int, int> m_ScriptTouches; // script id -> touch id
 };
 } // namespace ak

@@ -33,6 +33,9 @@
 #include "platform/appkit/UIKit.h"
 #include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
+#include "tools/player/InputProbe.h"
+#include "Classes/TouchInput.h"
+#include "engine/player/InputManager.h"
 #include "tools/player/PlayerOptions.h"
 
 namespace
@@ -148,6 +151,41 @@ void ReportMissingBundleData(const char* managersPath)
     std::fflush(stdout);
 }
 
+// What the input probe script reads: the shell's published touches and the input manager's state.
+void InstallInputProbeSource()
+{
+    InputProbeSource source;
+    source.touchCount = [] { return GetTouchCount(); };
+    source.touch = [](int32_t index, InputProbeTouch* out)
+    {
+        TouchRecord r;
+        if (!GetTouch(index, &r))
+            return false;
+        *out = InputProbeTouch{r.fingerId, r.position[0], r.position[1], r.deltaPosition[0], r.deltaPosition[1],
+                               r.tapCount, r.phase};
+        return true;
+    };
+    source.key = [](int32_t code) { return GetInputManagerPtr() != nullptr && GetInputManagerPtr()->GetKey(code); };
+    source.keyDown = [](int32_t code)
+    { return GetInputManagerPtr() != nullptr && GetInputManagerPtr()->GetKeyDown(code); };
+    source.keyUp = [](int32_t code) { return GetInputManagerPtr() != nullptr && GetInputManagerPtr()->GetKeyUp(code); };
+    source.joystickAxis = [](int32_t row, int32_t axis)
+    { return GetInputManagerPtr() != nullptr ? GetInputManagerPtr()->GetJoystickPosition(row, axis) : 0.0f; };
+    source.mousePosition = [](float* x, float* y)
+    {
+        const InputManager* input = GetInputManagerPtr();
+        *x = input != nullptr ? input->m_MousePositionX : 0.0f;
+        *y = input != nullptr ? input->m_MousePositionY : 0.0f;
+    };
+    source.screenSize = [](int32_t* width, int32_t* height)
+    {
+        ScreenManager* screen = GetScreenManagerPtr();
+        *width = screen != nullptr ? screen->GetWidth() : 0;
+        *height = screen != nullptr ? screen->GetHeight() : 0;
+    };
+    SetInputProbeSource(source);
+}
+
 bool InitEngineGraphics()
 {
     if (!s_EngineHooks.initEngineGraphics())
@@ -232,6 +270,7 @@ int main(int argc, char** argv)
     // The sample game's scripts are this program's script module; the shell runs the engine's start-up
     // with the engine's own functions, wrapped here for the player's own lines.
     RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
+    InstallInputProbeSource();
     s_EngineHooks = GetEnginePlayerEngineHooks();
     PlayerEngineHooks hooks = s_EngineHooks;
     hooks.createGfxDevice = &CreateGfxDeviceWithPlugins;

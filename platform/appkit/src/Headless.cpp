@@ -265,6 +265,38 @@ void HeadlessBackend::Deliver(const std::vector<std::pair<std::shared_ptr<Touch>
     }
 }
 
+void HeadlessBackend::ScriptTouch(int scriptId, TouchPhase phase, Point p)
+{
+    auto it = m_ScriptTouches.find(scriptId);
+    if (phase == TouchPhase::Began)
+    {
+        if (it == m_ScriptTouches.end())
+            m_ScriptTouches[scriptId] = TouchBegan(p);
+        return;
+    }
+    if (it == m_ScriptTouches.end())
+        return;
+    TouchEvent({TouchChange{it->second, phase, p}});
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
+        m_ScriptTouches.erase(it);
+}
+
+void HeadlessBackend::SetWindowSize(Size points)
+{
+    std::vector<Screen> screens;
+    for (auto& s : Screen::Screens())
+        screens.push_back(*s);
+    if (screens.empty())
+        return;
+    screens[0].boundsSize = points;
+    Screen::SetScreens(screens);
+    if (Window* key = Application::Shared().KeyWindow())
+    {
+        key->SetFrame(Rect{Point{}, points});
+        key->LayoutIfNeeded();
+    }
+}
+
 void HeadlessBackend::RotateDevice(int orientation)
 {
     Device::Current().SetOrientation(orientation);
@@ -336,6 +368,46 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
                 const int id = b.TouchBegan(Point{x, y});
                 b.At(at + 1, [id](HeadlessBackend& b2) { b2.TouchEnded(id); });
             };
+        }
+        else if (word == "touch" || word == "move")
+        {
+            // Touches by the script's own id: "touch <id> <x> <y>" begins one, "move <id> <x> <y>" moves it.
+            int id = 0;
+            double x = 0, y = 0;
+            if (!(command >> id >> x >> y))
+                return fail(word + " takes an id, x and y");
+            const bool begin = word == "touch";
+            fn = [id, x, y, begin](HeadlessBackend& b) { b.ScriptTouch(id, begin ? TouchPhase::Began : TouchPhase::Moved, Point{x, y}); };
+        }
+        else if (word == "lift" || word == "cancel")
+        {
+            int id = 0;
+            if (!(command >> id))
+                return fail(word + " takes the touch id");
+            const TouchPhase phase = word == "lift" ? TouchPhase::Ended : TouchPhase::Cancelled;
+            fn = [id, phase](HeadlessBackend& b) { b.ScriptTouch(id, phase, Point{}); };
+        }
+        else if (word == "touches")
+        {
+            // "touches <n> <x> <y>": n fingers down at once (ids 1000 and on), one point apart in x.
+            int n = 0;
+            double x = 0, y = 0;
+            if (!(command >> n >> x >> y) || n < 1 || n > 1000)
+                return fail("touches takes a count from 1 to 1000, x and y");
+            fn = [n, x, y](HeadlessBackend& b)
+            {
+                std::vector<TouchChange> changes;
+                for (int i = 0; i < n; ++i)
+                    changes.push_back(TouchChange{-1, TouchPhase::Began, Point{x + i, y}});
+                b.TouchEvent(changes);
+            };
+        }
+        else if (word == "size")
+        {
+            double w = 0, h = 0;
+            if (!(command >> w >> h) || w < 1 || h < 1)
+                return fail("size takes a width and a height in points");
+            fn = [w, h](HeadlessBackend& b) { b.SetWindowSize(Size{w, h}); };
         }
         else if (word == "url")
         {
