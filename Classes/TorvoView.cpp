@@ -267,15 +267,11 @@ void TorvoViewController::ViewWillTransitionToSize(ak::Size, ak::TransitionCoord
     TorvoView* view = dynamic_cast<TorvoView*>(GetView().get());
     if (view == nullptr)
         return;
-    // The content turns by the coordinator's transform; the surface follows once the rotation is applied.
+    // The content turns by the coordinator's transform before the new layout reports the size; the surface
+    // follows once the rotation is applied.
     const int32_t old = InterfaceOrientationNow();
-    const ak::AffineTransform t = coordinator.targetTransform;
-    coordinator.AnimateAlongside(nullptr,
-                                 [view, old, t]
-                                 {
-                                     view->willRotateToOrientation(OrientationAfterTransform(old, t), old);
-                                     view->didRotate();
-                                 });
+    view->willRotateToOrientation(OrientationAfterTransform(old, coordinator.targetTransform), old);
+    coordinator.AnimateAlongside(nullptr, [view] { view->didRotate(); });
 }
 
 void CheckOrientationRequest()

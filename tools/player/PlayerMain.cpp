@@ -35,6 +35,8 @@
 #include "tools/player/DemoScripts.h"
 #include "tools/player/InputProbe.h"
 #include "Classes/TouchInput.h"
+#include "Classes/TorvoView.h"
+#include "Classes/Torvo/DisplayManager.h"
 #include "engine/player/InputManager.h"
 #include "tools/player/PlayerOptions.h"
 
@@ -182,6 +184,22 @@ void InstallInputProbeSource()
         ScreenManager* screen = GetScreenManagerPtr();
         *width = screen != nullptr ? screen->GetWidth() : 0;
         *height = screen != nullptr ? screen->GetHeight() : 0;
+    };
+    // The game view's surface, whenever it was rebuilt since the last frame.
+    source.shellLine = []() -> const char*
+    {
+        static int32_t s_Seen = 0;
+        static char s_Line[96];
+        const TorvoAppController* controller = GetAppController();
+        const TorvoView* view = controller != nullptr ? dynamic_cast<const TorvoView*>(controller->torvoView()) : nullptr;
+        if (view == nullptr || view->surfaceRecreations() == s_Seen)
+            return nullptr;
+        s_Seen = view->surfaceRecreations();
+        int32_t width = 0, height = 0;
+        QueryDisplayRenderingSize(ak::Screen::Main().get(), &width, &height);
+        std::snprintf(s_Line, sizeof(s_Line), "surface %dx%d, rebuilt %d times, content orientation %d", width,
+                      height, s_Seen, view->contentOrientation());
+        return s_Line;
     };
     SetInputProbeSource(source);
 }
