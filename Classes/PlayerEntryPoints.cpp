@@ -22,6 +22,7 @@
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "Classes/TouchInput.h"
+#include "Classes/Sensors.h"
 #include "Classes/Torvo/Screenshot.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "engine/player/PlayerLoop.h"
@@ -268,6 +269,7 @@ void PlayerInitEngineGraphicsIOS()
         PrintStartupFailureAndExit("gfx intialization failed");
         return;
     }
+    StartMotionSensors();
 }
 
 void PlayerLoadFirstSceneIOS()
@@ -281,6 +283,7 @@ void PlayerBeforeFrameIOS()
     // This frame's touches are published (then the mouse emulation and the game controllers).
     if (PlayerIsPausedIOS())
         return;
+    UpdateMotionSensors();
     PublishTouches();
 }
 
@@ -311,6 +314,7 @@ void PlayerCleanupIOS()
     if (g_Hooks.destroyGfxDeviceAndCleanup != nullptr)
         g_Hooks.destroyGfxDeviceAndCleanup();
     ShutdownTouchInput();
+    StopMotionSensors();
     WaitForScreenshotWriter();
     ReleaseDisplaysEngineBuffers();
 }

@@ -6,6 +6,7 @@
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoView.h"
 #include "Classes/TouchInput.h"
+#include "Classes/Sensors.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "engine/gfx/GfxDevice.h"
@@ -91,7 +92,9 @@ void InstallShellDisplayServices()
     hooks.checkOrientationRequest = &CheckOrientationRequest;
     hooks.recreateSurfaceIfNeeded = &RecreateIfNeeded;
     hooks.recreateSurface = &Recreate;
+    hooks.stopMotionSensors = &StopMotionSensors;
     SetShellServiceHooks(hooks);
+    SetAfterTouchPublicationHook(&UpdateGameControllers);
     ContextGLES::SetSurfaceContextQuery(&MainDisplayContextGLES);
     SetMainDisplaySurfaceListener(&MainSurfaceRecreated);
 }

@@ -8,6 +8,7 @@
 #include "Classes/LifeCycleListener.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenOrientation.h"
+#include "Classes/Sensors.h"
 #include "Classes/TouchInput.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
@@ -137,6 +138,7 @@ void TorvoView::onUpdateSurfaceSize(ak::Size size)
     const double s = ContentScaleFactor();
     const uint32_t w = (uint32_t)(size.width * s), h = (uint32_t)(size.height * s);
     m_CurOrientation = ReportSystemScreenSize((int32_t)w, (int32_t)h, m_CurOrientation);
+    PublishContentOrientation(m_CurOrientation);
     if (g_LayerAPI == apiMetal)
         GetLayer().drawableSize = ak::Size{size.width * s, size.height * s};
 }
@@ -159,6 +161,7 @@ void TorvoView::willRotateToOrientation(int32_t newOrientation, int32_t oldOrien
     else
         m_CurOrientation =
             OrientationAfterTransform(m_CurOrientation, TransformBetweenOrientations(oldOrientation, newOrientation));
+    PublishContentOrientation(m_CurOrientation);
 }
 
 void TorvoView::didRotate()

@@ -135,7 +135,9 @@ public:
     // "activate", "background", "foreground", "memory", "terminate", "rotate <1-6>", "tap <x> <y>" (began,
     // ended one refresh later), "touch <id> <x> <y>" / "move <id> <x> <y>" / "lift <id>" / "cancel <id>"
     // (touches by the script's own id), "touches <n> <x> <y>" (n fingers at once), "size <w> <h>" (window
-    // points), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
+    // points), "pad attach" / "pad <i> press|release <button>" / "pad <i> axis <name> <value>" / "pad <i>
+    // detach" (virtual game pads, GameController.h), "accel <x> <y> <z>" (the device's acceleration, delivered
+    // before the next step), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
     // which.
     bool AddScript(const std::string& script, std::string* error = nullptr);
 

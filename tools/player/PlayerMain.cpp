@@ -35,6 +35,7 @@
 #include "tools/player/DemoScripts.h"
 #include "tools/player/InputProbe.h"
 #include "Classes/TouchInput.h"
+#include "Classes/Sensors.h"
 #include "Classes/TorvoView.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "engine/player/InputManager.h"
@@ -192,6 +193,15 @@ void InstallInputProbeSource()
         static char s_Line[96];
         const TorvoAppController* controller = GetAppController();
         const TorvoView* view = controller != nullptr ? dynamic_cast<const TorvoView*>(controller->torvoView()) : nullptr;
+        // The acceleration, whenever it changed.
+        static Vector3Shell s_Acceleration;
+        const Vector3Shell a = GetAcceleration();
+        if (a.x != s_Acceleration.x || a.y != s_Acceleration.y || a.z != s_Acceleration.z)
+        {
+            s_Acceleration = a;
+            std::snprintf(s_Line, sizeof(s_Line), "acceleration (%.2f, %.2f, %.2f)", a.x, a.y, a.z);
+            return s_Line;
+        }
         if (view == nullptr || view->surfaceRecreations() == s_Seen)
             return nullptr;
         s_Seen = view->surfaceRecreations();

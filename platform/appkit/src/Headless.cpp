@@ -1,5 +1,7 @@
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/GameController.h"
+#include "platform/appkit/Motion.h"
 #include "platform/appkit/src/Internal.h"
 
 #include <algorithm>
@@ -408,6 +410,48 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
             if (!(command >> w >> h) || w < 1 || h < 1)
                 return fail("size takes a width and a height in points");
             fn = [w, h](HeadlessBackend& b) { b.SetWindowSize(Size{w, h}); };
+        }
+        else if (word == "pad")
+        {
+            // "pad attach", "pad <i> press|release <button>", "pad <i> axis <name> <value>", "pad <i> detach".
+            std::string first;
+            command >> first;
+            if (first == "attach")
+                fn = [](HeadlessBackend&) { AttachVirtualPad(); };
+            else
+            {
+                char* padEnd = nullptr;
+                const long pad = std::strtol(first.c_str(), &padEnd, 10);
+                std::string verb, name;
+                if (first.empty() || *padEnd != '\0' || pad < 0 || !(command >> verb))
+                    return fail("pad takes attach, or a pad number and press, release, axis or detach");
+                if (verb == "press" || verb == "release")
+                {
+                    if (!(command >> name) || !IsVirtualPadButtonName(name))
+                        return fail("pad " + verb + " takes a button name");
+                    const bool down = verb == "press";
+                    fn = [pad, name, down](HeadlessBackend&) { SetVirtualPadButton((int)pad, name, down); };
+                }
+                else if (verb == "axis")
+                {
+                    float value = 0;
+                    if (!(command >> name >> value) || !IsVirtualPadAxisName(name) || value < -1 || value > 1)
+                        return fail("pad axis takes an axis name and a value from -1 to 1");
+                    fn = [pad, name, value](HeadlessBackend&) { SetVirtualPadAxis((int)pad, name, value); };
+                }
+                else if (verb == "detach")
+                    fn = [pad](HeadlessBackend&) { DetachVirtualPad((int)pad); };
+                else
+                    return fail("unknown pad action '" + verb + "'");
+            }
+        }
+        else if (word == "accel")
+        {
+            // The device's acceleration in g; the step waits until the sensor queue has delivered it.
+            double x = 0, y = 0, z = 0;
+            if (!(command >> x >> y >> z))
+                return fail("accel takes x, y and z");
+            fn = [x, y, z](HeadlessBackend&) { SetDeviceAcceleration(Acceleration{x, y, z}, true); };
         }
         else if (word == "url")
         {
