@@ -6,6 +6,8 @@
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoView.h"
 #include "Classes/TouchInput.h"
+#include "Classes/Keyboard.h"
+#include "engine/player/startup/PlayerStartup.h"
 #include "Classes/Sensors.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
@@ -93,8 +95,15 @@ void InstallShellDisplayServices()
     hooks.recreateSurfaceIfNeeded = &RecreateIfNeeded;
     hooks.recreateSurface = &Recreate;
     hooks.stopMotionSensors = &StopMotionSensors;
+    hooks.initKeyboard = []
+    {
+        KeyboardDelegate::Initialize();
+        if (TorvoAppController* controller = GetAppController())
+            SetKeyboardHostView(controller->torvoView());
+    };
     SetShellServiceHooks(hooks);
     SetAfterTouchPublicationHook(&UpdateGameControllers);
+    SetOnScreenKeyboardHider(&KeyboardHide);
     ContextGLES::SetSurfaceContextQuery(&MainDisplayContextGLES);
     SetMainDisplaySurfaceListener(&MainSurfaceRecreated);
 }

@@ -9,6 +9,7 @@
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/Sensors.h"
+#include "Classes/Keyboard.h"
 #include "Classes/TouchInput.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
@@ -273,8 +274,14 @@ void TorvoViewController::ViewWillTransitionToSize(ak::Size, ak::TransitionCoord
     // The content turns by the coordinator's transform before the new layout reports the size; the surface
     // follows once the rotation is applied.
     const int32_t old = InterfaceOrientationNow();
+    KeyboardDelegate::StartReorientation();
     view->willRotateToOrientation(OrientationAfterTransform(old, coordinator.targetTransform), old);
-    coordinator.AnimateAlongside(nullptr, [view] { view->didRotate(); });
+    coordinator.AnimateAlongside(nullptr,
+                                 [view]
+                                 {
+                                     view->didRotate();
+                                     KeyboardDelegate::FinishReorientation();
+                                 });
 }
 
 void CheckOrientationRequest()

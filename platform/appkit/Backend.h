@@ -137,7 +137,8 @@ public:
     // (touches by the script's own id), "touches <n> <x> <y>" (n fingers at once), "size <w> <h>" (window
     // points), "pad attach" / "pad <i> press|release <button>" / "pad <i> axis <name> <value>" / "pad <i>
     // detach" (virtual game pads, GameController.h), "accel <x> <y> <z>" (the device's acceleration, delivered
-    // before the next step), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
+    // before the next step), "type <text>" (typed into the first responder), "keyboard done|cancel|return|dismiss"
+    // (TextInput.h), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
     // which.
     bool AddScript(const std::string& script, std::string* error = nullptr);
 

@@ -10,6 +10,7 @@
 // on a surfaceless context), "-batchmode" included. The options are in PlayerOptions.h; --help prints them.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -35,6 +36,7 @@
 #include "tools/player/DemoScripts.h"
 #include "tools/player/InputProbe.h"
 #include "Classes/TouchInput.h"
+#include "Classes/Keyboard.h"
 #include "Classes/Sensors.h"
 #include "Classes/TorvoView.h"
 #include "Classes/Torvo/DisplayManager.h"
@@ -193,6 +195,33 @@ void InstallInputProbeSource()
         static char s_Line[96];
         const TorvoAppController* controller = GetAppController();
         const TorvoView* view = controller != nullptr ? dynamic_cast<const TorvoView*>(controller->torvoView()) : nullptr;
+        // With $TORVO_INPUT_PROBE_KEYBOARD the probe's second frame opens a keyboard with that text, shown on
+        // the frame after; its state is reported whenever it changes.
+        static int32_t s_Frame = 0;
+        static std::string s_Keyboard;
+        ++s_Frame;
+        if (const char* initial = std::getenv("TORVO_INPUT_PROBE_KEYBOARD"))
+        {
+            if (s_Frame == 2)
+            {
+                KeyboardSetRequest(0, 1, false, false, false, initial, "");
+                KeyboardResetState();
+            }
+            else if (s_Frame == 3)
+                KeyboardShow();
+            if (s_Frame >= 2)
+            {
+                const std::string state = "keyboard active " + std::to_string(KeyboardIsActive()) + " done " +
+                                          std::to_string(KeyboardIsDone()) + " canceled " +
+                                          std::to_string(KeyboardWasCanceled()) + " text '" + KeyboardGetText() + "'";
+                if (state != s_Keyboard)
+                {
+                    s_Keyboard = state;
+                    std::snprintf(s_Line, sizeof(s_Line), "%s", state.c_str());
+                    return s_Line;
+                }
+            }
+        }
         // The acceleration, whenever it changed.
         static Vector3Shell s_Acceleration;
         const Vector3Shell a = GetAcceleration();

@@ -2,6 +2,7 @@
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/GameController.h"
 #include "platform/appkit/Motion.h"
+#include "platform/appkit/TextInput.h"
 #include "platform/appkit/src/Internal.h"
 
 #include <algorithm>
@@ -452,6 +453,34 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
             if (!(command >> x >> y >> z))
                 return fail("accel takes x, y and z");
             fn = [x, y, z](HeadlessBackend&) { SetDeviceAcceleration(Acceleration{x, y, z}, true); };
+        }
+        else if (word == "type")
+        {
+            // The rest of the entry is typed into the first responder.
+            std::string text;
+            std::getline(command, text);
+            if (!text.empty() && text[0] == ' ')
+                text.erase(0, 1);
+            if (text.empty())
+                return fail("type takes the text to type");
+            fn = [text](HeadlessBackend&) { TypeText(text); };
+            parsed.emplace_back(refresh, std::move(fn));
+            continue;
+        }
+        else if (word == "keyboard")
+        {
+            std::string action;
+            command >> action;
+            if (action == "done")
+                fn = [](HeadlessBackend&) { PressKeyboardToolbarButton(true); };
+            else if (action == "cancel")
+                fn = [](HeadlessBackend&) { PressKeyboardToolbarButton(false); };
+            else if (action == "return")
+                fn = [](HeadlessBackend&) { PressReturnKey(); };
+            else if (action == "dismiss")
+                fn = [](HeadlessBackend&) { DismissKeyboard(); };
+            else
+                return fail("keyboard takes done, cancel, return or dismiss");
         }
         else if (word == "url")
         {

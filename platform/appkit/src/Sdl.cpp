@@ -1,6 +1,7 @@
 #include "platform/appkit/Sdl.h"
 
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/TextInput.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -215,6 +216,16 @@ private:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
                 Touch(-1, TouchPhase::Ended, Point{(double)e.button.x, (double)e.button.y});
+            break;
+        case SDL_TEXTINPUT:
+            TypeText(e.text.text);
+            break;
+        case SDL_KEYDOWN:
+            // The on-screen keyboard's buttons: Enter is Done, Escape is Cancel.
+            if (IsSystemKeyboardVisible() && e.key.keysym.sym == SDLK_RETURN)
+                PressKeyboardToolbarButton(true);
+            else if (IsSystemKeyboardVisible() && e.key.keysym.sym == SDLK_ESCAPE)
+                PressKeyboardToolbarButton(false);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
