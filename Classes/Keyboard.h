@@ -83,7 +83,8 @@ private:
     bool m_Done = false;
     bool m_Canceled = false;
     bool m_Rotating = false;
-    int32_t m_VisibleState = 0;
+    // No request yet counts as hidden (3), so that a fresh delegate is not active.
+    int32_t m_VisibleState = 3;
     uint64_t m_Tokens[5] = {};
 };
 

@@ -141,6 +141,8 @@ public:
     // (TextInput.h), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
     // which.
     bool AddScript(const std::string& script, std::string* error = nullptr);
+    // Scripted steps not yet run.
+    size_t ScheduledCount() const { return m_Scheduled.size(); }
 
 private:
     void Deliver(const std::vector<std::pair<std::shared_ptr<Touch>, TouchPhase>>& changed);

@@ -88,11 +88,11 @@ bool TextControl::ResignFirstResponder()
     if (g_FirstResponder != this)
         return true;
     g_FirstResponder = nullptr;
-    NotificationCenter::Default().Post(kKeyboardWillHideNotification, nullptr, KeyboardInfo());
-    NotificationCenter::Default().Post(kKeyboardDidHideNotification, nullptr, KeyboardInfo());
-    // A text field that stops being edited says so.
+    // A text field that stops being edited says so first; the keyboard then goes down.
     if (!IsMultiline())
         NotificationCenter::Default().Post(kTextFieldTextDidEndEditingNotification, this);
+    NotificationCenter::Default().Post(kKeyboardWillHideNotification, nullptr, KeyboardInfo());
+    NotificationCenter::Default().Post(kKeyboardDidHideNotification, nullptr, KeyboardInfo());
     return true;
 }
 
