@@ -10,6 +10,9 @@
 
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/screen/ScreenManager.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -43,14 +46,22 @@ bool WritePngFile(const ScreenshotJob& job)
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     bool ok = png != nullptr && info != nullptr;
+    // Made before the error jump point: a jump out of the writer must not skip a destructor.
+    std::vector<png_byte> rgb((size_t)job.width * 3);
     if (ok && setjmp(png_jmpbuf(png)) == 0)
     {
         png_init_io(png, file);
-        png_set_IHDR(png, info, (png_uint_32)job.width, (png_uint_32)job.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+        // Written as RGB: the alpha of the displayed frame carries nothing.
+        png_set_IHDR(png, info, (png_uint_32)job.width, (png_uint_32)job.height, 8, PNG_COLOR_TYPE_RGB,
                      PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
         for (int32_t y = 0; y < job.height; ++y)
-            png_write_row(png, const_cast<png_bytep>(job.rgba.data() + (size_t)y * (size_t)job.width * 4));
+        {
+            const uint8_t* from = job.rgba.data() + (size_t)y * (size_t)job.width * 4;
+            for (int32_t x = 0; x < job.width; ++x)
+                std::copy_n(from + (size_t)x * 4, 3, rgb.data() + (size_t)x * 3);
+            png_write_row(png, rgb.data());
+        }
         png_write_end(png, nullptr);
     }
     else
@@ -58,6 +69,26 @@ bool WritePngFile(const ScreenshotJob& job)
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0 && ok;
 }
+
+// The bound read framebuffer's (0, 0, w, h), rows top first.
+bool ReadTopFirst(int32_t w, int32_t h, std::vector<uint8_t>& out)
+{
+    std::vector<uint8_t> bottomFirst((size_t)w * (size_t)h * 4);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bottomFirst.data());
+    if (glGetError() != GL_NO_ERROR)
+        return false;
+    const size_t row = (size_t)w * 4;
+    out.resize(bottomFirst.size());
+    for (int32_t y = 0; y < h; ++y)
+        std::copy_n(bottomFirst.data() + (size_t)(h - 1 - y) * row, row, out.data() + (size_t)y * row);
+    return true;
+}
+
+ScreenshotTileRenderer g_TileRenderer;
 
 void WriteJob(ScreenshotJob job)
 {
@@ -82,54 +113,80 @@ bool IsScreenshotPending()
     return s.pending;
 }
 
+void SetScreenshotTileRenderer(const ScreenshotTileRenderer& renderer)
+{
+    g_TileRenderer = renderer;
+}
+
+void InterleaveScreenshotTile(const uint8_t* tile, int width, int height, int column, int row, int n,
+                              uint8_t* result)
+{
+    const size_t resultRow = (size_t)width * (size_t)n * 4;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const uint8_t* from = tile + ((size_t)y * (size_t)width + (size_t)x) * 4;
+            uint8_t* to = result + (size_t)(y * n + row) * resultRow + (size_t)(x * n + column) * 4;
+            std::copy_n(from, 4, to);
+        }
+}
+
 void CaptureScreenshotNow()
 {
     ScreenshotState& s = State();
     ScreenshotJob job;
+    int n = 1;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.pending)
             return;
         s.pending = false;
         job.path = s.path;
+        n = s.superSize;
     }
-    GLint viewport[4] = {0, 0, 0, 0};
-    GLint fb = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &fb);
-    // The bound read framebuffer's colour attachment size.
-    GLint type = 0, name = 0;
-    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-    glGetFramebufferAttachmentParameteriv(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-    if (type == GL_RENDERBUFFER)
+    // The screen's size from the screen manager (the rendering size the bound framebuffer holds).
+    int32_t w = 0, h = 0;
+    if (ScreenManager* screen = GetScreenManagerPtr())
     {
-        GLint previous = 0;
-        glGetIntegerv(GL_RENDERBUFFER_BINDING, &previous);
-        glBindRenderbuffer(GL_RENDERBUFFER, (GLuint)name);
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &viewport[2]);
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &viewport[3]);
-        glBindRenderbuffer(GL_RENDERBUFFER, (GLuint)previous);
+        w = screen->GetWidth();
+        h = screen->GetHeight();
     }
-    else
-        glGetIntegerv(GL_VIEWPORT, viewport);
-    TORVO_GLES_CHECK();
-    job.width = viewport[2];
-    job.height = viewport[3];
-    if (job.width <= 0 || job.height <= 0)
+    std::vector<uint8_t> tile;
+    bool ok = w > 0 && h > 0 && ReadTopFirst(w, h, tile);
+    if (ok && n >= 2)
     {
-        TORVO_ERROR("Failed to store screen shot");
+        job.width = w * n;
+        job.height = h * n;
+        job.rgba.assign((size_t)job.width * (size_t)job.height * 4, 0);
+        if (g_TileRenderer.begin != nullptr)
+            g_TileRenderer.begin(n);
+        for (int r = 0; r < n && ok; ++r)
+            for (int c = 0; c < n && ok; ++c)
+            {
+                if (g_TileRenderer.renderTile != nullptr)
+                {
+                    g_TileRenderer.renderTile(c, r, n);
+                    ok = ReadTopFirst(w, h, tile);
+                }
+                if (ok)
+                    InterleaveScreenshotTile(tile.data(), w, h, c, r, n, job.rgba.data());
+            }
+        // Restored on every path, a failed read-back included.
+        if (g_TileRenderer.end != nullptr)
+            g_TileRenderer.end();
+    }
+    else if (ok)
+    {
+        job.width = w;
+        job.height = h;
+        job.rgba = std::move(tile);
+    }
+    if (!ok)
+    {
+        TORVO_ERROR("Failed to capture screen shot");
         return;
     }
-    std::vector<uint8_t> bottomFirst((size_t)job.width * (size_t)job.height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, job.width, job.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomFirst.data());
-    TORVO_GLES_CHECK();
-    const size_t row = (size_t)job.width * 4;
-    job.rgba.resize(bottomFirst.size());
-    for (int32_t y = 0; y < job.height; ++y)
-        std::copy_n(bottomFirst.data() + (size_t)(job.height - 1 - y) * row, row, job.rgba.data() + (size_t)y * row);
-    // A capture waits for the previous write, so that one writer thread runs at a time.
+    // A capture waits for the previous write, so that one file is written at a time.
     WaitForScreenshotWriter();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.writer = std::thread(&WriteJob, std::move(job));

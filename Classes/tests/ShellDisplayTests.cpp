@@ -339,3 +339,31 @@ TEST_F(TouchTableTest, IgnoredViewsNeverEnterTheTableAndStaleTouchesAreCancelled
     EXPECT_EQ(Published(0).phase, 4);
 }
 } // namespace
+
+#include "Classes/Torvo/Screenshot.h"
+
+namespace
+{
+TEST(ScreenshotTiles, TilePixelsInterleaveIntoTheLargeImage)
+{
+    // A 2 x 1 tile, n = 2: tile pixel (x, y) of column c and row r goes to (x * 2 + c, y * 2 + r).
+    const int n = 2, w = 2, h = 1;
+    std::vector<uint8_t> result((size_t)w * n * h * n * 4, 0);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+        {
+            std::vector<uint8_t> tile((size_t)w * h * 4);
+            for (int x = 0; x < w; ++x)
+                tile[(size_t)x * 4] = (uint8_t)(100 * x + 10 * r + c);
+            InterleaveScreenshotTile(tile.data(), w, h, c, r, n, result.data());
+        }
+    auto at = [&](int x, int y) { return (int)result[((size_t)y * (size_t)(w * n) + (size_t)x) * 4]; };
+    EXPECT_EQ(at(0, 0), 0);   // x 0, column 0, row 0
+    EXPECT_EQ(at(1, 0), 1);   // column 1
+    EXPECT_EQ(at(0, 1), 10);  // row 1
+    EXPECT_EQ(at(3, 1), 111); // x 1, column 1, row 1
+    EXPECT_FALSE(IsScreenshotPending());
+    RequestScreenshot("/tmp/unused.png", 0);
+    EXPECT_TRUE(IsScreenshotPending());
+}
+} // namespace

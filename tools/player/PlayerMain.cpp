@@ -37,6 +37,7 @@
 #include "tools/player/InputProbe.h"
 #include "Classes/TouchInput.h"
 #include "Classes/Keyboard.h"
+#include "Classes/Torvo/Screenshot.h"
 #include "Classes/Sensors.h"
 #include "Classes/TorvoView.h"
 #include "Classes/Torvo/DisplayManager.h"
@@ -345,8 +346,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr,
                          "torvo_player: no window could be opened, running headless for %lld frames\n",
                          (long long)options.frames);
-        else if (!options.script.empty())
-            std::fprintf(stderr, "torvo_player: --script applies to headless runs only\n");
+        else if (!options.script.empty() || options.screenshotRefresh > 0)
+            std::fprintf(stderr, "torvo_player: --script and --screenshot apply to headless runs only\n");
     }
     if (backend == nullptr)
     {
@@ -357,6 +358,13 @@ int main(int argc, char** argv)
         {
             std::fprintf(stderr, "torvo_player: bad --script: %s\n", error.c_str());
             return 2;
+        }
+        if (options.screenshotRefresh > 0)
+        {
+            const std::string path = options.screenshotPath;
+            const int32_t superSize = options.screenshotSuperSize;
+            headless->At(static_cast<uint64_t>(options.screenshotRefresh),
+                         [path, superSize](ak::HeadlessBackend&) { RequestScreenshot(path, superSize); });
         }
         backend = std::move(headless);
     }
