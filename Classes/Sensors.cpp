@@ -1,6 +1,7 @@
 #include "Classes/Sensors.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -130,6 +131,11 @@ void StartMotionSensors()
             SetAcceleration(v.x, v.y, v.z, data.timestamp);
         });
     g_MotionManager->setAccelerometerUpdateInterval(1.0 / (double)frequency);
+    // The queue thread is joined before the values it writes go away at exit, should no termination or
+    // clean-up have stopped it (registered after both exist, so it runs before they are destroyed).
+    Values();
+    static const bool s_StopAtExit = std::atexit([] { StopMotionSensors(); }) == 0;
+    (void)s_StopAtExit;
 }
 
 void StopMotionSensors()

@@ -6,6 +6,7 @@
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/TorvoView.h"
+#include "Classes/SplashScreen.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "engine/core/utilities/Logging.h"
@@ -322,11 +323,18 @@ void TorvoAppController::createUI()
     m_RootController = std::make_shared<TorvoViewController>();
     m_RootView = m_TorvoView;
     m_RootController->SetView(m_RootView);
-    m_Window->SetRootViewController(m_RootController);
+    // The splash covers the window until the game's interface is shown, with the loading indicator
+    // when the bundle asks for one.
+    ShowSplashScreen(m_Window.get());
+    if (SplashScreenController* splash = CurrentSplashScreenController())
+        ShowActivityIndicator(splash->GetView().get(), LoadingActivityIndicatorStyle());
 }
 
 void TorvoAppController::showGameUI()
 {
+    HideActivityIndicator();
+    HideSplashScreen();
+    m_Window->SetRootViewController(m_RootController);
     skipPresent = true;
     m_Window->MakeKeyAndVisible();
     skipPresent = false;

@@ -10,6 +10,7 @@
 #include "Classes/ScreenOrientation.h"
 #include "Classes/Sensors.h"
 #include "Classes/Keyboard.h"
+#include "Classes/SplashScreen.h"
 #include "Classes/TouchInput.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
@@ -293,4 +294,9 @@ void CheckOrientationRequest()
     if (wanted < 1 || wanted > 4 || wanted == InterfaceOrientationNow())
         return;
     controller->window()->RotateInterfaceTo(wanted);
+}
+
+bool TorvoViewController::PrefersStatusBarHidden()
+{
+    return StatusBarHiddenFromInfo();
 }

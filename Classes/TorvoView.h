@@ -51,7 +51,7 @@ class TorvoViewController : public ak::ViewController
 public:
     bool ShouldAutorotate() override;
     uint32_t SupportedInterfaceOrientations() override;
-    bool PrefersStatusBarHidden() override { return true; }
+    bool PrefersStatusBarHidden() override;
     void ViewWillTransitionToSize(ak::Size size, ak::TransitionCoordinator& coordinator) override;
 };
 

@@ -367,3 +367,43 @@ TEST(ScreenshotTiles, TilePixelsInterleaveIntoTheLargeImage)
     EXPECT_TRUE(IsScreenshotPending());
 }
 } // namespace
+
+#include "Classes/SplashScreen.h"
+
+namespace
+{
+TEST(SplashScreenNames, LaunchImageFileNamesFollowTheScreen)
+{
+    SplashOrientationFlags portrait;
+    portrait.portrait = true;
+    struct Case
+    {
+        DeviceIdiom idiom;
+        ak::Size bounds;
+        double scale;
+        bool orientable;
+        int32_t orientation;
+        const char* name;
+    };
+    const Case cases[] = {
+        {DeviceIdiom::Phone, {375, 667}, 3.0, false, 1, "LaunchImage-800-667h@2x"}, // display zoom
+        {DeviceIdiom::Phone, {375, 667}, 2.0, false, 1, "LaunchImage-800-667h@2x"},
+        {DeviceIdiom::Phone, {320, 568}, 2.0, false, 1, "LaunchImage-700-568h@2x"},
+        {DeviceIdiom::Phone, {414, 736}, 3.0, true, 1, "LaunchImage-800-Portrait-736h@3x"},
+        {DeviceIdiom::Phone, {320, 480}, 1.0, false, 1, "LaunchImage-700"},
+        {DeviceIdiom::Pad, {768, 1024}, 2.0, true, 3, "LaunchImage-700-Portrait@2x~ipad"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LaunchImageFileName(c.idiom, c.bounds, c.scale, true, c.orientable, c.orientation, portrait), c.name);
+    EXPECT_EQ(LaunchImageAssetName(DeviceIdiom::Phone, {375, 667}), "LaunchImage~667h");
+}
+
+TEST(SplashScreenNames, InfoValuesOfTheWrongTypeCountAsAbsent)
+{
+    ak::Value list = ak::Value::Array({ak::Value("UIInterfaceOrientationLandscapeLeft"), ak::Value(3)});
+    const SplashOrientationFlags f = ReadSplashOrientationFlags(list);
+    EXPECT_TRUE(f.landscapeLeft);
+    EXPECT_FALSE(f.portrait);
+    EXPECT_FALSE(ReadSplashOrientationFlags(ak::Value("UIInterfaceOrientationPortrait")).Any());
+}
+} // namespace
