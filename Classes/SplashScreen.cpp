@@ -147,8 +147,8 @@ void SplashScreenController::create(ak::Window* window)
     g_Splash = view;
     if (window != nullptr)
     {
+        // Over the game's view, which stays in the window (its surface is built while the splash shows).
         window->AddSubview(view);
-        window->SetRootViewController(shared_from_this());
         window->BringSubviewToFront(view.get());
     }
     updateOrientation(ClampOrientation(InterfaceOrientation()) == 0 ? 1 : ClampOrientation(InterfaceOrientation()));

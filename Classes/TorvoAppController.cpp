@@ -323,6 +323,7 @@ void TorvoAppController::createUI()
     m_RootController = std::make_shared<TorvoViewController>();
     m_RootView = m_TorvoView;
     m_RootController->SetView(m_RootView);
+    m_Window->SetRootViewController(m_RootController);
     // The splash covers the window until the game's interface is shown, with the loading indicator
     // when the bundle asks for one.
     ShowSplashScreen(m_Window.get());
@@ -334,7 +335,6 @@ void TorvoAppController::showGameUI()
 {
     HideActivityIndicator();
     HideSplashScreen();
-    m_Window->SetRootViewController(m_RootController);
     skipPresent = true;
     m_Window->MakeKeyAndVisible();
     skipPresent = false;

@@ -44,6 +44,13 @@ public:
     }
     // A window became the key window and visible.
     virtual void WindowShown(Window& window) { (void)window; }
+    // Whether frames presented on this layer go to an offscreen window of the back end (no native window,
+    // but a surface of the layer's size to present into).
+    virtual bool PresentsOffscreen(const Layer& layer) const
+    {
+        (void)layer;
+        return false;
+    }
     // Runs the launched application until it stops; answers the exit code.
     virtual int Run(Application& app) = 0;
 };
@@ -141,10 +148,13 @@ public:
     // (TextInput.h), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
     // which.
     bool AddScript(const std::string& script, std::string* error = nullptr);
+    // Another back end driving this one's script (the windowed one): the steps due at that refresh.
+    void RunScheduledAt(uint64_t refresh);
     // Scripted steps not yet run.
     size_t ScheduledCount() const { return m_Scheduled.size(); }
 
 private:
+    void RunScheduled();
     void Deliver(const std::vector<std::pair<std::shared_ptr<Touch>, TouchPhase>>& changed);
     HeadlessOptions m_Options;
     std::atomic<uint64_t> m_Now{0};

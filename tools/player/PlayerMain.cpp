@@ -38,6 +38,7 @@
 #include "Classes/TouchInput.h"
 #include "Classes/Keyboard.h"
 #include "Classes/Torvo/Screenshot.h"
+#include "platform/gles/EAGL.h"
 #include "Classes/Sensors.h"
 #include "Classes/TorvoView.h"
 #include "Classes/Torvo/DisplayManager.h"
@@ -47,6 +48,7 @@
 namespace
 {
 bool s_CheckBuiltins = false;
+bool s_Windowed = false;
 bool s_GfxPluginProbe = false;
 PlayerEngineHooks s_EngineHooks;
 
@@ -270,6 +272,10 @@ void StopPlayer(bool forced)
                         std::max(s_FramesWritten, 0), gles->BackBufferWidth(), gles->BackBufferHeight(),
                         width, height);
         }
+    if (s_Windowed)
+        if (const TorvoAppController* controller = GetAppController(); controller != nullptr && controller->torvoView())
+            std::printf("Window: %llu frames shown on the window's surface\n",
+                        (unsigned long long)gles::SurfacePresentCount(&controller->torvoView()->GetLayer()));
     s_EngineHooks.playerStop(forced);
 }
 } // namespace
@@ -341,13 +347,20 @@ int main(int argc, char** argv)
     {
         ak::SdlOptions sdl;
         sdl.maxFrames = options.frames;
+        sdl.script = options.script;
         backend = ak::CreateSdlBackend(sdl);
+        s_Windowed = backend != nullptr;
         if (backend == nullptr)
             std::fprintf(stderr,
                          "torvo_player: no window could be opened, running headless for %lld frames\n",
                          (long long)options.frames);
-        else if (!options.script.empty() || options.screenshotRefresh > 0)
-            std::fprintf(stderr, "torvo_player: --script and --screenshot apply to headless runs only\n");
+        else if (options.screenshotRefresh > 0)
+        {
+            const std::string path = options.screenshotPath;
+            const int32_t superSize = options.screenshotSuperSize;
+            ak::ScheduleOnSdlBackend(backend.get(), static_cast<uint64_t>(options.screenshotRefresh),
+                                     [path, superSize] { RequestScreenshot(path, superSize); });
+        }
     }
     if (backend == nullptr)
     {

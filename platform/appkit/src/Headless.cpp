@@ -85,18 +85,7 @@ void HeadlessBackend::RunFrames(int64_t n)
     {
         m_Now.fetch_add(RefreshTime(m_Refreshes + 1) - RefreshTime(m_Refreshes), std::memory_order_relaxed);
         ++m_Refreshes;
-        // Scripted events of this refresh, in the order they were added (they may add more).
-        for (size_t k = 0; k < m_Scheduled.size();)
-        {
-            if (m_Scheduled[k].first <= m_Refreshes)
-            {
-                auto fn = std::move(m_Scheduled[k].second);
-                m_Scheduled.erase(m_Scheduled.begin() + (long)k);
-                fn(*this);
-            }
-            else
-                ++k;
-        }
+        RunScheduled();
         if (app.StopRequested())
             break;
         RunLoop::Main().RunOnce();
@@ -104,6 +93,28 @@ void HeadlessBackend::RunFrames(int64_t n)
             break;
         DisplayLink::RefreshAll(CurrentMediaTime());
     }
+}
+
+void HeadlessBackend::RunScheduled()
+{
+    // Scripted events of this refresh, in the order they were added (they may add more).
+    for (size_t k = 0; k < m_Scheduled.size();)
+    {
+        if (m_Scheduled[k].first <= m_Refreshes)
+        {
+            auto fn = std::move(m_Scheduled[k].second);
+            m_Scheduled.erase(m_Scheduled.begin() + (long)k);
+            fn(*this);
+        }
+        else
+            ++k;
+    }
+}
+
+void HeadlessBackend::RunScheduledAt(uint64_t refresh)
+{
+    m_Refreshes = refresh;
+    RunScheduled();
 }
 
 void HeadlessBackend::Turn()

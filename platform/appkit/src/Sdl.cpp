@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <thread>
 
 namespace ak
@@ -62,16 +63,37 @@ public:
 
     uintptr_t NativeWindowFor(const Layer& layer) const override
     {
-        // Only the view filling the key window is shown on the SDL window.
-        Window* key = Application::Shared().KeyWindow();
-        View* owner = layer.Owner();
-        if (key == nullptr || owner == nullptr || owner->GetWindow() != key)
+        if (!ShownOnTheWindow(layer))
             return 0;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(m_Window, &info) && info.subsystem == SDL_SYSWM_X11)
             return (uintptr_t)info.info.x11.window;
         return 0;
+    }
+
+    bool PresentsOffscreen(const Layer& layer) const override
+    {
+        // The offscreen video driver has no native window: the key window's view presents into a surface
+        // of its own size.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver != nullptr && std::string(driver) == "offscreen" && ShownOnTheWindow(layer);
+    }
+
+    // Only a view of the key window is shown on the SDL window; before any window is key (the surface is
+    // built while launching), a view of any window.
+    static bool ShownOnTheWindow(const Layer& layer)
+    {
+        Window* key = Application::Shared().KeyWindow();
+        View* owner = layer.Owner();
+        Window* window = owner != nullptr ? owner->GetWindow() : nullptr;
+        return window != nullptr && (key == nullptr || window == key);
+    }
+
+    bool AddScript(const std::string& script, std::string* error) { return m_TouchRouter.AddScript(script, error); }
+    void At(uint64_t refresh, std::function<void()> fn)
+    {
+        m_TouchRouter.At(refresh, [fn = std::move(fn)](HeadlessBackend&) { fn(); });
     }
 
     void WindowShown(Window& window) override
@@ -116,8 +138,11 @@ public:
                     app.Terminate();
                     break;
                 }
-                DisplayLink::RefreshAll(CurrentMediaTime());
                 ++refreshes;
+                m_TouchRouter.RunScheduledAt((uint64_t)refreshes);
+                if (app.StopRequested())
+                    break;
+                DisplayLink::RefreshAll(CurrentMediaTime());
                 next += frame;
                 if (now > next + 4 * frame) // fell far behind: do not try to catch up
                     next = now + frame;
@@ -278,6 +303,22 @@ std::unique_ptr<Backend> CreateSdlBackend(const SdlOptions& options)
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    return std::make_unique<SdlBackend>(window, options);
+    auto backend = std::make_unique<SdlBackend>(window, options);
+    std::string error;
+    if (!options.script.empty() && !backend->AddScript(options.script, &error))
+    {
+        std::fprintf(stderr, "Bad script: %s\n", error.c_str());
+        return nullptr;
+    }
+    return backend;
+}
+
+bool ScheduleOnSdlBackend(Backend* backend, uint64_t refresh, std::function<void()> fn)
+{
+    auto* sdl = dynamic_cast<SdlBackend*>(backend);
+    if (sdl == nullptr)
+        return false;
+    sdl->At(refresh, std::move(fn));
+    return true;
 }
 } // namespace ak
