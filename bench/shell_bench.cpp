@@ -165,6 +165,19 @@ void BM_InputFrame(benchmark::State& state)
         ak::DetachVirtualPad(pad);
 }
 BENCHMARK(BM_InputFrame)->Unit(benchmark::kMicrosecond);
+
+// The two halves of the input frame on their own.
+void BM_PadPoll(benchmark::State& state)
+{
+    ak::InstallGameControllerFramework();
+    const int pads[2] = {ak::AttachVirtualPad(), ak::AttachVirtualPad()};
+    UpdateGameControllers();
+    for (auto _ : state)
+        UpdateGameControllers();
+    for (int pad : pads)
+        ak::DetachVirtualPad(pad);
+}
+BENCHMARK(BM_PadPoll)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 #include "platform/appkit/Facts.h"
@@ -17,6 +18,7 @@ struct PadState
     bool started = false;
     std::vector<std::shared_ptr<GameController>> controllers;
     std::vector<SDL_Joystick*> virtualPads; // attach order; null once detached
+    std::map<SDL_JoystickID, bool> classified; // device instance -> is a game controller
 };
 PadState& Pads()
 {
@@ -172,9 +174,13 @@ std::vector<std::shared_ptr<GameController>> GameControllerClass::controllers()
                         s.controllers.end());
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
     {
-        if (!SDL_IsGameController(i))
-            continue;
+        // Whether a device is a game controller is asked once per device: the question is costly.
         const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+        auto kind = s.classified.find(id);
+        if (kind == s.classified.end())
+            kind = s.classified.emplace(id, SDL_IsGameController(i) == SDL_TRUE).first;
+        if (!kind->second)
+            continue;
         const bool known = std::any_of(s.controllers.begin(), s.controllers.end(),
                                        [id](const std::shared_ptr<GameController>& c) {
                                            return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(
