@@ -407,3 +407,33 @@ TEST(SplashScreenNames, InfoValuesOfTheWrongTypeCountAsAbsent)
     EXPECT_FALSE(ReadSplashOrientationFlags(ak::Value("UIInterfaceOrientationPortrait")).Any());
 }
 } // namespace
+
+namespace
+{
+TEST_F(ShellDisplayTest, ExternalScreensConnectGetASurfaceWhenAskedAndDisconnect)
+{
+    ASSERT_TRUE(gles::IsAvailable()) << gles::LastError();
+    DisplayManager& manager = DisplayManager::Instance();
+    ASSERT_EQ(QueryDisplayCount(), 1u);
+    ASSERT_TRUE(backend->AddScript("1:screen add 640 360 2;3:screen remove 1"));
+    backend->RunFrames(1);
+    ASSERT_EQ(QueryDisplayCount(), 2u);
+    std::shared_ptr<ak::Screen> external = ak::Screen::Screens().at(1);
+    DisplayConnection* c = manager.display(external.get());
+    ASSERT_NE(c, nullptr);
+    // Connected but never asked: no surface, and the frame walks skip it.
+    EXPECT_EQ(c->surface(), nullptr);
+    int visited = 0;
+    manager.enumerateDisplays([&](DisplayConnection&) { ++visited; });
+    EXPECT_EQ(visited, 0);
+    int32_t w = 0, h = 0;
+    QueryDisplaySystemSize(external.get(), &w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    ASSERT_NE(c->surface(), nullptr);
+    EXPECT_NE(c->surfaceGLES()->systemFB, 0u);
+    backend->RunFrames(2);
+    EXPECT_EQ(QueryDisplayCount(), 1u);
+    EXPECT_FALSE(QueryDisplayConnected(external.get()));
+}
+} // namespace

@@ -145,7 +145,7 @@ public:
     // points), "pad attach" / "pad <i> press|release <button>" / "pad <i> axis <name> <value>" / "pad <i>
     // detach" (virtual game pads, GameController.h), "accel <x> <y> <z>" (the device's acceleration, delivered
     // before the next step), "type <text>" (typed into the first responder), "keyboard done|cancel|return|dismiss"
-    // (TextInput.h), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
+    // (TextInput.h), "screen add <w> <h> <scale>" / "screen remove <i>" (external screens), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
     // which.
     bool AddScript(const std::string& script, std::string* error = nullptr);
     // Another back end driving this one's script (the windowed one): the steps due at that refresh.

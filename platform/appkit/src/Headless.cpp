@@ -493,6 +493,49 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
             else
                 return fail("keyboard takes done, cancel, return or dismiss");
         }
+        else if (word == "screen")
+        {
+            // "screen add <w> <h> <scale>" connects an external screen; "screen remove <i>" disconnects
+            // screen i (1 and on; the main screen stays).
+            std::string action;
+            command >> action;
+            if (action == "add")
+            {
+                double w = 0, h = 0, scale = 0;
+                if (!(command >> w >> h >> scale) || w < 1 || h < 1 || scale <= 0)
+                    return fail("screen add takes a width, a height and a scale");
+                fn = [w, h, scale](HeadlessBackend&)
+                {
+                    std::vector<Screen> screens;
+                    for (auto& sc : Screen::Screens())
+                        screens.push_back(*sc);
+                    Screen added;
+                    added.boundsSize = Size{w, h};
+                    added.scale = added.nativeScale = scale;
+                    screens.push_back(added);
+                    Screen::SetScreens(screens);
+                };
+            }
+            else if (action == "remove")
+            {
+                int index = 0;
+                if (!(command >> index) || index < 1)
+                    return fail("screen remove takes a screen number from 1");
+                fn = [index](HeadlessBackend&)
+                {
+                    std::vector<Screen> screens;
+                    for (auto& sc : Screen::Screens())
+                        screens.push_back(*sc);
+                    if ((size_t)index < screens.size())
+                    {
+                        screens.erase(screens.begin() + index);
+                        Screen::SetScreens(screens);
+                    }
+                };
+            }
+            else
+                return fail("screen takes add or remove");
+        }
         else if (word == "url")
         {
             std::string url;

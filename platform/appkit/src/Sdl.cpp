@@ -155,7 +155,8 @@ public:
     }
 
 private:
-    // The main screen follows the window: size in points, scale from the drawable.
+    // The main screen follows the window: size in points, scale from the drawable. The other SDL displays
+    // are the external screens. A resize that turns the aspect is a device rotation.
     void UpdateScreen()
     {
         int w = 0, h = 0, pw = 0, ph = 0;
@@ -164,8 +165,27 @@ private:
         const double scale = w > 0 ? (double)pw / (double)w : 1.0;
         std::vector<Screen> screens;
         screens.push_back(Screen{Size{(double)w, (double)h}, scale, scale, 0});
+        const int displays = SDL_GetNumVideoDisplays();
+        const int windowDisplay = SDL_GetWindowDisplayIndex(m_Window);
+        for (int d = 0; d < displays; ++d)
+        {
+            SDL_Rect bounds;
+            if (d == windowDisplay || SDL_GetDisplayBounds(d, &bounds) != 0)
+                continue;
+            screens.push_back(Screen{Size{(double)bounds.w, (double)bounds.h}, 1.0, 1.0, (int)screens.size()});
+        }
+        const bool landscape = w > h;
+        const bool turned = m_ScreenKnown && landscape != m_Landscape;
+        m_ScreenKnown = true;
+        m_Landscape = landscape;
+        Window* key = Application::Shared().KeyWindow();
+        if (turned && key != nullptr)
+        {
+            Device::Current().SetOrientation(landscape ? kOrientationLandscapeRight : kOrientationPortrait);
+            AttemptRotationToDeviceOrientation();
+        }
         Screen::SetScreens(screens);
-        if (Window* key = Application::Shared().KeyWindow())
+        if (key != nullptr)
         {
             key->SetFrame(Rect{Point{}, Size{(double)w, (double)h}});
             key->LayoutIfNeeded();
@@ -224,6 +244,7 @@ private:
                     app.BecomeActive();
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                 UpdateScreen();
                 break;
             default:
@@ -241,6 +262,10 @@ private:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
                 Touch(-1, TouchPhase::Ended, Point{(double)e.button.x, (double)e.button.y});
+            break;
+        case SDL_DISPLAYEVENT:
+            // Displays connected or disconnected become screens coming and going.
+            UpdateScreen();
             break;
         case SDL_TEXTINPUT:
             TypeText(e.text.text);
@@ -278,6 +303,8 @@ private:
     // Routes touches to the key window's views like the headless driver does; its own clock is unused.
     HeadlessBackend m_TouchRouter;
     std::map<int, int> m_TouchIds; // SDL finger (or -1 for the mouse) -> touch id
+    bool m_ScreenKnown = false;
+    bool m_Landscape = false;
 };
 } // namespace
 

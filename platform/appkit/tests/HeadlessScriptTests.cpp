@@ -33,6 +33,8 @@ TEST(HeadlessScript, MalformedEntriesAreRefusedByName)
         {"3:touches 0 1 1", "'3:touches 0 1 1': touches takes a count from 1 to 1000, x and y"},
         {"3:lift", "'3:lift': lift takes the touch id"},
         {"3:jump", "'3:jump': unknown command"},
+        {"3:screen add 10 10", "'3:screen add 10 10': screen add takes a width, a height and a scale"},
+        {"3:screen remove 0", "'3:screen remove 0': screen remove takes a screen number from 1"},
         {"3:lift 1 2", "'3:lift 1 2': unexpected '2'"},
     };
     for (const Case& c : cases)
