@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/appkit/Foundation.h"
 #include "platform/appkit/TextInput.h"
 
 struct KeyboardRequest
@@ -92,8 +93,8 @@ private:
 bool TextContainsEmoji(const std::u16string& text);
 
 // C entry points of the engine's keyboard bridge.
-void KeyboardSetRequest(int32_t type, int32_t autocorrection, bool multiline, bool secure, bool alert, const char* text,
-                        const char* placeholder);
+void KeyboardSetRequest(int32_t type, int32_t autocorrection, bool multiline, bool secure, bool alert,
+                        const char* text, const char* placeholder);
 void KeyboardResetState();
 void KeyboardShow();
 void KeyboardHide();

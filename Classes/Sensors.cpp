@@ -1,8 +1,8 @@
 #include "Classes/Sensors.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -125,9 +125,10 @@ void StartMotionSensors()
     g_MotionManager->startAccelerometerUpdates(
         [](const ak::AccelerometerData& data)
         {
-            const Vector3Shell v = CompensateForOrientation(
-                Vector3Shell{(float)data.acceleration.x, (float)data.acceleration.y, (float)data.acceleration.z},
-                PublishedContentOrientation());
+            const Vector3Shell v =
+                CompensateForOrientation(Vector3Shell{(float)data.acceleration.x, (float)data.acceleration.y,
+                                                      (float)data.acceleration.z},
+                                         PublishedContentOrientation());
             SetAcceleration(v.x, v.y, v.z, data.timestamp);
         });
     g_MotionManager->setAccelerometerUpdateInterval(1.0 / (double)frequency);
@@ -162,7 +163,8 @@ void UpdateMotionSensors()
     SetGyroRotationRateUnbiased(rate.x, rate.y, rate.z);
     SetUserAcceleration(rate.x, rate.y, rate.z);
     SetGravity(rate.x, rate.y, rate.z);
-    const QuaternionShell attitude = CompensateAttitudeForOrientation(QuaternionShell(), g_MotionManager != nullptr ? o : 0);
+    const QuaternionShell attitude =
+        CompensateAttitudeForOrientation(QuaternionShell(), g_MotionManager != nullptr ? o : 0);
     SetAttitude(attitude.x, attitude.y, attitude.z, attitude.w);
 }
 

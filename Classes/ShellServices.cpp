@@ -2,17 +2,17 @@
 // steps, the view hierarchy's orientation step, the main display's context for the engine's OpenGL ES
 // device and its back buffer.
 #include "Classes/ContextGLES.h"
-#include "Classes/ScreenManagerIPhone.h"
-#include "Classes/TorvoAppController.h"
-#include "Classes/TorvoView.h"
-#include "Classes/TouchInput.h"
 #include "Classes/Keyboard.h"
-#include "engine/player/startup/PlayerStartup.h"
+#include "Classes/ScreenManagerIPhone.h"
 #include "Classes/Sensors.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
+#include "Classes/TorvoAppController.h"
+#include "Classes/TorvoView.h"
+#include "Classes/TouchInput.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/player/startup/PlayerStartup.h"
 
 namespace
 {

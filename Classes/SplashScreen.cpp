@@ -24,7 +24,8 @@ DeviceIdiom CurrentIdiom()
     const std::string& model = ak::Device::Current().Profile().model;
     if (model.rfind("iPad", 0) == 0)
         return DeviceIdiom::Pad;
-    return model.rfind("iPhone", 0) == 0 || model.rfind("iPod", 0) == 0 ? DeviceIdiom::Phone : DeviceIdiom::Other;
+    return model.rfind("iPhone", 0) == 0 || model.rfind("iPod", 0) == 0 ? DeviceIdiom::Phone
+                                                                        : DeviceIdiom::Other;
 }
 
 const char* OrientationPart(bool orientable, int32_t o, const SplashOrientationFlags& f)
@@ -74,8 +75,8 @@ std::string LaunchImageAssetName(DeviceIdiom idiom, ak::Size bounds)
     return "LaunchImage";
 }
 
-std::string LaunchImageFileName(DeviceIdiom idiom, ak::Size bounds, double scale, bool atLeast7, bool orientable,
-                                int32_t orientation, const SplashOrientationFlags& flags)
+std::string LaunchImageFileName(DeviceIdiom idiom, ak::Size bounds, double scale, bool atLeast7,
+                                bool orientable, int32_t orientation, const SplashOrientationFlags& flags)
 {
     const char* orientationPart = OrientationPart(orientable, orientation, flags);
     char name[96];
@@ -104,7 +105,8 @@ std::string LaunchImageFileName(DeviceIdiom idiom, ak::Size bounds, double scale
         versionPart = "-800";
         heightPart = "-736h";
     }
-    std::snprintf(name, sizeof(name), "LaunchImage%s%s%s%s", versionPart, orientationPart, heightPart, scalePart);
+    std::snprintf(name, sizeof(name), "LaunchImage%s%s%s%s", versionPart, orientationPart, heightPart,
+                  scalePart);
     return name;
 }
 
@@ -122,7 +124,8 @@ SplashScreen* SplashScreenController::splash() const
 
 void SplashScreenController::create(ak::Window* window)
 {
-    m_Flags = ReadSplashOrientationFlags(ak::Bundle::Main().ObjectForInfoKey("UISupportedInterfaceOrientations"));
+    m_Flags =
+        ReadSplashOrientationFlags(ak::Bundle::Main().ObjectForInfoKey("UISupportedInterfaceOrientations"));
     m_Idiom = CurrentIdiom();
     std::shared_ptr<ak::Screen> screen = ak::Screen::Main();
     const ak::Size bounds = screen != nullptr ? screen->boundsSize : ak::Size{375, 667};
@@ -151,7 +154,8 @@ void SplashScreenController::create(ak::Window* window)
         window->AddSubview(view);
         window->BringSubviewToFront(view.get());
     }
-    updateOrientation(ClampOrientation(InterfaceOrientation()) == 0 ? 1 : ClampOrientation(InterfaceOrientation()));
+    updateOrientation(
+        ClampOrientation(InterfaceOrientation()) == 0 ? 1 : ClampOrientation(InterfaceOrientation()));
 }
 
 uint32_t SplashScreenController::SupportedInterfaceOrientations()
@@ -170,7 +174,8 @@ uint32_t SplashScreenController::SupportedInterfaceOrientations()
 
 void SplashScreenController::ViewWillTransitionToSize(ak::Size, ak::TransitionCoordinator& coordinator)
 {
-    const int32_t o = OrientationAfterTransform(ClampOrientation(InterfaceOrientation()), coordinator.targetTransform);
+    const int32_t o =
+        OrientationAfterTransform(ClampOrientation(InterfaceOrientation()), coordinator.targetTransform);
     if (m_Orientable)
         updateOrientation(o);
 }

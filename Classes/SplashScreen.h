@@ -27,8 +27,8 @@ enum class DeviceIdiom
 // The launch image's file name (without ".png") for an idiom, the main screen's bounds in points, its
 // scale, whether the system is 7.0 or later, whether the splash turns with the device, the orientation
 // (1 to 4) and the flags.
-std::string LaunchImageFileName(DeviceIdiom idiom, ak::Size bounds, double scale, bool atLeast7, bool orientable,
-                                int32_t orientation, const SplashOrientationFlags& flags);
+std::string LaunchImageFileName(DeviceIdiom idiom, ak::Size bounds, double scale, bool atLeast7,
+                                bool orientable, int32_t orientation, const SplashOrientationFlags& flags);
 // The asset-catalog name tried first on 7.0 and later.
 std::string LaunchImageAssetName(DeviceIdiom idiom, ak::Size bounds);
 

@@ -5,10 +5,10 @@
 #include "Classes/OSVersion.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenManagerIPhone.h"
-#include "Classes/TorvoView.h"
 #include "Classes/SplashScreen.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
+#include "Classes/TorvoView.h"
 #include "engine/core/utilities/Logging.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"
@@ -433,7 +433,8 @@ void TorvoAppController::frameBody()
     if (gles)
     {
         previous = gles::EAGLContext::CurrentContext();
-        // Usually the main display's context stays current from frame to frame: then neither switch is needed.
+        // Usually the main display's context stays current from frame to frame: then neither switch is
+        // needed.
         if (previous == frameContext)
             gles = false;
         else

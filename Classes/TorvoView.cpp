@@ -5,16 +5,16 @@
 #include <cstdlib>
 
 #include "Classes/DeferredEvents.h"
+#include "Classes/Keyboard.h"
 #include "Classes/LifeCycleListener.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/Sensors.h"
-#include "Classes/Keyboard.h"
 #include "Classes/SplashScreen.h"
-#include "Classes/TouchInput.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "Classes/TorvoAppController.h"
+#include "Classes/TouchInput.h"
 
 namespace
 {
@@ -89,12 +89,14 @@ int32_t OrientationAfterTransform(int32_t o, const ak::AffineTransform& t)
     static const int32_t kPlus90[5] = {0, 3, 4, 2, 1};
     static const int32_t kMinus90[5] = {0, 4, 3, 1, 2};
     static const int32_t k180[5] = {0, 2, 1, 4, 3};
-    const int32_t* table = rotDeg == 90 ? kPlus90 : rotDeg == -90 ? kMinus90 : (rotDeg == 180 || rotDeg == -180) ? k180
-                                                                                                                  : nullptr;
+    const int32_t* table = rotDeg == 90                        ? kPlus90
+                           : rotDeg == -90                     ? kMinus90
+                           : (rotDeg == 180 || rotDeg == -180) ? k180
+                                                               : nullptr;
     if (table == nullptr)
     {
-        std::fprintf(stderr,
-                     "Assertion failed: rotDeg == 0 || rotDeg == 90 || rotDeg == -90 || rotDeg == 180 || rotDeg == -180\n");
+        std::fprintf(stderr, "Assertion failed: rotDeg == 0 || rotDeg == 90 || rotDeg == -90 || rotDeg == "
+                             "180 || rotDeg == -180\n");
         std::abort();
     }
     if (o < 1 || o > 4)
@@ -116,7 +118,8 @@ ak::LayerKind TorvoRenderingView::LayerKindForView() const
 {
     if (g_LayerAPI == apiMetal)
         return ak::LayerKind::Metal;
-    return g_LayerAPI == apiOpenGLES2 || g_LayerAPI == apiOpenGLES3 ? ak::LayerKind::EAGL : ak::LayerKind::Plain;
+    return g_LayerAPI == apiOpenGLES2 || g_LayerAPI == apiOpenGLES3 ? ak::LayerKind::EAGL
+                                                                    : ak::LayerKind::Plain;
 }
 
 TorvoView::TorvoView(ak::Rect frame, double scale) : TorvoRenderingView(frame)
@@ -161,8 +164,8 @@ void TorvoView::willRotateToOrientation(int32_t newOrientation, int32_t oldOrien
     if (oldOrientation == 0)
         m_CurOrientation = newOrientation;
     else
-        m_CurOrientation =
-            OrientationAfterTransform(m_CurOrientation, TransformBetweenOrientations(oldOrientation, newOrientation));
+        m_CurOrientation = OrientationAfterTransform(
+            m_CurOrientation, TransformBetweenOrientations(oldOrientation, newOrientation));
     PublishContentOrientation(m_CurOrientation);
 }
 
@@ -206,7 +209,8 @@ void TorvoView::recreateGLESSurface()
         p.disableDepthAndStencil = QueryDisableDepthAndStencilBuffers() ? 1 : 0;
         p.useCVTextureCache = 0;
         std::shared_ptr<RenderPluginDelegate> delegate = controller->renderDelegate;
-        if (delegate != nullptr && (delegate->RespondsTo() & RenderPluginDelegate::kOnBeforeMainDisplaySurfaceRecreate))
+        if (delegate != nullptr &&
+            (delegate->RespondsTo() & RenderPluginDelegate::kOnBeforeMainDisplaySurfaceRecreate))
             delegate->OnBeforeMainDisplaySurfaceRecreate(&p);
         DisplayConnection* main = DisplayManager::Instance().mainDisplay();
         if (main != nullptr)
@@ -216,7 +220,8 @@ void TorvoView::recreateGLESSurface()
             TorvoDisplaySurfaceBase* s = main->surface();
             AfterMainDisplaySurfaceRecreated(s->engineColorBuffer, s->engineDepthBuffer);
         }
-        if (delegate != nullptr && (delegate->RespondsTo() & RenderPluginDelegate::kOnAfterMainDisplaySurfaceRecreate))
+        if (delegate != nullptr &&
+            (delegate->RespondsTo() & RenderPluginDelegate::kOnAfterMainDisplaySurfaceRecreate))
             delegate->OnAfterMainDisplaySurfaceRecreate();
         if (GetShellStateFlags().engineStarted)
         {

@@ -356,7 +356,8 @@ NativeEvent FillMouseEvent(int32_t displayIndex, const InputManager& input, int3
     return e;
 }
 
-void SendButtonEvent(int32_t displayIndex, const InputManager& input, int32_t active, int32_t button, bool pressed)
+void SendButtonEvent(int32_t displayIndex, const InputManager& input, int32_t active, int32_t button,
+                     bool pressed)
 {
     NativeEvent e = FillMouseEvent(displayIndex, input, active);
     e.button = button;

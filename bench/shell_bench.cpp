@@ -1,11 +1,11 @@
 // Goals (llvmpipe): a present at 1334 x 750 through the shell's display surface with a target texture
 // (prepare, blit, present) takes at most 1.1x a bare EGL blit and present of the same size; one frame of
 // input work with 10 touches and 2 pads takes under 0.05 % of a 16.67 ms frame (8.3 us).
-#include "Classes/TorvoAppController.h"
-#include "Classes/TouchInput.h"
 #include "Classes/Sensors.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
+#include "Classes/TorvoAppController.h"
+#include "Classes/TouchInput.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/GameController.h"
 #include "platform/gles/EAGL.h"
@@ -90,7 +90,8 @@ void BM_BareBlitAndPresent(benchmark::State& state)
     auto view = std::make_shared<EaglView>(ak::Rect{ak::Point{}, ak::Size{667, 375}});
     view->SetContentScaleFactor(2.0);
     window->AddSubview(view);
-    std::unique_ptr<gles::EAGLContext> context = gles::EAGLContext::Create(GetSharedGLESContext()->API(), GetSharedGLESContext());
+    std::unique_ptr<gles::EAGLContext> context =
+        gles::EAGLContext::Create(GetSharedGLESContext()->API(), GetSharedGLESContext());
     gles::EAGLContext::SetCurrentContext(context.get());
     const GLsizei w = 1334, h = 750;
     GLuint texture = 0, target = 0, rb = 0, system = 0;

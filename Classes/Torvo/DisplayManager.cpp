@@ -90,7 +90,8 @@ void DisplayConnection::releaseSurface()
         delete static_cast<TorvoDisplaySurfaceGLES*>(raw);
 }
 
-void DisplayConnection::createWithWindowAndView(std::shared_ptr<ak::Window> window, std::shared_ptr<ak::View> view)
+void DisplayConnection::createWithWindowAndView(std::shared_ptr<ak::Window> window,
+                                                std::shared_ptr<ak::View> view)
 {
     m_Window = std::move(window);
     m_View = std::move(view);
@@ -256,9 +257,10 @@ void DisplayConnection::requestRenderingResolution(ak::Size size)
 DisplayManager::DisplayManager()
 {
     ak::NotificationCenter& center = ak::NotificationCenter::Default();
-    m_ConnectToken = center.AddObserver(ak::kScreenDidConnectNotification, nullptr,
-                                        [this](const ak::Notification& n)
-                                        { screenDidConnect(static_cast<ak::Screen*>(const_cast<void*>(n.object))); });
+    m_ConnectToken =
+        center.AddObserver(ak::kScreenDidConnectNotification, nullptr,
+                           [this](const ak::Notification& n)
+                           { screenDidConnect(static_cast<ak::Screen*>(const_cast<void*>(n.object))); });
     m_DisconnectToken =
         center.AddObserver(ak::kScreenDidDisconnectNotification, nullptr,
                            [this](const ak::Notification& n)

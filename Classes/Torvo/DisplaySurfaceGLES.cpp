@@ -1,14 +1,13 @@
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 
 #include <GLES3/gl3.h>
-#include <GLES2/gl2ext.h>
 
 #include <cstdio>
 
 #include "Classes/LifeCycleListener.h"
 #include "Classes/PlayerEntryPoints.h"
-#include "Classes/TorvoAppController.h"
 #include "Classes/Torvo/Screenshot.h"
+#include "Classes/TorvoAppController.h"
 #include "engine/gfx/opengles/FunctionTableGLES.h"
 #include "platform/gles/EAGL.h"
 
@@ -33,7 +32,8 @@ DiscardFn DiscardFramebufferEXT()
     return fn;
 }
 
-void Invalidate(const TorvoDisplaySurfaceGLES* surface, GLenum target, GLsizei count, const GLenum* attachments)
+void Invalidate(const TorvoDisplaySurfaceGLES* surface, GLenum target, GLsizei count,
+                const GLenum* attachments)
 {
     if (IsES3(surface))
     {
@@ -218,13 +218,14 @@ void BuildTargetSurfaceGLES(TorvoDisplaySurfaceGLES* surface)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         TORVO_GLES_CHECK();
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)surface->targetWidth, (GLsizei)surface->targetHeight, 0,
-                     GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (GLsizei)surface->targetWidth, (GLsizei)surface->targetHeight,
+                     0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         TORVO_GLES_CHECK();
         glGenFramebuffers(1, &surface->targetFB);
         TORVO_GLES_CHECK();
         BindFramebufferThroughStateCache(0, surface->targetFB);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->targetColorRT, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->targetColorRT,
+                               0);
         TORVO_GLES_CHECK();
         glBindTexture(GL_TEXTURE_2D, (GLuint)previous);
         TORVO_GLES_CHECK();
@@ -238,9 +239,10 @@ void BuildTargetSurfaceGLES(TorvoDisplaySurfaceGLES* surface)
         BindFramebufferThroughStateCache(0, surface->msaaFB);
         glBindRenderbuffer(GL_RENDERBUFFER, surface->msaaColorRB);
         TORVO_GLES_CHECK();
-        RenderbufferStorageMultisample(surface->msaaSamples, surface->colorFormat, (GLsizei)surface->targetWidth,
-                                       (GLsizei)surface->targetHeight);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface->msaaColorRB);
+        RenderbufferStorageMultisample(surface->msaaSamples, surface->colorFormat,
+                                       (GLsizei)surface->targetWidth, (GLsizei)surface->targetHeight);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  surface->msaaColorRB);
         TORVO_GLES_CHECK();
     }
 }
@@ -290,10 +292,11 @@ void BuildDepthSurfaceGLES(TorvoDisplaySurfaceGLES* surface)
         TORVO_GLES_CHECK();
     }
     else
-        RenderbufferStorageMultisample(surface->msaaSamples, surface->depthFormat, (GLsizei)surface->targetWidth,
-                                       (GLsizei)surface->targetHeight);
-    const uint32_t fb = surface->msaaFB != 0 ? surface->msaaFB : surface->targetFB != 0 ? surface->targetFB
-                                                                                       : surface->systemFB;
+        RenderbufferStorageMultisample(surface->msaaSamples, surface->depthFormat,
+                                       (GLsizei)surface->targetWidth, (GLsizei)surface->targetHeight);
+    const uint32_t fb = surface->msaaFB != 0     ? surface->msaaFB
+                        : surface->targetFB != 0 ? surface->targetFB
+                                                 : surface->systemFB;
     BindFramebufferThroughStateCache(0, fb);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, surface->depthRB);
     TORVO_GLES_CHECK();
@@ -324,13 +327,12 @@ void BindEngineBuffersGLES(TorvoDisplaySurfaceGLES* surface)
         fb = surface->msaaFB, colorName = surface->msaaColorRB;
     else if (surface->targetFB != 0)
         fb = surface->targetFB, colorName = surface->targetColorRT, colorIsTexture = true;
-    surface->engineColorBuffer = CreateRenderSurfaceGLES(surface->engineColorBuffer, true, colorName, colorIsTexture,
-                                                         surface->colorFormat, target);
+    surface->engineColorBuffer = CreateRenderSurfaceGLES(surface->engineColorBuffer, true, colorName,
+                                                         colorIsTexture, surface->colorFormat, target);
     surface->engineDepthBuffer =
-        surface->depthRB != 0
-            ? CreateRenderSurfaceGLES(surface->engineDepthBuffer, false, surface->depthRB, false,
-                                      surface->depthFormat, target)
-            : CreatePlaceholderRenderSurface(surface->engineDepthBuffer, false, target);
+        surface->depthRB != 0 ? CreateRenderSurfaceGLES(surface->engineDepthBuffer, false, surface->depthRB,
+                                                        false, surface->depthFormat, target)
+                              : CreatePlaceholderRenderSurface(surface->engineDepthBuffer, false, target);
     RegisterFramebufferForSurfacesGLES(surface->engineColorBuffer, surface->engineDepthBuffer, fb);
     DestroyRenderSurface(surface->systemColorBuffer);
     DestroyRenderSurface(surface->systemDepthBuffer);
@@ -343,20 +345,21 @@ void BindEngineBuffersGLES(TorvoDisplaySurfaceGLES* surface)
     surface->systemColorBuffer =
         CreateRenderSurfaceGLES(nullptr, true, surface->systemColorRB, false, surface->colorFormat, system);
     surface->systemDepthBuffer = CreatePlaceholderRenderSurface(nullptr, false, system);
-    RegisterFramebufferForSurfacesGLES(surface->systemColorBuffer, surface->systemDepthBuffer, surface->systemFB);
+    RegisterFramebufferForSurfacesGLES(surface->systemColorBuffer, surface->systemDepthBuffer,
+                                       surface->systemFB);
     if (surface->msaaFB != 0 && surface->targetFB != 0)
     {
-        surface->resolvedColorBuffer =
-            CreateRenderSurfaceGLES(nullptr, true, surface->targetColorRT, true, surface->colorFormat, target);
+        surface->resolvedColorBuffer = CreateRenderSurfaceGLES(nullptr, true, surface->targetColorRT, true,
+                                                               surface->colorFormat, target);
         surface->resolvedColorBuffer->framebuffer = surface->targetFB;
     }
 }
 
 void ReleaseEngineBuffersGLES(TorvoDisplaySurfaceGLES* surface)
 {
-    for (RenderSurfaceHandle* h : {&surface->engineColorBuffer, &surface->systemColorBuffer,
-                                   &surface->engineDepthBuffer, &surface->systemDepthBuffer,
-                                   &surface->resolvedColorBuffer})
+    for (RenderSurfaceHandle* h :
+         {&surface->engineColorBuffer, &surface->systemColorBuffer, &surface->engineDepthBuffer,
+          &surface->systemDepthBuffer, &surface->resolvedColorBuffer})
     {
         DestroyRenderSurface(*h);
         *h = nullptr;
@@ -396,8 +399,9 @@ void PreparePresentGLES(TorvoDisplaySurfaceGLES* surface)
         CurrentContextScope scope(surface);
         if (surface->systemColorBuffer == nullptr || surface->systemDepthBuffer == nullptr)
         {
-            std::fprintf(stderr,
-                         "Assertion failed: surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0\n");
+            std::fprintf(
+                stderr,
+                "Assertion failed: surface->systemColorBuffer != 0 && surface->systemDepthBuffer != 0\n");
             std::abort();
         }
         BlitToSystemSurfaces(surface->resolvedColorBuffer != nullptr ? surface->resolvedColorBuffer
@@ -436,8 +440,9 @@ void PresentSurfaceGLES(TorvoDisplaySurfaceGLES* surface)
 
 // ---- Render-surface handles
 
-RenderSurfaceHandle CreateRenderSurfaceGLES(RenderSurfaceHandle surface, bool color, uint32_t name, bool texture,
-                                            uint32_t format, const RenderSurfaceDescriptor& desc)
+RenderSurfaceHandle CreateRenderSurfaceGLES(RenderSurfaceHandle surface, bool color, uint32_t name,
+                                            bool texture, uint32_t format,
+                                            const RenderSurfaceDescriptor& desc)
 {
     if (surface == nullptr)
         surface = new ShellRenderSurface();
@@ -463,7 +468,8 @@ void DestroyRenderSurface(RenderSurfaceHandle surface)
     delete surface;
 }
 
-void RegisterFramebufferForSurfacesGLES(RenderSurfaceHandle color, RenderSurfaceHandle depth, uint32_t framebuffer)
+void RegisterFramebufferForSurfacesGLES(RenderSurfaceHandle color, RenderSurfaceHandle depth,
+                                        uint32_t framebuffer)
 {
     if (color != nullptr)
         color->framebuffer = framebuffer;
@@ -500,8 +506,8 @@ void SetMainDisplaySurfaceListener(void (*listener)())
     g_MainSurfaceListener = listener;
 }
 
-bool GetMainDisplayBackBufferGLES(uint32_t* framebuffer, uint32_t* colorRenderbuffer, uint32_t* depthRenderbuffer,
-                                  int32_t* width, int32_t* height)
+bool GetMainDisplayBackBufferGLES(uint32_t* framebuffer, uint32_t* colorRenderbuffer,
+                                  uint32_t* depthRenderbuffer, int32_t* width, int32_t* height)
 {
     if (!QueryDisplayCount())
         return false;

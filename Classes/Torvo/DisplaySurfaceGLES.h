@@ -73,12 +73,14 @@ struct ShellRenderSurface
     uint32_t framebuffer = 0;
 };
 // Create (surface null) or update a handle on a GL buffer.
-RenderSurfaceHandle CreateRenderSurfaceGLES(RenderSurfaceHandle surface, bool color, uint32_t name, bool texture,
-                                            uint32_t format, const RenderSurfaceDescriptor& desc);
+RenderSurfaceHandle CreateRenderSurfaceGLES(RenderSurfaceHandle surface, bool color, uint32_t name,
+                                            bool texture, uint32_t format,
+                                            const RenderSurfaceDescriptor& desc);
 RenderSurfaceHandle CreatePlaceholderRenderSurface(RenderSurfaceHandle surface, bool color,
                                                    const RenderSurfaceDescriptor& desc);
 void DestroyRenderSurface(RenderSurfaceHandle surface);
-void RegisterFramebufferForSurfacesGLES(RenderSurfaceHandle color, RenderSurfaceHandle depth, uint32_t framebuffer);
+void RegisterFramebufferForSurfacesGLES(RenderSurfaceHandle color, RenderSurfaceHandle depth,
+                                        uint32_t framebuffer);
 // Copies the colour of the source surface's framebuffer into the system surfaces' framebuffer, scaled.
 void BlitToSystemSurfaces(RenderSurfaceHandle source, RenderSurfaceHandle systemColor,
                           RenderSurfaceHandle systemDepth);
@@ -88,5 +90,5 @@ void AfterMainDisplaySurfaceRecreated(RenderSurfaceHandle color, RenderSurfaceHa
 void SetMainDisplaySurfaceListener(void (*listener)());
 // The main display's back buffer for the engine: its framebuffer, colour and depth buffers and size; false
 // while it has none.
-bool GetMainDisplayBackBufferGLES(uint32_t* framebuffer, uint32_t* colorRenderbuffer, uint32_t* depthRenderbuffer,
-                                  int32_t* width, int32_t* height);
+bool GetMainDisplayBackBufferGLES(uint32_t* framebuffer, uint32_t* colorRenderbuffer,
+                                  uint32_t* depthRenderbuffer, int32_t* width, int32_t* height);

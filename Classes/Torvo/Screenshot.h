@@ -18,9 +18,9 @@ void WaitForScreenshotWriter();
 // reads the frame as it stands, which makes a plain n-times enlargement).
 struct ScreenshotTileRenderer
 {
-    void (*begin)(int superSize) = nullptr;         // remember cameras, biases, sRGB write; raise the biases
+    void (*begin)(int superSize) = nullptr; // remember cameras, biases, sRGB write; raise the biases
     void (*renderTile)(int column, int row, int superSize) = nullptr;
-    void (*end)() = nullptr;                         // restore everything begin changed (also after a failure)
+    void (*end)() = nullptr; // restore everything begin changed (also after a failure)
 };
 void SetScreenshotTileRenderer(const ScreenshotTileRenderer& renderer);
 // Tile pixel (x, y) of an n x n capture goes to result pixel (x * n + column, y * n + row); rows top first.

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "Classes/ScreenManagerIPhone.h"
+#include "Classes/Torvo/DisplayManager.h"
+#include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoView.h"
 #include "Classes/TouchInput.h"
-#include "Classes/Torvo/DisplayManager.h"
-#include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/GUIEventManager.h"
 #include "engine/player/InputManager.h"
@@ -394,7 +394,9 @@ TEST(SplashScreenNames, LaunchImageFileNamesFollowTheScreen)
         {DeviceIdiom::Pad, {768, 1024}, 2.0, true, 3, "LaunchImage-700-Portrait@2x~ipad"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LaunchImageFileName(c.idiom, c.bounds, c.scale, true, c.orientable, c.orientation, portrait), c.name);
+        EXPECT_EQ(
+            LaunchImageFileName(c.idiom, c.bounds, c.scale, true, c.orientable, c.orientation, portrait),
+            c.name);
     EXPECT_EQ(LaunchImageAssetName(DeviceIdiom::Phone, {375, 667}), "LaunchImage~667h");
 }
 

@@ -25,8 +25,9 @@ TEST(SensorOrientation, VectorsTurnWithTheContentOrientation)
         Vector3Shell expected;
     };
     const Vector3Shell in{0.1f, -0.9f, 0.25f};
-    for (const Case& c : {Case{1, {0.1f, -0.9f, 0.25f}}, Case{2, {-0.1f, 0.9f, 0.25f}}, Case{3, {0.9f, 0.1f, 0.25f}},
-                          Case{4, {-0.9f, -0.1f, 0.25f}}, Case{0, {0.1f, -0.9f, 0.25f}}})
+    for (const Case& c :
+         {Case{1, {0.1f, -0.9f, 0.25f}}, Case{2, {-0.1f, 0.9f, 0.25f}}, Case{3, {0.9f, 0.1f, 0.25f}},
+          Case{4, {-0.9f, -0.1f, 0.25f}}, Case{0, {0.1f, -0.9f, 0.25f}}})
     {
         const Vector3Shell out = CompensateForOrientation(in, c.orientation);
         EXPECT_FLOAT_EQ(out.x, c.expected.x) << c.orientation;

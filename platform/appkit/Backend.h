@@ -143,9 +143,10 @@ public:
     // ended one refresh later), "touch <id> <x> <y>" / "move <id> <x> <y>" / "lift <id>" / "cancel <id>"
     // (touches by the script's own id), "touches <n> <x> <y>" (n fingers at once), "size <w> <h>" (window
     // points), "pad attach" / "pad <i> press|release <button>" / "pad <i> axis <name> <value>" / "pad <i>
-    // detach" (virtual game pads, GameController.h), "accel <x> <y> <z>" (the device's acceleration, delivered
-    // before the next step), "type <text>" (typed into the first responder), "keyboard done|cancel|return|dismiss"
-    // (TextInput.h), "screen add <w> <h> <scale>" / "screen remove <i>" (external screens), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
+    // detach" (virtual game pads, GameController.h), "accel <x> <y> <z>" (the device's acceleration,
+    // delivered before the next step), "type <text>" (typed into the first responder), "keyboard
+    // done|cancel|return|dismiss" (TextInput.h), "screen add <w> <h> <scale>" / "screen remove <i>" (external
+    // screens), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
     // which.
     bool AddScript(const std::string& script, std::string* error = nullptr);
     // Another back end driving this one's script (the windowed one): the steps due at that refresh.

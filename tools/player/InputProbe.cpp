@@ -77,6 +77,7 @@ void SetInputProbeSource(const InputProbeSource& source)
 void RegisterInputProbe()
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-CSharp.dll");
-    rt::ClassBuilder<InputProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "InputProbe", rt::TypeAttr::Serializable)
+    rt::ClassBuilder<InputProbe, TorvoEngine::MonoBehaviour>(image, "Demo", "InputProbe",
+                                                             rt::TypeAttr::Serializable)
         .method<&InputProbe::Update>("Update");
 }

@@ -18,31 +18,31 @@
 #include <vector>
 
 #include "Classes/GfxDeviceEvents.h"
+#include "Classes/Keyboard.h"
 #include "Classes/PlayerEntryPoints.h"
+#include "Classes/Sensors.h"
+#include "Classes/Torvo/DisplayManager.h"
+#include "Classes/Torvo/Screenshot.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoMain.h"
+#include "Classes/TorvoView.h"
+#include "Classes/TouchInput.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/PluginInterfaces.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/Object.h"
+#include "engine/player/InputManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Sdl.h"
 #include "platform/appkit/UIKit.h"
+#include "platform/gles/EAGL.h"
 #include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
 #include "tools/player/InputProbe.h"
-#include "Classes/TouchInput.h"
-#include "Classes/Keyboard.h"
-#include "Classes/Torvo/Screenshot.h"
-#include "platform/gles/EAGL.h"
-#include "Classes/Sensors.h"
-#include "Classes/TorvoView.h"
-#include "Classes/Torvo/DisplayManager.h"
-#include "engine/player/InputManager.h"
 #include "tools/player/PlayerOptions.h"
 
 namespace
@@ -169,14 +169,16 @@ void InstallInputProbeSource()
         TouchRecord r;
         if (!GetTouch(index, &r))
             return false;
-        *out = InputProbeTouch{r.fingerId, r.position[0], r.position[1], r.deltaPosition[0], r.deltaPosition[1],
-                               r.tapCount, r.phase};
+        *out = InputProbeTouch{r.fingerId,         r.position[0], r.position[1], r.deltaPosition[0],
+                               r.deltaPosition[1], r.tapCount,    r.phase};
         return true;
     };
-    source.key = [](int32_t code) { return GetInputManagerPtr() != nullptr && GetInputManagerPtr()->GetKey(code); };
+    source.key = [](int32_t code)
+    { return GetInputManagerPtr() != nullptr && GetInputManagerPtr()->GetKey(code); };
     source.keyDown = [](int32_t code)
     { return GetInputManagerPtr() != nullptr && GetInputManagerPtr()->GetKeyDown(code); };
-    source.keyUp = [](int32_t code) { return GetInputManagerPtr() != nullptr && GetInputManagerPtr()->GetKeyUp(code); };
+    source.keyUp = [](int32_t code)
+    { return GetInputManagerPtr() != nullptr && GetInputManagerPtr()->GetKeyUp(code); };
     source.joystickAxis = [](int32_t row, int32_t axis)
     { return GetInputManagerPtr() != nullptr ? GetInputManagerPtr()->GetJoystickPosition(row, axis) : 0.0f; };
     source.mousePosition = [](float* x, float* y)
@@ -197,7 +199,8 @@ void InstallInputProbeSource()
         static int32_t s_Seen = 0;
         static char s_Line[96];
         const TorvoAppController* controller = GetAppController();
-        const TorvoView* view = controller != nullptr ? dynamic_cast<const TorvoView*>(controller->torvoView()) : nullptr;
+        const TorvoView* view =
+            controller != nullptr ? dynamic_cast<const TorvoView*>(controller->torvoView()) : nullptr;
         // With $TORVO_INPUT_PROBE_KEYBOARD the probe's second frame opens a keyboard with that text, shown on
         // the frame after; its state is reported whenever it changes.
         static int32_t s_Frame = 0;
@@ -216,7 +219,8 @@ void InstallInputProbeSource()
             {
                 const std::string state = "keyboard active " + std::to_string(KeyboardIsActive()) + " done " +
                                           std::to_string(KeyboardIsDone()) + " canceled " +
-                                          std::to_string(KeyboardWasCanceled()) + " text '" + KeyboardGetText() + "'";
+                                          std::to_string(KeyboardWasCanceled()) + " text '" +
+                                          KeyboardGetText() + "'";
                 if (state != s_Keyboard)
                 {
                     s_Keyboard = state;
@@ -239,8 +243,8 @@ void InstallInputProbeSource()
         s_Seen = view->surfaceRecreations();
         int32_t width = 0, height = 0;
         QueryDisplayRenderingSize(ak::Screen::Main().get(), &width, &height);
-        std::snprintf(s_Line, sizeof(s_Line), "surface %dx%d, rebuilt %d times, content orientation %d", width,
-                      height, s_Seen, view->contentOrientation());
+        std::snprintf(s_Line, sizeof(s_Line), "surface %dx%d, rebuilt %d times, content orientation %d",
+                      width, height, s_Seen, view->contentOrientation());
         return s_Line;
     };
     SetInputProbeSource(source);
@@ -273,7 +277,8 @@ void StopPlayer(bool forced)
                         width, height);
         }
     if (s_Windowed)
-        if (const TorvoAppController* controller = GetAppController(); controller != nullptr && controller->torvoView())
+        if (const TorvoAppController* controller = GetAppController();
+            controller != nullptr && controller->torvoView())
             std::printf("Window: %llu frames shown on the window's surface\n",
                         (unsigned long long)gles::SurfacePresentCount(&controller->torvoView()->GetLayer()));
     s_EngineHooks.playerStop(forced);

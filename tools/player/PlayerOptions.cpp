@@ -199,8 +199,9 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
             if (colon == std::string::npos || !ParseFrames(value.substr(0, colon), refresh) || path.empty() ||
                 superSize < 1 || superSize > 16)
             {
-                error = "--screenshot expects REFRESH:PATH[:N] with a refresh from 1 and N from 1 to 16, got '" +
-                        value + "'";
+                error =
+                    "--screenshot expects REFRESH:PATH[:N] with a refresh from 1 and N from 1 to 16, got '" +
+                    value + "'";
                 return PlayerOptionsResult::kError;
             }
             options.screenshotRefresh = refresh;

@@ -238,7 +238,8 @@ void GfxDeviceGLES::CreateBackBuffer()
         m_BackBufferColor = m_Api.CreateRenderbuffer(1, kRowRGBA8, width, height);
         m_BackBufferDepth = m_Api.CreateRenderbuffer(1, kRowDepth24Stencil8, width, height);
         m_Api.BindFramebuffer(0, m_BackBufferFramebuffer);
-        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_BackBufferColor);
+        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                        m_BackBufferColor);
         if (m_Level == kContextLevelES20)
         {
             m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,

@@ -17,7 +17,7 @@ struct PadState
 {
     bool started = false;
     std::vector<std::shared_ptr<GameController>> controllers;
-    std::vector<SDL_Joystick*> virtualPads; // attach order; null once detached
+    std::vector<SDL_Joystick*> virtualPads;    // attach order; null once detached
     std::map<SDL_JoystickID, bool> classified; // device instance -> is a game controller
 };
 PadState& Pads()
@@ -181,11 +181,13 @@ std::vector<std::shared_ptr<GameController>> GameControllerClass::controllers()
             kind = s.classified.emplace(id, SDL_IsGameController(i) == SDL_TRUE).first;
         if (!kind->second)
             continue;
-        const bool known = std::any_of(s.controllers.begin(), s.controllers.end(),
-                                       [id](const std::shared_ptr<GameController>& c) {
-                                           return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(
-                                                      static_cast<SDL_GameController*>(c->SdlHandle()))) == id;
-                                       });
+        const bool known =
+            std::any_of(s.controllers.begin(), s.controllers.end(),
+                        [id](const std::shared_ptr<GameController>& c)
+                        {
+                            return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(
+                                       static_cast<SDL_GameController*>(c->SdlHandle()))) == id;
+                        });
         if (known)
             continue;
         if (SDL_GameController* opened = SDL_GameControllerOpen(i))
@@ -219,12 +221,14 @@ int AttachVirtualPad()
 
 bool IsVirtualPadButtonName(const std::string& name)
 {
-    return std::any_of(std::begin(kButtons), std::end(kButtons), [&](const NamedButton& b) { return name == b.name; });
+    return std::any_of(std::begin(kButtons), std::end(kButtons),
+                       [&](const NamedButton& b) { return name == b.name; });
 }
 
 bool IsVirtualPadAxisName(const std::string& name)
 {
-    return std::any_of(std::begin(kAxes), std::end(kAxes), [&](const NamedAxis& a) { return name == a.name; });
+    return std::any_of(std::begin(kAxes), std::end(kAxes),
+                       [&](const NamedAxis& a) { return name == a.name; });
 }
 
 bool SetVirtualPadButton(int pad, const std::string& name, bool down)

@@ -391,7 +391,9 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
             if (!(command >> id >> x >> y))
                 return fail(word + " takes an id, x and y");
             const bool begin = word == "touch";
-            fn = [id, x, y, begin](HeadlessBackend& b) { b.ScriptTouch(id, begin ? TouchPhase::Began : TouchPhase::Moved, Point{x, y}); };
+            fn = [id, x, y, begin](HeadlessBackend& b) {
+                b.ScriptTouch(id, begin ? TouchPhase::Began : TouchPhase::Moved, Point{x, y});
+            };
         }
         else if (word == "lift" || word == "cancel")
         {
@@ -425,7 +427,8 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
         }
         else if (word == "pad")
         {
-            // "pad attach", "pad <i> press|release <button>", "pad <i> axis <name> <value>", "pad <i> detach".
+            // "pad attach", "pad <i> press|release <button>", "pad <i> axis <name> <value>", "pad <i>
+            // detach".
             std::string first;
             command >> first;
             if (first == "attach")

@@ -154,7 +154,8 @@ void SetDeviceAcceleration(const Acceleration& a, bool waitForDelivery)
                        [&]
                        {
                            return std::all_of(d.running.begin(), d.running.end(),
-                                              [&](const MotionManager::Impl* m) { return m->deliveredGeneration >= generation; });
+                                              [&](const MotionManager::Impl* m)
+                                              { return m->deliveredGeneration >= generation; });
                        });
 }
 

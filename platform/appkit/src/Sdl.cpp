@@ -90,7 +90,10 @@ public:
         return window != nullptr && (key == nullptr || window == key);
     }
 
-    bool AddScript(const std::string& script, std::string* error) { return m_TouchRouter.AddScript(script, error); }
+    bool AddScript(const std::string& script, std::string* error)
+    {
+        return m_TouchRouter.AddScript(script, error);
+    }
     void At(uint64_t refresh, std::function<void()> fn)
     {
         m_TouchRouter.At(refresh, [fn = std::move(fn)](HeadlessBackend&) { fn(); });
@@ -172,7 +175,8 @@ private:
             SDL_Rect bounds;
             if (d == windowDisplay || SDL_GetDisplayBounds(d, &bounds) != 0)
                 continue;
-            screens.push_back(Screen{Size{(double)bounds.w, (double)bounds.h}, 1.0, 1.0, (int)screens.size()});
+            screens.push_back(
+                Screen{Size{(double)bounds.w, (double)bounds.h}, 1.0, 1.0, (int)screens.size()});
         }
         const bool landscape = w > h;
         const bool turned = m_ScreenKnown && landscape != m_Landscape;

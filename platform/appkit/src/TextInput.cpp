@@ -33,7 +33,9 @@ std::u16string ToUtf16(const std::string& s)
         uint32_t cp = c;
         size_t n = 1;
         if (c >= 0xF0 && i + 3 < s.size() + 0)
-            cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu), n = 4;
+            cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) |
+                 (s[i + 3] & 0x3Fu),
+            n = 4;
         else if (c >= 0xE0 && i + 2 < s.size())
             cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu), n = 3;
         else if (c >= 0xC0 && i + 1 < s.size())

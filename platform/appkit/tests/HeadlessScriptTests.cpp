@@ -24,8 +24,10 @@ TEST(HeadlessScript, MalformedEntriesAreRefusedByName)
         {"4:touch 1 100", "'4:touch 1 100': touch takes an id, x and y"},
         {"1:resign;x:tap 1 2", "'x:tap 1 2': the refresh must be a number from 1"},
         {"2:pad 0 press q", "'2:pad 0 press q': pad press takes a button name"},
-        {"2:pad 0 axis lefty 2", "'2:pad 0 axis lefty 2': pad axis takes an axis name and a value from -1 to 1"},
-        {"2:pad -1 detach", "'2:pad -1 detach': pad takes attach, or a pad number and press, release, axis or detach"},
+        {"2:pad 0 axis lefty 2",
+         "'2:pad 0 axis lefty 2': pad axis takes an axis name and a value from -1 to 1"},
+        {"2:pad -1 detach",
+         "'2:pad -1 detach': pad takes attach, or a pad number and press, release, axis or detach"},
         {"3:accel 0.1 0.2", "'3:accel 0.1 0.2': accel takes x, y and z"},
         {"3:type", "'3:type': type takes the text to type"},
         {"3:keyboard hide", "'3:keyboard hide': keyboard takes done, cancel, return or dismiss"},
@@ -48,7 +50,8 @@ TEST(HeadlessScript, MalformedEntriesAreRefusedByName)
         EXPECT_EQ(backend.ScheduledCount(), 0u) << c.script;
     }
     HeadlessBackend backend;
-    EXPECT_TRUE(backend.AddScript("1:touch 7 1 2\n2:move 7 3 4;3:lift 7;4:type a b; 5:keyboard done;6:pad attach"));
+    EXPECT_TRUE(
+        backend.AddScript("1:touch 7 1 2\n2:move 7 3 4;3:lift 7;4:type a b; 5:keyboard done;6:pad attach"));
     EXPECT_EQ(backend.ScheduledCount(), 6u);
 }
 

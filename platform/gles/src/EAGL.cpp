@@ -22,7 +22,7 @@ struct LayerState
     uint32_t width = 0, height = 0;
     uintptr_t nativeWindow = 0;
     EGLSurface surface = EGL_NO_SURFACE;
-    bool pbuffer = false; // the surface is an offscreen window's pbuffer
+    bool pbuffer = false;         // the surface is an offscreen window's pbuffer
     uint64_t surfacePresents = 0; // frames copied to the window's surface
     const void* sharegroup = nullptr;
 };
