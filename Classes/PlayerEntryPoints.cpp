@@ -11,7 +11,11 @@
 #include "Classes/PlayerPrefs.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
+#include "Classes/Sensors.h"
+#include "Classes/Torvo/DisplayManager.h"
+#include "Classes/Torvo/Screenshot.h"
 #include "Classes/TorvoAppController.h"
+#include "Classes/TouchInput.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
@@ -174,6 +178,7 @@ void PlayerPreInitFromCommandLine(int argc, const char* const* argv)
 bool CreateShellGfxDevice()
 {
     InstallGfxDeviceEventRelays();
+    InstallShellDeviceOptionsGLES();
     GfxDeviceCreationEnvironment environment;
     environment.getApiChoice = [] { return TorvoSelectedRenderingAPI(); };
     environment.setGraphicsJobs = [](bool enable)
@@ -257,12 +262,14 @@ void PlayerInitEngineGraphicsIOS()
         PrintStartupFailureAndExit("gfx device intialization failed");
         return;
     }
+    InitTouchInput();
     NotifyGfxInited();
     if (g_Hooks.initEngineGraphics != nullptr && !g_Hooks.initEngineGraphics())
     {
         PrintStartupFailureAndExit("gfx intialization failed");
         return;
     }
+    StartMotionSensors();
 }
 
 void PlayerLoadFirstSceneIOS()
@@ -273,9 +280,11 @@ void PlayerLoadFirstSceneIOS()
 
 void PlayerBeforeFrameIOS()
 {
-    // Sensors, game controllers and this frame's touches are sampled here once they exist.
+    // This frame's touches are published (then the mouse emulation and the game controllers).
     if (PlayerIsPausedIOS())
         return;
+    UpdateMotionSensors();
+    PublishTouches();
 }
 
 void PlayerLoopFrameIOS()
@@ -304,6 +313,10 @@ void PlayerCleanupIOS()
         g_Hooks.playerStop(true);
     if (g_Hooks.destroyGfxDeviceAndCleanup != nullptr)
         g_Hooks.destroyGfxDeviceAndCleanup();
+    ShutdownTouchInput();
+    StopMotionSensors();
+    WaitForScreenshotWriter();
+    ReleaseDisplaysEngineBuffers();
 }
 
 void PlayerSetFocusIOS(bool focused)

@@ -5,6 +5,10 @@
 #include "Classes/OSVersion.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenManagerIPhone.h"
+#include "Classes/SplashScreen.h"
+#include "Classes/Torvo/DisplayManager.h"
+#include "Classes/Torvo/DisplaySurfaceGLES.h"
+#include "Classes/TorvoView.h"
 #include "engine/core/utilities/Logging.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/gles/EAGL.h"
@@ -64,16 +68,6 @@ bool TryAPI(int32_t api)
     }
 }
 
-// The game view: a view whose layer the chosen API draws into.
-class TorvoView : public ak::View
-{
-public:
-    using ak::View::View;
-    ak::LayerKind LayerKindForView() const override
-    {
-        return g_SelectedAPI == apiMetal ? ak::LayerKind::Metal : ak::LayerKind::EAGL;
-    }
-};
 } // namespace
 
 void SetRenderingAPIProbes(const RenderingAPIProbes& probes)
@@ -318,22 +312,29 @@ void TorvoAppController::DidFailToRegisterForRemoteNotifications(ak::Application
 
 std::shared_ptr<ak::View> TorvoAppController::createTorvoView()
 {
-    std::shared_ptr<ak::View> view = std::make_shared<TorvoView>(m_Window->Bounds());
-    if (std::shared_ptr<ak::Screen> screen = ak::Screen::Main())
-        view->SetContentScaleFactor(screen->scale);
-    return view;
+    TorvoRenderingView::InitializeForAPI(g_SelectedAPI);
+    std::shared_ptr<ak::Screen> screen = ak::Screen::Main();
+    const double scale = screen != nullptr ? ScreenScale(*screen) : 1.0;
+    return std::make_shared<TorvoView>(m_Window->Bounds(), scale);
 }
 
 void TorvoAppController::createUI()
 {
-    m_RootController = std::make_shared<ak::ViewController>();
+    m_RootController = std::make_shared<TorvoViewController>();
     m_RootView = m_TorvoView;
     m_RootController->SetView(m_RootView);
     m_Window->SetRootViewController(m_RootController);
+    // The splash covers the window until the game's interface is shown, with the loading indicator
+    // when the bundle asks for one.
+    ShowSplashScreen(m_Window.get());
+    if (SplashScreenController* splash = CurrentSplashScreenController())
+        ShowActivityIndicator(splash->GetView().get(), LoadingActivityIndicatorStyle());
 }
 
 void TorvoAppController::showGameUI()
 {
+    HideActivityIndicator();
+    HideSplashScreen();
     skipPresent = true;
     m_Window->MakeKeyAndVisible();
     skipPresent = false;
@@ -425,16 +426,19 @@ void TorvoAppController::repaint()
 void TorvoAppController::frameBody()
 {
     gles::EAGLContext* previous = nullptr;
-    bool gles =
-        g_SharedContext != nullptr && (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3);
+    gles::EAGLContext* frameContext = MainDisplayContextGLES();
+    if (frameContext == nullptr)
+        frameContext = g_SharedContext.get();
+    bool gles = frameContext != nullptr && (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3);
     if (gles)
     {
         previous = gles::EAGLContext::CurrentContext();
-        // Usually the shared context stays current from frame to frame: then neither switch is needed.
-        if (previous == g_SharedContext.get())
+        // Usually the main display's context stays current from frame to frame: then neither switch is
+        // needed.
+        if (previous == frameContext)
             gles = false;
         else
-            gles::EAGLContext::SetCurrentContext(g_SharedContext.get());
+            gles::EAGLContext::SetCurrentContext(frameContext);
     }
     try
     {
@@ -457,12 +461,16 @@ void TorvoAppController::callbackGfxInited()
 {
     if (g_ShellHooks.initMainDisplayRendering != nullptr)
         g_ShellHooks.initMainDisplayRendering();
+    if (g_SharedContext != nullptr && (g_SelectedAPI == apiOpenGLES2 || g_SelectedAPI == apiOpenGLES3))
+        InitRenderingGLES();
     m_GfxInited = true;
     shouldAttachRenderDelegate();
     if (renderDelegate != nullptr)
         renderDelegate->MainDisplayInited(mainDisplaySurface);
     if (g_ShellHooks.recreateSurface != nullptr)
         g_ShellHooks.recreateSurface();
+    if (mainDisplaySurface != nullptr)
+        mainDisplaySurface->allowScreenshot = 1;
 }
 
 void TorvoAppController::callbackPresent(const TorvoFrameStats* stats)

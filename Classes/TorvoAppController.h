@@ -129,6 +129,8 @@ public:
     std::shared_ptr<RenderPluginDelegate> renderDelegate;
     TorvoDisplaySurfaceBase* mainDisplaySurface = nullptr; // set by the display manager
 
+    // The frame body alone (the game view runs it after recreating its surface).
+    void runFrameBody() { frameBody(); }
     // Called by the entry points after a frame that requested quitting.
     void handleQuit();
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,13 @@ public:
     }
     // A window became the key window and visible.
     virtual void WindowShown(Window& window) { (void)window; }
+    // Whether frames presented on this layer go to an offscreen window of the back end (no native window,
+    // but a surface of the layer's size to present into).
+    virtual bool PresentsOffscreen(const Layer& layer) const
+    {
+        (void)layer;
+        return false;
+    }
     // Runs the launched application until it stops; answers the exit code.
     virtual int Run(Application& app) = 0;
 };
@@ -123,16 +131,31 @@ public:
 
     // Turns the device; the key window follows when its root controller allows it.
     void RotateDevice(int orientation);
+    // A touch named by a script's own id: began (a new touch), moved, ended or cancelled.
+    void ScriptTouch(int scriptId, TouchPhase phase, Point p);
+    // The main screen and the key window take a new size in points.
+    void SetWindowSize(Size points);
 
     // Runs fn before the given refresh (counted from 1) once the clock reaches it.
     void At(uint64_t refresh, std::function<void(HeadlessBackend&)> fn);
     // Adds a text script: entries "<refresh>:<command>" separated by ";" or new lines, commands "resign",
     // "activate", "background", "foreground", "memory", "terminate", "rotate <1-6>", "tap <x> <y>" (began,
-    // ended one refresh later), "url <text>". Answers false (adding nothing) when an entry is malformed;
-    // error then tells which.
+    // ended one refresh later), "touch <id> <x> <y>" / "move <id> <x> <y>" / "lift <id>" / "cancel <id>"
+    // (touches by the script's own id), "touches <n> <x> <y>" (n fingers at once), "size <w> <h>" (window
+    // points), "pad attach" / "pad <i> press|release <button>" / "pad <i> axis <name> <value>" / "pad <i>
+    // detach" (virtual game pads, GameController.h), "accel <x> <y> <z>" (the device's acceleration,
+    // delivered before the next step), "type <text>" (typed into the first responder), "keyboard
+    // done|cancel|return|dismiss" (TextInput.h), "screen add <w> <h> <scale>" / "screen remove <i>" (external
+    // screens), "url <text>". Answers false (adding nothing) when an entry is malformed; error then tells
+    // which.
     bool AddScript(const std::string& script, std::string* error = nullptr);
+    // Another back end driving this one's script (the windowed one): the steps due at that refresh.
+    void RunScheduledAt(uint64_t refresh);
+    // Scripted steps not yet run.
+    size_t ScheduledCount() const { return m_Scheduled.size(); }
 
 private:
+    void RunScheduled();
     void Deliver(const std::vector<std::pair<std::shared_ptr<Touch>, TouchPhase>>& changed);
     HeadlessOptions m_Options;
     std::atomic<uint64_t> m_Now{0};
@@ -140,5 +163,6 @@ private:
     int m_NextTouchId = 1;
     std::vector<std::pair<uint64_t, std::function<void(HeadlessBackend&)>>> m_Scheduled;
     std::vector<std::pair<int, std::shared_ptr<Touch>>> m_Touches;
+    std::map<int, int> m_ScriptTouches; // script id -> touch id
 };
 } // namespace ak

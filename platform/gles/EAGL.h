@@ -82,6 +82,8 @@ bool CurrentContextHasExtension(const char* extension);
 // current context of the share group that presented it. False when nothing was presented on the layer.
 bool ReadPresentedPixels(const ak::Layer* layer, std::vector<uint8_t>& rgba, uint32_t& width,
                          uint32_t& height);
+// Frames of the layer copied to its window's surface (a window, or an offscreen window's pbuffer).
+uint64_t SurfacePresentCount(const ak::Layer* layer);
 // Drops what this layer knows of a layer (its window surface and presented renderbuffer).
 void ForgetLayer(const ak::Layer* layer);
 // Closes the display and every surface; contexts must be destroyed first.

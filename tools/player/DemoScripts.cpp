@@ -1,4 +1,5 @@
 #include "tools/player/DemoScripts.h"
+#include "tools/player/InputProbe.h"
 
 #include <cstdio>
 #include <string>
@@ -250,6 +251,7 @@ void RegisterDemoScripts()
         .method<&SceneLoadProbe::Start>("Start")
         .method<&SceneLoadProbe::LoadSecondScene>("LoadSecondScene")
         .method<&SceneLoadProbe::Update>("Update");
+    RegisterInputProbe();
 }
 } // namespace
 

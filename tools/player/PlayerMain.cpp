@@ -10,6 +10,7 @@
 // on a surfaceless context), "-batchmode" included. The options are in PlayerOptions.h; --help prints them.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,28 +18,38 @@
 #include <vector>
 
 #include "Classes/GfxDeviceEvents.h"
+#include "Classes/Keyboard.h"
 #include "Classes/PlayerEntryPoints.h"
+#include "Classes/Sensors.h"
+#include "Classes/Torvo/DisplayManager.h"
+#include "Classes/Torvo/Screenshot.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoMain.h"
+#include "Classes/TorvoView.h"
+#include "Classes/TouchInput.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/PluginInterfaces.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/screen/ScreenManager.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
 #include "engine/objects/Object.h"
+#include "engine/player/InputManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Sdl.h"
 #include "platform/appkit/UIKit.h"
+#include "platform/gles/EAGL.h"
 #include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
+#include "tools/player/InputProbe.h"
 #include "tools/player/PlayerOptions.h"
 
 namespace
 {
 bool s_CheckBuiltins = false;
+bool s_Windowed = false;
 bool s_GfxPluginProbe = false;
 PlayerEngineHooks s_EngineHooks;
 
@@ -149,6 +160,97 @@ void ReportMissingBundleData(const char* managersPath)
     std::fflush(stdout);
 }
 
+// What the input probe script reads: the shell's published touches and the input manager's state.
+void InstallInputProbeSource()
+{
+    InputProbeSource source;
+    source.touchCount = [] { return GetTouchCount(); };
+    source.touch = [](int32_t index, InputProbeTouch* out)
+    {
+        TouchRecord r;
+        if (!GetTouch(index, &r))
+            return false;
+        *out = InputProbeTouch{r.fingerId,         r.position[0], r.position[1], r.deltaPosition[0],
+                               r.deltaPosition[1], r.tapCount,    r.phase};
+        return true;
+    };
+    source.key = [](int32_t code)
+    { return GetInputManagerPtr() != nullptr && GetInputManagerPtr()->GetKey(code); };
+    source.keyDown = [](int32_t code)
+    { return GetInputManagerPtr() != nullptr && GetInputManagerPtr()->GetKeyDown(code); };
+    source.keyUp = [](int32_t code)
+    { return GetInputManagerPtr() != nullptr && GetInputManagerPtr()->GetKeyUp(code); };
+    source.joystickAxis = [](int32_t row, int32_t axis)
+    { return GetInputManagerPtr() != nullptr ? GetInputManagerPtr()->GetJoystickPosition(row, axis) : 0.0f; };
+    source.mousePosition = [](float* x, float* y)
+    {
+        const InputManager* input = GetInputManagerPtr();
+        *x = input != nullptr ? input->m_MousePositionX : 0.0f;
+        *y = input != nullptr ? input->m_MousePositionY : 0.0f;
+    };
+    source.screenSize = [](int32_t* width, int32_t* height)
+    {
+        ScreenManager* screen = GetScreenManagerPtr();
+        *width = screen != nullptr ? screen->GetWidth() : 0;
+        *height = screen != nullptr ? screen->GetHeight() : 0;
+    };
+    // The game view's surface, whenever it was rebuilt since the last frame.
+    source.shellLine = []() -> const char*
+    {
+        static int32_t s_Seen = 0;
+        static char s_Line[96];
+        const TorvoAppController* controller = GetAppController();
+        const TorvoView* view =
+            controller != nullptr ? dynamic_cast<const TorvoView*>(controller->torvoView()) : nullptr;
+        // With $TORVO_INPUT_PROBE_KEYBOARD the probe's second frame opens a keyboard with that text, shown on
+        // the frame after; its state is reported whenever it changes.
+        static int32_t s_Frame = 0;
+        static std::string s_Keyboard;
+        ++s_Frame;
+        if (const char* initial = std::getenv("TORVO_INPUT_PROBE_KEYBOARD"))
+        {
+            if (s_Frame == 2)
+            {
+                KeyboardSetRequest(0, 1, false, false, false, initial, "");
+                KeyboardResetState();
+            }
+            else if (s_Frame == 3)
+                KeyboardShow();
+            if (s_Frame >= 2)
+            {
+                const std::string state = "keyboard active " + std::to_string(KeyboardIsActive()) + " done " +
+                                          std::to_string(KeyboardIsDone()) + " canceled " +
+                                          std::to_string(KeyboardWasCanceled()) + " text '" +
+                                          KeyboardGetText() + "'";
+                if (state != s_Keyboard)
+                {
+                    s_Keyboard = state;
+                    std::snprintf(s_Line, sizeof(s_Line), "%s", state.c_str());
+                    return s_Line;
+                }
+            }
+        }
+        // The acceleration, whenever it changed.
+        static Vector3Shell s_Acceleration;
+        const Vector3Shell a = GetAcceleration();
+        if (a.x != s_Acceleration.x || a.y != s_Acceleration.y || a.z != s_Acceleration.z)
+        {
+            s_Acceleration = a;
+            std::snprintf(s_Line, sizeof(s_Line), "acceleration (%.2f, %.2f, %.2f)", a.x, a.y, a.z);
+            return s_Line;
+        }
+        if (view == nullptr || view->surfaceRecreations() == s_Seen)
+            return nullptr;
+        s_Seen = view->surfaceRecreations();
+        int32_t width = 0, height = 0;
+        QueryDisplayRenderingSize(ak::Screen::Main().get(), &width, &height);
+        std::snprintf(s_Line, sizeof(s_Line), "surface %dx%d, rebuilt %d times, content orientation %d",
+                      width, height, s_Seen, view->contentOrientation());
+        return s_Line;
+    };
+    SetInputProbeSource(source);
+}
+
 bool InitEngineGraphics()
 {
     if (!s_EngineHooks.initEngineGraphics())
@@ -175,6 +277,11 @@ void StopPlayer(bool forced)
                         std::max(s_FramesWritten, 0), gles->BackBufferWidth(), gles->BackBufferHeight(),
                         width, height);
         }
+    if (s_Windowed)
+        if (const TorvoAppController* controller = GetAppController();
+            controller != nullptr && controller->torvoView())
+            std::printf("Window: %llu frames shown on the window's surface\n",
+                        (unsigned long long)gles::SurfacePresentCount(&controller->torvoView()->GetLayer()));
     s_EngineHooks.playerStop(forced);
 }
 } // namespace
@@ -234,6 +341,7 @@ int main(int argc, char** argv)
     // The sample game's scripts are this program's script module; the shell runs the engine's start-up
     // with the engine's own functions, wrapped here for the player's own lines.
     RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
+    InstallInputProbeSource();
     s_EngineHooks = GetEnginePlayerEngineHooks();
     PlayerEngineHooks hooks = s_EngineHooks;
     hooks.createGfxDevice = &CreateGfxDeviceWithPlugins;
@@ -246,13 +354,20 @@ int main(int argc, char** argv)
     {
         ak::SdlOptions sdl;
         sdl.maxFrames = options.frames;
+        sdl.script = options.script;
         backend = ak::CreateSdlBackend(sdl);
+        s_Windowed = backend != nullptr;
         if (backend == nullptr)
             std::fprintf(stderr,
                          "torvo_player: no window could be opened, running headless for %lld frames\n",
                          (long long)options.frames);
-        else if (!options.script.empty())
-            std::fprintf(stderr, "torvo_player: --script applies to headless runs only\n");
+        else if (options.screenshotRefresh > 0)
+        {
+            const std::string path = options.screenshotPath;
+            const int32_t superSize = options.screenshotSuperSize;
+            ak::ScheduleOnSdlBackend(backend.get(), static_cast<uint64_t>(options.screenshotRefresh),
+                                     [path, superSize] { RequestScreenshot(path, superSize); });
+        }
     }
     if (backend == nullptr)
     {
@@ -263,6 +378,13 @@ int main(int argc, char** argv)
         {
             std::fprintf(stderr, "torvo_player: bad --script: %s\n", error.c_str());
             return 2;
+        }
+        if (options.screenshotRefresh > 0)
+        {
+            const std::string path = options.screenshotPath;
+            const int32_t superSize = options.screenshotSuperSize;
+            headless->At(static_cast<uint64_t>(options.screenshotRefresh),
+                         [path, superSize](ak::HeadlessBackend&) { RequestScreenshot(path, superSize); });
         }
         backend = std::move(headless);
     }

@@ -16,6 +16,7 @@ enum class Kind
     kNullGfx,
     kGfxPluginProbe,
     kWriteFrames,
+    kScreenshot,
     kHelp,
 };
 
@@ -35,6 +36,7 @@ const OptionInfo kOptions[] = {
     {"--null-gfx", Kind::kNullGfx, nullptr},
     {"--gfx-plugin-probe", Kind::kGfxPluginProbe, nullptr},
     {"--write-frames", Kind::kWriteFrames, "DIR"},
+    {"--screenshot", Kind::kScreenshot, "REFRESH:PATH[:N]"},
     {"--help", Kind::kHelp, nullptr},
 };
 
@@ -66,19 +68,23 @@ const char* PlayerUsageText()
 {
     return "usage: torvo_player [--bundle FOLDER] [--frames N] [--window] [--script EVENTS]\n"
            "                    [--check-builtins] [--null-gfx] [--gfx-plugin-probe] [--write-frames DIR]\n"
+           "                    [--screenshot REFRESH:PATH[:N]]\n"
            "                    [engine options]\n"
            "  --bundle FOLDER   the bundle folder holding \"Data\" (default: $TORVO_BUNDLE, else the\n"
            "                    program's folder)\n"
            "  --frames N        stop after N display refreshes, 1 to 100000000 (default 300); at 60\n"
            "                    refreshes a second, the sample's scripts update on every second one\n"
            "  --window          run in a window (headless when none can be opened); --frames applies\n"
-           "  --script EVENTS   headless lifecycle and touch events, \"<refresh>:<command>;...\"\n"
+           "  --script EVENTS   scripted lifecycle and input events, \"<refresh>:<command>;...\"\n"
            "  --check-builtins  load a few built-in resources after the start-up with graphics\n"
            "  --null-gfx        run on the null graphics device, which draws nothing\n"
            "  --gfx-plugin-probe\n"
            "                    a native plug-in that prints the graphics device events it receives\n"
            "  --write-frames DIR\n"
            "                    write every presented frame to DIR as frame-NNNNN.png\n"
+           "  --screenshot REFRESH:PATH[:N]\n"
+           "                    store the frame presented at that refresh as a PNG at PATH, N times the\n"
+           "                    screen size (default 1)\n"
            "  --help            print this text\n"
            "Engine options keep their one-dash form and pass through: -batchmode, -automated,\n"
            "-runNativeTests, -stackTraceLogType None|ScriptOnly|Full, -force-gfx-direct,\n"
@@ -176,6 +182,33 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
             }
             options.writeFrames = value;
             break;
+        case Kind::kScreenshot:
+        {
+            // REFRESH:PATH[:N]; a last part of digits only is N.
+            const size_t colon = value.find(':');
+            int64_t refresh = 0;
+            std::string path = colon == std::string::npos ? std::string() : value.substr(colon + 1);
+            int32_t superSize = 1;
+            const size_t last = path.rfind(':');
+            if (last != std::string::npos && last + 1 < path.size() &&
+                path.find_first_not_of("0123456789", last + 1) == std::string::npos)
+            {
+                superSize = std::atoi(path.c_str() + last + 1);
+                path.resize(last);
+            }
+            if (colon == std::string::npos || !ParseFrames(value.substr(0, colon), refresh) || path.empty() ||
+                superSize < 1 || superSize > 16)
+            {
+                error =
+                    "--screenshot expects REFRESH:PATH[:N] with a refresh from 1 and N from 1 to 16, got '" +
+                    value + "'";
+                return PlayerOptionsResult::kError;
+            }
+            options.screenshotRefresh = refresh;
+            options.screenshotPath = path;
+            options.screenshotSuperSize = superSize;
+            break;
+        }
         case Kind::kHelp:
             options.help = true;
             break;

@@ -21,6 +21,11 @@ struct PlayerOptions
     bool gfxPluginProbe = false;
     // --write-frames DIR: every presented frame written there as frame-NNNNN.png.
     std::string writeFrames;
+    // --screenshot REFRESH:PATH[:N]: a screenshot of the frame presented at that display refresh, N times
+    // the screen size (headless runs only); refresh 0: none.
+    int64_t screenshotRefresh = 0;
+    std::string screenshotPath;
+    int32_t screenshotSuperSize = 1;
     bool help = false;
     // The program name and the engine's arguments, for the engine's command line.
     std::vector<std::string> engineArguments;

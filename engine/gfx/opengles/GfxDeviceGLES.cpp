@@ -76,6 +76,11 @@ void SetGfxDeviceGLESOptions(const GfxDeviceGLESOptions& options)
     g_Options = options;
 }
 
+const GfxDeviceGLESOptions& GetGfxDeviceGLESOptions()
+{
+    return g_Options;
+}
+
 void InstallGfxDeviceGLES()
 {
     SetGfxDeviceMakerGLES(&MakeDeviceGLES);
@@ -232,24 +237,31 @@ void GfxDeviceGLES::CreateBackBuffer()
         g_Options.backBufferSize(&width, &height);
     if (width <= 0 || height <= 0)
         width = height = 64;
+    m_BackBufferFromShell = g_Options.shellBackBuffer != nullptr &&
+                            g_Options.shellBackBuffer(&m_BackBufferFramebuffer, &m_BackBufferColor,
+                                                      &m_BackBufferDepth, &width, &height);
     m_BackBufferWidth = width;
     m_BackBufferHeight = height;
-    m_BackBufferFramebuffer = m_Api.GenFramebuffer();
-    m_BackBufferColor = m_Api.CreateRenderbuffer(1, kRowRGBA8, width, height);
-    m_BackBufferDepth = m_Api.CreateRenderbuffer(1, kRowDepth24Stencil8, width, height);
-    m_Api.BindFramebuffer(0, m_BackBufferFramebuffer);
-    m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_BackBufferColor);
-    if (m_Level == kContextLevelES20)
+    if (!m_BackBufferFromShell)
     {
-        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                        m_BackBufferDepth);
-        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                        m_BackBufferDepth);
+        m_BackBufferFramebuffer = m_Api.GenFramebuffer();
+        m_BackBufferColor = m_Api.CreateRenderbuffer(1, kRowRGBA8, width, height);
+        m_BackBufferDepth = m_Api.CreateRenderbuffer(1, kRowDepth24Stencil8, width, height);
+        m_Api.BindFramebuffer(0, m_BackBufferFramebuffer);
+        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                        m_BackBufferColor);
+        if (m_Level == kContextLevelES20)
+        {
+            m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                            m_BackBufferDepth);
+            m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                            m_BackBufferDepth);
+        }
+        else
+            m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                            m_BackBufferDepth);
+        m_Api.CheckFramebuffer(m_BackBufferFramebuffer, true);
     }
-    else
-        m_Api.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                        m_BackBufferDepth);
-    m_Api.CheckFramebuffer(m_BackBufferFramebuffer, true);
 
     SurfaceRecordGLES color, depth;
     color.width = depth.width = width;
@@ -281,6 +293,11 @@ void GfxDeviceGLES::CreateBackBuffer()
 void GfxDeviceGLES::ReleaseBackBuffer()
 {
     m_Api.BindFramebuffer(0, 0);
+    if (m_BackBufferFromShell)
+    {
+        m_BackBufferFramebuffer = m_BackBufferColor = m_BackBufferDepth = 0;
+        return;
+    }
     if (m_BackBufferFramebuffer != 0)
         m_Api.DeleteFramebuffer(m_BackBufferFramebuffer, 0);
     if (m_BackBufferColor != 0)
@@ -675,25 +692,32 @@ void GfxDeviceGLES::EndFrame()
 void GfxDeviceGLES::PresentFrame()
 {
     ++m_PresentedFrames;
-    if (g_Options.presentedFrame == nullptr)
-        return;
-    const size_t rowBytes = static_cast<size_t>(m_BackBufferWidth) * 4;
-    m_FramePixels.resize(rowBytes * static_cast<size_t>(m_BackBufferHeight));
-    if (!ReadPixelsOfFramebuffer(m_BackBufferFramebuffer, 0, 0, m_BackBufferWidth, m_BackBufferHeight,
-                                 m_FramePixels.data()))
-        return;
-    // Rows top first for the sink.
-    std::vector<uint8_t> row(rowBytes);
-    for (int32_t y = 0; y < m_BackBufferHeight / 2; ++y)
+    // The frame sink reads the back buffer before the shell shows it.
+    auto handToSink = [this]
     {
-        uint8_t* a = m_FramePixels.data() + rowBytes * (size_t)y;
-        uint8_t* b = m_FramePixels.data() + rowBytes * (size_t)(m_BackBufferHeight - 1 - y);
-        std::memcpy(row.data(), a, rowBytes);
-        std::memcpy(a, b, rowBytes);
-        std::memcpy(b, row.data(), rowBytes);
-    }
-    g_Options.presentedFrame(m_FramePixels.data(), m_BackBufferWidth, m_BackBufferHeight,
-                             g_Options.presentedFrameUser);
+        if (g_Options.presentedFrame == nullptr)
+            return;
+        const size_t rowBytes = static_cast<size_t>(m_BackBufferWidth) * 4;
+        m_FramePixels.resize(rowBytes * static_cast<size_t>(m_BackBufferHeight));
+        if (!ReadPixelsOfFramebuffer(m_BackBufferFramebuffer, 0, 0, m_BackBufferWidth, m_BackBufferHeight,
+                                     m_FramePixels.data()))
+            return;
+        // Rows top first for the sink.
+        std::vector<uint8_t> row(rowBytes);
+        for (int32_t y = 0; y < m_BackBufferHeight / 2; ++y)
+        {
+            uint8_t* a = m_FramePixels.data() + rowBytes * (size_t)y;
+            uint8_t* b = m_FramePixels.data() + rowBytes * (size_t)(m_BackBufferHeight - 1 - y);
+            std::memcpy(row.data(), a, rowBytes);
+            std::memcpy(a, b, rowBytes);
+            std::memcpy(b, row.data(), rowBytes);
+        }
+        g_Options.presentedFrame(m_FramePixels.data(), m_BackBufferWidth, m_BackBufferHeight,
+                                 g_Options.presentedFrameUser);
+    };
+    handToSink();
+    if (g_Options.shellPresent != nullptr)
+        g_Options.shellPresent();
 }
 
 bool GfxDeviceGLES::IsValidState()

@@ -70,8 +70,15 @@ struct GfxDeviceGLESOptions
     void (*backBufferSize)(int32_t* width, int32_t* height) = nullptr;
     void (*presentedFrame)(const uint8_t* rgba, int32_t width, int32_t height, void* user) = nullptr;
     void* presentedFrameUser = nullptr;
+    // The shell's main display surface: when it answers true, the back buffer is that framebuffer with its
+    // colour and depth renderbuffers (owned by the shell) instead of the device's own.
+    bool (*shellBackBuffer)(uint32_t* framebuffer, uint32_t* color, uint32_t* depth, int32_t* width,
+                            int32_t* height) = nullptr;
+    // Called at the end of PresentFrame: the shell shows its surface.
+    void (*shellPresent)() = nullptr;
 };
 void SetGfxDeviceGLESOptions(const GfxDeviceGLESOptions& options);
+const GfxDeviceGLESOptions& GetGfxDeviceGLESOptions();
 // Plugs the OpenGL ES device into the real-device factory for renderer codes 8, 11 and 17 and installs its
 // program maker and capability detection.
 void InstallGfxDeviceGLES();
@@ -195,6 +202,12 @@ public:
     FunctionTableGLES& Api() { return m_Api; }
     const TextureRecordGLES* FindTextureRecord(TextureID texture) const;
     uint32_t BackBufferFramebuffer() const { return m_BackBufferFramebuffer; }
+    // The shell rebuilt its surface: the back buffer is read again.
+    void ReloadBackBuffer()
+    {
+        ReleaseBackBuffer();
+        CreateBackBuffer();
+    }
     int32_t BackBufferWidth() const { return m_BackBufferWidth; }
     int32_t BackBufferHeight() const { return m_BackBufferHeight; }
     // Rows bottom first, as GL reads them.
@@ -239,6 +252,7 @@ private:
     ContextMapGLES m_Contexts;
     VertexDeclarationCacheGLES m_VertexDeclarationCache;
     bool m_Initialised = false;
+    bool m_BackBufferFromShell = false;
     int32_t m_Level = 0;
 
     StateSet<BlendStateObjGLES, GfxBlendState> m_BlendStates;

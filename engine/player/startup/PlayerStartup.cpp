@@ -155,6 +155,14 @@ public:
         bufferSize = quality->GetCurrent().asyncUploadBufferSize;
     }
 
+    void HideOnScreenKeyboard() override
+    {
+        if (s_KeyboardHider != nullptr)
+            s_KeyboardHider();
+    }
+
+    static inline void (*s_KeyboardHider)() = nullptr;
+
 private:
     static inline thread_local ScriptingThreadPtr s_AttachedThread = nullptr;
 };
@@ -492,4 +500,9 @@ bool PlayerStop(bool forced)
     CleanupEngine();
     CleanupPersistentManager();
     return true;
+}
+
+void SetOnScreenKeyboardHider(void (*hide)())
+{
+    EnginePreloadServices::s_KeyboardHider = hide;
 }

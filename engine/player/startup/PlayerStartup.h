@@ -61,3 +61,6 @@ std::vector<std::string>& GetSkippedEngineGraphicsSteps();
 
 bool IsEngineInitialized();
 bool IsEngineGraphicsInitialized();
+
+// The shell's on-screen keyboard: a scene load puts it away through this (null: there is none).
+void SetOnScreenKeyboardHider(void (*hide)());

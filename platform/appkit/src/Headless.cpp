@@ -1,5 +1,8 @@
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/GameController.h"
+#include "platform/appkit/Motion.h"
+#include "platform/appkit/TextInput.h"
 #include "platform/appkit/src/Internal.h"
 
 #include <algorithm>
@@ -82,18 +85,7 @@ void HeadlessBackend::RunFrames(int64_t n)
     {
         m_Now.fetch_add(RefreshTime(m_Refreshes + 1) - RefreshTime(m_Refreshes), std::memory_order_relaxed);
         ++m_Refreshes;
-        // Scripted events of this refresh, in the order they were added (they may add more).
-        for (size_t k = 0; k < m_Scheduled.size();)
-        {
-            if (m_Scheduled[k].first <= m_Refreshes)
-            {
-                auto fn = std::move(m_Scheduled[k].second);
-                m_Scheduled.erase(m_Scheduled.begin() + (long)k);
-                fn(*this);
-            }
-            else
-                ++k;
-        }
+        RunScheduled();
         if (app.StopRequested())
             break;
         RunLoop::Main().RunOnce();
@@ -101,6 +93,28 @@ void HeadlessBackend::RunFrames(int64_t n)
             break;
         DisplayLink::RefreshAll(CurrentMediaTime());
     }
+}
+
+void HeadlessBackend::RunScheduled()
+{
+    // Scripted events of this refresh, in the order they were added (they may add more).
+    for (size_t k = 0; k < m_Scheduled.size();)
+    {
+        if (m_Scheduled[k].first <= m_Refreshes)
+        {
+            auto fn = std::move(m_Scheduled[k].second);
+            m_Scheduled.erase(m_Scheduled.begin() + (long)k);
+            fn(*this);
+        }
+        else
+            ++k;
+    }
+}
+
+void HeadlessBackend::RunScheduledAt(uint64_t refresh)
+{
+    m_Refreshes = refresh;
+    RunScheduled();
 }
 
 void HeadlessBackend::Turn()
@@ -265,6 +279,38 @@ void HeadlessBackend::Deliver(const std::vector<std::pair<std::shared_ptr<Touch>
     }
 }
 
+void HeadlessBackend::ScriptTouch(int scriptId, TouchPhase phase, Point p)
+{
+    auto it = m_ScriptTouches.find(scriptId);
+    if (phase == TouchPhase::Began)
+    {
+        if (it == m_ScriptTouches.end())
+            m_ScriptTouches[scriptId] = TouchBegan(p);
+        return;
+    }
+    if (it == m_ScriptTouches.end())
+        return;
+    TouchEvent({TouchChange{it->second, phase, p}});
+    if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled)
+        m_ScriptTouches.erase(it);
+}
+
+void HeadlessBackend::SetWindowSize(Size points)
+{
+    std::vector<Screen> screens;
+    for (auto& s : Screen::Screens())
+        screens.push_back(*s);
+    if (screens.empty())
+        return;
+    screens[0].boundsSize = points;
+    Screen::SetScreens(screens);
+    if (Window* key = Application::Shared().KeyWindow())
+    {
+        key->SetFrame(Rect{Point{}, points});
+        key->LayoutIfNeeded();
+    }
+}
+
 void HeadlessBackend::RotateDevice(int orientation)
 {
     Device::Current().SetOrientation(orientation);
@@ -336,6 +382,162 @@ bool HeadlessBackend::AddScript(const std::string& script, std::string* error)
                 const int id = b.TouchBegan(Point{x, y});
                 b.At(at + 1, [id](HeadlessBackend& b2) { b2.TouchEnded(id); });
             };
+        }
+        else if (word == "touch" || word == "move")
+        {
+            // Touches by the script's own id: "touch <id> <x> <y>" begins one, "move <id> <x> <y>" moves it.
+            int id = 0;
+            double x = 0, y = 0;
+            if (!(command >> id >> x >> y))
+                return fail(word + " takes an id, x and y");
+            const bool begin = word == "touch";
+            fn = [id, x, y, begin](HeadlessBackend& b) {
+                b.ScriptTouch(id, begin ? TouchPhase::Began : TouchPhase::Moved, Point{x, y});
+            };
+        }
+        else if (word == "lift" || word == "cancel")
+        {
+            int id = 0;
+            if (!(command >> id))
+                return fail(word + " takes the touch id");
+            const TouchPhase phase = word == "lift" ? TouchPhase::Ended : TouchPhase::Cancelled;
+            fn = [id, phase](HeadlessBackend& b) { b.ScriptTouch(id, phase, Point{}); };
+        }
+        else if (word == "touches")
+        {
+            // "touches <n> <x> <y>": n fingers down at once (ids 1000 and on), one point apart in x.
+            int n = 0;
+            double x = 0, y = 0;
+            if (!(command >> n >> x >> y) || n < 1 || n > 1000)
+                return fail("touches takes a count from 1 to 1000, x and y");
+            fn = [n, x, y](HeadlessBackend& b)
+            {
+                std::vector<TouchChange> changes;
+                for (int i = 0; i < n; ++i)
+                    changes.push_back(TouchChange{-1, TouchPhase::Began, Point{x + i, y}});
+                b.TouchEvent(changes);
+            };
+        }
+        else if (word == "size")
+        {
+            double w = 0, h = 0;
+            if (!(command >> w >> h) || w < 1 || h < 1)
+                return fail("size takes a width and a height in points");
+            fn = [w, h](HeadlessBackend& b) { b.SetWindowSize(Size{w, h}); };
+        }
+        else if (word == "pad")
+        {
+            // "pad attach", "pad <i> press|release <button>", "pad <i> axis <name> <value>", "pad <i>
+            // detach".
+            std::string first;
+            command >> first;
+            if (first == "attach")
+                fn = [](HeadlessBackend&) { AttachVirtualPad(); };
+            else
+            {
+                char* padEnd = nullptr;
+                const long pad = std::strtol(first.c_str(), &padEnd, 10);
+                std::string verb, name;
+                if (first.empty() || *padEnd != '\0' || pad < 0 || !(command >> verb))
+                    return fail("pad takes attach, or a pad number and press, release, axis or detach");
+                if (verb == "press" || verb == "release")
+                {
+                    if (!(command >> name) || !IsVirtualPadButtonName(name))
+                        return fail("pad " + verb + " takes a button name");
+                    const bool down = verb == "press";
+                    fn = [pad, name, down](HeadlessBackend&) { SetVirtualPadButton((int)pad, name, down); };
+                }
+                else if (verb == "axis")
+                {
+                    float value = 0;
+                    if (!(command >> name >> value) || !IsVirtualPadAxisName(name) || value < -1 || value > 1)
+                        return fail("pad axis takes an axis name and a value from -1 to 1");
+                    fn = [pad, name, value](HeadlessBackend&) { SetVirtualPadAxis((int)pad, name, value); };
+                }
+                else if (verb == "detach")
+                    fn = [pad](HeadlessBackend&) { DetachVirtualPad((int)pad); };
+                else
+                    return fail("unknown pad action '" + verb + "'");
+            }
+        }
+        else if (word == "accel")
+        {
+            // The device's acceleration in g; the step waits until the sensor queue has delivered it.
+            double x = 0, y = 0, z = 0;
+            if (!(command >> x >> y >> z))
+                return fail("accel takes x, y and z");
+            fn = [x, y, z](HeadlessBackend&) { SetDeviceAcceleration(Acceleration{x, y, z}, true); };
+        }
+        else if (word == "type")
+        {
+            // The rest of the entry is typed into the first responder.
+            std::string text;
+            std::getline(command, text);
+            if (!text.empty() && text[0] == ' ')
+                text.erase(0, 1);
+            if (text.empty())
+                return fail("type takes the text to type");
+            fn = [text](HeadlessBackend&) { TypeText(text); };
+            parsed.emplace_back(refresh, std::move(fn));
+            continue;
+        }
+        else if (word == "keyboard")
+        {
+            std::string action;
+            command >> action;
+            if (action == "done")
+                fn = [](HeadlessBackend&) { PressKeyboardToolbarButton(true); };
+            else if (action == "cancel")
+                fn = [](HeadlessBackend&) { PressKeyboardToolbarButton(false); };
+            else if (action == "return")
+                fn = [](HeadlessBackend&) { PressReturnKey(); };
+            else if (action == "dismiss")
+                fn = [](HeadlessBackend&) { DismissKeyboard(); };
+            else
+                return fail("keyboard takes done, cancel, return or dismiss");
+        }
+        else if (word == "screen")
+        {
+            // "screen add <w> <h> <scale>" connects an external screen; "screen remove <i>" disconnects
+            // screen i (1 and on; the main screen stays).
+            std::string action;
+            command >> action;
+            if (action == "add")
+            {
+                double w = 0, h = 0, scale = 0;
+                if (!(command >> w >> h >> scale) || w < 1 || h < 1 || scale <= 0)
+                    return fail("screen add takes a width, a height and a scale");
+                fn = [w, h, scale](HeadlessBackend&)
+                {
+                    std::vector<Screen> screens;
+                    for (auto& sc : Screen::Screens())
+                        screens.push_back(*sc);
+                    Screen added;
+                    added.boundsSize = Size{w, h};
+                    added.scale = added.nativeScale = scale;
+                    screens.push_back(added);
+                    Screen::SetScreens(screens);
+                };
+            }
+            else if (action == "remove")
+            {
+                int index = 0;
+                if (!(command >> index) || index < 1)
+                    return fail("screen remove takes a screen number from 1");
+                fn = [index](HeadlessBackend&)
+                {
+                    std::vector<Screen> screens;
+                    for (auto& sc : Screen::Screens())
+                        screens.push_back(*sc);
+                    if ((size_t)index < screens.size())
+                    {
+                        screens.erase(screens.begin() + index);
+                        Screen::SetScreens(screens);
+                    }
+                };
+            }
+            else
+                return fail("screen takes add or remove");
         }
         else if (word == "url")
         {

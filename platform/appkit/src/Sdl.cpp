@@ -1,6 +1,7 @@
 #include "platform/appkit/Sdl.h"
 
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/TextInput.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <thread>
 
 namespace ak
@@ -61,16 +63,40 @@ public:
 
     uintptr_t NativeWindowFor(const Layer& layer) const override
     {
-        // Only the view filling the key window is shown on the SDL window.
-        Window* key = Application::Shared().KeyWindow();
-        View* owner = layer.Owner();
-        if (key == nullptr || owner == nullptr || owner->GetWindow() != key)
+        if (!ShownOnTheWindow(layer))
             return 0;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         if (SDL_GetWindowWMInfo(m_Window, &info) && info.subsystem == SDL_SYSWM_X11)
             return (uintptr_t)info.info.x11.window;
         return 0;
+    }
+
+    bool PresentsOffscreen(const Layer& layer) const override
+    {
+        // The offscreen video driver has no native window: the key window's view presents into a surface
+        // of its own size.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver != nullptr && std::string(driver) == "offscreen" && ShownOnTheWindow(layer);
+    }
+
+    // Only a view of the key window is shown on the SDL window; before any window is key (the surface is
+    // built while launching), a view of any window.
+    static bool ShownOnTheWindow(const Layer& layer)
+    {
+        Window* key = Application::Shared().KeyWindow();
+        View* owner = layer.Owner();
+        Window* window = owner != nullptr ? owner->GetWindow() : nullptr;
+        return window != nullptr && (key == nullptr || window == key);
+    }
+
+    bool AddScript(const std::string& script, std::string* error)
+    {
+        return m_TouchRouter.AddScript(script, error);
+    }
+    void At(uint64_t refresh, std::function<void()> fn)
+    {
+        m_TouchRouter.At(refresh, [fn = std::move(fn)](HeadlessBackend&) { fn(); });
     }
 
     void WindowShown(Window& window) override
@@ -115,8 +141,11 @@ public:
                     app.Terminate();
                     break;
                 }
-                DisplayLink::RefreshAll(CurrentMediaTime());
                 ++refreshes;
+                m_TouchRouter.RunScheduledAt((uint64_t)refreshes);
+                if (app.StopRequested())
+                    break;
+                DisplayLink::RefreshAll(CurrentMediaTime());
                 next += frame;
                 if (now > next + 4 * frame) // fell far behind: do not try to catch up
                     next = now + frame;
@@ -129,7 +158,8 @@ public:
     }
 
 private:
-    // The main screen follows the window: size in points, scale from the drawable.
+    // The main screen follows the window: size in points, scale from the drawable. The other SDL displays
+    // are the external screens. A resize that turns the aspect is a device rotation.
     void UpdateScreen()
     {
         int w = 0, h = 0, pw = 0, ph = 0;
@@ -138,8 +168,28 @@ private:
         const double scale = w > 0 ? (double)pw / (double)w : 1.0;
         std::vector<Screen> screens;
         screens.push_back(Screen{Size{(double)w, (double)h}, scale, scale, 0});
+        const int displays = SDL_GetNumVideoDisplays();
+        const int windowDisplay = SDL_GetWindowDisplayIndex(m_Window);
+        for (int d = 0; d < displays; ++d)
+        {
+            SDL_Rect bounds;
+            if (d == windowDisplay || SDL_GetDisplayBounds(d, &bounds) != 0)
+                continue;
+            screens.push_back(
+                Screen{Size{(double)bounds.w, (double)bounds.h}, 1.0, 1.0, (int)screens.size()});
+        }
+        const bool landscape = w > h;
+        const bool turned = m_ScreenKnown && landscape != m_Landscape;
+        m_ScreenKnown = true;
+        m_Landscape = landscape;
+        Window* key = Application::Shared().KeyWindow();
+        if (turned && key != nullptr)
+        {
+            Device::Current().SetOrientation(landscape ? kOrientationLandscapeRight : kOrientationPortrait);
+            AttemptRotationToDeviceOrientation();
+        }
         Screen::SetScreens(screens);
-        if (Window* key = Application::Shared().KeyWindow())
+        if (key != nullptr)
         {
             key->SetFrame(Rect{Point{}, Size{(double)w, (double)h}});
             key->LayoutIfNeeded();
@@ -198,6 +248,7 @@ private:
                     app.BecomeActive();
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
                 UpdateScreen();
                 break;
             default:
@@ -215,6 +266,20 @@ private:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
                 Touch(-1, TouchPhase::Ended, Point{(double)e.button.x, (double)e.button.y});
+            break;
+        case SDL_DISPLAYEVENT:
+            // Displays connected or disconnected become screens coming and going.
+            UpdateScreen();
+            break;
+        case SDL_TEXTINPUT:
+            TypeText(e.text.text);
+            break;
+        case SDL_KEYDOWN:
+            // The on-screen keyboard's buttons: Enter is Done, Escape is Cancel.
+            if (IsSystemKeyboardVisible() && e.key.keysym.sym == SDLK_RETURN)
+                PressKeyboardToolbarButton(true);
+            else if (IsSystemKeyboardVisible() && e.key.keysym.sym == SDLK_ESCAPE)
+                PressKeyboardToolbarButton(false);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -242,6 +307,8 @@ private:
     // Routes touches to the key window's views like the headless driver does; its own clock is unused.
     HeadlessBackend m_TouchRouter;
     std::map<int, int> m_TouchIds; // SDL finger (or -1 for the mouse) -> touch id
+    bool m_ScreenKnown = false;
+    bool m_Landscape = false;
 };
 } // namespace
 
@@ -267,6 +334,22 @@ std::unique_ptr<Backend> CreateSdlBackend(const SdlOptions& options)
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return nullptr;
     }
-    return std::make_unique<SdlBackend>(window, options);
+    auto backend = std::make_unique<SdlBackend>(window, options);
+    std::string error;
+    if (!options.script.empty() && !backend->AddScript(options.script, &error))
+    {
+        std::fprintf(stderr, "Bad script: %s\n", error.c_str());
+        return nullptr;
+    }
+    return backend;
+}
+
+bool ScheduleOnSdlBackend(Backend* backend, uint64_t refresh, std::function<void()> fn)
+{
+    auto* sdl = dynamic_cast<SdlBackend*>(backend);
+    if (sdl == nullptr)
+        return false;
+    sdl->At(refresh, std::move(fn));
+    return true;
 }
 } // namespace ak

@@ -1,4 +1,5 @@
 #include "platform/appkit/UIKit.h"
+#include "platform/appkit/GameController.h"
 
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
@@ -1040,6 +1041,8 @@ int ApplicationMain(int argc, char** argv, const std::string& delegateClassName,
     }
     Backend* b = backend.get();
     InstallBackend(std::move(backend));
+    // Both back ends offer the game-controller framework (SDL's controllers need no display).
+    InstallGameControllerFramework();
     Application& app = Application::Shared();
     app.SetDelegate(std::move(delegate));
     const int exitCode = b->Run(app);

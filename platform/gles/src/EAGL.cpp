@@ -22,6 +22,8 @@ struct LayerState
     uint32_t width = 0, height = 0;
     uintptr_t nativeWindow = 0;
     EGLSurface surface = EGL_NO_SURFACE;
+    bool pbuffer = false;         // the surface is an offscreen window's pbuffer
+    uint64_t surfacePresents = 0; // frames copied to the window's surface
     const void* sharegroup = nullptr;
 };
 
@@ -317,12 +319,24 @@ bool EAGLContext::RenderbufferStorageFromDrawable(unsigned target, ak::Layer* la
     ls.height = h;
     ls.sharegroup = m_Impl->sharegroup.get();
     const uintptr_t window = layer->NativeWindow();
-    if (window != ls.nativeWindow && ls.surface != EGL_NO_SURFACE)
+    ak::Backend* backend = ak::CurrentBackend();
+    const bool offscreen = window == 0 && backend != nullptr && backend->PresentsOffscreen(*layer);
+    if ((window != ls.nativeWindow || offscreen || ls.pbuffer) && ls.surface != EGL_NO_SURFACE)
     {
         eglDestroySurface(s.display, ls.surface);
         ls.surface = EGL_NO_SURFACE;
     }
     ls.nativeWindow = window;
+    ls.pbuffer = false;
+    if (offscreen)
+    {
+        // An offscreen window: a pbuffer of the drawable's size stands for the window's surface.
+        const EGLint size[] = {EGL_WIDTH, (EGLint)w, EGL_HEIGHT, (EGLint)h, EGL_NONE};
+        ls.surface = eglCreatePbufferSurface(s.display, m_Impl->config, size);
+        ls.pbuffer = ls.surface != EGL_NO_SURFACE;
+        if (!ls.pbuffer)
+            SetError("the offscreen window's pbuffer could not be made");
+    }
     if (window != 0 && ls.surface == EGL_NO_SURFACE && !s.headless)
     {
         // The X11 window id, passed by address as the platform window of EGL 1.5.
@@ -375,7 +389,11 @@ bool EAGLContext::PresentRenderbuffer(unsigned target)
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             glBlitFramebuffer(0, 0, (GLint)ls.width, (GLint)ls.height, 0, 0, sw, sh, GL_COLOR_BUFFER_BIT,
                               GL_LINEAR);
-            ok = eglSwapBuffers(s.display, ls.surface);
+            // A pbuffer has no back buffer to swap: the blit is the present.
+            ok = ls.pbuffer ? true : eglSwapBuffers(s.display, ls.surface);
+            if (ls.pbuffer)
+                glFinish();
+            ++ls.surfacePresents;
             eglMakeCurrent(s.display, m_Impl->pbuffer, m_Impl->pbuffer, m_Impl->context);
         }
         glDeleteFramebuffers(1, &fbo);
@@ -448,6 +466,14 @@ bool ReadPresentedPixels(const ak::Layer* layer, std::vector<uint8_t>& rgba, uin
     glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)readFbo);
     glDeleteFramebuffers(1, &fbo);
     return complete && glGetError() == GL_NO_ERROR;
+}
+
+uint64_t SurfacePresentCount(const ak::Layer* layer)
+{
+    DisplayState& s = State();
+    std::lock_guard<std::recursive_mutex> lock(s.mutex);
+    auto it = s.layers.find(layer);
+    return it != s.layers.end() ? it->second.surfacePresents : 0;
 }
 
 void ForgetLayer(const ak::Layer* layer)

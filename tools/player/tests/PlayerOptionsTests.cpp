@@ -183,3 +183,45 @@ TEST(PlayerOptionsGraphics, NullDeviceAndPluginProbeFlags)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(PlayerOptionsScreenshot, RefreshPathAndSuperSize)
+{
+    struct Case
+    {
+        const char* value;
+        bool ok;
+        int64_t refresh;
+        const char* path;
+        int32_t superSize;
+    };
+    const Case cases[] = {
+        {"30:/tmp/a.png", true, 30, "/tmp/a.png", 1},
+        {"30:/tmp/a.png:2", true, 30, "/tmp/a.png", 2},
+        {"5:c:/odd:name.png", true, 5, "c:/odd:name.png", 1},
+        {"0:/tmp/a.png", false, 0, "", 1},
+        {"x:/tmp/a.png", false, 0, "", 1},
+        {"30:", false, 0, "", 1},
+        {"30:/tmp/a.png:0", false, 0, "", 1},
+        {"30:/tmp/a.png:17", false, 0, "", 1},
+        {"/tmp/a.png", false, 0, "", 1},
+    };
+    for (const Case& c : cases)
+    {
+        const char* argv[] = {"torvo_player", "--screenshot", c.value};
+        PlayerOptions options;
+        std::string error;
+        const PlayerOptionsResult result = ParsePlayerOptions(3, argv, options, error);
+        ASSERT_EQ(result, c.ok ? PlayerOptionsResult::kRun : PlayerOptionsResult::kError) << c.value;
+        if (!c.ok)
+        {
+            EXPECT_NE(error.find("--screenshot expects REFRESH:PATH[:N]"), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(options.screenshotRefresh, c.refresh);
+        EXPECT_EQ(options.screenshotPath, c.path);
+        EXPECT_EQ(options.screenshotSuperSize, c.superSize);
+    }
+}
+} // namespace

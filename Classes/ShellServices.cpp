@@ -1,0 +1,118 @@
+// The shell's services around the application controller: the display manager, the game view's surface
+// steps, the view hierarchy's orientation step, the main display's context for the engine's OpenGL ES
+// device and its back buffer.
+#include "Classes/ContextGLES.h"
+#include "Classes/Keyboard.h"
+#include "Classes/ScreenManagerIPhone.h"
+#include "Classes/Sensors.h"
+#include "Classes/Torvo/DisplayManager.h"
+#include "Classes/Torvo/DisplaySurfaceGLES.h"
+#include "Classes/TorvoAppController.h"
+#include "Classes/TorvoView.h"
+#include "Classes/TouchInput.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/player/startup/PlayerStartup.h"
+
+namespace
+{
+TorvoView* GameView()
+{
+    TorvoAppController* controller = GetAppController();
+    return controller != nullptr ? dynamic_cast<TorvoView*>(controller->torvoView()) : nullptr;
+}
+
+void CreateMainDisplay(ak::Window* window, ak::View* view)
+{
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (main == nullptr || window == nullptr || view == nullptr)
+        return;
+    main->createWithWindowAndView(std::static_pointer_cast<ak::Window>(window->shared_from_this()),
+                                  view->shared_from_this());
+    SetMainGameViewForTouches(view);
+}
+
+void InitMainDisplay()
+{
+    DisplayConnection* main = DisplayManager::Instance().mainDisplay();
+    if (main == nullptr)
+        return;
+    main->initRendering();
+    if (TorvoAppController* controller = GetAppController())
+        controller->mainDisplaySurface = main->surface();
+}
+
+void PresentDisplays(const TorvoFrameStats*)
+{
+    DisplayManager::Instance().present();
+}
+
+void RecreateIfNeeded()
+{
+    if (TorvoView* view = GameView())
+        view->recreateGLESSurfaceIfNeeded();
+}
+
+void Recreate()
+{
+    if (TorvoView* view = GameView())
+        view->recreateGLESSurface();
+}
+
+// The main display's buffers changed: the OpenGL ES device takes them as its back buffer and the engine's
+// screen follows the rendering size.
+void MainSurfaceRecreated()
+{
+    DisplayConnection* main = QueryDisplayCount() ? DisplayManager::Instance().mainDisplay() : nullptr;
+    if (main != nullptr && main->surface() != nullptr)
+        GetScreenManager().SetScreenSizeFromSurface((int32_t)main->surface()->targetWidth,
+                                                    (int32_t)main->surface()->targetHeight);
+    if (!IsGfxDevice())
+        return;
+    if (GfxDeviceGLES* device = dynamic_cast<GfxDeviceGLES*>(&GetGfxDevice()))
+        device->ReloadBackBuffer();
+}
+} // namespace
+
+gles::EAGLContext* ShellMasterContextGLES()
+{
+    ContextGLES::Create();
+    return ContextGLES::GetSurfaceContext();
+}
+
+void ShellPresentGLES()
+{
+    ContextGLES::Present(nullptr);
+}
+
+void InstallShellDisplayServices()
+{
+    ShellServiceHooks hooks;
+    hooks.createMainDisplay = &CreateMainDisplay;
+    hooks.initMainDisplayRendering = &InitMainDisplay;
+    hooks.presentMainDisplay = &PresentDisplays;
+    hooks.checkOrientationRequest = &CheckOrientationRequest;
+    hooks.recreateSurfaceIfNeeded = &RecreateIfNeeded;
+    hooks.recreateSurface = &Recreate;
+    hooks.stopMotionSensors = &StopMotionSensors;
+    hooks.initKeyboard = []
+    {
+        KeyboardDelegate::Initialize();
+        if (TorvoAppController* controller = GetAppController())
+            SetKeyboardHostView(controller->torvoView());
+    };
+    SetShellServiceHooks(hooks);
+    SetAfterTouchPublicationHook(&UpdateGameControllers);
+    SetOnScreenKeyboardHider(&KeyboardHide);
+    ContextGLES::SetSurfaceContextQuery(&MainDisplayContextGLES);
+    SetMainDisplaySurfaceListener(&MainSurfaceRecreated);
+}
+
+void InstallShellDeviceOptionsGLES()
+{
+    GfxDeviceGLESOptions options = GetGfxDeviceGLESOptions();
+    options.masterContext = &ShellMasterContextGLES;
+    options.shellBackBuffer = &GetMainDisplayBackBufferGLES;
+    options.shellPresent = &ShellPresentGLES;
+    SetGfxDeviceGLESOptions(options);
+}

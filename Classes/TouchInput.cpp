@@ -1,0 +1,441 @@
+#include "Classes/TouchInput.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <set>
+
+#include "Classes/OSVersion.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/player/GUIEventManager.h"
+#include "engine/player/InputManager.h"
+
+namespace
+{
+struct TouchSlot
+{
+    TouchRecord record;
+    std::shared_ptr<ak::Touch> touch;
+    uint32_t stamp = 0;
+    double lastTimestamp = 0;
+    int32_t pendingPhase = 0;
+};
+
+struct TouchTable
+{
+    TouchSlot slots[kTouchSlotCount];
+    int32_t activeCount = 0;
+    uint32_t frameStamp = 1;
+    TouchSlot published[kTouchSlotCount];
+    int32_t publishedCount = 0;
+    std::set<ak::View*> ignoredViews;
+    std::set<ak::View*> mainViewViews;
+    ak::View* mainGameView = nullptr;
+};
+
+TouchTable& Table()
+{
+    static TouchTable table;
+    return table;
+}
+
+void (*g_AfterPublication)() = nullptr;
+
+bool IsEnd(int32_t phase)
+{
+    return phase == 3 || phase == 4;
+}
+
+void ResetSlot(TouchSlot& s, int32_t phase)
+{
+    s.record.deltaPosition[0] = s.record.deltaPosition[1] = 0;
+    s.record.deltaTime = 0;
+    s.record.tapCount = 0;
+    s.record.phase = phase;
+    s.pendingPhase = 0;
+    s.record.pressure = 1;
+    s.record.maximumPossiblePressure = 1;
+    s.record.altitudeAngle = 0;
+    s.record.azimuthAngle = 0;
+}
+
+void ToScreen(ak::Point p, const ak::View* view, float out[2])
+{
+    const float in[2] = {(float)p.x, (float)p.y};
+    ViewPointToScreen(in, view, out);
+}
+
+// The mouse emulation's state across frames.
+struct MouseEmulation
+{
+    uint32_t previousActive = 0;
+    float lastPosition[2] = {0, 0};
+    bool previousButtons[2] = {false, false};
+};
+MouseEmulation g_Mouse;
+} // namespace
+
+void ViewPointToScreen(const float point[2], const ak::View* view, float out[2])
+{
+    const ak::Size b = view != nullptr ? view->Bounds().size : ak::Size{1, 1};
+    const float w = (float)b.width, h = (float)b.height;
+    ScreenManager* screen = GetScreenManagerPtr();
+    const float W = screen != nullptr ? (float)screen->GetWidth() : w;
+    const float H = screen != nullptr ? (float)screen->GetHeight() : h;
+    out[0] = W * (point[0] / w);
+    out[1] = H * (1.0f - point[1] / h);
+}
+
+void TouchEntryBegan(const ak::TouchSet& touches, const ak::Event& event)
+{
+    ProcessTouches(touches, event.allTouches);
+}
+void TouchEntryMoved(const ak::TouchSet& touches, const ak::Event& event)
+{
+    ProcessTouches(touches, event.allTouches);
+}
+void TouchEntryEnded(const ak::TouchSet& touches, const ak::Event& event)
+{
+    ProcessTouches(touches, event.allTouches);
+}
+void TouchEntryCancelled(const ak::TouchSet& touches, const ak::Event& event)
+{
+    ProcessTouches(touches, event.allTouches);
+}
+
+void ProcessTouches(const ak::TouchSet& touches, const ak::TouchSet& allTouches)
+{
+    TouchTable& t = Table();
+    const uint32_t current = t.frameStamp;
+    const OSVersionFlags& os = GetOSVersionFlags();
+    const bool forceTouch = ak::Device::Current().Profile().forceTouchAvailable;
+    for (const std::shared_ptr<ak::Touch>& touch : touches)
+    {
+        if (touch == nullptr || t.ignoredViews.count(touch->view) != 0)
+            continue;
+        TouchSlot* slot = nullptr;
+        for (int32_t i = 0; i < t.activeCount; ++i)
+        {
+            TouchSlot& s = t.slots[i];
+            if (s.touch == touch && !IsEnd(s.pendingPhase) && (s.stamp < current || !IsEnd(s.record.phase)))
+            {
+                slot = &s;
+                break;
+            }
+        }
+        if (slot == nullptr)
+        {
+            for (int32_t i = 0; i < kTouchSlotCount; ++i)
+                if (t.slots[i].touch == nullptr)
+                {
+                    slot = &t.slots[i];
+                    slot->touch = touch;
+                    t.activeCount = std::max(t.activeCount, i + 1);
+                    break;
+                }
+            if (slot == nullptr)
+            {
+                TORVO_ERROR("Out of free touches!");
+                continue;
+            }
+        }
+        const int32_t p = static_cast<int32_t>(touch->phase);
+        if (p == 0)
+        {
+            slot->lastTimestamp = touch->timestamp;
+            ResetSlot(*slot, p);
+        }
+        else if (slot->stamp < current)
+            ResetSlot(*slot, p);
+        else if (p == 1 && slot->record.phase == 2)
+            slot->record.phase = 1;
+        else if (IsEnd(p))
+        {
+            if (slot->record.phase == 0)
+                slot->pendingPhase = p;
+            else
+                slot->record.phase = p;
+        }
+        const ak::View* measuring = t.mainViewViews.count(touch->view) != 0 && t.mainGameView != nullptr
+                                        ? t.mainGameView
+                                        : touch->view;
+        if (os.atLeast9_0)
+            slot->record.type = touch->type;
+        const ak::Point location = touch->LocationInView(measuring);
+        const ak::Point previous = touch->PreviousLocationInView(measuring);
+        float position[2], previousPosition[2];
+        ToScreen(location, measuring, position);
+        ToScreen(previous, measuring, previousPosition);
+        slot->record.position[0] = position[0];
+        slot->record.position[1] = position[1];
+        slot->record.rawPosition[0] = (float)location.x;
+        slot->record.rawPosition[1] = (float)location.y;
+        slot->record.deltaPosition[0] += position[0] - previousPosition[0];
+        slot->record.deltaPosition[1] += position[1] - previousPosition[1];
+        if (os.atLeast8_0)
+        {
+            slot->record.radius = (float)touch->majorRadius;
+            slot->record.radiusTolerance = (float)touch->majorRadiusTolerance;
+        }
+        slot->record.tapCount = touch->tapCount;
+        slot->record.deltaTime += std::max(0.0f, (float)(touch->timestamp - slot->lastTimestamp));
+        slot->lastTimestamp = touch->timestamp;
+        slot->stamp = current;
+        if (touch->type == 2 || forceTouch)
+        {
+            slot->record.pressure = (float)touch->force;
+            slot->record.maximumPossiblePressure = (float)touch->maximumPossibleForce;
+        }
+        if (slot->record.deltaTime < 0)
+            slot->record.deltaTime = 0;
+        if (slot->lastTimestamp < 0)
+            slot->lastTimestamp = 0;
+    }
+    for (int32_t i = 0; i < t.activeCount; ++i)
+    {
+        TouchSlot& s = t.slots[i];
+        if (s.touch == nullptr || IsEnd(s.record.phase) || IsEnd(s.pendingPhase))
+            continue;
+        if (std::find(allTouches.begin(), allTouches.end(), s.touch) == allTouches.end())
+        {
+            s.record.phase = 4;
+            TORVO_ERROR("Stale touch detected!");
+        }
+    }
+}
+
+void SetViewTouchMode(ak::View* view, int mode)
+{
+    TouchTable& t = Table();
+    t.ignoredViews.erase(view);
+    t.mainViewViews.erase(view);
+    if (mode == 0)
+        t.ignoredViews.insert(view);
+    else if (mode == 1)
+        t.mainViewViews.insert(view);
+}
+
+void ClearViewTouchMode(ak::View* view)
+{
+    SetViewTouchMode(view, -1);
+}
+
+void SetMainGameViewForTouches(ak::View* view)
+{
+    Table().mainGameView = view;
+}
+
+void InitTouchInput()
+{
+    Table().frameStamp = 1;
+    ResetTouchTable();
+}
+
+void ResetTouchTable()
+{
+    TouchTable& t = Table();
+    t.activeCount = 0;
+    t.publishedCount = 0;
+    for (int32_t i = 0; i < kTouchSlotCount; ++i)
+    {
+        for (TouchSlot* s : {&t.slots[i], &t.published[i]})
+        {
+            s->record = TouchRecord();
+            s->record.fingerId = i;
+            s->touch.reset();
+            s->stamp = 0;
+            s->record.phase = 4;
+            s->pendingPhase = 0;
+        }
+    }
+}
+
+void PublishTouches()
+{
+    TouchTable& t = Table();
+    const uint32_t c = t.frameStamp;
+    for (int32_t i = 0; i < t.activeCount; ++i)
+    {
+        TouchSlot& s = t.slots[i];
+        if (s.touch != nullptr && s.stamp < c && !IsEnd(s.record.phase) && IsEnd(s.pendingPhase))
+        {
+            s.record.phase = s.pendingPhase;
+            s.pendingPhase = 0;
+            s.record.deltaPosition[0] = s.record.deltaPosition[1] = 0;
+            s.stamp = c;
+        }
+        if (s.touch != nullptr && s.stamp < c && !IsEnd(s.record.phase))
+        {
+            s.record.phase = 2;
+            s.record.deltaPosition[0] = s.record.deltaPosition[1] = 0;
+            s.stamp = c;
+        }
+    }
+    int32_t count = 0;
+    for (int32_t i = 0; i < t.activeCount; ++i)
+        if (t.slots[i].touch != nullptr)
+            t.published[count++] = t.slots[i];
+    for (int32_t i = count; i < t.publishedCount; ++i)
+        t.published[i].touch.reset();
+    t.publishedCount = count;
+    t.frameStamp = c + 1;
+    for (int32_t i = 0; i < t.activeCount; ++i)
+    {
+        TouchSlot& s = t.slots[i];
+        if (s.touch == nullptr || IsEnd(s.record.phase))
+            s.touch.reset();
+    }
+    while (t.activeCount > 0 && t.slots[t.activeCount - 1].touch == nullptr)
+        --t.activeCount;
+    EmulateMouseFromTouches(0);
+    if (g_AfterPublication != nullptr)
+        g_AfterPublication();
+}
+
+void ShutdownTouchInput()
+{
+    ResetTouchTable();
+    ak::Device& device = ak::Device::Current();
+    if (device.IsGeneratingOrientationNotifications())
+        device.EndGeneratingOrientationNotifications();
+}
+
+int32_t GetTouchCount()
+{
+    return Table().publishedCount;
+}
+
+bool GetTouch(int32_t index, TouchRecord* destination)
+{
+    TouchTable& t = Table();
+    if (index < 0 || index >= t.publishedCount || destination == nullptr)
+        return false;
+    *destination = t.published[index].record;
+    return true;
+}
+
+int32_t GetActiveTouchCount()
+{
+    TouchTable& t = Table();
+    int32_t n = 0;
+    for (int32_t i = 0; i < t.publishedCount; ++i)
+    {
+        const TouchSlot& s = t.published[i];
+        if (s.touch != nullptr && !IsEnd(s.record.phase) && s.record.type != 1)
+            ++n;
+    }
+    return n;
+}
+
+void SetAfterTouchPublicationHook(void (*hook)())
+{
+    g_AfterPublication = hook;
+}
+
+// ---- Mouse emulation
+
+namespace
+{
+NativeEvent FillMouseEvent(int32_t displayIndex, const InputManager& input, int32_t active)
+{
+    NativeEvent e(displayIndex);
+    ScreenManager* screen = GetScreenManagerPtr();
+    const float height = screen != nullptr ? (float)screen->GetHeight() : 0.0f;
+    e.mousePosition[0] = input.m_MousePositionX;
+    e.mousePosition[1] = height - input.m_MousePositionY;
+    e.mouseDelta[0] = input.m_MouseDeltaX;
+    e.mouseDelta[1] = input.m_MouseDeltaY;
+    e.pressure = 1.0f;
+    e.clickCount = 1;
+    for (int32_t i = 0; i < active; ++i)
+    {
+        TouchRecord r;
+        if (GetTouch(i, &r))
+            e.clickCount = std::max(e.clickCount, r.tapCount);
+    }
+    return e;
+}
+
+void SendButtonEvent(int32_t displayIndex, const InputManager& input, int32_t active, int32_t button,
+                     bool pressed)
+{
+    NativeEvent e = FillMouseEvent(displayIndex, input, active);
+    e.button = button;
+    e.type = pressed ? 0 : 1;
+    GetGUIEventManager().QueueEvent(e);
+    if (!pressed)
+    {
+        NativeEvent away(displayIndex);
+        away.type = 1;
+        away.button = 0;
+        away.mousePosition[0] = away.mousePosition[1] = FLT_MAX;
+        GetGUIEventManager().QueueEvent(away);
+    }
+}
+} // namespace
+
+void EmulateMouseFromTouches(int32_t displayIndex)
+{
+    InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    const int32_t n = GetActiveTouchCount();
+    bool pressed[3];
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        pressed[i] = i < n;
+        if (input->GetSimulateMouseWithTouches() && (i < n || i < (int32_t)g_Mouse.previousActive))
+            input->SetKeyState(323 + i, pressed[i]);
+    }
+    g_Mouse.previousActive = (uint32_t)n;
+    const int32_t m = GetTouchCount();
+    float sum[2] = {0, 0};
+    for (int32_t i = 0; i < m; ++i)
+    {
+        TouchRecord r;
+        if (GetTouch(i, &r) && r.type != 1)
+        {
+            sum[0] += r.position[0];
+            sum[1] += r.position[1];
+        }
+    }
+    if (m > 0)
+    {
+        const float x = sum[0] / (float)m, y = sum[1] / (float)m;
+        input->m_MousePositionX = x;
+        input->m_MousePositionY = y;
+        input->m_MouseDeltaX = x - g_Mouse.lastPosition[0];
+        input->m_MouseDeltaY = y - g_Mouse.lastPosition[1];
+        input->m_MouseScrollDeltaX = 0;
+        input->m_MouseScrollDeltaY = 0;
+        g_Mouse.lastPosition[0] = x;
+        g_Mouse.lastPosition[1] = y;
+    }
+    const float dx = input->m_MouseDeltaX, dy = input->m_MouseDeltaY, dz = input->m_MouseScrollDeltaX,
+                dw = input->m_MouseScrollDeltaY;
+    if (dx * dx + dy * dy + dz * dz + dw * dw > 1e-6f)
+    {
+        NativeEvent e = FillMouseEvent(displayIndex, *input, n);
+        e.type = 2;
+        e.button = 0;
+        if (pressed[0] && g_Mouse.previousButtons[0])
+            e.type = 3;
+        if (pressed[1] && g_Mouse.previousButtons[1])
+        {
+            e.type = 3;
+            e.button = 1;
+        }
+        GetGUIEventManager().QueueEvent(e);
+    }
+    for (int32_t b = 0; b < 2; ++b)
+        if (pressed[b] != g_Mouse.previousButtons[b])
+        {
+            SendButtonEvent(displayIndex, *input, n, b, pressed[b]);
+            g_Mouse.previousButtons[b] = pressed[b];
+        }
+}
+
+void ResetMouseEmulationForTests()
+{
+    g_Mouse = MouseEmulation();
+}

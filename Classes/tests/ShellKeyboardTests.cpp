@@ -1,0 +1,140 @@
+// The on-screen keyboard: requests, Done and Cancel, hidden input, the editor's placement above the system
+// keyboard, and the emoji filter.
+#include "platform/appkit/testing/TemporaryHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "Classes/Keyboard.h"
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/Foundation.h"
+
+namespace
+{
+class KeyboardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ak::NotificationCenter::Default().RemoveAllObservers();
+        backend = new ak::HeadlessBackend();
+        ak::InstallBackend(std::unique_ptr<ak::Backend>(backend));
+        backend->Activate();
+        host = std::make_shared<ak::View>(ak::Rect{ak::Point{}, ak::Size{375, 667}});
+        SetKeyboardHostView(host.get());
+        KeyboardDelegate::Initialize();
+    }
+    void TearDown() override
+    {
+        ak::DismissKeyboard();
+        KeyboardDelegate::DestroyForTests();
+        SetKeyboardHostView(nullptr);
+        ak::NotificationCenter::Default().RemoveAllObservers();
+        ak::RemoveBackend();
+    }
+    void Open(int32_t type, const char* text, bool multiline = false)
+    {
+        KeyboardSetRequest(type, 1, multiline, false, false, text, "name");
+        KeyboardResetState();
+        KeyboardShow();
+    }
+    ak::HeadlessBackend* backend = nullptr;
+    std::shared_ptr<ak::View> host;
+};
+
+TEST_F(KeyboardTest, DoneKeepsTheTextAndCancelAnswersTheInitialText)
+{
+    EXPECT_FALSE(KeyboardIsActive());
+    Open(0, "");
+    EXPECT_TRUE(KeyboardIsActive());
+    EXPECT_TRUE(ak::TypeText("John"));
+    EXPECT_TRUE(ak::PressKeyboardToolbarButton(true));
+    EXPECT_TRUE(KeyboardIsDone());
+    EXPECT_FALSE(KeyboardWasCanceled());
+    EXPECT_FALSE(KeyboardIsActive());
+    EXPECT_EQ(KeyboardGetText(), "John");
+
+    Open(0, "Jane");
+    EXPECT_FALSE(KeyboardIsDone()); // a new request clears both flags
+    ak::TypeText(" Doe");
+    EXPECT_EQ(KeyboardGetText(), "Jane Doe");
+    ak::PressKeyboardToolbarButton(false);
+    EXPECT_TRUE(KeyboardIsDone());
+    EXPECT_TRUE(KeyboardWasCanceled());
+    EXPECT_EQ(KeyboardGetText(), "Jane");
+
+    // The return key ends a one-line request like Done.
+    Open(0, "x");
+    ak::PressReturnKey();
+    EXPECT_TRUE(KeyboardIsDone());
+    EXPECT_FALSE(KeyboardWasCanceled());
+}
+
+TEST_F(KeyboardTest, TheEditorSitsAboveTheKeyboardUnlessInputIsHidden)
+{
+    Open(0, "a");
+    KeyboardDelegate* k = KeyboardDelegate::Instance();
+    ASSERT_NE(k->editView(), nullptr);
+    EXPECT_FALSE(k->editView()->hidden);
+    EXPECT_EQ(k->visibleState(), 1);
+    // The toolbar is 40 points above the 216-point keyboard and the field leaves room for two buttons.
+    EXPECT_EQ(k->editView()->Frame(), (ak::Rect{ak::Point{0, 667 - 216 - 40}, ak::Size{375, 40}}));
+    EXPECT_EQ(k->textField()->Frame().size.width, 375 - 154);
+    EXPECT_EQ(k->queryArea(), (ak::Rect{ak::Point{0, 667 - 216 - 40}, ak::Size{375, 256}}));
+
+    // Hidden input takes effect at once while a keyboard is up: editor hidden, return key Done.
+    KeyboardSetInputHidden(true);
+    EXPECT_TRUE(k->editView()->hidden);
+    EXPECT_EQ(k->textField()->returnKeyType, 9);
+    EXPECT_EQ(k->queryArea(), (ak::Rect{ak::Point{0, 667 - 216}, ak::Size{375, 216}}));
+    // A number pad keeps its editor.
+    Open(4, "1");
+    EXPECT_FALSE(k->editView()->hidden);
+    KeyboardSetInputHidden(false);
+
+    // The system takes the keyboard away: the editor hides and the area is empty.
+    Open(0, "b");
+    ak::DismissKeyboard();
+    EXPECT_TRUE(k->editView()->hidden);
+    EXPECT_EQ(k->queryArea(), ak::Rect());
+    EXPECT_EQ(k->visibleState(), 3);
+    EXPECT_FALSE(KeyboardIsActive());
+}
+
+TEST_F(KeyboardTest, MultiLineEditorsUseTheirToolbarAsAccessory)
+{
+    Open(0, "line", true);
+    KeyboardDelegate* k = KeyboardDelegate::Instance();
+    EXPECT_EQ(k->editView(), k->textView());
+    EXPECT_NE(k->textView()->inputAccessoryView, nullptr);
+    ak::PressReturnKey();
+    EXPECT_EQ(KeyboardGetText(), "line\n");
+    const double height = k->editView()->Frame().size.height;
+    EXPECT_TRUE(height == 75 || height == 100);
+    ak::PressKeyboardToolbarButton(true);
+    EXPECT_TRUE(KeyboardIsDone());
+}
+
+TEST(KeyboardEmoji, TextWithAnEmojiIsRefusedWhole)
+{
+    struct Case
+    {
+        std::u16string text;
+        bool emoji;
+    };
+    const Case cases[] = {
+        {u"John", false},
+        {u"12", false},
+        {u"\u00A9", true},           // copyright sign
+        {u"a\u2764b", true},         // heart
+        {u"1\u20E3", true},          // keycap
+        {u"\U0001F600", true},       // grinning face
+        {u"\U0001D11E", true},       // first code point block counted: musical symbol
+        {u"\U0001FA00", false},      // beyond U+1F9FF
+        {u"caf\u00E9 \u00E8", false} // accented letters
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextContainsEmoji(c.text), c.emoji) << std::string(c.text.begin(), c.text.end());
+}
+} // namespace

@@ -1,0 +1,170 @@
+// The headless back end's scripts: a malformed entry is refused with the entry named and nothing is
+// scheduled; touches by id, pads, the accelerometer, typing and the window size run as the refreshes come.
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/Foundation.h"
+#include "platform/appkit/GameController.h"
+#include "platform/appkit/Motion.h"
+#include "platform/appkit/TextInput.h"
+#include "platform/appkit/UIKit.h"
+
+#include <gtest/gtest.h>
+
+using namespace ak;
+
+namespace
+{
+TEST(HeadlessScript, MalformedEntriesAreRefusedByName)
+{
+    struct Case
+    {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"4:touch 1 100", "'4:touch 1 100': touch takes an id, x and y"},
+        {"1:resign;x:tap 1 2", "'x:tap 1 2': the refresh must be a number from 1"},
+        {"2:pad 0 press q", "'2:pad 0 press q': pad press takes a button name"},
+        {"2:pad 0 axis lefty 2",
+         "'2:pad 0 axis lefty 2': pad axis takes an axis name and a value from -1 to 1"},
+        {"2:pad -1 detach",
+         "'2:pad -1 detach': pad takes attach, or a pad number and press, release, axis or detach"},
+        {"3:accel 0.1 0.2", "'3:accel 0.1 0.2': accel takes x, y and z"},
+        {"3:type", "'3:type': type takes the text to type"},
+        {"3:keyboard hide", "'3:keyboard hide': keyboard takes done, cancel, return or dismiss"},
+        {"3:size 0 10", "'3:size 0 10': size takes a width and a height in points"},
+        {"3:touches 0 1 1", "'3:touches 0 1 1': touches takes a count from 1 to 1000, x and y"},
+        {"3:lift", "'3:lift': lift takes the touch id"},
+        {"3:jump", "'3:jump': unknown command"},
+        {"3:screen add 10 10", "'3:screen add 10 10': screen add takes a width, a height and a scale"},
+        {"3:screen remove 0", "'3:screen remove 0': screen remove takes a screen number from 1"},
+        {"3:lift 1 2", "'3:lift 1 2': unexpected '2'"},
+    };
+    for (const Case& c : cases)
+    {
+        HeadlessOptions options;
+        options.screens.clear();
+        HeadlessBackend backend(options);
+        std::string error;
+        EXPECT_FALSE(backend.AddScript(std::string("1:resign;") + c.script, &error)) << c.script;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(backend.ScheduledCount(), 0u) << c.script;
+    }
+    HeadlessBackend backend;
+    EXPECT_TRUE(
+        backend.AddScript("1:touch 7 1 2\n2:move 7 3 4;3:lift 7;4:type a b; 5:keyboard done;6:pad attach"));
+    EXPECT_EQ(backend.ScheduledCount(), 6u);
+}
+
+class RecordingView : public View
+{
+public:
+    using View::View;
+    std::vector<std::string> phases;
+    void TouchesBegan(const TouchSet& t, const Event&) override { phases.push_back("began " + Where(t)); }
+    void TouchesMoved(const TouchSet& t, const Event&) override { phases.push_back("moved " + Where(t)); }
+    void TouchesEnded(const TouchSet& t, const Event&) override { phases.push_back("ended"); }
+    std::string Where(const TouchSet& t)
+    {
+        const Point p = t[0]->LocationInView(this);
+        return std::to_string((int)p.x) + "," + std::to_string((int)p.y);
+    }
+};
+
+class HeadlessScriptRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Application::Shared().ResetForTests();
+        RunLoop::Main().ResetForTests();
+        NotificationCenter::Default().RemoveAllObservers();
+        backend = new HeadlessBackend();
+        InstallBackend(std::unique_ptr<Backend>(backend));
+        backend->Launch(std::make_shared<ApplicationDelegate>());
+        window = std::make_shared<Window>(Rect{Point{}, Size{375, 667}});
+        view = std::make_shared<RecordingView>(Rect{Point{}, Size{375, 667}});
+        window->AddSubview(view);
+        window->MakeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        Application::Shared().ResetForTests();
+        RunLoop::Main().ResetForTests();
+        NotificationCenter::Default().RemoveAllObservers();
+        RemoveBackend();
+    }
+    HeadlessBackend* backend = nullptr;
+    std::shared_ptr<Window> window;
+    std::shared_ptr<RecordingView> view;
+};
+
+TEST_F(HeadlessScriptRun, TouchesByIdAndTheWindowSizeRunAtTheirRefreshes)
+{
+    ASSERT_TRUE(backend->AddScript("2:touch 5 10 20;3:move 5 30 40;4:lift 5;5:size 320 480"));
+    backend->RunFrames(3);
+    EXPECT_EQ(view->phases, (std::vector<std::string>{"began 10,20", "moved 30,40"}));
+    backend->RunFrames(2);
+    EXPECT_EQ(view->phases.back(), "ended");
+    EXPECT_EQ(backend->LiveTouchCount(), 0u);
+    EXPECT_EQ(Screen::Main()->boundsSize, (Size{320, 480}));
+    EXPECT_EQ(window->Frame().size, (Size{320, 480}));
+}
+
+TEST_F(HeadlessScriptRun, TypingReachesTheFirstResponderAndAccelerationTheMotionManager)
+{
+    auto field = std::make_shared<TextField>(Rect{Point{}, Size{100, 30}});
+    window->AddSubview(field);
+    ASSERT_TRUE(field->BecomeFirstResponder());
+    EXPECT_TRUE(IsSystemKeyboardVisible());
+    MotionManager motion;
+    Acceleration seen;
+    std::mutex mutex;
+    motion.setAccelerometerUpdateInterval(1.0);
+    motion.startAccelerometerUpdates(
+        [&](const AccelerometerData& d)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen = d.acceleration;
+        });
+    ASSERT_TRUE(backend->AddScript("1:type Hi there;2:accel 0.5 -1 0.25;3:keyboard dismiss"));
+    backend->RunFrames(3);
+    EXPECT_EQ(field->text, "Hi there");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(seen.x, 0.5);
+        EXPECT_EQ(seen.y, -1.0);
+    }
+    EXPECT_FALSE(IsSystemKeyboardVisible());
+    motion.stopAccelerometerUpdates();
+    SetDeviceAcceleration(Acceleration{}, false);
+}
+
+TEST(VirtualPads, ButtonsAndAxesReachTheExtendedGamepad)
+{
+    InstallGameControllerFramework();
+    std::shared_ptr<Framework> framework = LoadFramework(kGameControllerFrameworkPath);
+    ASSERT_NE(framework, nullptr);
+    auto* gc = dynamic_cast<GameControllerClass*>(framework->Class("GCController"));
+    ASSERT_NE(gc, nullptr);
+    const size_t before = gc->controllers().size();
+    const int pad = AttachVirtualPad();
+    ASSERT_GE(pad, 0);
+    ASSERT_EQ(gc->controllers().size(), before + 1);
+    int pauses = 0;
+    gc->controllers().back()->controllerPausedHandler = [&](GameController&) { ++pauses; };
+    SetVirtualPadButton(pad, "x", true);
+    SetVirtualPadAxis(pad, "lefty", -1.0f);
+    SetVirtualPadAxis(pad, "righttrigger", 1.0f);
+    SetVirtualPadButton(pad, "start", true);
+    const ExtendedGamepad* g = gc->controllers().back()->extendedGamepad();
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->buttonX.isPressed);
+    EXPECT_FALSE(g->buttonA.isPressed);
+    EXPECT_EQ(g->leftThumbstick.yAxis, 1.0f); // up
+    EXPECT_EQ(g->rightTrigger.value, 1.0f);
+    gc->controllers();
+    EXPECT_EQ(pauses, 1); // once per press
+    DetachVirtualPad(pad);
+    EXPECT_EQ(gc->controllers().size(), before);
+}
+} // namespace
