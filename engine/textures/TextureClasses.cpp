@@ -7,6 +7,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/textures/Image.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(Texture, "Texture")
@@ -404,4 +405,5 @@ void RegisterTextureClassCallbacks()
     RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
+    RegisterTexture2DClassCallbacks();
 }
