@@ -34,6 +34,8 @@ struct GraphicsCaps
     bool hasComputeShaders = false;
     bool hasSRGBReadWrite = false;
     bool hasInstancing = false;
+    // DXT (S3TC) texture compression; images loaded for compression decode into DXT5 textures.
+    bool hasDXTCompression = false;
 
     // Vertex channels the device fills with default data when a pass reads them and the mesh lacks them
     // (bit per channel: 1 normal, 2 colour, 7 tangent).

@@ -83,6 +83,7 @@ public:
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
     bool IsUploaded() const { return m_Uploaded; }
     bool IsMarkedNotReloadable() const { return m_NotReloadable; }
+    void MarkNotReloadable() { m_NotReloadable = true; }
     bool IsPowerOfTwoData() const { return m_PowerOfTwo; }
 
     // The shared pixel record (null without pixel data).
