@@ -36,6 +36,34 @@ struct GraphicsCaps
     bool hasInstancing = false;
     // DXT (S3TC) texture compression; images loaded for compression decode into DXT5 textures.
     bool hasDXTCompression = false;
+    bool hasAlpha16Texture = true;
+    bool has3DTextures = true;
+    bool has2DArrayTextures = true;
+    int32_t maxTextureArraySlices = 2048;
+    // Sampling filters the device can apply to half-float, float and depth textures.
+    bool canFilterHalfTextures = true;
+    bool canFilterFloatTextures = true;
+    bool canFilterDepthTextures = true;
+
+    // Render targets. A format table bit per render texture format 0..22; sample masks hold bit n when n
+    // samples are supported.
+    uint32_t renderTextureFormatMask = 0x7FFFFFu;
+    uint32_t randomWriteFormatMask = 0;
+    bool hasRenderTargetCube = true;
+    bool hasRenderTarget3D = true;
+    bool hasMipMappedRenderTargets = true;
+    bool hasCubeRenderTargetMips = true;
+    bool has3DRenderTargetMips = true;
+    bool hasNativeDepthTexture = true;
+    bool hasNativeShadowMap = true;
+    bool hasMultisampling = true;
+    bool hasMultisampleTexture = false;
+    uint32_t colorSampleMask = 0x116u;
+    uint32_t colorSampleMaskSRGB = 0x116u;
+    uint32_t depthSampleMask = 0x116u;
+    bool canExposeDepthAsTexture = true;
+    bool forbidsDepthAsTexture = false;
+    bool hasUpsideDownRenderTargets = false;
 
     // Vertex channels the device fills with default data when a pass reads them and the mesh lacks them
     // (bit per channel: 1 normal, 2 colour, 7 tangent).

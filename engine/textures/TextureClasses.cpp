@@ -9,6 +9,7 @@
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
+#include "engine/textures/TextureVolume.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(Texture, "Texture")
 TORVO_IMPLEMENT_CLASS(RenderTexture, "RenderTexture")
@@ -406,4 +407,5 @@ void RegisterTextureClassCallbacks()
     RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
     RegisterTexture2DClassCallbacks();
+    RegisterTextureVolumeClassCallbacks();
 }
