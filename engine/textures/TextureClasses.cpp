@@ -6,6 +6,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
@@ -408,4 +409,6 @@ void RegisterTextureClassCallbacks()
                            nullptr);
     RegisterTexture2DClassCallbacks();
     RegisterTextureVolumeClassCallbacks();
+    // The built-in textures are made once the engine's graphics are up.
+    InstallBuiltinTexturesStartup();
 }
