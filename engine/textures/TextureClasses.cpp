@@ -13,7 +13,6 @@
 #include "engine/textures/TextureVolume.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(Texture, "Texture")
-TORVO_IMPLEMENT_CLASS(RenderTexture, "RenderTexture")
 
 namespace
 {
@@ -386,13 +385,6 @@ int32_t UploadTexture2DData(TextureID id, const uint8_t* data, size_t dataSize, 
     device.UploadTexture2D(id, Texture::kTextureDimension2D, data, (size_t)(end - data), width, height,
                            format, mipCount - skipped, uploadFlags, usageMode, colorSpace);
     return skipped;
-}
-
-void RenderTexture::Reset()
-{
-    Texture::Reset();
-    m_TextureSettings.Reset();
-    m_TextureSettings.m_WrapMode = 1;
 }
 
 bool operator==(const RenderTextureDesc& a, const RenderTextureDesc& b)
