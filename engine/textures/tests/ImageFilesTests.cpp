@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <png.h>
@@ -13,6 +14,7 @@
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/ImageDecoding.h"
@@ -288,3 +290,125 @@ TEST_F(TextureImageFiles, EncoderColourTypesAndRowOrder)
     EXPECT_FALSE(EncodeImageToPNG(ImageView(), png));
 }
 } // namespace
+
+namespace
+{
+void ImageCorpusEntry(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    KeepCorpusEntry("TORVO_IMAGE_DECODE_CORPUS", KeptCorpusFolder(__FILE__, 3, "image_decode"), name, bytes);
+}
+
+std::vector<uint8_t> WriteLibPngWith(int width, int height, int colorType, int bitDepth, const std::vector<uint8_t>& rows,
+                                     int interlace, double gamma)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n)
+        {
+            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, bitDepth, colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (gamma > 0)
+        png_set_gAMA(png, info, gamma);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    const size_t rowBytes = rows.size() / height;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, const_cast<png_bytep>(rows.data() + rowBytes * y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<uint8_t> CompressJpegSpace(const std::vector<uint8_t>& pixels, int width, int height, int components,
+                                       J_COLOR_SPACE space)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = (JDIMENSION)width;
+    info.image_height = (JDIMENSION)height;
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 80, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + (size_t)info.next_scanline * width * components);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    free(buffer);
+    return out;
+}
+} // namespace
+
+// The fuzz corpus of image loading: our encoder's PNGs, libpng-written colour types, libjpeg-turbo-written
+// JPEGs and truncated copies. It must equal the kept corpus; with TORVO_IMAGE_DECODE_CORPUS naming a folder
+// it is written there instead.
+TEST_F(TextureImageFiles, ImageDecodeCorpus)
+{
+    std::vector<uint8_t> png;
+    Image rgba(16, 12, kTexFormatRGBA32);
+    for (int i = 0; i < 16 * 12 * 4; ++i)
+        rgba.GetData()[i] = (uint8_t)(i * 13);
+    ASSERT_TRUE(EncodeImageToPNG(rgba, png));
+    ImageCorpusEntry("ours_rgba.png", png);
+    ImageCorpusEntry("ours_rgba_truncated.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+    Image rgb(9, 7, kTexFormatRGB24);
+    for (int i = 0; i < 9 * 7 * 3; ++i)
+        rgb.GetData()[i] = (uint8_t)(i * 5);
+    ASSERT_TRUE(EncodeImageToPNG(rgb, png));
+    ImageCorpusEntry("ours_rgb.png", png);
+    std::vector<uint8_t> gray(8 * 6);
+    for (size_t i = 0; i < gray.size(); ++i)
+        gray[i] = (uint8_t)(i * 5);
+    ImageCorpusEntry("gray.png", WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_NONE, 0));
+    ImageCorpusEntry("gray_alpha.png",
+                     WriteLibPngWith(4, 6, PNG_COLOR_TYPE_GRAY_ALPHA, 8, gray, PNG_INTERLACE_NONE, 0));
+    ImageCorpusEntry("palette_trns.png",
+                     WriteLibPng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {{255, 0, 0}, {0, 0, 255}}, {128}));
+    std::vector<uint8_t> rgb16(4 * 4 * 6);
+    for (size_t i = 0; i < rgb16.size(); ++i)
+        rgb16[i] = (uint8_t)(i * 7);
+    ImageCorpusEntry("rgb16.png", WriteLibPngWith(4, 4, PNG_COLOR_TYPE_RGB, 16, rgb16, PNG_INTERLACE_NONE, 0));
+    const std::vector<uint8_t> adam7 = WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_ADAM7, 0);
+    ImageCorpusEntry("adam7.png", adam7);
+    ImageCorpusEntry("adam7_truncated.png", std::vector<uint8_t>(adam7.begin(), adam7.end() - 20));
+    ImageCorpusEntry("gamma.png", WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_NONE, 0.45455));
+
+    std::vector<uint8_t> rgbPixels(16 * 16 * 3);
+    for (size_t i = 0; i < rgbPixels.size(); ++i)
+        rgbPixels[i] = (uint8_t)((i * 2654435761u) >> 11);
+    const std::vector<uint8_t> baseline = CompressJpeg(rgbPixels, 16, 16, 80);
+    ImageCorpusEntry("baseline.jpg", baseline);
+    ImageCorpusEntry("baseline_truncated.jpg", std::vector<uint8_t>(baseline.begin(), baseline.end() - 40));
+    ImageCorpusEntry("progressive.jpg", CompressJpeg(rgbPixels, 16, 16, 80, true));
+    ImageCorpusEntry("gray.jpg", CompressJpegSpace(gray, 8, 6, 1, JCS_GRAYSCALE));
+    std::vector<uint8_t> cmyk(8 * 8 * 4, 90);
+    ImageCorpusEntry("cmyk.jpg", CompressJpegSpace(cmyk, 8, 8, 4, JCS_CMYK));
+    // Each of them loads without failing; CMYK has no RGB output and gives the placeholder.
+    Texture2D* t = Make();
+    const std::vector<uint8_t> cmykJpeg = CompressJpegSpace(cmyk, 8, 8, 4, JCS_CMYK);
+    EXPECT_TRUE(LoadImageIntoTexture(*t, cmykJpeg.data(), cmykJpeg.size()));
+    EXPECT_TRUE(IsPlaceholder(*t));
+    const std::vector<uint8_t> gammaPng = WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_NONE, 0.45455);
+    EXPECT_TRUE(LoadImageIntoTexture(*t, gammaPng.data(), gammaPng.size()));
+    EXPECT_EQ(t->GetDataWidth(), 8);
+    EXPECT_TRUE(LoadImageIntoTexture(*t, adam7.data(), adam7.size()));
+    EXPECT_EQ(Pixel(*t, 1, 5), (std::vector<uint8_t>{5, 5, 5, 255}));
+}

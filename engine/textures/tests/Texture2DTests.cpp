@@ -13,6 +13,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
@@ -21,6 +22,7 @@
 #include "engine/serialize/TypeTreeWriter.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureVolume.h"
 #include "engine/textures/tests/PixelTestSupport.h"
 
 namespace
@@ -627,3 +629,65 @@ TEST_F(Texture2DTest, CubemapRecordKeepsItsSourceTextures)
     ExpectSameTexture(*source, *read);
 }
 } // namespace
+
+namespace
+{
+// One corpus entry of the record readers: the mode byte (reader in bits 0-1, kind in bits 2-4), then the record.
+void RecordCorpusEntry(const std::string& name, uint8_t mode, const dynamic_array<uint8_t>& bytes)
+{
+    std::vector<uint8_t> entry(1, mode);
+    entry.insert(entry.end(), bytes.begin(), bytes.end());
+    KeepCorpusEntry("TORVO_TEXTURE_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "texture_records"), name, entry);
+}
+} // namespace
+
+// The fuzz corpus of the texture record readers: writer output of every kind for each reader, the
+// byte-swapped twin, a version-1 record and malformed records. It must equal the kept corpus; with
+// TORVO_TEXTURE_RECORDS_CORPUS naming a folder it is written there instead.
+TEST_F(Texture2DTest, TextureRecordCorpus)
+{
+    Texture2D* t = Make();
+    t->SetName("Corpus");
+    ASSERT_TRUE(t->InitTexture(8, 4, kTexFormatRGB565, kTextureCreateMipMaps));
+    FillPattern(*t);
+    const dynamic_array<uint8_t> bytes = WriteObject(*t);
+    RecordCorpusEntry("texture2d_stream", 0, bytes);
+    RecordCorpusEntry("texture2d_typetree", 2, bytes);
+    TypeTree tree;
+    GenerateTypeTree(*t, "Texture2D", tree);
+    dynamic_array<uint8_t> twin = bytes;
+    SwapStoredScalars(tree.Root(), twin.data(), 0);
+    RecordCorpusEntry("texture2d_swapped", 1, twin);
+    RecordCorpusEntry("texture2d_typetree_swapped", 3, twin);
+    Cubemap* c = Make<Cubemap>();
+    ASSERT_TRUE(c->InitTexture(2, 2, kTexFormatARGB32));
+    FillPattern(*c);
+    RecordCorpusEntry("cubemap_stream", 1 << 2, WriteObject(*c));
+    Texture2DArray* a = Make<Texture2DArray>();
+    ASSERT_TRUE(a->Create(2, 2, 3, kTexFormatRGBA32, true));
+    RecordCorpusEntry("array_stream", 2 << 2, WriteObject(*a));
+    RecordCorpusEntry("array_typetree", (2 << 2) | 2, WriteObject(*a));
+    Texture3D* v = Make<Texture3D>();
+    ASSERT_TRUE(v->Create(4, 2, 2, kTexFormatAlpha8, true));
+    RecordCorpusEntry("volume_stream", 3 << 2, WriteObject(*v));
+    RecordCorpusEntry("volume_typetree", (3 << 2) | 2, WriteObject(*v));
+    RenderTexture* r = Make<RenderTexture>();
+    RecordCorpusEntry("rendertexture_stream", 4 << 2, WriteObject(*r));
+    StoredTexture old;
+    old.version = 1;
+    old.m_MipMap = true;
+    old.m_CompleteImageSize = (int32_t)CalculateMipChainSize(4, 2, kTexFormatRGBA32, 3);
+    old.pixels.assign((size_t)old.m_CompleteImageSize, 7);
+    old.byteCount = (uint32_t)old.pixels.size();
+    RecordCorpusEntry("texture2d_version1_stream", 0, WriteStored(old));
+    StoredTexture longData;
+    longData.pixels.resize(96);
+    longData.byteCount = 96;
+    RecordCorpusEntry("texture2d_long_data", 0, WriteStored(longData));
+    StoredTexture badMips;
+    badMips.m_MipCount = 30;
+    RecordCorpusEntry("texture2d_bad_mips", 0, WriteStored(badMips));
+    StoredTexture cubeCount;
+    cubeCount.m_ImageCount = 6;
+    RecordCorpusEntry("texture2d_short_faces", 0, WriteStored(cubeCount));
+}
