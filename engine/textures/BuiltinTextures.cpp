@@ -1,7 +1,9 @@
 #include "engine/textures/BuiltinTextures.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/gfx/GfxDevice.h"
@@ -435,4 +437,95 @@ Texture* FindBuiltinTexture(const char* name)
             return static_cast<Texture*>(object);
     }
     return nullptr;
+}
+
+// ---- pictures of the default resource file ----
+
+namespace
+{
+void PutARGB(uint8_t* p, float a, float r, float g, float b)
+{
+    p[0] = ClampedByte(a);
+    p[1] = ClampedByte(r);
+    p[2] = ClampedByte(g);
+    p[3] = ClampedByte(b);
+}
+
+// Inside the triangle with its tip at the top centre and its base along the bottom (rows bottom first).
+bool InsideWarningTriangle(float x, float y, float size)
+{
+    const float top = size - 2.0f, bottom = 2.0f;
+    if (y < bottom || y > top)
+        return false;
+    const float halfWidth = (top - y) / (top - bottom) * (size * 0.5f - 1.5f);
+    return std::fabs(x - size * 0.5f) <= halfWidth;
+}
+
+// The skin box shade of a GUI image by its state words.
+float SkinShade(const std::string& name)
+{
+    float shade = 0.35f;
+    if (name.find("hover") != std::string::npos)
+        shade += 0.1f;
+    if (name.find("active") != std::string::npos)
+        shade -= 0.1f;
+    if (name.find(" on") != std::string::npos)
+        shade += 0.2f;
+    if (name.find("thumb") != std::string::npos)
+        shade += 0.15f;
+    if (name.find("textfield") != std::string::npos)
+        shade = 0.15f;
+    return shade;
+}
+} // namespace
+
+bool GenerateBuiltinResourceTexture(const char* name, Texture2D& texture)
+{
+    const std::string n = name != nullptr ? name : "";
+    int32_t size = 4;
+    if (n == "Soft.psd")
+        size = 64;
+    else if (n == "WarningSign.psd")
+        size = 32;
+    else if (n.rfind("GameSkin/", 0) == 0)
+        size = 12;
+    if (!texture.InitTexture(size, size, kTexFormatARGB32, 0, 1, -1))
+        return false;
+    ImageView view;
+    if (!texture.GetWritableImageView(0, 0, &view))
+        return false;
+    const float shade = SkinShade(n);
+    for (int32_t y = 0; y < size; ++y)
+        for (int32_t x = 0; x < size; ++x)
+        {
+            uint8_t* p = ViewData(view) + (size_t)y * view.rowBytes + (size_t)x * 4;
+            const float fx = (float)x + 0.5f, fy = (float)y + 0.5f;
+            if (n == "Soft.psd")
+            {
+                const float dx = (fx - 32.0f) / 32.0f, dy = (fy - 32.0f) / 32.0f;
+                const float falloff = std::max(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+                PutARGB(p, falloff * falloff, 1.0f, 1.0f, 1.0f);
+            }
+            else if (n == "WarningSign.psd")
+            {
+                const bool inside = InsideWarningTriangle(fx, fy, 32.0f);
+                const bool bar = std::fabs(fx - 16.0f) <= 1.5f && ((fy >= 11.0f && fy <= 22.0f) || (fy >= 5.0f && fy <= 8.0f));
+                if (!inside)
+                    PutARGB(p, 0.0f, 0.0f, 0.0f, 0.0f);
+                else if (bar)
+                    PutARGB(p, 1.0f, 0.1f, 0.1f, 0.1f);
+                else
+                    PutARGB(p, 1.0f, 1.0f, 0.8f, 0.0f);
+            }
+            else if (n.rfind("GameSkin/", 0) == 0)
+            {
+                const bool corner = (x == 0 || x == size - 1) && (y == 0 || y == size - 1);
+                const bool border = x == 0 || y == 0 || x == size - 1 || y == size - 1;
+                const float v = border ? shade + 0.2f : shade;
+                PutARGB(p, corner ? 0.0f : 1.0f, v, v, v);
+            }
+            else
+                PutARGB(p, 1.0f, 0.9f, 0.9f, 0.9f);
+        }
+    return true;
 }

@@ -38,3 +38,8 @@ const BuiltinTexEnv& GetDefaultTexEnv(int32_t dimension);
 
 // Every built-in texture by its name (null when not made).
 Texture* FindBuiltinTexture(const char* name);
+
+// The pictures of the Texture2D rows of the default resource file, which the data builder writes: a soft
+// radial falloff ("Soft.psd"), a warning sign ("WarningSign.psd"), the GUI skin's boxes ("GameSkin/...")
+// and a small light square for any other row. False when the texture cannot be created.
+bool GenerateBuiltinResourceTexture(const char* name, Texture2D& texture);

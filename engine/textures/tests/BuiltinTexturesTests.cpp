@@ -160,3 +160,34 @@ TEST_F(BuiltinTextures, WithoutVolumeSupportTheSlotsStayEmpty)
     EXPECT_EQ(Bytes("TorvoAttenuation")[0], 255);
 }
 } // namespace
+
+TEST(BuiltinResourceTextures, GeneratedPictures)
+{
+    Texture2D* soft = CreateObjectOfClass<Texture2D>();
+    ASSERT_TRUE(GenerateBuiltinResourceTexture("Soft.psd", *soft));
+    EXPECT_EQ(soft->GetDataWidth(), 64);
+    ColorRGBA32 centre, corner;
+    ASSERT_TRUE(soft->GetPixelsAsColor32(32, 32, 1, 1, 0, &centre, 0));
+    ASSERT_TRUE(soft->GetPixelsAsColor32(0, 0, 1, 1, 0, &corner, 0));
+    EXPECT_GT(centre.a, 240);
+    EXPECT_EQ(corner.a, 0);
+    EXPECT_EQ(centre.r, 255);
+    Texture2D* sign = CreateObjectOfClass<Texture2D>();
+    ASSERT_TRUE(GenerateBuiltinResourceTexture("WarningSign.psd", *sign));
+    ColorRGBA32 yellow, outside;
+    ASSERT_TRUE(sign->GetPixelsAsColor32(10, 4, 1, 1, 0, &yellow, 0));
+    ASSERT_TRUE(sign->GetPixelsAsColor32(1, 30, 1, 1, 0, &outside, 0));
+    EXPECT_EQ(yellow.r, 255);
+    EXPECT_EQ(yellow.b, 0);
+    EXPECT_EQ(outside.a, 0);
+    Texture2D* hover = CreateObjectOfClass<Texture2D>();
+    Texture2D* plain = CreateObjectOfClass<Texture2D>();
+    ASSERT_TRUE(GenerateBuiltinResourceTexture("GameSkin/button hover.png", *hover));
+    ASSERT_TRUE(GenerateBuiltinResourceTexture("GameSkin/button.png", *plain));
+    ColorRGBA32 a, b;
+    ASSERT_TRUE(hover->GetPixelsAsColor32(5, 5, 1, 1, 0, &a, 0));
+    ASSERT_TRUE(plain->GetPixelsAsColor32(5, 5, 1, 1, 0, &b, 0));
+    EXPECT_GT(a.r, b.r);
+    for (Texture2D* t : {soft, sign, hover, plain})
+        DestroyObject(t);
+}
