@@ -195,3 +195,18 @@ TEST_F(TextureVolumes, RecordsReadBackAndBadBlocksAreRefused)
     }
 }
 } // namespace
+
+namespace
+{
+// Rebuilding the mips of a float volume blits without any conversion scratch (found by fuzzing).
+TEST_F(TextureVolumes, FloatVolumeMipsRebuildWithoutScratch)
+{
+    Texture3D* t = Make<Texture3D>();
+    ASSERT_TRUE(t->Create(2, 2, 2, kTexFormatRGFloat, true));
+    float* f = reinterpret_cast<float*>(t->GetImageData());
+    for (int i = 0; i < 16; ++i)
+        f[i] = (float)i;
+    t->RebuildMipMap();
+    EXPECT_FLOAT_EQ(f[16], 7.0f); // the mean of the even components
+}
+} // namespace
