@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/camera/QualitySettings.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
@@ -394,6 +395,12 @@ bool operator==(const RenderTextureDesc& a, const RenderTextureDesc& b)
            a.antiAliasing == b.antiAliasing && a.options[0] == b.options[0] && a.options[1] == b.options[1];
 }
 
+void ApplyTextureQualityLevel(const QualitySetting& level, int32_t)
+{
+    SetGlobalAnisotropicTextures(level.anisotropicTextures, false);
+    SetGlobalTextureQuality(level.textureQuality, true);
+}
+
 void RegisterTextureClassCallbacks()
 {
     RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
@@ -403,4 +410,6 @@ void RegisterTextureClassCallbacks()
     RegisterTextureVolumeClassCallbacks();
     // The built-in textures are made once the engine's graphics are up.
     InstallBuiltinTexturesStartup();
+    // Applying a quality level sets the anisotropic mode and the master texture limit (reloading textures).
+    SetQualityLevelApplyHandler(&ApplyTextureQualityLevel);
 }

@@ -308,5 +308,11 @@ private:
     RenderTextureDesc m_Desc;
 };
 
-// Registers the class callbacks of the classes above (before Object::InitializeAllClasses).
+struct QualitySetting;
+// What applying a quality level does to textures: the level's anisotropic mode, then its master texture
+// limit with a reload of the textures.
+void ApplyTextureQualityLevel(const QualitySetting& level, int32_t strippedMaximumLODLevel);
+
+// Registers the class callbacks of the classes above (before Object::InitializeAllClasses); also installs
+// the built-in texture start-up and the quality level handler.
 void RegisterTextureClassCallbacks();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera/QualitySettings.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
@@ -690,4 +691,26 @@ TEST_F(Texture2DTest, TextureRecordCorpus)
     StoredTexture cubeCount;
     cubeCount.m_ImageCount = 6;
     RecordCorpusEntry("texture2d_short_faces", 0, WriteStored(cubeCount));
+}
+
+TEST_F(Texture2DTest, QualityLevelSetsAnisotropyAndTheMasterLimit)
+{
+    Texture2D* t = Make();
+    ASSERT_TRUE(t->InitTexture(64, 64, kTexFormatRGBA32, kTextureCreateMipMaps));
+    t->UpdateImageDataKeepMipmaps();
+    const size_t uploads = m_Device.uploads.size();
+    QualitySetting level = GetDefaultQualityLevel(0);
+    level.anisotropicTextures = 2;
+    level.textureQuality = 1;
+    ApplyTextureQualityLevel(level, 0);
+    EXPECT_EQ(GetAnisotropicMode(), 2);
+    EXPECT_EQ(GetMasterTextureLimit(), 1);
+    // The texture was reloaded at half size: the limit skips its top level.
+    ASSERT_EQ(m_Device.uploads.size(), uploads + 1);
+    EXPECT_EQ(m_Device.uploads.back().width, 32);
+    EXPECT_EQ(m_Device.uploads.back().flags, 3u | 16u);
+    level.anisotropicTextures = 1;
+    level.textureQuality = 0;
+    ApplyTextureQualityLevel(level, 0);
+    EXPECT_EQ(GetAnisotropicMode(), 1);
 }
