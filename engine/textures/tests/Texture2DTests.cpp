@@ -463,7 +463,11 @@ void FillPattern(Texture2D& t)
         d->GetBuffer()[i] = (uint8_t)(i * 7 + 1);
 }
 
-TEST_F(Texture2DTest, RecordsReadBackInEveryReader)
+class TextureRecords : public Texture2DTest
+{
+};
+
+TEST_F(TextureRecords, RecordsReadBackInEveryReader)
 {
     Texture2D* source = Make();
     source->SetName("Record");
@@ -518,7 +522,7 @@ TEST_F(Texture2DTest, RecordsReadBackInEveryReader)
     EXPECT_EQ(log.Count("corrupt"), 0u);
 }
 
-TEST_F(Texture2DTest, VersionOneAndStreamedRecords)
+TEST_F(TextureRecords, VersionOneAndStreamedRecords)
 {
     NoNPOT();
     StoredTexture old;
@@ -552,7 +556,7 @@ TEST_F(Texture2DTest, VersionOneAndStreamedRecords)
     EXPECT_STREQ(t->GetStreamData().path.c_str(), "archive:/texture.resS");
 }
 
-TEST_F(Texture2DTest, MalformedRecordsKeepNoData)
+TEST_F(TextureRecords, MalformedRecordsKeepNoData)
 {
     struct Case
     {
@@ -616,7 +620,7 @@ TEST_F(Texture2DTest, MalformedRecordsKeepNoData)
     }
 }
 
-TEST_F(Texture2DTest, CubemapRecordKeepsItsSourceTextures)
+TEST_F(TextureRecords, CubemapRecordKeepsItsSourceTextures)
 {
     Cubemap* source = Make<Cubemap>();
     ASSERT_TRUE(source->InitTexture(2, 2, kTexFormatRGBA32));
@@ -645,7 +649,7 @@ void RecordCorpusEntry(const std::string& name, uint8_t mode, const dynamic_arra
 // The fuzz corpus of the texture record readers: writer output of every kind for each reader, the
 // byte-swapped twin, a version-1 record and malformed records. It must equal the kept corpus; with
 // TORVO_TEXTURE_RECORDS_CORPUS naming a folder it is written there instead.
-TEST_F(Texture2DTest, TextureRecordCorpus)
+TEST_F(TextureRecords, TextureRecordCorpus)
 {
     Texture2D* t = Make();
     t->SetName("Corpus");

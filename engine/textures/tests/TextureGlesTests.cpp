@@ -1,0 +1,182 @@
+// Textures on the OpenGL ES device on the software rasteriser: a render texture cleared to a colour, copied
+// with ReadPixels into a Texture2D and round-tripped through PNG; and the upload paths under a capability
+// override without non-power-of-two textures (a scaled and a padded copy, or the padded copy alone), read
+// back from the GPU.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/textures/ImageDecoding.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureClasses.h"
+
+namespace
+{
+class TextureGles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        m_Caps = GetGraphicsCaps();
+        m_Device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
+        SetGfxDevice(m_Device.get());
+    }
+    void TearDown() override
+    {
+        for (Object* o : m_Objects)
+            DestroyObject(o);
+        SetGfxDevice(nullptr);
+        m_Device.reset();
+        GetGraphicsCaps() = m_Caps;
+    }
+    template <class T> T* Make()
+    {
+        T* t = CreateObjectOfClass<T>();
+        t->Reset();
+        m_Objects.push_back(t);
+        return t;
+    }
+    // The RGBA bytes of level 0 of a device texture, rows bottom first.
+    std::vector<uint8_t> ReadTexture(TextureID id, int32_t* width, int32_t* height)
+    {
+        const TextureRecordGLES* record = m_Device->FindTextureRecord(id);
+        if (record == nullptr)
+            return {};
+        *width = record->width;
+        *height = record->height;
+        FunctionTableGLES& gl = m_Device->Api();
+        GLuint fbo = 0;
+        gl.glGenFramebuffers(1, &fbo);
+        gl.BindFramebufferTarget(GL_FRAMEBUFFER, fbo);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, record->glName, 0);
+        std::vector<uint8_t> pixels((size_t)record->width * record->height * 4);
+        if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            gl.glReadPixels(0, 0, record->width, record->height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        else
+            pixels.clear();
+        gl.BindFramebufferTarget(GL_FRAMEBUFFER, 0);
+        gl.glDeleteFramebuffers(1, &fbo);
+        return pixels;
+    }
+    std::unique_ptr<GfxDeviceGLES> m_Device;
+    GraphicsCaps m_Caps;
+    std::vector<Object*> m_Objects;
+};
+
+class RenderTextureReadback : public TextureGles
+{
+};
+
+TEST_F(RenderTextureReadback, ClearedTargetCopiesIntoATextureAndThroughPng)
+{
+    RenderTexture* rt = Make<RenderTexture>();
+    rt->SetWidth(128);
+    rt->SetHeight(128);
+    rt->AfterLoad(0);
+    ASSERT_TRUE(rt->Create());
+    RenderTargetSetup setup;
+    setup.color[0] = rt->GetColorSurface();
+    setup.depth = rt->GetDepthSurface();
+    setup.colorCount = 1;
+    m_Device->SetRenderTargets(setup);
+    m_Device->SetViewport(RectInt{0, 0, 128, 128});
+    const float clear[4] = {0.2f, 0.6f, 0.9f, 1.0f};
+    m_Device->BeginFrame();
+    m_Device->Clear(kGfxClearColor | kGfxClearDepth, clear, 1.0f, 0);
+
+    Texture2D* copy = Make<Texture2D>();
+    ASSERT_TRUE(copy->InitTexture(128, 128, kTexFormatARGB32));
+    objects_test::LogCapture log;
+    copy->ReadPixels(0, 0, 0, 128, 128, 0, 0, 0);
+    EXPECT_EQ(log.Count("ReadPixels"), 0u);
+    m_Device->EndFrame();
+    copy->Apply(false, false);
+    ColorRGBA32 px[4];
+    ASSERT_TRUE(copy->GetPixelsAsColor32(0, 0, 2, 2, 0, px, 0));
+    EXPECT_NEAR(px[0].r, 51, 1);
+    EXPECT_NEAR(px[0].g, 153, 1);
+    EXPECT_NEAR(px[3].b, 230, 1);
+    EXPECT_EQ(px[3].a, 255);
+
+    ImageView view;
+    ASSERT_TRUE(copy->GetWritableImageView(0, 0, &view));
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodeImageToPNG(view, png));
+    Texture2D* loaded = Make<Texture2D>();
+    ASSERT_TRUE(LoadImageIntoTexture(*loaded, png.data(), png.size()));
+    ASSERT_EQ(loaded->GetDataWidth(), 128);
+    EXPECT_EQ(std::memcmp(loaded->GetSharedData()->GetBuffer().data(), copy->GetSharedData()->GetBuffer().data(),
+                          128 * 128 * 4),
+              0);
+    rt->Release();
+    EXPECT_FALSE(rt->IsCreated());
+}
+
+class TextureUploadPaths : public TextureGles
+{
+};
+
+TEST_F(TextureUploadPaths, WithoutNonPowerOfTwoTexturesUnderTheOverride)
+{
+    GetGraphicsCaps().hasNonPowerOfTwoTextures = false;
+    GetGraphicsCaps().npotRenderTextureLevel = 0;
+    auto fill = [](Texture2D& t)
+    {
+        ImageView view;
+        ASSERT_TRUE(t.GetWritableImageView(0, 0, &view));
+        for (int32_t y = 0; y < 100; ++y)
+            for (int32_t x = 0; x < 100; ++x)
+            {
+                uint8_t* p = ViewData(view) + y * view.rowBytes + x * 4;
+                p[0] = (uint8_t)(x * 2);
+                p[1] = (uint8_t)(y * 2);
+                p[2] = 40;
+                p[3] = 255;
+            }
+    };
+    Texture2D* t = Make<Texture2D>();
+    ASSERT_TRUE(t->InitTexture(100, 100, kTexFormatRGBA32));
+    fill(*t);
+    t->UpdateImageDataKeepMipmaps();
+    ASSERT_TRUE(t->HasUnscaledTexture());
+    ASSERT_NE(t->GetUnscaledTextureID(), t->GetTextureID());
+    int32_t w = 0, h = 0;
+    const std::vector<uint8_t> scaled = ReadTexture(t->GetTextureID(), &w, &h);
+    ASSERT_EQ(w, 128);
+    ASSERT_EQ(h, 128);
+    ASSERT_FALSE(scaled.empty());
+    // The scaled copy spans the picture: its last column holds the picture's last column.
+    EXPECT_NEAR(scaled[(10 * 128 + 127) * 4], 198, 2);
+    EXPECT_NEAR(scaled[(127 * 128 + 5) * 4 + 1], 198, 2);
+    const std::vector<uint8_t> padded = ReadTexture(t->GetUnscaledTextureID(), &w, &h);
+    ASSERT_EQ(w, 128);
+    ASSERT_FALSE(padded.empty());
+    // The padded copy keeps the pixels at the corner and repeats the last column and row.
+    EXPECT_EQ(padded[(7 * 128 + 5) * 4], 10);
+    EXPECT_EQ(padded[(7 * 128 + 5) * 4 + 1], 14);
+    EXPECT_EQ(padded[(3 * 128 + 120) * 4], 198);
+    EXPECT_EQ(padded[(127 * 128 + 127) * 4 + 1], 198);
+
+    Texture2D* single = Make<Texture2D>();
+    ASSERT_TRUE(single->InitTexture(100, 100, kTexFormatRGBA32));
+    fill(*single);
+    single->SetUsageMode(kTextureUsagePaddedOnly);
+    single->UpdateImageDataKeepMipmaps();
+    EXPECT_FALSE(single->HasUnscaledTexture());
+    EXPECT_FLOAT_EQ(single->GetTexelSizeX(), 1.0f / 128);
+    const std::vector<uint8_t> only = ReadTexture(single->GetTextureID(), &w, &h);
+    ASSERT_EQ(w, 128);
+    ASSERT_FALSE(only.empty());
+    EXPECT_EQ(only[(3 * 128 + 120) * 4], 198);
+}
+} // namespace
