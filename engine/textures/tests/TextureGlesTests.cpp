@@ -4,18 +4,23 @@
 // back from the GPU.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/opengles/CapsGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/textures/ImageDecoding.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
+#include "engine/textures/TextureDecompression.h"
 
 namespace
 {
@@ -178,5 +183,52 @@ TEST_F(TextureUploadPaths, WithoutNonPowerOfTwoTexturesUnderTheOverride)
     ASSERT_EQ(w, 128);
     ASSERT_FALSE(only.empty());
     EXPECT_EQ(only[(3 * 128 + 120) * 4], 198);
+}
+} // namespace
+
+namespace
+{
+int g_DecompressionWarnings = 0;
+bool CountDecompressionWarnings(LogType, const char* format, va_list args)
+{
+    char line[512];
+    std::vsnprintf(line, sizeof(line), format, args);
+    if (std::strstr(line, "ETC2 texture format is not supported, decompressing texture") != nullptr)
+        ++g_DecompressionWarnings;
+    return false;
+}
+
+// Without ETC2 in the device's format table an ETC2 texture is decoded on the CPU, with one warning, and
+// the GPU holds the decoded picture.
+TEST_F(TextureUploadPaths, EtcTwoWithoutSupportUploadsItsDecodedPicture)
+{
+    InstallTexturePixelHooks();
+    DeviceCapsGLES& caps = GetDeviceCapsGLES();
+    const uint8_t saved = caps.textureFormats[kTexFormatETC2_RGB];
+    caps.textureFormats[kTexFormatETC2_RGB] = 0;
+    Texture2D* t = Make<Texture2D>();
+    ASSERT_TRUE(t->InitTexture(8, 8, kTexFormatETC2_RGB));
+    SharedTextureData* data = t->GetSharedData();
+    ASSERT_EQ(data->GetImageSize(), 32);
+    // Four individual-mode blocks of different base colours and index patterns.
+    const uint8_t blocks[32] = {0x8C, 0x3A, 0xF1, 0x00, 0x12, 0x34, 0x56, 0x78, 0x1F, 0xC4, 0x6B, 0x25,
+                                0xFF, 0x00, 0xAA, 0x55, 0x53, 0x97, 0x0E, 0x48, 0x0F, 0xF0, 0x33, 0xCC,
+                                0xE2, 0x6D, 0xB9, 0x91, 0x81, 0x42, 0x24, 0x18};
+    std::memcpy(data->GetBuffer().data(), blocks, sizeof(blocks));
+    std::vector<uint8_t> expected(8 * 8 * 4);
+    ASSERT_TRUE(DecompressToRGBA32(kTexFormatETC2_RGB, 8, 8, blocks, sizeof(blocks), 8, 8, expected.data()));
+
+    g_DecompressionWarnings = 0;
+    const ConsoleHook previous = GetConsoleHook();
+    SetConsoleHook(&CountDecompressionWarnings);
+    t->UpdateImageDataKeepMipmaps();
+    SetConsoleHook(previous);
+    caps.textureFormats[kTexFormatETC2_RGB] = saved;
+    EXPECT_EQ(g_DecompressionWarnings, 1);
+    int32_t w = 0, h = 0;
+    const std::vector<uint8_t> gpu = ReadTexture(t->GetTextureID(), &w, &h);
+    ASSERT_EQ(w, 8);
+    ASSERT_EQ(h, 8);
+    EXPECT_EQ(gpu, expected);
 }
 } // namespace
