@@ -4,10 +4,13 @@
 // back from the GPU.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -15,12 +18,17 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/CapsGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/programs/GpuProgram.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/GpuProgramParameters.h"
+#include "engine/textures/Image.h"
 #include "engine/textures/ImageDecoding.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureDecompression.h"
+#include "tools/imagediff/ImageDiff.h"
 
 namespace
 {
@@ -35,6 +43,8 @@ protected:
         m_Device = std::make_unique<GfxDeviceGLES>();
         ASSERT_TRUE(m_Device->Init(kContextLevelES30));
         SetGfxDevice(m_Device.get());
+        // As the player's graphics start-up: formats the context lacks are decoded or converted.
+        InstallTexturePixelHooks();
     }
     void TearDown() override
     {
@@ -230,5 +240,187 @@ TEST_F(TextureUploadPaths, EtcTwoWithoutSupportUploadsItsDecodedPicture)
     ASSERT_EQ(w, 8);
     ASSERT_EQ(h, 8);
     EXPECT_EQ(gpu, expected);
+}
+} // namespace
+
+// ---- the PNG texture drawn on a full-screen quad ----
+
+namespace
+{
+const char* const kQuadSource = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesMultiTexCoord0;
+out vec2 v_uv;
+void main()
+{
+    gl_Position = vec4(_glesVertex.xy, 0.0, 1.0);
+    v_uv = _glesMultiTexCoord0.xy;
+}
+#endif
+#ifdef FRAGMENT
+in vec2 v_uv;
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+void main()
+{
+    fragColor = texture(_MainTex, v_uv);
+}
+#endif
+)";
+
+class QuadTextureValues : public ShaderPropertyValueSource
+{
+public:
+    explicit QuadTextureValues(TextureID id) : m_Value{id.m_ID, 2} {}
+    const void* LookupProperty(ShaderPropertyKind kind, FastPropertyName name, int32_t& count) const override
+    {
+        count = 1;
+        if (kind == kShaderPropTexture && name.index == FastPropertyName("_MainTex").index)
+            return &m_Value;
+        return nullptr;
+    }
+
+private:
+    ShaderTextureValue m_Value;
+};
+
+// Compares with data/<name>; outside the tolerances (or without a stored image) the test fails and writes the
+// actual and difference images beside the test's working folder. TORVO_UPDATE_GOLDENS=1 stores the image.
+void CompareWithStoredImage(const imagediff::Image& actual, const std::string& name, int32_t maxTolerance,
+                            double meanTolerance)
+{
+    const std::filesystem::path stored = std::filesystem::path(TORVO_TEXTURES_TEST_DATA) / name;
+    if (const char* update = std::getenv("TORVO_UPDATE_GOLDENS"); update != nullptr && std::string(update) == "1")
+    {
+        std::string error;
+        ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
+        return;
+    }
+    imagediff::Image expected;
+    std::string error;
+    const bool haveStored = imagediff::ReadPng(stored.string(), expected, &error);
+    const imagediff::Difference d = haveStored ? imagediff::Compare(expected, actual) : imagediff::Difference();
+    if (haveStored && imagediff::WithinTolerance(d, maxTolerance, meanTolerance))
+        return;
+    const std::filesystem::path folder = std::filesystem::absolute("texture-golden-failures");
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    const std::string stem = std::filesystem::path(name).stem().string();
+    const std::string actualPath = (folder / (stem + "-actual.png")).string();
+    imagediff::WritePng(actualPath, actual);
+    std::string diffPath;
+    if (haveStored && d.sameSize)
+    {
+        diffPath = (folder / (stem + "-difference.png")).string();
+        imagediff::WritePng(diffPath, d.image);
+    }
+    ADD_FAILURE() << (haveStored ? "" : "no stored image (" + error + "); ") << name << ": max difference "
+                  << d.maxDifference << ", mean " << d.meanDifference << "; actual image " << actualPath
+                  << (diffPath.empty() ? "" : ", difference image " + diffPath);
+}
+
+class TextureImageFilesOnGles : public TextureGles
+{
+};
+
+TEST_F(TextureImageFilesOnGles, PngTextureDrawnOnAFullScreenQuadMatchesItsImage)
+{
+    InstallGpuProgramServices();
+    // The 64 x 48 picture through PNG into a texture, sampled with point filtering.
+    Image picture(64, 48, kTexFormatRGBA32);
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+        {
+            uint8_t* p = picture.GetData() + (y * 64 + x) * 4;
+            p[0] = (uint8_t)(x * 4);
+            p[1] = (uint8_t)(y * 5);
+            p[2] = (uint8_t)(((x / 8) + (y / 8)) % 2 ? 220 : 30);
+            p[3] = 255;
+        }
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodeImageToPNG(picture, png));
+    Texture2D* texture = Make<Texture2D>();
+    ASSERT_TRUE(LoadImageIntoTexture(*texture, png.data(), png.size()));
+    texture->SetFilterMode(0);
+    texture->SetWrapMode(1);
+
+    RenderTexture* target = Make<RenderTexture>();
+    target->SetWidth(64);
+    target->SetHeight(48);
+    target->SetDepthFormat(0);
+    target->AfterLoad(0);
+    ASSERT_TRUE(target->Create());
+    RenderTargetSetup setup;
+    setup.color[0] = target->GetColorSurface();
+    setup.depth = target->GetDepthSurface();
+    setup.colorCount = 1;
+    m_Device->SetRenderTargets(setup);
+    m_Device->SetViewport(RectInt{0, 0, 64, 48});
+    const float black[4] = {0, 0, 0, 1};
+    m_Device->BeginFrame();
+    m_Device->Clear(kGfxClearColor, black, 1.0f, 0);
+
+    struct QuadVertex
+    {
+        float position[3];
+        float uv[2];
+    };
+    const QuadVertex vertices[4] = {
+        {{-1, -1, 0}, {0, 0}}, {{1, -1, 0}, {1, 0}}, {{1, 1, 0}, {1, 1}}, {{-1, 1, 0}, {0, 1}}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    VertexBuffer* vb = m_Device->CreateVertexBuffer();
+    IndexBuffer* ib = m_Device->CreateIndexBuffer();
+    m_Device->UpdateBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
+    m_Device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kChannelFormatFloat, 2};
+    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+
+    GfxRasterState noCull;
+    noCull.cullMode = 0;
+    m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
+    m_Device->SetDepthState(m_Device->CreateDepthState(GfxDepthState{0, 8}));
+    m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
+    GpuProgramParameters params;
+    GpuProgram* program = m_Device->CreateGpuProgram(4, kQuadSource, params);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgram* programs[kShaderStageCount] = {program};
+    const GpuProgramParameters* parameters[kShaderStageCount] = {&params};
+    m_Device->SetShadersThreadable(programs, parameters);
+    std::vector<uint8_t> stream(params.GetStreamSize() + 16);
+    ASSERT_NE(params.WriteValueStream(QuadTextureValues(texture->GetTextureID()), stream.data(), stream.size()), 0u);
+    m_Device->SetProgramValues(stream.data());
+    VertexStreamSource source;
+    source.buffer = vb;
+    source.stride = sizeof(QuadVertex);
+    DrawRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    m_Device->DrawBuffers(ib, &source, 1, &range, 1, declaration, ShaderChannelsRecord());
+
+    std::vector<uint8_t> pixels(64 * 48 * 4);
+    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 64, 48, pixels.data()));
+    m_Device->EndFrame();
+    imagediff::Image actual;
+    actual.width = 64;
+    actual.height = 48;
+    actual.rgba.resize(pixels.size());
+    for (int32_t y = 0; y < 48; ++y) // the read rows are bottom first
+        std::memcpy(&actual.rgba[(size_t)y * 64 * 4], &pixels[(size_t)(47 - y) * 64 * 4], 64 * 4);
+    CompareWithStoredImage(actual, "TextureImageFilesQuad.png", 1, 0.1);
+    // The quad shows the picture itself, memory row 0 of the picture as the bottom row drawn. The software
+    // rasteriser samples rows half a texel low, so a row can take up to half of the step to the one below.
+    int32_t largest = 0;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        largest = std::max(largest, std::abs((int32_t)pixels[i] - (int32_t)picture.GetData()[i]));
+    EXPECT_LE(largest, 3);
+    m_Device->SetRenderTargets(RenderTargetSetup());
+    m_Device->DestroyGpuProgramVariant(program);
+    m_Device->DeleteBuffer(vb);
+    m_Device->DeleteBuffer(ib);
 }
 } // namespace
