@@ -351,6 +351,7 @@ TEST_F(TextureImageFilesOnGles, PngTextureDrawnOnAFullScreenQuadMatchesItsImage)
     target->SetDepthFormat(0);
     target->AfterLoad(0);
     ASSERT_TRUE(target->Create());
+    m_Device->BeginFrame();
     RenderTargetSetup setup;
     setup.color[0] = target->GetColorSurface();
     setup.depth = target->GetDepthSurface();
@@ -358,7 +359,6 @@ TEST_F(TextureImageFilesOnGles, PngTextureDrawnOnAFullScreenQuadMatchesItsImage)
     m_Device->SetRenderTargets(setup);
     m_Device->SetViewport(RectInt{0, 0, 64, 48});
     const float black[4] = {0, 0, 0, 1};
-    m_Device->BeginFrame();
     m_Device->Clear(kGfxClearColor, black, 1.0f, 0);
 
     struct QuadVertex
@@ -412,12 +412,11 @@ TEST_F(TextureImageFilesOnGles, PngTextureDrawnOnAFullScreenQuadMatchesItsImage)
     for (int32_t y = 0; y < 48; ++y) // the read rows are bottom first
         std::memcpy(&actual.rgba[(size_t)y * 64 * 4], &pixels[(size_t)(47 - y) * 64 * 4], 64 * 4);
     CompareWithStoredImage(actual, "TextureImageFilesQuad.png", 1, 0.1);
-    // The quad shows the picture itself, memory row 0 of the picture as the bottom row drawn. The software
-    // rasteriser samples rows half a texel low, so a row can take up to half of the step to the one below.
+    // The quad shows the picture itself, memory row 0 of the picture as the bottom row drawn.
     int32_t largest = 0;
     for (size_t i = 0; i < pixels.size(); ++i)
         largest = std::max(largest, std::abs((int32_t)pixels[i] - (int32_t)picture.GetData()[i]));
-    EXPECT_LE(largest, 3);
+    EXPECT_LE(largest, 1);
     m_Device->SetRenderTargets(RenderTargetSetup());
     m_Device->DestroyGpuProgramVariant(program);
     m_Device->DeleteBuffer(vb);
