@@ -34,10 +34,49 @@ struct GraphicsCaps
     bool hasComputeShaders = false;
     bool hasSRGBReadWrite = false;
     bool hasInstancing = false;
+    // DXT (S3TC) texture compression; images loaded for compression decode into DXT5 textures.
+    bool hasDXTCompression = false;
+    bool hasAlpha16Texture = true;
+    bool has3DTextures = true;
+    bool has2DArrayTextures = true;
+    int32_t maxTextureArraySlices = 2048;
+    // Sampling filters the device can apply to half-float, float and depth textures.
+    bool canFilterHalfTextures = true;
+    bool canFilterFloatTextures = true;
+    bool canFilterDepthTextures = true;
+
+    // Render targets. A format table bit per render texture format 0..22; sample masks hold bit n when n
+    // samples are supported.
+    uint32_t renderTextureFormatMask = 0x7FFFFFu;
+    uint32_t randomWriteFormatMask = 0;
+    bool hasRenderTargetCube = true;
+    bool hasRenderTarget3D = true;
+    bool hasMipMappedRenderTargets = true;
+    bool hasCubeRenderTargetMips = true;
+    bool has3DRenderTargetMips = true;
+    bool hasNativeDepthTexture = true;
+    bool hasNativeShadowMap = true;
+    bool hasMultisampling = true;
+    bool hasMultisampleTexture = false;
+    uint32_t colorSampleMask = 0x116u;
+    uint32_t colorSampleMaskSRGB = 0x116u;
+    uint32_t depthSampleMask = 0x116u;
+    bool canExposeDepthAsTexture = true;
+    bool forbidsDepthAsTexture = false;
+    bool hasUpsideDownRenderTargets = false;
 
     // Vertex channels the device fills with default data when a pass reads them and the mesh lacks them
     // (bit per channel: 1 normal, 2 colour, 7 tangent).
     uint32_t defaultChannelMask = 0x86;
+
+    // The graphics API requirement: the OpenGL ES level in effect (1 ES 2.0, 2 ES 3.0, 3 or 4 ES 3.1 and
+    // above) and the driver's API version (0.0 when unknown).
+    int32_t glLevel = 0;
+    int32_t apiVersionMajor = 0;
+    int32_t apiVersionMinor = 0;
+    // Whether the light pre-pass and deferred shading paths are available (UpdateDeferredCapabilities).
+    bool hasLightPrepass = false;
+    bool hasDeferredShading = false;
 
     // Set once the device's caps are complete (CreateGfxDevice finalises them).
     bool finalized = false;
@@ -47,5 +86,17 @@ struct GraphicsCaps
 };
 
 GraphicsCaps& GetGraphicsCaps();
-// Derives the shared values after a device filled its own; called once per device creation.
+// Derives the shared values after a device filled its own, including the deferred capabilities; called once
+// per device creation.
 void FinalizeGraphicsCaps();
+
+// Empty when the GPU meets the minimum graphics API of the device kind (renderer codes 8 and 11 OpenGL ES,
+// 17 desktop core), else the message start-up stops with.
+std::string CheckGraphicsAPIRequirement(const GraphicsCaps& caps, int32_t renderer);
+// The light pre-pass needs shader level 3.0, render textures, native depth textures, non-power-of-two
+// textures, mip-mapped render targets and 450 MB of memory (or an unknown size); deferred shading is off.
+void UpdateDeferredCapabilities(GraphicsCaps& caps);
+// Physical memory in megabytes (pages times page size, cached), 0 when it cannot be determined.
+int32_t GetPhysicalMemoryMB();
+// Replaces the memory size the capability check reads (tests); 0 goes back to the system's answer.
+void SetPhysicalMemoryMBForTests(int32_t megabytes);

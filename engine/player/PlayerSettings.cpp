@@ -3,6 +3,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/serialize/SafeBinaryReader.h"
 
 TORVO_IMPLEMENT_CLASS(PlayerSettings, "PlayerSettings")
@@ -27,9 +28,9 @@ struct Vector2fField
 };
 
 template <class TransferFunction>
-void TransferTexture(TransferFunction& transfer, PPtr<Object>& ref, const char* name)
+void TransferTexture(TransferFunction& transfer, PPtr<Texture2D>& ref, const char* name)
 {
-    transfer.TransferWithTypeString(ref, name, "PPtr<Texture2D>");
+    transfer.Transfer(ref, name);
 }
 } // namespace
 
@@ -71,9 +72,9 @@ void PlayerSettings::Reset()
     targetDevice = 2;
     useOnDemandResources = false;
     accelerometerFrequency = 60;
-    defaultCursor = PPtr<Object>();
+    defaultCursor = PPtr<Texture2D>();
     cursorHotspot = Vector2f(0.0f, 0.0f);
-    m_VirtualRealitySplashScreen = PPtr<Object>();
+    m_VirtualRealitySplashScreen = PPtr<Texture2D>();
     defaultScreenWidth = 1024;
     defaultScreenHeight = 768;
     defaultScreenWidthWeb = 960;

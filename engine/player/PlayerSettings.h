@@ -10,6 +10,8 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/PPtr.h"
 
+class Texture2D;
+
 // Four unsigned 32-bit words "data[0]".."data[3]".
 struct PlayerSettingsGUID
 {
@@ -82,9 +84,9 @@ public:
     int32_t accelerometerFrequency;
     std::string companyName;
     std::string productName;
-    PPtr<Object> defaultCursor;
+    PPtr<Texture2D> defaultCursor;
     Vector2f cursorHotspot;
-    PPtr<Object> m_VirtualRealitySplashScreen;
+    PPtr<Texture2D> m_VirtualRealitySplashScreen;
     int32_t defaultScreenWidth;
     int32_t defaultScreenHeight;
     int32_t defaultScreenWidthWeb;
@@ -142,7 +144,7 @@ public:
     int32_t xboxOneResolution;
     int32_t xboxOneMonoLoggingLevel;
     int32_t xboxOneLoggingLevel;
-    PPtr<Object> ps3SplashScreen;
+    PPtr<Texture2D> ps3SplashScreen;
     int32_t videoMemoryForVertexBuffers;
     int32_t psp2PowerMode;
     bool psp2AcquireBGM;

@@ -6,6 +6,8 @@ torvo_sources(TARGET engine_player SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/RuntimeInitializeOnLoadManager.cpp)
 # The run-time-initialise-on-load manager calls its methods through the script manager.
 target_link_libraries(engine_player PUBLIC engine_scripting)
+# The player settings refer to their textures as Texture2D references.
+target_link_libraries(engine_player PUBLIC engine_textures)
 
 torvo_test(NAME engine_player_settings_tests PROGRAM engine_player_tests
   SOURCES

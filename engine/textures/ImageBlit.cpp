@@ -690,9 +690,10 @@ void ScaleIntegerImage(const ImageView& source, const ImageView& destination, in
     const uint64_t rowBytes = scratchWidth * (uint64_t)bpp;
     const int sourceRows = convertSource ? (mode == kBlitPoint ? 1 : 2) : 0;
     ScratchBuffer scratch(rowBytes * (uint64_t)(sourceRows + (convertDestination ? 1 : 0)));
-    uint8_t* sourceScratch[2] = {scratch.data, scratch.data + rowBytes};
+    // Without any conversion there is no scratch at all (and no offset may be taken from it).
+    uint8_t* sourceScratch[2] = {scratch.data, scratch.data != nullptr ? scratch.data + rowBytes : nullptr};
     int64_t cached[2] = {-1, -1};
-    uint8_t* destinationScratch = scratch.data + rowBytes * (uint64_t)sourceRows;
+    uint8_t* destinationScratch = scratch.data != nullptr ? scratch.data + rowBytes * (uint64_t)sourceRows : nullptr;
 
     // Source row r in the working format; `keep` is the slot the other row of this step occupies.
     auto workingRow = [&](int64_t r, int avoid) -> const uint8_t*

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/camera/QualitySettings.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Image.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
+#include "engine/textures/TextureVolume.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(Texture, "Texture")
-TORVO_IMPLEMENT_CLASS(RenderTexture, "RenderTexture")
 
 namespace
 {
@@ -385,13 +388,6 @@ int32_t UploadTexture2DData(TextureID id, const uint8_t* data, size_t dataSize, 
     return skipped;
 }
 
-void RenderTexture::Reset()
-{
-    Texture::Reset();
-    m_TextureSettings.Reset();
-    m_TextureSettings.m_WrapMode = 1;
-}
-
 bool operator==(const RenderTextureDesc& a, const RenderTextureDesc& b)
 {
     return a.width == b.width && a.height == b.height && a.depthBufferBits == b.depthBufferBits &&
@@ -399,9 +395,21 @@ bool operator==(const RenderTextureDesc& a, const RenderTextureDesc& b)
            a.antiAliasing == b.antiAliasing && a.options[0] == b.options[0] && a.options[1] == b.options[1];
 }
 
+void ApplyTextureQualityLevel(const QualitySetting& level, int32_t)
+{
+    SetGlobalAnisotropicTextures(level.anisotropicTextures, false);
+    SetGlobalTextureQuality(level.textureQuality, true);
+}
+
 void RegisterTextureClassCallbacks()
 {
     RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
+    RegisterTexture2DClassCallbacks();
+    RegisterTextureVolumeClassCallbacks();
+    // The built-in textures are made once the engine's graphics are up.
+    InstallBuiltinTexturesStartup();
+    // Applying a quality level sets the anisotropic mode and the master texture limit (reloading textures).
+    SetQualityLevelApplyHandler(&ApplyTextureQualityLevel);
 }

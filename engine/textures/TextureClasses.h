@@ -6,6 +6,7 @@
 #include "engine/core/utilities/ThreadSharedObject.h"
 #include "engine/gfx/GfxDeviceTypes.h"
 #include "engine/objects/NamedObject.h"
+#include "engine/objects/ObjectTransferDeclarations.h"
 
 class GfxDevice;
 class Image;
@@ -193,24 +194,125 @@ struct RenderTextureDesc
     friend bool operator==(const RenderTextureDesc& a, const RenderTextureDesc& b);
 };
 
+// A texture that cameras, effects and shadow maps render into: a description that can change only while
+// no surfaces exist, and the colour, resolve and depth surfaces Create makes on the device.
 class RenderTexture : public Texture
 {
     TORVO_DECLARE_CLASS(RenderTexture, Texture, 84)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
 
 public:
-    RenderTexture(MemoryLabel label, CreationRegistration mode) : Texture(label, mode) {}
+    RenderTexture(MemoryLabel label, CreationRegistration mode);
+    ~RenderTexture() override;
 
-    int32_t GetDataWidth() const override { return m_Desc.width; }
-    int32_t GetDataHeight() const override { return m_Desc.height; }
-
+    int32_t GetDataWidth() const override { return m_Width; }
+    int32_t GetDataHeight() const override { return m_Height; }
+    int32_t GetLayerCount() const override;
+    int32_t GetDimension() const override { return m_Dimension; }
+    int32_t GetShadowSamplingMode() const override { return m_ShadowSamplingMode; }
+    void ApplySettings() override;
+    bool ExtractImage(Image*, int32_t) const override { return false; }
+    void CleanupBeforeDestroy() override;
+    void AfterLoad(int32_t awakeMode) override;
     void Reset() override;
+    int64_t GetMemoryFootprint() const override { return GetRenderTextureMemorySize(); }
+    int64_t GetRuntimeMemorySize() const override { return GetRenderTextureMemorySize(); }
 
+    // The pool's request: applied to the description while not created.
     const RenderTextureDesc& GetDesc() const { return m_Desc; }
-    void SetDesc(const RenderTextureDesc& desc) { m_Desc = desc; }
+    void SetDesc(const RenderTextureDesc& desc);
+
+    // Description setters: each refuses a change once created (with its message) and keeps the old value.
+    void SetWidth(int32_t width);
+    void SetHeight(int32_t height);
+    void SetAntiAliasing(int32_t samples);
+    void SetDepthFormat(int32_t format);
+    void SetColorFormat(int32_t format);
+    void SetDimension(int32_t dimension);
+    void SetVolumeDepth(int32_t depth) { m_VolumeDepth = depth; }
+    void SetMipMap(bool mipMap);
+    void SetGenerateMips(bool generate);
+    void SetSRGB(bool sRGB);
+    void SetVRUsage(int32_t usage);
+    void SetShadowSamplingMode(int32_t mode);
+    void SetRandomWrite(bool randomWrite) { m_RandomWrite = randomWrite; }
+
+    int32_t GetAntiAliasing() const { return m_AntiAliasing; }
+    int32_t GetDepthFormat() const { return m_DepthFormat; }
+    int32_t GetColorFormat() const { return m_ColorFormat; }
+    int32_t GetVolumeDepth() const { return m_VolumeDepth; }
+    bool GetMipMap() const { return m_MipMap; }
+    bool GetGenerateMips() const { return m_GenerateMips; }
+    bool GetSRGB() const { return m_SRGB; }
+    int32_t GetSamples() const { return m_Samples; }
+    bool IsDepthExposed() const { return m_DepthExposed; }
+    TextureID GetSecondaryTextureID() const { return m_SecondaryTexID; }
+
+    bool Create();
+    bool IsCreated() const { return m_ColorSurface != nullptr || m_DepthSurface != nullptr; }
+    void Release();
+    void DiscardContents(bool color, bool depth);
+    // Copies a rectangle of the current render target into the colour surface (created first).
+    void GrabPixels(int32_t x, int32_t y, int32_t width, int32_t height);
+    void ClipRect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const;
+    void CorrectVerticalTexelSize(bool flipped);
+
+    RenderSurface* GetColorSurface() const { return m_ColorSurface; }
+    RenderSurface* GetResolveSurface() const { return m_ResolveSurface; }
+    RenderSurface* GetDepthSurface() const { return m_DepthSurface; }
+    // The surface that holds the picture: the resolve surface when anti-aliased without multisample textures.
+    RenderSurface* GetReadableColorSurface() const { return m_ResolveSurface != nullptr ? m_ResolveSurface : m_ColorSurface; }
+
+    // Bytes the description accounts: colour and depth bytes, slices, a third more for mips, times the samples.
+    int64_t GetRenderTextureMemorySize() const;
+
+    // Makes the back buffer active and releases every render texture (the device's resource reload).
+    static void ReleaseAll();
+    // The render texture owning a surface, or null.
+    static RenderTexture* FindBySurface(const RenderSurface* surface);
+    static size_t GetLiveCount();
+    // Bytes all created render textures account.
+    static int64_t GetAccountedBytes();
 
 private:
+    void ReleaseSurfaces();
+    void UpdateMipCountAndTexelSize(bool mipMapped);
+    void JoinList();
+    void LeaveList();
+
+    int32_t m_Width = 256;
+    int32_t m_Height = 256;
+    int32_t m_AntiAliasing = 1;
+    int32_t m_VolumeDepth = 1;
+    int32_t m_ColorFormat = 0;
+    int32_t m_DepthFormat = 2;
+    int32_t m_Dimension = kTextureDimension2D;
+    int32_t m_ShadowSamplingMode = 2;
+    int32_t m_VRUsage = 0;
+    bool m_MipMap = false;
+    bool m_GenerateMips = true;
+    bool m_SRGB = false;
+    bool m_RandomWrite = false;
+    bool m_SurfaceFlagRequest = false;
+    bool m_DepthWithShadowCompare = false;
+    bool m_DepthExposed = false;
+    int32_t m_Samples = 1;
+    TextureID m_SecondaryTexID;
+    RenderSurface* m_ColorSurface = nullptr;
+    RenderSurface* m_ResolveSurface = nullptr;
+    RenderSurface* m_DepthSurface = nullptr;
+    int64_t m_AccountedMemory = 0;
+    RenderTexture* m_ListPrev = nullptr;
+    RenderTexture* m_ListNext = nullptr;
+    bool m_InList = false;
     RenderTextureDesc m_Desc;
 };
 
-// Registers the class callbacks of the classes above (before Object::InitializeAllClasses).
+struct QualitySetting;
+// What applying a quality level does to textures: the level's anisotropic mode, then its master texture
+// limit with a reload of the textures.
+void ApplyTextureQualityLevel(const QualitySetting& level, int32_t strippedMaximumLODLevel);
+
+// Registers the class callbacks of the classes above (before Object::InitializeAllClasses); also installs
+// the built-in texture start-up and the quality level handler.
 void RegisterTextureClassCallbacks();

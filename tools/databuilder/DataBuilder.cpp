@@ -45,6 +45,8 @@
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"
@@ -201,6 +203,15 @@ bool WriteBuiltinResources(const std::string& dataFolder)
             script->Init("", row.name, "TorvoEngine", "TorvoEngine.dll", false);
             script->RebuildCache(); // finds its class now, before a behaviour below refers to it
             scripts[row.name] = script;
+        }
+        // The texture rows hold generated pictures.
+        if (Texture2D* texture = dynamic_instanceID_cast<Texture2D>(object))
+        {
+            if (!GenerateBuiltinResourceTexture(row.name, *texture))
+            {
+                std::fprintf(stderr, "torvo_databuilder: no picture for the built-in texture %s\n", row.name);
+                return false;
+            }
         }
         if (Mesh* mesh = dynamic_instanceID_cast<Mesh>(object))
         {

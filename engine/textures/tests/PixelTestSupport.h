@@ -77,6 +77,15 @@ public:
         std::vector<uint8_t> bytes;
         int32_t width, height, format, mipCount;
         const uint8_t* data;
+        uint32_t flags = 0;
+        int32_t usage = 0;
+    };
+    struct CubeUpload
+    {
+        uint32_t texture;
+        size_t dataSize;
+        int32_t faceDataSize, size, format, mipCount;
+        uint32_t flags;
     };
     void SetTextureParams(TextureID texture, int32_t dimension,
                           const GfxTextureSamplerParams& params) override
@@ -84,13 +93,42 @@ public:
         params_.push_back({texture.m_ID, dimension, params});
     }
     void UploadTexture2D(TextureID texture, int32_t, const uint8_t* data, size_t dataSize, int32_t width,
-                         int32_t height, int32_t format, int32_t mipCount, uint32_t, int32_t,
+                         int32_t height, int32_t format, int32_t mipCount, uint32_t flags, int32_t usage,
                          int32_t) override
     {
-        uploads.push_back({texture.m_ID, {data, data + dataSize}, width, height, format, mipCount, data});
+        uploads.push_back({texture.m_ID, {data, data + dataSize}, width, height, format, mipCount, data, flags, usage});
     }
+    void UploadTextureCube(TextureID texture, const uint8_t*, size_t dataSize, int32_t faceDataSize, int32_t size,
+                           int32_t format, int32_t mipCount, uint32_t flags, int32_t) override
+    {
+        cubeUploads.push_back({texture.m_ID, dataSize, faceDataSize, size, format, mipCount, flags});
+    }
+    void DeleteTexture(TextureID texture) override { deleted.push_back(texture.m_ID); }
+    // The render target the read-back reads: pixel (x, y) = (x, y, 200, 255) of a targetWidth x targetHeight
+    // target.
+    bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override
+    {
+        if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > targetWidth || y + height > targetHeight)
+            return false;
+        for (int32_t j = 0; j < height; ++j)
+            for (int32_t i = 0; i < width; ++i)
+            {
+                uint8_t* p = rgba32 + 4 * (j * width + i);
+                p[0] = (uint8_t)(x + i);
+                p[1] = (uint8_t)(y + j);
+                p[2] = 200;
+                p[3] = 255;
+            }
+        return true;
+    }
+    int32_t GetCurrentTargetWidth() const override { return targetWidth; }
+    int32_t GetCurrentTargetHeight() const override { return targetHeight; }
     std::vector<Params> params_;
     std::vector<Upload> uploads;
+    std::vector<CubeUpload> cubeUploads;
+    std::vector<uint32_t> deleted;
+    int32_t targetWidth = 64;
+    int32_t targetHeight = 64;
 };
 
 // A buffer of `size` bytes between two guard zones of 64 bytes filled with 0xA5.

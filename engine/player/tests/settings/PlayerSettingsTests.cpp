@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "engine/core/utilities/Logging.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/tests/settings/SettingsTestSupport.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/serialize/GenerateIDFunctor.h"
 #include "engine/serialize/PPtrRemapper.h"
 
@@ -467,13 +469,17 @@ TEST(PlayerSettingsTest, DefaultCursorOnlyWithDeviceAndTexture)
     SetPlayerSettingsHooks(hooks);
 
     PlayerSettingsHolder h;
-    PlayerSettingsHolder texture; // any live object stands in for the texture
+    struct TextureHolder
+    {
+        Texture2D* settings = CreateObjectOfClass<Texture2D>();
+        ~TextureHolder() { DestroyObject(settings); }
+    } texture;
     h.settings->cursorHotspot = Vector2f(4.0f, 8.0f);
     CursorCalls().clear();
     h.settings->AfterLoad(1); // empty reference: nothing recorded
     EXPECT_TRUE(CursorCalls().empty());
 
-    h.settings->defaultCursor = PPtr<Object>(texture.settings);
+    h.settings->defaultCursor = PPtr<Texture2D>(texture.settings);
     for (int32_t mode : {0, 3, 1, 2})
         h.settings->AfterLoad(mode);
     ASSERT_EQ(CursorCalls().size(), 2u);

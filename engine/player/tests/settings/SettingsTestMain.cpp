@@ -10,11 +10,13 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
+#include "engine/objects/NamedObject.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
+#include "engine/textures/TextureClasses.h"
 
 namespace
 {
@@ -26,6 +28,9 @@ void RegisterClasses()
     RegisterPlayerSettingsClassCallbacks();
     RegisterResourceManagerClassCallbacks();
     RegisterRuntimeInitializeOnLoadManagerClassCallbacks();
+    // The textures the player settings refer to.
+    RegisterNamedObjectClassCallbacks();
+    RegisterTextureClassCallbacks();
 }
 } // namespace
 

@@ -1,0 +1,71 @@
+// The graphics API requirement check and the deferred capabilities against hand-filled capability records.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/gfx/GraphicsCaps.h"
+
+namespace
+{
+GraphicsCaps Record(int32_t level, int32_t major, int32_t minor)
+{
+    GraphicsCaps caps;
+    caps.rendererString = "TestGPU";
+    caps.glLevel = level;
+    caps.apiVersionMajor = major;
+    caps.apiVersionMinor = minor;
+    return caps;
+}
+
+TEST(GraphicsAPIRequirement, MessagesByDeviceKindAndLevel)
+{
+    struct Case
+    {
+        int32_t renderer, level, major, minor;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {11, 2, 3, 0, ""},
+        {11, 2, 2, 0, "OpenGL ES 3.0 is required. Your GPU (TestGPU) or OpenGL ES drivers only supports OpenGL 2.0"},
+        {11, 2, 0, 0, "Your GPU (TestGPU) or driver doesn't support OpenGL ES 3"},
+        {11, 3, 3, 0, "OpenGL ES 3.1 is required. Your GPU (TestGPU) or OpenGL ES drivers only supports OpenGL 3.0"},
+        {11, 4, 3, 2, ""},
+        {8, 1, 2, 0, ""},
+        {8, 1, 1, 1, "OpenGL ES 2.0 is required. Your GPU (TestGPU) or OpenGL ES drivers only supports OpenGL 1.1"},
+        {8, 0, 0, 0, ""},
+        {17, 0, 3, 1, "OpenGL 3.2 is required. Your GPU (TestGPU) or OpenGL drivers only supports OpenGL 3.1"},
+        {17, 0, 3, 2, ""},
+        {16, 2, 0, 0, ""},
+        {4, 2, 0, 0, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CheckGraphicsAPIRequirement(Record(c.level, c.major, c.minor), c.renderer), c.expected)
+            << c.renderer << " " << c.level << " " << c.major << "." << c.minor;
+}
+
+TEST(GraphicsAPIRequirement, LightPrepassNeedsMemoryAndDeferredIsOff)
+{
+    GraphicsCaps caps;
+    caps.shaderLevel = 30;
+    caps.hasDeferredShading = true;
+    SetPhysicalMemoryMBForTests(449);
+    UpdateDeferredCapabilities(caps);
+    EXPECT_FALSE(caps.hasLightPrepass);
+    EXPECT_FALSE(caps.hasDeferredShading);
+    SetPhysicalMemoryMBForTests(450);
+    UpdateDeferredCapabilities(caps);
+    EXPECT_TRUE(caps.hasLightPrepass);
+    caps.shaderLevel = 25;
+    UpdateDeferredCapabilities(caps);
+    EXPECT_FALSE(caps.hasLightPrepass);
+    caps.shaderLevel = 30;
+    caps.hasNativeDepthTexture = false;
+    UpdateDeferredCapabilities(caps);
+    EXPECT_FALSE(caps.hasLightPrepass);
+    SetPhysicalMemoryMBForTests(0);
+    // The system's answer: pages times page size, the same on every call.
+    const int32_t memory = GetPhysicalMemoryMB();
+    EXPECT_GT(memory, 0);
+    EXPECT_EQ(GetPhysicalMemoryMB(), memory);
+}
+} // namespace

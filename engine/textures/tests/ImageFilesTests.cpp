@@ -1,0 +1,414 @@
+// PNG and JPEG into textures and PNG out: exact PNG round trips, a quality-100 JPEG within its tolerance,
+// the placeholder for empty, unknown and damaged data, gray and paletted PNGs written by libpng, row order,
+// and the colour types the encoder picks.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <png.h>
+#include <jpeglib.h>
+
+#include "engine/gfx/GfxDevice.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/textures/Image.h"
+#include "engine/textures/ImageDecoding.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/tests/PixelTestSupport.h"
+
+namespace
+{
+// A JPEG of width x height RGB pixels (rows top first) from the library's own compressor.
+std::vector<uint8_t> CompressJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality,
+                                  bool progressive = false)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = (JDIMENSION)width;
+    info.image_height = (JDIMENSION)height;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + (size_t)info.next_scanline * width * 3);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    free(buffer);
+    return out;
+}
+
+// A PNG written by libpng itself in any colour type (rows top first, `channels` bytes a pixel).
+std::vector<uint8_t> WriteLibPng(int width, int height, int colorType, int bitDepth, const std::vector<uint8_t>& rows,
+                                 const std::vector<png_color>& palette = {}, const std::vector<uint8_t>& trns = {})
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n)
+        {
+            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty())
+        png_set_PLTE(png, info, palette.data(), (int)palette.size());
+    if (!trns.empty())
+        png_set_tRNS(png, info, trns.data(), (int)trns.size(), nullptr);
+    png_write_info(png, info);
+    const size_t rowBytes = rows.size() / height;
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(rows.data() + rowBytes * y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+class TextureImageFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override { SetGfxDevice(&m_Device); }
+    void TearDown() override
+    {
+        for (Object* o : m_Objects)
+            DestroyObject(o);
+        SetGfxDevice(nullptr);
+    }
+    Texture2D* Make()
+    {
+        Texture2D* t = CreateObjectOfClass<Texture2D>();
+        t->Reset();
+        m_Objects.push_back(t);
+        return t;
+    }
+    // The pixel (x, y) of memory row y as RGBA bytes.
+    static std::vector<uint8_t> Pixel(Texture2D& t, int x, int y)
+    {
+        ColorRGBA32 c;
+        EXPECT_TRUE(t.GetPixelsAsColor32(x, y, 1, 1, 0, &c, 0));
+        return {c.r, c.g, c.b, c.a};
+    }
+    static bool IsPlaceholder(Texture2D& t)
+    {
+        if (t.GetTextureFormat() != kTexFormatRGB24 || t.GetDataWidth() != 8 || t.GetDataHeight() != 8)
+            return false;
+        return std::memcmp(t.GetSharedData()->GetBuffer().data(), GetImagePlaceholderPixels(), 192) == 0;
+    }
+    pixels_test::RecordingTextureDevice m_Device;
+    std::vector<Object*> m_Objects;
+};
+
+TEST_F(TextureImageFiles, GeneratedPictureRoundTripsThroughPngExactly)
+{
+    Texture2D* source = Make();
+    ASSERT_TRUE(source->InitTexture(64, 48, kTexFormatARGB32));
+    ImageView view;
+    ASSERT_TRUE(source->GetWritableImageView(0, 0, &view));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            uint8_t* p = ViewData(view) + y * view.rowBytes + x * 4;
+            p[0] = (uint8_t)(255 - x * 3); // alpha
+            p[1] = (uint8_t)(x * 4);
+            p[2] = (uint8_t)(y * 5);
+            p[3] = (uint8_t)((x * y) & 0xFF);
+        }
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodeImageToPNG(view, png));
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png[25], PNG_COLOR_TYPE_RGB_ALPHA);
+    Texture2D* loaded = Make();
+    ASSERT_TRUE(LoadImageIntoTexture(*loaded, png.data(), png.size()));
+    EXPECT_EQ(loaded->GetTextureFormat(), kTexFormatARGB32);
+    ASSERT_EQ(loaded->GetDataWidth(), 64);
+    ASSERT_EQ(loaded->GetDataHeight(), 48);
+    EXPECT_EQ(std::memcmp(loaded->GetSharedData()->GetBuffer().data(), source->GetSharedData()->GetBuffer().data(),
+                          64 * 48 * 4),
+              0);
+    // Uploaded with the load.
+    ASSERT_FALSE(m_Device.uploads.empty());
+    EXPECT_EQ(m_Device.uploads.back().texture, loaded->GetTextureID().m_ID);
+}
+
+TEST_F(TextureImageFiles, QualityHundredJpegStaysWithinTolerance)
+{
+    std::vector<uint8_t> rgb(64 * 48 * 3);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            uint8_t* p = rgb.data() + (y * 64 + x) * 3;
+            p[0] = (uint8_t)(x * 4);
+            p[1] = (uint8_t)(y * 5);
+            p[2] = (uint8_t)(128 + 60 * std::sin(x * 0.2));
+        }
+    for (bool progressive : {false, true})
+    {
+        const std::vector<uint8_t> jpeg = CompressJpeg(rgb, 64, 48, 100, progressive);
+        Texture2D* t = Make();
+        ASSERT_TRUE(LoadImageIntoTexture(*t, jpeg.data(), jpeg.size()));
+        ASSERT_EQ(t->GetTextureFormat(), kTexFormatRGB24);
+        ASSERT_EQ(t->GetDataWidth(), 64);
+        const uint8_t* got = t->GetSharedData()->GetBuffer().data();
+        int maxDiff = 0;
+        double sum = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int i = 0; i < 64 * 3; ++i)
+            {
+                // The file's first row is the texture's top (memory row 47).
+                const int d = std::abs((int)got[(47 - y) * 64 * 3 + i] - (int)rgb[y * 64 * 3 + i]);
+                maxDiff = std::max(maxDiff, d);
+                sum += d;
+            }
+        EXPECT_LE(maxDiff, 8) << progressive;
+        EXPECT_LE(sum / (64 * 48 * 3), 1.5) << progressive;
+    }
+}
+
+TEST_F(TextureImageFiles, EmptyUnknownAndDamagedDataGiveThePlaceholder)
+{
+    Texture2D* t = Make();
+    EXPECT_TRUE(LoadImageIntoTexture(*t, nullptr, 0));
+    EXPECT_TRUE(IsPlaceholder(*t));
+    // Row 7 (the top) is the question mark's hook: ". . R R R R . .".
+    EXPECT_EQ(Pixel(*t, 2, 7), (std::vector<uint8_t>{255, 0, 0, 255}));
+    EXPECT_EQ(Pixel(*t, 0, 7), (std::vector<uint8_t>{255, 255, 255, 255}));
+
+    const uint8_t unknown[4] = {'G', 'I', 'F', '8'};
+    Texture2D* u = Make();
+    EXPECT_TRUE(LoadImageIntoTexture(*u, unknown, sizeof(unknown)));
+    EXPECT_TRUE(IsPlaceholder(*u));
+
+    // Truncated PNG and JPEG data, at several cuts.
+    Texture2D* source = Make();
+    ASSERT_TRUE(source->InitTexture(32, 32, kTexFormatARGB32));
+    ImageView view;
+    ASSERT_TRUE(source->GetWritableImageView(0, 0, &view));
+    for (int i = 0; i < 32 * 32 * 4; ++i)
+        ViewData(view)[i] = (uint8_t)(i * 31 + (i >> 7));
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodeImageToPNG(view, png));
+    objects_test::LogCapture log;
+    for (size_t cut : {size_t(1), size_t(8), size_t(30), png.size() / 2, png.size() - 13})
+    {
+        Texture2D* d = Make();
+        EXPECT_TRUE(LoadImageIntoTexture(*d, png.data(), cut)) << cut;
+        EXPECT_TRUE(IsPlaceholder(*d)) << cut;
+    }
+    std::vector<uint8_t> rgb(64 * 64 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = (uint8_t)((i * 2654435761u) >> 13);
+    const std::vector<uint8_t> jpeg = CompressJpeg(rgb, 64, 64, 90);
+    size_t scan = 0; // the start-of-scan marker ends the header
+    for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA)
+        {
+            scan = i;
+            break;
+        }
+    ASSERT_GT(scan, 100u);
+    ASSERT_GT(jpeg.size(), scan + 400);
+    for (size_t cut : {size_t(1), size_t(3), size_t(100), scan})
+    {
+        Texture2D* d = Make();
+        EXPECT_TRUE(LoadImageIntoTexture(*d, jpeg.data(), cut)) << cut;
+        EXPECT_TRUE(IsPlaceholder(*d)) << cut;
+    }
+    // A cut inside the scan decodes what was read; the library decides the rest after the end marker.
+    Texture2D* partial = Make();
+    EXPECT_TRUE(LoadImageIntoTexture(*partial, jpeg.data(), scan + 300));
+    EXPECT_EQ(partial->GetDataWidth(), 64);
+    EXPECT_EQ(partial->GetTextureFormat(), kTexFormatRGB24);
+}
+
+TEST_F(TextureImageFiles, LibPngColourTypesExpandToARGB32)
+{
+    // Gray 8-bit: R = G = B = gray, A = 255; the file's first row is the texture's top.
+    const std::vector<uint8_t> gray = {10, 20, 30, 40, 50, 60};
+    std::vector<uint8_t> file = WriteLibPng(3, 2, PNG_COLOR_TYPE_GRAY, 8, gray);
+    Texture2D* t = Make();
+    ASSERT_TRUE(LoadImageIntoTexture(*t, file.data(), file.size()));
+    ASSERT_EQ(t->GetTextureFormat(), kTexFormatARGB32);
+    EXPECT_EQ(Pixel(*t, 0, 1), (std::vector<uint8_t>{10, 10, 10, 255}));
+    EXPECT_EQ(Pixel(*t, 2, 0), (std::vector<uint8_t>{60, 60, 60, 255}));
+
+    // Palette with transparency, 16-bit RGB and gray with alpha.
+    const std::vector<png_color> palette = {{255, 0, 0}, {0, 0, 255}};
+    file = WriteLibPng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, palette, {128});
+    ASSERT_TRUE(LoadImageIntoTexture(*t, file.data(), file.size()));
+    EXPECT_EQ(Pixel(*t, 0, 0), (std::vector<uint8_t>{255, 0, 0, 128}));
+    EXPECT_EQ(Pixel(*t, 1, 0), (std::vector<uint8_t>{0, 0, 255, 255}));
+    file = WriteLibPng(1, 1, PNG_COLOR_TYPE_RGB, 16, {0x12, 0x34, 0x80, 0x00, 0xFF, 0xFF});
+    ASSERT_TRUE(LoadImageIntoTexture(*t, file.data(), file.size()));
+    EXPECT_EQ(Pixel(*t, 0, 0), (std::vector<uint8_t>{0x12, 0x80, 0xFF, 255}));
+    file = WriteLibPng(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {77, 33});
+    ASSERT_TRUE(LoadImageIntoTexture(*t, file.data(), file.size()));
+    EXPECT_EQ(Pixel(*t, 0, 0), (std::vector<uint8_t>{77, 77, 77, 33}));
+}
+
+TEST_F(TextureImageFiles, EncoderColourTypesAndRowOrder)
+{
+    // 2 x 2 ARGB32: colour type 6, the first file row is image row 1.
+    Image argb(2, 2, kTexFormatARGB32);
+    const uint8_t pixels[16] = {255, 1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12};
+    std::memcpy(argb.GetData(), pixels, 16);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodeImageToPNG(argb, png));
+    EXPECT_EQ(png[25], PNG_COLOR_TYPE_RGB_ALPHA);
+    Texture2D* t = Make();
+    ASSERT_TRUE(LoadImageIntoTexture(*t, png.data(), png.size()));
+    EXPECT_EQ(Pixel(*t, 0, 1), (std::vector<uint8_t>{7, 8, 9, 255}));
+    // RGB565 and ABGR32 are written without alpha.
+    Image rgb565(2, 2, kTexFormatRGB565);
+    std::memset(rgb565.GetData(), 0xF8, 8);
+    ASSERT_TRUE(EncodeImageToPNG(rgb565, png));
+    EXPECT_EQ(png[25], PNG_COLOR_TYPE_RGB);
+    Image abgr(2, 2, kTexFormatABGR32);
+    std::memset(abgr.GetData(), 0x40, 16);
+    ASSERT_TRUE(EncodeImageToPNG(abgr, png));
+    EXPECT_EQ(png[25], PNG_COLOR_TYPE_RGB);
+    EXPECT_FALSE(EncodeImageToPNG(ImageView(), png));
+}
+} // namespace
+
+namespace
+{
+void ImageCorpusEntry(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    KeepCorpusEntry("TORVO_IMAGE_DECODE_CORPUS", KeptCorpusFolder(__FILE__, 3, "image_decode"), name, bytes);
+}
+
+std::vector<uint8_t> WriteLibPngWith(int width, int height, int colorType, int bitDepth, const std::vector<uint8_t>& rows,
+                                     int interlace, double gamma)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n)
+        {
+            auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            v->insert(v->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, bitDepth, colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (gamma > 0)
+        png_set_gAMA(png, info, gamma);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    const size_t rowBytes = rows.size() / height;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, const_cast<png_bytep>(rows.data() + rowBytes * y));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<uint8_t> CompressJpegSpace(const std::vector<uint8_t>& pixels, int width, int height, int components,
+                                       J_COLOR_SPACE space)
+{
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = (JDIMENSION)width;
+    info.image_height = (JDIMENSION)height;
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 80, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height)
+    {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + (size_t)info.next_scanline * width * components);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    free(buffer);
+    return out;
+}
+} // namespace
+
+// The fuzz corpus of image loading: our encoder's PNGs, libpng-written colour types, libjpeg-turbo-written
+// JPEGs and truncated copies. It must equal the kept corpus; with TORVO_IMAGE_DECODE_CORPUS naming a folder
+// it is written there instead.
+TEST_F(TextureImageFiles, ImageDecodeCorpus)
+{
+    std::vector<uint8_t> png;
+    Image rgba(16, 12, kTexFormatRGBA32);
+    for (int i = 0; i < 16 * 12 * 4; ++i)
+        rgba.GetData()[i] = (uint8_t)(i * 13);
+    ASSERT_TRUE(EncodeImageToPNG(rgba, png));
+    ImageCorpusEntry("ours_rgba.png", png);
+    ImageCorpusEntry("ours_rgba_truncated.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+    Image rgb(9, 7, kTexFormatRGB24);
+    for (int i = 0; i < 9 * 7 * 3; ++i)
+        rgb.GetData()[i] = (uint8_t)(i * 5);
+    ASSERT_TRUE(EncodeImageToPNG(rgb, png));
+    ImageCorpusEntry("ours_rgb.png", png);
+    std::vector<uint8_t> gray(8 * 6);
+    for (size_t i = 0; i < gray.size(); ++i)
+        gray[i] = (uint8_t)(i * 5);
+    ImageCorpusEntry("gray.png", WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_NONE, 0));
+    ImageCorpusEntry("gray_alpha.png",
+                     WriteLibPngWith(4, 6, PNG_COLOR_TYPE_GRAY_ALPHA, 8, gray, PNG_INTERLACE_NONE, 0));
+    ImageCorpusEntry("palette_trns.png",
+                     WriteLibPng(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {{255, 0, 0}, {0, 0, 255}}, {128}));
+    std::vector<uint8_t> rgb16(4 * 4 * 6);
+    for (size_t i = 0; i < rgb16.size(); ++i)
+        rgb16[i] = (uint8_t)(i * 7);
+    ImageCorpusEntry("rgb16.png", WriteLibPngWith(4, 4, PNG_COLOR_TYPE_RGB, 16, rgb16, PNG_INTERLACE_NONE, 0));
+    const std::vector<uint8_t> adam7 = WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_ADAM7, 0);
+    ImageCorpusEntry("adam7.png", adam7);
+    ImageCorpusEntry("adam7_truncated.png", std::vector<uint8_t>(adam7.begin(), adam7.end() - 20));
+    ImageCorpusEntry("gamma.png", WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_NONE, 0.45455));
+
+    std::vector<uint8_t> rgbPixels(16 * 16 * 3);
+    for (size_t i = 0; i < rgbPixels.size(); ++i)
+        rgbPixels[i] = (uint8_t)((i * 2654435761u) >> 11);
+    const std::vector<uint8_t> baseline = CompressJpeg(rgbPixels, 16, 16, 80);
+    ImageCorpusEntry("baseline.jpg", baseline);
+    ImageCorpusEntry("baseline_truncated.jpg", std::vector<uint8_t>(baseline.begin(), baseline.end() - 40));
+    ImageCorpusEntry("progressive.jpg", CompressJpeg(rgbPixels, 16, 16, 80, true));
+    ImageCorpusEntry("gray.jpg", CompressJpegSpace(gray, 8, 6, 1, JCS_GRAYSCALE));
+    std::vector<uint8_t> cmyk(8 * 8 * 4, 90);
+    ImageCorpusEntry("cmyk.jpg", CompressJpegSpace(cmyk, 8, 8, 4, JCS_CMYK));
+    // Each of them loads without failing; CMYK has no RGB output and gives the placeholder.
+    Texture2D* t = Make();
+    const std::vector<uint8_t> cmykJpeg = CompressJpegSpace(cmyk, 8, 8, 4, JCS_CMYK);
+    EXPECT_TRUE(LoadImageIntoTexture(*t, cmykJpeg.data(), cmykJpeg.size()));
+    EXPECT_TRUE(IsPlaceholder(*t));
+    const std::vector<uint8_t> gammaPng = WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_NONE, 0.45455);
+    EXPECT_TRUE(LoadImageIntoTexture(*t, gammaPng.data(), gammaPng.size()));
+    EXPECT_EQ(t->GetDataWidth(), 8);
+    EXPECT_TRUE(LoadImageIntoTexture(*t, adam7.data(), adam7.size()));
+    EXPECT_EQ(Pixel(*t, 1, 5), (std::vector<uint8_t>{5, 5, 5, 255}));
+}
