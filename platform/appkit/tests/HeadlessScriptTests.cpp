@@ -62,7 +62,7 @@ public:
     std::vector<std::string> phases;
     void TouchesBegan(const TouchSet& t, const Event&) override { phases.push_back("began " + Where(t)); }
     void TouchesMoved(const TouchSet& t, const Event&) override { phases.push_back("moved " + Where(t)); }
-    void TouchesEnded(const TouchSet& t, const Event&) override { phases.push_back("ended"); }
+    void TouchesEnded(const TouchSet&, const Event&) override { phases.push_back("ended"); }
     std::string Where(const TouchSet& t)
     {
         const Point p = t[0]->LocationInView(this);
