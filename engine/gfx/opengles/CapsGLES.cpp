@@ -514,6 +514,10 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     g.vendorID = 0;
     g.rendererID = 0;
     g.shaderLevel = d.shaderLevel;
+    // What the start-up's graphics API check reads.
+    g.glLevel = d.level;
+    g.apiVersionMajor = d.majorVersion;
+    g.apiVersionMinor = d.minorVersion;
     g.videoMemoryMB = static_cast<int32_t>(d.graphicsMemorySize);
     g.usesMinusOneToOneDepth = true;
     g.maxTextureSize = d.maxTextureSize;

@@ -289,7 +289,9 @@ TEST(VectorKernels, SpriteVertices)
                 EXPECT_EQ(color, 0xAABBCCDDu);
                 EXPECT_EQ(std::memcmp(out + at + 4, in + 12, 8), 0);
                 if (member == 2)
+                {
                     EXPECT_EQ(std::memcmp(out + at + 12, tangent, 16), 0) << "sprite tangent of vertex " << v;
+                }
             }
         }
     }

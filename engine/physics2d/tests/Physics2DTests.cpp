@@ -276,8 +276,12 @@ TEST(Physics2DContacts, BoxOntoGroundEntersStaysWhileAwakeAndExits)
     EXPECT_EQ(Count("Box", "OnCollisionExit2D"), 1);
     EXPECT_EQ(Count("Ground", "OnCollisionExit2D"), 1);
     for (const Message2D& m : Messages2D())
+    {
         if (m.message == "OnCollisionExit2D")
+        {
             EXPECT_EQ(m.other, m.receiver == "Box" ? "Ground" : "Box");
+        }
+    }
     w.Steps(5);
     EXPECT_EQ(Count("Box", "OnCollisionExit2D"), 1);
 }

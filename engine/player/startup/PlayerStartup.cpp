@@ -12,6 +12,8 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/core/utilities/VersionString.h"
 #include "engine/files/AsyncReadManager.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/FileSystem.h"
 #include "engine/files/archive/ArchiveFileSystem.h"
@@ -190,6 +192,13 @@ bool s_ModulesRegistered = false;
 void (*s_CreateScreenManager)() = nullptr;
 bool s_ScreenManagerCreated = false;
 EngineGraphicsSteps s_GraphicsSteps;
+
+std::string DeviceGraphicsAPIUnsupportedReason()
+{
+    if (!IsGfxDevice())
+        return std::string();
+    return CheckGraphicsAPIRequirement(GetGraphicsCaps(), GetRealGfxDevice().GetRenderer());
+}
 
 void RunModuleRegistration()
 {
@@ -383,9 +392,11 @@ bool PlayerInitEngineGraphics()
         PrintLine("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
         return false;
     }
-    if (s_GraphicsSteps.gpuUnsupportedReason == nullptr)
-        GetSkippedEngineGraphicsSteps().push_back("GPU check");
-    else if (const std::string reason = s_GraphicsSteps.gpuUnsupportedReason(); !reason.empty())
+    // The graphics API check of the device made, unless a module installed a check of its own.
+    std::string (*gpuCheck)() = s_GraphicsSteps.gpuUnsupportedReason != nullptr
+                                    ? s_GraphicsSteps.gpuUnsupportedReason
+                                    : &DeviceGraphicsAPIUnsupportedReason;
+    if (const std::string reason = gpuCheck(); !reason.empty())
     {
         PrintLine("PlayerInitEngineGraphics: GPU not supported; " + reason + "\n");
         return false;

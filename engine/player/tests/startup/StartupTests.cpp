@@ -173,7 +173,7 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_EQ(GetSkippedEngineGraphicsSteps(),
               (std::vector<std::string>{"background workers", "global shader property sheet",
                                         "predefined vertex formats", "shader system",
-                                        "end-of-frame renderer scene", "GPU check", "shader time values"}));
+                                        "end-of-frame renderer scene", "shader time values"}));
     EXPECT_EQ(54u, GetBuiltinResourceManager().GetResources().size());
     EXPECT_NE(nullptr, GetManagerFromContext(kTimeManager));
     EXPECT_EQ(6, GetQualitySettingsPtr()->GetCurrentIndex() + 1); // "Fantastic" after Reset, no preference
