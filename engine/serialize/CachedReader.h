@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/serialize/SwapEndian.h"
 
@@ -116,13 +117,19 @@ public:
         const uint8_t* const cursor = m_Cursor;
         if (cursor + sizeof(T) <= m_BlockEnd)
         {
-            // Copied through a local and stored as a T: a store of a number cannot change the
-            // reader's pointers, so consecutive reads keep the cursor and the block end in registers
-            // (a byte copy straight into the value could alias them and forces both to be reloaded).
-            T read;
-            std::memcpy(&read, cursor, sizeof(T));
             m_Cursor = cursor + sizeof(T);
-            value = read;
+            if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+            {
+                // Copied through a local and stored as a T: a store of a number cannot change the
+                // reader's pointers, so consecutive reads keep the cursor and the block end in
+                // registers (a byte copy straight into the value could alias them and forces both to
+                // be reloaded).
+                T read;
+                std::memcpy(&read, cursor, sizeof(T));
+                value = read;
+            }
+            else
+                std::memcpy(&value, cursor, sizeof(T));
         }
         else
             ReadSlow(&value, sizeof(T));
