@@ -121,6 +121,9 @@ public:
         return m_ActiveCache != 0 && ComputeActiveInHierarchy();
     }
     bool IsActive() { return IsActiveInHierarchy(); }
+    // True when the cached answer is there and says active; false means inactive or not known yet
+    // (IsActiveInHierarchy then works it out).
+    bool IsKnownActiveInHierarchy() const { return m_ActiveCache == 1; }
     void SetActive(bool active);
     void Activate();
     void Deactivate(int32_t deactivationMode);

@@ -210,7 +210,16 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     // reads as a stream (no type tree, or one found equal to the live layout), in native byte order,
     // into the file's one stream reader, which keeps its block for the next object. The answer
     // through outReadByTypeTree is stored last: a store through it could change any member.
-    const int64_t index = FindObjectIndex(pathID);
+    // FindObjectIndex with the index's validity tested once for the lookup and the type.
+    const bool indexed = m_IndexedObjects == m_Objects.data() && m_IndexedCount == m_Objects.size();
+    int64_t index;
+    if (indexed && m_ConsecutivePathIDs) [[likely]]
+    {
+        const uint64_t position = (uint64_t)pathID - (uint64_t)m_FirstPathID;
+        index = position < m_IndexedCount ? (int64_t)position : -1;
+    }
+    else
+        index = FindObjectIndexSlow(pathID);
     if (index < 0 || !m_Reader)
     {
         if (outReadByTypeTree)
@@ -218,9 +227,7 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
         return;
     }
     // m_ObjectTypes has an entry per object of the table the index describes.
-    SerializedType* type = m_IndexedObjects == m_Objects.data() && m_IndexedCount == m_Objects.size()
-                               ? m_ObjectTypes[(size_t)index]
-                               : nullptr;
+    SerializedType* type = indexed ? m_ObjectTypes[(size_t)index] : nullptr;
     if (!m_StreamReadReady || m_ReadDepth != 0 || type == nullptr ||
         !(type->equalState == 0 || (!type->typeTree && (type->equalState == 1 || !m_HasTypeTrees))))
     {

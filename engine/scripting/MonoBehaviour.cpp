@@ -143,7 +143,7 @@ MonoBehaviour::~MonoBehaviour()
     if (m_ScriptCache != nullptr)
     {
         m_ScriptCache->Release();
-        m_ScriptCache = nullptr;
+        SetScriptCacheField(nullptr);
     }
 }
 
@@ -227,6 +227,33 @@ bool MonoBehaviour::IsRunnable() const
              IsPersistent());
 }
 
+void MonoBehaviour::SetScriptCacheField(MonoScriptCache* cache)
+{
+    m_ScriptCache = cache;
+    RefreshUpdateReady();
+}
+
+// The short path of the per-frame calls skips the Start, instance, runnable and prepared-call checks.
+// Start only ever turns done; the script cache and the instance change only through
+// SetScriptCacheField and SetCachedScriptObject. A class that is a state-machine behaviour not shared
+// between animators is runnable or not with the object's persistence, which may change at any time:
+// such classes always take the full path.
+void MonoBehaviour::RefreshUpdateReady()
+{
+    MonoScriptCache* cache = m_ScriptCache;
+    const bool ready = m_StartCalled && cache != nullptr && GetCachedScriptObject() != nullptr &&
+                       !(cache->IsStateMachineBehaviour() && !cache->IsSharedBetweenAnimators());
+    m_UpdateReady = ready ? cache->GetPreparedUpdate(kScriptMessageUpdate) : nullptr;
+    m_FixedUpdateReady = ready ? cache->GetPreparedUpdate(kScriptMessageFixedUpdate) : nullptr;
+    m_LateUpdateReady = ready ? cache->GetPreparedUpdate(kScriptMessageLateUpdate) : nullptr;
+}
+
+void MonoBehaviour::SetCachedScriptObject(ScriptingObjectPtr scriptObject)
+{
+    Super::SetCachedScriptObject(scriptObject);
+    RefreshUpdateReady();
+}
+
 ScriptingMethodPair MonoBehaviour::GetMethod(int32_t entry) const
 {
     if (m_ScriptCache == nullptr || GetCachedScriptObject() == nullptr)
@@ -286,7 +313,7 @@ void MonoBehaviour::ReleaseInstance()
     if (m_ScriptCache != nullptr)
     {
         MonoScriptCache* cache = m_ScriptCache;
-        m_ScriptCache = nullptr;
+        SetScriptCacheField(nullptr);
         cache->Release();
     }
 }
@@ -323,7 +350,7 @@ void MonoBehaviour::RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr 
     if (cache == nullptr)
         return;
     cache->Retain();
-    m_ScriptCache = cache;
+    SetScriptCacheField(cache);
 
     if (!IsValidScriptKind(cache->GetScriptKind()))
     {
@@ -593,6 +620,7 @@ void MonoBehaviour::CallDelayedStart()
     if (m_StartCalled)
         return;
     m_StartCalled = true;
+    RefreshUpdateReady();
     ScriptingObjectPtr instance = GetInstance();
     if (ScriptingMethodPair main = GetMethod(kScriptMessageCoroutineMain))
     {
@@ -632,27 +660,21 @@ void MonoBehaviour::CallUpdateMethod(int32_t entry)
     invocation.InvokeIgnoringException();
 }
 
-// The update passes call every behaviour every frame, so the common case is expanded here: Start has
-// run, the game object is active, and the class is runnable with a prepared call for the entry. Once
-// Start has run, every check of CallUpdateMethod is free of effects and an inactive game object means
-// no call on any path, so the activity is tested first (the only call before the script's) and every
-// other case goes to CallUpdateMethod.
+// The update passes call every behaviour every frame, so the common case is expanded here: the ready
+// call of the entry is there (Start has run, the behaviour has its instance, its class is runnable and
+// has a prepared call) and the game object is known to be active. In that case every check of
+// CallUpdateMethod is free of effects, so it makes the same call; every other case (an inactive game
+// object or one whose activity is not worked out yet included) goes to CallUpdateMethod, so that the
+// only call on this path is the script's.
 template <int32_t Entry> inline void MonoBehaviour::CallUpdateEntry()
 {
-    if (!m_StartCalled) [[unlikely]]
+    const ScriptingPreparedInvocation* ready = Entry == kScriptMessageUpdate        ? m_UpdateReady
+                                               : Entry == kScriptMessageFixedUpdate ? m_FixedUpdateReady
+                                                                                    : m_LateUpdateReady;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (ready == nullptr || gameObject == nullptr || !gameObject->IsKnownActiveInHierarchy()) [[unlikely]]
         return CallUpdateMethod(Entry);
-    if (!IsHostGameObjectActive())
-        return;
-    ScriptingObjectPtr instance = GetCachedScriptObject();
-    MonoScriptCache* cache = m_ScriptCache;
-    if (instance != nullptr && cache != nullptr) [[likely]]
-        if (const ScriptingPreparedInvocation* prepared = cache->GetPreparedUpdate(Entry);
-            prepared != nullptr && IsRunnable()) [[likely]]
-        {
-            prepared->InvokeInline(instance, GetInstanceID());
-            return;
-        }
-    CallUpdateMethod(Entry);
+    ready->InvokeInline(GetCachedScriptObject(), GetInstanceID());
 }
 
 void MonoBehaviour::Update()
@@ -736,7 +758,7 @@ void MonoBehaviour::CleanupBeforeDestroy()
     if (m_ScriptCache != nullptr)
     {
         MonoScriptCache* cache = m_ScriptCache;
-        m_ScriptCache = nullptr;
+        SetScriptCacheField(nullptr);
         cache->Release();
     }
     Behaviour::CleanupBeforeDestroy();

@@ -19,6 +19,7 @@
 class GameObject;
 class MonoScript;
 class MonoScriptCache;
+class ScriptingPreparedInvocation;
 struct Coroutine;
 struct MessageData;
 
@@ -61,6 +62,8 @@ public:
     void CompleteReset();
     // Objects of this class can differ in serialized layout (their script fields).
     bool HasPerObjectTypeTree() const override { return true; }
+    // The instance changes only here: the ready calls follow it.
+    void SetCachedScriptObject(ScriptingObjectPtr scriptObject) override;
 
     // ScriptBehaviourHost.
     Object* GetHostObject() override { return this; }
@@ -150,22 +153,38 @@ public:
     static void CleanupClass();
 
 private:
-    // Read by every update pass: kept beside the update list nodes, in the cache line the pass touches.
-    MonoScriptCache* m_ScriptCache = nullptr;
-    bool m_AwakeCalled = false;
-    bool m_StartCalled = false;
-    bool m_UseGUILayout = true;
-    bool m_DestroyNotified = false;
+    // The per-frame calls' short path (see RefreshUpdateReady): the prepared call of the message while
+    // Start has run, the behaviour has its instance and its class is runnable whatever the object's
+    // persistence and has a prepared call for it; null otherwise. Each sits beside its list node, both
+    // straight after the base classes, so that a pass reads them from one cache line.
+    const ScriptingPreparedInvocation* m_UpdateReady = nullptr;
 
 public:
     // The list memberships.
     BehaviourListNode m_UpdateNode;
+
+private:
+    const ScriptingPreparedInvocation* m_FixedUpdateReady = nullptr;
+    const ScriptingPreparedInvocation* m_LateUpdateReady = nullptr;
+
+public:
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
     BehaviourListNode m_RenderObjectNode;
 
 private:
+    MonoScriptCache* m_ScriptCache = nullptr;
+    bool m_AwakeCalled = false;
+    bool m_StartCalled = false;
+    bool m_UseGUILayout = true;
+    bool m_DestroyNotified = false;
+
+    // Sets the script cache (releasing none: the caller keeps the counts) and recomputes the ready state.
+    void SetScriptCacheField(MonoScriptCache* cache);
+    // Recomputes the three ready calls; called wherever the Start-done flag, the script cache or the
+    // instance changes.
+    void RefreshUpdateReady();
     void RebuildInstance(ScriptingClassPtr klass, ScriptingObjectPtr instance);
     void RebuildInstanceKeepingManagers(ScriptingClassPtr klass, ScriptingObjectPtr instance);
     void ReleaseInstance();

@@ -148,9 +148,11 @@ ScriptingObjectPtr ScriptingPreparedInvocation::Invoke(ScriptingObjectPtr t, int
     return InvokeInline(t, contextInstanceID);
 }
 
-ScriptingObjectPtr ScriptingPreparedInvocation::ReportThrown(void* thrown, int32_t contextInstanceID)
+ScriptingObjectPtr ScriptingPreparedInvocation::ReportCaught(int32_t contextInstanceID)
 {
-    ScriptingObjectPtr exc = static_cast<ScriptingObjectPtr>(thrown);
+    rt::Object* thrown = nullptr;
+    rt::detail::StoreCaughtException(&thrown);
+    ScriptingObjectPtr exc = static_cast<ScriptingObjectPtr>(static_cast<void*>(thrown));
     Scripting::LogInvocationException(exc, contextInstanceID);
     return exc;
 }

@@ -24,8 +24,9 @@ public:
     inline ScriptingObjectPtr InvokeInline(ScriptingObjectPtr target, int32_t contextInstanceID) const;
 
 private:
-    // Logs the exception the method threw (kept out of the inline call) and answers it.
-    [[gnu::cold]] static ScriptingObjectPtr ReportThrown(void* thrown, int32_t contextInstanceID);
+    // From the handler of the call: takes the exception being handled as the runtime's invocation
+    // does (a C++ exception becomes a managed one), logs it and answers it. Kept out of the inline call.
+    [[gnu::cold, gnu::noinline]] static ScriptingObjectPtr ReportCaught(int32_t contextInstanceID);
 
     ScriptingMethodPtr m_Method = nullptr;
     void (*m_Entry)(void* self) = nullptr;

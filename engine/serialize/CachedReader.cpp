@@ -49,6 +49,12 @@ void CachedReader::AcquireBlockAt(size_t block)
     const uint8_t* begin = nullptr;
     const uint8_t* end = nullptr;
     m_Cache->AcquireBlock(block, &begin, &end);
+    if (m_BlockSize == kWholeSourceBlockSize)
+    {
+        // The acquisition of the cache's block 0 stands for the whole source, read from its span.
+        begin = m_Cache->GetAddressOfMemory();
+        end = begin != nullptr ? begin + m_Cache->GetLength() : nullptr;
+    }
     if (begin == nullptr || end < begin)
         begin = end = s_EmptyBlock;
     m_Block = block;
@@ -63,7 +69,7 @@ void CachedReader::BeginReadingBlock(CacheReaderBase* cache, size_t position, si
 {
     ReleaseHeldBlock();
     m_Cache = cache;
-    m_BlockSize = cache->GetBlockSize();
+    m_BlockSize = cache->IsWholeInMemory() ? kWholeSourceBlockSize : cache->GetBlockSize();
     m_MinimumPosition = position;
     m_MaximumPosition = position + size;
     m_OutOfBounds = false;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/serialize/SwapEndian.h"
 
@@ -25,6 +26,10 @@ public:
     virtual size_t GetLength() const = 0;
     // The whole source in memory; sources without one report an error and answer null.
     virtual const uint8_t* GetAddressOfMemory() const;
+    // True when the whole source lies in memory, GetLength() bytes at GetAddressOfMemory(), for as long
+    // as a block of it is acquired: a reader may then read every range from that one span, holding
+    // block 0 while it does.
+    virtual bool IsWholeInMemory() const { return false; }
 };
 
 class CacheWriterBase
@@ -47,6 +52,9 @@ class CachedReader
 {
 public:
     static constexpr size_t kNoBlock = ~size_t(0);
+    // The block size the reader works with over a cache whose source is whole in memory: one block,
+    // number 0, spans the source, so no range ever crosses a block end.
+    static constexpr size_t kWholeSourceBlockSize = ~size_t(0);
 
     CachedReader();
     ~CachedReader();
@@ -56,7 +64,8 @@ public:
     // Reads of [position, position + size) of the cache's source.
     void BeginReading(CacheReaderBase* cache, size_t position, size_t size)
     {
-        // A cache keeps its block size for its lifetime, so a held block's number still applies.
+        // A cache keeps its block size (and whether it is whole in memory) for its lifetime, so a
+        // held block's number still applies.
         if (m_HoldingBlock && cache == m_Cache && position - m_BlockStart < m_BlockSize)
         {
             m_HoldingBlock = false;
@@ -105,10 +114,22 @@ public:
     }
     template <typename T> void Read(T& value)
     {
-        if (m_Cursor + sizeof(T) <= m_BlockEnd)
+        const uint8_t* const cursor = m_Cursor;
+        if (cursor + sizeof(T) <= m_BlockEnd)
         {
-            std::memcpy(&value, m_Cursor, sizeof(T));
-            m_Cursor += sizeof(T);
+            m_Cursor = cursor + sizeof(T);
+            if constexpr (std::is_arithmetic_v<T> || std::is_enum_v<T>)
+            {
+                // Copied through a local and stored as a T: a store of a number cannot change the
+                // reader's pointers, so consecutive reads keep the cursor and the block end in
+                // registers (a byte copy straight into the value could alias them and forces both to
+                // be reloaded).
+                T read;
+                std::memcpy(&read, cursor, sizeof(T));
+                value = read;
+            }
+            else
+                std::memcpy(&value, cursor, sizeof(T));
         }
         else
             ReadSlow(&value, sizeof(T));

@@ -23,6 +23,7 @@ public:
     const char* GetSourceName() const override { return "MemoryStream"; }
     size_t GetLength() const override { return m_Data.size(); }
     const uint8_t* GetAddressOfMemory() const override { return m_Data.data(); }
+    bool IsWholeInMemory() const override { return true; }
 
     // Blocks acquired and not yet released.
     int32_t GetLockCount() const { return m_LockCount; }

@@ -222,6 +222,58 @@ TEST_F(LifecycleTest, ThrowingFixedAndLateUpdatesAreLoggedAgainstTheBehaviour)
     }
 }
 
+// The per-frame calls follow a change of the script, of its class's instance or of the instance
+// between two passes: the next pass calls the new instance's Update (the old one's no more), or none
+// when the instance is gone, and nothing is logged.
+TEST_F(LifecycleTest, UpdatesFollowTheScriptAndInstanceChangedBetweenPasses)
+{
+    enum Change
+    {
+        kOtherClass,
+        kNewInstance,
+        kInstanceDropped,
+    };
+    for (Change change : {kOtherClass, kNewInstance, kInstanceDropped})
+    {
+        SCOPED_TRACE(static_cast<int>(change));
+        GameObject* go = NewGameObject("Changing");
+        MonoBehaviour* changing = AddScript(*go, "Recorder");
+        GameObject* other = NewGameObject("Bystander");
+        AddScript(*other, "Recorder");
+        m_World.Frame();
+        ASSERT_TRUE(changing->IsStartCalled());
+        ASSERT_EQ(reinterpret_cast<Recorder*>(changing->GetInstance())->updates, 1);
+
+        Recorder* after = nullptr;
+        if (change == kOtherClass)
+            changing->SetScriptByClass(Scripting::ClassFromName("Tests", "Receiver"));
+        else if (change == kNewInstance)
+        {
+            ScriptingClassPtr recorder = Scripting::ClassFromName("Tests", "Recorder");
+            after = reinterpret_cast<Recorder*>(Scripting::ObjectNew(recorder));
+            ASSERT_NE(after, nullptr);
+            changing->SetScriptByClass(recorder, reinterpret_cast<ScriptingObjectPtr>(after));
+            ASSERT_EQ(changing->GetInstance(), reinterpret_cast<ScriptingObjectPtr>(after));
+        }
+        else
+            changing->SetCachedScriptObject(nullptr);
+
+        LogSink sink;
+        ClearCalls();
+        m_World.Frame();
+        EXPECT_TRUE(sink.m_Exceptions.empty());
+        EXPECT_EQ(CallsWith("Receiver.Update").size(), change == kOtherClass ? 1u : 0u);
+        EXPECT_EQ(CallsWith("Recorder.Update").size(), change == kNewInstance ? 2u : 1u);
+        EXPECT_EQ(CallsWith("Recorder.LateUpdate").size(), change == kNewInstance ? 2u : 1u);
+        if (after != nullptr)
+        {
+            EXPECT_EQ(after->updates, 1);
+        }
+        DestroyGameObject(go);
+        DestroyGameObject(other);
+    }
+}
+
 // A behaviour that an earlier one disables, destroys or deactivates during the update pass gets
 // neither that Update nor that frame's LateUpdate; the behaviours after it still run.
 TEST_F(LifecycleTest, UpdatePassSkipsABehaviourThatAnEarlierOneStops)
