@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct TestServer::ServiceState
     int configurationStatus = 200;
     std::deque<int> analyticsStatuses;
     std::vector<AnalyticsUpload> analyticsUploads;
+    std::map<CloudRoute, std::deque<CloudAnswer>> cloudScripts;
+    std::map<CloudRoute, std::vector<Request>> cloudRequests;
 };
 
 } // namespace testserver
