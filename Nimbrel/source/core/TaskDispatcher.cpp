@@ -157,7 +157,9 @@ void TaskDispatcher::Impl::dispatch(Task task)
             anyRunning = anyRunning || worker->running;
         if (anyRunning)
         {
-            signal.set();
+            // Reset happens only under the mutex with the queue empty, so a set signal still wakes.
+            if (!signal.isSet())
+                signal.set();
             return;
         }
     }
