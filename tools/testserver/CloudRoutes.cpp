@@ -1,6 +1,9 @@
 // The fake cloud's test-device routes: registration, removal and the remote device log.
 #include "tools/testserver/ServiceState.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 #include <string>
 
 namespace testserver
@@ -37,6 +40,49 @@ bool looksLikeObjectWith(const std::string& body, std::initializer_list<const ch
 }
 
 } // namespace
+
+std::string TestServer::expectedClientSignature(const std::string& clientSecret, const std::string& clientId,
+                                               const std::string& saltHex)
+{
+    if (saltHex.size() != 40)
+        return {};
+    std::string salt;
+    for (size_t i = 0; i < 40; i += 2)
+    {
+        int byte = 0;
+        for (size_t j = i; j < i + 2; ++j)
+        {
+            const char c = saltHex[j];
+            byte <<= 4;
+            if (c >= '0' && c <= '9')
+                byte |= c - '0';
+            else if (c >= 'A' && c <= 'F')
+                byte |= c - 'A' + 10;
+            else if (c >= 'a' && c <= 'f')
+                byte |= c - 'a' + 10;
+            else
+                return {};
+        }
+        salt += char(byte);
+    }
+    unsigned char key[20];
+    unsigned int size = 0;
+    const std::string first = clientSecret + salt;
+    EVP_Digest(first.data(), first.size(), key, &size, EVP_sha1(), nullptr);
+    for (int pass = 1; pass < hxn::protocol::kClientSignatureSha1Passes; ++pass)
+        EVP_Digest(key, sizeof key, key, &size, EVP_sha1(), nullptr);
+    unsigned char mac[20];
+    HMAC(EVP_sha1(), key, int(sizeof key), reinterpret_cast<const unsigned char*>(clientId.data()), clientId.size(),
+         mac, &size);
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char b : mac)
+    {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
 
 void TestServer::scriptCloudAnswers(CloudRoute route, std::vector<CloudAnswer> answers)
 {

@@ -184,7 +184,7 @@ void TestServer::resetServiceRoutes()
         std::lock_guard<std::mutex> lock(m_services->mutex);
         ServiceState& d = *m_services;
         d.timeKey.clear();
-        d.keyFiller = '=';
+        d.keyFiller = hxn::protocol::kKeyFiller;
         d.fixedTime = 0;
         d.timeAnswer = TimeAnswer::Signed;
         d.refreshStallMs = 0;

@@ -2,6 +2,8 @@
 // The settings of the service routes, shared by TestServer.cpp and ServiceRoutes.cpp.
 #include "tools/testserver/TestServer.h"
 
+#include "Nimbrel/source/core/ProtocolSettings.h"
+
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -16,7 +18,7 @@ struct TestServer::ServiceState
 {
     mutable std::mutex mutex;
     std::string timeKey;
-    char keyFiller = '=';
+    char keyFiller = hxn::protocol::kKeyFiller;
     uint64_t fixedTime = 0;
     TimeAnswer timeAnswer = TimeAnswer::Signed;
     int refreshStallMs = 0;

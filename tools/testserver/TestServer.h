@@ -212,6 +212,11 @@ public:
         bool drop = false; // drops the connection in the middle of the body
     };
     void scriptCloudAnswers(CloudRoute route, std::vector<CloudAnswer> answers);
+    // The client signature the server expects for a client id and the salt the client sent (40 hex
+    // digits): SHA-1 of (secret + salt bytes), hashed again to the protocol's number of passes, keys
+    // HMAC-SHA1 of the id; 40 upper-case hex digits, empty for a malformed salt. OpenSSL only.
+    static std::string expectedClientSignature(const std::string& clientSecret, const std::string& clientId,
+                                               const std::string& saltHex);
     // Requests of one route that reached its handler (after the token check), oldest first.
     std::vector<Request> cloudRequests(CloudRoute route) const;
 

@@ -1,4 +1,5 @@
 // Test devices and the server log against the fake cloud of the local test server, over HTTPS.
+#include "Nimbrel/source/core/Hmac.h"
 #include "Nimbrel/source/core/ServerLogger.h"
 #include "Nimbrel/source/core/TestDevice.h"
 #include "Nimbrel/source/core/Utils.h"
@@ -126,6 +127,15 @@ TEST_F(CloudE2eTest, UnregisterKeepsTheNameOneSegmentAndFailuresAreLogged)
     server().releaseStalls();
     pumpUntil([] { return false; }, 500);
     EXPECT_FALSE(called);
+}
+
+TEST(ClientSignatureVerifier, TheServerRecomputesTheSignatureFromItsSalt)
+{
+    const auto [signature, salt] = hxn::createClientSignature("sample-client-secret", "client-42");
+    EXPECT_EQ(testserver::TestServer::expectedClientSignature("sample-client-secret", "client-42", salt), signature);
+    EXPECT_NE(testserver::TestServer::expectedClientSignature("other-secret", "client-42", salt), signature);
+    EXPECT_NE(testserver::TestServer::expectedClientSignature("sample-client-secret", "client-43", salt), signature);
+    EXPECT_EQ(testserver::TestServer::expectedClientSignature("s", "c", salt.substr(1)), "");
 }
 
 TEST(TestDeviceCode, CrcOfTheDeviceIdInUrlSafeBase64)
