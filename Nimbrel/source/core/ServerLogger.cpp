@@ -6,6 +6,7 @@
 #include "Nimbrel/source/core/ServiceRequest.h"
 #include "Nimbrel/source/core/TestDevice.h"
 #include "Vortel/modules/lang/EventProcessor.h"
+#include "Vortel/modules/net/HttpTypes.h"
 #include "Vortel/modules/util/Json.h"
 
 #include <chrono>

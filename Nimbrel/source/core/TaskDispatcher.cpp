@@ -294,6 +294,24 @@ size_t TaskDispatcher::getPendingTaskCount() const
     return m_impl->queue.size();
 }
 
+void TaskDispatcher::runDetached(std::function<void()> callable)
+{
+    DeferredDeletions& pending = deferredDeletions();
+    {
+        std::lock_guard<std::mutex> lock(pending.mutex);
+        ++pending.count;
+    }
+    lang::Thread detached(
+        [callable = std::move(callable), &pending]
+        {
+            callable();
+            std::lock_guard<std::mutex> lock(pending.mutex);
+            --pending.count;
+            pending.done.notify_all();
+        },
+        false);
+}
+
 void TaskDispatcher::waitForDeferredDeletions()
 {
     deferredDeletions().waitForNone();

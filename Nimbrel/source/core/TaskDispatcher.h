@@ -37,6 +37,8 @@ public:
     // Non-blocking shutdowns finish on detached threads; this waits until none is left (also done once
     // at process exit).
     static void waitForDeferredDeletions();
+    // Runs the callable on a detached thread counted with the deferred deletions.
+    static void runDetached(std::function<void()> callable);
     static size_t getDeferredDeletionCount();
 
 private:

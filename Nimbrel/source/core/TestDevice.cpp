@@ -9,6 +9,7 @@
 #include "Nimbrel/source/core/ServiceRequest.h"
 #include "Nimbrel/source/core/Utils.h"
 #include "Vortel/modules/lang/Log.h"
+#include "Vortel/modules/net/HttpTypes.h"
 #include "Vortel/modules/pf/Device.h"
 #include "Vortel/modules/util/BaseN.h"
 #include "Vortel/modules/util/Json.h"

@@ -1,4 +1,6 @@
+#include "Nimbrel/source/core/ServiceImplBase.h"
 #include "Nimbrel/source/core/TaskDispatcher.h"
+#include "Vortel/modules/lang/EventProcessor.h"
 #include "Vortel/modules/lang/Log.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +238,70 @@ TEST(TaskDispatcher, WaitingFromItsOwnTaskIsRefused)
     for (const auto& line : log.lines)
         errors += line.level == lang::log::ERROR ? 1 : 0;
     EXPECT_EQ(errors, 2);
+}
+
+class ProbeImpl : public hxn::ServiceImplBase
+{
+public:
+    ProbeImpl(std::atomic<int>& deleteLaterCalls, std::atomic<bool>& destroyed, std::thread::id& destroyedOn)
+        : m_calls(deleteLaterCalls), m_destroyed(destroyed), m_destroyedOn(destroyedOn)
+    {
+    }
+    ~ProbeImpl() override
+    {
+        m_destroyedOn = std::this_thread::get_id();
+        m_destroyed = true;
+    }
+    void onDeleteLater() override { ++m_calls; }
+    void work(std::function<void()> task) { getDispatcher().dispatch(std::move(task)); }
+
+private:
+    std::atomic<int>& m_calls;
+    std::atomic<bool>& m_destroyed;
+    std::thread::id& m_destroyedOn;
+};
+
+TEST(ServiceImplBase, DeleteLaterDropsDeliveriesAndWaitsForWorkOffThread)
+{
+    std::atomic<int> calls{0};
+    std::atomic<bool> destroyed{false};
+    std::thread::id destroyedOn;
+
+    // No work: destroyed inside deleteLater, on this thread; a delivery not yet pumped never runs.
+    bool delivered = false;
+    auto* idle = new ProbeImpl(calls, destroyed, destroyedOn);
+    idle->postEvent([&] { delivered = true; });
+    idle->deleteLater();
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(destroyedOn, std::this_thread::get_id());
+    EXPECT_EQ(calls, 1);
+    lang::event::EventProcessor::updateDefault(0.0f);
+    EXPECT_FALSE(delivered);
+
+    // Work pending: deleteLater returns at once, the object goes on another thread after the work.
+    destroyed = false;
+    calls = 0;
+    Gate gate;
+    std::atomic<bool> workDone{false};
+    auto* busy = new ProbeImpl(calls, destroyed, destroyedOn);
+    busy->work([&] {
+        gate.wait();
+        workDone = true;
+    });
+    busy->deleteLater();
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(calls, 1);
+    gate.release();
+    hxn::TaskDispatcher::waitForDeferredDeletions();
+    EXPECT_TRUE(workDone);
+    EXPECT_TRUE(destroyed);
+    EXPECT_NE(destroyedOn, std::this_thread::get_id());
+    EXPECT_EQ(calls, 1);
+
+    // Plain deletion never calls the hook; posting after deletion began posts nothing.
+    calls = 0;
+    delete new ProbeImpl(calls, destroyed, destroyedOn);
+    EXPECT_EQ(calls, 0);
 }
 
 } // namespace
