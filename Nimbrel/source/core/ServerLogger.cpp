@@ -134,14 +134,12 @@ void ServerLogger::log(const lang::log::Record& record)
         return;
     if (t_serverLoggerThread || isOwnRequestMetrics(record))
         return;
-    util::JSON entry(util::JSON::Type::Object);
-    entry["message"] = util::JSON(record.message);
-    entry["time"] = util::JSON(record.time);
-    entry["tag"] = util::JSON(record.tag);
-    entry["level"] = util::JSON(nameOfLevel(record.level));
+    Entry entry{record.message, record.time, record.tag, record.level};
     bool full = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_entriesMutex);
+        if (m_entries.capacity() < kBatchSize)
+            m_entries.reserve(kBatchSize);
         m_entries.push_back(std::move(entry));
         full = m_entries.size() >= kBatchSize;
     }
@@ -151,7 +149,7 @@ void ServerLogger::log(const lang::log::Record& record)
 
 void ServerLogger::flush(bool reschedule)
 {
-    std::vector<util::JSON> taken;
+    std::vector<Entry> taken;
     {
         std::lock_guard<std::recursive_mutex> lock(m_entriesMutex);
         taken.swap(m_entries);
@@ -159,7 +157,7 @@ void ServerLogger::flush(bool reschedule)
     if (!taken.empty())
     {
         ++m_uploadsQueued;
-        auto batch = std::make_shared<std::vector<util::JSON>>(std::move(taken));
+        auto batch = std::make_shared<std::vector<Entry>>(std::move(taken));
         m_dispatcher.dispatch(
             [this, reschedule, batch]
             {
@@ -172,10 +170,21 @@ void ServerLogger::flush(bool reschedule)
         armTimer();
 }
 
-void ServerLogger::doFlush(bool /*reschedule*/, std::vector<util::JSON> entries)
+void ServerLogger::doFlush(bool /*reschedule*/, std::vector<Entry> entries)
 {
+    util::JSON::array_type logs;
+    logs.reserve(entries.size());
+    for (Entry& e : entries)
+    {
+        util::JSON entry(util::JSON::Type::Object);
+        entry["message"] = util::JSON(std::move(e.message));
+        entry["time"] = util::JSON(e.time);
+        entry["tag"] = util::JSON(std::move(e.tag));
+        entry["level"] = util::JSON(nameOfLevel(e.level));
+        logs.push_back(std::move(entry));
+    }
     util::JSON body(util::JSON::Type::Object);
-    body["logs"] = util::JSON(std::move(entries));
+    body["logs"] = util::JSON(std::move(logs));
     std::lock_guard<std::recursive_mutex> flushLock(m_flushMutex);
     std::lock_guard<std::recursive_mutex> configLock(m_configMutex);
     ServiceRequest request("session", "1", m_path, true);

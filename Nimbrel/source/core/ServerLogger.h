@@ -59,11 +59,20 @@ public:
 private:
     ServerLogger();
     ~ServerLogger() override;
+    // A buffered record; made into its JSON entry only on the upload worker, off the logging thread.
+    struct Entry
+    {
+        std::string message;
+        int64_t time;
+        std::string tag;
+        int32_t level;
+    };
+
     void armTimer();
-    void doFlush(bool reschedule, std::vector<util::JSON> entries);
+    void doFlush(bool reschedule, std::vector<Entry> entries);
 
     std::string m_path;
-    std::vector<util::JSON> m_entries;
+    std::vector<Entry> m_entries;
     std::weak_ptr<IdentitySessionBase> m_session;
     std::recursive_mutex m_entriesMutex;
     std::recursive_mutex m_flushMutex;
