@@ -51,6 +51,7 @@ void TestServer::installServiceRoutes()
     m_services = std::make_unique<ServiceState>();
     ServiceState* state = m_services.get();
     installAnalyticsRoutes();
+    installCloudRoutes();
 
     route("GET", "/session/1/apps/*",
           requireAccessToken(
@@ -86,6 +87,8 @@ void TestServer::installServiceRoutes()
     route("POST", "/session/1/apps/*",
           [this, state](const Request& req, Response& res)
           {
+              if (handleCloudPost(req, res))
+                  return;
               if (!endsWith(req.path, "/sessions/refresh"))
               {
                   res.status = 404;
@@ -181,7 +184,7 @@ void TestServer::resetServiceRoutes()
         std::lock_guard<std::mutex> lock(m_services->mutex);
         ServiceState& d = *m_services;
         d.timeKey.clear();
-        d.keyFiller = '=';
+        d.keyFiller = hxn::protocol::kKeyFiller;
         d.fixedTime = 0;
         d.timeAnswer = TimeAnswer::Signed;
         d.refreshStallMs = 0;
@@ -191,6 +194,8 @@ void TestServer::resetServiceRoutes()
         d.configurationStatus = 200;
         d.analyticsStatuses.clear();
         d.analyticsUploads.clear();
+        d.cloudScripts.clear();
+        d.cloudRequests.clear();
     }
     setAccessToken("");
 }

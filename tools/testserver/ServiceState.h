@@ -2,8 +2,11 @@
 // The settings of the service routes, shared by TestServer.cpp and ServiceRoutes.cpp.
 #include "tools/testserver/TestServer.h"
 
+#include "Nimbrel/source/core/ProtocolSettings.h"
+
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,7 +18,7 @@ struct TestServer::ServiceState
 {
     mutable std::mutex mutex;
     std::string timeKey;
-    char keyFiller = '=';
+    char keyFiller = hxn::protocol::kKeyFiller;
     uint64_t fixedTime = 0;
     TimeAnswer timeAnswer = TimeAnswer::Signed;
     int refreshStallMs = 0;
@@ -26,6 +29,8 @@ struct TestServer::ServiceState
     int configurationStatus = 200;
     std::deque<int> analyticsStatuses;
     std::vector<AnalyticsUpload> analyticsUploads;
+    std::map<CloudRoute, std::deque<CloudAnswer>> cloudScripts;
+    std::map<CloudRoute, std::vector<Request>> cloudRequests;
 };
 
 } // namespace testserver

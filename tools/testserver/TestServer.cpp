@@ -271,6 +271,7 @@ struct TestServer::Impl
         const size_t q = in.target.find('?');
         if (q != std::string::npos)
             req.query = in.target.substr(q + 1);
+        req.target = in.target.substr(0, q);
         req.version = in.version;
         for (const auto& [name, value] : in.headers)
             req.headers.push_back({name, value});

@@ -34,6 +34,7 @@ struct Request
     std::string method;
     std::string path;  // decoded, without the query
     std::string query; // the raw text after "?", empty without one
+    std::string target; // the path as sent, percent-encoding kept, without the query
     std::string version;
     std::vector<Header> headers;
     std::string body;
@@ -190,11 +191,43 @@ public:
     std::vector<AnalyticsUpload> analyticsUploads() const;
     void clearAnalyticsUploads();
 
+    // The fake cloud's test-device routes (CloudRoutes.cpp), guarded by the access token:
+    //   POST   /session/1/apps/<app>/test_devices           body {"name", "os", "osVersion", "type"}
+    //   DELETE /session/1/apps/<app>/test_devices/<name>
+    //   POST   /session/1/apps/<app>/test_devices/<code>/logs body {"logs": [{"level","message","tag",
+    //          "time"}...]}
+    // A body of the wrong shape is answered 400. Each route answers its next scripted answer, then 200
+    // with "{}".
+    enum class CloudRoute
+    {
+        RegisterDevice,
+        UnregisterDevice,
+        DeviceLogs
+    };
+    struct CloudAnswer
+    {
+        int status = 200;
+        std::string body = "{}";
+        int stallMs = 0;   // before the headers
+        bool drop = false; // drops the connection in the middle of the body
+    };
+    void scriptCloudAnswers(CloudRoute route, std::vector<CloudAnswer> answers);
+    // The client signature the server expects for a client id and the salt the client sent (40 hex
+    // digits): SHA-1 of (secret + salt bytes), hashed again to the protocol's number of passes, keys
+    // HMAC-SHA1 of the id; 40 upper-case hex digits, empty for a malformed salt. OpenSSL only.
+    static std::string expectedClientSignature(const std::string& clientSecret, const std::string& clientId,
+                                               const std::string& saltHex);
+    // Requests of one route that reached its handler (after the token check), oldest first.
+    std::vector<Request> cloudRequests(CloudRoute route) const;
+
     struct Impl;
     struct ServiceState;
 
 private:
     void installServiceRoutes();
+    void installCloudRoutes();
+    // The POST routes under /session/1/apps/ that belong to the fake cloud; false for others.
+    bool handleCloudPost(const Request& req, Response& res);
     void installAnalyticsRoutes();
     std::unique_ptr<Impl> m_impl;
     std::unique_ptr<ServiceState> m_services;

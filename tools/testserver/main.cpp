@@ -1,6 +1,8 @@
 // torvo_testserver: runs the local service test server until interrupted, for trying the SDK by hand.
-//   torvo_testserver [--token TOKEN]
-// Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM.
+//   torvo_testserver [--token TOKEN] [--cloud]
+// Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM. With
+// --cloud it also prints the sample application the service routes answer for (id, client secret and the
+// accepted access token), ready to paste into the SDK's session parameters.
 #include "tools/testserver/TestServer.h"
 
 #include <csignal>
@@ -11,15 +13,26 @@
 int main(int argc, char** argv)
 {
     testserver::TestServer server;
+    bool cloud = false;
     for (int i = 1; i < argc; ++i)
     {
         if (std::strcmp(argv[i], "--token") == 0 && i + 1 < argc)
             server.setAccessToken(argv[++i]);
+        else if (std::strcmp(argv[i], "--cloud") == 0)
+            cloud = true;
         else
         {
-            std::fprintf(stderr, "usage: %s [--token TOKEN]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--token TOKEN] [--cloud]\n", argv[0]);
             return 2;
         }
+    }
+    const char* const sampleAppId = "sample-app";
+    const char* const sampleSecret = "sample-client-secret";
+    if (cloud)
+    {
+        if (server.accessToken().empty())
+            server.setAccessToken("sample-access-token");
+        server.setTimeKey(sampleSecret);
     }
 
     // Block the stop signals before any thread starts, so only sigwait below receives them.
@@ -42,6 +55,9 @@ int main(int argc, char** argv)
                 server.caFile().c_str());
     for (const std::string& route : server.routeList())
         std::printf("route %s\n", route.c_str());
+    if (cloud)
+        std::printf("app   id %s\napp   clientSecret %s\napp   accessToken %s\napp   serverUrl %s\n", sampleAppId,
+                    sampleSecret, server.accessToken().c_str(), server.httpsUrl("").c_str());
     std::fflush(stdout);
 
     int received = 0;

@@ -1,6 +1,7 @@
 #include "Nimbrel/source/core/Configuration.h"
 
 #include "Nimbrel/source/core/AsyncServiceBase.h"
+#include "Vortel/modules/net/HttpTypes.h"
 #include "Nimbrel/source/core/CloudRegistryValues.h"
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/core/ServiceRequest.h"

@@ -64,6 +64,35 @@ bool AccessToken::isExpired() const noexcept
 
 RefreshableSession::~RefreshableSession() = default;
 
+IdentityAuth::IdentityAuth(const util::JSON& response)
+{
+    std::string segments;
+    const util::JSON& list = response.at("segments");
+    list.checkType(util::JSON::Type::Array);
+    bool first = true;
+    for (const util::JSON& element : list.getArray())
+    {
+        element.checkType(util::JSON::Type::Number);
+        if (!first)
+            segments += ", ";
+        segments += std::to_string(element.getNumber().first);
+        first = false;
+    }
+    const util::JSON& userAuth = response.at("userAuth");
+    const util::JSON& access = userAuth.at("accessToken");
+    access.checkType(util::JSON::Type::String);
+    const util::JSON& refresh = userAuth.at("refreshToken");
+    refresh.checkType(util::JSON::Type::String);
+    const util::JSON& expiresIn = userAuth.at("expiresIn");
+    expiresIn.checkType(util::JSON::Type::Number);
+    // The integer value taken as a signed 32-bit number, as the service sends it.
+    const int32_t lifetime = static_cast<int32_t>(static_cast<uint32_t>(expiresIn.getNumber().first));
+    m_accessToken = access.getString();
+    m_refreshToken = refresh.getString();
+    m_segment = std::move(segments);
+    m_expiresAt = int64_t(std::time(nullptr)) + lifetime;
+}
+
 IdentityAuth parseAccessResponse(const std::string& text)
 {
     std::string access;

@@ -80,9 +80,14 @@ public:
           m_segment(std::move(segment)), m_expiresAt(expiresAt)
     {
     }
+    // Reads an identity response: "segments" (array of numbers, joined with ", "), and "userAuth" with
+    // "accessToken", "refreshToken" (strings) and "expiresIn" (number, seconds from now). A missing
+    // member or one of another type throws the JSON exception (KeyNotFound or BadType).
+    explicit IdentityAuth(const util::JSON& response);
     std::string getAccessToken() const { return m_accessToken; }
     std::string getRefreshToken() const { return m_refreshToken; }
     const std::string& getSegment() const noexcept { return m_segment; }
+    const std::string& getSegments() const noexcept { return m_segment; }
     int64_t getExpiresAt() const noexcept { return m_expiresAt; }
 
 private:

@@ -1,5 +1,9 @@
 #include "Nimbrel/source/core/Utils.h"
 
+#include "Vortel/modules/pf/Device.h"
+
+#include <ctime>
+
 namespace hxn::Utils
 {
 
@@ -34,7 +38,7 @@ std::string urlEncode(const std::string& text)
     return out;
 }
 
-std::string appendFormPair(std::string text, const StringPair& pair)
+std::string appendQueryParameter(std::string text, const StringPair& pair)
 {
     if (!text.empty())
         text += '&';
@@ -63,6 +67,30 @@ std::string numberToString(uint64_t value)
 std::string toString(bool value)
 {
     return value ? "true" : "false";
+}
+
+std::string getDeviceId()
+{
+    pf::DeviceID id;
+    return id.getUniqueId();
+}
+
+int64_t getUtcOffsetSeconds()
+{
+    const time_t now = time(nullptr);
+    struct tm local
+    {
+    };
+    localtime_r(&now, &local);
+    int64_t offset = local.tm_gmtoff;
+    if (local.tm_isdst > 0)
+        offset -= 3600;
+    return offset;
+}
+
+std::string getUtcOffsetString()
+{
+    return std::to_string(getUtcOffsetSeconds());
 }
 
 } // namespace hxn::Utils

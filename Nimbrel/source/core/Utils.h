@@ -11,12 +11,13 @@ namespace hxn::Utils
 // Keeps A-Z, a-z, 0-9, "-", "_", ".", "~"; every other byte becomes "%" and two upper-case hex digits.
 std::string urlEncode(const std::string& text);
 
-// Appends "&" unless the text is empty, then name "=" value, both URL-encoded; returns the text.
-std::string appendFormPair(std::string text, const StringPair& pair);
-// The same operation under the name the query-string code uses.
-inline std::string appendQueryParameter(std::string text, const StringPair& pair)
+// Appends "&" unless the text is empty, then name "=" value, both URL-encoded; returns the text. The
+// query of a URL and the text of a form body are both folds of their pairs through it.
+std::string appendQueryParameter(std::string text, const StringPair& pair);
+// The same function under the name the form-body code uses.
+inline std::string appendFormPair(std::string text, const StringPair& pair)
 {
-    return appendFormPair(std::move(text), pair);
+    return appendQueryParameter(std::move(text), pair);
 }
 
 // Decimal digits without sign, grouping or leading zeros.
@@ -27,5 +28,13 @@ inline std::string toString(uint64_t value)
 }
 // "true" or "false".
 std::string toString(bool value);
+
+// The platform's device identifier (pf::DeviceID's unique id).
+std::string getDeviceId();
+// Seconds east of UTC of the local zone's standard time: the current offset, less 3,600 while daylight-
+// saving time is in effect.
+int64_t getUtcOffsetSeconds();
+// getUtcOffsetSeconds as signed decimal text.
+std::string getUtcOffsetString();
 
 } // namespace hxn::Utils

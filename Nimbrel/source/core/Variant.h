@@ -1,5 +1,5 @@
 #pragma once
-// The tagged value of the SDK's variable maps: a kind, a text and a number, copied whole.
+// The tagged value of the SDK's attribute maps: a kind, a text and one 64-bit scalar, copied whole.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -15,47 +15,80 @@ namespace hxn
 class Variant
 {
 public:
-    enum Kind : int32_t
+    // The fixed numbers are what the game binding passes.
+    enum Type : int32_t
     {
-        Null = 0,
-        Bool = 1,
-        Integer = 2,
-        Real = 3,
-        String = 4
+        NONE = 0,
+        STRING = 1,
+        BOOL = 2,
+        INTEGER = 3,
+        DOUBLE = 4
     };
 
     Variant() = default;
-    Variant(bool value) : m_kind(Bool), m_number(value ? 1.0 : 0.0) {}
-    Variant(int value) : m_kind(Integer), m_number(double(value)), m_integer(value) {}
-    Variant(int64_t value) : m_kind(Integer), m_number(double(value)), m_integer(value) {}
-    Variant(double value) : m_kind(Real), m_number(value), m_integer(int64_t(value)) {}
-    Variant(const char* text) : m_kind(String), m_text(text ? text : "") {}
-    Variant(std::string text) : m_kind(String), m_text(std::move(text)) {}
+    Variant(bool value) : m_type(BOOL) { m_scalar.b = value; }
+    Variant(int value) : m_type(INTEGER) { m_scalar.i = value; }
+    Variant(int64_t value) : m_type(INTEGER) { m_scalar.i = value; }
+    Variant(double value) : m_type(DOUBLE) { m_scalar.d = value; }
+    Variant(const char* text) : m_type(STRING), m_text(text ? text : "") {}
+    Variant(std::string text) : m_type(STRING), m_text(std::move(text)) {}
 
-    Kind getKind() const noexcept { return m_kind; }
-    const std::string& getString() const noexcept { return m_text; }
-    double getNumber() const noexcept { return m_number; }
-    int64_t getInteger() const noexcept { return m_integer; }
-    bool getBool() const noexcept { return m_number != 0.0; }
+    Type getType() const noexcept { return m_type; }
+    // Each typed getter throws hxn::Exception "Invalid type for Variant" (code -1) on another kind; no
+    // getter converts between kinds.
+    const std::string& getString() const;
+    bool getBool() const;
+    int64_t getInteger() const;
+    double getDouble() const;
 
-    // The JSON value of the kind.
+    // The JSON value of the kind; NONE gives JSON null.
     util::JSON toJson() const;
 
-    bool operator==(const Variant& other) const = default;
+    bool operator==(const Variant& other) const noexcept;
 
 private:
-    Kind m_kind = Null;
+    void checkType(Type required) const;
+
+    Type m_type = NONE;
     std::string m_text;
-    double m_number = 0.0;
-    int64_t m_integer = 0;
+    union Scalar
+    {
+        bool b;
+        int64_t i;
+        double d;
+    } m_scalar{.i = 0};
 };
 
 using VariantMap = std::map<std::string, Variant>;
 
+// A version record: four numbers and their dotted text.
+struct Version
+{
+    int32_t major;
+    int32_t minor;
+    int32_t patch;
+    int32_t build;
+    std::string text;
+    // major x 1,000,000 + minor x 10,000 + patch x 100 + build.
+    int64_t number() const noexcept
+    {
+        return int64_t(major) * 1000000 + int64_t(minor) * 10000 + int64_t(patch) * 100 + build;
+    }
+};
+
+extern const Version SDK_VERSION;       // 3.5.2.0
+extern const Version SECONDARY_VERSION; // 1.6.10.0
+// SDK_VERSION as one number, 3050200.
+extern const int64_t SDK_VERSION_NUMBER;
+
 namespace Utils
 {
-// A JSON Object with one member per entry; an empty map gives an empty Object.
+// A JSON Object with one member per entry; NONE entries are dropped with an INFO record; an empty map
+// gives an empty Object.
 util::JSON variantMapToJson(const VariantMap& map);
+// The members of a JSON object as variants. Never throws: bad text or a non-object gives an empty map
+// and an ERROR record; null, array and object members are dropped with INFO records.
+VariantMap jsonToMapOfVariant(const std::string& text);
 } // namespace Utils
 
 } // namespace hxn

@@ -1,5 +1,7 @@
 #include "Nimbrel/source/session/Session.h"
 
+#include "Nimbrel/source/core/ServerLogger.h"
+
 #include "Nimbrel/source/core/Exception.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/lang/Signal.h"
@@ -42,10 +44,27 @@ Session::Session(IdentitySessionParameters parameters, std::string accessToken, 
 
 Session::~Session()
 {
+    if (ServerLogger::hasInstance())
+        ServerLogger::getInstance().detach(this);
     m_refreshQueue->stop();
     if (m_refreshThread.joinable())
         m_refreshThread.join();
     m_refreshQueue.reset();
+}
+
+void Session::applyDeviceLogLevel(const std::string& answerBody)
+{
+    std::string level = "OFF";
+    try
+    {
+        const util::JSON answer = util::JSON::parse(answerBody);
+        if (const util::JSON* member = answer.tryGetString("deviceLogLevel"))
+            level = member->getString();
+    }
+    catch (const std::exception&)
+    {
+    }
+    ServerLogger::getInstance().setup(weak_from_this(), level);
 }
 
 std::vector<std::string> Session::getHttpHeaders()
@@ -145,6 +164,7 @@ void Session::updateAccessToken()
         request.onComplete(
             [this, done](net::HttpResponse&& response)
             {
+                applyDeviceLogLevel(response.body);
                 if (response.statusCode == 200)
                 {
                     try

@@ -23,7 +23,7 @@ class HttpTaskQueue;
 namespace hxn
 {
 
-class Session : public IdentitySessionBase, public RefreshableSession
+class Session : public IdentitySessionBase, public RefreshableSession, public std::enable_shared_from_this<Session>
 {
 public:
     // The access token expires after expiresInSeconds of uptime (0 or less: already expired).
@@ -44,6 +44,9 @@ public:
     std::string getAppEnvironmentEncoded() override;
 
     void setPlayerId(const std::string& playerId);
+    // Reads "deviceLogLevel" of a session answer ("OFF" when absent or unreadable) and hands it with this
+    // session to the server logger. Done after every refresh answer.
+    void applyDeviceLogLevel(const std::string& answerBody);
     void setAccessToken(const std::string& token, int64_t expiresInSeconds);
     std::string getRefreshToken();
     // Milliseconds the refresh request may take (default 20000); the wait ends 2000 ms after it.

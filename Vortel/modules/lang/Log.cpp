@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace lang::log
@@ -15,15 +17,37 @@ namespace lang::log
 namespace
 {
 
-// Exists exactly while at least one listener is registered.
+// The listener set is copied on every change; each delivery holds a counted reference to the copy it
+// iterates, so listeners may come and go (the server logger registers on first use from a service
+// thread) while other threads log. Removal waits until no delivery on another thread still holds a copy
+// with the removed listener, so a listener may be destroyed once removeListener has returned. The state
+// itself is never freed: records may be logged during exit.
+using ListenerSet = std::set<Listener*>;
+
 struct LogState
 {
-    std::set<Listener*> listeners;
-    std::vector<char> buffer = std::vector<char>(512, 0);
-    std::recursive_mutex mutex;
+    std::mutex listenersMutex;
+    std::shared_ptr<const ListenerSet> listeners;
+    std::atomic<bool> any{false};
+    // The shared format buffer: 512 bytes while listeners exist, released with the last one.
+    std::recursive_mutex bufferMutex;
+    std::vector<char> buffer;
 };
 
-std::atomic<LogState*> g_state{nullptr};
+LogState& logState()
+{
+    static LogState* s = new LogState;
+    return *s;
+}
+
+thread_local int t_logDelivering = 0;
+
+std::shared_ptr<const ListenerSet> listenerSnapshot()
+{
+    LogState& s = logState();
+    std::lock_guard<std::mutex> lock(s.listenersMutex);
+    return s.listeners;
+}
 
 std::once_flag g_epochOnce;
 std::atomic<bool> g_epochComputed{false};
@@ -73,7 +97,7 @@ int64_t currentTimeMillis() noexcept
 void print(std::string_view tag, const char* file, const char* function, int line, int level,
            const char* format, ...) noexcept
 {
-    if (!g_state.load(std::memory_order_acquire))
+    if (!logState().any.load(std::memory_order_acquire))
         return;
     va_list args;
     va_start(args, format);
@@ -84,11 +108,14 @@ void print(std::string_view tag, const char* file, const char* function, int lin
 void vprint(std::string_view tag, const char* file, const char* function, int line, int level,
             const char* format, va_list args) noexcept
 {
-    LogState* state = g_state.load(std::memory_order_acquire);
-    if (!state)
+    LogState& state = logState();
+    if (!state.any.load(std::memory_order_acquire))
         return;
     try
     {
+        const std::shared_ptr<const ListenerSet> listeners = listenerSnapshot();
+        if (!listeners)
+            return;
         Record record;
         record.time = currentTimeMillis();
         record.file = file;
@@ -97,8 +124,10 @@ void vprint(std::string_view tag, const char* file, const char* function, int li
         record.level = level;
         record.tag.assign(tag.data(), tag.size());
         {
-            std::lock_guard<std::recursive_mutex> lock(state->mutex);
-            std::vector<char>& buffer = state->buffer;
+            std::lock_guard<std::recursive_mutex> lock(state.bufferMutex);
+            std::vector<char>& buffer = state.buffer;
+            if (buffer.empty())
+                buffer.resize(512);
             va_list copy;
             va_copy(copy, args);
             int n = std::vsnprintf(buffer.data(), buffer.size(), format, copy);
@@ -115,8 +144,18 @@ void vprint(std::string_view tag, const char* file, const char* function, int li
             else
                 record.message.assign(buffer.data(), size_t(n));
         }
-        for (Listener* listener : state->listeners)
-            listener->onRecord(record);
+        ++t_logDelivering;
+        try
+        {
+            for (Listener* listener : *listeners)
+                listener->onRecord(record);
+        }
+        catch (...)
+        {
+            --t_logDelivering;
+            throw;
+        }
+        --t_logDelivering;
     }
     catch (...)
     {
@@ -131,13 +170,20 @@ void addListener(Listener* listener) noexcept
         return;
     try
     {
-        LogState* state = g_state.load(std::memory_order_acquire);
-        if (!state)
+        LogState& s = logState();
+        std::lock_guard<std::mutex> lock(s.listenersMutex);
+        if (s.listeners && s.listeners->count(listener))
+            return;
+        auto next =
+            s.listeners ? std::make_shared<ListenerSet>(*s.listeners) : std::make_shared<ListenerSet>();
+        next->insert(listener);
+        if (!s.listeners)
         {
-            state = new LogState;
-            g_state.store(state, std::memory_order_release);
+            std::lock_guard<std::recursive_mutex> bufferLock(s.bufferMutex);
+            s.buffer.assign(512, 0);
         }
-        state->listeners.insert(listener);
+        s.listeners = std::move(next);
+        s.any.store(true, std::memory_order_release);
     }
     catch (...)
     {
@@ -146,26 +192,49 @@ void addListener(Listener* listener) noexcept
 
 void removeListener(Listener* listener) noexcept
 {
-    LogState* state = g_state.load(std::memory_order_acquire);
-    if (!state)
-        return;
-    state->listeners.erase(listener);
-    if (state->listeners.empty())
+    LogState& s = logState();
+    std::shared_ptr<const ListenerSet> previous;
+    try
     {
-        g_state.store(nullptr, std::memory_order_release);
-        delete state;
+        std::lock_guard<std::mutex> lock(s.listenersMutex);
+        if (!s.listeners || !s.listeners->count(listener))
+            return;
+        previous = s.listeners;
+        if (previous->size() == 1)
+        {
+            s.listeners.reset();
+            s.any.store(false, std::memory_order_release);
+            std::lock_guard<std::recursive_mutex> bufferLock(s.bufferMutex);
+            std::vector<char>().swap(s.buffer);
+        }
+        else
+        {
+            auto next = std::make_shared<ListenerSet>(*previous);
+            next->erase(listener);
+            s.listeners = std::move(next);
+        }
     }
+    catch (...)
+    {
+        return;
+    }
+    // A removal from inside a delivery on this thread cannot wait for that delivery: it returns at once.
+    if (t_logDelivering > 0)
+        return;
+    while (previous.use_count() > 1)
+        std::this_thread::yield();
 }
 
 bool hasListeners() noexcept
 {
-    return g_state.load(std::memory_order_acquire) != nullptr;
+    return logState().any.load(std::memory_order_acquire);
 }
 
 size_t getBufferSize() noexcept
 {
-    LogState* state = g_state.load(std::memory_order_acquire);
-    return state ? state->buffer.size() : 0;
+    LogState& s = logState();
+    std::lock_guard<std::recursive_mutex> lock(s.bufferMutex);
+    return s.buffer.size();
 }
 
 bool isEpochOffsetComputed() noexcept

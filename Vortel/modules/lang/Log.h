@@ -47,7 +47,8 @@ void print(std::string_view tag, const char* file, const char* function, int lin
 void vprint(std::string_view tag, const char* file, const char* function, int line, int level,
             const char* format, va_list args) noexcept;
 
-// Registration is idempotent. Listeners are added and removed while no other thread logs.
+// Registration is idempotent and allowed while other threads log: once removeListener has returned, no
+// delivery on another thread still calls the listener, so it may be destroyed.
 void addListener(Listener* listener) noexcept;
 void removeListener(Listener* listener) noexcept;
 

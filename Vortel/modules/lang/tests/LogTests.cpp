@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -198,3 +201,49 @@ TEST(Analytics, EventsReachEveryListenerWithACopyOfTheParameters)
     EXPECT_GT(a.records[0].time, 1577836800000LL);
     EXPECT_EQ(b.records[1].name, "second");
 }
+
+namespace
+{
+
+struct CountingLogListener : lang::log::Listener
+{
+    std::atomic<int> records{0};
+    void onRecord(const lang::log::Record&) override { ++records; }
+};
+
+// Listeners come and go while other threads log: a removed listener is never called once removeListener
+// has returned, so it may be destroyed at once (ASan reports any late call).
+TEST(LogListenerSet, ListenersComeAndGoWhileOtherThreadsLog)
+{
+    CountingLogListener steady;
+    lang::log::addListener(&steady);
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < 3; ++t)
+        loggers.emplace_back(
+            [&stop]
+            {
+                while (!stop.load())
+                    lang::log::print("T", nullptr, "f", 1, lang::log::INFO, "n %d", 1);
+            });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (steady.records.load() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    for (int i = 0; i < 300; ++i)
+    {
+        auto* passing = new CountingLogListener;
+        lang::log::addListener(passing);
+        std::this_thread::yield();
+        lang::log::removeListener(passing);
+        delete passing;
+    }
+    stop = true;
+    for (std::thread& t : loggers)
+        t.join();
+    EXPECT_GT(steady.records.load(), 0);
+    lang::log::removeListener(&steady);
+    EXPECT_FALSE(lang::log::hasListeners());
+    EXPECT_EQ(lang::log::getBufferSize(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,293 @@
+// Test devices and the server log against the fake cloud of the local test server, over HTTPS.
+#include "Nimbrel/source/core/Hmac.h"
+#include "Nimbrel/source/core/ServerLogger.h"
+#include "Nimbrel/source/core/TestDevice.h"
+#include "Nimbrel/source/core/Utils.h"
+#include "Nimbrel/source/tests/RoadTestSupport.h"
+#include "Vortel/modules/net/tests/NetTestSupport.h"
+#include "Vortel/modules/pf/Device.h"
+#include "Vortel/modules/util/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using Route = testserver::TestServer::CloudRoute;
+using roadtest::pumpUntil;
+
+class CloudE2eTest : public roadtest::ScratchTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        server().resetServiceRoutes();
+        server().setAccessToken("token-1");
+        server().clearRequests();
+        m_session = roadtest::makeSession(server().httpsUrl(""), "token-1");
+    }
+    void TearDown() override
+    {
+        // The end of the session switches the server log off; then no upload of this test is left.
+        m_session.reset();
+        hxn::ServerLogger::getInstance().flush(false);
+        hxn::ServerLogger::getInstance().waitForUploads();
+        server().releaseStalls();
+        server().resetServiceRoutes();
+        ScratchTest::TearDown();
+    }
+    static testserver::TestServer& server() { return nettest::server(); }
+
+    std::shared_ptr<hxn::Session> m_session;
+};
+
+struct Outcome
+{
+    std::optional<bool> result;
+    hxn::TestDevice::Callback callback()
+    {
+        return [this](bool ok) { result = ok; };
+    }
+};
+
+TEST_F(CloudE2eTest, RegisterSendsTheDeviceInKeyOrderAndOnly2xxIsTrue)
+{
+    hxn::TestDevice device(m_session);
+    Outcome first;
+    device.registerDevice("qa 1", first.callback());
+    EXPECT_FALSE(first.result.has_value()) << "never inside the call";
+    ASSERT_TRUE(pumpUntil([&] { return first.result.has_value(); }));
+    EXPECT_TRUE(*first.result);
+
+    const auto requests = server().cloudRequests(Route::RegisterDevice);
+    ASSERT_EQ(requests.size(), 1u);
+    const testserver::Request& sent = requests[0];
+    EXPECT_EQ(sent.method, "POST");
+    EXPECT_EQ(sent.path, "/session/1/apps/app1/test_devices");
+    EXPECT_EQ(sent.header("Tazel-Access-Token"), "token-1");
+    EXPECT_FALSE(sent.header("Tazel-App-Env").empty());
+    pf::DeviceInfo info;
+    const std::string expected = "{\"name\":\"qa 1\",\"os\":\"iOS\",\"osVersion\":" +
+                                 util::JSON(info.getOSVersion()).toString(false) +
+                                 ",\"type\":" + util::JSON(info.getDeviceModel()).toString(false) + "}";
+    EXPECT_EQ(sent.body, expected);
+
+    // A refusal is a failure.
+    for (int status : {403, 500, 302})
+    {
+        server().scriptCloudAnswers(Route::RegisterDevice, {{status, "{}", 0, false}});
+        Outcome refused;
+        device.registerDevice("qa 1", refused.callback());
+        ASSERT_TRUE(pumpUntil([&] { return refused.result.has_value(); }));
+        EXPECT_FALSE(*refused.result) << status;
+    }
+}
+
+TEST_F(CloudE2eTest, UnregisterKeepsTheNameOneSegmentAndFailuresAreLogged)
+{
+    roadtest::LogRecorder log;
+    hxn::TestDevice device(m_session);
+    Outcome removed;
+    device.unregisterDevice("a/b", removed.callback());
+    ASSERT_TRUE(pumpUntil([&] { return removed.result.has_value(); }));
+    EXPECT_TRUE(*removed.result);
+    const auto requests = server().cloudRequests(Route::UnregisterDevice);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "DELETE");
+    EXPECT_EQ(requests[0].target, "/session/1/apps/app1/test_devices/a%2Fb");
+
+    // An empty access token is refused before sending: false and one warning.
+    auto tokenless = roadtest::makeSession(server().httpsUrl(""), "");
+    hxn::TestDevice other(tokenless);
+    Outcome refused;
+    other.registerDevice("qa 2", refused.callback());
+    ASSERT_TRUE(pumpUntil([&] { return refused.result.has_value(); }));
+    EXPECT_FALSE(*refused.result);
+    int warnings = 0;
+    for (const auto& e : log.entries())
+        if (e.tag == "TestDevice" && e.level == lang::log::WARNING &&
+            e.message.rfind("Register qa 2 device failed - ", 0) == 0)
+            ++warnings;
+    EXPECT_EQ(warnings, 1);
+
+    // Destroyed before the answer: the callback is dropped.
+    server().scriptCloudAnswers(Route::RegisterDevice, {{200, "{}", 300, false}});
+    bool called = false;
+    {
+        hxn::TestDevice doomed(m_session);
+        doomed.registerDevice("late", [&](bool) { called = true; });
+    }
+    server().releaseStalls();
+    pumpUntil([] { return false; }, 500);
+    EXPECT_FALSE(called);
+}
+
+TEST(ClientSignatureVerifier, TheServerRecomputesTheSignatureFromItsSalt)
+{
+    const auto [signature, salt] = hxn::createClientSignature("sample-client-secret", "client-42");
+    EXPECT_EQ(testserver::TestServer::expectedClientSignature("sample-client-secret", "client-42", salt), signature);
+    EXPECT_NE(testserver::TestServer::expectedClientSignature("other-secret", "client-42", salt), signature);
+    EXPECT_NE(testserver::TestServer::expectedClientSignature("sample-client-secret", "client-43", salt), signature);
+    EXPECT_EQ(testserver::TestServer::expectedClientSignature("s", "c", salt.substr(1)), "");
+}
+
+TEST(TestDeviceCode, CrcOfTheDeviceIdInUrlSafeBase64)
+{
+    EXPECT_EQ(hxn::TestDevice::deviceCodeOf(""), "AAAAAA");
+    // crc32("123456789") = 0xCBF43926, little-endian 26 39 F4 CB.
+    EXPECT_EQ(hxn::TestDevice::deviceCodeOf("123456789"), "Jjn0yw");
+    const std::string code = hxn::TestDevice::getDeviceCode();
+    EXPECT_EQ(code.size(), 6u);
+    EXPECT_EQ(code, hxn::TestDevice::deviceCodeOf(hxn::Utils::getDeviceId()));
+}
+
+TEST(TestDeviceFormat, LongMessagesGrowTheBuffer)
+{
+    const size_t before = hxn::TestDevice::getFormatBufferSize();
+    EXPECT_GE(before, 512u);
+    const std::string longText(700, 'x');
+    hxn::TestDevice::logFormat("T", lang::log::ERROR, "%s", longText.c_str());
+    EXPECT_GE(hxn::TestDevice::getFormatBufferSize(), 701u);
+}
+
+// The log uploads seen by the server, each a vector of (level, message).
+std::vector<std::vector<std::pair<std::string, std::string>>> uploadedBatches(const std::string& prefix)
+{
+    std::vector<std::vector<std::pair<std::string, std::string>>> batches;
+    for (const auto& req : nettest::server().cloudRequests(Route::DeviceLogs))
+    {
+        std::vector<std::pair<std::string, std::string>> batch;
+        const util::JSON body = util::JSON::parse(req.body);
+        for (const util::JSON& entry : body.at("logs").getArray())
+        {
+            const std::string message = entry.at("message").getString();
+            if (message.rfind(prefix, 0) == 0)
+                batch.emplace_back(entry.at("level").getString(), message);
+        }
+        if (!batch.empty())
+            batches.push_back(std::move(batch));
+    }
+    return batches;
+}
+
+TEST_F(CloudE2eTest, TenWarningsFromAWorkerLeaveAsOneBatchAndInfoNever)
+{
+    hxn::ServerLogger& logger = hxn::ServerLogger::getInstance();
+    logger.setup(m_session, "WARN");
+    ASSERT_TRUE(logger.isEnabled());
+    EXPECT_EQ(logger.getPath(), "test_devices/" + hxn::TestDevice::getDeviceCode() + "/logs");
+    std::thread worker(
+        []
+        {
+            for (int i = 0; i < 10; ++i)
+            {
+                LANG_LOG("Worker", lang::log::INFO, "ten-info %d", i);
+                LANG_LOG("Worker", lang::log::DEBUG, "ten-debug %d", i);
+                LANG_LOG("Worker", lang::log::WARNING, "ten-warn %d", i);
+            }
+        });
+    worker.join();
+    ASSERT_TRUE(pumpUntil([] { return !uploadedBatches("ten-").empty(); }));
+    logger.waitForUploads();
+    const auto batches = uploadedBatches("ten-");
+    ASSERT_EQ(batches.size(), 1u);
+    ASSERT_EQ(batches[0].size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(batches[0][size_t(i)], (std::pair<std::string, std::string>("WARN", "ten-warn " + std::to_string(i))));
+    const auto requests = server().cloudRequests(Route::DeviceLogs);
+    EXPECT_EQ(requests.back().path,
+              "/session/1/apps/app1/test_devices/" + hxn::TestDevice::getDeviceCode() + "/logs");
+    // The upload's own records (its metrics line among them) cause no further upload.
+    pumpUntil([] { return false; }, 1000);
+    logger.flush(false);
+    logger.waitForUploads();
+    EXPECT_EQ(server().cloudRequests(Route::DeviceLogs).size(), requests.size());
+}
+
+TEST_F(CloudE2eTest, NineRecordsLeaveWithTheTimerAndA401SwitchesUploadsOff)
+{
+    hxn::ServerLogger& logger = hxn::ServerLogger::getInstance();
+    logger.setup(m_session, "ERROR");
+    ASSERT_TRUE(logger.isEnabled());
+    for (int i = 0; i < 9; ++i)
+        LANG_LOG("Game", lang::log::ERROR, "nine %d", i);
+    EXPECT_TRUE(uploadedBatches("nine").empty());
+    ASSERT_TRUE(pumpUntil([] { return !uploadedBatches("nine").empty(); }));
+    EXPECT_EQ(uploadedBatches("nine")[0].size(), 9u);
+
+    // A dropped connection loses only that batch; uploads stay on.
+    server().scriptCloudAnswers(Route::DeviceLogs, {{200, "", 0, true}});
+    for (int i = 0; i < 10; ++i)
+        LANG_LOG("Game", lang::log::ERROR, "dropped %d", i);
+    ASSERT_TRUE(pumpUntil([] { return !uploadedBatches("dropped").empty(); }));
+    logger.waitForUploads();
+    pumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(logger.isEnabled());
+
+    // A 401 switches uploads off (the client renews the token once and resends; the resend is refused
+    // too).
+    server().scriptCloudAnswers(Route::DeviceLogs, {{401, "{}", 0, false}, {401, "{}", 0, false}});
+    for (int i = 0; i < 10; ++i)
+        LANG_LOG("Game", lang::log::ERROR, "refused %d", i);
+    ASSERT_TRUE(pumpUntil([&] { return !logger.isEnabled(); }));
+    const size_t before = server().cloudRequests(Route::DeviceLogs).size();
+    LANG_LOG("Game", lang::log::ERROR, "after off");
+    pumpUntil([] { return false; }, 6000); // the timer fires once more, with nothing to send
+    logger.waitForUploads();
+    EXPECT_EQ(server().cloudRequests(Route::DeviceLogs).size(), before);
+    EXPECT_EQ(logger.getBufferedCount(), 0u);
+}
+
+TEST(ServerLoggerLevels, NamesBothWays)
+{
+    struct Case
+    {
+        const char* name;
+        int level;
+    };
+    for (const Case& c : {Case{"DEBUG", 4}, Case{"INFO", 3}, Case{"WARN", 2}, Case{"ERROR", 1}, Case{"OFF", 0},
+                          Case{"Warn", 0}, Case{"warning", 0}, Case{"", 0}, Case{"VERBOSE", 0}})
+        EXPECT_EQ(hxn::ServerLogger::levelFromName(c.name), c.level) << c.name;
+    EXPECT_STREQ(hxn::ServerLogger::nameOfLevel(0), "OFF");
+    EXPECT_STREQ(hxn::ServerLogger::nameOfLevel(5), "OFF");
+    EXPECT_STREQ(hxn::ServerLogger::nameOfLevel(2), "WARN");
+    EXPECT_STREQ(hxn::ServerLogger::nameOfLevel(4), "DEBUG");
+}
+
+TEST_F(CloudE2eTest, SetupAndDetachRules)
+{
+    hxn::ServerLogger& logger = hxn::ServerLogger::getInstance();
+    ASSERT_FALSE(logger.isEnabled());
+    // OFF never switches on.
+    logger.setup(m_session, "OFF");
+    EXPECT_FALSE(logger.isEnabled());
+    LANG_LOG("Game", lang::log::AUDIT, "audit while off");
+    EXPECT_EQ(logger.getBufferedCount(), 0u);
+    logger.setup(m_session, "INFO");
+    EXPECT_TRUE(logger.isEnabled());
+    // Another session's end changes nothing; the stored one's switches off.
+    auto other = roadtest::makeSession(server().httpsUrl(""), "token-1");
+    logger.detach(other.get());
+    EXPECT_TRUE(logger.isEnabled());
+    // A later OFF keeps it on: only level 0 passes then.
+    logger.setup(m_session, "OFF");
+    EXPECT_TRUE(logger.isEnabled());
+    LANG_LOG("Game", lang::log::ERROR, "error under off");
+    LANG_LOG("Game", lang::log::VERBOSE, "verbose under off");
+    EXPECT_EQ(logger.getBufferedCount(), 0u);
+    LANG_LOG("Game", lang::log::AUDIT, "audit under off");
+    EXPECT_EQ(logger.getBufferedCount(), 1u);
+    m_session.reset();
+    EXPECT_FALSE(logger.isEnabled());
+    logger.detach(nullptr);
+    EXPECT_FALSE(logger.isEnabled());
+}
+
+} // namespace
