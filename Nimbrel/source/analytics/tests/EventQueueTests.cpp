@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -116,6 +117,10 @@ TEST(AnalyticsListenerSet, ListenersComeAndGoWhileOtherThreadsLog)
             });
     CountingListener steady;
     lang::analytics::addListener(&steady);
+    // The loggers may not have run yet on a loaded machine: wait until the steady listener has an event.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (steady.events.load() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
     for (int i = 0; i < 300; ++i)
     {
         auto* passing = new CountingListener;
