@@ -94,8 +94,8 @@ void Hmac_Evp(benchmark::State& state)
     unsigned int size = 0;
     for (auto _ : state)
     {
-        HMAC(EVP_sha1(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(m.data()), m.size(),
-             digest, &size);
+        HMAC(EVP_sha1(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(m.data()),
+             m.size(), digest, &size);
         benchmark::DoNotOptimize(digest);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
@@ -220,7 +220,8 @@ std::shared_ptr<hxn::Session> benchSession()
     hxn::IdentitySessionParameters p;
     p.serverUrl = "http://127.0.0.1:1"; // nothing listens: uploads fail at once and are dropped
     p.appId = "bench";
-    static std::shared_ptr<hxn::Session> session = std::make_shared<hxn::Session>(p, "token", "refresh", 3600);
+    static std::shared_ptr<hxn::Session> session =
+        std::make_shared<hxn::Session>(p, "token", "refresh", 3600);
     return session;
 }
 
@@ -267,8 +268,6 @@ void Log_Vector(benchmark::State& state)
     lang::log::removeListener(&listener);
 }
 BENCHMARK(Log_Vector);
-
-
 
 } // namespace
 

@@ -34,16 +34,18 @@ void BM_RingCommands64(benchmark::State& state)
     for (auto _ : state)
     {
         std::atomic<uint64_t> sum{0};
-        std::thread reader([&] {
-            uint64_t local = 0;
-            for (int32_t i = 0; i < kCommands; ++i)
+        std::thread reader(
+            [&]
             {
-                const Command64* c = static_cast<const Command64*>(ReserveStreamRead(ring, 64, false));
-                local += c->words[0] + c->words[15];
-                ring.PublishRead();
-            }
-            sum.store(local);
-        });
+                uint64_t local = 0;
+                for (int32_t i = 0; i < kCommands; ++i)
+                {
+                    const Command64* c = static_cast<const Command64*>(ReserveStreamRead(ring, 64, false));
+                    local += c->words[0] + c->words[15];
+                    ring.PublishRead();
+                }
+                sum.store(local);
+            });
         for (int32_t i = 0; i < kCommands; ++i)
         {
             Command64* c = static_cast<Command64*>(ReserveStreamWrite(ring, 64, false));
@@ -66,17 +68,19 @@ void BM_RingCommands64PublishEvery16(benchmark::State& state)
     for (auto _ : state)
     {
         std::atomic<uint64_t> sum{0};
-        std::thread reader([&] {
-            uint64_t local = 0;
-            for (int32_t i = 0; i < kCommands; ++i)
+        std::thread reader(
+            [&]
             {
-                const Command64* c = static_cast<const Command64*>(ReserveStreamRead(ring, 64, false));
-                local += c->words[0] + c->words[15];
-                if ((i & 15) == 15 || i + 1 == kCommands)
-                    ring.PublishRead();
-            }
-            sum.store(local);
-        });
+                uint64_t local = 0;
+                for (int32_t i = 0; i < kCommands; ++i)
+                {
+                    const Command64* c = static_cast<const Command64*>(ReserveStreamRead(ring, 64, false));
+                    local += c->words[0] + c->words[15];
+                    if ((i & 15) == 15 || i + 1 == kCommands)
+                        ring.PublishRead();
+                }
+                sum.store(local);
+            });
         for (int32_t i = 0; i < kCommands; ++i)
         {
             Command64* c = static_cast<Command64*>(ReserveStreamWrite(ring, 64, false));
@@ -101,19 +105,21 @@ void BM_SpscQueueCommands64(benchmark::State& state)
     for (auto _ : state)
     {
         std::atomic<uint64_t> sum{0};
-        std::thread reader([&] {
-            uint64_t local = 0;
-            Command64 c;
-            for (int32_t i = 0; i < kCommands;)
+        std::thread reader(
+            [&]
             {
-                if (queue->pop(c))
+                uint64_t local = 0;
+                Command64 c;
+                for (int32_t i = 0; i < kCommands;)
                 {
-                    local += c.words[0] + c.words[15];
-                    ++i;
+                    if (queue->pop(c))
+                    {
+                        local += c.words[0] + c.words[15];
+                        ++i;
+                    }
                 }
-            }
-            sum.store(local);
-        });
+                sum.store(local);
+            });
         for (int32_t i = 0; i < kCommands; ++i)
         {
             Command64 c;

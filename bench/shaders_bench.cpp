@@ -52,16 +52,16 @@ std::vector<uint8_t> MakeBlob(uint32_t records)
         u32(0);
         u32(0);
         u32(0);
-        u32(0);                  // keywords
-        u32(4);                  // code length
+        u32(0); // keywords
+        u32(4); // code length
         out.insert(out.end(), {'c', 'o', 'd', 'e'});
-        u32(0);                  // source mask
-        u32(0);                  // bindings
-        u32(1);                  // block 0
-        u32(0);                  // its empty name
-        u32(0);                  // size
-        u32(0);                  // parameters
-        u32(0);                  // resources
+        u32(0); // source mask
+        u32(0); // bindings
+        u32(1); // block 0
+        u32(0); // its empty name
+        u32(0); // size
+        u32(0); // parameters
+        u32(0); // resources
     }
     return out;
 }
@@ -70,7 +70,10 @@ class BenchHost : public Tintwork::ShaderHost
 {
 public:
     std::vector<uint8_t> blob = MakeBlob(4096);
-    bool FindShader(const std::string&, std::vector<int32_t>&, bool, Tintwork::RuntimeShader*&) override { return false; }
+    bool FindShader(const std::string&, std::vector<int32_t>&, bool, Tintwork::RuntimeShader*&) override
+    {
+        return false;
+    }
     bool GetSubProgramBlob(int32_t, uint32_t index, const uint8_t*& data, size_t& size) override
     {
         uint32_t count, offset, length;
@@ -222,7 +225,8 @@ const std::string& CompiledText()
             for (int p = 0; p < 3; ++p)
             {
                 t += " Pass { Name \"P" + std::to_string(p) +
-                     "\" Tags { \"LightMode\"=\"ForwardBase\" } ZWrite On Cull Back Blend SrcAlpha OneMinusSrcAlpha\n";
+                     "\" Tags { \"LightMode\"=\"ForwardBase\" } ZWrite On Cull Back Blend SrcAlpha "
+                     "OneMinusSrcAlpha\n";
                 for (const char* kind : {"vp", "fp"})
                 {
                     t += "  Program \"" + std::string(kind) + "\" {\n";
@@ -250,8 +254,8 @@ void BM_ParseAndBuildCompiledText(benchmark::State& state)
     {
         ShaderErrors errors;
         std::vector<int32_t> dependencies;
-        Tintwork::RuntimeShader* shader = Tintwork::CreateShaderFromSource(text.data(), text.size(), dependencies,
-                                                                           false, nullptr, errors, 4, 1);
+        Tintwork::RuntimeShader* shader = Tintwork::CreateShaderFromSource(
+            text.data(), text.size(), dependencies, false, nullptr, errors, 4, 1);
         benchmark::DoNotOptimize(shader);
         delete shader;
     }

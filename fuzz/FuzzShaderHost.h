@@ -15,7 +15,10 @@ public:
     const uint8_t* blob = nullptr;
     size_t blobSize = 0;
 
-    bool FindShader(const std::string&, std::vector<int32_t>&, bool, Tintwork::RuntimeShader*&) override { return false; }
+    bool FindShader(const std::string&, std::vector<int32_t>&, bool, Tintwork::RuntimeShader*&) override
+    {
+        return false;
+    }
     bool GetSubProgramBlob(int32_t, uint32_t index, const uint8_t*& outData, size_t& outSize) override
     {
         if (blob == nullptr || index != 0)

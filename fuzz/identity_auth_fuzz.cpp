@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     try
     {
-        const hxn::IdentityAuth auth(util::JSON::parse(std::string(reinterpret_cast<const char*>(data), size)));
+        const hxn::IdentityAuth auth(
+            util::JSON::parse(std::string(reinterpret_cast<const char*>(data), size)));
         (void)auth.getAccessToken();
     }
     catch (const util::JSON::JSONException&)

@@ -52,14 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t format = texture->GetTextureFormat();
     SharedTextureData* pixels = texture->GetSharedData();
     if (pixels == nullptr || (format != kTexFormatARGB32 && format != kTexFormatRGB24) ||
-        pixels->GetBuffer().size() <
-            (size_t)texture->GetDataWidth() * (size_t)texture->GetDataHeight() * (format == kTexFormatRGB24 ? 3u : 4u))
+        pixels->GetBuffer().size() < (size_t)texture->GetDataWidth() * (size_t)texture->GetDataHeight() *
+                                         (format == kTexFormatRGB24 ? 3u : 4u))
     {
         std::fprintf(stderr, "an image load left no picture\n");
         __builtin_trap();
     }
     ColorRGBA32 corner;
-    texture->GetPixelsAsColor32(texture->GetDataWidth() - 1, texture->GetDataHeight() - 1, 1, 1, 0, &corner, 0);
+    texture->GetPixelsAsColor32(texture->GetDataWidth() - 1, texture->GetDataHeight() - 1, 1, 1, 0, &corner,
+                                0);
     DestroyObject(texture);
     return 0;
 }

@@ -29,7 +29,8 @@ constexpr size_t kMaxInput = 256 * 1024;
 constexpr int kKinds = 5;
 const int32_t kClassIDs[kKinds] = {Texture2D::kClassID, Cubemap::kClassID, Texture2DArray::kClassID,
                                    Texture3D::kClassID, RenderTexture::kClassID};
-const char* const kClassNames[kKinds] = {"Texture2D", "Cubemap", "Texture2DArray", "Texture3D", "RenderTexture"};
+const char* const kClassNames[kKinds] = {"Texture2D", "Cubemap", "Texture2DArray", "Texture3D",
+                                         "RenderTexture"};
 TypeTree* g_trees[kKinds] = {};
 
 void Fail(const char* what)
@@ -105,23 +106,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemoryCacheReader cache(bytes);
     switch (mode & 3)
     {
-    case 0: {
+    case 0:
+    {
         StreamedBinaryReader reader(0, kMemDefault);
         reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
         object->TransferStreamRead(reader);
         reader.GetCachedReader().EndReading();
         break;
     }
-    case 1: {
+    case 1:
+    {
         StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
         reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
         object->TransferStreamReadSwapped(reader);
         reader.GetCachedReader().EndReading();
         break;
     }
-    default: {
-        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : 0, kMemDefault, g_trees[kind]->Root(), 0,
-                                static_cast<int32_t>(bytes.size()), &cache);
+    default:
+    {
+        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : 0, kMemDefault, g_trees[kind]->Root(),
+                                0, static_cast<int32_t>(bytes.size()), &cache);
         object->TransferSafeRead(reader);
         reader.EndReading();
         break;

@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         context.globals = &globals;
         for (int32_t s = 0; s < shader->GetSubShaderCount(); ++s)
             for (int32_t p = 0; p < shader->GetSubShader(s).GetPassCount(); ++p)
-                Tintwork::Pass::ApplyPass(*shader->GetSubShader(s).GetPass(p), 0, nullptr, context, 1, nullptr,
-                                          nullptr, GetGfxDevice());
+                Tintwork::Pass::ApplyPass(*shader->GetSubShader(s).GetPass(p), 0, nullptr, context, 1,
+                                          nullptr, nullptr, GetGfxDevice());
     }
     delete shader;
     delete tree;

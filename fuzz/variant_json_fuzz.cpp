@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
-    const hxn::VariantMap map = hxn::Utils::jsonToMapOfVariant(std::string(reinterpret_cast<const char*>(data), size));
+    const hxn::VariantMap map =
+        hxn::Utils::jsonToMapOfVariant(std::string(reinterpret_cast<const char*>(data), size));
     for (const auto& [key, value] : map)
         if (value.getType() == hxn::Variant::NONE)
             std::abort();

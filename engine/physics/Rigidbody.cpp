@@ -652,17 +652,24 @@ void Rigidbody::SetInterpolation(int32_t interpolation)
     UpdateInterpolationNode();
 }
 
+// The vector with the components of the frozen axes (the three constraint bits given) set to zero.
+static Vector3f WithoutFrozenAxes(Vector3f v, int32_t constraints, int32_t xBit, int32_t yBit, int32_t zBit)
+{
+    if (constraints & xBit)
+        v.x = 0;
+    if (constraints & yBit)
+        v.y = 0;
+    if (constraints & zBit)
+        v.z = 0;
+    return v;
+}
+
 void Rigidbody::SetVelocity(const Vector3f& velocity)
 {
     if (GetActor() == nullptr)
         return;
-    Vector3f v = velocity;
-    if (m_Constraints & kFreezePositionX)
-        v.x = 0;
-    if (m_Constraints & kFreezePositionY)
-        v.y = 0;
-    if (m_Constraints & kFreezePositionZ)
-        v.z = 0;
+    const Vector3f v =
+        WithoutFrozenAxes(velocity, m_Constraints, kFreezePositionX, kFreezePositionY, kFreezePositionZ);
     GetActor()->setLinearVelocity(ToKitVector(v), true);
 }
 
@@ -675,13 +682,8 @@ void Rigidbody::SetAngularVelocity(const Vector3f& velocity)
 {
     if (GetActor() == nullptr)
         return;
-    Vector3f w = velocity;
-    if (m_Constraints & kFreezeRotationX)
-        w.x = 0;
-    if (m_Constraints & kFreezeRotationY)
-        w.y = 0;
-    if (m_Constraints & kFreezeRotationZ)
-        w.z = 0;
+    const Vector3f w =
+        WithoutFrozenAxes(velocity, m_Constraints, kFreezeRotationX, kFreezeRotationY, kFreezeRotationZ);
     GetActor()->setAngularVelocity(ToKitVector(w), true);
 }
 

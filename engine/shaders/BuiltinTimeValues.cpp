@@ -53,14 +53,16 @@ void SetBuiltinTimeAndColorSpaceValues(float time, GfxDevice& device)
         Write(device, "torvo_ColorSpaceGrey", 0.21404114f, 0.21404114f, 0.21404114f, 0.5f);
         Write(device, "torvo_ColorSpaceDouble", 4.5947938f, 4.5947938f, 4.5947938f, 2.0f);
         Write(device, "torvo_ColorSpaceLuminance", 0.039681915f, 0.45802179f, 0.0060965396f, 1.0f);
-        Write(device, "torvo_ColorSpaceDielectricSpec", 0.039999984f, 0.039999984f, 0.039999984f, 1.0f - 0.039999984f);
+        Write(device, "torvo_ColorSpaceDielectricSpec", 0.039999984f, 0.039999984f, 0.039999984f,
+              1.0f - 0.039999984f);
     }
     else
     {
         Write(device, "torvo_ColorSpaceGrey", 0.5f, 0.5f, 0.5f, 0.5f);
         Write(device, "torvo_ColorSpaceDouble", 2.0f, 2.0f, 2.0f, 2.0f);
         Write(device, "torvo_ColorSpaceLuminance", 0.22f, 0.707f, 0.071f, 0.0f);
-        Write(device, "torvo_ColorSpaceDielectricSpec", 0.2209163f, 0.2209163f, 0.2209163f, 1.0f - 0.2209163f);
+        Write(device, "torvo_ColorSpaceDielectricSpec", 0.2209163f, 0.2209163f, 0.2209163f,
+              1.0f - 0.2209163f);
     }
 }
 } // namespace Tintwork

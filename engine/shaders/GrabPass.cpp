@@ -131,7 +131,8 @@ void ApplyGrabPass(int32_t grabName, const DrawContext& context, GfxDevice& devi
         return;
     const int32_t name = grabName == -1 ? GetDefaultGrabTextureName() : grabName;
     bool already = false;
-    GrabTexture* texture = GetGrabTexture(camera, name, name == GetDefaultGrabTextureName(), true, already, device);
+    GrabTexture* texture =
+        GetGrabTexture(camera, name, name == GetDefaultGrabTextureName(), true, already, device);
     if (texture != nullptr && context.globals != nullptr)
     {
         FastPropertyName property;
@@ -168,8 +169,8 @@ PreparedGrabMap::Record* PreparedGrabMap::Find(int32_t name)
     return it != m_Records.end() ? &it->second : nullptr;
 }
 
-bool PrepareGrabPass(PreparedGrabMap& map, int32_t grabName, const GrabCamera& camera, ShaderPropertySheet* globals,
-                     GfxDevice& device)
+bool PrepareGrabPass(PreparedGrabMap& map, int32_t grabName, const GrabCamera& camera,
+                     ShaderPropertySheet* globals, GfxDevice& device)
 {
     const int32_t name = grabName == -1 ? GetDefaultGrabTextureName() : grabName;
     if (map.Contains(name))
@@ -191,7 +192,8 @@ bool PrepareGrabPass(PreparedGrabMap& map, int32_t grabName, const GrabCamera& c
     return true;
 }
 
-void ApplyPreparedGrabPass(int32_t grabName, const DrawContext& context, PreparedGrabMap& map, GfxDevice& device)
+void ApplyPreparedGrabPass(int32_t grabName, const DrawContext& context, PreparedGrabMap& map,
+                           GfxDevice& device)
 {
     const int32_t name = grabName == -1 ? GetDefaultGrabTextureName() : grabName;
     PreparedGrabMap::Record* record = map.Find(name);

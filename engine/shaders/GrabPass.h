@@ -49,7 +49,8 @@ private:
     std::map<int32_t, Record> m_Records;
 };
 
-bool PrepareGrabPass(PreparedGrabMap& map, int32_t grabName, const GrabCamera& camera, ShaderPropertySheet* globals,
-                     GfxDevice& device);
-void ApplyPreparedGrabPass(int32_t grabName, const DrawContext& context, PreparedGrabMap& map, GfxDevice& device);
+bool PrepareGrabPass(PreparedGrabMap& map, int32_t grabName, const GrabCamera& camera,
+                     ShaderPropertySheet* globals, GfxDevice& device);
+void ApplyPreparedGrabPass(int32_t grabName, const DrawContext& context, PreparedGrabMap& map,
+                           GfxDevice& device);
 } // namespace Tintwork

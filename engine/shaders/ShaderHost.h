@@ -41,10 +41,11 @@ public:
     // `dependencies` when `useDependencyList` is set, else by name, in which case its instance ID is
     // appended to `dependencies` when absent. False when there is none; `outRuntime` gets its runtime
     // shader, null when it has none.
-    virtual bool FindShader(const std::string& name, std::vector<int32_t>& dependencies, bool useDependencyList,
-                            RuntimeShader*& outRuntime) = 0;
+    virtual bool FindShader(const std::string& name, std::vector<int32_t>& dependencies,
+                            bool useDependencyList, RuntimeShader*& outRuntime) = 0;
     // Record `index` of the shader's decompressed sub-program blob; false when there is none.
-    virtual bool GetSubProgramBlob(int32_t shaderID, uint32_t index, const uint8_t*& outData, size_t& outSize) = 0;
+    virtual bool GetSubProgramBlob(int32_t shaderID, uint32_t index, const uint8_t*& outData,
+                                   size_t& outSize) = 0;
     // The name for messages ("<unknown shader>" without a shader).
     virtual std::string GetShaderName(int32_t shaderID) = 0;
     // Loaded from a file (rather than made at run time).

@@ -152,7 +152,8 @@ void SpinRWLock::LockRead()
     int64_t v = m_Value.load(std::memory_order_relaxed);
     for (;;)
     {
-        if (v >= 0 && m_Value.compare_exchange_weak(v, v + 1, std::memory_order_acquire, std::memory_order_relaxed))
+        if (v >= 0 &&
+            m_Value.compare_exchange_weak(v, v + 1, std::memory_order_acquire, std::memory_order_relaxed))
             return;
         if (v < 0)
         {
@@ -168,7 +169,8 @@ void SpinRWLock::LockWrite()
     for (;;)
     {
         int64_t expected = 0;
-        if (m_Value.compare_exchange_weak(expected, -15, std::memory_order_acquire, std::memory_order_relaxed))
+        if (m_Value.compare_exchange_weak(expected, -15, std::memory_order_acquire,
+                                          std::memory_order_relaxed))
             return;
         SpinPause(spins);
     }
@@ -881,8 +883,8 @@ const StateEntry* PassState::FindStateEntry(uint32_t key) const
     return nullptr;
 }
 
-bool PassState::EnsureStateEntry(uint32_t key, const ShaderPropertySheet* material, const ShaderPropertySheet* globals,
-                                 GfxDevice& device)
+bool PassState::EnsureStateEntry(uint32_t key, const ShaderPropertySheet* material,
+                                 const ShaderPropertySheet* globals, GfxDevice& device)
 {
     if (FindStateEntry(key) != nullptr)
         return false;
@@ -897,10 +899,18 @@ void PassState::CollectStateProperties(const ShaderPropertySheet* defaults, std:
 {
     m_StatePropertyNames.clear();
     m_ReadsUndeclared = false;
-    const StateValue* order[] = {&blend[kSrcBlend],   &blend[kDstBlend], &blend[kSrcBlendAlpha],
-                                 &blend[kDstBlendAlpha], &blend[kColorMask], &blend[kAlphaToMask],
-                                 &blend[kBlendOp],    &blend[kBlendOpAlpha], &depthWrite,
-                                 &depthTest,          &cull,             &depthBias,
+    const StateValue* order[] = {&blend[kSrcBlend],
+                                 &blend[kDstBlend],
+                                 &blend[kSrcBlendAlpha],
+                                 &blend[kDstBlendAlpha],
+                                 &blend[kColorMask],
+                                 &blend[kAlphaToMask],
+                                 &blend[kBlendOp],
+                                 &blend[kBlendOpAlpha],
+                                 &depthWrite,
+                                 &depthTest,
+                                 &cull,
+                                 &depthBias,
                                  &slopeDepthBias};
     std::vector<const StateValue*> values(std::begin(order), std::end(order));
     for (const StateValue& v : stencil)
@@ -946,8 +956,9 @@ uint32_t ComputeStateKey(const std::vector<int32_t>& names, const ShaderProperty
     return MurmurHash2A(words.data(), words.size() * 4, 0x9747B28Cu);
 }
 
-uint32_t ComputeShadowCasterHash(Pass& pass, const ShaderKeywordSet& keywords, const ShaderPropertySheet* material,
-                                 const ShaderPropertySheet* globals, GfxDevice& device)
+uint32_t ComputeShadowCasterHash(Pass& pass, const ShaderKeywordSet& keywords,
+                                 const ShaderPropertySheet* material, const ShaderPropertySheet* globals,
+                                 GfxDevice& device)
 {
     std::vector<uint8_t> buffer(sizeof(Pass*) + sizeof(ShaderKeywordSet));
     Pass* self = &pass;
@@ -966,7 +977,8 @@ uint32_t ComputeShadowCasterHash(Pass& pass, const ShaderKeywordSet& keywords, c
             continue;
         const size_t at = buffer.size();
         buffer.resize(at + sp->GetParameters().GetStreamSize() + 4);
-        const size_t written = sp->GetParameters().WriteValueStream(source, buffer.data() + at, buffer.size() - at);
+        const size_t written =
+            sp->GetParameters().WriteValueStream(source, buffer.data() + at, buffer.size() - at);
         buffer.resize(at + written);
     }
     return MurmurHash2A(buffer.data(), buffer.size(), 0x9747B28Cu);
@@ -975,7 +987,8 @@ uint32_t ComputeShadowCasterHash(Pass& pass, const ShaderKeywordSet& keywords, c
 // ---- applying a pass ----
 
 const ChannelAssignment* Pass::ApplyPass(Pass& pass, uint32_t stateKey, const ShaderPropertySheet* material,
-                                         const DrawContext& context, int32_t shaderID, PreparedGrabMap* preparedGrabs,
+                                         const DrawContext& context, int32_t shaderID,
+                                         PreparedGrabMap* preparedGrabs,
                                          SubProgram* outSubPrograms[kStageCount], GfxDevice& device)
 {
     device.AddBatchingStats();
@@ -1016,7 +1029,8 @@ const ChannelAssignment* Pass::ApplyPass(Pass& pass, uint32_t stateKey, const Sh
         {
             SheetValueSource source(material, context.globals, device);
             std::vector<uint32_t> stream(vertexParams->GetStreamSize() / 4 + 4);
-            if (vertexParams->WriteValueStream(source, reinterpret_cast<uint8_t*>(stream.data()), stream.size() * 4) != 0)
+            if (vertexParams->WriteValueStream(source, reinterpret_cast<uint8_t*>(stream.data()),
+                                               stream.size() * 4) != 0)
                 hook(device, reinterpret_cast<const uint8_t*>(stream.data()));
         }
     }

@@ -68,11 +68,14 @@ const float* LookupNumeric(uint32_t kind, const ShaderPropertySheet* first, cons
         }
         // A float reads the x component of the built-in vector; a vector or matrix kind mismatch reads the
         // default.
-        if (kind == kShaderPropFloat && ((uint32_t)name.index & kShaderPropKindMask) != kShaderPropBuiltinVector)
+        if (kind == kShaderPropFloat &&
+            ((uint32_t)name.index & kShaderPropKindMask) != kShaderPropBuiltinVector)
             result = fallback;
-        if (kind == kShaderPropVector && ((uint32_t)name.index & kShaderPropKindMask) != kShaderPropBuiltinVector)
+        if (kind == kShaderPropVector &&
+            ((uint32_t)name.index & kShaderPropKindMask) != kShaderPropBuiltinVector)
             result = fallback;
-        if (kind == kShaderPropMatrix && ((uint32_t)name.index & kShaderPropKindMask) != kShaderPropBuiltinMatrix)
+        if (kind == kShaderPropMatrix &&
+            ((uint32_t)name.index & kShaderPropKindMask) != kShaderPropBuiltinMatrix)
             result = fallback;
     }
     else
@@ -99,8 +102,8 @@ const float* LookupNumeric(uint32_t kind, const ShaderPropertySheet* first, cons
     return result;
 }
 
-const ShaderSheetTextureValue kDefaultTextures[7] = {{0, 0, -1, 0}, {0, 1, -1, 0}, {0, 2, -1, 0}, {0, 3, -1, 0},
-                                                    {0, 4, -1, 0}, {0, 5, -1, 0}, {0, 6, -1, 0}};
+const ShaderSheetTextureValue kDefaultTextures[7] = {
+    {0, 0, -1, 0}, {0, 1, -1, 0}, {0, 2, -1, 0}, {0, 3, -1, 0}, {0, 4, -1, 0}, {0, 5, -1, 0}, {0, 6, -1, 0}};
 
 bool BuiltinTextureQualifies(GfxDevice* device, uint32_t builtin, int32_t dimension,
                              ShaderSheetTextureValue& out)
@@ -123,14 +126,16 @@ const float* LookupFloatProperty(const ShaderPropertySheet* first, const ShaderP
                                  FastPropertyName name, uint64_t* outLocation, int32_t* outArraySize,
                                  GfxDevice* device)
 {
-    return LookupNumeric(kShaderPropFloat, first, second, name, outLocation, outArraySize, device, kZeroVector);
+    return LookupNumeric(kShaderPropFloat, first, second, name, outLocation, outArraySize, device,
+                         kZeroVector);
 }
 
 const float* LookupVectorProperty(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
                                   FastPropertyName name, uint64_t* outLocation, int32_t* outArraySize,
                                   GfxDevice* device)
 {
-    return LookupNumeric(kShaderPropVector, first, second, name, outLocation, outArraySize, device, kZeroVector);
+    return LookupNumeric(kShaderPropVector, first, second, name, outLocation, outArraySize, device,
+                         kZeroVector);
 }
 
 const float* LookupMatrixProperty(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
@@ -168,7 +173,8 @@ const uint32_t* LookupBufferProperty(const ShaderPropertySheet* first, const Sha
 
 const ShaderSheetTextureValue* LookupTextureProperty(const ShaderPropertySheet* first,
                                                      const ShaderPropertySheet* second, FastPropertyName name,
-                                                     int32_t dimension, uint64_t* outLocation, GfxDevice* device)
+                                                     int32_t dimension, uint64_t* outLocation,
+                                                     GfxDevice* device)
 {
     GfxDevice* d = DeviceOr(device);
     if (name.index != -1 && name.IsBuiltin())
@@ -189,7 +195,8 @@ const ShaderSheetTextureValue* LookupTextureProperty(const ShaderPropertySheet* 
             if (sheet == nullptr)
                 continue;
             const int32_t i = sheet->FindProperty(kShaderPropTexture, name);
-            const auto* value = i >= 0 ? static_cast<const ShaderSheetTextureValue*>(sheet->GetValue(i)) : nullptr;
+            const auto* value =
+                i >= 0 ? static_cast<const ShaderSheetTextureValue*>(sheet->GetValue(i)) : nullptr;
             if (value == nullptr)
                 continue;
             if (value->textureID != 0 && (dimension == kTextureDimensionAny || value->dimension == dimension))

@@ -32,14 +32,14 @@ constexpr int32_t kTextureDimensionAny = 6;
 // Each answers the value (never null) and its array size. `device` gives the built-in values; null
 // means the current device (or none when there is no device: built-ins then read as defaults).
 const float* LookupFloatProperty(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
-                                 FastPropertyName name, uint64_t* outLocation, int32_t* outArraySize = nullptr,
-                                 GfxDevice* device = nullptr);
+                                 FastPropertyName name, uint64_t* outLocation,
+                                 int32_t* outArraySize = nullptr, GfxDevice* device = nullptr);
 const float* LookupVectorProperty(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
-                                  FastPropertyName name, uint64_t* outLocation, int32_t* outArraySize = nullptr,
-                                  GfxDevice* device = nullptr);
+                                  FastPropertyName name, uint64_t* outLocation,
+                                  int32_t* outArraySize = nullptr, GfxDevice* device = nullptr);
 const float* LookupMatrixProperty(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
-                                  FastPropertyName name, uint64_t* outLocation, int32_t* outArraySize = nullptr,
-                                  GfxDevice* device = nullptr);
+                                  FastPropertyName name, uint64_t* outLocation,
+                                  int32_t* outArraySize = nullptr, GfxDevice* device = nullptr);
 const uint32_t* LookupBufferProperty(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
                                      FastPropertyName name, uint64_t* outLocation);
 const ShaderSheetTextureValue* LookupTextureProperty(const ShaderPropertySheet* first,

@@ -65,10 +65,12 @@ void Pass::ComputeLightModeAndFlags()
     }
     uint32_t passFlags = 0;
     it = m_Tags.find(kTagRequireOptions);
-    if (it != m_Tags.end() && ToUpperAscii(GetShaderTagName(it->second)).find("SOFTVEGETATION") != std::string::npos)
+    if (it != m_Tags.end() &&
+        ToUpperAscii(GetShaderTagName(it->second)).find("SOFTVEGETATION") != std::string::npos)
         passFlags |= kPassFlagSoftVegetation;
     it = m_Tags.find(kTagPassFlags);
-    if (it != m_Tags.end() && ToUpperAscii(GetShaderTagName(it->second)).find("ONLYDIRECTIONAL") != std::string::npos)
+    if (it != m_Tags.end() &&
+        ToUpperAscii(GetShaderTagName(it->second)).find("ONLYDIRECTIONAL") != std::string::npos)
         passFlags |= kPassFlagOnlyDirectional;
     state.lightMode = mode;
     flags = passFlags;
@@ -83,8 +85,8 @@ bool Pass::IsSupported() const
         return false;
     if (state.GetProgram(kStageVertex) == nullptr)
     {
-        PrintSupportWarning("Unsupported: '%s' - Pass '%s' has no vertex shader\n", GetCurrentShaderName().c_str(),
-                            name.c_str());
+        PrintSupportWarning("Unsupported: '%s' - Pass '%s' has no vertex shader\n",
+                            GetCurrentShaderName().c_str(), name.c_str());
         return false;
     }
     if (state.GetProgram(kStageFragment) == nullptr)
@@ -121,8 +123,8 @@ bool Pass::IsSupported() const
 // ---- SubShader ----
 
 SubShader::SubShader(const SubShader& other)
-    : tags(other.tags), lod(other.lod), castsShadows(other.castsShadows), shadowCasterPass(other.shadowCasterPass),
-      m_Passes(other.m_Passes), m_PassCount(other.m_PassCount)
+    : tags(other.tags), lod(other.lod), castsShadows(other.castsShadows),
+      shadowCasterPass(other.shadowCasterPass), m_Passes(other.m_Passes), m_PassCount(other.m_PassCount)
 {
     for (Pass* pass : m_Passes)
         pass->AddRef();
@@ -225,7 +227,8 @@ bool SubShader::RemoveUnsupportedPasses()
                 continue;
             }
             const int32_t value = pass->GetTag(kTagLightMode);
-            if (value < 0 || value == kTagValueVertex || value == kTagValueVertexLM || value == kTagValueVertexLMRGBM)
+            if (value < 0 || value == kTagValueVertex || value == kTagValueVertexLM ||
+                value == kTagValueVertexLMRGBM)
                 return false;
             const int32_t mode = pass->state.lightMode;
             removedModes |= 1u << mode;
@@ -240,7 +243,8 @@ bool SubShader::RemoveUnsupportedPasses()
             {
                 const int32_t mode = m_Passes[i]->state.lightMode;
                 const bool contributes = ((kContributingLightModes >> mode) & 1u) != 0;
-                const bool samePath = contributes && ((removedPaths >> GetLightModeRenderPath(mode)) & 1u) != 0;
+                const bool samePath =
+                    contributes && ((removedPaths >> GetLightModeRenderPath(mode)) & 1u) != 0;
                 if (((removedModes >> mode) & 1u) != 0 || samePath)
                     RemovePassAt((int32_t)i);
                 else
@@ -257,7 +261,8 @@ bool SubShader::RemoveUnsupportedPasses()
     return false;
 }
 
-void SubShader::CollectPassesByName(const SubShader& source, const std::string& name, std::vector<Pass*>& target)
+void SubShader::CollectPassesByName(const SubShader& source, const std::string& name,
+                                    std::vector<Pass*>& target)
 {
     for (Pass* pass : source.m_Passes)
     {
@@ -376,7 +381,8 @@ int32_t RuntimeShader::GetSubShaderQueue(int32_t index) const
 
 ShaderPropertySheet* RuntimeShader::CreatePropertySheet() const
 {
-    return defaultProperties != nullptr ? new ShaderPropertySheet(*defaultProperties) : new ShaderPropertySheet();
+    return defaultProperties != nullptr ? new ShaderPropertySheet(*defaultProperties)
+                                        : new ShaderPropertySheet();
 }
 
 void RuntimeShader::RemoveUnsupportedSubShaders()
@@ -405,7 +411,8 @@ void RuntimeShader::ResolveFallback(std::vector<int32_t>& dependencyList, bool u
     if (fallbackName.empty())
         return;
     RuntimeShader* fallback = nullptr;
-    const bool found = g_Host != nullptr && g_Host->FindShader(fallbackName, dependencyList, useDependencyList, fallback);
+    const bool found =
+        g_Host != nullptr && g_Host->FindShader(fallbackName, dependencyList, useDependencyList, fallback);
     if (found && fallback != nullptr)
     {
         subShaders.reserve(subShaders.size() + fallback->subShaders.size());
@@ -430,8 +437,8 @@ void RuntimeShader::ResolveDependencies(std::vector<int32_t>& dependencyList, bo
     {
         RuntimeShader* runtime = nullptr;
         if (g_Host == nullptr || !g_Host->FindShader(shaderName, dependencyList, useDependencyList, runtime))
-            LogConsolePrintf("Shader '%s': dependency '%s' shader '%s' not found\n", GetCurrentShaderName().c_str(),
-                             dependencyName.c_str(), shaderName.c_str());
+            LogConsolePrintf("Shader '%s': dependency '%s' shader '%s' not found\n",
+                             GetCurrentShaderName().c_str(), dependencyName.c_str(), shaderName.c_str());
     }
     RemoveUnsupportedSubShadersAtLoad();
     for (SubShader* s : subShaders)

@@ -24,7 +24,6 @@ struct DeviceDepthState;
 struct DeviceRasterState;
 struct DeviceStencilState;
 
-
 namespace Tintwork
 {
 class RuntimeShader;
@@ -50,7 +49,6 @@ int32_t DeviceSlotOfStage(int32_t stage);
 constexpr uint64_t kShadowKeywordMask = 0xE0;
 constexpr int32_t kMaxVariantRetries = 10;
 constexpr int32_t kChannelTargetCount = 28;
-
 
 // popcount(V & R) - 16 * popcount(V & ~R).
 int32_t ScoreVariant(const ShaderKeywordSet& variant, const ShaderKeywordSet& requested);
@@ -179,8 +177,8 @@ public:
     void AddSubProgram(SubProgram* subProgram, GfxDevice& device);
     // The variant for `requested` (null when none); `outMatched` gets its keywords, `outStatus` 2 when the
     // chosen variant cannot run (it is then excluded and not cached).
-    SubProgram* FindSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet& outMatched, int32_t& outStatus,
-                               GfxDevice& device);
+    SubProgram* FindSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet& outMatched,
+                               int32_t& outStatus, GfxDevice& device);
     // Adds a set to the unsupported list (writer lock); with `unique`, only when absent.
     void AddUnsupportedKeywordSet(const ShaderKeywordSet& set, bool unique = true);
     bool HasVariantIn(const std::vector<ShaderKeywordSet>& sets);
@@ -290,10 +288,10 @@ public:
     bool HasUnsupportedVariants();
     void RemoveUnsupportedVariants(GfxDevice& device);
 
-    bool EnsureStateEntry(uint32_t key, const ShaderPropertySheet* material, const ShaderPropertySheet* globals,
-                          GfxDevice& device);
-    void BuildStates(GfxDevice& device, const ShaderPropertySheet* material, const ShaderPropertySheet* globals,
-                     StateEntry& out) const;
+    bool EnsureStateEntry(uint32_t key, const ShaderPropertySheet* material,
+                          const ShaderPropertySheet* globals, GfxDevice& device);
+    void BuildStates(GfxDevice& device, const ShaderPropertySheet* material,
+                     const ShaderPropertySheet* globals, StateEntry& out) const;
     void ResolveStates(const ShaderPropertySheet* material, const ShaderPropertySheet* globals,
                        ResolvedPassStates& out) const;
     void CollectStateProperties(const ShaderPropertySheet* defaults, std::vector<int32_t>& shaderList);
@@ -354,10 +352,10 @@ public:
     int32_t GetTag(int32_t tag) const;
 
     // Applies the pass for one draw; answers the vertex variant's channel assignment, or null.
-    static const ChannelAssignment* ApplyPass(Pass& pass, uint32_t stateKey, const ShaderPropertySheet* material,
-                                              const DrawContext& context, int32_t shaderID,
-                                              PreparedGrabMap* preparedGrabs, SubProgram* outSubPrograms[kStageCount],
-                                              GfxDevice& device);
+    static const ChannelAssignment* ApplyPass(Pass& pass, uint32_t stateKey,
+                                              const ShaderPropertySheet* material, const DrawContext& context,
+                                              int32_t shaderID, PreparedGrabMap* preparedGrabs,
+                                              SubProgram* outSubPrograms[kStageCount], GfxDevice& device);
 
     PassState state;
     std::string name;
@@ -392,7 +390,8 @@ public:
     // False when the sub-shader cannot run on the device.
     bool RemoveUnsupportedPasses();
     // Appends the passes of `source` named exactly `name` to `target`, with a reference each.
-    static void CollectPassesByName(const SubShader& source, const std::string& name, std::vector<Pass*>& target);
+    static void CollectPassesByName(const SubShader& source, const std::string& name,
+                                    std::vector<Pass*>& target);
 
     ShaderTagMap tags;
     int32_t lod = 0;
@@ -429,8 +428,8 @@ public:
     // Appends copies of the fallback's sub-shaders (console lines when it is missing).
     void ResolveFallback(std::vector<int32_t>& dependencies, bool useDependencyList);
     void ResolveDependencies(std::vector<int32_t>& dependencies, bool useDependencyList);
-    void EnsureStateEntries(uint32_t key, const ShaderPropertySheet* material, const ShaderPropertySheet* globals,
-                            GfxDevice& device);
+    void EnsureStateEntries(uint32_t key, const ShaderPropertySheet* material,
+                            const ShaderPropertySheet* globals, GfxDevice& device);
 
     int32_t GetSubShaderCount() const { return (int32_t)subShaders.size(); }
     SubShader& GetSubShader(int32_t i) const { return *subShaders[(size_t)i]; }
@@ -457,8 +456,9 @@ public:
 uint32_t ComputeStateKey(const std::vector<int32_t>& statePropertyNames, const ShaderPropertySheet* material,
                          const ShaderPropertySheet* globals);
 // The shadow-caster batching hash of a material for one pass.
-uint32_t ComputeShadowCasterHash(Pass& pass, const ShaderKeywordSet& keywords, const ShaderPropertySheet* material,
-                                 const ShaderPropertySheet* globals, GfxDevice& device);
+uint32_t ComputeShadowCasterHash(Pass& pass, const ShaderKeywordSet& keywords,
+                                 const ShaderPropertySheet* material, const ShaderPropertySheet* globals,
+                                 GfxDevice& device);
 
 // Hands the value stream of a threadable draw to the device after SetShadersThreadable (the device
 // back end that takes values this way installs it).

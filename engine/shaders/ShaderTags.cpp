@@ -15,14 +15,15 @@ struct LightModeEntry
     int32_t renderPath;
 };
 constexpr LightModeEntry kLightModes[kLightModeCount] = {
-    {"ALWAYS", 6},       {"VERTEX", 0},       {"VERTEXLM", 1},      {"VERTEXLMRGBM", 1}, {"FORWARDBASE", 2},
-    {"FORWARDADD", 2},   {"PREPASSBASE", 3},  {"PREPASSFINAL", 3},  {"SHADOWCASTER", 6}, {"SHADOWCOLLECTOR", 6},
-    {"DEFERRED", 4},     {"META", 6},         {"MOTIONVECTORS", 5},
+    {"ALWAYS", 6},     {"VERTEX", 0},      {"VERTEXLM", 1},      {"VERTEXLMRGBM", 1}, {"FORWARDBASE", 2},
+    {"FORWARDADD", 2}, {"PREPASSBASE", 3}, {"PREPASSFINAL", 3},  {"SHADOWCASTER", 6}, {"SHADOWCOLLECTOR", 6},
+    {"DEFERRED", 4},   {"META", 6},        {"MOTIONVECTORS", 5},
 };
 
 constexpr const char* kBuiltinTagStrings[kBuiltinShaderTagCount] = {
-    "LIGHTMODE", "SHADOWCASTER", "SHADOWCOLLECTOR", "Vertex", "VertexLM", "VertexLMRGBM", "true",
-    "QUEUE", "REQUIREOPTIONS", "FORCENOSHADOWCASTING", "IGNOREPROJECTOR", "SHADOWSUPPORT", "PASSFLAGS",
+    "LIGHTMODE",       "SHADOWCASTER",  "SHADOWCOLLECTOR", "Vertex",         "VertexLM",
+    "VertexLMRGBM",    "true",          "QUEUE",           "REQUIREOPTIONS", "FORCENOSHADOWCASTING",
+    "IGNOREPROJECTOR", "SHADOWSUPPORT", "PASSFLAGS",
 };
 
 char UpperAscii(char c)

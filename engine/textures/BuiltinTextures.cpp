@@ -1,7 +1,7 @@
 #include "engine/textures/BuiltinTextures.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -149,7 +149,8 @@ void FillView(uint8_t* data, int32_t width, int32_t height, int32_t format, Fill
             fill(data + ((size_t)y * width + x) * bpp, x, y, width, height);
 }
 
-template <uint8_t R, uint8_t G, uint8_t B, uint8_t A> void FillColor(uint8_t* p, int32_t, int32_t, int32_t, int32_t)
+template <uint8_t R, uint8_t G, uint8_t B, uint8_t A>
+void FillColor(uint8_t* p, int32_t, int32_t, int32_t, int32_t)
 {
     p[0] = R;
     p[1] = G;
@@ -157,8 +158,8 @@ template <uint8_t R, uint8_t G, uint8_t B, uint8_t A> void FillColor(uint8_t* p,
     p[3] = A;
 }
 
-Texture2D* Make2D(const char* name, int32_t width, int32_t height, int32_t format, int32_t colorSpace, FillRule fill,
-                  bool mipMaps = false, bool clamp = false)
+Texture2D* Make2D(const char* name, int32_t width, int32_t height, int32_t format, int32_t colorSpace,
+                  FillRule fill, bool mipMaps = false, bool clamp = false)
 {
     Texture2D* t = CreateObjectOfClass<Texture2D>();
     if (t == nullptr)
@@ -174,8 +175,8 @@ Texture2D* Make2D(const char* name, int32_t width, int32_t height, int32_t forma
     // directly).
     t->UnshareTextureData();
     SharedTextureData* data = t->GetSharedData();
-    if (data != nullptr &&
-        data->GetBuffer().size() >= (size_t)width * (size_t)height * (size_t)GetBytesFromTextureFormat(format))
+    if (data != nullptr && data->GetBuffer().size() >=
+                               (size_t)width * (size_t)height * (size_t)GetBytesFromTextureFormat(format))
         FillView(data->GetBuffer().data(), width, height, format, fill);
     if (mipMaps)
         t->UpdateImageData();
@@ -214,8 +215,8 @@ Cubemap* MakeCube(const char* name, int32_t colorSpace, FillRule fill)
 }
 
 template <class T>
-T* MakeVolume(const char* name, int32_t width, int32_t height, int32_t depth, int32_t format, int32_t colorSpace,
-              const uint8_t* bytes, bool point)
+T* MakeVolume(const char* name, int32_t width, int32_t height, int32_t depth, int32_t format,
+              int32_t colorSpace, const uint8_t* bytes, bool point)
 {
     T* t = CreateObjectOfClass<T>();
     if (t == nullptr)
@@ -268,7 +269,8 @@ void InitializeBuiltinTextures()
     b.randomRotation = Make2D("TorvoRandomRotation", 16, 16, kTexFormatRGBA32, 0,
                               [](uint8_t* p, int32_t, int32_t, int32_t, int32_t)
                               {
-                                  const float a = (float)(NextRandom() & 0x7FFFFFu) * RandomAngleFactor() * kTwoPi;
+                                  const float a =
+                                      (float)(NextRandom() & 0x7FFFFFu) * RandomAngleFactor() * kTwoPi;
                                   const float c = std::cos(a), s = std::sin(a);
                                   p[0] = ClampedByte(c * 0.5f + 0.5f);
                                   p[1] = ClampedByte(0.5f - s * 0.5f);
@@ -279,7 +281,8 @@ void InitializeBuiltinTextures()
     b.grey = Make2D("TorvoGrey", 4, 4, kTexFormatRGBA32, 1, FillColor<127, 127, 127, 127>);
     b.grayscaleRamp = Make2D(
         "TorvoGrayscaleRamp", 256, 2, kTexFormatRGBA32, 0,
-        [](uint8_t* p, int32_t x, int32_t, int32_t, int32_t) { p[0] = p[1] = p[2] = p[3] = (uint8_t)x; }, false, true);
+        [](uint8_t* p, int32_t x, int32_t, int32_t, int32_t) { p[0] = p[1] = p[2] = p[3] = (uint8_t)x; },
+        false, true);
     b.halo = Make2D(
         "TorvoHalo", 64, 64, kTexFormatAlpha8, 0,
         [](uint8_t* p, int32_t x, int32_t y, int32_t, int32_t)
@@ -308,7 +311,8 @@ void InitializeBuiltinTextures()
     if (caps.has3DTextures)
         b.default3D = MakeVolume<Texture3D>("TorvoDefault3D", 1, 1, 1, kTexFormatRGBA32, 1, grey4, false);
     if (caps.has2DArrayTextures)
-        b.default2DArray = MakeVolume<Texture2DArray>("TorvoDefault2DArray", 1, 1, 1, kTexFormatRGBA32, 1, grey4, false);
+        b.default2DArray =
+            MakeVolume<Texture2DArray>("TorvoDefault2DArray", 1, 1, 1, kTexFormatRGBA32, 1, grey4, false);
     b.defaultCube = MakeCube("TorvoDefaultCube", 1, FillColor<128, 128, 128, 128>);
 
     // Per-dimension defaults and their environments.
@@ -345,7 +349,8 @@ void InitializeBuiltinTextures()
         }
     }
     if (caps.has3DTextures)
-        b.ditherMask3D = MakeVolume<Texture3D>("TorvoDitherMask3D", 4, 4, 16, kTexFormatAlpha8, 0, dither, true);
+        b.ditherMask3D =
+            MakeVolume<Texture3D>("TorvoDitherMask3D", 4, 4, 16, kTexFormatAlpha8, 0, dither, true);
     if (oneChannel == kTexFormatAlpha16)
         b.nhxRoughness = Make2D(
             "TorvoNHxRoughness", 256, 64, kTexFormatAlpha16, 0,
@@ -362,10 +367,11 @@ void InitializeBuiltinTextures()
     // The device's built-in texture slots, by property index.
     if (IsGfxDevice())
     {
-        const Texture* slots[20] = {b.white,       b.black,        b.red,          b.grey,           b.grey,
-                                    b.grayscaleRamp, b.grayscaleRamp, b.normalMap,   b.blackCube,      b.black,
-                                    b.black,       b.black,        b.black,        b.black,          b.black,
-                                    b.ditherMask3D, b.ditherMask2D, b.randomRotation, b.nhxRoughness, b.blackCube};
+        const Texture* slots[20] = {b.white,        b.black,          b.red,           b.grey,
+                                    b.grey,         b.grayscaleRamp,  b.grayscaleRamp, b.normalMap,
+                                    b.blackCube,    b.black,          b.black,         b.black,
+                                    b.black,        b.black,          b.black,         b.ditherMask3D,
+                                    b.ditherMask2D, b.randomRotation, b.nhxRoughness,  b.blackCube};
         BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
         for (int32_t k = 0; k < 20; ++k)
         {
@@ -373,10 +379,10 @@ void InitializeBuiltinTextures()
             values.textures[k].dimension = DimensionOf(slots[k]);
         }
     }
-    const Texture* all[17] = {b.normalMap,  b.white,          b.black,        b.randomRotation, b.red,
-                              b.grey,       b.grayscaleRamp,  b.halo,         b.attenuation,    b.blackCube,
-                              b.default2D,  b.default3D,      b.default2DArray, b.defaultCube,  b.ditherMask2D,
-                              b.ditherMask3D, b.nhxRoughness};
+    const Texture* all[17] = {
+        b.normalMap,      b.white,       b.black,        b.randomRotation, b.red,         b.grey,
+        b.grayscaleRamp,  b.halo,        b.attenuation,  b.blackCube,      b.default2D,   b.default3D,
+        b.default2DArray, b.defaultCube, b.ditherMask2D, b.ditherMask3D,   b.nhxRoughness};
     for (int32_t i = 0; i < 17; ++i)
         b.instanceIDs[i] = all[i] != nullptr ? all[i]->GetInstanceID() : 0;
     b.initialized = true;
@@ -509,7 +515,8 @@ bool GenerateBuiltinResourceTexture(const char* name, Texture2D& texture)
             else if (n == "WarningSign.psd")
             {
                 const bool inside = InsideWarningTriangle(fx, fy, 32.0f);
-                const bool bar = std::fabs(fx - 16.0f) <= 1.5f && ((fy >= 11.0f && fy <= 22.0f) || (fy >= 5.0f && fy <= 8.0f));
+                const bool bar = std::fabs(fx - 16.0f) <= 1.5f &&
+                                 ((fy >= 11.0f && fy <= 22.0f) || (fy >= 5.0f && fy <= 8.0f));
                 if (!inside)
                     PutARGB(p, 0.0f, 0.0f, 0.0f, 0.0f);
                 else if (bar)

@@ -261,7 +261,8 @@ void PngDecoder::Decode(uint8_t* destination, int32_t rowBytes, bool flipVertica
         return;
     }
     const int colorType = png_get_color_type(png, info);
-    const bool hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    const bool hasAlpha =
+        (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (format == kTexFormatBGRA32)
     {
         png_set_bgr(png);
@@ -371,8 +372,8 @@ void JpegDecoder::ReadHeader()
     source->pub.next_input_byte = nullptr;
     state->info.src = &source->pub;
     const int result = jpeg_read_header(&state->info, TRUE);
-    if (result != JPEG_HEADER_OK || state->info.image_height == 0 || state->info.image_width > kMaxDecodedSide ||
-        state->info.image_height > kMaxDecodedSide)
+    if (result != JPEG_HEADER_OK || state->info.image_height == 0 ||
+        state->info.image_width > kMaxDecodedSide || state->info.image_height > kMaxDecodedSide)
     {
         Fail();
         DestroyState();
@@ -394,11 +395,21 @@ void JpegDecoder::Decode(uint8_t* destination, int32_t rowBytes, bool flipVertic
     J_COLOR_SPACE space;
     switch (format)
     {
-    case kTexFormatRGB24: space = JCS_RGB; break;
-    case kTexFormatRGBA32: space = JCS_EXT_RGBA; break;
-    case kTexFormatARGB32: space = JCS_EXT_ARGB; break;
-    case kTexFormatBGR24: space = JCS_EXT_BGR; break;
-    case kTexFormatBGRA32: space = JCS_EXT_BGRA; break;
+    case kTexFormatRGB24:
+        space = JCS_RGB;
+        break;
+    case kTexFormatRGBA32:
+        space = JCS_EXT_RGBA;
+        break;
+    case kTexFormatARGB32:
+        space = JCS_EXT_ARGB;
+        break;
+    case kTexFormatBGR24:
+        space = JCS_EXT_BGR;
+        break;
+    case kTexFormatBGRA32:
+        space = JCS_EXT_BGRA;
+        break;
     default:
         Fail();
         DestroyState();
@@ -428,7 +439,8 @@ void JpegDecoder::Decode(uint8_t* destination, int32_t rowBytes, bool flipVertic
     while (state->info.output_scanline < state->info.output_height)
     {
         const JDIMENSION k = state->info.output_scanline;
-        JSAMPROW row = destination + (size_t)rowBytes * (size_t)(flipVertically ? m_Height - 1 - (int32_t)k : (int32_t)k);
+        JSAMPROW row = destination +
+                       (size_t)rowBytes * (size_t)(flipVertically ? m_Height - 1 - (int32_t)k : (int32_t)k);
         jpeg_read_scanlines(&state->info, &row, 1);
     }
     jpeg_finish_decompress(&state->info);
@@ -449,13 +461,13 @@ bool DecodeImageIntoTexture(Texture2D& texture, ImageDecoder& decoder, const uin
     const int32_t height = decoder.GetHeight();
     const bool mipMaps = (texture.GetCreationFlags() & kTextureCreateMipMaps) != 0 || texture.HasMipMap();
     SharedTextureData* existing = texture.GetSharedData();
-    const bool keep = existing != nullptr && !existing->GetBuffer().empty() && texture.GetDataWidth() == width &&
-                      texture.GetDataHeight() == height && texture.GetTextureFormat() == targetFormat;
+    const bool keep = existing != nullptr && !existing->GetBuffer().empty() &&
+                      texture.GetDataWidth() == width && texture.GetDataHeight() == height &&
+                      texture.GetTextureFormat() == targetFormat;
     // A texture that cannot be created leaves nothing to decode into: the load falls back to the
     // placeholder.
-    if (!keep &&
-        !texture.InitTexture(width, height, targetFormat, (mipMaps ? kTextureCreateMipMaps : 0) | kTextureCreateNoFill,
-                             1, -1))
+    if (!keep && !texture.InitTexture(width, height, targetFormat,
+                                      (mipMaps ? kTextureCreateMipMaps : 0) | kTextureCreateNoFill, 1, -1))
         return false;
     if (IsCompressedTextureFormat(targetFormat))
     {
@@ -476,7 +488,8 @@ bool DecodeImageIntoTexture(Texture2D& texture, ImageDecoder& decoder, const uin
 }
 } // namespace
 
-bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress, bool makeNonReadable)
+bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, bool compress,
+                          bool makeNonReadable)
 {
     compress = compress && GetGraphicsCaps().hasDXTCompression;
     bool decoded = false;
@@ -485,12 +498,14 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
         if (data[0] == 0xFF)
         {
             JpegDecoder decoder;
-            decoded = DecodeImageIntoTexture(texture, decoder, data, size, compress ? kTexFormatDXT5 : kTexFormatRGB24);
+            decoded = DecodeImageIntoTexture(texture, decoder, data, size,
+                                             compress ? kTexFormatDXT5 : kTexFormatRGB24);
         }
         else if (data[0] == 0x89)
         {
             PngDecoder decoder;
-            decoded = DecodeImageIntoTexture(texture, decoder, data, size, compress ? kTexFormatDXT5 : kTexFormatARGB32);
+            decoded = DecodeImageIntoTexture(texture, decoder, data, size,
+                                             compress ? kTexFormatDXT5 : kTexFormatARGB32);
         }
     }
     if (!decoded)
@@ -558,8 +573,8 @@ bool EncodeRowsPNG(const ImageView& image, bool alpha, std::vector<uint8_t>* out
     png_set_write_fn(png, &target, PngWriteData, PngFlushData);
     png_set_compression_level(png, 1);
     png_set_IHDR(png, info, (png_uint_32)image.width, (png_uint_32)image.height, 8,
-                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int32_t y = image.height - 1; y >= 0; --y)
         png_write_row(png, const_cast<png_bytep>(image.data + (size_t)image.rowBytes * (size_t)y));

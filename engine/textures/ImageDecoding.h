@@ -35,7 +35,10 @@ public:
     int32_t GetHeight() const { return m_Height; }
 
     // Used by the library callbacks.
-    size_t Read(uint8_t* destination, size_t count) { return m_Read != nullptr ? m_Read(m_Context, destination, count) : 0; }
+    size_t Read(uint8_t* destination, size_t count)
+    {
+        return m_Read != nullptr ? m_Read(m_Context, destination, count) : 0;
+    }
 
 protected:
     void Fail()

@@ -76,7 +76,8 @@ int32_t CreatedSamples(int32_t antiAliasing, bool sRGB)
         return 1;
     int32_t samples = std::clamp(antiAliasing, 1, 8);
     const uint32_t colorMask = sRGB ? caps.colorSampleMaskSRGB : caps.colorSampleMask;
-    while (samples > 1 && !(((colorMask >> samples) & 1u) != 0 && ((caps.depthSampleMask >> samples) & 1u) != 0))
+    while (samples > 1 &&
+           !(((colorMask >> samples) & 1u) != 0 && ((caps.depthSampleMask >> samples) & 1u) != 0))
         samples /= 2;
     return std::max(samples, 1);
 }
@@ -196,7 +197,8 @@ void RenderTexture::SetHeight(int32_t height)
 {
     if (IsCreated())
     {
-        TORVO_ERROR_OBJ("Setting height of already created render texture is not supported!", GetInstanceID());
+        TORVO_ERROR_OBJ("Setting height of already created render texture is not supported!",
+                        GetInstanceID());
         return;
     }
     m_Height = height;
@@ -212,7 +214,8 @@ void RenderTexture::SetAntiAliasing(int32_t samples)
     }
     if (samples != m_AntiAliasing && IsCreated())
     {
-        TORVO_ERROR_OBJ("Setting anti-aliasing of already created render texture is not supported!", GetInstanceID());
+        TORVO_ERROR_OBJ("Setting anti-aliasing of already created render texture is not supported!",
+                        GetInstanceID());
         return;
     }
     m_AntiAliasing = samples;
@@ -228,7 +231,8 @@ void RenderTexture::SetDepthFormat(int32_t format)
     }
     if (format != m_DepthFormat && IsCreated())
     {
-        TORVO_ERROR_OBJ("Setting depth format of already created render texture is not supported!", GetInstanceID());
+        TORVO_ERROR_OBJ("Setting depth format of already created render texture is not supported!",
+                        GetInstanceID());
         return;
     }
     m_DepthFormat = format;
@@ -245,7 +249,8 @@ void RenderTexture::SetColorFormat(int32_t format)
     }
     if (IsCreated())
     {
-        TORVO_ERROR_OBJ("Setting color format of already created render texture is not supported!", GetInstanceID());
+        TORVO_ERROR_OBJ("Setting color format of already created render texture is not supported!",
+                        GetInstanceID());
         return;
     }
     m_ColorFormat = format;
@@ -258,14 +263,17 @@ void RenderTexture::SetDimension(int32_t dimension)
     if (dimension < 2 || dimension > 5)
     {
         TORVO_ERROR_OBJ(
-            Format("Setting unsupported RenderTexture dimension %d (only 2D, Cube, 3D, 2DArray are supported)", dimension)
+            Format(
+                "Setting unsupported RenderTexture dimension %d (only 2D, Cube, 3D, 2DArray are supported)",
+                dimension)
                 .c_str(),
             GetInstanceID());
         return;
     }
     if (dimension != m_Dimension && IsCreated())
     {
-        TORVO_ERROR_OBJ("Setting dimension of already created render texture is not supported!", GetInstanceID());
+        TORVO_ERROR_OBJ("Setting dimension of already created render texture is not supported!",
+                        GetInstanceID());
         return;
     }
     m_Dimension = dimension;
@@ -275,7 +283,8 @@ void RenderTexture::SetMipMap(bool mipMap)
 {
     if (IsCreated())
     {
-        TORVO_ERROR_OBJ("Setting mipmap mode of already created render texture is not supported!", GetInstanceID());
+        TORVO_ERROR_OBJ("Setting mipmap mode of already created render texture is not supported!",
+                        GetInstanceID());
         return;
     }
     m_MipMap = mipMap && MipMapAllowed(m_Dimension);
@@ -286,12 +295,14 @@ void RenderTexture::SetGenerateMips(bool generate)
 {
     if (m_MipMap && m_DepthFormat != 0 && !generate)
     {
-        TORVO_WARNING_OBJ("Mipmapped RenderTextures with manual mip generation can't have depth buffer", GetInstanceID());
+        TORVO_WARNING_OBJ("Mipmapped RenderTextures with manual mip generation can't have depth buffer",
+                          GetInstanceID());
         generate = true;
     }
     if (generate != m_GenerateMips && IsCreated())
     {
-        TORVO_ERROR_OBJ("Setting mipmap generation of already created render texture is not supported!", GetInstanceID());
+        TORVO_ERROR_OBJ("Setting mipmap generation of already created render texture is not supported!",
+                        GetInstanceID());
         return;
     }
     m_GenerateMips = generate;
@@ -303,7 +314,8 @@ void RenderTexture::SetSRGB(bool sRGB)
     const bool value = sRGB && GetTexturesActiveColorSpaceLinear() && m_ColorFormat != hdr;
     if (value != m_SRGB && IsCreated())
     {
-        TORVO_ERROR_OBJ("Setting sRGB mode of already created render texture is not supported!", GetInstanceID());
+        TORVO_ERROR_OBJ("Setting sRGB mode of already created render texture is not supported!",
+                        GetInstanceID());
         return;
     }
     m_SRGB = value;
@@ -313,7 +325,8 @@ void RenderTexture::SetVRUsage(int32_t usage)
 {
     if (usage != m_VRUsage && IsCreated())
     {
-        TORVO_ERROR_OBJ("Setting VR usage of already created render texture is not supported!", GetInstanceID());
+        TORVO_ERROR_OBJ("Setting VR usage of already created render texture is not supported!",
+                        GetInstanceID());
         return;
     }
     m_VRUsage = usage;
@@ -367,14 +380,15 @@ void RenderTexture::ApplySettings()
         m_TextureSettings.m_Aniso = 0;
     const int32_t f = m_ColorFormat;
     if ((!caps.canFilterHalfTextures && (f == 1 || f == 2 || f == 3 || f == 13 || f == 15)) ||
-        (!caps.canFilterFloatTextures && (f == 11 || f == 12 || f == 14)) || (!caps.canFilterDepthTextures && f == 1))
+        (!caps.canFilterFloatTextures && (f == 11 || f == 12 || f == 14)) ||
+        (!caps.canFilterDepthTextures && f == 1))
         m_TextureSettings.m_FilterMode = 0;
     const bool npot = !IsPow2(m_Width) || !IsPow2(m_Height);
-    ApplyTextureSamplerSettings(m_TextureSettings, m_TexID, m_Dimension, HasMipMap(), GetActiveTextureColorSpace(),
-                                m_ShadowSamplingMode, npot);
+    ApplyTextureSamplerSettings(m_TextureSettings, m_TexID, m_Dimension, HasMipMap(),
+                                GetActiveTextureColorSpace(), m_ShadowSamplingMode, npot);
     if (m_DepthExposed)
-        ApplyTextureSamplerSettings(m_TextureSettings, m_SecondaryTexID, m_Dimension, false, 0, m_ShadowSamplingMode,
-                                    npot);
+        ApplyTextureSamplerSettings(m_TextureSettings, m_SecondaryTexID, m_Dimension, false, 0,
+                                    m_ShadowSamplingMode, npot);
 }
 
 bool RenderTexture::Create()
@@ -395,7 +409,8 @@ bool RenderTexture::Create()
     if (m_Width < 1 || m_Height < 1)
         return fail("RenderTexture.Create failed: width & height must be larger than 0");
     if (m_Dimension == kTextureDimensionCube && (!IsPow2(m_Width) || m_Width != m_Height))
-        return fail("RenderTexture.Create failed: cube maps must be power of two and width must match height");
+        return fail(
+            "RenderTexture.Create failed: cube maps must be power of two and width must match height");
     while (!device.IsRenderTargetSizeSupported(m_Width, m_Height))
     {
         if (!IsPow2(m_Width) || !IsPow2(m_Height))
@@ -415,7 +430,8 @@ bool RenderTexture::Create()
     const int32_t renderer = device.GetRenderer();
     if (m_RandomWrite && (renderer == 8 || renderer == 11 || renderer == 17) &&
         ((caps.randomWriteFormatMask >> format) & 1u) == 0)
-        return fail(Format("RenderTexture.Create failed: format unsupported for random writes - %d.", format));
+        return fail(
+            Format("RenderTexture.Create failed: format unsupported for random writes - %d.", format));
     const bool pow2 = IsPow2(m_Width) && IsPow2(m_Height);
     if (!pow2 && caps.npotRenderTextureLevel <= 0)
         return fail("RenderTexture.Create failed: non-power-of-two sizes not supported.");
@@ -430,16 +446,18 @@ bool RenderTexture::Create()
                                   (format == kRTFormatShadowmap && caps.hasNativeShadowMap);
     if (nativeDepthColor && m_DepthFormat == 0)
     {
-        TORVO_WARNING_OBJ("RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. "
-                          "Changing to a 16 bit depth buffer.",
-                          id);
+        TORVO_WARNING_OBJ(
+            "RenderTexture.Create: Depth|ShadowMap RenderTexture requested without a depth buffer. "
+            "Changing to a 16 bit depth buffer.",
+            id);
         m_DepthFormat = 1;
     }
     if (format == kRTFormatDefault)
         format = device.GetDefaultRTFormat();
     else if (format == kRTFormatDefaultHDR)
-        format = ((caps.renderTextureFormatMask >> kRTFormatARGBHalf) & 1u) != 0 ? kRTFormatARGBHalf
-                                                                                : device.GetDefaultRTFormat();
+        format = ((caps.renderTextureFormatMask >> kRTFormatARGBHalf) & 1u) != 0
+                     ? kRTFormatARGBHalf
+                     : device.GetDefaultRTFormat();
     const int32_t samples = m_Dimension == kTextureDimension2D ? CreatedSamples(m_AntiAliasing, m_SRGB) : 1;
     const bool mipMapped = m_MipMap && MipMapAllowed(m_Dimension) && pow2 && samples == 1;
     m_Samples = samples;
@@ -458,8 +476,8 @@ bool RenderTexture::Create()
         }
         else
             colorID = m_TexID;
-        if (m_Dimension == kTextureDimension2D && samples == 1 && m_DepthFormat != 0 && caps.canExposeDepthAsTexture &&
-            !caps.forbidsDepthAsTexture)
+        if (m_Dimension == kTextureDimension2D && samples == 1 && m_DepthFormat != 0 &&
+            caps.canExposeDepthAsTexture && !caps.forbidsDepthAsTexture)
         {
             depthID = m_SecondaryTexID;
             m_DepthExposed = true;
@@ -475,15 +493,17 @@ bool RenderTexture::Create()
         colorFlags |= kSurfaceCreateSRGB;
     if (m_RandomWrite)
         colorFlags |= kSurfaceCreateRandomWrite;
-    m_ColorSurface = device.CreateRenderColorSurface(colorID, m_Width, m_Height, samples, m_VolumeDepth, m_Dimension,
-                                                     format, colorFlags);
+    m_ColorSurface = device.CreateRenderColorSurface(colorID, m_Width, m_Height, samples, m_VolumeDepth,
+                                                     m_Dimension, format, colorFlags);
     if (needsResolve)
-        m_ResolveSurface = device.CreateRenderColorSurface(resolveID, m_Width, m_Height, 1, m_VolumeDepth, m_Dimension,
-                                                           format, colorFlags);
+        m_ResolveSurface = device.CreateRenderColorSurface(resolveID, m_Width, m_Height, 1, m_VolumeDepth,
+                                                           m_Dimension, format, colorFlags);
     if (format == kRTFormatShadowmap)
         m_ShadowSamplingMode = 0;
-    m_DepthSurface = device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, m_Dimension, m_DepthFormat, 0);
-    auto failed = [](const RenderSurface* s) { return s == nullptr || (s->flags & kSurfaceCreateFailed) != 0; };
+    m_DepthSurface =
+        device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, m_Dimension, m_DepthFormat, 0);
+    auto failed = [](const RenderSurface* s)
+    { return s == nullptr || (s->flags & kSurfaceCreateFailed) != 0; };
     if (failed(m_ColorSurface) || failed(m_DepthSurface) || (needsResolve && failed(m_ResolveSurface)))
     {
         TORVO_ERROR_OBJ("RenderTexture.Create failed", id);
@@ -548,7 +568,8 @@ void RenderTexture::Release()
         const RenderSurface* active = device.GetActiveRenderColorSurface(0);
         if (active != nullptr && (active == m_ColorSurface || active == m_ResolveSurface))
         {
-            TORVO_ERROR_OBJ("Releasing render texture that is set to be RenderTexture.active!", GetInstanceID());
+            TORVO_ERROR_OBJ("Releasing render texture that is set to be RenderTexture.active!",
+                            GetInstanceID());
             RenderTargetSetup setup;
             setup.color[0] = device.GetBackBufferColorSurface();
             setup.depth = device.GetBackBufferDepthSurface();

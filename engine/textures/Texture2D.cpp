@@ -49,9 +49,9 @@ LevelSpan GetLevelSpan(SharedTextureData* record, int32_t image, int32_t level)
     if (record == nullptr || record->GetBuffer().empty() || image < 0 || image >= record->GetImageCount() ||
         level < 0 || level >= std::max(1, record->GetMipCount()))
         return span;
-    const uint64_t offset = (uint64_t)image * (uint64_t)record->GetImageSize() +
-                            CalculateMipChainSize(record->GetWidth(), record->GetHeight(), record->GetFormat(),
-                                                  level);
+    const uint64_t offset =
+        (uint64_t)image * (uint64_t)record->GetImageSize() +
+        CalculateMipChainSize(record->GetWidth(), record->GetHeight(), record->GetFormat(), level);
     const uint64_t size = record->GetBuffer().size();
     span.width = LevelSide(record->GetWidth(), level);
     span.height = LevelSide(record->GetHeight(), level);
@@ -89,9 +89,8 @@ bool ExtractLevelInto(const ImageView& destination, const LevelSpan& level, int3
         const int32_t w4 = (level.width + 3) / 4 * 4;
         const int32_t h4 = (level.height + 3) / 4 * 4;
         decoded.Reformat(w4, h4, kTexFormatRGBA32, true);
-        if (decoded.data == nullptr ||
-            !DecompressToRGBA32(format, level.width, level.height, level.data, level.bytes, w4, h4,
-                                decoded.GetData()))
+        if (decoded.data == nullptr || !DecompressToRGBA32(format, level.width, level.height, level.data,
+                                                           level.bytes, w4, h4, decoded.GetData()))
             return false;
         view = SubView(decoded, 0, 0, level.width, level.height);
     }
@@ -150,9 +149,9 @@ void Texture2D::UnshareTextureData()
     SharedTextureData* data = GetSharedData();
     if (data == nullptr || data->IsSoleHolder())
         return;
-    SharedTextureData* copy =
-        NewSharedTextureData(GetMemoryLabel(), data->GetWidth(), data->GetHeight(), data->GetFormat(),
-                             data->GetImageSize(), data->GetImageCount(), data->GetMipCount(), kAllocateNothing);
+    SharedTextureData* copy = NewSharedTextureData(
+        GetMemoryLabel(), data->GetWidth(), data->GetHeight(), data->GetFormat(), data->GetImageSize(),
+        data->GetImageCount(), data->GetMipCount(), kAllocateNothing);
     copy->GetBuffer().assign(data->GetBuffer().begin(), data->GetBuffer().end());
     data->Release(kMemTexture);
     m_TexData = copy;
@@ -298,8 +297,8 @@ bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, int32
                               : CalculateImageSize(width, height, format);
     else if (mipMapped)
     {
-        mipCount = CalculateMipCount(GetGPUTextureSize(width, true, format), GetGPUTextureSize(height, true, format),
-                                     1);
+        mipCount = CalculateMipCount(GetGPUTextureSize(width, true, format),
+                                     GetGPUTextureSize(height, true, format), 1);
         imageSize = CalculateFullMipChainSize(width, height, format);
     }
     else
@@ -335,9 +334,9 @@ bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, int32
     mipCount = std::min(mipCount, CalculateMipCount(width, height, 1));
     SetMipCount(mipCount);
     if ((flags & kTextureCreateNativeTexture) == 0)
-        m_TexData = NewSharedTextureData(GetMemoryLabel(), width, height, format, (int32_t)imageSize, imageCount,
-                                         mipCount, (flags & kTextureCreateNoFill) != 0 ? kAllocateOnly
-                                                                                       : kAllocateAndFill);
+        m_TexData = NewSharedTextureData(
+            GetMemoryLabel(), width, height, format, (int32_t)imageSize, imageCount, mipCount,
+            (flags & kTextureCreateNoFill) != 0 ? kAllocateOnly : kAllocateAndFill);
     SetTexelSize(1.0f / (float)m_GPUWidth, 1.0f / (float)m_GPUHeight);
     m_PowerOfTwo = IsPowerOfTwoValue(width) && IsPowerOfTwoValue(height);
     return true;
@@ -375,8 +374,9 @@ bool Texture2D::ExtractImageWithMode(Image* image, int32_t blitMode, bool pickSm
     }
     int32_t level = 0;
     if (pickSmallerLevel)
-        level = std::min(GetMipLevelForDestination(data->GetWidth(), data->GetHeight(), image->width, image->height),
-                         std::max(1, data->GetMipCount()) - 1);
+        level = std::min(
+            GetMipLevelForDestination(data->GetWidth(), data->GetHeight(), image->width, image->height),
+            std::max(1, data->GetMipCount()) - 1);
     return ExtractLevelInto(*image, GetLevelSpan(data, imageIndex, level), data->GetFormat(), blitMode);
 }
 
@@ -487,8 +487,8 @@ void Texture2D::UploadTexture(bool reupload)
                 else
                 {
                     const int32_t bpp = GetBytesFromTextureFormat(format);
-                    ExtractLevelInto(ImageView(to.width, to.height, to.width * bpp, format, to.data), from, format,
-                                     kBlitCopy);
+                    ExtractLevelInto(ImageView(to.width, to.height, to.width * bpp, format, to.data), from,
+                                     format, kBlitCopy);
                 }
             }
         if (GetUsageMode() != kTextureUsagePaddedOnly)
@@ -507,8 +507,9 @@ void Texture2D::UploadTexture(bool reupload)
                         std::min(GetMipLevelForDestination(m_DataWidth, m_DataHeight, to.width, to.height),
                                  std::max(1, data->GetMipCount()) - 1);
                     if (to.data != nullptr)
-                        ExtractLevelInto(ImageView(to.width, to.height, to.width * bpp, scaledFormat, to.data),
-                                         GetLevelSpan(data, image, sourceLevel), format, kBlitBilinear);
+                        ExtractLevelInto(
+                            ImageView(to.width, to.height, to.width * bpp, scaledFormat, to.data),
+                            GetLevelSpan(data, image, sourceLevel), format, kBlitBilinear);
                 }
             mainImage = scaled;
             secondImage = padded;
@@ -531,7 +532,8 @@ void Texture2D::UploadTexture(bool reupload)
         return std::min(CalculateMipCount(image->GetWidth(), image->GetHeight(), 1),
                         std::max(1, image->GetMipCount()));
     };
-    const uint32_t forwarded = (m_CreationFlags & kTextureCreateForwardedFlag) != 0 ? kTextureUploadForwarded : 0;
+    const uint32_t forwarded =
+        (m_CreationFlags & kTextureCreateForwardedFlag) != 0 ? kTextureUploadForwarded : 0;
     uint32_t flags = (reupload || !m_Uploaded) ? kTextureUploadFirst : kTextureUploadAgain;
     flags |= forwarded;
     if (m_IsReadable)
@@ -549,21 +551,23 @@ void Texture2D::UploadTexture(bool reupload)
     m_Uploaded = true;
     device.ReleaseSharedTextureData(mainImage);
 
-    if (GetUsageMode() == kTextureUsagePaddedOnly || (m_DataWidth == m_GPUWidth && m_DataHeight == m_GPUHeight))
+    if (GetUsageMode() == kTextureUsagePaddedOnly ||
+        (m_DataWidth == m_GPUWidth && m_DataHeight == m_GPUHeight))
         device.ReleaseSharedTextureData(secondImage);
     else
     {
         const bool hadUnscaled = m_HasUnscaled;
         m_HasUnscaled = true;
         const TextureID unscaled = GetUnscaledTextureID();
-        const uint32_t secondFlags = ((reupload || !hadUnscaled) ? kTextureUploadFirst : kTextureUploadAgain) | forwarded;
+        const uint32_t secondFlags =
+            ((reupload || !hadUnscaled) ? kTextureUploadFirst : kTextureUploadAgain) | forwarded;
         const size_t secondBytes =
             std::min(secondImage->GetBuffer().size(),
                      (size_t)secondImage->GetImageSize() * (size_t)secondImage->GetImageCount());
         UploadTexture2DData(unscaled, secondImage->GetBuffer().data(), secondBytes, secondImage->GetWidth(),
                             secondImage->GetHeight(), secondImage->GetFormat(), levelsOf(secondImage),
-                            secondFlags, GetUsageMode(), GetActiveTextureColorSpace(), GetMasterTextureLimit(),
-                            device);
+                            secondFlags, GetUsageMode(), GetActiveTextureColorSpace(),
+                            GetMasterTextureLimit(), device);
         AddTextureToMap(unscaled, this);
         ApplyTextureSamplerSettings(m_TextureSettings, unscaled, GetDimension(), levelsOf(secondImage) > 1,
                                     GetActiveTextureColorSpace(), GetShadowSamplingMode(),
@@ -613,17 +617,19 @@ void Texture2D::SetPixel(int32_t imageIndex, int32_t x, int32_t y, const ColorRG
     const int32_t count = GetImageCount();
     if (imageIndex < 0 || imageIndex >= count)
     {
-        TORVO_ERROR_OBJ(Format("SetPixel called on an undefined image (valid values are 0 - %d", count - 1).c_str(),
-                        GetInstanceID());
+        TORVO_ERROR_OBJ(
+            Format("SetPixel called on an undefined image (valid values are 0 - %d", count - 1).c_str(),
+            GetInstanceID());
         return;
     }
     ImageView view;
     if (!GetWritableImageView(imageIndex, 0, &view))
     {
         if (IsCompressedTextureFormat(GetTextureFormat()))
-            TORVO_ERROR_OBJ("Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float "
-                            "formats",
-                            GetInstanceID());
+            TORVO_ERROR_OBJ(
+                "Unsupported texture format - needs to be ARGB32, RGBA32, RGB24, Alpha8 or one of float "
+                "formats",
+                GetInstanceID());
         else
             TORVO_ERROR_OBJ("Unable to retrieve image reference", GetInstanceID());
         return;
@@ -646,18 +652,18 @@ void Texture2D::SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, i
     }
     if (imageIndex < 0 || imageIndex >= data->GetImageCount())
     {
-        TORVO_ERROR_OBJ(
-            Format("SetPixels called on an undefined image (valid values are 0 - %d", data->GetImageCount() - 1)
-                .c_str(),
-            GetInstanceID());
+        TORVO_ERROR_OBJ(Format("SetPixels called on an undefined image (valid values are 0 - %d",
+                               data->GetImageCount() - 1)
+                            .c_str(),
+                        GetInstanceID());
         return;
     }
     UnshareTextureData();
     const LevelSpan span = GetLevelSpan(GetSharedData(), imageIndex, mipLevel);
     if (span.data == nullptr)
         return;
-    SetImagePixels(span.data, span.width, span.height, GetSharedData()->GetFormat(), x, y, width, height, colorCount,
-                   colors);
+    SetImagePixels(span.data, span.width, span.height, GetSharedData()->GetFormat(), x, y, width, height,
+                   colorCount, colors);
 }
 
 ColorRGBAf Texture2D::GetPixelBilinear(int32_t imageIndex, float u, float v) const
@@ -681,8 +687,8 @@ ColorRGBAf Texture2D::GetPixelBilinear(int32_t imageIndex, float u, float v) con
                                m_TextureSettings.m_WrapMode == 1, u, v);
 }
 
-bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel, ColorRGBAf* out,
-                          int32_t imageIndex) const
+bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel,
+                          ColorRGBAf* out, int32_t imageIndex) const
 {
     if (width == 0 || height == 0)
         return true;
@@ -696,17 +702,17 @@ bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, i
     }
     if (imageIndex < 0 || imageIndex >= data->GetImageCount())
     {
-        TORVO_ERROR_OBJ(
-            Format("GetPixels called on an undefined image (valid values are 0 - %d", data->GetImageCount() - 1)
-                .c_str(),
-            GetInstanceID());
+        TORVO_ERROR_OBJ(Format("GetPixels called on an undefined image (valid values are 0 - %d",
+                               data->GetImageCount() - 1)
+                            .c_str(),
+                        GetInstanceID());
         return false;
     }
     const LevelSpan span = GetLevelSpan(data, imageIndex, mipLevel);
     if (span.data == nullptr)
         return false;
-    return GetImagePixels(span.data, span.bytes, span.width, span.height, data->GetFormat(), x, y, width, height,
-                          out);
+    return GetImagePixels(span.data, span.bytes, span.width, span.height, data->GetFormat(), x, y, width,
+                          height, out);
 }
 
 bool Texture2D::GetPixelsAsColor32(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel,
@@ -724,17 +730,17 @@ bool Texture2D::GetPixelsAsColor32(int32_t x, int32_t y, int32_t width, int32_t 
     }
     if (imageIndex < 0 || imageIndex >= data->GetImageCount())
     {
-        TORVO_ERROR_OBJ(
-            Format("GetPixels called on an undefined image (valid values are 0 - %d", data->GetImageCount() - 1)
-                .c_str(),
-            GetInstanceID());
+        TORVO_ERROR_OBJ(Format("GetPixels called on an undefined image (valid values are 0 - %d",
+                               data->GetImageCount() - 1)
+                            .c_str(),
+                        GetInstanceID());
         return false;
     }
     const LevelSpan span = GetLevelSpan(data, imageIndex, mipLevel);
     if (span.data == nullptr)
         return false;
-    return GetImagePixels32(span.data, span.bytes, span.width, span.height, data->GetFormat(), x, y, width, height,
-                            out);
+    return GetImagePixels32(span.data, span.bytes, span.width, span.height, data->GetFormat(), x, y, width,
+                            height, out);
 }
 
 bool Texture2D::GetPixels32(int32_t mipLevel, ColorRGBA32* out, int32_t capacity) const
@@ -744,8 +750,8 @@ bool Texture2D::GetPixels32(int32_t mipLevel, ColorRGBA32* out, int32_t capacity
         return false;
     if (data->GetWidth() == 0 || data->GetHeight() == 0)
     {
-        TORVO_ERROR_OBJ(Format("GetPixels32 called on a degenerate image (dimensions %dx%d)", data->GetWidth(),
-                               data->GetHeight())
+        TORVO_ERROR_OBJ(Format("GetPixels32 called on a degenerate image (dimensions %dx%d)",
+                               data->GetWidth(), data->GetHeight())
                             .c_str(),
                         GetInstanceID());
         return false;
@@ -758,9 +764,10 @@ bool Texture2D::GetPixels32(int32_t mipLevel, ColorRGBA32* out, int32_t capacity
     {
         if ((int64_t)capacity < (int64_t)span.width * span.height)
         {
-            TORVO_ERROR(Format("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
-                               capacity, span.width, span.height)
-                            .c_str());
+            TORVO_ERROR(
+                Format("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
+                       capacity, span.width, span.height)
+                    .c_str());
             return false;
         }
         BlitImage(ImageView(span.width, span.height, span.width * GetBytesFromTextureFormat(format), format,
@@ -774,9 +781,9 @@ bool Texture2D::GetPixels32(int32_t mipLevel, ColorRGBA32* out, int32_t capacity
     const int32_t h = std::max(span.height, m);
     if ((int64_t)capacity < (int64_t)w * h)
     {
-        TORVO_ERROR(
-            Format("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d", capacity, w, h)
-                .c_str());
+        TORVO_ERROR(Format("GetPixels32 failed: insufficent pixel buffer size (%d), must be at least %d x %d",
+                           capacity, w, h)
+                        .c_str());
         return false;
     }
     if (w % m == 0 && h % m == 0)
@@ -784,9 +791,11 @@ bool Texture2D::GetPixels32(int32_t mipLevel, ColorRGBA32* out, int32_t capacity
     const int32_t rw = (w + m - 1) / m * m;
     const int32_t rh = (h + m - 1) / m * m;
     Image temp(rw, rh, kTexFormatRGBA32);
-    if (temp.data == nullptr || !DecompressToRGBA32(format, rw, rh, span.data, span.bytes, rw, rh, temp.GetData()))
+    if (temp.data == nullptr ||
+        !DecompressToRGBA32(format, rw, rh, span.data, span.bytes, rw, rh, temp.GetData()))
         return false;
-    BlitImage(SubView(temp, 0, 0, w, h), ImageView(w, h, w * 4, kTexFormatRGBA32, (const uint8_t*)out), kBlitCopy);
+    BlitImage(SubView(temp, 0, 0, w, h), ImageView(w, h, w * 4, kTexFormatRGBA32, (const uint8_t*)out),
+              kBlitCopy);
     return true;
 }
 
@@ -797,13 +806,13 @@ bool Texture2D::SetPixels32(int32_t mipLevel, const ColorRGBA32* colors, int32_t
         return false;
     if ((int64_t)count != (int64_t)view.width * view.height)
         return false;
-    BlitImage(ImageView(view.width, view.height, view.width * 4, kTexFormatRGBA32, (const uint8_t*)colors), view,
-              kBlitCopy);
+    BlitImage(ImageView(view.width, view.height, view.width * 4, kTexFormatRGBA32, (const uint8_t*)colors),
+              view, kBlitCopy);
     return true;
 }
 
-void Texture2D::ReadPixels(int32_t imageIndex, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
-                           int32_t destX, int32_t destY, uint32_t flags)
+void Texture2D::ReadPixels(int32_t imageIndex, int32_t sourceX, int32_t sourceY, int32_t width,
+                           int32_t height, int32_t destX, int32_t destY, uint32_t flags)
 {
     if (destX < 0 || destY < 0 || destX >= GetDataWidth() || destY >= GetDataHeight())
     {
@@ -820,26 +829,30 @@ void Texture2D::ReadPixels(int32_t imageIndex, int32_t sourceX, int32_t sourceY,
     GfxDevice& device = GetGfxDevice();
     RenderSurface* active = device.GetActiveRenderColorSurface(0);
     if (!device.IsInsideFrame() && (active == nullptr || active == device.GetBackBufferColorSurface()))
-        TORVO_ERROR_OBJ("ReadPixels was called to read pixels from system frame buffer, while not inside drawing "
-                        "frame.",
-                        GetInstanceID());
+        TORVO_ERROR_OBJ(
+            "ReadPixels was called to read pixels from system frame buffer, while not inside drawing "
+            "frame.",
+            GetInstanceID());
     const int32_t count = GetImageCount();
     if (imageIndex < 0 || imageIndex >= count)
     {
         TORVO_ERROR_OBJ(
-            Format("ReadPixels called on undefined image %d (valid values are 0 - %d", imageIndex, count - 1).c_str(),
+            Format("ReadPixels called on undefined image %d (valid values are 0 - %d", imageIndex, count - 1)
+                .c_str(),
             GetInstanceID());
         return;
     }
     const int32_t format = GetTextureFormat();
     const int32_t renderer = device.GetRenderer();
-    const bool alpha8Allowed = format == kTexFormatAlpha8 && (renderer == 8 || renderer == 11 || renderer == 16);
+    const bool alpha8Allowed =
+        format == kTexFormatAlpha8 && (renderer == 8 || renderer == 11 || renderer == 16);
     if (format != kTexFormatRGB24 && format != kTexFormatARGB32 && format != kTexFormatARGBFloat &&
         format != kTexFormatRGBAHalf && format != kTexFormatRGBAFloat && !alpha8Allowed)
     {
-        TORVO_ERROR_OBJ("Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat, ARGBFloat "
-                        "or RGBAHalf",
-                        GetInstanceID());
+        TORVO_ERROR_OBJ(
+            "Unsupported texture format for ReadPixels - needs to be ARGB32, RGB24, RGBAFloat, ARGBFloat "
+            "or RGBAHalf",
+            GetInstanceID());
         return;
     }
     ImageView view;
@@ -878,12 +891,14 @@ void Texture2D::ReadPixels(int32_t imageIndex, int32_t sourceX, int32_t sourceY,
 
 // ---- Cubemap ----
 
-Cubemap::Cubemap(MemoryLabel label, CreationRegistration mode) : Texture2D(label, mode), m_SourceTextures(6) {}
+Cubemap::Cubemap(MemoryLabel label, CreationRegistration mode) : Texture2D(label, mode), m_SourceTextures(6)
+{
+}
 
 Cubemap::~Cubemap() = default;
 
-bool Cubemap::InitTexture(int32_t width, int32_t height, int32_t format, int32_t flags, int32_t, int32_t mipCount,
-                          intptr_t nativeTexture)
+bool Cubemap::InitTexture(int32_t width, int32_t height, int32_t format, int32_t flags, int32_t,
+                          int32_t mipCount, intptr_t nativeTexture)
 {
     if (!IsPowerOfTwoValue(width) || !IsPowerOfTwoValue(height))
     {
@@ -936,9 +951,9 @@ void Cubemap::UploadTexture(bool reupload)
     const uint32_t flags = (reupload || !m_Uploaded) ? kTextureUploadFirst : kTextureUploadAgain;
     const size_t total = std::min(reference->GetBuffer().size(),
                                   (size_t)reference->GetImageSize() * (size_t)reference->GetImageCount());
-    device.UploadTextureCube(m_TexID, reference->GetBuffer().data(), total, reference->GetImageSize(), GetGPUWidth(),
-                             reference->GetFormat(), std::max(1, reference->GetMipCount()), flags,
-                             GetActiveTextureColorSpace());
+    device.UploadTextureCube(m_TexID, reference->GetBuffer().data(), total, reference->GetImageSize(),
+                             GetGPUWidth(), reference->GetFormat(), std::max(1, reference->GetMipCount()),
+                             flags, GetActiveTextureColorSpace());
     device.ReleaseSharedTextureData(reference);
     AddTextureToMap(m_TexID, this);
     m_TextureSettings.m_WrapMode = 1;
@@ -951,6 +966,7 @@ void Cubemap::UploadTexture(bool reupload)
 
 void RegisterTexture2DClassCallbacks()
 {
-    RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Texture2D::kClassID, &Texture2D::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
     RegisterClassCallbacks(Cubemap::kClassID, &Cubemap::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
 }

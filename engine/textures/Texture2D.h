@@ -63,7 +63,8 @@ public:
     int64_t GetRuntimeMemorySize() const override;
 
     // The extraction with a blit mode, optionally reading the level closest to the destination's size.
-    bool ExtractImageWithMode(Image* image, int32_t blitMode, bool pickSmallerLevel, int32_t imageIndex) const;
+    bool ExtractImageWithMode(Image* image, int32_t blitMode, bool pickSmallerLevel,
+                              int32_t imageIndex) const;
 
     // False (with the out-of-range, invalid-format or no message for an overflow) leaves the texture as it
     // was. mipCount -1: derived from the flags.

@@ -46,10 +46,9 @@ const char* CheckTextureRecord(int32_t width, int32_t height, int32_t completeIm
     if (width < 1 || height < 1 || width > Texture2D::kMaxTextureSide || height > Texture2D::kMaxTextureSide)
         return "its size is out of range";
     const bool mipMapped = mipCount > 1;
-    const int32_t fullChain =
-        std::max(CalculateMipCount(width, height, 1),
-                 CalculateMipCount(GetGPUTextureSize(width, mipMapped, format),
-                                   GetGPUTextureSize(height, mipMapped, format), 1));
+    const int32_t fullChain = std::max(CalculateMipCount(width, height, 1),
+                                       CalculateMipCount(GetGPUTextureSize(width, mipMapped, format),
+                                                         GetGPUTextureSize(height, mipMapped, format), 1));
     if (mipCount < 1 || mipCount > fullChain)
         return "its mip count does not fit its size";
     if ((uint64_t)(uint32_t)completeImageSize != CalculateMipChainSize(width, height, format, mipCount) ||
@@ -67,7 +66,8 @@ const char* CheckTextureRecord(int32_t width, int32_t height, int32_t completeIm
 } // namespace
 
 void Texture2D::ApplyLoadedRecord(int32_t width, int32_t height, int32_t completeImageSize, int32_t format,
-                                  int32_t mipCount, int32_t imageCount, uint32_t byteCount, bool, bool allocateAlways)
+                                  int32_t mipCount, int32_t imageCount, uint32_t byteCount, bool,
+                                  bool allocateAlways)
 {
     m_DataWidth = width;
     m_DataHeight = height;
@@ -79,8 +79,8 @@ void Texture2D::ApplyLoadedRecord(int32_t width, int32_t height, int32_t complet
     ReleaseTextureData();
     DeleteGPUTextures();
     const uint32_t init = (byteCount != 0 || allocateAlways) ? 0x101u : 0u;
-    m_TexData = LabeledNew<SharedTextureData>(kMemTexture, GetMemoryLabel(), width, height, format, completeImageSize,
-                                              imageCount, mipCount, init);
+    m_TexData = LabeledNew<SharedTextureData>(kMemTexture, GetMemoryLabel(), width, height, format,
+                                              completeImageSize, imageCount, mipCount, init);
     SetTexelSize(1.0f / (float)std::max(1, m_GPUWidth), 1.0f / (float)std::max(1, m_GPUHeight));
     m_PowerOfTwo = width > 0 && height > 0 && (width & (width - 1)) == 0 && (height & (height - 1)) == 0;
 }
@@ -164,12 +164,12 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
                 SetMipCount(1);
                 return;
             }
-            const char* fault = CheckTextureRecord(width, height, completeImageSize, format, mipCount, imageCount,
-                                                   byteCount, hasStreamPath);
+            const char* fault = CheckTextureRecord(width, height, completeImageSize, format, mipCount,
+                                                   imageCount, byteCount, hasStreamPath);
             if (fault != nullptr)
             {
-                const std::string message =
-                    std::string("Texture '") + GetName() + "' has corrupt data (" + fault + "); its data was cleared";
+                const std::string message = std::string("Texture '") + GetName() + "' has corrupt data (" +
+                                            fault + "); its data was cleared";
                 TORVO_ERROR_OBJ(message.c_str(), GetInstanceID());
                 ReleaseTextureData();
                 DeleteGPUTextures();
@@ -178,7 +178,8 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
                 SetMipCount(1);
                 return;
             }
-            const bool allocateAlways = m_IsReadable || transfer.HasFlag(static_cast<TransferInstructionFlags>(1));
+            const bool allocateAlways =
+                m_IsReadable || transfer.HasFlag(static_cast<TransferInstructionFlags>(1));
             ApplyLoadedRecord(width, height, completeImageSize, format, mipCount, imageCount, byteCount,
                               hasStreamPath, allocateAlways);
             SharedTextureData* loaded = GetSharedData();
@@ -191,8 +192,8 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
         }
         else
         {
-            transfer.TransferTypelessData(byteCount, data != nullptr && byteCount != 0 ? data->GetBuffer().data()
-                                                                                       : nullptr);
+            transfer.TransferTypelessData(
+                byteCount, data != nullptr && byteCount != 0 ? data->GetBuffer().data() : nullptr);
             transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
         }
     }

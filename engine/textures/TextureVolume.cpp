@@ -34,7 +34,8 @@ uint8_t* AllocateBlock(uint64_t size)
 }
 } // namespace
 
-uint64_t CalculateVolumeChainSize(int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount)
+uint64_t CalculateVolumeChainSize(int32_t width, int32_t height, int32_t depth, int32_t format,
+                                  int32_t mipCount)
 {
     const uint64_t bpp = (uint64_t)std::max(0, GetBytesFromTextureFormat(format));
     uint64_t size = 0;
@@ -129,7 +130,8 @@ void TextureVolumeBase::Apply(bool updateMipMaps)
     UploadTexture(false);
 }
 
-template <class TransferFunction> uint32_t TextureVolumeBase::TransferBlock(TransferFunction& transfer, uint32_t extra)
+template <class TransferFunction>
+uint32_t TextureVolumeBase::TransferBlock(TransferFunction& transfer, uint32_t extra)
 {
     uint32_t byteCount = m_Data != nullptr ? m_DataSize : 0;
     transfer.TransferTypeless(&byteCount, "image data");
@@ -171,17 +173,18 @@ bool Texture2DArray::Create(int32_t width, int32_t height, int32_t depth, int32_
     }
     if (width <= 0 || width > caps.maxTextureSize)
     {
-        TORVO_ERROR_OBJ(
-            Format("Texture2DArray has out of range width (got %i max supported %i)", width, caps.maxTextureSize).c_str(),
-            id);
+        TORVO_ERROR_OBJ(Format("Texture2DArray has out of range width (got %i max supported %i)", width,
+                               caps.maxTextureSize)
+                            .c_str(),
+                        id);
         return false;
     }
     if (height <= 0 || height > caps.maxTextureSize)
     {
-        TORVO_ERROR_OBJ(
-            Format("Texture2DArray has out of range height (got %i max supported %i)", height, caps.maxTextureSize)
-                .c_str(),
-            id);
+        TORVO_ERROR_OBJ(Format("Texture2DArray has out of range height (got %i max supported %i)", height,
+                               caps.maxTextureSize)
+                            .c_str(),
+                        id);
         return false;
     }
     if (depth <= 0 || depth > caps.maxTextureArraySlices)
@@ -224,7 +227,8 @@ void Texture2DArray::RebuildMipMap()
         return;
     if (IsCompressedTextureFormat(m_Format))
     {
-        TORVO_ERROR_OBJ("Rebuilding mipmaps of compressed 2DArray textures is not supported", GetInstanceID());
+        TORVO_ERROR_OBJ("Rebuilding mipmaps of compressed 2DArray textures is not supported",
+                        GetInstanceID());
         return;
     }
     const int32_t bpp = GetBytesFromTextureFormat(m_Format);
@@ -252,8 +256,8 @@ void Texture2DArray::UploadTexture(bool reload)
         return;
     GfxDevice& device = GetGfxDevice();
     const uint32_t flags = (reload || !m_Uploaded) ? 2u : 0u;
-    device.UploadTexture2DArray(m_TexID, m_Data, m_DataSize, (int32_t)m_SliceSize, m_Width, m_Height, m_Depth, m_Format,
-                                CountMipmaps(), flags);
+    device.UploadTexture2DArray(m_TexID, m_Data, m_DataSize, (int32_t)m_SliceSize, m_Width, m_Height, m_Depth,
+                                m_Format, CountMipmaps(), flags);
     AddTextureToMap(m_TexID, this);
     ApplySettings();
     device.SetTextureName(m_TexID, GetName());
@@ -285,19 +289,22 @@ template <class TransferFunction> void Texture2DArray::Transfer(TransferFunction
             SetMipCount(mipCount);
             m_SliceSize = (m_DataSize != 0 && m_Depth != 0) ? m_DataSize / (uint32_t)m_Depth : 0;
             // The block must be exactly the slices' mip chains: anything else keeps no pixels.
-            const bool sizesValid = IsValidTextureFormat(m_Format) && m_Width >= 1 && m_Height >= 1 && m_Depth >= 1 &&
-                                    m_Width <= 16384 && m_Height <= 16384 && mipCount >= 1 &&
+            const bool sizesValid = IsValidTextureFormat(m_Format) && m_Width >= 1 && m_Height >= 1 &&
+                                    m_Depth >= 1 && m_Width <= 16384 && m_Height <= 16384 && mipCount >= 1 &&
                                     mipCount <= CalculateMipCount(m_Width, m_Height, 1);
             const uint64_t expected =
-                sizesValid ? CalculateMipChainSize(m_Width, m_Height, m_Format, mipCount) * (uint64_t)m_Depth : 0;
+                sizesValid ? CalculateMipChainSize(m_Width, m_Height, m_Format, mipCount) * (uint64_t)m_Depth
+                           : 0;
             if (m_Data != nullptr || m_DataSize != 0 || byteCount != 0)
             {
-                if (!sizesValid || expected != (uint64_t)m_DataSize || byteCount != m_DataSize || m_Data == nullptr)
+                if (!sizesValid || expected != (uint64_t)m_DataSize || byteCount != m_DataSize ||
+                    m_Data == nullptr)
                 {
-                    TORVO_ERROR_OBJ((std::string("Texture2DArray '") + GetName() +
-                                     "' has corrupt data (its image data does not match its size); its data was cleared")
-                                        .c_str(),
-                                    GetInstanceID());
+                    TORVO_ERROR_OBJ(
+                        (std::string("Texture2DArray '") + GetName() +
+                         "' has corrupt data (its image data does not match its size); its data was cleared")
+                            .c_str(),
+                        GetInstanceID());
                     FreeBlock();
                     m_DataSize = 0;
                     m_SliceSize = 0;
@@ -315,7 +322,8 @@ bool Texture3D::Create(int32_t width, int32_t height, int32_t depth, int32_t for
     const int32_t id = GetInstanceID();
     if (!IsPowerOfTwoSide3(width) || !IsPowerOfTwoSide3(height) || !IsPowerOfTwoSide3(depth))
     {
-        TORVO_ERROR_OBJ(Format("Texture3D has non-power of two size (%dx%dx%d)", width, height, depth).c_str(), id);
+        TORVO_ERROR_OBJ(
+            Format("Texture3D has non-power of two size (%dx%dx%d)", width, height, depth).c_str(), id);
         return false;
     }
     if (!IsValidTextureFormat(format))
@@ -325,14 +333,15 @@ bool Texture3D::Create(int32_t width, int32_t height, int32_t depth, int32_t for
     }
     if (IsCompressedTextureFormat(format))
     {
-        TORVO_ERROR_OBJ(Format("Texture3D does not support compressed formats (format %d)", format).c_str(), id);
+        TORVO_ERROR_OBJ(Format("Texture3D does not support compressed formats (format %d)", format).c_str(),
+                        id);
         return false;
     }
     constexpr int32_t kMax = 2048;
     if (width > kMax || height > kMax || depth > kMax)
     {
-        TORVO_ERROR_OBJ(Format("Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)", width,
-                               height, depth, kMax)
+        TORVO_ERROR_OBJ(Format("Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)",
+                               width, height, depth, kMax)
                             .c_str(),
                         id);
         return false;
@@ -341,9 +350,10 @@ bool Texture3D::Create(int32_t width, int32_t height, int32_t depth, int32_t for
     const uint64_t size = CalculateVolumeChainSize(width, height, depth, format, mipCount);
     if (size >= 0x80000000ull)
     {
-        TORVO_ERROR_OBJ(Format("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth)
-                            .c_str(),
-                        id);
+        TORVO_ERROR_OBJ(
+            Format("Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth)
+                .c_str(),
+            id);
         return false;
     }
     const uint64_t allocated = size + (uint64_t)GetBytesFromTextureFormat(format);
@@ -385,7 +395,8 @@ void Texture3D::UploadTexture(bool reload)
         return;
     GfxDevice& device = GetGfxDevice();
     const uint32_t flags = (reload || !m_Uploaded) ? 2u : 0u;
-    device.UploadTexture3D(m_TexID, m_Data, m_DataSize, m_Width, m_Height, m_Depth, m_Format, CountMipmaps(), flags);
+    device.UploadTexture3D(m_TexID, m_Data, m_DataSize, m_Width, m_Height, m_Depth, m_Format, CountMipmaps(),
+                           flags);
     AddTextureToMap(m_TexID, this);
     ApplySettings();
     device.SetTextureName(m_TexID, GetName());
@@ -436,12 +447,14 @@ template <class TransferFunction> void Texture3D::Transfer(TransferFunction& tra
                 sizesValid ? CalculateVolumeChainSize(m_Width, m_Height, m_Depth, m_Format, mipCount) : 0;
             if (m_Data != nullptr || m_DataSize != 0 || byteCount != 0)
             {
-                if (!sizesValid || expected != (uint64_t)m_DataSize || byteCount != m_DataSize || m_Data == nullptr)
+                if (!sizesValid || expected != (uint64_t)m_DataSize || byteCount != m_DataSize ||
+                    m_Data == nullptr)
                 {
-                    TORVO_ERROR_OBJ((std::string("Texture3D '") + GetName() +
-                                     "' has corrupt data (its image data does not match its size); its data was cleared")
-                                        .c_str(),
-                                    GetInstanceID());
+                    TORVO_ERROR_OBJ(
+                        (std::string("Texture3D '") + GetName() +
+                         "' has corrupt data (its image data does not match its size); its data was cleared")
+                            .c_str(),
+                        GetInstanceID());
                     FreeBlock();
                     m_DataSize = 0;
                     SetMipCount(1);
@@ -467,7 +480,8 @@ Texture3D* CreateTexture3DFromCode(int32_t awakeMode, MemoryLabel label)
 
 void RegisterTextureVolumeClassCallbacks()
 {
-    RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClassInfoStatic, nullptr, nullptr,
+    RegisterClassCallbacks(Texture2DArray::kClassID, &Texture2DArray::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
+    RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
-    RegisterClassCallbacks(Texture3D::kClassID, &Texture3D::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
 }

@@ -96,6 +96,7 @@ public:
 Texture3D* CreateTexture3DFromCode(int32_t awakeMode, MemoryLabel label);
 
 // The block size of a volume mip chain (every level's three sides, at least 1 each), in 64 bits.
-uint64_t CalculateVolumeChainSize(int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount);
+uint64_t CalculateVolumeChainSize(int32_t width, int32_t height, int32_t depth, int32_t format,
+                                  int32_t mipCount);
 
 void RegisterTextureVolumeClassCallbacks();

@@ -42,7 +42,7 @@ bool looksLikeObjectWith(const std::string& body, std::initializer_list<const ch
 } // namespace
 
 std::string TestServer::expectedClientSignature(const std::string& clientSecret, const std::string& clientId,
-                                               const std::string& saltHex)
+                                                const std::string& saltHex)
 {
     if (saltHex.size() != 40)
         return {};
@@ -72,8 +72,8 @@ std::string TestServer::expectedClientSignature(const std::string& clientSecret,
     for (int pass = 1; pass < hxn::protocol::kClientSignatureSha1Passes; ++pass)
         EVP_Digest(key, sizeof key, key, &size, EVP_sha1(), nullptr);
     unsigned char mac[20];
-    HMAC(EVP_sha1(), key, int(sizeof key), reinterpret_cast<const unsigned char*>(clientId.data()), clientId.size(),
-         mac, &size);
+    HMAC(EVP_sha1(), key, int(sizeof key), reinterpret_cast<const unsigned char*>(clientId.data()),
+         clientId.size(), mac, &size);
     static const char digits[] = "0123456789ABCDEF";
     std::string out;
     for (const unsigned char b : mac)
@@ -102,8 +102,8 @@ std::vector<Request> TestServer::cloudRequests(CloudRoute route) const
 namespace
 {
 
-void answerCloud(TestServer::ServiceState& state, TestServer::CloudRoute route, const Request& req, Response& res,
-                 bool shapeOk)
+void answerCloud(TestServer::ServiceState& state, TestServer::CloudRoute route, const Request& req,
+                 Response& res, bool shapeOk)
 {
     std::lock_guard<std::mutex> lock(state.mutex);
     state.cloudRequests[route].push_back(req);

@@ -195,8 +195,8 @@ std::map<std::string, std::string> parseStringsFile(const std::string& text)
         if (!reader.skip() || reader.atEnd())
             break;
         std::string key, value;
-        if (!reader.quoted(key) || !reader.skip() || !reader.take('=') || !reader.skip() || !reader.quoted(value) ||
-            !reader.skip() || !reader.take(';'))
+        if (!reader.quoted(key) || !reader.skip() || !reader.take('=') || !reader.skip() ||
+            !reader.quoted(value) || !reader.skip() || !reader.take(';'))
             break;
         entries[key] = value;
     }
@@ -288,7 +288,8 @@ void excludeDocumentFromBackup(const std::string& relativePath)
 
 bool endsWith(const std::string& text, const std::string& suffix)
 {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 } // namespace hxn

@@ -94,7 +94,8 @@ const char* ServerLogger::nameOfLevel(int level)
 
 void ServerLogger::armTimer()
 {
-    lang::event::EventProcessor::getDefault().enqueueToQueue(0, [this] { flush(true); }, kFlushDelaySeconds);
+    lang::event::EventProcessor::getDefault().enqueueToQueue(
+        0, [this] { flush(true); }, kFlushDelaySeconds);
 }
 
 void ServerLogger::setup(std::weak_ptr<IdentitySessionBase> session, const std::string& levelName)

@@ -49,9 +49,11 @@ public:
     ~Impl() override { stopThread(); }
 
     // Sends the request; every failure ends in one warning and the callback with false.
-    void send(bool registering, const std::string& name, const ServiceRequest& request, const Callback& callback)
+    void send(bool registering, const std::string& name, const ServiceRequest& request,
+              const Callback& callback)
     {
-        const char* transportText = registering ? "Register %s device failed - %s" : "Unregister %s device failed - %s";
+        const char* transportText =
+            registering ? "Register %s device failed - %s" : "Unregister %s device failed - %s";
         auto deliver = [this, callback](bool result)
         {
             if (callback)
@@ -74,10 +76,11 @@ public:
         }
         catch (const Exception& e)
         {
-            lang::log::print("TestDevice", kTestDeviceFile, registering ? "registerDevice" : "unregisterDevice",
-                             __LINE__, lang::log::WARNING,
-                             registering ? "Register %s device failed - %s" : "UnRegister %s device failed - %s",
-                             name.c_str(), e.what());
+            lang::log::print(
+                "TestDevice", kTestDeviceFile, registering ? "registerDevice" : "unregisterDevice", __LINE__,
+                lang::log::WARNING,
+                registering ? "Register %s device failed - %s" : "UnRegister %s device failed - %s",
+                name.c_str(), e.what());
             deliver(false);
         }
     }
@@ -85,7 +88,8 @@ public:
     std::shared_ptr<IdentitySessionBase> session;
 };
 
-TestDevice::TestDevice(std::shared_ptr<IdentitySessionBase> session) : m_impl(std::make_unique<Impl>(std::move(session)))
+TestDevice::TestDevice(std::shared_ptr<IdentitySessionBase> session)
+    : m_impl(std::make_unique<Impl>(std::move(session)))
 {
 }
 

@@ -27,7 +27,8 @@ Timer::~Timer()
 
 void Timer::listenToNewEvent()
 {
-    m_link = lang::event::EventProcessor::getDefault().listen(m_event, std::function<void()>([this] { onTimeout(); }));
+    m_link = lang::event::EventProcessor::getDefault().listen(m_event,
+                                                              std::function<void()>([this] { onTimeout(); }));
 }
 
 void Timer::setCallback(std::function<void()> callback)

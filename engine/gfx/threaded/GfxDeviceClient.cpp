@@ -172,7 +172,8 @@ bool GfxDeviceClient::RefuseWhileRecording(const char* operation)
 {
     if (m_RecordingDepth == 0)
         return false;
-    ReportLogEntry(std::string(operation) + " waits for the render thread and cannot be recorded into a display list",
+    ReportLogEntry(std::string(operation) +
+                       " waits for the render thread and cannot be recorded into a display list",
                    __LINE__, kLogModeError);
     return true;
 }
@@ -186,7 +187,8 @@ void GfxDeviceClient::WriteBufferData(const void* data, uint64_t size, bool keep
         Publish();
         return;
     }
-    if (size > (uint64_t)out.GetMaxChunkSize() && m_RecordingDepth == 0 && out.GetMode() == StreamBuffer::kModeThreaded)
+    if (size > (uint64_t)out.GetMaxChunkSize() && m_RecordingDepth == 0 &&
+        out.GetMode() == StreamBuffer::kModeThreaded)
     {
         out.WriteChunked(data, (int32_t)size, 4, kChunkSize);
         Publish();
@@ -310,7 +312,8 @@ void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
         WriteAddress(record);
     }
     else
-        m_RealDevice->SetBlendState(record != nullptr ? record->realState.load(std::memory_order_acquire) : nullptr);
+        m_RealDevice->SetBlendState(record != nullptr ? record->realState.load(std::memory_order_acquire)
+                                                      : nullptr);
 }
 
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
@@ -322,7 +325,8 @@ void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
         WriteAddress(record);
     }
     else
-        m_RealDevice->SetRasterState(record != nullptr ? record->realState.load(std::memory_order_acquire) : nullptr);
+        m_RealDevice->SetRasterState(record != nullptr ? record->realState.load(std::memory_order_acquire)
+                                                       : nullptr);
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
@@ -334,7 +338,8 @@ void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
         WriteAddress(record);
     }
     else
-        m_RealDevice->SetDepthState(record != nullptr ? record->realState.load(std::memory_order_acquire) : nullptr);
+        m_RealDevice->SetDepthState(record != nullptr ? record->realState.load(std::memory_order_acquire)
+                                                      : nullptr);
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t stencilRef)
@@ -347,8 +352,8 @@ void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int32_t s
         Write<int32_t>(stencilRef);
     }
     else
-        m_RealDevice->SetStencilState(record != nullptr ? record->realState.load(std::memory_order_acquire) : nullptr,
-                                      stencilRef);
+        m_RealDevice->SetStencilState(
+            record != nullptr ? record->realState.load(std::memory_order_acquire) : nullptr, stencilRef);
 }
 
 void GfxDeviceClient::SetStencilRefBits(int32_t bits)
@@ -492,7 +497,8 @@ void GfxDeviceClient::SetTextures(int32_t shaderStage, int32_t count, const GfxT
         m_RealDevice->SetTextures(shaderStage, count, textures);
 }
 
-void GfxDeviceClient::SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerParams& params)
+void GfxDeviceClient::SetTextureParams(TextureID texture, int32_t dimension,
+                                       const GfxTextureSamplerParams& params)
 {
     if (RecordsTS())
     {
@@ -525,7 +531,8 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const std::st
         return m_RealDevice->CreateGpuProgram(programType, source, outParams);
     GpuProgram* result = nullptr;
     const bool mainThread = CurrentThread::IsMainThread();
-    GpuProgramRequest* request = m_Worker->QueueGpuProgramRequest(programType, source, outParams, &result, mainThread);
+    GpuProgramRequest* request =
+        m_Worker->QueueGpuProgramRequest(programType, source, outParams, &result, mainThread);
     if (mainThread)
     {
         // The main thread is the ring's one writer: the command goes into the main stream, also while a
@@ -669,8 +676,8 @@ void GfxDeviceClient::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSo
 }
 
 void GfxDeviceClient::BeginDynamicBatching(const ShaderChannelsRecord& channels, uint32_t channelMask,
-                                           uint32_t stride, VertexDeclaration* declaration, uint32_t vertexCount,
-                                           uint32_t indexCount, int32_t topology)
+                                           uint32_t stride, VertexDeclaration* declaration,
+                                           uint32_t vertexCount, uint32_t indexCount, int32_t topology)
 {
     if (RecordsT())
     {
@@ -688,8 +695,8 @@ void GfxDeviceClient::BeginDynamicBatching(const ShaderChannelsRecord& channels,
         return;
     }
     m_RealDevice->BeginDynamicBatching(channels, channelMask, stride,
-                                       ResolveVertexDeclaration(*m_RealDevice, declaration), vertexCount, indexCount,
-                                       topology);
+                                       ResolveVertexDeclaration(*m_RealDevice, declaration), vertexCount,
+                                       indexCount, topology);
 }
 
 void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSource& source,
@@ -711,7 +718,8 @@ void GfxDeviceClient::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBa
         Publish();
         return;
     }
-    m_RealDevice->DynamicBatchMesh(matrix, source, firstVertex, vertexCount, indices, indexCount, transformFlags);
+    m_RealDevice->DynamicBatchMesh(matrix, source, firstVertex, vertexCount, indices, indexCount,
+                                   transformFlags);
 }
 
 void GfxDeviceClient::EndDynamicBatching(uint32_t transformType)
@@ -901,7 +909,8 @@ void GfxDeviceClient::DrawNullGeometry(int32_t primitiveType, int32_t vertexCoun
         m_RealDevice->DrawNullGeometry(primitiveType, vertexCount, instanceCount);
 }
 
-void GfxDeviceClient::DrawNullGeometryIndirect(int32_t primitiveType, ComputeBufferID arguments, uint32_t offset)
+void GfxDeviceClient::DrawNullGeometryIndirect(int32_t primitiveType, ComputeBufferID arguments,
+                                               uint32_t offset)
 {
     if (RecordsS())
     {
@@ -1083,7 +1092,8 @@ int32_t GfxDeviceClient::GetDefaultRTFormat() const
 
 int32_t GfxDeviceClient::GetDefaultHDRRTFormat() const
 {
-    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat() : GfxDevice::GetDefaultHDRRTFormat();
+    return m_RealDevice != nullptr ? m_RealDevice->GetDefaultHDRRTFormat()
+                                   : GfxDevice::GetDefaultHDRRTFormat();
 }
 
 bool GfxDeviceClient::IsRenderTargetSizeSupported(int32_t a, int32_t b) const

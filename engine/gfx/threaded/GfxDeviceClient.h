@@ -106,7 +106,8 @@ public:
     bool IsScissorEnabled() const override { return m_ScissorState == 1; }
     RectInt GetScissorRect() const override { return m_Scissor; }
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
-    void SetTextureParams(TextureID texture, int32_t dimension, const GfxTextureSamplerParams& params) override;
+    void SetTextureParams(TextureID texture, int32_t dimension,
+                          const GfxTextureSamplerParams& params) override;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     GpuProgram* CreateGpuProgram(int32_t programType, const std::string& source,
                                  GpuProgramParameters& outParams) override;
@@ -141,8 +142,8 @@ public:
     GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
     void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer) override;
     void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int32_t boneCount) override;
-    void SkinOnGPU(VertexBuffer* source, GPUSkinPoseBuffer* poses, VertexBuffer* destination, int32_t vertexCount,
-                   int32_t bonesPerVertex, const VertexChannelsLayout& layout) override;
+    void SkinOnGPU(VertexBuffer* source, GPUSkinPoseBuffer* poses, VertexBuffer* destination,
+                   int32_t vertexCount, int32_t bonesPerVertex, const VertexChannelsLayout& layout) override;
     void SetRenderTargets(const RenderTargetSetup& setup) override;
     void ResolveColorSurface(RenderSurface* source, RenderSurface* destination) override;
     void CopyRenderSurface(RenderSurface* source, RenderSurface* destination) override;
@@ -169,17 +170,18 @@ public:
     void SetSurfaceFlags(RenderSurface* surface, int32_t a, int32_t b) override;
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture, int32_t dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
-    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
-                         int32_t height, int32_t format, int32_t mipCount, uint32_t flags, int32_t usage,
-                         int32_t colorSpace) override;
-    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip, int32_t x,
-                                int32_t y, int32_t width, int32_t height, int32_t format,
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags,
+                         int32_t usage, int32_t colorSpace) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip,
+                                int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
                                 int32_t colorSpace) override;
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceDataSize,
                            int32_t size, int32_t format, int32_t mipCount, uint32_t flags,
                            int32_t colorSpace) override;
-    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height,
-                         int32_t depth, int32_t format, int32_t mipCount, uint32_t flags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width,
+                         int32_t height, int32_t depth, int32_t format, int32_t mipCount,
+                         uint32_t flags) override;
     void DeleteTexture(TextureID texture) override;
     void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t dataSize, int32_t elementSize,
                               int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount,
@@ -192,8 +194,8 @@ public:
                            int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
     uint64_t CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
                                  int32_t mipCount) override;
-    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data,
-                                 size_t dataSize) override;
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip,
+                                 const uint8_t* data, size_t dataSize) override;
     bool IsThreadSafe() const override;
     void BeginFrame() override;
     void EndFrame() override;
@@ -219,8 +221,8 @@ public:
     void ImmediateEnd() override;
     bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
     bool CaptureScreenshot(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba32) override;
-    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width,
-                               int32_t height) override;
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y,
+                               int32_t width, int32_t height) override;
     void BeforeDrawCall() override;
     void SetActiveContext(const void* savedState) override;
     void ResetFrameStats() override;

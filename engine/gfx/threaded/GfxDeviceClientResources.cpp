@@ -47,8 +47,8 @@ VertexBuffer* GfxDeviceClient::CreateVertexBuffer()
     return buffer;
 }
 
-void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, size_t size, const void* data,
-                                   uint32_t flags)
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, size_t size,
+                                   const void* data, uint32_t flags)
 {
     ThreadedBufferFields* fields = GetThreadedFields(buffer);
     if (fields == nullptr)
@@ -167,7 +167,8 @@ void GfxDeviceClient::DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* buffer)
     delete poses;
 }
 
-void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones, int32_t boneCount)
+void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matrix4x4f* bones,
+                                           int32_t boneCount)
 {
     ThreadedGPUSkinPoseBuffer* poses = static_cast<ThreadedGPUSkinPoseBuffer*>(buffer);
     if (poses == nullptr)
@@ -181,11 +182,13 @@ void GfxDeviceClient::UpdateSkinPoseBuffer(GPUSkinPoseBuffer* buffer, const Matr
         WriteBufferData(bones, (uint64_t)boneCount * 64u, false);
     }
     else
-        m_RealDevice->UpdateSkinPoseBuffer(poses->realPoseBuffer.load(std::memory_order_acquire), bones, boneCount);
+        m_RealDevice->UpdateSkinPoseBuffer(poses->realPoseBuffer.load(std::memory_order_acquire), bones,
+                                           boneCount);
 }
 
 void GfxDeviceClient::SkinOnGPU(VertexBuffer* source, GPUSkinPoseBuffer* poses, VertexBuffer* destination,
-                                int32_t vertexCount, int32_t bonesPerVertex, const VertexChannelsLayout& layout)
+                                int32_t vertexCount, int32_t bonesPerVertex,
+                                const VertexChannelsLayout& layout)
 {
     ThreadedGPUSkinPoseBuffer* threadedPoses = static_cast<ThreadedGPUSkinPoseBuffer*>(poses);
     if (RecordsT())
@@ -202,10 +205,10 @@ void GfxDeviceClient::SkinOnGPU(VertexBuffer* source, GPUSkinPoseBuffer* poses, 
         Publish();
         return;
     }
-    m_RealDevice->SkinOnGPU(GetRealVertexBuffer(source),
-                            threadedPoses != nullptr ? threadedPoses->realPoseBuffer.load(std::memory_order_acquire)
-                                                     : nullptr,
-                            GetRealVertexBuffer(destination), vertexCount, bonesPerVertex, layout);
+    m_RealDevice->SkinOnGPU(
+        GetRealVertexBuffer(source),
+        threadedPoses != nullptr ? threadedPoses->realPoseBuffer.load(std::memory_order_acquire) : nullptr,
+        GetRealVertexBuffer(destination), vertexCount, bonesPerVertex, layout);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -312,7 +315,8 @@ void GfxDeviceClient::AliasRenderSurface(RenderSurface* destination, const Rende
         WriteAddress(from);
     }
     else
-        m_RealDevice->AliasRenderSurface(GetRealSurface(to), GetRealSurface(const_cast<ClientRenderSurface*>(from)));
+        m_RealDevice->AliasRenderSurface(GetRealSurface(to),
+                                         GetRealSurface(const_cast<ClientRenderSurface*>(from)));
 }
 
 void GfxDeviceClient::SetRenderSurfaceTexture(RenderSurface* surface, TextureID previousID)
@@ -369,7 +373,10 @@ void GfxDeviceClient::SetSurfaceFlags(RenderSurface* surface, int32_t a, int32_t
 void GfxDeviceClient::SetRenderTargets(const RenderTargetSetup& setup)
 {
     RenderSurface* newColor[kMaxColorRenderTargets] = {};
-    const int32_t count = setup.colorCount < 0 ? 0 : (setup.colorCount > kMaxColorRenderTargets ? kMaxColorRenderTargets : setup.colorCount);
+    const int32_t count =
+        setup.colorCount < 0
+            ? 0
+            : (setup.colorCount > kMaxColorRenderTargets ? kMaxColorRenderTargets : setup.colorCount);
     for (int32_t i = 0; i < count; ++i)
         newColor[i] = setup.color[i];
     if (m_StatsWindowOpen)
@@ -531,7 +538,8 @@ void GfxDeviceClient::GrabIntoRenderTexture(RenderSurface* color, RenderSurface*
         Publish();
     }
     else
-        m_RealDevice->GrabIntoRenderTexture(GetRealSurface(color), GetRealSurface(depth), x, y, width, height);
+        m_RealDevice->GrabIntoRenderTexture(GetRealSurface(color), GetRealSurface(depth), x, y, width,
+                                            height);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -567,38 +575,40 @@ void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
         m_RealDevice->UnregisterNativeTexture(texture);
 }
 
-void GfxDeviceClient::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
-                                      int32_t width, int32_t height, int32_t format, int32_t mipCount,
-                                      uint32_t flags, int32_t usage, int32_t colorSpace)
+void GfxDeviceClient::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data,
+                                      size_t dataSize, int32_t width, int32_t height, int32_t format,
+                                      int32_t mipCount, uint32_t flags, int32_t usage, int32_t colorSpace)
 {
     Discard();
     if (RecordsTS())
     {
         Command(kGfxCmd_UploadTexture2D);
-        UploadTexture2DPayload p{texture.m_ID, dimension, (uint32_t)dataSize, width, height, format,
-                                 mipCount, flags, usage, colorSpace};
+        UploadTexture2DPayload p{texture.m_ID, dimension, (uint32_t)dataSize, width, height, format, mipCount,
+                                 flags,        usage,     colorSpace};
         Write(p);
         WriteBufferData(data, dataSize, (flags & 1) != 0);
     }
     else
-        m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, flags,
-                                      usage, colorSpace);
+        m_RealDevice->UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount,
+                                      flags, usage, colorSpace);
 }
 
-void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip,
-                                             int32_t x, int32_t y, int32_t width, int32_t height, int32_t format,
-                                             int32_t colorSpace)
+void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize,
+                                             int32_t mip, int32_t x, int32_t y, int32_t width, int32_t height,
+                                             int32_t format, int32_t colorSpace)
 {
     Discard();
     if (RecordsTS())
     {
         Command(kGfxCmd_UploadTextureSubData2D);
-        UploadSubDataPayload p{texture.m_ID, (uint32_t)dataSize, mip, x, y, width, height, format, colorSpace};
+        UploadSubDataPayload p{texture.m_ID, (uint32_t)dataSize, mip, x, y, width, height,
+                               format,       colorSpace};
         Write(p);
         WriteBufferData(data, dataSize, false);
     }
     else
-        m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mip, x, y, width, height, format, colorSpace);
+        m_RealDevice->UploadTextureSubData2D(texture, data, dataSize, mip, x, y, width, height, format,
+                                             colorSpace);
 }
 
 void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize,
@@ -609,7 +619,8 @@ void GfxDeviceClient::UploadTextureCube(TextureID texture, const uint8_t* data, 
     if (RecordsTS())
     {
         Command(kGfxCmd_UploadTextureCube);
-        UploadCubePayload p{texture.m_ID, (uint32_t)dataSize, faceDataSize, size, format, mipCount, flags, colorSpace};
+        UploadCubePayload p{texture.m_ID, (uint32_t)dataSize, faceDataSize, size,
+                            format,       mipCount,           flags,        colorSpace};
         Write(p);
         WriteBufferData(data, dataSize, (flags & 1) != 0);
     }
@@ -685,14 +696,15 @@ void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
 }
 
 void GfxDeviceClient::CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip,
-                                         TextureID destination, int32_t destinationElement, int32_t destinationMip)
+                                         TextureID destination, int32_t destinationElement,
+                                         int32_t destinationMip)
 {
     Discard();
     if (RecordsTS())
     {
         Command(kGfxCmd_CopyTextureElement);
-        const int32_t words[8] = {(int32_t)source.m_ID, sourceElement, sourceMip, (int32_t)destination.m_ID,
-                                  destinationElement, destinationMip, 0, 0};
+        const int32_t words[8] = {(int32_t)source.m_ID, sourceElement,  sourceMip, (int32_t)destination.m_ID,
+                                  destinationElement,   destinationMip, 0,         0};
         WriteBlock(words, 32);
     }
     else
@@ -702,16 +714,26 @@ void GfxDeviceClient::CopyTextureElement(TextureID source, int32_t sourceElement
 
 void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, int32_t x,
                                         int32_t y, int32_t width, int32_t height, TextureID destination,
-                                        int32_t destinationElement, int32_t destinationMip, int32_t destinationX,
-                                        int32_t destinationY)
+                                        int32_t destinationElement, int32_t destinationMip,
+                                        int32_t destinationX, int32_t destinationY)
 {
     Discard();
     if (RecordsTS())
     {
         Command(kGfxCmd_CopyTextureRegion);
-        CopyRegionPayload p{source.m_ID,  sourceElement,      sourceMip,      x,
-                            y,            width,              height,         destination.m_ID,
-                            destinationElement, destinationMip, destinationX, destinationY, {0, 0}};
+        CopyRegionPayload p{source.m_ID,
+                            sourceElement,
+                            sourceMip,
+                            x,
+                            y,
+                            width,
+                            height,
+                            destination.m_ID,
+                            destinationElement,
+                            destinationMip,
+                            destinationX,
+                            destinationY,
+                            {0, 0}};
         Write(p);
     }
     else
@@ -719,8 +741,8 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t sourceElement,
                                         destinationElement, destinationMip, destinationX, destinationY);
 }
 
-uint64_t GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, int32_t format,
-                                              int32_t mipCount)
+uint64_t GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int32_t height,
+                                              int32_t format, int32_t mipCount)
 {
     Discard();
     if (!RecordsS())
@@ -942,7 +964,8 @@ ComputeProgramHandle GfxDeviceClient::CreateComputeProgram(const uint8_t* code, 
         Publish();
     }
     else
-        record->realProgram.store(m_RealDevice->CreateComputeProgram(code, size).object, std::memory_order_release);
+        record->realProgram.store(m_RealDevice->CreateComputeProgram(code, size).object,
+                                  std::memory_order_release);
     ComputeProgramHandle handle;
     handle.object = record;
     return handle;
@@ -970,7 +993,8 @@ void GfxDeviceClient::DestroyComputeProgram(ComputeProgramHandle& program)
 }
 
 void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle& program, const void* description,
-                                                     void* constantBuffers, void* parameters, bool preResolved)
+                                                     void* constantBuffers, void* parameters,
+                                                     bool preResolved)
 {
     ComputeProgramRecord* record = static_cast<ComputeProgramRecord*>(program.object);
     if (record == nullptr)
@@ -979,13 +1003,15 @@ void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle& progr
     {
         ComputeProgramHandle real;
         real.object = record->realProgram.load(std::memory_order_acquire);
-        m_RealDevice->ResolveComputeProgramResources(real, description, constantBuffers, parameters, preResolved);
+        m_RealDevice->ResolveComputeProgramResources(real, description, constantBuffers, parameters,
+                                                     preResolved);
         return;
     }
     if (RefuseWhileRecording("ResolveComputeProgramResources"))
         return;
     Command(kGfxCmd_ResolveComputeProgramResources);
-    ComputeResolvePayload p{record, description, constantBuffers, parameters, (uint8_t)(preResolved ? 1 : 0), {}};
+    ComputeResolvePayload p{record, description, constantBuffers, parameters, (uint8_t)(preResolved ? 1 : 0),
+                            {}};
     Write(p, true);
     PublishAndWait();
 }
@@ -1160,8 +1186,10 @@ void GfxDeviceClient::PresentFrameWithParams(const GfxPresentParams* params)
         m_PresentPending = true;
     m_PresentCount++;
     Command(kGfxCmd_PresentFrame);
-    PresentPayload p{(uint8_t)(!wasPending && m_RecordingDepth == 0 ? 1 : 0), (uint8_t)(params != nullptr ? 1 : 0),
-                     {0, 0}, (uint32_t)m_PresentCount};
+    PresentPayload p{(uint8_t)(!wasPending && m_RecordingDepth == 0 ? 1 : 0),
+                     (uint8_t)(params != nullptr ? 1 : 0),
+                     {0, 0},
+                     (uint32_t)m_PresentCount};
     Write(p);
     if (params != nullptr)
         Write(*params, true);
@@ -1310,12 +1338,14 @@ void GfxDeviceClient::SetActiveContext(const void* savedState)
         return;
     }
     m_RealDevice->SetActiveContext(savedState);
-    m_BackBufferColor->realSurface.store(m_RealDevice->GetBackBufferColorSurface(), std::memory_order_release);
-    m_BackBufferDepth->realSurface.store(m_RealDevice->GetBackBufferDepthSurface(), std::memory_order_release);
+    m_BackBufferColor->realSurface.store(m_RealDevice->GetBackBufferColorSurface(),
+                                         std::memory_order_release);
+    m_BackBufferDepth->realSurface.store(m_RealDevice->GetBackBufferDepthSurface(),
+                                         std::memory_order_release);
 }
 
-bool GfxDeviceClient::WaitOnAsyncUpload(const std::atomic<int32_t>* completionCounter, int32_t rememberedValue,
-                                        int32_t timeSliceMs)
+bool GfxDeviceClient::WaitOnAsyncUpload(const std::atomic<int32_t>* completionCounter,
+                                        int32_t rememberedValue, int32_t timeSliceMs)
 {
     if (!RecordsS())
         return m_RealDevice->WaitOnAsyncUpload(completionCounter, rememberedValue, timeSliceMs);
@@ -1366,8 +1396,8 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList)
     RecordingContext& context = *m_CurrentContext;
     WriteStreamCommand(*context.stream, kGfxCmd_DisplayListEnd);
     const bool discard = context.state.discardRecording;
-    ThreadedDisplayList* list =
-        CreateThreadedDisplayList(context.stream->GetBuffer(), context.stream->GetWritePosition(), context.state);
+    ThreadedDisplayList* list = CreateThreadedDisplayList(context.stream->GetBuffer(),
+                                                          context.stream->GetWritePosition(), context.state);
     context.state.Reset();
     context.stream->ResetPositions();
     m_RecordingDepth = 0;

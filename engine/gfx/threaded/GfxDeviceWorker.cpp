@@ -254,8 +254,8 @@ void GfxDeviceWorker::GetStatistics(GfxDeviceStats& out)
 }
 
 GpuProgramRequest* GfxDeviceWorker::QueueGpuProgramRequest(int32_t kind, const std::string& source,
-                                                           GpuProgramParameters& parameters, GpuProgram** result,
-                                                           bool inStreamOrder)
+                                                           GpuProgramParameters& parameters,
+                                                           GpuProgram** result, bool inStreamOrder)
 {
     GpuProgramRequest* request = new GpuProgramRequest();
     request->kind = kind;
@@ -280,10 +280,10 @@ void GfxDeviceWorker::ProcessGpuProgramRequests(bool inStreamOrder)
             break;
         GpuProgramRequest* request = static_cast<GpuProgramRequest*>(node->GetPayload(0));
         FreeLockFreeQueueNode(node);
-        GpuProgram* program = m_RealDevice != nullptr
-                                  ? m_RealDevice->CreateGpuProgram(request->kind, request->source,
-                                                                   *request->parameters)
-                                  : nullptr;
+        GpuProgram* program =
+            m_RealDevice != nullptr
+                ? m_RealDevice->CreateGpuProgram(request->kind, request->source, *request->parameters)
+                : nullptr;
         *request->result = program;
         request->done.Signal();
     }
@@ -350,8 +350,7 @@ bool GfxDeviceWorker::ReadChunkedData(StreamBuffer& stream, uint64_t size)
         return false;
     // A view of recorded bytes cannot hold more than what is left of it (chunks add a word each).
     const bool ring = stream.GetMode() == StreamBuffer::kModeThreaded;
-    if (size > 0x7FFFFFF0u ||
-        (!ring && size > (uint64_t)(stream.GetBufferSize() - stream.GetReadPosition())))
+    if (size > 0x7FFFFFF0u || (!ring && size > (uint64_t)(stream.GetBufferSize() - stream.GetReadPosition())))
     {
         m_Failed = true;
         return false;
@@ -381,7 +380,8 @@ bool GfxDeviceWorker::ExecuteCommand(StreamBuffer& stream)
     m_Failed = false;
     m_Refused = false;
     // A view of recorded bytes that is used up ends here, without a read past its end.
-    if (stream.GetMode() != StreamBuffer::kModeThreaded && stream.GetReadPosition() + 4 > stream.GetBufferSize())
+    if (stream.GetMode() != StreamBuffer::kModeThreaded &&
+        stream.GetReadPosition() + 4 > stream.GetBufferSize())
         return false;
     const uint32_t id = Read<uint32_t>(stream);
     if (m_Failed)
@@ -444,7 +444,8 @@ void GfxDeviceWorker::HandleDisplayListCall(StreamBuffer& stream)
     {
         if (list->GetPatches(kind).empty())
             continue;
-        blocks[(size_t)kind] = static_cast<const uint8_t*>(ReadBlock(stream, (int64_t)list->GetValueBytes(kind), false));
+        blocks[(size_t)kind] =
+            static_cast<const uint8_t*>(ReadBlock(stream, (int64_t)list->GetValueBytes(kind), false));
     }
     if (m_Failed || m_PlaybackDepth >= m_MaxNesting)
     {

@@ -326,7 +326,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         TORVO_GFX_READY();
         std::vector<GeometryJobInstruction> jobs((size_t)count);
         if (count > 0)
-            std::memcpy(static_cast<void*>(jobs.data()), records, sizeof(GeometryJobInstruction) * (size_t)count);
+            std::memcpy(static_cast<void*>(jobs.data()), records,
+                        sizeof(GeometryJobInstruction) * (size_t)count);
         for (GeometryJobInstruction& job : jobs)
         {
             job.vertexBuffer = GetRealBuffer(job.vertexBuffer);
@@ -356,8 +357,9 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         if (!m_TrustAddresses && p.declaration != nullptr)
             m_Refused = true;
         TORVO_GFX_READY();
-        d.BeginDynamicBatching(p.channels, p.channelMask, p.stride, ResolveVertexDeclaration(d, p.declaration),
-                               p.vertexCount, p.indexCount, p.topology);
+        d.BeginDynamicBatching(p.channels, p.channelMask, p.stride,
+                               ResolveVertexDeclaration(d, p.declaration), p.vertexCount, p.indexCount,
+                               p.topology);
         break;
     }
     case kGfxCmd_DynamicBatchMesh:
@@ -382,7 +384,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
             m_Refused = true;
             break;
         }
-        d.DynamicBatchMesh(p.matrix, p.source, p.firstVertex, p.vertexCount, p.indices, p.indexCount, p.flags);
+        d.DynamicBatchMesh(p.matrix, p.source, p.firstVertex, p.vertexCount, p.indices, p.indexCount,
+                           p.flags);
         break;
     }
     case kGfxCmd_AddBatchingStats:
@@ -599,8 +602,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
             m_Failed = true;
         const uint8_t* data = Ok() ? ReadData(s, size, (p.flags & 1) != 0) : nullptr;
         TORVO_GFX_READY();
-        d.UploadTexture2DArray(TextureID(p.texture), data, (size_t)size, (int32_t)p.elementSize, p.width, p.height,
-                               (int32_t)p.elementCount, p.format, p.mipCount, p.flags);
+        d.UploadTexture2DArray(TextureID(p.texture), data, (size_t)size, (int32_t)p.elementSize, p.width,
+                               p.height, (int32_t)p.elementCount, p.format, p.mipCount, p.flags);
         ReleaseTempData();
         break;
     }
@@ -610,7 +613,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         if (!m_TrustAddresses && p.result != nullptr)
             m_Refused = true;
         TORVO_GFX_READY();
-        const uint64_t result = d.CreateSparseTexture(TextureID(p.texture), p.width, p.height, p.format, p.mipCount);
+        const uint64_t result =
+            d.CreateSparseTexture(TextureID(p.texture), p.width, p.height, p.format, p.mipCount);
         if (p.result != nullptr)
             *p.result = result;
         s.PublishRead();
@@ -620,9 +624,11 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
     case kGfxCmd_UploadSparseTextureTile:
     {
         const SparseTilePayload p = Read<SparseTilePayload>(s);
-        const uint8_t* data = Ok() && p.hasData != 0 && p.dataSize != 0 ? ReadData(s, p.dataSize, false) : nullptr;
+        const uint8_t* data =
+            Ok() && p.hasData != 0 && p.dataSize != 0 ? ReadData(s, p.dataSize, false) : nullptr;
         TORVO_GFX_READY();
-        d.UploadSparseTextureTile(TextureID(p.texture), p.tileX, p.tileY, p.mip, data, data != nullptr ? p.dataSize : 0);
+        d.UploadSparseTextureTile(TextureID(p.texture), p.tileX, p.tileY, p.mip, data,
+                                  data != nullptr ? p.dataSize : 0);
         ReleaseTempData();
         break;
     }
@@ -645,8 +651,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         };
         const Payload p = Read<Payload>(s);
         TORVO_GFX_READY();
-        d.CopyTextureElement(TextureID(p.source), p.element, p.mip, TextureID(p.destination), p.destinationElement,
-                             p.destinationMip);
+        d.CopyTextureElement(TextureID(p.source), p.element, p.mip, TextureID(p.destination),
+                             p.destinationElement, p.destinationMip);
         break;
     }
     case kGfxCmd_CopyTextureRegion:
@@ -753,8 +759,9 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         if (!m_TrustAddresses)
             m_Refused = true;
         TORVO_GFX_READY();
-        const bool ok = id == kGfxCmd_ReadbackImage ? d.ReadbackImage(p.x, p.y, p.width, p.height, p.destination)
-                                                    : d.CaptureScreenshot(p.x, p.y, p.width, p.height, p.destination);
+        const bool ok = id == kGfxCmd_ReadbackImage
+                            ? d.ReadbackImage(p.x, p.y, p.width, p.height, p.destination)
+                            : d.CaptureScreenshot(p.x, p.y, p.width, p.height, p.destination);
         if (p.result != nullptr)
             *p.result = ok ? 1 : 0;
         s.PublishRead();
@@ -767,7 +774,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         if (!m_TrustAddresses && (p.color != nullptr || p.depth != nullptr))
             m_Refused = true;
         TORVO_GFX_READY();
-        d.GrabIntoRenderTexture(GetRealSurface(p.color), GetRealSurface(p.depth), p.x, p.y, p.width, p.height);
+        d.GrabIntoRenderTexture(GetRealSurface(p.color), GetRealSurface(p.depth), p.x, p.y, p.width,
+                                p.height);
         break;
     }
     case kGfxCmd_SetActiveContext:
@@ -831,8 +839,9 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         GfxBuffer* r = ReadAddress<GfxBuffer>(s);
         TORVO_GFX_READY();
         if (ThreadedBufferFields* fields = GetThreadedFields(r))
-            fields->realBuffer.store(id == kGfxCmd_CreateIndexBuffer ? static_cast<GfxBuffer*>(d.CreateIndexBuffer())
-                                                                     : static_cast<GfxBuffer*>(d.CreateVertexBuffer()),
+            fields->realBuffer.store(id == kGfxCmd_CreateIndexBuffer
+                                         ? static_cast<GfxBuffer*>(d.CreateIndexBuffer())
+                                         : static_cast<GfxBuffer*>(d.CreateVertexBuffer()),
                                      std::memory_order_release);
         break;
     }
@@ -916,8 +925,9 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
             real[i].stride = records[i].stride;
             real[i].offset = records[i].offset;
         }
-        d.DrawBuffers(GetRealIndexBuffer(p.indexBuffer), real, p.streamCount, static_cast<const DrawRange*>(ranges),
-                      p.rangeCount, ResolveVertexDeclaration(d, p.declaration), p.channels);
+        d.DrawBuffers(GetRealIndexBuffer(p.indexBuffer), real, p.streamCount,
+                      static_cast<const DrawRange*>(ranges), p.rangeCount,
+                      ResolveVertexDeclaration(d, p.declaration), p.channels);
         break;
     }
     case kGfxCmd_DynVBOReleaseChunk:
@@ -1101,8 +1111,10 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         TORVO_GFX_READY();
         ComputeProgramHandle handle;
         if (p.record != nullptr)
-            handle.object = static_cast<ComputeProgramRecord*>(p.record)->realProgram.load(std::memory_order_acquire);
-        d.ResolveComputeProgramResources(handle, p.description, p.constantBuffers, p.parameters, p.preResolved != 0);
+            handle.object =
+                static_cast<ComputeProgramRecord*>(p.record)->realProgram.load(std::memory_order_acquire);
+        d.ResolveComputeProgramResources(handle, p.description, p.constantBuffers, p.parameters,
+                                         p.preResolved != 0);
         s.PublishRead();
         Reply();
         break;
@@ -1224,7 +1236,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
             const int64_t bytes = (int64_t)counts[list] * entryWords[list] * 4;
             const void* block = ReadBlock(s, bytes, false);
             if (block != nullptr)
-                lists[list].assign(static_cast<const uint8_t*>(block), static_cast<const uint8_t*>(block) + bytes);
+                lists[list].assign(static_cast<const uint8_t*>(block),
+                                   static_cast<const uint8_t*>(block) + bytes);
         }
         if (!Ok())
             break;
@@ -1233,8 +1246,8 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
             Refuse(id, s);
             break;
         }
-        d.UpdateComputeConstantBuffers(lists[0].data(), counts[0], lists[1].data(), counts[1], lists[2].data(),
-                                       counts[2]);
+        d.UpdateComputeConstantBuffers(lists[0].data(), counts[0], lists[1].data(), counts[1],
+                                       lists[2].data(), counts[2]);
         d.UpdateComputeResources(lists[3].data(), counts[3]);
         break;
     }

@@ -45,7 +45,8 @@ void DisplayListRecordingState::AddPatch(int32_t kind, const DisplayListPatch& p
     totals[kind] += kind <= kDisplayListMatrix ? patch.count : 1u;
 }
 
-ThreadedDisplayList* CreateThreadedDisplayList(const void* data, int32_t size, DisplayListRecordingState& state)
+ThreadedDisplayList* CreateThreadedDisplayList(const void* data, int32_t size,
+                                               DisplayListRecordingState& state)
 {
     void* memory = TORVO_MALLOC_ALIGNED(kMemGfxDevice, sizeof(ThreadedDisplayList), 16);
     return new (memory) ThreadedDisplayList(data, size, state);
@@ -143,7 +144,8 @@ void ThreadedDisplayList::ApplyValues(int32_t kind, const uint8_t* values)
     const uint8_t* at = values;
     for (const DisplayListPatch& patch : m_Patches[kind])
     {
-        const uint64_t bytes = (uint64_t)kDisplayListElementBytes[kind] * (kind <= kDisplayListMatrix ? patch.count : 1u);
+        const uint64_t bytes =
+            (uint64_t)kDisplayListElementBytes[kind] * (kind <= kDisplayListMatrix ? patch.count : 1u);
         if (patch.offset <= (uint64_t)m_Size && bytes <= (uint64_t)m_Size - patch.offset)
             std::memcpy(m_Data + patch.offset, at, (size_t)bytes);
         at += bytes;

@@ -90,4 +90,5 @@ private:
 };
 
 // Allocates a list with the graphics-device label (its Release frees it).
-ThreadedDisplayList* CreateThreadedDisplayList(const void* data, int32_t size, DisplayListRecordingState& state);
+ThreadedDisplayList* CreateThreadedDisplayList(const void* data, int32_t size,
+                                               DisplayListRecordingState& state);

@@ -105,8 +105,9 @@ static_assert(sizeof(ClientRenderSurface) == 48, "client surface records are 48 
 
 inline RenderSurface* GetRealSurface(RenderSurface* surface)
 {
-    return surface != nullptr ? static_cast<ClientRenderSurface*>(surface)->realSurface.load(std::memory_order_acquire)
-                              : nullptr;
+    return surface != nullptr
+               ? static_cast<ClientRenderSurface*>(surface)->realSurface.load(std::memory_order_acquire)
+               : nullptr;
 }
 
 // The value a state-create operation returns: the description, then the real state object.

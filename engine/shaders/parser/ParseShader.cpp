@@ -184,7 +184,8 @@ void ParserStaticInitialize(void*)
 {
     InstallShaderParser();
 }
-const bool g_ParserRegistered = GetStaticCallbackList().Register(true, ParserStaticInitialize, nullptr, 2, nullptr);
+const bool g_ParserRegistered =
+    GetStaticCallbackList().Register(true, ParserStaticInitialize, nullptr, 2, nullptr);
 } // namespace
 
 void InstallShaderParser()

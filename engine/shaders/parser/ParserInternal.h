@@ -54,6 +54,7 @@ struct ScannedToken
 };
 // The number of tokens of a text (the scanner alone, strings released at once); takes the parse lock.
 size_t CountTokens(const char* text, size_t length);
-std::vector<ScannedToken> ScanForTests(const char* text, size_t length, ShaderErrors& errors, int32_t& outLine);
+std::vector<ScannedToken> ScanForTests(const char* text, size_t length, ShaderErrors& errors,
+                                       int32_t& outLine);
 } // namespace parse
 } // namespace Tintwork

@@ -76,11 +76,12 @@ void RegisterConstantBuffers(GpuProgramParameters& params, const std::vector<Gpu
             if (cb.size == special.size)
                 cb.isBuiltin = true;
             else
-                TORVO_WARNING_OBJ(Format("Expected size of %s constant buffer is %i, but found %i in shader '%s'. "
-                                         "Stereo rendering may not work.",
-                                         special.name, special.size, cb.size, ShaderNameForMessages(shaderID).c_str())
-                                      .c_str(),
-                                  shaderID);
+                TORVO_WARNING_OBJ(
+                    Format("Expected size of %s constant buffer is %i, but found %i in shader '%s'. "
+                           "Stereo rendering may not work.",
+                           special.name, special.size, cb.size, ShaderNameForMessages(shaderID).c_str())
+                        .c_str(),
+                    shaderID);
         }
         if (IsGfxDevice())
             GetGfxDevice().UpdateConstantBuffer(cb.name.index, cb.size, nullptr);
@@ -145,9 +146,11 @@ SubProgram* CreateFromRecord(const ParserSubProgram& parsed, std::set<int32_t>* 
     GpuProgramParameters& params = sp->GetParameters();
     GpuProgramParameters::UsedNames names;
     for (const ParserValueParam& p : parsed.valueParams)
-        params.AddVectorParam(FastPropertyName(p.name.c_str()), p.type, p.arraySize, p.index, p.count, 0, &names);
+        params.AddVectorParam(FastPropertyName(p.name.c_str()), p.type, p.arraySize, p.index, p.count, 0,
+                              &names);
     for (const ParserValueParam& p : parsed.matrixParams)
-        params.AddMatrixParam(FastPropertyName(p.name.c_str()), p.type, p.arraySize, p.index, p.count, 0, &names);
+        params.AddMatrixParam(FastPropertyName(p.name.c_str()), p.type, p.arraySize, p.index, p.count, 0,
+                              &names);
     std::vector<GpuProgramBlobBinding> bindings;
     for (const ParserBindingParam& b : parsed.constantBufferBindings)
         bindings.push_back(GpuProgramBlobBinding{FastPropertyName(b.name.c_str()), b.index});
@@ -189,14 +192,16 @@ uint32_t PeekBinaryProgramType(const uint8_t* bytes, size_t length)
     return tag == kGpuProgramBlobMagic ? type : 0;
 }
 
-SubProgram* CreateSubProgram(const ParserSubProgram& parsed, std::set<int32_t>* usedProperties, int32_t shaderID)
+SubProgram* CreateSubProgram(const ParserSubProgram& parsed, std::set<int32_t>* usedProperties,
+                             int32_t shaderID)
 {
     if (parsed.gpuProgramIndex != -1)
     {
         ShaderHost* host = GetShaderHost();
         const uint8_t* data = nullptr;
         size_t size = 0;
-        if (host == nullptr || !host->GetSubProgramBlob(shaderID, (uint32_t)parsed.gpuProgramIndex, data, size))
+        if (host == nullptr ||
+            !host->GetSubProgramBlob(shaderID, (uint32_t)parsed.gpuProgramIndex, data, size))
         {
             TORVO_WARNING_OBJ(Format("Failed to find expected binary shader data in '%s'.",
                                      ShaderNameForMessages(shaderID).c_str())
@@ -244,7 +249,8 @@ Program* BuildProgram(const ParserProgramList& list, int32_t kind, int32_t gpuPr
     return program;
 }
 
-void FillPassState(PassState& s, const ParserPassStates& p, const Pass& pass, std::set<int32_t>& usedProperties)
+void FillPassState(PassState& s, const ParserPassStates& p, const Pass& pass,
+                   std::set<int32_t>& usedProperties)
 {
     s.cull = Converted(p.cull);
     s.depthBias = Converted(p.offsetUnits);
@@ -303,7 +309,8 @@ Pass* BuildNormalPass(const ParserPass& parsed, int32_t shaderID)
         const ParserProgramList* list = parsed.programs[kind];
         if (list == nullptr)
             continue;
-        Program* program = BuildProgram(*list, kind, parsed.states.gpuProgramID, &pass->usedProperties, shaderID);
+        Program* program =
+            BuildProgram(*list, kind, parsed.states.gpuProgramID, &pass->usedProperties, shaderID);
         pass->state.SetProgram(kind, program);
         program->ReleaseReference();
     }
@@ -322,8 +329,8 @@ Pass* BuildGrabPass(const ParserGrabPass& parsed)
     return pass;
 }
 
-SubShader* BuildSubShader(const ParserSubShader& parsed, std::vector<int32_t>& dependencies, bool useDependencyList,
-                          ShaderErrors& errors, int32_t shaderID)
+SubShader* BuildSubShader(const ParserSubShader& parsed, std::vector<int32_t>& dependencies,
+                          bool useDependencyList, ShaderErrors& errors, int32_t shaderID)
 {
     auto* sub = new SubShader();
     for (const ParserBasePass* base : parsed.passes)
@@ -342,7 +349,8 @@ SubShader* BuildSubShader(const ParserSubShader& parsed, std::vector<int32_t>& d
             const size_t slash = full.rfind('/');
             if (slash == std::string::npos || slash == 0)
             {
-                errors.AddError("UsePass: unable to separate shader/passname part in '" + full + "'", -1, false);
+                errors.AddError("UsePass: unable to separate shader/passname part in '" + full + "'", -1,
+                                false);
                 delete sub;
                 return nullptr;
             }
@@ -387,7 +395,8 @@ RuntimeShader* BuildShaderFromParseTree(const ParserShader& tree, std::vector<in
         if (tree.fallback != tree.name)
             shader->fallbackName = tree.fallback;
         else
-            errors.AddError(Format("can't fallback to the same shader name '%s'", tree.fallback.c_str()), 0, true);
+            errors.AddError(Format("can't fallback to the same shader name '%s'", tree.fallback.c_str()), 0,
+                            true);
     }
     shader->customEditorName = tree.customEditor;
     shader->dependencies = tree.dependencies;
@@ -407,7 +416,8 @@ RuntimeShader* BuildShaderFromParseTree(const ParserShader& tree, std::vector<in
             defaults.SetFloat(name, p.defaultValue[0]);
             break;
         case kPropTexture:
-            defaults.SetTexture(name, 0, p.textureDimension, FastPropertyName(p.defaultTexture.c_str()).index);
+            defaults.SetTexture(name, 0, p.textureDimension,
+                                FastPropertyName(p.defaultTexture.c_str()).index);
             break;
         default:
             break;
@@ -424,8 +434,8 @@ RuntimeShader* BuildShaderFromParseTree(const ParserShader& tree, std::vector<in
 }
 
 RuntimeShader* CreateShaderFromSource(const char* text, size_t length, std::vector<int32_t>& dependencies,
-                                      bool useDependencyList, ParserShader** outParseTree, ShaderErrors& errors,
-                                      int32_t rendererKind, int32_t shaderID)
+                                      bool useDependencyList, ParserShader** outParseTree,
+                                      ShaderErrors& errors, int32_t rendererKind, int32_t shaderID)
 {
     std::lock_guard<std::recursive_mutex> lock(GetShaderParseMutex());
     errors.Clear();
@@ -443,11 +453,13 @@ RuntimeShader* CreateShaderFromSource(const char* text, size_t length, std::vect
             if (tree->fallbackOff == 0)
             {
                 ShaderHost* host = GetShaderHost();
-                const bool persistent = shaderID == 0 || host == nullptr || host->IsShaderPersistent(shaderID);
-                errors.AddError(persistent ? "Shader is not supported on this GPU (none of subshaders/fallbacks are "
-                                             "suitable)"
-                                           : "Shader is not supported. Are you creating a fixed function shader "
-                                             "using Material(string) constructor?",
+                const bool persistent =
+                    shaderID == 0 || host == nullptr || host->IsShaderPersistent(shaderID);
+                errors.AddError(persistent
+                                    ? "Shader is not supported on this GPU (none of subshaders/fallbacks are "
+                                      "suitable)"
+                                    : "Shader is not supported. Are you creating a fixed function shader "
+                                      "using Material(string) constructor?",
                                 -1, true);
             }
             delete shader;

@@ -31,12 +31,12 @@ struct ParserSubProgram;
 // `useDependencyList` clear they are cleared first and filled by the lookups. `outParseTree` gets the tree
 // (the caller deletes it). Answers the runtime shader, or null (messages in `errors`).
 RuntimeShader* CreateShaderFromSource(const char* text, size_t length, std::vector<int32_t>& dependencies,
-                                      bool useDependencyList, ParserShader** outParseTree, ShaderErrors& errors,
-                                      int32_t rendererKind, int32_t shaderID);
+                                      bool useDependencyList, ParserShader** outParseTree,
+                                      ShaderErrors& errors, int32_t rendererKind, int32_t shaderID);
 RuntimeShader* BuildShaderFromParseTree(const ParserShader& tree, std::vector<int32_t>& dependencies,
                                         bool useDependencyList, ShaderErrors& errors, int32_t shaderID);
-SubShader* BuildSubShader(const ParserSubShader& parsed, std::vector<int32_t>& dependencies, bool useDependencyList,
-                          ShaderErrors& errors, int32_t shaderID);
+SubShader* BuildSubShader(const ParserSubShader& parsed, std::vector<int32_t>& dependencies,
+                          bool useDependencyList, ShaderErrors& errors, int32_t shaderID);
 Pass* BuildNormalPass(const ParserPass& parsed, int32_t shaderID);
 Pass* BuildGrabPass(const ParserGrabPass& parsed);
 void FillPassState(PassState& state, const ParserPassStates& parsed, const Pass& pass,
@@ -44,7 +44,8 @@ void FillPassState(PassState& state, const ParserPassStates& parsed, const Pass&
 
 Program* BuildProgram(const ParserProgramList& list, int32_t kind, int32_t gpuProgramID,
                       std::set<int32_t>* usedProperties, int32_t shaderID);
-SubProgram* CreateSubProgram(const ParserSubProgram& parsed, std::set<int32_t>* usedProperties, int32_t shaderID);
+SubProgram* CreateSubProgram(const ParserSubProgram& parsed, std::set<int32_t>* usedProperties,
+                             int32_t shaderID);
 
 // Field 2 of a record whose first word is the version tag, when at least 8 bytes are there; else 0.
 uint32_t PeekBinaryProgramType(const uint8_t* bytes, size_t length);

@@ -114,7 +114,8 @@ TEST_F(BinaryRecords, BindingsBuffersAndResources)
     EXPECT_EQ(32, p.GetConstantBuffers()[1].size);
     EXPECT_FALSE(p.GetConstantBuffers()[1].isBuiltin);
     EXPECT_EQ(0, p.GetConstantBuffers()[1].bindPoint);
-    EXPECT_TRUE(log.Contains("Expected size of TorvoDrawCallInfo constant buffer is 16, but found 32 in shader"));
+    EXPECT_TRUE(
+        log.Contains("Expected size of TorvoDrawCallInfo constant buffer is 16, but found 32 in shader"));
     ASSERT_EQ(2u, p.GetTextureParams().size());
     EXPECT_EQ(-1, p.GetTextureParams()[0].samplerIndex);
     EXPECT_EQ(7, p.GetTextureParams()[0].dimension);
@@ -142,10 +143,17 @@ TEST_F(BinaryRecords, PlatformAndTierChoice)
         bool skipped;
     };
     const Case cases[] = {
-        {11, nullptr, 0, false},         {11, "gles3 ", 0, false},          {8, "gles3 ", 0, true},
-        {8, "gles ", 0, false},          {11, "gles3 hw_tier02", 1, false}, {11, "gles3 hw_tier02", 0, true},
-        {16, "anything", 2, false},      {16, "hw_tier01 hw_tier03", 0, true}, {1, "d3d9", 0, false},
-        {2, "d3d9", 0, true},            {11, "metal ", 0, true},
+        {11, nullptr, 0, false},
+        {11, "gles3 ", 0, false},
+        {8, "gles3 ", 0, true},
+        {8, "gles ", 0, false},
+        {11, "gles3 hw_tier02", 1, false},
+        {11, "gles3 hw_tier02", 0, true},
+        {16, "anything", 2, false},
+        {16, "hw_tier01 hw_tier03", 0, true},
+        {1, "d3d9", 0, false},
+        {2, "d3d9", 0, true},
+        {11, "metal ", 0, true},
     };
     for (const Case& c : cases)
     {
@@ -168,7 +176,9 @@ TEST_F(BinaryRecords, PlatformAndTierChoice)
 
 TEST_F(BinaryRecords, GrabPassesCopyOncePerNameAndAlwaysWhenUnnamed)
 {
-    host->Add("grab", R"(Shader "G" { SubShader { GrabPass { } GrabPass { } GrabPass { "_Shared" } GrabPass { "_Shared" } } })");
+    host->Add(
+        "grab",
+        R"(Shader "G" { SubShader { GrabPass { } GrabPass { } GrabPass { "_Shared" } GrabPass { "_Shared" } } })");
     RuntimeShader* s = host->Load("grab");
     ASSERT_NE(nullptr, s);
     ShaderPropertySheet globals;

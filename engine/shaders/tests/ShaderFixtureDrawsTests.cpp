@@ -195,10 +195,11 @@ TEST(ShaderFixtureDraws, FixtureShaderDrawsThroughApplyPass)
         host.camera = GrabCamera{0, 0, 64, 64, false};
         const auto colored = [&](const char* glsl) { return MakeProgramRecord(4, {}, glsl); };
         host.Add("Library", kLibraryText, MakeSubProgramBlob({colored(kColoredGlsl), colored(kColoredGlsl)}));
-        host.Add("FixtureFallback", kFallbackText, MakeSubProgramBlob({colored(kColoredGlsl), colored(kColoredGlsl)}));
+        host.Add("FixtureFallback", kFallbackText,
+                 MakeSubProgramBlob({colored(kColoredGlsl), colored(kColoredGlsl)}));
         host.Add("Fixture", kFixtureText,
-                 MakeSubProgramBlob({colored(kColoredGlsl), colored(kColoredGlsl), colored(kGrabGlsl),
-                                     colored(kGrabGlsl)}));
+                 MakeSubProgramBlob(
+                     {colored(kColoredGlsl), colored(kColoredGlsl), colored(kGrabGlsl), colored(kGrabGlsl)}));
         RuntimeShader* shader = host.Load("Fixture");
         ASSERT_NE(nullptr, shader);
         ASSERT_EQ(2, shader->GetSubShaderCount()) << "the logical-operation sub-shader is trimmed";
@@ -206,7 +207,8 @@ TEST(ShaderFixtureDraws, FixtureShaderDrawsThroughApplyPass)
         EXPECT_EQ(3000, shader->queue);
         SubShader& active = shader->GetActiveSubShader();
         ASSERT_EQ(3, active.GetPassCount());
-        EXPECT_EQ(host.Load("Library")->GetSubShader(0).GetPass(0), active.GetPass(0)) << "the used pass is shared";
+        EXPECT_EQ(host.Load("Library")->GetSubShader(0).GetPass(0), active.GetPass(0))
+            << "the used pass is shared";
 
         const int32_t size = 64;
         const TextureID colorTexture = device.CreateTextureID();
@@ -236,9 +238,8 @@ TEST(ShaderFixtureDraws, FixtureShaderDrawsThroughApplyPass)
         for (int32_t p = 0; p < active.GetPassCount(); ++p)
         {
             SubProgram* chosen[kStageCount];
-            const ChannelAssignment* channels =
-                Pass::ApplyPass(*active.GetPass(p), key, material, context, host.IDOf("Fixture"), nullptr, chosen,
-                                device);
+            const ChannelAssignment* channels = Pass::ApplyPass(
+                *active.GetPass(p), key, material, context, host.IDOf("Fixture"), nullptr, chosen, device);
             if (quads[p] == nullptr)
                 continue;
             ASSERT_NE(nullptr, channels) << "pass " << p;

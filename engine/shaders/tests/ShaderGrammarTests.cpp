@@ -278,7 +278,8 @@ Category { ZWrite Off SubShader { Tags { "Queue"="Transparent+1" } LOD 200
     SetTexture [_T] { Combine Texture * Primary Double, Texture } }
   GrabPass { "_G" } UsePass "Other/P" } }
 Fallback "Other" Dependency "A" = "B" CustomEditor "E" })"},
-        {"directives", "#line 20\n/* a /* b */ */ // c\n#warning w\nShader \"D\" { SubShader { Pass { ZTest Less } } }"},
+        {"directives",
+         "#line 20\n/* a /* b */ */ // c\n#warning w\nShader \"D\" { SubShader { Pass { ZTest Less } } }"},
     };
     for (const auto& [name, text] : texts)
         KeepCorpusEntry("TORVO_WRITE_TINTWORK_CORPUS", KeptCorpusFolder(__FILE__, 3, "tintwork"), name,

@@ -40,7 +40,8 @@ class VariantTestDevice : public GfxDeviceNull
 public:
     // Built on renderer 4 (every program type loads); Arm switches to an OpenGL ES code.
     void Arm() { SetRenderer(kGfxRendererOpenGLES3x); }
-    GpuProgram* CreateGpuProgram(int32_t programType, const std::string& source, GpuProgramParameters&) override
+    GpuProgram* CreateGpuProgram(int32_t programType, const std::string& source,
+                                 GpuProgramParameters&) override
     {
         ++created;
         return new VariantTestProgram(programType, source.find("bad") == std::string::npos);
@@ -61,8 +62,9 @@ protected:
         SetShaderSupportCaps(MakeShaderSupportCaps(4));
     }
     // A pass whose vertex and fragment programs each have one variant per (keywords, text) entry.
-    RuntimeShader* BuildVariants(const std::string& name,
-                                 const std::vector<std::pair<std::vector<std::string>, std::string>>& variants)
+    RuntimeShader*
+    BuildVariants(const std::string& name,
+                  const std::vector<std::pair<std::vector<std::string>, std::string>>& variants)
     {
         std::vector<std::vector<uint8_t>> records;
         std::string vp, fp;
@@ -73,8 +75,9 @@ protected:
             fp += "SubProgram { GpuProgramIndex " + std::to_string(records.size()) + " } ";
             records.push_back(MakeProgramRecord(4, keywords, "fragment"));
         }
-        host->Add(name, "Shader \"" + name + "\" { SubShader { Pass { Program \"vp\" { " + vp +
-                            "} Program \"fp\" { " + fp + "} } } }",
+        host->Add(name,
+                  "Shader \"" + name + "\" { SubShader { Pass { Program \"vp\" { " + vp +
+                      "} Program \"fp\" { " + fp + "} } } }",
                   MakeSubProgramBlob(records));
         return host->Load(name);
     }
@@ -144,7 +147,8 @@ TEST(VariantCacheTable, HashAndGrowth)
 TEST_F(Variants, BestVariantIsChosenAndCached)
 {
     CapturedLog log;
-    RuntimeShader* s = BuildVariants("v", {{{}, "plain"}, {{"SPOT"}, "spot"}, {{"SPOT", "SHADOWS_DEPTH", "FOG_LINEAR"}, "fog"}});
+    RuntimeShader* s = BuildVariants(
+        "v", {{{}, "plain"}, {{"SPOT"}, "spot"}, {{"SPOT", "SHADOWS_DEPTH", "FOG_LINEAR"}, "fog"}});
     ASSERT_NE(nullptr, s);
     Program* vp = s->GetSubShader(0).GetPass(0)->state.GetProgram(kStageVertex);
     ShaderKeywordSet matched;
@@ -161,7 +165,8 @@ TEST_F(Variants, BestVariantIsChosenAndCached)
     // An equal score keeps the earlier variant.
     RuntimeShader* t = BuildVariants("w", {{{"A_KEY"}, "a"}, {{"B_KEY"}, "b"}});
     Program* tp = t->GetSubShader(0).GetPass(0)->state.GetProgram(kStageVertex);
-    EXPECT_EQ(Keys({"A_KEY"}), tp->FindSubProgram(ShaderKeywordSet(), matched, status, *device)->GetKeywords());
+    EXPECT_EQ(Keys({"A_KEY"}),
+              tp->FindSubProgram(ShaderKeywordSet(), matched, status, *device)->GetKeywords());
 }
 
 TEST_F(Variants, ShaderVariantFallback)
@@ -188,7 +193,8 @@ TEST_F(Variants, ShaderVariantFallback)
     ASSERT_NE(nullptr, chosen[kStageVertex]);
     EXPECT_EQ(ShaderKeywordSet(), chosen[kStageVertex]->GetKeywords()) << "the next best variant";
     EXPECT_TRUE(host->unsupportedReports.empty());
-    EXPECT_EQ(1, pass.state.GetProgram(kStageVertex)->GetSubProgramCount()) << "the failed variant is removed";
+    EXPECT_EQ(1, pass.state.GetProgram(kStageVertex)->GetSubProgramCount())
+        << "the failed variant is removed";
 
     // Ten failures in a row: the error shader draws and the shader is reported once.
     Pass& failing = *all->GetSubShader(0).GetPass(0);
@@ -282,7 +288,8 @@ TEST_F(Variants, RenderStateValuesAreClampedAndBound)
     ShaderPropertySheet material;
     material.SetFloat(src, 5.0f);
     const float five = 5.0f;
-    EXPECT_EQ(MurmurHash2A(&five, 4, 0x9747B28Cu), ComputeStateKey(s->statePropertyNames, &material, nullptr));
+    EXPECT_EQ(MurmurHash2A(&five, 4, 0x9747B28Cu),
+              ComputeStateKey(s->statePropertyNames, &material, nullptr));
     EXPECT_EQ(0u, ComputeStateKey({}, &material, nullptr));
     const uint32_t key = ComputeStateKey(s->statePropertyNames, &material, nullptr);
     s->EnsureStateEntries(key, &material, nullptr, *device);
@@ -300,8 +307,8 @@ TEST(ChannelAssignmentTable, PairsOutsideTheTablesAreDropped)
         uint32_t sourceBit;
     };
     const Case cases[] = {
-        {0, 0, true, 1u},   {7, 27, true, 1u << 7}, {-1, 5, true, 1u << 31}, {3, -1, true, 1u << 3},
-        {0, 28, false, 0},  {8, 0, false, 0},       {-2, 0, false, 0},       {0, -2, false, 0},
+        {0, 0, true, 1u},  {7, 27, true, 1u << 7}, {-1, 5, true, 1u << 31}, {3, -1, true, 1u << 3},
+        {0, 28, false, 0}, {8, 0, false, 0},       {-2, 0, false, 0},       {0, -2, false, 0},
     };
     for (const Case& c : cases)
     {

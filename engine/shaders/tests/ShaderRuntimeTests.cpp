@@ -48,9 +48,14 @@ TEST(ShaderTags, RenderQueues)
         int32_t queue;
     };
     const Case cases[] = {
-        {"Transparent+1", true, 3001}, {"geometry-10", true, 1990}, {"Overlay", true, 4000},
-        {"AlphaTest 5", true, 2455},   {"Background", true, 1000},  {"Geometryx", false, 7},
-        {"2500", false, 7},            {"", false, 7},
+        {"Transparent+1", true, 3001},
+        {"geometry-10", true, 1990},
+        {"Overlay", true, 4000},
+        {"AlphaTest 5", true, 2455},
+        {"Background", true, 1000},
+        {"Geometryx", false, 7},
+        {"2500", false, 7},
+        {"", false, 7},
         // The sum wraps to 32 bits instead of overflowing.
         {"Overlay+2147483647", true, (int32_t)(4000u + 2147483647u)},
         {"Overlay+99999999999999999999", true, (int32_t)(uint32_t)(4000u + (uint64_t)INT64_MAX)},
@@ -66,9 +71,10 @@ TEST(ShaderTags, RenderQueues)
 TEST(ShaderTags, FixedIDsAndCaseBlindNames)
 {
     RegisterBuiltinShaderTags();
-    const char* builtins[] = {"LIGHTMODE", "SHADOWCASTER", "SHADOWCOLLECTOR",      "Vertex",          "VertexLM",
-                              "VertexLMRGBM", "true",      "QUEUE",                "REQUIREOPTIONS", "FORCENOSHADOWCASTING",
-                              "IGNOREPROJECTOR", "SHADOWSUPPORT", "PASSFLAGS"};
+    const char* builtins[] = {
+        "LIGHTMODE",       "SHADOWCASTER",  "SHADOWCOLLECTOR", "Vertex",         "VertexLM",
+        "VertexLMRGBM",    "true",          "QUEUE",           "REQUIREOPTIONS", "FORCENOSHADOWCASTING",
+        "IGNOREPROJECTOR", "SHADOWSUPPORT", "PASSFLAGS"};
     for (int32_t i = 0; i < 13; ++i)
         EXPECT_EQ(i, GetShaderTagID(builtins[i])) << builtins[i];
     EXPECT_EQ(0, GetShaderTagID("LightMode"));
@@ -84,7 +90,7 @@ TEST(ShaderTags, FixedIDsAndCaseBlindNames)
 
 TEST(ShaderKeywordsBuiltins, LightAndShadowKeywordsComeFirst)
 {
-    const char* names[] = {"SPOT",          "DIRECTIONAL",    "DIRECTIONAL_COOKIE", "POINT",
+    const char* names[] = {"SPOT",         "DIRECTIONAL",   "DIRECTIONAL_COOKIE", "POINT",
                            "POINT_COOKIE", "SHADOWS_DEPTH", "SHADOWS_SCREEN",     "SHADOWS_CUBE"};
     for (int32_t i = 0; i < 8; ++i)
         EXPECT_EQ(i, ShaderKeywords::GetKeywordIndex(names[i])) << names[i];
@@ -103,18 +109,31 @@ TEST_F(Runtime, RenderPathSlotsActiveSubShaderAndTagData)
         int32_t queue;
     };
     const Case cases[] = {
-        {"LOD above the limit", "SubShader { LOD 300 " + RunnablePass("") + " }", 200, 0, {-1, -1, -1, -1, -1, -1},
+        {"LOD above the limit",
+         "SubShader { LOD 300 " + RunnablePass("") + " }",
+         200,
+         0,
+         {-1, -1, -1, -1, -1, -1},
          2000},
         {"forward before deferred",
          "SubShader { " + RunnablePass("Tags { \"LightMode\"=\"ForwardBase\" }") + " } SubShader { " +
              RunnablePass("Tags { \"LightMode\"=\"Deferred\" }") + " }",
-         -1, 0, {-1, -1, 0, -1, -1, -1}, 2000},
-        {"only ALWAYS passes give vertex-lit and forward", "SubShader { Tags { \"Queue\"=\"Transparent+1\" } " +
-                                                                 RunnablePass("") + " }",
-         -1, 0, {0, -1, 0, -1, -1, -1}, 3001},
+         -1,
+         0,
+         {-1, -1, 0, -1, -1, -1},
+         2000},
+        {"only ALWAYS passes give vertex-lit and forward",
+         "SubShader { Tags { \"Queue\"=\"Transparent+1\" } " + RunnablePass("") + " }",
+         -1,
+         0,
+         {0, -1, 0, -1, -1, -1},
+         3001},
         {"a shadow caster serves no path",
-         "SubShader { " + RunnablePass("Tags { \"LightMode\"=\"ShadowCaster\" }") + " }", -1, 0,
-         {-1, -1, -1, -1, -1, -1}, 2000},
+         "SubShader { " + RunnablePass("Tags { \"LightMode\"=\"ShadowCaster\" }") + " }",
+         -1,
+         0,
+         {-1, -1, -1, -1, -1, -1},
+         2000},
     };
     for (const Case& c : cases)
     {
@@ -133,9 +152,10 @@ TEST_F(Runtime, FlagsFromTags)
 {
     CapturedLog log;
     RuntimeShader* s = BuildWithPrograms(
-        "flags", "Shader \"F\" { SubShader { Tags { \"ForceNoShadowCasting\"=\"True\" \"DisableBatching\"=\"True\" "
-                 "\"IgnoreProjector\"=\"true\" \"Queue\"=\"Geometryx\" } " +
-                     RunnablePass("Tags { \"LightMode\"=\"ForwardBaseX\" }") + " } }");
+        "flags",
+        "Shader \"F\" { SubShader { Tags { \"ForceNoShadowCasting\"=\"True\" \"DisableBatching\"=\"True\" "
+        "\"IgnoreProjector\"=\"true\" \"Queue\"=\"Geometryx\" } " +
+            RunnablePass("Tags { \"LightMode\"=\"ForwardBaseX\" }") + " } }");
     ASSERT_NE(nullptr, s);
     EXPECT_FALSE(s->GetSubShader(0).castsShadows);
     EXPECT_EQ(1, s->disableBatching);
@@ -151,8 +171,9 @@ TEST_F(Runtime, FlagsFromTags)
 TEST_F(Runtime, TrimmingKeepsTheUsableSubShadersAndListsTheRemovedLastFirst)
 {
     CapturedLog log;
-    const std::string text = "Shader \"Trim\" { SubShader { Tags { \"Id\"=\"zero\" } Pass { } } SubShader { " +
-                             RunnablePass("") + " } SubShader { Tags { \"Id\"=\"two\" } Pass { } } }";
+    const std::string text =
+        "Shader \"Trim\" { SubShader { Tags { \"Id\"=\"zero\" } Pass { } } SubShader { " + RunnablePass("") +
+        " } SubShader { Tags { \"Id\"=\"two\" } Pass { } } }";
     // Built without the load-time trim, to see the run-time step's removed list.
     RuntimeShader* s = BuildWithPrograms("trim", text);
     ASSERT_NE(nullptr, s);
@@ -194,7 +215,8 @@ TEST_F(Runtime, AMissingForwardBaseRemovesTheForwardAddPasses)
     const std::string text =
         "Shader \"Fwd\" { SubShader { Pass { Name \"base\" Tags { \"LightMode\"=\"ForwardBase\" } "
         "Program \"vp\" { SubProgram { GpuProgramIndex 0 } } } " +
-        RunnablePass("Tags { \"LightMode\"=\"ForwardAdd\" }") + " " + RunnablePass("Tags { \"LightMode\"=\"Always\" }") +
+        RunnablePass("Tags { \"LightMode\"=\"ForwardAdd\" }") + " " +
+        RunnablePass("Tags { \"LightMode\"=\"Always\" }") +
         " } SubShader { Pass { Name \"lonely\" Tags { \"LightMode\"=\"ForwardBase\" } } } }";
     RuntimeShader* s = BuildWithPrograms("fwd", text);
     ASSERT_NE(nullptr, s);
@@ -230,7 +252,8 @@ TEST_F(Runtime, BlendAbilitiesDecideSupport)
         caps.blendLogicOps = c.logical;
         SetShaderSupportCaps(caps);
         const std::string name = "blend" + std::to_string(n++);
-        host->Add(name, "Shader \"B\" { SubShader { " + RunnablePass(c.blend) + " } Fallback Off }", TwoStageBlob());
+        host->Add(name, "Shader \"B\" { SubShader { " + RunnablePass(c.blend) + " } Fallback Off }",
+                  TwoStageBlob());
         EXPECT_EQ(c.supported, host->Load(name) != nullptr) << c.blend;
     }
 }
@@ -239,11 +262,14 @@ TEST_F(Runtime, FallbacksAppendTheFallbacksTrimmedList)
 {
     CapturedLog log;
     // On this device A2 and B1 cannot run (no vertex program, no LightMode: the sub-shader goes).
-    host->Add("B", "Shader \"B\" { SubShader { Tags { \"Id\"=\"B1\" } Pass { } } SubShader { Tags { \"Id\"=\"B2\" } " +
-                       RunnablePass("") + " } }",
-              TwoStageBlob());
-    host->Add("A", "Shader \"A\" { SubShader { Tags { \"Id\"=\"A1\" } " + RunnablePass("") +
-                       " } SubShader { Tags { \"Id\"=\"A2\" } Pass { } } Fallback \"B\" }",
+    host->Add(
+        "B",
+        "Shader \"B\" { SubShader { Tags { \"Id\"=\"B1\" } Pass { } } SubShader { Tags { \"Id\"=\"B2\" } " +
+            RunnablePass("") + " } }",
+        TwoStageBlob());
+    host->Add("A",
+              "Shader \"A\" { SubShader { Tags { \"Id\"=\"A1\" } " + RunnablePass("") +
+                  " } SubShader { Tags { \"Id\"=\"A2\" } Pass { } } Fallback \"B\" }",
               TwoStageBlob());
     RuntimeShader* a = host->Load("A");
     ASSERT_NE(nullptr, a);
@@ -251,16 +277,19 @@ TEST_F(Runtime, FallbacksAppendTheFallbacksTrimmedList)
     const int32_t id = GetShaderTagID("Id");
     EXPECT_EQ(GetShaderTagID("A1"), a->GetSubShader(0).tags.at(id));
     EXPECT_EQ(GetShaderTagID("B2"), a->GetSubShader(1).tags.at(id));
-    EXPECT_EQ(a->GetSubShader(1).GetPass(0), host->Load("B")->GetSubShader(0).GetPass(0)) << "passes are shared";
+    EXPECT_EQ(a->GetSubShader(1).GetPass(0), host->Load("B")->GetSubShader(0).GetPass(0))
+        << "passes are shared";
 
-    host->Add("Lost", "Shader \"Lost\" { SubShader { " + RunnablePass("") +
-                          " } Fallback \"Nowhere\" Dependency \"Role\" = \"Missing\" }",
+    host->Add("Lost",
+              "Shader \"Lost\" { SubShader { " + RunnablePass("") +
+                  " } Fallback \"Nowhere\" Dependency \"Role\" = \"Missing\" }",
               TwoStageBlob());
     ASSERT_NE(nullptr, host->Load("Lost"));
     EXPECT_EQ(1u, log.Count("Shader 'Lost': fallback shader 'Nowhere' not found"));
     EXPECT_TRUE(log.Contains("Shader 'Lost': dependency 'Role' shader 'Missing' not found"));
 
-    host->Add("Self", "Shader \"Self\" { SubShader { " + RunnablePass("") + " } Fallback \"Self\" }", TwoStageBlob());
+    host->Add("Self", "Shader \"Self\" { SubShader { " + RunnablePass("") + " } Fallback \"Self\" }",
+              TwoStageBlob());
     ASSERT_NE(nullptr, host->Load("Self"));
     bool warned = false;
     for (const auto& e : host->Errors("Self").GetErrors())
@@ -271,7 +300,8 @@ TEST_F(Runtime, FallbacksAppendTheFallbacksTrimmedList)
 TEST_F(Runtime, UsePassSharesPassesByTheirUpperCaseName)
 {
     CapturedLog log;
-    host->Add("Lib", "Shader \"Lib\" { SubShader { " + RunnablePass("Name \"Base\"") + " } }", TwoStageBlob());
+    host->Add("Lib", "Shader \"Lib\" { SubShader { " + RunnablePass("Name \"Base\"") + " } }",
+              TwoStageBlob());
     host->Add("User", "Shader \"User\" { SubShader { UsePass \"Lib/BASE\" } }");
     RuntimeShader* user = host->Load("User");
     ASSERT_NE(nullptr, user);
@@ -283,14 +313,16 @@ TEST_F(Runtime, UsePassSharesPassesByTheirUpperCaseName)
     EXPECT_EQ(nullptr, host->Load("Lower"));
     bool notSupported = false;
     for (const auto& e : host->Errors("Lower").GetErrors())
-        notSupported |= e.message == "Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)";
+        notSupported |=
+            e.message == "Shader is not supported on this GPU (none of subshaders/fallbacks are suitable)";
     EXPECT_TRUE(notSupported);
 
     host->Add("Slash", "Shader \"Slash\" { SubShader { UsePass \"/BASE\" } }");
     EXPECT_EQ(nullptr, host->Load("Slash"));
     bool separation = false;
     for (const auto& e : host->Errors("Slash").GetErrors())
-        separation |= !e.warning && e.message == "UsePass: unable to separate shader/passname part in '/BASE'";
+        separation |=
+            !e.warning && e.message == "UsePass: unable to separate shader/passname part in '/BASE'";
     EXPECT_TRUE(separation);
 }
 

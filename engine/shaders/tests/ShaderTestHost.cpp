@@ -55,7 +55,8 @@ std::vector<uint8_t> MakeSubProgramBlob(const std::vector<std::vector<uint8_t>>&
     return w.bytes;
 }
 
-std::vector<uint8_t> MakeProgramRecord(uint32_t type, const std::vector<std::string>& keywords, const std::string& code)
+std::vector<uint8_t> MakeProgramRecord(uint32_t type, const std::vector<std::string>& keywords,
+                                       const std::string& code)
 {
     BlobWriter w;
     w.U32(201510240u).U32(type).U32(0).U32(0).U32(0);
@@ -63,9 +64,9 @@ std::vector<uint8_t> MakeProgramRecord(uint32_t type, const std::vector<std::str
     for (const std::string& k : keywords)
         w.Str(k);
     w.Str(code);
-    w.U32(0).U32(0);                    // source mask, no bindings
-    w.U32(1).Str("").U32(0).U32(0);     // block 0: no parameters
-    w.U32(0);                           // no resources
+    w.U32(0).U32(0);                // source mask, no bindings
+    w.U32(1).Str("").U32(0).U32(0); // block 0: no parameters
+    w.U32(0);                       // no resources
     return w.bytes;
 }
 
@@ -160,7 +161,8 @@ bool TestShaderHost::FindShader(const std::string& name, std::vector<int32_t>& d
     return true;
 }
 
-bool TestShaderHost::GetSubProgramBlob(int32_t shaderID, uint32_t index, const uint8_t*& outData, size_t& outSize)
+bool TestShaderHost::GetSubProgramBlob(int32_t shaderID, uint32_t index, const uint8_t*& outData,
+                                       size_t& outSize)
 {
     Entry* e = FindEntry(shaderID);
     if (e == nullptr || e->blob.size() < 4)
@@ -189,7 +191,8 @@ Tintwork::RuntimeShader* TestShaderHost::GetErrorShader()
 {
     if (FindEntry("Internal-ErrorShader.shader") == nullptr)
         Add("Internal-ErrorShader.shader", kErrorShaderText,
-            MakeSubProgramBlob({MakeProgramRecord(4, {}, "error-vertex"), MakeProgramRecord(4, {}, "error-fragment")}));
+            MakeSubProgramBlob(
+                {MakeProgramRecord(4, {}, "error-vertex"), MakeProgramRecord(4, {}, "error-fragment")}));
     return Load("Internal-ErrorShader.shader");
 }
 

@@ -42,8 +42,9 @@ TEST_F(VariantStress, FourJobThreadsChooseVariantsWhileTheMainThreadAppliesPasse
         fp += "SubProgram { GpuProgramIndex " + std::to_string(records.size()) + " } ";
         records.push_back(MakeProgramRecord(4, keywords, "f" + std::to_string(v)));
     }
-    host->Add("stress", "Shader \"stress\" { SubShader { Pass { Program \"vp\" { " + vp + "} Program \"fp\" { " + fp +
-                            "} } } }",
+    host->Add("stress",
+              "Shader \"stress\" { SubShader { Pass { Program \"vp\" { " + vp + "} Program \"fp\" { " + fp +
+                  "} } } }",
               MakeSubProgramBlob(records));
     RuntimeShader* shader = host->Load("stress");
     ASSERT_NE(nullptr, shader);

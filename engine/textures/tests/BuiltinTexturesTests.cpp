@@ -16,11 +16,12 @@
 
 namespace
 {
-const char* const kBuiltinNames[] = {
-    "TorvoNormalMap", "TorvoWhite",       "TorvoBlack",        "TorvoRandomRotation", "TorvoRed",
-    "TorvoGrey",      "TorvoGrayscaleRamp", "TorvoHalo",       "TorvoAttenuation",    "TorvoBlackCube",
-    "TorvoDefault2D", "TorvoDefault3D",   "TorvoDefault2DArray", "TorvoDefaultCube",  "TorvoDitherMask2D",
-    "TorvoDitherMask3D", "TorvoNHxRoughness"};
+const char* const kBuiltinNames[] = {"TorvoNormalMap",      "TorvoWhite",       "TorvoBlack",
+                                     "TorvoRandomRotation", "TorvoRed",         "TorvoGrey",
+                                     "TorvoGrayscaleRamp",  "TorvoHalo",        "TorvoAttenuation",
+                                     "TorvoBlackCube",      "TorvoDefault2D",   "TorvoDefault3D",
+                                     "TorvoDefault2DArray", "TorvoDefaultCube", "TorvoDitherMask2D",
+                                     "TorvoDitherMask3D",   "TorvoNHxRoughness"};
 
 class BuiltinTextures : public ::testing::Test
 {

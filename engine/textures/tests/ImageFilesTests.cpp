@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
 #include <jpeglib.h>
+#include <png.h>
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/DestroyObject.h"
@@ -56,8 +56,9 @@ std::vector<uint8_t> CompressJpeg(const std::vector<uint8_t>& rgb, int width, in
 }
 
 // A PNG written by libpng itself in any colour type (rows top first, `channels` bytes a pixel).
-std::vector<uint8_t> WriteLibPng(int width, int height, int colorType, int bitDepth, const std::vector<uint8_t>& rows,
-                                 const std::vector<png_color>& palette = {}, const std::vector<uint8_t>& trns = {})
+std::vector<uint8_t> WriteLibPng(int width, int height, int colorType, int bitDepth,
+                                 const std::vector<uint8_t>& rows, const std::vector<png_color>& palette = {},
+                                 const std::vector<uint8_t>& trns = {})
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -70,8 +71,8 @@ std::vector<uint8_t> WriteLibPng(int width, int height, int colorType, int bitDe
             v->insert(v->end(), data, data + n);
         },
         nullptr);
-    png_set_IHDR(png, info, width, height, bitDepth, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, width, height, bitDepth, colorType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), (int)palette.size());
     if (!trns.empty())
@@ -143,8 +144,8 @@ TEST_F(TextureImageFiles, GeneratedPictureRoundTripsThroughPngExactly)
     EXPECT_EQ(loaded->GetTextureFormat(), kTexFormatARGB32);
     ASSERT_EQ(loaded->GetDataWidth(), 64);
     ASSERT_EQ(loaded->GetDataHeight(), 48);
-    EXPECT_EQ(std::memcmp(loaded->GetSharedData()->GetBuffer().data(), source->GetSharedData()->GetBuffer().data(),
-                          64 * 48 * 4),
+    EXPECT_EQ(std::memcmp(loaded->GetSharedData()->GetBuffer().data(),
+                          source->GetSharedData()->GetBuffer().data(), 64 * 48 * 4),
               0);
     // Uploaded with the load.
     ASSERT_FALSE(m_Device.uploads.empty());
@@ -298,8 +299,8 @@ void ImageCorpusEntry(const std::string& name, const std::vector<uint8_t>& bytes
     KeepCorpusEntry("TORVO_IMAGE_DECODE_CORPUS", KeptCorpusFolder(__FILE__, 3, "image_decode"), name, bytes);
 }
 
-std::vector<uint8_t> WriteLibPngWith(int width, int height, int colorType, int bitDepth, const std::vector<uint8_t>& rows,
-                                     int interlace, double gamma)
+std::vector<uint8_t> WriteLibPngWith(int width, int height, int colorType, int bitDepth,
+                                     const std::vector<uint8_t>& rows, int interlace, double gamma)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -327,8 +328,8 @@ std::vector<uint8_t> WriteLibPngWith(int width, int height, int colorType, int b
     return out;
 }
 
-std::vector<uint8_t> CompressJpegSpace(const std::vector<uint8_t>& pixels, int width, int height, int components,
-                                       J_COLOR_SPACE space)
+std::vector<uint8_t> CompressJpegSpace(const std::vector<uint8_t>& pixels, int width, int height,
+                                       int components, J_COLOR_SPACE space)
 {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
@@ -368,7 +369,8 @@ TEST_F(TextureImageFiles, ImageDecodeCorpus)
         rgba.GetData()[i] = (uint8_t)(i * 13);
     ASSERT_TRUE(EncodeImageToPNG(rgba, png));
     ImageCorpusEntry("ours_rgba.png", png);
-    ImageCorpusEntry("ours_rgba_truncated.png", std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
+    ImageCorpusEntry("ours_rgba_truncated.png",
+                     std::vector<uint8_t>(png.begin(), png.begin() + png.size() / 2));
     Image rgb(9, 7, kTexFormatRGB24);
     for (int i = 0; i < 9 * 7 * 3; ++i)
         rgb.GetData()[i] = (uint8_t)(i * 5);
@@ -385,11 +387,14 @@ TEST_F(TextureImageFiles, ImageDecodeCorpus)
     std::vector<uint8_t> rgb16(4 * 4 * 6);
     for (size_t i = 0; i < rgb16.size(); ++i)
         rgb16[i] = (uint8_t)(i * 7);
-    ImageCorpusEntry("rgb16.png", WriteLibPngWith(4, 4, PNG_COLOR_TYPE_RGB, 16, rgb16, PNG_INTERLACE_NONE, 0));
-    const std::vector<uint8_t> adam7 = WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_ADAM7, 0);
+    ImageCorpusEntry("rgb16.png",
+                     WriteLibPngWith(4, 4, PNG_COLOR_TYPE_RGB, 16, rgb16, PNG_INTERLACE_NONE, 0));
+    const std::vector<uint8_t> adam7 =
+        WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_ADAM7, 0);
     ImageCorpusEntry("adam7.png", adam7);
     ImageCorpusEntry("adam7_truncated.png", std::vector<uint8_t>(adam7.begin(), adam7.end() - 20));
-    ImageCorpusEntry("gamma.png", WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_NONE, 0.45455));
+    ImageCorpusEntry("gamma.png",
+                     WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_NONE, 0.45455));
 
     std::vector<uint8_t> rgbPixels(16 * 16 * 3);
     for (size_t i = 0; i < rgbPixels.size(); ++i)
@@ -406,7 +411,8 @@ TEST_F(TextureImageFiles, ImageDecodeCorpus)
     const std::vector<uint8_t> cmykJpeg = CompressJpegSpace(cmyk, 8, 8, 4, JCS_CMYK);
     EXPECT_TRUE(LoadImageIntoTexture(*t, cmykJpeg.data(), cmykJpeg.size()));
     EXPECT_TRUE(IsPlaceholder(*t));
-    const std::vector<uint8_t> gammaPng = WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_NONE, 0.45455);
+    const std::vector<uint8_t> gammaPng =
+        WriteLibPngWith(8, 6, PNG_COLOR_TYPE_GRAY, 8, gray, PNG_INTERLACE_NONE, 0.45455);
     EXPECT_TRUE(LoadImageIntoTexture(*t, gammaPng.data(), gammaPng.size()));
     EXPECT_EQ(t->GetDataWidth(), 8);
     EXPECT_TRUE(LoadImageIntoTexture(*t, adam7.data(), adam7.size()));

@@ -28,16 +28,19 @@ public:
         bool color;
     };
     RenderSurface* CreateRenderColorSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
-                                            int32_t depth, int32_t dimension, int32_t format, uint32_t flags) override
+                                            int32_t depth, int32_t dimension, int32_t format,
+                                            uint32_t flags) override
     {
         created.push_back({texture.m_ID, width, height, samples, format, flags, true});
-        return GfxDeviceNull::CreateRenderColorSurface(texture, width, height, samples, depth, dimension, format, flags);
+        return GfxDeviceNull::CreateRenderColorSurface(texture, width, height, samples, depth, dimension,
+                                                       format, flags);
     }
     RenderSurface* CreateRenderDepthSurface(TextureID texture, int32_t width, int32_t height, int32_t samples,
                                             int32_t dimension, int32_t depthFormat, uint32_t flags) override
     {
         created.push_back({texture.m_ID, width, height, samples, depthFormat, flags, false});
-        return GfxDeviceNull::CreateRenderDepthSurface(texture, width, height, samples, dimension, depthFormat, flags);
+        return GfxDeviceNull::CreateRenderDepthSurface(texture, width, height, samples, dimension,
+                                                       depthFormat, flags);
     }
     bool IsRenderTargetSizeSupported(int32_t a, int32_t b) const override
     {
@@ -94,7 +97,8 @@ TEST_F(RenderTextures, DefaultsAndSetters)
     t->SetColorFormat(-2);
     EXPECT_EQ(log.CountExact("Invalid RenderTextureFormat!"), 2u);
     t->SetDimension(1);
-    EXPECT_EQ(log.CountExact("Setting unsupported RenderTexture dimension 1 (only 2D, Cube, 3D, 2DArray are supported)"),
+    EXPECT_EQ(log.CountExact(
+                  "Setting unsupported RenderTexture dimension 1 (only 2D, Cube, 3D, 2DArray are supported)"),
               1u);
     ASSERT_TRUE(t->Create());
     EXPECT_TRUE(t->IsCreated());
@@ -102,9 +106,11 @@ TEST_F(RenderTextures, DefaultsAndSetters)
     t->SetWidth(256);
     EXPECT_EQ(log.CountExact("Setting width of already created render texture is not supported!"), 1u);
     t->SetAntiAliasing(4);
-    EXPECT_EQ(log.CountExact("Setting anti-aliasing of already created render texture is not supported!"), 1u);
+    EXPECT_EQ(log.CountExact("Setting anti-aliasing of already created render texture is not supported!"),
+              1u);
     t->SetAntiAliasing(1); // the same value is not a change
-    EXPECT_EQ(log.CountExact("Setting anti-aliasing of already created render texture is not supported!"), 1u);
+    EXPECT_EQ(log.CountExact("Setting anti-aliasing of already created render texture is not supported!"),
+              1u);
     t->SetColorFormat(0);
     EXPECT_EQ(log.CountExact("Setting color format of already created render texture is not supported!"), 1u);
     EXPECT_EQ(t->GetAntiAliasing(), 1);
@@ -149,7 +155,8 @@ TEST_F(RenderTextures, CreationHalvesRefusesAndPicksSamples)
     cube->SetDimension(4);
     cube->SetWidth(100);
     EXPECT_FALSE(cube->Create());
-    EXPECT_EQ(log.CountExact("RenderTexture.Create failed: cube maps must be power of two and width must match height"),
+    EXPECT_EQ(log.CountExact(
+                  "RenderTexture.Create failed: cube maps must be power of two and width must match height"),
               1u);
     GetGraphicsCaps().renderTextureFormatMask &= ~(1u << 11);
     RenderTexture* unsupported = Make();
@@ -181,7 +188,8 @@ TEST_F(RenderTextures, DepthTargetsExposureAndAccounting)
     depth->SetDepthFormat(0);
     m_Device.created.clear();
     ASSERT_TRUE(depth->Create());
-    EXPECT_EQ(log.Count("Depth|ShadowMap RenderTexture requested without a depth buffer. Changing to a 16 bit depth buffer."),
+    EXPECT_EQ(log.Count("Depth|ShadowMap RenderTexture requested without a depth buffer. Changing to a 16 "
+                        "bit depth buffer."),
               1u);
     EXPECT_EQ(depth->GetDepthFormat(), 1);
     ASSERT_EQ(m_Device.created.size(), 2u);

@@ -94,7 +94,8 @@ TEST_F(Texture2DTest, CreationAndItsRefusals)
     // Mip-mapped: the full chain of the GPU size.
     ASSERT_TRUE(t->InitTexture(64, 16, kTexFormatRGBA32, kTextureCreateMipMaps));
     EXPECT_EQ(t->CountMipmaps(), 7);
-    EXPECT_EQ(t->GetSharedData()->GetImageSize(), (int32_t)CalculateFullMipChainSize(64, 16, kTexFormatRGBA32));
+    EXPECT_EQ(t->GetSharedData()->GetImageSize(),
+              (int32_t)CalculateFullMipChainSize(64, 16, kTexFormatRGBA32));
 }
 
 TEST_F(Texture2DTest, UploadFlagsAndTheDirectPath)
@@ -148,7 +149,10 @@ TEST_F(Texture2DTest, NonPowerOfTwoUploadsAScaledAndAPaddedCopy)
     EXPECT_EQ(padded.flags, 3u | 4u); // the unscaled texture never carries the readable flag
     // The padded copy: pixels at the top-left corner, the last column and row repeated.
     auto px = [&](const pixels_test::RecordingTextureDevice::Upload& u, int x, int y)
-    { return std::vector<uint8_t>(u.bytes.begin() + (y * 128 + x) * 4, u.bytes.begin() + (y * 128 + x) * 4 + 4); };
+    {
+        return std::vector<uint8_t>(u.bytes.begin() + (y * 128 + x) * 4,
+                                    u.bytes.begin() + (y * 128 + x) * 4 + 4);
+    };
     EXPECT_EQ(px(padded, 5, 7), (std::vector<uint8_t>{5, 7, 9, 255}));
     EXPECT_EQ(px(padded, 120, 3), (std::vector<uint8_t>{99, 3, 9, 255}));
     EXPECT_EQ(px(padded, 127, 127), (std::vector<uint8_t>{99, 99, 9, 255}));
@@ -241,7 +245,8 @@ TEST_F(Texture2DTest, PixelAccessChecksAndCopyOnWrite)
     ASSERT_TRUE(t->GetPixels32(0, back.data(), 16));
     EXPECT_EQ(std::memcmp(back.data(), colors.data(), 64), 0);
     EXPECT_FALSE(t->GetPixels32(0, back.data(), 15));
-    EXPECT_EQ(log.Count("GetPixels32 failed: insufficent pixel buffer size (15), must be at least 4 x 4"), 1u);
+    EXPECT_EQ(log.Count("GetPixels32 failed: insufficent pixel buffer size (15), must be at least 4 x 4"),
+              1u);
     // Mip rebuilding fills level 1 from level 0.
     t->RebuildMipMap();
     ColorRGBA32 level1[4];
@@ -416,7 +421,8 @@ void ExpectSameTexture(Texture2D& a, Texture2D& b)
     EXPECT_EQ(a.GetStoredColorSpace(), b.GetStoredColorSpace());
     const size_t n = (size_t)a.GetSharedData()->GetImageSize() * a.GetImageCount();
     ASSERT_GE(b.GetSharedData()->GetBuffer().size(), n);
-    EXPECT_EQ(std::memcmp(a.GetSharedData()->GetBuffer().data(), b.GetSharedData()->GetBuffer().data(), n), 0);
+    EXPECT_EQ(std::memcmp(a.GetSharedData()->GetBuffer().data(), b.GetSharedData()->GetBuffer().data(), n),
+              0);
 }
 
 // Reverses every multi-byte scalar of a stream as its type tree describes it: the byte-swapped twin of a
@@ -573,11 +579,26 @@ TEST_F(TextureRecords, MalformedRecordsKeepNoData)
         {"image size", [](StoredTexture& s) { s.m_CompleteImageSize = 16; },
          "its image size does not match its size and format"},
         {"image count 2", [](StoredTexture& s) { s.m_ImageCount = 2; }, "its image count is not 1 or 6"},
-        {"short data", [](StoredTexture& s) { s.pixels.resize(31); s.byteCount = 31; },
+        {"short data",
+         [](StoredTexture& s)
+         {
+             s.pixels.resize(31);
+             s.byteCount = 31;
+         },
          "its image data does not match its size"},
-        {"long data", [](StoredTexture& s) { s.pixels.resize(4096); s.byteCount = 4096; },
+        {"long data",
+         [](StoredTexture& s)
+         {
+             s.pixels.resize(4096);
+             s.byteCount = 4096;
+         },
          "its image data does not match its size"},
-        {"no data, no stream", [](StoredTexture& s) { s.pixels.clear(); s.byteCount = 0; },
+        {"no data, no stream",
+         [](StoredTexture& s)
+         {
+             s.pixels.clear();
+             s.byteCount = 0;
+         },
          "its image data does not match its size"},
     };
     for (const Case& c : cases)
@@ -637,12 +658,14 @@ TEST_F(TextureRecords, CubemapRecordKeepsItsSourceTextures)
 
 namespace
 {
-// One corpus entry of the record readers: the mode byte (reader in bits 0-1, kind in bits 2-4), then the record.
+// One corpus entry of the record readers: the mode byte (reader in bits 0-1, kind in bits 2-4), then the
+// record.
 void RecordCorpusEntry(const std::string& name, uint8_t mode, const dynamic_array<uint8_t>& bytes)
 {
     std::vector<uint8_t> entry(1, mode);
     entry.insert(entry.end(), bytes.begin(), bytes.end());
-    KeepCorpusEntry("TORVO_TEXTURE_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "texture_records"), name, entry);
+    KeepCorpusEntry("TORVO_TEXTURE_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "texture_records"), name,
+                    entry);
 }
 } // namespace
 

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/utilities/Logging.h"
@@ -130,8 +130,8 @@ TEST_F(RenderTextureReadback, ClearedTargetCopiesIntoATextureAndThroughPng)
     Texture2D* loaded = Make<Texture2D>();
     ASSERT_TRUE(LoadImageIntoTexture(*loaded, png.data(), png.size()));
     ASSERT_EQ(loaded->GetDataWidth(), 128);
-    EXPECT_EQ(std::memcmp(loaded->GetSharedData()->GetBuffer().data(), copy->GetSharedData()->GetBuffer().data(),
-                          128 * 128 * 4),
+    EXPECT_EQ(std::memcmp(loaded->GetSharedData()->GetBuffer().data(),
+                          copy->GetSharedData()->GetBuffer().data(), 128 * 128 * 4),
               0);
     rt->Release();
     EXPECT_FALSE(rt->IsCreated());
@@ -221,9 +221,9 @@ TEST_F(TextureUploadPaths, EtcTwoWithoutSupportUploadsItsDecodedPicture)
     SharedTextureData* data = t->GetSharedData();
     ASSERT_EQ(data->GetImageSize(), 32);
     // Four individual-mode blocks of different base colours and index patterns.
-    const uint8_t blocks[32] = {0x8C, 0x3A, 0xF1, 0x00, 0x12, 0x34, 0x56, 0x78, 0x1F, 0xC4, 0x6B, 0x25,
-                                0xFF, 0x00, 0xAA, 0x55, 0x53, 0x97, 0x0E, 0x48, 0x0F, 0xF0, 0x33, 0xCC,
-                                0xE2, 0x6D, 0xB9, 0x91, 0x81, 0x42, 0x24, 0x18};
+    const uint8_t blocks[32] = {0x8C, 0x3A, 0xF1, 0x00, 0x12, 0x34, 0x56, 0x78, 0x1F, 0xC4, 0x6B,
+                                0x25, 0xFF, 0x00, 0xAA, 0x55, 0x53, 0x97, 0x0E, 0x48, 0x0F, 0xF0,
+                                0x33, 0xCC, 0xE2, 0x6D, 0xB9, 0x91, 0x81, 0x42, 0x24, 0x18};
     std::memcpy(data->GetBuffer().data(), blocks, sizeof(blocks));
     std::vector<uint8_t> expected(8 * 8 * 4);
     ASSERT_TRUE(DecompressToRGBA32(kTexFormatETC2_RGB, 8, 8, blocks, sizeof(blocks), 8, 8, expected.data()));
@@ -291,7 +291,8 @@ void CompareWithStoredImage(const imagediff::Image& actual, const std::string& n
                             double meanTolerance)
 {
     const std::filesystem::path stored = std::filesystem::path(TORVO_TEXTURES_TEST_DATA) / name;
-    if (const char* update = std::getenv("TORVO_UPDATE_GOLDENS"); update != nullptr && std::string(update) == "1")
+    if (const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
+        update != nullptr && std::string(update) == "1")
     {
         std::string error;
         ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
@@ -300,7 +301,8 @@ void CompareWithStoredImage(const imagediff::Image& actual, const std::string& n
     imagediff::Image expected;
     std::string error;
     const bool haveStored = imagediff::ReadPng(stored.string(), expected, &error);
-    const imagediff::Difference d = haveStored ? imagediff::Compare(expected, actual) : imagediff::Difference();
+    const imagediff::Difference d =
+        haveStored ? imagediff::Compare(expected, actual) : imagediff::Difference();
     if (haveStored && imagediff::WithinTolerance(d, maxTolerance, meanTolerance))
         return;
     const std::filesystem::path folder = std::filesystem::absolute("texture-golden-failures");
@@ -391,7 +393,9 @@ TEST_F(TextureImageFilesOnGles, PngTextureDrawnOnAFullScreenQuadMatchesItsImage)
     const GpuProgramParameters* parameters[kShaderStageCount] = {&params};
     m_Device->SetShadersThreadable(programs, parameters);
     std::vector<uint8_t> stream(params.GetStreamSize() + 16);
-    ASSERT_NE(params.WriteValueStream(QuadTextureValues(texture->GetTextureID()), stream.data(), stream.size()), 0u);
+    ASSERT_NE(
+        params.WriteValueStream(QuadTextureValues(texture->GetTextureID()), stream.data(), stream.size()),
+        0u);
     m_Device->SetProgramValues(stream.data());
     VertexStreamSource source;
     source.buffer = vb;

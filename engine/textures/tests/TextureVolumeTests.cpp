@@ -35,10 +35,12 @@ public:
     {
         volumes.push_back({texture.m_ID, dataSize, 0, width, height, depth, format, mipCount, flags});
     }
-    void UploadTexture2DArray(TextureID texture, const uint8_t*, size_t dataSize, int32_t elementSize, int32_t width,
-                              int32_t height, int32_t depth, int32_t format, int32_t mipCount, uint32_t flags) override
+    void UploadTexture2DArray(TextureID texture, const uint8_t*, size_t dataSize, int32_t elementSize,
+                              int32_t width, int32_t height, int32_t depth, int32_t format, int32_t mipCount,
+                              uint32_t flags) override
     {
-        arrays.push_back({texture.m_ID, dataSize, elementSize, width, height, depth, format, mipCount, flags});
+        arrays.push_back(
+            {texture.m_ID, dataSize, elementSize, width, height, depth, format, mipCount, flags});
     }
     std::vector<Upload> volumes, arrays;
 };
@@ -114,7 +116,8 @@ TEST_F(TextureVolumes, Texture3DCreationFillAndUpload)
     EXPECT_FALSE(t->Create(16, 12, 16, kTexFormatRGBA32, false));
     EXPECT_EQ(log.CountExact("Texture3D has non-power of two size (16x12x16)"), 1u);
     EXPECT_FALSE(t->Create(4096, 1, 1, kTexFormatAlpha8, false));
-    EXPECT_EQ(log.CountExact("Texture3D has out of range width / height / depth (4096x1x1, max allowed 2048)"), 1u);
+    EXPECT_EQ(
+        log.CountExact("Texture3D has out of range width / height / depth (4096x1x1, max allowed 2048)"), 1u);
     EXPECT_EQ(t->GetImageDataSize(), 18724u); // failures leave the texture as it was
 }
 

@@ -74,9 +74,9 @@ TEST_F(CloudE2eTest, RegisterSendsTheDeviceInKeyOrderAndOnly2xxIsTrue)
     EXPECT_EQ(sent.header("Tazel-Access-Token"), "token-1");
     EXPECT_FALSE(sent.header("Tazel-App-Env").empty());
     pf::DeviceInfo info;
-    const std::string expected = "{\"name\":\"qa 1\",\"os\":\"iOS\",\"osVersion\":" +
-                                 util::JSON(info.getOSVersion()).toString(false) +
-                                 ",\"type\":" + util::JSON(info.getDeviceModel()).toString(false) + "}";
+    const std::string expected =
+        "{\"name\":\"qa 1\",\"os\":\"iOS\",\"osVersion\":" + util::JSON(info.getOSVersion()).toString(false) +
+        ",\"type\":" + util::JSON(info.getDeviceModel()).toString(false) + "}";
     EXPECT_EQ(sent.body, expected);
 
     // A refusal is a failure.
@@ -132,9 +132,11 @@ TEST_F(CloudE2eTest, UnregisterKeepsTheNameOneSegmentAndFailuresAreLogged)
 TEST(ClientSignatureVerifier, TheServerRecomputesTheSignatureFromItsSalt)
 {
     const auto [signature, salt] = hxn::createClientSignature("sample-client-secret", "client-42");
-    EXPECT_EQ(testserver::TestServer::expectedClientSignature("sample-client-secret", "client-42", salt), signature);
+    EXPECT_EQ(testserver::TestServer::expectedClientSignature("sample-client-secret", "client-42", salt),
+              signature);
     EXPECT_NE(testserver::TestServer::expectedClientSignature("other-secret", "client-42", salt), signature);
-    EXPECT_NE(testserver::TestServer::expectedClientSignature("sample-client-secret", "client-43", salt), signature);
+    EXPECT_NE(testserver::TestServer::expectedClientSignature("sample-client-secret", "client-43", salt),
+              signature);
     EXPECT_EQ(testserver::TestServer::expectedClientSignature("s", "c", salt.substr(1)), "");
 }
 
@@ -200,7 +202,8 @@ TEST_F(CloudE2eTest, TenWarningsFromAWorkerLeaveAsOneBatchAndInfoNever)
     ASSERT_EQ(batches.size(), 1u);
     ASSERT_EQ(batches[0].size(), 10u);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(batches[0][size_t(i)], (std::pair<std::string, std::string>("WARN", "ten-warn " + std::to_string(i))));
+        EXPECT_EQ(batches[0][size_t(i)],
+                  (std::pair<std::string, std::string>("WARN", "ten-warn " + std::to_string(i))));
     const auto requests = server().cloudRequests(Route::DeviceLogs);
     EXPECT_EQ(requests.back().path,
               "/session/1/apps/app1/test_devices/" + hxn::TestDevice::getDeviceCode() + "/logs");
@@ -252,8 +255,9 @@ TEST(ServerLoggerLevels, NamesBothWays)
         const char* name;
         int level;
     };
-    for (const Case& c : {Case{"DEBUG", 4}, Case{"INFO", 3}, Case{"WARN", 2}, Case{"ERROR", 1}, Case{"OFF", 0},
-                          Case{"Warn", 0}, Case{"warning", 0}, Case{"", 0}, Case{"VERBOSE", 0}})
+    for (const Case& c :
+         {Case{"DEBUG", 4}, Case{"INFO", 3}, Case{"WARN", 2}, Case{"ERROR", 1}, Case{"OFF", 0},
+          Case{"Warn", 0}, Case{"warning", 0}, Case{"", 0}, Case{"VERBOSE", 0}})
         EXPECT_EQ(hxn::ServerLogger::levelFromName(c.name), c.level) << c.name;
     EXPECT_STREQ(hxn::ServerLogger::nameOfLevel(0), "OFF");
     EXPECT_STREQ(hxn::ServerLogger::nameOfLevel(5), "OFF");

@@ -107,13 +107,16 @@ TEST(Digests, PublishedVectors)
         {"RFC 1321", Md5, "",
          "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
-        {"RFC 2202 1", HmacSha1, std::string(20, '\x0b'), "Hi There", "b617318655057264e28bc0b6fb378c8ef146be00"},
+        {"RFC 2202 1", HmacSha1, std::string(20, '\x0b'), "Hi There",
+         "b617318655057264e28bc0b6fb378c8ef146be00"},
         {"RFC 2202 2", HmacSha1, "Jefe", "what do ya want for nothing?",
          "effcdf6ae5eb2fa2d27416d5f184df9c259a7c79"},
         {"RFC 2202 3", HmacSha1, std::string(20, '\xaa'), std::string(50, '\xdd'),
          "125d7342b9ac11cd91a39af48aa17b4f63f175d3"},
-        {"RFC 2202 4", HmacSha1, counting(25), std::string(50, '\xcd'), "4c9007f4026250c6bc8414f9bf50c86c2d7235da"},
-        {"RFC 2202 6", HmacSha1, std::string(80, '\xaa'), bigKeyFirst, "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
+        {"RFC 2202 4", HmacSha1, counting(25), std::string(50, '\xcd'),
+         "4c9007f4026250c6bc8414f9bf50c86c2d7235da"},
+        {"RFC 2202 6", HmacSha1, std::string(80, '\xaa'), bigKeyFirst,
+         "aa4ae5e15272d00e95705637ce8a3b55ed402112"},
         {"RFC 2202 7", HmacSha1, std::string(80, '\xaa'),
          "Test Using Larger Than Block-Size Key and Larger Than One Block-Size Data",
          "e8e99d0f45237d786d6bbaa7965c7808bbff1a91"},
@@ -134,7 +137,8 @@ TEST(Digests, PublishedVectors)
         {"RFC 4231 6", HmacSha256, std::string(131, '\xaa'), bigKeyFirst,
          "60e431591ee0b67f0d8a26aacbf5b77f8e0bc6213728c5140546040f0ee37f54"},
         {"RFC 4231 7", HmacSha256, std::string(131, '\xaa'),
-         "This is a test using a larger than block-size key and a larger than block-size data. The key needs to "
+         "This is a test using a larger than block-size key and a larger than block-size data. The key needs "
+         "to "
          "be hashed before being used by the HMAC algorithm.",
          "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
     };

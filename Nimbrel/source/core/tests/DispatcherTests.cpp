@@ -80,12 +80,14 @@ TEST(TaskDispatcher, OneWorkerRunsInOrderOnOneThreadAndStays)
     std::vector<std::thread::id> threads;
     std::atomic<int> done{0};
     for (int i = 0; i < 50; ++i)
-        dispatcher.dispatch([&, i] {
-            std::lock_guard<std::mutex> lock(mutex);
-            order.push_back(i);
-            threads.push_back(std::this_thread::get_id());
-            ++done;
-        });
+        dispatcher.dispatch(
+            [&, i]
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(i);
+                threads.push_back(std::this_thread::get_id());
+                ++done;
+            });
     ASSERT_TRUE(eventually([&] { return done == 50; }));
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(order[i], i);
@@ -108,10 +110,12 @@ TEST(TaskDispatcher, PoolMakesTemporaryWorkersUpToItsMaximum)
     Gate gate;
     std::atomic<int> started{0};
     for (int i = 0; i < 3; ++i)
-        dispatcher.dispatch([&] {
-            ++started;
-            gate.wait();
-        });
+        dispatcher.dispatch(
+            [&]
+            {
+                ++started;
+                gate.wait();
+            });
     EXPECT_EQ(dispatcher.getThreadCount(), 3u);
     ASSERT_TRUE(eventually([&] { return started == 3; }));
     dispatcher.dispatch([&] { ++started; });
@@ -149,18 +153,22 @@ TEST(TaskDispatcher, ShutdownRunsOrDiscardsTheQueue)
         std::atomic<bool> first{false};
         {
             hxn::TaskDispatcher dispatcher(true, discard);
-            dispatcher.dispatch([&] {
-                first = true;
-                gate.wait();
-                ++ran;
-            });
+            dispatcher.dispatch(
+                [&]
+                {
+                    first = true;
+                    gate.wait();
+                    ++ran;
+                });
             for (int i = 0; i < 5; ++i)
                 dispatcher.dispatch([&] { ++ran; });
             ASSERT_TRUE(eventually([&] { return first.load(); }));
-            std::thread opener([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                gate.release();
-            });
+            std::thread opener(
+                [&]
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    gate.release();
+                });
             opener.detach();
         }
         EXPECT_EQ(ran, discard ? 1 : 6) << discard;
@@ -173,11 +181,13 @@ TEST(TaskDispatcher, ClearPendingTasksKeepsTheRunningOne)
     Gate gate;
     std::atomic<int> ran{0};
     std::atomic<bool> first{false};
-    dispatcher.dispatch([&] {
-        first = true;
-        gate.wait();
-        ++ran;
-    });
+    dispatcher.dispatch(
+        [&]
+        {
+            first = true;
+            gate.wait();
+            ++ran;
+        });
     dispatcher.dispatch([&] { ++ran; });
     dispatcher.dispatch([&] { ++ran; });
     ASSERT_TRUE(eventually([&] { return first.load(); }));
@@ -194,10 +204,12 @@ TEST(TaskDispatcher, NonBlockingShutdownFinishesDetachedAndIsAwaited)
     Gate gate;
     std::atomic<int> ran{0};
     auto* dispatcher = new hxn::TaskDispatcher(false, false);
-    dispatcher->dispatch([&] {
-        gate.wait();
-        ++ran;
-    });
+    dispatcher->dispatch(
+        [&]
+        {
+            gate.wait();
+            ++ran;
+        });
     dispatcher->dispatch([&] { ++ran; });
     delete dispatcher; // returns at once, the tasks still run
     EXPECT_EQ(ran, 0);
@@ -214,10 +226,12 @@ TEST(TaskDispatcher, WaitingFromItsOwnTaskIsRefused)
     std::atomic<bool> returned{false};
     {
         hxn::TaskDispatcher dispatcher(true, false);
-        dispatcher.dispatch([&] {
-            dispatcher.waitForCompletion();
-            returned = true;
-        });
+        dispatcher.dispatch(
+            [&]
+            {
+                dispatcher.waitForCompletion();
+                returned = true;
+            });
         ASSERT_TRUE(eventually([&] { return returned.load(); }));
         // A task may still dispatch more work to its own dispatcher.
         std::atomic<bool> nested{false};
@@ -227,10 +241,12 @@ TEST(TaskDispatcher, WaitingFromItsOwnTaskIsRefused)
     // A blocking shutdown from inside a task finishes detached instead of joining itself.
     std::atomic<bool> deleted{false};
     auto* owned = new hxn::TaskDispatcher(true, false);
-    owned->dispatch([&] {
-        delete owned;
-        deleted = true;
-    });
+    owned->dispatch(
+        [&]
+        {
+            delete owned;
+            deleted = true;
+        });
     ASSERT_TRUE(eventually([&] { return deleted.load(); }));
     hxn::TaskDispatcher::waitForDeferredDeletions();
     std::lock_guard<std::mutex> lock(log.mutex);
@@ -284,10 +300,12 @@ TEST(ServiceImplBase, DeleteLaterDropsDeliveriesAndWaitsForWorkOffThread)
     Gate gate;
     std::atomic<bool> workDone{false};
     auto* busy = new ProbeImpl(calls, destroyed, destroyedOn);
-    busy->work([&] {
-        gate.wait();
-        workDone = true;
-    });
+    busy->work(
+        [&]
+        {
+            gate.wait();
+            workDone = true;
+        });
     busy->deleteLater();
     EXPECT_FALSE(destroyed);
     EXPECT_EQ(calls, 1);

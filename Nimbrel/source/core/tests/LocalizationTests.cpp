@@ -33,8 +33,10 @@ TEST(StringsFile, EntriesCommentsAndEscapes)
 
 TEST(Localization, LanguageNamesAndBundleLookUp)
 {
-    for (const auto& [server, bundle] :
-         {std::pair<const char*, const char*>{"pt_BR", "pt"}, {"zh_CN", "zh-Hans"}, {"zh_TW", "zh-Hant"}, {"en", "en"}})
+    for (const auto& [server, bundle] : {std::pair<const char*, const char*>{"pt_BR", "pt"},
+                                         {"zh_CN", "zh-Hans"},
+                                         {"zh_TW", "zh-Hant"},
+                                         {"en", "en"}})
     {
         EXPECT_EQ(hxn::bundleLanguageOf(server), bundle);
         EXPECT_EQ(hxn::serverLanguageOf(bundle), server);

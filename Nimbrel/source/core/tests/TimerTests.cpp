@@ -62,11 +62,13 @@ TEST(Timer, CallbackSeesAStoppedTimerAndMayRearmIt)
     hxn::Timer timer;
     int fired = 0;
     bool runningInside = true;
-    timer.setCallback([&] {
-        runningInside = timer.isRunning();
-        if (++fired < 3)
-            timer.start(1);
-    });
+    timer.setCallback(
+        [&]
+        {
+            runningInside = timer.isRunning();
+            if (++fired < 3)
+                timer.start(1);
+        });
     timer.start(1);
     pumpSeconds(6.0f);
     EXPECT_EQ(fired, 3);
@@ -118,14 +120,16 @@ TEST(IdentityAuth, MissingOrMistypedMembersThrow)
         const char* message;
     };
     const Case cases[] = {
-        {R"({"userAuth":{"accessToken":"a","refreshToken":"r","expiresIn":1}})", "Key \"segments\" not found"},
+        {R"({"userAuth":{"accessToken":"a","refreshToken":"r","expiresIn":1}})",
+         "Key \"segments\" not found"},
         {R"({"segments":["3"],"userAuth":{"accessToken":"a","refreshToken":"r","expiresIn":1}})",
          "Expected type: Number, got: String"},
         {R"({"segments":{},"userAuth":{}})", "Expected type: Array, got: Object"},
         {R"({"segments":[1]})", "Key \"userAuth\" not found"},
         {R"({"segments":[1],"userAuth":{"accessToken":1,"refreshToken":"r","expiresIn":1}})",
          "Expected type: String, got: Number"},
-        {R"({"segments":[1],"userAuth":{"accessToken":"a","refreshToken":"r"}})", "Key \"expiresIn\" not found"},
+        {R"({"segments":[1],"userAuth":{"accessToken":"a","refreshToken":"r"}})",
+         "Key \"expiresIn\" not found"},
         {R"({"segments":[1],"userAuth":{"accessToken":"a","refreshToken":"r","expiresIn":"1"}})",
          "Expected type: Number, got: String"},
     };

@@ -81,8 +81,11 @@ TEST_F(LocalStorageFile, SizesAndRoundTrip)
         std::string text;
         size_t fileSize;
     };
-    const Case cases[] = {{std::string(15, 'a'), 16}, {std::string(16, 'b'), 32}, {"", 0},
-                          {std::string(1, '\0') + "x\xff", 16}, {std::string(1000, 'z'), 1008}};
+    const Case cases[] = {{std::string(15, 'a'), 16},
+                          {std::string(16, 'b'), 32},
+                          {"", 0},
+                          {std::string(1, '\0') + "x\xff", 16},
+                          {std::string(1000, 'z'), 1008}};
     for (const Case& c : cases)
     {
         {

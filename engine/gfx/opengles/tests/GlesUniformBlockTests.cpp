@@ -59,7 +59,10 @@ void main()
 class BlockValues : public ShaderPropertyValueSource
 {
 public:
-    void Float(const char* name, std::vector<float> values) { m_Floats[FastPropertyName(name).index] = values; }
+    void Float(const char* name, std::vector<float> values)
+    {
+        m_Floats[FastPropertyName(name).index] = values;
+    }
     void Vector(const char* name, std::vector<float> values)
     {
         m_Vectors[FastPropertyName(name).index] = values;
@@ -71,9 +74,9 @@ public:
     const void* LookupProperty(ShaderPropertyKind kind, FastPropertyName name, int32_t& count) const override
     {
         const std::map<int32_t, std::vector<float>>* table = kind == kShaderPropFloat    ? &m_Floats
-                                                              : kind == kShaderPropVector ? &m_Vectors
-                                                              : kind == kShaderPropMatrix ? &m_Matrices
-                                                                                          : nullptr;
+                                                             : kind == kShaderPropVector ? &m_Vectors
+                                                             : kind == kShaderPropMatrix ? &m_Matrices
+                                                                                         : nullptr;
         if (table == nullptr)
             return nullptr;
         auto it = table->find(name.index);
@@ -178,7 +181,8 @@ protected:
         return {p[0], p[1], p[2]};
     }
 
-    static void ExpectNear(const std::array<int, 3>& actual, const std::array<int, 3>& expected, const char* what)
+    static void ExpectNear(const std::array<int, 3>& actual, const std::array<int, 3>& expected,
+                           const char* what)
     {
         for (int c = 0; c < 3; ++c)
             EXPECT_LE(std::abs(actual[(size_t)c] - expected[(size_t)c]), 1)
@@ -235,8 +239,8 @@ TEST_F(GlesUniformBlocks, BlocksAreDeclaredWithTheDriversSizesAndMemberOffsets)
         int32_t offset, arraySize, dimension;
         bool matrix;
     } members[] = {
-        {"_Scale", 0, 0, 1, false},   {"_Offset", 16, 0, 3, false}, {"_Color", 32, 0, 4, false},
-        {"_Mix", 48, 0, 3, true},     {"_Weights", 96, 3, 1, false}, {"_Select", 144, 0, 2, false},
+        {"_Scale", 0, 0, 1, false}, {"_Offset", 16, 0, 3, false},  {"_Color", 32, 0, 4, false},
+        {"_Mix", 48, 0, 3, true},   {"_Weights", 96, 3, 1, false}, {"_Select", 144, 0, 2, false},
     };
     for (const auto& m : members)
     {

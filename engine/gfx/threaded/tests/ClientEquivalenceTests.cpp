@@ -135,7 +135,8 @@ void Bind(GfxDevice& device, GpuProgram* program, GpuProgramParameters& params)
 std::vector<uint8_t> DrawScene(GfxDevice& device)
 {
     const int32_t size = 64;
-    RenderSurface* color = device.CreateRenderColorSurface(device.CreateTextureID(), size, size, 1, 1, 2, 0, 0);
+    RenderSurface* color =
+        device.CreateRenderColorSurface(device.CreateTextureID(), size, size, 1, 1, 2, 0, 0);
     RenderSurface* depth = device.CreateRenderDepthSurface(TextureID(), size, size, 1, 2, 2, 0);
     RenderTargetSetup setup;
     setup.color[0] = color;
@@ -236,7 +237,8 @@ std::vector<uint8_t> DrawScene(GfxDevice& device)
     range.vertexCount = 4;
     device.DrawBuffers(quadIB, &stream, 1, &range, 1, quadDeclaration, ShaderChannelsRecord());
 
-    RenderSurface* grab = device.CreateRenderColorSurface(device.CreateTextureID(), size, size, 1, 1, 2, 0, 0);
+    RenderSurface* grab =
+        device.CreateRenderColorSurface(device.CreateTextureID(), size, size, 1, 1, 2, 0, 0);
     device.GrabIntoRenderTexture(grab, nullptr, 0, 0, size, size);
     RenderTargetSetup grabSetup;
     grabSetup.color[0] = grab;
@@ -267,8 +269,9 @@ struct SceneRun
 SceneRun DrawWith(int mode) // 0 direct, 1 serial, 2 threaded
 {
     SceneRun run;
-    GfxDevice* device = mode == 0 ? CreateRealGfxDevice(kGfxRendererOpenGLES3x)
-                                  : CreateClientDevice(kGfxRendererOpenGLES3x, mode == 2 ? (uint32_t)kGfxCreateThreaded : 0u);
+    GfxDevice* device =
+        mode == 0 ? CreateRealGfxDevice(kGfxRendererOpenGLES3x)
+                  : CreateClientDevice(kGfxRendererOpenGLES3x, mode == 2 ? (uint32_t)kGfxCreateThreaded : 0u);
     EXPECT_NE(device, nullptr);
     if (device == nullptr)
         return run;

@@ -31,7 +31,8 @@ std::vector<std::string> WorkCalls(const RecordingDevice& device)
 
 GfxDeviceClient* MakeClient(bool threaded)
 {
-    return static_cast<GfxDeviceClient*>(CreateClientDevice(kGfxRendererOpenGLES3x, threaded ? (uint32_t)kGfxCreateThreaded : 0u));
+    return static_cast<GfxDeviceClient*>(
+        CreateClientDevice(kGfxRendererOpenGLES3x, threaded ? (uint32_t)kGfxCreateThreaded : 0u));
 }
 
 // Waits until everything recorded so far has run on the render thread.
@@ -180,7 +181,8 @@ void RunOperations(GfxDeviceClient& client)
     DrawRange range;
     range.indexCount = 3;
     range.vertexCount = 3;
-    client.DrawBuffers(ib, &stream, 1, &range, 1, client.GetVertexDeclaration(layout), ShaderChannelsRecord());
+    client.DrawBuffers(ib, &stream, 1, &range, 1, client.GetVertexDeclaration(layout),
+                       ShaderChannelsRecord());
     const std::vector<uint8_t> texels(16, 200);
     const TextureID texture = client.CreateTextureID();
     client.UploadTexture2D(texture, 2, texels.data(), texels.size(), 2, 2, 4, 1, 0, 0, 0);
@@ -212,13 +214,26 @@ TEST(ClientOperations, SerialAndThreadedClientsReachTheRealDeviceWithTheSameCall
         delete client;
     }
     EXPECT_EQ(logs[0], logs[1]);
-    const std::vector<std::string> expected = {
-        "BeginFrame",          "Clear(3)",           "CreateBlendState(5)",   "SetBlendState(5)",
-        "SetViewport(0,0,64,32)", "SetWorldMatrix(3)", "CreateVertexBuffer",  "CreateIndexBuffer",
-        "UpdateBuffer(96)",    "UpdateBuffer(6)",    "BeginBufferWrite(0,96)", "EndBufferWrite(96)",
-        "DrawBuffers(1,1,index,nodecl,stream12,r3)", "UploadTexture2D(11,16)", "SetTextureName(11,)",
-        "SetTextures(1,11)",   "DeleteBuffer",       "DeleteBuffer",          "EndFrame",
-        "PresentFrame"};
+    const std::vector<std::string> expected = {"BeginFrame",
+                                               "Clear(3)",
+                                               "CreateBlendState(5)",
+                                               "SetBlendState(5)",
+                                               "SetViewport(0,0,64,32)",
+                                               "SetWorldMatrix(3)",
+                                               "CreateVertexBuffer",
+                                               "CreateIndexBuffer",
+                                               "UpdateBuffer(96)",
+                                               "UpdateBuffer(6)",
+                                               "BeginBufferWrite(0,96)",
+                                               "EndBufferWrite(96)",
+                                               "DrawBuffers(1,1,index,nodecl,stream12,r3)",
+                                               "UploadTexture2D(11,16)",
+                                               "SetTextureName(11,)",
+                                               "SetTextures(1,11)",
+                                               "DeleteBuffer",
+                                               "DeleteBuffer",
+                                               "EndFrame",
+                                               "PresentFrame"};
     // The texture ID counter runs on across clients, so compare its calls by shape.
     ASSERT_EQ(logs[1].size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -361,11 +376,13 @@ TEST(ClientSynchronisation, ProgramsCreatedOnJobThreadsAreServedWithoutTheRing)
     std::vector<GpuProgram*> results(4, nullptr);
     std::vector<std::thread> jobs;
     for (int i = 0; i < 4; ++i)
-        jobs.emplace_back([&, i] {
-            alignas(64) unsigned char storage[256] = {};
-            results[(size_t)i] =
-                client->CreateGpuProgram(i + 1, "job", *reinterpret_cast<GpuProgramParameters*>(storage));
-        });
+        jobs.emplace_back(
+            [&, i]
+            {
+                alignas(64) unsigned char storage[256] = {};
+                results[(size_t)i] =
+                    client->CreateGpuProgram(i + 1, "job", *reinterpret_cast<GpuProgramParameters*>(storage));
+            });
     for (std::thread& job : jobs)
         job.join();
     for (int i = 0; i < 4; ++i)
@@ -374,7 +391,8 @@ TEST(ClientSynchronisation, ProgramsCreatedOnJobThreadsAreServedWithoutTheRing)
     EXPECT_EQ(real->Count("CreateGpuProgram("), 4u);
     // The main thread's own request goes through 10168 in the main stream.
     alignas(64) unsigned char storage[256] = {};
-    EXPECT_NE(client->CreateGpuProgram(9, "main", *reinterpret_cast<GpuProgramParameters*>(storage)), nullptr);
+    EXPECT_NE(client->CreateGpuProgram(9, "main", *reinterpret_cast<GpuProgramParameters*>(storage)),
+              nullptr);
     EXPECT_EQ(client->GetMainStream()->GetWritePosition(), before + 4);
     delete client;
 }

@@ -26,8 +26,8 @@ uint32_t U32At(const uint8_t* base, int32_t offset)
 TEST(CommandStreamFormat, TheTablesKnow146CommandsAndTheNeverWrittenList)
 {
     EXPECT_EQ(CountHandledGfxCommands(), 146);
-    for (uint32_t id : {10000u, 10002u, 10022u, 10025u, 10028u, 10029u, 10039u, 10044u, 10081u, 10103u, 10111u,
-                        10118u, 10123u, 10129u, 10137u, 10161u, 10166u, 10167u, 10177u})
+    for (uint32_t id : {10000u, 10002u, 10022u, 10025u, 10028u, 10029u, 10039u, 10044u, 10081u, 10103u,
+                        10111u, 10118u, 10123u, 10129u, 10137u, 10161u, 10166u, 10167u, 10177u})
         EXPECT_FALSE(IsHandledGfxCommand(id)) << id;
     for (uint32_t id : {10001u, 10105u, 10116u, 10117u, 10168u, 10176u})
         EXPECT_TRUE(IsHandledGfxCommand(id)) << id;
@@ -40,8 +40,8 @@ TEST(CommandStreamFormat, BlocksWrapAtTheRingEndTheSameWayOnBothSides)
     struct Case
     {
         const char* name;
-        int32_t lead;       // bytes written before the block
-        int32_t block;      // the block's size
+        int32_t lead;  // bytes written before the block
+        int32_t block; // the block's size
         bool align8;
         int32_t expectedAt; // where the block lands
     };
@@ -203,7 +203,9 @@ TEST(CommandStreamReader, OversizedCountsAreRefusedAndTheStreamStaysInStep)
         uint32_t id;
     };
     const Case cases[] = {
-        {"nine draw streams", [](StreamBytes& s) {
+        {"nine draw streams",
+         [](StreamBytes& s)
+         {
              s.U32(kGfxCmd_DrawBuffers);
              s.Align8();
              DrawBuffersPayload p{};
@@ -215,15 +217,21 @@ TEST(CommandStreamReader, OversizedCountsAreRefusedAndTheStreamStaysInStep)
              s.Append(streams.data(), streams.size());
              DrawRange range;
              s.Append(&range, sizeof(range));
-         }, kGfxCmd_DrawBuffers},
-        {"nine colour targets", [](StreamBytes& s) {
+         },
+         kGfxCmd_DrawBuffers},
+        {"nine colour targets",
+         [](StreamBytes& s)
+         {
              s.U32(kGfxCmd_SetRenderTargets);
              s.Align8();
              RenderTargetSetup setup;
              setup.colorCount = 9;
              s.Append(&setup, sizeof(setup));
-         }, kGfxCmd_SetRenderTargets},
-        {"seventeen constant buffers", [](StreamBytes& s) {
+         },
+         kGfxCmd_SetRenderTargets},
+        {"seventeen constant buffers",
+         [](StreamBytes& s)
+         {
              s.U32(kGfxCmd_CreateComputeConstantBuffers);
              s.U32(17);
              for (int i = 0; i < 17; ++i)
@@ -232,8 +240,11 @@ TEST(CommandStreamReader, OversizedCountsAreRefusedAndTheStreamStaysInStep)
                  const uint64_t none = 0;
                  s.Append(&none, 8);
              }
-         }, kGfxCmd_CreateComputeConstantBuffers},
-        {"seventeen textures", [](StreamBytes& s) {
+         },
+         kGfxCmd_CreateComputeConstantBuffers},
+        {"seventeen textures",
+         [](StreamBytes& s)
+         {
              s.U32(kGfxCmd_UpdateComputeResources);
              s.U32(17);
              std::vector<uint8_t> textures(17 * 12, 0);
@@ -241,7 +252,8 @@ TEST(CommandStreamReader, OversizedCountsAreRefusedAndTheStreamStaysInStep)
              s.U32(0);
              s.U32(0);
              s.U32(0);
-         }, kGfxCmd_UpdateComputeResources},
+         },
+         kGfxCmd_UpdateComputeResources},
     };
     for (const Case& c : cases)
     {

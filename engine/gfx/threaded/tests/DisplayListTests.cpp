@@ -52,7 +52,8 @@ TEST(DisplayListReplay, EdgeCasesInSerialAndThreadedMode)
     };
     const Case cases[] = {
         {"a list plays once when it ends and again at each call",
-         [](ListFixture& f) {
+         [](ListFixture& f)
+         {
              ThreadedDisplayList* list = f.Record(7);
              ASSERT_NE(list, nullptr);
              EXPECT_EQ(f.Viewports(7), 1u);
@@ -62,7 +63,8 @@ TEST(DisplayListReplay, EdgeCasesInSerialAndThreadedMode)
              list->Release();
          }},
         {"after the list's end the worker reads the main stream again",
-         [](ListFixture& f) {
+         [](ListFixture& f)
+         {
              ThreadedDisplayList* list = f.Record(3);
              list->Call(*f.client);
              f.client->SetViewport(RectInt{4, 0, 1, 1});
@@ -71,11 +73,12 @@ TEST(DisplayListReplay, EdgeCasesInSerialAndThreadedMode)
              list->Release();
          }},
         {"a list that uploads a texture plays once and gives null",
-         [](ListFixture& f) {
+         [](ListFixture& f)
+         {
              ASSERT_TRUE(f.client->BeginRecording());
              const std::vector<uint8_t> texels(16, 1);
-             f.client->UploadTexture2D(f.client->CreateTextureID(), 2, texels.data(), texels.size(), 2, 2, 4, 1, 0,
-                                       0, 0);
+             f.client->UploadTexture2D(f.client->CreateTextureID(), 2, texels.data(), texels.size(), 2, 2, 4,
+                                       1, 0, 0, 0);
              ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(1);
              EXPECT_FALSE(f.client->EndRecording(&list));
              EXPECT_EQ(list, nullptr);
@@ -83,7 +86,8 @@ TEST(DisplayListReplay, EdgeCasesInSerialAndThreadedMode)
              EXPECT_EQ(f.real->Count("UploadTexture2D("), 1u);
          }},
         {"a call recorded into another list runs at every replay of the outer one",
-         [](ListFixture& f) {
+         [](ListFixture& f)
+         {
              ThreadedDisplayList* inner = f.Record(11);
              ThreadedDisplayList* outer = f.Record(12, inner);
              inner->Release(); // the outer list keeps its own reference
@@ -95,7 +99,8 @@ TEST(DisplayListReplay, EdgeCasesInSerialAndThreadedMode)
              outer->Release();
          }},
         {"four levels play and a fifth is refused",
-         [](ListFixture& f) {
+         [](ListFixture& f)
+         {
              CapturedConsole console;
              std::vector<ThreadedDisplayList*> lists;
              lists.push_back(f.Record(20));
@@ -108,7 +113,7 @@ TEST(DisplayListReplay, EdgeCasesInSerialAndThreadedMode)
              ThreadedDisplayList* fifth = f.Record(30, lists.back());
              EXPECT_EQ(f.Viewports(20), innermost + 1); // the innermost level was dropped
              EXPECT_TRUE(console.Contains("nesting is too deep")) << console.Text();
-             EXPECT_EQ(f.Viewports(23), 3u);            // the four outer levels ran
+             EXPECT_EQ(f.Viewports(23), 3u); // the four outer levels ran
              fifth->Release();
              for (ThreadedDisplayList* list : lists)
                  list->Release();
@@ -181,7 +186,9 @@ TEST(CommandStreamCorpus, RecordedStreamsOfASceneEndWithTheListEnd)
         void (*record)(GfxDeviceClient&);
     };
     const Recording recordings[] = {
-        {"state", [](GfxDeviceClient& c) {
+        {"state",
+         [](GfxDeviceClient& c)
+         {
              c.SetViewport(RectInt{0, 0, 64, 64});
              c.SetScissorRect(RectInt{1, 1, 8, 8});
              c.DisableScissor();
@@ -195,7 +202,9 @@ TEST(CommandStreamCorpus, RecordedStreamsOfASceneEndWithTheListEnd)
              const float color[4] = {0, 0, 0, 1};
              c.Clear(kGfxClearAll, color, 1.0f, 0);
          }},
-        {"resources", [](GfxDeviceClient& c) {
+        {"resources",
+         [](GfxDeviceClient& c)
+         {
              VertexBuffer* vb = c.CreateVertexBuffer();
              std::vector<uint8_t> bytes(64, 3);
              c.UpdateBuffer(vb, 0, 0, bytes.size(), bytes.data(), 0);
@@ -215,7 +224,9 @@ TEST(CommandStreamCorpus, RecordedStreamsOfASceneEndWithTheListEnd)
              c.DeleteTexture(texture);
              c.DeleteBuffer(vb);
          }},
-        {"immediate", [](GfxDeviceClient& c) {
+        {"immediate",
+         [](GfxDeviceClient& c)
+         {
              c.ImmediateBegin(kPrimitiveTriangles, nullptr);
              c.ImmediateColor(1, 0, 0, 1);
              c.ImmediateVertex(0, 0, 0);

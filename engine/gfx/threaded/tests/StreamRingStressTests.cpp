@@ -34,17 +34,19 @@ TEST(StreamRingStress, A256ByteRingWrapsAtTheCapacityAndOnePastBetweenTwoThreads
     const int32_t blocks = 20000;
     int32_t exactEnds = 0;
     int32_t wraps = 0;
-    std::thread reader([&] {
-        for (int32_t i = 0; i < blocks; ++i)
+    std::thread reader(
+        [&]
         {
-            const int32_t size = BlockSize(i);
-            const uint8_t* p = static_cast<const uint8_t*>(ReserveStreamRead(ring, size, (i % 3) == 0));
-            ASSERT_NE(p, nullptr);
-            for (int32_t b = 0; b < size; ++b)
-                ASSERT_EQ(p[b], (uint8_t)(i + b)) << "block " << i;
-            ring.PublishRead();
-        }
-    });
+            for (int32_t i = 0; i < blocks; ++i)
+            {
+                const int32_t size = BlockSize(i);
+                const uint8_t* p = static_cast<const uint8_t*>(ReserveStreamRead(ring, size, (i % 3) == 0));
+                ASSERT_NE(p, nullptr);
+                for (int32_t b = 0; b < size; ++b)
+                    ASSERT_EQ(p[b], (uint8_t)(i + b)) << "block " << i;
+                ring.PublishRead();
+            }
+        });
     for (int32_t i = 0; i < blocks; ++i)
     {
         const int32_t size = BlockSize(i);
@@ -176,12 +178,14 @@ TEST(StreamRingStress, ProgramRequestsFromJobThreadsInterleaveWithTheRing)
     std::vector<std::thread> jobs;
     std::vector<GpuProgram*> results(64, nullptr);
     for (int32_t t = 0; t < 4; ++t)
-        jobs.emplace_back([&, t] {
-            alignas(64) unsigned char storage[256] = {};
-            for (int32_t i = 0; i < 16; ++i)
-                results[(size_t)(t * 16 + i)] =
-                    client->CreateGpuProgram(t * 16 + i, "job", *reinterpret_cast<GpuProgramParameters*>(storage));
-        });
+        jobs.emplace_back(
+            [&, t]
+            {
+                alignas(64) unsigned char storage[256] = {};
+                for (int32_t i = 0; i < 16; ++i)
+                    results[(size_t)(t * 16 + i)] = client->CreateGpuProgram(
+                        t * 16 + i, "job", *reinterpret_cast<GpuProgramParameters*>(storage));
+            });
     for (int32_t i = 0; i < 2000; ++i)
         client->SetViewport(RectInt{i, 0, 1, 1});
     for (std::thread& job : jobs)

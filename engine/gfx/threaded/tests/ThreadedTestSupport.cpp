@@ -125,8 +125,8 @@ void RecordingDevice::SetBlendState(const DeviceBlendState* state)
 
 void RecordingDevice::SetViewport(const RectInt& rect)
 {
-    Record("SetViewport(" + std::to_string(rect.x) + "," + std::to_string(rect.y) + "," + std::to_string(rect.width) +
-           "," + std::to_string(rect.height) + ")");
+    Record("SetViewport(" + std::to_string(rect.x) + "," + std::to_string(rect.y) + "," +
+           std::to_string(rect.width) + "," + std::to_string(rect.height) + ")");
     GfxDeviceNull::SetViewport(rect);
 }
 
@@ -216,19 +216,20 @@ void RecordingDevice::DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSo
     text += indexBuffer != nullptr ? ",index" : ",noindex";
     text += declaration != nullptr ? ",decl" : ",nodecl";
     for (int32_t i = 0; i < streamCount; ++i)
-        text += vertexStreams[i].buffer != nullptr ? ",stream" + std::to_string(vertexStreams[i].stride) : ",null";
+        text += vertexStreams[i].buffer != nullptr ? ",stream" + std::to_string(vertexStreams[i].stride)
+                                                   : ",null";
     for (int32_t i = 0; i < rangeCount; ++i)
         text += ",r" + std::to_string(ranges[i].indexCount);
     Record(text + ")");
 }
 
-void RecordingDevice::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
-                                      int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags,
-                                      int32_t usage, int32_t colorSpace)
+void RecordingDevice::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data,
+                                      size_t dataSize, int32_t width, int32_t height, int32_t format,
+                                      int32_t mipCount, uint32_t flags, int32_t usage, int32_t colorSpace)
 {
     Record("UploadTexture2D(" + std::to_string(texture.m_ID) + "," + std::to_string(dataSize) + ")");
-    GfxDeviceNull::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, flags, usage,
-                                   colorSpace);
+    GfxDeviceNull::UploadTexture2D(texture, dimension, data, dataSize, width, height, format, mipCount, flags,
+                                   usage, colorSpace);
 }
 
 void RecordingDevice::SetTextureName(TextureID texture, const char* name)
@@ -269,7 +270,8 @@ void RecordingDevice::OnDeviceCreated()
     Record("OnDeviceCreated");
 }
 
-GpuProgram* RecordingDevice::CreateGpuProgram(int32_t programType, const std::string& source, GpuProgramParameters&)
+GpuProgram* RecordingDevice::CreateGpuProgram(int32_t programType, const std::string& source,
+                                              GpuProgramParameters&)
 {
     Record("CreateGpuProgram(" + std::to_string(programType) + "," + source + ")");
     // A recognisable non-null address; tests never use it as a program.

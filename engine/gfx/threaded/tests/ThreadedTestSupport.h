@@ -54,9 +54,9 @@ public:
     void DrawBuffers(IndexBuffer* indexBuffer, const VertexStreamSource* vertexStreams, int32_t streamCount,
                      const DrawRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                      const ShaderChannelsRecord& channels) override;
-    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width,
-                         int32_t height, int32_t format, int32_t mipCount, uint32_t flags, int32_t usage,
-                         int32_t colorSpace) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize,
+                         int32_t width, int32_t height, int32_t format, int32_t mipCount, uint32_t flags,
+                         int32_t usage, int32_t colorSpace) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void BeginFrame() override;
     void EndFrame() override;
