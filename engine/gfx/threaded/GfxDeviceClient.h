@@ -285,6 +285,9 @@ private:
     bool RecordsTS() const { return m_Threaded || m_Serialize; }
     StreamBuffer& Out() { return *m_CurrentStream; }
     void Command(uint32_t id);
+    // The colour and depth surface creations: recorded, or done on the real device's copy of the surface.
+    bool CreateSurfacePlatform(uint32_t command, RenderSurface* surface, int32_t format,
+                               bool (GfxDevice::*create)(RenderSurface*, int32_t));
     void Publish();
     void PublishAndWait();
     // A blocking operation while a list records would never end: refused with an error.

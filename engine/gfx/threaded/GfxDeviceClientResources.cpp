@@ -251,12 +251,13 @@ void GfxDeviceClient::DeallocRenderSurface(RenderSurface* surface)
     delete record;
 }
 
-bool GfxDeviceClient::CreateColorSurfacePlatform(RenderSurface* surface, int32_t format)
+bool GfxDeviceClient::CreateSurfacePlatform(uint32_t command, RenderSurface* surface, int32_t format,
+                                            bool (GfxDevice::*create)(RenderSurface*, int32_t))
 {
     Discard();
     if (RecordsS())
     {
-        Command(kGfxCmd_CreateColorSurfacePlatform);
+        Command(command);
         WriteAddress(surface);
         Write<int32_t>(format);
         Publish();
@@ -266,25 +267,19 @@ bool GfxDeviceClient::CreateColorSurfacePlatform(RenderSurface* surface, int32_t
     if (real == nullptr)
         return false;
     std::memcpy(static_cast<void*>(real), surface, sizeof(RenderSurface));
-    return m_RealDevice->CreateColorSurfacePlatform(real, format);
+    return (m_RealDevice->*create)(real, format);
+}
+
+bool GfxDeviceClient::CreateColorSurfacePlatform(RenderSurface* surface, int32_t format)
+{
+    return CreateSurfacePlatform(kGfxCmd_CreateColorSurfacePlatform, surface, format,
+                                 &GfxDevice::CreateColorSurfacePlatform);
 }
 
 bool GfxDeviceClient::CreateDepthSurfacePlatform(RenderSurface* surface, int32_t depthFormat)
 {
-    Discard();
-    if (RecordsS())
-    {
-        Command(kGfxCmd_CreateDepthSurfacePlatform);
-        WriteAddress(surface);
-        Write<int32_t>(depthFormat);
-        Publish();
-        return true;
-    }
-    RenderSurface* real = GetRealSurface(surface);
-    if (real == nullptr)
-        return false;
-    std::memcpy(static_cast<void*>(real), surface, sizeof(RenderSurface));
-    return m_RealDevice->CreateDepthSurfacePlatform(real, depthFormat);
+    return CreateSurfacePlatform(kGfxCmd_CreateDepthSurfacePlatform, surface, depthFormat,
+                                 &GfxDevice::CreateDepthSurfacePlatform);
 }
 
 void GfxDeviceClient::DestroyRenderSurfacePlatform(RenderSurface* surface)
