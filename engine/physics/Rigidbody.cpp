@@ -771,6 +771,16 @@ void Rigidbody::SetInertiaTensorRotation(const Quaternionf& rotation)
     GetActor()->setCMassLocalPose(pose);
 }
 
+void Rigidbody::TeleportActor(PxRigidDynamic* actor, const PxTransform& pose)
+{
+    // A kinematic body's pending pose is the target just set; a dynamic one skips its next interpolation.
+    if (KitKinematic())
+        m_Node.pendingFlags &= ~RigidbodyNode::kKinematicPosePending;
+    else
+        m_Node.skip = true;
+    actor->setGlobalPose(pose, true);
+}
+
 void Rigidbody::SetPosition(const Vector3f& position)
 {
     PxRigidDynamic* actor = GetActor();
@@ -779,13 +789,8 @@ void Rigidbody::SetPosition(const Vector3f& position)
     PxTransform pose = actor->getGlobalPose();
     pose.p = ToKitVector(position);
     if (KitKinematic())
-    {
         SetKinematicTargetPosition(position);
-        m_Node.pendingFlags &= ~RigidbodyNode::kKinematicPosePending;
-    }
-    else
-        m_Node.skip = true;
-    actor->setGlobalPose(pose, true);
+    TeleportActor(actor, pose);
 }
 
 Vector3f Rigidbody::GetPosition() const
@@ -806,13 +811,8 @@ void Rigidbody::SetRotation(const Quaternionf& rotation)
     PxTransform pose = actor->getGlobalPose();
     pose.q = ToKitQuat(rotation);
     if (KitKinematic())
-    {
         SetKinematicTargetRotation(rotation);
-        m_Node.pendingFlags &= ~RigidbodyNode::kKinematicPosePending;
-    }
-    else
-        m_Node.skip = true;
-    actor->setGlobalPose(pose, true);
+    TeleportActor(actor, pose);
 }
 
 Quaternionf Rigidbody::GetRotation() const

@@ -128,6 +128,8 @@ public:
 private:
     void SetActor(physx::PxRigidDynamic* actor);
     bool KitKinematic() const;
+    // Moves the actor to the pose at once (the Transform-driven and scripted teleports).
+    void TeleportActor(physx::PxRigidDynamic* actor, const physx::PxTransform& pose);
     void RecreateColliders();
 
     RigidbodyNode m_Node;

@@ -687,18 +687,15 @@ ColorRGBAf Texture2D::GetPixelBilinear(int32_t imageIndex, float u, float v) con
                                m_TextureSettings.m_WrapMode == 1, u, v);
 }
 
-bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel,
-                          ColorRGBAf* out, int32_t imageIndex) const
+SharedTextureData* Texture2D::ReadablePixelData(int32_t mipLevel, int32_t imageIndex) const
 {
-    if (width == 0 || height == 0)
-        return true;
     if (!CheckReadable())
-        return false;
+        return nullptr;
     SharedTextureData* data = GetSharedData();
     if (mipLevel < 0 || mipLevel >= data->GetMipCount())
     {
         TORVO_ERROR_OBJ("Invalid mip level", GetInstanceID());
-        return false;
+        return nullptr;
     }
     if (imageIndex < 0 || imageIndex >= data->GetImageCount())
     {
@@ -706,8 +703,19 @@ bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, i
                                data->GetImageCount() - 1)
                             .c_str(),
                         GetInstanceID());
-        return false;
+        return nullptr;
     }
+    return data;
+}
+
+bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mipLevel,
+                          ColorRGBAf* out, int32_t imageIndex) const
+{
+    if (width == 0 || height == 0)
+        return true;
+    SharedTextureData* data = ReadablePixelData(mipLevel, imageIndex);
+    if (data == nullptr)
+        return false;
     const LevelSpan span = GetLevelSpan(data, imageIndex, mipLevel);
     if (span.data == nullptr)
         return false;
@@ -720,22 +728,9 @@ bool Texture2D::GetPixelsAsColor32(int32_t x, int32_t y, int32_t width, int32_t 
 {
     if (width == 0 || height == 0)
         return true;
-    if (!CheckReadable())
+    SharedTextureData* data = ReadablePixelData(mipLevel, imageIndex);
+    if (data == nullptr)
         return false;
-    SharedTextureData* data = GetSharedData();
-    if (mipLevel < 0 || mipLevel >= data->GetMipCount())
-    {
-        TORVO_ERROR_OBJ("Invalid mip level", GetInstanceID());
-        return false;
-    }
-    if (imageIndex < 0 || imageIndex >= data->GetImageCount())
-    {
-        TORVO_ERROR_OBJ(Format("GetPixels called on an undefined image (valid values are 0 - %d",
-                               data->GetImageCount() - 1)
-                            .c_str(),
-                        GetInstanceID());
-        return false;
-    }
     const LevelSpan span = GetLevelSpan(data, imageIndex, mipLevel);
     if (span.data == nullptr)
         return false;

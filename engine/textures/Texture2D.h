@@ -101,6 +101,9 @@ public:
 
     // Pixel access.
     bool CheckReadable() const;
+    // The pixel record for a read of one level of one image, null (with the error logged) when the texture
+    // is not readable or the level or image does not exist.
+    SharedTextureData* ReadablePixelData(int32_t mipLevel, int32_t imageIndex) const;
     void SetPixel(int32_t imageIndex, int32_t x, int32_t y, const ColorRGBAf& color);
     void SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t colorCount,
                    const ColorRGBAf* colors, int32_t mipLevel, int32_t imageIndex);
