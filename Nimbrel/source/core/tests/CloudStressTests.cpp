@@ -47,8 +47,10 @@ TEST(CloudStressTest, EightThreadsLogDuringUploads)
     for (std::thread& thread : threads)
         thread.join();
     ASSERT_TRUE(roadtest::pumpUntil([&] { return !server.cloudRequests(Route::DeviceLogs).empty(); }));
-    session.reset(); // switches uploading off while uploads may still be under way
-    EXPECT_FALSE(logger.isEnabled());
+    // Ending the session switches uploading off; an upload still under way may hold the session a moment
+    // longer, so the switch happens when it lets go.
+    session.reset();
+    EXPECT_TRUE(roadtest::pumpUntil([&] { return !logger.isEnabled(); }));
     logger.flush(false);
     logger.waitForUploads();
     roadtest::pumpUntil([] { return false; }, 200);
