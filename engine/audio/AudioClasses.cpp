@@ -1,8 +1,13 @@
 #include "engine/audio/AudioClasses.h"
 
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioManager.h"
+
 TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_IMPLEMENT)
 
 void RegisterAudioClassCallbacks()
 {
+    RegisterAudioManagerClassCallbacks();
+    RegisterAudioClipClassCallbacks();
     TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_REGISTER)
 }

@@ -44,6 +44,7 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/audio/AudioManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Texture2D.h"
@@ -367,6 +368,7 @@ int main(int argc, char** argv)
         {kPlayerSettings + 1, player},
         {kInputManager + 1, MakeObjectAt<InputManager>(managersFile, kInputManager + 1)},
         {kTagManager + 1, MakeObjectAt<TagManager>(managersFile, kTagManager + 1)},
+        {kAudioManager + 1, MakeObjectAt<AudioManager>(managersFile, kAudioManager + 1)},
         {kMonoManager + 1, mono},
         {kGraphicsSettings + 1, MakeObjectAt<GraphicsSettings>(managersFile, kGraphicsSettings + 1)},
         {kTimeManager + 1, MakeObjectAt<TimeManager>(managersFile, kTimeManager + 1)},

@@ -155,7 +155,7 @@ struct GlobalCallbacks
     CallbackArray<> reserved21;
     CallbackArray<> reserved22;
     CallbackArray<bool> playerPause; // 23: (paused)
-    CallbackArray<> reserved24;
+    CallbackArray<> exitPlayMode; // 24: play mode ended (audio: clips changed at run time are restored)
     CallbackArray<> playerQuitting; // 25: after the quit notification
     CallbackArray<> reserved26;
     CallbackArray<> reserved27;
@@ -177,7 +177,7 @@ struct GlobalCallbacks
     CallbackArray<> reserved43;
     LogCallbackArray logMessage;                      // 44: every log entry
     CallbackArray<Scene*, Scene*> activeSceneChanged; // 45: (previous scene, new scene)
-    CallbackArray<> reserved46;
+    CallbackArray<> audioConfigurationChanged; // 46: the audio kit was restarted or its device changed
     CallbackArray<int32_t> gfxDeviceEvent; // 47: 0 device created, 1 device shut down
 };
 

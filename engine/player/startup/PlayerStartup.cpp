@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/audio/AudioModule.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
@@ -305,6 +306,8 @@ bool InitializeEngine()
     AddEngineModuleRegistrar(&RegisterPhysicsModule);
     // The 2D physics manager exists before the 2D settings class initialises (it creates the world).
     AddEngineModuleRegistrar(&RegisterPhysics2DModule);
+    // The audio module drives the audio manager from the player loop and the pause state.
+    AddEngineModuleRegistrar(&RegisterAudioModule);
     EngineCoreStart start;
     start.registerClasses = &RegisterAllEngineClassCallbacks;
     start.startBatchDelete = &InitializeBatchDelete;

@@ -1,0 +1,140 @@
+#include "engine/audio/AudioModule.h"
+
+#include "engine/audio/AudioManager.h"
+#include "engine/audio/sound/SoundManager.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/player/PlayerLoop.h"
+
+namespace
+{
+AudioModule* Module()
+{
+    return static_cast<AudioModule*>(GetAudioModule());
+}
+
+void LoopAudioFixedUpdate()
+{
+    if (AudioModule* module = Module())
+        module->FixedUpdate();
+}
+
+void LoopAudioUpdate()
+{
+    if (AudioModule* module = Module())
+        module->Update();
+}
+
+void LoopAudioPostUpdate()
+{
+    if (AudioModule* module = Module())
+        module->PostUpdate();
+}
+
+void OnPlayerPause(bool paused)
+{
+    if (AudioModule* module = Module())
+        module->SetApplicationPause(paused);
+}
+
+void CreateAudioModule()
+{
+    if (GetAudioModule() == nullptr)
+        SetAudioModule(new AudioModule());
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    services.audioFixedUpdate = &LoopAudioFixedUpdate;
+    services.audioUpdate = &LoopAudioUpdate;
+    services.audioPostUpdate = &LoopAudioPostUpdate;
+    CallbackArray<bool>& pause = GetGlobalCallbacks().playerPause;
+    if (!pause.IsRegistered(&OnPlayerPause))
+        pause.Register(&OnPlayerPause);
+}
+
+void NoGraphicsStepAudio() {}
+
+void DestroyAudioModule()
+{
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    services.audioFixedUpdate = nullptr;
+    services.audioUpdate = nullptr;
+    services.audioPostUpdate = nullptr;
+    GetGlobalCallbacks().playerPause.Unregister(&OnPlayerPause);
+    delete Module();
+    SetAudioModule(nullptr);
+}
+} // namespace
+
+void AudioModule::SetListenerPause(bool pause)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetListenerPause(pause);
+}
+
+void AudioModule::SetApplicationPause(bool pause)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->SetApplicationPause(pause);
+}
+
+void AudioModule::FixedUpdate()
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->FixedUpdate();
+}
+
+void AudioModule::Update()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    if (manager == nullptr)
+        return;
+    manager->Update();
+    if (SoundManager* sounds = GetSoundManager())
+        sounds->Update();
+}
+
+void AudioModule::SetDSPBypass(FMOD::DSP* dsp, bool bypass)
+{
+    if (dsp != nullptr)
+        dsp->setBypass(bypass);
+}
+
+void AudioModule::ApplySettings(int32_t loadMode)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->AfterLoad(loadMode);
+}
+
+bool AudioModule::SetOutputDevice(const FMOD_GUID* guid)
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr && manager->SetOutputDriver(guid);
+}
+
+void AudioModule::StoreOutputDeviceGUID(const FMOD_GUID* guid)
+{
+    if (AudioManager* manager = GetAudioManagerPtr())
+        manager->StoreOutputDeviceGUID(guid);
+}
+
+int AudioModule::GetNumOutputDevices()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager != nullptr ? manager->GetNumOutputDrivers() : 0;
+}
+
+bool AudioModule::IsAudioDisabled()
+{
+    AudioManager* manager = GetAudioManagerPtr();
+    return manager == nullptr || manager->IsAudioDisabled();
+}
+
+void RegisterAudioModule()
+{
+    EngineInitCallbacks& callbacks = GetEngineInitCallbacks();
+    if (!callbacks.initialize.IsRegistered(&CreateAudioModule))
+    {
+        callbacks.initialize.Register(&CreateAudioModule);
+        callbacks.initializeGraphics.Register(&NoGraphicsStepAudio);
+        callbacks.cleanup.Register(&DestroyAudioModule);
+    }
+}

@@ -1,0 +1,510 @@
+// The audio bridge as the player runs it: the module registrar creates the audio module and fills the
+// player loop's audio steps, the audio manager starts the kit from its settings (on the kit's capture
+// output, chosen as the player's environment chooses it), and every check reads the captured samples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/audio/AudioClasses.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioManager.h"
+#include "engine/audio/AudioModule.h"
+#include "engine/audio/sound/SoundChannel.h"
+#include "engine/audio/sound/SoundManager.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/player/PlayerLoop.h"
+#include "platform/audiokit/AudioKitTesting.h"
+#include "platform/audiokit/tests/WavWriter.h"
+
+using objects_test::LogCapture;
+
+namespace
+{
+void RegisterAudioTestClasses()
+{
+    RegisterBehaviourClassCallbacks();
+    RegisterGameManagerClassCallbacks();
+    RegisterAudioClassCallbacks();
+}
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    // The headless player's audio goes to the capture output.
+    setenv("TORVO_AUDIO_OUTPUT", "capture", 1);
+    EngineTestStartup startup;
+    startup.registerClasses = &RegisterAudioTestClasses;
+    startup.registerMessageHandlers = []
+    {
+        RegisterAudioModule();
+        GetEngineInitCallbacks().initialize.Invoke();
+    };
+    startup.afterStop = [] { GetEngineInitCallbacks().cleanup.Invoke(); };
+    return startup;
+}
+
+namespace
+{
+int s_ConfigurationChanges = 0;
+bool s_ReloadInsideNotification = false;
+
+void CountConfigurationChange()
+{
+    ++s_ConfigurationChanges;
+    if (s_ReloadInsideNotification)
+        GetAudioManager().ReloadFMOD();
+}
+
+std::string Journal()
+{
+    const unsigned int size = FMOD::Testing::journal(nullptr, 0);
+    std::string text(size, '\0');
+    FMOD::Testing::journal(text.data(), size);
+    text.resize(size > 0 ? size - 1 : 0);
+    return text;
+}
+
+size_t CountLines(const std::string& text, const std::string& line)
+{
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++n;
+    return n;
+}
+
+// An audio manager in its slot, configured before its first AfterLoad.
+class AudioBridgeTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Dir = std::filesystem::temp_directory_path() /
+                ("audiobridge-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_Dir);
+        FMOD::Testing::clearFaults();
+        FMOD::Testing::clearJournal();
+        m_Manager = CreateObjectOfClass<AudioManager>();
+        m_Manager->Reset();
+        SetManagerPtrInContext(kAudioManager, m_Manager);
+        s_ConfigurationChanges = 0;
+        s_ReloadInsideNotification = false;
+        GetGlobalCallbacks().audioConfigurationChanged.Register(&CountConfigurationChange);
+    }
+
+    void TearDown() override
+    {
+        GetGlobalCallbacks().audioConfigurationChanged.Unregister(&CountConfigurationChange);
+        for (AudioClip* clip : m_Clips)
+            Object::DeleteInstance(clip);
+        SetManagerPtrInContext(kAudioManager, nullptr);
+        Object::DeleteInstance(m_Manager);
+        FMOD::Testing::clearFaults();
+        std::error_code ec;
+        std::filesystem::remove_all(m_Dir, ec);
+    }
+
+    void Start() { m_Manager->AfterLoad(0); }
+    FMOD::System* Kit() const { return m_Manager->GetFMODSystem(); }
+    int Rate() const
+    {
+        int rate = 0;
+        Kit()->getSoftwareFormat(&rate, nullptr, nullptr, nullptr, nullptr, nullptr);
+        return rate;
+    }
+    // One frame of the player loop's audio step.
+    void Frame() { GetPlayerLoopServices().audioUpdate(); }
+
+    std::vector<float> Render(unsigned frames)
+    {
+        std::vector<float> out(size_t(frames) * 2);
+        EXPECT_EQ(FMOD::Testing::captureRender(Kit(), out.data(), frames), FMOD_OK);
+        return out;
+    }
+
+    // A stereo WAV of `frames` frames of value `level`, written `offset` bytes into a resource file.
+    AudioClip* MakeClip(int frames, float level, int rate, uint64_t offset, bool background)
+    {
+        std::vector<float> samples(size_t(frames) * 2, level);
+        const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, rate, 32, true);
+        const std::string path = (m_Dir / ("clip" + std::to_string(m_Clips.size()) + ".resource")).string();
+        FILE* f = std::fopen(path.c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        const std::vector<unsigned char> prefix(offset, 0x5A);
+        std::fwrite(prefix.data(), 1, prefix.size(), f);
+        std::fwrite(wav.data(), 1, wav.size(), f);
+        std::fwrite(prefix.data(), 1, prefix.size(), f); // another clip's bytes after this one
+        std::fclose(f);
+        AudioClip* clip = CreateObjectOfClass<AudioClip>();
+        clip->Reset();
+        clip->m_Channels = 2;
+        clip->m_Frequency = rate;
+        clip->m_BitsPerSample = 32;
+        clip->m_Length = float(frames) / float(rate);
+        clip->m_LoadType = kAudioClipDecoded;
+        clip->m_LoadInBackground = background;
+        clip->m_Resource.m_Source = path.c_str();
+        clip->m_Resource.m_Offset = offset;
+        clip->m_Resource.m_Size = wav.size();
+        m_Clips.push_back(clip);
+        return clip;
+    }
+
+    AudioManager* m_Manager = nullptr;
+    std::vector<AudioClip*> m_Clips;
+    std::filesystem::path m_Dir;
+};
+
+FMOD::ChannelGroup* Parent(FMOD::ChannelGroup* group)
+{
+    FMOD::ChannelGroup* parent = nullptr;
+    EXPECT_EQ(group->getParentGroup(&parent), FMOD_OK);
+    return parent;
+}
+} // namespace
+
+TEST_F(AudioBridgeTest, StartupBuildsTheGroupTreeAndTheMasterDSPCountsEveryRenderedFrame)
+{
+    LogCapture log;
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    ASSERT_NE(GetAudioModule(), nullptr);
+    ASSERT_NE(m_Manager->GetSoundManager(), nullptr);
+    FMOD::ChannelGroup* master = m_Manager->GetChannelGroup_FMODMaster();
+    EXPECT_EQ(Parent(m_Manager->GetChannelGroup_FX_IgnoreVolume()), master);
+    EXPECT_EQ(Parent(m_Manager->GetChannelGroup_NoFX_IgnoreVolume()), master);
+    EXPECT_EQ(Parent(m_Manager->GetChannelGroup_FX_UseVolume()), m_Manager->GetChannelGroup_FX_IgnoreVolume());
+    EXPECT_EQ(Parent(m_Manager->GetChannelGroup_NoFX_UseVolume()),
+              m_Manager->GetChannelGroup_NoFX_IgnoreVolume());
+    char name[32] = {};
+    ASSERT_NE(m_Manager->GetMasterDSP(), nullptr);
+    m_Manager->GetMasterDSP()->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ(name, "MasterDSP");
+
+    const uint64_t before = GetAudioHostState().dspClock.load();
+    unsigned int block = 0;
+    int buffers = 0;
+    Kit()->getDSPBufferSize(&block, &buffers);
+    Render(block * 3);
+    Frame();
+    EXPECT_EQ(GetAudioHostState().dspClock.load() - before, uint64_t(block) * 3);
+    EXPECT_EQ(GetAudioHostState().dspClock.load(), m_Manager->GetDSPClock());
+    EXPECT_EQ(GetAudioHostState().sampleRate.load(), uint32_t(Rate()));
+    EXPECT_EQ(GetAudioHostState().flags.load() & 1u, 1u);
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
+
+TEST_F(AudioBridgeTest, DisabledAudioNeverTouchesTheKit)
+{
+    LogCapture log;
+    m_Manager->m_DisableAudio = true;
+    Start();
+    Frame();
+    EXPECT_EQ(Kit(), nullptr);
+    EXPECT_EQ(Journal(), "");
+    EXPECT_TRUE(log.Entries().empty());
+    EXPECT_TRUE(GetAudioModule() != nullptr);
+    AudioClip* clip = MakeClip(64, 0.5f, 48000, 0, false);
+    EXPECT_FALSE(clip->CreateChannel(false).IsValid());
+    EXPECT_EQ(clip->GetLoadState(), 0);
+}
+
+// A clip read from a byte range of its resource file, opened in the background while the open is held:
+// its channel buffers volume, group and a start delay, starts in the first update after the open goes
+// on, and its samples come out at the set level, from the delay on, for exactly the clip's length.
+TEST_F(AudioBridgeTest, ABackgroundLoadedClipStartsAfterItsOpenWithEveryBufferedSetting)
+{
+    LogCapture log;
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    const int rate = Rate();
+    const int frames = 3000;
+    AudioClip* clip = MakeClip(frames, 0.5f, rate, 123, true);
+    FMOD::Testing::holdOpens(Kit(), true);
+    clip->LoadSound();
+    EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoadingContainer);
+    const uint64_t now = m_Manager->GetDSPClock();
+    const uint64_t delay = 1500;
+    SoundChannel channel = clip->CreateChannel(true, now + delay);
+    ASSERT_TRUE(channel.IsValid());
+    EXPECT_EQ(channel->GetFMODChannel(), nullptr);
+    channel->m_SourceVolume = 0.5f;
+    channel->setChannelGroup(m_Manager->GetChannelGroup_FX_UseVolume());
+    channel->SetLoop(false);
+    channel->m_SourcePaused = false;
+    bool playing = true, isVirtual = false;
+    channel->isPlaying(&playing);
+    channel->isVirtual(&isVirtual);
+    EXPECT_FALSE(playing);
+    EXPECT_TRUE(isVirtual);
+    Frame();
+    EXPECT_EQ(channel->GetFMODChannel(), nullptr);
+
+    FMOD::Testing::clearJournal();
+    FMOD::Testing::holdOpens(Kit(), false);
+    for (int i = 0; i < 2000 && clip->GetLoadState() != SoundHandle::kLoadStateLoaded; ++i)
+    {
+        usleep(1000);
+        Frame();
+    }
+    ASSERT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    ASSERT_TRUE(channel.IsValid());
+    ASSERT_NE(channel->GetFMODChannel(), nullptr);
+    const std::string journal = Journal();
+    // The buffered settings reach the kit in their fixed order, the channel unpaused last.
+    const size_t loop = journal.find("Channel::setMode");
+    const size_t group = journal.find("Channel::setChannelGroup");
+    const size_t start = journal.find("Channel::setDelay");
+    const size_t volume = journal.find("Channel::setVolume");
+    const size_t pause = journal.rfind("Channel::setPaused");
+    ASSERT_NE(loop, std::string::npos);
+    EXPECT_LT(loop, group);
+    EXPECT_LT(group, start);
+    EXPECT_LT(start, volume);
+    EXPECT_LT(volume, pause);
+
+    uint32_t hi = 9, lo = 9;
+    channel->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+    EXPECT_EQ((uint64_t(hi) << 32) | lo, now + delay);
+    const std::vector<float> out = Render(unsigned(delay + frames + 2048));
+    size_t first = out.size(), last = 0;
+    for (size_t i = 0; i < out.size(); i += 2)
+    {
+        if (std::fabs(out[i]) > 1e-6f)
+        {
+            first = std::min(first, i / 2);
+            last = i / 2;
+        }
+    }
+    ASSERT_LT(first, out.size());
+    EXPECT_EQ(first, size_t(delay));
+    EXPECT_EQ(last - first + 1, size_t(frames));
+    EXPECT_NEAR(out[(first + 100) * 2], 0.25f, 1e-4f);
+    EXPECT_NEAR(out[(first + 100) * 2 + 1], 0.25f, 1e-4f);
+    Frame(); // the channel's end reaches the engine in the kit's update
+    EXPECT_FALSE(channel.IsValid());
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
+
+TEST_F(AudioBridgeTest, PendingChannelsAllStoppedDisposeTheSoundAndStaySilent)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    AudioClip* clip = MakeClip(2000, 0.5f, Rate(), 0, true);
+    FMOD::Testing::holdOpens(Kit(), true);
+    SoundChannel a = clip->CreateChannel(false);
+    SoundChannel b = clip->CreateChannel(false);
+    ASSERT_TRUE(a.IsValid() && b.IsValid());
+    a->Stop();
+    b->Stop();
+    SoundManager* sounds = m_Manager->GetSoundManager();
+    EXPECT_EQ(sounds->GetLoadingCount(), 1);
+    FMOD::Testing::holdOpens(Kit(), false);
+    for (int i = 0; i < 2000 && sounds->GetLoadingCount() != 0; ++i)
+    {
+        usleep(1000);
+        Frame();
+    }
+    Frame();
+    EXPECT_EQ(sounds->GetLoadingCount(), 0);
+    EXPECT_EQ(sounds->GetLoadedCount(), 0);
+    EXPECT_EQ(sounds->GetDisposedCount(), 0);
+    EXPECT_FALSE(a.IsValid());
+    for (float x : Render(4096))
+        ASSERT_EQ(x, 0.0f);
+}
+
+TEST_F(AudioBridgeTest, AStreamedClipPlayedTwiceOpensASecondInstance)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    AudioClip* clip = MakeClip(48000, 0.25f, Rate(), 16, false);
+    clip->m_LoadType = kAudioClipStreamed;
+    SoundChannel first = clip->CreateChannel(false);
+    SoundChannel second = clip->CreateChannel(false);
+    ASSERT_TRUE(first.IsValid() && second.IsValid());
+    EXPECT_NE(first->m_SoundHandle.GetInstance(), second->m_SoundHandle.GetInstance());
+    EXPECT_EQ(m_Manager->GetSoundManager()->GetLoadedCount(), 2);
+}
+
+TEST_F(AudioBridgeTest, PausedTimeIsCountedOnTheDSPClock)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    unsigned int block = 0;
+    int buffers = 0;
+    Kit()->getDSPBufferSize(&block, &buffers);
+    Render(block);
+    const uint64_t pausedAt = m_Manager->GetDSPClock();
+    GetAudioModule() != nullptr ? static_cast<AudioModule*>(GetAudioModule())->SetApplicationPause(true) : void();
+    Render(block * 2);
+    m_Manager->SetListenerPause(true); // a second flag does not move the pause start
+    Render(block * 2);
+    m_Manager->SetListenerPause(false);
+    EXPECT_TRUE(m_Manager->IsPaused(true));
+    static_cast<AudioModule*>(GetAudioModule())->SetApplicationPause(false);
+    EXPECT_EQ(m_Manager->GetAccumulatedPauseTicks(), m_Manager->GetDSPClock() - pausedAt);
+    EXPECT_EQ(m_Manager->GetAccumulatedPauseTicks(), uint64_t(block) * 4);
+}
+
+TEST(AudioScheduleTest, ScheduledStartTicks)
+{
+    struct Case
+    {
+        double t;
+        int rate;
+        uint64_t paused, now, expected;
+    } cases[] = {
+        {2.0, 48000, 4000, 777, 100000},
+        {-0.5, 48000, 4000, 1000, 25000},
+        {0.0, 48000, 4000, 1000, 0},
+        {INFINITY, 48000, 0, 0, 0},
+        {NAN, 48000, 0, 0, 0},
+        {1e300, 48000, 5, 0, UINT64_MAX},
+        {-1e300, 48000, 0, 5, UINT64_MAX},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AudioManager::ScheduledStartTicks(c.t, c.rate, c.paused, c.now), c.expected) << c.t;
+}
+
+TEST_F(AudioBridgeTest, AKitInitFailureFallsBackToTheNullOutput)
+{
+    LogCapture log;
+    FMOD::Testing::setFault("System::init", FMOD_ERR_OUTPUT_INIT, 1);
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    EXPECT_EQ(log.CountExact("FMOD failed to initialize the output device, attempting to initialize the null "
+                             "output."),
+              1u);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    Kit()->getOutput(&output);
+    EXPECT_EQ(output, FMOD_OUTPUTTYPE_NOSOUND);
+    EXPECT_NE(m_Manager->GetSoundManager(), nullptr);
+}
+
+TEST_F(AudioBridgeTest, ARefusedSpeakerModeFallsBackToStereoOnceWithoutALaterRestart)
+{
+    LogCapture log;
+    FMOD::Testing::setFault("System::setSpeakerMode", FMOD_ERR_INVALID_PARAM, 1);
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    EXPECT_EQ(log.CountExact("FMOD could not set speaker mode to the one specified in the project settings. "
+                             "Falling back to stereo."),
+              1u);
+    EXPECT_EQ(log.Entries().size(), 1u);
+    FMOD::Testing::clearJournal();
+    Start();
+    EXPECT_EQ(CountLines(Journal(), "System::close"), 0u);
+    EXPECT_EQ(s_ConfigurationChanges, 0);
+}
+
+// A group that cannot be made leaves a half-started kit: the start-up line names the failure and the
+// frames go on without calling through the missing groups.
+TEST_F(AudioBridgeTest, AGroupFailureIsReportedAndFramesGoOn)
+{
+    LogCapture log;
+    FMOD::Testing::setFault("System::createChannelGroup", FMOD_ERR_MEMORY, 1);
+    Start();
+    EXPECT_EQ(log.CountExact(std::string("FMOD failed to setup channel groups ... ") +
+                             FMOD_ErrorString(FMOD_ERR_MEMORY)),
+              1u);
+    EXPECT_EQ(m_Manager->GetSoundManager(), nullptr);
+    ASSERT_NE(Kit(), nullptr);
+    for (int i = 0; i < 3; ++i)
+        Frame();
+    m_Manager->SetMasterVolume(0.5f);
+    Start();
+    EXPECT_EQ(log.Entries().size(), 1u) << log.Entries().back().message;
+}
+
+TEST_F(AudioBridgeTest, AChangedFormatRestartsOnceAndNotifiesOnce)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    m_Manager->m_SampleRate = 44100;
+    FMOD::Testing::clearJournal();
+    Start();
+    EXPECT_EQ(CountLines(Journal(), "System::close"), 1u);
+    EXPECT_EQ(Rate(), 44100);
+    EXPECT_EQ(s_ConfigurationChanges, 1);
+    EXPECT_NE(m_Manager->GetSoundManager(), nullptr);
+
+    // Only the volume changed: no restart, the volume reaches both UseVol groups.
+    FMOD::Testing::clearJournal();
+    m_Manager->m_Volume = 0.25f;
+    Start();
+    EXPECT_EQ(CountLines(Journal(), "System::close"), 0u);
+    float volume = 0.0f;
+    m_Manager->GetChannelGroup_NoFX_UseVolume()->getVolume(&volume);
+    EXPECT_EQ(volume, 0.25f);
+    m_Manager->GetChannelGroup_FX_UseVolume()->getVolume(&volume);
+    EXPECT_EQ(volume, 0.25f);
+}
+
+TEST_F(AudioBridgeTest, ARestartInsideTheNotificationGetsOneNestedCallThenTheRecursionError)
+{
+    LogCapture log;
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    s_ReloadInsideNotification = true;
+    m_Manager->ReloadFMOD();
+    s_ReloadInsideNotification = false;
+    EXPECT_EQ(s_ConfigurationChanges, 2);
+    EXPECT_EQ(log.CountExact("It appears that OnAudioConfigurationChanged is being called recursively and "
+                             "therefore the calls have been aborted after two recursions. Use the deviceWasChanged "
+                             "argument to only call AudioSettings.SetConfiguration in response to device "
+                             "changes."),
+              1u);
+    EXPECT_EQ(m_Manager->GetConfigurationChangeDepth(), 0);
+}
+
+TEST_F(AudioBridgeTest, OutputDriverSelectionFollowsGUIDsAndFallsBackOnAFailingDriver)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    ASSERT_EQ(FMOD::Testing::addTestDriver(Kit(), "A", false), FMOD_OK);
+    ASSERT_EQ(FMOD::Testing::addTestDriver(Kit(), "B", false), FMOD_OK);
+    ASSERT_EQ(FMOD::Testing::addTestDriver(Kit(), "C", true), FMOD_OK);
+    Frame();
+    const int count = m_Manager->GetNumOutputDrivers();
+    ASSERT_GE(count, 3);
+    FMOD_GUID b{}, c{};
+    char name[64];
+    for (int i = 0; i < count; ++i)
+    {
+        FMOD_GUID guid{};
+        Kit()->getDriverInfo(i, name, sizeof(name), &guid);
+        if (std::string(name) == "B")
+            b = guid;
+        if (std::string(name) == "C")
+            c = guid;
+    }
+    s_ConfigurationChanges = 0;
+    EXPECT_TRUE(m_Manager->SetOutputDriver(&b));
+    Frame();
+    EXPECT_EQ(s_ConfigurationChanges, 1);
+    int driver = -1;
+    Kit()->getDriver(&driver);
+    EXPECT_TRUE(m_Manager->SetOutputDriver(&b)); // already current: nothing changes
+    Frame();
+    EXPECT_EQ(s_ConfigurationChanges, 1);
+
+    EXPECT_FALSE(m_Manager->SetOutputDriver(&c));
+    int after = -1;
+    Kit()->getDriver(&after);
+    EXPECT_EQ(after, driver);
+    FMOD_GUID unknown{};
+    unknown.Data1 = 0xDEADBEEF;
+    EXPECT_FALSE(m_Manager->SetOutputDriver(&unknown));
+}
