@@ -7,7 +7,9 @@
 #include <new>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioCustomFilter.h"
 #include "engine/audio/AudioErrors.h"
+#include "engine/audio/AudioPluginEffect.h"
 #include "engine/audio/AudioScriptingClasses.h"
 #include "engine/audio/sound/SoundChannel.h"
 #include "engine/audio/sound/SoundManager.h"
@@ -21,6 +23,7 @@
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/player/PlayerSettings.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/ScriptingManager.h"
@@ -86,13 +89,24 @@ void KitFree(void* ptr, FMOD_MEMORY_TYPE type, const char*)
     TORVO_FREE(LabelForKitMemory(type), ptr);
 }
 
-// The master DSP: counts the mixed frames on the host clock and passes its input on.
-FMOD_RESULT MasterDSPRead(FMOD_DSP_STATE*, float* in, float* out, unsigned int length, int inChannels, int)
+// The master DSP's process callback: counts the mixed frames on the host clock and passes its input on.
+int MasterDSPProcess(EffectPluginState* state, float* in, float* out, unsigned int length, int inChannels, int)
 {
-    s_HostState.dspClock.fetch_add(length, std::memory_order_relaxed);
+    AudioHostState* host = static_cast<AudioHostState*>(state->effectData);
+    host->dspClock.fetch_add(length, std::memory_order_relaxed);
     if (in != out)
         std::memcpy(out, in, sizeof(float) * length * static_cast<unsigned int>(std::max(inChannels, 0)));
-    return FMOD_OK;
+    return 0;
+}
+
+EffectPluginDefinition MakeMasterDSPDefinition()
+{
+    EffectPluginDefinition definition{};
+    definition.structSize = sizeof(EffectPluginDefinition);
+    definition.parameterStructSize = sizeof(EffectPluginParameter);
+    std::strncpy(definition.name, "MasterDSP", sizeof(definition.name) - 1);
+    definition.process = &MasterDSPProcess;
+    return definition;
 }
 
 // Kit file callbacks: the kit reads the files it streams through the engine's file system.
@@ -429,12 +443,9 @@ bool AudioManager::InitFMOD()
     s_HostState.dspBufferLength.store(bufferLength, std::memory_order_relaxed);
     s_HostState.dspClock.store((static_cast<uint64_t>(hi) << 32) | lo, std::memory_order_relaxed);
 
-    FMOD_DSP_DESCRIPTION master{};
-    std::strncpy(master.name, "MasterDSP", sizeof(master.name) - 1);
-    master.read = &MasterDSPRead;
-    master.userdata = &s_HostState;
-    if (TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath, m_FMODSystem->createDSP(&master, &m_MasterDSP),
-                              "m_FMODSystem->createDSP(&desc, &m_MasterDSP)"))
+    static const EffectPluginRef s_MasterDSP = EffectPluginRef::Create(MakeMasterDSPDefinition());
+    m_MasterDSP = s_MasterDSP.CreateDSP(m_FMODSystem, &s_HostState, nullptr);
+    if (m_MasterDSP != nullptr)
         TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath, m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, nullptr),
                               "m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL)");
 
@@ -462,6 +473,8 @@ bool AudioManager::InitFMOD()
     m_ActiveRealVoiceCount = m_RealVoiceCount;
     m_ActiveVirtualizeEffects = m_VirtualizeEffects;
     m_SoundManager = new SoundManager();
+    // The script sample arrays follow the kit's format.
+    GetScriptBufferManager().Init();
     return true;
 }
 
@@ -514,6 +527,22 @@ void AudioManager::CloseFMOD()
 {
     if (m_FMODSystem == nullptr)
         return;
+    // Script filters keep their bypass across the restart; their DSPs go with the kit.
+    ForEachObjectOfClass<MonoBehaviour>(
+        [](MonoBehaviour& behaviour)
+        {
+            FMOD::DSP* dsp = static_cast<FMOD::DSP*>(behaviour.GetExistingAudioFilter());
+            void* userData = nullptr;
+            if (dsp == nullptr ||
+                !TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath, dsp->getUserData(&userData),
+                                       "result = dsp->getUserData((void**)&customFilter)") ||
+                userData == nullptr)
+                return;
+            AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData);
+            TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath, dsp->getBypass(&filter->m_SavedBypassState),
+                                  "result = dsp->getBypass(&customFilter->m_SavedBypassState)");
+            filter->Cleanup();
+        });
     // Release in the order of the tree; a half-started kit may lack any of them.
     FMOD::ChannelGroup** groups[] = {&m_ChannelGroup_FX_IgnoreVolume, &m_ChannelGroup_NoFX_IgnoreVolume,
                                      &m_ChannelGroup_FX_UseVolume, &m_ChannelGroup_NoFX_UseVolume};
@@ -541,18 +570,34 @@ void AudioManager::ReloadFMOD()
     InitFMOD();
     if (m_SoundManager != nullptr)
         ForEachObjectOfClass<AudioClip>([](AudioClip& clip) { clip.LoadSound(); });
+    ForEachObjectOfClass<MonoBehaviour>(
+        [](MonoBehaviour& behaviour)
+        {
+            FMOD::DSP* dsp = static_cast<FMOD::DSP*>(behaviour.GetAudioFilter());
+            void* userData = nullptr;
+            if (dsp == nullptr)
+                return;
+            if (!TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath, dsp->getUserData(&userData),
+                                       "result = dsp->getUserData((void**)&customFilter)") ||
+                userData == nullptr)
+                dsp->setBypass(!behaviour.GetEnabled());
+            else
+                dsp->setBypass(static_cast<AudioCustomFilter*>(userData)->m_SavedBypassState);
+        });
     m_ConfigurationChanged = true;
     ProcessConfigurationChange();
 }
 
 void AudioManager::ApplyMasterVolume()
 {
-    if (m_ChannelGroup_FX_UseVolume != nullptr)
-        TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath, m_ChannelGroup_FX_UseVolume->setVolume(m_MasterVolume),
-                              "m_ChannelGroup_FX_UseVolume->setVolume(m_MasterVolume)");
-    if (m_ChannelGroup_NoFX_UseVolume != nullptr)
-        TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath, m_ChannelGroup_NoFX_UseVolume->setVolume(m_MasterVolume),
-                              "m_ChannelGroup_NoFX_UseVolume->setVolume(m_MasterVolume)");
+    // A half-started kit may lack its groups: such a call counts as made on an invalid handle.
+    ReportFMODResult(m_ChannelGroup_FX_UseVolume != nullptr ? m_ChannelGroup_FX_UseVolume->setVolume(m_MasterVolume)
+                                                            : FMOD_ERR_INVALID_HANDLE,
+                     kAudioManagerSourcePath, __LINE__, "m_ChannelGroup_FX_UseVolume->setVolume(m_MasterVolume)");
+    ReportFMODResult(m_ChannelGroup_NoFX_UseVolume != nullptr
+                         ? m_ChannelGroup_NoFX_UseVolume->setVolume(m_MasterVolume)
+                         : FMOD_ERR_INVALID_HANDLE,
+                     kAudioManagerSourcePath, __LINE__, "m_ChannelGroup_NoFX_UseVolume->setVolume(m_MasterVolume)");
 }
 
 void AudioManager::AfterLoad(int32_t awakeMode)
@@ -867,6 +912,7 @@ void AudioManager::CleanupBeforeDestroy()
         m_FMODSystem->release();
         m_FMODSystem = nullptr;
     }
+    DestroyScriptBufferManager();
     Super::CleanupBeforeDestroy();
 }
 

@@ -1,5 +1,6 @@
 #include "engine/audio/AudioModule.h"
 
+#include "engine/audio/AudioCustomFilter.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/sound/SoundManager.h"
 #include "engine/core/utilities/CallbackArray.h"
@@ -41,6 +42,7 @@ void CreateAudioModule()
 {
     if (GetAudioModule() == nullptr)
         SetAudioModule(new AudioModule());
+    InstallScriptAudioModule();
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.audioFixedUpdate = &LoopAudioFixedUpdate;
     services.audioUpdate = &LoopAudioUpdate;
@@ -59,6 +61,7 @@ void DestroyAudioModule()
     services.audioUpdate = nullptr;
     services.audioPostUpdate = nullptr;
     GetGlobalCallbacks().playerPause.Unregister(&OnPlayerPause);
+    RemoveScriptAudioModule();
     delete Module();
     SetAudioModule(nullptr);
 }

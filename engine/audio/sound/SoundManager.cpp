@@ -256,6 +256,20 @@ SoundHandle::SoundHandle(const SoundHandle& other) : m_Data(other.m_Data)
         m_Data->AddRef();
 }
 
+namespace
+{
+// Drops one reference on the record; the target lets its sound go when no handle is left.
+void DropHandleReference(AudioWeakData<SoundHandle::Instance>* data)
+{
+    if (data == nullptr)
+        return;
+    SoundHandle::Instance* target = data->target;
+    data->Release();
+    if (target != nullptr)
+        target->ReleaseIfNotReferenced();
+}
+} // namespace
+
 SoundHandle& SoundHandle::operator=(const SoundHandle& other)
 {
     if (m_Data == other.m_Data)
@@ -264,13 +278,7 @@ SoundHandle& SoundHandle::operator=(const SoundHandle& other)
         other.m_Data->AddRef();
     AudioWeakData<Instance>* old = m_Data;
     m_Data = other.m_Data;
-    if (old != nullptr)
-    {
-        Instance* target = old->target;
-        old->Release();
-        if (target != nullptr)
-            target->ReleaseIfNotReferenced();
-    }
+    DropHandleReference(old);
     return *this;
 }
 
@@ -281,7 +289,9 @@ SoundHandle::~SoundHandle()
 
 void SoundHandle::Release()
 {
-    *this = SoundHandle();
+    AudioWeakData<Instance>* old = m_Data;
+    m_Data = nullptr;
+    DropHandleReference(old);
 }
 
 SoundChannel SoundHandle::CreateChannel(bool paused)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -13,8 +14,10 @@
 
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioCustomFilter.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
+#include "engine/audio/AudioPluginEffect.h"
 #include "engine/audio/sound/SoundChannel.h"
 #include "engine/audio/sound/SoundManager.h"
 #include "engine/core/utilities/CallbackArray.h"
@@ -141,9 +144,11 @@ protected:
         FILE* f = std::fopen(path.c_str(), "wb");
         EXPECT_NE(f, nullptr);
         const std::vector<unsigned char> prefix(offset, 0x5A);
-        std::fwrite(prefix.data(), 1, prefix.size(), f);
+        if (!prefix.empty())
+            std::fwrite(prefix.data(), 1, prefix.size(), f);
         std::fwrite(wav.data(), 1, wav.size(), f);
-        std::fwrite(prefix.data(), 1, prefix.size(), f); // another clip's bytes after this one
+        if (!prefix.empty())
+            std::fwrite(prefix.data(), 1, prefix.size(), f); // another clip's bytes after this one
         std::fclose(f);
         AudioClip* clip = CreateObjectOfClass<AudioClip>();
         clip->Reset();
@@ -423,9 +428,14 @@ TEST_F(AudioBridgeTest, AGroupFailureIsReportedAndFramesGoOn)
     ASSERT_NE(Kit(), nullptr);
     for (int i = 0; i < 3; ++i)
         Frame();
+    // The missing groups count as invalid handles, at each of the three volume settings (the half-started
+    // kit takes the running kit's path in AfterLoad); nothing calls through them.
     m_Manager->SetMasterVolume(0.5f);
     Start();
-    EXPECT_EQ(log.Entries().size(), 1u) << log.Entries().back().message;
+    EXPECT_EQ(log.Count("Error executing m_ChannelGroup_FX_UseVolume->setVolume(m_MasterVolume) (" +
+                        std::string(FMOD_ErrorString(FMOD_ERR_INVALID_HANDLE)) + ")"),
+              3u);
+    EXPECT_EQ(log.Entries().size(), 7u) << log.Entries().back().message;
 }
 
 TEST_F(AudioBridgeTest, AChangedFormatRestartsOnceAndNotifiesOnce)
@@ -507,4 +517,115 @@ TEST_F(AudioBridgeTest, OutputDriverSelectionFollowsGUIDsAndFallsBackOnAFailingD
     FMOD_GUID unknown{};
     unknown.Data1 = 0xDEADBEEF;
     EXPECT_FALSE(m_Manager->SetOutputDriver(&unknown));
+}
+
+namespace
+{
+struct PluginSeen
+{
+    std::vector<uint64_t> ticks;
+    uint32_t rate = 0;
+    uint32_t buffer = 0;
+    uint32_t version = 0;
+    int created = 0;
+    int released = 0;
+};
+PluginSeen s_Plugin;
+
+int PluginCreate(EffectPluginState* state)
+{
+    ++s_Plugin.created;
+    s_Plugin.version = state->hostAPIVersion;
+    return 0;
+}
+int PluginRelease(EffectPluginState*)
+{
+    ++s_Plugin.released;
+    return 0;
+}
+int PluginProcess(EffectPluginState* state, float* in, float* out, unsigned int length, int inChannels, int)
+{
+    s_Plugin.ticks.push_back(state->currentDSPTick);
+    s_Plugin.rate = state->sampleRate;
+    s_Plugin.buffer = state->dspBufferSize;
+    for (unsigned int i = 0; i < length * unsigned(inChannels); ++i)
+        out[i] = in[i] * 0.5f;
+    return 0;
+}
+
+const EffectPluginDefinition* s_Registered[2] = {};
+int TestPluginProvider(const EffectPluginDefinition** definitions, int capacity)
+{
+    int n = 0;
+    for (const EffectPluginDefinition* d : s_Registered)
+        if (d != nullptr && n < capacity)
+            definitions[n++] = d;
+    return n;
+}
+} // namespace
+
+// A native effect on the channel-group tree sees the kit's rate and buffer length and a clock that
+// advances by each mixed block.
+TEST_F(AudioBridgeTest, ANativePluginEffectSeesTheHostClockRateAndBufferLength)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    s_Plugin = PluginSeen();
+    EffectPluginDefinition definition{};
+    definition.structSize = sizeof(definition);
+    definition.parameterStructSize = sizeof(EffectPluginParameter);
+    // A full-length name with no terminator: the copy stays within its 32 characters.
+    std::memset(definition.name, 'x', sizeof(definition.name));
+    definition.create = &PluginCreate;
+    definition.release = &PluginRelease;
+    definition.process = &PluginProcess;
+    s_Registered[0] = &definition;
+    AddNativePluginEffectProvider(&TestPluginProvider);
+    std::vector<EffectPluginRef>& refs = RefreshEffectPlugins();
+    ASSERT_EQ(refs.size(), 1u);
+    FMOD::DSP* dsp = refs[0].CreateDSP(Kit(), nullptr, nullptr);
+    ASSERT_NE(dsp, nullptr);
+    EXPECT_EQ(s_Plugin.created, 1);
+    EXPECT_EQ(s_Plugin.version, kEffectPluginHostAPIVersion);
+    char name[32] = {};
+    dsp->getInfo(name, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(std::string(name), std::string(31, 'x'));
+    ASSERT_EQ(m_Manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr), FMOD_OK);
+
+    unsigned int block = 0;
+    int buffers = 0;
+    Kit()->getDSPBufferSize(&block, &buffers);
+    Frame();
+    Render(block * 3);
+    ASSERT_GE(s_Plugin.ticks.size(), 3u);
+    for (size_t i = 1; i < s_Plugin.ticks.size(); ++i)
+        EXPECT_EQ(s_Plugin.ticks[i] - s_Plugin.ticks[i - 1], block);
+    EXPECT_EQ(s_Plugin.rate, uint32_t(Rate()));
+    EXPECT_EQ(s_Plugin.buffer, block);
+
+    // Gone from the registry: the reference goes at the next refresh; the DSP keeps its wrapper.
+    s_Registered[0] = nullptr;
+    EXPECT_TRUE(RefreshEffectPlugins().empty());
+    Render(block);
+    EXPECT_EQ(dsp->release(), FMOD_OK);
+    EXPECT_EQ(s_Plugin.released, 1);
+    RemoveNativePluginEffectProvider(&TestPluginProvider);
+}
+
+// The shared script arrays follow the kit's format: the filter array holds a DSP block for the larger
+// of the output and input channel counts, the PCM-reader array 4096 samples.
+TEST_F(AudioBridgeTest, TheScriptBuffersFollowTheKitFormatAfterEachStart)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    unsigned int block = 0;
+    int buffers = 0;
+    Kit()->getDSPBufferSize(&block, &buffers);
+    EXPECT_EQ(GetScriptBufferManager().GetFilterLength(), block * 8);
+    EXPECT_EQ(GetScriptBufferManager().GetPCMReadLength(), 4096u);
+    m_Manager->m_DSPBufferSize = 512;
+    Start();
+    Kit()->getDSPBufferSize(&block, &buffers);
+    EXPECT_EQ(block, 512u);
+    EXPECT_EQ(GetScriptBufferManager().GetFilterLength(), 512u * 8);
 }
