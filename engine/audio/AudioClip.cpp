@@ -1,5 +1,14 @@
 #include "engine/audio/AudioClip.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/audio/AudioStreamSource.h"
+#include "engine/core/utilities/Format.h"
+
 #include "engine/audio/AudioErrors.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/core/utilities/Logging.h"
@@ -152,12 +161,206 @@ TORVO_IMPLEMENT_OBJECT_SERIALIZE(SampleClip)
 
 AudioClip::AudioClip(MemoryLabel label, CreationRegistration mode) : SampleClip(label, mode) {}
 
-AudioClip::~AudioClip() = default;
+AudioClip::~AudioClip()
+{
+    if (m_LegacyData != nullptr)
+    {
+        delete m_LegacyData->m_Stream;
+        delete m_LegacyData;
+    }
+}
 
 void AudioClip::CleanupBeforeDestroy()
 {
     ReleaseSound();
+    if (m_LegacyData != nullptr)
+    {
+        delete m_LegacyData->m_Stream;
+        m_LegacyData->m_Stream = nullptr;
+    }
     Super::CleanupBeforeDestroy();
+}
+
+void AudioClip::GetOrCreateLegacyData()
+{
+    if (m_LegacyData == nullptr)
+        m_LegacyData = new LegacyClipData();
+}
+
+int32_t AudioClip::GetTypeFromExtension(const char* extension)
+{
+    std::string ext = extension != nullptr ? extension : "";
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    if (ext == "ogg")
+        return 14;
+    if (ext == "mp2" || ext == "mp3")
+        return 13;
+    if (ext == "wav")
+        return 20;
+    if (ext == "it")
+        return 10;
+    if (ext == "xm")
+        return 21;
+    if (ext == "s3m")
+        return 17;
+    if (ext == "mod")
+        return 12;
+    return 0;
+}
+
+bool AudioClip::CanStreamFromURL(const char* text)
+{
+    const int32_t type = GetTypeFromExtension(text);
+    return type != 0 && type != 14;
+}
+
+namespace
+{
+bool IsTrackerType(int32_t type)
+{
+    return type == 10 || type == 12 || type == 17 || type == 21;
+}
+
+// The text after the last "." of the last path component, empty when there is none.
+std::string UrlExtension(const char* url)
+{
+    std::string text = url != nullptr ? url : "";
+    const size_t query = text.find_first_of("?#");
+    if (query != std::string::npos)
+        text.resize(query);
+    const size_t slash = text.find_last_of('/');
+    const size_t dot = text.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string ext = text.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return ext;
+}
+
+// The read cursor the kit gets as its file handle.
+struct WWWCursor
+{
+    IWWWStream* stream;
+    uint32_t position;
+    uint32_t size;
+};
+
+// Holds the stream's partial-data lock for one callback.
+struct PartialDataLock
+{
+    IWWWStream& stream;
+    explicit PartialDataLock(IWWWStream& s) : stream(s) { stream.LockPartialData(); }
+    ~PartialDataLock() { stream.UnlockPartialData(); }
+};
+} // namespace
+
+uint32_t EstimateDownloadSize(size_t received, float progress)
+{
+    const double cap = 4294967295.0;
+    if (!(progress > 0.0f) || !std::isfinite(progress))
+        return received > size_t(0xFFFFFFFFu) ? 0xFFFFFFFFu : uint32_t(received);
+    const double estimate = double(received) / double(progress);
+    return estimate >= cap || !std::isfinite(estimate) ? 0xFFFFFFFFu : uint32_t(estimate);
+}
+
+bool AudioClip::InitStream(IWWWStream* stream, const char* url, bool streamWhileDownloading, bool keepCompressed,
+                           int32_t soundType)
+{
+    GetOrCreateLegacyData();
+    if (stream != nullptr)
+    {
+        const std::string ext = UrlExtension(url);
+        const int32_t type = soundType != 0 ? soundType : GetTypeFromExtension(ext.c_str());
+        if (type == 0)
+        {
+            ReportLogEntry(Format("Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                                  url != nullptr ? url : ""),
+                           "", 16, kLogModeError, GetInstanceID());
+            return false;
+        }
+        if (streamWhileDownloading && IsTrackerType(type))
+        {
+            ReportLogEntry("Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully "
+                           "downloaded before they can play.",
+                           "", 16, kLogModeError, GetInstanceID());
+            return false;
+        }
+        if (type == 14)
+        {
+            ReportLogEntry(Format("Streaming of '%s' on this platform is not supported", ext.c_str()), "", 16,
+                           kLogModeError, GetInstanceID());
+            return false;
+        }
+        m_LegacyData->m_SoundType = type;
+        m_LegacyData->m_Stream = stream;
+        m_LegacyData->m_ExternalSource = true;
+        m_LegacyData->m_StreamWhileDownloading = streamWhileDownloading;
+        m_LegacyData->m_KeepCompressed = keepCompressed;
+        LoadSound();
+    }
+    return true;
+}
+
+FMOD_RESULT AudioClip::WWWOpenCallback(const char* name, int, unsigned int* filesize, void** handle, void** userdata)
+{
+    IWWWStream* stream = reinterpret_cast<IWWWStream*>(const_cast<char*>(name));
+    if (stream == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    PartialDataLock lock(*stream);
+    if (stream->GetReceivedSize() == 0)
+        return FMOD_ERR_NOTREADY;
+    const uint32_t size = stream->GetExpectedSize();
+    if (filesize != nullptr)
+        *filesize = size;
+    *handle = new WWWCursor{stream, 0, size};
+    if (userdata != nullptr)
+        *userdata = stream;
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::WWWCloseCallback(void* handle, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    delete static_cast<WWWCursor*>(handle);
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::WWWReadCallback(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread,
+                                       void*)
+{
+    WWWCursor* cursor = static_cast<WWWCursor*>(handle);
+    if (cursor == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    PartialDataLock lock(*cursor->stream);
+    const size_t received = cursor->stream->GetReceivedSize();
+    if (received < cursor->position)
+        return FMOD_ERR_NOTREADY;
+    const size_t count = std::min<size_t>(received - cursor->position, sizebytes);
+    if (count > 0)
+        std::memcpy(buffer, cursor->stream->GetData() + cursor->position, count);
+    if (bytesread != nullptr)
+        *bytesread = unsigned(count);
+    cursor->position += uint32_t(count);
+    if (count < sizebytes)
+        return count == 0 && !cursor->stream->IsDone() ? FMOD_ERR_NOTREADY : FMOD_ERR_FILE_EOF;
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::WWWSeekCallback(void* handle, unsigned int pos, void*)
+{
+    WWWCursor* cursor = static_cast<WWWCursor*>(handle);
+    if (cursor == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    PartialDataLock lock(*cursor->stream);
+    if (pos > cursor->stream->GetReceivedSize() || pos > cursor->size)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    cursor->position = pos;
+    return FMOD_OK;
 }
 
 void AudioClip::AfterLoad(int32_t awakeMode)
@@ -182,12 +385,16 @@ void AudioClip::AfterLoad(int32_t awakeMode)
 
 uint32_t AudioClip::GetFrequency() const
 {
+    if (m_LegacyData != nullptr && !IsAudioDisabledBySettings() && m_Sound.IsValid())
+        return static_cast<uint32_t>(m_Sound.GetFrequency());
     return static_cast<uint32_t>(m_Frequency);
 }
 
 float AudioClip::GetLength() const
 {
-    return m_Length;
+    if (m_LegacyData == nullptr || IsAudioDisabledBySettings())
+        return m_Length;
+    return m_Sound.GetLengthMS() * 0.001f;
 }
 
 void AudioClip::ReleaseSound()
@@ -211,6 +418,21 @@ bool AudioClip::LoadSound()
 
 SoundHandle AudioClip::BuildSound()
 {
+    if (m_LegacyData != nullptr && m_LegacyData->m_ExternalSource && m_LegacyData->m_Stream != nullptr)
+    {
+        if (!m_LegacyData->m_StreamWhileDownloading && !m_LegacyData->m_Stream->IsDone())
+            return SoundHandle();
+        AudioManager* audio = GetAudioManagerPtr();
+        SoundManager* sounds = GetSoundManager();
+        if (audio == nullptr || sounds == nullptr)
+            return SoundHandle();
+        SoundHandle::Instance* instance = audio->CreateStreamedSound(
+            this, m_LegacyData->m_Stream, m_LegacyData->m_SoundType, m_LegacyData->m_SoundFormat, m_Frequency,
+            m_Channels, m_LegacyData->m_StreamWhileDownloading, m_LegacyData->m_KeepCompressed);
+        if (instance == nullptr)
+            return SoundHandle();
+        return sounds->GetHandleFromFMODSound(instance, 0, this);
+    }
     LoadFromResource();
     return m_Sound;
 }

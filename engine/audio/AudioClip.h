@@ -58,6 +58,20 @@ public:
     AudioListNode<SampleClip> m_ModifiedClipsNode;
 };
 
+class IWWWStream;
+
+// What a clip fed from outside a resource file keeps: the download it reads from and how its sound is
+// made from it.
+struct LegacyClipData
+{
+    int32_t m_SoundType = 0;   // FMOD_SOUND_TYPE
+    int32_t m_SoundFormat = 0; // FMOD_SOUND_FORMAT
+    IWWWStream* m_Stream = nullptr;
+    bool m_ExternalSource = false;
+    bool m_StreamWhileDownloading = false;
+    bool m_KeepCompressed = false;
+};
+
 class AudioClip : public SampleClip
 {
     TORVO_DECLARE_CLASS(AudioClip, SampleClip, 83)
@@ -77,7 +91,28 @@ public:
     SoundHandle BuildSound();
     void Reload();
 
+    // Download-fed clips.
+    void GetOrCreateLegacyData();
+    LegacyClipData* GetLegacyData() const { return m_LegacyData; }
+    // Takes the stream (deleted with the clip); false, with the error logged, when the type cannot be
+    // played from a download.
+    bool InitStream(IWWWStream* stream, const char* url, bool streamWhileDownloading, bool keepCompressed,
+                    int32_t soundType);
+    // The kit sound type of a file extension (lower-cased, compared whole); 0 when unknown.
+    static int32_t GetTypeFromExtension(const char* extension);
+    static bool CanStreamFromURL(const char* text);
+
+    static FMOD_RESULT WWWOpenCallback(const char* name, int unicode, unsigned int* filesize, void** handle,
+                                       void** userdata);
+    static FMOD_RESULT WWWCloseCallback(void* handle, void* userdata);
+    static FMOD_RESULT WWWReadCallback(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread,
+                                       void* userdata);
+    static FMOD_RESULT WWWSeekCallback(void* handle, unsigned int pos, void* userdata);
+
     SoundHandle::Instance* m_PendingSound = nullptr;
+
+private:
+    LegacyClipData* m_LegacyData = nullptr;
 };
 
 void RegisterAudioClipClassCallbacks();

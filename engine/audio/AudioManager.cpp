@@ -851,6 +851,41 @@ void AudioManager::InvokeConfigurationChanged(bool deviceWasChanged)
     invocation.Invoke(nullptr);
 }
 
+SoundHandle::Instance* AudioManager::CreateStreamedSound(AudioClip* clip, IWWWStream* stream, int32_t soundType,
+                                                         int32_t format, int32_t frequency, int32_t channels,
+                                                         bool streamed, bool compressed)
+{
+    if (m_FMODSystem == nullptr || m_SoundManager == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO info;
+    std::memset(&info, 0, sizeof(info));
+    info.cbsize = sizeof(FMOD_CREATESOUNDEXINFO);
+    info.decodebuffersize = 16384;
+    info.suggestedsoundtype = static_cast<FMOD_SOUND_TYPE>(soundType);
+    info.defaultfrequency = frequency;
+    info.format = static_cast<FMOD_SOUND_FORMAT>(format);
+    info.numchannels = channels;
+    info.useropen = &AudioClip::WWWOpenCallback;
+    info.userclose = &AudioClip::WWWCloseCallback;
+    info.userread = &AudioClip::WWWReadCallback;
+    info.userseek = &AudioClip::WWWSeekCallback;
+    FMOD_MODE mode = streamed ? 0x020000D1u : (compressed ? 0x02000251u : 0x02000151u);
+    if (soundType == FMOD_SOUND_TYPE_MPEG)
+        mode = (mode & ~FMOD_IGNORETAGS) | FMOD_MPEGSEARCH;
+    if (soundType == 16)
+        mode |= FMOD_OPENRAW;
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result = m_SoundManager->CreateFMODSound(
+        &instance, reinterpret_cast<const char*>(stream), mode, clip, 0, 0, &info);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = FMOD_ErrorString(result);
+        m_LastFMODErrorResult = result;
+        return nullptr;
+    }
+    return instance;
+}
+
 void AudioManager::UpdateListenerAttributes(const FMOD_VECTOR& pos, const FMOD_VECTOR& vel,
                                             const FMOD_VECTOR& forward, const FMOD_VECTOR& up)
 {

@@ -10,9 +10,10 @@
 
 #include "engine/core/utilities/EngineString.h"
 #include "engine/objects/GameManager.h"
+#include "engine/audio/sound/SoundManager.h"
 #include "platform/audiokit/AudioKit.h"
 
-class SoundManager;
+class IWWWStream;
 class AudioSource;
 class AudioListener;
 class AudioClip;
@@ -93,6 +94,12 @@ public:
     void CloseFMOD();
     void ReloadFMOD();
     bool ReportFMODStartup(FMOD_RESULT result, const char* message);
+
+    // The kit sound of a download-fed clip, read through the clip's file callbacks; null on failure (the
+    // error text and code are kept) or while the kit is not running.
+    SoundHandle::Instance* CreateStreamedSound(AudioClip* clip, IWWWStream* stream, int32_t soundType,
+                                               int32_t format, int32_t frequency, int32_t channels, bool stream_,
+                                               bool compressed);
 
     void UpdateListenerAttributes(const FMOD_VECTOR& pos, const FMOD_VECTOR& vel, const FMOD_VECTOR& forward,
                                   const FMOD_VECTOR& up);

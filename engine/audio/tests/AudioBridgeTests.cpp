@@ -11,6 +11,9 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include <atomic>
+#include <mutex>
+#include <algorithm>
 
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioClip.h"
@@ -18,6 +21,7 @@
 #include "engine/audio/AudioManager.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/audio/AudioPluginEffect.h"
+#include "engine/audio/AudioStreamSource.h"
 #include "engine/audio/sound/SoundChannel.h"
 #include "engine/audio/sound/SoundManager.h"
 #include "engine/core/utilities/CallbackArray.h"
@@ -26,6 +30,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
+#include "engine/serialize/SerializeUtility.h"
 #include "platform/audiokit/AudioKitTesting.h"
 #include "platform/audiokit/tests/WavWriter.h"
 
@@ -628,4 +633,205 @@ TEST_F(AudioBridgeTest, TheScriptBuffersFollowTheKitFormatAfterEachStart)
     Kit()->getDSPBufferSize(&block, &buffers);
     EXPECT_EQ(block, 512u);
     EXPECT_EQ(GetScriptBufferManager().GetFilterLength(), 512u * 8);
+}
+
+// The stored forms: every field in its order with its alignment, read back whole (offsets past 4 GiB
+// too), and the manager's settings clamped on load.
+TEST(AudioSerializationTest, ClipAndManagerRoundTripInTheirStoredLayout)
+{
+    AudioClip* clip = CreateObjectOfClass<AudioClip>();
+    clip->Reset();
+    clip->SetName("abcde");
+    clip->m_LoadType = kAudioClipStreamed;
+    clip->m_Channels = 2;
+    clip->m_Frequency = 44100;
+    clip->m_BitsPerSample = 16;
+    clip->m_Length = 1.5f;
+    clip->m_PreloadAudioData = false;
+    clip->m_Resource.m_Source = "r.res";
+    clip->m_Resource.m_Offset = (uint64_t(1) << 32) + 7;
+    clip->m_Resource.m_Size = 1234;
+    clip->m_CompressionFormat = 7;
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*clip, bytes, 0));
+    ASSERT_EQ(bytes.size(), 76u);
+    EXPECT_EQ(bytes[0], 5);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[4]), 5), "abcde");
+    EXPECT_EQ(bytes[9] | bytes[10] | bytes[11], 0);
+    AudioClip* copy = CreateObjectOfClass<AudioClip>();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*copy, bytes, 0));
+    EXPECT_EQ(std::string(copy->GetName()), "abcde");
+    EXPECT_EQ(copy->m_LoadType, kAudioClipStreamed);
+    EXPECT_EQ(copy->m_Frequency, 44100);
+    EXPECT_EQ(copy->m_Length, 1.5f);
+    EXPECT_FALSE(copy->m_PreloadAudioData);
+    EXPECT_EQ(copy->m_Resource, clip->m_Resource);
+    EXPECT_EQ(copy->m_CompressionFormat, 7);
+    Object::DeleteInstance(copy);
+    Object::DeleteInstance(clip);
+
+    AudioManager* manager = CreateObjectOfClass<AudioManager>();
+    manager->Reset();
+    manager->m_Volume = 3.0f;
+    manager->m_RealVoiceCount = 1000;
+    manager->m_DisableAudio = true;
+    bytes.clear();
+    ASSERT_TRUE(SerializeObjectToBytes(*manager, bytes, 0));
+    EXPECT_EQ(bytes.size(), 40u);
+    AudioManager* read = CreateObjectOfClass<AudioManager>();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*read, bytes, 0));
+    read->CheckConsistency();
+    EXPECT_EQ(read->m_Volume, 1.0f);
+    EXPECT_EQ(read->m_RealVoiceCount, 255);
+    EXPECT_TRUE(read->m_DisableAudio);
+    EXPECT_TRUE(read->m_VirtualizeEffects);
+    Object::DeleteInstance(read);
+    Object::DeleteInstance(manager);
+}
+
+TEST(AudioClipModeTest, ModesFollowLoadTypeFormatAndChannels)
+{
+    struct Case
+    {
+        int loadType, channels, format;
+        float length;
+        bool background, tracker;
+        FMOD_MODE expected;
+    } cases[] = {
+        {kAudioClipStreamed, 2, 0, 0.3f, false, false, 0x52 | FMOD_CREATECOMPRESSEDSAMPLE},
+        {kAudioClipStreamed, 2, 0, 2.0f, false, false, 0x52 | FMOD_CREATESTREAM},
+        {kAudioClipCompressed, 6, 1, 2.0f, false, false, 0x52 | FMOD_CREATESTREAM},
+        {kAudioClipCompressed, 6, 0, 2.0f, false, false, 0x52 | FMOD_CREATECOMPRESSEDSAMPLE},
+        {kAudioClipDecoded, 2, 4, 1.0f, true, false, 0x32 | FMOD_CREATESAMPLE | FMOD_NONBLOCKING},
+        {kAudioClipDecoded, 2, 9, 1.0f, false, false, 0x52 | FMOD_CREATESAMPLE},
+        {kAudioClipDecoded, 2, 0, 1.0f, true, true, 0x52 | FMOD_CREATESAMPLE | FMOD_ACCURATETIME},
+    };
+    LogCapture log;
+    for (const Case& c : cases)
+    {
+        AudioClip* clip = CreateObjectOfClass<AudioClip>();
+        clip->Reset();
+        clip->m_LoadType = c.loadType;
+        clip->m_Channels = c.channels;
+        clip->m_CompressionFormat = c.format;
+        clip->m_Length = c.length;
+        clip->m_LoadInBackground = c.background;
+        clip->m_IsTrackerFormat = c.tracker;
+        EXPECT_EQ(clip->GetMode(), c.expected) << c.loadType << " " << c.channels << " " << c.format;
+        EXPECT_EQ(clip->GetLoadFlags(), (c.expected & FMOD_CREATESTREAM) != 0 ? 2u : 0u);
+        Object::DeleteInstance(clip);
+    }
+    // Logged each time the tracker clip's mode is computed: once for the mode, once for its load flags.
+    EXPECT_EQ(log.Count("At present background loading of tracked music files is not supported"), 2u);
+}
+
+namespace
+{
+// A download held in memory and fed in steps, with the lock the kit's threads read under.
+class MemoryDownload : public IWWWStream
+{
+public:
+    explicit MemoryDownload(std::vector<unsigned char> file) : m_File(std::move(file)) { m_Bytes.reserve(m_File.size()); }
+    void Feed(size_t count)
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        count = std::min(count, m_File.size() - m_Bytes.size());
+        m_Bytes.insert(m_Bytes.end(), m_File.begin() + long(m_Bytes.size()), m_File.begin() + long(m_Bytes.size() + count));
+        m_Done = m_Bytes.size() == m_File.size();
+    }
+    bool IsDone() const override { return m_Done; }
+    void LockPartialData() override { m_Mutex.lock(); }
+    void UnlockPartialData() override { m_Mutex.unlock(); }
+    uint32_t GetExpectedSize() const override { return uint32_t(m_File.size()); }
+    const uint8_t* GetData() const override { return m_Bytes.data(); }
+    size_t GetReceivedSize() const override { return m_Bytes.size(); }
+
+private:
+    std::vector<unsigned char> m_File;
+    std::vector<unsigned char> m_Bytes;
+    std::mutex m_Mutex;
+    std::atomic<bool> m_Done{false};
+};
+} // namespace
+
+// A download streamed while it arrives, fed ahead of play, plays the file's own samples.
+TEST_F(AudioBridgeTest, ADownloadStreamedWhileArrivingPlaysTheFilesSamples)
+{
+    LogCapture log;
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    const int frames = 6000;
+    std::vector<float> samples(size_t(frames) * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(int(i % 200) - 100) / 256.0f;
+    MemoryDownload* download = new MemoryDownload(audiokit_test::makeWav(samples, 2, Rate(), 32, true));
+    download->Feed(4096);
+    AudioClip* clip = CreateObjectOfClass<AudioClip>();
+    clip->Reset();
+    m_Clips.push_back(clip);
+    ASSERT_TRUE(clip->InitStream(download, "http://example.invalid/music/Theme.WAV?x=1", true, false, 0));
+    ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+    FMOD_MODE mode = 0;
+    clip->GetSoundHandle().GetInstance()->GetSound()->getMode(&mode);
+    EXPECT_NE(mode & FMOD_CREATESTREAM, 0u);
+    download->Feed(1u << 20);
+    SoundChannel channel = clip->CreateChannel(false);
+    ASSERT_TRUE(channel.IsValid());
+    FMOD::Sound* sound = clip->GetSoundHandle().GetInstance()->GetSound();
+    for (int i = 0; i < 5000; ++i)
+    {
+        unsigned percent = 0;
+        sound->getOpenState(nullptr, &percent, nullptr);
+        if (percent >= 50)
+            break;
+        usleep(1000);
+    }
+    const std::vector<float> out = Render(unsigned(frames));
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR(out[i], samples[i], 1e-6f) << i;
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
+
+TEST_F(AudioBridgeTest, DownloadsOfUnplayableTypesAreRefusedWithTheirErrors)
+{
+    Start();
+    struct Case
+    {
+        const char* url;
+        bool stream;
+        const char* error;
+    } cases[] = {
+        {"http://example.invalid/a.ogg", false, "Streaming of 'ogg' on this platform is not supported"},
+        {"http://example.invalid/noextension", false,
+         "Unable to determine the audio type from the URL (http://example.invalid/noextension) . Please specify "
+         "the type."},
+        {"http://example.invalid/song.xm", true,
+         "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they "
+         "can play."},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        MemoryDownload download({1, 2, 3});
+        AudioClip* clip = CreateObjectOfClass<AudioClip>();
+        clip->Reset();
+        EXPECT_FALSE(clip->InitStream(&download, c.url, c.stream, false, 0));
+        EXPECT_EQ(log.CountExact(c.error), 1u) << c.url;
+        EXPECT_FALSE(clip->GetSoundHandle().IsValid());
+        Object::DeleteInstance(clip);
+    }
+    EXPECT_TRUE(AudioClip::CanStreamFromURL("mp3"));
+    EXPECT_FALSE(AudioClip::CanStreamFromURL("ogg"));
+    EXPECT_FALSE(AudioClip::CanStreamFromURL("a.wav"));
+}
+
+TEST(AudioDownloadSizeTest, TheExpectedSizeIsEstimatedAndSaturates)
+{
+    EXPECT_EQ(EstimateDownloadSize(1000, 0.25f), 4000u);
+    EXPECT_EQ(EstimateDownloadSize(1000, 0.0f), 1000u);
+    EXPECT_EQ(EstimateDownloadSize(1000, -1.0f), 1000u);
+    EXPECT_EQ(EstimateDownloadSize(1000, NAN), 1000u);
+    EXPECT_EQ(EstimateDownloadSize(1000, INFINITY), 1000u);
+    EXPECT_EQ(EstimateDownloadSize(4000000000u, 0.5f), 0xFFFFFFFFu);
+    EXPECT_EQ(EstimateDownloadSize(10, 1e-30f), 0xFFFFFFFFu);
 }
