@@ -395,6 +395,8 @@ bool AudioManager::ConfigureOutput()
         ReportLogEntry("FMOD failed to initialize the output device, attempting to initialize the null output.",
                        "", 16, kLogModeError);
         m_FMODSystem->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
+        // The null output on its own device: a driver that just failed is not tried again.
+        m_FMODSystem->setDriver(0);
         result = m_FMODSystem->init(m_VirtualVoiceCount, FMOD_INIT_NORMAL, &extraDriverData);
     }
     return ReportFMODStartup(result, "FMOD failed to initialize ... ");

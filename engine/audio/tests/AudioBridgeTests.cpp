@@ -447,6 +447,23 @@ TEST_F(AudioBridgeTest, AChangedFormatRestartsOnceAndNotifiesOnce)
 {
     Start();
     ASSERT_NE(Kit(), nullptr);
+    // A 1 kHz tone at the start rate; after the restart at 44100 Hz the clip's sound comes back and the
+    // kit resamples it, so it is still 1 kHz.
+    const int startRate = Rate();
+    const int frames = startRate / 2;
+    std::vector<float> tone(size_t(frames) * 2);
+    for (int i = 0; i < frames; ++i)
+        tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] = 0.5f * float(std::sin(2.0 * M_PI * 1000.0 * i / startRate));
+    AudioClip* clip = MakeClip(1, 0.0f, startRate, 0, false);
+    {
+        const std::vector<unsigned char> wav = audiokit_test::makeWav(tone, 2, startRate, 32, true);
+        FILE* f = std::fopen(clip->m_Resource.m_Source.c_str(), "wb");
+        std::fwrite(wav.data(), 1, wav.size(), f);
+        std::fclose(f);
+        clip->m_Resource.m_Size = wav.size();
+        clip->m_Length = 0.5f;
+    }
+    clip->LoadSound();
     m_Manager->m_SampleRate = 44100;
     FMOD::Testing::clearJournal();
     Start();
@@ -454,6 +471,14 @@ TEST_F(AudioBridgeTest, AChangedFormatRestartsOnceAndNotifiesOnce)
     EXPECT_EQ(Rate(), 44100);
     EXPECT_EQ(s_ConfigurationChanges, 1);
     EXPECT_NE(m_Manager->GetSoundManager(), nullptr);
+    EXPECT_EQ(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+    SoundChannel channel = clip->CreateChannel(false);
+    ASSERT_TRUE(channel.IsValid());
+    const std::vector<float> out = Render(8820);
+    int crossings = 0;
+    for (size_t i = 1; i < 8820; ++i)
+        crossings += (out[(i - 1) * 2] < 0.0f) != (out[i * 2] < 0.0f) ? 1 : 0;
+    EXPECT_NEAR(crossings, 400, 4); // 0.2 s of 1 kHz
 
     // Only the volume changed: no restart, the volume reaches both UseVol groups.
     FMOD::Testing::clearJournal();
@@ -522,6 +547,18 @@ TEST_F(AudioBridgeTest, OutputDriverSelectionFollowsGUIDsAndFallsBackOnAFailingD
     FMOD_GUID unknown{};
     unknown.Data1 = 0xDEADBEEF;
     EXPECT_FALSE(m_Manager->SetOutputDriver(&unknown));
+
+    // The chosen driver goes away: the warning, and the kit restarts within that update.
+    LogCapture log;
+    FMOD::Testing::clearJournal();
+    ASSERT_EQ(FMOD::Testing::removeTestDriver(Kit(), "B"), FMOD_OK);
+    Frame();
+    EXPECT_EQ(log.Count("Default audio device was changed, but the audio system failed to initialize it"), 1u);
+    EXPECT_EQ(CountLines(Journal(), "System::close"), 1u);
+    std::string messages;
+    for (const LogCapture::Entry& entry : log.Entries())
+        messages += entry.message + "\n";
+    EXPECT_NE(m_Manager->GetSoundManager(), nullptr) << messages;
 }
 
 namespace
