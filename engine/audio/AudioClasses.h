@@ -7,16 +7,16 @@
 #include "engine/objects/PlaceholderClasses.h"
 
 // X(class, base, class ID, declaration, implementation): see engine/objects/PlaceholderClasses.h.
-#define TORVO_AUDIO_CLASSES(X)                                   \
-    X(AudioBehaviour, Behaviour, 180, BEHAVIOUR, ABSTRACT_CLASS) \
-    X(AudioSource, AudioBehaviour, 82, PLAIN, CLASS)             \
-    X(AudioListener, AudioBehaviour, 81, PLAIN, CLASS)           \
-    X(AudioFilter, Behaviour, 181, BEHAVIOUR, ABSTRACT_CLASS)    \
-    X(AudioReverbFilter, AudioFilter, 164, PLAIN, CLASS)         \
-    X(AudioHighPassFilter, AudioFilter, 165, PLAIN, CLASS)       \
-    X(AudioChorusFilter, AudioFilter, 166, PLAIN, CLASS)         \
-    X(AudioEchoFilter, AudioFilter, 168, PLAIN, CLASS)           \
-    X(AudioLowPassFilter, AudioFilter, 169, PLAIN, CLASS)        \
+#define TORVO_AUDIO_CLASSES(X)                                                                               \
+    X(AudioBehaviour, Behaviour, 180, BEHAVIOUR, ABSTRACT_CLASS)                                             \
+    X(AudioSource, AudioBehaviour, 82, PLAIN, CLASS)                                                         \
+    X(AudioListener, AudioBehaviour, 81, PLAIN, CLASS)                                                       \
+    X(AudioFilter, Behaviour, 181, BEHAVIOUR, ABSTRACT_CLASS)                                                \
+    X(AudioReverbFilter, AudioFilter, 164, PLAIN, CLASS)                                                     \
+    X(AudioHighPassFilter, AudioFilter, 165, PLAIN, CLASS)                                                   \
+    X(AudioChorusFilter, AudioFilter, 166, PLAIN, CLASS)                                                     \
+    X(AudioEchoFilter, AudioFilter, 168, PLAIN, CLASS)                                                       \
+    X(AudioLowPassFilter, AudioFilter, 169, PLAIN, CLASS)                                                    \
     X(AudioDistortionFilter, AudioFilter, 170, PLAIN, CLASS)
 
 TORVO_AUDIO_CLASSES(TORVO_PLACEHOLDER_DECLARE)

@@ -50,10 +50,11 @@ FMOD_MODE SampleClip::GetMode() const
     {
         mode |= FMOD_ACCURATETIME;
         if (m_LoadInBackground)
-            ReportLogEntry("At present background loading of tracked music files is not supported and will "
-                           "therefore block the system. Consider changing the load type of the AudioClip such "
-                           "that it is loaded when the scene is initialized.",
-                           "", 16, kLogModeError, GetInstanceID());
+            ReportLogEntry(
+                "At present background loading of tracked music files is not supported and will "
+                "therefore block the system. Consider changing the load type of the AudioClip such "
+                "that it is loaded when the scene is initialized.",
+                "", 16, kLogModeError, GetInstanceID());
     }
     else if (m_LoadInBackground)
         mode |= FMOD_NONBLOCKING;
@@ -114,10 +115,11 @@ bool SampleClip::UnloadSound()
     SoundHandle::Instance* instance = m_Sound.GetInstance();
     if (instance != nullptr && instance->GetLoadState() != SoundHandle::kLoadStateLoaded &&
         instance->GetLoadState() != SoundHandle::kLoadStateFailed)
-        ReportLogEntry("Dynamically unloading a sound that hasn't finished loading yet. If you see this message a "
-                       "lot, some scripts may be doing too many dynamic load/unload operations which will "
-                       "negatively affect performance.",
-                       "", 16, kLogModeWarning, GetInstanceID());
+        ReportLogEntry(
+            "Dynamically unloading a sound that hasn't finished loading yet. If you see this message a "
+            "lot, some scripts may be doing too many dynamic load/unload operations which will "
+            "negatively affect performance.",
+            "", 16, kLogModeWarning, GetInstanceID());
     if (SoundManager* manager = GetSoundManager())
     {
         manager->UnloadClip(this);
@@ -136,9 +138,9 @@ SoundChannel SampleClip::CreateChannel(bool paused, uint64_t startTime)
     SoundChannel channel = m_Sound.CreateChannel(paused);
     if (channel.IsValid() && startTime != 0)
     {
-        const FMOD_RESULT result = channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START,
-                                                     static_cast<uint32_t>(startTime >> 32),
-                                                     static_cast<uint32_t>(startTime & 0xFFFFFFFFu));
+        const FMOD_RESULT result =
+            channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, static_cast<uint32_t>(startTime >> 32),
+                              static_cast<uint32_t>(startTime & 0xFFFFFFFFu));
         ReportFMODResult(result, kAudioClipSourcePath, 135,
                          "channel->setDelay (FMOD_DELAYTYPE_DSPCLOCK_START, Torvo_HiWord(startTime), "
                          "Torvo_LoWord(startTime))");
@@ -267,8 +269,8 @@ uint32_t EstimateDownloadSize(size_t received, float progress)
     return estimate >= cap || !std::isfinite(estimate) ? 0xFFFFFFFFu : uint32_t(estimate);
 }
 
-bool AudioClip::InitStream(IWWWStream* stream, const char* url, bool streamWhileDownloading, bool keepCompressed,
-                           int32_t soundType)
+bool AudioClip::InitStream(IWWWStream* stream, const char* url, bool streamWhileDownloading,
+                           bool keepCompressed, int32_t soundType)
 {
     GetOrCreateLegacyData();
     if (stream != nullptr)
@@ -277,9 +279,10 @@ bool AudioClip::InitStream(IWWWStream* stream, const char* url, bool streamWhile
         const int32_t type = soundType != 0 ? soundType : GetTypeFromExtension(ext.c_str());
         if (type == 0)
         {
-            ReportLogEntry(Format("Unable to determine the audio type from the URL (%s) . Please specify the type.",
-                                  url != nullptr ? url : ""),
-                           "", 16, kLogModeError, GetInstanceID());
+            ReportLogEntry(
+                Format("Unable to determine the audio type from the URL (%s) . Please specify the type.",
+                       url != nullptr ? url : ""),
+                "", 16, kLogModeError, GetInstanceID());
             return false;
         }
         if (streamWhileDownloading && IsTrackerType(type))
@@ -305,7 +308,8 @@ bool AudioClip::InitStream(IWWWStream* stream, const char* url, bool streamWhile
     return true;
 }
 
-FMOD_RESULT AudioClip::WWWOpenCallback(const char* name, int, unsigned int* filesize, void** handle, void** userdata)
+FMOD_RESULT AudioClip::WWWOpenCallback(const char* name, int, unsigned int* filesize, void** handle,
+                                       void** userdata)
 {
     IWWWStream* stream = reinterpret_cast<IWWWStream*>(const_cast<char*>(name));
     if (stream == nullptr)
@@ -330,8 +334,8 @@ FMOD_RESULT AudioClip::WWWCloseCallback(void* handle, void*)
     return FMOD_OK;
 }
 
-FMOD_RESULT AudioClip::WWWReadCallback(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread,
-                                       void*)
+FMOD_RESULT AudioClip::WWWReadCallback(void* handle, void* buffer, unsigned int sizebytes,
+                                       unsigned int* bytesread, void*)
 {
     WWWCursor* cursor = static_cast<WWWCursor*>(handle);
     if (cursor == nullptr)
@@ -373,8 +377,9 @@ void AudioClip::AfterLoad(int32_t awakeMode)
         if (m_PendingSound != nullptr)
         {
             if (SoundManager* manager = GetSoundManager())
-                m_Sound = manager->IntegrateFMODSound(m_PendingSound, m_Resource, GetLoadFlags(), m_SubsoundIndex,
-                                                      SoundHandle::kLoadStateLoadingContainer);
+                m_Sound =
+                    manager->IntegrateFMODSound(m_PendingSound, m_Resource, GetLoadFlags(), m_SubsoundIndex,
+                                                SoundHandle::kLoadStateLoadingContainer);
             m_PendingSound = nullptr;
         }
         return;
@@ -468,6 +473,8 @@ TORVO_IMPLEMENT_OBJECT_SERIALIZE(AudioClip)
 
 void RegisterAudioClipClassCallbacks()
 {
-    RegisterClassCallbacks(SampleClip::kClassID, &SampleClip::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
-    RegisterClassCallbacks(AudioClip::kClassID, &AudioClip::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(SampleClip::kClassID, &SampleClip::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(AudioClip::kClassID, &AudioClip::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
 }

@@ -105,8 +105,8 @@ public:
     static FMOD_RESULT WWWOpenCallback(const char* name, int unicode, unsigned int* filesize, void** handle,
                                        void** userdata);
     static FMOD_RESULT WWWCloseCallback(void* handle, void* userdata);
-    static FMOD_RESULT WWWReadCallback(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread,
-                                       void* userdata);
+    static FMOD_RESULT WWWReadCallback(void* handle, void* buffer, unsigned int sizebytes,
+                                       unsigned int* bytesread, void* userdata);
     static FMOD_RESULT WWWSeekCallback(void* handle, unsigned int pos, void* userdata);
 
     SoundHandle::Instance* m_PendingSound = nullptr;

@@ -43,10 +43,14 @@ class ScriptAudioModule : public IScriptAudioModule
 public:
     void* GetDSPFromFilter(void* filterHandle) override
     {
-        return filterHandle != nullptr ? static_cast<AudioCustomFilter*>(filterHandle)->GetOrCreateDSP() : nullptr;
+        return filterHandle != nullptr ? static_cast<AudioCustomFilter*>(filterHandle)->GetOrCreateDSP()
+                                       : nullptr;
     }
     void* CreateScriptFilter(MonoBehaviour& behaviour) override { return new AudioCustomFilter(behaviour); }
-    void ReleaseScriptFilter(void* filterHandle) override { delete static_cast<AudioCustomFilter*>(filterHandle); }
+    void ReleaseScriptFilter(void* filterHandle) override
+    {
+        delete static_cast<AudioCustomFilter*>(filterHandle);
+    }
     void* GetExistingDSP(void* filterHandle) override
     {
         return filterHandle != nullptr ? static_cast<AudioCustomFilter*>(filterHandle)->GetDSP() : nullptr;
@@ -119,11 +123,12 @@ void AudioCustomFilter::Cleanup()
     m_DSP = nullptr;
 }
 
-FMOD_RESULT AudioCustomFilter::ProcessCallback(FMOD_DSP_STATE* state, float* in, float* out, unsigned int length,
-                                               int inChannels, int)
+FMOD_RESULT AudioCustomFilter::ProcessCallback(FMOD_DSP_STATE* state, float* in, float* out,
+                                               unsigned int length, int inChannels, int)
 {
     void* userData = nullptr;
-    if (state == nullptr || state->instance == nullptr || reinterpret_cast<FMOD::DSP*>(state->instance)->getUserData(&userData) != FMOD_OK ||
+    if (state == nullptr || state->instance == nullptr ||
+        reinterpret_cast<FMOD::DSP*>(state->instance)->getUserData(&userData) != FMOD_OK ||
         userData == nullptr)
         return FMOD_OK;
     AudioCustomFilter* filter = static_cast<AudioCustomFilter*>(userData);

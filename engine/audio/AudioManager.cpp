@@ -90,7 +90,8 @@ void KitFree(void* ptr, FMOD_MEMORY_TYPE type, const char*)
 }
 
 // The master DSP's process callback: counts the mixed frames on the host clock and passes its input on.
-int MasterDSPProcess(EffectPluginState* state, float* in, float* out, unsigned int length, int inChannels, int)
+int MasterDSPProcess(EffectPluginState* state, float* in, float* out, unsigned int length, int inChannels,
+                     int)
 {
     AudioHostState* host = static_cast<AudioHostState*>(state->effectData);
     host->dspClock.fetch_add(length, std::memory_order_relaxed);
@@ -137,7 +138,8 @@ FMOD_RESULT AudioKitFileClose(void* handle, void*)
     return closed ? FMOD_OK : FMOD_ERR_FILE_BAD;
 }
 
-FMOD_RESULT AudioKitFileRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread, void*)
+FMOD_RESULT AudioKitFileRead(void* handle, void* buffer, unsigned int sizebytes, unsigned int* bytesread,
+                             void*)
 {
     if (handle == nullptr)
         return FMOD_ERR_INTERNAL;
@@ -309,7 +311,8 @@ bool AudioManager::ConfigureOutput()
 {
     CheckConsistency();
     int numDrivers = 0;
-    if (!ReportFMODStartup(m_FMODSystem->getNumDrivers(&numDrivers), "FMOD failed to get number of drivers ... "))
+    if (!ReportFMODStartup(m_FMODSystem->getNumDrivers(&numDrivers),
+                           "FMOD failed to get number of drivers ... "))
         return false;
     if (numDrivers == 0 || m_DisableAudio)
     {
@@ -351,9 +354,10 @@ bool AudioManager::ConfigureOutput()
 
     if (m_FMODSystem->setSpeakerMode(static_cast<FMOD_SPEAKERMODE>(m_ActiveSpeakerMode)) != FMOD_OK)
     {
-        ReportLogEntry("FMOD could not set speaker mode to the one specified in the project settings. Falling "
-                       "back to stereo.",
-                       "", 16, kLogModeWarning);
+        ReportLogEntry(
+            "FMOD could not set speaker mode to the one specified in the project settings. Falling "
+            "back to stereo.",
+            "", 16, kLogModeWarning);
         if (!ReportFMODStartup(m_FMODSystem->setSpeakerMode(FMOD_SPEAKERMODE_STEREO),
                                "FMOD failed to set speaker mode ... "))
             return false;
@@ -377,8 +381,9 @@ bool AudioManager::ConfigureOutput()
     int rate = 0;
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_PCMFLOAT;
     FMOD_DSP_RESAMPLER resampler = FMOD_DSP_RESAMPLER_LINEAR;
-    if (!ReportFMODStartup(m_FMODSystem->getSoftwareFormat(&rate, &format, nullptr, nullptr, &resampler, nullptr),
-                           "FMOD failed to get driver capabilities ... "))
+    if (!ReportFMODStartup(
+            m_FMODSystem->getSoftwareFormat(&rate, &format, nullptr, nullptr, &resampler, nullptr),
+            "FMOD failed to get driver capabilities ... "))
         return false;
     const int wantedRate = m_ActiveSampleRate != 0 ? m_ActiveSampleRate : rate;
     FMOD_RESULT result = m_FMODSystem->setSoftwareFormat(wantedRate, format, 0, kMaxInputChannels, resampler);
@@ -392,8 +397,9 @@ bool AudioManager::ConfigureOutput()
     result = m_FMODSystem->init(m_VirtualVoiceCount, FMOD_INIT_NORMAL, &extraDriverData);
     if (result != FMOD_OK)
     {
-        ReportLogEntry("FMOD failed to initialize the output device, attempting to initialize the null output.",
-                       "", 16, kLogModeError);
+        ReportLogEntry(
+            "FMOD failed to initialize the output device, attempting to initialize the null output.", "", 16,
+            kLogModeError);
         m_FMODSystem->setOutput(FMOD_OUTPUTTYPE_NOSOUND);
         // The null output on its own device: a driver that just failed is not tried again.
         m_FMODSystem->setDriver(0);
@@ -415,8 +421,8 @@ bool AudioManager::InitFMOD()
         if (!ReportFMODStartup(FMOD::System_Create(&system), "FMOD failed to initialize ... "))
             return false;
         m_FMODSystem = system;
-        m_FMODSystem->setFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead, &AudioKitFileSeek,
-                                    -1);
+        m_FMODSystem->setFileSystem(&AudioKitFileOpen, &AudioKitFileClose, &AudioKitFileRead,
+                                    &AudioKitFileSeek, -1);
         m_FMODSystem->setUserData(this);
     }
     if (!ConfigureOutput())
@@ -448,21 +454,26 @@ bool AudioManager::InitFMOD()
     static const EffectPluginRef s_MasterDSP = EffectPluginRef::Create(MakeMasterDSPDefinition());
     m_MasterDSP = s_MasterDSP.CreateDSP(m_FMODSystem, &s_HostState, nullptr);
     if (m_MasterDSP != nullptr)
-        TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath, m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, nullptr),
+        TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath,
+                              m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, nullptr),
                               "m_ChannelGroup_FMODMaster->addDSP(m_MasterDSP, NULL)");
 
     if (!ReportFMODStartup(m_FMODSystem->createChannelGroup("FX_IgnoreVol", &m_ChannelGroup_FX_IgnoreVolume),
                            kGroupsFailed) ||
         !ReportFMODStartup(m_FMODSystem->createChannelGroup("FX_UseVol", &m_ChannelGroup_FX_UseVolume),
                            kGroupsFailed) ||
-        !ReportFMODStartup(m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume),
-                           kGroupsFailed) ||
+        !ReportFMODStartup(
+            m_FMODSystem->createChannelGroup("NoFX_IgnoreVol", &m_ChannelGroup_NoFX_IgnoreVolume),
+            kGroupsFailed) ||
         !ReportFMODStartup(m_FMODSystem->createChannelGroup("NoFX_UseVol", &m_ChannelGroup_NoFX_UseVolume),
                            kGroupsFailed))
         return false;
-    if (!ReportFMODStartup(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume), kGroupsFailed) ||
-        !ReportFMODStartup(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume), kGroupsFailed) ||
-        !ReportFMODStartup(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume), kGroupsFailed) ||
+    if (!ReportFMODStartup(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_FX_IgnoreVolume),
+                           kGroupsFailed) ||
+        !ReportFMODStartup(m_ChannelGroup_FX_IgnoreVolume->addGroup(m_ChannelGroup_FX_UseVolume),
+                           kGroupsFailed) ||
+        !ReportFMODStartup(m_ChannelGroup_FMODMaster->addGroup(m_ChannelGroup_NoFX_IgnoreVolume),
+                           kGroupsFailed) ||
         !ReportFMODStartup(m_ChannelGroup_NoFX_IgnoreVolume->addGroup(m_ChannelGroup_NoFX_UseVolume),
                            kGroupsFailed))
         return false;
@@ -507,7 +518,8 @@ void AudioManager::RerouteReverbUnits()
     for (int n = 0; n < numInputs; ++n)
     {
         FMOD::DSP* dspToBeRerouted = nullptr;
-        if (!TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath, dspMasterParent->getInput(n, &dspToBeRerouted, nullptr),
+        if (!TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath,
+                                   dspMasterParent->getInput(n, &dspToBeRerouted, nullptr),
                                    "dspMasterParent->getInput(n, &dspToBeRerouted, NULL)") ||
             dspToBeRerouted == nullptr)
             continue;
@@ -593,13 +605,14 @@ void AudioManager::ReloadFMOD()
 void AudioManager::ApplyMasterVolume()
 {
     // A half-started kit may lack its groups: such a call counts as made on an invalid handle.
-    ReportFMODResult(m_ChannelGroup_FX_UseVolume != nullptr ? m_ChannelGroup_FX_UseVolume->setVolume(m_MasterVolume)
-                                                            : FMOD_ERR_INVALID_HANDLE,
-                     kAudioManagerSourcePath, __LINE__, "m_ChannelGroup_FX_UseVolume->setVolume(m_MasterVolume)");
-    ReportFMODResult(m_ChannelGroup_NoFX_UseVolume != nullptr
-                         ? m_ChannelGroup_NoFX_UseVolume->setVolume(m_MasterVolume)
-                         : FMOD_ERR_INVALID_HANDLE,
-                     kAudioManagerSourcePath, __LINE__, "m_ChannelGroup_NoFX_UseVolume->setVolume(m_MasterVolume)");
+    ReportFMODResult(
+        m_ChannelGroup_FX_UseVolume != nullptr ? m_ChannelGroup_FX_UseVolume->setVolume(m_MasterVolume)
+                                               : FMOD_ERR_INVALID_HANDLE,
+        kAudioManagerSourcePath, __LINE__, "m_ChannelGroup_FX_UseVolume->setVolume(m_MasterVolume)");
+    ReportFMODResult(
+        m_ChannelGroup_NoFX_UseVolume != nullptr ? m_ChannelGroup_NoFX_UseVolume->setVolume(m_MasterVolume)
+                                                 : FMOD_ERR_INVALID_HANDLE,
+        kAudioManagerSourcePath, __LINE__, "m_ChannelGroup_NoFX_UseVolume->setVolume(m_MasterVolume)");
 }
 
 void AudioManager::AfterLoad(int32_t awakeMode)
@@ -615,8 +628,8 @@ void AudioManager::AfterLoad(int32_t awakeMode)
             return;
     }
     else if (m_ActiveSampleRate == m_SampleRate && m_ActiveDSPBufferSize == m_DSPBufferSize &&
-             m_ActiveSpeakerMode == m_DefaultSpeakerMode && m_ActiveVirtualVoiceCount == m_VirtualVoiceCount &&
-             m_ActiveRealVoiceCount == m_RealVoiceCount)
+             m_ActiveSpeakerMode == m_DefaultSpeakerMode &&
+             m_ActiveVirtualVoiceCount == m_VirtualVoiceCount && m_ActiveRealVoiceCount == m_RealVoiceCount)
     {
         // Sources update their effects' active state with the source component.
         m_ActiveVirtualizeEffects = m_VirtualizeEffects;
@@ -629,7 +642,8 @@ void AudioManager::AfterLoad(int32_t awakeMode)
     }
     m_MasterVolume = m_Volume;
     ApplyMasterVolume();
-    TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath, m_FMODSystem->set3DSettings(m_DopplerFactor, 1.0f, m_RolloffScale),
+    TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath,
+                          m_FMODSystem->set3DSettings(m_DopplerFactor, 1.0f, m_RolloffScale),
                           "m_FMODSystem->set3DSettings(m_DopplerFactor, 1, m_RolloffScale)");
 }
 
@@ -708,14 +722,16 @@ void AudioManager::StoreOutputDeviceGUID(const FMOD_GUID* guid)
     m_StoredOutputDeviceGUID = guid != nullptr ? *guid : FMOD_GUID{};
 }
 
-FMOD_RESULT AudioManager::SystemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void*, void* data2)
+FMOD_RESULT AudioManager::SystemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBACKTYPE type, void*,
+                                         void* data2)
 {
     if (type == FMOD_SYSTEM_CALLBACKTYPE_DEVICELISTCHANGED)
     {
         AudioManager* manager = GetAudioManagerPtr();
         FMOD::System* kit = reinterpret_cast<FMOD::System*>(system);
         int numDrivers = 0;
-        if (manager == nullptr || kit == nullptr || kit->getNumDrivers(&numDrivers) != FMOD_OK || numDrivers == 0)
+        if (manager == nullptr || kit == nullptr || kit->getNumDrivers(&numDrivers) != FMOD_OK ||
+            numDrivers == 0)
             return FMOD_OK;
         const FMOD_GUID wanted = manager->m_OutputDeviceGUID;
         if (manager->SetOutputDriver(&wanted))
@@ -725,10 +741,11 @@ FMOD_RESULT AudioManager::SystemCallback(FMOD_SYSTEM* system, FMOD_SYSTEM_CALLBA
         }
         else
         {
-            ReportLogEntry(Format("Default audio device was changed, but the audio system failed to initialize it "
-                                  "(%s). Attempting to reset sound system.",
-                                  FMOD_ErrorString(FMOD_ERR_OUTPUT_INIT)),
-                           "", 16, kLogModeWarning);
+            ReportLogEntry(
+                Format("Default audio device was changed, but the audio system failed to initialize it "
+                       "(%s). Attempting to reset sound system.",
+                       FMOD_ErrorString(FMOD_ERR_OUTPUT_INIT)),
+                "", 16, kLogModeWarning);
             manager->m_ResetRequested = true;
         }
         return FMOD_OK;
@@ -772,7 +789,8 @@ void AudioManager::UpdatePauseState()
     // Each source applies the pause state to its channels with the source component.
 }
 
-uint64_t AudioManager::ScheduledStartTicks(double t, int sampleRate, uint64_t accumulatedPauseTicks, uint64_t now)
+uint64_t AudioManager::ScheduledStartTicks(double t, int sampleRate, uint64_t accumulatedPauseTicks,
+                                           uint64_t now)
 {
     if (t == 0.0)
         return 0;
@@ -780,10 +798,11 @@ uint64_t AudioManager::ScheduledStartTicks(double t, int sampleRate, uint64_t ac
     if (!std::isfinite(ticks))
         return 0;
     constexpr double kMax = 18446744073709549568.0; // the largest double below 2^64
-    const uint64_t whole = ticks >= kMax ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(ticks);
+    const uint64_t whole =
+        ticks >= kMax ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(ticks);
     const uint64_t base = t > 0.0 ? accumulatedPauseTicks : now;
     return whole > std::numeric_limits<uint64_t>::max() - base ? std::numeric_limits<uint64_t>::max()
-                                                                : whole + base;
+                                                               : whole + base;
 }
 
 void AudioManager::ProcessScheduledSources()
@@ -833,10 +852,11 @@ void AudioManager::ProcessConfigurationChange()
     if (depth < 2)
         InvokeConfigurationChanged(deviceWasChanged);
     else
-        ReportLogEntry("It appears that OnAudioConfigurationChanged is being called recursively and therefore the "
-                       "calls have been aborted after two recursions. Use the deviceWasChanged argument to only "
-                       "call AudioSettings.SetConfiguration in response to device changes.",
-                       "", 16, kLogModeError);
+        ReportLogEntry(
+            "It appears that OnAudioConfigurationChanged is being called recursively and therefore the "
+            "calls have been aborted after two recursions. Use the deviceWasChanged argument to only "
+            "call AudioSettings.SetConfiguration in response to device changes.",
+            "", 16, kLogModeError);
     --m_ConfigurationChangeDepth;
 }
 
@@ -853,9 +873,9 @@ void AudioManager::InvokeConfigurationChanged(bool deviceWasChanged)
     invocation.Invoke(nullptr);
 }
 
-SoundHandle::Instance* AudioManager::CreateStreamedSound(AudioClip* clip, IWWWStream* stream, int32_t soundType,
-                                                         int32_t format, int32_t frequency, int32_t channels,
-                                                         bool streamed, bool compressed)
+SoundHandle::Instance* AudioManager::CreateStreamedSound(AudioClip* clip, IWWWStream* stream,
+                                                         int32_t soundType, int32_t format, int32_t frequency,
+                                                         int32_t channels, bool streamed, bool compressed)
 {
     if (m_FMODSystem == nullptr || m_SoundManager == nullptr)
         return nullptr;
@@ -893,7 +913,8 @@ void AudioManager::UpdateListenerAttributes(const FMOD_VECTOR& pos, const FMOD_V
 {
     if (m_FMODSystem == nullptr)
         return;
-    TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath, m_FMODSystem->set3DListenerAttributes(0, &pos, &vel, &forward, &up),
+    TORVO_FMOD_CHECK_TEXT(kAudioManagerSourcePath,
+                          m_FMODSystem->set3DListenerAttributes(0, &pos, &vel, &forward, &up),
                           "m_FMODSystem->set3DListenerAttributes(0, &pos, &vel, &forward, &up)");
 }
 
@@ -918,7 +939,8 @@ void AudioManager::ScheduleSource(AudioSource* source, double time)
 void AudioManager::UnscheduleSource(AudioSource* source)
 {
     m_ScheduledSources.erase(std::remove_if(m_ScheduledSources.begin(), m_ScheduledSources.end(),
-                                            [source](const ScheduledSource& s) { return s.source == source; }),
+                                            [source](const ScheduledSource& s)
+                                            { return s.source == source; }),
                              m_ScheduledSources.end());
 }
 

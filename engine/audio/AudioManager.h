@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/sound/SoundManager.h"
 #include "engine/core/utilities/EngineString.h"
 #include "engine/objects/GameManager.h"
-#include "engine/audio/sound/SoundManager.h"
 #include "platform/audiokit/AudioKit.h"
 
 class IWWWStream;
@@ -87,7 +87,8 @@ public:
 
     // The start tick of a schedule time t at sample rate r: t > 0 is absolute on the DSP clock without
     // paused time, t < 0 a delay from `now`; 0 and non-finite products give 0 (no delay). Saturates.
-    static uint64_t ScheduledStartTicks(double t, int sampleRate, uint64_t accumulatedPauseTicks, uint64_t now);
+    static uint64_t ScheduledStartTicks(double t, int sampleRate, uint64_t accumulatedPauseTicks,
+                                        uint64_t now);
 
     // Kit start-up, shut-down and restart.
     bool InitFMOD();
@@ -98,8 +99,8 @@ public:
     // The kit sound of a download-fed clip, read through the clip's file callbacks; null on failure (the
     // error text and code are kept) or while the kit is not running.
     SoundHandle::Instance* CreateStreamedSound(AudioClip* clip, IWWWStream* stream, int32_t soundType,
-                                               int32_t format, int32_t frequency, int32_t channels, bool stream_,
-                                               bool compressed);
+                                               int32_t format, int32_t frequency, int32_t channels,
+                                               bool stream_, bool compressed);
 
     void UpdateListenerAttributes(const FMOD_VECTOR& pos, const FMOD_VECTOR& vel, const FMOD_VECTOR& forward,
                                   const FMOD_VECTOR& up);
@@ -184,4 +185,3 @@ SoundManager* GetSoundManager();
 bool IsAudioDisabledBySettings();
 
 void RegisterAudioManagerClassCallbacks();
-

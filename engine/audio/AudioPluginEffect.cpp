@@ -136,7 +136,8 @@ FMOD_RESULT KitRead(FMOD_DSP_STATE* dspState, float* in, float* out, unsigned in
     if (sideChain && stale)
         std::memset(state->sideChainBuffer, 0, sideChainFloats * sizeof(float));
     EffectPluginProcess process = state->wrapper->definition.process;
-    result = process != nullptr ? PluginResult(process(state, in, out, length, inChannels, outChannels)) : FMOD_OK;
+    result =
+        process != nullptr ? PluginResult(process(state, in, out, length, inChannels, outChannels)) : FMOD_OK;
     if (sideChain && !stale)
         std::memset(state->sideChainBuffer, 0, sideChainFloats * sizeof(float));
     state->previousDSPTick = state->currentDSPTick;
@@ -238,7 +239,8 @@ EffectPluginRef EffectPluginRef::Create(const EffectPluginDefinition& definition
         k.description = copy;
     }
     FMOD_DSP_DESCRIPTION& d = wrapper->description;
-    std::memcpy(d.name, definition.name, std::min(sizeof(d.name) - 1, strnlen(definition.name, sizeof(definition.name))));
+    std::memcpy(d.name, definition.name,
+                std::min(sizeof(d.name) - 1, strnlen(definition.name, sizeof(definition.name))));
     d.numparameters = int(count);
     d.paramdesc = count != 0 ? wrapper->kitParameters.data() : nullptr;
     d.create = &KitCreate;
@@ -270,7 +272,8 @@ FMOD::DSP* EffectPluginRef::CreateDSP(FMOD::System* system, void* effectData, fl
         return system->createDSPByType(FMOD_DSP_TYPE(m_BuiltInType), &dsp) == FMOD_OK ? dsp : nullptr;
     if (m_Wrapper == nullptr)
         return nullptr;
-    EffectPluginState* state = static_cast<EffectPluginState*>(TORVO_MALLOC(kMemAudio, sizeof(EffectPluginState)));
+    EffectPluginState* state =
+        static_cast<EffectPluginState*>(TORVO_MALLOC(kMemAudio, sizeof(EffectPluginState)));
     std::memset(state, 0, sizeof(EffectPluginState));
     state->structSize = 80;
     state->effectData = effectData;
@@ -335,9 +338,13 @@ std::vector<EffectPluginRef>& RefreshEffectPlugins()
         {
             if (definitions[i] == nullptr)
                 continue;
-            auto match = std::find_if(refs.begin(), refs.end(), [&](const EffectPluginRef& ref) {
-                return ref.GetDefinition() != nullptr && SameEffectName(ref.GetDefinition()->name, definitions[i]->name);
-            });
+            auto match =
+                std::find_if(refs.begin(), refs.end(),
+                             [&](const EffectPluginRef& ref)
+                             {
+                                 return ref.GetDefinition() != nullptr &&
+                                        SameEffectName(ref.GetDefinition()->name, definitions[i]->name);
+                             });
             if (match != refs.end())
                 match->m_Seen = true;
             else

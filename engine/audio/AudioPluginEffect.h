@@ -36,7 +36,7 @@ enum : uint64_t
 
 struct EffectPluginDefinition
 {
-    uint32_t structSize; // 136
+    uint32_t structSize;          // 136
     uint32_t parameterStructSize; // 64
     uint32_t reserved0[3];
     uint32_t numParameters;

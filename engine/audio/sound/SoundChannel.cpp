@@ -36,7 +36,8 @@ void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
     if (priorityPending)
         SC_CHECK(channel->setPriority(priority), "channel->setPriority(priority)");
     if (reverbPending)
-        SC_CHECK(channel->setReverbProperties(&reverbproperties), "channel->setReverbProperties(&reverbproperties)");
+        SC_CHECK(channel->setReverbProperties(&reverbproperties),
+                 "channel->setReverbProperties(&reverbproperties)");
     if (delayPending[FMOD_DELAYTYPE_DSPCLOCK_START])
         SC_CHECK(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, delayhi[FMOD_DELAYTYPE_DSPCLOCK_START],
                                    delaylo[FMOD_DELAYTYPE_DSPCLOCK_START]),
@@ -59,14 +60,16 @@ void SoundChannelInstance::ParameterBuffer::Apply(FMOD::Channel* channel)
     if (dopplerPending)
         SC_CHECK(channel->set3DDopplerLevel(dopplerlevel), "channel->set3DDopplerLevel(dopplerlevel)");
     if (distPending)
-        SC_CHECK(channel->set3DMinMaxDistance(minDist, maxDist), "channel->set3DMinMaxDistance(minDist, maxDist)");
+        SC_CHECK(channel->set3DMinMaxDistance(minDist, maxDist),
+                 "channel->set3DMinMaxDistance(minDist, maxDist)");
     if (panlevelPending)
         SC_CHECK(channel->set3DPanLevel(panlevel), "channel->set3DPanLevel(panlevel)");
     if (spreadPending)
         SC_CHECK(channel->set3DSpread(spread), "channel->set3DSpread(spread)");
     mutePending = loopPending = positionPending = groupPending = priorityPending = reverbPending = false;
     std::fill(std::begin(delayPending), std::end(delayPending), false);
-    panPending = posPending = velPending = dopplerPending = distPending = panlevelPending = spreadPending = false;
+    panPending = posPending = velPending = dopplerPending = distPending = panlevelPending = spreadPending =
+        false;
 }
 
 SoundChannelInstance::SoundChannelInstance(const SoundHandle& sound, bool paused)
@@ -117,19 +120,19 @@ void SoundChannelInstance::ApplyBufferedParameters()
     UpdatePauseState();
 }
 
-#define BUFFER_OR_CALL(flag, call, text)                                                                           \
-    do                                                                                                             \
-    {                                                                                                              \
-        if (m_FMODChannel == nullptr)                                                                              \
-        {                                                                                                          \
-            m_ParameterBuffer.flag = true;                                                                         \
-            m_ParameterBuffer.anyPending = true;                                                                   \
-            return FMOD_OK;                                                                                        \
-        }                                                                                                          \
-        m_ParameterBuffer.flag = false;                                                                            \
-        const FMOD_RESULT result = (call);                                                                         \
-        SC_CHECK(result, text);                                                                                    \
-        return result;                                                                                             \
+#define BUFFER_OR_CALL(flag, call, text)                                                                     \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (m_FMODChannel == nullptr)                                                                        \
+        {                                                                                                    \
+            m_ParameterBuffer.flag = true;                                                                   \
+            m_ParameterBuffer.anyPending = true;                                                             \
+            return FMOD_OK;                                                                                  \
+        }                                                                                                    \
+        m_ParameterBuffer.flag = false;                                                                      \
+        const FMOD_RESULT result = (call);                                                                   \
+        SC_CHECK(result, text);                                                                              \
+        return result;                                                                                       \
     } while (false)
 
 FMOD_RESULT SoundChannelInstance::set3DAttributes(const FMOD_VECTOR* pos, const FMOD_VECTOR* vel)
@@ -185,7 +188,8 @@ FMOD_RESULT SoundChannelInstance::set3DSpread(float spread)
 FMOD_RESULT SoundChannelInstance::setChannelGroup(FMOD::ChannelGroup* group)
 {
     m_ParameterBuffer.group = group;
-    BUFFER_OR_CALL(groupPending, m_FMODChannel->setChannelGroup(group), "m_FMODChannel->setChannelGroup(group)");
+    BUFFER_OR_CALL(groupPending, m_FMODChannel->setChannelGroup(group),
+                   "m_FMODChannel->setChannelGroup(group)");
 }
 
 FMOD_RESULT SoundChannelInstance::setDelay(FMOD_DELAYTYPE type, uint32_t hi, uint32_t lo)
@@ -213,7 +217,8 @@ FMOD_RESULT SoundChannelInstance::setPan(float pan)
 FMOD_RESULT SoundChannelInstance::setPriority(int priority)
 {
     m_ParameterBuffer.priority = priority;
-    BUFFER_OR_CALL(priorityPending, m_FMODChannel->setPriority(priority), "m_FMODChannel->setPriority(priority)");
+    BUFFER_OR_CALL(priorityPending, m_FMODChannel->setPriority(priority),
+                   "m_FMODChannel->setPriority(priority)");
 }
 
 FMOD_RESULT SoundChannelInstance::setReverbProperties(const FMOD_REVERB_CHANNELPROPERTIES* properties)
@@ -342,8 +347,8 @@ void SoundChannelInstance::Update()
         m_ParameterBuffer.positionPending = false;
 }
 
-FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD_CHANNEL* kitChannel, FMOD_CHANNEL_CALLBACKTYPE type, void*,
-                                                      void*)
+FMOD_RESULT SoundChannelInstance::FMODChannelCallback(FMOD_CHANNEL* kitChannel,
+                                                      FMOD_CHANNEL_CALLBACKTYPE type, void*, void*)
 {
     FMOD::Channel* channel = reinterpret_cast<FMOD::Channel*>(kitChannel);
     void* userData = nullptr;

@@ -57,7 +57,8 @@ void ApplyEncoderDelayLoopPoints(SoundHandle::Instance& instance)
     if (clip == nullptr || sound == nullptr || clip->GetCompressionFormat() != 7)
         return;
     const float end = clip->m_Length * static_cast<float>(clip->m_Frequency) + 2112.0f;
-    const unsigned int loopEnd = end > 0.0f && end < 4294967040.0f ? static_cast<unsigned int>(end) : 0xFFFFFFFFu;
+    const unsigned int loopEnd =
+        end > 0.0f && end < 4294967040.0f ? static_cast<unsigned int>(end) : 0xFFFFFFFFu;
     sound->setLoopPoints(2112, FMOD_TIMEUNIT_PCM, loopEnd, FMOD_TIMEUNIT_PCM);
 }
 } // namespace
@@ -382,8 +383,8 @@ FMOD_RESULT SoundManager::CreateFMODSound(SoundHandle::Instance** out, const cha
         exinfo = &local;
     }
     SoundHandle::Instance* instance = new SoundHandle::Instance();
-    instance->m_LoadState =
-        (mode & FMOD_NONBLOCKING) != 0 ? SoundHandle::kLoadStateLoadingContainer : SoundHandle::kLoadStateLoadingSubSound;
+    instance->m_LoadState = (mode & FMOD_NONBLOCKING) != 0 ? SoundHandle::kLoadStateLoadingContainer
+                                                           : SoundHandle::kLoadStateLoadingSubSound;
     instance->m_Mode = mode;
     instance->m_Clip = clip;
     exinfo->userdata = &instance->m_UserData;
@@ -408,8 +409,9 @@ FMOD_RESULT SoundManager::CreateFMODSound(SoundHandle::Instance** out, const cha
     return FMOD_OK;
 }
 
-SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, const StreamedResource& resource,
-                                             uint32_t flags, int subSoundIndex, SoundHandle::LoadState state)
+SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance,
+                                             const StreamedResource& resource, uint32_t flags,
+                                             int subSoundIndex, SoundHandle::LoadState state)
 {
     AssertAudioMainThread("SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance *, const "
                           "StreamedResource &, UInt32, int, SoundHandle::LoadState)");
@@ -444,8 +446,9 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance, co
 SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSoundIndex, FMOD_MODE mode,
                                     uint32_t flags, SampleClip* clip, bool forceNew)
 {
-    AssertAudioMainThread("SoundHandle SoundManager::GetHandle(const StreamedResource &, int, FMOD_MODE, UInt32, "
-                          "SampleClip *, bool)");
+    AssertAudioMainThread(
+        "SoundHandle SoundManager::GetHandle(const StreamedResource &, int, FMOD_MODE, UInt32, "
+        "SampleClip *, bool)");
     if (!forceNew)
     {
         SoundHandle::Instance* shared = nullptr;
@@ -465,10 +468,12 @@ SoundHandle SoundManager::GetHandle(const StreamedResource& resource, int subSou
                         static_cast<uint32_t>(resource.m_Size & 0xFFFFFFFFu),
                         static_cast<uint32_t>(resource.m_Offset & 0xFFFFFFFFu), nullptr) != FMOD_OK)
         return SoundHandle();
-    return IntegrateFMODSound(instance, resource, flags, subSoundIndex, SoundHandle::kLoadStateLoadingContainer);
+    return IntegrateFMODSound(instance, resource, flags, subSoundIndex,
+                              SoundHandle::kLoadStateLoadingContainer);
 }
 
-SoundHandle SoundManager::GetHandleFromFMODSound(SoundHandle::Instance* instance, uint32_t flags, SampleClip* clip)
+SoundHandle SoundManager::GetHandleFromFMODSound(SoundHandle::Instance* instance, uint32_t flags,
+                                                 SampleClip* clip)
 {
     if (instance == nullptr)
         return SoundHandle();
@@ -479,7 +484,8 @@ SoundHandle SoundManager::GetHandleFromFMODSound(SoundHandle::Instance* instance
     m_LoadedSounds.ForEach(
         [&](SoundHandle::Instance* loaded)
         {
-            if (existing == nullptr && loaded->m_LoadState == SoundHandle::kLoadStateLoaded && loaded->m_Sound == sound)
+            if (existing == nullptr && loaded->m_LoadState == SoundHandle::kLoadStateLoaded &&
+                loaded->m_Sound == sound)
                 existing = loaded;
         });
     if (existing != nullptr)
@@ -487,11 +493,13 @@ SoundHandle SoundManager::GetHandleFromFMODSound(SoundHandle::Instance* instance
     instance->m_Clip = clip;
     instance->m_FSB = sound;
     instance->m_Sound = nullptr;
-    return IntegrateFMODSound(instance, StreamedResource(), flags, -1, SoundHandle::kLoadStateLoadingContainer);
+    return IntegrateFMODSound(instance, StreamedResource(), flags, -1,
+                              SoundHandle::kLoadStateLoadingContainer);
 }
 
-FMOD_RESULT SoundManager::CreateSoundInternal(const char* name, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* exinfo,
-                                              SoundHandle& result, uint32_t flags, SampleClip* clip)
+FMOD_RESULT SoundManager::CreateSoundInternal(const char* name, FMOD_MODE mode,
+                                              FMOD_CREATESOUNDEXINFO* exinfo, SoundHandle& result,
+                                              uint32_t flags, SampleClip* clip)
 {
     SoundHandle::Instance* instance = nullptr;
     const FMOD_RESULT created = CreateFMODSound(&instance, name, mode, clip, 0, 0, exinfo);
@@ -520,7 +528,8 @@ FMOD_RESULT SoundManager::StartChannel(SoundHandle::Instance& instance, SoundCha
         return FMOD_OK;
     }
     if (result == FMOD_ERR_CHANNEL_ALLOC)
-        ReportLogEntry("Ran out of virtual channels. Sound will not be played.", "", 16, kLogModeWarning, clipID);
+        ReportLogEntry("Ran out of virtual channels. Sound will not be played.", "", 16, kLogModeWarning,
+                       clipID);
     else if (result == FMOD_ERR_NOTREADY)
         ReportLogEntry(Format("Streaming system overload -- deferring playback. FMOD Error: %s",
                               FMOD_ErrorString(result)),

@@ -3,17 +3,17 @@
 // output, chosen as the player's environment chooses it), and every check reads the captured samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
-#include <atomic>
-#include <mutex>
-#include <algorithm>
 
 #include "engine/audio/AudioClasses.h"
 #include "engine/audio/AudioClip.h"
@@ -193,7 +193,8 @@ TEST_F(AudioBridgeTest, StartupBuildsTheGroupTreeAndTheMasterDSPCountsEveryRende
     FMOD::ChannelGroup* master = m_Manager->GetChannelGroup_FMODMaster();
     EXPECT_EQ(Parent(m_Manager->GetChannelGroup_FX_IgnoreVolume()), master);
     EXPECT_EQ(Parent(m_Manager->GetChannelGroup_NoFX_IgnoreVolume()), master);
-    EXPECT_EQ(Parent(m_Manager->GetChannelGroup_FX_UseVolume()), m_Manager->GetChannelGroup_FX_IgnoreVolume());
+    EXPECT_EQ(Parent(m_Manager->GetChannelGroup_FX_UseVolume()),
+              m_Manager->GetChannelGroup_FX_IgnoreVolume());
     EXPECT_EQ(Parent(m_Manager->GetChannelGroup_NoFX_UseVolume()),
               m_Manager->GetChannelGroup_NoFX_IgnoreVolume());
     char name[32] = {};
@@ -356,7 +357,8 @@ TEST_F(AudioBridgeTest, PausedTimeIsCountedOnTheDSPClock)
     Kit()->getDSPBufferSize(&block, &buffers);
     Render(block);
     const uint64_t pausedAt = m_Manager->GetDSPClock();
-    GetAudioModule() != nullptr ? static_cast<AudioModule*>(GetAudioModule())->SetApplicationPause(true) : void();
+    GetAudioModule() != nullptr ? static_cast<AudioModule*>(GetAudioModule())->SetApplicationPause(true)
+                                : void();
     Render(block * 2);
     m_Manager->SetListenerPause(true); // a second flag does not move the pause start
     Render(block * 2);
@@ -453,7 +455,8 @@ TEST_F(AudioBridgeTest, AChangedFormatRestartsOnceAndNotifiesOnce)
     const int frames = startRate / 2;
     std::vector<float> tone(size_t(frames) * 2);
     for (int i = 0; i < frames; ++i)
-        tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] = 0.5f * float(std::sin(2.0 * M_PI * 1000.0 * i / startRate));
+        tone[size_t(i) * 2] = tone[size_t(i) * 2 + 1] =
+            0.5f * float(std::sin(2.0 * M_PI * 1000.0 * i / startRate));
     AudioClip* clip = MakeClip(1, 0.0f, startRate, 0, false);
     {
         const std::vector<unsigned char> wav = audiokit_test::makeWav(tone, 2, startRate, 32, true);
@@ -501,11 +504,12 @@ TEST_F(AudioBridgeTest, ARestartInsideTheNotificationGetsOneNestedCallThenTheRec
     m_Manager->ReloadFMOD();
     s_ReloadInsideNotification = false;
     EXPECT_EQ(s_ConfigurationChanges, 2);
-    EXPECT_EQ(log.CountExact("It appears that OnAudioConfigurationChanged is being called recursively and "
-                             "therefore the calls have been aborted after two recursions. Use the deviceWasChanged "
-                             "argument to only call AudioSettings.SetConfiguration in response to device "
-                             "changes."),
-              1u);
+    EXPECT_EQ(
+        log.CountExact("It appears that OnAudioConfigurationChanged is being called recursively and "
+                       "therefore the calls have been aborted after two recursions. Use the deviceWasChanged "
+                       "argument to only call AudioSettings.SetConfiguration in response to device "
+                       "changes."),
+        1u);
     EXPECT_EQ(m_Manager->GetConfigurationChangeDepth(), 0);
 }
 
@@ -553,7 +557,8 @@ TEST_F(AudioBridgeTest, OutputDriverSelectionFollowsGUIDsAndFallsBackOnAFailingD
     FMOD::Testing::clearJournal();
     ASSERT_EQ(FMOD::Testing::removeTestDriver(Kit(), "B"), FMOD_OK);
     Frame();
-    EXPECT_EQ(log.Count("Default audio device was changed, but the audio system failed to initialize it"), 1u);
+    EXPECT_EQ(log.Count("Default audio device was changed, but the audio system failed to initialize it"),
+              1u);
     EXPECT_EQ(CountLines(Journal(), "System::close"), 1u);
     std::string messages;
     for (const LogCapture::Entry& entry : log.Entries())
@@ -768,12 +773,16 @@ namespace
 class MemoryDownload : public IWWWStream
 {
 public:
-    explicit MemoryDownload(std::vector<unsigned char> file) : m_File(std::move(file)) { m_Bytes.reserve(m_File.size()); }
+    explicit MemoryDownload(std::vector<unsigned char> file) : m_File(std::move(file))
+    {
+        m_Bytes.reserve(m_File.size());
+    }
     void Feed(size_t count)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         count = std::min(count, m_File.size() - m_Bytes.size());
-        m_Bytes.insert(m_Bytes.end(), m_File.begin() + long(m_Bytes.size()), m_File.begin() + long(m_Bytes.size() + count));
+        m_Bytes.insert(m_Bytes.end(), m_File.begin() + long(m_Bytes.size()),
+                       m_File.begin() + long(m_Bytes.size() + count));
         m_Done = m_Bytes.size() == m_File.size();
     }
     bool IsDone() const override { return m_Done; }
@@ -840,10 +849,12 @@ TEST_F(AudioBridgeTest, DownloadsOfUnplayableTypesAreRefusedWithTheirErrors)
     } cases[] = {
         {"http://example.invalid/a.ogg", false, "Streaming of 'ogg' on this platform is not supported"},
         {"http://example.invalid/noextension", false,
-         "Unable to determine the audio type from the URL (http://example.invalid/noextension) . Please specify "
+         "Unable to determine the audio type from the URL (http://example.invalid/noextension) . Please "
+         "specify "
          "the type."},
         {"http://example.invalid/song.xm", true,
-         "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before they "
+         "Tracker files (XM/IT/MOD/S3M) cannot be streamed in realtime but must be fully downloaded before "
+         "they "
          "can play."},
     };
     for (const Case& c : cases)
