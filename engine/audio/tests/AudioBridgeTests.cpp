@@ -883,3 +883,21 @@ TEST(AudioDownloadSizeTest, TheExpectedSizeIsEstimatedAndSaturates)
     EXPECT_EQ(EstimateDownloadSize(4000000000u, 0.5f), 0xFFFFFFFFu);
     EXPECT_EQ(EstimateDownloadSize(10, 1e-30f), 0xFFFFFFFFu);
 }
+
+// A format the kit refuses as an invalid parameter is set again at the kit's own rate, silently.
+TEST_F(AudioBridgeTest, ARefusedSampleRateFallsBackToTheKitsRate)
+{
+    LogCapture log;
+    FMOD::System* probe = nullptr;
+    ASSERT_EQ(FMOD::System_Create(&probe), FMOD_OK);
+    int kitRate = 0;
+    probe->getSoftwareFormat(&kitRate, nullptr, nullptr, nullptr, nullptr, nullptr);
+    probe->release();
+    m_Manager->m_SampleRate = kitRate == 22050 ? 32000 : 22050;
+    FMOD::Testing::setFault("System::setSoftwareFormat", FMOD_ERR_INVALID_PARAM, 1);
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    EXPECT_EQ(Rate(), kitRate);
+    EXPECT_NE(m_Manager->GetSoundManager(), nullptr);
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
