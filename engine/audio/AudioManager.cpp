@@ -59,17 +59,17 @@ bool IsZeroGUID(const FMOD_GUID& g)
     return SameGUID(g, zero);
 }
 
-// Kit memory: the low 16 bits of the memory type pick the label of the block.
+// Kit memory: the low 16 bits of the memory type pick the label of the block, by kind: stream buffers,
+// sample data and DSP buffers have labels of their own, everything else the kit's general one.
 MemoryLabel LabelForKitMemory(FMOD_MEMORY_TYPE type)
 {
     switch (type & 0xFFFFu)
     {
-    case 1:
-    case 2:
+    case FMOD_MEMORY_STREAM_FILE:
         return kMemFMODStream;
-    case 4:
+    case FMOD_MEMORY_SAMPLEDATA:
         return kMemFMODSample;
-    case 8:
+    case FMOD_MEMORY_DSPBUFFER:
         return kMemFMODExtraDSP;
     default:
         return kMemFMOD;
