@@ -13,12 +13,15 @@
 #include <png.h>
 
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/ImageDecoding.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureDecompression.h"
+#include "engine/textures/TextureFormat.h"
 #include "engine/textures/tests/PixelTestSupport.h"
 
 namespace
@@ -289,6 +292,69 @@ TEST_F(TextureImageFiles, EncoderColourTypesAndRowOrder)
     ASSERT_TRUE(EncodeImageToPNG(abgr, png));
     EXPECT_EQ(png[25], PNG_COLOR_TYPE_RGB);
     EXPECT_FALSE(EncodeImageToPNG(ImageView(), png));
+}
+
+TEST_F(TextureImageFiles, CompressedTargetHoldsTheDxt5OfEveryLevel)
+{
+    // A smooth 30 x 20 picture with alpha (sides not multiples of 4) and a mip chain.
+    Image picture(30, 20, kTexFormatARGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+        {
+            uint8_t* p = picture.GetData() + (y * 30 + x) * 4;
+            p[0] = (uint8_t)(255 - y * 6); // alpha
+            p[1] = (uint8_t)(x * 8);
+            p[2] = (uint8_t)(x * 4);
+            p[3] = 90;
+        }
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodeImageToPNG(picture, png));
+    const GraphicsCaps saved = GetGraphicsCaps();
+    for (bool dxt : {false, true})
+    {
+        SCOPED_TRACE(dxt);
+        GetGraphicsCaps().hasDXTCompression = dxt;
+        Texture2D* t = Make();
+        ASSERT_TRUE(t->InitTexture(4, 4, kTexFormatARGB32, kTextureCreateMipMaps));
+        const size_t uploads = m_Device.uploads.size();
+        ASSERT_TRUE(LoadImageIntoTexture(*t, png.data(), png.size(), true));
+        // Without device support the compress request is dropped: plain ARGB32.
+        ASSERT_EQ(t->GetTextureFormat(), dxt ? kTexFormatDXT5 : kTexFormatARGB32);
+        EXPECT_EQ(t->GetDataWidth(), 30);
+        ASSERT_EQ(m_Device.uploads.size(), uploads + 1);
+        if (!dxt)
+            continue;
+        SharedTextureData* data = t->GetSharedData();
+        ASSERT_GT(data->GetMipCount(), 1);
+        for (int level = 0; level < data->GetMipCount(); ++level)
+        {
+            const int w = std::max(1, 30 >> level), h = std::max(1, 20 >> level);
+            const int w4 = (w + 3) / 4 * 4, h4 = (h + 3) / 4 * 4;
+            std::vector<uint8_t> decoded((size_t)w4 * h4 * 4);
+            const size_t offset = CalculateMipChainSize(30, 20, kTexFormatDXT5, level);
+            ASSERT_TRUE(DecompressToRGBA32(kTexFormatDXT5, w, h, data->GetBuffer().data() + offset,
+                                           data->GetBuffer().size() - offset, w4, h4, decoded.data()))
+                << level;
+            if (level != 0)
+            {
+                // Smaller levels are halvings: the flat blue channel stays flat.
+                EXPECT_NEAR(decoded[2], 90, 4) << level;
+                continue;
+            }
+            int maxDiff = 0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 30; ++x)
+                {
+                    // Decoded RGBA against the picture's ARGB, rows in the same (memory) order.
+                    const uint8_t* want = picture.GetData() + (y * 30 + x) * 4;
+                    const uint8_t* got = decoded.data() + (y * w4 + x) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        maxDiff = std::max(maxDiff, std::abs((int)got[c] - (int)want[(c + 1) % 4]));
+                }
+            EXPECT_LE(maxDiff, 12);
+        }
+    }
+    GetGraphicsCaps() = saved;
 }
 } // namespace
 
