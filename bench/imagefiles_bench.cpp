@@ -347,7 +347,8 @@ void Upload_DirectGLES(benchmark::State& state)
     for (auto _ : state)
     {
         gl.glBindTexture(GL_TEXTURE_2D, name);
-        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSide, kSide, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels.data());
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl.glFinish();
     }

@@ -22,7 +22,8 @@ void CompressRGBA32ToDXT5(const uint8_t* rgba, int32_t width, int32_t height, ui
                 for (int32_t x = 0; x < 4; ++x)
                 {
                     const int32_t sx = std::min(bx + x, width - 1);
-                    std::memcpy(block + (y * 4 + x) * 4, rgba + ((size_t)sy * (size_t)width + (size_t)sx) * 4, 4);
+                    std::memcpy(block + (y * 4 + x) * 4, rgba + ((size_t)sy * (size_t)width + (size_t)sx) * 4,
+                                4);
                 }
             }
             stb_compress_dxt_block(blocks, block, 1, STB_DXT_NORMAL);

@@ -651,8 +651,7 @@ bool Texture2D::QueueStreamUpload(const std::string& path)
     // without a CPU copy to keep, whose data the device takes directly (no power-of-two copies, no
     // skipped levels, no byte swapping) goes that way.
     if (GetClassID() != Texture2D::kClassID || uploads == nullptr || GetAsyncReadManagerPtr() == nullptr ||
-        !IsGfxDevice() || m_IsReadable || m_StreamSwapsBytes ||
-        GetMasterTextureLimit() != 0)
+        !IsGfxDevice() || m_IsReadable || m_StreamSwapsBytes || GetMasterTextureLimit() != 0)
         return false;
     const int32_t format = data->GetFormat();
     const int32_t alignment = GetTextureFormatBlockAlignment(format);
