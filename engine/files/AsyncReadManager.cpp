@@ -91,6 +91,17 @@ void AsyncReadManager::Process(AsyncReadCommand& command)
             Complete(command, kAsyncReadFailed);
             return;
         }
+        // The range comes from data files: one outside the file's real size fails without a read.
+        const uint64_t fileSize = file->Size();
+        if (command.offset > fileSize || command.size > fileSize - command.offset)
+        {
+            ReportLogEntry(Format("Read range %llu + %llu lies outside file %s (%llu bytes)",
+                                  (unsigned long long)command.offset, (unsigned long long)command.size,
+                                  command.path.c_str(), (unsigned long long)fileSize),
+                           54, kLogModeError);
+            Complete(command, kAsyncReadFailed);
+            return;
+        }
         const uint64_t read =
             command.size == 0 ? 0 : file->ReadAt(command.offset, command.buffer, command.size);
         Complete(command, read == command.size ? kAsyncReadDone : kAsyncReadFailed);

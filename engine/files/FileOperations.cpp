@@ -425,6 +425,19 @@ bool ReadFileRange(const char* path, void* buffer, uint64_t position, uint64_t s
     return result;
 }
 
+bool ReadFileRangeChecked(const char* path, void* buffer, uint64_t offset, uint64_t size)
+{
+    FileAccessor accessor;
+    if (path == nullptr || path[0] == '\0' || !accessor.OpenPath(path, kFileOpenRead))
+        return false;
+    const uint64_t fileSize = accessor.Size();
+    uint64_t count = 0;
+    const bool inside = offset <= fileSize && size <= fileSize - offset;
+    const bool result = inside && (size == 0 || accessor.ReadAt(offset, size, buffer, &count));
+    accessor.Close();
+    return result && count == size;
+}
+
 uint64_t ReadFileBytes(const char* path, void* destination, uint64_t offset, uint64_t length)
 {
     FileAccessor accessor;

@@ -31,6 +31,9 @@ uint64_t GetPathSize(const char* path);
 bool SetPathFlags(const char* path, uint32_t mask, uint32_t flags);
 bool IsPathLocked(const char* path);
 bool ReadFileRange(const char* path, void* buffer, uint64_t position, uint64_t size);
+// Reads exactly `size` bytes at `offset` of the file. False, without reading, when the file cannot be
+// opened or the range does not lie inside the file's real size (offset and size come from data files).
+bool ReadFileRangeChecked(const char* path, void* buffer, uint64_t offset, uint64_t size);
 
 // Creates the folder and every missing parent through the file system; true when the folder exists
 // afterwards. An empty path counts as success.

@@ -302,6 +302,16 @@ std::string PersistentManager::RemapPath(const std::string& path)
     return RealPathOf(plain, path);
 }
 
+std::string PersistentManager::ResolveFileNamedPath(const std::string& name)
+{
+    if (name.empty())
+        return std::string();
+    ScopedMutexLock lock(m_Mutex);
+    StreamEntry fromFile;
+    fromFile.nameFromFile = true;
+    return RealPathOf(fromFile, name);
+}
+
 std::string PersistentManager::RealPathOf(const StreamEntry& entry, const std::string& name) const
 {
     auto remap = m_PathRemap.find(Lowered(name));

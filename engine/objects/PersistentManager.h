@@ -138,6 +138,10 @@ public:
     void SetPathRemap(const std::string& path, const std::string& realPath);
     // The real path of a remapped name, else the name below the data folder.
     std::string RemapPath(const std::string& path);
+    // The real path of a file name stored inside an object record (a texture's stream file): resolved
+    // as names from a file's external list are, below the data folder or inside a mounted archive;
+    // empty for a name that would reach elsewhere (absolute, or with a parent component).
+    std::string ResolveFileNamedPath(const std::string& name);
 
     // Streams. The caller of GetSerializedFile holds the main lock.
     StreamEntry& GetSerializedFile(int32_t index);

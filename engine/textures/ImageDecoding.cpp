@@ -14,6 +14,7 @@
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/textures/DXTEncoder.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
@@ -471,14 +472,45 @@ bool DecodeImageIntoTexture(Texture2D& texture, ImageDecoder& decoder, const uin
         return false;
     if (IsCompressedTextureFormat(targetFormat))
     {
-        // Decoded into a scratch buffer of RGBA32 pixels; the texture is not compressed from it.
+        // Decoded into a scratch buffer of RGBA32 pixels, then every level of the texture is compressed
+        // from it (the smaller levels from halvings of the picture).
         const uint64_t bytes = mipMaps ? CalculateFullMipChainSize(width, height, kTexFormatRGBA32)
                                        : CalculateImageSize(width, height, kTexFormatRGBA32);
         if (bytes >= 0x80000000ull)
             return false;
         std::vector<uint8_t> scratch((size_t)bytes);
         decoder.Decode(scratch.data(), width * 4, true, kTexFormatRGBA32);
-        return !decoder.HasFailed();
+        if (decoder.HasFailed())
+            return false;
+        texture.UnshareTextureData();
+        SharedTextureData* record = texture.GetSharedData();
+        if (record == nullptr || record->GetFormat() != targetFormat)
+            return false;
+        const int32_t levels = std::max(1, record->GetMipCount());
+        const uint64_t needed = CalculateMipChainSize(width, height, targetFormat, levels);
+        if (record->GetBuffer().size() < needed)
+            return false;
+        uint8_t* source = scratch.data();
+        int32_t w = width, h = height;
+        for (int32_t level = 0; level < levels; ++level)
+        {
+            if (level > 0)
+            {
+                const int32_t pw = std::max(1, w), ph = std::max(1, h);
+                w = std::max(1, pw / 2);
+                h = std::max(1, ph / 2);
+                uint8_t* next = source + (size_t)pw * (size_t)ph * 4;
+                if ((uint64_t)(next - scratch.data()) + (uint64_t)w * (uint64_t)h * 4 > bytes)
+                    break;
+                BlitImage(ImageView(pw, ph, pw * 4, kTexFormatRGBA32, source),
+                          ImageView(w, h, w * 4, kTexFormatRGBA32, next), kBlitBilinear);
+                source = next;
+            }
+            CompressRGBA32ToDXT5(source, w, h,
+                                 record->GetBuffer().data() +
+                                     CalculateMipChainSize(width, height, targetFormat, level));
+        }
+        return true;
     }
     ImageView view;
     if (!texture.GetWritableImageView(0, 0, &view))
@@ -518,14 +550,21 @@ bool LoadImageIntoTexture(Texture2D& texture, const uint8_t* data, size_t size, 
                 std::memcpy(ViewData(view) + y * view.rowBytes, GetImagePlaceholderPixels() + y * 24, 24);
     }
     const int32_t format = texture.GetTextureFormat();
-    if (format >= kTexFormatDXT1 && format <= kTexFormatDXT5)
+    const bool compressed = format >= kTexFormatDXT1 && format <= kTexFormatDXT5;
+    // Only a picture compressed here may stay in a DXT format (a kept texture of another DXT format
+    // holds no decoded pixels).
+    if (compressed && !(decoded && compress && format == kTexFormatDXT5))
         return false;
     if (makeNonReadable)
     {
         texture.SetIsReadable(false);
         texture.MarkNotReloadable();
     }
-    texture.UpdateImageData();
+    // Compressed levels were all made from the picture: they are uploaded as they are.
+    if (compressed)
+        texture.UpdateImageDataKeepMipmaps();
+    else
+        texture.UpdateImageData();
     return true;
 }
 

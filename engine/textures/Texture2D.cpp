@@ -7,9 +7,13 @@
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/files/AsyncReadManager.h"
+#include "engine/files/FileOperations.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/upload/AsyncUploadManager.h"
 #include "engine/objects/PersistentManager.h"
+#include "engine/objects/PreloadServices.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/TexelAccess.h"
 #include "engine/textures/TextureDecompression.h"
@@ -200,6 +204,8 @@ void Texture2D::DeleteGPUTextures()
 
 void Texture2D::CleanupBeforeDestroy()
 {
+    // A queued upload still writes into the texture ID: let it end before the ID goes.
+    WaitForStreamUpload();
     DeleteGPUTextures();
     if (m_UnscaledTexID.IsValid())
     {
@@ -580,11 +586,152 @@ void Texture2D::UploadTexture(bool reupload)
         ReleaseTextureData();
 }
 
+void Texture2D::AfterRead()
+{
+    Texture::AfterRead();
+    if (m_PixelsInStream)
+    {
+        m_PixelsInStream = false;
+        LoadStreamedPixels();
+    }
+}
+
+void Texture2D::LoadStreamedPixels()
+{
+    SharedTextureData* data = GetSharedData();
+    if (data == nullptr)
+        return;
+    // The name comes from the data file: it may only reach files below the data folder or in a mounted
+    // archive.
+    PersistentManager* manager = GetPersistentManagerPtr();
+    const std::string path =
+        manager != nullptr ? manager->ResolveFileNamedPath(m_StreamData.path.c_str()) : std::string();
+    if (path.empty())
+    {
+        TORVO_ERROR_OBJ(Format("Texture '%s' names a stream file that cannot be used: '%s'; it has no pixels",
+                               GetName(), m_StreamData.path.c_str())
+                            .c_str(),
+                        GetInstanceID());
+        ReleaseTextureData();
+        return;
+    }
+    if (QueueStreamUpload(path))
+        return;
+    // Otherwise the pixels are read here into the CPU copy and uploaded at awake like inline pixels: a
+    // readable texture keeps them, and the upload makes the copies a device without non-power-of-two
+    // support needs.
+    const uint64_t bytes = (uint64_t)(uint32_t)data->GetImageSize() * (uint64_t)data->GetImageCount();
+    if (data->GetBuffer().size() < bytes)
+    {
+        SharedTextureData* allocated = NewSharedTextureData(
+            GetMemoryLabel(), data->GetWidth(), data->GetHeight(), data->GetFormat(), data->GetImageSize(),
+            data->GetImageCount(), data->GetMipCount(), kAllocateOnly);
+        ReleaseTextureData();
+        m_TexData = allocated;
+        data = allocated;
+    }
+    if (!ReadFileRangeChecked(path.c_str(), data->GetBuffer().data(), m_StreamData.offset, bytes))
+    {
+        TORVO_ERROR_OBJ(Format("Texture '%s': its pixels could not be read from '%s' (offset %u, %llu bytes)",
+                               GetName(), path.c_str(), m_StreamData.offset, (unsigned long long)bytes)
+                            .c_str(),
+                        GetInstanceID());
+        ReleaseTextureData();
+        return;
+    }
+    if (m_StreamSwapsBytes)
+        SwapTexturePixelBytes(data->GetBuffer().data(), (size_t)bytes, data->GetFormat());
+}
+
+bool Texture2D::QueueStreamUpload(const std::string& path)
+{
+    SharedTextureData* data = GetSharedData();
+    AsyncUploadManager* uploads = GetAsyncUploadManagerPtr();
+    // The background upload sends the file's bytes to the device as they are: only a plain Texture2D
+    // without a CPU copy to keep, whose data the device takes directly (no power-of-two copies, no
+    // skipped levels, no byte swapping) goes that way.
+    if (GetClassID() != Texture2D::kClassID || uploads == nullptr || GetAsyncReadManagerPtr() == nullptr ||
+        !IsGfxDevice() || m_IsReadable || m_StreamSwapsBytes || GetMasterTextureLimit() != 0)
+        return false;
+    const int32_t format = data->GetFormat();
+    const int32_t alignment = GetTextureFormatBlockAlignment(format);
+    const int32_t maxSize = GetGraphicsCaps().maxTextureSize;
+    const bool conversion = m_DataWidth % alignment != 0 || m_DataHeight % alignment != 0 ||
+                            (!m_PowerOfTwo && !HasNonPowerOfTwoSupport());
+    if (conversion || m_GPUWidth != m_DataWidth || m_GPUHeight != m_DataHeight || m_DataWidth > maxSize ||
+        m_DataHeight > maxSize)
+        return false;
+
+    AsyncUploadDesc desc;
+    desc.texture = m_TexID;
+    desc.format = format;
+    desc.width = m_DataWidth;
+    desc.height = m_DataHeight;
+    desc.mipCount = HasMipMap() ? std::min(CalculateMipCount(m_DataWidth, m_DataHeight, 1),
+                                           std::max(1, data->GetMipCount()))
+                                : 1;
+    desc.imageCount = 1;
+    desc.flags = ((uint32_t)kAsyncUploadKind2D << kAsyncUploadKindShift) |
+                 ((uint32_t)kTextureDimension2D << kAsyncUploadDimensionShift);
+    if (GetActiveTextureColorSpace() != 1)
+        desc.flags |= kAsyncUploadLinear;
+    desc.path = path;
+    desc.offset = m_StreamData.offset;
+    desc.imageSize = (uint32_t)data->GetImageSize();
+    desc.uploadFlags = m_Uploaded ? kTextureUploadAgain : kTextureUploadFirst;
+    if ((m_CreationFlags & kTextureCreateForwardedFlag) != 0)
+        desc.uploadFlags |= kTextureUploadForwarded;
+    desc.usage = GetUsageMode();
+    desc.name = GetName();
+    if (m_Dimension == 1)
+        m_Dimension = kTextureDimension2D;
+    // The pixels go from the file to the device: a CPU array the read allocated is never filled.
+    if (!data->GetBuffer().empty())
+    {
+        SharedTextureData* sizesOnly = NewSharedTextureData(
+            GetMemoryLabel(), data->GetWidth(), data->GetHeight(), data->GetFormat(), data->GetImageSize(),
+            data->GetImageCount(), data->GetMipCount(), kAllocateNothing);
+        ReleaseTextureData();
+        m_TexData = sizesOnly;
+    }
+    SetTexelSize(1.0f / (float)m_DataWidth, 1.0f / (float)m_DataHeight);
+    const AsyncUploadTicket ticket = uploads->QueueUpload(desc);
+    m_UploadCounter = ticket.counter;
+    m_UploadCounterValue = ticket.rememberedValue;
+    m_Uploaded = true;
+    return true;
+}
+
+void Texture2D::WaitForStreamUpload()
+{
+    if (m_UploadCounter == nullptr)
+        return;
+    if (IsGfxDevice())
+    {
+        int32_t timeSlice = 2, bufferSize = 4;
+        GetPreloadServices().GetAsyncUploadSettings(timeSlice, bufferSize);
+        GetGfxDevice().WaitOnAsyncUpload(m_UploadCounter, m_UploadCounterValue, timeSlice);
+    }
+    m_UploadCounter = nullptr;
+}
+
 void Texture2D::AfterLoad(int32_t awakeMode)
 {
     Texture::AfterLoad(awakeMode);
     if ((awakeMode & 0x20) != 0)
         return;
+    if (m_UploadCounter != nullptr)
+    {
+        // The pixels went from the stream file to the device in the background.
+        AddTextureToMap(m_TexID, this);
+        WaitForStreamUpload();
+        ApplyTextureSamplerSettings(m_TextureSettings, m_TexID, GetDimension(), HasMipMap(),
+                                    GetActiveTextureColorSpace(), GetShadowSamplingMode(), !m_PowerOfTwo);
+        if (IsGfxDevice())
+            GetGfxDevice().SetTextureName(m_TexID, GetName());
+        ReleaseTextureData();
+        return;
+    }
     if (m_TexData != nullptr && !GetSharedData()->GetBuffer().empty())
         UploadTexture(false);
 }

@@ -2,7 +2,9 @@
 // Texture2D: the plain 2D texture with a CPU copy of its pixels in a shared, reference-counted record,
 // creation, upload (with a power-of-two copy for devices that need one), pixel access, and its stored
 // record. Cubemap: the same with six square faces.
+#include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/core/math/Color.h"
@@ -43,6 +45,9 @@ public:
     ~Texture2D() override;
 
     void CleanupBeforeDestroy() override;
+    // On the loading thread after a read: a texture whose pixels lie in a stream file asks the
+    // asynchronous upload manager for them, or reads them into its CPU copy (see AfterRead in the .cpp).
+    void AfterRead() override;
     void AfterLoad(int32_t awakeMode) override;
     void Reset() override;
     int64_t GetMemoryFootprint() const override { return sizeof(Texture2D); }
@@ -119,6 +124,8 @@ public:
     void ReadPixels(int32_t imageIndex, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
                     int32_t destX, int32_t destY, uint32_t flags);
 
+    // Whether a background upload of the stream file's pixels was queued and awake has not waited yet.
+    bool HasPendingStreamUpload() const { return m_UploadCounter != nullptr; }
     const StreamingInfo& GetStreamData() const { return m_StreamData; }
     StreamingInfo& GetStreamData() { return m_StreamData; }
 
@@ -134,6 +141,11 @@ protected:
                            int32_t mipCount, int32_t imageCount, uint32_t byteCount, bool hasStreamPath,
                            bool allocateAlways);
     void ReportOnce(const char* message) const;
+    // The stream-file part of AfterRead: the request, or the read into the CPU copy.
+    void LoadStreamedPixels();
+    bool QueueStreamUpload(const std::string& path);
+    // Waits for the queued background upload (main thread).
+    void WaitForStreamUpload();
 
     int32_t m_Dimension = 0;
     int32_t m_DataWidth = 0;
@@ -150,6 +162,13 @@ protected:
     bool m_NotReloadable = false;
     TextureID m_UnscaledTexID;
     StreamingInfo m_StreamData;
+    // Set by a read whose record keeps its pixels in the stream file (with the file's byte order);
+    // cleared once AfterRead has handled them.
+    bool m_PixelsInStream = false;
+    bool m_StreamSwapsBytes = false;
+    // The queued background upload: its completion counter and the value it had when queued.
+    const std::atomic<int32_t>* m_UploadCounter = nullptr;
+    int32_t m_UploadCounterValue = 0;
 };
 
 class Cubemap : public Texture2D
@@ -173,6 +192,10 @@ public:
 private:
     std::vector<PPtr<Texture2D>> m_SourceTextures;
 };
+
+// Swaps the 16-bit units (formats 2, 7, 13) or 32-bit units (format 6) of pixel bytes stored in the other
+// byte order; other formats are stored byte by byte.
+void SwapTexturePixelBytes(uint8_t* bytes, size_t count, int32_t format);
 
 // Registers Texture2D and Cubemap with the class registry.
 void RegisterTexture2DClassCallbacks();

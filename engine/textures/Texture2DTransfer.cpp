@@ -15,11 +15,6 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 
-namespace
-{
-constexpr TransferMetaFlags kTexFlag16 = static_cast<TransferMetaFlags>(16);
-constexpr TransferMetaFlags kTexFlag1 = static_cast<TransferMetaFlags>(1);
-
 void SwapTexturePixelBytes(uint8_t* bytes, size_t count, int32_t format)
 {
     if (format == kTexFormatARGB4444 || format == kTexFormatRGB565 || format == kTexFormatRGBA4444)
@@ -37,9 +32,15 @@ void SwapTexturePixelBytes(uint8_t* bytes, size_t count, int32_t format)
     }
 }
 
+namespace
+{
+constexpr TransferMetaFlags kTexFlag16 = static_cast<TransferMetaFlags>(16);
+constexpr TransferMetaFlags kTexFlag1 = static_cast<TransferMetaFlags>(1);
+
 // The fault of a stored record, or null when its fields agree.
 const char* CheckTextureRecord(int32_t width, int32_t height, int32_t completeImageSize, int32_t format,
-                               int32_t mipCount, int32_t imageCount, uint32_t byteCount, bool hasStreamPath)
+                               int32_t mipCount, int32_t imageCount, uint32_t byteCount, bool hasStreamPath,
+                               uint32_t streamSize)
 {
     if (!IsValidTextureFormat(format))
         return "its format is invalid";
@@ -61,6 +62,9 @@ const char* CheckTextureRecord(int32_t width, int32_t height, int32_t completeIm
         return "its image size is too large";
     if (byteCount != expected && !(byteCount == 0 && hasStreamPath))
         return "its image data does not match its size";
+    // Pixels in the stream file: the range named there must hold exactly the images.
+    if (byteCount == 0 && streamSize != expected)
+        return "its stream data does not match its size";
     return nullptr;
 }
 } // namespace
@@ -153,6 +157,7 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
             StreamingInfo stream;
             transfer.TransferStreamingInfo("m_StreamData", stream);
             m_StreamData = stream;
+            m_PixelsInStream = false;
             const bool hasStreamPath = !stream.path.empty();
 
             // A record written without pixel data reads back as a texture without pixel data.
@@ -165,7 +170,7 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
                 return;
             }
             const char* fault = CheckTextureRecord(width, height, completeImageSize, format, mipCount,
-                                                   imageCount, byteCount, hasStreamPath);
+                                                   imageCount, byteCount, hasStreamPath, stream.size);
             if (fault != nullptr)
             {
                 const std::string message = std::string("Texture '") + GetName() + "' has corrupt data (" +
@@ -182,6 +187,8 @@ template <class TransferFunction> void Texture2D::Transfer(TransferFunction& tra
                 m_IsReadable || transfer.HasFlag(static_cast<TransferInstructionFlags>(1));
             ApplyLoadedRecord(width, height, completeImageSize, format, mipCount, imageCount, byteCount,
                               hasStreamPath, allocateAlways);
+            m_PixelsInStream = byteCount == 0;
+            m_StreamSwapsBytes = transfer.IsSwappingBytes();
             SharedTextureData* loaded = GetSharedData();
             if (byteCount != 0 && loaded->GetBuffer().size() >= byteCount)
             {

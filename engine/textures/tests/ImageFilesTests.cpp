@@ -13,12 +13,14 @@
 #include <png.h>
 
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/ImageDecoding.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
 #include "engine/textures/tests/PixelTestSupport.h"
 
 namespace
@@ -289,6 +291,113 @@ TEST_F(TextureImageFiles, EncoderColourTypesAndRowOrder)
     ASSERT_TRUE(EncodeImageToPNG(abgr, png));
     EXPECT_EQ(png[25], PNG_COLOR_TYPE_RGB);
     EXPECT_FALSE(EncodeImageToPNG(ImageView(), png));
+}
+
+// A plain DXT5 decoder for the test (the engine decodes no DXT: devices sample it): w x h RGBA32 pixels
+// from the level's blocks, block rows in pixel-row order.
+std::vector<uint8_t> DecodeDxt5(const uint8_t* blocks, int w, int h)
+{
+    std::vector<uint8_t> out((size_t)w * h * 4);
+    for (int by = 0; by < (h + 3) / 4; ++by)
+        for (int bx = 0; bx < (w + 3) / 4; ++bx, blocks += 16)
+        {
+            int alpha[8] = {blocks[0], blocks[1]};
+            for (int i = 2; i < 8; ++i)
+                alpha[i] = alpha[0] > alpha[1] ? ((8 - i) * alpha[0] + (i - 1) * alpha[1]) / 7
+                           : i < 6             ? ((6 - i) * alpha[0] + (i - 1) * alpha[1]) / 5
+                                               : (i == 6 ? 0 : 255);
+            uint64_t alphaBits = 0;
+            for (int i = 0; i < 6; ++i)
+                alphaBits |= (uint64_t)blocks[2 + i] << (8 * i);
+            int colors[4][3];
+            for (int e = 0; e < 2; ++e)
+            {
+                const int c = blocks[8 + 2 * e] | blocks[9 + 2 * e] << 8;
+                colors[e][0] = (c >> 11) * 255 / 31;
+                colors[e][1] = (c >> 5 & 63) * 255 / 63;
+                colors[e][2] = (c & 31) * 255 / 31;
+            }
+            for (int k = 0; k < 3; ++k)
+            {
+                colors[2][k] = (2 * colors[0][k] + colors[1][k]) / 3;
+                colors[3][k] = (colors[0][k] + 2 * colors[1][k]) / 3;
+            }
+            const uint32_t colorBits =
+                blocks[12] | blocks[13] << 8 | blocks[14] << 16 | (uint32_t)blocks[15] << 24;
+            for (int i = 0; i < 16; ++i)
+            {
+                const int x = bx * 4 + i % 4, y = by * 4 + i / 4;
+                if (x >= w || y >= h)
+                    continue;
+                uint8_t* p = &out[((size_t)y * w + x) * 4];
+                const int* c = colors[colorBits >> (2 * i) & 3];
+                p[0] = (uint8_t)c[0];
+                p[1] = (uint8_t)c[1];
+                p[2] = (uint8_t)c[2];
+                p[3] = (uint8_t)alpha[alphaBits >> (3 * i) & 7];
+            }
+        }
+    return out;
+}
+
+TEST_F(TextureImageFiles, CompressedTargetHoldsTheDxt5OfEveryLevel)
+{
+    // A smooth 30 x 20 picture with alpha (sides not multiples of 4) and a mip chain.
+    Image picture(30, 20, kTexFormatARGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+        {
+            uint8_t* p = picture.GetData() + (y * 30 + x) * 4;
+            p[0] = (uint8_t)(255 - y * 6); // alpha
+            p[1] = (uint8_t)(x * 8);
+            p[2] = (uint8_t)(x * 4);
+            p[3] = 90;
+        }
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodeImageToPNG(picture, png));
+    const GraphicsCaps saved = GetGraphicsCaps();
+    for (bool dxt : {false, true})
+    {
+        SCOPED_TRACE(dxt);
+        GetGraphicsCaps().hasDXTCompression = dxt;
+        Texture2D* t = Make();
+        ASSERT_TRUE(t->InitTexture(4, 4, kTexFormatARGB32, kTextureCreateMipMaps));
+        const size_t uploads = m_Device.uploads.size();
+        ASSERT_TRUE(LoadImageIntoTexture(*t, png.data(), png.size(), true));
+        // Without device support the compress request is dropped: plain ARGB32.
+        ASSERT_EQ(t->GetTextureFormat(), dxt ? kTexFormatDXT5 : kTexFormatARGB32);
+        EXPECT_EQ(t->GetDataWidth(), 30);
+        ASSERT_GT(m_Device.uploads.size(), uploads);
+        if (!dxt)
+            continue;
+        SharedTextureData* data = t->GetSharedData();
+        ASSERT_GT(data->GetMipCount(), 1);
+        for (int level = 0; level < data->GetMipCount(); ++level)
+        {
+            const int w = std::max(1, 30 >> level), h = std::max(1, 20 >> level);
+            const size_t offset = CalculateMipChainSize(30, 20, kTexFormatDXT5, level);
+            ASSERT_LE(offset + CalculateImageSize(w, h, kTexFormatDXT5), data->GetBuffer().size());
+            const std::vector<uint8_t> decoded = DecodeDxt5(data->GetBuffer().data() + offset, w, h);
+            if (level != 0)
+            {
+                // Smaller levels are halvings: the flat blue channel stays flat.
+                EXPECT_NEAR(decoded[2], 90, 4) << level;
+                continue;
+            }
+            int maxDiff = 0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 30; ++x)
+                {
+                    // Decoded RGBA against the picture's ARGB, rows in the same (memory) order.
+                    const uint8_t* want = picture.GetData() + (y * 30 + x) * 4;
+                    const uint8_t* got = decoded.data() + (y * 30 + x) * 4;
+                    for (int c = 0; c < 4; ++c)
+                        maxDiff = std::max(maxDiff, std::abs((int)got[c] - (int)want[(c + 1) % 4]));
+                }
+            EXPECT_LE(maxDiff, 12);
+        }
+    }
+    GetGraphicsCaps() = saved;
 }
 } // namespace
 
