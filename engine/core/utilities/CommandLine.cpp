@@ -12,7 +12,10 @@
 
 namespace
 {
+// The arguments are copied: callers (tests among them) may pass arrays that do not outlive the call.
 int s_Argc = 0;
+std::vector<std::string> s_ArgumentStore;
+std::vector<const char*> s_ArgumentPointers;
 const char* const* s_Argv = nullptr;
 bool s_BatchMode = false;
 bool s_Automated = false;
@@ -28,8 +31,20 @@ bool ArgumentMatches(const char* argument, const char* name)
 
 void InitCommandLine(int argc, const char* const* argv)
 {
-    s_Argc = argv != nullptr ? argc : 0;
-    s_Argv = argv;
+    // Copied into new storage before the old is dropped, so a caller may pass back our own array.
+    const int count = argv != nullptr && argc > 0 ? argc : 0;
+    std::vector<std::string> store;
+    store.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        store.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    std::vector<const char*> pointers;
+    pointers.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        pointers.push_back(argv[i] != nullptr ? store[static_cast<size_t>(i)].c_str() : nullptr);
+    s_ArgumentStore = std::move(store);
+    s_ArgumentPointers = std::move(pointers);
+    s_Argc = count;
+    s_Argv = s_ArgumentPointers.data();
     s_BatchMode = HasArgument("batchmode");
     s_Automated = HasArgument("automated");
     s_RunNativeTests = HasArgument("runNativeTests");
