@@ -33,6 +33,8 @@ struct FastPropertyName
     friend bool operator<(FastPropertyName a, FastPropertyName b) { return a.index < b.index; }
 
     // Serialized as "FastPropertyName" with one "name" string field; reading it registers the name.
+    static const char* GetTypeString() { return "FastPropertyName"; }
+    static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 

@@ -2,7 +2,9 @@
 
 #include <map>
 #include <mutex>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -68,5 +70,55 @@ int32_t GetKeywordCount()
 {
     std::lock_guard<std::mutex> lock(KeywordMutex());
     return (int32_t)KeywordMap().size();
+}
+} // namespace ShaderKeywords
+
+namespace ShaderKeywords
+{
+std::string GetKeywordName(int32_t index)
+{
+    std::lock_guard<std::mutex> lock(KeywordMutex());
+    for (const auto& [name, i] : KeywordMap())
+        if (i == index)
+            return name;
+    return std::string();
+}
+
+std::string ToString(const ShaderKeywordSet& set)
+{
+    std::vector<std::string> names;
+    {
+        std::lock_guard<std::mutex> lock(KeywordMutex());
+        // The map is ordered by name bytes already.
+        for (const auto& [name, i] : KeywordMap())
+            if (i >= 0 && i < kMaxShaderKeywords && set.IsEnabled(i))
+                names.push_back(name);
+    }
+    std::string text;
+    for (const std::string& n : names)
+    {
+        if (!text.empty())
+            text += ' ';
+        text += n;
+    }
+    return text;
+}
+
+ShaderKeywordSet ParseKeywordSet(std::string_view text)
+{
+    ShaderKeywordSet set;
+    size_t pos = 0;
+    while (pos < text.size())
+    {
+        const size_t end = std::min(text.find(' ', pos), text.size());
+        if (end > pos)
+        {
+            const int32_t k = GetKeywordIndex(text.substr(pos, end - pos));
+            if (k >= 0)
+                set.Enable(k);
+        }
+        pos = end + 1;
+    }
+    return set;
 }
 } // namespace ShaderKeywords

@@ -7,6 +7,17 @@
 namespace
 {
 std::atomic<ShaderTextParserFunc> g_Parser{nullptr};
+std::atomic<ShaderSourceBuilderFunc> g_Builder{nullptr};
+} // namespace
+
+void SetShaderSourceBuilder(ShaderSourceBuilderFunc builder)
+{
+    g_Builder.store(builder, std::memory_order_release);
+}
+
+ShaderSourceBuilderFunc GetShaderSourceBuilder()
+{
+    return g_Builder.load(std::memory_order_acquire);
 }
 
 void SetShaderTextParser(ShaderTextParserFunc parser)
