@@ -477,14 +477,8 @@ const Tintwork::ChannelAssignment* Material::SetPass(int32_t passIndex, GlobalSh
         return nullptr;
     if ((m_Shared->flags & SharedMaterialData::kStateDirty) != 0)
         ComputeHashes();
-    // The pass reads the shader the sheet was built from.
-    SharedMaterialData* record = m_Shared;
-    record->AddRef();
-    Shader* built = record->shader;
-    record->shader = shader;
-    const Tintwork::ChannelAssignment* result = record->ApplyPass(passIndex, subShader, state, true);
-    record->shader = built;
-    record->Release(kMemMaterial);
+    // The record answers for the shader it was built from, which is the material's current one.
+    const Tintwork::ChannelAssignment* result = m_Shared->ApplyPass(passIndex, subShader, state, true);
     return result;
 }
 
@@ -718,9 +712,10 @@ void CleanupMaterialClass()
 }
 } // namespace
 
+// The bases (named object, text asset, global game manager) are registered before, with the object model
+// and scripting classes.
 void RegisterShadersClassCallbacks()
 {
-    RegisterNamedObjectClassCallbacks();
     RegisterClassCallbacks(Material::kClassID, &Material::RegisterClassInfoStatic, nullptr, nullptr,
                            &CleanupMaterialClass);
     RegisterShaderClassCallbacks();

@@ -397,6 +397,5 @@ TORVO_IMPLEMENT_OBJECT_SERIALIZE(Shader)
 
 void RegisterShaderClassCallbacks()
 {
-    RegisterTextAssetClassCallbacks();
     RegisterClassCallbacks(Shader::kClassID, &Shader::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
 }

@@ -257,12 +257,15 @@ struct RecordEntry
 };
 
 // Writes an object file from its records, with the externals its objects' references need.
+// `pathName` is the name the persistent manager knows the file by, `fileName` its name in the folder.
 bool WriteRecordFile(const std::string& dataFolder, const std::string& pathName,
-                     const std::vector<RecordEntry>& entries)
+                     const std::vector<RecordEntry>& entries, std::string fileName = std::string())
 {
-    if (pathName == s_OmittedFile)
+    if (fileName.empty())
+        fileName = pathName;
+    if (fileName == s_OmittedFile)
     {
-        std::printf("  %s: left out\n", pathName.c_str());
+        std::printf("  %s: left out\n", fileName.c_str());
         return true;
     }
     PersistentManager& manager = GetPersistentManager();
@@ -277,7 +280,7 @@ bool WriteRecordFile(const std::string& dataFolder, const std::string& pathName,
             types[classID] = writer.AddType(classID, nullptr);
         dynamic_array<uint8_t> bytes;
         if (!entry.bytes.empty())
-            bytes.assign(entry.bytes.begin(), entry.bytes.end());
+            bytes.assign(entry.bytes.data(), entry.bytes.data() + entry.bytes.size());
         else
         {
             MemoryCacheWriter cache(bytes);
@@ -297,8 +300,8 @@ bool WriteRecordFile(const std::string& dataFolder, const std::string& pathName,
     for (const ExternalReference& external : manager.GetWrittenExternals())
         writer.AddExternal(external.pathName, guid, 0);
     manager.ClearWritingFile();
-    const bool written = WriteFile(dataFolder + "/" + pathName, writer.Write());
-    std::printf("  %s: %zu objects\n", pathName.c_str(), entries.size());
+    const bool written = WriteFile(dataFolder + "/" + fileName, writer.Write());
+    std::printf("  %s: %zu objects\n", fileName.c_str(), entries.size());
     return written;
 }
 
@@ -368,7 +371,7 @@ bool WriteBuiltinResources(const std::string& dataFolder)
     for (RecordEntry& entry : entries)
         if (MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(entry.object))
             behaviour->SetScript(PPtr<MonoScript>(scripts["GUISkin"]));
-    return WriteRecordFile(dataFolder, pathName, entries);
+    return WriteRecordFile(dataFolder, pathName, entries, "torvo default resources");
 }
 std::vector<RecordEntry> AssetRecords(const std::vector<ObjectFileEntry>& objects, std::vector<RecordEntry>& more)
 {

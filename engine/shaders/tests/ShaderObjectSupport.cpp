@@ -56,11 +56,34 @@ std::vector<uint8_t> TwoProgramBlob(const std::string& glsl)
         {shader_bake::MakeProgramRecord(4, {}, glsl), shader_bake::MakeProgramRecord(4, {}, glsl)});
 }
 
+std::vector<DamagedBlobCase> DamagedBlobCases()
+{
+    const std::vector<uint8_t> good = TwoProgramBlob(kColorGlsl);
+    const std::vector<uint8_t> compressed = shader_bake::CompressBlob(good);
+    std::vector<uint8_t> pastTheEnd = good;
+    pastTheEnd[12] = 0xF0;
+    pastTheEnd[13] = 0xFF;
+    std::vector<uint8_t> badTag = good;
+    badTag[20] ^= 0xFF; // record 0's version tag
+    const std::vector<uint8_t> truncated(compressed.begin(), compressed.begin() + (long)compressed.size() / 2);
+    return {
+        {"truncated LZ4",
+         shader_bake::WriteShaderRecordRaw("D", kDiffuseText, (uint32_t)good.size(), truncated, {}, true),
+         "Failed to find expected binary shader data"},
+        {"N = 0", shader_bake::WriteShaderRecord("D", kDiffuseText, shader_bake::MakeSubProgramBlob({}), {}, true),
+         "Failed to find expected binary shader data"},
+        {"offset past the end", shader_bake::WriteShaderRecord("D", kDiffuseText, pastTheEnd, {}, true),
+         "Failed to find expected binary shader data"},
+        {"bad tag", shader_bake::WriteShaderRecord("D", kDiffuseText, badTag, {}, true),
+         "Failed to load GpuProgram from binary shader data"},
+    };
+}
+
 Object* ReadObject(int32_t classID, const std::vector<uint8_t>& bytes)
 {
     Object* object = Object::CreateByClassId(classID, 0, kMemBaseObject, kRegisterNow);
     dynamic_array<uint8_t> data;
-    data.assign(bytes.begin(), bytes.end());
+    data.assign(bytes.data(), bytes.data() + bytes.size());
     MemoryCacheReader cache(data);
     StreamedBinaryReader reader(0, kMemDefault);
     reader.GetCachedReader().BeginReading(&cache, 0, data.size());

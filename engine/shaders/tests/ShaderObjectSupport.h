@@ -25,6 +25,16 @@ extern const char* const kColorGlsl;
 // The blob of records 0 and 1 both holding `glsl` (program type 4).
 std::vector<uint8_t> TwoProgramBlob(const std::string& glsl);
 
+// Shader records with damaged programs: truncated LZ4 data, no programs (N = 0), an offset past the end
+// and a bad record tag, each with the program loader's warning.
+struct DamagedBlobCase
+{
+    const char* name;
+    std::vector<uint8_t> record;
+    const char* warning;
+};
+std::vector<DamagedBlobCase> DamagedBlobCases();
+
 // Reads an object of `classID` from stream-form bytes, then runs its after-load step.
 Object* ReadObject(int32_t classID, const std::vector<uint8_t>& bytes);
 dynamic_array<uint8_t> WriteObject(Object& object);

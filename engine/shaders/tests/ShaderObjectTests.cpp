@@ -6,24 +6,49 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/programs/GpuProgram.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
+#include "engine/scripting/TextAsset.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
 #include "engine/shaders/ShaderRuntime.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
+#include "engine/shaders/ShaderSupportCaps.h"
 #include "engine/shaders/parser/ParseShader.h"
 #include "engine/shaders/tests/ShaderObjectSupport.h"
 
 TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
-    startup.registerClasses = [] { RegisterShadersClassCallbacks(); };
+    startup.registerClasses = []
+    {
+        RegisterNamedObjectClassCallbacks();
+        RegisterTextAssetClassCallbacks();
+        RegisterGameManagerClassCallbacks();
+        RegisterShadersClassCallbacks();
+    };
+    // Shaders parse and build their programs on the null device.
     startup.afterStart = []
     {
+        InstallGpuProgramServices();
         Tintwork::InstallShaderParser();
+        Tintwork::InitializeShaderRuntime();
+        Tintwork::InitializeShaderGlobalsOnce();
+        Tintwork::ClearShaderSupportCaps();
+        SetGfxDevice(CreateNullGfxDevice());
         return true;
+    };
+    startup.beforeStop = []
+    {
+        GfxDevice* device = &GetGfxDevice();
+        SetGfxDevice(nullptr);
+        delete device;
     };
     return startup;
 }
@@ -87,46 +112,17 @@ TEST(ShaderObjects, ABakedShaderParsesReleasesItsBlobAndWritesBackBaked)
     EXPECT_EQ(expected, std::vector<uint8_t>(written.begin(), written.end()));
 }
 
-// Damaged stored programs leave the shader on the error shader, with the loader's warning.
-TEST(ShaderBlobFallback, DamagedBlobsEndOnTheErrorShader)
+// Damaged stored programs: each is reported by the program loader (the draw then falls back to the error
+// shader, which MaterialDraws checks on the device).
+TEST(ShaderBlobFallback, DamagedBlobsAreReportedByTheLoader)
 {
-    const std::vector<uint8_t> good = TwoProgramBlob(kColorGlsl);
-    const std::vector<uint8_t> compressed = shader_bake::CompressBlob(good);
-    std::vector<uint8_t> noPrograms = shader_bake::MakeSubProgramBlob({});
-    std::vector<uint8_t> pastTheEnd = good;
-    pastTheEnd[12] = 0xF0;
-    pastTheEnd[13] = 0xFF;
-    std::vector<uint8_t> badTag = good;
-    badTag[20] ^= 0xFF; // record 0's version tag
-    struct Case
-    {
-        const char* name;
-        std::vector<uint8_t> record;
-        const char* warning;
-    } cases[] = {
-        {"truncated LZ4",
-         shader_bake::WriteShaderRecordRaw("D", kDiffuseText, (uint32_t)good.size(),
-                                           std::vector<uint8_t>(compressed.begin(), compressed.begin() + compressed.size() / 2),
-                                           {}, true),
-         "Failed to find expected binary shader data"},
-        {"N = 0", shader_bake::WriteShaderRecord("D", kDiffuseText, noPrograms, {}, true),
-         "Failed to find expected binary shader data"},
-        {"offset past the end", shader_bake::WriteShaderRecord("D", kDiffuseText, pastTheEnd, {}, true),
-         "Failed to find expected binary shader data"},
-        {"bad tag", shader_bake::WriteShaderRecord("D", kDiffuseText, badTag, {}, true),
-         "Failed to load GpuProgram from binary shader data"},
-    };
-    for (Case& c : cases)
+    for (DamagedBlobCase& c : DamagedBlobCases())
     {
         ShaderWorld world;
         objects_test::LogCapture log;
         Shader* shader = world.ReadShader(c.record);
-        Shader::ProcessPendingSupportChanges();
-        EXPECT_FALSE(shader->IsSupported()) << c.name;
-        EXPECT_EQ(Shader::GetDefaultParsedShader(), shader->GetParsedShader()) << c.name;
-        EXPECT_NE(nullptr, shader->GetParsedShader()) << c.name;
+        EXPECT_TRUE(shader->GetSubProgramBlob().empty()) << c.name;
         EXPECT_GE(log.Count(c.warning), 1u) << c.name;
-        EXPECT_EQ(1, shader->GetPassCount()) << c.name << ": the error shader's pass";
     }
 }
 
@@ -326,5 +322,53 @@ TEST_F(MaterialWorld, AMaterialWithoutShaderBuildsFromTheErrorShader)
     GlobalShaderState state;
     EXPECT_EQ(nullptr, material->SetPass(3, state));
     EXPECT_EQ(1u, log.Count("Trying to access pass 3, but material '' subshader (0) has only 1 valid passes."));
+}
+// The fuzz targets' starting corpora: the bake helpers' records (good and damaged) and the records the
+// material and ScriptMapper writers make.
+TEST(ShaderRecordCorpus, KeptCorpusIsWhatTheWritersMake)
+{
+    const std::vector<uint8_t> good = TwoProgramBlob(kColorGlsl);
+    const std::vector<uint8_t> compressed = shader_bake::CompressBlob(good);
+    std::vector<uint8_t> pastTheEnd = good;
+    pastTheEnd[12] = 0xF0;
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> shaders = {
+        {"diffuse", shader_bake::WriteShaderRecord("Diffuse", kDiffuseText, good, {{0, 7}}, true)},
+        {"error", shader_bake::WriteShaderRecord("Error", kErrorText, TwoProgramBlob(kErrorGlsl), {}, true)},
+        {"truncated", shader_bake::WriteShaderRecordRaw("D", kDiffuseText, (uint32_t)good.size(),
+                                                        std::vector<uint8_t>(compressed.begin(), compressed.begin() + 8), {}, true)},
+        {"no-programs", shader_bake::WriteShaderRecord("D", kDiffuseText, shader_bake::MakeSubProgramBlob({}), {}, true)},
+        {"past-the-end", shader_bake::WriteShaderRecord("D", kDiffuseText, pastTheEnd, {}, true)},
+    };
+    for (const auto& [name, entry] : shaders)
+        KeepCorpusEntry("TORVO_WRITE_SHADER_BLOB_CORPUS", KeptCorpusFolder(__FILE__, 3, "shader_blob"), name, entry);
+
+    ShaderWorld world;
+    Shader* diffuse = world.ReadShader(shaders[0].second);
+    Material* material = Material::CreateMaterial(diffuse, 0);
+    world.objects.push_back(material);
+    material->EnableKeyword("FUZZ_ON");
+    material->SetTag("RenderType", "Opaque");
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")] = TorvoTexEnv();
+    ScriptMapper* mapper =
+        static_cast<ScriptMapper*>(Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
+    world.objects.push_back(mapper);
+    mapper->AddShader(PPtr<Shader>(diffuse), "Legacy Shaders/Diffuse");
+    const auto withMode = [](uint8_t mode, const dynamic_array<uint8_t>& bytes)
+    {
+        std::vector<uint8_t> entry{mode};
+        entry.insert(entry.end(), bytes.begin(), bytes.end());
+        return entry;
+    };
+    // Instance IDs are part of the records: only the first entries of a fresh run are stable, so the
+    // references are cleared first.
+    material->SetShader(nullptr);
+    KeepCorpusEntry("TORVO_WRITE_MATERIAL_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "material_records"),
+                    "material", withMode(0, WriteObject(*material)));
+    ScriptMapper* empty =
+        static_cast<ScriptMapper*>(Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
+    world.objects.push_back(empty);
+    empty->AddShader(PPtr<Shader>::FromInstanceID(2), "Legacy Shaders/Diffuse");
+    KeepCorpusEntry("TORVO_WRITE_MATERIAL_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "material_records"),
+                    "scriptmapper", withMode(1, WriteObject(*empty)));
 }
 } // namespace
