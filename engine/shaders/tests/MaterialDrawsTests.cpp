@@ -1,6 +1,6 @@
 // A material drawn on the OpenGL ES device (software rasteriser): baked shaders read from their stored
-// records, found through the ScriptMapper, a material's colour applied with SetPass and an immediate-mode
-// triangle over a 64 x 64 target, compared with a stored PNG; then the same colour in linear space into an
+// records, found through the ScriptMapper, a material's colour applied with SetPass and one triangle over
+// a 64 x 64 target, compared with a stored PNG; then the same colour in linear space into an
 // sRGB target.
 #include <gtest/gtest.h>
 
@@ -51,14 +51,27 @@ Target MakeTarget(GfxDeviceGLES& device, uint32_t flags)
     return t;
 }
 
-// One triangle that covers the whole target.
+// One triangle that covers the whole target, from a vertex buffer of positions.
 void DrawCoveringTriangle(GfxDevice& device)
 {
-    device.ImmediateBegin(kPrimitiveTriangles, nullptr);
-    device.ImmediateVertex(-1.0f, -1.0f, 0.5f);
-    device.ImmediateVertex(3.0f, -1.0f, 0.5f);
-    device.ImmediateVertex(-1.0f, 3.0f, 0.5f);
-    device.ImmediateEnd();
+    const float positions[9] = {-1.0f, -1.0f, 0.5f, 3.0f, -1.0f, 0.5f, -1.0f, 3.0f, 0.5f};
+    const uint16_t indices[3] = {0, 1, 2};
+    VertexBuffer* vertices = device.CreateVertexBuffer();
+    IndexBuffer* index = device.CreateIndexBuffer();
+    device.UpdateBuffer(vertices, 0, 0, sizeof(positions), positions, 0);
+    device.UpdateBuffer(index, 0, 0, sizeof(indices), indices, 0);
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    VertexStreamSource stream;
+    stream.buffer = vertices;
+    stream.stride = sizeof(float) * 3;
+    DrawRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 3;
+    range.vertexCount = 3;
+    device.DrawBuffers(index, &stream, 1, &range, 1, device.GetVertexDeclaration(layout), ShaderChannelsRecord());
+    device.DeleteBuffer(vertices);
+    device.DeleteBuffer(index);
 }
 
 imagediff::Image Readback(GfxDeviceGLES& device, const Target& target)
@@ -159,7 +172,8 @@ TEST(MaterialDrawsItsColor, SetPassDrawsTheMaterialColour)
         ASSERT_NE(nullptr, linear->SetPass(0, GetGlobalShaderState()));
         DrawCoveringTriangle(device);
         device.SetSRGBWrite(false);
-        ExpectCentre(Readback(device, srgb), 128, 64, 255);
+        // What the target stores is read back through the device's sRGB decode: the linear value.
+        ExpectCentre(Readback(device, srgb), 55, 13, 255);
         world.host.SetLinearColorSpace(false);
 
         // The error shader draws its own colour for a material without a shader.

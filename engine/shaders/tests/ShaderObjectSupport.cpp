@@ -11,7 +11,7 @@
 namespace shader_objects_test
 {
 const char* const kErrorText = R"(Shader "Hidden/InternalErrorShader" {
-SubShader { Pass {
+SubShader { Pass { Cull Off ZWrite Off
   Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
   Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
 })";
