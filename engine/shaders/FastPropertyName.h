@@ -27,7 +27,10 @@ struct FastPropertyName
     void Init(const char* name);
     const char* GetName() const;
     bool IsValid() const { return index != kFastPropertyNameUninitialized; }
-    bool IsBuiltin() const { return index != kFastPropertyNameUninitialized && (index & kShaderPropKindMask) != 0; }
+    bool IsBuiltin() const
+    {
+        return index != kFastPropertyNameUninitialized && (index & kShaderPropKindMask) != 0;
+    }
 
     friend bool operator==(FastPropertyName a, FastPropertyName b) { return a.index == b.index; }
     friend bool operator<(FastPropertyName a, FastPropertyName b) { return a.index < b.index; }

@@ -123,7 +123,8 @@ SharedMaterialData::SharedMaterialData(const SharedMaterialData& other)
 }
 
 const Tintwork::ChannelAssignment* SharedMaterialData::ApplyPass(int32_t passIndex, int32_t subShader,
-                                                                 GlobalShaderState& state, bool addKeywords) const
+                                                                 GlobalShaderState& state,
+                                                                 bool addKeywords) const
 {
     if (shader == nullptr || !IsGfxDevice())
         return nullptr;
@@ -222,7 +223,8 @@ void Material::Reset()
 
 Material* Material::CreateEmpty()
 {
-    Material* material = static_cast<Material*>(Object::CreateByClassId(kClassID, 0, kMemBaseObject, kRegisterNow));
+    Material* material =
+        static_cast<Material*>(Object::CreateByClassId(kClassID, 0, kMemBaseObject, kRegisterNow));
     if (material == nullptr)
         return nullptr;
     material->Reset();
@@ -263,7 +265,8 @@ void Material::ApplyShaderChange()
 
 void Material::EnsureBuilt()
 {
-    if (m_Shared == nullptr || (m_Shared->flags & SharedMaterialData::kBuilt) == 0 || m_Shared->shader == nullptr)
+    if (m_Shared == nullptr || (m_Shared->flags & SharedMaterialData::kBuilt) == 0 ||
+        m_Shared->shader == nullptr)
         BuildProperties();
 }
 
@@ -292,7 +295,8 @@ void Material::BuildProperties()
 bool Material::AddMissingSavedProperties(const ShaderPropertySheet& defaults)
 {
     bool added = false;
-    for (int32_t i = defaults.GetKindStart(kShaderPropFloat); i < defaults.GetKindStart(kShaderPropFloat + 1); ++i)
+    for (int32_t i = defaults.GetKindStart(kShaderPropFloat); i < defaults.GetKindStart(kShaderPropFloat + 1);
+         ++i)
     {
         const FastPropertyName name = defaults.GetName(i);
         float value = 0;
@@ -302,11 +306,12 @@ bool Material::AddMissingSavedProperties(const ShaderPropertySheet& defaults)
             added = true;
         }
     }
-    for (int32_t i = defaults.GetKindStart(kShaderPropVector); i < defaults.GetKindStart(kShaderPropVector + 1);
-         ++i)
+    for (int32_t i = defaults.GetKindStart(kShaderPropVector);
+         i < defaults.GetKindStart(kShaderPropVector + 1); ++i)
     {
         const FastPropertyName name = defaults.GetName(i);
-        if ((defaults.GetDescriptor(i) & kShaderPropFlagAuxiliary) != 0 || m_SavedProperties.m_Colors.count(name))
+        if ((defaults.GetDescriptor(i) & kShaderPropFlagAuxiliary) != 0 ||
+            m_SavedProperties.m_Colors.count(name))
             continue;
         float v[4];
         if (defaults.GetVector(name, v))
@@ -315,8 +320,8 @@ bool Material::AddMissingSavedProperties(const ShaderPropertySheet& defaults)
             added = true;
         }
     }
-    for (int32_t i = defaults.GetKindStart(kShaderPropTexture); i < defaults.GetKindStart(kShaderPropTexture + 1);
-         ++i)
+    for (int32_t i = defaults.GetKindStart(kShaderPropTexture);
+         i < defaults.GetKindStart(kShaderPropTexture + 1); ++i)
     {
         const FastPropertyName name = defaults.GetName(i);
         if (m_SavedProperties.m_TexEnvs.count(name) == 0)
@@ -432,7 +437,8 @@ void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
         const int32_t i = m_Shared->properties.FindProperty(kShaderPropTexture, name);
         const auto* current =
             i >= 0 ? static_cast<const ShaderSheetTextureValue*>(m_Shared->properties.GetValue(i)) : nullptr;
-        m_Shared->properties.SetTexture(name, (uint32_t)textureInstanceID, current != nullptr ? current->dimension : 2,
+        m_Shared->properties.SetTexture(name, (uint32_t)textureInstanceID,
+                                        current != nullptr ? current->dimension : 2,
                                         current != nullptr ? current->defaultTextureName : -1);
     }
     OnPropertyChanged(name);
@@ -458,18 +464,21 @@ int32_t Material::GetRenderQueue() const
     return shader != nullptr ? shader->GetRenderQueue() : 2000;
 }
 
-const Tintwork::ChannelAssignment* Material::SetPass(int32_t passIndex, GlobalShaderState& state, int32_t subShader)
+const Tintwork::ChannelAssignment* Material::SetPass(int32_t passIndex, GlobalShaderState& state,
+                                                     int32_t subShader)
 {
     Shader* shader = GetShader();
     Tintwork::RuntimeShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
     const int32_t subShaders = parsed != nullptr ? parsed->GetSubShaderCount() : 0;
-    const int32_t passes = subShader >= 0 && subShader < subShaders ? parsed->GetSubShader(subShader).GetPassCount() : 0;
+    const int32_t passes =
+        subShader >= 0 && subShader < subShaders ? parsed->GetSubShader(subShader).GetPassCount() : 0;
     if (passIndex < 0 || passIndex >= passes)
     {
-        TORVO_ERROR_OBJ(Format("Trying to access pass %d, but material '%s' subshader (%d) has only %d valid passes.",
-                               passIndex, GetName(), subShader, passes)
-                            .c_str(),
-                        GetInstanceID());
+        TORVO_ERROR_OBJ(
+            Format("Trying to access pass %d, but material '%s' subshader (%d) has only %d valid passes.",
+                   passIndex, GetName(), subShader, passes)
+                .c_str(),
+            GetInstanceID());
         return nullptr;
     }
     EnsureBuilt();
@@ -500,11 +509,13 @@ void Material::ComputeHashes()
     GlobalShaderState& global = GetGlobalShaderState();
     int32_t passIndex = 0;
     if (Tintwork::Pass* caster = shader->GetShadowCasterPass(passIndex); caster != nullptr && IsGfxDevice())
-        m_Shared->shadowCasterHash = Tintwork::ComputeShadowCasterHash(*caster, m_Shared->keywords, &m_Shared->properties,
-                                                                       &global.properties, GetGfxDevice());
-    m_Shared->stateKey = Tintwork::ComputeStateKey(parsed->statePropertyNames, &m_Shared->properties, &global.properties);
+        m_Shared->shadowCasterHash = Tintwork::ComputeShadowCasterHash(
+            *caster, m_Shared->keywords, &m_Shared->properties, &global.properties, GetGfxDevice());
+    m_Shared->stateKey =
+        Tintwork::ComputeStateKey(parsed->statePropertyNames, &m_Shared->properties, &global.properties);
     if (IsGfxDevice())
-        parsed->EnsureStateEntries(m_Shared->stateKey, &m_Shared->properties, &global.properties, GetGfxDevice());
+        parsed->EnsureStateEntries(m_Shared->stateKey, &m_Shared->properties, &global.properties,
+                                   GetGfxDevice());
 }
 
 void Material::EnableKeyword(const std::string& name)
@@ -661,7 +672,8 @@ template <class TransferFunction> void Material::Transfer(TransferFunction& tran
         {
             // A saved material lists every property its shader declares.
             if (m_Shared == nullptr || (m_Shared->flags & SharedMaterialData::kBuilt) == 0)
-                if (Shader* shader = ResolveShader(); shader != nullptr && shader->GetParsedShader() != nullptr &&
+                if (Shader* shader = ResolveShader(); shader != nullptr &&
+                                                      shader->GetParsedShader() != nullptr &&
                                                       shader->GetParsedShader()->defaultProperties != nullptr)
                     AddMissingSavedProperties(*shader->GetParsedShader()->defaultProperties);
         }

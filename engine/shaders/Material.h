@@ -85,8 +85,8 @@ public:
     // Applies pass `passIndex` of `subShader` of the record's shader with the record's sheet and state
     // key; with `addKeywords` the record's keywords join the global ones for the draw. Null when the pass
     // does not exist.
-    const Tintwork::ChannelAssignment* ApplyPass(int32_t passIndex, int32_t subShader, GlobalShaderState& state,
-                                                 bool addKeywords) const;
+    const Tintwork::ChannelAssignment* ApplyPass(int32_t passIndex, int32_t subShader,
+                                                 GlobalShaderState& state, bool addKeywords) const;
 
     Shader* shader = nullptr;
     ShaderPropertySheet properties;
@@ -130,7 +130,8 @@ public:
 
     // Applies pass `passIndex` of sub-shader `subShader`; null (with an error) for a pass or sub-shader
     // out of range.
-    const Tintwork::ChannelAssignment* SetPass(int32_t passIndex, GlobalShaderState& state, int32_t subShader = 0);
+    const Tintwork::ChannelAssignment* SetPass(int32_t passIndex, GlobalShaderState& state,
+                                               int32_t subShader = 0);
     int32_t GetPassCount() const;
     int32_t GetRenderQueue() const;
     void SetRenderQueue(int32_t queue) { m_CustomRenderQueue = queue; }
@@ -165,7 +166,10 @@ public:
     void ClearPropertySheet();
 
     TorvoPropertySheet& GetSavedProperties() { return m_SavedProperties; }
-    const ShaderPropertySheet* GetBuiltSheet() const { return m_Shared != nullptr ? &m_Shared->properties : nullptr; }
+    const ShaderPropertySheet* GetBuiltSheet() const
+    {
+        return m_Shared != nullptr ? &m_Shared->properties : nullptr;
+    }
     const SharedMaterialData* PeekSharedData() const { return m_Shared; }
     uint32_t m_LightmapFlags = 5;
 

@@ -370,7 +370,8 @@ template <class TransferFunction> void Shader::Transfer(TransferFunction& transf
         {
             if (!compressed.empty() && decompressedSize != 0)
             {
-                m_DamagedBlob = !DecompressShaderBlob(compressed.data(), compressed.size(), decompressedSize, m_Blob);
+                m_DamagedBlob =
+                    !DecompressShaderBlob(compressed.data(), compressed.size(), decompressedSize, m_Blob);
                 if (m_DamagedBlob)
                     TORVO_WARNING_OBJ(Format("The compiled programs of shader '%s' are damaged (%u bytes "
                                              "compressed, %u stored as decompressed) and were dropped",

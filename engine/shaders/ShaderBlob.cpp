@@ -10,7 +10,8 @@ bool DecompressShaderBlob(const uint8_t* compressed, size_t compressedSize, uint
     out.clear();
     if (compressed == nullptr || compressedSize == 0 || decompressedSize == 0)
         return false;
-    if (decompressedSize > kMaxShaderBlobSize || decompressedSize > kMaxShaderBlobRatio * (uint64_t)compressedSize)
+    if (decompressedSize > kMaxShaderBlobSize ||
+        decompressedSize > kMaxShaderBlobRatio * (uint64_t)compressedSize)
         return false;
     IDecompressor* decompressor = CreateDecompressor(3, kMemShader);
     if (decompressor == nullptr)

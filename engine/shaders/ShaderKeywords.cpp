@@ -1,8 +1,8 @@
 #include "engine/shaders/ShaderKeywords.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,8 +20,8 @@ std::mutex& KeywordMutex()
 
 // The light and shadow keywords come first, at fixed positions 0 to 7: the shadow mask 0xE0 of the
 // first word depends on SHADOWS_DEPTH, SHADOWS_SCREEN and SHADOWS_CUBE being 5, 6 and 7.
-constexpr const char* kBuiltinKeywords[] = {"SPOT",           "DIRECTIONAL",   "DIRECTIONAL_COOKIE",
-                                            "POINT",          "POINT_COOKIE",  "SHADOWS_DEPTH",
+constexpr const char* kBuiltinKeywords[] = {"SPOT",           "DIRECTIONAL",  "DIRECTIONAL_COOKIE",
+                                            "POINT",          "POINT_COOKIE", "SHADOWS_DEPTH",
                                             "SHADOWS_SCREEN", "SHADOWS_CUBE"};
 
 std::map<std::string, int32_t, std::less<>>& KeywordMap()

@@ -15,7 +15,8 @@ public:
 
     bool FindShader(const std::string& name, std::vector<int32_t>& dependencies, bool useDependencyList,
                     Tintwork::RuntimeShader*& outRuntime) override;
-    bool GetSubProgramBlob(int32_t shaderID, uint32_t index, const uint8_t*& outData, size_t& outSize) override;
+    bool GetSubProgramBlob(int32_t shaderID, uint32_t index, const uint8_t*& outData,
+                           size_t& outSize) override;
     std::string GetShaderName(int32_t shaderID) override;
     bool IsShaderPersistent(int32_t shaderID) override;
     void ReportShaderWithUnsupportedPrograms(int32_t shaderID) override;

@@ -30,7 +30,8 @@ ShaderTextParserFunc GetShaderTextParser()
     return g_Parser.load(std::memory_order_acquire);
 }
 
-Tintwork::ParserShader* ParseShaderText(const char* text, size_t length, int32_t rendererKind, ShaderErrors& errors)
+Tintwork::ParserShader* ParseShaderText(const char* text, size_t length, int32_t rendererKind,
+                                        ShaderErrors& errors)
 {
     if (length >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB &&
         (unsigned char)text[2] == 0xBF)

@@ -74,15 +74,16 @@ int32_t ShaderPropertySheet::FindProperty(uint32_t kind, FastPropertyName name) 
     return -1;
 }
 
-int32_t ShaderPropertySheet::SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words, size_t count,
-                                      uint32_t flags, uint32_t arraySize)
+int32_t ShaderPropertySheet::SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words,
+                                      size_t count, uint32_t flags, uint32_t arraySize)
 {
     const int32_t found = FindProperty(kind, name);
     if (found >= 0)
     {
         const uint32_t descriptor = m_Descriptors[(size_t)found];
         const uint32_t offset = DescriptorOffset(descriptor) / 4;
-        const size_t stored = (size_t)DescriptorArraySize(descriptor) * (count / std::max<uint32_t>(arraySize, 1));
+        const size_t stored =
+            (size_t)DescriptorArraySize(descriptor) * (count / std::max<uint32_t>(arraySize, 1));
         if (count <= stored && (size_t)offset + count <= m_Values.size())
         {
             std::memcpy(&m_Values[offset], words, count * 4);
@@ -93,12 +94,14 @@ int32_t ShaderPropertySheet::SetWords(uint32_t kind, FastPropertyName name, cons
     const size_t byteOffset = m_Values.size() * 4;
     if (byteOffset > kShaderPropMaxOffset)
     {
-        TORVO_WARNING(Format("Shader property sheet is full: property '%s' was not set", name.GetName()).c_str());
+        TORVO_WARNING(
+            Format("Shader property sheet is full: property '%s' was not set", name.GetName()).c_str());
         return -1;
     }
     m_Values.insert(m_Values.end(), words, words + count);
     const uint32_t descriptor = (uint32_t)byteOffset | ((arraySize & 0x3FFu) << 20) |
-                                (found >= 0 ? (m_Descriptors[(size_t)found] & kShaderPropFlagMask) : 0) | flags;
+                                (found >= 0 ? (m_Descriptors[(size_t)found] & kShaderPropFlagMask) : 0) |
+                                flags;
     if (found >= 0)
     {
         m_Descriptors[(size_t)found] = descriptor;

@@ -196,8 +196,8 @@ RuntimeShader* BuildFromSource(const char* text, size_t length, std::vector<int3
                                int32_t shaderID)
 {
     ParserShader* tree = nullptr;
-    RuntimeShader* shader = CreateShaderFromSource(text, length, dependencies, useDependencyList, &tree, errors,
-                                                   rendererKind, shaderID);
+    RuntimeShader* shader = CreateShaderFromSource(text, length, dependencies, useDependencyList, &tree,
+                                                   errors, rendererKind, shaderID);
     delete tree;
     return shader;
 }

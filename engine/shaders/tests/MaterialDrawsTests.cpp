@@ -69,7 +69,8 @@ void DrawCoveringTriangle(GfxDevice& device)
     range.topology = kPrimitiveTriangles;
     range.indexCount = 3;
     range.vertexCount = 3;
-    device.DrawBuffers(index, &stream, 1, &range, 1, device.GetVertexDeclaration(layout), ShaderChannelsRecord());
+    device.DrawBuffers(index, &stream, 1, &range, 1, device.GetVertexDeclaration(layout),
+                       ShaderChannelsRecord());
     device.DeleteBuffer(vertices);
     device.DeleteBuffer(index);
 }
@@ -83,7 +84,8 @@ imagediff::Image Readback(GfxDeviceGLES& device, const Target& target)
     image.width = image.height = kSize;
     image.rgba.resize(pixels.size());
     for (int32_t y = 0; y < kSize; ++y)
-        std::memcpy(&image.rgba[(size_t)y * kSize * 4], &pixels[(size_t)(kSize - 1 - y) * kSize * 4], (size_t)kSize * 4);
+        std::memcpy(&image.rgba[(size_t)y * kSize * 4], &pixels[(size_t)(kSize - 1 - y) * kSize * 4],
+                    (size_t)kSize * 4);
     return image;
 }
 
@@ -135,8 +137,8 @@ TEST(MaterialDrawsItsColor, SetPassDrawsTheMaterialColour)
         ShaderWorld world;
         ASSERT_NE(nullptr, world.errorShader);
         EXPECT_TRUE(Shader::GetDefaultParsedShader() != nullptr);
-        Shader* diffuse = world.ReadShader(
-            shader_bake::WriteShaderRecord("Diffuse.shader", kDiffuseText, TwoProgramBlob(kColorGlsl), {}, true));
+        Shader* diffuse = world.ReadShader(shader_bake::WriteShaderRecord(
+            "Diffuse.shader", kDiffuseText, TwoProgramBlob(kColorGlsl), {}, true));
         ASSERT_TRUE(diffuse->IsSupported());
 
         ScriptMapper* mapper = static_cast<ScriptMapper*>(
@@ -165,7 +167,8 @@ TEST(MaterialDrawsItsColor, SetPassDrawsTheMaterialColour)
         linear->SetColor(FastPropertyName("_Color"), color);
         const ShaderPropertySheet* sheet = linear->GetBuiltSheet();
         float stored[4];
-        std::memcpy(stored, sheet->GetValue(sheet->FindProperty(kShaderPropVector, FastPropertyName("_Color"))), 16);
+        std::memcpy(stored,
+                    sheet->GetValue(sheet->FindProperty(kShaderPropVector, FastPropertyName("_Color"))), 16);
         EXPECT_NEAR(0.2140f, stored[0], 1e-4);
         Target srgb = MakeTarget(device, kSurfaceCreateSRGB);
         device.SetSRGBWrite(true);

@@ -65,12 +65,14 @@ std::vector<DamagedBlobCase> DamagedBlobCases()
     pastTheEnd[13] = 0xFF;
     std::vector<uint8_t> badTag = good;
     badTag[20] ^= 0xFF; // record 0's version tag
-    const std::vector<uint8_t> truncated(compressed.begin(), compressed.begin() + (long)compressed.size() / 2);
+    const std::vector<uint8_t> truncated(compressed.begin(),
+                                         compressed.begin() + (long)compressed.size() / 2);
     return {
         {"truncated LZ4",
          shader_bake::WriteShaderRecordRaw("D", kDiffuseText, (uint32_t)good.size(), truncated, {}, true),
          "Failed to find expected binary shader data"},
-        {"N = 0", shader_bake::WriteShaderRecord("D", kDiffuseText, shader_bake::MakeSubProgramBlob({}), {}, true),
+        {"N = 0",
+         shader_bake::WriteShaderRecord("D", kDiffuseText, shader_bake::MakeSubProgramBlob({}), {}, true),
          "Failed to find expected binary shader data"},
         {"offset past the end", shader_bake::WriteShaderRecord("D", kDiffuseText, pastTheEnd, {}, true),
          "Failed to find expected binary shader data"},
@@ -110,7 +112,7 @@ ShaderWorld* s_World = nullptr;
 Shader* LoadError(const char* name)
 {
     return s_World != nullptr && std::string(name) == "Internal-ErrorShader.shader" ? s_World->errorShader
-                                                                                     : nullptr;
+                                                                                    : nullptr;
 }
 } // namespace
 
@@ -118,8 +120,8 @@ ShaderWorld::ShaderWorld()
 {
     s_World = this;
     Tintwork::SetShaderHost(&host);
-    errorShader = ReadShader(
-        shader_bake::WriteShaderRecord("Internal-ErrorShader.shader", kErrorText, TwoProgramBlob(kErrorGlsl), {}));
+    errorShader = ReadShader(shader_bake::WriteShaderRecord("Internal-ErrorShader.shader", kErrorText,
+                                                            TwoProgramBlob(kErrorGlsl), {}));
     Shader::SetBuiltinShaderLoader(&LoadError);
     Shader::GetErrorShader();
 }

@@ -11,8 +11,8 @@
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/KeptCorpus.h"
-#include "engine/scripting/TextAsset.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
@@ -98,8 +98,8 @@ TEST(ShaderObjects, ABakedShaderParsesReleasesItsBlobAndWritesBackBaked)
     ShaderWorld world;
     ASSERT_NE(nullptr, world.errorShader);
     ASSERT_NE(nullptr, Shader::GetDefaultParsedShader());
-    Shader* shader = world.ReadShader(
-        shader_bake::WriteShaderRecord("Diffuse.shader", kDiffuseText, TwoProgramBlob(kColorGlsl), {}, false));
+    Shader* shader = world.ReadShader(shader_bake::WriteShaderRecord("Diffuse.shader", kDiffuseText,
+                                                                     TwoProgramBlob(kColorGlsl), {}, false));
     EXPECT_TRUE(shader->IsSupported());
     EXPECT_STREQ("Legacy Shaders/Diffuse", shader->GetName());
     EXPECT_TRUE(shader->GetSubProgramBlob().empty()) << "the parse consumes the programs";
@@ -108,7 +108,8 @@ TEST(ShaderObjects, ABakedShaderParsesReleasesItsBlobAndWritesBackBaked)
 
     // Written again: no blob, the same dependencies, baked.
     const dynamic_array<uint8_t> written = WriteObject(*shader);
-    const std::vector<uint8_t> expected = shader_bake::WriteShaderRecordRaw("Diffuse.shader", kDiffuseText, 0, {}, {}, true);
+    const std::vector<uint8_t> expected =
+        shader_bake::WriteShaderRecordRaw("Diffuse.shader", kDiffuseText, 0, {}, {}, true);
     EXPECT_EQ(expected, std::vector<uint8_t>(written.begin(), written.end()));
 }
 
@@ -130,8 +131,9 @@ TEST(ShaderObjects, WithoutAnErrorShaderAFailedShaderAnswersNeutrally)
 {
     ShaderObjectHost host;
     Tintwork::SetShaderHost(&host);
-    Shader* shader = static_cast<Shader*>(ReadObject(
-        Shader::kClassID, shader_bake::WriteShaderRecord("X", "Shader \"X\" { SubShader { Pass {", {}, {}, true)));
+    Shader* shader = static_cast<Shader*>(
+        ReadObject(Shader::kClassID,
+                   shader_bake::WriteShaderRecord("X", "Shader \"X\" { SubShader { Pass {", {}, {}, true)));
     EXPECT_EQ(nullptr, shader->GetParsedShader());
     EXPECT_FALSE(shader->IsSupported());
     EXPECT_EQ(0, shader->GetPassCount());
@@ -148,11 +150,13 @@ TEST(ShaderObjects, WithoutAnErrorShaderAFailedShaderAnswersNeutrally)
 TEST(ScriptMapper, FindsByNameOldNameAndPrefersUnhiddenShaders)
 {
     ShaderWorld world;
-    ScriptMapper* mapper =
-        static_cast<ScriptMapper*>(Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(
+        Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
     world.objects.push_back(mapper);
-    Shader* hidden = world.ReadShader(shader_bake::WriteShaderRecord("A", kDiffuseText, TwoProgramBlob(kColorGlsl), {}));
-    Shader* visible = world.ReadShader(shader_bake::WriteShaderRecord("B", kDiffuseText, TwoProgramBlob(kColorGlsl), {}));
+    Shader* hidden =
+        world.ReadShader(shader_bake::WriteShaderRecord("A", kDiffuseText, TwoProgramBlob(kColorGlsl), {}));
+    Shader* visible =
+        world.ReadShader(shader_bake::WriteShaderRecord("B", kDiffuseText, TwoProgramBlob(kColorGlsl), {}));
     hidden->SetHideFlags(61);
     mapper->AddShader(PPtr<Shader>(hidden), "Legacy Shaders/Diffuse");
     EXPECT_EQ(hidden, mapper->FindShader("Legacy Shaders/Diffuse")) << "hidden, but the only one";
@@ -203,7 +207,8 @@ TEST_F(MaterialWorld, MaterialSharedDataAHeldRecordKeepsTheOldColour)
     float c[4];
     material->GetColor(color, c);
     EXPECT_EQ(1.0f, c[0]) << "the shader's default";
-    EXPECT_EQ(1u, material->GetSavedProperties().m_Colors.count(color)) << "defaults join the saved properties";
+    EXPECT_EQ(1u, material->GetSavedProperties().m_Colors.count(color))
+        << "defaults join the saved properties";
 
     SharedMaterialData* held = material->AcquireSharedData();
     const float red[4] = {1, 0, 0, 1};
@@ -271,9 +276,24 @@ TEST_F(MaterialWorld, MaterialSharedDataKeywordsTagsAndSavedPropertiesRoundTrip)
     // The golden record: name, shader (stream form without file references: the instance ID), keywords,
     // lightmap flags 5, queue, one tag, then the maps sorted by name bytes.
     std::vector<uint8_t> golden;
-    auto u32 = [&](uint32_t v) { for (int k = 0; k < 4; ++k) golden.push_back((uint8_t)(v >> (8 * k))); };
-    auto str = [&](const std::string& s) { u32((uint32_t)s.size()); golden.insert(golden.end(), s.begin(), s.end()); while (golden.size() % 4) golden.push_back(0); };
-    auto f32 = [&](float f) { uint32_t v; std::memcpy(&v, &f, 4); u32(v); };
+    auto u32 = [&](uint32_t v)
+    {
+        for (int k = 0; k < 4; ++k)
+            golden.push_back((uint8_t)(v >> (8 * k)));
+    };
+    auto str = [&](const std::string& s)
+    {
+        u32((uint32_t)s.size());
+        golden.insert(golden.end(), s.begin(), s.end());
+        while (golden.size() % 4)
+            golden.push_back(0);
+    };
+    auto f32 = [&](float f)
+    {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        u32(v);
+    };
     str("Round");
     u32((uint32_t)diffuse->GetInstanceID());
     u32(0);
@@ -288,8 +308,13 @@ TEST_F(MaterialWorld, MaterialSharedDataKeywordsTagsAndSavedPropertiesRoundTrip)
     for (const char* tex : {"_AlphaTex", "_MainTex"})
     {
         str(tex);
-        u32(0); u32(0); u32(0);
-        f32(1); f32(1); f32(0); f32(0);
+        u32(0);
+        u32(0);
+        u32(0);
+        f32(1);
+        f32(1);
+        f32(0);
+        f32(0);
     }
     u32(2);
     str("_Alpha");
@@ -298,7 +323,10 @@ TEST_F(MaterialWorld, MaterialSharedDataKeywordsTagsAndSavedPropertiesRoundTrip)
     f32(0.5f);
     u32(1);
     str("_Color");
-    f32(1); f32(1); f32(1); f32(1);
+    f32(1);
+    f32(1);
+    f32(1);
+    f32(1);
     EXPECT_EQ(golden, actual);
 
     Material* read = static_cast<Material*>(ReadObject(Material::kClassID, actual));
@@ -321,7 +349,8 @@ TEST_F(MaterialWorld, AMaterialWithoutShaderBuildsFromTheErrorShader)
     objects_test::LogCapture log;
     GlobalShaderState state;
     EXPECT_EQ(nullptr, material->SetPass(3, state));
-    EXPECT_EQ(1u, log.Count("Trying to access pass 3, but material '' subshader (0) has only 1 valid passes."));
+    EXPECT_EQ(1u,
+              log.Count("Trying to access pass 3, but material '' subshader (0) has only 1 valid passes."));
 }
 // The fuzz targets' starting corpora: the bake helpers' records (good and damaged) and the records the
 // material and ScriptMapper writers make.
@@ -334,13 +363,16 @@ TEST(ShaderRecordCorpus, KeptCorpusIsWhatTheWritersMake)
     const std::vector<std::pair<std::string, std::vector<uint8_t>>> shaders = {
         {"diffuse", shader_bake::WriteShaderRecord("Diffuse", kDiffuseText, good, {{0, 7}}, true)},
         {"error", shader_bake::WriteShaderRecord("Error", kErrorText, TwoProgramBlob(kErrorGlsl), {}, true)},
-        {"truncated", shader_bake::WriteShaderRecordRaw("D", kDiffuseText, (uint32_t)good.size(),
-                                                        std::vector<uint8_t>(compressed.begin(), compressed.begin() + 8), {}, true)},
-        {"no-programs", shader_bake::WriteShaderRecord("D", kDiffuseText, shader_bake::MakeSubProgramBlob({}), {}, true)},
+        {"truncated", shader_bake::WriteShaderRecordRaw(
+                          "D", kDiffuseText, (uint32_t)good.size(),
+                          std::vector<uint8_t>(compressed.begin(), compressed.begin() + 8), {}, true)},
+        {"no-programs",
+         shader_bake::WriteShaderRecord("D", kDiffuseText, shader_bake::MakeSubProgramBlob({}), {}, true)},
         {"past-the-end", shader_bake::WriteShaderRecord("D", kDiffuseText, pastTheEnd, {}, true)},
     };
     for (const auto& [name, entry] : shaders)
-        KeepCorpusEntry("TORVO_WRITE_SHADER_BLOB_CORPUS", KeptCorpusFolder(__FILE__, 3, "shader_blob"), name, entry);
+        KeepCorpusEntry("TORVO_WRITE_SHADER_BLOB_CORPUS", KeptCorpusFolder(__FILE__, 3, "shader_blob"), name,
+                        entry);
 
     ShaderWorld world;
     Shader* diffuse = world.ReadShader(shaders[0].second);
@@ -349,8 +381,8 @@ TEST(ShaderRecordCorpus, KeptCorpusIsWhatTheWritersMake)
     material->EnableKeyword("FUZZ_ON");
     material->SetTag("RenderType", "Opaque");
     material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")] = TorvoTexEnv();
-    ScriptMapper* mapper =
-        static_cast<ScriptMapper*>(Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(
+        Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
     world.objects.push_back(mapper);
     mapper->AddShader(PPtr<Shader>(diffuse), "Legacy Shaders/Diffuse");
     const auto withMode = [](uint8_t mode, const dynamic_array<uint8_t>& bytes)
@@ -364,8 +396,8 @@ TEST(ShaderRecordCorpus, KeptCorpusIsWhatTheWritersMake)
     material->SetShader(nullptr);
     KeepCorpusEntry("TORVO_WRITE_MATERIAL_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "material_records"),
                     "material", withMode(0, WriteObject(*material)));
-    ScriptMapper* empty =
-        static_cast<ScriptMapper*>(Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
+    ScriptMapper* empty = static_cast<ScriptMapper*>(
+        Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
     world.objects.push_back(empty);
     empty->AddShader(PPtr<Shader>::FromInstanceID(2), "Legacy Shaders/Diffuse");
     KeepCorpusEntry("TORVO_WRITE_MATERIAL_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "material_records"),
