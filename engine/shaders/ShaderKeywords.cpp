@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -48,9 +49,17 @@ int32_t GetKeywordIndex(std::string_view name)
         return it->second;
     if ((int32_t)map.size() >= kMaxShaderKeywords)
     {
-        TORVO_ERROR(Format("Maximum number (%d) of shader keywords exceeded, keyword %.*s will be ignored.",
-                           kMaxShaderKeywords, (int)name.size(), name.data())
-                        .c_str());
+        // Answered -1 (the caller skips it) rather than the last registered position, which would
+        // silently switch that keyword on. Each distinct message is reported once.
+        std::string message = Format("Maximum number (%i) of shader keywords exceeded, keyword %.*s will be "
+                                     "ignored.\nYou will have to delete some shaders or make them use less "
+                                     "keywords.\nKeywords used in project now:",
+                                     kMaxShaderKeywords, (int)name.size(), name.data());
+        for (const auto& [registered, index] : map) // byte order of the names
+            message += " " + registered;
+        static std::set<std::string> s_Reported;
+        if (s_Reported.insert(message).second)
+            TORVO_ERROR(message.c_str());
         return -1;
     }
     const int32_t index = (int32_t)map.size();
