@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/programs/GpuProgram.h"
@@ -91,6 +92,29 @@ TEST(ShaderBlob, StoredSizesAndTheOffsetTableAreChecked)
     bad[15] = 0xFF;
     EXPECT_FALSE(FindShaderBlobRecord(bad.data(), bad.size(), 1, data, size));
     EXPECT_EQ(nullptr, data);
+}
+
+// A value past the 20-bit offset range is refused with a warning instead of wrapping onto another value;
+// a negative array count counts as 0.
+TEST(ShaderPropertySheetValues, OffsetsPastTheRangeAreRefusedAndNegativeCountsAreEmpty)
+{
+    ShaderPropertySheet sheet;
+    std::vector<float> block(1023 * 4, 0.25f);
+    for (int i = 0; i < 65; ++i) // the 65th block starts just inside the range
+        sheet.SetVectorArray(FastPropertyName(("_Block" + std::to_string(i)).c_str()), block.data(), 1023);
+    objects_test::LogCapture log;
+    sheet.SetFloat(FastPropertyName("_Late"), 1.0f);
+    EXPECT_EQ(-1, sheet.FindProperty(kShaderPropFloat, FastPropertyName("_Late")));
+    EXPECT_EQ(1u, log.Count("property '_Late' was not set"));
+    float first[4] = {};
+    ASSERT_TRUE(sheet.GetVector(FastPropertyName("_Block0"), first));
+    EXPECT_EQ(0.25f, first[0]);
+
+    ShaderPropertySheet small;
+    small.SetVectorArray(FastPropertyName("_Empty"), block.data(), -5);
+    const int32_t i = small.FindProperty(kShaderPropVector, FastPropertyName("_Empty"));
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(0u, (small.GetDescriptor(i) >> 20) & 0x3FFu);
 }
 
 TEST(ShaderObjects, ABakedShaderParsesReleasesItsBlobAndWritesBackBaked)
