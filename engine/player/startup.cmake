@@ -13,6 +13,7 @@ add_library(engine_startup STATIC
   ${CMAKE_CURRENT_LIST_DIR}/startup/PlayerStartup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/BuiltinResourceManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/GfxPlayerServices.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/startup/PlayerShaders.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup/EngineClassRegistration.cpp)
 target_include_directories(engine_startup PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_options(engine_startup PRIVATE ${TORVO_WARNINGS})

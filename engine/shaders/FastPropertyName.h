@@ -27,12 +27,17 @@ struct FastPropertyName
     void Init(const char* name);
     const char* GetName() const;
     bool IsValid() const { return index != kFastPropertyNameUninitialized; }
-    bool IsBuiltin() const { return index != kFastPropertyNameUninitialized && (index & kShaderPropKindMask) != 0; }
+    bool IsBuiltin() const
+    {
+        return index != kFastPropertyNameUninitialized && (index & kShaderPropKindMask) != 0;
+    }
 
     friend bool operator==(FastPropertyName a, FastPropertyName b) { return a.index == b.index; }
     friend bool operator<(FastPropertyName a, FastPropertyName b) { return a.index < b.index; }
 
     // Serialized as "FastPropertyName" with one "name" string field; reading it registers the name.
+    static const char* GetTypeString() { return "FastPropertyName"; }
+    static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer);
 };
 

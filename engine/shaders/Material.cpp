@@ -1,8 +1,735 @@
 #include "engine/shaders/Material.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/objects/ClassRegistry.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/PPtrTransfer.h"
+#include "engine/serialize/SerializeTraitsMap.h"
+#include "engine/shaders/ScriptMapper.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderRuntime.h"
+#include "engine/shaders/ShaderTags.h"
+
 TORVO_IMPLEMENT_CLASS(Material, "Material")
 
+namespace
+{
+Material* s_DefaultMaterial = nullptr;
+
+SharedMaterialData* NewSharedData(const SharedMaterialData* from)
+{
+    void* memory = LabeledAllocate(sizeof(SharedMaterialData), 16, kMemMaterial, 0, "", __LINE__);
+    return from != nullptr ? new (memory) SharedMaterialData(*from) : new (memory) SharedMaterialData();
+}
+
+bool ByNameBytes(FastPropertyName a, FastPropertyName b)
+{
+    const char* x = a.GetName();
+    const char* y = b.GetName();
+    return std::strcmp(x != nullptr ? x : "", y != nullptr ? y : "") < 0; // strcmp compares unsigned bytes
+}
+
+// A map written in name-byte order (so the file does not depend on run-time name indices), read in
+// stored order with a repeated name keeping its first value.
+template <class TransferFunction, class Value>
+void TransferSavedMap(TransferFunction& transfer, std::map<FastPropertyName, Value>& map, const char* name)
+{
+    if constexpr (TransferFunction::IsWriting())
+    {
+        std::vector<std::pair<FastPropertyName, Value>> sorted(map.begin(), map.end());
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return ByNameBytes(a.first, b.first); });
+        transfer.Transfer(sorted, name);
+    }
+    else if constexpr (TransferFunction::IsReading())
+    {
+        map.clear();
+        transfer.Transfer(map, name);
+    }
+    else
+        transfer.Transfer(map, name);
+}
+} // namespace
+
+GlobalShaderState& GetGlobalShaderState()
+{
+    static GlobalShaderState s_State;
+    return s_State;
+}
+
+template <class TransferFunction> void TorvoColor::Transfer(TransferFunction& transfer)
+{
+    transfer.Transfer(r, "r");
+    transfer.Transfer(g, "g");
+    transfer.Transfer(b, "b");
+    transfer.Transfer(a, "a");
+}
+
+template <class TransferFunction> void TorvoTexEnv::Transfer(TransferFunction& transfer)
+{
+    PPtr<Object> ref = PPtr<Object>::FromInstanceID(texture);
+    transfer.Transfer(ref, "m_Texture");
+    texture = ref.GetInstanceID();
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(scale[0], "m_Scale.x");
+        transfer.Transfer(scale[1], "m_Scale.y");
+        transfer.Transfer(offset[0], "m_Offset.x");
+        transfer.Transfer(offset[1], "m_Offset.y");
+    }
+}
+
+template <class TransferFunction> void TorvoPropertySheet::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(2);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        for (auto& [name, env] : m_TexEnvs)
+            env.Transfer(transfer);
+    }
+    else
+    {
+        TransferSavedMap(transfer, m_TexEnvs, "m_TexEnvs");
+        TransferSavedMap(transfer, m_Floats, "m_Floats");
+        TransferSavedMap(transfer, m_Colors, "m_Colors");
+    }
+}
+
+void TorvoPropertySheet::AddMissingFrom(const TorvoPropertySheet& other)
+{
+    m_TexEnvs.insert(other.m_TexEnvs.begin(), other.m_TexEnvs.end());
+    m_Floats.insert(other.m_Floats.begin(), other.m_Floats.end());
+    m_Colors.insert(other.m_Colors.begin(), other.m_Colors.end());
+}
+
+void TorvoPropertySheet::Clear()
+{
+    m_TexEnvs.clear();
+    m_Floats.clear();
+    m_Colors.clear();
+}
+
+SharedMaterialData::SharedMaterialData(const SharedMaterialData& other)
+    : ThreadSharedObject(), shader(other.shader), properties(other.properties), keywords(other.keywords),
+      shadowCasterHash(other.shadowCasterHash), stateKey(other.stateKey), flags(other.flags),
+      ownerID(other.ownerID), tags(other.tags)
+{
+}
+
+const Tintwork::ChannelAssignment* SharedMaterialData::ApplyPass(int32_t passIndex, int32_t subShader,
+                                                                 GlobalShaderState& state,
+                                                                 bool addKeywords) const
+{
+    if (shader == nullptr || !IsGfxDevice())
+        return nullptr;
+    Tintwork::RuntimeShader* parsed = shader->GetParsedShader();
+    if (parsed == nullptr || subShader < 0 || subShader >= parsed->GetSubShaderCount())
+        return nullptr;
+    Tintwork::SubShader& sub = parsed->GetSubShader(subShader);
+    if (passIndex < 0 || passIndex >= sub.GetPassCount())
+        return nullptr;
+    Tintwork::DrawContext context;
+    context.keywords = state.keywords;
+    if (addKeywords)
+    {
+        context.keywords.bits[0] |= keywords.bits[0];
+        context.keywords.bits[1] |= keywords.bits[1];
+    }
+    context.globals = &state.properties;
+    Tintwork::SubProgram* chosen[Tintwork::kStageCount] = {};
+    return Tintwork::Pass::ApplyPass(*sub.GetPass(passIndex), stateKey, &properties, context,
+                                     shader->GetInstanceID(), nullptr, chosen, GetGfxDevice());
+}
+
+Material::Material(MemoryLabel label, CreationRegistration mode) : NamedObject(label, mode) {}
+
+Material::~Material()
+{
+    if (m_Shared != nullptr)
+        m_Shared->Release(kMemMaterial);
+    if (s_DefaultMaterial == this)
+        s_DefaultMaterial = nullptr;
+}
+
+void Material::CleanupBeforeDestroy()
+{
+    if (m_Shared != nullptr)
+    {
+        if (m_Shared->IsSoleHolder())
+            m_Shared->flags &= ~SharedMaterialData::kBuilt;
+        m_Shared->Release(kMemMaterial);
+        m_Shared = nullptr;
+    }
+}
+
+SharedMaterialData& Material::Shared()
+{
+    if (m_Shared == nullptr)
+        m_Shared = NewSharedData(nullptr);
+    return *m_Shared;
+}
+
+void Material::MakeSharedDataExclusive()
+{
+    if (m_Shared == nullptr || m_Shared->IsSoleHolder())
+        return;
+    SharedMaterialData* copy = NewSharedData(m_Shared);
+    m_Shared->Release(kMemMaterial);
+    m_Shared = copy;
+}
+
+Shader* Material::ResolveShader() const
+{
+    return m_Shader;
+}
+
+Shader* Material::GetShader() const
+{
+    Shader* shader = m_Shader;
+    return shader != nullptr ? shader : Shader::GetErrorShader();
+}
+
+void Material::AfterLoad(int32_t awakeMode)
+{
+    NamedObject::AfterLoad(awakeMode);
+    Shared();
+    MakeSharedDataExclusive();
+    m_Shared->keywords = ShaderKeywords::ParseKeywordSet(m_ShaderKeywords);
+    m_Shared->properties.Clear();
+    m_Shared->flags &= ~SharedMaterialData::kBuilt;
+    BuildProperties();
+}
+
+void Material::Reset()
+{
+    NamedObject::Reset();
+    Shared();
+    MakeSharedDataExclusive();
+    m_Shared->properties.Clear();
+    m_Shared->flags &= ~SharedMaterialData::kBuilt;
+    m_SavedProperties.Clear();
+    Shader* shader = m_Shader;
+    m_Shared->shader = shader;
+    if (shader == nullptr && Shader::GetErrorShader() == nullptr)
+        return;
+    ApplyShaderChange();
+}
+
+Material* Material::CreateEmpty()
+{
+    Material* material =
+        static_cast<Material*>(Object::CreateByClassId(kClassID, 0, kMemBaseObject, kRegisterNow));
+    if (material == nullptr)
+        return nullptr;
+    material->Reset();
+    material->AfterLoad(4);
+    return material;
+}
+
+Material* Material::CreateMaterial(Shader* shader, uint32_t hideFlags)
+{
+    Material* material = CreateEmpty();
+    if (material == nullptr)
+        return nullptr;
+    material->SetHideFlags(hideFlags);
+    if (shader != nullptr)
+        material->SetName(shader->GetName());
+    material->m_Shader = shader;
+    material->MakeSharedDataExclusive();
+    material->Shared().shader = shader;
+    material->BuildProperties();
+    return material;
+}
+
+void Material::SetShader(Shader* shader)
+{
+    m_Shader = shader;
+    ApplyShaderChange();
+}
+
+void Material::ApplyShaderChange()
+{
+    m_CustomRenderQueue = -1;
+    SetTag("RenderType", "");
+    Shared();
+    MakeSharedDataExclusive();
+    m_Shared->keywords = ShaderKeywords::ParseKeywordSet(m_ShaderKeywords);
+    BuildProperties();
+}
+
+void Material::EnsureBuilt()
+{
+    if (m_Shared == nullptr || (m_Shared->flags & SharedMaterialData::kBuilt) == 0 ||
+        m_Shared->shader == nullptr)
+        BuildProperties();
+}
+
+void Material::BuildProperties()
+{
+    Shader* shader = GetShader();
+    if (shader == nullptr || shader->GetParsedShader() == nullptr)
+        return;
+    Shared();
+    MakeSharedDataExclusive();
+    const Tintwork::RuntimeShader* parsed = shader->GetParsedShader();
+    if (parsed->defaultProperties != nullptr)
+    {
+        m_Shared->properties = *parsed->defaultProperties;
+        AddMissingSavedProperties(*parsed->defaultProperties);
+    }
+    else
+        m_Shared->properties.Clear();
+    ApplySavedProperties(m_Shared->properties);
+    m_Shared->shader = shader;
+    m_Shared->flags |= SharedMaterialData::kBuilt;
+    m_Shared->ownerID = GetInstanceID();
+    ComputeHashes();
+}
+
+bool Material::AddMissingSavedProperties(const ShaderPropertySheet& defaults)
+{
+    bool added = false;
+    for (int32_t i = defaults.GetKindStart(kShaderPropFloat); i < defaults.GetKindStart(kShaderPropFloat + 1);
+         ++i)
+    {
+        const FastPropertyName name = defaults.GetName(i);
+        float value = 0;
+        if (m_SavedProperties.m_Floats.count(name) == 0 && defaults.GetFloat(name, value))
+        {
+            m_SavedProperties.m_Floats[name] = value;
+            added = true;
+        }
+    }
+    for (int32_t i = defaults.GetKindStart(kShaderPropVector);
+         i < defaults.GetKindStart(kShaderPropVector + 1); ++i)
+    {
+        const FastPropertyName name = defaults.GetName(i);
+        if ((defaults.GetDescriptor(i) & kShaderPropFlagAuxiliary) != 0 ||
+            m_SavedProperties.m_Colors.count(name))
+            continue;
+        float v[4];
+        if (defaults.GetVector(name, v))
+        {
+            m_SavedProperties.m_Colors[name] = TorvoColor{v[0], v[1], v[2], v[3]};
+            added = true;
+        }
+    }
+    for (int32_t i = defaults.GetKindStart(kShaderPropTexture);
+         i < defaults.GetKindStart(kShaderPropTexture + 1); ++i)
+    {
+        const FastPropertyName name = defaults.GetName(i);
+        if (m_SavedProperties.m_TexEnvs.count(name) == 0)
+        {
+            m_SavedProperties.m_TexEnvs[name] = TorvoTexEnv();
+            added = true;
+        }
+    }
+    return added;
+}
+
+void Material::ApplySavedProperties(ShaderPropertySheet& sheet)
+{
+    for (const auto& [name, value] : m_SavedProperties.m_Floats)
+        if (sheet.FindProperty(kShaderPropFloat, name) >= 0)
+            sheet.SetFloat(name, value);
+    for (const auto& [name, c] : m_SavedProperties.m_Colors)
+    {
+        if (sheet.FindProperty(kShaderPropVector, name) < 0)
+            continue;
+        const float v[4] = {c.r, c.g, c.b, c.a};
+        sheet.SetVector(name, v);
+    }
+    for (const auto& [name, env] : m_SavedProperties.m_TexEnvs)
+    {
+        const int32_t i = sheet.FindProperty(kShaderPropTexture, name);
+        if (i < 0 || env.texture == 0)
+            continue;
+        const auto* current = static_cast<const ShaderSheetTextureValue*>(sheet.GetValue(i));
+        if (current != nullptr)
+            sheet.SetTexture(name, (uint32_t)env.texture, current->dimension, current->defaultTextureName);
+    }
+}
+
+void Material::OnPropertyChanged(FastPropertyName name)
+{
+    Shader* shader = ResolveShader();
+    if (shader == nullptr || m_Shared == nullptr || (m_Shared->flags & SharedMaterialData::kBuilt) == 0)
+        return;
+    MakeSharedDataExclusive();
+    m_Shared->shader = shader;
+    const Tintwork::RuntimeShader* parsed = shader->GetParsedShader();
+    if (parsed == nullptr)
+        return;
+    const auto& stateNames = parsed->statePropertyNames;
+    int32_t passIndex = 0;
+    Tintwork::Pass* caster = shader->GetShadowCasterPass(passIndex);
+    if ((caster != nullptr && caster->usedProperties.count(name.index) != 0) ||
+        std::find(stateNames.begin(), stateNames.end(), name.index) != stateNames.end())
+        m_Shared->flags |= SharedMaterialData::kStateDirty;
+}
+
+void Material::SetColor(FastPropertyName name, const float color[4])
+{
+    EnsureBuilt();
+    auto it = m_SavedProperties.m_Colors.find(name);
+    if (it != m_SavedProperties.m_Colors.end())
+        it->second = TorvoColor{color[0], color[1], color[2], color[3]};
+    Shared();
+    MakeSharedDataExclusive();
+    m_Shared->properties.SetVector(name, color);
+    OnPropertyChanged(name);
+}
+
+void Material::GetColor(FastPropertyName name, float out[4])
+{
+    EnsureBuilt();
+    if (m_Shared == nullptr || !m_Shared->properties.GetVector(name, out))
+        out[0] = out[1] = out[2] = out[3] = 0.0f;
+}
+
+void Material::SetFloat(FastPropertyName name, float value)
+{
+    EnsureBuilt();
+    auto it = m_SavedProperties.m_Floats.find(name);
+    if (it != m_SavedProperties.m_Floats.end())
+        it->second = value;
+    Shared();
+    MakeSharedDataExclusive();
+    m_Shared->properties.SetFloat(name, value);
+    OnPropertyChanged(name);
+}
+
+float Material::GetFloat(FastPropertyName name)
+{
+    EnsureBuilt();
+    float value = 0.0f;
+    if (m_Shared == nullptr || !m_Shared->properties.GetFloat(name, value))
+        return 0.0f;
+    return value;
+}
+
+void Material::SetMatrix(FastPropertyName name, const float value[16])
+{
+    EnsureBuilt();
+    Shared();
+    MakeSharedDataExclusive();
+    m_Shared->properties.SetMatrix(name, value);
+    OnPropertyChanged(name);
+}
+
+void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
+{
+    EnsureBuilt();
+    auto it = m_SavedProperties.m_TexEnvs.find(name);
+    if (it != m_SavedProperties.m_TexEnvs.end())
+        it->second.texture = textureInstanceID;
+    Shader* shader = ResolveShader();
+    if (shader != nullptr && shader->GetParsedShader() != nullptr)
+    {
+        Shared();
+        MakeSharedDataExclusive();
+        const int32_t i = m_Shared->properties.FindProperty(kShaderPropTexture, name);
+        const auto* current =
+            i >= 0 ? static_cast<const ShaderSheetTextureValue*>(m_Shared->properties.GetValue(i)) : nullptr;
+        m_Shared->properties.SetTexture(name, (uint32_t)textureInstanceID,
+                                        current != nullptr ? current->dimension : 2,
+                                        current != nullptr ? current->defaultTextureName : -1);
+    }
+    OnPropertyChanged(name);
+}
+
+bool Material::HasProperty(FastPropertyName name)
+{
+    EnsureBuilt();
+    return m_Shared != nullptr && m_Shared->properties.HasProperty(name);
+}
+
+int32_t Material::GetPassCount() const
+{
+    Shader* shader = GetShader();
+    return shader != nullptr ? shader->GetPassCount() : 0;
+}
+
+int32_t Material::GetRenderQueue() const
+{
+    if (m_CustomRenderQueue >= 0)
+        return m_CustomRenderQueue;
+    Shader* shader = GetShader();
+    return shader != nullptr ? shader->GetRenderQueue() : 2000;
+}
+
+const Tintwork::ChannelAssignment* Material::SetPass(int32_t passIndex, GlobalShaderState& state,
+                                                     int32_t subShader)
+{
+    Shader* shader = GetShader();
+    Tintwork::RuntimeShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    const int32_t subShaders = parsed != nullptr ? parsed->GetSubShaderCount() : 0;
+    const int32_t passes =
+        subShader >= 0 && subShader < subShaders ? parsed->GetSubShader(subShader).GetPassCount() : 0;
+    if (passIndex < 0 || passIndex >= passes)
+    {
+        TORVO_ERROR_OBJ(
+            Format("Trying to access pass %d, but material '%s' subshader (%d) has only %d valid passes.",
+                   passIndex, GetName(), subShader, passes)
+                .c_str(),
+            GetInstanceID());
+        return nullptr;
+    }
+    EnsureBuilt();
+    if (m_Shared == nullptr)
+        return nullptr;
+    if ((m_Shared->flags & SharedMaterialData::kStateDirty) != 0)
+        ComputeHashes();
+    // The record answers for the shader it was built from, which is the material's current one.
+    const Tintwork::ChannelAssignment* result = m_Shared->ApplyPass(passIndex, subShader, state, true);
+    return result;
+}
+
+void Material::ComputeHashes()
+{
+    Shared();
+    MakeSharedDataExclusive();
+    m_Shared->flags &= ~SharedMaterialData::kStateDirty;
+    m_Shared->shadowCasterHash = 0;
+    m_Shared->stateKey = 0;
+    Shader* shader = ResolveShader();
+    if (shader == nullptr)
+        shader = m_Shared->shader; // the error shader the sheet was built from
+    if (shader == nullptr || (m_Shared->flags & SharedMaterialData::kBuilt) == 0)
+        return;
+    Tintwork::RuntimeShader* parsed = shader->GetParsedShader();
+    if (parsed == nullptr)
+        return;
+    GlobalShaderState& global = GetGlobalShaderState();
+    int32_t passIndex = 0;
+    if (Tintwork::Pass* caster = shader->GetShadowCasterPass(passIndex); caster != nullptr && IsGfxDevice())
+        m_Shared->shadowCasterHash = Tintwork::ComputeShadowCasterHash(
+            *caster, m_Shared->keywords, &m_Shared->properties, &global.properties, GetGfxDevice());
+    m_Shared->stateKey =
+        Tintwork::ComputeStateKey(parsed->statePropertyNames, &m_Shared->properties, &global.properties);
+    if (IsGfxDevice())
+        parsed->EnsureStateEntries(m_Shared->stateKey, &m_Shared->properties, &global.properties,
+                                   GetGfxDevice());
+}
+
+void Material::EnableKeyword(const std::string& name)
+{
+    Shared();
+    MakeSharedDataExclusive();
+    const int32_t k = ShaderKeywords::GetKeywordIndex(name);
+    if (k < 0 || m_Shared->keywords.IsEnabled(k))
+        return;
+    m_Shared->keywords.Enable(k);
+    UpdateKeywordText();
+}
+
+void Material::DisableKeyword(const std::string& name)
+{
+    Shared();
+    MakeSharedDataExclusive();
+    const int32_t k = ShaderKeywords::GetKeywordIndex(name);
+    if (k < 0 || !m_Shared->keywords.IsEnabled(k))
+        return;
+    m_Shared->keywords.Disable(k);
+    UpdateKeywordText();
+}
+
+void Material::SetShaderKeywords(const std::string& text)
+{
+    m_ShaderKeywords = text;
+    Shared();
+    MakeSharedDataExclusive();
+    m_Shared->keywords = ShaderKeywords::ParseKeywordSet(text);
+    m_Shared->flags |= SharedMaterialData::kStateDirty;
+}
+
+ShaderKeywordSet Material::GetKeywordSet()
+{
+    return Shared().keywords;
+}
+
+void Material::UpdateKeywordText()
+{
+    m_ShaderKeywords = ShaderKeywords::ToString(m_Shared->keywords);
+    MakeSharedDataExclusive();
+    m_Shared->flags |= SharedMaterialData::kStateDirty;
+}
+
+void Material::SetTag(const std::string& name, const std::string& value)
+{
+    const int32_t nameID = Tintwork::GetShaderTagID(name);
+    const int32_t valueID = value.empty() ? -1 : Tintwork::GetShaderTagID(value);
+    SetTagIDs(nameID, valueID);
+}
+
+void Material::SetTagIDs(int32_t nameID, int32_t valueID)
+{
+    Shared();
+    MakeSharedDataExclusive();
+    auto& tags = m_Shared->tags;
+    auto it = std::lower_bound(tags.begin(), tags.end(), nameID,
+                               [](const std::pair<int32_t, int32_t>& e, int32_t id) { return e.first < id; });
+    const bool present = it != tags.end() && it->first == nameID;
+    if (valueID < 0)
+    {
+        if (present)
+            tags.erase(it);
+        return;
+    }
+    if (present)
+        it->second = valueID;
+    else
+        tags.insert(it, {nameID, valueID});
+}
+
+std::string Material::GetTag(const std::string& name)
+{
+    if (m_Shared == nullptr)
+        return std::string();
+    const int32_t nameID = Tintwork::GetShaderTagID(name);
+    for (const auto& [id, value] : m_Shared->tags)
+        if (id == nameID)
+            return Tintwork::GetShaderTagName(value);
+    return std::string();
+}
+
+SharedMaterialData* Material::AcquireSharedData()
+{
+    EnsureBuilt();
+    Shared();
+    if ((m_Shared->flags & SharedMaterialData::kStateDirty) != 0)
+        ComputeHashes();
+    m_Shared->AddRef();
+    return m_Shared;
+}
+
+SharedMaterialData* Material::AcquireSharedDataIfReady()
+{
+    if (m_Shared == nullptr || (m_Shared->flags & SharedMaterialData::kBuilt) == 0 ||
+        (m_Shared->flags & SharedMaterialData::kStateDirty) != 0)
+        return nullptr;
+    m_Shared->AddRef();
+    return m_Shared;
+}
+
+void Material::CopySettingsFrom(Material& source)
+{
+    EnsureBuilt();
+    m_ShaderKeywords = source.m_ShaderKeywords;
+    m_CustomRenderQueue = source.m_CustomRenderQueue;
+    m_LightmapFlags = source.m_LightmapFlags;
+    Shared();
+    MakeSharedDataExclusive();
+    SharedMaterialData& from = source.Shared();
+    m_Shared->keywords = from.keywords;
+    if (&from != m_Shared)
+        m_Shared->tags = from.tags;
+}
+
+void Material::Assign(Material& source)
+{
+    if (&source != this)
+        m_SavedProperties.Assign(source.m_SavedProperties);
+    Shared();
+    MakeSharedDataExclusive();
+    source.EnsureBuilt();
+    if (source.m_Shared != nullptr && source.m_Shared != m_Shared)
+        m_Shared->properties = source.m_Shared->properties;
+    m_Shared->flags |= SharedMaterialData::kBuilt;
+    CopySettingsFrom(source);
+    MakeSharedDataExclusive();
+    m_Shared->flags |= SharedMaterialData::kStateDirty;
+}
+
+void Material::ClearPropertySheet()
+{
+    if (m_Shared == nullptr)
+        return;
+    MakeSharedDataExclusive();
+    m_Shared->properties = ShaderPropertySheet();
+    m_Shared->flags &= ~SharedMaterialData::kBuilt;
+}
+
+template <class TransferFunction> void Material::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(m_Shader, "m_Shader");
+        m_SavedProperties.Transfer(transfer);
+        return;
+    }
+    else
+    {
+        transfer.SetVersion(6);
+        if constexpr (TransferFunction::IsWriting())
+        {
+            // A saved material lists every property its shader declares.
+            if (m_Shared == nullptr || (m_Shared->flags & SharedMaterialData::kBuilt) == 0)
+                if (Shader* shader = ResolveShader(); shader != nullptr &&
+                                                      shader->GetParsedShader() != nullptr &&
+                                                      shader->GetParsedShader()->defaultProperties != nullptr)
+                    AddMissingSavedProperties(*shader->GetParsedShader()->defaultProperties);
+        }
+        transfer.Transfer(m_Shader, "m_Shader");
+        transfer.Transfer(m_ShaderKeywords, "m_ShaderKeywords");
+        transfer.Align();
+        transfer.Transfer(m_LightmapFlags, "m_LightmapFlags");
+        transfer.Transfer(m_CustomRenderQueue, "m_CustomRenderQueue");
+
+        std::map<std::string, std::string> tags;
+        if constexpr (TransferFunction::IsWriting())
+        {
+            if (m_Shared != nullptr)
+                for (const auto& [name, value] : m_Shared->tags)
+                    tags.emplace(Tintwork::GetShaderTagName(name), Tintwork::GetShaderTagName(value));
+        }
+        transfer.Transfer(tags, "stringTagMap");
+        if constexpr (TransferFunction::IsReading())
+        {
+            Shared();
+            MakeSharedDataExclusive();
+            for (const auto& [name, value] : tags)
+                SetTagIDs(Tintwork::GetShaderTagID(name), Tintwork::GetShaderTagID(value));
+        }
+        transfer.Transfer(m_SavedProperties, "m_SavedProperties");
+    }
+}
+
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(Material)
+
+Material* GetDefaultMaterial()
+{
+    if (s_DefaultMaterial == nullptr)
+    {
+        s_DefaultMaterial = Material::CreateEmpty();
+        if (s_DefaultMaterial != nullptr)
+            s_DefaultMaterial->SetHideFlags(61);
+    }
+    return s_DefaultMaterial;
+}
+
+namespace
+{
+void CleanupMaterialClass()
+{
+    // The built-in material is forgotten, not destroyed (the object cleanup owns it).
+    s_DefaultMaterial = nullptr;
+}
+} // namespace
+
+// The bases (named object, text asset, global game manager) are registered before, with the object model
+// and scripting classes.
 void RegisterShadersClassCallbacks()
 {
-    RegisterClassCallbacks(Material::kClassID, &Material::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(Material::kClassID, &Material::RegisterClassInfoStatic, nullptr, nullptr,
+                           &CleanupMaterialClass);
+    RegisterShaderClassCallbacks();
+    RegisterScriptMapperClassCallbacks();
 }

@@ -1,14 +1,201 @@
 #pragma once
-// The material asset as a registered engine class (class ID 21, a named object). Its shader, property
-// sheet and saved properties come with the shader subsystem.
+// Material (class 21): a shader together with the values of its properties. The authored values live in
+// the saved properties (gamma space, stored in files); the sheet built from the shader's defaults and
+// the saved values, the keyword set, the tags and the two hashes live in a reference-counted
+// SharedMaterialData that the material copies before every change whenever another holder has it, so
+// render loops keep a consistent snapshot.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/utilities/ThreadSharedObject.h"
 #include "engine/objects/NamedObject.h"
+#include "engine/objects/PPtr.h"
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ShaderPropertySheet.h"
+
+class Shader;
+class GfxDevice;
+namespace Tintwork
+{
+class Pass;
+struct ChannelAssignment;
+} // namespace Tintwork
+
+// The keyword set and property sheet in force for every draw (the material's keywords are added to it
+// while a pass is applied).
+struct GlobalShaderState
+{
+    ShaderKeywordSet keywords;
+    ShaderPropertySheet properties;
+};
+GlobalShaderState& GetGlobalShaderState();
+using GlobalPassState = GlobalShaderState;
+
+struct TorvoColor
+{
+    float r = 0, g = 0, b = 0, a = 0;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+struct TorvoTexEnv
+{
+    float scale[2] = {1, 1};
+    float offset[2] = {0, 0};
+    int32_t texture = 0; // instance ID of a Texture
+    static const char* GetTypeString() { return "TorvoTexEnv"; }
+    static constexpr bool MightContainPPtr() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+};
+
+// The saved properties: textures, floats and colours keyed by property name.
+struct TorvoPropertySheet
+{
+    std::map<FastPropertyName, TorvoTexEnv> m_TexEnvs;
+    std::map<FastPropertyName, float> m_Floats;
+    std::map<FastPropertyName, TorvoColor> m_Colors;
+
+    static const char* GetTypeString() { return "TorvoPropertySheet"; }
+    static constexpr bool MightContainPPtr() { return true; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer);
+    // Adds the other's entries whose names are absent; never overwrites.
+    void AddMissingFrom(const TorvoPropertySheet& other);
+    void Assign(const TorvoPropertySheet& other) { *this = other; }
+    void Clear();
+};
+
+class SharedMaterialData : public ThreadSharedObject
+{
+public:
+    enum Flags : uint8_t
+    {
+        kBuilt = 1,
+        kStateDirty = 2
+    };
+
+    SharedMaterialData() = default;
+    SharedMaterialData(const SharedMaterialData& other);
+    ~SharedMaterialData() override = default;
+
+    // Applies pass `passIndex` of `subShader` of the record's shader with the record's sheet and state
+    // key; with `addKeywords` the record's keywords join the global ones for the draw. Null when the pass
+    // does not exist.
+    const Tintwork::ChannelAssignment* ApplyPass(int32_t passIndex, int32_t subShader,
+                                                 GlobalShaderState& state, bool addKeywords) const;
+
+    Shader* shader = nullptr;
+    ShaderPropertySheet properties;
+    ShaderKeywordSet keywords;
+    uint32_t shadowCasterHash = 0;
+    uint32_t stateKey = 0;
+    uint8_t flags = 0;
+    int32_t ownerID = 0;
+    std::vector<std::pair<int32_t, int32_t>> tags; // (name ID, value ID), sorted by name ID
+};
 
 class Material : public NamedObject
 {
     TORVO_DECLARE_CLASS(Material, NamedObject, 21)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
 
 public:
-    Material(MemoryLabel label, CreationRegistration mode) : NamedObject(label, mode) {}
+    Material(MemoryLabel label, CreationRegistration mode);
+    ~Material() override;
+
+    void CleanupBeforeDestroy() override;
+    void AfterLoad(int32_t awakeMode) override;
+    void Reset() override;
+
+    static Material* CreateEmpty();
+    static Material* CreateMaterial(Shader* shader, uint32_t hideFlags);
+
+    // The shader, or the error shader when there is none.
+    Shader* GetShader() const;
+    void SetShader(Shader* shader);
+    int32_t GetShaderInstanceID() const { return m_Shader.GetInstanceID(); }
+
+    void SetColor(FastPropertyName name, const float color[4]);
+    // (0, 0, 0, 0) when the sheet has no such vector.
+    void GetColor(FastPropertyName name, float out[4]);
+    void SetFloat(FastPropertyName name, float value);
+    float GetFloat(FastPropertyName name);
+    void SetMatrix(FastPropertyName name, const float value[16]);
+    void SetTexture(FastPropertyName name, int32_t textureInstanceID);
+    bool HasProperty(FastPropertyName name);
+
+    // Applies pass `passIndex` of sub-shader `subShader`; null (with an error) for a pass or sub-shader
+    // out of range.
+    const Tintwork::ChannelAssignment* SetPass(int32_t passIndex, GlobalShaderState& state,
+                                               int32_t subShader = 0);
+    int32_t GetPassCount() const;
+    int32_t GetRenderQueue() const;
+    void SetRenderQueue(int32_t queue) { m_CustomRenderQueue = queue; }
+    int32_t GetCustomRenderQueue() const { return m_CustomRenderQueue; }
+
+    void EnableKeyword(const std::string& name);
+    void DisableKeyword(const std::string& name);
+    const std::string& GetShaderKeywords() const { return m_ShaderKeywords; }
+    void SetShaderKeywords(const std::string& text);
+    ShaderKeywordSet GetKeywordSet();
+
+    void SetTag(const std::string& name, const std::string& value);
+    // The tag's value text, empty when absent.
+    std::string GetTag(const std::string& name);
+
+    // A counted reference to the built record with fresh hashes (release it with kMemMaterial).
+    SharedMaterialData* AcquireSharedData();
+    // The same only when built and not dirty; otherwise null.
+    SharedMaterialData* AcquireSharedDataIfReady();
+    SharedMaterialData* AcquireSharedMaterialData() { return AcquireSharedData(); }
+    SharedMaterialData* AcquireSharedMaterialDataFromJob() { return AcquireSharedDataIfReady(); }
+
+    void EnsureBuilt();
+    void BuildProperties();
+    void ComputeHashes();
+    void UpdateHashes() { ComputeHashes(); }
+    // Copies saved properties, sheet and settings from another material.
+    void Assign(Material& source);
+    void CopyFrom(Material& source) { Assign(source); }
+    void CopySettingsFrom(Material& source);
+    // Frees the built sheet (before the shaders go at shutdown).
+    void ClearPropertySheet();
+
+    TorvoPropertySheet& GetSavedProperties() { return m_SavedProperties; }
+    const ShaderPropertySheet* GetBuiltSheet() const
+    {
+        return m_Shared != nullptr ? &m_Shared->properties : nullptr;
+    }
+    const SharedMaterialData* PeekSharedData() const { return m_Shared; }
+    uint32_t m_LightmapFlags = 5;
+
+private:
+    SharedMaterialData& Shared();
+    void MakeSharedDataExclusive();
+    void ApplyShaderChange();
+    bool AddMissingSavedProperties(const ShaderPropertySheet& defaults);
+    void ApplySavedProperties(ShaderPropertySheet& sheet);
+    void OnPropertyChanged(FastPropertyName name);
+    void SetTagIDs(int32_t nameID, int32_t valueID);
+    void UpdateKeywordText();
+    Shader* ResolveShader() const;
+
+    PPtr<Shader> m_Shader;
+    int32_t m_CustomRenderQueue = -1;
+    TorvoPropertySheet m_SavedProperties;
+    std::string m_ShaderKeywords;
+    SharedMaterialData* m_Shared = nullptr;
 };
+
+// The built-in material without a shader (built from the error shader), made on first use.
+Material* GetDefaultMaterial();
+inline Material* GetPlaceholderMaterial()
+{
+    return GetDefaultMaterial();
+}
 
 void RegisterShadersClassCallbacks();

@@ -1,8 +1,11 @@
 #include "engine/shaders/ShaderKeywords.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -18,8 +21,8 @@ std::mutex& KeywordMutex()
 
 // The light and shadow keywords come first, at fixed positions 0 to 7: the shadow mask 0xE0 of the
 // first word depends on SHADOWS_DEPTH, SHADOWS_SCREEN and SHADOWS_CUBE being 5, 6 and 7.
-constexpr const char* kBuiltinKeywords[] = {"SPOT",           "DIRECTIONAL",   "DIRECTIONAL_COOKIE",
-                                            "POINT",          "POINT_COOKIE",  "SHADOWS_DEPTH",
+constexpr const char* kBuiltinKeywords[] = {"SPOT",           "DIRECTIONAL",  "DIRECTIONAL_COOKIE",
+                                            "POINT",          "POINT_COOKIE", "SHADOWS_DEPTH",
                                             "SHADOWS_SCREEN", "SHADOWS_CUBE"};
 
 std::map<std::string, int32_t, std::less<>>& KeywordMap()
@@ -46,9 +49,17 @@ int32_t GetKeywordIndex(std::string_view name)
         return it->second;
     if ((int32_t)map.size() >= kMaxShaderKeywords)
     {
-        TORVO_ERROR(Format("Maximum number (%d) of shader keywords exceeded, keyword %.*s will be ignored.",
-                           kMaxShaderKeywords, (int)name.size(), name.data())
-                        .c_str());
+        // Answered -1 (the caller skips it) rather than the last registered position, which would
+        // silently switch that keyword on. Each distinct message is reported once.
+        std::string message = Format("Maximum number (%i) of shader keywords exceeded, keyword %.*s will be "
+                                     "ignored.\nYou will have to delete some shaders or make them use less "
+                                     "keywords.\nKeywords used in project now:",
+                                     kMaxShaderKeywords, (int)name.size(), name.data());
+        for (const auto& [registered, index] : map) // byte order of the names
+            message += " " + registered;
+        static std::set<std::string> s_Reported;
+        if (s_Reported.insert(message).second)
+            TORVO_ERROR(message.c_str());
         return -1;
     }
     const int32_t index = (int32_t)map.size();
@@ -68,5 +79,55 @@ int32_t GetKeywordCount()
 {
     std::lock_guard<std::mutex> lock(KeywordMutex());
     return (int32_t)KeywordMap().size();
+}
+} // namespace ShaderKeywords
+
+namespace ShaderKeywords
+{
+std::string GetKeywordName(int32_t index)
+{
+    std::lock_guard<std::mutex> lock(KeywordMutex());
+    for (const auto& [name, i] : KeywordMap())
+        if (i == index)
+            return name;
+    return std::string();
+}
+
+std::string ToString(const ShaderKeywordSet& set)
+{
+    std::vector<std::string> names;
+    {
+        std::lock_guard<std::mutex> lock(KeywordMutex());
+        // The map is ordered by name bytes already.
+        for (const auto& [name, i] : KeywordMap())
+            if (i >= 0 && i < kMaxShaderKeywords && set.IsEnabled(i))
+                names.push_back(name);
+    }
+    std::string text;
+    for (const std::string& n : names)
+    {
+        if (!text.empty())
+            text += ' ';
+        text += n;
+    }
+    return text;
+}
+
+ShaderKeywordSet ParseKeywordSet(std::string_view text)
+{
+    ShaderKeywordSet set;
+    size_t pos = 0;
+    while (pos < text.size())
+    {
+        const size_t end = std::min(text.find(' ', pos), text.size());
+        if (end > pos)
+        {
+            const int32_t k = GetKeywordIndex(text.substr(pos, end - pos));
+            if (k >= 0)
+                set.Enable(k);
+        }
+        pos = end + 1;
+    }
+    return set;
 }
 } // namespace ShaderKeywords

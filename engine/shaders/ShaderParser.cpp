@@ -7,6 +7,17 @@
 namespace
 {
 std::atomic<ShaderTextParserFunc> g_Parser{nullptr};
+std::atomic<ShaderSourceBuilderFunc> g_Builder{nullptr};
+} // namespace
+
+void SetShaderSourceBuilder(ShaderSourceBuilderFunc builder)
+{
+    g_Builder.store(builder, std::memory_order_release);
+}
+
+ShaderSourceBuilderFunc GetShaderSourceBuilder()
+{
+    return g_Builder.load(std::memory_order_acquire);
 }
 
 void SetShaderTextParser(ShaderTextParserFunc parser)
@@ -19,7 +30,8 @@ ShaderTextParserFunc GetShaderTextParser()
     return g_Parser.load(std::memory_order_acquire);
 }
 
-Tintwork::ParserShader* ParseShaderText(const char* text, size_t length, int32_t rendererKind, ShaderErrors& errors)
+Tintwork::ParserShader* ParseShaderText(const char* text, size_t length, int32_t rendererKind,
+                                        ShaderErrors& errors)
 {
     if (length >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB &&
         (unsigned char)text[2] == 0xBF)

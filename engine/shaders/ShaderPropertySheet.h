@@ -17,6 +17,22 @@ enum ShaderPropertyKind : uint32_t
     kShaderPropKindCount
 };
 
+// Descriptor bits: byte offset of the value (0-19), array size (20-29, 0 meaning 1), a colour held
+// linear while the colour space is linear (30), a texture's auxiliary companion value (31).
+enum ShaderPropertyFlags : uint32_t
+{
+    kShaderPropFlagColor = 0x40000000u,
+    kShaderPropFlagAuxiliary = 0x80000000u,
+    kShaderPropFlagMask = 0xC0000000u
+};
+constexpr uint32_t kShaderPropMaxOffset = 0xFFFFFu;
+
+// Colour-space conversion of one channel (sRGB curve up to 1, a plain power above).
+float GammaToLinearSpace(float value);
+float LinearToGammaSpace(float value);
+// Whether colour-flagged values are held in linear space (the shader host's colour space).
+bool IsShaderColorSpaceLinear();
+
 class ShaderPropertySheet
 {
 public:
@@ -40,15 +56,25 @@ public:
     // array size (bits 20 to 29, 0 meaning 1). Each setter replaces the value of a property of that kind
     // and name, or adds the property (merged at once).
     void SetFloat(FastPropertyName name, float value);
-    void SetVector(FastPropertyName name, const float value[4]);
+    // With kShaderPropFlagColor (or on a property already flagged so) the value is a gamma-space colour:
+    // x, y and z are held converted to linear while the colour space is linear (never w).
+    void SetVector(FastPropertyName name, const float value[4], uint32_t flags = 0);
+    // An array of `count` vectors (a negative count counts as 0).
+    void SetVectorArray(FastPropertyName name, const float* values, int32_t count);
     void SetMatrix(FastPropertyName name, const float value[16]);
     // A texture value: texture ID, dimension and the name of its default texture (-1 for none).
     void SetTexture(FastPropertyName name, uint32_t textureID, int32_t dimension,
                     int32_t defaultTextureName = -1);
     void SetBuffer(FastPropertyName name, uint32_t handle);
+    // Reads by name: false (out unchanged) when the sheet has no such property. A colour-flagged vector
+    // is answered back in gamma space.
+    bool GetFloat(FastPropertyName name, float& out) const;
+    bool GetVector(FastPropertyName name, float out[4]) const;
+    bool HasProperty(FastPropertyName name) const;
     // The value of property i (its descriptor's offset); null for a descriptor outside the buffer.
     const void* GetValue(int32_t i) const;
-    static uint32_t DescriptorOffset(uint32_t descriptor) { return descriptor & 0xFFFFFu; }
+    static uint32_t DescriptorOffset(uint32_t descriptor) { return descriptor & kShaderPropMaxOffset; }
+    static bool IsColorDescriptor(uint32_t descriptor) { return (descriptor & kShaderPropFlagColor) != 0; }
     static int32_t DescriptorArraySize(uint32_t descriptor)
     {
         const int32_t n = (int32_t)((descriptor >> 20) & 0x3FFu);
@@ -69,7 +95,9 @@ private:
     std::vector<QueuedProperty> m_Queue;
     std::vector<uint32_t> m_Values;
 
-    void SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words, size_t count);
+    // Answers the property's position, or -1 when refused (its value would lie past the offset range).
+    int32_t SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words, size_t count,
+                     uint32_t flags = 0, uint32_t arraySize = 0);
 };
 
 // The value layout of a texture property.

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -60,6 +61,9 @@
 #include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/shaders/Material.h"
+#include "engine/shaders/ScriptMapper.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderBlob.h"
 #include "tools/player/DemoScripts.h"
 
 namespace
@@ -180,10 +184,133 @@ bool WriteData(const std::string& dataFolder, const std::string& name,
     return written;
 }
 
+// The folder of the shader sources (Tintwork text and GLSL programs) next to the sample.
+std::string s_ShaderFolder;
+
+std::string ReadTextFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::string();
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A shader baked from samples/shaders: its Tintwork source refers to four program records, the vertex
+// and fragment programs for OpenGL ES 3 (records 0 and 1) and for OpenGL ES 2 (records 2 and 3), each
+// record the whole GLSL file (the device compiles the stage's #ifdef block).
+struct BakedShaderSource
+{
+    const char* name;   // the object's name
+    const char* source; // the .shader file
+    const char* glsl;   // the GLSL program, "<glsl>.glsl" and "<glsl>.es2.glsl"
+};
+const BakedShaderSource kBuiltinShaderSources[] = {
+    {"Internal-ErrorShader.shader", "Internal-ErrorShader.shader", "error"},
+    {"Internal-Clear.shader", "Internal-Clear.shader", "unlit-color"},
+    {"Internal-Colored.shader", "Internal-Colored.shader", "vertex-color"},
+    {"Font.shader", "Font.shader", "unlit-color"},
+};
+// The named shaders of the bundle (globalgamemanagers.assets, from path ID 10), listed by the ScriptMapper.
+const BakedShaderSource kNamedShaderSources[] = {
+    {"Legacy-Diffuse", "Legacy-Diffuse.shader", "unlit-color"},
+    {"Standard", "Standard.shader", "unlit-color"},
+    {"BlitCopy", "BlitCopy.shader", "unlit-color"},
+    {"UI-Default", "UI-Default.shader", "unlit-color"},
+};
+constexpr int64_t kFirstNamedShaderPathID = 10;
+
+// The name a shader source declares (the text between the quotes after "Shader").
+std::string DeclaredShaderName(const std::string& text)
+{
+    const size_t at = text.find("Shader");
+    const size_t open = at == std::string::npos ? at : text.find('"', at);
+    const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
+    return close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
+}
+
+// The stored record of a baked shader, or empty (with a message) when a source file is missing.
+std::vector<uint8_t> BakeShaderRecord(const BakedShaderSource& source, std::string* declaredName)
+{
+    const std::string text = ReadTextFile(s_ShaderFolder + "/" + source.source);
+    const std::string es3 = ReadTextFile(s_ShaderFolder + "/" + source.glsl + ".glsl");
+    const std::string es2 = ReadTextFile(s_ShaderFolder + "/" + source.glsl + ".es2.glsl");
+    if (text.empty() || es3.empty() || es2.empty())
+    {
+        std::fprintf(stderr, "torvo_databuilder: the shader sources of %s are missing in %s\n", source.name,
+                     s_ShaderFolder.c_str());
+        return {};
+    }
+    if (declaredName != nullptr)
+        *declaredName = DeclaredShaderName(text);
+    const std::vector<uint8_t> blob = shader_bake::MakeSubProgramBlob(
+        {shader_bake::MakeProgramRecord(4, {}, es3), shader_bake::MakeProgramRecord(4, {}, es3),
+         shader_bake::MakeProgramRecord(5, {}, es2), shader_bake::MakeProgramRecord(5, {}, es2)});
+    return shader_bake::WriteShaderRecord(source.name, text, blob, {}, true);
+}
+
+// One object of a file written record by record: its own stream writer's bytes, or bytes made for it.
+struct RecordEntry
+{
+    int64_t pathID;
+    Object* object;
+    std::vector<uint8_t> bytes; // used when not empty
+    int32_t classID = 0;        // the stored class when not the object's own
+};
+
+// Writes an object file from its records, with the externals its objects' references need.
+// `pathName` is the name the persistent manager knows the file by, `fileName` its name in the folder.
+bool WriteRecordFile(const std::string& dataFolder, const std::string& pathName,
+                     const std::vector<RecordEntry>& entries, std::string fileName = std::string())
+{
+    if (fileName.empty())
+        fileName = pathName;
+    if (fileName == s_OmittedFile)
+    {
+        std::printf("  %s: left out\n", fileName.c_str());
+        return true;
+    }
+    PersistentManager& manager = GetPersistentManager();
+    manager.SetWritingFile(pathName);
+    SerializedFileWriter writer(17, false);
+    std::map<int32_t, int32_t> types;
+    std::vector<dynamic_array<uint8_t>> data;
+    for (const RecordEntry& entry : entries)
+    {
+        const int32_t classID = entry.classID != 0 ? entry.classID : entry.object->GetClassID();
+        if (types.count(classID) == 0)
+            types[classID] = writer.AddType(classID, nullptr);
+        dynamic_array<uint8_t> bytes;
+        if (!entry.bytes.empty())
+            bytes.assign(entry.bytes.data(), entry.bytes.data() + entry.bytes.size());
+        else
+        {
+            MemoryCacheWriter cache(bytes);
+            StreamedBinaryWriter stream(TransferFileReferences);
+            stream.GetCachedWriter().BeginWriting(&cache);
+            entry.object->TransferStreamWrite(stream);
+            stream.GetCachedWriter().EndWriting();
+        }
+        data.push_back(std::move(bytes));
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const int32_t classID = entries[i].classID != 0 ? entries[i].classID : entries[i].object->GetClassID();
+        writer.AddObject(entries[i].pathID, types[classID], (int16_t)classID, data[i].data(), data[i].size());
+    }
+    const uint32_t guid[4] = {0, 0, 0, 0};
+    for (const ExternalReference& external : manager.GetWrittenExternals())
+        writer.AddExternal(external.pathName, guid, 0);
+    manager.ClearWritingFile();
+    const bool written = WriteFile(dataFolder + "/" + fileName, writer.Write());
+    std::printf("  %s: %zu objects\n", fileName.c_str(), entries.size());
+    return written;
+}
+
 // The default resource file: one object per row of the built-in resource table, at its local ID. The mesh
-// rows hold their procedural shapes. Rows whose class this build does not have are written as named
-// objects of the row's class ID (their name is all the loader of such a class could use here), so the
-// file holds every local ID of the table.
+// rows hold their procedural shapes, the texture rows generated pictures and the shader rows baked
+// shaders. Rows whose class this build does not have are written as named objects of the row's class ID
+// (their name is all the loader of such a class could use here), so the file holds every local ID of the
+// table.
 bool WriteBuiltinResources(const std::string& dataFolder)
 {
     const std::string pathName = kBuiltinResourceFileName;
@@ -191,7 +318,7 @@ bool WriteBuiltinResources(const std::string& dataFolder)
     std::sort(rows.begin(), rows.end(),
               [](const BuiltinResourceRow& a, const BuiltinResourceRow& b) { return a.localID < b.localID; });
     std::map<std::string, MonoScript*> scripts;
-    std::vector<std::pair<const BuiltinResourceRow*, Object*>> objects;
+    std::vector<RecordEntry> entries;
     for (const BuiltinResourceRow& row : rows)
     {
         Object* object = nullptr;
@@ -199,6 +326,7 @@ bool WriteBuiltinResources(const std::string& dataFolder)
             object = MakeObjectAt(row.classID, pathName, row.localID);
         if (object == nullptr)
             object = MakeObjectAt<Material>(pathName, row.localID); // a named object's fields alone
+        RecordEntry entry{row.localID, object, {}, row.classID};
         if (MonoScript* script = dynamic_instanceID_cast<MonoScript>(object))
         {
             script->Init("", row.name, "TorvoEngine", "TorvoEngine.dll", false);
@@ -222,41 +350,38 @@ bool WriteBuiltinResources(const std::string& dataFolder)
                 return false;
             }
         }
+        if (dynamic_instanceID_cast<Shader>(object) != nullptr)
+        {
+            const BakedShaderSource* source = nullptr;
+            for (const BakedShaderSource& s : kBuiltinShaderSources)
+                if (std::strcmp(s.name, row.name) == 0)
+                    source = &s;
+            if (source == nullptr)
+            {
+                std::fprintf(stderr, "torvo_databuilder: no source for the built-in shader %s\n", row.name);
+                return false;
+            }
+            entry.bytes = BakeShaderRecord(*source, nullptr);
+            if (entry.bytes.empty())
+                return false;
+        }
         object->SetName(row.name);
-        objects.push_back({&row, object});
+        entries.push_back(std::move(entry));
     }
     // The GUI skin's behaviour runs the "GUISkin" script asset of the same file.
-    for (auto& [row, object] : objects)
-        if (MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(object))
+    for (RecordEntry& entry : entries)
+        if (MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(entry.object))
             behaviour->SetScript(PPtr<MonoScript>(scripts["GUISkin"]));
-
-    PersistentManager& manager = GetPersistentManager();
-    manager.SetWritingFile(pathName);
-    SerializedFileWriter writer(17, false);
-    std::map<int32_t, int32_t> types;
-    std::vector<dynamic_array<uint8_t>> data;
-    for (auto& [row, object] : objects)
-    {
-        if (types.count(row->classID) == 0)
-            types[row->classID] = writer.AddType(row->classID, nullptr);
-        dynamic_array<uint8_t> bytes;
-        MemoryCacheWriter cache(bytes);
-        StreamedBinaryWriter stream(TransferFileReferences);
-        stream.GetCachedWriter().BeginWriting(&cache);
-        object->TransferStreamWrite(stream);
-        stream.GetCachedWriter().EndWriting();
-        data.push_back(std::move(bytes));
-    }
-    for (size_t i = 0; i < objects.size(); ++i)
-        writer.AddObject(objects[i].first->localID, types[objects[i].first->classID],
-                         (int16_t)objects[i].first->classID, data[i].data(), data[i].size());
-    const uint32_t guid[4] = {0, 0, 0, 0};
-    for (const ExternalReference& external : manager.GetWrittenExternals())
-        writer.AddExternal(external.pathName, guid, 0);
-    manager.ClearWritingFile();
-    const bool written = WriteFile(dataFolder + "/torvo default resources", writer.Write());
-    std::printf("  torvo default resources: %zu objects\n", objects.size());
-    return written;
+    return WriteRecordFile(dataFolder, pathName, entries, "torvo default resources");
+}
+std::vector<RecordEntry> AssetRecords(const std::vector<ObjectFileEntry>& objects, std::vector<RecordEntry>& more)
+{
+    std::vector<RecordEntry> records;
+    for (const ObjectFileEntry& o : objects)
+        records.push_back({o.pathID, o.object, {}});
+    for (RecordEntry& r : more)
+        records.push_back(std::move(r));
+    return records;
 }
 } // namespace
 
@@ -295,6 +420,11 @@ int main(int argc, char** argv)
     const std::string swappedManagers = Get(sample, "swap.managers");
     const std::string omittedManager = Get(sample, "omit.manager");
     const std::string bundle = argv[2];
+    {
+        const std::string samplePath = argv[1];
+        const size_t slash = samplePath.find_last_of('/');
+        s_ShaderFolder = (slash == std::string::npos ? std::string(".") : samplePath.substr(0, slash)) + "/shaders";
+    }
     const std::string data = bundle + "/Data";
     ::mkdir(bundle.c_str(), 0755);
     ::mkdir(data.c_str(), 0755);
@@ -353,6 +483,34 @@ int main(int argc, char** argv)
     PreloadData* preload = MakeObjectAt<PreloadData>("globalgamemanagers.assets", 1);
     preload->m_Assets.push_back(PPtr<Object>(script));
     std::vector<ObjectFileEntry> scriptAssets = {{1, preload}, {2, script}};
+    // The named shaders, found by the ScriptMapper under the names their sources declare, with the
+    // built-in rows of the default resource file that carry a name of their own.
+    ScriptMapper* mapper = MakeObjectAt<ScriptMapper>(managersFile, kScriptMapper + 1);
+    std::vector<RecordEntry> shaderAssets;
+    for (size_t i = 0; i < sizeof(kNamedShaderSources) / sizeof(kNamedShaderSources[0]); ++i)
+    {
+        const int64_t pathID = kFirstNamedShaderPathID + (int64_t)i;
+        Shader* shader = MakeObjectAt<Shader>("globalgamemanagers.assets", pathID);
+        shader->SetName(kNamedShaderSources[i].name);
+        std::string declared;
+        std::vector<uint8_t> bytes = BakeShaderRecord(kNamedShaderSources[i], &declared);
+        if (bytes.empty())
+            return 1;
+        mapper->AddShader(PPtr<Shader>(shader), declared);
+        shaderAssets.push_back({pathID, shader, std::move(bytes)});
+    }
+    for (const BakedShaderSource& source : kBuiltinShaderSources)
+    {
+        std::string declared;
+        if (BakeShaderRecord(source, &declared).empty())
+            return 1;
+        for (const BuiltinResourceRow& row : GetBuiltinResourceRows())
+            if (std::strcmp(row.name, source.name) == 0)
+                mapper->AddShader(
+                    PPtr<Shader>::FromInstanceID(
+                        GetPersistentManager().PathAndPathIdToInstanceId(kBuiltinResourceFileName, row.localID)),
+                    declared);
+    }
     MonoScript* secondScript = nullptr;
     if (!secondScenePath.empty() && !secondScriptClass.empty())
     {
@@ -369,6 +527,7 @@ int main(int argc, char** argv)
         {kInputManager + 1, MakeObjectAt<InputManager>(managersFile, kInputManager + 1)},
         {kTagManager + 1, MakeObjectAt<TagManager>(managersFile, kTagManager + 1)},
         {kAudioManager + 1, MakeObjectAt<AudioManager>(managersFile, kAudioManager + 1)},
+        {kScriptMapper + 1, mapper},
         {kMonoManager + 1, mono},
         {kGraphicsSettings + 1, MakeObjectAt<GraphicsSettings>(managersFile, kGraphicsSettings + 1)},
         {kTimeManager + 1, MakeObjectAt<TimeManager>(managersFile, kTimeManager + 1)},
@@ -452,7 +611,7 @@ int main(int argc, char** argv)
     }
 
     bool written = WriteData(data, managersFile, managers) &&
-                   WriteData(data, "globalgamemanagers.assets", scriptAssets) &&
+                   WriteRecordFile(data, "globalgamemanagers.assets", AssetRecords(scriptAssets, shaderAssets)) &&
                    WriteData(data, "sharedassets0.assets",
                              {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}}) &&
                    WriteData(data, sceneFile, {{1, root}, {2, transform}, {3, camera}, {4, behaviour}});

@@ -102,7 +102,7 @@ void CheckBuiltinResources()
         {kBuiltinMonoScriptClassID, "GUISkin"},
         {kBuiltinMonoScriptClassID, "DeveloperConsole"},
         {kBuiltinMeshClassID, "Cube.fbx"},
-        {kBuiltinShaderClassID, "Internal-ErrorShader.shader"}, // no shader class in this build yet
+        {kBuiltinShaderClassID, "Internal-ErrorShader.shader"},
     };
     for (const auto& [classID, name] : rows)
     {

@@ -40,6 +40,7 @@
 #include "engine/player/preload/PreloadManager.h"
 #include "engine/player/preload/PreloadSceneServices.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/player/startup/PlayerShaders.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/scripting/MonoManager.h"
@@ -381,7 +382,10 @@ bool InitializeEngineGraphics()
     BuildEngineClassTables();
     GetBuiltinResourceManager().InitializeResources();
     RunGraphicsStep(s_GraphicsSteps.createVertexFormats, "predefined vertex formats");
-    RunGraphicsStep(s_GraphicsSteps.initializeShaderSystem, "shader system");
+    // The shader system of this build unless a module installed its own.
+    RunGraphicsStep(s_GraphicsSteps.initializeShaderSystem != nullptr ? s_GraphicsSteps.initializeShaderSystem
+                                                                      : &InitializePlayerShaderSystem,
+                    "shader system");
     RunGraphicsStep(s_GraphicsSteps.registerEndOfFrameRendererScene, "end-of-frame renderer scene");
     s_GraphicsInitialized = true;
     GetGlobalCallbacks().afterEngineGraphicsCoreInit.Invoke();
@@ -491,6 +495,7 @@ void CleanupEngine()
     // The graphics part: only what start-up with graphics created.
     if (s_GraphicsInitialized)
     {
+        ShutdownPlayerShaderSystem();
         if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr())
             resources->DestroyAllResources();
         s_GraphicsInitialized = false;

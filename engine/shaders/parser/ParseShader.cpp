@@ -11,6 +11,7 @@
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/shaders/parser/ParserInternal.h"
 #include "engine/shaders/parser/ParserTree.h"
+#include "engine/shaders/parser/ShaderBuilder.h"
 
 namespace Tintwork
 {
@@ -188,9 +189,24 @@ const bool g_ParserRegistered =
     GetStaticCallbackList().Register(true, ParserStaticInitialize, nullptr, 2, nullptr);
 } // namespace
 
+namespace
+{
+RuntimeShader* BuildFromSource(const char* text, size_t length, std::vector<int32_t>& dependencies,
+                               bool useDependencyList, ShaderErrors& errors, int32_t rendererKind,
+                               int32_t shaderID)
+{
+    ParserShader* tree = nullptr;
+    RuntimeShader* shader = CreateShaderFromSource(text, length, dependencies, useDependencyList, &tree,
+                                                   errors, rendererKind, shaderID);
+    delete tree;
+    return shader;
+}
+} // namespace
+
 void InstallShaderParser()
 {
     (void)g_ParserRegistered;
     SetShaderTextParser(&InstalledParser);
+    SetShaderSourceBuilder(&BuildFromSource);
 }
 } // namespace Tintwork

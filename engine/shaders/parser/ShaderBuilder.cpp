@@ -408,6 +408,8 @@ RuntimeShader* BuildShaderFromParseTree(const ParserShader& tree, std::vector<in
         switch (p.type)
         {
         case kPropColor:
+            defaults.SetVector(name, p.defaultValue, kShaderPropFlagColor);
+            break;
         case kPropVector:
             defaults.SetVector(name, p.defaultValue);
             break;

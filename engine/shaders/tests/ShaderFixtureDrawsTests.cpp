@@ -10,9 +10,12 @@
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/scripting/TextAsset.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/GrabPass.h"
+#include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/shaders/ShaderSupportCaps.h"
@@ -28,6 +31,13 @@ TORVO_ENGINE_TEST_STARTUP()
         setenv("GALLIUM_DRIVER", "llvmpipe", 0);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
+    };
+    startup.registerClasses = []
+    {
+        RegisterNamedObjectClassCallbacks();
+        RegisterTextAssetClassCallbacks();
+        RegisterGameManagerClassCallbacks();
+        RegisterShadersClassCallbacks();
     };
     return startup;
 }

@@ -18,6 +18,7 @@
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/NamedObject.h"
@@ -25,6 +26,7 @@
 #include "engine/particles/ParticleClasses.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics2d/Physics2DClasses.h"
+#include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/TextClasses.h"
 #include "engine/ui/UIClasses.h"
@@ -95,6 +97,8 @@ void RegisterClasses()
     RegisterNetworkClassCallbacks();
     RegisterUIClassCallbacks();
     RegisterAnimationClassCallbacks();
+    RegisterTextAssetClassCallbacks();   // the base of shaders
+    RegisterGameManagerClassCallbacks(); // the base of the ScriptMapper
     RegisterShadersClassCallbacks();
 }
 } // namespace

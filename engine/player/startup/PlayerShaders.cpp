@@ -1,0 +1,85 @@
+#include "engine/player/startup/PlayerShaders.h"
+
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/PlayerSettings.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/shaders/GrabPass.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderObjectHost.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
+
+namespace
+{
+class PlayerShaderHost : public ShaderObjectHost
+{
+public:
+    void GetTime(double& time, float& deltaTime, float& smoothDeltaTime) override
+    {
+        if (const TimeManager* manager = GetTimeManagerPtr())
+        {
+            time = manager->GetCurTime();
+            deltaTime = manager->GetDeltaTime();
+            smoothDeltaTime = manager->GetSmoothDeltaTime();
+            return;
+        }
+        ShaderObjectHost::GetTime(time, deltaTime, smoothDeltaTime);
+    }
+    bool IsLinearColorSpace() override
+    {
+        const PlayerSettings* settings = GetPlayerSettingsPtr();
+        return settings != nullptr && settings->m_ActiveColorSpace == 1;
+    }
+};
+
+PlayerShaderHost* s_Host = nullptr;
+
+Shader* LoadBuiltinShader(const char* name)
+{
+    BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr();
+    return resources != nullptr
+               ? dynamic_instanceID_cast<Shader>(resources->GetResource(kBuiltinShaderClassID, name))
+               : nullptr;
+}
+} // namespace
+
+void InitializePlayerShaderSystem()
+{
+    Tintwork::InitializeShaderGlobalsOnce();
+    if (s_Host == nullptr)
+        s_Host = new PlayerShaderHost();
+    Tintwork::SetShaderHost(s_Host);
+    Shader::SetBuiltinShaderLoader(&LoadBuiltinShader);
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    if (services.transformAndShaderEndOfFrame == nullptr)
+        services.transformAndShaderEndOfFrame = &ProcessPlayerShaderSupportChanges;
+    // The error shader exists before any scene loads, so shaders that fail fall back to it.
+    Shader::GetErrorShader();
+}
+
+void ProcessPlayerShaderSupportChanges()
+{
+    Shader::ProcessPendingSupportChanges();
+}
+
+void ShutdownPlayerShaderSystem()
+{
+    if (s_Host == nullptr)
+        return;
+    // Materials let go of their sheets before the shaders go.
+    dynamic_array<Object*, alignof(Object*)> materials;
+    Object::FindObjectsOfType(Material::kClassID, materials, false);
+    for (Object* material : materials)
+        static_cast<Material*>(material)->ClearPropertySheet();
+    Tintwork::ReleaseGrabTextures();
+    s_Host->ReleaseAllGrabTextures();
+    PlayerLoopServices& services = GetPlayerLoopServices();
+    if (services.transformAndShaderEndOfFrame == &ProcessPlayerShaderSupportChanges)
+        services.transformAndShaderEndOfFrame = nullptr;
+    Shader::UnloadDefaultShader();
+    Shader::SetBuiltinShaderLoader(nullptr);
+    Tintwork::SetShaderHost(nullptr);
+    delete s_Host;
+    s_Host = nullptr;
+}

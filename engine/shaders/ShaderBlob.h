@@ -1,0 +1,52 @@
+#pragma once
+// The compiled sub-programs of a shader as they travel in its record: one blob holding a count, an
+// offset table and the program records, LZ4-compressed in the stored record. These helpers decompress
+// a stored blob with its sizes checked, find one record in it, and build blobs and baked Shader records
+// for the data builder and the bake tool (the engine's own stream writer stores no blob).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The largest decompressed blob accepted: 64 MiB, and at most 255 times the compressed length (LZ4's
+// own ceiling), so a damaged size cannot drive a huge allocation.
+constexpr uint64_t kMaxShaderBlobSize = 64ull << 20;
+constexpr uint64_t kMaxShaderBlobRatio = 255;
+
+// Decompresses `compressed` into `out` when the stored size passes the caps and the decoder produces
+// exactly that many bytes; otherwise `out` stays empty and false is answered.
+bool DecompressShaderBlob(const uint8_t* compressed, size_t compressedSize, uint32_t decompressedSize,
+                          std::vector<uint8_t>& out);
+
+// Record `index` of a decompressed blob. The table is checked in 64 bits: the header (4 + 8N bytes) must
+// lie inside the blob, and so must the record's range; a bad entry counts as missing.
+bool FindShaderBlobRecord(const uint8_t* blob, size_t blobSize, uint32_t index, const uint8_t*& outData,
+                          size_t& outSize);
+
+// Building blobs and records (little-endian words, strings padded to 4 from their own start).
+namespace shader_bake
+{
+// A GLSL program record with no parameters: version tag 201510240, the program type, three unread words,
+// the keywords, the code, source mask 0, no bindings, block 0 with no parameters, no resources.
+std::vector<uint8_t> MakeProgramRecord(uint32_t type, const std::vector<std::string>& keywords,
+                                       const std::string& code);
+// The blob: the count, the (offset, size) table, then the records.
+std::vector<uint8_t> MakeSubProgramBlob(const std::vector<std::vector<uint8_t>>& records);
+// LZ4 block compression of a blob; empty on failure.
+std::vector<uint8_t> CompressBlob(const std::vector<uint8_t>& blob);
+// The stream form of a Shader record: name, source text, path name, the decompressed size, the
+// compressed blob, the dependency references (file ID, path ID) and the baked flag, each field padded
+// as the engine's reader expects.
+struct DependencyRef
+{
+    int32_t fileID = 0;
+    int64_t pathID = 0;
+};
+std::vector<uint8_t> WriteShaderRecord(const std::string& name, const std::string& source,
+                                       const std::vector<uint8_t>& blob,
+                                       const std::vector<DependencyRef>& dependencies, bool baked = true);
+// The same with the stored size and compressed bytes given as they are (for damaged-record tests).
+std::vector<uint8_t> WriteShaderRecordRaw(const std::string& name, const std::string& source,
+                                          uint32_t decompressedSize, const std::vector<uint8_t>& compressed,
+                                          const std::vector<DependencyRef>& dependencies, bool baked);
+} // namespace shader_bake

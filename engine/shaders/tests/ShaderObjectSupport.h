@@ -1,0 +1,54 @@
+#pragma once
+// Shader and material objects for the tests: baked Shader records read through the engine's stream
+// reader, an error shader installed as the built-in loader's answer, and the shader host over the
+// objects, as the player sets them up.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/utilities/DynamicArray.h"
+#include "engine/shaders/ShaderObjectHost.h"
+
+class Object;
+class Shader;
+class Material;
+
+namespace shader_objects_test
+{
+// Error shader text (magenta) and an unlit "Legacy Shaders/Diffuse" with _Color, both one pass with a
+// GLSL ES 3.00 vertex and fragment program (records 0 and 1).
+extern const char* const kErrorText;
+extern const char* const kDiffuseText;
+extern const char* const kErrorGlsl;
+extern const char* const kColorGlsl;
+
+// The blob of records 0 and 1 both holding `glsl` (program type 4).
+std::vector<uint8_t> TwoProgramBlob(const std::string& glsl);
+
+// Shader records with damaged programs: truncated LZ4 data, no programs (N = 0), an offset past the end
+// and a bad record tag, each with the program loader's warning.
+struct DamagedBlobCase
+{
+    const char* name;
+    std::vector<uint8_t> record;
+    const char* warning;
+};
+std::vector<DamagedBlobCase> DamagedBlobCases();
+
+// Reads an object of `classID` from stream-form bytes, then runs its after-load step.
+Object* ReadObject(int32_t classID, const std::vector<uint8_t>& bytes);
+dynamic_array<uint8_t> WriteObject(Object& object);
+
+// The shader world of a test: the host installed, the error shader read from its baked record and
+// answered by the built-in loader; everything made through it destroyed at the end.
+class ShaderWorld
+{
+public:
+    ShaderWorld();
+    ~ShaderWorld();
+    Shader* ReadShader(const std::vector<uint8_t>& record);
+    Shader* errorShader = nullptr;
+    ShaderObjectHost host;
+    std::vector<Object*> objects;
+};
+} // namespace shader_objects_test

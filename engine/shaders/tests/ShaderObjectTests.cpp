@@ -1,0 +1,430 @@
+// Shader objects from their stored records (fallback to the error shader on damaged blobs), the
+// ScriptMapper's lookups, and materials: their built sheet, the copy of the shared record before a
+// change, colours in linear space, keywords, tags and saved properties through the stream writer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/programs/GpuProgram.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/tests/support/KeptCorpus.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/TextAsset.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/ScriptMapper.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderBlob.h"
+#include "engine/shaders/ShaderRuntime.h"
+#include "engine/shaders/ShaderRuntimeGlobals.h"
+#include "engine/shaders/ShaderSupportCaps.h"
+#include "engine/shaders/parser/ParseShader.h"
+#include "engine/shaders/tests/ShaderObjectSupport.h"
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.registerClasses = []
+    {
+        RegisterNamedObjectClassCallbacks();
+        RegisterTextAssetClassCallbacks();
+        RegisterGameManagerClassCallbacks();
+        RegisterShadersClassCallbacks();
+    };
+    // Shaders parse and build their programs on the null device.
+    startup.afterStart = []
+    {
+        InstallGpuProgramServices();
+        Tintwork::InstallShaderParser();
+        Tintwork::InitializeShaderRuntime();
+        Tintwork::InitializeShaderGlobalsOnce();
+        Tintwork::ClearShaderSupportCaps();
+        SetGfxDevice(CreateNullGfxDevice());
+        return true;
+    };
+    startup.beforeStop = []
+    {
+        GfxDevice* device = &GetGfxDevice();
+        SetGfxDevice(nullptr);
+        delete device;
+    };
+    return startup;
+}
+
+using namespace shader_objects_test;
+
+namespace
+{
+TEST(ShaderBlob, StoredSizesAndTheOffsetTableAreChecked)
+{
+    const std::vector<uint8_t> blob = TwoProgramBlob(kColorGlsl);
+    const std::vector<uint8_t> compressed = shader_bake::CompressBlob(blob);
+    ASSERT_FALSE(compressed.empty());
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(DecompressShaderBlob(compressed.data(), compressed.size(), (uint32_t)blob.size(), out));
+    EXPECT_EQ(blob, out);
+    // A stored size that is not what the data decodes to, one past the caps, and truncated data.
+    EXPECT_FALSE(DecompressShaderBlob(compressed.data(), compressed.size(), (uint32_t)blob.size() + 1, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(DecompressShaderBlob(compressed.data(), compressed.size(), 0xFFFFFFF0u, out));
+    EXPECT_FALSE(DecompressShaderBlob(compressed.data(), 2, 400, out)); // 200x of 2 bytes passes the ratio
+    EXPECT_FALSE(DecompressShaderBlob(compressed.data(), compressed.size() / 2, (uint32_t)blob.size(), out));
+
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    EXPECT_TRUE(FindShaderBlobRecord(blob.data(), blob.size(), 1, data, size));
+    EXPECT_EQ(blob.data() + 4 + 16 + (blob.size() - 20) / 2, data);
+    EXPECT_FALSE(FindShaderBlobRecord(blob.data(), blob.size(), 2, data, size));
+    // A count whose table does not fit, and a record past the end.
+    std::vector<uint8_t> bad = blob;
+    bad[0] = 0xFF;
+    bad[1] = 0xFF;
+    bad[2] = 0xFF;
+    bad[3] = 0x1F;
+    EXPECT_FALSE(FindShaderBlobRecord(bad.data(), bad.size(), 1, data, size));
+    bad = blob;
+    bad[12] = 0xF0; // record 1's offset
+    bad[13] = 0xFF;
+    bad[14] = 0xFF;
+    bad[15] = 0xFF;
+    EXPECT_FALSE(FindShaderBlobRecord(bad.data(), bad.size(), 1, data, size));
+    EXPECT_EQ(nullptr, data);
+}
+
+// A value past the 20-bit offset range is refused with a warning instead of wrapping onto another value;
+// a negative array count counts as 0.
+TEST(ShaderPropertySheetValues, OffsetsPastTheRangeAreRefusedAndNegativeCountsAreEmpty)
+{
+    ShaderPropertySheet sheet;
+    std::vector<float> block(1023 * 4, 0.25f);
+    for (int i = 0; i < 65; ++i) // the 65th block starts just inside the range
+        sheet.SetVectorArray(FastPropertyName(("_Block" + std::to_string(i)).c_str()), block.data(), 1023);
+    objects_test::LogCapture log;
+    sheet.SetFloat(FastPropertyName("_Late"), 1.0f);
+    EXPECT_EQ(-1, sheet.FindProperty(kShaderPropFloat, FastPropertyName("_Late")));
+    EXPECT_EQ(1u, log.Count("property '_Late' was not set"));
+    float first[4] = {};
+    ASSERT_TRUE(sheet.GetVector(FastPropertyName("_Block0"), first));
+    EXPECT_EQ(0.25f, first[0]);
+
+    ShaderPropertySheet small;
+    small.SetVectorArray(FastPropertyName("_Empty"), block.data(), -5);
+    const int32_t i = small.FindProperty(kShaderPropVector, FastPropertyName("_Empty"));
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(0u, (small.GetDescriptor(i) >> 20) & 0x3FFu);
+}
+
+TEST(ShaderObjects, ABakedShaderParsesReleasesItsBlobAndWritesBackBaked)
+{
+    ShaderWorld world;
+    ASSERT_NE(nullptr, world.errorShader);
+    ASSERT_NE(nullptr, Shader::GetDefaultParsedShader());
+    Shader* shader = world.ReadShader(shader_bake::WriteShaderRecord("Diffuse.shader", kDiffuseText,
+                                                                     TwoProgramBlob(kColorGlsl), {}, false));
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_STREQ("Legacy Shaders/Diffuse", shader->GetName());
+    EXPECT_TRUE(shader->GetSubProgramBlob().empty()) << "the parse consumes the programs";
+    EXPECT_EQ(1, shader->GetPassCount());
+    EXPECT_EQ(2000, shader->GetRenderQueue());
+
+    // Written again: no blob, the same dependencies, baked.
+    const dynamic_array<uint8_t> written = WriteObject(*shader);
+    const std::vector<uint8_t> expected =
+        shader_bake::WriteShaderRecordRaw("Diffuse.shader", kDiffuseText, 0, {}, {}, true);
+    EXPECT_EQ(expected, std::vector<uint8_t>(written.begin(), written.end()));
+}
+
+// Damaged stored programs: each is reported by the program loader (the draw then falls back to the error
+// shader, which MaterialDraws checks on the device).
+TEST(ShaderBlobFallback, DamagedBlobsAreReportedByTheLoader)
+{
+    for (DamagedBlobCase& c : DamagedBlobCases())
+    {
+        ShaderWorld world;
+        objects_test::LogCapture log;
+        Shader* shader = world.ReadShader(c.record);
+        EXPECT_TRUE(shader->GetSubProgramBlob().empty()) << c.name;
+        EXPECT_GE(log.Count(c.warning), 1u) << c.name;
+    }
+}
+
+TEST(ShaderObjects, WithoutAnErrorShaderAFailedShaderAnswersNeutrally)
+{
+    ShaderObjectHost host;
+    Tintwork::SetShaderHost(&host);
+    Shader* shader = static_cast<Shader*>(
+        ReadObject(Shader::kClassID,
+                   shader_bake::WriteShaderRecord("X", "Shader \"X\" { SubShader { Pass {", {}, {}, true)));
+    EXPECT_EQ(nullptr, shader->GetParsedShader());
+    EXPECT_FALSE(shader->IsSupported());
+    EXPECT_EQ(0, shader->GetPassCount());
+    EXPECT_EQ(2000, shader->GetRenderQueue());
+    EXPECT_EQ(0, shader->GetActiveSubShaderIndex());
+    EXPECT_FALSE(shader->IsBatchingDisabled(1.0f));
+    int32_t index = -1;
+    EXPECT_EQ(nullptr, shader->GetShadowCasterPassForSubShader(0, index));
+    delete shader->MakeProperties();
+    Object::DeleteInstance(shader);
+    Tintwork::SetShaderHost(nullptr);
+}
+
+TEST(ScriptMapper, FindsByNameOldNameAndPrefersUnhiddenShaders)
+{
+    ShaderWorld world;
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(
+        Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
+    world.objects.push_back(mapper);
+    Shader* hidden =
+        world.ReadShader(shader_bake::WriteShaderRecord("A", kDiffuseText, TwoProgramBlob(kColorGlsl), {}));
+    Shader* visible =
+        world.ReadShader(shader_bake::WriteShaderRecord("B", kDiffuseText, TwoProgramBlob(kColorGlsl), {}));
+    hidden->SetHideFlags(61);
+    mapper->AddShader(PPtr<Shader>(hidden), "Legacy Shaders/Diffuse");
+    EXPECT_EQ(hidden, mapper->FindShader("Legacy Shaders/Diffuse")) << "hidden, but the only one";
+    mapper->AddShader(PPtr<Shader>(visible), "Legacy Shaders/Diffuse");
+    EXPECT_EQ(visible, mapper->FindShader("Legacy Shaders/Diffuse"));
+    EXPECT_EQ(visible, mapper->FindShader("Diffuse"));
+    EXPECT_EQ(visible, mapper->FindShader(" Diffuse"));
+    EXPECT_EQ(nullptr, mapper->FindShader("Diffuse "));
+    EXPECT_STREQ("Hidden/TerrainEngine/Splatmap/Diffuse-AddPass",
+                 LookUpOldShaderName("Hidden/TerrainEngine/Splatmap/Lightmap-AddPass"));
+
+    // The stored map: written, read back, the same lookups.
+    const dynamic_array<uint8_t> bytes = WriteObject(*mapper);
+    ScriptMapper* read = static_cast<ScriptMapper*>(
+        ReadObject(ScriptMapper::kClassID, std::vector<uint8_t>(bytes.begin(), bytes.end())));
+    world.objects.push_back(read);
+    EXPECT_EQ(2u, read->GetShaders().m_ObjectToName.size());
+    EXPECT_EQ(visible, read->FindShader("Diffuse"));
+
+    // A baked shader's lookups search only its dependencies.
+    std::vector<int32_t> dependencies;
+    EXPECT_EQ(nullptr, FindShaderForParser("Diffuse", dependencies, true));
+    dependencies.push_back(visible->GetInstanceID());
+    EXPECT_EQ(visible, FindShaderForParser("Diffuse", dependencies, true));
+}
+
+struct MaterialWorld : ::testing::Test
+{
+    ShaderWorld world;
+    Shader* diffuse = nullptr;
+    void SetUp() override
+    {
+        diffuse = world.ReadShader(
+            shader_bake::WriteShaderRecord("Diffuse", kDiffuseText, TwoProgramBlob(kColorGlsl), {}, true));
+    }
+    Material* Make(Shader* shader)
+    {
+        Material* m = Material::CreateMaterial(shader, 0);
+        world.objects.push_back(m);
+        return m;
+    }
+};
+
+TEST_F(MaterialWorld, MaterialSharedDataAHeldRecordKeepsTheOldColour)
+{
+    const FastPropertyName color("_Color");
+    Material* material = Make(diffuse);
+    float c[4];
+    material->GetColor(color, c);
+    EXPECT_EQ(1.0f, c[0]) << "the shader's default";
+    EXPECT_EQ(1u, material->GetSavedProperties().m_Colors.count(color))
+        << "defaults join the saved properties";
+
+    SharedMaterialData* held = material->AcquireSharedData();
+    const float red[4] = {1, 0, 0, 1};
+    material->SetColor(color, red);
+    float old[4];
+    ASSERT_TRUE(held->properties.GetVector(color, old));
+    EXPECT_EQ(1.0f, old[1]) << "the held record is unchanged";
+    EXPECT_NE(held, material->PeekSharedData());
+    material->GetColor(color, c);
+    EXPECT_EQ(0.0f, c[1]);
+    EXPECT_EQ(0.0f, material->GetSavedProperties().m_Colors[color].g);
+    held->Release(kMemMaterial);
+
+    // Without another holder the record changes in place.
+    const SharedMaterialData* record = material->PeekSharedData();
+    material->SetFloat(FastPropertyName("_Undeclared"), 2.0f);
+    EXPECT_EQ(record, material->PeekSharedData());
+    EXPECT_EQ(2.0f, material->GetFloat(FastPropertyName("_Undeclared")));
+    material->SetShader(diffuse);
+    EXPECT_EQ(0.0f, material->GetFloat(FastPropertyName("_Undeclared"))) << "lost at the rebuild";
+}
+
+TEST_F(MaterialWorld, ColoursAreHeldLinearInLinearSpace)
+{
+    world.host.SetLinearColorSpace(true);
+    const FastPropertyName color("_Color");
+    Material* material = Make(diffuse);
+    const float half[4] = {0.5f, 0.25f, 1.0f, 0.5f};
+    material->SetColor(color, half);
+    float stored[4];
+    const ShaderPropertySheet* sheet = material->GetBuiltSheet();
+    const int32_t i = sheet->FindProperty(kShaderPropVector, color);
+    ASSERT_GE(i, 0);
+    std::memcpy(stored, sheet->GetValue(i), 16);
+    EXPECT_NEAR(0.2140f, stored[0], 1e-4);
+    EXPECT_NEAR(0.0508f, stored[1], 1e-4);
+    EXPECT_EQ(1.0f, stored[2]);
+    EXPECT_EQ(0.5f, stored[3]) << "never w";
+    float back[4];
+    material->GetColor(color, back);
+    EXPECT_NEAR(0.5f, back[0], 1e-5);
+    EXPECT_NEAR(0.25f, back[1], 1e-5);
+    world.host.SetLinearColorSpace(false);
+}
+
+TEST_F(MaterialWorld, MaterialSharedDataKeywordsTagsAndSavedPropertiesRoundTrip)
+{
+    Material* material = Make(diffuse);
+    material->SetName("Round");
+    material->EnableKeyword("ZETA_ON");
+    material->EnableKeyword("ALPHA_ON");
+    material->EnableKeyword("ALPHA_ON");
+    EXPECT_EQ("ALPHA_ON ZETA_ON", material->GetShaderKeywords());
+    EXPECT_EQ(nullptr, material->AcquireSharedDataIfReady()) << "dirty after a keyword change";
+    material->SetTag("RenderType", "Opaque");
+    material->SetTag("Other", "");
+    material->GetSavedProperties().m_Floats[FastPropertyName("_Zed")] = 0.5f;
+    material->GetSavedProperties().m_Floats[FastPropertyName("_Alpha")] = 0.25f;
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")] = TorvoTexEnv();
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_AlphaTex")] = TorvoTexEnv();
+    material->SetRenderQueue(3000);
+
+    const dynamic_array<uint8_t> bytes = WriteObject(*material);
+    const std::vector<uint8_t> actual(bytes.begin(), bytes.end());
+    // The golden record: name, shader (stream form without file references: the instance ID), keywords,
+    // lightmap flags 5, queue, one tag, then the maps sorted by name bytes.
+    std::vector<uint8_t> golden;
+    auto u32 = [&](uint32_t v)
+    {
+        for (int k = 0; k < 4; ++k)
+            golden.push_back((uint8_t)(v >> (8 * k)));
+    };
+    auto str = [&](const std::string& s)
+    {
+        u32((uint32_t)s.size());
+        golden.insert(golden.end(), s.begin(), s.end());
+        while (golden.size() % 4)
+            golden.push_back(0);
+    };
+    auto f32 = [&](float f)
+    {
+        uint32_t v;
+        std::memcpy(&v, &f, 4);
+        u32(v);
+    };
+    str("Round");
+    u32((uint32_t)diffuse->GetInstanceID());
+    u32(0);
+    u32(0);
+    str("ALPHA_ON ZETA_ON");
+    u32(5);
+    u32(3000);
+    u32(1);
+    str("RenderType");
+    str("Opaque");
+    u32(2);
+    for (const char* tex : {"_AlphaTex", "_MainTex"})
+    {
+        str(tex);
+        u32(0);
+        u32(0);
+        u32(0);
+        f32(1);
+        f32(1);
+        f32(0);
+        f32(0);
+    }
+    u32(2);
+    str("_Alpha");
+    f32(0.25f);
+    str("_Zed");
+    f32(0.5f);
+    u32(1);
+    str("_Color");
+    f32(1);
+    f32(1);
+    f32(1);
+    f32(1);
+    EXPECT_EQ(golden, actual);
+
+    Material* read = static_cast<Material*>(ReadObject(Material::kClassID, actual));
+    world.objects.push_back(read);
+    EXPECT_EQ("Opaque", read->GetTag("RenderType"));
+    EXPECT_EQ(material->GetKeywordSet(), read->GetKeywordSet());
+    EXPECT_EQ(3000, read->GetRenderQueue());
+    EXPECT_EQ(0.5f, read->GetSavedProperties().m_Floats[FastPropertyName("_Zed")]);
+    const dynamic_array<uint8_t> again = WriteObject(*read);
+    EXPECT_EQ(actual, std::vector<uint8_t>(again.begin(), again.end()));
+}
+
+TEST_F(MaterialWorld, AMaterialWithoutShaderBuildsFromTheErrorShader)
+{
+    Material* material = Material::CreateEmpty();
+    world.objects.push_back(material);
+    EXPECT_EQ(world.errorShader, material->GetShader());
+    EXPECT_EQ(1, material->GetPassCount());
+    EXPECT_EQ(2000, material->GetRenderQueue());
+    objects_test::LogCapture log;
+    GlobalShaderState state;
+    EXPECT_EQ(nullptr, material->SetPass(3, state));
+    EXPECT_EQ(1u,
+              log.Count("Trying to access pass 3, but material '' subshader (0) has only 1 valid passes."));
+}
+// The fuzz targets' starting corpora: the bake helpers' records (good and damaged) and the records the
+// material and ScriptMapper writers make.
+TEST(ShaderRecordCorpus, KeptCorpusIsWhatTheWritersMake)
+{
+    const std::vector<uint8_t> good = TwoProgramBlob(kColorGlsl);
+    const std::vector<uint8_t> compressed = shader_bake::CompressBlob(good);
+    std::vector<uint8_t> pastTheEnd = good;
+    pastTheEnd[12] = 0xF0;
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> shaders = {
+        {"diffuse", shader_bake::WriteShaderRecord("Diffuse", kDiffuseText, good, {{0, 7}}, true)},
+        {"error", shader_bake::WriteShaderRecord("Error", kErrorText, TwoProgramBlob(kErrorGlsl), {}, true)},
+        {"truncated", shader_bake::WriteShaderRecordRaw(
+                          "D", kDiffuseText, (uint32_t)good.size(),
+                          std::vector<uint8_t>(compressed.begin(), compressed.begin() + 8), {}, true)},
+        {"no-programs",
+         shader_bake::WriteShaderRecord("D", kDiffuseText, shader_bake::MakeSubProgramBlob({}), {}, true)},
+        {"past-the-end", shader_bake::WriteShaderRecord("D", kDiffuseText, pastTheEnd, {}, true)},
+    };
+    for (const auto& [name, entry] : shaders)
+        KeepCorpusEntry("TORVO_WRITE_SHADER_BLOB_CORPUS", KeptCorpusFolder(__FILE__, 3, "shader_blob"), name,
+                        entry);
+
+    ShaderWorld world;
+    Shader* diffuse = world.ReadShader(shaders[0].second);
+    Material* material = Material::CreateMaterial(diffuse, 0);
+    world.objects.push_back(material);
+    material->EnableKeyword("FUZZ_ON");
+    material->SetTag("RenderType", "Opaque");
+    material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")] = TorvoTexEnv();
+    ScriptMapper* mapper = static_cast<ScriptMapper*>(
+        Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
+    world.objects.push_back(mapper);
+    mapper->AddShader(PPtr<Shader>(diffuse), "Legacy Shaders/Diffuse");
+    const auto withMode = [](uint8_t mode, const dynamic_array<uint8_t>& bytes)
+    {
+        std::vector<uint8_t> entry{mode};
+        entry.insert(entry.end(), bytes.begin(), bytes.end());
+        return entry;
+    };
+    // Instance IDs are part of the records: only the first entries of a fresh run are stable, so the
+    // references are cleared first.
+    material->SetShader(nullptr);
+    KeepCorpusEntry("TORVO_WRITE_MATERIAL_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "material_records"),
+                    "material", withMode(0, WriteObject(*material)));
+    ScriptMapper* empty = static_cast<ScriptMapper*>(
+        Object::CreateByClassId(ScriptMapper::kClassID, 0, kMemBaseObject, kRegisterNow));
+    world.objects.push_back(empty);
+    empty->AddShader(PPtr<Shader>::FromInstanceID(2), "Legacy Shaders/Diffuse");
+    KeepCorpusEntry("TORVO_WRITE_MATERIAL_RECORDS_CORPUS", KeptCorpusFolder(__FILE__, 3, "material_records"),
+                    "scriptmapper", withMode(1, WriteObject(*empty)));
+}
+} // namespace

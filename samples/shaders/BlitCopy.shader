@@ -1,0 +1,9 @@
+Shader "Hidden/BlitCopy" {
+Properties { _Color ("Main Color", Color) = (1, 1, 1, 1) }
+SubShader {
+  Pass {
+    Program "vp" { SubProgram "gles " { GpuProgramIndex 2 } SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles " { GpuProgramIndex 3 } SubProgram "gles3 " { GpuProgramIndex 1 } }
+  }
+}
+}

@@ -1,0 +1,10 @@
+Shader "GUI/Text Shader" {
+Properties { _Color ("Text Color", Color) = (1, 1, 1, 1) }
+SubShader {
+  Tags { "Queue"="Transparent" }
+  Pass { Cull Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha
+    Program "vp" { SubProgram "gles " { GpuProgramIndex 2 } SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles " { GpuProgramIndex 3 } SubProgram "gles3 " { GpuProgramIndex 1 } }
+  }
+}
+}
