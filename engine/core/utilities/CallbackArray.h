@@ -9,6 +9,11 @@
 class Scene;
 class AwakeFromLoadQueue;
 class GenericSlowGarbageCollector;
+class Camera;
+class BaseRenderer;
+class Matrix4x4f;
+struct VisibleIndexList;
+struct RendererCullList;
 
 // Reports a registration into a full array (shared by every instantiation).
 void ReportCallbackArrayFull();
@@ -179,6 +184,14 @@ struct GlobalCallbacks
     CallbackArray<Scene*, Scene*> activeSceneChanged; // 45: (previous scene, new scene)
     CallbackArray<> reserved46;
     CallbackArray<int32_t> gfxDeviceEvent; // 47: 0 device created, 1 device shut down
+    // Rendering: before a camera renders and before a standalone render, with the camera; after each
+    // camera's culling, with its five visible lists and five cull lists.
+    CallbackArray<Camera*> beforeCameraRender;
+    CallbackArray<Camera*> beforeStandaloneRender;
+    CallbackArray<VisibleIndexList*, const RendererCullList*> afterCulling;
+    // One per renderer type 0 to 9, after culling: (visible renderers of the type, their count, the
+    // camera, the camera's world-to-camera matrix).
+    CallbackArray<BaseRenderer* const*, int32_t, Camera*, const Matrix4x4f&> rendererVisible[10];
 };
 
 // The process-wide record; statically allocated, empty at start.
