@@ -12,21 +12,17 @@ namespace
 RendererScene* g_RendererScene = nullptr;
 FlushRendererSceneUpdatesFunc g_FlushUpdates = nullptr;
 
-void AfterCulling(void* userData, VisibleIndexList* visible, const RendererCullList*)
+// The global scene's entry in the engine's after-culling callbacks.
+void AfterCulling(VisibleIndexList* visible, const RendererCullList*)
 {
-    static_cast<RendererScene*>(userData)->OnCameraCulled(visible);
+    if (g_RendererScene != nullptr)
+        g_RendererScene->OnCameraCulled(visible);
 }
 } // namespace
 
-RendererScene::RendererScene()
-{
-    GetGlobalCallbacks().afterCulling.Register(&AfterCulling, this);
-}
+RendererScene::RendererScene() {}
 
-RendererScene::~RendererScene()
-{
-    GetGlobalCallbacks().afterCulling.Unregister(&AfterCulling);
-}
+RendererScene::~RendererScene() {}
 
 int32_t RendererScene::AddRenderer(BaseRenderer& renderer)
 {
@@ -213,12 +209,16 @@ RendererScene& GetRendererScene()
 
 void CreateRendererScene()
 {
-    if (g_RendererScene == nullptr)
-        g_RendererScene = new RendererScene();
+    if (g_RendererScene != nullptr)
+        return;
+    g_RendererScene = new RendererScene();
+    GetGlobalCallbacks().afterCulling.Register(&AfterCulling);
 }
 
 void DestroyRendererScene()
 {
+    if (g_RendererScene != nullptr)
+        GetGlobalCallbacks().afterCulling.Unregister(&AfterCulling);
     delete g_RendererScene;
     g_RendererScene = nullptr;
 }
