@@ -75,20 +75,17 @@ void MergePostCull(void* userData)
     {
         PostCullListOutput& out = jobs.lists[n];
         for (BaseRenderer* renderer : out.willRender)
+        {
             data.willRenderRenderers.push_back(renderer);
+            if (renderer->GetRendererType() <= kRendererLastComponentType && renderer->GetRendererInstanceID() != 0)
+                data.willRenderIDs.push_back(renderer->GetRendererInstanceID());
+        }
         for (int32_t t = 0; t < kRendererTypesWithCallbacks; ++t)
             for (BaseRenderer* renderer : out.perType[t])
                 data.perTypeVisible[t].push_back(renderer);
     }
 }
 
-Torvo::Component* AsComponent(BaseRenderer* renderer)
-{
-    // Renderer components are types 0 to 8; the component part comes first in those classes.
-    if (renderer->GetRendererType() > kRendererLastComponentType || renderer->GetRendererInstanceID() == 0)
-        return nullptr;
-    return dynamic_instanceID_cast<Torvo::Component>(Object::IDToPointer(renderer->GetRendererInstanceID()));
-}
 } // namespace
 
 CameraCullingData::CameraCullingData() {}
@@ -298,9 +295,10 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
     WaitForFence(data.postCullFence);
     data.postCullFence.Clear();
 
-    for (BaseRenderer* renderer : data.willRenderRenderers)
+    // By instance ID: a receiver may destroy another renderer of the list.
+    for (int32_t id : data.willRenderIDs)
     {
-        if (Torvo::Component* component = AsComponent(renderer))
+        if (Torvo::Component* component = dynamic_instanceID_cast<Torvo::Component>(Object::IDToPointer(id)))
         {
             MessageData none;
             component->SendMessage(kOnWillRenderObject, none);

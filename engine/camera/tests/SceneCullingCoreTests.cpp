@@ -644,7 +644,7 @@ TEST(SceneCullingCore, RendererSceneSwapRemovalPendingRemovalsAndVisibilityBytes
 {
     RendererScene scene;
     std::vector<BoxRenderer*> renderers;
-    for (int32_t i = 0; i < 9; ++i)
+    for (int32_t i = 0; i < 12; ++i)
     {
         renderers.push_back(new BoxRenderer(AABB(Vector3f((float)i, 0, 0), Vector3f(1, 1, 1))));
         renderers.back()->m_Handle = scene.AddRenderer(*renderers.back());
@@ -653,60 +653,68 @@ TEST(SceneCullingCore, RendererSceneSwapRemovalPendingRemovalsAndVisibilityBytes
     {
         objects_test::LogCapture log;
         EXPECT_EQ(nullptr, scene.RemoveRenderer(-1));
-        EXPECT_EQ(nullptr, scene.RemoveRenderer(9));
+        EXPECT_EQ(nullptr, scene.RemoveRenderer(12));
         EXPECT_EQ(2u, log.Count("Invalid SceneHandle"));
+        EXPECT_EQ(12, scene.GetNodeCount());
     }
 
-    // The last node (8) moves into slot 1 with its dirty bounds.
-    renderers[8]->m_Box = AABB(Vector3f(80, 0, 0), Vector3f(1, 1, 1));
-    renderers[8]->MarkBoundsChanged();
-    scene.MarkBoundsDirty(8);
+    // The last node (11) moves into slot 1 with its dirty bounds.
+    renderers[11]->m_Box = AABB(Vector3f(110, 0, 0), Vector3f(1, 1, 1));
+    renderers[11]->MarkBoundsChanged();
+    scene.MarkBoundsDirty(11);
     EXPECT_EQ(renderers[1], scene.RemoveRenderer(1));
-    EXPECT_EQ(1, renderers[8]->m_Handle);
+    EXPECT_EQ(1, renderers[11]->m_Handle);
     EXPECT_EQ(1, scene.GetNode(1).boundsDirty);
     scene.UpdateDirtyBounds();
-    EXPECT_EQ(80.0f, scene.GetNodeBounds(1).GetCenter().x);
+    EXPECT_EQ(110.0f, scene.GetNodeBounds(1).GetCenter().x);
 
-    // The visibility byte moves unchanged: a reported renderer gets no second became-visible call.
-    Visible(scene, {7});
-    EXPECT_EQ(1, renderers[7]->m_Visible);
-    EXPECT_EQ(kVisibleThisFrame | kBecameVisibleReported, scene.GetVisibilityFlags(7));
-    EXPECT_EQ(renderers[7], scene.RemoveRenderer(0)); // 7 is last now and moves into slot 0
-    EXPECT_EQ(0, renderers[7]->m_Handle);
+    // The visibility byte moves unchanged: a reported renderer gets no second became-visible call and
+    // its became-invisible call is not delayed.
+    BoxRenderer* seen = renderers[10];
+    Visible(scene, {10});
+    EXPECT_EQ(1, seen->m_Visible);
+    EXPECT_EQ(kVisibleThisFrame | kBecameVisibleReported, scene.GetVisibilityFlags(10));
+    EXPECT_EQ(renderers[0], scene.RemoveRenderer(0)); // 10 is last and moves into slot 0
+    EXPECT_EQ(0, seen->m_Handle);
     EXPECT_EQ(kVisibleThisFrame | kBecameVisibleReported, scene.GetVisibilityFlags(0));
     Visible(scene, {0});
-    EXPECT_EQ(1, renderers[7]->m_Visible);
-    scene.ReportBecameInvisible(); // seen this frame: 2
+    EXPECT_EQ(1, seen->m_Visible);
+    scene.ReportBecameInvisible(); // seen this frame
     EXPECT_EQ(kVisibleLastFrame, scene.GetVisibilityFlags(0));
     scene.ReportBecameInvisible(); // not seen: one invisible call
-    EXPECT_EQ(1, renderers[7]->m_Invisible);
+    EXPECT_EQ(1, seen->m_Invisible);
     scene.ReportBecameInvisible();
-    EXPECT_EQ(1, renderers[7]->m_Invisible);
+    EXPECT_EQ(1, seen->m_Invisible);
 
-    // Removals while locked wait; 3 and 7 together are applied 7 first, so the swap never moves a
-    // node that is still pending. The walks skip pending nodes, whose renderers may be gone.
-    const int32_t count = scene.GetNodeCount();
-    BaseRenderer* at3 = scene.GetNode(3).renderer;
+    // Removals while locked wait; 3 and 7 together are applied 7 first, so the swap never moves a node
+    // that is still pending. The walks skip pending nodes, whose renderers may be gone already.
+    ASSERT_EQ(10, scene.GetNodeCount());
+    BoxRenderer* at3 = static_cast<BoxRenderer*>(scene.GetNode(3).renderer);
     BaseRenderer* at7 = scene.GetNode(7).renderer;
-    BaseRenderer* last = scene.GetNode(count - 1).renderer;
+    BaseRenderer* at8 = scene.GetNode(8).renderer;
+    BaseRenderer* at9 = scene.GetNode(9).renderer;
     scene.Lock();
     scene.RemoveRenderer(3);
     scene.RemoveRenderer(7);
-    EXPECT_EQ(count, scene.GetNodeCount());
+    EXPECT_EQ(10, scene.GetNodeCount());
     EXPECT_EQ(1, scene.GetNode(3).pendingRemoval);
     scene.MarkBoundsDirty(3);
+    renderers.erase(std::find(renderers.begin(), renderers.end(), at3));
+    delete at3; // freed while its removal waits
     scene.StorePreviousFrameMatrices();
     scene.UpdateDirtyBounds();
+    Visible(scene, {3});
+    scene.ReportBecameInvisible();
     scene.Unlock();
     scene.ApplyPendingRemovals();
-    EXPECT_EQ(count - 2, scene.GetNodeCount());
+    EXPECT_EQ(8, scene.GetNodeCount());
+    EXPECT_EQ(at8, scene.GetNode(3).renderer);
+    EXPECT_EQ(at9, scene.GetNode(7).renderer);
     for (int32_t h = 0; h < scene.GetNodeCount(); ++h)
     {
-        EXPECT_NE(at3, scene.GetNode(h).renderer);
         EXPECT_NE(at7, scene.GetNode(h).renderer);
         EXPECT_EQ(h, static_cast<BoxRenderer*>(scene.GetNode(h).renderer)->m_Handle);
     }
-    EXPECT_EQ(last, scene.GetNode(3).renderer);
     for (BoxRenderer* r : renderers)
         delete r;
 }
