@@ -6,7 +6,6 @@
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/core/utilities/Logging.h"
-#include "engine/gfx/screen/ScreenManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/transform/Transform.h"
@@ -413,11 +412,6 @@ Rectf Camera::GetPixelRect() const
     {
         if (services.getScreenSize != nullptr)
             services.getScreenSize(width, height);
-        else if (ScreenManager* screen = GetScreenManagerPtr())
-        {
-            width = screen->GetWidth();
-            height = screen->GetHeight();
-        }
     }
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const Rectf& v = m_NormalizedViewPortRect;

@@ -18,6 +18,7 @@
 #include "engine/files/AsyncReadManager.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/screen/ScreenManager.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/FileSystem.h"
 #include "engine/files/archive/ArchiveFileSystem.h"
@@ -315,6 +316,15 @@ double CameraRealTime()
     return time != nullptr ? time->GetRealtime() : 0.0;
 }
 
+void ScreenSize(int32_t& width, int32_t& height)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        width = screen->GetWidth();
+        height = screen->GetHeight();
+    }
+}
+
 bool RenderTextureSize(int32_t instanceID, int32_t& width, int32_t& height)
 {
     RenderTexture* texture = dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(instanceID));
@@ -336,6 +346,7 @@ void InstallRenderingServices(PlayerLoopServices& services)
     CameraServices& camera = GetCameraServices();
     camera.getInverseDeltaTime = &CameraInverseDeltaTime;
     camera.getRenderTextureSize = &RenderTextureSize;
+    camera.getScreenSize = &ScreenSize;
     SetLODRealTimeFunc(&CameraRealTime);
 }
 } // namespace
