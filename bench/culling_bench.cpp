@@ -19,7 +19,10 @@ namespace
 class BoxRenderer : public BaseRenderer
 {
 public:
-    explicit BoxRenderer(const AABB& box, int32_t layer) : BaseRenderer(kRendererDefault), m_Box(box), m_Layer(layer) {}
+    explicit BoxRenderer(const AABB& box, int32_t layer)
+        : BaseRenderer(kRendererDefault), m_Box(box), m_Layer(layer)
+    {
+    }
     int32_t GetLayer() const override { return m_Layer; }
 
 protected:
@@ -40,7 +43,8 @@ struct World
     World()
     {
         std::mt19937 random(99);
-        std::uniform_real_distribution<float> coordinate(-60.0f, 60.0f), depth(-20.0f, 160.0f), size(0.05f, 3.0f);
+        std::uniform_real_distribution<float> coordinate(-60.0f, 60.0f), depth(-20.0f, 160.0f),
+            size(0.05f, 3.0f);
         std::uniform_int_distribution<int32_t> layer(0, 31), group(0, 4);
         for (int32_t i = 0; i < 10000; ++i)
         {
@@ -85,7 +89,8 @@ struct World
         p.lists[kCullListDynamic] = {scene.GetBounds(), scene.GetNodes(), scene.GetNodeCount()};
         VisibleIndexList& list = data.visible[kCullListDynamic];
         list.capacity = scene.GetNodeCount();
-        list.indices = static_cast<int32_t*>(TORVO_MALLOC(kMemTempJobAlloc, sizeof(int32_t) * (size_t)list.capacity));
+        list.indices =
+            static_cast<int32_t*>(TORVO_MALLOC(kMemTempJobAlloc, sizeof(int32_t) * (size_t)list.capacity));
         data.culled = true;
     }
 };
@@ -113,5 +118,8 @@ void CullTenThousand(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK(CullTenThousand)->Arg(1)->Arg(GetProcessorCount() > 1 ? GetProcessorCount() - 1 : 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CullTenThousand)
+    ->Arg(1)
+    ->Arg(GetProcessorCount() > 1 ? GetProcessorCount() - 1 : 1)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

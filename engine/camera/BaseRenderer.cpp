@@ -5,19 +5,13 @@
 #include "engine/core/utilities/CallbackArray.h"
 
 BaseRenderer::BaseRenderer(uint32_t rendererType)
-    : m_LightmapTilingOffset(m_Data.m_LightmapTilingOffset)
-    , m_LightmapTilingOffsetDynamic(m_Data.m_LightmapTilingOffsetDynamic)
-    , m_LightmapIndex(m_Data.m_LightmapIndex)
-    , m_LightmapIndexDynamic(m_Data.m_LightmapIndexDynamic)
-    , m_LightProbeVolumeOverride(0)
-    , m_ProbeAnchor(0)
-    , m_WorldMatrix(m_Data.m_WorldMatrix)
-    , m_WorldAABB(m_Data.m_WorldAABB)
-    , m_LocalAABB(m_Data.m_LocalAABB)
-    , m_CustomProperties(m_Data.m_CustomProperties)
-    , m_LastLightProbeTetIndex(-1)
-    , m_TransformDirty(1)
-    , m_BoundsDirty(1)
+    : m_LightmapTilingOffset(m_Data.m_LightmapTilingOffset),
+      m_LightmapTilingOffsetDynamic(m_Data.m_LightmapTilingOffsetDynamic),
+      m_LightmapIndex(m_Data.m_LightmapIndex), m_LightmapIndexDynamic(m_Data.m_LightmapIndexDynamic),
+      m_LightProbeVolumeOverride(0), m_ProbeAnchor(0), m_WorldMatrix(m_Data.m_WorldMatrix),
+      m_WorldAABB(m_Data.m_WorldAABB), m_LocalAABB(m_Data.m_LocalAABB),
+      m_CustomProperties(m_Data.m_CustomProperties), m_LastLightProbeTetIndex(-1), m_TransformDirty(1),
+      m_BoundsDirty(1)
 {
     m_Data.m_WorldMatrix = Matrix4x4f(Matrix4x4f::kIdentity);
     m_Data.m_PrevWorldMatrix = Matrix4x4f(Matrix4x4f::kIdentity);
@@ -91,7 +85,8 @@ void BaseRenderer::InvokeVisibleRendererCallbacks()
     if (camera == nullptr)
         return;
     BaseRenderer* self = this;
-    GetGlobalCallbacks().rendererVisible[type].Invoke(&self, 1, camera, GetCameraWorldToCameraMatrix(*camera));
+    GetGlobalCallbacks().rendererVisible[type].Invoke(&self, 1, camera,
+                                                      GetCameraWorldToCameraMatrix(*camera));
 }
 
 void BaseRenderer::FillRenderNode(RenderNode& node, float lodFade)

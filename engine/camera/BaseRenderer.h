@@ -104,7 +104,10 @@ public:
     {
         return (m_Data.m_RendererFlags >> kRendererReflectionProbeUsageShift) & 3u;
     }
-    uint32_t GetLightProbeUsage() const { return (m_Data.m_RendererFlags >> kRendererLightProbeUsageShift) & 3u; }
+    uint32_t GetLightProbeUsage() const
+    {
+        return (m_Data.m_RendererFlags >> kRendererLightProbeUsageShift) & 3u;
+    }
     uint32_t GetFlags() const { return m_Data.m_RendererFlags; }
     bool IsVisibleInAnyCamera() const { return (m_Data.m_RendererFlags & kRendererVisibleBit) != 0; }
 
@@ -133,8 +136,14 @@ public:
     bool FillMaterialsFromJob(RenderNode& node, RenderNodePageBlock& pageBlock);
 
     // Written by whichever thread fills this renderer's node; only a search hint.
-    int32_t GetLastLightProbeTetIndex() const { return m_LastLightProbeTetIndex.load(std::memory_order_relaxed); }
-    void SetLastLightProbeTetIndex(int32_t index) { m_LastLightProbeTetIndex.store(index, std::memory_order_relaxed); }
+    int32_t GetLastLightProbeTetIndex() const
+    {
+        return m_LastLightProbeTetIndex.load(std::memory_order_relaxed);
+    }
+    void SetLastLightProbeTetIndex(int32_t index)
+    {
+        m_LastLightProbeTetIndex.store(index, std::memory_order_relaxed);
+    }
 
     Vector4f& m_LightmapTilingOffset;
     Vector4f& m_LightmapTilingOffsetDynamic;

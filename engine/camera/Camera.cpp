@@ -25,31 +25,15 @@ CameraServices& GetCameraServices()
 }
 
 Camera::Camera(MemoryLabel label, CreationRegistration mode)
-    : Behaviour(label, mode)
-    , m_CullingMask(0xFFFFFFFFu)
-    , m_TargetTexture(0)
-    , m_OcclusionCulling(true)
-    , m_StereoConvergence(10.0f)
-    , m_StereoSeparation(0.022f)
-    , m_StereoMirrorMode(false)
-    , m_WorldToCameraMatrix(Matrix4x4f::kIdentity)
-    , m_ProjectionMatrix(Matrix4x4f::kIdentity)
-    , m_WorldToClipMatrix(Matrix4x4f::kIdentity)
-    , m_NonObliqueProjectionMatrix(Matrix4x4f::kIdentity)
-    , m_CullingMatrix(Matrix4x4f::kIdentity)
-    , m_PreviousViewProjection(Matrix4x4f::kIdentity)
-    , m_EventMask(0xFFFFFFFFu)
-    , m_DepthTextureMode(0)
-    , m_LayerCullSpherical(false)
-    , m_Velocity(0, 0, 0)
-    , m_LastPosition(0, 0, 0)
-    , m_ImplicitWorldToCamera(true)
-    , m_ImplicitProjection(true)
-    , m_ImplicitNonOblique(true)
-    , m_ImplicitCullingMatrix(true)
-    , m_ImplicitAspect(true)
-    , m_IsRendering(false)
-    , m_IsCulling(false)
+    : Behaviour(label, mode), m_CullingMask(0xFFFFFFFFu), m_TargetTexture(0), m_OcclusionCulling(true),
+      m_StereoConvergence(10.0f), m_StereoSeparation(0.022f), m_StereoMirrorMode(false),
+      m_WorldToCameraMatrix(Matrix4x4f::kIdentity), m_ProjectionMatrix(Matrix4x4f::kIdentity),
+      m_WorldToClipMatrix(Matrix4x4f::kIdentity), m_NonObliqueProjectionMatrix(Matrix4x4f::kIdentity),
+      m_CullingMatrix(Matrix4x4f::kIdentity), m_PreviousViewProjection(Matrix4x4f::kIdentity),
+      m_EventMask(0xFFFFFFFFu), m_DepthTextureMode(0), m_LayerCullSpherical(false), m_Velocity(0, 0, 0),
+      m_LastPosition(0, 0, 0), m_ImplicitWorldToCamera(true), m_ImplicitProjection(true),
+      m_ImplicitNonOblique(true), m_ImplicitCullingMatrix(true), m_ImplicitAspect(true), m_IsRendering(false),
+      m_IsCulling(false)
 {
     std::fill(m_LayerCullDistances, m_LayerCullDistances + 32, 0.0f);
     Reset();
@@ -248,15 +232,16 @@ const Matrix4x4f& Camera::GetWorldToCameraMatrix()
         Transform* transform = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
         Matrix4x4f flip;
         flip.SetScale(Vector3f(1, 1, -1));
-        const Matrix4x4f worldToLocal =
-            transform != nullptr ? transform->GetWorldToLocalMatrixNoScale() : Matrix4x4f(Matrix4x4f::kIdentity);
+        const Matrix4x4f worldToLocal = transform != nullptr ? transform->GetWorldToLocalMatrixNoScale()
+                                                             : Matrix4x4f(Matrix4x4f::kIdentity);
         m_WorldToCameraMatrix = flip * worldToLocal;
         m_DirtyWorldToCamera = false;
     }
     return m_WorldToCameraMatrix;
 }
 
-Matrix4x4f Camera::CalculateProjectionMatrix(float nearClip, float farClip, float fieldOfView, float aspect) const
+Matrix4x4f Camera::CalculateProjectionMatrix(float nearClip, float farClip, float fieldOfView,
+                                             float aspect) const
 {
     Matrix4x4f m;
     if (m_Orthographic)
@@ -283,7 +268,8 @@ const Matrix4x4f& Camera::GetNonObliqueProjectionMatrix()
 {
     if (m_DirtyNonOblique && m_ImplicitNonOblique)
     {
-        m_NonObliqueProjectionMatrix = CalculateProjectionMatrix(m_NearClip, m_FarClip, m_FieldOfView, m_Aspect);
+        m_NonObliqueProjectionMatrix =
+            CalculateProjectionMatrix(m_NearClip, m_FarClip, m_FieldOfView, m_Aspect);
         m_DirtyNonOblique = false;
     }
     return m_NonObliqueProjectionMatrix;
@@ -387,7 +373,8 @@ void Camera::UpdateVelocity()
 {
     const Vector3f position = GetPosition();
     const CameraServices& services = GetCameraServices();
-    const float inverseDelta = services.getInverseDeltaTime != nullptr ? services.getInverseDeltaTime() : 0.0f;
+    const float inverseDelta =
+        services.getInverseDeltaTime != nullptr ? services.getInverseDeltaTime() : 0.0f;
     m_Velocity = (position - m_LastPosition) * inverseDelta;
     m_LastPosition = position;
 }
@@ -556,7 +543,8 @@ void RegisterCameraClass()
         []
         {
             RegisterMessageCallback(Camera::kClassID, kOnTransformChanged,
-                                    &MemberMessageHandler<Camera, &Camera::OnTransformChanged>, kMessageParamInt);
+                                    &MemberMessageHandler<Camera, &Camera::OnTransformChanged>,
+                                    kMessageParamInt);
         },
         nullptr, nullptr);
 }

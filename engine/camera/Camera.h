@@ -101,7 +101,8 @@ public:
     bool IsProjectionImplicit() const { return m_ImplicitProjection; }
     bool IsNonObliqueImplicit() const { return m_ImplicitNonOblique; }
     const Matrix4x4f& GetNonObliqueProjectionMatrix();
-    Matrix4x4f CalculateProjectionMatrix(float nearClip, float farClip, float fieldOfView, float aspect) const;
+    Matrix4x4f CalculateProjectionMatrix(float nearClip, float farClip, float fieldOfView,
+                                         float aspect) const;
     float GetProjectionNear();
     float GetProjectionFar();
     Vector3f GetPosition() const;

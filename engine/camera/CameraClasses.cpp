@@ -5,5 +5,6 @@ TORVO_IMPLEMENT_CLASS(FlareLayer, "FlareLayer")
 void RegisterCameraClassCallbacks()
 {
     RegisterCameraClass();
-    RegisterClassCallbacks(FlareLayer::kClassID, &FlareLayer::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(FlareLayer::kClassID, &FlareLayer::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
 }

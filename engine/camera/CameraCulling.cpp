@@ -77,7 +77,8 @@ void MergePostCull(void* userData)
         for (BaseRenderer* renderer : out.willRender)
         {
             data.willRenderRenderers.push_back(renderer);
-            if (renderer->GetRendererType() <= kRendererLastComponentType && renderer->GetRendererInstanceID() != 0)
+            if (renderer->GetRendererType() <= kRendererLastComponentType &&
+                renderer->GetRendererInstanceID() != 0)
                 data.willRenderIDs.push_back(renderer->GetRendererInstanceID());
         }
         for (int32_t t = 0; t < kRendererTypesWithCallbacks; ++t)
@@ -156,7 +157,8 @@ void Camera::Cull(CameraCullingData& data, bool stereo)
 {
     CullingRequest request;
     request.camera = this;
-    request.flags = kCullLightsAndShadows | (m_OcclusionCulling ? kCullUseOcclusion : 0u) | (stereo ? kCullStereo : 0u);
+    request.flags =
+        kCullLightsAndShadows | (m_OcclusionCulling ? kCullUseOcclusion : 0u) | (stereo ? kCullStereo : 0u);
     CustomCull(request, data);
 }
 
@@ -166,7 +168,8 @@ void Camera::CullWithReplacement(CameraCullingData& data, Shader* replacement, i
     request.camera = this;
     request.replacementShader = replacement;
     request.replacementTag = tagID;
-    request.flags = kCullEvenWhenDisabled | kCullLightsAndShadows | (m_OcclusionCulling ? kCullUseOcclusion : 0u);
+    request.flags =
+        kCullEvenWhenDisabled | kCullLightsAndShadows | (m_OcclusionCulling ? kCullUseOcclusion : 0u);
     CustomCull(request, data);
 }
 
@@ -204,7 +207,8 @@ void Camera::CalculateCullingParameters(CullingParameters& parameters)
     else
     {
         for (int i = 0; i < 32; ++i)
-            parameters.layerFarDistances[i] = base + (m_LayerCullDistances[i] == 0.0f ? m_FarClip : m_LayerCullDistances[i]);
+            parameters.layerFarDistances[i] =
+                base + (m_LayerCullDistances[i] == 0.0f ? m_FarClip : m_LayerCullDistances[i]);
         parameters.layerCullMode = kLayerCullPlanar;
     }
 }
@@ -262,9 +266,9 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
         VisibleIndexList& list = data.visible[n];
         list.count = 0;
         list.capacity = parameters.lists[n].count;
-        list.indices = list.capacity > 0
-                           ? static_cast<int32_t*>(TORVO_MALLOC(kMemTempJobAlloc, sizeof(int32_t) * (size_t)list.capacity))
-                           : nullptr;
+        list.indices = list.capacity > 0 ? static_cast<int32_t*>(TORVO_MALLOC(
+                                               kMemTempJobAlloc, sizeof(int32_t) * (size_t)list.capacity))
+                                         : nullptr;
     }
 
     // Level of detail.

@@ -53,7 +53,8 @@ LODResult LODDataSet::GetCameraResult(int32_t cameraID, const CullingParameters&
             const LODGroupDesc& group = m_Groups[g];
             float relativeHeight;
             if (parameters.orthographic)
-                relativeHeight = parameters.lodOrthoSize > 0.0f ? group.size / (2.0f * parameters.lodOrthoSize) : 1.0f;
+                relativeHeight =
+                    parameters.lodOrthoSize > 0.0f ? group.size / (2.0f * parameters.lodOrthoSize) : 1.0f;
             else
             {
                 const float distance = Magnitude(group.worldReferencePoint - parameters.lodPosition);

@@ -34,7 +34,10 @@ public:
     void SetCurrentCameraID(int32_t id) { m_CurrentCamera = id; }
     bool IsInsideRenderPass() const { return m_InsideRenderPass; }
 
-    int32_t GetCameraCount() const { return static_cast<int32_t>(m_OnScreenCameras.size() + m_OffScreenCameras.size()); }
+    int32_t GetCameraCount() const
+    {
+        return static_cast<int32_t>(m_OnScreenCameras.size() + m_OffScreenCameras.size());
+    }
     // On-screen cameras in list order, then off-screen ones; null in the remaining slots. An array
     // smaller than the camera count is refused with the script-facing error.
     bool GetAllCameras(Camera** out, int32_t capacity) const;

@@ -180,7 +180,8 @@ void RendererScene::ReportBecameInvisible()
     for (int32_t handle = 0; handle < GetNodeCount(); ++handle)
     {
         // Bit 0 becomes bit 1; the rest is cleared.
-        m_VisibilityFlags[handle] = static_cast<uint8_t>((m_VisibilityFlags[handle] & kVisibleThisFrame) << 1);
+        m_VisibilityFlags[handle] =
+            static_cast<uint8_t>((m_VisibilityFlags[handle] & kVisibleThisFrame) << 1);
     }
     ApplyPendingRemovals();
 }

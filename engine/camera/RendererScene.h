@@ -92,7 +92,6 @@ RendererScene& GetRendererScene();
 void CreateRendererScene();
 void DestroyRendererScene();
 
-
 // The renderer component's flush of pending scene registrations (installed by its class; nothing
 // without it). includeDeferred also takes the renderers queued during the previous flush.
 typedef void (*FlushRendererSceneUpdatesFunc)(bool includeDeferred);

@@ -28,7 +28,8 @@ bool IsNodeVisible(const SceneNode& node, const CullingParameters& parameters)
         return false;
     if (node.lodMask == 0)
         return true;
-    if (node.lodDataSet < 0 || node.lodDataSet >= parameters.lodResultCount || parameters.lodResults == nullptr)
+    if (node.lodDataSet < 0 || node.lodDataSet >= parameters.lodResultCount ||
+        parameters.lodResults == nullptr)
         return false;
     const LODResult& result = parameters.lodResults[node.lodDataSet];
     if (node.lodGroup < 0 || node.lodGroup >= result.count || result.masks == nullptr)
@@ -53,12 +54,14 @@ bool PassesLayerCullDistance(const AABB& bounds, const SceneNode& node, const Cu
     return true;
 }
 
-bool IsNodeVisibleWithinDistance(const AABB& bounds, const SceneNode& node, const CullingParameters& parameters)
+bool IsNodeVisibleWithinDistance(const AABB& bounds, const SceneNode& node,
+                                 const CullingParameters& parameters)
 {
     return IsNodeVisible(node, parameters) && PassesLayerCullDistance(bounds, node, parameters);
 }
 
-int32_t CullNodeRangeByPlanes(const AABB* bounds, int32_t* indices, int32_t count, const CullingParameters& parameters)
+int32_t CullNodeRangeByPlanes(const AABB* bounds, int32_t* indices, int32_t count,
+                              const CullingParameters& parameters)
 {
     int32_t kept = 0;
     for (int32_t i = 0; i < count; ++i)
@@ -129,7 +132,8 @@ void ScheduleSceneCullingJobs(JobFence& fence, CameraCullingData& data, const Cu
         job.list = &list;
         job.visible = &data.visible[n];
         job.rangeCount = CalculateJobChunks(job.ranges, list.count, kMinimumNodesPerCullJob);
-        FenceCollector::AddForEach(fence, &SceneCullJob, &job, job.rangeCount, JobFence(), &CombineVisibleIndices);
+        FenceCollector::AddForEach(fence, &SceneCullJob, &job, job.rangeCount, JobFence(),
+                                   &CombineVisibleIndices);
     }
     FenceCollector::Finish(fence);
 }

@@ -12,9 +12,11 @@ constexpr int32_t kMinimumEntriesPerPostCullJob = 500;
 // a bit with its group's current mask (a group or data set outside the results is culled).
 bool IsNodeVisible(const SceneNode& node, const CullingParameters& parameters);
 bool PassesLayerCullDistance(const AABB& bounds, const SceneNode& node, const CullingParameters& parameters);
-bool IsNodeVisibleWithinDistance(const AABB& bounds, const SceneNode& node, const CullingParameters& parameters);
+bool IsNodeVisibleWithinDistance(const AABB& bounds, const SceneNode& node,
+                                 const CullingParameters& parameters);
 // Compacts indices[0, count) in place to the nodes whose bounds are inside all planes; answers the count.
-int32_t CullNodeRangeByPlanes(const AABB* bounds, int32_t* indices, int32_t count, const CullingParameters& parameters);
+int32_t CullNodeRangeByPlanes(const AABB* bounds, int32_t* indices, int32_t count,
+                              const CullingParameters& parameters);
 
 // Schedules the culling of every non-empty list; the visible lists are filled when the fence is done.
 void ScheduleSceneCullingJobs(JobFence& fence, CameraCullingData& data, const CullingParameters& parameters);

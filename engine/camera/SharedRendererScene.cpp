@@ -123,8 +123,9 @@ void CompactNodes(void* userData)
 }
 } // namespace
 
-void RegisterRenderNodeCallbacks(uint32_t rendererType, RenderNodeMainAddFunc mainAdd, RenderNodeJobAddFunc jobAdd,
-                                 RenderNodeCreateDataFunc createData, RenderNodeDestroyDataFunc destroyData)
+void RegisterRenderNodeCallbacks(uint32_t rendererType, RenderNodeMainAddFunc mainAdd,
+                                 RenderNodeJobAddFunc jobAdd, RenderNodeCreateDataFunc createData,
+                                 RenderNodeDestroyDataFunc destroyData)
 {
     if (rendererType >= 16)
         return;
@@ -189,7 +190,8 @@ bool BuildRenderNodeQueue(CameraCullingData& cullingData, uint32_t flags, Render
             const float fade = GetLODFade(cullingData, *node);
             int32_t produced = -1;
             if (row.mainAdd != nullptr)
-                produced = row.mainAdd(renderer, fade, record->nodes, valid, mainPages, record->typeData[type]);
+                produced =
+                    row.mainAdd(renderer, fade, record->nodes, valid, mainPages, record->typeData[type]);
             else if ((flags & kBuildShadowCasters) == 0 || renderer.GetCastShadows() != 0)
             {
                 RenderNodeArguments arguments;

@@ -29,8 +29,9 @@ typedef void* (*RenderNodeCreateDataFunc)();
 typedef void (*RenderNodeDestroyDataFunc)(void* typeData);
 
 // One row of the per-renderer-type table (types 0 to 15); rows start empty.
-void RegisterRenderNodeCallbacks(uint32_t rendererType, RenderNodeMainAddFunc mainAdd, RenderNodeJobAddFunc jobAdd,
-                                 RenderNodeCreateDataFunc createData, RenderNodeDestroyDataFunc destroyData);
+void RegisterRenderNodeCallbacks(uint32_t rendererType, RenderNodeMainAddFunc mainAdd,
+                                 RenderNodeJobAddFunc jobAdd, RenderNodeCreateDataFunc createData,
+                                 RenderNodeDestroyDataFunc destroyData);
 
 namespace RenderNodeQueueBuild
 {

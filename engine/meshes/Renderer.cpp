@@ -54,7 +54,8 @@ void Renderer::AfterLoad(int32_t awakeMode)
         SetRenderable(m_Renderable);
     if ((awakeMode & 0xD) != 0)
         if (TagManager* tags = GetTagManagerPtr())
-            m_SortingLayerValue = static_cast<int16_t>(tags->GetSortingLayerValueFromUniqueID((uint32_t)m_SortingLayerID));
+            m_SortingLayerValue =
+                static_cast<int16_t>(tags->GetSortingLayerValueFromUniqueID((uint32_t)m_SortingLayerID));
     GameObject* gameObject = GetGameObjectPtr();
     SetPendingSceneUpdate(gameObject != nullptr && gameObject->IsActiveInHierarchy());
     RecomputeSortingKey();
@@ -347,9 +348,10 @@ void Renderer::SetSortingLayerID(int32_t id)
     const bool valid = id == 0 || (tags != nullptr && tags->IsSortingLayerUniqueIDValid((uint32_t)id));
     if (!valid)
     {
-        ReportLogEntry("Invalid layer id. Please use the unique id of the layer (which is not the same as its index "
-                       "in the list).",
-                       __LINE__, kLogModeError, GetInstanceID());
+        ReportLogEntry(
+            "Invalid layer id. Please use the unique id of the layer (which is not the same as its index "
+            "in the list).",
+            __LINE__, kLogModeError, GetInstanceID());
         return;
     }
     m_SortingLayerID = id;
@@ -424,7 +426,8 @@ void RegisterRendererClass()
         []
         {
             RegisterMessageCallback(Renderer::kClassID, kOnTransformChanged,
-                                    &MemberMessageHandler<Renderer, &Renderer::OnTransformChanged>, kMessageParamInt);
+                                    &MemberMessageHandler<Renderer, &Renderer::OnTransformChanged>,
+                                    kMessageParamInt);
             RegisterMessageCallback(Renderer::kClassID, kOnLayersChanged,
                                     &MemberMessageHandler<Renderer, &Renderer::OnLayersChanged>, 0);
             SetFlushRendererSceneUpdatesFunc(&Renderer::FlushPendingSceneUpdates);

@@ -127,11 +127,14 @@ void RegisterTestClasses()
         []
         {
             RegisterMessageCallback(VisibilityListener::kClassID, kOnBecameVisible,
-                                    &MemberMessageHandler<VisibilityListener, &VisibilityListener::OnVisible>, 0);
-            RegisterMessageCallback(VisibilityListener::kClassID, kOnBecameInvisible,
-                                    &MemberMessageHandler<VisibilityListener, &VisibilityListener::OnInvisible>, 0);
-            RegisterMessageCallback(VisibilityListener::kClassID, kOnWillRenderObject,
-                                    &MemberMessageHandler<VisibilityListener, &VisibilityListener::OnWillRender>, 0);
+                                    &MemberMessageHandler<VisibilityListener, &VisibilityListener::OnVisible>,
+                                    0);
+            RegisterMessageCallback(
+                VisibilityListener::kClassID, kOnBecameInvisible,
+                &MemberMessageHandler<VisibilityListener, &VisibilityListener::OnInvisible>, 0);
+            RegisterMessageCallback(
+                VisibilityListener::kClassID, kOnWillRenderObject,
+                &MemberMessageHandler<VisibilityListener, &VisibilityListener::OnWillRender>, 0);
         },
         nullptr, nullptr);
     RegisterClassCallbacks(
@@ -173,7 +176,8 @@ void WriteStartupFiles()
     AddManager<QualitySettings>(managers, kQualitySettings);
     AddManager<RuntimeInitializeOnLoadManager>(managers, kRuntimeInitializeOnLoadManager);
     WriteDataFile("globalgamemanagers", managers);
-    WriteDataFile("globalgamemanagers.assets", {{1, MakeObjectAt<PreloadData>("globalgamemanagers.assets", 1)}});
+    WriteDataFile("globalgamemanagers.assets",
+                  {{1, MakeObjectAt<PreloadData>("globalgamemanagers.assets", 1)}});
     WriteDataFile("sharedassets0.assets", {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}});
     GameObject* root = MakeObjectAt<GameObject>("level0", 1);
     Transform* transform = MakeObjectAt<Transform>("level0", 2);
@@ -410,7 +414,8 @@ TEST(SceneCullingCore, TenThousandRenderersMatchTheReferenceForEveryWorkerCount)
         else if (lod == 2)
             renderer->SetLODGroupMembership((int16_t)set, neverGroup, 1u);
         else if (lod == 3)
-            renderer->SetLODGroupMembership((int16_t)set, 77, 1u); // out of range: culled, never read past the end
+            renderer->SetLODGroupMembership((int16_t)set, 77,
+                                            1u); // out of range: culled, never read past the end
         objects.push_back(&renderer->GetGameObject());
         expected.push_back({renderer->GetGameObject().GetInstanceID(), AABB(position, extent), l, lod});
     }
@@ -491,8 +496,8 @@ TEST(SceneCullingCore, VisibilityMessagesOverPlayerFramesComeOnceEachInOrder)
     const int32_t lateID = late->GetGameObject().GetInstanceID();
     const int32_t quitterID = quitter->GetGameObject().GetInstanceID();
     const int32_t droppedID = dropped->GetGameObject().GetInstanceID();
-    quitter->GetGameObject().QueryComponent<VisibilityListener>()->m_OnWillRender = [quitter](VisibilityListener&)
-    { quitter->SetEnabled(false); };
+    quitter->GetGameObject().QueryComponent<VisibilityListener>()->m_OnWillRender =
+        [quitter](VisibilityListener&) { quitter->SetEnabled(false); };
     static MeshRenderer* s_Dropped = nullptr;
     s_Dropped = dropped;
     auto dropCallback = [](BaseRenderer* const* renderers, int32_t count, Camera*, const Matrix4x4f&)
@@ -538,7 +543,8 @@ TEST(SceneCullingCore, VisibilityMessagesOverPlayerFramesComeOnceEachInOrder)
             bothEvents.push_back(e);
     const std::vector<VisibilityEvent> wanted = {{1, bothID, "visible"}, {4, bothID, "invisible"}};
     EXPECT_EQ(wanted, bothEvents);
-    const auto firstLate = std::find_if(Events().begin(), Events().end(), [&](const VisibilityEvent& e) { return e.renderer == lateID; });
+    const auto firstLate = std::find_if(Events().begin(), Events().end(),
+                                        [&](const VisibilityEvent& e) { return e.renderer == lateID; });
     ASSERT_NE(Events().end(), firstLate);
     EXPECT_EQ(2, firstLate->frame);
     EXPECT_EQ("visible", firstLate->what);

@@ -10,13 +10,12 @@ TEST(JobRanges, JobCountFollowsWorkersItemsAndTheCap)
         int32_t items, minimum, workers, expected;
     };
     const Case cases[] = {
-        {10000, 256, 0, 1},  // no workers: one job
-        {10000, 256, 1, 4},  // 2 x 1 + 2
-        {10000, 256, 7, 16}, // 2 x 7 + 2 = 16, ceil(10000 / 256) = 40
+        {10000, 256, 0, 1},   // no workers: one job
+        {10000, 256, 1, 4},   // 2 x 1 + 2
+        {10000, 256, 7, 16},  // 2 x 7 + 2 = 16, ceil(10000 / 256) = 40
         {10000, 256, 31, 16}, // the cap
         {300, 256, 7, 2},     // ceil(300 / 256)
-        {1, 128, 7, 1},
-        {0, 128, 7, 1},
+        {1, 128, 7, 1},       {0, 128, 7, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, CalculateJobCountForWorkers(c.items, c.minimum, c.workers))
