@@ -1,21 +1,34 @@
 #include "engine/camera/BaseRenderer.h"
 
+#include "engine/camera/RenderManager.h"
+#include "engine/camera/RenderNode.h"
+#include "engine/core/utilities/CallbackArray.h"
+
 BaseRenderer::BaseRenderer(uint32_t rendererType)
-    : m_LightmapTilingOffset(1, 1, 0, 0)
-    , m_LightmapTilingOffsetDynamic(1, 1, 0, 0)
-    , m_LightmapIndex(0xFFFF)
-    , m_LightmapIndexDynamic(0xFFFF)
-    , m_LightProbeSearchHint(-1)
-    , m_LightProbeVolumeOverride(0)
-    , m_ProbeAnchor(0)
-    , m_CustomProperties(nullptr)
-    , m_SortingKey(0x80008000u)
+    : m_LightmapTilingOffset(m_Data.m_LightmapTilingOffset),
+      m_LightmapTilingOffsetDynamic(m_Data.m_LightmapTilingOffsetDynamic),
+      m_LightmapIndex(m_Data.m_LightmapIndex), m_LightmapIndexDynamic(m_Data.m_LightmapIndexDynamic),
+      m_LightProbeVolumeOverride(0), m_ProbeAnchor(0), m_WorldMatrix(m_Data.m_WorldMatrix),
+      m_WorldAABB(m_Data.m_WorldAABB), m_LocalAABB(m_Data.m_LocalAABB),
+      m_CustomProperties(m_Data.m_CustomProperties), m_LastLightProbeTetIndex(-1), m_TransformDirty(1),
+      m_BoundsDirty(1)
+{
+    m_Data.m_WorldMatrix = Matrix4x4f(Matrix4x4f::kIdentity);
+    m_Data.m_PrevWorldMatrix = Matrix4x4f(Matrix4x4f::kIdentity);
+    m_Data.m_WorldAABB = AABB::zero;
+    m_Data.m_LocalAABB = AABB::zero;
+    m_Data.m_TransformType = 0;
+    m_Data.m_SortingKey = 0x80008000u;
+    m_Data.m_CustomProperties = nullptr;
+    m_Data.m_LightmapTilingOffset = Vector4f(1, 1, 0, 0);
+    m_Data.m_LightmapTilingOffsetDynamic = Vector4f(1, 1, 0, 0);
+    m_Data.m_LightmapIndex = 0xFFFF;
+    m_Data.m_LightmapIndexDynamic = 0xFFFF;
+    m_Data.m_LastLightProbeTetIndex = -1;
     // Type code in bits 0-5, cast shadows 1 (bits 6-7), receive shadows (bit 8), motion vectors (bit 10);
     // reflection and light probe usage 0.
-    , m_Flags((rendererType & 0x3Fu) | (1u << 6) | (1u << 8) | (1u << 10))
-    , m_TransformDirty(1)
-    , m_BoundsDirty(1)
-{
+    m_Data.m_RendererFlags = (rendererType & kRendererTypeMask) | (1u << kRendererCastShadowsShift) |
+                             kRendererReceiveShadowsBit | kRendererMotionVectorsBit;
 }
 
 void BaseRenderer::RefreshIfStale()
@@ -30,11 +43,155 @@ void BaseRenderer::RefreshIfStale()
 const AABB& BaseRenderer::GetWorldAABB()
 {
     RefreshIfStale();
-    return m_WorldAABB;
+    return m_Data.m_WorldAABB;
+}
+
+const AABB& BaseRenderer::GetLocalAABB()
+{
+    RefreshIfStale();
+    return m_Data.m_LocalAABB;
 }
 
 const Matrix4x4f& BaseRenderer::GetWorldMatrix()
 {
     RefreshIfStale();
-    return m_WorldMatrix;
+    return m_Data.m_WorldMatrix;
+}
+
+int32_t BaseRenderer::AddAsRenderNode(RenderNode* nodes, const RenderNodeArguments& arguments)
+{
+    RefreshIfStale();
+    RenderNode& node = nodes[arguments.nodeIndex];
+    FillRenderNode(node, arguments.lodFade);
+    FillProbeData(node);
+    if (arguments.pageBlock != nullptr)
+        FillMaterials(node, *arguments.pageBlock);
+    node.nodeData = nullptr;
+    node.drawOne = nullptr;
+    node.drawMotionVectors = nullptr;
+    node.drawMany = nullptr;
+    node.release = nullptr;
+    node.nodeFlags = 0;
+    return arguments.nodeIndex;
+}
+
+void BaseRenderer::InvokeVisibleRendererCallbacks()
+{
+    const uint32_t type = GetRendererType();
+    if (type >= 10)
+        return;
+    RenderManager* manager = GetRenderManager();
+    Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr)
+        return;
+    BaseRenderer* self = this;
+    GetGlobalCallbacks().rendererVisible[type].Invoke(&self, 1, camera,
+                                                      GetCameraWorldToCameraMatrix(*camera));
+}
+
+void BaseRenderer::FillRenderNode(RenderNode& node, float lodFade)
+{
+    // Every field the fill does not write starts from its zero (or documented "none") value.
+    node = RenderNode();
+    m_Data.m_LastLightProbeTetIndex = GetLastLightProbeTetIndex();
+    node.rendererData = m_Data;
+    node.rendererData.m_CustomProperties = nullptr;
+    if (m_Data.m_CustomProperties != nullptr)
+    {
+        const RenderNodeMaterialHooks& hooks = GetRenderNodeMaterialHooks();
+        if (hooks.acquirePropertySheet != nullptr)
+        {
+            hooks.acquirePropertySheet(m_Data.m_CustomProperties, node.propertyHash, node.propertyLayoutHash);
+            node.rendererData.m_CustomProperties = m_Data.m_CustomProperties;
+        }
+    }
+    node.lodFade = lodFade;
+    node.layer = GetLayer();
+    node.instanceID = GetRendererType() <= kRendererLastComponentType ? GetRendererInstanceID() : 0;
+    node.renderer = this;
+    node.worldMatrix = m_Data.m_WorldMatrix;
+    node.transformType = static_cast<uint32_t>(m_Data.m_TransformType);
+    node.propertyBlock = node.rendererData.m_CustomProperties;
+    node.rendererKind = static_cast<uint16_t>(m_Data.m_RendererFlags & 0xFFFFu);
+}
+
+void BaseRenderer::FillProbeData(RenderNode& node)
+{
+    // No reflection probes and no proxy volumes exist yet: the node keeps the "none" values. Usage 2
+    // without a proxy volume falls back to blend probes.
+    uint32_t usage = (node.rendererData.m_RendererFlags >> kRendererLightProbeUsageShift) & 3u;
+    if (usage == 2)
+    {
+        node.rendererData.m_RendererFlags &= ~(3u << kRendererLightProbeUsageShift);
+        node.rendererData.m_RendererFlags |= 1u << kRendererLightProbeUsageShift;
+        usage = 1;
+    }
+    if (usage != 1)
+        return;
+    if ((m_Data.m_RendererFlags & kRendererExplicitLightProbeBit) != 0)
+    {
+        node.lightProbeWeights = LightProbeWeights();
+        node.lightProbeWeights.tetIndex = GetLastLightProbeTetIndex();
+        return;
+    }
+    // Without light-probe data the search finds no tetrahedron.
+    node.lightProbeWeights.tetIndex = -1;
+    SetLastLightProbeTetIndex(-1);
+}
+
+bool BaseRenderer::FillMaterials(RenderNode& node, RenderNodePageBlock& pageBlock)
+{
+    return FillMaterialsImpl(node, pageBlock, false);
+}
+
+bool BaseRenderer::FillMaterialsFromJob(RenderNode& node, RenderNodePageBlock& pageBlock)
+{
+    return FillMaterialsImpl(node, pageBlock, true);
+}
+
+bool BaseRenderer::FillMaterialsImpl(RenderNode& node, RenderNodePageBlock& pageBlock, bool fromJob)
+{
+    const int32_t count = GetMaterialCount();
+    node.materialCount = count;
+    if (count < 1)
+    {
+        node.materials = nullptr;
+        node.subMeshIndices = nullptr;
+        return true;
+    }
+    RenderNodeMaterial* materials =
+        static_cast<RenderNodeMaterial*>(pageBlock.Allocate(sizeof(RenderNodeMaterial) * (size_t)count));
+    int32_t* subMeshes = static_cast<int32_t*>(pageBlock.Allocate(sizeof(int32_t) * (size_t)count));
+    const RenderNodeMaterialHooks& hooks = GetRenderNodeMaterialHooks();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RenderNodeMaterial& entry = materials[i];
+        entry = RenderNodeMaterial();
+        const int32_t id = GetMaterialID(i);
+        bool resolved = false;
+        if (id != 0 && hooks.acquire != nullptr)
+            resolved = hooks.acquire(id, fromJob, entry);
+        if (!resolved && id != 0 && fromJob && hooks.acquire != nullptr)
+        {
+            // Not loaded or not ready: hand back what was taken; the main thread fills the node.
+            if (hooks.release != nullptr)
+                for (int32_t j = 0; j < i; ++j)
+                    hooks.release(materials[j]);
+            node.materialCount = 0;
+            node.materials = nullptr;
+            node.subMeshIndices = nullptr;
+            return false;
+        }
+        if (!resolved)
+        {
+            entry = RenderNodeMaterial();
+            if (hooks.acquirePlaceholder != nullptr)
+                hooks.acquirePlaceholder(entry);
+            entry.customRenderQueue = -1;
+        }
+        subMeshes[i] = GetSubsetIndex(i);
+    }
+    node.materials = materials;
+    node.subMeshIndices = subMeshes;
+    return true;
 }

@@ -1,19 +1,9 @@
 #pragma once
 // The camera components as registered engine classes, with their class IDs and bases, so the add,
-// remove and conflict rules and loading know them. Their own fields and behaviour come with the
-// subsystem that owns them.
+// remove and conflict rules and loading know them.
+#include "engine/camera/Camera.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameObject.h"
-
-class Camera : public Behaviour
-{
-    TORVO_DECLARE_CLASS(Camera, Behaviour, 20)
-
-public:
-    Camera(MemoryLabel label, CreationRegistration mode) : Behaviour(label, mode) {}
-    void AddToManager() override {}
-    void RemoveFromManager() override {}
-};
 
 class FlareLayer : public Behaviour
 {

@@ -1,5 +1,6 @@
 #include "engine/camera/GraphicsSettings.h"
 
+#include "engine/camera/RenderManager.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
 
@@ -111,6 +112,8 @@ GraphicsSettings* GetGraphicsSettingsPtr()
 
 void RegisterGraphicsSettingsClassCallbacks()
 {
-    RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    // The class initialisation and clean-up create and destroy the render manager (and its renderer
+    // scene).
+    RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClassInfoStatic,
+                           &RenderManager::Create, nullptr, &RenderManager::Destroy);
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The frame's draw records: one RenderNode per renderer and material, collected in a RenderNodeQueue
-// that the render loops walk. Consecutive nodes that share their callbacks and shader pass are handed to
-// the first node's draw-many callback as a NodeBatch.
+// The frame's draw records: one RenderNode per visible renderer, collected in a RenderNodeQueue that
+// the render loops walk. A node starts with a copy of its renderer's BaseRendererData, followed by the
+// per-node fields (layer, LOD fade, materials, probe data, the renderer). Consecutive nodes that share
+// their callbacks and shader pass are handed to the first node's draw-many callback as a NodeBatch.
 #include <cstdint>
 
+#include "engine/camera/BaseRenderer.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/utilities/DynamicArray.h"
 
@@ -24,20 +26,108 @@ typedef void (*RenderNodeDrawManyFunc)(const RenderNodeQueue& queue, const NodeB
                                        const ShaderChannelsRecord& pass);
 typedef void (*RenderNodeReleaseFunc)(RenderNodeQueue& queue, uint32_t nodeIndex);
 
+// One material slot of a node: a held reference to the material's shared draw data (null while no
+// materials code is installed) and the material's custom render queue (-1 for a missing material).
+struct RenderNodeMaterial
+{
+    void* sharedMaterialData = nullptr;
+    int32_t customRenderQueue = -1;
+};
+
+// The light-probe interpolation of a node.
+struct LightProbeWeights
+{
+    float weights[4] = {0, 0, 0, 0};
+    float hull = 0.0f;
+    int32_t tetIndex = -1;
+};
+
+// What the materials and property-sheet code installs so that nodes can take and drop references
+// without this module knowing those classes. Every entry may be null.
+struct RenderNodeMaterialHooks
+{
+    // Resolves a material by instance ID into an entry with a held reference to its shared draw data
+    // (brought up to date first) and its render queue. fromJob: resolve without loading and take only
+    // data that is built and not dirty; answer false when that is not possible. A material ID of 0 or
+    // one that does not resolve on the main thread is the caller's: it asks for the placeholder.
+    bool (*acquire)(int32_t materialID, bool fromJob, RenderNodeMaterial& out) = nullptr;
+    // The hidden placeholder material's entry (queue -1).
+    void (*acquirePlaceholder)(RenderNodeMaterial& out) = nullptr;
+    void (*release)(RenderNodeMaterial& entry) = nullptr;
+    // Adds a reference to a property sheet and answers its values hash and names-and-layout hash.
+    void (*acquirePropertySheet)(ShaderPropertySheet* sheet, uint32_t& hash, uint32_t& layoutHash) = nullptr;
+    void (*releasePropertySheet)(ShaderPropertySheet* sheet) = nullptr;
+};
+RenderNodeMaterialHooks& GetRenderNodeMaterialHooks();
+
 struct RenderNode
 {
-    Matrix4x4f worldMatrix;
+    // A copy of the renderer's record (its property-sheet pointer holds one reference).
+    BaseRendererData rendererData{};
+    int32_t reserved0 = 0;
+    int32_t layer = 0;
+    int32_t materialCount = 0;
+    int32_t meshValue = 0;
+    // The combined mesh's instance ID when the renderer draws listed sub-meshes of one combined mesh;
+    // else 0.
+    uint32_t combinedMeshID = 0;
+    float lodFade = 0.0f;
+    int32_t reserved1 = 0;
+    uint32_t propertyHash = 0;
+    uint32_t propertyLayoutHash = 0;
+    uint16_t lightProbeProxyVolumeIndex = 0xFFFF;
+    // Compared by the forward loop's orders; a canvas batch writes its batch's sort index.
+    uint16_t sortIndex = 0;
+    uint16_t reflectionProbeIndex = 0xFFFF;
+    uint16_t reflectionProbeImportance = 0;
+    AABB reflectionBounds{Vector3f(0, 0, 0), Vector3f(0, 0, 0)};
+    LightProbeWeights lightProbeWeights;
+    RenderNodeMaterial* materials = nullptr;
+    int32_t* subMeshIndices = nullptr;
+
+    // The device-facing copies the draw callbacks read.
+    Matrix4x4f worldMatrix = Matrix4x4f(Matrix4x4f::kIdentity);
     uint32_t transformType = 0; // GfxTransformType bits
     ShaderPropertySheet* propertyBlock = nullptr;
     uint16_t rendererKind = 0;
-    // The mesh's instance ID when the renderer draws listed sub-meshes of one combined mesh; else 0.
-    uint32_t combinedMeshID = 0;
-    void* nodeData = nullptr;
+    void* nodeData = nullptr; // the renderer type's draw data
     RenderNodeDrawOneFunc drawOne = nullptr;
+    RenderNodeDrawOneFunc drawMotionVectors = nullptr;
     RenderNodeDrawManyFunc drawMany = nullptr;
     RenderNodeReleaseFunc release = nullptr;
+    int32_t nodeFlags = 0; // bit 0: the draw batcher may batch the node with its neighbours
+    int32_t instanceID = 0;
+    BaseRenderer* renderer = nullptr;
 
     uint32_t GetRendererKind() const { return rendererKind & 0x3F; }
+    // Clears both probe usages, sets the proxy-volume index, the sort index and the explicit
+    // reflection-probe index and importance to 0xFFFF (the sprite fill uses it; the forward orders
+    // read the sort index).
+    void DisableProbes();
+};
+
+// Pages of at least 32,768 bytes that node data is carved from; one per job range, so no locking.
+class RenderNodePageBlock
+{
+public:
+    static constexpr size_t kMinimumPageSize = 32768;
+    RenderNodePageBlock() = default;
+    RenderNodePageBlock(const RenderNodePageBlock&) = delete;
+    RenderNodePageBlock& operator=(const RenderNodePageBlock&) = delete;
+    ~RenderNodePageBlock() { FreeAll(); }
+
+    // size bytes aligned to 8, starting a new page of max(size, 32,768) bytes when the current one
+    // lacks room.
+    void* Allocate(size_t size);
+    void FreeAll();
+    size_t GetPageCount() const { return m_Pages.size(); }
+    size_t GetCurrentCapacity() const { return m_Capacity; }
+
+private:
+    dynamic_array<void*> m_Pages{kMemRenderer};
+    char* m_Current = nullptr;
+    size_t m_Used = 0;
+    size_t m_Capacity = 0;
 };
 
 class RenderNodeQueue
@@ -46,7 +136,7 @@ public:
     RenderNodeQueue() = default;
     RenderNodeQueue(const RenderNodeQueue&) = delete;
     RenderNodeQueue& operator=(const RenderNodeQueue&) = delete;
-    // Runs every node's release callback.
+    // Runs every node's release callback and drops the nodes' references.
     ~RenderNodeQueue() { Clear(); }
 
     uint32_t Add(const RenderNode& node)
@@ -57,18 +147,19 @@ public:
     uint32_t size() const { return static_cast<uint32_t>(m_Nodes.size()); }
     const RenderNode& operator[](uint32_t index) const { return m_Nodes[index]; }
     RenderNode& operator[](uint32_t index) { return m_Nodes[index]; }
-    void Clear()
-    {
-        for (uint32_t i = 0; i < size(); ++i)
-        {
-            if (m_Nodes[i].release != nullptr)
-                m_Nodes[i].release(*this, i);
-        }
-        m_Nodes.clear();
-    }
+    RenderNode* GetNodes() { return m_Nodes.data(); }
+    void Resize(uint32_t count) { m_Nodes.resize_initialized(count); }
+    // For each node in order: its release callback, then its property-sheet and material references.
+    void Clear();
+
+    // Page blocks owned by the queue for the nodes' material lists (one per build range).
+    RenderNodePageBlock& AddPageBlock();
+    int32_t m_ValidNodeCount = 0;
+    int32_t m_ExtraNodeCount = 0;
 
 private:
     dynamic_array<RenderNode> m_Nodes{kMemRenderer};
+    dynamic_array<RenderNodePageBlock*> m_PageBlocks{kMemRenderer};
 };
 
 // Hands a node's world matrix and transform type to the current device.

@@ -36,7 +36,7 @@ TEST(BaseRenderer, InitialSettings)
     EXPECT_EQ(0, renderer.GetSortingOrder());
     EXPECT_EQ(0xFFFF, renderer.m_LightmapIndex);
     EXPECT_EQ(0xFFFF, renderer.m_LightmapIndexDynamic);
-    EXPECT_EQ(-1, renderer.m_LightProbeSearchHint);
+    EXPECT_EQ(-1, renderer.GetLastLightProbeTetIndex());
     EXPECT_EQ(1.0f, renderer.m_LightmapTilingOffset.x);
     EXPECT_EQ(0.0f, renderer.m_LightmapTilingOffsetDynamic.z);
     EXPECT_EQ(nullptr, renderer.GetCustomProperties());

@@ -1247,16 +1247,21 @@ void FenceCollector::Finish(JobFence& slot, int32_t mode)
 
 void CreateJobQueue()
 {
-    if (AtomicLoad(&s_JobQueue) != nullptr)
-        return;
     int32_t workers = GetProcessorCount() - 1;
     if (workers < 0)
         workers = 0;
     if (workers > 128)
         workers = 128;
+    CreateJobQueueWithWorkerCount((uint32_t)workers);
+}
+
+void CreateJobQueueWithWorkerCount(uint32_t workers)
+{
+    if (AtomicLoad(&s_JobQueue) != nullptr)
+        return;
     void* memory = TORVO_MALLOC_ALIGNED(kMemThread, sizeof(JobQueue), 64);
     JobQueue* queue =
-        new (memory) JobQueue((uint32_t)workers, 0x40000, -1, 0, "Torvo Job System", "Worker Thread");
+        new (memory) JobQueue(workers, 0x40000, -1, 0, "Torvo Job System", "Worker Thread");
     AtomicStore(&s_JobQueue, queue);
 }
 

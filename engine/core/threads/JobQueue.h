@@ -173,6 +173,8 @@ private:
 
 // The global queue "Torvo Job System" with min(processor count - 1, 128) workers "Worker Thread".
 void CreateJobQueue();
+// The global queue with a given worker count (tests that compare results across worker counts).
+void CreateJobQueueWithWorkerCount(uint32_t workers);
 // Shuts the global queue down (quit mode 1) and deletes it.
 void DestroyJobQueue();
 JobQueue* GetJobQueue();

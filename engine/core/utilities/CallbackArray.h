@@ -9,6 +9,11 @@
 class Scene;
 class AwakeFromLoadQueue;
 class GenericSlowGarbageCollector;
+class Camera;
+class BaseRenderer;
+class Matrix4x4f;
+struct VisibleIndexList;
+struct RendererCullList;
 
 // Reports a registration into a full array (shared by every instantiation).
 void ReportCallbackArrayFull();
@@ -162,19 +167,13 @@ struct GlobalCallbacks
     CallbackArray<> reserved28;
     CallbackArray<> endOfFrameRendererScene; // 29
     CallbackArray<> beforeFirstSceneLoad;    // 30
-    CallbackArray<> reserved31;
-    CallbackArray<> reserved32;
-    CallbackArray<> reserved33;
-    CallbackArray<> reserved34;
-    CallbackArray<> reserved35;
-    CallbackArray<> reserved36;
-    CallbackArray<> reserved37;
-    CallbackArray<> reserved38;
-    CallbackArray<> reserved39;
-    CallbackArray<> reserved40;
-    CallbackArray<> reserved41;
-    CallbackArray<> reserved42;
-    CallbackArray<> reserved43;
+    CallbackArray<Camera*> beforeCameraRender;     // 31: (camera) before a camera renders
+    CallbackArray<Camera*> beforeStandaloneRender; // 32: (camera) before a standalone render
+    // 33: after each camera's culling, with its five visible lists and five cull lists.
+    CallbackArray<VisibleIndexList*, const RendererCullList*> afterCulling;
+    // 34 to 43: one per renderer type 0 to 9, after culling: (visible renderers of the type, their
+    // count, the camera, the camera's world-to-camera matrix).
+    CallbackArray<BaseRenderer* const*, int32_t, Camera*, const Matrix4x4f&> rendererVisible[10];
     LogCallbackArray logMessage;                      // 44: every log entry
     CallbackArray<Scene*, Scene*> activeSceneChanged; // 45: (previous scene, new scene)
     CallbackArray<> audioConfigurationChanged; // 46: the audio kit was restarted or its device changed

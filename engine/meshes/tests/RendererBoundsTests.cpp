@@ -77,11 +77,9 @@ TEST(RendererBounds, WorldAndLocalBoundsFollowTheRendererTransform)
     ASSERT_TRUE(GetRendererLocalBounds(*gameObject, local));
     ExpectBox(local, Vector3f(1, 0, 0), Vector3f(1, 2, 3));
 
-    // The cached world bounds hold until the renderer learns of the move.
+    // The renderer learns of the move through the transform-changed message.
     transform->SetLocalPosition(Vector3f(0, 5, 0));
-    ASSERT_TRUE(GetRendererWorldBounds(*gameObject, world));
-    ExpectBox(world, Vector3f(12, 0, 0), Vector3f(2, 4, 6));
-    renderer->MarkTransformChanged();
+    EXPECT_TRUE(renderer->IsTransformInfoStale());
     ASSERT_TRUE(GetRendererWorldBounds(*gameObject, world));
     ExpectBox(world, Vector3f(2, 5, 0), Vector3f(2, 4, 6));
     DestroyObject(gameObject);

@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "engine/audio/AudioModule.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/LODGroupManager.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderManager.h"
+#include "engine/camera/RendererScene.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/CallbackArray.h"
@@ -15,6 +19,7 @@
 #include "engine/files/AsyncReadManager.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/screen/ScreenManager.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/FileSystem.h"
 #include "engine/files/archive/ArchiveFileSystem.h"
@@ -46,6 +51,7 @@
 #include "engine/scripting/MonoManager.h"
 #include "engine/shaders/parser/ParseShader.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureDecompression.h"
 
 namespace
@@ -251,6 +257,100 @@ void PrintLine(const std::string& line)
 {
     LogConsolePrintf("%s", line.c_str());
 }
+
+// The frame's rendering steps served by the render manager and the renderer scene.
+void StoreMotionVectorData()
+{
+    RenderManager* manager = GetRenderManager();
+    if (manager == nullptr || !manager->AnyCameraNeedsMotionVectors())
+        return;
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->StorePreviousFrameMatrices();
+    manager->UpdatePreviousFrameMatrices();
+}
+
+// Early in the frame, judging the cameras of the frame before.
+void ApplyRendererSceneChanges()
+{
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ReportBecameInvisible();
+}
+
+void PrepareAndRenderOffscreenCameras()
+{
+    if (RenderManager* manager = GetRenderManager())
+    {
+        manager->PrepareForRender();
+        manager->RenderOffscreenCameras();
+    }
+}
+
+void RenderCamerasForDisplay(int32_t display)
+{
+    if (RenderManager* manager = GetRenderManager())
+        manager->RenderCameras(display);
+}
+
+void BatchModeRender()
+{
+    if (RenderManager* manager = GetRenderManager())
+    {
+        manager->PrepareForRender();
+        manager->UpdateForBatchMode();
+    }
+}
+
+void RendererSceneEndOfFrame()
+{
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
+}
+
+float CameraInverseDeltaTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetInvDeltaTime() : 0.0f;
+}
+
+double CameraRealTime()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetRealtime() : 0.0;
+}
+
+void ScreenSize(int32_t& width, int32_t& height)
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        width = screen->GetWidth();
+        height = screen->GetHeight();
+    }
+}
+
+bool RenderTextureSize(int32_t instanceID, int32_t& width, int32_t& height)
+{
+    RenderTexture* texture = dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(instanceID));
+    if (texture == nullptr)
+        return false;
+    width = texture->GetDataWidth();
+    height = texture->GetDataHeight();
+    return true;
+}
+
+void InstallRenderingServices(PlayerLoopServices& services)
+{
+    services.storeMotionVectorData = &StoreMotionVectorData;
+    services.applyRendererSceneChanges = &ApplyRendererSceneChanges;
+    services.prepareCameraList = &PrepareAndRenderOffscreenCameras;
+    services.renderCamerasForDisplay = &RenderCamerasForDisplay;
+    services.batchModeRender = &BatchModeRender;
+    services.rendererSceneEndOfFrame = &RendererSceneEndOfFrame;
+    CameraServices& camera = GetCameraServices();
+    camera.getInverseDeltaTime = &CameraInverseDeltaTime;
+    camera.getRenderTextureSize = &RenderTextureSize;
+    camera.getScreenSize = &ScreenSize;
+    SetLODRealTimeFunc(&CameraRealTime);
+}
 } // namespace
 
 void AddEngineModuleRegistrar(void (*registrar)())
@@ -419,6 +519,7 @@ bool PlayerInitEngineGraphics()
     PlayerLoopServices& services = GetPlayerLoopServices();
     services.integrateFinishedLoads = &IntegrateFinishedLoads;
     services.runCoreMainThreadCallbacks = &RunCoreMainThreadCallbacks;
+    InstallRenderingServices(services);
     GetGlobalCallbacks().afterEngineInitGraphics.Invoke();
     return true;
 }

@@ -147,3 +147,11 @@ TEST(EngineInitCallbacks, CreatedOnFirstUseAndFirstStageRunsOnce)
     EXPECT_EQ(seen, &callbacks);
     EXPECT_NE(callbacks.started, 0u);
 }
+
+TEST(GlobalCallbacks, RenderingArraysSitInTheirSlots)
+{
+    EXPECT_EQ(offsetof(GlobalCallbacks, beforeCameraRender), 31 * sizeof(CallbackArray<>));
+    EXPECT_EQ(offsetof(GlobalCallbacks, afterCulling), 33 * sizeof(CallbackArray<>));
+    EXPECT_EQ(offsetof(GlobalCallbacks, rendererVisible), 34 * sizeof(CallbackArray<>));
+    EXPECT_EQ(offsetof(GlobalCallbacks, logMessage), 44 * sizeof(CallbackArray<>));
+}

@@ -1,0 +1,240 @@
+#include "engine/camera/RenderManager.h"
+
+#include <algorithm>
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CullingTypes.h"
+#include "engine/camera/RendererScene.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/objects/Object.h"
+
+namespace
+{
+RenderManager* g_RenderManager = nullptr;
+
+Camera* Resolve(int32_t id)
+{
+    return id != 0 ? dynamic_instanceID_cast<Camera>(Object::IDToPointer(id)) : nullptr;
+}
+
+void EraseAll(std::vector<int32_t>& list, int32_t id)
+{
+    list.erase(std::remove(list.begin(), list.end(), id), list.end());
+}
+
+// Applies removals a pass deferred; the scene keeps them only while it is locked.
+void ApplySceneRemovals()
+{
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ApplyPendingRemovals();
+}
+} // namespace
+
+RenderManager* GetRenderManager()
+{
+    return g_RenderManager;
+}
+
+void RenderManager::Create()
+{
+    if (g_RenderManager != nullptr)
+        return;
+    g_RenderManager = new RenderManager();
+    CreateRendererScene();
+}
+
+void RenderManager::Destroy()
+{
+    delete g_RenderManager;
+    g_RenderManager = nullptr;
+    DestroyRendererScene();
+}
+
+bool RenderManager::ContainsCamera(const Camera& camera) const
+{
+    const int32_t id = camera.GetInstanceID();
+    return std::find(m_OnScreenCameras.begin(), m_OnScreenCameras.end(), id) != m_OnScreenCameras.end() ||
+           std::find(m_OffScreenCameras.begin(), m_OffScreenCameras.end(), id) != m_OffScreenCameras.end();
+}
+
+void RenderManager::AddCamera(Camera& camera)
+{
+    const int32_t id = camera.GetInstanceID();
+    if (m_InsideRenderPass)
+    {
+        EraseAll(m_CamerasToRemove, id);
+        m_CamerasToAdd.push_back(id);
+        return;
+    }
+    EraseAll(m_CamerasToAdd, id);
+    EraseAll(m_CamerasToRemove, id);
+    m_OnScreenCameras.remove(id);
+    m_OffScreenCameras.remove(id);
+    std::list<int32_t>& list = camera.HasResolvableTargetTexture() ? m_OffScreenCameras : m_OnScreenCameras;
+    const float depth = camera.GetDepth();
+    for (auto it = list.begin(); it != list.end(); ++it)
+    {
+        Camera* other = Resolve(*it);
+        if (other != nullptr && other->GetDepth() > depth)
+        {
+            list.insert(it, id);
+            return;
+        }
+    }
+    list.push_back(id);
+}
+
+void RenderManager::RemoveCameraID(int32_t id)
+{
+    EraseAll(m_CamerasToAdd, id);
+    EraseAll(m_CamerasToRemove, id);
+    if (m_InsideRenderPass)
+        m_CamerasToRemove.push_back(id);
+    else
+    {
+        m_OnScreenCameras.remove(id);
+        m_OffScreenCameras.remove(id);
+    }
+    if (m_CurrentCamera == id)
+        m_CurrentCamera = m_OnScreenCameras.empty() ? 0 : m_OnScreenCameras.front();
+}
+
+void RenderManager::RemoveCamera(Camera& camera)
+{
+    RemoveCameraID(camera.GetInstanceID());
+}
+
+void RenderManager::ApplyPendingChanges()
+{
+    std::vector<int32_t> removals;
+    removals.swap(m_CamerasToRemove);
+    for (int32_t id : removals)
+        RemoveCameraID(id);
+    std::vector<int32_t> additions;
+    additions.swap(m_CamerasToAdd);
+    for (int32_t id : additions)
+        if (Camera* camera = Resolve(id))
+            AddCamera(*camera);
+}
+
+Camera* RenderManager::GetCurrentCamera() const
+{
+    return Resolve(m_CurrentCamera);
+}
+
+void RenderManager::CullAndRender(Camera& camera)
+{
+    CameraCullingData data;
+    if (camera.GetEnabled())
+        camera.Cull(data);
+    if (camera.GetEnabled())
+    {
+        camera.UpdateVelocity();
+        camera.Render(data, 4);
+        camera.ClearIntermediateRenderers();
+    }
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    m_InsideRenderPass = true;
+    // The list is frozen during the pass: additions and removals wait in the pending lists.
+    for (int32_t id : m_OffScreenCameras)
+    {
+        Camera* camera = Resolve(id);
+        if (camera == nullptr)
+        {
+            m_CurrentCamera = 0;
+            continue;
+        }
+        m_CurrentCamera = id;
+        CullAndRender(*camera);
+    }
+    m_InsideRenderPass = false;
+    ApplyPendingChanges();
+    // Renderers removed during the pass leave the scene now, also when no on-screen camera follows.
+    ApplySceneRemovals();
+}
+
+void RenderManager::RenderCameras(int32_t display)
+{
+    m_InsideRenderPass = true;
+    for (int32_t id : m_OnScreenCameras)
+    {
+        Camera* camera = Resolve(id);
+        // Only display 0 is active on this platform.
+        if (camera == nullptr || camera->GetTargetDisplay() != display || display != 0)
+            continue;
+        GetRendererScene().RebuildStaticOrderIfNeeded();
+        m_CurrentCamera = id;
+        CullAndRender(*camera);
+        ApplySceneRemovals();
+    }
+    m_InsideRenderPass = false;
+    ApplyPendingChanges();
+}
+
+void RenderManager::PrepareForRender()
+{
+    FlushPendingRendererSceneUpdates(true);
+}
+
+void RenderManager::UpdateForBatchMode()
+{
+    GetRendererScene().UpdateDirtyBounds();
+    ClearAllIntermediateRenderers();
+}
+
+bool RenderManager::AnyCameraNeedsMotionVectors()
+{
+    for (const std::list<int32_t>* list : {&m_OffScreenCameras, &m_OnScreenCameras})
+        for (int32_t id : *list)
+            if (Camera* camera = Resolve(id))
+                if (camera->GetEnabled() && (camera->GetDepthTextureMode() & kDepthTextureMotionVectors) != 0)
+                    return true;
+    return false;
+}
+
+void RenderManager::UpdatePreviousFrameMatrices()
+{
+    for (const std::list<int32_t>* list : {&m_OffScreenCameras, &m_OnScreenCameras})
+        for (int32_t id : *list)
+            if (Camera* camera = Resolve(id))
+                camera->UpdatePreviousViewProjection();
+}
+
+void RenderManager::ClearAllIntermediateRenderers()
+{
+    if (RendererScene* scene = GetRendererScenePtr())
+        scene->ClearIntermediateRenderers();
+    for (const std::list<int32_t>* list : {&m_OffScreenCameras, &m_OnScreenCameras})
+        for (int32_t id : *list)
+            if (Camera* camera = Resolve(id))
+                camera->ClearIntermediateRenderers();
+}
+
+void RenderManager::OnScreenSizeChanged()
+{
+    for (int32_t id : m_OnScreenCameras)
+        if (Camera* camera = Resolve(id))
+            if (camera->IsAspectImplicit())
+                camera->ResetAspect();
+}
+
+bool RenderManager::GetAllCameras(Camera** out, int32_t capacity) const
+{
+    if (capacity < GetCameraCount())
+    {
+        ReportLogEntry("Passed in array to fill with cameras is to small to hold the number of cameras. Use "
+                       "Camera.allCamerasCount to get the needed size.",
+                       __LINE__, kLogModeError);
+        return false;
+    }
+    int32_t n = 0;
+    for (const std::list<int32_t>* list : {&m_OnScreenCameras, &m_OffScreenCameras})
+        for (int32_t id : *list)
+            out[n++] = Resolve(id);
+    for (; n < capacity; ++n)
+        out[n] = nullptr;
+    return true;
+}

@@ -1,0 +1,878 @@
+// The scene and culling core through the player's own start-up: cameras registered and walked in depth
+// order, renderers in the renderer scene, parallel culling equal to a brute-force reference and the
+// same for 0, 1 and 7 workers, the visibility messages over frames of the player loop, and the
+// renderer-scene and camera rules that culling depends on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/camera/BaseRenderer.h"
+#include "engine/camera/Camera.h"
+#include "engine/camera/CullingTypes.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/LODGroupManager.h"
+#include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderManager.h"
+#include "engine/camera/RendererScene.h"
+#include "engine/camera/SharedRendererScene.h"
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/Hash.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/ObjectFileWriter.h"
+#include "engine/objects/PersistentManager.h"
+#include "engine/objects/PreloadData.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/PlayerSettings.h"
+#include "engine/player/RuntimeInitializeOnLoadManager.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/textures/TextureClasses.h"
+
+namespace
+{
+std::string s_Scratch;
+std::string s_DataFolder;
+int32_t s_Frame = 0;
+
+struct VisibilityEvent
+{
+    int32_t frame;
+    int32_t renderer;
+    std::string what;
+    bool operator==(const VisibilityEvent& o) const
+    {
+        return frame == o.frame && renderer == o.renderer && what == o.what;
+    }
+};
+std::vector<VisibilityEvent>& Events()
+{
+    static std::vector<VisibilityEvent> events;
+    return events;
+}
+
+// A native component that records the visibility messages of its game object's renderer and can act
+// inside "OnWillRenderObject".
+class VisibilityListener : public Torvo::Component
+{
+    TORVO_DECLARE_CLASS(VisibilityListener, Torvo::Component, 1301)
+
+public:
+    VisibilityListener(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
+    // Wants "OnWillRenderObject".
+    uint32_t GetWantedMessageFlags() const override { return 16u; }
+    void OnVisible(MessageData&) { Events().push_back({s_Frame, Id(), "visible"}); }
+    void OnInvisible(MessageData&) { Events().push_back({s_Frame, Id(), "invisible"}); }
+    void OnWillRender(MessageData&)
+    {
+        Events().push_back({s_Frame, Id(), "willRender"});
+        if (m_OnWillRender)
+            m_OnWillRender(*this);
+    }
+    int32_t Id() const { return GetGameObject().GetInstanceID(); }
+    std::function<void(VisibilityListener&)> m_OnWillRender;
+};
+
+// Camera passes in order, and what runs inside "OnPreRender" of a camera.
+class CameraProbe : public Torvo::Component
+{
+    TORVO_DECLARE_CLASS(CameraProbe, Torvo::Component, 1302)
+
+public:
+    CameraProbe(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
+    void OnPreRender(MessageData&)
+    {
+        Rendered().push_back(GetGameObject().GetName());
+        if (m_OnPreRender)
+            m_OnPreRender();
+    }
+    static std::vector<std::string>& Rendered()
+    {
+        static std::vector<std::string> names;
+        return names;
+    }
+    std::function<void()> m_OnPreRender;
+};
+} // namespace
+
+TORVO_IMPLEMENT_CLASS(VisibilityListener, "VisibilityListener")
+TORVO_IMPLEMENT_CLASS(CameraProbe, "CameraProbe")
+
+namespace
+{
+void RegisterTestClasses()
+{
+    RegisterClassCallbacks(
+        VisibilityListener::kClassID, &VisibilityListener::RegisterClassInfoStatic,
+        []
+        {
+            RegisterMessageCallback(VisibilityListener::kClassID, kOnBecameVisible,
+                                    &MemberMessageHandler<VisibilityListener, &VisibilityListener::OnVisible>,
+                                    0);
+            RegisterMessageCallback(
+                VisibilityListener::kClassID, kOnBecameInvisible,
+                &MemberMessageHandler<VisibilityListener, &VisibilityListener::OnInvisible>, 0);
+            RegisterMessageCallback(
+                VisibilityListener::kClassID, kOnWillRenderObject,
+                &MemberMessageHandler<VisibilityListener, &VisibilityListener::OnWillRender>, 0);
+        },
+        nullptr, nullptr);
+    RegisterClassCallbacks(
+        CameraProbe::kClassID, &CameraProbe::RegisterClassInfoStatic,
+        []
+        {
+            RegisterMessageCallback(CameraProbe::kClassID, kOnPreRender,
+                                    &MemberMessageHandler<CameraProbe, &CameraProbe::OnPreRender>, 0);
+        },
+        nullptr, nullptr);
+}
+
+void WriteDataFile(const std::string& name, const std::vector<ObjectFileEntry>& objects)
+{
+    const dynamic_array<uint8_t> written = WriteObjectFile(name, objects);
+    for (const ObjectFileEntry& entry : objects)
+        Object::DeleteInstance(entry.object);
+    std::ofstream out(s_DataFolder + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(written.data()), (std::streamsize)written.size());
+}
+
+template <class T> void AddManager(std::vector<ObjectFileEntry>& managers, int32_t slot)
+{
+    managers.push_back({slot + 1, MakeObjectAt<T>("globalgamemanagers", slot + 1)});
+}
+
+// The data files of a player with one empty first scene, written with the engine's own writer.
+void WriteStartupFiles()
+{
+    std::vector<ObjectFileEntry> managers;
+    AddManager<PlayerSettings>(managers, kPlayerSettings);
+    AddManager<InputManager>(managers, kInputManager);
+    AddManager<GraphicsSettings>(managers, kGraphicsSettings);
+    AddManager<TimeManager>(managers, kTimeManager);
+    BuildSettings* build = MakeObjectAt<BuildSettings>("globalgamemanagers", kBuildSettings + 1);
+    build->scenes = {"Assets/Scenes/Main.torvo"};
+    build->levels = {"level0"};
+    managers.push_back({kBuildSettings + 1, build});
+    AddManager<QualitySettings>(managers, kQualitySettings);
+    AddManager<RuntimeInitializeOnLoadManager>(managers, kRuntimeInitializeOnLoadManager);
+    WriteDataFile("globalgamemanagers", managers);
+    WriteDataFile("globalgamemanagers.assets",
+                  {{1, MakeObjectAt<PreloadData>("globalgamemanagers.assets", 1)}});
+    WriteDataFile("sharedassets0.assets", {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}});
+    GameObject* root = MakeObjectAt<GameObject>("level0", 1);
+    Transform* transform = MakeObjectAt<Transform>("level0", 2);
+    root->AddComponentInternal(transform);
+    WriteDataFile("level0", {{1, root}, {2, transform}});
+}
+
+// The player started once for the group, as the shell starts it.
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterTestClasses();
+        ASSERT_TRUE(InitializeEngine());
+        InitPersistentManager();
+        WriteStartupFiles();
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(s_DataFolder, s_DataFolder + "/.."));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        LoadFirstSceneEntry();
+        ASSERT_NE(nullptr, GetRenderManager());
+    }
+    void TearDown() override { PlayerStop(true); }
+};
+
+GameObject* MakeObject(const char* name, std::initializer_list<const char*> components)
+{
+    std::vector<const char*> names(components);
+    names.push_back(nullptr);
+    GameObject* gameObject = CreateGameObject(name, names.data());
+    EXPECT_NE(nullptr, gameObject);
+    return gameObject;
+}
+
+Camera* MakeCamera(const char* name, const Vector3f& position, float depth)
+{
+    GameObject* gameObject = MakeObject(name, {"Transform", "CameraProbe", "Camera"});
+    gameObject->GetTransform()->SetPosition(position);
+    Camera* camera = gameObject->QueryComponent<Camera>();
+    camera->SetDepth(depth);
+    // Re-sorts the camera by its depth.
+    GetRenderManager()->RemoveCamera(*camera);
+    GetRenderManager()->AddCamera(*camera);
+    return camera;
+}
+
+MeshRenderer* MakeRenderer(const char* name, const Vector3f& position, const Vector3f& extent, bool listener)
+{
+    GameObject* gameObject = listener ? MakeObject(name, {"Transform", "MeshRenderer", "VisibilityListener"})
+                                      : MakeObject(name, {"Transform", "MeshRenderer"});
+    gameObject->GetTransform()->SetPosition(position);
+    MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
+    renderer->SetLocalAABB(AABB(Vector3f(0, 0, 0), extent));
+    return renderer;
+}
+
+void Destroy(std::vector<GameObject*>& objects)
+{
+    for (GameObject* gameObject : objects)
+        DestroyObject(gameObject);
+    objects.clear();
+}
+
+// One frame of the player loop's rendering steps in their order.
+void RenderOneFrame()
+{
+    ++s_Frame;
+    PlayerLoop();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Brute-force reference of one camera: the camera sits at `position` looking along +z (no rotation),
+// aspect 1 (no screen), so its frustum has the analytic planes below. Answers 1 inside, 0 outside and
+// -1 for a box within a small margin of a plane (either answer is right there).
+struct ReferenceCamera
+{
+    Vector3f position;
+    bool orthographic;
+    float fieldOfView, orthoSize, nearClip, farClip;
+    float layerDistances[32];
+};
+
+int32_t ClassifyAgainst(const AABB& box, const Vector3f& normal, float d)
+{
+    const float n = Dot(normal, box.GetCenter()) + d;
+    const float r = std::fabs(normal.x) * box.GetExtent().x + std::fabs(normal.y) * box.GetExtent().y +
+                    std::fabs(normal.z) * box.GetExtent().z;
+    const float margin = 1e-3f * (1.0f + std::fabs(d));
+    if (n + r < -margin)
+        return 0;
+    if (n + r < margin)
+        return -1;
+    return 1;
+}
+
+int32_t ReferenceVisible(const ReferenceCamera& c, const AABB& box, int32_t layer)
+{
+    std::vector<std::pair<Vector3f, float>> planes;
+    const Vector3f p = c.position;
+    const float farDistance = c.layerDistances[layer] != 0.0f ? c.layerDistances[layer] : c.farClip;
+    planes.push_back({Vector3f(0, 0, 1), -(p.z + c.nearClip)});
+    planes.push_back({Vector3f(0, 0, -1), p.z + c.farClip});
+    planes.push_back({Vector3f(0, 0, -1), p.z + farDistance});
+    if (c.orthographic)
+    {
+        const float s = c.orthoSize;
+        planes.push_back({Vector3f(1, 0, 0), -(p.x - s)});
+        planes.push_back({Vector3f(-1, 0, 0), p.x + s});
+        planes.push_back({Vector3f(0, 1, 0), -(p.y - s)});
+        planes.push_back({Vector3f(0, -1, 0), p.y + s});
+    }
+    else
+    {
+        const float t = std::tan(c.fieldOfView * 0.5f * 3.14159265f / 180.0f);
+        // x <= t z and -x <= t z relative to the camera, likewise y.
+        for (float sx : {1.0f, -1.0f})
+        {
+            Vector3f n = Normalize(Vector3f(-sx, 0, t));
+            planes.push_back({n, -Dot(n, p)});
+            Vector3f m = Normalize(Vector3f(0, -sx, t));
+            planes.push_back({m, -Dot(m, p)});
+        }
+    }
+    int32_t result = 1;
+    for (const auto& plane : planes)
+    {
+        const int32_t r = ClassifyAgainst(box, plane.first, plane.second);
+        if (r == 0)
+            return 0;
+        if (r < 0)
+            result = -1;
+    }
+    return result;
+}
+
+struct CullRun
+{
+    std::vector<int32_t> visible;
+    uint64_t hash = 0;
+};
+
+uint64_t HashBytes(uint64_t hash, const void* data, size_t size)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+// Culls and builds the render nodes of one camera; the visible set as game-object IDs.
+CullRun CullCamera(Camera& camera)
+{
+    CullRun run;
+    CameraCullingData data;
+    camera.Cull(data);
+    EXPECT_TRUE(data.culled);
+    const RendererCullList& list = data.parameters.lists[kCullListDynamic];
+    for (int32_t i = 0; i < data.visible[kCullListDynamic].count; ++i)
+    {
+        const SceneNode& node = list.nodes[data.visible[kCullListDynamic].indices[i]];
+        run.visible.push_back(static_cast<Renderer*>(node.renderer)->GetGameObject().GetInstanceID());
+    }
+    std::sort(run.visible.begin(), run.visible.end());
+    uint64_t hash = 1469598103934665603ull;
+    hash = HashBytes(hash, run.visible.data(), run.visible.size() * sizeof(int32_t));
+    SharedRendererScene* scene = data.GetSharedRendererScene();
+    std::vector<std::pair<int32_t, uint64_t>> nodes;
+    for (uint32_t i = 0; i < scene->m_Nodes.size(); ++i)
+    {
+        const RenderNode& node = scene->m_Nodes[i];
+        uint64_t h = 1469598103934665603ull;
+        h = HashBytes(h, &node.layer, sizeof(node.layer));
+        h = HashBytes(h, &node.lodFade, sizeof(node.lodFade));
+        h = HashBytes(h, &node.rendererData.m_WorldAABB, sizeof(AABB));
+        h = HashBytes(h, &node.rendererData.m_SortingKey, sizeof(uint32_t));
+        h = HashBytes(h, &node.rendererData.m_RendererFlags, sizeof(uint32_t));
+        h = HashBytes(h, &node.materialCount, sizeof(int32_t));
+        nodes.push_back({static_cast<Renderer*>(node.renderer)->GetGameObject().GetInstanceID(), h});
+    }
+    EXPECT_EQ(run.visible.size(), nodes.size());
+    std::sort(nodes.begin(), nodes.end());
+    for (const auto& node : nodes)
+        hash = HashBytes(hash, &node.second, sizeof(node.second));
+    run.hash = hash;
+    return run;
+}
+
+void UseWorkers(int32_t workers)
+{
+    DestroyJobQueue();
+    if (workers > 0)
+        CreateJobQueueWithWorkerCount(static_cast<uint32_t>(workers));
+}
+} // namespace
+
+TEST(SceneCullingCore, TenThousandRenderersMatchTheReferenceForEveryWorkerCount)
+{
+    std::vector<GameObject*> objects;
+    std::mt19937 random(1234);
+    std::uniform_real_distribution<float> coordinate(-60.0f, 60.0f);
+    std::uniform_real_distribution<float> depth(-20.0f, 160.0f);
+    std::uniform_real_distribution<float> size(0.05f, 3.0f);
+    std::uniform_int_distribution<int32_t> layer(0, 31);
+    std::uniform_int_distribution<int32_t> lodChoice(0, 3);
+
+    // Two groups made from code: one whose first level is always chosen, one too small for any level.
+    LODGroupManager& lods = GetLODGroupManager();
+    const int32_t set = lods.AddDataSet();
+    LODGroupDesc always;
+    always.screenRelativeHeights = {0.0f};
+    LODGroupDesc never;
+    never.screenRelativeHeights = {1e9f};
+    const int16_t alwaysGroup = (int16_t)lods.GetDataSet(set)->AddGroup(always);
+    const int16_t neverGroup = (int16_t)lods.GetDataSet(set)->AddGroup(never);
+
+    struct Expected
+    {
+        int32_t id;
+        AABB box;
+        int32_t layer;
+        int32_t lod; // 0 none, 1 visible level, 2 culled level, 3 unknown group
+    };
+    std::vector<Expected> expected;
+    for (int32_t i = 0; i < 10000; ++i)
+    {
+        const Vector3f position(coordinate(random), coordinate(random), depth(random));
+        const Vector3f extent(size(random), size(random), size(random));
+        MeshRenderer* renderer = MakeRenderer("R", position, extent, false);
+        const int32_t l = layer(random);
+        renderer->GetGameObject().SetLayer((uint32_t)l);
+        const int32_t lod = lodChoice(random);
+        if (lod == 1)
+            renderer->SetLODGroupMembership((int16_t)set, alwaysGroup, 1u);
+        else if (lod == 2)
+            renderer->SetLODGroupMembership((int16_t)set, neverGroup, 1u);
+        else if (lod == 3)
+            renderer->SetLODGroupMembership((int16_t)set, 77,
+                                            1u); // out of range: culled, never read past the end
+        objects.push_back(&renderer->GetGameObject());
+        expected.push_back({renderer->GetGameObject().GetInstanceID(), AABB(position, extent), l, lod});
+    }
+
+    Camera* perspective = MakeCamera("Perspective", Vector3f(0, 0, -5), 0);
+    Camera* orthographic = MakeCamera("Orthographic", Vector3f(10, -5, 0), 1);
+    orthographic->SetOrthographic(true);
+    orthographic->SetOrthographicSize(25.0f);
+    objects.push_back(&perspective->GetGameObject());
+    objects.push_back(&orthographic->GetGameObject());
+    float distances[32] = {};
+    for (int32_t l = 0; l < 32; l += 3)
+        distances[l] = 20.0f + (float)l * 3.0f;
+    perspective->SetLayerCullDistances(distances);
+    orthographic->SetLayerCullDistances(distances);
+    perspective->SetCullingMask(0xFFFFFFFFu & ~(1u << 5));
+    GetRenderManager()->PrepareForRender();
+
+    const ReferenceCamera references[2] = {
+        {Vector3f(0, 0, -5), false, 60.0f, 5.0f, 0.3f, 1000.0f, {}},
+        {Vector3f(10, -5, 0), true, 60.0f, 25.0f, 0.3f, 1000.0f, {}},
+    };
+    Camera* cameras[2] = {perspective, orthographic};
+    uint64_t hashes[2] = {0, 0};
+    for (int32_t workers : {0, 1, 7})
+    {
+        SCOPED_TRACE(workers);
+        UseWorkers(workers);
+        for (int32_t c = 0; c < 2; ++c)
+        {
+            const CullRun run = CullCamera(*cameras[c]);
+            ReferenceCamera reference = references[c];
+            std::copy(distances, distances + 32, reference.layerDistances);
+            const uint32_t mask = cameras[c]->GetCullingMask();
+            size_t mismatches = 0;
+            for (const Expected& e : expected)
+            {
+                int32_t want = ReferenceVisible(reference, e.box, e.layer);
+                if ((mask & (1u << e.layer)) == 0 || e.lod >= 2)
+                    want = 0;
+                if (want < 0)
+                    continue;
+                const bool got = std::binary_search(run.visible.begin(), run.visible.end(), e.id);
+                if (got != (want == 1))
+                    ++mismatches;
+            }
+            EXPECT_EQ(0u, mismatches) << "camera " << c;
+            EXPECT_GT(run.visible.size(), 100u) << "camera " << c;
+            if (workers == 0)
+                hashes[c] = run.hash;
+            else
+                EXPECT_EQ(hashes[c], run.hash) << "camera " << c;
+        }
+    }
+    UseWorkers(7);
+    Destroy(objects);
+    lods.Clear();
+}
+
+TEST(SceneCullingCore, VisibilityMessagesOverPlayerFramesComeOnceEachInOrder)
+{
+    std::vector<GameObject*> objects;
+    Camera* a = MakeCamera("A", Vector3f(0, 0, -10), 0);
+    Camera* b = MakeCamera("B", Vector3f(0, 0, -12), 1);
+    objects.push_back(&a->GetGameObject());
+    objects.push_back(&b->GetGameObject());
+    // Seen by both cameras from the first frame; leaves the views in frame 3.
+    MeshRenderer* both = MakeRenderer("Both", Vector3f(0, 0, 10), Vector3f(1, 1, 1), true);
+    // Behind both cameras until frame 2.
+    MeshRenderer* late = MakeRenderer("Late", Vector3f(0, 0, -50), Vector3f(1, 1, 1), true);
+    // Disables itself from its own "OnWillRenderObject" in frame 1.
+    MeshRenderer* quitter = MakeRenderer("Quitter", Vector3f(2, 0, 10), Vector3f(1, 1, 1), true);
+    // Disabled from the mesh renderers' visible-renderer callback in frame 1.
+    MeshRenderer* dropped = MakeRenderer("Dropped", Vector3f(-2, 0, 10), Vector3f(1, 1, 1), true);
+    for (MeshRenderer* r : {both, late, quitter, dropped})
+        objects.push_back(&r->GetGameObject());
+    const int32_t bothID = both->GetGameObject().GetInstanceID();
+    const int32_t lateID = late->GetGameObject().GetInstanceID();
+    const int32_t quitterID = quitter->GetGameObject().GetInstanceID();
+    const int32_t droppedID = dropped->GetGameObject().GetInstanceID();
+    quitter->GetGameObject().QueryComponent<VisibilityListener>()->m_OnWillRender =
+        [quitter](VisibilityListener&) { quitter->SetEnabled(false); };
+    static MeshRenderer* s_Dropped = nullptr;
+    s_Dropped = dropped;
+    auto dropCallback = [](BaseRenderer* const* renderers, int32_t count, Camera*, const Matrix4x4f&)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            if (renderers[i] == s_Dropped && s_Dropped->GetEnabled())
+                s_Dropped->SetEnabled(false);
+    };
+    GetGlobalCallbacks().rendererVisible[kRendererMesh].Register(dropCallback);
+
+    Events().clear();
+    s_Frame = 0;
+    RenderOneFrame(); // 1
+    late->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 0, 20));
+    RenderOneFrame(); // 2
+    both->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 0, -100));
+    RenderOneFrame(); // 3
+    RenderOneFrame(); // 4: reports what frame 3 no longer saw
+    GetGlobalCallbacks().rendererVisible[kRendererMesh].Unregister(dropCallback);
+
+    auto count = [](int32_t id, const char* what)
+    {
+        return std::count_if(Events().begin(), Events().end(),
+                             [&](const VisibilityEvent& e) { return e.renderer == id && e.what == what; });
+    };
+    EXPECT_EQ(1, count(bothID, "visible"));
+    EXPECT_EQ(1, count(bothID, "invisible"));
+    EXPECT_EQ(1, count(lateID, "visible"));
+    EXPECT_EQ(0, count(lateID, "invisible"));
+    // The disabled renderers left the scene after the camera, with a matching invisible call.
+    EXPECT_EQ(1, count(quitterID, "visible"));
+    EXPECT_EQ(1, count(quitterID, "invisible"));
+    EXPECT_EQ(1, count(droppedID, "visible"));
+    EXPECT_EQ(1, count(droppedID, "invisible"));
+    EXPECT_FALSE(quitter->IsInScene());
+    EXPECT_FALSE(dropped->IsInScene());
+
+    // The table's order: visible in the frame first seen (before "OnWillRenderObject"), invisible at
+    // the start of the first frame after the one nobody saw it in.
+    std::vector<VisibilityEvent> bothEvents;
+    for (const VisibilityEvent& e : Events())
+        if (e.renderer == bothID && e.what != "willRender")
+            bothEvents.push_back(e);
+    const std::vector<VisibilityEvent> wanted = {{1, bothID, "visible"}, {4, bothID, "invisible"}};
+    EXPECT_EQ(wanted, bothEvents);
+    const auto firstLate = std::find_if(Events().begin(), Events().end(),
+                                        [&](const VisibilityEvent& e) { return e.renderer == lateID; });
+    ASSERT_NE(Events().end(), firstLate);
+    EXPECT_EQ(2, firstLate->frame);
+    EXPECT_EQ("visible", firstLate->what);
+    Destroy(objects);
+}
+
+TEST(SceneCullingCore, RenderManagerOrderDepthTiesRetargetingAndChangesInsideAPass)
+{
+    RenderManager& manager = *GetRenderManager();
+    std::vector<GameObject*> objects;
+    Camera* late = MakeCamera("Late", Vector3f(0, 0, 0), 5);
+    Camera* first = MakeCamera("First", Vector3f(0, 0, 0), -1);
+    Camera* tieA = MakeCamera("TieA", Vector3f(0, 0, 0), 2);
+    Camera* tieB = MakeCamera("TieB", Vector3f(0, 0, 0), 2);
+    for (Camera* c : {late, first, tieA, tieB})
+        objects.push_back(&c->GetGameObject());
+    CameraProbe::Rendered().clear();
+    manager.RenderOffscreenCameras();
+    manager.RenderCameras(0);
+    EXPECT_EQ((std::vector<std::string>{"First", "TieA", "TieB", "Late"}), CameraProbe::Rendered());
+
+    // A render texture target moves the camera to the off-screen pass, which renders first.
+    RenderTexture* texture = CreateObjectOfClass<RenderTexture>();
+    late->SetTargetTextureID(texture->GetInstanceID());
+    EXPECT_EQ(1u, manager.GetOffScreenCameraIDs().size());
+    CameraProbe::Rendered().clear();
+    manager.RenderOffscreenCameras();
+    manager.RenderCameras(0);
+    EXPECT_EQ((std::vector<std::string>{"Late", "First", "TieA", "TieB"}), CameraProbe::Rendered());
+    late->SetTargetTextureID(0);
+
+    // Inside a pass: a camera enabled from "OnPreRender" waits for the next pass; one disabled and
+    // enabled again stays; a disabled one is gone after the pass.
+    Camera* added = MakeCamera("Added", Vector3f(0, 0, 0), 0);
+    objects.push_back(&added->GetGameObject());
+    added->SetEnabled(false);
+    first->GetGameObject().QueryComponent<CameraProbe>()->m_OnPreRender = [&]
+    {
+        added->SetEnabled(true);
+        tieA->SetEnabled(false);
+        tieA->SetEnabled(true);
+        tieB->SetEnabled(false);
+    };
+    CameraProbe::Rendered().clear();
+    manager.RenderCameras(0);
+    first->GetGameObject().QueryComponent<CameraProbe>()->m_OnPreRender = nullptr;
+    EXPECT_EQ((std::vector<std::string>{"First", "TieA", "Late"}), CameraProbe::Rendered());
+    CameraProbe::Rendered().clear();
+    manager.RenderCameras(0);
+    EXPECT_EQ((std::vector<std::string>{"First", "Added", "TieA", "Late"}), CameraProbe::Rendered());
+
+    // A too-small array is refused; a larger one ends in nulls.
+    std::vector<Camera*> all(manager.GetCameraCount() + 2, late);
+    {
+        objects_test::LogCapture log;
+        EXPECT_FALSE(manager.GetAllCameras(all.data(), manager.GetCameraCount() - 1));
+        EXPECT_TRUE(log.Count("is to small to hold") > 0u);
+    }
+    EXPECT_TRUE(manager.GetAllCameras(all.data(), (int32_t)all.size()));
+    EXPECT_EQ(nullptr, all.back());
+    Destroy(objects);
+    DestroyObject(texture);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The renderer scene on its own, with renderers that are not components.
+namespace
+{
+class BoxRenderer : public BaseRenderer
+{
+public:
+    explicit BoxRenderer(const AABB& box) : BaseRenderer(kRendererDefault), m_Box(box) {}
+    void SetSceneHandle(int32_t handle) override { m_Handle = handle; }
+    void BecameVisible() override
+    {
+        BaseRenderer::BecameVisible();
+        ++m_Visible;
+    }
+    void BecameInvisible() override
+    {
+        BaseRenderer::BecameInvisible();
+        ++m_Invisible;
+    }
+    AABB m_Box;
+    int32_t m_Handle = -1;
+    int32_t m_Visible = 0, m_Invisible = 0;
+
+protected:
+    void UpdateTransformInfo() override { m_WorldAABB = m_Box; }
+};
+
+void Visible(RendererScene& scene, std::initializer_list<int32_t> handles)
+{
+    std::vector<int32_t> indices(handles);
+    VisibleIndexList lists[kCullListCount];
+    lists[kCullListDynamic].indices = indices.data();
+    lists[kCullListDynamic].count = (int32_t)indices.size();
+    scene.OnCameraCulled(lists);
+}
+} // namespace
+
+TEST(SceneCullingCore, RendererSceneSwapRemovalPendingRemovalsAndVisibilityBytes)
+{
+    RendererScene scene;
+    std::vector<BoxRenderer*> renderers;
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        renderers.push_back(new BoxRenderer(AABB(Vector3f((float)i, 0, 0), Vector3f(1, 1, 1))));
+        renderers.back()->m_Handle = scene.AddRenderer(*renderers.back());
+        EXPECT_EQ(i, renderers.back()->m_Handle);
+    }
+    {
+        objects_test::LogCapture log;
+        EXPECT_EQ(nullptr, scene.RemoveRenderer(-1));
+        EXPECT_EQ(nullptr, scene.RemoveRenderer(12));
+        EXPECT_EQ(2u, log.Count("Invalid SceneHandle"));
+        EXPECT_EQ(12, scene.GetNodeCount());
+    }
+
+    // The last node (11) moves into slot 1 with its dirty bounds.
+    renderers[11]->m_Box = AABB(Vector3f(110, 0, 0), Vector3f(1, 1, 1));
+    renderers[11]->MarkBoundsChanged();
+    scene.MarkBoundsDirty(11);
+    EXPECT_EQ(renderers[1], scene.RemoveRenderer(1));
+    EXPECT_EQ(1, renderers[11]->m_Handle);
+    EXPECT_EQ(1, scene.GetNode(1).boundsDirty);
+    scene.UpdateDirtyBounds();
+    EXPECT_EQ(110.0f, scene.GetNodeBounds(1).GetCenter().x);
+
+    // The visibility byte moves unchanged: a reported renderer gets no second became-visible call and
+    // its became-invisible call is not delayed.
+    BoxRenderer* seen = renderers[10];
+    Visible(scene, {10});
+    EXPECT_EQ(1, seen->m_Visible);
+    EXPECT_EQ(kVisibleThisFrame | kBecameVisibleReported, scene.GetVisibilityFlags(10));
+    EXPECT_EQ(renderers[0], scene.RemoveRenderer(0)); // 10 is last and moves into slot 0
+    EXPECT_EQ(0, seen->m_Handle);
+    EXPECT_EQ(kVisibleThisFrame | kBecameVisibleReported, scene.GetVisibilityFlags(0));
+    Visible(scene, {0});
+    EXPECT_EQ(1, seen->m_Visible);
+    scene.ReportBecameInvisible(); // seen this frame
+    EXPECT_EQ(kVisibleLastFrame, scene.GetVisibilityFlags(0));
+    scene.ReportBecameInvisible(); // not seen: one invisible call
+    EXPECT_EQ(1, seen->m_Invisible);
+    scene.ReportBecameInvisible();
+    EXPECT_EQ(1, seen->m_Invisible);
+
+    // Removals while locked wait; 3 and 7 together are applied 7 first, so the swap never moves a node
+    // that is still pending. The walks skip pending nodes, whose renderers may be gone already.
+    ASSERT_EQ(10, scene.GetNodeCount());
+    BoxRenderer* at3 = static_cast<BoxRenderer*>(scene.GetNode(3).renderer);
+    BaseRenderer* at7 = scene.GetNode(7).renderer;
+    BaseRenderer* at8 = scene.GetNode(8).renderer;
+    BaseRenderer* at9 = scene.GetNode(9).renderer;
+    scene.Lock();
+    scene.RemoveRenderer(3);
+    scene.RemoveRenderer(7);
+    EXPECT_EQ(10, scene.GetNodeCount());
+    EXPECT_EQ(1, scene.GetNode(3).pendingRemoval);
+    scene.MarkBoundsDirty(3);
+    renderers.erase(std::find(renderers.begin(), renderers.end(), at3));
+    delete at3; // freed while its removal waits
+    scene.StorePreviousFrameMatrices();
+    scene.UpdateDirtyBounds();
+    Visible(scene, {3});
+    scene.ReportBecameInvisible();
+    scene.Unlock();
+    scene.ApplyPendingRemovals();
+    EXPECT_EQ(8, scene.GetNodeCount());
+    EXPECT_EQ(at8, scene.GetNode(3).renderer);
+    EXPECT_EQ(at9, scene.GetNode(7).renderer);
+    for (int32_t h = 0; h < scene.GetNodeCount(); ++h)
+    {
+        EXPECT_NE(at7, scene.GetNode(h).renderer);
+        EXPECT_EQ(h, static_cast<BoxRenderer*>(scene.GetNode(h).renderer)->m_Handle);
+    }
+    for (BoxRenderer* r : renderers)
+        delete r;
+}
+
+TEST(SceneCullingCore, CameraDefaultsClampsRectsProjectionAndConversions)
+{
+    std::vector<GameObject*> objects;
+    Camera* camera = MakeCamera("Table", Vector3f(0, 0, 0), 0);
+    objects.push_back(&camera->GetGameObject());
+    EXPECT_FLOAT_EQ(0.3f, camera->GetNear());
+    EXPECT_FLOAT_EQ(1000.0f, camera->GetFar());
+    EXPECT_FLOAT_EQ(60.0f, camera->GetFieldOfView());
+    EXPECT_FLOAT_EQ(5.0f, camera->GetOrthographicSize());
+    EXPECT_EQ(1u, camera->GetClearFlags());
+    EXPECT_FLOAT_EQ(121.0f / 255.0f, camera->GetBackgroundColor().b);
+    camera->SetCullingMask(3);
+    camera->Reset();
+    EXPECT_EQ(3u, camera->GetCullingMask()); // kept by Reset
+    {
+        objects_test::LogCapture log;
+        camera->SetDepthTextureMode(kDepthTextureMotionVectors);
+        EXPECT_EQ(5u, camera->GetDepthTextureMode());
+        EXPECT_TRUE(log.Count("Adding this flag to depthTexureMode") > 0u);
+    }
+
+    struct Clamp
+    {
+        bool orthographic;
+        int32_t path;
+        float nearClip, farClip;
+        int32_t wantPath;
+        float wantNear, wantFar;
+    };
+    const Clamp clamps[] = {
+        {false, -5, 0.001f, 0.005f, -1, 0.01f, 0.02f},
+        {false, 9, 1.0f, 500.0f, 3, 1.0f, 500.0f},
+        {true, 2, -3.0f, -3.0f, 2, -3.0f, -2.99f},
+    };
+    for (const Clamp& c : clamps)
+    {
+        camera->SetOrthographic(c.orthographic);
+        camera->SetRenderingPath(c.path);
+        camera->SetNear(c.nearClip);
+        camera->SetFar(c.farClip);
+        camera->CheckConsistency();
+        EXPECT_EQ(c.wantPath, camera->GetRenderingPath());
+        EXPECT_NEAR(c.wantNear, camera->GetNear(), 1e-6f);
+        EXPECT_NEAR(c.wantFar, camera->GetFar(), 1e-5f);
+    }
+    camera->Reset();
+
+    const RectInt r = RectToRectInt(Rectf{0.4f, 0.6f, 10.2f, 10.2f});
+    EXPECT_EQ((RectInt{0, 1, 11, 10}), r);
+
+    CameraServices& services = GetCameraServices();
+    auto* previous = services.getScreenSize;
+    services.getScreenSize = [](int32_t& w, int32_t& h)
+    {
+        w = 1000;
+        h = 500;
+    };
+    camera->SetNormalizedViewportRect(Rectf{0.5f, 0.5f, 1.0f, 1.0f});
+    const Rectf pixels = camera->GetPixelRect();
+    EXPECT_EQ((Rectf{500, 250, 500, 250}), pixels);
+    EXPECT_FLOAT_EQ(2.0f, camera->GetAspect());
+    camera->SetNormalizedViewportRect(Rectf{0, 0, 1, 1});
+    EXPECT_FALSE(camera->IsValidToRender() == false);
+    camera->SetNormalizedViewportRect(Rectf{1, 0, 0.5f, 1});
+    EXPECT_FALSE(camera->IsValidToRender());
+    camera->SetNormalizedViewportRect(Rectf{0, 0, 1, 1});
+
+    // Near and far recovered from a custom symmetric projection; an off-centre one gives the fields.
+    Matrix4x4f custom;
+    custom.SetPerspective(50.0f, 2.0f, 0.5f, 50.0f);
+    camera->SetProjectionMatrix(custom);
+    EXPECT_NEAR(0.5f, camera->GetProjectionNear(), 1e-4f);
+    EXPECT_NEAR(50.0f, camera->GetProjectionFar(), 1e-2f);
+    EXPECT_FALSE(camera->IsNonObliqueImplicit());
+    custom.Get(0, 1) = 0.25f;
+    camera->SetProjectionMatrix(custom);
+    EXPECT_FLOAT_EQ(0.3f, camera->GetProjectionNear());
+    EXPECT_FLOAT_EQ(1000.0f, camera->GetProjectionFar());
+    camera->ResetProjectionMatrix();
+
+    // Conversions: the camera at the origin looks along +z.
+    bool ok = false;
+    const Vector3f ahead = camera->WorldToScreenPoint(Vector3f(0, 0, 10), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NEAR(500.0f, ahead.x, 1e-3f);
+    EXPECT_NEAR(250.0f, ahead.y, 1e-3f);
+    EXPECT_NEAR(10.0f, ahead.z, 1e-4f);
+    EXPECT_LT(camera->WorldToScreenPoint(Vector3f(0, 0, -10)).z, 0.0f);
+    const Vector3f back = camera->ScreenToWorldPoint(Vector3f(500, 250, 10), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_NEAR(10.0f, back.z, 1e-3f);
+    EXPECT_NEAR(0.0f, back.x, 1e-3f);
+    const Vector3f viewport = camera->WorldToViewportPoint(Vector3f(0, 0, 10));
+    EXPECT_NEAR(0.5f, viewport.x, 1e-4f);
+    const Ray ray = camera->ScreenPointToRay(Vector3f(750, 250, 0));
+    EXPECT_NEAR(0.3f, ray.origin.z, 1e-3f);
+    EXPECT_GT(ray.direction.x, 0.0f);
+    EXPECT_NEAR(1.0f, Magnitude(ray.direction), 1e-4f);
+    camera->SetOrthographic(true);
+    const Ray straight = camera->ScreenPointToRay(Vector3f(900, 50, 0));
+    EXPECT_NEAR(1.0f, straight.direction.z, 1e-5f);
+    camera->SetOrthographic(false);
+    services.getScreenSize = previous;
+
+    // Culling a camera from its own culling is refused; the outer culling completes.
+    MeshRenderer* seen = MakeRenderer("Seen", Vector3f(0, 0, 10), Vector3f(1, 1, 1), true);
+    objects.push_back(&seen->GetGameObject());
+    seen->GetGameObject().QueryComponent<VisibilityListener>()->m_OnWillRender = [camera](VisibilityListener&)
+    {
+        CameraCullingData inner;
+        camera->Cull(inner);
+        EXPECT_FALSE(inner.culled);
+    };
+    {
+        objects_test::LogCapture log;
+        GetRenderManager()->PrepareForRender();
+        CameraCullingData outer;
+        camera->Cull(outer);
+        EXPECT_TRUE(outer.culled);
+        EXPECT_EQ(1, outer.visible[kCullListDynamic].count);
+        EXPECT_TRUE(log.Count("Recursive culling with the same camera is not possible.") > 0u);
+    }
+    // A culling result that dies unrendered leaves the scene unlocked.
+    EXPECT_FALSE(GetRendererScene().IsLocked());
+    Destroy(objects);
+}
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = []
+    {
+        char scratch[] = "/tmp/torvo-culling-XXXXXX";
+        if (mkdtemp(scratch) == nullptr)
+            return;
+        s_Scratch = scratch;
+        setenv("TORVO_APP_ROOT", scratch, 1);
+        s_DataFolder = s_Scratch + "/Data";
+        std::filesystem::create_directories(s_DataFolder);
+        ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
+    };
+    startup.engineCore = false;
+    startup.afterStart = [] { return !s_Scratch.empty(); };
+    startup.afterStop = []
+    {
+        GetStaticCallbackList().RunDestroy();
+        if (!s_Scratch.empty())
+            std::filesystem::remove_all(s_Scratch);
+    };
+    return startup;
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The component base of every scene renderer: materials and sub-mesh indices, sorting layer and order
+// with the sorting key derived from them, and the registration in the renderer scene. A renderer is in
+// the scene exactly while it is enabled, has something to draw and its game object is active; changes
+// only link it into a pending list, and the flush before culling or rendering carries them out. It
+// turns the scene's visibility calls into "OnBecameVisible" and "OnBecameInvisible".
+#include <cstdint>
+
+#include "engine/camera/BaseRenderer.h"
+#include "engine/core/utilities/DynamicArray.h"
+#include "engine/objects/Component.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/PPtr.h"
+
+class Transform;
+struct MessageData;
+
+class Renderer : public Torvo::Component, public BaseRenderer
+{
+    TORVO_DECLARE_CLASS(Renderer, Torvo::Component, 25)
+
+public:
+    Renderer(MemoryLabel label, CreationRegistration mode, uint32_t rendererType = kRendererDefault);
+    ~Renderer() override;
+
+    void CleanupBeforeDestroy() override;
+    void AfterLoad(int32_t awakeMode) override;
+    void CheckConsistency() override;
+    void Deactivate(int32_t deactivationMode) override;
+
+    // BaseRenderer.
+    void BecameVisible() override;
+    void BecameInvisible() override;
+    int32_t GetLayer() const override;
+    int32_t GetMaterialCount() const override { return static_cast<int32_t>(m_Materials.size()); }
+    int32_t GetMaterialID(int32_t index) const override;
+    int32_t GetSubsetIndex(int32_t index) const override;
+    int32_t GetRendererInstanceID() const override { return GetInstanceID(); }
+    void SetSceneHandle(int32_t handle) override { m_SceneHandle = handle; }
+
+    // Scene membership.
+    bool GetEnabled() const { return m_Enabled; }
+    void SetEnabled(bool enabled);
+    void SetRenderable(bool renderable);
+    bool ShouldBeInScene() const;
+    void UpdateSceneRegistration();
+    void AddToScene();
+    void RemoveFromScene();
+    void RefreshSceneNode();
+    int32_t GetSceneHandle() const { return m_SceneHandle; }
+    bool IsInScene() const { return m_SceneHandle != -1; }
+    bool IsVisible() const { return IsVisibleInAnyCamera(); }
+    void SetPendingSceneUpdate(bool pending);
+    bool IsPendingSceneUpdate() const { return m_PendingList != nullptr; }
+    static void FlushPendingSceneUpdates(bool includeDeferred);
+
+    void MarkBoundsDirty();
+    void MarkTransformDirty();
+    void OnTransformChanged(MessageData&);
+    void OnLayersChanged(MessageData&);
+
+    // Materials.
+    void SetMaterialCount(int32_t count);
+    void SetMaterial(int32_t materialID, int32_t index);
+    void SetSubsetIndex(int32_t index, int32_t value);
+    void FixSubsetIndices();
+    void ClearSubsetIndices();
+    const dynamic_array<uint32_t>& GetSubsetIndices() const { return m_SubsetIndices; }
+
+    // Sorting.
+    void SetSortingLayerID(int32_t id);
+    int32_t GetSortingLayerID() const { return m_SortingLayerID; }
+    void SetSortingOrder(int32_t order);
+    int32_t GetSortingOrder() const { return m_SortingOrder; }
+    int32_t GetSortingLayerValue() const { return m_SortingLayerValue; }
+
+    // The level-of-detail group membership written into the scene node (no group: 0, 0, 0).
+    void SetLODGroupMembership(int16_t dataSet, int16_t group, uint32_t mask);
+
+    // Local bounds; geometry subclasses compute them in UpdateLocalAABB.
+    void SetLocalAABB(const AABB& bounds);
+    virtual void UpdateLocalAABB() {}
+
+    // The transform the renderer draws with: its game object's, the static-batch root for a batched
+    // renderer (the identity when that root does not resolve), or an override set from code.
+    Transform* GetTransformForRendering() const;
+    void SetStaticBatchRoot(Transform* root);
+    void SetTransformOverride(Transform* transform);
+    Transform* GetRendererTransform() const { return GetTransformForRendering(); }
+
+protected:
+    void UpdateTransformInfo() override;
+
+private:
+    void RecomputeSortingKey();
+    void UnlinkPending();
+    void LinkInto(Renderer*& head);
+
+    int32_t m_SceneHandle = -1;
+    dynamic_array<int32_t> m_Materials;
+    dynamic_array<uint32_t> m_SubsetIndices;
+    PPtr<Transform> m_StaticBatchRoot;
+    PPtr<Transform> m_TransformOverride;
+    bool m_UseTransformOverride = false;
+    bool m_Enabled = true;
+    bool m_Renderable = true;
+    int32_t m_SortingLayerID = 0;
+    int16_t m_SortingOrder = 0;
+    int16_t m_SortingLayerValue = 0;
+    int16_t m_LODDataSet = 0;
+    int16_t m_LODGroup = 0;
+    uint32_t m_LODMask = 0;
+
+    // Membership in the pending or the deferred list (intrusive, no allocation).
+    Renderer* m_PendingPrev = nullptr;
+    Renderer* m_PendingNext = nullptr;
+    Renderer** m_PendingList = nullptr;
+    static Renderer* s_PendingHead;
+    static Renderer* s_DeferredHead;
+};
+
+// Registers the renderer class with its message handlers and the renderer scene's hooks.
+void RegisterRendererClass();
