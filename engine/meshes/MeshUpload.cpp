@@ -107,14 +107,15 @@ void Mesh::CreateMesh()
             bool copies = false;
             for (const SubMesh& sub : shared.m_SubMeshes)
                 copies = copies || sub.topology == kPrimitiveQuads || sub.topology == kPrimitiveTriangleStrip;
-            if (rendering.indexBuffer != nullptr && copies)
+            if (copies)
             {
                 dynamic_array<uint16_t> temporary(kMemTempAlloc);
                 temporary.resize_uninitialized(indexCount);
                 std::memcpy(temporary.data(), shared.m_IndexBuffer.data(), indexCount * 2);
                 // The copies' ranges follow from the indices alone: written into the shared record in place.
                 AppendTriangleCopies(shared.m_SubMeshes, temporary, indexCount);
-                device.UpdateBuffer(rendering.indexBuffer, usage, mode, temporary.size() * 2, temporary.data(), 0);
+                if (rendering.indexBuffer != nullptr)
+                    device.UpdateBuffer(rendering.indexBuffer, usage, mode, temporary.size() * 2, temporary.data(), 0);
             }
             else if (rendering.indexBuffer != nullptr)
                 device.UpdateBuffer(rendering.indexBuffer, usage, mode, indexCount * 2, shared.m_IndexBuffer.data(), 1);

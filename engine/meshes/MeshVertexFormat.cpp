@@ -5,6 +5,7 @@
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/programs/VertexDeclaration.h"
 #include "engine/meshes/VertexData.h"
 
 namespace
@@ -92,6 +93,12 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t mask, const M
     const int64_t key =
         static_cast<int64_t>(static_cast<uint64_t>(mask) |
                              (static_cast<uint64_t>(extra != nullptr ? extra->m_Identifier : 0u) << 32));
+    const uint32_t generation = VertexDeclarationCache::GetDestroyGeneration();
+    if (generation != m_CacheGeneration)
+    {
+        m_Cache.clear();
+        m_CacheGeneration = generation;
+    }
     auto it = std::lower_bound(m_Cache.begin(), m_Cache.end(), key,
                                [](const std::pair<int64_t, VertexDeclaration*>& e, int64_t k) { return e.first < k; });
     if (it != m_Cache.end() && it->first == key)

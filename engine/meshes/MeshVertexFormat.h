@@ -34,6 +34,9 @@ private:
     VertexChannelsLayout m_Layout;
     // Sorted by key as a signed 64-bit integer: mask | (extra identifier << 32).
     mutable std::vector<std::pair<int64_t, VertexDeclaration*>> m_Cache;
+    // The declaration caches' destroy generation the entries were made in (a destroyed device's entries
+    // are dropped).
+    mutable uint32_t m_CacheGeneration = 0;
     bool m_RealDevice;
 };
 

@@ -122,6 +122,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     AcquireThreadOwnership();
     SendGfxDeviceEvent(GetRenderer(), kPluginGfxDeviceEventShutdown);
+    ReleaseDynamicVBO();
     ReleaseDefaultVertexBuffers();
     for (auto& [id, record] : m_Textures)
     {
