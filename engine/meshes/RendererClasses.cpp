@@ -1,5 +1,7 @@
 #include "engine/meshes/RendererClasses.h"
 
+#include "engine/meshes/MeshFilter.h"
+
 #include "engine/objects/transform/Transform.h"
 
 TORVO_IMPLEMENT_ABSTRACT_CLASS(Renderer, "Renderer")
@@ -7,7 +9,6 @@ TORVO_IMPLEMENT_CLASS(MeshRenderer, "MeshRenderer")
 TORVO_IMPLEMENT_CLASS(SkinnedMeshRenderer, "SkinnedMeshRenderer")
 TORVO_IMPLEMENT_CLASS(LineRenderer, "LineRenderer")
 TORVO_IMPLEMENT_CLASS(SpriteRenderer, "SpriteRenderer")
-TORVO_IMPLEMENT_CLASS(MeshFilter, "MeshFilter")
 
 void Renderer::SetTransformOverride(Transform* transform)
 {
@@ -45,6 +46,6 @@ void RegisterMeshesClassCallbacks()
                            nullptr);
     RegisterClassCallbacks(SpriteRenderer::kClassID, &SpriteRenderer::RegisterClassInfoStatic, nullptr,
                            nullptr, nullptr);
-    RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClassInfoStatic, &MeshFilter::InitializeClass,
+                           &MeshFilter::PostInitializeClass, nullptr);
 }
