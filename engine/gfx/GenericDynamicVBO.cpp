@@ -173,8 +173,8 @@ void GenericDynamicVBO::EndWrite(const DynamicVBOChunk& chunk, uint32_t vertexCo
 }
 
 void GenericDynamicVBO::DrawInternal(const DynamicVBOChunk& chunk, const ShaderChannelsRecord& channels,
-                                     uint32_t availableMask, VertexDeclaration* declaration, const DrawRange* ranges,
-                                     int32_t rangeCount, uint32_t stride)
+                                     uint32_t availableMask, VertexDeclaration* declaration,
+                                     const DrawRange* ranges, int32_t rangeCount, uint32_t stride)
 {
     const DynamicVBOChunkRecord* record = GetChunkInfo(chunk, false);
     if (record == nullptr || stride == 0)
@@ -199,9 +199,9 @@ void GenericDynamicVBO::DrawInternal(const DynamicVBOChunk& chunk, const ShaderC
         if (record->indexBuffer != nullptr)
         {
             r.firstByte += record->indexByteOffset;
-            r.baseVertex = static_cast<int32_t>(
-                (static_cast<uint64_t>(record->vertexByteOffset) + static_cast<uint32_t>(r.baseVertex) + stride - 1) /
-                stride);
+            r.baseVertex = static_cast<int32_t>((static_cast<uint64_t>(record->vertexByteOffset) +
+                                                 static_cast<uint32_t>(r.baseVertex) + stride - 1) /
+                                                stride);
         }
         else
             r.firstVertex = static_cast<uint32_t>(
@@ -211,8 +211,8 @@ void GenericDynamicVBO::DrawInternal(const DynamicVBOChunk& chunk, const ShaderC
     }
     streamCount = AddDefaultVertexStreams(m_Device, streams, streamCount, vertexEnd, channels.channelMask,
                                           availableMask);
-    m_Device.DrawBuffers(static_cast<IndexBuffer*>(record->indexBuffer), streams, streamCount, adjusted, rangeCount,
-                         declaration, channels);
+    m_Device.DrawBuffers(static_cast<IndexBuffer*>(record->indexBuffer), streams, streamCount, adjusted,
+                         rangeCount, declaration, channels);
 }
 
 int32_t AddDefaultVertexStreams(GfxDevice& device, VertexStreamSource* streams, int32_t streamCount,
@@ -242,6 +242,7 @@ int32_t AddDefaultVertexStreams(GfxDevice& device, VertexStreamSource* streams, 
                                 const DrawRange& range, uint32_t requestedMask, uint32_t availableMask)
 {
     return AddDefaultVertexStreams(device, streams, streamCount,
-                                   static_cast<uint32_t>(range.baseVertex) + range.firstVertex + range.vertexCount,
+                                   static_cast<uint32_t>(range.baseVertex) + range.firstVertex +
+                                       range.vertexCount,
                                    requestedMask, availableMask);
 }

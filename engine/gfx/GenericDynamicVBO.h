@@ -28,9 +28,9 @@ public:
 protected:
     void* AllocateVertices(uint32_t size, DynamicVBOChunk& chunk) override;
     void* AllocateIndices(uint32_t size, DynamicVBOChunk& chunk) override;
-    void DrawInternal(const DynamicVBOChunk& chunk, const ShaderChannelsRecord& channels, uint32_t availableMask,
-                      VertexDeclaration* declaration, const DrawRange* ranges, int32_t rangeCount,
-                      uint32_t stride) override;
+    void DrawInternal(const DynamicVBOChunk& chunk, const ShaderChannelsRecord& channels,
+                      uint32_t availableMask, VertexDeclaration* declaration, const DrawRange* ranges,
+                      int32_t rangeCount, uint32_t stride) override;
     void EndWrite(const DynamicVBOChunk& chunk, uint32_t vertexCount, uint32_t indexCount) override;
 
 private:

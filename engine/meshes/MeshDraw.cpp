@@ -44,8 +44,8 @@ bool DrawMesh(const ShaderChannelsRecord& channels, Mesh& mesh, uint32_t subMesh
     return DrawMeshSubset(buffers, mesh, channels, subMesh);
 }
 
-void DrawMeshWithMatrix(const ShaderChannelsRecord& channels, Mesh& mesh, const Matrix4x4f& matrix, int32_t subMesh,
-                        uint32_t transformType)
+void DrawMeshWithMatrix(const ShaderChannelsRecord& channels, Mesh& mesh, const Matrix4x4f& matrix,
+                        int32_t subMesh, uint32_t transformType)
 {
     GfxDevice& device = GetGfxDevice();
     const Matrix4x4f remembered = device.GetWorldMatrix();
@@ -60,8 +60,8 @@ void DrawMeshWithMatrix(const ShaderChannelsRecord& channels, Mesh& mesh, const 
     device.SetWorldMatrix(remembered);
 }
 
-bool DrawMeshThroughDynamicVBO(const ShaderChannelsRecord& channels, Mesh& mesh, const StaticVertexFormat& format,
-                               bool forceDynamicVBO)
+bool DrawMeshThroughDynamicVBO(const ShaderChannelsRecord& channels, Mesh& mesh,
+                               const StaticVertexFormat& format, bool forceDynamicVBO)
 {
     GfxDevice& device = GetGfxDevice();
     const int32_t renderer = device.GetRenderer();
@@ -76,7 +76,8 @@ bool DrawMeshThroughDynamicVBO(const ShaderChannelsRecord& channels, Mesh& mesh,
     const uint32_t vertexCount = mesh.GetVertexCount();
     const uint32_t indexCount = data.GetIndexCount();
     // The mesh's block must have the format's one-stream layout.
-    if (std::memcmp(data.vertexData.m_Channels, vertexFormat->GetLayout().channels, sizeof(data.vertexData.m_Channels)) != 0)
+    if (std::memcmp(data.vertexData.m_Channels, vertexFormat->GetLayout().channels,
+                    sizeof(data.vertexData.m_Channels)) != 0)
         return false;
     DynamicVBOChunk chunk;
     if (!vbo->GetChunk(stride, vertexCount, indexCount, kPrimitiveTriangles, &chunk))
@@ -88,12 +89,13 @@ bool DrawMeshThroughDynamicVBO(const ShaderChannelsRecord& channels, Mesh& mesh,
     vbo->ReleaseChunk(chunk, vertexCount, indexCount);
     DynamicVBODrawParams params;
     params.stride = stride;
-    vbo->DrawChunk(chunk, params, format.GetMask(), vertexFormat->GetVertexDeclaration(format.GetMask()), nullptr, 0);
+    vbo->DrawChunk(chunk, params, format.GetMask(), vertexFormat->GetVertexDeclaration(format.GetMask()),
+                   nullptr, 0);
     return true;
 }
 
-void DrawRenderNodeSubMesh(const RenderNodeQueue& queue, uint32_t nodeIndex, const ShaderChannelsRecord& channels,
-                           int32_t subMesh)
+void DrawRenderNodeSubMesh(const RenderNodeQueue& queue, uint32_t nodeIndex,
+                           const ShaderChannelsRecord& channels, int32_t subMesh)
 {
     const RenderNode& node = queue[nodeIndex];
     const auto* data = static_cast<const MeshRenderData*>(node.nodeData);
@@ -101,8 +103,8 @@ void DrawRenderNodeSubMesh(const RenderNodeQueue& queue, uint32_t nodeIndex, con
         return;
     MeshBuffers buffers;
     DrawRange range;
-    if (!GetMeshBuffersAndDrawRange(*data, channels.channelMask, static_cast<uint32_t>(subMesh < 0 ? 0 : subMesh),
-                                    buffers, range))
+    if (!GetMeshBuffersAndDrawRange(*data, channels.channelMask,
+                                    static_cast<uint32_t>(subMesh < 0 ? 0 : subMesh), buffers, range))
         return;
     if (node.propertyBlock != nullptr)
         GetGfxDevice().SetShaderPropertiesCopied(*node.propertyBlock);

@@ -21,16 +21,16 @@ bool DrawMeshSubset(const MeshBuffers& buffers, const Mesh& mesh, const ShaderCh
                     uint32_t subMesh);
 bool DrawMesh(const ShaderChannelsRecord& channels, Mesh& mesh, uint32_t subMesh, Mesh* additional = nullptr);
 // Every sub-mesh for -1, else the one; the device's world matrix is restored afterwards.
-void DrawMeshWithMatrix(const ShaderChannelsRecord& channels, Mesh& mesh, const Matrix4x4f& matrix, int32_t subMesh,
-                        uint32_t transformType = 1);
+void DrawMeshWithMatrix(const ShaderChannelsRecord& channels, Mesh& mesh, const Matrix4x4f& matrix,
+                        int32_t subMesh, uint32_t transformType = 1);
 // Copies the mesh (whose vertices must have the format's one-stream layout) into a dynamic-buffer chunk and
 // draws it as triangles; answers whether it was drawn. Devices of renderer codes other than 0 and 18 draw the
 // mesh's own buffers instead, unless `forceDynamicVBO`.
-bool DrawMeshThroughDynamicVBO(const ShaderChannelsRecord& channels, Mesh& mesh, const StaticVertexFormat& format,
-                               bool forceDynamicVBO = false);
+bool DrawMeshThroughDynamicVBO(const ShaderChannelsRecord& channels, Mesh& mesh,
+                               const StaticVertexFormat& format, bool forceDynamicVBO = false);
 
 // The draw callback of mesh renderer nodes: buffers and range from the node's MeshRenderData.
-void DrawRenderNodeSubMesh(const RenderNodeQueue& queue, uint32_t nodeIndex, const ShaderChannelsRecord& channels,
-                           int32_t subMesh);
+void DrawRenderNodeSubMesh(const RenderNodeQueue& queue, uint32_t nodeIndex,
+                           const ShaderChannelsRecord& channels, int32_t subMesh);
 // The clean-up callback: drops the node's MeshRenderData references.
 void ReleaseRenderNodeData(RenderNodeQueue& queue, uint32_t nodeIndex);

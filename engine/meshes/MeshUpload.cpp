@@ -12,7 +12,8 @@ namespace
 {
 // Appends the triangle-list copies of the strip and quad sub-meshes to `indices` and records where each
 // starts; a sub-mesh too short for a triangle gets an empty copy.
-void AppendTriangleCopies(dynamic_array<SubMesh>& subMeshes, dynamic_array<uint16_t>& indices, size_t storedCount)
+void AppendTriangleCopies(dynamic_array<SubMesh>& subMeshes, dynamic_array<uint16_t>& indices,
+                          size_t storedCount)
 {
     for (SubMesh& sub : subMeshes)
     {
@@ -88,8 +89,9 @@ void Mesh::CreateMesh()
                 rendering.streams[s].buffer = device.CreateVertexBuffer();
             if (rendering.streams[s].buffer == nullptr)
                 continue;
-            device.UpdateBuffer(rendering.streams[s].buffer, usage, mode, static_cast<size_t>(stream.stride) * count,
-                                vertices.m_Data + stream.offset, 1);
+            device.UpdateBuffer(rendering.streams[s].buffer, usage, mode,
+                                static_cast<size_t>(stream.stride) * count, vertices.m_Data + stream.offset,
+                                1);
             device.SetBufferName(rendering.streams[s].buffer, name);
             rendering.streams[s].stride = stream.stride;
             rendering.streams[s].offset = 0;
@@ -115,10 +117,12 @@ void Mesh::CreateMesh()
                 // The copies' ranges follow from the indices alone: written into the shared record in place.
                 AppendTriangleCopies(shared.m_SubMeshes, temporary, indexCount);
                 if (rendering.indexBuffer != nullptr)
-                    device.UpdateBuffer(rendering.indexBuffer, usage, mode, temporary.size() * 2, temporary.data(), 0);
+                    device.UpdateBuffer(rendering.indexBuffer, usage, mode, temporary.size() * 2,
+                                        temporary.data(), 0);
             }
             else if (rendering.indexBuffer != nullptr)
-                device.UpdateBuffer(rendering.indexBuffer, usage, mode, indexCount * 2, shared.m_IndexBuffer.data(), 1);
+                device.UpdateBuffer(rendering.indexBuffer, usage, mode, indexCount * 2,
+                                    shared.m_IndexBuffer.data(), 1);
             if (rendering.indexBuffer != nullptr)
                 device.SetBufferName(rendering.indexBuffer, name);
         }

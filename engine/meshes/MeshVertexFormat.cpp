@@ -41,7 +41,8 @@ uint32_t MeshVertexFormat::GetStreamCount() const
     return count;
 }
 
-VertexChannelsLayout MeshVertexFormat::BuildDeclarationLayout(uint32_t mask, const MeshVertexFormat* extra) const
+VertexChannelsLayout MeshVertexFormat::BuildDeclarationLayout(uint32_t mask,
+                                                              const MeshVertexFormat* extra) const
 {
     const uint32_t required = GetGraphicsCaps().defaultChannelMask;
     VertexChannelsLayout out;
@@ -100,7 +101,8 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t mask, const M
         m_CacheGeneration = generation;
     }
     auto it = std::lower_bound(m_Cache.begin(), m_Cache.end(), key,
-                               [](const std::pair<int64_t, VertexDeclaration*>& e, int64_t k) { return e.first < k; });
+                               [](const std::pair<int64_t, VertexDeclaration*>& e, int64_t k)
+                               { return e.first < k; });
     if (it != m_Cache.end() && it->first == key)
         return it->second;
     const VertexChannelsLayout layout = BuildDeclarationLayout(mask, extra);
@@ -134,7 +136,8 @@ MeshVertexFormat* MeshVertexFormatManager::GetMeshVertexFormat(const VertexChann
     return &it->second;
 }
 
-MeshVertexFormat* MeshVertexFormatManager::GetMeshVertexFormat(const ChannelInfo channels[kShaderChannelCount])
+MeshVertexFormat*
+MeshVertexFormatManager::GetMeshVertexFormat(const ChannelInfo channels[kShaderChannelCount])
 {
     VertexChannelsLayout layout;
     std::copy(channels, channels + kShaderChannelCount, layout.channels);

@@ -33,7 +33,8 @@ public:
     ~MemoryDevice() override { ReleaseDefaultVertexBuffers(); }
     VertexBuffer* CreateVertexBuffer() override { return Register(new MemoryBuffer<VertexBuffer>()); }
     IndexBuffer* CreateIndexBuffer() override { return Register(new MemoryBuffer<IndexBuffer>()); }
-    void UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t, size_t size, const void* data, uint32_t) override
+    void UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t, size_t size, const void* data,
+                      uint32_t) override
     {
         std::vector<uint8_t>& bytes = Bytes(buffer);
         bytes.assign(size, 0);
@@ -177,8 +178,8 @@ TEST_F(GenericDynamicVBOTest, EmulatedQuadsBecomeIndexedTriangles)
     EXPECT_EQ(record.topology, kPrimitiveTriangles);
     EXPECT_TRUE(record.indexed);
     ASSERT_EQ(record.indexCount, 12u);
-    const auto* indices =
-        reinterpret_cast<const uint16_t*>(MemoryDevice::Bytes(record.indexBuffer).data() + record.indexByteOffset);
+    const auto* indices = reinterpret_cast<const uint16_t*>(MemoryDevice::Bytes(record.indexBuffer).data() +
+                                                            record.indexByteOffset);
     EXPECT_EQ(std::vector<uint16_t>(indices, indices + 12),
               (std::vector<uint16_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
 
@@ -189,7 +190,8 @@ TEST_F(GenericDynamicVBOTest, EmulatedQuadsBecomeIndexedTriangles)
     std::memcpy(indexed.indices, quad, sizeof(quad));
     vbo.ReleaseChunk(indexed, 4, 4);
     const DynamicVBOChunkRecord& r = Record(indexed);
-    const auto* out = reinterpret_cast<const uint16_t*>(MemoryDevice::Bytes(r.indexBuffer).data() + r.indexByteOffset);
+    const auto* out =
+        reinterpret_cast<const uint16_t*>(MemoryDevice::Bytes(r.indexBuffer).data() + r.indexByteOffset);
     EXPECT_EQ(std::vector<uint16_t>(out, out + 6), (std::vector<uint16_t>{3, 2, 1, 3, 1, 0}));
 
     // The draw: the chunk's byte offsets become base vertex and first index byte.

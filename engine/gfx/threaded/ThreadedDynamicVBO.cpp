@@ -20,8 +20,8 @@ DynamicVBO* ThreadedDynamicVBO::RealVBO() const
     return m_Client.m_RealDevice != nullptr ? m_Client.m_RealDevice->GetDynamicVBO() : nullptr;
 }
 
-bool ThreadedDynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology,
-                                  DynamicVBOChunk* chunk)
+bool ThreadedDynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount,
+                                  int32_t topology, DynamicVBOChunk* chunk)
 {
     if (!m_Client.RecordsS())
     {
@@ -96,14 +96,15 @@ void ThreadedDynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t vertexCou
 }
 
 void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params,
-                                   uint32_t channelMask, VertexDeclaration* declaration, const DrawRange* ranges,
-                                   int32_t rangeCount)
+                                   uint32_t channelMask, VertexDeclaration* declaration,
+                                   const DrawRange* ranges, int32_t rangeCount)
 {
     if (!m_Client.RecordsS())
     {
         if (DynamicVBO* real = RealVBO())
             real->DrawChunk(chunk, params, channelMask,
-                            ResolveVertexDeclaration(*m_Client.m_RealDevice, declaration), ranges, rangeCount);
+                            ResolveVertexDeclaration(*m_Client.m_RealDevice, declaration), ranges,
+                            rangeCount);
         return;
     }
     if (ranges == nullptr)
@@ -124,8 +125,8 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVB
     WriteStreamValue(out, payload, true);
     for (int32_t i = 0; i < rangeCount; ++i)
     {
-        const DynamicVBOStreamRange r{params.stride, ranges[i].firstVertex, ranges[i].vertexCount, ranges[i].firstByte,
-                                      ranges[i].indexCount};
+        const DynamicVBOStreamRange r{params.stride, ranges[i].firstVertex, ranges[i].vertexCount,
+                                      ranges[i].firstByte, ranges[i].indexCount};
         WriteStreamValue(out, r, false);
     }
     m_Client.Publish();

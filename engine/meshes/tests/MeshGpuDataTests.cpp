@@ -30,7 +30,8 @@ public:
     ~MemoryDevice() override { ReleaseDefaultVertexBuffers(); }
     VertexBuffer* CreateVertexBuffer() override { return Register(new MemoryBuffer<VertexBuffer>()); }
     IndexBuffer* CreateIndexBuffer() override { return Register(new MemoryBuffer<IndexBuffer>()); }
-    void UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t, size_t size, const void* data, uint32_t flag) override
+    void UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t, size_t size, const void* data,
+                      uint32_t flag) override
     {
         std::vector<uint8_t>& bytes = Bytes(buffer);
         bytes.assign(size, 0);
@@ -149,7 +150,8 @@ TEST_F(MeshGpuData, DeclarationsAliasTexCoordsAndUseDefaultStreams)
         {"UV0 without a lower set reads zeros when required", Layout({{0, position}, {4, uv}}), 0x08, 0x19, 3,
          ChannelInfo{1, 4, kChannelFormatColor, 4}},
         {"missing colour is white from group 0", Layout({{0, position}}), 0x04, 0x05, 2, groupZeroColor},
-        {"missing normal from group 1", Layout({{0, position}}), 0x82, 0x83, 1, ChannelInfo{1, 0, kChannelFormatColor, 4}},
+        {"missing normal from group 1", Layout({{0, position}}), 0x82, 0x83, 1,
+         ChannelInfo{1, 0, kChannelFormatColor, 4}},
         {"missing tangent shares group 1", Layout({{0, position}}), 0x82, 0x83, 7,
          ChannelInfo{1, 4, kChannelFormatColor, 4}},
         {"unrequired channels stay empty", Layout({{0, position}, {3, uv}}), 0, 0x01, 3, ChannelInfo{}},
@@ -197,8 +199,8 @@ TEST_F(MeshGpuData, UploadWritesStreamsIndicesAndTriangleCopies)
     ASSERT_NE(buffers.indexBuffer, nullptr);
     // The stored 17 indices, then the strips' and the quad's triangle lists.
     EXPECT_EQ(MemoryDevice::Indices(buffers.indexBuffer),
-              (std::vector<uint16_t>{0, 1, 2, 0, 1, 2, 3, 0, 1, 2, 2, 3, 0, 1, 2, 3, 4, 0, 1, 2, 2, 1, 3, 0, 1, 2, 0, 1,
-                                     2, 0, 2, 3}));
+              (std::vector<uint16_t>{0, 1, 2, 0, 1, 2, 3, 0, 1, 2, 2, 3, 0, 1, 2, 3,
+                                     4, 0, 1, 2, 2, 1, 3, 0, 1, 2, 0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(static_cast<MemoryBuffer<IndexBuffer>*>(buffers.indexBuffer)->lastFlag, 0u);
     const SharedMeshData& data = mesh->GetSharedData();
     EXPECT_EQ(data.m_SubMeshes[1].triangleFirstByte, 34u);

@@ -16,10 +16,10 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/programs/GpuProgram.h"
-#include "engine/objects/DestroyObject.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/GpuProgramParameters.h"
 #include "tools/imagediff/ImageDiff.h"
@@ -75,15 +75,15 @@ struct Vertex
     float uv[2];
 };
 
-std::vector<Vertex> SquareVertices(float left, float right, float bottom, float top, const uint8_t (&rgb)[4][3])
+std::vector<Vertex> SquareVertices(float left, float right, float bottom, float top,
+                                   const uint8_t (&rgb)[4][3])
 {
     const float corners[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
     std::vector<Vertex> vertices(4);
     for (int i = 0; i < 4; ++i)
     {
-        vertices[i] = Vertex{{corners[i][0], corners[i][1], 0.5f},
-                             {rgb[i][0], rgb[i][1], rgb[i][2], 255},
-                             {0.0f, 0.0f}};
+        vertices[i] = Vertex{
+            {corners[i][0], corners[i][1], 0.5f}, {rgb[i][0], rgb[i][1], rgb[i][2], 255}, {0.0f, 0.0f}};
     }
     return vertices;
 }
@@ -219,7 +219,8 @@ void CompareWithGolden(const imagediff::Image& actual, const std::string& name, 
     imagediff::Image expected;
     std::string error;
     const bool haveStored = imagediff::ReadPng(stored.string(), expected, &error);
-    const imagediff::Difference d = haveStored ? imagediff::Compare(expected, actual) : imagediff::Difference();
+    const imagediff::Difference d =
+        haveStored ? imagediff::Compare(expected, actual) : imagediff::Difference();
     if (haveStored && imagediff::WithinTolerance(d, maxTolerance, meanTolerance))
         return;
     const std::filesystem::path folder = std::filesystem::absolute("mesh-golden-failures");
@@ -249,7 +250,8 @@ TEST_F(MeshGpuDraw, MeshBuffersAndDynamicVBODrawTheSameSquares)
     vertices.insert(vertices.end(), right.begin(), right.end());
 
     // From the mesh's own buffers: sub-mesh 0 triangles, sub-mesh 1 quads (drawn through its triangle copy).
-    Mesh* mesh = MakeMesh(vertices, {{kPrimitiveTriangles, {0, 1, 2, 0, 2, 3}}, {kPrimitiveQuads, {4, 5, 6, 7}}});
+    Mesh* mesh =
+        MakeMesh(vertices, {{kPrimitiveTriangles, {0, 1, 2, 0, 2, 3}}, {kPrimitiveQuads, {4, 5, 6, 7}}});
     Clear();
     EXPECT_TRUE(DrawMesh(channels, *mesh, 0));
     EXPECT_TRUE(DrawMesh(channels, *mesh, 1));

@@ -56,7 +56,8 @@ TEST(ThreadedDynamicVBO, ReleasesAndDrawsReachTheRealBufferOnlyWithSomethingUplo
             DynamicVBO* vbo = client->GetDynamicVBO();
             ASSERT_NE(vbo, nullptr) << c.name;
             DynamicVBOChunk chunk;
-            ASSERT_TRUE(vbo->GetChunk(16, c.askVertices, c.askIndices, kPrimitiveTriangles, &chunk)) << c.name;
+            ASSERT_TRUE(vbo->GetChunk(16, c.askVertices, c.askIndices, kPrimitiveTriangles, &chunk))
+                << c.name;
             ASSERT_NE(chunk.vertices, nullptr);
             std::memset(chunk.vertices, 0x5A, 16 * c.askVertices);
             if (c.askIndices != 0)
@@ -75,7 +76,8 @@ TEST(ThreadedDynamicVBO, ReleasesAndDrawsReachTheRealBufferOnlyWithSomethingUplo
             // Through the stream only what will be drawn is uploaded.
             const bool uploaded = c.writeVertices != 0 && (c.writeIndices != 0 || c.askIndices == 0);
             if (threaded && c.writeVertices != 0)
-                EXPECT_EQ(CountPrefix(real, "EndBufferWrite(" + std::to_string(16 * c.writeVertices) + ")") > 0,
+                EXPECT_EQ(CountPrefix(real, "EndBufferWrite(" + std::to_string(16 * c.writeVertices) + ")") >
+                              0,
                           uploaded)
                     << c.name;
         }
