@@ -171,8 +171,7 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_TRUE(IsScreenManagerCreated());
     // The graphics steps this build has no module for are named, not silently skipped.
     EXPECT_EQ(GetSkippedEngineGraphicsSteps(),
-              (std::vector<std::string>{"background workers", "global shader property sheet",
-                                        "predefined vertex formats", "shader system",
+              (std::vector<std::string>{"background workers", "global shader property sheet", "shader system",
                                         "end-of-frame renderer scene", "shader time values"}));
     EXPECT_EQ(54u, GetBuiltinResourceManager().GetResources().size());
     EXPECT_NE(nullptr, GetManagerFromContext(kTimeManager));
