@@ -1325,6 +1325,12 @@ VertexBuffer* GfxDevice::GetDefaultVertexBuffer(int32_t kind, uint32_t vertexCou
     return buffer;
 }
 
+void GfxDevice::ReleaseDynamicVBO()
+{
+    delete m_DynamicVBO;
+    m_DynamicVBO = nullptr;
+}
+
 void GfxDevice::ReleaseDefaultVertexBuffers()
 {
     for (VertexBuffer*& buffer : m_DefaultVertexBuffers)

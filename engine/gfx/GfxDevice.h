@@ -530,6 +530,8 @@ protected:
     // Deletes the default vertex buffers through DeleteBuffer. A device whose buffers are its own calls
     // it from its destructor, while its DeleteBuffer is still the one that runs.
     void ReleaseDefaultVertexBuffers();
+    // Deletes the dynamic vertex buffer (whose buffers go through DeleteBuffer), for the same reason.
+    void ReleaseDynamicVBO();
     // The shared state behind SetInvertFrontFace and SetForceCullMode, which each device stores.
     void StoreUserBackfaceMode(bool invert) { m_UserBackfaceMode = invert; }
     void StoreForceCullMode(int32_t mode) { m_ForceCullMode = mode; }

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
+#include <memory>
 #include <thread>
+
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 
 namespace
 {
@@ -104,6 +109,9 @@ ImageView LevelView(const uint8_t* data, int32_t imageSize, int32_t width, int32
 }
 
 std::atomic<uint32_t> g_DynamicVBOFrame{0};
+// Main-thread chunk IDs come from an atomic counter; the render thread's from a plain one it alone touches.
+std::atomic<uint32_t> g_MainThreadChunkCounter{0};
+uint32_t g_RenderThreadChunkCounter = 0;
 std::thread::id g_MainThread = std::this_thread::get_id();
 } // namespace
 
@@ -195,7 +203,10 @@ ImageView GetPlainImageReference(const PlainImageRecord& record, int32_t image, 
     return LevelView(record.data, record.imageSize, record.width, record.height, record.format, image, mip);
 }
 
-DynamicVBO::DynamicVBO() : m_CreatedAwayFromMainThread(std::this_thread::get_id() != g_MainThread) {}
+DynamicVBO::DynamicVBO()
+    : m_QuadScratch(kMemTempAlloc), m_CreatedAwayFromMainThread(std::this_thread::get_id() != g_MainThread)
+{
+}
 
 DynamicVBO::~DynamicVBO() = default;
 
@@ -203,3 +214,202 @@ uint32_t DynamicVBO::GetCurrentFrame()
 {
     return g_DynamicVBOFrame.load(std::memory_order_relaxed);
 }
+
+uint32_t DynamicVBO::EndFrame()
+{
+    const uint32_t ended = g_DynamicVBOFrame.fetch_add(1, std::memory_order_relaxed);
+    g_MainThreadChunkCounter.store(0, std::memory_order_relaxed);
+    return ended;
+}
+
+void DynamicVBO::NewChunkHandle(DynamicVBOChunk& chunk) const
+{
+    if (m_CreatedAwayFromMainThread)
+    {
+        chunk.chunkId = g_RenderThreadChunkCounter++;
+        chunk.frameStamp = 0x80000000u;
+    }
+    else
+    {
+        chunk.chunkId = g_MainThreadChunkCounter.fetch_add(1, std::memory_order_relaxed);
+        chunk.frameStamp = GetCurrentFrame() & 0x7FFFFFFFu;
+    }
+    chunk.vertices = nullptr;
+    chunk.indices = nullptr;
+}
+
+bool DynamicVBO::IsHandleValid(const DynamicVBOChunk& chunk) const
+{
+    if (chunk.chunkId == 0xFFFFFFFFu)
+        return false;
+    if (m_CreatedAwayFromMainThread)
+        return true;
+    return static_cast<int32_t>(chunk.frameStamp) < 0 || chunk.frameStamp == (GetCurrentFrame() & 0x7FFFFFFFu);
+}
+
+bool DynamicVBO::GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology,
+                          DynamicVBOChunk* chunk)
+{
+    // The record arrays grow unlocked: jobs write only into chunks mapped for them by the main thread.
+    assert(std::this_thread::get_id() == g_MainThread || m_CreatedAwayFromMainThread || IsRealGfxDeviceThread());
+    if (chunk == nullptr)
+        return false;
+    if (!IsHandleValid(*chunk))
+        NewChunkHandle(*chunk);
+    chunk->vertices = nullptr;
+    chunk->indices = nullptr;
+    DynamicVBOChunkRecord* record = GetChunkInfo(*chunk, true);
+    bool ok = record != nullptr;
+    const uint64_t vertexBytes = static_cast<uint64_t>(stride) * vertexCount;
+    // A size that does not fit the 32-bit offsets and sizes of the records is refused.
+    if (vertexBytes > 0xFFFFFFFFull || static_cast<uint64_t>(indexCount) * 2 > 0xFFFFFFFFull)
+        ok = false;
+    const bool emulateQuads = topology == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuads;
+    if (ok)
+    {
+        record->stride = stride;
+        record->topology = topology;
+        record->indexed = indexCount != 0;
+        record->vertexCount = vertexCount;
+        record->indexCount = indexCount;
+        if (emulateQuads)
+        {
+            m_QuadScratch.resize_uninitialized(indexCount);
+            chunk->indices = indexCount != 0 ? m_QuadScratch.data() : nullptr;
+            ok = indexCount == 0 || chunk->indices != nullptr;
+        }
+    }
+    if (ok && vertexBytes > 0)
+    {
+        chunk->vertices = AllocateVertices(static_cast<uint32_t>(vertexBytes), *chunk);
+        ok = chunk->vertices != nullptr;
+    }
+    if (ok && !emulateQuads && indexCount > 0)
+    {
+        chunk->indices = static_cast<uint16_t*>(AllocateIndices(indexCount * 2, *chunk));
+        ok = chunk->indices != nullptr;
+    }
+    if (!ok)
+    {
+        if (record != nullptr)
+            EndWrite(*chunk, 0, 0);
+        chunk->vertices = nullptr;
+        chunk->indices = nullptr;
+    }
+    m_LastChunkSucceeded = ok;
+    return ok;
+}
+
+void DynamicVBO::ReleaseChunk(DynamicVBOChunk& chunk, uint32_t vertexCount, uint32_t indexCount)
+{
+    DynamicVBOChunkRecord* record = GetChunkInfo(chunk, false);
+    if (record == nullptr)
+        return;
+    record->vertexCount = vertexCount;
+    record->indexCount = indexCount;
+    if (record->topology == kPrimitiveQuads && !GetGraphicsCaps().hasNativeQuads)
+    {
+        const uint32_t k = record->indexed ? indexCount : vertexCount;
+        const uint32_t quads = k / 4;
+        uint16_t* out = quads > 0 ? static_cast<uint16_t*>(AllocateIndices(quads * 12, chunk)) : nullptr;
+        const uint16_t* scratch = m_QuadScratch.data();
+        for (uint32_t q = 0; out != nullptr && q < quads; ++q)
+        {
+            uint16_t a, b, c, d;
+            if (record->indexed)
+            {
+                a = scratch[4 * q];
+                b = scratch[4 * q + 1];
+                c = scratch[4 * q + 2];
+                d = scratch[4 * q + 3];
+            }
+            else
+            {
+                a = static_cast<uint16_t>(4 * q);
+                b = static_cast<uint16_t>(a + 1);
+                c = static_cast<uint16_t>(a + 2);
+                d = static_cast<uint16_t>(a + 3);
+            }
+            const uint16_t triangles[6] = {a, b, c, a, c, d};
+            std::memcpy(out + 6 * q, triangles, sizeof(triangles));
+        }
+        // Without the index memory nothing of the chunk is drawn.
+        record->indexCount = out != nullptr ? quads * 6 : 0;
+        record->topology = kPrimitiveTriangles;
+        record->indexed = 1;
+        m_QuadScratch.destroy();
+        chunk.indices = out;
+    }
+    EndWrite(chunk, record->vertexCount, record->indexCount);
+}
+
+void DynamicVBO::DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params, uint32_t channelMask,
+                           VertexDeclaration* declaration, const DrawRange* ranges, int32_t rangeCount)
+{
+    const DynamicVBOChunkRecord* record = GetChunkInfo(chunk, false);
+    if (record == nullptr || (record->indexed && record->indexCount == 0) || record->vertexCount == 0)
+        return;
+    DrawRange whole;
+    if (ranges == nullptr || rangeCount <= 0)
+    {
+        whole.vertexCount = record->vertexCount;
+        whole.indexCount = record->indexCount;
+        ranges = &whole;
+        rangeCount = 1;
+    }
+    constexpr int32_t kOnStack = 62;
+    DrawRange onStack[kOnStack];
+    std::unique_ptr<DrawRange[]> onHeap;
+    DrawRange* converted = onStack;
+    if (rangeCount > kOnStack)
+    {
+        onHeap.reset(new DrawRange[static_cast<size_t>(rangeCount)]);
+        converted = onHeap.get();
+    }
+    for (int32_t i = 0; i < rangeCount; ++i)
+    {
+        DrawRange r;
+        r.topology = record->topology;
+        r.vertexCount = ranges[i].vertexCount;
+        if (record->indexed)
+        {
+            r.firstByte = ranges[i].firstByte;
+            r.indexCount = ranges[i].indexCount;
+            r.baseVertex = static_cast<int32_t>(ranges[i].firstVertex);
+        }
+        else
+            r.firstVertex = ranges[i].firstVertex;
+        converted[i] = r;
+    }
+    const uint32_t stride = params.stride != 0 ? params.stride : record->stride;
+    ShaderChannelsRecord channels;
+    channels.channelMask = channelMask;
+    DrawInternal(chunk, channels, channelMask, declaration, converted, rangeCount, stride);
+}
+
+void DynamicVBO::AdvanceFrame(uint16_t)
+{
+    g_RenderThreadChunkCounter = 0;
+}
+
+DynamicVBOChunkRecord* DynamicVBO::GetChunkInfo(const DynamicVBOChunk&, bool)
+{
+    return nullptr;
+}
+
+void* DynamicVBO::AllocateVertices(uint32_t, DynamicVBOChunk&)
+{
+    return nullptr;
+}
+
+void* DynamicVBO::AllocateIndices(uint32_t, DynamicVBOChunk&)
+{
+    return nullptr;
+}
+
+void DynamicVBO::DrawInternal(const DynamicVBOChunk&, const ShaderChannelsRecord&, uint32_t, VertexDeclaration*,
+                              const DrawRange*, int32_t, uint32_t)
+{
+}
+
+void DynamicVBO::EndWrite(const DynamicVBOChunk&, uint32_t, uint32_t) {}

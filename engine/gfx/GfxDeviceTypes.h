@@ -439,7 +439,9 @@ struct PlainImageRecord
 };
 ImageView GetPlainImageReference(const PlainImageRecord& record, int32_t image, int32_t mip);
 
-// A transient chunk of the dynamic vertex buffer.
+// A transient chunk of the dynamic vertex buffer: the handle its user keeps between GetChunk, ReleaseChunk
+// and DrawChunk. The chunk ID is -1 (0xFFFFFFFF) for a fresh handle; the frame tag is the frame number's low
+// 31 bits for a main-thread chunk and has only the sign bit set for one made on the render thread.
 struct DynamicVBOChunk
 {
     void* vertices = nullptr;
@@ -448,7 +450,8 @@ struct DynamicVBOChunk
     uint32_t frameStamp = 0;
 };
 
-// The 36-byte draw description a chunk is drawn with.
+// The 36-byte draw description a chunk is drawn with. Its stride, when not 0, is the stride the chunk's
+// vertices are drawn with; the rest describes the chunk to a recording device.
 struct DynamicVBODrawParams
 {
     int32_t topology = kPrimitiveTriangles;
@@ -463,27 +466,73 @@ struct DynamicVBODrawParams
 };
 static_assert(sizeof(DynamicVBODrawParams) == 36);
 
-// The per-device ring of transient vertex and index data.
+// What the dynamic vertex buffer knows of one chunk ID. A new record is all zero with topology -1.
+struct DynamicVBOChunkRecord
+{
+    uint8_t indexed = 0;
+    uint32_t stride = 0;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    int32_t topology = -1;
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+    uint32_t vertexByteOffset = 0;
+    uint32_t indexByteOffset = 0;
+};
+
+struct ShaderChannelsRecord;
+
+// The per-device streaming vertex and index buffer. A user gets a chunk, writes vertices (and 16-bit
+// indices) into it, releases it with the counts it wrote and draws it within the same frame. The base keeps
+// the handles, the per-frame bookkeeping and the quad emulation; a back end gives the memory
+// (AllocateVertices, AllocateIndices, EndWrite), the records (GetChunkInfo) and the draw (DrawInternal).
 class DynamicVBO
 {
 public:
     DynamicVBO();
     virtual ~DynamicVBO();
-    // Room for at most maxVertices of `stride` bytes and maxIndices 16-bit indices; false when none.
-    virtual bool GetChunk(uint32_t stride, uint32_t maxVertices, uint32_t maxIndices, int32_t topology,
-                          DynamicVBOChunk* outChunk) = 0;
-    // Ends the writes to a chunk with the counts actually written.
-    virtual void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t vertexCount, uint32_t indexCount) = 0;
+    // Room for `vertexCount` vertices of `stride` bytes and `indexCount` 16-bit indices; false (both pointers
+    // null) when the memory was refused. An invalid handle (fresh, or of an ended frame) gets a new chunk ID.
+    // Only the main thread and the render thread take chunks: the chunk arrays grow unlocked.
+    virtual bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, int32_t topology,
+                          DynamicVBOChunk* chunk);
+    // Ends the writes with the counts actually written; emulated quads become indexed triangles here.
+    virtual void ReleaseChunk(DynamicVBOChunk& chunk, uint32_t vertexCount, uint32_t indexCount);
+    // Draws the chunk's vertices, whose channels are `channelMask`, with the declaration: the whole chunk
+    // when `ranges` is null, else each range (first vertex, vertex count, first index byte and index count
+    // relative to the chunk).
     virtual void DrawChunk(const DynamicVBOChunk& chunk, const DynamicVBODrawParams& params,
                            uint32_t channelMask, VertexDeclaration* declaration, const DrawRange* ranges,
-                           int32_t rangeCount) = 0;
-    // A new frame: the buffers of that frame parity become free again.
-    virtual void AdvanceFrame(uint16_t frameIndex) = 0;
+                           int32_t rangeCount);
+    // The frame with that number has ended: the base resets the render-thread chunk counter.
+    virtual void AdvanceFrame(uint16_t endedFrame);
+    // The record of a chunk ID; with `create` the record array grows to hold it. Null in the base.
+    virtual DynamicVBOChunkRecord* GetChunkInfo(const DynamicVBOChunk& chunk, bool create);
+
+    // A new chunk ID with this frame's tag (or the render thread's negative tag), both pointers null.
+    void NewChunkHandle(DynamicVBOChunk& chunk) const;
+    // A fresh handle is invalid; every handle of an instance made off the main thread is valid; otherwise a
+    // handle is valid when its tag is negative or equals the current frame number's low 31 bits.
+    bool IsHandleValid(const DynamicVBOChunk& chunk) const;
+    bool LastChunkSucceeded() const { return m_LastChunkSucceeded; }
 
     bool CreatedAwayFromMainThread() const { return m_CreatedAwayFromMainThread; }
     static uint32_t GetCurrentFrame();
+    // The player loop's end-of-frame step: advances the frame number, resets the main-thread chunk counter
+    // and answers the number of the frame that ended (the value the device's AdvanceFrame is given).
+    static uint32_t EndFrame();
+
+protected:
+    virtual void* AllocateVertices(uint32_t size, DynamicVBOChunk& chunk);
+    virtual void* AllocateIndices(uint32_t size, DynamicVBOChunk& chunk);
+    virtual void DrawInternal(const DynamicVBOChunk& chunk, const ShaderChannelsRecord& channels,
+                              uint32_t availableMask, VertexDeclaration* declaration, const DrawRange* ranges,
+                              int32_t rangeCount, uint32_t stride);
+    virtual void EndWrite(const DynamicVBOChunk& chunk, uint32_t vertexCount, uint32_t indexCount);
 
 private:
+    dynamic_array<uint16_t> m_QuadScratch;
+    bool m_LastChunkSucceeded = false;
     bool m_CreatedAwayFromMainThread;
 };
 

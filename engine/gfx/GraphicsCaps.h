@@ -68,6 +68,14 @@ struct GraphicsCaps
     // Vertex channels the device fills with default data when a pass reads them and the mesh lacks them
     // (bit per channel: 1 normal, 2 colour, 7 tangent).
     uint32_t defaultChannelMask = 0x86;
+    // Whether the device draws quads itself (else the dynamic vertex buffer turns them into triangles).
+    bool hasNativeQuads = false;
+    // Whether vertex data may hold 16-bit float and signed 8-bit channels.
+    bool hasFloat16VertexChannels = false;
+    bool hasSNorm8VertexChannels = false;
+    // Whether the OpenGL ES dynamic vertex buffer carves its chunks out of shared buffers (mode 2); the
+    // OpenGL ES caps set-up always clears it.
+    bool hasDynamicVBOSubAllocation = false;
 
     // The graphics API requirement: the OpenGL ES level in effect (1 ES 2.0, 2 ES 3.0, 3 or 4 ES 3.1 and
     // above) and the driver's API version (0.0 when unknown).

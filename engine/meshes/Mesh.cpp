@@ -1,5 +1,7 @@
 #include "engine/meshes/Mesh.h"
 
+#include "engine/gfx/GfxDevice.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -264,9 +266,9 @@ void Mesh::SetSecondBufferMode(bool on)
 void Mesh::AfterLoad(int32_t awakeMode)
 {
     Super::AfterLoad(awakeMode);
-    // The GPU upload is installed with the device side of meshes; until then only the ID is taken.
     if (m_MeshID == 0)
         m_MeshID = GetMeshHandlePool().Allocate();
+    UploadMeshData(!m_IsReadable);
 }
 
 bool Mesh::IsMeshIDLive(uint32_t meshID)
@@ -295,6 +297,9 @@ void Mesh::CleanupBeforeDestroy()
     }
     if (m_RenderingData != nullptr)
     {
+        // The last holder deletes the device buffers; a frame's node still holding them releases them later.
+        if (m_RenderingData->IsSoleHolder() && IsGfxDevice())
+            m_RenderingData->ReleaseBuffers();
         m_RenderingData->Release(kMemVertexData);
         m_RenderingData = nullptr;
     }

@@ -147,6 +147,26 @@ public:
     void AfterLoad(int32_t awakeMode) override;
     void CleanupBeforeDestroy() override;
 
+    // ---- the GPU side ----
+    // Uploads the dirty vertex streams and indices into the mesh's device buffers (strip and quad
+    // sub-meshes also get a triangle-list copy behind the stored indices).
+    void CreateMesh();
+    // Device formats, the upload of what is dirty, and for a mesh that is not readable (and has no skin) the
+    // release of its CPU copy unless it keeps vertices or indices. Without a device nothing is uploaded or
+    // dropped: the dirty bits stay for the first draw.
+    void UploadMeshData(bool markNoLongerReadable);
+    // Channels in a format the device cannot read (16-bit float, signed 8-bit) become 32-bit floats; a
+    // skinned mesh keeps position, normal and tangent in 32-bit floats, which CPU skinning reads.
+    void ConvertToDeviceFormats();
+    // The buffers of a draw for the requested channels (plus a second mesh's streams); false and an empty
+    // record without an uploaded format or without vertices. A readable mesh uploads what is dirty first.
+    bool GetMeshBuffers(MeshBuffers& out, uint32_t requestedMask, Mesh* additional = nullptr, bool append = false);
+    // The range of a sub-mesh; with `emulateStrips` strips draw through their triangle copy, else quads do.
+    DrawRange GetSubMeshDrawRange(uint32_t subMesh, bool emulateStrips) const;
+    // Deletes the device buffers; the next use uploads everything again.
+    void ReleaseGPUData();
+    const SharedMeshRenderingData& GetRenderingData() const { return *m_RenderingData; }
+
     // Set by the text-mesh generator: the device's second buffer mode.
     void SetSecondBufferMode(bool on);
     // The mesh IDs handed out by AfterLoad; indices start at 1.
@@ -175,6 +195,8 @@ public:
     int32_t m_MaxBoneIndex = -1;
 
 private:
+    // A private copy of the rendering data when another holder references it (same buffer objects).
+    void UnshareRenderingData();
     // The separate attribute arrays of records of version 5 and older, made into vertex data.
     template <class TransferFunction> void ReadAttributeArrays(TransferFunction& transfer);
 

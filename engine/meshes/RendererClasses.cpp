@@ -1,12 +1,13 @@
 #include "engine/meshes/RendererClasses.h"
 
+#include "engine/meshes/MeshFilter.h"
+
 #include "engine/objects/transform/Transform.h"
 
 TORVO_IMPLEMENT_CLASS(MeshRenderer, "MeshRenderer")
 TORVO_IMPLEMENT_CLASS(SkinnedMeshRenderer, "SkinnedMeshRenderer")
 TORVO_IMPLEMENT_CLASS(LineRenderer, "LineRenderer")
 TORVO_IMPLEMENT_CLASS(SpriteRenderer, "SpriteRenderer")
-TORVO_IMPLEMENT_CLASS(MeshFilter, "MeshFilter")
 
 void RegisterMeshesClassCallbacks()
 {
@@ -19,6 +20,6 @@ void RegisterMeshesClassCallbacks()
                            nullptr);
     RegisterClassCallbacks(SpriteRenderer::kClassID, &SpriteRenderer::RegisterClassInfoStatic, nullptr,
                            nullptr, nullptr);
-    RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(MeshFilter::kClassID, &MeshFilter::RegisterClassInfoStatic, &MeshFilter::InitializeClass,
+                           &MeshFilter::PostInitializeClass, nullptr);
 }

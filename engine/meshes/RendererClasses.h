@@ -16,6 +16,13 @@ class MeshRenderer : public Renderer
 
 public:
     MeshRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode, kRendererMesh) {}
+
+    // The mesh the renderer draws, as its MeshFilter hands it over (an instance ID; 0 for none).
+    int32_t GetSharedMeshID() const { return m_MeshID; }
+    void SetSharedMeshID(int32_t meshInstanceID) { m_MeshID = meshInstanceID; }
+
+private:
+    int32_t m_MeshID = 0;
 };
 
 class SkinnedMeshRenderer : public Renderer
@@ -40,14 +47,6 @@ class SpriteRenderer : public Renderer
 
 public:
     SpriteRenderer(MemoryLabel label, CreationRegistration mode) : Renderer(label, mode, kRendererSprite) {}
-};
-
-class MeshFilter : public Torvo::Component
-{
-    TORVO_DECLARE_CLASS(MeshFilter, Torvo::Component, 33)
-
-public:
-    MeshFilter(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
 };
 
 // Registers the class callbacks of the classes above (before Object::InitializeAllClasses).

@@ -1,7 +1,11 @@
 #include "engine/meshes/SharedMeshData.h"
 
 #include "engine/core/memory/LabeledNew.h"
+#include "engine/gfx/GenericDynamicVBO.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/meshes/Mesh.h"
+
+#include <algorithm>
 
 const SubMesh* SharedMeshData::GetSubMeshClamped(uint32_t index) const
 {
@@ -11,15 +15,35 @@ const SubMesh* SharedMeshData::GetSubMeshClamped(uint32_t index) const
     return &m_SubMeshes[index < last ? index : last];
 }
 
-VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(uint32_t channelMask) const
+void SharedMeshRenderingData::CreateIndexBuffer()
 {
-    VertexChannelsLayout layout;
-    for (int channel = 0; channel < kShaderChannelCount; ++channel)
-    {
-        if (channelMask & ChannelBit(channel))
-            layout.channels[channel] = m_Layout.channels[channel];
-    }
-    return GetGfxDevice().GetVertexDeclaration(layout);
+    if (indexBuffer == nullptr)
+        indexBuffer = GetGfxDevice().CreateIndexBuffer();
+}
+
+void SharedMeshRenderingData::ReleaseIndexBuffer()
+{
+    if (indexBuffer != nullptr)
+        GetGfxDevice().DeleteBuffer(indexBuffer);
+    indexBuffer = nullptr;
+}
+
+void SharedMeshRenderingData::ReleaseVertexBuffer(int32_t stream)
+{
+    if (stream < 0 || stream >= kMaxVertexStreams)
+        return;
+    if (streams[stream].buffer != nullptr)
+        GetGfxDevice().DeleteBuffer(streams[stream].buffer);
+    streams[stream].buffer = nullptr;
+    streams[stream].stride = 0;
+}
+
+void SharedMeshRenderingData::ReleaseBuffers()
+{
+    ReleaseIndexBuffer();
+    for (int32_t stream = 0; stream < kMaxVertexStreams; ++stream)
+        ReleaseVertexBuffer(stream);
+    vertexFormat = nullptr;
 }
 
 void MeshRenderData::Init(SharedMeshData* mesh, SharedMeshRenderingData* rendering, SharedMeshData* additionalMesh,
@@ -38,6 +62,24 @@ void MeshRenderData::Init(SharedMeshData* mesh, SharedMeshRenderingData* renderi
     additionalSharedMesh = additionalMesh;
     additionalRenderingData = additionalRendering;
     rendererInstanceID = instanceID;
+    replacementBuffer = nullptr;
+    extraStream = nullptr;
+}
+
+void MeshRenderData::Init(Mesh& mesh, Mesh* additionalMesh, int32_t instanceID, VertexBufferHolder* replacement,
+                          VertexBufferHolder* extra)
+{
+    sharedMesh = mesh.AcquireSharedMeshData();
+    renderingData = mesh.AcquireSharedMeshRenderingData();
+    additionalSharedMesh = additionalMesh != nullptr ? additionalMesh->AcquireSharedMeshData() : nullptr;
+    additionalRenderingData = additionalMesh != nullptr ? additionalMesh->AcquireSharedMeshRenderingData() : nullptr;
+    rendererInstanceID = instanceID;
+    replacementBuffer = replacement;
+    extraStream = extra;
+    if (replacement != nullptr)
+        replacement->AddRef();
+    if (extra != nullptr)
+        extra->AddRef();
 }
 
 void MeshRenderData::Release()
@@ -45,7 +87,9 @@ void MeshRenderData::Release()
     for (ThreadSharedObject** record : {reinterpret_cast<ThreadSharedObject**>(&sharedMesh),
                                         reinterpret_cast<ThreadSharedObject**>(&renderingData),
                                         reinterpret_cast<ThreadSharedObject**>(&additionalSharedMesh),
-                                        reinterpret_cast<ThreadSharedObject**>(&additionalRenderingData)})
+                                        reinterpret_cast<ThreadSharedObject**>(&additionalRenderingData),
+                                        reinterpret_cast<ThreadSharedObject**>(&replacementBuffer),
+                                        reinterpret_cast<ThreadSharedObject**>(&extraStream)})
     {
         if (*record != nullptr)
             (*record)->Release(kMemVertexData);
@@ -61,7 +105,7 @@ int32_t AppendStreams(const SharedMeshRenderingData& rendering, MeshBuffers& out
     int32_t appended = 0;
     for (const VertexStreamSource& stream : rendering.streams)
     {
-        if (stream.buffer == nullptr || out.streamCount == kMaxVertexStreams)
+        if (stream.buffer == nullptr || out.streamCount >= kMaxVertexStreams)
             break;
         out.streams[out.streamCount++] = stream;
         ++appended;
@@ -70,18 +114,66 @@ int32_t AppendStreams(const SharedMeshRenderingData& rendering, MeshBuffers& out
 }
 } // namespace
 
-bool GetMeshBuffers(const MeshRenderData& data, uint32_t channelMask, MeshBuffers& out)
+bool GetMeshBuffers(const MeshRenderData& data, uint32_t channelMask, MeshBuffers& out, bool append, bool extraStream)
 {
-    out = MeshBuffers{};
     if (data.sharedMesh == nullptr || data.renderingData == nullptr || data.renderingData->vertexFormat == nullptr ||
         data.sharedMesh->vertexData.GetVertexCount() == 0)
+    {
+        out = MeshBuffers{};
         return false;
-    out.indexBuffer = data.renderingData->indexBuffer;
+    }
+    uint32_t available = data.sharedMesh->vertexData.GetChannelMask();
+    if (!append)
+    {
+        out.indexBuffer = data.renderingData->indexBuffer;
+        out.streamCount = 0;
+        for (VertexStreamSource& stream : out.streams)
+            stream = VertexStreamSource();
+    }
     AppendStreams(*data.renderingData, out);
-    if (data.additionalRenderingData != nullptr)
-        AppendStreams(*data.additionalRenderingData, out);
-    out.declaration = data.renderingData->vertexFormat->GetVertexDeclaration(channelMask);
+    if (data.replacementBuffer != nullptr)
+    {
+        out.streams[0].buffer = data.replacementBuffer->buffer;
+        out.streamCount = std::max(out.streamCount, 1);
+    }
+    const MeshVertexFormat* extra = nullptr;
+    if (data.additionalSharedMesh != nullptr && data.additionalRenderingData != nullptr &&
+        AppendStreams(*data.additionalRenderingData, out) > 0)
+    {
+        available |= data.additionalSharedMesh->vertexData.GetChannelMask();
+        extra = data.additionalRenderingData->vertexFormat;
+    }
+    if (extraStream && data.extraStream != nullptr && out.streamCount < kMaxVertexStreams)
+    {
+        out.streams[out.streamCount].buffer = data.extraStream->buffer;
+        out.streams[out.streamCount].stride = out.streams[0].stride;
+        ++out.streamCount;
+        channelMask |= ChannelBit(kShaderChannelNormal);
+        available |= ChannelBit(kShaderChannelNormal);
+        extra = kNormalOnlyVertexFormat.GetFormat();
+    }
+    if (!append)
+    {
+        out.streamCount = AddDefaultVertexStreams(GetGfxDevice(), out.streams, out.streamCount,
+                                                  data.sharedMesh->vertexData.GetVertexCount(), channelMask, available);
+        out.declaration = data.renderingData->vertexFormat->GetVertexDeclaration(channelMask, extra);
+    }
     return out.indexBuffer != nullptr || out.streamCount > 0;
+}
+
+bool GetMeshBuffersAndDrawRange(const MeshRenderData& data, uint32_t channelMask, uint32_t subMesh, MeshBuffers& out,
+                                DrawRange& range, bool append, bool extraStream)
+{
+    range = DrawRange();
+    if (!GetMeshBuffers(data, channelMask, out, append, extraStream))
+        return false;
+    const SubMesh* sub = data.sharedMesh->GetSubMeshClamped(subMesh);
+    if (sub == nullptr)
+        return false;
+    GfxDevice& device = GetGfxDevice();
+    const bool emulateStrips = device.IsShaderActive(4) || device.IsShaderActive(5);
+    range = GetSubMeshDrawRange(*sub, emulateStrips);
+    return true;
 }
 
 DrawRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellation)

@@ -11,6 +11,7 @@
 #include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/ThreadSharedObject.h"
 #include "engine/gfx/GfxDeviceTypes.h"
+#include "engine/meshes/MeshVertexFormat.h"
 #include "engine/meshes/VertexData.h"
 
 struct SubMesh
@@ -71,25 +72,18 @@ public:
     const SubMesh* GetSubMeshClamped(uint32_t index) const;
 };
 
-// The device's vertex declarations for the layout a mesh was uploaded with.
-class MeshVertexFormat
-{
-public:
-    explicit MeshVertexFormat(const VertexChannelsLayout& layout) : m_Layout(layout) {}
-    const VertexChannelsLayout& GetLayout() const { return m_Layout; }
-    // The declaration of the channels of the mask that the layout holds, made by the current device.
-    VertexDeclaration* GetVertexDeclaration(uint32_t channelMask) const;
-
-private:
-    VertexChannelsLayout m_Layout;
-};
-
 class SharedMeshRenderingData : public ThreadSharedObject
 {
 public:
     IndexBuffer* indexBuffer = nullptr;
     VertexStreamSource streams[kMaxVertexStreams];
     const MeshVertexFormat* vertexFormat = nullptr;
+
+    void CreateIndexBuffer();
+    void ReleaseIndexBuffer();
+    void ReleaseVertexBuffer(int32_t stream);
+    // The index buffer, then streams 0 to 3; forgets the vertex format.
+    void ReleaseBuffers();
 };
 
 // What one draw binds.
@@ -101,6 +95,15 @@ struct MeshBuffers
     VertexDeclaration* declaration = nullptr;
 };
 
+// A counted holder of one vertex buffer: the skinned renderer's deformed vertices, or an extra stream.
+class VertexBufferHolder : public ThreadSharedObject
+{
+public:
+    VertexBuffer* buffer = nullptr;
+};
+
+class Mesh;
+
 // The draw record of one mesh renderer node; one reference is held on each shared record.
 struct MeshRenderData
 {
@@ -109,20 +112,33 @@ struct MeshRenderData
     SharedMeshRenderingData* renderingData = nullptr;
     SharedMeshRenderingData* additionalRenderingData = nullptr;
     int32_t rendererInstanceID = 0;
+    // Replaces stream 0's buffer when present.
+    VertexBufferHolder* replacementBuffer = nullptr;
+    // May be bound as one more stream (normals only) when present.
+    VertexBufferHolder* extraStream = nullptr;
 
     // Takes one reference on each record given.
     void Init(SharedMeshData* mesh, SharedMeshRenderingData* rendering, SharedMeshData* additionalMesh,
               SharedMeshRenderingData* additionalRendering, int32_t instanceID);
+    // The same from the meshes (the additional one may be null), with the two holders (may be null).
+    void Init(Mesh& mesh, Mesh* additionalMesh, int32_t instanceID, VertexBufferHolder* replacement = nullptr,
+              VertexBufferHolder* extra = nullptr);
     // Drops the references Init took.
     void Release();
 };
 
 // Fills the buffers of one draw of the mesh for the channels a pass reads: the index buffer, the mesh's
-// streams and then those of the additional-streams mesh (four at most), and the declaration. Answers
-// whether there is an index buffer or a stream; clears the record and answers false when the mesh has
-// no uploaded vertex format or no vertices.
-bool GetMeshBuffers(const MeshRenderData& data, uint32_t channelMask, MeshBuffers& out);
+// streams and then those of the additional-streams mesh (four at most), the device's default streams and
+// the declaration. Answers whether there is an index buffer or a stream; clears the record and answers
+// false when the mesh has no uploaded vertex format or no vertices. With `append` the streams already in
+// `out` stay and neither the index buffer, the default streams nor the declaration are touched.
+bool GetMeshBuffers(const MeshRenderData& data, uint32_t channelMask, MeshBuffers& out, bool append = false,
+                    bool extraStream = false);
+// GetMeshBuffers, then the draw range of the sub-mesh (clamped to the last one); false as well for a mesh
+// without sub-meshes.
+bool GetMeshBuffersAndDrawRange(const MeshRenderData& data, uint32_t channelMask, uint32_t subMesh, MeshBuffers& out,
+                                DrawRange& range, bool append = false, bool extraStream = false);
 
-// The device range of a sub-mesh. A quad sub-mesh without tessellation, or a strip sub-mesh with it, is
-// drawn as triangles over its triangle-list copy.
+// The device range of a sub-mesh. A quad sub-mesh without strip emulation, or a strip sub-mesh with it, is
+// drawn as triangles over its triangle-list copy (empty when the sub-mesh was too short for one).
 DrawRange GetSubMeshDrawRange(const SubMesh& subMesh, bool tessellation);

@@ -530,6 +530,12 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     g.hasComputeShaders = d.supportsComputeShaders;
     g.hasSRGBReadWrite = d.hasSRGB;
     g.hasInstancing = d.hasInstancing;
+    // GL has no quad primitive; 16-bit float and signed 8-bit attributes exist from ES 3.0 on.
+    g.hasNativeQuads = false;
+    g.hasFloat16VertexChannels = !es2;
+    g.hasSNorm8VertexChannels = !es2;
+    // Every dynamic-buffer chunk gets a buffer of its own on this back end.
+    g.hasDynamicVBOSubAllocation = false;
 }
 
 bool ProbeRenderTextureFormatGLES(FunctionTableGLES& table, int32_t format)

@@ -5,6 +5,7 @@
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/OwnedBuffer.h"
+#include "engine/gfx/GenericDynamicVBO.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/PluginInterfaces.h"
 #include "engine/gfx/TexturePixelHooks.h"
@@ -121,6 +122,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     AcquireThreadOwnership();
     SendGfxDeviceEvent(GetRenderer(), kPluginGfxDeviceEventShutdown);
+    ReleaseDynamicVBO();
     ReleaseDefaultVertexBuffers();
     for (auto& [id, record] : m_Textures)
     {
@@ -795,8 +797,11 @@ void GfxDeviceGLES::SetLineSmoothing(bool enable)
 
 DynamicVBO* GfxDeviceGLES::CreateDynamicVBO()
 {
-    // The generic dynamic vertex buffer is not in this engine yet: callers take their failed-chunk path.
-    return nullptr;
+    // Chunks share large buffers only where the caps allow it; the caps set-up of this back end clears the
+    // flag, so every chunk gets a buffer of its own (mode 1).
+    if (GetGraphicsCaps().hasDynamicVBOSubAllocation)
+        return new GenericDynamicVBO(*this, 2, 1048576, 65536);
+    return new GenericDynamicVBO(*this, 1, 0, 0);
 }
 
 void* GfxDeviceGLES::GetCurrentMemoryUsage()

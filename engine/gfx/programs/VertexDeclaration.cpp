@@ -1,6 +1,7 @@
 #include "engine/gfx/programs/VertexDeclaration.h"
 
 #include <algorithm>
+#include <atomic>
 
 VertexDeclaration::~VertexDeclaration() = default;
 
@@ -83,8 +84,20 @@ void VertexDeclarationCache::FlushPendingVertexDeclarations()
     m_Retired.push_back(old);
 }
 
+namespace
+{
+std::atomic<uint32_t> g_DeclarationGeneration{1};
+} // namespace
+
+uint32_t VertexDeclarationCache::GetDestroyGeneration()
+{
+    return g_DeclarationGeneration.load(std::memory_order_acquire);
+}
+
 void VertexDeclarationCache::ClearVertexDeclarations()
 {
+    // Holders of declaration pointers (the vertex formats' caches) see the generation move on and refill.
+    g_DeclarationGeneration.fetch_add(1, std::memory_order_acq_rel);
     FlushPendingVertexDeclarations();
     DeclarationMap* empty = new DeclarationMap();
     const DeclarationMap* old = m_Published.exchange(empty, std::memory_order_seq_cst);

@@ -42,6 +42,9 @@ public:
     // Flushes, destroys every declaration through DestroyVertexDeclaration and empties the maps; the
     // device's thread, at device creation and destruction, with no lookup running.
     void ClearVertexDeclarations();
+    // A process-wide number that moves on whenever any cache destroys its declarations; a holder of
+    // declaration pointers compares it with the number of its fill.
+    static uint32_t GetDestroyGeneration();
 
     // Declarations published so far (for statistics and tests).
     size_t GetPublishedCount() const;

@@ -1,6 +1,7 @@
 // GfxDeviceClient: creation and destruction, the stream writers, and the state, matrix, shader, draw,
 // immediate-mode and statistics operations.
 #include "engine/gfx/threaded/GfxDeviceClient.h"
+#include "engine/gfx/threaded/ThreadedDynamicVBO.h"
 
 #include <cstring>
 #include <new>
@@ -773,6 +774,11 @@ void GfxDeviceClient::ReleaseSharedObject(ThreadSharedObject* data)
     }
     else
         m_RealDevice->ReleaseSharedObject(data);
+}
+
+DynamicVBO* GfxDeviceClient::CreateDynamicVBO()
+{
+    return new ThreadedDynamicVBO(*this);
 }
 
 void GfxDeviceClient::AdvanceDynamicVBOFrame(uint16_t value)

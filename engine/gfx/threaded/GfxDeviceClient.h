@@ -277,9 +277,10 @@ public:
     bool WaitOnAsyncUpload(const std::atomic<int32_t>* completionCounter, int32_t rememberedValue,
                            int32_t timeSliceMs) override;
     void CopyStateFrom(const GfxDevice& other) override;
-    DynamicVBO* CreateDynamicVBO() override { return nullptr; }
+    DynamicVBO* CreateDynamicVBO() override;
 
 private:
+    friend class ThreadedDynamicVBO;
     bool RecordsS() const { return m_Serialize; }
     bool RecordsT() const { return m_Threaded || m_RecordingDepth > 0; }
     bool RecordsTS() const { return m_Threaded || m_Serialize; }

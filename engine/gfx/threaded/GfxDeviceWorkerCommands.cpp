@@ -938,10 +938,20 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
             m_Failed = true;
         if (!Ok())
             break;
-        // The worker keeps the released data in its temporary block; the draw that follows uses the real
-        // device's dynamic buffer.
-        if (p.vertexCount != 0 && ReadChunkedData(s, vertexBytes) && p.indexCount != 0)
-            ReadChunkedData(s, (uint64_t)p.indexCount * 2);
+        // A chunk of the real buffer under the identity the client gave; on a lost device, or when the real
+        // buffer refuses, the bytes are read and dropped so the stream stays in step.
+        DynamicVBOChunk chunk = p.chunk;
+        DynamicVBO* vbo = d.IsValidState() ? d.GetDynamicVBO() : nullptr;
+        const bool usable =
+            vbo != nullptr && vbo->GetChunk(p.stride, p.vertexCount, p.indexCount, p.topology, &chunk);
+        if (!usable)
+            chunk.vertices = chunk.indices = nullptr;
+        if (p.vertexCount != 0 && ReadChunkedData(s, vertexBytes) && chunk.vertices != nullptr)
+            std::memcpy(chunk.vertices, m_TempData.data(), (size_t)vertexBytes);
+        if (p.indexCount != 0 && ReadChunkedData(s, (uint64_t)p.indexCount * 2) && chunk.indices != nullptr)
+            std::memcpy(chunk.indices, m_TempData.data(), (size_t)p.indexCount * 2);
+        if (usable && Ok())
+            vbo->ReleaseChunk(chunk, p.vertexCount, p.indexCount);
         break;
     }
     case kGfxCmd_DynVBODrawChunk:
@@ -949,9 +959,25 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         const DynVBODrawPayload p = Read<DynVBODrawPayload>(s, true);
         if (!Ok())
             break;
-        ReadBlock(s, (int64_t)p.rangeCount * 20, false);
+        const void* rangeBytes = ReadBlock(s, (int64_t)p.rangeCount * 20, false);
         if (!m_TrustAddresses && p.declaration != nullptr)
             m_Refused = true;
+        TORVO_GFX_READY();
+        DynamicVBO* vbo = d.IsValidState() ? d.GetDynamicVBO() : nullptr;
+        if (vbo == nullptr)
+            break;
+        std::vector<DrawRange> ranges(p.rangeCount);
+        for (uint32_t i = 0; i < p.rangeCount; ++i)
+        {
+            uint32_t r[5];
+            std::memcpy(r, static_cast<const uint8_t*>(rangeBytes) + i * 20, sizeof(r));
+            ranges[i].firstVertex = r[1];
+            ranges[i].vertexCount = r[2];
+            ranges[i].firstByte = r[3];
+            ranges[i].indexCount = r[4];
+        }
+        vbo->DrawChunk(p.chunk, p.params, p.channelMask, ResolveVertexDeclaration(d, p.declaration),
+                       p.rangeCount != 0 ? ranges.data() : nullptr, (int32_t)p.rangeCount);
         break;
     }
     case kGfxCmd_DisplayListCall:

@@ -8,6 +8,7 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererBounds.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
@@ -126,6 +127,7 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterTransformClassCallbacks();
         RegisterBehaviourClassCallbacks();
         RegisterMeshesClassCallbacks();
+        RegisterMeshClassCallbacks();
     };
     return startup;
 }

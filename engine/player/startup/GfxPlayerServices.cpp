@@ -98,7 +98,9 @@ void AdvanceDynamicGeometryFrame()
     if (!IsGfxDevice())
         return;
     ++g_DynamicGeometryFrame;
-    GetGfxDevice().AdvanceDynamicVBOFrame(static_cast<uint16_t>(g_DynamicGeometryFrame & 0xFFFFu));
+    // The dynamic vertex buffer's frame number moves on; the ended frame's chunk records are emptied.
+    const uint32_t endedFrame = DynamicVBO::EndFrame();
+    GetGfxDevice().AdvanceDynamicVBOFrame(static_cast<uint16_t>(endedFrame & 0xFFFFu));
 }
 
 void PassAsyncUploadSettings()

@@ -20,6 +20,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/screen/ScreenManager.h"
+#include "engine/meshes/MeshVertexFormat.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/FileSystem.h"
 #include "engine/files/archive/ArchiveFileSystem.h"
@@ -199,7 +200,14 @@ int32_t s_ModuleRegistrarCount = 0;
 bool s_ModulesRegistered = false;
 void (*s_CreateScreenManager)() = nullptr;
 bool s_ScreenManagerCreated = false;
-EngineGraphicsSteps s_GraphicsSteps;
+EngineGraphicsSteps MakeDefaultGraphicsSteps()
+{
+    EngineGraphicsSteps steps;
+    // The fixed vertex layouts (sprites, lines, the normals-only extra stream) get their shared records.
+    steps.createVertexFormats = &ResolveStaticVertexFormats;
+    return steps;
+}
+EngineGraphicsSteps s_GraphicsSteps = MakeDefaultGraphicsSteps();
 
 std::string DeviceGraphicsAPIUnsupportedReason()
 {

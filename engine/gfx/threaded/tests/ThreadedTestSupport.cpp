@@ -1,5 +1,7 @@
 #include "engine/gfx/threaded/tests/ThreadedTestSupport.h"
 
+#include "engine/gfx/GenericDynamicVBO.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -53,7 +55,13 @@ RecordingDevice::RecordingDevice() : m_Maker(std::this_thread::get_id()) {}
 
 RecordingDevice::~RecordingDevice()
 {
+    ReleaseDynamicVBO();
     ReleaseDefaultVertexBuffers();
+}
+
+DynamicVBO* RecordingDevice::CreateDynamicVBO()
+{
+    return new GenericDynamicVBO(*this, 1, 0, 0);
 }
 
 void RecordingDevice::Record(std::string call)

@@ -2,6 +2,7 @@
 // Test support of the threaded device: a null device that records the calls it receives (with the thread
 // each came on) and keeps its buffers in memory, a console capture usable from both threads, and the
 // creation environment that makes CreateClientDevice build over a recording device.
+#include <atomic>
 #include <cstdarg>
 #include <mutex>
 #include <string>
@@ -68,6 +69,11 @@ public:
                                  GpuProgramParameters& outParams) override;
     void DestroyGpuProgramVariant(GpuProgram* program) override;
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
+    // A dynamic vertex buffer over the memory buffers, one buffer per chunk.
+    DynamicVBO* CreateDynamicVBO() override;
+    bool IsValidState() override { return !lost.load() && GfxDeviceNull::IsValidState(); }
+    // Set: the device answers as a lost one.
+    std::atomic<bool> lost{false};
 
     // The checksum of the bytes of the last UpdateBuffer (FNV-1a), for large data.
     uint64_t LastUpdateChecksum() const;

@@ -172,7 +172,6 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     // The graphics steps this build has no module for are named, not silently skipped.
     EXPECT_EQ(GetSkippedEngineGraphicsSteps(),
               (std::vector<std::string>{"background workers", "global shader property sheet",
-                                        "predefined vertex formats",
                                         "end-of-frame renderer scene", "shader time values"}));
     EXPECT_EQ(54u, GetBuiltinResourceManager().GetResources().size());
     EXPECT_NE(nullptr, GetManagerFromContext(kTimeManager));

@@ -1,0 +1,308 @@
+// Meshes on the OpenGL ES device on the software rasteriser: a mesh of a triangles and a quads sub-mesh
+// drawn from its own buffers, and the same squares drawn through the device's dynamic vertex buffer (a mesh
+// copied into a chunk and an emulated-quad chunk), both compared with one stored image.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/gfx/GenericDynamicVBO.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/programs/GpuProgram.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshDraw.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/GpuProgramParameters.h"
+#include "tools/imagediff/ImageDiff.h"
+
+namespace
+{
+const char* const kColorSource = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+in vec4 _glesColor;
+uniform mat4 glstate_matrix_mvp;
+out vec4 v_color;
+void main()
+{
+    gl_Position = glstate_matrix_mvp * _glesVertex;
+    v_color = _glesColor;
+}
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+uniform vec4 _Tint;
+out vec4 fragColor;
+void main()
+{
+    fragColor = v_color * _Tint;
+}
+#endif
+)";
+
+class TintValues : public ShaderPropertyValueSource
+{
+public:
+    const void* LookupProperty(ShaderPropertyKind kind, FastPropertyName name, int32_t& count) const override
+    {
+        count = 1;
+        if (kind == kShaderPropVector && name.index == FastPropertyName("_Tint").index)
+            return m_Tint.data();
+        return nullptr;
+    }
+
+private:
+    std::array<float, 4> m_Tint{1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+constexpr int32_t kSize = 64;
+constexpr uint32_t kDrawnChannels = 0x05; // position and colour
+
+// Position, colour and UV0: the one-stream layout of the static format 0x0D.
+struct Vertex
+{
+    float position[3];
+    uint8_t color[4];
+    float uv[2];
+};
+
+std::vector<Vertex> SquareVertices(float left, float right, float bottom, float top,
+                                   const uint8_t (&rgb)[4][3])
+{
+    const float corners[4][2] = {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+    std::vector<Vertex> vertices(4);
+    for (int i = 0; i < 4; ++i)
+    {
+        vertices[i] = Vertex{
+            {corners[i][0], corners[i][1], 0.5f}, {rgb[i][0], rgb[i][1], rgb[i][2], 255}, {0.0f, 0.0f}};
+    }
+    return vertices;
+}
+
+const uint8_t kWarm[4][3] = {{255, 0, 0}, {255, 160, 0}, {255, 255, 0}, {160, 0, 80}};
+const uint8_t kCool[4][3] = {{0, 0, 255}, {0, 200, 255}, {0, 255, 120}, {80, 0, 200}};
+
+class MeshGpuDraw : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        m_Caps = GetGraphicsCaps();
+        m_Device = std::make_unique<GfxDeviceGLES>();
+        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
+        SetGfxDevice(m_Device.get());
+        // As the player's graphics start-up.
+        ResolveStaticVertexFormats();
+        GfxDeviceGLES& device = *m_Device;
+        m_ColorTexture = device.CreateTextureID();
+        m_Color = device.CreateRenderColorSurface(m_ColorTexture, kSize, kSize, 1, 1, 2, 0, 0);
+        RenderTargetSetup setup;
+        setup.color[0] = m_Color;
+        setup.colorCount = 1;
+        device.SetRenderTargets(setup);
+        device.SetViewport(RectInt{0, 0, kSize, kSize});
+        Matrix4x4f identity(Matrix4x4f::identity);
+        device.SetProjectionMatrix(identity);
+        device.SetViewMatrix(identity);
+        device.SetWorldMatrix(identity);
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        device.SetRasterState(device.CreateRasterState(noCull));
+        device.SetDepthState(device.CreateDepthState(GfxDepthState{0, 8}));
+        device.SetBlendState(device.CreateBlendState(GfxBlendState()));
+        m_Program = device.CreateGpuProgram(4, kColorSource, m_Params);
+        ASSERT_NE(m_Program, nullptr);
+        ASSERT_TRUE(m_Program->IsSupported());
+        GpuProgram* programs[kShaderStageCount] = {m_Program};
+        const GpuProgramParameters* parameters[kShaderStageCount] = {&m_Params};
+        device.SetShadersThreadable(programs, parameters);
+        std::vector<uint8_t> stream(m_Params.GetStreamSize() + 16);
+        ASSERT_NE(m_Params.WriteValueStream(TintValues(), stream.data(), stream.size()), 0u);
+        device.SetProgramValues(stream.data());
+    }
+    void TearDown() override
+    {
+        for (Object* o : m_Objects)
+            DestroyObject(o);
+        if (m_Device != nullptr)
+        {
+            m_Device->SetRenderTargets(RenderTargetSetup());
+            if (m_Program != nullptr)
+                m_Device->DestroyGpuProgramVariant(m_Program);
+            if (m_Color != nullptr)
+                m_Device->DestroyRenderSurface(m_Color);
+        }
+        SetGfxDevice(nullptr);
+        m_Device.reset();
+        GetGraphicsCaps() = m_Caps;
+    }
+
+    void Clear()
+    {
+        const float clearColor[4] = {0.1f, 0.1f, 0.1f, 1.0f};
+        m_Device->Clear(kGfxClearColor, clearColor, 1.0f, 0);
+    }
+
+    imagediff::Image Read()
+    {
+        std::vector<uint8_t> pixels((size_t)kSize * kSize * 4);
+        EXPECT_TRUE(m_Device->ReadbackImage(0, 0, kSize, kSize, pixels.data()));
+        imagediff::Image image;
+        image.width = image.height = kSize;
+        image.rgba.resize(pixels.size());
+        for (int32_t y = 0; y < kSize; ++y)
+            std::memcpy(&image.rgba[(size_t)y * kSize * 4], &pixels[(size_t)(kSize - 1 - y) * kSize * 4],
+                        (size_t)kSize * 4);
+        return image;
+    }
+
+    // A mesh of the given vertices with one sub-mesh per index list.
+    Mesh* MakeMesh(const std::vector<Vertex>& vertices,
+                   const std::vector<std::pair<int32_t, std::vector<uint16_t>>>& subMeshes)
+    {
+        Mesh* mesh = CreateObjectOfClass<Mesh>();
+        m_Objects.push_back(mesh);
+        mesh->ResizeVertices(static_cast<uint32_t>(vertices.size()), 0x0D);
+        SharedMeshData& data = mesh->GetWritableSharedData();
+        EXPECT_EQ(data.vertexData.GetStride(0), sizeof(Vertex));
+        std::memcpy(data.vertexData.m_Data, vertices.data(), vertices.size() * sizeof(Vertex));
+        data.m_IndexBuffer.clear();
+        data.m_SubMeshes.clear();
+        for (const auto& [topology, indices] : subMeshes)
+        {
+            SubMesh sub;
+            sub.topology = topology;
+            sub.firstByte = static_cast<uint32_t>(data.m_IndexBuffer.size());
+            sub.indexCount = static_cast<uint32_t>(indices.size());
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(indices.data());
+            for (size_t i = 0; i < indices.size() * 2; ++i)
+                data.m_IndexBuffer.push_back(bytes[i]);
+            data.m_SubMeshes.push_back(sub);
+        }
+        for (uint32_t i = 0; i < mesh->GetSubMeshCount(); ++i)
+            mesh->RecalculateSubMeshVertexRange(i);
+        mesh->SetChannelsDirty(0x0D, true);
+        return mesh;
+    }
+
+    std::unique_ptr<GfxDeviceGLES> m_Device;
+    GraphicsCaps m_Caps;
+    TextureID m_ColorTexture;
+    RenderSurface* m_Color = nullptr;
+    GpuProgram* m_Program = nullptr;
+    GpuProgramParameters m_Params;
+    std::vector<Object*> m_Objects;
+};
+
+void CompareWithGolden(const imagediff::Image& actual, const std::string& name, int32_t maxTolerance,
+                       double meanTolerance)
+{
+    const std::filesystem::path stored = std::filesystem::path(TORVO_MESHES_TEST_DATA) / name;
+    const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
+    if (update != nullptr && std::string(update) == "1")
+    {
+        std::string error;
+        ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
+        return;
+    }
+    imagediff::Image expected;
+    std::string error;
+    const bool haveStored = imagediff::ReadPng(stored.string(), expected, &error);
+    const imagediff::Difference d =
+        haveStored ? imagediff::Compare(expected, actual) : imagediff::Difference();
+    if (haveStored && imagediff::WithinTolerance(d, maxTolerance, meanTolerance))
+        return;
+    const std::filesystem::path folder = std::filesystem::absolute("mesh-golden-failures");
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    const std::string stem = std::filesystem::path(name).stem().string();
+    const std::string actualPath = (folder / (stem + "-actual.png")).string();
+    imagediff::WritePng(actualPath, actual);
+    std::string diffPath;
+    if (haveStored && d.sameSize)
+    {
+        diffPath = (folder / (stem + "-difference.png")).string();
+        imagediff::WritePng(diffPath, d.image);
+    }
+    ADD_FAILURE() << (haveStored ? "" : "no stored image (" + error + "); ") << name << ": max difference "
+                  << d.maxDifference << " (tolerance " << maxTolerance << "), mean " << d.meanDifference
+                  << " (tolerance " << meanTolerance << "); actual image " << actualPath
+                  << (diffPath.empty() ? "" : ", difference image " + diffPath);
+}
+
+TEST_F(MeshGpuDraw, MeshBuffersAndDynamicVBODrawTheSameSquares)
+{
+    ShaderChannelsRecord channels;
+    channels.channelMask = kDrawnChannels;
+    std::vector<Vertex> vertices = SquareVertices(-0.9f, -0.1f, -0.6f, 0.6f, kWarm);
+    const std::vector<Vertex> right = SquareVertices(0.1f, 0.9f, -0.8f, 0.4f, kCool);
+    vertices.insert(vertices.end(), right.begin(), right.end());
+
+    // From the mesh's own buffers: sub-mesh 0 triangles, sub-mesh 1 quads (drawn through its triangle copy).
+    Mesh* mesh =
+        MakeMesh(vertices, {{kPrimitiveTriangles, {0, 1, 2, 0, 2, 3}}, {kPrimitiveQuads, {4, 5, 6, 7}}});
+    Clear();
+    EXPECT_TRUE(DrawMesh(channels, *mesh, 0));
+    EXPECT_TRUE(DrawMesh(channels, *mesh, 1));
+    const SubMesh& quads = mesh->GetSharedData().m_SubMeshes[1];
+    EXPECT_EQ(quads.triangleFirstByte, 20u);
+    EXPECT_EQ(quads.triangleIndexCount, 6u);
+    EXPECT_EQ(mesh->GetRenderingData().vertexFormat,
+              GetMeshVertexFormatManager().GetMeshVertexFormat(mesh->GetSharedData().vertexData.m_Channels));
+    CompareWithGolden(Read(), "MeshTwoSquares.png", 2, 0.2);
+
+    // Through the dynamic vertex buffer (one buffer per chunk on this device): the left square as a mesh
+    // copied into a chunk, the right one as an emulated-quad chunk.
+    DynamicVBO* vbo = m_Device->GetDynamicVBO();
+    ASSERT_NE(vbo, nullptr);
+    EXPECT_EQ(static_cast<GenericDynamicVBO*>(vbo)->GetBufferMode(), 1);
+    Mesh* left = MakeMesh(std::vector<Vertex>(vertices.begin(), vertices.begin() + 4),
+                          {{kPrimitiveTriangles, {0, 1, 2, 0, 2, 3}}});
+    Clear();
+    EXPECT_TRUE(DrawMeshThroughDynamicVBO(channels, *left, kPositionColorUV0VertexFormat, true));
+    DynamicVBOChunk chunk;
+    ASSERT_TRUE(vbo->GetChunk(sizeof(Vertex), 4, 4, kPrimitiveQuads, &chunk));
+    std::memcpy(chunk.vertices, right.data(), 4 * sizeof(Vertex));
+    const uint16_t quad[4] = {0, 1, 2, 3};
+    std::memcpy(chunk.indices, quad, sizeof(quad));
+    vbo->ReleaseChunk(chunk, 4, 4);
+    DynamicVBODrawParams params;
+    params.stride = sizeof(Vertex);
+    MeshVertexFormat* format = kPositionColorUV0VertexFormat.GetFormat();
+    ASSERT_NE(format, nullptr);
+    vbo->DrawChunk(chunk, params, 0x0D, format->GetVertexDeclaration(kDrawnChannels), nullptr, 0);
+    CompareWithGolden(Read(), "MeshTwoSquares.png", 2, 0.2);
+
+    // The same declaration comes back from the format's cache.
+    const size_t cached = format->GetCachedDeclarationCount();
+    EXPECT_EQ(format->GetVertexDeclaration(kDrawnChannels), format->GetVertexDeclaration(kDrawnChannels));
+    EXPECT_EQ(format->GetCachedDeclarationCount(), cached);
+}
+
+TEST_F(MeshGpuDraw, ShortStripsAndQuadsDrawNothing)
+{
+    ShaderChannelsRecord channels;
+    channels.channelMask = kDrawnChannels;
+    Mesh* mesh = MakeMesh(SquareVertices(-0.9f, 0.9f, -0.9f, 0.9f, kWarm),
+                          {{kPrimitiveQuads, {0, 1, 2}}, {kPrimitiveTriangleStrip, {0, 1}}});
+    Clear();
+    EXPECT_FALSE(DrawMesh(channels, *mesh, 0));
+    EXPECT_EQ(mesh->GetSubMeshDrawRange(0, false).indexCount, 0u);
+    EXPECT_EQ(mesh->GetSubMeshDrawRange(1, true).indexCount, 0u);
+    const imagediff::Image image = Read();
+    // Every pixel keeps the clear colour.
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        ASSERT_EQ(image.rgba[i + 1], image.rgba[1]) << "pixel " << i / 4;
+}
+} // namespace
