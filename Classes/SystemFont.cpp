@@ -1,6 +1,7 @@
 #include "Classes/SystemFont.h"
 
 #include "Classes/FileSystemPaths.h"
+#include "engine/text/FontFaces.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -96,4 +97,21 @@ SystemFontInfo FindSystemFont(const char* familyName, bool bold, int italicTrait
 const char* const* GetFallbackFontNames()
 {
     return SystemFallbackFontNames();
+}
+
+void InstallSystemFontLookup()
+{
+    TextRenderingPrivate::SystemFontLookup lookup;
+    lookup.find = [](const char* family, bool bold, bool italic)
+    {
+        const SystemFontInfo info = FindSystemFont(family, bold, italic ? 1 : 0);
+        TextRenderingPrivate::SystemFontMatch match;
+        match.familyName = info.familyName.c_str();
+        match.path = info.path.c_str();
+        match.bold = info.bold;
+        match.italic = info.italic;
+        return match;
+    };
+    lookup.fallbackNames = &GetFallbackFontNames;
+    TextRenderingPrivate::SetSystemFontLookup(lookup);
 }

@@ -45,6 +45,8 @@
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/text/Font.h"
+#include "engine/text/FontResources.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/player/startup/PlayerStartup.h"
@@ -221,9 +223,32 @@ bool WriteBuiltinResources(const std::string& dataFolder)
                 return false;
             }
         }
+        // The default font: dynamic, with DejaVu Sans embedded as its font data.
+        if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(object))
+        {
+            if (!TextRenderingPrivate::MakeDefaultDynamicFont(*font, TextRenderingPrivate::kDefaultFontFacePath))
+            {
+                std::fprintf(stderr, "torvo_databuilder: cannot read the default font face %s\n",
+                             TextRenderingPrivate::kDefaultFontFacePath);
+                return false;
+            }
+        }
         object->SetName(row.name);
         objects.push_back({&row, object});
     }
+    // The default font draws into the texture and with the material of its name.
+    for (auto& [row, object] : objects)
+        if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(object))
+            for (auto& [otherRow, other] : objects)
+            {
+                if (std::strcmp(otherRow->name, row->name) != 0)
+                    continue;
+                if (Texture2D* texture = dynamic_instanceID_cast<Texture2D>(other))
+                    font->m_Texture = PPtr<Texture>(texture);
+                if (Material* material = dynamic_instanceID_cast<Material>(other);
+                    material != nullptr && otherRow->classID == Material::kClassID)
+                    font->m_DefaultMaterial = PPtr<Material>(material);
+            }
     // The GUI skin's behaviour runs the "GUISkin" script asset of the same file.
     for (auto& [row, object] : objects)
         if (MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(object))
