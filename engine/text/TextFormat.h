@@ -70,4 +70,8 @@ public:
 private:
     std::vector<TextFormat> m_Stack;
 };
+// Reads the markup's tags into changes (cleared first), in text order.
+void ParseFormatChanges(const uint16_t* text, int32_t length, std::vector<FormatChange>& changes);
+// Whether the changes nest; when they do not, the list is cleared and the tags show as text.
+bool ValidateFormatChanges(std::vector<FormatChange>& changes);
 } // namespace TextRenderingPrivate

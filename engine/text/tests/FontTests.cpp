@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -588,5 +592,135 @@ TEST_F(FontTest, AFailedFontLibraryStartCleansUp)
     CleanupFontClass();
     InitializeFontClass();
     EXPECT_TRUE(IsFontLibraryRunning());
+}
+// Writes the fuzz targets' starting corpora (font records from the writer, font file prefixes, markup)
+// into the folder TORVO_FONT_CORPUS names; without it there is nothing to write.
+TEST_F(FontTest, Corpus)
+{
+    const char* folder = std::getenv("TORVO_FONT_CORPUS");
+    if (folder == nullptr)
+        return;
+    auto write = [&](const std::string& target, const std::string& name, uint8_t mode, const uint8_t* bytes,
+                     size_t size)
+    {
+        const std::filesystem::path dir = std::filesystem::path(folder) / target;
+        std::filesystem::create_directories(dir);
+        std::ofstream out(dir / name, std::ios::binary);
+        if (mode != 0xFF)
+            out.put((char)mode);
+        out.write((const char*)bytes, (std::streamsize)size);
+    };
+    Font* font = MakeStaticFont(*Make<Font>());
+    const dynamic_array<uint8_t> staticBytes = WriteFont(*font);
+    write("font_asset", "static_stream", 0, staticBytes.data(), staticBytes.size());
+    write("font_asset", "static_typetree", 2, staticBytes.data(), staticBytes.size());
+    TypeTree tree;
+    GenerateTypeTree(*font, "Font", tree);
+    dynamic_array<uint8_t> swapped = staticBytes;
+    SwapScalars(tree.Root(), swapped.data(), 0);
+    write("font_asset", "static_swapped", 1, swapped.data(), swapped.size());
+    font->m_ConvertCase = kDynamicFontConvertCase;
+    const char notAFont[] = "OTTO not really a font file";
+    font->m_FontData.assign((const uint8_t*)notAFont, (const uint8_t*)notAFont + sizeof(notAFont));
+    const dynamic_array<uint8_t> dynamicBytes = WriteFont(*font);
+    write("font_asset", "dynamic_stream", 0, dynamicBytes.data(), dynamicBytes.size());
+
+    std::ifstream face(kDefaultFontFacePath, std::ios::binary);
+    const std::vector<uint8_t> faceBytes((std::istreambuf_iterator<char>(face)), std::istreambuf_iterator<char>());
+    ASSERT_GT(faceBytes.size(), 65536u);
+    write("font_face", "dejavu_4k", 0, faceBytes.data(), 4096);
+    write("font_face", "dejavu_64k_mono", 2, faceBytes.data(), 65536);
+    write("font_face", "not_a_font", 1, (const uint8_t*)notAFont, sizeof(notAFont));
+
+    int32_t n = 0;
+    for (const std::u16string& text : {std::u16string(u"<b>word</b>"), std::u16string(u"a<quad material=2 x=0.5>b"),
+                                      std::u16string(u"<color=#ff000080><size=20>x</size></color>"),
+                                      std::u16string(u"<b><i>x</b></i>")})
+        write("richtext", "markup_" + std::to_string(n++), 0xFF, (const uint8_t*)text.data(), text.size() * 2);
+}
+
+std::vector<FormatChange> Parse(const std::u16string& text, bool validate = true)
+{
+    std::vector<FormatChange> changes;
+    const std::vector<uint16_t> codes = Utf16(text);
+    ParseFormatChanges(codes.data(), (int32_t)codes.size(), changes);
+    if (validate)
+        ValidateFormatChanges(changes);
+    return changes;
+}
+
+TEST(RichText, TagsBecomeChangesAndBadNestingIsShownAsText)
+{
+    struct Expected
+    {
+        int32_t position, length, flags;
+    };
+    struct Case
+    {
+        std::u16string text;
+        std::vector<Expected> changes;
+    };
+    const Case cases[] = {
+        {u"<b>word</b>", {{0, 3, kFormatBold}, {7, 4, kFormatBold | kFormatClose}}},
+        {u"<I>x</i>", {{0, 3, kFormatItalic}, {4, 4, kFormatItalic | kFormatClose}}},
+        {u"<b>word", {}},                     // never closed
+        {u"<b><i>x</b></i>", {}},             // crossed
+        {u"</b>", {}},                        // closed without opening
+        {u"<x>", {}},                         // an attribute name alone counts as a closing tag
+        {u"<bold>x", {}},                     // not a tag
+        {u"a<quad>b", {{1, 6, kFormatQuad}, {1, 0, kFormatQuad | kFormatClose}}},
+        {u"<size=20>x</size>", {{0, 9, kFormatSize}, {10, 7, kFormatSize | kFormatClose}}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<FormatChange> changes = Parse(c.text);
+        ASSERT_EQ(changes.size(), c.changes.size()) << std::string(c.text.begin(), c.text.end());
+        for (size_t i = 0; i < changes.size(); ++i)
+        {
+            EXPECT_EQ(changes[i].position, c.changes[i].position);
+            EXPECT_EQ(changes[i].length, c.changes[i].length);
+            EXPECT_EQ(changes[i].flags, c.changes[i].flags);
+        }
+    }
+}
+
+TEST(RichText, TagValues)
+{
+    EXPECT_EQ(Parse(u"<size=20>x</size>")[0].format.size, 20);
+    EXPECT_EQ(Parse(u"<size=0>x</size>")[0].format.size, 0);     // the base size
+    EXPECT_EQ(Parse(u"<size=-7>x</size>")[0].format.size, 0);    // the base size
+    EXPECT_EQ(Parse(u"<size=9000>x</size>")[0].format.size, 500); // capped
+    EXPECT_EQ(Parse(u"<material=3>x</material>")[0].format.material, 3);
+    const uint32_t red = Parse(u"<color=\"#ff0000\">x</color>")[0].format.color;
+    EXPECT_EQ(red & 0xFFFFFFu, 0x0000FFu); // r, g, b, a bytes in memory order
+    EXPECT_EQ(Parse(u"<color=nonsense>x</color>")[0].format.color, 0xFFFFFFFFu);
+
+    const FormatChange quad = Parse(u"<quad material=2 size=30 x=0.25 y=0.5 width=0.125 height=0.75>")[0];
+    EXPECT_EQ(quad.flags, kFormatQuad | kFormatMaterial | kFormatSize);
+    EXPECT_EQ(quad.format.material, 2);
+    EXPECT_EQ(quad.format.size, 30);
+    EXPECT_FLOAT_EQ(quad.format.quadX, 0.25f);
+    EXPECT_FLOAT_EQ(quad.format.quadY, 0.5f);
+    EXPECT_FLOAT_EQ(quad.format.quadWidth, 0.125f);
+    EXPECT_FLOAT_EQ(quad.format.quadHeight, 0.75f);
+    // A rectangle with a non-finite value or without height keeps the default one.
+    for (const std::u16string& text : {std::u16string(u"<quad x=inf y=0 width=1 height=1>"),
+                                      std::u16string(u"<quad x=0.5 height=0>"), std::u16string(u"<quad x=nan>")})
+    {
+        const FormatChange q = Parse(text)[0];
+        EXPECT_EQ(q.format.quadX, 0.0f);
+        EXPECT_EQ(q.format.quadHeight, 1.0f);
+    }
+    // The format stack: a closing change pops back to the run's format.
+    FormatStack stack(0xFFFFFFFFu, 16, kStyleItalic);
+    const std::vector<FormatChange> changes = Parse(u"<b><size=30>x</size></b>");
+    stack.ApplyChange(changes[0]);
+    stack.ApplyChange(changes[1]);
+    EXPECT_EQ(stack.Top().style, kStyleItalic | kStyleBold);
+    EXPECT_EQ(stack.Top().size, 30);
+    stack.ApplyChange(changes[2]);
+    stack.ApplyChange(changes[3]);
+    EXPECT_EQ(stack.Top().style, kStyleItalic);
+    EXPECT_EQ(stack.Top().size, 16);
 }
 } // namespace
