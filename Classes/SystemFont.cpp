@@ -16,7 +16,8 @@ std::mutex g_FontMutex;
 // The font configuration is loaded once and released at exit.
 bool InitFontconfig()
 {
-    static const bool ready = [] {
+    static const bool ready = []
+    {
         if (!FcInit())
             return false;
         std::atexit([] { FcFini(); });

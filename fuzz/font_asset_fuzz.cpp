@@ -64,21 +64,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemoryCacheReader cache(bytes);
     switch (mode & 3)
     {
-    case 0: {
+    case 0:
+    {
         StreamedBinaryReader reader(0, kMemDefault);
         reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
         font->TransferStreamRead(reader);
         reader.GetCachedReader().EndReading();
         break;
     }
-    case 1: {
+    case 1:
+    {
         StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
         reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
         font->TransferStreamReadSwapped(reader);
         reader.GetCachedReader().EndReading();
         break;
     }
-    default: {
+    default:
+    {
         SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : 0, kMemDefault, g_tree->Root(), 0,
                                 static_cast<int32_t>(bytes.size()), &cache);
         font->TransferSafeRead(reader);

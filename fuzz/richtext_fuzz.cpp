@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<FormatChange> changes;
     ParseFormatChanges(text.data(), (int32_t)text.size(), changes);
     for (const FormatChange& change : changes)
-        if (change.position < 0 || change.length < 0 || (int64_t)change.position + change.length > (int64_t)text.size() + 1)
+        if (change.position < 0 || change.length < 0 ||
+            (int64_t)change.position + change.length > (int64_t)text.size() + 1)
             __builtin_trap();
     ValidateFormatChanges(changes);
     FormatStack stack(0xFFFFFFFFu, 16, 0);

@@ -140,7 +140,8 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
         float fontSize = (float)m_FontSize;
         transfer.Transfer(fontSize, "m_FontSize", kFlag1);
         if constexpr (TransferFunction::IsReading())
-            m_FontSize = std::isfinite(fontSize) && std::fabs(fontSize) < 2147483520.0f ? (int32_t)fontSize : 0;
+            m_FontSize =
+                std::isfinite(fontSize) && std::fabs(fontSize) < 2147483520.0f ? (int32_t)fontSize : 0;
         transfer.Transfer(m_Ascent, "m_Ascent", kFlag1);
         if (transfer.IsVersionAtMost(4))
             m_Descent = m_Ascent - m_LineSpacing;
@@ -167,10 +168,11 @@ template <class TransferFunction> void Font::Transfer(TransferFunction& transfer
                     transfer.Transfer(rows, "m_FontCountY");
                     transfer.Transfer(kerning, "m_PerCharacterKerning");
                     if (columns < 1 || rows < 1 || (int64_t)columns * rows > kMaxGridCells)
-                        TORVO_ERROR_OBJ(Format("The grid font %s has an invalid grid of %d x %d cells; the grid "
-                                               "is dropped.",
-                                               GetName(), columns, rows),
-                                        GetInstanceID());
+                        TORVO_ERROR_OBJ(
+                            Format("The grid font %s has an invalid grid of %d x %d cells; the grid "
+                                   "is dropped.",
+                                   GetName(), columns, rows),
+                            GetInstanceID());
                     else
                         AppendGridRecords(columns, rows, &kerning);
                 }
@@ -210,7 +212,8 @@ void Font::AfterLoad(int32_t loadMode)
     if (m_PixelScale < 0)
     {
         const int32_t textureID = GetTexture();
-        Texture* texture = textureID != 0 ? dynamic_instanceID_cast<Texture>(Object::IDToPointer(textureID)) : nullptr;
+        Texture* texture =
+            textureID != 0 ? dynamic_instanceID_cast<Texture>(Object::IDToPointer(textureID)) : nullptr;
         const int32_t width = texture != nullptr ? texture->GetDataWidth() : 0;
         // A texture without width counts as missing.
         const float p = width > 0 ? -m_PixelScale / (float)width : 1.0f;
@@ -301,8 +304,8 @@ const CharacterInfo* Font::FindGlyph(int32_t code, int32_t size, int32_t style, 
     return &*at;
 }
 
-void Font::GetGlyphRects(int32_t code, int32_t size, int32_t style, FontRect& glyph, FontRect& uv, bool& flipped,
-                         float scale)
+void Font::GetGlyphRects(int32_t code, int32_t size, int32_t style, FontRect& glyph, FontRect& uv,
+                         bool& flipped, float scale)
 {
     if (const CharacterInfo* info = FindGlyph(code, size, style, scale))
     {
@@ -417,6 +420,6 @@ void RebuildAllDynamicFontTextures()
 void RegisterFontClass()
 {
     RegisterClassCallbacks(TextRenderingPrivate::Font::kClassID,
-                           &TextRenderingPrivate::Font::RegisterClassInfoStatic, &InitializeFontClass, nullptr,
-                           &CleanupFontClass);
+                           &TextRenderingPrivate::Font::RegisterClassInfoStatic, &InitializeFontClass,
+                           nullptr, &CleanupFontClass);
 }

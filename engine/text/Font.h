@@ -116,8 +116,8 @@ public:
 
     // Lookups.
     int32_t RemapCharacter(int32_t code) const;
-    void GetGlyphRects(int32_t code, int32_t size, int32_t style, FontRect& glyph, FontRect& uv, bool& flipped,
-                       float scale);
+    void GetGlyphRects(int32_t code, int32_t size, int32_t style, FontRect& glyph, FontRect& uv,
+                       bool& flipped, float scale);
     bool TouchGlyph(int32_t code, int32_t size, int32_t style, float scale);
     float GetGlyphAdvance(int32_t code, int32_t size, int32_t style, float scale);
     bool HasCharacter(int32_t code);
@@ -131,8 +131,9 @@ public:
     // Faces (FontFaces.cpp).
     void LoadFacesFromFontData();
     // The 8-bit bitmap of one glyph (null when there is none; the outputs are still set).
-    const uint8_t* RasterizeGlyph(int32_t& width, int32_t& rows, int32_t& pitch, FontRect& rect, float& advance,
-                                  uint32_t character, int32_t size, float scale, int32_t style);
+    const uint8_t* RasterizeGlyph(int32_t& width, int32_t& rows, int32_t& pitch, FontRect& rect,
+                                  float& advance, uint32_t character, int32_t size, float scale,
+                                  int32_t style);
     FontFaceCache& GetFaceCache() { return *m_FaceCache; }
     // Closes every open face (they point into m_FontData).
     void CloseFaces();

@@ -30,7 +30,8 @@ SystemFontLookup g_SystemFonts;
 
 void* FontMemoryAlloc(FT_Memory, long size)
 {
-    return LabeledAllocate((uint64_t)size, 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, "", __LINE__);
+    return LabeledAllocate((uint64_t)size, 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, "",
+                           __LINE__);
 }
 void FontMemoryFree(FT_Memory, void* block)
 {
@@ -38,8 +39,8 @@ void FontMemoryFree(FT_Memory, void* block)
 }
 void* FontMemoryRealloc(FT_Memory, long, long newSize, void* block)
 {
-    return LabeledReallocate(block, (uint64_t)newSize, 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory, "",
-                             __LINE__);
+    return LabeledReallocate(block, (uint64_t)newSize, 16, kMemFont, kAllocateOptionReturnNullIfOutOfMemory,
+                             "", __LINE__);
 }
 
 // Engine style bits of a face's style flags (library bit 0 italic, bit 1 bold).
@@ -160,8 +161,8 @@ void* FindFace(FontFaceCache& cache, const FontFaceKey& key, const std::vector<P
     return LoadSystemFontFace(cache, key);
 }
 
-void* FindFaceWithGlyph(FontFaceCache& cache, const FontFaceKey& key, const std::vector<PPtr<Font>>& fallbacks,
-                        uint32_t character)
+void* FindFaceWithGlyph(FontFaceCache& cache, const FontFaceKey& key,
+                        const std::vector<PPtr<Font>>& fallbacks, uint32_t character)
 {
     FT_Face face = (FT_Face)FindFace(cache, key, fallbacks);
     if (face != nullptr && FT_Get_Char_Index(face, character) != 0)
@@ -272,8 +273,8 @@ bool ComputeFontMetrics(FontFaceCache& cache, const std::vector<EngineString>& n
 {
     for (const EngineString& engineName : names)
     {
-        FT_Face face = (FT_Face)FindFace(cache, FontFaceKey(std::string(engineName.c_str(), engineName.size()), 0),
-                                         fallbacks);
+        FT_Face face = (FT_Face)FindFace(
+            cache, FontFaceKey(std::string(engineName.c_str(), engineName.size()), 0), fallbacks);
         // A bitmap-only face has no units per em to scale by.
         if (face == nullptr || face->units_per_EM == 0)
             continue;
@@ -326,18 +327,21 @@ void Font::LoadFacesFromFontData()
     }
     if (m_Ascent == 0)
     {
-        if (!ComputeFontMetrics(*m_FaceCache, m_FontNames, m_FontSize, m_FallbackFonts, m_Ascent, m_LineSpacing))
+        if (!ComputeFontMetrics(*m_FaceCache, m_FontNames, m_FontSize, m_FallbackFonts, m_Ascent,
+                                m_LineSpacing))
         {
             std::vector<EngineString> fallbackNames;
             for (const std::string& name : GetFallbackFontNames())
                 fallbackNames.emplace_back(name.c_str());
-            ComputeFontMetrics(*m_FaceCache, fallbackNames, m_FontSize, m_FallbackFonts, m_Ascent, m_LineSpacing);
+            ComputeFontMetrics(*m_FaceCache, fallbackNames, m_FontSize, m_FallbackFonts, m_Ascent,
+                               m_LineSpacing);
         }
     }
 }
 
 const uint8_t* Font::RasterizeGlyph(int32_t& width, int32_t& rows, int32_t& pitch, FontRect& rect,
-                                    float& advance, uint32_t character, int32_t size, float scale, int32_t style)
+                                    float& advance, uint32_t character, int32_t size, float scale,
+                                    int32_t style)
 {
     width = rows = pitch = 0;
     rect = FontRect();
@@ -345,7 +349,8 @@ const uint8_t* Font::RasterizeGlyph(int32_t& width, int32_t& rows, int32_t& pitc
     if (g_Library == nullptr)
         return nullptr;
     const int32_t d = size != 0 ? size : m_FontSize;
-    FT_Face face = (FT_Face)FindFaceForCharacter(*m_FaceCache, m_FontNames, m_FallbackFonts, style, character);
+    FT_Face face =
+        (FT_Face)FindFaceForCharacter(*m_FaceCache, m_FontNames, m_FallbackFonts, style, character);
     if (face == nullptr)
     {
         Font* builtin = GetBuiltinDefaultFont();
@@ -405,7 +410,8 @@ const uint8_t* Font::RasterizeGlyph(int32_t& width, int32_t& rows, int32_t& pitc
     {
         if (g_ConversionBitmap == nullptr)
         {
-            g_ConversionBitmap = (FT_Bitmap*)LabeledAllocate(sizeof(FT_Bitmap), 16, kMemFont, 0, "", __LINE__);
+            g_ConversionBitmap =
+                (FT_Bitmap*)LabeledAllocate(sizeof(FT_Bitmap), 16, kMemFont, 0, "", __LINE__);
             FT_Bitmap_Init(g_ConversionBitmap);
         }
         if (FT_Bitmap_Convert(g_Library, bitmap, g_ConversionBitmap, 4) != 0)
@@ -417,7 +423,8 @@ const uint8_t* Font::RasterizeGlyph(int32_t& width, int32_t& rows, int32_t& pitc
             const float factor = 255.0f / (float)(levels - 1);
             const size_t bytes = (size_t)bitmap->rows * (size_t)std::abs(bitmap->pitch);
             for (size_t i = 0; i < bytes; ++i)
-                g_ConversionBitmap->buffer[i] = (uint8_t)(int32_t)((float)g_ConversionBitmap->buffer[i] * factor);
+                g_ConversionBitmap->buffer[i] =
+                    (uint8_t)(int32_t)((float)g_ConversionBitmap->buffer[i] * factor);
         }
     }
     width = (int32_t)bitmap->width;
@@ -466,8 +473,8 @@ int32_t TorvoFontLibraryStart()
     }
     FT_Add_Default_Modules(library);
     // Only TrueType and CFF faces with their helpers; psaux stays, the CFF driver needs it.
-    for (const char* name : {"type1", "t1cid", "pfr", "type42", "winfonts", "pcf", "bdf", "autofitter", "sdf",
-                             "bsdf", "ot-svg"})
+    for (const char* name :
+         {"type1", "t1cid", "pfr", "type42", "winfonts", "pcf", "bdf", "autofitter", "sdf", "bsdf", "ot-svg"})
         if (FT_Module module = FT_Get_Module(library, name))
             FT_Remove_Module(library, module);
     g_Library = library;

@@ -118,8 +118,8 @@ bool Font::AddGlyphToTexture(int32_t code, int32_t size, int32_t style, float sc
     int32_t w = 0, r = 0, pitch = 0;
     FontRect rect;
     float advance = 0;
-    const uint8_t* bitmap =
-        RasterizeGlyph(w, r, pitch, rect, advance, (uint32_t)code, size, scale, style | (int32_t)m_DefaultStyle);
+    const uint8_t* bitmap = RasterizeGlyph(w, r, pitch, rect, advance, (uint32_t)code, size, scale,
+                                           style | (int32_t)m_DefaultStyle);
     // The bitmap is copied at once, top row first (a negative pitch stores the rows bottom up): the
     // rasteriser reuses its buffer for the next glyph.
     std::vector<uint8_t> pixels;
@@ -129,7 +129,8 @@ bool Font::AddGlyphToTexture(int32_t code, int32_t size, int32_t style, float sc
         pixels.resize((size_t)w * (size_t)r);
         for (int32_t j = 0; j < r; ++j)
         {
-            const uint8_t* row = pitch >= 0 ? bitmap + (size_t)j * stride : bitmap + (size_t)(r - 1 - j) * stride;
+            const uint8_t* row =
+                pitch >= 0 ? bitmap + (size_t)j * stride : bitmap + (size_t)(r - 1 - j) * stride;
             std::memcpy(pixels.data() + (size_t)j * w, row, (size_t)w);
         }
     }
@@ -217,10 +218,11 @@ bool Font::RebuildDynamicTexture()
     const int32_t maxSize = std::min(GetGraphicsCaps().maxTextureSize, 4096);
     if (m_TexWidth > maxSize || m_TexHeight > maxSize)
     {
-        TORVO_ERROR_OBJ(Format("Failed to update dynamic font (%s) texture; all the needed characters do not fit "
-                               "onto a single texture (max size %i). Try using less text or a smaller font size.",
-                               GetName(), maxSize),
-                        GetInstanceID());
+        TORVO_ERROR_OBJ(
+            Format("Failed to update dynamic font (%s) texture; all the needed characters do not fit "
+                   "onto a single texture (max size %i). Try using less text or a smaller font size.",
+                   GetName(), maxSize),
+            GetInstanceID());
         m_TexWidth = m_TexHeight = maxSize;
         return false;
     }

@@ -125,7 +125,8 @@ int32_t ParseSizeValue(const std::string& value)
 
 void ParseQuadAttributes(const uint16_t* text, int32_t length, int32_t& p, FormatChange& change)
 {
-    float rect[4] = {change.format.quadX, change.format.quadY, change.format.quadWidth, change.format.quadHeight};
+    float rect[4] = {change.format.quadX, change.format.quadY, change.format.quadWidth,
+                     change.format.quadHeight};
     bool rectValid = true;
     while (p < length && text[p] != '>')
     {

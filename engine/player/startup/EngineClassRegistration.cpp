@@ -28,12 +28,12 @@
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerStartup.h"
-#include "engine/text/Font.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
+#include "engine/text/Font.h"
 #include "engine/text/FontResources.h"
 #include "engine/text/TextClasses.h"
 #include "engine/textures/TextureClasses.h"
@@ -78,11 +78,12 @@ void RegisterAllEngineClassCallbacks()
     RegisterCameraClassCallbacks();
     RegisterTextClassCallbacks();
     // Dynamic fonts fall back to the built-in "Arial.ttf" of the default resources.
-    TextRenderingPrivate::SetBuiltinFontResolver([](const char* name)
-    {
-        return dynamic_instanceID_cast<TextRenderingPrivate::Font>(
-            GetBuiltinResourceManager().GetResource(TextRenderingPrivate::Font::kClassID, name));
-    });
+    TextRenderingPrivate::SetBuiltinFontResolver(
+        [](const char* name)
+        {
+            return dynamic_instanceID_cast<TextRenderingPrivate::Font>(
+                GetBuiltinResourceManager().GetResource(TextRenderingPrivate::Font::kClassID, name));
+        });
     RegisterPhysicsClassCallbacks();
     RegisterPhysics2DClassCallbacks();
     RegisterAudioClassCallbacks();

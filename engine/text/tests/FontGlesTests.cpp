@@ -133,8 +133,10 @@ TEST_F(FontOnGles, TheSampleTextAtlasMatchesTheStoredPictureAndTheDeviceCopy)
     const uint8_t* texels = texture->GetSharedData()->GetBuffer().data();
     const imagediff::Image actual = AtlasImage(texels, 256, 256);
 
-    const std::filesystem::path stored = std::filesystem::path(TORVO_TEXT_TEST_DATA) / "default_font_atlas.png";
-    if (const char* update = std::getenv("TORVO_UPDATE_GOLDENS"); update != nullptr && std::string(update) == "1")
+    const std::filesystem::path stored =
+        std::filesystem::path(TORVO_TEXT_TEST_DATA) / "default_font_atlas.png";
+    if (const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
+        update != nullptr && std::string(update) == "1")
     {
         std::string error;
         ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
@@ -142,7 +144,8 @@ TEST_F(FontOnGles, TheSampleTextAtlasMatchesTheStoredPictureAndTheDeviceCopy)
     imagediff::Image expected;
     std::string error;
     const bool haveStored = imagediff::ReadPng(stored.string(), expected, &error);
-    const imagediff::Difference d = haveStored ? imagediff::Compare(expected, actual) : imagediff::Difference();
+    const imagediff::Difference d =
+        haveStored ? imagediff::Compare(expected, actual) : imagediff::Difference();
     if (!haveStored || !imagediff::WithinTolerance(d, 0, 0.0))
     {
         const std::filesystem::path folder = std::filesystem::absolute("font-golden-failures");

@@ -119,7 +119,8 @@ TEST_F(FontTest, DefaultFontPreparesTheSampleTextAtEverySizeStyleAndMode)
         EXPECT_EQ(font->m_TextureRebuiltCount, 1); // loaded from a file
         for (int32_t size : {16, 24})
             for (int32_t style : {0, 2})
-                ASSERT_TRUE(font->PrepareGlyphs(text.data(), (int32_t)text.size(), size, style, nullptr, 1.0f));
+                ASSERT_TRUE(
+                    font->PrepareGlyphs(text.data(), (int32_t)text.size(), size, style, nullptr, 1.0f));
         Texture2D* texture = font->GetTexture2D();
         ASSERT_NE(texture, nullptr);
         ASSERT_EQ(texture->GetDataWidth(), 256);
@@ -213,8 +214,8 @@ TEST_F(FontTest, DefaultFontPreparesTheSampleTextAtEverySizeStyleAndMode)
         EXPECT_EQ(FaceFamilyName(FindFaceForCharacter(font->GetFaceCache(), font->m_FontNames,
                                                       font->m_FallbackFonts, 0, 0x4f60)),
                   "Droid Sans Fallback");
-        EXPECT_EQ(FaceFamilyName(
-                      FindFaceForCharacter(font->GetFaceCache(), font->m_FontNames, font->m_FallbackFonts, 0, 'H')),
+        EXPECT_EQ(FaceFamilyName(FindFaceForCharacter(font->GetFaceCache(), font->m_FontNames,
+                                                      font->m_FallbackFonts, 0, 'H')),
                   "DejaVu Sans");
         EXPECT_EQ(font->m_TextureRebuiltCount, 1); // nothing grew
     }
@@ -257,9 +258,10 @@ TEST_F(FontTest, AFullMaximumSizeTextureLogsTheErrorAndAnswersFalse)
     const uint16_t w = 'W';
     objects_test::LogCapture log;
     EXPECT_FALSE(font->PrepareGlyphs(&w, 1, 500, 0, nullptr, 1.0f));
-    EXPECT_EQ(log.Count("Failed to update dynamic font (Arial.ttf) texture; all the needed characters do not fit "
-                        "onto a single texture (max size 4096)."),
-              1u);
+    EXPECT_EQ(
+        log.Count("Failed to update dynamic font (Arial.ttf) texture; all the needed characters do not fit "
+                  "onto a single texture (max size 4096)."),
+        1u);
     EXPECT_EQ(font->m_TexWidth, 4096);
     EXPECT_EQ(font->m_TexHeight, 4096);
 }
@@ -506,11 +508,11 @@ TEST_F(FontTest, OlderVersionsAreConverted)
         size_t errors;
     };
     const Case cases[] = {
-        {1, false, 16, 16, 12.0f, 9.0f - 12.0f, 0.1f, 0, 0},        // line spacing + 1, descent derived
+        {1, false, 16, 16, 12.0f, 9.0f - 12.0f, 0.1f, 0, 0}, // line spacing + 1, descent derived
         {3, true, 16, 16, 11.0f * 16.0f, 9.0f - 11.0f, 1.0f / 16, 256, 0}, // grid over a 256-wide texture
-        {3, true, 0, 5, 11.0f, 9.0f - 11.0f, 0.1f, 0, 1},           // an invalid grid is dropped
-        {3, true, 300, 300, 11.0f, 9.0f - 11.0f, 0.1f, 0, 1},       // too many cells
-        {4, false, 16, 16, 11.0f, 9.0f - 11.0f, 0.1f, 0, 0},        // descent = ascent - line spacing
+        {3, true, 0, 5, 11.0f, 9.0f - 11.0f, 0.1f, 0, 1},                  // an invalid grid is dropped
+        {3, true, 300, 300, 11.0f, 9.0f - 11.0f, 0.1f, 0, 1},              // too many cells
+        {4, false, 16, 16, 11.0f, 9.0f - 11.0f, 0.1f, 0, 0},               // descent = ascent - line spacing
     };
     Texture2D* texture = Make<Texture2D>();
     ASSERT_TRUE(texture->InitTexture(256, 256, 4));
@@ -542,7 +544,8 @@ TEST_F(FontTest, OlderVersionsAreConverted)
             // The last matching per-character entry wins.
             EXPECT_FLOAT_EQ(font->m_CharacterRects[3].advance, 0.75f * 16.0f);
             const CharacterInfo& cell17 = font->m_CharacterRects[17];
-            EXPECT_TRUE((cell17.uv == FontRect{1.0f / 16, 1.0f - 1.0f / 16 - 1.0f / 16, 1.0f / 16, 1.0f / 16}));
+            EXPECT_TRUE(
+                (cell17.uv == FontRect{1.0f / 16, 1.0f - 1.0f / 16 - 1.0f / 16, 1.0f / 16, 1.0f / 16}));
         }
     }
 }
@@ -626,17 +629,19 @@ TEST_F(FontTest, Corpus)
     write("font_asset", "dynamic_stream", 0, dynamicBytes.data(), dynamicBytes.size());
 
     std::ifstream face(kDefaultFontFacePath, std::ios::binary);
-    const std::vector<uint8_t> faceBytes((std::istreambuf_iterator<char>(face)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> faceBytes((std::istreambuf_iterator<char>(face)),
+                                         std::istreambuf_iterator<char>());
     ASSERT_GT(faceBytes.size(), 65536u);
     write("font_face", "dejavu_4k", 0, faceBytes.data(), 4096);
     write("font_face", "dejavu_64k_mono", 2, faceBytes.data(), 65536);
     write("font_face", "not_a_font", 1, (const uint8_t*)notAFont, sizeof(notAFont));
 
     int32_t n = 0;
-    for (const std::u16string& text : {std::u16string(u"<b>word</b>"), std::u16string(u"a<quad material=2 x=0.5>b"),
-                                      std::u16string(u"<color=#ff000080><size=20>x</size></color>"),
-                                      std::u16string(u"<b><i>x</b></i>")})
-        write("richtext", "markup_" + std::to_string(n++), 0xFF, (const uint8_t*)text.data(), text.size() * 2);
+    for (const std::u16string& text :
+         {std::u16string(u"<b>word</b>"), std::u16string(u"a<quad material=2 x=0.5>b"),
+          std::u16string(u"<color=#ff000080><size=20>x</size></color>"), std::u16string(u"<b><i>x</b></i>")})
+        write("richtext", "markup_" + std::to_string(n++), 0xFF, (const uint8_t*)text.data(),
+              text.size() * 2);
 }
 
 std::vector<FormatChange> Parse(const std::u16string& text, bool validate = true)
@@ -663,11 +668,11 @@ TEST(RichText, TagsBecomeChangesAndBadNestingIsShownAsText)
     const Case cases[] = {
         {u"<b>word</b>", {{0, 3, kFormatBold}, {7, 4, kFormatBold | kFormatClose}}},
         {u"<I>x</i>", {{0, 3, kFormatItalic}, {4, 4, kFormatItalic | kFormatClose}}},
-        {u"<b>word", {}},                     // never closed
-        {u"<b><i>x</b></i>", {}},             // crossed
-        {u"</b>", {}},                        // closed without opening
-        {u"<x>", {}},                         // an attribute name alone counts as a closing tag
-        {u"<bold>x", {}},                     // not a tag
+        {u"<b>word", {}},         // never closed
+        {u"<b><i>x</b></i>", {}}, // crossed
+        {u"</b>", {}},            // closed without opening
+        {u"<x>", {}},             // an attribute name alone counts as a closing tag
+        {u"<bold>x", {}},         // not a tag
         {u"a<quad>b", {{1, 6, kFormatQuad}, {1, 0, kFormatQuad | kFormatClose}}},
         {u"<size=20>x</size>", {{0, 9, kFormatSize}, {10, 7, kFormatSize | kFormatClose}}},
     };
@@ -687,8 +692,8 @@ TEST(RichText, TagsBecomeChangesAndBadNestingIsShownAsText)
 TEST(RichText, TagValues)
 {
     EXPECT_EQ(Parse(u"<size=20>x</size>")[0].format.size, 20);
-    EXPECT_EQ(Parse(u"<size=0>x</size>")[0].format.size, 0);     // the base size
-    EXPECT_EQ(Parse(u"<size=-7>x</size>")[0].format.size, 0);    // the base size
+    EXPECT_EQ(Parse(u"<size=0>x</size>")[0].format.size, 0);      // the base size
+    EXPECT_EQ(Parse(u"<size=-7>x</size>")[0].format.size, 0);     // the base size
     EXPECT_EQ(Parse(u"<size=9000>x</size>")[0].format.size, 500); // capped
     EXPECT_EQ(Parse(u"<material=3>x</material>")[0].format.material, 3);
     const uint32_t red = Parse(u"<color=\"#ff0000\">x</color>")[0].format.color;
@@ -704,8 +709,9 @@ TEST(RichText, TagValues)
     EXPECT_FLOAT_EQ(quad.format.quadWidth, 0.125f);
     EXPECT_FLOAT_EQ(quad.format.quadHeight, 0.75f);
     // A rectangle with a non-finite value or without height keeps the default one.
-    for (const std::u16string& text : {std::u16string(u"<quad x=inf y=0 width=1 height=1>"),
-                                      std::u16string(u"<quad x=0.5 height=0>"), std::u16string(u"<quad x=nan>")})
+    for (const std::u16string& text :
+         {std::u16string(u"<quad x=inf y=0 width=1 height=1>"), std::u16string(u"<quad x=0.5 height=0>"),
+          std::u16string(u"<quad x=nan>")})
     {
         const FormatChange q = Parse(text)[0];
         EXPECT_EQ(q.format.quadX, 0.0f);
