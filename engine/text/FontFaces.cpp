@@ -457,7 +457,7 @@ int32_t TorvoFontLibraryStart()
     if (block == nullptr)
     {
         TORVO_ERROR("FT_Init_FreeType: cannot allocate memory manager");
-        return FT_Err_Out_Of_Memory;
+        return 7; // the start entry's out-of-memory answer
     }
     FT_Memory memory = (FT_Memory)block;
     memory->user = nullptr;
