@@ -44,6 +44,7 @@
 #include "engine/scripting/MonoManager.h"
 #include "engine/shaders/parser/ParseShader.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/text/TextRenderingModule.h"
 #include "engine/textures/TextureDecompression.h"
 
 namespace
@@ -305,6 +306,8 @@ bool InitializeEngine()
     AddEngineModuleRegistrar(&RegisterPhysicsModule);
     // The 2D physics manager exists before the 2D settings class initialises (it creates the world).
     AddEngineModuleRegistrar(&RegisterPhysics2DModule);
+    // The text rendering module: its interface, the frame's text hook and the device and scene-load callbacks.
+    AddEngineModuleRegistrar(&RegisterTextRenderingModule);
     EngineCoreStart start;
     start.registerClasses = &RegisterAllEngineClassCallbacks;
     start.startBatchDelete = &InitializeBatchDelete;

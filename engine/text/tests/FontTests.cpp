@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/PPtrTransfer.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/player/PlayerLoop.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/StreamedBinaryReader.h"
@@ -26,6 +29,7 @@
 #include "engine/text/FontFaces.h"
 #include "engine/text/FontResources.h"
 #include "engine/text/TextFormat.h"
+#include "engine/text/TextRenderingModule.h"
 #include "engine/textures/Texture2D.h"
 
 using namespace TextRenderingPrivate;
@@ -596,6 +600,23 @@ TEST_F(FontTest, AFailedFontLibraryStartCleansUp)
     InitializeFontClass();
     EXPECT_TRUE(IsFontLibraryRunning());
 }
+TEST_F(FontTest, TheModulePublishesItsInterfaceAndRebuildsFontsWhenTheDeviceComes)
+{
+    InitializeTextRenderingModule();
+    ASSERT_NE(GetTextRenderingModule(), nullptr);
+    EXPECT_EQ(GetPlayerLoopHooks().m_Slots[kTextRenderingPlayerLoopSlot], &GarbageCollectTextMeshGenerators);
+    Font* font = LoadDefaultFont();
+    const std::vector<uint16_t> text = Utf16(u"Hi —");
+    EXPECT_EQ(GetTextRenderingModule()->GetCharacterIndexAtWidth(*font, text.data(), 4, 0, 0, 1000.0f), 4);
+    EXPECT_EQ(GetTextRenderingModule()->GetCharacterIndexAtWidth(*font, text.data(), 4, 0, 0, 5.0f), 0);
+    ASSERT_FALSE(font->m_CharacterRects.empty());
+    // A new device: every dynamic font starts its texture again.
+    GetGlobalCallbacks().gfxDeviceEvent.Invoke(0);
+    EXPECT_TRUE(font->m_CharacterRects.empty());
+    CleanupTextRenderingModule();
+    EXPECT_EQ(GetTextRenderingModule(), nullptr);
+}
+
 // Writes the fuzz targets' starting corpora (font records from the writer, font file prefixes, markup)
 // into the folder TORVO_FONT_CORPUS names; without it there is nothing to write.
 TEST_F(FontTest, Corpus)
