@@ -39,6 +39,9 @@ const char* const kFallbackFonts[] = {"Hiragino Kaku Gothic ProN",
                                       "Kohinoor Telugu",
                                       "Lao Sangam MN",
                                       ".LastResort",
+                                      // The free fonts installed here in place of the device's.
+                                      "DejaVu Sans",
+                                      "Droid Sans Fallback",
                                       nullptr};
 
 const char kBackupAttribute[] = "user.com.apple.MobileBackup";

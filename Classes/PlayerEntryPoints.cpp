@@ -12,6 +12,7 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/Sensors.h"
+#include "Classes/SystemFont.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/Screenshot.h"
 #include "Classes/TorvoAppController.h"
@@ -163,6 +164,8 @@ void PlayerPreInitFromCommandLine(int argc, const char* const* argv)
         PreInitializeEngine();
         // The engine creates the screen manager during its initialisation; the shell provides it.
         SetScreenManagerFactory(&CreateScreenManagerIPhone);
+        // Dynamic fonts find installed fonts through the shell's font service.
+        InstallSystemFontLookup();
     }
     // Batch mode, automated and native-test flags and the stack-trace policy.
     InitCommandLine(argc, argv);

@@ -1,6 +1,7 @@
 #include "Classes/SystemFont.h"
 
 #include "Classes/FileSystemPaths.h"
+#include "engine/text/FontFaces.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -15,7 +16,8 @@ std::mutex g_FontMutex;
 // The font configuration is loaded once and released at exit.
 bool InitFontconfig()
 {
-    static const bool ready = [] {
+    static const bool ready = []
+    {
         if (!FcInit())
             return false;
         std::atexit([] { FcFini(); });
@@ -96,4 +98,21 @@ SystemFontInfo FindSystemFont(const char* familyName, bool bold, int italicTrait
 const char* const* GetFallbackFontNames()
 {
     return SystemFallbackFontNames();
+}
+
+void InstallSystemFontLookup()
+{
+    TextRenderingPrivate::SystemFontLookup lookup;
+    lookup.find = [](const char* family, bool bold, bool italic)
+    {
+        const SystemFontInfo info = FindSystemFont(family, bold, italic ? 1 : 0);
+        TextRenderingPrivate::SystemFontMatch match;
+        match.familyName = info.familyName.c_str();
+        match.path = info.path.c_str();
+        match.bold = info.bold;
+        match.italic = info.italic;
+        return match;
+    };
+    lookup.fallbackNames = &GetFallbackFontNames;
+    TextRenderingPrivate::SetSystemFontLookup(lookup);
 }

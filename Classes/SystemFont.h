@@ -18,3 +18,5 @@ struct SystemFontInfo
 SystemFontInfo FindSystemFont(const char* familyName, bool bold, int italicTrait);
 // The platform's fallback family names, ending with a null entry.
 const char* const* GetFallbackFontNames();
+// Hands the lookup and the fallback names to the engine's font faces (at the shell's pre-initialisation).
+void InstallSystemFontLookup();

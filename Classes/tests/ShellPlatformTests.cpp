@@ -244,9 +244,12 @@ TEST_F(ShellFixture, PathsAreKeptCopiesAndTheFontListEndsWithNull)
     int n = 0;
     while (fonts[n] != nullptr)
         ++n;
-    EXPECT_EQ(n, 15);
+    EXPECT_EQ(n, 17);
     EXPECT_STREQ(fonts[0], "Hiragino Kaku Gothic ProN");
     EXPECT_STREQ(fonts[14], ".LastResort");
+    // The free fonts of this system follow the device's names.
+    EXPECT_STREQ(fonts[15], "DejaVu Sans");
+    EXPECT_STREQ(fonts[16], "Droid Sans Fallback");
 }
 
 TEST_F(ShellFixture, BackupExclusionSetsAndClearsTheAttribute)

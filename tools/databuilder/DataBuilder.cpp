@@ -47,6 +47,8 @@
 #include "engine/player/TimeManager.h"
 #include "engine/audio/AudioManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
+#include "engine/text/Font.h"
+#include "engine/text/FontResources.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/player/startup/PlayerStartup.h"
@@ -365,9 +367,32 @@ bool WriteBuiltinResources(const std::string& dataFolder)
             if (entry.bytes.empty())
                 return false;
         }
+        // The default font: dynamic, with DejaVu Sans embedded as its font data.
+        if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(object))
+        {
+            if (!TextRenderingPrivate::MakeDefaultDynamicFont(*font, TextRenderingPrivate::kDefaultFontFacePath))
+            {
+                std::fprintf(stderr, "torvo_databuilder: cannot read the default font face %s\n",
+                             TextRenderingPrivate::kDefaultFontFacePath);
+                return false;
+            }
+        }
         object->SetName(row.name);
         entries.push_back(std::move(entry));
     }
+    // The default font draws into the texture and with the material of its name.
+    for (RecordEntry& entry : entries)
+        if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(entry.object))
+            for (RecordEntry& other : entries)
+            {
+                if (other.object == entry.object || std::strcmp(other.object->GetName(), font->GetName()) != 0)
+                    continue;
+                if (Texture2D* texture = dynamic_instanceID_cast<Texture2D>(other.object))
+                    font->m_Texture = PPtr<Texture>(texture);
+                if (Material* material = dynamic_instanceID_cast<Material>(other.object);
+                    material != nullptr && other.classID == Material::kClassID)
+                    font->m_DefaultMaterial = PPtr<Material>(material);
+            }
     // The GUI skin's behaviour runs the "GUISkin" script asset of the same file.
     for (RecordEntry& entry : entries)
         if (MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(entry.object))

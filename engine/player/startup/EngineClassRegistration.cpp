@@ -26,12 +26,15 @@
 #include "engine/player/ResourceManager.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
+#include "engine/text/Font.h"
+#include "engine/text/FontResources.h"
 #include "engine/text/TextClasses.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/ui/UIClasses.h"
@@ -74,6 +77,13 @@ void RegisterAllEngineClassCallbacks()
     RegisterMeshClassCallbacks();
     RegisterCameraClassCallbacks();
     RegisterTextClassCallbacks();
+    // Dynamic fonts fall back to the built-in "Arial.ttf" of the default resources.
+    TextRenderingPrivate::SetBuiltinFontResolver(
+        [](const char* name)
+        {
+            return dynamic_instanceID_cast<TextRenderingPrivate::Font>(
+                GetBuiltinResourceManager().GetResource(TextRenderingPrivate::Font::kClassID, name));
+        });
     RegisterPhysicsClassCallbacks();
     RegisterPhysics2DClassCallbacks();
     RegisterAudioClassCallbacks();

@@ -53,6 +53,7 @@
 #include "engine/shaders/parser/ParseShader.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/textures/TextureClasses.h"
+#include "engine/text/TextRenderingModule.h"
 #include "engine/textures/TextureDecompression.h"
 
 namespace
@@ -417,6 +418,8 @@ bool InitializeEngine()
     AddEngineModuleRegistrar(&RegisterPhysics2DModule);
     // The audio module drives the audio manager from the player loop and the pause state.
     AddEngineModuleRegistrar(&RegisterAudioModule);
+    // The text rendering module: its interface, the frame's text hook and the device and scene-load callbacks.
+    AddEngineModuleRegistrar(&RegisterTextRenderingModule);
     EngineCoreStart start;
     start.registerClasses = &RegisterAllEngineClassCallbacks;
     start.startBatchDelete = &InitializeBatchDelete;

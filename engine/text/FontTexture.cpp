@@ -1,0 +1,361 @@
+// The dynamic font texture: preparing the glyphs of a text, packing each new glyph bitmap into the current
+// square block of the font's single-channel texture, growing and rebuilding the texture when it is full.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GfxDeviceTypes.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/objects/PlayerInterface.h"
+#include "engine/text/Font.h"
+#include "engine/text/TextFormat.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
+
+namespace TextRenderingPrivate
+{
+namespace
+{
+// Rebuild notifications wait until the outermost rebuild's refresh has finished.
+int32_t g_RebuildNesting = 0;
+// Texture sides beyond which growth stops (the rebuild then reports the size error).
+constexpr int32_t kGrowthLimit = 1 << 16;
+
+int32_t TextureFrameNow()
+{
+    return GetPlayerServices().GetFrameCount();
+}
+
+// Glyph texels go into the texture's in-memory image, which is applied to the device once per
+// preparation: the device layer has no region upload here, so every renderer takes the image path.
+bool UsesImagePath()
+{
+    return true;
+}
+
+int32_t SmallestPowerOfTwoAtLeast(int64_t value)
+{
+    if (value <= 0)
+        return 0;
+    int64_t p = 1;
+    while (p < value && p < (int64_t)kGrowthLimit)
+        p <<= 1;
+    return (int32_t)p;
+}
+
+bool RecreatesOnEveryRebuild()
+{
+    if (!IsGfxDevice())
+        return false;
+    const int32_t renderer = GetGfxDevice().GetRenderer();
+    return renderer == kGfxRendererMetal || renderer == kGfxRendererOpenGLES20 ||
+           renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLESFurther;
+}
+
+uint8_t* WritableImage(Texture2D& texture, int32_t& rowBytes)
+{
+    ImageView view;
+    if (!texture.GetWritableImageView(0, 0, &view) || view.data == nullptr)
+        return nullptr;
+    rowBytes = view.rowBytes;
+    return const_cast<uint8_t*>(view.data);
+}
+} // namespace
+
+void Font::ResetGlyphPacking()
+{
+    m_UsedRects.clear();
+    m_FreeCorners.clear();
+    m_FreeCorners.insert({0, 0});
+    m_ScanPosition = m_FreeCorners.begin();
+}
+
+bool Font::PackingRectIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const
+{
+    if (x < 0 || y < 0 || (int64_t)x + width > m_BlockSize || (int64_t)y + height > m_BlockSize)
+        return false;
+    for (const IntRect& u : m_UsedRects)
+        if (x < u.x + u.width && y < u.y + u.height && u.x < x + width && u.y < y + height)
+            return false;
+    return true;
+}
+
+void Font::GrowDynamicTexture(int32_t sizeHint)
+{
+    if (m_TexWidth < m_TexHeight)
+        m_TexWidth *= 2;
+    else
+        m_TexHeight *= 2;
+    const int32_t p = SmallestPowerOfTwoAtLeast(4 * (int64_t)sizeHint);
+    m_BlockSize = std::min(m_TexWidth, std::max(m_BlockSize, p));
+}
+
+void Font::AddGlyphRecord(const FontRect& uv, const FontRect& vert, int32_t code, bool flipped, int32_t size,
+                          int32_t style, float advance, float scale)
+{
+    CharacterInfo info;
+    info.index = (uint32_t)(code - m_AsciiStartOffset);
+    info.uv = uv;
+    info.vert = vert;
+    info.advance = advance;
+    info.size = size != 0 ? size : m_FontSize;
+    info.style = style;
+    info.scale = scale;
+    info.lastUsedFrame = TextureFrameNow();
+    info.flipped = flipped;
+    m_CharacterRects.push_back(info);
+    auto at = std::lower_bound(m_GlyphIndex.begin(), m_GlyphIndex.end(), info, CharacterInfoKeyLess());
+    if (at == m_GlyphIndex.end() || CharacterInfoKeyLess()(info, *at))
+        m_GlyphIndex.insert(at, info);
+}
+
+bool Font::AddGlyphToTexture(int32_t code, int32_t size, int32_t style, float scale)
+{
+    int32_t w = 0, r = 0, pitch = 0;
+    FontRect rect;
+    float advance = 0;
+    const uint8_t* bitmap = RasterizeGlyph(w, r, pitch, rect, advance, (uint32_t)code, size, scale,
+                                           style | (int32_t)m_DefaultStyle);
+    // The bitmap is copied at once, top row first (a negative pitch stores the rows bottom up): the
+    // rasteriser reuses its buffer for the next glyph.
+    std::vector<uint8_t> pixels;
+    if (bitmap != nullptr)
+    {
+        const int32_t stride = std::abs(pitch);
+        pixels.resize((size_t)w * (size_t)r);
+        for (int32_t j = 0; j < r; ++j)
+        {
+            const uint8_t* row =
+                pitch >= 0 ? bitmap + (size_t)j * stride : bitmap + (size_t)(r - 1 - j) * stride;
+            std::memcpy(pixels.data() + (size_t)j * w, row, (size_t)w);
+        }
+    }
+    bool flipped = false;
+    if (r < w)
+    {
+        // Wider than high: stored turned by a quarter turn.
+        std::vector<uint8_t> turned((size_t)w * (size_t)r);
+        if (!pixels.empty())
+            for (int32_t j = 0; j < r; ++j)
+                for (int32_t i = 0; i < w; ++i)
+                    turned[(size_t)(w - 1 - i) * r + (size_t)(r - 1 - j)] = pixels[(size_t)j * w + i];
+        if (!pixels.empty())
+            pixels.swap(turned);
+        flipped = true;
+        std::swap(w, r);
+    }
+    const int32_t q = m_CharacterPadding;
+    rect.x -= (float)q;
+    rect.y += (float)q;
+    rect.width += 2.0f * (float)q;
+    rect.height -= 2.0f * (float)q;
+    const int32_t rw = w + m_CharacterSpacing + 2 * q;
+    const int32_t rh = r + m_CharacterSpacing + 2 * q;
+
+    for (;;)
+    {
+        const bool fromFirst = m_FreeCorners.empty() || m_ScanPosition == m_FreeCorners.begin();
+        for (auto corner = m_ScanPosition; corner != m_FreeCorners.end(); ++corner)
+        {
+            int32_t x = corner->first, y = corner->second;
+            if (!PackingRectIsFree(x, y, rw, rh))
+                continue;
+            while (PackingRectIsFree(x - 1, y, rw, rh))
+                --x;
+            while (PackingRectIsFree(x, y - 1, rw, rh))
+                --y;
+            m_UsedRects.push_back({x, y, rw, rh});
+            m_ScanPosition = m_FreeCorners.erase(corner);
+            if (x + rw < m_BlockSize)
+                m_FreeCorners.insert({x + rw, y});
+            if (y + rh < m_BlockSize)
+                m_FreeCorners.insert({x, y + rh});
+
+            const int64_t e = (int64_t)m_BlockSize * m_BlockIndex;
+            const int32_t tx = x + (int32_t)(e % m_TexWidth);
+            const int32_t ty = y + m_BlockSize * (int32_t)(e / m_TexWidth);
+            if (!pixels.empty())
+            {
+                if (Texture2D* texture = GetTexture2D())
+                {
+                    int32_t rowBytes = 0;
+                    uint8_t* image = WritableImage(*texture, rowBytes);
+                    if (image != nullptr && tx + q + w <= texture->GetDataWidth() &&
+                        ty + q + r <= texture->GetDataHeight())
+                        for (int32_t j = 0; j < r; ++j)
+                            std::memcpy(image + (size_t)(ty + q + j) * rowBytes + (size_t)(tx + q),
+                                        pixels.data() + (size_t)j * w, (size_t)w);
+                }
+            }
+            const float W = (float)m_TexWidth, H = (float)m_TexHeight;
+            const FontRect uv = {(float)tx / W, (float)(ty + r + 2 * q) / H, (float)(w + 2 * q) / W,
+                                 -(float)(r + 2 * q) / H};
+            AddGlyphRecord(uv, rect, code, flipped, size, style, advance, scale);
+            return true;
+        }
+        if (fromFirst)
+        {
+            const int64_t blocks = (int64_t)(m_TexHeight / std::max(1, m_BlockSize)) *
+                                   (int64_t)(m_TexWidth / std::max(1, m_BlockSize));
+            if (m_BlockIndex + 1 >= blocks)
+                return false;
+            ++m_BlockIndex;
+            ResetGlyphPacking();
+        }
+        else
+            m_ScanPosition = m_FreeCorners.begin();
+    }
+}
+
+bool Font::RebuildDynamicTexture()
+{
+    if (!IsDynamic())
+        return true;
+    const int32_t maxSize = std::min(GetGraphicsCaps().maxTextureSize, 4096);
+    if (m_TexWidth > maxSize || m_TexHeight > maxSize)
+    {
+        TORVO_ERROR_OBJ(
+            Format("Failed to update dynamic font (%s) texture; all the needed characters do not fit "
+                   "onto a single texture (max size %i). Try using less text or a smaller font size.",
+                   GetName(), maxSize),
+            GetInstanceID());
+        m_TexWidth = m_TexHeight = maxSize;
+        return false;
+    }
+    m_CharacterRects.clear();
+    m_GlyphIndex.clear();
+    Texture2D* texture = GetTexture2D();
+    if (texture == nullptr)
+        return false;
+    if (UsesImagePath())
+        texture->SetIsReadable(true);
+    else
+        texture->MarkNotReloadable();
+    if (texture->GetDataWidth() != m_TexWidth || texture->GetDataHeight() != m_TexHeight ||
+        !texture->IsUploaded() || RecreatesOnEveryRebuild() ||
+        texture->GetTextureFormat() != kTexFormatAlpha8)
+    {
+        if (!texture->InitTexture(m_TexWidth, m_TexHeight, kTexFormatAlpha8, 0, 1, 1))
+            return false;
+    }
+    int32_t rowBytes = 0;
+    if (uint8_t* image = WritableImage(*texture, rowBytes))
+        std::memset(image, 0, (size_t)rowBytes * (size_t)m_TexHeight);
+    texture->Apply(false, false);
+    ResetGlyphPacking();
+    m_BlockIndex = 0;
+    m_BlockSize =
+        std::min(m_TexWidth, std::max(m_BlockSize, SmallestPowerOfTwoAtLeast(8 * (int64_t)m_FontSize)));
+    return true;
+}
+
+bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t style,
+                         const std::vector<FormatChange>* changes, float scale)
+{
+    if (!IsDynamic())
+        return true;
+    if (m_Texture.IsNull() || static_cast<Texture*>(m_Texture) == nullptr)
+        if (!RebuildDynamicTexture())
+            return false;
+
+    std::set<CharacterInfo, CharacterInfoKeyLess> needed;
+    int32_t maxSize = 0;
+    int64_t sumSq = 0;
+    auto need = [&](const CharacterInfo& key)
+    {
+        if (needed.insert(key).second)
+        {
+            maxSize = std::max(maxSize, key.size);
+            sumSq += (int64_t)key.size * key.size;
+        }
+    };
+    FormatStack stack(0xFFFFFFFFu, size, style);
+    size_t nextChange = 0;
+    for (int32_t i = 0;;)
+    {
+        while (changes != nullptr && nextChange < changes->size() && (*changes)[nextChange].position <= i)
+        {
+            const FormatChange& change = (*changes)[nextChange++];
+            stack.ApplyChange(change);
+            i += std::max(change.length, 0);
+        }
+        if (i >= n)
+            break;
+        CharacterInfo key;
+        key.index = (uint32_t)RemapCharacter(codes[i]);
+        const int32_t top = stack.Top().size != 0 ? stack.Top().size : m_FontSize;
+        key.size = std::min(top, kMaxFontSize);
+        key.style = stack.Top().style;
+        key.scale = scale;
+        need(key);
+        ++i;
+    }
+
+    bool rebuilt = false, changed = false;
+    for (;;)
+    {
+        bool full = false;
+        for (const CharacterInfo& key : needed)
+        {
+            const int32_t code = (uint16_t)(key.index + (uint32_t)m_AsciiStartOffset);
+            if (code < 32)
+                continue;
+            if (TouchGlyph(code, key.size, key.style, key.scale))
+                continue;
+            if (!AddGlyphToTexture(code, key.size, key.style, key.scale))
+            {
+                full = true;
+                break;
+            }
+            changed = true;
+        }
+        if (!full)
+            break;
+        const int32_t hint = (int32_t)std::floor((float)maxSize * scale + 0.5f);
+        if (rebuilt)
+            GrowDynamicTexture(hint);
+        else
+        {
+            int64_t total = 0;
+            const int32_t frame = TextureFrameNow();
+            for (const CharacterInfo& record : m_GlyphIndex)
+                total += (int64_t)record.size * record.size;
+            for (const CharacterInfo& record : m_GlyphIndex)
+                if (record.lastUsedFrame == frame)
+                {
+                    CharacterInfo key;
+                    key.index = record.index;
+                    key.size = record.size;
+                    key.style = record.style;
+                    key.scale = record.scale;
+                    need(key);
+                }
+            const double area = (double)m_TexWidth * (double)m_TexHeight;
+            const double ratio = total > 0 ? (double)total / area : 2.0;
+            const double needArea = std::floor((double)sumSq / ratio * 1.1 + 0.5);
+            while (needArea > (double)m_TexWidth * (double)m_TexHeight && m_TexWidth < kGrowthLimit &&
+                   m_TexHeight < kGrowthLimit)
+                GrowDynamicTexture(hint);
+        }
+        if (!RebuildDynamicTexture())
+            return false;
+        rebuilt = true;
+    }
+    if (changed && UsesImagePath())
+        if (Texture2D* texture = GetTexture2D())
+            texture->Apply(false, false);
+    if (rebuilt)
+    {
+        ++g_RebuildNesting;
+        RefreshAllTextMeshes();
+        --g_RebuildNesting;
+        if (g_RebuildNesting == 0)
+            NotifyTextureRebuilt();
+    }
+    return true;
+}
+} // namespace TextRenderingPrivate

@@ -1,0 +1,77 @@
+#include "engine/text/TextRenderingModule.h"
+
+#include "engine/core/memory/LabeledNew.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/text/Font.h"
+
+namespace
+{
+class TextRenderingModule : public TextRendering::ITextRendering
+{
+public:
+    void DestroyAllTextMeshGenerators() override { TextRenderingPrivate::RefreshAllTextMeshes(); }
+    int32_t GetCharacterIndexAtWidth(TextRenderingPrivate::Font& font, const uint16_t* text, int32_t length,
+                                     int32_t size, int32_t style, float width) override
+    {
+        return font.GetCharacterIndexAtWidth(text, length, size, style, width);
+    }
+};
+
+TextRenderingModule* g_Module = nullptr;
+
+void NoGraphicsStepText() {}
+
+void DestroyGeneratedText()
+{
+    if (g_Module != nullptr)
+        g_Module->DestroyAllTextMeshGenerators();
+}
+
+// Device created: every dynamic font re-creates its texture and packs its glyphs again; device shut down:
+// generated text goes.
+void OnGfxDeviceEvent(int32_t event)
+{
+    if (event == 0)
+        TextRenderingPrivate::RebuildAllDynamicFontTextures();
+    else if (event == 1)
+        DestroyGeneratedText();
+}
+} // namespace
+
+void GarbageCollectTextMeshGenerators() {}
+
+void InitializeTextRenderingModule()
+{
+    if (g_Module != nullptr)
+        return;
+    g_Module = LabeledNew<TextRenderingModule>(kMemFont);
+    SetTextRenderingModule(g_Module);
+    SetPlayerLoopHook(kTextRenderingPlayerLoopSlot, &GarbageCollectTextMeshGenerators);
+    GlobalCallbacks& callbacks = GetGlobalCallbacks();
+    if (!callbacks.afterSceneObjectsUnloaded.IsRegistered(&DestroyGeneratedText))
+        callbacks.afterSceneObjectsUnloaded.Register(&DestroyGeneratedText);
+    if (!callbacks.gfxDeviceEvent.IsRegistered(&OnGfxDeviceEvent))
+        callbacks.gfxDeviceEvent.Register(&OnGfxDeviceEvent);
+}
+
+void CleanupTextRenderingModule()
+{
+    if (g_Module == nullptr)
+        return;
+    LabeledDelete(g_Module, kMemFont);
+    g_Module = nullptr;
+    SetTextRenderingModule(nullptr);
+    TextRenderingPrivate::RefreshAllTextMeshes();
+}
+
+void RegisterTextRenderingModule()
+{
+    EngineInitCallbacks& callbacks = GetEngineInitCallbacks();
+    if (callbacks.initialize.IsRegistered(&InitializeTextRenderingModule))
+        return;
+    callbacks.initialize.Register(&InitializeTextRenderingModule);
+    callbacks.initializeGraphics.Register(&NoGraphicsStepText);
+    callbacks.cleanup.Register(&CleanupTextRenderingModule);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The text rendering module: the one interface through which subsystems without text components (the
+// immediate-mode GUI) reach text rendering, and the module's hooks into the frame, scene loads and the
+// graphics device. Laid-out text meshes and their generator cache come with the text layout; until then
+// the module measures with the fonts themselves and has no generated text to forget.
+#include <cstdint>
+
+namespace TextRenderingPrivate
+{
+class Font;
+}
+
+namespace TextRendering
+{
+class ITextRendering
+{
+public:
+    virtual ~ITextRendering() = default;
+    // Forgets every generated text.
+    virtual void DestroyAllTextMeshGenerators() = 0;
+    // The index of the first character that no longer fits in the width (Font::GetCharacterIndexAtWidth).
+    virtual int32_t GetCharacterIndexAtWidth(TextRenderingPrivate::Font& font, const uint16_t* text,
+                                             int32_t length, int32_t size, int32_t style, float width) = 0;
+};
+} // namespace TextRendering
+
+// The player loop slot of the text hook: right after the release of stale temporary render textures.
+constexpr int32_t kTextRenderingPlayerLoopSlot = 48;
+
+// Adds the module's start-up and clean-up to the engine's initialisation arrays (a module registrar).
+void RegisterTextRenderingModule();
+void InitializeTextRenderingModule();
+void CleanupTextRenderingModule();
+// The per-frame text hook: drops cached generated text that went unused (none is cached yet).
+void GarbageCollectTextMeshGenerators();

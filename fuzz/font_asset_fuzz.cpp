@@ -1,0 +1,104 @@
+// Reads arbitrary bytes as a font record. The first byte picks the reader: streamed, byte-swapped
+// streamed, or by the current record's type tree (plain or swapped); the rest is the record. The font is
+// then loaded (faces from whatever font data it carries, the glyph texture rebuilt) and asked for a few
+// glyphs, so every field a damaged record leaves behind is used once.
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/core/threads/Thread.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/NamedObject.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/TransferFlags.h"
+#include "engine/serialize/TypeTreeWriter.h"
+#include "engine/shaders/Material.h"
+#include "engine/text/Font.h"
+#include "engine/textures/TextureClasses.h"
+#include "fuzz/QuietLog.h"
+
+using namespace TextRenderingPrivate;
+
+namespace
+{
+constexpr size_t kMaxInput = 1024 * 1024;
+TypeTree* g_tree = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    CurrentThread::SetAsMainThread();
+    MemoryManager::AttachThread(0x100000);
+    GetStaticCallbackList().RunCreate();
+    RegisterObjectModelClassCallbacks();
+    RegisterNamedObjectClassCallbacks();
+    RegisterTextureClassCallbacks();
+    RegisterShadersClassCallbacks();
+    RegisterFontClass();
+    Object::InitializeAllClasses();
+    Object::CallClassInitializers();
+    CreateMessageRegistry();
+    Object::CallClassPostInitializers();
+    BuildMessageTables();
+    RegisterDefaultSafeBinaryConversions();
+    fuzz::QuietEngineLog();
+    Font* font = CreateObjectOfClass<Font>();
+    g_tree = new TypeTree();
+    GenerateTypeTree(*font, "Font", *g_tree);
+    DestroyObject(font);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > kMaxInput)
+        return 0;
+    const uint8_t mode = data[0];
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(data + 1, data + size);
+    Font* font = CreateObjectOfClass<Font>();
+    MemoryCacheReader cache(bytes);
+    switch (mode & 3)
+    {
+    case 0:
+    {
+        StreamedBinaryReader reader(0, kMemDefault);
+        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+        font->TransferStreamRead(reader);
+        reader.GetCachedReader().EndReading();
+        break;
+    }
+    case 1:
+    {
+        StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
+        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+        font->TransferStreamReadSwapped(reader);
+        reader.GetCachedReader().EndReading();
+        break;
+    }
+    default:
+    {
+        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : 0, kMemDefault, g_tree->Root(), 0,
+                                static_cast<int32_t>(bytes.size()), &cache);
+        font->TransferSafeRead(reader);
+        reader.EndReading();
+        break;
+    }
+    }
+    font->AfterLoad(3);
+    const uint16_t text[] = {'A', 'g', ' ', 0x2014, 0x4f60};
+    font->PrepareGlyphs(text, 5, 0, 0, nullptr, 1.0f);
+    FontRect glyph, uv;
+    bool flipped = false;
+    for (uint16_t c : text)
+    {
+        font->GetGlyphRects(c, 0, 0, glyph, uv, flipped, 1.0f);
+        font->GetGlyphAdvance(c, 0, 0, 1.0f);
+    }
+    DestroyObject(font);
+    return 0;
+}
