@@ -1,6 +1,7 @@
 // The fake cloud's test-device routes: registration, removal and the remote device log.
 #include "tools/testserver/ServiceState.h"
 
+#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -27,15 +28,33 @@ std::string appRelative(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(slash + 1);
 }
 
-// A light shape check: a JSON object that names each of the members (the SDK's writer emits compact
-// text); the tests read the bodies in full.
-bool looksLikeObjectWith(const std::string& body, std::initializer_list<const char*> members)
+// The test-device body: exactly the four string members.
+bool isDeviceBody(const std::string& body)
 {
-    if (body.size() < 2 || body.front() != '{' || body.back() != '}')
+    const nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || j.size() != 4)
         return false;
-    for (const char* member : members)
-        if (body.find(std::string("\"") + member + "\":") == std::string::npos)
+    for (const char* name : {"name", "os", "osVersion", "type"})
+        if (!j.contains(name) || !j[name].is_string())
             return false;
+    return true;
+}
+
+// The device-log body: {"logs": [...]} of entries with the string members level, message and tag and the
+// number time.
+bool isLogsBody(const std::string& body)
+{
+    const nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || j.size() != 1 || !j.contains("logs") || !j["logs"].is_array())
+        return false;
+    for (const nlohmann::json& entry : j["logs"])
+    {
+        if (!entry.is_object() || entry.size() != 4 || !entry.contains("time") || !entry["time"].is_number())
+            return false;
+        for (const char* name : {"level", "message", "tag"})
+            if (!entry.contains(name) || !entry[name].is_string())
+                return false;
+    }
     return true;
 }
 
@@ -138,13 +157,13 @@ bool TestServer::handleCloudPost(const Request& req, Response& res)
     if (relative == "test_devices")
     {
         route = CloudRoute::RegisterDevice;
-        shapeOk = looksLikeObjectWith(req.body, {"name", "os", "osVersion", "type"});
+        shapeOk = isDeviceBody(req.body);
     }
     else if (relative.rfind("test_devices/", 0) == 0 && hasSuffix(relative, "/logs") &&
              relative.size() > std::string("test_devices//logs").size())
     {
         route = CloudRoute::DeviceLogs;
-        shapeOk = looksLikeObjectWith(req.body, {"logs"}) && req.body.find("\"logs\":[") != std::string::npos;
+        shapeOk = isLogsBody(req.body);
     }
     else
         return false;

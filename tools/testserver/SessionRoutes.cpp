@@ -1,0 +1,540 @@
+// The fake cloud's session routes (register, login, refresh), its applications and issued tokens, and the
+// verifiers of the env signature and of the two environment texts. Written with OpenSSL and nlohmann-json
+// only, independently of the SDK's own code, so a fault on one side is not mirrored on the other.
+#include "tools/testserver/ServiceState.h"
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+namespace testserver
+{
+
+using nlohmann::json;
+
+std::string digestHex(const std::string& text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < size; ++i)
+    {
+        out += digits[digest[i] >> 4];
+        out += digits[digest[i] & 15];
+    }
+    return out;
+}
+
+namespace
+{
+
+std::string base64UrlUnpadded(const unsigned char* data, size_t length)
+{
+    std::string out(4 * ((length + 2) / 3) + 1, '\0');
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, int(length));
+    out.resize(size_t(written));
+    for (char& c : out)
+        c = c == '+' ? '-' : c == '/' ? '_' : c;
+    while (!out.empty() && out.back() == '=')
+        out.pop_back();
+    return out;
+}
+
+std::string randomHex(size_t bytes)
+{
+    std::string raw(bytes, '\0');
+    RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), int(bytes));
+    return digestHex(raw).substr(0, bytes * 2);
+}
+
+// The member names, sorted, must be exactly these (nlohmann keeps objects sorted).
+bool hasExactlyMembers(const json& object, std::initializer_list<const char*> names)
+{
+    if (!object.is_object() || object.size() != names.size())
+        return false;
+    for (const char* name : names)
+        if (!object.contains(name))
+            return false;
+    return true;
+}
+
+bool isNonEmptyString(const json& object, const char* name)
+{
+    auto it = object.find(name);
+    return it != object.end() && it->is_string() && !it->get<std::string>().empty();
+}
+
+// The text must be the compact form in key order, which is what nlohmann writes for a parsed value.
+std::string parseCompact(const std::string& text, json& out)
+{
+    out = json::parse(text, nullptr, false);
+    if (out.is_discarded())
+        return "not JSON";
+    if (!out.is_object())
+        return "not an object";
+    if (out.dump() != text)
+        return "not compact JSON in key order";
+    return {};
+}
+
+// "app/<app>/sessions/<name>" -> app and name; false for other paths.
+bool splitSessionPath(const std::string& path, std::string& app, std::string& name)
+{
+    static const std::string prefix = "/session/1/apps/";
+    if (path.rfind(prefix, 0) != 0)
+        return false;
+    const size_t slash = path.find('/', prefix.size());
+    if (slash == std::string::npos)
+        return false;
+    app = path.substr(prefix.size(), slash - prefix.size());
+    const std::string rest = path.substr(slash + 1);
+    if (rest.rfind("sessions/", 0) != 0)
+        return false;
+    name = rest.substr(9);
+    return name == "register" || name == "login" || name == "refresh";
+}
+
+void answerJson(Response& res, int status, const std::string& error)
+{
+    res.status = status;
+    res.contentType = "application/json";
+    res.body = json{{"error", error}}.dump();
+}
+
+const char* networkIdKey(const std::string& type)
+{
+    if (type == "facebook")
+        return "facebookNetworkId";
+    if (type == "gamecenter")
+        return "gameCenterNetworkId";
+    if (type == "dummy")
+        return "dummyNetworkId";
+    if (type == "tazelaccount")
+        return "tazelAccountNetworkId";
+    if (type == "google")
+        return "googleNetworkId";
+    return nullptr;
+}
+
+} // namespace
+
+bool TestServer::decodeBase64Url(const std::string& text, std::string& out)
+{
+    std::string standard = text;
+    for (char& c : standard)
+    {
+        if (c == '-')
+            c = '+';
+        else if (c == '_')
+            c = '/';
+        else if (c == '+' || c == '/')
+            return false;
+    }
+    while (standard.size() % 4 != 0)
+        standard += '=';
+    out.assign(standard.size() / 4 * 3 + 1, '\0');
+    const int written = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        reinterpret_cast<const unsigned char*>(standard.data()),
+                                        int(standard.size()));
+    if (written < 0)
+        return false;
+    size_t size = size_t(written);
+    for (size_t i = standard.size(); i > 0 && standard[i - 1] == '='; --i)
+        --size; // EVP_DecodeBlock counts the padding as zero bytes
+    out.resize(size);
+    return true;
+}
+
+std::string TestServer::checkSignature(const std::string& env, const std::string& signature,
+                                       const std::string& clientSecret)
+{
+    std::string key = clientSecret;
+    if (key.size() < 32)
+        key.append(32 - key.size(), hxn::protocol::kKeyFiller);
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(env.data()),
+         env.size(), mac, &size);
+    OPENSSL_cleanse(key.data(), key.size());
+    return base64UrlUnpadded(mac, size) == signature ? std::string() : std::string("signature");
+}
+
+std::string TestServer::checkEnvironment(const std::string& envJson, const std::string& appId)
+{
+    json env;
+    if (std::string fault = parseCompact(envJson, env); !fault.empty())
+        return "env: " + fault;
+    if (!hasExactlyMembers(env, {"app", "device"}))
+        return "env: members are not app and device";
+    const json& app = env["app"];
+    if (!hasExactlyMembers(app, {"appId", "buildId", "definition", "distributionChannel", "installationId",
+                                 "plimbSdkVersion", "version"}))
+        return "env: app members";
+    for (const auto& [name, value] : app.items())
+        if (!value.is_string())
+            return "env: app " + name + " is not a string";
+    if (app["appId"] != appId)
+        return "env: appId is not the route's";
+    if (app["plimbSdkVersion"] != "3.5.2.0")
+        return "env: plimbSdkVersion";
+    if (!isNonEmptyString(app, "installationId"))
+        return "env: installationId empty";
+    const json& device = env["device"];
+    if (!hasExactlyMembers(device, {"deviceType", "id", "os", "osVersion", "utcOffset"}))
+        return "env: device members";
+    for (const char* name : {"deviceType", "id", "os", "osVersion"})
+        if (!device[name].is_string())
+            return std::string("env: device ") + name + " is not a string";
+    if (device["os"] != "iOS")
+        return "env: os";
+    if (!device["utcOffset"].is_number_integer())
+        return "env: utcOffset is not an integer";
+    return {};
+}
+
+std::string TestServer::checkAppEnvironment(const std::string& appEnvJson)
+{
+    json env;
+    if (std::string fault = parseCompact(appEnvJson, env); !fault.empty())
+        return "app env: " + fault;
+    const bool withDefinition = env.contains("definition");
+    if (withDefinition ? !hasExactlyMembers(env, {"buildId", "clientVersion", "definition", "deviceType",
+                                                 "distChannel", "installationId", "locale", "os", "osVersion",
+                                                 "utcOffsetInSeconds"})
+                       : !hasExactlyMembers(env, {"buildId", "clientVersion", "deviceType", "distChannel",
+                                                 "installationId", "locale", "os", "osVersion",
+                                                 "utcOffsetInSeconds"}))
+        return "app env: members";
+    for (const auto& [name, value] : env.items())
+        if (!value.is_string())
+            return "app env: " + name + " is not a string";
+    if (withDefinition && env["definition"] == "")
+        return "app env: empty definition";
+    if (env["os"] != "iOS")
+        return "app env: os";
+    if (!isNonEmptyString(env, "locale"))
+        return "app env: empty locale";
+    const std::string offset = env["utcOffsetInSeconds"];
+    char* end = nullptr;
+    std::strtol(offset.c_str(), &end, 10);
+    if (offset.empty() || *end != '\0')
+        return "app env: utcOffsetInSeconds is not an integer";
+    return {};
+}
+
+std::string TestServer::sampleAppId()
+{
+    return "app1";
+}
+
+std::string TestServer::sampleAppSecret()
+{
+    const char* setting = std::getenv("TORVO_TESTSERVER_SECRET");
+    return setting && *setting ? setting : "secret";
+}
+
+void TestServer::addApp(std::string appId, std::string clientSecret)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->apps[std::move(appId)] = std::move(clientSecret);
+}
+
+void TestServer::setSessionAnswer(std::string deviceLogLevel, int accessTokenLifetimeSeconds)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->deviceLogLevel = std::move(deviceLogLevel);
+    m_services->accessTokenLifetime = accessTokenLifetimeSeconds;
+}
+
+void TestServer::revokeAccessTokens()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_services->mutex);
+        for (auto& [digest, token] : m_services->accessTokens)
+            token.revoked = true;
+    }
+    setAccessToken("");
+}
+
+void TestServer::addRefreshToken(const std::string& refreshToken, const std::string& playerId)
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    m_services->refreshTokens[digestHex(refreshToken)] = playerId;
+    if (!m_services->players.count(playerId))
+        m_services->players[playerId] =
+            json{{"customerId", 0}, {"data", {{"private", json::object()}, {"public", json::object()}}},
+                 {"id", playerId}}
+                .dump();
+}
+
+std::vector<std::string> TestServer::verifierFaults() const
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    return m_services->verifierFaults;
+}
+
+std::string TestServer::playerJson(const std::string& playerId) const
+{
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    auto it = m_services->players.find(playerId);
+    return it == m_services->players.end() ? std::string() : it->second;
+}
+
+bool TestServer::tokenAccepted(const std::string& token) const
+{
+    if (token.empty())
+        return false;
+    if (token == accessToken())
+        return true;
+    std::lock_guard<std::mutex> lock(m_services->mutex);
+    auto it = m_services->accessTokens.find(digestHex(token));
+    return it != m_services->accessTokens.end() && !it->second.revoked &&
+           std::chrono::steady_clock::now() < it->second.expires;
+}
+
+namespace
+{
+
+// Reads the login's network account: the network's id for the player link, or a fault (status, error).
+struct NetworkAccount
+{
+    std::string type;
+    std::string id;
+    std::string passwordDigest; // tazelaccount only
+};
+
+bool readNetwork(const json& network, NetworkAccount& account)
+{
+    if (!hasExactlyMembers(network, {"credentials", "type"}) || !network["type"].is_string() ||
+        !network["credentials"].is_string())
+        return false;
+    account.type = network["type"];
+    const std::string credentials = network["credentials"];
+    if (credentials.empty())
+        return false;
+    if (account.type == "dummy")
+    {
+        account.id = credentials;
+        return true;
+    }
+    if (account.type == "facebook")
+    {
+        account.id = "fb-" + digestHex(credentials).substr(0, 12);
+        return true;
+    }
+    const json token = json::parse(credentials, nullptr, false);
+    if (token.is_discarded() || !token.is_object())
+        return false;
+    if (account.type == "tazelaccount")
+    {
+        if (!hasExactlyMembers(token, {"email", "password"}) || !isNonEmptyString(token, "email") ||
+            !isNonEmptyString(token, "password"))
+            return false;
+        account.id = token["email"];
+        account.passwordDigest = digestHex(token["password"].get<std::string>());
+        return true;
+    }
+    if (account.type == "gamecenter")
+    {
+        if (!hasExactlyMembers(token, {"bundleId", "playerId", "publicKeyUrl", "salt", "signature", "timestamp"}))
+            return false;
+        for (const char* name : {"bundleId", "playerId", "publicKeyUrl", "salt", "signature"})
+            if (!isNonEmptyString(token, name))
+                return false;
+        if (!token["timestamp"].is_number_unsigned())
+            return false;
+        account.id = token["playerId"];
+        return true;
+    }
+    if (account.type == "google")
+    {
+        if (!isNonEmptyString(token, "applicationClientId"))
+            return false;
+        const bool byToken = hasExactlyMembers(token, {"accessToken", "applicationClientId"}) &&
+                             isNonEmptyString(token, "accessToken");
+        const bool byCode = hasExactlyMembers(token, {"applicationClientId", "clientSecret", "redirectUri",
+                                                      "serverAuthCode"}) &&
+                            isNonEmptyString(token, "serverAuthCode");
+        if (!byToken && !byCode)
+            return false;
+        account.id = "g-" + digestHex(credentials).substr(0, 12);
+        return true;
+    }
+    return false;
+}
+
+std::string newPlayer(TestServer::ServiceState& state)
+{
+    const std::string id = "player-" + std::to_string(++state.playerSerial);
+    state.players[id] = json{{"customerId", state.playerSerial},
+                             {"data", {{"private", json::object()}, {"public", json::object()}}},
+                             {"id", id}}
+                            .dump();
+    return id;
+}
+
+// A session response for the player; the refresh token is issued anew unless one is given.
+std::string sessionAnswer(TestServer::ServiceState& state, const std::string& playerId, std::string refreshToken)
+{
+    const std::string serial = std::to_string(++state.sessionSerial);
+    const std::string accessToken = "at-" + serial + "-" + randomHex(8);
+    if (refreshToken.empty())
+    {
+        refreshToken = "rt-" + serial + "-" + randomHex(16);
+        state.refreshTokens[digestHex(refreshToken)] = playerId;
+    }
+    TestServer::ServiceState::IssuedToken issued;
+    issued.playerId = playerId;
+    issued.expires = std::chrono::steady_clock::now() + std::chrono::seconds(state.accessTokenLifetime);
+    state.accessTokens[digestHex(accessToken)] = issued;
+    json answer{{"accessToken", accessToken},
+                {"accessTokenExpiresIn", state.accessTokenLifetime},
+                {"player", json::parse(state.players[playerId])},
+                {"refreshToken", refreshToken},
+                {"sessionId", state.sessionSerial}};
+    if (!state.deviceLogLevel.empty())
+        answer["deviceLogLevel"] = state.deviceLogLevel;
+    return answer.dump();
+}
+
+} // namespace
+
+bool TestServer::handleSessionPost(const Request& req, Response& res)
+{
+    std::string app;
+    std::string name;
+    if (!splitSessionPath(req.path, app, name))
+        return false;
+    const CloudRoute route = name == "register" ? CloudRoute::SessionRegister
+                             : name == "login"  ? CloudRoute::SessionLogin
+                                                : CloudRoute::SessionRefresh;
+    ServiceState& state = *m_services;
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.cloudRequests[route].push_back(req);
+    if (route == CloudRoute::SessionRefresh)
+    {
+        ++state.refreshCount;
+        res.stallBeforeHeadersMs = state.refreshStallMs;
+        if (!state.refreshSucceeds)
+        {
+            answerJson(res, 400, "invalid_grant");
+            return true;
+        }
+    }
+
+    const json body = json::parse(req.body, nullptr, false);
+    const bool shapeOk =
+        !body.is_discarded() &&
+        (route == CloudRoute::SessionRegister ? hasExactlyMembers(body, {"env", "signature"})
+         : route == CloudRoute::SessionLogin  ? hasExactlyMembers(body, {"env", "network", "signature"})
+                                              : hasExactlyMembers(body, {"env", "refreshToken", "signature"})) &&
+        body["env"].is_string() && body["signature"].is_string() &&
+        (route != CloudRoute::SessionRefresh || body["refreshToken"].is_string());
+    if (!shapeOk)
+    {
+        answerJson(res, 400, "malformed_body");
+        return true;
+    }
+    auto appIt = state.apps.find(app);
+    if (appIt == state.apps.end())
+    {
+        answerJson(res, 404, "unknown_app");
+        return true;
+    }
+    const std::string env = body["env"];
+    std::string fault = checkSignature(env, body["signature"], appIt->second);
+    int faultStatus = 401;
+    if (fault.empty())
+    {
+        std::string decoded;
+        fault = decodeBase64Url(env, decoded) ? checkEnvironment(decoded, app) : "env: not base64url";
+        faultStatus = 400;
+    }
+    if (!fault.empty())
+    {
+        state.verifierFaults.push_back(fault);
+        answerJson(res, faultStatus, fault == "signature" ? "invalid_signature" : "invalid_env");
+        return true;
+    }
+
+    // A scripted answer goes out as it stands.
+    auto& script = state.cloudScripts[route];
+    if (!script.empty())
+    {
+        CloudAnswer answer = std::move(script.front());
+        script.pop_front();
+        res.status = answer.status;
+        res.contentType = "application/json";
+        res.body = answer.body.empty() && answer.drop ? std::string(256, ' ') : answer.body;
+        res.stallBeforeHeadersMs = answer.stallMs;
+        if (answer.drop)
+            res.closeAfterBytes = res.body.size() / 2;
+        return true;
+    }
+
+    std::string playerId;
+    std::string refreshToken;
+    if (route == CloudRoute::SessionRegister)
+        playerId = newPlayer(state);
+    else if (route == CloudRoute::SessionLogin)
+    {
+        NetworkAccount account;
+        if (!readNetwork(body["network"], account))
+        {
+            answerJson(res, 400, "invalid_credentials");
+            return true;
+        }
+        const std::string link = account.type + "/" + account.id;
+        auto linked = state.networkLinks.find(link);
+        if (linked != state.networkLinks.end())
+        {
+            if (!account.passwordDigest.empty() && state.accountPasswords[account.id] != account.passwordDigest)
+            {
+                answerJson(res, 401, "wrong_password");
+                return true;
+            }
+            playerId = linked->second;
+        }
+        else
+        {
+            playerId = newPlayer(state);
+            state.networkLinks[link] = playerId;
+            if (!account.passwordDigest.empty())
+                state.accountPasswords[account.id] = account.passwordDigest;
+            json player = json::parse(state.players[playerId]);
+            player[networkIdKey(account.type)] = account.id;
+            state.players[playerId] = player.dump();
+        }
+    }
+    else
+    {
+        refreshToken = body["refreshToken"];
+        auto known = state.refreshTokens.find(digestHex(refreshToken));
+        if (known == state.refreshTokens.end())
+        {
+            answerJson(res, 401, "invalid_grant");
+            return true;
+        }
+        playerId = known->second;
+    }
+    res.contentType = "application/json";
+    res.body = sessionAnswer(state, playerId, refreshToken);
+    if (route == CloudRoute::SessionRefresh)
+    {
+        // A single accepted token set with setAccessToken follows the refresh.
+        const std::string issued = json::parse(res.body)["accessToken"];
+        lock.unlock();
+        if (!accessToken().empty())
+            setAccessToken(issued);
+    }
+    return true;
+}
+
+} // namespace testserver
