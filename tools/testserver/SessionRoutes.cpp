@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <map>
 #include <string>
 
 namespace testserver
@@ -406,10 +407,84 @@ std::string sessionAnswer(TestServer::ServiceState& state, const std::string& pl
 
 } // namespace
 
+namespace
+{
+
+// Takes the next scripted answer of the route into the response; false without one.
+bool takeScripted(TestServer::ServiceState& state, TestServer::CloudRoute route, Response& res)
+{
+    auto& script = state.cloudScripts[route];
+    if (script.empty())
+        return false;
+    TestServer::CloudAnswer answer = std::move(script.front());
+    script.pop_front();
+    res.status = answer.status;
+    res.contentType = "application/json";
+    res.body = answer.body.empty() && answer.drop ? std::string(256, ' ') : answer.body;
+    res.stallBeforeHeadersMs = answer.stallMs;
+    if (answer.drop)
+        res.closeAfterBytes = res.body.size() / 2;
+    return true;
+}
+
+void answerPlayersQuery(TestServer::ServiceState& state, const Request& req, Response& res)
+{
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.cloudRequests[TestServer::CloudRoute::PlayersQuery].push_back(req);
+    const json body = json::parse(req.body, nullptr, false);
+    static const std::map<std::string, std::string> kinds = {
+        {"ID", ""}, {"DUMMY_ID", "dummy"}, {"GAMECENTER_ID", "gamecenter"}, {"FACEBOOK_ID", "facebook"}};
+    if (body.is_discarded() || !hasExactlyMembers(body, {"type", "values"}) || !body["type"].is_string() ||
+        !kinds.count(body["type"].get<std::string>()) || !body["values"].is_array())
+    {
+        answerJson(res, 400, "malformed_body");
+        return;
+    }
+    for (const json& value : body["values"])
+        if (!value.is_string())
+        {
+            answerJson(res, 400, "malformed_body");
+            return;
+        }
+    if (takeScripted(state, TestServer::CloudRoute::PlayersQuery, res))
+        return;
+    const std::string network = kinds.at(body["type"].get<std::string>());
+    json players = json::object();
+    for (const json& value : body["values"])
+    {
+        const std::string asked = value;
+        std::string id = asked;
+        if (!network.empty())
+        {
+            auto link = state.networkLinks.find(network + "/" + asked);
+            id = link == state.networkLinks.end() ? std::string() : link->second;
+        }
+        auto player = state.players.find(id);
+        if (player == state.players.end())
+            continue;
+        json object = json::parse(player->second);
+        object["data"].erase("private");
+        players[asked] = object;
+    }
+    res.contentType = "application/json";
+    res.body = json{{"players", players}}.dump();
+}
+
+} // namespace
+
 bool TestServer::handleSessionPost(const Request& req, Response& res)
 {
     std::string app;
     std::string name;
+    static const std::string prefix = "/session/1/apps/";
+    if (req.path.rfind(prefix, 0) == 0 && req.path.size() > prefix.size() + 14 &&
+        req.path.compare(req.path.size() - 14, 14, "/players/query") == 0 &&
+        req.path.find('/', prefix.size()) == req.path.size() - 14)
+    {
+        requireAccessToken([this](const Request& r, Response& out) { answerPlayersQuery(*m_services, r, out); })(
+            req, res);
+        return true;
+    }
     if (!splitSessionPath(req.path, app, name))
         return false;
     const CloudRoute route = name == "register" ? CloudRoute::SessionRegister
@@ -465,19 +540,8 @@ bool TestServer::handleSessionPost(const Request& req, Response& res)
     }
 
     // A scripted answer goes out as it stands.
-    auto& script = state.cloudScripts[route];
-    if (!script.empty())
-    {
-        CloudAnswer answer = std::move(script.front());
-        script.pop_front();
-        res.status = answer.status;
-        res.contentType = "application/json";
-        res.body = answer.body.empty() && answer.drop ? std::string(256, ' ') : answer.body;
-        res.stallBeforeHeadersMs = answer.stallMs;
-        if (answer.drop)
-            res.closeAfterBytes = res.body.size() / 2;
+    if (takeScripted(state, route, res))
         return true;
-    }
 
     std::string playerId;
     std::string refreshToken;

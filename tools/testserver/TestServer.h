@@ -208,7 +208,8 @@ public:
         DeviceLogs,
         SessionRegister,
         SessionLogin,
-        SessionRefresh
+        SessionRefresh,
+        PlayersQuery
     };
     struct CloudAnswer
     {
@@ -230,6 +231,9 @@ public:
     //   POST /session/1/apps/<app>/sessions/register  {"env", "signature"}
     //   POST /session/1/apps/<app>/sessions/login     {"env", "network": {"type", "credentials"}, "signature"}
     //   POST /session/1/apps/<app>/sessions/refresh   {"env", "refreshToken", "signature"}
+    //   POST /session/1/apps/<app>/players/query     {"type", "values"}, guarded by the access token:
+    //        {"players": {<asked id>: player object without its private data}} for the ids it knows
+    //        ("ID" player ids, "DUMMY_ID", "GAMECENTER_ID", "FACEBOOK_ID" linked network ids)
     // A body that is not such a JSON object is answered 400, an unknown application 404, an "env" whose
     // signature or shape does not fit 401 or 400 (the fault is kept, see verifierFaults). Then the route
     // answers its next scripted answer or, without one, a session response {"accessToken",

@@ -94,6 +94,19 @@ std::string Player::getNetworkId(NetworkProvider provider) const
     return it == m_impl->networks.end() ? std::string() : it->second;
 }
 
+OtherPlayer::OtherPlayer(std::shared_ptr<const PlayerImpl> impl)
+    : m_impl(impl ? std::move(impl) : std::make_shared<PlayerImpl>())
+{
+}
+
+OtherPlayer::~OtherPlayer() = default;
+
+OtherPlayer makeOtherPlayer(const util::JSON& object)
+{
+    object.checkType(util::JSON::Type::Object);
+    return OtherPlayer(std::make_shared<PlayerImpl>(object, std::weak_ptr<IdentitySessionBase>()));
+}
+
 Player::ErrorCode Player::errorForStatus(int status)
 {
     switch (status)

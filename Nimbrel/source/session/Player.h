@@ -101,4 +101,34 @@ private:
     std::unique_ptr<PlayerImpl> m_impl;
 };
 
+// The public part of another player's data.
+class OtherPlayerData
+{
+public:
+    explicit OtherPlayerData(const PlayerData& data) : m_publicData(data.getPublicData()) {}
+    const std::map<std::string, std::string>& getPublicData() const { return m_publicData; }
+
+private:
+    std::map<std::string, std::string> m_publicData;
+};
+
+// Another player as a player search returns it: its id and the public part of its data.
+class OtherPlayer
+{
+public:
+    explicit OtherPlayer(std::shared_ptr<const PlayerImpl> impl);
+    virtual ~OtherPlayer();
+    OtherPlayer(const OtherPlayer&) = default;
+    OtherPlayer& operator=(const OtherPlayer&) = default;
+
+    const std::string& getPlayerId() const { return m_impl->id; }
+    OtherPlayerData getData() const { return OtherPlayerData(m_impl->data); }
+
+private:
+    std::shared_ptr<const PlayerImpl> m_impl;
+};
+
+// Reads a player object of a search answer (no session); throws the JSON reader's errors.
+OtherPlayer makeOtherPlayer(const util::JSON& object);
+
 } // namespace hxn

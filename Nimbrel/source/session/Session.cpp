@@ -1,7 +1,9 @@
 #include "Nimbrel/source/session/Session.h"
 #include "Nimbrel/source/session/SessionImpl.h"
 
+#include "Nimbrel/source/core/Body.h"
 #include "Nimbrel/source/core/Exception.h"
+#include "Nimbrel/source/core/ServiceRequest.h"
 #include "Nimbrel/source/core/Hmac.h"
 #include "Nimbrel/source/core/Localization.h"
 #include "Nimbrel/source/core/ProtocolSettings.h"
@@ -634,6 +636,68 @@ void SessionImpl::updateAccessToken(AccessTokenCallback success, ErrorCallback e
         });
 }
 
+void SessionImpl::findPlayers(Session::IdType type, const std::vector<std::string>& ids,
+                              Session::PlayersCallback success, ErrorCallback error)
+{
+    if (m_status.load() == Session::NotInitialized)
+    {
+        postError(error, Session::ErrorUnknown);
+        return;
+    }
+    static const char* const kTypes[] = {"ID", "FACEBOOK_ID", "GAMECENTER_ID", "DUMMY_ID"};
+    if (int32_t(type) < 0 || int32_t(type) > 3)
+    {
+        if (error)
+            error(Session::ErrorInvalidRequest);
+        return;
+    }
+    util::JSON::array_type values;
+    for (const std::string& id : ids)
+        values.emplace_back(id);
+    util::JSON body(util::JSON::Type::Object);
+    body["type"] = kTypes[type];
+    body["values"] = util::JSON(std::move(values));
+    ServiceRequest request("session", "1", "apps/" + m_parameters.appId + "/players/query", false);
+    request.setBody(JsonBody(body));
+    std::weak_ptr<SessionImpl> weak = weak_from_this();
+    sessionHttpPost(
+        weak_from_this(), request,
+        [weak, success, error](const net::HttpResponse&& response)
+        {
+            std::shared_ptr<SessionImpl> self = weak.lock();
+            if (!self)
+                return;
+            if (response.statusCode != 200)
+            {
+                self->postError(error, Session::errorForStatus(response.statusCode));
+                return;
+            }
+            if (!success)
+                return;
+            std::map<std::string, OtherPlayer> players;
+            try
+            {
+                const util::JSON answer = util::JSON::parse(response.body);
+                const util::JSON& found = answer["players"];
+                found.checkType(util::JSON::Type::Object);
+                for (const auto& [id, object] : found.getObject())
+                    players.emplace(id, makeOtherPlayer(object));
+            }
+            catch (const std::exception& e)
+            {
+                LANG_LOG("Session", lang::log::WARNING, "findPlayers: unreadable answer: %s", e.what());
+                self->postError(error, Session::ErrorUnknown);
+                return;
+            }
+            self->postEvent([success, players = std::move(players)] { success(players); });
+        },
+        [weak, error](const net::HttpError&&)
+        {
+            if (std::shared_ptr<SessionImpl> self = weak.lock())
+                self->postError(error, Session::ErrorUnknown);
+        });
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Session
 
@@ -735,6 +799,12 @@ std::shared_ptr<Player> Session::getCurrentPlayerShared()
 int64_t Session::getSessionId()
 {
     return m_impl->getSessionId();
+}
+
+void Session::findPlayers(IdType type, const std::vector<std::string>& ids, PlayersCallback success,
+                          ErrorCallback error)
+{
+    m_impl->findPlayers(type, ids, std::move(success), std::move(error));
 }
 
 int32_t Session::getInitializationStatus() const

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,14 @@ public:
     using ErrorCallback = std::function<void(ErrorCode)>;
     using AccessTokenCallback = std::function<void(const AccessToken&)>;
     using AttachedTokenCallback = std::function<std::string()>;
+    enum IdType : int32_t
+    {
+        ID = 0,
+        FACEBOOK_ID = 1,
+        GAMECENTER_ID = 2,
+        DUMMY_ID = 3
+    };
+    using PlayersCallback = std::function<void(const std::map<std::string, OtherPlayer>&)>;
 
     explicit Session(const IdentitySessionParameters& parameters);
     // A session already opened with tokens another component obtained: initialised, with a player that
@@ -77,6 +86,11 @@ public:
     Player* getCurrentPlayer();
     std::shared_ptr<Player> getCurrentPlayerShared();
     int64_t getSessionId();
+    // Looks players up by one kind of id over the authenticated "players/query" (renewed after a 401 like
+    // every service request). Before any initialisation: 7 on the game thread; an unknown type: 0 at once,
+    // on the calling thread.
+    void findPlayers(IdType type, const std::vector<std::string>& ids, PlayersCallback success,
+                     ErrorCallback error);
     int32_t getInitializationStatus() const;
 
     AccessToken getAccessToken() override;

@@ -49,6 +49,8 @@ public:
     void restore(const std::string& refreshToken, SuccessCallback success, ErrorCallback error);
     void attach(Session::AttachedTokenCallback callback, ErrorCallback error);
     void updateAccessToken(AccessTokenCallback success, ErrorCallback error);
+    void findPlayers(Session::IdType type, const std::vector<std::string>& ids, Session::PlayersCallback success,
+                     ErrorCallback error);
 
     // Reads a session answer into the state; throws the JSON reader's errors (nothing stored then).
     void parseSessionResponse(const std::string& text);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -315,6 +316,55 @@ TEST_F(SessionE2eTest, ARevokedTokenIsRenewedOnceAndTheServiceRequestResent)
     EXPECT_EQ(*refused, hxn::Session::ErrorInvalidRequest);
     EXPECT_TRUE(session->getAccessToken().isExpired());
     EXPECT_EQ(session->getAccessTokenString(), "");
+}
+
+TEST_F(SessionE2eTest, FindPlayersIsRenewedAfterRevocationWithoutAHang)
+{
+    auto other = newSession();
+    ASSERT_TRUE(login(*other, hxn::NetworkCredentials::createDummy("dummy-f")).succeeded);
+    const std::string otherId = other->getCurrentPlayer()->getPlayerId();
+
+    // Uninitialised: 7 on the game thread; an unknown type: 0 at once.
+    auto session = newSession();
+    std::optional<int> early;
+    session->findPlayers(hxn::Session::ID, {otherId}, {}, [&](hxn::Session::ErrorCode c) { early = int(c); });
+    EXPECT_FALSE(early.has_value());
+    ASSERT_TRUE(pumpUntil([&] { return early.has_value(); }));
+    EXPECT_EQ(*early, hxn::Session::ErrorUnknown);
+    ASSERT_TRUE(registerPlayer(*session).succeeded);
+    std::optional<int> unknownType;
+    session->findPlayers(hxn::Session::IdType(4), {}, {}, [&](hxn::Session::ErrorCode c) { unknownType = int(c); });
+    EXPECT_EQ(unknownType, std::optional<int>(hxn::Session::ErrorInvalidRequest));
+    EXPECT_TRUE(server().cloudRequests(Route::PlayersQuery).empty());
+
+    server().revokeAccessTokens();
+    const size_t refreshesBefore = server().cloudRequests(Route::SessionRefresh).size();
+    std::optional<std::map<std::string, hxn::OtherPlayer>> found;
+    session->findPlayers(
+        hxn::Session::DUMMY_ID, {"dummy-f", "nobody"},
+        [&](const std::map<std::string, hxn::OtherPlayer>& players) { found = players; },
+        [](hxn::Session::ErrorCode c) { ADD_FAILURE() << c; });
+    ASSERT_TRUE(pumpUntil([&] { return found.has_value(); }));
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->at("dummy-f").getPlayerId(), otherId);
+    EXPECT_EQ(server().cloudRequests(Route::SessionRefresh).size(), refreshesBefore + 1);
+    EXPECT_EQ(server().requests("/session/1/apps/app1/players/query").size(), 2u);
+    const util::JSON body = util::JSON::parse(server().cloudRequests(Route::PlayersQuery).back().body);
+    EXPECT_EQ(body.toString(false), R"({"type":"DUMMY_ID","values":["dummy-f","nobody"]})");
+
+    // Unreadable answers and other statuses.
+    for (const auto& [answer, code] :
+         {std::pair<testserver::TestServer::CloudAnswer, int>{{200, R"({"players":[]})", 0, false}, 7},
+          {{200, R"({"players":{"a":5}})", 0, false}, 7},
+          {{404, "{}", 0, false}, hxn::Session::ErrorNotFound}})
+    {
+        server().scriptCloudAnswers(Route::PlayersQuery, {answer});
+        std::optional<int> failed;
+        session->findPlayers(hxn::Session::ID, {}, [](const auto&) { ADD_FAILURE(); },
+                             [&](hxn::Session::ErrorCode c) { failed = int(c); });
+        ASSERT_TRUE(pumpUntil([&] { return failed.has_value(); }));
+        EXPECT_EQ(*failed, code) << answer.body;
+    }
 }
 
 TEST_F(SessionE2eTest, AnAttachedSessionTakesItsTokensFromTheCallback)
