@@ -174,6 +174,33 @@ bool TestServer::handleCloudPost(const Request& req, Response& res)
 
 void TestServer::installCloudRoutes()
 {
+    route("POST", "/push2/1/apps/*",
+          requireAccessToken(
+              [this](const Request& req, Response& res)
+              {
+                  static const std::string prefix = "/push2/1/apps/";
+                  const size_t slash = req.path.find('/', prefix.size());
+                  const std::string relative = slash == std::string::npos ? std::string() : req.path.substr(slash + 1);
+                  const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+                  if (relative == "devices/register")
+                      answerCloud(*m_services, CloudRoute::PushRegister, req, res,
+                                  body.is_object() && body.size() == 2 && body.contains("messageToken") &&
+                                      body["messageToken"].is_string() && body.contains("type") &&
+                                      body["type"] == "APNS");
+                  else if (relative == "devices/unregister")
+                      answerCloud(*m_services, CloudRoute::PushUnregister, req, res, req.body.empty());
+                  else if (relative.rfind("campaigns/", 0) == 0 && hasSuffix(relative, "/feedback") &&
+                           relative.size() > std::string("campaigns//feedback").size())
+                      answerCloud(*m_services, CloudRoute::PushFeedback, req, res,
+                                  body.is_object() && body.size() == 1 && body.contains("providerType") &&
+                                      body["providerType"] == "APNS");
+                  else
+                  {
+                      res.status = 404;
+                      res.body = "no such push route";
+                  }
+              }));
+
     route("DELETE", "/session/1/apps/*",
           requireAccessToken(
               [this](const Request& req, Response& res)

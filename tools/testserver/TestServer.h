@@ -199,6 +199,10 @@ public:
     //   DELETE /session/1/apps/<app>/test_devices/<name>
     //   POST   /session/1/apps/<app>/test_devices/<code>/logs body {"logs": [{"level","message","tag",
     //          "time"}...]}
+    // and the push service's routes, guarded the same way:
+    //   POST   /push2/1/apps/<app>/devices/register           body {"messageToken", "type": "APNS"}
+    //   POST   /push2/1/apps/<app>/devices/unregister         no body
+    //   POST   /push2/1/apps/<app>/campaigns/<id>/feedback    body {"providerType": "APNS"}
     // A body of the wrong shape is answered 400. Each route answers its next scripted answer, then 200
     // with "{}".
     enum class CloudRoute
@@ -209,7 +213,10 @@ public:
         SessionRegister,
         SessionLogin,
         SessionRefresh,
-        PlayersQuery
+        PlayersQuery,
+        PushRegister,
+        PushUnregister,
+        PushFeedback
     };
     struct CloudAnswer
     {
