@@ -201,8 +201,7 @@ void TestServer::installCloudRoutes()
                   }
               }));
 
-    route("DELETE", "/session/1/apps/*",
-          requireAccessToken(
+    Handler devices = requireAccessToken(
               [this](const Request& req, Response& res)
               {
                   const std::string relative = appRelative(req.path);
@@ -213,7 +212,13 @@ void TestServer::installCloudRoutes()
                       return;
                   }
                   answerCloud(*m_services, CloudRoute::UnregisterDevice, req, res, true);
-              }));
+              });
+    route("DELETE", "/session/1/apps/*",
+          [this, devices](const Request& req, Response& res)
+          {
+              if (!handlePlayerRoute(req, res))
+                  devices(req, res);
+          });
 }
 
 } // namespace testserver

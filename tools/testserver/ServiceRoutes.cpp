@@ -95,6 +95,15 @@ void TestServer::installServiceRoutes()
               res.body = "no such session route";
           });
 
+    route("PUT", "/session/1/apps/*",
+          [this](const Request& req, Response& res)
+          {
+              if (handlePlayerRoute(req, res))
+                  return;
+              res.status = 404;
+              res.body = "no such session route";
+          });
+
     route("GET", "/configuration/1.0/sessions/my",
           requireAccessToken(
               [state](const Request&, Response& res)

@@ -472,8 +472,119 @@ void answerPlayersQuery(TestServer::ServiceState& state, const Request& req, Res
 
 } // namespace
 
+bool TestServer::handlePlayerRoute(const Request& req, Response& res)
+{
+    static const std::string prefix = "/session/1/apps/";
+    if (req.path.rfind(prefix, 0) != 0)
+        return false;
+    const size_t appEnd = req.path.find('/', prefix.size());
+    if (appEnd == std::string::npos || req.path.compare(appEnd, 9, "/players/") != 0)
+        return false;
+    // The id is one segment of the path as sent; the decoded path may hold a "/" of an encoded id.
+    const std::string rest = req.path.substr(appEnd + 9);
+    std::string playerId = rest;
+    std::string tail;
+    const size_t networks = rest.rfind("/networks");
+    if (networks != std::string::npos && networks > 0)
+    {
+        playerId = rest.substr(0, networks);
+        tail = rest.substr(networks + 1);
+    }
+    CloudRoute route;
+    if (req.method == "PUT" && tail.empty())
+        route = CloudRoute::PlayerUpdate;
+    else if (req.method == "POST" && tail == "networks")
+        route = CloudRoute::PlayerAddNetwork;
+    else if (req.method == "DELETE" && tail.rfind("networks/", 0) == 0 && tail.size() > 9)
+        route = CloudRoute::PlayerRemoveNetwork;
+    else
+        return false;
+    requireAccessToken(
+        [this, route, playerId, tail](const Request& r, Response& out)
+        {
+            ServiceState& state = *m_services;
+            std::lock_guard<std::mutex> lock(state.mutex);
+            state.cloudRequests[route].push_back(r);
+            auto token = state.accessTokens.find(digestHex(r.header(kAccessTokenHeader)));
+            if (token != state.accessTokens.end() && token->second.playerId != playerId)
+            {
+                answerJson(out, 403, "not_your_player");
+                return;
+            }
+            const json body = json::parse(r.body, nullptr, false);
+            if (route == CloudRoute::PlayerUpdate)
+            {
+                const bool ok = body.is_object() && body.contains("data") && body["data"].is_object() &&
+                                body.size() <= 3 && (!body.contains("gender") || body["gender"].is_string()) &&
+                                (!body.contains("birthday") || body["birthday"].is_string());
+                if (!ok)
+                {
+                    answerJson(out, 400, "malformed_body");
+                    return;
+                }
+            }
+            NetworkAccount account;
+            if (route == CloudRoute::PlayerAddNetwork && (body.is_discarded() || !readNetwork(body, account)))
+            {
+                answerJson(out, 400, "malformed_body");
+                return;
+            }
+            if (takeScripted(state, route, out))
+                return;
+            auto player = state.players.find(playerId);
+            if (player == state.players.end())
+            {
+                answerJson(out, 404, "unknown_player");
+                return;
+            }
+            json object = json::parse(player->second);
+            out.contentType = "application/json";
+            out.body = "{}";
+            if (route == CloudRoute::PlayerUpdate)
+            {
+                for (const char* member : {"gender", "birthday"})
+                    if (body.contains(member))
+                        object[member] = body[member];
+                for (const char* side : {"public", "private"})
+                    object["data"][side] = body["data"].contains(side) && body["data"][side].is_object()
+                                               ? body["data"][side]
+                                               : json::object();
+            }
+            else if (route == CloudRoute::PlayerAddNetwork)
+            {
+                const std::string link = account.type + "/" + account.id;
+                if (state.networkLinks.count(link) && state.networkLinks[link] != playerId)
+                {
+                    answerJson(out, 409, "linked_elsewhere");
+                    return;
+                }
+                state.networkLinks[link] = playerId;
+                object[networkIdKey(account.type)] = account.id;
+                out.body = json{{"networkId", account.id}}.dump();
+            }
+            else
+            {
+                const char* key = networkIdKey(tail.substr(9));
+                if (!key)
+                {
+                    answerJson(out, 400, "unknown_network");
+                    return;
+                }
+                if (object.contains(key))
+                {
+                    state.networkLinks.erase(tail.substr(9) + "/" + object[key].get<std::string>());
+                    object.erase(key);
+                }
+            }
+            player->second = object.dump();
+        })(req, res);
+    return true;
+}
+
 bool TestServer::handleSessionPost(const Request& req, Response& res)
 {
+    if (handlePlayerRoute(req, res))
+        return true;
     std::string app;
     std::string name;
     static const std::string prefix = "/session/1/apps/";

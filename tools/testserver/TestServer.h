@@ -214,6 +214,9 @@ public:
         SessionLogin,
         SessionRefresh,
         PlayersQuery,
+        PlayerUpdate,
+        PlayerAddNetwork,
+        PlayerRemoveNetwork,
         PushRegister,
         PushUnregister,
         PushFeedback
@@ -241,6 +244,10 @@ public:
     //   POST /session/1/apps/<app>/players/query     {"type", "values"}, guarded by the access token:
     //        {"players": {<asked id>: player object without its private data}} for the ids it knows
     //        ("ID" player ids, "DUMMY_ID", "GAMECENTER_ID", "FACEBOOK_ID" linked network ids)
+    //   PUT    /session/1/apps/<app>/players/<id>                 {"birthday"?, "data", "gender"?}
+    //   POST   /session/1/apps/<app>/players/<id>/networks        {"credentials", "type"}: {"networkId"}
+    //   DELETE /session/1/apps/<app>/players/<id>/networks/<type> {}
+    //        guarded by the access token, which must be the player's own (else 403)
     // A body that is not such a JSON object is answered 400, an unknown application 404, an "env" whose
     // signature or shape does not fit 401 or 400 (the fault is kept, see verifierFaults). Then the route
     // answers its next scripted answer or, without one, a session response {"accessToken",
@@ -296,6 +303,8 @@ private:
     bool handleCloudPost(const Request& req, Response& res);
     // The session routes; false for other paths.
     bool handleSessionPost(const Request& req, Response& res);
+    // The player routes (PUT, POST and DELETE); false for other paths.
+    bool handlePlayerRoute(const Request& req, Response& res);
     // The legacy token or an issued, live one.
     bool tokenAccepted(const std::string& token) const;
     void installAnalyticsRoutes();

@@ -1,5 +1,12 @@
 #include "Nimbrel/source/session/Player.h"
 
+#include "Nimbrel/source/core/AsyncServiceBase.h"
+#include "Nimbrel/source/core/Body.h"
+#include "Nimbrel/source/core/Exception.h"
+#include "Nimbrel/source/core/IdentitySessionBase.h"
+#include "Nimbrel/source/core/ServiceRequest.h"
+#include "Nimbrel/source/core/Utils.h"
+#include "Vortel/modules/net/HttpTypes.h"
 #include "Vortel/modules/util/Json.h"
 
 namespace hxn
@@ -84,9 +91,202 @@ PlayerImpl::PlayerImpl(const util::JSON& object, std::weak_ptr<IdentitySessionBa
         migrated = number->first != 0 || number->second != 0.0;
 }
 
-Player::Player(std::unique_ptr<PlayerImpl> impl) : m_impl(impl ? std::move(impl) : std::make_unique<PlayerImpl>()) {}
+namespace
+{
 
-Player::~Player() = default;
+class PlayerService : public core::AsyncServiceBase
+{
+public:
+    PlayerService() : AsyncServiceBase(false) {}
+    ~PlayerService() override { stopThread(); }
+};
+
+util::JSON mapOrNull(const std::map<std::string, std::string>& map)
+{
+    return map.empty() ? util::JSON() : util::JSON(map);
+}
+
+} // namespace
+
+Player::Player(std::unique_ptr<PlayerImpl> impl)
+    : m_impl(impl ? std::move(impl) : std::make_unique<PlayerImpl>()), m_service(std::make_unique<PlayerService>())
+{
+}
+
+Player::~Player()
+{
+    // First the thread and the queued callables, which reach into this player.
+    m_service.reset();
+}
+
+void Player::callErrorCallback(ErrorCallback*, ErrorCode) {}
+void Player::callSuccessCallback(SuccessCallback*) {}
+
+void Player::setData(const PlayerData& data, SuccessCallback onSuccess, ErrorCallback onError)
+{
+    std::shared_ptr<IdentitySessionBase> session = m_impl->session.lock();
+    if (!session)
+    {
+        if (onError)
+            onError(ErrorUnknown);
+        return;
+    }
+    util::JSON body(util::JSON::Type::Object);
+    if (data.getGender() == PlayerData::MALE)
+        body["gender"] = "male";
+    else if (data.getGender() == PlayerData::FEMALE)
+        body["gender"] = "female";
+    if (!data.getBirthday().empty())
+        body["birthday"] = data.getBirthday();
+    util::JSON maps(util::JSON::Type::Object);
+    maps["public"] = mapOrNull(data.getPublicData());
+    maps["private"] = mapOrNull(data.getPrivateData());
+    body["data"] = std::move(maps);
+    ServiceRequest request("session", "1", "players/" + Utils::urlEncode(m_impl->id), true);
+    request.setBody(JsonBody(body));
+    core::AsyncServiceBase* service = m_service.get();
+    m_service->sessionHttpPut(
+        session, request,
+        [this, service, data, onSuccess, onError](const net::HttpResponse&& response)
+        {
+            if (response.statusCode == 200)
+                service->postEvent(
+                    [this, data, onSuccess]
+                    {
+                        m_impl->data = data;
+                        if (onSuccess)
+                            onSuccess();
+                    });
+            else if (onError)
+                service->postEvent([onError, code = errorForStatus(response.statusCode)] { onError(code); });
+        },
+        [service, onError](const net::HttpError&&)
+        {
+            if (onError)
+                service->postEvent([onError] { onError(ErrorUnknown); });
+        });
+}
+
+void Player::addNetwork(const NetworkCredentials& credentials, SuccessCallback onSuccess, ErrorCallback onError)
+{
+    std::shared_ptr<IdentitySessionBase> session = m_impl->session.lock();
+    if (!session)
+    {
+        if (onError)
+            onError(ErrorUnknown);
+        return;
+    }
+    const std::string name = credentials.getProviderName();
+    if (name.empty())
+        throw Exception("Invalid network");
+    util::JSON body(util::JSON::Type::Object);
+    body["type"] = name;
+    body["credentials"] = credentials.getToken();
+    ServiceRequest request("session", "1", "players/" + Utils::urlEncode(m_impl->id) + "/networks", true);
+    request.setBody(JsonBody(body));
+    core::AsyncServiceBase* service = m_service.get();
+    const NetworkProvider provider = credentials.getProvider();
+    m_service->sessionHttpPost(
+        session, request,
+        [this, service, provider, onSuccess, onError](const net::HttpResponse&& response)
+        {
+            if (response.statusCode != 200)
+            {
+                if (onError)
+                    service->postEvent([onError, code = errorForStatus(response.statusCode)] { onError(code); });
+                return;
+            }
+            // Read here; the entry changes on the game thread with the callback.
+            bool readable = false;
+            bool withId = false;
+            std::string networkId;
+            try
+            {
+                const util::JSON answer = util::JSON::parse(response.body);
+                readable = true;
+                if (answer.type() == util::JSON::Type::Object)
+                    if (const util::JSON* id = answer.tryGetString("networkId"))
+                    {
+                        networkId = id->getString();
+                        withId = true;
+                    }
+            }
+            catch (const std::exception&)
+            {
+            }
+            service->postEvent(
+                [this, provider, readable, withId, networkId, onSuccess, onError]
+                {
+                    if (readable)
+                    {
+                        std::string& entry = m_impl->networks[provider];
+                        if (withId)
+                            entry = networkId;
+                    }
+                    if (withId && onSuccess)
+                        onSuccess();
+                    else if (!withId && onError)
+                        onError(ErrorUnknown);
+                });
+        },
+        [service, onError](const net::HttpError&&)
+        {
+            if (onError)
+                service->postEvent([onError] { onError(ErrorUnknown); });
+        });
+}
+
+void Player::removeNetwork(NetworkProvider provider, SuccessCallback onSuccess, ErrorCallback onError)
+{
+    std::shared_ptr<IdentitySessionBase> session = m_impl->session.lock();
+    if (!session)
+    {
+        if (onError)
+            onError(ErrorUnknown);
+        return;
+    }
+    const std::string name = NetworkCredentials::getProviderName(provider);
+    if (name.empty())
+        throw Exception("Invalid network");
+    ServiceRequest request("session", "1",
+                           "players/" + Utils::urlEncode(m_impl->id) + "/networks/" + Utils::urlEncode(name), true);
+    core::AsyncServiceBase* service = m_service.get();
+    m_service->sessionHttpDel(
+        session, request,
+        [this, service, provider, onSuccess, onError](const net::HttpResponse&& response)
+        {
+            if (response.statusCode != 200)
+            {
+                if (onError)
+                    service->postEvent([onError, code = errorForStatus(response.statusCode)] { onError(code); });
+                return;
+            }
+            bool readable = false;
+            try
+            {
+                util::JSON::parse(response.body);
+                readable = true;
+            }
+            catch (const std::exception&)
+            {
+            }
+            service->postEvent(
+                [this, provider, readable, onSuccess, onError]
+                {
+                    if (readable)
+                        m_impl->networks.erase(provider);
+                    if (readable && onSuccess)
+                        onSuccess();
+                    else if (!readable && onError)
+                        onError(ErrorUnknown);
+                });
+        },
+        [service, onError](const net::HttpError&&)
+        {
+            if (onError)
+                service->postEvent([onError] { onError(ErrorUnknown); });
+        });
+}
 
 std::string Player::getNetworkId(NetworkProvider provider) const
 {

@@ -3,6 +3,7 @@
 // flag, linked network ids and the editable data with its public and private maps.
 #include "Nimbrel/source/session/NetworkCredentials.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -68,6 +69,11 @@ struct PlayerImpl
     std::weak_ptr<IdentitySessionBase> session;
 };
 
+namespace core
+{
+class AsyncServiceBase;
+}
+
 class Player
 {
 public:
@@ -81,8 +87,23 @@ public:
         ErrorUnknown = 5
     };
 
+    using SuccessCallback = std::function<void()>;
+    using ErrorCallback = std::function<void(ErrorCode)>;
+
     explicit Player(std::unique_ptr<PlayerImpl> impl);
     virtual ~Player();
+
+    // The three changes on the identity service. Without a live session: ErrorUnknown at once, on the
+    // calling thread. Otherwise the answer is read on the player's thread; the local copy changes with the
+    // callback on the game thread, and only after a 200. Empty callbacks are not called.
+    void setData(const PlayerData& data, SuccessCallback onSuccess, ErrorCallback onError);
+    // Throws hxn::Exception "Invalid network" for a provider without a wire name.
+    void addNetwork(const NetworkCredentials& credentials, SuccessCallback onSuccess, ErrorCallback onError);
+    void removeNetwork(NetworkProvider provider, SuccessCallback onSuccess, ErrorCallback onError);
+
+    // Binding hooks; the base versions do nothing.
+    virtual void callErrorCallback(ErrorCallback* callback, ErrorCode code);
+    virtual void callSuccessCallback(SuccessCallback* callback);
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
@@ -99,6 +120,7 @@ public:
 
 private:
     std::unique_ptr<PlayerImpl> m_impl;
+    std::unique_ptr<core::AsyncServiceBase> m_service; // its thread; callables for a gone player are dropped
 };
 
 // The public part of another player's data.

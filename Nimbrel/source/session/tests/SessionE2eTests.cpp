@@ -367,6 +367,97 @@ TEST_F(SessionE2eTest, FindPlayersIsRenewedAfterRevocationWithoutAHang)
     }
 }
 
+TEST_F(SessionE2eTest, PlayerChangesApplyLocallyOnlyAfterA200)
+{
+    auto session = newSession();
+    ASSERT_TRUE(registerPlayer(*session).succeeded);
+    std::shared_ptr<hxn::Player> player = session->getCurrentPlayerShared();
+    ASSERT_TRUE(player);
+    using E = hxn::Player::ErrorCode;
+    struct Result
+    {
+        bool succeeded = false;
+        std::optional<int> error;
+        bool done() const { return succeeded || error.has_value(); }
+    };
+    const auto runPlayer = [&](const std::function<void(hxn::Player::SuccessCallback, hxn::Player::ErrorCallback)>& op)
+    {
+        Result r;
+        op([&r] { r.succeeded = true; }, [&r](E code) { r.error = int(code); });
+        EXPECT_FALSE(r.done());
+        EXPECT_TRUE(pumpUntil([&] { return r.done(); }));
+        return r;
+    };
+
+    // The fake cloud's own answers: data stored, a network linked and unlinked.
+    hxn::PlayerData data;
+    data.setGender(hxn::PlayerData::FEMALE);
+    ASSERT_TRUE(data.setPublicData({{"k", "v"}}));
+    ASSERT_TRUE(data.setPrivateData({{"p", std::string(150, 'x')}}));
+    EXPECT_TRUE(runPlayer([&](auto ok, auto fail) { player->setData(data, ok, fail); }).succeeded);
+    EXPECT_EQ(player->getData().getPrivateData().at("p").size(), 150u);
+    EXPECT_EQ(util::JSON::parse(server().cloudRequests(Route::PlayerUpdate).back().body).toString(false),
+              R"({"data":{"private":{"p":")" + std::string(150, 'x') + R"("},"public":{"k":"v"}},"gender":"female"})");
+    const auto dummy = hxn::NetworkCredentials::createDummy("linked-1");
+    EXPECT_TRUE(runPlayer([&](auto ok, auto fail) { player->addNetwork(dummy, ok, fail); }).succeeded);
+    EXPECT_EQ(player->getNetworkId(hxn::NetworkProvider::DUMMY), "linked-1");
+    EXPECT_NE(server().playerJson(player->getPlayerId()).find("\"dummyNetworkId\":\"linked-1\""), std::string::npos);
+    EXPECT_TRUE(
+        runPlayer([&](auto ok, auto fail) { player->removeNetwork(hxn::NetworkProvider::DUMMY, ok, fail); }).succeeded);
+    EXPECT_EQ(player->getNetworkId(hxn::NetworkProvider::DUMMY), "");
+    EXPECT_EQ(server().cloudRequests(Route::PlayerRemoveNetwork).back().target,
+              "/session/1/apps/app1/players/" + player->getPlayerId() + "/networks/dummy");
+
+    // Scripted statuses: only 200 changes the local copy.
+    struct Case
+    {
+        testserver::TestServer::CloudAnswer answer;
+        int code;
+    };
+    const Case cases[] = {{{204, "", 0, false}, E::ErrorUnknown},   {{400, "{}", 0, false}, E::ErrorInvalidRequest},
+                          {{409, "{}", 0, false}, E::ErrorConflict}, {{460, "{}", 0, false}, E::ErrorRejected},
+                          {{500, "{}", 0, false}, E::ErrorUnknown},  {{200, "", 0, true}, E::ErrorUnknown}};
+    hxn::PlayerData other;
+    other.setBirthday("2000-01-01");
+    for (const Case& c : cases)
+    {
+        for (Route route : {Route::PlayerUpdate, Route::PlayerAddNetwork, Route::PlayerRemoveNetwork})
+            server().scriptCloudAnswers(route, {c.answer});
+        EXPECT_EQ(runPlayer([&](auto ok, auto fail) { player->setData(other, ok, fail); }).error, c.code)
+            << c.answer.status;
+        EXPECT_EQ(runPlayer([&](auto ok, auto fail) { player->addNetwork(dummy, ok, fail); }).error, c.code);
+        EXPECT_EQ(
+            runPlayer([&](auto ok, auto fail) { player->removeNetwork(hxn::NetworkProvider::GOOGLE, ok, fail); }).error,
+            c.code);
+        EXPECT_EQ(player->getData().getBirthday(), "");
+        EXPECT_TRUE(player->getNetworks().empty());
+    }
+    // A 401 is renewed and resent once; a second 401 reaches the caller.
+    server().scriptCloudAnswers(Route::PlayerUpdate, {{401, "{}", 0, false}, {401, "{}", 0, false}});
+    EXPECT_EQ(runPlayer([&](auto ok, auto fail) { player->setData(other, ok, fail); }).error,
+              std::optional<int>(E::ErrorUnauthorized));
+    // 200 bodies: {"networkId":"abc"} adds, {} removes, an empty body fails and keeps the entry.
+    server().scriptCloudAnswers(Route::PlayerAddNetwork, {{200, R"({"networkId":"abc"})", 0, false}});
+    EXPECT_TRUE(runPlayer([&](auto ok, auto fail) { player->addNetwork(dummy, ok, fail); }).succeeded);
+    EXPECT_EQ(player->getNetworkId(hxn::NetworkProvider::DUMMY), "abc");
+    server().scriptCloudAnswers(Route::PlayerRemoveNetwork, {{200, "", 0, false}});
+    EXPECT_EQ(
+        runPlayer([&](auto ok, auto fail) { player->removeNetwork(hxn::NetworkProvider::DUMMY, ok, fail); }).error,
+        std::optional<int>(E::ErrorUnknown));
+    EXPECT_EQ(player->getNetworkId(hxn::NetworkProvider::DUMMY), "abc");
+    server().scriptCloudAnswers(Route::PlayerRemoveNetwork, {{200, "{}", 0, false}});
+    EXPECT_TRUE(
+        runPlayer([&](auto ok, auto fail) { player->removeNetwork(hxn::NetworkProvider::DUMMY, ok, fail); }).succeeded);
+    EXPECT_TRUE(player->getNetworks().empty());
+
+    EXPECT_THROW(player->addNetwork(hxn::NetworkCredentials(hxn::NetworkProvider(7), "x"), {}, {}), hxn::Exception);
+    // The session gone: ErrorUnknown at once.
+    session.reset();
+    std::optional<int> gone;
+    player->setData(other, {}, [&](E code) { gone = int(code); });
+    EXPECT_EQ(gone, std::optional<int>(E::ErrorUnknown));
+}
+
 TEST_F(SessionE2eTest, AnAttachedSessionTakesItsTokensFromTheCallback)
 {
     auto session = newSession();
