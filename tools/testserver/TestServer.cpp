@@ -388,10 +388,8 @@ struct TestServer::Impl
     void configure(httplib::Server& server, bool secure)
     {
         server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-        // Far longer than the idle gaps of a test: with a time-out of about such a gap, a client reusing
-        // its idle connection just as the server closes it loses that request ("connection lost"). The
-        // clients close their idle connections at the end, so stop need not wait for the time-out.
-        server.set_keep_alive_timeout(30);
+        // A short keep-alive keeps stop quick: an idle connection holds a worker until it ends.
+        server.set_keep_alive_timeout(2);
         server.set_keep_alive_max_count(1000);
         server.set_read_timeout(5, 0);
         server.set_write_timeout(5, 0);

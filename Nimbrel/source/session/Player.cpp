@@ -307,6 +307,17 @@ OtherPlayer makeOtherPlayer(const util::JSON& object)
     return OtherPlayer(std::make_shared<PlayerImpl>(object, std::weak_ptr<IdentitySessionBase>()));
 }
 
+std::map<std::string, OtherPlayer> readPlayersAnswer(const std::string& body)
+{
+    const util::JSON answer = util::JSON::parse(body);
+    const util::JSON& found = answer["players"];
+    found.checkType(util::JSON::Type::Object);
+    std::map<std::string, OtherPlayer> players;
+    for (const auto& [id, object] : found.getObject())
+        players.emplace(id, makeOtherPlayer(object));
+    return players;
+}
+
 Player::ErrorCode Player::errorForStatus(int status)
 {
     switch (status)

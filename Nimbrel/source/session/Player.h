@@ -152,5 +152,7 @@ private:
 
 // Reads a player object of a search answer (no session); throws the JSON reader's errors.
 OtherPlayer makeOtherPlayer(const util::JSON& object);
+// Reads a search answer {"players": {<id>: player object}}; throws the JSON reader's errors.
+std::map<std::string, OtherPlayer> readPlayersAnswer(const std::string& body);
 
 } // namespace hxn

@@ -677,11 +677,7 @@ void SessionImpl::findPlayers(Session::IdType type, const std::vector<std::strin
             std::map<std::string, OtherPlayer> players;
             try
             {
-                const util::JSON answer = util::JSON::parse(response.body);
-                const util::JSON& found = answer["players"];
-                found.checkType(util::JSON::Type::Object);
-                for (const auto& [id, object] : found.getObject())
-                    players.emplace(id, makeOtherPlayer(object));
+                players = readPlayersAnswer(response.body);
             }
             catch (const std::exception& e)
             {
