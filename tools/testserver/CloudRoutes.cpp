@@ -1,6 +1,7 @@
 // The fake cloud's test-device routes: registration, removal and the remote device log.
 #include "tools/testserver/ServiceState.h"
 
+#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -27,15 +28,33 @@ std::string appRelative(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(slash + 1);
 }
 
-// A light shape check: a JSON object that names each of the members (the SDK's writer emits compact
-// text); the tests read the bodies in full.
-bool looksLikeObjectWith(const std::string& body, std::initializer_list<const char*> members)
+// The test-device body: exactly the four string members.
+bool isDeviceBody(const std::string& body)
 {
-    if (body.size() < 2 || body.front() != '{' || body.back() != '}')
+    const nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || j.size() != 4)
         return false;
-    for (const char* member : members)
-        if (body.find(std::string("\"") + member + "\":") == std::string::npos)
+    for (const char* name : {"name", "os", "osVersion", "type"})
+        if (!j.contains(name) || !j[name].is_string())
             return false;
+    return true;
+}
+
+// The device-log body: {"logs": [...]} of entries with the string members level, message and tag and the
+// number time.
+bool isLogsBody(const std::string& body)
+{
+    const nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+    if (j.is_discarded() || !j.is_object() || j.size() != 1 || !j.contains("logs") || !j["logs"].is_array())
+        return false;
+    for (const nlohmann::json& entry : j["logs"])
+    {
+        if (!entry.is_object() || entry.size() != 4 || !entry.contains("time") || !entry["time"].is_number())
+            return false;
+        for (const char* name : {"level", "message", "tag"})
+            if (!entry.contains(name) || !entry[name].is_string())
+                return false;
+    }
     return true;
 }
 
@@ -138,13 +157,13 @@ bool TestServer::handleCloudPost(const Request& req, Response& res)
     if (relative == "test_devices")
     {
         route = CloudRoute::RegisterDevice;
-        shapeOk = looksLikeObjectWith(req.body, {"name", "os", "osVersion", "type"});
+        shapeOk = isDeviceBody(req.body);
     }
     else if (relative.rfind("test_devices/", 0) == 0 && hasSuffix(relative, "/logs") &&
              relative.size() > std::string("test_devices//logs").size())
     {
         route = CloudRoute::DeviceLogs;
-        shapeOk = looksLikeObjectWith(req.body, {"logs"}) && req.body.find("\"logs\":[") != std::string::npos;
+        shapeOk = isLogsBody(req.body);
     }
     else
         return false;
@@ -155,8 +174,34 @@ bool TestServer::handleCloudPost(const Request& req, Response& res)
 
 void TestServer::installCloudRoutes()
 {
-    route("DELETE", "/session/1/apps/*",
+    route("POST", "/push2/1/apps/*",
           requireAccessToken(
+              [this](const Request& req, Response& res)
+              {
+                  static const std::string prefix = "/push2/1/apps/";
+                  const size_t slash = req.path.find('/', prefix.size());
+                  const std::string relative = slash == std::string::npos ? std::string() : req.path.substr(slash + 1);
+                  const nlohmann::json body = nlohmann::json::parse(req.body, nullptr, false);
+                  if (relative == "devices/register")
+                      answerCloud(*m_services, CloudRoute::PushRegister, req, res,
+                                  body.is_object() && body.size() == 2 && body.contains("messageToken") &&
+                                      body["messageToken"].is_string() && body.contains("type") &&
+                                      body["type"] == "APNS");
+                  else if (relative == "devices/unregister")
+                      answerCloud(*m_services, CloudRoute::PushUnregister, req, res, req.body.empty());
+                  else if (relative.rfind("campaigns/", 0) == 0 && hasSuffix(relative, "/feedback") &&
+                           relative.size() > std::string("campaigns//feedback").size())
+                      answerCloud(*m_services, CloudRoute::PushFeedback, req, res,
+                                  body.is_object() && body.size() == 1 && body.contains("providerType") &&
+                                      body["providerType"] == "APNS");
+                  else
+                  {
+                      res.status = 404;
+                      res.body = "no such push route";
+                  }
+              }));
+
+    Handler devices = requireAccessToken(
               [this](const Request& req, Response& res)
               {
                   const std::string relative = appRelative(req.path);
@@ -167,7 +212,13 @@ void TestServer::installCloudRoutes()
                       return;
                   }
                   answerCloud(*m_services, CloudRoute::UnregisterDevice, req, res, true);
-              }));
+              });
+    route("DELETE", "/session/1/apps/*",
+          [this, devices](const Request& req, Response& res)
+          {
+              if (!handlePlayerRoute(req, res))
+                  devices(req, res);
+          });
 }
 
 } // namespace testserver

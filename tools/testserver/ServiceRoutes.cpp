@@ -52,6 +52,8 @@ void TestServer::installServiceRoutes()
     ServiceState* state = m_services.get();
     installAnalyticsRoutes();
     installCloudRoutes();
+    state->apps[sampleAppId()] = sampleAppSecret();
+    addRefreshToken("refresh-0", "player-0");
 
     route("GET", "/session/1/apps/*",
           requireAccessToken(
@@ -85,37 +87,21 @@ void TestServer::installServiceRoutes()
               }));
 
     route("POST", "/session/1/apps/*",
-          [this, state](const Request& req, Response& res)
+          [this](const Request& req, Response& res)
           {
-              if (handleCloudPost(req, res))
+              if (handleCloudPost(req, res) || handleSessionPost(req, res))
                   return;
-              if (!endsWith(req.path, "/sessions/refresh"))
-              {
-                  res.status = 404;
-                  res.body = "no such session route";
+              res.status = 404;
+              res.body = "no such session route";
+          });
+
+    route("PUT", "/session/1/apps/*",
+          [this](const Request& req, Response& res)
+          {
+              if (handlePlayerRoute(req, res))
                   return;
-              }
-              int stallMs = 0;
-              {
-                  std::lock_guard<std::mutex> lock(state->mutex);
-                  ++state->refreshCount;
-                  stallMs = state->refreshStallMs;
-              }
-              res.stallBeforeHeadersMs = stallMs;
-              std::lock_guard<std::mutex> lock(state->mutex);
-              if (!state->refreshSucceeds || req.body.find("refreshToken") == std::string::npos)
-              {
-                  res.status = 400;
-                  res.contentType = "application/json";
-                  res.body = "{\"error\":\"invalid_grant\"}";
-                  return;
-              }
-              const std::string serial = std::to_string(++state->tokenSerial);
-              const std::string token = "refreshed-token-" + serial;
-              setAccessToken(token);
-              res.contentType = "application/json";
-              res.body = "{\"accessToken\":\"" + token + "\",\"refreshToken\":\"refresh-" + serial +
-                         "\",\"expiresIn\":3600}";
+              res.status = 404;
+              res.body = "no such session route";
           });
 
     route("GET", "/configuration/1.0/sessions/my",
@@ -196,8 +182,13 @@ void TestServer::resetServiceRoutes()
         d.analyticsUploads.clear();
         d.cloudScripts.clear();
         d.cloudRequests.clear();
+        d.deviceLogLevel.clear();
+        d.accessTokenLifetime = 3600;
+        d.verifierFaults.clear();
     }
     setAccessToken("");
+    // The refresh token the service-road tests' sessions start with.
+    addRefreshToken("refresh-0", "player-0");
 }
 
 } // namespace testserver

@@ -4,6 +4,7 @@
 
 #include "Nimbrel/source/core/ProtocolSettings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -31,6 +32,28 @@ struct TestServer::ServiceState
     std::vector<AnalyticsUpload> analyticsUploads;
     std::map<CloudRoute, std::deque<CloudAnswer>> cloudScripts;
     std::map<CloudRoute, std::vector<Request>> cloudRequests;
+
+    // The fake cloud's session state. Tokens and passwords are keyed by their SHA-256 digest (hex).
+    struct IssuedToken
+    {
+        std::string playerId;
+        std::chrono::steady_clock::time_point expires;
+        bool revoked = false;
+    };
+    std::map<std::string, std::string> apps;             // id -> client secret
+    std::map<std::string, IssuedToken> accessTokens;      // digest -> token
+    std::map<std::string, std::string> refreshTokens;     // digest -> player id
+    std::map<std::string, std::string> players;           // id -> player object (JSON text)
+    std::map<std::string, std::string> networkLinks;      // "<type>/<network id>" -> player id
+    std::map<std::string, std::string> accountPasswords;  // email -> digest of the password
+    std::string deviceLogLevel;
+    int accessTokenLifetime = 3600;
+    uint64_t playerSerial = 0;
+    uint64_t sessionSerial = 0;
+    std::vector<std::string> verifierFaults;
 };
+
+// SHA-256 of a text as lower-case hex (SessionRoutes.cpp).
+std::string digestHex(const std::string& text);
 
 } // namespace testserver

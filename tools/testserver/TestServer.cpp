@@ -276,6 +276,9 @@ struct TestServer::Impl
         for (const auto& [name, value] : in.headers)
             req.headers.push_back({name, value});
         req.body = in.body;
+        if (in.has_header("Tazel-App-Env") &&
+            !TestServer::decodeBase64Url(in.get_header_value("Tazel-App-Env"), req.appEnv))
+            req.appEnv.clear();
         req.secure = secure;
         req.remotePort = in.remote_port;
         {
@@ -653,13 +656,28 @@ Handler TestServer::requireAccessToken(Handler inner)
 {
     return [this, inner = std::move(inner)](const Request& req, Response& res)
     {
-        const std::string token = accessToken();
-        if (token.empty() || !req.hasHeader(kAccessTokenHeader) || req.header(kAccessTokenHeader) != token)
+        if (!req.hasHeader(kAccessTokenHeader) || !tokenAccepted(req.header(kAccessTokenHeader)))
         {
             res.status = 401;
             res.contentType = "application/json";
             res.body = "{\"error\":\"invalid_token\"}";
             return;
+        }
+        if (req.hasHeader("Tazel-App-Env"))
+        {
+            const std::string fault = req.appEnv.empty() ? std::string("app env: not base64url")
+                                                         : checkAppEnvironment(req.appEnv);
+            if (!fault.empty())
+            {
+                {
+                    std::lock_guard<std::mutex> lock(m_services->mutex);
+                    m_services->verifierFaults.push_back(fault);
+                }
+                res.status = 400;
+                res.contentType = "application/json";
+                res.body = "{\"error\":\"invalid_app_env\"}";
+                return;
+            }
         }
         inner(req, res);
     };

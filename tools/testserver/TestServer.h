@@ -38,6 +38,9 @@ struct Request
     std::string version;
     std::vector<Header> headers;
     std::string body;
+    // The "Tazel-App-Env" header decoded from base64url (JSON text), empty without one or when it is not
+    // base64url.
+    std::string appEnv;
     bool secure = false; // arrived on the HTTPS port
     int remotePort = 0;  // the client's port: two requests with the same port shared a connection
 
@@ -138,8 +141,8 @@ public:
     // The service routes (ServiceRoutes.cpp):
     //   GET  /session/1/apps/<app>/time: {"time": seconds, "signature": URL-safe Base64 of
     //        HMAC-SHA256(key, decimal time) without '='}, guarded by the access token;
-    //   POST /session/1/apps/<app>/sessions/refresh: a new access token (also made the accepted one),
-    //        answered as {"accessToken", "refreshToken", "expiresIn"};
+    //   POST /session/1/apps/<app>/sessions/refresh: see the session routes below; a new access token
+    //        issued there also becomes the single accepted token when one is set;
     //   GET  /configuration/1.0/sessions/my: the configured body, guarded by the access token.
     enum class TimeAnswer
     {
@@ -156,7 +159,7 @@ public:
     void setTimeAnswer(TimeAnswer answer);
     // The refresh answer waits this long first (0 by default; releaseStalls ends it).
     void setRefreshStallMs(int ms);
-    // When false the refresh answers 400 and keeps the token.
+    // When false the refresh answers 400 and keeps the token (the request is counted and logged).
     void setRefreshSucceeds(bool succeeds);
     size_t refreshCount() const;
     void setConfigurationBody(std::string body, int status = 200);
@@ -196,13 +199,27 @@ public:
     //   DELETE /session/1/apps/<app>/test_devices/<name>
     //   POST   /session/1/apps/<app>/test_devices/<code>/logs body {"logs": [{"level","message","tag",
     //          "time"}...]}
+    // and the push service's routes, guarded the same way:
+    //   POST   /push2/1/apps/<app>/devices/register           body {"messageToken", "type": "APNS"}
+    //   POST   /push2/1/apps/<app>/devices/unregister         no body
+    //   POST   /push2/1/apps/<app>/campaigns/<id>/feedback    body {"providerType": "APNS"}
     // A body of the wrong shape is answered 400. Each route answers its next scripted answer, then 200
     // with "{}".
     enum class CloudRoute
     {
         RegisterDevice,
         UnregisterDevice,
-        DeviceLogs
+        DeviceLogs,
+        SessionRegister,
+        SessionLogin,
+        SessionRefresh,
+        PlayersQuery,
+        PlayerUpdate,
+        PlayerAddNetwork,
+        PlayerRemoveNetwork,
+        PushRegister,
+        PushUnregister,
+        PushFeedback
     };
     struct CloudAnswer
     {
@@ -220,6 +237,62 @@ public:
     // Requests of one route that reached its handler (after the token check), oldest first.
     std::vector<Request> cloudRequests(CloudRoute route) const;
 
+    // The fake cloud's session routes (SessionRoutes.cpp):
+    //   POST /session/1/apps/<app>/sessions/register  {"env", "signature"}
+    //   POST /session/1/apps/<app>/sessions/login     {"env", "network": {"type", "credentials"}, "signature"}
+    //   POST /session/1/apps/<app>/sessions/refresh   {"env", "refreshToken", "signature"}
+    //   POST /session/1/apps/<app>/players/query     {"type", "values"}, guarded by the access token:
+    //        {"players": {<asked id>: player object without its private data}} for the ids it knows
+    //        ("ID" player ids, "DUMMY_ID", "GAMECENTER_ID", "FACEBOOK_ID" linked network ids)
+    //   PUT    /session/1/apps/<app>/players/<id>                 {"birthday"?, "data", "gender"?}
+    //   POST   /session/1/apps/<app>/players/<id>/networks        {"credentials", "type"}: {"networkId"}
+    //   DELETE /session/1/apps/<app>/players/<id>/networks/<type> {}
+    //        guarded by the access token, which must be the player's own (else 403)
+    // A body that is not such a JSON object is answered 400, an unknown application 404, an "env" whose
+    // signature or shape does not fit 401 or 400 (the fault is kept, see verifierFaults). Then the route
+    // answers its next scripted answer or, without one, a session response {"accessToken",
+    // "accessTokenExpiresIn", "deviceLogLevel" (when set), "player", "refreshToken", "sessionId"}: register
+    // makes a new player, login finds or makes the player linked to the network account (checking the
+    // members of its credentials), refresh answers for the player of a refresh token it issued (401 for
+    // another or a revoked one). Every issued access token is accepted by the guarded routes until it
+    // expires or is revoked.
+    //
+    // Applications: id and client secret. The server starts with the sample application "app1" whose
+    // secret is the setting TORVO_TESTSERVER_SECRET (default "secret"); addApp adds or replaces one.
+    // Secrets, passwords and tokens are kept only as SHA-256 digests, except the application secrets the
+    // signatures are checked with.
+    void addApp(std::string appId, std::string clientSecret);
+    static std::string sampleAppId();
+    static std::string sampleAppSecret();
+    // The "deviceLogLevel" of the session answers (empty: the member is left out) and the lifetime of the
+    // access tokens they issue.
+    void setSessionAnswer(std::string deviceLogLevel, int accessTokenLifetimeSeconds);
+    // Every access token issued so far stops being accepted (the refresh tokens stay valid).
+    void revokeAccessTokens();
+    // A refresh token that refresh accepts from now on, for the given player (made when missing).
+    void addRefreshToken(const std::string& refreshToken, const std::string& playerId);
+    // Faults the verifiers found, oldest first ("signature", "env: ...", "app env: ...").
+    std::vector<std::string> verifierFaults() const;
+    // The player object the server keeps for an id; empty text when there is none.
+    std::string playerJson(const std::string& playerId) const;
+
+    // The verifiers, with OpenSSL and nlohmann-json only. Each gives the empty text when the input fits,
+    // else what is wrong.
+    // "signature": base64url of HMAC-SHA-256 (key: the secret, filled to 32 characters with the protocol's
+    // filler; message: the env text as sent), without "=".
+    static std::string checkSignature(const std::string& env, const std::string& signature,
+                                      const std::string& clientSecret);
+    // The decoded "env": compact JSON in key order; app {appId (the route's), buildId, definition,
+    // distributionChannel, installationId, plimbSdkVersion, version}, device {deviceType, id, os, osVersion,
+    // utcOffset (an integer)}, all other values strings.
+    static std::string checkEnvironment(const std::string& envJson, const std::string& appId);
+    // The decoded "Tazel-App-Env": compact JSON in key order of strings only: buildId, clientVersion,
+    // definition (only when not empty), deviceType, distChannel, installationId, locale, os, osVersion,
+    // utcOffsetInSeconds (an integer's text).
+    static std::string checkAppEnvironment(const std::string& appEnvJson);
+    // base64url with or without "=" padding; false for other text.
+    static bool decodeBase64Url(const std::string& text, std::string& out);
+
     struct Impl;
     struct ServiceState;
 
@@ -228,6 +301,12 @@ private:
     void installCloudRoutes();
     // The POST routes under /session/1/apps/ that belong to the fake cloud; false for others.
     bool handleCloudPost(const Request& req, Response& res);
+    // The session routes; false for other paths.
+    bool handleSessionPost(const Request& req, Response& res);
+    // The player routes (PUT, POST and DELETE); false for other paths.
+    bool handlePlayerRoute(const Request& req, Response& res);
+    // The legacy token or an issued, live one.
+    bool tokenAccepted(const std::string& token) const;
     void installAnalyticsRoutes();
     std::unique_ptr<Impl> m_impl;
     std::unique_ptr<ServiceState> m_services;

@@ -1,11 +1,13 @@
 // torvo_testserver: runs the local service test server until interrupted, for trying the SDK by hand.
 //   torvo_testserver [--token TOKEN] [--cloud]
 // Prints both base URLs, the CA file to trust and the routes, then serves until SIGINT or SIGTERM. With
-// --cloud it also prints the sample application the service routes answer for (id, client secret and the
-// accepted access token), ready to paste into the SDK's session parameters.
+// --cloud it also prints the parameters of the sample application the fake cloud answers for (its id and
+// the server URL); its client secret is the setting TORVO_TESTSERVER_SECRET and is never printed. Sessions
+// get their tokens from the register, login and refresh routes.
 #include "tools/testserver/TestServer.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -26,14 +28,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const char* const sampleAppId = "sample-app";
-    const char* const sampleSecret = "sample-client-secret";
     if (cloud)
-    {
-        if (server.accessToken().empty())
-            server.setAccessToken("sample-access-token");
-        server.setTimeKey(sampleSecret);
-    }
+        server.setTimeKey(testserver::TestServer::sampleAppSecret());
 
     // Block the stop signals before any thread starts, so only sigwait below receives them.
     sigset_t signals;
@@ -56,8 +52,9 @@ int main(int argc, char** argv)
     for (const std::string& route : server.routeList())
         std::printf("route %s\n", route.c_str());
     if (cloud)
-        std::printf("app   id %s\napp   clientSecret %s\napp   accessToken %s\napp   serverUrl %s\n", sampleAppId,
-                    sampleSecret, server.accessToken().c_str(), server.httpsUrl("").c_str());
+        std::printf("app   id %s\napp   serverUrl %s\napp   clientSecret from TORVO_TESTSERVER_SECRET%s\n",
+                    testserver::TestServer::sampleAppId().c_str(), server.httpsUrl("").c_str(),
+                    std::getenv("TORVO_TESTSERVER_SECRET") ? "" : " (unset: the default sample secret)");
     std::fflush(stdout);
 
     int received = 0;

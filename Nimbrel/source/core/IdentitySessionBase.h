@@ -25,6 +25,9 @@ public:
     virtual std::string getAccountId() = 0;
     virtual std::string getAccessTokenString() = 0;
     virtual const IdentitySessionParameters& getParameters() const = 0;
+    // The object that does the session's work: a public face that forwards answers its inner session, so
+    // the two compare as one session (the server logger binds to either).
+    virtual const IdentitySessionBase* sessionIdentity() const { return this; }
 
     // Application variables, from any thread.
     void setVariable(const std::string& key, const Variant& value);

@@ -117,7 +117,7 @@ void ServerLogger::detach(IdentitySessionBase* session)
 {
     std::lock_guard<std::recursive_mutex> lock(m_configMutex);
     const std::shared_ptr<IdentitySessionBase> stored = m_session.lock();
-    if (session == nullptr || !stored || stored.get() == session)
+    if (session == nullptr || !stored || stored->sessionIdentity() == session->sessionIdentity())
     {
         m_enabled.store(false, std::memory_order_release);
         m_session.reset();

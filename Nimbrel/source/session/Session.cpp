@@ -1,17 +1,27 @@
 #include "Nimbrel/source/session/Session.h"
+#include "Nimbrel/source/session/SessionImpl.h"
 
-#include "Nimbrel/source/core/ServerLogger.h"
-
+#include "Nimbrel/source/core/Body.h"
 #include "Nimbrel/source/core/Exception.h"
+#include "Nimbrel/source/core/ServiceRequest.h"
+#include "Nimbrel/source/core/Hmac.h"
+#include "Nimbrel/source/core/Localization.h"
+#include "Nimbrel/source/core/ProtocolSettings.h"
+#include "Nimbrel/source/core/ServerLogger.h"
+#include "Nimbrel/source/core/Utils.h"
+#include "Nimbrel/source/core/Variant.h"
 #include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/lang/Signal.h"
 #include "Vortel/modules/lang/Uptime.h"
 #include "Vortel/modules/net/AsyncHttpRequest.h"
 #include "Vortel/modules/net/HttpTaskQueue.h"
+#include "Vortel/modules/net/InstallationId.h"
+#include "Vortel/modules/pf/Device.h"
 #include "Vortel/modules/util/BaseN.h"
 #include "Vortel/modules/util/Json.h"
+#include "Vortel/modules/util/Registry.h"
 
-#include <ctime>
+#include <algorithm>
 
 namespace hxn
 {
@@ -19,47 +29,234 @@ namespace hxn
 namespace
 {
 
-int64_t expiryFromNow(int64_t expiresInSeconds)
+constexpr const char* kRegistryGroup = "IdentitySession";
+constexpr const char* kRegistryToken = "CurrentPlayerRefreshToken";
+
+std::string base64Url(const std::string& text)
 {
-    return expiresInSeconds > 0 ? lang::uptimeMillis() + expiresInSeconds * 1000 : 0;
+    return util::BaseN<3, 4>::encode(text);
+}
+
+// A 32-bit signed lifetime in seconds, as the answers carry it.
+int64_t readLifetime(const util::JSON& answer)
+{
+    const util::JSON& member = answer["accessTokenExpiresIn"];
+    member.checkType(util::JSON::Type::Number);
+    const int64_t value = member.getNumber().first;
+    return std::clamp<int64_t>(value, INT32_MIN, INT32_MAX);
+}
+
+std::string storedRefreshToken()
+{
+    util::RegistryAccessor access;
+    util::JSON& root = access.registry();
+    if (root.type() != util::JSON::Type::Object)
+        root = util::JSON(util::JSON::Type::Object);
+    util::JSON& group = root[kRegistryGroup];
+    if (group.type() != util::JSON::Type::Object)
+        group = util::JSON(util::JSON::Type::Object);
+    util::JSON& token = group[kRegistryToken];
+    if (token.type() != util::JSON::Type::String)
+        token = util::JSON("");
+    return token.getString();
+}
+
+void storeRefreshToken(const std::string& value)
+{
+    util::RegistryAccessor access;
+    util::JSON& root = access.registry();
+    if (root.type() != util::JSON::Type::Object)
+        root = util::JSON(util::JSON::Type::Object);
+    util::JSON& group = root[kRegistryGroup];
+    if (group.type() != util::JSON::Type::Object)
+        group = util::JSON(util::JSON::Type::Object);
+    group[kRegistryToken] = util::JSON(value);
 }
 
 } // namespace
 
-Session::Session(IdentitySessionParameters parameters, std::string accessToken, std::string refreshToken,
-                 int64_t expiresInSeconds)
-    : m_parameters(std::move(parameters)), m_token(std::move(accessToken), expiryFromNow(expiresInSeconds)),
-      m_refreshToken(std::move(refreshToken)), m_refreshQueue(std::make_unique<net::HttpTaskQueue>())
+// ---------------------------------------------------------------------------------------------------------
+// SessionImpl
+
+struct SessionImpl::Flight
 {
+    lang::Signal done;
+    std::vector<std::pair<AccessTokenCallback, ErrorCallback>> waiters;
+};
+
+SessionImpl::SessionImpl(const IdentitySessionParameters& parameters)
+    : core::AsyncServiceBase(false), m_parameters(parameters),
+      m_placeholderPlayer(std::make_shared<Player>(std::make_unique<PlayerImpl>())),
+      m_refreshQueue(std::make_unique<net::HttpTaskQueue>())
+{
+    pf::DeviceInfo device;
     util::JSON environment(util::JSON::Type::Object);
-    environment["appId"] = m_parameters.appId;
+    environment["deviceType"] = device.getDeviceModel();
     environment["clientVersion"] = m_parameters.clientVersion;
-    environment["locale"] = m_parameters.locale;
-    environment["distributionChannel"] = m_parameters.distributionChannel;
+    environment["os"] = "iOS";
+    environment["osVersion"] = device.getOSVersion();
+    environment["distChannel"] = m_parameters.distributionChannel;
+    environment["locale"] = m_parameters.locale.empty() ? getLocalizationLanguage() : m_parameters.locale;
+    environment["utcOffsetInSeconds"] = Utils::getUtcOffsetString();
     environment["buildId"] = m_parameters.buildId;
+    if (!m_parameters.definition.empty())
+        environment["definition"] = m_parameters.definition;
+    environment["installationId"] = net::getInstallationId();
     m_appEnvironment = environment.toString(false);
+    m_appEnvironmentEncoded = base64Url(m_appEnvironment);
     m_refreshThread = std::thread([this] { m_refreshQueue->run(); });
     m_refreshThreadId = m_refreshThread.get_id();
 }
 
-Session::~Session()
+SessionImpl::~SessionImpl()
 {
     if (ServerLogger::hasInstance())
         ServerLogger::getInstance().detach(this);
+    stopThread();
     m_refreshQueue->stop();
     if (m_refreshThread.joinable())
         m_refreshThread.join();
     m_refreshQueue.reset();
+    std::fill(m_refreshToken.begin(), m_refreshToken.end(), '\0');
+    std::fill(m_accessToken.begin(), m_accessToken.end(), '\0');
 }
 
-void Session::applyDeviceLogLevel(const std::string& answerBody)
+std::vector<std::string> SessionImpl::getHttpHeaders()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    return {"Tazel-Access-Token: " + m_accessToken, "Tazel-App-Env: " + m_appEnvironmentEncoded};
+}
+
+std::string SessionImpl::getPlayerId()
+{
+    std::shared_ptr<Player> player = currentPlayer();
+    return player ? player->getPlayerId() : std::string();
+}
+
+std::string SessionImpl::getAccountId()
+{
+    return getPlayerId();
+}
+
+std::string SessionImpl::getAccessTokenString()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    return m_accessToken;
+}
+
+const IdentitySessionParameters& SessionImpl::getParameters() const
+{
+    return m_parameters;
+}
+
+AccessToken SessionImpl::getAccessToken()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    return AccessToken(m_accessToken, m_accessTokenExpiresAt);
+}
+
+std::string SessionImpl::getAppEnvironmentEncoded()
+{
+    return m_appEnvironmentEncoded;
+}
+
+std::shared_ptr<Player> SessionImpl::currentPlayer()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    return m_currentPlayer;
+}
+
+Player* SessionImpl::getCurrentPlayer()
+{
+    if (m_status.load() == Session::Initialized)
+        if (std::shared_ptr<Player> player = currentPlayer())
+            return player.get();
+    LANG_LOG("Session", lang::log::INFO,
+             "You cannot get player information until you have initialised the session. You can initialise a "
+             "session using: register/login/restore/attach methods.");
+    return m_placeholderPlayer.get();
+}
+
+std::string SessionImpl::getRefreshToken()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    return m_refreshToken;
+}
+
+void SessionImpl::setAccessToken(const std::string& token, int64_t lifetimeSeconds)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    m_accessToken = token;
+    m_accessTokenExpiresAt = lifetimeSeconds > 0 ? lang::uptimeMillis() + lifetimeSeconds * 1000 : 0;
+}
+
+void SessionImpl::setRefreshTokenLocked(const std::string& token)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    m_refreshToken = token;
+    storeRefreshToken(token);
+}
+
+void SessionImpl::openWithTokens(const std::string& accessToken, const std::string& refreshToken,
+                                 int64_t lifetimeSeconds)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    setAccessToken(accessToken, lifetimeSeconds);
+    m_refreshToken = refreshToken;
+    m_currentPlayer = std::make_shared<Player>(std::make_unique<PlayerImpl>());
+    m_status = Session::Initialized;
+}
+
+void SessionImpl::setPlayerId(const std::string& playerId)
+{
+    auto impl = std::make_unique<PlayerImpl>();
+    impl->id = playerId;
+    impl->session = weak_from_this();
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    m_currentPlayer = std::make_shared<Player>(std::move(impl));
+}
+
+void SessionImpl::setRefreshTimeout(int timeoutMs)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    m_refreshTimeout = timeoutMs > 0 ? timeoutMs : 20000;
+}
+
+int SessionImpl::getRefreshTimeout() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    return m_refreshTimeout;
+}
+
+void SessionImpl::postError(const ErrorCallback& error, ErrorCode code)
+{
+    if (error)
+        postEvent([error, code] { error(code); });
+}
+
+bool SessionImpl::setInitializationStatusToInProgress(const ErrorCallback& error)
+{
+    int32_t expected = Session::NotInitialized;
+    if (!m_status.compare_exchange_strong(expected, Session::InProgress))
+    {
+        LANG_LOG("Session", lang::log::INFO,
+                 "You cannot initialise again if previous initialise(register/login/restore/attach) succeeded or "
+                 "is in progress.");
+        postError(error, Session::ErrorAlreadyInitialized);
+        return false;
+    }
+    return true;
+}
+
+void SessionImpl::applyDeviceLogLevel(const std::string& body)
 {
     std::string level = "OFF";
     try
     {
-        const util::JSON answer = util::JSON::parse(answerBody);
-        if (const util::JSON* member = answer.tryGetString("deviceLogLevel"))
-            level = member->getString();
+        const util::JSON answer = util::JSON::parse(body);
+        if (answer.type() == util::JSON::Type::Object)
+            if (const util::JSON* member = answer.tryGetString("deviceLogLevel"))
+                level = member->getString();
     }
     catch (const std::exception&)
     {
@@ -67,141 +264,663 @@ void Session::applyDeviceLogLevel(const std::string& answerBody)
     ServerLogger::getInstance().setup(weak_from_this(), level);
 }
 
-std::vector<std::string> Session::getHttpHeaders()
+void SessionImpl::parseSessionResponse(const std::string& text)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return {"Tazel-Access-Token: " + m_token.getToken(), "Tazel-App-Env: " + getAppEnvironmentEncoded()};
+    const util::JSON answer = util::JSON::parse(text);
+    const std::string accessToken = answer["accessToken"].getString();
+    bool attached = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+        attached = bool(m_attachedTokenCallback);
+    }
+    const std::string refreshToken = attached ? std::string() : answer["refreshToken"].getString();
+    int64_t sessionId = 0;
+    if (const util::JSON* member = answer.tryGet("sessionId"))
+    {
+        member->checkType(util::JSON::Type::Number);
+        sessionId = std::max<int64_t>(member->getNumber().first, 0);
+    }
+    const util::JSON& playerObject = answer["player"];
+    playerObject.checkType(util::JSON::Type::Object);
+    const int64_t lifetime = readLifetime(answer);
+    auto player = std::make_shared<Player>(std::make_unique<PlayerImpl>(playerObject, weak_from_this()));
+
+    m_sessionId = sessionId;
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    m_currentPlayer = std::move(player);
+    setAccessToken(accessToken, lifetime);
+    setRefreshTokenLocked(refreshToken);
 }
 
-std::string Session::getPlayerId()
+bool SessionImpl::applySessionResponse(const std::string& text)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_playerId;
+    try
+    {
+        parseSessionResponse(text);
+        m_status = Session::Initialized;
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        LANG_LOG("Session", lang::log::WARNING, "Unreadable session response: %s", e.what());
+        m_status = Session::NotInitialized;
+        return false;
+    }
 }
 
-std::string Session::getAccountId()
+void SessionImpl::sendSessionRequest(const std::string& name, const std::string& networkJson,
+                                     SuccessCallback success, ErrorCallback error)
 {
-    return getPlayerId();
+    const std::string env = base64Url(Session::buildEnvironment(m_parameters));
+    util::JSON body(util::JSON::Type::Object);
+    body["env"] = env;
+    body["signature"] = Session::signEnvironment(m_parameters.clientSecret, Session::buildEnvironment(m_parameters));
+    if (!networkJson.empty())
+        body["network"] = util::JSON::parse(networkJson);
+    net::AsyncHttpRequest request = net::AsyncHttpRequest::post(
+        m_parameters.serverUrl + "/session/1/apps/" + m_parameters.appId + "/sessions/" + name, getRefreshTimeout());
+    request.addHeader("Content-type: application/json");
+    request.appendBody(body.toString(false));
+    std::weak_ptr<SessionImpl> weak = weak_from_this();
+    request.onComplete(
+        [weak, success, error](net::HttpResponse&& response)
+        {
+            std::shared_ptr<SessionImpl> self = weak.lock();
+            if (!self)
+                return;
+            self->applyDeviceLogLevel(response.body);
+            if (self->applySessionResponse(response.body))
+            {
+                if (success)
+                    self->postEvent([success] { success(); });
+            }
+            else
+                self->postError(error, response.statusCode == 200 ? Session::ErrorUnknown
+                                                                  : Session::errorForStatus(response.statusCode));
+        });
+    request.onFail(
+        [weak, error](net::HttpError&&)
+        {
+            if (std::shared_ptr<SessionImpl> self = weak.lock())
+            {
+                self->m_status = Session::NotInitialized;
+                self->postError(error, Session::ErrorUnknown);
+            }
+        });
+    request.execute(getHttpQueue());
 }
 
-std::string Session::getAccessTokenString()
+void SessionImpl::registerPlayer(SuccessCallback success, ErrorCallback error)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_token.getToken();
+    if (!setInitializationStatusToInProgress(error))
+        return;
+    sendSessionRequest("register", {}, std::move(success), std::move(error));
 }
 
-const IdentitySessionParameters& Session::getParameters() const
+void SessionImpl::login(const NetworkCredentials& credentials, SuccessCallback success, ErrorCallback error)
 {
-    return m_parameters;
+    const std::string type = credentials.getProviderName();
+    if (type.empty())
+        throw Exception("Invalid network");
+    if (!setInitializationStatusToInProgress(error))
+        return;
+    util::JSON network(util::JSON::Type::Object);
+    network["type"] = type;
+    network["credentials"] = credentials.getToken();
+    sendSessionRequest("login", network.toString(false), std::move(success), std::move(error));
 }
 
-AccessToken Session::getAccessToken()
+void SessionImpl::restore(const std::string& refreshToken, SuccessCallback success, ErrorCallback error)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_token;
+    if (!setInitializationStatusToInProgress(error))
+        return;
+    if (refreshToken.empty())
+    {
+        m_status = Session::NotInitialized;
+        postError(error, Session::ErrorUnknown);
+        return;
+    }
+    std::weak_ptr<SessionImpl> weak = weak_from_this();
+    refresh(
+        refreshToken,
+        [weak, success, error](const std::string& body)
+        {
+            std::shared_ptr<SessionImpl> self = weak.lock();
+            if (!self)
+                return;
+            if (self->applySessionResponse(body))
+            {
+                if (success)
+                    self->postEvent([success] { success(); });
+            }
+            else
+                self->postError(error, Session::ErrorInvalidRequest);
+        },
+        [weak, error](ErrorCode code)
+        {
+            if (std::shared_ptr<SessionImpl> self = weak.lock())
+            {
+                self->m_status = Session::NotInitialized;
+                self->postError(error, code);
+            }
+        });
 }
 
-std::string Session::getAppEnvironmentEncoded()
+void SessionImpl::attach(Session::AttachedTokenCallback callback, ErrorCallback error)
 {
-    return util::BaseN<3, 4>::encode(m_appEnvironment);
+    if (!setInitializationStatusToInProgress(error))
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+        m_attachedTokenCallback = callback;
+        m_refreshToken.clear();
+    }
+    std::weak_ptr<SessionImpl> weak = weak_from_this();
+    postEvent(
+        [weak, callback, error]
+        {
+            std::shared_ptr<SessionImpl> self = weak.lock();
+            if (!self)
+                return;
+            if (!self->applySessionResponse(callback()) && error)
+                error(Session::ErrorInvalidRequest);
+        });
 }
 
-void Session::setPlayerId(const std::string& playerId)
+void SessionImpl::refresh(const std::string& refreshToken, std::function<void(const std::string&)> success,
+                          std::function<void(ErrorCode)> error)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_playerId = playerId;
+    const std::string environment = Session::buildEnvironment(m_parameters);
+    util::JSON body(util::JSON::Type::Object);
+    body["env"] = base64Url(environment);
+    body["refreshToken"] = refreshToken;
+    body["signature"] = Session::signEnvironment(m_parameters.clientSecret, environment);
+    net::AsyncHttpRequest request = net::AsyncHttpRequest::post(
+        m_parameters.serverUrl + "/session/1/apps/" + m_parameters.appId + "/sessions/refresh", getRefreshTimeout());
+    request.addHeader("Content-type: application/json");
+    request.appendBody(body.toString(false));
+    std::weak_ptr<SessionImpl> weak = weak_from_this();
+    request.onComplete(
+        [weak, success, error](net::HttpResponse&& response)
+        {
+            std::shared_ptr<SessionImpl> self = weak.lock();
+            if (!self)
+                return;
+            self->applyDeviceLogLevel(response.body);
+            if (response.statusCode == 200)
+                success(response.body);
+            else
+                error(Session::errorForStatus(response.statusCode));
+        });
+    request.onFail([error](net::HttpError&&) { error(Session::ErrorUnknown); });
+    request.execute(*m_refreshQueue);
 }
 
-void Session::setAccessToken(const std::string& token, int64_t expiresInSeconds)
+std::shared_ptr<SessionImpl::Flight> SessionImpl::startRenewalLocked(AccessTokenCallback success,
+                                                                     ErrorCallback error)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_token = AccessToken(token, expiryFromNow(expiresInSeconds));
+    std::lock_guard<std::recursive_mutex> refreshLock(m_refreshMutex);
+    if (m_flight)
+    {
+        m_flight->waiters.emplace_back(std::move(success), std::move(error));
+        return m_flight;
+    }
+    auto flight = std::make_shared<Flight>();
+    flight->waiters.emplace_back(std::move(success), std::move(error));
+    m_flight = flight;
+    setAccessToken("", 0);
+    std::weak_ptr<SessionImpl> weak = weak_from_this();
+    // Ends the flight: the waiters are taken under the locks and called after.
+    auto finish = [weak, flight](bool ok)
+    {
+        std::shared_ptr<SessionImpl> self = weak.lock();
+        std::vector<std::pair<AccessTokenCallback, ErrorCallback>> waiters;
+        AccessToken token;
+        if (self)
+        {
+            std::lock_guard<std::recursive_mutex> lock(self->m_stateMutex);
+            std::lock_guard<std::recursive_mutex> refreshLock(self->m_refreshMutex);
+            waiters.swap(flight->waiters);
+            if (self->m_flight == flight)
+                self->m_flight.reset();
+            if (!ok)
+                self->m_accessTokenExpiresAt = 0;
+            token = self->getAccessToken();
+        }
+        flight->done.set();
+        return std::make_pair(std::move(waiters), token);
+    };
+    refresh(
+        m_refreshToken,
+        [weak, finish](const std::string& body)
+        {
+            bool ok = false;
+            if (std::shared_ptr<SessionImpl> self = weak.lock())
+            {
+                try
+                {
+                    const util::JSON answer = util::JSON::parse(body);
+                    const std::string token = answer["accessToken"].getString();
+                    self->setAccessToken(token, readLifetime(answer));
+                    ok = true;
+                }
+                catch (const std::exception& e)
+                {
+                    LANG_LOG("Session", lang::log::WARNING, "updateAccessToken() error: %d (%s)",
+                             int(Session::ErrorUnknown), e.what());
+                }
+            }
+            auto [waiters, token] = finish(ok);
+            for (auto& [onSuccess, onError] : waiters)
+            {
+                if (ok && onSuccess)
+                    onSuccess(token);
+                else if (!ok && onError)
+                    onError(Session::ErrorUnknown);
+            }
+        },
+        [finish](ErrorCode code)
+        {
+            LANG_LOG("Session", lang::log::WARNING, "updateAccessToken() error: %d", int(code));
+            auto [waiters, token] = finish(false);
+            for (auto& [onSuccess, onError] : waiters)
+                if (onError)
+                    onError(code);
+        });
+    return flight;
 }
 
-std::string Session::getRefreshToken()
+void SessionImpl::updateAccessToken()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_refreshToken;
-}
-
-void Session::setRefreshTimeout(int timeoutMs)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    m_refreshTimeout = timeoutMs > 0 ? timeoutMs : 20000;
-}
-
-int Session::getRefreshTimeout() const
-{
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    return m_refreshTimeout;
-}
-
-void Session::updateAccessToken()
-{
-    auto done = std::make_shared<lang::Signal>();
+    std::shared_ptr<Flight> flight;
     int timeout = 0;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
         if (m_refreshToken.empty())
         {
-            LANG_LOG("Session", lang::log::INFO, "updateAccessToken() error: %d (refreshToken is empty)", -1);
+            if (m_attachedTokenCallback)
+            {
+                const std::string text = m_attachedTokenCallback();
+                try
+                {
+                    const util::JSON answer = util::JSON::parse(text);
+                    setAccessToken(answer["accessToken"].getString(), readLifetime(answer));
+                }
+                catch (const std::exception&)
+                {
+                    m_accessTokenExpiresAt = 0;
+                }
+                return;
+            }
+            LANG_LOG("Session", lang::log::INFO, "updateAccessToken() error: %d (refreshToken is empty)",
+                     int(Session::ErrorUnknown));
+            m_accessTokenExpiresAt = 0;
             return;
         }
         if (std::this_thread::get_id() == m_refreshThreadId)
         {
-            // Only refresh completions run here; a renewal started from one could never be delivered.
+            // Only refresh answers run here; a renewal waited for here could never be delivered.
             LANG_LOG("Session", lang::log::WARNING, "updateAccessToken() called on the refresh thread");
             return;
         }
         timeout = m_refreshTimeout;
-        util::JSON body(util::JSON::Type::Object);
-        body["refreshToken"] = m_refreshToken;
-        net::AsyncHttpRequest request = net::AsyncHttpRequest::post(
-            m_parameters.serverUrl + "/session/1/apps/" + m_parameters.appId + "/sessions/refresh", timeout);
-        request.addHeader("Content-type: application/json");
-        request.addHeader("Tazel-App-Env: " + getAppEnvironmentEncoded());
-        request.appendBody(body.toString(false));
-        request.onComplete(
-            [this, done](net::HttpResponse&& response)
-            {
-                applyDeviceLogLevel(response.body);
-                if (response.statusCode == 200)
-                {
-                    try
-                    {
-                        const IdentityAuth auth = parseAccessResponse(response.body);
-                        const int64_t left =
-                            auth.getExpiresAt() > 0 ? auth.getExpiresAt() - int64_t(std::time(nullptr)) : 0;
-                        std::lock_guard<std::recursive_mutex> lock(m_mutex);
-                        m_token = AccessToken(auth.getAccessToken(), expiryFromNow(left));
-                        m_refreshToken = auth.getRefreshToken();
-                    }
-                    catch (const std::exception& e)
-                    {
-                        LANG_LOG("Session", lang::log::WARNING, "updateAccessToken() error: %s", e.what());
-                    }
-                }
-                else
-                    LANG_LOG("Session", lang::log::WARNING, "updateAccessToken() error: %d",
-                             response.statusCode);
-                done->set();
-            });
-        request.onFail(
-            [done](net::HttpError&& error)
-            {
-                LANG_LOG("Session", lang::log::WARNING, "updateAccessToken() error: %d (%s)", error.code,
-                         error.message.c_str());
-                done->set();
-            });
-        request.execute(*m_refreshQueue);
+        flight = startRenewalLocked(nullptr, nullptr);
     }
-    if (!done->wait(uint32_t(timeout + kRefreshWaitMarginMs)))
+    if (!flight->done.wait(uint32_t(timeout + Session::kRefreshWaitMarginMs)))
     {
         LANG_LOG("Session", lang::log::WARNING, "updateAccessToken() timed out after %d ms",
-                 timeout + kRefreshWaitMarginMs);
+                 timeout + Session::kRefreshWaitMarginMs);
         return;
     }
     LANG_LOG("Session", lang::log::INFO, "updateAccessToken() synchronous finished");
+}
+
+void SessionImpl::updateAccessToken(AccessTokenCallback success, ErrorCallback error)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
+    std::weak_ptr<SessionImpl> weak = weak_from_this();
+    if (!m_refreshToken.empty())
+    {
+        startRenewalLocked(
+            [weak, success](const AccessToken& token)
+            {
+                if (auto self = weak.lock(); self && success)
+                    self->postEvent([success, token] { success(token); });
+            },
+            [weak, error](ErrorCode code)
+            {
+                if (auto self = weak.lock())
+                    self->postError(error, code);
+            });
+        return;
+    }
+    postEvent(
+        [weak, success, error]
+        {
+            std::shared_ptr<SessionImpl> self = weak.lock();
+            if (!self)
+                return;
+            Session::AttachedTokenCallback callback;
+            {
+                std::lock_guard<std::recursive_mutex> state(self->m_stateMutex);
+                callback = self->m_attachedTokenCallback;
+            }
+            if (callback)
+            {
+                try
+                {
+                    const util::JSON answer = util::JSON::parse(callback());
+                    self->setAccessToken(answer["accessToken"].getString(), readLifetime(answer));
+                    if (success)
+                        success(self->getAccessToken());
+                }
+                catch (const std::exception&)
+                {
+                    {
+                        std::lock_guard<std::recursive_mutex> state(self->m_stateMutex);
+                        self->m_accessTokenExpiresAt = 0;
+                    }
+                    if (error)
+                        error(Session::ErrorInvalidRequest);
+                }
+                return;
+            }
+            LANG_LOG("Session", lang::log::INFO, "updateAccessToken() error: %d (refreshToken is empty)",
+                     int(Session::ErrorUnknown));
+            {
+                std::lock_guard<std::recursive_mutex> state(self->m_stateMutex);
+                self->m_accessTokenExpiresAt = 0;
+            }
+            if (error)
+                error(Session::ErrorUnknown);
+        });
+}
+
+void SessionImpl::findPlayers(Session::IdType type, const std::vector<std::string>& ids,
+                              Session::PlayersCallback success, ErrorCallback error)
+{
+    if (m_status.load() == Session::NotInitialized)
+    {
+        postError(error, Session::ErrorUnknown);
+        return;
+    }
+    static const char* const kTypes[] = {"ID", "FACEBOOK_ID", "GAMECENTER_ID", "DUMMY_ID"};
+    if (int32_t(type) < 0 || int32_t(type) > 3)
+    {
+        if (error)
+            error(Session::ErrorInvalidRequest);
+        return;
+    }
+    util::JSON::array_type values;
+    for (const std::string& id : ids)
+        values.emplace_back(id);
+    util::JSON body(util::JSON::Type::Object);
+    body["type"] = kTypes[type];
+    body["values"] = util::JSON(std::move(values));
+    ServiceRequest request("session", "1", "apps/" + m_parameters.appId + "/players/query", false);
+    request.setBody(JsonBody(body));
+    std::weak_ptr<SessionImpl> weak = weak_from_this();
+    sessionHttpPost(
+        weak_from_this(), request,
+        [weak, success, error](const net::HttpResponse&& response)
+        {
+            std::shared_ptr<SessionImpl> self = weak.lock();
+            if (!self)
+                return;
+            if (response.statusCode != 200)
+            {
+                self->postError(error, Session::errorForStatus(response.statusCode));
+                return;
+            }
+            if (!success)
+                return;
+            std::map<std::string, OtherPlayer> players;
+            try
+            {
+                players = readPlayersAnswer(response.body);
+            }
+            catch (const std::exception& e)
+            {
+                LANG_LOG("Session", lang::log::WARNING, "findPlayers: unreadable answer: %s", e.what());
+                self->postError(error, Session::ErrorUnknown);
+                return;
+            }
+            self->postEvent([success, players = std::move(players)] { success(players); });
+        },
+        [weak, error](const net::HttpError&&)
+        {
+            if (std::shared_ptr<SessionImpl> self = weak.lock())
+                self->postError(error, Session::ErrorUnknown);
+        });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Session
+
+Session::Session(const IdentitySessionParameters& parameters) : m_impl(std::make_shared<SessionImpl>(parameters))
+{
+}
+
+Session::Session(IdentitySessionParameters parameters, std::string accessToken, std::string refreshToken,
+                 int64_t expiresInSeconds)
+    : m_impl(std::make_shared<SessionImpl>(parameters))
+{
+    m_impl->openWithTokens(accessToken, refreshToken, expiresInSeconds);
+}
+
+Session::~Session()
+{
+    // The logger may be bound to this face; the inner session detaches itself when it goes.
+    if (ServerLogger::hasInstance())
+        ServerLogger::getInstance().detach(this);
+}
+
+std::vector<std::string> Session::getHttpHeaders()
+{
+    return m_impl->getHttpHeaders();
+}
+
+std::string Session::getPlayerId()
+{
+    return m_impl->getAccountId();
+}
+
+std::string Session::getAccountId()
+{
+    return m_impl->getAccountId();
+}
+
+std::string Session::getAccessTokenString()
+{
+    return m_impl->getAccessTokenString();
+}
+
+const IdentitySessionParameters& Session::getParameters() const
+{
+    return m_impl->getParameters();
+}
+
+const IdentitySessionBase* Session::sessionIdentity() const
+{
+    return m_impl.get();
+}
+
+void Session::registerPlayer(SuccessCallback success, ErrorCallback error)
+{
+    m_impl->registerPlayer(std::move(success), std::move(error));
+}
+
+void Session::login(const NetworkCredentials& credentials, SuccessCallback success, ErrorCallback error)
+{
+    m_impl->login(credentials, std::move(success), std::move(error));
+}
+
+void Session::restore(SuccessCallback success, ErrorCallback error)
+{
+    m_impl->restore(storedRefreshToken(), std::move(success), std::move(error));
+}
+
+void Session::restore(const std::string& refreshToken, SuccessCallback success, ErrorCallback error)
+{
+    m_impl->restore(refreshToken, std::move(success), std::move(error));
+}
+
+void Session::attach(AttachedTokenCallback onAttachedTokenUpdateRequested, ErrorCallback error)
+{
+    if (!onAttachedTokenUpdateRequested)
+        throw Exception("Cannot attach a session without a valid onAttachedTokenUpdateRequested callback!");
+    m_impl->attach(std::move(onAttachedTokenUpdateRequested), std::move(error));
+}
+
+bool Session::hasStoredSession()
+{
+    return !storedRefreshToken().empty();
+}
+
+void Session::clearStoredSession()
+{
+    storeRefreshToken("");
+}
+
+Player* Session::getCurrentPlayer()
+{
+    return m_impl->getCurrentPlayer();
+}
+
+std::shared_ptr<Player> Session::getCurrentPlayerShared()
+{
+    return m_impl->currentPlayer();
+}
+
+int64_t Session::getSessionId()
+{
+    return m_impl->getSessionId();
+}
+
+void Session::findPlayers(IdType type, const std::vector<std::string>& ids, PlayersCallback success,
+                          ErrorCallback error)
+{
+    m_impl->findPlayers(type, ids, std::move(success), std::move(error));
+}
+
+int32_t Session::getInitializationStatus() const
+{
+    return m_impl->getInitializationStatus();
+}
+
+AccessToken Session::getAccessToken()
+{
+    return m_impl->getAccessToken();
+}
+
+void Session::updateAccessToken()
+{
+    m_impl->updateAccessToken();
+}
+
+void Session::updateAccessToken(AccessTokenCallback success, ErrorCallback error)
+{
+    m_impl->updateAccessToken(std::move(success), std::move(error));
+}
+
+std::string Session::getAppEnvironmentEncoded()
+{
+    return m_impl->getAppEnvironmentEncoded();
+}
+
+std::string Session::getEncodedAppEnvironment()
+{
+    return m_impl->getAppEnvironmentEncoded();
+}
+
+std::string Session::getRefreshToken()
+{
+    return m_impl->getRefreshToken();
+}
+
+std::string Session::buildEnvironment(const IdentitySessionParameters& parameters)
+{
+    pf::DeviceInfo device;
+    util::JSON app(util::JSON::Type::Object);
+    app["appId"] = parameters.appId;
+    app["version"] = parameters.clientVersion;
+    app["distributionChannel"] = parameters.distributionChannel;
+    app["buildId"] = parameters.buildId;
+    app["plimbSdkVersion"] = SDK_VERSION.text;
+    app["definition"] = parameters.definition;
+    app["installationId"] = net::getInstallationId();
+    util::JSON deviceObject(util::JSON::Type::Object);
+    deviceObject["deviceType"] = device.getDeviceModel();
+    deviceObject["os"] = "iOS";
+    deviceObject["osVersion"] = device.getOSVersion();
+    deviceObject["id"] = Utils::getDeviceId();
+    deviceObject["utcOffset"] = util::JSON(Utils::getUtcOffsetSeconds());
+    util::JSON environment(util::JSON::Type::Object);
+    environment["app"] = std::move(app);
+    environment["device"] = std::move(deviceObject);
+    return environment.toString(false);
+}
+
+std::string Session::signEnvironment(const std::string& clientSecret, const std::string& environment)
+{
+    // A secret of 32 characters or more is used unchanged; a shorter one is filled to 32.
+    std::string key = clientSecret;
+    if (key.size() < 32)
+        key.append(32 - key.size(), protocol::kKeyFiller);
+    std::string mac = hmacSha256(key, base64Url(environment));
+    std::fill(key.begin(), key.end(), '\0');
+    std::string signature = base64Url(mac);
+    while (!signature.empty() && signature.back() == '=')
+        signature.pop_back();
+    return signature;
+}
+
+Session::ErrorCode Session::errorForStatus(int status)
+{
+    switch (status)
+    {
+    case 400: return ErrorInvalidRequest;
+    case 401:
+    case 403: return ErrorUnauthorized;
+    case 404: return ErrorNotFound;
+    case 410: return ErrorGone;
+    case 460: return ErrorRejected;
+    case -1: return ErrorConnection;
+    default: return ErrorUnknown;
+    }
+}
+
+void Session::setPlayerId(const std::string& playerId)
+{
+    m_impl->setPlayerId(playerId);
+}
+
+void Session::applyDeviceLogLevel(const std::string& answerBody)
+{
+    m_impl->applyDeviceLogLevel(answerBody);
+}
+
+void Session::setAccessToken(const std::string& token, int64_t expiresInSeconds)
+{
+    m_impl->setAccessToken(token, expiresInSeconds);
+}
+
+void Session::setRefreshTimeout(int timeoutMs)
+{
+    m_impl->setRefreshTimeout(timeoutMs);
+}
+
+int Session::getRefreshTimeout() const
+{
+    return m_impl->getRefreshTimeout();
+}
+
+void Session::callErrorCallback(ErrorCallback*, ErrorCode) {}
+void Session::callSuccessCallback(SuccessCallback*) {}
+void Session::callAccessTokenCallback(AccessTokenCallback*, const AccessToken&) {}
+std::string Session::callAttachedTokenCallback(AttachedTokenCallback*)
+{
+    return {};
 }
 
 } // namespace hxn

@@ -199,7 +199,8 @@ TEST(NetworkTimeoutTest, ZeroOrLessGivesThirtySeconds)
     EXPECT_EQ(hxn::core::AsyncHttpClient::effectiveTimeout(500), 500);
 }
 
-class ServicePostTest : public ::testing::Test
+// Sessions read the installation id from the registry: storage roots in a scratch folder.
+class ServicePostTest : public roadtest::ScratchTest
 {
 };
 
@@ -307,7 +308,11 @@ TEST_F(ServicePostTest, EmptyAccessTokenReachesTheErrorCallbackOnThePump)
     EXPECT_FALSE(called);
 }
 
-TEST(SessionBaseTest, VariablesMergeAndConvertOnce)
+class SessionBaseTest : public roadtest::ScratchTest
+{
+};
+
+TEST_F(SessionBaseTest, VariablesMergeAndConvertOnce)
 {
     auto session = roadtest::makeSession("https://x", "t");
     EXPECT_EQ(session->getVariablesJson(), "{}");
@@ -319,7 +324,7 @@ TEST(SessionBaseTest, VariablesMergeAndConvertOnce)
     EXPECT_EQ(session->getVariablesJson(), "{}");
 }
 
-TEST(SessionBaseTest, HeaderLinesCarryTokenAndEncodedEnvironment)
+TEST_F(SessionBaseTest, HeaderLinesCarryTokenAndEncodedEnvironment)
 {
     auto session = roadtest::makeSession("https://x", "tok");
     const auto headers = session->getHttpHeaders();

@@ -150,3 +150,51 @@ TEST(TestServerLifecycle, StopsPromptlyWithAStalledClient)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(TestServerTest, FakeCloudRefusesMalformedBodiesUnknownAppsAndBadEnvironments)
+{
+    auto holder = client();
+    auto& c = *holder;
+    struct Case
+    {
+        const char* path;
+        const char* body;
+        int status;
+    };
+    for (const Case& k : {Case{"/session/1/apps/app1/sessions/register", "{\"env\":\"e\"", 400},
+                          Case{"/session/1/apps/app1/sessions/register", "{\"env\":1,\"signature\":\"s\"}", 400},
+                          Case{"/session/1/apps/app1/sessions/login", "{\"env\":\"e\",\"signature\":\"s\"}", 400},
+                          Case{"/session/1/apps/nope/sessions/register", "{\"env\":\"e\",\"signature\":\"s\"}", 404},
+                          Case{"/session/1/apps/app1/sessions/register", "{\"env\":\"e\",\"signature\":\"s\"}", 401}})
+    {
+        auto res = c.Post(k.path, k.body, "application/json");
+        ASSERT_TRUE(res) << k.body;
+        EXPECT_EQ(res->status, k.status) << k.path << " " << k.body;
+    }
+    ASSERT_EQ(server.verifierFaults().size(), 1u);
+    EXPECT_EQ(server.verifierFaults()[0], "signature");
+
+    // A guarded route with an app environment of the wrong shape; the log keeps it decoded.
+    server.setAccessToken("t");
+    const std::string env = "{\"locale\":\"en\",\"os\":\"iOS\"}";
+    const std::string encoded = "eyJsb2NhbGUiOiJlbiIsIm9zIjoiaU9TIn0=";
+    auto res = c.Get("/session/1/apps/app1/time", {{"Tazel-Access-Token", "t"}, {"Tazel-App-Env", encoded}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 400);
+    EXPECT_EQ(server.requests("/session/1/apps/app1/time").back().appEnv, env);
+    EXPECT_EQ(server.verifierFaults().back(), "app env: members");
+
+    // The verifiers themselves.
+    EXPECT_EQ(testserver::TestServer::checkEnvironment("{\"app\":{}, \"device\":{}}", "app1"),
+              "env: not compact JSON in key order");
+    EXPECT_EQ(testserver::TestServer::checkAppEnvironment("[1]"), "app env: not an object");
+    std::string decoded;
+    EXPECT_FALSE(testserver::TestServer::decodeBase64Url("a+b/", decoded));
+    ASSERT_TRUE(testserver::TestServer::decodeBase64Url("YWI", decoded));
+    EXPECT_EQ(decoded, "ab");
+}
+
+} // namespace

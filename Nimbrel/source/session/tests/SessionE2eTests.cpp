@@ -1,0 +1,512 @@
+// The session against the fake cloud of the local test server, over HTTPS: register, login, restore and
+// the token's renewal, with the server checking env, signature and credentials on its own.
+#include "Nimbrel/source/core/Exception.h"
+#include "Nimbrel/source/core/ServerLogger.h"
+#include "Nimbrel/source/core/TestDevice.h"
+#include "Nimbrel/source/session/Session.h"
+#include "Nimbrel/source/tests/RoadTestSupport.h"
+#include "Vortel/modules/net/tests/NetTestSupport.h"
+#include "Vortel/modules/util/BaseN.h"
+#include "Vortel/modules/util/Json.h"
+#include "Vortel/modules/util/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+using Route = testserver::TestServer::CloudRoute;
+using roadtest::pumpUntil;
+
+struct Outcome
+{
+    bool succeeded = false;
+    std::optional<int> error;
+    bool done() const { return succeeded || error.has_value(); }
+    hxn::Session::SuccessCallback success()
+    {
+        return [this] { succeeded = true; };
+    }
+    hxn::Session::ErrorCallback failure()
+    {
+        return [this](hxn::Session::ErrorCode code) { error = int(code); };
+    }
+};
+
+class SessionE2eTest : public roadtest::ScratchTest
+{
+protected:
+    void SetUp() override
+    {
+        ScratchTest::SetUp();
+        server().resetServiceRoutes();
+        server().clearRequests();
+    }
+    void TearDown() override
+    {
+        hxn::ServerLogger::getInstance().flush(false);
+        hxn::ServerLogger::getInstance().waitForUploads();
+        server().releaseStalls();
+        server().resetServiceRoutes();
+        ScratchTest::TearDown();
+    }
+    static testserver::TestServer& server() { return nettest::server(); }
+    static std::shared_ptr<hxn::Session> newSession(const std::string& secret = "secret")
+    {
+        return std::make_shared<hxn::Session>(roadtest::parametersFor(server().httpsUrl(""), secret));
+    }
+    // Runs one initialisation to its callback.
+    static Outcome run(const std::function<void(Outcome&)>& start)
+    {
+        Outcome outcome;
+        start(outcome);
+        EXPECT_FALSE(outcome.done()) << "never inside the call";
+        EXPECT_TRUE(pumpUntil([&] { return outcome.done(); }));
+        return outcome;
+    }
+    static Outcome registerPlayer(hxn::Session& session)
+    {
+        return run([&](Outcome& o) { session.registerPlayer(o.success(), o.failure()); });
+    }
+    static Outcome login(hxn::Session& session, const hxn::NetworkCredentials& credentials)
+    {
+        return run([&](Outcome& o) { session.login(credentials, o.success(), o.failure()); });
+    }
+};
+
+TEST_F(SessionE2eTest, RegisterIsVerifiedAndOpensTheSessionWithTheServersPlayerAndLevel)
+{
+    server().setSessionAnswer("DEBUG", 60);
+    auto session = newSession();
+    EXPECT_EQ(session->getHttpHeaders()[0], "Tazel-Access-Token: ");
+    EXPECT_EQ(session->getCurrentPlayer()->getPlayerId(), "") << "the placeholder before";
+    const Outcome outcome = registerPlayer(*session);
+    ASSERT_TRUE(outcome.succeeded) << outcome.error.value_or(-1);
+    EXPECT_TRUE(server().verifierFaults().empty());
+
+    const auto sent = server().cloudRequests(Route::SessionRegister);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent[0].hasHeader("Tazel-Access-Token")) << "session requests carry no session lines";
+    const util::JSON body = util::JSON::parse(sent[0].body);
+    EXPECT_EQ(body.getObject().size(), 2u);
+    EXPECT_EQ(body["signature"].getString().size(), 43u);
+    EXPECT_EQ(hxn::Session::signEnvironment("secret", hxn::Session::buildEnvironment(session->getParameters())),
+              body["signature"].getString());
+
+    const std::string playerId = session->getCurrentPlayer()->getPlayerId();
+    EXPECT_EQ(playerId.rfind("player-", 0), 0u);
+    EXPECT_FALSE(server().playerJson(playerId).empty());
+    EXPECT_GT(session->getSessionId(), 0);
+    const hxn::AccessToken token = session->getAccessToken();
+    EXPECT_FALSE(token.isExpired());
+    EXPECT_LE(token.getExpiresAt() - lang::uptimeMillis(), 60000);
+    EXPECT_GT(token.getExpiresAt() - lang::uptimeMillis(), 50000);
+    EXPECT_TRUE(hxn::Session::hasStoredSession());
+    {
+        util::RegistryAccessor access;
+        EXPECT_EQ(access.registry()["IdentitySession"]["CurrentPlayerRefreshToken"].getString(),
+                  session->getRefreshToken());
+    }
+    // The header lines are accepted by the guarded routes, whose app env check passes.
+    std::string appEnv;
+    ASSERT_TRUE(testserver::TestServer::decodeBase64Url(session->getAppEnvironmentEncoded(), appEnv));
+    EXPECT_EQ(testserver::TestServer::checkAppEnvironment(appEnv), "");
+    EXPECT_EQ(appEnv.find("definition"), std::string::npos) << "left out when empty";
+
+    // "deviceLogLevel" DEBUG: debug records of a worker reach the logs route.
+    hxn::ServerLogger& logger = hxn::ServerLogger::getInstance();
+    ASSERT_TRUE(logger.isEnabled());
+    std::thread worker(
+        []
+        {
+            for (int i = 0; i < 10; ++i)
+                LANG_LOG("Game", lang::log::DEBUG, "debug record %d", i);
+        });
+    worker.join();
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            for (const auto& r : server().cloudRequests(Route::DeviceLogs))
+                if (r.body.find("debug record 9") != std::string::npos)
+                    return true;
+            return false;
+        }));
+    EXPECT_TRUE(server().verifierFaults().empty()) << server().verifierFaults().front();
+
+    // A second initialisation of any kind is refused.
+    const Outcome again = registerPlayer(*session);
+    EXPECT_EQ(again.error, std::optional<int>(hxn::Session::ErrorAlreadyInitialized));
+    EXPECT_EQ(server().cloudRequests(Route::SessionRegister).size(), 1u);
+
+    // Destroying the session switches server logging off.
+    logger.waitForUploads();
+    session.reset();
+    EXPECT_FALSE(logger.isEnabled());
+}
+
+TEST_F(SessionE2eTest, AWrongSecretIsRefusedByTheServersVerifier)
+{
+    auto session = newSession("not-the-secret");
+    const Outcome outcome = registerPlayer(*session);
+    EXPECT_EQ(outcome.error, std::optional<int>(hxn::Session::ErrorUnauthorized));
+    ASSERT_EQ(server().verifierFaults().size(), 1u);
+    EXPECT_EQ(server().verifierFaults()[0], "signature");
+    EXPECT_EQ(session->getInitializationStatus(), hxn::Session::NotInitialized);
+    EXPECT_FALSE(hxn::Session::hasStoredSession());
+}
+
+TEST_F(SessionE2eTest, ANewSessionRestoresFromTheRegistryAsTheSamePlayer)
+{
+    EXPECT_FALSE(hxn::Session::hasStoredSession());
+    std::string playerId;
+    {
+        auto first = newSession();
+        ASSERT_TRUE(registerPlayer(*first).succeeded);
+        playerId = first->getCurrentPlayer()->getPlayerId();
+    }
+    auto second = newSession();
+    const Outcome restored = run([&](Outcome& o) { second->restore(o.success(), o.failure()); });
+    ASSERT_TRUE(restored.succeeded) << restored.error.value_or(-1);
+    EXPECT_EQ(second->getCurrentPlayer()->getPlayerId(), playerId);
+    EXPECT_EQ(server().cloudRequests(Route::SessionRefresh).size(), 1u);
+
+    hxn::Session::clearStoredSession();
+    EXPECT_FALSE(hxn::Session::hasStoredSession());
+    // Nothing stored: 7 without a request, and the next initialisation is accepted.
+    auto third = newSession();
+    const Outcome empty = run([&](Outcome& o) { third->restore(o.success(), o.failure()); });
+    EXPECT_EQ(empty.error, std::optional<int>(hxn::Session::ErrorUnknown));
+    EXPECT_EQ(server().cloudRequests(Route::SessionRefresh).size(), 1u);
+    // A token the server never issued.
+    const Outcome unknown = run([&](Outcome& o) { third->restore("rt-forged", o.success(), o.failure()); });
+    EXPECT_EQ(unknown.error, std::optional<int>(hxn::Session::ErrorUnauthorized));
+    EXPECT_TRUE(registerPlayer(*third).succeeded);
+}
+
+TEST_F(SessionE2eTest, LoginWithEachCredentialFormFindsTheLinkedPlayer)
+{
+    struct Case
+    {
+        const char* name;
+        hxn::NetworkCredentials credentials;
+        hxn::NetworkProvider provider;
+    };
+    const Case cases[] = {
+        {"dummy", hxn::NetworkCredentials::createDummy("dummy-7"), hxn::NetworkProvider::DUMMY},
+        {"tazelaccount", hxn::NetworkCredentials::createTazelAccount("a@b.c", "pw 1"),
+         hxn::NetworkProvider::TAZEL_ACCOUNT},
+        {"gamecenter",
+         hxn::NetworkCredentials::createGameCenter("G:1", "com.x", "c2FsdA==", "https://k/p.cer", "c2ln==",
+                                                   (uint64_t(1) << 33) + 5),
+         hxn::NetworkProvider::GAMECENTER},
+    };
+    for (const Case& c : cases)
+    {
+        auto session = newSession();
+        const Outcome first = login(*session, c.credentials);
+        ASSERT_TRUE(first.succeeded) << c.name << " " << first.error.value_or(-1);
+        const std::string playerId = session->getCurrentPlayer()->getPlayerId();
+        EXPECT_FALSE(session->getCurrentPlayer()->getNetworkId(c.provider).empty()) << c.name;
+        const util::JSON body = util::JSON::parse(server().cloudRequests(Route::SessionLogin).back().body);
+        EXPECT_EQ(body["network"]["type"].getString(), c.name);
+        EXPECT_EQ(body["network"]["credentials"].getString(), c.credentials.getToken());
+
+        auto again = newSession();
+        ASSERT_TRUE(login(*again, c.credentials).succeeded) << c.name;
+        EXPECT_EQ(again->getCurrentPlayer()->getPlayerId(), playerId) << c.name;
+    }
+    EXPECT_TRUE(server().verifierFaults().empty());
+
+    // Members the server checks: a wrong password, a Game Center timestamp that is not an integer.
+    auto session = newSession();
+    EXPECT_EQ(login(*session, hxn::NetworkCredentials::createTazelAccount("a@b.c", "other")).error,
+              std::optional<int>(hxn::Session::ErrorUnauthorized));
+    const std::string badTime = R"({"bundleId":"b","playerId":"G:2","publicKeyUrl":"u","salt":"s",)"
+                                R"("signature":"g","timestamp":"1"})";
+    EXPECT_EQ(login(*session, hxn::NetworkCredentials(hxn::NetworkProvider::GAMECENTER, badTime)).error,
+              std::optional<int>(hxn::Session::ErrorInvalidRequest));
+    EXPECT_THROW(session->login(hxn::NetworkCredentials(hxn::NetworkProvider(9), "x"), {}, {}), hxn::Exception);
+
+    // A rejection gives 6 and leaves the session open for a registration.
+    server().scriptCloudAnswers(Route::SessionLogin, {{460, R"({"error":"rejected"})", 0, false}});
+    EXPECT_EQ(login(*session, hxn::NetworkCredentials::createDummy("d")).error,
+              std::optional<int>(hxn::Session::ErrorRejected));
+    EXPECT_TRUE(registerPlayer(*session).succeeded);
+    EXPECT_EQ(login(*session, hxn::NetworkCredentials::createDummy("d")).error,
+              std::optional<int>(hxn::Session::ErrorAlreadyInitialized));
+}
+
+TEST_F(SessionE2eTest, AnswerStatusesAndUnreadableBodiesGiveTheirCodes)
+{
+    struct Case
+    {
+        testserver::TestServer::CloudAnswer answer;
+        int code;
+    };
+    const Case cases[] = {
+        {{400, R"({"error":"x"})", 0, false}, hxn::Session::ErrorInvalidRequest},
+        {{401, "{}", 0, false}, hxn::Session::ErrorUnauthorized},
+        {{403, "{}", 0, false}, hxn::Session::ErrorUnauthorized},
+        {{404, "{}", 0, false}, hxn::Session::ErrorNotFound},
+        {{410, "{}", 0, false}, hxn::Session::ErrorGone},
+        {{460, "{}", 0, false}, hxn::Session::ErrorRejected},
+        {{500, "{}", 0, false}, hxn::Session::ErrorUnknown},
+        {{200, R"({"accessToken":"a","refreshToken":"r","player":{"id":"p"}})", 0, false},
+         hxn::Session::ErrorUnknown},
+        {{200, R"({"accessToken":"a","refreshToken":"r","accessTokenExpiresIn":5,"player":{}})", 0, false},
+         hxn::Session::ErrorUnknown},
+        {{200, "not json", 0, false}, hxn::Session::ErrorUnknown},
+        {{200, "", 0, true}, hxn::Session::ErrorUnknown},
+    };
+    auto session = newSession();
+    for (const Case& c : cases)
+    {
+        server().scriptCloudAnswers(Route::SessionRegister, {c.answer});
+        const Outcome outcome = registerPlayer(*session);
+        EXPECT_EQ(outcome.error, std::optional<int>(c.code)) << c.answer.status << " " << c.answer.body;
+        EXPECT_EQ(session->getInitializationStatus(), hxn::Session::NotInitialized);
+    }
+    // Any status applies when its body reads; a negative session id is 0.
+    server().scriptCloudAnswers(
+        Route::SessionRegister,
+        {{201, R"({"accessToken":"a","accessTokenExpiresIn":5,"player":{"id":"p9"},"refreshToken":"r","sessionId":-5})",
+          0, false}});
+    ASSERT_TRUE(registerPlayer(*session).succeeded);
+    EXPECT_EQ(session->getCurrentPlayer()->getPlayerId(), "p9");
+    EXPECT_EQ(session->getSessionId(), 0);
+}
+
+TEST_F(SessionE2eTest, ARevokedTokenIsRenewedOnceAndTheServiceRequestResent)
+{
+    auto session = newSession();
+    ASSERT_TRUE(registerPlayer(*session).succeeded);
+    const std::string before = session->getAccessTokenString();
+    server().revokeAccessTokens();
+    hxn::TestDevice device(session);
+    std::optional<bool> result;
+    device.registerDevice("qa", [&](bool ok) { result = ok; });
+    ASSERT_TRUE(pumpUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    const auto sent = server().cloudRequests(Route::RegisterDevice);
+    ASSERT_EQ(sent.size(), 1u) << "the refused one is stopped by the token check";
+    EXPECT_EQ(server().cloudRequests(Route::SessionRefresh).size(), 1u);
+    EXPECT_EQ(server().requests("/session/1/apps/app1/test_devices").size(), 2u);
+    EXPECT_NE(session->getAccessTokenString(), before);
+    EXPECT_EQ(sent[0].header("Tazel-Access-Token"), session->getAccessTokenString());
+
+    // The asynchronous renewal reports the new token on the game thread.
+    std::optional<hxn::AccessToken> renewed;
+    session->updateAccessToken([&](const hxn::AccessToken& t) { renewed = t; },
+                               [](hxn::Session::ErrorCode) { ADD_FAILURE(); });
+    ASSERT_TRUE(pumpUntil([&] { return renewed.has_value(); }));
+    EXPECT_EQ(renewed->getToken(), session->getAccessTokenString());
+    EXPECT_FALSE(renewed->isExpired());
+
+    // A refused refresh leaves the token expired and empty.
+    server().setRefreshSucceeds(false);
+    std::optional<int> refused;
+    session->updateAccessToken([](const hxn::AccessToken&) { ADD_FAILURE(); },
+                               [&](hxn::Session::ErrorCode code) { refused = int(code); });
+    ASSERT_TRUE(pumpUntil([&] { return refused.has_value(); }));
+    EXPECT_EQ(*refused, hxn::Session::ErrorInvalidRequest);
+    EXPECT_TRUE(session->getAccessToken().isExpired());
+    EXPECT_EQ(session->getAccessTokenString(), "");
+}
+
+TEST_F(SessionE2eTest, FindPlayersIsRenewedAfterRevocationWithoutAHang)
+{
+    auto other = newSession();
+    ASSERT_TRUE(login(*other, hxn::NetworkCredentials::createDummy("dummy-f")).succeeded);
+    const std::string otherId = other->getCurrentPlayer()->getPlayerId();
+
+    // Uninitialised: 7 on the game thread; an unknown type: 0 at once.
+    auto session = newSession();
+    std::optional<int> early;
+    session->findPlayers(hxn::Session::ID, {otherId}, {}, [&](hxn::Session::ErrorCode c) { early = int(c); });
+    EXPECT_FALSE(early.has_value());
+    ASSERT_TRUE(pumpUntil([&] { return early.has_value(); }));
+    EXPECT_EQ(*early, hxn::Session::ErrorUnknown);
+    ASSERT_TRUE(registerPlayer(*session).succeeded);
+    std::optional<int> unknownType;
+    session->findPlayers(hxn::Session::IdType(4), {}, {}, [&](hxn::Session::ErrorCode c) { unknownType = int(c); });
+    EXPECT_EQ(unknownType, std::optional<int>(hxn::Session::ErrorInvalidRequest));
+    EXPECT_TRUE(server().cloudRequests(Route::PlayersQuery).empty());
+
+    server().revokeAccessTokens();
+    const size_t refreshesBefore = server().cloudRequests(Route::SessionRefresh).size();
+    std::optional<std::map<std::string, hxn::OtherPlayer>> found;
+    session->findPlayers(
+        hxn::Session::DUMMY_ID, {"dummy-f", "nobody"},
+        [&](const std::map<std::string, hxn::OtherPlayer>& players) { found = players; },
+        [](hxn::Session::ErrorCode c) { ADD_FAILURE() << c; });
+    ASSERT_TRUE(pumpUntil([&] { return found.has_value(); }));
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(found->at("dummy-f").getPlayerId(), otherId);
+    EXPECT_EQ(server().cloudRequests(Route::SessionRefresh).size(), refreshesBefore + 1);
+    EXPECT_EQ(server().requests("/session/1/apps/app1/players/query").size(), 2u);
+    const util::JSON body = util::JSON::parse(server().cloudRequests(Route::PlayersQuery).back().body);
+    EXPECT_EQ(body.toString(false), R"({"type":"DUMMY_ID","values":["dummy-f","nobody"]})");
+
+    // Unreadable answers and other statuses.
+    for (const auto& [answer, code] :
+         {std::pair<testserver::TestServer::CloudAnswer, int>{{200, R"({"players":[]})", 0, false}, 7},
+          {{200, R"({"players":{"a":5}})", 0, false}, 7},
+          {{404, "{}", 0, false}, hxn::Session::ErrorNotFound}})
+    {
+        server().scriptCloudAnswers(Route::PlayersQuery, {answer});
+        std::optional<int> failed;
+        session->findPlayers(hxn::Session::ID, {}, [](const auto&) { ADD_FAILURE(); },
+                             [&](hxn::Session::ErrorCode c) { failed = int(c); });
+        ASSERT_TRUE(pumpUntil([&] { return failed.has_value(); }));
+        EXPECT_EQ(*failed, code) << answer.body;
+    }
+}
+
+TEST_F(SessionE2eTest, PlayerChangesApplyLocallyOnlyAfterA200)
+{
+    auto session = newSession();
+    ASSERT_TRUE(registerPlayer(*session).succeeded);
+    std::shared_ptr<hxn::Player> player = session->getCurrentPlayerShared();
+    ASSERT_TRUE(player);
+    using E = hxn::Player::ErrorCode;
+    struct Result
+    {
+        bool succeeded = false;
+        std::optional<int> error;
+        bool done() const { return succeeded || error.has_value(); }
+    };
+    const auto runPlayer = [&](const std::function<void(hxn::Player::SuccessCallback, hxn::Player::ErrorCallback)>& op)
+    {
+        Result r;
+        op([&r] { r.succeeded = true; }, [&r](E code) { r.error = int(code); });
+        EXPECT_FALSE(r.done());
+        EXPECT_TRUE(pumpUntil([&] { return r.done(); }));
+        return r;
+    };
+
+    // The fake cloud's own answers: data stored, a network linked and unlinked.
+    hxn::PlayerData data;
+    data.setGender(hxn::PlayerData::FEMALE);
+    ASSERT_TRUE(data.setPublicData({{"k", "v"}}));
+    ASSERT_TRUE(data.setPrivateData({{"p", std::string(150, 'x')}}));
+    EXPECT_TRUE(runPlayer([&](auto ok, auto fail) { player->setData(data, ok, fail); }).succeeded);
+    EXPECT_EQ(player->getData().getPrivateData().at("p").size(), 150u);
+    EXPECT_EQ(util::JSON::parse(server().cloudRequests(Route::PlayerUpdate).back().body).toString(false),
+              R"({"data":{"private":{"p":")" + std::string(150, 'x') + R"("},"public":{"k":"v"}},"gender":"female"})");
+    const auto dummy = hxn::NetworkCredentials::createDummy("linked-1");
+    EXPECT_TRUE(runPlayer([&](auto ok, auto fail) { player->addNetwork(dummy, ok, fail); }).succeeded);
+    EXPECT_EQ(player->getNetworkId(hxn::NetworkProvider::DUMMY), "linked-1");
+    EXPECT_NE(server().playerJson(player->getPlayerId()).find("\"dummyNetworkId\":\"linked-1\""), std::string::npos);
+    EXPECT_TRUE(
+        runPlayer([&](auto ok, auto fail) { player->removeNetwork(hxn::NetworkProvider::DUMMY, ok, fail); }).succeeded);
+    EXPECT_EQ(player->getNetworkId(hxn::NetworkProvider::DUMMY), "");
+    EXPECT_EQ(server().cloudRequests(Route::PlayerRemoveNetwork).back().target,
+              "/session/1/apps/app1/players/" + player->getPlayerId() + "/networks/dummy");
+
+    // Scripted statuses: only 200 changes the local copy.
+    struct Case
+    {
+        testserver::TestServer::CloudAnswer answer;
+        int code;
+    };
+    const Case cases[] = {{{204, "", 0, false}, E::ErrorUnknown},   {{400, "{}", 0, false}, E::ErrorInvalidRequest},
+                          {{409, "{}", 0, false}, E::ErrorConflict}, {{460, "{}", 0, false}, E::ErrorRejected},
+                          {{500, "{}", 0, false}, E::ErrorUnknown},  {{200, "", 0, true}, E::ErrorUnknown}};
+    hxn::PlayerData other;
+    other.setBirthday("2000-01-01");
+    for (const Case& c : cases)
+    {
+        for (Route route : {Route::PlayerUpdate, Route::PlayerAddNetwork, Route::PlayerRemoveNetwork})
+            server().scriptCloudAnswers(route, {c.answer});
+        EXPECT_EQ(runPlayer([&](auto ok, auto fail) { player->setData(other, ok, fail); }).error, c.code)
+            << c.answer.status;
+        EXPECT_EQ(runPlayer([&](auto ok, auto fail) { player->addNetwork(dummy, ok, fail); }).error, c.code);
+        EXPECT_EQ(
+            runPlayer([&](auto ok, auto fail) { player->removeNetwork(hxn::NetworkProvider::GOOGLE, ok, fail); }).error,
+            c.code);
+        EXPECT_EQ(player->getData().getBirthday(), "");
+        EXPECT_TRUE(player->getNetworks().empty());
+    }
+    // A 401 is renewed and resent once; a second 401 reaches the caller.
+    server().scriptCloudAnswers(Route::PlayerUpdate, {{401, "{}", 0, false}, {401, "{}", 0, false}});
+    EXPECT_EQ(runPlayer([&](auto ok, auto fail) { player->setData(other, ok, fail); }).error,
+              std::optional<int>(E::ErrorUnauthorized));
+    // 200 bodies: {"networkId":"abc"} adds, {} removes, an empty body fails and keeps the entry.
+    server().scriptCloudAnswers(Route::PlayerAddNetwork, {{200, R"({"networkId":"abc"})", 0, false}});
+    EXPECT_TRUE(runPlayer([&](auto ok, auto fail) { player->addNetwork(dummy, ok, fail); }).succeeded);
+    EXPECT_EQ(player->getNetworkId(hxn::NetworkProvider::DUMMY), "abc");
+    server().scriptCloudAnswers(Route::PlayerRemoveNetwork, {{200, "", 0, false}});
+    EXPECT_EQ(
+        runPlayer([&](auto ok, auto fail) { player->removeNetwork(hxn::NetworkProvider::DUMMY, ok, fail); }).error,
+        std::optional<int>(E::ErrorUnknown));
+    EXPECT_EQ(player->getNetworkId(hxn::NetworkProvider::DUMMY), "abc");
+    server().scriptCloudAnswers(Route::PlayerRemoveNetwork, {{200, "{}", 0, false}});
+    EXPECT_TRUE(
+        runPlayer([&](auto ok, auto fail) { player->removeNetwork(hxn::NetworkProvider::DUMMY, ok, fail); }).succeeded);
+    EXPECT_TRUE(player->getNetworks().empty());
+
+    EXPECT_THROW(player->addNetwork(hxn::NetworkCredentials(hxn::NetworkProvider(7), "x"), {}, {}), hxn::Exception);
+    // The session gone: ErrorUnknown at once.
+    session.reset();
+    std::optional<int> gone;
+    player->setData(other, {}, [&](E code) { gone = int(code); });
+    EXPECT_EQ(gone, std::optional<int>(E::ErrorUnknown));
+}
+
+TEST_F(SessionE2eTest, AnAttachedSessionTakesItsTokensFromTheCallback)
+{
+    auto session = newSession();
+    EXPECT_THROW(session->attach({}, {}), hxn::Exception);
+    int calls = 0;
+    std::optional<int> error;
+    session->attach(
+        [&]
+        {
+            ++calls;
+            return std::string(R"({"accessToken":"att-)") + std::to_string(calls) +
+                   R"(","accessTokenExpiresIn":30,"player":{"id":"pa"}})";
+        },
+        [&](hxn::Session::ErrorCode code) { error = int(code); });
+    ASSERT_TRUE(pumpUntil([&] { return session->getInitializationStatus() == hxn::Session::Initialized; }));
+    EXPECT_EQ(session->getAccessTokenString(), "att-1");
+    EXPECT_EQ(session->getRefreshToken(), "");
+    session->updateAccessToken();
+    EXPECT_EQ(session->getAccessTokenString(), "att-2");
+    EXPECT_FALSE(error.has_value());
+
+    auto unreadable = newSession();
+    std::optional<int> failed;
+    unreadable->attach([] { return std::string("no json"); },
+                       [&](hxn::Session::ErrorCode code) { failed = int(code); });
+    ASSERT_TRUE(pumpUntil([&] { return failed.has_value(); }));
+    EXPECT_EQ(*failed, hxn::Session::ErrorInvalidRequest);
+}
+
+TEST_F(SessionE2eTest, SignatureAndEnvironmentMatchTheServersVerifiers)
+{
+    hxn::IdentitySessionParameters p = roadtest::parametersFor("https://x");
+    const std::string env = hxn::Session::buildEnvironment(p);
+    EXPECT_EQ(testserver::TestServer::checkEnvironment(env, "app1"), "");
+    EXPECT_NE(env.find(R"("definition":"")"), std::string::npos) << "present also when empty";
+    std::string encoded = util::BaseN<3, 4>::encode(env);
+    for (const std::string& secret :
+         {std::string("secret"), std::string(31, 'k'), std::string(32, 'k'), std::string(40, 'k')})
+    {
+        const std::string signature = hxn::Session::signEnvironment(secret, env);
+        EXPECT_EQ(signature.size(), 43u);
+        EXPECT_EQ(signature.find('='), std::string::npos);
+        EXPECT_EQ(testserver::TestServer::checkSignature(encoded, signature, secret), "") << secret.size();
+    }
+    EXPECT_NE(hxn::Session::signEnvironment(std::string(31, 'k'), env),
+              hxn::Session::signEnvironment(std::string(32, 'k'), env));
+    EXPECT_EQ(hxn::Session::signEnvironment(std::string(31, 'k'), env),
+              hxn::Session::signEnvironment(std::string(31, 'k') + "=", env))
+        << "the filler completes a short key";
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+// Reads arbitrary bytes as a player search answer: a map or one of the JSON exceptions, nothing else.
+#include "Nimbrel/source/session/Player.h"
+#include "Vortel/modules/util/Json.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    try
+    {
+        const auto players = hxn::readPlayersAnswer(std::string(reinterpret_cast<const char*>(data), size));
+        (void)players.size();
+    }
+    catch (const util::JSON::JSONException&)
+    {
+    }
+    return 0;
+}
