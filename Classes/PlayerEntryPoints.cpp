@@ -14,6 +14,7 @@
 #include "Classes/Sensors.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/Screenshot.h"
+#include "Classes/Torvo/WWWConnection.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/utilities/CommandLine.h"
@@ -251,6 +252,7 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
         return;
     }
     InstallShellPlayerLoopServices();
+    InstallShellWebServices();
     InstallTargetFrameRateListener();
     SetUpScreenFromPlayerSettings();
 }
