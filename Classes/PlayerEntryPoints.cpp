@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "Classes/AssetCatalogFileSystem.h"
 #include "Classes/DeferredEvents.h"
 #include "Classes/GfxDeviceEvents.h"
 #include "Classes/NativeMessageQueue.h"
@@ -242,6 +243,7 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
         PrintStartupFailureAndExit("script runtime intialization failed");
         return;
     }
+    InstallAssetCatalogFileSystem();
     if (g_Hooks.initEngineNoGraphics != nullptr &&
         !g_Hooks.initEngineNoGraphics(dataFolder.c_str(), bundle.c_str()))
     {

@@ -16,6 +16,10 @@ namespace net
 {
 namespace
 {
+// Set when the process-wide pools are destroyed at exit: running transfers stop at their next progress
+// call and report nothing, so the exit does not wait for a stalled server.
+std::atomic<bool> g_Stopping{false};
+
 // A lazily grown pool of at most `limit` threads, kept for the process.
 class WorkPool
 {
@@ -23,6 +27,7 @@ public:
     explicit WorkPool(int limit) : m_Limit(std::max(1, limit)) {}
     ~WorkPool()
     {
+        g_Stopping.store(true);
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Stop = true;
@@ -171,7 +176,7 @@ struct UrlConnection::State
     bool Deliver(F&& f)
     {
         std::lock_guard<std::recursive_mutex> lock(callbackMutex);
-        if (cancelled.load())
+        if (cancelled.load() || g_Stopping.load())
             return false;
         f(*delegate);
         return true;
@@ -375,7 +380,7 @@ struct Attempt
     static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow)
     {
         Attempt& a = *static_cast<Attempt*>(user);
-        if (a.state->cancelled.load())
+        if (a.state->cancelled.load() || g_Stopping.load())
             return 1;
         if (a.hasBody && ultotal > 0 && ulnow != a.lastUploaded && ulnow > 0)
         {
