@@ -89,6 +89,13 @@ std::string Text(rt::String* s)
     return s == nullptr ? std::string("(null)") : rt::StringToUtf8(s);
 }
 
+// Each test trusts the certificate authority of this group's server (other groups' tests may set theirs).
+class WWWScript : public testing::Test
+{
+protected:
+    void SetUp() override { net::SetTrustedCertificateFile(s_Server->caFile()); }
+};
+
 // Frames of the player loop's web-request step until the download is done.
 bool RunFramesUntilDone(WWW* www)
 {
@@ -101,7 +108,7 @@ bool RunFramesUntilDone(WWW* www)
     return www->get_isDone();
 }
 
-TEST(WWWScript, DownloadGivesTextBytesAndHeaders)
+TEST_F(WWWScript, DownloadGivesTextBytesAndHeaders)
 {
     s_Server->clearRequests();
     s_Server->route("POST", "/stall-post",
@@ -133,7 +140,7 @@ TEST(WWWScript, DownloadGivesTextBytesAndHeaders)
     www->Dispose();
 }
 
-TEST(WWWScript, ErrorStatusGivesTheErrorAndTheBodyThatCame)
+TEST_F(WWWScript, ErrorStatusGivesTheErrorAndTheBodyThatCame)
 {
     WWW* www = rt::NewObject<WWW>(rt::StringNew(s_Server->httpsUrl("/status/404").c_str()));
     ASSERT_TRUE(RunFramesUntilDone(www));
@@ -142,7 +149,7 @@ TEST(WWWScript, ErrorStatusGivesTheErrorAndTheBodyThatCame)
     www->Dispose();
 }
 
-TEST(WWWScript, HeaderLineBreaksAreRefusedAndDisposedHandlesRaise)
+TEST_F(WWWScript, HeaderLineBreaksAreRefusedAndDisposedHandlesRaise)
 {
     const std::string url = s_Server->httpsUrl("/status/200");
     for (auto headers : {Strings({"X-A", "b\r\nInjected: 1"}), Strings({"X-A\nB", "c"})})

@@ -54,6 +54,7 @@ protected:
                             res.body = "never read";
                         });
         s_Server->start();
+        s_SavedTrust = net::GetTrustedCertificateFile();
         net::SetTrustedCertificateFile(s_Server->caFile());
         // As the player's start-up does.
         InstallShellWebServices();
@@ -62,7 +63,7 @@ protected:
     {
         delete s_Server;
         s_Server = nullptr;
-        net::SetTrustedCertificateFile("");
+        net::SetTrustedCertificateFile(s_SavedTrust);
     }
     void SetUp() override { s_Server->clearRequests(); }
 
@@ -90,8 +91,10 @@ protected:
     }
 
     static testserver::TestServer* s_Server;
+    static std::string s_SavedTrust;
 };
 testserver::TestServer* WebConnectionTest::s_Server = nullptr;
+std::string WebConnectionTest::s_SavedTrust;
 
 TEST_F(WebConnectionTest, BlockingRedirectIsReportedWithItsLocationAndTheCallerReturns)
 {
