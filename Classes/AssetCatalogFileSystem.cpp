@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "engine/core/memory/LabeledNew.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/core/utilities/PathNameUtility.h"
 #include "engine/files/FileSystem.h"
 #include "platform/appkit/DataAsset.h"
 
 namespace
 {
-// The open asset: the asset (its data held), its length and the read position.
+// The open asset: the asset (its file held open), its length and the read position.
 struct OpenAsset
 {
     std::shared_ptr<ak::DataAsset> asset;
@@ -46,14 +47,14 @@ bool AssetCatalogFileSystemHandler::Open(FileSystemEntry& entry, FileOpenMode mo
     if (mode != kFileOpenRead)
         return false;
     std::shared_ptr<ak::DataAsset> asset = ak::DataAsset::Named(AssetNameOfPath(entry.Path()));
-    if (asset == nullptr || asset->Data().empty())
+    if (asset == nullptr || asset->Size() == 0)
     {
         entry.SetLastError(kFileSystemErrorNotFound);
         return false;
     }
     OpenAsset* record = LabeledNew<OpenAsset>(kMemFile);
     record->asset = std::move(asset);
-    record->length = record->asset->Data().size();
+    record->length = record->asset->Size();
     entry.SetHandlerData(record);
     entry.SetFileSystem(this);
     entry.SetAccessor(this);
@@ -70,8 +71,9 @@ bool AssetCatalogFileSystemHandler::ReadAt(FileSystemEntry& entry, uint64_t posi
     if (position <= record->length)
     {
         n = std::min(size, record->length - position);
-        if (n != 0)
-            memcpy(buffer, record->asset->Data().data() + position, size_t(n));
+        if (n != 0 && !record->asset->ReadAt(position, buffer, n, &n))
+            ReportLogEntry(("Reading the data asset '" + record->asset->Name() + "' failed").c_str(), __LINE__,
+                           kLogModeError);
     }
     if (count != nullptr)
         *count = n;
@@ -128,7 +130,7 @@ uint64_t AssetCatalogFileSystemHandler::Size(FileSystemEntry& entry)
     if (OpenAsset* record = RecordOf(entry))
         return record->length;
     std::shared_ptr<ak::DataAsset> asset = ak::DataAsset::Named(AssetNameOfPath(entry.Path()));
-    return asset != nullptr ? asset->Data().size() : 0;
+    return asset != nullptr ? asset->Size() : 0;
 }
 
 bool AssetCatalogFileSystemHandler::HandlesPath(const char* path)
@@ -150,7 +152,7 @@ void AssetCatalogFileSystemHandler::BindEntry(FileSystemEntry& entry)
 bool AssetCatalogFileSystemHandler::Exists(FileSystemEntry& entry)
 {
     std::shared_ptr<ak::DataAsset> asset = ak::DataAsset::Named(AssetNameOfPath(entry.Path()));
-    return asset != nullptr && !asset->Data().empty();
+    return asset != nullptr && asset->Size() != 0;
 }
 
 void InstallAssetCatalogFileSystem()

@@ -1,6 +1,7 @@
 #pragma once
 // The application's asset catalog of data assets: one file per asset in the bundle's "DataAssets" folder,
-// named as the asset. An asset is read whole when it is looked up, as the device hands its data.
+// named as the asset. A looked-up asset keeps its file open and reads straight into the caller's buffer.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,14 +18,21 @@ public:
     // The catalog folder of the main bundle.
     static std::string CatalogFolder();
 
-    const std::string& Name() const { return m_Name; }
-    const std::string& Data() const { return m_Data; }
+    DataAsset(std::string name, int fd, uint64_t size) : m_Name(std::move(name)), m_Fd(fd), m_Size(size) {}
+    ~DataAsset();
+    DataAsset(const DataAsset&) = delete;
+    DataAsset& operator=(const DataAsset&) = delete;
 
-    DataAsset(std::string name, std::string data) : m_Name(std::move(name)), m_Data(std::move(data)) {}
+    const std::string& Name() const { return m_Name; }
+    uint64_t Size() const { return m_Size; }
+    // Copies up to size bytes from position; answers how many were copied (0 at or past the end). A read
+    // that fails zero-fills the rest of the range and answers false.
+    bool ReadAt(uint64_t position, void* buffer, uint64_t size, uint64_t* count) const;
 
 private:
     std::string m_Name;
-    std::string m_Data;
+    int m_Fd;
+    uint64_t m_Size;
 };
 
 } // namespace ak
