@@ -61,8 +61,8 @@ bool AssetCatalogFileSystemHandler::Open(FileSystemEntry& entry, FileOpenMode mo
     return true;
 }
 
-bool AssetCatalogFileSystemHandler::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer,
-                                           uint64_t* count)
+bool AssetCatalogFileSystemHandler::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size,
+                                           void* buffer, uint64_t* count)
 {
     OpenAsset* record = RecordOf(entry);
     if (record == nullptr)
@@ -72,8 +72,8 @@ bool AssetCatalogFileSystemHandler::ReadAt(FileSystemEntry& entry, uint64_t posi
     {
         n = std::min(size, record->length - position);
         if (n != 0 && !record->asset->ReadAt(position, buffer, n, &n))
-            ReportLogEntry(("Reading the data asset '" + record->asset->Name() + "' failed").c_str(), __LINE__,
-                           kLogModeError);
+            ReportLogEntry(("Reading the data asset '" + record->asset->Name() + "' failed").c_str(),
+                           __LINE__, kLogModeError);
     }
     if (count != nullptr)
         *count = n;
@@ -108,10 +108,18 @@ bool AssetCatalogFileSystemHandler::Seek(FileSystemEntry& entry, int64_t offset,
     int64_t target = 0;
     switch (origin)
     {
-    case kFileOriginBegin: target = offset; break;
-    case kFileOriginCurrent: target = int64_t(record->position) + offset; break;
-    case kFileOriginEnd: target = int64_t(record->length) - offset; break;
-    default: target = 0; break;
+    case kFileOriginBegin:
+        target = offset;
+        break;
+    case kFileOriginCurrent:
+        target = int64_t(record->position) + offset;
+        break;
+    case kFileOriginEnd:
+        target = int64_t(record->length) - offset;
+        break;
+    default:
+        target = 0;
+        break;
     }
     if (target < 0 || uint64_t(target) > record->length)
         return false;

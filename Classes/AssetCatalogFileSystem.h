@@ -17,7 +17,8 @@ public:
     std::string AssetNameOfPath(const char* path) const;
 
     bool Open(FileSystemEntry& entry, FileOpenMode mode, uint32_t flags) override;
-    bool ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer, uint64_t* count) override;
+    bool ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer,
+                uint64_t* count) override;
     bool Read(FileSystemEntry& entry, uint64_t size, void* buffer, uint64_t* count) override;
     bool WriteAt(FileSystemEntry&, uint64_t, uint64_t, const void*, uint64_t*) override { return false; }
     bool Write(FileSystemEntry&, uint64_t, const void*, uint64_t*) override { return false; }

@@ -7,12 +7,12 @@
 //     (the asset looked up and opened each time) against fopen and fread of the same file. Goal <= 1.1.
 #include "Classes/AssetCatalogFileSystem.h"
 #include "Classes/Torvo/WWWConnection.h"
+#include "engine/player/web/WWWRequest.h"
 #include "platform/appkit/Facts.h"
+#include "tools/testserver/TestServer.h"
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "engine/player/web/WWWRequest.h"
-#include "tools/testserver/TestServer.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

@@ -104,8 +104,8 @@ TorvoWWWConnectionDelegate* DelegateOf(void* connection)
 } // namespace
 
 TorvoWWWConnectionDelegate::TorvoWWWConnectionDelegate(const std::string& url, WWWRequest* udata)
-    : _udata(udata), _hasRequest(false), _credentialPort(0), _status(200), _estimatedLength(0), _dataRecievd(0),
-      _retryCount(0), _shouldAbort(false), _manuallyHandleRedirect(false)
+    : _udata(udata), _hasRequest(false), _credentialPort(0), _status(200), _estimatedLength(0),
+      _dataRecievd(0), _retryCount(0), _shouldAbort(false), _manuallyHandleRedirect(false)
 {
     const UrlParts parts = SplitUrl(url);
     _url = parts.valid && parts.hasUserInfo ? extractUserPassFromUrl(url) : url;
@@ -229,7 +229,8 @@ void TorvoWWWConnectionDelegate::handleResponse(const net::UrlResponse* response
         _status = response->status;
         header.reserve(1024);
         char line[128];
-        snprintf(line, sizeof line, "Status: HTTP/1.1 %d %s\n", int(_status), net::HttpStatusText(int(_status)));
+        snprintf(line, sizeof line, "Status: HTTP/1.1 %d %s\n", int(_status),
+                 net::HttpStatusText(int(_status)));
         header += line;
         for (const auto& [name, value] : response->headers)
             header += name + ": " + value + "\n";
@@ -297,8 +298,8 @@ bool TorvoWWWConnectionDelegate::didReceiveChallenge(const net::AuthChallenge& c
     // and never in clear over plain http.
     if (attempts != 0 || _user.empty() || _password.empty())
         return false;
-    if (challenge.scheme != "https" || _credentialScheme != "https" || Lower(challenge.host) != _credentialHost ||
-        challenge.port != _credentialPort)
+    if (challenge.scheme != "https" || _credentialScheme != "https" ||
+        Lower(challenge.host) != _credentialHost || challenge.port != _credentialPort)
         return false;
     user = _user;
     password = _password;
@@ -318,7 +319,8 @@ void TorvoWWWConnectionDelegate::didFinish()
     endRequest();
 }
 
-void* WebConnectionCreate(WWWRequest* request, const char* method, const WWWHeaderMap& headers, const char* url)
+void* WebConnectionCreate(WWWRequest* request, const char* method, const WWWHeaderMap& headers,
+                          const char* url)
 {
     auto* handle = new ConnectionHandle;
     handle->delegate = std::make_shared<TorvoWWWConnectionDelegate>(url != nullptr ? url : "", request);

@@ -76,7 +76,8 @@ private:
 };
 
 // The engine's transport entry points.
-void* WebConnectionCreate(WWWRequest* request, const char* method, const WWWHeaderMap& headers, const char* url);
+void* WebConnectionCreate(WWWRequest* request, const char* method, const WWWHeaderMap& headers,
+                          const char* url);
 void WebConnectionSend(void* connection, const void* body, size_t length, bool block);
 bool WebConnectionIsDone(void* connection);
 void WebConnectionWait(void* connection);

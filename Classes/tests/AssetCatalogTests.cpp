@@ -89,8 +89,8 @@ TEST_F(AssetCatalogTest, ThreeSpellingsNameOneAssetAndReadsStopAtTheEnd)
 
 TEST_F(AssetCatalogTest, MissingEmptyAndEscapingNamesAreNotFoundAndWritesAreRefused)
 {
-    for (const char* path : {"res:nothing", "res:empty", "res:folder", "res:../outside", "res:folder/../level1",
-                             "res:..", "res:"})
+    for (const char* path : {"res:nothing", "res:empty", "res:folder", "res:../outside",
+                             "res:folder/../level1", "res:..", "res:"})
     {
         FileSystemEntry entry(path);
         EXPECT_FALSE(entry.Exists()) << path;

@@ -71,8 +71,8 @@ protected:
                         const std::string* post = nullptr)
     {
         return WWWPtr(new iPhoneWWW(url, post != nullptr ? post->data() : nullptr,
-                                    post != nullptr ? int32_t(post->size()) : -1, headers, false, Hash128(), 0,
-                                    blocking));
+                                    post != nullptr ? int32_t(post->size()) : -1, headers, false, Hash128(),
+                                    0, blocking));
     }
     // Runs the player loop's web-request step, as each frame does, until the download is done.
     static bool RunFramesUntilDone(iPhoneWWW& www, int timeoutMs = 10000)
@@ -246,7 +246,8 @@ TEST(WebConnectionUrl, OnlyTheUserInfoIsTakenOut)
         const char* password;
     };
     const Case cases[] = {
-        {"https://me:pw@example.test:8443/a/b?q=1#frag", "https://example.test:8443/a/b?q=1#frag", "me", "pw"},
+        {"https://me:pw@example.test:8443/a/b?q=1#frag", "https://example.test:8443/a/b?q=1#frag", "me",
+         "pw"},
         {"https://me:p%40ss@example.test/x", "https://example.test/x", "me", "p@ss"},
         {"http://example.test/no/user?k=v", "http://example.test/no/user?k=v", "", ""},
         {"https://only@[::1]:99#f", "https://[::1]:99#f", "only", ""},

@@ -54,7 +54,7 @@ struct UrlResponse
     bool isHttp = false; // false for file URLs
     int status = 0;      // 0 without an HTTP response
     std::string url;
-    HeaderList headers;         // in arrival order; repeated names joined with ", "
+    HeaderList headers;          // in arrival order; repeated names joined with ", "
     int64_t expectedLength = -1; // Content-Length, -1 when unknown
 };
 
@@ -63,7 +63,7 @@ struct AuthChallenge
     std::string scheme; // "http" or "https", lower case
     std::string host;
     int port = 0;
-    std::string method;         // "Basic", "Digest", ...
+    std::string method;           // "Basic", "Digest", ...
     int previousFailureCount = 0; // challenges answered before this one
 };
 
@@ -79,7 +79,8 @@ public:
     virtual void didSendBodyData(int64_t totalWritten, int64_t totalExpected) = 0;
     // True with a user and password answers the challenge; false cancels it (the connection fails with
     // kUrlErrorUserCancelledAuthentication).
-    virtual bool didReceiveChallenge(const AuthChallenge& challenge, std::string& user, std::string& password) = 0;
+    virtual bool didReceiveChallenge(const AuthChallenge& challenge, std::string& user,
+                                     std::string& password) = 0;
     virtual void didFail(int code, const std::string& description) = 0;
     virtual void didFinish() = 0;
 };

@@ -16,7 +16,8 @@ namespace TE = TorvoEngine;
 namespace icall = TorvoEngine::icall;
 using icall::Id;
 
-constexpr const char* kCachedDataMessage = "WWWCached data can only be accessed using the assetBundle property!";
+constexpr const char* kCachedDataMessage =
+    "WWWCached data can only be accessed using the assetBundle property!";
 
 WWW* Handle(TE::WWW* self)
 {
@@ -43,7 +44,8 @@ void InitWWW(TE::WWW* self, rt::String* url, rt::Array<uint8_t>* postData, rt::A
         std::string value = rt::StringToUtf8(headers->Data()[i + 1]);
         // A line break would let one header smuggle further header lines into the request.
         if (name.empty() || HasLineBreak(name) || HasLineBreak(value))
-            Scripting::RaiseArgumentException("Cannot set a request header with an empty name or a line break");
+            Scripting::RaiseArgumentException(
+                "Cannot set a request header with an empty name or a line break");
         map[name] = value;
     }
     const char* post = nullptr;

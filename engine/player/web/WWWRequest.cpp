@@ -56,27 +56,40 @@ WebRequestResult WebRequestResultFromCode(int64_t code)
         return kWebResultHttpError;
     switch (code)
     {
-    case 0: return kWebResultOK;
-    case -999: return kWebResultAborted;
-    case -1000: return kWebResultMalformedUrl;
-    case -1001: return kWebResultTimeout;
-    case -1002: return kWebResultUnsupportedProtocol;
+    case 0:
+        return kWebResultOK;
+    case -999:
+        return kWebResultAborted;
+    case -1000:
+        return kWebResultMalformedUrl;
+    case -1001:
+        return kWebResultTimeout;
+    case -1002:
+        return kWebResultUnsupportedProtocol;
     case -1003:
-    case -1006: return kWebResultCannotResolveHost;
-    case -1004: return kWebResultCannotConnect;
+    case -1006:
+        return kWebResultCannotResolveHost;
+    case -1004:
+        return kWebResultCannotConnect;
     case -1005:
-    case -1009: return kWebResultConnectionLost;
+    case -1009:
+        return kWebResultConnectionLost;
     case -1007:
-    case -1011: return kWebResultBadServerResponse;
+    case -1011:
+        return kWebResultBadServerResponse;
     case -1012:
-    case -1013: return kWebResultAuthenticationFailed;
-    case -1100: return kWebResultFileNotFound;
+    case -1013:
+        return kWebResultAuthenticationFailed;
+    case -1100:
+        return kWebResultFileNotFound;
     case -1200:
     case -1201:
     case -1202:
     case -1203:
-    case -1204: return kWebResultSslFailed;
-    default: return kWebResultUnknown;
+    case -1204:
+        return kWebResultSslFailed;
+    default:
+        return kWebResultUnknown;
     }
 }
 
@@ -88,7 +101,8 @@ WWWRequest::WWWRequest()
 
 WWWRequest::~WWWRequest() = default;
 
-void WWWRequest::OnResponse(WWWRequest* request, int64_t status, uint64_t expectedLength, const char* headerText)
+void WWWRequest::OnResponse(WWWRequest* request, int64_t status, uint64_t expectedLength,
+                            const char* headerText)
 {
     ScopedMutexLock lock(request->m_Mutex);
     request->m_Status = status;
@@ -105,7 +119,8 @@ void WWWRequest::OnResponse(WWWRequest* request, int64_t status, uint64_t expect
         request->m_ExpectedLength = expectedLength;
 }
 
-void WWWRequest::OnReceivedData(WWWRequest* request, const void* bytes, size_t length, uint64_t expectedLength)
+void WWWRequest::OnReceivedData(WWWRequest* request, const void* bytes, size_t length,
+                                uint64_t expectedLength)
 {
     WWW* download = nullptr;
     {

@@ -18,7 +18,10 @@ class WWW;
 // Header names compare ignoring case.
 struct WWWHeaderNameLess
 {
-    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    }
 };
 using WWWHeaderMap = std::map<std::string, std::string, WWWHeaderNameLess>;
 
@@ -60,8 +63,10 @@ public:
     void SetDownload(WWW* download) { m_Download = download; }
 
     // --- called from the connection's thread ---
-    static void OnResponse(WWWRequest* request, int64_t status, uint64_t expectedLength, const char* headerText);
-    static void OnReceivedData(WWWRequest* request, const void* bytes, size_t length, uint64_t expectedLength);
+    static void OnResponse(WWWRequest* request, int64_t status, uint64_t expectedLength,
+                           const char* headerText);
+    static void OnReceivedData(WWWRequest* request, const void* bytes, size_t length,
+                               uint64_t expectedLength);
     static void OnSentBodyData(WWWRequest* request, uint64_t totalWritten, uint64_t totalExpected);
     static void OnError(WWWRequest* request, int64_t code, const char* message);
     static void OnFinished(WWWRequest* request);

@@ -15,9 +15,11 @@ std::vector<iPhoneWWW*>& Registry()
 }
 } // namespace
 
-iPhoneWWW::iPhoneWWW(const std::string& url, const char* postData, int32_t postLength, const WWWHeaderMap& headers,
-                     bool cached, const Hash128& cacheHash, uint32_t expectedCRC, bool blocking)
-    : WWW(cached, cacheHash, expectedCRC), m_Url(url), m_Connection(nullptr), m_Done(false), m_Cancelled(false)
+iPhoneWWW::iPhoneWWW(const std::string& url, const char* postData, int32_t postLength,
+                     const WWWHeaderMap& headers, bool cached, const Hash128& cacheHash, uint32_t expectedCRC,
+                     bool blocking)
+    : WWW(cached, cacheHash, expectedCRC), m_Url(url), m_Connection(nullptr), m_Done(false),
+      m_Cancelled(false)
 {
     m_Request.SetDownload(this);
     const WebTransportFunctions* transport = GetWebTransport();

@@ -47,7 +47,8 @@ bool DataAsset::ReadAt(uint64_t position, void* buffer, uint64_t size, uint64_t*
     bool ok = true;
     while (done < wanted)
     {
-        const ssize_t n = pread(m_Fd, static_cast<char*>(buffer) + done, size_t(wanted - done), off_t(position + done));
+        const ssize_t n =
+            pread(m_Fd, static_cast<char*>(buffer) + done, size_t(wanted - done), off_t(position + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -130,28 +130,40 @@ int MapCurlError(CURLcode rc)
 {
     switch (rc)
     {
-    case CURLE_UNSUPPORTED_PROTOCOL: return kUrlErrorUnsupportedURL;
-    case CURLE_URL_MALFORMAT: return kUrlErrorBadURL;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return kUrlErrorUnsupportedURL;
+    case CURLE_URL_MALFORMAT:
+        return kUrlErrorBadURL;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return kUrlErrorCannotFindHost;
-    case CURLE_COULDNT_CONNECT: return kUrlErrorCannotConnectToHost;
-    case CURLE_OPERATION_TIMEDOUT: return kUrlErrorTimedOut;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return kUrlErrorCannotFindHost;
+    case CURLE_COULDNT_CONNECT:
+        return kUrlErrorCannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT:
+        return kUrlErrorTimedOut;
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-    case CURLE_GOT_NOTHING: return kUrlErrorNetworkConnectionLost;
+    case CURLE_GOT_NOTHING:
+        return kUrlErrorNetworkConnectionLost;
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
     case CURLE_HTTP2:
-    case CURLE_HTTP2_STREAM: return kUrlErrorBadServerResponse;
-    case CURLE_FILE_COULDNT_READ_FILE: return kUrlErrorFileDoesNotExist;
-    case CURLE_PEER_FAILED_VERIFICATION: return kUrlErrorServerCertificateUntrusted;
+    case CURLE_HTTP2_STREAM:
+        return kUrlErrorBadServerResponse;
+    case CURLE_FILE_COULDNT_READ_FILE:
+        return kUrlErrorFileDoesNotExist;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return kUrlErrorServerCertificateUntrusted;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE: return kUrlErrorSecureConnectionFailed;
-    case CURLE_ABORTED_BY_CALLBACK: return kUrlErrorCancelled;
-    default: return kUrlErrorUnknown;
+    case CURLE_SSL_CACERT_BADFILE:
+        return kUrlErrorSecureConnectionFailed;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return kUrlErrorCancelled;
+    default:
+        return kUrlErrorUnknown;
     }
 }
 
@@ -172,8 +184,7 @@ struct UrlConnection::State
     std::atomic<bool> started{false};
 
     // Runs f under the callback lock unless the connection was cancelled; answers whether it ran.
-    template <class F>
-    bool Deliver(F&& f)
+    template <class F> bool Deliver(F&& f)
     {
         std::lock_guard<std::recursive_mutex> lock(callbackMutex);
         if (cancelled.load() || g_Stopping.load())
@@ -450,7 +461,8 @@ void UrlConnection::State::Run()
         bool badHeader = false;
         for (const auto& [name, value] : request.headers)
         {
-            if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
+            if (name.find_first_of("\r\n:") != std::string::npos ||
+                value.find_first_of("\r\n") != std::string::npos)
             {
                 badHeader = true;
                 break;
@@ -500,7 +512,8 @@ void UrlConnection::State::Run()
             if (!a.follow)
                 return; // reported by the delegate
             url = a.target;
-            if ((a.status == 303 && method != "HEAD") || ((a.status == 301 || a.status == 302) && method == "POST"))
+            if ((a.status == 303 && method != "HEAD") ||
+                ((a.status == 301 || a.status == 302) && method == "POST"))
             {
                 method = "GET";
                 hasBody = false;
@@ -594,48 +607,90 @@ const char* HttpStatusText(int status)
 {
     switch (status)
     {
-    case 100: return "continue";
-    case 101: return "switching protocols";
-    case 200: return "no error";
-    case 201: return "created";
-    case 202: return "accepted";
-    case 203: return "non-authoritative information";
-    case 204: return "no content";
-    case 205: return "reset content";
-    case 206: return "partial content";
-    case 300: return "multiple choices";
-    case 301: return "moved permanently";
-    case 302: return "found";
-    case 303: return "see other";
-    case 304: return "not modified";
-    case 305: return "needs proxy";
-    case 307: return "temporarily redirected";
-    case 308: return "permanently redirected";
-    case 400: return "bad request";
-    case 401: return "unauthorized";
-    case 402: return "payment required";
-    case 403: return "forbidden";
-    case 404: return "not found";
-    case 405: return "method not allowed";
-    case 406: return "unacceptable";
-    case 407: return "proxy authentication required";
-    case 408: return "request timed out";
-    case 409: return "conflict";
-    case 410: return "no longer exists";
-    case 411: return "length required";
-    case 412: return "precondition failed";
-    case 413: return "request too large";
-    case 414: return "requested URL too long";
-    case 415: return "unsupported media type";
-    case 416: return "requested range not satisfiable";
-    case 417: return "expectation failed";
-    case 500: return "internal server error";
-    case 501: return "unimplemented";
-    case 502: return "bad gateway";
-    case 503: return "service unavailable";
-    case 504: return "gateway timed out";
-    case 505: return "unsupported version";
-    default: break;
+    case 100:
+        return "continue";
+    case 101:
+        return "switching protocols";
+    case 200:
+        return "no error";
+    case 201:
+        return "created";
+    case 202:
+        return "accepted";
+    case 203:
+        return "non-authoritative information";
+    case 204:
+        return "no content";
+    case 205:
+        return "reset content";
+    case 206:
+        return "partial content";
+    case 300:
+        return "multiple choices";
+    case 301:
+        return "moved permanently";
+    case 302:
+        return "found";
+    case 303:
+        return "see other";
+    case 304:
+        return "not modified";
+    case 305:
+        return "needs proxy";
+    case 307:
+        return "temporarily redirected";
+    case 308:
+        return "permanently redirected";
+    case 400:
+        return "bad request";
+    case 401:
+        return "unauthorized";
+    case 402:
+        return "payment required";
+    case 403:
+        return "forbidden";
+    case 404:
+        return "not found";
+    case 405:
+        return "method not allowed";
+    case 406:
+        return "unacceptable";
+    case 407:
+        return "proxy authentication required";
+    case 408:
+        return "request timed out";
+    case 409:
+        return "conflict";
+    case 410:
+        return "no longer exists";
+    case 411:
+        return "length required";
+    case 412:
+        return "precondition failed";
+    case 413:
+        return "request too large";
+    case 414:
+        return "requested URL too long";
+    case 415:
+        return "unsupported media type";
+    case 416:
+        return "requested range not satisfiable";
+    case 417:
+        return "expectation failed";
+    case 500:
+        return "internal server error";
+    case 501:
+        return "unimplemented";
+    case 502:
+        return "bad gateway";
+    case 503:
+        return "service unavailable";
+    case 504:
+        return "gateway timed out";
+    case 505:
+        return "unsupported version";
+    default:
+        break;
     }
     if (status >= 500)
         return "server error";
