@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "Classes/AssetCatalogFileSystem.h"
 #include "Classes/DeferredEvents.h"
 #include "Classes/GfxDeviceEvents.h"
 #include "Classes/NativeMessageQueue.h"
@@ -15,6 +16,7 @@
 #include "Classes/SystemFont.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/Screenshot.h"
+#include "Classes/Torvo/WWWConnection.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/utilities/CommandLine.h"
@@ -244,6 +246,7 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
         PrintStartupFailureAndExit("script runtime intialization failed");
         return;
     }
+    InstallAssetCatalogFileSystem();
     if (g_Hooks.initEngineNoGraphics != nullptr &&
         !g_Hooks.initEngineNoGraphics(dataFolder.c_str(), bundle.c_str()))
     {
@@ -254,6 +257,7 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
         return;
     }
     InstallShellPlayerLoopServices();
+    InstallShellWebServices();
     InstallTargetFrameRateListener();
     SetUpScreenFromPlayerSettings();
 }

@@ -57,6 +57,23 @@ public:
     virtual const std::string& GetUrl() const = 0;
     virtual bool IsDone() const = 0;
 
+    // The body as a whole once done (null and 0 before or without data); a copy of what arrived so far at
+    // any time.
+    virtual const uint8_t* GetData() const { return nullptr; }
+    virtual size_t GetDataSize() const { return 0; }
+    virtual std::string CopyData() const { return std::string(); }
+    // The response header text ("Status: ..." first), empty before a response.
+    virtual std::string GetResponseHeaderText() const { return std::string(); }
+    // The error text; empty when there is none.
+    virtual std::string GetErrorText() { return GetError(); }
+    virtual bool IsDownloadFinishedForData() const { return IsDone(); }
+    // 1: the data may be read.
+    virtual int32_t GetSecurityPolicy() const { return 1; }
+    // 2 for a cached download, 1 otherwise.
+    virtual int32_t GetType() const { return m_Cached ? 2 : 1; }
+    // Stops the transfer; a done download stays as it is.
+    virtual void Cancel() {}
+
     // The bytes of the download as they arrive, and its end.
     void OnBytesReceived(const void* bytes, size_t size);
     void OnDownloadFinished();

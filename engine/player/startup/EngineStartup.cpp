@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
+#include "engine/player/web/WWWBindings.h"
 
 namespace
 {
@@ -15,8 +16,9 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine", &TorvoEngine::InstallEngineScriptingApi},
     {"TorvoEngine native bodies", &InstallCoreBindings},
     {"TorvoEngine scene bodies", &InstallSceneBindings},
+    {"TorvoEngine download bodies", &InstallWWWBindings},
 };
-int32_t s_ModuleCount = 3;
+int32_t s_ModuleCount = 4;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())

@@ -9,6 +9,7 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/math/MathRegistration.h"
 
 namespace TorvoEngine
@@ -30,6 +31,7 @@ void RegisterAll()
     RegisterApplicationClasses(image);
     RegisterBaseTypeClasses(image);
     RegisterAttributeClasses(image);
+    RegisterWWWClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }

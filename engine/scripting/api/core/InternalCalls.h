@@ -33,6 +33,7 @@ struct ScriptableObject;
 struct Coroutine;
 struct AsyncOperation;
 struct TextAsset;
+struct WWW;
 struct AdvertisingIdentifierCallback;
 struct Vector3;
 struct Quaternion;

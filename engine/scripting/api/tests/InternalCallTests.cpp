@@ -32,7 +32,7 @@ int NameParameterCount(const std::string& name)
 TEST(InternalCallList, NamesAreWellFormedUniqueAndMatchTheirSignatures)
 {
     const std::regex grammar(
-        R"(^TorvoEngine\.[A-Za-z0-9_./]+::[A-Za-z0-9_]+\(([A-Za-z0-9_./]+&?(,[A-Za-z0-9_./]+&?)*)?\)$)");
+        R"(^TorvoEngine\.[A-Za-z0-9_./]+::[A-Za-z0-9_]+\(([A-Za-z0-9_./]+(\[\])?&?(,[A-Za-z0-9_./]+(\[\])?&?)*)?\)$)");
     std::set<std::string> seen;
     for (int i = 0; i < icall::kCount; ++i)
     {

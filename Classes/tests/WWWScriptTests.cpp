@@ -1,0 +1,172 @@
+// Script code downloading through the script-side WWW and its native bodies, over the shell's web
+// connections, against the local test server on 127.0.0.1. The runtime starts as the player starts it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Classes/Torvo/WWWConnection.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/api/core/WWW.h"
+#include "platform/net/UrlConnection.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Corlib.h"
+#include "platform/runtime/Runtime.h"
+#include "tools/testserver/TestServer.h"
+
+namespace
+{
+testserver::TestServer* s_Server = nullptr;
+
+bool AfterStart()
+{
+    SetScriptingRuntimeUsesFinalizerThread(false);
+    if (!StartEngineScriptRuntime("Data/Managed"))
+        return false;
+    s_Server = new testserver::TestServer();
+    s_Server->start();
+    net::SetTrustedCertificateFile(s_Server->caFile());
+    InstallShellWebServices();
+    return true;
+}
+
+void BeforeStop()
+{
+    rt::GCWaitForPendingFinalizers();
+    delete s_Server;
+    s_Server = nullptr;
+    UninstallScriptRuntimeHooks();
+    ShutdownScriptingRuntime();
+}
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
+    return startup;
+}
+
+namespace
+{
+using TorvoEngine::WWW;
+
+template <class F> std::string Raised(F&& f)
+{
+    try
+    {
+        f();
+    }
+    catch (const rt::ManagedException& e)
+    {
+        return std::string(rt::ClassGetName(e.GetClass())) + ": " + e.Message();
+    }
+    return "no exception";
+}
+
+rt::Array<rt::String*>* Strings(std::initializer_list<const char*> items)
+{
+    auto* array = rt::NewArray<rt::String*>(int32_t(items.size()));
+    int32_t i = 0;
+    for (const char* item : items)
+        array->Data()[i++] = rt::StringNew(item);
+    return array;
+}
+
+rt::Array<uint8_t>* Bytes(const std::string& text)
+{
+    auto* array = rt::NewArray<uint8_t>(int32_t(text.size()));
+    memcpy(array->Data(), text.data(), text.size());
+    return array;
+}
+
+std::string Text(rt::String* s)
+{
+    return s == nullptr ? std::string("(null)") : rt::StringToUtf8(s);
+}
+
+// Each test trusts the certificate authority of this group's server (other groups' tests may set theirs).
+class WWWScript : public testing::Test
+{
+protected:
+    void SetUp() override { net::SetTrustedCertificateFile(s_Server->caFile()); }
+};
+
+// Frames of the player loop's web-request step until the download is done.
+bool RunFramesUntilDone(WWW* www)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!www->get_isDone() && std::chrono::steady_clock::now() < end)
+    {
+        GetPlayerLoopServices().completeWebRequests();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return www->get_isDone();
+}
+
+TEST_F(WWWScript, DownloadGivesTextBytesAndHeaders)
+{
+    s_Server->clearRequests();
+    s_Server->route("POST", "/stall-post",
+                    [](const testserver::Request& req, testserver::Response& res)
+                    {
+                        res.stallBeforeHeadersMs = 300;
+                        res.body = "\xEF\xBB\xBFgot " + req.body;
+                        res.addHeader("X-Seen", req.header("X-Probe"));
+                    });
+    // Pairs: a later pair of the same name wins, a trailing name alone is not sent.
+    WWW* www = rt::NewObject<WWW>(rt::StringNew(s_Server->httpsUrl("/stall-post").c_str()), Bytes("hello"),
+                                  Strings({"X-Probe", "one", "X-Probe", "two", "X-Dangling"}));
+    // While it runs: no error and no bytes yet.
+    EXPECT_FALSE(www->get_isDone());
+    EXPECT_EQ(www->get_error(), nullptr);
+    ASSERT_NE(www->get_bytes(), nullptr);
+    EXPECT_EQ(www->get_bytes()->Length(), 0);
+
+    ASSERT_TRUE(RunFramesUntilDone(www));
+    EXPECT_EQ(www->get_error(), nullptr);
+    EXPECT_EQ(Text(www->get_text()), "got hello");
+    EXPECT_EQ(www->get_bytes()->Length(), 12);
+    const std::string headers = Text(www->get_responseHeadersString());
+    EXPECT_EQ(headers.rfind("Status: HTTP/1.1 200 no error\n", 0), 0u) << headers;
+    EXPECT_NE(headers.find("X-Seen: two\n"), std::string::npos) << headers;
+    const auto seen = s_Server->requests("/stall-post");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(seen[0].hasHeader("X-Dangling"));
+    www->Dispose();
+}
+
+TEST_F(WWWScript, ErrorStatusGivesTheErrorAndTheBodyThatCame)
+{
+    WWW* www = rt::NewObject<WWW>(rt::StringNew(s_Server->httpsUrl("/status/404").c_str()));
+    ASSERT_TRUE(RunFramesUntilDone(www));
+    EXPECT_EQ(Text(www->get_error()), "404 not found");
+    EXPECT_EQ(Text(www->get_text()), "status 404");
+    www->Dispose();
+}
+
+TEST_F(WWWScript, HeaderLineBreaksAreRefusedAndDisposedHandlesRaise)
+{
+    const std::string url = s_Server->httpsUrl("/status/200");
+    for (auto headers : {Strings({"X-A", "b\r\nInjected: 1"}), Strings({"X-A\nB", "c"})})
+    {
+        WWW* www = rt::New<WWW>();
+        EXPECT_EQ(Raised([&] { www->InitWWW(rt::StringNew(url.c_str()), nullptr, headers); }),
+                  "ArgumentException: Cannot set a request header with an empty name or a line break");
+        EXPECT_EQ(www->m_Ptr, nullptr);
+    }
+    EXPECT_EQ(s_Server->requests("/status/200").size(), 0u);
+
+    WWW* www = rt::NewObject<WWW>(rt::StringNew(url.c_str()));
+    www->Dispose();
+    www->Dispose(); // the second finds the handle gone and does nothing
+    EXPECT_EQ(Raised([&] { www->get_isDone(); }),
+              "NullReferenceException: WWW class has already been disposed.");
+    EXPECT_EQ(Raised([&] { www->get_bytes(); }),
+              "NullReferenceException: WWW class has already been disposed.");
+}
+} // namespace

@@ -1,0 +1,146 @@
+#include "engine/player/web/WWWBindings.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "engine/core/utilities/Logging.h"
+#include "engine/player/web/iPhoneWWW.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/core/WWW.h"
+#include "platform/runtime/Runtime.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+namespace icall = TorvoEngine::icall;
+using icall::Id;
+
+constexpr const char* kCachedDataMessage =
+    "WWWCached data can only be accessed using the assetBundle property!";
+
+WWW* Handle(TE::WWW* self)
+{
+    if (self == nullptr || self->m_Ptr == nullptr)
+        Scripting::RaiseNullException("WWW class has already been disposed.");
+    return static_cast<WWW*>(self->m_Ptr);
+}
+
+bool HasLineBreak(const std::string& text)
+{
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+void InitWWW(TE::WWW* self, rt::String* url, rt::Array<uint8_t>* postData, rt::Array<rt::String*>* headers)
+{
+    if (self == nullptr)
+        Scripting::RaiseNullException("WWW class has already been disposed.");
+    const std::string engineUrl = rt::StringToUtf8(url);
+    WWWHeaderMap map;
+    const int32_t count = headers != nullptr ? headers->Length() : 0;
+    for (int32_t i = 0; i < count - 1; i += 2)
+    {
+        std::string name = rt::StringToUtf8(headers->Data()[i]);
+        std::string value = rt::StringToUtf8(headers->Data()[i + 1]);
+        // A line break would let one header smuggle further header lines into the request.
+        if (name.empty() || HasLineBreak(name) || HasLineBreak(value))
+            Scripting::RaiseArgumentException(
+                "Cannot set a request header with an empty name or a line break");
+        map[name] = value;
+    }
+    const char* post = nullptr;
+    int32_t postLength = -1;
+    std::string postCopy;
+    if (postData != nullptr)
+    {
+        postCopy.assign(reinterpret_cast<const char*>(postData->Data()), size_t(postData->Length()));
+        post = postCopy.data();
+        postLength = postData->Length();
+    }
+    WWW* created = CreateWWW(engineUrl, post, postLength, map);
+    if (WWW* old = static_cast<WWW*>(self->m_Ptr))
+        old->Release();
+    self->m_Ptr = created;
+}
+
+void DestroyWWW(TE::WWW* self, bool cancel)
+{
+    if (self == nullptr)
+        return;
+    WWW* download = static_cast<WWW*>(self->m_Ptr);
+    self->m_Ptr = nullptr;
+    if (download == nullptr)
+        return;
+    // Cancelling only sets the connection's flag and waits for a callback in progress, so it runs here.
+    if (cancel)
+        download->Cancel();
+    download->Release();
+}
+
+rt::String* GetResponseHeadersString(TE::WWW* self)
+{
+    const std::string text = Handle(self)->GetResponseHeaderText();
+    return rt::StringNewWithLength(text.data(), text.size());
+}
+
+rt::Array<uint8_t>* GetBytes(TE::WWW* self)
+{
+    WWW* download = Handle(self);
+    if (download->GetType() == 2)
+    {
+        TORVO_ERROR(kCachedDataMessage);
+        return nullptr;
+    }
+    if (download->GetSecurityPolicy() != 1)
+        Scripting::RaiseSecurityException("No valid crossdomain policy available to allow access");
+    const std::string error = download->GetErrorText();
+    if (error.empty() && !download->IsDownloadFinishedForData())
+        return rt::NewArray<uint8_t>(0);
+    if (download->IsDone())
+    {
+        const size_t size = download->GetDataSize();
+        rt::Array<uint8_t>* bytes = rt::NewArray<uint8_t>(int32_t(size));
+        if (size != 0 && download->GetData() != nullptr)
+            memcpy(bytes->Data(), download->GetData(), size);
+        return bytes;
+    }
+    const std::string copy = download->CopyData();
+    rt::Array<uint8_t>* bytes = rt::NewArray<uint8_t>(int32_t(copy.size()));
+    memcpy(bytes->Data(), copy.data(), copy.size());
+    return bytes;
+}
+
+rt::String* GetError(TE::WWW* self)
+{
+    const std::string error = Handle(self)->GetErrorText();
+    if (error.empty())
+        return nullptr;
+    return rt::StringNewWithLength(error.data(), error.size());
+}
+
+bool GetIsDone(TE::WWW* self)
+{
+    return Handle(self)->IsDone();
+}
+} // namespace
+
+WWW* CreateWWW(const std::string& url, const char* postData, int32_t postLength, const WWWHeaderMap& headers)
+{
+    return new iPhoneWWW(url, postData, postLength, headers, false, Hash128(), 0);
+}
+
+void RegisterWWWBindings()
+{
+    icall::Register<Id::WWW_InitWWW>(&InitWWW);
+    icall::Register<Id::WWW_DestroyWWW>(&DestroyWWW);
+    icall::Register<Id::WWW_get_responseHeadersString>(&GetResponseHeadersString);
+    icall::Register<Id::WWW_get_bytes>(&GetBytes);
+    icall::Register<Id::WWW_get_error>(&GetError);
+    icall::Register<Id::WWW_get_isDone>(&GetIsDone);
+}
+
+void InstallWWWBindings()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { AddInternalCallRegistrationList(&RegisterWWWBindings); });
+}

@@ -1,0 +1,275 @@
+#include "engine/player/web/WWWRequest.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/assetbundles/WWW.h"
+
+namespace
+{
+constexpr size_t kMaxHeaderText = 64 * 1024;
+
+std::string TrimBlanks(const char* begin, const char* end)
+{
+    while (begin < end && (*begin == ' ' || *begin == '\t'))
+        ++begin;
+    while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
+        --end;
+    return std::string(begin, end);
+}
+
+bool IsRedirectStatus(int64_t status)
+{
+    return status == 300 || status == 301 || status == 302 || status == 303 || status == 305 || status == 307;
+}
+
+WebTransportFunctions g_Transport;
+bool g_HasTransport = false;
+} // namespace
+
+void ParseWWWResponseHeaders(const char* text, size_t length, WWWHeaderMap& map)
+{
+    if (text == nullptr)
+        return;
+    const char* p = text;
+    const char* end = text + std::min(length, kMaxHeaderText);
+    while (p < end)
+    {
+        const char* lineEnd = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+        if (lineEnd == nullptr)
+            lineEnd = end;
+        const char* colon = static_cast<const char*>(memchr(p, ':', size_t(lineEnd - p)));
+        if (colon != nullptr)
+        {
+            std::string name = TrimBlanks(p, colon);
+            if (!name.empty())
+                map[name] = TrimBlanks(colon + 1, lineEnd);
+        }
+        p = lineEnd + 1;
+    }
+}
+
+WebRequestResult WebRequestResultFromCode(int64_t code)
+{
+    if (code >= 400)
+        return kWebResultHttpError;
+    switch (code)
+    {
+    case 0:
+        return kWebResultOK;
+    case -999:
+        return kWebResultAborted;
+    case -1000:
+        return kWebResultMalformedUrl;
+    case -1001:
+        return kWebResultTimeout;
+    case -1002:
+        return kWebResultUnsupportedProtocol;
+    case -1003:
+    case -1006:
+        return kWebResultCannotResolveHost;
+    case -1004:
+        return kWebResultCannotConnect;
+    case -1005:
+    case -1009:
+        return kWebResultConnectionLost;
+    case -1007:
+    case -1011:
+        return kWebResultBadServerResponse;
+    case -1012:
+    case -1013:
+        return kWebResultAuthenticationFailed;
+    case -1100:
+        return kWebResultFileNotFound;
+    case -1200:
+    case -1201:
+    case -1202:
+    case -1203:
+    case -1204:
+        return kWebResultSslFailed;
+    default:
+        return kWebResultUnknown;
+    }
+}
+
+WWWRequest::WWWRequest()
+    : m_Download(nullptr), m_Running(true), m_Aborted(false), m_Status(0), m_HasError(false),
+      m_Result(kWebResultOK), m_ExpectedLength(0), m_UploadWritten(0), m_UploadExpected(0)
+{
+}
+
+WWWRequest::~WWWRequest() = default;
+
+void WWWRequest::OnResponse(WWWRequest* request, int64_t status, uint64_t expectedLength,
+                            const char* headerText)
+{
+    ScopedMutexLock lock(request->m_Mutex);
+    request->m_Status = status;
+    // Each response (one per followed redirect) replaces the headers of the one before.
+    request->m_Headers.clear();
+    request->m_HeaderText.clear();
+    if (headerText != nullptr)
+    {
+        const size_t length = strnlen(headerText, kMaxHeaderText);
+        request->m_HeaderText.assign(headerText, length);
+        ParseWWWResponseHeaders(headerText, length, request->m_Headers);
+    }
+    if (expectedLength != 0)
+        request->m_ExpectedLength = expectedLength;
+}
+
+void WWWRequest::OnReceivedData(WWWRequest* request, const void* bytes, size_t length,
+                                uint64_t expectedLength)
+{
+    WWW* download = nullptr;
+    {
+        ScopedMutexLock lock(request->m_Mutex);
+        if (request->m_Aborted || IsRedirectStatus(request->m_Status))
+            return;
+        if (expectedLength != 0)
+            request->m_ExpectedLength = expectedLength;
+        // Nothing is reserved from the claimed length: the buffer grows with what really arrives.
+        request->m_Data.append(static_cast<const char*>(bytes), length);
+        download = request->m_Download;
+    }
+    // Only this connection's thread feeds the download, so its bundle path needs no lock of ours.
+    if (download != nullptr && length != 0)
+        download->OnBytesReceived(bytes, length);
+}
+
+void WWWRequest::OnSentBodyData(WWWRequest* request, uint64_t totalWritten, uint64_t totalExpected)
+{
+    ScopedMutexLock lock(request->m_Mutex);
+    request->m_UploadWritten = totalWritten;
+    request->m_UploadExpected = totalExpected;
+}
+
+void WWWRequest::OnError(WWWRequest* request, int64_t code, const char* message)
+{
+    ScopedMutexLock lock(request->m_Mutex);
+    request->m_Status = code;
+    request->m_HasError = true;
+    request->m_ErrorText = message != nullptr && *message != 0 ? message : "unknown error";
+    request->m_Result = WebRequestResultFromCode(code);
+}
+
+void WWWRequest::OnFinished(WWWRequest* request)
+{
+    WWW* download = nullptr;
+    {
+        ScopedMutexLock lock(request->m_Mutex);
+        if (!request->m_Running)
+            return;
+        request->m_Running = false;
+        download = request->m_Download;
+        request->m_Download = nullptr;
+    }
+    if (download != nullptr)
+        download->OnDownloadFinished();
+}
+
+void WWWRequest::MarkAborted()
+{
+    ScopedMutexLock lock(m_Mutex);
+    m_Aborted = true;
+    m_Running = false;
+    m_Download = nullptr;
+    if (!m_HasError)
+    {
+        m_HasError = true;
+        m_ErrorText = "aborted";
+        m_Result = kWebResultAborted;
+    }
+}
+
+bool WWWRequest::IsAborted() const
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_Aborted;
+}
+
+bool WWWRequest::IsRunning() const
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_Running;
+}
+
+int64_t WWWRequest::GetStatus() const
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_Status;
+}
+
+std::string WWWRequest::GetErrorText() const
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_ErrorText;
+}
+
+bool WWWRequest::HasError() const
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_HasError;
+}
+
+WebRequestResult WWWRequest::GetResult() const
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_Result;
+}
+
+std::string WWWRequest::GetResponseHeaderText() const
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_HeaderText;
+}
+
+WWWHeaderMap WWWRequest::GetResponseHeaders() const
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_Headers;
+}
+
+uint64_t WWWRequest::GetExpectedLength() const
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_ExpectedLength;
+}
+
+uint64_t WWWRequest::GetBytesReceived() const
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_Data.size();
+}
+
+float WWWRequest::GetUploadProgress() const
+{
+    ScopedMutexLock lock(m_Mutex);
+    if (m_UploadExpected == 0)
+        return m_Running ? 0.0f : 1.0f;
+    return float(double(m_UploadWritten) / double(m_UploadExpected));
+}
+
+std::string WWWRequest::CopyData() const
+{
+    ScopedMutexLock lock(m_Mutex);
+    return m_Data;
+}
+
+void SetWebTransport(const WebTransportFunctions* functions)
+{
+    g_HasTransport = functions != nullptr;
+    if (functions != nullptr)
+        g_Transport = *functions;
+}
+
+const WebTransportFunctions* GetWebTransport()
+{
+    return g_HasTransport ? &g_Transport : nullptr;
+}
+
+void InstallWebRequestPlayerLoopStep()
+{
+    GetPlayerLoopServices().completeWebRequests = &WebRequests::CompleteFinished;
+}

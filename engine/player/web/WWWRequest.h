@@ -1,0 +1,136 @@
+#pragma once
+// The engine's side of one web request: the state the transport's threads write (status, response
+// headers, error, body bytes, upload progress) behind one lock per request, read by the main thread.
+//
+// The shell's connection (Classes/Torvo/WWWConnection) calls the static On* functions from its pool
+// threads; WebRequests::CompleteFinished, run by the player loop, marks the requests whose transfers have
+// ended as done on the main thread, once per frame.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <strings.h>
+
+#include "engine/core/threads/Mutex.h"
+
+class WWW;
+
+// Header names compare ignoring case.
+struct WWWHeaderNameLess
+{
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+    }
+};
+using WWWHeaderMap = std::map<std::string, std::string, WWWHeaderNameLess>;
+
+// Error kinds of a request (the engine's web-request results).
+enum WebRequestResult : int32_t
+{
+    kWebResultOK = 0,
+    kWebResultUnknown = 1,
+    kWebResultSDKError = 2,
+    kWebResultUnsupportedProtocol = 3,
+    kWebResultMalformedUrl = 4,
+    kWebResultCannotResolveHost = 5,
+    kWebResultCannotConnect = 6,
+    kWebResultAborted = 7,
+    kWebResultTimeout = 14,
+    kWebResultConnectionLost = 16,
+    kWebResultBadServerResponse = 17,
+    kWebResultSslFailed = 21,
+    kWebResultFileNotFound = 29,
+    kWebResultAuthenticationFailed = 30,
+    kWebResultHttpError = 31,
+};
+
+// Parses header text as the shell builds it (a "Status: ..." line, then "Name: value" lines) into map;
+// lines without a colon are skipped, a repeated name keeps the last value. At most 64 KiB is read.
+void ParseWWWResponseHeaders(const char* text, size_t length, WWWHeaderMap& map);
+// The result kind of an error code (HTTP statuses and URL-loading error numbers).
+WebRequestResult WebRequestResultFromCode(int64_t code);
+
+class WWWRequest
+{
+public:
+    WWWRequest();
+    ~WWWRequest();
+    WWWRequest(const WWWRequest&) = delete;
+    WWWRequest& operator=(const WWWRequest&) = delete;
+
+    // Where received bytes go besides the request's buffer (the download's bundle path); may be null.
+    void SetDownload(WWW* download) { m_Download = download; }
+
+    // --- called from the connection's thread ---
+    static void OnResponse(WWWRequest* request, int64_t status, uint64_t expectedLength,
+                           const char* headerText);
+    static void OnReceivedData(WWWRequest* request, const void* bytes, size_t length,
+                               uint64_t expectedLength);
+    static void OnSentBodyData(WWWRequest* request, uint64_t totalWritten, uint64_t totalExpected);
+    static void OnError(WWWRequest* request, int64_t code, const char* message);
+    static void OnFinished(WWWRequest* request);
+
+    // --- any thread ---
+    void MarkAborted();
+    bool IsAborted() const;
+    bool IsRunning() const;
+    int64_t GetStatus() const;
+    std::string GetErrorText() const; // empty when none
+    bool HasError() const;
+    WebRequestResult GetResult() const;
+    std::string GetResponseHeaderText() const;
+    WWWHeaderMap GetResponseHeaders() const;
+    uint64_t GetExpectedLength() const;
+    uint64_t GetBytesReceived() const;
+    float GetUploadProgress() const;
+    // A copy of the bytes received so far.
+    std::string CopyData() const;
+    // The buffer itself: stable only once the transfer has finished (no thread writes it then).
+    const std::string& DataAfterFinish() const { return m_Data; }
+
+private:
+    mutable Mutex m_Mutex;
+    WWW* m_Download;
+    bool m_Running;
+    bool m_Aborted;
+    int64_t m_Status;
+    bool m_HasError;
+    std::string m_ErrorText;
+    WebRequestResult m_Result;
+    std::string m_HeaderText;
+    WWWHeaderMap m_Headers;
+    uint64_t m_ExpectedLength;
+    std::string m_Data;
+    uint64_t m_UploadWritten;
+    uint64_t m_UploadExpected;
+};
+
+// The shell's web transport, installed at start-up (Classes/Torvo/WWWConnection).
+struct WebTransportFunctions
+{
+    // A connection for the request; the caller owns it.
+    void* (*create)(WWWRequest* request, const char* method, const WWWHeaderMap& headers, const char* url);
+    // Starts it; the body is copied; with block the call returns once the request has ended.
+    void (*send)(void* connection, const void* body, size_t length, bool block);
+    bool (*isDone)(void* connection);
+    void (*wait)(void* connection);
+    // Ends the request; no callback reaches the request after this returns.
+    void (*abort)(void* connection);
+    void (*destroy)(void* connection);
+};
+// Null removes it. The table is copied.
+void SetWebTransport(const WebTransportFunctions* functions);
+const WebTransportFunctions* GetWebTransport();
+
+namespace WebRequests
+{
+// Marks done, under the registry's mutex, the downloads whose transfers have ended (main thread, once a
+// frame from the player loop).
+void CompleteFinished();
+// Downloads that are registered and not yet done.
+int32_t GetPendingCount();
+} // namespace WebRequests
+
+// Installs CompleteFinished as the player loop's web-request step.
+void InstallWebRequestPlayerLoopStep();

@@ -1,0 +1,142 @@
+#include "engine/player/web/iPhoneWWW.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/core/threads/Mutex.h"
+
+namespace
+{
+Mutex g_RegistryMutex;
+std::vector<iPhoneWWW*>& Registry()
+{
+    static std::vector<iPhoneWWW*> s_Downloads;
+    return s_Downloads;
+}
+} // namespace
+
+iPhoneWWW::iPhoneWWW(const std::string& url, const char* postData, int32_t postLength,
+                     const WWWHeaderMap& headers, bool cached, const Hash128& cacheHash, uint32_t expectedCRC,
+                     bool blocking)
+    : WWW(cached, cacheHash, expectedCRC), m_Url(url), m_Connection(nullptr), m_Done(false),
+      m_Cancelled(false)
+{
+    m_Request.SetDownload(this);
+    const WebTransportFunctions* transport = GetWebTransport();
+    if (transport == nullptr)
+    {
+        WWWRequest::OnError(&m_Request, -1, "no web transport is installed");
+        WWWRequest::OnFinished(&m_Request);
+        m_Done.store(true, std::memory_order_release);
+        return;
+    }
+    const bool post = postData != nullptr && postLength >= 0;
+    m_Connection = transport->create(&m_Request, post ? "POST" : "GET", headers, url.c_str());
+    {
+        ScopedMutexLock lock(g_RegistryMutex);
+        Registry().push_back(this);
+    }
+    transport->send(m_Connection, post ? postData : nullptr, post ? size_t(postLength) : 0, blocking);
+    if (blocking)
+        CompleteIfFinished();
+}
+
+iPhoneWWW::~iPhoneWWW()
+{
+    {
+        ScopedMutexLock lock(g_RegistryMutex);
+        std::vector<iPhoneWWW*>& list = Registry();
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    if (m_Connection != nullptr)
+    {
+        const WebTransportFunctions* transport = GetWebTransport();
+        // Aborting guarantees that no callback reaches m_Request once it returns.
+        transport->abort(m_Connection);
+        transport->destroy(m_Connection);
+        m_Connection = nullptr;
+    }
+}
+
+bool iPhoneWWW::CompleteIfFinished()
+{
+    if (IsDone())
+        return true;
+    const WebTransportFunctions* transport = GetWebTransport();
+    if (m_Connection == nullptr || transport == nullptr || !transport->isDone(m_Connection))
+        return false;
+    m_Done.store(true, std::memory_order_release);
+    return true;
+}
+
+void iPhoneWWW::WaitUntilDone()
+{
+    if (m_Connection != nullptr && !IsDone())
+        GetWebTransport()->wait(m_Connection);
+    CompleteIfFinished();
+}
+
+const uint8_t* iPhoneWWW::GetData() const
+{
+    if (!IsDone() || m_Request.DataAfterFinish().empty())
+        return nullptr;
+    return reinterpret_cast<const uint8_t*>(m_Request.DataAfterFinish().data());
+}
+
+size_t iPhoneWWW::GetDataSize() const
+{
+    return IsDone() ? m_Request.DataAfterFinish().size() : 0;
+}
+
+std::string iPhoneWWW::CopyData() const
+{
+    return m_Request.CopyData();
+}
+
+std::string iPhoneWWW::GetResponseHeaderText() const
+{
+    return m_Request.GetResponseHeaderText();
+}
+
+std::string iPhoneWWW::GetErrorText()
+{
+    // The bundle path's own failure first, then the transfer's.
+    std::string error = GetError();
+    if (!error.empty())
+        return error;
+    if (!m_Request.HasError())
+        return std::string();
+    const int64_t status = m_Request.GetStatus();
+    if (status >= 400)
+        return std::to_string(status) + " " + m_Request.GetErrorText();
+    return m_Request.GetErrorText();
+}
+
+void iPhoneWWW::Cancel()
+{
+    if (IsDone() || m_Cancelled)
+        return;
+    m_Cancelled = true;
+    if (m_Connection != nullptr)
+        GetWebTransport()->abort(m_Connection);
+    m_Request.MarkAborted();
+}
+
+namespace WebRequests
+{
+void CompleteFinished()
+{
+    ScopedMutexLock lock(g_RegistryMutex);
+    for (iPhoneWWW* download : Registry())
+        download->CompleteIfFinished();
+}
+
+int32_t GetPendingCount()
+{
+    ScopedMutexLock lock(g_RegistryMutex);
+    int32_t count = 0;
+    for (iPhoneWWW* download : Registry())
+        count += download->IsDone() ? 0 : 1;
+    return count;
+}
+} // namespace WebRequests

@@ -1,0 +1,46 @@
+#pragma once
+// The device's download object: a WWW over one shell web connection. Created on the main thread; the
+// connection's pool thread fills its WWWRequest; WebRequests::CompleteFinished marks it done in the
+// player loop, after which its data no longer changes.
+//
+// Reading the bytes (for example an audio clip made from a download): once IsDone(), GetData() and
+// GetDataSize() give the whole body without copying; CopyData() gives the bytes received so far at any
+// time. GetError() is empty on success.
+#include <atomic>
+#include <string>
+
+#include "engine/player/assetbundles/WWW.h"
+#include "engine/player/web/WWWRequest.h"
+
+class iPhoneWWW : public WWW
+{
+public:
+    // Method "GET" without post data, "POST" with it; blocking sends wait for the end of the request
+    // (a redirect is then reported, not followed).
+    iPhoneWWW(const std::string& url, const char* postData, int32_t postLength, const WWWHeaderMap& headers,
+              bool cached, const Hash128& cacheHash, uint32_t expectedCRC, bool blocking = false);
+    ~iPhoneWWW() override;
+
+    const std::string& GetUrl() const override { return m_Url; }
+    bool IsDone() const override { return m_Done.load(std::memory_order_acquire); }
+    const uint8_t* GetData() const override;
+    size_t GetDataSize() const override;
+    std::string CopyData() const override;
+    std::string GetResponseHeaderText() const override;
+    std::string GetErrorText() override;
+    bool IsDownloadFinishedForData() const override { return IsDone(); }
+    void Cancel() override;
+
+    WWWRequest& GetRequest() { return m_Request; }
+    // Called by WebRequests::CompleteFinished when the transfer has ended; answers whether it did.
+    bool CompleteIfFinished();
+    // Waits (blocking) for the end of the transfer, then completes.
+    void WaitUntilDone();
+
+private:
+    std::string m_Url;
+    WWWRequest m_Request;
+    void* m_Connection;
+    std::atomic<bool> m_Done;
+    bool m_Cancelled;
+};
