@@ -147,6 +147,9 @@ public:
     bool RebuildDynamicTexture();
     void GrowDynamicTexture(int32_t sizeHint);
     void ResetGlyphPacking();
+    // Places a cell of rw x rh texels in the current block (moving on to the next block when this one is
+    // full) and answers its texture position; false when no block is left.
+    bool PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty);
     bool PackingRectIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const;
     void NotifyTextureRebuilt();
 

@@ -156,6 +156,31 @@ bool Font::AddGlyphToTexture(int32_t code, int32_t size, int32_t style, float sc
     const int32_t rw = w + m_CharacterSpacing + 2 * q;
     const int32_t rh = r + m_CharacterSpacing + 2 * q;
 
+    int32_t tx = 0, ty = 0;
+    if (!PackGlyphCell(rw, rh, tx, ty))
+        return false;
+    if (!pixels.empty())
+    {
+        if (Texture2D* texture = GetTexture2D())
+        {
+            int32_t rowBytes = 0;
+            uint8_t* image = WritableImage(*texture, rowBytes);
+            if (image != nullptr && tx + q + w <= texture->GetDataWidth() &&
+                ty + q + r <= texture->GetDataHeight())
+                for (int32_t j = 0; j < r; ++j)
+                    std::memcpy(image + (size_t)(ty + q + j) * rowBytes + (size_t)(tx + q),
+                                pixels.data() + (size_t)j * w, (size_t)w);
+        }
+    }
+    const float W = (float)m_TexWidth, H = (float)m_TexHeight;
+    const FontRect uv = {(float)tx / W, (float)(ty + r + 2 * q) / H, (float)(w + 2 * q) / W,
+                         -(float)(r + 2 * q) / H};
+    AddGlyphRecord(uv, rect, code, flipped, size, style, advance, scale);
+    return true;
+}
+
+bool Font::PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty)
+{
     for (;;)
     {
         const bool fromFirst = m_FreeCorners.empty() || m_ScanPosition == m_FreeCorners.begin();
@@ -176,25 +201,8 @@ bool Font::AddGlyphToTexture(int32_t code, int32_t size, int32_t style, float sc
                 m_FreeCorners.insert({x, y + rh});
 
             const int64_t e = (int64_t)m_BlockSize * m_BlockIndex;
-            const int32_t tx = x + (int32_t)(e % m_TexWidth);
-            const int32_t ty = y + m_BlockSize * (int32_t)(e / m_TexWidth);
-            if (!pixels.empty())
-            {
-                if (Texture2D* texture = GetTexture2D())
-                {
-                    int32_t rowBytes = 0;
-                    uint8_t* image = WritableImage(*texture, rowBytes);
-                    if (image != nullptr && tx + q + w <= texture->GetDataWidth() &&
-                        ty + q + r <= texture->GetDataHeight())
-                        for (int32_t j = 0; j < r; ++j)
-                            std::memcpy(image + (size_t)(ty + q + j) * rowBytes + (size_t)(tx + q),
-                                        pixels.data() + (size_t)j * w, (size_t)w);
-                }
-            }
-            const float W = (float)m_TexWidth, H = (float)m_TexHeight;
-            const FontRect uv = {(float)tx / W, (float)(ty + r + 2 * q) / H, (float)(w + 2 * q) / W,
-                                 -(float)(r + 2 * q) / H};
-            AddGlyphRecord(uv, rect, code, flipped, size, style, advance, scale);
+            tx = x + (int32_t)(e % m_TexWidth);
+            ty = y + m_BlockSize * (int32_t)(e / m_TexWidth);
             return true;
         }
         if (fromFirst)
