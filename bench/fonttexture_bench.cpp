@@ -7,7 +7,8 @@
 //   Pack_StbRectPack         stbrp_pack_rects of the same cells into the same area, in one call
 //   Pack_StbRectPackOneByOne stbrp_pack_rects of one cell at a time (arriving like glyphs do)
 // Goals: PrepareGlyphs_Engine / PrepareGlyphs_FreeType <= 1.15; Pack_CornerPacker / Pack_StbRectPack
-// <= 1.5. The pack rows report fill (packed cell area / area) and the cells packed.
+// <= 1.5. The pack rows (argument: the cells' area as a percentage of the area) report fill (packed cell
+// area / area) and the cells packed.
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -46,7 +47,7 @@ struct Fixture
     FT_Face face = nullptr;
     std::vector<uint16_t> codes; // 500 characters the embedded face draws, space excluded
     std::vector<Font::IntRect> cells; // 2,000 glyph cells (w x h with padding, wide ones turned)
-    int32_t packSide = 0;
+    int64_t cellArea = 0;
 };
 
 Fixture& Get()
@@ -86,7 +87,7 @@ Fixture& Get()
     // The cells the font would reserve: bitmap sizes of the 500 characters at four sizes, turned when
     // wider than high, with the font's padding on each side.
     const int32_t q = f.font->m_CharacterPadding;
-    int64_t area = 0;
+    int64_t& area = f.cellArea;
     for (uint16_t c : f.codes)
         for (int side : kPackSides)
         {
@@ -100,8 +101,6 @@ Fixture& Get()
             f.cells.push_back(cell);
             area += (int64_t)cell.width * cell.height;
         }
-    // A square whose area is the cells' area over 0.8: room for every cell with a good packer.
-    f.packSide = (int32_t)std::ceil(std::sqrt((double)area / 0.8));
     return f;
 }
 
@@ -153,23 +152,30 @@ void PrepareGlyphs_FreeType(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2 * kGlyphCount);
 }
 
-void ReportFill(benchmark::State& state, const Fixture& f, int64_t packedArea, int32_t packed)
+// The square side whose area is the cells' area over the argument (in percent): at 80 a good packer
+// places every cell, at 95 none can, and the fill tells how close each gets.
+int32_t PackSide(const benchmark::State& state, const Fixture& f)
 {
-    state.counters["fill"] = (double)packedArea / ((double)f.packSide * f.packSide);
+    return (int32_t)std::ceil(std::sqrt((double)f.cellArea / ((double)state.range(0) / 100.0)));
+}
+
+void ReportFill(benchmark::State& state, int32_t side, int64_t packedArea, int32_t packed)
+{
+    state.counters["fill"] = (double)packedArea / ((double)side * side);
     state.counters["packed"] = packed;
-    state.counters["cells"] = (double)f.cells.size();
-    state.counters["side"] = f.packSide;
+    state.counters["side"] = side;
 }
 
 void Pack_CornerPacker(benchmark::State& state)
 {
     Fixture& f = Get();
     Font& font = *f.font;
+    const int32_t side = PackSide(state, f);
     int64_t packedArea = 0;
     int32_t packed = 0;
     for (auto _ : state)
     {
-        font.m_TexWidth = font.m_TexHeight = font.m_BlockSize = f.packSide;
+        font.m_TexWidth = font.m_TexHeight = font.m_BlockSize = side;
         font.m_BlockIndex = 0;
         font.ResetGlyphPacking();
         packedArea = 0;
@@ -185,13 +191,14 @@ void Pack_CornerPacker(benchmark::State& state)
         }
         benchmark::DoNotOptimize(packedArea);
     }
-    ReportFill(state, f, packedArea, packed);
+    ReportFill(state, side, packedArea, packed);
 }
 
 void PackStb(benchmark::State& state, bool oneByOne)
 {
     Fixture& f = Get();
-    std::vector<stbrp_node> nodes((size_t)f.packSide);
+    const int32_t side = PackSide(state, f);
+    std::vector<stbrp_node> nodes((size_t)side);
     std::vector<stbrp_rect> rects(f.cells.size());
     int64_t packedArea = 0;
     int32_t packed = 0;
@@ -200,7 +207,7 @@ void PackStb(benchmark::State& state, bool oneByOne)
         for (size_t i = 0; i < f.cells.size(); ++i)
             rects[i] = {(int)i, f.cells[i].width, f.cells[i].height, 0, 0, 0};
         stbrp_context context;
-        stbrp_init_target(&context, f.packSide, f.packSide, nodes.data(), (int)nodes.size());
+        stbrp_init_target(&context, side, side, nodes.data(), (int)nodes.size());
         if (oneByOne)
             for (stbrp_rect& rect : rects)
                 stbrp_pack_rects(&context, &rect, 1);
@@ -216,7 +223,7 @@ void PackStb(benchmark::State& state, bool oneByOne)
             }
         benchmark::DoNotOptimize(packedArea);
     }
-    ReportFill(state, f, packedArea, packed);
+    ReportFill(state, side, packedArea, packed);
 }
 
 void Pack_StbRectPack(benchmark::State& state)
@@ -232,7 +239,7 @@ void Pack_StbRectPackOneByOne(benchmark::State& state)
 
 BENCHMARK(PrepareGlyphs_Engine)->Unit(benchmark::kMillisecond);
 BENCHMARK(PrepareGlyphs_FreeType)->Unit(benchmark::kMillisecond);
-BENCHMARK(Pack_CornerPacker)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Pack_StbRectPack)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Pack_StbRectPackOneByOne)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Pack_CornerPacker)->Arg(80)->Arg(95)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Pack_StbRectPack)->Arg(80)->Arg(95)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Pack_StbRectPackOneByOne)->Arg(80)->Arg(95)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
