@@ -147,6 +147,9 @@ public:
     bool RebuildDynamicTexture();
     void GrowDynamicTexture(int32_t sizeHint);
     void ResetGlyphPacking();
+    // Places a cell of rw x rh texels in the current block (moving on to the next block when this one is
+    // full) and answers its texture position; false when no block is left.
+    bool PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty);
     bool PackingRectIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const;
     void NotifyTextureRebuilt();
 
@@ -170,6 +173,14 @@ public:
     std::vector<EngineString> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
     std::vector<IntRect> m_UsedRects;
+    // The used cells of the block by square bucket (indices into m_UsedRects), so that a placement looks
+    // only at the cells near it; built for the block side m_BucketBlockSize.
+    std::vector<std::vector<int32_t>> m_UsedBuckets;
+    int32_t m_BucketColumns = 0;
+    int32_t m_BucketBlockSize = -1;
+    // A cell without area was placed in the block (only with a spacing that cancels the padding); the
+    // bucket search assumes cells with area, so such a block is searched cell by cell.
+    bool m_EmptyCellUsed = false;
     CornerSet m_FreeCorners;
     CornerSet::iterator m_ScanPosition;
     int32_t m_TexWidth = 256;
@@ -184,6 +195,11 @@ public:
     int32_t m_TextureRebuiltCount = 0;
 
 private:
+    void RebuildPackingBuckets();
+    void AddUsedRectToBuckets(int32_t index);
+    bool CellIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const;
+    int32_t SlideCellLeft(int32_t x, int32_t y, int32_t width, int32_t height) const;
+    int32_t SlideCellUp(int32_t x, int32_t y, int32_t width, int32_t height) const;
     void AppendGridRecords(int32_t columns, int32_t rows, const void* kerningVector);
 
     FontFaceCache* m_FaceCache;

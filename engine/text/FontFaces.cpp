@@ -25,6 +25,19 @@ FT_Memory g_Memory = nullptr;
 bool g_LibraryStarted = false;
 bool g_FailNextStart = false;
 FT_Bitmap* g_ConversionBitmap = nullptr;
+// The character size last set on a face by the rasteriser: setting the same size again recomputes the
+// face's scaled metrics for nothing, and a text sets one size for many glyphs in a row. Forgotten
+// whenever a face closes or anything else sets a size.
+struct LastCharSize
+{
+    FT_Face face = nullptr;
+    FT_F26Dot6 height = 0;
+};
+LastCharSize g_LastCharSize;
+void ForgetCharSize()
+{
+    g_LastCharSize = LastCharSize();
+}
 std::vector<std::string>* g_FallbackNames = nullptr;
 SystemFontLookup g_SystemFonts;
 
@@ -81,6 +94,7 @@ void IndexFontFile(const std::string& path)
             const FontFaceKey key(face->family_name, EngineStyleOf(face));
             g_SystemFontIndex->entries.emplace(key, SystemFontIndexEntry{path, (int32_t)i});
         }
+        ForgetCharSize();
         FT_Done_Face(face);
     }
 }
@@ -213,6 +227,7 @@ void FontFaceCache::CloseAll()
 {
     // The same face may be stored under two keys (embedded faces are not, but be safe).
     std::set<void*> closed;
+    ForgetCharSize();
     if (g_Library != nullptr)
         for (auto& [key, face] : m_Faces)
             if (face != nullptr && closed.insert(face).second)
@@ -278,6 +293,7 @@ bool ComputeFontMetrics(FontFaceCache& cache, const std::vector<EngineString>& n
         // A bitmap-only face has no units per em to scale by.
         if (face == nullptr || face->units_per_EM == 0)
             continue;
+        ForgetCharSize();
         if (FT_Set_Pixel_Sizes(face, (FT_UInt)std::max(pixelSize, 0), 0) != 0)
             continue;
         const float ppem = (float)face->size->metrics.y_ppem;
@@ -370,8 +386,18 @@ const uint8_t* Font::RasterizeGlyph(int32_t& width, int32_t& rows, int32_t& pitc
     matrix.yy = 0x10000;
     FT_Set_Transform(face, &matrix, nullptr);
     const double height = std::trunc((double)d * (double)scale * 64.0);
-    if (!(height > 0 && height < 1e9) || FT_Set_Char_Size(face, 0, (FT_F26Dot6)height, 72, 72) != 0)
+    if (!(height > 0 && height < 1e9))
         return nullptr;
+    if (g_LastCharSize.face != face || g_LastCharSize.height != (FT_F26Dot6)height)
+    {
+        if (FT_Set_Char_Size(face, 0, (FT_F26Dot6)height, 72, 72) != 0)
+        {
+            ForgetCharSize();
+            return nullptr;
+        }
+        g_LastCharSize.face = face;
+        g_LastCharSize.height = (FT_F26Dot6)height;
+    }
     const FT_UInt glyphIndex = FT_Get_Char_Index(face, character);
     if (glyphIndex == 0)
         return nullptr;
@@ -486,6 +512,7 @@ void TorvoFontLibraryStop()
 {
     if (g_Library == nullptr)
         return;
+    ForgetCharSize();
     FT_Done_Library(g_Library);
     g_Library = nullptr;
     LabeledFree(g_Memory, kMemFont);

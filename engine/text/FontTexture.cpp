@@ -69,6 +69,8 @@ uint8_t* WritableImage(Texture2D& texture, int32_t& rowBytes)
 void Font::ResetGlyphPacking()
 {
     m_UsedRects.clear();
+    m_BucketBlockSize = -1;
+    m_EmptyCellUsed = false;
     m_FreeCorners.clear();
     m_FreeCorners.insert({0, 0});
     m_ScanPosition = m_FreeCorners.begin();
@@ -82,6 +84,106 @@ bool Font::PackingRectIsFree(int32_t x, int32_t y, int32_t width, int32_t height
         if (x < u.x + u.width && y < u.y + u.height && u.x < x + width && u.y < y + height)
             return false;
     return true;
+}
+
+namespace
+{
+// Buckets of 16 x 16 texels: a glyph cell touches a few of them, each holding a few cells.
+constexpr int32_t kBucketShift = 4;
+} // namespace
+
+void Font::RebuildPackingBuckets()
+{
+    m_BucketColumns = std::max(1, (m_BlockSize + (1 << kBucketShift) - 1) >> kBucketShift);
+    m_UsedBuckets.assign((size_t)m_BucketColumns * (size_t)m_BucketColumns, std::vector<int32_t>());
+    m_BucketBlockSize = m_BlockSize;
+    for (int32_t i = 0; i < (int32_t)m_UsedRects.size(); ++i)
+        AddUsedRectToBuckets(i);
+}
+
+void Font::AddUsedRectToBuckets(int32_t index)
+{
+    const IntRect& u = m_UsedRects[(size_t)index];
+    const int32_t last = m_BucketColumns - 1;
+    const int32_t c0 = std::clamp(u.x >> kBucketShift, 0, last);
+    const int32_t c1 = std::clamp((u.x + u.width - 1) >> kBucketShift, 0, last);
+    const int32_t r0 = std::clamp(u.y >> kBucketShift, 0, last);
+    const int32_t r1 = std::clamp((u.y + u.height - 1) >> kBucketShift, 0, last);
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t c = c0; c <= c1; ++c)
+            m_UsedBuckets[(size_t)r * m_BucketColumns + c].push_back(index);
+}
+
+// PackingRectIsFree through the buckets (which hold every used cell of the block).
+bool Font::CellIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const
+{
+    if (x < 0 || y < 0 || (int64_t)x + width > m_BlockSize || (int64_t)y + height > m_BlockSize)
+        return false;
+    const int32_t last = m_BucketColumns - 1;
+    const int32_t c1 = std::min((x + width - 1) >> kBucketShift, last);
+    const int32_t r1 = std::min((y + height - 1) >> kBucketShift, last);
+    for (int32_t r = y >> kBucketShift; r <= r1; ++r)
+        for (int32_t c = x >> kBucketShift; c <= c1; ++c)
+            for (int32_t i : m_UsedBuckets[(size_t)r * m_BucketColumns + c])
+            {
+                const IntRect& u = m_UsedRects[(size_t)i];
+                if (x < u.x + u.width && y < u.y + u.height && u.x < x + width && u.y < y + height)
+                    return false;
+            }
+    return true;
+}
+
+// From a free cell, the leftmost x the cell reaches moving left one texel at a time while it stays free:
+// the nearest right edge at or left of x among the used cells beside it, or 0. Columns of buckets are
+// searched from x leftwards; a cell found in one column ends right of every cell only in columns further
+// left.
+int32_t Font::SlideCellLeft(int32_t x, int32_t y, int32_t width, int32_t height) const
+{
+    if (x <= 0)
+        return x;
+    const int32_t last = m_BucketColumns - 1;
+    const int32_t r0 = std::min(y >> kBucketShift, last);
+    const int32_t r1 = std::min((y + height - 1) >> kBucketShift, last);
+    for (int32_t c = std::min((x - 1) >> kBucketShift, last); c >= 0; --c)
+    {
+        int32_t best = -1;
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t i : m_UsedBuckets[(size_t)r * m_BucketColumns + c])
+            {
+                const IntRect& u = m_UsedRects[(size_t)i];
+                const int32_t right = u.x + u.width;
+                if (right <= x && y < u.y + u.height && u.y < y + height)
+                    best = std::max(best, right);
+            }
+        if (best >= 0)
+            return best;
+    }
+    return 0;
+}
+
+// SlideCellLeft upwards.
+int32_t Font::SlideCellUp(int32_t x, int32_t y, int32_t width, int32_t height) const
+{
+    if (y <= 0)
+        return y;
+    const int32_t last = m_BucketColumns - 1;
+    const int32_t c0 = std::min(x >> kBucketShift, last);
+    const int32_t c1 = std::min((x + width - 1) >> kBucketShift, last);
+    for (int32_t r = std::min((y - 1) >> kBucketShift, last); r >= 0; --r)
+    {
+        int32_t best = -1;
+        for (int32_t c = c0; c <= c1; ++c)
+            for (int32_t i : m_UsedBuckets[(size_t)r * m_BucketColumns + c])
+            {
+                const IntRect& u = m_UsedRects[(size_t)i];
+                const int32_t bottom = u.y + u.height;
+                if (bottom <= y && x < u.x + u.width && u.x < x + width)
+                    best = std::max(best, bottom);
+            }
+        if (best >= 0)
+            return best;
+    }
+    return 0;
 }
 
 void Font::GrowDynamicTexture(int32_t sizeHint)
@@ -156,19 +258,61 @@ bool Font::AddGlyphToTexture(int32_t code, int32_t size, int32_t style, float sc
     const int32_t rw = w + m_CharacterSpacing + 2 * q;
     const int32_t rh = r + m_CharacterSpacing + 2 * q;
 
+    int32_t tx = 0, ty = 0;
+    if (!PackGlyphCell(rw, rh, tx, ty))
+        return false;
+    if (!pixels.empty())
+    {
+        if (Texture2D* texture = GetTexture2D())
+        {
+            int32_t rowBytes = 0;
+            uint8_t* image = WritableImage(*texture, rowBytes);
+            if (image != nullptr && tx + q + w <= texture->GetDataWidth() &&
+                ty + q + r <= texture->GetDataHeight())
+                for (int32_t j = 0; j < r; ++j)
+                    std::memcpy(image + (size_t)(ty + q + j) * rowBytes + (size_t)(tx + q),
+                                pixels.data() + (size_t)j * w, (size_t)w);
+        }
+    }
+    const float W = (float)m_TexWidth, H = (float)m_TexHeight;
+    const FontRect uv = {(float)tx / W, (float)(ty + r + 2 * q) / H, (float)(w + 2 * q) / W,
+                         -(float)(r + 2 * q) / H};
+    AddGlyphRecord(uv, rect, code, flipped, size, style, advance, scale);
+    return true;
+}
+
+bool Font::PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty)
+{
     for (;;)
     {
+        if (m_BucketBlockSize != m_BlockSize)
+            RebuildPackingBuckets();
+        const bool bucketed = rw > 0 && rh > 0 && !m_EmptyCellUsed;
         const bool fromFirst = m_FreeCorners.empty() || m_ScanPosition == m_FreeCorners.begin();
         for (auto corner = m_ScanPosition; corner != m_FreeCorners.end(); ++corner)
         {
             int32_t x = corner->first, y = corner->second;
-            if (!PackingRectIsFree(x, y, rw, rh))
-                continue;
-            while (PackingRectIsFree(x - 1, y, rw, rh))
-                --x;
-            while (PackingRectIsFree(x, y - 1, rw, rh))
-                --y;
+            // Slid left, then up, as far as the cell stays free.
+            if (bucketed)
+            {
+                if (!CellIsFree(x, y, rw, rh))
+                    continue;
+                x = SlideCellLeft(x, y, rw, rh);
+                y = SlideCellUp(x, y, rw, rh);
+            }
+            else
+            {
+                if (!PackingRectIsFree(x, y, rw, rh))
+                    continue;
+                while (PackingRectIsFree(x - 1, y, rw, rh))
+                    --x;
+                while (PackingRectIsFree(x, y - 1, rw, rh))
+                    --y;
+            }
             m_UsedRects.push_back({x, y, rw, rh});
+            AddUsedRectToBuckets((int32_t)m_UsedRects.size() - 1);
+            if (rw <= 0 || rh <= 0)
+                m_EmptyCellUsed = true;
             m_ScanPosition = m_FreeCorners.erase(corner);
             if (x + rw < m_BlockSize)
                 m_FreeCorners.insert({x + rw, y});
@@ -176,25 +320,8 @@ bool Font::AddGlyphToTexture(int32_t code, int32_t size, int32_t style, float sc
                 m_FreeCorners.insert({x, y + rh});
 
             const int64_t e = (int64_t)m_BlockSize * m_BlockIndex;
-            const int32_t tx = x + (int32_t)(e % m_TexWidth);
-            const int32_t ty = y + m_BlockSize * (int32_t)(e / m_TexWidth);
-            if (!pixels.empty())
-            {
-                if (Texture2D* texture = GetTexture2D())
-                {
-                    int32_t rowBytes = 0;
-                    uint8_t* image = WritableImage(*texture, rowBytes);
-                    if (image != nullptr && tx + q + w <= texture->GetDataWidth() &&
-                        ty + q + r <= texture->GetDataHeight())
-                        for (int32_t j = 0; j < r; ++j)
-                            std::memcpy(image + (size_t)(ty + q + j) * rowBytes + (size_t)(tx + q),
-                                        pixels.data() + (size_t)j * w, (size_t)w);
-                }
-            }
-            const float W = (float)m_TexWidth, H = (float)m_TexHeight;
-            const FontRect uv = {(float)tx / W, (float)(ty + r + 2 * q) / H, (float)(w + 2 * q) / W,
-                                 -(float)(r + 2 * q) / H};
-            AddGlyphRecord(uv, rect, code, flipped, size, style, advance, scale);
+            tx = x + (int32_t)(e % m_TexWidth);
+            ty = y + m_BlockSize * (int32_t)(e / m_TexWidth);
             return true;
         }
         if (fromFirst)
