@@ -321,6 +321,9 @@ void PlayerCleanupIOS()
     g_CleanedUp = true;
     if (g_Hooks.playerStop != nullptr)
         g_Hooks.playerStop(true);
+    // Preferences written during the session (also by the quit messages) reach the disk; a quit that no
+    // pause preceded would otherwise lose them.
+    PlayerPrefs::Sync();
     if (g_Hooks.destroyGfxDeviceAndCleanup != nullptr)
         g_Hooks.destroyGfxDeviceAndCleanup();
     ShutdownTouchInput();

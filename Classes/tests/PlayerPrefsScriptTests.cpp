@@ -139,4 +139,20 @@ TEST_F(PlayerPrefsScript, DeleteAllRemovesEveryKeyAndSyncWritesTheStore)
     ak::UserDefaults reread(m_Folder.Path() + "/torvo.defaults");
     EXPECT_TRUE(reread.ObjectForKey("name").IsNone());
 }
+TEST_F(PlayerPrefsScript, ThePlayersCleanupWritesWhatTheQuitMessagesStored)
+{
+    PlayerEngineHooks hooks = GetPlayerEngineHooks();
+    const PlayerEngineHooks saved = hooks;
+    // The engine's stop stands in for the scripts' quit messages, which store a preference.
+    hooks.playerStop = [](bool) { Prefs::SetInt(S("lastLevel"), 4); };
+    hooks.destroyGfxDeviceAndCleanup = nullptr;
+    SetPlayerEngineHooks(hooks);
+    PlayerCleanupIOS();
+    SetPlayerEngineHooks(saved);
+    ResetPlayerEntryPointsForTests();
+
+    EXPECT_FALSE(ak::UserDefaults::Standard().HasPendingChanges());
+    ak::UserDefaults reread(m_Folder.Path() + "/torvo.defaults");
+    EXPECT_EQ(reread.ObjectForKey("lastLevel"), ak::Value((int64_t)4));
+}
 } // namespace
