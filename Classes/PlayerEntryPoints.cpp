@@ -10,6 +10,7 @@
 #include "Classes/GfxDeviceEvents.h"
 #include "Classes/NativeMessageQueue.h"
 #include "Classes/PlayerPrefs.h"
+#include "Classes/PlayerPrefsBindings.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/Sensors.h"
@@ -241,6 +242,8 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
     const std::string dataFolder = bundle.empty() ? std::string("Data") : bundle + "/Data";
     const std::string managedFolder = dataFolder + "/Managed";
 
+    // The shell's script bodies are known before the runtime starts.
+    InstallPlayerPrefsBindings();
     if (g_Hooks.startScriptRuntime != nullptr && !g_Hooks.startScriptRuntime(managedFolder.c_str()))
     {
         PrintStartupFailureAndExit("script runtime intialization failed");
@@ -318,6 +321,9 @@ void PlayerCleanupIOS()
     g_CleanedUp = true;
     if (g_Hooks.playerStop != nullptr)
         g_Hooks.playerStop(true);
+    // Preferences written during the session (also by the quit messages) reach the disk; a quit that no
+    // pause preceded would otherwise lose them.
+    PlayerPrefs::Sync();
     if (g_Hooks.destroyGfxDeviceAndCleanup != nullptr)
         g_Hooks.destroyGfxDeviceAndCleanup();
     ShutdownTouchInput();
