@@ -13,6 +13,7 @@ struct GfxDrawCounters
     int64_t primitives = 0;
     int32_t setPassCalls = 0;
     int32_t shadowCasters = 0;
+    int32_t grabCopies = 0; // screen copies made for grab passes
 };
 
 class GfxDeviceStats
@@ -40,6 +41,8 @@ public:
         m_Draw.primitives += primitiveCount;
     }
     void AddBatch() { m_Draw.batches++; }
+    // Adds one copy of the current target into a grab texture.
+    void AddGrabCopy() { m_Draw.grabCopies++; }
     void AddDynamicBatchTicks(int64_t ticks) { m_DynamicBatchTicks += ticks; }
 
     const GfxDrawCounters& GetDrawCounters() const { return m_Draw; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Format.h"
 
 GraphicsCaps& GetGraphicsCaps()
@@ -100,4 +101,11 @@ void UpdateDeferredCapabilities(GraphicsCaps& caps)
                            caps.hasNonPowerOfTwoTextures && caps.hasMipMappedRenderTargets &&
                            (memory >= 450 || memory == 0);
     caps.hasDeferredShading = false;
+    GetGraphicsCapsUpdateCallbacks().Invoke();
+}
+
+CallbackArray<>& GetGraphicsCapsUpdateCallbacks()
+{
+    static CallbackArray<> callbacks;
+    return callbacks;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+template <typename... Args> class CallbackArray;
+
 struct GraphicsCaps
 {
     std::string rendererString;
@@ -103,7 +105,12 @@ void FinalizeGraphicsCaps();
 std::string CheckGraphicsAPIRequirement(const GraphicsCaps& caps, int32_t renderer);
 // The light pre-pass needs shader level 3.0, render textures, native depth textures, non-power-of-two
 // textures, mip-mapped render targets and 450 MB of memory (or an unknown size); deferred shading is off.
+// Then runs the capability-update callbacks in registration order.
 void UpdateDeferredCapabilities(GraphicsCaps& caps);
+// The capability-update notification: run at the end of every UpdateDeferredCapabilities, so once per
+// device creation and whenever the record is updated again. Subsystems whose GPU objects depend on the
+// record (textures) register here to bring those objects in line with it.
+CallbackArray<>& GetGraphicsCapsUpdateCallbacks();
 // Physical memory in megabytes (pages times page size, cached), 0 when it cannot be determined.
 int32_t GetPhysicalMemoryMB();
 // Replaces the memory size the capability check reads (tests); 0 goes back to the system's answer.

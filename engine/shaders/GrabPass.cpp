@@ -60,6 +60,7 @@ void CopyInto(GrabTexture& texture, const RectInt& rect, GfxDevice& device)
 {
     const RectInt r = ClampToTexture(rect, texture.width, texture.height);
     device.GrabIntoRenderTexture(texture.color, nullptr, r.x, r.y, r.width, r.height);
+    device.GetFrameStats().AddGrabCopy();
 }
 } // namespace
 
@@ -203,6 +204,7 @@ void ApplyPreparedGrabPass(int32_t grabName, const DrawContext& context, Prepare
     {
         const RectInt& r = record->rect;
         device.GrabIntoRenderTexture(record->surface, nullptr, r.x, r.y, r.width, r.height);
+        device.GetFrameStats().AddGrabCopy();
         record->flags |= 2u;
     }
     FastPropertyName property;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/camera/QualitySettings.h"
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
@@ -395,6 +396,66 @@ bool operator==(const RenderTextureDesc& a, const RenderTextureDesc& b)
            a.antiAliasing == b.antiAliasing && a.options[0] == b.options[0] && a.options[1] == b.options[1];
 }
 
+namespace
+{
+// The capability values that decide how a texture is uploaded and sampled: its size limit and mip skip,
+// scaled and padded copies, the formats converted or decoded on the CPU, the sampler's wrap, filter and
+// anisotropy.
+struct TextureCapsSnapshot
+{
+    int32_t maxTextureSize, npotRenderTextureLevel, maxAnisotropy, maxTextureArraySlices;
+    bool nonPowerOfTwo, filterHalf, filterFloat, filterDepth, dxt, alpha16, volume, arrays, sRGB;
+    bool operator==(const TextureCapsSnapshot&) const = default;
+};
+
+TextureCapsSnapshot TakeTextureCapsSnapshot(const GraphicsCaps& c)
+{
+    return {c.maxTextureSize,      c.npotRenderTextureLevel, c.maxAnisotropy,          c.maxTextureArraySlices,
+            c.hasNonPowerOfTwoTextures, c.canFilterHalfTextures, c.canFilterFloatTextures,
+            c.canFilterDepthTextures, c.hasDXTCompression, c.hasAlpha16Texture, c.has3DTextures,
+            c.has2DArrayTextures, c.hasSRGBReadWrite};
+}
+
+struct TextureCapsState
+{
+    bool taken = false;
+    TextureCapsSnapshot last{};
+    int32_t reloads = 0;
+};
+TextureCapsState g_TextureCapsState;
+
+// A capability update that changed any of the values above brings every loaded texture in line with the
+// new record: textures that can be rebuilt are uploaded again (sizes, copies and formats chosen anew),
+// the others get their sampler settings applied again. An update that changed none of them (the usual
+// case at start-up, with no texture loaded yet) costs one comparison.
+void OnGraphicsCapsUpdated()
+{
+    const TextureCapsSnapshot now = TakeTextureCapsSnapshot(GetGraphicsCaps());
+    const bool changed = !g_TextureCapsState.taken || !(now == g_TextureCapsState.last);
+    g_TextureCapsState.taken = true;
+    g_TextureCapsState.last = now;
+    if (!changed || !IsGfxDevice())
+        return;
+    g_TextureCapsState.reloads++;
+    ForEachLoadedTexture(
+        [](Texture* texture, bool)
+        {
+            if (texture->IsReloadable())
+            {
+                texture->UnloadFromGfxDevice(false);
+                texture->UploadToGfxDevice();
+            }
+            texture->ApplySettings();
+        },
+        false);
+}
+} // namespace
+
+int32_t GetTextureCapsReloadCount()
+{
+    return g_TextureCapsState.reloads;
+}
+
 void ApplyTextureQualityLevel(const QualitySetting& level, int32_t)
 {
     SetGlobalAnisotropicTextures(level.anisotropicTextures, false);
@@ -412,4 +473,8 @@ void RegisterTextureClassCallbacks()
     InstallBuiltinTexturesStartup();
     // Applying a quality level sets the anisotropic mode and the master texture limit (reloading textures).
     SetQualityLevelApplyHandler(&ApplyTextureQualityLevel);
+    // Loaded textures follow later changes of the graphics capability record.
+    CallbackArray<>& capsUpdate = GetGraphicsCapsUpdateCallbacks();
+    if (!capsUpdate.IsRegistered(&OnGraphicsCapsUpdated))
+        capsUpdate.Register(&OnGraphicsCapsUpdated);
 }

@@ -314,5 +314,8 @@ struct QualitySetting;
 void ApplyTextureQualityLevel(const QualitySetting& level, int32_t strippedMaximumLODLevel);
 
 // Registers the class callbacks of the classes above (before Object::InitializeAllClasses); also installs
-// the built-in texture start-up and the quality level handler.
+// the built-in texture start-up, the quality level handler and the capability-update callback that
+// re-uploads loaded textures when the capability record changes.
 void RegisterTextureClassCallbacks();
+// How many capability updates changed a value textures depend on and so brought them in line.
+int32_t GetTextureCapsReloadCount();

@@ -536,6 +536,42 @@ void DetectCapsGLES(FunctionTableGLES& table, GraphicsCapsGLES& caps, ContextLev
     g.hasSNorm8VertexChannels = !es2;
     // Every dynamic-buffer chunk gets a buffer of its own on this back end.
     g.hasDynamicVBOSubAllocation = false;
+
+    // Textures: what the context reported above.
+    g.npotRenderTextureLevel = d.npotSupport;
+    g.hasDXTCompression = d.hasS3TC;
+    g.hasAlpha16Texture = tf[9] != 0;
+    g.has3DTextures = d.has3DTextures;
+    g.has2DArrayTextures = d.has2DArrayTextures;
+    g.maxTextureArraySlices = std::max(d.maxTextureArraySlices, 1);
+    g.canFilterHalfTextures = d.hasHalfFloatFiltering;
+    g.canFilterFloatTextures = d.hasFloatFiltering;
+    // OpenGL ES treats a depth texture sampled with linear filtering and no comparison as incomplete;
+    // only the desktop core profile filters depth values themselves.
+    g.canFilterDepthTextures = core;
+
+    // Render targets. Cube faces attach on every level; a layer of a 3D texture and mip levels other than
+    // 0 attach from ES 3.0 on (ES 2.0 attaches level 0 only).
+    g.hasRenderTargetCube = true;
+    g.hasRenderTarget3D = !es2 && d.has3DTextures;
+    g.hasMipMappedRenderTargets = true;
+    g.hasCubeRenderTargetMips = !es2;
+    g.has3DRenderTargetMips = !es2 && d.has3DTextures;
+    g.hasNativeDepthTexture = d.hasDepthTextures;
+    g.hasNativeShadowMap = d.hasDepthTextures && caps.hasShadowSamplers;
+    g.canExposeDepthAsTexture = d.hasDepthTextures;
+    g.forbidsDepthAsTexture = false;
+    g.hasUpsideDownRenderTargets = false;
+    g.hasMultisampling = d.hasMultisample || d.hasMultisampledRenderToTexture;
+    g.hasMultisampleTexture = d.hasTextureMultisample;
+    // Bit n for n samples: 1 always, then the powers of two up to the context's sample limit.
+    uint32_t samples = 1u << 1;
+    if (g.hasMultisampling)
+        for (int32_t n = 2; n <= std::min(d.maxSamples, 16); n *= 2)
+            samples |= 1u << n;
+    g.colorSampleMask = samples;
+    g.colorSampleMaskSRGB = d.hasSRGB ? samples : 1u << 1;
+    g.depthSampleMask = samples;
 }
 
 bool ProbeRenderTextureFormatGLES(FunctionTableGLES& table, int32_t format)
@@ -578,7 +614,8 @@ void DetectRenderTextureFormatsGLES(FunctionTableGLES& table, GraphicsCapsGLES&)
     rt[0] = 1;
     rt[1] = d.hasDepthTextures;
     rt[2] = halfRender && probe(2);
-    rt[3] = d.hasShadowSamplers;
+    // Shadow maps need depth textures and comparison sampling: an extension on ES 2.0, core from ES 3.0.
+    rt[3] = d.hasDepthTextures && (d.hasShadowSamplers || !es2);
     rt[4] = probe(4);
     rt[5] = probe(5);
     rt[6] = probe(6);
@@ -592,6 +629,7 @@ void DetectRenderTextureFormatsGLES(FunctionTableGLES& table, GraphicsCapsGLES&)
     rt[16] = rgTex;
     for (int32_t f = 17; f <= 19; ++f)
         rt[f] = !es2 && probe(f);
+    rt[20] = probe(20);
     rt[22] = packedRender && probe(22);
     if (d.supportsComputeShaders)
     {
@@ -601,4 +639,16 @@ void DetectRenderTextureFormatsGLES(FunctionTableGLES& table, GraphicsCapsGLES&)
             for (int32_t f : {8, 12, 13, 15, 16, 18})
                 d.randomWriteFormats[f] = 1;
     }
+    // The engine's record takes the two tables as masks of the 23 render texture formats. The default and
+    // default HDR formats (7 and 9) resolve to a supported format when a target is made, so they always
+    // count as supported.
+    uint32_t renderMask = (1u << 7) | (1u << 9), randomWriteMask = 0;
+    for (int32_t f = 0; f < 23; ++f)
+    {
+        renderMask |= rt[f] != 0 ? 1u << f : 0u;
+        randomWriteMask |= d.randomWriteFormats[f] != 0 ? 1u << f : 0u;
+    }
+    GraphicsCaps& g = GetGraphicsCaps();
+    g.renderTextureFormatMask = renderMask;
+    g.randomWriteFormatMask = randomWriteMask;
 }

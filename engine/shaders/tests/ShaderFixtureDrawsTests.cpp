@@ -245,6 +245,7 @@ TEST(ShaderFixtureDraws, FixtureShaderDrawsThroughApplyPass)
         const Quad big = MakeQuad(device, -0.8f, -0.8f, 0.4f, 0.6f);
         const Quad small = MakeQuad(device, -0.2f, -0.5f, 0.9f, 0.9f);
         const Quad* quads[3] = {&big, nullptr, &small};
+        const int32_t grabsBefore = device.GetFrameStats().GetDrawCounters().grabCopies;
         for (int32_t p = 0; p < active.GetPassCount(); ++p)
         {
             SubProgram* chosen[kStageCount];
@@ -261,6 +262,28 @@ TEST(ShaderFixtureDraws, FixtureShaderDrawsThroughApplyPass)
         EXPECT_TRUE(host.errorShaderReports.empty());
         EXPECT_TRUE(host.unsupportedReports.empty());
         EXPECT_EQ(1, host.acquiredGrabs);
+        EXPECT_EQ(grabsBefore + 1, device.GetFrameStats().GetDrawCounters().grabCopies)
+            << "the grab pass's copy is counted in the frame statistics";
+
+        // The shadow-caster hash follows the values the pass's programs read, the keywords and the pass.
+        {
+            Pass& grabbing = *active.GetPass(2);
+            const ShaderKeywordSet none;
+            const uint32_t hash = ComputeShadowCasterHash(grabbing, none, material, &globals, device);
+            EXPECT_EQ(hash, ComputeShadowCasterHash(grabbing, none, material, &globals, device));
+            material->SetFloat(FastPropertyName("_Amount"), 0.25f);
+            const uint32_t changed = ComputeShadowCasterHash(grabbing, none, material, &globals, device);
+            EXPECT_NE(hash, changed) << "_Amount is read by the pass's fragment program";
+            material->SetFloat(FastPropertyName("_Amount"), 0.75f);
+            EXPECT_EQ(hash, ComputeShadowCasterHash(grabbing, none, material, &globals, device));
+            // A value no program of the pass reads leaves it alone.
+            material->SetFloat(FastPropertyName("_UnreadByAnyProgram"), 3.0f);
+            EXPECT_EQ(hash, ComputeShadowCasterHash(grabbing, none, material, &globals, device));
+            ShaderKeywordSet keywords;
+            keywords.Enable(3);
+            EXPECT_NE(hash, ComputeShadowCasterHash(grabbing, keywords, material, &globals, device));
+            EXPECT_NE(hash, ComputeShadowCasterHash(*active.GetPass(0), none, material, &globals, device));
+        }
 
         std::vector<uint8_t> pixels((size_t)size * size * 4);
         device.SetRenderTargets(setup);

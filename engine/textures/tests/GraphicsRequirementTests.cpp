@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/gfx/GraphicsCaps.h"
 
 namespace
@@ -71,5 +72,35 @@ TEST(GraphicsAPIRequirement, LightPrepassNeedsMemoryAndDeferredIsOff)
     const int32_t memory = GetPhysicalMemoryMB();
     EXPECT_GT(memory, 0);
     EXPECT_EQ(GetPhysicalMemoryMB(), memory);
+}
+std::string g_UpdateOrder;
+void FirstUpdate()
+{
+    g_UpdateOrder += "1";
+}
+void SecondUpdate(void* tag)
+{
+    g_UpdateOrder += *static_cast<const char*>(tag);
+}
+
+// The capability-update callbacks run after the deferred flags are set, in registration order, on every
+// update.
+TEST(GraphicsAPIRequirement, UpdateRunsTheCapabilityCallbacksInOrder)
+{
+    CallbackArray<>& callbacks = GetGraphicsCapsUpdateCallbacks();
+    static const char kTag = '2';
+    ASSERT_TRUE(callbacks.Register(&FirstUpdate));
+    ASSERT_TRUE(callbacks.Register(&SecondUpdate, const_cast<char*>(&kTag)));
+    g_UpdateOrder.clear();
+    GraphicsCaps caps;
+    caps.hasDeferredShading = true;
+    UpdateDeferredCapabilities(caps);
+    UpdateDeferredCapabilities(caps);
+    callbacks.Unregister(&FirstUpdate);
+    callbacks.Unregister(&SecondUpdate);
+    EXPECT_EQ("1212", g_UpdateOrder);
+    EXPECT_FALSE(caps.hasDeferredShading);
+    UpdateDeferredCapabilities(caps);
+    EXPECT_EQ("1212", g_UpdateOrder);
 }
 } // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/CapsGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
@@ -425,5 +426,84 @@ TEST_F(TextureImageFilesOnGles, PngTextureDrawnOnAFullScreenQuadMatchesItsImage)
     m_Device->DestroyGpuProgramVariant(program);
     m_Device->DeleteBuffer(vb);
     m_Device->DeleteBuffer(ib);
+}
+} // namespace
+
+namespace
+{
+// The device made the way the player makes it (the OpenGL ES back end installed, then device creation)
+// fills the capability record from the context and runs the capability update; a later update of the
+// record re-uploads loaded textures through the callback the texture classes' registration installed.
+TEST(TextureCapsUpdate, CreatedDeviceFillsTheRecordAndTexturesFollowItsUpdates)
+{
+    setenv("GALLIUM_DRIVER", "llvmpipe", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    const GraphicsCaps saved = GetGraphicsCaps();
+    InstallGfxDeviceGLES();
+    GfxDevice* created = CreateGfxDevice(kGfxCreateDirect);
+    ASSERT_NE(nullptr, created);
+    ASSERT_EQ(11, created->GetRenderer());
+    auto& device = static_cast<GfxDeviceGLES&>(*created);
+    InstallTexturePixelHooks();
+
+    // What an ES 3.0 context on the software rasteriser tells.
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_TRUE(caps.finalized);
+    EXPECT_EQ(2, caps.glLevel);
+    EXPECT_EQ(2, caps.npotRenderTextureLevel);
+    EXPECT_TRUE(caps.has3DTextures);
+    EXPECT_TRUE(caps.has2DArrayTextures);
+    EXPECT_GE(caps.maxTextureArraySlices, 256);
+    EXPECT_TRUE(caps.hasRenderTarget3D);
+    EXPECT_TRUE(caps.hasNativeDepthTexture);
+    EXPECT_TRUE(caps.hasNativeShadowMap);
+    EXPECT_FALSE(caps.canFilterDepthTextures) << "ES samples depth without comparison unfiltered";
+    EXPECT_FALSE(caps.hasMultisampleTexture) << "ES 3.0 has no multisample textures";
+    EXPECT_TRUE(caps.hasMultisampling);
+    EXPECT_EQ(0x2u, caps.colorSampleMask & 0x3u) << "one sample always, no zero-sample bit";
+    EXPECT_NE(0u, caps.colorSampleMask & 0x10u) << "four samples (ES 3.0 guarantees them)";
+    EXPECT_EQ(0u, caps.colorSampleMask & ~0x1FFFEu);
+    // ARGB32, Depth, Shadowmap and the two default formats; no random writes below ES 3.1.
+    for (int32_t f : {0, 1, 3, 7, 9})
+        EXPECT_NE(0u, (caps.renderTextureFormatMask >> f) & 1u) << "render texture format " << f;
+    EXPECT_EQ(0u, caps.renderTextureFormatMask >> 23);
+    EXPECT_EQ(0u, caps.randomWriteFormatMask);
+
+    Texture2D* texture = CreateObjectOfClass<Texture2D>();
+    texture->Reset();
+    ASSERT_TRUE(texture->InitTexture(100, 100, kTexFormatRGBA32));
+    texture->UpdateImageDataKeepMipmaps();
+    auto gpuWidth = [&](TextureID id)
+    {
+        const TextureRecordGLES* record = device.FindTextureRecord(id);
+        return record != nullptr ? record->width : -1;
+    };
+    ASSERT_EQ(100, gpuWidth(texture->GetTextureID()));
+    ASSERT_FALSE(texture->HasUnscaledTexture());
+
+    // The record loses non-power-of-two textures: the texture is uploaded again as a scaled copy plus a
+    // padded one.
+    const int32_t reloads = GetTextureCapsReloadCount();
+    GetGraphicsCaps().hasNonPowerOfTwoTextures = false;
+    GetGraphicsCaps().npotRenderTextureLevel = 0;
+    UpdateDeferredCapabilities(GetGraphicsCaps());
+    EXPECT_EQ(reloads + 1, GetTextureCapsReloadCount());
+    EXPECT_EQ(128, gpuWidth(texture->GetTextureID()));
+    EXPECT_TRUE(texture->HasUnscaledTexture());
+    EXPECT_EQ(128, gpuWidth(texture->GetUnscaledTextureID()));
+    // An update that changes nothing textures depend on uploads nothing.
+    UpdateDeferredCapabilities(GetGraphicsCaps());
+    EXPECT_EQ(reloads + 1, GetTextureCapsReloadCount());
+    // Back to full support: one texture of the picture's own size again.
+    GetGraphicsCaps().hasNonPowerOfTwoTextures = true;
+    GetGraphicsCaps().npotRenderTextureLevel = 2;
+    UpdateDeferredCapabilities(GetGraphicsCaps());
+    EXPECT_EQ(reloads + 2, GetTextureCapsReloadCount());
+    EXPECT_EQ(100, gpuWidth(texture->GetTextureID()));
+    EXPECT_FALSE(texture->HasUnscaledTexture());
+
+    DestroyObject(texture);
+    DestroyGfxDevice();
+    GetGraphicsCaps() = saved;
 }
 } // namespace
