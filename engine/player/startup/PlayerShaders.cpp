@@ -1,5 +1,6 @@
 #include "engine/player/startup/PlayerShaders.h"
 
+#include "engine/camera/RenderNode.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/TimeManager.h"
@@ -54,6 +55,8 @@ void InitializePlayerShaderSystem()
     PlayerLoopServices& services = GetPlayerLoopServices();
     if (services.transformAndShaderEndOfFrame == nullptr)
         services.transformAndShaderEndOfFrame = &ProcessPlayerShaderSupportChanges;
+    // Render nodes take their materials' shared data through the material code.
+    FillRenderNodeMaterialHooks(GetRenderNodeMaterialHooks());
     // The error shader exists before any scene loads, so shaders that fail fall back to it.
     Shader::GetErrorShader();
 }
@@ -77,6 +80,7 @@ void ShutdownPlayerShaderSystem()
     PlayerLoopServices& services = GetPlayerLoopServices();
     if (services.transformAndShaderEndOfFrame == &ProcessPlayerShaderSupportChanges)
         services.transformAndShaderEndOfFrame = nullptr;
+    GetRenderNodeMaterialHooks() = RenderNodeMaterialHooks();
     Shader::UnloadDefaultShader();
     Shader::SetBuiltinShaderLoader(nullptr);
     Tintwork::SetShaderHost(nullptr);
