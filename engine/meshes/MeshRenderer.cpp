@@ -3,6 +3,7 @@
 #include <new>
 
 #include "engine/camera/SharedRendererScene.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/RendererClasses.h"
@@ -18,9 +19,10 @@ bool HasPendingUpload(const Mesh* mesh)
     return mesh != nullptr && (mesh->GetMeshFlags() & (kMeshVertexDataDirty | kMeshIndexDataDirty)) != 0;
 }
 
+// Without a device there is nothing to upload to; the mesh stays dirty and the main thread fills it.
 void UploadIfDirty(Mesh* mesh)
 {
-    if (HasPendingUpload(mesh))
+    if (HasPendingUpload(mesh) && IsGfxDevice())
         mesh->CreateMesh();
 }
 
