@@ -29,6 +29,7 @@
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/batching/MeshNodeBatch.h"
 #include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
@@ -997,6 +998,7 @@ TEST(SceneCullingCore, MeshRendererNodesCarryTheMeshAndMaterials)
             EXPECT_EQ(kRendererKindMesh, node->GetRendererKind());
             EXPECT_EQ(&DrawRenderNodeSubMesh, node->drawOne);
             EXPECT_EQ(&ReleaseRenderNodeData, node->release);
+            EXPECT_EQ(&DrawMeshNodeBatch, node->drawMany);
             const auto* meshData = static_cast<const MeshRenderData*>(node->nodeData);
             ASSERT_NE(nullptr, meshData);
             EXPECT_EQ(&cube->GetSharedData(), meshData->sharedMesh);
