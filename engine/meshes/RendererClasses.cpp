@@ -1,6 +1,8 @@
 #include "engine/meshes/RendererClasses.h"
 
+#include "engine/camera/SharedRendererScene.h"
 #include "engine/meshes/MeshFilter.h"
+#include "engine/objects/MessageRegistry.h"
 
 #include "engine/objects/transform/Transform.h"
 
@@ -12,8 +14,21 @@ TORVO_IMPLEMENT_CLASS(SpriteRenderer, "SpriteRenderer")
 void RegisterMeshesClassCallbacks()
 {
     RegisterRendererClass();
-    RegisterClassCallbacks(MeshRenderer::kClassID, &MeshRenderer::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(
+        MeshRenderer::kClassID, &MeshRenderer::RegisterClassInfoStatic,
+        []
+        {
+            RegisterMessageCallback(MeshRenderer::kClassID, kOnDidModifyMesh,
+                                    &MemberMessageHandler<MeshRenderer, &MeshRenderer::OnDidModifyMesh>, 0);
+            RegisterMessageCallback(MeshRenderer::kClassID, kOnDidModifyMeshBounds,
+                                    &MemberMessageHandler<MeshRenderer, &MeshRenderer::OnDidModifyMeshBounds>, 0);
+            RegisterMessageCallback(MeshRenderer::kClassID, kOnDidModifyMeshDelete,
+                                    &MemberMessageHandler<MeshRenderer, &MeshRenderer::OnDidModifyMeshDelete>,
+                                    Mesh::kClassID);
+            RegisterRenderNodeCallbacks(kRendererMesh, &MeshRenderer::PrepareRenderNode,
+                                        &MeshRenderer::PrepareRenderNodeJob, nullptr, nullptr);
+        },
+        nullptr, [] { RegisterRenderNodeCallbacks(kRendererMesh, nullptr, nullptr, nullptr, nullptr); });
     RegisterClassCallbacks(SkinnedMeshRenderer::kClassID, &SkinnedMeshRenderer::RegisterClassInfoStatic,
                            nullptr, nullptr, nullptr);
     RegisterClassCallbacks(LineRenderer::kClassID, &LineRenderer::RegisterClassInfoStatic, nullptr, nullptr,

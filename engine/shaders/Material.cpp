@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/camera/RenderNode.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
@@ -723,6 +724,89 @@ void CleanupMaterialClass()
     s_DefaultMaterial = nullptr;
 }
 } // namespace
+
+namespace
+{
+// A material entry of a render node: the shared data, one reference held, and the material's queue.
+bool AcquireNodeMaterial(int32_t materialID, bool fromJob, RenderNodeMaterial& out)
+{
+    // Jobs never load: only a registered material counts.
+    Object* object = fromJob ? Object::IDToPointer(materialID) : DereferencePPtrOfClass(materialID, Material::kClassID);
+    Material* material = dynamic_instanceID_cast<Material>(object);
+    if (material == nullptr)
+        return false;
+    SharedMaterialData* shared = fromJob ? material->AcquireSharedDataIfReady() : material->AcquireSharedData();
+    if (shared == nullptr)
+        return false;
+    out.sharedMaterialData = shared;
+    out.customRenderQueue = material->GetCustomRenderQueue();
+    return true;
+}
+
+void AcquireNodePlaceholderMaterial(RenderNodeMaterial& out)
+{
+    out = RenderNodeMaterial();
+    if (Material* placeholder = GetPlaceholderMaterial())
+        out.sharedMaterialData = placeholder->AcquireSharedData();
+}
+
+void ReleaseNodeMaterial(RenderNodeMaterial& entry)
+{
+    if (entry.sharedMaterialData != nullptr)
+        static_cast<SharedMaterialData*>(entry.sharedMaterialData)->Release(kMemMaterial);
+    entry.sharedMaterialData = nullptr;
+}
+
+uint32_t HashWords(uint32_t hash, const void* data, size_t bytes)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i)
+        hash = (hash ^ p[i]) * 16777619u;
+    return hash;
+}
+
+// The renderer owns its sheet for as long as it is in the scene, and the frame's nodes die before the
+// renderer can be destroyed (pending removals apply after the queue is gone), so the node borrows it; the
+// hashes let the batcher compare sheets without reading them.
+void AcquireNodePropertySheet(ShaderPropertySheet* sheet, uint32_t& hash, uint32_t& layoutHash)
+{
+    static const uint32_t kWordsPerKind[kShaderPropKindCount] = {1, 4, 16, 4, 1};
+    uint32_t layout = 2166136261u;
+    uint32_t values = 2166136261u;
+    if (sheet != nullptr)
+    {
+        for (uint32_t kind = 0; kind < kShaderPropKindCount; ++kind)
+        {
+            const int32_t start = sheet->GetKindStart(kind);
+            const int32_t count = sheet->GetKindCount(kind);
+            for (int32_t i = start; i < start + count; ++i)
+            {
+                const int32_t nameIndex = sheet->GetName(i).index;
+                const uint32_t descriptor = sheet->GetDescriptor(i);
+                layout = HashWords(layout, &nameIndex, sizeof(nameIndex));
+                layout = HashWords(layout, &descriptor, sizeof(descriptor));
+                if (const void* value = sheet->GetValue(i))
+                    values = HashWords(values, value,
+                                       sizeof(uint32_t) * kWordsPerKind[kind] *
+                                           (size_t)ShaderPropertySheet::DescriptorArraySize(descriptor));
+            }
+        }
+    }
+    hash = values;
+    layoutHash = layout;
+}
+
+void ReleaseNodePropertySheet(ShaderPropertySheet*) {}
+} // namespace
+
+void FillRenderNodeMaterialHooks(RenderNodeMaterialHooks& hooks)
+{
+    hooks.acquire = &AcquireNodeMaterial;
+    hooks.acquirePlaceholder = &AcquireNodePlaceholderMaterial;
+    hooks.release = &ReleaseNodeMaterial;
+    hooks.acquirePropertySheet = &AcquireNodePropertySheet;
+    hooks.releasePropertySheet = &ReleaseNodePropertySheet;
+}
 
 // The bases (named object, text asset, global game manager) are registered before, with the object model
 // and scripting classes.

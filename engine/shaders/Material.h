@@ -198,4 +198,10 @@ inline Material* GetPlaceholderMaterial()
     return GetDefaultMaterial();
 }
 
+// Fills the render-node material entry points with the material code: nodes then hold counted
+// references to the materials' shared data and to the renderers' property sheets. Start-up installs them
+// with the shader system.
+struct RenderNodeMaterialHooks;
+void FillRenderNodeMaterialHooks(RenderNodeMaterialHooks& hooks);
+
 void RegisterShadersClassCallbacks();

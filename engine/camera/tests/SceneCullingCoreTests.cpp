@@ -28,6 +28,14 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/batching/MeshNodeBatch.h"
+#include "engine/meshes/BuiltinMeshes.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshDraw.h"
+#include "engine/meshes/MeshFilter.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
@@ -229,8 +237,17 @@ MeshRenderer* MakeRenderer(const char* name, const Vector3f& position, const Vec
     GameObject* gameObject = listener ? MakeObject(name, {"Transform", "MeshRenderer", "VisibilityListener"})
                                       : MakeObject(name, {"Transform", "MeshRenderer"});
     gameObject->GetTransform()->SetPosition(position);
+    // The renderer's bounds come from its mesh: one unit box shared by all, scaled to the extent.
+    static int32_t s_UnitBoxID = 0;
+    if (dynamic_instanceID_cast<Mesh>(Object::IDToPointer(s_UnitBoxID)) == nullptr)
+    {
+        Mesh* box = CreateObjectOfClass<Mesh>();
+        box->SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+        s_UnitBoxID = box->GetInstanceID();
+    }
+    gameObject->GetTransform()->SetLocalScale(extent);
     MeshRenderer* renderer = gameObject->QueryComponent<MeshRenderer>();
-    renderer->SetLocalAABB(AABB(Vector3f(0, 0, 0), extent));
+    renderer->SetSharedMeshID(s_UnitBoxID);
     return renderer;
 }
 
@@ -850,6 +867,173 @@ TEST(SceneCullingCore, CameraDefaultsClampsRectsProjectionAndConversions)
     // A culling result that dies unrendered leaves the scene unlocked.
     EXPECT_FALSE(GetRendererScene().IsLocked());
     Destroy(objects);
+}
+
+// The node of one renderer in a culling result, or null.
+const RenderNode* FindNode(CameraCullingData& data, const BaseRenderer* renderer)
+{
+    SharedRendererScene* scene = data.GetSharedRendererScene();
+    for (uint32_t i = 0; scene != nullptr && i < scene->m_Nodes.size(); ++i)
+        if (scene->m_Nodes[i].renderer == renderer)
+            return &scene->m_Nodes[i];
+    return nullptr;
+}
+
+// A material as code makes it; without the built-in shaders its data stays unbuilt.
+Material* MakeMaterial(int32_t queue)
+{
+    Material* material = Material::CreateEmpty();
+    material->SetRenderQueue(queue);
+    return material;
+}
+
+// The materials the start-up plugs into the nodes: a loaded material gives its shared data with a held
+// reference and its queue on the main thread, a job only data that is built and clean; a missing one
+// gives nothing and the caller takes the placeholder.
+TEST(SceneCullingCore, NodeMaterialsComeFromTheMaterialCode)
+{
+    const RenderNodeMaterialHooks& hooks = GetRenderNodeMaterialHooks();
+    ASSERT_NE(nullptr, hooks.acquire);
+    ASSERT_NE(nullptr, hooks.acquirePlaceholder);
+    ASSERT_NE(nullptr, hooks.release);
+    Material* material = MakeMaterial(2450);
+    ASSERT_NE(nullptr, material);
+    RenderNodeMaterial entry;
+    // A material whose data was never built: a job may not take it, the main thread builds it.
+    Material* fresh = CreateObjectOfClass<Material>();
+    EXPECT_EQ(nullptr, fresh->PeekSharedData());
+    EXPECT_FALSE(hooks.acquire(fresh->GetInstanceID(), true, entry));
+    EXPECT_EQ(nullptr, entry.sharedMaterialData);
+    EXPECT_EQ(nullptr, fresh->PeekSharedData());
+    DestroyObject(fresh);
+    ASSERT_TRUE(hooks.acquire(material->GetInstanceID(), false, entry));
+    const SharedMaterialData* shared = material->PeekSharedData();
+    ASSERT_EQ(shared, entry.sharedMaterialData);
+    EXPECT_EQ(2450, entry.customRenderQueue);
+    EXPECT_EQ(2, shared->GetRefCount());
+    // A job takes only built data that is not dirty.
+    RenderNodeMaterial fromJob;
+    const bool ready = (shared->flags & SharedMaterialData::kBuilt) != 0 &&
+                       (shared->flags & SharedMaterialData::kStateDirty) == 0;
+    EXPECT_EQ(ready, hooks.acquire(material->GetInstanceID(), true, fromJob));
+    EXPECT_EQ(ready ? shared : nullptr, fromJob.sharedMaterialData);
+    EXPECT_EQ(ready ? 3 : 2, shared->GetRefCount());
+    hooks.release(fromJob);
+    hooks.release(entry);
+    EXPECT_EQ(nullptr, entry.sharedMaterialData);
+    EXPECT_EQ(1, material->PeekSharedData()->GetRefCount());
+    // Missing objects and objects of another class resolve to nothing.
+    EXPECT_FALSE(hooks.acquire(0x7FFFFFF0, false, entry));
+    Mesh* notAMaterial = CreateObjectOfClass<Mesh>();
+    EXPECT_FALSE(hooks.acquire(notAMaterial->GetInstanceID(), false, entry));
+    EXPECT_FALSE(hooks.acquire(notAMaterial->GetInstanceID(), true, entry));
+    DestroyObject(notAMaterial);
+    RenderNodeMaterial placeholder;
+    hooks.acquirePlaceholder(placeholder);
+    EXPECT_EQ(GetPlaceholderMaterial()->PeekSharedData(), placeholder.sharedMaterialData);
+    hooks.release(placeholder);
+    DestroyObject(material);
+}
+
+// A MeshFilter and MeshRenderer with a cube: the renderer enters the scene with the cube's bounds, is
+// culled, and its node carries the mesh and both materials (the missing one as the placeholder), for
+// 0 and 7 workers, while the renderers not ready for the job fill are finished on the main thread.
+TEST(SceneCullingCore, MeshRendererNodesCarryTheMeshAndMaterials)
+{
+    // The mesh uploads to the null device, as a player started with the null device does.
+    ASSERT_FALSE(IsGfxDevice());
+    GfxDevice* device = CreateNullGfxDevice();
+    SetGfxDevice(device);
+    std::vector<GameObject*> objects;
+    Camera* camera = MakeCamera("MeshCam", Vector3f(0, 0, 0), 0);
+    objects.push_back(&camera->GetGameObject());
+    Mesh* cube = CreateObjectOfClass<Mesh>();
+    ASSERT_TRUE(BuildBuiltinMesh("Cube.fbx", *cube));
+    const AABB cubeBounds = cube->GetBounds();
+    ASSERT_FALSE(cubeBounds.IsEmpty());
+    Material* material = MakeMaterial(2450);
+
+    // The mesh set before the renderer is added, and a second object that gets it afterwards.
+    GameObject* early = MakeObject("Early", {"Transform", "MeshFilter"});
+    early->QueryComponent<MeshFilter>()->SetSharedMesh(cube->GetInstanceID());
+    ASSERT_NE(nullptr, AddComponent(*early, MeshRenderer::kClassID));
+    GameObject* behind = MakeObject("Behind", {"Transform", "MeshFilter", "MeshRenderer"});
+    objects.push_back(early);
+    objects.push_back(behind);
+    early->GetTransform()->SetPosition(Vector3f(0, 0, 10));
+    behind->GetTransform()->SetPosition(Vector3f(0, 0, -50));
+    behind->QueryComponent<MeshFilter>()->SetSharedMesh(cube->GetInstanceID());
+    MeshRenderer* renderer = early->QueryComponent<MeshRenderer>();
+    MeshRenderer* hidden = behind->QueryComponent<MeshRenderer>();
+    ASSERT_EQ(cube->GetInstanceID(), renderer->GetSharedMeshID());
+    ASSERT_EQ(cube, renderer->GetCachedMesh());
+    renderer->SetMaterialCount(2);
+    renderer->SetMaterial(material->GetInstanceID(), 0);
+    renderer->SetMaterial(0x7FFFFFF0, 1); // does not resolve
+
+    for (int32_t workers : {0, 7})
+    {
+        SCOPED_TRACE(workers);
+        UseWorkers(workers);
+        // The first pass fills on the main thread (the mesh is not uploaded yet); later passes hand the
+        // renderer back from the job while its material is not built.
+        for (int32_t pass = 0; pass < 2; ++pass)
+        {
+            SCOPED_TRACE(pass);
+            GetRenderManager()->PrepareForRender();
+            ASSERT_TRUE(renderer->IsInScene());
+            ASSERT_TRUE(hidden->IsInScene());
+            const AABB& world = renderer->GetWorldAABB();
+            EXPECT_EQ(cubeBounds.GetCenter() + Vector3f(0, 0, 10), world.GetCenter());
+            EXPECT_EQ(cubeBounds.GetExtent(), world.GetExtent());
+            CameraCullingData data;
+            camera->Cull(data);
+            ASSERT_TRUE(data.culled);
+            EXPECT_EQ(nullptr, FindNode(data, hidden));
+            const RenderNode* node = FindNode(data, renderer);
+            ASSERT_NE(nullptr, node);
+            EXPECT_EQ(cube->GetMeshID(), static_cast<uint32_t>(node->meshValue));
+            EXPECT_EQ(0u, node->combinedMeshID);
+            EXPECT_EQ(3, node->nodeFlags);
+            EXPECT_EQ(kRendererKindMesh, node->GetRendererKind());
+            EXPECT_EQ(&DrawRenderNodeSubMesh, node->drawOne);
+            EXPECT_EQ(&ReleaseRenderNodeData, node->release);
+            EXPECT_EQ(&DrawMeshNodeBatch, node->drawMany);
+            const auto* meshData = static_cast<const MeshRenderData*>(node->nodeData);
+            ASSERT_NE(nullptr, meshData);
+            EXPECT_EQ(&cube->GetSharedData(), meshData->sharedMesh);
+            EXPECT_EQ(renderer->GetInstanceID(), meshData->rendererInstanceID);
+            EXPECT_EQ(0, cube->GetMeshFlags() & (kMeshVertexDataDirty | kMeshIndexDataDirty));
+            ASSERT_EQ(2, node->materialCount);
+            EXPECT_EQ(material->PeekSharedData(), node->materials[0].sharedMaterialData);
+            EXPECT_EQ(2450, node->materials[0].customRenderQueue);
+            EXPECT_EQ(GetPlaceholderMaterial()->PeekSharedData(), node->materials[1].sharedMaterialData);
+            EXPECT_EQ(-1, node->materials[1].customRenderQueue);
+            EXPECT_EQ(0, node->subMeshIndices[0]);
+            EXPECT_EQ(1, node->subMeshIndices[1]);
+            // The node holds one reference on the material's data until the result dies.
+            EXPECT_EQ(2, material->PeekSharedData()->GetRefCount());
+        }
+        EXPECT_EQ(1, material->PeekSharedData()->GetRefCount());
+    }
+    UseWorkers(0);
+
+    // A renderer without a mesh stays out of the nodes; deleting the mesh clears the cached one.
+    behind->QueryComponent<MeshFilter>()->SetSharedMesh(0);
+    EXPECT_EQ(nullptr, hidden->GetCachedMesh());
+    EXPECT_TRUE(hidden->GetLocalAABB().IsEmpty());
+    DestroyObject(cube);
+    EXPECT_EQ(nullptr, renderer->GetCachedMesh());
+    {
+        GetRenderManager()->PrepareForRender();
+        CameraCullingData data;
+        camera->Cull(data);
+        EXPECT_EQ(nullptr, FindNode(data, renderer));
+    }
+    Destroy(objects);
+    DestroyObject(material);
+    SetGfxDevice(nullptr);
+    delete device;
 }
 
 TORVO_ENGINE_TEST_STARTUP()

@@ -60,6 +60,15 @@ TEST(RendererBounds, NoRendererOrNoExtentGivesZeroBox)
     DestroyObject(empty);
 }
 
+// The renderer's local bounds come from its mesh: a mesh with just these bounds.
+Mesh* GiveMeshWithBounds(GameObject& gameObject, const AABB& bounds)
+{
+    Mesh* mesh = CreateObjectOfClass<Mesh>();
+    mesh->SetBounds(bounds);
+    gameObject.QueryComponent<MeshRenderer>()->SetSharedMeshID(mesh->GetInstanceID());
+    return mesh;
+}
+
 TEST(RendererBounds, WorldAndLocalBoundsFollowTheRendererTransform)
 {
     GameObject* gameObject = MakeObject("Mesh", kWithRenderer);
@@ -69,7 +78,7 @@ TEST(RendererBounds, WorldAndLocalBoundsFollowTheRendererTransform)
     Renderer* renderer = gameObject->QueryComponent<Renderer>();
     ASSERT_NE(nullptr, renderer);
     EXPECT_TRUE(renderer->IsTransformInfoStale()); // a new renderer refreshes on its first query
-    renderer->SetLocalAABB(AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3)));
+    Mesh* mesh = GiveMeshWithBounds(*gameObject, AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3)));
 
     AABB world, local;
     ASSERT_TRUE(GetRendererWorldBounds(*gameObject, world));
@@ -83,7 +92,14 @@ TEST(RendererBounds, WorldAndLocalBoundsFollowTheRendererTransform)
     EXPECT_TRUE(renderer->IsTransformInfoStale());
     ASSERT_TRUE(GetRendererWorldBounds(*gameObject, world));
     ExpectBox(world, Vector3f(2, 5, 0), Vector3f(2, 4, 6));
+
+    // New mesh bounds reach the renderer through the mesh's message.
+    mesh->SetBounds(AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)));
+    EXPECT_TRUE(renderer->IsTransformInfoStale());
+    ASSERT_TRUE(GetRendererWorldBounds(*gameObject, world));
+    ExpectBox(world, Vector3f(0, 5, 0), Vector3f(2, 2, 2));
     DestroyObject(gameObject);
+    DestroyObject(mesh);
 }
 
 TEST(RendererBounds, AnotherTransformIsFollowedWhileAlive)
@@ -95,7 +111,7 @@ TEST(RendererBounds, AnotherTransformIsFollowedWhileAlive)
     root->GetTransform()->SetLocalPosition(Vector3f(5, 0, 0));
 
     Renderer* renderer = gameObject->QueryComponent<Renderer>();
-    renderer->SetLocalAABB(AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3)));
+    Mesh* mesh = GiveMeshWithBounds(*gameObject, AABB(Vector3f(1, 0, 0), Vector3f(1, 2, 3)));
     renderer->SetTransformOverride(root->GetTransform());
     EXPECT_EQ(root->GetTransform(), renderer->GetRendererTransform());
 
@@ -117,6 +133,7 @@ TEST(RendererBounds, AnotherTransformIsFollowedWhileAlive)
     renderer->SetTransformOverride(nullptr);
     EXPECT_EQ(gameObject->GetTransform(), renderer->GetRendererTransform());
     DestroyObject(gameObject);
+    DestroyObject(mesh);
 }
 
 TORVO_ENGINE_TEST_STARTUP()

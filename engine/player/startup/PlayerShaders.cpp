@@ -1,5 +1,8 @@
 #include "engine/player/startup/PlayerShaders.h"
 
+#include "engine/camera/RenderNode.h"
+#include "engine/gfx/batching/MeshNodeBatch.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/TimeManager.h"
@@ -54,6 +57,10 @@ void InitializePlayerShaderSystem()
     PlayerLoopServices& services = GetPlayerLoopServices();
     if (services.transformAndShaderEndOfFrame == nullptr)
         services.transformAndShaderEndOfFrame = &ProcessPlayerShaderSupportChanges;
+    // Render nodes take their materials' shared data through the material code.
+    FillRenderNodeMaterialHooks(GetRenderNodeMaterialHooks());
+    // Runs of like mesh nodes draw through the batched mesh draw.
+    MeshRenderer::SetBatchDrawFunc(&DrawMeshNodeBatch);
     // The error shader exists before any scene loads, so shaders that fail fall back to it.
     Shader::GetErrorShader();
 }
@@ -77,6 +84,8 @@ void ShutdownPlayerShaderSystem()
     PlayerLoopServices& services = GetPlayerLoopServices();
     if (services.transformAndShaderEndOfFrame == &ProcessPlayerShaderSupportChanges)
         services.transformAndShaderEndOfFrame = nullptr;
+    GetRenderNodeMaterialHooks() = RenderNodeMaterialHooks();
+    MeshRenderer::SetBatchDrawFunc(nullptr);
     Shader::UnloadDefaultShader();
     Shader::SetBuiltinShaderLoader(nullptr);
     Tintwork::SetShaderHost(nullptr);
