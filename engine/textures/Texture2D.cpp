@@ -456,6 +456,10 @@ void Texture2D::UploadTexture(bool reupload)
     const int32_t format = data->GetFormat();
     const int32_t alignment = GetTextureFormatBlockAlignment(format);
     const bool mipMapped = HasMipMap();
+    // The GPU size follows the capability record in effect now: a record updated since the texture was
+    // made (another device, a changed non-power-of-two level) gives other copies than it did then.
+    m_GPUWidth = GetGPUTextureSize(m_DataWidth, mipMapped, m_Format);
+    m_GPUHeight = GetGPUTextureSize(m_DataHeight, mipMapped, m_Format);
 
     SharedTextureData* mainImage = nullptr;
     SharedTextureData* secondImage = nullptr;
