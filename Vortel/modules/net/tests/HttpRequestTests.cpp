@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -117,6 +123,137 @@ TEST_F(HttpRequestTest, TransportFailuresCarryTheirCode)
               failureOf([&] { request.get(server().httpsUrl("/stall?ms=20000")); }));
     EXPECT_EQ("HTTP request failed with code -1002: unsupported URL",
               failureOf([&] { request.get("ftp://127.0.0.1/"); }));
+}
+
+// A bare HTTP server on loopback: it answers the first request of its first connection and keeps that
+// connection open, then resets it when the next request arrives there, unanswered, as a server does
+// that closes an idle connection just as the client reuses it. Later connections are answered.
+class ResettingServer
+{
+public:
+    ResettingServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listen, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ResettingServer()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    int connections() const { return m_connections.load(); }
+    int requests() const { return m_requests.load(); }
+
+private:
+    // Waits for a connection until the server stops; -1 then.
+    int acceptOne()
+    {
+        while (!m_stop)
+        {
+            pollfd fd{m_listen, POLLIN, 0};
+            if (::poll(&fd, 1, 50) == 1)
+            {
+                ++m_connections;
+                return ::accept(m_listen, nullptr, nullptr);
+            }
+        }
+        return -1;
+    }
+    // Reads up to the end of a request head; false when the peer closed first.
+    bool readHead(int fd)
+    {
+        std::string head;
+        char buffer[512];
+        while (head.find("\r\n\r\n") == std::string::npos)
+        {
+            pollfd p{fd, POLLIN, 0};
+            if (m_stop || ::poll(&p, 1, 50) < 0)
+                return false;
+            if (!(p.revents & (POLLIN | POLLHUP)))
+                continue;
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return false;
+            head.append(buffer, size_t(got));
+        }
+        ++m_requests;
+        return true;
+    }
+    static void answer(int fd, const std::string& body)
+    {
+        const std::string text =
+            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+    }
+    void serve()
+    {
+        const int first = acceptOne();
+        if (first < 0)
+            return;
+        if (readHead(first))
+            answer(first, "first");
+        if (readHead(first))
+        {
+            const linger reset{1, 0};
+            ::setsockopt(first, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        ::close(first);
+        for (int next; (next = acceptOne()) >= 0;)
+        {
+            while (readHead(next))
+                answer(next, "again");
+            ::close(next);
+        }
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
+};
+
+// A request that goes out on a pooled connection the server resets before answering has not been
+// taken by the server: it goes out once more on a new connection instead of failing with -1005.
+TEST_F(HttpRequestTest, AReusedConnectionResetBeforeAnyAnswerIsSentAgainOnANewOne)
+{
+    for (const std::string method : {"GET", "PUT", "DELETE", "POST"})
+    {
+        SCOPED_TRACE(method);
+        ResettingServer bare;
+        net::HttpRequest request;
+        auto send = [&]
+        {
+            return method == "GET"      ? request.get(bare.url())
+                   : method == "PUT"    ? request.put(bare.url(), "x")
+                   : method == "DELETE" ? request.del(bare.url())
+                                        : request.post(bare.url(), "x");
+        };
+        EXPECT_EQ(send().body, "first");
+        std::string second;
+        try
+        {
+            second = send().body;
+        }
+        catch (const net::HttpRequestException& e)
+        {
+            second = e.what();
+        }
+        EXPECT_EQ(second, "again");
+        EXPECT_EQ(bare.requests(), 3);
+        EXPECT_EQ(bare.connections(), 2);
+    }
 }
 
 TEST_F(HttpRequestTest, ManyThreadsShareTheQueue)
