@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -125,29 +126,32 @@ TEST_F(HttpRequestTest, TransportFailuresCarryTheirCode)
               failureOf([&] { request.get("ftp://127.0.0.1/"); }));
 }
 
-// A bare HTTP server on loopback: it answers the first request of its first connection and keeps that
-// connection open, then resets it when the next request arrives there, unanswered, as a server does
-// that closes an idle connection just as the client reuses it. Later connections are answered.
+// A bare HTTP server on loopback that ends kept-alive connections the way a server's idle time-out
+// meets a client's reuse: every connection has its first request answered, and is reset, unanswered,
+// when a second request arrives on it. The first answers wait until `hold` connections are open, so
+// that many parallel requests leave that many connections in the client's pool.
 class ResettingServer
 {
 public:
-    ResettingServer()
+    explicit ResettingServer(int hold) : m_hold(hold)
     {
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listen, 4);
+        ::listen(m_listen, 16);
         socklen_t length = sizeof address;
         ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
         m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
+        m_acceptor = std::thread([this] { acceptAll(); });
     }
     ~ResettingServer()
     {
         m_stop = true;
-        m_thread.join();
+        m_acceptor.join();
+        for (std::thread& t : m_connectionThreads)
+            t.join();
         ::close(m_listen);
     }
     std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
@@ -155,21 +159,21 @@ public:
     int requests() const { return m_requests.load(); }
 
 private:
-    // Waits for a connection until the server stops; -1 then.
-    int acceptOne()
+    void acceptAll()
     {
         while (!m_stop)
         {
             pollfd fd{m_listen, POLLIN, 0};
-            if (::poll(&fd, 1, 50) == 1)
-            {
-                ++m_connections;
-                return ::accept(m_listen, nullptr, nullptr);
-            }
+            if (::poll(&fd, 1, 20) != 1)
+                continue;
+            const int connection = ::accept(m_listen, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            ++m_connections;
+            m_connectionThreads.emplace_back([this, connection] { serve(connection); });
         }
-        return -1;
     }
-    // Reads up to the end of a request head; false when the peer closed first.
+    // Reads up to the end of a request head; false when the peer closed first or the server stops.
     bool readHead(int fd)
     {
         std::string head;
@@ -177,7 +181,7 @@ private:
         while (head.find("\r\n\r\n") == std::string::npos)
         {
             pollfd p{fd, POLLIN, 0};
-            if (m_stop || ::poll(&p, 1, 50) < 0)
+            if (m_stop || ::poll(&p, 1, 20) < 0)
                 return false;
             if (!(p.revents & (POLLIN | POLLHUP)))
                 continue;
@@ -189,70 +193,68 @@ private:
         ++m_requests;
         return true;
     }
-    static void answer(int fd, const std::string& body)
+    void serve(int fd)
     {
-        const std::string text =
-            "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-        (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
-    }
-    void serve()
-    {
-        const int first = acceptOne();
-        if (first < 0)
-            return;
-        if (readHead(first))
-            answer(first, "first");
-        if (readHead(first))
+        if (readHead(fd))
+        {
+            nettest::waitUntil([this] { return m_stop || m_connections.load() >= m_hold; }, 5000);
+            const std::string text = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+            (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        }
+        if (readHead(fd))
         {
             const linger reset{1, 0};
-            ::setsockopt(first, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         }
-        ::close(first);
-        for (int next; (next = acceptOne()) >= 0;)
-        {
-            while (readHead(next))
-                answer(next, "again");
-            ::close(next);
-        }
+        ::close(fd);
     }
 
+    const int m_hold;
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
     std::atomic<int> m_requests{0};
-    std::thread m_thread;
+    std::thread m_acceptor;
+    std::vector<std::thread> m_connectionThreads; // acceptor thread only, until it is joined
 };
 
-// A request that goes out on a pooled connection the server resets before answering has not been
-// taken by the server: it goes out once more on a new connection instead of failing with -1005.
-TEST_F(HttpRequestTest, AReusedConnectionResetBeforeAnyAnswerIsSentAgainOnANewOne)
+// A request sent on pooled connections that the server has closed (each reset before any answer) has
+// not been taken: it goes out again, on a new connection, also when every one of six pooled
+// connections (the most a host gets) proved dead, and also for a POST.
+TEST_F(HttpRequestTest, ARequestOnDeadPooledConnectionsGoesOutOnANewOne)
 {
-    for (const std::string method : {"GET", "PUT", "DELETE", "POST"})
+    for (const int pooled : {1, 6})
     {
-        SCOPED_TRACE(method);
-        ResettingServer bare;
-        net::HttpRequest request;
-        auto send = [&]
+        for (const std::string method : {"GET", "POST"})
         {
-            return method == "GET"      ? request.get(bare.url())
-                   : method == "PUT"    ? request.put(bare.url(), "x")
-                   : method == "DELETE" ? request.del(bare.url())
-                                        : request.post(bare.url(), "x");
-        };
-        EXPECT_EQ(send().body, "first");
-        std::string second;
-        try
-        {
-            second = send().body;
+            SCOPED_TRACE(method + " after " + std::to_string(pooled) + " pooled connections");
+            ResettingServer bare(pooled);
+            auto send = [&]
+            {
+                net::HttpRequest request;
+                return method == "GET" ? request.get(bare.url()) : request.post(bare.url(), "x");
+            };
+            std::vector<std::thread> parallel;
+            std::atomic<int> answered{0};
+            for (int i = 0; i < pooled; ++i)
+                parallel.emplace_back([&] { answered += send().body == "ok" ? 1 : 0; });
+            for (std::thread& t : parallel)
+                t.join();
+            ASSERT_EQ(answered.load(), pooled);
+            ASSERT_EQ(bare.connections(), pooled);
+            std::string again;
+            try
+            {
+                again = send().body;
+            }
+            catch (const net::HttpRequestException& e)
+            {
+                again = e.what();
+            }
+            EXPECT_EQ(again, "ok");
+            EXPECT_EQ(bare.connections(), pooled + 1);
         }
-        catch (const net::HttpRequestException& e)
-        {
-            second = e.what();
-        }
-        EXPECT_EQ(second, "again");
-        EXPECT_EQ(bare.requests(), 3);
-        EXPECT_EQ(bare.connections(), 2);
     }
 }
 
