@@ -311,10 +311,11 @@ bool SessionImpl::applySessionResponse(const std::string& text)
 void SessionImpl::sendSessionRequest(const std::string& name, const std::string& networkJson,
                                      SuccessCallback success, ErrorCallback error)
 {
-    const std::string env = base64Url(Session::buildEnvironment(m_parameters));
+    // One text for both: built twice, an offset or id changing in between would break the signature.
+    const std::string environment = Session::buildEnvironment(m_parameters);
     util::JSON body(util::JSON::Type::Object);
-    body["env"] = env;
-    body["signature"] = Session::signEnvironment(m_parameters.clientSecret, Session::buildEnvironment(m_parameters));
+    body["env"] = base64Url(environment);
+    body["signature"] = Session::signEnvironment(m_parameters.clientSecret, environment);
     if (!networkJson.empty())
         body["network"] = util::JSON::parse(networkJson);
     net::AsyncHttpRequest request = net::AsyncHttpRequest::post(

@@ -93,6 +93,8 @@ struct DataTask
     std::vector<std::pair<std::string, std::string>> headerBlock;
     bool responseDelivered = false;
     bool cancelled = false;
+    // Set once the request went out again on a new connection after the pooled ones proved dead.
+    bool resentOnFreshConnection = false;
     int64_t lastActivityMs = 0;
     int64_t idleTimeoutMs = kDefaultTimeoutMs;
     curl_off_t lastDown = 0;
@@ -601,10 +603,42 @@ private:
         session->transfers[task.get()] = task;
     }
 
+    // curl takes a pooled TLS connection for alive when a byte waits on it, and the close alert of a
+    // server that ended the idle connection is such a byte. A request sent there finds the connection
+    // closed before any answer; curl then tries the next pooled connection, five times at most, and a
+    // pool of dead connections (one for each parallel request of a while ago) ends the request with
+    // "connection lost" although the server never saw it. Such a request, which got nothing back and
+    // opened no connection of its own, goes out once more on a new connection, as curl itself resends
+    // it (any method) after a dead pooled connection.
+    bool resendOnFreshConnection(Session& session, DataTask& data, CURLcode code)
+    {
+        if (code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR && code != CURLE_GOT_NOTHING)
+            return false;
+        if (data.resentOnFreshConnection || data.cancelled || data.responseDelivered || !data.headerBlock.empty())
+            return false;
+        long newConnections = 0;
+        long headerBytes = 0;
+        curl_off_t downloaded = 0;
+        curl_easy_getinfo(data.easy, CURLINFO_NUM_CONNECTS, &newConnections);
+        curl_easy_getinfo(data.easy, CURLINFO_HEADER_SIZE, &headerBytes);
+        curl_easy_getinfo(data.easy, CURLINFO_SIZE_DOWNLOAD_T, &downloaded);
+        if (newConnections != 0 || headerBytes != 0 || downloaded != 0)
+            return false;
+        curl_multi_remove_handle(session.multi, data.easy);
+        data.resentOnFreshConnection = true;
+        data.lastActivityMs = nowMs();
+        data.lastDown = 0;
+        data.lastUp = 0;
+        curl_easy_setopt(data.easy, CURLOPT_FRESH_CONNECT, 1L);
+        return curl_multi_add_handle(session.multi, data.easy) == CURLM_OK;
+    }
+
     void finish(Session& session, HttpTaskImpl* raw, CURLcode code, bool timedOut)
     {
         auto it = session.transfers.find(raw);
         if (it == session.transfers.end())
+            return;
+        if (!timedOut && resendOnFreshConnection(session, *it->second->task, code))
             return;
         std::shared_ptr<HttpTaskImpl> task = std::move(it->second);
         session.transfers.erase(it);

@@ -4,7 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -117,6 +124,138 @@ TEST_F(HttpRequestTest, TransportFailuresCarryTheirCode)
               failureOf([&] { request.get(server().httpsUrl("/stall?ms=20000")); }));
     EXPECT_EQ("HTTP request failed with code -1002: unsupported URL",
               failureOf([&] { request.get("ftp://127.0.0.1/"); }));
+}
+
+// A bare HTTP server on loopback that ends kept-alive connections the way a server's idle time-out
+// meets a client's reuse: every connection has its first request answered, and is reset, unanswered,
+// when a second request arrives on it. The first answers wait until `hold` connections are open, so
+// that many parallel requests leave that many connections in the client's pool.
+class ResettingServer
+{
+public:
+    explicit ResettingServer(int hold) : m_hold(hold)
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listen, 16);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this] { acceptAll(); });
+    }
+    ~ResettingServer()
+    {
+        m_stop = true;
+        m_acceptor.join();
+        for (std::thread& t : m_connectionThreads)
+            t.join();
+        ::close(m_listen);
+    }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/"; }
+    int connections() const { return m_connections.load(); }
+    int requests() const { return m_requests.load(); }
+
+private:
+    void acceptAll()
+    {
+        while (!m_stop)
+        {
+            pollfd fd{m_listen, POLLIN, 0};
+            if (::poll(&fd, 1, 20) != 1)
+                continue;
+            const int connection = ::accept(m_listen, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            ++m_connections;
+            m_connectionThreads.emplace_back([this, connection] { serve(connection); });
+        }
+    }
+    // Reads up to the end of a request head; false when the peer closed first or the server stops.
+    bool readHead(int fd)
+    {
+        std::string head;
+        char buffer[512];
+        while (head.find("\r\n\r\n") == std::string::npos)
+        {
+            pollfd p{fd, POLLIN, 0};
+            if (m_stop || ::poll(&p, 1, 20) < 0)
+                return false;
+            if (!(p.revents & (POLLIN | POLLHUP)))
+                continue;
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return false;
+            head.append(buffer, size_t(got));
+        }
+        ++m_requests;
+        return true;
+    }
+    void serve(int fd)
+    {
+        if (readHead(fd))
+        {
+            nettest::waitUntil([this] { return m_stop || m_connections.load() >= m_hold; }, 5000);
+            const std::string text = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+            (void)!::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        }
+        if (readHead(fd))
+        {
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        }
+        ::close(fd);
+    }
+
+    const int m_hold;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_requests{0};
+    std::thread m_acceptor;
+    std::vector<std::thread> m_connectionThreads; // acceptor thread only, until it is joined
+};
+
+// A request sent on pooled connections that the server has closed (each reset before any answer) has
+// not been taken: it goes out again, on a new connection, also when every one of six pooled
+// connections (the most a host gets) proved dead, and also for a POST.
+TEST_F(HttpRequestTest, ARequestOnDeadPooledConnectionsGoesOutOnANewOne)
+{
+    for (const int pooled : {1, 6})
+    {
+        for (const std::string method : {"GET", "POST"})
+        {
+            SCOPED_TRACE(method + " after " + std::to_string(pooled) + " pooled connections");
+            ResettingServer bare(pooled);
+            auto send = [&]
+            {
+                net::HttpRequest request;
+                return method == "GET" ? request.get(bare.url()) : request.post(bare.url(), "x");
+            };
+            std::vector<std::thread> parallel;
+            std::atomic<int> answered{0};
+            for (int i = 0; i < pooled; ++i)
+                parallel.emplace_back([&] { answered += send().body == "ok" ? 1 : 0; });
+            for (std::thread& t : parallel)
+                t.join();
+            ASSERT_EQ(answered.load(), pooled);
+            ASSERT_EQ(bare.connections(), pooled);
+            std::string again;
+            try
+            {
+                again = send().body;
+            }
+            catch (const net::HttpRequestException& e)
+            {
+                again = e.what();
+            }
+            EXPECT_EQ(again, "ok");
+            EXPECT_EQ(bare.connections(), pooled + 1);
+        }
+    }
 }
 
 TEST_F(HttpRequestTest, ManyThreadsShareTheQueue)
