@@ -198,7 +198,7 @@ void Font::AppendGridRecords(int32_t columns, int32_t rows, const void* kerningV
         info.vert = {0, 0, 1, -1};
         info.advance = 1;
         for (const PerCharacterKerning& entry : kerning)
-            if (entry.first - m_AsciiStartOffset == i)
+            if ((int64_t)entry.first - m_AsciiStartOffset == (int64_t)i)
                 info.advance = entry.second;
         m_CharacterRects.push_back(info);
     }
@@ -275,7 +275,8 @@ int32_t Font::RemapCharacter(int32_t code) const
             low = (uint8_t)(low - 32);
         c = (int8_t)low;
     }
-    return c - m_AsciiStartOffset;
+    // The offset comes from the font file: the difference wraps in 32 bits instead of overflowing.
+    return (int32_t)((uint32_t)c - (uint32_t)m_AsciiStartOffset);
 }
 
 const CharacterInfo* Font::FindGlyph(int32_t code, int32_t size, int32_t style, float scale)

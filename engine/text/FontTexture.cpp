@@ -200,7 +200,7 @@ void Font::AddGlyphRecord(const FontRect& uv, const FontRect& vert, int32_t code
                           int32_t style, float advance, float scale)
 {
     CharacterInfo info;
-    info.index = (uint32_t)(code - m_AsciiStartOffset);
+    info.index = (uint32_t)code - (uint32_t)m_AsciiStartOffset; // wraps: the offset comes from the file
     info.uv = uv;
     info.vert = vert;
     info.advance = advance;
