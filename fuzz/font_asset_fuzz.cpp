@@ -19,7 +19,7 @@
 #include "engine/shaders/Material.h"
 #include "engine/text/Font.h"
 #include "engine/textures/TextureClasses.h"
-#include "fuzz/QuietLog.h"
+#include "fuzz/EngineObjects.h"
 
 using namespace TextRenderingPrivate;
 
@@ -31,21 +31,8 @@ TypeTree* g_tree = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterNamedObjectClassCallbacks();
-    RegisterTextureClassCallbacks();
-    RegisterShadersClassCallbacks();
-    RegisterFontClass();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+    fuzz::StartEngineObjects({RegisterTextureClassCallbacks, RegisterShadersClassCallbacks, RegisterFontClass});
     RegisterDefaultSafeBinaryConversions();
-    fuzz::QuietEngineLog();
     Font* font = CreateObjectOfClass<Font>();
     g_tree = new TypeTree();
     GenerateTypeTree(*font, "Font", *g_tree);

@@ -14,7 +14,7 @@
 #include "engine/text/Font.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
-#include "fuzz/QuietLog.h"
+#include "fuzz/EngineObjects.h"
 
 using namespace TextRenderingPrivate;
 
@@ -26,20 +26,7 @@ Texture2D* g_texture = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterNamedObjectClassCallbacks();
-    RegisterTextureClassCallbacks();
-    RegisterShadersClassCallbacks();
-    RegisterFontClass();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-    fuzz::QuietEngineLog();
+    fuzz::StartEngineObjects({RegisterTextureClassCallbacks, RegisterShadersClassCallbacks, RegisterFontClass});
     g_texture = CreateObjectOfClass<Texture2D>();
     return 0;
 }

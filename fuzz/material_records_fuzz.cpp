@@ -19,7 +19,7 @@
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
-#include "fuzz/QuietLog.h"
+#include "fuzz/EngineObjects.h"
 
 namespace
 {
@@ -47,20 +47,7 @@ void Read(Object& object, const dynamic_array<uint8_t>& bytes, bool swapped)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterNamedObjectClassCallbacks();
-    RegisterTextAssetClassCallbacks();
-    RegisterGameManagerClassCallbacks();
-    RegisterShadersClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-    fuzz::QuietEngineLog();
+    fuzz::StartEngineObjects({RegisterTextAssetClassCallbacks, RegisterGameManagerClassCallbacks, RegisterShadersClassCallbacks});
     return 0;
 }
 

@@ -16,7 +16,7 @@
 #include "engine/shaders/GpuProgramParameters.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
-#include "fuzz/QuietLog.h"
+#include "fuzz/EngineObjects.h"
 
 namespace
 {
@@ -25,20 +25,7 @@ constexpr size_t kMaxInput = 256 * 1024;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterNamedObjectClassCallbacks();
-    RegisterTextAssetClassCallbacks();
-    RegisterGameManagerClassCallbacks();
-    RegisterShadersClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-    fuzz::QuietEngineLog();
+    fuzz::StartEngineObjects({RegisterTextAssetClassCallbacks, RegisterGameManagerClassCallbacks, RegisterShadersClassCallbacks});
     return 0;
 }
 
