@@ -4,17 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/memory/MemoryManager.h"
-#include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/DynamicArray.h"
-#include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/MessageRegistry.h"
 #include "engine/objects/Object.h"
+#include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"
-#include "fuzz/QuietLog.h"
+#include "fuzz/EngineObjects.h"
 
 namespace
 {
@@ -52,18 +48,7 @@ template <bool kSwap> void ReadAndLookUp(const dynamic_array<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    fuzz::QuietEngineLog();
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterNamedObjectClassCallbacks();
-    RegisterAssetBundleClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+    fuzz::StartEngineObjects({RegisterAssetBundleClassCallbacks});
     return 0;
 }
 

@@ -4,17 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/core/memory/MemoryManager.h"
-#include "engine/core/threads/Thread.h"
-#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/objects/MessageRegistry.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/textures/ImageDecoding.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureFormat.h"
-#include "fuzz/QuietLog.h"
+#include "fuzz/EngineObjects.h"
 
 namespace
 {
@@ -23,18 +19,7 @@ constexpr size_t kMaxInput = 1024 * 1024;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterNamedObjectClassCallbacks();
-    RegisterTextureClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
-    fuzz::QuietEngineLog();
+    fuzz::StartEngineObjects({RegisterTextureClassCallbacks});
     return 0;
 }
 

@@ -6,17 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/core/memory/MemoryManager.h"
-#include "engine/core/threads/Thread.h"
-#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/objects/MessageRegistry.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/TransferFlags.h"
 #include "engine/serialize/TypeTreeWriter.h"
+#include "fuzz/EngineObjects.h"
 #include "fuzz/QuietLog.h"
 
 namespace
@@ -27,16 +24,7 @@ TypeTree* g_tree = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterMeshClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+    fuzz::StartEngineObjects({RegisterMeshClassCallbacks});
     RegisterDefaultSafeBinaryConversions();
     fuzz::QuietEngineLog();
     Mesh* mesh = CreateObjectOfClass<Mesh>();
@@ -57,21 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemoryCacheReader cache(bytes);
     switch (mode & 3)
     {
-    case 0: {
+    case 0:
+    {
         StreamedBinaryReader reader(0, kMemDefault);
         reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
         mesh->TransferStreamRead(reader);
         reader.GetCachedReader().EndReading();
         break;
     }
-    case 1: {
+    case 1:
+    {
         StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
         reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
         mesh->TransferStreamReadSwapped(reader);
         reader.GetCachedReader().EndReading();
         break;
     }
-    default: {
+    default:
+    {
         SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : 0, kMemDefault, g_tree->Root(), 0,
                                 static_cast<int32_t>(bytes.size()), &cache);
         mesh->TransferSafeRead(reader);

@@ -5,15 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/core/memory/MemoryManager.h"
-#include "engine/core/threads/Thread.h"
-#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/MessageRegistry.h"
 #include "engine/scripting/ScriptingBridgeImpl.h"
 #include "engine/scripting/serialization/tests/FieldTestSupport.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/TransferFlags.h"
+#include "fuzz/EngineObjects.h"
 #include "fuzz/QuietLog.h"
 
 namespace
@@ -28,16 +25,7 @@ FieldTransferPlanCache* g_cycleCache = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    ftest::RegisterFieldTestEngineClasses();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+    fuzz::StartEngineObjects({ftest::RegisterFieldTestEngineClasses});
 
     rt::RuntimeOptions options;
     options.finalizerThread = false;

@@ -6,11 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/core/memory/MemoryManager.h"
-#include "engine/core/threads/Thread.h"
-#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/objects/DestroyObject.h"
-#include "engine/objects/MessageRegistry.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
@@ -21,6 +17,7 @@
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/textures/TextureVolume.h"
+#include "fuzz/EngineObjects.h"
 #include "fuzz/QuietLog.h"
 
 namespace
@@ -70,17 +67,7 @@ void Check(Object* object, int kind)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    CurrentThread::SetAsMainThread();
-    MemoryManager::AttachThread(0x100000);
-    GetStaticCallbackList().RunCreate();
-    RegisterObjectModelClassCallbacks();
-    RegisterNamedObjectClassCallbacks();
-    RegisterTextureClassCallbacks();
-    Object::InitializeAllClasses();
-    Object::CallClassInitializers();
-    CreateMessageRegistry();
-    Object::CallClassPostInitializers();
-    BuildMessageTables();
+    fuzz::StartEngineObjects({RegisterTextureClassCallbacks});
     RegisterDefaultSafeBinaryConversions();
     fuzz::QuietEngineLog();
     for (int k = 0; k < kKinds; ++k)

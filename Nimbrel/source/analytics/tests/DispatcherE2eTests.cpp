@@ -306,8 +306,9 @@ TEST_F(DispatcherLoopTest, FirstStartShortensTheIntervalAndAStoppedDispatcherOnl
     ASSERT_TRUE(roadtest::pumpUntil([&] { return dispatcher.getInterval() == 600000; }));
 
     // In the background ten queued events reach the file at the next wake; nothing is sent.
-    dispatcher.stop();
+    // The count is read before the stop: the wake of the stop may finish its pass before the next line.
     const uint64_t passes = dispatcher.getPassCount();
+    dispatcher.stop();
     ASSERT_TRUE(roadtest::pumpUntil([&] { return dispatcher.getPassCount() > passes; }));
     for (int i = 0; i < 10; ++i)
     {
