@@ -15,6 +15,7 @@
 #include "engine/gfx/GenericDynamicVBO.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
@@ -91,17 +92,14 @@ std::vector<Vertex> SquareVertices(float left, float right, float bottom, float 
 const uint8_t kWarm[4][3] = {{255, 0, 0}, {255, 160, 0}, {255, 255, 0}, {160, 0, 80}};
 const uint8_t kCool[4][3] = {{0, 0, 255}, {0, 200, 255}, {0, 255, 120}, {80, 0, 200}};
 
-class MeshGpuDraw : public ::testing::Test
+class MeshGpuDraw : public gles_test::DeviceTest
 {
 protected:
     void SetUp() override
     {
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        m_Caps = GetGraphicsCaps();
-        m_Device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
-        SetGfxDevice(m_Device.get());
+        gles_test::DeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // As the player's graphics start-up.
         ResolveStaticVertexFormats();
         GfxDeviceGLES& device = *m_Device;
@@ -133,8 +131,6 @@ protected:
     }
     void TearDown() override
     {
-        for (Object* o : m_Objects)
-            DestroyObject(o);
         if (m_Device != nullptr)
         {
             m_Device->SetRenderTargets(RenderTargetSetup());
@@ -143,9 +139,7 @@ protected:
             if (m_Color != nullptr)
                 m_Device->DestroyRenderSurface(m_Color);
         }
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        GetGraphicsCaps() = m_Caps;
+        gles_test::DeviceTest::TearDown();
     }
 
     void Clear()
@@ -196,49 +190,17 @@ protected:
         return mesh;
     }
 
-    std::unique_ptr<GfxDeviceGLES> m_Device;
-    GraphicsCaps m_Caps;
     TextureID m_ColorTexture;
     RenderSurface* m_Color = nullptr;
     GpuProgram* m_Program = nullptr;
     GpuProgramParameters m_Params;
-    std::vector<Object*> m_Objects;
 };
 
 void CompareWithGolden(const imagediff::Image& actual, const std::string& name, int32_t maxTolerance,
                        double meanTolerance)
 {
-    const std::filesystem::path stored = std::filesystem::path(TORVO_MESHES_TEST_DATA) / name;
-    const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
-    if (update != nullptr && std::string(update) == "1")
-    {
-        std::string error;
-        ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
-        return;
-    }
-    imagediff::Image expected;
-    std::string error;
-    const bool haveStored = imagediff::ReadPng(stored.string(), expected, &error);
-    const imagediff::Difference d =
-        haveStored ? imagediff::Compare(expected, actual) : imagediff::Difference();
-    if (haveStored && imagediff::WithinTolerance(d, maxTolerance, meanTolerance))
-        return;
-    const std::filesystem::path folder = std::filesystem::absolute("mesh-golden-failures");
-    std::error_code code;
-    std::filesystem::create_directories(folder, code);
-    const std::string stem = std::filesystem::path(name).stem().string();
-    const std::string actualPath = (folder / (stem + "-actual.png")).string();
-    imagediff::WritePng(actualPath, actual);
-    std::string diffPath;
-    if (haveStored && d.sameSize)
-    {
-        diffPath = (folder / (stem + "-difference.png")).string();
-        imagediff::WritePng(diffPath, d.image);
-    }
-    ADD_FAILURE() << (haveStored ? "" : "no stored image (" + error + "); ") << name << ": max difference "
-                  << d.maxDifference << " (tolerance " << maxTolerance << "), mean " << d.meanDifference
-                  << " (tolerance " << meanTolerance << "); actual image " << actualPath
-                  << (diffPath.empty() ? "" : ", difference image " + diffPath);
+    gles_test::ExpectMatchesGolden(actual, TORVO_MESHES_TEST_DATA, name, maxTolerance, meanTolerance,
+                                   "mesh-golden-failures");
 }
 
 TEST_F(MeshGpuDraw, MeshBuffersAndDynamicVBODrawTheSameSquares)

@@ -10,6 +10,7 @@
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
@@ -91,29 +92,7 @@ imagediff::Image Readback(GfxDeviceGLES& device, const Target& target)
 
 void CompareWithGolden(const imagediff::Image& actual, const std::string& name)
 {
-    const std::filesystem::path stored = std::filesystem::path(TORVO_SHADERS_TEST_DATA) / name;
-    const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
-    if (update != nullptr && std::string(update) == "1")
-    {
-        std::string error;
-        ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
-        return;
-    }
-    imagediff::Image expected;
-    std::string error;
-    const bool have = imagediff::ReadPng(stored.string(), expected, &error);
-    const imagediff::Difference d = have ? imagediff::Compare(expected, actual) : imagediff::Difference();
-    if (have && imagediff::WithinTolerance(d, 1, 0.05))
-        return;
-    const std::filesystem::path folder = std::filesystem::absolute("shader-golden-failures");
-    std::error_code code;
-    std::filesystem::create_directories(folder, code);
-    const std::string stem = std::filesystem::path(name).stem().string();
-    imagediff::WritePng((folder / (stem + "-actual.png")).string(), actual);
-    if (have && d.sameSize)
-        imagediff::WritePng((folder / (stem + "-difference.png")).string(), d.image);
-    ADD_FAILURE() << (have ? "" : "no stored image (" + error + "); ") << name << ": max difference "
-                  << d.maxDifference << ", mean " << d.meanDifference << "; images in " << folder.string();
+    gles_test::ExpectMatchesGolden(actual, TORVO_SHADERS_TEST_DATA, name, 1, 0.05, "shader-golden-failures");
 }
 
 void ExpectCentre(const imagediff::Image& image, int r, int g, int b)

@@ -10,6 +10,7 @@
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/scripting/TextAsset.h"
@@ -28,8 +29,7 @@ TORVO_ENGINE_TEST_STARTUP()
     EngineTestStartup startup;
     startup.beforeStart = []
     {
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        gles_test::UseSoftwareRasterizer();
         setenv("LP_NATIVE_VECTOR_WIDTH", "128", 0);
     };
     startup.registerClasses = []
@@ -165,29 +165,7 @@ void DrawQuad(GfxDeviceGLES& device, const Quad& q)
 
 void CompareWithStored(const imagediff::Image& actual, const std::string& name)
 {
-    const std::filesystem::path stored = std::filesystem::path(TORVO_SHADERS_TEST_DATA) / name;
-    const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
-    if (update != nullptr && std::string(update) == "1")
-    {
-        std::string error;
-        ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
-        return;
-    }
-    imagediff::Image expected;
-    std::string error;
-    const bool have = imagediff::ReadPng(stored.string(), expected, &error);
-    const imagediff::Difference d = have ? imagediff::Compare(expected, actual) : imagediff::Difference();
-    if (have && imagediff::WithinTolerance(d, 2, 0.1))
-        return;
-    const std::filesystem::path folder = std::filesystem::absolute("shader-golden-failures");
-    std::error_code code;
-    std::filesystem::create_directories(folder, code);
-    const std::string stem = std::filesystem::path(name).stem().string();
-    imagediff::WritePng((folder / (stem + "-actual.png")).string(), actual);
-    if (have && d.sameSize)
-        imagediff::WritePng((folder / (stem + "-difference.png")).string(), d.image);
-    ADD_FAILURE() << (have ? "" : "no stored image (" + error + "); ") << name << ": max difference "
-                  << d.maxDifference << ", mean " << d.meanDifference << "; images in " << folder.string();
+    gles_test::ExpectMatchesGolden(actual, TORVO_SHADERS_TEST_DATA, name, 2, 0.1, "shader-golden-failures");
 }
 
 TEST(ShaderFixtureDraws, FixtureShaderDrawsThroughApplyPass)

@@ -16,6 +16,7 @@
 
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"
@@ -29,33 +30,9 @@ using namespace TextRenderingPrivate;
 
 namespace
 {
-class FontOnGles : public ::testing::Test
+class FontOnGles : public gles_test::DeviceTest
 {
 protected:
-    void SetUp() override
-    {
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        m_Caps = GetGraphicsCaps();
-        m_Device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
-        SetGfxDevice(m_Device.get());
-    }
-    void TearDown() override
-    {
-        for (Object* o : m_Objects)
-            DestroyObject(o);
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        GetGraphicsCaps() = m_Caps;
-    }
-    template <class T> T* Make()
-    {
-        T* t = CreateObjectOfClass<T>();
-        t->Reset();
-        m_Objects.push_back(t);
-        return t;
-    }
     // The red channel of level 0 of a device texture, rows bottom first.
     std::vector<uint8_t> ReadRed(TextureID id, int32_t width, int32_t height)
     {
@@ -79,9 +56,6 @@ protected:
             red.push_back(rgba[i]);
         return red;
     }
-    std::unique_ptr<GfxDeviceGLES> m_Device;
-    GraphicsCaps m_Caps;
-    std::vector<Object*> m_Objects;
 };
 
 // Coverage as an opaque grey picture, texture row 0 at the bottom of the picture.
@@ -133,29 +107,8 @@ TEST_F(FontOnGles, TheSampleTextAtlasMatchesTheStoredPictureAndTheDeviceCopy)
     const uint8_t* texels = texture->GetSharedData()->GetBuffer().data();
     const imagediff::Image actual = AtlasImage(texels, 256, 256);
 
-    const std::filesystem::path stored =
-        std::filesystem::path(TORVO_TEXT_TEST_DATA) / "default_font_atlas.png";
-    if (const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
-        update != nullptr && std::string(update) == "1")
-    {
-        std::string error;
-        ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
-    }
-    imagediff::Image expected;
-    std::string error;
-    const bool haveStored = imagediff::ReadPng(stored.string(), expected, &error);
-    const imagediff::Difference d =
-        haveStored ? imagediff::Compare(expected, actual) : imagediff::Difference();
-    if (!haveStored || !imagediff::WithinTolerance(d, 0, 0.0))
-    {
-        const std::filesystem::path folder = std::filesystem::absolute("font-golden-failures");
-        std::filesystem::create_directories(folder);
-        imagediff::WritePng((folder / "default_font_atlas-actual.png").string(), actual);
-        if (haveStored && d.sameSize)
-            imagediff::WritePng((folder / "default_font_atlas-difference.png").string(), d.image);
-        ADD_FAILURE() << (haveStored ? "" : "no stored atlas (" + error + "); ") << "max difference "
-                      << d.maxDifference << ", mean " << d.meanDifference << "; actual image in " << folder;
-    }
+    gles_test::ExpectMatchesGolden(actual, TORVO_TEXT_TEST_DATA, "default_font_atlas.png", 0, 0.0,
+                                   "font-golden-failures");
 
     const std::vector<uint8_t> device = ReadRed(texture->GetTextureID(), 256, 256);
     ASSERT_EQ(device.size(), 256u * 256u);

@@ -19,6 +19,7 @@
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/CapsGLES.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
@@ -33,34 +34,16 @@
 
 namespace
 {
-class TextureGles : public ::testing::Test
+class TextureGles : public gles_test::DeviceTest
 {
 protected:
     void SetUp() override
     {
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        m_Caps = GetGraphicsCaps();
-        m_Device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
-        SetGfxDevice(m_Device.get());
+        gles_test::DeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // As the player's graphics start-up: formats the context lacks are decoded or converted.
         InstallTexturePixelHooks();
-    }
-    void TearDown() override
-    {
-        for (Object* o : m_Objects)
-            DestroyObject(o);
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        GetGraphicsCaps() = m_Caps;
-    }
-    template <class T> T* Make()
-    {
-        T* t = CreateObjectOfClass<T>();
-        t->Reset();
-        m_Objects.push_back(t);
-        return t;
     }
     // The RGBA bytes of level 0 of a device texture, rows bottom first.
     std::vector<uint8_t> ReadTexture(TextureID id, int32_t* width, int32_t* height)
@@ -84,9 +67,6 @@ protected:
         gl.glDeleteFramebuffers(1, &fbo);
         return pixels;
     }
-    std::unique_ptr<GfxDeviceGLES> m_Device;
-    GraphicsCaps m_Caps;
-    std::vector<Object*> m_Objects;
 };
 
 class RenderTextureReadback : public TextureGles
@@ -291,36 +271,8 @@ private:
 void CompareWithStoredImage(const imagediff::Image& actual, const std::string& name, int32_t maxTolerance,
                             double meanTolerance)
 {
-    const std::filesystem::path stored = std::filesystem::path(TORVO_TEXTURES_TEST_DATA) / name;
-    if (const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
-        update != nullptr && std::string(update) == "1")
-    {
-        std::string error;
-        ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
-        return;
-    }
-    imagediff::Image expected;
-    std::string error;
-    const bool haveStored = imagediff::ReadPng(stored.string(), expected, &error);
-    const imagediff::Difference d =
-        haveStored ? imagediff::Compare(expected, actual) : imagediff::Difference();
-    if (haveStored && imagediff::WithinTolerance(d, maxTolerance, meanTolerance))
-        return;
-    const std::filesystem::path folder = std::filesystem::absolute("texture-golden-failures");
-    std::error_code code;
-    std::filesystem::create_directories(folder, code);
-    const std::string stem = std::filesystem::path(name).stem().string();
-    const std::string actualPath = (folder / (stem + "-actual.png")).string();
-    imagediff::WritePng(actualPath, actual);
-    std::string diffPath;
-    if (haveStored && d.sameSize)
-    {
-        diffPath = (folder / (stem + "-difference.png")).string();
-        imagediff::WritePng(diffPath, d.image);
-    }
-    ADD_FAILURE() << (haveStored ? "" : "no stored image (" + error + "); ") << name << ": max difference "
-                  << d.maxDifference << ", mean " << d.meanDifference << "; actual image " << actualPath
-                  << (diffPath.empty() ? "" : ", difference image " + diffPath);
+    gles_test::ExpectMatchesGolden(actual, TORVO_TEXTURES_TEST_DATA, name, maxTolerance, meanTolerance,
+                                   "texture-golden-failures");
 }
 
 class TextureImageFilesOnGles : public TextureGles
@@ -436,8 +388,7 @@ namespace
 // record re-uploads loaded textures through the callback the texture classes' registration installed.
 TEST(TextureCapsUpdate, CreatedDeviceFillsTheRecordAndTexturesFollowItsUpdates)
 {
-    setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    gles_test::UseSoftwareRasterizer();
     const GraphicsCaps saved = GetGraphicsCaps();
     InstallGfxDeviceGLES();
     GfxDevice* created = CreateGfxDevice(kGfxCreateDirect);

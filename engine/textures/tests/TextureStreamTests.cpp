@@ -15,6 +15,7 @@
 #include "engine/files/AsyncReadManager.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/gfx/upload/AsyncUploadManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/ObjectFileWriter.h"
@@ -26,17 +27,14 @@
 
 namespace
 {
-class TextureStreams : public ::testing::Test
+class TextureStreams : public gles_test::DeviceTest
 {
 protected:
     void SetUp() override
     {
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        m_Caps = GetGraphicsCaps();
-        m_Device = std::make_unique<GfxDeviceGLES>();
-        ASSERT_TRUE(m_Device->Init(kContextLevelES30));
-        SetGfxDevice(m_Device.get());
+        gles_test::DeviceTest::SetUp();
+        if (HasFatalFailure())
+            return;
         InstallTexturePixelHooks();
         // As the player's start-up: the persistent manager and the file-reading thread; the upload
         // manager comes with the engine's static start-up pass.
@@ -54,9 +52,7 @@ protected:
             if (Object* o = Object::IDToPointer(id))
                 DestroyObject(o);
         CleanupPersistentManager();
-        SetGfxDevice(nullptr);
-        m_Device.reset();
-        GetGraphicsCaps() = m_Caps;
+        gles_test::DeviceTest::TearDown();
         std::error_code error;
         std::filesystem::remove_all(m_Folder, error);
     }
@@ -131,8 +127,6 @@ protected:
         return pixels;
     }
 
-    std::unique_ptr<GfxDeviceGLES> m_Device;
-    GraphicsCaps m_Caps;
     std::string m_Folder;
     std::vector<int32_t> m_Loaded;
     bool m_QueuedBeforeAwake = false;

@@ -1,5 +1,7 @@
 #include "engine/gfx/opengles/tests/GlesSceneSupport.h"
 
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/GlslGpuProgramGLES.h"
 #include "engine/shaders/GpuProgramParameters.h"
@@ -356,36 +358,7 @@ SceneResult DrawScene(GfxDeviceGLES& device, const char* versionLine, int32_t pr
 void CompareWithGolden(const imagediff::Image& actual, const std::string& name, int32_t maxTolerance,
                        double meanTolerance)
 {
-    const std::filesystem::path stored = std::filesystem::path(TORVO_GLES_TEST_DATA) / name;
-    const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
-    if (update != nullptr && std::string(update) == "1")
-    {
-        std::string error;
-        ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
-        return;
-    }
-    imagediff::Image expected;
-    std::string error;
-    const bool haveStored = imagediff::ReadPng(stored.string(), expected, &error);
-    const imagediff::Difference d =
-        haveStored ? imagediff::Compare(expected, actual) : imagediff::Difference();
-    if (haveStored && imagediff::WithinTolerance(d, maxTolerance, meanTolerance * 1.0))
-        return;
-    const std::filesystem::path folder = std::filesystem::absolute("gles-golden-failures");
-    std::error_code code;
-    std::filesystem::create_directories(folder, code);
-    const std::string stem = std::filesystem::path(name).stem().string();
-    const std::string actualPath = (folder / (stem + "-actual.png")).string();
-    imagediff::WritePng(actualPath, actual);
-    std::string diffPath;
-    if (haveStored && d.sameSize)
-    {
-        diffPath = (folder / (stem + "-difference.png")).string();
-        imagediff::WritePng(diffPath, d.image);
-    }
-    ADD_FAILURE() << (haveStored ? "" : "no stored image (" + error + "); ") << name << ": max difference "
-                  << d.maxDifference << " (tolerance " << maxTolerance << "), mean " << d.meanDifference
-                  << " (tolerance " << meanTolerance << "); actual image " << actualPath
-                  << (diffPath.empty() ? "" : ", difference image " + diffPath);
+    ExpectMatchesGolden(actual, TORVO_GLES_TEST_DATA, name, maxTolerance, meanTolerance,
+                        "gles-golden-failures");
 }
 } // namespace gles_test
