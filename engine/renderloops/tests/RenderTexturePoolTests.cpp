@@ -15,6 +15,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/renderloops/GrabPassCache.h"
 #include "engine/renderloops/RenderTexturePool.h"
+#include "engine/renderloops/RenderTexturePoolBindings.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/textures/TextureClasses.h"
 
@@ -396,6 +397,23 @@ TEST_F(RenderTexturePoolTest, PlayerCallsReleaseStaleAndAllFree)
     DestroyRenderTexturePool();
     ReleaseStaleTemporaryRenderTextures(); // no pool: nothing happens
     ReleaseAllFreeTemporaryRenderTextures();
+}
+
+TEST_F(RenderTexturePoolTest, ScriptRequestsMapDepthBitsAndAskForDeferredCreation)
+{
+    const int32_t kBits[][2] = {{INT_MIN, 0}, {-1, 0}, {0, 0}, {1, 1}, {16, 1}, {17, 2}, {24, 2}, {INT_MAX, 2}};
+    for (const auto& b : kBits)
+        EXPECT_EQ(b[1], TemporaryDepthFormatFromBits(b[0])) << b[0];
+    RenderTexture* texture = GetTemporaryRenderTexture(64, 64, 16, 0, 0, 1);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_FALSE(texture->IsCreated());
+    EXPECT_EQ(1, texture->GetDepthFormat());
+    ReleaseTemporaryRenderTexture(texture);
+    ReleaseTemporaryRenderTexture(nullptr);
+    EXPECT_EQ(1u, m_Pool->GetFreeCount());
+    EXPECT_EQ(texture, GetTemporaryRenderTexture(64, 64, 8, 0, 0, 1)); // same depth format
+    DestroyRenderTexturePool();
+    EXPECT_EQ(nullptr, GetTemporaryRenderTexture(64, 64, 16, 0, 0, 1));
 }
 
 TEST(GrabPassCache, NamesAndOwnership)
