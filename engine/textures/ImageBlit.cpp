@@ -950,7 +950,7 @@ void BlitImage(const ImageView& source, const ImageView& destination, int32_t mo
     ScaleIntegerImage(source, destination, mode, working);
 }
 
-void ConvertIntegerToFloatImage(const ImageView& source, const ImageView& destination)
+void BlitToFloatFormat(const ImageView& source, const ImageView& destination)
 {
     const int32_t d = FloatLayoutIndex(destination.format);
     if (d < 0 || source.data == nullptr || destination.data == nullptr)
@@ -1055,11 +1055,11 @@ void BlitFloatImage(const ImageView& source, const ImageView& destination, int32
     {
         if (!scaling)
         {
-            ConvertIntegerToFloatImage(source, destination);
+            BlitToFloatFormat(source, destination);
             return;
         }
         Image temporary(source.width, source.height, destination.format);
-        ConvertIntegerToFloatImage(source, temporary);
+        BlitToFloatFormat(source, temporary);
         BlitBilinearFloat(temporary, destination);
         return;
     }
