@@ -183,7 +183,8 @@ void RenderTexturePool::ReleaseTempBuffer(RenderTexture* texture)
     auto it = m_Taken.find(instanceID);
     if (it == m_Taken.end())
     {
-        TORVO_ERROR_OBJ("Attempting to release RenderTexture that were not gotten as a temp buffer", instanceID);
+        TORVO_ERROR_OBJ("Attempting to release RenderTexture that were not gotten as a temp buffer",
+                        instanceID);
         return;
     }
     FreeTempBuffer entry;

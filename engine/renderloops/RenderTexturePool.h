@@ -28,9 +28,10 @@ struct TempBufferDesc
 
     friend bool operator==(const TempBufferDesc& a, const TempBufferDesc& b)
     {
-        return a.depthFormat == b.depthFormat && a.colorFormat == b.colorFormat && a.dimension == b.dimension &&
-               a.sRGB == b.sRGB && a.vrUsage == b.vrUsage && a.antiAliasing == b.antiAliasing &&
-               a.depthSurfaceOption == b.depthSurfaceOption && a.width == b.width && a.height == b.height;
+        return a.depthFormat == b.depthFormat && a.colorFormat == b.colorFormat &&
+               a.dimension == b.dimension && a.sRGB == b.sRGB && a.vrUsage == b.vrUsage &&
+               a.antiAliasing == b.antiAliasing && a.depthSurfaceOption == b.depthSurfaceOption &&
+               a.width == b.width && a.height == b.height;
     }
 };
 
@@ -94,8 +95,8 @@ public:
 private:
     RenderTexture* CreateTexture(const TempBufferDesc& desc, uint32_t flags);
 
-    FreeList m_Free;   // oldest first
-    TakenMap m_Taken;  // instance ID -> description
+    FreeList m_Free;  // oldest first
+    TakenMap m_Taken; // instance ID -> description
     int32_t m_DefaultVRUsage = 0;
     int32_t m_CreatedCount = 0;
     int32_t m_FrameCounter = 0;

@@ -15,8 +15,9 @@ namespace TE = TorvoEngine;
 namespace icall = TorvoEngine::icall;
 using icall::Id;
 
-TE::RenderTexture* GetTemporary(int32_t width, int32_t height, int32_t depthBits, TE::RenderTextureFormat format,
-                                TE::RenderTextureReadWrite readWrite, int32_t antiAliasing)
+TE::RenderTexture* GetTemporary(int32_t width, int32_t height, int32_t depthBits,
+                                TE::RenderTextureFormat format, TE::RenderTextureReadWrite readWrite,
+                                int32_t antiAliasing)
 {
     RenderTexture* texture = GetTemporaryRenderTexture(width, height, depthBits, static_cast<int32_t>(format),
                                                        static_cast<int32_t>(readWrite), antiAliasing);
@@ -27,7 +28,8 @@ TE::RenderTexture* GetTemporary(int32_t width, int32_t height, int32_t depthBits
 
 void ReleaseTemporary(TE::RenderTexture* wrapper)
 {
-    Object* native = Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(wrapper));
+    Object* native =
+        Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(wrapper));
     ReleaseTemporaryRenderTexture(dynamic_instanceID_cast<RenderTexture>(native));
 }
 } // namespace
@@ -46,7 +48,8 @@ RenderTexture* GetTemporaryRenderTexture(int32_t width, int32_t height, int32_t 
     if (pool == nullptr)
         return nullptr;
     return pool->GetTempBuffer(width, height, TemporaryDepthFormatFromBits(depthBits), format,
-                               kTempBufferDeferredCreation, readWrite, pool->GetDefaultVRUsage(), antiAliasing);
+                               kTempBufferDeferredCreation, readWrite, pool->GetDefaultVRUsage(),
+                               antiAliasing);
 }
 
 void ReleaseTemporaryRenderTexture(RenderTexture* texture)

@@ -9,7 +9,7 @@
 namespace
 {
 const char* const kSHVectorNames[kSHVectorCount] = {"torvo_SHAr", "torvo_SHAg", "torvo_SHAb", "torvo_SHBr",
-                                                     "torvo_SHBg", "torvo_SHBb", "torvo_SHC"};
+                                                    "torvo_SHBg", "torvo_SHBb", "torvo_SHC"};
 
 struct SHVectorIndices
 {

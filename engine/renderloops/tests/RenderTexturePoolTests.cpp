@@ -44,7 +44,8 @@ void TestScreenSize(int32_t& width, int32_t& height)
 }
 
 constexpr uint32_t kDeferred = kTempBufferDeferredCreation;
-constexpr const char* kNotGotten = "Attempting to release RenderTexture that were not gotten as a temp buffer";
+constexpr const char* kNotGotten =
+    "Attempting to release RenderTexture that were not gotten as a temp buffer";
 
 class RenderTexturePoolTest : public ::testing::Test
 {
@@ -84,8 +85,8 @@ protected:
     }
 
     // A 256 x 256 ARGB32 texture with a 24-bit depth buffer unless changed.
-    RenderTexture* Get(int32_t width = 256, int32_t height = 256, uint32_t flags = 0, int32_t antiAliasing = 1,
-                       int32_t format = 0, int32_t readWrite = 0, int32_t depth = 2)
+    RenderTexture* Get(int32_t width = 256, int32_t height = 256, uint32_t flags = 0,
+                       int32_t antiAliasing = 1, int32_t format = 0, int32_t readWrite = 0, int32_t depth = 2)
     {
         return m_Pool->GetTempBuffer(width, height, depth, format, flags, readWrite, 0, antiAliasing);
     }
@@ -161,9 +162,8 @@ TEST_F(RenderTexturePoolTest, SizesBelowOneComeFromTheCurrentCamera)
         int32_t expectedWidth, expectedHeight; // 0: refused
     };
     const Case cases[] = {
-        {0, 0, 1280, 720},       {-2, -2, 640, 360},       {-2, 0, 640, 720},  {300, 0, 1280, 720},
-        {0, -4, 1280, 180},      {INT_MIN, 0, 0, 0},       {0, INT_MIN, 0, 0}, {-1280, -720, 1, 1},
-        {100, 50, 100, 50},
+        {0, 0, 1280, 720},  {-2, -2, 640, 360}, {-2, 0, 640, 720},   {300, 0, 1280, 720}, {0, -4, 1280, 180},
+        {INT_MIN, 0, 0, 0}, {0, INT_MIN, 0, 0}, {-1280, -720, 1, 1}, {100, 50, 100, 50},
     };
     for (const Case& c : cases)
     {
@@ -194,10 +194,16 @@ TEST_F(RenderTexturePoolTest, BadAntiAliasingAndCubesThatAreNotSquarePowersOfTwo
         bool served;
     };
     const Case cases[] = {
-        {64, 64, 0, 1, true},   {64, 64, 0, 2, true},  {64, 64, 0, 4, true},
-        {64, 64, 0, 8, true},   {64, 64, 0, 3, false}, {64, 64, 0, 16, false},
-        {64, 64, 0, 0, false},  {256, 256, kTempBufferCube, 1, true},
-        {256, 128, kTempBufferCube, 1, false},       {100, 100, kTempBufferCube, 1, false},
+        {64, 64, 0, 1, true},
+        {64, 64, 0, 2, true},
+        {64, 64, 0, 4, true},
+        {64, 64, 0, 8, true},
+        {64, 64, 0, 3, false},
+        {64, 64, 0, 16, false},
+        {64, 64, 0, 0, false},
+        {256, 256, kTempBufferCube, 1, true},
+        {256, 128, kTempBufferCube, 1, false},
+        {100, 100, kTempBufferCube, 1, false},
         {100, 60, 0, 1, true},
     };
     objects_test::LogCapture log;
@@ -227,10 +233,8 @@ TEST_F(RenderTexturePoolTest, PlaceholderFormatsResolveThroughTheDeviceAndDecide
         {7, false, 0, 4, false}, // the device's default format
         {9, false, 0, 2, false}, // its default HDR format
         {7, true, 0, 4, true},   // linear space: sRGB unless the default HDR format
-        {9, true, 0, 2, false},
-        {2, true, 2, 2, false},
-        {0, true, 0, 0, true},
-        {0, true, kRenderTextureReadWriteLinear, 0, false},
+        {9, true, 0, 2, false},  {2, true, 2, 2, false},
+        {0, true, 0, 0, true},   {0, true, kRenderTextureReadWriteLinear, 0, false},
     };
     for (const Case& c : cases)
     {
@@ -401,7 +405,8 @@ TEST_F(RenderTexturePoolTest, PlayerCallsReleaseStaleAndAllFree)
 
 TEST_F(RenderTexturePoolTest, ScriptRequestsMapDepthBitsAndAskForDeferredCreation)
 {
-    const int32_t kBits[][2] = {{INT_MIN, 0}, {-1, 0}, {0, 0}, {1, 1}, {16, 1}, {17, 2}, {24, 2}, {INT_MAX, 2}};
+    const int32_t kBits[][2] = {{INT_MIN, 0}, {-1, 0}, {0, 0},  {1, 1},
+                                {16, 1},      {17, 2}, {24, 2}, {INT_MAX, 2}};
     for (const auto& b : kBits)
         EXPECT_EQ(b[1], TemporaryDepthFormatFromBits(b[0])) << b[0];
     RenderTexture* texture = GetTemporaryRenderTexture(64, 64, 16, 0, 0, 1);

@@ -3,6 +3,7 @@
 // resampling, and the integer side converted through a temporary image.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -96,7 +97,8 @@ TEST(FloatBlit, ResamplingBetweenDifferentFloatFormatsIsRefusedAndCopiesNothing)
         const std::vector<uint8_t> before = Bytes(destination);
         objects_test::LogCapture log;
         BlitImage(source, destination, c.mode);
-        EXPECT_EQ(c.messages, log.CountExact(kDifferentFormats)) << c.sourceFormat << ">" << c.destinationFormat;
+        EXPECT_EQ(c.messages, log.CountExact(kDifferentFormats))
+            << c.sourceFormat << ">" << c.destinationFormat;
         EXPECT_EQ(before, Bytes(destination)) << c.sourceFormat << ">" << c.destinationFormat;
     }
 }
@@ -108,15 +110,16 @@ TEST(FloatBlit, IntegerAndFloatSidesConvertInOneStepOrThroughATemporaryImage)
     for (int32_t i = 0; i < 16; ++i)
     {
         uint8_t* p = bytes.GetData() + (i / 4) * bytes.rowBytes + (i % 4) * 4;
-        p[0] = 255;                 // a
-        p[1] = (uint8_t)(i * 16);   // r
-        p[2] = (uint8_t)(255 - i);  // g
-        p[3] = 51;                  // b
+        p[0] = 255;                // a
+        p[1] = (uint8_t)(i * 16);  // r
+        p[2] = (uint8_t)(255 - i); // g
+        p[3] = 51;                 // b
     }
     Image floats(4, 4, kTexFormatRGBAFloat);
     BlitImage(bytes, floats, 0);
     const float k = 0.003921569f;
-    const float* px = reinterpret_cast<const float*>(floats.GetData() + 2 * floats.rowBytes) + 3 * 4; // (3, 2)
+    const float* px =
+        reinterpret_cast<const float*>(floats.GetData() + 2 * floats.rowBytes) + 3 * 4; // (3, 2)
     EXPECT_EQ(11 * 16 * k, px[0]);
     EXPECT_EQ((255 - 11) * k, px[1]);
     EXPECT_EQ(51 * k, px[2]);
@@ -152,4 +155,32 @@ TEST(FloatBlit, IntegerAndFloatSidesConvertInOneStepOrThroughATemporaryImage)
     EXPECT_EQ(0.5f, a[1]);
     EXPECT_EQ(-2.0f, a[2]);
     EXPECT_EQ(0.25f, a[3]);
+}
+
+TEST(FloatBlit, EveryHalfValueConvertsToTheExactFloat)
+{
+    // All 65536 bit patterns (denormals, infinities and NaNs included), in one- and four-channel rows
+    // whose lengths leave a tail after the eight-at-a-time part.
+    for (const int32_t format : {kTexFormatRHalf, kTexFormatRGHalf, kTexFormatRGBAHalf})
+    {
+        const int32_t channels = format == kTexFormatRHalf ? 1 : (format == kTexFormatRGHalf ? 2 : 4);
+        const int32_t width = 65536 / channels + 3;
+        Image source(width, 1, format);
+        uint16_t* in = reinterpret_cast<uint16_t*>(source.GetData());
+        for (int32_t i = 0; i < width * channels; ++i)
+            in[i] = (uint16_t)(i & 0xFFFF);
+        const int32_t floatFormat =
+            format == kTexFormatRHalf
+                ? kTexFormatRFloat
+                : (format == kTexFormatRGHalf ? kTexFormatRGFloat : kTexFormatRGBAFloat);
+        Image destination(width, 1, floatFormat);
+        BlitImage(source, destination, kBlitCopy);
+        const uint32_t* out = reinterpret_cast<const uint32_t*>(destination.GetData());
+        int32_t wrong = 0;
+        for (int32_t i = 0; i < width * channels; ++i)
+            if (out[i] != std::bit_cast<uint32_t>(HalfToFloat(in[i])) && ++wrong < 4)
+                ADD_FAILURE() << "format " << format << " half 0x" << std::hex << in[i] << " gave 0x"
+                              << out[i];
+        EXPECT_EQ(0, wrong) << format;
+    }
 }
