@@ -197,10 +197,11 @@ void RenderTexturePool::ReleaseTempBuffer(RenderTexture* texture)
 
 void RenderTexturePool::ReleaseUnused(int32_t maxAge)
 {
-    ++m_FrameCounter;
+    // The counter and the ages wrap in 32 bits, so an entry keeps its true age across the wrap.
+    m_FrameCounter = (int32_t)((uint32_t)m_FrameCounter + 1u);
     for (auto it = m_Free.begin(); it != m_Free.end();)
     {
-        const int64_t age = (int64_t)m_FrameCounter - it->releaseFrame;
+        const int32_t age = (int32_t)((uint32_t)m_FrameCounter - (uint32_t)it->releaseFrame);
         if (age > maxAge || age < 0)
         {
             const PPtr<RenderTexture> texture = it->texture;
