@@ -117,9 +117,13 @@ public:
 void MakePixelConverter(int32_t sourceFormat, int32_t destinationFormat, PixelConverter& out);
 void ConvertRows(const ImageView& destination, const ImageView& source, PixelConverter& converter);
 
-// The float and half path.
+// The float and half path. Half formats 15, 16, 17 and float formats 6, 18, 19, 20, 23. BlitFloatImage
+// resamples (modes 1 and 2 with differing sizes) only with the bilinear float resampler, which needs the
+// same format on both sides; an integer side is converted through a temporary image in the float
+// side's format. BlitToFloatFormat converts an integer image row by row, through ARGB32 unless the
+// source is ARGB32.
 void BlitFloatImage(const ImageView& source, const ImageView& destination, int32_t mode);
-void ConvertIntegerToFloatImage(const ImageView& source, const ImageView& destination);
+void BlitToFloatFormat(const ImageView& source, const ImageView& destination);
 void BlitBilinearFloat(const ImageView& source, const ImageView& destination);
 void BlitFloatToInteger(const ImageView& source, const ImageView& destination);
 bool IsIntegerBlitFormat(int32_t format);

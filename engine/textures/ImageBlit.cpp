@@ -448,10 +448,82 @@ template <int L> constexpr int FloatPixelBytes()
     return kFloatLayouts[L].components * (kFloatLayouts[L].half ? 2 : 4);
 }
 
+// Whether two layouts hold the same channels at the same positions (they differ only in half or float).
+template <int S, int D> constexpr bool SameChannelLayout()
+{
+    for (int ch = 0; ch < 4; ++ch)
+        if (kFloatLayouts[S].index[ch] != kFloatLayouts[D].index[ch])
+            return false;
+    return kFloatLayouts[S].components == kFloatLayouts[D].components;
+}
+
+// Half bits to float bits without branches, so that rows of them vectorise: the exponent is rebiased,
+// infinities and NaNs get the float's top exponent, and denormals are made exact by one subtraction.
+// Gives the same bits as HalfToFloat for every half value.
+inline uint32_t HalfBitsToFloatBits(uint32_t half)
+{
+    const uint32_t shifted = (half & 0x7FFFu) << 13;
+    const uint32_t exponent = shifted & 0x0F800000u;
+    uint32_t bits = shifted + 0x38000000u;
+    bits = exponent == 0x0F800000u ? bits + 0x38000000u : bits;
+    const float denormal = std::bit_cast<float>(bits + 0x00800000u) - std::bit_cast<float>(0x38800000u);
+    bits = exponent == 0 ? std::bit_cast<uint32_t>(denormal) : bits;
+    return bits | ((half & 0x8000u) << 16);
+}
+
+#if defined(__SSE2__)
+// Eight halves at a time, the same steps as HalfBitsToFloatBits on four lanes; answers how many were done.
+uint64_t HalvesToFloatsSSE2(const uint8_t* s, uint8_t* d, uint64_t count)
+{
+    const __m128i magnitude = _mm_set1_epi32(0x7FFF);
+    const __m128i signBit = _mm_set1_epi32(0x8000);
+    const __m128i exponentMask = _mm_set1_epi32(0x0F800000);
+    const __m128i rebias = _mm_set1_epi32(0x38000000);
+    const __m128i oneExponent = _mm_set1_epi32(0x00800000);
+    const __m128 denormalBase = _mm_castsi128_ps(_mm_set1_epi32(0x38800000));
+    const __m128i zero = _mm_setzero_si128();
+    auto convert = [&](__m128i h)
+    {
+        const __m128i shifted = _mm_slli_epi32(_mm_and_si128(h, magnitude), 13);
+        const __m128i exponent = _mm_and_si128(shifted, exponentMask);
+        __m128i bits = _mm_add_epi32(shifted, rebias);
+        bits = _mm_add_epi32(bits, _mm_and_si128(_mm_cmpeq_epi32(exponent, exponentMask), rebias));
+        const __m128i denormal =
+            _mm_castps_si128(_mm_sub_ps(_mm_castsi128_ps(_mm_add_epi32(bits, oneExponent)), denormalBase));
+        const __m128i isDenormal = _mm_cmpeq_epi32(exponent, zero);
+        bits = _mm_or_si128(_mm_andnot_si128(isDenormal, bits), _mm_and_si128(isDenormal, denormal));
+        return _mm_or_si128(bits, _mm_slli_epi32(_mm_and_si128(h, signBit), 16));
+    };
+    uint64_t i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m128i h = _mm_loadu_si128((const __m128i*)(s + i * 2));
+        _mm_storeu_si128((__m128i*)(d + i * 4), convert(_mm_unpacklo_epi16(h, zero)));
+        _mm_storeu_si128((__m128i*)(d + i * 4 + 16), convert(_mm_unpackhi_epi16(h, zero)));
+    }
+    return i;
+}
+#endif
+
 template <int S, int D> void ConvertFloatRow(const BlitRowJob& job)
 {
     const uint8_t* s = job.source0;
     uint8_t* d = job.destination;
+    if constexpr (kFloatLayouts[S].half && !kFloatLayouts[D].half && SameChannelLayout<S, D>())
+    {
+        // Half to float of the same channels: one component after another.
+        const uint64_t components = job.count * (uint64_t)kFloatLayouts[S].components;
+        uint64_t i = 0;
+#if defined(__SSE2__)
+        i = HalvesToFloatsSSE2(s, d, components);
+#endif
+        for (; i < components; ++i)
+        {
+            const uint32_t bits = HalfBitsToFloatBits(LoadU16(s + i * 2));
+            std::memcpy(d + i * 4, &bits, 4);
+        }
+        return;
+    }
     for (uint64_t i = 0; i < job.count; ++i)
     {
         float c[4];
@@ -950,7 +1022,7 @@ void BlitImage(const ImageView& source, const ImageView& destination, int32_t mo
     ScaleIntegerImage(source, destination, mode, working);
 }
 
-void ConvertIntegerToFloatImage(const ImageView& source, const ImageView& destination)
+void BlitToFloatFormat(const ImageView& source, const ImageView& destination)
 {
     const int32_t d = FloatLayoutIndex(destination.format);
     if (d < 0 || source.data == nullptr || destination.data == nullptr)
@@ -1055,11 +1127,11 @@ void BlitFloatImage(const ImageView& source, const ImageView& destination, int32
     {
         if (!scaling)
         {
-            ConvertIntegerToFloatImage(source, destination);
+            BlitToFloatFormat(source, destination);
             return;
         }
         Image temporary(source.width, source.height, destination.format);
-        ConvertIntegerToFloatImage(source, temporary);
+        BlitToFloatFormat(source, temporary);
         BlitBilinearFloat(temporary, destination);
         return;
     }

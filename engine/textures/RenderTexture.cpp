@@ -501,7 +501,8 @@ bool RenderTexture::Create()
     if (format == kRTFormatShadowmap)
         m_ShadowSamplingMode = 0;
     m_DepthSurface =
-        device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, m_Dimension, m_DepthFormat, 0);
+        device.CreateRenderDepthSurface(depthID, m_Width, m_Height, samples, m_Dimension, m_DepthFormat,
+                                        m_DepthSurfaceOption ? uint32_t(kSurfaceCreateSampleOnly) : 0u);
     auto failed = [](const RenderSurface* s)
     { return s == nullptr || (s->flags & kSurfaceCreateFailed) != 0; };
     if (failed(m_ColorSurface) || failed(m_DepthSurface) || (needsResolve && failed(m_ResolveSurface)))

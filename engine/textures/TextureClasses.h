@@ -236,6 +236,12 @@ public:
     void SetVRUsage(int32_t usage);
     void SetShadowSamplingMode(int32_t mode);
     void SetRandomWrite(bool randomWrite) { m_RandomWrite = randomWrite; }
+    // The deferred-creation mark: surfaces created while it is set get the device's surface flag 2.
+    void SetDeferredCreationMark(bool mark) { m_SurfaceFlagRequest = mark; }
+    bool GetDeferredCreationMark() const { return m_SurfaceFlagRequest; }
+    // The depth-surface option, handed to the device as a creation flag of the depth surface.
+    void SetDepthSurfaceOption(bool option) { m_DepthSurfaceOption = option; }
+    bool GetDepthSurfaceOption() const { return m_DepthSurfaceOption; }
 
     int32_t GetAntiAliasing() const { return m_AntiAliasing; }
     int32_t GetDepthFormat() const { return m_DepthFormat; }
@@ -294,7 +300,7 @@ private:
     bool m_SRGB = false;
     bool m_RandomWrite = false;
     bool m_SurfaceFlagRequest = false;
-    bool m_DepthWithShadowCompare = false;
+    bool m_DepthSurfaceOption = false;
     bool m_DepthExposed = false;
     int32_t m_Samples = 1;
     TextureID m_SecondaryTexID;

@@ -7,6 +7,7 @@
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/web/WWWBindings.h"
+#include "engine/renderloops/RenderTexturePoolBindings.h"
 
 namespace
 {
@@ -17,8 +18,9 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine native bodies", &InstallCoreBindings},
     {"TorvoEngine scene bodies", &InstallSceneBindings},
     {"TorvoEngine download bodies", &InstallWWWBindings},
+    {"TorvoEngine temporary render-texture bodies", &InstallRenderTexturePoolBindings},
 };
-int32_t s_ModuleCount = 4;
+int32_t s_ModuleCount = 5;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())

@@ -346,6 +346,17 @@ bool RenderTextureSize(int32_t instanceID, int32_t& width, int32_t& height)
     return true;
 }
 
+// The temporary render-texture pool, its per-frame release of textures unused for 15 frames and the
+// release of every free one after a scene load.
+void StartRenderTexturePool()
+{
+    CreateRenderTexturePool();
+    GetPlayerLoopServices().releaseStaleTemporaryRenderTextures = &ReleaseStaleTemporaryRenderTextures;
+    CallbackArray<>& afterLoad = GetGlobalCallbacks().afterLoadCleanup;
+    if (!afterLoad.IsRegistered(&ReleaseAllFreeTemporaryRenderTextures))
+        afterLoad.Register(&ReleaseAllFreeTemporaryRenderTextures);
+}
+
 void InstallRenderingServices(PlayerLoopServices& services)
 {
     services.storeMotionVectorData = &StoreMotionVectorData;
@@ -424,7 +435,7 @@ bool InitializeEngine()
     start.registerClasses = &RegisterAllEngineClassCallbacks;
     start.startBatchDelete = &InitializeBatchDelete;
     start.startAsyncReads = [] { CreateAsyncReadManager(); };
-    start.createRenderTexturePool = &CreateRenderTexturePool;
+    start.createRenderTexturePool = &StartRenderTexturePool;
     start.registerModules = []
     {
         RunModuleRegistration();
@@ -601,6 +612,9 @@ void CleanupEngine()
     if (!s_EngineInitialized)
         return;
     CleanupAllObjects();
+    // Every temporary render texture, taken or free, while the object model is still whole.
+    if (RenderTexturePool* pool = GetRenderTexturePool())
+        pool->ReleaseAll();
     Object::CallClassCleanups();
     // The modules' clean-up callbacks (the physics modules free their interface objects).
     GetEngineInitCallbacks().cleanup.Invoke();

@@ -1,9 +1,10 @@
-// The render-loop tests run against an engine start-up with the object model and the texture
-// classes registered.
+// The render-loop tests run against an engine start-up with the object model, the texture classes and
+// the camera registered.
 #include <gtest/gtest.h>
 
 #include "engine/objects/tests/support/EngineTestMain.h"
 
+#include "engine/camera/Camera.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
@@ -19,6 +20,7 @@ TORVO_ENGINE_TEST_STARTUP()
     {
         RegisterNamedObjectClassCallbacks();
         RegisterTextureClassCallbacks();
+        RegisterCameraClass();
     };
     return startup;
 }

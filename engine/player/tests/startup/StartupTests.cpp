@@ -33,6 +33,7 @@
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/ModuleInterfaces.h"
+#include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/shaders/ShaderErrors.h"
 #include "engine/shaders/ShaderParser.h"
@@ -42,7 +43,9 @@
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/RenderTexturePool.h"
 #include "engine/serialize/MemoryCacher.h"
+#include "engine/textures/TextureClasses.h"
 #include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
 
@@ -177,7 +180,20 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     EXPECT_NE(nullptr, GetManagerFromContext(kTimeManager));
     EXPECT_EQ(6, GetQualitySettingsPtr()->GetCurrentIndex() + 1); // "Fantastic" after Reset, no preference
 
+    // Temporary render textures: the pool exists and the player loop releases stale ones every frame; the
+    // scene load destroys the free ones and the stop every other one.
+    RenderTexturePool* pool = GetRenderTexturePool();
+    ASSERT_NE(nullptr, pool);
+    EXPECT_EQ(&ReleaseStaleTemporaryRenderTextures, GetPlayerLoopServices().releaseStaleTemporaryRenderTextures);
+    RenderTexture* given = pool->GetTempBuffer(64, 64, 0, 0, kTempBufferDeferredCreation, 0, 0, 1);
+    RenderTexture* kept = pool->GetTempBuffer(32, 32, 0, 0, kTempBufferDeferredCreation, 0, 0, 1);
+    ASSERT_TRUE(given != nullptr && kept != nullptr);
+    const int32_t givenID = given->GetInstanceID(), keptID = kept->GetInstanceID();
+    pool->ReleaseTempBuffer(given);
+
     LoadFirstSceneEntry();
+    EXPECT_EQ(nullptr, Object::IDToPointer(givenID));
+    EXPECT_NE(nullptr, Object::IDToPointer(keptID));
     Scene* scene = GetSceneManager().GetActiveScene();
     ASSERT_NE(nullptr, scene);
     EXPECT_EQ("Assets/Scenes/Main.torvo", scene->GetPath());
@@ -189,6 +205,8 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
 
     EXPECT_TRUE(PlayerStop(true));
     EXPECT_FALSE(IsEngineInitialized());
+    EXPECT_EQ(nullptr, GetRenderTexturePool());
+    EXPECT_EQ(nullptr, Object::IDToPointer(keptID));
     EXPECT_EQ(nullptr, GetPhysicsModule());
     EXPECT_EQ(nullptr, GetPxPhysics());
     EXPECT_TRUE(GetBuiltinResourceManager().GetResources().empty());

@@ -78,4 +78,7 @@ enum class GraphicsDeviceType : int32_t
 enum class RenderTextureFormat : int32_t
 {
 };
+enum class RenderTextureReadWrite : int32_t
+{
+};
 } // namespace TorvoEngine

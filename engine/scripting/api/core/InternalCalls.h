@@ -33,6 +33,7 @@ struct ScriptableObject;
 struct Coroutine;
 struct AsyncOperation;
 struct TextAsset;
+struct RenderTexture;
 struct WWW;
 struct AdvertisingIdentifierCallback;
 struct Vector3;
