@@ -104,8 +104,9 @@ enum BuiltinDeviceMatrix : int32_t
     kBuiltinMatrixInverseView = 2,
     kBuiltinMatrixViewProjection = 3
 };
-// Vector slot of "_ProjectionParams" among the built-in vectors.
-constexpr int32_t kBuiltinVectorProjectionParams = 44;
+// Vector slot of "_ProjectionParams" among the built-in vectors (an index into the vector table, not a
+// property-name index, which would add kBuiltinVectorFirstIndex).
+constexpr int32_t kBuiltinVectorProjectionParams = 38;
 
 struct BuiltinTextureRecord
 {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceInternal.h"
 #include "engine/gfx/GraphicsCaps.h"
@@ -78,6 +79,8 @@ TEST_F(GfxDeviceBase, InvertProjectionNegatesElementsFiveAndThirteenOnceAndFlips
     const Matrix4x4f& after = device->GetDeviceProjectionMatrix();
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(after[i], (i == 5 || i == 13) ? -before[i] : before[i]) << "element " << i;
+    // The slot the device writes is the one shaders read under that name.
+    ASSERT_STREQ(GetBuiltinShaderParamName(kBuiltinVector, kBuiltinVectorProjectionParams), "_ProjectionParams");
     EXPECT_FLOAT_EQ(device->GetBuiltinParamValues().vectors[kBuiltinVectorProjectionParams].x, -1.0f);
     // View-projection follows the flipped projection.
     const Matrix4x4f& vp = device->GetBuiltinParamValues().matrices[kBuiltinMatrixViewProjection];
