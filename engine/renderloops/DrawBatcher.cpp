@@ -43,6 +43,7 @@ const ShaderChannelsRecord* ApplyPass(DrawBatcher& batcher, const SharedMaterial
                                   shader.GetInstanceID(), grabs, nullptr, *batcher.m_Device);
     if (channels == nullptr)
         return nullptr;
+    batcher.m_Device->GetFrameStats().GetDrawCounters().setPassCalls++;
     batcher.m_Pass.sourceMap = 0;
     batcher.m_Pass.channelMask = channels->sourceMask & 0xFFu;
     batcher.m_HasPass = true;
