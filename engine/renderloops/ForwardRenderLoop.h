@@ -7,11 +7,10 @@
 #include <cstdint>
 
 #include "engine/core/utilities/DynamicArray.h"
+#include "engine/renderloops/RenderLoopContext.h"
 
 class CameraCullingData;
-class RenderLoopContext;
 class RenderNodeQueue;
-struct RenderObjectEntry;
 namespace Tintwork
 {
 class Pass;

@@ -5,16 +5,13 @@
 #include <cstdint>
 
 #include "engine/core/utilities/DynamicArray.h"
+#include "engine/renderloops/RenderLoopContext.h"
 
 class Camera;
 class CameraCullingData;
-class RenderLoopContext;
 class RenderNodeQueue;
 class Shader;
 class ShadowMapCache;
-struct RenderLoop;
-struct RenderObjectEntry;
-struct ReplacementSettings;
 
 // The camera steps the loops run (clearing the camera's target, the skybox with its command buffers);
 // the camera render fills them, and a null entry skips the step.

@@ -3,13 +3,17 @@
 // orthographic and perspective cameras.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "engine/camera/Camera.h"
+#include "engine/camera/CullingTypes.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/renderloops/ForwardRenderLoop.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"
 #include "engine/shaders/Material.h"
@@ -162,4 +166,53 @@ TEST_F(RenderLoopLists, ContextHoldsTheSceneAndIsReplacedAndReleased)
     EXPECT_EQ(nullptr, m_Holder->m_Context);
     EXPECT_EQ(1, m_Scene->GetRefCount());
     m_Context = nullptr;
+}
+
+namespace
+{
+// The driver and the forward loop over the null device.
+class RenderLoopDriverOnNullDevice : public RenderLoopLists
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopLists::SetUp();
+        m_Device.reset(CreateNullGfxDevice());
+        SetGfxDevice(m_Device.get());
+    }
+    void TearDown() override
+    {
+        SetGfxDevice(nullptr);
+        m_Device.reset();
+        RenderLoopLists::TearDown();
+    }
+    std::unique_ptr<GfxDevice> m_Device;
+};
+} // namespace
+
+TEST_F(RenderLoopDriverOnNullDevice, AnEmptyListStillMakesOneChunk)
+{
+    CameraCullingData culling;
+    const dynamic_array<RenderObjectEntry> none(kMemTempJobAlloc);
+    for (bool opaque : {true, false})
+    {
+        const ForwardPassStats stats = RenderForward(*m_Context, none, culling, opaque, false, opaque, 0);
+        EXPECT_EQ(0u, stats.passEntries);
+        EXPECT_EQ(1u, stats.chunks);
+    }
+}
+
+TEST_F(RenderLoopDriverOnNullDevice, PutsTheWireframeFlagBackAndFillsBothLists)
+{
+    AddNode(Vector3f(0, 0, 5), {2000, 3000});
+    m_SharedMaterial.shader = m_Shader;
+    m_Device->SetWireframe(true);
+    CameraCullingData culling;
+    RenderLoopDriver(*m_Holder, 1, culling, nullptr);
+    EXPECT_TRUE(m_Device->GetWireframe());
+    EXPECT_EQ(1u, m_Context->m_Opaque.size());
+    EXPECT_EQ(1u, m_Context->m_Transparent.size());
+    m_Device->SetWireframe(false);
+    RenderLoopDriver(*m_Holder, 1, culling, nullptr);
+    EXPECT_FALSE(m_Device->GetWireframe());
 }
