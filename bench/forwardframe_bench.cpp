@@ -42,8 +42,9 @@ struct World
         ResolveStaticVertexFormats();
         target.Create(*device, 8);
         InstallSortingLayers();
-        Material* materials[4] = {MakeVertexColorMaterial(false, objects), MakeVertexColorMaterial(false, objects),
-                                  MakeVertexColorMaterial(true, objects), MakeVertexColorMaterial(true, objects)};
+        Material* materials[4] = {
+            MakeVertexColorMaterial(false, objects), MakeVertexColorMaterial(false, objects),
+            MakeVertexColorMaterial(true, objects), MakeVertexColorMaterial(true, objects)};
         const float tints[4][4] = {{1, 1, 1, 1}, {0.8f, 0.9f, 1, 1}, {1, 0.8f, 0.8f, 1}, {0.7f, 1, 0.7f, 1}};
         for (int32_t m = 0; m < 4; ++m)
         {

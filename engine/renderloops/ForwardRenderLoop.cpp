@@ -83,9 +83,9 @@ bool ForwardOpaqueLess(const ForwardSortData& data, const RenderPassEntry& a, co
     }
     FORWARD_COMPARE(oa.materialInstanceID, ob.materialInstanceID);
     FORWARD_COMPARE(a.passKey & kPassKeyPassIndexMask, b.passKey & kPassKeyPassIndexMask);
-    FORWARD_COMPARE(ob.meshSortKey, oa.meshSortKey); // descending
+    FORWARD_COMPARE(ob.meshSortKey, oa.meshSortKey);   // descending
     FORWARD_COMPARE(ob.sortDistance, oa.sortDistance); // larger first: the nearer object
-    FORWARD_COMPARE(nb.sortIndex, na.sortIndex);     // descending
+    FORWARD_COMPARE(nb.sortIndex, na.sortIndex);       // descending
     FORWARD_COMPARE(a.objectIndex, b.objectIndex);
     return false;
 }
@@ -114,13 +114,16 @@ bool ForwardTransparentLess(const ForwardSortData& data, const RenderPassEntry& 
 }
 #undef FORWARD_COMPARE
 
-void SortForwardPassEntries(const ForwardSortData& data, RenderPassEntry* entries, uint32_t count, bool opaque)
+void SortForwardPassEntries(const ForwardSortData& data, RenderPassEntry* entries, uint32_t count,
+                            bool opaque)
 {
     if (opaque)
         std::sort(entries, entries + count,
-                  [&data](const RenderPassEntry& a, const RenderPassEntry& b) { return ForwardOpaqueLess(data, a, b); });
+                  [&data](const RenderPassEntry& a, const RenderPassEntry& b)
+                  { return ForwardOpaqueLess(data, a, b); });
     else
-        std::sort(entries, entries + count, [&data](const RenderPassEntry& a, const RenderPassEntry& b)
+        std::sort(entries, entries + count,
+                  [&data](const RenderPassEntry& a, const RenderPassEntry& b)
                   { return ForwardTransparentLess(data, a, b); });
 }
 
@@ -136,8 +139,8 @@ uint32_t ComputeForwardChunkCount(uint32_t entryCount, int32_t threads)
     return std::max<uint32_t>(1u, (entryCount + size - 1u) / size);
 }
 
-bool IsForwardPassUsable(bool softVegetation, uint32_t passFlags, int32_t lightMode, bool lightmapped, bool rgbm,
-                         bool vertexLit, bool hasAdditionalLights)
+bool IsForwardPassUsable(bool softVegetation, uint32_t passFlags, int32_t lightMode, bool lightmapped,
+                         bool rgbm, bool vertexLit, bool hasAdditionalLights)
 {
     if ((passFlags & Tintwork::kPassFlagSoftVegetation) != 0 && !softVegetation)
         return false;
@@ -277,7 +280,8 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
         const SharedMaterialData* material = MaterialOf(node, object);
         if (material == nullptr || object.shader == nullptr)
             continue;
-        const int32_t lightMode = static_cast<int32_t>((entry.passKey & kPassKeyLightModeMask) >> kPassKeyLightModeShift);
+        const int32_t lightMode =
+            static_cast<int32_t>((entry.passKey & kPassKeyLightModeMask) >> kPassKeyLightModeShift);
         DrawStateKey key = BuildDrawStateKey(object, node);
         key.pass = entry.pass;
         const bool forwardAdd = lightMode == Tintwork::kLightModeForwardAdd;
@@ -317,8 +321,9 @@ void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
 }
 
 // Adds the pass entries of one object; answers false when its shader has no usable sub-shader.
-bool AddObjectPasses(ForwardShaderRenderLoop& loop, uint32_t objectIndex, bool vertexLitOnly, bool softVegetation,
-                     bool rgbm, const Tintwork::GrabCamera& grabCamera, GfxDevice& device)
+bool AddObjectPasses(ForwardShaderRenderLoop& loop, uint32_t objectIndex, bool vertexLitOnly,
+                     bool softVegetation, bool rgbm, const Tintwork::GrabCamera& grabCamera,
+                     GfxDevice& device)
 {
     RenderObjectEntry& object = loop.m_Objects[objectIndex];
     const RenderNode& node = (*loop.m_Context->m_Nodes)[object.nodeIndex];
@@ -348,16 +353,16 @@ bool AddObjectPasses(ForwardShaderRenderLoop& loop, uint32_t objectIndex, bool v
     for (int32_t p = 0; p < sub.GetPassCount() && usable < 2; ++p)
     {
         const Tintwork::Pass& pass = *sub.GetPass(p);
-        if (IsForwardPassUsable(softVegetation, pass.flags, pass.state.lightMode, lightmapped, rgbm, vertexLit,
-                                hasAdditionalLights))
+        if (IsForwardPassUsable(softVegetation, pass.flags, pass.state.lightMode, lightmapped, rgbm,
+                                vertexLit, hasAdditionalLights))
             ++usable;
     }
     bool first = true;
     for (int32_t p = 0; p < sub.GetPassCount(); ++p)
     {
         Tintwork::Pass* pass = sub.GetPass(p);
-        if (!IsForwardPassUsable(softVegetation, pass->flags, pass->state.lightMode, lightmapped, rgbm, vertexLit,
-                                 hasAdditionalLights))
+        if (!IsForwardPassUsable(softVegetation, pass->flags, pass->state.lightMode, lightmapped, rgbm,
+                                 vertexLit, hasAdditionalLights))
             continue;
         RenderPassEntry entry;
         entry.pass = pass;
@@ -456,7 +461,8 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
         chunk->m_LastChunk = c + 1 == chunkCount;
         chunks.push_back(chunk);
     }
-    device.ExecuteAsync(static_cast<int32_t>(chunkCount), &DrawForwardChunk, chunks.data(), nullptr, sortFence);
+    device.ExecuteAsync(static_cast<int32_t>(chunkCount), &DrawForwardChunk, chunks.data(), nullptr,
+                        sortFence);
     JobFence::Sync(sortFence);
     for (GfxDeviceAsyncCommand::Arg* chunk : chunks)
         static_cast<ForwardShaderRenderLoopScratch*>(chunk)->Release();

@@ -44,7 +44,8 @@ struct ForwardSortData
 // True when a is drawn first. Both end at the object index (then the pass index), so they are total.
 bool ForwardOpaqueLess(const ForwardSortData& data, const RenderPassEntry& a, const RenderPassEntry& b);
 bool ForwardTransparentLess(const ForwardSortData& data, const RenderPassEntry& a, const RenderPassEntry& b);
-void SortForwardPassEntries(const ForwardSortData& data, RenderPassEntry* entries, uint32_t count, bool opaque);
+void SortForwardPassEntries(const ForwardSortData& data, RenderPassEntry* entries, uint32_t count,
+                            bool opaque);
 
 // Chunk size max(128, N / w + 1) for N entries and w threads (w < 1 counts as 1); at least one chunk,
 // also for N = 0.

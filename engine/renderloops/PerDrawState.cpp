@@ -15,7 +15,8 @@ DrawStateKey BuildDrawStateKey(const RenderObjectEntry& entry, const RenderNode&
 {
     DrawStateKey key;
     if (entry.materialSlot < node.materialCount && node.materials != nullptr)
-        key.material = static_cast<const SharedMaterialData*>(node.materials[entry.materialSlot].sharedMaterialData);
+        key.material =
+            static_cast<const SharedMaterialData*>(node.materials[entry.materialSlot].sharedMaterialData);
     key.shader = entry.shader;
     key.flags = static_cast<uint32_t>(entry.subShaderIndex) & kDrawStateSubShaderMask;
     if ((node.transformType & kTransformOddNegativeScale) != 0)

@@ -23,16 +23,16 @@ class RenderLoopContext;
 // One material slot of one visible render node, with its queue and sort keys.
 struct RenderObjectEntry
 {
-    Shader* shader = nullptr;         // the replacement shader when one is set, else the material's
-    int32_t materialInstanceID = 0;   // from the slot's SharedMaterialData
-    uint32_t nodeIndex = 0;           // in the RenderNodeQueue
-    int16_t queue = 0;                // render queue
-    uint16_t subMeshIndex = 0;        // of this material slot
-    int16_t subShaderIndex = -1;      // the replacement sub-shader, or -1 to let the loop choose
-    uint16_t materialSlot = 0;        // within the renderer
-    float sortDistance = 0.0f;        // view z (orthographic) or minus the squared distance
-    float viewDepth = 0.0f;           // minus the view-space z of the bounds centre
-    uint32_t meshSortKey = 0;         // (mesh value << 16) | sub-mesh index
+    Shader* shader = nullptr;       // the replacement shader when one is set, else the material's
+    int32_t materialInstanceID = 0; // from the slot's SharedMaterialData
+    uint32_t nodeIndex = 0;         // in the RenderNodeQueue
+    int16_t queue = 0;              // render queue
+    uint16_t subMeshIndex = 0;      // of this material slot
+    int16_t subShaderIndex = -1;    // the replacement sub-shader, or -1 to let the loop choose
+    uint16_t materialSlot = 0;      // within the renderer
+    float sortDistance = 0.0f;      // view z (orthographic) or minus the squared distance
+    float viewDepth = 0.0f;         // minus the view-space z of the bounds centre
+    uint32_t meshSortKey = 0;       // (mesh value << 16) | sub-mesh index
 };
 
 // The camera's render-loop holder, created with the camera (zero-filled) and destroyed with it.

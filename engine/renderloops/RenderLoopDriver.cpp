@@ -68,8 +68,8 @@ void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementSetting
             node.materialCount <= 0)
             continue;
         const Vector3f centre = node.rendererData.m_WorldAABB.GetCenter();
-        const float viewZ =
-            view.Get(2, 0) * centre.x + view.Get(2, 1) * centre.y + view.Get(2, 2) * centre.z + view.Get(2, 3);
+        const float viewZ = view.Get(2, 0) * centre.x + view.Get(2, 1) * centre.y +
+                            view.Get(2, 2) * centre.z + view.Get(2, 3);
         float distance = viewZ;
         if (!context.m_OrthoSort)
         {
@@ -86,7 +86,8 @@ void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementSetting
             int32_t subShader = -1;
             if (replacement.shader != nullptr)
             {
-                subShader = GetReplacementSubShaderIndex(*materialShader, *replacement.shader, replacement.tagID);
+                subShader =
+                    GetReplacementSubShaderIndex(*materialShader, *replacement.shader, replacement.tagID);
                 if (subShader < 0)
                     continue;
             }
@@ -106,13 +107,15 @@ void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementSetting
             // Render nodes carry no sorting fudge of their own, so the distance is used as it is.
             entry.sortDistance = distance;
             entry.viewDepth = -viewZ;
-            entry.meshSortKey = (static_cast<uint32_t>(node.meshValue) << 16) | (static_cast<uint32_t>(subMesh) & 0xFFFFu);
+            entry.meshSortKey =
+                (static_cast<uint32_t>(node.meshValue) << 16) | (static_cast<uint32_t>(subMesh) & 0xFFFFu);
             (queue < kFirstTransparentQueue ? context.m_Opaque : context.m_Transparent).push_back(entry);
         }
     }
 }
 
-void RenderLeftoverForward(int32_t renderingPath, RenderLoopContext& context, CameraCullingData& cullingOutput,
+void RenderLeftoverForward(int32_t renderingPath, RenderLoopContext& context,
+                           CameraCullingData& cullingOutput,
                            const dynamic_array<RenderObjectEntry>& leftovers)
 {
     (void)renderingPath;

@@ -35,6 +35,7 @@ void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementSetting
 // The sub-shader of a replacement shader for a material's shader: the first whose tag value equals
 // the material shader's value of the tag (the active one without a tag); -1 when there is none.
 int32_t GetReplacementSubShaderIndex(Shader& materialShader, Shader& replacement, int32_t tagID);
-void RenderLeftoverForward(int32_t renderingPath, RenderLoopContext& context, CameraCullingData& cullingOutput,
+void RenderLeftoverForward(int32_t renderingPath, RenderLoopContext& context,
+                           CameraCullingData& cullingOutput,
                            const dynamic_array<RenderObjectEntry>& leftovers);
 void RenderOpaqueImageEffects(RenderLoop& holder, int32_t targetTextureID, bool opaque);

@@ -39,7 +39,8 @@ namespace forward_frame
 {
 namespace
 {
-void WriteDataFile(const std::string& folder, const std::string& name, const std::vector<ObjectFileEntry>& objects)
+void WriteDataFile(const std::string& folder, const std::string& name,
+                   const std::vector<ObjectFileEntry>& objects)
 {
     const dynamic_array<uint8_t> written = WriteObjectFile(name, objects);
     for (const ObjectFileEntry& entry : objects)
@@ -71,7 +72,8 @@ void WriteStartupFiles(const std::string& folder)
     WriteDataFile(folder, "globalgamemanagers", managers);
     WriteDataFile(folder, "globalgamemanagers.assets",
                   {{1, MakeObjectAt<PreloadData>("globalgamemanagers.assets", 1)}});
-    WriteDataFile(folder, "sharedassets0.assets", {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}});
+    WriteDataFile(folder, "sharedassets0.assets",
+                  {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}});
     GameObject* root = MakeObjectAt<GameObject>("level0", 1);
     Transform* transform = MakeObjectAt<Transform>("level0", 2);
     root->AddComponentInternal(transform);
@@ -128,7 +130,8 @@ struct Vertex
     float uv[2];
 };
 
-GameObject* MakeObject(const char* name, std::initializer_list<const char*> components, std::vector<Object*>& owned)
+GameObject* MakeObject(const char* name, std::initializer_list<const char*> components,
+                       std::vector<Object*>& owned)
 {
     std::vector<const char*> names(components);
     names.push_back(nullptr);
@@ -182,10 +185,10 @@ Mesh* MakeQuadMesh(float halfWidth, float halfHeight, const uint8_t rgba[4], std
     {
         // A slightly darker lower edge, so that the vertex colours show.
         const float shade = corners[i][1] < 0 ? 0.8f : 1.0f;
-        vertices[i] = Vertex{{corners[i][0] * halfWidth, corners[i][1] * halfHeight, 0.0f},
-                             {(uint8_t)(rgba[0] * shade), (uint8_t)(rgba[1] * shade), (uint8_t)(rgba[2] * shade),
-                              rgba[3]},
-                             {0.0f, 0.0f}};
+        vertices[i] = Vertex{
+            {corners[i][0] * halfWidth, corners[i][1] * halfHeight, 0.0f},
+            {(uint8_t)(rgba[0] * shade), (uint8_t)(rgba[1] * shade), (uint8_t)(rgba[2] * shade), rgba[3]},
+            {0.0f, 0.0f}};
     }
     std::memcpy(data.vertexData.m_Data, vertices, sizeof(vertices));
     const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
@@ -260,7 +263,8 @@ std::vector<uint8_t> OffscreenTarget::Read(GfxDevice& device)
     if (!device.ReadbackImage(0, 0, size, size, pixels.data()))
         return {};
     for (int32_t y = 0; y < size; ++y)
-        std::memcpy(&rows[(size_t)y * size * 4], &pixels[(size_t)(size - 1 - y) * size * 4], (size_t)size * 4);
+        std::memcpy(&rows[(size_t)y * size * 4], &pixels[(size_t)(size - 1 - y) * size * 4],
+                    (size_t)size * 4);
     return rows;
 }
 

@@ -77,15 +77,15 @@ protected:
             const uint8_t rgba[4] = {(uint8_t)(60 + (i * 37) % 190), (uint8_t)(50 + (i * 71) % 200),
                                      (uint8_t)(40 + (i * 53) % 210), 150};
             AddQuadRenderer(*MakeQuadMesh(1.1f, 0.9f, rgba, m_Objects), *blended,
-                            Vector3f(-3.6f + 1.8f * (float)(i % 5), 0.2f + 1.25f * (float)(i / 5), 0.0f), i % 2 == 1,
-                            (i * 7) % 5 - 2, m_Objects);
+                            Vector3f(-3.6f + 1.8f * (float)(i % 5), 0.2f + 1.25f * (float)(i / 5), 0.0f),
+                            i % 2 == 1, (i * 7) % 5 - 2, m_Objects);
         }
         // The probe pair: both on "Front", overlapping at (0, -1.6).
         const uint8_t red[4] = {255, 0, 0, 200}, blue[4] = {0, 0, 255, 200};
-        m_Red = AddQuadRenderer(*MakeQuadMesh(0.7f, 0.5f, red, m_Objects), *blended, Vector3f(-0.4f, -1.6f, 0.0f),
-                                true, 3, m_Objects);
-        AddQuadRenderer(*MakeQuadMesh(0.7f, 0.5f, blue, m_Objects), *blended, Vector3f(0.4f, -1.6f, 0.0f), true, 4,
-                        m_Objects);
+        m_Red = AddQuadRenderer(*MakeQuadMesh(0.7f, 0.5f, red, m_Objects), *blended,
+                                Vector3f(-0.4f, -1.6f, 0.0f), true, 3, m_Objects);
+        AddQuadRenderer(*MakeQuadMesh(0.7f, 0.5f, blue, m_Objects), *blended, Vector3f(0.4f, -1.6f, 0.0f),
+                        true, 4, m_Objects);
     }
 
     void TearDown() override

@@ -60,12 +60,12 @@ struct SortFixture
 TEST(ForwardOrders, TransparentFollowsLayerOrderThenFartherFirstAndTiesKeepListOrder)
 {
     SortFixture f;
-    f.Add(0x80010000u, 3000, -5.0f);  // 0: upper layer
-    f.Add(0x80008001u, 3000, -5.0f);  // 1: lower layer, order 1
-    f.Add(0x80008000u, 3000, -1.0f);  // 2: lower layer, order 0, near
-    f.Add(0x80008000u, 3000, -9.0f);  // 3: lower layer, order 0, far
-    f.Add(0x80008000u, 2999, 0.0f);   // 4: lower layer, order 0, lower queue
-    f.Add(0x80008000u, 3000, -9.0f);  // 5: complete tie with 3
+    f.Add(0x80010000u, 3000, -5.0f); // 0: upper layer
+    f.Add(0x80008001u, 3000, -5.0f); // 1: lower layer, order 1
+    f.Add(0x80008000u, 3000, -1.0f); // 2: lower layer, order 0, near
+    f.Add(0x80008000u, 3000, -9.0f); // 3: lower layer, order 0, far
+    f.Add(0x80008000u, 2999, 0.0f);  // 4: lower layer, order 0, lower queue
+    f.Add(0x80008000u, 3000, -9.0f); // 5: complete tie with 3
     EXPECT_EQ((std::vector<uint32_t>{4, 3, 5, 2, 1, 0}), f.Sorted(false, f.entries));
 }
 
@@ -108,8 +108,8 @@ TEST(ForwardChunks, SizeIsAtLeast128AndThereIsAlwaysOneChunk)
         uint32_t size;
         uint32_t count;
     };
-    const Case cases[] = {{0, 1, 128, 1},    {0, 7, 128, 1},     {127, 1, 128, 1},  {128, 1, 129, 1},
-                          {1000, 1, 1001, 1}, {1000, 7, 143, 7},  {300, 7, 128, 3},  {2000, 0, 2001, 1}};
+    const Case cases[] = {{0, 1, 128, 1},     {0, 7, 128, 1},    {127, 1, 128, 1}, {128, 1, 129, 1},
+                          {1000, 1, 1001, 1}, {1000, 7, 143, 7}, {300, 7, 128, 3}, {2000, 0, 2001, 1}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.entries << " entries, " << c.threads << " threads");
@@ -149,8 +149,8 @@ TEST(ForwardPasses, UsableLightModes)
     {
         const Case& c = cases[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(c.usable,
-                  IsForwardPassUsable(c.softVegetation, c.flags, c.mode, c.lightmapped, c.rgbm, c.vertexLit, c.additional));
+        EXPECT_EQ(c.usable, IsForwardPassUsable(c.softVegetation, c.flags, c.mode, c.lightmapped, c.rgbm,
+                                                c.vertexLit, c.additional));
     }
 }
 

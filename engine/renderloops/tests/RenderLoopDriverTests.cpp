@@ -44,7 +44,8 @@ protected:
     }
 
     // A node at `centre` with one material slot per queue (sub-mesh i for slot i).
-    uint32_t AddNode(const Vector3f& centre, std::vector<int32_t> queues, uint32_t flags = 0, int32_t meshValue = 0)
+    uint32_t AddNode(const Vector3f& centre, std::vector<int32_t> queues, uint32_t flags = 0,
+                     int32_t meshValue = 0)
     {
         RenderNode node;
         node.rendererData.m_WorldAABB = AABB(centre, Vector3f(0.5f, 0.5f, 0.5f));

@@ -4,10 +4,10 @@
 
 #include "engine/objects/tests/support/EngineTestMain.h"
 
+#include "engine/camera/CameraClasses.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/RegisteredStatic.h"
-#include "engine/camera/CameraClasses.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
