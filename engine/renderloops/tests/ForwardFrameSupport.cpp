@@ -162,9 +162,13 @@ void InstallSortingLayers()
 
 Material* MakeVertexColorMaterial(bool blended, std::vector<Object*>& owned)
 {
+    return MakeVertexColorShaderMaterial(blended ? kBlendedText : kOpaqueText, owned);
+}
+
+Material* MakeVertexColorShaderMaterial(const char* shaderText, std::vector<Object*>& owned)
+{
     Shader* shader = static_cast<Shader*>(shader_objects_test::ReadObject(
-        Shader::kClassID, shader_bake::WriteShaderRecord("Test.shader", blended ? kBlendedText : kOpaqueText,
-                                                         VertexColorBlob(), {})));
+        Shader::kClassID, shader_bake::WriteShaderRecord("Test.shader", shaderText, VertexColorBlob(), {})));
     owned.push_back(shader);
     if (!shader->IsSupported())
         return nullptr;
@@ -297,6 +301,7 @@ FrameCounts RenderCameraFrame(Camera& camera, GfxDevice& device, OffscreenTarget
     const GfxDrawCounters& after = device.GetFrameStats().GetDrawCounters();
     counts.draws = after.calls - before.calls;
     counts.setPassCalls = after.setPassCalls - before.setPassCalls;
+    counts.grabCopies = after.grabCopies - before.grabCopies;
     return counts;
 }
 

@@ -28,6 +28,9 @@ void InstallSortingLayers();
 
 // Objects made here are appended to `owned`, in the order they are to be destroyed.
 Material* MakeVertexColorMaterial(bool blended, std::vector<Object*>& owned);
+// A material of a shader text whose programs are all GpuProgramIndex 0 (vertex) and 1 (fragment) of
+// the vertex-colour program; null when the shader is not supported.
+Material* MakeVertexColorShaderMaterial(const char* shaderText, std::vector<Object*>& owned);
 Mesh* MakeQuadMesh(float halfWidth, float halfHeight, const uint8_t rgba[4], std::vector<Object*>& owned);
 MeshRenderer* AddQuadRenderer(Mesh& mesh, Material& material, const Vector3f& position, bool front,
                               int32_t order, std::vector<Object*>& owned);
@@ -51,6 +54,7 @@ struct FrameCounts
 {
     int32_t draws = 0;
     int32_t setPassCalls = 0;
+    int32_t grabCopies = 0;
     uint32_t opaque = 0;
     uint32_t transparent = 0;
 };

@@ -200,6 +200,50 @@ TEST_F(ForwardFrame, ForwardFrameUnlit)
     EXPECT_TRUE(imagediff::WithinTolerance(d, 8, 0.5)) << d.maxDifference << " " << d.meanDifference;
 }
 
+namespace
+{
+const char* const kTwoPassText = R"(Shader "Test/Two Passes" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Tags { "Queue"="Transparent" }
+  Pass { Cull Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { Cull Off ZWrite Off Blend One One
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+const char* const kGrabText = R"(Shader "Test/Grab" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Tags { "Queue"="Transparent" }
+  GrabPass { }
+  Pass { Cull Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+} // namespace
+
+// A two-pass object draws once per pass; a grab pass copies the target once and draws nothing itself.
+TEST_F(ForwardFrame, MultiPassAndGrabPassObjects)
+{
+    GetBuildSettingsPtr()->enableDynamicBatching = false;
+    const Frame before = Render();
+    Material* twoPasses = MakeVertexColorShaderMaterial(kTwoPassText, m_Objects);
+    Material* grab = MakeVertexColorShaderMaterial(kGrabText, m_Objects);
+    ASSERT_NE(nullptr, twoPasses);
+    ASSERT_NE(nullptr, grab);
+    const uint8_t grey[4] = {120, 120, 120, 200};
+    AddQuadRenderer(*MakeQuadMesh(0.5f, 0.5f, grey, m_Objects), *twoPasses, Vector3f(3.5f, -1.6f, 0.0f), true,
+                    0, m_Objects);
+    AddQuadRenderer(*MakeQuadMesh(0.5f, 0.5f, grey, m_Objects), *grab, Vector3f(-3.5f, -1.6f, 0.0f), true, 0,
+                    m_Objects);
+    const FrameCounts counts = RenderCameraFrame(*m_Camera, *m_Device, m_Target);
+    EXPECT_EQ(22u, counts.transparent);
+    EXPECT_EQ(before.counts.draws + 3, counts.draws);
+    EXPECT_EQ(1, counts.grabCopies);
+    EXPECT_EQ(0, before.counts.grabCopies);
+}
+
 TORVO_ENGINE_TEST_STARTUP()
 {
     EngineTestStartup startup;
