@@ -190,6 +190,13 @@ TEST_F(ForwardFrame, ForwardFrameUnlit)
     const Frame swapped = Render();
     const uint8_t* flipped = Probe(swapped.image, 0.0f, -1.6f);
     EXPECT_GT(flipped[0], flipped[2]);
+    // The layer comes before the order: on "Default" the red quad stays below however high its order.
+    m_Red->SetSortingLayerID(0);
+    m_Red->SetSortingOrder(100);
+    const Frame lowerLayer = Render();
+    const uint8_t* below = Probe(lowerLayer.image, 0.0f, -1.6f);
+    EXPECT_GT(below[2], below[0]);
+    m_Red->SetSortingLayerID(kFrontLayerID);
     m_Red->SetSortingOrder(3);
 
     build->enableDynamicBatching = true;
