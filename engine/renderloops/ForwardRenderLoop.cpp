@@ -1,0 +1,476 @@
+#include "engine/renderloops/ForwardRenderLoop.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CullingTypes.h"
+#include "engine/camera/QualitySettings.h"
+#include "engine/camera/SharedRendererScene.h"
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/renderloops/DrawBatcher.h"
+#include "engine/renderloops/PerDrawState.h"
+#include "engine/renderloops/RenderLoopContext.h"
+#include "engine/renderloops/RenderLoopDriver.h"
+#include "engine/shaders/GrabPass.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderHost.h"
+#include "engine/shaders/ShaderRuntime.h"
+
+// ---- orders ----
+
+namespace
+{
+const RenderNode& NodeOf(const ForwardSortData& data, const RenderPassEntry& e)
+{
+    return (*data.nodes)[data.objects[e.objectIndex].nodeIndex];
+}
+
+uint32_t LightmapIndices(const RenderNode& node)
+{
+    return (static_cast<uint32_t>(node.rendererData.m_LightmapIndexDynamic) << 16) |
+           node.rendererData.m_LightmapIndex;
+}
+
+// Nodes drawn from one combined mesh share its instance ID; the key is that ID (0 for none).
+int32_t StaticBatchKey(const RenderNode& node)
+{
+    return static_cast<int32_t>(node.combinedMeshID);
+}
+
+int32_t ShaderID(const RenderObjectEntry& o)
+{
+    return o.shader != nullptr ? o.shader->GetInstanceID() : 0;
+}
+
+uint32_t DistanceBucket(float distance)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &distance, sizeof(bits));
+    return bits >> 24;
+}
+
+#define FORWARD_COMPARE(x, y)                                                                                \
+    if ((x) != (y))                                                                                          \
+        return (x) < (y);
+} // namespace
+
+bool ForwardOpaqueLess(const ForwardSortData& data, const RenderPassEntry& a, const RenderPassEntry& b)
+{
+    const RenderObjectEntry& oa = data.objects[a.objectIndex];
+    const RenderObjectEntry& ob = data.objects[b.objectIndex];
+    const RenderNode& na = NodeOf(data, a);
+    const RenderNode& nb = NodeOf(data, b);
+    FORWARD_COMPARE(na.rendererData.m_SortingKey, nb.rendererData.m_SortingKey);
+    FORWARD_COMPARE(oa.queue, ob.queue);
+    const bool firstA = (a.passKey & kPassKeyFirstPass) != 0, firstB = (b.passKey & kPassKeyFirstPass) != 0;
+    if (firstA != firstB)
+        return firstA;
+    if (data.distanceBuckets)
+    {
+        FORWARD_COMPARE(DistanceBucket(oa.sortDistance), DistanceBucket(ob.sortDistance));
+    }
+    FORWARD_COMPARE(LightmapIndices(na), LightmapIndices(nb));
+    FORWARD_COMPARE(StaticBatchKey(nb), StaticBatchKey(na)); // descending
+    if (oa.shader != ob.shader)
+    {
+        FORWARD_COMPARE(ShaderID(oa), ShaderID(ob));
+    }
+    FORWARD_COMPARE(oa.materialInstanceID, ob.materialInstanceID);
+    FORWARD_COMPARE(a.passKey & kPassKeyPassIndexMask, b.passKey & kPassKeyPassIndexMask);
+    FORWARD_COMPARE(ob.meshSortKey, oa.meshSortKey);   // descending
+    FORWARD_COMPARE(ob.sortDistance, oa.sortDistance); // larger first: the nearer object
+    FORWARD_COMPARE(nb.sortIndex, na.sortIndex);       // descending
+    FORWARD_COMPARE(a.objectIndex, b.objectIndex);
+    return false;
+}
+
+bool ForwardTransparentLess(const ForwardSortData& data, const RenderPassEntry& a, const RenderPassEntry& b)
+{
+    const RenderObjectEntry& oa = data.objects[a.objectIndex];
+    const RenderObjectEntry& ob = data.objects[b.objectIndex];
+    const RenderNode& na = NodeOf(data, a);
+    const RenderNode& nb = NodeOf(data, b);
+    FORWARD_COMPARE(na.rendererData.m_SortingKey, nb.rendererData.m_SortingKey);
+    FORWARD_COMPARE(oa.queue, ob.queue);
+    FORWARD_COMPARE(oa.sortDistance, ob.sortDistance); // smaller first: the farther object
+    FORWARD_COMPARE(na.sortIndex, nb.sortIndex);
+    FORWARD_COMPARE(oa.materialSlot, ob.materialSlot);
+    const bool firstA = (a.passKey & kPassKeyFirstPass) != 0, firstB = (b.passKey & kPassKeyFirstPass) != 0;
+    if (firstA != firstB)
+        return firstA;
+    FORWARD_COMPARE(LightmapIndices(na), LightmapIndices(nb));
+    FORWARD_COMPARE(StaticBatchKey(nb), StaticBatchKey(na));
+    FORWARD_COMPARE(ShaderID(oa), ShaderID(ob));
+    FORWARD_COMPARE(oa.materialInstanceID, ob.materialInstanceID);
+    FORWARD_COMPARE(a.passKey & kPassKeyPassIndexMask, b.passKey & kPassKeyPassIndexMask);
+    FORWARD_COMPARE(a.objectIndex, b.objectIndex);
+    return false;
+}
+#undef FORWARD_COMPARE
+
+void SortForwardPassEntries(const ForwardSortData& data, RenderPassEntry* entries, uint32_t count,
+                            bool opaque)
+{
+    if (opaque)
+        std::sort(entries, entries + count,
+                  [&data](const RenderPassEntry& a, const RenderPassEntry& b)
+                  { return ForwardOpaqueLess(data, a, b); });
+    else
+        std::sort(entries, entries + count,
+                  [&data](const RenderPassEntry& a, const RenderPassEntry& b)
+                  { return ForwardTransparentLess(data, a, b); });
+}
+
+uint32_t ComputeForwardChunkSize(uint32_t entryCount, int32_t threads)
+{
+    const uint32_t w = threads < 1 ? 1u : static_cast<uint32_t>(threads);
+    return std::max<uint32_t>(128u, entryCount / w + 1u);
+}
+
+uint32_t ComputeForwardChunkCount(uint32_t entryCount, int32_t threads)
+{
+    const uint32_t size = ComputeForwardChunkSize(entryCount, threads);
+    return std::max<uint32_t>(1u, (entryCount + size - 1u) / size);
+}
+
+bool IsForwardPassUsable(bool softVegetation, uint32_t passFlags, int32_t lightMode, bool lightmapped,
+                         bool rgbm, bool vertexLit, bool hasAdditionalLights)
+{
+    if ((passFlags & Tintwork::kPassFlagSoftVegetation) != 0 && !softVegetation)
+        return false;
+    if (vertexLit)
+    {
+        switch (lightMode)
+        {
+        case Tintwork::kLightModeAlways:
+            return true;
+        case Tintwork::kLightModeVertex:
+            return !lightmapped;
+        case Tintwork::kLightModeVertexLM:
+            return lightmapped && !rgbm;
+        case Tintwork::kLightModeVertexLMRGBM:
+            return lightmapped && rgbm;
+        default:
+            return false;
+        }
+    }
+    switch (lightMode)
+    {
+    case Tintwork::kLightModeAlways:
+    case Tintwork::kLightModeForwardBase:
+        return true;
+    case Tintwork::kLightModeForwardAdd:
+        return hasAdditionalLights;
+    default:
+        return false;
+    }
+}
+
+bool ForwardDynamicBatchingAllowed(bool buildSetting, bool leftover, bool multiThreaded)
+{
+    return buildSetting && !leftover && !multiThreaded;
+}
+
+void ApplyForwardLightShadow()
+{
+    TORVO_ERROR("ApplyForwardLightShadow: the forward loop draws no shadowed lights yet");
+}
+
+// ---- the loop ----
+
+namespace
+{
+enum ForwardLoopFlags : uint8_t
+{
+    kForwardAnyShadows = 1,
+    kForwardDynamicBatching = 2,
+    kForwardAlwaysSet = 4,
+    kForwardSoftShadows = 8,
+};
+
+// The pass state is never in multi-threaded mode here: the device runs the chunks inline, in order.
+constexpr bool kPassStateMultiThreaded = false;
+
+class ForwardShaderRenderLoop : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    explicit ForwardShaderRenderLoop(RenderLoopContext& context) : m_Context(&context) { context.AddRef(); }
+    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
+
+    RenderLoopContext* m_Context;
+    dynamic_array<RenderObjectEntry> m_Objects{kMemTempJobAlloc};
+    dynamic_array<uint32_t> m_LightBlockOffsets{kMemTempJobAlloc};
+    dynamic_array<RenderPassEntry> m_PassEntries{kMemTempJobAlloc};
+    Tintwork::PreparedGrabMap m_Grabs;
+    float m_AmbientSH[27] = {};
+    uint8_t m_Flags = 0;
+    bool m_Opaque = true;
+    bool m_DistanceBuckets = false;
+
+protected:
+    ~ForwardShaderRenderLoop() override { m_Context->Release(); }
+};
+
+class ForwardShaderRenderLoopScratch : public GfxDeviceAsyncCommand::Arg
+{
+public:
+    ForwardShaderRenderLoopScratch(ForwardShaderRenderLoop& loop) : m_Loop(&loop) { loop.AddRef(); }
+    void Release() { ThreadSharedObject::Release(kMemTempJobAlloc); }
+
+    GlobalShaderState m_PassState;
+    uint32_t m_First = 0;
+    uint32_t m_End = 0;
+    ForwardShaderRenderLoop* m_Loop;
+    int32_t m_QueueBegin = 0;
+    int32_t m_QueueEnd = 0;
+    bool m_LastChunk = false;
+
+protected:
+    ~ForwardShaderRenderLoopScratch() override { m_Loop->Release(); }
+};
+
+void SortJob(void* data)
+{
+    ForwardShaderRenderLoop& loop = *static_cast<ForwardShaderRenderLoop*>(data);
+    ForwardSortData sort;
+    sort.objects = loop.m_Objects.data();
+    sort.nodes = loop.m_Context->m_Nodes;
+    sort.distanceBuckets = loop.m_DistanceBuckets;
+    SortForwardPassEntries(sort, loop.m_PassEntries.data(), static_cast<uint32_t>(loop.m_PassEntries.size()),
+                           loop.m_Opaque);
+}
+
+const SharedMaterialData* MaterialOf(const RenderNode& node, const RenderObjectEntry& object)
+{
+    if (node.materials == nullptr || object.materialSlot >= node.materialCount)
+        return nullptr;
+    return static_cast<const SharedMaterialData*>(node.materials[object.materialSlot].sharedMaterialData);
+}
+
+void DrawForwardChunk(GfxDeviceAsyncCommand::Arg* arg, void*)
+{
+    auto& chunk = *static_cast<ForwardShaderRenderLoopScratch*>(arg);
+    ForwardShaderRenderLoop& loop = *chunk.m_Loop;
+    GfxDevice& device = *chunk.device;
+    const RenderNodeQueue& nodes = *loop.m_Context->m_Nodes;
+
+    DrawBatcher batcher;
+    CreateDrawBatcher(batcher, nodes, device, (loop.m_Flags & kForwardDynamicBatching) != 0);
+    LightmapSTCache lightmapST;
+    StartLightmapST(lightmapST, batcher);
+    LODFadeCache lodFade;
+    StartLODFade(lodFade, batcher);
+    SphericalHarmonicsCache harmonics;
+    StartSphericalHarmonics(harmonics);
+
+    DrawStateKey previous;
+    bool havePrevious = false;
+    bool previousWasForwardAdd = false;
+    for (uint32_t i = chunk.m_First; i < chunk.m_End; ++i)
+    {
+        const RenderPassEntry& entry = loop.m_PassEntries[i];
+        const RenderObjectEntry& object = loop.m_Objects[entry.objectIndex];
+        const RenderNode& node = nodes[object.nodeIndex];
+        const SharedMaterialData* material = MaterialOf(node, object);
+        if (material == nullptr || object.shader == nullptr)
+            continue;
+        const int32_t lightMode =
+            static_cast<int32_t>((entry.passKey & kPassKeyLightModeMask) >> kPassKeyLightModeShift);
+        DrawStateKey key = BuildDrawStateKey(object, node);
+        key.pass = entry.pass;
+        const bool forwardAdd = lightMode == Tintwork::kLightModeForwardAdd;
+        bool applyPass = false;
+        if (forwardAdd || previousWasForwardAdd || !havePrevious || DrawStateChanged(previous, key) ||
+            (batcher.HasQueuedNodes() && node.propertyHash != batcher.m_PropertyHash))
+        {
+            FlushBatch(batcher);
+            previous = key;
+            havePrevious = true;
+            SetLODFadeKeywords(chunk.m_PassState.keywords, GetDrawStateLODFadeMode(key.flags));
+            SetOddNegativeScaleSign(device, (key.flags & kDrawStateOddNegativeScale) != 0);
+            applyPass = true;
+        }
+        else if (object.shader->IsBatchingDisabled(node.lodFade))
+            FlushBatch(batcher);
+        previousWasForwardAdd = forwardAdd;
+
+        SetLightmapSTForNode(lightmapST, batcher, node);
+        SetLODFadeForNode(lodFade, batcher, node.lodFade);
+        // Without lights the object's block holds the ambient harmonics too.
+        SetSphericalHarmonics(harmonics, batcher, loop.m_AmbientSH);
+
+        if (forwardAdd)
+            continue; // never usable without additional per-pixel lights
+        if (applyPass)
+        {
+            const bool multiPass = (entry.passKey & kPassKeyMultiPass) != 0;
+            const int32_t passIndex = static_cast<int32_t>(entry.passKey & kPassKeyPassIndexMask);
+            Tintwork::PreparedGrabMap* grabs = (entry.passKey & kPassKeyGrab) != 0 ? &loop.m_Grabs : nullptr;
+            ApplyPass(batcher, *material, chunk.m_PassState, *object.shader, passIndex, object.subShaderIndex,
+                      multiPass, node.lodFade, grabs);
+        }
+        AddNode(batcher, NodeBatchEntry{object.nodeIndex, static_cast<int32_t>(object.subMeshIndex)});
+    }
+    FlushBatch(batcher);
+}
+
+// Adds the pass entries of one object; answers false when its shader has no usable sub-shader.
+bool AddObjectPasses(ForwardShaderRenderLoop& loop, uint32_t objectIndex, bool vertexLitOnly,
+                     bool softVegetation, bool rgbm, const Tintwork::GrabCamera& grabCamera,
+                     GfxDevice& device)
+{
+    RenderObjectEntry& object = loop.m_Objects[objectIndex];
+    const RenderNode& node = (*loop.m_Context->m_Nodes)[object.nodeIndex];
+    Tintwork::RuntimeShader* parsed = object.shader != nullptr ? object.shader->GetParsedShader() : nullptr;
+    if (parsed == nullptr)
+        return false;
+    const bool lightmapped = node.rendererData.m_LightmapIndex < 0xFFFE;
+    bool vertexLit = false;
+    int32_t subShader = object.subShaderIndex;
+    if (subShader < 0)
+    {
+        subShader = vertexLitOnly ? -1 : parsed->renderPathSubShader[2];
+        if (subShader < 0)
+        {
+            subShader = parsed->renderPathSubShader[lightmapped ? 1 : 0];
+            vertexLit = true;
+        }
+        if (subShader < 0)
+            return false;
+        object.subShaderIndex = static_cast<int16_t>(subShader);
+    }
+    if (subShader >= parsed->GetSubShaderCount())
+        return false;
+    const Tintwork::SubShader& sub = parsed->GetSubShader(subShader);
+    const bool hasAdditionalLights = false;
+    int32_t usable = 0;
+    for (int32_t p = 0; p < sub.GetPassCount() && usable < 2; ++p)
+    {
+        const Tintwork::Pass& pass = *sub.GetPass(p);
+        if (IsForwardPassUsable(softVegetation, pass.flags, pass.state.lightMode, lightmapped, rgbm,
+                                vertexLit, hasAdditionalLights))
+            ++usable;
+    }
+    bool first = true;
+    for (int32_t p = 0; p < sub.GetPassCount(); ++p)
+    {
+        Tintwork::Pass* pass = sub.GetPass(p);
+        if (!IsForwardPassUsable(softVegetation, pass->flags, pass->state.lightMode, lightmapped, rgbm,
+                                 vertexLit, hasAdditionalLights))
+            continue;
+        RenderPassEntry entry;
+        entry.pass = pass;
+        entry.objectIndex = objectIndex;
+        entry.passKey = (static_cast<uint32_t>(p) & 0xFFu) |
+                        ((static_cast<uint32_t>(pass->state.lightMode) & 0xFFu) << kPassKeyLightModeShift);
+        if (first)
+            entry.passKey |= kPassKeyFirstPass;
+        if (usable >= 2)
+            entry.passKey |= kPassKeyMultiPass;
+        if (pass->kind == Tintwork::kPassGrab &&
+            Tintwork::PrepareGrabPass(loop.m_Grabs, pass->grabTextureName, grabCamera, nullptr, device))
+            entry.passKey |= kPassKeyGrab;
+        first = false;
+        loop.m_PassEntries.push_back(entry);
+    }
+    return true;
+}
+} // namespace
+
+ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<RenderObjectEntry>& objects,
+                               CameraCullingData& cullingOutput, bool opaque, bool leftover, bool clearCamera,
+                               uint32_t cameraSetupFlags)
+{
+    (void)cullingOutput;
+    (void)cameraSetupFlags;
+    ForwardPassStats stats;
+    if (!IsGfxDevice())
+        return stats;
+    GfxDevice& device = GetGfxDevice();
+    Camera& camera = *context.m_Camera;
+
+    // Shadows are never considered: the loop has no shadowed lights.
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    const bool softVegetation = quality == nullptr || quality->GetCurrent().softVegetation;
+    const bool rgbm = false;
+
+    void* memory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(ForwardShaderRenderLoop));
+    auto* loop = new (memory) ForwardShaderRenderLoop(context);
+    loop->m_Opaque = opaque;
+    loop->m_Objects = objects;
+    loop->m_LightBlockOffsets.reserve(objects.size());
+    loop->m_PassEntries.reserve(objects.size());
+
+    const bool vertexLitOnly = context.m_CullingParameters.renderingPath == 0;
+    Tintwork::GrabCamera grabCamera;
+    const Rectf pixels = camera.GetPixelRect();
+    grabCamera.x = pixels.x;
+    grabCamera.y = pixels.y;
+    grabCamera.width = pixels.width;
+    grabCamera.height = pixels.height;
+    for (uint32_t n = 0; n < static_cast<uint32_t>(loop->m_Objects.size()); ++n)
+    {
+        // Every object keeps an (empty) light block.
+        loop->m_LightBlockOffsets.push_back(0);
+        AddObjectPasses(*loop, n, vertexLitOnly, softVegetation, rgbm, grabCamera, device);
+    }
+
+    // The device removes hidden surfaces itself, so opaque objects need no distance buckets; the
+    // transparent order never buckets.
+    loop->m_DistanceBuckets = false;
+    JobFence sortFence;
+    if (JobQueue* jobs = GetJobQueue(); jobs != nullptr && !loop->m_PassEntries.empty())
+        jobs->ScheduleJob(sortFence, &SortJob, loop);
+    else
+        SortJob(loop);
+
+    // ExecuteForward.
+    device.SetViewMatrix(context.m_WorldToCamera);
+    if (clearCamera && GetRenderLoopCameraSteps().clear != nullptr)
+        GetRenderLoopCameraSteps().clear(camera);
+
+    const BuildSettings* build = GetBuildSettingsPtr();
+    const bool batchingSetting = build != nullptr && build->enableDynamicBatching;
+    loop->m_Flags = kForwardAlwaysSet;
+    if (ForwardDynamicBatchingAllowed(batchingSetting, leftover, kPassStateMultiThreaded))
+        loop->m_Flags |= kForwardDynamicBatching;
+
+    // ScheduleForwardChunks.
+    const int32_t threads = kPassStateMultiThreaded ? static_cast<int32_t>(GetJobQueueThreadCount()) : 1;
+    const uint32_t count = static_cast<uint32_t>(loop->m_PassEntries.size());
+    const uint32_t size = ComputeForwardChunkSize(count, threads);
+    const uint32_t chunkCount = ComputeForwardChunkCount(count, threads);
+    dynamic_array<GfxDeviceAsyncCommand::Arg*> chunks{kMemTempJobAlloc};
+    chunks.reserve(chunkCount);
+    for (uint32_t c = 0; c < chunkCount; ++c)
+    {
+        void* chunkMemory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(ForwardShaderRenderLoopScratch));
+        auto* chunk = new (chunkMemory) ForwardShaderRenderLoopScratch(*loop);
+        chunk->m_PassState.keywords = GetGlobalShaderState().keywords;
+        chunk->m_PassState.properties = GetGlobalShaderState().properties;
+        chunk->m_First = std::min(count, c * size);
+        chunk->m_End = std::min(count, (c + 1) * size);
+        chunk->m_QueueBegin = opaque ? 0 : kFirstTransparentQueue;
+        chunk->m_QueueEnd = opaque ? kFirstTransparentQueue : 5000;
+        chunk->m_LastChunk = c + 1 == chunkCount;
+        chunks.push_back(chunk);
+    }
+    device.ExecuteAsync(static_cast<int32_t>(chunkCount), &DrawForwardChunk, chunks.data(), nullptr,
+                        sortFence);
+    JobFence::Sync(sortFence);
+    for (GfxDeviceAsyncCommand::Arg* chunk : chunks)
+        static_cast<ForwardShaderRenderLoopScratch*>(chunk)->Release();
+    device.SetViewMatrix(context.m_WorldToCamera);
+
+    stats.passEntries = count;
+    stats.chunks = chunkCount;
+    stats.dynamicBatching = (loop->m_Flags & kForwardDynamicBatching) != 0;
+    loop->Release();
+    return stats;
+}

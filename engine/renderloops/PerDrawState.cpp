@@ -1,0 +1,187 @@
+#include "engine/renderloops/PerDrawState.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/camera/RenderNode.h"
+#include "engine/gfx/BuiltinShaderParams.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/renderloops/DrawBatcher.h"
+#include "engine/renderloops/RenderLoopContext.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderKeywords.h"
+
+DrawStateKey BuildDrawStateKey(const RenderObjectEntry& entry, const RenderNode& node)
+{
+    DrawStateKey key;
+    if (entry.materialSlot < node.materialCount && node.materials != nullptr)
+        key.material =
+            static_cast<const SharedMaterialData*>(node.materials[entry.materialSlot].sharedMaterialData);
+    key.shader = entry.shader;
+    key.flags = static_cast<uint32_t>(entry.subShaderIndex) & kDrawStateSubShaderMask;
+    if ((node.transformType & kTransformOddNegativeScale) != 0)
+        key.flags |= kDrawStateOddNegativeScale;
+    if (node.lodFade > 0.0f)
+        key.flags |= 1u << kDrawStateLODFadeShift;
+    else if (node.lodFade < 0.0f)
+        key.flags |= 3u << kDrawStateLODFadeShift;
+    key.lightmapIndices = static_cast<uint32_t>(node.rendererData.m_LightmapIndex) |
+                          (static_cast<uint32_t>(node.rendererData.m_LightmapIndexDynamic) << 16);
+    return key;
+}
+
+int32_t GetDrawStateLODFadeMode(uint32_t flags)
+{
+    const uint32_t bits = (flags & kDrawStateLODFadeMask) >> kDrawStateLODFadeShift;
+    return bits == 0 ? 0 : (bits == 1 ? 1 : -1);
+}
+
+bool DrawStateChanged(const DrawStateKey& a, const DrawStateKey& b)
+{
+    return a.material != b.material || a.shader != b.shader || a.pass != b.pass || a.flags != b.flags ||
+           a.lightmapIndices != b.lightmapIndices;
+}
+
+void SetLODFadeKeywords(ShaderKeywordSet& keywords, int32_t mode)
+{
+    const int32_t s_Percentage = ShaderKeywords::GetKeywordIndex("LOD_FADE_PERCENTAGE");
+    const int32_t s_CrossFade = ShaderKeywords::GetKeywordIndex("LOD_FADE_CROSSFADE");
+    if (s_Percentage >= 0)
+        keywords.Disable(s_Percentage);
+    if (s_CrossFade >= 0)
+        keywords.Disable(s_CrossFade);
+    if (mode < 0 && s_Percentage >= 0)
+        keywords.Enable(s_Percentage);
+    else if (mode > 0 && s_CrossFade >= 0)
+        keywords.Enable(s_CrossFade);
+}
+
+void ComputeLODFadeVector(float fade, float out[4])
+{
+    const float magnitude = std::fabs(fade);
+    const float steps = std::floor(magnitude * 16.0f);
+    out[0] = magnitude;
+    out[1] = steps > 15.0f ? 0.9375f : steps / 16.0f;
+    out[2] = 0.0f;
+    out[3] = 0.0f;
+}
+
+namespace
+{
+int32_t SignClass(float value)
+{
+    return value == 0.0f ? 0 : (value < 0.0f ? -1 : 1);
+}
+
+int32_t BuiltinVectorIndex(const char* name)
+{
+    return FindBuiltinShaderParam(kBuiltinVector, name);
+}
+} // namespace
+
+bool LODFadeNeedsSend(float last, float fade)
+{
+    const int32_t lastClass = SignClass(last), newClass = SignClass(fade);
+    if (lastClass != newClass)
+        return true;
+    if (newClass < 0)
+        return std::fabs(fade - last) > 0.000001f;
+    if (newClass > 0)
+        return std::floor(fade * 16.0f) != std::floor(last * 16.0f);
+    return false;
+}
+
+void SetPerDrawVector(DrawBatcher& batcher, const char* name, const float value[4])
+{
+    FlushBatch(batcher);
+    const int32_t index = BuiltinVectorIndex(name);
+    if (index >= 0)
+    {
+        Vector4f& slot = batcher.m_Device->GetBuiltinParamValues().vectors[index];
+        slot.x = value[0];
+        slot.y = value[1];
+        slot.z = value[2];
+        slot.w = value[3];
+    }
+    batcher.m_Properties.sheet.SetPendingVector(FastPropertyName(name), value);
+}
+
+void StartLODFade(LODFadeCache& cache, DrawBatcher& batcher)
+{
+    cache.last = 0.0f;
+    const float zero[4] = {0, 0, 0, 0};
+    SetPerDrawVector(batcher, "torvo_LODFade", zero);
+}
+
+void SetLODFadeForNode(LODFadeCache& cache, DrawBatcher& batcher, float fade)
+{
+    if (!LODFadeNeedsSend(cache.last, fade))
+        return;
+    float value[4];
+    ComputeLODFadeVector(fade, value);
+    SetPerDrawVector(batcher, "torvo_LODFade", value);
+    cache.last = fade;
+}
+
+namespace
+{
+const float kDefaultScaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+}
+
+void StartLightmapST(LightmapSTCache& cache, DrawBatcher& batcher)
+{
+    SetPerDrawVector(batcher, "torvo_LightmapST", kDefaultScaleOffset);
+    SetPerDrawVector(batcher, "torvo_DynamicLightmapST", kDefaultScaleOffset);
+    cache.defaultsSent = true;
+}
+
+void SetLightmapSTForNode(LightmapSTCache& cache, DrawBatcher& batcher, const RenderNode& node)
+{
+    const BaseRendererData& data = node.rendererData;
+    const bool noLightmaps = data.m_LightmapIndex >= 0xFFFE && data.m_LightmapIndexDynamic >= 0xFFFE;
+    if (noLightmaps || node.combinedMeshID != 0)
+    {
+        if (cache.defaultsSent)
+            return;
+        SetPerDrawVector(batcher, "torvo_LightmapST", kDefaultScaleOffset);
+        SetPerDrawVector(batcher, "torvo_DynamicLightmapST", kDefaultScaleOffset);
+        cache.defaultsSent = true;
+        return;
+    }
+    const float st[4] = {data.m_LightmapTilingOffset.x, data.m_LightmapTilingOffset.y,
+                         data.m_LightmapTilingOffset.z, data.m_LightmapTilingOffset.w};
+    const float dynamicST[4] = {data.m_LightmapTilingOffsetDynamic.x, data.m_LightmapTilingOffsetDynamic.y,
+                                data.m_LightmapTilingOffsetDynamic.z, data.m_LightmapTilingOffsetDynamic.w};
+    SetPerDrawVector(batcher, "torvo_LightmapST", st);
+    SetPerDrawVector(batcher, "torvo_DynamicLightmapST", dynamicST);
+    cache.defaultsSent = false;
+}
+
+void StartSphericalHarmonics(SphericalHarmonicsCache& cache)
+{
+    cache.valid = false;
+}
+
+void SetSphericalHarmonics(SphericalHarmonicsCache& cache, DrawBatcher& batcher, const float values[27])
+{
+    if (cache.valid && std::memcmp(cache.values, values, sizeof(cache.values)) == 0)
+        return;
+    std::memcpy(cache.values, values, sizeof(cache.values));
+    cache.valid = true;
+    // Coefficients per colour channel c: values[c * 9 + k], k the L2 basis index. The linear and constant
+    // terms go into SHA, the quadratic ones into SHB, the last quadratic term of the three channels into
+    // SHC.
+    static const char* const kA[3] = {"torvo_SHAr", "torvo_SHAg", "torvo_SHAb"};
+    static const char* const kB[3] = {"torvo_SHBr", "torvo_SHBg", "torvo_SHBb"};
+    float c8[4] = {0, 0, 0, 1};
+    for (int32_t c = 0; c < 3; ++c)
+    {
+        const float* k = values + c * 9;
+        const float a[4] = {k[3], k[1], k[2], k[0] - k[6]};
+        const float b[4] = {k[4], k[5], 3.0f * k[6], k[7]};
+        SetPerDrawVector(batcher, kA[c], a);
+        SetPerDrawVector(batcher, kB[c], b);
+        c8[c] = k[8];
+    }
+    SetPerDrawVector(batcher, "torvo_SHC", c8);
+}

@@ -1,0 +1,183 @@
+#include "engine/renderloops/RenderLoopDriver.h"
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CullingTypes.h"
+#include "engine/camera/SharedRendererScene.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/renderloops/ForwardRenderLoop.h"
+#include "engine/renderloops/RenderLoopContext.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderRuntime.h"
+
+RenderLoopCameraSteps& GetRenderLoopCameraSteps()
+{
+    static RenderLoopCameraSteps s_Steps;
+    return s_Steps;
+}
+
+void SetupRenderLoopCamera(RenderLoopContext& context)
+{
+    Camera& camera = *context.m_Camera;
+    context.m_WorldToCamera = camera.GetWorldToCameraMatrix();
+    context.m_CameraPosition = camera.GetPosition();
+    context.m_RenderRect = camera.GetScreenViewportRectInt();
+    context.m_OrthoSort = camera.GetOrthographic();
+    context.ClearBuiltinRTs();
+}
+
+int32_t GetReplacementSubShaderIndex(Shader& materialShader, Shader& replacement, int32_t tagID)
+{
+    Tintwork::RuntimeShader* parsed = replacement.GetParsedShader();
+    if (parsed == nullptr || parsed->GetSubShaderCount() == 0)
+        return -1;
+    if (tagID < 0)
+        return replacement.GetActiveSubShaderIndex();
+    Tintwork::RuntimeShader* materialParsed = materialShader.GetParsedShader();
+    if (materialParsed == nullptr)
+        return -1;
+    const int32_t value = materialParsed->GetTag(tagID, true);
+    if (value < 0)
+        return -1;
+    return replacement.FindSubShaderWithTagValue(tagID, value);
+}
+
+namespace
+{
+int32_t ShaderQueue(Shader& shader, int32_t subShader)
+{
+    Tintwork::RuntimeShader* parsed = shader.GetParsedShader();
+    if (parsed != nullptr && subShader >= 0 && subShader < parsed->GetSubShaderCount())
+        return parsed->GetSubShaderQueue(subShader);
+    return shader.GetRenderQueue();
+}
+} // namespace
+
+void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementSettings& replacement)
+{
+    const RenderNodeQueue& nodes = *context.m_Nodes;
+    const Matrix4x4f& view = context.m_WorldToCamera;
+    context.m_Opaque.clear();
+    context.m_Transparent.clear();
+    for (uint32_t i = 0; i < nodes.size(); ++i)
+    {
+        const RenderNode& node = nodes[i];
+        // Shadows-only renderers (both cast-shadow bits) and nodes without materials draw nothing here.
+        if (((node.rendererData.m_RendererFlags >> kRendererCastShadowsShift) & 3u) == 3u ||
+            node.materialCount <= 0)
+            continue;
+        const Vector3f centre = node.rendererData.m_WorldAABB.GetCenter();
+        const float viewZ = view.Get(2, 0) * centre.x + view.Get(2, 1) * centre.y +
+                            view.Get(2, 2) * centre.z + view.Get(2, 3);
+        float distance = viewZ;
+        if (!context.m_OrthoSort)
+        {
+            const Vector3f d = centre - context.m_CameraPosition;
+            distance = -(d.x * d.x + d.y * d.y + d.z * d.z);
+        }
+        for (int32_t slot = 0; slot < node.materialCount; ++slot)
+        {
+            const RenderNodeMaterial& material = node.materials[slot];
+            const auto* shared = static_cast<const SharedMaterialData*>(material.sharedMaterialData);
+            Shader* materialShader = shared != nullptr ? shared->shader : nullptr;
+            if (materialShader == nullptr)
+                continue;
+            int32_t subShader = -1;
+            if (replacement.shader != nullptr)
+            {
+                subShader =
+                    GetReplacementSubShaderIndex(*materialShader, *replacement.shader, replacement.tagID);
+                if (subShader < 0)
+                    continue;
+            }
+            int32_t queue = material.customRenderQueue;
+            if (queue < 0)
+                queue = replacement.shader != nullptr ? ShaderQueue(*replacement.shader, subShader)
+                                                      : materialShader->GetRenderQueue();
+            RenderObjectEntry entry;
+            entry.shader = replacement.shader != nullptr ? replacement.shader : materialShader;
+            entry.materialInstanceID = shared->ownerID;
+            entry.nodeIndex = i;
+            entry.queue = static_cast<int16_t>(queue);
+            const int32_t subMesh = node.subMeshIndices != nullptr ? node.subMeshIndices[slot] : slot;
+            entry.subMeshIndex = static_cast<uint16_t>(subMesh);
+            entry.subShaderIndex = static_cast<int16_t>(subShader);
+            entry.materialSlot = static_cast<uint16_t>(slot);
+            // Render nodes carry no sorting fudge of their own, so the distance is used as it is.
+            entry.sortDistance = distance;
+            entry.viewDepth = -viewZ;
+            entry.meshSortKey =
+                (static_cast<uint32_t>(node.meshValue) << 16) | (static_cast<uint32_t>(subMesh) & 0xFFFFu);
+            (queue < kFirstTransparentQueue ? context.m_Opaque : context.m_Transparent).push_back(entry);
+        }
+    }
+}
+
+void RenderLeftoverForward(int32_t renderingPath, RenderLoopContext& context,
+                           CameraCullingData& cullingOutput,
+                           const dynamic_array<RenderObjectEntry>& leftovers)
+{
+    (void)renderingPath;
+    if (leftovers.empty())
+        return;
+    RenderForward(context, leftovers, cullingOutput, true, true, false, 128);
+}
+
+void RenderOpaqueImageEffects(RenderLoop& holder, int32_t targetTextureID, bool opaque)
+{
+    // The camera's image filters are empty, so cameras render directly and there is nothing to copy
+    // or run.
+    (void)holder;
+    (void)targetTextureID;
+    (void)opaque;
+}
+
+namespace
+{
+// Puts the device's wireframe flag back on every way out of the driver.
+class WireframeScope
+{
+public:
+    explicit WireframeScope(GfxDevice& device) : m_Device(device), m_Saved(device.GetWireframe()) {}
+    ~WireframeScope() { m_Device.SetWireframe(m_Saved); }
+
+private:
+    GfxDevice& m_Device;
+    bool m_Saved;
+};
+} // namespace
+
+void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingData& cullingOutput,
+                      ShadowMapCache* shadowCache)
+{
+    RenderLoopContext* context = holder.m_Context;
+    if (context == nullptr || !IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    RenderLoopCullingCopy& copy = context->m_CullingParameters;
+    copy.orthographic = cullingOutput.parameters.orthographic;
+    copy.cameraPosition = cullingOutput.parameters.cameraPosition;
+    copy.cullingMask = cullingOutput.parameters.cullingMask;
+    copy.renderingPath = renderingPath;
+    copy.stereo = cullingOutput.parameters.stereo;
+    context->m_ShadowCache = shadowCache;
+    WireframeScope wireframe(device);
+
+    SetupRenderLoopCamera(*context);
+    ReplacementSettings replacement;
+    replacement.shader = cullingOutput.replacementShader;
+    replacement.tagID = cullingOutput.replacementTag;
+    BuildRenderObjectLists(*context, replacement);
+
+    device.SetSRGBWrite(GetActiveColorSpace() == 1);
+
+    // The deferred paths are not built: every path draws its opaque objects forward.
+    RenderForward(*context, context->m_Opaque, cullingOutput, true, false, true, 0);
+
+    if (GetRenderLoopCameraSteps().renderSkybox != nullptr)
+        GetRenderLoopCameraSteps().renderSkybox(*context->m_Camera);
+    // No motion-vector pass yet.
+    RenderOpaqueImageEffects(holder, context->m_Camera->GetTargetTextureID(), true);
+    RenderForward(*context, context->m_Transparent, cullingOutput, false, false, false, 0);
+}

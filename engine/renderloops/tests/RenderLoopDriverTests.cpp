@@ -1,0 +1,219 @@
+// The render-loop context and the driver's list building: which nodes and material slots become
+// entries, the opaque/transparent split at queue 2501, the mesh sort key and the sort distances of
+// orthographic and perspective cameras.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CullingTypes.h"
+#include "engine/camera/SharedRendererScene.h"
+#include "engine/core/memory/MemoryManager.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/renderloops/ForwardRenderLoop.h"
+#include "engine/renderloops/RenderLoopContext.h"
+#include "engine/renderloops/RenderLoopDriver.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
+
+namespace
+{
+class RenderLoopLists : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Camera = CreateObjectOfClass<Camera>();
+        m_Shader = CreateObjectOfClass<Shader>();
+        void* memory = TORVO_MALLOC(kMemTempJobAlloc, sizeof(SharedRendererScene));
+        m_Scene = new (memory) SharedRendererScene();
+        m_Holder = CreateRenderLoop(*m_Camera);
+        m_Context = CreateRenderLoopContext(*m_Camera, *m_Scene, *m_Holder);
+        m_Materials.reserve(64);
+        m_SubMeshes.reserve(64);
+    }
+    void TearDown() override
+    {
+        DestroyRenderLoop(m_Holder);
+        m_Scene->Release();
+        DestroyObject(m_Shader);
+        DestroyObject(m_Camera);
+    }
+
+    // A node at `centre` with one material slot per queue (sub-mesh i for slot i).
+    uint32_t AddNode(const Vector3f& centre, std::vector<int32_t> queues, uint32_t flags = 0,
+                     int32_t meshValue = 0)
+    {
+        RenderNode node;
+        node.rendererData.m_WorldAABB = AABB(centre, Vector3f(0.5f, 0.5f, 0.5f));
+        node.rendererData.m_RendererFlags = flags;
+        node.meshValue = meshValue;
+        node.materialCount = static_cast<int32_t>(queues.size());
+        const size_t first = m_Materials.size();
+        for (size_t i = 0; i < queues.size(); ++i)
+        {
+            m_Materials.push_back(RenderNodeMaterial{&m_SharedMaterial, queues[i]});
+            m_SubMeshes.push_back(static_cast<int32_t>(i) + 3);
+        }
+        node.materials = queues.empty() ? nullptr : &m_Materials[first];
+        node.subMeshIndices = queues.empty() ? nullptr : &m_SubMeshes[first];
+        return m_Scene->m_Nodes.Add(node);
+    }
+
+    void Build(bool orthographic, const Vector3f& cameraPosition = Vector3f(0, 0, 0))
+    {
+        m_Context->m_OrthoSort = orthographic;
+        m_Context->m_CameraPosition = cameraPosition;
+        // Looking along +z from the camera position: view z = position.z - z (the camera looks down -z).
+        Matrix4x4f view(Matrix4x4f::kIdentity);
+        view.Get(2, 2) = -1.0f;
+        view.Get(2, 3) = cameraPosition.z;
+        m_Context->m_WorldToCamera = view;
+        m_SharedMaterial.shader = m_Shader;
+        m_SharedMaterial.ownerID = 77;
+        BuildRenderObjectLists(*m_Context, ReplacementSettings());
+    }
+
+    Camera* m_Camera = nullptr;
+    Shader* m_Shader = nullptr;
+    SharedRendererScene* m_Scene = nullptr;
+    RenderLoop* m_Holder = nullptr;
+    RenderLoopContext* m_Context = nullptr;
+    SharedMaterialData m_SharedMaterial;
+    std::vector<RenderNodeMaterial> m_Materials;
+    std::vector<int32_t> m_SubMeshes;
+};
+} // namespace
+
+TEST_F(RenderLoopLists, ShadowsOnlyNodesAndNodesWithoutMaterialsAreInNeitherList)
+{
+    AddNode(Vector3f(0, 0, 5), {2000}, 3u << kRendererCastShadowsShift); // shadows only
+    AddNode(Vector3f(0, 0, 5), {});                                      // no material slots
+    const uint32_t casting = AddNode(Vector3f(0, 0, 5), {3000}, 1u << kRendererCastShadowsShift);
+    Build(true);
+    EXPECT_TRUE(m_Context->m_Opaque.empty());
+    ASSERT_EQ(1u, m_Context->m_Transparent.size());
+    EXPECT_EQ(casting, m_Context->m_Transparent[0].nodeIndex);
+}
+
+TEST_F(RenderLoopLists, OneEntryPerSlotSplitAtQueue2501)
+{
+    const uint32_t node = AddNode(Vector3f(1, 2, 5), {2000, 2500, 2501}, 0, 0x1234);
+    Build(true);
+    ASSERT_EQ(2u, m_Context->m_Opaque.size());
+    ASSERT_EQ(1u, m_Context->m_Transparent.size());
+    const RenderObjectEntry* entries[3] = {&m_Context->m_Opaque[0], &m_Context->m_Opaque[1],
+                                           &m_Context->m_Transparent[0]};
+    const int16_t queues[3] = {2000, 2500, 2501};
+    for (int32_t slot = 0; slot < 3; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        const RenderObjectEntry& e = *entries[slot];
+        EXPECT_EQ(node, e.nodeIndex);
+        EXPECT_EQ(queues[slot], e.queue);
+        EXPECT_EQ(slot, e.materialSlot);
+        EXPECT_EQ(slot + 3, e.subMeshIndex);
+        EXPECT_EQ(-1, e.subShaderIndex);
+        EXPECT_EQ(m_Shader, e.shader);
+        EXPECT_EQ(77, e.materialInstanceID);
+        EXPECT_EQ((0x1234u << 16) | static_cast<uint32_t>(slot + 3), e.meshSortKey);
+    }
+}
+
+TEST_F(RenderLoopLists, OrthographicCamerasSortByDepthPerspectiveByDistance)
+{
+    // Same depth, different distance from the camera position; and a deeper one on the axis.
+    AddNode(Vector3f(0, 0, 10), {3000});
+    AddNode(Vector3f(8, 0, 10), {3000});
+    AddNode(Vector3f(0, 0, 12), {3000});
+    const Vector3f position(0, 0, -2);
+    Build(true, position);
+    ASSERT_EQ(3u, m_Context->m_Transparent.size());
+    const auto& ortho = m_Context->m_Transparent;
+    EXPECT_FLOAT_EQ(-12.0f, ortho[0].sortDistance);
+    EXPECT_FLOAT_EQ(ortho[0].sortDistance, ortho[1].sortDistance);
+    EXPECT_FLOAT_EQ(-14.0f, ortho[2].sortDistance);
+    EXPECT_FLOAT_EQ(12.0f, ortho[0].viewDepth);
+
+    Build(false, position);
+    const auto& perspective = m_Context->m_Transparent;
+    EXPECT_FLOAT_EQ(-144.0f, perspective[0].sortDistance);
+    EXPECT_FLOAT_EQ(-(144.0f + 64.0f), perspective[1].sortDistance);
+    EXPECT_FLOAT_EQ(-196.0f, perspective[2].sortDistance);
+    EXPECT_FLOAT_EQ(12.0f, perspective[1].viewDepth);
+}
+
+TEST_F(RenderLoopLists, ContextHoldsTheSceneAndIsReplacedAndReleased)
+{
+    EXPECT_EQ(2, m_Scene->GetRefCount());
+    EXPECT_EQ(-1, m_Context->m_DepthIndex);
+    EXPECT_EQ(-1, m_Context->m_MotionVectorIndex);
+    EXPECT_EQ(&m_Scene->m_Nodes, m_Context->m_Nodes);
+    EXPECT_EQ(m_Holder, m_Context->m_Holder);
+    RenderLoopContext* second = CreateRenderLoopContext(*m_Camera, *m_Scene, *m_Holder);
+    EXPECT_EQ(second, m_Holder->m_Context);
+    EXPECT_EQ(2, m_Scene->GetRefCount());
+    // The table: slot 1 stands for the active target and is never stored.
+    auto* fake = reinterpret_cast<RenderTexture*>(second);
+    second->SetBuiltinRT(1, fake);
+    second->SetBuiltinRT(16, fake);
+    EXPECT_EQ(nullptr, second->GetBuiltinRT(1));
+    EXPECT_EQ(nullptr, second->GetBuiltinRT(16));
+    EXPECT_EQ(nullptr, second->GetBuiltinRT(5));
+    ReleaseRenderLoopContext(*m_Holder);
+    EXPECT_EQ(nullptr, m_Holder->m_Context);
+    EXPECT_EQ(1, m_Scene->GetRefCount());
+    m_Context = nullptr;
+}
+
+namespace
+{
+// The driver and the forward loop over the null device.
+class RenderLoopDriverOnNullDevice : public RenderLoopLists
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopLists::SetUp();
+        m_Device.reset(CreateNullGfxDevice());
+        SetGfxDevice(m_Device.get());
+    }
+    void TearDown() override
+    {
+        SetGfxDevice(nullptr);
+        m_Device.reset();
+        RenderLoopLists::TearDown();
+    }
+    std::unique_ptr<GfxDevice> m_Device;
+};
+} // namespace
+
+TEST_F(RenderLoopDriverOnNullDevice, AnEmptyListStillMakesOneChunk)
+{
+    CameraCullingData culling;
+    const dynamic_array<RenderObjectEntry> none(kMemTempJobAlloc);
+    for (bool opaque : {true, false})
+    {
+        const ForwardPassStats stats = RenderForward(*m_Context, none, culling, opaque, false, opaque, 0);
+        EXPECT_EQ(0u, stats.passEntries);
+        EXPECT_EQ(1u, stats.chunks);
+    }
+}
+
+TEST_F(RenderLoopDriverOnNullDevice, PutsTheWireframeFlagBackAndFillsBothLists)
+{
+    AddNode(Vector3f(0, 0, 5), {2000, 3000});
+    m_SharedMaterial.shader = m_Shader;
+    m_Device->SetWireframe(true);
+    CameraCullingData culling;
+    RenderLoopDriver(*m_Holder, 1, culling, nullptr);
+    EXPECT_TRUE(m_Device->GetWireframe());
+    EXPECT_EQ(1u, m_Context->m_Opaque.size());
+    EXPECT_EQ(1u, m_Context->m_Transparent.size());
+    m_Device->SetWireframe(false);
+    RenderLoopDriver(*m_Holder, 1, culling, nullptr);
+    EXPECT_FALSE(m_Device->GetWireframe());
+}
