@@ -47,6 +47,7 @@ size_t AlignUp(size_t value, size_t alignment)
 }
 
 CommandBufferHost g_Host;
+std::vector<void (*)(int32_t)> g_PluginCallbacks;
 int32_t g_ExecutingDepth = 0;
 
 struct ExecutingMark
@@ -183,6 +184,20 @@ CommandBufferHost& GetCommandBufferHost()
     return g_Host;
 }
 
+void RegisterCommandBufferPluginCallback(void (*callback)(int32_t eventID))
+{
+    if (callback != nullptr && !IsCommandBufferPluginCallback(callback))
+        g_PluginCallbacks.push_back(callback);
+}
+
+bool IsCommandBufferPluginCallback(void (*callback)(int32_t eventID))
+{
+    for (auto known : g_PluginCallbacks)
+        if (known == callback)
+            return true;
+    return false;
+}
+
 bool IsExecutingCommandBuffer()
 {
     return g_ExecutingDepth > 0;
@@ -265,6 +280,13 @@ bool RenderCommandReader::Next()
     {
         const int32_t count = Read<RC::SetRenderTargets>().colorCount;
         if (count < 0 || count > kCommandBufferMaxColorTargets)
+            return Fail();
+        break;
+    }
+    case kRenderCommandIssuePluginEvent:
+    {
+        const RC::IssuePluginEvent c = Read<RC::IssuePluginEvent>();
+        if (c.callback != nullptr && !IsCommandBufferPluginCallback(c.callback))
             return Fail();
         break;
     }
@@ -1053,6 +1075,7 @@ void CommandBufferWriter::IssuePluginEvent(void (*callback)(int32_t), int32_t ev
     RC::IssuePluginEvent c = Zeroed<RC::IssuePluginEvent>();
     c.callback = callback;
     c.eventID = eventID;
+    RegisterCommandBufferPluginCallback(callback);
     BeginCommand(kRenderCommandIssuePluginEvent);
     AppendPayload(&c, sizeof(c));
 }

@@ -283,6 +283,12 @@ struct CommandBufferHost
 };
 CommandBufferHost& GetCommandBufferHost();
 
+// Plug-in event callbacks a stream may name. The pointer in an IssuePluginEvent command comes with the
+// stream's bytes, so only a callback registered here (the writer registers what it records) is called;
+// any other makes the command a stream fault. Main thread only.
+void RegisterCommandBufferPluginCallback(void (*callback)(int32_t eventID));
+bool IsCommandBufferPluginCallback(void (*callback)(int32_t eventID));
+
 // True while a command buffer executes (the pass context's command-buffer mark).
 bool IsExecutingCommandBuffer();
 

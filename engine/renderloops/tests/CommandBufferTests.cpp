@@ -2,6 +2,8 @@
 // on the null device (temporaries, targets put back, globals).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/camera/RenderNode.h"
@@ -454,4 +456,107 @@ TEST_F(CommandBufferRun, StateOnlyRunNeedsTheLightFlag)
     buffer.ExecuteStateOnly(state, nullptr);
     EXPECT_TRUE(state.properties.GetFloat(property, value));
     EXPECT_EQ(2.0f, value);
+}
+
+namespace
+{
+int32_t g_PluginEvent = -1;
+void RecordPluginEvent(int32_t eventID)
+{
+    g_PluginEvent = eventID;
+}
+void UnrecordedPluginEvent(int32_t eventID)
+{
+    g_PluginEvent = 1000 + eventID;
+}
+} // namespace
+
+TEST_F(CommandBufferRun, PluginEventsCallOnlyRecordedCallbacks)
+{
+    RenderNodeQueue queue;
+    GlobalShaderState state;
+    {
+        RenderingCommandBuffer buffer("plugin");
+        CommandBufferWriter(buffer).IssuePluginEvent(&RecordPluginEvent, 7);
+        buffer.Prepare(state, queue);
+        buffer.Execute(state, queue);
+        EXPECT_EQ(7, g_PluginEvent);
+    }
+    {
+        // A pointer the stream brings that nobody recorded is a stream fault, not a call.
+        RenderingCommandBuffer buffer("forged");
+        CommandBufferWriter(buffer).IssuePluginEvent(nullptr, 3);
+        void (*forged)(int32_t) = &UnrecordedPluginEvent;
+        std::memcpy(buffer.GetStream().data() + 8, &forged, sizeof forged);
+        LogCapture log;
+        buffer.Prepare(state, queue);
+        buffer.Execute(state, queue);
+        EXPECT_EQ(7, g_PluginEvent);
+        EXPECT_EQ(1u, log.CountExact("Unknown RenderingCommandBuffer command: 18 (previous command: 19) in forged"));
+    }
+}
+
+// The fuzz target's starting corpus: streams of the writer, each after a byte with its render-node
+// count. With TORVO_WRITE_FUZZ_CORPUS=<folder> set they are written there.
+TEST(CommandBufferCorpus, WriterStreamsWalkCleanly)
+{
+    std::vector<std::pair<const char*, RenderingCommandBuffer*>> seeds;
+    const int32_t temp = ShaderLab::GetPropertyIndex("_CorpusTemp");
+    const float color[4] = {0.25f, 0.5f, 0.75f, 1};
+    const float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    {
+        auto* b = new RenderingCommandBuffer("targets");
+        CommandBufferWriter w(*b);
+        w.GetTemporaryRT(temp, 32, 32, 2);
+        w.SetRenderTarget(TemporaryTarget(temp));
+        w.ClearRenderTarget(kGfxClearAll, color, 1.0f, 0);
+        RenderTargetRef colors[2] = {TemporaryTarget(temp), BuiltinTarget(kBuiltinTargetCameraTarget)};
+        w.SetRenderTargets(2, colors, BuiltinTarget(kBuiltinTargetCameraTarget));
+        w.Blit(TemporaryTarget(temp), BuiltinTarget(kBuiltinTargetCameraTarget));
+        w.Blit(BuiltinTarget(kBuiltinTargetCurrentActive), BuiltinTarget(kBuiltinTargetDepthNormals));
+        w.ReleaseTemporaryRT(temp);
+        seeds.emplace_back("targets", b);
+    }
+    {
+        auto* b = new RenderingCommandBuffer("globals");
+        CommandBufferWriter w(*b);
+        w.SetGlobalFloat(temp, 1.5f);
+        w.SetGlobalVector(temp, color);
+        w.SetGlobalMatrix(temp, Matrix4x4f(Matrix4x4f::kIdentity).m_Data);
+        w.SetGlobalFloatArray(temp, values, 3);
+        w.SetGlobalVectorArray(temp, values, 2);
+        w.SetGlobalMatrixArray(temp, Matrix4x4f(Matrix4x4f::kIdentity).m_Data, 1);
+        w.SetGlobalTexture(temp, BuiltinTarget(kBuiltinTargetDepthNormals));
+        w.SetShadowSamplingMode(BuiltinTarget(kBuiltinTargetDepthNormals), 1);
+        seeds.emplace_back("globals", b);
+    }
+    {
+        auto* b = new RenderingCommandBuffer("draws");
+        CommandBufferWriter w(*b);
+        const uint8_t block[6] = {1, 2, 3, 4, 5, 6};
+        w.DrawRenderer(1, 2, 0, -1);
+        w.DrawMesh(Matrix4x4f(Matrix4x4f::kIdentity), 3, 4, 0, 1, block, 6);
+        w.DrawProcedural(Matrix4x4f(Matrix4x4f::kIdentity), 4, -1, 0, 3, 1);
+        w.DrawProceduralIndirect(Matrix4x4f(Matrix4x4f::kIdentity), 4, 0, 0, 1, 0);
+        seeds.emplace_back("draws", b);
+    }
+    const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS");
+    for (auto& [name, buffer] : seeds)
+    {
+        bool failed = true;
+        EXPECT_FALSE(Walk(*buffer, &failed).empty()) << name;
+        EXPECT_FALSE(failed) << name;
+        if (folder != nullptr)
+        {
+            const std::string path = std::string(folder) + "/" + name;
+            if (FILE* f = std::fopen(path.c_str(), "wb"))
+            {
+                const uint8_t count = (uint8_t)buffer->GetRenderNodeCount();
+                std::fwrite(&count, 1, 1, f);
+                std::fwrite(buffer->GetStream().data(), 1, buffer->GetStream().size(), f);
+                std::fclose(f);
+            }
+        }
+        buffer->Release();
+    }
 }
