@@ -156,10 +156,12 @@ int32_t SlotSubMesh(const RenderNode& node, int32_t slot)
     return node.subMeshIndices != nullptr ? node.subMeshIndices[slot] : slot;
 }
 
-void DrawNode(const RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh, const Tintwork::ChannelAssignment& applied)
+// The slice's own device takes the matrix: slices may run side by side, each on the device it was given.
+void DrawNode(GfxDevice& device, const RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh,
+              const Tintwork::ChannelAssignment& applied)
 {
     const RenderNode& node = queue[(uint32_t)nodeIndex];
-    SetupObjectMatrix(node.worldMatrix, node.transformType);
+    device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
     ShaderChannelsRecord record;
     record.channelMask = applied.sourceMask;
     if (node.drawOne != nullptr)
@@ -198,7 +200,7 @@ void DepthSlice(GfxDeviceAsyncCommand::Arg* arg, void* userData)
         }
         if (applied == nullptr)
             continue;
-        DrawNode(queue, entry.nodeIndex, SlotSubMesh(node, entry.materialSlot), *applied);
+        DrawNode(device, queue, entry.nodeIndex, SlotSubMesh(node, entry.materialSlot), *applied);
         ++scratch->drawnCount;
     }
 }
@@ -226,7 +228,7 @@ void ReplacementSlice(GfxDeviceAsyncCommand::Arg* arg, void* userData)
                 ApplyShaderPass(entry.shader, entry.subShaderIndex, p, *material, scratch->context, device);
             if (applied == nullptr)
                 continue;
-            DrawNode(queue, entry.nodeIndex, SlotSubMesh(node, entry.materialSlot), *applied);
+            DrawNode(device, queue, entry.nodeIndex, SlotSubMesh(node, entry.materialSlot), *applied);
             ++scratch->drawnCount;
         }
     }

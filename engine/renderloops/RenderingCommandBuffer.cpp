@@ -797,11 +797,9 @@ bool RenderingCommandBuffer::ApplyGlobalCommand(const RenderCommandReader& reade
     case kRenderCommandSetGlobalVectorArray:
         {
             const RC::SetGlobalArray c = reader.Read<RC::SetGlobalArray>();
-            // Never an empty buffer: the sheet copies from it even for zero elements.
-            const size_t floats = reader.GetTrailingSize() / sizeof(float);
-            std::vector<float> values(floats > 4 ? floats : 4, 0.0f);
-            if (floats > 0)
-                std::memcpy(values.data(), reader.GetTrailing(), floats * sizeof(float));
+            std::vector<float> values(reader.GetTrailingSize() / sizeof(float));
+            if (!values.empty())
+                std::memcpy(values.data(), reader.GetTrailing(), values.size() * sizeof(float));
             FastPropertyName name;
             name.index = c.name;
             passContext.properties.SetVectorArray(name, values.data(), c.count);

@@ -560,3 +560,20 @@ TEST(CommandBufferCorpus, WriterStreamsWalkCleanly)
         buffer->Release();
     }
 }
+
+TEST_F(CommandBufferRun, AnEmptyVectorArrayAfterAFullOneIsSet)
+{
+    RenderingCommandBuffer buffer("arrays");
+    const int32_t name = ShaderLab::GetPropertyIndex("_EmptiedArray");
+    const float values[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    CommandBufferWriter writer(buffer);
+    writer.SetGlobalVectorArray(name, values, 2);
+    writer.SetGlobalVectorArray(name, values, 0);
+    RenderNodeQueue queue;
+    GlobalShaderState state;
+    buffer.Prepare(state, queue);
+    buffer.Execute(state, queue);
+    FastPropertyName property;
+    property.index = name;
+    EXPECT_TRUE(state.properties.HasProperty(property));
+}
