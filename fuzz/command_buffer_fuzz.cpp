@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/camera/RenderNode.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/renderloops/RenderTexturePool.h"
@@ -58,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0 || size > kMaxInput)
         return 0;
+    // Each input is a run of its own: its once-only reports start afresh (and the set stays small).
+    ClearReportedOnceMessages();
     RenderingCommandBuffer* buffer = new RenderingCommandBuffer("fuzz");
     buffer->SetRenderNodeCount(data[0]);
     buffer->GetStream().assign(data + 1, data + size);

@@ -346,12 +346,13 @@ bool ReplacementPassEntryLess(const ReplacementPassEntry& a, const ReplacementPa
 
 void SortDepthPassEntries(DepthPassEntry* entries, size_t count)
 {
-    IntroSort(entries, count, DepthPassEntryLess);
+    IntroSort(entries, count, [](const DepthPassEntry& a, const DepthPassEntry& b) { return a.key < b.key; });
 }
 
 void SortReplacementPassEntries(ReplacementPassEntry* entries, size_t count)
 {
-    IntroSort(entries, count, ReplacementPassEntryLess);
+    IntroSort(entries, count,
+              [](const ReplacementPassEntry& a, const ReplacementPassEntry& b) { return ReplacementPassEntryLess(a, b); });
 }
 
 int32_t CalculatePassSliceCount(int32_t entryCount, int32_t workerCount)
