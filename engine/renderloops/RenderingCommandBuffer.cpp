@@ -6,7 +6,10 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshDraw.h"
 #include "engine/meshes/Renderer.h"
+#include "engine/meshes/SharedMeshData.h"
 #include "engine/objects/PPtr.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/shaders/Material.h"
@@ -416,15 +419,23 @@ void RenderingCommandBuffer::Prepare(GlobalShaderState& passContext, RenderNodeQ
             c.shader = nullptr;
             c.materialData = nullptr;
             c.nodeIndex = -1;
-            if (material != nullptr && index < nodeEnd && g_Host.fillMeshNode != nullptr &&
-                LookUp<Object>(c.mesh) != nullptr)
+            Mesh* mesh = LookUp<Mesh>(c.mesh);
+            if (material != nullptr && mesh != nullptr && index < nodeEnd)
             {
                 c.materialData = KeepMaterial(material, m_KeptMaterialData, c.shader);
+                if ((mesh->GetMeshFlags() & (kMeshVertexDataDirty | kMeshIndexDataDirty)) != 0 && IsGfxDevice())
+                    mesh->CreateMesh();
                 RenderNode& node = queue[index];
                 std::memcpy(node.worldMatrix.m_Data, c.matrix, sizeof(c.matrix));
                 node.transformType = 1;
-                if (g_Host.fillMeshNode(queue, index, c.mesh))
-                    c.nodeIndex = (int32_t)index;
+                node.meshValue = static_cast<int32_t>(mesh->GetMeshID());
+                MeshRenderData* data = new (queue.AddPageBlock().Allocate(sizeof(MeshRenderData))) MeshRenderData();
+                data->Init(*mesh, nullptr, 0);
+                node.nodeData = data;
+                node.rendererKind = static_cast<uint16_t>((node.rendererKind & ~0x3Fu) | kRendererKindMesh);
+                node.drawOne = &DrawRenderNodeSubMesh;
+                node.release = &ReleaseRenderNodeData;
+                c.nodeIndex = (int32_t)index;
             }
             if (c.nodeIndex < 0)
                 ClearNode(queue, index);

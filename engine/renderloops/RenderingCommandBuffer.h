@@ -277,9 +277,6 @@ struct CommandBufferHost
                          int32_t pass) = nullptr;
     // Puts a blit source into the material's "_MainTex" when it has that property.
     void (*setMainTexture)(SharedMaterialData* material, RenderTexture* texture) = nullptr;
-    // Fills a reserved node for a mesh draw (mesh render data, draw and clean-up callbacks); answers
-    // false when it cannot.
-    bool (*fillMeshNode)(RenderNodeQueue& queue, uint32_t nodeIndex, int32_t meshID) = nullptr;
 };
 CommandBufferHost& GetCommandBufferHost();
 

@@ -1,10 +1,13 @@
-// Depth passes on the OpenGL ES device (software rasteriser): entries cut into slices handed to the
-// device's asynchronous execution, and the render-queue rule (2500 reaches the depth texture, 2501 does
+// Command buffers and depth passes on the OpenGL ES device (software rasteriser). A buffer takes a
+// temporary, draws a mesh into it and leaves the device's targets as they were. Depth-pass entries are cut
+// into slices handed to the
+// device's asynchronous execution; the render-queue rule (2500 reaches the depth texture, 2501 does
 // not), shown by the draws the nodes make and by the pixels of the target they draw into.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "engine/camera/RenderNode.h"
@@ -15,7 +18,13 @@
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/renderloops/DepthPass.h"
+#include "engine/renderloops/RenderTexturePool.h"
+#include "engine/renderloops/RenderingCommandBuffer.h"
+#include "engine/textures/TextureClasses.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
@@ -41,6 +50,8 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterTextAssetClassCallbacks();
         RegisterGameManagerClassCallbacks();
         RegisterShadersClassCallbacks();
+        RegisterTextureClassCallbacks();
+        RegisterMeshClassCallbacks();
     };
     return startup;
 }
@@ -284,4 +295,101 @@ TEST_F(DepthPassSlices, Queue2500ReachesTheDepthTextureAnd2501DoesNot)
         EXPECT_EQ(c.draws * kSize * kSize, WhitePixels()) << "queue " << c.queue;
         DropScene(scene);
     }
+}
+
+namespace
+{
+struct MeshVertex
+{
+    float position[3];
+    uint8_t color[4];
+    float uv[2];
+};
+
+// A quad over the whole target, one triangle sub-mesh.
+Mesh* MakeCoveringQuad()
+{
+    Mesh* mesh = CreateObjectOfClass<Mesh>();
+    mesh->ResizeVertices(4, 0x0D);
+    SharedMeshData& data = mesh->GetWritableSharedData();
+    const MeshVertex vertices[4] = {{{-1, -1, 0.5f}, {255, 255, 255, 255}, {0, 0}},
+                                    {{1, -1, 0.5f}, {255, 255, 255, 255}, {1, 0}},
+                                    {{1, 1, 0.5f}, {255, 255, 255, 255}, {1, 1}},
+                                    {{-1, 1, 0.5f}, {255, 255, 255, 255}, {0, 1}}};
+    std::memcpy(data.vertexData.m_Data, vertices, sizeof(vertices));
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    data.m_IndexBuffer.clear();
+    data.m_SubMeshes.clear();
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(indices);
+    for (size_t i = 0; i < sizeof(indices); ++i)
+        data.m_IndexBuffer.push_back(bytes[i]);
+    SubMesh sub;
+    sub.topology = kPrimitiveTriangles;
+    sub.indexCount = 6;
+    data.m_SubMeshes.push_back(sub);
+    mesh->RecalculateSubMeshVertexRange(0);
+    mesh->SetChannelsDirty(0x0D, true);
+    return mesh;
+}
+} // namespace
+
+// The same device, shader world and target.
+class CommandBufferGLES : public DepthPassSlices
+{
+};
+
+TEST_F(CommandBufferGLES, DrawMeshIntoATemporaryPutsTheTargetsBack)
+{
+    CreateRenderTexturePool();
+    Mesh* mesh = MakeCoveringQuad();
+    Material* material = MakeMaterial(-1);
+    const int32_t temp = ShaderLab::GetPropertyIndex("_CommandBufferTarget");
+    struct Case
+    {
+        int16_t pass;
+        int32_t white;
+        const char* error;
+    };
+    for (const Case& c : {Case{0, kSize * kSize, nullptr}, Case{-1, kSize * kSize, nullptr},
+                          Case{3, 0, "RenderingCommandBuffer: invalid pass index 3 in DrawMesh"}})
+    {
+        RenderingCommandBuffer buffer("draw");
+        CommandBufferWriter writer(buffer);
+        writer.GetTemporaryRT(temp, kSize, kSize, 0, 0, 0);
+        writer.SetRenderTarget(TemporaryTarget(temp));
+        const float black[4] = {0, 0, 0, 1};
+        writer.ClearRenderTarget(kGfxClearAll, black, 1.0f, 0);
+        writer.DrawMesh(Matrix4x4f(Matrix4x4f::identity), mesh->GetInstanceID(), material->GetInstanceID(), 0, c.pass);
+
+        RenderSurface* before = m_Device.GetActiveRenderColorSurface(0);
+        RenderNodeQueue queue;
+        GlobalShaderState state;
+        objects_test::LogCapture log;
+        buffer.Prepare(state, queue);
+        ASSERT_EQ(1u, queue.size());
+        buffer.Execute(state, queue);
+        EXPECT_EQ(before, m_Device.GetActiveRenderColorSurface(0)) << "pass " << c.pass;
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ(1u, log.CountExact(c.error));
+        }
+
+        ASSERT_EQ(1u, buffer.GetTemporaries().size());
+        RenderTexture* texture = buffer.GetTemporaries()[0].texture;
+        ASSERT_NE(nullptr, texture);
+        RenderTargetSetup setup;
+        setup.color[0] = texture->GetColorSurface();
+        setup.colorCount = 1;
+        m_Device.SetRenderTargets(setup);
+        EXPECT_EQ(c.white, WhitePixels()) << "pass " << c.pass;
+        RenderTargetSetup back;
+        back.color[0] = m_Color;
+        back.colorCount = 1;
+        m_Device.SetRenderTargets(back);
+        buffer.ReleaseTemporaries();
+        queue.Clear();
+        DestroyObject(texture);
+    }
+    DestroyObject(mesh);
+    DestroyRenderTexturePool();
 }
