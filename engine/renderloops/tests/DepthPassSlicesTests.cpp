@@ -393,3 +393,92 @@ TEST_F(CommandBufferGLES, DrawMeshIntoATemporaryPutsTheTargetsBack)
     DestroyObject(mesh);
     DestroyRenderTexturePool();
 }
+
+namespace
+{
+const char* const kReplaceText = R"(Shader "Test/Replace" {
+SubShader { Tags { "RenderType"="Transparent" }
+  Pass { Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+SubShader { Tags { "RenderType"="Opaque" }
+  Pass { Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+const char* const kOtherText = R"(Shader "Test/Other" {
+SubShader { Tags { "RenderType"="Other" }
+  Pass { Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+} // namespace
+
+class ReplacementPassGLES : public DepthPassSlices
+{
+};
+
+TEST_F(ReplacementPassGLES, TheTagChoosesTheSubShaderAndAMaterialOverrideWins)
+{
+    Shader* replace = m_World->ReadShader(
+        shader_bake::WriteShaderRecord("Replace.shader", kReplaceText, TwoProgramBlob(kWhiteGlsl), {}, true));
+    Shader* other = m_World->ReadShader(
+        shader_bake::WriteShaderRecord("Other.shader", kOtherText, TwoProgramBlob(kWhiteGlsl), {}, true));
+    ASSERT_NE(nullptr, replace);
+    ASSERT_NE(nullptr, other);
+    Material* opaque = MakeMaterial(-1);
+    Material* overridden = MakeMaterial(-1);
+    overridden->SetTag("RenderType", "Transparent");
+    Material* unmatched = Material::CreateMaterial(other, 0);
+    m_World->objects.push_back(unmatched);
+
+    const int32_t tag = GetReplacementTagID("RenderType");
+    struct Case
+    {
+        const char* name;
+        ReplacementSettings settings;
+        Material* material;
+        int32_t subShader;
+    };
+    const Case cases[] = {
+        {"no replacement: the shader's active sub-shader", {nullptr, tag}, opaque, 0},
+        {"replacement without a tag: sub-shader 0", {replace, -1}, unmatched, 0},
+        {"the object's tag picks the matching sub-shader", {replace, tag}, opaque, 1},
+        {"the material's own tag wins over its shader's", {replace, tag}, overridden, 0},
+        {"no sub-shader with the value: not drawn", {replace, tag}, unmatched, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SharedMaterialData* data = c.material->AcquireSharedData();
+        EXPECT_EQ(c.subShader, GetReplacementSubShaderIndex(c.settings, c.material->GetShader(), data)) << c.name;
+        data->Release(kMemMaterial);
+    }
+
+    // Three nodes, one per material: the unmatched one is skipped, the others draw their one pass.
+    auto* scene = LabeledNew<SharedRendererScene>(kMemTempJobAlloc);
+    Material* materials[3] = {opaque, overridden, unmatched};
+    m_Slots.clear();
+    for (Material* material : materials)
+    {
+        SharedMaterialData* data = material->AcquireSharedData();
+        m_Data.push_back(data);
+        m_Slots.push_back(RenderNodeMaterial{data, -1});
+    }
+    scene->m_Nodes.Resize(3);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        scene->m_Nodes[i].materials = &m_Slots[i];
+        scene->m_Nodes[i].materialCount = 1;
+        scene->m_Nodes[i].drawOne = &DrawCovering;
+    }
+    GlobalShaderState state;
+    g_Draws = 0;
+    RenderReplacementPass(scene, replace, "RenderType", RenderPassContext{&state, false},
+                          Matrix4x4f(Matrix4x4f::identity));
+    EXPECT_EQ(2, g_Draws.load());
+    g_Draws = 0;
+    RenderReplacementPass(scene, replace, "", RenderPassContext{&state, false}, Matrix4x4f(Matrix4x4f::identity));
+    EXPECT_EQ(3, g_Draws.load());
+    DropScene(scene);
+}
