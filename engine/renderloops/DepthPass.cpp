@@ -585,8 +585,6 @@ void RenderReplacementPassList(const VisibleNodeItem* items, size_t count, Share
 
 DeviceFlagScope::~DeviceFlagScope()
 {
-    if (!IsGfxDevice())
-        return;
-    if (auto* device = dynamic_cast<GfxThreadableDevice*>(&GetGfxDevice()))
-        device->SetLineSmoothing(m_Saved);
+    if (IsGfxDevice())
+        GetGfxDevice().SetWireframe(m_Saved);
 }

@@ -172,7 +172,8 @@ void RenderReplacementPassList(const VisibleNodeItem* items, size_t count, Share
                                Shader* replacementShader, const char* tag, const RenderPassContext& context,
                                const Matrix4x4f& worldToCamera);
 
-// Hands a saved boolean render state back to the device when the scope ends.
+// Hands a saved boolean render state (the device's wireframe switch) back to the device when the scope
+// ends.
 class DeviceFlagScope
 {
 public:

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include "engine/gfx/GfxDevice.h"
 #include "engine/renderloops/DepthPass.h"
 
 TEST(DepthPassKey, FieldsLandInTheirBits)
@@ -113,4 +114,19 @@ TEST(DepthPassReplacement, NoReplacementShaderUsesNothingWithoutAShader)
     EXPECT_EQ(-1, GetReplacementTagID(""));
     EXPECT_EQ(-1, GetReplacementTagID(nullptr));
     EXPECT_GE(GetReplacementTagID("RenderType"), 0);
+}
+
+TEST(DeviceFlagScope, HandsTheSavedFlagBackWhenItEnds)
+{
+    GfxDevice* device = CreateNullGfxDevice();
+    SetGfxDevice(device);
+    device->SetWireframe(false);
+    {
+        DeviceFlagScope scope(device->GetWireframe());
+        device->SetWireframe(true);
+        EXPECT_TRUE(device->GetWireframe());
+    }
+    EXPECT_FALSE(device->GetWireframe());
+    SetGfxDevice(nullptr);
+    delete device;
 }
