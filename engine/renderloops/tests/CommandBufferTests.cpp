@@ -577,3 +577,101 @@ TEST_F(CommandBufferRun, AnEmptyVectorArrayAfterAFullOneIsSet)
     property.index = name;
     EXPECT_TRUE(state.properties.HasProperty(property));
 }
+
+namespace
+{
+RenderTexture* g_ShadowMap = nullptr;
+int32_t g_FilterDuringBuffer = -1;
+void ReadShadowMapFilter(int32_t)
+{
+    g_FilterDuringBuffer = g_ShadowMap->GetSettings().m_FilterMode;
+}
+
+RenderTexture* g_BlitSource = reinterpret_cast<RenderTexture*>(1);
+void RecordBlitSource(RenderTexture* source, RenderTexture*)
+{
+    g_BlitSource = source;
+}
+
+RenderTexture* BuiltinDepthNormals(int32_t type)
+{
+    return type == kBuiltinTargetDepthNormals ? g_ShadowMap : nullptr;
+}
+} // namespace
+
+TEST_F(CommandBufferRun, ShadowSamplingModeOneFiltersPointOnlyDuringTheBuffer)
+{
+    g_ShadowMap = CreateObjectOfClass<RenderTexture>();
+    g_ShadowMap->SetColorFormat(3);
+    g_ShadowMap->SetFilterMode(1);
+    GetCommandBufferHost().hasCurrentCamera = &HasCamera;
+    GetCommandBufferHost().getBuiltinTarget = &BuiltinDepthNormals;
+    RenderNodeQueue queue;
+    GlobalShaderState state;
+    {
+        RenderingCommandBuffer buffer("shadow");
+        CommandBufferWriter writer(buffer);
+        writer.SetShadowSamplingMode(TextureTarget(g_ShadowMap->GetInstanceID()), 1);
+        writer.IssuePluginEvent(&ReadShadowMapFilter, 0);
+        buffer.Prepare(state, queue);
+        buffer.Execute(state, queue);
+        EXPECT_EQ(0, g_FilterDuringBuffer);
+        EXPECT_EQ(1, g_ShadowMap->GetSettings().m_FilterMode);
+        EXPECT_EQ(0, g_ShadowMap->GetShadowSamplingMode());
+    }
+    {
+        // Not the shadow-map format: untouched.
+        RenderTexture* plain = CreateObjectOfClass<RenderTexture>();
+        plain->SetFilterMode(1);
+        RenderingCommandBuffer buffer("plain");
+        CommandBufferWriter(buffer).SetShadowSamplingMode(TextureTarget(plain->GetInstanceID()), 1);
+        buffer.Prepare(state, queue);
+        buffer.Execute(state, queue);
+        EXPECT_EQ(2, plain->GetShadowSamplingMode());
+        EXPECT_EQ(1, plain->GetSettings().m_FilterMode);
+        DestroyObject(plain);
+    }
+    DestroyObject(g_ShadowMap);
+    g_ShadowMap = nullptr;
+}
+
+TEST_F(CommandBufferRun, BlitOfTheActiveTargetTakesTheTargetActiveWhenItRuns)
+{
+    RenderTexture* active = CreateObjectOfClass<RenderTexture>();
+    active->SetWidth(8);
+    active->SetHeight(8);
+    ASSERT_TRUE(active->Create());
+    GetCommandBufferHost().blitCopy = &RecordBlitSource;
+    RenderingCommandBuffer buffer("blit");
+    CommandBufferWriter(buffer).Blit(BuiltinTarget(kBuiltinTargetCurrentActive), BuiltinTarget(kBuiltinTargetCameraTarget));
+    RenderNodeQueue queue;
+    GlobalShaderState state;
+    buffer.Prepare(state, queue); // the back buffer is active now
+    RenderTargetSetup setup;
+    setup.color[0] = active->GetColorSurface();
+    setup.depth = active->GetDepthSurface();
+    setup.colorCount = 1;
+    GetGfxDevice().SetRenderTargets(setup);
+    buffer.Execute(state, queue);
+    EXPECT_EQ(active, g_BlitSource);
+    EXPECT_EQ(active->GetColorSurface(), GetGfxDevice().GetActiveRenderColorSurface(0));
+    GetGfxDevice().SetRenderTargets(RenderTargetSetup());
+    DestroyObject(active);
+}
+
+TEST_F(CommandBufferRun, TwoTemporariesOfOneNameResolveToTheFirst)
+{
+    RenderingCommandBuffer buffer("twice");
+    const int32_t name = ShaderLab::GetPropertyIndex("_TwiceTaken");
+    CommandBufferWriter writer(buffer);
+    writer.GetTemporaryRT(name, 8, 8);
+    writer.GetTemporaryRT(name, 16, 16);
+    RenderNodeQueue queue;
+    GlobalShaderState state;
+    buffer.Prepare(state, queue);
+    ASSERT_EQ(2u, buffer.GetTemporaries().size());
+    RenderTexture* found = nullptr;
+    EXPECT_TRUE(buffer.ResolveTarget(kBuiltinTargetNone, name, "ctx", found));
+    EXPECT_EQ(buffer.GetTemporaries()[0].texture, found);
+    ReleaseAndDestroyTemporaries(buffer);
+}
