@@ -379,6 +379,8 @@ void RenderingCommandBuffer::Prepare(GlobalShaderState& passContext, RenderNodeQ
         queue.Resize(queue.size() + (uint32_t)m_RenderNodeCount);
     // A stream may hold more draws than the count it declares: those get no node.
     const uint32_t nodeEnd = queue.size();
+    // The node data of this preparation is carved from one page block of the queue.
+    RenderNodePageBlock* pages = nullptr;
 
     RenderCommandReader reader(m_Stream.data(), m_Stream.size(), m_Name.c_str());
     while (reader.Next())
@@ -400,7 +402,9 @@ void RenderingCommandBuffer::Prepare(GlobalShaderState& passContext, RenderNodeQ
                 RenderNodeArguments arguments;
                 arguments.renderer = renderer;
                 arguments.nodeIndex = (int32_t)index;
-                arguments.pageBlock = &queue.AddPageBlock();
+                if (pages == nullptr)
+                    pages = &queue.AddPageBlock();
+                arguments.pageBlock = pages;
                 c.nodeIndex = renderer->AddAsRenderNode(queue.GetNodes(), arguments);
             }
             if (c.nodeIndex < 0)
@@ -429,7 +433,9 @@ void RenderingCommandBuffer::Prepare(GlobalShaderState& passContext, RenderNodeQ
                 std::memcpy(node.worldMatrix.m_Data, c.matrix, sizeof(c.matrix));
                 node.transformType = 1;
                 node.meshValue = static_cast<int32_t>(mesh->GetMeshID());
-                MeshRenderData* data = new (queue.AddPageBlock().Allocate(sizeof(MeshRenderData))) MeshRenderData();
+                if (pages == nullptr)
+                    pages = &queue.AddPageBlock();
+                MeshRenderData* data = new (pages->Allocate(sizeof(MeshRenderData))) MeshRenderData();
                 data->Init(*mesh, nullptr, 0);
                 node.nodeData = data;
                 node.rendererKind = static_cast<uint16_t>((node.rendererKind & ~0x3Fu) | kRendererKindMesh);
