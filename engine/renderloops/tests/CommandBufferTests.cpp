@@ -9,6 +9,7 @@
 #include "engine/camera/RenderNode.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GfxDeviceNull.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/renderloops/RenderTexturePool.h"
@@ -674,4 +675,43 @@ TEST_F(CommandBufferRun, TwoTemporariesOfOneNameResolveToTheFirst)
     EXPECT_TRUE(buffer.ResolveTarget(kBuiltinTargetNone, name, "ctx", found));
     EXPECT_EQ(buffer.GetTemporaries()[0].texture, found);
     ReleaseAndDestroyTemporaries(buffer);
+}
+
+namespace
+{
+// The null device counting how often targets are set.
+class TargetCountingDevice : public GfxDeviceNull
+{
+public:
+    void SetRenderTargets(const RenderTargetSetup& setup) override
+    {
+        ++setCount;
+        GfxDeviceNull::SetRenderTargets(setup);
+    }
+    int32_t setCount = 0;
+};
+} // namespace
+
+TEST(CommandBufferTargets, OnlyABufferThatChangedTargetsPutsThemBack)
+{
+    TargetCountingDevice device;
+    device.Init(0);
+    SetGfxDevice(&device);
+    RenderNodeQueue queue;
+    GlobalShaderState state;
+    {
+        RenderingCommandBuffer buffer("globals");
+        CommandBufferWriter(buffer).SetGlobalFloat(ShaderLab::GetPropertyIndex("_OnlyGlobal"), 1.0f);
+        buffer.Prepare(state, queue);
+        buffer.Execute(state, queue);
+        EXPECT_EQ(0, device.setCount);
+    }
+    {
+        RenderingCommandBuffer buffer("target");
+        CommandBufferWriter(buffer).SetRenderTarget(BuiltinTarget(kBuiltinTargetCameraTarget));
+        buffer.Prepare(state, queue);
+        buffer.Execute(state, queue);
+        EXPECT_EQ(2, device.setCount); // the command's, then the saved targets again
+    }
+    SetGfxDevice(nullptr);
 }
