@@ -497,7 +497,8 @@ void ReplacementPass::AddCandidate(int32_t nodeIndex, int32_t slot, float viewDe
     e.shader = m_Replacement.shader != nullptr ? m_Replacement.shader : material->shader;
     e.materialSlot = slot;
     e.lodFade = node.lodFade;
-    e.sortingValue = node.rendererData.m_SortingKey ^ 0x80000000u;
+    // The renderer keeps its sorting layer + 0x8000 and order + 0x8000: already the unsigned order.
+    e.sortingValue = node.rendererData.m_SortingKey;
     e.tieBreak = node.sortIndex;
     m_Entries.push_back(e);
 }
