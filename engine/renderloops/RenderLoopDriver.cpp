@@ -5,6 +5,7 @@
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/player/ModuleInterfaces.h"
+#include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/ForwardRenderLoop.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/shaders/Material.h"
@@ -25,22 +26,6 @@ void SetupRenderLoopCamera(RenderLoopContext& context)
     context.m_RenderRect = camera.GetScreenViewportRectInt();
     context.m_OrthoSort = camera.GetOrthographic();
     context.ClearBuiltinRTs();
-}
-
-int32_t GetReplacementSubShaderIndex(Shader& materialShader, Shader& replacement, int32_t tagID)
-{
-    Tintwork::RuntimeShader* parsed = replacement.GetParsedShader();
-    if (parsed == nullptr || parsed->GetSubShaderCount() == 0)
-        return -1;
-    if (tagID < 0)
-        return replacement.GetActiveSubShaderIndex();
-    Tintwork::RuntimeShader* materialParsed = materialShader.GetParsedShader();
-    if (materialParsed == nullptr)
-        return -1;
-    const int32_t value = materialParsed->GetTag(tagID, true);
-    if (value < 0)
-        return -1;
-    return replacement.FindSubShaderWithTagValue(tagID, value);
 }
 
 namespace
@@ -86,8 +71,7 @@ void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementSetting
             int32_t subShader = -1;
             if (replacement.shader != nullptr)
             {
-                subShader =
-                    GetReplacementSubShaderIndex(*materialShader, *replacement.shader, replacement.tagID);
+                subShader = GetReplacementSubShaderIndex(replacement, materialShader, shared);
                 if (subShader < 0)
                     continue;
             }

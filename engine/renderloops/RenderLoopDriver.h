@@ -32,9 +32,6 @@ void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingDa
 void SetupRenderLoopCamera(RenderLoopContext& context);
 // Fills the context's opaque and transparent lists from its node queue, in queue order.
 void BuildRenderObjectLists(RenderLoopContext& context, const ReplacementSettings& replacement);
-// The sub-shader of a replacement shader for a material's shader: the first whose tag value equals
-// the material shader's value of the tag (the active one without a tag); -1 when there is none.
-int32_t GetReplacementSubShaderIndex(Shader& materialShader, Shader& replacement, int32_t tagID);
 void RenderLeftoverForward(int32_t renderingPath, RenderLoopContext& context,
                            CameraCullingData& cullingOutput,
                            const dynamic_array<RenderObjectEntry>& leftovers);

@@ -86,7 +86,8 @@ int32_t ShaderPropertySheet::SetWords(uint32_t kind, FastPropertyName name, cons
             (size_t)DescriptorArraySize(descriptor) * (count / std::max<uint32_t>(arraySize, 1));
         if (count <= stored && (size_t)offset + count <= m_Values.size())
         {
-            std::memcpy(&m_Values[offset], words, count * 4);
+            if (count > 0)
+                std::memcpy(&m_Values[offset], words, count * 4);
             m_Descriptors[(size_t)found] = descriptor | flags;
             return found;
         }

@@ -1,0 +1,591 @@
+#include "engine/renderloops/DepthPass.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderNode.h"
+#include "engine/camera/SharedRendererScene.h"
+#include "engine/core/memory/LabeledNew.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderRuntime.h"
+#include "engine/shaders/ShaderTags.h"
+
+namespace
+{
+constexpr int32_t kEntriesPerSlice = 256;
+constexpr ptrdiff_t kInsertionSortLimit = 31;
+constexpr int32_t kQueueGeometryLast = 2500;
+constexpr uint32_t kShadowsOnlyMode = 3;
+
+// ---- introsort ----
+
+template <class T, class Less> void InsertionSort(T* first, T* last, Less less)
+{
+    for (T* i = first + 1; i < last; ++i)
+    {
+        T value = *i;
+        T* j = i;
+        while (j > first && less(value, *(j - 1)))
+        {
+            *j = *(j - 1);
+            --j;
+        }
+        *j = value;
+    }
+}
+
+template <class T, class Less> void SiftDown(T* base, ptrdiff_t start, ptrdiff_t count, Less less)
+{
+    ptrdiff_t root = start;
+    for (;;)
+    {
+        ptrdiff_t child = 2 * root + 1;
+        if (child >= count)
+            return;
+        if (child + 1 < count && less(base[child], base[child + 1]))
+            ++child;
+        if (!less(base[root], base[child]))
+            return;
+        std::swap(base[root], base[child]);
+        root = child;
+    }
+}
+
+template <class T, class Less> void HeapSort(T* first, T* last, Less less)
+{
+    const ptrdiff_t count = last - first;
+    for (ptrdiff_t start = count / 2 - 1; start >= 0; --start)
+        SiftDown(first, start, count, less);
+    for (ptrdiff_t end = count - 1; end > 0; --end)
+    {
+        std::swap(first[0], first[end]);
+        SiftDown(first, 0, end, less);
+    }
+}
+
+template <class T, class Less> const T& MedianOfThree(const T& a, const T& b, const T& c, Less less)
+{
+    if (less(a, b))
+        return less(b, c) ? b : (less(a, c) ? c : a);
+    return less(a, c) ? a : (less(b, c) ? c : b);
+}
+
+template <class T, class Less> void IntroSortLoop(T* first, T* last, ptrdiff_t budget, Less less)
+{
+    while (last - first > kInsertionSortLimit)
+    {
+        if (budget <= 0)
+        {
+            HeapSort(first, last, less);
+            return;
+        }
+        budget = budget * 3 / 4;
+        const T pivot = MedianOfThree(*first, first[(last - first) / 2], *(last - 1), less);
+        T* i = first;
+        T* j = last - 1;
+        for (;;)
+        {
+            while (less(*i, pivot))
+                ++i;
+            while (less(pivot, *j))
+                --j;
+            if (i >= j)
+                break;
+            std::swap(*i, *j);
+            ++i;
+            --j;
+        }
+        T* split = j + 1;
+        // Recurse into the smaller part, loop on the larger one.
+        if (split - first < last - split)
+        {
+            IntroSortLoop(first, split, budget, less);
+            first = split;
+        }
+        else
+        {
+            IntroSortLoop(split, last, budget, less);
+            last = split;
+        }
+    }
+    InsertionSort(first, last, less);
+}
+
+template <class T, class Less> void IntroSort(T* first, size_t count, Less less)
+{
+    if (count < 2)
+        return;
+    IntroSortLoop(first, first + count, (ptrdiff_t)count, less);
+}
+
+// ---- drawing ----
+
+const Tintwork::ChannelAssignment* ApplyShaderPass(Shader* shader, int32_t subShader, int32_t passIndex,
+                                                   const SharedMaterialData& material, GlobalShaderState& state,
+                                                   GfxDevice& device)
+{
+    Tintwork::RuntimeShader* parsed = shader != nullptr ? shader->GetParsedShader() : nullptr;
+    if (parsed == nullptr || subShader < 0 || subShader >= parsed->GetSubShaderCount())
+        return nullptr;
+    Tintwork::SubShader& sub = parsed->GetSubShader(subShader);
+    if (passIndex < 0 || passIndex >= sub.GetPassCount())
+        return nullptr;
+    Tintwork::DrawContext context;
+    context.keywords = state.keywords;
+    context.keywords.bits[0] |= material.keywords.bits[0];
+    context.keywords.bits[1] |= material.keywords.bits[1];
+    context.globals = &state.properties;
+    context.jobified = true;
+    Tintwork::SubProgram* chosen[Tintwork::kStageCount] = {};
+    return Tintwork::Pass::ApplyPass(*sub.GetPass(passIndex), material.stateKey, &material.properties, context,
+                                     shader->GetInstanceID(), nullptr, chosen, device);
+}
+
+const SharedMaterialData* SlotMaterial(const RenderNode& node, int32_t slot)
+{
+    if (node.materials == nullptr || slot < 0 || slot >= node.materialCount)
+        return nullptr;
+    return static_cast<const SharedMaterialData*>(node.materials[slot].sharedMaterialData);
+}
+
+int32_t SlotSubMesh(const RenderNode& node, int32_t slot)
+{
+    return node.subMeshIndices != nullptr ? node.subMeshIndices[slot] : slot;
+}
+
+// The slice's own device takes the matrix: slices may run side by side, each on the device it was given.
+void DrawNode(GfxDevice& device, const RenderNodeQueue& queue, int32_t nodeIndex, int32_t subMesh,
+              const Tintwork::ChannelAssignment& applied)
+{
+    const RenderNode& node = queue[(uint32_t)nodeIndex];
+    device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+    ShaderChannelsRecord record;
+    record.channelMask = applied.sourceMask;
+    if (node.drawOne != nullptr)
+        node.drawOne(queue, (uint32_t)nodeIndex, record, subMesh);
+}
+
+void DepthSlice(GfxDeviceAsyncCommand::Arg* arg, void* userData)
+{
+    auto* scratch = static_cast<DepthOrReplacementPassScratch*>(arg);
+    auto* pass = static_cast<DepthPass*>(userData);
+    GfxDevice& device = *scratch->device;
+    const RenderNodeQueue& queue = pass->m_Scene->m_Nodes;
+    device.SetViewMatrix(pass->m_ViewMatrix);
+    const SharedMaterialData* lastMaterial = nullptr;
+    const Shader* lastShader = nullptr;
+    int32_t lastPass = -1;
+    uint32_t lastFlags = 0;
+    const Tintwork::ChannelAssignment* applied = nullptr;
+    for (int32_t i = scratch->start; i < scratch->start + scratch->count; ++i)
+    {
+        const DepthPassEntry& entry = pass->m_Entries[(size_t)i];
+        const RenderNode& node = queue[(uint32_t)entry.nodeIndex];
+        const SharedMaterialData* material = SlotMaterial(node, entry.materialSlot);
+        int32_t passIndex = 0;
+        if (material == nullptr || entry.shader->GetShadowCasterPassForSubShader(entry.subShaderIndex, passIndex) == nullptr)
+            continue;
+        // Consecutive entries with the same material, shader, pass and transform flags share one applied pass.
+        if (applied == nullptr || material != lastMaterial || entry.shader != lastShader || passIndex != lastPass ||
+            node.transformType != lastFlags)
+        {
+            applied = ApplyShaderPass(entry.shader, entry.subShaderIndex, passIndex, *material, scratch->context, device);
+            lastMaterial = material;
+            lastShader = entry.shader;
+            lastPass = passIndex;
+            lastFlags = node.transformType;
+        }
+        if (applied == nullptr)
+            continue;
+        DrawNode(device, queue, entry.nodeIndex, SlotSubMesh(node, entry.materialSlot), *applied);
+        ++scratch->drawnCount;
+    }
+}
+
+void ReplacementSlice(GfxDeviceAsyncCommand::Arg* arg, void* userData)
+{
+    auto* scratch = static_cast<DepthOrReplacementPassScratch*>(arg);
+    auto* pass = static_cast<ReplacementPass*>(userData);
+    GfxDevice& device = *scratch->device;
+    const RenderNodeQueue& queue = pass->m_Scene->m_Nodes;
+    device.SetViewMatrix(pass->m_ViewMatrix);
+    for (int32_t i = scratch->start; i < scratch->start + scratch->count; ++i)
+    {
+        const ReplacementPassEntry& entry = pass->m_Entries[(size_t)i];
+        const RenderNode& node = queue[(uint32_t)entry.nodeIndex];
+        const SharedMaterialData* material = SlotMaterial(node, entry.materialSlot);
+        Tintwork::RuntimeShader* parsed = entry.shader->GetParsedShader();
+        if (material == nullptr || parsed == nullptr || entry.subShaderIndex >= parsed->GetSubShaderCount())
+            continue;
+        device.SetBackfaceMode((node.transformType & kTransformOddNegativeScale) != 0);
+        const int32_t passCount = parsed->GetSubShader(entry.subShaderIndex).GetPassCount();
+        for (int32_t p = 0; p < passCount; ++p)
+        {
+            const Tintwork::ChannelAssignment* applied =
+                ApplyShaderPass(entry.shader, entry.subShaderIndex, p, *material, scratch->context, device);
+            if (applied == nullptr)
+                continue;
+            DrawNode(device, queue, entry.nodeIndex, SlotSubMesh(node, entry.materialSlot), *applied);
+            ++scratch->drawnCount;
+        }
+    }
+}
+
+template <class Entry> void SortJob(void* data)
+{
+    auto* entries = static_cast<std::vector<Entry>*>(data);
+    if constexpr (std::is_same_v<Entry, DepthPassEntry>)
+        SortDepthPassEntries(entries->data(), entries->size());
+    else
+        SortReplacementPassEntries(entries->data(), entries->size());
+}
+
+// Schedules the sort, cuts the slices and hands them to the device.
+template <class Pass, class Entry>
+void SubmitPass(Pass& pass, std::vector<Entry>& entries, const RenderPassContext& context,
+                GfxDeviceAsyncCommand::Func sliceFunction)
+{
+    if (entries.empty() || !IsGfxDevice())
+        return;
+    ScheduleJob(pass.m_SortFence, &SortJob<Entry>, &entries);
+    const int32_t entryCount = (int32_t)entries.size();
+    const std::vector<PassSlice> slices =
+        SplitPassSlices(entryCount, CalculatePassSliceCount(entryCount, GetPassWorkerCount(context)));
+    std::vector<GfxDeviceAsyncCommand::Arg*> scratches;
+    scratches.reserve(slices.size());
+    for (const PassSlice& slice : slices)
+    {
+        auto* scratch = LabeledNew<DepthOrReplacementPassScratch>(kMemTempJobAlloc);
+        if (context.state != nullptr)
+        {
+            scratch->context.keywords = context.state->keywords;
+            scratch->context.properties = context.state->properties;
+        }
+        scratch->start = slice.start;
+        scratch->count = slice.count;
+        scratches.push_back(scratch);
+    }
+    GetGfxDevice().ExecuteAsync((int32_t)scratches.size(), sliceFunction, scratches.data(), &pass, pass.m_SortFence);
+    JobFence::Sync(pass.m_SortFence);
+    for (GfxDeviceAsyncCommand::Arg* scratch : scratches)
+        static_cast<DepthOrReplacementPassScratch*>(scratch)->Release();
+}
+
+uint32_t NodeSortBucket(const RenderNode& node)
+{
+    // The scene core keeps no sort bucket in its nodes yet: every node is in bucket 0.
+    (void)node;
+    return 0;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+
+uint64_t MakePassSortKey(int32_t subShader, uint32_t sortBucket, float viewDepth, int32_t materialInstanceID,
+                         uint32_t meshSortID, int32_t materialSlot)
+{
+    uint32_t depthBits;
+    std::memcpy(&depthBits, &viewDepth, 4);
+    return ((uint64_t)((uint32_t)subShader & 0x1Fu) << 59) | ((uint64_t)(sortBucket & 0xFFu) << 51) |
+           ((uint64_t)(depthBits >> 22) << 41) | ((uint64_t)(((uint32_t)materialInstanceID >> 1) & 0x1Fu) << 36) |
+           ((uint64_t)(meshSortID & 0xFFFFu) << 20) | ((uint64_t)((uint32_t)materialSlot & 0xFu) << 16);
+}
+
+float PassViewDepth(const Matrix4x4f& m, const Vector3f& p)
+{
+    return m.Get(2, 0) * p.x + m.Get(2, 1) * p.y + m.Get(2, 2) * p.z + m.Get(2, 3);
+}
+
+int32_t GetReplacementTagID(const char* tag)
+{
+    if (tag == nullptr || tag[0] == '\0')
+        return -1;
+    return Tintwork::GetShaderTagID(tag);
+}
+
+int32_t GetReplacementSubShaderIndex(const ReplacementSettings& settings, Shader* objectShader,
+                                     const SharedMaterialData* material)
+{
+    if (settings.shader == nullptr)
+        return objectShader != nullptr ? objectShader->GetActiveSubShaderIndex() : -1;
+    if (settings.tagID == -1)
+        return 0;
+    int32_t value = -1;
+    if (material != nullptr)
+    {
+        for (const auto& [name, tagValue] : material->tags)
+            if (name == settings.tagID)
+            {
+                value = tagValue;
+                break;
+            }
+    }
+    if (value == -1 && objectShader != nullptr && objectShader->GetParsedShader() != nullptr)
+        value = objectShader->GetParsedShader()->GetTag(settings.tagID, true);
+    if (value == -1)
+        return -1;
+    return settings.shader->FindSubShaderWithTagValue(settings.tagID, value);
+}
+
+bool DepthPassEntryLess(const DepthPassEntry& a, const DepthPassEntry& b)
+{
+    return a.key < b.key;
+}
+
+bool ReplacementPassEntryLess(const ReplacementPassEntry& a, const ReplacementPassEntry& b)
+{
+    if (a.sortingValue != b.sortingValue)
+        return a.sortingValue < b.sortingValue;
+    if (a.key != b.key)
+        return a.key < b.key;
+    return a.tieBreak > b.tieBreak;
+}
+
+void SortDepthPassEntries(DepthPassEntry* entries, size_t count)
+{
+    IntroSort(entries, count, [](const DepthPassEntry& a, const DepthPassEntry& b) { return a.key < b.key; });
+}
+
+void SortReplacementPassEntries(ReplacementPassEntry* entries, size_t count)
+{
+    IntroSort(entries, count,
+              [](const ReplacementPassEntry& a, const ReplacementPassEntry& b) { return ReplacementPassEntryLess(a, b); });
+}
+
+int32_t CalculatePassSliceCount(int32_t entryCount, int32_t workerCount)
+{
+    const int32_t bySize = (entryCount > 0 ? entryCount : 0) / kEntriesPerSlice + 1;
+    return std::max(1, std::min(workerCount, bySize));
+}
+
+std::vector<PassSlice> SplitPassSlices(int32_t entryCount, int32_t sliceCount)
+{
+    std::vector<PassSlice> slices;
+    if (sliceCount < 1)
+        sliceCount = 1;
+    const int32_t size = entryCount / sliceCount;
+    for (int32_t i = 0; i < sliceCount; ++i)
+    {
+        const int32_t start = i * size;
+        slices.push_back(PassSlice{start, i == sliceCount - 1 ? entryCount - start : size});
+    }
+    return slices;
+}
+
+int32_t GetPassWorkerCount(const RenderPassContext& context)
+{
+    return context.useJobs ? (int32_t)GetJobQueueThreadCount() : 1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// DepthPass
+
+DepthPass::DepthPass(SharedRendererScene* scene) : m_Scene(scene)
+{
+    if (m_Scene != nullptr)
+        m_Scene->AddRef();
+}
+
+DepthPass::~DepthPass()
+{
+    JobFence::Sync(m_SortFence);
+    if (m_Scene != nullptr)
+        m_Scene->Release();
+}
+
+void DepthPass::AddCandidate(int32_t nodeIndex, int32_t slot, float viewDepth)
+{
+    const RenderNode& node = m_Scene->m_Nodes[(uint32_t)nodeIndex];
+    if (node.materials == nullptr || slot < 0 || slot >= node.materialCount)
+        return;
+    const RenderNodeMaterial& entry = node.materials[slot];
+    const auto* material = static_cast<const SharedMaterialData*>(entry.sharedMaterialData);
+    if (material == nullptr || material->shader == nullptr)
+        return;
+    Shader* objectShader = material->shader;
+    const int32_t queue = entry.customRenderQueue >= 0 ? entry.customRenderQueue : objectShader->GetRenderQueue();
+    if (queue > kQueueGeometryLast)
+        return;
+    const int32_t subShader = GetReplacementSubShaderIndex(m_Replacement, objectShader, material);
+    if (subShader < 0)
+        return;
+    Shader* shader = m_Replacement.shader != nullptr ? m_Replacement.shader : objectShader;
+    int32_t passIndex = 0;
+    if (shader->GetShadowCasterPassForSubShader(subShader, passIndex) == nullptr)
+        return;
+    DepthPassEntry e;
+    e.key = MakePassSortKey(subShader, NodeSortBucket(node), viewDepth, material->ownerID, (uint32_t)node.meshValue,
+                            slot);
+    e.nodeIndex = nodeIndex;
+    e.subShaderIndex = subShader;
+    e.shader = shader;
+    e.materialSlot = slot;
+    e.lodFade = node.lodFade;
+    m_Entries.push_back(e);
+}
+
+void DepthPass::Collect(const ReplacementSettings& settings, const Matrix4x4f& worldToCamera)
+{
+    m_Replacement = settings;
+    m_ViewMatrix = worldToCamera;
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+        m_ShadowProjection = quality->GetCurrent().shadowProjection;
+    const RenderNodeQueue& nodes = m_Scene->m_Nodes;
+    for (uint32_t n = 0; n < nodes.size(); ++n)
+    {
+        const RenderNode& node = nodes[n];
+        if (((node.rendererData.m_RendererFlags >> kRendererCastShadowsShift) & 3u) == kShadowsOnlyMode)
+            continue;
+        const float depth = PassViewDepth(worldToCamera, node.rendererData.m_WorldAABB.GetCenter());
+        for (int32_t slot = 0; slot < node.materialCount; ++slot)
+            AddCandidate((int32_t)n, slot, depth);
+    }
+}
+
+void DepthPass::CollectList(const VisibleNodeItem* items, size_t count, const ReplacementSettings& settings,
+                            const Matrix4x4f& worldToCamera)
+{
+    m_Replacement = settings;
+    m_ViewMatrix = worldToCamera;
+    if (const QualitySettings* quality = GetQualitySettingsPtr())
+        m_ShadowProjection = quality->GetCurrent().shadowProjection;
+    for (size_t i = 0; i < count; ++i)
+        if (items[i].nodeIndex >= 0 && (uint32_t)items[i].nodeIndex < m_Scene->m_Nodes.size())
+            AddCandidate(items[i].nodeIndex, items[i].materialSlot, items[i].viewDepth);
+}
+
+void DepthPass::SortAndSubmit(const RenderPassContext& context)
+{
+    SubmitPass(*this, m_Entries, context, &DepthSlice);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// ReplacementPass
+
+ReplacementPass::ReplacementPass(SharedRendererScene* scene) : m_Scene(scene)
+{
+    if (m_Scene != nullptr)
+        m_Scene->AddRef();
+}
+
+ReplacementPass::~ReplacementPass()
+{
+    JobFence::Sync(m_SortFence);
+    if (m_Scene != nullptr)
+        m_Scene->Release();
+}
+
+void ReplacementPass::AddCandidate(int32_t nodeIndex, int32_t slot, float viewDepth)
+{
+    const RenderNode& node = m_Scene->m_Nodes[(uint32_t)nodeIndex];
+    if (node.materials == nullptr || slot < 0 || slot >= node.materialCount)
+        return;
+    const auto* material = static_cast<const SharedMaterialData*>(node.materials[slot].sharedMaterialData);
+    if (material == nullptr || material->shader == nullptr)
+        return;
+    const int32_t subShader = GetReplacementSubShaderIndex(m_Replacement, material->shader, material);
+    if (subShader < 0)
+        return;
+    ReplacementPassEntry e;
+    e.key = MakePassSortKey(subShader, NodeSortBucket(node), viewDepth, material->ownerID, (uint32_t)node.meshValue,
+                            slot);
+    e.nodeIndex = nodeIndex;
+    e.subShaderIndex = subShader;
+    e.shader = m_Replacement.shader != nullptr ? m_Replacement.shader : material->shader;
+    e.materialSlot = slot;
+    e.lodFade = node.lodFade;
+    // The renderer keeps its sorting layer + 0x8000 and order + 0x8000: already the unsigned order.
+    e.sortingValue = node.rendererData.m_SortingKey;
+    e.tieBreak = node.sortIndex;
+    m_Entries.push_back(e);
+}
+
+void ReplacementPass::Collect(const ReplacementSettings& settings, const Matrix4x4f& worldToCamera)
+{
+    m_Replacement = settings;
+    m_ViewMatrix = worldToCamera;
+    const RenderNodeQueue& nodes = m_Scene->m_Nodes;
+    for (uint32_t n = 0; n < nodes.size(); ++n)
+    {
+        const float depth = PassViewDepth(worldToCamera, nodes[n].rendererData.m_WorldAABB.GetCenter());
+        for (int32_t slot = 0; slot < nodes[n].materialCount; ++slot)
+            AddCandidate((int32_t)n, slot, depth);
+    }
+}
+
+void ReplacementPass::CollectList(const VisibleNodeItem* items, size_t count, const ReplacementSettings& settings,
+                                  const Matrix4x4f& worldToCamera)
+{
+    m_Replacement = settings;
+    m_ViewMatrix = worldToCamera;
+    for (size_t i = 0; i < count; ++i)
+        if (items[i].nodeIndex >= 0 && (uint32_t)items[i].nodeIndex < m_Scene->m_Nodes.size())
+            AddCandidate(items[i].nodeIndex, items[i].materialSlot, items[i].viewDepth);
+}
+
+void ReplacementPass::SortAndSubmit(const RenderPassContext& context)
+{
+    SubmitPass(*this, m_Entries, context, &ReplacementSlice);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Entry points
+
+void RenderDepthPass(SharedRendererScene* scene, const ReplacementSettings& settings, uint32_t options,
+                     const RenderPassContext& context, const Matrix4x4f& worldToCamera)
+{
+    if (scene == nullptr || scene->m_Nodes.size() == 0)
+        return;
+    auto* pass = LabeledNew<DepthPass>(kMemTempJobAlloc, scene);
+    pass->m_Batching = (options & 1u) == 0 && !context.useJobs;
+    pass->Collect(settings, worldToCamera);
+    pass->SortAndSubmit(context);
+    pass->Release();
+}
+
+void RenderDepthPassList(const VisibleNodeItem* items, size_t count, SharedRendererScene* scene,
+                         const ReplacementSettings& settings, uint32_t options, const RenderPassContext& context,
+                         const Matrix4x4f& worldToCamera)
+{
+    if (scene == nullptr || count == 0)
+        return;
+    auto* pass = LabeledNew<DepthPass>(kMemTempJobAlloc, scene);
+    pass->m_Batching = (options & 1u) == 0 && !context.useJobs;
+    pass->CollectList(items, count, settings, worldToCamera);
+    pass->SortAndSubmit(context);
+    pass->Release();
+}
+
+void RenderReplacementPass(SharedRendererScene* scene, Shader* replacementShader, const char* tag,
+                           const RenderPassContext& context, const Matrix4x4f& worldToCamera)
+{
+    if (scene == nullptr || scene->m_Nodes.size() == 0)
+        return;
+    auto* pass = LabeledNew<ReplacementPass>(kMemTempJobAlloc, scene);
+    pass->m_Batching = !context.useJobs;
+    pass->Collect(ReplacementSettings{replacementShader, GetReplacementTagID(tag)}, worldToCamera);
+    pass->SortAndSubmit(context);
+    pass->Release();
+}
+
+void RenderReplacementPassList(const VisibleNodeItem* items, size_t count, SharedRendererScene* scene,
+                               Shader* replacementShader, const char* tag, const RenderPassContext& context,
+                               const Matrix4x4f& worldToCamera)
+{
+    if (scene == nullptr || count == 0)
+        return;
+    auto* pass = LabeledNew<ReplacementPass>(kMemTempJobAlloc, scene);
+    pass->m_Batching = !context.useJobs;
+    pass->CollectList(items, count, ReplacementSettings{replacementShader, GetReplacementTagID(tag)}, worldToCamera);
+    pass->SortAndSubmit(context);
+    pass->Release();
+}
+
+DeviceFlagScope::~DeviceFlagScope()
+{
+    if (IsGfxDevice())
+        GetGfxDevice().SetWireframe(m_Saved);
+}
