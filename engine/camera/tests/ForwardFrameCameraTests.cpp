@@ -566,7 +566,7 @@ TORVO_ENGINE_TEST_STARTUP()
     {
         setenv("GALLIUM_DRIVER", "llvmpipe", 0);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        setenv("LP_NUM_THREADS", "2", 1);
+        setenv("LP_NUM_THREADS", "0", 1);
         char scratch[] = "/tmp/torvo-forwardframe-XXXXXX";
         if (mkdtemp(scratch) == nullptr)
             return;

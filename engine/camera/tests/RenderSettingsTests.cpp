@@ -4,8 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderSettings.h"
 #include "engine/gfx/BuiltinShaderParams.h"
 #include "engine/gfx/GfxDeviceNull.h"
@@ -13,6 +18,7 @@
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SafeBinaryReader.h"
 #include "engine/serialize/SerializeUtility.h"
+#include "engine/serialize/SerializedFileFormat.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
@@ -352,4 +358,54 @@ TEST(RenderSettings, StreamRoundTripKeepsTheFieldsAndTypeTreeFlags)
         }
     }
     EXPECT_EQ(5, found);
+}
+
+// The settings records in one object file with type trees, read back through the file reader; with
+// TORVO_WRITE_FUZZ_CORPUS=<folder> the file is written there (fuzz/corpus/serializedfile/).
+TEST(RenderSettings, WriterRecordsMakeAFileForTheSerializedFileCorpus)
+{
+    OwnedSettings render;
+    render->SetFogEnabled(true);
+    render->SetFogMode(1);
+    render->SetLinearFog(5.0f, 50.0f);
+    render->SetSkyboxMaterialID(0);
+    QualitySettings* quality = CreateObjectOfClass<QualitySettings>();
+    GraphicsSettings* graphics = CreateObjectOfClass<GraphicsSettings>();
+    Object* objects[] = {render.object, quality, graphics};
+    SerializedFileWriter writer(17, false);
+    writer.SetWriteTypeTrees(true);
+    std::vector<TypeTree> trees(3);
+    std::vector<dynamic_array<uint8_t>> data;
+    for (int i = 0; i < 3; ++i)
+    {
+        {
+            TypeTreeWriter typeWriter(trees[(size_t)i]);
+            objects[i]->TransferTypeTree(typeWriter);
+        }
+        data.emplace_back(kMemTempAlloc);
+    }
+    ASSERT_TRUE(SerializeObjectToBytes(*render.object, data[0], kNoTransferInstructionFlags));
+    ASSERT_TRUE(SerializeObjectToBytes(*quality, data[1], kNoTransferInstructionFlags));
+    ASSERT_TRUE(SerializeObjectToBytes(*graphics, data[2], kNoTransferInstructionFlags));
+    for (int i = 0; i < 3; ++i)
+    {
+        const int32_t classID = objects[i]->GetClassID();
+        const int32_t type = writer.AddType(classID, &trees[(size_t)i]);
+        writer.AddObject(i + 1, type, static_cast<int16_t>(classID), data[(size_t)i].data(), data[(size_t)i].size(), -1);
+    }
+    const dynamic_array<uint8_t> bytes = writer.Write();
+    MemoryCacheReader reader(bytes);
+    SerializedFileFormat file;
+    ASSERT_EQ(0, file.ReadHeader(reader, "v17_le_rendersettings", 0, 0, -1));
+    EXPECT_EQ(3u, file.GetObjects().size());
+    if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+    {
+        const std::string path = std::string(folder) + "/v17_le_rendersettings";
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, out);
+        EXPECT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), out));
+        std::fclose(out);
+    }
+    Object::DeleteInstance(quality);
+    Object::DeleteInstance(graphics);
 }
