@@ -16,6 +16,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/LODGroupManager.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/RenderSettings.h"
@@ -56,6 +57,7 @@ namespace
 constexpr int32_t kSize = 256;
 std::string s_Scratch;
 std::string s_DataFolder;
+} // namespace
 
 // Runs a function inside "OnPreRender" of its camera.
 class PreRenderAction : public Torvo::Component
@@ -73,7 +75,6 @@ public:
     std::function<void()> m_Action;
     int32_t m_Calls = 0;
 };
-} // namespace
 
 TORVO_IMPLEMENT_CLASS(PreRenderAction, "PreRenderAction")
 
@@ -557,6 +558,62 @@ TEST(ForwardFrameTargets, ViewportFollowsTheMipAndABindConsumesPendingLoadAction
     EXPECT_EQ(expected.width, seen.width);
     EXPECT_EQ(expected.height, seen.height);
     RenderTexture::SetActive(nullptr);
+}
+
+// A standalone render draws a disabled camera now and puts the device state back.
+TEST(ForwardFrameCamera, StandaloneRenderDrawsADisabledCameraAndRestoresTheDeviceState)
+{
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Standalone", *target, 0, 2, ColorRGBAf(0.0f, 1.0f, 0.5f, 1.0f)));
+    camera->SetEnabled(false);
+    RenderTexture::SetActive(nullptr);
+    GfxDevice& device = GetGfxDevice();
+    const RectInt viewport{3, 4, 50, 60};
+    device.SetViewport(viewport);
+    camera->StandaloneRender(kRenderSetTargetAndViewport, nullptr, -1);
+    EXPECT_EQ(viewport.x, device.GetViewport().x);
+    EXPECT_EQ(viewport.width, device.GetViewport().width);
+    EXPECT_EQ(viewport.height, device.GetViewport().height);
+    EXPECT_EQ(1, camera->GetGameObject().QueryComponent<PreRenderAction>()->m_Calls);
+    ExpectPixel(Read(*target), 128, 128, 0, 255, 128, "standalone render");
+}
+
+// What the start-up and the scene load set up: the render settings' managers, the quality level's level
+// of detail, and the built-in effect materials made from the graphics settings' entries.
+TEST(ForwardFrameCamera, StartupManagersQualityLevelOfDetailAndBuiltinEffectMaterials)
+{
+    EXPECT_NE(nullptr, GetLightManagerPtr());
+    EXPECT_NE(nullptr, GetReflectionProbesPtr());
+    EXPECT_NE(nullptr, GetLightProbeProxyVolumeManagerPtr());
+    QualitySettings* quality = GetQualitySettingsPtr();
+    ASSERT_NE(nullptr, quality);
+    EXPECT_FLOAT_EQ(quality->GetCurrent().lodBias, GetLODGroupManager().GetLODBias());
+    EXPECT_EQ(std::max(quality->GetCurrent().maximumLODLevel, quality->GetStrippedMaximumLODLevel()),
+              GetLODGroupManager().GetMaximumLODLevel());
+
+    TestScene scene;
+    Shader* six = scene.Keep(MakeSkyShader("Test/SixPassEffect", kFaceColours));
+    Shader* one = scene.Keep(MakeSkyShader("Test/OnePassEffect", {ColorRGBAf(1, 1, 1)}));
+    BuiltinShaderSettings entry;
+    Material* slot = nullptr;
+    EXPECT_EQ(nullptr, PrepareBuiltinShaderMaterial(entry, slot, 1, 61)) << "no shader, no material";
+    entry.m_Shader.ref = PPtr<Object>::FromInstanceID(six->GetInstanceID());
+    {
+        objects_test::LogCapture log;
+        EXPECT_EQ(nullptr, PrepareBuiltinShaderMaterial(entry, slot, 7, 61));
+        EXPECT_EQ(1u, log.CountExact("This custom render path shader needs to have at least 7 passes."));
+        EXPECT_EQ(nullptr, slot);
+    }
+    Material* made = PrepareBuiltinShaderMaterial(entry, slot, 6, 61);
+    ASSERT_NE(nullptr, made);
+    scene.Keep(made);
+    EXPECT_EQ(made, slot);
+    EXPECT_EQ(six, made->GetShader());
+    EXPECT_EQ(made, PrepareBuiltinShaderMaterial(entry, slot, 6, 61)) << "the slot's material is reused";
+    entry.m_Shader.ref = PPtr<Object>::FromInstanceID(one->GetInstanceID());
+    EXPECT_EQ(made, PrepareBuiltinShaderMaterial(entry, slot, 1, 61));
+    EXPECT_EQ(one, made->GetShader()) << "a changed entry gives the slot's material its shader";
 }
 
 TORVO_ENGINE_TEST_STARTUP()

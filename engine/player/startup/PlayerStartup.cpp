@@ -311,9 +311,12 @@ void BatchModeRender()
     }
 }
 
+// The frame's intermediate renderers go at its end: the engine-wide ones and every camera's.
 void RendererSceneEndOfFrame()
 {
-    if (RendererScene* scene = GetRendererScenePtr())
+    if (RenderManager* manager = GetRenderManager())
+        manager->ClearAllIntermediateRenderers();
+    else if (RendererScene* scene = GetRendererScenePtr())
         scene->ClearIntermediateRenderers();
 }
 
