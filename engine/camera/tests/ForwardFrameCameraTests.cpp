@@ -49,6 +49,7 @@
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
 
@@ -614,6 +615,38 @@ TEST(ForwardFrameCamera, StartupManagersQualityLevelOfDetailAndBuiltinEffectMate
     entry.m_Shader.ref = PPtr<Object>::FromInstanceID(one->GetInstanceID());
     EXPECT_EQ(made, PrepareBuiltinShaderMaterial(entry, slot, 1, 61));
     EXPECT_EQ(one, made->GetShader()) << "a changed entry gives the slot's material its shader";
+}
+
+// The cubemap render's target checks, each failure with its error and false.
+TEST(ForwardFrameCamera, RenderToCubemapChecksItsTarget)
+{
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Cube", *target, 0, 2, ColorRGBAf(0, 0, 0, 1)));
+    Cubemap* unreadable = scene.Keep(CreateObjectOfClass<Cubemap>());
+    ASSERT_TRUE(unreadable->InitTexture(16, 16, 5));
+    unreadable->SetIsReadable(false);
+    Cubemap* wrongFormat = scene.Keep(CreateObjectOfClass<Cubemap>());
+    ASSERT_TRUE(wrongFormat->InitTexture(16, 16, 4));
+    Material* notATexture = scene.Keep(Material::CreateEmpty());
+    struct Case
+    {
+        Object* target;
+        const char* error;
+    };
+    const Case cases[] = {
+        {unreadable, "Unable to render to cubemap, make sure it's marked as'Readable'"},
+        {wrongFormat, "Unsupported cubemap format - needs to be ARGB32 or RGB24"},
+        {target, "Render texture must be a cubemap"},
+        {notATexture, "A valid Cubemap texture or render texture must be provided"},
+        {nullptr, "A valid Cubemap texture or render texture must be provided"},
+    };
+    for (const Case& c : cases)
+    {
+        objects_test::LogCapture log;
+        EXPECT_FALSE(camera->RenderToCubemap(c.target, 63)) << c.error;
+        EXPECT_EQ(1u, log.CountExact(c.error)) << c.error;
+    }
 }
 
 TORVO_ENGINE_TEST_STARTUP()
