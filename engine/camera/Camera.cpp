@@ -105,6 +105,12 @@ void Camera::RemoveFromManager()
 
 void Camera::CleanupBeforeDestroy()
 {
+    if (m_RenderLoop != nullptr)
+    {
+        if (GetCameraRenderLoopHooks().destroyRenderLoop != nullptr)
+            GetCameraRenderLoopHooks().destroyRenderLoop(m_RenderLoop);
+        m_RenderLoop = nullptr;
+    }
     GetLODGroupManager().RemoveCamera(GetInstanceID());
     Behaviour::CleanupBeforeDestroy();
 }

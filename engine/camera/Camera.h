@@ -16,6 +16,60 @@ class CameraCullingData;
 struct CullingRequest;
 struct CullingParameters;
 class Shader;
+class Camera;
+struct RenderLoop; // the camera's render-loop holder; defined in engine/renderloops
+class SharedRendererScene;
+class Material;
+class RenderNodeQueue;
+
+// Filled by engine/renderloops at start-up (InstallRenderLoopHooks); a null entry skips that step.
+struct CameraRenderLoopHooks
+{
+    RenderLoop* (*createRenderLoop)(Camera& camera) = nullptr; // with the camera
+    void (*destroyRenderLoop)(RenderLoop* loop) = nullptr;     // with the camera
+    // CreateRenderLoopContext followed by RenderLoopDriver.
+    void (*renderLoop)(Camera& camera, RenderLoop& loop, SharedRendererScene& scene, int32_t renderingPath,
+                       CameraCullingData& cullingData) = nullptr;
+    void (*releaseRenderLoopContext)(RenderLoop& loop) = nullptr; // end-of-render clean-up
+    void (*renderSkybox)(Camera& camera, Material& skyboxMaterial) = nullptr;
+};
+CameraRenderLoopHooks& GetCameraRenderLoopHooks();
+
+// What a render is set up with: the world-to-camera and projection matrices and the camera position.
+struct CameraMatrices
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position;
+};
+
+// Render flags.
+enum CameraRenderFlags : uint32_t
+{
+    kRenderEvenIfDisabled = 1,
+    kRenderSetTargetAndViewport = 4,
+    kRenderPrepareImageFilters = 8,
+    kRenderStandalone = 16,
+    kRenderUseLastFilterTarget = 32,
+    kRenderReplacement = 64,
+    kRenderNoTargetCopy = 128,
+};
+
+// A caller's own render step in place of the render loop: the camera, its render loop and the caller's
+// data (the shared scene's node queue when the caller gives none).
+typedef void (*CameraRenderFunction)(Camera& camera, RenderLoop* loop, void* userData);
+
+// The device state a standalone or cubemap render saves and restores.
+struct CameraDeviceState
+{
+    RectInt viewport;
+    int32_t activeRenderTexture = 0;
+    bool sRGBWrite = false;
+    int32_t currentCamera = 0;
+    Matrix4x4f world, view, projection;
+    uint32_t depthTexture = 0;
+    uint32_t depthNormalsTexture = 0;
+};
 
 using Rectf = UI::Rectf;
 
@@ -133,11 +187,40 @@ public:
     void CustomCull(const CullingRequest& request, CameraCullingData& data);
     void CalculateCullingParameters(CullingParameters& parameters);
     bool IsCulling() const { return m_IsCulling; }
-    // The render of a culled camera; the forward loop comes later, so this builds the frame's render
-    // nodes (sending "OnPreRender" first) and releases the culling result's hold on the renderer scene.
-    void Render(CameraCullingData& data, uint32_t renderFlags);
+    // The render of a culled camera: set-up of the target, viewport, matrices and shader values, then
+    // the render loop (or the caller's own function), the script messages and the clean-up.
+    void Render(CameraCullingData& data, uint32_t renderFlags, const CameraMatrices* matrices = nullptr,
+                CameraRenderFunction function = nullptr, void* userData = nullptr);
+    void SetupRender(const CameraMatrices& matrices, uint32_t renderFlags);
+    CameraMatrices GetCameraMatrices();
+    // The device shader values of the camera: position, view and projection values, screen sizes.
+    void SetCameraShaderParams(const CameraMatrices& matrices);
+    // 0 vertex lit, 1 forward, 2 legacy deferred, 3 deferred shading.
+    int32_t CalculateRenderingPath() const;
+    bool CalculateUsingHDR() const;
+    int32_t GetAntiAliasingSamples() const;
+    bool IsUsingHDR() const { return m_UsingHDR; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    bool GetHDR() const { return m_HDR; }
+    // Clears the current target as the clear flags say; with `colorOnly` only a colour clear remains.
+    void Clear(bool colorOnly = false);
+    // The skybox for clear flag 1 with a skybox material.
+    void RenderSkybox();
+    // The skybox material: the render settings' one (no skybox component exists).
+    Material* GetSkyboxMaterial() const;
+    // The rectangle of the current render: the whole of a temporary target, else the pixel rect.
+    Rectf GetRenderRectangle() const;
+    int32_t GetCurrentTargetTextureID() const { return m_CurrentTargetTexture; }
+    RenderLoop* GetRenderLoop() const { return m_RenderLoop; }
     bool IsRendering() const { return m_IsRendering; }
     void ClearIntermediateRenderers() {}
+    // Cull and render now, outside the frame.
+    void StandaloneRender(uint32_t renderFlags, Shader* replacement, int32_t replacementTag);
+    // Checks its target (a readable RGB24/ARGB32 cubemap or a cube render texture) with the errors of
+    // each failure; rendering the faces needs the depth passes and is not built yet.
+    bool RenderToCubemap(Object* target, int32_t faceMask);
+    void SaveDeviceState(CameraDeviceState& state);
+    void RestoreDeviceState(const CameraDeviceState& state);
 
     // Transform changes mark the view matrices dirty.
     void OnTransformChanged(MessageData&);
@@ -189,6 +272,9 @@ private:
     bool m_ImplicitAspect;
     bool m_IsRendering;
     bool m_IsCulling;
+    bool m_UsingHDR = false;
+    int32_t m_CurrentTargetTexture = 0;
+    RenderLoop* m_RenderLoop = nullptr;
 };
 
 const Matrix4x4f& GetCameraWorldToCameraMatrix(Camera& camera);
@@ -205,6 +291,17 @@ struct CameraServices
     bool (*getRenderTextureSize)(int32_t instanceID, int32_t& width, int32_t& height) = nullptr;
     float (*getInverseDeltaTime)() = nullptr;
     void (*getScreenSize)(int32_t& width, int32_t& height) = nullptr;
+    // The player settings' rendering path for cameras with path -1 (1 when unset).
+    int32_t (*getDefaultRenderingPath)() = nullptr;
+    // Makes a render texture (instance ID, 0 for the back buffer) the active target; false when it
+    // cannot be created. Installed with the render-loop hooks.
+    bool (*setActiveRenderTexture)(int32_t renderTextureID, uint32_t flags) = nullptr;
+    // The anti-aliasing sample count of a render texture by instance ID.
+    int32_t (*getRenderTextureSamples)(int32_t renderTextureID) = nullptr;
+    // Whether an object is a readable cubemap texture, with its format (false when not a cubemap), and
+    // whether it is a render texture, with its dimension.
+    bool (*describeCubemapTarget)(Object* target, bool& isCubemap, bool& readable, int32_t& format,
+                                  bool& isRenderTexture, int32_t& dimension) = nullptr;
 };
 CameraServices& GetCameraServices();
 

@@ -1,10 +1,13 @@
 #include "engine/camera/CameraClasses.h"
 
+#include "engine/camera/RenderSettings.h"
+
 TORVO_IMPLEMENT_CLASS(FlareLayer, "FlareLayer")
 
 void RegisterCameraClassCallbacks()
 {
     RegisterCameraClass();
+    RegisterRenderSettingsClassCallbacks();
     RegisterClassCallbacks(FlareLayer::kClassID, &FlareLayer::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);
 }

@@ -241,7 +241,7 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
     CalculateCullingParameters(parameters);
     parameters.cullLights = (request.flags & kCullLightsAndShadows) != 0;
     parameters.stereo = (request.flags & kCullStereo) != 0;
-    parameters.renderingPath = m_RenderingPath;
+    parameters.renderingPath = CalculateRenderingPath();
     parameters.cameraType = 1;
     parameters.passThrough[0] = request.passThrough[0];
     parameters.passThrough[1] = request.passThrough[1];
@@ -319,18 +319,3 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
     m_IsCulling = false;
 }
 
-void Camera::Render(CameraCullingData& data, uint32_t renderFlags)
-{
-    (void)renderFlags;
-    if (!data.culled || m_IsRendering)
-        return;
-    m_IsRendering = true;
-    GetGlobalCallbacks().beforeCameraRender.Invoke(this);
-    if (GameObject* gameObject = GetGameObjectPtr())
-    {
-        MessageData none;
-        gameObject->SendMessage(kOnPreRender, none);
-    }
-    data.GetSharedRendererScene();
-    m_IsRendering = false;
-}

@@ -1,8 +1,14 @@
 #include "engine/camera/GraphicsSettings.h"
 
+#include <string>
+
 #include "engine/camera/RenderManager.h"
+#include "engine/core/utilities/Logging.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderRuntime.h"
 
 TORVO_IMPLEMENT_CLASS(GraphicsSettings, "GraphicsSettings")
 
@@ -116,4 +122,30 @@ void RegisterGraphicsSettingsClassCallbacks()
     // scene).
     RegisterClassCallbacks(GraphicsSettings::kClassID, &GraphicsSettings::RegisterClassInfoStatic,
                            &RenderManager::Create, nullptr, &RenderManager::Destroy);
+}
+
+Material* PrepareBuiltinShaderMaterial(const BuiltinShaderSettings& entry, Material*& slot, int32_t minimumPasses,
+                                       uint32_t hideFlags)
+{
+    const int32_t shaderID = entry.m_Shader.ref.GetInstanceID();
+    Shader* shader = shaderID != 0 ? dynamic_instanceID_cast<Shader>(DereferencePPtr(shaderID)) : nullptr;
+    if (shader == nullptr)
+        return nullptr;
+    Tintwork::RuntimeShader* parsed = shader->GetParsedShader();
+    if (parsed == nullptr || parsed->GetSubShaderCount() == 0 ||
+        parsed->GetActiveSubShader().GetPassCount() < minimumPasses)
+    {
+        const std::string message =
+            "This custom render path shader needs to have at least " + std::to_string(minimumPasses) + " passes.";
+        ReportLogEntry(message, __LINE__, kLogModeError, shader->GetInstanceID());
+        return nullptr;
+    }
+    if (slot != nullptr)
+    {
+        if (slot->GetShader() != shader)
+            slot->SetShader(shader);
+        return slot;
+    }
+    slot = Material::CreateMaterial(shader, hideFlags);
+    return slot;
 }

@@ -111,4 +111,11 @@ private:
 
 GraphicsSettings* GetGraphicsSettingsPtr();
 
+class Material;
+// The material of a built-in effect, kept in the caller's slot and built from the entry's shader: null
+// when the shader does not resolve or has fewer than `minimumPasses` passes (with an error); the slot's
+// material is given the entry's shader when it has another, or a new one is made.
+Material* PrepareBuiltinShaderMaterial(const BuiltinShaderSettings& entry, Material*& slot, int32_t minimumPasses,
+                                       uint32_t hideFlags);
+
 void RegisterGraphicsSettingsClassCallbacks();

@@ -54,9 +54,16 @@ public:
     int32_t GetDataSetCount() const { return static_cast<int32_t>(m_Sets.size()); }
     void RemoveCamera(int32_t cameraID);
     void Clear();
+    // The quality level's bias of the screen-height thresholds and the highest level used.
+    float GetLODBias() const { return m_LODBias; }
+    void SetLODBias(float bias) { m_LODBias = bias; }
+    int32_t GetMaximumLODLevel() const { return m_MaximumLODLevel; }
+    void SetMaximumLODLevel(int32_t level) { m_MaximumLODLevel = level; }
 
 private:
     std::vector<LODDataSet*> m_Sets;
+    float m_LODBias = 1.0f;
+    int32_t m_MaximumLODLevel = 0;
 };
 
 LODGroupManager& GetLODGroupManager();

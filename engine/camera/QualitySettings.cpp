@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/camera/LODGroupManager.h"
+
 #include "engine/core/utilities/Preferences.h"
 #include "engine/objects/ObjectTransfer.h"
 
@@ -277,8 +279,14 @@ void QualitySettings::ApplyCurrentLevel()
 {
     if (m_QualitySettings.empty())
         return;
+    // Textures first (their handler), then the level of detail.
     if (g_ApplyHandler != nullptr)
         g_ApplyHandler(GetCurrent(), m_StrippedMaximumLODLevel);
+    const QualitySetting& level = GetCurrent();
+    LODGroupManager& lod = GetLODGroupManager();
+    lod.SetLODBias(level.lodBias);
+    // The player's world is always playing, so the levels stripped from the build stay out of use.
+    lod.SetMaximumLODLevel(std::max(level.maximumLODLevel, m_StrippedMaximumLODLevel));
 }
 
 void QualitySettings::SetShadowDistance(float distance)

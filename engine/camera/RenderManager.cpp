@@ -7,6 +7,7 @@
 #include "engine/camera/RendererScene.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/Object.h"
+#include "engine/shaders/Shader.h"
 
 namespace
 {
@@ -133,6 +134,8 @@ void RenderManager::CullAndRender(Camera& camera)
         camera.Render(data, 4);
         camera.ClearIntermediateRenderers();
     }
+    // Shaders whose programs failed during this camera's draws fall back before the next camera.
+    Shader::ProcessPendingSupportChanges();
 }
 
 void RenderManager::RenderOffscreenCameras()

@@ -329,7 +329,9 @@ struct RenderSurface
     uint8_t ownsTexture = 0;
     uint8_t isColor = 0;
     uint8_t isBackBuffer = 0;
-    uint8_t reserved = 0;
+    // The load and store actions the next bind uses (binding consumes them).
+    uint8_t loadAction : 4 = 0;
+    uint8_t storeAction : 4 = 0;
 };
 
 // What SetRenderTargets binds.

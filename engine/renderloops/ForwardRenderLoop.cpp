@@ -432,8 +432,8 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
 
     // ExecuteForward.
     device.SetViewMatrix(context.m_WorldToCamera);
-    if (clearCamera && GetRenderLoopCameraSteps().clear != nullptr)
-        GetRenderLoopCameraSteps().clear(camera);
+    if (clearCamera)
+        camera.Clear(false);
 
     const BuildSettings* build = GetBuildSettingsPtr();
     const bool batchingSetting = build != nullptr && build->enableDynamicBatching;

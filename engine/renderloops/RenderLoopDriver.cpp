@@ -12,11 +12,6 @@
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
 
-RenderLoopCameraSteps& GetRenderLoopCameraSteps()
-{
-    static RenderLoopCameraSteps s_Steps;
-    return s_Steps;
-}
 
 void SetupRenderLoopCamera(RenderLoopContext& context)
 {
@@ -159,8 +154,7 @@ void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingDa
     // The deferred paths are not built: every path draws its opaque objects forward.
     RenderForward(*context, context->m_Opaque, cullingOutput, true, false, true, 0);
 
-    if (GetRenderLoopCameraSteps().renderSkybox != nullptr)
-        GetRenderLoopCameraSteps().renderSkybox(*context->m_Camera);
+    context->m_Camera->RenderSkybox();
     // No motion-vector pass yet.
     RenderOpaqueImageEffects(holder, context->m_Camera->GetTargetTextureID(), true);
     RenderForward(*context, context->m_Transparent, cullingOutput, false, false, false, 0);

@@ -13,15 +13,6 @@ class RenderNodeQueue;
 class Shader;
 class ShadowMapCache;
 
-// The camera steps the loops run (clearing the camera's target, the skybox with its command buffers);
-// the camera render fills them, and a null entry skips the step.
-struct RenderLoopCameraSteps
-{
-    void (*clear)(Camera& camera) = nullptr;
-    void (*renderSkybox)(Camera& camera) = nullptr;
-};
-RenderLoopCameraSteps& GetRenderLoopCameraSteps();
-
 // Render queues below this are opaque.
 constexpr int32_t kFirstTransparentQueue = 2501;
 

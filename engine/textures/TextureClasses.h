@@ -274,6 +274,19 @@ public:
 
     // Makes the back buffer active and releases every render texture (the device's resource reload).
     static void ReleaseAll();
+
+    // Target activation. Null (or no render-texture support) selects the back buffer. Flags: 1 leave the
+    // viewport, 2 also resolve anti-aliased targets that stay bound, 4 colour load action 2, 8 depth load
+    // action 2, 32 no resolve of the targets being left.
+    static bool SetActive(RenderTexture* texture, int32_t mipLevel = 0, int32_t face = -1, int32_t slice = 0,
+                          uint32_t flags = 0);
+    static bool SetActiveSurfaces(int32_t colorCount, RenderSurface* const* colors, RenderSurface* depth,
+                                  RenderTexture* const* textures, int32_t mipLevel, int32_t face, int32_t slice,
+                                  uint32_t flags);
+    // The render texture owning the active colour surface of `index`, else the active depth surface.
+    static RenderTexture* GetActive(int32_t index = 0);
+    void ResolveAntiAliasing();
+    bool EnsureCreated() { return IsCreated() || Create(); }
     // The render texture owning a surface, or null.
     static RenderTexture* FindBySurface(const RenderSurface* surface);
     static size_t GetLiveCount();

@@ -9,6 +9,7 @@
 
 #include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderSettings.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Preferences.h"
@@ -34,6 +35,7 @@ void RegisterClasses()
     RegisterGameManagerClassCallbacks();
     RegisterQualitySettingsClassCallbacks();
     RegisterGraphicsSettingsClassCallbacks();
+    RegisterRenderSettingsClassCallbacks();
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "engine/audio/AudioModule.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderManager.h"
@@ -48,6 +49,7 @@
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/PlayerShaders.h"
 #include "engine/player/startup/EngineStartup.h"
+#include "engine/renderloops/RenderLoopHooks.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/shaders/parser/ParseShader.h"
@@ -309,9 +311,12 @@ void BatchModeRender()
     }
 }
 
+// The frame's intermediate renderers go at its end: the engine-wide ones and every camera's.
 void RendererSceneEndOfFrame()
 {
-    if (RendererScene* scene = GetRendererScenePtr())
+    if (RenderManager* manager = GetRenderManager())
+        manager->ClearAllIntermediateRenderers();
+    else if (RendererScene* scene = GetRendererScenePtr())
         scene->ClearIntermediateRenderers();
 }
 
@@ -357,6 +362,19 @@ void StartRenderTexturePool()
         afterLoad.Register(&ReleaseAllFreeTemporaryRenderTextures);
 }
 
+int32_t DefaultRenderingPath()
+{
+    PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings != nullptr ? settings->GetMobileRenderingPath() : 1;
+}
+
+// The back buffer becomes the target before the on-screen cameras and after the frame's rendering.
+void BindBackBuffer()
+{
+    if (IsGfxDevice())
+        RenderTexture::SetActive(nullptr);
+}
+
 void InstallRenderingServices(PlayerLoopServices& services)
 {
     services.storeMotionVectorData = &StoreMotionVectorData;
@@ -365,7 +383,9 @@ void InstallRenderingServices(PlayerLoopServices& services)
     services.renderCamerasForDisplay = &RenderCamerasForDisplay;
     services.batchModeRender = &BatchModeRender;
     services.rendererSceneEndOfFrame = &RendererSceneEndOfFrame;
+    services.bindDefaultRenderTarget = &BindBackBuffer;
     CameraServices& camera = GetCameraServices();
+    camera.getDefaultRenderingPath = &DefaultRenderingPath;
     camera.getInverseDeltaTime = &CameraInverseDeltaTime;
     camera.getRenderTextureSize = &RenderTextureSize;
     camera.getScreenSize = &ScreenSize;
@@ -542,6 +562,9 @@ bool PlayerInitEngineGraphics()
     services.integrateFinishedLoads = &IntegrateFinishedLoads;
     services.runCoreMainThreadCallbacks = &RunCoreMainThreadCallbacks;
     InstallRenderingServices(services);
+    InstallRenderLoopHooks();
+    if (GraphicsSettings* graphics = GetGraphicsSettingsPtr())
+        graphics->WarmupPreloadedShaders();
     GetGlobalCallbacks().afterEngineInitGraphics.Invoke();
     return true;
 }

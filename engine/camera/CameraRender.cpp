@@ -1,0 +1,444 @@
+// A camera's render: the rendering-path, HDR and anti-aliasing decisions, the set-up of target,
+// viewport, matrices and shader values, the clear and skybox the render loops ask for, the render
+// itself through the render-loop hooks, standalone renders with the device state saved around them,
+// and the argument checks of cubemap renders.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CullingTypes.h"
+#include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderManager.h"
+#include "engine/camera/RenderSettings.h"
+#include "engine/camera/SharedRendererScene.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/gfx/BuiltinShaderParams.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/shaders/BuiltinTimeValues.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/ShaderKeywords.h"
+#include "engine/shaders/ShaderPropertySheet.h"
+
+namespace
+{
+// The HDR render-texture format (ARGBHalf).
+constexpr int32_t kHDRRenderTextureFormat = 2;
+
+int32_t QualityAntiAliasing()
+{
+    QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && !quality->GetLevels().empty() ? quality->GetCurrent().antiAliasing : 0;
+}
+
+void SetKeyword(const char* name, bool on)
+{
+    const int32_t keyword = ShaderKeywords::GetKeywordIndex(name);
+    if (keyword < 0)
+        return;
+    ShaderKeywordSet& keywords = GetGlobalShaderState().keywords;
+    if (on)
+        keywords.Enable(keyword);
+    else
+        keywords.Disable(keyword);
+}
+
+void WriteVector(GfxDevice& device, const char* name, const Vector4f& value)
+{
+    const int32_t index = FindBuiltinShaderParam(kBuiltinVector, name);
+    if (index >= 0 && index < kBuiltinVectorCount)
+        device.GetBuiltinParamValues().vectors[index] = value;
+}
+
+void WriteMatrix(GfxDevice& device, const char* name, const Matrix4x4f& value)
+{
+    const int32_t index = FindBuiltinShaderParam(kBuiltinMatrix, name);
+    if (index >= 0 && index < kBuiltinMatrixCount)
+        device.GetBuiltinParamValues().matrices[index] = value;
+}
+
+bool IsBackBufferActive(GfxDevice& device)
+{
+    const RenderSurface* color = device.GetActiveRenderColorSurface(0);
+    return color == nullptr || color->isBackBuffer != 0;
+}
+
+bool SetActiveTarget(int32_t renderTextureID, uint32_t flags)
+{
+    const CameraServices& services = GetCameraServices();
+    return services.setActiveRenderTexture != nullptr && services.setActiveRenderTexture(renderTextureID, flags);
+}
+} // namespace
+
+CameraRenderLoopHooks& GetCameraRenderLoopHooks()
+{
+    static CameraRenderLoopHooks s_Hooks;
+    return s_Hooks;
+}
+
+int32_t Camera::CalculateRenderingPath() const
+{
+    int32_t path = m_RenderingPath;
+    if (path == -1)
+        path = GetCameraServices().getDefaultRenderingPath != nullptr ? GetCameraServices().getDefaultRenderingPath()
+                                                                      : 1;
+    if (path == 0 || path == 1)
+        return path;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if ((path == 2 && !caps.hasLightPrepass) || (path == 3 && !caps.hasDeferredShading) || path < 0 || path > 3)
+        return 1;
+    // The deferred paths also need a perspective camera, render textures and no oblique near plane.
+    Camera& self = const_cast<Camera&>(*this);
+    const Matrix4x4f& projection = self.GetProjectionMatrix();
+    if (m_Orthographic || !caps.hasRenderTextures || projection.Get(2, 0) != 0.0f || projection.Get(2, 1) != 0.0f)
+        return 1;
+    return path;
+}
+
+bool Camera::CalculateUsingHDR() const
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (((caps.renderTextureFormatMask >> kHDRRenderTextureFormat) & 1u) == 0 || !m_HDR)
+        return false;
+    const int32_t path = CalculateRenderingPath();
+    // Deferred shading renders HDR where the device supports deferred shading at all.
+    if (path == 3 && !caps.hasDeferredShading)
+        return false;
+    return QualityAntiAliasing() == 0 || path == 2 || path == 3;
+}
+
+int32_t Camera::GetAntiAliasingSamples() const
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const int32_t path = CalculateRenderingPath();
+    if (!caps.hasMultisampling || path == 2 || path == 3)
+        return 1;
+    if (HasResolvableTargetTexture())
+    {
+        const CameraServices& services = GetCameraServices();
+        return services.getRenderTextureSamples != nullptr ? services.getRenderTextureSamples(m_TargetTexture) : 1;
+    }
+    const int32_t quality = QualityAntiAliasing();
+    return quality > 1 ? quality : 1;
+}
+
+Rectf Camera::GetRenderRectangle() const
+{
+    if (m_CurrentTargetTexture != 0 && m_CurrentTargetTexture != m_TargetTexture)
+    {
+        int32_t width = 0, height = 0;
+        if (GetCameraServices().getRenderTextureSize != nullptr &&
+            GetCameraServices().getRenderTextureSize(m_CurrentTargetTexture, width, height))
+            return Rectf{0.0f, 0.0f, (float)width, (float)height};
+    }
+    return GetPixelRect();
+}
+
+CameraMatrices Camera::GetCameraMatrices()
+{
+    CameraMatrices matrices;
+    matrices.worldToCamera = GetWorldToCameraMatrix();
+    matrices.projection = GetProjectionMatrix();
+    matrices.position = GetPosition();
+    return matrices;
+}
+
+void Camera::SetupRender(const CameraMatrices& matrices, uint32_t renderFlags)
+{
+    m_UsingHDR = CalculateUsingHDR();
+    SetKeyword("TORVO_HDR_ON", m_UsingHDR);
+    SetKeyword("TORVO_COLORSPACE_GAMMA", !IsShaderColorSpaceLinear());
+    // No image filters exist, so the camera renders directly into its target.
+    m_CurrentTargetTexture = HasResolvableTargetTexture() ? m_TargetTexture : 0;
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    if ((renderFlags & kRenderSetTargetAndViewport) != 0)
+    {
+        if (m_CurrentTargetTexture != 0 && !SetActiveTarget(m_CurrentTargetTexture, 0))
+            m_CurrentTargetTexture = 0;
+        if (m_CurrentTargetTexture == 0)
+            SetActiveTarget(0, 0);
+        device.SetViewport(RectToRectInt(IsBackBufferActive(device) ? GetPixelRect() : GetRenderRectangle()));
+    }
+    device.SetProjectionMatrix(matrices.projection);
+    device.SetViewMatrix(matrices.worldToCamera);
+    SetCameraShaderParams(matrices);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    SetKeyword("BILLBOARD_FACE_CAMERA_POS", quality != nullptr && !quality->GetLevels().empty() &&
+                                                quality->GetCurrent().billboardsFaceCameraPosition);
+}
+
+void Camera::SetCameraShaderParams(const CameraMatrices& matrices)
+{
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    Tintwork::SetBuiltinTimeAndColorSpaceValues(-1.0f, device);
+    const Vector3f& p = matrices.position;
+    WriteVector(device, "_WorldSpaceCameraPos", Vector4f(p.x, p.y, p.z, 0.0f));
+    Matrix4x4f flip;
+    flip.SetScale(Vector3f(1, 1, -1));
+    const Matrix4x4f worldToCamera = flip * matrices.worldToCamera;
+    Matrix4x4f cameraToWorld;
+    worldToCamera.InvertGeneral3D(cameraToWorld);
+    WriteMatrix(device, "torvo_WorldToCamera", worldToCamera);
+    WriteMatrix(device, "torvo_CameraToWorld", cameraToWorld);
+    const float n = GetProjectionNear(), f = GetProjectionFar();
+    const float nr = n != 0.0f ? n : 1.0f, fr = f != 0.0f ? f : 1.0f;
+    const bool inverted = device.GetDeviceProjectionMatrix().Get(1, 1) * matrices.projection.Get(1, 1) < 0.0f;
+    WriteVector(device, "_ProjectionParams", Vector4f(inverted ? -1.0f : 1.0f, n, f, 1.0f / fr));
+    const Rectf rect = GetPixelRect();
+    const float w = rect.width > 0.0f ? rect.width : 1.0f, h = rect.height > 0.0f ? rect.height : 1.0f;
+    WriteVector(device, "_ScreenParams", Vector4f(rect.width, rect.height, 1.0f + 1.0f / w, 1.0f + 1.0f / h));
+    const float ratio = f / nr;
+    WriteVector(device, "_ZBufferParams", Vector4f(1.0f - ratio, ratio, (1.0f - ratio) / fr, ratio / fr));
+    const Matrix4x4f& m = matrices.projection;
+    const bool orthographic = m.Get(3, 0) == 0.0f && m.Get(3, 1) == 0.0f && m.Get(3, 2) == 0.0f && m.Get(3, 3) == 1.0f;
+    WriteVector(device, "torvo_OrthoParams",
+                Vector4f(m_OrthographicSize * m_Aspect, m_OrthographicSize, 0.0f, orthographic ? 1.0f : 0.0f));
+    WriteMatrix(device, "torvo_CameraProjection", m);
+    Matrix4x4f inverse;
+    m.InvertFull(inverse);
+    WriteMatrix(device, "torvo_CameraInvProjection", inverse);
+}
+
+Material* Camera::GetSkyboxMaterial() const
+{
+    // No skybox component class exists, so the render settings' material is the only source.
+    RenderSettings* settings = GetRenderSettingsPtr();
+    return settings != nullptr ? settings->GetSkyboxMaterial() : nullptr;
+}
+
+void Camera::Clear(bool colorOnly)
+{
+    if (!IsGfxDevice())
+        return;
+    uint32_t flags = 0;
+    switch (m_ClearFlags)
+    {
+    case 1:
+        flags = GetSkyboxMaterial() != nullptr ? (kGfxClearDepth | kGfxClearStencil) : kGfxClearAll;
+        break;
+    case 2:
+        flags = kGfxClearAll;
+        break;
+    case 3:
+        flags = kGfxClearDepth | kGfxClearStencil;
+        break;
+    default:
+        break;
+    }
+    if (colorOnly)
+        flags &= kGfxClearColor;
+    if (flags == 0)
+        return;
+    ColorRGBAf color = m_BackGroundColor;
+    if (IsShaderColorSpaceLinear())
+        color = ColorRGBAf(GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b),
+                           color.a);
+    const float rgba[4] = {color.r, color.g, color.b, color.a};
+    GfxDevice& device = GetGfxDevice();
+    device.SetScissorRect(RectToRectInt(GetRenderRectangle()));
+    device.Clear(flags, rgba, 1.0f, 0);
+    device.DisableScissor();
+}
+
+void Camera::RenderSkybox()
+{
+    if (m_ClearFlags != 1)
+        return;
+    Material* material = GetSkyboxMaterial();
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (material != nullptr && hooks.renderSkybox != nullptr)
+        hooks.renderSkybox(*this, *material);
+}
+
+void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraMatrices* matrices,
+                    CameraRenderFunction function, void* userData)
+{
+    if (!IsValidToRender() || !data.culled)
+        return;
+    if (m_IsRendering)
+    {
+        ReportLogEntry("Attempting to render from a camera that is currently rendering. Create a copy of the camera "
+                       "(Camera.CopyFrom) if you wish to do this.",
+                       __LINE__, kLogModeWarning, GetInstanceID());
+        return;
+    }
+    GfxDevice* device = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+    if (device != nullptr && !device->IsInsideFrame())
+        device->BeginFrame();
+    m_IsRendering = true;
+    RenderManager* manager = GetRenderManager();
+    if (manager != nullptr)
+        manager->SetCurrentCameraID(GetInstanceID());
+    GetGlobalCallbacks().beforeCameraRender.Invoke(this);
+    GameObject* gameObject = GetGameObjectPtr();
+    if ((renderFlags & kRenderReplacement) == 0 && gameObject != nullptr)
+    {
+        MessageData none;
+        gameObject->SendMessage(kOnPreRender, none);
+    }
+    SharedRendererScene* scene = data.GetSharedRendererScene();
+    const CameraMatrices cameraMatrices = matrices != nullptr ? *matrices : GetCameraMatrices();
+    // Depth textures come with the depth passes; until then no soft particles are drawn.
+    SetKeyword("SOFTPARTICLES_ON", false);
+    SetupRender(cameraMatrices, renderFlags | kRenderPrepareImageFilters);
+
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (m_RenderLoop == nullptr && hooks.createRenderLoop != nullptr)
+        m_RenderLoop = hooks.createRenderLoop(*this);
+    if (function != nullptr)
+        function(*this, m_RenderLoop, userData != nullptr || scene == nullptr ? userData : &scene->m_Nodes);
+    else if (hooks.renderLoop != nullptr)
+    {
+        if (m_RenderLoop != nullptr && scene != nullptr)
+            hooks.renderLoop(*this, *m_RenderLoop, *scene, data.parameters.renderingPath, data);
+    }
+    else
+    {
+        // Without a render loop the camera still clears its target and draws its skybox, so that the frame
+        // shows the camera's background.
+        Clear(false);
+        RenderSkybox();
+    }
+    if ((renderFlags & kRenderReplacement) == 0 && gameObject != nullptr)
+    {
+        MessageData none;
+        gameObject->SendMessage(kOnPostRender, none);
+    }
+    if (device != nullptr)
+        device->SetInvertFrontFace(false);
+
+    m_CurrentTargetTexture = m_TargetTexture;
+    m_IsRendering = false;
+
+    WaitForFence(data.sceneCullingFence);
+    WaitForFence(data.postCullFence);
+    if (m_RenderLoop != nullptr && hooks.releaseRenderLoopContext != nullptr)
+        hooks.releaseRenderLoopContext(*m_RenderLoop);
+}
+
+void Camera::SaveDeviceState(CameraDeviceState& state)
+{
+    RenderManager* manager = GetRenderManager();
+    state.currentCamera = manager != nullptr ? manager->GetCurrentCameraID() : 0;
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    state.viewport = device.GetViewport();
+    state.sRGBWrite = device.GetSRGBWrite();
+    state.world = device.GetWorldMatrix();
+    state.view = device.GetViewMatrix();
+    state.projection = device.GetProjectionMatrix();
+    state.activeRenderTexture = m_TargetTexture != 0 && !IsBackBufferActive(device) ? m_CurrentTargetTexture : 0;
+}
+
+void Camera::RestoreDeviceState(const CameraDeviceState& state)
+{
+    RenderManager* manager = GetRenderManager();
+    if (manager != nullptr)
+    {
+        manager->SetCurrentCameraID(state.currentCamera);
+        if (Camera* current = manager->GetCurrentCamera())
+            current->SetupRender(current->GetCameraMatrices(), 0);
+    }
+    if (!IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    SetActiveTarget(state.activeRenderTexture, 0);
+    device.SetSRGBWrite(state.sRGBWrite);
+    device.SetViewport(state.viewport);
+    device.SetProjectionMatrix(state.projection);
+    device.SetViewMatrix(state.view);
+    device.SetWorldMatrix(state.world);
+}
+
+void Camera::StandaloneRender(uint32_t renderFlags, Shader* replacement, int32_t replacementTag)
+{
+    RenderManager* manager = GetRenderManager();
+    if (manager != nullptr)
+        manager->PrepareForRender();
+    GetGlobalCallbacks().beforeStandaloneRender.Invoke(this);
+    CameraDeviceState state;
+    const bool saveState = (renderFlags & kRenderStandalone) == 0;
+    if (saveState)
+        SaveDeviceState(state);
+    if (manager != nullptr)
+        manager->SetCurrentCameraID(GetInstanceID());
+    if (m_ImplicitAspect)
+        ResetAspect();
+    CameraCullingData data;
+    CullWithReplacement(data, replacement, replacementTag);
+    GfxDevice* device = IsGfxDevice() ? &GetGfxDevice() : nullptr;
+    const bool begun = device != nullptr && !device->IsInsideFrame();
+    if (begun)
+        device->BeginFrame();
+    if (device != nullptr && !device->IsValidState())
+    {
+        if (begun)
+            device->EndFrame();
+        return;
+    }
+    UpdateVelocity();
+    Render(data, renderFlags | (replacement != nullptr ? (kRenderEvenIfDisabled | kRenderReplacement)
+                                                       : kRenderEvenIfDisabled));
+    ClearIntermediateRenderers();
+    if (saveState)
+        RestoreDeviceState(state);
+    if (begun)
+        device->EndFrame();
+}
+
+bool Camera::RenderToCubemap(Object* target, int32_t faceMask)
+{
+    (void)faceMask;
+    bool isCubemap = false, readable = false, isRenderTexture = false;
+    int32_t format = 0, dimension = 0;
+    const CameraServices& services = GetCameraServices();
+    if (target == nullptr || services.describeCubemapTarget == nullptr ||
+        !services.describeCubemapTarget(target, isCubemap, readable, format, isRenderTexture, dimension))
+    {
+        ReportLogEntry("A valid Cubemap texture or render texture must be provided", __LINE__, kLogModeError,
+                       GetInstanceID());
+        return false;
+    }
+    if (isCubemap)
+    {
+        if (!readable)
+        {
+            ReportLogEntry("Unable to render to cubemap, make sure it's marked as'Readable'", __LINE__,
+                           kLogModeError);
+            return false;
+        }
+        if (format != 3 && format != 5)
+        {
+            ReportLogEntry("Unsupported cubemap format - needs to be ARGB32 or RGB24", __LINE__, kLogModeError,
+                           GetInstanceID());
+            return false;
+        }
+    }
+    else if (isRenderTexture)
+    {
+        if (dimension != 4)
+        {
+            ReportLogEntry("Render texture must be a cubemap", __LINE__, kLogModeError, GetInstanceID());
+            return false;
+        }
+    }
+    else
+    {
+        ReportLogEntry("A valid Cubemap texture or render texture must be provided", __LINE__, kLogModeError,
+                       GetInstanceID());
+        return false;
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasRenderTextures || !caps.hasRenderTargetCube)
+        return false;
+    // The faces are rendered with the depth passes' set-up, which this build does not have yet.
+    return false;
+}

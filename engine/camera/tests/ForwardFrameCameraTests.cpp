@@ -1,0 +1,678 @@
+// Camera rendering through the player's own start-up on the OpenGL ES device (software rasteriser,
+// 256 x 256 render-texture targets): clears with the background colour inside each camera's rectangle,
+// the six-face skybox and the sky sphere of a one-pass material, the rendering-path, HDR and
+// anti-aliasing decisions, the render-recursion warning and the render-target activation rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/CullingTypes.h"
+#include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/LODGroupManager.h"
+#include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderManager.h"
+#include "engine/camera/RenderSettings.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/MessageRegistry.h"
+#include "engine/objects/ObjectFileWriter.h"
+#include "engine/objects/PersistentManager.h"
+#include "engine/objects/PreloadData.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/BuildSettings.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/PlayerSettings.h"
+#include "engine/player/RuntimeInitializeOnLoadManager.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/Skybox.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderBlob.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureClasses.h"
+#include "tools/imagediff/ImageDiff.h"
+
+namespace
+{
+constexpr int32_t kSize = 256;
+std::string s_Scratch;
+std::string s_DataFolder;
+} // namespace
+
+// Runs a function inside "OnPreRender" of its camera.
+class PreRenderAction : public Torvo::Component
+{
+    TORVO_DECLARE_CLASS(PreRenderAction, Torvo::Component, 1311)
+
+public:
+    PreRenderAction(MemoryLabel label, CreationRegistration mode) : Torvo::Component(label, mode) {}
+    void OnPreRender(MessageData&)
+    {
+        ++m_Calls;
+        if (m_Action)
+            m_Action();
+    }
+    std::function<void()> m_Action;
+    int32_t m_Calls = 0;
+};
+
+TORVO_IMPLEMENT_CLASS(PreRenderAction, "PreRenderAction")
+
+namespace
+{
+void WriteDataFile(const std::string& name, const std::vector<ObjectFileEntry>& objects)
+{
+    const dynamic_array<uint8_t> written = WriteObjectFile(name, objects);
+    for (const ObjectFileEntry& entry : objects)
+        Object::DeleteInstance(entry.object);
+    std::ofstream out(s_DataFolder + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(written.data()), (std::streamsize)written.size());
+}
+
+template <class T> void AddManager(std::vector<ObjectFileEntry>& managers, int32_t slot)
+{
+    managers.push_back({slot + 1, MakeObjectAt<T>("globalgamemanagers", slot + 1)});
+}
+
+// A player with one first scene holding a root object, written with the engine's own writer; the
+// scene's render settings are made by the scene load.
+void WriteStartupFiles()
+{
+    std::vector<ObjectFileEntry> managers;
+    AddManager<PlayerSettings>(managers, kPlayerSettings);
+    AddManager<InputManager>(managers, kInputManager);
+    AddManager<GraphicsSettings>(managers, kGraphicsSettings);
+    AddManager<TimeManager>(managers, kTimeManager);
+    BuildSettings* build = MakeObjectAt<BuildSettings>("globalgamemanagers", kBuildSettings + 1);
+    build->scenes = {"Assets/Scenes/Main.torvo"};
+    build->levels = {"level0"};
+    managers.push_back({kBuildSettings + 1, build});
+    AddManager<QualitySettings>(managers, kQualitySettings);
+    AddManager<RuntimeInitializeOnLoadManager>(managers, kRuntimeInitializeOnLoadManager);
+    WriteDataFile("globalgamemanagers", managers);
+    WriteDataFile("globalgamemanagers.assets", {{1, MakeObjectAt<PreloadData>("globalgamemanagers.assets", 1)}});
+    WriteDataFile("sharedassets0.assets", {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}});
+    GameObject* root = MakeObjectAt<GameObject>("level0", 1);
+    Transform* transform = MakeObjectAt<Transform>("level0", 2);
+    root->AddComponentInternal(transform);
+    WriteDataFile("level0", {{1, root}, {2, transform}});
+}
+
+// The device made as the player makes it, then the player's start-up stages.
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterClassCallbacks(
+            PreRenderAction::kClassID, &PreRenderAction::RegisterClassInfoStatic,
+            []
+            {
+                RegisterMessageCallback(PreRenderAction::kClassID, kOnPreRender,
+                                        &MemberMessageHandler<PreRenderAction, &PreRenderAction::OnPreRender>, 0);
+            },
+            nullptr, nullptr);
+        ASSERT_TRUE(InitializeEngine());
+        InitPersistentManager();
+        WriteStartupFiles();
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(s_DataFolder, s_DataFolder + "/.."));
+        InstallGfxDeviceGLES();
+        ASSERT_NE(nullptr, CreateGfxDevice(kGfxCreateDirect));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        LoadFirstSceneEntry();
+        ASSERT_NE(nullptr, GetRenderManager());
+    }
+    void TearDown() override
+    {
+        ReleaseSkyboxBuffers();
+        PlayerStop(true);
+        DestroyGfxDevice();
+    }
+};
+
+GameObject* MakeObject(const char* name, std::initializer_list<const char*> components)
+{
+    std::vector<const char*> names(components);
+    names.push_back(nullptr);
+    return CreateGameObject(name, names.data());
+}
+
+RenderTexture* MakeTarget()
+{
+    RenderTexture* texture = CreateObjectOfClass<RenderTexture>();
+    texture->SetWidth(kSize);
+    texture->SetHeight(kSize);
+    EXPECT_TRUE(texture->Create());
+    return texture;
+}
+
+Camera* MakeCamera(const char* name, RenderTexture& target, float depth, uint32_t clearFlags,
+                   const ColorRGBAf& background)
+{
+    GameObject* gameObject = MakeObject(name, {"Transform", "PreRenderAction", "Camera"});
+    Camera* camera = gameObject->QueryComponent<Camera>();
+    camera->SetDepth(depth);
+    camera->SetClearFlags(clearFlags);
+    camera->SetBackgroundColor(background);
+    camera->SetTargetTextureID(target.GetInstanceID());
+    return camera;
+}
+
+imagediff::Image Read(RenderTexture& target)
+{
+    EXPECT_TRUE(RenderTexture::SetActive(&target));
+    std::vector<uint8_t> pixels((size_t)kSize * kSize * 4);
+    EXPECT_TRUE(GetGfxDevice().ReadbackImage(0, 0, kSize, kSize, pixels.data()));
+    imagediff::Image image;
+    image.width = image.height = kSize;
+    image.rgba.resize(pixels.size());
+    for (int32_t y = 0; y < kSize; ++y)
+        std::memcpy(&image.rgba[(size_t)y * kSize * 4], &pixels[(size_t)(kSize - 1 - y) * kSize * 4],
+                    (size_t)kSize * 4);
+    RenderTexture::SetActive(nullptr);
+    return image;
+}
+
+void ExpectPixel(const imagediff::Image& image, int32_t x, int32_t y, int r, int g, int b, const char* what)
+{
+    const uint8_t* p = &image.rgba[((size_t)y * kSize + x) * 4];
+    EXPECT_NEAR(r, p[0], 2) << what << " at " << x << ", " << y;
+    EXPECT_NEAR(g, p[1], 2) << what << " at " << x << ", " << y;
+    EXPECT_NEAR(b, p[2], 2) << what << " at " << x << ", " << y;
+}
+
+// Outside the tolerances (or without a stored image) the test fails and writes the actual and the
+// difference image; with TORVO_UPDATE_GOLDENS=1 the stored image is written instead.
+void CompareWithGolden(const imagediff::Image& actual, const std::string& name)
+{
+    const std::filesystem::path stored = std::filesystem::path(TORVO_CAMERA_TEST_DATA) / name;
+    const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
+    if (update != nullptr && std::string(update) == "1")
+    {
+        std::string error;
+        ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
+        return;
+    }
+    imagediff::Image expected;
+    std::string error;
+    const bool have = imagediff::ReadPng(stored.string(), expected, &error);
+    const imagediff::Difference d = have ? imagediff::Compare(expected, actual) : imagediff::Difference();
+    if (have && imagediff::WithinTolerance(d, 8, 0.5))
+        return;
+    const std::filesystem::path folder = std::filesystem::absolute("camera-golden-failures");
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    const std::string stem = std::filesystem::path(name).stem().string();
+    imagediff::WritePng((folder / (stem + "-actual.png")).string(), actual);
+    if (have && d.sameSize)
+        imagediff::WritePng((folder / (stem + "-difference.png")).string(), d.image);
+    ADD_FAILURE() << (have ? "" : "no stored image (" + error + "); ") << name << ": max difference "
+                  << d.maxDifference << ", mean " << d.meanDifference << "; images in " << folder.string();
+}
+
+// A flat-colour program (GLSL ES 3.00, vertex and fragment in one source).
+std::string FlatGlsl(float r, float g, float b)
+{
+    char colour[96];
+    std::snprintf(colour, sizeof(colour), "vec4(%.4f, %.4f, %.4f, 1.0)", r, g, b);
+    return std::string("#version 300 es\n#ifdef VERTEX\nin vec4 _glesVertex;\nuniform mat4 glstate_matrix_mvp;\n"
+                       "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }\n#endif\n"
+                       "#ifdef FRAGMENT\nprecision mediump float;\nout vec4 fragColor;\nvoid main() { fragColor = ") +
+           colour + "; }\n#endif\n";
+}
+
+// A baked sky shader of one flat-colour pass per colour, read from its stored record.
+Shader* MakeSkyShader(const char* name, const std::vector<ColorRGBAf>& colours)
+{
+    std::string text = std::string("Shader \"") + name + "\" {\nSubShader { Tags { \"Queue\"=\"Background\" }\n";
+    std::vector<std::vector<uint8_t>> records;
+    for (size_t i = 0; i < colours.size(); ++i)
+    {
+        const std::string glsl = FlatGlsl(colours[i].r, colours[i].g, colours[i].b);
+        records.push_back(shader_bake::MakeProgramRecord(4, {}, glsl));
+        records.push_back(shader_bake::MakeProgramRecord(4, {}, glsl));
+        text += "Pass { Cull Off ZWrite Off\n  Program \"vp\" { SubProgram \"gles3 \" { GpuProgramIndex " +
+                std::to_string(2 * i) + " } }\n  Program \"fp\" { SubProgram \"gles3 \" { GpuProgramIndex " +
+                std::to_string(2 * i + 1) + " } } }\n";
+    }
+    text += "} }\n";
+    const std::vector<uint8_t> record =
+        shader_bake::WriteShaderRecord(std::string(name) + ".shader", text, shader_bake::MakeSubProgramBlob(records), {});
+    Shader* shader = static_cast<Shader*>(Object::CreateByClassId(Shader::kClassID, 0, kMemBaseObject, kRegisterNow));
+    dynamic_array<uint8_t> data;
+    data.assign(record.data(), record.data() + record.size());
+    MemoryCacheReader cache(data);
+    StreamedBinaryReader reader(0, kMemDefault);
+    reader.GetCachedReader().BeginReading(&cache, 0, data.size());
+    shader->TransferStreamRead(reader);
+    reader.GetCachedReader().EndReading();
+    shader->AfterLoad(0);
+    return shader;
+}
+
+struct TestScene
+{
+    std::vector<Object*> objects;
+    ~TestScene()
+    {
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            DestroyObject(*it);
+        if (RenderSettings* settings = GetRenderSettingsPtr())
+            settings->SetSkyboxMaterialID(0);
+    }
+    template <class T> T* Keep(T* object)
+    {
+        objects.push_back(object);
+        return object;
+    }
+    Camera* KeepCamera(Camera* camera)
+    {
+        objects.push_back(&camera->GetGameObject());
+        return camera;
+    }
+};
+
+void RenderOneFrame()
+{
+    PlayerLoop();
+}
+} // namespace
+
+// Two cameras into one target: the first clears it all with its background, the second (higher depth,
+// a centred half-size rectangle) clears only its rectangle.
+TEST(ForwardFrameClear, BackgroundColoursFillEachCamerasRectangle)
+{
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* full = scene.KeepCamera(MakeCamera("Full", *target, 0, 2, ColorRGBAf(1.0f, 0.5f, 0.0f, 1.0f)));
+    Camera* inner = scene.KeepCamera(MakeCamera("Inner", *target, 1, 2, ColorRGBAf(0.0f, 0.25f, 1.0f, 1.0f)));
+    inner->SetNormalizedViewportRect(Rectf{0.25f, 0.25f, 0.5f, 0.5f});
+    EXPECT_EQ(2u, GetRenderManager()->GetOffScreenCameraIDs().size());
+    RenderOneFrame();
+    EXPECT_EQ(1, full->GetGameObject().QueryComponent<PreRenderAction>()->m_Calls);
+    EXPECT_EQ(1, inner->GetGameObject().QueryComponent<PreRenderAction>()->m_Calls);
+    const imagediff::Image image = Read(*target);
+    CompareWithGolden(image, "ForwardFrameClear.png");
+    ExpectPixel(image, 10, 10, 255, 128, 0, "outer camera");
+    ExpectPixel(image, 245, 128, 255, 128, 0, "outer camera");
+    ExpectPixel(image, 128, 128, 0, 64, 255, "inner camera");
+    ExpectPixel(image, 70, 70, 0, 64, 255, "inner camera");
+    ExpectPixel(image, 60, 128, 255, 128, 0, "outside the inner rectangle");
+}
+
+namespace
+{
+const std::vector<ColorRGBAf> kFaceColours = {
+    ColorRGBAf(1.0f, 0.0f, 0.0f), ColorRGBAf(0.0f, 1.0f, 0.0f), ColorRGBAf(0.0f, 0.0f, 1.0f),
+    ColorRGBAf(1.0f, 1.0f, 0.0f), ColorRGBAf(0.0f, 1.0f, 1.0f), ColorRGBAf(1.0f, 0.0f, 1.0f),
+};
+
+struct FaceView
+{
+    Vector3f forward;
+    Vector3f up;
+    int32_t face;
+};
+} // namespace
+
+// A perspective camera with clear flag 1 and a six-pass sky material: each view axis shows its face's
+// colour, a diagonal view three faces; a one-pass material draws the sphere around the camera instead.
+TEST(ForwardFrameSkybox, SixPassMaterialDrawsOneFacePerPassAndOnePassDrawsTheSphere)
+{
+    RenderSettings* settings = GetRenderSettingsPtr();
+    ASSERT_NE(nullptr, settings) << "the scene load makes the scene's render settings";
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Sky", *target, 0, 1, ColorRGBAf(0.5f, 0.5f, 0.5f, 1.0f)));
+    camera->SetFieldOfView(60.0f);
+    Shader* six = scene.Keep(MakeSkyShader("Test/SixFaces", kFaceColours));
+    ASSERT_EQ(6, six->GetPassCount());
+    Material* sky = scene.Keep(Material::CreateMaterial(six, 0));
+    settings->SetSkyboxMaterialID(sky->GetInstanceID());
+    ASSERT_EQ(sky, camera->GetSkyboxMaterial());
+
+    Transform* transform = camera->GetGameObject().GetTransform();
+    transform->SetPosition(Vector3f(3.0f, -2.0f, 5.0f));
+    const FaceView views[] = {
+        {Vector3f(0, 0, 1), Vector3f(0, 1, 0), 0}, {Vector3f(0, 0, -1), Vector3f(0, 1, 0), 1},
+        {Vector3f(1, 0, 0), Vector3f(0, 1, 0), 2}, {Vector3f(-1, 0, 0), Vector3f(0, 1, 0), 3},
+        {Vector3f(0, 1, 0), Vector3f(0, 0, 1), 4}, {Vector3f(0, -1, 0), Vector3f(0, 0, 1), 5},
+    };
+    for (const FaceView& view : views)
+    {
+        Quaternionf rotation;
+        ASSERT_TRUE(LookRotationToQuaternion(view.forward, view.up, &rotation));
+        transform->SetRotation(rotation);
+        RenderOneFrame();
+        const imagediff::Image image = Read(*target);
+        const ColorRGBAf& c = kFaceColours[(size_t)view.face];
+        const int r = (int)std::lround(c.r * 255), g = (int)std::lround(c.g * 255), b = (int)std::lround(c.b * 255);
+        ExpectPixel(image, 128, 128, r, g, b, ("face " + std::to_string(view.face)).c_str());
+        ExpectPixel(image, 20, 20, r, g, b, ("face " + std::to_string(view.face)).c_str());
+    }
+
+    // Towards a corner of the box: three faces meet in the middle.
+    Quaternionf corner;
+    ASSERT_TRUE(LookRotationToQuaternion(Normalize(Vector3f(1, 1, 1)), Vector3f(0, 1, 0), &corner));
+    transform->SetRotation(corner);
+    RenderOneFrame();
+    CompareWithGolden(Read(*target), "ForwardFrameSkyboxCorner.png");
+
+    // One pass: the sphere, in that pass's colour everywhere.
+    Shader* one = scene.Keep(MakeSkyShader("Test/OnePass", {ColorRGBAf(0.25f, 0.5f, 0.75f)}));
+    Material* sphere = scene.Keep(Material::CreateMaterial(one, 0));
+    settings->SetSkyboxMaterialID(sphere->GetInstanceID());
+    RenderOneFrame();
+    const imagediff::Image image = Read(*target);
+    CompareWithGolden(image, "ForwardFrameSkyboxSphere.png");
+    for (int32_t p : {8, 128, 247})
+        ExpectPixel(image, p, p, 64, 128, 191, "sky sphere");
+}
+
+// The sphere is the subdivided octahedron with extra rows near the horizon, every vertex on the unit sphere.
+TEST(ForwardFrameSkybox, SphereVerticesLieOnTheUnitSphere)
+{
+    std::vector<float> positions(30000 * 3);
+    uint32_t count = 0;
+    BuildSkyboxSpherePositions(positions.data(), 30000, count);
+    ASSERT_GT(count, 8u * 64u * 3u);
+    EXPECT_EQ(0u, count % 3u);
+    int32_t nearHorizon = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float x = positions[i * 3], y = positions[i * 3 + 1], z = positions[i * 3 + 2];
+        EXPECT_NEAR(1.0f, std::sqrt(x * x + y * y + z * z), 1e-4f);
+        nearHorizon += std::fabs(y) < 0.25f ? 1 : 0;
+    }
+    EXPECT_GT(nearHorizon, (int32_t)count / 4) << "the horizon has the most detail";
+}
+
+// A camera that renders itself again from "OnPreRender" gets the warning and the nested render does nothing.
+TEST(ForwardFrameCamera, RenderingFromARenderingCameraWarnsAndDoesNothing)
+{
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Recursive", *target, 0, 2, ColorRGBAf(0, 0, 0, 1)));
+    PreRenderAction* action = camera->GetGameObject().QueryComponent<PreRenderAction>();
+    action->m_Action = [camera] { RenderManager::CullAndRender(*camera); };
+    objects_test::LogCapture log;
+    RenderOneFrame();
+    EXPECT_EQ(1, action->m_Calls) << "the nested render sends no messages";
+    const char* warning = "Attempting to render from a camera that is currently rendering. Create a copy of the "
+                          "camera (Camera.CopyFrom) if you wish to do this.";
+    ASSERT_EQ(1u, log.CountExact(warning));
+    EXPECT_EQ(camera->GetInstanceID(), log.Find(warning)->instanceID);
+    EXPECT_FALSE(camera->IsRendering());
+}
+
+namespace
+{
+struct PathCase
+{
+    const char* name;
+    int32_t path;
+    bool orthographic;
+    bool deferredSupport;
+    int32_t expected;
+};
+struct HDRCase
+{
+    const char* name;
+    int32_t path;
+    bool hdr;
+    int32_t antiAliasing;
+    bool halfFormat;
+    bool expected;
+    int32_t samples;
+};
+} // namespace
+
+TEST(ForwardFrameCamera, RenderingPathHDRAndAntiAliasingDecisions)
+{
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Decisions", *target, 0, 4, ColorRGBAf(0, 0, 0, 1)));
+    camera->SetTargetTextureID(0);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    QualitySettings* quality = GetQualitySettingsPtr();
+    ASSERT_NE(nullptr, quality);
+    QualitySetting& level = quality->GetLevels()[(size_t)quality->GetCurrentIndex()];
+    const int32_t savedAntiAliasing = level.antiAliasing;
+
+    const PathCase paths[] = {
+        {"vertex lit stays", 0, false, true, 0},
+        {"forward stays", 1, false, true, 1},
+        {"deferred shading with support", 3, false, true, 3},
+        {"deferred shading without support renders forward", 3, false, false, 1},
+        {"legacy deferred without support renders forward", 2, false, false, 1},
+        {"orthographic deferred renders forward", 3, true, true, 1},
+        {"out of range renders forward", 7, false, true, 1},
+    };
+    for (const PathCase& c : paths)
+    {
+        caps.hasDeferredShading = caps.hasLightPrepass = c.deferredSupport;
+        camera->SetRenderingPath(c.path);
+        camera->SetOrthographic(c.orthographic);
+        EXPECT_EQ(c.expected, camera->CalculateRenderingPath()) << c.name;
+    }
+    camera->SetOrthographic(false);
+    // The player settings' default path for -1.
+    camera->SetRenderingPath(-1);
+    EXPECT_EQ(GetPlayerSettingsPtr()->GetMobileRenderingPath() == 3 ? 3 : 1, camera->CalculateRenderingPath());
+
+    const HDRCase hdr[] = {
+        {"forward HDR without anti-aliasing", 1, true, 0, true, true, 1},
+        {"forward HDR with quality anti-aliasing 4 renders without HDR", 1, true, 4, true, false, 4},
+        {"deferred shading keeps HDR with anti-aliasing", 3, true, 4, true, true, 1},
+        {"no HDR asked", 1, false, 0, true, false, 1},
+        {"no half-float render textures", 1, true, 0, false, false, 1},
+        {"quality anti-aliasing 2 on forward", 1, false, 2, true, false, 2},
+    };
+    caps.hasDeferredShading = true;
+    for (const HDRCase& c : hdr)
+    {
+        caps.renderTextureFormatMask = c.halfFormat ? (saved.renderTextureFormatMask | 4u) : (saved.renderTextureFormatMask & ~4u);
+        camera->SetRenderingPath(c.path);
+        camera->SetHDR(c.hdr);
+        level.antiAliasing = c.antiAliasing;
+        EXPECT_EQ(c.expected, camera->CalculateUsingHDR()) << c.name;
+        EXPECT_EQ(c.samples, camera->GetAntiAliasingSamples()) << c.name;
+    }
+    // A target texture gives its own sample count.
+    camera->SetRenderingPath(1);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    EXPECT_EQ(target->GetAntiAliasing(), camera->GetAntiAliasingSamples());
+    level.antiAliasing = savedAntiAliasing;
+    caps = saved;
+}
+
+// Target activation: the viewport follows the mip, the back buffer takes the rendering camera's pixel rect,
+// a bind consumes the surfaces' pending load actions.
+TEST(ForwardFrameTargets, ViewportFollowsTheMipAndABindConsumesPendingLoadActions)
+{
+    TestScene scene;
+    RenderTexture* mipped = scene.Keep(CreateObjectOfClass<RenderTexture>());
+    mipped->SetWidth(kSize);
+    mipped->SetHeight(kSize);
+    mipped->SetMipMap(true);
+    ASSERT_TRUE(mipped->Create());
+    GfxDevice& device = GetGfxDevice();
+    struct MipCase
+    {
+        int32_t mip;
+        int32_t size;
+    };
+    for (const MipCase& c : {MipCase{0, 256}, MipCase{3, 32}, MipCase{20, 1}})
+    {
+        ASSERT_TRUE(RenderTexture::SetActive(mipped, c.mip));
+        EXPECT_EQ(c.size, device.GetViewport().width) << "mip " << c.mip;
+        EXPECT_EQ(c.size, device.GetViewport().height) << "mip " << c.mip;
+    }
+    RenderTexture* plain = scene.Keep(MakeTarget());
+    ASSERT_TRUE(RenderTexture::SetActive(plain, 2));
+    EXPECT_EQ(kSize, device.GetViewport().width) << "no mip maps: mip 0";
+    EXPECT_EQ(plain, RenderTexture::GetActive(0));
+
+    plain->GetColorSurface()->loadAction = 1;
+    plain->GetColorSurface()->storeAction = 1;
+    ASSERT_TRUE(RenderTexture::SetActive(plain));
+    EXPECT_EQ(0u, plain->GetColorSurface()->loadAction) << "the bind consumed it";
+    EXPECT_EQ(0u, plain->GetColorSurface()->storeAction);
+
+    // The back buffer while a camera renders: that camera's pixel rect.
+    Camera* camera = scene.KeepCamera(MakeCamera("Viewport", *plain, 0, 4, ColorRGBAf(0, 0, 0, 1)));
+    camera->SetTargetTextureID(0);
+    camera->SetNormalizedViewportRect(Rectf{0.5f, 0.0f, 0.5f, 1.0f});
+    RectInt seen{};
+    camera->GetGameObject().QueryComponent<PreRenderAction>()->m_Action = [&seen, &device]
+    {
+        RenderTexture::SetActive(nullptr);
+        seen = device.GetViewport();
+    };
+    CameraCullingData data;
+    camera->Cull(data);
+    camera->Render(data, 4);
+    const RectInt expected = RectToRectInt(camera->GetPixelRect());
+    EXPECT_EQ(expected.x, seen.x);
+    EXPECT_EQ(expected.width, seen.width);
+    EXPECT_EQ(expected.height, seen.height);
+    RenderTexture::SetActive(nullptr);
+}
+
+// A standalone render draws a disabled camera now and puts the device state back.
+TEST(ForwardFrameCamera, StandaloneRenderDrawsADisabledCameraAndRestoresTheDeviceState)
+{
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Standalone", *target, 0, 2, ColorRGBAf(0.0f, 1.0f, 0.5f, 1.0f)));
+    camera->SetEnabled(false);
+    RenderTexture::SetActive(nullptr);
+    GfxDevice& device = GetGfxDevice();
+    const RectInt viewport{3, 4, 50, 60};
+    device.SetViewport(viewport);
+    camera->StandaloneRender(kRenderSetTargetAndViewport, nullptr, -1);
+    EXPECT_EQ(viewport.x, device.GetViewport().x);
+    EXPECT_EQ(viewport.width, device.GetViewport().width);
+    EXPECT_EQ(viewport.height, device.GetViewport().height);
+    EXPECT_EQ(1, camera->GetGameObject().QueryComponent<PreRenderAction>()->m_Calls);
+    ExpectPixel(Read(*target), 128, 128, 0, 255, 128, "standalone render");
+}
+
+// What the start-up and the scene load set up: the render settings' managers, the quality level's level
+// of detail, and the built-in effect materials made from the graphics settings' entries.
+TEST(ForwardFrameCamera, StartupManagersQualityLevelOfDetailAndBuiltinEffectMaterials)
+{
+    EXPECT_NE(nullptr, GetLightManagerPtr());
+    EXPECT_NE(nullptr, GetReflectionProbesPtr());
+    EXPECT_NE(nullptr, GetLightProbeProxyVolumeManagerPtr());
+    QualitySettings* quality = GetQualitySettingsPtr();
+    ASSERT_NE(nullptr, quality);
+    EXPECT_FLOAT_EQ(quality->GetCurrent().lodBias, GetLODGroupManager().GetLODBias());
+    EXPECT_EQ(std::max(quality->GetCurrent().maximumLODLevel, quality->GetStrippedMaximumLODLevel()),
+              GetLODGroupManager().GetMaximumLODLevel());
+
+    TestScene scene;
+    Shader* six = scene.Keep(MakeSkyShader("Test/SixPassEffect", kFaceColours));
+    Shader* one = scene.Keep(MakeSkyShader("Test/OnePassEffect", {ColorRGBAf(1, 1, 1)}));
+    BuiltinShaderSettings entry;
+    Material* slot = nullptr;
+    EXPECT_EQ(nullptr, PrepareBuiltinShaderMaterial(entry, slot, 1, 61)) << "no shader, no material";
+    entry.m_Shader.ref = PPtr<Object>::FromInstanceID(six->GetInstanceID());
+    {
+        objects_test::LogCapture log;
+        EXPECT_EQ(nullptr, PrepareBuiltinShaderMaterial(entry, slot, 7, 61));
+        EXPECT_EQ(1u, log.CountExact("This custom render path shader needs to have at least 7 passes."));
+        EXPECT_EQ(nullptr, slot);
+    }
+    Material* made = PrepareBuiltinShaderMaterial(entry, slot, 6, 61);
+    ASSERT_NE(nullptr, made);
+    scene.Keep(made);
+    EXPECT_EQ(made, slot);
+    EXPECT_EQ(six, made->GetShader());
+    EXPECT_EQ(made, PrepareBuiltinShaderMaterial(entry, slot, 6, 61)) << "the slot's material is reused";
+    entry.m_Shader.ref = PPtr<Object>::FromInstanceID(one->GetInstanceID());
+    EXPECT_EQ(made, PrepareBuiltinShaderMaterial(entry, slot, 1, 61));
+    EXPECT_EQ(one, made->GetShader()) << "a changed entry gives the slot's material its shader";
+}
+
+// The cubemap render's target checks, each failure with its error and false.
+TEST(ForwardFrameCamera, RenderToCubemapChecksItsTarget)
+{
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Cube", *target, 0, 2, ColorRGBAf(0, 0, 0, 1)));
+    Cubemap* unreadable = scene.Keep(CreateObjectOfClass<Cubemap>());
+    ASSERT_TRUE(unreadable->InitTexture(16, 16, 5));
+    unreadable->SetIsReadable(false);
+    Cubemap* wrongFormat = scene.Keep(CreateObjectOfClass<Cubemap>());
+    ASSERT_TRUE(wrongFormat->InitTexture(16, 16, 4));
+    Material* notATexture = scene.Keep(Material::CreateEmpty());
+    struct Case
+    {
+        Object* target;
+        const char* error;
+    };
+    const Case cases[] = {
+        {unreadable, "Unable to render to cubemap, make sure it's marked as'Readable'"},
+        {wrongFormat, "Unsupported cubemap format - needs to be ARGB32 or RGB24"},
+        {target, "Render texture must be a cubemap"},
+        {notATexture, "A valid Cubemap texture or render texture must be provided"},
+        {nullptr, "A valid Cubemap texture or render texture must be provided"},
+    };
+    for (const Case& c : cases)
+    {
+        objects_test::LogCapture log;
+        EXPECT_FALSE(camera->RenderToCubemap(c.target, 63)) << c.error;
+        EXPECT_EQ(1u, log.CountExact(c.error)) << c.error;
+    }
+}
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = []
+    {
+        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        setenv("LP_NUM_THREADS", "0", 1);
+        char scratch[] = "/tmp/torvo-forwardframe-XXXXXX";
+        if (mkdtemp(scratch) == nullptr)
+            return;
+        s_Scratch = scratch;
+        setenv("TORVO_APP_ROOT", scratch, 1);
+        s_DataFolder = s_Scratch + "/Data";
+        std::filesystem::create_directories(s_DataFolder);
+        ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
+    };
+    startup.engineCore = false;
+    startup.afterStart = [] { return !s_Scratch.empty(); };
+    startup.afterStop = []
+    {
+        GetStaticCallbackList().RunDestroy();
+        if (!s_Scratch.empty())
+            std::filesystem::remove_all(s_Scratch);
+    };
+    return startup;
+}
