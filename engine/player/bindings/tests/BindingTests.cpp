@@ -110,6 +110,27 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::Quaternion_INTERNAL_CALL_Inverse,
         Id::Quaternion_INTERNAL_CALL_Internal_ToEulerRad,
         Id::Quaternion_INTERNAL_CALL_Internal_FromEulerRad,
+        // Value types, scalar math, random numbers and the frame clock: waiting for
+        // "Script bindings of the engine API families".
+        Id::Vector3_INTERNAL_CALL_Slerp,
+        Id::Quaternion_INTERNAL_CALL_FromToRotation,
+        Id::Quaternion_INTERNAL_CALL_LookRotation,
+        Id::Quaternion_INTERNAL_CALL_SlerpUnclamped,
+        Id::Matrix4x4_INTERNAL_CALL_Inverse,
+        Id::Matrix4x4_INTERNAL_CALL_TRS,
+        Id::Matrix4x4_INTERNAL_CALL_Ortho,
+        Id::Mathf_ClosestPowerOfTwo,
+        Id::Mathf_NextPowerOfTwo,
+        Id::Mathf_PerlinNoise,
+        Id::Random_set_seed,
+        Id::Random_InitState,
+        Id::Random_INTERNAL_get_state,
+        Id::Random_INTERNAL_set_state,
+        Id::Random_Range,
+        Id::Random_RandomRangeInt,
+        Id::Random_get_value,
+        Id::Random_GetRandomUnitCircle,
+        Id::Time_get_deltaTime,
     };
     std::set<std::string> expected;
     for (Id id : others)

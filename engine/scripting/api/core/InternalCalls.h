@@ -35,8 +35,10 @@ struct AsyncOperation;
 struct TextAsset;
 struct WWW;
 struct AdvertisingIdentifierCallback;
+struct Vector2;
 struct Vector3;
 struct Quaternion;
+struct RandomState;
 struct Matrix4x4;
 struct Color;
 namespace SceneManagement
