@@ -63,3 +63,4 @@ void RegisterApplicationBindings();
 void RegisterObjectBindings();
 void RegisterTransformBindings();
 void RegisterBehaviourBindings();
+void RegisterAnimationCurveBindings();

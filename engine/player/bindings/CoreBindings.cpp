@@ -134,6 +134,7 @@ void RegisterCoreBindings()
     RegisterObjectBindings();
     RegisterTransformBindings();
     RegisterBehaviourBindings();
+    RegisterAnimationCurveBindings();
 }
 
 void InstallCoreBindings()

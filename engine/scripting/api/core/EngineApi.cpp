@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/scripting/api/animation/AnimationCurve.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/core/BaseTypes.h"
@@ -32,6 +33,7 @@ void RegisterAll()
     RegisterBaseTypeClasses(image);
     RegisterAttributeClasses(image);
     RegisterWWWClasses(image);
+    RegisterAnimationCurveClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }

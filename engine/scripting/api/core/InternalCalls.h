@@ -39,6 +39,9 @@ struct Vector2;
 struct Vector3;
 struct Quaternion;
 struct RandomState;
+struct Keyframe;
+struct AnimationCurve;
+enum class WrapMode : int32_t;
 struct Matrix4x4;
 struct Color;
 namespace SceneManagement
