@@ -64,3 +64,4 @@ void RegisterObjectBindings();
 void RegisterTransformBindings();
 void RegisterBehaviourBindings();
 void RegisterAnimationCurveBindings();
+void RegisterInputTimeBindings();

@@ -135,6 +135,7 @@ void RegisterCoreBindings()
     RegisterTransformBindings();
     RegisterBehaviourBindings();
     RegisterAnimationCurveBindings();
+    RegisterInputTimeBindings();
 }
 
 void InstallCoreBindings()

@@ -69,7 +69,8 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
 {
     using icall::Id;
     // The calls of the other binding families (scriptable objects, unhandled exceptions, player
-    // preferences, system information, text assets, time, quaternion math).
+    // preferences, system information, text assets, quaternion math), each group with the work it
+    // waits for.
     const Id others[] = {
         Id::ScriptableObject_Internal_CreateScriptableObject,
         Id::ScriptableObject_CreateInstance,
@@ -105,13 +106,12 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SystemInfo_get_deviceType,
         Id::TextAsset_get_text,
         Id::TextAsset_get_bytes,
-        Id::Time_get_realtimeSinceStartup,
         Id::Quaternion_INTERNAL_CALL_AngleAxis,
         Id::Quaternion_INTERNAL_CALL_Inverse,
         Id::Quaternion_INTERNAL_CALL_Internal_ToEulerRad,
         Id::Quaternion_INTERNAL_CALL_Internal_FromEulerRad,
-        // Value types, scalar math, random numbers and the frame clock: waiting for
-        // "Script bindings of the engine API families".
+        // Value types, scalar math and random numbers: waiting for "Script bindings of the engine
+        // API families".
         Id::Vector3_INTERNAL_CALL_Slerp,
         Id::Quaternion_INTERNAL_CALL_FromToRotation,
         Id::Quaternion_INTERNAL_CALL_LookRotation,
@@ -130,7 +130,30 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::Random_RandomRangeInt,
         Id::Random_get_value,
         Id::Random_GetRandomUnitCircle,
-        Id::Time_get_deltaTime,
+        // Touches: waiting for "Displays, views, touches and devices in the app shell".
+        Id::Input_get_touchCount,
+        Id::Input_INTERNAL_CALL_GetTouch,
+        // Screen and cursor: waiting for "Script bindings of the engine API families".
+        Id::Screen_get_resolutions,
+        Id::Screen_get_currentResolution,
+        Id::Screen_SetResolution,
+        Id::Screen_get_width,
+        Id::Screen_get_height,
+        Id::Screen_get_dpi,
+        Id::Screen_get_fullScreen,
+        Id::Screen_set_fullScreen,
+        Id::Screen_set_sleepTimeout,
+        Id::Cursor_get_lockState,
+        // The on-screen keyboard: waiting for "Platform services for the player".
+        Id::TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper,
+        Id::TouchScreenKeyboard_Destroy,
+        Id::TouchScreenKeyboard_get_text,
+        Id::TouchScreenKeyboard_set_text,
+        Id::TouchScreenKeyboard_set_hideInput,
+        Id::TouchScreenKeyboard_get_active,
+        Id::TouchScreenKeyboard_set_active,
+        Id::TouchScreenKeyboard_get_done,
+        Id::TouchScreenKeyboard_get_wasCanceled,
     };
     std::set<std::string> expected;
     for (Id id : others)
@@ -145,11 +168,11 @@ TEST(CoreBindingsRegistration, AnUnregisteredCallRaisesMissingMethodOnEveryCall)
 {
     for (int i = 0; i < 3; ++i)
     {
-        const std::string raised = Raised([] { icall::Call<icall::Id::Time_get_realtimeSinceStartup>(); });
+        const std::string raised = Raised([] { icall::Call<icall::Id::SystemInfo_get_processorCount>(); });
         EXPECT_THAT(raised, HasSubstr("MissingMethodException"));
-        EXPECT_THAT(raised, HasSubstr("TorvoEngine.Time::get_realtimeSinceStartup"));
+        EXPECT_THAT(raised, HasSubstr("TorvoEngine.SystemInfo::get_processorCount"));
     }
-    EXPECT_FALSE(icall::IsResolved(icall::Id::Time_get_realtimeSinceStartup));
+    EXPECT_FALSE(icall::IsResolved(icall::Id::SystemInfo_get_processorCount));
 }
 
 // --- a game component on the engine -------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/WWW.h"
+#include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/math/MathRegistration.h"
 
 namespace TorvoEngine
@@ -34,6 +35,7 @@ void RegisterAll()
     RegisterAttributeClasses(image);
     RegisterWWWClasses(image);
     RegisterAnimationCurveClasses(image);
+    RegisterInputClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }

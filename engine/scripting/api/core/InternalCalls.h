@@ -42,6 +42,12 @@ struct RandomState;
 struct Keyframe;
 struct AnimationCurve;
 enum class WrapMode : int32_t;
+struct Touch;
+enum class IMECompositionMode : int32_t;
+struct Resolution;
+enum class CursorLockMode : int32_t;
+struct TouchScreenKeyboard;
+struct TouchScreenKeyboard_InternalConstructorHelperArguments;
 struct Matrix4x4;
 struct Color;
 namespace SceneManagement

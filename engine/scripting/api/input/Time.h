@@ -8,6 +8,16 @@ namespace TorvoEngine
 {
 struct Time : rt::Object
 {
+    static float get_time();
     static float get_deltaTime();
+    static float get_unscaledTime();
+    static float get_unscaledDeltaTime();
+    static float get_fixedDeltaTime();
+    static float get_smoothDeltaTime();
+    static float get_timeScale();
+    // Outside 0 to 100 (NaN included) the engine logs and keeps the old scale.
+    static void set_timeScale(float value);
+    static int32_t get_frameCount();
+    static float get_realtimeSinceStartup();
 };
 } // namespace TorvoEngine
