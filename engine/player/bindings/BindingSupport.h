@@ -65,3 +65,4 @@ void RegisterTransformBindings();
 void RegisterBehaviourBindings();
 void RegisterAnimationCurveBindings();
 void RegisterInputTimeBindings();
+void RegisterMathBindings();

@@ -136,6 +136,7 @@ void RegisterCoreBindings()
     RegisterBehaviourBindings();
     RegisterAnimationCurveBindings();
     RegisterInputTimeBindings();
+    RegisterMathBindings();
 }
 
 void InstallCoreBindings()

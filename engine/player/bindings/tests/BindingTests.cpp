@@ -69,8 +69,7 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
 {
     using icall::Id;
     // The calls of the other binding families (scriptable objects, unhandled exceptions, player
-    // preferences, system information, text assets, quaternion math), each group with the work it
-    // waits for.
+    // preferences, system information, text assets), then the groups with the work they wait for.
     const Id others[] = {
         Id::ScriptableObject_Internal_CreateScriptableObject,
         Id::ScriptableObject_CreateInstance,
@@ -106,30 +105,9 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SystemInfo_get_deviceType,
         Id::TextAsset_get_text,
         Id::TextAsset_get_bytes,
-        Id::Quaternion_INTERNAL_CALL_AngleAxis,
-        Id::Quaternion_INTERNAL_CALL_Inverse,
-        Id::Quaternion_INTERNAL_CALL_Internal_ToEulerRad,
-        Id::Quaternion_INTERNAL_CALL_Internal_FromEulerRad,
-        // Value types, scalar math and random numbers: waiting for "Script bindings of the engine
-        // API families".
-        Id::Vector3_INTERNAL_CALL_Slerp,
-        Id::Quaternion_INTERNAL_CALL_FromToRotation,
-        Id::Quaternion_INTERNAL_CALL_LookRotation,
-        Id::Quaternion_INTERNAL_CALL_SlerpUnclamped,
-        Id::Matrix4x4_INTERNAL_CALL_Inverse,
-        Id::Matrix4x4_INTERNAL_CALL_TRS,
-        Id::Matrix4x4_INTERNAL_CALL_Ortho,
-        Id::Mathf_ClosestPowerOfTwo,
-        Id::Mathf_NextPowerOfTwo,
+        // 2D noise: waiting for "Script bindings of the engine API families" (the engine's math
+        // library has no gradient noise yet).
         Id::Mathf_PerlinNoise,
-        Id::Random_set_seed,
-        Id::Random_InitState,
-        Id::Random_INTERNAL_get_state,
-        Id::Random_INTERNAL_set_state,
-        Id::Random_Range,
-        Id::Random_RandomRangeInt,
-        Id::Random_get_value,
-        Id::Random_GetRandomUnitCircle,
         // Touches: waiting for "Displays, views, touches and devices in the app shell".
         Id::Input_get_touchCount,
         Id::Input_INTERNAL_CALL_GetTouch,
