@@ -9,6 +9,7 @@
 #include "engine/scripting/api/math/Matrix4x4.h"
 #include "engine/scripting/api/math/Random.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/player/bindings/tests/ReferenceXorshift.h"
 
 namespace
 {
@@ -18,28 +19,7 @@ using TorvoEngine::Quaternion;
 using TorvoEngine::Random;
 using TorvoEngine::RandomState;
 using TorvoEngine::Vector3;
-
-// The generator as its description reads: seeding by the 1812433253 recurrence, then xorshift128.
-struct ReferenceXorshift
-{
-    uint32_t s[4];
-    explicit ReferenceXorshift(uint32_t seed)
-    {
-        s[0] = seed;
-        for (int i = 1; i < 4; ++i)
-            s[i] = s[i - 1] * 1812433253u + 1u;
-    }
-    uint32_t Next()
-    {
-        uint32_t t = s[0] ^ (s[0] << 11);
-        s[0] = s[1];
-        s[1] = s[2];
-        s[2] = s[3];
-        s[3] = s[3] ^ (s[3] >> 19) ^ t ^ (t >> 8);
-        return s[3];
-    }
-    float NextFloat() { return static_cast<float>(Next() & 0x7FFFFFu) * 1.1920930e-7f; }
-};
+using bindtest::ReferenceXorshift;
 
 TEST(RandomBindings, DrawsEqualAnIndependentXorshiftAndTheSavedStateRepeatsThem)
 {
