@@ -77,7 +77,13 @@ rt::String* WWW::get_text()
     rt::Array<uint8_t>* bytes = get_bytes();
     if (bytes == nullptr)
         return rt::StringEmpty();
-    return GetTextEncoding()->GetString(bytes);
+    rt::Encoding* encoding = GetTextEncoding();
+    // A UTF-8 text keeps skipping its leading byte-order mark, as it always has.
+    const uint8_t* data = bytes->Data();
+    if (encoding->get_CodePage() == 65001 && bytes->Length() >= 3 && data[0] == 0xEF && data[1] == 0xBB &&
+        data[2] == 0xBF)
+        return encoding->GetStringRange(bytes, 3, bytes->Length() - 3);
+    return encoding->GetString(bytes);
 }
 
 rt::String* WWW::get_responseHeadersString()

@@ -34,7 +34,7 @@ struct WWW : rt::Object
     rt::String* get_error();
     rt::Array<uint8_t>* get_bytes();
     // Once done: the bytes decoded in the response's charset (UTF-8 when it names none or one the
-    // runtime does not know).
+    // runtime does not know; a UTF-8 byte-order mark skipped).
     rt::String* get_text();
     rt::String* get_responseHeadersString();
     // Once done: the response headers parsed anew on every call.

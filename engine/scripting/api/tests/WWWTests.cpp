@@ -102,6 +102,7 @@ TEST(ScriptWWW, TextDecodesInTheResponseCharset)
         {"Content-Type: text/plain; charset=iso-8859-1; format=flowed\r\n", {0xE9}, "\xC3\xA9", 0},
         {"Content-Type: text/plain\r\n", {0x63, 0xC3, 0xA9}, "c\xC3\xA9", 0},
         {"", {0x63, 0xFF}, "c\xEF\xBF\xBD", 0},
+        {"", {0xEF, 0xBB, 0xBF, 0x63}, "c", 0},
         {"Content-Type: text/plain; charset=x-no-such-set\r\n", {0x63, 0xC3, 0xA9}, "c\xC3\xA9", 1},
     };
     for (const Case& c : cases)
