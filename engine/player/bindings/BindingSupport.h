@@ -66,3 +66,4 @@ void RegisterBehaviourBindings();
 void RegisterAnimationCurveBindings();
 void RegisterInputTimeBindings();
 void RegisterMathBindings();
+void RegisterScreenBindings();

@@ -137,6 +137,7 @@ void RegisterCoreBindings()
     RegisterAnimationCurveBindings();
     RegisterInputTimeBindings();
     RegisterMathBindings();
+    RegisterScreenBindings();
 }
 
 void InstallCoreBindings()

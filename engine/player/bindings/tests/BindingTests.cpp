@@ -111,17 +111,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         // Touches: waiting for "Displays, views, touches and devices in the app shell".
         Id::Input_get_touchCount,
         Id::Input_INTERNAL_CALL_GetTouch,
-        // Screen and cursor: waiting for "Script bindings of the engine API families".
-        Id::Screen_get_resolutions,
-        Id::Screen_get_currentResolution,
-        Id::Screen_SetResolution,
-        Id::Screen_get_width,
-        Id::Screen_get_height,
-        Id::Screen_get_dpi,
-        Id::Screen_get_fullScreen,
-        Id::Screen_set_fullScreen,
-        Id::Screen_set_sleepTimeout,
-        Id::Cursor_get_lockState,
         // The on-screen keyboard: waiting for "Platform services for the player".
         Id::TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper,
         Id::TouchScreenKeyboard_Destroy,
