@@ -121,6 +121,21 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::TouchScreenKeyboard_set_active,
         Id::TouchScreenKeyboard_get_done,
         Id::TouchScreenKeyboard_get_wasCanceled,
+        // Players and view identifiers: waiting for the legacy networking.
+        Id::NetworkPlayer_Internal_GetPlayerIndex,
+        Id::NetworkPlayer_Internal_GetLocalIP,
+        Id::NetworkPlayer_Internal_GetIPAddress,
+        Id::NetworkPlayer_Internal_GetLocalPort,
+        Id::NetworkPlayer_Internal_GetPort,
+        Id::NetworkPlayer_Internal_GetLocalGUID,
+        Id::NetworkPlayer_Internal_GetGUID,
+        Id::NetworkPlayer_Internal_GetExternalIP,
+        Id::NetworkPlayer_Internal_GetExternalPort,
+        Id::NetworkViewID_INTERNAL_get_unassigned,
+        Id::NetworkViewID_INTERNAL_CALL_Internal_IsMine,
+        Id::NetworkViewID_INTERNAL_CALL_Internal_GetOwner,
+        Id::NetworkViewID_INTERNAL_CALL_Internal_GetString,
+        Id::NetworkViewID_INTERNAL_CALL_Internal_Compare,
     };
     std::set<std::string> expected;
     for (Id id : others)

@@ -12,6 +12,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/platform/Networking.h"
 #include "engine/scripting/api/math/MathRegistration.h"
 
 namespace TorvoEngine
@@ -36,6 +37,7 @@ void RegisterAll()
     RegisterWWWClasses(image);
     RegisterAnimationCurveClasses(image);
     RegisterInputClasses(image);
+    RegisterNetworkingClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }

@@ -48,6 +48,8 @@ struct Resolution;
 enum class CursorLockMode : int32_t;
 struct TouchScreenKeyboard;
 struct TouchScreenKeyboard_InternalConstructorHelperArguments;
+struct NetworkPlayer;
+struct NetworkViewID;
 struct Matrix4x4;
 struct Color;
 namespace SceneManagement

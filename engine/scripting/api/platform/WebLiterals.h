@@ -33,3 +33,8 @@ inline constexpr const char kQForbidden[] = "=_?\"'\\%#&;:<>@[]^`{|}~,";
 inline constexpr const char kUrlHexDigits[] = "0123456789abcdef";
 inline constexpr const char kQHexDigits[] = "0123456789ABCDEF";
 } // namespace TorvoEngine::literals
+
+namespace TorvoEngine::literals
+{
+inline constexpr const char kNetworkPlayerUnavailable[] = "NetworkPlayer from an address and port is not available";
+} // namespace TorvoEngine::literals
