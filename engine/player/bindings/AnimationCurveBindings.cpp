@@ -5,8 +5,8 @@
 
 #include "engine/core/math/AnimationCurve.h"
 #include "engine/core/memory/LabeledNew.h"
-#include "engine/scripting/api/animation/AnimationCurve.h"
 #include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/api/animation/AnimationCurve.h"
 
 namespace
 {
@@ -51,7 +51,8 @@ void AssignKeys(AnimationCurve& curve, rt::Array<ScriptKey>* keys)
         std::memcpy(dst.data(), keys->Data(), sizeof(Keyframe) * static_cast<size_t>(count));
     }
     curve.RemoveNonFiniteKeys();
-    std::stable_sort(dst.begin(), dst.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    std::stable_sort(dst.begin(), dst.end(),
+                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
     curve.InvalidateCache();
 }
 
@@ -77,7 +78,8 @@ rt::Array<ScriptKey>* GetKeys(ScriptCurve* self)
     const AnimationCurve& curve = Curve(self);
     auto* out = rt::NewArray<ScriptKey>(curve.GetKeyCount());
     if (curve.GetKeyCount() > 0)
-        std::memcpy(out->Data(), curve.GetKeys().data(), sizeof(Keyframe) * static_cast<size_t>(curve.GetKeyCount()));
+        std::memcpy(out->Data(), curve.GetKeys().data(),
+                    sizeof(Keyframe) * static_cast<size_t>(curve.GetKeyCount()));
     return out;
 }
 
@@ -90,8 +92,9 @@ void RegisterBodies()
     icall::Register<Id::AnimationCurve_GetKeys>(&GetKeys);
     icall::Register<Id::AnimationCurve_SetKeys>([](ScriptCurve* self, rt::Array<ScriptKey>* keys)
                                                 { AssignKeys(Curve(self), keys); });
-    icall::Register<Id::AnimationCurve_AddKey>([](ScriptCurve* self, float time, float value)
-                                               { return static_cast<int32_t>(Curve(self).AddKeyAutoTangents(time, value)); });
+    icall::Register<Id::AnimationCurve_AddKey>(
+        [](ScriptCurve* self, float time, float value)
+        { return static_cast<int32_t>(Curve(self).AddKeyAutoTangents(time, value)); });
     icall::Register<Id::AnimationCurve_INTERNAL_CALL_AddKey_Internal>(
         [](ScriptCurve* self, ScriptKey* key) { return static_cast<int32_t>(Curve(self).AddKey(In(key))); });
     icall::Register<Id::AnimationCurve_INTERNAL_CALL_MoveKey>(
@@ -115,8 +118,8 @@ void RegisterBodies()
             CheckIndex(curve, index, "GetKey");
             std::memcpy(out, &curve.GetKey(index), sizeof(Keyframe));
         });
-    icall::Register<Id::AnimationCurve_get_length>([](ScriptCurve* self)
-                                                   { return static_cast<int32_t>(Curve(self).GetKeyCount()); });
+    icall::Register<Id::AnimationCurve_get_length>(
+        [](ScriptCurve* self) { return static_cast<int32_t>(Curve(self).GetKeyCount()); });
     icall::Register<Id::AnimationCurve_SmoothTangents>(
         [](ScriptCurve* self, int32_t index, float weight)
         {
@@ -124,8 +127,8 @@ void RegisterBodies()
             CheckIndex(curve, index, "SmoothTangents");
             curve.SmoothTangents(index, weight);
         });
-    icall::Register<Id::AnimationCurve_get_preWrapMode>([](ScriptCurve* self)
-                                                        { return static_cast<WrapMode>(Curve(self).GetPreInfinity()); });
+    icall::Register<Id::AnimationCurve_get_preWrapMode>(
+        [](ScriptCurve* self) { return static_cast<WrapMode>(Curve(self).GetPreInfinity()); });
     icall::Register<Id::AnimationCurve_set_preWrapMode>(
         [](ScriptCurve* self, WrapMode mode) { Curve(self).SetPreInfinity(static_cast<int>(mode)); });
     icall::Register<Id::AnimationCurve_get_postWrapMode>(

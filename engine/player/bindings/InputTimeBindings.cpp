@@ -5,9 +5,9 @@
 
 #include "engine/player/InputManager.h"
 #include "engine/player/TimeManager.h"
+#include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Time.h"
-#include "engine/player/bindings/BindingSupport.h"
 
 namespace
 {
@@ -135,7 +135,8 @@ void RegisterTimeBodies()
 {
     icall::Register<Id::Time_get_time>(
         [] { return WithTime([](TimeManager& t) { return static_cast<float>(t.GetCurTime()); }); });
-    icall::Register<Id::Time_get_deltaTime>([] { return WithTime([](TimeManager& t) { return t.GetDeltaTime(); }); });
+    icall::Register<Id::Time_get_deltaTime>(
+        [] { return WithTime([](TimeManager& t) { return t.GetDeltaTime(); }); });
     icall::Register<Id::Time_get_unscaledTime>(
         [] { return WithTime([](TimeManager& t) { return static_cast<float>(t.GetUnscaledTime()); }); });
     icall::Register<Id::Time_get_unscaledDeltaTime>(
@@ -144,7 +145,8 @@ void RegisterTimeBodies()
         [] { return WithTime([](TimeManager& t) { return t.GetFixedDeltaTime(); }); });
     icall::Register<Id::Time_get_smoothDeltaTime>(
         [] { return WithTime([](TimeManager& t) { return t.GetSmoothDeltaTime(); }); });
-    icall::Register<Id::Time_get_timeScale>([] { return WithTime([](TimeManager& t) { return t.GetTimeScale(); }); });
+    icall::Register<Id::Time_get_timeScale>(
+        [] { return WithTime([](TimeManager& t) { return t.GetTimeScale(); }); });
     icall::Register<Id::Time_set_timeScale>(
         [](float value)
         {

@@ -8,11 +8,11 @@
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Random.h"
 #include "engine/scripting/api/math/Matrix4x4.h"
 #include "engine/scripting/api/math/Vector2.h"
-#include "engine/player/bindings/BindingSupport.h"
 
 namespace
 {
@@ -70,7 +70,8 @@ void RegisterValueTypeBodies()
     icall::Register<Id::Quaternion_INTERNAL_CALL_Inverse>([](Quaternion* q, Quaternion* out)
                                                           { Out(out, Conjugate(In<Quaternionf>(q))); });
     icall::Register<Id::Quaternion_INTERNAL_CALL_Internal_ToEulerRad>(
-        [](Quaternion* q, Vector3* out) { Out(out, QuaternionToEuler(NormalizedOrIdentity(In<Quaternionf>(q)))); });
+        [](Quaternion* q, Vector3* out)
+        { Out(out, QuaternionToEuler(NormalizedOrIdentity(In<Quaternionf>(q)))); });
     icall::Register<Id::Quaternion_INTERNAL_CALL_Internal_FromEulerRad>(
         [](Vector3* euler, Quaternion* out) { Out(out, EulerToQuaternion(In<Vector3f>(euler))); });
     icall::Register<Id::Quaternion_INTERNAL_CALL_FromToRotation>(
@@ -175,12 +176,14 @@ void RegisterRandomBodies()
             const int32_t half = n / 2;
             return value - half < n - value ? half : n;
         });
-    icall::Register<Id::Random_set_seed>([](int32_t seed)
-                                         { TorvoEngine::InitScriptingRandomState(static_cast<uint32_t>(seed)); });
-    icall::Register<Id::Random_InitState>([](int32_t seed)
-                                          { TorvoEngine::InitScriptingRandomState(static_cast<uint32_t>(seed)); });
-    icall::Register<Id::Random_INTERNAL_get_state>([](RandomState* out) { *out = TorvoEngine::GetScriptingRandomState(); });
-    icall::Register<Id::Random_INTERNAL_set_state>([](RandomState* in) { TorvoEngine::GetScriptingRandomState() = *in; });
+    icall::Register<Id::Random_set_seed>(
+        [](int32_t seed) { TorvoEngine::InitScriptingRandomState(static_cast<uint32_t>(seed)); });
+    icall::Register<Id::Random_InitState>(
+        [](int32_t seed) { TorvoEngine::InitScriptingRandomState(static_cast<uint32_t>(seed)); });
+    icall::Register<Id::Random_INTERNAL_get_state>([](RandomState* out)
+                                                   { *out = TorvoEngine::GetScriptingRandomState(); });
+    icall::Register<Id::Random_INTERNAL_set_state>([](RandomState* in)
+                                                   { TorvoEngine::GetScriptingRandomState() = *in; });
     icall::Register<Id::Random_Range>(&RangeFloat);
     icall::Register<Id::Random_RandomRangeInt>(&RangeInt);
     icall::Register<Id::Random_get_value>(&DrawFloat);

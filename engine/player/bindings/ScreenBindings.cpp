@@ -1,9 +1,9 @@
 // Native bodies of TorvoEngine.Screen and TorvoEngine.Cursor on the screen manager. Before the shell
 // registered one, the bodies answer an empty screen and requests go nowhere.
 #include "engine/gfx/screen/ScreenManager.h"
+#include "engine/player/bindings/BindingSupport.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/input/Screen.h"
-#include "engine/player/bindings/BindingSupport.h"
 
 namespace
 {
@@ -38,17 +38,23 @@ void RegisterScreenBindings()
             return out;
         });
     icall::Register<Id::Screen_get_currentResolution>(
-        [] { return WithScreen(Resolution{}, [](const ScreenManager& s) { return ToScript(s.GetCurrentResolution()); }); });
+        []
+        {
+            return WithScreen(Resolution{},
+                              [](const ScreenManager& s) { return ToScript(s.GetCurrentResolution()); });
+        });
     icall::Register<Id::Screen_SetResolution>(
         [](int32_t width, int32_t height, bool fullscreen, int32_t refreshRate)
         {
             if (ScreenManager* screen = GetScreenManagerPtr())
                 screen->RequestResolution(width, height, fullscreen, refreshRate);
         });
-    icall::Register<Id::Screen_get_width>([] { return WithScreen(0, [](const ScreenManager& s) { return s.GetWidth(); }); });
+    icall::Register<Id::Screen_get_width>(
+        [] { return WithScreen(0, [](const ScreenManager& s) { return s.GetWidth(); }); });
     icall::Register<Id::Screen_get_height>(
         [] { return WithScreen(0, [](const ScreenManager& s) { return s.GetHeight(); }); });
-    icall::Register<Id::Screen_get_dpi>([] { return WithScreen(0.0f, [](const ScreenManager& s) { return s.GetDPI(); }); });
+    icall::Register<Id::Screen_get_dpi>(
+        [] { return WithScreen(0.0f, [](const ScreenManager& s) { return s.GetDPI(); }); });
     icall::Register<Id::Screen_get_fullScreen>(
         [] { return WithScreen(false, [](const ScreenManager& s) { return s.IsFullScreen(); }); });
     icall::Register<Id::Screen_set_fullScreen>(

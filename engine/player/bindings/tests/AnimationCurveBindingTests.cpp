@@ -80,7 +80,8 @@ TEST(AnimationCurveBindings, KeyEditingFollowsTheEngineCurve)
         ExpectKey(curve->get_Item(i), e.time, e.value, e.inSlope, e.outSlope);
     }
     for (float t : {-1.0f, 1.0f, 1.5f, 2.25f, 3.0f, 9.0f})
-        EXPECT_EQ(std::bit_cast<uint32_t>(curve->Evaluate(t)), std::bit_cast<uint32_t>(engine.Evaluate(t))) << t;
+        EXPECT_EQ(std::bit_cast<uint32_t>(curve->Evaluate(t)), std::bit_cast<uint32_t>(engine.Evaluate(t)))
+            << t;
 
     // An existing time: -1 and nothing changes.
     EXPECT_EQ(curve->AddKey(2.0f, 5.0f), -1);
@@ -100,7 +101,8 @@ TEST(AnimationCurveBindings, KeyEditingFollowsTheEngineCurve)
 
     // Replacing the keys drops non-finite ones and sorts the rest.
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    curve->set_keys(Keys({{5, 1, 0, 0}, {nan, 1, 0, 0}, {2, std::numeric_limits<float>::infinity(), 0, 0}, {1, 2, 0, 0}}));
+    curve->set_keys(Keys(
+        {{5, 1, 0, 0}, {nan, 1, 0, 0}, {2, std::numeric_limits<float>::infinity(), 0, 0}, {1, 2, 0, 0}}));
     ASSERT_EQ(curve->get_length(), 2);
     EXPECT_EQ(curve->get_Item(0).time, 1.0f);
     EXPECT_EQ(curve->get_Item(1).time, 5.0f);

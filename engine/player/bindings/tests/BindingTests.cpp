@@ -136,6 +136,23 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::NetworkViewID_INTERNAL_CALL_Internal_GetOwner,
         Id::NetworkViewID_INTERNAL_CALL_Internal_GetString,
         Id::NetworkViewID_INTERNAL_CALL_Internal_Compare,
+        // Notifications: waiting for "Platform services for the player".
+        Id::LocalNotification_InitWrapper,
+        Id::LocalNotification_Destroy,
+        Id::LocalNotification_GetFireDate,
+        Id::LocalNotification_SetFireDate,
+        Id::LocalNotification_get_alertBody,
+        Id::LocalNotification_set_alertBody,
+        Id::LocalNotification_get_applicationIconBadgeNumber,
+        Id::LocalNotification_set_applicationIconBadgeNumber,
+        Id::RemoteNotification_Destroy,
+        Id::RemoteNotification_get_alertBody,
+        Id::NotificationServices_get_localNotificationCount,
+        Id::NotificationServices_GetLocalNotification,
+        Id::NotificationServices_get_remoteNotificationCount,
+        Id::NotificationServices_GetRemoteNotification,
+        Id::NotificationServices_ScheduleLocalNotification,
+        Id::NotificationServices_CancelAllLocalNotifications,
     };
     std::set<std::string> expected;
     for (Id id : others)

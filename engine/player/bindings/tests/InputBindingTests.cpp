@@ -14,9 +14,9 @@
 
 namespace
 {
+using bindtest::Raised;
 using TorvoEngine::Input;
 using TorvoEngine::Time;
-using bindtest::Raised;
 
 // The managers in their context slots, as the player has them.
 class InputBindingTest : public testing::Test
@@ -65,7 +65,8 @@ TEST_F(InputBindingTest, KeyCodesAndMouseButtonsAreCheckedBeforeTheManagerIsAske
         EXPECT_EQ(Raised([bad] { Input::GetKeyUp(bad); }), "ArgumentException: Invalid KeyCode enum.");
     }
     EXPECT_EQ(Raised([] { Input::GetMouseButton(7); }), "ArgumentException: Invalid mouse button index.");
-    EXPECT_EQ(Raised([] { Input::GetMouseButtonDown(-1); }), "ArgumentException: Invalid mouse button index.");
+    EXPECT_EQ(Raised([] { Input::GetMouseButtonDown(-1); }),
+              "ArgumentException: Invalid mouse button index.");
     EXPECT_EQ(Raised([] { Input::GetMouseButtonUp(7); }), "ArgumentException: Invalid mouse button index.");
 
     m_Input->SetKeyState(323 + 1, true);

@@ -6,20 +6,20 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/scripting/api/math/Matrix4x4.h"
-#include "engine/scripting/api/math/Random.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/player/bindings/tests/ReferenceXorshift.h"
+#include "engine/scripting/api/math/Matrix4x4.h"
+#include "engine/scripting/api/math/Random.h"
 
 namespace
 {
+using bindtest::ReferenceXorshift;
 using TorvoEngine::Mathf;
 using TorvoEngine::Matrix4x4;
 using TorvoEngine::Quaternion;
 using TorvoEngine::Random;
 using TorvoEngine::RandomState;
 using TorvoEngine::Vector3;
-using bindtest::ReferenceXorshift;
 
 TEST(RandomBindings, DrawsEqualAnIndependentXorshiftAndTheSavedStateRepeatsThem)
 {
@@ -82,8 +82,10 @@ TEST(MathBindings, RotationsAndMatricesOnTheEngineMathLibrary)
     EXPECT_NEAR(euler.x, 10.0f, 1e-3f);
     EXPECT_NEAR(euler.y, 20.0f, 1e-3f);
     EXPECT_NEAR(euler.z, 30.0f, 1e-3f);
-    EXPECT_TRUE(Quaternion::FromToRotation(Vector3{0, 0, 0}, Vector3{1, 0, 0}).EqualsValue(Quaternion::get_identity()));
-    EXPECT_TRUE(Quaternion::LookRotation(Vector3{0, 0, 0}, Vector3{0, 1, 0}).EqualsValue(Quaternion::get_identity()));
+    EXPECT_TRUE(Quaternion::FromToRotation(Vector3{0, 0, 0}, Vector3{1, 0, 0})
+                    .EqualsValue(Quaternion::get_identity()));
+    EXPECT_TRUE(
+        Quaternion::LookRotation(Vector3{0, 0, 0}, Vector3{0, 1, 0}).EqualsValue(Quaternion::get_identity()));
 
     const Matrix4x4 zero{};
     EXPECT_TRUE(Matrix4x4::Inverse(zero).EqualsValue(zero));

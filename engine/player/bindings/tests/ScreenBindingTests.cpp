@@ -19,7 +19,10 @@ public:
     int32_t GetWidth() const override { return 1136; }
     int32_t GetHeight() const override { return 640; }
     ScreenResolution GetCurrentResolution() const override { return {1136, 640, 60}; }
-    std::vector<ScreenResolution> GetResolutions() const override { return {{1136, 640, 60}, {568, 320, 30}}; }
+    std::vector<ScreenResolution> GetResolutions() const override
+    {
+        return {{1136, 640, 60}, {568, 320, 30}};
+    }
     float GetDPI() const override { return 326.0f; }
     bool IsFullScreen() const override { return m_FullScreenNow; }
     void RequestResolution(int32_t w, int32_t h, bool fs, int32_t rr) override

@@ -66,13 +66,15 @@ TEST(WebForms, TextFieldsPostAUrlEncodedBody)
 {
     WWWPostForm* form = rt::NewObject<WWWPostForm>();
     EXPECT_EQ(form->get_body()->Length(), 0);
-    form->AddTextField(rt::StringNew("first name"), rt::StringNew("Ana Mar\xC3\xAD" "a"));
+    form->AddTextField(rt::StringNew("first name"), rt::StringNew("Ana Mar\xC3\xAD"
+                                                                  "a"));
     form->AddTextField(rt::StringNew("q"), rt::StringNew("a&b=c\n"));
     EXPECT_EQ(Bytes(form->get_body()), "first+name=Ana+Mar%c3%ada&q=a%26b%3dc%0a");
     EXPECT_EQ(Header(form), "application/x-www-form-urlencoded");
     EXPECT_EQ(rt::StringToUtf8(form->partTypes->get_Item(0)), "text/plain; charset=\"utf-8\"");
-    EXPECT_THAT(bindtest::Raised([&] { form->AddTextField(rt::StringNew("x"), rt::StringNew("y"), nullptr); }),
-                testing::StartsWith("NullReferenceException"));
+    EXPECT_THAT(
+        bindtest::Raised([&] { form->AddTextField(rt::StringNew("x"), rt::StringNew("y"), nullptr); }),
+        testing::StartsWith("NullReferenceException"));
 }
 
 TEST(WebForms, ASeededMultipartFormMatchesItsGoldenBytes)
@@ -85,16 +87,19 @@ TEST(WebForms, ASeededMultipartFormMatchesItsGoldenBytes)
     form->AddTextField(rt::StringNew("n\xC3\xA4me"), rt::StringNew("x y"));
     form->AddBinaryField(rt::StringNew("shot"), Raw(png));
     EXPECT_EQ(Header(form), "multipart/form-data; boundary=\"" + b + "\"");
-    const std::string expected = "\r\n--" + b +
-                                 "\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n"
-                                 "Content-disposition: form-data; name=\"level\"\r\n\r\n3"
-                                 "\r\n--" + b +
-                                 "\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n"
-                                 "Content-disposition: form-data; name=\"=?utf-8?Q?n=C3=A4me?=\"\r\n\r\nx y"
-                                 "\r\n--" + b +
-                                 "\r\nContent-Type: image/png\r\n"
-                                 "Content-disposition: form-data; name=\"shot\"; filename=\"shot.png\"\r\n\r\n" +
-                                 png + "\r\n--" + b + "--\r\n";
+    const std::string expected =
+        "\r\n--" + b +
+        "\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n"
+        "Content-disposition: form-data; name=\"level\"\r\n\r\n3"
+        "\r\n--" +
+        b +
+        "\r\nContent-Type: text/plain; charset=\"utf-8\"\r\n"
+        "Content-disposition: form-data; name=\"=?utf-8?Q?n=C3=A4me?=\"\r\n\r\nx y"
+        "\r\n--" +
+        b +
+        "\r\nContent-Type: image/png\r\n"
+        "Content-disposition: form-data; name=\"shot\"; filename=\"shot.png\"\r\n\r\n" +
+        png + "\r\n--" + b + "--\r\n";
     std::string actual;
     EXPECT_EQ(bindtest::Raised([&] { actual = Bytes(form->get_body()); }), "no exception");
     EXPECT_EQ(actual, expected);
@@ -115,7 +120,8 @@ TEST(WebForms, BinaryDefaultsAndHeaderParameters)
     EXPECT_EQ(failing->partNames->get_Count(), 0);
     // A quote or backslash cannot end the parameter early; the encoded-word opener is encoded.
     WWWPostForm* quoted = rt::NewObject<WWWPostForm>();
-    quoted->AddBinaryField(rt::StringNew("a\"b\\c"), Raw("1"), rt::StringNew("f\".txt"), rt::StringNew("text/x"));
+    quoted->AddBinaryField(rt::StringNew("a\"b\\c"), Raw("1"), rt::StringNew("f\".txt"),
+                           rt::StringNew("text/x"));
     quoted->AddBinaryField(rt::StringNew("=?x"), Raw("2"), rt::StringNew("g"), rt::StringNew("text/x"));
     const std::string body = Bytes(quoted->get_body());
     EXPECT_THAT(body, testing::HasSubstr("name=\"a\\\"b\\\\c\"; filename=\"f\\\".txt\"\r\n"));

@@ -98,7 +98,8 @@ AnimationCurve* AnimationCurve::CreateLinear(float timeStart, float valueStart, 
     return rt::NewObject<AnimationCurve>(keys);
 }
 
-AnimationCurve* AnimationCurve::CreateEaseInOut(float timeStart, float valueStart, float timeEnd, float valueEnd)
+AnimationCurve* AnimationCurve::CreateEaseInOut(float timeStart, float valueStart, float timeEnd,
+                                                float valueEnd)
 {
     auto* keys = rt::NewArray<Keyframe>(2);
     (*keys)[0] = Keyframe{timeStart, valueStart, 0.0f, 0.0f};

@@ -13,6 +13,7 @@
 #include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/platform/Networking.h"
+#include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/math/MathRegistration.h"
 
 namespace TorvoEngine
@@ -38,6 +39,7 @@ void RegisterAll()
     RegisterAnimationCurveClasses(image);
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
+    iOS::RegisterNotificationClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }

@@ -50,6 +50,11 @@ struct TouchScreenKeyboard;
 struct TouchScreenKeyboard_InternalConstructorHelperArguments;
 struct NetworkPlayer;
 struct NetworkViewID;
+namespace iOS
+{
+struct LocalNotification;
+struct RemoteNotification;
+} // namespace iOS
 struct Matrix4x4;
 struct Color;
 namespace SceneManagement

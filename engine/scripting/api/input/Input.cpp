@@ -191,10 +191,11 @@ void TouchScreenKeyboard::Ctor(rt::String* text, TouchScreenKeyboardType keyboar
 }
 
 void TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper(
-    TouchScreenKeyboard_InternalConstructorHelperArguments* arguments, rt::String* text, rt::String* textPlaceholder)
+    TouchScreenKeyboard_InternalConstructorHelperArguments* arguments, rt::String* text,
+    rt::String* textPlaceholder)
 {
     Call<Id::TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper>(this, arguments, text,
-                                                                                 textPlaceholder);
+                                                                                textPlaceholder);
 }
 
 void TouchScreenKeyboard::Destroy()
@@ -352,7 +353,8 @@ void RegisterInputClasses(rt::Image* image)
     ClassBuilder<Screen>(image, "TorvoEngine", "Screen", Sealed)
         .method<&Screen::get_resolutions>("get_resolutions", S)
         .method<&Screen::get_currentResolution>("get_currentResolution", S)
-        .method<static_cast<void (*)(int32_t, int32_t, bool, int32_t)>(&Screen::SetResolution)>("SetResolution", S)
+        .method<static_cast<void (*)(int32_t, int32_t, bool, int32_t)>(&Screen::SetResolution)>(
+            "SetResolution", S)
         .method<static_cast<void (*)(int32_t, int32_t, bool)>(&Screen::SetResolution)>("SetResolution", S)
         .method<&Screen::get_width>("get_width", S)
         .method<&Screen::get_height>("get_height", S)
@@ -360,7 +362,8 @@ void RegisterInputClasses(rt::Image* image)
         .method<&Screen::get_fullScreen>("get_fullScreen", S)
         .method<&Screen::set_fullScreen>("set_fullScreen", S)
         .method<&Screen::set_sleepTimeout>("set_sleepTimeout", S);
-    ClassBuilder<Cursor>(image, "TorvoEngine", "Cursor", Sealed).method<&Cursor::get_lockState>("get_lockState", S);
+    ClassBuilder<Cursor>(image, "TorvoEngine", "Cursor", Sealed)
+        .method<&Cursor::get_lockState>("get_lockState", S);
 
     using KA = TouchScreenKeyboard_InternalConstructorHelperArguments;
     using TSK = TouchScreenKeyboard;
@@ -385,8 +388,8 @@ void RegisterInputClasses(rt::Image* image)
         .constructor<&TSK::Ctor>()
         .finalizer<&TSK::Finalize>()
         .method<&TSK::Destroy>("Destroy")
-        .method<&TSK::TouchScreenKeyboard_InternalConstructorHelper>("TouchScreenKeyboard_InternalConstructorHelper",
-                                                                      MethodAttr::Private)
+        .method<&TSK::TouchScreenKeyboard_InternalConstructorHelper>(
+            "TouchScreenKeyboard_InternalConstructorHelper", MethodAttr::Private)
         .method<static_cast<TSK* (*)(String*, KT, bool, bool, bool, bool, String*)>(&TSK::Open)>("Open", S)
         .method<static_cast<TSK* (*)(String*, KT, bool, bool, bool)>(&TSK::Open)>("Open", S)
         .method<static_cast<TSK* (*)(String*, KT, bool, bool)>(&TSK::Open)>("Open", S)

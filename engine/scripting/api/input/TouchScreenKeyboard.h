@@ -38,18 +38,20 @@ struct TouchScreenKeyboard : rt::Object
               bool secure, bool alert, rt::String* textPlaceholder);
     void Finalize() { Destroy(); }
     void Destroy();
-    void TouchScreenKeyboard_InternalConstructorHelper(TouchScreenKeyboard_InternalConstructorHelperArguments* arguments,
-                                                       rt::String* text, rt::String* textPlaceholder);
+    void TouchScreenKeyboard_InternalConstructorHelper(
+        TouchScreenKeyboard_InternalConstructorHelperArguments* arguments, rt::String* text,
+        rt::String* textPlaceholder);
 
-    static TouchScreenKeyboard* Open(rt::String* text, TouchScreenKeyboardType keyboardType, bool autocorrection,
-                                     bool multiline, bool secure, bool alert, rt::String* textPlaceholder);
-    static TouchScreenKeyboard* Open(rt::String* text, TouchScreenKeyboardType keyboardType, bool autocorrection,
-                                     bool multiline, bool secure)
+    static TouchScreenKeyboard* Open(rt::String* text, TouchScreenKeyboardType keyboardType,
+                                     bool autocorrection, bool multiline, bool secure, bool alert,
+                                     rt::String* textPlaceholder);
+    static TouchScreenKeyboard* Open(rt::String* text, TouchScreenKeyboardType keyboardType,
+                                     bool autocorrection, bool multiline, bool secure)
     {
         return Open(text, keyboardType, autocorrection, multiline, secure, false, rt::StringEmpty());
     }
-    static TouchScreenKeyboard* Open(rt::String* text, TouchScreenKeyboardType keyboardType, bool autocorrection,
-                                     bool multiline)
+    static TouchScreenKeyboard* Open(rt::String* text, TouchScreenKeyboardType keyboardType,
+                                     bool autocorrection, bool multiline)
     {
         return Open(text, keyboardType, autocorrection, multiline, false, false, rt::StringEmpty());
     }

@@ -26,15 +26,22 @@ struct Bounds
         m_Extents = (max - min) * 0.5f;
         m_Center = min + m_Extents;
     }
-    void Encapsulate(Vector3 point) { SetMinMax(Vector3::Min(get_min(), point), Vector3::Max(get_max(), point)); }
+    void Encapsulate(Vector3 point)
+    {
+        SetMinMax(Vector3::Min(get_min(), point), Vector3::Max(get_max(), point));
+    }
 
     int32_t GetHashCode() const { return m_Center.GetHashCode() ^ detail::Shl(m_Extents.GetHashCode(), 2); }
     bool Equals(rt::Object* other) const;
-    bool EqualsValue(const Bounds& o) const { return m_Center.EqualsValue(o.m_Center) && m_Extents.EqualsValue(o.m_Extents); }
+    bool EqualsValue(const Bounds& o) const
+    {
+        return m_Center.EqualsValue(o.m_Center) && m_Extents.EqualsValue(o.m_Extents);
+    }
     rt::String* ToString() const;
     static bool op_Equality(Bounds lhs, Bounds rhs)
     {
-        return Vector3::op_Equality(lhs.m_Center, rhs.m_Center) && Vector3::op_Equality(lhs.m_Extents, rhs.m_Extents);
+        return Vector3::op_Equality(lhs.m_Center, rhs.m_Center) &&
+               Vector3::op_Equality(lhs.m_Extents, rhs.m_Extents);
     }
     static bool op_Inequality(Bounds lhs, Bounds rhs) { return !op_Equality(lhs, rhs); }
 };

@@ -38,7 +38,8 @@ struct Color
     static Color Lerp(Color a, Color b, float t)
     {
         t = detail::Clamp01(t);
-        return Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+        return Color{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+                     a.a + (b.a - a.a) * t};
     }
     // Alpha included.
     static Color op_Multiply(Color c, float f) { return Color{c.r * f, c.g * f, c.b * f, c.a * f}; }
@@ -83,15 +84,13 @@ struct Color32
         t = detail::Clamp01(t);
         auto channel = [t](uint8_t from, uint8_t to)
         {
-            return static_cast<uint8_t>(static_cast<float>(from) +
-                                        static_cast<float>(static_cast<int32_t>(to) - static_cast<int32_t>(from)) * t);
+            return static_cast<uint8_t>(
+                static_cast<float>(from) +
+                static_cast<float>(static_cast<int32_t>(to) - static_cast<int32_t>(from)) * t);
         };
         return Color32{channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), channel(a.a, b.a)};
     }
-    static Color ToColor(Color32 c)
-    {
-        return Color{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
-    }
+    static Color ToColor(Color32 c) { return Color{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
 };
 static_assert(sizeof(Color32) == 4);
 

@@ -351,7 +351,6 @@ bool Rect::Equals(rt::Object* other) const
 
 void RegisterMoreMathTypes(rt::Image* image);
 
-
 void RegisterMathTypes(rt::Image* image)
 {
     using namespace rt;
@@ -375,9 +374,10 @@ void RegisterMathTypes(rt::Image* image)
         .method<&Vector3::Distance>("Distance", S)
         .method<&Vector3::Slerp>("Slerp", S)
         .method<&Vector3::MoveTowards>("MoveTowards", S)
-        .method<static_cast<Vector3 (*)(Vector3, Vector3, Vector3*, float)>(&Vector3::SmoothDamp)>("SmoothDamp", S)
-        .method<static_cast<Vector3 (*)(Vector3, Vector3, Vector3*, float, float, float)>(&Vector3::SmoothDamp)>(
+        .method<static_cast<Vector3 (*)(Vector3, Vector3, Vector3*, float)>(&Vector3::SmoothDamp)>(
             "SmoothDamp", S)
+        .method<static_cast<Vector3 (*)(Vector3, Vector3, Vector3*, float, float, float)>(
+            &Vector3::SmoothDamp)>("SmoothDamp", S)
         .method<&Vector3::Project>("Project", S)
         .method<&Vector3::Angle>("Angle", S)
         .method<&Vector3::ClampMagnitude>("ClampMagnitude", S)
@@ -453,7 +453,8 @@ void RegisterMathTypes(rt::Image* image)
         .method<&Matrix4x4::get_inverse>("get_inverse")
         .method<&Matrix4x4::TRS>("TRS", S)
         .method<&Matrix4x4::Ortho>("Ortho", S)
-        .method<static_cast<Matrix4x4 (*)(const Matrix4x4&, const Matrix4x4&)>(&Matrix4x4::Multiply)>("op_Multiply", S)
+        .method<static_cast<Matrix4x4 (*)(const Matrix4x4&, const Matrix4x4&)>(&Matrix4x4::Multiply)>(
+            "op_Multiply", S)
         .method<static_cast<Vector4 (*)(const Matrix4x4&, Vector4)>(&Matrix4x4::Multiply)>("op_Multiply", S);
     matrix.Commit();
     ClassBuilder<Color>(image, "TorvoEngine", "Color")
@@ -647,8 +648,8 @@ void RegisterMoreMathTypes(rt::Image* image)
         .method<&Mathf::SmoothStep>("SmoothStep", S)
         .method<&Mathf::Approximately>("Approximately", S)
         .method<static_cast<float (*)(float, float, float*, float)>(&Mathf::SmoothDamp)>("SmoothDamp", S)
-        .method<static_cast<float (*)(float, float, float*, float, float, float)>(&Mathf::SmoothDamp)>("SmoothDamp",
-                                                                                                     S)
+        .method<static_cast<float (*)(float, float, float*, float, float, float)>(&Mathf::SmoothDamp)>(
+            "SmoothDamp", S)
         .method<&Mathf::Repeat>("Repeat", S)
         .method<&Mathf::PingPong>("PingPong", S)
         .method<&Mathf::InverseLerp>("InverseLerp", S)

@@ -109,8 +109,8 @@ struct Mathf
     }
     // Frame form: no speed limit, the frame's delta time.
     static float SmoothDamp(float current, float target, float* currentVelocity, float smoothTime);
-    static float SmoothDamp(float current, float target, float* currentVelocity, float smoothTime, float maxSpeed,
-                            float deltaTime);
+    static float SmoothDamp(float current, float target, float* currentVelocity, float smoothTime,
+                            float maxSpeed, float deltaTime);
     static float Repeat(float t, float length) { return t - std::floor(t / length) * length; }
     static float PingPong(float t, float length)
     {

@@ -27,8 +27,8 @@ struct Vector4
 
     int32_t GetHashCode() const
     {
-        return detail::FloatBits(x) ^ detail::Shl(detail::FloatBits(y), 2) ^ detail::Shr(detail::FloatBits(z), 2) ^
-               detail::Shr(detail::FloatBits(w), 1);
+        return detail::FloatBits(x) ^ detail::Shl(detail::FloatBits(y), 2) ^
+               detail::Shr(detail::FloatBits(z), 2) ^ detail::Shr(detail::FloatBits(w), 1);
     }
     bool Equals(rt::Object* other) const;
     bool EqualsValue(Vector4 o) const
@@ -38,10 +38,16 @@ struct Vector4
     }
     rt::String* ToString() const;
 
-    static Vector4 op_Subtraction(Vector4 a, Vector4 b) { return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w}; }
+    static Vector4 op_Subtraction(Vector4 a, Vector4 b)
+    {
+        return Vector4{a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w};
+    }
     static Vector4 op_Division(Vector4 a, float d) { return Vector4{a.x / d, a.y / d, a.z / d, a.w / d}; }
     // Approximate; there is no inequality operator.
-    static bool op_Equality(Vector4 a, Vector4 b) { return SqrMagnitude(op_Subtraction(a, b)) < kVectorEqualityEpsilon; }
+    static bool op_Equality(Vector4 a, Vector4 b)
+    {
+        return SqrMagnitude(op_Subtraction(a, b)) < kVectorEqualityEpsilon;
+    }
     static Vector4 FromVector3(Vector3 v) { return Vector4{v.x, v.y, v.z, 0.0f}; }
     static Vector3 ToVector3(Vector4 v) { return Vector3{v.x, v.y, v.z}; }
 

@@ -40,12 +40,14 @@ rt::String* NetworkPlayer::get_ipAddress() const
 
 int32_t NetworkPlayer::get_port() const
 {
-    return IsLocal(*this) ? Call<Id::NetworkPlayer_Internal_GetLocalPort>() : Call<Id::NetworkPlayer_Internal_GetPort>(index);
+    return IsLocal(*this) ? Call<Id::NetworkPlayer_Internal_GetLocalPort>()
+                          : Call<Id::NetworkPlayer_Internal_GetPort>(index);
 }
 
 rt::String* NetworkPlayer::get_guid() const
 {
-    return IsLocal(*this) ? Call<Id::NetworkPlayer_Internal_GetLocalGUID>() : Call<Id::NetworkPlayer_Internal_GetGUID>(index);
+    return IsLocal(*this) ? Call<Id::NetworkPlayer_Internal_GetLocalGUID>()
+                          : Call<Id::NetworkPlayer_Internal_GetGUID>(index);
 }
 
 rt::String* NetworkPlayer::get_externalIP() const

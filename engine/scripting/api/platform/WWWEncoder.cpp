@@ -46,7 +46,8 @@ void WWWEncoder::EnsureInitialized()
 rt::String* WWWEncoder::EncodeUrlText(rt::String* text, rt::Encoding* encoding)
 {
     EnsureInitialized();
-    rt::Array<uint8_t>* escaped = EscapeBytes(encoding->GetBytes(text), urlEscapeChar, urlSpace, urlForbidden, false);
+    rt::Array<uint8_t>* escaped =
+        EscapeBytes(encoding->GetBytes(text), urlEscapeChar, urlSpace, urlForbidden, false);
     return rt::Encoding::get_ASCII()->GetString(escaped);
 }
 
@@ -59,7 +60,8 @@ rt::Array<uint8_t>* WWWEncoder::EncodeUrlBytes(rt::Array<uint8_t>* bytes)
 rt::String* WWWEncoder::EncodeQText(rt::String* text, rt::Encoding* encoding)
 {
     EnsureInitialized();
-    rt::Array<uint8_t>* escaped = EscapeBytes(encoding->GetBytes(text), qEscapeChar, qSpace, qForbidden, true);
+    rt::Array<uint8_t>* escaped =
+        EscapeBytes(encoding->GetBytes(text), qEscapeChar, qSpace, qForbidden, true);
     return rt::Encoding::get_ASCII()->GetString(escaped);
 }
 

@@ -44,7 +44,8 @@ void PutUtf8(std::vector<uint8_t>& out, rt::String* text)
 void PutParameter(std::vector<uint8_t>& out, rt::String* name)
 {
     rt::Encoding* utf8 = rt::Encoding::get_UTF8();
-    if (WWWEncoder::IsPrintableAscii(name, utf8) && rt::StringIndexOf(name, S(literals::kEncodedWordOpener)) < 0)
+    if (WWWEncoder::IsPrintableAscii(name, utf8) &&
+        rt::StringIndexOf(name, S(literals::kEncodedWordOpener)) < 0)
     {
         rt::Array<uint8_t>* bytes = utf8->GetBytes(name);
         for (int32_t i = 0; i < bytes->Length(); ++i)
@@ -97,8 +98,8 @@ void WWWPostForm::AddTextField(rt::String* fieldName, rt::String* value, rt::Enc
     partNames->Add(fieldName);
     partFileNames->Add(nullptr);
     partData->Add(encoding->GetBytes(value));
-    partTypes->Add(rt::StringConcat(rt::StringConcat(S(literals::kTextFieldTypePrefix), encoding->get_WebName()),
-                                    S("\"")));
+    partTypes->Add(rt::StringConcat(
+        rt::StringConcat(S(literals::kTextFieldTypePrefix), encoding->get_WebName()), S("\"")));
 }
 
 void WWWPostForm::AddBinaryField(rt::String* fieldName, rt::Array<uint8_t>* contents, rt::String* fileName,
@@ -123,8 +124,9 @@ rt::Dictionary<rt::String*, rt::String*>* WWWPostForm::get_requestHeaders()
     auto* headers = rt::NewDictionary<rt::String*, rt::String*>();
     rt::String* value = nullptr;
     if (hasFiles)
-        value = rt::StringConcat(rt::StringConcat(S(literals::kMultipartType), rt::Encoding::get_UTF8()->GetString(boundary)),
-                                 S("\""));
+        value = rt::StringConcat(
+            rt::StringConcat(S(literals::kMultipartType), rt::Encoding::get_UTF8()->GetString(boundary)),
+            S("\""));
     else
         value = S(literals::kUrlEncodedType);
     headers->set_Item(S(literals::kContentTypeHeader), value);

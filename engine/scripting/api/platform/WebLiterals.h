@@ -7,7 +7,8 @@ inline constexpr const char kWWWTextNotDone[] = "WWW is not ready downloading ye
 inline constexpr const char kWWWHeadersNotDone[] = "WWW is not finished downloading yet";
 inline constexpr const char kWWWUnsupportedEncoding[] = "Unsupported encoding: '{0}'";
 inline constexpr const char kParseHeadersNull[] = "Cannot parse the headers of a null text";
-inline constexpr const char kHeaderLineBreak[] = "A request header name or value must not contain a line break";
+inline constexpr const char kHeaderLineBreak[] =
+    "A request header name or value must not contain a line break";
 inline constexpr const char kStatusLinePrefix[] = "HTTP/";
 inline constexpr const char kStatusKey[] = "STATUS";
 inline constexpr const char kHeaderJoin[] = ", ";
@@ -36,5 +37,6 @@ inline constexpr const char kQHexDigits[] = "0123456789ABCDEF";
 
 namespace TorvoEngine::literals
 {
-inline constexpr const char kNetworkPlayerUnavailable[] = "NetworkPlayer from an address and port is not available";
+inline constexpr const char kNetworkPlayerUnavailable[] =
+    "NetworkPlayer from an address and port is not available";
 } // namespace TorvoEngine::literals

@@ -41,15 +41,16 @@ void RegisterRecordingBodies()
             out->m_Phase = TouchPhase::Moved;
         });
     icall::Register<Id::TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper>(
-        [](TouchScreenKeyboard* self, TouchScreenKeyboard_InternalConstructorHelperArguments* args, rt::String* text,
-           rt::String* placeholder)
+        [](TouchScreenKeyboard* self, TouchScreenKeyboard_InternalConstructorHelperArguments* args,
+           rt::String* text, rt::String* placeholder)
         {
             g_rec.keyboard = *args;
             g_rec.text = rt::StringToUtf8(text);
             g_rec.placeholder = rt::StringToUtf8(placeholder);
             self->m_NativeKeyboard = &g_rec;
         });
-    icall::Register<Id::Screen_SetResolution>([](int32_t, int32_t, bool, int32_t rate) { g_rec.refreshRate = rate; });
+    icall::Register<Id::Screen_SetResolution>([](int32_t, int32_t, bool, int32_t rate)
+                                              { g_rec.refreshRate = rate; });
 }
 
 TEST(ScriptInput, TouchesAreOneGetTouchPerTouchThroughZeroFilledLocals)
@@ -73,8 +74,8 @@ TEST(ScriptInput, TouchesAreOneGetTouchPerTouchThroughZeroFilledLocals)
 TEST(ScriptInput, KeyboardFillsItsArgumentRecordAndOpenDefaultsTheRest)
 {
     RegisterRecordingBodies();
-    TouchScreenKeyboard* k = TouchScreenKeyboard::Open(rt::StringNew("hi"), TouchScreenKeyboardType::EmailAddress,
-                                                       true, false);
+    TouchScreenKeyboard* k =
+        TouchScreenKeyboard::Open(rt::StringNew("hi"), TouchScreenKeyboardType::EmailAddress, true, false);
     EXPECT_EQ(k->m_NativeKeyboard, &g_rec);
     EXPECT_EQ(g_rec.keyboard.keyboardType, 7u);
     EXPECT_EQ(g_rec.keyboard.autocorrection, 1u);

@@ -30,7 +30,8 @@ uint32_t Bits(float f)
     return std::bit_cast<uint32_t>(f);
 }
 
-#define EXPECT_BITS(actual, expected) EXPECT_EQ(Bits(actual), Bits(expected)) << (actual) << " vs " << (expected)
+#define EXPECT_BITS(actual, expected)                                                                        \
+    EXPECT_EQ(Bits(actual), Bits(expected)) << (actual) << " vs " << (expected)
 
 void ExpectVec(Vector3 a, Vector3 e)
 {
@@ -106,7 +107,8 @@ TEST(MathfScalar, IntegerRoundingSaturatesAndNaNIsZero)
         {"FloorToInt(-0.5)", Mathf::FloorToInt(-0.5f), -1},
         {"CeilToInt(0.1)", Mathf::CeilToInt(0.1f), 1},
         {"CeilToInt(inf)", Mathf::CeilToInt(kInf), 2147483647},
-        {"Abs(int min)", Mathf::Abs(std::numeric_limits<int32_t>::min()), std::numeric_limits<int32_t>::min()},
+        {"Abs(int min)", Mathf::Abs(std::numeric_limits<int32_t>::min()),
+         std::numeric_limits<int32_t>::min()},
         {"Abs(-7)", Mathf::Abs(-7), 7},
         {"Clamp(int)", Mathf::Clamp(9, 0, 5), 5},
     };
@@ -124,8 +126,8 @@ TEST(MathfScalar, ApproximatelyFloorsItsToleranceAtEightEpsilon)
         bool expected;
     };
     const Case cases[] = {
-        {0.0f, 1e-45f, true},       {0.0f, 1e-37f, false},       {1.0f, 1.000001f, true},
-        {1.0f, 1.000002f, false},   {100.0f, 100.0001f, true},   {100.0f, 100.0002f, false},
+        {0.0f, 1e-45f, true},     {0.0f, 1e-37f, false},     {1.0f, 1.000001f, true},
+        {1.0f, 1.000002f, false}, {100.0f, 100.0001f, true}, {100.0f, 100.0002f, false},
         {kNaN, kNaN, false},
     };
     for (const Case& c : cases)
@@ -197,7 +199,8 @@ TEST(VectorTypes, EqualityThresholdNaNAndHashes)
     EXPECT_TRUE((Vector2{0.0f, 1}).Equals(rt::BoxValue(Vector2{-0.0f, 1})));
 
     auto b = [](float f) { return std::bit_cast<int32_t>(f); };
-    EXPECT_EQ((Vector2{1.5f, -2.0f}).GetHashCode(), b(1.5f) ^ static_cast<int32_t>(static_cast<uint32_t>(b(-2.0f)) << 2));
+    EXPECT_EQ((Vector2{1.5f, -2.0f}).GetHashCode(),
+              b(1.5f) ^ static_cast<int32_t>(static_cast<uint32_t>(b(-2.0f)) << 2));
     EXPECT_EQ((Vector4{1, 2, 3, 4}).GetHashCode(),
               b(1) ^ static_cast<int32_t>(static_cast<uint32_t>(b(2)) << 2) ^ (b(3) >> 2) ^ (b(4) >> 1));
     EXPECT_EQ((Quaternion{1, 2, 3, 4}).GetHashCode(), (Vector4{1, 2, 3, 4}).GetHashCode());
@@ -206,10 +209,18 @@ TEST(VectorTypes, EqualityThresholdNaNAndHashes)
 
 TEST(VectorTypes, IndexErrorsAndTextForms)
 {
-    EXPECT_THAT(apitest::Raised([] { Vector2{}.get_Item(2); }), testing::StartsWith("IndexOutOfRangeException"));
-    EXPECT_THAT(apitest::Raised([] { Vector2{}.get_Item(-1); }), testing::StartsWith("IndexOutOfRangeException"));
-    EXPECT_THAT(apitest::Raised([] { Vector4{}.get_Item(4); }), testing::StartsWith("IndexOutOfRangeException"));
-    EXPECT_THAT(apitest::Raised([] { Vector4 v{}; v.set_Item(-1, 1.0f); }),
+    EXPECT_THAT(apitest::Raised([] { Vector2{}.get_Item(2); }),
+                testing::StartsWith("IndexOutOfRangeException"));
+    EXPECT_THAT(apitest::Raised([] { Vector2{}.get_Item(-1); }),
+                testing::StartsWith("IndexOutOfRangeException"));
+    EXPECT_THAT(apitest::Raised([] { Vector4{}.get_Item(4); }),
+                testing::StartsWith("IndexOutOfRangeException"));
+    EXPECT_THAT(apitest::Raised(
+                    []
+                    {
+                        Vector4 v{};
+                        v.set_Item(-1, 1.0f);
+                    }),
                 testing::StartsWith("IndexOutOfRangeException"));
     Vector4 v{};
     v.set_Item(3, 7.0f);
@@ -262,7 +273,8 @@ TEST(VectorTypes, SmoothDampOfVectorsLandsOnTheGoalAndKeepsVelocityAtZeroDelta)
     ExpectVec(out, cur);
     ExpectVec(vel, Vector3{1, 2, 3});
     Vector3 v{1000, 0, 0};
-    ExpectVec(Vector3::SmoothDamp(Vector3{0, 0, 0}, Vector3{10, 0, 0}, &v, 0.1f, kInf, 0.1f), Vector3{10, 0, 0});
+    ExpectVec(Vector3::SmoothDamp(Vector3{0, 0, 0}, Vector3{10, 0, 0}, &v, 0.1f, kInf, 0.1f),
+              Vector3{10, 0, 0});
     ExpectVec(v, Vector3{0, 0, 0});
     // One ordinary step equals the scalar form per component.
     Vector3 vv{0.5f, 0, 0};
@@ -283,7 +295,7 @@ TEST(RotationTypes, MakePositiveCases)
     };
     const Case cases[] = {
         {-90.0f, 270.0f}, {-0.01f, -0.01f + 360.0f}, {-0.001f, -0.001f}, {359.999f, 359.999f - 360.0f},
-        {400.0f, 40.0f},  {-400.0f, -40.0f},          {0.0f, 0.0f},
+        {400.0f, 40.0f},  {-400.0f, -40.0f},         {0.0f, 0.0f},
     };
     for (const Case& c : cases)
     {
@@ -306,9 +318,10 @@ TEST(RotationTypes, MatrixColumnsHashEqualsAndProducts)
     EXPECT_EQ(c2.x, 9.0f);
     EXPECT_EQ(c2.w, 12.0f);
     EXPECT_THAT(apitest::Raised([&] { m.GetColumn(4); }), testing::StartsWith("IndexOutOfRangeException"));
-    EXPECT_EQ(m.GetHashCode(), m.GetColumn(0).GetHashCode() ^
-                                   static_cast<int32_t>(static_cast<uint32_t>(m.GetColumn(1).GetHashCode()) << 2) ^
-                                   (m.GetColumn(2).GetHashCode() >> 2) ^ (m.GetColumn(3).GetHashCode() >> 1));
+    EXPECT_EQ(m.GetHashCode(),
+              m.GetColumn(0).GetHashCode() ^
+                  static_cast<int32_t>(static_cast<uint32_t>(m.GetColumn(1).GetHashCode()) << 2) ^
+                  (m.GetColumn(2).GetHashCode() >> 2) ^ (m.GetColumn(3).GetHashCode() >> 1));
 
     Matrix4x4 zero{};
     Matrix4x4 negZero{};
@@ -446,8 +459,9 @@ TEST(BoundsRayPlane, BoxGrowthRayPointsAndPlaneCasts)
     ExpectVec(box.get_min(), Vector3{0, 0, 0});
     ExpectVec(box.get_max(), Vector3{4, 2, 2});
     EXPECT_TRUE(Bounds::op_Inequality(box, before));
-    EXPECT_EQ(box.GetHashCode(), box.m_Center.GetHashCode() ^
-                                     static_cast<int32_t>(static_cast<uint32_t>(box.m_Extents.GetHashCode()) << 2));
+    EXPECT_EQ(box.GetHashCode(),
+              box.m_Center.GetHashCode() ^
+                  static_cast<int32_t>(static_cast<uint32_t>(box.m_Extents.GetHashCode()) << 2));
     EXPECT_EQ(Text(before.ToString()), "Center: (1.0, 1.0, 1.0), Extents: (1.0, 1.0, 1.0)");
 
     const Ray still = Ray::Make(Vector3{1, 2, 3}, Vector3{0, 0, 0});
@@ -521,9 +535,9 @@ TEST(ValueTypeRegistration, TheImageKnowsTheTypesWithTheirLayouts)
         const char* name;
         int32_t size;
     };
-    const Case cases[] = {{"Vector2", 8},  {"Vector3", 12}, {"Vector4", 16}, {"Quaternion", 16},
-                          {"Matrix4x4", 64}, {"Color", 16}, {"Color32", 4},  {"Rect", 16},
-                          {"Bounds", 24},  {"Ray", 24},     {"Plane", 16}};
+    const Case cases[] = {{"Vector2", 8},    {"Vector3", 12}, {"Vector4", 16}, {"Quaternion", 16},
+                          {"Matrix4x4", 64}, {"Color", 16},   {"Color32", 4},  {"Rect", 16},
+                          {"Bounds", 24},    {"Ray", 24},     {"Plane", 16}};
     for (const Case& c : cases)
     {
         rt::Class* k = rt::ClassFromName("TorvoEngine", c.name);

@@ -53,7 +53,8 @@ void RegisterDownloadBodies()
         });
     icall::Register<Id::WWW_get_responseHeadersString>(
         [](WWW*) { return rt::StringNewWithLength(g_download.headers.data(), g_download.headers.size()); });
-    icall::Register<Id::WWW_get_bytes>([](WWW*) { return rt::ByteArray(g_download.bytes.data(), g_download.bytes.size()); });
+    icall::Register<Id::WWW_get_bytes>(
+        [](WWW*) { return rt::ByteArray(g_download.bytes.data(), g_download.bytes.size()); });
 }
 
 WWW* Fetch(const std::string& headers, std::vector<uint8_t> bytes)
@@ -67,9 +68,10 @@ WWW* Fetch(const std::string& headers, std::vector<uint8_t> bytes)
 
 TEST(ScriptWWW, HeaderNamesComeBackUpperCasedAndRepeatedNamesJoined)
 {
-    WWW* www = Fetch("Status: HTTP/1.1 200 OK\r\ncontent-type: text/plain\nX-Thing: a\r\nx-thing: b\rbroken line\r\n"
-                     "Empty: \r\n",
-                     {});
+    WWW* www =
+        Fetch("Status: HTTP/1.1 200 OK\r\ncontent-type: text/plain\nX-Thing: a\r\nx-thing: b\rbroken line\r\n"
+              "Empty: \r\n",
+              {});
     StringDictionary* h = www->get_responseHeaders();
     EXPECT_EQ(h->get_Count(), 4);
     EXPECT_EQ(Utf8(h->get_Item(rt::StringNew("STATUS"))), "HTTP/1.1 200 OK");
@@ -83,7 +85,8 @@ TEST(ScriptWWW, HeaderNamesComeBackUpperCasedAndRepeatedNamesJoined)
     // A status line first is kept whole.
     StringDictionary* s = WWW::ParseHeaders(rt::StringNew("HTTP/1.0 404 Not Found\r\nA: 1"));
     EXPECT_EQ(Utf8(s->get_Item(rt::StringNew("STATUS"))), "HTTP/1.0 404 Not Found");
-    EXPECT_THAT(apitest::Raised([] { WWW::ParseHeaders(nullptr); }), testing::StartsWith("ArgumentException"));
+    EXPECT_THAT(apitest::Raised([] { WWW::ParseHeaders(nullptr); }),
+                testing::StartsWith("ArgumentException"));
 }
 
 TEST(ScriptWWW, TextDecodesInTheResponseCharset)
@@ -144,7 +147,8 @@ TEST(ScriptWWW, HeadersAreFlattenedInOrderAndLineBreaksRefused)
     {
         auto* evil = rt::NewDictionary<rt::String*, rt::String*>();
         evil->set_Item(rt::StringNew("A"), rt::StringNew(bad));
-        EXPECT_THAT(apitest::Raised([&] { WWW::FlattenHeaders(evil); }), testing::StartsWith("ArgumentException"));
+        EXPECT_THAT(apitest::Raised([&] { WWW::FlattenHeaders(evil); }),
+                    testing::StartsWith("ArgumentException"));
         auto* evilName = rt::NewDictionary<rt::String*, rt::String*>();
         evilName->set_Item(rt::StringNew(bad), rt::StringNew("v"));
         EXPECT_THAT(apitest::Raised([&] { WWW::FlattenHeaders(evilName); }),
