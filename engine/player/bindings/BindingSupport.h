@@ -63,3 +63,7 @@ void RegisterApplicationBindings();
 void RegisterObjectBindings();
 void RegisterTransformBindings();
 void RegisterBehaviourBindings();
+void RegisterAnimationCurveBindings();
+void RegisterInputTimeBindings();
+void RegisterMathBindings();
+void RegisterScreenBindings();

@@ -134,6 +134,10 @@ void RegisterCoreBindings()
     RegisterObjectBindings();
     RegisterTransformBindings();
     RegisterBehaviourBindings();
+    RegisterAnimationCurveBindings();
+    RegisterInputTimeBindings();
+    RegisterMathBindings();
+    RegisterScreenBindings();
 }
 
 void InstallCoreBindings()

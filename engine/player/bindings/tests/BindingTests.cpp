@@ -69,7 +69,7 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
 {
     using icall::Id;
     // The calls of the other binding families (scriptable objects, unhandled exceptions, player
-    // preferences, system information, text assets, time, quaternion math).
+    // preferences, system information, text assets), then the groups with the work they wait for.
     const Id others[] = {
         Id::ScriptableObject_Internal_CreateScriptableObject,
         Id::ScriptableObject_CreateInstance,
@@ -105,11 +105,54 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SystemInfo_get_deviceType,
         Id::TextAsset_get_text,
         Id::TextAsset_get_bytes,
-        Id::Time_get_realtimeSinceStartup,
-        Id::Quaternion_INTERNAL_CALL_AngleAxis,
-        Id::Quaternion_INTERNAL_CALL_Inverse,
-        Id::Quaternion_INTERNAL_CALL_Internal_ToEulerRad,
-        Id::Quaternion_INTERNAL_CALL_Internal_FromEulerRad,
+        // 2D noise: waiting for "Script bindings of the engine API families" (the engine's math
+        // library has no gradient noise yet).
+        Id::Mathf_PerlinNoise,
+        // Touches: waiting for "Displays, views, touches and devices in the app shell".
+        Id::Input_get_touchCount,
+        Id::Input_INTERNAL_CALL_GetTouch,
+        // The on-screen keyboard: waiting for "Platform services for the player".
+        Id::TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper,
+        Id::TouchScreenKeyboard_Destroy,
+        Id::TouchScreenKeyboard_get_text,
+        Id::TouchScreenKeyboard_set_text,
+        Id::TouchScreenKeyboard_set_hideInput,
+        Id::TouchScreenKeyboard_get_active,
+        Id::TouchScreenKeyboard_set_active,
+        Id::TouchScreenKeyboard_get_done,
+        Id::TouchScreenKeyboard_get_wasCanceled,
+        // Players and view identifiers: waiting for the legacy networking.
+        Id::NetworkPlayer_Internal_GetPlayerIndex,
+        Id::NetworkPlayer_Internal_GetLocalIP,
+        Id::NetworkPlayer_Internal_GetIPAddress,
+        Id::NetworkPlayer_Internal_GetLocalPort,
+        Id::NetworkPlayer_Internal_GetPort,
+        Id::NetworkPlayer_Internal_GetLocalGUID,
+        Id::NetworkPlayer_Internal_GetGUID,
+        Id::NetworkPlayer_Internal_GetExternalIP,
+        Id::NetworkPlayer_Internal_GetExternalPort,
+        Id::NetworkViewID_INTERNAL_get_unassigned,
+        Id::NetworkViewID_INTERNAL_CALL_Internal_IsMine,
+        Id::NetworkViewID_INTERNAL_CALL_Internal_GetOwner,
+        Id::NetworkViewID_INTERNAL_CALL_Internal_GetString,
+        Id::NetworkViewID_INTERNAL_CALL_Internal_Compare,
+        // Notifications: waiting for "Platform services for the player".
+        Id::LocalNotification_InitWrapper,
+        Id::LocalNotification_Destroy,
+        Id::LocalNotification_GetFireDate,
+        Id::LocalNotification_SetFireDate,
+        Id::LocalNotification_get_alertBody,
+        Id::LocalNotification_set_alertBody,
+        Id::LocalNotification_get_applicationIconBadgeNumber,
+        Id::LocalNotification_set_applicationIconBadgeNumber,
+        Id::RemoteNotification_Destroy,
+        Id::RemoteNotification_get_alertBody,
+        Id::NotificationServices_get_localNotificationCount,
+        Id::NotificationServices_GetLocalNotification,
+        Id::NotificationServices_get_remoteNotificationCount,
+        Id::NotificationServices_GetRemoteNotification,
+        Id::NotificationServices_ScheduleLocalNotification,
+        Id::NotificationServices_CancelAllLocalNotifications,
     };
     std::set<std::string> expected;
     for (Id id : others)
@@ -124,11 +167,11 @@ TEST(CoreBindingsRegistration, AnUnregisteredCallRaisesMissingMethodOnEveryCall)
 {
     for (int i = 0; i < 3; ++i)
     {
-        const std::string raised = Raised([] { icall::Call<icall::Id::Time_get_realtimeSinceStartup>(); });
+        const std::string raised = Raised([] { icall::Call<icall::Id::SystemInfo_get_processorCount>(); });
         EXPECT_THAT(raised, HasSubstr("MissingMethodException"));
-        EXPECT_THAT(raised, HasSubstr("TorvoEngine.Time::get_realtimeSinceStartup"));
+        EXPECT_THAT(raised, HasSubstr("TorvoEngine.SystemInfo::get_processorCount"));
     }
-    EXPECT_FALSE(icall::IsResolved(icall::Id::Time_get_realtimeSinceStartup));
+    EXPECT_FALSE(icall::IsResolved(icall::Id::SystemInfo_get_processorCount));
 }
 
 // --- a game component on the engine -------------------------------------------------------------------

@@ -19,6 +19,8 @@
 #include "engine/objects/TagManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/player/InputManager.h"
+#include "engine/player/TimeManager.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
@@ -47,6 +49,8 @@ void RegisterClasses()
     RegisterMonoBehaviourClassCallbacks();
     RegisterMonoScriptClassCallbacks();
     RegisterMonoManagerClassCallbacks();
+    RegisterTimeManagerClassCallbacks();
+    RegisterInputManagerClassCallbacks();
 }
 
 bool AfterStart()

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/scripting/api/animation/AnimationCurve.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/core/BaseTypes.h"
@@ -10,6 +11,9 @@
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/WWW.h"
+#include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/platform/Networking.h"
+#include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/math/MathRegistration.h"
 
 namespace TorvoEngine
@@ -32,6 +36,10 @@ void RegisterAll()
     RegisterBaseTypeClasses(image);
     RegisterAttributeClasses(image);
     RegisterWWWClasses(image);
+    RegisterAnimationCurveClasses(image);
+    RegisterInputClasses(image);
+    RegisterNetworkingClasses(image);
+    iOS::RegisterNotificationClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }

@@ -36,8 +36,26 @@ struct TextAsset;
 struct RenderTexture;
 struct WWW;
 struct AdvertisingIdentifierCallback;
+struct Vector2;
 struct Vector3;
 struct Quaternion;
+struct RandomState;
+struct Keyframe;
+struct AnimationCurve;
+enum class WrapMode : int32_t;
+struct Touch;
+enum class IMECompositionMode : int32_t;
+struct Resolution;
+enum class CursorLockMode : int32_t;
+struct TouchScreenKeyboard;
+struct TouchScreenKeyboard_InternalConstructorHelperArguments;
+struct NetworkPlayer;
+struct NetworkViewID;
+namespace iOS
+{
+struct LocalNotification;
+struct RemoteNotification;
+} // namespace iOS
 struct Matrix4x4;
 struct Color;
 namespace SceneManagement

@@ -4,8 +4,17 @@
 
 #include "engine/scripting/api/core/InternalCalls.h"
 
+namespace rt
+{
+struct Encoding;
+template <class K, class V> struct Dictionary;
+} // namespace rt
+
 namespace TorvoEngine
 {
+struct WWWPostForm;
+using StringDictionary = rt::Dictionary<rt::String*, rt::String*>;
+
 struct WWW : rt::Object
 {
     void* m_Ptr;
@@ -13,6 +22,9 @@ struct WWW : rt::Object
     void Ctor(rt::String* url);
     void Ctor(rt::String* url, rt::Array<uint8_t>* postData);
     void Ctor(rt::String* url, rt::Array<uint8_t>* postData, rt::Array<rt::String*>* headers);
+    // The form's headers first, then its body (an empty form still posts an empty, non-null body).
+    void Ctor(rt::String* url, WWWPostForm* form);
+    void Ctor(rt::String* url, rt::Array<uint8_t>* postData, StringDictionary* headers);
     void Dispose() { DestroyWWW(true); }
     void Finalize() { DestroyWWW(false); }
 
@@ -21,10 +33,29 @@ struct WWW : rt::Object
     bool get_isDone();
     rt::String* get_error();
     rt::Array<uint8_t>* get_bytes();
-    // The bytes as UTF-8 text (a leading byte-order mark skipped).
+    // Once done: the bytes decoded in the response's charset (UTF-8 when it names none or one the
+    // runtime does not know; a UTF-8 byte-order mark skipped).
     rt::String* get_text();
     rt::String* get_responseHeadersString();
+    // Once done: the response headers parsed anew on every call.
+    StringDictionary* get_responseHeaders();
+    rt::Encoding* GetTextEncoding();
+    static rt::Encoding* FixedTextEncoding();
+
+    static rt::String* UrlEscape(rt::String* text);
+    static rt::String* UrlEscape(rt::String* text, rt::Encoding* encoding);
+    // Name, value, name, value ... in enumeration order; null for null. Line breaks are refused.
+    static rt::Array<rt::String*>* FlattenHeaders(StringDictionary* headers);
+    // Upper-cased names, case-insensitive keys, repeated names joined; a status line is kept whole.
+    static StringDictionary* ParseHeaders(rt::String* text);
+    // The charset named by a Content-Type header of the parsed headers, UTF-8 by default.
+    static rt::Encoding* TextEncodingFor(StringDictionary* headers);
+
+private:
+    [[noreturn]] static void RaiseNotDone(const char* message);
 };
 
 void RegisterWWWClasses(rt::Image* image);
+void RegisterWWWPostFormClass(rt::Image* image);
+void RegisterWWWEncoderClass(rt::Image* image);
 } // namespace TorvoEngine

@@ -14,12 +14,24 @@ struct Quaternion
     float z;
     float w;
 
+    static Quaternion Make(float px, float py, float pz, float pw) { return Quaternion{px, py, pz, pw}; }
     static Quaternion get_identity() { return Quaternion{0.0f, 0.0f, 0.0f, 1.0f}; }
     static float Dot(Quaternion a, Quaternion b) { return ((a.x * b.x + a.y * b.y) + a.z * b.z) + a.w * b.w; }
 
     // Internal calls (value types by address).
     static Quaternion AngleAxis(float angle, Vector3 axis);
     static Quaternion Inverse(Quaternion rotation);
+    static Quaternion FromToRotation(Vector3 fromDirection, Vector3 toDirection);
+    static Quaternion LookRotation(Vector3 forward, Vector3 upwards);
+    static Quaternion SlerpUnclamped(Quaternion a, Quaternion b, float t);
+    // SlerpUnclamped by at most maxDegreesDelta (not bounded below: negative turns away).
+    static Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta)
+    {
+        const float angle = Angle(from, to);
+        if (angle == 0.0f)
+            return to;
+        return SlerpUnclamped(from, to, Mathf::Min(1.0f, maxDegreesDelta / angle));
+    }
     static Vector3 Internal_ToEulerRad(Quaternion rotation);
     static Quaternion Internal_FromEulerRad(Vector3 euler);
 

@@ -1,0 +1,204 @@
+// Native bodies of the value types' constructions (on the engine's math library), of Mathf's powers
+// of two and of TorvoEngine.Random (the process-wide xorshift state of the script API). Values cross
+// by address with the same layout on both sides.
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/math/Quaternion.h"
+#include "engine/core/math/Vector3.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Random.h"
+#include "engine/scripting/api/math/Matrix4x4.h"
+#include "engine/scripting/api/math/Vector2.h"
+
+namespace
+{
+using TorvoEngine::Matrix4x4;
+using TorvoEngine::Quaternion;
+using TorvoEngine::RandomState;
+using TorvoEngine::Vector2;
+using TorvoEngine::Vector3;
+namespace icall = TorvoEngine::icall;
+using icall::Id;
+
+static_assert(sizeof(Vector3) == sizeof(Vector3f));
+static_assert(sizeof(Quaternion) == sizeof(Quaternionf));
+static_assert(sizeof(Matrix4x4) == sizeof(Matrix4x4f));
+
+template <class E, class S> E In(const S* v)
+{
+    static_assert(sizeof(E) == sizeof(S));
+    E e;
+    std::memcpy(&e, v, sizeof(e));
+    return e;
+}
+template <class S, class E> void Out(S* out, const E& e)
+{
+    static_assert(sizeof(E) == sizeof(S));
+    std::memcpy(out, &e, sizeof(e));
+}
+
+// The unit rotation of q, the identity for one shorter than 0.00001.
+Quaternionf NormalizedOrIdentity(const Quaternionf& q)
+{
+    const float m = Magnitude(q);
+    return m > 1e-5f ? q / m : Quaternionf::identity;
+}
+
+void RegisterValueTypeBodies()
+{
+    icall::Register<Id::Vector3_INTERNAL_CALL_Slerp>(
+        [](Vector3* a, Vector3* b, float t, Vector3* out)
+        {
+            const float clamped = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+            Out(out, SlerpVector(In<Vector3f>(a), In<Vector3f>(b), clamped));
+        });
+    icall::Register<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
+        [](float angle, Vector3* axis, Quaternion* out)
+        {
+            const Vector3f a = In<Vector3f>(axis);
+            const float m = Magnitude(a);
+            if (m > 1e-6f)
+                Out(out, AxisAngleToQuaternion(a / m, angle * 0.017453292f));
+            else
+                Out(out, Quaternionf::identity);
+        });
+    // The conjugate, the inverse of a unit rotation only: (0, 0, 0, 2) stays itself.
+    icall::Register<Id::Quaternion_INTERNAL_CALL_Inverse>([](Quaternion* q, Quaternion* out)
+                                                          { Out(out, Conjugate(In<Quaternionf>(q))); });
+    icall::Register<Id::Quaternion_INTERNAL_CALL_Internal_ToEulerRad>(
+        [](Quaternion* q, Vector3* out)
+        { Out(out, QuaternionToEuler(NormalizedOrIdentity(In<Quaternionf>(q)))); });
+    icall::Register<Id::Quaternion_INTERNAL_CALL_Internal_FromEulerRad>(
+        [](Vector3* euler, Quaternion* out) { Out(out, EulerToQuaternion(In<Vector3f>(euler))); });
+    icall::Register<Id::Quaternion_INTERNAL_CALL_FromToRotation>(
+        [](Vector3* from, Vector3* to, Quaternion* out)
+        { Out(out, FromToQuaternionSafe(In<Vector3f>(from), In<Vector3f>(to))); });
+    icall::Register<Id::Quaternion_INTERNAL_CALL_LookRotation>(
+        [](Vector3* forward, Vector3* up, Quaternion* out)
+        {
+            Quaternionf q = Quaternionf::identity;
+            if (!LookRotationToQuaternion(In<Vector3f>(forward), In<Vector3f>(up), &q))
+            {
+                if (Magnitude(In<Vector3f>(forward)) <= 1e-5f)
+                    TORVO_LOG("Look rotation viewing vector is zero");
+                q = Quaternionf::identity;
+            }
+            Out(out, q);
+        });
+    icall::Register<Id::Quaternion_INTERNAL_CALL_SlerpUnclamped>(
+        [](Quaternion* a, Quaternion* b, float t, Quaternion* out)
+        { Out(out, Slerp(In<Quaternionf>(a), In<Quaternionf>(b), t)); });
+    icall::Register<Id::Matrix4x4_INTERNAL_CALL_Inverse>(
+        [](Matrix4x4* m, Matrix4x4* out)
+        {
+            Matrix4x4f inverse;
+            In<Matrix4x4f>(m).InvertFull(inverse); // all zeros when singular
+            Out(out, inverse);
+        });
+    icall::Register<Id::Matrix4x4_INTERNAL_CALL_TRS>(
+        [](Vector3* p, Quaternion* q, Vector3* s, Matrix4x4* out)
+        {
+            Matrix4x4f m;
+            m.SetTRS(In<Vector3f>(p), In<Quaternionf>(q), In<Vector3f>(s));
+            Out(out, m);
+        });
+    icall::Register<Id::Matrix4x4_INTERNAL_CALL_Ortho>(
+        [](float left, float right, float bottom, float top, float zNear, float zFar, Matrix4x4* out)
+        {
+            Matrix4x4f m;
+            m.SetOrtho(left, right, bottom, top, zNear, zFar);
+            Out(out, m);
+        });
+}
+
+// The smallest power of two not below value, on the unsigned pattern of value - 1; 0 for 0 and
+// negative values.
+int32_t NextPowerOfTwo(int32_t value)
+{
+    if (value <= 0)
+        return 0;
+    uint32_t v = static_cast<uint32_t>(value) - 1u;
+    v |= v >> 16;
+    v |= v >> 8;
+    v |= v >> 4;
+    v |= v >> 2;
+    v |= v >> 1;
+    return static_cast<int32_t>(v + 1u);
+}
+
+// --- the script API's generator --------------------------------------------------------------------
+
+uint32_t Draw()
+{
+    RandomState& s = TorvoEngine::GetScriptingRandomState();
+    const uint32_t t = s.x ^ (s.x << 11);
+    s.x = s.y;
+    s.y = s.z;
+    s.z = s.w;
+    s.w = s.w ^ (s.w >> 19) ^ t ^ (t >> 8);
+    return s.w;
+}
+
+// The low 23 bits times the float just above 2^-23, so both 0 and 1 are reachable.
+float DrawFloat()
+{
+    return static_cast<float>(Draw() & 0x007FFFFFu) * 1.1920930e-7f;
+}
+
+float RangeFloat(float min, float max)
+{
+    const float f = DrawFloat();
+    return f * min + (1.0f - f) * max;
+}
+
+int32_t RangeInt(int32_t min, int32_t max)
+{
+    if (min < max)
+        return static_cast<int32_t>(static_cast<uint32_t>(min) +
+                                    Draw() % (static_cast<uint32_t>(max) - static_cast<uint32_t>(min)));
+    if (min > max)
+        return static_cast<int32_t>(static_cast<uint32_t>(min) -
+                                    Draw() % (static_cast<uint32_t>(min) - static_cast<uint32_t>(max)));
+    return min;
+}
+
+void RegisterRandomBodies()
+{
+    icall::Register<Id::Mathf_NextPowerOfTwo>(&NextPowerOfTwo);
+    icall::Register<Id::Mathf_ClosestPowerOfTwo>(
+        [](int32_t value)
+        {
+            const int32_t n = NextPowerOfTwo(value);
+            const int32_t half = n / 2;
+            return value - half < n - value ? half : n;
+        });
+    icall::Register<Id::Random_set_seed>(
+        [](int32_t seed) { TorvoEngine::InitScriptingRandomState(static_cast<uint32_t>(seed)); });
+    icall::Register<Id::Random_InitState>(
+        [](int32_t seed) { TorvoEngine::InitScriptingRandomState(static_cast<uint32_t>(seed)); });
+    icall::Register<Id::Random_INTERNAL_get_state>([](RandomState* out)
+                                                   { *out = TorvoEngine::GetScriptingRandomState(); });
+    icall::Register<Id::Random_INTERNAL_set_state>([](RandomState* in)
+                                                   { TorvoEngine::GetScriptingRandomState() = *in; });
+    icall::Register<Id::Random_Range>(&RangeFloat);
+    icall::Register<Id::Random_RandomRangeInt>(&RangeInt);
+    icall::Register<Id::Random_get_value>(&DrawFloat);
+    icall::Register<Id::Random_GetRandomUnitCircle>(
+        [](Vector2* out)
+        {
+            const float angle = RangeFloat(0.0f, 6.2831855f);
+            const float radius = std::sqrt(1.0f - DrawFloat());
+            *out = Vector2{std::cos(angle) * radius, std::sin(angle) * radius};
+        });
+}
+} // namespace
+
+void RegisterMathBindings()
+{
+    RegisterValueTypeBodies();
+    RegisterRandomBodies();
+}

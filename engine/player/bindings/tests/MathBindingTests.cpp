@@ -1,0 +1,109 @@
+// The value types' native constructions on the engine's math library, and the script generator
+// against an independent xorshift written here.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/player/bindings/tests/ReferenceXorshift.h"
+#include "engine/scripting/api/math/Matrix4x4.h"
+#include "engine/scripting/api/math/Random.h"
+
+namespace
+{
+using bindtest::ReferenceXorshift;
+using TorvoEngine::Mathf;
+using TorvoEngine::Matrix4x4;
+using TorvoEngine::Quaternion;
+using TorvoEngine::Random;
+using TorvoEngine::RandomState;
+using TorvoEngine::Vector3;
+
+TEST(RandomBindings, DrawsEqualAnIndependentXorshiftAndTheSavedStateRepeatsThem)
+{
+    Random::InitState(7);
+    ReferenceXorshift ref(7);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(Random::get_value(), ref.NextFloat()) << i;
+    for (int i = 0; i < 20; ++i)
+    {
+        const float f = ref.NextFloat();
+        EXPECT_EQ(Random::Range(-2.0f, 5.0f), f * -2.0f + (1.0f - f) * 5.0f);
+    }
+    EXPECT_EQ(Random::Range(3, 10), 3 + static_cast<int32_t>(ref.Next() % 7u));
+    EXPECT_EQ(Random::Range(10, 3), 10 - static_cast<int32_t>(ref.Next() % 7u));
+
+    const RandomState saved = Random::get_state();
+    std::vector<float> after;
+    for (int i = 0; i < 5; ++i)
+        after.push_back(Random::get_value());
+    Random::set_state(saved);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Random::get_value(), after[static_cast<size_t>(i)]);
+
+    // An empty range takes no draw; (0, 1) always 0 and (1, 0) always 1.
+    const RandomState before = Random::get_state();
+    EXPECT_EQ(Random::Range(5, 5), 5);
+    EXPECT_EQ(Random::get_state().w, before.w);
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_EQ(Random::Range(0, 1), 0);
+        EXPECT_EQ(Random::Range(1, 0), 1);
+    }
+    for (int i = 0; i < 50; ++i)
+    {
+        const TorvoEngine::Vector2 p = Random::get_pointInUnitCircle();
+        EXPECT_LE(p.x * p.x + p.y * p.y, 1.0001f);
+    }
+}
+
+TEST(MathBindings, PowersOfTwo)
+{
+    const int32_t closest[][2] = {{3, 4}, {5, 4}, {6, 8}, {0, 0}, {1, 1}, {-5, 0}};
+    for (const auto& c : closest)
+        EXPECT_EQ(Mathf::ClosestPowerOfTwo(c[0]), c[1]) << c[0];
+    const int32_t next[][2] = {{0, 0}, {1, 1}, {5, 8}, {1024, 1024}, {-3, 0}, {(1 << 30) + 1, INT32_MIN}};
+    for (const auto& c : next)
+        EXPECT_EQ(Mathf::NextPowerOfTwo(c[0]), c[1]) << c[0];
+}
+
+TEST(MathBindings, RotationsAndMatricesOnTheEngineMathLibrary)
+{
+    const Quaternion inv = Quaternion::Inverse(Quaternion{0, 0, 0, 2});
+    EXPECT_EQ(inv.w, 2.0f);
+    EXPECT_EQ(inv.x, -0.0f);
+    EXPECT_TRUE(Quaternion::AngleAxis(90.0f, Vector3{0, 0, 0}).EqualsValue(Quaternion::get_identity()));
+    const Quaternion q = Quaternion::AngleAxis(90.0f, Vector3{0, 2, 0});
+    const Vector3 turned = q * Vector3{1, 0, 0};
+    EXPECT_NEAR(turned.z, -1.0f, 1e-6f);
+    const Vector3 euler = Quaternion::Euler(10.0f, 20.0f, 30.0f).get_eulerAngles();
+    EXPECT_NEAR(euler.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(euler.y, 20.0f, 1e-3f);
+    EXPECT_NEAR(euler.z, 30.0f, 1e-3f);
+    EXPECT_TRUE(Quaternion::FromToRotation(Vector3{0, 0, 0}, Vector3{1, 0, 0})
+                    .EqualsValue(Quaternion::get_identity()));
+    EXPECT_TRUE(
+        Quaternion::LookRotation(Vector3{0, 0, 0}, Vector3{0, 1, 0}).EqualsValue(Quaternion::get_identity()));
+
+    const Matrix4x4 zero{};
+    EXPECT_TRUE(Matrix4x4::Inverse(zero).EqualsValue(zero));
+    const Matrix4x4 trs = Matrix4x4::TRS(Vector3{1, 2, 3}, q, Vector3{2, 2, 2});
+    EXPECT_EQ(trs.e03, 1.0f);
+    EXPECT_EQ(trs.e23, 3.0f);
+    EXPECT_EQ(trs.e33, 1.0f);
+    const Matrix4x4 back = trs * Matrix4x4::Inverse(trs);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(back.get_Item(i), Matrix4x4::get_identity().get_Item(i), 1e-5f) << i;
+    const Matrix4x4 o = Matrix4x4::Ortho(-2, 2, -1, 1, 0.5f, 10.5f);
+    EXPECT_EQ(o.e00, 2.0f / 4.0f);
+    EXPECT_EQ(o.e22, -2.0f / 10.0f);
+    EXPECT_EQ(o.e23, -(0.5f + 10.5f) / 10.0f);
+    EXPECT_EQ(o.e33, 1.0f);
+    const Vector3 half = Vector3::Slerp(Vector3{1, 0, 0}, Vector3{0, 0, 2}, 0.5f);
+    EXPECT_NEAR(half.get_magnitude(), 1.5f, 1e-5f);
+    const Vector3 clamped = Vector3::Slerp(Vector3{1, 0, 0}, Vector3{0, 0, 2}, 3.0f);
+    EXPECT_NEAR(clamped.z, 2.0f, 1e-5f);
+}
+} // namespace

@@ -1,0 +1,184 @@
+#include "engine/scripting/api/platform/Networking.h"
+
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/platform/WebLiterals.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Format.h"
+
+namespace TorvoEngine
+{
+using icall::Call;
+using icall::Id;
+
+namespace
+{
+template <class T> const T* UnboxExact(rt::Object* other)
+{
+    if (other == nullptr || rt::ObjectGetClass(other) != rt::ClassOf<T>())
+        return nullptr;
+    return static_cast<const T*>(rt::Unbox(other));
+}
+
+bool IsLocal(const NetworkPlayer& p)
+{
+    return p.index == Call<Id::NetworkPlayer_Internal_GetPlayerIndex>();
+}
+} // namespace
+
+NetworkPlayer NetworkPlayer::Make(rt::String*, int32_t)
+{
+    Debug::LogError(rt::StringNew(literals::kNetworkPlayerUnavailable));
+    return NetworkPlayer{0};
+}
+
+rt::String* NetworkPlayer::get_ipAddress() const
+{
+    return IsLocal(*this) ? Call<Id::NetworkPlayer_Internal_GetLocalIP>()
+                          : Call<Id::NetworkPlayer_Internal_GetIPAddress>(index);
+}
+
+int32_t NetworkPlayer::get_port() const
+{
+    return IsLocal(*this) ? Call<Id::NetworkPlayer_Internal_GetLocalPort>()
+                          : Call<Id::NetworkPlayer_Internal_GetPort>(index);
+}
+
+rt::String* NetworkPlayer::get_guid() const
+{
+    return IsLocal(*this) ? Call<Id::NetworkPlayer_Internal_GetLocalGUID>()
+                          : Call<Id::NetworkPlayer_Internal_GetGUID>(index);
+}
+
+rt::String* NetworkPlayer::get_externalIP() const
+{
+    return Call<Id::NetworkPlayer_Internal_GetExternalIP>();
+}
+
+int32_t NetworkPlayer::get_externalPort() const
+{
+    return Call<Id::NetworkPlayer_Internal_GetExternalPort>();
+}
+
+bool NetworkPlayer::Equals(rt::Object* other) const
+{
+    const NetworkPlayer* p = UnboxExact<NetworkPlayer>(other);
+    return p != nullptr && p->index == index;
+}
+
+rt::String* NetworkPlayer::ToString() const
+{
+    return rt::StringFormat(RT_STR("{0}"), {rt::BoxValue<int32_t>(index)}, true);
+}
+
+NetworkViewID NetworkViewID::get_unassigned()
+{
+    NetworkViewID out{};
+    Call<Id::NetworkViewID_INTERNAL_get_unassigned>(&out);
+    return out;
+}
+
+bool NetworkViewID::get_isMine() const
+{
+    NetworkViewID copy = *this;
+    return Call<Id::NetworkViewID_INTERNAL_CALL_Internal_IsMine>(&copy);
+}
+
+NetworkPlayer NetworkViewID::get_owner() const
+{
+    NetworkViewID copy = *this;
+    NetworkPlayer owner{};
+    Call<Id::NetworkViewID_INTERNAL_CALL_Internal_GetOwner>(&copy, &owner);
+    return owner;
+}
+
+rt::String* NetworkViewID::ToString() const
+{
+    NetworkViewID copy = *this;
+    return Call<Id::NetworkViewID_INTERNAL_CALL_Internal_GetString>(&copy);
+}
+
+bool NetworkViewID::op_Equality(NetworkViewID lhs, NetworkViewID rhs)
+{
+    return Call<Id::NetworkViewID_INTERNAL_CALL_Internal_Compare>(&lhs, &rhs);
+}
+
+bool NetworkViewID::Equals(rt::Object* other) const
+{
+    const NetworkViewID* v = UnboxExact<NetworkViewID>(other);
+    return v != nullptr && op_Equality(*this, *v);
+}
+
+void RegisterNetworkingClasses(rt::Image* image)
+{
+    using namespace rt;
+    constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
+    constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
+    using P = NetworkPlayer;
+    ClassBuilder<P>(image, "TorvoEngine", "NetworkPlayer")
+        .field("index", &P::index, FieldAttr::Private)
+        .method<&P::get_ipAddress>("get_ipAddress")
+        .method<&P::get_port>("get_port")
+        .method<&P::get_guid>("get_guid")
+        .method<&P::get_externalIP>("get_externalIP")
+        .method<&P::get_externalPort>("get_externalPort")
+        .method<&P::get_unassigned>("get_unassigned", S)
+        .method<&P::op_Equality>("op_Equality", S)
+        .method<&P::op_Inequality>("op_Inequality", S)
+        .method<&P::Equals>("Equals", V)
+        .method<&P::GetHashCode>("GetHashCode", V)
+        .method<&P::ToString>("ToString", V);
+    using N = NetworkViewID;
+    ClassBuilder<N>(image, "TorvoEngine", "NetworkViewID")
+        .field("word0", &N::word0, FieldAttr::Private)
+        .field("word1", &N::word1, FieldAttr::Private)
+        .field("word2", &N::word2, FieldAttr::Private)
+        .method<&N::get_unassigned>("get_unassigned", S)
+        .method<&N::get_isMine>("get_isMine")
+        .method<&N::get_owner>("get_owner")
+        .method<&N::ToString>("ToString", V)
+        .method<&N::op_Equality>("op_Equality", S)
+        .method<&N::op_Inequality>("op_Inequality", S)
+        .method<&N::Equals>("Equals", V)
+        .method<&N::GetHashCode>("GetHashCode", V);
+    using M = NetworkMessageInfo;
+    ClassBuilder<M>(image, "TorvoEngine", "NetworkMessageInfo")
+        .field("timestamp", &M::timestamp, FieldAttr::Private)
+        .field("sender", &M::sender, FieldAttr::Private)
+        .field("viewId", &M::viewId, FieldAttr::Private)
+        .method<&M::get_timestamp>("get_timestamp")
+        .method<&M::get_sender>("get_sender");
+    using H = HostData;
+    ClassBuilder<H>(image, "TorvoEngine", "HostData", TypeAttr::Public | TypeAttr::Sealed)
+        .field("m_UsesNat", &H::m_UsesNat, FieldAttr::Private)
+        .field("m_GameKind", &H::m_GameKind, FieldAttr::Private)
+        .field("m_GameTitle", &H::m_GameTitle, FieldAttr::Private)
+        .field("m_PlayerCount", &H::m_PlayerCount, FieldAttr::Private)
+        .field("m_MaxPlayers", &H::m_MaxPlayers, FieldAttr::Private)
+        .field("m_IP", &H::m_IP, FieldAttr::Private)
+        .field("m_PortNumber", &H::m_PortNumber, FieldAttr::Private)
+        .field("m_HasPassword", &H::m_HasPassword, FieldAttr::Private)
+        .field("m_Note", &H::m_Note, FieldAttr::Private)
+        .field("m_Guid", &H::m_Guid, FieldAttr::Private)
+        .method<&H::get_usesNat>("get_usesNat")
+        .method<&H::set_usesNat>("set_usesNat")
+        .method<&H::get_gameKind>("get_gameKind")
+        .method<&H::set_gameKind>("set_gameKind")
+        .method<&H::get_gameTitle>("get_gameTitle")
+        .method<&H::set_gameTitle>("set_gameTitle")
+        .method<&H::get_playerCount>("get_playerCount")
+        .method<&H::set_playerCount>("set_playerCount")
+        .method<&H::get_maxPlayers>("get_maxPlayers")
+        .method<&H::set_maxPlayers>("set_maxPlayers")
+        .method<&H::get_ip>("get_ip")
+        .method<&H::set_ip>("set_ip")
+        .method<&H::get_port>("get_port")
+        .method<&H::set_port>("set_port")
+        .method<&H::get_hasPassword>("get_hasPassword")
+        .method<&H::set_hasPassword>("set_hasPassword")
+        .method<&H::get_note>("get_note")
+        .method<&H::set_note>("set_note")
+        .method<&H::get_guid>("get_guid")
+        .method<&H::set_guid>("set_guid");
+}
+} // namespace TorvoEngine

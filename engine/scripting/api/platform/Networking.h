@@ -1,0 +1,97 @@
+// The records of the legacy networking: NetworkPlayer (an index in the network manager's connection
+// table, -1 unassigned), NetworkViewID (three words the native side gives meaning), the message
+// information of network callbacks and the master server's host record. Addresses, ports and the view
+// identifier's comparison are internal calls.
+#pragma once
+
+#include "platform/runtime/Runtime.h"
+
+namespace TorvoEngine
+{
+struct NetworkPlayer
+{
+    int32_t index;
+
+    // Not available here: logs an error and gives player 0.
+    static NetworkPlayer Make(rt::String* ip, int32_t port);
+    rt::String* get_ipAddress() const;
+    int32_t get_port() const;
+    rt::String* get_guid() const;
+    rt::String* get_externalIP() const;
+    int32_t get_externalPort() const;
+    static NetworkPlayer get_unassigned() { return NetworkPlayer{-1}; }
+    static bool op_Equality(NetworkPlayer a, NetworkPlayer b) { return a.index == b.index; }
+    static bool op_Inequality(NetworkPlayer a, NetworkPlayer b) { return a.index != b.index; }
+    // Only a boxed NetworkPlayer can be equal (a boxed int32 of the same value is not).
+    bool Equals(rt::Object* other) const;
+    int32_t GetHashCode() const { return index; }
+    rt::String* ToString() const;
+};
+static_assert(sizeof(NetworkPlayer) == 4);
+
+struct NetworkViewID
+{
+    int32_t word0;
+    int32_t word1;
+    int32_t word2;
+
+    static NetworkViewID get_unassigned();
+    bool get_isMine() const;
+    NetworkPlayer get_owner() const;
+    rt::String* ToString() const;
+    static bool op_Equality(NetworkViewID lhs, NetworkViewID rhs);
+    static bool op_Inequality(NetworkViewID lhs, NetworkViewID rhs) { return !op_Equality(lhs, rhs); }
+    bool Equals(rt::Object* other) const;
+    int32_t GetHashCode() const { return word0 ^ word1 ^ word2; }
+};
+static_assert(sizeof(NetworkViewID) == 12);
+
+struct NetworkMessageInfo
+{
+    double timestamp;
+    NetworkPlayer sender;
+    NetworkViewID viewId;
+
+    double get_timestamp() const { return timestamp; }
+    NetworkPlayer get_sender() const { return sender; }
+};
+static_assert(sizeof(NetworkMessageInfo) == 24);
+
+struct HostData : rt::Object
+{
+    int32_t m_UsesNat;
+    rt::String* m_GameKind;
+    rt::String* m_GameTitle;
+    int32_t m_PlayerCount;
+    int32_t m_MaxPlayers;
+    rt::Array<rt::String*>* m_IP;
+    int32_t m_PortNumber;
+    int32_t m_HasPassword;
+    rt::String* m_Note;
+    rt::String* m_Guid;
+
+    // The two flags are kept as 1 or 0.
+    bool get_usesNat() { return m_UsesNat != 0; }
+    void set_usesNat(bool v) { m_UsesNat = v ? 1 : 0; }
+    rt::String* get_gameKind() { return m_GameKind; }
+    void set_gameKind(rt::String* v) { m_GameKind = v; }
+    rt::String* get_gameTitle() { return m_GameTitle; }
+    void set_gameTitle(rt::String* v) { m_GameTitle = v; }
+    int32_t get_playerCount() { return m_PlayerCount; }
+    void set_playerCount(int32_t v) { m_PlayerCount = v; }
+    int32_t get_maxPlayers() { return m_MaxPlayers; }
+    void set_maxPlayers(int32_t v) { m_MaxPlayers = v; }
+    rt::Array<rt::String*>* get_ip() { return m_IP; }
+    void set_ip(rt::Array<rt::String*>* v) { m_IP = v; }
+    int32_t get_port() { return m_PortNumber; }
+    void set_port(int32_t v) { m_PortNumber = v; }
+    bool get_hasPassword() { return m_HasPassword != 0; }
+    void set_hasPassword(bool v) { m_HasPassword = v ? 1 : 0; }
+    rt::String* get_note() { return m_Note; }
+    void set_note(rt::String* v) { m_Note = v; }
+    rt::String* get_guid() { return m_Guid; }
+    void set_guid(rt::String* v) { m_Guid = v; }
+};
+
+void RegisterNetworkingClasses(rt::Image* image);
+} // namespace TorvoEngine
