@@ -1,12 +1,10 @@
 // Prepares and executes arbitrary bytes (at most 64 KiB) as a command buffer on the null device.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "engine/camera/RenderNode.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
-#include "engine/objects/DestroyObject.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
@@ -70,16 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     buffer->Execute(state, queue);
     buffer->SetLightStateFlag(true);
     buffer->ExecuteStateOnly(state, nullptr);
-    // The temporaries' textures go away after each input so the run does not grow.
-    std::vector<RenderTexture*> textures;
-    for (const auto& temporary : buffer->GetTemporaries())
-        if (temporary.texture != nullptr)
-            textures.push_back(temporary.texture);
     buffer->ReleaseTemporaries();
     buffer->Release();
+    // A fresh pool per input, so the run does not grow: the old one destroys every texture it made.
     DestroyRenderTexturePool();
-    for (RenderTexture* texture : textures)
-        DestroyObject(texture);
     CreateRenderTexturePool();
     return 0;
 }
