@@ -989,6 +989,243 @@ public:
     virtual void setSleepLinearVelocity(PxReal velocity) = 0;
 };
 
+// ---- joints ----
+// Joints of the extensions over Bullet's six-axis spring constraint (fixed, revolute, D6) and a
+// one-row constraint of ours (distance). A joint's actors are fixed once it is built: setActors
+// rebuilds it with the same frames. The world (a null actor) is Bullet's fixed body. Breaking is
+// measured by the kit after each step from the constraint's joint feedback, never by Bullet's
+// impulse threshold. Documented deviations from the reference kit: a D6 linear limit is a box of
+// half size value on the limited axes, swing limits are Euler angle limits about y and z, there is
+// no slerp drive (it acts as the swing and twist drives) and no projection.
+struct PxJointActorIndex
+{
+    enum Enum
+    {
+        eACTOR0,
+        eACTOR1
+    };
+};
+struct PxJointConcreteType
+{
+    enum Enum
+    {
+        eSPHERICAL = 256,
+        eREVOLUTE = 257,
+        ePRISMATIC = 258,
+        eFIXED = 259,
+        eDISTANCE = 260,
+        eD6 = 261
+    };
+};
+struct PxConstraintFlag
+{
+    enum Enum
+    {
+        eBROKEN = 1 << 0,
+        ePROJECTION = 1 << 1,
+        eCOLLISION_ENABLED = 1 << 3,
+        eVISUALIZATION = 1 << 5,
+        eDISABLE_PREPROCESSING = 1 << 8
+    };
+};
+typedef PxU32 PxConstraintFlags;
+
+// The constraint of a joint: the force the last step applied through it.
+class PxConstraint
+{
+public:
+    // Force on actor 0 and torque about the joint's anchor, from the last step that solved it.
+    virtual void getForce(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual void setMinResponseThreshold(PxReal threshold) = 0;
+    virtual PxReal getMinResponseThreshold() const = 0;
+    virtual PxConstraintFlags getFlags() const = 0;
+
+protected:
+    virtual ~PxConstraint() = default;
+};
+
+class PxJoint : public PxBase
+{
+public:
+    virtual PxU32 getConcreteType() const = 0;
+    virtual void setActors(PxRigidActor* actor0, PxRigidActor* actor1) = 0;
+    virtual void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const = 0;
+    // Refused (kit error 4) when not finite.
+    virtual void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& pose) = 0;
+    virtual PxTransform getLocalPose(PxJointActorIndex::Enum actor) const = 0;
+    // Refused (kit error 4) when negative or NaN.
+    virtual void setBreakForce(PxReal force, PxReal torque) = 0;
+    virtual void getBreakForce(PxReal& force, PxReal& torque) const = 0;
+    virtual void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) = 0;
+    virtual PxConstraintFlags getConstraintFlags() const = 0;
+    virtual PxConstraint* getConstraint() const = 0;
+    virtual void release() = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxJoint() = default;
+};
+
+struct PxJointLimitParameters
+{
+    PxReal restitution = 0;
+    PxReal bounceThreshold = 0;
+    PxReal stiffness = 0;
+    PxReal damping = 0;
+    PxReal contactDistance = 0;
+};
+struct PxJointLinearLimit : PxJointLimitParameters
+{
+    PxReal value = 0;
+};
+struct PxJointAngularLimitPair : PxJointLimitParameters
+{
+    PxReal upper = 0;
+    PxReal lower = 0;
+};
+struct PxJointLimitCone : PxJointLimitParameters
+{
+    PxReal yAngle = 0;
+    PxReal zAngle = 0;
+};
+
+class PxFixedJoint : public PxJoint
+{
+};
+
+struct PxRevoluteJointFlag
+{
+    enum Enum
+    {
+        eLIMIT_ENABLED = 1 << 0,
+        eDRIVE_ENABLED = 1 << 1,
+        eDRIVE_FREESPIN = 1 << 2
+    };
+};
+typedef PxU32 PxRevoluteJointFlags;
+// Rotation about the x axis of the joint frames. The drive velocity is actor 1's angular velocity
+// relative to actor 0's; with free spin the drive never brakes a faster spin the same way.
+class PxRevoluteJoint : public PxJoint
+{
+public:
+    virtual void setLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getLimit() const = 0;
+    virtual void setDriveVelocity(PxReal velocity) = 0;
+    virtual PxReal getDriveVelocity() const = 0;
+    virtual void setDriveForceLimit(PxReal limit) = 0;
+    virtual PxReal getDriveForceLimit() const = 0;
+    virtual void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) = 0;
+    virtual PxRevoluteJointFlags getRevoluteJointFlags() const = 0;
+};
+
+struct PxD6Axis
+{
+    enum Enum
+    {
+        eX = 0,
+        eY = 1,
+        eZ = 2,
+        eTWIST = 3,
+        eSWING1 = 4,
+        eSWING2 = 5,
+        eCOUNT = 6
+    };
+};
+struct PxD6Motion
+{
+    enum Enum
+    {
+        eLOCKED,
+        eLIMITED,
+        eFREE
+    };
+};
+struct PxD6Drive
+{
+    enum Enum
+    {
+        eX = 0,
+        eY = 1,
+        eZ = 2,
+        eSWING = 3,
+        eTWIST = 4,
+        eSLERP = 5,
+        eCOUNT = 6
+    };
+};
+struct PxD6JointDrive
+{
+    PxD6JointDrive() = default;
+    PxD6JointDrive(PxReal s, PxReal d, PxReal limit, PxU32 f = 0)
+        : stiffness(s), damping(d), forceLimit(limit), flags(f)
+    {
+    }
+    PxReal stiffness = 0;
+    PxReal damping = 0;
+    PxReal forceLimit = 3.4028235e38f;
+    PxU32 flags = 0;
+};
+class PxD6Joint : public PxJoint
+{
+public:
+    virtual void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion) = 0;
+    virtual PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const = 0;
+    virtual void setLinearLimit(const PxJointLinearLimit& limit) = 0;
+    virtual PxJointLinearLimit getLinearLimit() const = 0;
+    virtual void setTwistLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getTwistLimit() const = 0;
+    virtual void setSwingLimit(const PxJointLimitCone& limit) = 0;
+    virtual PxJointLimitCone getSwingLimit() const = 0;
+    virtual void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) = 0;
+    virtual PxD6JointDrive getDrive(PxD6Drive::Enum index) const = 0;
+    virtual void setDrivePosition(const PxTransform& pose) = 0;
+    virtual PxTransform getDrivePosition() const = 0;
+    virtual void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) = 0;
+    virtual void getDriveVelocity(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual void setProjectionLinearTolerance(PxReal tolerance) = 0;
+    virtual void setProjectionAngularTolerance(PxReal tolerance) = 0;
+};
+
+struct PxDistanceJointFlag
+{
+    enum Enum
+    {
+        eMAX_DISTANCE_ENABLED = 1 << 1,
+        eMIN_DISTANCE_ENABLED = 1 << 2,
+        eSPRING_ENABLED = 1 << 3
+    };
+};
+typedef PxU32 PxDistanceJointFlags;
+// Keeps the distance of the two anchors within [min - tolerance, max + tolerance]; with the spring
+// on, the bounds pull back softly.
+class PxDistanceJoint : public PxJoint
+{
+public:
+    virtual void setMinDistance(PxReal distance) = 0;
+    virtual PxReal getMinDistance() const = 0;
+    // Refused (kit error 4) below the minimum distance.
+    virtual void setMaxDistance(PxReal distance) = 0;
+    virtual PxReal getMaxDistance() const = 0;
+    virtual void setTolerance(PxReal tolerance) = 0;
+    virtual PxReal getTolerance() const = 0;
+    virtual void setStiffness(PxReal stiffness) = 0;
+    virtual PxReal getStiffness() const = 0;
+    virtual void setDamping(PxReal damping) = 0;
+    virtual PxReal getDamping() const = 0;
+    virtual void setDistanceJointFlags(PxDistanceJointFlags flags) = 0;
+    virtual PxDistanceJointFlags getDistanceJointFlags() const = 0;
+};
+
+// Null when both actors are null or one is given twice.
+PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                 PxRigidActor* actor1, const PxTransform& localFrame1);
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                       PxRigidActor* actor1, const PxTransform& localFrame1);
+PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                           PxRigidActor* actor1, const PxTransform& localFrame1);
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                       PxRigidActor* actor1, const PxTransform& localFrame1);
+
 // ---- test hooks ----
 namespace testhooks
 {
@@ -1012,7 +1249,7 @@ PxU32 callCount(Operation op);
 void resetCallCounts();
 // The next count calls of the operation fail (creation answers null or false).
 void failNext(Operation op, PxU32 count = 1);
-// Live objects of the kit (actors, shapes, materials, scenes), for leak checks.
+// Live objects of the kit (actors, shapes, materials, scenes, joints), for leak checks.
 PxU32 liveObjectCount();
 // The scene's Bullet world (a btDiscreteDynamicsWorld), for benchmarks that compare with Bullet's own
 // queries on the same objects.

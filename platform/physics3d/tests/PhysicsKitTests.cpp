@@ -63,7 +63,11 @@ struct DoneTask : PxLightCpuTask
 
 struct Recorder : PxSimulationEventCallback
 {
-    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onConstraintBreak(PxConstraintInfo* infos, PxU32 n) override
+    {
+        for (PxU32 i = 0; i < n; ++i)
+            broken.push_back(infos[i]);
+    }
     void onWake(PxRigidActor**, PxU32) override {}
     void onSleep(PxRigidActor**, PxU32) override {}
     void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override
@@ -89,6 +93,7 @@ struct Recorder : PxSimulationEventCallback
     }
     std::vector<PxU16> events, flags;
     std::vector<PxTriggerPair> triggers;
+    std::vector<PxConstraintInfo> broken;
     PxU32 maxPoints = 0;
 };
 
@@ -712,4 +717,114 @@ TEST_F(PhysicsKit, SphereSweepsAgainstSpheresAndCapsulesAreExact)
         PxTransform(PxVec3(10, 0, 0)), hit, PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eMTD));
     EXPECT_NEAR(hit.distance, -0.5f, 1e-5f);
     EXPECT_NEAR(hit.normal.x, -1.0f, 1e-5f);
+}
+
+// ---- joints ----
+// A body hanging from the world on a revolute joint about z, driven: actor 1 (the world) turns at
+// the drive velocity relative to actor 0, so the body turns the other way.
+TEST_F(PhysicsKit, RevoluteDriveTurnsActorOneRelativeToActorZero)
+{
+    MakeScene();
+    scene->setGravity(PxVec3(0, 0, 0));
+    PxRigidDynamic* body = Box(PxVec3(0, 0, 0));
+    // Joint x axis along world z.
+    const PxQuat xToZ(0, -0.70710677f, 0, 0.70710677f);
+    PxRevoluteJoint* joint = PxRevoluteJointCreate(*physics, body, PxTransform(PxVec3(0, 0, 0), xToZ), nullptr,
+                                                   PxTransform(PxVec3(0, 0, 0), xToZ));
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->getConcreteType(), PxU32(PxJointConcreteType::eREVOLUTE));
+    joint->setDriveVelocity(2.0f);
+    joint->setDriveForceLimit(1000.0f);
+    joint->setRevoluteJointFlag(PxRevoluteJointFlag::eDRIVE_ENABLED, true);
+    Step(30);
+    EXPECT_NEAR(body->getAngularVelocity().z, -2.0f, 0.05f);
+    EXPECT_NEAR(body->getAngularVelocity().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(body->getGlobalPose().p.x, 0.0f, 1e-3f);
+    joint->release();
+    EXPECT_TRUE(errors.codes.empty());
+}
+
+TEST_F(PhysicsKit, FixedJointBreaksPastItsForceWithOneReportAndItsForce)
+{
+    MakeScene();
+    PxRigidDynamic* body = Box(PxVec3(0, 5, 0));
+    body->setMass(10);
+    PxFixedJoint* strong = PxFixedJointCreate(*physics, body, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+    ASSERT_NE(strong, nullptr);
+    strong->setBreakForce(1000, 1000);
+    Step(20);
+    EXPECT_TRUE(recorder.broken.empty());
+    EXPECT_NEAR(body->getGlobalPose().p.y, 5.0f, 0.01f);
+    PxVec3 force, torque;
+    strong->getConstraint()->getForce(force, torque);
+    // Holding 10 kg against gravity.
+    EXPECT_NEAR(std::fabs(force.y), 98.1f, 2.0f);
+    // A sleeping body's joint is not measured: the step does not solve it.
+    strong->setBreakForce(50, 1000);
+    Step(1);
+    EXPECT_TRUE(recorder.broken.empty());
+    body->wakeUp();
+    Step(1);
+    ASSERT_EQ(recorder.broken.size(), 1u);
+    EXPECT_EQ(recorder.broken[0].externalReference, static_cast<void*>(static_cast<PxJoint*>(strong)));
+    EXPECT_EQ(recorder.broken[0].type, PxU32(PxJointConcreteType::eFIXED));
+    EXPECT_NE(strong->getConstraintFlags() & PxConstraintFlag::eBROKEN, 0u);
+    strong->getConstraint()->getForce(force, torque);
+    EXPECT_GT(std::sqrt(force.x * force.x + force.y * force.y + force.z * force.z), 50.0f);
+    Step(10);
+    EXPECT_EQ(recorder.broken.size(), 1u);
+    EXPECT_LT(body->getGlobalPose().p.y, 4.9f);
+    strong->release();
+}
+
+TEST_F(PhysicsKit, JointMisuseIsRefusedAndADeletedActorLeavesTheWorldInItsPlace)
+{
+    MakeScene();
+    PxRigidDynamic* a = Box(PxVec3(0, 5, 0));
+    PxRigidDynamic* b = physics->createRigidDynamic(PxTransform(PxVec3(1, 5, 0)));
+    b->createShape(PxSphereGeometry(0.5f), *material);
+    scene->addActor(*b);
+    EXPECT_EQ(PxFixedJointCreate(*physics, nullptr, PxTransform(), nullptr, PxTransform()), nullptr);
+    EXPECT_EQ(PxFixedJointCreate(*physics, a, PxTransform(), a, PxTransform()), nullptr);
+    PxD6Joint* joint = PxD6JointCreate(*physics, a, PxTransform(PxVec3(0.5f, 0, 0)), b, PxTransform(PxVec3(-0.5f, 0, 0)));
+    ASSERT_NE(joint, nullptr);
+    errors.codes.clear();
+    joint->setBreakForce(-1, 10);
+    joint->setBreakForce(std::numeric_limits<float>::quiet_NaN(), 10);
+    ASSERT_EQ(errors.codes.size(), 2u);
+    EXPECT_EQ(errors.codes[0], PxErrorCode::eINVALID_PARAMETER);
+    PxReal f, t;
+    joint->getBreakForce(f, t);
+    EXPECT_EQ(f, std::numeric_limits<float>::max());
+    Step(5);
+    b->release();
+    a->wakeUp();
+    PxRigidActor *a0, *a1;
+    joint->getActors(a0, a1);
+    EXPECT_EQ(a0, a);
+    EXPECT_EQ(a1, nullptr);
+    EXPECT_NEAR(joint->getLocalPose(PxJointActorIndex::eACTOR1).p.x, 0.5f, 1e-4f);
+    const PxReal heldAt = a->getGlobalPose().p.y;
+    Step(20); // held by the world where b was, all axes locked
+    EXPECT_NEAR(a->getGlobalPose().p.y, heldAt, 0.02f);
+    joint->release();
+}
+
+TEST_F(PhysicsKit, DistanceJointKeepsTheMaximumDistance)
+{
+    MakeScene();
+    PxRigidDynamic* body = Box(PxVec3(0, 3, 0));
+    PxDistanceJoint* joint =
+        PxDistanceJointCreate(*physics, body, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+    ASSERT_NE(joint, nullptr);
+    joint->setMinDistance(1);
+    joint->setMaxDistance(2);
+    joint->setTolerance(0.0f);
+    joint->setDistanceJointFlags(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED | PxDistanceJointFlag::eMIN_DISTANCE_ENABLED);
+    errors.codes.clear();
+    joint->setMaxDistance(0.5f); // below the minimum
+    EXPECT_EQ(errors.codes.size(), 1u);
+    Step(100);
+    EXPECT_NEAR(body->getGlobalPose().p.y, 3.0f, 0.05f);
+    joint->release();
 }
