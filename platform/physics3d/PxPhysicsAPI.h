@@ -341,6 +341,40 @@ public:
     PxReal halfHeight;
 };
 
+class PxConvexMesh;
+class PxTriangleMesh;
+// A scale of a mesh geometry along the axes of its rotation.
+struct PxMeshScale
+{
+    PxMeshScale() = default;
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    PxVec3 scale{1, 1, 1};
+    PxQuat rotation;
+};
+class PxConvexMeshGeometry : public PxGeometry
+{
+public:
+    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale())
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+class PxTriangleMeshGeometry : public PxGeometry
+{
+public:
+    PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale(), PxU8 flags = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), meshFlags(flags), triangleMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxU8 meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
 struct PxActorFlag
 {
     enum Enum
@@ -367,12 +401,18 @@ public:
     const PxBoxGeometry& box() const { return mBox; }
     const PxSphereGeometry& sphere() const { return mSphere; }
     const PxCapsuleGeometry& capsule() const { return mCapsule; }
+    PxConvexMeshGeometry& convexMesh() { return mConvex; }
+    const PxConvexMeshGeometry& convexMesh() const { return mConvex; }
+    PxTriangleMeshGeometry& triangleMesh() { return mTriangles; }
+    const PxTriangleMeshGeometry& triangleMesh() const { return mTriangles; }
 
 private:
     PxGeometryType::Enum mType = PxGeometryType::eINVALID;
     PxBoxGeometry mBox;
     PxSphereGeometry mSphere;
     PxCapsuleGeometry mCapsule;
+    PxConvexMeshGeometry mConvex;
+    PxTriangleMeshGeometry mTriangles;
 };
 
 struct PxBounds3
@@ -399,6 +439,8 @@ public:
     virtual bool getBoxGeometry(PxBoxGeometry& out) const = 0;
     virtual bool getSphereGeometry(PxSphereGeometry& out) const = 0;
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& out) const = 0;
+    virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const = 0;
+    virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const = 0;
     virtual PxGeometryHolder getGeometry() const = 0;
     // Refused (kit error 4) for another kind or invalid dimensions.
     virtual void setGeometry(const PxGeometry& geometry) = 0;
@@ -870,6 +912,10 @@ public:
     virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
     virtual const PxTolerancesScale& getTolerancesScale() const = 0;
     virtual PxVisualDebuggerConnectionManager* getPvdConnectionManager() = 0;
+    // From cooked bytes (PxCooking's format): null and one kit error (4) for bytes of another
+    // version, counts or sizes that do not match the bytes, or indices out of range.
+    virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
+    virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
     virtual void release() = 0;
 
 protected:
@@ -885,7 +931,7 @@ PxPhysics* PxGetPhysics();
 bool PxInitExtensions(PxPhysics& physics);
 void PxCloseExtensions();
 
-// Cooking, the vehicle library and the controller manager: present, with nothing inside yet.
+// Cooking (below); the vehicle library and the controller manager are present with nothing inside yet.
 struct PxCookingParams
 {
     explicit PxCookingParams(const PxTolerancesScale& scale);
@@ -894,10 +940,53 @@ struct PxCookingParams
     PxReal meshSizePerformanceTradeOff = 0.55f;
     int targetPlatform = 2; // ARM
 };
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+struct PxConvexFlag
+{
+    enum Enum
+    {
+        e16_BIT_INDICES = 1 << 0,
+        eCOMPUTE_CONVEX = 1 << 1,
+    };
+};
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxU32 flags = 0;
+    PxU16 vertexLimit = 256;
+};
+struct PxMeshFlag
+{
+    enum Enum
+    {
+        eFLIPNORMALS = 1 << 0,
+        e16_BIT_INDICES = 1 << 1,
+    };
+};
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU32 flags = 0;
+    PxReal convexEdgeThreshold = 0.001f;
+};
+// Cooking: convex hulls (Bullet's hull computer, then reduced to at most vertexLimit vertices) and
+// triangle meshes, written as this kit's own versioned bytes.
 class PxCooking
 {
 public:
     virtual void release() = 0;
+    virtual const PxCookingParams& getParams() const = 0;
+    virtual void setParams(const PxCookingParams& params) = 0;
+    // False (nothing written) for an empty or non-finite point set or fewer than four hull points.
+    virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) = 0;
+    // False for no triangles, indices out of range or non-finite points.
+    virtual bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) = 0;
 
 protected:
     virtual ~PxCooking() = default;
@@ -916,14 +1005,24 @@ protected:
 PxControllerManager* PxCreateControllerManager(PxScene& scene);
 
 // ---- meshes, height fields and cloth ----
-// Kit objects that this kit never creates (it has no cooking, height fields or cloth): the engine
-// holds and releases them through these interfaces, and a cloth component makes its setting calls
-// on one.
+// Height fields and cloth this kit never creates: the engine holds and releases them through these
+// interfaces, and a cloth component makes its setting calls on one.
+// Cooked meshes are shared by the shapes that use them: release drops the caller's reference and the
+// mesh goes with its last shape.
 class PxTriangleMesh : public PxBase
 {
+public:
+    virtual PxU32 getNbVertices() const { return 0; }
+    virtual const PxVec3* getVertices() const { return nullptr; }
+    virtual PxU32 getNbTriangles() const { return 0; }
+    // Three 32-bit indices per triangle.
+    virtual const PxU32* getTriangles() const { return nullptr; }
 };
 class PxConvexMesh : public PxBase
 {
+public:
+    virtual PxU32 getNbVertices() const { return 0; }
+    virtual const PxVec3* getVertices() const { return nullptr; }
 };
 class PxHeightField : public PxBase
 {

@@ -14,6 +14,10 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <LinearMath/btConvexHullComputer.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -22,6 +26,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -229,6 +234,257 @@ struct ObjectLink
 };
 
 // ---- shapes ----
+// ---- cooked meshes ----
+// Our cooked bytes: a header of six 32-bit little-endian words (magic "TVCM", version, kind, vertex
+// count, triangle count, flags), then three floats per vertex, then three 32-bit indices per
+// triangle. A convex mesh stores its hull vertices (4 to 256) and no triangles.
+constexpr PxU32 kCookedMagic = 0x4D435654u;
+constexpr PxU32 kCookedVersion = 1;
+constexpr PxU32 kCookedConvex = 1, kCookedTriangles = 2;
+constexpr PxU32 kMaxHullVertices = 256;
+// Far above any mesh of 16-bit indices; keeps a bad header from asking for huge allocations.
+constexpr PxU32 kMaxCookedVertices = 1u << 20, kMaxCookedTriangles = 1u << 21;
+
+class ConvexMeshImpl final : public PxConvexMesh
+{
+public:
+    explicit ConvexMeshImpl(std::vector<PxVec3> vertices) : m_Vertices(std::move(vertices)) { s_LiveObjects++; }
+    ~ConvexMeshImpl() override { s_LiveObjects--; }
+    PxU32 getNbVertices() const override { return static_cast<PxU32>(m_Vertices.size()); }
+    const PxVec3* getVertices() const override { return m_Vertices.data(); }
+    void release() override
+    {
+        if (--m_References == 0)
+            delete this;
+    }
+    std::vector<PxVec3> m_Vertices;
+    PxU32 m_References = 1;
+};
+
+class TriangleMeshImpl final : public PxTriangleMesh
+{
+public:
+    TriangleMeshImpl(std::vector<PxVec3> vertices, std::vector<PxU32> triangles)
+        : m_Vertices(std::move(vertices)), m_Triangles(std::move(triangles))
+    {
+        btIndexedMesh part;
+        part.m_numTriangles = static_cast<int>(m_Triangles.size() / 3);
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m_Triangles.data());
+        part.m_triangleIndexStride = 3 * sizeof(PxU32);
+        part.m_numVertices = static_cast<int>(m_Vertices.size());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(m_Vertices.data());
+        part.m_vertexStride = sizeof(PxVec3);
+        part.m_indexType = PHY_INTEGER;
+        part.m_vertexType = PHY_FLOAT;
+        m_Array.addIndexedMesh(part, PHY_INTEGER);
+        m_Bvh = new btBvhTriangleMeshShape(&m_Array, true, true);
+        // Contacts on the inner edges of the mesh take the face normal, so rolling bodies do not
+        // bump where two triangles meet.
+        btGenerateInternalEdgeInfo(m_Bvh, &m_EdgeInfo);
+        s_LiveObjects++;
+    }
+    ~TriangleMeshImpl() override
+    {
+        delete m_Bvh;
+        s_LiveObjects--;
+    }
+    PxU32 getNbVertices() const override { return static_cast<PxU32>(m_Vertices.size()); }
+    const PxVec3* getVertices() const override { return m_Vertices.data(); }
+    PxU32 getNbTriangles() const override { return static_cast<PxU32>(m_Triangles.size() / 3); }
+    const PxU32* getTriangles() const override { return m_Triangles.data(); }
+    void release() override
+    {
+        if (--m_References == 0)
+            delete this;
+    }
+    std::vector<PxVec3> m_Vertices;
+    std::vector<PxU32> m_Triangles;
+    btTriangleIndexVertexArray m_Array;
+    btBvhTriangleMeshShape* m_Bvh = nullptr;
+    btTriangleInfoMap m_EdgeInfo;
+    PxU32 m_References = 1;
+};
+
+// A shape's hold on the mesh of its geometry.
+PxBase* MeshOf(const PxGeometry& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eCONVEXMESH)
+        return static_cast<const PxConvexMeshGeometry&>(geometry).convexMesh;
+    if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+        return static_cast<const PxTriangleMeshGeometry&>(geometry).triangleMesh;
+    return nullptr;
+}
+void AcquireMesh(PxBase* mesh)
+{
+    if (auto* c = dynamic_cast<ConvexMeshImpl*>(mesh))
+        c->m_References++;
+    else if (auto* t = dynamic_cast<TriangleMeshImpl*>(mesh))
+        t->m_References++;
+}
+
+bool ScaleUsable(const PxMeshScale& s)
+{
+    return s.scale.isFinite() && s.rotation.isFinite() && s.scale.x != 0 && s.scale.y != 0 && s.scale.z != 0;
+}
+
+btCollisionShape* MakeMeshShape(const PxGeometry& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eCONVEXMESH)
+    {
+        const PxConvexMeshGeometry& g = static_cast<const PxConvexMeshGeometry&>(geometry);
+        ConvexMeshImpl* mesh = static_cast<ConvexMeshImpl*>(g.convexMesh);
+        if (mesh == nullptr || !ScaleUsable(g.scale))
+            return nullptr;
+        btConvexHullShape* hull = new btConvexHullShape(&mesh->m_Vertices[0].x, static_cast<int>(mesh->m_Vertices.size()),
+                                                        sizeof(PxVec3));
+        hull->setMargin(0.01f);
+        hull->setLocalScaling(ToBt(g.scale.scale));
+        return hull;
+    }
+    const PxTriangleMeshGeometry& g = static_cast<const PxTriangleMeshGeometry&>(geometry);
+    TriangleMeshImpl* mesh = static_cast<TriangleMeshImpl*>(g.triangleMesh);
+    if (mesh == nullptr || !ScaleUsable(g.scale))
+        return nullptr;
+    return new btScaledBvhTriangleMeshShape(mesh->m_Bvh, ToBt(g.scale.scale));
+}
+
+// Reading cooked bytes: exact sizes, no trailing bytes, every value in range.
+struct CookedReader
+{
+    PxInputStream& in;
+    bool Read(void* out, size_t n)
+    {
+        char* p = static_cast<char*>(out);
+        while (n > 0)
+        {
+            const PxU32 chunk = static_cast<PxU32>(std::min<size_t>(n, 1u << 16));
+            const PxU32 got = in.read(p, chunk);
+            if (got != chunk)
+                return false;
+            p += got;
+            n -= got;
+        }
+        return true;
+    }
+    bool AtEnd()
+    {
+        char extra;
+        return in.read(&extra, 1) == 0;
+    }
+};
+
+bool ReadCooked(PxInputStream& stream, PxU32 kind, std::vector<PxVec3>& vertices, std::vector<PxU32>& triangles)
+{
+    CookedReader r{stream};
+    PxU32 header[6];
+    if (!r.Read(header, sizeof header) || header[0] != kCookedMagic || header[1] != kCookedVersion ||
+        header[2] != kind)
+        return false;
+    const PxU32 nv = header[3], nt = header[4];
+    if (kind == kCookedConvex && (nv < 4 || nv > kMaxHullVertices || nt != 0))
+        return false;
+    if (kind == kCookedTriangles && (nv < 3 || nv > kMaxCookedVertices || nt < 1 || nt > kMaxCookedTriangles))
+        return false;
+    // Read in pieces so a header that lies about its counts cannot make us allocate for them.
+    constexpr PxU32 kPiece = 4096;
+    for (PxU32 done = 0; done < nv;)
+    {
+        const PxU32 n = std::min(kPiece, nv - done);
+        vertices.resize(done + n);
+        if (!r.Read(&vertices[done], n * sizeof(PxVec3)))
+            return false;
+        done += n;
+    }
+    for (const PxVec3& v : vertices)
+        if (!v.isFinite())
+            return false;
+    for (PxU32 done = 0; done < nt * 3;)
+    {
+        const PxU32 n = std::min(kPiece, nt * 3 - done);
+        triangles.resize(done + n);
+        if (!r.Read(&triangles[done], n * sizeof(PxU32)))
+            return false;
+        done += n;
+    }
+    for (PxU32 i : triangles)
+        if (i >= nv)
+            return false;
+    return r.AtEnd();
+}
+
+void WriteCooked(PxOutputStream& out, PxU32 kind, const std::vector<PxVec3>& vertices, const std::vector<PxU32>& triangles)
+{
+    const PxU32 header[6] = {kCookedMagic, kCookedVersion, kind, static_cast<PxU32>(vertices.size()),
+                             static_cast<PxU32>(triangles.size() / 3), 0};
+    out.write(header, sizeof header);
+    out.write(vertices.data(), static_cast<PxU32>(vertices.size() * sizeof(PxVec3)));
+    if (!triangles.empty())
+        out.write(triangles.data(), static_cast<PxU32>(triangles.size() * sizeof(PxU32)));
+}
+
+bool ReadPoints(const PxBoundedData& points, std::vector<PxVec3>& out)
+{
+    if (points.data == nullptr || points.count == 0 || points.stride < sizeof(PxVec3))
+        return false;
+    out.resize(points.count);
+    const char* p = static_cast<const char*>(points.data);
+    for (PxU32 i = 0; i < points.count; ++i)
+    {
+        std::memcpy(&out[i], p + size_t(i) * points.stride, sizeof(PxVec3));
+        if (!out[i].isFinite())
+            return false;
+    }
+    return true;
+}
+
+// The hull's vertices, at most limit of them: Bullet's hull, then, when it has more, the support
+// points of limit directions spread evenly over the sphere, hulled again.
+bool HullVertices(const std::vector<PxVec3>& points, PxU32 limit, std::vector<PxVec3>& out)
+{
+    btConvexHullComputer hull;
+    hull.compute(&points[0].x, sizeof(PxVec3), static_cast<int>(points.size()), 0, 0);
+    std::vector<PxVec3> vertices;
+    for (int i = 0; i < hull.vertices.size(); ++i)
+        vertices.push_back(ToPx(hull.vertices[i]));
+    if (vertices.size() > limit)
+    {
+        std::vector<char> taken(vertices.size(), 0);
+        std::vector<PxVec3> picked;
+        const float golden = 2.3999632f; // the golden angle
+        for (PxU32 k = 0; k < limit; ++k)
+        {
+            const float y = 1 - 2 * (k + 0.5f) / limit;
+            const float r = std::sqrt(std::max(0.0f, 1 - y * y));
+            const btVector3 d(r * std::cos(golden * k), y, r * std::sin(golden * k));
+            size_t best = 0;
+            float bestDot = -std::numeric_limits<float>::max();
+            for (size_t i = 0; i < vertices.size(); ++i)
+            {
+                const float dot = ToBt(vertices[i]).dot(d);
+                if (dot > bestDot)
+                {
+                    bestDot = dot;
+                    best = i;
+                }
+            }
+            if (!taken[best])
+            {
+                taken[best] = 1;
+                picked.push_back(vertices[best]);
+            }
+        }
+        btConvexHullComputer again;
+        again.compute(&picked[0].x, sizeof(PxVec3), static_cast<int>(picked.size()), 0, 0);
+        vertices.clear();
+        for (int i = 0; i < again.vertices.size(); ++i)
+            vertices.push_back(ToPx(again.vertices[i]));
+    }
+    if (vertices.size() < 4)
+        return false;
+    out = std::move(vertices);
+    return true;
+}
+
 class ShapeImpl final : public PxShape
 {
 public:
@@ -243,8 +499,34 @@ public:
     ~ShapeImpl() override
     {
         delete m_Shape;
+        if (m_Mesh != nullptr)
+            m_Mesh->release();
         s_LiveObjects--;
     }
+    // Takes a reference of the geometry's mesh and drops the one held before.
+    void HoldMesh()
+    {
+        PxBase* mesh = MeshOf(m_Geometry.any());
+        AcquireMesh(mesh);
+        if (m_Mesh != nullptr)
+            m_Mesh->release();
+        m_Mesh = mesh;
+    }
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const override
+    {
+        if (m_Type != PxGeometryType::eCONVEXMESH)
+            return false;
+        out = m_Geometry.convexMesh();
+        return true;
+    }
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const override
+    {
+        if (m_Type != PxGeometryType::eTRIANGLEMESH)
+            return false;
+        out = m_Geometry.triangleMesh();
+        return true;
+    }
+    PxBase* m_Mesh = nullptr;
     PxGeometryType::Enum getGeometryType() const override { return m_Type; }
     bool getBoxGeometry(PxBoxGeometry& out) const override
     {
@@ -365,6 +647,9 @@ btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
             return nullptr;
         return new btCapsuleShapeX(c.radius, 2 * c.halfHeight);
     }
+    case PxGeometryType::eCONVEXMESH:
+    case PxGeometryType::eTRIANGLEMESH:
+        return MakeMeshShape(geometry);
     default:
         return nullptr;
     }
@@ -1883,6 +2168,7 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
     made->setUserPointer(this);
     m_Shape = made;
     m_Geometry.storeAny(geometry);
+    HoldMesh();
     SceneImpl* scene = m_Actor->m_Scene;
     if (m_TriggerCompound != nullptr)
     {
@@ -1920,6 +2206,7 @@ PxShape* ActorImpl::CreateShape(const PxGeometry& geometry, const PxMaterial& ma
         new ShapeImpl(this, shape, geometry.getType(),
                       const_cast<MaterialImpl*>(static_cast<const MaterialImpl*>(&material)), localPose);
     s->m_Geometry.storeAny(geometry);
+    s->HoldMesh();
     m_Shapes.push_back(s);
     RebuildCompound();
     if (m_Dynamic && (m_DynFlags & PxRigidBodyFlag::eENABLE_CCD) != 0)
@@ -2302,6 +2589,10 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
             hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV);
         hit.distance = r.m_hitFraction * length;
         hit.position = ToPx(from + dir * hit.distance);
+        // A mesh hit directly (not as a compound child) names its triangle.
+        if (shape->m_Type == PxGeometryType::eTRIANGLEMESH && !r.m_collisionObject->getCollisionShape()->isCompound() &&
+            r.m_localShapeInfo != nullptr)
+            hit.faceIndex = static_cast<PxU32>(r.m_localShapeInfo->m_triangleIndex);
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -2443,11 +2734,33 @@ void KitNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, 
 }
 
 // Materials combine per contact; the child shapes give the two materials.
-bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                  const btCollisionObjectWrapper* w1, int, int)
+// The kit shape of a contact side: the shape itself, or, for a triangle of a mesh, the mesh shape
+// above it.
+const ShapeImpl* ContactShape(const btCollisionObjectWrapper* w)
 {
-    const ShapeImpl* s0 = static_cast<const ShapeImpl*>(w0->getCollisionShape()->getUserPointer());
-    const ShapeImpl* s1 = static_cast<const ShapeImpl*>(w1->getCollisionShape()->getUserPointer());
+    for (; w != nullptr; w = w->m_parent)
+        if (const void* p = w->getCollisionShape()->getUserPointer())
+            return static_cast<const ShapeImpl*>(p);
+    return nullptr;
+}
+bool IsTriangleMeshObject(const btCollisionObjectWrapper* w)
+{
+    const int type = w->getCollisionObject()->getCollisionShape()->getShapeType();
+    return w->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE &&
+           (type == TRIANGLE_MESH_SHAPE_PROXYTYPE || type == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE);
+}
+
+// Materials combine per contact; the child shapes give the two materials. On a triangle mesh the
+// contact normal of an inner edge is corrected from the mesh's edge information.
+bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                  const btCollisionObjectWrapper* w1, int part1, int index1)
+{
+    if (IsTriangleMeshObject(w0))
+        btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+    else if (IsTriangleMeshObject(w1))
+        btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    const ShapeImpl* s0 = ContactShape(w0);
+    const ShapeImpl* s1 = ContactShape(w1);
     if (s0 == nullptr || s1 == nullptr || s0->m_Material == nullptr || s1->m_Material == nullptr)
         return false;
     const MaterialImpl* m0 = s0->m_Material;
@@ -3055,6 +3368,28 @@ public:
     }
     const PxTolerancesScale& getTolerancesScale() const override { return m_Scale; }
     PxVisualDebuggerConnectionManager* getPvdConnectionManager() override { return nullptr; }
+    PxConvexMesh* createConvexMesh(PxInputStream& stream) override
+    {
+        std::vector<PxVec3> vertices;
+        std::vector<PxU32> triangles;
+        if (!ReadCooked(stream, kCookedConvex, vertices, triangles))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createConvexMesh: the cooked data is not a valid convex mesh");
+            return nullptr;
+        }
+        return new ConvexMeshImpl(std::move(vertices));
+    }
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream) override
+    {
+        std::vector<PxVec3> vertices;
+        std::vector<PxU32> triangles;
+        if (!ReadCooked(stream, kCookedTriangles, vertices, triangles))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createTriangleMesh: the cooked data is not a valid triangle mesh");
+            return nullptr;
+        }
+        return new TriangleMeshImpl(std::move(vertices), std::move(triangles));
+    }
     void release() override
     {
         s_Physics = nullptr;
@@ -3067,8 +3402,59 @@ public:
 class CookingImpl final : public PxCooking
 {
 public:
+    explicit CookingImpl(const PxCookingParams& params) : m_Params(params) {}
     void release() override { delete this; }
+    const PxCookingParams& getParams() const override { return m_Params; }
+    void setParams(const PxCookingParams& params) override { m_Params = params; }
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) override
+    {
+        std::vector<PxVec3> points, hull;
+        if (!ReadPoints(desc.points, points))
+            return false;
+        const PxU32 limit = std::clamp<PxU32>(desc.vertexLimit, 8, kMaxHullVertices);
+        if (!HullVertices(points, limit, hull))
+            return false;
+        WriteCooked(stream, kCookedConvex, hull, {});
+        return true;
+    }
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) override
+    {
+        std::vector<PxVec3> points;
+        if (!ReadPoints(desc.points, points) || desc.triangles.data == nullptr || desc.triangles.count == 0)
+            return false;
+        const bool small = (desc.flags & PxMeshFlag::e16_BIT_INDICES) != 0;
+        const PxU32 width = small ? 2 : 4;
+        if (desc.triangles.stride < 3 * width)
+            return false;
+        std::vector<PxU32> triangles(size_t(desc.triangles.count) * 3);
+        const char* base = static_cast<const char*>(desc.triangles.data);
+        for (PxU32 t = 0; t < desc.triangles.count; ++t)
+            for (int k = 0; k < 3; ++k)
+            {
+                const char* at = base + size_t(t) * desc.triangles.stride + k * width;
+                PxU32 index = 0;
+                if (small)
+                {
+                    PxU16 i16;
+                    std::memcpy(&i16, at, 2);
+                    index = i16;
+                }
+                else
+                    std::memcpy(&index, at, 4);
+                if (index >= points.size())
+                    return false;
+                triangles[size_t(t) * 3 + k] = index;
+            }
+        // A mirrored mesh keeps its faces outward by reversing every triangle's winding.
+        if (desc.flags & PxMeshFlag::eFLIPNORMALS)
+            for (size_t t = 0; t < triangles.size(); t += 3)
+                std::swap(triangles[t + 1], triangles[t + 2]);
+        WriteCooked(stream, kCookedTriangles, points, triangles);
+        return true;
+    }
+    PxCookingParams m_Params;
 };
+
 class ControllerManagerImpl final : public PxControllerManager
 {
 public:
@@ -3245,9 +3631,9 @@ PxCookingParams::PxCookingParams(const PxTolerancesScale& scale)
     : skinWidth(0.025f * scale.length), areaTestEpsilon(0.06f * scale.length * scale.length)
 {
 }
-PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams&)
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams& params)
 {
-    return version == PX_PHYSICS_VERSION ? new CookingImpl() : nullptr;
+    return version == PX_PHYSICS_VERSION ? new CookingImpl(params) : nullptr;
 }
 bool PxInitVehicleSDK(PxPhysics&)
 {
@@ -3439,6 +3825,12 @@ void PxGeometryHolder::storeAny(const PxGeometry& geometry)
     case PxGeometryType::eCAPSULE:
         mCapsule = static_cast<const PxCapsuleGeometry&>(geometry);
         break;
+    case PxGeometryType::eCONVEXMESH:
+        mConvex = static_cast<const PxConvexMeshGeometry&>(geometry);
+        break;
+    case PxGeometryType::eTRIANGLEMESH:
+        mTriangles = static_cast<const PxTriangleMeshGeometry&>(geometry);
+        break;
     default:
         mType = PxGeometryType::eINVALID;
         break;
@@ -3453,6 +3845,10 @@ const PxGeometry& PxGeometryHolder::any() const
         return mSphere;
     case PxGeometryType::eCAPSULE:
         return mCapsule;
+    case PxGeometryType::eCONVEXMESH:
+        return mConvex;
+    case PxGeometryType::eTRIANGLEMESH:
+        return mTriangles;
     default:
         return mBox;
     }
