@@ -1017,6 +1017,9 @@ public:
     virtual PxU32 getNbTriangles() const { return 0; }
     // Three 32-bit indices per triangle.
     virtual const PxU32* getTriangles() const { return nullptr; }
+    // The source index of each cooked triangle; null when cooking kept the source order (this kit
+    // never reorders, so a face index is the source triangle's index).
+    virtual const PxU32* getTrianglesRemap() const { return nullptr; }
 };
 class PxConvexMesh : public PxBase
 {

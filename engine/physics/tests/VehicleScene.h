@@ -17,9 +17,11 @@ struct Vehicle
     std::vector<GameObject*> wheels;
 };
 
-inline Vehicle BuildVehicle(MessageWorld& w)
+// Without withGround the caller provides the ground (its top at y = 0.5).
+inline Vehicle BuildVehicle(MessageWorld& w, bool withGround = true)
 {
-    w.Ground();
+    if (withGround)
+        w.Ground();
     GameObject* bump = w.Make("Bump", {"Transform", "BoxCollider"}, Vector3f(5, 0.65f, 0));
     Get<BoxCollider>(bump)->SetSize(Vector3f(0.3f, 0.3f, 3));
     Vehicle v;
