@@ -46,12 +46,13 @@ void ClampLinearLimit(SoftJointLimit& l)
     l.bounciness = Clamp(l.bounciness, 0, 1);
     l.contactDistance = ClampM(l.contactDistance, 0);
 }
-// Both limit values to [-177, 177]; the low one the smaller, the high one the larger.
+// Both limit values to [-177, 177]; the low one first, against the high one, then the high one
+// against the new low one (a low limit above the high one ends with both at the high one).
 void ClampAngularXLimits(SoftJointLimit& low, SoftJointLimit& high)
 {
     const float a = Clamp(low.limit, -177, 177), b = Clamp(high.limit, -177, 177);
     low.limit = std::min(a, b);
-    high.limit = std::max(a, b);
+    high.limit = std::max(b, low.limit);
     for (SoftJointLimit* l : {&low, &high})
     {
         l->bounciness = Clamp(l->bounciness, 0, 1);
