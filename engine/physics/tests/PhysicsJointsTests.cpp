@@ -298,4 +298,22 @@ TEST(PhysicsJoints, FixedSpringAndConfigurableJointsHoldAndClamp)
     EXPECT_NEAR(cj->GetTransform()->GetPosition().y, 5.0f, 0.02f);
     EXPECT_NEAR(sprung->GetTransform()->GetPosition().y, 4.5f, 0.1f); // hangs at the maximum 0.5
 }
+TEST(PhysicsJoints, HingeAngleFollowsTheOwnBodyAboutTheAxis)
+{
+    MessageWorld w;
+    GameObject* door = w.Make("Door", {"Transform", "Rigidbody", "BoxCollider", "HingeJoint"}, Vector3f(0, 5, 0));
+    Torvo::HingeJoint* hinge = Get<Torvo::HingeJoint>(door);
+    hinge->SetAxis(Vector3f(0, 0, 1));
+    hinge->SetConnectedBody(0); // a fresh kit joint: the reference rotation of this pose
+    EXPECT_NEAR(hinge->GetAngle(), 0.0f, 1e-3f);
+    struct Case
+    {
+        float degrees, angle;
+    } cases[] = {{90, 90}, {-90, -90}, {45, 45}, {170, 170}};
+    for (const Case& c : cases)
+    {
+        door->GetTransform()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), c.degrees / 180 * kPi));
+        EXPECT_NEAR(hinge->GetAngle(), c.angle, 0.01f) << c.degrees;
+    }
+}
 } // namespace
