@@ -108,14 +108,40 @@ template <class TransferFunction> void ConfigurableJoint::Transfer(TransferFunct
     transfer.Transfer(m_AngularXMotion, "m_AngularXMotion");
     transfer.Transfer(m_AngularYMotion, "m_AngularYMotion");
     transfer.Transfer(m_AngularZMotion, "m_AngularZMotion");
-    transfer.Transfer(m_LinearLimitSpring, "m_LinearLimitSpring");
-    transfer.Transfer(m_LinearLimit, "m_LinearLimit");
-    transfer.Transfer(m_AngularXLimitSpring, "m_AngularXLimitSpring");
-    transfer.Transfer(m_LowAngularXLimit, "m_LowAngularXLimit");
-    transfer.Transfer(m_HighAngularXLimit, "m_HighAngularXLimit");
-    transfer.Transfer(m_AngularYZLimitSpring, "m_AngularYZLimitSpring");
-    transfer.Transfer(m_AngularYLimit, "m_AngularYLimit");
-    transfer.Transfer(m_AngularZLimit, "m_AngularZLimit");
+    bool firstVersion = false;
+    if constexpr (requires { transfer.IsVersionAtMost(1); })
+        firstVersion = transfer.IsVersionAtMost(1);
+    if (firstVersion)
+    {
+        // Limits with their own springs, no limit-spring fields: the springs move to the new fields
+        // (the larger of each pair for the angular ones).
+        SoftJointLimitTorvo4 linear, low, high, y, z;
+        transfer.Transfer(linear, "m_LinearLimit");
+        transfer.Transfer(low, "m_LowAngularXLimit");
+        transfer.Transfer(high, "m_HighAngularXLimit");
+        transfer.Transfer(y, "m_AngularYLimit");
+        transfer.Transfer(z, "m_AngularZLimit");
+        auto limitOf = [](const SoftJointLimitTorvo4& old) { return SoftJointLimit{old.limit, old.bounciness, 0}; };
+        m_LinearLimitSpring = {linear.spring, linear.damper};
+        m_LinearLimit = limitOf(linear);
+        m_AngularXLimitSpring = {std::max(low.spring, high.spring), std::max(low.damper, high.damper)};
+        m_LowAngularXLimit = limitOf(low);
+        m_HighAngularXLimit = limitOf(high);
+        m_AngularYZLimitSpring = {std::max(y.spring, z.spring), std::max(y.damper, z.damper)};
+        m_AngularYLimit = limitOf(y);
+        m_AngularZLimit = limitOf(z);
+    }
+    else
+    {
+        transfer.Transfer(m_LinearLimitSpring, "m_LinearLimitSpring");
+        transfer.Transfer(m_LinearLimit, "m_LinearLimit");
+        transfer.Transfer(m_AngularXLimitSpring, "m_AngularXLimitSpring");
+        transfer.Transfer(m_LowAngularXLimit, "m_LowAngularXLimit");
+        transfer.Transfer(m_HighAngularXLimit, "m_HighAngularXLimit");
+        transfer.Transfer(m_AngularYZLimitSpring, "m_AngularYZLimitSpring");
+        transfer.Transfer(m_AngularYLimit, "m_AngularYLimit");
+        transfer.Transfer(m_AngularZLimit, "m_AngularZLimit");
+    }
     transfer.TransferWithTypeString(AsVector3Field(m_TargetPosition), "m_TargetPosition", "Vector3f");
     transfer.TransferWithTypeString(AsVector3Field(m_TargetVelocity), "m_TargetVelocity", "Vector3f");
     transfer.Transfer(m_XDrive, "m_XDrive");

@@ -127,6 +127,15 @@ struct JointLimits
         transfer.Transfer(min, "min", 0x800);
         transfer.Transfer(max, "max", 0x800);
         transfer.Transfer(bounciness, "bounciness", 0x800);
+        // Older records keep a bounce per end instead: the larger one serves.
+        if constexpr (requires { transfer.DidReadLastProperty(); })
+            if (!transfer.DidReadLastProperty())
+            {
+                float minBounce = 0, maxBounce = 0;
+                transfer.Transfer(minBounce, "minBounce");
+                transfer.Transfer(maxBounce, "maxBounce");
+                bounciness = minBounce > maxBounce ? minBounce : maxBounce;
+            }
         transfer.Transfer(bounceMinVelocity, "bounceMinVelocity", 0x800);
         transfer.Transfer(contactDistance, "contactDistance", 0x800);
     }
@@ -258,6 +267,20 @@ struct SoftJointLimit
         transfer.Transfer(contactDistance, "contactDistance", 0x800);
     }
 };
+// The limit record of first-version configurable joints: a limit with its own spring.
+struct SoftJointLimitTorvo4
+{
+    float limit = 0, bounciness = 0, spring = 0, damper = 0;
+    static const char* GetTypeString() { return "SoftJointLimit"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class TransferFunction> void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(limit, "limit", 0x800);
+        transfer.Transfer(bounciness, "bounciness", 0x800);
+        transfer.Transfer(spring, "spring", 0x800);
+        transfer.Transfer(damper, "damper", 0x800);
+    }
+};
 struct JointDrive
 {
     float positionSpring = 0, positionDamper = 0, maximumForce = 3.4028235e38f;
@@ -265,9 +288,14 @@ struct JointDrive
     static constexpr bool MightContainPPtr() { return false; }
     template <class TransferFunction> void Transfer(TransferFunction& transfer)
     {
+        transfer.SetVersion(3);
         transfer.Transfer(positionSpring, "positionSpring", 0x800);
         transfer.Transfer(positionDamper, "positionDamper", 0x800);
         transfer.Transfer(maximumForce, "maximumForce", 0x800);
+        // First-version drives had no force limit.
+        if constexpr (requires { transfer.IsVersionAtMost(1); })
+            if (transfer.IsVersionAtMost(1))
+                maximumForce = 3.4028235e38f;
     }
 };
 

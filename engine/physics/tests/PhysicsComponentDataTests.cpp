@@ -304,4 +304,74 @@ TEST(PhysicsComponentData, JointAndMeshColliderFilesReadBackWithTheLoadClamps)
     for (Object* o : objects)
         Object::DeleteInstance(o);
 }
+// A first-version configurable joint: limits with their own springs and drives without a force limit;
+// a hinge whose limits keep a bounce per end.
+struct OldConfigurableJoint
+{
+    Torvo::SoftJointLimitTorvo4 low{10, 0.1f, 5, 1}, high{40, 0.2f, 8, 0.5f};
+    struct OldDrive
+    {
+        float positionSpring = 7, positionDamper = 2;
+        static const char* GetTypeString() { return "JointDrive"; }
+        static constexpr bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.SetVersion(1);
+            transfer.Transfer(positionSpring, "positionSpring");
+            transfer.Transfer(positionDamper, "positionDamper");
+        }
+    } drive;
+    static const char* GetTypeString() { return "ConfigurableJoint"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(low, "m_LowAngularXLimit");
+        transfer.Transfer(high, "m_HighAngularXLimit");
+        transfer.Transfer(drive, "m_XDrive");
+    }
+};
+struct OldHingeLimits
+{
+    float min = -10, max = 20, minBounce = 0.3f, maxBounce = 0.6f;
+    static const char* GetTypeString() { return "JointLimits"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(min, "min");
+        transfer.Transfer(max, "max");
+        transfer.Transfer(minBounce, "minBounce");
+        transfer.Transfer(maxBounce, "maxBounce");
+    }
+};
+struct OldHingeJoint
+{
+    OldHingeLimits limits;
+    static const char* GetTypeString() { return "HingeJoint"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer) { transfer.Transfer(limits, "m_Limits"); }
+};
+
+TEST(PhysicsComponentData, OlderJointRecordsConvertTheirLimitsSpringsAndDrives)
+{
+    MessageWorld w;
+    OldConfigurableJoint old;
+    auto* joint = CreateObjectOfClass<Torvo::ConfigurableJoint>();
+    joint->m_XDrive.maximumForce = 5;
+    ReadOld(old, "ConfigurableJoint", *joint);
+    EXPECT_EQ(joint->m_LowAngularXLimit.limit, 10.0f);
+    EXPECT_EQ(joint->m_HighAngularXLimit.bounciness, 0.2f);
+    EXPECT_EQ(joint->m_LowAngularXLimit.contactDistance, 0.0f);
+    EXPECT_EQ(joint->m_AngularXLimitSpring.spring, 8.0f);
+    EXPECT_EQ(joint->m_AngularXLimitSpring.damper, 1.0f);
+    EXPECT_EQ(joint->m_XDrive.positionSpring, 7.0f);
+    EXPECT_EQ(joint->m_XDrive.maximumForce, 3.4028235e38f);
+    Object::DeleteInstance(joint);
+    OldHingeJoint oldHinge;
+    auto* hinge = CreateObjectOfClass<Torvo::HingeJoint>();
+    ReadOld(oldHinge, "HingeJoint", *hinge);
+    EXPECT_EQ(hinge->m_Limits.min, -10.0f);
+    EXPECT_EQ(hinge->m_Limits.bounciness, 0.6f);
+    Object::DeleteInstance(hinge);
+}
 } // namespace
