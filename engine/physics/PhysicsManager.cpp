@@ -463,8 +463,15 @@ void PhysicsManager::ReportQueuedMessages()
     for (QueuedPhysicsMessage* node = m_QueuedMessages.m_Next; node != &m_QueuedMessages; node = node->m_Next)
     {
         // "Scene hierarchy path \"...\"", or empty without a path.
-        const std::string context =
+        std::string context =
             node->collider != nullptr ? GetSceneHierarchyPathText(node->collider) : std::string();
+        // Messages about mesh colliders also name their mesh while it is alive (the asset path is
+        // always empty in the player).
+        if (node->collider != nullptr && node->collider->IsDerivedFromClass(MeshCollider::kClassID))
+        {
+            if (const Mesh* mesh = static_cast<MeshCollider*>(node->collider)->GetSharedMesh())
+                context += ", Mesh asset path \"\" Mesh name \"" + std::string(mesh->GetName()) + "\"";
+        }
         const std::string text = std::string(node->message != nullptr ? node->message : "") + " " + context;
         ReportLogEntryOnce(text, node->isWarning ? kLogModeWarning : kLogModeError,
                            node->collider != nullptr ? node->collider->GetInstanceID() : 0);

@@ -190,6 +190,11 @@ TEST(PhysicsMeshCollider, ConcaveRulesRefuseTriggersAndMovingBodies)
         w.Steps(1);
         EXPECT_EQ(log.Count("Non-convex MeshCollider with non-kinematic Rigidbody is no longer supported"),
                   1u);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        const std::string& text = log.Entries()[0].message;
+        EXPECT_TRUE(text.ends_with("the Rigidbody component. Scene hierarchy path \"Dynamic\", Mesh asset path "
+                                   "\"\" Mesh name \"TestMesh\""))
+            << text;
     }
     {
         LogCapture log;
