@@ -11,3 +11,9 @@ torvo_bench(NAME physics3d_bench
 torvo_bench(NAME physics3d_queries_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/physics3d_queries_bench.cpp
   DEPS engine_physics engine_player PkgConfig::BENCH_BULLET)
+
+# The kit's joints and cooking against Bullet alone: convex cooking of a 10,000-point sphere, and 20
+# four-wheel vehicles on motor-driven revolute joints.
+torvo_bench(NAME physics3d_joints_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/physics3d_joints_bench.cpp
+  DEPS platform_physics3d PkgConfig::BENCH_BULLET)

@@ -169,6 +169,46 @@ bool ExtractChannel(const VertexData& source, int channel, uint8_t format, uint8
 }
 } // namespace
 
+namespace
+{
+MeshCollisionCooker* s_CollisionCooker = nullptr;
+} // namespace
+
+void SetMeshCollisionCooker(MeshCollisionCooker* cooker)
+{
+    s_CollisionCooker = cooker;
+}
+
+void Mesh::ReleaseSharedCollisionMeshes()
+{
+    if (s_CollisionCooker != nullptr)
+    {
+        if (m_CollisionData.triangleMesh != nullptr)
+            s_CollisionCooker->ReleaseSharedCollisionMesh(m_CollisionData.triangleMesh, false);
+        if (m_CollisionData.convexMesh != nullptr)
+            s_CollisionCooker->ReleaseSharedCollisionMesh(m_CollisionData.convexMesh, true);
+    }
+    m_CollisionData = MeshCollisionData{};
+}
+
+void* Mesh::GetSharedTriangleMesh()
+{
+    if (m_CollisionData.needsRebuild)
+        ReleaseSharedCollisionMeshes();
+    if (m_CollisionData.triangleMesh == nullptr && s_CollisionCooker != nullptr)
+        m_CollisionData.triangleMesh = s_CollisionCooker->CreateSharedCollisionMesh(*this, false);
+    return m_CollisionData.triangleMesh;
+}
+
+void* Mesh::GetSharedConvexMesh()
+{
+    if (m_CollisionData.needsRebuild)
+        ReleaseSharedCollisionMeshes();
+    if (m_CollisionData.convexMesh == nullptr && s_CollisionCooker != nullptr)
+        m_CollisionData.convexMesh = s_CollisionCooker->CreateSharedCollisionMesh(*this, true);
+    return m_CollisionData.convexMesh;
+}
+
 bool Mesh::ExtractVertices(Vector3f* out) const
 {
     return ExtractChannel(m_SharedData->vertexData, kShaderChannelVertex, kChannelFormatFloat, 3, out);
@@ -287,7 +327,7 @@ void Mesh::CleanupBeforeDestroy()
         node->Unlink();
         static_cast<MeshBoundsListener*>(node)->OnMeshDeleted(*this);
     }
-    // Without a physics module no physics mesh is ever built, so there is none to release.
+    ReleaseSharedCollisionMeshes();
     m_CollisionData = MeshCollisionData{};
     m_MeshFlags |= kMeshVertexDataDirty | kMeshIndexDataDirty;
     if (m_SharedData != nullptr)

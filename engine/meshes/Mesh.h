@@ -53,6 +53,17 @@ struct MeshCollisionData
     bool needsRebuild = false;
 };
 
+// Cooks and releases the shared physics meshes of meshes; installed by the 3D physics module while
+// it runs (without one, meshes build no physics meshes).
+class MeshCollisionCooker
+{
+public:
+    virtual ~MeshCollisionCooker() = default;
+    virtual void* CreateSharedCollisionMesh(Mesh& mesh, bool convex) = 0;
+    virtual void ReleaseSharedCollisionMesh(void* kitMesh, bool convex) = 0;
+};
+void SetMeshCollisionCooker(MeshCollisionCooker* cooker);
+
 enum MeshFlags : uint8_t
 {
     kMeshVertexDataDirty = 1 << 0,
@@ -137,6 +148,13 @@ public:
     void AddObjectUser(MeshUserNode& node);
     void AddBoundsListener(MeshBoundsListener& listener);
 
+    // The physics meshes shared by every collider that can use this mesh with a mesh scale: cooked on
+    // first use, and again when the mesh changed since; null when cooking fails or no physics runs.
+    void* GetSharedTriangleMesh();
+    void* GetSharedConvexMesh();
+    // The mesh changed after its shared physics meshes were cooked.
+    bool IsSharedCollisionDataStale() const { return m_CollisionData.needsRebuild; }
+
     // The load check every read ends in: null when the data is sound, else what is wrong. A read that
     // fails it reports an error naming the mesh and clears the mesh's data.
     const char* CheckLoadedData() const;
@@ -195,6 +213,7 @@ public:
     int32_t m_MaxBoneIndex = -1;
 
 private:
+    void ReleaseSharedCollisionMeshes();
     // A private copy of the rendering data when another holder references it (same buffer objects).
     void UnshareRenderingData();
     // The separate attribute arrays of records of version 5 and older, made into vertex data.

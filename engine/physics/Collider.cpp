@@ -1018,6 +1018,8 @@ void CapsuleCollider::UpdateStaticActorPose()
     Super::UpdateStaticActorPose();
 }
 
+void RegisterMeshColliderMessages();
+
 void RegisterColliderClassCallbacks()
 {
     RegisterClassCallbacks(Collider::kClassID, &Collider::RegisterClassInfoStatic, nullptr,
@@ -1028,6 +1030,6 @@ void RegisterColliderClassCallbacks()
                            nullptr, nullptr);
     RegisterClassCallbacks(CapsuleCollider::kClassID, &CapsuleCollider::RegisterClassInfoStatic, nullptr,
                            nullptr, nullptr);
-    RegisterClassCallbacks(MeshCollider::kClassID, &MeshCollider::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(MeshCollider::kClassID, &MeshCollider::RegisterClassInfoStatic,
+                           &RegisterMeshColliderMessages, nullptr, nullptr);
 }

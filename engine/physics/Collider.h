@@ -9,10 +9,12 @@
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/objects/Component.h"
 #include "engine/objects/PPtr.h"
 #include "engine/physics/PhysicsManager.h"
 
+class Matrix3x3f;
 class Rigidbody;
 class Transform;
 struct MessageData;
@@ -56,7 +58,7 @@ public:
 
     void SetEnabled(bool enabled);
     bool GetEnabled() const { return m_Enabled; }
-    void SetIsTrigger(bool trigger);
+    virtual void SetIsTrigger(bool trigger);
     bool GetIsTrigger() const { return m_IsTrigger; }
     void SetMaterial(PPtr<PhysicMaterial> material);
     PPtr<PhysicMaterial> GetMaterial() const { return m_Material; }
@@ -209,17 +211,53 @@ public:
     Vector3f m_Center{0, 0, 0};
 };
 
-// The mesh collider: registered so that files and the component rules know it; it builds no shape
-// until mesh cooking exists.
+// The mesh collider: the convex hull of a mesh's vertices (convex mode) or its triangles (concave
+// mode). It uses the mesh's shared cooked mesh with a mesh scale under a plain axis-aligned scale,
+// and cooks a private copy with the scale baked in otherwise (skewed or mirrored chains).
 class MeshCollider : public Collider
 {
     TORVO_DECLARE_CLASS(MeshCollider, Collider, 64)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
 
 public:
-    MeshCollider(MemoryLabel label, CreationRegistration mode) : Collider(label, mode) {}
-    ~MeshCollider() override {}
-    void Create(const Rigidbody*) override {}
-    void ScaleChanged() override {}
+    MeshCollider(MemoryLabel label, CreationRegistration mode);
+    ~MeshCollider() override;
+    void CleanupBeforeDestroy() override;
+    void AfterLoad(int32_t awakeMode) override;
+    void Reset() override;
+    void SetIsTrigger(bool trigger) override;
+    void Create(const Rigidbody* ignore) override;
+    void ScaleChanged() override;
+    void Cleanup() override;
+    void TransformChanged(uint32_t changeMask) override;
+
+    void SetConvex(bool convex);
+    bool GetConvex() const { return m_Convex; }
+    void SetSharedMesh(PPtr<Mesh> mesh);
+    PPtr<Mesh> GetSharedMesh() const { return m_Mesh; }
+    bool UsesSharedMesh() const { return m_UsesSharedMesh; }
+    // A skewed or mirrored scale that a mesh scale cannot express.
+    static bool NeedsBakedScale(uint32_t kind, const Matrix3x3f& scale);
+
+    // Message handlers.
+    void OnDidModifyMesh(MessageData& data);
+    void OnDidModifyMeshDelete(MessageData& data);
+
+    bool m_Convex = false;
+    PPtr<Mesh> m_Mesh;
+
+private:
+    // The kit mesh for the current transform and its mesh scale, or null.
+    physx::PxBase* GetKitMesh(physx::PxVec3& scale);
+    void CreateShapeFromMesh(physx::PxBase* kitMesh, const Rigidbody* ignore, const physx::PxVec3& scale);
+    bool IsActiveAndEnabled() const;
+
+    bool m_UsesSharedMesh = false;
+    int32_t m_BuiltMeshId = 0;
+    physx::PxBase* m_PrivateMesh = nullptr; // our reference of a private copy
+    MeshUserNode m_MeshUser;
+    QueuedPhysicsMessage m_PendingMessage;
+    bool m_MeshDirty = true;
 };
 
 // Registers the collider classes with their message handlers.

@@ -7,6 +7,7 @@ void RegisterPhysicsClassCallbacks()
     RegisterRigidbodyClassCallbacks();
     RegisterColliderClassCallbacks();
     RegisterConstantForceClassCallbacks();
+    RegisterJointClassCallbacks();
     TORVO_PHYSICS_CLASSES(TORVO_PLACEHOLDER_REGISTER)
     RegisterPhysicsManagerClassCallbacks();
 }

@@ -9,6 +9,7 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObjectUtility.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -462,8 +463,15 @@ void PhysicsManager::ReportQueuedMessages()
     for (QueuedPhysicsMessage* node = m_QueuedMessages.m_Next; node != &m_QueuedMessages; node = node->m_Next)
     {
         // "Scene hierarchy path \"...\"", or empty without a path.
-        const std::string context =
+        std::string context =
             node->collider != nullptr ? GetSceneHierarchyPathText(node->collider) : std::string();
+        // Messages about mesh colliders also name their mesh while it is alive (the asset path is
+        // always empty in the player).
+        if (node->collider != nullptr && node->collider->IsDerivedFromClass(MeshCollider::kClassID))
+        {
+            if (const Mesh* mesh = static_cast<MeshCollider*>(node->collider)->GetSharedMesh())
+                context += ", Mesh asset path \"\" Mesh name \"" + std::string(mesh->GetName()) + "\"";
+        }
         const std::string text = std::string(node->message != nullptr ? node->message : "") + " " + context;
         ReportLogEntryOnce(text, node->isWarning ? kLogModeWarning : kLogModeError,
                            node->collider != nullptr ? node->collider->GetInstanceID() : 0);
@@ -898,9 +906,22 @@ void PhysicsManager::ResetSceneAfterUnload()
     AfterLoad(0);
 }
 
-void PhysicsManager::onConstraintBreak(PxConstraintInfo*, PxU32)
+void PhysicsManager::onConstraintBreak(PxConstraintInfo* constraints, PxU32 count)
 {
-    // The kit of this build has no joints, so no constraint breaks.
+    for (PxU32 i = 0; i < count; ++i)
+    {
+        PxJoint* kitJoint = static_cast<PxJoint*>(constraints[i].externalReference);
+        Torvo::Joint* joint = kitJoint != nullptr ? static_cast<Torvo::Joint*>(kitJoint->userData) : nullptr;
+        const int32_t id = joint != nullptr ? joint->GetInstanceID() : 0;
+        if (Object::IDToPointer(id) == nullptr)
+            continue;
+        PxVec3 force, torque;
+        kitJoint->getConstraint()->getForce(force, torque);
+        BrokenJointReport& report = m_BrokenJoints.emplace_back();
+        report.jointID = id;
+        report.kitJoint = kitJoint;
+        report.forceMagnitude = std::sqrt(force.x * force.x + force.y * force.y + force.z * force.z);
+    }
 }
 
 void PhysicsManager::onContact(const PxContactPairHeader& header, const PxContactPair* pairs, PxU32 count)
@@ -1066,7 +1087,49 @@ void PhysicsManager::ProcessSimulationResults()
     ProcessTriggerReports();
     SendTriggerStayMessages();
     SendCollisionMessages();
-    // Broken joints come with the joints; the kit of this build reports none.
+    ProcessBrokenJoints();
+}
+
+namespace
+{
+Torvo::Joint* LiveJoint(int32_t id)
+{
+    Object* o = Object::IDToPointer(id);
+    return o != nullptr && o->IsDerivedFromClass(Torvo::Joint::kClassID) ? static_cast<Torvo::Joint*>(o) : nullptr;
+}
+bool JointActive(Torvo::Joint* joint)
+{
+    return joint != nullptr && joint->GetGameObjectPtr() != nullptr && joint->GetGameObject().IsActiveInHierarchy();
+}
+} // namespace
+
+// Every force is stored before any script runs; a joint whose kit joint was replaced or released
+// since the report keeps its own value.
+void PhysicsManager::ProcessBrokenJoints()
+{
+    for (const BrokenJointReport& report : m_BrokenJoints)
+    {
+        Torvo::Joint* joint = LiveJoint(report.jointID);
+        if (JointActive(joint) && joint->GetKitJoint() != nullptr && joint->GetKitJoint() == report.kitJoint)
+            joint->m_BreakForceMagnitude = report.forceMagnitude;
+    }
+    for (size_t i = 0; i < m_BrokenJoints.size(); ++i)
+    {
+        const int32_t id = m_BrokenJoints[i].jointID;
+        Torvo::Joint* joint = LiveJoint(id);
+        if (JointActive(joint))
+        {
+            MessageData data = MessageData::Float(joint->m_BreakForceMagnitude);
+            joint->GetGameObject().SendMessage(kOnJointBreak, data);
+        }
+        joint = LiveJoint(id);
+        if (joint != nullptr && joint->GetGameObjectPtr() != nullptr)
+        {
+            SetDisallowImmediateDestroy(false);
+            DestroyObject(joint);
+            SetDisallowImmediateDestroy(true);
+        }
+    }
     m_BrokenJoints.clear();
 }
 

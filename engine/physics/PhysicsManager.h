@@ -260,12 +260,21 @@ public:
     // What the kit reported during the last fetch, until the reporting step consumes it.
     std::vector<TriggerReport> m_TriggerReports;
     std::vector<CollisionReport> m_CollisionReports;
-    std::vector<int32_t> m_BrokenJoints;
+    // A joint the kit reported broken: its component, the kit joint that broke and the force it
+    // measured then (before any script can replace the joint).
+    struct BrokenJointReport
+    {
+        int32_t jointID = 0;
+        const void* kitJoint = nullptr;
+        float forceMagnitude = 0;
+    };
+    std::vector<BrokenJointReport> m_BrokenJoints;
 
 private:
     void ProcessTriggerReports();
     void SendTriggerStayMessages();
     void SendCollisionMessages();
+    void ProcessBrokenJoints();
     void ClearTriggerTables();
     static void SendTriggerMessage(Collider& trigger, Collider& other, const struct EngineMessage& message);
 

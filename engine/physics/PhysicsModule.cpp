@@ -5,7 +5,10 @@
 #include "engine/core/memory/MemoryLabels.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/physics/Cloth.h"
+#include "engine/physics/MeshCooking.h"
+#include "engine/physics/PhysXAdapters.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/player/ModuleInterfaces.h"
@@ -21,6 +24,22 @@ Vector3f FromKit(const PxVec3& v)
     return Vector3f(v.x, v.y, v.z);
 }
 
+// The meshes' shared physics meshes: cooked from the mesh as it is (no baked transform).
+class SharedMeshCooker final : public MeshCollisionCooker
+{
+public:
+    void* CreateSharedCollisionMesh(Mesh& mesh, bool convex) override
+    {
+        return CreateCollisionMeshFromMesh(mesh, convex, nullptr, 0);
+    }
+    void ReleaseSharedCollisionMesh(void* kitMesh, bool) override
+    {
+        if (kitMesh != nullptr)
+            static_cast<PxBase*>(kitMesh)->release();
+    }
+};
+SharedMeshCooker s_SharedMeshCooker;
+
 void CreatePhysicsModuleObject()
 {
     if (s_Module != nullptr)
@@ -28,6 +47,7 @@ void CreatePhysicsModuleObject()
     void* memory = LabeledAllocate(sizeof(PhysicsModule), 16, kMemPhysics, 0, "", __LINE__);
     s_Module = new (memory) PhysicsModule();
     SetPhysicsModule(s_Module);
+    SetMeshCollisionCooker(&s_SharedMeshCooker);
 }
 
 void PhysicsModuleGraphicsInitialized() {}
@@ -37,6 +57,7 @@ void DestroyPhysicsModuleObject()
     if (s_Module == nullptr)
         return;
     SetPhysicsModule(nullptr);
+    SetMeshCollisionCooker(nullptr);
     s_Module->~PhysicsModule();
     LabeledFree(s_Module, kMemPhysics);
     s_Module = nullptr;
@@ -101,15 +122,22 @@ int32_t PhysicsModule::GetMeshColliderMeshId(MeshCollider&)
     return 0; // mesh colliders of this build reference no mesh
 }
 
-PxBase* PhysicsModule::CreateCollisionMesh(Mesh*, bool, const Matrix4x4f*, uint32_t)
+PxBase* PhysicsModule::CreateCollisionMesh(Mesh* mesh, bool convex, const Matrix4x4f* transform, uint32_t options)
 {
-    return nullptr; // the kit cooks no meshes
+    return mesh != nullptr ? CreateCollisionMeshFromMesh(*mesh, convex, transform, options) : nullptr;
 }
 
-bool PhysicsModule::CookCollisionMesh(Mesh*, bool, const Matrix4x4f*, std::vector<uint8_t>& cooked)
+// The cooked bytes of the mesh as it is (no baked transform).
+bool PhysicsModule::CookCollisionMesh(Mesh* mesh, bool convex, const Matrix4x4f*, std::vector<uint8_t>& cooked)
 {
     cooked.clear();
-    return false;
+    if (mesh == nullptr)
+        return false;
+    MemoryStream stream(nullptr, 0);
+    if (!CookMeshToStream(*mesh, convex, nullptr, 0, stream))
+        return false;
+    cooked.assign(stream.GetBuffer(), stream.GetBuffer() + stream.GetLength());
+    return true;
 }
 
 void PhysicsModule::UpdateClothFromSkin(Cloth& cloth, const ClothSkinVertices& skin, bool finish)
@@ -142,9 +170,9 @@ void PhysicsModule::ReleaseConvexMesh(PxConvexMesh* mesh)
         mesh->release();
 }
 
-PxBase* PhysicsModule::CreateMeshFromCookedData(bool, const void*, uint32_t)
+PxBase* PhysicsModule::CreateMeshFromCookedData(bool convex, const void* bytes, uint32_t size)
 {
-    return nullptr; // the kit reads no cooked meshes
+    return CreateMeshFromCookedBytes(convex, bytes, size);
 }
 
 void PhysicsModule::FreeCookedData(void* data)

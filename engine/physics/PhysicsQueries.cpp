@@ -36,8 +36,15 @@ RaycastHit ConvertHit(const PxLocationHit& hit)
     out.point = Engine(hit.position);
     out.normal = Engine(hit.normal);
     out.distance = hit.distance;
-    // Only triangle meshes name a face; no collider of this build has one.
+    // Only triangle meshes name a face: the source mesh's triangle through the cooked remap.
     out.faceIndex = 0xFFFFFFFFu;
+    PxTriangleMeshGeometry mesh;
+    if (hit.shape != nullptr && hit.shape->getTriangleMeshGeometry(mesh) && mesh.triangleMesh != nullptr &&
+        hit.faceIndex < mesh.triangleMesh->getNbTriangles())
+    {
+        const PxU32* remap = mesh.triangleMesh->getTrianglesRemap();
+        out.faceIndex = remap != nullptr ? remap[hit.faceIndex] : hit.faceIndex;
+    }
     out.collider = hit.shape != nullptr ? static_cast<Collider*>(hit.shape->userData) : nullptr;
     return out;
 }

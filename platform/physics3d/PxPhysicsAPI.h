@@ -341,6 +341,40 @@ public:
     PxReal halfHeight;
 };
 
+class PxConvexMesh;
+class PxTriangleMesh;
+// A scale of a mesh geometry along the axes of its rotation.
+struct PxMeshScale
+{
+    PxMeshScale() = default;
+    PxMeshScale(const PxVec3& s, const PxQuat& r) : scale(s), rotation(r) {}
+    PxVec3 scale{1, 1, 1};
+    PxQuat rotation;
+};
+class PxConvexMeshGeometry : public PxGeometry
+{
+public:
+    PxConvexMeshGeometry() : PxGeometry(PxGeometryType::eCONVEXMESH) {}
+    explicit PxConvexMeshGeometry(PxConvexMesh* mesh, const PxMeshScale& s = PxMeshScale())
+        : PxGeometry(PxGeometryType::eCONVEXMESH), scale(s), convexMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxConvexMesh* convexMesh = nullptr;
+};
+class PxTriangleMeshGeometry : public PxGeometry
+{
+public:
+    PxTriangleMeshGeometry() : PxGeometry(PxGeometryType::eTRIANGLEMESH) {}
+    explicit PxTriangleMeshGeometry(PxTriangleMesh* mesh, const PxMeshScale& s = PxMeshScale(), PxU8 flags = 0)
+        : PxGeometry(PxGeometryType::eTRIANGLEMESH), scale(s), meshFlags(flags), triangleMesh(mesh)
+    {
+    }
+    PxMeshScale scale;
+    PxU8 meshFlags = 0;
+    PxTriangleMesh* triangleMesh = nullptr;
+};
+
 struct PxActorFlag
 {
     enum Enum
@@ -367,12 +401,18 @@ public:
     const PxBoxGeometry& box() const { return mBox; }
     const PxSphereGeometry& sphere() const { return mSphere; }
     const PxCapsuleGeometry& capsule() const { return mCapsule; }
+    PxConvexMeshGeometry& convexMesh() { return mConvex; }
+    const PxConvexMeshGeometry& convexMesh() const { return mConvex; }
+    PxTriangleMeshGeometry& triangleMesh() { return mTriangles; }
+    const PxTriangleMeshGeometry& triangleMesh() const { return mTriangles; }
 
 private:
     PxGeometryType::Enum mType = PxGeometryType::eINVALID;
     PxBoxGeometry mBox;
     PxSphereGeometry mSphere;
     PxCapsuleGeometry mCapsule;
+    PxConvexMeshGeometry mConvex;
+    PxTriangleMeshGeometry mTriangles;
 };
 
 struct PxBounds3
@@ -399,6 +439,8 @@ public:
     virtual bool getBoxGeometry(PxBoxGeometry& out) const = 0;
     virtual bool getSphereGeometry(PxSphereGeometry& out) const = 0;
     virtual bool getCapsuleGeometry(PxCapsuleGeometry& out) const = 0;
+    virtual bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const = 0;
+    virtual bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const = 0;
     virtual PxGeometryHolder getGeometry() const = 0;
     // Refused (kit error 4) for another kind or invalid dimensions.
     virtual void setGeometry(const PxGeometry& geometry) = 0;
@@ -870,6 +912,10 @@ public:
     virtual PxRigidDynamic* createRigidDynamic(const PxTransform& pose) = 0;
     virtual const PxTolerancesScale& getTolerancesScale() const = 0;
     virtual PxVisualDebuggerConnectionManager* getPvdConnectionManager() = 0;
+    // From cooked bytes (PxCooking's format): null and one kit error (4) for bytes of another
+    // version, counts or sizes that do not match the bytes, or indices out of range.
+    virtual PxConvexMesh* createConvexMesh(PxInputStream& stream) = 0;
+    virtual PxTriangleMesh* createTriangleMesh(PxInputStream& stream) = 0;
     virtual void release() = 0;
 
 protected:
@@ -885,7 +931,7 @@ PxPhysics* PxGetPhysics();
 bool PxInitExtensions(PxPhysics& physics);
 void PxCloseExtensions();
 
-// Cooking, the vehicle library and the controller manager: present, with nothing inside yet.
+// Cooking (below); the vehicle library and the controller manager are present with nothing inside yet.
 struct PxCookingParams
 {
     explicit PxCookingParams(const PxTolerancesScale& scale);
@@ -894,10 +940,53 @@ struct PxCookingParams
     PxReal meshSizePerformanceTradeOff = 0.55f;
     int targetPlatform = 2; // ARM
 };
+struct PxBoundedData
+{
+    const void* data = nullptr;
+    PxU32 stride = 0;
+    PxU32 count = 0;
+};
+struct PxConvexFlag
+{
+    enum Enum
+    {
+        e16_BIT_INDICES = 1 << 0,
+        eCOMPUTE_CONVEX = 1 << 1,
+    };
+};
+struct PxConvexMeshDesc
+{
+    PxBoundedData points;
+    PxU32 flags = 0;
+    PxU16 vertexLimit = 256;
+};
+struct PxMeshFlag
+{
+    enum Enum
+    {
+        eFLIPNORMALS = 1 << 0,
+        e16_BIT_INDICES = 1 << 1,
+    };
+};
+struct PxTriangleMeshDesc
+{
+    PxBoundedData points;
+    PxBoundedData triangles;
+    PxU32 flags = 0;
+    PxReal convexEdgeThreshold = 0.001f;
+};
+// Cooking: convex hulls (Bullet's hull computer, then reduced to at most vertexLimit vertices) and
+// triangle meshes, written as this kit's own versioned bytes.
 class PxCooking
 {
 public:
     virtual void release() = 0;
+    virtual const PxCookingParams& getParams() const = 0;
+    virtual void setParams(const PxCookingParams& params) = 0;
+    // False (nothing written) for an empty or non-finite point set or fewer than four hull points.
+    virtual bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) = 0;
+    // False for no triangles, indices out of range or non-finite points.
+    virtual bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) = 0;
 
 protected:
     virtual ~PxCooking() = default;
@@ -916,14 +1005,27 @@ protected:
 PxControllerManager* PxCreateControllerManager(PxScene& scene);
 
 // ---- meshes, height fields and cloth ----
-// Kit objects that this kit never creates (it has no cooking, height fields or cloth): the engine
-// holds and releases them through these interfaces, and a cloth component makes its setting calls
-// on one.
+// Height fields and cloth this kit never creates: the engine holds and releases them through these
+// interfaces, and a cloth component makes its setting calls on one.
+// Cooked meshes are shared by the shapes that use them: release drops the caller's reference and the
+// mesh goes with its last shape.
 class PxTriangleMesh : public PxBase
 {
+public:
+    virtual PxU32 getNbVertices() const { return 0; }
+    virtual const PxVec3* getVertices() const { return nullptr; }
+    virtual PxU32 getNbTriangles() const { return 0; }
+    // Three 32-bit indices per triangle.
+    virtual const PxU32* getTriangles() const { return nullptr; }
+    // The source index of each cooked triangle; null when cooking kept the source order (this kit
+    // never reorders, so a face index is the source triangle's index).
+    virtual const PxU32* getTrianglesRemap() const { return nullptr; }
 };
 class PxConvexMesh : public PxBase
 {
+public:
+    virtual PxU32 getNbVertices() const { return 0; }
+    virtual const PxVec3* getVertices() const { return nullptr; }
 };
 class PxHeightField : public PxBase
 {
@@ -989,6 +1091,243 @@ public:
     virtual void setSleepLinearVelocity(PxReal velocity) = 0;
 };
 
+// ---- joints ----
+// Joints of the extensions over Bullet's six-axis spring constraint (fixed, revolute, D6) and a
+// one-row constraint of ours (distance). A joint's actors are fixed once it is built: setActors
+// rebuilds it with the same frames. The world (a null actor) is Bullet's fixed body. Breaking is
+// measured by the kit after each step from the constraint's joint feedback, never by Bullet's
+// impulse threshold. Documented deviations from the reference kit: a D6 linear limit is a box of
+// half size value on the limited axes, swing limits are Euler angle limits about y and z, there is
+// no slerp drive (it acts as the swing and twist drives) and no projection.
+struct PxJointActorIndex
+{
+    enum Enum
+    {
+        eACTOR0,
+        eACTOR1
+    };
+};
+struct PxJointConcreteType
+{
+    enum Enum
+    {
+        eSPHERICAL = 256,
+        eREVOLUTE = 257,
+        ePRISMATIC = 258,
+        eFIXED = 259,
+        eDISTANCE = 260,
+        eD6 = 261
+    };
+};
+struct PxConstraintFlag
+{
+    enum Enum
+    {
+        eBROKEN = 1 << 0,
+        ePROJECTION = 1 << 1,
+        eCOLLISION_ENABLED = 1 << 3,
+        eVISUALIZATION = 1 << 5,
+        eDISABLE_PREPROCESSING = 1 << 8
+    };
+};
+typedef PxU32 PxConstraintFlags;
+
+// The constraint of a joint: the force the last step applied through it.
+class PxConstraint
+{
+public:
+    // Force on actor 0 and torque about the joint's anchor, from the last step that solved it.
+    virtual void getForce(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual void setMinResponseThreshold(PxReal threshold) = 0;
+    virtual PxReal getMinResponseThreshold() const = 0;
+    virtual PxConstraintFlags getFlags() const = 0;
+
+protected:
+    virtual ~PxConstraint() = default;
+};
+
+class PxJoint : public PxBase
+{
+public:
+    virtual PxU32 getConcreteType() const = 0;
+    virtual void setActors(PxRigidActor* actor0, PxRigidActor* actor1) = 0;
+    virtual void getActors(PxRigidActor*& actor0, PxRigidActor*& actor1) const = 0;
+    // Refused (kit error 4) when not finite.
+    virtual void setLocalPose(PxJointActorIndex::Enum actor, const PxTransform& pose) = 0;
+    virtual PxTransform getLocalPose(PxJointActorIndex::Enum actor) const = 0;
+    // Refused (kit error 4) when negative or NaN.
+    virtual void setBreakForce(PxReal force, PxReal torque) = 0;
+    virtual void getBreakForce(PxReal& force, PxReal& torque) const = 0;
+    virtual void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) = 0;
+    virtual PxConstraintFlags getConstraintFlags() const = 0;
+    virtual PxConstraint* getConstraint() const = 0;
+    virtual void release() = 0;
+    void* userData = nullptr;
+
+protected:
+    virtual ~PxJoint() = default;
+};
+
+struct PxJointLimitParameters
+{
+    PxReal restitution = 0;
+    PxReal bounceThreshold = 0;
+    PxReal stiffness = 0;
+    PxReal damping = 0;
+    PxReal contactDistance = 0;
+};
+struct PxJointLinearLimit : PxJointLimitParameters
+{
+    PxReal value = 0;
+};
+struct PxJointAngularLimitPair : PxJointLimitParameters
+{
+    PxReal upper = 0;
+    PxReal lower = 0;
+};
+struct PxJointLimitCone : PxJointLimitParameters
+{
+    PxReal yAngle = 0;
+    PxReal zAngle = 0;
+};
+
+class PxFixedJoint : public PxJoint
+{
+};
+
+struct PxRevoluteJointFlag
+{
+    enum Enum
+    {
+        eLIMIT_ENABLED = 1 << 0,
+        eDRIVE_ENABLED = 1 << 1,
+        eDRIVE_FREESPIN = 1 << 2
+    };
+};
+typedef PxU32 PxRevoluteJointFlags;
+// Rotation about the x axis of the joint frames. The drive velocity is actor 1's angular velocity
+// relative to actor 0's; with free spin the drive never brakes a faster spin the same way.
+class PxRevoluteJoint : public PxJoint
+{
+public:
+    virtual void setLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getLimit() const = 0;
+    virtual void setDriveVelocity(PxReal velocity) = 0;
+    virtual PxReal getDriveVelocity() const = 0;
+    virtual void setDriveForceLimit(PxReal limit) = 0;
+    virtual PxReal getDriveForceLimit() const = 0;
+    virtual void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) = 0;
+    virtual PxRevoluteJointFlags getRevoluteJointFlags() const = 0;
+};
+
+struct PxD6Axis
+{
+    enum Enum
+    {
+        eX = 0,
+        eY = 1,
+        eZ = 2,
+        eTWIST = 3,
+        eSWING1 = 4,
+        eSWING2 = 5,
+        eCOUNT = 6
+    };
+};
+struct PxD6Motion
+{
+    enum Enum
+    {
+        eLOCKED,
+        eLIMITED,
+        eFREE
+    };
+};
+struct PxD6Drive
+{
+    enum Enum
+    {
+        eX = 0,
+        eY = 1,
+        eZ = 2,
+        eSWING = 3,
+        eTWIST = 4,
+        eSLERP = 5,
+        eCOUNT = 6
+    };
+};
+struct PxD6JointDrive
+{
+    PxD6JointDrive() = default;
+    PxD6JointDrive(PxReal s, PxReal d, PxReal limit, PxU32 f = 0)
+        : stiffness(s), damping(d), forceLimit(limit), flags(f)
+    {
+    }
+    PxReal stiffness = 0;
+    PxReal damping = 0;
+    PxReal forceLimit = 3.4028235e38f;
+    PxU32 flags = 0;
+};
+class PxD6Joint : public PxJoint
+{
+public:
+    virtual void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion) = 0;
+    virtual PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const = 0;
+    virtual void setLinearLimit(const PxJointLinearLimit& limit) = 0;
+    virtual PxJointLinearLimit getLinearLimit() const = 0;
+    virtual void setTwistLimit(const PxJointAngularLimitPair& limit) = 0;
+    virtual PxJointAngularLimitPair getTwistLimit() const = 0;
+    virtual void setSwingLimit(const PxJointLimitCone& limit) = 0;
+    virtual PxJointLimitCone getSwingLimit() const = 0;
+    virtual void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& drive) = 0;
+    virtual PxD6JointDrive getDrive(PxD6Drive::Enum index) const = 0;
+    virtual void setDrivePosition(const PxTransform& pose) = 0;
+    virtual PxTransform getDrivePosition() const = 0;
+    virtual void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) = 0;
+    virtual void getDriveVelocity(PxVec3& linear, PxVec3& angular) const = 0;
+    virtual void setProjectionLinearTolerance(PxReal tolerance) = 0;
+    virtual void setProjectionAngularTolerance(PxReal tolerance) = 0;
+};
+
+struct PxDistanceJointFlag
+{
+    enum Enum
+    {
+        eMAX_DISTANCE_ENABLED = 1 << 1,
+        eMIN_DISTANCE_ENABLED = 1 << 2,
+        eSPRING_ENABLED = 1 << 3
+    };
+};
+typedef PxU32 PxDistanceJointFlags;
+// Keeps the distance of the two anchors within [min - tolerance, max + tolerance]; with the spring
+// on, the bounds pull back softly.
+class PxDistanceJoint : public PxJoint
+{
+public:
+    virtual void setMinDistance(PxReal distance) = 0;
+    virtual PxReal getMinDistance() const = 0;
+    // Refused (kit error 4) below the minimum distance.
+    virtual void setMaxDistance(PxReal distance) = 0;
+    virtual PxReal getMaxDistance() const = 0;
+    virtual void setTolerance(PxReal tolerance) = 0;
+    virtual PxReal getTolerance() const = 0;
+    virtual void setStiffness(PxReal stiffness) = 0;
+    virtual PxReal getStiffness() const = 0;
+    virtual void setDamping(PxReal damping) = 0;
+    virtual PxReal getDamping() const = 0;
+    virtual void setDistanceJointFlags(PxDistanceJointFlags flags) = 0;
+    virtual PxDistanceJointFlags getDistanceJointFlags() const = 0;
+};
+
+// Null when both actors are null or one is given twice.
+PxFixedJoint* PxFixedJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                 PxRigidActor* actor1, const PxTransform& localFrame1);
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                       PxRigidActor* actor1, const PxTransform& localFrame1);
+PxD6Joint* PxD6JointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                           PxRigidActor* actor1, const PxTransform& localFrame1);
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics& physics, PxRigidActor* actor0, const PxTransform& localFrame0,
+                                       PxRigidActor* actor1, const PxTransform& localFrame1);
+
 // ---- test hooks ----
 namespace testhooks
 {
@@ -1012,7 +1351,7 @@ PxU32 callCount(Operation op);
 void resetCallCounts();
 // The next count calls of the operation fail (creation answers null or false).
 void failNext(Operation op, PxU32 count = 1);
-// Live objects of the kit (actors, shapes, materials, scenes), for leak checks.
+// Live objects of the kit (actors, shapes, materials, scenes, joints), for leak checks.
 PxU32 liveObjectCount();
 // The scene's Bullet world (a btDiscreteDynamicsWorld), for benchmarks that compare with Bullet's own
 // queries on the same objects.

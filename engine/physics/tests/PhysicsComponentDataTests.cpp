@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/objects/GameManager.h"
 #include "engine/objects/ObjectTransfer.h"
@@ -190,5 +191,187 @@ TEST(PhysicsComponentData, OldFormsReadTheFreezeFlagAsConstraintsAndDoubleTheBox
     EXPECT_FLOAT_EQ(box->m_Size.y, 2.0f);
     EXPECT_FLOAT_EQ(box->m_Size.z, 4.0f);
     Object::DeleteInstance(box);
+}
+} // namespace
+
+namespace
+{
+// Writes the objects into one little-endian object file with type trees, reads each back into a fresh
+// object of its class through its stored tree and runs the load-time check. Answers the file's bytes.
+dynamic_array<uint8_t> WriteAndReadBack(const std::vector<Object*>& objects, const std::vector<Object*>& into)
+{
+    std::vector<TypeTree> trees(objects.size());
+    std::vector<dynamic_array<uint8_t>> data;
+    SerializedFileWriter writer(17, false);
+    writer.SetWriteTypeTrees(true);
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        TypeTreeWriter treeWriter(trees[i]);
+        objects[i]->TransferTypeTree(treeWriter);
+        data.emplace_back(kMemTempAlloc);
+        EXPECT_TRUE(SerializeObjectToBytes(*objects[i], data.back(), kNoTransferInstructionFlags));
+    }
+    for (size_t i = 0; i < objects.size(); ++i)
+    {
+        const int32_t type = writer.AddType(objects[i]->GetClassID(), &trees[i]);
+        writer.AddObject(static_cast<int64_t>(i + 1), type, static_cast<int16_t>(objects[i]->GetClassID()),
+                         data[i].data(), data[i].size(), -1);
+    }
+    dynamic_array<uint8_t> bytes = writer.Write();
+    MemoryCacheReader cache(bytes);
+    SerializedFileFormat file;
+    EXPECT_EQ(file.ReadHeader(cache, "joints3d.assets", 0, 0, -1), 0);
+    size_t index = 0;
+    for (const SerializedObjectInfo& info : file.GetObjects())
+    {
+        const TypeTree* tree = file.GetTypeTreeOfObject(info.pathID);
+        if (tree == nullptr || index >= into.size())
+            break;
+        SafeBinaryReader reader(0, kMemDefault, tree->Root(), (size_t)file.GetBaseOffset() + info.byteStart,
+                                (int32_t)info.byteSize, &cache);
+        into[index]->TransferSafeRead(reader);
+        reader.EndReading();
+        into[index]->CheckConsistency();
+        ++index;
+    }
+    EXPECT_EQ(index, into.size());
+    return bytes;
+}
+
+TEST(PhysicsComponentData, JointAndMeshColliderFilesReadBackWithTheLoadClamps)
+{
+    MessageWorld w;
+    auto* fixed = CreateObjectOfClass<Torvo::FixedJoint>();
+    fixed->m_BreakForce = 120;
+    fixed->m_EnableCollision = true;
+    auto* hinge = CreateObjectOfClass<Torvo::HingeJoint>();
+    hinge->m_Axis = Vector3f(0, 0, 1);
+    hinge->m_Anchor = Vector3f(0.5f, 0, 0);
+    hinge->m_UseMotor = true;
+    hinge->m_Motor.targetVelocity = -360;
+    hinge->m_Motor.force = 100;
+    hinge->m_Limits.min = 45; // stored above max: exchanged on load
+    hinge->m_Limits.max = -30;
+    auto* spring = CreateObjectOfClass<Torvo::SpringJoint>();
+    spring->m_Spring = 25;
+    spring->m_Tolerance = 0; // raised to 1e-20 on load
+    auto* configurable = CreateObjectOfClass<Torvo::ConfigurableJoint>();
+    configurable->m_XMotion = 0;
+    configurable->m_LowAngularXLimit.limit = 50;
+    configurable->m_HighAngularXLimit.limit = 20;
+    configurable->m_TargetRotation = Quaternionf(std::nanf(""), 0, 0, 1);
+    configurable->m_SwapBodies = true;
+    auto* meshCollider = CreateObjectOfClass<MeshCollider>();
+    meshCollider->m_Convex = true;
+    std::vector<Object*> objects = {fixed, hinge, spring, configurable, meshCollider};
+    auto* readFixed = CreateObjectOfClass<Torvo::FixedJoint>();
+    auto* readHinge = CreateObjectOfClass<Torvo::HingeJoint>();
+    auto* readSpring = CreateObjectOfClass<Torvo::SpringJoint>();
+    auto* readConfigurable = CreateObjectOfClass<Torvo::ConfigurableJoint>();
+    auto* readMesh = CreateObjectOfClass<MeshCollider>();
+    std::vector<Object*> into = {readFixed, readHinge, readSpring, readConfigurable, readMesh};
+    const dynamic_array<uint8_t> bytes = WriteAndReadBack(objects, into);
+
+    EXPECT_EQ(readFixed->m_BreakForce, 120.0f);
+    EXPECT_EQ(readFixed->m_BreakTorque, __builtin_huge_valf());
+    EXPECT_TRUE(readFixed->m_EnableCollision);
+    EXPECT_EQ(readFixed->m_Axis, Vector3f(1, 0, 0)); // a fixed joint stores no axis
+    EXPECT_EQ(readHinge->m_Axis, Vector3f(0, 0, 1));
+    EXPECT_EQ(readHinge->m_Anchor, Vector3f(0.5f, 0, 0));
+    EXPECT_TRUE(readHinge->m_UseMotor);
+    EXPECT_EQ(readHinge->m_Motor.targetVelocity, -360.0f);
+    EXPECT_EQ(readHinge->m_Limits.min, -30.0f);
+    EXPECT_EQ(readHinge->m_Limits.max, 45.0f);
+    EXPECT_EQ(readSpring->m_Spring, 25.0f);
+    EXPECT_EQ(readSpring->m_Tolerance, 1e-20f);
+    EXPECT_EQ(readConfigurable->m_XMotion, 0);
+    EXPECT_EQ(readConfigurable->m_LowAngularXLimit.limit, 20.0f);
+    EXPECT_EQ(readConfigurable->m_HighAngularXLimit.limit, 20.0f);
+    EXPECT_EQ(readConfigurable->m_TargetRotation, Quaternionf(0, 0, 0, 1));
+    EXPECT_TRUE(readConfigurable->m_SwapBodies);
+    EXPECT_TRUE(readMesh->m_Convex);
+
+    if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+    {
+        const std::string path = std::string(folder) + "/v17_le_joints3d";
+        FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+    }
+    for (Object* o : into)
+        Object::DeleteInstance(o);
+    for (Object* o : objects)
+        Object::DeleteInstance(o);
+}
+// A first-version configurable joint: limits with their own springs and drives without a force limit;
+// a hinge whose limits keep a bounce per end.
+struct OldConfigurableJoint
+{
+    Torvo::SoftJointLimitTorvo4 low{10, 0.1f, 5, 1}, high{40, 0.2f, 8, 0.5f};
+    struct OldDrive
+    {
+        float positionSpring = 7, positionDamper = 2;
+        static const char* GetTypeString() { return "JointDrive"; }
+        static constexpr bool MightContainPPtr() { return false; }
+        template <class T> void Transfer(T& transfer)
+        {
+            transfer.SetVersion(1);
+            transfer.Transfer(positionSpring, "positionSpring");
+            transfer.Transfer(positionDamper, "positionDamper");
+        }
+    } drive;
+    static const char* GetTypeString() { return "ConfigurableJoint"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(low, "m_LowAngularXLimit");
+        transfer.Transfer(high, "m_HighAngularXLimit");
+        transfer.Transfer(drive, "m_XDrive");
+    }
+};
+struct OldHingeLimits
+{
+    float min = -10, max = 20, minBounce = 0.3f, maxBounce = 0.6f;
+    static const char* GetTypeString() { return "JointLimits"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.Transfer(min, "min");
+        transfer.Transfer(max, "max");
+        transfer.Transfer(minBounce, "minBounce");
+        transfer.Transfer(maxBounce, "maxBounce");
+    }
+};
+struct OldHingeJoint
+{
+    OldHingeLimits limits;
+    static const char* GetTypeString() { return "HingeJoint"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer) { transfer.Transfer(limits, "m_Limits"); }
+};
+
+TEST(PhysicsComponentData, OlderJointRecordsConvertTheirLimitsSpringsAndDrives)
+{
+    MessageWorld w;
+    OldConfigurableJoint old;
+    auto* joint = CreateObjectOfClass<Torvo::ConfigurableJoint>();
+    joint->m_XDrive.maximumForce = 5;
+    ReadOld(old, "ConfigurableJoint", *joint);
+    EXPECT_EQ(joint->m_LowAngularXLimit.limit, 10.0f);
+    EXPECT_EQ(joint->m_HighAngularXLimit.bounciness, 0.2f);
+    EXPECT_EQ(joint->m_LowAngularXLimit.contactDistance, 0.0f);
+    EXPECT_EQ(joint->m_AngularXLimitSpring.spring, 8.0f);
+    EXPECT_EQ(joint->m_AngularXLimitSpring.damper, 1.0f);
+    EXPECT_EQ(joint->m_XDrive.positionSpring, 7.0f);
+    EXPECT_EQ(joint->m_XDrive.maximumForce, 3.4028235e38f);
+    Object::DeleteInstance(joint);
+    OldHingeJoint oldHinge;
+    auto* hinge = CreateObjectOfClass<Torvo::HingeJoint>();
+    ReadOld(oldHinge, "HingeJoint", *hinge);
+    EXPECT_EQ(hinge->m_Limits.min, -10.0f);
+    EXPECT_EQ(hinge->m_Limits.bounciness, 0.6f);
+    Object::DeleteInstance(hinge);
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/physics/tests/PhysicsSceneFixture.h"
 #include "engine/physics/tests/PhysicsWorldFixture.h"
+#include "engine/physics/tests/VehicleScene.h"
 
 namespace
 {
@@ -179,5 +180,62 @@ TEST(PhysicsDeterminism, PileHashIsTheSameForEveryWorkerCountAndRun)
     EXPECT_EQ(first.hash, again.hash);
     EXPECT_EQ(first.hash, one.hash);
     EXPECT_EQ(first.hash, seven.hash);
+}
+// The four-wheel vehicle on motor-driven hinges, one wheel breaking off on the way: every body's pose
+// each step and the joint-break messages.
+uint64_t RunVehicle(int& breaks)
+{
+    MessageWorld w(false);
+    GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
+    GetPxScene()->setSimulationEventCallback(w.manager);
+    Vehicle v = BuildVehicle(w);
+    Get<Torvo::HingeJoint>(v.wheels[3])->SetBreakForce(60);
+    std::vector<GameObject*> bodies = v.wheels;
+    bodies.push_back(v.chassis);
+    uint64_t hash = kFnvStart;
+    for (int step = 0; step < 300; ++step)
+    {
+        w.Steps(1);
+        for (GameObject* go : bodies)
+        {
+            const Vector3f p = go->GetTransform()->GetPosition();
+            const Quaternionf q = go->GetTransform()->GetRotation();
+            hash = Fnv(hash, &p, sizeof p);
+            hash = Fnv(hash, &q, sizeof q);
+        }
+    }
+    breaks = 0;
+    for (const RecordedPhysicsMessage& m : PhysicsRecorder::Log())
+        if (m.message == "OnJointBreak")
+        {
+            ++breaks;
+            hash = Fnv(hash, &m.step, sizeof m.step);
+            hash = Fnv(hash, &m.value, sizeof m.value);
+        }
+    return hash;
+}
+
+TEST(PhysicsDeterminism, JointedVehicleHashesTheSameForEveryWorkerCount)
+{
+    uint64_t none = 0, again = 0, one = 0, seven = 0;
+    int breaks = 0, breaksSeven = 0;
+    {
+        WorkerCountScope jobs(0);
+        none = RunVehicle(breaks);
+        again = RunVehicle(breaks);
+    }
+    {
+        WorkerCountScope jobs(1);
+        one = RunVehicle(breaks);
+    }
+    {
+        WorkerCountScope jobs(7);
+        seven = RunVehicle(breaksSeven);
+    }
+    EXPECT_EQ(breaks, 1);
+    EXPECT_EQ(breaksSeven, 1);
+    EXPECT_EQ(none, again);
+    EXPECT_EQ(none, one);
+    EXPECT_EQ(none, seven);
 }
 } // namespace

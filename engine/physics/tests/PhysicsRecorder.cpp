@@ -58,8 +58,17 @@ template <const EngineMessage* M> void OnTrigger(Object* receiver, int32_t, Mess
     Record(*static_cast<PhysicsRecorder*>(receiver), m);
 }
 
+void OnJointBreak(Object* receiver, int32_t, MessageData& data)
+{
+    RecordedPhysicsMessage m;
+    m.message = kOnJointBreak.name;
+    m.value = data.GetFloat();
+    Record(*static_cast<PhysicsRecorder*>(receiver), m);
+}
+
 void RegisterRecorderHandlers()
 {
+    RegisterMessageCallback(PhysicsRecorder::kClassID, kOnJointBreak, &OnJointBreak, kMessageParamFloat);
     RegisterMessageCallback(PhysicsRecorder::kClassID, kOnCollisionEnter, &OnCollision<&kOnCollisionEnter>,
                             kMessageParamCollision);
     RegisterMessageCallback(PhysicsRecorder::kClassID, kOnCollisionStay, &OnCollision<&kOnCollisionStay>,

@@ -1,5 +1,5 @@
 #pragma once
-// A native component that records the 3D collision and trigger messages its game object receives,
+// A native component that records the 3D collision, trigger and joint-break messages its game object receives,
 // with the receiving side's view of each collision. Its supported-message mask is set by the test.
 #include <cstdint>
 #include <functional>
@@ -20,6 +20,7 @@ struct RecordedPhysicsMessage
     Vector3f impulse{0, 0, 0};
     Vector3f firstNormal{0, 0, 0};
     size_t points = 0;
+    float value = 0; // the float argument ("OnJointBreak")
 };
 
 class PhysicsRecorder : public Torvo::Component

@@ -2,6 +2,7 @@
 // classes registered, so the kit starts as the physics manager's class initialisation does.
 #include "engine/objects/tests/support/EngineTestMain.h"
 
+#include "engine/meshes/Mesh.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/transform/Transform.h"
@@ -15,6 +16,7 @@ void RegisterClasses()
 {
     RegisterGameManagerClassCallbacks();
     RegisterTransformClassCallbacks();
+    RegisterMeshClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterPhysicsRecorderClass();

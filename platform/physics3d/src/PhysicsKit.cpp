@@ -14,6 +14,10 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <LinearMath/btConvexHullComputer.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -22,6 +26,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -229,6 +234,257 @@ struct ObjectLink
 };
 
 // ---- shapes ----
+// ---- cooked meshes ----
+// Our cooked bytes: a header of six 32-bit little-endian words (magic "TVCM", version, kind, vertex
+// count, triangle count, flags), then three floats per vertex, then three 32-bit indices per
+// triangle. A convex mesh stores its hull vertices (4 to 256) and no triangles.
+constexpr PxU32 kCookedMagic = 0x4D435654u;
+constexpr PxU32 kCookedVersion = 1;
+constexpr PxU32 kCookedConvex = 1, kCookedTriangles = 2;
+constexpr PxU32 kMaxHullVertices = 256;
+// Far above any mesh of 16-bit indices; keeps a bad header from asking for huge allocations.
+constexpr PxU32 kMaxCookedVertices = 1u << 20, kMaxCookedTriangles = 1u << 21;
+
+class ConvexMeshImpl final : public PxConvexMesh
+{
+public:
+    explicit ConvexMeshImpl(std::vector<PxVec3> vertices) : m_Vertices(std::move(vertices)) { s_LiveObjects++; }
+    ~ConvexMeshImpl() override { s_LiveObjects--; }
+    PxU32 getNbVertices() const override { return static_cast<PxU32>(m_Vertices.size()); }
+    const PxVec3* getVertices() const override { return m_Vertices.data(); }
+    void release() override
+    {
+        if (--m_References == 0)
+            delete this;
+    }
+    std::vector<PxVec3> m_Vertices;
+    PxU32 m_References = 1;
+};
+
+class TriangleMeshImpl final : public PxTriangleMesh
+{
+public:
+    TriangleMeshImpl(std::vector<PxVec3> vertices, std::vector<PxU32> triangles)
+        : m_Vertices(std::move(vertices)), m_Triangles(std::move(triangles))
+    {
+        btIndexedMesh part;
+        part.m_numTriangles = static_cast<int>(m_Triangles.size() / 3);
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(m_Triangles.data());
+        part.m_triangleIndexStride = 3 * sizeof(PxU32);
+        part.m_numVertices = static_cast<int>(m_Vertices.size());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(m_Vertices.data());
+        part.m_vertexStride = sizeof(PxVec3);
+        part.m_indexType = PHY_INTEGER;
+        part.m_vertexType = PHY_FLOAT;
+        m_Array.addIndexedMesh(part, PHY_INTEGER);
+        m_Bvh = new btBvhTriangleMeshShape(&m_Array, true, true);
+        // Contacts on the inner edges of the mesh take the face normal, so rolling bodies do not
+        // bump where two triangles meet.
+        btGenerateInternalEdgeInfo(m_Bvh, &m_EdgeInfo);
+        s_LiveObjects++;
+    }
+    ~TriangleMeshImpl() override
+    {
+        delete m_Bvh;
+        s_LiveObjects--;
+    }
+    PxU32 getNbVertices() const override { return static_cast<PxU32>(m_Vertices.size()); }
+    const PxVec3* getVertices() const override { return m_Vertices.data(); }
+    PxU32 getNbTriangles() const override { return static_cast<PxU32>(m_Triangles.size() / 3); }
+    const PxU32* getTriangles() const override { return m_Triangles.data(); }
+    void release() override
+    {
+        if (--m_References == 0)
+            delete this;
+    }
+    std::vector<PxVec3> m_Vertices;
+    std::vector<PxU32> m_Triangles;
+    btTriangleIndexVertexArray m_Array;
+    btBvhTriangleMeshShape* m_Bvh = nullptr;
+    btTriangleInfoMap m_EdgeInfo;
+    PxU32 m_References = 1;
+};
+
+// A shape's hold on the mesh of its geometry.
+PxBase* MeshOf(const PxGeometry& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eCONVEXMESH)
+        return static_cast<const PxConvexMeshGeometry&>(geometry).convexMesh;
+    if (geometry.getType() == PxGeometryType::eTRIANGLEMESH)
+        return static_cast<const PxTriangleMeshGeometry&>(geometry).triangleMesh;
+    return nullptr;
+}
+void AcquireMesh(PxBase* mesh)
+{
+    if (auto* c = dynamic_cast<ConvexMeshImpl*>(mesh))
+        c->m_References++;
+    else if (auto* t = dynamic_cast<TriangleMeshImpl*>(mesh))
+        t->m_References++;
+}
+
+bool ScaleUsable(const PxMeshScale& s)
+{
+    return s.scale.isFinite() && s.rotation.isFinite() && s.scale.x != 0 && s.scale.y != 0 && s.scale.z != 0;
+}
+
+btCollisionShape* MakeMeshShape(const PxGeometry& geometry)
+{
+    if (geometry.getType() == PxGeometryType::eCONVEXMESH)
+    {
+        const PxConvexMeshGeometry& g = static_cast<const PxConvexMeshGeometry&>(geometry);
+        ConvexMeshImpl* mesh = static_cast<ConvexMeshImpl*>(g.convexMesh);
+        if (mesh == nullptr || !ScaleUsable(g.scale))
+            return nullptr;
+        btConvexHullShape* hull = new btConvexHullShape(&mesh->m_Vertices[0].x, static_cast<int>(mesh->m_Vertices.size()),
+                                                        sizeof(PxVec3));
+        hull->setMargin(0.01f);
+        hull->setLocalScaling(ToBt(g.scale.scale));
+        return hull;
+    }
+    const PxTriangleMeshGeometry& g = static_cast<const PxTriangleMeshGeometry&>(geometry);
+    TriangleMeshImpl* mesh = static_cast<TriangleMeshImpl*>(g.triangleMesh);
+    if (mesh == nullptr || !ScaleUsable(g.scale))
+        return nullptr;
+    return new btScaledBvhTriangleMeshShape(mesh->m_Bvh, ToBt(g.scale.scale));
+}
+
+// Reading cooked bytes: exact sizes, no trailing bytes, every value in range.
+struct CookedReader
+{
+    PxInputStream& in;
+    bool Read(void* out, size_t n)
+    {
+        char* p = static_cast<char*>(out);
+        while (n > 0)
+        {
+            const PxU32 chunk = static_cast<PxU32>(std::min<size_t>(n, 1u << 16));
+            const PxU32 got = in.read(p, chunk);
+            if (got != chunk)
+                return false;
+            p += got;
+            n -= got;
+        }
+        return true;
+    }
+    bool AtEnd()
+    {
+        char extra;
+        return in.read(&extra, 1) == 0;
+    }
+};
+
+bool ReadCooked(PxInputStream& stream, PxU32 kind, std::vector<PxVec3>& vertices, std::vector<PxU32>& triangles)
+{
+    CookedReader r{stream};
+    PxU32 header[6];
+    if (!r.Read(header, sizeof header) || header[0] != kCookedMagic || header[1] != kCookedVersion ||
+        header[2] != kind)
+        return false;
+    const PxU32 nv = header[3], nt = header[4];
+    if (kind == kCookedConvex && (nv < 4 || nv > kMaxHullVertices || nt != 0))
+        return false;
+    if (kind == kCookedTriangles && (nv < 3 || nv > kMaxCookedVertices || nt < 1 || nt > kMaxCookedTriangles))
+        return false;
+    // Read in pieces so a header that lies about its counts cannot make us allocate for them.
+    constexpr PxU32 kPiece = 4096;
+    for (PxU32 done = 0; done < nv;)
+    {
+        const PxU32 n = std::min(kPiece, nv - done);
+        vertices.resize(done + n);
+        if (!r.Read(&vertices[done], n * sizeof(PxVec3)))
+            return false;
+        done += n;
+    }
+    for (const PxVec3& v : vertices)
+        if (!v.isFinite())
+            return false;
+    for (PxU32 done = 0; done < nt * 3;)
+    {
+        const PxU32 n = std::min(kPiece, nt * 3 - done);
+        triangles.resize(done + n);
+        if (!r.Read(&triangles[done], n * sizeof(PxU32)))
+            return false;
+        done += n;
+    }
+    for (PxU32 i : triangles)
+        if (i >= nv)
+            return false;
+    return r.AtEnd();
+}
+
+void WriteCooked(PxOutputStream& out, PxU32 kind, const std::vector<PxVec3>& vertices, const std::vector<PxU32>& triangles)
+{
+    const PxU32 header[6] = {kCookedMagic, kCookedVersion, kind, static_cast<PxU32>(vertices.size()),
+                             static_cast<PxU32>(triangles.size() / 3), 0};
+    out.write(header, sizeof header);
+    out.write(vertices.data(), static_cast<PxU32>(vertices.size() * sizeof(PxVec3)));
+    if (!triangles.empty())
+        out.write(triangles.data(), static_cast<PxU32>(triangles.size() * sizeof(PxU32)));
+}
+
+bool ReadPoints(const PxBoundedData& points, std::vector<PxVec3>& out)
+{
+    if (points.data == nullptr || points.count == 0 || points.stride < sizeof(PxVec3))
+        return false;
+    out.resize(points.count);
+    const char* p = static_cast<const char*>(points.data);
+    for (PxU32 i = 0; i < points.count; ++i)
+    {
+        std::memcpy(&out[i], p + size_t(i) * points.stride, sizeof(PxVec3));
+        if (!out[i].isFinite())
+            return false;
+    }
+    return true;
+}
+
+// The hull's vertices, at most limit of them: Bullet's hull, then, when it has more, the support
+// points of limit directions spread evenly over the sphere, hulled again.
+bool HullVertices(const std::vector<PxVec3>& points, PxU32 limit, std::vector<PxVec3>& out)
+{
+    btConvexHullComputer hull;
+    hull.compute(&points[0].x, sizeof(PxVec3), static_cast<int>(points.size()), 0, 0);
+    std::vector<PxVec3> vertices;
+    for (int i = 0; i < hull.vertices.size(); ++i)
+        vertices.push_back(ToPx(hull.vertices[i]));
+    if (vertices.size() > limit)
+    {
+        std::vector<char> taken(vertices.size(), 0);
+        std::vector<PxVec3> picked;
+        const float golden = 2.3999632f; // the golden angle
+        for (PxU32 k = 0; k < limit; ++k)
+        {
+            const float y = 1 - 2 * (k + 0.5f) / limit;
+            const float r = std::sqrt(std::max(0.0f, 1 - y * y));
+            const btVector3 d(r * std::cos(golden * k), y, r * std::sin(golden * k));
+            size_t best = 0;
+            float bestDot = -std::numeric_limits<float>::max();
+            for (size_t i = 0; i < vertices.size(); ++i)
+            {
+                const float dot = ToBt(vertices[i]).dot(d);
+                if (dot > bestDot)
+                {
+                    bestDot = dot;
+                    best = i;
+                }
+            }
+            if (!taken[best])
+            {
+                taken[best] = 1;
+                picked.push_back(vertices[best]);
+            }
+        }
+        btConvexHullComputer again;
+        again.compute(&picked[0].x, sizeof(PxVec3), static_cast<int>(picked.size()), 0, 0);
+        vertices.clear();
+        for (int i = 0; i < again.vertices.size(); ++i)
+            vertices.push_back(ToPx(again.vertices[i]));
+    }
+    if (vertices.size() < 4)
+        return false;
+    out = std::move(vertices);
+    return true;
+}
+
 class ShapeImpl final : public PxShape
 {
 public:
@@ -243,8 +499,34 @@ public:
     ~ShapeImpl() override
     {
         delete m_Shape;
+        if (m_Mesh != nullptr)
+            m_Mesh->release();
         s_LiveObjects--;
     }
+    // Takes a reference of the geometry's mesh and drops the one held before.
+    void HoldMesh()
+    {
+        PxBase* mesh = MeshOf(m_Geometry.any());
+        AcquireMesh(mesh);
+        if (m_Mesh != nullptr)
+            m_Mesh->release();
+        m_Mesh = mesh;
+    }
+    bool getConvexMeshGeometry(PxConvexMeshGeometry& out) const override
+    {
+        if (m_Type != PxGeometryType::eCONVEXMESH)
+            return false;
+        out = m_Geometry.convexMesh();
+        return true;
+    }
+    bool getTriangleMeshGeometry(PxTriangleMeshGeometry& out) const override
+    {
+        if (m_Type != PxGeometryType::eTRIANGLEMESH)
+            return false;
+        out = m_Geometry.triangleMesh();
+        return true;
+    }
+    PxBase* m_Mesh = nullptr;
     PxGeometryType::Enum getGeometryType() const override { return m_Type; }
     bool getBoxGeometry(PxBoxGeometry& out) const override
     {
@@ -365,6 +647,9 @@ btCollisionShape* MakeBulletShape(const PxGeometry& geometry)
             return nullptr;
         return new btCapsuleShapeX(c.radius, 2 * c.halfHeight);
     }
+    case PxGeometryType::eCONVEXMESH:
+    case PxGeometryType::eTRIANGLEMESH:
+        return MakeMeshShape(geometry);
     default:
         return nullptr;
     }
@@ -427,6 +712,7 @@ public:
     btCompoundShape* m_Compound = nullptr;
     btTransform m_CMass = btTransform::getIdentity();
     std::vector<ShapeImpl*> m_Shapes;
+    std::vector<class JointImpl*> m_Joints; // joints naming this actor
     // dynamic state
     PxReal m_Mass = 1;
     PxVec3 m_Inertia{1, 1, 1};
@@ -625,6 +911,8 @@ public:
     PxTaskManager* m_TaskManager;
     PxSceneFlags m_Flags;
     std::vector<ActorImpl*> m_Actors; // in creation order
+    std::vector<class JointImpl*> m_Joints; // joints with a constraint in the world, in creation order
+    std::vector<PxConstraintInfo> m_Broken;
     FilterCache m_FilterCache;
     // Touching pairs of the last fetch, sorted by key; the first m_TouchingCount records are live,
     // the rest keep their storage for reuse, as do those of m_Now.
@@ -651,6 +939,9 @@ public:
     std::condition_variable m_StepDone;
     bool m_StepFinished = false;
 };
+
+// Rebuilds the constraints of the actor's joints (after its centre of mass moved).
+void RebuildJoints(ActorImpl& impl);
 
 class RigidStaticImpl final : public PxRigidStatic
 {
@@ -827,6 +1118,7 @@ public:
         m_Impl.m_CMass = ToBt(pose);
         m_Impl.RebuildCompound();
         m_Impl.SetPose(actorPose);
+        RebuildJoints(m_Impl);
     }
     PxTransform getCMassLocalPose() const override { return ToPx(m_Impl.m_CMass); }
     void setLinearVelocity(const PxVec3& v, bool autowake) override
@@ -1007,6 +1299,748 @@ ActorImpl* ImplOf(PxRigidActor& actor)
     return &static_cast<RigidStaticImpl&>(actor).m_Impl;
 }
 
+// ---- joints ----
+// A joint keeps its description (actors, local frames, flags, limits, drives) and builds a Bullet
+// constraint from it whenever that can run: every dynamic actor in one scene. Frames are given in
+// the actor's frame and handed to Bullet in the body's centre-of-mass frame; a static actor or the
+// world is Bullet's fixed body with the frame in world space.
+class JointImpl;
+btRigidBody& FixedBody()
+{
+    return btTypedConstraint::getFixedBody();
+}
+
+class ConstraintImpl final : public PxConstraint
+{
+public:
+    explicit ConstraintImpl(JointImpl* joint) : m_Joint(joint) {}
+    void getForce(PxVec3& linear, PxVec3& angular) const override;
+    void setMinResponseThreshold(PxReal t) override { m_MinResponse = t; }
+    PxReal getMinResponseThreshold() const override { return m_MinResponse; }
+    PxConstraintFlags getFlags() const override;
+    JointImpl* m_Joint;
+    PxReal m_MinResponse = 0;
+};
+
+class JointImpl
+{
+public:
+    JointImpl(PxJoint* self, PxU32 type) : m_Self(self), m_Type(type), m_Creation(++s_CreationCounter)
+    {
+        s_LiveObjects++;
+    }
+    virtual ~JointImpl()
+    {
+        Detach();
+        for (PxRigidActor* a : m_Actors)
+            if (a != nullptr)
+                Unlink(ImplOf(*a));
+        s_LiveObjects--;
+    }
+    void Link(ActorImpl* a) { a->m_Joints.push_back(this); }
+    void Unlink(ActorImpl* a)
+    {
+        auto it = std::find(a->m_Joints.begin(), a->m_Joints.end(), this);
+        if (it != a->m_Joints.end())
+            a->m_Joints.erase(it);
+    }
+    void SetActors(PxRigidActor* a0, PxRigidActor* a1)
+    {
+        Detach();
+        for (PxRigidActor* a : m_Actors)
+            if (a != nullptr)
+                Unlink(ImplOf(*a));
+        m_Actors[0] = a0;
+        m_Actors[1] = a1;
+        for (PxRigidActor* a : m_Actors)
+            if (a != nullptr)
+                Link(ImplOf(*a));
+        Rebuild();
+    }
+    // The actor is going away: the joint holds on to the world where the actor's frame was (the
+    // local pose becomes that world pose).
+    void ActorGone(ActorImpl* gone)
+    {
+        Detach();
+        for (int i = 0; i < 2; ++i)
+            if (m_Actors[i] != nullptr && ImplOf(*m_Actors[i]) == gone)
+            {
+                m_Poses[i] = ToPx(ToBt(gone->GetPose()) * ToBt(m_Poses[i]));
+                m_Actors[i] = nullptr;
+            }
+        Rebuild();
+    }
+    void Detach()
+    {
+        if (m_Constraint == nullptr)
+            return;
+        if (m_Scene != nullptr)
+        {
+            m_Scene->m_World->removeConstraint(m_Constraint);
+            auto& list = m_Scene->m_Joints;
+            list.erase(std::find(list.begin(), list.end(), this));
+        }
+        delete m_Constraint;
+        m_Constraint = nullptr;
+        m_Scene = nullptr;
+    }
+    void Rebuild()
+    {
+        Detach();
+        if (m_Flags & PxConstraintFlag::eBROKEN)
+            return;
+        SceneImpl* scene = nullptr;
+        btRigidBody* bodies[2];
+        btTransform frames[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            ActorImpl* a = m_Actors[i] != nullptr ? ImplOf(*m_Actors[i]) : nullptr;
+            if (a != nullptr && a->m_Dynamic)
+            {
+                if (a->m_Scene == nullptr || (scene != nullptr && scene != a->m_Scene))
+                    return;
+                scene = a->m_Scene;
+                bodies[i] = static_cast<btRigidBody*>(a->m_Object);
+                frames[i] = a->m_CMass.inverse() * ToBt(m_Poses[i]);
+            }
+            else
+            {
+                bodies[i] = &FixedBody();
+                frames[i] = (a != nullptr ? ToBt(a->GetPose()) : btTransform::getIdentity()) * ToBt(m_Poses[i]);
+            }
+        }
+        if (scene == nullptr)
+            return;
+        m_Constraint = Make(*bodies[0], *bodies[1], frames[0], frames[1]);
+        m_Constraint->setJointFeedback(&m_Feedback);
+        m_Constraint->setBreakingImpulseThreshold(SIMD_INFINITY);
+        Apply();
+        scene->m_World->addConstraint(m_Constraint, (m_Flags & PxConstraintFlag::eCOLLISION_ENABLED) == 0);
+        m_Scene = scene;
+        auto at = std::lower_bound(scene->m_Joints.begin(), scene->m_Joints.end(), this,
+                                   [](JointImpl* x, JointImpl* y) { return x->m_Creation < y->m_Creation; });
+        scene->m_Joints.insert(at, this);
+    }
+    // Pushes the settings to the live constraint (a no-op without one).
+    void Refresh()
+    {
+        if (m_Constraint != nullptr)
+            Apply();
+    }
+    virtual btTypedConstraint* Make(btRigidBody& a, btRigidBody& b, const btTransform& fa,
+                                    const btTransform& fb) = 0;
+    virtual void Apply() = 0;
+    // Before a step, on the calling thread.
+    virtual void PreStep() {}
+
+    // After a step: force and torque from the feedback, and the break test. Answers true on a break.
+    bool MeasureAndTestBreak()
+    {
+        if (m_Constraint == nullptr || !m_Constraint->isEnabled())
+            return false;
+        btRigidBody& a = m_Constraint->getRigidBodyA();
+        btRigidBody& b = m_Constraint->getRigidBodyB();
+        // Sleeping islands are not solved: their feedback is that of an older step.
+        const bool aAwake = a.getInvMass() != 0 && a.isActive();
+        const bool bAwake = b.getInvMass() != 0 && b.isActive();
+        if (!aAwake && !bAwake)
+            return false;
+        const btVector3 f = m_Feedback.m_appliedForceBodyA;
+        const btVector3 anchor = a.getCenterOfMassTransform() * FrameA().getOrigin();
+        const btVector3 t = m_Feedback.m_appliedTorqueBodyA - (anchor - a.getCenterOfMassPosition()).cross(f);
+        m_Force = ToPx(f);
+        m_Torque = ToPx(t);
+        if (f.length() > m_BreakForce || t.length() > m_BreakTorque)
+        {
+            m_Flags |= PxConstraintFlag::eBROKEN;
+            m_Constraint->setEnabled(false);
+            return true;
+        }
+        return false;
+    }
+    virtual btTransform FrameA() const = 0;
+
+    void SetLocalPose(PxJointActorIndex::Enum index, const PxTransform& pose)
+    {
+        if (!pose.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxJoint::setLocalPose: invalid transform");
+            return;
+        }
+        m_Poses[index] = pose;
+        Rebuild();
+    }
+    void SetBreakForce(PxReal force, PxReal torque)
+    {
+        if (!(force >= 0) || !(torque >= 0))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxJoint::setBreakForce: invalid float");
+            return;
+        }
+        m_BreakForce = force;
+        m_BreakTorque = torque;
+    }
+    void SetConstraintFlag(PxConstraintFlag::Enum flag, bool value)
+    {
+        const PxConstraintFlags before = m_Flags;
+        m_Flags = value ? (m_Flags | flag) : (m_Flags & ~PxU32(flag));
+        // Collide-connected is a property of the constraint's place in the world.
+        if (flag == PxConstraintFlag::eCOLLISION_ENABLED && before != m_Flags)
+            Rebuild();
+    }
+    void WakeBodies()
+    {
+        for (PxRigidActor* a : m_Actors)
+            if (a != nullptr && a->getType() == PxActorType::eRIGID_DYNAMIC)
+                static_cast<PxRigidDynamic*>(a)->wakeUp();
+    }
+
+    PxJoint* m_Self;
+    PxU32 m_Type;
+    uint64_t m_Creation;
+    PxRigidActor* m_Actors[2] = {nullptr, nullptr};
+    PxTransform m_Poses[2];
+    PxReal m_BreakForce = std::numeric_limits<float>::max();
+    PxReal m_BreakTorque = std::numeric_limits<float>::max();
+    PxConstraintFlags m_Flags = 0;
+    PxVec3 m_Force, m_Torque;
+    btJointFeedback m_Feedback;
+    btTypedConstraint* m_Constraint = nullptr;
+    SceneImpl* m_Scene = nullptr;
+    ConstraintImpl m_PxConstraint{this};
+};
+
+void ConstraintImpl::getForce(PxVec3& linear, PxVec3& angular) const
+{
+    linear = m_Joint->m_Force;
+    angular = m_Joint->m_Torque;
+}
+PxConstraintFlags ConstraintImpl::getFlags() const
+{
+    return m_Joint->m_Flags;
+}
+
+// The PxJoint face of every kind, over its JointImpl.
+template <class Base> class JointFace : public Base
+{
+public:
+    PxU32 getConcreteType() const override { return Impl().m_Type; }
+    void setActors(PxRigidActor* a0, PxRigidActor* a1) override
+    {
+        if ((a0 == nullptr && a1 == nullptr) || a0 == a1)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxJoint::setActors: actors must be different");
+            return;
+        }
+        Impl().SetActors(a0, a1);
+    }
+    void getActors(PxRigidActor*& a0, PxRigidActor*& a1) const override
+    {
+        a0 = Impl().m_Actors[0];
+        a1 = Impl().m_Actors[1];
+    }
+    void setLocalPose(PxJointActorIndex::Enum i, const PxTransform& pose) override { Impl().SetLocalPose(i, pose); }
+    PxTransform getLocalPose(PxJointActorIndex::Enum i) const override { return Impl().m_Poses[i]; }
+    void setBreakForce(PxReal f, PxReal t) override { Impl().SetBreakForce(f, t); }
+    void getBreakForce(PxReal& f, PxReal& t) const override
+    {
+        f = Impl().m_BreakForce;
+        t = Impl().m_BreakTorque;
+    }
+    void setConstraintFlag(PxConstraintFlag::Enum flag, bool value) override { Impl().SetConstraintFlag(flag, value); }
+    PxConstraintFlags getConstraintFlags() const override { return Impl().m_Flags; }
+    PxConstraint* getConstraint() const override { return &const_cast<JointImpl&>(Impl()).m_PxConstraint; }
+    virtual JointImpl& Impl() = 0;
+    virtual const JointImpl& Impl() const = 0;
+};
+
+// Fixed, revolute and D6 joints share Bullet's six-axis spring constraint; axes 0-2 linear, 3-5
+// angular (twist x, swing y and z).
+class SixAxisJoint : public JointImpl
+{
+public:
+    using JointImpl::JointImpl;
+    btTypedConstraint* Make(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
+    {
+        return new btGeneric6DofSpring2Constraint(a, b, fa, fb, RO_XYZ);
+    }
+    btGeneric6DofSpring2Constraint* Six() const { return static_cast<btGeneric6DofSpring2Constraint*>(m_Constraint); }
+    btTransform FrameA() const override { return Six()->getFrameOffsetA(); }
+    // Axis motion: lo > hi is free in Bullet.
+    void SetAxis(int axis, PxD6Motion::Enum motion, float lo, float hi)
+    {
+        btGeneric6DofSpring2Constraint* c = Six();
+        if (motion == PxD6Motion::eLOCKED)
+            lo = hi = 0;
+        else if (motion == PxD6Motion::eFREE)
+        {
+            lo = 1;
+            hi = -1;
+        }
+        if (axis < 3)
+        {
+            btVector3 l, h;
+            c->getLinearLowerLimit(l);
+            c->getLinearUpperLimit(h);
+            l[axis] = lo;
+            h[axis] = hi;
+            c->setLinearLowerLimit(l);
+            c->setLinearUpperLimit(h);
+        }
+        else
+        {
+            btVector3 l, h;
+            c->getAngularLowerLimit(l);
+            c->getAngularUpperLimit(h);
+            l[axis - 3] = lo;
+            h[axis - 3] = hi;
+            c->setAngularLowerLimit(l);
+            c->setAngularUpperLimit(h);
+        }
+    }
+    // The relative angular velocity of actor 1 to actor 0 about the joint's x axis.
+    float TwistVelocity() const
+    {
+        const btRigidBody& a = m_Constraint->getRigidBodyA();
+        const btRigidBody& b = m_Constraint->getRigidBodyB();
+        const btVector3 axis = a.getCenterOfMassTransform().getBasis() * Six()->getFrameOffsetA().getBasis().getColumn(0);
+        return (b.getAngularVelocity() - a.getAngularVelocity()).dot(axis);
+    }
+};
+
+class FixedJointImpl final : public JointFace<PxFixedJoint>, public SixAxisJoint
+{
+public:
+    FixedJointImpl() : SixAxisJoint(this, PxJointConcreteType::eFIXED) {}
+    JointImpl& Impl() override { return *this; }
+    const JointImpl& Impl() const override { return *this; }
+    void Apply() override
+    {
+        for (int axis = 0; axis < 6; ++axis)
+            SetAxis(axis, PxD6Motion::eLOCKED, 0, 0);
+    }
+    void release() override { delete this; }
+};
+
+class RevoluteJointImpl final : public JointFace<PxRevoluteJoint>, public SixAxisJoint
+{
+public:
+    RevoluteJointImpl() : SixAxisJoint(this, PxJointConcreteType::eREVOLUTE) {}
+    JointImpl& Impl() override { return *this; }
+    const JointImpl& Impl() const override { return *this; }
+    void setLimit(const PxJointAngularLimitPair& limit) override
+    {
+        if (!(limit.lower <= limit.upper) || limit.lower < -float(SIMD_PI) || limit.upper > float(SIMD_PI))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRevoluteJoint::setLimit: invalid parameter");
+            return;
+        }
+        m_Limit = limit;
+        Refresh();
+    }
+    PxJointAngularLimitPair getLimit() const override { return m_Limit; }
+    void setDriveVelocity(PxReal v) override
+    {
+        if (!std::isfinite(v))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRevoluteJoint::setDriveVelocity: invalid float");
+            return;
+        }
+        m_DriveVelocity = v;
+        Refresh();
+    }
+    PxReal getDriveVelocity() const override { return m_DriveVelocity; }
+    void setDriveForceLimit(PxReal f) override
+    {
+        if (!(f >= 0))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxRevoluteJoint::setDriveForceLimit: invalid float");
+            return;
+        }
+        m_ForceLimit = f;
+        Refresh();
+    }
+    PxReal getDriveForceLimit() const override { return m_ForceLimit; }
+    void setRevoluteJointFlag(PxRevoluteJointFlag::Enum flag, bool value) override
+    {
+        m_RevFlags = value ? (m_RevFlags | flag) : (m_RevFlags & ~PxU32(flag));
+        Refresh();
+    }
+    PxRevoluteJointFlags getRevoluteJointFlags() const override { return m_RevFlags; }
+    void Apply() override
+    {
+        for (int axis = 0; axis < 3; ++axis)
+            SetAxis(axis, PxD6Motion::eLOCKED, 0, 0);
+        SetAxis(4, PxD6Motion::eLOCKED, 0, 0);
+        SetAxis(5, PxD6Motion::eLOCKED, 0, 0);
+        // Bullet measures body B's rotation relative to A the same way round as the kit's twist.
+        if (m_RevFlags & PxRevoluteJointFlag::eLIMIT_ENABLED)
+            SetAxis(3, m_Limit.lower == m_Limit.upper ? PxD6Motion::eLOCKED : PxD6Motion::eLIMITED,
+                    m_Limit.lower, m_Limit.upper);
+        else
+            SetAxis(3, PxD6Motion::eFREE, 0, 0);
+        Six()->setBounce(3, m_Limit.restitution);
+        ApplyMotor(true);
+    }
+    void ApplyMotor(bool driving)
+    {
+        btGeneric6DofSpring2Constraint* c = Six();
+        const bool on = (m_RevFlags & PxRevoluteJointFlag::eDRIVE_ENABLED) != 0 && driving;
+        c->enableMotor(3, on);
+        // Bullet's motor drives A relative to B.
+        c->setTargetVelocity(3, -m_DriveVelocity);
+        c->setMaxMotorForce(3, std::min(m_ForceLimit, 1e30f));
+    }
+    // Free spin: the drive never brakes a spin faster than its target in the same direction.
+    void PreStep() override
+    {
+        if (m_Constraint == nullptr || (m_RevFlags & PxRevoluteJointFlag::eDRIVE_ENABLED) == 0)
+            return;
+        bool driving = true;
+        if (m_RevFlags & PxRevoluteJointFlag::eDRIVE_FREESPIN)
+        {
+            const float w = TwistVelocity();
+            driving = !((m_DriveVelocity >= 0 && w > m_DriveVelocity) || (m_DriveVelocity <= 0 && w < m_DriveVelocity));
+        }
+        ApplyMotor(driving);
+    }
+    void release() override { delete this; }
+    PxJointAngularLimitPair m_Limit;
+    PxReal m_DriveVelocity = 0;
+    PxReal m_ForceLimit = std::numeric_limits<float>::max();
+    PxRevoluteJointFlags m_RevFlags = 0;
+};
+
+// The twist, swing-y and swing-z angles of a rotation as Bullet's XYZ order measures them.
+btVector3 EulerXYZ(const PxQuat& q)
+{
+    btMatrix3x3 m(ToBt(q));
+    btScalar x, y, z;
+    m.getEulerZYX(z, y, x);
+    return btVector3(x, y, z);
+}
+
+class D6JointImpl final : public JointFace<PxD6Joint>, public SixAxisJoint
+{
+public:
+    D6JointImpl() : SixAxisJoint(this, PxJointConcreteType::eD6)
+    {
+        for (auto& m : m_Motion)
+            m = PxD6Motion::eLOCKED;
+    }
+    JointImpl& Impl() override { return *this; }
+    const JointImpl& Impl() const override { return *this; }
+    void setMotion(PxD6Axis::Enum axis, PxD6Motion::Enum motion) override
+    {
+        m_Motion[axis] = motion;
+        Refresh();
+    }
+    PxD6Motion::Enum getMotion(PxD6Axis::Enum axis) const override { return m_Motion[axis]; }
+    void setLinearLimit(const PxJointLinearLimit& l) override
+    {
+        if (!(l.value >= 0))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxD6Joint::setLinearLimit: invalid parameter");
+            return;
+        }
+        m_Linear = l;
+        Refresh();
+    }
+    PxJointLinearLimit getLinearLimit() const override { return m_Linear; }
+    void setTwistLimit(const PxJointAngularLimitPair& l) override
+    {
+        if (!(l.lower <= l.upper))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxD6Joint::setTwistLimit: invalid parameter");
+            return;
+        }
+        m_Twist = l;
+        Refresh();
+    }
+    PxJointAngularLimitPair getTwistLimit() const override { return m_Twist; }
+    void setSwingLimit(const PxJointLimitCone& l) override
+    {
+        if (!(l.yAngle > 0) || !(l.zAngle > 0))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxD6Joint::setSwingLimit: invalid parameter");
+            return;
+        }
+        m_Swing = l;
+        Refresh();
+    }
+    PxJointLimitCone getSwingLimit() const override { return m_Swing; }
+    void setDrive(PxD6Drive::Enum index, const PxD6JointDrive& d) override
+    {
+        if (!(d.stiffness >= 0) || !(d.damping >= 0) || !(d.forceLimit >= 0))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxD6Joint::setDrive: invalid parameter");
+            return;
+        }
+        m_Drives[index] = d;
+        Refresh();
+    }
+    PxD6JointDrive getDrive(PxD6Drive::Enum index) const override { return m_Drives[index]; }
+    void setDrivePosition(const PxTransform& pose) override
+    {
+        if (!pose.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxD6Joint::setDrivePosition: invalid transform");
+            return;
+        }
+        m_DrivePose = pose;
+        Refresh();
+    }
+    PxTransform getDrivePosition() const override { return m_DrivePose; }
+    void setDriveVelocity(const PxVec3& linear, const PxVec3& angular) override
+    {
+        if (!linear.isFinite() || !angular.isFinite())
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxD6Joint::setDriveVelocity: invalid vector");
+            return;
+        }
+        m_DriveLinear = linear;
+        m_DriveAngular = angular;
+        Refresh();
+    }
+    void getDriveVelocity(PxVec3& linear, PxVec3& angular) const override
+    {
+        linear = m_DriveLinear;
+        angular = m_DriveAngular;
+    }
+    void setProjectionLinearTolerance(PxReal t) override { m_ProjLinear = t; }
+    void setProjectionAngularTolerance(PxReal t) override { m_ProjAngular = t; }
+    void Apply() override
+    {
+        btGeneric6DofSpring2Constraint* c = Six();
+        const float v = m_Linear.value;
+        for (int axis = 0; axis < 3; ++axis)
+            SetAxis(axis, m_Motion[axis], -v, v);
+        SetAxis(3, m_Twist.lower == m_Twist.upper && m_Motion[3] == PxD6Motion::eLIMITED ? PxD6Motion::eLOCKED : m_Motion[3],
+                m_Twist.lower, m_Twist.upper);
+        // Bullet's middle Euler angle stays inside a quarter turn.
+        const float quarter = float(SIMD_PI) * 0.5f - 1e-3f;
+        const float y = std::min(m_Swing.yAngle, quarter);
+        SetAxis(4, m_Motion[4], -y, y);
+        SetAxis(5, m_Motion[5], -m_Swing.zAngle, m_Swing.zAngle);
+        for (int axis = 0; axis < 3; ++axis)
+            c->setBounce(axis, m_Linear.restitution);
+        c->setBounce(3, m_Twist.restitution);
+        c->setBounce(4, m_Swing.restitution);
+        c->setBounce(5, m_Swing.restitution);
+        // Drives: a spring towards the drive pose per axis, a motor towards the drive velocity.
+        const btVector3 angles = EulerXYZ(m_DrivePose.q);
+        const float target[6] = {m_DrivePose.p.x, m_DrivePose.p.y, m_DrivePose.p.z, angles.x(), angles.y(), angles.z()};
+        const float velocity[6] = {m_DriveLinear.x, m_DriveLinear.y, m_DriveLinear.z,
+                                   m_DriveAngular.x, m_DriveAngular.y, m_DriveAngular.z};
+        for (int axis = 0; axis < 6; ++axis)
+        {
+            // The slerp drive acts as the swing and twist drives.
+            const PxD6JointDrive& d = axis < 3 ? m_Drives[axis]
+                                      : m_Drives[PxD6Drive::eSLERP].stiffness > 0 || m_Drives[PxD6Drive::eSLERP].damping > 0
+                                          ? m_Drives[PxD6Drive::eSLERP]
+                                          : m_Drives[axis == 3 ? PxD6Drive::eTWIST : PxD6Drive::eSWING];
+            const bool spring = d.stiffness > 0 || d.damping > 0;
+            c->enableSpring(axis, spring);
+            if (spring)
+            {
+                c->setStiffness(axis, std::min(d.stiffness, 1e30f));
+                c->setDamping(axis, std::min(d.damping, 1e30f));
+                c->setEquilibriumPoint(axis, target[axis]);
+            }
+            const bool motor = velocity[axis] != 0 && d.forceLimit > 0 && d.damping > 0;
+            c->enableMotor(axis, motor);
+            if (motor)
+            {
+                c->setTargetVelocity(axis, axis < 3 ? velocity[axis] : -velocity[axis]);
+                c->setMaxMotorForce(axis, std::min(d.forceLimit, 1e30f));
+            }
+        }
+    }
+    void release() override { delete this; }
+    PxD6Motion::Enum m_Motion[6];
+    PxJointLinearLimit m_Linear;
+    PxJointAngularLimitPair m_Twist;
+    PxJointLimitCone m_Swing{};
+    PxD6JointDrive m_Drives[6];
+    PxTransform m_DrivePose;
+    PxVec3 m_DriveLinear, m_DriveAngular;
+    PxReal m_ProjLinear = 1e10f, m_ProjAngular = float(SIMD_PI);
+};
+
+struct DistanceJointImpl;
+
+// The distance joint's one row: along the line between the two anchors, pulling in past the
+// maximum and pushing out below the minimum; soft (cfm and erp of the spring) when the spring is on.
+class DistanceConstraint final : public btTypedConstraint
+{
+public:
+    DistanceConstraint(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb,
+                       const DistanceJointImpl& joint)
+        : btTypedConstraint(POINT2POINT_CONSTRAINT_TYPE, a, b), m_FrameA(fa), m_FrameB(fb), m_Joint(joint)
+    {
+    }
+    void getInfo1(btConstraintInfo1* info) override;
+    void getInfo2(btConstraintInfo2* info) override;
+    void setParam(int, btScalar, int) override {}
+    btScalar getParam(int, int) const override { return 0; }
+    btTransform m_FrameA, m_FrameB;
+    const DistanceJointImpl& m_Joint;
+    // Decided in getInfo1 for getInfo2 of the same step.
+    int m_Side = 0; // 1 stretched, -1 compressed
+    btVector3 m_Normal, m_ArmA, m_ArmB;
+    btScalar m_Error = 0;
+};
+
+struct DistanceJointImpl final : public JointFace<PxDistanceJoint>, public JointImpl
+{
+    DistanceJointImpl() : JointImpl(this, PxJointConcreteType::eDISTANCE) {}
+    JointImpl& Impl() override { return *this; }
+    const JointImpl& Impl() const override { return *this; }
+    btTypedConstraint* Make(btRigidBody& a, btRigidBody& b, const btTransform& fa, const btTransform& fb) override
+    {
+        return new DistanceConstraint(a, b, fa, fb, *this);
+    }
+    btTransform FrameA() const override { return static_cast<DistanceConstraint*>(m_Constraint)->m_FrameA; }
+    void Apply() override {}
+    bool SetNonNegative(PxReal& field, PxReal v, const char* what)
+    {
+        if (!(v >= 0) || !std::isfinite(v))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxDistanceJoint::%s: invalid float", what);
+            return false;
+        }
+        field = v;
+        return true;
+    }
+    void setMinDistance(PxReal d) override { SetNonNegative(m_Min, d, "setMinDistance"); }
+    PxReal getMinDistance() const override { return m_Min; }
+    void setMaxDistance(PxReal d) override
+    {
+        if (d < m_Min)
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxDistanceJoint::setMaxDistance: distance below the minimum");
+            return;
+        }
+        SetNonNegative(m_Max, d, "setMaxDistance");
+    }
+    PxReal getMaxDistance() const override { return m_Max; }
+    void setTolerance(PxReal t) override { SetNonNegative(m_Tolerance, t, "setTolerance"); }
+    PxReal getTolerance() const override { return m_Tolerance; }
+    void setStiffness(PxReal s) override { SetNonNegative(m_Stiffness, s, "setStiffness"); }
+    PxReal getStiffness() const override { return m_Stiffness; }
+    void setDamping(PxReal d) override { SetNonNegative(m_Damping, d, "setDamping"); }
+    PxReal getDamping() const override { return m_Damping; }
+    void setDistanceJointFlags(PxDistanceJointFlags f) override { m_DistFlags = f; }
+    PxDistanceJointFlags getDistanceJointFlags() const override { return m_DistFlags; }
+    void release() override { delete this; }
+    PxReal m_Min = 0, m_Max = 0, m_Tolerance = 0.025f, m_Stiffness = 0, m_Damping = 0;
+    PxDistanceJointFlags m_DistFlags = PxDistanceJointFlag::eMAX_DISTANCE_ENABLED;
+};
+
+void DistanceConstraint::getInfo1(btConstraintInfo1* info)
+{
+    info->m_numConstraintRows = 0;
+    info->nub = 6;
+    m_Side = 0;
+    const btVector3 pa = m_rbA.getCenterOfMassTransform() * m_FrameA.getOrigin();
+    const btVector3 pb = m_rbB.getCenterOfMassTransform() * m_FrameB.getOrigin();
+    const btVector3 delta = pb - pa;
+    const btScalar d = delta.length();
+    const DistanceJointImpl& j = m_Joint;
+    const bool spring = (j.m_DistFlags & PxDistanceJointFlag::eSPRING_ENABLED) != 0;
+    if (spring && j.m_Stiffness == 0 && j.m_Damping == 0)
+        return; // a spring of no strength holds nothing
+    if ((j.m_DistFlags & PxDistanceJointFlag::eMAX_DISTANCE_ENABLED) && d > j.m_Max + j.m_Tolerance)
+    {
+        m_Side = 1;
+        m_Error = d - j.m_Max;
+    }
+    else if ((j.m_DistFlags & PxDistanceJointFlag::eMIN_DISTANCE_ENABLED) && d < j.m_Min - j.m_Tolerance)
+    {
+        m_Side = -1;
+        m_Error = d - j.m_Min;
+    }
+    else
+        return;
+    m_Normal = d > SIMD_EPSILON ? delta / d : btVector3(1, 0, 0);
+    m_ArmA = pa - m_rbA.getCenterOfMassPosition();
+    m_ArmB = pb - m_rbB.getCenterOfMassPosition();
+    info->m_numConstraintRows = 1;
+    info->nub = 5;
+}
+
+void DistanceConstraint::getInfo2(btConstraintInfo2* info)
+{
+    if (m_Side == 0)
+        return;
+    const btVector3 n = m_Normal;
+    const btVector3 ca = m_ArmA.cross(n);
+    const btVector3 cb = m_ArmB.cross(n);
+    for (int k = 0; k < 3; ++k)
+    {
+        info->m_J1linearAxis[k] = -n[k];
+        info->m_J1angularAxis[k] = -ca[k];
+        info->m_J2linearAxis[k] = n[k];
+        info->m_J2angularAxis[k] = cb[k];
+    }
+    const DistanceJointImpl& j = m_Joint;
+    btScalar factor = info->fps * info->erp;
+    if ((j.m_DistFlags & PxDistanceJointFlag::eSPRING_ENABLED) != 0)
+    {
+        // A spring-damper as constraint softness: erp = h k / (h k + c), cfm = 1 / (h k + c).
+        const btScalar h = 1 / info->fps;
+        const btScalar hk = h * j.m_Stiffness + j.m_Damping;
+        factor = info->fps * (h * j.m_Stiffness / hk);
+        info->cfm[0] = 1 / (hk * info->fps);
+    }
+    info->m_constraintError[0] = -factor * m_Error;
+    if (m_Side > 0)
+    {
+        info->m_lowerLimit[0] = -SIMD_INFINITY;
+        info->m_upperLimit[0] = 0;
+    }
+    else
+    {
+        info->m_lowerLimit[0] = 0;
+        info->m_upperLimit[0] = SIMD_INFINITY;
+    }
+}
+
+template <class J>
+J* CreateJoint(PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1, const PxTransform& f1, const char* what)
+{
+    if ((a0 == nullptr && a1 == nullptr) || a0 == a1 || !f0.isFinite() || !f1.isFinite())
+    {
+        KIT_ERROR(eINVALID_PARAMETER, "%s: invalid actors or frames", what);
+        return nullptr;
+    }
+    J* joint = new J();
+    joint->m_Poses[0] = f0;
+    joint->m_Poses[1] = f1;
+    joint->SetActors(a0, a1);
+    return joint;
+}
+
+// Before the actor goes: its joints hold on to the world in its place.
+void DropJoints(ActorImpl& impl)
+{
+    std::vector<JointImpl*> joints = impl.m_Joints;
+    for (JointImpl* j : joints)
+        j->ActorGone(&impl);
+    impl.m_Joints.clear();
+}
+void RebuildJoints(ActorImpl& impl)
+{
+    std::vector<JointImpl*> joints = impl.m_Joints;
+    for (JointImpl* j : joints)
+        j->Rebuild();
+}
+void DetachJoints(ActorImpl& impl)
+{
+    for (JointImpl* j : impl.m_Joints)
+        j->Detach();
+}
+
 void ActorImpl::Build(const PxTransform& pose)
 {
     m_Compound = new btCompoundShape(true, 0);
@@ -1134,6 +2168,7 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
     made->setUserPointer(this);
     m_Shape = made;
     m_Geometry.storeAny(geometry);
+    HoldMesh();
     SceneImpl* scene = m_Actor->m_Scene;
     if (m_TriggerCompound != nullptr)
     {
@@ -1171,6 +2206,7 @@ PxShape* ActorImpl::CreateShape(const PxGeometry& geometry, const PxMaterial& ma
         new ShapeImpl(this, shape, geometry.getType(),
                       const_cast<MaterialImpl*>(static_cast<const MaterialImpl*>(&material)), localPose);
     s->m_Geometry.storeAny(geometry);
+    s->HoldMesh();
     m_Shapes.push_back(s);
     RebuildCompound();
     if (m_Dynamic && (m_DynFlags & PxRigidBodyFlag::eENABLE_CCD) != 0)
@@ -1278,12 +2314,14 @@ PxU32 RigidDynamicImpl::getShapes(PxShape** buffer, PxU32 size, PxU32 start) con
 }
 void RigidStaticImpl::release()
 {
+    DropJoints(m_Impl);
     if (m_Impl.m_Scene != nullptr)
         m_Impl.m_Scene->removeActor(*this, false);
     delete this;
 }
 void RigidDynamicImpl::release()
 {
+    DropJoints(m_Impl);
     if (m_Impl.m_Scene != nullptr)
         m_Impl.m_Scene->removeActor(*this, false);
     delete this;
@@ -1551,6 +2589,10 @@ struct KitRayCallback : btCollisionWorld::RayResultCallback
             hitFlags & (PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eDISTANCE | PxHitFlag::eUV);
         hit.distance = r.m_hitFraction * length;
         hit.position = ToPx(from + dir * hit.distance);
+        // A mesh hit directly (not as a compound child) names its triangle.
+        if (shape->m_Type == PxGeometryType::eTRIANGLEMESH && !r.m_collisionObject->getCollisionShape()->isCompound() &&
+            r.m_localShapeInfo != nullptr)
+            hit.faceIndex = static_cast<PxU32>(r.m_localShapeInfo->m_triangleIndex);
         btVector3 n = normalInWorldSpace
                           ? r.m_hitNormalLocal
                           : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -1692,11 +2734,33 @@ void KitNearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, 
 }
 
 // Materials combine per contact; the child shapes give the two materials.
-bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
-                  const btCollisionObjectWrapper* w1, int, int)
+// The kit shape of a contact side: the shape itself, or, for a triangle of a mesh, the mesh shape
+// above it.
+const ShapeImpl* ContactShape(const btCollisionObjectWrapper* w)
 {
-    const ShapeImpl* s0 = static_cast<const ShapeImpl*>(w0->getCollisionShape()->getUserPointer());
-    const ShapeImpl* s1 = static_cast<const ShapeImpl*>(w1->getCollisionShape()->getUserPointer());
+    for (; w != nullptr; w = w->m_parent)
+        if (const void* p = w->getCollisionShape()->getUserPointer())
+            return static_cast<const ShapeImpl*>(p);
+    return nullptr;
+}
+bool IsTriangleMeshObject(const btCollisionObjectWrapper* w)
+{
+    const int type = w->getCollisionObject()->getCollisionShape()->getShapeType();
+    return w->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE &&
+           (type == TRIANGLE_MESH_SHAPE_PROXYTYPE || type == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE);
+}
+
+// Materials combine per contact; the child shapes give the two materials. On a triangle mesh the
+// contact normal of an inner edge is corrected from the mesh's edge information.
+bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                  const btCollisionObjectWrapper* w1, int part1, int index1)
+{
+    if (IsTriangleMeshObject(w0))
+        btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+    else if (IsTriangleMeshObject(w1))
+        btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    const ShapeImpl* s0 = ContactShape(w0);
+    const ShapeImpl* s1 = ContactShape(w1);
     if (s0 == nullptr || s1 == nullptr || s0->m_Material == nullptr || s1->m_Material == nullptr)
         return false;
     const MaterialImpl* m0 = s0->m_Material;
@@ -1804,6 +2868,7 @@ void SceneImpl::addActor(PxRigidActor& actor)
     auto at = std::lower_bound(m_Actors.begin(), m_Actors.end(), impl,
                                [](ActorImpl* x, ActorImpl* y) { return x->m_Creation < y->m_Creation; });
     m_Actors.insert(at, impl);
+    RebuildJoints(*impl);
 }
 
 void SceneImpl::ForgetShape(ShapeImpl* shape)
@@ -1854,6 +2919,7 @@ void SceneImpl::removeActor(PxRigidActor& actor, bool)
                   "PxScene::removeActor: Actor not assigned to scene. Call will be ignored!");
         return;
     }
+    DetachJoints(*impl);
     for (ShapeImpl* s : impl->m_Shapes)
     {
         ForgetShape(s);
@@ -1866,6 +2932,7 @@ void SceneImpl::removeActor(PxRigidActor& actor, bool)
         m_World->removeCollisionObject(impl->m_Object);
     m_Actors.erase(std::find(m_Actors.begin(), m_Actors.end(), impl));
     impl->m_Scene = nullptr;
+    RebuildJoints(*impl);
 }
 
 void SceneImpl::resetFiltering(PxRigidActor& actor)
@@ -1953,6 +3020,8 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
         a->PoseTriggers();
     }
     m_World->getSolverInfo().m_numIterations = static_cast<int>(iterations);
+    for (JointImpl* j : m_Joints)
+        j->PreStep();
     m_Dt = dt;
     m_Completion = completion;
     // The step holds a reference of the completion task until it has ended, so the caller's own
@@ -1998,6 +3067,12 @@ bool SceneImpl::fetchResults(bool block, PxU32* errorState)
     m_Simulating = false;
     for (ActorImpl* a : m_Actors)
         a->PoseTriggers();
+    m_Broken.clear();
+    for (JointImpl* j : m_Joints)
+        if (j->MeasureAndTestBreak())
+            m_Broken.push_back(PxConstraintInfo{j->m_Self->getConstraint(), j->m_Self, j->m_Type});
+    if (!m_Broken.empty() && m_Callback != nullptr)
+        m_Callback->onConstraintBreak(m_Broken.data(), static_cast<PxU32>(m_Broken.size()));
     BuildReports();
     return true;
 }
@@ -2293,6 +3368,28 @@ public:
     }
     const PxTolerancesScale& getTolerancesScale() const override { return m_Scale; }
     PxVisualDebuggerConnectionManager* getPvdConnectionManager() override { return nullptr; }
+    PxConvexMesh* createConvexMesh(PxInputStream& stream) override
+    {
+        std::vector<PxVec3> vertices;
+        std::vector<PxU32> triangles;
+        if (!ReadCooked(stream, kCookedConvex, vertices, triangles))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createConvexMesh: the cooked data is not a valid convex mesh");
+            return nullptr;
+        }
+        return new ConvexMeshImpl(std::move(vertices));
+    }
+    PxTriangleMesh* createTriangleMesh(PxInputStream& stream) override
+    {
+        std::vector<PxVec3> vertices;
+        std::vector<PxU32> triangles;
+        if (!ReadCooked(stream, kCookedTriangles, vertices, triangles))
+        {
+            KIT_ERROR(eINVALID_PARAMETER, "PxPhysics::createTriangleMesh: the cooked data is not a valid triangle mesh");
+            return nullptr;
+        }
+        return new TriangleMeshImpl(std::move(vertices), std::move(triangles));
+    }
     void release() override
     {
         s_Physics = nullptr;
@@ -2305,8 +3402,59 @@ public:
 class CookingImpl final : public PxCooking
 {
 public:
+    explicit CookingImpl(const PxCookingParams& params) : m_Params(params) {}
     void release() override { delete this; }
+    const PxCookingParams& getParams() const override { return m_Params; }
+    void setParams(const PxCookingParams& params) override { m_Params = params; }
+    bool cookConvexMesh(const PxConvexMeshDesc& desc, PxOutputStream& stream) override
+    {
+        std::vector<PxVec3> points, hull;
+        if (!ReadPoints(desc.points, points))
+            return false;
+        const PxU32 limit = std::clamp<PxU32>(desc.vertexLimit, 8, kMaxHullVertices);
+        if (!HullVertices(points, limit, hull))
+            return false;
+        WriteCooked(stream, kCookedConvex, hull, {});
+        return true;
+    }
+    bool cookTriangleMesh(const PxTriangleMeshDesc& desc, PxOutputStream& stream) override
+    {
+        std::vector<PxVec3> points;
+        if (!ReadPoints(desc.points, points) || desc.triangles.data == nullptr || desc.triangles.count == 0)
+            return false;
+        const bool small = (desc.flags & PxMeshFlag::e16_BIT_INDICES) != 0;
+        const PxU32 width = small ? 2 : 4;
+        if (desc.triangles.stride < 3 * width)
+            return false;
+        std::vector<PxU32> triangles(size_t(desc.triangles.count) * 3);
+        const char* base = static_cast<const char*>(desc.triangles.data);
+        for (PxU32 t = 0; t < desc.triangles.count; ++t)
+            for (int k = 0; k < 3; ++k)
+            {
+                const char* at = base + size_t(t) * desc.triangles.stride + k * width;
+                PxU32 index = 0;
+                if (small)
+                {
+                    PxU16 i16;
+                    std::memcpy(&i16, at, 2);
+                    index = i16;
+                }
+                else
+                    std::memcpy(&index, at, 4);
+                if (index >= points.size())
+                    return false;
+                triangles[size_t(t) * 3 + k] = index;
+            }
+        // A mirrored mesh keeps its faces outward by reversing every triangle's winding.
+        if (desc.flags & PxMeshFlag::eFLIPNORMALS)
+            for (size_t t = 0; t < triangles.size(); t += 3)
+                std::swap(triangles[t + 1], triangles[t + 2]);
+        WriteCooked(stream, kCookedTriangles, points, triangles);
+        return true;
+    }
+    PxCookingParams m_Params;
 };
+
 class ControllerManagerImpl final : public PxControllerManager
 {
 public:
@@ -2452,6 +3600,27 @@ PxPhysics* PxGetPhysics()
     return s_Physics;
 }
 
+PxFixedJoint* PxFixedJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1,
+                                 const PxTransform& f1)
+{
+    return CreateJoint<FixedJointImpl>(a0, f0, a1, f1, "PxFixedJointCreate");
+}
+PxRevoluteJoint* PxRevoluteJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1,
+                                       const PxTransform& f1)
+{
+    return CreateJoint<RevoluteJointImpl>(a0, f0, a1, f1, "PxRevoluteJointCreate");
+}
+PxD6Joint* PxD6JointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1,
+                           const PxTransform& f1)
+{
+    return CreateJoint<D6JointImpl>(a0, f0, a1, f1, "PxD6JointCreate");
+}
+PxDistanceJoint* PxDistanceJointCreate(PxPhysics&, PxRigidActor* a0, const PxTransform& f0, PxRigidActor* a1,
+                                       const PxTransform& f1)
+{
+    return CreateJoint<DistanceJointImpl>(a0, f0, a1, f1, "PxDistanceJointCreate");
+}
+
 bool PxInitExtensions(PxPhysics&)
 {
     return Called(testhooks::kInitExtensions);
@@ -2462,9 +3631,9 @@ PxCookingParams::PxCookingParams(const PxTolerancesScale& scale)
     : skinWidth(0.025f * scale.length), areaTestEpsilon(0.06f * scale.length * scale.length)
 {
 }
-PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams&)
+PxCooking* PxCreateCooking(PxU32 version, PxFoundation&, const PxCookingParams& params)
 {
-    return version == PX_PHYSICS_VERSION ? new CookingImpl() : nullptr;
+    return version == PX_PHYSICS_VERSION ? new CookingImpl(params) : nullptr;
 }
 bool PxInitVehicleSDK(PxPhysics&)
 {
@@ -2656,6 +3825,12 @@ void PxGeometryHolder::storeAny(const PxGeometry& geometry)
     case PxGeometryType::eCAPSULE:
         mCapsule = static_cast<const PxCapsuleGeometry&>(geometry);
         break;
+    case PxGeometryType::eCONVEXMESH:
+        mConvex = static_cast<const PxConvexMeshGeometry&>(geometry);
+        break;
+    case PxGeometryType::eTRIANGLEMESH:
+        mTriangles = static_cast<const PxTriangleMeshGeometry&>(geometry);
+        break;
     default:
         mType = PxGeometryType::eINVALID;
         break;
@@ -2670,6 +3845,10 @@ const PxGeometry& PxGeometryHolder::any() const
         return mSphere;
     case PxGeometryType::eCAPSULE:
         return mCapsule;
+    case PxGeometryType::eCONVEXMESH:
+        return mConvex;
+    case PxGeometryType::eTRIANGLEMESH:
+        return mTriangles;
     default:
         return mBox;
     }

@@ -63,7 +63,11 @@ struct DoneTask : PxLightCpuTask
 
 struct Recorder : PxSimulationEventCallback
 {
-    void onConstraintBreak(PxConstraintInfo*, PxU32) override {}
+    void onConstraintBreak(PxConstraintInfo* infos, PxU32 n) override
+    {
+        for (PxU32 i = 0; i < n; ++i)
+            broken.push_back(infos[i]);
+    }
     void onWake(PxRigidActor**, PxU32) override {}
     void onSleep(PxRigidActor**, PxU32) override {}
     void onContact(const PxContactPairHeader&, const PxContactPair* pairs, PxU32 n) override
@@ -89,6 +93,7 @@ struct Recorder : PxSimulationEventCallback
     }
     std::vector<PxU16> events, flags;
     std::vector<PxTriggerPair> triggers;
+    std::vector<PxConstraintInfo> broken;
     PxU32 maxPoints = 0;
 };
 
@@ -712,4 +717,286 @@ TEST_F(PhysicsKit, SphereSweepsAgainstSpheresAndCapsulesAreExact)
         PxTransform(PxVec3(10, 0, 0)), hit, PxHitFlag::ePOSITION | PxHitFlag::eNORMAL | PxHitFlag::eMTD));
     EXPECT_NEAR(hit.distance, -0.5f, 1e-5f);
     EXPECT_NEAR(hit.normal.x, -1.0f, 1e-5f);
+}
+
+// ---- joints ----
+// A body hanging from the world on a revolute joint about z, driven: actor 1 (the world) turns at
+// the drive velocity relative to actor 0, so the body turns the other way.
+TEST_F(PhysicsKit, RevoluteDriveTurnsActorOneRelativeToActorZero)
+{
+    MakeScene();
+    scene->setGravity(PxVec3(0, 0, 0));
+    PxRigidDynamic* body = Box(PxVec3(0, 0, 0));
+    // Joint x axis along world z.
+    const PxQuat xToZ(0, -0.70710677f, 0, 0.70710677f);
+    PxRevoluteJoint* joint = PxRevoluteJointCreate(*physics, body, PxTransform(PxVec3(0, 0, 0), xToZ), nullptr,
+                                                   PxTransform(PxVec3(0, 0, 0), xToZ));
+    ASSERT_NE(joint, nullptr);
+    EXPECT_EQ(joint->getConcreteType(), PxU32(PxJointConcreteType::eREVOLUTE));
+    joint->setDriveVelocity(2.0f);
+    joint->setDriveForceLimit(1000.0f);
+    joint->setRevoluteJointFlag(PxRevoluteJointFlag::eDRIVE_ENABLED, true);
+    Step(30);
+    EXPECT_NEAR(body->getAngularVelocity().z, -2.0f, 0.05f);
+    EXPECT_NEAR(body->getAngularVelocity().x, 0.0f, 1e-3f);
+    EXPECT_NEAR(body->getGlobalPose().p.x, 0.0f, 1e-3f);
+    joint->release();
+    EXPECT_TRUE(errors.codes.empty());
+}
+
+TEST_F(PhysicsKit, FixedJointBreaksPastItsForceWithOneReportAndItsForce)
+{
+    MakeScene();
+    PxRigidDynamic* body = Box(PxVec3(0, 5, 0));
+    body->setMass(10);
+    PxFixedJoint* strong = PxFixedJointCreate(*physics, body, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+    ASSERT_NE(strong, nullptr);
+    strong->setBreakForce(1000, 1000);
+    Step(20);
+    EXPECT_TRUE(recorder.broken.empty());
+    EXPECT_NEAR(body->getGlobalPose().p.y, 5.0f, 0.01f);
+    PxVec3 force, torque;
+    strong->getConstraint()->getForce(force, torque);
+    // Holding 10 kg against gravity.
+    EXPECT_NEAR(std::fabs(force.y), 98.1f, 2.0f);
+    // A sleeping body's joint is not measured: the step does not solve it.
+    strong->setBreakForce(50, 1000);
+    Step(1);
+    EXPECT_TRUE(recorder.broken.empty());
+    body->wakeUp();
+    Step(1);
+    ASSERT_EQ(recorder.broken.size(), 1u);
+    EXPECT_EQ(recorder.broken[0].externalReference, static_cast<void*>(static_cast<PxJoint*>(strong)));
+    EXPECT_EQ(recorder.broken[0].type, PxU32(PxJointConcreteType::eFIXED));
+    EXPECT_NE(strong->getConstraintFlags() & PxConstraintFlag::eBROKEN, 0u);
+    strong->getConstraint()->getForce(force, torque);
+    EXPECT_GT(std::sqrt(force.x * force.x + force.y * force.y + force.z * force.z), 50.0f);
+    Step(10);
+    EXPECT_EQ(recorder.broken.size(), 1u);
+    EXPECT_LT(body->getGlobalPose().p.y, 4.9f);
+    strong->release();
+}
+
+TEST_F(PhysicsKit, JointMisuseIsRefusedAndADeletedActorLeavesTheWorldInItsPlace)
+{
+    MakeScene();
+    PxRigidDynamic* a = Box(PxVec3(0, 5, 0));
+    PxRigidDynamic* b = physics->createRigidDynamic(PxTransform(PxVec3(1, 5, 0)));
+    b->createShape(PxSphereGeometry(0.5f), *material);
+    scene->addActor(*b);
+    EXPECT_EQ(PxFixedJointCreate(*physics, nullptr, PxTransform(), nullptr, PxTransform()), nullptr);
+    EXPECT_EQ(PxFixedJointCreate(*physics, a, PxTransform(), a, PxTransform()), nullptr);
+    PxD6Joint* joint = PxD6JointCreate(*physics, a, PxTransform(PxVec3(0.5f, 0, 0)), b, PxTransform(PxVec3(-0.5f, 0, 0)));
+    ASSERT_NE(joint, nullptr);
+    errors.codes.clear();
+    joint->setBreakForce(-1, 10);
+    joint->setBreakForce(std::numeric_limits<float>::quiet_NaN(), 10);
+    ASSERT_EQ(errors.codes.size(), 2u);
+    EXPECT_EQ(errors.codes[0], PxErrorCode::eINVALID_PARAMETER);
+    PxReal f, t;
+    joint->getBreakForce(f, t);
+    EXPECT_EQ(f, std::numeric_limits<float>::max());
+    Step(5);
+    b->release();
+    a->wakeUp();
+    PxRigidActor *a0, *a1;
+    joint->getActors(a0, a1);
+    EXPECT_EQ(a0, a);
+    EXPECT_EQ(a1, nullptr);
+    EXPECT_NEAR(joint->getLocalPose(PxJointActorIndex::eACTOR1).p.x, 0.5f, 1e-4f);
+    const PxReal heldAt = a->getGlobalPose().p.y;
+    Step(20); // held by the world where b was, all axes locked
+    EXPECT_NEAR(a->getGlobalPose().p.y, heldAt, 0.02f);
+    joint->release();
+}
+
+TEST_F(PhysicsKit, DistanceJointKeepsTheMaximumDistance)
+{
+    MakeScene();
+    PxRigidDynamic* body = Box(PxVec3(0, 3, 0));
+    PxDistanceJoint* joint =
+        PxDistanceJointCreate(*physics, body, PxTransform(), nullptr, PxTransform(PxVec3(0, 5, 0)));
+    ASSERT_NE(joint, nullptr);
+    joint->setMinDistance(1);
+    joint->setMaxDistance(2);
+    joint->setTolerance(0.0f);
+    joint->setDistanceJointFlags(PxDistanceJointFlag::eMAX_DISTANCE_ENABLED | PxDistanceJointFlag::eMIN_DISTANCE_ENABLED);
+    errors.codes.clear();
+    joint->setMaxDistance(0.5f); // below the minimum
+    EXPECT_EQ(errors.codes.size(), 1u);
+    Step(100);
+    EXPECT_NEAR(body->getGlobalPose().p.y, 3.0f, 0.05f);
+    joint->release();
+}
+
+// ---- cooking and mesh shapes ----
+struct ByteStream : PxOutputStream, PxInputStream
+{
+    PxU32 write(const void* src, PxU32 n) override
+    {
+        bytes.insert(bytes.end(), static_cast<const char*>(src), static_cast<const char*>(src) + n);
+        return n;
+    }
+    PxU32 read(void* dst, PxU32 n) override
+    {
+        n = std::min<PxU32>(n, static_cast<PxU32>(bytes.size() - at));
+        std::memcpy(dst, bytes.data() + at, n);
+        at += n;
+        return n;
+    }
+    std::vector<char> bytes;
+    size_t at = 0;
+};
+
+// A grid of 2 x 2 squares over [-size, size] in x and z at height 0, faces up.
+void Grid(float size, int n, std::vector<PxVec3>& points, std::vector<PxU32>& triangles)
+{
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+            points.emplace_back(-size + 2 * size * i / n, 0.0f, -size + 2 * size * j / n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+        {
+            const PxU32 a = i * (n + 1) + j, b = a + 1, c = a + n + 1, d = c + 1;
+            triangles.insert(triangles.end(), {a, b, c, b, d, c});
+        }
+}
+
+TEST_F(PhysicsKit, ConvexCookingReducesABigSphereToTheHullLimitAndRoundTrips)
+{
+    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
+    ASSERT_NE(cooking, nullptr);
+    std::vector<PxVec3> sphere;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const float y = 1 - 2 * (i + 0.5f) / 10000, r = std::sqrt(1 - y * y), a = 2.3999632f * i;
+        sphere.emplace_back(r * std::cos(a), y, r * std::sin(a));
+    }
+    PxConvexMeshDesc desc;
+    desc.points.data = sphere.data();
+    desc.points.stride = sizeof(PxVec3);
+    desc.points.count = static_cast<PxU32>(sphere.size());
+    desc.flags = PxConvexFlag::eCOMPUTE_CONVEX;
+    ByteStream cooked;
+    ASSERT_TRUE(cooking->cookConvexMesh(desc, cooked));
+    PxConvexMesh* mesh = physics->createConvexMesh(cooked);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_LE(mesh->getNbVertices(), 256u);
+    EXPECT_GE(mesh->getNbVertices(), 100u);
+    // The hull still spans the sphere.
+    float top = 0;
+    for (PxU32 i = 0; i < mesh->getNbVertices(); ++i)
+        top = std::max(top, mesh->getVertices()[i].y);
+    EXPECT_GT(top, 0.95f);
+    // A body with the hull rests on the ground at its radius.
+    MakeScene();
+    Ground();
+    PxRigidDynamic* ball = physics->createRigidDynamic(PxTransform(PxVec3(0, 3, 0)));
+    ASSERT_NE(ball->createShape(PxConvexMeshGeometry(mesh, PxMeshScale(PxVec3(0.5f, 0.5f, 0.5f), PxQuat())), *material),
+              nullptr);
+    mesh->release(); // the shape keeps it
+    PxRigidBodyExt::setMassAndUpdateInertia(*ball, 1);
+    scene->addActor(*ball);
+    actors.push_back(ball);
+    Step(150);
+    EXPECT_NEAR(ball->getGlobalPose().p.y, 1.0f, 0.05f);
+    cooking->release();
+}
+
+TEST_F(PhysicsKit, TriangleMeshGroundHoldsABoxAndRaysNameTheTriangle)
+{
+    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
+    std::vector<PxVec3> points;
+    std::vector<PxU32> triangles;
+    Grid(10, 10, points, triangles);
+    std::vector<PxU16> small(triangles.begin(), triangles.end());
+    PxTriangleMeshDesc desc;
+    desc.points.data = points.data();
+    desc.points.stride = sizeof(PxVec3);
+    desc.points.count = static_cast<PxU32>(points.size());
+    desc.triangles.data = small.data();
+    desc.triangles.stride = 6;
+    desc.triangles.count = static_cast<PxU32>(small.size() / 3);
+    desc.flags = PxMeshFlag::e16_BIT_INDICES;
+    ByteStream cooked;
+    ASSERT_TRUE(cooking->cookTriangleMesh(desc, cooked));
+    PxTriangleMesh* mesh = physics->createTriangleMesh(cooked);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getNbTriangles(), 200u);
+    MakeScene();
+    PxRigidStatic* ground = physics->createRigidStatic(PxTransform(PxVec3(0, 0, 0)));
+    PxShape* shape = ground->createShape(PxTriangleMeshGeometry(mesh, PxMeshScale(PxVec3(1, 2, 1), PxQuat())), *material);
+    ASSERT_NE(shape, nullptr);
+    PxTriangleMeshGeometry back;
+    ASSERT_TRUE(shape->getTriangleMeshGeometry(back));
+    EXPECT_EQ(back.triangleMesh, mesh);
+    EXPECT_EQ(back.scale.scale.y, 2.0f);
+    mesh->release();
+    scene->addActor(*ground);
+    actors.push_back(ground);
+    PxRigidDynamic* box = Box(PxVec3(0.3f, 2, 0.3f));
+    Step(150);
+    EXPECT_NEAR(box->getGlobalPose().p.y, 0.5f, 0.03f);
+    PxRaycastBuffer hit;
+    ASSERT_TRUE(scene->raycast(PxVec3(-9.5f, 5, -9.7f), PxVec3(0, -1, 0), 10, hit));
+    EXPECT_NEAR(hit.block.position.y, 0.0f, 1e-4f);
+    // Square (0, 0) holds triangles 0 and 1; the point lies in the first, (a, b, c).
+    EXPECT_EQ(hit.block.faceIndex, 0u);
+    cooking->release();
+}
+
+TEST_F(PhysicsKit, FlippedCookingReversesWindingAndBadCookedBytesAreRefused)
+{
+    PxCooking* cooking = PxCreateCooking(PX_PHYSICS_VERSION, *foundation, PxCookingParams(PxTolerancesScale()));
+    const PxVec3 points[4] = {PxVec3(0, 0, 0), PxVec3(1, 0, 0), PxVec3(0, 0, 1), PxVec3(1, 0, 1)};
+    const PxU32 triangles[6] = {0, 1, 2, 1, 3, 2};
+    PxTriangleMeshDesc desc;
+    desc.points.data = points;
+    desc.points.stride = sizeof(PxVec3);
+    desc.points.count = 4;
+    desc.triangles.data = triangles;
+    desc.triangles.stride = 12;
+    desc.triangles.count = 2;
+    desc.flags = PxMeshFlag::eFLIPNORMALS;
+    ByteStream good;
+    ASSERT_TRUE(cooking->cookTriangleMesh(desc, good));
+    {
+        ByteStream copy = good;
+        PxTriangleMesh* mesh = physics->createTriangleMesh(copy);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->getTriangles()[1], 2u);
+        EXPECT_EQ(mesh->getTriangles()[2], 1u);
+        mesh->release();
+    }
+    const PxU32 bad[6] = {0, 1, 9, 1, 3, 2};
+    desc.triangles.data = bad;
+    ByteStream refused;
+    EXPECT_FALSE(cooking->cookTriangleMesh(desc, refused));
+    // Each damage gives null and one kit error.
+    const size_t indexAt = 24 + 4 * 12 + 8;
+    struct Damage
+    {
+        const char* what;
+        std::function<void(std::vector<char>&)> apply;
+    } damages[] = {
+        {"version", [](std::vector<char>& b) { b[4] = 2; }},
+        {"kind", [](std::vector<char>& b) { b[8] = 1; }},
+        {"truncated", [](std::vector<char>& b) { b.pop_back(); }},
+        {"trailing", [](std::vector<char>& b) { b.push_back(0); }},
+        {"index", [indexAt](std::vector<char>& b) { b[indexAt] = 7; }},
+        {"count", [](std::vector<char>& b) { b[12] = 100; }},
+        {"nan", [](std::vector<char>& b) { std::memset(&b[24], 0xFF, 4); }},
+    };
+    for (const Damage& d : damages)
+    {
+        ByteStream copy = good;
+        d.apply(copy.bytes);
+        errors.codes.clear();
+        EXPECT_EQ(physics->createTriangleMesh(copy), nullptr) << d.what;
+        ASSERT_EQ(errors.codes.size(), 1u) << d.what;
+        EXPECT_EQ(errors.codes[0], PxErrorCode::eINVALID_PARAMETER);
+    }
+    ByteStream asConvex = good;
+    EXPECT_EQ(physics->createConvexMesh(asConvex), nullptr);
+    cooking->release();
 }

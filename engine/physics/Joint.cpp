@@ -1,0 +1,500 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/utilities/Logging.h"
+#include "engine/meshes/RendererBounds.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/ObjectTransfer.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/physics/JointMath.h"
+#include "engine/physics/Joints.h"
+#include "engine/physics/PhysicsFieldTransfer.h"
+#include "engine/physics/PhysicsManager.h"
+#include "engine/physics/Rigidbody.h"
+
+using namespace physx;
+
+TORVO_IMPLEMENT_ABSTRACT_CLASS(Torvo::Joint, "Joint")
+TORVO_IMPLEMENT_CLASS(Torvo::FixedJoint, "FixedJoint")
+TORVO_IMPLEMENT_CLASS(Torvo::SpringJoint, "SpringJoint")
+
+namespace Torvo
+{
+using namespace joint_math;
+
+// ---- description and transfer ----
+template <class TransferFunction> void Joint::TransferAnchorBlock(TransferFunction& transfer, bool withAxis)
+{
+    transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", 0x800);
+    transfer.TransferWithTypeString(AsVector3Field(m_Anchor), "m_Anchor", "Vector3f", 0x800);
+    if (withAxis)
+        transfer.TransferWithTypeString(AsVector3Field(m_Axis), "m_Axis", "Vector3f", 0x800);
+    transfer.Transfer(m_AutoConfigureConnectedAnchor, "m_AutoConfigureConnectedAnchor", 0x800);
+    transfer.Align();
+    transfer.TransferWithTypeString(AsVector3Field(m_ConnectedAnchor), "m_ConnectedAnchor", "Vector3f", 0x800);
+}
+
+template <class TransferFunction> void Joint::TransferTail(TransferFunction& transfer)
+{
+    transfer.Transfer(m_BreakForce, "m_BreakForce");
+    transfer.Transfer(m_BreakTorque, "m_BreakTorque");
+    transfer.Transfer(m_EnableCollision, "m_EnableCollision");
+    transfer.Transfer(m_EnablePreprocessing, "m_EnablePreprocessing");
+}
+
+bool Joint::IsActiveInHierarchy() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go != nullptr && go->IsActiveInHierarchy();
+}
+
+Rigidbody* Joint::GetOwnBody() const
+{
+    GameObject* go = GetGameObjectPtr();
+    return go != nullptr ? static_cast<Rigidbody*>(go->QueryComponentExactClass(Rigidbody::kClassID)) : nullptr;
+}
+
+Rigidbody* Joint::GetConnectedBody() const
+{
+    return m_ConnectedBody;
+}
+
+bool Joint::IsLive() const
+{
+    return m_KitJoint != nullptr && (m_KitJoint->getConstraintFlags() & PxConstraintFlag::eBROKEN) == 0;
+}
+
+void Joint::CleanupBeforeDestroy()
+{
+    ReleaseKitJoint();
+    Super::CleanupBeforeDestroy();
+}
+
+void Joint::AfterLoad(int32_t awakeMode)
+{
+    Super::AfterLoad(awakeMode);
+    if (IsActiveInHierarchy())
+        Create();
+    else
+        ReleaseKitJoint();
+}
+
+void Joint::CheckConsistency()
+{
+    Super::CheckConsistency();
+    Rigidbody* own = GetOwnBody();
+    if (own != nullptr && m_ConnectedBody.GetInstanceID() == own->GetInstanceID())
+        m_ConnectedBody = PPtr<Rigidbody>();
+}
+
+void Joint::Reset()
+{
+    Super::Reset();
+    m_Anchor = Vector3f(0, 0, 0);
+    GameObject* go = GetGameObjectPtr();
+    AABB bounds;
+    if (go != nullptr && GetRendererLocalBounds(*go, bounds))
+        m_Anchor = Vector3f(0, bounds.GetCenter().y + bounds.GetExtent().y, 0);
+    m_ConnectedAnchor = Vector3f(0, 0, 0);
+    m_AutoConfigureConnectedAnchor = true;
+    m_Axis = Vector3f(1, 0, 0);
+}
+
+void Joint::Deactivate(int32_t deactivationMode)
+{
+    ReleaseKitJoint();
+    Super::Deactivate(deactivationMode);
+}
+
+void Joint::SetAxis(const Vector3f& axis)
+{
+    m_Axis = axis;
+    RefreshFrames(kFrameRotation);
+}
+
+void Joint::SetAnchor(const Vector3f& anchor)
+{
+    m_Anchor = anchor;
+    RefreshFrames(kFramePosition);
+}
+
+void Joint::SetConnectedAnchor(const Vector3f& anchor)
+{
+    m_ConnectedAnchor = anchor;
+    RefreshFrames(kFramePosition);
+}
+
+void Joint::SetAutoConfigureConnectedAnchor(bool on)
+{
+    m_AutoConfigureConnectedAnchor = on;
+    RefreshFrames(kFrameBoth);
+}
+
+void Joint::SetEnableCollision(bool on)
+{
+    m_EnableCollision = on;
+    if (IsLive())
+        m_KitJoint->setConstraintFlag(PxConstraintFlag::eCOLLISION_ENABLED, on);
+}
+
+void Joint::RefreshFrames(int32_t flags)
+{
+    if (IsActiveInHierarchy() && IsLive())
+        UpdateJointFrames(flags);
+}
+
+void Joint::SetConnectedBody(int32_t instanceID)
+{
+    if (instanceID != m_ConnectedBody.GetInstanceID())
+    {
+        Rigidbody* own = GetOwnBody();
+        if (own != nullptr && instanceID == own->GetInstanceID())
+            TORVO_ERROR_OBJ("It is illegal for a joint to connect a rigid body to itself.", GetInstanceID());
+        else
+            m_ConnectedBody.SetInstanceID(instanceID);
+    }
+    if (IsActiveInHierarchy())
+        Create();
+}
+
+void Joint::SetBreakForce(float force)
+{
+    m_BreakForce = force;
+    if (IsLive())
+        m_KitJoint->setBreakForce(KitLimit(m_BreakForce), KitLimit(m_BreakTorque));
+}
+
+void Joint::SetBreakTorque(float torque)
+{
+    m_BreakTorque = torque;
+    if (IsLive())
+        m_KitJoint->setBreakForce(KitLimit(m_BreakForce), KitLimit(m_BreakTorque));
+}
+
+void Joint::SetEnablePreprocessing(bool on)
+{
+    m_EnablePreprocessing = on;
+    if (!IsLive())
+        return;
+    m_KitJoint->setConstraintFlag(PxConstraintFlag::eDISABLE_PREPROCESSING, !on);
+    m_KitJoint->getConstraint()->setMinResponseThreshold(on ? 0.0f : 1e-8f);
+}
+
+void Joint::GetConstraintForce(Vector3f& linear, Vector3f& angular) const
+{
+    linear = angular = Vector3f(0, 0, 0);
+    if (m_KitJoint == nullptr)
+        return;
+    PxVec3 f, t;
+    m_KitJoint->getConstraint()->getForce(f, t);
+    linear = FromKit(f);
+    angular = FromKit(t);
+}
+
+// ---- frames ----
+void Joint::GetWorldFrame(Vector3f& anchor, Vector3f& axis, Vector3f& normal)
+{
+    axis = SqrMagnitude(m_Axis) < 1e-5f ? Vector3f(1, 0, 0) : m_Axis;
+    Transform& t = *GetGameObject().GetTransform();
+    anchor = t.TransformPoint(m_Anchor);
+    normal = Cross(axis, m_Anchor);
+    OrthoNormalizeFrame(axis, normal);
+    axis = t.TransformDirection(axis);
+    normal = t.TransformDirection(normal);
+}
+
+Vector3f Joint::ResolveConnectedAnchor(bool autoConfigure)
+{
+    Rigidbody* connected = GetConnectedBody();
+    Transform* other = connected != nullptr && connected->GetGameObjectPtr() != nullptr
+                           ? connected->GetGameObject().GetTransform()
+                           : nullptr;
+    if (autoConfigure)
+    {
+        const Vector3f w = GetGameObject().GetTransform()->TransformPoint(m_Anchor);
+        m_ConnectedAnchor = other != nullptr ? other->InverseTransformPoint(w) : w;
+    }
+    return other != nullptr ? other->TransformPoint(m_ConnectedAnchor) : m_ConnectedAnchor;
+}
+
+void Joint::UpdateJointFrames(int32_t flags)
+{
+    Vector3f anchorWorld, axisWorld, normalWorld;
+    GetWorldFrame(anchorWorld, axisWorld, normalWorld);
+    const Vector3f connectedWorld = ResolveConnectedAnchor(m_AutoConfigureConnectedAnchor);
+    const PxJointActorIndex::Enum own = OwnSlot() == 1 ? PxJointActorIndex::eACTOR1 : PxJointActorIndex::eACTOR0;
+    const PxJointActorIndex::Enum other = own == PxJointActorIndex::eACTOR0 ? PxJointActorIndex::eACTOR1
+                                                                            : PxJointActorIndex::eACTOR0;
+    Transform& t = *GetGameObject().GetTransform();
+    PxTransform pose0 = m_KitJoint->getLocalPose(own);
+    if (flags & kFramePosition)
+        pose0.p = ToKit(t.InverseTransformDirection(anchorWorld - t.GetPosition()));
+    if (flags & kFrameRotation)
+    {
+        const Vector3f x = t.InverseTransformDirection(axisWorld);
+        const Vector3f y = t.InverseTransformDirection(normalWorld);
+        pose0.q = ToKit(QuaternionFromColumns(x, y, Cross(x, y)));
+    }
+    m_KitJoint->setLocalPose(own, pose0);
+    PxTransform pose1 = m_KitJoint->getLocalPose(other);
+    Rigidbody* connected = GetConnectedBody();
+    Transform* ct = connected != nullptr && connected->GetGameObjectPtr() != nullptr
+                        ? connected->GetGameObject().GetTransform()
+                        : nullptr;
+    if (ct != nullptr)
+    {
+        if (flags & kFramePosition)
+            pose1.p = ToKit(ct->InverseTransformDirection(connectedWorld - ct->GetPosition()));
+        if (flags & kFrameRotation)
+        {
+            const Vector3f x = ct->InverseTransformDirection(axisWorld);
+            const Vector3f y = ct->InverseTransformDirection(normalWorld);
+            pose1.q = ToKit(QuaternionFromColumns(x, y, Cross(x, y)));
+        }
+    }
+    else
+    {
+        if (flags & kFramePosition)
+            pose1.p = ToKit(connectedWorld);
+        if (flags & kFrameRotation)
+            pose1.q = ToKit(QuaternionFromColumns(axisWorld, normalWorld, Cross(axisWorld, normalWorld)));
+    }
+    m_KitJoint->setLocalPose(other, pose1);
+}
+
+// ---- kit joint life ----
+void Joint::ApplyCommonSettings(int32_t ownIndex)
+{
+    if (!IsLive())
+        return;
+    m_KitJoint->setBreakForce(KitLimit(m_BreakForce), KitLimit(m_BreakTorque));
+    m_KitJoint->userData = this;
+    SetEnablePreprocessing(m_EnablePreprocessing);
+    m_KitJoint->setConstraintFlag(PxConstraintFlag::eCOLLISION_ENABLED, m_EnableCollision);
+    m_KitJoint->setConstraintFlag(PxConstraintFlag::eVISUALIZATION, false);
+    Rigidbody* own = GetOwnBody();
+    own->Create(true);
+    own->FetchPoseFromTransform();
+    PxRigidActor* otherActor = nullptr;
+    Rigidbody* connected = GetConnectedBody();
+    if (connected != nullptr && connected->GetGameObjectPtr() != nullptr &&
+        connected->GetGameObject().IsActiveInHierarchy())
+    {
+        connected->Create(true);
+        connected->FetchPoseFromTransform();
+        otherActor = connected->GetActor();
+    }
+    PxRigidActor* slots[2];
+    slots[ownIndex] = own->GetActor();
+    slots[1 - ownIndex] = otherActor;
+    PxRigidActor *a0 = nullptr, *a1 = nullptr;
+    m_KitJoint->getActors(a0, a1);
+    if (a0 != slots[0] || a1 != slots[1])
+    {
+        m_KitJoint->setActors(slots[0], slots[1]);
+        UpdateJointFrames(kFrameBoth);
+    }
+    if (m_FramesDirty)
+    {
+        UpdateJointFrames(kFrameBoth);
+        m_FramesDirty = false;
+    }
+}
+
+void Joint::ReleaseKitJoint()
+{
+    if (m_KitJoint != nullptr)
+    {
+        m_KitJoint->release();
+        m_KitJoint = nullptr;
+        m_FramesDirty = true;
+        if (Rigidbody* connected = GetConnectedBody())
+            connected->WakeUp();
+        if (Rigidbody* own = GetOwnBody())
+            own->WakeUp();
+    }
+    m_BreakForceMagnitude = 0;
+}
+
+void Joint::ReleaseBrokenJoint()
+{
+    if (m_KitJoint != nullptr)
+        m_KitJoint->release();
+    m_KitJoint = nullptr;
+}
+
+void Joint::WakeJointActors()
+{
+    if (m_KitJoint == nullptr)
+        return;
+    PxRigidActor *a0 = nullptr, *a1 = nullptr;
+    m_KitJoint->getActors(a0, a1);
+    for (PxRigidActor* a : {a0, a1})
+        if (a != nullptr && a->getType() == PxActorType::eRIGID_DYNAMIC && a->getScene() != nullptr)
+        {
+            PxRigidDynamic* d = static_cast<PxRigidDynamic*>(a);
+            if ((d->getRigidDynamicFlags() & PxRigidBodyFlag::eKINEMATIC) == 0)
+                d->wakeUp();
+        }
+}
+
+// Both actors for a new kit joint: the own body's (made and in the scene) and the connected body's
+// when it resolves, else the world.
+void KitActorsOf(Joint& joint, PxRigidActor*& own, PxRigidActor*& connected)
+{
+    Rigidbody* body = joint.GetOwnBody();
+    body->Create(true);
+    own = body->GetActor();
+    Rigidbody* other = joint.GetConnectedBody();
+    connected = other != nullptr ? other->GetActor() : nullptr;
+    if (connected == own)
+        connected = nullptr;
+}
+
+// ---- fixed joint ----
+template <class TransferFunction> void FixedJoint::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(1);
+    transfer.Transfer(m_ConnectedBody, "m_ConnectedBody", 0x800);
+    TransferTail(transfer);
+}
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(FixedJoint)
+
+void FixedJoint::Reset()
+{
+    Super::Reset();
+    m_Anchor = Vector3f(0, 0, 0);
+}
+
+void FixedJoint::Create()
+{
+    if (m_KitJoint != nullptr && !IsLive())
+        ReleaseBrokenJoint();
+    if (m_KitJoint == nullptr)
+    {
+        PxRigidActor *own, *connected;
+        KitActorsOf(*this, own, connected);
+        m_KitJoint = PxFixedJointCreate(*GetPxPhysics(), own, PxTransform(), connected, PxTransform());
+        m_FramesDirty = true;
+    }
+    ApplyCommonSettings(0);
+}
+
+// ---- spring joint ----
+template <class TransferFunction> void SpringJoint::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    TransferAnchorBlock(transfer, false);
+    transfer.Transfer(m_Spring, "m_Spring", 0x800);
+    transfer.Transfer(m_Damper, "m_Damper", 0x800);
+    transfer.Transfer(m_MinDistance, "m_MinDistance", 0x800);
+    transfer.Transfer(m_MaxDistance, "m_MaxDistance", 0x800);
+    transfer.Transfer(m_Tolerance, "m_Tolerance", 0x800);
+    TransferTail(transfer);
+}
+TORVO_IMPLEMENT_OBJECT_SERIALIZE(SpringJoint)
+
+void SpringJoint::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_MinDistance = ClampM(m_MinDistance, 0);
+    m_MaxDistance = ClampM(m_MaxDistance, 0);
+    m_Spring = ClampM(m_Spring, 0);
+    m_Damper = ClampM(m_Damper, 0);
+    m_Tolerance = ClampM(m_Tolerance, 1e-20f);
+}
+
+void SpringJoint::Reset()
+{
+    Super::Reset();
+    m_MinDistance = 0;
+    m_MaxDistance = 0;
+    m_Spring = 10;
+    m_Damper = 0.2f;
+    m_Tolerance = 0.025f;
+}
+
+// The kit refuses a maximum below its current minimum, so the two go over in the order that keeps
+// max >= min at every call; a maximum below the minimum reaches the kit as the minimum.
+void SpringJoint::ApplyDistances()
+{
+    PxDistanceJoint* joint = static_cast<PxDistanceJoint*>(m_KitJoint);
+    const float max = std::max(m_MaxDistance, m_MinDistance);
+    if (max >= joint->getMinDistance())
+    {
+        joint->setMaxDistance(max);
+        joint->setMinDistance(m_MinDistance);
+    }
+    else
+    {
+        joint->setMinDistance(m_MinDistance);
+        joint->setMaxDistance(max);
+    }
+}
+
+void SpringJoint::Create()
+{
+    if (m_KitJoint != nullptr && !IsLive())
+        ReleaseBrokenJoint();
+    if (m_KitJoint == nullptr)
+    {
+        PxRigidActor *own, *connected;
+        KitActorsOf(*this, own, connected);
+        m_KitJoint = PxDistanceJointCreate(*GetPxPhysics(), own, PxTransform(), connected, PxTransform());
+        m_FramesDirty = true;
+    }
+    if (m_KitJoint == nullptr)
+        return;
+    PxDistanceJoint* joint = static_cast<PxDistanceJoint*>(m_KitJoint);
+    joint->setStiffness(m_Spring);
+    joint->setDamping(m_Damper);
+    joint->setTolerance(m_Tolerance);
+    ApplyDistances();
+    joint->setDistanceJointFlags(joint->getDistanceJointFlags() | PxDistanceJointFlag::eMAX_DISTANCE_ENABLED |
+                                 PxDistanceJointFlag::eMIN_DISTANCE_ENABLED | PxDistanceJointFlag::eSPRING_ENABLED);
+    ApplyCommonSettings(0);
+}
+
+void SpringJoint::SetSpring(float spring)
+{
+    m_Spring = ClampM(spring, 0);
+    if (IsLive())
+        static_cast<PxDistanceJoint*>(m_KitJoint)->setStiffness(m_Spring);
+}
+
+void SpringJoint::SetDamper(float damper)
+{
+    m_Damper = ClampM(damper, 0);
+    if (IsLive())
+        static_cast<PxDistanceJoint*>(m_KitJoint)->setDamping(m_Damper);
+}
+
+void SpringJoint::SetMinDistance(float distance)
+{
+    m_MinDistance = ClampM(distance, 0);
+    if (IsLive())
+        ApplyDistances();
+}
+
+void SpringJoint::SetMaxDistance(float distance)
+{
+    m_MaxDistance = ClampM(distance, 0);
+    if (IsLive())
+        ApplyDistances();
+}
+} // namespace Torvo
+
+void RegisterJointClassCallbacks()
+{
+    using namespace Torvo;
+    RegisterClassCallbacks(Joint::kClassID, &Joint::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(FixedJoint::kClassID, &FixedJoint::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(HingeJoint::kClassID, &HingeJoint::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    RegisterClassCallbacks(SpringJoint::kClassID, &SpringJoint::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(ConfigurableJoint::kClassID, &ConfigurableJoint::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
+}
