@@ -350,8 +350,14 @@ FMOD_RESULT AudioClip::WWWReadCallback(void* handle, void* buffer, unsigned int 
     if (bytesread != nullptr)
         *bytesread = unsigned(count);
     cursor->position += uint32_t(count);
+    // A short read ends the file only once the download is done; while it runs, the rest is still to
+    // come: some bytes are an ordinary short read, none leave the stream starving until they arrive.
     if (count < sizebytes)
-        return count == 0 && !cursor->stream->IsDone() ? FMOD_ERR_NOTREADY : FMOD_ERR_FILE_EOF;
+    {
+        if (cursor->stream->IsDone())
+            return FMOD_ERR_FILE_EOF;
+        return count == 0 ? FMOD_ERR_NOTREADY : FMOD_OK;
+    }
     return FMOD_OK;
 }
 

@@ -810,8 +810,10 @@ TEST_F(AudioBridgeTest, ADownloadStreamedWhileArrivingPlaysTheFilesSamples)
     std::vector<float> samples(size_t(frames) * 2);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = float(int(i % 200) - 100) / 256.0f;
-    MemoryDownload* download = new MemoryDownload(audiokit_test::makeWav(samples, 2, Rate(), 32, true));
-    download->Feed(4096);
+    const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, Rate(), 32, true);
+    MemoryDownload* download = new MemoryDownload(wav);
+    // The header and whole frames: the kit's stream reads whole frames of what a short read gives.
+    download->Feed(wav.size() - samples.size() * sizeof(float) + 4096);
     AudioClip* clip = CreateObjectOfClass<AudioClip>();
     clip->Reset();
     m_Clips.push_back(clip);
