@@ -412,7 +412,10 @@ void AudioClip::ReleaseSound()
 {
     m_Sound.Release();
     AudioManager* audio = GetAudioManagerPtr();
-    if (m_Resource.m_Source.empty() || (audio != nullptr && audio->IsAudioDisabled()))
+    // A clip fed from a download, a movie or script samples has its sounds released here and now, not
+    // at a later update: the kit's stream thread reads through them until they are released, and the
+    // clip deletes the stream they read (CleanupBeforeDestroy) right after this.
+    if ((m_Resource.m_Source.empty() && m_LegacyData == nullptr) || (audio != nullptr && audio->IsAudioDisabled()))
         return;
     if (SoundManager* manager = GetSoundManager())
         manager->UnloadClip(this);

@@ -840,6 +840,61 @@ TEST_F(AudioBridgeTest, ADownloadStreamedWhileArrivingPlaysTheFilesSamples)
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 }
 
+namespace
+{
+// A download that notes, when the clip deletes it, whether the kit had already released the sound
+// that reads it.
+class WatchedDownload : public MemoryDownload
+{
+public:
+    WatchedDownload(std::vector<unsigned char> file, bool& releasedFirst)
+        : MemoryDownload(std::move(file)), m_ReleasedFirst(releasedFirst)
+    {
+    }
+    ~WatchedDownload() override { m_ReleasedFirst = Journal().find("Sound::release") != std::string::npos; }
+
+private:
+    bool& m_ReleasedFirst;
+};
+} // namespace
+
+// A clip destroyed while its download is still arriving, with a channel still held on it or none: its
+// kit sound is released before the download stream goes, so the kit's stream thread, which keeps
+// polling a starving stream, never reads a deleted one.
+TEST_F(AudioBridgeTest, ADestroyedDownloadClipReleasesItsSoundBeforeItsStream)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    std::vector<float> samples(size_t(6000) * 2, 0.25f);
+    const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, Rate(), 32, true);
+    for (const bool keepChannel : {true, false})
+    {
+        SCOPED_TRACE(keepChannel ? "channel held" : "channel dropped");
+        LogCapture log;
+        bool releasedFirst = false;
+        WatchedDownload* download = new WatchedDownload(wav, releasedFirst);
+        download->Feed(wav.size() - samples.size() * sizeof(float) + 4096);
+        AudioClip* clip = CreateObjectOfClass<AudioClip>();
+        clip->Reset();
+        ASSERT_TRUE(clip->InitStream(download, "http://example.invalid/a.wav", true, false, 0));
+        SoundChannel channel = clip->CreateChannel(false);
+        ASSERT_TRUE(channel.IsValid());
+        Render(2048); // past the bytes that arrived: the stream starves and its reads go on
+        if (!keepChannel)
+            channel = SoundChannel();
+        FMOD::Testing::clearJournal();
+        Object::DeleteInstance(clip);
+        EXPECT_TRUE(releasedFirst);
+        EXPECT_EQ(m_Manager->GetSoundManager()->GetDisposedCount(), 0);
+        // Time for the stream thread's polls, which would reach the deleted stream.
+        usleep(20000);
+        Render(1024);
+        Frame();
+        channel = SoundChannel();
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+    }
+}
+
 TEST_F(AudioBridgeTest, DownloadsOfUnplayableTypesAreRefusedWithTheirErrors)
 {
     Start();
