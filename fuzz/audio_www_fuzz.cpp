@@ -119,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool done = download->Feed(1 + next() % 512);
     AudioClip* clip = CreateObjectOfClass<AudioClip>();
     clip->Reset();
-    if (!clip->InitStream(download, "http://fuzz.invalid/in.wav", streamWhileDownloading, false, 0))
+    if (!clip->InitStream(download, "http://fuzz.invalid/in.wav", nullptr, streamWhileDownloading, false, 0))
     {
         delete download;
         Object::DeleteInstance(clip);

@@ -107,7 +107,8 @@ AudioClip* AudioModule::CreateClipFromDownload(WWW& download, bool streamWhileDo
     clip->GetOrCreateLegacyData();
     clip->Reset();
     WWWAudio* stream = new WWWAudio(download);
-    if (clip->InitStream(stream, download.GetUrl().c_str(), streamWhileDownloading, keepCompressed, soundType))
+    if (clip->InitStream(stream, download.GetUrl().c_str(), nullptr, streamWhileDownloading, keepCompressed,
+                         soundType))
         return clip;
     // The clip never took the adapter: dropping it releases the download's reference.
     delete stream;

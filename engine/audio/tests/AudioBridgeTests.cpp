@@ -817,7 +817,8 @@ TEST_F(AudioBridgeTest, ADownloadStreamedWhileArrivingPlaysTheFilesSamples)
     AudioClip* clip = CreateObjectOfClass<AudioClip>();
     clip->Reset();
     m_Clips.push_back(clip);
-    ASSERT_TRUE(clip->InitStream(download, "http://example.invalid/music/Theme.WAV?x=1", true, false, 0));
+    ASSERT_TRUE(
+        clip->InitStream(download, "http://example.invalid/music/Theme.WAV?x=1", nullptr, true, false, 0));
     ASSERT_TRUE(clip->GetSoundHandle().IsValid());
     FMOD_MODE mode = 0;
     clip->GetSoundHandle().GetInstance()->GetSound()->getMode(&mode);
@@ -876,7 +877,7 @@ TEST_F(AudioBridgeTest, ADestroyedDownloadClipReleasesItsSoundBeforeItsStream)
         download->Feed(wav.size() - samples.size() * sizeof(float) + 4096);
         AudioClip* clip = CreateObjectOfClass<AudioClip>();
         clip->Reset();
-        ASSERT_TRUE(clip->InitStream(download, "http://example.invalid/a.wav", true, false, 0));
+        ASSERT_TRUE(clip->InitStream(download, "http://example.invalid/a.wav", nullptr, true, false, 0));
         SoundChannel channel = clip->CreateChannel(false);
         ASSERT_TRUE(channel.IsValid());
         Render(2048); // past the bytes that arrived: the stream starves and its reads go on
@@ -893,6 +894,73 @@ TEST_F(AudioBridgeTest, ADestroyedDownloadClipReleasesItsSoundBeforeItsStream)
         channel = SoundChannel();
         EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
     }
+}
+
+// The queue of movie audio hands out exactly what was asked for or nothing.
+TEST_F(AudioBridgeTest, QueuedMovieAudioIsTakenWholeOrNotAtAll)
+{
+    Start();
+    AudioClip* clip = CreateObjectOfClass<AudioClip>();
+    clip->Reset();
+    m_Clips.push_back(clip);
+    clip->GetOrCreateLegacyData();
+    const unsigned char bytes[6] = {1, 2, 3, 4, 5, 6};
+    clip->QueueAudioData(bytes, sizeof bytes);
+    unsigned char out[8] = {};
+    void* buffer = out;
+    EXPECT_FALSE(clip->GetQueuedAudioData(&buffer, 7)); // one more than queued: the queue stays
+    EXPECT_TRUE(clip->GetQueuedAudioData(&buffer, 2));
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 2);
+    EXPECT_TRUE(clip->GetQueuedAudioData(&buffer, 4)); // exactly what is left
+    EXPECT_EQ(out[3], 6);
+    EXPECT_FALSE(clip->GetQueuedAudioData(&buffer, 1));
+}
+
+namespace
+{
+struct TestMovie : IMovieAudioSource
+{
+};
+} // namespace
+
+// A clip fed by a movie: its sound is the endless 22050 Hz mono stream of the queued track, silent
+// (starving) while nothing is queued and heard once the decoder's bytes arrive; its length reads 0.
+TEST_F(AudioBridgeTest, AMovieClipPlaysTheQueuedTrack)
+{
+    LogCapture log;
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    TestMovie movie;
+    AudioClip* clip = CreateObjectOfClass<AudioClip>();
+    clip->Reset();
+    m_Clips.push_back(clip);
+    ASSERT_TRUE(clip->InitStream(nullptr, nullptr, &movie, false, false, 0));
+    EXPECT_EQ(clip->GetMovie(), &movie);
+    ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+    FMOD_MODE mode = 0;
+    clip->GetSoundHandle().GetInstance()->GetSound()->getMode(&mode);
+    EXPECT_EQ(mode, 0x020004D1u);
+    EXPECT_EQ(clip->GetFrequency(), 22050u);
+    EXPECT_EQ(clip->GetLength(), 0.0f);
+    SoundChannel channel = clip->CreateChannel(false);
+    ASSERT_TRUE(channel.IsValid());
+    usleep(10000);
+    for (float sample : Render(2048))
+        ASSERT_EQ(sample, 0.0f);
+    // Half a second of the track at half level.
+    const std::vector<int16_t> track(22050 / 2 * 2, 16384);
+    clip->QueueAudioData(track.data(), track.size() * sizeof(int16_t));
+    float loudest = 0.0f;
+    for (int block = 0; block < 8; ++block)
+    {
+        usleep(10000);
+        for (float sample : Render(1024))
+            loudest = std::max(loudest, std::fabs(sample));
+    }
+    EXPECT_GT(loudest, 0.25f);
+    channel = SoundChannel();
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 }
 
 TEST_F(AudioBridgeTest, DownloadsOfUnplayableTypesAreRefusedWithTheirErrors)
@@ -920,7 +988,7 @@ TEST_F(AudioBridgeTest, DownloadsOfUnplayableTypesAreRefusedWithTheirErrors)
         MemoryDownload download({1, 2, 3});
         AudioClip* clip = CreateObjectOfClass<AudioClip>();
         clip->Reset();
-        EXPECT_FALSE(clip->InitStream(&download, c.url, c.stream, false, 0));
+        EXPECT_FALSE(clip->InitStream(&download, c.url, nullptr, c.stream, false, 0));
         EXPECT_EQ(log.CountExact(c.error), 1u) << c.url;
         EXPECT_FALSE(clip->GetSoundHandle().IsValid());
         Object::DeleteInstance(clip);
