@@ -841,6 +841,51 @@ TEST_F(AudioBridgeTest, ADownloadStreamedWhileArrivingPlaysTheFilesSamples)
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 }
 
+// A download streamed while it arrives and played before its bytes are there: the channel plays what
+// arrived, then starves in silence (the reads answer FMOD_ERR_NOTREADY) without moving on, and once the
+// rest arrives it resumes where it stopped, with the file's own samples.
+TEST_F(AudioBridgeTest, ADownloadFedLateStarvesAndResumesWhereItStopped)
+{
+    LogCapture log;
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    const int frames = 6000;
+    std::vector<float> samples(size_t(frames) * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(int(i % 200) - 100) / 256.0f + 0.5f; // never 0: silence is told apart
+    const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, Rate(), 32, true);
+    const size_t head = wav.size() - samples.size() * sizeof(float);
+    const size_t early = 512; // frames that arrive before play
+    MemoryDownload* download = new MemoryDownload(wav);
+    download->Feed(head + early * 8);
+    AudioClip* clip = CreateObjectOfClass<AudioClip>();
+    clip->Reset();
+    m_Clips.push_back(clip);
+    ASSERT_TRUE(clip->InitStream(download, "http://example.invalid/late.wav", nullptr, true, false, 0));
+    SoundChannel channel = clip->CreateChannel(false);
+    ASSERT_TRUE(channel.IsValid());
+    usleep(10000);
+    const std::vector<float> before = Render(2048);
+    // The frames that arrived (the mixer may keep the last ones back while it waits), then silence.
+    size_t played = 0;
+    while (played < early && before[2 * played] != 0.0f)
+        ++played;
+    EXPECT_GT(played, early / 2);
+    for (size_t i = 0; i < played * 2; ++i)
+        ASSERT_NEAR(before[i], samples[i], 1e-6f) << i;
+    for (size_t i = played * 2; i < before.size(); ++i)
+        ASSERT_EQ(before[i], 0.0f) << i;
+    bool starving = false;
+    clip->GetSoundHandle().GetInstance()->GetSound()->getOpenState(nullptr, nullptr, &starving);
+    EXPECT_TRUE(starving);
+    download->Feed(1u << 20);
+    usleep(20000); // the stream thread's next polls read the rest
+    const std::vector<float> after = Render(4096);
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_NEAR(after[i], samples[played * 2 + i], 1e-6f) << i;
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
+
 namespace
 {
 // A download that notes, when the clip deletes it, whether the kit had already released the sound

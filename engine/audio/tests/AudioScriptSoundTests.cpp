@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,12 +23,14 @@
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/scripting/LazyScriptCache.h"
+#include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingBridgeImpl.h"
@@ -100,12 +103,44 @@ struct ToneSource : rt::Object
     }
 };
 
+// Script audio filters: a gain of one half, an offset of 0.1, and one that always throws.
+struct HalfGain : bhtest::ScriptMonoBehaviour
+{
+    void OnAudioFilterRead(rt::Array<float>* data, int32_t)
+    {
+        for (int32_t i = 0; i < data->Length(); ++i)
+            data->Data()[i] *= 0.5f;
+    }
+};
+struct PlusTenth : bhtest::ScriptMonoBehaviour
+{
+    void OnAudioFilterRead(rt::Array<float>* data, int32_t)
+    {
+        for (int32_t i = 0; i < data->Length(); ++i)
+            data->Data()[i] += 0.1f;
+    }
+};
+struct Thrower : bhtest::ScriptMonoBehaviour
+{
+    void OnAudioFilterRead(rt::Array<float>* data, int32_t)
+    {
+        data->Data()[0] = 7.0f; // never reaches the output
+        rt::RaiseInvalidOperationException("filter failed");
+    }
+};
+
 void RegisterToneScript()
 {
     rt::Image* image = rt::ImageGetOrCreate("Assembly-AudioTests.dll");
     rt::ClassBuilder<ToneSource>(image, "AudioTests", "ToneSource")
         .method<&ToneSource::OnAudioRead>("OnAudioRead")
         .method<&ToneSource::OnAudioSetPosition>("OnAudioSetPosition");
+    rt::ClassBuilder<HalfGain, bhtest::ScriptMonoBehaviour>(image, "AudioTests", "HalfGain")
+        .method<&HalfGain::OnAudioFilterRead>("OnAudioFilterRead");
+    rt::ClassBuilder<PlusTenth, bhtest::ScriptMonoBehaviour>(image, "AudioTests", "PlusTenth")
+        .method<&PlusTenth::OnAudioFilterRead>("OnAudioFilterRead");
+    rt::ClassBuilder<Thrower, bhtest::ScriptMonoBehaviour>(image, "AudioTests", "Thrower")
+        .method<&Thrower::OnAudioFilterRead>("OnAudioFilterRead");
     rt::ImageSetupAll(image);
 }
 
@@ -281,5 +316,65 @@ TEST_F(AudioScriptSoundTest, AThrowingReaderLeavesSilenceAndNonLegacyClipsAreRef
                              "non-legacy AudioClip!"),
               1u);
     Object::DeleteInstance(plain);
+}
+// A script component with a filter method, its filter DSP added to the group the sources' effects
+// go through.
+struct ScriptFilter
+{
+    ScriptFilter(GameObject& go, const char* className, AudioManager& manager)
+    {
+        m_Behaviour = CreateObjectOfClass<MonoBehaviour>();
+        m_Behaviour->Reset();
+        go.AddComponentInternal(m_Behaviour);
+        m_Behaviour->SetScriptByClass(Scripting::ClassFromName("AudioTests", className));
+        m_Behaviour->AfterLoad(kInstantiateOrCreateFromCodeAwakeFromLoad);
+        m_Filter = new AudioCustomFilter(*m_Behaviour);
+        m_Filter->SetEnabled(true);
+        EXPECT_NE(m_Filter->GetDSP(), nullptr);
+        EXPECT_EQ(manager.GetChannelGroup_FX_IgnoreVolume()->addDSP(m_Filter->GetDSP(), nullptr), FMOD_OK);
+    }
+    ~ScriptFilter() { delete m_Filter; }
+    MonoBehaviour* m_Behaviour = nullptr;
+    AudioCustomFilter* m_Filter = nullptr;
+};
+
+// Filter A (x 0.5) added to "FX_IgnoreVol", then B (+ 0.1): the later one processes first, so the
+// output is A(B(x)). A filter that throws is reported once per block and passes its input on.
+TEST_F(AudioScriptSoundTest, ScriptFiltersChainInTheirGroupAndAThrowingOnePassesItsInput)
+{
+    bhtest::World world;
+    struct Case
+    {
+        std::vector<const char*> filters;
+        float gain, offset;
+        size_t exceptions;
+    } cases[] = {
+        {{"HalfGain", "PlusTenth"}, 0.5f, 0.05f, 0},
+        {{"Thrower"}, 1.0f, 0.0f, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.filters[0]);
+        bhtest::LogSink sink;
+        GameObject* go = bhtest::NewGameObject("Filters");
+        std::vector<std::unique_ptr<ScriptFilter>> filters;
+        for (const char* name : c.filters)
+            filters.push_back(std::make_unique<ScriptFilter>(*go, name, *m_Manager));
+        s_Seen.frame = 0;
+        AudioClip* clip = MakeToneClip(2048 * 4, false);
+        SoundChannel channel = clip->CreateChannel(true);
+        ASSERT_TRUE(channel.IsValid());
+        ASSERT_NE(channel->GetFMODChannel(), nullptr);
+        channel->GetFMODChannel()->setChannelGroup(m_Manager->GetChannelGroup_FX_IgnoreVolume());
+        channel->GetFMODChannel()->setPaused(false);
+        const std::vector<float> out = Render(2048);
+        for (size_t frame = 0; frame < 2048; ++frame)
+            ASSERT_NEAR(out[2 * frame], ToneAt(frame, m_Rate) * c.gain + c.offset, 1e-6f) << frame;
+        EXPECT_EQ(sink.m_Exceptions.size(), c.exceptions);
+        channel = SoundChannel();
+        Object::DeleteInstance(clip);
+        filters.clear();
+        bhtest::DestroyGameObject(go);
+    }
 }
 } // namespace
