@@ -106,6 +106,7 @@ AudioClip* AudioModule::CreateClipFromDownload(WWW& download, bool streamWhileDo
         return nullptr;
     clip->GetOrCreateLegacyData();
     clip->Reset();
+    download.SetAudioClip(clip);
     WWWAudio* stream = new WWWAudio(download);
     if (clip->InitStream(stream, download.GetUrl().c_str(), nullptr, streamWhileDownloading, keepCompressed,
                          soundType))

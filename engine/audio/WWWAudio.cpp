@@ -10,6 +10,7 @@ WWWAudio::WWWAudio(WWW& download) : m_Download(download)
 
 WWWAudio::~WWWAudio()
 {
+    m_Download.SetAudioClip(nullptr);
     m_Download.Release();
 }
 

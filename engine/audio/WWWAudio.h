@@ -18,7 +18,7 @@ class WWWAudio : public IWWWStream
 public:
     // Takes one reference on the download.
     explicit WWWAudio(WWW& download);
-    // Drops the reference.
+    // Detaches the clip from the download and drops the reference.
     ~WWWAudio() override;
     WWWAudio(const WWWAudio&) = delete;
     WWWAudio& operator=(const WWWAudio&) = delete;

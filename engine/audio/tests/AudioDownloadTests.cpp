@@ -223,6 +223,7 @@ TEST_F(AudioDownloadTest, ADownloadedWavPlaysTheFilesSamples)
             ASSERT_TRUE(clip->GetSoundHandle().IsValid());
         }
         EXPECT_EQ(www->GetErrorText(), "");
+        EXPECT_EQ(www->GetAudioClip(), clip);
         // The clip keeps the download alive through its own reference.
         www->Release();
         const std::vector<float> out = PlayAndCapture(*clip, unsigned(frames));
@@ -253,6 +254,7 @@ TEST_F(AudioDownloadTest, UnplayableDownloadsGiveNoClip)
         LogCapture log;
         WWW* www = CreateWWW(s_Server->httpUrl(c.path), nullptr, -1, WWWHeaderMap());
         EXPECT_EQ(m_Module->CreateClipFromDownload(*www, true, false, 0), nullptr) << c.path;
+        EXPECT_EQ(www->GetAudioClip(), nullptr) << c.path; // detached again with the adapter
         EXPECT_EQ(log.CountExact(c.error), 1u) << c.path;
         RunFramesUntilDone(*www);
         www->Release();
