@@ -56,6 +56,7 @@ struct ReaderSeen
     std::atomic<int> offMainCalls{0};
     std::atomic<int> unattached{0};
     std::atomic<int> fullChunks{0};
+    std::atomic<int> shortChunks{0}; // the 1000 frames at the end of each pass
     std::atomic<int> otherArrays{0};
     std::atomic<rt::Array<float>*> firstFullArray{nullptr};
     std::atomic<int> positions{0};
@@ -80,6 +81,8 @@ struct ToneSource : rt::Object
             if (Scripting::ThreadCurrent() == nullptr)
                 ++s_Seen.unattached;
         }
+        if (data->Length() == 2000)
+            ++s_Seen.shortChunks;
         if (data->Length() == 4096)
         {
             ++s_Seen.fullChunks;
@@ -252,11 +255,13 @@ protected:
 
 // A streamed script reader of 440 Hz is heard: every captured frame is the tone the script wrote (its
 // loop told to the script's position method), the reads after the first buffer run on the stream
-// thread attached to the runtime, and each chunk goes through the one cached 4096-sample array.
+// thread attached to the runtime, and each full chunk goes through the one cached 4096-sample array
+// (the shorter last chunk of a pass gets an array of its own).
 TEST_F(AudioScriptSoundTest, AStreamedScriptReaderOf440HzIsHeard)
 {
     LogCapture log;
-    const uint64_t loopFrames = 2048 * 4; // looped after 8192 frames: the script is told frame 0
+    // Looped after 9192 frames, the script told frame 0; the last chunk of each pass is shorter.
+    const uint64_t loopFrames = 2048 * 4 + 1000;
     AudioClip* clip = MakeToneClip(int32_t(loopFrames), true);
     ASSERT_TRUE(clip->GetSoundHandle().IsValid());
     FMOD_MODE mode = 0;
@@ -278,8 +283,9 @@ TEST_F(AudioScriptSoundTest, AStreamedScriptReaderOf440HzIsHeard)
     }
     EXPECT_GT(s_Seen.offMainCalls.load(), 0);
     EXPECT_EQ(s_Seen.unattached.load(), 0);
-    EXPECT_EQ(s_Seen.fullChunks.load(), s_Seen.calls.load());
-    EXPECT_EQ(s_Seen.otherArrays.load(), 0);
+    EXPECT_GE(s_Seen.shortChunks.load(), 1);
+    EXPECT_EQ(s_Seen.fullChunks.load() + s_Seen.shortChunks.load(), s_Seen.calls.load());
+    EXPECT_EQ(s_Seen.otherArrays.load(), 0); // a short chunk did not replace the cached array
     EXPECT_GE(s_Seen.positions.load(), 1);
     channel = SoundChannel();
     Object::DeleteInstance(clip);
