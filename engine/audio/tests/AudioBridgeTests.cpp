@@ -307,6 +307,32 @@ TEST_F(AudioBridgeTest, ABackgroundLoadedClipStartsAfterItsOpenWithEveryBuffered
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 }
 
+// A clip whose resource slice runs past the end of its file (a size or an offset beyond it) gets no
+// sound: the open fails with its error logged, and a channel asked for plays nothing.
+TEST_F(AudioBridgeTest, AResourceSlicePastItsFileGivesAnErrorAndNoSound)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    struct Case
+    {
+        uint64_t extraSize, offsetShift;
+    } cases[] = {{1000, 0}, {0, 1u << 20}};
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        AudioClip* clip = MakeClip(1000, 0.5f, Rate(), 0, false);
+        clip->m_Resource.m_Size += c.extraSize;
+        clip->m_Resource.m_Offset += c.offsetShift;
+        clip->LoadSound();
+        Frame();
+        EXPECT_NE(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+        EXPECT_EQ(log.Count("Error: Cannot create FMOD::Sound instance"), 1u);
+        SoundChannel channel = clip->CreateChannel(false);
+        for (float sample : Render(1024))
+            ASSERT_EQ(sample, 0.0f);
+    }
+}
+
 TEST_F(AudioBridgeTest, PendingChannelsAllStoppedDisposeTheSoundAndStaySilent)
 {
     Start();

@@ -1368,6 +1368,10 @@ FMOD_RESULT readFile(const FileAccess& fa, const char* name, unsigned offset, un
     {
         r = FMOD_ERR_FILE_COULDNOTSEEK;
     }
+    else if (length && uint64_t(offset) + length > fileSize)
+    {
+        r = FMOD_ERR_FILE_EOF; // the asked slice runs past the end of the file
+    }
     else
     {
         want = length ? std::min<std::size_t>(length, fileSize - offset) : fileSize - offset;
@@ -1789,6 +1793,11 @@ FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MOD
     {
         freeStream(st);
         return FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    if (info && info->length && uint64_t(offset) + info->length > fileSize)
+    {
+        freeStream(st);
+        return FMOD_ERR_FILE_EOF; // the asked slice runs past the end of the file
     }
     uint64_t total =
         info && info->length ? std::min<uint64_t>(info->length, fileSize - offset) : fileSize - offset;
