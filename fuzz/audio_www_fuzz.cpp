@@ -1,13 +1,16 @@
 // Outside bytes arriving at a download-fed clip in steps while the kit's stream and file threads read
 // them: the clip is made after the first step, the player's audio update and a mixed block run after each
-// step, and once everything has arrived the clip plays a block. Nothing may crash, leak, race or read
+// step, and once everything has arrived the clip plays a block (or, chosen by the first byte, the clip
+// is destroyed early while a channel plays it). Nothing may crash, leak, race or read
 // outside the bytes received.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/AudioClasses.h"
@@ -115,7 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool streamWhileDownloading = (data[0] & 1) != 0;
     SteppedDownload* download = new SteppedDownload(data + 1, size - 1);
     const uint32_t progressKind = (data[0] >> 1) & 3;
-    download->m_Progress = progressKind == 0 ? 1.0f : progressKind == 1 ? 0.0f : progressKind == 2 ? 0.5f : 2.0f;
+    download->m_Progress = progressKind == 0   ? 1.0f
+                           : progressKind == 1 ? 0.0f
+                           : progressKind == 2 ? 0.5f
+                                               : 2.0f;
     bool done = download->Feed(1 + next() % 512);
     AudioClip* clip = CreateObjectOfClass<AudioClip>();
     clip->Reset();
@@ -126,8 +132,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     IAudio* module = GetAudioModule();
+    // With bit 3 of the first byte the clip is destroyed while its download still arrives and a channel
+    // still plays it; the kit's stream thread gets time to reach the stream after that.
+    const bool destroyEarly = (data[0] & 8) != 0;
+    const int destroyAt = int(next() % 8);
     for (int step = 0; !done && step < 256; ++step)
     {
+        if (destroyEarly && step == destroyAt)
+        {
+            SoundChannel playing = clip->CreateChannel(false);
+            Render(256);
+            Object::DeleteInstance(clip);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            Render(256);
+            module->Update();
+            return 0;
+        }
         done = download->Feed(1 + next() % 4096);
         module->Update();
         Render(256);
