@@ -4,10 +4,15 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
 
+#include "engine/audio/AudioCustomFilter.h"
 #include "engine/audio/AudioStreamSource.h"
 #include "engine/core/utilities/Format.h"
+#include "engine/scripting/ScriptThreadAttach.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingInvocation.h"
 
 #include "engine/audio/AudioErrors.h"
 #include "engine/audio/AudioManager.h"
@@ -225,6 +230,19 @@ bool IsTrackerType(int32_t type)
     return type == 10 || type == 12 || type == 17 || type == 21;
 }
 
+// Guards the queued movie bytes of every clip.
+std::mutex& ClipDataMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+void ReportNonLegacyCall(const char* signature, int32_t instanceID)
+{
+    ReportLogEntry(Format("Trying to call %s on non-legacy AudioClip!", signature), "", 16, kLogModeError,
+                   instanceID);
+}
+
 // The text after the last "." of the last path component, empty when there is none.
 std::string UrlExtension(const char* url)
 {
@@ -269,8 +287,8 @@ uint32_t EstimateDownloadSize(size_t received, float progress)
     return estimate >= cap || !std::isfinite(estimate) ? 0xFFFFFFFFu : uint32_t(estimate);
 }
 
-bool AudioClip::InitStream(IWWWStream* stream, const char* url, bool streamWhileDownloading,
-                           bool keepCompressed, int32_t soundType)
+bool AudioClip::InitStream(IWWWStream* stream, const char* url, IMovieAudioSource* movie,
+                           bool streamWhileDownloading, bool keepCompressed, int32_t soundType)
 {
     GetOrCreateLegacyData();
     if (stream != nullptr)
@@ -303,9 +321,193 @@ bool AudioClip::InitStream(IWWWStream* stream, const char* url, bool streamWhile
         m_LegacyData->m_ExternalSource = true;
         m_LegacyData->m_StreamWhileDownloading = streamWhileDownloading;
         m_LegacyData->m_KeepCompressed = keepCompressed;
+        {
+            std::lock_guard<std::mutex> lock(ClipDataMutex());
+            m_LegacyData->m_QueuedData.reserve(65536);
+        }
+        LoadSound();
+    }
+    SetMovie(movie);
+    if (movie != nullptr)
+    {
+        m_LegacyData->m_ExternalSource = true;
         LoadSound();
     }
     return true;
+}
+
+void AudioClip::SetMovie(IMovieAudioSource* movie)
+{
+    if (IsAudioDisabledBySettings())
+        return;
+    GetOrCreateLegacyData();
+    m_LegacyData->m_Movie = movie;
+    if (movie == nullptr)
+        return;
+    m_LegacyData->m_ExternalSource = true;
+    if (m_LegacyData->m_Stream != nullptr)
+    {
+        // The download's sound reads the stream until it is released.
+        ReleaseSound();
+        delete m_LegacyData->m_Stream;
+        m_LegacyData->m_Stream = nullptr;
+    }
+    m_Frequency = 22050;
+    m_Channels = 1;
+    m_BitsPerSample = 16;
+    m_LegacyData->m_SoundType = 16;
+    m_LegacyData->m_SoundFormat = FMOD_SOUND_FORMAT_PCM16;
+}
+
+IMovieAudioSource* AudioClip::GetMovie() const
+{
+    if (IsAudioDisabledBySettings() || m_LegacyData == nullptr)
+        return nullptr;
+    return m_LegacyData->m_Movie;
+}
+
+void AudioClip::QueueAudioData(const void* data, size_t length)
+{
+    if (m_LegacyData == nullptr || data == nullptr || length == 0)
+        return;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    std::lock_guard<std::mutex> lock(ClipDataMutex());
+    m_LegacyData->m_QueuedData.insert(m_LegacyData->m_QueuedData.end(), bytes, bytes + length);
+}
+
+bool AudioClip::GetQueuedAudioData(void** buffer, unsigned int length)
+{
+    if (IsAudioDisabledBySettings())
+        return false;
+    if (m_LegacyData == nullptr)
+    {
+        ReportNonLegacyCall("bool AudioClip::GetQueuedAudioData(void **, unsigned int)", GetInstanceID());
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(ClipDataMutex());
+    std::vector<uint8_t>& queue = m_LegacyData->m_QueuedData;
+    if (buffer == nullptr || *buffer == nullptr || queue.size() < length)
+        return false;
+    std::memcpy(*buffer, queue.data(), length);
+    queue.erase(queue.begin(), queue.begin() + long(length));
+    return true;
+}
+
+bool AudioClip::CreateUserSound(int32_t frames, int32_t channels, int32_t frequency, bool streamed,
+                                ScriptingDomainPtr domain, ScriptingMethodPair reader,
+                                ScriptingMethodPair setPosition)
+{
+    if (IsAudioDisabledBySettings())
+        return false;
+    // The kit's record holds the length in bytes of 32-bit samples.
+    if (frames <= 0 || channels < 1 || channels > 8 || frequency <= 0 || !reader.IsValid() ||
+        uint64_t(frames) * uint64_t(channels) * 4u > 0xFFFFFFFFu)
+        return false;
+    GetOrCreateLegacyData();
+    m_LegacyData->m_IsUserSound = true;
+    m_LegacyData->m_UserSoundFrames = frames;
+    m_LegacyData->m_UserSoundStreamed = streamed;
+    m_LegacyData->m_ScriptDomain = domain;
+    m_LegacyData->m_PCMReaderCallback = reader;
+    m_LegacyData->m_PCMSetPositionCallback = setPosition;
+    m_LegacyData->m_SoundFormat = FMOD_SOUND_FORMAT_PCMFLOAT;
+    m_Channels = channels;
+    m_Frequency = frequency;
+    m_BitsPerSample = 32;
+    m_Length = float(frames) / float(frequency);
+    return LoadSound();
+}
+
+namespace
+{
+// The clip whose sound the kit calls back for: the sound's user data must be a sound instance's record.
+AudioClip* ClipOfKitSound(FMOD_SOUND* sound)
+{
+    void* user = nullptr;
+    if (sound == nullptr || reinterpret_cast<FMOD::Sound*>(sound)->getUserData(&user) != FMOD_OK ||
+        user == nullptr)
+        return nullptr;
+    const SoundUserDataGeneric* data = static_cast<const SoundUserDataGeneric*>(user);
+    if (data->tag != GetSoundInstanceUserDataTag() || data->object == nullptr)
+        return nullptr;
+    return dynamic_cast<AudioClip*>(static_cast<SoundHandle::Instance*>(data->object)->GetClip());
+}
+} // namespace
+
+FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND* sound, void* data, unsigned int length)
+{
+    AudioClip* clip = ClipOfKitSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_EOF;
+    LegacyClipData* legacy = clip->m_LegacyData;
+    if (legacy == nullptr)
+    {
+        ReportNonLegacyCall(
+            "static FMOD_RESULT AudioClip::ScriptPCMReadCallback(FMOD_SOUND *, void *, unsigned int)",
+            clip->GetInstanceID());
+        return FMOD_ERR_FILE_EOF;
+    }
+    ScriptThreadAttach attach(legacy->m_ScriptDomain);
+    ScriptBufferManager& buffers = GetScriptBufferManager();
+    std::lock_guard<std::mutex> lock(buffers.m_PCMReadMutex);
+    ScriptingArrayPtr array = buffers.GetPCMReadArray(length / 4);
+    ScriptingObjectPtr target = clip->GetCachedScriptObject();
+    if (array == nullptr || target == nullptr || !legacy->m_PCMReaderCallback.IsValid() || data == nullptr)
+        return FMOD_OK;
+    ScriptingInvocation invocation(legacy->m_PCMReaderCallback);
+    invocation.target = target;
+    invocation.AddArray(array);
+    invocation.contextInstanceID = clip->GetInstanceID();
+    ScriptingObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    if (exception == nullptr)
+    {
+        // Never more than the array holds, whatever length the kit asked for.
+        const size_t bytes = std::min<size_t>(length, size_t(Scripting::ArrayGetLength(array)) * 4u);
+        std::memcpy(data, Scripting::ArrayElementAddress(array, 0, sizeof(float)), bytes);
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND* sound, int, unsigned int position,
+                                                    FMOD_TIMEUNIT)
+{
+    AudioClip* clip = ClipOfKitSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    LegacyClipData* legacy = clip->m_LegacyData;
+    if (legacy == nullptr)
+    {
+        ReportNonLegacyCall("static FMOD_RESULT AudioClip::ScriptPCMSetPositionCallback(FMOD_SOUND *, int, "
+                            "unsigned int, FMOD_TIMEUNIT)",
+                            clip->GetInstanceID());
+        return FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    ScriptThreadAttach attach(legacy->m_ScriptDomain);
+    ScriptingObjectPtr target = clip->GetCachedScriptObject();
+    if (target == nullptr || !legacy->m_PCMSetPositionCallback.IsValid())
+        return FMOD_OK;
+    ScriptingInvocation invocation(legacy->m_PCMSetPositionCallback);
+    invocation.target = target;
+    invocation.AddInt(int32_t(position));
+    invocation.contextInstanceID = clip->GetInstanceID();
+    ScriptingObjectPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    return FMOD_OK;
+}
+
+FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND* sound, void* data, unsigned int length)
+{
+    AudioClip* clip = ClipOfKitSound(sound);
+    if (clip == nullptr)
+        return FMOD_ERR_FILE_NOTFOUND;
+    if (clip->m_LegacyData == nullptr)
+    {
+        ReportNonLegacyCall("static FMOD_RESULT AudioClip::moviepcmread(FMOD_SOUND *, void *, unsigned int)",
+                            clip->GetInstanceID());
+        return FMOD_ERR_FILE_NOTFOUND;
+    }
+    return clip->GetQueuedAudioData(&data, length) ? FMOD_OK : FMOD_ERR_NOTREADY;
 }
 
 FMOD_RESULT AudioClip::WWWOpenCallback(const char* name, int, unsigned int* filesize, void** handle,
@@ -350,8 +552,14 @@ FMOD_RESULT AudioClip::WWWReadCallback(void* handle, void* buffer, unsigned int 
     if (bytesread != nullptr)
         *bytesread = unsigned(count);
     cursor->position += uint32_t(count);
+    // A short read ends the file only once the download is done; while it runs, the rest is still to
+    // come: some bytes are an ordinary short read, none leave the stream starving until they arrive.
     if (count < sizebytes)
-        return count == 0 && !cursor->stream->IsDone() ? FMOD_ERR_NOTREADY : FMOD_ERR_FILE_EOF;
+    {
+        if (cursor->stream->IsDone())
+            return FMOD_ERR_FILE_EOF;
+        return count == 0 ? FMOD_ERR_NOTREADY : FMOD_OK;
+    }
     return FMOD_OK;
 }
 
@@ -399,6 +607,8 @@ float AudioClip::GetLength() const
 {
     if (m_LegacyData == nullptr || IsAudioDisabledBySettings())
         return m_Length;
+    if (m_LegacyData->m_Movie != nullptr)
+        return 0.0f;
     return m_Sound.GetLengthMS() * 0.001f;
 }
 
@@ -406,7 +616,11 @@ void AudioClip::ReleaseSound()
 {
     m_Sound.Release();
     AudioManager* audio = GetAudioManagerPtr();
-    if (m_Resource.m_Source.empty() || (audio != nullptr && audio->IsAudioDisabled()))
+    // A clip fed from a download, a movie or script samples has its sounds released here and now, not
+    // at a later update: the kit's stream thread reads through them until they are released, and the
+    // clip deletes the stream they read (CleanupBeforeDestroy) right after this.
+    if ((m_Resource.m_Source.empty() && m_LegacyData == nullptr) ||
+        (audio != nullptr && audio->IsAudioDisabled()))
         return;
     if (SoundManager* manager = GetSoundManager())
         manager->UnloadClip(this);
@@ -437,6 +651,41 @@ SoundHandle AudioClip::BuildSound()
         if (instance == nullptr)
             return SoundHandle();
         return sounds->GetHandleFromFMODSound(instance, 0, this);
+    }
+    if (m_LegacyData != nullptr && m_LegacyData->m_ExternalSource && m_LegacyData->m_Movie != nullptr)
+    {
+        AudioManager* audio = GetAudioManagerPtr();
+        SoundManager* sounds = GetSoundManager();
+        if (audio == nullptr || sounds == nullptr)
+            return SoundHandle();
+        SoundHandle::Instance* instance = audio->CreateMovieSound(this);
+        if (instance == nullptr)
+            return SoundHandle();
+        return sounds->GetHandleFromFMODSound(instance, 0, this);
+    }
+    if (m_LegacyData != nullptr && m_LegacyData->m_IsUserSound)
+    {
+        SoundManager* sounds = GetSoundManager();
+        if (sounds == nullptr)
+            return SoundHandle();
+        FMOD_CREATESOUNDEXINFO exinfo;
+        std::memset(&exinfo, 0, sizeof(exinfo));
+        exinfo.cbsize = sizeof(FMOD_CREATESOUNDEXINFO);
+        exinfo.numchannels = m_Channels;
+        exinfo.defaultfrequency = m_Frequency;
+        exinfo.format = static_cast<FMOD_SOUND_FORMAT>(m_LegacyData->m_SoundFormat);
+        exinfo.suggestedsoundtype = static_cast<FMOD_SOUND_TYPE>(m_LegacyData->m_SoundType);
+        exinfo.length = uint32_t(uint64_t(m_Channels) * uint64_t(m_LegacyData->m_UserSoundFrames) * 4u);
+        exinfo.pcmreadcallback = &AudioClip::ScriptPCMReadCallback;
+        exinfo.pcmsetposcallback = &AudioClip::ScriptPCMSetPositionCallback;
+        const FMOD_MODE mode =
+            m_LegacyData->m_UserSoundStreamed
+                ? FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL
+                : FMOD_OPENUSER | FMOD_CREATESAMPLE | FMOD_SOFTWARE | FMOD_3D | FMOD_LOOP_NORMAL;
+        ReportFMODResult(
+            sounds->CreateSoundInternal(GetName(), mode, &exinfo, m_Sound, 0, this), kAudioClipSourcePath,
+            868, "GetSoundManager()->CreateSoundInternal (GetName(), mode, &exinfo, m_Sound, 0, this)");
+        return m_Sound;
     }
     LoadFromResource();
     return m_Sound;

@@ -197,16 +197,40 @@ void ScriptBufferManager::Init()
     ReplaceArray(m_PCMReadArray, m_PCMReadArrayHandle, m_PCMReadLength);
 }
 
+namespace
+{
+// The cached array when it has `length` elements (made now when there is none yet); otherwise an array
+// for this call only, holding the leading elements both have, left to the collector afterwards. The
+// cached one stays, so that a block of another length now and then does not replace it each time.
+ScriptingArrayPtr CachedOrOneCallArray(ScriptingArrayPtr& cached, uint32_t& handle, uint32_t& cachedLength,
+                                       uint32_t length)
+{
+    if (cached == nullptr)
+    {
+        cachedLength = length;
+        ReplaceArray(cached, handle, length);
+        return cached;
+    }
+    if (length == cachedLength)
+        return cached;
+    if (FloatClass() == nullptr)
+        return nullptr;
+    ScriptingArrayPtr array = Scripting::ArrayNew(FloatClass(), int32_t(length));
+    const uint32_t common = std::min(length, cachedLength);
+    if (array != nullptr && common > 0)
+        std::memcpy(Scripting::ArrayElementAddress(array, 0, sizeof(float)),
+                    Scripting::ArrayElementAddress(cached, 0, sizeof(float)), common * sizeof(float));
+    return array;
+}
+} // namespace
+
 ScriptingArrayPtr ScriptBufferManager::GetPCMReadArray(uint32_t length)
 {
-    if (m_PCMReadArray == nullptr || length != m_PCMReadLength)
-    {
-        m_PCMReadLength = length;
-        ReplaceArray(m_PCMReadArray, m_PCMReadArrayHandle, length);
-    }
-    return m_PCMReadArray;
+    return CachedOrOneCallArray(m_PCMReadArray, m_PCMReadArrayHandle, m_PCMReadLength, length);
 }
 
+// The mixer's blocks keep one length (the DSP buffer times the channel count), so a block of another
+// length than the cache replaces it once instead of making an array for every block.
 ScriptingArrayPtr ScriptBufferManager::GetFilterArray(uint32_t length)
 {
     if (m_FilterArray == nullptr || length != m_FilterLength)

@@ -54,7 +54,9 @@ public:
 
     // Sizes both arrays from the kit's current format (after every kit start).
     void Init();
-    // The arrays, of exactly `length` elements; callers hold the matching mutex.
+    // The arrays, of exactly `length` elements; callers hold the matching mutex. A PCM read of another
+    // length than the cache gets an array for the call only; a filter block of another length
+    // replaces the cached filter array.
     ScriptingArrayPtr GetPCMReadArray(uint32_t length);
     ScriptingArrayPtr GetFilterArray(uint32_t length);
     uint32_t GetFilterLength() const { return m_FilterLength; }

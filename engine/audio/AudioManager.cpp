@@ -908,6 +908,31 @@ SoundHandle::Instance* AudioManager::CreateStreamedSound(AudioClip* clip, IWWWSt
     return instance;
 }
 
+SoundHandle::Instance* AudioManager::CreateMovieSound(AudioClip* clip)
+{
+    if (m_FMODSystem == nullptr || m_SoundManager == nullptr)
+        return nullptr;
+    FMOD_CREATESOUNDEXINFO info;
+    std::memset(&info, 0, sizeof(info));
+    info.cbsize = sizeof(FMOD_CREATESOUNDEXINFO);
+    info.length = 0xFFFFFFFFu;
+    info.decodebuffersize = 4096;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.defaultfrequency = 22050;
+    info.numchannels = 1;
+    info.pcmreadcallback = &AudioClip::moviepcmread;
+    SoundHandle::Instance* instance = nullptr;
+    const FMOD_RESULT result =
+        m_SoundManager->CreateFMODSound(&instance, nullptr, 0x020004D1u, clip, 0, 0, &info);
+    if (result != FMOD_OK)
+    {
+        m_LastErrorString = FMOD_ErrorString(result);
+        m_LastFMODErrorResult = result;
+        return nullptr;
+    }
+    return instance;
+}
+
 void AudioManager::UpdateListenerAttributes(const FMOD_VECTOR& pos, const FMOD_VECTOR& vel,
                                             const FMOD_VECTOR& forward, const FMOD_VECTOR& up)
 {

@@ -101,6 +101,9 @@ public:
     SoundHandle::Instance* CreateStreamedSound(AudioClip* clip, IWWWStream* stream, int32_t soundType,
                                                int32_t format, int32_t frequency, int32_t channels,
                                                bool stream_, bool compressed);
+    // The endless user stream of a movie-fed clip: 16-bit PCM, one channel, 22050 Hz, read from the
+    // clip's queued movie audio.
+    SoundHandle::Instance* CreateMovieSound(AudioClip* clip);
 
     void UpdateListenerAttributes(const FMOD_VECTOR& pos, const FMOD_VECTOR& vel, const FMOD_VECTOR& forward,
                                   const FMOD_VECTOR& up);

@@ -1,8 +1,11 @@
 #include "engine/audio/AudioModule.h"
 
+#include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioCustomFilter.h"
 #include "engine/audio/AudioManager.h"
+#include "engine/audio/WWWAudio.h"
 #include "engine/audio/sound/SoundManager.h"
+#include "engine/player/assetbundles/WWW.h"
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
@@ -93,6 +96,30 @@ void AudioModule::Update()
     manager->Update();
     if (SoundManager* sounds = GetSoundManager())
         sounds->Update();
+}
+
+AudioClip* AudioModule::CreateClipFromDownload(WWW& download, bool streamWhileDownloading,
+                                               bool keepCompressed, int32_t soundType)
+{
+    AudioClip* clip = CreateObjectOfClass<AudioClip>();
+    if (clip == nullptr)
+        return nullptr;
+    clip->GetOrCreateLegacyData();
+    clip->Reset();
+    download.SetAudioClip(clip);
+    WWWAudio* stream = new WWWAudio(download);
+    if (clip->InitStream(stream, download.GetUrl().c_str(), nullptr, streamWhileDownloading, keepCompressed,
+                         soundType))
+        return clip;
+    // The clip never took the adapter: dropping it releases the download's reference.
+    delete stream;
+    Object::DeleteInstance(clip);
+    return nullptr;
+}
+
+bool AudioModule::CanStreamFromURL(const char* text)
+{
+    return AudioClip::CanStreamFromURL(text);
 }
 
 void AudioModule::SetDSPBypass(FMOD::DSP* dsp, bool bypass)

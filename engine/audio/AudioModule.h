@@ -6,6 +6,9 @@
 
 #include "platform/audiokit/AudioKit.h"
 
+class AudioClip;
+class WWW;
+
 class IAudio
 {
 public:
@@ -20,6 +23,13 @@ public:
     virtual void AudioPrepareSceneSwitch() = 0;
     virtual void MediaPlayerEntry4() = 0;
     virtual void MediaPlayerEntry5() = 0;
+    // A clip that reads its sound data from the download (while it arrives when streamWhileDownloading
+    // is set); soundType 0 takes the type from the URL's extension. Null, with the error logged and no
+    // reference kept on the download, when the type cannot be played from a download.
+    virtual AudioClip* CreateClipFromDownload(WWW& download, bool streamWhileDownloading, bool keepCompressed,
+                                              int32_t soundType) = 0;
+    // Whether the text is one of the type words a download can be streamed as ("wav", "mp3", ...).
+    virtual bool CanStreamFromURL(const char* text) = 0;
     virtual void SetDSPBypass(FMOD::DSP* dsp, bool bypass) = 0;
     virtual void ApplySettings(int32_t loadMode) = 0;
     virtual bool SetOutputDevice(const FMOD_GUID* guid) = 0;
@@ -40,6 +50,9 @@ public:
     void AudioPrepareSceneSwitch() override {}
     void MediaPlayerEntry4() override {}
     void MediaPlayerEntry5() override {}
+    AudioClip* CreateClipFromDownload(WWW& download, bool streamWhileDownloading, bool keepCompressed,
+                                      int32_t soundType) override;
+    bool CanStreamFromURL(const char* text) override;
     void SetDSPBypass(FMOD::DSP* dsp, bool bypass) override;
     void ApplySettings(int32_t loadMode) override;
     bool SetOutputDevice(const FMOD_GUID* guid) override;

@@ -18,6 +18,14 @@ public:
     virtual size_t GetReceivedSize() const = 0;
 };
 
+// A movie whose audio track feeds a clip: its decoder hands the clip the track's bytes (16-bit PCM, one
+// channel, 22050 Hz) with AudioClip::QueueAudioData while the movie plays.
+class IMovieAudioSource
+{
+public:
+    virtual ~IMovieAudioSource() = default;
+};
+
 // The whole size a download will have, estimated from what has arrived: received / progress. A progress
 // that is not above 0 or not finite gives the received size; the result saturates at the 32-bit range.
 uint32_t EstimateDownloadSize(size_t received, float progress);

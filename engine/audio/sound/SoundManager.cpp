@@ -643,9 +643,15 @@ void SoundManager::UnloadClip(SampleClip* clip)
 {
     if (clip == nullptr)
         return;
-    auto dispose = [clip](SoundHandle::Instance* instance)
+    // A resource's sounds go with every clip of that resource. A sound made from another source (a
+    // download, a movie, script samples) belongs to the clip that made it alone; its kit callbacks
+    // read that clip's data, so it must be gone before the clip lets that data go.
+    const bool fromResource = !clip->GetResource().m_Source.empty();
+    auto dispose = [clip, fromResource](SoundHandle::Instance* instance)
     {
-        if (instance->m_Resource == clip->GetResource())
+        const bool ours = fromResource ? instance->m_Resource == clip->GetResource()
+                                       : instance->m_Resource.m_Source.empty() && instance->m_Clip == clip;
+        if (ours)
             instance->Dispose();
     };
     m_LoadingSounds.ForEach(dispose);

@@ -110,6 +110,8 @@ public:
     void DisposeSound(SoundHandle::Instance* instance);
     void FlushDisposedSounds();
     void RegisterModifiedClip(SampleClip* clip);
+    // Disposes the clip's sounds (those of its resource; for a clip without one, the sounds it made
+    // itself) and releases them in the kit before returning.
     void UnloadClip(SampleClip* clip);
     void OnExitPlayMode();
     static void OnExitPlayModeStatic();

@@ -307,6 +307,32 @@ TEST_F(AudioBridgeTest, ABackgroundLoadedClipStartsAfterItsOpenWithEveryBuffered
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 }
 
+// A clip whose resource slice runs past the end of its file (a size or an offset beyond it) gets no
+// sound: the open fails with its error logged, and a channel asked for plays nothing.
+TEST_F(AudioBridgeTest, AResourceSlicePastItsFileGivesAnErrorAndNoSound)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    struct Case
+    {
+        uint64_t extraSize, offsetShift;
+    } cases[] = {{1000, 0}, {0, 1u << 20}};
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        AudioClip* clip = MakeClip(1000, 0.5f, Rate(), 0, false);
+        clip->m_Resource.m_Size += c.extraSize;
+        clip->m_Resource.m_Offset += c.offsetShift;
+        clip->LoadSound();
+        Frame();
+        EXPECT_NE(clip->GetLoadState(), SoundHandle::kLoadStateLoaded);
+        EXPECT_EQ(log.Count("Error: Cannot create FMOD::Sound instance"), 1u);
+        SoundChannel channel = clip->CreateChannel(false);
+        for (float sample : Render(1024))
+            ASSERT_EQ(sample, 0.0f);
+    }
+}
+
 TEST_F(AudioBridgeTest, PendingChannelsAllStoppedDisposeTheSoundAndStaySilent)
 {
     Start();
@@ -810,12 +836,15 @@ TEST_F(AudioBridgeTest, ADownloadStreamedWhileArrivingPlaysTheFilesSamples)
     std::vector<float> samples(size_t(frames) * 2);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = float(int(i % 200) - 100) / 256.0f;
-    MemoryDownload* download = new MemoryDownload(audiokit_test::makeWav(samples, 2, Rate(), 32, true));
-    download->Feed(4096);
+    const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, Rate(), 32, true);
+    MemoryDownload* download = new MemoryDownload(wav);
+    // The header and whole frames: the kit's stream reads whole frames of what a short read gives.
+    download->Feed(wav.size() - samples.size() * sizeof(float) + 4096);
     AudioClip* clip = CreateObjectOfClass<AudioClip>();
     clip->Reset();
     m_Clips.push_back(clip);
-    ASSERT_TRUE(clip->InitStream(download, "http://example.invalid/music/Theme.WAV?x=1", true, false, 0));
+    ASSERT_TRUE(
+        clip->InitStream(download, "http://example.invalid/music/Theme.WAV?x=1", nullptr, true, false, 0));
     ASSERT_TRUE(clip->GetSoundHandle().IsValid());
     FMOD_MODE mode = 0;
     clip->GetSoundHandle().GetInstance()->GetSound()->getMode(&mode);
@@ -835,6 +864,173 @@ TEST_F(AudioBridgeTest, ADownloadStreamedWhileArrivingPlaysTheFilesSamples)
     const std::vector<float> out = Render(unsigned(frames));
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_NEAR(out[i], samples[i], 1e-6f) << i;
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
+
+// A download streamed while it arrives and played before its bytes are there: the channel plays what
+// arrived, then starves in silence (the reads answer FMOD_ERR_NOTREADY) without moving on, and once the
+// rest arrives it resumes where it stopped, with the file's own samples.
+TEST_F(AudioBridgeTest, ADownloadFedLateStarvesAndResumesWhereItStopped)
+{
+    LogCapture log;
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    const int frames = 6000;
+    std::vector<float> samples(size_t(frames) * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(int(i % 200) - 100) / 256.0f + 0.5f; // never 0: silence is told apart
+    const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, Rate(), 32, true);
+    const size_t head = wav.size() - samples.size() * sizeof(float);
+    const size_t early = 512; // frames that arrive before play
+    MemoryDownload* download = new MemoryDownload(wav);
+    download->Feed(head + early * 8);
+    AudioClip* clip = CreateObjectOfClass<AudioClip>();
+    clip->Reset();
+    m_Clips.push_back(clip);
+    ASSERT_TRUE(clip->InitStream(download, "http://example.invalid/late.wav", nullptr, true, false, 0));
+    SoundChannel channel = clip->CreateChannel(false);
+    ASSERT_TRUE(channel.IsValid());
+    usleep(10000);
+    const std::vector<float> before = Render(2048);
+    // The frames that arrived (the mixer may keep the last ones back while it waits), then silence.
+    size_t played = 0;
+    while (played < early && before[2 * played] != 0.0f)
+        ++played;
+    EXPECT_GT(played, early / 2);
+    for (size_t i = 0; i < played * 2; ++i)
+        ASSERT_NEAR(before[i], samples[i], 1e-6f) << i;
+    for (size_t i = played * 2; i < before.size(); ++i)
+        ASSERT_EQ(before[i], 0.0f) << i;
+    bool starving = false;
+    clip->GetSoundHandle().GetInstance()->GetSound()->getOpenState(nullptr, nullptr, &starving);
+    EXPECT_TRUE(starving);
+    download->Feed(1u << 20);
+    usleep(20000); // the stream thread's next polls read the rest
+    const std::vector<float> after = Render(4096);
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_NEAR(after[i], samples[played * 2 + i], 1e-6f) << i;
+    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+}
+
+namespace
+{
+// A download that notes, when the clip deletes it, whether the kit had already released the sound
+// that reads it.
+class WatchedDownload : public MemoryDownload
+{
+public:
+    WatchedDownload(std::vector<unsigned char> file, bool& releasedFirst)
+        : MemoryDownload(std::move(file)), m_ReleasedFirst(releasedFirst)
+    {
+    }
+    ~WatchedDownload() override { m_ReleasedFirst = Journal().find("Sound::release") != std::string::npos; }
+
+private:
+    bool& m_ReleasedFirst;
+};
+} // namespace
+
+// A clip destroyed while its download is still arriving, with a channel still held on it or none: its
+// kit sound is released before the download stream goes, so the kit's stream thread, which keeps
+// polling a starving stream, never reads a deleted one.
+TEST_F(AudioBridgeTest, ADestroyedDownloadClipReleasesItsSoundBeforeItsStream)
+{
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    std::vector<float> samples(size_t(6000) * 2, 0.25f);
+    const std::vector<unsigned char> wav = audiokit_test::makeWav(samples, 2, Rate(), 32, true);
+    for (const bool keepChannel : {true, false})
+    {
+        SCOPED_TRACE(keepChannel ? "channel held" : "channel dropped");
+        LogCapture log;
+        bool releasedFirst = false;
+        WatchedDownload* download = new WatchedDownload(wav, releasedFirst);
+        download->Feed(wav.size() - samples.size() * sizeof(float) + 4096);
+        AudioClip* clip = CreateObjectOfClass<AudioClip>();
+        clip->Reset();
+        ASSERT_TRUE(clip->InitStream(download, "http://example.invalid/a.wav", nullptr, true, false, 0));
+        SoundChannel channel = clip->CreateChannel(false);
+        ASSERT_TRUE(channel.IsValid());
+        Render(2048); // past the bytes that arrived: the stream starves and its reads go on
+        if (!keepChannel)
+            channel = SoundChannel();
+        FMOD::Testing::clearJournal();
+        Object::DeleteInstance(clip);
+        EXPECT_TRUE(releasedFirst);
+        EXPECT_EQ(m_Manager->GetSoundManager()->GetDisposedCount(), 0);
+        // Time for the stream thread's polls, which would reach the deleted stream.
+        usleep(20000);
+        Render(1024);
+        Frame();
+        channel = SoundChannel();
+        EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+    }
+}
+
+// The queue of movie audio hands out exactly what was asked for or nothing.
+TEST_F(AudioBridgeTest, QueuedMovieAudioIsTakenWholeOrNotAtAll)
+{
+    Start();
+    AudioClip* clip = CreateObjectOfClass<AudioClip>();
+    clip->Reset();
+    m_Clips.push_back(clip);
+    clip->GetOrCreateLegacyData();
+    const unsigned char bytes[6] = {1, 2, 3, 4, 5, 6};
+    clip->QueueAudioData(bytes, sizeof bytes);
+    unsigned char out[8] = {};
+    void* buffer = out;
+    EXPECT_FALSE(clip->GetQueuedAudioData(&buffer, 7)); // one more than queued: the queue stays
+    EXPECT_TRUE(clip->GetQueuedAudioData(&buffer, 2));
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 2);
+    EXPECT_TRUE(clip->GetQueuedAudioData(&buffer, 4)); // exactly what is left
+    EXPECT_EQ(out[3], 6);
+    EXPECT_FALSE(clip->GetQueuedAudioData(&buffer, 1));
+}
+
+namespace
+{
+struct TestMovie : IMovieAudioSource
+{
+};
+} // namespace
+
+// A clip fed by a movie: its sound is the endless 22050 Hz mono stream of the queued track, silent
+// (starving) while nothing is queued and heard once the decoder's bytes arrive; its length reads 0.
+TEST_F(AudioBridgeTest, AMovieClipPlaysTheQueuedTrack)
+{
+    LogCapture log;
+    Start();
+    ASSERT_NE(Kit(), nullptr);
+    TestMovie movie;
+    AudioClip* clip = CreateObjectOfClass<AudioClip>();
+    clip->Reset();
+    m_Clips.push_back(clip);
+    ASSERT_TRUE(clip->InitStream(nullptr, nullptr, &movie, false, false, 0));
+    EXPECT_EQ(clip->GetMovie(), &movie);
+    ASSERT_TRUE(clip->GetSoundHandle().IsValid());
+    FMOD_MODE mode = 0;
+    clip->GetSoundHandle().GetInstance()->GetSound()->getMode(&mode);
+    EXPECT_EQ(mode, 0x020004D1u);
+    EXPECT_EQ(clip->GetFrequency(), 22050u);
+    EXPECT_EQ(clip->GetLength(), 0.0f);
+    SoundChannel channel = clip->CreateChannel(false);
+    ASSERT_TRUE(channel.IsValid());
+    usleep(10000);
+    for (float sample : Render(2048))
+        ASSERT_EQ(sample, 0.0f);
+    // Half a second of the track at half level.
+    const std::vector<int16_t> track(22050 / 2 * 2, 16384);
+    clip->QueueAudioData(track.data(), track.size() * sizeof(int16_t));
+    float loudest = 0.0f;
+    for (int block = 0; block < 8; ++block)
+    {
+        usleep(10000);
+        for (float sample : Render(1024))
+            loudest = std::max(loudest, std::fabs(sample));
+    }
+    EXPECT_GT(loudest, 0.25f);
+    channel = SoundChannel();
     EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
 }
 
@@ -863,7 +1059,7 @@ TEST_F(AudioBridgeTest, DownloadsOfUnplayableTypesAreRefusedWithTheirErrors)
         MemoryDownload download({1, 2, 3});
         AudioClip* clip = CreateObjectOfClass<AudioClip>();
         clip->Reset();
-        EXPECT_FALSE(clip->InitStream(&download, c.url, c.stream, false, 0));
+        EXPECT_FALSE(clip->InitStream(&download, c.url, nullptr, c.stream, false, 0));
         EXPECT_EQ(log.CountExact(c.error), 1u) << c.url;
         EXPECT_FALSE(clip->GetSoundHandle().IsValid());
         Object::DeleteInstance(clip);

@@ -10,6 +10,7 @@
 #include "engine/player/BuildSettings.h"
 
 class AssetBundle;
+class AudioClip;
 class AssetBundleLoadFromStreamAsyncOperation;
 
 // Created when a download's first bytes begin with an archive signature; owns the stream operation.
@@ -78,6 +79,11 @@ public:
     void OnBytesReceived(const void* bytes, size_t size);
     void OnDownloadFinished();
 
+    // The audio clip that reads this download while it arrives, null when none does (the clip's stream
+    // adapter detaches it when it goes).
+    void SetAudioClip(AudioClip* clip) { m_AudioClip = clip; }
+    AudioClip* GetAudioClip() const { return m_AudioClip; }
+
     AssetBundleDownloadHandler* GetAssetBundleHandler() const { return m_BundleHandler; }
     std::string GetError();
     int32_t GetThreadPriority() const { return m_ThreadPriority; }
@@ -97,6 +103,7 @@ protected:
     std::string m_ResponseHeaders;
     std::atomic<int32_t> m_RefCount;
     std::string m_Head; // the first bytes, kept until the signature can be judged
+    AudioClip* m_AudioClip = nullptr;
 };
 
 // A download whose bytes come from a local file, delivered in pieces by Pump (tests, offline data).

@@ -28,6 +28,7 @@ struct StreamState
     void* handle = nullptr;
     void* user = nullptr;
     FMOD_SOUND_PCMREADCALLBACK pcmRead = nullptr; // user streams
+    FMOD_SOUND_PCMSETPOSCALLBACK pcmSetPosition = nullptr; // user streams, may be null
     FMOD_SOUND* owner = nullptr;
     FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
     int channels = 1;

@@ -1368,6 +1368,10 @@ FMOD_RESULT readFile(const FileAccess& fa, const char* name, unsigned offset, un
     {
         r = FMOD_ERR_FILE_COULDNOTSEEK;
     }
+    else if (length && uint64_t(offset) + length > fileSize)
+    {
+        r = FMOD_ERR_FILE_EOF; // the asked slice runs past the end of the file
+    }
     else
     {
         want = length ? std::min<std::size_t>(length, fileSize - offset) : fileSize - offset;
@@ -1474,12 +1478,23 @@ FMOD_RESULT loadUser(SoundImpl* s, FMOD_CREATESOUNDEXINFO* info)
 
 FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode,
                        FMOD_CREATESOUNDEXINFO* info);
+FMOD_RESULT openUserStream(SystemImpl* sys, SoundImpl* s, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info);
 FMOD_RESULT startStreaming(SystemImpl* sys, SoundImpl* s);
 void freeStream(StreamState* st);
 
 FMOD_RESULT loadSound(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode,
                       FMOD_CREATESOUNDEXINFO* info)
 {
+    if ((mode & FMOD_OPENUSER) && (mode & FMOD_CREATESTREAM) && info && info->pcmreadcallback)
+    {
+        FMOD_RESULT r = openUserStream(sys, s, mode, info);
+        if (r == FMOD_OK && (r = startStreaming(sys, s)) != FMOD_OK)
+        {
+            freeStream(s->stream);
+            s->stream = nullptr;
+        }
+        return r;
+    }
     if (mode & FMOD_OPENUSER)
         return loadUser(s, info);
     if ((mode & FMOD_CREATESTREAM) && !(mode & FMOD_OPENMEMORY))
@@ -1559,6 +1574,20 @@ void freeSoundData(SoundImpl* s)
     s->data = nullptr;
 }
 
+// Moves the stream's source to `frame` of the sound: a file seek, or for a user stream the
+// set-position callback (when it has one; its reads simply go on otherwise).
+bool seekSource(StreamState* st, uint64_t frame)
+{
+    if (st->pcmRead)
+    {
+        if (st->pcmSetPosition && frame <= 0xffffffffu)
+            st->pcmSetPosition(st->owner, 0, unsigned(frame), FMOD_TIMEUNIT_PCM);
+        return true;
+    }
+    uint64_t at = uint64_t(st->dataStart) + frame * st->frameBytes;
+    return st->seek && at <= 0xffffffffu && st->seek(st->handle, unsigned(at), st->user) == FMOD_OK;
+}
+
 // Reads what fits into the ring: whole frames, at most the raw buffer's bytes. A read answering
 // FMOD_ERR_NOTREADY leaves the stream starving until a later read; the end of the samples loops
 // back or ends the stream.
@@ -1568,9 +1597,7 @@ void fillStream(StreamState* st)
     {
         // The mixer holds the channel, so the ring can restart at the asked frame.
         st->seekPending = false;
-        uint64_t at = uint64_t(st->dataStart) + st->seekFrame * st->frameBytes;
-        bool ok = st->pcmRead || (st->seek && at <= 0xffffffffu &&
-                                  st->seek(st->handle, unsigned(at), st->user) == FMOD_OK);
+        bool ok = seekSource(st, st->seekFrame);
         st->produced.store(0, std::memory_order_relaxed);
         st->consumed.store(0, std::memory_order_relaxed);
         st->readBytes = ok ? st->seekFrame * st->frameBytes : 0;
@@ -1586,8 +1613,7 @@ void fillStream(StreamState* st)
     if (st->eof.load(std::memory_order_relaxed))
     {
         // A channel switched to looping after the end was read: read on from the start.
-        if (!(st->ended && st->loop &&
-              (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK))))
+        if (!(st->ended && st->loop && seekSource(st, 0)))
             return;
         st->ended = false;
         st->readBytes = 0;
@@ -1600,7 +1626,15 @@ void fillStream(StreamState* st)
     if (st->dataBytes)
         frames = std::min<uint64_t>(frames, (st->dataBytes - st->readBytes) / st->frameBytes);
     if (st->pcmRead)
-        frames = std::min<uint64_t>(frames, std::max(1u, 16384 / st->frameBytes));
+    {
+        // A user stream is asked for whole chunks of 16384 bytes (less only at the end of its length),
+        // once the ring has room for one.
+        uint64_t chunk = std::max(1u, 16384 / st->frameBytes);
+        uint64_t left = st->dataBytes ? (st->dataBytes - st->readBytes) / st->frameBytes : chunk;
+        if (room < std::min(chunk, left))
+            return;
+        frames = std::min(frames, chunk);
+    }
     if (frames == 0 && st->dataBytes && st->readBytes + st->frameBytes > st->dataBytes)
     {
         // At the end of the samples.
@@ -1646,8 +1680,7 @@ void fillStream(StreamState* st)
                  r == FMOD_ERR_FILE_EOF || (frames > 0 && got == 0);
     if (!atEnd)
         return;
-    if (st->loop && st->readBytes > 0 &&
-        (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK)))
+    if (st->loop && st->readBytes > 0 && seekSource(st, 0))
     {
         st->readBytes = 0;
         return;
@@ -1694,6 +1727,43 @@ void freeStream(StreamState* st)
     kitDelete(st, FMOD_MEMORY_NORMAL, "stream");
 }
 
+FMOD_RESULT finishStreamOpen(SoundImpl* s, StreamState* st, FMOD_MODE mode);
+
+// A user stream: the samples come from the sound's read callback, asked by the stream thread for
+// whole frames as the ring drains (the first buffer here); its length is the record's, in bytes of
+// the record's format.
+FMOD_RESULT openUserStream(SystemImpl* sys, SoundImpl* s, FMOD_MODE mode, FMOD_CREATESOUNDEXINFO* info)
+{
+    if (!validRaw(info) || info->length == 0)
+        return FMOD_ERR_INVALID_PARAM;
+    StreamState* st = kitNew<StreamState>(FMOD_MEMORY_NORMAL, "stream");
+    if (!st)
+        return FMOD_ERR_MEMORY;
+    st->pcmRead = info->pcmreadcallback;
+    st->pcmSetPosition = info->pcmsetposcallback;
+    st->owner = reinterpret_cast<FMOD_SOUND*>(static_cast<FMOD::Sound*>(s));
+    st->channels = info->numchannels;
+    st->format = info->format;
+    const unsigned frameBytes = unsigned(st->channels * bytesPerSample(st->format));
+    st->dataStart = 0;
+    st->dataBytes = uint64_t(info->length) / frameBytes * frameBytes;
+    if (st->dataBytes == 0)
+    {
+        freeStream(st);
+        return FMOD_ERR_INVALID_PARAM;
+    }
+    st->rawBytes = std::max(4096u, sys->streamBufferSize);
+    st->raw = static_cast<unsigned char*>(kitAlloc(st->rawBytes, FMOD_MEMORY_STREAM_FILE, "stream bytes"));
+    if (!st->raw)
+    {
+        freeStream(st);
+        return FMOD_ERR_MEMORY;
+    }
+    s->frequency = float(info->defaultfrequency);
+    s->type = FMOD_SOUND_TYPE_USER;
+    return finishStreamOpen(s, st, mode);
+}
+
 // Opens a WAV or raw file for streaming: the head is read here, the samples by the stream thread.
 FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MODE mode,
                        FMOD_CREATESOUNDEXINFO* info)
@@ -1723,6 +1793,11 @@ FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MOD
     {
         freeStream(st);
         return FMOD_ERR_FILE_COULDNOTSEEK;
+    }
+    if (info && info->length && uint64_t(offset) + info->length > fileSize)
+    {
+        freeStream(st);
+        return FMOD_ERR_FILE_EOF; // the asked slice runs past the end of the file
     }
     uint64_t total =
         info && info->length ? std::min<uint64_t>(info->length, fileSize - offset) : fileSize - offset;
@@ -1770,6 +1845,12 @@ FMOD_RESULT openStream(SystemImpl* sys, SoundImpl* s, const char* name, FMOD_MOD
             return FMOD_ERR_FILE_COULDNOTSEEK;
         }
     }
+    return finishStreamOpen(s, st, mode);
+}
+
+// The ring and the sound's description of an opened stream, then its first buffer.
+FMOD_RESULT finishStreamOpen(SoundImpl* s, StreamState* st, FMOD_MODE mode)
+{
     st->frameBytes = unsigned(st->channels * bytesPerSample(st->format));
     st->capacity = std::max(4096u, st->rawBytes / st->frameBytes);
     st->ring = kitArray<float>(std::size_t(st->capacity) * std::size_t(st->channels), FMOD_MEMORY_STREAM_FILE,
@@ -2580,7 +2661,7 @@ FMOD_RESULT System::playSound(FMOD_CHANNELINDEX channelid, Sound* sound, bool pa
         {
             st->seekPending = false;
             st->startFrame = 0;
-            if (st->pcmRead || (st->seek && st->seek(st->handle, st->dataStart, st->user) == FMOD_OK))
+            if (seekSource(st, 0))
             {
                 st->readBytes = 0;
                 st->produced.store(0);

@@ -1,9 +1,12 @@
 // End-to-end checks of the mixed output, read back through the capture output.
 #include "platform/audiokit/tests/KitFixture.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <pthread.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -423,6 +426,85 @@ TEST_F(AudioKitMix, UserSoundsAreAskedForWholeFrames)
     EXPECT_EQ(out[2 * 1500], 1500.0f / 32768.0f);
     EXPECT_EQ(out[2 * 1500 + 1], 1500.0f / 32768.0f);
     g_reads = nullptr;
+}
+
+// A user stream: the read callback runs on the stream thread for whole frames (the first buffer at
+// the open, on the caller's thread), and the start of play and every loop tell the set-position
+// callback of the jump back to frame 0, so the output is the callback's count from 0 in each pass.
+struct UserStreamSeen
+{
+    std::atomic<unsigned> offThreadReads{0};
+    std::atomic<unsigned> bad{0};
+    std::atomic<int> positions{0};
+    std::atomic<unsigned> lastPosition{1};
+    pthread_t caller{};
+    int16_t next = 0;
+};
+UserStreamSeen* g_stream = nullptr;
+
+FMOD_RESULT userStreamRead(FMOD_SOUND*, void* data, unsigned int length)
+{
+    if (!pthread_equal(pthread_self(), g_stream->caller))
+        ++g_stream->offThreadReads;
+    if (length > 16384 || length % 4 != 0)
+        ++g_stream->bad;
+    auto* p = static_cast<int16_t*>(data);
+    for (unsigned i = 0; i < length / 2; i += 2)
+    {
+        p[i] = p[i + 1] = g_stream->next;
+        g_stream->next = int16_t(g_stream->next + 1);
+    }
+    return FMOD_OK;
+}
+
+FMOD_RESULT userStreamSetPosition(FMOD_SOUND*, int, unsigned int position, FMOD_TIMEUNIT unit)
+{
+    if (unit == FMOD_TIMEUNIT_PCM)
+    {
+        g_stream->lastPosition = position;
+        g_stream->next = int16_t(position); // the count starts over where the stream goes
+    }
+    ++g_stream->positions;
+    return FMOD_OK;
+}
+
+TEST_F(AudioKitMix, UserStreamsReadOnTheStreamThreadAndLoopThroughTheirPositionCallback)
+{
+    init();
+    UserStreamSeen seen;
+    seen.caller = pthread_self();
+    g_stream = &seen;
+    FMOD_CREATESOUNDEXINFO info{};
+    info.cbsize = sizeof info;
+    info.numchannels = 2;
+    info.defaultfrequency = 48000;
+    info.format = FMOD_SOUND_FORMAT_PCM16;
+    info.length = 3000 * 4;
+    info.pcmreadcallback = userStreamRead;
+    info.pcmsetposcallback = userStreamSetPosition;
+    FMOD::Sound* s = nullptr;
+    ASSERT_EQ(system->createSound(nullptr, FMOD_OPENUSER | FMOD_CREATESTREAM | FMOD_LOOP_NORMAL, &info, &s),
+              FMOD_OK);
+    unsigned frames = 0;
+    ASSERT_EQ(s->getLength(&frames, FMOD_TIMEUNIT_PCM), FMOD_OK);
+    EXPECT_EQ(frames, 3000u);
+    play(s);
+    // The stream thread keeps the ring ahead of the mixer; give it its polls between blocks.
+    std::vector<float> left;
+    for (int block = 0; block < 8; ++block)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        auto part = side(render(1024), 0);
+        left.insert(left.end(), part.begin(), part.end());
+    }
+    for (std::size_t i = 0; i < left.size(); ++i)
+        ASSERT_EQ(left[i], float(int16_t(i % 3000)) / 32768.0f) << i;
+    EXPECT_GT(seen.offThreadReads.load(), 0u);
+    EXPECT_EQ(seen.bad.load(), 0u);
+    EXPECT_GE(seen.positions.load(), 2); // 8192 frames played of a 3000-frame loop
+    EXPECT_EQ(seen.lastPosition.load(), 0u);
+    s->release();
+    g_stream = nullptr;
 }
 
 TEST(AudioKitSdl, DiskDeviceReceivesTheTone)
