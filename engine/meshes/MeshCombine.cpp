@@ -225,7 +225,6 @@ void CombineMeshes(const std::vector<CombineInstance>& inputs, Mesh& destination
     destination.ResizeVertices(static_cast<uint32_t>(vertexTotal), channels, channels, formats, layout);
     destination.SetName(name.c_str());
     SharedMeshData& out = destination.GetWritableSharedData();
-    VertexData& outData = out.vertexData;
 
     uint32_t base = 0;
     for (const CombineInstance* input : valid)

@@ -57,7 +57,7 @@
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/textures/TextureClasses.h"
 
-namespace
+namespace scene_culling_test
 {
 std::string s_Scratch;
 std::string s_DataFolder;
@@ -121,7 +121,8 @@ public:
     }
     std::function<void()> m_OnPreRender;
 };
-} // namespace
+} // namespace scene_culling_test
+using namespace scene_culling_test;
 
 TORVO_IMPLEMENT_CLASS(VisibilityListener, "VisibilityListener")
 TORVO_IMPLEMENT_CLASS(CameraProbe, "CameraProbe")

@@ -76,10 +76,12 @@ TEST(ThreadedDynamicVBO, ReleasesAndDrawsReachTheRealBufferOnlyWithSomethingUplo
             // Through the stream only what will be drawn is uploaded.
             const bool uploaded = c.writeVertices != 0 && (c.writeIndices != 0 || c.askIndices == 0);
             if (threaded && c.writeVertices != 0)
+            {
                 EXPECT_EQ(CountPrefix(real, "EndBufferWrite(" + std::to_string(16 * c.writeVertices) + ")") >
                               0,
                           uploaded)
                     << c.name;
+            }
         }
 }
 
