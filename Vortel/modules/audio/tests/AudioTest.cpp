@@ -3,14 +3,21 @@
 #include "Vortel/modules/audio/AudioClip.h"
 #include "Vortel/modules/audio/AudioOutput.h"
 #include "Vortel/modules/audio/AudioReader.h"
+#include "Vortel/modules/audio/TazAudioPlayerDelegate.h"
 #include "Vortel/modules/audio/tests/AudioFixtures.h"
 #include "Vortel/modules/io/ByteArrayInputStream.h"
 #include "Vortel/modules/io/FileType.h"
 #include "Vortel/modules/io/IOException.h"
+#include "Vortel/modules/lang/Log.h"
+#include "platform/appkit/AudioSession.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -332,6 +339,129 @@ TEST_F(AudioOutputTest, MonoClipsReachEveryChannel)
     for (size_t f = 0; f < 10; ++f)
         EXPECT_EQ(capture.samples()[2 * f], capture.samples()[2 * f + 1]);
     EXPECT_NE(capture.samples()[2], 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// Writes the fuzz targets' starting inputs with our own writers when TORVO_AUDIO_CORPUS names the corpus
+// folder (fuzz/corpus); otherwise it only checks that every input is as intended.
+TEST(AudioCorpus, StartingInputs)
+{
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    for (const WavCase& c : wavCases())
+    {
+        std::string name = std::string("wav_reader/") + c.what;
+        for (char& ch : name)
+            if (ch == ' ')
+                ch = '_';
+        files.emplace_back(name + ".wav", c.file);
+    }
+    files.emplace_back("wav_reader/mono8.wav", audiotest::plainWav(std::vector<uint8_t>(300, 0x80), 1, 8000, 8));
+    const std::vector<uint8_t> mono = audiotest::oggTone(0.1, 440, 1, 22050);
+    const std::vector<uint8_t> stereo = audiotest::oggTone(0.2, 660, 2, 44100);
+    files.emplace_back("ogg_reader/mono.ogg", mono);
+    files.emplace_back("ogg_reader/stereo.ogg", stereo);
+    files.emplace_back("ogg_reader/cut.ogg", std::vector<uint8_t>(stereo.begin(), stereo.begin() + stereo.size() / 2));
+    // file_type inputs: a name-length byte, the name, then the bytes.
+    auto named = [](const std::string& name, const std::vector<uint8_t>& body)
+    {
+        std::vector<uint8_t> out{uint8_t(name.size())};
+        out.insert(out.end(), name.begin(), name.end());
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    files.emplace_back("file_type/wav.bin", named("a.bin", audiotest::plainWav(audiotest::pcm16(20, 2))));
+    files.emplace_back("file_type/ogg.bin", named("t.bin", mono));
+    files.emplace_back("file_type/gif_short", named("g", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0}));
+    files.emplace_back("file_type/ext_only", named("photo.Jpeg", std::vector<uint8_t>(40, 1)));
+
+    for (const auto& [name, data] : files)
+    {
+        lang::Ptr<io::InputStream> s = bytes(data, name);
+        if (name.rfind("ogg_reader/", 0) == 0 && name.find("cut") == std::string::npos)
+        {
+            EXPECT_EQ(io::detectFileType(s), io::FILE_TYPE_OGG) << name;
+        }
+        EXPECT_LE(data.size(), 1024u * 1024u) << name;
+    }
+    const char* folder = std::getenv("TORVO_AUDIO_CORPUS");
+    if (!folder)
+        return;
+    for (const auto& [name, data] : files)
+    {
+        const std::string path = std::string(folder) + "/" + name;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    }
+}
+
+} // namespace
+
+// ---- The audio-session delegate ----
+
+namespace
+{
+
+std::vector<std::string> g_handlerCalls;
+
+void onBegin()
+{
+    g_handlerCalls.push_back("begin active=" + std::to_string(ak::AudioSession::Shared().IsActive()));
+}
+
+void onEnd()
+{
+    g_handlerCalls.push_back("end active=" + std::to_string(ak::AudioSession::Shared().IsActive()));
+}
+
+struct LogLines : lang::log::Listener
+{
+    LogLines() { lang::log::addListener(this); }
+    ~LogLines() override { lang::log::removeListener(this); }
+    void onRecord(const lang::log::Record& r) override { lines.push_back(r.tag + ": " + r.message); }
+    std::vector<std::string> lines;
+};
+
+class AudioDelegateTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ak::AudioSession::Shared().ResetForTests();
+        g_handlerCalls.clear();
+    }
+    void TearDown() override { ak::AudioSession::Shared().ResetForTests(); }
+};
+
+TEST_F(AudioDelegateTest, InterruptionsCallTheirHandlers)
+{
+    {
+        TazAudioPlayerDelegate delegate(&onBegin, &onEnd);
+        ak::AudioSession::Shared().PostInterruption(1);
+        EXPECT_EQ(g_handlerCalls, std::vector<std::string>{"begin active=0"});
+        ak::AudioSession::Shared().PostInterruption(0);
+        EXPECT_EQ(g_handlerCalls, (std::vector<std::string>{"begin active=0", "end active=1"}));
+        ak::AudioSession::Shared().PostInterruption(7);
+        EXPECT_EQ(g_handlerCalls.size(), 2u);
+    }
+    // Gone: deactivated, and no longer observing.
+    EXPECT_FALSE(ak::AudioSession::Shared().IsActive());
+    ak::AudioSession::Shared().PostInterruption(1);
+    EXPECT_EQ(g_handlerCalls.size(), 2u);
+}
+
+TEST_F(AudioDelegateTest, AFailedActivationIsLogged)
+{
+    LogLines log;
+    TazAudioPlayerDelegate delegate(&onBegin, &onEnd);
+    ak::AudioSession::Shared().FailSetActive("The operation couldn't be completed.");
+    ak::AudioSession::Shared().PostInterruption(0);
+    EXPECT_EQ(g_handlerCalls, std::vector<std::string>{"end active=0"});
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "AudioSession: setActive failed: The operation couldn't be completed.");
 }
 
 } // namespace
