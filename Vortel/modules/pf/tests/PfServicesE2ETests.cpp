@@ -54,3 +54,73 @@ TEST(PfAlertE2E, RetryOfAbortRetryIgnoreReachesTheListenerOnTheMainThread)
 }
 
 } // namespace
+
+// ---- The web view over bundle pages and a page of another origin ----
+
+#include "Vortel/modules/pf/tests/WebViewTestSupport.h"
+#include "tools/testserver/TestServer.h"
+
+#include <chrono>
+
+namespace
+{
+
+class PfWebViewE2E : public wvtest::WebViewFixture
+{
+};
+
+TEST_F(PfWebViewE2E, BundlePageBridgeAndAnotherOriginWithout)
+{
+    testserver::TestServer server;
+    server.start();
+    testserver::Response other;
+    other.contentType = "text/html";
+    other.body = "<title>Other</title><script>var f = document.createElement('IFRAME');"
+                 "f.setAttribute('src', 'js-call:stolen'); var hasBridge = typeof callNativeFunction;</script>";
+    server.script("GET", "/other.html", other);
+
+    write("web/index.html",
+          "<title>Index</title><script>var seen = [];</script><a href='" + server.httpUrl("/other.html") + "'>x</a>");
+    wvtest::Listener listener;
+    lang::Ptr<pf::WebView> view(new pf::WebView(0, 0, 750, 400, false));
+    view->setListener(&listener);
+    wv::WebView& page = *view->controller().webView;
+    view->controller().loadLocalUrl("web/index.html");
+    turns();
+    ASSERT_EQ(listener.events, std::vector<std::string>{"loaded Index"});
+
+    page.EvaluateJavaScript("callNativeFunction('a b')");
+    EXPECT_EQ(listener.events.back(), "call a b");
+    EXPECT_FALSE(page.Requests().back().allowed);
+
+    view->show();
+    m_backend->AdvanceTime(0.5);
+    EXPECT_EQ(page.Alpha(), 1);
+    turns(1);
+    page.EvaluateJavaScript("Tazel.Platform.WebView.onVisibilityChanged = function (v) { seen.push(v); };"
+                            "Tazel.Platform.WebView.hide(); seen.push('after');");
+    EXPECT_EQ(page.Alpha(), 0);
+    turns(1);
+    EXPECT_EQ(page.EvaluateJavaScript("seen.join()"), "after,false");
+
+    // A link to another origin: the page loads but gets no bridge, and its own "js-call:" is ignored.
+    wvtest::Warnings warnings;
+    listener.events.clear();
+    page.ClickLink(server.httpUrl("/other.html"));
+    for (int i = 0; i < 500 && listener.events.size() < 2; ++i)
+    {
+        turns(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(listener.events, (std::vector<std::string>{"link " + server.httpUrl("/other.html"), "loaded Other"}));
+    EXPECT_EQ(page.EvaluateJavaScript("hasBridge"), "undefined");
+    EXPECT_EQ(page.EvaluateJavaScript("typeof Tazel"), "undefined");
+    bool logged = false;
+    for (const std::string& line : warnings.lines)
+        logged = logged || line.find("Ignoring js-call: request from page " + server.httpUrl("/other.html")) != std::string::npos;
+    EXPECT_TRUE(logged);
+    view = nullptr;
+    server.stop();
+}
+
+} // namespace
