@@ -124,3 +124,61 @@ TEST_F(PfWebViewE2E, BundlePageBridgeAndAnotherOriginWithout)
 }
 
 } // namespace
+
+// ---- A two-item playlist whose first item stalls ----
+
+#include "Vortel/modules/pf/VTVideoPlayerDelegate.h"
+#include "Vortel/modules/pf/tests/VideoTestSupport.h"
+#include "platform/appkit/MediaPlayer.h"
+
+namespace
+{
+
+class PfVideoE2E : public wvtest::WebViewFixture
+{
+};
+
+TEST_F(PfVideoE2E, StalledFirstItemThenSecondPlaysWithCuePoints)
+{
+    write("first.mp4", "x");
+    write("second.mp4", "x");
+    videotest::Recorder recorder;
+    lang::Ptr<pf::VideoPlayer> player(new pf::VideoPlayer);
+    player->addListener(&recorder);
+    player->impl().setPlaylist({{"file:first.mp4", 2, 0}, {"file:second.mp4", 0, 0}});
+    player->play();
+    auto movie = [&] { return player->impl().presenter()->player(); };
+    movie()->ScriptLoadState(ak::kMovieLoadStateStalled);
+    m_backend->AdvanceTime(20.01);
+    turns(1);
+    EXPECT_EQ(player->impl().presenter()->playbackRetries(), 1);
+    m_backend->AdvanceTime(40.01);
+    turns(1);
+    ASSERT_EQ(recorder.events.size(), 3u);
+    EXPECT_EQ(recorder.events[1], "finished file:first.mp4 4 0 0");
+    EXPECT_EQ(recorder.events[2], "will file:second.mp4");
+
+    player->setCuePoints({{"c", "a", 1.0f}, {"c", "b", 2.0f}, {"c", "c", 2.0f}});
+    movie()->ScriptDuration(3);
+    EXPECT_EQ(movie()->controlStyle, 0);
+    movie()->ScriptLoadState(ak::kMovieLoadStatePlaythroughOK);
+    // The cue-point timer checks every 0.1 s of playback; the movie ends by itself at its duration.
+    for (int i = 0; i < 40 && recorder.events.back() != "playlist 2"; ++i)
+    {
+        m_backend->AdvanceTime(0.1);
+        turns(1);
+    }
+    std::vector<std::string> cues;
+    for (const std::string& e : recorder.events)
+        if (e.rfind("cues", 0) == 0)
+            cues.push_back(e);
+    ASSERT_EQ(cues.size(), 2u);
+    EXPECT_EQ(cues[0], "cues a@1");
+    EXPECT_EQ(cues[1], "cues b@2 c@2");
+    const size_t n = recorder.events.size();
+    ASSERT_GE(n, 2u);
+    EXPECT_EQ(recorder.events[n - 2], "finished file:second.mp4 0 3 3");
+    EXPECT_EQ(recorder.events[n - 1], "playlist 2");
+}
+
+} // namespace
