@@ -1,0 +1,114 @@
+// The share, store page and text field delegates.
+#include "Vortel/modules/pf/PlatformDelegates.h"
+#include "Vortel/modules/pf/tests/WebViewTestSupport.h"
+
+namespace
+{
+
+class PfDelegatesTest : public wvtest::WebViewFixture
+{
+};
+
+TEST_F(PfDelegatesTest, ShareCallsBackOncePerInteraction)
+{
+    auto share = std::make_shared<ShareDelegate>();
+    ak::View anchor(ak::Rect{{5, 6}, {7, 8}});
+    int calls = 0;
+    share->openFileFromView(anchor, "Save", "/tmp/file.txt", [&] { ++calls; });
+    ak::DocumentInteractionController* c = ak::DocumentInteractionController::Current();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Presented(), 1);
+    EXPECT_EQ(c->UTI, "public.content");
+    EXPECT_EQ(c->name, "Save");
+    EXPECT_EQ(c->PresentedRect().origin.x, 5);
+    c->EndPreview(); // the other ending of a file interaction
+    EXPECT_EQ(calls, 0);
+    c->DismissOptionsMenu();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(share->controller(), nullptr);
+
+    share->openImageFromView(anchor, "Pic", "/tmp/pic.png", [&] { calls += 10; });
+    c = ak::DocumentInteractionController::Current();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Presented(), 2);
+    EXPECT_EQ(c->UTI, "public.image");
+    EXPECT_EQ(share->rectForPreview().size.width, 375);
+    c->DismissOptionsMenu();
+    c->DismissOpenInMenu();
+    EXPECT_EQ(calls, 1);
+    c->EndPreview();
+    EXPECT_EQ(calls, 11);
+
+    share->openFileFromView(anchor, "None", "", [&] { calls += 100; });
+    EXPECT_EQ(calls, 11);
+}
+
+struct StoreEvents : StoreListener
+{
+    void onStoreFailedToConnect() override { events.push_back("failed"); }
+    void onStoreShown() override { events.push_back("shown"); }
+    void onStoreClosed() override { events.push_back("closed"); }
+    std::vector<std::string> events;
+};
+
+TEST_F(PfDelegatesTest, StorePageEvents)
+{
+    auto delegate = std::make_shared<StoreDelegate>();
+    StoreEvents events;
+    delegate->listener = &events;
+    auto page = store::ProductViewController::Create();
+    page->SetDelegate(delegate);
+    delegate->presentStoreViewController(page);
+    EXPECT_EQ(m_root->PresentedViewController(), page.get());
+    page->Finish();
+    page->Finish(); // no new listener: nothing
+    EXPECT_EQ(events.events, (std::vector<std::string>{"shown", "closed"}));
+    EXPECT_EQ(m_root->PresentedViewController(), nullptr);
+
+    delegate->listener = &events;
+    store::ProductViewController::SetStoreReachable(false);
+    bool loaded = true;
+    page->LoadProduct("123", [&](bool ok) {
+        loaded = ok;
+        if (!ok)
+            delegate->failedToConnectToStore();
+    });
+    turns(1);
+    store::ProductViewController::SetStoreReachable(true);
+    EXPECT_FALSE(loaded);
+    delegate->failedToConnectToStore();
+    EXPECT_EQ(events.events, (std::vector<std::string>{"shown", "closed", "failed"}));
+}
+
+struct TextEvents : TextInputObserver
+{
+    bool shouldAcceptCharacter(const std::string& text, char16_t last) override
+    {
+        asked.push_back(text + "|" + std::to_string(int(last)));
+        return last != u'!';
+    }
+    void onTextChanged(const std::string& text) override { changed.push_back(text); }
+    std::vector<std::string> asked, changed;
+};
+
+TEST_F(PfDelegatesTest, TextFieldAsksForInsertionsOnly)
+{
+    ak::TextField field(ak::Rect{{0, 0}, {100, 20}});
+    TextFieldDelegate delegate;
+    TextEvents events;
+    delegate.setTextField(&field);
+    delegate.setObserver(&events);
+    field.delegate = &delegate;
+    delegate.setString("x\xF0\x9F\x98\x80y"); // x, an emoji of two UTF-16 units, y
+    EXPECT_TRUE(ak::ReplaceTextInRange(field, 3, 0, "abc"));
+    EXPECT_EQ(events.asked, std::vector<std::string>{"x\xF0\x9F\x98\x80" "abcy|99"});
+    EXPECT_EQ(delegate.getString(), "x\xF0\x9F\x98\x80" "abcy");
+    EXPECT_TRUE(ak::ReplaceTextInRange(field, 1, 2, ""));
+    EXPECT_EQ(events.asked.size(), 1u);
+    EXPECT_EQ(events.changed.back(), "xabcy");
+    EXPECT_FALSE(ak::ReplaceTextInRange(field, 0, 0, "!"));
+    EXPECT_EQ(delegate.getString(), "xabcy");
+    EXPECT_EQ(events.changed.size(), 2u);
+}
+
+} // namespace
