@@ -112,3 +112,55 @@ TEST_F(PfDelegatesTest, TextFieldAsksForInsertionsOnly)
 }
 
 } // namespace
+
+// ---- Game Center screen ----
+
+#include "Vortel/modules/pf/GameCenterDelegate.h"
+
+namespace
+{
+
+struct GameCenterEvents : GameCenterListener
+{
+    explicit GameCenterEvents(ak::ViewController& root) : root(root) {}
+    void onGameCenterViewShown() override { events.push_back(root.PresentedViewController() ? "shown after" : "shown before"); }
+    void onGameCenterViewClosed() override { events.push_back("closed"); }
+    ak::ViewController& root;
+    std::vector<std::string> events;
+};
+
+TEST_F(PfDelegatesTest, GameCenterKeepsTheShownLeaderboardAndScope)
+{
+    GameCenterEvents events(*m_root);
+    auto delegate = std::make_shared<GameCenterDelegate>(&events);
+    delegate->showLeaderboard();
+    auto* screen = dynamic_cast<gk::GameCenterViewController*>(m_root->PresentedViewController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->leaderboardIdentifier, "");
+    EXPECT_EQ(screen->leaderboardTimeScope, 2);
+    EXPECT_EQ(screen->viewState, 0);
+    screen->SwitchLeaderboard("distance", gk::kLeaderboardTimeScopeWeek);
+    screen->PressDone();
+    EXPECT_EQ(m_root->PresentedViewController(), nullptr);
+
+    delegate->showLeaderboard();
+    screen = dynamic_cast<gk::GameCenterViewController*>(m_root->PresentedViewController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->leaderboardIdentifier, "distance");
+    EXPECT_EQ(screen->leaderboardTimeScope, 1);
+    screen->PressDone();
+
+    delegate->showAchievements();
+    screen = dynamic_cast<gk::GameCenterViewController*>(m_root->PresentedViewController());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->viewState, 1);
+    EXPECT_EQ(events.events, (std::vector<std::string>{"shown before", "closed", "shown before", "closed", "shown before"}));
+
+    gk::GameCenterViewController::SetAvailable(false);
+    m_root->DismissPresentedViewController();
+    delegate->showAchievements();
+    gk::GameCenterViewController::SetAvailable(true);
+    EXPECT_EQ(events.events.size(), 5u);
+}
+
+} // namespace
