@@ -11,7 +11,7 @@ namespace
 
 std::mutex g_AlertMutex;
 
-std::vector<std::shared_ptr<AlertView>>& Visible()
+std::vector<std::shared_ptr<AlertView>>& VisibleAlertList()
 {
     static std::vector<std::shared_ptr<AlertView>> alerts;
     return alerts;
@@ -33,7 +33,7 @@ int AlertView::AddButtonWithTitle(const std::string& title)
 void AlertView::Show()
 {
     std::lock_guard<std::mutex> lock(g_AlertMutex);
-    auto& v = Visible();
+    auto& v = VisibleAlertList();
     if (std::find(v.begin(), v.end(), shared_from_this()) == v.end())
         v.push_back(shared_from_this());
 }
@@ -41,7 +41,7 @@ void AlertView::Show()
 bool AlertView::IsVisible() const
 {
     std::lock_guard<std::mutex> lock(g_AlertMutex);
-    for (const auto& a : Visible())
+    for (const auto& a : VisibleAlertList())
         if (a.get() == this)
             return true;
     return false;
@@ -50,7 +50,7 @@ bool AlertView::IsVisible() const
 std::vector<std::shared_ptr<AlertView>> AlertView::VisibleAlerts()
 {
     std::lock_guard<std::mutex> lock(g_AlertMutex);
-    return Visible();
+    return VisibleAlertList();
 }
 
 bool AlertView::PressButton(int index)
@@ -60,7 +60,7 @@ bool AlertView::PressButton(int index)
     std::shared_ptr<AlertView> self = shared_from_this();
     {
         std::lock_guard<std::mutex> lock(g_AlertMutex);
-        auto& v = Visible();
+        auto& v = VisibleAlertList();
         auto it = std::find(v.begin(), v.end(), self);
         if (it == v.end())
             return false;
@@ -76,7 +76,7 @@ void AlertView::DismissAllForTests()
     std::vector<std::shared_ptr<AlertView>> gone;
     {
         std::lock_guard<std::mutex> lock(g_AlertMutex);
-        gone.swap(Visible());
+        gone.swap(VisibleAlertList());
     }
 }
 

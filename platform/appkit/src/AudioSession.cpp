@@ -12,7 +12,7 @@ const char* const kAudioSessionInterruptionTypeKey = "AVAudioSessionInterruption
 namespace
 {
 
-struct SessionState
+struct AudioSessionStateData
 {
     std::mutex mutex;
     bool active = false;
@@ -20,9 +20,9 @@ struct SessionState
     std::string failure;
 };
 
-SessionState& State()
+AudioSessionStateData& AudioSessionState()
 {
-    static SessionState s;
+    static AudioSessionStateData s;
     return s;
 }
 
@@ -36,7 +36,7 @@ AudioSession& AudioSession::Shared()
 
 bool AudioSession::SetActive(bool active, std::string* errorDescription)
 {
-    SessionState& s = State();
+    AudioSessionStateData& s = AudioSessionState();
     std::lock_guard<std::mutex> lock(s.mutex);
     ++s.calls;
     if (!s.failure.empty())
@@ -51,21 +51,21 @@ bool AudioSession::SetActive(bool active, std::string* errorDescription)
 
 bool AudioSession::IsActive() const
 {
-    SessionState& s = State();
+    AudioSessionStateData& s = AudioSessionState();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.active;
 }
 
 int AudioSession::SetActiveCalls() const
 {
-    SessionState& s = State();
+    AudioSessionStateData& s = AudioSessionState();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.calls;
 }
 
 void AudioSession::FailSetActive(const std::string& description)
 {
-    SessionState& s = State();
+    AudioSessionStateData& s = AudioSessionState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.failure = description;
 }
@@ -79,7 +79,7 @@ void AudioSession::PostInterruption(int type)
 
 void AudioSession::ResetForTests()
 {
-    SessionState& s = State();
+    AudioSessionStateData& s = AudioSessionState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.active = false;
     s.calls = 0;

@@ -5,7 +5,7 @@ namespace ak
 
 namespace
 {
-std::weak_ptr<DocumentInteractionController> g_Current;
+std::weak_ptr<DocumentInteractionController> g_CurrentInteraction;
 }
 
 std::shared_ptr<DocumentInteractionController> DocumentInteractionController::Create(const std::string& url)
@@ -19,7 +19,7 @@ bool DocumentInteractionController::PresentOptionsMenuFromRect(Rect rect, View&,
 {
     m_Presented = 1;
     m_Rect = rect;
-    g_Current = shared_from_this();
+    g_CurrentInteraction = shared_from_this();
     return true;
 }
 
@@ -29,13 +29,13 @@ bool DocumentInteractionController::PresentPreview(bool)
     if (!d || !d->ViewControllerForPreview(*this))
         return false;
     m_Presented = 2;
-    g_Current = shared_from_this();
+    g_CurrentInteraction = shared_from_this();
     return true;
 }
 
 DocumentInteractionController* DocumentInteractionController::Current()
 {
-    return g_Current.lock().get();
+    return g_CurrentInteraction.lock().get();
 }
 
 void DocumentInteractionController::EndPreview()

@@ -17,7 +17,7 @@ const char* const kMoviePlayerPlaybackDidFinishReasonUserInfoKey = "MPMoviePlaye
 
 namespace
 {
-std::vector<MoviePlayerController*>& Live()
+std::vector<MoviePlayerController*>& LiveMoviePlayers()
 {
     static std::vector<MoviePlayerController*> players;
     return players;
@@ -31,20 +31,20 @@ std::shared_ptr<MoviePlayerController> MoviePlayerController::Create(const std::
 
 MoviePlayerController::MoviePlayerController(std::string url) : m_URL(std::move(url)), m_View(std::make_shared<View>())
 {
-    Live().push_back(this);
+    LiveMoviePlayers().push_back(this);
 }
 
 MoviePlayerController::~MoviePlayerController()
 {
     if (m_EndTimer)
         *m_EndTimer = false;
-    auto& live = Live();
+    auto& live = LiveMoviePlayers();
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
 std::vector<MoviePlayerController*> MoviePlayerController::Players()
 {
-    return Live();
+    return LiveMoviePlayers();
 }
 
 void MoviePlayerController::PrepareToPlay()

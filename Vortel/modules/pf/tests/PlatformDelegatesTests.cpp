@@ -164,3 +164,85 @@ TEST_F(PfDelegatesTest, GameCenterKeepsTheShownLeaderboardAndScope)
 }
 
 } // namespace
+
+// ---- Location manager ----
+
+#include "Vortel/modules/pf/LocationManager.h"
+
+namespace
+{
+
+struct LocationEvents : pf::LocationListener
+{
+    void onLocationDenied() override { events.push_back("denied"); }
+    void onLocationUpdated(const GeoCoordinate& c) override
+    {
+        events.push_back("at " + videotestNum(c.latitude) + "," + videotestNum(c.longitude));
+    }
+    void onRegionEntered(const pf::Region& r) override { events.push_back("enter " + std::to_string(r.id)); }
+    void onRegionExited(const pf::Region& r) override { events.push_back("exit " + std::to_string(r.id)); }
+    static std::string videotestNum(double v)
+    {
+        char b[32];
+        std::snprintf(b, sizeof b, "%g", v);
+        return b;
+    }
+    std::vector<std::string> events;
+};
+
+TEST_F(PfDelegatesTest, LocationFixesErrorsAndRegions)
+{
+    ak::LocationManager::ResetForTests();
+    LocationImpl impl;
+    LocationEvents events;
+    impl.listeners.push_back(&events);
+    impl.manager = std::make_shared<LocationManager>(0.5f, 7, &impl);
+    LocationManager& m = *impl.manager;
+    EXPECT_EQ(m.currentLocation()->latitude, 1000);
+    EXPECT_EQ(m.currentLocation()->longitude, 1000);
+    EXPECT_EQ(m.getStatus(), 0);
+    EXPECT_EQ(m.locManager().distanceFilter, ak::kDistanceFilterNone);
+    EXPECT_EQ(m.locManager().desiredAccuracy, ak::kLocationAccuracyHundredMeters);
+    m.setDistanceFilter(1);
+    EXPECT_EQ(m.locManager().distanceFilter, 1);
+    m.setAccuracy(0);
+    EXPECT_EQ(m.locManager().desiredAccuracy, ak::kLocationAccuracyKilometer);
+    m.setAccuracy(2);
+    EXPECT_EQ(m.locManager().desiredAccuracy, ak::kLocationAccuracyBest);
+
+    m.startUpdating();
+    m.locManager().ScriptFix({52.5, 13.25});
+    EXPECT_EQ(m.getStatus(), 1);
+    EXPECT_EQ(events.events, std::vector<std::string>{"at 52.5,13.25"});
+    // A manager made later starts from the system's last location.
+    LocationManager later;
+    EXPECT_EQ(later.currentLocation()->latitude, 52.5);
+
+    m.locManager().ScriptError(ak::kLocationErrorLocationUnknown, "unknown");
+    EXPECT_EQ(m.getStatus(), 0);
+    EXPECT_TRUE(m.locManager().IsUpdating());
+    m.locManager().ScriptError(ak::kLocationErrorDenied, "denied");
+    EXPECT_FALSE(m.locManager().IsUpdating());
+    EXPECT_EQ(events.events.back(), "denied");
+    EXPECT_EQ(m.currentLocation()->latitude, 52.5);
+
+    const int64_t big = int64_t(1) << 40;
+    m.startMonitoringForRegions({{42, {10.5, 20.25}, 150}, {big, {1, 2}, 3}});
+    EXPECT_EQ(m.numOfMonitoredRegions(), 2);
+    EXPECT_EQ(m.locManager().MonitoredRegions()[0].identifier, "42");
+    const pf::Region back = LocationManager::toRegion(m.locManager().MonitoredRegions()[0]);
+    EXPECT_EQ(back.id, 42);
+    EXPECT_EQ(back.center.latitude, 10.5);
+    EXPECT_EQ(back.center.longitude, 20.25);
+    EXPECT_EQ(back.radius, 150);
+    EXPECT_TRUE(m.locManager().ScriptEnterRegion(std::to_string(big)));
+    EXPECT_TRUE(m.locManager().ScriptExitRegion("42"));
+    EXPECT_EQ(events.events[events.events.size() - 2], "enter " + std::to_string(big));
+    EXPECT_EQ(events.events.back(), "exit 42");
+    m.stopMonitoringAllRegions();
+    EXPECT_EQ(m.numOfMonitoredRegions(), 0);
+    EXPECT_EQ(LocationManager::maxNumOfMonitoredRegions(), 20);
+    ak::LocationManager::ResetForTests();
+}
+
+} // namespace
