@@ -60,7 +60,9 @@ void BM_OvReadOgg(benchmark::State& state)
     cb.seek_func = [](void* src, ogg_int64_t off, int whence) -> int
     {
         Memory& m = *static_cast<Memory*>(src);
-        const int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? int64_t(m.at) : int64_t(m.data->size());
+        const int64_t base = whence == SEEK_SET   ? 0
+                             : whence == SEEK_CUR ? int64_t(m.at)
+                                                  : int64_t(m.data->size());
         m.at = size_t(base + off);
         return 0;
     };

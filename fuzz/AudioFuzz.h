@@ -17,7 +17,8 @@ constexpr size_t kMaxAudioInput = 1024 * 1024;
 // Reads the whole clip in blocks of odd sizes; the cursor must stay inside the data when its size is known.
 inline void readClipThrough(const uint8_t* data, size_t size, int type)
 {
-    lang::Ptr<io::InputStream> s(new io::ByteArrayInputStream(std::vector<uint8_t>(data, data + size), "fuzz"));
+    lang::Ptr<io::InputStream> s(
+        new io::ByteArrayInputStream(std::vector<uint8_t>(data, data + size), "fuzz"));
     try
     {
         lang::Ptr<audio::AudioClip> clip(new audio::AudioClip(s, type));

@@ -41,7 +41,10 @@ public:
     static void DismissAllForTests();
 
 private:
-    AlertView(std::string title, std::string message) : m_Title(std::move(title)), m_Message(std::move(message)) {}
+    AlertView(std::string title, std::string message)
+        : m_Title(std::move(title)), m_Message(std::move(message))
+    {
+    }
 
     std::string m_Title;
     std::string m_Message;

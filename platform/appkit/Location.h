@@ -36,12 +36,14 @@ class LocationManagerDelegate
 {
 public:
     virtual ~LocationManagerDelegate() = default;
-    virtual void DidUpdateToLocation(LocationManager&, const LocationCoordinate& to, const LocationCoordinate* from) = 0;
+    virtual void DidUpdateToLocation(LocationManager&, const LocationCoordinate& to,
+                                     const LocationCoordinate* from) = 0;
     virtual void DidFailWithError(LocationManager&, int code, const std::string& description) = 0;
     virtual void DidStartMonitoringForRegion(LocationManager&, const CircularRegion&) {}
     virtual void DidEnterRegion(LocationManager&, const CircularRegion&) = 0;
     virtual void DidExitRegion(LocationManager&, const CircularRegion&) = 0;
-    virtual void MonitoringDidFailForRegion(LocationManager&, const CircularRegion&, const std::string& error) = 0;
+    virtual void MonitoringDidFailForRegion(LocationManager&, const CircularRegion&,
+                                            const std::string& error) = 0;
 };
 
 class LocationManager

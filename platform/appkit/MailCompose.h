@@ -26,7 +26,8 @@ class MailComposeDelegate
 public:
     virtual ~MailComposeDelegate() = default;
     // error: null when the sheet ended without an error object, else its description.
-    virtual void DidFinishWithResult(MailComposeViewController& controller, int result, const std::string* error) = 0;
+    virtual void DidFinishWithResult(MailComposeViewController& controller, int result,
+                                     const std::string* error) = 0;
 };
 
 class MailComposeViewController : public ViewController
@@ -38,7 +39,10 @@ public:
     static void SetCanSendMail(bool canSend);
 
     // Not retained: a delegate that is gone hears nothing.
-    void SetMailComposeDelegate(const std::shared_ptr<MailComposeDelegate>& delegate) { m_Delegate = delegate; }
+    void SetMailComposeDelegate(const std::shared_ptr<MailComposeDelegate>& delegate)
+    {
+        m_Delegate = delegate;
+    }
     void SetToRecipients(std::vector<std::string> recipients) { m_Recipients = std::move(recipients); }
     void SetSubject(std::string subject) { m_Subject = std::move(subject); }
     void SetMessageBody(std::string body, bool isHTML)

@@ -19,7 +19,8 @@ public:
 
 // Test hook: the user replaces the range (clamped to the text) with the UTF-8 replacement; an empty one
 // deletes. Answers whether the change was made (the delegate may refuse it).
-bool ReplaceTextInRange(TextControl& control, size_t location, size_t length, const std::string& replacementUtf8);
+bool ReplaceTextInRange(TextControl& control, size_t location, size_t length,
+                        const std::string& replacementUtf8);
 
 // UTF-8 and UTF-16 conversions of the controls' text (malformed UTF-8 bytes become U+FFFD).
 std::u16string TextToUtf16(const std::string& utf8);

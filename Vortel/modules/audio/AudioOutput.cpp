@@ -31,12 +31,14 @@ namespace
 void checkTrack(int track)
 {
     if (track < 0 || track >= AudioOutput::TRACK_COUNT)
-        throw lang::Exception(lang::Format("Track {0} out of bounds! Range [0-{1}]", track, AudioOutput::TRACK_COUNT - 1));
+        throw lang::Exception(
+            lang::Format("Track {0} out of bounds! Range [0-{1}]", track, AudioOutput::TRACK_COUNT - 1));
 }
 
 } // namespace
 
-AudioOutput::AudioOutput(int sampleRate, int channels) : m_sampleRate(sampleRate), m_channels(channels < 1 ? 1 : channels)
+AudioOutput::AudioOutput(int sampleRate, int channels)
+    : m_sampleRate(sampleRate), m_channels(channels < 1 ? 1 : channels)
 {
     std::fill(std::begin(m_trackLimits), std::end(m_trackLimits), 1);
 }

@@ -49,7 +49,8 @@ size_t vorbisRead(void* buffer, size_t size, size_t count, void* source)
 {
     try
     {
-        return static_cast<size_t>(static_cast<io::InputStream*>(source)->read(buffer, uint64_t(size) * count));
+        return static_cast<size_t>(
+            static_cast<io::InputStream*>(source)->read(buffer, uint64_t(size) * count));
     }
     catch (...)
     {
@@ -152,19 +153,22 @@ void AudioReader::parseWav()
         const uint32_t size = le32(chunk + 4);
         // A size of 2^31 or more is negative as a signed count: the walk would go backwards or never end.
         if (size > uint32_t(INT_MAX))
-            throw io::IOException(lang::Format("Chunk size {0} out of range in {1}", std::to_string(size), s.name()));
+            throw io::IOException(
+                lang::Format("Chunk size {0} out of range in {1}", std::to_string(size), s.name()));
         if (std::memcmp(chunk, "fmt ", 4) == 0)
         {
             // The fields need 16 bytes; a shorter chunk leaves them undefined.
             if (size < kFormatBytes)
-                throw io::IOException(lang::Format("Format chunk of {0} bytes is too short in {1}", size, s.name()));
+                throw io::IOException(
+                    lang::Format("Format chunk of {0} bytes is too short in {1}", size, s.name()));
             uint8_t fmt[kFormatBytes] = {};
             s.read(fmt, kFormatBytes);
             if (size > kFormatBytes)
                 s.skip(size - kFormatBytes);
             formatTag = static_cast<int>(le16(fmt));
             if (formatTag != 1)
-                throw lang::Exception(lang::Format("WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x{0,x}", formatTag));
+                throw lang::Exception(
+                    lang::Format("WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x{0,x}", formatTag));
             channels = static_cast<int>(le16(fmt + 2));
             sampleRate = static_cast<int>(le32(fmt + 4));
             byteRate = static_cast<int>(le32(fmt + 8));

@@ -18,15 +18,16 @@ struct TypeNames
 };
 
 const TypeNames kTypeNames[] = {
-    {0, {"UNKNOWN"}}, {1, {"BMP"}},          {2, {"TGA"}},   {3, {"JPG", "JPEG"}}, {4, {"DDS"}},
-    {5, {"PSD"}},     {6, {"PNG"}},          {7, {"PCX"}},   {8, {"PNM"}},         {9, {"GIF"}},
-    {10, {"TIF", "TIFF"}}, {11, {"PVR"}},    {12, {"WAV"}},  {13, {"MP3"}},        {14, {"HGR"}},
-    {15, {"RAW"}},    {16, {"WEBP"}},        {17, {"ZIP"}},  {18, {"7Z"}},         {19, {"OGG"}},
+    {0, {"UNKNOWN"}},      {1, {"BMP"}},   {2, {"TGA"}},  {3, {"JPG", "JPEG"}}, {4, {"DDS"}},
+    {5, {"PSD"}},          {6, {"PNG"}},   {7, {"PCX"}},  {8, {"PNM"}},         {9, {"GIF"}},
+    {10, {"TIF", "TIFF"}}, {11, {"PVR"}},  {12, {"WAV"}}, {13, {"MP3"}},        {14, {"HGR"}},
+    {15, {"RAW"}},         {16, {"WEBP"}}, {17, {"ZIP"}}, {18, {"7Z"}},         {19, {"OGG"}},
 };
 
 std::vector<uint8_t> bytes(const char* text, size_t n)
 {
-    return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(text), reinterpret_cast<const uint8_t*>(text) + n);
+    return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(text),
+                                reinterpret_cast<const uint8_t*>(text) + n);
 }
 
 std::vector<uint8_t> bytes(std::initializer_list<uint8_t> list)
@@ -51,7 +52,8 @@ FileSignatureTable makeTable()
                   bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})});
     t.add("MP3", {0, bytes("ID3", 3), {}});
     t.add("MP3", {0, bytes({0xFF, 0xFB}), {}});
-    t.add("WEBP", {0, bytes("RIFF\0\0\0\0WEBP", 12), bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})});
+    t.add("WEBP", {0, bytes("RIFF\0\0\0\0WEBP", 12),
+                   bytes({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF})});
     t.add("ZIP", {0, bytes({0x50, 0x4B, 0x03, 0x04}), {}});
     t.add("7Z", {0, bytes({0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C}), {}});
     t.add("OGG", {0, bytes("OggS\0\2", 6), {}});
@@ -87,7 +89,8 @@ private:
 void FileSignatureTable::add(std::string typeName, FileSignature signature)
 {
     if (signature.offset >= 0)
-        headBytes = std::max<int64_t>(headBytes, signature.offset + static_cast<int64_t>(signature.pattern.size()));
+        headBytes =
+            std::max<int64_t>(headBytes, signature.offset + static_cast<int64_t>(signature.pattern.size()));
     else
         tailBytes = std::max<int64_t>(tailBytes, -signature.offset);
     signatures.emplace_back(std::move(typeName), std::move(signature));

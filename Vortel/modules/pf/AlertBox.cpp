@@ -31,7 +31,8 @@ void AlertBox::setCustomButtonTitles(std::vector<std::string> titles)
     m_impl->customTitles = std::move(titles);
 }
 
-void AlertBox::show(const std::string& title, const std::string& message, int buttons, AlertBoxListener* listener)
+void AlertBox::show(const std::string& title, const std::string& message, int buttons,
+                    AlertBoxListener* listener)
 {
     std::shared_ptr<ak::AlertView> alert = ak::AlertView::Create(title, message);
     if (listener)

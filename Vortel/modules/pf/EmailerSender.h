@@ -22,7 +22,8 @@ public:
     void sendEmail(const std::string& recipient, const std::string& subject, const std::string& body,
                    ak::ViewController& parent);
     // The sheet's completion: dismisses it and reports 0 (error), 1 (sent) or 2 (anything else).
-    void DidFinishWithResult(ak::MailComposeViewController& controller, int result, const std::string* error) override;
+    void DidFinishWithResult(ak::MailComposeViewController& controller, int result,
+                             const std::string* error) override;
 
 private:
     pf::LauncherDelegate* m_delegate = nullptr;

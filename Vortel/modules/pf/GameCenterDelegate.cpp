@@ -6,7 +6,8 @@ ak::ViewController* GameCenterDelegate::appViewController() const
     return window ? window->RootViewController() : nullptr;
 }
 
-void GameCenterDelegate::presentGameCenterViewController(const std::shared_ptr<ak::ViewController>& controller)
+void GameCenterDelegate::presentGameCenterViewController(
+    const std::shared_ptr<ak::ViewController>& controller)
 {
     if (ak::ViewController* root = appViewController())
         root->PresentViewController(controller);

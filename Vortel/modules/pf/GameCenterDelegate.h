@@ -16,7 +16,8 @@ public:
     virtual void onGameCenterViewClosed() = 0;
 };
 
-class GameCenterDelegate : public gk::GameCenterControllerDelegate, public std::enable_shared_from_this<GameCenterDelegate>
+class GameCenterDelegate : public gk::GameCenterControllerDelegate,
+                           public std::enable_shared_from_this<GameCenterDelegate>
 {
 public:
     // initWithListener:

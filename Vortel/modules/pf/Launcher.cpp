@@ -1,12 +1,11 @@
-#include "Vortel/modules/pf/EmailerSender.h"
 #include "Vortel/modules/pf/Launcher.h"
+#include "Vortel/modules/pf/EmailerSender.h"
 #include "platform/appkit/UIKit.h"
 
 #include <algorithm>
 
 namespace pf
 {
-
 
 LauncherDelegate::~LauncherDelegate() = default;
 
@@ -34,7 +33,8 @@ namespace
 
 bool isSchemeChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
 }
 
 bool isLetter(char c)
@@ -77,8 +77,8 @@ EmailerSender::~EmailerSender()
     m_delegate = nullptr;
 }
 
-void EmailerSender::sendEmail(const std::string& recipient, const std::string& subject, const std::string& body,
-                              ak::ViewController& parent)
+void EmailerSender::sendEmail(const std::string& recipient, const std::string& subject,
+                              const std::string& body, ak::ViewController& parent)
 {
     std::shared_ptr<ak::MailComposeViewController> composer = ak::MailComposeViewController::Create();
     if (!composer)
@@ -90,7 +90,8 @@ void EmailerSender::sendEmail(const std::string& recipient, const std::string& s
     composer->PresentFrom(parent);
 }
 
-void EmailerSender::DidFinishWithResult(ak::MailComposeViewController& controller, int result, const std::string* error)
+void EmailerSender::DidFinishWithResult(ak::MailComposeViewController& controller, int result,
+                                        const std::string* error)
 {
     controller.Dismiss();
     if (!m_delegate)

@@ -21,8 +21,11 @@ std::string Locale::normalizeLanguage(const std::string& language)
     if (code.size() > 2)
     {
         std::replace(code.begin(), code.end(), '-', '_');
-        static const std::pair<const char*, const char*> kPrefixes[] = {
-            {"zh_Hans", "zh_CN"}, {"zh_Hant", "zh_TW"}, {"pt_BR", "pt_BR"}, {"pt_PT", "pt_PT"}, {"es_419", "es_419"}};
+        static const std::pair<const char*, const char*> kPrefixes[] = {{"zh_Hans", "zh_CN"},
+                                                                        {"zh_Hant", "zh_TW"},
+                                                                        {"pt_BR", "pt_BR"},
+                                                                        {"pt_PT", "pt_PT"},
+                                                                        {"es_419", "es_419"}};
         bool matched = false;
         for (const auto& [prefix, result] : kPrefixes)
             if (code.rfind(prefix, 0) == 0)

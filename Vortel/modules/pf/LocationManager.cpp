@@ -71,7 +71,8 @@ void LocationManager::startMonitoringForRegions(const std::vector<pf::Region>& r
 {
     for (const pf::Region& r : regions)
         m_locManager->StartMonitoringForRegion(toCLCircularRegion(r));
-    LANG_LOG(kTag, lang::log::INFO, "startMonitoringForRegions: number of regions to monitor: %zu", regions.size());
+    LANG_LOG(kTag, lang::log::INFO, "startMonitoringForRegions: number of regions to monitor: %zu",
+             regions.size());
 }
 
 void LocationManager::stopMonitoringAllRegions()
@@ -82,7 +83,8 @@ void LocationManager::stopMonitoringAllRegions()
     LANG_LOG(kTag, lang::log::INFO, "stopMonitoringAllRegions");
 }
 
-void LocationManager::DidUpdateToLocation(ak::LocationManager&, const ak::LocationCoordinate& to, const ak::LocationCoordinate*)
+void LocationManager::DidUpdateToLocation(ak::LocationManager&, const ak::LocationCoordinate& to,
+                                          const ak::LocationCoordinate*)
 {
     m_coordinate = GeoCoordinate{to.latitude, to.longitude};
     m_status = 1;
@@ -121,7 +123,8 @@ void LocationManager::DidExitRegion(ak::LocationManager&, const ak::CircularRegi
         l->onRegionExited(r);
 }
 
-void LocationManager::MonitoringDidFailForRegion(ak::LocationManager&, const ak::CircularRegion& region, const std::string&)
+void LocationManager::MonitoringDidFailForRegion(ak::LocationManager&, const ak::CircularRegion& region,
+                                                 const std::string&)
 {
     LANG_LOG(kTag, lang::log::ERROR, "monitoringDidFailForRegion: %s", region.identifier.c_str());
 }

@@ -78,11 +78,13 @@ public:
     ak::LocationManager& locManager() { return *m_locManager; }
 
     // ak::LocationManagerDelegate
-    void DidUpdateToLocation(ak::LocationManager&, const ak::LocationCoordinate& to, const ak::LocationCoordinate* from) override;
+    void DidUpdateToLocation(ak::LocationManager&, const ak::LocationCoordinate& to,
+                             const ak::LocationCoordinate* from) override;
     void DidFailWithError(ak::LocationManager&, int code, const std::string& description) override;
     void DidEnterRegion(ak::LocationManager&, const ak::CircularRegion& region) override;
     void DidExitRegion(ak::LocationManager&, const ak::CircularRegion& region) override;
-    void MonitoringDidFailForRegion(ak::LocationManager&, const ak::CircularRegion& region, const std::string& error) override;
+    void MonitoringDidFailForRegion(ak::LocationManager&, const ak::CircularRegion& region,
+                                    const std::string& error) override;
 
 private:
     std::unique_ptr<ak::LocationManager> m_locManager;

@@ -17,14 +17,15 @@ ak::ViewController* rootController()
 
 ShareDelegate::ShareDelegate() : m_vc(rootController()) {}
 
-void ShareDelegate::open(ak::View& anchor, const std::string& name, const std::string& path, std::function<void()> callback,
-                         bool image)
+void ShareDelegate::open(ak::View& anchor, const std::string& name, const std::string& path,
+                         std::function<void()> callback, bool image)
 {
     m_imageShared = image;
     m_callback = std::move(callback);
     if (path.empty())
         return;
-    std::shared_ptr<ak::DocumentInteractionController> c = ak::DocumentInteractionController::Create("file://" + path);
+    std::shared_ptr<ak::DocumentInteractionController> c =
+        ak::DocumentInteractionController::Create("file://" + path);
     if (!c)
         return;
     m_controller = c;
@@ -83,7 +84,8 @@ void ShareDelegate::DidDismissOptionsMenu(ak::DocumentInteractionController&)
 
 // ---- StoreDelegate ----
 
-void StoreDelegate::presentStoreViewController(const std::shared_ptr<store::ProductViewController>& controller)
+void StoreDelegate::presentStoreViewController(
+    const std::shared_ptr<store::ProductViewController>& controller)
 {
     if (!listener)
         return;

@@ -11,14 +11,17 @@
 #include <memory>
 #include <string>
 
-class ShareDelegate : public ak::DocumentInteractionDelegate, public std::enable_shared_from_this<ShareDelegate>
+class ShareDelegate : public ak::DocumentInteractionDelegate,
+                      public std::enable_shared_from_this<ShareDelegate>
 {
 public:
     // Remembers the key window's root view controller, which hosts previews.
     ShareDelegate();
 
-    void openFileFromView(ak::View& anchor, const std::string& name, const std::string& path, std::function<void()> callback);
-    void openImageFromView(ak::View& anchor, const std::string& name, const std::string& path, std::function<void()> callback);
+    void openFileFromView(ak::View& anchor, const std::string& name, const std::string& path,
+                          std::function<void()> callback);
+    void openImageFromView(ak::View& anchor, const std::string& name, const std::string& path,
+                           std::function<void()> callback);
     void previewDocumentWithURL(const std::string& url);
 
     ak::ViewController* ViewControllerForPreview(ak::DocumentInteractionController&) override { return m_vc; }
@@ -31,7 +34,8 @@ public:
     const std::shared_ptr<ak::DocumentInteractionController>& controller() const { return m_controller; }
 
 private:
-    void open(ak::View& anchor, const std::string& name, const std::string& path, std::function<void()> callback, bool image);
+    void open(ak::View& anchor, const std::string& name, const std::string& path,
+              std::function<void()> callback, bool image);
     void end();
 
     ak::ViewController* m_vc;

@@ -50,7 +50,8 @@ public:
     // The bridge texts, byte for byte.
     static const char* const kMessageBridgeScript;
     static std::string nativeInterfaceScript();
-    static std::string namespaceScript(const std::string& ns, int version, const std::vector<std::string>& functions);
+    static std::string namespaceScript(const std::string& ns, int version,
+                                       const std::vector<std::string>& functions);
     // Percent escapes replaced; malformed ones are kept as they are.
     static std::string replacePercentEscapes(const std::string& text);
 

@@ -50,12 +50,14 @@ void VTTimer::schedule(double seconds, std::function<void()> fn)
     cancel();
     auto valid = std::make_shared<bool>(true);
     m_valid = valid;
-    ak::RunLoop::Main().PerformAfter(seconds, [valid, fn = std::move(fn)] {
-        if (!*valid)
-            return;
-        *valid = false;
-        fn();
-    });
+    ak::RunLoop::Main().PerformAfter(seconds,
+                                     [valid, fn = std::move(fn)]
+                                     {
+                                         if (!*valid)
+                                             return;
+                                         *valid = false;
+                                         fn();
+                                     });
 }
 
 void VTTimer::cancel()
@@ -128,7 +130,8 @@ VTVideoPlayerDelegate::VTVideoPlayerDelegate(pf::VideoPlayerImplBase* observer) 
     m_underView = std::make_shared<VTVideoPlayerView>(r);
     m_underView->userInteractionEnabled = true;
     m_underView->autoresizingMask = 18;
-    m_activityIndicator = std::make_shared<ak::View>(ak::Rect{{r.size.width / 2 - 18.5, r.size.height / 2 - 18.5}, {37, 37}});
+    m_activityIndicator =
+        std::make_shared<ak::View>(ak::Rect{{r.size.width / 2 - 18.5, r.size.height / 2 - 18.5}, {37, 37}});
     m_underView->AddSubview(m_activityIndicator);
     m_closeButton = std::make_shared<VTCloseButton>(ak::Rect{{r.size.width - 74, 10}, {64, 64}});
     if (observer && !observer->closeButtonImage().empty())
@@ -192,7 +195,8 @@ void VTVideoPlayerDelegate::observe()
                                         [this](const ak::Notification& n) { moviePlayBackDidFinish(n); }));
     m_observers.push_back(c.AddObserver(ak::kMoviePlayerPlaybackStateDidChangeNotification, p,
                                         [this](const ak::Notification&) { moviePlaybackStateDidChange(); }));
-    m_observers.push_back(c.AddObserver(ak::kApplicationWillResignActiveNotification, nullptr, [](const ak::Notification&) {}));
+    m_observers.push_back(
+        c.AddObserver(ak::kApplicationWillResignActiveNotification, nullptr, [](const ak::Notification&) {}));
     m_observers.push_back(c.AddObserver(ak::kApplicationDidBecomeActiveNotification, nullptr,
                                         [this](const ak::Notification&) { becameActive(); }));
 }
@@ -204,8 +208,8 @@ void VTVideoPlayerDelegate::stopObserving()
     m_observers.clear();
 }
 
-void VTVideoPlayerDelegate::playMovieAtURL(const std::string& url, pf::VideoPlayerImplBase* observer, bool userControl,
-                                           float startPos)
+void VTVideoPlayerDelegate::playMovieAtURL(const std::string& url, pf::VideoPlayerImplBase* observer,
+                                           bool userControl, float startPos)
 {
     auto keep = shared_from_this();
     m_path = url;
@@ -224,7 +228,8 @@ void VTVideoPlayerDelegate::playMovieAtURL(const std::string& url, pf::VideoPlay
         // "file:intro.mp4": the bundle resource intro of type mp4.
         const size_t dot = url.rfind('.');
         const size_t slash = url.rfind('/');
-        const bool hasExtension = dot != std::string::npos && dot > 5 && (slash == std::string::npos || dot > slash);
+        const bool hasExtension =
+            dot != std::string::npos && dot > 5 && (slash == std::string::npos || dot > slash);
         const std::string name = url.substr(5, hasExtension ? dot - 5 : std::string::npos);
         const std::string type = hasExtension ? url.substr(dot + 1) : std::string();
         const std::string path = ak::Bundle::Main().PathForResource(name, type);
@@ -343,7 +348,8 @@ void VTVideoPlayerDelegate::moviePlayBackDidFinish(const ak::Notification& n)
         {
             const ak::Value* domain = error->Find("domain");
             const ak::Value* errorCode = error->Find("code");
-            if (domain && errorCode && domain->AsString() == "MediaPlayerErrorDomain" && errorCode->AsInteger() == -1009)
+            if (domain && errorCode && domain->AsString() == "MediaPlayerErrorDomain" &&
+                errorCode->AsInteger() == -1009)
                 code = 4;
         }
     }
@@ -355,11 +361,15 @@ void VTVideoPlayerDelegate::moviePlayBackDidFinish(const ak::Notification& n)
 
 void VTVideoPlayerDelegate::startCueTimer()
 {
-    m_cuePointTimer.schedule(kCueInterval, [this] {
-        checkCuePoints();
-        if (m_player && m_player->PlaybackState() == ak::kMoviePlaybackStatePlaying && !m_cuePointTimer.pending())
-            startCueTimer();
-    });
+    m_cuePointTimer.schedule(kCueInterval,
+                             [this]
+                             {
+                                 checkCuePoints();
+                                 if (m_player &&
+                                     m_player->PlaybackState() == ak::kMoviePlaybackStatePlaying &&
+                                     !m_cuePointTimer.pending())
+                                     startCueTimer();
+                             });
 }
 
 void VTVideoPlayerDelegate::checkCuePoints()
@@ -427,14 +437,16 @@ void VTVideoPlayerDelegate::hideThePlayer()
     m_underView->SetFrame(ak::Rect{centre, {1, 1}});
     m_underAlpha.animate(0, kHideSeconds);
     std::weak_ptr<ak::View> weak = m_underView;
-    m_hideEnd.schedule(kHideSeconds, [weak, former] {
-        if (auto v = weak.lock())
-        {
-            if (v->Superview())
-                v->RemoveFromSuperview();
-            v->SetFrame(former);
-        }
-    });
+    m_hideEnd.schedule(kHideSeconds,
+                       [weak, former]
+                       {
+                           if (auto v = weak.lock())
+                           {
+                               if (v->Superview())
+                                   v->RemoveFromSuperview();
+                               v->SetFrame(former);
+                           }
+                       });
 }
 
 void VTVideoPlayerDelegate::closePlayer()
@@ -485,28 +497,33 @@ bool VTVideoPlayerDelegate::isPaused() const
     return m_player && m_player->PlaybackState() == ak::kMoviePlaybackStatePaused;
 }
 
-void VTVideoPlayerDelegate::addExtraButtonWithIdentifier(const std::string& id, const std::string& image, int position)
+void VTVideoPlayerDelegate::addExtraButtonWithIdentifier(const std::string& id, const std::string& image,
+                                                         int position)
 {
     const ak::Rect b = m_underView->Bounds();
     const ak::Size s = imageSize(image);
-    const double x = position == 0 ? 10 : position == 1 ? (b.size.width - s.width) / 2 : b.size.width - s.width - 10;
-    auto button = std::make_shared<ExtraOverlay>(ak::Rect{{x, (b.size.height - s.height) / 2}, s}, image, true, 0.0f);
-    button->buttonId = id;
-    m_extraButtons.push_back(button);
+    const double x = position == 0   ? 10
+                     : position == 1 ? (b.size.width - s.width) / 2
+                                     : b.size.width - s.width - 10;
+    m_extraButtons.push_back(
+        std::make_shared<ExtraButton>(ak::Rect{{x, (b.size.height - s.height) / 2}, s}, image, id));
 }
 
-void VTVideoPlayerDelegate::addExtraLayer(const std::string& image, const std::string&, int position, float seconds)
+void VTVideoPlayerDelegate::addExtraLayer(const std::string& image, const std::string&, int position,
+                                          float seconds)
 {
     const ak::Rect b = m_underView->Bounds();
     const ak::Size s = imageSize(image);
     const int column = position > 8 ? 2 : position % 3;
-    const double x = column == 0 ? 10 : column == 1 ? (b.size.width - s.width) / 2 : b.size.width - s.width - 10;
+    const double x = column == 0   ? 10
+                     : column == 1 ? (b.size.width - s.width) / 2
+                                   : b.size.width - s.width - 10;
     double y = (b.size.height - s.height) / 2;
     if (position >= 3 && position <= 5)
         y = 68;
     else if (position >= 6 && position <= 8)
         y = b.size.height - s.height;
-    m_extraLayers.push_back(std::make_shared<ExtraOverlay>(ak::Rect{{x, y}, s}, image, false, seconds));
+    m_extraLayers.push_back(std::make_shared<ExtraLayer>(ak::Rect{{x, y}, s}, image, seconds));
 }
 
 void VTVideoPlayerDelegate::onButtonPressed(ExtraOverlay& button)

@@ -63,8 +63,8 @@ public:
     std::string highlightedImage;
 };
 
-// Extra buttons (8 s to disappear the first time, 5 s after) and layers (their own duration) fade out on
-// their timers.
+// What extra buttons (8 s to disappear the first time, 5 s after) and layers (their own duration) share:
+// they fade out on their timers.
 class ExtraOverlay : public ak::View
 {
 public:
@@ -89,6 +89,27 @@ private:
     VTTimer m_disappearTimer;
 };
 
+// An extra button: pressing it reports its id.
+class ExtraButton : public ExtraOverlay
+{
+public:
+    ExtraButton(ak::Rect frame, std::string image, std::string id)
+        : ExtraOverlay(frame, std::move(image), true, 0.0f)
+    {
+        buttonId = std::move(id);
+    }
+};
+
+// A timed image layer.
+class ExtraLayer : public ExtraOverlay
+{
+public:
+    ExtraLayer(ak::Rect frame, std::string image, float seconds)
+        : ExtraOverlay(frame, std::move(image), false, seconds)
+    {
+    }
+};
+
 class VTVideoPlayerDelegate : public ak::ViewController
 {
 public:
@@ -96,7 +117,8 @@ public:
     explicit VTVideoPlayerDelegate(pf::VideoPlayerImplBase* observer);
     ~VTVideoPlayerDelegate() override;
 
-    void playMovieAtURL(const std::string& url, pf::VideoPlayerImplBase* observer, bool userControl, float startPos);
+    void playMovieAtURL(const std::string& url, pf::VideoPlayerImplBase* observer, bool userControl,
+                        float startPos);
     void firstAttempt() { m_playbackRetries = 0; }
     void showThePlayer();
     void hideThePlayer();

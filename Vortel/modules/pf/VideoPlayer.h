@@ -41,9 +41,10 @@ public:
     virtual void onCloseButtonPressed(VideoPlayer* player) = 0;
     virtual void onVideoPaused(VideoPlayer* player, float time) = 0;
     virtual void onVideoResumed(VideoPlayer* player, float time) = 0;
-    virtual void onVideoFinished(VideoPlayer* player, const VideoPlayerPlayListItem& item, int reason, float position,
-                                 float duration) = 0;
-    virtual void onPlaylistFinished(VideoPlayer* player, const std::vector<VideoPlayerPlayListItem>& playlist) = 0;
+    virtual void onVideoFinished(VideoPlayer* player, const VideoPlayerPlayListItem& item, int reason,
+                                 float position, float duration) = 0;
+    virtual void onPlaylistFinished(VideoPlayer* player,
+                                    const std::vector<VideoPlayerPlayListItem>& playlist) = 0;
     virtual void onExtraButtonPressed(VideoPlayer* player, const std::string& id) = 0;
     virtual void onCuePointsReached(VideoPlayer* player, const std::vector<CuePoint>& points) = 0;
 
@@ -85,9 +86,12 @@ public:
     virtual bool isPaused() { return false; }
     virtual bool start();
     virtual bool addExtraButton(const std::string& id, const std::string& image, int position);
-    virtual void addExtraLayer(const std::string& image, int position, const std::string& text, const std::string& extra,
-                               float seconds, float extraNumber);
-    virtual void setCuePoints(const std::vector<VideoPlayerListener::CuePoint>& points) { m_cuePoints = points; }
+    virtual void addExtraLayer(const std::string& image, int position, const std::string& text,
+                               const std::string& extra, float seconds, float extraNumber);
+    virtual void setCuePoints(const std::vector<VideoPlayerListener::CuePoint>& points)
+    {
+        m_cuePoints = points;
+    }
     virtual void clearCuePoints() { m_cuePoints.clear(); }
     virtual void notifyVideoWillStart();
     virtual void notifyVideoStarted();
@@ -124,8 +128,9 @@ protected:
     ~VideoPlayerImplBase() = default;
     VideoPlayerPlayListItem currentItem() const
     {
-        return m_currentIndex >= 0 && m_currentIndex < int(m_playlist.size()) ? m_playlist[size_t(m_currentIndex)]
-                                                                              : VideoPlayerPlayListItem();
+        return m_currentIndex >= 0 && m_currentIndex < int(m_playlist.size())
+                   ? m_playlist[size_t(m_currentIndex)]
+                   : VideoPlayerPlayListItem();
     }
 
     VideoPlayer* m_owner;
@@ -186,12 +191,15 @@ public:
     {
         return m_impl->addExtraButton(id, image, position);
     }
-    void addExtraLayer(const std::string& image, int position, const std::string& text, const std::string& extra,
-                       float seconds, float extraNumber)
+    void addExtraLayer(const std::string& image, int position, const std::string& text,
+                       const std::string& extra, float seconds, float extraNumber)
     {
         m_impl->addExtraLayer(image, position, text, extra, seconds, extraNumber);
     }
-    void setCuePoints(const std::vector<VideoPlayerListener::CuePoint>& points) { m_impl->setCuePoints(points); }
+    void setCuePoints(const std::vector<VideoPlayerListener::CuePoint>& points)
+    {
+        m_impl->setCuePoints(points);
+    }
     void clearCuePoints() { m_impl->clearCuePoints(); }
 
     VideoPlayerImpl& impl() { return *m_impl; }

@@ -42,7 +42,8 @@ const char* const QWWebViewController::kMessageBridgeScript =
     "iframe.setAttribute('src', 'js-call:' + message);  document.documentElement.appendChild(iframe);  "
     "iframe.parentNode.removeChild(iframe);  iframe = null;};";
 
-std::string QWWebViewController::namespaceScript(const std::string& ns, int version, const std::vector<std::string>& functions)
+std::string QWWebViewController::namespaceScript(const std::string& ns, int version,
+                                                 const std::vector<std::string>& functions)
 {
     std::string out;
     size_t dot = 0;
@@ -50,7 +51,8 @@ std::string QWWebViewController::namespaceScript(const std::string& ns, int vers
     {
         dot = ns.find('.', dot);
         const std::string prefix = ns.substr(0, dot);
-        out += lang::format(lang::Format("if (typeof({0}) == 'undefined') ", prefix)) + "{ " + prefix + " = {}; };" + "\n";
+        out += lang::format(lang::Format("if (typeof({0}) == 'undefined') ", prefix)) + "{ " + prefix +
+               " = {}; };" + "\n";
         if (dot == std::string::npos)
             break;
         ++dot;
@@ -64,8 +66,10 @@ std::string QWWebViewController::namespaceScript(const std::string& ns, int vers
 
 std::string QWWebViewController::nativeInterfaceScript()
 {
-    return std::string("function callWebViewFunction(functionName) {  var iframe = document.createElement('IFRAME');  "
-                       "iframe.setAttribute('src', 'wv-call:' + functionName);  document.documentElement.appendChild(iframe);  "
+    return std::string("function callWebViewFunction(functionName) {  var iframe = "
+                       "document.createElement('IFRAME');  "
+                       "iframe.setAttribute('src', 'wv-call:' + functionName);  "
+                       "document.documentElement.appendChild(iframe);  "
                        "iframe.parentNode.removeChild(iframe);  iframe = null;};") +
            namespaceScript(kNamespace, 1, {"show", "hide"});
 }
@@ -125,12 +129,14 @@ void QWWebViewController::loadLocalUrl(const std::string& path)
     const size_t dot = path.find('.');
     if (dot == std::string::npos || dot + 1 >= path.size())
     {
-        LANG_LOG(kTag, lang::log::WARNING, "No extension in local page path \"%s\": nothing loaded", path.c_str());
+        LANG_LOG(kTag, lang::log::WARNING, "No extension in local page path \"%s\": nothing loaded",
+                 path.c_str());
         return;
     }
     const std::string first = path.substr(0, dot);
     const size_t nextDot = path.find('.', dot + 1);
-    const std::string extension = path.substr(dot + 1, nextDot == std::string::npos ? std::string::npos : nextDot - dot - 1);
+    const std::string extension =
+        path.substr(dot + 1, nextDot == std::string::npos ? std::string::npos : nextDot - dot - 1);
     const size_t slash = first.rfind('/');
     const std::string name = slash == std::string::npos ? first : first.substr(slash + 1);
     // No directory part: the bundle root.
@@ -138,9 +144,11 @@ void QWWebViewController::loadLocalUrl(const std::string& path)
     loadLocalUrl(name, extension, directory);
 }
 
-void QWWebViewController::loadLocalUrl(const std::string& name, const std::string& type, const std::string& directory)
+void QWWebViewController::loadLocalUrl(const std::string& name, const std::string& type,
+                                       const std::string& directory)
 {
-    const std::string file = ak::Bundle::Main().PathForResource(directory.empty() ? name : directory + "/" + name, type);
+    const std::string file =
+        ak::Bundle::Main().PathForResource(directory.empty() ? name : directory + "/" + name, type);
     if (file.empty())
         return;
     std::ifstream in(file, std::ios::binary);
@@ -207,9 +215,10 @@ void QWWebViewController::asyncExecuteJavaScript(const std::string& script)
 
 void QWWebViewController::onVisibilityChanged(bool visible)
 {
-    asyncExecuteJavaScript(std::string("if (typeof Tazel.Platform.WebView.onVisibilityChanged === 'function') "
-                                       "{Tazel.Platform.WebView.onVisibilityChanged(") +
-                           (visible ? "true" : "false") + ");}");
+    asyncExecuteJavaScript(
+        std::string("if (typeof Tazel.Platform.WebView.onVisibilityChanged === 'function') "
+                    "{Tazel.Platform.WebView.onVisibilityChanged(") +
+        (visible ? "true" : "false") + ");}");
 }
 
 void QWWebViewController::injectJSToLuaInterface()
@@ -235,7 +244,8 @@ bool QWWebViewController::bridgeAllowed() const
     const std::string origin = wv::OriginOf(webView->CurrentURL());
     if (origin.empty())
         return false;
-    return origin == m_ownerOrigin || std::find(m_allowedOrigins.begin(), m_allowedOrigins.end(), origin) != m_allowedOrigins.end();
+    return origin == m_ownerOrigin ||
+           std::find(m_allowedOrigins.begin(), m_allowedOrigins.end(), origin) != m_allowedOrigins.end();
 }
 
 bool QWWebViewController::ShouldStartLoad(wv::WebView&, const std::string& url, int navigationType)
@@ -246,12 +256,13 @@ bool QWWebViewController::ShouldStartLoad(wv::WebView&, const std::string& url, 
     {
         if (!bridgeAllowed())
         {
-            LANG_LOG(kTag, lang::log::WARNING, "Ignoring %.8s request from page %s of another origin", url.c_str(),
-                     webView->CurrentURL().c_str());
+            LANG_LOG(kTag, lang::log::WARNING, "Ignoring %.8s request from page %s of another origin",
+                     url.c_str(), webView->CurrentURL().c_str());
             return false;
         }
         if (message && webViewObserver)
-            webViewObserver->onJavaScriptCall(replacePercentEscapes(url.substr(kSchemeLength)), webViewObserver->m_webView);
+            webViewObserver->onJavaScriptCall(replacePercentEscapes(url.substr(kSchemeLength)),
+                                              webViewObserver->m_webView);
         else if (function)
             dispatchCallFromJavaScript(url.substr(kSchemeLength));
         return false;
@@ -278,9 +289,11 @@ void QWWebViewController::DidFinishLoad(wv::WebView&)
         injectJSToNativeInterface();
     }
     else
-        LANG_LOG(kTag, lang::log::WARNING, "Page %s is of another origin: no bridge", webView->CurrentURL().c_str());
+        LANG_LOG(kTag, lang::log::WARNING, "Page %s is of another origin: no bridge",
+                 webView->CurrentURL().c_str());
     if (webViewObserver)
-        webViewObserver->onLoadFinished(true, executeJavaScript("document.title"), webViewObserver->m_webView);
+        webViewObserver->onLoadFinished(true, executeJavaScript("document.title"),
+                                        webViewObserver->m_webView);
 }
 
 void QWWebViewController::DidFailLoad(wv::WebView&, const std::string& domain, int code)
@@ -288,7 +301,8 @@ void QWWebViewController::DidFailLoad(wv::WebView&, const std::string& domain, i
     if (!webViewObserver)
         return;
     if (domain == wv::kURLErrorDomain && code == wv::kURLErrorCancelled)
-        webViewObserver->onLoadFinished(true, executeJavaScript("document.title"), webViewObserver->m_webView);
+        webViewObserver->onLoadFinished(true, executeJavaScript("document.title"),
+                                        webViewObserver->m_webView);
     else
         webViewObserver->onLoadFinished(false, std::string(), webViewObserver->m_webView);
 }

@@ -48,7 +48,8 @@ void LocationManager::StartMonitoringForRegion(const CircularRegion& region)
 {
     // Monitoring a region of an identifier already monitored replaces it, as the platform does.
     m_Regions.erase(std::remove_if(m_Regions.begin(), m_Regions.end(),
-                                   [&](const CircularRegion& r) { return r.identifier == region.identifier; }),
+                                   [&](const CircularRegion& r)
+                                   { return r.identifier == region.identifier; }),
                     m_Regions.end());
     m_Regions.push_back(region);
     if (delegate)
@@ -58,7 +59,8 @@ void LocationManager::StartMonitoringForRegion(const CircularRegion& region)
 void LocationManager::StopMonitoringForRegion(const CircularRegion& region)
 {
     m_Regions.erase(std::remove_if(m_Regions.begin(), m_Regions.end(),
-                                   [&](const CircularRegion& r) { return r.identifier == region.identifier; }),
+                                   [&](const CircularRegion& r)
+                                   { return r.identifier == region.identifier; }),
                     m_Regions.end());
 }
 

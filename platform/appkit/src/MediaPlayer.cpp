@@ -12,8 +12,10 @@ namespace ak
 
 const char* const kMoviePlayerLoadStateDidChangeNotification = "MPMoviePlayerLoadStateDidChangeNotification";
 const char* const kMoviePlayerPlaybackDidFinishNotification = "MPMoviePlayerPlaybackDidFinishNotification";
-const char* const kMoviePlayerPlaybackStateDidChangeNotification = "MPMoviePlayerPlaybackStateDidChangeNotification";
-const char* const kMoviePlayerPlaybackDidFinishReasonUserInfoKey = "MPMoviePlayerPlaybackDidFinishReasonUserInfoKey";
+const char* const kMoviePlayerPlaybackStateDidChangeNotification =
+    "MPMoviePlayerPlaybackStateDidChangeNotification";
+const char* const kMoviePlayerPlaybackDidFinishReasonUserInfoKey =
+    "MPMoviePlayerPlaybackDidFinishReasonUserInfoKey";
 
 namespace
 {
@@ -29,7 +31,8 @@ std::shared_ptr<MoviePlayerController> MoviePlayerController::Create(const std::
     return std::shared_ptr<MoviePlayerController>(new MoviePlayerController(url));
 }
 
-MoviePlayerController::MoviePlayerController(std::string url) : m_URL(std::move(url)), m_View(std::make_shared<View>())
+MoviePlayerController::MoviePlayerController(std::string url)
+    : m_URL(std::move(url)), m_View(std::make_shared<View>())
 {
     LiveMoviePlayers().push_back(this);
 }
@@ -77,12 +80,14 @@ void MoviePlayerController::ScheduleEnd()
     auto valid = std::make_shared<bool>(true);
     m_EndTimer = valid;
     std::weak_ptr<MoviePlayerController> weak = shared_from_this();
-    RunLoop::Main().PerformAfter(std::max(0.0, m_Duration - CurrentPlaybackTime()), [weak, valid] {
-        if (!*valid)
-            return;
-        if (auto p = weak.lock())
-            p->ScriptFinish(0);
-    });
+    RunLoop::Main().PerformAfter(std::max(0.0, m_Duration - CurrentPlaybackTime()),
+                                 [weak, valid]
+                                 {
+                                     if (!*valid)
+                                         return;
+                                     if (auto p = weak.lock())
+                                         p->ScriptFinish(0);
+                                 });
 }
 
 void MoviePlayerController::SetPlaybackState(int state)
@@ -152,7 +157,8 @@ StatusBar& StatusBar::Shared()
 bool ImageSizeNamed(const std::string& name, Size& size)
 {
     const bool hasExtension = name.find('.') != std::string::npos;
-    const std::string path = Bundle::Main().PathForResource(name, hasExtension ? std::string() : std::string("png"));
+    const std::string path =
+        Bundle::Main().PathForResource(name, hasExtension ? std::string() : std::string("png"));
     if (path.empty())
         return false;
     // The signature and the IHDR chunk that must follow it: the size needs nothing further.

@@ -56,13 +56,14 @@ std::string TextToUtf8(const std::u16string& s)
         else if (cp < 0x10000)
             out += {char(0xE0 | (cp >> 12)), char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
         else
-            out += {char(0xF0 | (cp >> 18)), char(0x80 | ((cp >> 12) & 0x3F)), char(0x80 | ((cp >> 6) & 0x3F)),
-                    char(0x80 | (cp & 0x3F))};
+            out += {char(0xF0 | (cp >> 18)), char(0x80 | ((cp >> 12) & 0x3F)),
+                    char(0x80 | ((cp >> 6) & 0x3F)), char(0x80 | (cp & 0x3F))};
     }
     return out;
 }
 
-bool ReplaceTextInRange(TextControl& control, size_t location, size_t length, const std::string& replacementUtf8)
+bool ReplaceTextInRange(TextControl& control, size_t location, size_t length,
+                        const std::string& replacementUtf8)
 {
     std::u16string text = TextToUtf16(control.text);
     location = std::min(location, text.size());

@@ -25,10 +25,12 @@ void ProductViewController::LoadProduct(const std::string& productId, std::funct
 {
     m_ProductId = productId;
     const bool ok = g_Reachable.load() && !productId.empty();
-    ak::RunLoop::Main().PerformAfter(0, [completion = std::move(completion), ok] {
-        if (completion)
-            completion(ok);
-    });
+    ak::RunLoop::Main().PerformAfter(0,
+                                     [completion = std::move(completion), ok]
+                                     {
+                                         if (completion)
+                                             completion(ok);
+                                     });
 }
 
 void ProductViewController::Finish()

@@ -37,7 +37,8 @@ size_t FindNoCase(const std::string& text, const std::string& needle, size_t pos
 
 std::string DecodeEntities(const std::string& s)
 {
-    static const std::pair<const char*, char> kEntities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
+    static const std::pair<const char*, char> kEntities[] = {
+        {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&#39;", '\''}};
     std::string out;
     for (size_t i = 0; i < s.size();)
     {
@@ -84,7 +85,8 @@ bool AttributeValue(const std::string& tag, const std::string& name, std::string
         {
             const char quote = tag[i];
             const size_t end = tag.find(quote, i + 1);
-            value = DecodeEntities(tag.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
+            value =
+                DecodeEntities(tag.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1));
         }
         else
         {
@@ -126,7 +128,8 @@ ParsedPage ParsePage(const std::string& html)
         if (name == "title" || name == "script")
         {
             const size_t close = FindNoCase(html, "</" + name, pos);
-            const std::string body = html.substr(pos, close == std::string::npos ? std::string::npos : close - pos);
+            const std::string body =
+                html.substr(pos, close == std::string::npos ? std::string::npos : close - pos);
             if (name == "title")
             {
                 if (page.title.empty())

@@ -1,6 +1,6 @@
+#include "platform/webview/WebView.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/net/UrlConnection.h"
-#include "platform/webview/WebView.h"
 
 #include <duktape.h>
 
@@ -122,10 +122,12 @@ struct PageBindings
         {
             // Scripted navigation happens after the current script, as the platform does.
             std::weak_ptr<ak::View> weak = view->shared_from_this();
-            ak::RunLoop::Main().PerformAfter(0, [weak, request, type] {
-                if (auto v = std::static_pointer_cast<WebView>(weak.lock()))
-                    v->Navigate(request, type);
-            });
+            ak::RunLoop::Main().PerformAfter(0,
+                                             [weak, request, type]
+                                             {
+                                                 if (auto v = std::static_pointer_cast<WebView>(weak.lock()))
+                                                     v->Navigate(request, type);
+                                             });
         }
         else
             view->Ask(request, type);
@@ -142,13 +144,15 @@ struct PageBindings
             ms = 0;
         std::weak_ptr<ak::View> weak = view->shared_from_this();
         const uint64_t generation = view->m_Script ? view->m_Script->generation : 0;
-        ak::RunLoop::Main().PerformAfter(ms / 1000.0, [weak, generation, id] {
-            auto v = std::static_pointer_cast<WebView>(weak.lock());
-            // A timer of a page that has been replaced is dropped.
-            if (!v || !v->m_Script || v->m_Script->generation != generation)
-                return;
-            v->EvaluateJavaScript("__wv_fire(" + std::to_string(id) + ")");
-        });
+        ak::RunLoop::Main().PerformAfter(ms / 1000.0,
+                                         [weak, generation, id]
+                                         {
+                                             auto v = std::static_pointer_cast<WebView>(weak.lock());
+                                             // A timer of a page that has been replaced is dropped.
+                                             if (!v || !v->m_Script || v->m_Script->generation != generation)
+                                                 return;
+                                             v->EvaluateJavaScript("__wv_fire(" + std::to_string(id) + ")");
+                                         });
         return 0;
     }
 
@@ -228,8 +232,10 @@ ak::Rect WebView::CurrentFrame() const
         return Frame();
     t = t < 0 ? 0 : t;
     auto mix = [t](double a, double b) { return a + (b - a) * t; };
-    return ak::Rect{{mix(m_FrameFrom.origin.x, m_FrameTo.origin.x), mix(m_FrameFrom.origin.y, m_FrameTo.origin.y)},
-                    {mix(m_FrameFrom.size.width, m_FrameTo.size.width), mix(m_FrameFrom.size.height, m_FrameTo.size.height)}};
+    return ak::Rect{
+        {mix(m_FrameFrom.origin.x, m_FrameTo.origin.x), mix(m_FrameFrom.origin.y, m_FrameTo.origin.y)},
+        {mix(m_FrameFrom.size.width, m_FrameTo.size.width),
+         mix(m_FrameFrom.size.height, m_FrameTo.size.height)}};
 }
 
 void WebView::AnimateFrame(ak::Rect to, double seconds, const std::string& name)
@@ -341,7 +347,8 @@ void WebView::StartLoad(const std::string& url)
     const uint64_t token = m_NextToken++;
     m_LoadToken = token;
     std::weak_ptr<ak::View> weak = shared_from_this();
-    auto finish = [weak, token, url](bool ok, std::string body) {
+    auto finish = [weak, token, url](bool ok, std::string body)
+    {
         if (auto v = std::static_pointer_cast<WebView>(weak.lock()))
             v->FinishLoad(token, ok, url, body);
     };
@@ -360,7 +367,8 @@ void WebView::StartLoad(const std::string& url)
         std::string decoded;
         for (size_t i = 0; i < path.size(); ++i)
         {
-            if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
+            if (path[i] == '%' && i + 2 < path.size() &&
+                std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
                 std::isxdigit(static_cast<unsigned char>(path[i + 2])))
             {
                 decoded += static_cast<char>(std::stoi(path.substr(i + 1, 2), nullptr, 16));
@@ -390,10 +398,12 @@ void WebView::LoadHTMLString(const std::string& html, const std::string& baseURL
     m_LoadToken = token;
     std::weak_ptr<ak::View> weak = shared_from_this();
     const std::string url = baseURL.empty() ? std::string("about:blank") : EncodeRequestURL(baseURL);
-    ak::RunLoop::Main().PerformAfter(0, [weak, token, url, html] {
-        if (auto v = std::static_pointer_cast<WebView>(weak.lock()))
-            v->FinishLoad(token, true, url, html);
-    });
+    ak::RunLoop::Main().PerformAfter(0,
+                                     [weak, token, url, html]
+                                     {
+                                         if (auto v = std::static_pointer_cast<WebView>(weak.lock()))
+                                             v->FinishLoad(token, true, url, html);
+                                     });
 }
 
 void WebView::FinishLoad(uint64_t token, bool ok, const std::string& url, const std::string& html)

@@ -16,7 +16,8 @@ TEST(WebViewPage, ParsesTitleScriptsAndLinks)
 {
     const wv::ParsedPage p = wv::ParsePage(
         "<html><head><TITLE>A &amp; B</TITLE><script>var a = 1;</script><!-- <script>no</script> -->"
-        "<script src='x.js'></script></head><body><a href=\"next.html\">n</a><A HREF='https://o.example/'>o</A>"
+        "<script src='x.js'></script></head><body><a href=\"next.html\">n</a><A "
+        "HREF='https://o.example/'>o</A>"
         "<script type='text/javascript'>a = 2;</script><script>unclosed");
     EXPECT_EQ(p.title, "A & B");
     EXPECT_EQ(p.scripts, (std::vector<std::string>{"var a = 1;", "a = 2;", "unclosed"}));
@@ -29,7 +30,8 @@ TEST(WebViewPage, Urls)
     EXPECT_EQ(wv::OriginOf("file:///bundle/page.html"), "file://");
     EXPECT_EQ(wv::OriginOf("js-call:hello"), "js-call:");
     EXPECT_EQ(wv::OriginOf("no scheme"), "");
-    EXPECT_EQ(wv::ResolveURL("https://a.example/dir/page.html?q", "next.html"), "https://a.example/dir/next.html");
+    EXPECT_EQ(wv::ResolveURL("https://a.example/dir/page.html?q", "next.html"),
+              "https://a.example/dir/next.html");
     EXPECT_EQ(wv::ResolveURL("https://a.example/dir/page.html", "/top"), "https://a.example/top");
     EXPECT_EQ(wv::ResolveURL("https://a.example", "x"), "https://a.example/x");
     EXPECT_EQ(wv::ResolveURL("file:///b/web/p.html", "q.html"), "file:///b/web/q.html");
@@ -44,7 +46,10 @@ struct Recorder : wv::WebViewDelegate
         events.push_back("ask " + url + " " + std::to_string(type));
         return url.rfind("js-call:", 0) != 0;
     }
-    void DidFinishLoad(wv::WebView& v) override { events.push_back("finish " + v.EvaluateJavaScript("document.title")); }
+    void DidFinishLoad(wv::WebView& v) override
+    {
+        events.push_back("finish " + v.EvaluateJavaScript("document.title"));
+    }
     void DidFailLoad(wv::WebView&, const std::string& domain, int code) override
     {
         events.push_back("fail " + domain + " " + std::to_string(code));

@@ -61,7 +61,8 @@ inline std::vector<uint8_t> pcm16(int frames, int channels)
 }
 
 // A plain PCM WAV: "fmt " then "data".
-inline std::vector<uint8_t> plainWav(const std::vector<uint8_t>& pcm, int channels = 2, int rate = 44100, int bits = 16)
+inline std::vector<uint8_t> plainWav(const std::vector<uint8_t>& pcm, int channels = 2, int rate = 44100,
+                                     int bits = 16)
 {
     std::vector<uint8_t> chunks;
     putChunk(chunks, "fmt ", fmtBody(1, channels, rate, bits));

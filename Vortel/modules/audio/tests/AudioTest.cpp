@@ -94,7 +94,8 @@ std::vector<WavCase> wavCases()
         std::vector<uint8_t> c;
         putChunk(c, "fmt ", audiotest::fmtBody(3, 2, 44100, 32));
         putChunk(c, "data", pcm);
-        cases.push_back(fails("float tag", audiotest::riffWave(c), "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x3"));
+        cases.push_back(fails("float tag", audiotest::riffWave(c),
+                              "WAV was not PCM! RIFF AudioEncoding TwoCC value: 0x3"));
     }
     {
         std::vector<uint8_t> f = audiotest::plainWav(pcm);
@@ -105,9 +106,11 @@ std::vector<WavCase> wavCases()
         std::vector<uint8_t> c;
         putChunk(c, "data", pcm);
         putChunk(c, "fmt ", audiotest::fmtBody(1, 2, 44100, 16));
-        cases.push_back(fails("data before fmt", audiotest::riffWave(c), "Missing fmt chunk before data chunk in wav file"));
+        cases.push_back(fails("data before fmt", audiotest::riffWave(c),
+                              "Missing fmt chunk before data chunk in wav file"));
     }
-    cases.push_back(fails("ten bytes", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A'}, "Failed to read 12 bytes from short.wav", true));
+    cases.push_back(fails("ten bytes", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A'},
+                          "Failed to read 12 bytes from short.wav", true));
     {
         std::vector<uint8_t> c;
         putChunk(c, "odd!", {9, 9, 9}); // odd size, no pad byte follows
@@ -125,7 +128,8 @@ std::vector<WavCase> wavCases()
         std::vector<uint8_t> c;
         putChunk(c, "junk", {1, 2, 3, 4}, 0x80000000LL);
         putChunk(c, "fmt ", audiotest::fmtBody(1, 2, 44100, 16));
-        cases.push_back(fails("size 0x80000000", audiotest::riffWave(c), "Chunk size 2147483648 out of range in short.wav", true));
+        cases.push_back(fails("size 0x80000000", audiotest::riffWave(c),
+                              "Chunk size 2147483648 out of range in short.wav", true));
     }
     {
         std::vector<uint8_t> c;
@@ -133,7 +137,8 @@ std::vector<WavCase> wavCases()
         body.resize(12);
         putChunk(c, "fmt ", body);
         putChunk(c, "data", pcm);
-        cases.push_back(fails("fmt of 12 bytes", audiotest::riffWave(c), "Format chunk of 12 bytes is too short in short.wav", true));
+        cases.push_back(fails("fmt of 12 bytes", audiotest::riffWave(c),
+                              "Format chunk of 12 bytes is too short in short.wav", true));
     }
     cases.push_back(plays("header only", audiotest::riffWave({}), std::vector<uint8_t>()));
     return cases;
@@ -188,7 +193,8 @@ TEST(AudioWav, FormatFieldsAndReadsPastTheEnd)
     EXPECT_EQ(clip->read(buffer.data(), 150, cursor), 50);
     EXPECT_EQ(cursor.position, 200);
     EXPECT_EQ(clip->read(buffer.data(), 150, cursor), 0);
-    // A cursor past the data (a clip shared with a longer one, say) reads nothing rather than a negative count.
+    // A cursor past the data (a clip shared with a longer one, say) reads nothing rather than a negative
+    // count.
     cursor.position = 400;
     EXPECT_EQ(clip->read(buffer.data(), 150, cursor), 0);
     EXPECT_EQ(cursor.position, 400);
@@ -359,12 +365,14 @@ TEST(AudioCorpus, StartingInputs)
                 ch = '_';
         files.emplace_back(name + ".wav", c.file);
     }
-    files.emplace_back("wav_reader/mono8.wav", audiotest::plainWav(std::vector<uint8_t>(300, 0x80), 1, 8000, 8));
+    files.emplace_back("wav_reader/mono8.wav",
+                       audiotest::plainWav(std::vector<uint8_t>(300, 0x80), 1, 8000, 8));
     const std::vector<uint8_t> mono = audiotest::oggTone(0.1, 440, 1, 22050);
     const std::vector<uint8_t> stereo = audiotest::oggTone(0.2, 660, 2, 44100);
     files.emplace_back("ogg_reader/mono.ogg", mono);
     files.emplace_back("ogg_reader/stereo.ogg", stereo);
-    files.emplace_back("ogg_reader/cut.ogg", std::vector<uint8_t>(stereo.begin(), stereo.begin() + stereo.size() / 2));
+    files.emplace_back("ogg_reader/cut.ogg",
+                       std::vector<uint8_t>(stereo.begin(), stereo.begin() + stereo.size() / 2));
     // file_type inputs: a name-length byte, the name, then the bytes.
     auto named = [](const std::string& name, const std::vector<uint8_t>& body)
     {
@@ -394,7 +402,8 @@ TEST(AudioCorpus, StartingInputs)
     {
         const std::string path = std::string(folder) + "/" + name;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     }
 }
 

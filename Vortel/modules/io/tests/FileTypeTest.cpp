@@ -1,7 +1,7 @@
 // File-type detection: signatures at the head and the tail, the extension fall-back, and the stream
 // position kept.
-#include "Vortel/modules/io/ByteArrayInputStream.h"
 #include "Vortel/modules/io/FileType.h"
+#include "Vortel/modules/io/ByteArrayInputStream.h"
 #include "Vortel/modules/io/IOException.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"list-first wav by extension", riff("WAVE", "LIST"), "a.wav", io::FILE_TYPE_WAV},
                       Case{"tga footer", tga(), "image", io::FILE_TYPE_TGA},
                       Case{"old tga by extension", padded({}, 100), "old.tga", io::FILE_TYPE_TGA},
-                      Case{"png", padded({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, 50), "p", io::FILE_TYPE_PNG},
+                      Case{"png", padded({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, 50), "p",
+                           io::FILE_TYPE_PNG},
                       Case{"mp3 frame", padded({0xFF, 0xFB}, 50), "m", io::FILE_TYPE_MP3},
                       Case{"7z", padded({'7', 'z', 0xBC, 0xAF, 0x27, 0x1C}, 50), "z", io::FILE_TYPE_7Z},
                       Case{"empty stream", {}, "empty.raw", io::FILE_TYPE_RAW}),

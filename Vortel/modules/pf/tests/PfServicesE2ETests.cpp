@@ -75,12 +75,13 @@ TEST_F(PfWebViewE2E, BundlePageBridgeAndAnotherOriginWithout)
     server.start();
     testserver::Response other;
     other.contentType = "text/html";
-    other.body = "<title>Other</title><script>var f = document.createElement('IFRAME');"
-                 "f.setAttribute('src', 'js-call:stolen'); var hasBridge = typeof callNativeFunction;</script>";
+    other.body =
+        "<title>Other</title><script>var f = document.createElement('IFRAME');"
+        "f.setAttribute('src', 'js-call:stolen'); var hasBridge = typeof callNativeFunction;</script>";
     server.script("GET", "/other.html", other);
 
-    write("web/index.html",
-          "<title>Index</title><script>var seen = [];</script><a href='" + server.httpUrl("/other.html") + "'>x</a>");
+    write("web/index.html", "<title>Index</title><script>var seen = [];</script><a href='" +
+                                server.httpUrl("/other.html") + "'>x</a>");
     wvtest::Listener listener;
     lang::Ptr<pf::WebView> view(new pf::WebView(0, 0, 750, 400, false));
     view->setListener(&listener);
@@ -112,12 +113,14 @@ TEST_F(PfWebViewE2E, BundlePageBridgeAndAnotherOriginWithout)
         turns(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_EQ(listener.events, (std::vector<std::string>{"link " + server.httpUrl("/other.html"), "loaded Other"}));
+    ASSERT_EQ(listener.events,
+              (std::vector<std::string>{"link " + server.httpUrl("/other.html"), "loaded Other"}));
     EXPECT_EQ(page.EvaluateJavaScript("hasBridge"), "undefined");
     EXPECT_EQ(page.EvaluateJavaScript("typeof Tazel"), "undefined");
     bool logged = false;
     for (const std::string& line : warnings.lines)
-        logged = logged || line.find("Ignoring js-call: request from page " + server.httpUrl("/other.html")) != std::string::npos;
+        logged = logged || line.find("Ignoring js-call: request from page " +
+                                     server.httpUrl("/other.html")) != std::string::npos;
     EXPECT_TRUE(logged);
     view = nullptr;
     server.stop();

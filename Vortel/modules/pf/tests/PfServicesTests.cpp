@@ -17,10 +17,13 @@ namespace
 
 TEST(PfLocale, NormalisesPreferredLanguages)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"en-GB", "en_EN"}, {"zh-Hant-HK", "zh_TW"}, {"zh-Hans-CN", "zh_CN"}, {"pt", "pt_BR"},   {"es-419", "es_419"},
-        {"de", "de_DE"},    {"fi", "fi_FI"},         {"ja-JP", "ja_JP"},      {"ko", "ko_KR"},   {"pt-PT", "pt_PT"},
-        {"pt-BR", "pt_BR"}, {"x", "x"},              {"EN", "en_EN"},         {"", ""}};
+    const std::pair<const char*, const char*> cases[] = {{"en-GB", "en_EN"},      {"zh-Hant-HK", "zh_TW"},
+                                                         {"zh-Hans-CN", "zh_CN"}, {"pt", "pt_BR"},
+                                                         {"es-419", "es_419"},    {"de", "de_DE"},
+                                                         {"fi", "fi_FI"},         {"ja-JP", "ja_JP"},
+                                                         {"ko", "ko_KR"},         {"pt-PT", "pt_PT"},
+                                                         {"pt-BR", "pt_BR"},      {"x", "x"},
+                                                         {"EN", "en_EN"},         {"", ""}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(pf::Locale::normalizeLanguage(in), out) << in;
 
@@ -71,8 +74,12 @@ TEST_F(PfLauncherTest, CanOpenApplicationAsksForTheOpenUrl)
     EXPECT_TRUE(launcher->canOpenApplication("game", "beta2"));
     EXPECT_FALSE(launcher->canOpenApplication("game", "beta"));
     // Outside the scheme characters: refused before the system is asked.
-    for (const auto& [scheme, variant] : std::vector<std::pair<std::string, std::string>>{
-             {"", ""}, {"1game", ""}, {"ga me", ""}, {"game://evil", ""}, {"game", "beta2/x"}, {"game", "b?c"}})
+    for (const auto& [scheme, variant] : std::vector<std::pair<std::string, std::string>>{{"", ""},
+                                                                                          {"1game", ""},
+                                                                                          {"ga me", ""},
+                                                                                          {"game://evil", ""},
+                                                                                          {"game", "beta2/x"},
+                                                                                          {"game", "b?c"}})
         EXPECT_FALSE(launcher->canOpenApplication(scheme, variant)) << scheme << " " << variant;
     ak::Application::Shared().SetURLSchemeAllowList({"x+y.z-w"});
     EXPECT_TRUE(launcher->canOpenApplication("x+y.z", "w"));
@@ -93,9 +100,10 @@ TEST_F(PfLauncherTest, MailSheetOutcomes)
         bool error;
         int status;
     };
-    for (const Outcome& o : {Outcome{ak::kMailComposeResultSent, false, 1}, Outcome{ak::kMailComposeResultCancelled, false, 2},
-                             Outcome{ak::kMailComposeResultSaved, false, 2}, Outcome{ak::kMailComposeResultFailed, false, 2},
-                             Outcome{ak::kMailComposeResultSent, true, 0}})
+    for (const Outcome& o :
+         {Outcome{ak::kMailComposeResultSent, false, 1}, Outcome{ak::kMailComposeResultCancelled, false, 2},
+          Outcome{ak::kMailComposeResultSaved, false, 2}, Outcome{ak::kMailComposeResultFailed, false, 2},
+          Outcome{ak::kMailComposeResultSent, true, 0}})
     {
         launcher->sendEmail("a@example.org", "Hello", "<b>body</b>", &results);
         ak::MailComposeViewController* s = sheet();

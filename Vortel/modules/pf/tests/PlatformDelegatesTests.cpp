@@ -68,11 +68,13 @@ TEST_F(PfDelegatesTest, StorePageEvents)
     delegate->listener = &events;
     store::ProductViewController::SetStoreReachable(false);
     bool loaded = true;
-    page->LoadProduct("123", [&](bool ok) {
-        loaded = ok;
-        if (!ok)
-            delegate->failedToConnectToStore();
-    });
+    page->LoadProduct("123",
+                      [&](bool ok)
+                      {
+                          loaded = ok;
+                          if (!ok)
+                              delegate->failedToConnectToStore();
+                      });
     turns(1);
     store::ProductViewController::SetStoreReachable(true);
     EXPECT_FALSE(loaded);
@@ -101,8 +103,10 @@ TEST_F(PfDelegatesTest, TextFieldAsksForInsertionsOnly)
     field.delegate = &delegate;
     delegate.setString("x\xF0\x9F\x98\x80y"); // x, an emoji of two UTF-16 units, y
     EXPECT_TRUE(ak::ReplaceTextInRange(field, 3, 0, "abc"));
-    EXPECT_EQ(events.asked, std::vector<std::string>{"x\xF0\x9F\x98\x80" "abcy|99"});
-    EXPECT_EQ(delegate.getString(), "x\xF0\x9F\x98\x80" "abcy");
+    EXPECT_EQ(events.asked, std::vector<std::string>{"x\xF0\x9F\x98\x80"
+                                                     "abcy|99"});
+    EXPECT_EQ(delegate.getString(), "x\xF0\x9F\x98\x80"
+                                    "abcy");
     EXPECT_TRUE(ak::ReplaceTextInRange(field, 1, 2, ""));
     EXPECT_EQ(events.asked.size(), 1u);
     EXPECT_EQ(events.changed.back(), "xabcy");
@@ -123,7 +127,10 @@ namespace
 struct GameCenterEvents : GameCenterListener
 {
     explicit GameCenterEvents(ak::ViewController& root) : root(root) {}
-    void onGameCenterViewShown() override { events.push_back(root.PresentedViewController() ? "shown after" : "shown before"); }
+    void onGameCenterViewShown() override
+    {
+        events.push_back(root.PresentedViewController() ? "shown after" : "shown before");
+    }
     void onGameCenterViewClosed() override { events.push_back("closed"); }
     ak::ViewController& root;
     std::vector<std::string> events;
@@ -154,7 +161,8 @@ TEST_F(PfDelegatesTest, GameCenterKeepsTheShownLeaderboardAndScope)
     screen = dynamic_cast<gk::GameCenterViewController*>(m_root->PresentedViewController());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->viewState, 1);
-    EXPECT_EQ(events.events, (std::vector<std::string>{"shown before", "closed", "shown before", "closed", "shown before"}));
+    EXPECT_EQ(events.events,
+              (std::vector<std::string>{"shown before", "closed", "shown before", "closed", "shown before"}));
 
     gk::GameCenterViewController::SetAvailable(false);
     m_root->DismissPresentedViewController();

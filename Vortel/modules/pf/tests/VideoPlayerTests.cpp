@@ -64,7 +64,8 @@ TEST_F(PfVideoTest, CorePlaylistCuePointsAndExtras)
     EXPECT_FALSE(m_player->addExtraButton("b", "img", 0));
     EXPECT_EQ(impl.extraButtons().size(), 1u);
 
-    m_player->setCuePoints({{"t", "one", 1.0f}, {"t", "two", 2.0f}, {"t", "three", 2.0f}, {"t", "four", 3.0f}});
+    m_player->setCuePoints(
+        {{"t", "one", 1.0f}, {"t", "two", 2.0f}, {"t", "three", 2.0f}, {"t", "four", 3.0f}});
     impl.checkCuePoints(2.05f);
     impl.checkCuePoints(2.5f);
     EXPECT_EQ(m_recorder.events, std::vector<std::string>{"cues one@1 two@2 three@2"});
@@ -76,15 +77,16 @@ TEST_F(PfVideoTest, CorePlaylistCuePointsAndExtras)
     m_recorder.events.clear();
     impl.start();
     impl.onVideoFinished(0, 1, 1);
-    EXPECT_EQ(m_recorder.events, (std::vector<std::string>{"will file:a.mp4", "finished file:a.mp4 0 1 1", "will file:a.mp4"}));
+    EXPECT_EQ(m_recorder.events,
+              (std::vector<std::string>{"will file:a.mp4", "finished file:a.mp4 0 1 1", "will file:a.mp4"}));
 }
 
 TEST_F(PfVideoTest, MissingBundleFileIsReason6AndEndsThePlaylist)
 {
     m_player->setVideo("file:intro.mp4", 0);
     m_player->play();
-    EXPECT_EQ(m_recorder.events,
-              (std::vector<std::string>{"will file:intro.mp4", "finished file:intro.mp4 6 0 0", "playlist 1"}));
+    EXPECT_EQ(m_recorder.events, (std::vector<std::string>{"will file:intro.mp4",
+                                                           "finished file:intro.mp4 6 0 0", "playlist 1"}));
     EXPECT_EQ(presenter(), nullptr);
 }
 
@@ -122,8 +124,8 @@ TEST_F(PfVideoTest, FinishReasons)
         int code;
         int expected;
     };
-    for (const Case& c : {Case{1, "", 0, 6}, Case{1, "MediaPlayerErrorDomain", -1009, 4}, Case{1, "Other", -1009, 6},
-                          Case{2, "", 0, 2}, Case{0, "", 0, 0}})
+    for (const Case& c : {Case{1, "", 0, 6}, Case{1, "MediaPlayerErrorDomain", -1009, 4},
+                          Case{1, "Other", -1009, 6}, Case{2, "", 0, 2}, Case{0, "", 0, 0}})
     {
         m_recorder.events.clear();
         m_player->setVideo("file:v.mp4", 0);
@@ -131,7 +133,8 @@ TEST_F(PfVideoTest, FinishReasons)
         ASSERT_NE(movie(), nullptr);
         movie()->ScriptFinish(c.reason, c.domain, c.code);
         ASSERT_GE(m_recorder.events.size(), 2u);
-        EXPECT_EQ(m_recorder.events[1], "finished file:v.mp4 " + std::to_string(c.expected) + " 0 0") << c.reason;
+        EXPECT_EQ(m_recorder.events[1], "finished file:v.mp4 " + std::to_string(c.expected) + " 0 0")
+            << c.reason;
     }
 }
 

@@ -18,12 +18,19 @@ inline std::string num(float v)
 
 struct Recorder : pf::VideoPlayerListener
 {
-    void onVideoWillStart(pf::VideoPlayer*, const pf::VideoPlayerPlayListItem& item) override { add("will " + item.url); }
-    void onVideoStarted(pf::VideoPlayer*, const pf::VideoPlayerPlayListItem& item) override { add("started " + item.url); }
+    void onVideoWillStart(pf::VideoPlayer*, const pf::VideoPlayerPlayListItem& item) override
+    {
+        add("will " + item.url);
+    }
+    void onVideoStarted(pf::VideoPlayer*, const pf::VideoPlayerPlayListItem& item) override
+    {
+        add("started " + item.url);
+    }
     void onCloseButtonPressed(pf::VideoPlayer*) override { add("close"); }
     void onVideoPaused(pf::VideoPlayer*, float t) override { add("paused " + num(t)); }
     void onVideoResumed(pf::VideoPlayer*, float t) override { add("resumed " + num(t)); }
-    void onVideoFinished(pf::VideoPlayer*, const pf::VideoPlayerPlayListItem& item, int reason, float pos, float dur) override
+    void onVideoFinished(pf::VideoPlayer*, const pf::VideoPlayerPlayListItem& item, int reason, float pos,
+                         float dur) override
     {
         add("finished " + item.url + " " + std::to_string(reason) + " " + num(pos) + " " + num(dur));
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The set-up the web view tests share: a headless back end with its screens and clock, a key window with a
 // root view, a scratch bundle folder, and a listener that records what it hears.
+#include "Vortel/modules/lang/Log.h"
 #include "Vortel/modules/pf/QWWebViewController.h"
 #include "Vortel/modules/pf/WebView.h"
-#include "Vortel/modules/lang/Log.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Facts.h"
 #include "platform/appkit/Foundation.h"

@@ -31,20 +31,23 @@ protected:
 
 TEST(PfWebViewBridge, ScriptsByteForByte)
 {
-    EXPECT_STREQ(QWWebViewController::kMessageBridgeScript,
-                 "function callNativeFunction(message) {  var iframe = document.createElement('IFRAME');  "
-                 "iframe.setAttribute('src', 'js-call:' + message);  document.documentElement.appendChild(iframe);  "
-                 "iframe.parentNode.removeChild(iframe);  iframe = null;};");
-    EXPECT_EQ(QWWebViewController::nativeInterfaceScript(),
-              "function callWebViewFunction(functionName) {  var iframe = document.createElement('IFRAME');  "
-              "iframe.setAttribute('src', 'wv-call:' + functionName);  document.documentElement.appendChild(iframe);  "
-              "iframe.parentNode.removeChild(iframe);  iframe = null;};"
-              "if (typeof(Tazel) == 'undefined') { Tazel = {}; };\n"
-              "if (typeof(Tazel.Platform) == 'undefined') { Tazel.Platform = {}; };\n"
-              "if (typeof(Tazel.Platform.WebView) == 'undefined') { Tazel.Platform.WebView = {}; };\n"
-              "Tazel.Platform.WebView.version = 1;\n"
-              "Tazel.Platform.WebView.show = function() { callWebViewFunction('Tazel.Platform.WebView.show');};\n"
-              "Tazel.Platform.WebView.hide = function() { callWebViewFunction('Tazel.Platform.WebView.hide');};\n");
+    EXPECT_STREQ(
+        QWWebViewController::kMessageBridgeScript,
+        "function callNativeFunction(message) {  var iframe = document.createElement('IFRAME');  "
+        "iframe.setAttribute('src', 'js-call:' + message);  document.documentElement.appendChild(iframe);  "
+        "iframe.parentNode.removeChild(iframe);  iframe = null;};");
+    EXPECT_EQ(
+        QWWebViewController::nativeInterfaceScript(),
+        "function callWebViewFunction(functionName) {  var iframe = document.createElement('IFRAME');  "
+        "iframe.setAttribute('src', 'wv-call:' + functionName);  "
+        "document.documentElement.appendChild(iframe);  "
+        "iframe.parentNode.removeChild(iframe);  iframe = null;};"
+        "if (typeof(Tazel) == 'undefined') { Tazel = {}; };\n"
+        "if (typeof(Tazel.Platform) == 'undefined') { Tazel.Platform = {}; };\n"
+        "if (typeof(Tazel.Platform.WebView) == 'undefined') { Tazel.Platform.WebView = {}; };\n"
+        "Tazel.Platform.WebView.version = 1;\n"
+        "Tazel.Platform.WebView.show = function() { callWebViewFunction('Tazel.Platform.WebView.show');};\n"
+        "Tazel.Platform.WebView.hide = function() { callWebViewFunction('Tazel.Platform.WebView.hide');};\n");
     EXPECT_EQ(QWWebViewController::replacePercentEscapes("a%20b%zz%4"), "a b%zz%4");
     EXPECT_EQ(QWWebViewController::replacePercentEscapes("%C3%A9%"), "é%");
 }
@@ -85,7 +88,8 @@ TEST_F(PfWebViewTest, LocalPagesAndTheirPaths)
     turns();
     EXPECT_TRUE(m_listener.events.empty());
     ASSERT_EQ(warnings.lines.size(), 2u);
-    EXPECT_EQ(warnings.lines[0], "QWWebViewController: No extension in local page path \"noextension\": nothing loaded");
+    EXPECT_EQ(warnings.lines[0],
+              "QWWebViewController: No extension in local page path \"noextension\": nothing loaded");
 }
 
 TEST_F(PfWebViewTest, LinkActions)
@@ -141,11 +145,13 @@ TEST_F(PfWebViewTest, BridgeCallsAndInjectionIntoAnExistingNamespace)
     write("web/p.html", "<title>P</title><script>var Tazel = {Platform: {WebView: {mine: 5}}};</script>");
     m_view->controller().loadLocalUrl("web/p.html");
     turns();
-    EXPECT_EQ(page().EvaluateJavaScript("Tazel.Platform.WebView.mine + ',' + Tazel.Platform.WebView.version + ',' + "
-                                        "typeof Tazel.Platform.WebView.show"),
+    EXPECT_EQ(page().EvaluateJavaScript(
+                  "Tazel.Platform.WebView.mine + ',' + Tazel.Platform.WebView.version + ',' + "
+                  "typeof Tazel.Platform.WebView.show"),
               "5,1,function");
     m_listener.events.clear();
-    page().EvaluateJavaScript("callNativeFunction('x%zz y'); callWebViewFunction('Tazel.Platform.WebView.nothing');");
+    page().EvaluateJavaScript(
+        "callNativeFunction('x%zz y'); callWebViewFunction('Tazel.Platform.WebView.nothing');");
     EXPECT_EQ(m_listener.events, std::vector<std::string>{"call x%zz y"});
     EXPECT_FALSE(page().Requests().back().allowed);
     // Without a listener the message is dropped, and still refused.
