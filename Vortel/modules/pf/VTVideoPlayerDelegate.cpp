@@ -1,6 +1,7 @@
 #include "Vortel/modules/pf/VTVideoPlayerDelegate.h"
 #include "Vortel/modules/pf/VideoPlayer.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/GestureRecognizers.h"
 #include "platform/appkit/MediaPlayer.h"
 
 #include <cstdlib>
@@ -146,6 +147,11 @@ VTVideoPlayerDelegate::VTVideoPlayerDelegate(pf::VideoPlayerImplBase* observer) 
     }
     m_underView->AddSubview(m_closeButton);
     m_underViewHidden = true;
+    // A single tap toggles the extra buttons once a double tap (which does nothing) has been ruled out.
+    m_doubleTapGes = ak::TapGestureRecognizer::Create([](ak::TapGestureRecognizer&) {});
+    m_doubleTapGes->numberOfTapsRequired = 2;
+    m_tapGes = ak::TapGestureRecognizer::Create([this](ak::TapGestureRecognizer&) { onTap(); });
+    m_tapGes->RequireToFail(m_doubleTapGes);
     SetView(m_underView);
 }
 
@@ -160,6 +166,8 @@ VTVideoPlayerDelegate::~VTVideoPlayerDelegate()
         l->cancelTimer();
     for (auto& b : m_extraButtons)
         b->cancelTimer();
+    ak::TapGestureRecognizer::Detach(*m_tapGes);
+    ak::TapGestureRecognizer::Detach(*m_doubleTapGes);
     if (m_underView->Superview())
         m_underView->RemoveFromSuperview();
 }
@@ -180,6 +188,7 @@ void VTVideoPlayerDelegate::disposePlayer()
         return;
     m_player->initialPlaybackTime = -1;
     m_player->Stop();
+    ak::TapGestureRecognizer::RemoveAllFrom(*m_player->GetView());
     if (m_player->GetView()->Superview())
         m_player->GetView()->RemoveFromSuperview();
     m_player.reset();
@@ -282,6 +291,11 @@ void VTVideoPlayerDelegate::checkLoadState()
         {
             m_player->GetView()->AddSubview(l);
             l->setVisibility(1, true);
+        }
+        if (systemVersionAtLeast6())
+        {
+            ak::TapGestureRecognizer::Attach(m_doubleTapGes, *m_player->GetView());
+            ak::TapGestureRecognizer::Attach(m_tapGes, *m_player->GetView());
         }
         if (systemVersionAtLeast6())
             for (auto& b : m_extraButtons)

@@ -11,6 +11,7 @@
 namespace ak
 {
 class MoviePlayerController;
+class TapGestureRecognizer;
 struct Notification;
 } // namespace ak
 
@@ -176,6 +177,8 @@ private:
     int m_playbackRetries = 0;
     std::vector<std::shared_ptr<ExtraOverlay>> m_extraLayers;
     std::vector<std::shared_ptr<ExtraOverlay>> m_extraButtons;
+    std::shared_ptr<ak::TapGestureRecognizer> m_tapGes;
+    std::shared_ptr<ak::TapGestureRecognizer> m_doubleTapGes;
     VTFade m_underAlpha;
     VTTimer m_hideEnd;
     std::vector<uint64_t> m_observers;

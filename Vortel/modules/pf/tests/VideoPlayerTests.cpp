@@ -3,6 +3,7 @@
 #include "Vortel/modules/pf/VTVideoPlayerDelegate.h"
 #include "Vortel/modules/pf/tests/VideoTestSupport.h"
 #include "Vortel/modules/pf/tests/WebViewTestSupport.h"
+#include "platform/appkit/GestureRecognizers.h"
 #include "platform/appkit/MediaPlayer.h"
 
 namespace
@@ -175,7 +176,10 @@ TEST_F(PfVideoTest, OverlaysCloseButtonAndHiding)
     turns(1);
     m_backend->AdvanceTime(0.5);
     EXPECT_EQ(button.alpha(), 0);
-    p.onTap();
+    // A double tap does nothing; a single tap on the player's view shows the buttons again.
+    EXPECT_EQ(ak::TapGestureRecognizer::Tap(*movie()->GetView(), 2), 1);
+    EXPECT_EQ(button.alpha(), 0);
+    EXPECT_EQ(ak::TapGestureRecognizer::Tap(*movie()->GetView(), 1), 1);
     EXPECT_EQ(button.alpha(), 1);
     m_backend->AdvanceTime(4.9);
     turns(1);
