@@ -1,0 +1,221 @@
+#include "Vortel/modules/pf/VideoPlayer.h"
+#include "Vortel/modules/pf/VTVideoPlayerDelegate.h"
+#include "platform/appkit/MediaPlayer.h"
+
+#include <algorithm>
+
+namespace pf
+{
+
+// ---- The portable core ----
+
+bool VideoPlayerImplBase::start()
+{
+    m_currentIndex = 0;
+    return playCurrent();
+}
+
+bool VideoPlayerImplBase::playCurrent()
+{
+    if (m_looping && m_currentIndex >= int(m_playlist.size()))
+        m_currentIndex = 0;
+    if (m_currentIndex >= int(m_playlist.size()))
+        return false;
+    const VideoPlayerPlayListItem item = m_playlist[size_t(m_currentIndex)];
+    return play(item.url, item.controlStyle == 2, item.startPosition);
+}
+
+void VideoPlayerImplBase::setVideo(const std::string& url, float startPosition)
+{
+    m_currentIndex = 0;
+    m_playlist = {VideoPlayerPlayListItem{url, 2, startPosition}};
+}
+
+void VideoPlayerImplBase::setPlaylistItem(const VideoPlayerPlayListItem& item)
+{
+    m_currentIndex = 0;
+    m_playlist = {item};
+}
+
+void VideoPlayerImplBase::setPlaylist(const std::vector<VideoPlayerPlayListItem>& items)
+{
+    m_currentIndex = 0;
+    if (&items != &m_playlist)
+        m_playlist = items;
+}
+
+bool VideoPlayerImplBase::addExtraButton(const std::string& id, const std::string& image, int position)
+{
+    for (const ExtraButtonInfo& b : m_extraButtons)
+        if (b.id == id || b.position == position)
+            return false;
+    m_extraButtons.push_back(ExtraButtonInfo{id, image, position});
+    return true;
+}
+
+void VideoPlayerImplBase::addExtraLayer(const std::string& image, int position, const std::string& text,
+                                        const std::string& extra, float seconds, float extraNumber)
+{
+    m_extraLayers.push_back(ExtraLayerInfo{image, text, extra, position, seconds, extraNumber});
+}
+
+void VideoPlayerImplBase::addListener(VideoPlayerListener* listener)
+{
+    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void VideoPlayerImplBase::removeListener(VideoPlayerListener* listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}
+
+void VideoPlayerImplBase::notifyVideoWillStart()
+{
+    const VideoPlayerPlayListItem item = currentItem();
+    for (VideoPlayerListener* l : m_listeners)
+        l->onVideoWillStart(m_owner, item);
+}
+
+void VideoPlayerImplBase::notifyVideoStarted()
+{
+    const VideoPlayerPlayListItem item = currentItem();
+    for (VideoPlayerListener* l : m_listeners)
+        l->onVideoStarted(m_owner, item);
+}
+
+void VideoPlayerImplBase::checkCuePoints(float time)
+{
+    std::vector<VideoPlayerListener::CuePoint> reached, rest;
+    for (const auto& c : m_cuePoints)
+        (c.time <= time ? reached : rest).push_back(c);
+    m_cuePoints = std::move(rest);
+    if (reached.empty())
+        return;
+    for (VideoPlayerListener* l : m_listeners)
+        l->onCuePointsReached(m_owner, reached);
+}
+
+void VideoPlayerImplBase::notifyPaused(float time)
+{
+    for (VideoPlayerListener* l : m_listeners)
+        l->onVideoPaused(m_owner, time);
+}
+
+void VideoPlayerImplBase::notifyResumed(float time)
+{
+    for (VideoPlayerListener* l : m_listeners)
+        l->onVideoResumed(m_owner, time);
+}
+
+void VideoPlayerImplBase::onVideoFinished(int reason, float position, float duration)
+{
+    const VideoPlayerPlayListItem item = currentItem();
+    for (VideoPlayerListener* l : m_listeners)
+        l->onVideoFinished(m_owner, item, reason, position, duration);
+    ++m_currentIndex;
+    m_extraLayers.clear();
+    if (!playCurrent())
+        onPlaylistFinished();
+}
+
+void VideoPlayerImplBase::onPlaylistFinished()
+{
+    close();
+    const std::vector<VideoPlayerPlayListItem> playlist = m_playlist;
+    for (VideoPlayerListener* l : m_listeners)
+        l->onPlaylistFinished(m_owner, playlist);
+}
+
+void VideoPlayerImplBase::notifyCloseButtonPressed()
+{
+    for (VideoPlayerListener* l : m_listeners)
+        l->onCloseButtonPressed(m_owner);
+}
+
+void VideoPlayerImplBase::notifyExtraButtonPressed(const std::string& id)
+{
+    for (VideoPlayerListener* l : m_listeners)
+        l->onExtraButtonPressed(m_owner, id);
+}
+
+// ---- Joined to the presenter ----
+
+VideoPlayerImpl::~VideoPlayerImpl()
+{
+    if (m_presenter)
+    {
+        m_presenter->hideThePlayer();
+        m_presenter->closePlayer();
+        m_presenter.reset();
+    }
+}
+
+void VideoPlayerImpl::makePresenter(bool withExtras)
+{
+    m_presenter = std::make_shared<VTVideoPlayerDelegate>(this);
+    if (!withExtras)
+        return;
+    for (const ExtraButtonInfo& b : m_extraButtons)
+        m_presenter->addExtraButtonWithIdentifier(b.id, b.image, b.position);
+    for (const ExtraLayerInfo& l : m_extraLayers)
+        m_presenter->addExtraLayer(l.image, l.text, l.position, l.seconds);
+}
+
+bool VideoPlayerImpl::play(const std::string& url, bool userControl, float startPosition)
+{
+    ak::MusicPlayer::IPod().Pause();
+    notifyVideoWillStart();
+    if (!m_presenter)
+        makePresenter(true);
+    // The presenter may report a finish at once (a missing bundle file), which can close it: keep it alive.
+    std::shared_ptr<VTVideoPlayerDelegate> presenter = m_presenter;
+    presenter->firstAttempt();
+    presenter->playMovieAtURL(url, this, userControl, startPosition);
+    return true;
+}
+
+void VideoPlayerImpl::show()
+{
+    if (!m_presenter)
+        makePresenter(false);
+    m_presenter->showThePlayer();
+}
+
+void VideoPlayerImpl::hide()
+{
+    if (m_presenter)
+        m_presenter->hideThePlayer();
+}
+
+void VideoPlayerImpl::close()
+{
+    if (!m_presenter)
+        return;
+    std::shared_ptr<VTVideoPlayerDelegate> presenter = std::move(m_presenter);
+    presenter->hideThePlayer();
+    presenter->closePlayer();
+}
+
+void VideoPlayerImpl::pause()
+{
+    if (m_presenter)
+        m_presenter->pause();
+}
+
+void VideoPlayerImpl::resume()
+{
+    if (m_presenter)
+        m_presenter->resume();
+}
+
+bool VideoPlayerImpl::isPaused()
+{
+    return m_presenter && m_presenter->isPaused();
+}
+
+VideoPlayer::VideoPlayer() : m_impl(new VideoPlayerImpl(this)) {}
+
+VideoPlayer::~VideoPlayer() = default;
+
+} // namespace pf

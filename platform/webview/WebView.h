@@ -1,0 +1,136 @@
+#pragma once
+// platform/webview: headless web views over duktape with a small page model. A page is the title, the
+// inline scripts (run in order, each one's error stopping only itself), its links and a document with
+// documentElement, createElement, setAttribute, appendChild and removeChild; an IFRAME's "src" asks the
+// delegate whether to start that load. setTimeout runs on the main run loop, location.href navigates.
+// Pages come from HTML text, bundle files (file URLs) or HTTP(S) through platform/net; a new load cancels a
+// running one, which fails with -999. The frame, alpha (animated on the platform clock) and superview are
+// the view's own records.
+#include "platform/appkit/UIKit.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wv
+{
+
+// Navigation types of a load request.
+enum NavigationType : int
+{
+    kNavigationLinkClicked = 0,
+    kNavigationFormSubmitted = 1,
+    kNavigationBackForward = 2,
+    kNavigationReload = 3,
+    kNavigationFormResubmitted = 4,
+    kNavigationOther = 5
+};
+
+extern const char* const kURLErrorDomain; // "NSURLErrorDomain"
+constexpr int kURLErrorCancelled = -999;
+
+class WebView;
+
+class WebViewDelegate
+{
+public:
+    virtual ~WebViewDelegate() = default;
+    // Every request (main frame or frame): false refuses it.
+    virtual bool ShouldStartLoad(WebView& view, const std::string& url, int navigationType) = 0;
+    virtual void DidFinishLoad(WebView& view) = 0;
+    virtual void DidFailLoad(WebView& view, const std::string& domain, int code) = 0;
+};
+
+// What a page's HTML holds for the page model.
+struct ParsedPage
+{
+    std::string title;
+    std::vector<std::string> scripts; // inline scripts, in order
+    std::vector<std::string> links;   // href of each <a>, in order
+};
+// Tolerant of any bytes: unclosed tags end at the end of the text.
+ParsedPage ParsePage(const std::string& html);
+
+// "scheme://host[:port]" in lower case; "file://" for file URLs; "scheme:" for URLs without an authority;
+// empty without a scheme.
+std::string OriginOf(const std::string& url);
+// A relative reference against a base URL (absolute references are returned as they are).
+std::string ResolveURL(const std::string& base, const std::string& reference);
+// Percent-encodes the bytes a request URL may not hold as they are (controls, space, non-ASCII, quotes,
+// angle brackets ...); "%" stays, so escapes already present are kept.
+std::string EncodeRequestURL(const std::string& url);
+
+class WebView : public ak::View
+{
+public:
+    static std::shared_ptr<WebView> Create(ak::Rect frame);
+    ~WebView() override;
+
+    // Not owned; the owner clears it before it goes.
+    void SetDelegate(WebViewDelegate* delegate) { m_Delegate = delegate; }
+    WebViewDelegate* Delegate() const { return m_Delegate; }
+
+    // The current alpha: an animation in progress is evaluated on the platform clock.
+    double Alpha() const;
+    void SetAlpha(double alpha);
+    void AnimateAlpha(double to, double seconds, const std::string& name);
+    // The frame, animated likewise.
+    void AnimateFrame(ak::Rect to, double seconds, const std::string& name);
+    ak::Rect CurrentFrame() const;
+    const std::string& LastAnimationName() const { return m_AnimationName; }
+    bool opaque = true;
+    bool clearBackground = false;
+
+    // Main-frame loads (asking the delegate with kNavigationOther, as the platform does).
+    void LoadRequest(const std::string& url);
+    void LoadHTMLString(const std::string& html, const std::string& baseURL);
+    void Reload();
+    void StopLoading();
+    bool IsLoading() const { return m_LoadToken != 0; }
+
+    // Evaluates a script in the page; the result as text ("" for undefined, null or an error).
+    std::string EvaluateJavaScript(const std::string& script);
+    const std::string& CurrentURL() const { return m_URL; }
+    const std::vector<std::string>& Links() const { return m_Page.links; }
+
+    // Test hooks: the user clicks a link of the page (by its href, resolved against the page's URL).
+    void ClickLink(const std::string& href);
+    // Requests the page asked for (frame and main frame), in order, with their navigation types.
+    struct Request
+    {
+        std::string url;
+        int navigationType;
+        bool allowed;
+    };
+    const std::vector<Request>& Requests() const { return m_Requests; }
+
+    struct Page;
+
+private:
+    explicit WebView(ak::Rect frame);
+    // Asks the delegate; answers whether the request may load.
+    bool Ask(const std::string& url, int navigationType);
+    void Navigate(const std::string& url, int navigationType);
+    void StartLoad(const std::string& url);
+    void FinishLoad(uint64_t token, bool ok, const std::string& url, const std::string& html);
+    void ShowPage(const std::string& url, const std::string& html);
+    void CancelRunningLoad();
+
+    friend struct PageBindings;
+
+    WebViewDelegate* m_Delegate = nullptr;
+    double m_AlphaFrom = 0.0, m_AlphaTo = 0.0, m_AlphaStart = 0.0, m_AlphaDuration = 0.0;
+    ak::Rect m_FrameFrom, m_FrameTo;
+    double m_FrameStart = 0.0, m_FrameDuration = 0.0;
+    std::string m_AnimationName;
+    std::string m_URL;
+    ParsedPage m_Page;
+    std::unique_ptr<Page> m_Script;
+    uint64_t m_LoadToken = 0;
+    uint64_t m_NextToken = 1;
+    std::shared_ptr<void> m_Connection;
+    std::vector<Request> m_Requests;
+};
+
+} // namespace wv

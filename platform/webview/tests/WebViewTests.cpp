@@ -1,0 +1,155 @@
+// The headless web view: page parsing, URL helpers, scripts and the page model, frame loads asking the
+// delegate, timers on the main run loop, cancelled loads and the alpha animation on the virtual clock.
+#include "platform/appkit/Backend.h"
+#include "platform/appkit/Foundation.h"
+#include "platform/webview/WebView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace
+{
+
+TEST(WebViewPage, ParsesTitleScriptsAndLinks)
+{
+    const wv::ParsedPage p = wv::ParsePage(
+        "<html><head><TITLE>A &amp; B</TITLE><script>var a = 1;</script><!-- <script>no</script> -->"
+        "<script src='x.js'></script></head><body><a href=\"next.html\">n</a><A "
+        "HREF='https://o.example/'>o</A>"
+        "<script type='text/javascript'>a = 2;</script><script>unclosed");
+    EXPECT_EQ(p.title, "A & B");
+    EXPECT_EQ(p.scripts, (std::vector<std::string>{"var a = 1;", "a = 2;", "unclosed"}));
+    EXPECT_EQ(p.links, (std::vector<std::string>{"next.html", "https://o.example/"}));
+}
+
+TEST(WebViewPage, Urls)
+{
+    EXPECT_EQ(wv::OriginOf("https://User@Example.org:8443/a/b?c"), "https://example.org:8443");
+    EXPECT_EQ(wv::OriginOf("file:///bundle/page.html"), "file://");
+    EXPECT_EQ(wv::OriginOf("js-call:hello"), "js-call:");
+    EXPECT_EQ(wv::OriginOf("no scheme"), "");
+    EXPECT_EQ(wv::ResolveURL("https://a.example/dir/page.html?q", "next.html"),
+              "https://a.example/dir/next.html");
+    EXPECT_EQ(wv::ResolveURL("https://a.example/dir/page.html", "/top"), "https://a.example/top");
+    EXPECT_EQ(wv::ResolveURL("https://a.example", "x"), "https://a.example/x");
+    EXPECT_EQ(wv::ResolveURL("file:///b/web/p.html", "q.html"), "file:///b/web/q.html");
+    EXPECT_EQ(wv::ResolveURL("https://a.example/p", "js-call:x"), "js-call:x");
+    EXPECT_EQ(wv::EncodeRequestURL("js-call:a b%41\"é"), "js-call:a%20b%41%22%C3%A9");
+}
+
+struct Recorder : wv::WebViewDelegate
+{
+    bool ShouldStartLoad(wv::WebView&, const std::string& url, int type) override
+    {
+        events.push_back("ask " + url + " " + std::to_string(type));
+        return url.rfind("js-call:", 0) != 0;
+    }
+    void DidFinishLoad(wv::WebView& v) override
+    {
+        events.push_back("finish " + v.EvaluateJavaScript("document.title"));
+    }
+    void DidFailLoad(wv::WebView&, const std::string& domain, int code) override
+    {
+        events.push_back("fail " + domain + " " + std::to_string(code));
+    }
+    std::vector<std::string> events;
+};
+
+class WebViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ak::RunLoop::Main().ResetForTests();
+        m_backend = new ak::HeadlessBackend();
+        ak::InstallBackend(std::unique_ptr<ak::Backend>(m_backend));
+        m_view->SetDelegate(&m_recorder);
+    }
+    void TearDown() override
+    {
+        m_view->SetDelegate(nullptr);
+        ak::RunLoop::Main().ResetForTests();
+        ak::RemoveBackend();
+    }
+    void turns(int n = 3)
+    {
+        for (int i = 0; i < n; ++i)
+            m_backend->Turn();
+    }
+
+    ak::HeadlessBackend* m_backend = nullptr;
+    Recorder m_recorder;
+    std::shared_ptr<wv::WebView> m_view = wv::WebView::Create(ak::Rect{{0, 0}, {100, 50}});
+};
+
+TEST_F(WebViewTest, ScriptsRunInOrderAndAThrowingOneStopsOnlyItself)
+{
+    m_view->LoadHTMLString("<title>T</title><script>var log = ['a'];</script><script>log.push('b'); null.x; "
+                           "log.push('never');</script><script>log.push('c');</script>",
+                           "https://a.example/index.html");
+    EXPECT_TRUE(m_view->IsLoading());
+    turns();
+    EXPECT_EQ(m_view->EvaluateJavaScript("log.join(',')"), "a,b,c");
+    EXPECT_EQ(m_recorder.events, std::vector<std::string>{"finish T"});
+    EXPECT_EQ(m_view->EvaluateJavaScript("window.location.href"), "https://a.example/index.html");
+    EXPECT_EQ(m_view->EvaluateJavaScript("undefinedName"), "");
+    EXPECT_EQ(m_view->EvaluateJavaScript("1 + 1"), "2");
+}
+
+TEST_F(WebViewTest, FrameSourcesAskTheDelegateAndTimersRunLater)
+{
+    m_view->LoadHTMLString("", "https://a.example/");
+    turns();
+    m_recorder.events.clear();
+    m_view->EvaluateJavaScript(
+        "var f = document.createElement('IFRAME'); f.setAttribute('src', 'js-call:' + 'a b');"
+        "document.documentElement.appendChild(f); f.parentNode.removeChild(f);"
+        "var order = []; setTimeout(function () { order.push('timer'); }, 0); order.push('script');");
+    EXPECT_EQ(m_recorder.events, std::vector<std::string>{"ask js-call:a%20b 5"});
+    EXPECT_EQ(m_view->EvaluateJavaScript("document.documentElement.childNodes.length"), "1"); // only BODY
+    EXPECT_EQ(m_view->EvaluateJavaScript("order.join()"), "script");
+    turns(1);
+    EXPECT_EQ(m_view->EvaluateJavaScript("order.join()"), "script,timer");
+}
+
+TEST_F(WebViewTest, ANewLoadCancelsTheRunningOne)
+{
+    m_view->LoadHTMLString("<title>first</title>", "https://a.example/1");
+    m_view->LoadHTMLString("<title>second</title>", "https://a.example/2");
+    turns();
+    EXPECT_EQ(m_recorder.events, (std::vector<std::string>{"fail NSURLErrorDomain -999", "finish second"}));
+}
+
+TEST_F(WebViewTest, LinksAndScriptedNavigationLoadThroughTheDelegate)
+{
+    const std::string dir = ::testing::TempDir();
+    std::ofstream(dir + "/wv_page2.html") << "<title>Two</title>";
+    m_view->LoadHTMLString("<a href='wv_page2.html'>x</a>", "file://" + dir + "/wv_page1.html");
+    turns();
+    m_view->ClickLink("wv_page2.html");
+    turns();
+    EXPECT_EQ(m_recorder.events.back(), "finish Two");
+    EXPECT_EQ(m_recorder.events[1], "ask file://" + dir + "/wv_page2.html 0");
+    m_view->EvaluateJavaScript("location.href = 'missing.html'");
+    turns();
+    EXPECT_EQ(m_recorder.events[m_recorder.events.size() - 2], "ask file://" + dir + "/missing.html 5");
+    EXPECT_EQ(m_recorder.events.back(), "fail NSURLErrorDomain -1100");
+    std::remove((dir + "/wv_page2.html").c_str());
+}
+
+TEST_F(WebViewTest, AlphaAnimatesOnTheVirtualClock)
+{
+    m_view->SetAlpha(0);
+    m_view->AnimateAlpha(1, 0.5, "show");
+    EXPECT_DOUBLE_EQ(m_view->Alpha(), 0);
+    m_backend->AdvanceTime(0.25);
+    EXPECT_NEAR(m_view->Alpha(), 0.5, 1e-6);
+    m_backend->AdvanceTime(0.25);
+    EXPECT_DOUBLE_EQ(m_view->Alpha(), 1);
+    m_view->SetAlpha(0);
+    EXPECT_DOUBLE_EQ(m_view->Alpha(), 0);
+}
+
+} // namespace
