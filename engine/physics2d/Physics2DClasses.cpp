@@ -4,7 +4,6 @@
 #include "engine/physics2d/Rigidbody2D.h"
 
 TORVO_IMPLEMENT_CLASS(PolygonCollider2D, "PolygonCollider2D")
-TORVO_PHYSICS2D_CLASSES(TORVO_PLACEHOLDER_IMPLEMENT)
 
 void RegisterPhysics2DClassCallbacks()
 {
@@ -14,5 +13,4 @@ void RegisterPhysics2DClassCallbacks()
     RegisterClassCallbacks(PolygonCollider2D::kClassID, &PolygonCollider2D::RegisterClassInfoStatic, nullptr,
                            nullptr, nullptr);
     RegisterJoint2DClassCallbacks();
-    TORVO_PHYSICS2D_CLASSES(TORVO_PLACEHOLDER_REGISTER)
 }

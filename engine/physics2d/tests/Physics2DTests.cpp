@@ -879,8 +879,8 @@ TEST(Physics2DJoints, BreakLoopComparesForceMagnitudeAndSignedTorque)
         def.maxMotorTorque = 50.0f;
         def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<Joint2D*>(hinge));
         hinge->SetJoint(GetPhysics2DWorld()->GetB2World()->CreateJoint(&def));
-        hinge->m_BreakForce = c.breakForce;
-        hinge->m_BreakTorque = c.breakTorque;
+        hinge->SetBreakForce(c.breakForce);
+        hinge->SetBreakTorque(c.breakTorque);
         const int32_t hingeID = hinge->GetInstanceID();
         w.Steps(3);
         EXPECT_EQ(Count("Hanging", "OnJointBreak2D"), c.breaks ? 1 : 0);
@@ -1123,4 +1123,253 @@ TEST(Physics2DData, WriterObjectsMakeAFileForTheSerializedFileCorpus)
         std::fclose(out);
     }
     Object::DeleteInstance(circle);
+}
+
+namespace
+{
+const char* const kHingeBody[] = {"Transform", "Rigidbody2D", "HingeJoint2D", "Recorder2D", nullptr};
+
+b2RevoluteJoint* Revolute(HingeJoint2D* hinge)
+{
+    return static_cast<b2RevoluteJoint*>(hinge->GetJoint());
+}
+} // namespace
+
+TEST(Physics2DJoints, HingeIsMadeWhenAddedWithItsDefaultsAndConvertedUnits)
+{
+    World2D w;
+    GameObject* go = w.Make("Hinge", kHingeBody, 2, 3);
+    HingeJoint2D* hinge = Get<HingeJoint2D>(go);
+    ASSERT_NE(Revolute(hinge), nullptr);
+    // Connected to the ground body; with auto-configuration the anchor's world position is written back.
+    EXPECT_EQ(hinge->GetJoint()->GetBodyA(), Get<Rigidbody2D>(go)->GetBody());
+    EXPECT_EQ(hinge->GetJoint()->GetBodyB(), GetPhysics2DWorld()->GetGroundBody());
+    EXPECT_FLOAT_EQ(hinge->m_ConnectedAnchor.x, 2.0f);
+    EXPECT_FLOAT_EQ(hinge->m_ConnectedAnchor.y, 3.0f);
+    EXPECT_FLOAT_EQ(hinge->m_Motor.m_MaximumMotorForce, 10000.0f);
+    EXPECT_FLOAT_EQ(hinge->m_AngleLimits.m_UpperAngle, 359.0f);
+    // Both break limits infinite: not in the joint list, so the break test never sees it.
+    EXPECT_FALSE(hinge->m_JointLink.IsLinked());
+
+    JointAngleLimits2D limits;
+    limits.m_LowerAngle = 90;
+    limits.m_UpperAngle = -30;
+    hinge->SetLimits(limits);
+    EXPECT_TRUE(Revolute(hinge)->IsLimitEnabled());
+    EXPECT_NEAR(Revolute(hinge)->GetLowerLimit(), -0.5236f, 1e-4f);
+    EXPECT_NEAR(Revolute(hinge)->GetUpperLimit(), 1.5708f, 1e-4f);
+    JointMotor2D motor;
+    motor.m_MotorSpeed = 180;
+    motor.m_MaximumMotorForce = 50;
+    hinge->SetMotor(motor);
+    EXPECT_TRUE(Revolute(hinge)->IsMotorEnabled());
+    EXPECT_NEAR(Revolute(hinge)->GetMotorSpeed(), 3.14159265f, 1e-5f);
+    EXPECT_FLOAT_EQ(Revolute(hinge)->GetMaxMotorTorque(), 50.0f);
+    motor.m_MotorSpeed = 5e7f;
+    motor.m_MaximumMotorForce = -3;
+    hinge->SetMotor(motor);
+    EXPECT_FLOAT_EQ(hinge->m_Motor.m_MotorSpeed, 1000000.0f);
+    EXPECT_FLOAT_EQ(hinge->m_Motor.m_MaximumMotorForce, 0.0f);
+    hinge->SetUseLimits(false);
+    EXPECT_FALSE(Revolute(hinge)->IsLimitEnabled());
+
+    // Re-created from the stored values: the limits are exchanged when the lower one is greater.
+    hinge->SetUseLimits(true);
+    hinge->SetAnchor(Vector2f(0.5f, 0));
+    ASSERT_NE(Revolute(hinge), nullptr);
+    EXPECT_NEAR(Revolute(hinge)->GetLowerLimit(), -0.5236f, 1e-4f);
+    EXPECT_NEAR(Revolute(hinge)->GetUpperLimit(), 1.5708f, 1e-4f);
+    EXPECT_FLOAT_EQ(hinge->m_ConnectedAnchor.x, 2.5f);
+
+    hinge->SetBreakTorque(-4);
+    EXPECT_FLOAT_EQ(hinge->m_BreakTorque, 0.0f);
+    EXPECT_TRUE(hinge->m_JointLink.IsLinked());
+}
+
+TEST(Physics2DJoints, ConnectingToItselfWarnsAndMakesNoJoint)
+{
+    World2D w;
+    GameObject* go = w.Make("Selfish", kHingeBody, 0, 0);
+    HingeJoint2D* hinge = Get<HingeJoint2D>(go);
+    LogCapture log;
+    hinge->SetConnectedBody(Get<Rigidbody2D>(go));
+    EXPECT_EQ(hinge->GetJoint(), nullptr);
+    EXPECT_EQ(log.Count("Cannot create 2D joint on 'Selfish' as it connects to itself."), 1u);
+    hinge->SetEnabled(false);
+    hinge->SetEnabled(true);
+    EXPECT_EQ(log.Count("Cannot create 2D joint on 'Selfish' as it connects to itself."), 2u);
+    hinge->SetConnectedBody(nullptr);
+    EXPECT_NE(hinge->GetJoint(), nullptr);
+}
+
+TEST(Physics2DJoints, ReferenceAngleSurvivesReleasesButNotANewConnectedBody)
+{
+    World2D w;
+    w.settings->SetGravity(Vector2f(0, 0));
+    GameObject* a = w.Make("A", kHingeBody, 0, 0);
+    GameObject* b = w.Make("B", kBodyOnly, 1, 0);
+    GameObject* c = w.Make("C", kBodyOnly, 2, 0);
+    c->GetTransform()->SetRotation(Quaternionf(0, 0, std::sin(0.25f), std::cos(0.25f))); // 0.5 rad
+    HingeJoint2D* hinge = Get<HingeJoint2D>(a);
+    hinge->SetConnectedBody(Get<Rigidbody2D>(b));
+    ASSERT_NE(Revolute(hinge), nullptr);
+    EXPECT_FLOAT_EQ(Revolute(hinge)->GetReferenceAngle(), 0.0f);
+
+    // Turning B teleports it (the joint is re-created); disabling and enabling keeps the zero angle.
+    b->GetTransform()->SetRotation(Quaternionf(0, 0, std::sin(0.5f), std::cos(0.5f))); // 1 rad
+    ASSERT_NE(Revolute(hinge), nullptr);
+    EXPECT_FLOAT_EQ(Revolute(hinge)->GetReferenceAngle(), 0.0f);
+    hinge->SetEnabled(false);
+    EXPECT_EQ(hinge->GetJoint(), nullptr);
+    hinge->SetEnabled(true);
+    ASSERT_NE(Revolute(hinge), nullptr);
+    EXPECT_FLOAT_EQ(Revolute(hinge)->GetReferenceAngle(), 0.0f);
+
+    // A new connected body starts from the bodies' current relative angle.
+    hinge->SetConnectedBody(Get<Rigidbody2D>(c));
+    ASSERT_NE(Revolute(hinge), nullptr);
+    EXPECT_NEAR(Revolute(hinge)->GetReferenceAngle(), 0.5f, 1e-5f);
+    hinge->SetConnectedBody(Get<Rigidbody2D>(b));
+    EXPECT_NEAR(Revolute(hinge)->GetReferenceAngle(), 1.0f, 1e-5f);
+}
+
+TEST(Physics2DJoints, StalledMotorBreaksOnlyWithAPositiveTorque)
+{
+    struct Case
+    {
+        const char* name;
+        float motorSpeed;
+        bool breaks;
+    };
+    const Case cases[] = {{"positive speed, torque +6 over 5", 90.0f, true},
+                          {"negative speed, torque -6 never breaks", -90.0f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World2D w;
+        w.settings->SetGravity(Vector2f(0, 0));
+        GameObject* go = w.Make("Motor", kHingeBody, 0, 0);
+        Get<Rigidbody2D>(go)->SetMass(1000000.0f);
+        HingeJoint2D* hinge = Get<HingeJoint2D>(go);
+        JointMotor2D motor;
+        motor.m_MotorSpeed = c.motorSpeed;
+        motor.m_MaximumMotorForce = 6;
+        hinge->SetMotor(motor);
+        hinge->SetBreakTorque(5);
+        const int32_t hingeID = hinge->GetInstanceID();
+        // The message arrives while the joint component still exists.
+        static int32_t s_HingeID;
+        static bool s_AliveAtMessage;
+        s_HingeID = hingeID;
+        s_AliveAtMessage = false;
+        Recorder2D::s_OnMessage = [](Recorder2D&, const char* message)
+        {
+            if (std::strcmp(message, "OnJointBreak2D") == 0)
+                s_AliveAtMessage = Object::IDToPointer(s_HingeID) != nullptr;
+        };
+        w.Steps(1);
+        if (Object::IDToPointer(hingeID) != nullptr)
+        {
+            EXPECT_NEAR(hinge->GetReactionTorque(0.02f), c.motorSpeed > 0 ? 6.0f : -6.0f, 1e-3f);
+        }
+        w.Steps(4);
+        Recorder2D::s_OnMessage = nullptr;
+        EXPECT_EQ(Count("Motor", "OnJointBreak2D"), c.breaks ? 1 : 0);
+        EXPECT_EQ(s_AliveAtMessage, c.breaks);
+        EXPECT_EQ(Object::IDToPointer(hingeID) == nullptr, c.breaks);
+    }
+}
+
+TEST(Physics2DJoints, ReactionForceEqualToTheBreakForceHolds)
+{
+    // A body of mass 10 hanging at its centre under gravity 10 pulls with a reaction force of 100.
+    struct Case
+    {
+        const char* name;
+        float breakForce;
+        bool breaks;
+    };
+    const Case cases[] = {{"equal to the reaction", 100.0f, false},
+                          {"just below the reaction", 99.99f, true},
+                          {"zero", 0.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World2D w;
+        w.settings->SetGravity(Vector2f(0, -10));
+        GameObject* go = w.Make("Hanging", kHingeBody, 0, 0);
+        Get<Rigidbody2D>(go)->SetMass(10);
+        HingeJoint2D* hinge = Get<HingeJoint2D>(go);
+        hinge->SetBreakForce(c.breakForce);
+        const int32_t hingeID = hinge->GetInstanceID();
+        w.Steps(1);
+        if (Object::IDToPointer(hingeID) != nullptr)
+        {
+            const Vector2f f = hinge->GetReactionForce(0.02f);
+            EXPECT_FLOAT_EQ(std::sqrt(f.x * f.x + f.y * f.y), 100.0f);
+            EXPECT_EQ(hinge->GetReactionForce(0.00005f).y, 0.0f);
+        }
+        w.Steps(5);
+        EXPECT_EQ(Count("Hanging", "OnJointBreak2D"), c.breaks ? 1 : 0);
+        EXPECT_EQ(Object::IDToPointer(hingeID) == nullptr, c.breaks);
+    }
+}
+
+namespace
+{
+// A hinge stored at version 3 under the former collide-connected name.
+struct OldHinge2D
+{
+    bool collideConnected = true;
+    bool autoConfigure = true;
+    float breakForce = 7;
+    float motorSpeed = 45;
+    static const char* GetTypeString() { return "HingeJoint2D"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(3);
+        transfer.Transfer(collideConnected, "m_CollideConnected");
+        transfer.Align();
+        transfer.Transfer(breakForce, "m_BreakForce");
+        transfer.Transfer(autoConfigure, "m_AutoConfigureConnectedAnchor");
+        transfer.Align();
+    }
+};
+} // namespace
+
+TEST(Physics2DData, OlderJointFormsAndTheCurrentRoundTrip)
+{
+    World2D w;
+    OldHinge2D old;
+    HingeJoint2D* read = CreateObjectOfClass<HingeJoint2D>();
+    read->Reset();
+    ReadOld(old, "HingeJoint2D", *read);
+    EXPECT_TRUE(read->m_EnableCollision);
+    EXPECT_FALSE(read->m_AutoConfigureConnectedAnchor);
+    EXPECT_FLOAT_EQ(read->m_BreakForce, 7.0f);
+
+    read->m_Anchor = Vector2f(1.5f, -2);
+    read->m_Motor.m_MotorSpeed = 30;
+    read->m_UseLimits = true;
+    read->m_BreakTorque = -1;
+    read->CheckConsistency();
+    EXPECT_FLOAT_EQ(read->m_BreakTorque, 0.0f);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*read, bytes, kNoTransferInstructionFlags));
+    HingeJoint2D* again = CreateObjectOfClass<HingeJoint2D>();
+    again->Reset();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*again, bytes, kNoTransferInstructionFlags));
+    EXPECT_TRUE(again->m_EnableCollision);
+    EXPECT_FLOAT_EQ(again->m_Anchor.y, -2.0f);
+    EXPECT_FLOAT_EQ(again->m_Motor.m_MotorSpeed, 30.0f);
+    EXPECT_TRUE(again->m_UseLimits);
+    TypeTree tree;
+    {
+        TypeTreeWriter writer(tree);
+        again->TransferTypeTree(writer);
+    }
+    EXPECT_EQ(tree.Root()->m_Version, 4);
+    Object::DeleteInstance(again);
+    Object::DeleteInstance(read);
 }
