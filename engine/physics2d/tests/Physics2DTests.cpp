@@ -1621,3 +1621,233 @@ TEST(Physics2DQueries, ParticleServices)
     EXPECT_EQ(particles[1].collided, 1);
     EXPECT_EQ(particles[2].collided, 0);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Polygon collider
+
+namespace
+{
+const char* const kStaticPolygon[] = {"Transform", "PolygonCollider2D", nullptr};
+
+float FixturesArea(const Collider2D& collider, size_t* maxVertices = nullptr)
+{
+    float total = 0;
+    for (const b2Fixture* f : collider.GetFixtures())
+    {
+        const b2PolygonShape* s = static_cast<const b2PolygonShape*>(f->GetShape());
+        if (maxVertices != nullptr)
+            *maxVertices = std::max(*maxVertices, static_cast<size_t>(s->m_count));
+        float a = 0;
+        for (int i = 0; i < s->m_count; ++i)
+        {
+            const b2Vec2& p = s->m_vertices[i];
+            const b2Vec2& q = s->m_vertices[(i + 1) % s->m_count];
+            a += p.x * q.y - p.y * q.x;
+        }
+        total += 0.5f * a;
+    }
+    return total;
+}
+
+PolygonCollider2D* PolygonWithPaths(World2D& w, const char* name, const std::vector<Polygon2D::Path>& paths)
+{
+    GameObject* go = w.Make(name, kStaticPolygon, 0, 0);
+    PolygonCollider2D* polygon = Get<PolygonCollider2D>(go);
+    polygon->m_Points.Clear();
+    for (const Polygon2D::Path& p : paths)
+        polygon->m_Points.AddPath(p);
+    polygon->RefreshPoints();
+    return polygon;
+}
+
+Polygon2D::Path Reversed(Polygon2D::Path p)
+{
+    std::reverse(p.begin(), p.end());
+    return p;
+}
+} // namespace
+
+TEST(Physics2DPolygon, PathsBecomeConvexFixturesWithHolesLeftOpen)
+{
+    World2D w;
+    const Polygon2D::Path square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Polygon2D::Path l = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    Polygon2D::Path circle;
+    for (int i = 0; i < 20; ++i)
+        circle.emplace_back(3 * std::cos(i * 0.31415927f), 3 * std::sin(i * 0.31415927f));
+    struct Case
+    {
+        const char* name;
+        std::vector<Polygon2D::Path> paths;
+        size_t minFixtures, maxFixtures;
+        float area;
+    };
+    const float ringArea = 36.0f - 4.0f;
+    const Case cases[] = {
+        {"square", {square}, 1, 1, 1.0f},
+        {"square clockwise", {Reversed(square)}, 1, 1, 1.0f},
+        {"L", {l}, 2, 4, 3.0f},
+        {"L clockwise", {Reversed(l)}, 2, 4, 3.0f},
+        {"20-point circle", {circle}, 3, 18, 20 * 0.5f * 9.0f * std::sin(0.31415927f)},
+        {"ring", {{{-3, -3}, {3, -3}, {3, 3}, {-3, 3}}, {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}}, 2, 16, ringArea},
+        {"first path of two points", {{{0, 0}, {1, 0}}, square}, 0, 0, 0.0f},
+        {"no path", {}, 0, 0, 0.0f},
+        {"second path not finite", {square, {{5, 5}, {std::nanf(""), 6}, {6, 6}}}, 1, 1, 1.0f},
+        {"second path too far", {square, {{5, 5}, {2e6f, 5}, {6, 6}}}, 1, 1, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PolygonCollider2D* polygon = PolygonWithPaths(w, c.name, c.paths);
+        const size_t n = polygon->GetFixtures().size();
+        EXPECT_GE(n, c.minFixtures);
+        EXPECT_LE(n, c.maxFixtures);
+        size_t maxVertices = 0;
+        EXPECT_NEAR(FixturesArea(*polygon, &maxVertices), c.area, 1e-4f);
+        EXPECT_LE(maxVertices, 8u);
+        if (std::string(c.name) == "square")
+        {
+            EXPECT_EQ(maxVertices, 4u);
+        }
+        if (std::string(c.name) == "ring")
+        {
+            EXPECT_FALSE(polygon->OverlapPoint(Vector2f(0, 0)));
+            EXPECT_TRUE(polygon->OverlapPoint(Vector2f(2, 0)));
+        }
+    }
+}
+
+TEST(Physics2DPolygon, PathTransformWeldsCloseAndDropsFarPoints)
+{
+    Matrix4x4f m(Matrix4x4f::kIdentity);
+    std::vector<Vector2f> out;
+    EXPECT_EQ(TransformPolygonPath({{0, 0}, {0.001f, 0}, {1, 0}, {1, 1}}, m, Vector2f(0, 0), out), 3);
+    EXPECT_EQ(out[1].x, 1.0f);
+    EXPECT_EQ(TransformPolygonPath({{0, 0}, {1, 0}}, m, Vector2f(2, 3), out), 2);
+    EXPECT_EQ(out[0].y, 3.0f);
+    EXPECT_EQ(TransformPolygonPath({{0, 0}, {1.1e6f, 1}, {1, 1}}, m, Vector2f(0, 0), out), 0);
+    EXPECT_EQ(TransformPolygonPath({{0, 0}, {9e5f, 1}, {1, 1}}, m, Vector2f(0, 0), out), 3);
+    EXPECT_EQ(TransformPolygonPath({{0, 0}, {1, std::numeric_limits<float>::infinity()}}, m, Vector2f(0, 0), out), 0);
+}
+
+TEST(Physics2DPolygon, PathEditingFittingAndMessages)
+{
+    World2D w;
+    LogCapture log;
+    Polygon2D fresh;
+    ASSERT_EQ(fresh.GetPathCount(), 1u);
+    EXPECT_EQ(fresh.GetPath(0)[1].y, 1.0f);
+    Polygon2D empty;
+    empty.Clear();
+    EXPECT_TRUE(empty.SetPath(0, {{1, 2}}));
+    EXPECT_EQ(empty.GetPathCount(), 1u);
+    EXPECT_FALSE(empty.SetPath(1, {{1, 2}}));
+    EXPECT_FALSE(empty.SetPath(-1, {{1, 2}}));
+    EXPECT_EQ(log.Count("Failed setting path. Index is out of bounds."), 2u);
+    EXPECT_EQ(empty.GetPath(0)[0].y, 2.0f);
+
+    // A new collider on a game object without a renderer or sprite: a pentagon of radius 1.
+    GameObject* go = w.Make("Pentagon", kStaticPolygon, 0, 0);
+    PolygonCollider2D* polygon = Get<PolygonCollider2D>(go);
+    ASSERT_EQ(polygon->m_Points.GetPathCount(), 1u);
+    const Polygon2D::Path& pentagon = polygon->m_Points.GetPath(0);
+    ASSERT_EQ(pentagon.size(), 5u);
+    EXPECT_FLOAT_EQ(pentagon[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(pentagon[0].y, 1.0f);
+    EXPECT_GT(pentagon[1].x, 0.0f); // clockwise
+    EXPECT_FALSE(polygon->GetFixtures().empty());
+    polygon->Reset();
+    EXPECT_EQ(polygon->m_Points.GetPathCount(), 0u);
+
+    // "OnSetPolygon2D": the first path is taken, an empty list changes nothing.
+    std::vector<std::vector<Vector2f>> paths = {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {{5, 5}, {6, 5}, {6, 6}}};
+    MessageData data = MessageData::Record(kOnSetPolygon2D.parameterCode, &paths);
+    go->SendMessage(kOnSetPolygon2D, data);
+    ASSERT_EQ(polygon->m_Points.GetPathCount(), 1u);
+    EXPECT_NEAR(FixturesArea(*polygon), 4.0f, 1e-4f);
+    std::vector<std::vector<Vector2f>> none;
+    MessageData noData = MessageData::Record(kOnSetPolygon2D.parameterCode, &none);
+    go->SendMessage(kOnSetPolygon2D, noData);
+    EXPECT_NEAR(FixturesArea(*polygon), 4.0f, 1e-4f);
+    // Non-finite points from a script become (0, 0).
+    polygon->m_Points.SetPath(0, {{0, 0}, {std::numeric_limits<float>::infinity(), 0}, {2, 2}, {0, 2}});
+    polygon->RefreshPoints();
+    EXPECT_EQ(polygon->m_Points.GetPath(0)[1].x, 0.0f);
+    EXPECT_NEAR(FixturesArea(*polygon), 2.0f, 1e-4f);
+}
+
+TEST(Physics2DPolygon, SliversAndStraightPathsNeverReachBox2D)
+{
+    World2D w;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const std::vector<std::vector<Polygon2D::Path>> cases = {
+            {{{0, 0}, {1, 0}, {2, 0}}},
+            {{{0, 0}, {1, 0}, {2, 0}, {3, 0.000001f}}},
+            {{{0, 0}, {10, 0}, {10, 0.0001f}, {0, 0.0002f}}},
+            {{{0, 0}, {1e5f, 0}, {1e5f, 0.001f}, {5e4f, 0.0015f}, {0, 0.001f}}},
+            {{{0, 0}, {0.003f, 0}, {0.003f, 0.003f}}},
+            {{{0, 0}, {2, 2}, {2, 0}, {0, 2}}, {{0, 0}, {2, 2}, {2, 0}, {0, 2}}},
+            {{{0, 0}, {1, 1}, {0, 0}, {1, 1}, {2, 0}}},
+        };
+        for (const auto& paths : cases)
+        {
+            const char* const components[] = {"Transform", "Rigidbody2D", "PolygonCollider2D", nullptr};
+            GameObject* go = CreateGameObject("Sliver", components);
+            PolygonCollider2D* polygon = go->QueryComponent<PolygonCollider2D>();
+            polygon->m_Points.Clear();
+            for (const auto& p : paths)
+                polygon->m_Points.AddPath(p);
+            polygon->RefreshPoints();
+            CallPlayerLoopHook(kPhysics2DStepSlot);
+            DestroyObject(go);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+namespace
+{
+// A polygon collider stored under the former field name.
+struct OldPolygon2D
+{
+    Polygon2D points;
+    static const char* GetTypeString() { return "PolygonCollider2D"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer) { transfer.Transfer(points, "m_Poly"); }
+};
+} // namespace
+
+TEST(Physics2DData, PolygonPointsRoundTripAndTheOldName)
+{
+    World2D w;
+    PolygonCollider2D* polygon = CreateObjectOfClass<PolygonCollider2D>();
+    polygon->Reset();
+    polygon->m_Points.AddPath({{0, 0}, {3, 0}, {3, 1}});
+    polygon->m_Points.AddPath({{5, 5}, {6, 5}, {6, 7}, {5, 6}});
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*polygon, bytes, kNoTransferInstructionFlags));
+    PolygonCollider2D* again = CreateObjectOfClass<PolygonCollider2D>();
+    again->Reset();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*again, bytes, kNoTransferInstructionFlags));
+    ASSERT_EQ(again->m_Points.GetPathCount(), 2u);
+    EXPECT_EQ(again->m_Points.GetPath(1)[2].y, 7.0f);
+
+    OldPolygon2D old;
+    old.points.Clear();
+    old.points.AddPath({{1, 2}, {3, 4}, {5, 7}});
+    PolygonCollider2D* read = CreateObjectOfClass<PolygonCollider2D>();
+    read->Reset();
+    ReadOld(old, "PolygonCollider2D", *read);
+    ASSERT_EQ(read->m_Points.GetPathCount(), 1u);
+    EXPECT_EQ(read->m_Points.GetPath(0)[2].y, 7.0f);
+    Object::DeleteInstance(read);
+    Object::DeleteInstance(again);
+    Object::DeleteInstance(polygon);
+}
