@@ -45,6 +45,7 @@
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
+#include "engine/textures/SpriteOutline.h"
 
 using objects_test::LogCapture;
 
@@ -1850,4 +1851,49 @@ TEST(Physics2DData, PolygonPointsRoundTripAndTheOldName)
     Object::DeleteInstance(read);
     Object::DeleteInstance(again);
     Object::DeleteInstance(polygon);
+}
+
+TEST(Physics2DPolygon, OutlineOfAnRGBAShapeCoversItsPixelsAndNotItsHole)
+{
+    // An L of opaque pixels with a square hole in its corner block.
+    const int32_t w = 48, h = 48;
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 0);
+    auto opaque = [&](int32_t x, int32_t y)
+    { return ((x >= 4 && x < 40 && y >= 4 && y < 18) || (x >= 4 && x < 18 && y >= 4 && y < 40)) &&
+             !(x >= 6 && x < 15 && y >= 6 && y < 15); };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            rgba[(static_cast<size_t>(y) * w + x) * 4 + 3] = opaque(x, y) ? 255 : 0;
+    OutlineSettings settings;
+    settings.alphaTolerance = 200;
+    settings.extrude = 1;
+    settings.detail = 0.0f;
+    std::vector<std::vector<Vector2f>> paths;
+    ASSERT_TRUE(GenerateOutlineFromPixels(rgba.data(), rgba.size(), w, h, settings, paths));
+    ASSERT_EQ(paths.size(), 2u);
+
+    World2D w2;
+    GameObject* go = w2.Make("Outlined", kStaticPolygon, 0, 0);
+    PolygonCollider2D* polygon = Get<PolygonCollider2D>(go);
+    polygon->m_Points.Clear();
+    for (const auto& p : paths)
+        polygon->m_Points.AddPath(p);
+    polygon->RefreshPoints();
+    ASSERT_FALSE(polygon->GetFixtures().empty());
+    for (const b2Fixture* f : polygon->GetFixtures())
+    {
+        const b2PolygonShape* s = static_cast<const b2PolygonShape*>(f->GetShape());
+        std::vector<Vector2f> v;
+        for (int i = 0; i < s->m_count; ++i)
+            v.emplace_back(s->m_vertices[i].x, s->m_vertices[i].y);
+        EXPECT_TRUE(ValidatePolygonShape(v.data(), s->m_count));
+    }
+    int32_t uncovered = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (opaque(x, y) && !polygon->OverlapPoint(Vector2f(x + 0.5f, y + 0.5f)))
+                ++uncovered;
+    EXPECT_EQ(uncovered, 0);
+    EXPECT_FALSE(polygon->OverlapPoint(Vector2f(10.5f, 10.5f)));
+    EXPECT_FALSE(polygon->OverlapPoint(Vector2f(30.5f, 30.5f)));
 }
