@@ -1897,3 +1897,67 @@ TEST(Physics2DPolygon, OutlineOfAnRGBAShapeCoversItsPixelsAndNotItsHole)
     EXPECT_FALSE(polygon->OverlapPoint(Vector2f(10.5f, 10.5f)));
     EXPECT_FALSE(polygon->OverlapPoint(Vector2f(30.5f, 30.5f)));
 }
+
+TEST(Physics2DPolygon, WriterOutputMakesThePolygonFuzzCorpus)
+{
+    // With TORVO_WRITE_FUZZ_CORPUS=<folder> the inputs are written there (fuzz/corpus/polygon2d/): paths
+    // in Polygon2D's stream form after a 0 byte, RGBA regions after a 1 byte.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
+    const std::vector<std::vector<Polygon2D::Path>> polygons = {
+        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+        {{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}},
+        {{{-3, -3}, {3, -3}, {3, 3}, {-3, 3}}, {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}},
+        {{{0, 0}, {1, 0}, {2, 0}}, {{0, 0}, {2, 2}, {2, 0}, {0, 2}}},
+        {{{0, 0}, {std::nanf(""), 1}, {1, 1}}, {{0, 0}, {3e38f, 0}, {1, 1}}, {{0, 0}, {1e-7f, 0}, {0, 1e-7f}}},
+    };
+    for (size_t i = 0; i < polygons.size(); ++i)
+    {
+        Polygon2D polygon;
+        polygon.Clear();
+        for (const auto& p : polygons[i])
+            polygon.AddPath(p);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        WriteSerializedBytes(
+            bytes, 0, [](StreamedBinaryWriter& wr, void* o) { static_cast<Polygon2D*>(o)->Transfer(wr); },
+            &polygon);
+        std::vector<uint8_t> input = {0};
+        input.insert(input.end(), bytes.begin(), bytes.end());
+        // The stream form is what the fuzz target reads: the path count first.
+        int32_t count = 0;
+        std::memcpy(&count, input.data() + 1, 4);
+        EXPECT_EQ(count, static_cast<int32_t>(polygons[i].size()));
+        inputs.emplace_back("paths_" + std::to_string(i), input);
+    }
+    struct RegionSeed
+    {
+        const char* name;
+        uint8_t w, h, extrude, detail;
+    };
+    for (const RegionSeed& r : {RegionSeed{"region_ring", 24, 24, 1, 191}, RegionSeed{"region_auto", 16, 12, 0, 255},
+                                RegionSeed{"region_short", 8, 8, 2, 0}})
+    {
+        std::vector<uint8_t> input = {1, static_cast<uint8_t>(r.w - 1), static_cast<uint8_t>(r.h - 1), 200, 1,
+                                      r.extrude, r.detail};
+        for (int32_t y = 0; y < r.h; ++y)
+            for (int32_t x = 0; x < r.w; ++x)
+            {
+                const bool solid = x > 2 && y > 2 && x < r.w - 2 && y < r.h - 2 && !(x > 8 && x < 14 && y > 8 && y < 14);
+                input.insert(input.end(), {255, 255, 255, static_cast<uint8_t>(solid ? 255 : 0)});
+            }
+        if (std::string(r.name) == "region_short")
+            input.resize(input.size() - 4); // one pixel short: no paths, one error
+        std::vector<std::vector<Vector2f>> paths;
+        LogCapture log;
+        const bool ok = GenerateOutlineFromPixels(input.data() + 7, input.size() - 7, r.w, r.h, OutlineSettings(), paths);
+        EXPECT_EQ(ok, std::string(r.name) != "region_short");
+        inputs.emplace_back(r.name, input);
+    }
+    if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+        for (const auto& [name, bytes] : inputs)
+        {
+            FILE* out = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+            std::fclose(out);
+        }
+}
