@@ -1961,3 +1961,52 @@ TEST(Physics2DPolygon, WriterOutputMakesThePolygonFuzzCorpus)
             std::fclose(out);
         }
 }
+
+namespace
+{
+// A chain of five hinged circles hanging from the world, swinging onto a polygon ground with a motor
+// on the last link; 300 steps, the poses hashed.
+uint64_t RunHingeChain300()
+{
+    World2D w;
+    PolygonCollider2D* ground = PolygonWithPaths(w, "Ground", {{{-10, -6}, {10, -6}, {10, -4}, {0, -5}, {-10, -4}}});
+    EXPECT_FALSE(ground->GetFixtures().empty());
+    const char* const link[] = {"Transform", "Rigidbody2D", "CircleCollider2D", "HingeJoint2D", "Recorder2D", nullptr};
+    std::vector<GameObject*> links;
+    for (int i = 0; i < 5; ++i)
+    {
+        GameObject* go = w.Make(("Link" + std::to_string(i)).c_str(), link, 1.0f + i, 0);
+        Get<CircleCollider2D>(go)->SetRadius(0.4f);
+        HingeJoint2D* hinge = Get<HingeJoint2D>(go);
+        hinge->SetAnchor(Vector2f(-0.5f, 0));
+        if (i > 0)
+            hinge->SetConnectedBody(Get<Rigidbody2D>(links.back()));
+        links.push_back(go);
+    }
+    JointMotor2D motor;
+    motor.m_MotorSpeed = 45;
+    motor.m_MaximumMotorForce = 20;
+    Get<HingeJoint2D>(links.back())->SetMotor(motor);
+    JointAngleLimits2D limits;
+    limits.m_LowerAngle = -60;
+    limits.m_UpperAngle = 60;
+    Get<HingeJoint2D>(links[2])->SetLimits(limits);
+    w.Steps(300);
+    uint64_t h = 1469598103934665603ull;
+    for (GameObject* go : links)
+    {
+        const Vector3f p = go->GetTransform()->GetPosition();
+        h = MixFloat(MixFloat(h, p.x), p.y);
+        h = MixFloat(h, go->GetTransform()->GetRotation().z);
+    }
+    // The chain hangs below its anchor and moved away from its start.
+    EXPECT_LT(links.back()->GetTransform()->GetPosition().y, -1.0f);
+    return h;
+}
+} // namespace
+
+TEST(Physics2DDeterminism, HingeChainOnAPolygonGroundHashesEqualAcrossRuns)
+{
+    const uint64_t first = RunHingeChain300();
+    EXPECT_EQ(RunHingeChain300(), first);
+}
