@@ -527,10 +527,10 @@ int32_t Physics2DManager::BatchCircleCast(const std::vector<ParticleSegment2D>& 
         if (CircleCast(Vector2f(s.start.x, s.start.y), delta, s.radius, length, layerMask, -inf, inf, hits, 1) != 1)
             continue;
         const RaycastHit2D& h = hits[0];
+        const float skin = GetBox2DTunables().polygonRadius;
         ParticleContact2D c;
         c.index = s.index;
-        c.position = Vector3f(h.point.x + b2_polygonRadius * h.normal.x, h.point.y + b2_polygonRadius * h.normal.y,
-                              s.end.z);
+        c.position = Vector3f(h.point.x + skin * h.normal.x, h.point.y + skin * h.normal.y, s.end.z);
         c.normal = Vector3f(h.normal.x, h.normal.y, 0);
         c.colliderID = h.collider->GetInstanceID();
         Rigidbody2D* body = h.collider->GetAttachedRigidbody(true);

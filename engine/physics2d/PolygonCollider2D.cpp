@@ -158,11 +158,20 @@ void DecomposePolygonPaths(const Polygon2D& polygon, const Vector2f& offset, con
                            std::vector<b2PolygonShape>& pieces)
 {
     pieces.clear();
-    TESStesselator* tess = tessNewTess(nullptr);
+    // One tessellator and one scratch path per thread, kept between calls so that their buffers are
+    // reused (every collider re-creation decomposes its paths again).
+    struct Scratch
+    {
+        TESStesselator* tess = tessNewTess(nullptr);
+        std::vector<Vector2f> path;
+        Scratch() { path.reserve(kStackPathPoints); }
+        ~Scratch() { tessDeleteTess(tess); }
+    };
+    static thread_local Scratch s_Scratch;
+    TESStesselator* tess = s_Scratch.tess;
     if (tess == nullptr)
         return;
-    std::vector<Vector2f> scratch;
-    scratch.reserve(kStackPathPoints);
+    std::vector<Vector2f>& scratch = s_Scratch.path;
     int32_t contours = 0;
     for (const Polygon2D::Path& path : polygon.GetPaths())
     {
@@ -176,10 +185,7 @@ void DecomposePolygonPaths(const Polygon2D& polygon, const Vector2f& offset, con
     }
     constexpr int kPolySize = b2_maxPolygonVertices;
     if (contours == 0 || !tessTesselate(tess, TESS_WINDING_ODD, TESS_POLYGONS, kPolySize, 2, nullptr))
-    {
-        tessDeleteTess(tess);
         return;
-    }
     const int count = tessGetElementCount(tess);
     const TESSreal* vertices = tessGetVertices(tess);
     const TESSindex* elements = tessGetElements(tess);
@@ -212,7 +218,6 @@ void DecomposePolygonPaths(const Polygon2D& polygon, const Vector2f& offset, con
         pieces.back().Set(points, n);
         pieces.back().m_radius = GetBox2DTunables().polygonRadius;
     }
-    tessDeleteTess(tess);
 }
 
 // ---------------------------------------------------------------------------------------------

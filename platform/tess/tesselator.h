@@ -35,7 +35,7 @@ TESStesselator* tessNewTess(TESSalloc* alloc);
 void tessDeleteTess(TESStesselator* tess);
 // size 2 (x, y) or 3 (x, y, z; z ignored); stride in bytes between vertices.
 void tessAddContour(TESStesselator* tess, int size, const void* pointer, int stride, int count);
-// Only TESS_POLYGONS with vertexSize 2 is supported. Answers 1 on success, 0 when the tessellator
+// Only TESS_POLYGONS with vertexSize 2 and polySize 3 to 255 is supported. Answers 1 on success, 0 when the tessellator
 // reported an error (then there are no elements). The contours are consumed.
 int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize,
                   const TESSreal* normal);

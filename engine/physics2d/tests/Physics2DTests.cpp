@@ -1593,7 +1593,7 @@ TEST(Physics2DQueries, ParticleServices)
     }
     ASSERT_EQ(module->BatchCircleCast(segments, contacts, -1, 1), 1);
     EXPECT_EQ(contacts[0].index, 10);
-    EXPECT_NEAR(contacts[0].position.x, 4.5f - b2_polygonRadius, 5e-3f);
+    EXPECT_NEAR(contacts[0].position.x, 4.5f - GetBox2DTunables().polygonRadius, 5e-3f);
     EXPECT_FLOAT_EQ(contacts[0].position.z, 2.0f);
     EXPECT_FLOAT_EQ(contacts[0].normal.x, -1.0f);
     EXPECT_EQ(contacts[0].normal.z, 0.0f);

@@ -5,32 +5,42 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <deque>
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 struct TESStesselator
 {
-    struct Vertex
-    {
-        double coords[3];
-        TESSindex index;
-    };
-    std::vector<std::vector<double>> contours; // x, y pairs
-    std::deque<Vertex> arena; // stable addresses for GLU; cleared after each tessellation
+    std::vector<TESSreal> input; // x, y pairs of every contour, in order
+    std::vector<int> contourSizes;
     std::vector<TESSreal> vertices;
     std::vector<TESSindex> elements;
     std::vector<TESSindex> triangleIndices;
+    // Scratch of the convex merge, kept between calls.
+    std::vector<TESSindex> slots;
+    std::vector<uint8_t> sizes;
+    std::vector<std::pair<uint64_t, uint32_t>> edges;
+    std::vector<uint32_t> owner;
+    std::vector<TESSindex> joined;
     int elementCount = 0;
     bool error = false;
 };
 
 namespace
 {
+// GLU hands each vertex's data pointer back; ours carry the vertex index plus 1 (GLU takes a null
+// result of the combine callback as a missing callback), so no vertex needs memory of its own.
+void* IndexData(size_t index)
+{
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(index) + 1);
+}
+TESSindex DataIndex(void* data)
+{
+    return static_cast<TESSindex>(reinterpret_cast<uintptr_t>(data) - 1);
+}
+
 void TessVertex(void* data, void* polygon)
 {
-    TESStesselator* tess = static_cast<TESStesselator*>(polygon);
-    tess->triangleIndices.push_back(static_cast<TESStesselator::Vertex*>(data)->index);
+    static_cast<TESStesselator*>(polygon)->triangleIndices.push_back(DataIndex(data));
 }
 
 // Present so that GLU hands out plain triangles only (no fans or strips).
@@ -42,15 +52,9 @@ void TessEnd(void*) {}
 void TessCombine(GLdouble coords[3], void* [4], GLfloat [4], void** out, void* polygon)
 {
     TESStesselator* tess = static_cast<TESStesselator*>(polygon);
-    TESStesselator::Vertex v;
-    v.coords[0] = coords[0];
-    v.coords[1] = coords[1];
-    v.coords[2] = 0;
-    v.index = static_cast<TESSindex>(tess->vertices.size() / 2);
-    tess->arena.push_back(v);
+    *out = IndexData(tess->vertices.size() / 2);
     tess->vertices.push_back(static_cast<TESSreal>(coords[0]));
     tess->vertices.push_back(static_cast<TESSreal>(coords[1]));
-    *out = &tess->arena.back();
 }
 
 void TessError(GLenum, void* polygon)
@@ -111,42 +115,68 @@ uint64_t EdgeKey(TESSindex a, TESSindex b)
 }
 
 // Joins triangles across interior edges while the union stays convex and within polySize vertices.
-std::vector<std::vector<TESSindex>> MergeConvex(const std::vector<TESSindex>& triangles, const TESSreal* v,
-                                                int polySize)
+// Each half-edge of the triangulation is looked up in a sorted list; a merged triangle points to the
+// polygon that took it. Polygons live in one flat array of polySize slots each; the survivors are
+// written to elements, padded with TESS_UNDEF, and their count is answered.
+int MergeConvex(TESStesselator& tess, const TESSreal* v, int polySize)
 {
-    std::vector<std::vector<TESSindex>> polys;
-    for (size_t t = 0; t + 2 < triangles.size(); t += 3)
+    const std::vector<TESSindex>& triangles = tess.triangleIndices;
+    const size_t count = triangles.size() / 3;
+    const size_t stride = static_cast<size_t>(polySize);
+    std::vector<TESSindex>& slots = tess.slots;
+    std::vector<uint8_t>& sizes = tess.sizes;
+    std::vector<std::pair<uint64_t, uint32_t>>& edges = tess.edges; // half-edge -> triangle
+    std::vector<uint32_t>& owner = tess.owner;
+    slots.assign(count * stride, TESS_UNDEF);
+    sizes.assign(count, 3);
+    edges.clear();
+    owner.resize(count);
+    for (size_t t = 0; t < count; ++t)
     {
-        std::vector<TESSindex> tri = {triangles[t], triangles[t + 1], triangles[t + 2]};
-        const double area = Cross(v, tri[0], tri[1], tri[2]);
-        if (area < 0)
+        TESSindex* tri = &slots[t * stride];
+        tri[0] = triangles[t * 3];
+        tri[1] = triangles[t * 3 + 1];
+        tri[2] = triangles[t * 3 + 2];
+        if (Cross(v, tri[0], tri[1], tri[2]) < 0)
             std::swap(tri[1], tri[2]);
-        polys.push_back(tri);
+        for (size_t i = 0; i < 3; ++i)
+            edges.emplace_back(EdgeKey(tri[i], tri[(i + 1) % 3]), static_cast<uint32_t>(t));
+        owner[t] = static_cast<uint32_t>(t);
     }
-    std::vector<bool> alive(polys.size(), true);
-    std::unordered_map<uint64_t, size_t> owner; // directed edge -> polygon
-    for (size_t p = 0; p < polys.size(); ++p)
-        for (size_t i = 0; i < polys[p].size(); ++i)
-            owner[EdgeKey(polys[p][i], polys[p][(i + 1) % polys[p].size()])] = p;
-
-    for (size_t p = 0; p < polys.size(); ++p)
+    std::sort(edges.begin(), edges.end());
+    auto find = [&](uint32_t t)
+    {
+        while (owner[t] != t)
+            t = owner[t] = owner[owner[t]];
+        return t;
+    };
+    auto opposite = [&](TESSindex a, TESSindex b) -> int64_t
+    {
+        const uint64_t key = EdgeKey(b, a);
+        const auto it = std::lower_bound(edges.begin(), edges.end(), std::make_pair(key, uint32_t(0)));
+        return it != edges.end() && it->first == key ? static_cast<int64_t>(it->second) : -1;
+    };
+    std::vector<TESSindex>& joined = tess.joined;
+    for (size_t p = 0; p < count; ++p)
     {
         bool merged = true;
-        while (merged && alive[p])
+        while (merged && sizes[p] != 0)
         {
             merged = false;
-            const std::vector<TESSindex>& poly = polys[p];
-            const size_t n = poly.size();
+            const TESSindex* poly = &slots[p * stride];
+            const size_t n = sizes[p];
             for (size_t i = 0; i < n && !merged; ++i)
             {
                 const TESSindex a = poly[i], b = poly[(i + 1) % n];
-                const auto it = owner.find(EdgeKey(b, a));
-                if (it == owner.end() || it->second == p || !alive[it->second])
+                const int64_t t = opposite(a, b);
+                if (t < 0)
                     continue;
-                const size_t q = it->second;
-                const std::vector<TESSindex>& other = polys[q];
-                const size_t m = other.size();
-                if (n + m - 2 > static_cast<size_t>(polySize))
+                const uint32_t q = find(static_cast<uint32_t>(t));
+                if (q == p || sizes[q] == 0)
+                    continue;
+                const TESSindex* other = &slots[q * stride];
+                const size_t m = sizes[q];
+                if (n + m - 2 > stride)
                     continue;
                 // q holds the edge as b -> a at j. The union runs through p from b round to a, then
                 // through q from after a round to before b.
@@ -155,30 +185,35 @@ std::vector<std::vector<TESSindex>> MergeConvex(const std::vector<TESSindex>& tr
                     ++j;
                 if (j == m || other[(j + 1) % m] != a)
                     continue;
-                std::vector<TESSindex> joined;
+                joined.clear();
                 for (size_t k = 0; k < n; ++k)
                     joined.push_back(poly[(i + 1 + k) % n]);
                 for (size_t k = 2; k < m; ++k)
                     joined.push_back(other[(j + k) % m]);
                 if (!IsConvex(joined, v))
                     continue;
-                for (size_t k = 0; k < m; ++k)
-                    owner.erase(EdgeKey(other[k], other[(k + 1) % m]));
-                for (size_t k = 0; k < n; ++k)
-                    owner.erase(EdgeKey(poly[k], poly[(k + 1) % n]));
-                alive[q] = false;
-                polys[p] = joined;
-                for (size_t k = 0; k < joined.size(); ++k)
-                    owner[EdgeKey(joined[k], joined[(k + 1) % joined.size()])] = p;
+                sizes[q] = 0;
+                owner[q] = static_cast<uint32_t>(p);
+                std::copy(joined.begin(), joined.end(), &slots[p * stride]);
+                sizes[p] = static_cast<uint8_t>(joined.size());
                 merged = true;
             }
         }
     }
-    std::vector<std::vector<TESSindex>> out;
-    for (size_t p = 0; p < polys.size(); ++p)
-        if (alive[p] && StripStraightVertices(polys[p], v))
-            out.push_back(polys[p]);
-    return out;
+    tess.elements.clear();
+    int written = 0;
+    for (size_t p = 0; p < count; ++p)
+    {
+        if (sizes[p] == 0)
+            continue;
+        joined.assign(&slots[p * stride], &slots[p * stride] + sizes[p]);
+        if (!StripStraightVertices(joined, v))
+            continue;
+        tess.elements.insert(tess.elements.end(), joined.begin(), joined.end());
+        tess.elements.resize(tess.elements.size() + (stride - joined.size()), TESS_UNDEF);
+        ++written;
+    }
+    return written;
 }
 } // namespace
 
@@ -198,17 +233,15 @@ void tessAddContour(TESStesselator* tess, int size, const void* pointer, int str
 {
     if (tess == nullptr || pointer == nullptr || count <= 0 || (size != 2 && size != 3) || stride <= 0)
         return;
-    std::vector<double> contour;
-    contour.reserve(static_cast<size_t>(count) * 2);
     const unsigned char* bytes = static_cast<const unsigned char*>(pointer);
     for (int i = 0; i < count; ++i)
     {
         TESSreal xy[2];
         std::memcpy(xy, bytes + static_cast<size_t>(i) * stride, sizeof(xy));
-        contour.push_back(xy[0]);
-        contour.push_back(xy[1]);
+        tess->input.push_back(xy[0]);
+        tess->input.push_back(xy[1]);
     }
-    tess->contours.push_back(std::move(contour));
+    tess->contourSizes.push_back(count);
 }
 
 int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int polySize, int vertexSize,
@@ -219,12 +252,12 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
     tess->vertices.clear();
     tess->elements.clear();
     tess->triangleIndices.clear();
-    tess->arena.clear();
     tess->elementCount = 0;
     tess->error = false;
-    if (elementType != TESS_POLYGONS || vertexSize != 2 || polySize < 3)
+    if (elementType != TESS_POLYGONS || vertexSize != 2 || polySize < 3 || polySize > 255)
     {
-        tess->contours.clear();
+        tess->input.clear();
+        tess->contourSizes.clear();
         return 0;
     }
     static const GLdouble kRules[] = {GLU_TESS_WINDING_ODD, GLU_TESS_WINDING_NONZERO, GLU_TESS_WINDING_POSITIVE,
@@ -243,46 +276,31 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
     gluTessCallback(glu, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&TessCombine));
     gluTessCallback(glu, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&TessError));
 
-    for (const std::vector<double>& c : tess->contours)
-        for (size_t i = 0; i + 1 < c.size(); i += 2)
-        {
-            TESStesselator::Vertex v;
-            v.coords[0] = c[i];
-            v.coords[1] = c[i + 1];
-            v.coords[2] = 0;
-            v.index = static_cast<TESSindex>(tess->vertices.size() / 2);
-            tess->arena.push_back(v);
-            tess->vertices.push_back(static_cast<TESSreal>(c[i]));
-            tess->vertices.push_back(static_cast<TESSreal>(c[i + 1]));
-        }
+    // The input vertices keep their order as the first indices; GLU copies the coordinates it is given.
+    tess->vertices = tess->input;
     gluTessBeginPolygon(glu, tess);
     size_t next = 0;
-    for (const std::vector<double>& c : tess->contours)
+    for (int size : tess->contourSizes)
     {
         gluTessBeginContour(glu);
-        for (size_t i = 0; i + 1 < c.size(); i += 2)
+        for (int i = 0; i < size; ++i, ++next)
         {
-            TESStesselator::Vertex& v = tess->arena[next++];
-            gluTessVertex(glu, v.coords, &v);
+            GLdouble coords[3] = {tess->input[next * 2], tess->input[next * 2 + 1], 0.0};
+            gluTessVertex(glu, coords, IndexData(next));
         }
         gluTessEndContour(glu);
     }
     gluTessEndPolygon(glu);
     gluDeleteTess(glu);
-    tess->contours.clear();
-    tess->arena.clear();
+    tess->input.clear();
+    tess->contourSizes.clear();
     if (tess->error)
     {
         tess->triangleIndices.clear();
         return 0;
     }
-    const std::vector<std::vector<TESSindex>> polys = MergeConvex(tess->triangleIndices, tess->vertices.data(), polySize);
+    tess->elementCount = MergeConvex(*tess, tess->vertices.data(), polySize);
     tess->triangleIndices.clear();
-    tess->elements.assign(polys.size() * static_cast<size_t>(polySize), TESS_UNDEF);
-    for (size_t p = 0; p < polys.size(); ++p)
-        for (size_t k = 0; k < polys[p].size(); ++k)
-            tess->elements[p * polySize + k] = polys[p][k];
-    tess->elementCount = static_cast<int>(polys.size());
     return 1;
 }
 
