@@ -51,7 +51,7 @@ float ColliderDepth(Collider2D& collider)
 // The filter of every query: triggers by the settings, then layer mask and depth range.
 Collider2D* FilterFixture(const b2Fixture* fixture, int32_t layerMask, float minDepth, float maxDepth)
 {
-    if (fixture->IsSensor() && !GetPhysics2DSettings().m_QueriesHitTriggers)
+    if (const_cast<b2Fixture*>(fixture)->IsSensor() && !GetPhysics2DSettings().m_QueriesHitTriggers)
         return nullptr;
     Collider2D* collider = FixtureCollider(fixture);
     if (collider == nullptr)
@@ -391,7 +391,8 @@ int32_t Physics2DManager::Raycast(const Vector2f& origin, const Vector2f& direct
 
     if (forceStartCheck || GetPhysics2DSettings().m_QueriesStartInColliders)
     {
-        std::vector<Collider2D*> inside;
+        static thread_local std::vector<Collider2D*> s_Inside; // reused: one ray cast per call is common
+        std::vector<Collider2D*>& inside = s_Inside;
         OverlapPoint(origin, layerMask, minDepth, maxDepth, inside);
         const Vector2f normal =
             lengthSquared > kMinCastLengthSquared ? Normalized(Vector2f(-delta.x, -delta.y)) : Vector2f(0, 0);
