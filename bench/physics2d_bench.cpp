@@ -9,11 +9,22 @@
 //                   installed): the share of the bridge's work after the step is Engine minus this
 //   Step2D_TriggerPairs the trigger-pair search alone, after each b2World::Step of the engine's world
 // Goals: Engine / BareBox2D <= 1.2; TriggerPairs <= 10% of Engine.
+//   Decompose_Engine  DecomposePolygonPaths on 1,000 random 20-point stars (tessellation, convex merge,
+//                     polygon checks, b2PolygonShape::Set)
+//   Decompose_GluOnly GLU's triangulation of the same stars, nothing else
+//   Outline_256       the outline of a 256 x 256 region (a disc with a notch and a hole) at detail 0.25
+//   Raycast_Engine    10,000 Physics2DManager::Raycast calls (limit 1) into 500 static box colliders
+//   Raycast_Box2DClosest the same rays through b2World::RayCast with a closest-hit callback
+// Goals: Decompose_Engine / Decompose_GluOnly <= 1.5; Outline_256 <= 2 ms; Raycast_Engine /
+// Raycast_Box2DClosest <= 1.5 (the engine never shortens the ray, to keep one hit per collider).
 #include <benchmark/benchmark.h>
 
+#include <GL/glu.h>
 #include <box2d/box2d.h>
 
 #include <chrono>
+#include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,10 +39,12 @@
 #include "engine/physics2d/Physics2DClasses.h"
 #include "engine/physics2d/Physics2DManager.h"
 #include "engine/physics2d/Physics2DSettings.h"
+#include "engine/physics2d/PolygonCollider2D.h"
 #include "engine/physics2d/Rigidbody2D.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/startup/EngineStartup.h"
+#include "engine/textures/SpriteOutline.h"
 
 namespace
 {
@@ -246,6 +259,175 @@ void Step2D_TriggerPairs(benchmark::State& state)
     }
 }
 BENCHMARK(Step2D_TriggerPairs)->UseManualTime()->Unit(benchmark::kMillisecond);
+// ---------------------------------------------------------------------------------------------
+// Polygon decomposition, outlines and ray casts
+
+std::vector<Polygon2D::Path> MakeStars()
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> centre(-50, 50), inner(0.3f, 0.7f);
+    std::vector<Polygon2D::Path> stars(1000);
+    for (Polygon2D::Path& star : stars)
+    {
+        const float cx = centre(rng), cy = centre(rng), r = inner(rng);
+        for (int i = 0; i < 20; ++i)
+        {
+            const float a = i * 0.31415927f;
+            const float radius = (i & 1) ? r : 1.0f;
+            star.emplace_back(cx + radius * std::cos(a), cy + radius * std::sin(a));
+        }
+    }
+    return stars;
+}
+
+void Decompose_Engine(benchmark::State& state)
+{
+    const std::vector<Polygon2D::Path> stars = MakeStars();
+    const Matrix4x4f m(Matrix4x4f::kIdentity);
+    std::vector<Polygon2D> polygons(stars.size());
+    for (size_t i = 0; i < stars.size(); ++i)
+    {
+        polygons[i].Clear();
+        polygons[i].AddPath(stars[i]);
+    }
+    std::vector<b2PolygonShape> pieces;
+    size_t total = 0;
+    for (auto _ : state)
+        for (const Polygon2D& polygon : polygons)
+        {
+            DecomposePolygonPaths(polygon, Vector2f(0, 0), m, pieces);
+            total += pieces.size();
+        }
+    benchmark::DoNotOptimize(total);
+}
+BENCHMARK(Decompose_Engine)->Unit(benchmark::kMillisecond);
+
+void GluVertex(void* data, void* count)
+{
+    benchmark::DoNotOptimize(data);
+    ++*static_cast<size_t*>(count);
+}
+
+void Decompose_GluOnly(benchmark::State& state)
+{
+    const std::vector<Polygon2D::Path> stars = MakeStars();
+    std::vector<std::vector<GLdouble>> coords(stars.size());
+    for (size_t i = 0; i < stars.size(); ++i)
+        for (const Vector2f& p : stars[i])
+            coords[i].insert(coords[i].end(), {p.x, p.y, 0.0});
+    size_t count = 0;
+    for (auto _ : state)
+        for (std::vector<GLdouble>& c : coords)
+        {
+            GLUtesselator* tess = gluNewTess();
+            gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_ODD);
+            gluTessNormal(tess, 0, 0, 1);
+            gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&GluVertex));
+            gluTessBeginPolygon(tess, &count);
+            gluTessBeginContour(tess);
+            for (size_t k = 0; k < c.size(); k += 3)
+                gluTessVertex(tess, &c[k], &c[k]);
+            gluTessEndContour(tess);
+            gluTessEndPolygon(tess);
+            gluDeleteTess(tess);
+        }
+    benchmark::DoNotOptimize(count);
+}
+BENCHMARK(Decompose_GluOnly)->Unit(benchmark::kMillisecond);
+
+void Outline_256(benchmark::State& state)
+{
+    const int32_t n = 256;
+    std::vector<uint8_t> rgba(static_cast<size_t>(n) * n * 4, 0);
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < n; ++x)
+        {
+            const float dx = x - 128.0f, dy = y - 128.0f;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const bool solid = r < 120 && !(r < 30) && !(dx > 0 && std::fabs(dy) < 10);
+            rgba[(static_cast<size_t>(y) * n + x) * 4 + 3] = solid ? 255 : 0;
+        }
+    OutlineSettings settings;
+    settings.alphaTolerance = 200;
+    settings.extrude = 1;
+    settings.detail = 0.75f; // the sprite code's detail 0.25
+    std::vector<std::vector<Vector2f>> paths;
+    for (auto _ : state)
+        GenerateOutlineFromPixels(rgba.data(), rgba.size(), n, n, settings, paths);
+    benchmark::DoNotOptimize(paths.data());
+}
+BENCHMARK(Outline_256)->Unit(benchmark::kMillisecond);
+
+struct RayScene
+{
+    std::vector<GameObject*> objects;
+    std::vector<std::pair<Vector2f, Vector2f>> rays;
+    RayScene()
+    {
+        const char* const components[] = {"Transform", "BoxCollider2D", nullptr};
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> pos(-100, 100), angle(0, 6.2831855f);
+        for (int i = 0; i < 500; ++i)
+        {
+            GameObject* go = CreateGameObject("Target", components);
+            go->GetTransform()->SetPosition(Vector3f(pos(rng), pos(rng), 0));
+            objects.push_back(go);
+        }
+        for (int i = 0; i < 10000; ++i)
+        {
+            const float a = angle(rng);
+            rays.emplace_back(Vector2f(pos(rng), pos(rng)), Vector2f(std::cos(a), std::sin(a)));
+        }
+    }
+    ~RayScene()
+    {
+        for (GameObject* go : objects)
+            DestroyObject(go);
+    }
+};
+
+void Raycast_Engine(benchmark::State& state)
+{
+    StartEngine2D();
+    RayScene scene;
+    Physics2DManager& manager = *GetPhysics2DManager();
+    std::vector<RaycastHit2D> hits;
+    const float inf = std::numeric_limits<float>::infinity();
+    size_t found = 0;
+    for (auto _ : state)
+        for (const auto& ray : scene.rays)
+            found += manager.Raycast(ray.first, ray.second, 50, -1, -inf, inf, false, hits, 1);
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(Raycast_Engine)->Unit(benchmark::kMillisecond);
+
+struct ClosestHit : b2RayCastCallback
+{
+    b2Fixture* fixture = nullptr;
+    float ReportFixture(b2Fixture* f, const b2Vec2&, const b2Vec2&, float fraction) override
+    {
+        fixture = f;
+        return fraction;
+    }
+};
+
+void Raycast_Box2DClosest(benchmark::State& state)
+{
+    StartEngine2D();
+    RayScene scene;
+    b2World* world = GetPhysics2DWorld()->GetB2World();
+    size_t found = 0;
+    for (auto _ : state)
+        for (const auto& ray : scene.rays)
+        {
+            ClosestHit hit;
+            const b2Vec2 from(ray.first.x, ray.first.y);
+            world->RayCast(&hit, from, from + 50.0f * b2Vec2(ray.second.x, ray.second.y));
+            found += hit.fixture != nullptr;
+        }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(Raycast_Box2DClosest)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();

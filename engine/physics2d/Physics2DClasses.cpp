@@ -3,16 +3,11 @@
 #include "engine/physics2d/Physics2DSettings.h"
 #include "engine/physics2d/Rigidbody2D.h"
 
-TORVO_IMPLEMENT_CLASS(PolygonCollider2D, "PolygonCollider2D")
-TORVO_PHYSICS2D_CLASSES(TORVO_PLACEHOLDER_IMPLEMENT)
-
 void RegisterPhysics2DClassCallbacks()
 {
     RegisterPhysics2DSettingsClassCallbacks();
     RegisterRigidbody2DClassCallbacks();
     RegisterCollider2DClassCallbacks();
-    RegisterClassCallbacks(PolygonCollider2D::kClassID, &PolygonCollider2D::RegisterClassInfoStatic, nullptr,
-                           nullptr, nullptr);
+    RegisterPolygonCollider2DClassCallbacks();
     RegisterJoint2DClassCallbacks();
-    TORVO_PHYSICS2D_CLASSES(TORVO_PLACEHOLDER_REGISTER)
 }

@@ -29,7 +29,48 @@ struct b2Manifold;
 class Rigidbody2D;
 class Collider2D;
 class Joint2D;
+class GameObject;
+struct Ray;
 typedef struct ScriptingObject* ScriptingObjectPtr;
+
+// One hit of a 2D query (the script-side record has the same layout with the collider as a script
+// reference).
+struct RaycastHit2D
+{
+    Vector2f centroid = Vector2f(0, 0); // where the cast shape's origin is at the hit
+    Vector2f point = Vector2f(0, 0);
+    Vector2f normal = Vector2f(0, 0); // away from the hit collider
+    float distance = 0;
+    float fraction = 0;
+    Collider2D* collider = nullptr;
+};
+
+// A particle's move, swept as a circle by BatchCircleCast.
+struct ParticleSegment2D
+{
+    int32_t index = 0;
+    Vector3f start = Vector3f(0, 0, 0);
+    Vector3f end = Vector3f(0, 0, 0);
+    float radius = 0;
+};
+
+struct ParticleContact2D
+{
+    int32_t index = 0;
+    Vector3f position = Vector3f(0, 0, 0); // pushed out along the normal by Box2D's polygon skin
+    Vector3f normal = Vector3f(0, 0, 0);
+    int32_t colliderID = 0;
+    int32_t bodyID = 0; // the attached Rigidbody2D, or the collider itself without one
+};
+
+struct ParticleRecord2D
+{
+    int32_t index = 0;
+    Vector3f previousPosition = Vector3f(0, 0, 0);
+    Vector3f position = Vector3f(0, 0, 0);
+    float radius = 0;
+    uint8_t collided = 0;
+};
 
 // A node of an intrusive doubly linked list; the list owns a sentinel node.
 template <class T> struct ListNode2D
@@ -196,6 +237,21 @@ public:
     virtual void InterpolateBodies() = 0;
     // The script-side record of a collision message's argument; null until the 2D script bindings exist.
     virtual ScriptingObjectPtr ConvertContactToScript(ContactRecord2D* record) = 0;
+    // The camera's 2D ray test: the collider whose depth the ray reaches first.
+    virtual bool RaycastNearest(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance) = 0;
+    // The attached Rigidbody2D's game object, else the collider's; null without a collider.
+    virtual GameObject* GetHitGameObject(const RaycastHit2D& hit) = 0;
+    // Particles against the 2D world: one circle cast per segment, at most one contact per segment and
+    // at most limit contacts in all; contacts is resized to the number written.
+    virtual int32_t BatchCircleCast(const std::vector<ParticleSegment2D>& segments,
+                                    std::vector<ParticleContact2D>& contacts, int32_t layerMask,
+                                    int32_t limit) = 0;
+    // The first Collider2D of each loaded object's game object, appended to colliders.
+    virtual int32_t CollectColliders(const int32_t* instanceIDs, int32_t count,
+                                     std::vector<Collider2D*>& colliders) = 0;
+    // Marks each particle that starts inside or crosses one of the colliders (no filtering).
+    virtual void TestParticlesAgainstColliders(std::vector<ParticleRecord2D>& particles,
+                                               const std::vector<Collider2D*>& colliders) = 0;
 };
 
 class Physics2DManager : public IPhysics2D
@@ -209,6 +265,31 @@ public:
     void Step() override;
     void InterpolateBodies() override;
     ScriptingObjectPtr ConvertContactToScript(ContactRecord2D* record) override;
+    bool RaycastNearest(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance) override;
+    GameObject* GetHitGameObject(const RaycastHit2D& hit) override;
+    int32_t BatchCircleCast(const std::vector<ParticleSegment2D>& segments, std::vector<ParticleContact2D>& contacts,
+                            int32_t layerMask, int32_t limit) override;
+    int32_t CollectColliders(const int32_t* instanceIDs, int32_t count, std::vector<Collider2D*>& colliders) override;
+    void TestParticlesAgainstColliders(std::vector<ParticleRecord2D>& particles,
+                                       const std::vector<Collider2D*>& colliders) override;
+
+    // The queries of the 2D world. Each answers the hits written into hits (cleared first), nearest
+    // first, at most limit of them; an infinite distance is cast as 100000 units with fractions scaled
+    // to distances.
+    int32_t Raycast(const Vector2f& origin, const Vector2f& direction, float distance, int32_t layerMask,
+                    float minDepth, float maxDepth, bool forceStartCheck, std::vector<RaycastHit2D>& hits,
+                    int32_t limit);
+    int32_t CircleCast(const Vector2f& origin, const Vector2f& direction, float radius, float distance,
+                       int32_t layerMask, float minDepth, float maxDepth, std::vector<RaycastHit2D>& hits,
+                       int32_t limit);
+    // The colliders containing the point, by ascending depth.
+    int32_t OverlapPoint(const Vector2f& point, int32_t layerMask, float minDepth, float maxDepth,
+                         std::vector<Collider2D*>& colliders);
+    // A 3D ray against the colliders, each in the plane z = its depth, in the order the ray meets them.
+    int32_t GetRayIntersectionAll(const Ray& ray, float distance, int32_t layerMask,
+                                  std::vector<RaycastHit2D>& hits);
+    int32_t GetRayIntersection(const Ray& ray, int32_t layerMask, std::vector<RaycastHit2D>& hits, int32_t limit,
+                               float distance);
 
     void AddRigidbody(Rigidbody2D& body);
     void RemoveRigidbody(Rigidbody2D& body);

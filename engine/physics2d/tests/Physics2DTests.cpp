@@ -20,6 +20,7 @@
 
 #include "engine/core/threads/JobQueue.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/core/math/Plane.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/Behaviour.h"
 #include "engine/objects/DestroyObject.h"
@@ -44,6 +45,7 @@
 #include "engine/serialize/StreamedBinaryWriter.h"
 #include "engine/serialize/TypeTree.h"
 #include "engine/serialize/TypeTreeWriter.h"
+#include "engine/textures/SpriteOutline.h"
 
 using objects_test::LogCapture;
 
@@ -879,8 +881,8 @@ TEST(Physics2DJoints, BreakLoopComparesForceMagnitudeAndSignedTorque)
         def.maxMotorTorque = 50.0f;
         def.userData.pointer = reinterpret_cast<uintptr_t>(static_cast<Joint2D*>(hinge));
         hinge->SetJoint(GetPhysics2DWorld()->GetB2World()->CreateJoint(&def));
-        hinge->m_BreakForce = c.breakForce;
-        hinge->m_BreakTorque = c.breakTorque;
+        hinge->SetBreakForce(c.breakForce);
+        hinge->SetBreakTorque(c.breakTorque);
         const int32_t hingeID = hinge->GetInstanceID();
         w.Steps(3);
         EXPECT_EQ(Count("Hanging", "OnJointBreak2D"), c.breaks ? 1 : 0);
@@ -1123,4 +1125,888 @@ TEST(Physics2DData, WriterObjectsMakeAFileForTheSerializedFileCorpus)
         std::fclose(out);
     }
     Object::DeleteInstance(circle);
+}
+
+namespace
+{
+const char* const kHingeBody[] = {"Transform", "Rigidbody2D", "HingeJoint2D", "Recorder2D", nullptr};
+
+b2RevoluteJoint* Revolute(HingeJoint2D* hinge)
+{
+    return static_cast<b2RevoluteJoint*>(hinge->GetJoint());
+}
+} // namespace
+
+TEST(Physics2DJoints, HingeIsMadeWhenAddedWithItsDefaultsAndConvertedUnits)
+{
+    World2D w;
+    GameObject* go = w.Make("Hinge", kHingeBody, 2, 3);
+    HingeJoint2D* hinge = Get<HingeJoint2D>(go);
+    ASSERT_NE(Revolute(hinge), nullptr);
+    // Connected to the ground body; with auto-configuration the anchor's world position is written back.
+    EXPECT_EQ(hinge->GetJoint()->GetBodyA(), Get<Rigidbody2D>(go)->GetBody());
+    EXPECT_EQ(hinge->GetJoint()->GetBodyB(), GetPhysics2DWorld()->GetGroundBody());
+    EXPECT_FLOAT_EQ(hinge->m_ConnectedAnchor.x, 2.0f);
+    EXPECT_FLOAT_EQ(hinge->m_ConnectedAnchor.y, 3.0f);
+    EXPECT_FLOAT_EQ(hinge->m_Motor.m_MaximumMotorForce, 10000.0f);
+    EXPECT_FLOAT_EQ(hinge->m_AngleLimits.m_UpperAngle, 359.0f);
+    // Both break limits infinite: not in the joint list, so the break test never sees it.
+    EXPECT_FALSE(hinge->m_JointLink.IsLinked());
+
+    JointAngleLimits2D limits;
+    limits.m_LowerAngle = 90;
+    limits.m_UpperAngle = -30;
+    hinge->SetLimits(limits);
+    EXPECT_TRUE(Revolute(hinge)->IsLimitEnabled());
+    EXPECT_NEAR(Revolute(hinge)->GetLowerLimit(), -0.5236f, 1e-4f);
+    EXPECT_NEAR(Revolute(hinge)->GetUpperLimit(), 1.5708f, 1e-4f);
+    JointMotor2D motor;
+    motor.m_MotorSpeed = 180;
+    motor.m_MaximumMotorForce = 50;
+    hinge->SetMotor(motor);
+    EXPECT_TRUE(Revolute(hinge)->IsMotorEnabled());
+    EXPECT_NEAR(Revolute(hinge)->GetMotorSpeed(), 3.14159265f, 1e-5f);
+    EXPECT_FLOAT_EQ(Revolute(hinge)->GetMaxMotorTorque(), 50.0f);
+    motor.m_MotorSpeed = 5e7f;
+    motor.m_MaximumMotorForce = -3;
+    hinge->SetMotor(motor);
+    EXPECT_FLOAT_EQ(hinge->m_Motor.m_MotorSpeed, 1000000.0f);
+    EXPECT_FLOAT_EQ(hinge->m_Motor.m_MaximumMotorForce, 0.0f);
+    hinge->SetUseLimits(false);
+    EXPECT_FALSE(Revolute(hinge)->IsLimitEnabled());
+
+    // Re-created from the stored values: the limits are exchanged when the lower one is greater.
+    hinge->SetUseLimits(true);
+    hinge->SetAnchor(Vector2f(0.5f, 0));
+    ASSERT_NE(Revolute(hinge), nullptr);
+    EXPECT_NEAR(Revolute(hinge)->GetLowerLimit(), -0.5236f, 1e-4f);
+    EXPECT_NEAR(Revolute(hinge)->GetUpperLimit(), 1.5708f, 1e-4f);
+    EXPECT_FLOAT_EQ(hinge->m_ConnectedAnchor.x, 2.5f);
+
+    hinge->SetBreakTorque(-4);
+    EXPECT_FLOAT_EQ(hinge->m_BreakTorque, 0.0f);
+    EXPECT_TRUE(hinge->m_JointLink.IsLinked());
+}
+
+TEST(Physics2DJoints, ConnectingToItselfWarnsAndMakesNoJoint)
+{
+    World2D w;
+    GameObject* go = w.Make("Selfish", kHingeBody, 0, 0);
+    HingeJoint2D* hinge = Get<HingeJoint2D>(go);
+    LogCapture log;
+    hinge->SetConnectedBody(Get<Rigidbody2D>(go));
+    EXPECT_EQ(hinge->GetJoint(), nullptr);
+    EXPECT_EQ(log.Count("Cannot create 2D joint on 'Selfish' as it connects to itself."), 1u);
+    hinge->SetEnabled(false);
+    hinge->SetEnabled(true);
+    EXPECT_EQ(log.Count("Cannot create 2D joint on 'Selfish' as it connects to itself."), 2u);
+    hinge->SetConnectedBody(nullptr);
+    EXPECT_NE(hinge->GetJoint(), nullptr);
+}
+
+TEST(Physics2DJoints, ReferenceAngleSurvivesReleasesButNotANewConnectedBody)
+{
+    World2D w;
+    w.settings->SetGravity(Vector2f(0, 0));
+    GameObject* a = w.Make("A", kHingeBody, 0, 0);
+    GameObject* b = w.Make("B", kBodyOnly, 1, 0);
+    GameObject* c = w.Make("C", kBodyOnly, 2, 0);
+    c->GetTransform()->SetRotation(Quaternionf(0, 0, std::sin(0.25f), std::cos(0.25f))); // 0.5 rad
+    HingeJoint2D* hinge = Get<HingeJoint2D>(a);
+    hinge->SetConnectedBody(Get<Rigidbody2D>(b));
+    ASSERT_NE(Revolute(hinge), nullptr);
+    EXPECT_FLOAT_EQ(Revolute(hinge)->GetReferenceAngle(), 0.0f);
+
+    // Turning B teleports it (the joint is re-created); disabling and enabling keeps the zero angle.
+    b->GetTransform()->SetRotation(Quaternionf(0, 0, std::sin(0.5f), std::cos(0.5f))); // 1 rad
+    ASSERT_NE(Revolute(hinge), nullptr);
+    EXPECT_FLOAT_EQ(Revolute(hinge)->GetReferenceAngle(), 0.0f);
+    hinge->SetEnabled(false);
+    EXPECT_EQ(hinge->GetJoint(), nullptr);
+    hinge->SetEnabled(true);
+    ASSERT_NE(Revolute(hinge), nullptr);
+    EXPECT_FLOAT_EQ(Revolute(hinge)->GetReferenceAngle(), 0.0f);
+
+    // A new connected body starts from the bodies' current relative angle.
+    hinge->SetConnectedBody(Get<Rigidbody2D>(c));
+    ASSERT_NE(Revolute(hinge), nullptr);
+    EXPECT_NEAR(Revolute(hinge)->GetReferenceAngle(), 0.5f, 1e-5f);
+    hinge->SetConnectedBody(Get<Rigidbody2D>(b));
+    EXPECT_NEAR(Revolute(hinge)->GetReferenceAngle(), 1.0f, 1e-5f);
+}
+
+TEST(Physics2DJoints, StalledMotorBreaksOnlyWithAPositiveTorque)
+{
+    struct Case
+    {
+        const char* name;
+        float motorSpeed;
+        bool breaks;
+    };
+    const Case cases[] = {{"positive speed, torque +6 over 5", 90.0f, true},
+                          {"negative speed, torque -6 never breaks", -90.0f, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World2D w;
+        w.settings->SetGravity(Vector2f(0, 0));
+        GameObject* go = w.Make("Motor", kHingeBody, 0, 0);
+        Get<Rigidbody2D>(go)->SetMass(1000000.0f);
+        HingeJoint2D* hinge = Get<HingeJoint2D>(go);
+        JointMotor2D motor;
+        motor.m_MotorSpeed = c.motorSpeed;
+        motor.m_MaximumMotorForce = 6;
+        hinge->SetMotor(motor);
+        hinge->SetBreakTorque(5);
+        const int32_t hingeID = hinge->GetInstanceID();
+        // The message arrives while the joint component still exists.
+        static int32_t s_HingeID;
+        static bool s_AliveAtMessage;
+        s_HingeID = hingeID;
+        s_AliveAtMessage = false;
+        Recorder2D::s_OnMessage = [](Recorder2D&, const char* message)
+        {
+            if (std::strcmp(message, "OnJointBreak2D") == 0)
+                s_AliveAtMessage = Object::IDToPointer(s_HingeID) != nullptr;
+        };
+        w.Steps(1);
+        if (Object::IDToPointer(hingeID) != nullptr)
+        {
+            EXPECT_NEAR(hinge->GetReactionTorque(0.02f), c.motorSpeed > 0 ? 6.0f : -6.0f, 1e-3f);
+        }
+        w.Steps(4);
+        Recorder2D::s_OnMessage = nullptr;
+        EXPECT_EQ(Count("Motor", "OnJointBreak2D"), c.breaks ? 1 : 0);
+        EXPECT_EQ(s_AliveAtMessage, c.breaks);
+        EXPECT_EQ(Object::IDToPointer(hingeID) == nullptr, c.breaks);
+    }
+}
+
+TEST(Physics2DJoints, ReactionForceEqualToTheBreakForceHolds)
+{
+    // A body of mass 10 hanging at its centre under gravity 10 pulls with a reaction force of 100.
+    struct Case
+    {
+        const char* name;
+        float breakForce;
+        bool breaks;
+    };
+    const Case cases[] = {{"equal to the reaction", 100.0f, false},
+                          {"just below the reaction", 99.99f, true},
+                          {"zero", 0.0f, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World2D w;
+        w.settings->SetGravity(Vector2f(0, -10));
+        GameObject* go = w.Make("Hanging", kHingeBody, 0, 0);
+        Get<Rigidbody2D>(go)->SetMass(10);
+        HingeJoint2D* hinge = Get<HingeJoint2D>(go);
+        hinge->SetBreakForce(c.breakForce);
+        const int32_t hingeID = hinge->GetInstanceID();
+        w.Steps(1);
+        if (Object::IDToPointer(hingeID) != nullptr)
+        {
+            const Vector2f f = hinge->GetReactionForce(0.02f);
+            EXPECT_FLOAT_EQ(std::sqrt(f.x * f.x + f.y * f.y), 100.0f);
+            EXPECT_EQ(hinge->GetReactionForce(0.00005f).y, 0.0f);
+        }
+        w.Steps(5);
+        EXPECT_EQ(Count("Hanging", "OnJointBreak2D"), c.breaks ? 1 : 0);
+        EXPECT_EQ(Object::IDToPointer(hingeID) == nullptr, c.breaks);
+    }
+}
+
+namespace
+{
+// A hinge stored at version 3 under the former collide-connected name.
+struct OldHinge2D
+{
+    bool collideConnected = true;
+    bool autoConfigure = true;
+    float breakForce = 7;
+    float motorSpeed = 45;
+    static const char* GetTypeString() { return "HingeJoint2D"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer)
+    {
+        transfer.SetVersion(3);
+        transfer.Transfer(collideConnected, "m_CollideConnected");
+        transfer.Align();
+        transfer.Transfer(breakForce, "m_BreakForce");
+        transfer.Transfer(autoConfigure, "m_AutoConfigureConnectedAnchor");
+        transfer.Align();
+    }
+};
+} // namespace
+
+TEST(Physics2DData, OlderJointFormsAndTheCurrentRoundTrip)
+{
+    World2D w;
+    OldHinge2D old;
+    HingeJoint2D* read = CreateObjectOfClass<HingeJoint2D>();
+    read->Reset();
+    ReadOld(old, "HingeJoint2D", *read);
+    EXPECT_TRUE(read->m_EnableCollision);
+    EXPECT_FALSE(read->m_AutoConfigureConnectedAnchor);
+    EXPECT_FLOAT_EQ(read->m_BreakForce, 7.0f);
+
+    read->m_Anchor = Vector2f(1.5f, -2);
+    read->m_Motor.m_MotorSpeed = 30;
+    read->m_UseLimits = true;
+    read->m_BreakTorque = -1;
+    read->CheckConsistency();
+    EXPECT_FLOAT_EQ(read->m_BreakTorque, 0.0f);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*read, bytes, kNoTransferInstructionFlags));
+    HingeJoint2D* again = CreateObjectOfClass<HingeJoint2D>();
+    again->Reset();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*again, bytes, kNoTransferInstructionFlags));
+    EXPECT_TRUE(again->m_EnableCollision);
+    EXPECT_FLOAT_EQ(again->m_Anchor.y, -2.0f);
+    EXPECT_FLOAT_EQ(again->m_Motor.m_MotorSpeed, 30.0f);
+    EXPECT_TRUE(again->m_UseLimits);
+    TypeTree tree;
+    {
+        TypeTreeWriter writer(tree);
+        again->TransferTypeTree(writer);
+    }
+    EXPECT_EQ(tree.Root()->m_Version, 4);
+    Object::DeleteInstance(again);
+    Object::DeleteInstance(read);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+namespace
+{
+const float kInf = std::numeric_limits<float>::infinity();
+
+GameObject* MakeAtDepth(World2D& w, const char* name, const char* const* components, float x, float y, float z)
+{
+    GameObject* go = w.Make(name, components, x, y);
+    go->GetTransform()->SetPosition(Vector3f(x, y, z));
+    return go;
+}
+
+Physics2DManager& Manager()
+{
+    return *GetPhysics2DManager();
+}
+} // namespace
+
+TEST(Physics2DQueries, RaycastStartCheckInfiniteDistanceAndOneHitPerCollider)
+{
+    World2D w;
+    GameObject* inside = w.Make("Inside", kStaticBox, 0, 0);
+    GameObject* far = w.Make("Far", kStaticBox, 12.5f, 0);
+    std::vector<RaycastHit2D> hits;
+
+    for (bool startInColliders : {true, false})
+    {
+        SCOPED_TRACE(startInColliders);
+        w.settings->m_QueriesStartInColliders = startInColliders;
+        const int32_t n = Manager().Raycast(Vector2f(0, 0), Vector2f(2, 0), kInf, -1, -kInf, kInf, false, hits, 10);
+        ASSERT_EQ(n, startInColliders ? 2 : 1);
+        if (startInColliders)
+        {
+            EXPECT_EQ(hits[0].collider, Get<BoxCollider2D>(inside));
+            EXPECT_EQ(hits[0].fraction, 0.0f);
+            EXPECT_EQ(hits[0].distance, 0.0f);
+            EXPECT_EQ(hits[0].point.x, 0.0f);
+            EXPECT_FLOAT_EQ(hits[0].normal.x, -1.0f);
+        }
+        // An infinite cast reports fractions as distances.
+        const RaycastHit2D& last = hits.back();
+        EXPECT_EQ(last.collider, Get<BoxCollider2D>(far));
+        EXPECT_NEAR(last.fraction, 12.0f, 1e-3f);
+        EXPECT_NEAR(last.distance, 12.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(last.normal.x, -1.0f);
+    }
+    // Limit 0 casts nothing; the limit keeps the nearest.
+    EXPECT_EQ(Manager().Raycast(Vector2f(-5, 0), Vector2f(1, 0), 100, -1, -kInf, kInf, false, hits, 0), 0);
+    ASSERT_EQ(Manager().Raycast(Vector2f(-5, 0), Vector2f(1, 0), 100, -1, -kInf, kInf, false, hits, 1), 1);
+    EXPECT_EQ(hits[0].collider, Get<BoxCollider2D>(inside));
+    EXPECT_NEAR(hits[0].fraction, 4.5f / 100.0f, 1e-5f);
+    // A collider of two boxes (its own and a child's on the same body) gives one hit, the nearer one.
+    GameObject* pair = w.Make("Pair", kBodyBox, 0, 5);
+    GameObject* child = w.Make("PairChild", kBoxOnly, 3, 5, pair->GetTransform());
+    (void)child;
+    ASSERT_EQ(Manager().Raycast(Vector2f(-5, 5), Vector2f(1, 0), 20, -1, -kInf, kInf, false, hits, 10), 2);
+    EXPECT_NEAR(hits[0].point.x, -0.5f, 1e-4f);
+    EXPECT_NEAR(hits[1].point.x, 2.5f, 1e-4f);
+}
+
+TEST(Physics2DQueries, FilterByDepthRangeLayerAndTriggers)
+{
+    World2D w;
+    GameObject* front = MakeAtDepth(w, "Front", kStaticBox, 0, 0, 0);
+    GameObject* back = MakeAtDepth(w, "Back", kStaticBox, 0, 0, 5);
+    std::vector<Collider2D*> found;
+    std::vector<RaycastHit2D> hits;
+    EXPECT_EQ(Manager().OverlapPoint(Vector2f(0, 0), -1, 1, 10, found), 1);
+    EXPECT_EQ(found[0], Get<BoxCollider2D>(back));
+    // Reversed and infinite ranges; ascending depth order.
+    ASSERT_EQ(Manager().OverlapPoint(Vector2f(0, 0), -1, kInf, -kInf, found), 2);
+    EXPECT_EQ(found[0], Get<BoxCollider2D>(front));
+    EXPECT_EQ(found[1], Get<BoxCollider2D>(back));
+    back->SetLayer(3);
+    EXPECT_EQ(Manager().OverlapPoint(Vector2f(0, 0), 1 << 3, -kInf, kInf, found), 1);
+    EXPECT_EQ(found[0], Get<BoxCollider2D>(back));
+
+    Get<BoxCollider2D>(front)->SetIsTrigger(true);
+    for (bool hitTriggers : {true, false})
+    {
+        SCOPED_TRACE(hitTriggers);
+        w.settings->m_QueriesHitTriggers = hitTriggers;
+        const int32_t expected = hitTriggers ? 1 : 0;
+        EXPECT_EQ(Manager().OverlapPoint(Vector2f(0, 0), 1, -kInf, kInf, found), expected);
+        EXPECT_EQ(Manager().Raycast(Vector2f(-5, 0), Vector2f(1, 0), 10, 1, -kInf, kInf, false, hits, 5), expected);
+        EXPECT_EQ(Manager().CircleCast(Vector2f(-5, 0), Vector2f(1, 0), 0.5f, 10, 1, -kInf, kInf, hits, 5),
+                  expected);
+    }
+}
+
+TEST(Physics2DQueries, CircleCastHitsWithTheManifoldPointAndNormal)
+{
+    World2D w;
+    GameObject* box = w.Make("Box", kStaticBox, 5, 0);
+    GameObject* ball = w.Make("Ball", kBodyCircle, 0, 5);
+    w.settings->SetGravity(Vector2f(0, 0));
+    std::vector<RaycastHit2D> hits;
+    ASSERT_EQ(Manager().CircleCast(Vector2f(0, 0), Vector2f(1, 0), 0.5f, 10, -1, -kInf, kInf, hits, 1), 1);
+    EXPECT_EQ(hits[0].collider, Get<BoxCollider2D>(box));
+    EXPECT_NEAR(hits[0].centroid.x, 4.0f, 0.01f);
+    EXPECT_NEAR(hits[0].point.x, 4.5f, 0.01f);
+    EXPECT_NEAR(hits[0].point.y, 0.0f, 1e-3f); // the midpoint of the face's two manifold points
+    EXPECT_NEAR(hits[0].normal.x, -1.0f, 1e-4f);
+    EXPECT_NEAR(hits[0].fraction, 0.4f, 1e-3f);
+    EXPECT_NEAR(hits[0].distance, 4.0f, 0.01f);
+    // A circle against a circle, downwards.
+    ASSERT_EQ(Manager().CircleCast(Vector2f(0, 10), Vector2f(0, -1), 0.5f, kInf, -1, -kInf, kInf, hits, 5), 1);
+    EXPECT_EQ(hits[0].collider, Get<CircleCollider2D>(ball));
+    EXPECT_NEAR(hits[0].normal.y, 1.0f, 1e-4f);
+    // Box2D's time of impact stops a few linear slops short of touching.
+    EXPECT_NEAR(hits[0].point.y, 5.5f, 0.02f);
+    EXPECT_NEAR(hits[0].fraction, 4.0f, 0.02f); // infinite: the fraction is the distance
+    EXPECT_FLOAT_EQ(hits[0].fraction, hits[0].distance);
+
+    EXPECT_EQ(Manager().CircleCast(Vector2f(0, 0), Vector2f(1, 0), 0.0001f, 10, -1, -kInf, kInf, hits, 1), 0);
+    EXPECT_EQ(Manager().CircleCast(Vector2f(0, 0), Vector2f(1, 0), 0.5f, 10, -1, -kInf, kInf, hits, 0), 0);
+    // Starting inside the box: reported at fraction 0 only with the start setting on.
+    for (bool startInColliders : {true, false})
+    {
+        SCOPED_TRACE(startInColliders);
+        w.settings->m_QueriesStartInColliders = startInColliders;
+        const int32_t n = Manager().CircleCast(Vector2f(5, 0), Vector2f(0, 1), 0.5f, 1, -1, -kInf, kInf, hits, 1);
+        EXPECT_EQ(n, startInColliders ? 1 : 0);
+        if (n == 1)
+        {
+            EXPECT_EQ(hits[0].fraction, 0.0f);
+        }
+    }
+}
+
+TEST(Physics2DQueries, RayIntersectionFollowsTheDepthsTheRayMeets)
+{
+    World2D w;
+    GameObject* near = MakeAtDepth(w, "Near", kStaticBox, 0, 0, 0);
+    GameObject* deep = MakeAtDepth(w, "Deep", kStaticBox, 0, 0, 5);
+    std::vector<RaycastHit2D> hits;
+    ASSERT_EQ(Manager().GetRayIntersectionAll(Ray(Vector3f(0, 0, -10), Vector3f(0, 0, 1)), kInf, -1, hits), 2);
+    EXPECT_EQ(hits[0].collider, Get<BoxCollider2D>(near));
+    EXPECT_FLOAT_EQ(hits[0].distance, 10.0f);
+    EXPECT_EQ(hits[1].collider, Get<BoxCollider2D>(deep));
+    EXPECT_FLOAT_EQ(hits[1].distance, 15.0f);
+    ASSERT_EQ(Manager().GetRayIntersectionAll(Ray(Vector3f(0, 0, 10), Vector3f(0, 0, -1)), 20, -1, hits), 2);
+    EXPECT_EQ(hits[0].collider, Get<BoxCollider2D>(deep));
+    EXPECT_FLOAT_EQ(hits[0].distance, 5.0f);
+    EXPECT_FLOAT_EQ(hits[0].fraction, 0.25f);
+    EXPECT_EQ(hits[1].collider, Get<BoxCollider2D>(near));
+    // A slanted ray meets each plane where that collider may or may not be.
+    ASSERT_EQ(Manager().GetRayIntersectionAll(Ray(Vector3f(-0.2f, 0, -10), Vector3f(0.06f, 0, 1)), 30, -1, hits), 1);
+    EXPECT_EQ(hits[0].collider, Get<BoxCollider2D>(near));
+    EXPECT_NEAR(hits[0].point.x, 0.4f, 1e-4f);
+    // No travel in z, or a collider at the origin's own depth: nothing.
+    EXPECT_EQ(Manager().GetRayIntersectionAll(Ray(Vector3f(0, 0, -10), Vector3f(1, 0, 0)), 30, -1, hits), 0);
+    EXPECT_EQ(Manager().GetRayIntersectionAll(Ray(Vector3f(0, 0, 5), Vector3f(0, 0, 1)), 30, -1, hits), 0);
+}
+
+TEST(Physics2DQueries, CameraServiceReportsTheFirstDepthAndTheBodysGameObject)
+{
+    World2D w;
+    GameObject* body = MakeAtDepth(w, "Body", kBodyOnly, 0, 0, 0);
+    GameObject* child = w.Make("Child", kBoxOnly, 0, 0, body->GetTransform());
+    GameObject* big = MakeAtDepth(w, "Big", kStaticBox, 0, 0, 2);
+    Get<BoxCollider2D>(big)->SetSize(Vector2f(10, 10));
+    IPhysics2D* module = GetPhysics2DModule();
+    RaycastHit2D hit;
+    ASSERT_TRUE(module->RaycastNearest(Ray(Vector3f(0, 0, -10), Vector3f(0, 0, 1)), -1, hit, kInf));
+    EXPECT_EQ(hit.collider, Get<BoxCollider2D>(child));
+    EXPECT_EQ(module->GetHitGameObject(hit), body);
+    EXPECT_EQ(module->GetHitGameObject(RaycastHit2D()), nullptr);
+    ASSERT_TRUE(module->RaycastNearest(Ray(Vector3f(3, 3, -10), Vector3f(0, 0, 1)), -1, hit, kInf));
+    EXPECT_EQ(module->GetHitGameObject(hit), big);
+    EXPECT_FALSE(module->RaycastNearest(Ray(Vector3f(30, 3, -10), Vector3f(0, 0, 1)), -1, hit, kInf));
+}
+
+TEST(Physics2DQueries, ParticleServices)
+{
+    World2D w;
+    GameObject* wall = w.Make("Wall", kStaticBox, 5, 0);
+    GameObject* body = w.Make("Body", kBodyBox, 0, 10);
+    w.settings->SetGravity(Vector2f(0, 0));
+    IPhysics2D* module = GetPhysics2DModule();
+    std::vector<ParticleSegment2D> segments;
+    for (int i = 0; i < 3; ++i)
+    {
+        ParticleSegment2D s;
+        s.index = 10 + i;
+        s.start = Vector3f(0, static_cast<float>(i) * 0.1f, 1);
+        s.end = Vector3f(8, static_cast<float>(i) * 0.1f, 2);
+        s.radius = 0.1f;
+        segments.push_back(s);
+    }
+    ParticleSegment2D miss;
+    miss.start = Vector3f(0, -5, 0);
+    miss.end = Vector3f(1, -5, 0);
+    miss.radius = 0.1f;
+    segments.insert(segments.begin(), miss);
+    ParticleSegment2D hitsBody;
+    hitsBody.index = 7;
+    hitsBody.start = Vector3f(0, 5, 0);
+    hitsBody.end = Vector3f(0, 12, 3);
+    hitsBody.radius = 0.1f;
+    std::vector<ParticleContact2D> contacts;
+    // A limit of n allows exactly n contacts, and never more than one per segment.
+    struct Case
+    {
+        int32_t limit;
+        int32_t written;
+    };
+    for (const Case& c : {Case{0, 0}, Case{2, 2}, Case{3, 3}, Case{100, 3}, Case{-1, 0}})
+    {
+        SCOPED_TRACE(c.limit);
+        EXPECT_EQ(module->BatchCircleCast(segments, contacts, -1, c.limit), c.written);
+        EXPECT_EQ(static_cast<int32_t>(contacts.size()), c.written);
+    }
+    ASSERT_EQ(module->BatchCircleCast(segments, contacts, -1, 1), 1);
+    EXPECT_EQ(contacts[0].index, 10);
+    EXPECT_NEAR(contacts[0].position.x, 4.5f - GetBox2DTunables().polygonRadius, 5e-3f);
+    EXPECT_FLOAT_EQ(contacts[0].position.z, 2.0f);
+    EXPECT_FLOAT_EQ(contacts[0].normal.x, -1.0f);
+    EXPECT_EQ(contacts[0].normal.z, 0.0f);
+    EXPECT_EQ(contacts[0].colliderID, Get<BoxCollider2D>(wall)->GetInstanceID());
+    EXPECT_EQ(contacts[0].bodyID, contacts[0].colliderID);
+    ASSERT_EQ(module->BatchCircleCast({hitsBody}, contacts, -1, 5), 1);
+    EXPECT_EQ(contacts[0].bodyID, Get<Rigidbody2D>(body)->GetInstanceID());
+
+    // Collision planes by instance ID: a game object, a component, and an ID of nothing loaded.
+    std::vector<Collider2D*> colliders;
+    const int32_t ids[] = {wall->GetInstanceID(), Get<Rigidbody2D>(body)->GetInstanceID(), 123456789};
+    EXPECT_EQ(module->CollectColliders(ids, 3, colliders), 2);
+    ASSERT_EQ(colliders.size(), 2u);
+    EXPECT_EQ(colliders[0], Get<BoxCollider2D>(wall));
+    EXPECT_EQ(colliders[1], Get<BoxCollider2D>(body));
+
+    std::vector<ParticleRecord2D> particles(3);
+    particles[0].previousPosition = Vector3f(5, 0, 0); // inside, moving out
+    particles[0].position = Vector3f(9, 0, 0);
+    particles[1].previousPosition = Vector3f(3, 0.2f, 0); // crossing
+    particles[1].position = Vector3f(7, 0.2f, 0);
+    particles[2].previousPosition = Vector3f(0, -3, 0); // clear of both
+    particles[2].position = Vector3f(1, -3, 0);
+    module->TestParticlesAgainstColliders(particles, colliders);
+    EXPECT_EQ(particles[0].collided, 1);
+    EXPECT_EQ(particles[1].collided, 1);
+    EXPECT_EQ(particles[2].collided, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polygon collider
+
+namespace
+{
+const char* const kStaticPolygon[] = {"Transform", "PolygonCollider2D", nullptr};
+
+float FixturesArea(const Collider2D& collider, size_t* maxVertices = nullptr)
+{
+    float total = 0;
+    for (const b2Fixture* f : collider.GetFixtures())
+    {
+        const b2PolygonShape* s = static_cast<const b2PolygonShape*>(f->GetShape());
+        if (maxVertices != nullptr)
+            *maxVertices = std::max(*maxVertices, static_cast<size_t>(s->m_count));
+        float a = 0;
+        for (int i = 0; i < s->m_count; ++i)
+        {
+            const b2Vec2& p = s->m_vertices[i];
+            const b2Vec2& q = s->m_vertices[(i + 1) % s->m_count];
+            a += p.x * q.y - p.y * q.x;
+        }
+        total += 0.5f * a;
+    }
+    return total;
+}
+
+PolygonCollider2D* PolygonWithPaths(World2D& w, const char* name, const std::vector<Polygon2D::Path>& paths)
+{
+    GameObject* go = w.Make(name, kStaticPolygon, 0, 0);
+    PolygonCollider2D* polygon = Get<PolygonCollider2D>(go);
+    polygon->m_Points.Clear();
+    for (const Polygon2D::Path& p : paths)
+        polygon->m_Points.AddPath(p);
+    polygon->RefreshPoints();
+    return polygon;
+}
+
+Polygon2D::Path Reversed(Polygon2D::Path p)
+{
+    std::reverse(p.begin(), p.end());
+    return p;
+}
+} // namespace
+
+TEST(Physics2DPolygon, PathsBecomeConvexFixturesWithHolesLeftOpen)
+{
+    World2D w;
+    const Polygon2D::Path square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const Polygon2D::Path l = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    Polygon2D::Path circle;
+    for (int i = 0; i < 20; ++i)
+        circle.emplace_back(3 * std::cos(i * 0.31415927f), 3 * std::sin(i * 0.31415927f));
+    struct Case
+    {
+        const char* name;
+        std::vector<Polygon2D::Path> paths;
+        size_t minFixtures, maxFixtures;
+        float area;
+    };
+    const float ringArea = 36.0f - 4.0f;
+    const Case cases[] = {
+        {"square", {square}, 1, 1, 1.0f},
+        {"square clockwise", {Reversed(square)}, 1, 1, 1.0f},
+        {"L", {l}, 2, 4, 3.0f},
+        {"L clockwise", {Reversed(l)}, 2, 4, 3.0f},
+        {"20-point circle", {circle}, 3, 18, 20 * 0.5f * 9.0f * std::sin(0.31415927f)},
+        {"ring", {{{-3, -3}, {3, -3}, {3, 3}, {-3, 3}}, {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}}, 2, 16, ringArea},
+        {"first path of two points", {{{0, 0}, {1, 0}}, square}, 0, 0, 0.0f},
+        {"no path", {}, 0, 0, 0.0f},
+        {"second path not finite", {square, {{5, 5}, {std::nanf(""), 6}, {6, 6}}}, 1, 1, 1.0f},
+        {"second path too far", {square, {{5, 5}, {2e6f, 5}, {6, 6}}}, 1, 1, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PolygonCollider2D* polygon = PolygonWithPaths(w, c.name, c.paths);
+        const size_t n = polygon->GetFixtures().size();
+        EXPECT_GE(n, c.minFixtures);
+        EXPECT_LE(n, c.maxFixtures);
+        size_t maxVertices = 0;
+        EXPECT_NEAR(FixturesArea(*polygon, &maxVertices), c.area, 1e-4f);
+        EXPECT_LE(maxVertices, 8u);
+        if (std::string(c.name) == "square")
+        {
+            EXPECT_EQ(maxVertices, 4u);
+        }
+        if (std::string(c.name) == "ring")
+        {
+            EXPECT_FALSE(polygon->OverlapPoint(Vector2f(0, 0)));
+            EXPECT_TRUE(polygon->OverlapPoint(Vector2f(2, 0)));
+        }
+    }
+}
+
+TEST(Physics2DPolygon, PathTransformWeldsCloseAndDropsFarPoints)
+{
+    Matrix4x4f m(Matrix4x4f::kIdentity);
+    std::vector<Vector2f> out;
+    EXPECT_EQ(TransformPolygonPath({{0, 0}, {0.001f, 0}, {1, 0}, {1, 1}}, m, Vector2f(0, 0), out), 3);
+    EXPECT_EQ(out[1].x, 1.0f);
+    EXPECT_EQ(TransformPolygonPath({{0, 0}, {1, 0}}, m, Vector2f(2, 3), out), 2);
+    EXPECT_EQ(out[0].y, 3.0f);
+    EXPECT_EQ(TransformPolygonPath({{0, 0}, {1.1e6f, 1}, {1, 1}}, m, Vector2f(0, 0), out), 0);
+    EXPECT_EQ(TransformPolygonPath({{0, 0}, {9e5f, 1}, {1, 1}}, m, Vector2f(0, 0), out), 3);
+    EXPECT_EQ(TransformPolygonPath({{0, 0}, {1, std::numeric_limits<float>::infinity()}}, m, Vector2f(0, 0), out), 0);
+}
+
+TEST(Physics2DPolygon, PathEditingFittingAndMessages)
+{
+    World2D w;
+    LogCapture log;
+    Polygon2D fresh;
+    ASSERT_EQ(fresh.GetPathCount(), 1u);
+    EXPECT_EQ(fresh.GetPath(0)[1].y, 1.0f);
+    Polygon2D empty;
+    empty.Clear();
+    EXPECT_TRUE(empty.SetPath(0, {{1, 2}}));
+    EXPECT_EQ(empty.GetPathCount(), 1u);
+    EXPECT_FALSE(empty.SetPath(1, {{1, 2}}));
+    EXPECT_FALSE(empty.SetPath(-1, {{1, 2}}));
+    EXPECT_EQ(log.Count("Failed setting path. Index is out of bounds."), 2u);
+    EXPECT_EQ(empty.GetPath(0)[0].y, 2.0f);
+
+    // A new collider on a game object without a renderer or sprite: a pentagon of radius 1.
+    GameObject* go = w.Make("Pentagon", kStaticPolygon, 0, 0);
+    PolygonCollider2D* polygon = Get<PolygonCollider2D>(go);
+    ASSERT_EQ(polygon->m_Points.GetPathCount(), 1u);
+    const Polygon2D::Path& pentagon = polygon->m_Points.GetPath(0);
+    ASSERT_EQ(pentagon.size(), 5u);
+    EXPECT_FLOAT_EQ(pentagon[0].x, 0.0f);
+    EXPECT_FLOAT_EQ(pentagon[0].y, 1.0f);
+    EXPECT_GT(pentagon[1].x, 0.0f); // clockwise
+    EXPECT_FALSE(polygon->GetFixtures().empty());
+    polygon->Reset();
+    EXPECT_EQ(polygon->m_Points.GetPathCount(), 0u);
+
+    // "OnSetPolygon2D": the first path is taken, an empty list changes nothing.
+    std::vector<std::vector<Vector2f>> paths = {{{0, 0}, {2, 0}, {2, 2}, {0, 2}}, {{5, 5}, {6, 5}, {6, 6}}};
+    MessageData data = MessageData::Record(kOnSetPolygon2D.parameterCode, &paths);
+    go->SendMessage(kOnSetPolygon2D, data);
+    ASSERT_EQ(polygon->m_Points.GetPathCount(), 1u);
+    EXPECT_NEAR(FixturesArea(*polygon), 4.0f, 1e-4f);
+    std::vector<std::vector<Vector2f>> none;
+    MessageData noData = MessageData::Record(kOnSetPolygon2D.parameterCode, &none);
+    go->SendMessage(kOnSetPolygon2D, noData);
+    EXPECT_NEAR(FixturesArea(*polygon), 4.0f, 1e-4f);
+    // Non-finite points from a script become (0, 0).
+    polygon->m_Points.SetPath(0, {{0, 0}, {std::numeric_limits<float>::infinity(), 0}, {2, 2}, {0, 2}});
+    polygon->RefreshPoints();
+    EXPECT_EQ(polygon->m_Points.GetPath(0)[1].x, 0.0f);
+    EXPECT_NEAR(FixturesArea(*polygon), 2.0f, 1e-4f);
+}
+
+TEST(Physics2DPolygon, SliversAndStraightPathsNeverReachBox2D)
+{
+    World2D w;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const std::vector<std::vector<Polygon2D::Path>> cases = {
+            {{{0, 0}, {1, 0}, {2, 0}}},
+            {{{0, 0}, {1, 0}, {2, 0}, {3, 0.000001f}}},
+            {{{0, 0}, {10, 0}, {10, 0.0001f}, {0, 0.0002f}}},
+            {{{0, 0}, {1e5f, 0}, {1e5f, 0.001f}, {5e4f, 0.0015f}, {0, 0.001f}}},
+            {{{0, 0}, {0.003f, 0}, {0.003f, 0.003f}}},
+            {{{0, 0}, {2, 2}, {2, 0}, {0, 2}}, {{0, 0}, {2, 2}, {2, 0}, {0, 2}}},
+            {{{0, 0}, {1, 1}, {0, 0}, {1, 1}, {2, 0}}},
+        };
+        for (const auto& paths : cases)
+        {
+            const char* const components[] = {"Transform", "Rigidbody2D", "PolygonCollider2D", nullptr};
+            GameObject* go = CreateGameObject("Sliver", components);
+            PolygonCollider2D* polygon = go->QueryComponent<PolygonCollider2D>();
+            polygon->m_Points.Clear();
+            for (const auto& p : paths)
+                polygon->m_Points.AddPath(p);
+            polygon->RefreshPoints();
+            CallPlayerLoopHook(kPhysics2DStepSlot);
+            DestroyObject(go);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+namespace
+{
+// A polygon collider stored under the former field name.
+struct OldPolygon2D
+{
+    Polygon2D points;
+    static const char* GetTypeString() { return "PolygonCollider2D"; }
+    static constexpr bool MightContainPPtr() { return false; }
+    template <class T> void Transfer(T& transfer) { transfer.Transfer(points, "m_Poly"); }
+};
+} // namespace
+
+TEST(Physics2DData, PolygonPointsRoundTripAndTheOldName)
+{
+    World2D w;
+    PolygonCollider2D* polygon = CreateObjectOfClass<PolygonCollider2D>();
+    polygon->Reset();
+    polygon->m_Points.AddPath({{0, 0}, {3, 0}, {3, 1}});
+    polygon->m_Points.AddPath({{5, 5}, {6, 5}, {6, 7}, {5, 6}});
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*polygon, bytes, kNoTransferInstructionFlags));
+    PolygonCollider2D* again = CreateObjectOfClass<PolygonCollider2D>();
+    again->Reset();
+    ASSERT_TRUE(DeserializeObjectFromBytes(*again, bytes, kNoTransferInstructionFlags));
+    ASSERT_EQ(again->m_Points.GetPathCount(), 2u);
+    EXPECT_EQ(again->m_Points.GetPath(1)[2].y, 7.0f);
+
+    OldPolygon2D old;
+    old.points.Clear();
+    old.points.AddPath({{1, 2}, {3, 4}, {5, 7}});
+    PolygonCollider2D* read = CreateObjectOfClass<PolygonCollider2D>();
+    read->Reset();
+    ReadOld(old, "PolygonCollider2D", *read);
+    ASSERT_EQ(read->m_Points.GetPathCount(), 1u);
+    EXPECT_EQ(read->m_Points.GetPath(0)[2].y, 7.0f);
+    Object::DeleteInstance(read);
+    Object::DeleteInstance(again);
+    Object::DeleteInstance(polygon);
+}
+
+TEST(Physics2DPolygon, OutlineOfAnRGBAShapeCoversItsPixelsAndNotItsHole)
+{
+    // An L of opaque pixels with a square hole in its corner block.
+    const int32_t w = 48, h = 48;
+    std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 0);
+    auto opaque = [&](int32_t x, int32_t y)
+    { return ((x >= 4 && x < 40 && y >= 4 && y < 18) || (x >= 4 && x < 18 && y >= 4 && y < 40)) &&
+             !(x >= 6 && x < 15 && y >= 6 && y < 15); };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            rgba[(static_cast<size_t>(y) * w + x) * 4 + 3] = opaque(x, y) ? 255 : 0;
+    OutlineSettings settings;
+    settings.alphaTolerance = 200;
+    settings.extrude = 1;
+    settings.detail = 0.0f;
+    std::vector<std::vector<Vector2f>> paths;
+    ASSERT_TRUE(GenerateOutlineFromPixels(rgba.data(), rgba.size(), w, h, settings, paths));
+    ASSERT_EQ(paths.size(), 2u);
+
+    World2D w2;
+    GameObject* go = w2.Make("Outlined", kStaticPolygon, 0, 0);
+    PolygonCollider2D* polygon = Get<PolygonCollider2D>(go);
+    polygon->m_Points.Clear();
+    for (const auto& p : paths)
+        polygon->m_Points.AddPath(p);
+    polygon->RefreshPoints();
+    ASSERT_FALSE(polygon->GetFixtures().empty());
+    for (const b2Fixture* f : polygon->GetFixtures())
+    {
+        const b2PolygonShape* s = static_cast<const b2PolygonShape*>(f->GetShape());
+        std::vector<Vector2f> v;
+        for (int i = 0; i < s->m_count; ++i)
+            v.emplace_back(s->m_vertices[i].x, s->m_vertices[i].y);
+        EXPECT_TRUE(ValidatePolygonShape(v.data(), s->m_count));
+    }
+    int32_t uncovered = 0;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (opaque(x, y) && !polygon->OverlapPoint(Vector2f(x + 0.5f, y + 0.5f)))
+                ++uncovered;
+    EXPECT_EQ(uncovered, 0);
+    EXPECT_FALSE(polygon->OverlapPoint(Vector2f(10.5f, 10.5f)));
+    EXPECT_FALSE(polygon->OverlapPoint(Vector2f(30.5f, 30.5f)));
+}
+
+TEST(Physics2DPolygon, WriterOutputMakesThePolygonFuzzCorpus)
+{
+    // With TORVO_WRITE_FUZZ_CORPUS=<folder> the inputs are written there (fuzz/corpus/polygon2d/): paths
+    // in Polygon2D's stream form after a 0 byte, RGBA regions after a 1 byte.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> inputs;
+    const std::vector<std::vector<Polygon2D::Path>> polygons = {
+        {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+        {{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}},
+        {{{-3, -3}, {3, -3}, {3, 3}, {-3, 3}}, {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}},
+        {{{0, 0}, {1, 0}, {2, 0}}, {{0, 0}, {2, 2}, {2, 0}, {0, 2}}},
+        {{{0, 0}, {std::nanf(""), 1}, {1, 1}}, {{0, 0}, {3e38f, 0}, {1, 1}}, {{0, 0}, {1e-7f, 0}, {0, 1e-7f}}},
+    };
+    for (size_t i = 0; i < polygons.size(); ++i)
+    {
+        Polygon2D polygon;
+        polygon.Clear();
+        for (const auto& p : polygons[i])
+            polygon.AddPath(p);
+        dynamic_array<uint8_t> bytes(kMemTempAlloc);
+        WriteSerializedBytes(
+            bytes, 0, [](StreamedBinaryWriter& wr, void* o) { static_cast<Polygon2D*>(o)->Transfer(wr); },
+            &polygon);
+        std::vector<uint8_t> input = {0};
+        input.insert(input.end(), bytes.begin(), bytes.end());
+        // The stream form is what the fuzz target reads: the path count first.
+        int32_t count = 0;
+        std::memcpy(&count, input.data() + 1, 4);
+        EXPECT_EQ(count, static_cast<int32_t>(polygons[i].size()));
+        inputs.emplace_back("paths_" + std::to_string(i), input);
+    }
+    struct RegionSeed
+    {
+        const char* name;
+        uint8_t w, h, extrude, detail;
+    };
+    for (const RegionSeed& r : {RegionSeed{"region_ring", 24, 24, 1, 191}, RegionSeed{"region_auto", 16, 12, 0, 255},
+                                RegionSeed{"region_short", 8, 8, 2, 0}})
+    {
+        std::vector<uint8_t> input = {1, static_cast<uint8_t>(r.w - 1), static_cast<uint8_t>(r.h - 1), 200, 1,
+                                      r.extrude, r.detail};
+        for (int32_t y = 0; y < r.h; ++y)
+            for (int32_t x = 0; x < r.w; ++x)
+            {
+                const bool solid = x > 2 && y > 2 && x < r.w - 2 && y < r.h - 2 && !(x > 8 && x < 14 && y > 8 && y < 14);
+                input.insert(input.end(), {255, 255, 255, static_cast<uint8_t>(solid ? 255 : 0)});
+            }
+        if (std::string(r.name) == "region_short")
+            input.resize(input.size() - 4); // one pixel short: no paths, one error
+        std::vector<std::vector<Vector2f>> paths;
+        LogCapture log;
+        const bool ok = GenerateOutlineFromPixels(input.data() + 7, input.size() - 7, r.w, r.h, OutlineSettings(), paths);
+        EXPECT_EQ(ok, std::string(r.name) != "region_short");
+        inputs.emplace_back(r.name, input);
+    }
+    if (const char* folder = std::getenv("TORVO_WRITE_FUZZ_CORPUS"))
+        for (const auto& [name, bytes] : inputs)
+        {
+            FILE* out = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+            std::fclose(out);
+        }
+}
+
+namespace
+{
+// A chain of five hinged circles hanging from the world, swinging onto a polygon ground with a motor
+// on the last link; 300 steps, the poses hashed.
+uint64_t RunHingeChain300()
+{
+    World2D w;
+    PolygonCollider2D* ground = PolygonWithPaths(w, "Ground", {{{-10, -6}, {10, -6}, {10, -4}, {0, -5}, {-10, -4}}});
+    EXPECT_FALSE(ground->GetFixtures().empty());
+    const char* const link[] = {"Transform", "Rigidbody2D", "CircleCollider2D", "HingeJoint2D", "Recorder2D", nullptr};
+    std::vector<GameObject*> links;
+    for (int i = 0; i < 5; ++i)
+    {
+        GameObject* go = w.Make(("Link" + std::to_string(i)).c_str(), link, 1.0f + i, 0);
+        Get<CircleCollider2D>(go)->SetRadius(0.4f);
+        HingeJoint2D* hinge = Get<HingeJoint2D>(go);
+        hinge->SetAnchor(Vector2f(-0.5f, 0));
+        if (i > 0)
+            hinge->SetConnectedBody(Get<Rigidbody2D>(links.back()));
+        links.push_back(go);
+    }
+    JointMotor2D motor;
+    motor.m_MotorSpeed = 45;
+    motor.m_MaximumMotorForce = 20;
+    Get<HingeJoint2D>(links.back())->SetMotor(motor);
+    JointAngleLimits2D limits;
+    limits.m_LowerAngle = -60;
+    limits.m_UpperAngle = 60;
+    Get<HingeJoint2D>(links[2])->SetLimits(limits);
+    w.Steps(300);
+    uint64_t h = 1469598103934665603ull;
+    for (GameObject* go : links)
+    {
+        const Vector3f p = go->GetTransform()->GetPosition();
+        h = MixFloat(MixFloat(h, p.x), p.y);
+        h = MixFloat(h, go->GetTransform()->GetRotation().z);
+    }
+    // The chain hangs below its anchor and moved away from its start.
+    EXPECT_LT(links.back()->GetTransform()->GetPosition().y, -1.0f);
+    return h;
+}
+} // namespace
+
+TEST(Physics2DDeterminism, HingeChainOnAPolygonGroundHashesEqualAcrossRuns)
+{
+    const uint64_t first = RunHingeChain300();
+    EXPECT_EQ(RunHingeChain300(), first);
 }
