@@ -14,6 +14,7 @@
 #include "engine/serialize/SerializeTraitsMap.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/FontFaces.h"
+#include "engine/text/TextMeshGenerator.h"
 #include "engine/textures/Texture2D.h"
 
 namespace TextRenderingPrivate
@@ -405,7 +406,7 @@ void Font::NotifyTextureRebuilt()
 
 void RefreshAllTextMeshes()
 {
-    // Text mesh generators and text mesh components keep no font geometry yet; nothing to drop.
+    DestroyAllTextMeshGenerators();
 }
 
 void RebuildAllDynamicFontTextures()

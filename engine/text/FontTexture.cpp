@@ -137,7 +137,7 @@ bool Font::CellIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const
 // the nearest right edge at or left of x among the used cells beside it, or 0. Columns of buckets are
 // searched from x leftwards; a cell found in one column ends right of every cell only in columns further
 // left.
-int32_t Font::SlideCellLeft(int32_t x, int32_t y, int32_t width, int32_t height) const
+int32_t Font::SlideCellLeft(int32_t x, int32_t y, int32_t /*width*/, int32_t height) const
 {
     if (x <= 0)
         return x;
@@ -162,7 +162,7 @@ int32_t Font::SlideCellLeft(int32_t x, int32_t y, int32_t width, int32_t height)
 }
 
 // SlideCellLeft upwards.
-int32_t Font::SlideCellUp(int32_t x, int32_t y, int32_t width, int32_t height) const
+int32_t Font::SlideCellUp(int32_t x, int32_t y, int32_t width, int32_t /*height*/) const
 {
     if (y <= 0)
         return y;

@@ -40,8 +40,6 @@ void OnGfxDeviceEvent(int32_t event)
 }
 } // namespace
 
-void GarbageCollectTextMeshGenerators() {}
-
 void InitializeTextRenderingModule()
 {
     if (g_Module != nullptr)

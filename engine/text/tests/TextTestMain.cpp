@@ -1,4 +1,5 @@
-// The text layout tests: the engine core's start-up with the texture, material, mesh and text classes.
+// The text layout tests: the engine core's start-up with the texture, material, mesh and font classes.
+#include "engine/meshes/Mesh.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/shaders/Material.h"
@@ -13,6 +14,7 @@ TORVO_ENGINE_TEST_STARTUP()
         RegisterNamedObjectClassCallbacks();
         RegisterTextureClassCallbacks();
         RegisterShadersClassCallbacks();
+        RegisterMeshClassCallbacks();
         RegisterFontClass();
     };
     return startup;
