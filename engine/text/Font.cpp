@@ -14,6 +14,7 @@
 #include "engine/serialize/SerializeTraitsMap.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/FontFaces.h"
+#include "engine/text/TextMesh.h"
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/textures/Texture2D.h"
 
@@ -407,6 +408,7 @@ void Font::NotifyTextureRebuilt()
 void RefreshAllTextMeshes()
 {
     DestroyAllTextMeshGenerators();
+    ApplyAllTextMeshes();
 }
 
 void RebuildAllDynamicFontTextures()

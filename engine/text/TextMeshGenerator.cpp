@@ -140,6 +140,8 @@ void TextMeshGenerator::Generate()
     if (m_Mesh == nullptr)
     {
         m_Mesh = CreateObjectOfClass<Mesh>();
+        if (m_Mesh == nullptr)
+            return;
         m_Mesh->Reset();
         m_Mesh->AfterLoad(4);
         m_Mesh->SetHideFlags(kTextMeshHideFlags);

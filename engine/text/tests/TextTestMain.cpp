@@ -1,9 +1,13 @@
-// The text layout tests: the engine core's start-up with the texture, material, mesh and font classes.
+// The text tests: the engine core's start-up with the transform, behaviour, texture, material, mesh,
+// renderer and text classes (the text mesh and the font among them).
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/objects/Behaviour.h"
 #include "engine/objects/NamedObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/shaders/Material.h"
-#include "engine/text/Font.h"
+#include "engine/text/TextClasses.h"
 #include "engine/textures/TextureClasses.h"
 
 TORVO_ENGINE_TEST_STARTUP()
@@ -12,10 +16,13 @@ TORVO_ENGINE_TEST_STARTUP()
     startup.registerClasses = []
     {
         RegisterNamedObjectClassCallbacks();
+        RegisterTransformClassCallbacks();
+        RegisterBehaviourClassCallbacks();
         RegisterTextureClassCallbacks();
         RegisterShadersClassCallbacks();
+        RegisterMeshesClassCallbacks();
         RegisterMeshClassCallbacks();
-        RegisterFontClass();
+        RegisterTextClassCallbacks();
     };
     return startup;
 }
