@@ -7,8 +7,13 @@ TORVO_TEXT_CLASSES(TORVO_PLACEHOLDER_IMPLEMENT)
 
 void RegisterTextClassCallbacks()
 {
-    TORVO_TEXT_CLASSES(TORVO_PLACEHOLDER_REGISTER)
+    using TextRenderingPrivate::GUIElement;
+    using TextRenderingPrivate::GUIText;
     using TextRenderingPrivate::TextMesh;
+    RegisterClassCallbacks(GUIElement::kClassID, &GUIElement::RegisterClassInfoStatic, nullptr, nullptr,
+                           nullptr);
+    RegisterClassCallbacks(GUIText::kClassID, &GUIText::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
+    TORVO_TEXT_CLASSES(TORVO_PLACEHOLDER_REGISTER)
     RegisterClassCallbacks(TextMesh::kClassID, &TextMesh::RegisterClassInfoStatic, nullptr,
                            &TextMesh::PostInitializeClass, nullptr);
     RegisterFontClass();
