@@ -6,17 +6,33 @@
 //   bytes 5-6: wrap width (signed 16-bit), bytes 7-8: maximum height (unsigned 16-bit, 0 for none),
 //   byte 9: line spacing in tenths (signed), bytes 10-15: kept for later settings.
 // The vertex array is one guard record longer than 4n + 4; the guard must stay untouched.
+// With bit 5 of byte 0 set the bytes after the header are instead a stored text mesh (bit 6 clear) or GUI
+// text (bit 6 set) record, read by the reader byte 1 picks (streamed, byte-swapped, by type tree plain or
+// swapped), then the component is asked for its mesh or its screen rectangle.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/objects/Behaviour.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SafeBinaryReader.h"
+#include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/TransferFlags.h"
+#include "engine/serialize/TypeTreeWriter.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/Font.h"
 #include "engine/text/FontResources.h"
+#include "engine/text/GUIText.h"
+#include "engine/text/TextClasses.h"
 #include "engine/text/TextLayout.h"
+#include "engine/text/TextMesh.h"
+#include "engine/text/TextMeshGenerator.h"
 #include "engine/text/tests/SyntheticFont.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
@@ -36,11 +52,93 @@ void Check(bool condition)
     if (!condition)
         std::abort();
 }
+TypeTree* g_TextMeshTree = nullptr;
+TypeTree* g_GUITextTree = nullptr;
+
+template <class T>
+void ReadRecord(T& object, uint8_t mode, const uint8_t* data, size_t size, const TypeTree& tree)
+{
+    dynamic_array<uint8_t> bytes;
+    bytes.assign(data, data + size);
+    MemoryCacheReader cache(bytes);
+    switch (mode & 3)
+    {
+    case 0:
+    {
+        StreamedBinaryReader reader(0, kMemDefault);
+        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+        object.TransferStreamRead(reader);
+        reader.GetCachedReader().EndReading();
+        break;
+    }
+    case 1:
+    {
+        StreamedBinaryReaderSwapped reader(TransferSwapBytes, kMemDefault);
+        reader.GetCachedReader().BeginReading(&cache, 0, bytes.size());
+        object.TransferStreamReadSwapped(reader);
+        reader.GetCachedReader().EndReading();
+        break;
+    }
+    default:
+    {
+        SafeBinaryReader reader((mode & 3) == 3 ? TransferSwapBytes : 0, kMemDefault, tree.Root(), 0,
+                                static_cast<int32_t>(bytes.size()), &cache);
+        object.TransferSafeRead(reader);
+        reader.EndReading();
+        break;
+    }
+    }
+}
+
+template <class T> TypeTree* TreeOf(const char* name)
+{
+    T* object = CreateObjectOfClass<T>();
+    TypeTree* tree = new TypeTree();
+    GenerateTypeTree(*object, name, *tree);
+    DestroyObject(object);
+    return tree;
+}
+
+// A stored component record: read, then used as the player would use it.
+void FuzzComponentRecord(const uint8_t* data, size_t size)
+{
+    const uint8_t flags = data[0], mode = data[1];
+    if ((flags & 64) == 0)
+    {
+        TextMesh* text = CreateObjectOfClass<TextMesh>();
+        text->Reset();
+        ReadRecord(*text, mode, data + kHeader, size - kHeader, *g_TextMeshTree);
+        text->AfterLoad(3);
+        // The record's font reference is not trusted: the font is the synthetic one.
+        text->SetFont(g_Static->GetInstanceID());
+        text->ApplyToMesh();
+        if (Mesh* mesh = text->GetMesh())
+            Check(mesh->GetVertexCount() <= 4 * text->GetText().size() + 4);
+        DestroyObject(text);
+    }
+    else
+    {
+        GUIText* text = CreateObjectOfClass<GUIText>();
+        text->Reset();
+        ReadRecord(*text, mode, data + kHeader, size - kHeader, *g_GUITextTree);
+        text->SetFont(g_Static->GetInstanceID());
+        (void)text->GetScreenRect();
+        DestroyObject(text);
+    }
+    DestroyAllTextMeshGenerators();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::StartEngineObjects({RegisterTextureClassCallbacks, RegisterShadersClassCallbacks, RegisterFontClass});
+    fuzz::StartEngineObjects({RegisterTransformClassCallbacks, RegisterBehaviourClassCallbacks,
+                              RegisterTextureClassCallbacks, RegisterShadersClassCallbacks,
+                              RegisterMeshesClassCallbacks, RegisterMeshClassCallbacks,
+                              RegisterTextClassCallbacks});
+    RegisterDefaultSafeBinaryConversions();
+    g_TextMeshTree = TreeOf<TextMesh>("TextMesh");
+    g_GUITextTree = TreeOf<GUIText>("GUIText");
     g_Static = CreateObjectOfClass<Font>();
     g_Static->Reset();
     text_test::MakeSyntheticFont(*g_Static);
@@ -66,6 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < kHeader || size > kMaxInput)
         return 0;
     const uint8_t flags = data[0];
+    if ((flags & 32) != 0)
+    {
+        FuzzComponentRecord(data, size);
+        return 0;
+    }
     Font* font = (flags & 16) != 0 && g_Dynamic != nullptr ? g_Dynamic : g_Static;
     TextLayoutSettings settings;
     settings.richText = (flags & 1) != 0;

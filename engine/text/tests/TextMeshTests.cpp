@@ -1,9 +1,11 @@
 // The text mesh on the synthetic font: rebuilds only on a real change, the placement by anchor, character
 // size and z offset, the renderer hand-over with the font's material, the inactive load, and its stored
-// record in both byte orders.
+// record in both byte orders; the writer of the fuzz corpus's component records.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -20,6 +22,7 @@
 #include "engine/serialize/TransferFlags.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/Font.h"
+#include "engine/text/GUIText.h"
 #include "engine/text/TextMesh.h"
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/text/tests/SyntheticFont.h"
@@ -214,5 +217,45 @@ TEST_F(TextMeshTest, TheStoredRecordRoundTripsAndKeepsTheColourBytesInBothByteOr
         EXPECT_EQ(copy->GetFontInstanceID(), m_Font->GetInstanceID());
         DestroyObject(copy);
     }
+}
+} // namespace
+
+namespace
+{
+// The stored text mesh and GUI text records in the input form of fuzz_text_layout (a 16-byte header whose
+// first byte selects the record, then the record), written to the folder TORVO_TEXT_LAYOUT_CORPUS names.
+void WriteCorpusFile(const char* folder, const char* name, uint8_t flags, Object& object)
+{
+    dynamic_array<uint8_t> bytes;
+    MemoryCacheWriter cache(bytes);
+    StreamedBinaryWriter writer(0);
+    writer.GetCachedWriter().BeginWriting(&cache);
+    object.TransferStreamWrite(writer);
+    ASSERT_TRUE(writer.GetCachedWriter().EndWriting());
+    std::vector<uint8_t> input(16, 0);
+    input[0] = flags;
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(input.data(), 1, input.size(), file);
+    std::fclose(file);
+}
+
+TEST_F(TextMeshTest, Corpus)
+{
+    const char* folder = std::getenv("TORVO_TEXT_LAYOUT_CORPUS");
+    if (folder == nullptr)
+        GTEST_SKIP() << "TORVO_TEXT_LAYOUT_CORPUS names no folder";
+    TextMesh* text = MakeTextMesh();
+    text->SetText("Score: <b>42</b>\n\tnext", 22);
+    text->SetAnchor(4);
+    text->SetColor(ColorRGBA32(255, 0, 0, 255));
+    WriteCorpusFile(folder, "record_text_mesh", 32, *text);
+    GUIText* gui = static_cast<GUIText*>(AddComponent(*m_GameObject, GUIText::kClassID));
+    ASSERT_NE(gui, nullptr);
+    gui->SetText("Lap 1/3", 7);
+    gui->SetAnchor(8);
+    gui->SetPixelOffset(Vector2f(4, -4));
+    WriteCorpusFile(folder, "record_gui_text", 32 | 64, *gui);
 }
 } // namespace
