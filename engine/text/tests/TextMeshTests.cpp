@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/RendererClasses.h"
 #include "engine/objects/AddComponent.h"
@@ -25,6 +26,7 @@
 #include "engine/text/GUIText.h"
 #include "engine/text/TextMesh.h"
 #include "engine/text/TextMeshGenerator.h"
+#include "engine/text/TextRenderingModule.h"
 #include "engine/text/tests/SyntheticFont.h"
 
 using namespace TextRenderingPrivate;
@@ -163,7 +165,10 @@ TEST_F(TextMeshTest, AnInactiveLoadBuildsNothingUntilASetterRuns)
 
 TEST_F(TextMeshTest, TheStoredRecordRoundTripsAndKeepsTheColourBytesInBothByteOrders)
 {
-    TextMesh* text = MakeTextMesh();
+    // A text mesh outside any game object, so that the copies refer to none either.
+    TextMesh* text = CreateObjectOfClass<TextMesh>();
+    text->Reset();
+    text->SetFont(m_Font->GetInstanceID());
     text->SetText("Hi", 2);
     text->SetColor(ColorRGBA32(255, 0, 0, 255));
     text->SetAnchor(4);
@@ -217,6 +222,30 @@ TEST_F(TextMeshTest, TheStoredRecordRoundTripsAndKeepsTheColourBytesInBothByteOr
         EXPECT_EQ(copy->GetFontInstanceID(), m_Font->GetInstanceID());
         DestroyObject(copy);
     }
+    DestroyObject(text);
+}
+} // namespace
+
+namespace
+{
+TEST_F(TextMeshTest, ASceneLoadEmptiesTheCacheAndTheTextMeshKeepsItsCopyAndARebuildAppliesItAgain)
+{
+    InitializeTextRenderingModule();
+    TextMesh* text = MakeTextMesh();
+    text->SetText("HUD", 3);
+    EXPECT_GE(GetTextMeshGeneratorCount(), 1u);
+    const uint32_t vertices = text->GetMesh()->GetVertexCount();
+    // The module's scene-load hook.
+    GetGlobalCallbacks().afterSceneObjectsUnloaded.Invoke();
+    EXPECT_EQ(GetTextMeshGeneratorCount(), 0u);
+    EXPECT_EQ(text->GetMesh()->GetVertexCount(), vertices);
+    // A font texture rebuild drops the generators and applies every text mesh again.
+    const int32_t before = text->GetRebuildCount();
+    RefreshAllTextMeshes();
+    EXPECT_EQ(text->GetRebuildCount(), before + 1);
+    EXPECT_EQ(GetTextMeshGeneratorCount(), 1u);
+    CleanupTextRenderingModule();
+    EXPECT_EQ(GetTextMeshGeneratorCount(), 0u);
 }
 } // namespace
 
