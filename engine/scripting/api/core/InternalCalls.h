@@ -40,6 +40,13 @@ struct Vector3;
 struct Quaternion;
 struct Matrix4x4;
 struct Color;
+struct Vector2;
+struct Rect;
+struct TextMesh;
+struct GUIText;
+struct Font;
+struct Material;
+struct TextGenerator;
 namespace SceneManagement
 {
 struct Scene;
