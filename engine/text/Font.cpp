@@ -14,6 +14,8 @@
 #include "engine/serialize/SerializeTraitsMap.h"
 #include "engine/shaders/Material.h"
 #include "engine/text/FontFaces.h"
+#include "engine/text/TextMesh.h"
+#include "engine/text/TextMeshGenerator.h"
 #include "engine/textures/Texture2D.h"
 
 namespace TextRenderingPrivate
@@ -405,7 +407,8 @@ void Font::NotifyTextureRebuilt()
 
 void RefreshAllTextMeshes()
 {
-    // Text mesh generators and text mesh components keep no font geometry yet; nothing to drop.
+    DestroyAllTextMeshGenerators();
+    ApplyAllTextMeshes();
 }
 
 void RebuildAllDynamicFontTextures()

@@ -213,7 +213,7 @@ void RemoveFontTextureRebuiltListener(FontTextureRebuiltListener listener);
 
 // Rebuilds every live dynamic font's texture (a graphics-device event), then the text meshes.
 void RebuildAllDynamicFontTextures();
-// Drops cached text meshes and rebuilds live text meshes; nothing yet holds them.
+// Drops the cached text mesh generators and rebuilds every live text mesh.
 void RefreshAllTextMeshes();
 } // namespace TextRenderingPrivate
 

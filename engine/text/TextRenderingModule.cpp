@@ -5,13 +5,14 @@
 #include "engine/player/ModuleInterfaces.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/text/Font.h"
+#include "engine/text/TextMeshGenerator.h"
 
 namespace
 {
 class TextRenderingModule : public TextRendering::ITextRendering
 {
 public:
-    void DestroyAllTextMeshGenerators() override { TextRenderingPrivate::RefreshAllTextMeshes(); }
+    void DestroyAllTextMeshGenerators() override { TextRenderingPrivate::DestroyAllTextMeshGenerators(); }
     int32_t GetCharacterIndexAtWidth(TextRenderingPrivate::Font& font, const uint16_t* text, int32_t length,
                                      int32_t size, int32_t style, float width) override
     {
@@ -40,8 +41,6 @@ void OnGfxDeviceEvent(int32_t event)
 }
 } // namespace
 
-void GarbageCollectTextMeshGenerators() {}
-
 void InitializeTextRenderingModule()
 {
     if (g_Module != nullptr)
@@ -63,7 +62,7 @@ void CleanupTextRenderingModule()
     LabeledDelete(g_Module, kMemFont);
     g_Module = nullptr;
     SetTextRenderingModule(nullptr);
-    TextRenderingPrivate::RefreshAllTextMeshes();
+    TextRenderingPrivate::DestroyAllTextMeshGenerators();
 }
 
 void RegisterTextRenderingModule()

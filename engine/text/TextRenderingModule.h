@@ -1,8 +1,7 @@
 #pragma once
 // The text rendering module: the one interface through which subsystems without text components (the
 // immediate-mode GUI) reach text rendering, and the module's hooks into the frame, scene loads and the
-// graphics device. Laid-out text meshes and their generator cache come with the text layout; until then
-// the module measures with the fonts themselves and has no generated text to forget.
+// graphics device.
 #include <cstdint>
 
 namespace TextRenderingPrivate
@@ -31,5 +30,5 @@ constexpr int32_t kTextRenderingPlayerLoopSlot = 48;
 void RegisterTextRenderingModule();
 void InitializeTextRenderingModule();
 void CleanupTextRenderingModule();
-// The per-frame text hook: drops cached generated text that went unused (none is cached yet).
+// The per-frame text hook: destroys the cached text mesh generators unused for more than 5 frames.
 void GarbageCollectTextMeshGenerators();

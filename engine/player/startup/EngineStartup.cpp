@@ -8,6 +8,7 @@
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/web/WWWBindings.h"
 #include "engine/renderloops/RenderTexturePoolBindings.h"
+#include "engine/text/TextBindings.h"
 
 namespace
 {
@@ -19,8 +20,9 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine scene bodies", &InstallSceneBindings},
     {"TorvoEngine download bodies", &InstallWWWBindings},
     {"TorvoEngine temporary render-texture bodies", &InstallRenderTexturePoolBindings},
+    {"TorvoEngine text bodies", &InstallTextBindings},
 };
-int32_t s_ModuleCount = 5;
+int32_t s_ModuleCount = 6;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())

@@ -58,6 +58,13 @@ struct RemoteNotification;
 } // namespace iOS
 struct Matrix4x4;
 struct Color;
+struct Vector2;
+struct Rect;
+struct TextMesh;
+struct GUIText;
+struct Font;
+struct Material;
+struct TextGenerator;
 namespace SceneManagement
 {
 struct Scene;
