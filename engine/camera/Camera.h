@@ -84,6 +84,7 @@ enum DepthTextureMode : uint32_t
 class Camera : public Behaviour
 {
     TORVO_DECLARE_CLASS(Camera, Behaviour, 20)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
 
 public:
     Camera(MemoryLabel label, CreationRegistration mode);
