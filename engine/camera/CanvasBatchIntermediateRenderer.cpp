@@ -4,10 +4,36 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderNode.h"
+#include "engine/core/utilities/MemoryPool.h"
+#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 
 namespace
 {
+// The renderers' block pool, made at start-up and freed at shut-down (after the engine-wide list's
+// renderers went back to it).
+MemoryPool* s_CanvasBatchPool = nullptr;
+
+void CreateCanvasBatchPool(void*)
+{
+    if (s_CanvasBatchPool == nullptr)
+        s_CanvasBatchPool = CreateMemoryPool("CanvasBatchIntermediateRenderer",
+                                             (int)sizeof(CanvasBatchIntermediateRenderer), 65536, kMemPoolAlloc, 16);
+}
+
+void DestroyCanvasBatchPool(void*)
+{
+    if (s_CanvasBatchPool == nullptr)
+        return;
+    ClearIntermediateRenderers(GetGlobalIntermediateRenderers());
+    s_CanvasBatchPool->~MemoryPool();
+    TORVO_FREE(kMemPoolAlloc, s_CanvasBatchPool);
+    s_CanvasBatchPool = nullptr;
+}
+
+const int s_CanvasBatchPoolRegistered =
+    GetStaticCallbackList().Register(0, &CreateCanvasBatchPool, &DestroyCanvasBatchPool, 0, nullptr);
+
 // What a canvas batch's render node draws: its own references on the buffers and the sheets.
 struct CanvasBatchDrawRecord
 {
@@ -84,6 +110,18 @@ SharedGfxBuffer* CreateSharedGfxBuffer(GfxBuffer* buffer)
 {
     void* memory = TORVO_MALLOC(kMemRenderer, sizeof(SharedGfxBuffer));
     return new (memory) SharedGfxBuffer(buffer);
+}
+
+void* CanvasBatchIntermediateRenderer::operator new(size_t size)
+{
+    CreateCanvasBatchPool(nullptr);
+    return s_CanvasBatchPool->Allocate(size);
+}
+
+void CanvasBatchIntermediateRenderer::operator delete(void* block)
+{
+    if (s_CanvasBatchPool != nullptr)
+        s_CanvasBatchPool->Deallocate(block);
 }
 
 CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer()
@@ -168,6 +206,7 @@ CanvasBatchIntermediateRenderer* CreateCanvasBatchIntermediateRenderer(
     renderer->m_Declaration = declaration;
     renderer->m_VertexStride = vertexStride;
     renderer->Initialize(worldMatrix, localBounds, materialID, layer, castShadows, receiveShadows);
-    (camera != nullptr ? camera->GetIntermediateRenderers() : GetGlobalIntermediateRenderers()).Add(renderer);
+    AddIntermediateRenderer(camera != nullptr ? camera->GetIntermediateRenderers() : GetGlobalIntermediateRenderers(),
+                            renderer);
     return renderer;
 }

@@ -2,6 +2,7 @@
 // The intermediate renderer of one canvas draw batch: shared vertex and index buffers and the
 // sub-batches drawn with them, in order. Its render node carries a draw record with references of its
 // own, so the node still draws after the renderer is deleted or its canvas released the buffers.
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/camera/IntermediateRenderer.h"
@@ -42,6 +43,10 @@ class CanvasBatchIntermediateRenderer : public IntermediateRenderer
 public:
     CanvasBatchIntermediateRenderer();
     ~CanvasBatchIntermediateRenderer() override;
+    // From the "CanvasBatchIntermediateRenderer" block pool, so per-frame renderers never reach the
+    // general allocator.
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
 
     int32_t AddAsRenderNode(RenderNode* nodes, const RenderNodeArguments& arguments) override;
     void ReleaseOwnerResources() override;

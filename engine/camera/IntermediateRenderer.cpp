@@ -60,22 +60,27 @@ void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB&
     RefreshIfStale(); // nothing to recompute: clears the stale marks
 }
 
-void IntermediateRendererList::Add(IntermediateRenderer* renderer)
+IntermediateRendererList::~IntermediateRendererList()
+{
+    ClearIntermediateRenderers(*this);
+}
+
+void AddIntermediateRenderer(IntermediateRendererList& list, IntermediateRenderer* renderer)
 {
     SceneNode node;
     node.renderer = renderer;
     node.layer = renderer->GetLayer();
     node.staticIndex = -1;
-    m_Nodes.push_back(node);
-    m_Bounds.push_back(renderer->GetWorldAABB());
+    list.m_Nodes.push_back(node);
+    list.m_Bounds.push_back(renderer->GetWorldAABB());
 }
 
-void IntermediateRendererList::Clear()
+void ClearIntermediateRenderers(IntermediateRendererList& list)
 {
-    for (SceneNode& node : m_Nodes)
+    for (SceneNode& node : list.m_Nodes)
         delete static_cast<IntermediateRenderer*>(node.renderer);
-    m_Nodes.clear();
-    m_Bounds.clear();
+    list.m_Nodes.clear();
+    list.m_Bounds.clear();
 }
 
 IntermediateRenderer* IntermediateRendererList::Get(int32_t index) const

@@ -47,22 +47,26 @@ class IntermediateRendererList
 {
 public:
     IntermediateRendererList() = default;
-    ~IntermediateRendererList() { Clear(); }
+    ~IntermediateRendererList();
     IntermediateRendererList(const IntermediateRendererList&) = delete;
     IntermediateRendererList& operator=(const IntermediateRendererList&) = delete;
 
-    // Appends a node (renderer, its layer, static index -1) and its world bounds.
-    void Add(IntermediateRenderer* renderer);
-    // Deletes every renderer and empties the list.
-    void Clear();
     int32_t GetCount() const { return static_cast<int32_t>(m_Bounds.size()); }
     IntermediateRenderer* Get(int32_t index) const;
     RendererCullList GetCullList() const;
 
 private:
+    friend void AddIntermediateRenderer(IntermediateRendererList& list, IntermediateRenderer* renderer);
+    friend void ClearIntermediateRenderers(IntermediateRendererList& list);
     dynamic_array<SceneNode> m_Nodes{kMemRenderer};
     dynamic_array<AABB> m_Bounds{kMemRenderer};
 };
+
+// Appends a node (the renderer, its layer, static index -1) and the renderer's world bounds; the list
+// owns the renderer from here.
+void AddIntermediateRenderer(IntermediateRendererList& list, IntermediateRenderer* renderer);
+// Deletes every renderer of the list and empties it.
+void ClearIntermediateRenderers(IntermediateRendererList& list);
 
 // The engine-wide list (renderers not tied to a camera).
 IntermediateRendererList& GetGlobalIntermediateRenderers();

@@ -209,7 +209,7 @@ void RenderManager::UpdatePreviousFrameMatrices()
 
 void RenderManager::ClearAllIntermediateRenderers()
 {
-    GetGlobalIntermediateRenderers().Clear();
+    ClearIntermediateRenderers(GetGlobalIntermediateRenderers());
     if (RendererScene* scene = GetRendererScenePtr())
         scene->ClearIntermediateRenderers();
     for (const std::list<int32_t>* list : {&m_OffScreenCameras, &m_OnScreenCameras})

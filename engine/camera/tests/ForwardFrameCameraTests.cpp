@@ -46,7 +46,10 @@
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
@@ -648,6 +651,70 @@ TEST(ForwardFrameCamera, RenderToCubemapChecksItsTarget)
         EXPECT_FALSE(camera->RenderToCubemap(c.target, 63)) << c.error;
         EXPECT_EQ(1u, log.CountExact(c.error)) << c.error;
     }
+}
+
+// A stored camera reads back with its fields; the type tree lists them in order at version 2 with the
+// field-of-view and culling-mask flags.
+TEST(CameraStorage, RoundTripKeepsTheStoredFieldsAndTheTypeTree)
+{
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Stored", *target, 3, 2, ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f)));
+    camera->SetNormalizedViewportRect(Rectf{0.25f, 0.0f, 0.5f, 1.0f});
+    camera->SetNear(0.5f);
+    camera->SetFar(250.0f);
+    camera->SetFieldOfView(45.0f);
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(7.0f);
+    camera->SetCullingMask(0x0000FF0Fu);
+    camera->SetRenderingPath(3);
+    camera->SetTargetDisplay(2);
+    camera->SetHDR(true);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*camera, bytes, 0));
+    Camera* read = scene.KeepCamera(MakeObject("Read", {"Transform", "Camera"})->QueryComponent<Camera>());
+    ASSERT_TRUE(DeserializeObjectFromBytes(*read, bytes, 0));
+    EXPECT_EQ(2u, read->GetClearFlags());
+    EXPECT_FLOAT_EQ(0.3f, read->GetBackgroundColor().b);
+    EXPECT_FLOAT_EQ(0.4f, read->GetBackgroundColor().a);
+    EXPECT_FLOAT_EQ(0.25f, read->GetNormalizedViewportRect().x);
+    EXPECT_FLOAT_EQ(0.5f, read->GetNormalizedViewportRect().width);
+    EXPECT_FLOAT_EQ(0.5f, read->GetNear());
+    EXPECT_FLOAT_EQ(250.0f, read->GetFar());
+    EXPECT_FLOAT_EQ(45.0f, read->GetFieldOfView());
+    EXPECT_TRUE(read->GetOrthographic());
+    EXPECT_FLOAT_EQ(7.0f, read->GetOrthographicSize());
+    EXPECT_FLOAT_EQ(3.0f, read->GetDepth());
+    EXPECT_EQ(0x0000FF0Fu, read->GetCullingMask());
+    EXPECT_EQ(3, read->GetRenderingPath());
+    EXPECT_EQ(target->GetInstanceID(), read->GetTargetTextureID());
+    EXPECT_EQ(2, read->GetTargetDisplay());
+    EXPECT_TRUE(read->GetHDR());
+
+    TypeTree tree;
+    GenerateTypeTree(*camera, "Camera", tree);
+    EXPECT_EQ(2, tree.Root()->m_Version);
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); !it.IsNull(); it = it.Next())
+    {
+        names.push_back(it.Name());
+        if (names.back() == "field of view")
+        {
+            EXPECT_EQ(2048u, it->m_MetaFlag & 2048u);
+        }
+        if (names.back() == "m_CullingMask")
+        {
+            EXPECT_EQ(0x400001u, it.FirstChild()->m_MetaFlag & 0x400001u);
+        }
+    }
+    const std::vector<std::string> own = {"m_ClearFlags", "m_BackGroundColor", "m_NormalizedViewPortRect",
+                                          "near clip plane", "far clip plane", "field of view", "orthographic",
+                                          "orthographic size", "m_Depth", "m_CullingMask", "m_RenderingPath",
+                                          "m_TargetTexture", "m_TargetDisplay", "m_TargetEye", "m_HDR",
+                                          "m_OcclusionCulling", "m_StereoConvergence", "m_StereoSeparation",
+                                          "m_StereoMirrorMode"};
+    ASSERT_GE(names.size(), own.size());
+    EXPECT_EQ(own, std::vector<std::string>(names.end() - (std::ptrdiff_t)own.size(), names.end()));
 }
 
 namespace
