@@ -39,7 +39,10 @@ Camera::Camera(MemoryLabel label, CreationRegistration mode)
     Reset();
 }
 
-Camera::~Camera() {}
+Camera::~Camera()
+{
+    ClearIntermediateRenderers();
+}
 
 void Camera::Reset()
 {

@@ -20,6 +20,7 @@ class Camera;
 struct RenderLoop; // the camera's render-loop holder; defined in engine/renderloops
 class SharedRendererScene;
 class Material;
+class IntermediateRendererList;
 class RenderNodeQueue;
 
 // Filled by engine/renderloops at start-up (InstallRenderLoopHooks); a null entry skips that step.
@@ -84,6 +85,7 @@ enum DepthTextureMode : uint32_t
 class Camera : public Behaviour
 {
     TORVO_DECLARE_CLASS(Camera, Behaviour, 20)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
 
 public:
     Camera(MemoryLabel label, CreationRegistration mode);
@@ -213,7 +215,11 @@ public:
     int32_t GetCurrentTargetTextureID() const { return m_CurrentTargetTexture; }
     RenderLoop* GetRenderLoop() const { return m_RenderLoop; }
     bool IsRendering() const { return m_IsRendering; }
-    void ClearIntermediateRenderers() {}
+    // The intermediate renderers registered for this camera alone (the list is made on first use and
+    // freed by the clear, which deletes them; the render manager clears every camera's at the frame's end).
+    IntermediateRendererList& GetIntermediateRenderers();
+    const IntermediateRendererList* PeekIntermediateRenderers() const { return m_IntermediateRenderers; }
+    void ClearIntermediateRenderers();
     // Cull and render now, outside the frame.
     void StandaloneRender(uint32_t renderFlags, Shader* replacement, int32_t replacementTag);
     // Checks its target (a readable RGB24/ARGB32 cubemap or a cube render texture) with the errors of
@@ -227,6 +233,8 @@ public:
 
 private:
     void MarkProjectionDirty();
+
+    IntermediateRendererList* m_IntermediateRenderers = nullptr;
 
     uint32_t m_ClearFlags;
     ColorRGBAf m_BackGroundColor;

@@ -9,6 +9,7 @@
 
 #include "engine/camera/BaseRenderer.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/IntermediateRenderer.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/LODGroupManager.h"
 #include "engine/camera/RendererScene.h"
@@ -258,8 +259,9 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
     parameters.lists[kCullListStatic] = {scene.GetBounds(), scene.GetNodes(), staticCount};
     parameters.lists[kCullListDynamic] = {scene.GetBounds() + staticCount, scene.GetNodes() + staticCount,
                                           nodeCount - staticCount};
-    parameters.lists[kCullListGlobalIntermediate] = RendererCullList();
-    parameters.lists[kCullListCameraIntermediate] = RendererCullList();
+    parameters.lists[kCullListGlobalIntermediate] = GetGlobalIntermediateRenderers().GetCullList();
+    parameters.lists[kCullListCameraIntermediate] =
+        m_IntermediateRenderers != nullptr ? m_IntermediateRenderers->GetCullList() : RendererCullList();
     parameters.lists[kCullListModule] = RendererCullList();
     for (int32_t n = 0; n < kCullListCount; ++n)
     {

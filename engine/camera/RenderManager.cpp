@@ -1,4 +1,5 @@
 #include "engine/camera/RenderManager.h"
+#include "engine/camera/IntermediateRenderer.h"
 
 #include <algorithm>
 
@@ -208,6 +209,7 @@ void RenderManager::UpdatePreviousFrameMatrices()
 
 void RenderManager::ClearAllIntermediateRenderers()
 {
+    ClearIntermediateRenderers(GetGlobalIntermediateRenderers());
     if (RendererScene* scene = GetRendererScenePtr())
         scene->ClearIntermediateRenderers();
     for (const std::list<int32_t>* list : {&m_OffScreenCameras, &m_OnScreenCameras})

@@ -18,6 +18,7 @@ struct MessageData;
 class Renderer : public Torvo::Component, public BaseRenderer
 {
     TORVO_DECLARE_CLASS(Renderer, Torvo::Component, 25)
+    TORVO_DECLARE_OBJECT_SERIALIZE()
 
 public:
     Renderer(MemoryLabel label, CreationRegistration mode, uint32_t rendererType = kRendererDefault);

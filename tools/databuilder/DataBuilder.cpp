@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,7 @@
 
 #include "engine/camera/CameraClasses.h"
 #include "engine/camera/GraphicsSettings.h"
+#include "engine/camera/RenderSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
@@ -32,6 +34,10 @@
 #include "engine/files/FileSystem.h"
 #include "engine/meshes/BuiltinMeshes.h"
 #include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/core/math/MathUtility.h"
+#include "engine/core/math/Quaternion.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -92,7 +98,24 @@ const SampleKey kSampleKeys[] = {
     {"omit.file", ""},                          // a file of Data not written (broken bundles for tests)
     {"omit.manager", ""},                       // the class name of a global manager left out
     {"swap.managers", ""},                      // "A,B": managers of classes A and B at each other's path IDs
+    {"camera.background", "0.19 0.30 0.47 0"},  // the camera's background colour (r g b a, 0 to 1)
+    {"camera.clear", "1"},                      // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
+    {"camera.position", "0 0 0"},               // its local position (x y z) ...
+    {"camera.pitch", "0"},                      // ... and its downward pitch in degrees
+    {"sorting.layers", ""},                     // sorting layers above "Default", "Name:id,Name:id"
+    {"skybox.colour", ""},                      // a one-pass skybox material of this colour (empty: none)
+    // Rendered objects of the first scene, "name | mesh | shader | r g b a | x y z | yaw | sx sy sz |
+    // sorting layer | order": a built-in mesh, a named shader of the bundle with its _Color.
+    {"object.1", ""},
+    {"object.2", ""},
+    {"object.3", ""},
+    {"object.4", ""},
+    {"object.5", ""},
+    {"object.6", ""},
+    {"object.7", ""},
+    {"object.8", ""},
 };
+constexpr int kSampleObjectCount = 8;
 
 const SampleKey* FindSampleKey(const std::string& name)
 {
@@ -205,6 +228,7 @@ struct BakedShaderSource
     const char* name;   // the object's name
     const char* source; // the .shader file
     const char* glsl;   // the GLSL program, "<glsl>.glsl" and "<glsl>.es2.glsl"
+    uint8_t channels = 0; // the vertex channels the program reads (bit 0 position, bit 3 first UV)
 };
 const BakedShaderSource kBuiltinShaderSources[] = {
     {"Internal-ErrorShader.shader", "Internal-ErrorShader.shader", "error"},
@@ -218,6 +242,9 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Standard", "Standard.shader", "unlit-color"},
     {"BlitCopy", "BlitCopy.shader", "unlit-color"},
     {"UI-Default", "UI-Default.shader", "unlit-color"},
+    {"Unlit-Color", "Unlit-Color.shader", "unlit-color", 0x01},
+    {"Unlit-Transparent", "Unlit-Transparent.shader", "unlit-color", 0x01},
+    {"Skybox-Color", "Skybox-Color.shader", "unlit-color", 0x01},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -244,9 +271,15 @@ std::vector<uint8_t> BakeShaderRecord(const BakedShaderSource& source, std::stri
     }
     if (declaredName != nullptr)
         *declaredName = DeclaredShaderName(text);
-    const std::vector<uint8_t> blob = shader_bake::MakeSubProgramBlob(
-        {shader_bake::MakeProgramRecord(4, {}, es3), shader_bake::MakeProgramRecord(4, {}, es3),
-         shader_bake::MakeProgramRecord(5, {}, es2), shader_bake::MakeProgramRecord(5, {}, es2)});
+    // The source mask (the word after the padded code) names the vertex channels the draw binds.
+    auto record = [&source](uint32_t type, const std::string& code)
+    {
+        std::vector<uint8_t> bytes = shader_bake::MakeProgramRecord(type, {}, code);
+        bytes[28 + ((code.size() + 3) & ~(size_t)3)] = source.channels;
+        return bytes;
+    };
+    const std::vector<uint8_t> blob =
+        shader_bake::MakeSubProgramBlob({record(4, es3), record(4, es3), record(5, es2), record(5, es2)});
     return shader_bake::WriteShaderRecord(source.name, text, blob, {}, true);
 }
 
@@ -408,6 +441,77 @@ std::vector<RecordEntry> AssetRecords(const std::vector<ObjectFileEntry>& object
         records.push_back(std::move(r));
     return records;
 }
+
+// The floats of a space-separated value ("0.5 1 2"); false unless exactly `count` of them.
+bool ParseFloats(const std::string& text, float* out, int count)
+{
+    const char* at = text.c_str();
+    for (int i = 0; i < count; ++i)
+    {
+        char* end = nullptr;
+        out[i] = std::strtof(at, &end);
+        if (end == at)
+            return false;
+        at = end;
+    }
+    return Trim(at).empty();
+}
+
+std::vector<std::string> SplitFields(const std::string& text, char separator)
+{
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t end = text.find(separator, start);
+        fields.push_back(Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+        if (end == std::string::npos)
+            return fields;
+        start = end + 1;
+    }
+}
+
+// One rendered object of the sample's first scene.
+struct SampleObject
+{
+    std::string name;
+    std::string mesh;   // a built-in mesh row ("Cube.fbx", ...)
+    std::string shader; // a named shader of the bundle
+    float colour[4] = {1, 1, 1, 1};
+    float position[3] = {0, 0, 0};
+    float yaw = 0;
+    float scale[3] = {1, 1, 1};
+    std::string sortingLayer;
+    int32_t sortingOrder = 0;
+};
+
+// Reads "name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order"; the error text,
+// empty when read.
+std::string ParseSampleObject(const std::string& text, SampleObject& out)
+{
+    const std::vector<std::string> f = SplitFields(text, '|');
+    if (f.size() != 9)
+        return "expected \"name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order\"";
+    out.name = f[0];
+    out.mesh = f[1];
+    out.shader = f[2];
+    out.sortingLayer = f[7];
+    char* end = nullptr;
+    out.sortingOrder = (int32_t)std::strtol(f[8].c_str(), &end, 10);
+    if (out.name.empty() || !ParseFloats(f[3], out.colour, 4) || !ParseFloats(f[4], out.position, 3) ||
+        !ParseFloats(f[5], &out.yaw, 1) || !ParseFloats(f[6], out.scale, 3) || end == f[8].c_str() || *end != 0)
+        return "a field is empty or not a number";
+    return std::string();
+}
+
+// The instance ID of a row of the default resource file.
+int32_t BuiltinResourceInstanceID(const std::string& name)
+{
+    for (const BuiltinResourceRow& row : GetBuiltinResourceRows())
+        if (name == row.name)
+            return GetPersistentManager().PathAndPathIdToInstanceId(kBuiltinResourceFileName, row.localID);
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -547,10 +651,12 @@ int main(int argc, char** argv)
         scriptAssets.push_back({3, secondScript});
     }
 
+    TagManager* tags = MakeObjectAt<TagManager>(managersFile, kTagManager + 1);
+    SetManagerPtrInContext(kTagManager, tags); // the renderers check their sorting layers against it
     std::vector<ObjectFileEntry> managers = {
         {kPlayerSettings + 1, player},
         {kInputManager + 1, MakeObjectAt<InputManager>(managersFile, kInputManager + 1)},
-        {kTagManager + 1, MakeObjectAt<TagManager>(managersFile, kTagManager + 1)},
+        {kTagManager + 1, tags},
         {kAudioManager + 1, MakeObjectAt<AudioManager>(managersFile, kAudioManager + 1)},
         {kScriptMapper + 1, mapper},
         {kMonoManager + 1, mono},
@@ -572,12 +678,136 @@ int main(int argc, char** argv)
     Transform* transform = MakeObjectAt<Transform>(sceneFile, 2);
     Camera* camera = MakeObjectAt<Camera>(sceneFile, 3);
     MonoBehaviour* behaviour = MakeObjectAt<MonoBehaviour>(sceneFile, 4);
+    // The camera's pose is set before its transform joins the game object (which takes the stored pose).
+    {
+        float background[4], position[3], pitch = 0, clear = 0;
+        if (!ParseFloats(Get(sample, "camera.background"), background, 4) ||
+            !ParseFloats(Get(sample, "camera.position"), position, 3) ||
+            !ParseFloats(Get(sample, "camera.pitch"), &pitch, 1) ||
+            !ParseFloats(Get(sample, "camera.clear"), &clear, 1))
+        {
+            std::fprintf(stderr, "torvo_databuilder: camera.background, camera.position, camera.pitch and "
+                                 "camera.clear expect numbers\n");
+            return 2;
+        }
+        camera->SetBackgroundColor(ColorRGBAf(background[0], background[1], background[2], background[3]));
+        camera->SetClearFlags((uint32_t)clear);
+        transform->SetSerializedLocalPose(Vector3f(position[0], position[1], position[2]),
+                                          AxisAngleToQuaternion(Vector3f(1, 0, 0), pitch * kDeg2Rad),
+                                          Vector3f(1, 1, 1));
+    }
     behaviour->SetScript(PPtr<MonoScript>(script));
     root->AddComponentInternal(transform);
     root->AddComponentInternal(camera);
     root->AddComponentInternal(behaviour);
     // Active as stored; nothing is activated here (the player wakes the scene when it loads it).
     root->SetSelfActiveInternal(true);
+    std::vector<ObjectFileEntry> sceneObjects = {{1, root}, {2, transform}, {3, camera}, {4, behaviour}};
+    std::vector<ObjectFileEntry> sceneAssets = {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}};
+    // The sorting layers above "Default".
+    {
+        std::vector<SortingLayerEntry> layers = {SortingLayerEntry{"Default", 0}};
+        const std::string text = Get(sample, "sorting.layers");
+        for (const std::string& entry : text.empty() ? std::vector<std::string>() : SplitFields(text, ','))
+        {
+            const size_t colon = entry.find(':');
+            const long id = colon == std::string::npos ? 0 : std::strtol(entry.c_str() + colon + 1, nullptr, 10);
+            if (colon == std::string::npos || colon == 0 || id <= 0)
+            {
+                std::fprintf(stderr, "torvo_databuilder: sorting.layers expects \"Name:id,...\", got %s\n",
+                             text.c_str());
+                return 2;
+            }
+            layers.push_back(SortingLayerEntry{Trim(entry.substr(0, colon)), (uint32_t)id});
+        }
+        tags->SetSortingLayers(layers);
+    }
+    auto findShader = [&shaderAssets](const std::string& name) -> Shader*
+    {
+        for (size_t i = 0; i < shaderAssets.size(); ++i)
+            if (name == kNamedShaderSources[i].name)
+                return static_cast<Shader*>(shaderAssets[i].object);
+        return nullptr;
+    };
+    // One material per object (and the skybox's), in sharedassets0.assets from path ID 2.
+    auto makeMaterial = [&sceneAssets](Shader* shader, const float colour[4], const std::string& name)
+    {
+        const int64_t pathID = (int64_t)sceneAssets.size() + 1;
+        Material* material = MakeObjectAt<Material>("sharedassets0.assets", pathID);
+        material->SetName(name.c_str());
+        material->SetShader(shader);
+        material->GetSavedProperties().m_Colors[FastPropertyName("_Color")] =
+            TorvoColor{colour[0], colour[1], colour[2], colour[3]};
+        sceneAssets.push_back({pathID, material});
+        return material;
+    };
+    for (int i = 1; i <= kSampleObjectCount; ++i)
+    {
+        const std::string key = "object." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        SampleObject o;
+        std::string problem = ParseSampleObject(text, o);
+        Shader* shader = findShader(o.shader);
+        const int32_t mesh = BuiltinResourceInstanceID(o.mesh);
+        uint32_t layerID = 0;
+        bool layerKnown = o.sortingLayer.empty() || o.sortingLayer == "Default";
+        for (const SortingLayerEntry& layer : tags->GetSortingLayers())
+            if (layer.name == o.sortingLayer)
+            {
+                layerID = layer.uniqueID;
+                layerKnown = true;
+            }
+        if (problem.empty() && shader == nullptr)
+            problem = "no shader named \"" + o.shader + "\"";
+        if (problem.empty() && mesh == 0)
+            problem = "no built-in mesh \"" + o.mesh + "\"";
+        if (problem.empty() && !layerKnown)
+            problem = "no sorting layer \"" + o.sortingLayer + "\"";
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), problem.c_str());
+            return 2;
+        }
+        const int64_t first = (int64_t)sceneObjects.size() + 1;
+        GameObject* gameObject = MakeObjectAt<GameObject>(sceneFile, first);
+        gameObject->SetName(o.name.c_str());
+        Transform* objectTransform = MakeObjectAt<Transform>(sceneFile, first + 1);
+        objectTransform->SetSerializedLocalPose(Vector3f(o.position[0], o.position[1], o.position[2]),
+                                                AxisAngleToQuaternion(Vector3f(0, 1, 0), o.yaw * kDeg2Rad),
+                                                Vector3f(o.scale[0], o.scale[1], o.scale[2]));
+        MeshFilter* filter = MakeObjectAt<MeshFilter>(sceneFile, first + 2);
+        filter->SetSharedMesh(mesh);
+        MeshRenderer* renderer = MakeObjectAt<MeshRenderer>(sceneFile, first + 3);
+        renderer->SetMaterialCount(1);
+        renderer->SetMaterial(makeMaterial(shader, o.colour, o.name)->GetInstanceID(), 0);
+        renderer->SetSortingLayerID((int32_t)layerID);
+        renderer->SetSortingOrder(o.sortingOrder);
+        gameObject->AddComponentInternal(objectTransform);
+        gameObject->AddComponentInternal(filter);
+        gameObject->AddComponentInternal(renderer);
+        gameObject->SetSelfActiveInternal(true);
+        sceneObjects.insert(sceneObjects.end(), {{first, gameObject},
+                                                 {first + 1, objectTransform},
+                                                 {first + 2, filter},
+                                                 {first + 3, renderer}});
+    }
+    // The scene's render settings with a one-pass skybox material of one colour.
+    if (const std::string sky = Get(sample, "skybox.colour"); !sky.empty())
+    {
+        float colour[4];
+        Shader* shader = findShader("Skybox-Color");
+        if (!ParseFloats(sky, colour, 4) || shader == nullptr)
+        {
+            std::fprintf(stderr, "torvo_databuilder: skybox.colour expects r g b a\n");
+            return 2;
+        }
+        const int64_t pathID = (int64_t)sceneObjects.size() + 1;
+        RenderSettings* settings = MakeObjectAt<RenderSettings>(sceneFile, pathID);
+        settings->SetSkyboxMaterialID(makeMaterial(shader, colour, "Skybox")->GetInstanceID());
+        sceneObjects.push_back({pathID, settings});
+    }
 
     // The second scene: a root game object with a transform and, when the sample names one, a script
     // component.
@@ -637,9 +867,7 @@ int main(int argc, char** argv)
 
     bool written = WriteData(data, managersFile, managers) &&
                    WriteRecordFile(data, "globalgamemanagers.assets", AssetRecords(scriptAssets, shaderAssets)) &&
-                   WriteData(data, "sharedassets0.assets",
-                             {{1, MakeObjectAt<PreloadData>("sharedassets0.assets", 1)}}) &&
-                   WriteData(data, sceneFile, {{1, root}, {2, transform}, {3, camera}, {4, behaviour}});
+                   WriteData(data, "sharedassets0.assets", sceneAssets) && WriteData(data, sceneFile, sceneObjects);
     if (written && !secondScene.empty())
         written = WriteData(data, "sharedassets1.assets",
                             {{1, MakeObjectAt<PreloadData>("sharedassets1.assets", 1)}}) &&

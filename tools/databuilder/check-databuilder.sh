@@ -58,6 +58,25 @@ expect "a folder as input" 2 "cannot read $work/folder: not a regular file" -- "
 expect "a missing input" 2 "cannot read $work/missing.txt: No such file or directory" -- "$work/missing.txt" "$work/out"
 expect "unknown override" 2 "unknown key \"scene.path\" in argument 3" -- "$samples/sample.txt" "$work/out" scene.path=x
 
+# The first scene's objects, camera and sorting layers: each bad value names its key and what is wrong.
+good="Box | Cube.fbx | Unlit-Color | 1 1 1 1 | 0 0 0 | 0 | 1 1 1 | Default | 0"
+expect "object with too few fields" 2 'object.1: expected "name | mesh | shader |' -- \
+  "$samples/sample.txt" "$work/out" "object.1=Box | Cube.fbx"
+expect "object with a bad number" 2 "object.2: a field is empty or not a number" -- \
+  "$samples/sample.txt" "$work/out" "object.2=Box | Cube.fbx | Unlit-Color | 1 1 x 1 | 0 0 0 | 0 | 1 1 1 | Default | 0"
+expect "object with an unknown shader" 2 'object.3: no shader named "Nope"' -- \
+  "$samples/sample.txt" "$work/out" "object.3=${good/Unlit-Color/Nope}"
+expect "object with an unknown mesh" 2 'object.4: no built-in mesh "Teapot.fbx"' -- \
+  "$samples/sample.txt" "$work/out" "object.4=${good/Cube.fbx/Teapot.fbx}"
+expect "object on an unknown sorting layer" 2 'object.5: no sorting layer "Back"' -- \
+  "$samples/sample.txt" "$work/out" "object.5=${good/Default/Back}"
+expect "sorting layer without an id" 2 'sorting.layers expects "Name:id,...", got Front' -- \
+  "$samples/sample.txt" "$work/out" "sorting.layers=Front"
+expect "camera background not numbers" 2 "camera.background, camera.position, camera.pitch and camera.clear expect numbers" -- \
+  "$samples/sample.txt" "$work/out" "camera.background=blue"
+expect "skybox colour not numbers" 2 "skybox.colour expects r g b a" -- \
+  "$samples/sample.txt" "$work/out" "skybox.colour=1 1"
+
 : >"$work/blocker"
 expect "writing failed" 1 "Writing failed: $work/blocker/Data/globalgamemanagers: Not a directory" -- \
   "$samples/sample.txt" "$work/blocker"

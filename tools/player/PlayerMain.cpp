@@ -6,7 +6,8 @@
 // activate, background, ...); --check-builtins loads a few built-in resources after the start-up with
 // graphics; --null-gfx runs on the null graphics device; --gfx-plugin-probe registers a native plug-in
 // that finds the graphics interface by its identifier and prints the device events it receives;
-// --write-frames DIR writes every presented frame as a PNG. Graphics run on the OpenGL ES device (headless
+// --write-frames DIR writes every presented frame as a PNG, --last-frame FILE the last one; when frames were
+// presented, the stop prints a line of the last one (draw calls, SetPass calls, vertices, centre colour). Graphics run on the OpenGL ES device (headless
 // on a surfaceless context), "-batchmode" included. The options are in PlayerOptions.h; --help prints them.
 #include <algorithm>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "Classes/TorvoView.h"
 #include "Classes/TouchInput.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GfxDeviceStats.h"
 #include "engine/gfx/PluginInterfaces.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/screen/ScreenManager.h"
@@ -132,7 +134,7 @@ void ScreenRenderingSize(int32_t* width, int32_t* height)
 // --write-frames: each presented frame as frame-NNNNN.png in the folder.
 std::string s_FrameFolder;
 int32_t s_FramesWritten = 0;
-void WritePresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
+void WritePresentedFrame(const uint8_t* rgba, int32_t width, int32_t height)
 {
     imagediff::Image image;
     image.width = width;
@@ -148,6 +150,54 @@ void WritePresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, voi
         std::fprintf(stderr, "torvo_player: --write-frames: %s\n", error.c_str());
         s_FramesWritten = -1; // said once
     }
+}
+
+// The last presented frame: the device's draw counters of that frame and the colour at its centre for
+// the summary line when the player stops, and its pixels for --last-frame.
+struct LastFrame
+{
+    bool presented = false;
+    GfxDrawCounters counters;
+    uint8_t centre[4] = {0, 0, 0, 0};
+    imagediff::Image image;
+};
+LastFrame s_LastFrame;
+std::string s_LastFramePath;
+
+void OnPresentedFrame(const uint8_t* rgba, int32_t width, int32_t height, void*)
+{
+    s_LastFrame.presented = true;
+    if (IsGfxDevice())
+        s_LastFrame.counters = GetGfxDevice().GetFrameStats().GetDrawCounters();
+    const size_t centre = (static_cast<size_t>(height / 2) * static_cast<size_t>(width) + width / 2) * 4;
+    std::copy(rgba + centre, rgba + centre + 4, s_LastFrame.centre);
+    if (!s_LastFramePath.empty())
+    {
+        s_LastFrame.image.width = width;
+        s_LastFrame.image.height = height;
+        s_LastFrame.image.rgba.assign(rgba, rgba + static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    }
+    if (!s_FrameFolder.empty())
+        WritePresentedFrame(rgba, width, height);
+}
+
+// The summary of the last presented frame, and --last-frame's file.
+void ReportLastFrame()
+{
+    if (!s_LastFrame.presented)
+        return;
+    const GfxDrawCounters& c = s_LastFrame.counters;
+    std::printf("Last frame: %d draw calls, %d SetPass calls, %lld vertices, colour at the centre (%d, %d, %d, "
+                "%d)\n",
+                c.calls, c.setPassCalls, (long long)c.vertices, s_LastFrame.centre[0], s_LastFrame.centre[1],
+                s_LastFrame.centre[2], s_LastFrame.centre[3]);
+    if (s_LastFramePath.empty())
+        return;
+    std::string error;
+    if (imagediff::WritePng(s_LastFramePath, s_LastFrame.image, &error))
+        std::printf("Last frame written to %s\n", s_LastFramePath.c_str());
+    else
+        std::fprintf(stderr, "torvo_player: --last-frame: %s\n", error.c_str());
 }
 
 // When the bundle's data cannot be read, one line of the player's own after the engine's says where it
@@ -276,6 +326,7 @@ void StopPlayer(bool forced)
                         gles->GetRenderer(), gles->GetContextLevel(), gles->PresentedFrameCount(),
                         std::max(s_FramesWritten, 0), gles->BackBufferWidth(), gles->BackBufferHeight(),
                         width, height);
+            ReportLastFrame();
         }
     if (s_Windowed)
         if (const TorvoAppController* controller = GetAppController();
@@ -334,8 +385,22 @@ int main(int argc, char** argv)
             return 2;
         }
         s_FrameFolder = options.writeFrames;
-        gfxOptions.presentedFrame = &WritePresentedFrame;
     }
+    if (!options.lastFrame.empty())
+    {
+        std::error_code code;
+        const std::filesystem::path parent = std::filesystem::path(options.lastFrame).parent_path();
+        if (!parent.empty())
+            std::filesystem::create_directories(parent, code);
+        if (code)
+        {
+            std::fprintf(stderr, "torvo_player: --last-frame %s: %s\n", options.lastFrame.c_str(),
+                         code.message().c_str());
+            return 2;
+        }
+        s_LastFramePath = options.lastFrame;
+    }
+    gfxOptions.presentedFrame = &OnPresentedFrame;
     SetGfxDeviceGLESOptions(gfxOptions);
 
     // The sample game's scripts are this program's script module; the shell runs the engine's start-up

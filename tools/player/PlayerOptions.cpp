@@ -16,6 +16,7 @@ enum class Kind
     kNullGfx,
     kGfxPluginProbe,
     kWriteFrames,
+    kLastFrame,
     kScreenshot,
     kHelp,
 };
@@ -36,6 +37,7 @@ const OptionInfo kOptions[] = {
     {"--null-gfx", Kind::kNullGfx, nullptr},
     {"--gfx-plugin-probe", Kind::kGfxPluginProbe, nullptr},
     {"--write-frames", Kind::kWriteFrames, "DIR"},
+    {"--last-frame", Kind::kLastFrame, "FILE"},
     {"--screenshot", Kind::kScreenshot, "REFRESH:PATH[:N]"},
     {"--help", Kind::kHelp, nullptr},
 };
@@ -68,7 +70,7 @@ const char* PlayerUsageText()
 {
     return "usage: torvo_player [--bundle FOLDER] [--frames N] [--window] [--script EVENTS]\n"
            "                    [--check-builtins] [--null-gfx] [--gfx-plugin-probe] [--write-frames DIR]\n"
-           "                    [--screenshot REFRESH:PATH[:N]]\n"
+           "                    [--last-frame FILE] [--screenshot REFRESH:PATH[:N]]\n"
            "                    [engine options]\n"
            "  --bundle FOLDER   the bundle folder holding \"Data\" (default: $TORVO_BUNDLE, else the\n"
            "                    program's folder)\n"
@@ -82,6 +84,7 @@ const char* PlayerUsageText()
            "                    a native plug-in that prints the graphics device events it receives\n"
            "  --write-frames DIR\n"
            "                    write every presented frame to DIR as frame-NNNNN.png\n"
+           "  --last-frame FILE write the last presented frame as a PNG when the player stops\n"
            "  --screenshot REFRESH:PATH[:N]\n"
            "                    store the frame presented at that refresh as a PNG at PATH, N times the\n"
            "                    screen size (default 1)\n"
@@ -181,6 +184,14 @@ PlayerOptionsResult ParsePlayerOptions(int argc, const char* const* argv, Player
                 return PlayerOptionsResult::kError;
             }
             options.writeFrames = value;
+            break;
+        case Kind::kLastFrame:
+            if (value.empty())
+            {
+                error = "--last-frame expects a file, got an empty value";
+                return PlayerOptionsResult::kError;
+            }
+            options.lastFrame = value;
             break;
         case Kind::kScreenshot:
         {

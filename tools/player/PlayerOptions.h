@@ -21,6 +21,8 @@ struct PlayerOptions
     bool gfxPluginProbe = false;
     // --write-frames DIR: every presented frame written there as frame-NNNNN.png.
     std::string writeFrames;
+    // --last-frame FILE: the last presented frame written there as a PNG when the player stops.
+    std::string lastFrame;
     // --screenshot REFRESH:PATH[:N]: a screenshot of the frame presented at that display refresh, N times
     // the screen size (headless runs only); refresh 0: none.
     int64_t screenshotRefresh = 0;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera/CanvasBatchIntermediateRenderer.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
 #include "engine/camera/GraphicsSettings.h"
@@ -45,7 +46,10 @@
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/serialize/MemoryCacher.h"
+#include "engine/serialize/SerializeUtility.h"
 #include "engine/serialize/StreamedBinaryReader.h"
+#include "engine/serialize/TypeTree.h"
+#include "engine/serialize/TypeTreeWriter.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
@@ -647,6 +651,218 @@ TEST(ForwardFrameCamera, RenderToCubemapChecksItsTarget)
         EXPECT_FALSE(camera->RenderToCubemap(c.target, 63)) << c.error;
         EXPECT_EQ(1u, log.CountExact(c.error)) << c.error;
     }
+}
+
+// A stored camera reads back with its fields; the type tree lists them in order at version 2 with the
+// field-of-view and culling-mask flags.
+TEST(CameraStorage, RoundTripKeepsTheStoredFieldsAndTheTypeTree)
+{
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Stored", *target, 3, 2, ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f)));
+    camera->SetNormalizedViewportRect(Rectf{0.25f, 0.0f, 0.5f, 1.0f});
+    camera->SetNear(0.5f);
+    camera->SetFar(250.0f);
+    camera->SetFieldOfView(45.0f);
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(7.0f);
+    camera->SetCullingMask(0x0000FF0Fu);
+    camera->SetRenderingPath(3);
+    camera->SetTargetDisplay(2);
+    camera->SetHDR(true);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(SerializeObjectToBytes(*camera, bytes, 0));
+    Camera* read = scene.KeepCamera(MakeObject("Read", {"Transform", "Camera"})->QueryComponent<Camera>());
+    ASSERT_TRUE(DeserializeObjectFromBytes(*read, bytes, 0));
+    EXPECT_EQ(2u, read->GetClearFlags());
+    EXPECT_FLOAT_EQ(0.3f, read->GetBackgroundColor().b);
+    EXPECT_FLOAT_EQ(0.4f, read->GetBackgroundColor().a);
+    EXPECT_FLOAT_EQ(0.25f, read->GetNormalizedViewportRect().x);
+    EXPECT_FLOAT_EQ(0.5f, read->GetNormalizedViewportRect().width);
+    EXPECT_FLOAT_EQ(0.5f, read->GetNear());
+    EXPECT_FLOAT_EQ(250.0f, read->GetFar());
+    EXPECT_FLOAT_EQ(45.0f, read->GetFieldOfView());
+    EXPECT_TRUE(read->GetOrthographic());
+    EXPECT_FLOAT_EQ(7.0f, read->GetOrthographicSize());
+    EXPECT_FLOAT_EQ(3.0f, read->GetDepth());
+    EXPECT_EQ(0x0000FF0Fu, read->GetCullingMask());
+    EXPECT_EQ(3, read->GetRenderingPath());
+    EXPECT_EQ(target->GetInstanceID(), read->GetTargetTextureID());
+    EXPECT_EQ(2, read->GetTargetDisplay());
+    EXPECT_TRUE(read->GetHDR());
+
+    TypeTree tree;
+    GenerateTypeTree(*camera, "Camera", tree);
+    EXPECT_EQ(2, tree.Root()->m_Version);
+    std::vector<std::string> names;
+    for (TypeTreeIterator it = tree.Root().FirstChild(); !it.IsNull(); it = it.Next())
+    {
+        names.push_back(it.Name());
+        if (names.back() == "field of view")
+        {
+            EXPECT_EQ(2048u, it->m_MetaFlag & 2048u);
+        }
+        if (names.back() == "m_CullingMask")
+        {
+            EXPECT_EQ(0x400001u, it.FirstChild()->m_MetaFlag & 0x400001u);
+        }
+    }
+    const std::vector<std::string> own = {"m_ClearFlags", "m_BackGroundColor", "m_NormalizedViewPortRect",
+                                          "near clip plane", "far clip plane", "field of view", "orthographic",
+                                          "orthographic size", "m_Depth", "m_CullingMask", "m_RenderingPath",
+                                          "m_TargetTexture", "m_TargetDisplay", "m_TargetEye", "m_HDR",
+                                          "m_OcclusionCulling", "m_StereoConvergence", "m_StereoSeparation",
+                                          "m_StereoMirrorMode"};
+    ASSERT_GE(names.size(), own.size());
+    EXPECT_EQ(own, std::vector<std::string>(names.end() - (std::ptrdiff_t)own.size(), names.end()));
+}
+
+namespace
+{
+// An alpha-blended vertex-colour program in the transparent queue, as canvas batches draw with.
+Shader* MakeBlendedVertexColorShader()
+{
+    const std::string glsl = "#version 300 es\n#ifdef VERTEX\nin vec4 _glesVertex;\nin vec4 _glesColor;\n"
+                             "uniform mat4 glstate_matrix_mvp;\nout vec4 v_color;\n"
+                             "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_color = _glesColor; }\n"
+                             "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nin vec4 v_color;\n"
+                             "out vec4 fragColor;\nvoid main() { fragColor = v_color; }\n#endif\n";
+    std::vector<uint8_t> program = shader_bake::MakeProgramRecord(4, {}, glsl);
+    program[28 + ((glsl.size() + 3) & ~(size_t)3)] = 0x05; // position and colour
+    const std::string text =
+        "Shader \"Test/Canvas\" {\nSubShader { Tags { \"Queue\"=\"Transparent\" }\n"
+        "Pass { Cull Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha\n"
+        "  Program \"vp\" { SubProgram \"gles3 \" { GpuProgramIndex 0 } }\n"
+        "  Program \"fp\" { SubProgram \"gles3 \" { GpuProgramIndex 1 } } } } }\n";
+    const std::vector<uint8_t> record =
+        shader_bake::WriteShaderRecord("Canvas.shader", text, shader_bake::MakeSubProgramBlob({program, program}), {});
+    Shader* shader = static_cast<Shader*>(Object::CreateByClassId(Shader::kClassID, 0, kMemBaseObject, kRegisterNow));
+    dynamic_array<uint8_t> data;
+    data.assign(record.data(), record.data() + record.size());
+    MemoryCacheReader cache(data);
+    StreamedBinaryReader reader(0, kMemDefault);
+    reader.GetCachedReader().BeginReading(&cache, 0, data.size());
+    shader->TransferStreamRead(reader);
+    reader.GetCachedReader().EndReading();
+    shader->AfterLoad(0);
+    return shader;
+}
+
+struct CanvasVertex
+{
+    float position[3];
+    uint8_t colour[4];
+};
+
+// One canvas batch's buffers: a quad per rectangle (x0, y0, x1, y1) in its colour, six indices each.
+struct CanvasBuffers
+{
+    SharedGfxBuffer* vertices = nullptr;
+    SharedGfxBuffer* indices = nullptr;
+    ~CanvasBuffers()
+    {
+        if (vertices != nullptr)
+            vertices->Release();
+        if (indices != nullptr)
+            indices->Release();
+    }
+};
+
+void FillCanvasBuffers(CanvasBuffers& out, const std::vector<std::pair<Rectf, ColorRGBA32>>& quads)
+{
+    std::vector<CanvasVertex> vertices;
+    std::vector<uint16_t> indices;
+    for (const auto& [r, c] : quads)
+    {
+        const uint16_t base = (uint16_t)vertices.size();
+        const float corners[4][2] = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+        for (const auto& corner : corners)
+            vertices.push_back(CanvasVertex{{corner[0], corner[1], 0.0f}, {c.r, c.g, c.b, c.a}});
+        for (uint16_t i : {0, 1, 2, 0, 2, 3})
+            indices.push_back((uint16_t)(base + i));
+    }
+    GfxDevice& device = GetGfxDevice();
+    VertexBuffer* vb = device.CreateVertexBuffer();
+    device.UpdateBuffer(vb, 0, 0, vertices.size() * sizeof(CanvasVertex), vertices.data(), 1);
+    IndexBuffer* ib = device.CreateIndexBuffer();
+    device.UpdateBuffer(ib, 0, 0, indices.size() * 2, indices.data(), 1);
+    out.vertices = CreateSharedGfxBuffer(vb);
+    out.indices = CreateSharedGfxBuffer(ib);
+}
+
+DrawRange QuadRange(uint32_t quad)
+{
+    DrawRange range;
+    range.topology = kPrimitiveTriangles;
+    range.firstByte = quad * 12;
+    range.indexCount = 6;
+    range.firstVertex = quad * 4;
+    range.vertexCount = 4;
+    return range;
+}
+} // namespace
+
+// Two canvas batches at one depth, in one material and layer: the one with the higher sort index draws
+// after the other though it was made first, and each draws its sub-batches in the order they were added.
+// Both are deleted at the end of the frame; a batch without sub-batches makes no render node.
+TEST(CanvasBatchDraws, TwoBatchesAtOneDepthDrawTheirSubBatchesInSortIndexOrder)
+{
+    TestScene scene;
+    RenderTexture* target = scene.Keep(MakeTarget());
+    Camera* camera = scene.KeepCamera(MakeCamera("Canvas", *target, 0, 2, ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f)));
+    camera->SetOrthographic(true);
+    camera->SetOrthographicSize(5.0f);
+    camera->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 0, -10));
+    Shader* shader = scene.Keep(MakeBlendedVertexColorShader());
+    ASSERT_TRUE(shader->IsSupported());
+    Material* material = scene.Keep(Material::CreateMaterial(shader, 0));
+
+    GfxDevice& device = GetGfxDevice();
+    VertexChannelsLayout layout{};
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelColor] = ChannelInfo{0, 12, kChannelFormatColor, 4};
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    // The later batch: red, then a half-transparent green over its right half.
+    CanvasBuffers top, bottom;
+    FillCanvasBuffers(top, {{Rectf{-4, -2, 4, 4}, ColorRGBA32(255, 0, 0, 255)},
+                            {Rectf{-2, -4, 4, 4}, ColorRGBA32(0, 255, 0, 128)}});
+    // The earlier batch: an opaque blue bar across both.
+    FillCanvasBuffers(bottom, {{Rectf{-5, -1, 10, 2}, ColorRGBA32(0, 0, 255, 255)}});
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    const AABB bounds(Vector3f(0, 0, 0), Vector3f(5, 5, 0.1f));
+    CanvasBatchIntermediateRenderer* later = CreateCanvasBatchIntermediateRenderer(
+        nullptr, top.vertices, declaration, sizeof(CanvasVertex), top.indices, identity, 2, bounds,
+        material->GetInstanceID(), 0, 0, false, camera);
+    later->AddSubBatch(QuadRange(0), nullptr);
+    later->AddSubBatch(QuadRange(1), nullptr);
+    CanvasBatchIntermediateRenderer* earlier = CreateCanvasBatchIntermediateRenderer(
+        nullptr, bottom.vertices, declaration, sizeof(CanvasVertex), bottom.indices, identity, 1, bounds,
+        material->GetInstanceID(), 0, 0, false, camera);
+    earlier->AddSubBatch(QuadRange(0), nullptr);
+    // An empty batch in the engine-wide list: culled, no node, no draw.
+    CreateCanvasBatchIntermediateRenderer(nullptr, top.vertices, declaration, sizeof(CanvasVertex), top.indices,
+                                          identity, 0, bounds, material->GetInstanceID(), 40, 0, false, nullptr);
+    ASSERT_EQ(2, camera->GetIntermediateRenderers().GetCount());
+    ASSERT_EQ(1, GetGlobalIntermediateRenderers().GetCount());
+    EXPECT_EQ(0, GetGlobalIntermediateRenderers().Get(0)->GetLayer()) << "a layer above 31 is stored as 0";
+    EXPECT_EQ(material->GetInstanceID(), later->GetMaterialID(3)) << "every slot answers the one material";
+
+    RenderOneFrame();
+    EXPECT_EQ(nullptr, camera->PeekIntermediateRenderers()) << "the frame's end deletes the camera's list";
+    EXPECT_EQ(0, GetGlobalIntermediateRenderers().GetCount());
+    EXPECT_EQ(1, top.vertices->GetRefCount()) << "the renderers and their nodes gave their references back";
+    EXPECT_EQ(1, top.indices->GetRefCount());
+    EXPECT_EQ(1, bottom.vertices->GetRefCount());
+
+    const imagediff::Image image = Read(*target);
+    CompareWithGolden(image, "CanvasBatchDraws.png");
+    // Pixel (x, y) from the top-left; a world unit is 25.6 pixels.
+    ExpectPixel(image, 64, 128, 255, 0, 0, "the later batch's red over the blue bar");
+    ExpectPixel(image, 102, 141, 127, 128, 0, "its green sub-batch over its red one");
+    ExpectPixel(image, 154, 141, 0, 128, 127, "its green over the blue bar");
+    ExpectPixel(image, 230, 128, 0, 0, 255, "the blue bar outside the later batch");
+    ExpectPixel(image, 154, 200, 13, 141, 13, "green over the background");
+    ExpectPixel(image, 10, 10, 26, 26, 26, "background");
 }
 
 TORVO_ENGINE_TEST_STARTUP()

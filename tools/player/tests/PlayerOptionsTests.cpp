@@ -182,6 +182,21 @@ TEST(PlayerOptionsGraphics, NullDeviceAndPluginProbeFlags)
         EXPECT_EQ(options.gfxPluginProbe, c.probe);
     }
 }
+
+// --last-frame names a file; an empty value is refused.
+TEST(PlayerOptionsGraphics, LastFrameFile)
+{
+    PlayerOptions options;
+    std::string error;
+    const char* given[] = {"torvo_player", "--last-frame", "out/last.png", "--write-frames=frames"};
+    ASSERT_EQ(ParsePlayerOptions(4, given, options, error), PlayerOptionsResult::kRun) << error;
+    EXPECT_EQ(options.lastFrame, "out/last.png");
+    EXPECT_EQ(options.writeFrames, "frames");
+    const char* empty[] = {"torvo_player", "--last-frame="};
+    EXPECT_EQ(ParsePlayerOptions(2, empty, options, error), PlayerOptionsResult::kError);
+    EXPECT_EQ(error, "--last-frame expects a file, got an empty value");
+    EXPECT_NE(std::string(PlayerUsageText()).find("--last-frame FILE"), std::string::npos);
+}
 } // namespace
 
 namespace

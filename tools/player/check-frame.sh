@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Runs the player through check-player.sh with --last-frame and compares that frame with a stored PNG
+# (per-channel tolerances: max 8, mean 0.5). Prints "frame matches" or, on a mismatch, where the actual
+# and the difference images are. With TORVO_UPDATE_GOLDENS=1 the stored image is replaced instead.
+# Usage: check-frame.sh <imagediff> <stored.png> <check-player.sh arguments...>
+imagediff=$1 stored=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+actual="$PWD/$4-actual.png"
+difference="$PWD/$4-difference.png"
+rm -f "$actual" "$difference"
+bash "$here/check-player.sh" "$@" --last-frame "$actual" 2>&1
+if [ ! -f "$actual" ]; then
+  echo "no frame was written"
+  exit 0
+fi
+if [ "${TORVO_UPDATE_GOLDENS:-0}" = 1 ]; then
+  cp "$actual" "$stored"
+  echo "stored image updated: $stored"
+  echo "frame matches"
+  exit 0
+fi
+if "$imagediff" "$stored" "$actual" "$difference" --max 8 --mean 0.5; then
+  rm -f "$difference"
+  echo "frame matches"
+else
+  echo "frame differs from $stored: actual image $actual, difference image $difference"
+fi
