@@ -3,6 +3,8 @@
 // record in both byte orders; the writer of the fuzz corpus's component records.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/meshes/Mesh.h"
@@ -270,11 +274,18 @@ void WriteCorpusFile(const char* folder, const char* name, uint8_t flags, Object
     std::fclose(file);
 }
 
+// The fuzz target's record seeds, written by the components' own writers: into the folder that
+// TORVO_TEXT_LAYOUT_CORPUS names, else into a scratch folder, so the writer path runs on every test run.
 TEST_F(TextMeshTest, Corpus)
 {
+    std::string scratch;
     const char* folder = std::getenv("TORVO_TEXT_LAYOUT_CORPUS");
     if (folder == nullptr)
-        GTEST_SKIP() << "TORVO_TEXT_LAYOUT_CORPUS names no folder";
+    {
+        scratch = (std::filesystem::temp_directory_path() / "text_layout_corpus_XXXXXX").string();
+        ASSERT_NE(mkdtemp(scratch.data()), nullptr);
+        folder = scratch.c_str();
+    }
     TextMesh* text = MakeTextMesh();
     text->SetText("Score: <b>42</b>\n\tnext", 22);
     text->SetAnchor(4);
@@ -286,5 +297,9 @@ TEST_F(TextMeshTest, Corpus)
     gui->SetAnchor(8);
     gui->SetPixelOffset(Vector2f(4, -4));
     WriteCorpusFile(folder, "record_gui_text", 32 | 64, *gui);
+    for (const char* name : {"record_text_mesh", "record_gui_text"})
+        EXPECT_GT(std::filesystem::file_size(std::filesystem::path(folder) / name), 16u) << name;
+    if (!scratch.empty())
+        std::filesystem::remove_all(scratch);
 }
 } // namespace
