@@ -1,0 +1,40 @@
+#include "game/GameScripts.h"
+
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/Singleton.h"
+#include "game/flow/GameTime.h"
+#include "platform/runtime/Runtime.h"
+
+namespace game
+{
+namespace
+{
+rt::Class* s_singletonDefinition = nullptr;
+
+void RegisterIntoGameImage()
+{
+    RegisterGameClasses(rt::ImageGetOrCreate(kGameImage));
+}
+} // namespace
+
+rt::Class* SingletonDefinition()
+{
+    return s_singletonDefinition;
+}
+
+// The one list of the game's classes, the foundations first (later classes derive from them).
+void RegisterGameClasses(rt::Image* image)
+{
+    s_singletonDefinition = rt::detail::RegisterGenericDefinition(
+        image, kGameNamespace, "Singleton`1", 1, rt::TypeAttr::Public | rt::TypeAttr::Abstract,
+        &rt::detail::g_classSlot<TorvoEngine::MonoBehaviour>, nullptr);
+    RegisterEventClasses(image);
+    GameTime::RegisterClass(image);
+}
+
+void InstallGameScripts()
+{
+    rt::RuntimeAddStartupRegistration(&RegisterIntoGameImage);
+}
+} // namespace game

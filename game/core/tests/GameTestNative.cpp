@@ -1,0 +1,172 @@
+#include "game/core/tests/GameTestNative.h"
+
+#include <memory>
+
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "platform/runtime/Corlib.h"
+
+namespace gametest
+{
+namespace
+{
+using namespace TorvoEngine;
+using icall::Id;
+using icall::Register;
+
+TestEngine g_engine;
+std::vector<std::unique_ptr<NativeObject>> g_objects;
+struct PendingCoroutine
+{
+    uint32_t host;
+    uint32_t routine;
+};
+std::vector<PendingCoroutine> g_coroutines;
+int g_findCalls = 0;
+
+NativeObject* Native(Object* o)
+{
+    if (o == nullptr || o->m_NativePtr == nullptr)
+        rt::RaiseNullReferenceException("");
+    return static_cast<NativeObject*>(o->m_NativePtr);
+}
+
+Object* Wrap(rt::Class* klass)
+{
+    auto* wrapper = static_cast<Object*>(rt::ObjectNew(klass));
+    g_objects.push_back(std::make_unique<NativeObject>());
+    NativeObject* native = g_objects.back().get();
+    native->wrapper = rt::GCHandleNew(wrapper);
+    wrapper->m_NativePtr = native;
+    return wrapper;
+}
+
+// Runs one step of the routine; false once it finished.
+bool Step(rt::IEnumerator* routine)
+{
+    return routine->MoveNext();
+}
+} // namespace
+
+TestEngine& Engine()
+{
+    return g_engine;
+}
+
+int FindCalls()
+{
+    return g_findCalls;
+}
+
+void ResetEngine()
+{
+    for (auto& native : g_objects)
+    {
+        if (auto* w = static_cast<Object*>(rt::GCHandleGetTarget(native->wrapper)))
+            w->m_NativePtr = nullptr;
+        rt::GCHandleFree(native->wrapper);
+        rt::GCHandleFree(native->gameObject);
+    }
+    g_objects.clear();
+    for (const PendingCoroutine& c : g_coroutines)
+    {
+        rt::GCHandleFree(c.host);
+        rt::GCHandleFree(c.routine);
+    }
+    g_coroutines.clear();
+    g_engine = TestEngine{};
+    g_findCalls = 0;
+}
+
+Component* CreateComponent(rt::Class* klass)
+{
+    auto* component = static_cast<Component*>(Wrap(klass));
+    rt::ObjectRunConstructor(component, nullptr);
+    Object* gameObject = Wrap(rt::ClassOf<GameObject>());
+    Native(component)->gameObject = rt::GCHandleNew(gameObject);
+    return component;
+}
+
+void Destroy(Object* object)
+{
+    if (object == nullptr || object->m_NativePtr == nullptr)
+        return;
+    object->m_NativePtr = nullptr;
+}
+
+void UnloadScene()
+{
+    for (auto& native : g_objects)
+    {
+        auto* w = static_cast<Object*>(rt::GCHandleGetTarget(native->wrapper));
+        if (w == nullptr || w->m_NativePtr == nullptr || native->persistent)
+            continue;
+        auto* owner = static_cast<Object*>(rt::GCHandleGetTarget(native->gameObject));
+        if (owner != nullptr && owner->m_NativePtr != nullptr && Native(owner)->persistent)
+            continue;
+        w->m_NativePtr = nullptr;
+    }
+}
+
+void StepCoroutines()
+{
+    std::vector<PendingCoroutine> running;
+    running.swap(g_coroutines);
+    for (const PendingCoroutine& c : running)
+    {
+        auto* host = static_cast<Object*>(rt::GCHandleGetTarget(c.host));
+        auto* routine = static_cast<rt::IEnumerator*>(rt::GCHandleGetTarget(c.routine));
+        if (host->m_NativePtr != nullptr && Step(routine))
+        {
+            g_coroutines.push_back(c);
+            continue;
+        }
+        rt::GCHandleFree(c.host);
+        rt::GCHandleFree(c.routine);
+    }
+}
+
+void RegisterTestBodies()
+{
+    Register<Id::Object_FindObjectsOfType>(
+        [](rt::Object* type) -> rt::Array<Object*>*
+        {
+            ++g_findCalls;
+            rt::Class* klass = rt::ClassFromTypeObject(type);
+            std::vector<Object*> found;
+            for (auto& native : g_objects)
+            {
+                auto* w = static_cast<Object*>(rt::GCHandleGetTarget(native->wrapper));
+                if (w != nullptr && w->m_NativePtr != nullptr && rt::ClassIsSubclassOf(rt::ObjectGetClass(w), klass))
+                    found.push_back(w);
+            }
+            rt::Array<Object*>* out = rt::NewArray<Object*>(static_cast<int32_t>(found.size()));
+            for (size_t i = 0; i < found.size(); ++i)
+                (*out)[static_cast<int32_t>(i)] = found[i];
+            return out;
+        });
+    Register<Id::Object_DontDestroyOnLoad>([](Object* o) { Native(o)->persistent = true; });
+    Register<Id::Component_get_gameObject>(
+        [](Component* c) -> GameObject*
+        { return static_cast<GameObject*>(rt::GCHandleGetTarget(Native(c)->gameObject)); });
+    Register<Id::GameObject_get_activeSelf>([](GameObject* g) -> bool { return Native(g)->active; });
+    Register<Id::MonoBehaviour_StartCoroutine_Auto>(
+        [](MonoBehaviour* host, rt::IEnumerator* routine) -> Coroutine*
+        {
+            Native(host);
+            if (Step(routine))
+                g_coroutines.push_back({rt::GCHandleNew(host), rt::GCHandleNew(routine)});
+            return nullptr;
+        });
+    Register<Id::Time_get_realtimeSinceStartup>([]() -> float { return g_engine.realtime; });
+    Register<Id::Time_get_deltaTime>([]() -> float { return g_engine.deltaTime * g_engine.timeScale; });
+    Register<Id::Time_get_timeScale>([]() -> float { return g_engine.timeScale; });
+    Register<Id::Time_set_timeScale>([](float scale) { g_engine.timeScale = scale; });
+    Register<Id::Input_get_touchCount>([]() -> int32_t { return static_cast<int32_t>(g_engine.touches.size()); });
+    Register<Id::Input_INTERNAL_CALL_GetTouch>(
+        [](int32_t index, Touch* out) { *out = g_engine.touches.at(static_cast<size_t>(index)); });
+    Register<Id::Input_INTERNAL_get_mousePosition>([](Vector3* out) { *out = g_engine.mousePosition; });
+    Register<Id::Input_GetMouseButton>([](int32_t button) -> bool { return button == 0 && g_engine.mouseHeld; });
+    Register<Id::Input_GetMouseButtonDown>([](int32_t button) -> bool { return button == 0 && g_engine.mouseDown; });
+    Register<Id::Input_GetMouseButtonUp>([](int32_t button) -> bool { return button == 0 && g_engine.mouseUp; });
+}
+} // namespace gametest
