@@ -4,6 +4,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/Singleton.h"
 #include "game/flow/GameTime.h"
+#include "game/services/InputLockRegistry.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -31,6 +32,7 @@ void RegisterGameClasses(rt::Image* image)
         &rt::detail::g_classSlot<TorvoEngine::MonoBehaviour>, nullptr);
     RegisterEventClasses(image);
     GameTime::RegisterClass(image);
+    InputLockRegistry::RegisterClass(image);
 }
 
 void InstallGameScripts()
