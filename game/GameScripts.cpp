@@ -1,9 +1,12 @@
 #include "game/GameScripts.h"
 
 #include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GenericRecords.h"
 #include "game/core/Singleton.h"
 #include "game/flow/GameTime.h"
+#include "game/level/MethodCallBinding.h"
 #include "game/services/InputLockRegistry.h"
 #include "platform/runtime/Runtime.h"
 
@@ -31,8 +34,11 @@ void RegisterGameClasses(rt::Image* image)
         image, kGameNamespace, "Singleton`1", 1, rt::TypeAttr::Public | rt::TypeAttr::Abstract,
         &rt::detail::g_classSlot<TorvoEngine::MonoBehaviour>, nullptr);
     RegisterEventClasses(image);
+    GameBehaviour::RegisterClass(image);
+    RegisterGenericRecordClasses(image);
     GameTime::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
+    MethodCallBinding::RegisterClass(image);
 }
 
 void InstallGameScripts()

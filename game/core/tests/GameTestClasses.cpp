@@ -69,6 +69,14 @@ void RegisterGameTestClasses()
     rt::ClassBuilder<PersistentManager, Singleton<PersistentManager>>(image, "GameTests", "PersistentManager")
         .method<&PersistentManager::Awake>("Awake");
     rt::ClassBuilder<LocalManager, Singleton<LocalManager>>(image, "GameTests", "LocalManager");
+    rt::ClassBuilder<Panel, GameBehaviour>(image, "GameTests", "Panel")
+        .field("m_hidden", &Panel::m_hidden)
+        .method<&Panel::CountsAsActiveBody>("get_CountsAsActive", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+    rt::ClassBuilder<Plain, TorvoEngine::MonoBehaviour>(image, "GameTests", "Plain");
+    rt::ClassBuilder<Door, TorvoEngine::MonoBehaviour>(image, "GameTests", "Door")
+        .method<&Door::Open>("Open")
+        .method<&Door::Say>("Say")
+        .method<&Door::Move>("Move");
     rt::ClassBuilder<ForeignManager, Singleton<PersistentManager>>(image, "GameTests", "ForeignManager");
 }
 } // namespace gametest

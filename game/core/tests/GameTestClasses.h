@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/Singleton.h"
 
 namespace gametest
@@ -42,6 +43,24 @@ struct LocalManager : Singleton<LocalManager>
 // An object that is not a PersistentManager calling the base on itself.
 struct ForeignManager : Singleton<PersistentManager>
 {
+};
+
+// A game component that can say it does not count as active (a dialog's own rule).
+struct Panel : GameBehaviour
+{
+    bool m_hidden;
+    bool CountsAsActiveBody() { return !m_hidden; }
+};
+// A plain script component.
+struct Plain : TorvoEngine::MonoBehaviour
+{
+};
+// A method-call target.
+struct Door : TorvoEngine::MonoBehaviour
+{
+    void Open(int32_t times, bool loud) { (void)times, (void)loud; }
+    void Say(rt::String* text) { (void)text; }
+    void Move(float distance) { (void)distance; }
 };
 
 void RegisterGameTestClasses();

@@ -65,6 +65,7 @@ void ResetEngine()
             w->m_NativePtr = nullptr;
         rt::GCHandleFree(native->wrapper);
         rt::GCHandleFree(native->gameObject);
+        rt::GCHandleFree(native->parent);
     }
     g_objects.clear();
     for (const PendingCoroutine& c : g_coroutines)
@@ -85,6 +86,60 @@ Component* CreateComponent(rt::Class* klass)
     Native(component)->gameObject = rt::GCHandleNew(gameObject);
     return component;
 }
+
+Component* AddSibling(Component* component, rt::Class* klass)
+{
+    auto* sibling = static_cast<Component*>(Wrap(klass));
+    rt::ObjectRunConstructor(sibling, nullptr);
+    Native(sibling)->gameObject = rt::GCHandleNew(component->get_gameObject());
+    return sibling;
+}
+
+NativeObject* NativeOf(Object* object)
+{
+    return Native(object);
+}
+
+void Place(Component* component, const char* name, Component* parent)
+{
+    NativeObject* gameObject = Native(component->get_gameObject());
+    gameObject->name = name;
+    if (parent != nullptr)
+        gameObject->parent = rt::GCHandleNew(parent->get_gameObject());
+}
+
+namespace
+{
+std::vector<Component*> LiveComponents()
+{
+    std::vector<Component*> out;
+    for (auto& native : g_objects)
+    {
+        auto* w = rt::As<Component>(rt::GCHandleGetTarget(native->wrapper));
+        if (w != nullptr && w->m_NativePtr != nullptr)
+            out.push_back(w);
+    }
+    return out;
+}
+
+bool Under(GameObject* gameObject, GameObject* root)
+{
+    for (GameObject* g = gameObject; g != nullptr;
+         g = static_cast<GameObject*>(rt::GCHandleGetTarget(Native(g)->parent)))
+        if (g == root)
+            return true;
+    return false;
+}
+
+Component* SiblingOf(GameObject* gameObject, rt::Object* type)
+{
+    rt::Class* klass = rt::ClassFromTypeObject(type);
+    for (Component* c : LiveComponents())
+        if (c->get_gameObject() == gameObject && rt::ClassIsSubclassOf(rt::ObjectGetClass(c), klass))
+            return c;
+    return nullptr;
+}
+} // namespace
 
 void Destroy(Object* object)
 {
@@ -148,6 +203,39 @@ void RegisterTestBodies()
     Register<Id::Component_get_gameObject>(
         [](Component* c) -> GameObject*
         { return static_cast<GameObject*>(rt::GCHandleGetTarget(Native(c)->gameObject)); });
+    Register<Id::GameObject_GetComponent>(
+        [](GameObject* g, rt::Object* type) -> Component* { return SiblingOf(g, type); });
+    Register<Id::GameObject_GetComponentFastPath>(
+        [](GameObject* g, rt::Object* type, void* slot) { static_cast<rt::Object**>(slot)[-1] = SiblingOf(g, type); });
+    Register<Id::Component_GetComponentFastPath>(
+        [](Component* c, rt::Object* type, void* slot)
+        { static_cast<rt::Object**>(slot)[-1] = SiblingOf(c->get_gameObject(), type); });
+    Register<Id::GameObject_GetComponentsInternal>(
+        [](GameObject* root, rt::Object* type, bool typed, bool, bool, bool, rt::Object*) -> rt::ArrayBase*
+        {
+            rt::Class* klass = rt::ClassFromTypeObject(type);
+            std::vector<Component*> found;
+            for (Component* c : LiveComponents())
+                if (rt::ClassIsSubclassOf(rt::ObjectGetClass(c), klass) && Under(c->get_gameObject(), root))
+                    found.push_back(c);
+            rt::ArrayBase* out = rt::ArrayNew(typed ? klass : rt::ClassOf<Component>(), static_cast<int32_t>(found.size()));
+            for (size_t i = 0; i < found.size(); ++i)
+                rt::ArraySetPointer(out, static_cast<int32_t>(i), found[i]);
+            return out;
+        });
+    Register<Id::GameObject_Find>(
+        [](rt::String* name) -> GameObject*
+        {
+            const std::string wanted = rt::StringToUtf8(name);
+            for (auto& native : g_objects)
+            {
+                auto* w = rt::As<GameObject>(rt::GCHandleGetTarget(native->wrapper));
+                if (w != nullptr && w->m_NativePtr != nullptr && native->active && native->name == wanted)
+                    return w;
+            }
+            return nullptr;
+        });
+    Register<Id::GameObject_FindGameObjectWithTag>([](rt::String*) -> GameObject* { return nullptr; });
     Register<Id::GameObject_get_activeSelf>([](GameObject* g) -> bool { return Native(g)->active; });
     Register<Id::MonoBehaviour_StartCoroutine_Auto>(
         [](MonoBehaviour* host, rt::IEnumerator* routine) -> Coroutine*

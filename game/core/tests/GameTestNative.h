@@ -4,6 +4,7 @@
 // search by type, the persistent mark, coroutines stepped one frame at a time, the clock and time
 // scale, and the touch and mouse input of the frame.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -15,6 +16,8 @@ struct NativeObject
 {
     uint32_t wrapper = 0;    // strong handle of the script wrapper
     uint32_t gameObject = 0; // components: strong handle of their game object's wrapper
+    uint32_t parent = 0;     // game objects: strong handle of the parent game object's wrapper
+    std::string name;
     bool persistent = false;
     bool active = true;
 };
@@ -39,6 +42,11 @@ template <class T> T* Create()
 {
     return static_cast<T*>(CreateComponent(rt::ClassOf<T>()));
 }
+// Adds a component of `klass` to the component's game object.
+TorvoEngine::Component* AddSibling(TorvoEngine::Component* component, rt::Class* klass);
+NativeObject* NativeOf(TorvoEngine::Object* object);
+// Names the component's game object and puts it under the parent's game object.
+void Place(TorvoEngine::Component* component, const char* name, TorvoEngine::Component* parent);
 // Destroys the component's engine object (its wrapper then equals null) and its coroutines.
 void Destroy(TorvoEngine::Object* object);
 // Destroys every object that is not marked persistent, as a scene change does.

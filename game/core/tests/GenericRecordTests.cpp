@@ -1,0 +1,55 @@
+// The argument records' equality, hash and text; the list stack's empty cases.
+#include <gtest/gtest.h>
+
+#include "game/core/GenericRecords.h"
+
+namespace
+{
+ServerCallIntArgs* Ints(int32_t a, int32_t b, int32_t c)
+{
+    return rt::NewObject<ServerCallIntArgs>(a, b, c);
+}
+ServerCallTextArgs* Texts(const char* a, const char* b, const char* c)
+{
+    return rt::NewObject<ServerCallTextArgs>(rt::StringNew(a), rt::StringNew(b), c ? rt::StringNew(c) : nullptr);
+}
+
+TEST(ArgumentRecords, IntHashesAreThoseOfTheBackend)
+{
+    EXPECT_EQ(Ints(1, 2, 3)->GetHashCode(), -1564936584);
+    EXPECT_EQ(Ints(0, 0, 0)->GetHashCode(), -1481192236);
+}
+
+TEST(ArgumentRecords, EqualRecordsHashAlikeAndEachFieldCounts)
+{
+    EXPECT_TRUE(Texts("k", "v", "Int")->Equals(Texts("k", "v", "Int")));
+    EXPECT_EQ(Texts("k", "v", "Int")->GetHashCode(), Texts("k", "v", "Int")->GetHashCode());
+    EXPECT_FALSE(Texts("k", "v", "Int")->Equals(Texts("k", "w", "Int")));
+    EXPECT_FALSE(Texts("k", "v", "Int")->Equals(Texts("k", "v", nullptr)));
+    EXPECT_FALSE(Texts("k", "v", "Int")->Equals(Ints(1, 2, 3)));
+    EXPECT_FALSE(Ints(1, 2, 3)->Equals(Ints(1, 2, 4)));
+}
+
+TEST(ArgumentRecords, TextFormNamesEachField)
+{
+    EXPECT_EQ(rt::StringToUtf8(Texts("coins", "5", nullptr)->ToString()), "{ key = coins, value = 5, kind =  }");
+    EXPECT_EQ(rt::StringToUtf8(Ints(1, -2, 3)->ToString()), "{ first = 1, second = -2, third = 3 }");
+}
+
+TEST(ListStackTest, EmptyPopAndPeekGiveTheDefault)
+{
+    auto* stack = rt::NewObject<ListStack<rt::String*>>();
+    EXPECT_EQ(stack->Pop(), nullptr);
+    EXPECT_EQ(stack->Peek(), nullptr);
+    EXPECT_EQ(stack->TopIndex(), -1);
+    rt::String* a = rt::StringNew("a");
+    rt::String* b = rt::StringNew("b");
+    stack->Push(a);
+    stack->Push(b);
+    EXPECT_EQ(stack->Peek(), b);
+    EXPECT_EQ(stack->Pop(), b);
+    EXPECT_EQ(stack->Pop(), a);
+    EXPECT_EQ(stack->Count(), 0);
+    EXPECT_EQ(rt::NewObject<ListStack<int32_t>>()->Pop(), 0);
+}
+} // namespace
