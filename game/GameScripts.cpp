@@ -5,6 +5,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GenericRecords.h"
 #include "game/core/Singleton.h"
+#include "game/core/WeightTables.h"
 #include "game/flow/GameTime.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/services/InputLockRegistry.h"
@@ -36,6 +37,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterEventClasses(image);
     GameBehaviour::RegisterClass(image);
     RegisterGenericRecordClasses(image);
+    RegisterWeightTableClasses(image);
     GameTime::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);

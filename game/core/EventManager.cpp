@@ -26,13 +26,15 @@ void RegisterEventClasses(rt::Image* image)
     rt::ClassBuilder<EventManager>(image, kGameNamespace, "EventManager",
                                    rt::TypeAttr::Public | rt::TypeAttr::Abstract | rt::TypeAttr::Sealed)
         .Commit();
-    s_eventHandlerDefinition = rt::detail::RegisterGenericDefinition(
-        image, kGameNamespace, "EventHandler`1", 1, PS, &rt::detail::g_classSlot<rt::MulticastDelegate>, nullptr);
-    s_sendNextFrameDefinition = rt::detail::RegisterGenericDefinition(
-        image, kGameNamespace, "SendNextFrameCoroutine`1", 1, PS, &rt::detail::g_classSlot<rt::Object>, nullptr);
+    s_eventHandlerDefinition =
+        rt::detail::RegisterGenericDefinition(image, kGameNamespace, "EventHandler`1", 1, PS,
+                                              &rt::detail::g_classSlot<rt::MulticastDelegate>, nullptr);
+    s_sendNextFrameDefinition =
+        rt::detail::RegisterGenericDefinition(image, kGameNamespace, "SendNextFrameCoroutine`1", 1, PS,
+                                              &rt::detail::g_classSlot<rt::Object>, nullptr);
 
 #define GAME_FIELD(type, name) b.field(#name, &E::name);
-#define GAME_EVENT(name, kind, fields)                                                                        \
+#define GAME_EVENT(name, kind, fields)                                                                       \
     {                                                                                                        \
         using E = name;                                                                                      \
         rt::ClassBuilder<E> b(image, kGameNamespace, #name, PS);                                             \

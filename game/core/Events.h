@@ -15,8 +15,8 @@ struct MonoBehaviour;
 #define GAME_FIELD(type, name) type name;
 #define GAME_EVENT_BASE_Value
 #define GAME_EVENT_BASE_Class : rt::Object
-#define GAME_EVENT(name, kind, fields)                                                                        \
-    struct name GAME_EVENT_BASE_##kind                                                                      \
+#define GAME_EVENT(name, kind, fields)                                                                       \
+    struct name GAME_EVENT_BASE_##kind                                                                       \
     {                                                                                                        \
         fields                                                                                               \
     };

@@ -108,7 +108,8 @@ Component* GameBehaviour::get_MainCamera()
 Component* GameBehaviour::get_CurrentCamera()
 {
     if (Missing(s_currentCamera))
-        s_currentCamera = rt::As<Component>(InvokeByName(rt::ClassFromName("TorvoEngine", "Camera"), "get_main", nullptr));
+        s_currentCamera =
+            rt::As<Component>(InvokeByName(rt::ClassFromName("TorvoEngine", "Camera"), "get_main", nullptr));
     return s_currentCamera;
 }
 
@@ -151,7 +152,8 @@ TorvoEngine::MonoBehaviour* GameBehaviour::get_EffectManager()
 TorvoEngine::MonoBehaviour* GameBehaviour::get_PlacementController()
 {
     if (Missing(s_placementController))
-        s_placementController = FirstOfClass<TorvoEngine::MonoBehaviour>(GameClass(game::kPlacementControllerClass));
+        s_placementController =
+            FirstOfClass<TorvoEngine::MonoBehaviour>(GameClass(game::kPlacementControllerClass));
     return s_placementController;
 }
 
@@ -197,5 +199,6 @@ void GameBehaviour::RegisterClass(rt::Image* image)
         .method<&G::get_EffectManager>("get_EffectManager", S)
         .method<&G::get_PlacementController>("get_PlacementController", S)
         .method<&G::HighestSetBit>("HighestSetBit", S)
-        .method<&G::get_CountsAsActiveBody>("get_CountsAsActive", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+        .method<&G::get_CountsAsActiveBody>("get_CountsAsActive",
+                                            rt::MethodAttr::Public | rt::MethodAttr::Virtual);
 }

@@ -58,7 +58,10 @@ struct GameBehaviour : TorvoEngine::MonoBehaviour
             return nullptr;
         return found->template GetComponent<T>();
     }
-    template <class T> static T* FindFirstObjectOfType() { return TorvoEngine::Object::FindObjectOfType<T>(); }
+    template <class T> static T* FindFirstObjectOfType()
+    {
+        return TorvoEngine::Object::FindObjectOfType<T>();
+    }
     // The components T on the root and its descendants whose game object is active by its own flag
     // and which count as active (GameBehaviour::get_CountsAsActive), in the order found.
     template <class T> static rt::List<T*>* GetActiveComponentsInChildren(TorvoEngine::Component* root)
@@ -71,7 +74,8 @@ struct GameBehaviour : TorvoEngine::MonoBehaviour
         {
             T* item = list->get_Item(i);
             GameBehaviour* behaviour = rt::As<GameBehaviour>(item);
-            if ((behaviour != nullptr && !behaviour->get_CountsAsActive()) || !item->get_gameObject()->get_activeSelf())
+            if ((behaviour != nullptr && !behaviour->get_CountsAsActive()) ||
+                !item->get_gameObject()->get_activeSelf())
                 list->RemoveAt(i);
             else
                 ++i;

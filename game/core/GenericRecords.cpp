@@ -62,11 +62,12 @@ void RegisterGenericRecordClasses(rt::Image* image)
 {
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     constexpr uint32_t RO = rt::FieldAttr::Private | rt::FieldAttr::InitOnly;
-    s_listStackDefinition = rt::detail::RegisterGenericDefinition(image, kGameNamespace, "ListStack`1", 1,
-                                                                  rt::TypeAttr::Public,
-                                                                  &rt::detail::g_classSlot<rt::Object>, nullptr);
+    s_listStackDefinition =
+        rt::detail::RegisterGenericDefinition(image, kGameNamespace, "ListStack`1", 1, rt::TypeAttr::Public,
+                                              &rt::detail::g_classSlot<rt::Object>, nullptr);
     using TA = ServerCallTextArgs;
-    rt::ClassBuilder<TA>(image, kGameNamespace, "ServerCallTextArgs", rt::TypeAttr::Public | rt::TypeAttr::Sealed)
+    rt::ClassBuilder<TA>(image, kGameNamespace, "ServerCallTextArgs",
+                         rt::TypeAttr::Public | rt::TypeAttr::Sealed)
         .field("key", &TA::key, RO)
         .field("value", &TA::value, RO)
         .field("kind", &TA::kind, RO)
@@ -78,7 +79,8 @@ void RegisterGenericRecordClasses(rt::Image* image)
         .method<&TA::GetHashCode>("GetHashCode", V)
         .method<&TA::ToString>("ToString", V);
     using IA = ServerCallIntArgs;
-    rt::ClassBuilder<IA>(image, kGameNamespace, "ServerCallIntArgs", rt::TypeAttr::Public | rt::TypeAttr::Sealed)
+    rt::ClassBuilder<IA>(image, kGameNamespace, "ServerCallIntArgs",
+                         rt::TypeAttr::Public | rt::TypeAttr::Sealed)
         .field("first", &IA::first, RO)
         .field("second", &IA::second, RO)
         .field("third", &IA::third, RO)

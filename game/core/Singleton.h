@@ -37,12 +37,15 @@ template <class T> struct Singleton : TorvoEngine::MonoBehaviour
     static rt::Class* RtInstantiate()
     {
         using S = Singleton;
-        rt::ClassBuilder<S, TorvoEngine::MonoBehaviour> b(rt::GenericInstanceTag{}, game::SingletonDefinition());
+        rt::ClassBuilder<S, TorvoEngine::MonoBehaviour> b(rt::GenericInstanceTag{},
+                                                          game::SingletonDefinition());
         b.template genericArguments<T>()
             .staticField("s_instance", &S::s_instance, rt::FieldAttr::Private)
             .template constructor<&S::Ctor>()
-            .template method<&S::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
-            .template method<&S::IsInstantiated>("IsInstantiated", rt::MethodAttr::Public | rt::MethodAttr::Static)
+            .template method<&S::get_Instance>("get_Instance",
+                                               rt::MethodAttr::Public | rt::MethodAttr::Static)
+            .template method<&S::IsInstantiated>("IsInstantiated",
+                                                 rt::MethodAttr::Public | rt::MethodAttr::Static)
             .template method<&S::SetAsPersistentInstance>("SetAsPersistentInstance");
         return b.Commit();
     }

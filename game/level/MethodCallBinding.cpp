@@ -50,7 +50,8 @@ rt::List<MethodArgument*>* MethodCallBinding::GetArguments()
     for (int i = 0; i < count; ++i)
     {
         MethodArgument* entry = rt::New<MethodArgument>();
-        entry->m_declaredType = rt::ClassGetTypeObject(rt::ClassFromType(rt::MethodGetParameterType(method, i)));
+        entry->m_declaredType =
+            rt::ClassGetTypeObject(rt::ClassFromType(rt::MethodGetParameterType(method, i)));
         if (m_argumentValues != nullptr && i < m_argumentValues->get_Count())
         {
             if (MethodArgument* value = m_argumentValues->get_Item(i))

@@ -91,7 +91,8 @@ void InputLockRegistry::Update()
         record->fingerId = touch.get_fingerId();
         record->position = touch.get_position();
         record->wentDown = phase == TorvoEngine::TouchPhase::Began;
-        record->released = phase == TorvoEngine::TouchPhase::Ended || phase == TorvoEngine::TouchPhase::Canceled;
+        record->released =
+            phase == TorvoEngine::TouchPhase::Ended || phase == TorvoEngine::TouchPhase::Canceled;
         record->held = !record->released;
         record->rightDown = record->rightReleased = record->rightHeld = false;
     }
@@ -114,7 +115,8 @@ void InputLockRegistry::Update()
     const float now = TorvoEngine::Time::get_realtimeSinceStartup();
     const float dx = record->position.x - m_lastReleasePosition.x;
     const float dy = record->position.y - m_lastReleasePosition.y;
-    if (now - m_lastReleaseTime <= game::kDoubleTapSeconds && std::sqrt(dx * dx + dy * dy) <= game::kDoubleTapPixels)
+    if (now - m_lastReleaseTime <= game::kDoubleTapSeconds &&
+        std::sqrt(dx * dx + dy * dy) <= game::kDoubleTapPixels)
     {
         record->doubleTap = true;
         m_lastReleaseTime = -1000.0f; // a third release starts a new pair
@@ -153,7 +155,8 @@ void InputLockRegistry::RegisterClass(rt::Image* image)
         .constructor<&P::Ctor>();
     rt::ClassOf<Singleton<R>>();
     constexpr uint32_t Pr = rt::FieldAttr::Private;
-    rt::ClassBuilder<R, Singleton<R>>(image, ns, "InputLockRegistry", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+    rt::ClassBuilder<R, Singleton<R>>(image, ns, "InputLockRegistry",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_lockHolders", &R::m_lockHolders, Pr | rt::FieldAttr::NotSerialized)
         .field("m_targets", &R::m_targets, Pr | rt::FieldAttr::NotSerialized)
         .field("m_inputEnabled", &R::m_inputEnabled, Pr | rt::FieldAttr::NotSerialized)

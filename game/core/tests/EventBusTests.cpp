@@ -21,7 +21,7 @@ struct ProbeSpec
 struct DeliveryCase
 {
     const char* name;
-    bool classEvent;              // RankUpEvent (shared object) instead of ObjectCodeEvent (copied value)
+    bool classEvent;               // RankUpEvent (shared object) instead of ObjectCodeEvent (copied value)
     std::vector<ProbeSpec> probes; // probe i has id i
     std::vector<int> added;        // registration order, by probe index
     std::vector<int> removed;      // removed before the sends
@@ -31,27 +31,78 @@ struct DeliveryCase
 
 const DeliveryCase kCases[] = {
     {"NoListener", false, {}, {}, {}, {}, {}, false},
-    {"OldestFirst", false, {{ProbeAction::Record, 0}, {ProbeAction::Record, 0}}, {1, 0}, {}, {"1:7", "0:7"},
-     {"1:7", "0:7"}, false},
-    {"SelfRemovalDuringSend", false,
-     {{ProbeAction::Record, 0}, {ProbeAction::RemoveSelf, 0}, {ProbeAction::Record, 0}}, {0, 1, 2}, {},
-     {"0:7", "1:7", "2:7"}, {"0:7", "2:7"}, false},
-    {"RemovalOfALaterListener", false,
-     {{ProbeAction::RemoveOther, 2}, {ProbeAction::Record, 0}, {ProbeAction::Record, 0}}, {0, 1, 2}, {},
-     {"0:7", "1:7", "2:7"}, {"0:7", "1:7"}, false},
-    {"HandlerAddedTwice", false, {{ProbeAction::Record, 0}, {ProbeAction::Record, 0}}, {0, 1, 0}, {0},
-     {"0:7", "1:7"}, {"0:7", "1:7"}, false},
-    {"HandlerAddedTwiceRunsTwice", false, {{ProbeAction::Record, 0}}, {0, 0}, {}, {"0:7", "0:7"},
-     {"0:7", "0:7"}, false},
-    {"RemovingAnUnknownHandler", false, {{ProbeAction::Record, 0}, {ProbeAction::Record, 0}}, {0}, {1},
-     {"0:7"}, {"0:7"}, false},
-    {"ThrowingListenerEndsThatSendOnly", false,
-     {{ProbeAction::Record, 0}, {ProbeAction::Throw, 0}, {ProbeAction::Record, 0}}, {0, 1, 2}, {},
-     {"0:7", "1:7"}, {"0:7", "1:7"}, true},
-    {"ChangedValueEventArrivesUnchanged", false, {{ProbeAction::Change, 0}, {ProbeAction::Record, 0}}, {0, 1},
-     {}, {"0:7", "1:7"}, {"0:7", "1:7"}, false},
-    {"ChangedClassEventArrivesChanged", true, {{ProbeAction::Change, 0}, {ProbeAction::Record, 0}}, {0, 1}, {},
-     {"0:7", "1:107"}, {"0:7", "1:107"}, false},
+    {"OldestFirst",
+     false,
+     {{ProbeAction::Record, 0}, {ProbeAction::Record, 0}},
+     {1, 0},
+     {},
+     {"1:7", "0:7"},
+     {"1:7", "0:7"},
+     false},
+    {"SelfRemovalDuringSend",
+     false,
+     {{ProbeAction::Record, 0}, {ProbeAction::RemoveSelf, 0}, {ProbeAction::Record, 0}},
+     {0, 1, 2},
+     {},
+     {"0:7", "1:7", "2:7"},
+     {"0:7", "2:7"},
+     false},
+    {"RemovalOfALaterListener",
+     false,
+     {{ProbeAction::RemoveOther, 2}, {ProbeAction::Record, 0}, {ProbeAction::Record, 0}},
+     {0, 1, 2},
+     {},
+     {"0:7", "1:7", "2:7"},
+     {"0:7", "1:7"},
+     false},
+    {"HandlerAddedTwice",
+     false,
+     {{ProbeAction::Record, 0}, {ProbeAction::Record, 0}},
+     {0, 1, 0},
+     {0},
+     {"0:7", "1:7"},
+     {"0:7", "1:7"},
+     false},
+    {"HandlerAddedTwiceRunsTwice",
+     false,
+     {{ProbeAction::Record, 0}},
+     {0, 0},
+     {},
+     {"0:7", "0:7"},
+     {"0:7", "0:7"},
+     false},
+    {"RemovingAnUnknownHandler",
+     false,
+     {{ProbeAction::Record, 0}, {ProbeAction::Record, 0}},
+     {0},
+     {1},
+     {"0:7"},
+     {"0:7"},
+     false},
+    {"ThrowingListenerEndsThatSendOnly",
+     false,
+     {{ProbeAction::Record, 0}, {ProbeAction::Throw, 0}, {ProbeAction::Record, 0}},
+     {0, 1, 2},
+     {},
+     {"0:7", "1:7"},
+     {"0:7", "1:7"},
+     true},
+    {"ChangedValueEventArrivesUnchanged",
+     false,
+     {{ProbeAction::Change, 0}, {ProbeAction::Record, 0}},
+     {0, 1},
+     {},
+     {"0:7", "1:7"},
+     {"0:7", "1:7"},
+     false},
+    {"ChangedClassEventArrivesChanged",
+     true,
+     {{ProbeAction::Change, 0}, {ProbeAction::Record, 0}},
+     {0, 1},
+     {},
+     {"0:7", "1:107"},
+     {"0:7", "1:107"},
+     false},
 };
 
 class EventBusDelivery : public testing::TestWithParam<DeliveryCase>
@@ -96,13 +147,15 @@ void Add(BusProbe* probe, bool classEvent)
     if (classEvent)
         EventManager::AddListener<RankUpEvent>(EventManager::Handler<RankUpEvent, &BusProbe::OnRank>(probe));
     else
-        EventManager::AddListener<ObjectCodeEvent>(EventManager::Handler<ObjectCodeEvent, &BusProbe::OnCode>(probe));
+        EventManager::AddListener<ObjectCodeEvent>(
+            EventManager::Handler<ObjectCodeEvent, &BusProbe::OnCode>(probe));
 }
 
 void Remove(BusProbe* probe, bool classEvent)
 {
     if (classEvent)
-        EventManager::RemoveListener<RankUpEvent>(EventManager::Handler<RankUpEvent, &BusProbe::OnRank>(probe));
+        EventManager::RemoveListener<RankUpEvent>(
+            EventManager::Handler<RankUpEvent, &BusProbe::OnRank>(probe));
     else
         EventManager::RemoveListener<ObjectCodeEvent>(
             EventManager::Handler<ObjectCodeEvent, &BusProbe::OnCode>(probe));
@@ -182,7 +235,8 @@ TEST_F(EventBusNextFrame, ADestroyedHostSendsNothing)
 
 TEST_F(EventBusNextFrame, ANullHostRaisesAtTheCall)
 {
-    EXPECT_THROW(EventManager::SendNextFrame<ObjectCodeEvent>(nullptr, ObjectCodeEvent{}), rt::ManagedException);
+    EXPECT_THROW(EventManager::SendNextFrame<ObjectCodeEvent>(nullptr, ObjectCodeEvent{}),
+                 rt::ManagedException);
 }
 
 TEST_F(EventBusNextFrame, TheRoutineYieldsABoxedZeroAndCannotReset)

@@ -19,8 +19,8 @@ protected:
 
 TEST(GameBehaviourBits, HighestSetBitIgnoresTheSignBit)
 {
-    const std::pair<int32_t, int32_t> cases[] = {{0, -1}, {1, 0}, {2, 1}, {1 << 30, 30}, {-1, 30},
-                                                 {INT32_MIN, -1}, {0x00F0, 7}};
+    const std::pair<int32_t, int32_t> cases[] = {{0, -1},  {1, 0},          {2, 1},     {1 << 30, 30},
+                                                 {-1, 30}, {INT32_MIN, -1}, {0x00F0, 7}};
     for (auto [value, bit] : cases)
         EXPECT_EQ(GameBehaviour::HighestSetBit(value), bit) << value;
 }

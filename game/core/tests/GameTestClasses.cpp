@@ -14,13 +14,16 @@ void React(BusProbe* probe, const std::string& value, int32_t* changed)
     case ProbeAction::Record:
         break;
     case ProbeAction::RemoveSelf:
-        EventManager::RemoveListener<ObjectCodeEvent>(EventManager::Handler<ObjectCodeEvent, &BusProbe::OnCode>(probe));
-        EventManager::RemoveListener<RankUpEvent>(EventManager::Handler<RankUpEvent, &BusProbe::OnRank>(probe));
+        EventManager::RemoveListener<ObjectCodeEvent>(
+            EventManager::Handler<ObjectCodeEvent, &BusProbe::OnCode>(probe));
+        EventManager::RemoveListener<RankUpEvent>(
+            EventManager::Handler<RankUpEvent, &BusProbe::OnRank>(probe));
         break;
     case ProbeAction::RemoveOther:
         EventManager::RemoveListener<ObjectCodeEvent>(
             EventManager::Handler<ObjectCodeEvent, &BusProbe::OnCode>(probe->m_other));
-        EventManager::RemoveListener<RankUpEvent>(EventManager::Handler<RankUpEvent, &BusProbe::OnRank>(probe->m_other));
+        EventManager::RemoveListener<RankUpEvent>(
+            EventManager::Handler<RankUpEvent, &BusProbe::OnRank>(probe->m_other));
         break;
     case ProbeAction::Throw:
         rt::RaiseInvalidOperationException("probe %d throws", probe->m_id);
@@ -71,7 +74,8 @@ void RegisterGameTestClasses()
     rt::ClassBuilder<LocalManager, Singleton<LocalManager>>(image, "GameTests", "LocalManager");
     rt::ClassBuilder<Panel, GameBehaviour>(image, "GameTests", "Panel")
         .field("m_hidden", &Panel::m_hidden)
-        .method<&Panel::CountsAsActiveBody>("get_CountsAsActive", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+        .method<&Panel::CountsAsActiveBody>("get_CountsAsActive",
+                                            rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     rt::ClassBuilder<Plain, TorvoEngine::MonoBehaviour>(image, "GameTests", "Plain");
     rt::ClassBuilder<Door, TorvoEngine::MonoBehaviour>(image, "GameTests", "Door")
         .method<&Door::Open>("Open")

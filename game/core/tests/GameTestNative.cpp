@@ -191,7 +191,8 @@ void RegisterTestBodies()
             for (auto& native : g_objects)
             {
                 auto* w = static_cast<Object*>(rt::GCHandleGetTarget(native->wrapper));
-                if (w != nullptr && w->m_NativePtr != nullptr && rt::ClassIsSubclassOf(rt::ObjectGetClass(w), klass))
+                if (w != nullptr && w->m_NativePtr != nullptr &&
+                    rt::ClassIsSubclassOf(rt::ObjectGetClass(w), klass))
                     found.push_back(w);
             }
             rt::Array<Object*>* out = rt::NewArray<Object*>(static_cast<int32_t>(found.size()));
@@ -203,10 +204,11 @@ void RegisterTestBodies()
     Register<Id::Component_get_gameObject>(
         [](Component* c) -> GameObject*
         { return static_cast<GameObject*>(rt::GCHandleGetTarget(Native(c)->gameObject)); });
-    Register<Id::GameObject_GetComponent>(
-        [](GameObject* g, rt::Object* type) -> Component* { return SiblingOf(g, type); });
+    Register<Id::GameObject_GetComponent>([](GameObject* g, rt::Object* type) -> Component*
+                                          { return SiblingOf(g, type); });
     Register<Id::GameObject_GetComponentFastPath>(
-        [](GameObject* g, rt::Object* type, void* slot) { static_cast<rt::Object**>(slot)[-1] = SiblingOf(g, type); });
+        [](GameObject* g, rt::Object* type, void* slot)
+        { static_cast<rt::Object**>(slot)[-1] = SiblingOf(g, type); });
     Register<Id::Component_GetComponentFastPath>(
         [](Component* c, rt::Object* type, void* slot)
         { static_cast<rt::Object**>(slot)[-1] = SiblingOf(c->get_gameObject(), type); });
@@ -218,7 +220,8 @@ void RegisterTestBodies()
             for (Component* c : LiveComponents())
                 if (rt::ClassIsSubclassOf(rt::ObjectGetClass(c), klass) && Under(c->get_gameObject(), root))
                     found.push_back(c);
-            rt::ArrayBase* out = rt::ArrayNew(typed ? klass : rt::ClassOf<Component>(), static_cast<int32_t>(found.size()));
+            rt::ArrayBase* out =
+                rt::ArrayNew(typed ? klass : rt::ClassOf<Component>(), static_cast<int32_t>(found.size()));
             for (size_t i = 0; i < found.size(); ++i)
                 rt::ArraySetPointer(out, static_cast<int32_t>(i), found[i]);
             return out;
@@ -249,12 +252,16 @@ void RegisterTestBodies()
     Register<Id::Time_get_deltaTime>([]() -> float { return g_engine.deltaTime * g_engine.timeScale; });
     Register<Id::Time_get_timeScale>([]() -> float { return g_engine.timeScale; });
     Register<Id::Time_set_timeScale>([](float scale) { g_engine.timeScale = scale; });
-    Register<Id::Input_get_touchCount>([]() -> int32_t { return static_cast<int32_t>(g_engine.touches.size()); });
-    Register<Id::Input_INTERNAL_CALL_GetTouch>(
-        [](int32_t index, Touch* out) { *out = g_engine.touches.at(static_cast<size_t>(index)); });
+    Register<Id::Input_get_touchCount>([]() -> int32_t
+                                       { return static_cast<int32_t>(g_engine.touches.size()); });
+    Register<Id::Input_INTERNAL_CALL_GetTouch>([](int32_t index, Touch* out)
+                                               { *out = g_engine.touches.at(static_cast<size_t>(index)); });
     Register<Id::Input_INTERNAL_get_mousePosition>([](Vector3* out) { *out = g_engine.mousePosition; });
-    Register<Id::Input_GetMouseButton>([](int32_t button) -> bool { return button == 0 && g_engine.mouseHeld; });
-    Register<Id::Input_GetMouseButtonDown>([](int32_t button) -> bool { return button == 0 && g_engine.mouseDown; });
-    Register<Id::Input_GetMouseButtonUp>([](int32_t button) -> bool { return button == 0 && g_engine.mouseUp; });
+    Register<Id::Input_GetMouseButton>([](int32_t button) -> bool
+                                       { return button == 0 && g_engine.mouseHeld; });
+    Register<Id::Input_GetMouseButtonDown>([](int32_t button) -> bool
+                                           { return button == 0 && g_engine.mouseDown; });
+    Register<Id::Input_GetMouseButtonUp>([](int32_t button) -> bool
+                                         { return button == 0 && g_engine.mouseUp; });
 }
 } // namespace gametest

@@ -11,7 +11,8 @@ ServerCallIntArgs* Ints(int32_t a, int32_t b, int32_t c)
 }
 ServerCallTextArgs* Texts(const char* a, const char* b, const char* c)
 {
-    return rt::NewObject<ServerCallTextArgs>(rt::StringNew(a), rt::StringNew(b), c ? rt::StringNew(c) : nullptr);
+    return rt::NewObject<ServerCallTextArgs>(rt::StringNew(a), rt::StringNew(b),
+                                             c ? rt::StringNew(c) : nullptr);
 }
 
 TEST(ArgumentRecords, IntHashesAreThoseOfTheBackend)
@@ -32,7 +33,8 @@ TEST(ArgumentRecords, EqualRecordsHashAlikeAndEachFieldCounts)
 
 TEST(ArgumentRecords, TextFormNamesEachField)
 {
-    EXPECT_EQ(rt::StringToUtf8(Texts("coins", "5", nullptr)->ToString()), "{ key = coins, value = 5, kind =  }");
+    EXPECT_EQ(rt::StringToUtf8(Texts("coins", "5", nullptr)->ToString()),
+              "{ key = coins, value = 5, kind =  }");
     EXPECT_EQ(rt::StringToUtf8(Ints(1, -2, 3)->ToString()), "{ first = 1, second = -2, third = 3 }");
 }
 

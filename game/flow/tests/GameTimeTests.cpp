@@ -78,13 +78,13 @@ TEST_P(GameTimeMessages, KeepThePlayersOwnPause)
     EXPECT_EQ(gametest::Engine().timeScale, c.scale);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GameTimeMessages,
-                         testing::Values(MessageCase{"PlayerPauseStays", true, {"pause", "resume"}, true, 0.0f},
-                                         MessageCase{"ResumeAfterOutsidePause", false, {"pause", "resume"}, false, 1.0f},
-                                         MessageCase{"TwoPausesOneResume", false, {"pause", "pause", "resume"}, false,
-                                                     1.0f},
-                                         MessageCase{"OtherTextsIgnored", false, {"Pause", "stop"}, false, 1.0f}),
-                         [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GameTimeMessages,
+    testing::Values(MessageCase{"PlayerPauseStays", true, {"pause", "resume"}, true, 0.0f},
+                    MessageCase{"ResumeAfterOutsidePause", false, {"pause", "resume"}, false, 1.0f},
+                    MessageCase{"TwoPausesOneResume", false, {"pause", "pause", "resume"}, false, 1.0f},
+                    MessageCase{"OtherTextsIgnored", false, {"Pause", "stop"}, false, 1.0f}),
+    [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
 
 TEST_F(GameTimeTest, RealDeltasClampAndFollowTheLastMeasurement)
 {

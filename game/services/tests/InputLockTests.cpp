@@ -130,7 +130,8 @@ TEST_P(DoubleTap, NeedsTheSecondReleaseCloseInTimeAndPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DoubleTap,
-                         testing::Values(TapCase{"Close", 0.3f, 40.0f, true}, TapCase{"TooLate", 0.5f, 40.0f, false},
+                         testing::Values(TapCase{"Close", 0.3f, 40.0f, true},
+                                         TapCase{"TooLate", 0.5f, 40.0f, false},
                                          TapCase{"TooFar", 0.3f, 150.0f, false}),
                          [](const testing::TestParamInfo<TapCase>& info) { return info.param.name; });
 
