@@ -21,12 +21,14 @@ template <class T> struct Singleton : TorvoEngine::MonoBehaviour
     // The remembered instance; when it is null or destroyed, the first live T found (or null).
     static T* get_Instance()
     {
-        if (TorvoEngine::Object::op_Equality(s_instance, nullptr))
-            s_instance = TorvoEngine::Object::FindObjectOfType<T>();
+        // The engine's null test (a destroyed object equals null), inline: this is the hot path.
+        if (TorvoEngine::Object::RtIsNull(s_instance)) [[unlikely]]
+            s_instance = Lookup();
         return s_instance;
     }
+    [[gnu::noinline]] static T* Lookup() { return TorvoEngine::Object::FindObjectOfType<T>(); }
     // Whether the remembered instance is a live engine object; never searches.
-    static bool IsInstantiated() { return TorvoEngine::Object::op_Implicit(s_instance); }
+    static bool IsInstantiated() { return !TorvoEngine::Object::RtIsNull(s_instance); }
     // Remembers this object (null when it is not a T) and keeps its game object across scene loads.
     void SetAsPersistentInstance()
     {
