@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "platform/runtime/Corlib.h"
 
 namespace gametest
@@ -131,6 +132,34 @@ bool Under(GameObject* gameObject, GameObject* root)
     return false;
 }
 
+// The game object's transform, made on first use.
+Transform* TransformOf(GameObject* gameObject)
+{
+    Component* found = nullptr;
+    for (Component* c : LiveComponents())
+        if (rt::As<Transform>(c) != nullptr && c->get_gameObject() == gameObject)
+            found = c;
+    if (found == nullptr)
+    {
+        found = static_cast<Component*>(Wrap(rt::ClassOf<Transform>()));
+        Native(found)->gameObject = rt::GCHandleNew(gameObject);
+    }
+    return static_cast<Transform*>(found);
+}
+
+// The live game objects whose parent is `parent`, in creation order.
+std::vector<GameObject*> ChildrenOf(GameObject* parent)
+{
+    std::vector<GameObject*> out;
+    for (auto& native : g_objects)
+    {
+        auto* w = rt::As<GameObject>(rt::GCHandleGetTarget(native->wrapper));
+        if (w != nullptr && w->m_NativePtr != nullptr && rt::GCHandleGetTarget(native->parent) == parent)
+            out.push_back(w);
+    }
+    return out;
+}
+
 Component* SiblingOf(GameObject* gameObject, rt::Object* type)
 {
     rt::Class* klass = rt::ClassFromTypeObject(type);
@@ -225,6 +254,21 @@ void RegisterTestBodies()
             for (size_t i = 0; i < found.size(); ++i)
                 rt::ArraySetPointer(out, static_cast<int32_t>(i), found[i]);
             return out;
+        });
+    Register<Id::Component_get_transform>([](Component* c) -> Transform*
+                                          { return TransformOf(c->get_gameObject()); });
+    Register<Id::Transform_get_childCount>(
+        [](Transform* t) -> int32_t { return static_cast<int32_t>(ChildrenOf(t->get_gameObject()).size()); });
+    Register<Id::Transform_GetChild>(
+        [](Transform* t, int32_t index) -> Transform*
+        { return TransformOf(ChildrenOf(t->get_gameObject()).at(static_cast<size_t>(index))); });
+    Register<Id::GameObject_Internal_AddComponentWithType>(
+        [](GameObject* g, rt::Object* type) -> Component*
+        {
+            auto* added = static_cast<Component*>(Wrap(rt::ClassFromTypeObject(type)));
+            rt::ObjectRunConstructor(added, nullptr);
+            Native(added)->gameObject = rt::GCHandleNew(g);
+            return added;
         });
     Register<Id::GameObject_Find>(
         [](rt::String* name) -> GameObject*

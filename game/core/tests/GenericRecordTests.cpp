@@ -55,3 +55,48 @@ TEST(ListStackTest, EmptyPopAndPeekGiveTheDefault)
     EXPECT_EQ(rt::NewObject<ListStack<int32_t>>()->Pop(), 0);
 }
 } // namespace
+
+#include "game/core/tests/GameTestClasses.h"
+#include "game/core/tests/GameTestNative.h"
+
+namespace
+{
+class ComponentLookupTest : public testing::Test
+{
+protected:
+    void SetUp() override { gametest::ResetEngine(); }
+    void TearDown() override { gametest::ResetEngine(); }
+};
+
+TEST_F(ComponentLookupTest, ChildComponentsHaveOneEntryPerDirectChild)
+{
+    auto* root = gametest::Create<gametest::Plain>();
+    auto* first = gametest::Create<gametest::Panel>();
+    auto* second = gametest::Create<gametest::Plain>();
+    auto* third = gametest::Create<gametest::Panel>();
+    auto* grandchild = gametest::Create<gametest::Panel>();
+    gametest::Place(first, "First", root);
+    gametest::Place(second, "Second", root);
+    gametest::Place(third, "Third", root);
+    gametest::Place(grandchild, "Grandchild", first);
+
+    rt::Array<gametest::Panel*>* found = GetChildComponents<gametest::Panel>(root);
+    ASSERT_EQ(found->Length(), 3);
+    EXPECT_EQ((*found)[0], first);
+    EXPECT_EQ((*found)[1], nullptr);
+    EXPECT_EQ((*found)[2], third);
+}
+
+TEST_F(ComponentLookupTest, GetOrAddAddsOnlyWhenMissing)
+{
+    auto* panel = gametest::Create<gametest::Panel>();
+    EXPECT_EQ(GetOrAddComponent<gametest::Panel>(panel), panel);
+    gametest::Plain* added = GetOrAddComponent<gametest::Plain>(panel);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->get_gameObject(), panel->get_gameObject());
+    EXPECT_EQ(GetOrAddComponent<gametest::Plain>(panel), added);
+    gametest::Place(panel, "Named", nullptr);
+    EXPECT_EQ(FindComponentByName<gametest::Plain>(rt::StringNew("Named")), added);
+    EXPECT_EQ(FindComponentByName<gametest::Plain>(rt::StringNew("Unnamed")), nullptr);
+}
+} // namespace
