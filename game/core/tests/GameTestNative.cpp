@@ -27,7 +27,7 @@ int g_findCalls = 0;
 NativeObject* Native(Object* o)
 {
     if (o == nullptr || o->m_NativePtr == nullptr)
-        rt::RaiseNullReferenceException("");
+        rt::RaiseNullReferenceException("%s", "");
     return static_cast<NativeObject*>(o->m_NativePtr);
 }
 
