@@ -9,6 +9,7 @@
 #include "engine/scripting/api/core/EngineObject.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "game/GameScripts.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
 #include "platform/runtime/Runtime.h"
@@ -257,6 +258,8 @@ void RegisterDemoScripts()
 
 void InstallDemoScripts()
 {
+    // The game's classes share the sample's script image.
+    game::InstallGameScripts();
     rt::RuntimeAddStartupRegistration(&RegisterDemoScripts);
 }
 

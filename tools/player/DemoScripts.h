@@ -1,5 +1,6 @@
 #pragma once
-// The sample game's script components, registered into "Assembly-CSharp.dll" when the runtime starts.
+// The sample game's script components and the game's classes, registered into "Assembly-CSharp.dll" when
+// the runtime starts.
 
 // Arranges the registration (call before the runtime starts).
 void InstallDemoScripts();

@@ -1,0 +1,40 @@
+// The internal calls that the game's code reaches through the script-side engine classes. The
+// engine must have a body for each (game/tests/InternalCallCoverageTests.cpp checks it against the
+// player's registration); a new engine call in game code joins this list.
+#pragma once
+
+#include "engine/scripting/api/core/InternalCalls.h"
+
+namespace game
+{
+inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
+    // Singleton<T>, GameBehaviour, GameTime
+    TorvoEngine::icall::Id::Object_FindObjectsOfType,
+    TorvoEngine::icall::Id::Object_DontDestroyOnLoad,
+    TorvoEngine::icall::Id::Component_get_gameObject,
+    TorvoEngine::icall::Id::Component_get_transform,
+    TorvoEngine::icall::Id::Component_GetComponentFastPath,
+    TorvoEngine::icall::Id::GameObject_GetComponent,
+    TorvoEngine::icall::Id::GameObject_GetComponentFastPath,
+    TorvoEngine::icall::Id::GameObject_GetComponentsInternal,
+    TorvoEngine::icall::Id::GameObject_Internal_AddComponentWithType,
+    TorvoEngine::icall::Id::GameObject_get_activeSelf,
+    TorvoEngine::icall::Id::GameObject_Find,
+    TorvoEngine::icall::Id::GameObject_FindGameObjectWithTag,
+    TorvoEngine::icall::Id::Transform_get_childCount,
+    TorvoEngine::icall::Id::Transform_GetChild,
+    // EventManager::SendNextFrame
+    TorvoEngine::icall::Id::MonoBehaviour_StartCoroutine_Auto,
+    // GameTime
+    TorvoEngine::icall::Id::Time_get_realtimeSinceStartup,
+    TorvoEngine::icall::Id::Time_get_deltaTime,
+    TorvoEngine::icall::Id::Time_set_timeScale,
+    // InputLockRegistry
+    TorvoEngine::icall::Id::Input_get_touchCount,
+    TorvoEngine::icall::Id::Input_INTERNAL_CALL_GetTouch,
+    TorvoEngine::icall::Id::Input_INTERNAL_get_mousePosition,
+    TorvoEngine::icall::Id::Input_GetMouseButton,
+    TorvoEngine::icall::Id::Input_GetMouseButtonDown,
+    TorvoEngine::icall::Id::Input_GetMouseButtonUp,
+};
+} // namespace game

@@ -1,0 +1,50 @@
+#include "game/GameScripts.h"
+
+#include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GenericRecords.h"
+#include "game/core/Singleton.h"
+#include "game/core/WeightTables.h"
+#include "game/flow/GameTime.h"
+#include "game/level/MethodCallBinding.h"
+#include "game/services/InputLockRegistry.h"
+#include "platform/runtime/Runtime.h"
+
+namespace game
+{
+namespace
+{
+rt::Class* s_singletonDefinition = nullptr;
+
+void RegisterIntoGameImage()
+{
+    RegisterGameClasses(rt::ImageGetOrCreate(kGameImage));
+}
+} // namespace
+
+rt::Class* SingletonDefinition()
+{
+    return s_singletonDefinition;
+}
+
+// The one list of the game's classes, the foundations first (later classes derive from them).
+void RegisterGameClasses(rt::Image* image)
+{
+    s_singletonDefinition = rt::detail::RegisterGenericDefinition(
+        image, kGameNamespace, "Singleton`1", 1, rt::TypeAttr::Public | rt::TypeAttr::Abstract,
+        &rt::detail::g_classSlot<TorvoEngine::MonoBehaviour>, nullptr);
+    RegisterEventClasses(image);
+    GameBehaviour::RegisterClass(image);
+    RegisterGenericRecordClasses(image);
+    RegisterWeightTableClasses(image);
+    GameTime::RegisterClass(image);
+    InputLockRegistry::RegisterClass(image);
+    MethodCallBinding::RegisterClass(image);
+}
+
+void InstallGameScripts()
+{
+    rt::RuntimeAddStartupRegistration(&RegisterIntoGameImage);
+}
+} // namespace game

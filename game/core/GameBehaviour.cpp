@@ -1,0 +1,204 @@
+#include "game/core/GameBehaviour.h"
+
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace
+{
+using TorvoEngine::Component;
+using TorvoEngine::Object;
+
+bool Missing(Object* cached)
+{
+    return Object::op_Equality(cached, nullptr);
+}
+
+// The class of a game or engine script class by name; null while it is not registered.
+rt::Class* GameClass(const char* name)
+{
+    return rt::ClassFromName(game::kGameNamespace, name);
+}
+
+// The sibling component of the engine class `name`; null when the class or the component is missing.
+Component* SiblingByClassName(GameBehaviour* self, const char* name)
+{
+    rt::Class* klass = rt::ClassFromName("TorvoEngine", name);
+    if (klass == nullptr)
+        return nullptr;
+    return self->GetComponent(rt::ClassGetTypeObject(klass));
+}
+
+template <class T> T* FirstOfClass(rt::Class* klass)
+{
+    if (klass == nullptr)
+        return nullptr;
+    return rt::As<T>(Object::FindObjectOfType(rt::ClassGetTypeObject(klass)));
+}
+
+// Invokes a parameterless method of the class (static when `target` is null); null when it is absent.
+rt::Object* InvokeByName(rt::Class* klass, const char* method, rt::Object* target)
+{
+    rt::Method* m = klass != nullptr ? rt::ClassGetMethodFromName(klass, method, 0) : nullptr;
+    if (m == nullptr)
+        return nullptr;
+    return rt::RuntimeInvoke(m, target, nullptr, nullptr);
+}
+
+// The session manager, through its singleton accessor; null while the class is not registered.
+rt::Object* Session()
+{
+    rt::Class* session = GameClass(game::kGameSessionClass);
+    if (session == nullptr)
+        return nullptr;
+    return InvokeByName(rt::ClassGetParent(session), "get_Instance", nullptr);
+}
+} // namespace
+
+Component* GameBehaviour::get_CachedAnimation()
+{
+    if (Missing(m_animation))
+        m_animation = SiblingByClassName(this, "Animation");
+    return m_animation;
+}
+
+Component* GameBehaviour::get_CachedCollider()
+{
+    if (Missing(m_collider))
+        m_collider = SiblingByClassName(this, "Collider");
+    return m_collider;
+}
+
+Component* GameBehaviour::get_CachedRenderer()
+{
+    if (Missing(m_renderer))
+        m_renderer = SiblingByClassName(this, "Renderer");
+    return m_renderer;
+}
+
+Component* GameBehaviour::GetCachedComponent()
+{
+    if (Missing(m_rigidbody))
+        m_rigidbody = SiblingByClassName(this, "Rigidbody");
+    return m_rigidbody;
+}
+
+TorvoEngine::MonoBehaviour* GameBehaviour::get_GlobalController()
+{
+    if (Missing(s_globalController))
+    {
+        if (auto* found = FirstOfClass<TorvoEngine::MonoBehaviour>(GameClass(game::kTouchCameraInputClass)))
+            s_globalController = found;
+    }
+    return s_globalController;
+}
+
+Component* GameBehaviour::get_MainCamera()
+{
+    if (Missing(s_mainCamera))
+    {
+        TorvoEngine::GameObject* tagged =
+            TorvoEngine::GameObject::FindGameObjectWithTag(rt::StringNew(game::kMainCameraTag));
+        rt::Class* camera = rt::ClassFromName("TorvoEngine", "Camera");
+        if (!Missing(tagged) && camera != nullptr)
+            s_mainCamera = tagged->GetComponent(rt::ClassGetTypeObject(camera));
+    }
+    return s_mainCamera;
+}
+
+Component* GameBehaviour::get_CurrentCamera()
+{
+    if (Missing(s_currentCamera))
+        s_currentCamera =
+            rt::As<Component>(InvokeByName(rt::ClassFromName("TorvoEngine", "Camera"), "get_main", nullptr));
+    return s_currentCamera;
+}
+
+TorvoEngine::MonoBehaviour* GameBehaviour::get_LevelController()
+{
+    if (Missing(s_levelController))
+    {
+        rt::Object* session = Session();
+        if (session == nullptr)
+            return nullptr;
+        rt::Object* inLevel = InvokeByName(rt::ObjectGetClass(session), "get_IsMode4", session);
+        if (inLevel == nullptr || !rt::UnboxValue<bool>(inLevel))
+            return nullptr;
+        s_levelController = FirstOfClass<TorvoEngine::MonoBehaviour>(GameClass(game::kLevelManagerClass));
+    }
+    return s_levelController;
+}
+
+Object* GameBehaviour::get_GameData()
+{
+    if (Missing(s_gameData))
+    {
+        rt::Object* session = Session();
+        if (session != nullptr)
+            s_gameData = rt::As<Object>(InvokeByName(rt::ObjectGetClass(session), "get_GameData", session));
+    }
+    return s_gameData;
+}
+
+TorvoEngine::MonoBehaviour* GameBehaviour::get_EffectManager()
+{
+    if (Missing(s_effectManager))
+    {
+        if (auto* found = FirstOfClass<TorvoEngine::MonoBehaviour>(GameClass(game::kEffectManagerClass)))
+            s_effectManager = found;
+    }
+    return s_effectManager;
+}
+
+TorvoEngine::MonoBehaviour* GameBehaviour::get_PlacementController()
+{
+    if (Missing(s_placementController))
+        s_placementController =
+            FirstOfClass<TorvoEngine::MonoBehaviour>(GameClass(game::kPlacementControllerClass));
+    return s_placementController;
+}
+
+int32_t GameBehaviour::HighestSetBit(int32_t value)
+{
+    for (int32_t bit = 30; bit >= 0; --bit)
+        if ((value >> bit) & 1)
+            return bit;
+    return -1;
+}
+
+void GameBehaviour::RegisterClass(rt::Image* image)
+{
+    using G = GameBehaviour;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t P = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<G, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "GameBehaviour",
+                                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_animation", &G::m_animation, P)
+        .field("m_collider", &G::m_collider, P)
+        .field("m_renderer", &G::m_renderer, P)
+        .field("m_rigidbody", &G::m_rigidbody, P)
+        .staticField("s_globalController", &G::s_globalController, rt::FieldAttr::Private)
+        .staticField("s_mainCamera", &G::s_mainCamera, rt::FieldAttr::Private)
+        .staticField("s_currentCamera", &G::s_currentCamera, rt::FieldAttr::Private)
+        .staticField("s_levelController", &G::s_levelController, rt::FieldAttr::Private)
+        .staticField("s_gameData", &G::s_gameData, rt::FieldAttr::Private)
+        .staticField("s_effectManager", &G::s_effectManager, rt::FieldAttr::Private)
+        .staticField("s_placementController", &G::s_placementController, rt::FieldAttr::Private)
+        .constructor<&G::Ctor>()
+        .method<&G::get_CachedAnimation>("get_CachedAnimation")
+        .method<&G::set_CachedAnimation>("set_CachedAnimation")
+        .method<&G::get_CachedCollider>("get_CachedCollider")
+        .method<&G::set_CachedCollider>("set_CachedCollider")
+        .method<&G::get_CachedRenderer>("get_CachedRenderer")
+        .method<&G::set_CachedRenderer>("set_CachedRenderer")
+        .method<&G::GetCachedComponent>("GetCachedComponent")
+        .method<&G::get_GlobalController>("get_GlobalController", S)
+        .method<&G::get_MainCamera>("get_MainCamera", S)
+        .method<&G::get_CurrentCamera>("get_CurrentCamera", S)
+        .method<&G::get_LevelController>("get_LevelController", S)
+        .method<&G::get_GameData>("get_GameData", S)
+        .method<&G::get_EffectManager>("get_EffectManager", S)
+        .method<&G::get_PlacementController>("get_PlacementController", S)
+        .method<&G::HighestSetBit>("HighestSetBit", S)
+        .method<&G::get_CountsAsActiveBody>("get_CountsAsActive",
+                                            rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+}

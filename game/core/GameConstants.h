@@ -1,0 +1,30 @@
+// Fixed texts and numbers of the game foundations. Once files hold them they never change.
+#pragma once
+
+namespace game
+{
+// The game's script image and the namespace of its classes.
+inline constexpr const char* kGameImage = "Assembly-CSharp.dll";
+inline constexpr const char* kGameNamespace = "";
+
+// The tag of the main camera object.
+inline constexpr const char* kMainCameraTag = "MainCamera";
+
+// The classes that GameBehaviour finds by name: later parts of the game register them.
+inline constexpr const char* kGameSessionClass = "GameSession";
+inline constexpr const char* kLevelManagerClass = "LevelManager";
+inline constexpr const char* kTouchCameraInputClass = "TouchCameraInput";
+inline constexpr const char* kEffectManagerClass = "EffectManager";
+inline constexpr const char* kPlacementControllerClass = "LevelPlacementController";
+
+// The pieces of the server-call argument records' text form.
+inline constexpr const char* kArgsOpen = "{ ";
+inline constexpr const char* kArgsSeparator = ", ";
+inline constexpr const char* kArgsEquals = " = ";
+inline constexpr const char* kArgsClose = " }";
+
+// The method-call binding's argument errors.
+inline constexpr const char* kUnsupportedArgumentType = "Unsupported argument type";
+inline constexpr const char* kArgumentMismatchStart = "No argument of this type at index ";
+inline constexpr const char* kArgumentMismatchMethod = " of method ";
+} // namespace game

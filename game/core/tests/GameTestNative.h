@@ -1,0 +1,57 @@
+#pragma once
+// A small engine for the game's unit tests, registered under the real internal-call names: script
+// components on game objects (one component per object is enough here), their destruction, the
+// search by type, the persistent mark, coroutines stepped one frame at a time, the clock and time
+// scale, and the touch and mouse input of the frame.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/input/Input.h"
+
+namespace gametest
+{
+struct NativeObject
+{
+    uint32_t wrapper = 0;    // strong handle of the script wrapper
+    uint32_t gameObject = 0; // components: strong handle of their game object's wrapper
+    uint32_t parent = 0;     // game objects: strong handle of the parent game object's wrapper
+    std::string name;
+    bool persistent = false;
+    bool active = true;
+};
+
+struct TestEngine
+{
+    float realtime = 0.0f;
+    float timeScale = 1.0f;
+    float deltaTime = 0.02f;
+    std::vector<TorvoEngine::Touch> touches;
+    TorvoEngine::Vector3 mousePosition{};
+    bool mouseHeld = false, mouseDown = false, mouseUp = false;
+};
+
+TestEngine& Engine();
+void RegisterTestBodies();
+// Resets the engine state and forgets every object and coroutine.
+void ResetEngine();
+// A new live script component of `klass` on a new game object; its Awake is not called.
+TorvoEngine::Component* CreateComponent(rt::Class* klass);
+template <class T> T* Create()
+{
+    return static_cast<T*>(CreateComponent(rt::ClassOf<T>()));
+}
+// Adds a component of `klass` to the component's game object.
+TorvoEngine::Component* AddSibling(TorvoEngine::Component* component, rt::Class* klass);
+NativeObject* NativeOf(TorvoEngine::Object* object);
+// Names the component's game object and puts it under the parent's game object.
+void Place(TorvoEngine::Component* component, const char* name, TorvoEngine::Component* parent);
+// Destroys the component's engine object (its wrapper then equals null) and its coroutines.
+void Destroy(TorvoEngine::Object* object);
+// Destroys every object that is not marked persistent, as a scene change does.
+void UnloadScene();
+// Runs one frame of the started coroutines (the first step ran when they started).
+void StepCoroutines();
+int FindCalls();
+} // namespace gametest

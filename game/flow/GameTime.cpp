@@ -1,0 +1,103 @@
+#include "game/flow/GameTime.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/scripting/api/input/Time.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/FlowConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace
+{
+float ClampDelta(float delta)
+{
+    return std::clamp(delta, 0.0f, 1.0f);
+}
+
+bool TextIs(rt::String* text, const char* expected)
+{
+    return text != nullptr && rt::StringToUtf8(text) == expected;
+}
+} // namespace
+
+void GameTime::SetPaused(bool paused)
+{
+    rt::Frame frame;
+    s_isPaused = paused;
+    TorvoEngine::Time::set_timeScale(paused ? 0.0f : 1.0f);
+    EventManager::Send<PauseChangedEvent>(PauseChangedEvent{s_isPaused});
+}
+
+float GameTime::get_DeltaTime()
+{
+    return TorvoEngine::Time::get_deltaTime();
+}
+
+void GameTime::HandlePauseMessage(rt::String* message)
+{
+    rt::Frame frame;
+    if (TextIs(message, game::kPauseMessageText))
+    {
+        if (!s_pausedByMessage)
+            s_pausedBeforeMessage = s_isPaused;
+        s_pausedByMessage = true;
+        SetPaused(true);
+    }
+    else if (TextIs(message, game::kResumeMessageText))
+    {
+        s_pausedByMessage = false;
+        if (!s_pausedBeforeMessage)
+            SetPaused(false);
+    }
+}
+
+void GameTime::Awake()
+{
+    rt::Frame frame;
+    TorvoEngine::Object::DontDestroyOnLoad(get_gameObject());
+    s_instance = this;
+}
+
+void GameTime::Update()
+{
+    s_inFixedStep = false;
+    const float now = TorvoEngine::Time::get_realtimeSinceStartup();
+    s_frameRealDelta = ClampDelta(now - s_frameRealTime);
+    s_frameRealTime = now;
+}
+
+void GameTime::FixedUpdate()
+{
+    s_inFixedStep = true;
+    const float now = TorvoEngine::Time::get_realtimeSinceStartup();
+    s_fixedRealDelta = ClampDelta(now - s_fixedRealTime);
+    s_fixedRealTime = now;
+}
+
+void GameTime::RegisterClass(rt::Image* image)
+{
+    using G = GameTime;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<G, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "GameTime",
+                                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .staticField("s_instance", &G::s_instance, P)
+        .staticField("s_frameRealDelta", &G::s_frameRealDelta, P)
+        .staticField("s_frameRealTime", &G::s_frameRealTime, P)
+        .staticField("s_fixedRealTime", &G::s_fixedRealTime, P)
+        .staticField("s_fixedRealDelta", &G::s_fixedRealDelta, P)
+        .staticField("s_inFixedStep", &G::s_inFixedStep, P)
+        .staticField("s_isPaused", &G::s_isPaused, P)
+        .staticField("s_pausedBeforeMessage", &G::s_pausedBeforeMessage, P)
+        .staticField("s_pausedByMessage", &G::s_pausedByMessage, P)
+        .method<&G::get_IsPaused>("get_IsPaused", S)
+        .method<&G::SetPaused>("SetPaused", S)
+        .method<&G::get_RealDeltaTime>("get_RealDeltaTime", S)
+        .method<&G::get_DeltaTime>("get_DeltaTime", S)
+        .method<&G::HandlePauseMessage>("HandlePauseMessage")
+        .method<&G::Awake>("Awake")
+        .method<&G::Update>("Update")
+        .method<&G::FixedUpdate>("FixedUpdate");
+}
