@@ -21,6 +21,21 @@ TORVO_IMPLEMENT_CLASS(Material, "Material")
 
 namespace
 {
+MaterialTextureResolver s_TextureResolver = nullptr;
+
+uint32_t DeviceTextureOf(int32_t textureInstanceID)
+{
+    return textureInstanceID != 0 && s_TextureResolver != nullptr ? s_TextureResolver(textureInstanceID) : 0u;
+}
+} // namespace
+
+void SetMaterialTextureResolver(MaterialTextureResolver resolver)
+{
+    s_TextureResolver = resolver;
+}
+
+namespace
+{
 Material* s_DefaultMaterial = nullptr;
 
 SharedMaterialData* NewSharedData(const SharedMaterialData* from)
@@ -353,7 +368,7 @@ void Material::ApplySavedProperties(ShaderPropertySheet& sheet)
             continue;
         const auto* current = static_cast<const ShaderSheetTextureValue*>(sheet.GetValue(i));
         if (current != nullptr)
-            sheet.SetTexture(name, (uint32_t)env.texture, current->dimension, current->defaultTextureName);
+            sheet.SetTexture(name, DeviceTextureOf(env.texture), current->dimension, current->defaultTextureName);
     }
 }
 
@@ -438,7 +453,7 @@ void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
         const int32_t i = m_Shared->properties.FindProperty(kShaderPropTexture, name);
         const auto* current =
             i >= 0 ? static_cast<const ShaderSheetTextureValue*>(m_Shared->properties.GetValue(i)) : nullptr;
-        m_Shared->properties.SetTexture(name, (uint32_t)textureInstanceID,
+        m_Shared->properties.SetTexture(name, DeviceTextureOf(textureInstanceID),
                                         current != nullptr ? current->dimension : 2,
                                         current != nullptr ? current->defaultTextureName : -1);
     }

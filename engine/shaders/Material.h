@@ -204,4 +204,9 @@ inline Material* GetPlaceholderMaterial()
 struct RenderNodeMaterialHooks;
 void FillRenderNodeMaterialHooks(RenderNodeMaterialHooks& hooks);
 
+// A material keeps its textures by instance ID; its property sheet holds the device texture of each. The
+// texture classes install the mapping when they register (0 for an ID that names no texture).
+typedef uint32_t (*MaterialTextureResolver)(int32_t textureInstanceID);
+void SetMaterialTextureResolver(MaterialTextureResolver resolver);
+
 void RegisterShadersClassCallbacks();

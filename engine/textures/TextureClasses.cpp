@@ -8,6 +8,7 @@
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/shaders/Material.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
@@ -462,8 +463,19 @@ void ApplyTextureQualityLevel(const QualitySetting& level, int32_t)
     SetGlobalTextureQuality(level.textureQuality, true);
 }
 
+namespace
+{
+uint32_t DeviceTextureOfInstance(int32_t instanceID)
+{
+    Texture* texture = dynamic_instanceID_cast<Texture>(Object::IDToPointer(instanceID));
+    return texture != nullptr ? texture->GetTextureID().m_ID : 0u;
+}
+} // namespace
+
 void RegisterTextureClassCallbacks()
 {
+    // Materials name textures by instance ID; their sheets hold the device texture.
+    SetMaterialTextureResolver(&DeviceTextureOfInstance);
     RegisterClassCallbacks(Texture::kClassID, &Texture::RegisterClassInfoStatic, nullptr, nullptr, nullptr);
     RegisterClassCallbacks(RenderTexture::kClassID, &RenderTexture::RegisterClassInfoStatic, nullptr, nullptr,
                            nullptr);

@@ -255,6 +255,37 @@ TEST_F(MaterialWorld, MaterialSharedDataAHeldRecordKeepsTheOldColour)
     EXPECT_EQ(0.0f, material->GetFloat(FastPropertyName("_Undeclared"))) << "lost at the rebuild";
 }
 
+// A material names its textures by instance ID; the sheet the device reads holds each one's device texture,
+// through the resolver the texture classes install (here a stand-in mapping).
+TEST_F(MaterialWorld, TexturesReachTheSheetAsDeviceTextures)
+{
+    const char* const text = R"(Shader "Textured" {
+Properties { _MainTex ("Base", 2D) = "white" {} }
+SubShader { Pass {
+  Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+  Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+    Shader* textured =
+        world.ReadShader(shader_bake::WriteShaderRecord("Textured", text, TwoProgramBlob(kColorGlsl), {}, true));
+    SetMaterialTextureResolver([](int32_t instanceID) { return uint32_t(instanceID) + 7000u; });
+    const FastPropertyName mainTex("_MainTex");
+    Material* material = Make(textured);
+    material->SetTexture(mainTex, 42);
+    const ShaderPropertySheet* sheet = material->GetBuiltSheet();
+    const int32_t i = sheet->FindProperty(kShaderPropTexture, mainTex);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(7042u, static_cast<const ShaderSheetTextureValue*>(sheet->GetValue(i))->textureID);
+    EXPECT_EQ(42, material->GetSavedProperties().m_TexEnvs[mainTex].texture) << "the saved data keeps the ID";
+
+    // A rebuild from the saved properties maps again.
+    material->SetShader(textured);
+    sheet = material->GetBuiltSheet();
+    EXPECT_EQ(7042u, static_cast<const ShaderSheetTextureValue*>(
+                         sheet->GetValue(sheet->FindProperty(kShaderPropTexture, mainTex)))
+                         ->textureID);
+    SetMaterialTextureResolver(nullptr);
+}
+
 TEST_F(MaterialWorld, ColoursAreHeldLinearInLinearSpace)
 {
     world.host.SetLinearColorSpace(true);
