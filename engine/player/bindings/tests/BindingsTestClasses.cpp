@@ -89,6 +89,7 @@ void RegisterBindingsTestClasses()
         .method<&Walker::Ping>("Ping");
     ClassBuilder<Reparenter, TorvoEngine::MonoBehaviour>(game, "Game", "Reparenter")
         .method<&Reparenter::OnDisable>("OnDisable");
+    ClassBuilder<Notes, TorvoEngine::ScriptableObject>(game, "Game", "Notes").field("pages", &Notes::pages);
     ClassBuilder<LogListener>(game, "Game", "LogListener")
         .method<&LogListener::OnLog>("OnLog", MethodAttr::Public | MethodAttr::Static)
         .method<&LogListener::OnLogThreaded>("OnLogThreaded", MethodAttr::Public | MethodAttr::Static);

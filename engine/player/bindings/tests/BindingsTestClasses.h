@@ -29,6 +29,12 @@ struct Reparenter : TorvoEngine::MonoBehaviour
     void OnDisable();
 };
 
+// A script-data class with one stored field.
+struct Notes : TorvoEngine::ScriptableObject
+{
+    int32_t pages;
+};
+
 // Records every log line the scripts' log handlers see, with the thread it was seen on.
 struct LogListener : rt::Object
 {

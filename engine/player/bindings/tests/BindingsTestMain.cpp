@@ -27,6 +27,7 @@
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/ScriptingObjectOperations.h"
+#include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
@@ -47,6 +48,7 @@ void RegisterClasses()
     RegisterDelayedCallManagerClassCallbacks();
     RegisterTagManagerClassCallbacks();
     RegisterMonoBehaviourClassCallbacks();
+    RegisterTextAssetClassCallbacks();
     RegisterMonoScriptClassCallbacks();
     RegisterMonoManagerClassCallbacks();
     RegisterTimeManagerClassCallbacks();
