@@ -139,6 +139,7 @@ void RegisterCoreBindings()
     RegisterMathBindings();
     RegisterScreenBindings();
     RegisterAssetBindings();
+    RegisterResourceBindings();
 }
 
 void InstallCoreBindings()

@@ -20,6 +20,7 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/InputManager.h"
+#include "engine/player/ResourceManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"
@@ -39,6 +40,7 @@ namespace
 MonoManager* s_MonoManager = nullptr;
 DelayedCallManager* s_DelayedCalls = nullptr;
 TagManager* s_Tags = nullptr;
+ResourceManager* s_Resources = nullptr;
 
 void RegisterClasses()
 {
@@ -53,6 +55,7 @@ void RegisterClasses()
     RegisterMonoManagerClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterInputManagerClassCallbacks();
+    RegisterResourceManagerClassCallbacks();
 }
 
 bool AfterStart()
@@ -76,6 +79,8 @@ bool AfterStart()
     SetManagerPtrInContext(kDelayedCallManager, s_DelayedCalls);
     s_Tags = CreateObjectOfClass<TagManager>();
     SetManagerPtrInContext(kTagManager, s_Tags);
+    s_Resources = CreateObjectOfClass<ResourceManager>();
+    SetManagerPtrInContext(kResourceManager, s_Resources);
     return true;
 }
 
@@ -85,6 +90,8 @@ void BeforeStop()
     rt::GCWaitForPendingFinalizers();
     rt::GCWaitForPendingFinalizers();
 
+    SetManagerPtrInContext(kResourceManager, nullptr);
+    Object::DeleteInstance(s_Resources);
     SetManagerPtrInContext(kTagManager, nullptr);
     Object::DeleteInstance(s_Tags);
     SetManagerPtrInContext(kDelayedCallManager, nullptr);
