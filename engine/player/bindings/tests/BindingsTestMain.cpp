@@ -40,7 +40,6 @@ namespace
 MonoManager* s_MonoManager = nullptr;
 DelayedCallManager* s_DelayedCalls = nullptr;
 TagManager* s_Tags = nullptr;
-ResourceManager* s_Resources = nullptr;
 
 void RegisterClasses()
 {
@@ -79,8 +78,7 @@ bool AfterStart()
     SetManagerPtrInContext(kDelayedCallManager, s_DelayedCalls);
     s_Tags = CreateObjectOfClass<TagManager>();
     SetManagerPtrInContext(kTagManager, s_Tags);
-    s_Resources = CreateObjectOfClass<ResourceManager>();
-    SetManagerPtrInContext(kResourceManager, s_Resources);
+    SetManagerPtrInContext(kResourceManager, CreateObjectOfClass<ResourceManager>());
     return true;
 }
 
@@ -90,8 +88,10 @@ void BeforeStop()
     rt::GCWaitForPendingFinalizers();
     rt::GCWaitForPendingFinalizers();
 
+    // The resource tests replace the manager to empty its index: the one in the context now is deleted.
+    ResourceManager* resources = GetResourceManagerPtr();
     SetManagerPtrInContext(kResourceManager, nullptr);
-    Object::DeleteInstance(s_Resources);
+    Object::DeleteInstance(resources);
     SetManagerPtrInContext(kTagManager, nullptr);
     Object::DeleteInstance(s_Tags);
     SetManagerPtrInContext(kDelayedCallManager, nullptr);
