@@ -29,6 +29,13 @@ struct Reparenter : TorvoEngine::MonoBehaviour
     void OnDisable();
 };
 
+// Calls the landed native bodies through their slots and logs one line per answer.
+struct Reporter : TorvoEngine::MonoBehaviour
+{
+    static inline TorvoEngine::TextAsset* s_text = nullptr;
+    void Report();
+};
+
 // A script-data class with one stored field.
 struct Notes : TorvoEngine::ScriptableObject
 {
