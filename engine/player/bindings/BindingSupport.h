@@ -69,3 +69,4 @@ void RegisterMathBindings();
 void RegisterScreenBindings();
 void RegisterAssetBindings();
 void RegisterResourceBindings();
+void RegisterRectTransformBindings();

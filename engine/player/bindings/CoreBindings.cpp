@@ -140,6 +140,7 @@ void RegisterCoreBindings()
     RegisterScreenBindings();
     RegisterAssetBindings();
     RegisterResourceBindings();
+    RegisterRectTransformBindings();
 }
 
 void InstallCoreBindings()

@@ -18,6 +18,7 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/ResourceManager.h"
@@ -44,6 +45,7 @@ TagManager* s_Tags = nullptr;
 void RegisterClasses()
 {
     RegisterTransformClassCallbacks();
+    RegisterRectTransformClassCallbacks();
     RegisterBehaviourClassCallbacks();
     RegisterGameManagerClassCallbacks();
     RegisterDelayedCallManagerClassCallbacks();

@@ -58,6 +58,8 @@ struct RemoteNotification;
 } // namespace iOS
 struct Matrix4x4;
 struct Color;
+struct Rect;
+struct RectTransform;
 namespace SceneManagement
 {
 struct Scene;
