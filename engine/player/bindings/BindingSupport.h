@@ -70,3 +70,4 @@ void RegisterScreenBindings();
 void RegisterAssetBindings();
 void RegisterResourceBindings();
 void RegisterRectTransformBindings();
+void RegisterAssetBundleBindings();

@@ -141,6 +141,7 @@ void RegisterCoreBindings()
     RegisterAssetBindings();
     RegisterResourceBindings();
     RegisterRectTransformBindings();
+    RegisterAssetBundleBindings();
 }
 
 void InstallCoreBindings()

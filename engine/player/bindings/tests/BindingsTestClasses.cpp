@@ -49,12 +49,12 @@ void Reparenter::OnDisable()
     get_transform()->SetParent(s_target);
 }
 
-void LogListener::OnLog(rt::String* message, rt::String*, LogType)
+void LogListener::OnLog(rt::String* message, rt::String*, TorvoEngine::LogType)
 {
     RecordLog("main", message);
 }
 
-void LogListener::OnLogThreaded(rt::String* message, rt::String*, LogType)
+void LogListener::OnLogThreaded(rt::String* message, rt::String*, TorvoEngine::LogType)
 {
     RecordLog("threaded", message);
 }

@@ -22,6 +22,7 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/ResourceManager.h"
+#include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"
@@ -57,6 +58,7 @@ void RegisterClasses()
     RegisterTimeManagerClassCallbacks();
     RegisterInputManagerClassCallbacks();
     RegisterResourceManagerClassCallbacks();
+    RegisterAssetBundleClassCallbacks();
 }
 
 bool AfterStart()

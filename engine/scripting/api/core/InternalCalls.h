@@ -60,6 +60,7 @@ struct Matrix4x4;
 struct Color;
 struct Rect;
 struct RectTransform;
+struct AssetBundle;
 namespace SceneManagement
 {
 struct Scene;
