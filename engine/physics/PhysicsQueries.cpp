@@ -9,6 +9,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SweptSegmentPrefilter.h"
 
 using namespace physx;
 
@@ -132,11 +133,7 @@ private:
     size_t m_Capacity;
 };
 
-struct CandidateBounds
-{
-    Vector3f center;
-    Vector3f extents;
-};
+using CandidateBounds = SweptCandidateBox;
 
 PxTransform ShapeWorldPose(const PxShape& shape, const PxRigidActor& actor)
 {
@@ -594,13 +591,10 @@ void PhysXRaycast::BatchSphereTouch(SphereTouchQuery* queries, size_t count, Col
         SphereTouchQuery& q = queries[j];
         if (!IsFinite(q.from) || !IsFinite(q.to) || !std::isfinite(q.radius))
             continue;
+        if (!SweptSegmentOverlapsAnyBox(q, bounds.data(), bounds.size()))
+            continue;
         Vector3f c, e;
         SweptBox(q.from, q.to, q.radius, c, e);
-        bool any = false;
-        for (size_t i = 0; i < shapes.size() && !any; ++i)
-            any = Overlaps(c, e, bounds[i]);
-        if (!any)
-            continue;
         const Vector3f d = q.to - q.from;
         const float len2 = SqrMagnitude(d);
         Vector3f dir(0, 1, 0);

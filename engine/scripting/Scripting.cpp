@@ -642,6 +642,35 @@ void PostprocessStackTrace(const char* stackTrace, std::string& out)
     out = rt::StringToUtf8(static_cast<rt::String*>(result));
 }
 
+// File and line of the innermost frame of a runtime trace ("  at Name () [0x00000] in file:line") that
+// names a file; false when none does.
+static bool InnermostFrameLocation(const std::string& trace, std::string& file, int32_t& line)
+{
+    size_t start = 0;
+    while (start < trace.size())
+    {
+        size_t end = trace.find('\n', start);
+        if (end == std::string::npos)
+            end = trace.size();
+        const std::string frame = trace.substr(start, end - start);
+        start = end + 1;
+        const size_t in = frame.rfind(" in ");
+        const size_t colon = frame.rfind(':');
+        if (in == std::string::npos || colon == std::string::npos || colon <= in + 4)
+            continue;
+        size_t digitsEnd = colon + 1;
+        while (digitsEnd < frame.size() && frame[digitsEnd] >= '0' && frame[digitsEnd] <= '9')
+            ++digitsEnd;
+        const std::string path = frame.substr(in + 4, colon - in - 4);
+        if (digitsEnd == colon + 1 || digitsEnd - colon > 10 || path == "<filename unknown>")
+            continue;
+        file = path;
+        line = static_cast<int32_t>(std::stol(frame.substr(colon + 1, digitsEnd - colon - 1)));
+        return true;
+    }
+    return false;
+}
+
 void ExtractExceptionInfo(ScriptingObjectPtr exception, ScriptingExceptionInfo& info)
 {
     rt::Object* ex = O(exception);
@@ -675,6 +704,8 @@ void ExtractExceptionInfo(ScriptingObjectPtr exception, ScriptingExceptionInfo& 
     info.errorNumber = 0;
     info.file = kFileNotAvailable;
     info.line = -1;
+    if (ex != nullptr)
+        InnermostFrameLocation(rt::ExceptionGetStackTraceUtf8(ex), info.file, info.line);
 }
 
 void LogException(ScriptingObjectPtr exception, int32_t instanceID, const char* prefix)

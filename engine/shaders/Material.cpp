@@ -352,11 +352,11 @@ bool Material::AddMissingSavedProperties(const ShaderPropertySheet& defaults)
 void Material::ApplySavedProperties(ShaderPropertySheet& sheet)
 {
     for (const auto& [name, value] : m_SavedProperties.m_Floats)
-        if (sheet.FindProperty(kShaderPropFloat, name) >= 0)
+        if (sheet.FindFloatValueOffset(name) >= 0)
             sheet.SetFloat(name, value);
     for (const auto& [name, c] : m_SavedProperties.m_Colors)
     {
-        if (sheet.FindProperty(kShaderPropVector, name) < 0)
+        if (sheet.FindVectorValueOffset(name) < 0)
             continue;
         const float v[4] = {c.r, c.g, c.b, c.a};
         sheet.SetVector(name, v);

@@ -47,6 +47,10 @@ public:
     int32_t GetKindCount(uint32_t kind) const { return m_KindStart[kind + 1] - m_KindStart[kind]; }
     // The position of `name` among the properties of `kind`, or -1.
     int32_t FindProperty(uint32_t kind, FastPropertyName name) const;
+    // Where the value of the float (or four-float vector) property of that name lies in the value
+    // buffer: its descriptor's byte offset, or -1 when the sheet has no such property of that kind.
+    int32_t FindFloatValueOffset(FastPropertyName name) const { return FindValueOffset(kShaderPropFloat, name); }
+    int32_t FindVectorValueOffset(FastPropertyName name) const { return FindValueOffset(kShaderPropVector, name); }
     FastPropertyName GetName(int32_t i) const { return m_Names[i]; }
     uint32_t GetDescriptor(int32_t i) const { return m_Descriptors[i]; }
     size_t GetQueuedCount() const { return m_Queue.size(); }
@@ -95,6 +99,11 @@ private:
     std::vector<QueuedProperty> m_Queue;
     std::vector<uint32_t> m_Values;
 
+    int32_t FindValueOffset(uint32_t kind, FastPropertyName name) const
+    {
+        const int32_t i = FindProperty(kind, name);
+        return i < 0 ? -1 : (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
+    }
     // Answers the property's position, or -1 when refused (its value would lie past the offset range).
     int32_t SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words, size_t count,
                      uint32_t flags = 0, uint32_t arraySize = 0);

@@ -5,7 +5,8 @@
 //
 // One template serves float, Vector3f and Quaternionf values. Evaluate,
 // EvaluateWithoutCache and the key-editing helpers exist for float only;
-// EvaluateClamp, AddLoopKey, CopyCurveRange and InterpolateKey for all three.
+// EvaluateClamp, CloseCurveLoop, SmoothTangentsCyclic, CopyCurveRange and InterpolateKey for all
+// three; FixLastKeyHemisphere for rotations.
 //
 // The Transfer members are templates over the transfer kind; this header does
 // not depend on the serialization module, code that serializes curves does.
@@ -553,21 +554,22 @@ public:
         return AddKey(key);
     }
 
-    // Closes a loop: a key at time with the first key's value, then looping
-    // smoothing on the first and last key.
-    void AddLoopKey(float time)
+    // Closes a loop: a key at time with the first key's value and its out slope as both slopes
+    // (none when a key has exactly that time), then looping smoothing of the first and last key.
+    void CloseCurveLoop(float time)
     {
         if (!IsValid())
             return;
-        const Keyframe& k0 = m_Curve[0];
+        const Keyframe k0 = m_Curve[0];
         AddKey(Keyframe(time, k0.value, k0.outSlope, k0.outSlope));
-        if (GetKeyCount() < 2)
-            return;
-        LoopSmooth(0);
-        LoopSmooth(GetKeyCount() - 1);
+        SmoothTangentsCyclic(0, 0.0f);
+        SmoothTangentsCyclic(GetKeyCount() - 1, 0.0f);
     }
 
-    void EnsureQuaternionContinuity() requires std::is_same_v<T, Quaternionf>
+    // A rotation curve ending on the far hemisphere of its previous key takes the nearer sign of
+    // the same rotation, so that the last segment turns the short way; then the last key is
+    // smoothed as part of a loop.
+    void FixLastKeyHemisphere() requires std::is_same_v<T, Quaternionf>
     {
         const int n = GetKeyCount();
         if (n < 2)
@@ -578,21 +580,22 @@ public:
             lastValue.x * prev.x + lastValue.y * prev.y + lastValue.z * prev.z + lastValue.w * prev.w;
         if (dot < 0.0f)
             lastValue = -lastValue;
-        LoopSmooth(n - 1);
+        SmoothTangentsCyclic(n - 1, 0.0f);
     }
 
-    // Looping smoothing of key i with weight 0 (neighbours wrap around the loop).
-    void LoopSmooth(int i)
+    // Weighted smoothing of key i with the neighbours of a loop: the first and last keys are the
+    // same point, so the key before the first is key n - 2 and the key after the last is key 1.
+    // Nothing for fewer than 2 keys or an index outside the keys.
+    void SmoothTangentsCyclic(int i, float weight)
     {
         const int n = GetKeyCount();
-        if (n < 2)
+        if (n < 2 || i < 0 || i >= n)
             return;
         const int prev = i == 0 ? n - 2 : i - 1;
         const int next = i == n - 1 ? 1 : i + 1;
         Keyframe& k = m_Curve[(size_t)i];
         const Keyframe& p = m_Curve[(size_t)prev];
         const Keyframe& q = m_Curve[(size_t)next];
-        const float weight = 0.0f;
         const float dxa = k.time - p.time;
         const float dxb = q.time - k.time;
         T slope = k.value;
@@ -724,6 +727,8 @@ bool CopyCurveRange(const AnimationCurveTpl<T>& source, AnimationCurveTpl<T>& de
         return false;
     float first, last;
     source.GetRange(first, last);
+    // Keys are shifted by the requested start even when the range is clamped to the keys.
+    const float shift = begin;
     begin = std::clamp(begin, first, last);
     end = std::clamp(end, first, last);
     int bi = source.FindClosestKeyIndex(begin);
@@ -763,7 +768,7 @@ bool CopyCurveRange(const AnimationCurveTpl<T>& source, AnimationCurveTpl<T>& de
         result.push_back(keys[(size_t)i]);
     result.push_back(lastKey);
     for (Key& k : result)
-        k.time -= begin;
+        k.time -= shift;
     destination.GetKeys() = std::move(result);
     destination.RemoveNonFiniteKeys();
     destination.InvalidateCache();

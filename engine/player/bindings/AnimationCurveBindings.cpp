@@ -26,10 +26,16 @@ AnimationCurve& Curve(ScriptCurve* self)
     return *static_cast<AnimationCurve*>(self->m_Ptr);
 }
 
-void CheckIndex(const AnimationCurve& curve, int32_t index, const char* what)
+// The engine curve for a key index: a negative index is refused before the handle test (so also on a
+// curve already cleaned up), an index at or past the key count after it.
+AnimationCurve& CurveForIndex(ScriptCurve* self, int32_t index, const char* what)
 {
-    if (index < 0 || index >= curve.GetKeyCount()) [[unlikely]]
+    if (index < 0) [[unlikely]]
         Scripting::RaiseIndexOutOfRangeException("%s", what);
+    AnimationCurve& curve = Curve(self);
+    if (index >= curve.GetKeyCount()) [[unlikely]]
+        Scripting::RaiseIndexOutOfRangeException("%s", what);
+    return curve;
 }
 
 Keyframe In(const ScriptKey* key)
@@ -100,22 +106,19 @@ void RegisterBodies()
     icall::Register<Id::AnimationCurve_INTERNAL_CALL_MoveKey>(
         [](ScriptCurve* self, int32_t index, ScriptKey* key)
         {
-            AnimationCurve& curve = Curve(self);
-            CheckIndex(curve, index, "MoveKey");
+            AnimationCurve& curve = CurveForIndex(self, index, "MoveKey");
             return static_cast<int32_t>(curve.MoveKey(index, In(key)));
         });
     icall::Register<Id::AnimationCurve_RemoveKey>(
         [](ScriptCurve* self, int32_t index)
         {
-            AnimationCurve& curve = Curve(self);
-            CheckIndex(curve, index, "RemoveKey");
+            AnimationCurve& curve = CurveForIndex(self, index, "RemoveKey");
             curve.RemoveKeys(index, index + 1);
         });
     icall::Register<Id::AnimationCurve_INTERNAL_CALL_GetKey_Internal>(
         [](ScriptCurve* self, int32_t index, ScriptKey* out)
         {
-            const AnimationCurve& curve = Curve(self);
-            CheckIndex(curve, index, "GetKey");
+            const AnimationCurve& curve = CurveForIndex(self, index, "GetKey");
             std::memcpy(out, &curve.GetKey(index), sizeof(Keyframe));
         });
     icall::Register<Id::AnimationCurve_get_length>(
@@ -123,8 +126,7 @@ void RegisterBodies()
     icall::Register<Id::AnimationCurve_SmoothTangents>(
         [](ScriptCurve* self, int32_t index, float weight)
         {
-            AnimationCurve& curve = Curve(self);
-            CheckIndex(curve, index, "SmoothTangents");
+            AnimationCurve& curve = CurveForIndex(self, index, "SmoothTangents");
             curve.SmoothTangents(index, weight);
         });
     icall::Register<Id::AnimationCurve_get_preWrapMode>(

@@ -67,3 +67,7 @@ void RegisterAnimationCurveBindings();
 void RegisterInputTimeBindings();
 void RegisterMathBindings();
 void RegisterScreenBindings();
+void RegisterAssetBindings();
+void RegisterResourceBindings();
+void RegisterRectTransformBindings();
+void RegisterAssetBundleBindings();

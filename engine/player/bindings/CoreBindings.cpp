@@ -138,6 +138,10 @@ void RegisterCoreBindings()
     RegisterInputTimeBindings();
     RegisterMathBindings();
     RegisterScreenBindings();
+    RegisterAssetBindings();
+    RegisterResourceBindings();
+    RegisterRectTransformBindings();
+    RegisterAssetBundleBindings();
 }
 
 void InstallCoreBindings()

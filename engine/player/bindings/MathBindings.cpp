@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/core/math/Matrix3x3.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/math/Quaternion.h"
 #include "engine/core/math/Vector3.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/objects/TagManager.h"
 #include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/bindings/PerlinNoise.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Random.h"
 #include "engine/scripting/api/math/Matrix4x4.h"
@@ -81,11 +84,22 @@ void RegisterValueTypeBodies()
         [](Vector3* forward, Vector3* up, Quaternion* out)
         {
             Quaternionf q = Quaternionf::identity;
-            if (!LookRotationToQuaternion(In<Vector3f>(forward), In<Vector3f>(up), &q))
+            const Vector3f view = In<Vector3f>(forward);
+            if (!LookRotationToQuaternion(view, In<Vector3f>(up), &q))
             {
-                if (Magnitude(In<Vector3f>(forward)) <= 1e-5f)
+                // An up vector parallel to the view: turn +z onto the view direction alone.
+                const float m = Magnitude(view);
+                if (m > 1e-5f)
+                {
+                    Matrix3x3f turn;
+                    turn.FromToRotationMatrix(Vector3f(0.0f, 0.0f, 1.0f), view / m);
+                    q = MatrixToQuaternion(turn);
+                }
+                else
+                {
                     TORVO_LOG("Look rotation viewing vector is zero");
-                q = Quaternionf::identity;
+                    q = Quaternionf::identity;
+                }
             }
             Out(out, q);
         });
@@ -176,6 +190,9 @@ void RegisterRandomBodies()
             const int32_t half = n / 2;
             return value - half < n - value ? half : n;
         });
+    // The noise mapped from about -0.69..0.79 onto 0..1.
+    icall::Register<Id::Mathf_PerlinNoise>([](float x, float y)
+                                           { return (PerlinNoise2D(x, y) + 0.69f) / 1.483f; });
     icall::Register<Id::Random_set_seed>(
         [](int32_t seed) { TorvoEngine::InitScriptingRandomState(static_cast<uint32_t>(seed)); });
     icall::Register<Id::Random_InitState>(
@@ -195,10 +212,27 @@ void RegisterRandomBodies()
             *out = Vector2{std::cos(angle) * radius, std::sin(angle) * radius};
         });
 }
+// Layer lookups: -1 (layer) and 0 (sorting value) without a tag manager.
+void RegisterLayerBodies()
+{
+    icall::Register<Id::LayerMask_NameToLayer>(
+        [](rt::String* name)
+        {
+            const TagManager* tags = GetTagManagerPtr();
+            return tags != nullptr ? tags->StringToLayer(bindings::ToEngine(name)) : -1;
+        });
+    icall::Register<Id::SortingLayer_GetLayerValueFromID>(
+        [](int32_t id)
+        {
+            const TagManager* tags = GetTagManagerPtr();
+            return tags != nullptr ? tags->GetSortingLayerValueFromUniqueID(static_cast<uint32_t>(id)) : 0;
+        });
+}
 } // namespace
 
 void RegisterMathBindings()
 {
     RegisterValueTypeBodies();
     RegisterRandomBodies();
+    RegisterLayerBodies();
 }

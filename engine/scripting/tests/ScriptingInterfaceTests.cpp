@@ -395,7 +395,18 @@ TEST(ScriptingStackTraces, ExceptionInfoAndLogging)
     Scripting::ExtractExceptionInfo(exception, info);
     EXPECT_EQ(info.message, "InvalidOperationException: thrown by script 0");
     EXPECT_NE(info.stackTrace.find("Throw"), std::string::npos);
-    EXPECT_EQ(info.line, -1);
+    // File and line of the innermost script frame: the frame marker of LookBase::Throw.
+    EXPECT_NE(info.file.find("ScriptingTestClasses.cpp"), std::string::npos) << info.file;
+    EXPECT_EQ(info.line, 31);
+
+    // An exception never thrown has no frames to name.
+    ScriptingExceptionInfo unthrown;
+    Scripting::ExtractExceptionInfo(
+        reinterpret_cast<ScriptingObjectPtr>(rt::ExceptionNew(rt::ClassFromName("System", "InvalidOperationException"),
+                                                              rt::StringNew("never thrown"), nullptr)),
+        unthrown);
+    EXPECT_EQ(unthrown.file, "<file not available on this runtime>");
+    EXPECT_EQ(unthrown.line, -1);
 
     sctest::LogRecorder log;
     Scripting::LogException(exception, 0, "Prefix: ");

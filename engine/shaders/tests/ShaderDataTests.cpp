@@ -137,6 +137,30 @@ TEST(ShaderPropertySheet, MergeIsAStableCountingSortOnTheKind)
     EXPECT_EQ(-1, sheet.FindProperty(kShaderPropFloat, c));
 }
 
+TEST(ShaderPropertySheet, FloatAndVectorValueOffsetsAreTheLowTwentyBitsOfTheFirstMatchOfTheirKind)
+{
+    ShaderPropertySheet sheet;
+    const FastPropertyName f("offs_F"), g("offs_G"), v("offs_V"), t("offs_T");
+    EXPECT_EQ(-1, sheet.FindFloatValueOffset(f)); // empty ranges
+    EXPECT_EQ(-1, sheet.FindVectorValueOffset(v));
+    ASSERT_TRUE(sheet.QueueProperty(kShaderPropFloat, f, 0xC0100000u | 0x1234u)); // flags and array size
+    ASSERT_TRUE(sheet.QueueProperty(kShaderPropFloat, g, 8));
+    ASSERT_TRUE(sheet.QueueProperty(kShaderPropFloat, g, 12)); // a second of the name: the first answers
+    ASSERT_TRUE(sheet.QueueProperty(kShaderPropVector, v, 0xFFFFFu));
+    ASSERT_TRUE(sheet.QueueProperty(kShaderPropTexture, t, 16));
+    sheet.MergeQueuedProperties();
+    const struct
+    {
+        FastPropertyName name;
+        int32_t asFloat, asVector;
+    } cases[] = {{f, 0x1234, -1}, {g, 8, -1}, {v, -1, 0xFFFFF}, {t, -1, -1}, {FastPropertyName("offs_X"), -1, -1}};
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.asFloat, sheet.FindFloatValueOffset(c.name)) << c.name.GetName();
+        EXPECT_EQ(c.asVector, sheet.FindVectorValueOffset(c.name)) << c.name.GetName();
+    }
+}
+
 TEST(GpuProgramBlob, ReadsEveryList)
 {
     const std::vector<uint8_t> blob = FullBlob();

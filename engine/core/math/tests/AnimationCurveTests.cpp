@@ -351,7 +351,7 @@ TEST(AnimationCurve, MoveKeyKeepsOldTimeNearNeighbours)
 TEST(AnimationCurve, LoopKeyAndQuaternionContinuity)
 {
     AnimationCurve curve = MakeCurve({Keyframe(0.0f, 1.0f, 0.0f, 0.5f), Keyframe(1.0f, 3.0f)});
-    curve.AddLoopKey(2.0f);
+    curve.CloseCurveLoop(2.0f);
     ASSERT_EQ(3, curve.GetKeyCount());
     EXPECT_EQ(1.0f, curve.GetKey(2).value);
     // Key 0: previous is n - 2 (time 1, value 3): dxa = -1 -> 0.5 * (1 - 3) / -1 + 0.5 * (3 - 1) / 1 = 2.
@@ -359,13 +359,13 @@ TEST(AnimationCurve, LoopKeyAndQuaternionContinuity)
     // Last key: next is key 1: 0.5 * (1 - 3) / 1 + 0.5 * (3 - 1) / -1 = -2.
     EXPECT_FLOAT_EQ(-2.0f, curve.GetKey(2).inSlope);
     AnimationCurve invalid;
-    invalid.AddLoopKey(1.0f);
+    invalid.CloseCurveLoop(1.0f);
     EXPECT_EQ(0, invalid.GetKeyCount());
 
     AnimationCurveQuat q;
     q.GetKeys().push_back(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
     q.GetKeys().push_back(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(0, 0, 0, -1)));
-    q.EnsureQuaternionContinuity();
+    q.FixLastKeyHemisphere();
     EXPECT_EQ(1.0f, q.GetKey(1).value.w);
 }
 
@@ -393,6 +393,83 @@ TEST(AnimationCurve, CopyCurveRangeShiftsAndInterpolates)
     const Keyframe s(0.0f, 4.0f, 0.0f, kInf);
     EXPECT_EQ(4.0f, InterpolateKey(s, b, 0.5f).value);
     EXPECT_EQ(kInf, InterpolateKey(s, b, 0.5f).outSlope);
+}
+
+TEST(AnimationCurve, CopyCurveRangeShiftsByTheRequestedStartAndLeavesAnEmptyRangeAlone)
+{
+    const struct
+    {
+        float begin, end;
+        float times[3];
+        int count;
+    } cases[] = {
+        {0.5f, 1.5f, {0.0f, 0.5f, 1.0f}, 3}, // interpolated ends around an inner key
+        {-1.0f, 0.5f, {1.0f, 1.5f}, 2},      // clamped to the first key, shifted by -1
+        {1.0f, 3.0f, {0.0f, 1.0f}, 2},       // clamped to the last key
+    };
+    for (const auto& c : cases)
+    {
+        AnimationCurve source = MakeCurve({Keyframe(0.0f, 0.0f), Keyframe(1.0f, 1.0f), Keyframe(2.0f, 0.0f)});
+        if (c.begin < 0.0f)
+            source = MakeCurve({Keyframe(0.0f, 0.0f), Keyframe(1.0f, 1.0f)});
+        AnimationCurve destination;
+        ASSERT_TRUE(CopyCurveRange(source, destination, c.begin, c.end)) << c.begin;
+        ASSERT_EQ(c.count, destination.GetKeyCount()) << c.begin;
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_FLOAT_EQ(c.times[i], destination.GetKey(i).time) << c.begin << " key " << i;
+    }
+    AnimationCurve source = MakeCurve({Keyframe(0.0f, 0.0f), Keyframe(1.0f, 1.0f)});
+    AnimationCurve destination = MakeCurve({Keyframe(4.0f, 4.0f)});
+    EXPECT_FALSE(CopyCurveRange(source, destination, 0.5f, 0.5f));
+    ASSERT_EQ(1, destination.GetKeyCount());
+    EXPECT_EQ(4.0f, destination.GetKey(0).time);
+    // Vector and rotation curves share the cut.
+    AnimationCurveVec3 v;
+    v.GetKeys().push_back(KeyframeTpl<Vector3f>(0.0f, Vector3f(0, 0, 0)));
+    v.GetKeys().push_back(KeyframeTpl<Vector3f>(2.0f, Vector3f(2, 4, 6)));
+    AnimationCurveVec3 vOut;
+    ASSERT_TRUE(CopyCurveRange(v, vOut, 1.0f, 2.0f));
+    ASSERT_EQ(2, vOut.GetKeyCount());
+    EXPECT_FLOAT_EQ(2.0f, vOut.GetKey(0).value.y);
+}
+
+TEST(AnimationCurve, CyclicSmoothingWeightsAndLoopClosing)
+{
+    // Keys (0, 0), (1, 1), (2, 0): the middle key's weighted slope.
+    const float weights[][2] = {{0.0f, 0.0f}, {1.0f, 1.0f}, {-1.0f, -1.0f}, {0.5f, 0.5f}};
+    for (const auto& w : weights)
+    {
+        AnimationCurve curve = MakeCurve({Keyframe(0.0f, 0.0f), Keyframe(1.0f, 1.0f), Keyframe(2.0f, 0.0f)});
+        curve.SmoothTangentsCyclic(1, w[0]);
+        EXPECT_FLOAT_EQ(w[1], curve.GetKey(1).outSlope) << w[0];
+        EXPECT_FLOAT_EQ(w[1], curve.GetKey(1).inSlope) << w[0];
+    }
+    // Indices outside the keys and curves too short change nothing.
+    AnimationCurve curve = MakeCurve({Keyframe(0.0f, 0.0f, 7.0f, 7.0f), Keyframe(1.0f, 1.0f, 7.0f, 7.0f)});
+    for (int index : {-1, 2, 1000})
+        curve.SmoothTangentsCyclic(index, 0.0f);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(7.0f, curve.GetKey(i).outSlope);
+    AnimationCurve one = MakeCurve({Keyframe(0.0f, 0.0f, 7.0f, 7.0f)});
+    one.SmoothTangentsCyclic(0, 0.0f);
+    EXPECT_EQ(7.0f, one.GetKey(0).outSlope);
+
+    // Closing at the time of an existing key adds nothing but still smooths both ends.
+    AnimationCurve closed = MakeCurve({Keyframe(0.0f, 1.0f), Keyframe(1.0f, 3.0f), Keyframe(2.0f, 1.0f)});
+    closed.CloseCurveLoop(2.0f);
+    EXPECT_EQ(3, closed.GetKeyCount());
+    EXPECT_EQ(3.0f, closed.GetKey(1).value);
+
+    // The rotation flip: a last key already on the near side stays.
+    AnimationCurveQuat q;
+    q.GetKeys().push_back(KeyframeTpl<Quaternionf>(0.0f, Quaternionf(0, 0, 0, 1)));
+    q.GetKeys().push_back(KeyframeTpl<Quaternionf>(1.0f, Quaternionf(0, 0.6f, 0, 0.8f)));
+    q.FixLastKeyHemisphere();
+    EXPECT_EQ(0.8f, q.GetKey(1).value.w);
+    q.GetKeys()[1].value = Quaternionf(0, -0.6f, 0, -0.8f);
+    q.FixLastKeyHemisphere();
+    EXPECT_EQ(0.6f, q.GetKey(1).value.y);
+    EXPECT_EQ(0.8f, q.GetKey(1).value.w);
 }
 
 TEST(AnimationCurve, SerializesThroughEveryTransferKind)

@@ -121,6 +121,12 @@ TEST(AnimationCurveBindings, IndexAndLifetimeErrorsCarryTheirNames)
     EXPECT_EQ(curve->m_Ptr, nullptr);
     EXPECT_EQ(Raised([&] { curve->Evaluate(0.5f); }), "NullReferenceException: GetRef");
     EXPECT_EQ(Raised([&] { curve->get_length(); }), "NullReferenceException: GetRef");
+    // A negative index is refused before the handle, a too large one after it.
+    EXPECT_EQ(Raised([&] { curve->get_Item(-1); }), "IndexOutOfRangeException: GetKey");
+    EXPECT_EQ(Raised([&] { curve->MoveKey(-3, ScriptKey{}); }), "IndexOutOfRangeException: MoveKey");
+    EXPECT_EQ(Raised([&] { curve->RemoveKey(-1); }), "IndexOutOfRangeException: RemoveKey");
+    EXPECT_EQ(Raised([&] { curve->SmoothTangents(-1, 0.0f); }), "IndexOutOfRangeException: SmoothTangents");
+    EXPECT_EQ(Raised([&] { curve->get_Item(0); }), "NullReferenceException: GetRef");
     curve->Cleanup(); // a second clean-up (the finalizer after an explicit one) does nothing
 }
 

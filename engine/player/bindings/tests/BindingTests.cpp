@@ -68,12 +68,9 @@ protected:
 TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthersAreLeft)
 {
     using icall::Id;
-    // The calls of the other binding families (scriptable objects, unhandled exceptions, player
-    // preferences, system information, text assets), then the groups with the work they wait for.
+    // The calls of the other binding families (unhandled exceptions, player preferences, system
+    // information), then the groups with the work they wait for.
     const Id others[] = {
-        Id::ScriptableObject_Internal_CreateScriptableObject,
-        Id::ScriptableObject_CreateInstance,
-        Id::ScriptableObject_CreateInstanceFromType,
         Id::UnhandledExceptionHandler_NativeUnhandledExceptionHandler,
         Id::PlayerPrefs_TrySetInt,
         Id::PlayerPrefs_TrySetSetString,
@@ -103,11 +100,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SystemInfo_get_supportsGyroscope,
         Id::SystemInfo_get_supportsLocationService,
         Id::SystemInfo_get_deviceType,
-        Id::TextAsset_get_text,
-        Id::TextAsset_get_bytes,
-        // 2D noise: waiting for "Script bindings of the engine API families" (the engine's math
-        // library has no gradient noise yet).
-        Id::Mathf_PerlinNoise,
         // Touches: waiting for "Displays, views, touches and devices in the app shell".
         Id::Input_get_touchCount,
         Id::Input_INTERNAL_CALL_GetTouch,

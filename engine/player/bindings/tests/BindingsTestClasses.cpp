@@ -49,12 +49,12 @@ void Reparenter::OnDisable()
     get_transform()->SetParent(s_target);
 }
 
-void LogListener::OnLog(rt::String* message, rt::String*, LogType)
+void LogListener::OnLog(rt::String* message, rt::String*, TorvoEngine::LogType)
 {
     RecordLog("main", message);
 }
 
-void LogListener::OnLogThreaded(rt::String* message, rt::String*, LogType)
+void LogListener::OnLogThreaded(rt::String* message, rt::String*, TorvoEngine::LogType)
 {
     RecordLog("threaded", message);
 }
@@ -89,6 +89,8 @@ void RegisterBindingsTestClasses()
         .method<&Walker::Ping>("Ping");
     ClassBuilder<Reparenter, TorvoEngine::MonoBehaviour>(game, "Game", "Reparenter")
         .method<&Reparenter::OnDisable>("OnDisable");
+    ClassBuilder<Reporter, TorvoEngine::MonoBehaviour>(game, "Game", "Reporter").method<&Reporter::Report>("Report");
+    ClassBuilder<Notes, TorvoEngine::ScriptableObject>(game, "Game", "Notes").field("pages", &Notes::pages);
     ClassBuilder<LogListener>(game, "Game", "LogListener")
         .method<&LogListener::OnLog>("OnLog", MethodAttr::Public | MethodAttr::Static)
         .method<&LogListener::OnLogThreaded>("OnLogThreaded", MethodAttr::Public | MethodAttr::Static);

@@ -29,6 +29,19 @@ struct Reparenter : TorvoEngine::MonoBehaviour
     void OnDisable();
 };
 
+// Calls the landed native bodies through their slots and logs one line per answer.
+struct Reporter : TorvoEngine::MonoBehaviour
+{
+    static inline TorvoEngine::TextAsset* s_text = nullptr;
+    void Report();
+};
+
+// A script-data class with one stored field.
+struct Notes : TorvoEngine::ScriptableObject
+{
+    int32_t pages;
+};
+
 // Records every log line the scripts' log handlers see, with the thread it was seen on.
 struct LogListener : rt::Object
 {

@@ -18,8 +18,11 @@
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/InputManager.h"
+#include "engine/player/ResourceManager.h"
+#include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/LazyScriptCache.h"
 #include "engine/scripting/MonoBehaviour.h"
@@ -27,6 +30,7 @@
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/ScriptingObjectOperations.h"
+#include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
@@ -42,15 +46,19 @@ TagManager* s_Tags = nullptr;
 void RegisterClasses()
 {
     RegisterTransformClassCallbacks();
+    RegisterRectTransformClassCallbacks();
     RegisterBehaviourClassCallbacks();
     RegisterGameManagerClassCallbacks();
     RegisterDelayedCallManagerClassCallbacks();
     RegisterTagManagerClassCallbacks();
     RegisterMonoBehaviourClassCallbacks();
+    RegisterTextAssetClassCallbacks();
     RegisterMonoScriptClassCallbacks();
     RegisterMonoManagerClassCallbacks();
     RegisterTimeManagerClassCallbacks();
     RegisterInputManagerClassCallbacks();
+    RegisterResourceManagerClassCallbacks();
+    RegisterAssetBundleClassCallbacks();
 }
 
 bool AfterStart()
@@ -74,6 +82,7 @@ bool AfterStart()
     SetManagerPtrInContext(kDelayedCallManager, s_DelayedCalls);
     s_Tags = CreateObjectOfClass<TagManager>();
     SetManagerPtrInContext(kTagManager, s_Tags);
+    SetManagerPtrInContext(kResourceManager, CreateObjectOfClass<ResourceManager>());
     return true;
 }
 
@@ -83,6 +92,10 @@ void BeforeStop()
     rt::GCWaitForPendingFinalizers();
     rt::GCWaitForPendingFinalizers();
 
+    // The resource tests replace the manager to empty its index: the one in the context now is deleted.
+    ResourceManager* resources = GetResourceManagerPtr();
+    SetManagerPtrInContext(kResourceManager, nullptr);
+    Object::DeleteInstance(resources);
     SetManagerPtrInContext(kTagManager, nullptr);
     Object::DeleteInstance(s_Tags);
     SetManagerPtrInContext(kDelayedCallManager, nullptr);

@@ -3,12 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/objects/TagManager.h"
+#include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/player/bindings/tests/ReferenceXorshift.h"
 #include "engine/scripting/api/math/Matrix4x4.h"
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Random.h"
 
 namespace
@@ -105,5 +109,75 @@ TEST(MathBindings, RotationsAndMatricesOnTheEngineMathLibrary)
     EXPECT_NEAR(half.get_magnitude(), 1.5f, 1e-5f);
     const Vector3 clamped = Vector3::Slerp(Vector3{1, 0, 0}, Vector3{0, 0, 2}, 3.0f);
     EXPECT_NEAR(clamped.z, 2.0f, 1e-5f);
+}
+
+TEST(MathBindings, LookRotationAlongTheUpVectorTurnsForwardOntoTheViewAndAZeroViewLogs)
+{
+    const Vector3 views[] = {{0, 2, 0}, {0, -3, 0}, {0, 0, 5}};
+    for (const Vector3& view : views)
+    {
+        objects_test::LogCapture log;
+        const Vector3 turned = Quaternion::LookRotation(view, view) * Vector3{0, 0, 1};
+        const Vector3 unit = view.get_normalized();
+        EXPECT_NEAR(turned.x, unit.x, 1e-5f);
+        EXPECT_NEAR(turned.y, unit.y, 1e-5f);
+        EXPECT_NEAR(turned.z, unit.z, 1e-5f);
+        EXPECT_EQ(log.Entries().size(), 0u);
+    }
+    objects_test::LogCapture log;
+    EXPECT_TRUE(
+        Quaternion::LookRotation(Vector3{0, 0, 0}, Vector3{0, 1, 0}).EqualsValue(Quaternion::get_identity()));
+    EXPECT_EQ(log.CountExact("Look rotation viewing vector is zero"), 1u);
+}
+
+TEST(MathBindings, PerlinNoiseIsMappedOntoZeroToOneAndMirrored)
+{
+    // Every lattice point is a zero of the noise.
+    const float atLattice = 0.69f / 1.483f;
+    const float lattice[][2] = {{0, 0}, {3, 7}, {-4, 2}, {255, 256}};
+    for (const auto& p : lattice)
+        EXPECT_FLOAT_EQ(Mathf::PerlinNoise(p[0], p[1]), atLattice) << p[0] << "," << p[1];
+    float low = 1.0f;
+    float high = 0.0f;
+    for (int i = 0; i < 64; ++i)
+        for (int j = 0; j < 64; ++j)
+        {
+            const float x = static_cast<float>(i) * 0.173f;
+            const float y = static_cast<float>(j) * 0.291f;
+            const float n = Mathf::PerlinNoise(x, y);
+            EXPECT_EQ(n, Mathf::PerlinNoise(-x, -y));
+            low = std::min(low, n);
+            high = std::max(high, n);
+        }
+    EXPECT_GE(low, 0.0f);
+    EXPECT_LE(high, 1.0f);
+    EXPECT_LT(low, 0.3f);
+    EXPECT_GT(high, 0.7f);
+    // Coordinates without a cell give the lattice value, never a wild index.
+    EXPECT_FLOAT_EQ(Mathf::PerlinNoise(NAN, 1.5f), atLattice);
+    EXPECT_FLOAT_EQ(Mathf::PerlinNoise(INFINITY, 0.5f), atLattice);
+    EXPECT_GE(Mathf::PerlinNoise(3.0e9f + 0.5f, 0.25f), 0.0f);
+}
+
+TEST(MathBindings, LayerNamesAndSortingLayerValuesComeFromTheTagManager)
+{
+    using TorvoEngine::icall::Id;
+    rt::Frame frame;
+    const struct
+    {
+        const char* name;
+        int32_t layer;
+    } layers[] = {{"Default", 0}, {"Water", 4}, {"UI", 5}, {"water", -1}, {"NoSuchLayer", -1}};
+    for (const auto& c : layers)
+        EXPECT_EQ(TorvoEngine::icall::Call<Id::LayerMask_NameToLayer>(rt::StringNew(c.name)), c.layer) << c.name;
+
+    TagManager* tags = GetTagManagerPtr();
+    ASSERT_NE(tags, nullptr);
+    const std::vector<SortingLayerEntry> saved = tags->GetSortingLayers();
+    tags->SetSortingLayers({{"Back", 77}, {"Default", 0}, {"Front", 99}});
+    const int32_t values[][2] = {{0, 0}, {77, -1}, {99, 1}, {12345, 0}, {-1, 0}};
+    for (const auto& c : values)
+        EXPECT_EQ(TorvoEngine::icall::Call<Id::SortingLayer_GetLayerValueFromID>(c[0]), c[1]) << c[0];
+    tags->SetSortingLayers(saved);
 }
 } // namespace

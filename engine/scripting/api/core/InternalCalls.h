@@ -60,6 +60,8 @@ struct Matrix4x4;
 struct Color;
 struct Vector2;
 struct Rect;
+struct RectTransform;
+struct AssetBundle;
 struct TextMesh;
 struct GUIText;
 struct Font;

@@ -47,3 +47,25 @@ TEST(GenericPropertyBinding, BindsRegisteredNamesExactly)
     EXPECT_FALSE(binding.RegisterProperty("one too many", &GetValue, &SetValue, 1));
     EXPECT_EQ(binding.GetPropertyCount(), 16u);
 }
+
+TEST(GenericPropertyBinding, ARepeatedNameFindsTheEarlierEntryAndAnEmptyNameHashesToZero)
+{
+    GenericPropertyBinding binding;
+    ASSERT_TRUE(binding.RegisterProperty("m_Twice", &GetValue, &SetValue, 3));
+    EXPECT_EQ(binding.GetPropertyCount(), 1u);
+    ASSERT_TRUE(binding.RegisterProperty("m_Twice", &GetValue, &SetValue, 4));
+    ASSERT_TRUE(binding.RegisterProperty("", &GetValue, &SetValue, 5));
+    EXPECT_EQ(binding.GetPropertyCount(), 3u);
+
+    AnimationBindingRecord record;
+    int32_t index = -1;
+    ASSERT_TRUE(binding.ResolveAttribute("m_Twice", false, record));
+    EXPECT_EQ(binding.BindCurve(nullptr, record, index), 3);
+    EXPECT_EQ(index, 0);
+
+    AnimationBindingRecord empty;
+    ASSERT_TRUE(binding.ResolveAttribute("", false, empty));
+    EXPECT_EQ(empty.attribute, 0u);
+    EXPECT_EQ(binding.BindCurve(nullptr, empty, index), 5);
+    EXPECT_EQ(index, 2);
+}

@@ -1,0 +1,119 @@
+// Native bodies of TorvoEngine.Resources: a resource path turns into the objects stored under it in
+// the resource manager's index, filtered by script type, with a game object standing in for its first
+// component of that type.
+#include <string>
+#include <vector>
+
+#include "engine/objects/GameObject.h"
+#include "engine/player/ResourceManager.h"
+#include "engine/scripting/ComponentQueries.h"
+#include "engine/scripting/ScriptingObjectOperations.h"
+#include "engine/scripting/api/core/EngineObject.h"
+#include "engine/player/bindings/BindingSupport.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+namespace icall = TorvoEngine::icall;
+using icall::Id;
+
+// Paths are stored with forward slashes.
+std::string PreparePath(rt::String* path)
+{
+    std::string text = bindings::ToEngine(path);
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    return text;
+}
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The stored path lies in the folder (or is the file) `path` names: a case-blind prefix that ends at a
+// folder boundary.
+bool InFolder(const std::string& stored, const std::string& path)
+{
+    if (path.empty())
+        return true;
+    if (stored.size() < path.size())
+        return false;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (LowerAscii(stored[i]) != LowerAscii(path[i]))
+            return false;
+    return stored.size() == path.size() || stored[path.size()] == '/' || path.back() == '/';
+}
+
+ScriptingClassPtr RequestedClass(rt::Object* type)
+{
+    if (type == nullptr)
+        Scripting::RaiseNullException("(null)");
+    return Scripting::ClassFromTypeObject(bindings::AsScripting(type));
+}
+
+// The wrapper of the entry's object when it is of the class, else of the first component of the type on
+// it when it is a game object; null otherwise (also for an entry whose object cannot be loaded).
+ScriptingObjectPtr Match(const PPtr<Object>& entry, ScriptingClassPtr klass, rt::Object* type,
+                         ResourceManager& manager)
+{
+    Object* object = entry.Dereference();
+    if (object == nullptr)
+        return nullptr;
+    manager.PreloadDependencies(object->GetInstanceID());
+    ScriptingObjectPtr wrapper = Scripting::GetOrCreateScriptingObject(object);
+    if (wrapper != nullptr && Scripting::ClassIsSubclassOf(Scripting::ObjectGetClass(wrapper), klass))
+        return wrapper;
+    if (GameObject* gameObject = dynamic_cast<GameObject*>(object))
+        return GetComponentOfType(*gameObject, bindings::AsScripting(type));
+    return nullptr;
+}
+
+TE::Object* Load(rt::String* path, rt::Object* type)
+{
+    ScriptingClassPtr klass = RequestedClass(type);
+    ResourceManager* manager = GetResourceManagerPtr();
+    if (manager == nullptr || klass == nullptr)
+        return nullptr;
+    ScriptingObjectPtr found = nullptr;
+    {
+        const std::string prepared = PreparePath(path);
+        const ResourceManager::Range range = manager->GetPathRange(prepared);
+        for (auto it = range.first; it != range.second && found == nullptr; ++it)
+            found = Match(it->second, klass, type, *manager);
+    }
+    return reinterpret_cast<TE::Object*>(found);
+}
+
+rt::Array<TE::Object*>* LoadAll(rt::String* path, rt::Object* type)
+{
+    if (path == nullptr)
+        Scripting::RaiseArgumentException("Input path is null.");
+    ScriptingClassPtr klass = RequestedClass(type);
+    std::vector<ScriptingObjectPtr> found;
+    ResourceManager* manager = GetResourceManagerPtr();
+    if (manager != nullptr && klass != nullptr)
+    {
+        const std::string prepared = PreparePath(path);
+        const ResourceManager::Range range = manager->GetContainerRange();
+        for (auto it = range.first; it != range.second; ++it)
+            if (InFolder(it->first, prepared))
+                if (ScriptingObjectPtr match = Match(it->second, klass, type, *manager))
+                    found.push_back(match);
+    }
+    ScriptingClassPtr objectClass = reinterpret_cast<ScriptingClassPtr>(rt::ClassOf<TE::Object>());
+    ScriptingArrayPtr array = Scripting::ArrayNew(objectClass, static_cast<int32_t>(found.size()));
+    for (size_t i = 0; i < found.size(); ++i)
+        Scripting::ArraySetPointer(array, static_cast<int32_t>(i), found[i]);
+    return reinterpret_cast<rt::Array<TE::Object*>*>(array);
+}
+} // namespace
+
+void RegisterResourceBindings()
+{
+    icall::Register<Id::Resources_Load>(&Load);
+    icall::Register<Id::Resources_LoadAll>(&LoadAll);
+    icall::Register<Id::Resources_UnloadAsset>(
+        [](TE::Object* object) { UnloadAssetFromScript(bindings::Argument<Object>(object)); });
+}

@@ -1,0 +1,75 @@
+// A loaded bundle from scripts: an asset by name and type from its container, the streamed-scene
+// refusal, unloading a bundle whose archive is gone, and a destroyed bundle.
+#include <gtest/gtest.h>
+
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/assetbundles/AssetBundle.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/scripting/TextAsset.h"
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+
+namespace asset_bundle_binding_tests
+{
+namespace TE = TorvoEngine;
+using TE::icall::Call;
+using TE::icall::Id;
+
+template <class T> rt::Object* TypeOf()
+{
+    return reinterpret_cast<rt::Object*>(rt::ClassGetTypeObject(rt::ClassOf<T>()));
+}
+
+TEST(AssetBundleBindings, AssetsByNameAndTypeStreamedScenesRefusedAndAGoneArchiveLogged)
+{
+    rt::Frame frame;
+    ::TextAsset* notes = CreateObjectOfClass<::TextAsset>();
+    ::AssetBundle* bundle = CreateObjectOfClass<::AssetBundle>();
+    AssetInfo info;
+    info.asset = PPtr<Object>(notes);
+    bundle->m_Container.emplace("assets/notes.txt", info);
+    bundle->RebuildLookups();
+    auto* self = reinterpret_cast<TE::AssetBundle*>(Scripting::GetOrCreateScriptingObject(bundle));
+    ASSERT_NE(self, nullptr);
+
+    const struct
+    {
+        const char* name;
+        rt::Object* type;
+        bool found;
+    } cases[] = {{"Assets/Notes.txt", TypeOf<TE::TextAsset>(), true},
+                 {"assets\\notes.txt", TypeOf<TE::TextAsset>(), true},
+                 {"assets/notes.txt", TypeOf<TE::GameObject>(), false},
+                 {"assets/other.txt", TypeOf<TE::TextAsset>(), false},
+                 {"assets/notes.txt", nullptr, false}};
+    for (const auto& c : cases)
+    {
+        TE::Object* found = Call<Id::AssetBundle_LoadAsset_Internal>(self, rt::StringNew(c.name), c.type);
+        EXPECT_EQ(found != nullptr ? Scripting::GetCachedPtrFromScriptingWrapper(
+                                         reinterpret_cast<ScriptingObjectPtr>(found))
+                                   : nullptr,
+                  c.found ? notes : nullptr)
+            << c.name;
+    }
+
+    bundle->m_IsStreamedSceneAssetBundle = true;
+    EXPECT_EQ(bindtest::Raised(
+                  [&] { Call<Id::AssetBundle_LoadAsset_Internal>(self, rt::StringNew("x"), TypeOf<TE::TextAsset>()); }),
+              "InvalidOperationException: This method cannot be used on a streamed scene AssetBundle.");
+
+    {
+        objects_test::LogCapture log;
+        Call<Id::AssetBundle_Unload>(self, true); // never mounted: its archive is gone
+        EXPECT_EQ(log.CountExact("Resource file has already been unloaded."), 1u);
+    }
+    EXPECT_NE(::Object::IDToPointer(notes->GetInstanceID()), nullptr);
+
+    ::Object::DeleteInstance(bundle); // bundles refuse DestroyObject; the unload of a mounted one ends here
+    DestroyObject(notes);
+    EXPECT_EQ(bindtest::Raised([&] { Call<Id::AssetBundle_Unload>(self, false); }), "NullReferenceException: ");
+}
+} // namespace asset_bundle_binding_tests

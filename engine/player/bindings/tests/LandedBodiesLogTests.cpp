@@ -1,0 +1,113 @@
+// A game component calls the landed bodies through their slots and logs each answer; the log is
+// compared with the text stored here, and the random words with an independent xorshift.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/ResourceManager.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/scripting/TextAsset.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/player/bindings/tests/BindingsTestClasses.h"
+#include "engine/player/bindings/tests/ReferenceXorshift.h"
+
+namespace landed_bodies_tests
+{
+namespace TE = TorvoEngine;
+
+const char kStoredLog[] = R"(random state 0000002a b93c8a93 49105700 f3015301
+random value 0.000857710955
+random value 0.417754471
+random value 0.676343381
+random value 0.424701154
+random value 0.292351037
+random range int (10, 3) 10
+euler to quaternion 0.06407 0.09116 0.14357 0.98335
+quaternion to euler 0.10000 0.20000 0.30000
+Look rotation viewing vector is zero
+look rotation of zero 0.0 0.0 0.0 1.0
+closest power of two of 24: 32
+perlin noise at (2, 3) 0.465273
+perlin noise at (0.5, 1.25) 0.625125, at (-0.5, -1.25) 0.625125
+layer of Water 4
+curve keys after a NaN time 2, first at 1.0
+pre-wrap mode 1 reads back 8
+add key at an existing time -1
+evaluate at 1.5 2.0000
+get key -1 on a cleaned curve: IndexOutOfRangeException: GetKey
+half of 1 + 2^-11 3c00, of 65504 7bff, of 2^-25 0000
+resource Data\Notes found
+resources under ui 2
+text asset text "hi"
+text asset bytes 68690021
+)";
+
+::Object* Native(const void* wrapper)
+{
+    return Scripting::GetCachedPtrFromScriptingWrapper(
+        reinterpret_cast<ScriptingObjectPtr>(const_cast<void*>(wrapper)));
+}
+
+std::string Format(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), format, value);
+    return text;
+}
+
+TEST(LandedBodies, AGameComponentsLogOfEveryAnswerEqualsTheStoredText)
+{
+    rt::Frame frame;
+    ResourceManager* resources = GetResourceManagerPtr();
+    ASSERT_NE(resources, nullptr);
+    std::vector<int32_t> made;
+    for (const char* path : {"data/notes", "ui/button", "UI/panel", "uix/thing"})
+    {
+        TextAsset* asset = CreateObjectOfClass<TextAsset>();
+        asset->SetScript(path);
+        resources->AddResource(path, PPtr<Object>(asset));
+        made.push_back(asset->GetInstanceID());
+    }
+    TextAsset* text = CreateObjectOfClass<TextAsset>();
+    static const char kBytes[] = {'h', 'i', '\0', '!'};
+    text->SetScriptBytes(kBytes, sizeof(kBytes));
+    made.push_back(text->GetInstanceID());
+    bindtest::Reporter::s_text = reinterpret_cast<TE::TextAsset*>(Scripting::GetOrCreateScriptingObject(text));
+
+    auto* go = rt::NewObject<TE::GameObject>(rt::StringNew("Reporter"));
+    made.push_back(Native(go)->GetInstanceID());
+    auto* reporter = go->AddComponent<bindtest::Reporter>();
+    ASSERT_NE(reporter, nullptr);
+
+    std::string log;
+    {
+        objects_test::LogCapture capture;
+        reporter->Report();
+        for (const auto& entry : capture.Entries())
+            log += entry.message + "\n";
+    }
+    bindtest::Reporter::s_text = nullptr;
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (::Object* object = ::Object::IDToPointer(*it))
+            DestroyObject(object);
+    SetManagerPtrInContext(kResourceManager, nullptr);
+    ::Object::DeleteInstance(resources);
+    SetManagerPtrInContext(kResourceManager, CreateObjectOfClass<ResourceManager>());
+
+    // The random lines against the generator's description.
+    bindtest::ReferenceXorshift ref(42);
+    char state[80];
+    std::snprintf(state, sizeof(state), "random state %08x %08x %08x %08x\n", ref.s[0], ref.s[1], ref.s[2],
+                  ref.s[3]);
+    std::string expectedRandom = state;
+    for (int i = 0; i < 5; ++i)
+        expectedRandom += Format("random value %.9g\n", ref.NextFloat());
+    EXPECT_EQ(log.substr(0, expectedRandom.size()), expectedRandom);
+
+    EXPECT_EQ(log, kStoredLog);
+}
+} // namespace landed_bodies_tests

@@ -1,0 +1,109 @@
+// The reporting script component: every answer of the landed bodies as one log line.
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "engine/core/math/Half.h"
+#include "engine/scripting/api/animation/AnimationCurve.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Random.h"
+#include "engine/scripting/api/math/Vector2.h"
+#include "engine/player/bindings/tests/BindingsTestClasses.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+
+namespace bindtest
+{
+namespace
+{
+using namespace TorvoEngine;
+using icall::Call;
+using icall::Id;
+
+[[gnu::format(printf, 1, 2)]] void Line(const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    Debug::Log(rt::StringNew(text));
+}
+
+rt::Object* TypeOfText()
+{
+    return reinterpret_cast<rt::Object*>(rt::ClassGetTypeObject(rt::ClassOf<TorvoEngine::TextAsset>()));
+}
+} // namespace
+
+void Reporter::Report()
+{
+    rt::Frame frame;
+    // Random: the state words after seeding, then five draws.
+    Call<Id::Random_set_seed>(42);
+    RandomState state;
+    Call<Id::Random_INTERNAL_get_state>(&state);
+    Line("random state %08x %08x %08x %08x", state.x, state.y, state.z, state.w);
+    for (int i = 0; i < 5; ++i)
+        Line("random value %.9g", static_cast<double>(Call<Id::Random_get_value>()));
+    Line("random range int (10, 3) %d", Call<Id::Random_RandomRangeInt>(10, 3));
+
+    // Euler angles to a rotation and back.
+    Vector3 euler{0.1f, 0.2f, 0.3f};
+    Quaternion q;
+    Call<Id::Quaternion_INTERNAL_CALL_Internal_FromEulerRad>(&euler, &q);
+    Line("euler to quaternion %.5f %.5f %.5f %.5f", q.x, q.y, q.z, q.w);
+    Vector3 back;
+    Call<Id::Quaternion_INTERNAL_CALL_Internal_ToEulerRad>(&q, &back);
+    Line("quaternion to euler %.5f %.5f %.5f", back.x, back.y, back.z);
+    Vector3 zero{0, 0, 0}, up{0, 1, 0};
+    Call<Id::Quaternion_INTERNAL_CALL_LookRotation>(&zero, &up, &q);
+    Line("look rotation of zero %.1f %.1f %.1f %.1f", q.x, q.y, q.z, q.w);
+    Line("closest power of two of 24: %d", Call<Id::Mathf_ClosestPowerOfTwo>(24));
+    Line("perlin noise at (2, 3) %.6f", static_cast<double>(Call<Id::Mathf_PerlinNoise>(2.0f, 3.0f)));
+    Line("perlin noise at (0.5, 1.25) %.6f, at (-0.5, -1.25) %.6f",
+         static_cast<double>(Call<Id::Mathf_PerlinNoise>(0.5f, 1.25f)),
+         static_cast<double>(Call<Id::Mathf_PerlinNoise>(-0.5f, -1.25f)));
+    Line("layer of Water %d", Call<Id::LayerMask_NameToLayer>(rt::StringNew("Water")));
+
+    // Curves.
+    auto* keys = rt::NewArray<Keyframe>(3);
+    keys->Data()[0] = Keyframe{2.0f, 1.0f, 0.0f, 0.0f};
+    keys->Data()[1] = Keyframe{NAN, 5.0f, 0.0f, 0.0f};
+    keys->Data()[2] = Keyframe{1.0f, 3.0f, 0.0f, 0.0f};
+    auto* curve = rt::NewObject<AnimationCurve>(keys);
+    Line("curve keys after a NaN time %d, first at %.1f", Call<Id::AnimationCurve_get_length>(curve),
+         static_cast<double>(curve->get_Item(0).time));
+    Call<Id::AnimationCurve_set_preWrapMode>(curve, static_cast<WrapMode>(1));
+    Line("pre-wrap mode 1 reads back %d", static_cast<int>(Call<Id::AnimationCurve_get_preWrapMode>(curve)));
+    Line("add key at an existing time %d", Call<Id::AnimationCurve_AddKey>(curve, 1.0f, 9.0f));
+    Line("evaluate at 1.5 %.4f", static_cast<double>(Call<Id::AnimationCurve_Evaluate>(curve, 1.5f)));
+    AnimationCurve* empty = rt::NewObject<AnimationCurve>();
+    Call<Id::AnimationCurve_Cleanup>(empty);
+    Keyframe key;
+    Line("get key -1 on a cleaned curve: %s",
+         Raised([&] { Call<Id::AnimationCurve_INTERNAL_CALL_GetKey_Internal>(empty, -1, &key); }).c_str());
+
+    // Half floats truncate.
+    Line("half of 1 + 2^-11 %04x, of 65504 %04x, of 2^-25 %04x", FloatToHalf(1.0f + 0.00048828125f),
+         FloatToHalf(65504.0f), FloatToHalf(2.9802322e-8f));
+
+    // Resource paths and a text asset.
+    auto* found = Call<Id::Resources_Load>(rt::StringNew("Data\\Notes"), TypeOfText());
+    Line("resource Data\\Notes %s", found != nullptr ? "found" : "missing");
+    Line("resources under ui %d", Call<Id::Resources_LoadAll>(rt::StringNew("ui"), TypeOfText())->Length());
+    if (s_text != nullptr)
+    {
+        Line("text asset text \"%s\"", rt::StringToUtf8(Call<Id::TextAsset_get_text>(s_text)).c_str());
+        rt::Array<uint8_t>* bytes = Call<Id::TextAsset_get_bytes>(s_text);
+        std::string hex;
+        for (int32_t i = 0; i < bytes->Length(); ++i)
+        {
+            char b[4];
+            std::snprintf(b, sizeof(b), "%02x", bytes->Data()[i]);
+            hex += b;
+        }
+        Line("text asset bytes %s", hex.c_str());
+    }
+}
+} // namespace bindtest

@@ -1,0 +1,150 @@
+// Resource paths through the resource manager's index: case-blind, backslashes as slashes, folder
+// boundaries, the type filter with a game object standing in for its component, and the refusals.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/ResourceManager.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/scripting/TextAsset.h"
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+
+namespace resource_binding_tests
+{
+namespace TE = TorvoEngine;
+using TE::icall::Call;
+using TE::icall::Id;
+using testing::HasSubstr;
+
+::Object* Native(const void* wrapper)
+{
+    return Scripting::GetCachedPtrFromScriptingWrapper(
+        reinterpret_cast<ScriptingObjectPtr>(const_cast<void*>(wrapper)));
+}
+
+template <class T> rt::Object* TypeOf()
+{
+    return reinterpret_cast<rt::Object*>(
+        Scripting::ClassGetTypeObject(reinterpret_cast<ScriptingClassPtr>(rt::ClassOf<T>())));
+}
+
+// Text assets stored under mixed-case folder paths and a game object with its transform, in a fresh
+// resource index; everything is removed again at the end.
+class ResourceBindingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Manager = GetResourceManagerPtr();
+        ASSERT_NE(m_Manager, nullptr);
+        const char* const paths[] = {"ui/button", "UI/panel", "uix/thing", "data/notes"};
+        for (const char* path : paths)
+        {
+            TextAsset* asset = CreateObjectOfClass<TextAsset>();
+            asset->SetName(path);
+            asset->SetScript(path);
+            m_Manager->AddResource(path, PPtr<Object>(asset));
+            m_Made.push_back(asset->GetInstanceID());
+        }
+        rt::Frame frame;
+        auto* prefab = rt::NewObject<TE::GameObject>(rt::StringNew("Prefab"));
+        m_Prefab = static_cast<GameObject*>(Native(prefab));
+        m_Manager->AddResource("prefabs/hero", PPtr<Object>(m_Prefab));
+        m_Made.push_back(m_Prefab->GetInstanceID());
+    }
+    void TearDown() override
+    {
+        for (int32_t id : m_Made)
+            if (::Object* object = ::Object::IDToPointer(id))
+                DestroyObject(object);
+        // A fresh, empty index for the other tests.
+        SetManagerPtrInContext(kResourceManager, nullptr);
+        ::Object::DeleteInstance(m_Manager);
+        SetManagerPtrInContext(kResourceManager, CreateObjectOfClass<ResourceManager>());
+    }
+    static std::string NameOf(TE::Object* wrapper)
+    {
+        ::Object* native = Native(wrapper);
+        return native != nullptr ? native->GetName() : std::string("(none)");
+    }
+
+    ResourceManager* m_Manager = nullptr;
+    GameObject* m_Prefab = nullptr;
+    std::vector<int32_t> m_Made;
+};
+
+TEST_F(ResourceBindingTest, LoadFindsTheStoredPathCaseBlindWithBackslashesAndFiltersByType)
+{
+    rt::Frame frame;
+    const struct
+    {
+        const char* path;
+        const char* found;
+    } cases[] = {{"data/notes", "data/notes"}, {"Data\\Notes", "data/notes"}, {"DATA/NOTES", "data/notes"},
+                 {"UI/Button", "ui/button"},    {"data", "(none)"},             {"", "(none)"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(NameOf(Call<Id::Resources_Load>(rt::StringNew(c.path), TypeOf<TE::TextAsset>())), c.found)
+            << c.path;
+    // A null path counts as empty.
+    EXPECT_EQ(Call<Id::Resources_Load>(nullptr, TypeOf<TE::TextAsset>()), nullptr);
+    // Of another type: nothing; a prefab asked for one of its components answers that component.
+    EXPECT_EQ(Call<Id::Resources_Load>(rt::StringNew("data/notes"), TypeOf<TE::GameObject>()), nullptr);
+    TE::Object* transform = Call<Id::Resources_Load>(rt::StringNew("Prefabs/Hero"), TypeOf<TE::Transform>());
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(Native(transform), m_Prefab->GetComponentPtrAtIndex(0));
+    EXPECT_EQ(Native(Call<Id::Resources_Load>(rt::StringNew("prefabs/hero"), TypeOf<TE::GameObject>())),
+              m_Prefab);
+
+    EXPECT_EQ(bindtest::Raised([] { Call<Id::Resources_Load>(rt::StringNew("data/notes"), nullptr); }),
+              "NullReferenceException: (null)");
+}
+
+TEST_F(ResourceBindingTest, LoadAllMatchesWholeFoldersOfTheType)
+{
+    rt::Frame frame;
+    auto names = [&](const char* path)
+    {
+        std::set<std::string> out;
+        rt::Array<TE::Object*>* all = Call<Id::Resources_LoadAll>(rt::StringNew(path), TypeOf<TE::TextAsset>());
+        for (int32_t i = 0; i < all->Length(); ++i)
+            out.insert(NameOf(all->Data()[i]));
+        return out;
+    };
+    using Names = std::set<std::string>;
+    EXPECT_EQ(names("ui"), (Names{"ui/button", "UI/panel"}));
+    EXPECT_EQ(names("UI/"), (Names{"ui/button", "UI/panel"}));
+    EXPECT_EQ(names("ui\\button"), (Names{"ui/button"}));
+    EXPECT_EQ(names(""), (Names{"ui/button", "UI/panel", "uix/thing", "data/notes"}));
+    EXPECT_EQ(names("u"), Names{});
+    EXPECT_EQ(names("nowhere"), Names{});
+    rt::Array<TE::Object*>* components =
+        Call<Id::Resources_LoadAll>(rt::StringNew("prefabs"), TypeOf<TE::Transform>());
+    ASSERT_EQ(components->Length(), 1);
+
+    EXPECT_EQ(bindtest::Raised([] { Call<Id::Resources_LoadAll>(nullptr, nullptr); }),
+              "ArgumentException: Input path is null.");
+    EXPECT_EQ(bindtest::Raised([] { Call<Id::Resources_LoadAll>(rt::StringNew("ui"), nullptr); }),
+              "NullReferenceException: (null)");
+}
+
+TEST_F(ResourceBindingTest, UnloadAssetRefusesAGameObjectAndIgnoresNull)
+{
+    rt::Frame frame;
+    Call<Id::Resources_UnloadAsset>(nullptr);
+    objects_test::LogCapture log;
+    Call<Id::Resources_UnloadAsset>(
+        reinterpret_cast<TE::Object*>(Scripting::GetOrCreateScriptingObject(m_Prefab)));
+    EXPECT_EQ(log.Count("UnloadAsset can only be used on assets;"), 1u);
+    EXPECT_NE(::Object::IDToPointer(m_Prefab->GetInstanceID()), nullptr);
+}
+} // namespace resource_binding_tests
