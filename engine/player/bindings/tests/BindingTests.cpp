@@ -69,7 +69,8 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
 {
     using icall::Id;
     // The calls of the other binding families (scriptable objects, unhandled exceptions, player
-    // preferences, system information, text assets), then the groups with the work they wait for.
+    // preferences and touches (the shell's), system information, text assets), then the groups with
+    // the work they wait for.
     const Id others[] = {
         Id::ScriptableObject_Internal_CreateScriptableObject,
         Id::ScriptableObject_CreateInstance,
@@ -80,6 +81,8 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::PlayerPrefs_GetInt,
         Id::PlayerPrefs_GetString,
         Id::PlayerPrefs_DeleteAll,
+        Id::Input_get_touchCount,
+        Id::Input_INTERNAL_CALL_GetTouch,
         Id::SystemInfo_get_operatingSystem,
         Id::SystemInfo_get_processorType,
         Id::SystemInfo_get_processorCount,
@@ -108,9 +111,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         // 2D noise: waiting for "Script bindings of the engine API families" (the engine's math
         // library has no gradient noise yet).
         Id::Mathf_PerlinNoise,
-        // Touches: waiting for "Displays, views, touches and devices in the app shell".
-        Id::Input_get_touchCount,
-        Id::Input_INTERNAL_CALL_GetTouch,
         // The on-screen keyboard: waiting for "Platform services for the player".
         Id::TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper,
         Id::TouchScreenKeyboard_Destroy,
