@@ -7,16 +7,21 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Classes/ScreenManagerIPhone.h"
+#include "Classes/Torvo/Screenshot.h"
 #include "Classes/Torvo/ScreenshotTiles.h"
 #include "engine/camera/Camera.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -24,6 +29,7 @@
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
+#include "tools/imagediff/ImageDiff.h"
 
 namespace
 {
@@ -48,9 +54,20 @@ class ScreenshotTiles : public ::testing::Test
 protected:
     void SetUp() override
     {
+        m_Caps = GetGraphicsCaps();
+        // The device's own back buffer stands for the screen: 32 x 32.
+        m_Options = GetGfxDeviceGLESOptions();
+        GfxDeviceGLESOptions options = m_Options;
+        options.backBufferSize = [](int32_t* width, int32_t* height)
+        {
+            *width = 32;
+            *height = 32;
+        };
+        SetGfxDeviceGLESOptions(options);
         m_Device = std::make_unique<GfxDeviceGLES>();
         ASSERT_TRUE(m_Device->Init(kContextLevelES30));
         SetGfxDevice(m_Device.get());
+        ResolveStaticVertexFormats();
     }
     void TearDown() override
     {
@@ -59,6 +76,17 @@ protected:
         m_Objects.clear();
         SetGfxDevice(nullptr);
         m_Device.reset();
+        GetGraphicsCaps() = m_Caps;
+        SetGfxDeviceGLESOptions(m_Options);
+    }
+    RenderTexture* MakeTarget(int32_t width, int32_t height)
+    {
+        RenderTexture* target = CreateObjectOfClass<RenderTexture>();
+        target->SetWidth(width);
+        target->SetHeight(height);
+        EXPECT_TRUE(target->Create());
+        m_Objects.insert(m_Objects.begin(), target);
+        return target;
     }
     Texture2D* MakeTexture(bool mips, float bias)
     {
@@ -69,6 +97,8 @@ protected:
         return texture;
     }
 
+    GraphicsCaps m_Caps;
+    GfxDeviceGLESOptions m_Options;
     std::unique_ptr<GfxDeviceGLES> m_Device;
     std::vector<Object*> m_Objects;
 };
@@ -82,11 +112,7 @@ TEST_F(ScreenshotTiles, TilesShiftEveryCameraAndTheEndRestoresCamerasTexturesAnd
     ASSERT_NE(perspective, nullptr);
     ASSERT_NE(doomed, nullptr);
     // The cameras draw into a 64 x 48 target, which gives their pixel rectangles.
-    RenderTexture* target = CreateObjectOfClass<RenderTexture>();
-    target->SetWidth(64);
-    target->SetHeight(48);
-    ASSERT_TRUE(target->Create());
-    m_Objects.insert(m_Objects.begin(), target);
+    RenderTexture* target = MakeTarget(64, 48);
     for (Camera* camera : {ortho, perspective, doomed})
         camera->SetTargetTextureID(target->GetInstanceID());
     perspective->SetOrthographic(false);
@@ -166,6 +192,96 @@ TEST_F(ScreenshotTiles, TilesShiftEveryCameraAndTheEndRestoresCamerasTexturesAnd
     // An end without a beginning changes nothing.
     EndScreenshotTiles();
     EXPECT_FLOAT_EQ(mipped->GetSettings().m_MipBias, 0.25f);
+}
+// The back buffer's rows, top first.
+std::vector<uint8_t> ReadBackBuffer(int32_t size)
+{
+    RenderTexture::SetActive(nullptr);
+    std::vector<uint8_t> bottomFirst((size_t)size * (size_t)size * 4), rows(bottomFirst.size());
+    EXPECT_TRUE(GetGfxDevice().ReadbackImage(0, 0, size, size, bottomFirst.data()));
+    const size_t row = (size_t)size * 4;
+    for (int32_t y = 0; y < size; ++y)
+        std::memcpy(&rows[(size_t)y * row], &bottomFirst[(size_t)(size - 1 - y) * row], row);
+    return rows;
+}
+
+// Outside the tolerances (or without a stored image) the test fails and writes the actual and the
+// difference image; with TORVO_UPDATE_GOLDENS=1 the stored image is written instead.
+void CompareWithGolden(const imagediff::Image& actual, const std::string& name)
+{
+    const std::filesystem::path stored = std::filesystem::path(TORVO_CLASSES_TEST_DATA) / name;
+    const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
+    if (update != nullptr && std::string(update) == "1")
+    {
+        std::string error;
+        ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
+        return;
+    }
+    imagediff::Image expected;
+    std::string error;
+    const bool have = imagediff::ReadPng(stored.string(), expected, &error);
+    const imagediff::Difference d = have ? imagediff::Compare(expected, actual) : imagediff::Difference();
+    if (have && imagediff::WithinTolerance(d, 2, 0.05))
+        return;
+    const std::filesystem::path folder = std::filesystem::absolute("screenshot-golden-failures");
+    std::error_code code;
+    std::filesystem::create_directories(folder, code);
+    const std::string stem = std::filesystem::path(name).stem().string();
+    imagediff::WritePng((folder / (stem + "-actual.png")).string(), actual);
+    if (have && d.sameSize)
+        imagediff::WritePng((folder / (stem + "-difference.png")).string(), d.image);
+    ADD_FAILURE() << (have ? "" : "no stored image (" + error + "); ") << name << ": max difference "
+                  << d.maxDifference << ", mean " << d.meanDifference << "; images in " << folder.string();
+}
+
+TEST_F(ScreenshotTiles, ASuperSizeTwoCaptureOfAForwardRenderedSceneInterleavesItsTilesIntoTheStoredImage)
+{
+    constexpr int32_t kSize = 32, kN = 2;
+    // The screen is the device's back buffer, which the tiles are read from.
+    GetScreenManager().ResetForTests();
+    CreateScreenManagerIPhone();
+    GetScreenManager().SetSystemScreenSize(kSize, kSize, 1);
+
+    forward_frame::InstallSortingLayers();
+    Material* opaque = forward_frame::MakeVertexColorMaterial(false, m_Objects);
+    ASSERT_NE(opaque, nullptr);
+    Camera* camera = forward_frame::MakeOrthographicCamera(3.0f, m_Objects);
+    ASSERT_NE(camera, nullptr);
+    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.3f, 1.0f));
+    // Edges off the pixel grid, so that each tile's sub-pixel offset shows at them.
+    const uint8_t colors[3][4] = {{230, 60, 40, 255}, {40, 200, 80, 255}, {240, 220, 40, 255}};
+    const Vector3f positions[3] = {Vector3f(-0.73f, 1.21f, 1.0f), Vector3f(0.58f, -0.37f, 1.0f),
+                                   Vector3f(-0.12f, -1.9f, 1.0f)};
+    for (int32_t i = 0; i < 3; ++i)
+        forward_frame::AddQuadRenderer(*forward_frame::MakeQuadMesh(0.61f + 0.1f * (float)i, 0.43f, colors[i],
+                                                                    m_Objects),
+                                       *opaque, positions[i], false, 0, m_Objects);
+    const Matrix4x4f before = ComputedProjection(*camera);
+
+    imagediff::Image result;
+    result.width = result.height = kSize * kN;
+    result.rgba.assign((size_t)result.width * (size_t)result.height * 4, 0);
+    std::vector<std::vector<uint8_t>> tiles;
+    BeginScreenshotTiles(kN);
+    for (int32_t row = 0; row < kN; ++row)
+        for (int32_t column = 0; column < kN; ++column)
+        {
+            RenderScreenshotTile(column, row, kN);
+            tiles.push_back(ReadBackBuffer(kSize));
+            InterleaveScreenshotTile(tiles.back().data(), kSize, kSize, column, row, kN, result.rgba.data());
+        }
+    EndScreenshotTiles();
+
+    GetScreenManager().ResetForTests();
+
+    // The tiles differ where edges cross their sub-pixel offsets; result pixel (1, 0) is the column-1 tile's
+    // pixel (0, 0).
+    EXPECT_NE(tiles[0], tiles[1]);
+    EXPECT_NE(tiles[0], tiles[2]);
+    EXPECT_EQ(std::memcmp(&result.rgba[4], &tiles[1][0], 4), 0);
+    CompareWithGolden(result, "ScreenshotSuperSize2.png");
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(camera->GetProjectionMatrix()[i], before[i]) << i;
 }
 } // namespace
 
