@@ -272,26 +272,29 @@ void PostControllerNotification(const char* name)
 }
 } // namespace
 
+bool StatusBarHiddenFromInfoValue(const ak::Value& value)
+{
+    return value.GetKind() != ak::Value::Kind::Bool || value.AsBool();
+}
+
+int StatusBarStyleFromInfoValue(const ak::Value& value)
+{
+    if (value.GetKind() != ak::Value::Kind::String)
+        return 0;
+    const std::string& name = value.AsString();
+    return name == "UIStatusBarStyleBlackOpaque" || name == "UIStatusBarStyleBlackTranslucent" ? 1 : 0;
+}
+
 bool TorvoViewControllerBase::PrefersStatusBarHidden()
 {
-    static const bool hidden = []
-    {
-        const ak::Value v = ak::Bundle::Main().ObjectForInfoKey("UIStatusBarHidden");
-        return v.GetKind() != ak::Value::Kind::Bool || v.AsBool();
-    }();
+    static const bool hidden =
+        StatusBarHiddenFromInfoValue(ak::Bundle::Main().ObjectForInfoKey("UIStatusBarHidden"));
     return hidden;
 }
 
 int TorvoViewControllerBase::PreferredStatusBarStyle()
 {
-    static const int style = []
-    {
-        const ak::Value v = ak::Bundle::Main().ObjectForInfoKey("UIStatusBarStyle");
-        if (v.GetKind() != ak::Value::Kind::String)
-            return 0;
-        const std::string& name = v.AsString();
-        return name == "UIStatusBarStyleBlackOpaque" || name == "UIStatusBarStyleBlackTranslucent" ? 1 : 0;
-    }();
+    static const int style = StatusBarStyleFromInfoValue(ak::Bundle::Main().ObjectForInfoKey("UIStatusBarStyle"));
     return style;
 }
 

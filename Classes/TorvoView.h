@@ -106,6 +106,11 @@ public:
     TorvoLandscapeLeftOnlyViewController() : TorvoOrientationLockedViewController(4) {}
 };
 
+// The status-bar answers from the bundle's values: hidden unless "UIStatusBarHidden" is the boolean NO
+// (absent or of another type hides it); style 1 for "UIStatusBarStyle" of the two black styles, else 0.
+bool StatusBarHiddenFromInfoValue(const ak::Value& value);
+int StatusBarStyleFromInfoValue(const ak::Value& value);
+
 // Notifications of the root controllers, posted with the application delegate as their object.
 extern const char* const kTorvoViewDidLayoutSubviews;
 extern const char* const kTorvoViewWillAppear;

@@ -504,6 +504,25 @@ TEST_F(AppControllerTest, ControllersAllowTheirOrientationsAndABadOrientationMak
     screen.ResetForTests();
 }
 
+TEST(RootControllerStatusBar, AbsentOrMistypedHiddenValuesHideItAndOnlyTheBlackStylesAreLight)
+{
+    EXPECT_TRUE(StatusBarHiddenFromInfoValue(ak::Value()));
+    EXPECT_TRUE(StatusBarHiddenFromInfoValue(ak::Value(true)));
+    EXPECT_FALSE(StatusBarHiddenFromInfoValue(ak::Value(false)));
+    EXPECT_TRUE(StatusBarHiddenFromInfoValue(ak::Value("NO")));
+    const struct
+    {
+        ak::Value value;
+        int style;
+    } styles[] = {{ak::Value(), 0},
+                  {ak::Value("UIStatusBarStyleBlackOpaque"), 1},
+                  {ak::Value("UIStatusBarStyleBlackTranslucent"), 1},
+                  {ak::Value("UIStatusBarStyleLightContent"), 0},
+                  {ak::Value((int64_t)1), 0}};
+    for (const auto& row : styles)
+        EXPECT_EQ(StatusBarStyleFromInfoValue(row.value), row.style);
+}
+
 TEST_F(AppControllerTest, AnExceptionEscapingAFrameDoesNotEndTheProcess)
 {
     SetTargetFrameRate(60);

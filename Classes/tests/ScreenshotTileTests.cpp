@@ -49,7 +49,7 @@ Matrix4x4f ComputedProjection(Camera& camera)
     return camera.GetProjectionMatrix();
 }
 
-class ScreenshotTiles : public ::testing::Test
+class ScreenshotTileRender : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -103,7 +103,7 @@ protected:
     std::vector<Object*> m_Objects;
 };
 
-TEST_F(ScreenshotTiles, TilesShiftEveryCameraAndTheEndRestoresCamerasTexturesAndDeviceSettings)
+TEST_F(ScreenshotTileRender, TilesShiftEveryCameraAndTheEndRestoresCamerasTexturesAndDeviceSettings)
 {
     Camera* ortho = forward_frame::MakeOrthographicCamera(5.0f, m_Objects);
     Camera* perspective = forward_frame::MakeOrthographicCamera(5.0f, m_Objects);
@@ -234,7 +234,7 @@ void CompareWithGolden(const imagediff::Image& actual, const std::string& name)
                   << d.maxDifference << ", mean " << d.meanDifference << "; images in " << folder.string();
 }
 
-TEST_F(ScreenshotTiles, ASuperSizeTwoCaptureOfAForwardRenderedSceneInterleavesItsTilesIntoTheStoredImage)
+TEST_F(ScreenshotTileRender, ASuperSizeTwoCaptureOfAForwardRenderedSceneInterleavesItsTilesIntoTheStoredImage)
 {
     constexpr int32_t kSize = 32, kN = 2;
     // The screen is the device's back buffer, which the tiles are read from.
