@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -501,6 +502,44 @@ TEST_F(AppControllerTest, ControllersAllowTheirOrientationsAndABadOrientationMak
     // Orientation 0 or out of range: logged, no controller.
     EXPECT_EQ(controller->createTorvoViewControllerForOrientation(0), nullptr);
     EXPECT_EQ(controller->createRootViewControllerForOrientation(0), nullptr);
+    screen.ResetForTests();
+}
+
+TEST_F(AppControllerTest, ALockedControllerIgnoresTransitionsItDoesNotAllowAndPostsItsAppearance)
+{
+    ScreenManagerIPhone& screen = GetScreenManager();
+    screen.ResetForTests();
+    backend->Launch(controller);
+    std::vector<std::string> posted;
+    for (const char* name : {kTorvoViewWillAppear, kTorvoViewDidAppear, kTorvoViewWillDisappear,
+                             kTorvoViewDidDisappear})
+        ak::NotificationCenter::Default().AddObserver(name, nullptr,
+                                                      [&posted, name](const ak::Notification&)
+                                                      { posted.push_back(name); });
+    screen.RequestOrientation(kPortrait);
+    controller->checkOrientationRequest();
+    posted.clear();
+    // The outgoing controller gives up the view before the window changes, so only the incoming one
+    // reports its appearance.
+    screen.RequestOrientation(kLandscapeLeft);
+    controller->checkOrientationRequest();
+    EXPECT_EQ(posted, (std::vector<std::string>{"kTorvoViewWillAppear", "kTorvoViewDidAppear"}));
+    ak::ViewController* landscape = controller->rootController();
+    ASSERT_EQ(controller->interfaceOrientation(), 3);
+
+    // A quarter turn from landscape right to portrait is not this controller's: nothing changes and no
+    // completion is queued.
+    ak::TransitionCoordinator coordinator;
+    coordinator.targetTransform = ak::AffineTransform::Rotation(-M_PI / 2);
+    landscape->ViewWillTransitionToSize(ak::Size{375, 667}, coordinator);
+    coordinator.RunCompletions();
+    EXPECT_EQ(controller->interfaceOrientation(), 3);
+    EXPECT_EQ(controller->rootController(), landscape);
+    // A size change without a turn keeps the allowed orientation and still goes through.
+    ak::TransitionCoordinator resize;
+    landscape->ViewWillTransitionToSize(ak::Size{667, 375}, resize);
+    resize.RunCompletions();
+    EXPECT_EQ(controller->interfaceOrientation(), 3);
     screen.ResetForTests();
 }
 
