@@ -11,6 +11,7 @@
 #include "Classes/NativeMessageQueue.h"
 #include "Classes/PlayerPrefs.h"
 #include "Classes/PlayerPrefsBindings.h"
+#include "Classes/TouchBindings.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/Sensors.h"
@@ -244,6 +245,7 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
 
     // The shell's script bodies are known before the runtime starts.
     InstallPlayerPrefsBindings();
+    InstallTouchBindings();
     if (g_Hooks.startScriptRuntime != nullptr && !g_Hooks.startScriptRuntime(managedFolder.c_str()))
     {
         PrintStartupFailureAndExit("script runtime intialization failed");

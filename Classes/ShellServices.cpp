@@ -7,6 +7,7 @@
 #include "Classes/Sensors.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
+#include "Classes/Torvo/ScreenshotTiles.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoView.h"
 #include "Classes/TouchInput.h"
@@ -102,6 +103,7 @@ void InstallShellDisplayServices()
             SetKeyboardHostView(controller->torvoView());
     };
     SetShellServiceHooks(hooks);
+    InstallScreenshotTileRenderer();
     SetAfterTouchPublicationHook(&UpdateGameControllers);
     SetOnScreenKeyboardHider(&KeyboardHide);
     ContextGLES::SetSurfaceContextQuery(&MainDisplayContextGLES);

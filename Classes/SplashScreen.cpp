@@ -276,9 +276,3 @@ int32_t LoadingActivityIndicatorStyle()
     const ak::Value v = ak::Bundle::Main().ObjectForInfoKey("Torvo_LoadingActivityIndicatorStyle");
     return v.GetKind() == ak::Value::Kind::Integer ? (int32_t)v.AsInteger() : -1;
 }
-
-bool StatusBarHiddenFromInfo()
-{
-    const ak::Value v = ak::Bundle::Main().ObjectForInfoKey("UIStatusBarHidden");
-    return v.GetKind() == ak::Value::Kind::Bool && v.AsBool();
-}

@@ -72,5 +72,3 @@ void HideActivityIndicator();
 ak::View* CurrentActivityIndicator();
 // "Torvo_LoadingActivityIndicatorStyle" of the bundle: an integer, else -1 (absent or of another type).
 int32_t LoadingActivityIndicatorStyle();
-// "UIStatusBarHidden" of the bundle: a boolean, else false (absent or of another type).
-bool StatusBarHiddenFromInfo();

@@ -1,10 +1,12 @@
 #include "Classes/TorvoAppController.h"
 
 #include "Classes/DeferredEvents.h"
+#include "Classes/Keyboard.h"
 #include "Classes/LifeCycleListener.h"
 #include "Classes/OSVersion.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenManagerIPhone.h"
+#include "Classes/ScreenOrientation.h"
 #include "Classes/SplashScreen.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
@@ -318,11 +320,154 @@ std::shared_ptr<ak::View> TorvoAppController::createTorvoView()
     return std::make_shared<TorvoView>(m_Window->Bounds(), scale);
 }
 
+std::shared_ptr<ak::ViewController> TorvoAppController::createAutorotatingTorvoViewController()
+{
+    return std::make_shared<TorvoDefaultViewController>();
+}
+
+std::shared_ptr<ak::ViewController> TorvoAppController::createTorvoViewControllerForOrientation(int32_t orientation)
+{
+    switch (orientation)
+    {
+    case 1:
+        return std::make_shared<TorvoPortraitOnlyViewController>();
+    case 2:
+        return std::make_shared<TorvoPortraitUpsideDownOnlyViewController>();
+    case 3:
+        return std::make_shared<TorvoLandscapeRightOnlyViewController>();
+    case 4:
+        return std::make_shared<TorvoLandscapeLeftOnlyViewController>();
+    default:
+        TORVO_ERROR("bad UIInterfaceOrientation provided");
+        return nullptr;
+    }
+}
+
+std::shared_ptr<ak::ViewController> TorvoAppController::createRootViewControllerForOrientation(int32_t orientation)
+{
+    orientation = orientation > 4 ? 1 : orientation;
+    if (orientation <= 0)
+    {
+        TORVO_ERROR("Bad UIInterfaceOrientation provided");
+        return nullptr;
+    }
+    std::shared_ptr<ak::ViewController>& slot = m_ViewControllerForOrientation[orientation];
+    if (slot == nullptr)
+        slot = createTorvoViewControllerForOrientation(orientation);
+    return slot;
+}
+
+std::shared_ptr<ak::ViewController> TorvoAppController::createRootViewController()
+{
+    std::shared_ptr<ak::ViewController> controller;
+    if (IsAutoRotationRequestedIOS())
+    {
+        if (m_ViewControllerForOrientation[0] == nullptr)
+            m_ViewControllerForOrientation[0] = createAutorotatingTorvoViewController();
+        controller = m_ViewControllerForOrientation[0];
+    }
+    else
+        controller = createRootViewControllerForOrientation(InterfaceOrientationFromEngine(GetOrientationToApplyIOS()));
+    if (m_CurOrientation == 0 && controller != nullptr)
+        updateAppOrientation(controller->InterfaceOrientation());
+    return controller;
+}
+
+void TorvoAppController::willStartWithViewController(const std::shared_ptr<ak::ViewController>& controller)
+{
+    m_RootView = m_TorvoView;
+    controller->SetView(m_RootView);
+    controller->wantsFullScreenLayout = true;
+}
+
+void TorvoAppController::transitionToViewController(const std::shared_ptr<ak::ViewController>& controller)
+{
+    if (controller == nullptr || controller == m_RootController)
+        return;
+    if (m_RootController != nullptr)
+        m_RootController->SetView(nullptr);
+    controller->SetView(m_RootView);
+    m_RootController = controller;
+    // The window shows the new controller's view; one that does not allow the current orientation turns
+    // the interface to the one it allows.
+    m_Window->SetRootViewController(controller);
+    if (m_RootView != nullptr)
+        m_RootView->LayoutSubviews();
+}
+
+void TorvoAppController::interfaceWillChangeOrientationTo(int32_t orientation)
+{
+    const int32_t old = static_cast<int32_t>(m_CurOrientation);
+    m_CurOrientation = orientation;
+    if (TorvoView* view = dynamic_cast<TorvoView*>(m_TorvoView.get()))
+        view->willRotateToOrientation(orientation, old);
+}
+
+void TorvoAppController::interfaceDidChangeOrientationFrom(int32_t)
+{
+    if (TorvoView* view = dynamic_cast<TorvoView*>(m_TorvoView.get()))
+        view->didRotate();
+}
+
+void TorvoAppController::updateAppOrientation(int32_t orientation)
+{
+    m_CurOrientation = orientation;
+    if (TorvoView* view = dynamic_cast<TorvoView*>(m_TorvoView.get()))
+    {
+        view->willRotateToOrientation(orientation, 0);
+        view->didRotate();
+    }
+}
+
+void TorvoAppController::orientInterface(int32_t orientation)
+{
+    const bool autorotating =
+        m_RootController != nullptr && m_RootController == m_ViewControllerForOrientation[0];
+    if (orientation == m_CurOrientation && !autorotating)
+        return;
+    std::shared_ptr<ak::ViewController> controller = createRootViewControllerForOrientation(orientation);
+    if (controller == nullptr)
+        return;
+    const int32_t old = static_cast<int32_t>(m_CurOrientation);
+    KeyboardDelegate::StartReorientation();
+    interfaceWillChangeOrientationTo(orientation);
+    transitionToViewController(controller);
+    interfaceDidChangeOrientationFrom(old);
+    ak::Application::Shared().SetStatusBarOrientation(orientation);
+    KeyboardDelegate::FinishReorientation();
+}
+
+void TorvoAppController::checkOrientationRequest()
+{
+    if (m_Window == nullptr || m_RootController == nullptr)
+        return;
+    if (IsAutoRotationRequestedIOS())
+    {
+        if (m_RootController != nullptr && m_RootController == m_ViewControllerForOrientation[0])
+            return;
+        transitionToViewController(createRootViewController());
+        ak::AttemptRotationToDeviceOrientation();
+        return;
+    }
+    const int32_t wanted = InterfaceOrientationFromEngine(GetOrientationToApplyIOS());
+    orientInterface(wanted > 4 || wanted == 0 ? 1 : wanted);
+}
+
 void TorvoAppController::createUI()
 {
-    m_RootController = std::make_shared<TorvoViewController>();
-    m_RootView = m_TorvoView;
-    m_RootController->SetView(m_RootView);
+    if (m_TorvoView == nullptr || m_Window == nullptr)
+    {
+        TORVO_ERROR(m_TorvoView == nullptr ? "_torvoView should be inited at this point"
+                                           : "_window should be inited at this point");
+        return;
+    }
+    m_RootController = createRootViewController();
+    if (m_RootController == nullptr)
+    {
+        TORVO_ERROR("_rootController should be inited at this point");
+        return;
+    }
+    willStartWithViewController(m_RootController);
     m_Window->SetRootViewController(m_RootController);
     // The splash covers the window until the game's interface is shown, with the loading indicator
     // when the bundle asks for one.

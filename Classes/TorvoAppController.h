@@ -100,6 +100,23 @@ public:
     virtual std::shared_ptr<ak::View> createSnapshotView();
     void removeSnapshotView();
 
+    // The root view controllers and the interface orientation (interface codes; above 4 taken as 1).
+    // Slot 0 of the controller table is the auto-rotating controller, slots 1 to 4 the controllers
+    // locked to one orientation; each is made on first use and kept.
+    std::shared_ptr<ak::ViewController> createAutorotatingTorvoViewController();
+    std::shared_ptr<ak::ViewController> createTorvoViewControllerForOrientation(int32_t orientation);
+    std::shared_ptr<ak::ViewController> createRootViewControllerForOrientation(int32_t orientation);
+    std::shared_ptr<ak::ViewController> createRootViewController();
+    void willStartWithViewController(const std::shared_ptr<ak::ViewController>& controller);
+    void transitionToViewController(const std::shared_ptr<ak::ViewController>& controller);
+    void interfaceWillChangeOrientationTo(int32_t orientation);
+    void interfaceDidChangeOrientationFrom(int32_t orientation);
+    void updateAppOrientation(int32_t orientation);
+    void orientInterface(int32_t orientation);
+    // Applies the orientation the engine asks for; run before every frame.
+    void checkOrientationRequest();
+    ak::ViewController* rootController() const { return m_RootController.get(); }
+
     // Rendering.
     void selectRenderingAPI();
     int32_t renderingAPI() const;
@@ -141,9 +158,10 @@ private:
     std::shared_ptr<ak::View> m_TorvoView;
     std::shared_ptr<ak::View> m_RootView;
     std::shared_ptr<ak::ViewController> m_RootController;
+    std::shared_ptr<ak::ViewController> m_ViewControllerForOrientation[5];
     std::shared_ptr<ak::View> m_SnapshotView;
     std::shared_ptr<ak::DisplayLink> m_DisplayLink;
-    int64_t m_CurOrientation = ak::kOrientationPortrait;
+    int64_t m_CurOrientation = 0; // 0 until the first controller fixes it
     bool m_GfxInited = false;
     bool m_PumpInputEachFrame = false;
 };

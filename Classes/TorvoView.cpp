@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "Classes/DeferredEvents.h"
 #include "Classes/Keyboard.h"
@@ -15,6 +16,8 @@
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/TouchInput.h"
+#include "engine/core/utilities/Logging.h"
+#include "platform/appkit/Foundation.h"
 
 namespace
 {
@@ -251,57 +254,123 @@ void TorvoView::TouchesCancelled(const ak::TouchSet& touches, const ak::Event& e
     TouchEntryCancelled(touches, event);
 }
 
-// ---- The root controller
+// ---- The root controllers
 
-bool TorvoViewController::ShouldAutorotate()
+const char* const kTorvoViewDidLayoutSubviews = "kTorvoViewDidLayoutSubviews";
+const char* const kTorvoViewWillAppear = "kTorvoViewWillAppear";
+const char* const kTorvoViewDidAppear = "kTorvoViewDidAppear";
+const char* const kTorvoViewWillDisappear = "kTorvoViewWillDisappear";
+const char* const kTorvoViewDidDisappear = "kTorvoViewDidDisappear";
+const char* const kTorvoInterfaceWillChangeOrientation = "kTorvoInterfaceWillChangeOrientation";
+const char* const kTorvoInterfaceDidChangeOrientation = "kTorvoInterfaceDidChangeOrientation";
+
+namespace
 {
-    return IsAutoRotationRequestedIOS();
+void PostControllerNotification(const char* name)
+{
+    ak::NotificationCenter::Default().Post(name, ak::Application::Shared().Delegate());
+}
+} // namespace
+
+bool StatusBarHiddenFromInfoValue(const ak::Value& value)
+{
+    return value.GetKind() != ak::Value::Kind::Bool || value.AsBool();
 }
 
-uint32_t TorvoViewController::SupportedInterfaceOrientations()
+int StatusBarStyleFromInfoValue(const ak::Value& value)
+{
+    if (value.GetKind() != ak::Value::Kind::String)
+        return 0;
+    const std::string& name = value.AsString();
+    return name == "UIStatusBarStyleBlackOpaque" || name == "UIStatusBarStyleBlackTranslucent" ? 1 : 0;
+}
+
+bool TorvoViewControllerBase::PrefersStatusBarHidden()
+{
+    static const bool hidden =
+        StatusBarHiddenFromInfoValue(ak::Bundle::Main().ObjectForInfoKey("UIStatusBarHidden"));
+    return hidden;
+}
+
+int TorvoViewControllerBase::PreferredStatusBarStyle()
+{
+    static const int style = StatusBarStyleFromInfoValue(ak::Bundle::Main().ObjectForInfoKey("UIStatusBarStyle"));
+    return style;
+}
+
+void TorvoViewControllerBase::ViewWillAppear(bool animated)
+{
+    ak::ViewController::ViewWillAppear(animated);
+    PostControllerNotification(kTorvoViewWillAppear);
+}
+void TorvoViewControllerBase::ViewDidAppear(bool animated)
+{
+    ak::ViewController::ViewDidAppear(animated);
+    PostControllerNotification(kTorvoViewDidAppear);
+}
+void TorvoViewControllerBase::ViewWillDisappear(bool animated)
+{
+    ak::ViewController::ViewWillDisappear(animated);
+    PostControllerNotification(kTorvoViewWillDisappear);
+}
+void TorvoViewControllerBase::ViewDidDisappear(bool animated)
+{
+    ak::ViewController::ViewDidDisappear(animated);
+    PostControllerNotification(kTorvoViewDidDisappear);
+}
+void TorvoViewControllerBase::ViewDidLayoutSubviews()
+{
+    ak::ViewController::ViewDidLayoutSubviews();
+    PostControllerNotification(kTorvoViewDidLayoutSubviews);
+}
+
+void TorvoViewControllerBase::ViewWillTransitionToSize(ak::Size size, ak::TransitionCoordinator& coordinator)
+{
+    // The content turns by the coordinator's transform before the new layout reports the size; the surface
+    // follows once the rotation is applied. A transition to an orientation this controller does not allow
+    // changes nothing of the shell's state.
+    const int32_t current = ClampOrientation(InterfaceOrientation());
+    const int32_t next = ClampOrientation(OrientationAfterTransform(current, coordinator.targetTransform));
+    if ((SupportedInterfaceOrientations() & (1u << next)) != 0)
+    {
+        KeyboardDelegate::StartReorientation();
+        if (TorvoAppController* app = GetAppController())
+            app->interfaceWillChangeOrientationTo(next);
+        std::weak_ptr<ak::ViewController> self = weak_from_this();
+        coordinator.AnimateAlongside(nullptr,
+                                     [self, current]
+                                     {
+                                         std::shared_ptr<ak::ViewController> controller = self.lock();
+                                         if (controller != nullptr && controller->GetView() != nullptr)
+                                             controller->GetView()->LayoutSubviews();
+                                         if (TorvoAppController* app = GetAppController())
+                                             app->interfaceDidChangeOrientationFrom(current);
+                                         KeyboardDelegate::FinishReorientation();
+                                     });
+    }
+    ak::ViewController::ViewWillTransitionToSize(size, coordinator);
+}
+
+uint32_t TorvoDefaultViewController::SupportedInterfaceOrientations()
 {
     if (!IsAutoRotationRequestedIOS())
-    {
-        const int32_t o = InterfaceOrientationFromEngine(GetOrientationToApplyIOS());
-        return o >= 1 && o <= 4 ? (1u << o) : ak::kOrientationMaskAll;
-    }
+        TORVO_ERROR("TorvoDefaultViewController should be used only if torvo is set to autorotate");
     uint32_t mask = 0;
     for (int32_t o = 1; o <= 4; ++o)
         if (IsOrientationAllowedForAutorotation(o))
             mask |= 1u << InterfaceOrientationFromEngine(o);
-    return mask != 0 ? mask : ak::kOrientationMaskAll;
+    return mask;
 }
 
-void TorvoViewController::ViewWillTransitionToSize(ak::Size, ak::TransitionCoordinator& coordinator)
+void TorvoOrientationLockedViewController::ViewWillAppear(bool animated)
 {
-    TorvoView* view = dynamic_cast<TorvoView*>(GetView().get());
-    if (view == nullptr)
-        return;
-    // The content turns by the coordinator's transform before the new layout reports the size; the surface
-    // follows once the rotation is applied.
-    const int32_t old = InterfaceOrientationNow();
-    KeyboardDelegate::StartReorientation();
-    view->willRotateToOrientation(OrientationAfterTransform(old, coordinator.targetTransform), old);
-    coordinator.AnimateAlongside(nullptr,
-                                 [view]
-                                 {
-                                     view->didRotate();
-                                     KeyboardDelegate::FinishReorientation();
-                                 });
+    if (TorvoAppController* app = GetAppController())
+        app->updateAppOrientation(m_Orientation);
+    TorvoViewControllerBase::ViewWillAppear(animated);
 }
 
 void CheckOrientationRequest()
 {
-    TorvoAppController* controller = GetAppController();
-    if (controller == nullptr || controller->window() == nullptr || IsAutoRotationRequestedIOS())
-        return;
-    const int32_t wanted = InterfaceOrientationFromEngine(GetOrientationToApplyIOS());
-    if (wanted < 1 || wanted > 4 || wanted == InterfaceOrientationNow())
-        return;
-    controller->window()->RotateInterfaceTo(wanted);
-}
-
-bool TorvoViewController::PrefersStatusBarHidden()
-{
-    return StatusBarHiddenFromInfo();
+    if (TorvoAppController* controller = GetAppController())
+        controller->checkOrientationRequest();
 }

@@ -44,16 +44,81 @@ private:
     int32_t m_Recreations = 0;
 };
 
-// The root controller of the game view: it turns with the device only while the engine asks for automatic
-// rotation, to the orientations the engine allows; a fixed request allows only that orientation.
-class TorvoViewController : public ak::ViewController
+// The root controllers of the game view. The base answers the status bar, posts the appearance and
+// layout notifications and carries the rotation path that keeps the application controller, the keyboard
+// and the engine informed while the interface turns; the subclasses decide the allowed orientations.
+class TorvoViewControllerBase : public ak::ViewController
 {
 public:
-    bool ShouldAutorotate() override;
-    uint32_t SupportedInterfaceOrientations() override;
+    bool ShouldAutorotate() override { return true; }
+    // "UIStatusBarHidden" of the bundle (hidden when absent or not a boolean); cached for the process.
     bool PrefersStatusBarHidden() override;
+    // 1 (light content) for the two black "UIStatusBarStyle" values, else 0; cached for the process.
+    int PreferredStatusBarStyle() override;
+    void ViewWillAppear(bool animated) override;
+    void ViewDidAppear(bool animated) override;
+    void ViewWillDisappear(bool animated) override;
+    void ViewDidDisappear(bool animated) override;
+    void ViewDidLayoutSubviews() override;
+    // Acts only when the controller allows the orientation the transition ends in.
     void ViewWillTransitionToSize(ak::Size size, ak::TransitionCoordinator& coordinator) override;
 };
+
+// Turns with the device to the orientations the engine's autorotation flags allow.
+class TorvoDefaultViewController : public TorvoViewControllerBase
+{
+public:
+    uint32_t SupportedInterfaceOrientations() override;
+};
+
+// Allows exactly one interface orientation and fixes the application's orientation to it each time its
+// view is about to appear.
+class TorvoOrientationLockedViewController : public TorvoViewControllerBase
+{
+public:
+    explicit TorvoOrientationLockedViewController(int32_t orientation) : m_Orientation(orientation) {}
+    uint32_t SupportedInterfaceOrientations() override { return 1u << m_Orientation; }
+    void ViewWillAppear(bool animated) override;
+    int32_t lockedOrientation() const { return m_Orientation; }
+
+private:
+    int32_t m_Orientation;
+};
+
+class TorvoPortraitOnlyViewController : public TorvoOrientationLockedViewController
+{
+public:
+    TorvoPortraitOnlyViewController() : TorvoOrientationLockedViewController(1) {}
+};
+class TorvoPortraitUpsideDownOnlyViewController : public TorvoOrientationLockedViewController
+{
+public:
+    TorvoPortraitUpsideDownOnlyViewController() : TorvoOrientationLockedViewController(2) {}
+};
+class TorvoLandscapeRightOnlyViewController : public TorvoOrientationLockedViewController
+{
+public:
+    TorvoLandscapeRightOnlyViewController() : TorvoOrientationLockedViewController(3) {}
+};
+class TorvoLandscapeLeftOnlyViewController : public TorvoOrientationLockedViewController
+{
+public:
+    TorvoLandscapeLeftOnlyViewController() : TorvoOrientationLockedViewController(4) {}
+};
+
+// The status-bar answers from the bundle's values: hidden unless "UIStatusBarHidden" is the boolean NO
+// (absent or of another type hides it); style 1 for "UIStatusBarStyle" of the two black styles, else 0.
+bool StatusBarHiddenFromInfoValue(const ak::Value& value);
+int StatusBarStyleFromInfoValue(const ak::Value& value);
+
+// Notifications of the root controllers, posted with the application delegate as their object.
+extern const char* const kTorvoViewDidLayoutSubviews;
+extern const char* const kTorvoViewWillAppear;
+extern const char* const kTorvoViewDidAppear;
+extern const char* const kTorvoViewWillDisappear;
+extern const char* const kTorvoViewDidDisappear;
+extern const char* const kTorvoInterfaceWillChangeOrientation;
+extern const char* const kTorvoInterfaceDidChangeOrientation;
 
 // Orientation arithmetic (interface orientations; values above 4 count as 1).
 ak::AffineTransform TransformForOrientation(int32_t orientation);

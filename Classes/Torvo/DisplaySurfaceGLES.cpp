@@ -371,21 +371,31 @@ void PreparePresentGLES(TorvoDisplaySurfaceGLES* surface)
     {
         CurrentContextScope scope(surface);
         const uint32_t shownFB = surface->targetFB != 0 ? surface->targetFB : surface->systemFB;
-        if (MultisampleAvailable && surface->msaaSamples >= 2 && surface->msaaFB != 0)
+        // The multisampled frame resolves into the shown buffer (again after each re-rendered tile).
+        const auto resolve = [surface, shownFB]
         {
-            BindFramebufferThroughStateCache(1, surface->msaaFB);
-            BindFramebufferThroughStateCache(0, shownFB);
-            const GLenum depthStencil[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
-            Invalidate(surface, GL_READ_FRAMEBUFFER, 2, depthStencil);
-            glBlitFramebuffer(0, 0, (GLint)surface->targetWidth, (GLint)surface->targetHeight, 0, 0,
-                              (GLint)surface->targetWidth, (GLint)surface->targetHeight, GL_COLOR_BUFFER_BIT,
-                              GL_NEAREST);
-            TORVO_GLES_CHECK();
-        }
+            if (MultisampleAvailable && surface->msaaSamples >= 2 && surface->msaaFB != 0)
+            {
+                BindFramebufferThroughStateCache(1, surface->msaaFB);
+                BindFramebufferThroughStateCache(0, shownFB);
+                const GLenum depthStencil[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+                Invalidate(surface, GL_READ_FRAMEBUFFER, 2, depthStencil);
+                glBlitFramebuffer(0, 0, (GLint)surface->targetWidth, (GLint)surface->targetHeight, 0, 0,
+                                  (GLint)surface->targetWidth, (GLint)surface->targetHeight, GL_COLOR_BUFFER_BIT,
+                                  GL_NEAREST);
+                TORVO_GLES_CHECK();
+            }
+        };
+        resolve();
         if (surface->allowScreenshot && IsScreenshotPending())
         {
+            const auto bindForRead = [resolve, shownFB]
+            {
+                resolve();
+                BindFramebufferThroughStateCache(1, shownFB);
+            };
             BindFramebufferThroughStateCache(1, shownFB);
-            CaptureScreenshotNow();
+            CaptureScreenshotNow(bindForRead);
         }
     }
     if (TorvoAppController* controller = GetAppController();

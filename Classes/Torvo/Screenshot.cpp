@@ -131,7 +131,7 @@ void InterleaveScreenshotTile(const uint8_t* tile, int width, int height, int co
         }
 }
 
-void CaptureScreenshotNow()
+void CaptureScreenshotNow(const std::function<void()>& bindForRead)
 {
     ScreenshotState& s = State();
     ScreenshotJob job;
@@ -166,6 +166,8 @@ void CaptureScreenshotNow()
                 if (g_TileRenderer.renderTile != nullptr)
                 {
                     g_TileRenderer.renderTile(c, r, n);
+                    if (bindForRead)
+                        bindForRead();
                     ok = ReadTopFirst(w, h, tile);
                 }
                 if (ok)

@@ -2,14 +2,17 @@
 // Screenshots of the main display: a script or the player requests one, the present of the next frame
 // captures the shown buffer, and a writer thread stores it as a PNG.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Asks for a screenshot of the next presented frame, stored at path; superSize above 1 renders the frame
 // that many times larger in tiles.
 void RequestScreenshot(const std::string& path, int superSize);
 bool IsScreenshotPending();
-// Reads the bound read framebuffer (the frame about to be shown) and hands it to the writer.
-void CaptureScreenshotNow();
+// Reads the bound read framebuffer (the frame about to be shown) and hands it to the writer. A tile
+// rendered for a super-sized capture is read after bindForRead (null: nothing) has made the frame's
+// buffer the read framebuffer again.
+void CaptureScreenshotNow(const std::function<void()>& bindForRead = {});
 // Waits until the writer has stored every captured shot.
 void WaitForScreenshotWriter();
 

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "Classes/ScreenOrientation.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoMain.h"
+#include "Classes/TorvoView.h"
 #include "engine/objects/ApplicationPause.h"
 #include "engine/objects/GameManager.h"
 #include "engine/player/BuildSettings.h"
@@ -407,6 +409,157 @@ TEST_F(AppControllerTest, QuitHandlerReplacesStoppingAndNoFrameFollows)
     EXPECT_EQ(s_Handled, 1);
     EXPECT_FALSE(ak::Application::Shared().StopRequested());
     EXPECT_EQ(g_Frames, g_QuitAtFrame);
+}
+
+TEST_F(AppControllerTest, FixedOrientationRequestsSwapInTheirLockedControllerAndReuseItNextTime)
+{
+    ScreenManagerIPhone& screen = GetScreenManager();
+    screen.ResetForTests();
+    backend->Launch(controller);
+    ASSERT_NE(controller->rootController(), nullptr);
+
+    screen.SetAllowedOrientationsFromSettings(true, true, true, true);
+    screen.RequestOrientation(kAutoRotation);
+    controller->checkOrientationRequest();
+    ak::ViewController* autorotating = controller->rootController();
+    ASSERT_NE(dynamic_cast<TorvoDefaultViewController*>(autorotating), nullptr);
+    EXPECT_EQ(autorotating->GetView().get(), controller->torvoView());
+    controller->checkOrientationRequest();
+    EXPECT_EQ(controller->rootController(), autorotating);
+
+    // The engine's landscape left is the interface's landscape right (3): the window and the engine's
+    // screen turn with the locked controller.
+    screen.RequestOrientation(kLandscapeLeft);
+    controller->checkOrientationRequest();
+    auto* landscape = dynamic_cast<TorvoLandscapeRightOnlyViewController*>(controller->rootController());
+    ASSERT_NE(landscape, nullptr);
+    EXPECT_EQ(landscape->SupportedInterfaceOrientations(), 8u);
+    EXPECT_EQ(controller->window()->RootViewController(), landscape);
+    EXPECT_EQ(landscape->GetView().get(), controller->torvoView());
+    EXPECT_EQ(autorotating->GetView(), nullptr);
+    EXPECT_EQ(ak::Application::Shared().StatusBarOrientation(), 3);
+    EXPECT_EQ(controller->interfaceOrientation(), 3);
+    const ak::Size bounds = controller->window()->Bounds().size;
+    EXPECT_GT(bounds.width, bounds.height);
+    EXPECT_GT(screen.GetWidth(), screen.GetHeight());
+
+    // An unchanged request runs nothing; another fixed one makes its own controller; the first is reused.
+    controller->checkOrientationRequest();
+    EXPECT_EQ(controller->rootController(), landscape);
+    screen.RequestOrientation(kPortrait);
+    controller->checkOrientationRequest();
+    ak::ViewController* portrait = controller->rootController();
+    EXPECT_NE(dynamic_cast<TorvoPortraitOnlyViewController*>(portrait), nullptr);
+    EXPECT_EQ(ak::Application::Shared().StatusBarOrientation(), 1);
+    EXPECT_LT(screen.GetWidth(), screen.GetHeight());
+    screen.RequestOrientation(kLandscapeLeft);
+    controller->checkOrientationRequest();
+    EXPECT_EQ(controller->rootController(), landscape);
+
+    // Back to automatic rotation: the first auto-rotating controller; then a request for the orientation
+    // the interface already has still swaps in the locked controller.
+    screen.RequestOrientation(kAutoRotation);
+    controller->checkOrientationRequest();
+    EXPECT_EQ(controller->rootController(), autorotating);
+    EXPECT_EQ(ak::Application::Shared().StatusBarOrientation(), 3);
+    screen.RequestOrientation(kLandscapeLeft);
+    controller->checkOrientationRequest();
+    EXPECT_EQ(controller->rootController(), landscape);
+    screen.RequestOrientation(kPortrait);
+    controller->checkOrientationRequest();
+    EXPECT_EQ(controller->rootController(), portrait);
+    screen.ResetForTests();
+}
+
+TEST_F(AppControllerTest, ControllersAllowTheirOrientationsAndABadOrientationMakesNone)
+{
+    ScreenManagerIPhone& screen = GetScreenManager();
+    screen.ResetForTests();
+    screen.RequestOrientation(kAutoRotation);
+    // Autorotation flags for portrait (1) and the engine's landscape right (interface 4) only.
+    screen.SetAllowedOrientationsFromSettings(true, false, true, false);
+    TorvoDefaultViewController autorotating;
+    EXPECT_EQ(autorotating.SupportedInterfaceOrientations(), 2u | 16u);
+    screen.SetAllowedOrientationsFromSettings(false, false, false, false);
+    EXPECT_EQ(autorotating.SupportedInterfaceOrientations(), 0u);
+    const struct
+    {
+        int32_t orientation;
+        uint32_t mask;
+    } locked[] = {{1, 2}, {2, 4}, {3, 8}, {4, 16}};
+    for (const auto& row : locked)
+    {
+        std::shared_ptr<ak::ViewController> made = controller->createTorvoViewControllerForOrientation(row.orientation);
+        ASSERT_NE(made, nullptr) << row.orientation;
+        EXPECT_EQ(made->SupportedInterfaceOrientations(), row.mask);
+        EXPECT_EQ(static_cast<TorvoOrientationLockedViewController*>(made.get())->lockedOrientation(), row.orientation);
+        // Created once per orientation, then kept; above 4 is portrait.
+        EXPECT_EQ(controller->createRootViewControllerForOrientation(row.orientation),
+                  controller->createRootViewControllerForOrientation(row.orientation));
+    }
+    EXPECT_EQ(controller->createRootViewControllerForOrientation(9),
+              controller->createRootViewControllerForOrientation(1));
+    // Orientation 0 or out of range: logged, no controller.
+    EXPECT_EQ(controller->createTorvoViewControllerForOrientation(0), nullptr);
+    EXPECT_EQ(controller->createRootViewControllerForOrientation(0), nullptr);
+    screen.ResetForTests();
+}
+
+TEST_F(AppControllerTest, ALockedControllerIgnoresTransitionsItDoesNotAllowAndPostsItsAppearance)
+{
+    ScreenManagerIPhone& screen = GetScreenManager();
+    screen.ResetForTests();
+    backend->Launch(controller);
+    std::vector<std::string> posted;
+    for (const char* name : {kTorvoViewWillAppear, kTorvoViewDidAppear, kTorvoViewWillDisappear,
+                             kTorvoViewDidDisappear})
+        ak::NotificationCenter::Default().AddObserver(name, nullptr,
+                                                      [&posted, name](const ak::Notification&)
+                                                      { posted.push_back(name); });
+    screen.RequestOrientation(kPortrait);
+    controller->checkOrientationRequest();
+    posted.clear();
+    // The outgoing controller gives up the view before the window changes, so only the incoming one
+    // reports its appearance.
+    screen.RequestOrientation(kLandscapeLeft);
+    controller->checkOrientationRequest();
+    EXPECT_EQ(posted, (std::vector<std::string>{"kTorvoViewWillAppear", "kTorvoViewDidAppear"}));
+    ak::ViewController* landscape = controller->rootController();
+    ASSERT_EQ(controller->interfaceOrientation(), 3);
+
+    // A quarter turn from landscape right to portrait is not this controller's: nothing changes and no
+    // completion is queued.
+    ak::TransitionCoordinator coordinator;
+    coordinator.targetTransform = ak::AffineTransform::Rotation(-M_PI / 2);
+    landscape->ViewWillTransitionToSize(ak::Size{375, 667}, coordinator);
+    coordinator.RunCompletions();
+    EXPECT_EQ(controller->interfaceOrientation(), 3);
+    EXPECT_EQ(controller->rootController(), landscape);
+    // A size change without a turn keeps the allowed orientation and still goes through.
+    ak::TransitionCoordinator resize;
+    landscape->ViewWillTransitionToSize(ak::Size{667, 375}, resize);
+    resize.RunCompletions();
+    EXPECT_EQ(controller->interfaceOrientation(), 3);
+    screen.ResetForTests();
+}
+
+TEST(RootControllerStatusBar, AbsentOrMistypedHiddenValuesHideItAndOnlyTheBlackStylesAreLight)
+{
+    EXPECT_TRUE(StatusBarHiddenFromInfoValue(ak::Value()));
+    EXPECT_TRUE(StatusBarHiddenFromInfoValue(ak::Value(true)));
+    EXPECT_FALSE(StatusBarHiddenFromInfoValue(ak::Value(false)));
+    EXPECT_TRUE(StatusBarHiddenFromInfoValue(ak::Value("NO")));
+    const struct
+    {
+        ak::Value value;
+        int style;
+    } styles[] = {{ak::Value(), 0},
+                  {ak::Value("UIStatusBarStyleBlackOpaque"), 1},
+                  {ak::Value("UIStatusBarStyleBlackTranslucent"), 1},
+                  {ak::Value("UIStatusBarStyleLightContent"), 0},
+                  {ak::Value((int64_t)1), 0}};
+    for (const auto& row : styles)
+        EXPECT_EQ(StatusBarStyleFromInfoValue(row.value), row.style);
 }
 
 TEST_F(AppControllerTest, AnExceptionEscapingAFrameDoesNotEndTheProcess)

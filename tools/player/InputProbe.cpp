@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/input/Input.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -34,13 +35,13 @@ struct InputProbe : TorvoEngine::MonoBehaviour
             s_Width = w;
             s_Height = h;
         }
-        const int32_t count = in.touchCount != nullptr ? in.touchCount() : 0;
+        const int32_t count = TorvoEngine::Input::get_touchCount();
         for (int32_t i = 0; i < count; ++i)
         {
-            InputProbeTouch t;
-            if (in.touch != nullptr && in.touch(i, &t))
-                std::printf("InputLog: %d touch %d %s (%.1f, %.1f) delta (%.1f, %.1f) taps %d\n", s_Frame,
-                            t.fingerId, PhaseName(t.phase), t.x, t.y, t.dx, t.dy, t.tapCount);
+            const TorvoEngine::Touch t = TorvoEngine::Input::GetTouch(i);
+            std::printf("InputLog: %d touch %d %s (%.1f, %.1f) delta (%.1f, %.1f) taps %d\n", s_Frame,
+                        t.get_fingerId(), PhaseName(static_cast<int32_t>(t.get_phase())), t.get_position().x,
+                        t.get_position().y, t.get_deltaPosition().x, t.get_deltaPosition().y, t.m_TapCount);
         }
         if (in.key != nullptr)
             for (int32_t code = 323; code < 570; ++code)

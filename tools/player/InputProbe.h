@@ -1,22 +1,12 @@
 #pragma once
 // The input probe script of the player's input checks: each Update it prints one "InputLog:" line per
 // touch, mouse button and joystick value that is not at rest, so a run's log can be compared with a stored
-// text. What it reads comes through InputProbeSource, which the player fills from the shell and the input
-// manager (the script module links neither).
+// text. Touches it reads as scripts do (TorvoEngine.Input); the rest comes through InputProbeSource, which
+// the player fills from the shell and the input manager (the script module links neither).
 #include <cstdint>
-
-struct InputProbeTouch
-{
-    int32_t fingerId;
-    float x, y, dx, dy;
-    int32_t tapCount;
-    int32_t phase;
-};
 
 struct InputProbeSource
 {
-    int32_t (*touchCount)() = nullptr;
-    bool (*touch)(int32_t index, InputProbeTouch* out) = nullptr;
     // Key code states: held, went down this frame, went up this frame.
     bool (*key)(int32_t code) = nullptr;
     bool (*keyDown)(int32_t code) = nullptr;

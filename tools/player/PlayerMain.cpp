@@ -27,7 +27,6 @@
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoMain.h"
 #include "Classes/TorvoView.h"
-#include "Classes/TouchInput.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceStats.h"
 #include "engine/gfx/PluginInterfaces.h"
@@ -210,20 +209,11 @@ void ReportMissingBundleData(const char* managersPath)
     std::fflush(stdout);
 }
 
-// What the input probe script reads: the shell's published touches and the input manager's state.
+// What the input probe script reads besides its touches (those come through the script API): the input
+// manager's state and the shell's extra lines.
 void InstallInputProbeSource()
 {
     InputProbeSource source;
-    source.touchCount = [] { return GetTouchCount(); };
-    source.touch = [](int32_t index, InputProbeTouch* out)
-    {
-        TouchRecord r;
-        if (!GetTouch(index, &r))
-            return false;
-        *out = InputProbeTouch{r.fingerId,         r.position[0], r.position[1], r.deltaPosition[0],
-                               r.deltaPosition[1], r.tapCount,    r.phase};
-        return true;
-    };
     source.key = [](int32_t code)
     { return GetInputManagerPtr() != nullptr && GetInputManagerPtr()->GetKey(code); };
     source.keyDown = [](int32_t code)

@@ -68,8 +68,8 @@ protected:
 TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthersAreLeft)
 {
     using icall::Id;
-    // The calls of the other binding families (unhandled exceptions, player preferences, system
-    // information), then the groups with the work they wait for.
+    // The calls of the other binding families (unhandled exceptions, player preferences and touches (the
+    // shell's), system information), then the groups with the work they wait for.
     const Id others[] = {
         Id::UnhandledExceptionHandler_NativeUnhandledExceptionHandler,
         Id::PlayerPrefs_TrySetInt,
@@ -77,6 +77,8 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::PlayerPrefs_GetInt,
         Id::PlayerPrefs_GetString,
         Id::PlayerPrefs_DeleteAll,
+        Id::Input_get_touchCount,
+        Id::Input_INTERNAL_CALL_GetTouch,
         Id::SystemInfo_get_operatingSystem,
         Id::SystemInfo_get_processorType,
         Id::SystemInfo_get_processorCount,
@@ -100,9 +102,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SystemInfo_get_supportsGyroscope,
         Id::SystemInfo_get_supportsLocationService,
         Id::SystemInfo_get_deviceType,
-        // Touches: waiting for "Displays, views, touches and devices in the app shell".
-        Id::Input_get_touchCount,
-        Id::Input_INTERNAL_CALL_GetTouch,
         // The on-screen keyboard: waiting for "Platform services for the player".
         Id::TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper,
         Id::TouchScreenKeyboard_Destroy,
