@@ -11,6 +11,7 @@
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/WWW.h"
+#include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/platform/Networking.h"
 #include "engine/scripting/api/platform/Notifications.h"
@@ -34,6 +35,7 @@ void RegisterAll()
     RegisterLoggingClasses(image);
     RegisterApplicationClasses(image);
     RegisterBaseTypeClasses(image);
+    RegisterEventClasses(image);
     RegisterAttributeClasses(image);
     RegisterWWWClasses(image);
     RegisterAnimationCurveClasses(image);
