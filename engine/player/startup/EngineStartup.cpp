@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
+#include "engine/player/bindings/SceneEventBindings.h"
 #include "engine/player/web/WWWBindings.h"
 #include "engine/renderloops/RenderTexturePoolBindings.h"
 
@@ -17,10 +18,11 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine", &TorvoEngine::InstallEngineScriptingApi},
     {"TorvoEngine native bodies", &InstallCoreBindings},
     {"TorvoEngine scene bodies", &InstallSceneBindings},
+    {"TorvoEngine scene events", &InstallSceneEventBindings},
     {"TorvoEngine download bodies", &InstallWWWBindings},
     {"TorvoEngine temporary render-texture bodies", &InstallRenderTexturePoolBindings},
 };
-int32_t s_ModuleCount = 5;
+int32_t s_ModuleCount = 6;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())

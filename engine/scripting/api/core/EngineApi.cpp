@@ -28,6 +28,7 @@ void RegisterAll()
     rt::Image* image = rt::ImageGetOrCreate("TorvoEngine.dll");
     RegisterMathTypes(image);
     RegisterObjectClasses(image);
+    RegisterEventClasses(image);
     RegisterGameObjectClasses(image);
     RegisterTransformClasses(image);
     RegisterBehaviourClasses(image);
@@ -35,7 +36,6 @@ void RegisterAll()
     RegisterLoggingClasses(image);
     RegisterApplicationClasses(image);
     RegisterBaseTypeClasses(image);
-    RegisterEventClasses(image);
     RegisterAttributeClasses(image);
     RegisterWWWClasses(image);
     RegisterAnimationCurveClasses(image);

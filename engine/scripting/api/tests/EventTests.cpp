@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/scripting/api/core/EngineObject.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -389,4 +390,46 @@ TEST_F(EventTest, MayInvokeSkipsOnlyDestroyedEngineTargets)
         apitest::Raised([] { TE::ListenerCallBase::MayInvoke(nullptr); }).rfind("NullReferenceException", 0),
         0u);
 }
+// --- the scene manager's events --------------------------------------------------------------------------
+
+namespace scene_event_tests
+{
+using TE::SceneManagement::LoadSceneMode;
+using TE::SceneManagement::Scene;
+using TE::SceneManagement::SceneManager;
+std::vector<std::string> s_Loaded;
+void OnLoaded(Scene scene, LoadSceneMode mode)
+{
+    s_Loaded.push_back(std::to_string(scene.m_Handle) +
+                       (mode == LoadSceneMode::Additive ? " additive" : " single"));
+}
+
+TEST(SceneManagerEvents, TheEngineCallsInternalSceneLoadedByNameAndItReachesTheHandlers)
+{
+    using Loaded = EngineActionOf<Scene, LoadSceneMode>;
+    rt::Method* internal = rt::ClassGetMethodFromName(rt::ClassOf<SceneManager>(), "Internal_SceneLoaded", 2,
+                                                      rt::MethodLookup::Static);
+    ASSERT_NE(internal, nullptr);
+    Scene scene{42};
+    LoadSceneMode mode = LoadSceneMode::Additive;
+    void* args[] = {&scene, &mode};
+    rt::RuntimeInvoke(internal, nullptr, args, nullptr); // no handlers: nothing happens
+    Loaded* handler = rt::NewDelegate<Loaded, &OnLoaded>();
+    SceneManager::add_sceneLoaded(handler);
+    SceneManager::add_sceneLoaded(handler);
+    rt::RuntimeInvoke(internal, nullptr, args, nullptr);
+    SceneManager::remove_sceneLoaded(handler);
+    mode = LoadSceneMode::Single;
+    rt::RuntimeInvoke(internal, nullptr, args, nullptr);
+    SceneManager::remove_sceneLoaded(handler);
+    EXPECT_EQ(SceneManager::sceneLoaded, nullptr);
+    EXPECT_EQ(s_Loaded, (std::vector<std::string>{"42 additive", "42 additive", "42 single"}));
+    // A handler of another delegate class cannot join the event.
+    auto* foreign = reinterpret_cast<Loaded*>(
+        rt::NewDelegate<EngineAction, &EventTarget::OnFire>(rt::New<EventTarget>()));
+    SceneManager::sceneLoaded = handler;
+    EXPECT_NE(apitest::Raised([&] { SceneManager::add_sceneLoaded(foreign); }), "no exception");
+    SceneManager::sceneLoaded = nullptr;
+}
+} // namespace scene_event_tests
 } // namespace event_api_tests
