@@ -67,3 +67,4 @@ void RegisterAnimationCurveBindings();
 void RegisterInputTimeBindings();
 void RegisterMathBindings();
 void RegisterScreenBindings();
+void RegisterAnimatorBindings();

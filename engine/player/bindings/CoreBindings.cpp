@@ -138,6 +138,7 @@ void RegisterCoreBindings()
     RegisterInputTimeBindings();
     RegisterMathBindings();
     RegisterScreenBindings();
+    RegisterAnimatorBindings();
 }
 
 void InstallCoreBindings()

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/scripting/api/animation/AnimationCurve.h"
+#include "engine/scripting/api/animation/Animator.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/core/BaseTypes.h"
@@ -39,6 +40,7 @@ void RegisterAll()
     RegisterAttributeClasses(image);
     RegisterWWWClasses(image);
     RegisterAnimationCurveClasses(image);
+    RegisterAnimatorClasses(image);
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);

@@ -62,6 +62,15 @@ namespace SceneManagement
 {
 struct Scene;
 }
+struct Animator;
+struct AnimatorStateInfo;
+struct AnimatorClipInfo;
+struct RuntimeAnimatorController;
+namespace Experimental::Director
+{
+struct Playable;
+enum class PlayState : int32_t;
+} // namespace Experimental::Director
 
 namespace icall
 {
