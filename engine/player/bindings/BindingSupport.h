@@ -68,3 +68,4 @@ void RegisterInputTimeBindings();
 void RegisterMathBindings();
 void RegisterScreenBindings();
 void RegisterAnimatorBindings();
+void RegisterResourceBindings();

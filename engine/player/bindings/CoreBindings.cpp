@@ -139,6 +139,7 @@ void RegisterCoreBindings()
     RegisterMathBindings();
     RegisterScreenBindings();
     RegisterAnimatorBindings();
+    RegisterResourceBindings();
 }
 
 void InstallCoreBindings()

@@ -181,6 +181,19 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::Playables_INTERNAL_CALL_InternalDestroy,
         Id::Playables_INTERNAL_CALL_ConnectInternal,
         Id::Playables_INTERNAL_CALL_DisconnectInternal,
+        // Resources by path, bundle unloading and the bundle requests: waiting for "Script bindings of
+        // the engine API families".
+        Id::Resources_Load,
+        Id::Resources_LoadAll,
+        Id::Resources_GetBuiltinResource,
+        Id::Resources_UnloadAsset,
+        Id::Resources_UnloadUnusedAssets,
+        Id::AssetBundle_Unload,
+        Id::AssetBundleCreateRequest_get_assetBundle,
+        Id::AssetBundleCreateRequest_get_compatibilityChecks,
+        Id::AssetBundleCreateRequest_set_compatibilityChecks,
+        Id::AssetBundleRequest_get_asset,
+        Id::AssetBundleRequest_get_allAssets,
     };
     std::set<std::string> expected;
     for (Id id : others)

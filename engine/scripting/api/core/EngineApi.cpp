@@ -9,6 +9,7 @@
 #include "engine/scripting/api/core/BaseTypes.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/WWW.h"
@@ -34,6 +35,7 @@ void RegisterAll()
     RegisterTransformClasses(image);
     RegisterBehaviourClasses(image);
     RegisterSceneClasses(image);
+    RegisterResourceClasses(image);
     RegisterLoggingClasses(image);
     RegisterApplicationClasses(image);
     RegisterBaseTypeClasses(image);

@@ -63,6 +63,10 @@ namespace SceneManagement
 struct Scene;
 }
 struct Animator;
+struct AssetBundle;
+struct AssetBundleCreateRequest;
+struct AssetBundleRequest;
+enum class AssetBundleCompatibilityCheck : int32_t;
 struct AnimatorStateInfo;
 struct AnimatorClipInfo;
 struct RuntimeAnimatorController;
