@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/memory/MemoryManager.h"
@@ -165,6 +166,36 @@ TEST(AsyncOperationBindings, TheWrapperGivesItsReferenceBackOnce)
     // A second release finds no handle: the reference it gave back is not given back again.
     EXPECT_EQ(Raised([&] { script->InternalDestroy(); }), "NullReferenceException: GetRef");
     script->Finalize();
+    EXPECT_EQ(operation->GetRefCount(), 1);
+    operation->Release();
+}
+
+TEST(AsyncOperationBindings, FinalisersOnTheCollectorsThreadGiveTheirReferencesBackSafely)
+{
+    // The wrappers' releases run on another thread while the main thread takes and gives back
+    // references of its own: the operation's count is atomic, so none is lost and the last holder frees.
+    rt::Frame frame;
+    StoringOperation* operation = NewOperation<StoringOperation>();
+    constexpr int kWrappers = 64;
+    std::vector<uint32_t> handles;
+    for (int i = 0; i < kWrappers; ++i)
+        handles.push_back(rt::GCHandleNew(Wrap(operation)));
+    std::thread collector(
+        [&]
+        {
+            rt::Thread* attached = rt::ThreadAttach(rt::DomainGet());
+            for (uint32_t h : handles)
+                static_cast<TE::AsyncOperation*>(rt::GCHandleGetTarget(h))->Finalize();
+            rt::ThreadDetach(attached);
+        });
+    for (int i = 0; i < 1000; ++i)
+    {
+        operation->AddRef();
+        operation->Release();
+    }
+    collector.join();
+    for (uint32_t h : handles)
+        rt::GCHandleFree(h);
     EXPECT_EQ(operation->GetRefCount(), 1);
     operation->Release();
 }
