@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/scripting/api/animation/AnimationCurve.h"
+#include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/animation/Animator.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Attributes.h"
@@ -43,6 +44,7 @@ void RegisterAll()
     RegisterWWWClasses(image);
     RegisterAnimationCurveClasses(image);
     RegisterAnimatorClasses(image);
+    RegisterAnimationEventClasses(image);
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/animation/Animator.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 
@@ -62,3 +63,40 @@ TEST(PlayableHandle, InputBoundsAcceptMinusOneOnlyWhenAskedAndReadTheInputs)
     EXPECT_EQ(inputs->Data()[1].m_Handle, p.m_Handle);
 }
 } // namespace animator_api_tests
+
+namespace animation_event_tests
+{
+namespace TE = TorvoEngine;
+
+TEST(AnimationEventRecord, DefaultsAndTheFieldBlockTheEngineWrites)
+{
+    auto* e = rt::NewObject<TE::AnimationEvent>();
+    EXPECT_EQ(rt::StringToUtf8(e->get_functionName()), "");
+    EXPECT_EQ(rt::StringToUtf8(e->get_stringParameter()), "");
+    EXPECT_EQ(e->get_objectReferenceParameter(), nullptr);
+    EXPECT_FALSE(e->get_isFiredByLegacy());
+    EXPECT_FALSE(e->get_isFiredByAnimator());
+    // The engine writes the record after the header in this order and these widths.
+    rt::Class* k = rt::ClassOf<TE::AnimationEvent>();
+    const char* order[] = {
+        "m_Time",           "m_FunctionName",      "m_StringParameter", "m_ObjectReferenceParameter",
+        "m_FloatParameter", "m_IntParameter",      "m_MessageOptions",  "m_FiredBy",
+        "m_LegacyState",    "m_AnimatorStateInfo", "m_AnimatorClipInfo"};
+    int32_t last = 0;
+    for (const char* name : order)
+    {
+        rt::Field* f = rt::ClassGetFieldFromName(k, name);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_GT(rt::FieldGetOffset(f), last) << name;
+        last = rt::FieldGetOffset(f);
+    }
+    EXPECT_EQ(rt::FieldGetOffset(rt::ClassGetFieldFromName(k, "m_Time")), 16);
+    e->m_FiredBy = 2;
+    EXPECT_TRUE(e->get_isFiredByAnimator());
+    e->m_FiredBy = 1;
+    EXPECT_TRUE(e->get_isFiredByLegacy());
+    // A state whose native address is 0 counts as null.
+    auto* state = rt::New<TE::AnimationState>();
+    EXPECT_TRUE(rt::Ref<TE::AnimationState>(state) == nullptr);
+}
+} // namespace animation_event_tests
