@@ -75,7 +75,21 @@ bool ListenerCallBase::MayInvoke(rt::Delegate* action)
     return true;
 }
 
-void ListenerCallBase::CheckArgumentType(rt::Object* value, rt::Class* expected)
+bool ListenerCallBase::MayInvokeCached(rt::Delegate* action)
+{
+    rt::Object* target = rt::NullCheck(action)->m_target;
+    if (!target)
+        return true;
+    rt::Class* klass = target->m_class;
+    if (klass != m_TestedTargetClass)
+    {
+        m_TestedTargetIsEngineObject = rt::ObjectIsInstance(target, rt::ClassOf<TorvoEngine::Object>());
+        m_TestedTargetClass = klass;
+    }
+    return !m_TestedTargetIsEngineObject || IsEngineObjectAlive(target);
+}
+
+void ListenerCallBase::CheckArgumentTypeSlow(rt::Object* value, rt::Class* expected)
 {
     if (!value || rt::ObjectIsInstance(value, expected))
         return;
@@ -110,7 +124,7 @@ void ListenerCall::Ctor(EngineAction* action)
 
 void ListenerCall::InvokeBody(rt::Array<rt::Object*>*)
 {
-    if (MayInvoke(m_Action))
+    if (MayInvokeCached(m_Action))
         m_Action->Invoke();
 }
 
@@ -479,6 +493,10 @@ void RegisterEventClasses(rt::Image* image)
     };
 
     ClassBuilder<ListenerCallBase>(image, ns, "ListenerCallBase", PA)
+        .field("m_InvokeEntry", &ListenerCallBase::m_InvokeEntry, Private | NotSerialized)
+        .field("m_TestedTargetClass", &ListenerCallBase::m_TestedTargetClass, Private | NotSerialized)
+        .field("m_TestedTargetIsEngineObject", &ListenerCallBase::m_TestedTargetIsEngineObject,
+               Private | NotSerialized)
         .constructor<static_cast<void (ListenerCallBase::*)()>(&ListenerCallBase::Ctor)>()
         .constructor<static_cast<void (ListenerCallBase::*)(rt::Object*, void*)>(&ListenerCallBase::Ctor)>()
         .method<&ListenerCallBase::InvokeBody>("Invoke", V)

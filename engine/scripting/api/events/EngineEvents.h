@@ -68,11 +68,25 @@ template <class... T> struct EngineActionOf : rt::TypedDelegate<void(T...)>
 
 struct ListenerCallBase : rt::Object
 {
+    // Caches of the pass: the native entry of this call's Invoke override (looked up on the first
+    // invoke), and the class of the last target tested by MayInvoke with its answer to "is it an
+    // engine object".
+    void* m_InvokeEntry;
+    void* m_TestedTargetClass;
+    bool m_TestedTargetIsEngineObject;
+
     void Ctor() {}
     // Null target or method raises ArgumentNullException ("target" first, then "method").
     void Ctor(rt::Object* target, void* method);
 
-    void Invoke(rt::Array<rt::Object*>* args) { rt::Virtual<&ListenerCallBase::InvokeBody>(this, args); }
+    void Invoke(rt::Array<rt::Object*>* args)
+    {
+        void* entry = m_InvokeEntry;
+        if (entry == nullptr) [[unlikely]]
+            entry = m_InvokeEntry =
+                rt::detail::VirtualEntry(this, rt::MethodOf<&ListenerCallBase::InvokeBody>());
+        reinterpret_cast<void (*)(void*, rt::Array<rt::Object*>*)>(entry)(this, args);
+    }
     bool Matches(rt::Object* target, void* method)
     {
         return rt::Virtual<&ListenerCallBase::MatchesBody>(this, target, method);
@@ -82,8 +96,16 @@ struct ListenerCallBase : rt::Object
 
     // A call may run unless its delegate's target is an engine object whose native object is gone.
     static bool MayInvoke(rt::Delegate* action);
+    // The same, remembering the answer for the target's class.
+    bool MayInvokeCached(rt::Delegate* action);
     // Null and instances of `expected` pass; anything else raises ArgumentException naming both.
-    static void CheckArgumentType(rt::Object* value, rt::Class* expected);
+    static void CheckArgumentType(rt::Object* value, rt::Class* expected)
+    {
+        if (value == nullptr || value->m_class == expected) [[likely]]
+            return;
+        CheckArgumentTypeSlow(value, expected);
+    }
+    static void CheckArgumentTypeSlow(rt::Object* value, rt::Class* expected);
     // The delegate's target is `target` (by reference) and its method is `method`.
     static bool DelegateMatches(rt::Delegate* action, rt::Object* target, void* method);
 };
@@ -111,7 +133,11 @@ template <class T> T ConvertArgument(rt::Object* value)
     if constexpr (rt::detail::ReferenceLike<T>)
         return static_cast<T>(rt::ObjectCastChecked(value, ArgumentClass<T>()));
     else
+    {
+        if (value != nullptr && value->m_class == ArgumentClass<T>()) [[likely]]
+            return *static_cast<T*>(rt::Unbox(value));
         return *static_cast<T*>(rt::UnboxChecked(value, ArgumentClass<T>()));
+    }
 }
 template <class T> rt::Object* BoxArgument(const T& value)
 {
@@ -151,7 +177,7 @@ template <class... T> struct ListenerCallOf : ListenerCallBase
             detail::RaiseArgumentCount();
         int32_t i = 0;
         ((CheckArgumentType(args->Data()[i++], detail::ArgumentClass<T>())), ...);
-        if (!MayInvoke(m_Action))
+        if (!MayInvokeCached(m_Action))
             return;
         InvokeConverted(args, std::index_sequence_for<T...>{});
     }
