@@ -17,6 +17,7 @@
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/platform/Networking.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/math/MathRegistration.h"
 
@@ -45,6 +46,7 @@ void RegisterAll()
     RegisterAnimationCurveClasses(image);
     RegisterAnimatorClasses(image);
     RegisterAnimationEventClasses(image);
+    RegisterRigidbodyClasses(image);
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);

@@ -63,6 +63,12 @@ namespace SceneManagement
 struct Scene;
 }
 struct Animator;
+struct Rigidbody;
+struct Rigidbody2D;
+enum class ForceMode : int32_t;
+enum class RigidbodyConstraints : int32_t;
+enum class RigidbodyInterpolation : int32_t;
+enum class CollisionDetectionMode : int32_t;
 struct AssetBundle;
 struct AssetBundleCreateRequest;
 struct AssetBundleRequest;
