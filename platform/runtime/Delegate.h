@@ -29,6 +29,13 @@ Delegate* DelegateGetInvocationEntry(Delegate* d, int32_t index);
 // method); an instance method needs a target; parameters must match the class's Invoke.
 Delegate* DelegateCreate(Class* delegateClass, Object* target, Method* method);
 Method* DelegateGetMethod(Delegate* d); // NullReferenceException for null
+// DelegateCreate with the variance of the class library: a reference-typed parameter of the method
+// may take a base class (or interface) of the delegate's parameter. With `sharedReferences`, a
+// delegate parameter of class Object also accepts any reference-typed method parameter: the shared
+// implementation of a generic family over class types passes Object and checks the argument
+// against the real type argument before it invokes.
+Delegate* DelegateCreateVariant(Class* delegateClass, Object* target, Method* method, bool sharedReferences);
+
 Method* DelegateGetInvokeMethod(Class* delegateClass);
 
 namespace detail

@@ -348,7 +348,29 @@ Method* ClassGetMethodFromName(Class* klass, const char* name, int paramCount, i
 Method* ClassGetMethodFromSignature(Class* klass, const char* name, const Type* const* params,
                                     int paramCount);
 // Makes sure the class's static constructor has run.
-void ClassRunStaticConstructor(Class* klass);
+void ClassRunStaticConstructor(Class* klass);// Binding flags of the class library's method search (System.Reflection.BindingFlags).
+namespace BindingFlags
+{
+inline constexpr int DeclaredOnly = 2;
+inline constexpr int Instance = 4;
+inline constexpr int Static = 8;
+inline constexpr int Public = 16;
+inline constexpr int NonPublic = 32;
+} // namespace BindingFlags
+// The method `name` taking arguments of the given classes as the default binder picks it: in the
+// class, then (unless DeclaredOnly) its parents, the most derived class with a match winning. A
+// parameter matches an argument of its own class, of a derived class, a value boxed to Object or an
+// interface, or a primitive number that widens to it; an exact match beats a widening one. No
+// by-reference parameters, no generic definitions. Null when nothing fits.
+Method* ClassGetMethodByBinding(Class* klass, const char* name, Class* const* argClasses, int argCount,
+                                int bindingFlags);
+// Boolean, char, the integer and floating-point kinds, IntPtr and UIntPtr.
+bool ClassIsPrimitive(Class* klass);
+// A class by its type name, "Namespace.Outer+Inner" optionally followed by ", Assembly" and further
+// assembly parts (version, culture, key); without an assembly part every image is searched. Null
+// when absent or malformed; never raises.
+Class* ClassFromTypeName(const char* typeName);
+
 
 // ---------------------------------------------------------------------------------------------
 // Methods, fields and types

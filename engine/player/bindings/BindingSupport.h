@@ -71,3 +71,4 @@ void RegisterAssetBindings();
 void RegisterResourceBindings();
 void RegisterRectTransformBindings();
 void RegisterAssetBundleBindings();
+void RegisterAnimatorBindings();

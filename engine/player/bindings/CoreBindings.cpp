@@ -142,6 +142,7 @@ void RegisterCoreBindings()
     RegisterResourceBindings();
     RegisterRectTransformBindings();
     RegisterAssetBundleBindings();
+    RegisterAnimatorBindings();
 }
 
 void InstallCoreBindings()

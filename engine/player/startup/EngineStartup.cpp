@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
+#include "engine/player/bindings/SceneEventBindings.h"
 #include "engine/player/web/WWWBindings.h"
 #include "engine/renderloops/RenderTexturePoolBindings.h"
 #include "engine/text/TextBindings.h"
@@ -18,11 +19,14 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine", &TorvoEngine::InstallEngineScriptingApi},
     {"TorvoEngine native bodies", &InstallCoreBindings},
     {"TorvoEngine scene bodies", &InstallSceneBindings},
+    {"TorvoEngine scene events", &InstallSceneEventBindings},
     {"TorvoEngine download bodies", &InstallWWWBindings},
     {"TorvoEngine temporary render-texture bodies", &InstallRenderTexturePoolBindings},
     {"TorvoEngine text bodies", &InstallTextBindings},
 };
-int32_t s_ModuleCount = 6;
+// The engine's own entries, the filled rows above (constant-initialised: programs add their modules
+// from static initialisers, which may run before any dynamic initialisation of this file).
+int32_t s_ModuleCount = 7;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())

@@ -71,6 +71,8 @@ long LastRun(const std::vector<Delegate*>& source, const std::vector<Delegate*>&
 }
 } // namespace
 
+Delegate* DelegateCreate(Class* delegateClass, Object* target, Method* method, bool signatureChecked);
+
 namespace detail
 {
 void* DelegateEntryFor(Object* target, Method* method, void* fallback)
@@ -165,7 +167,33 @@ Method* DelegateGetInvokeMethod(Class* delegateClass)
     return ClassGetMethodFromName(delegateClass, "Invoke", -1, MethodLookup::Instance);
 }
 
-Delegate* DelegateCreate(Class* delegateClass, Object* target, Method* method)
+namespace
+{
+// Same parameter count and kinds; reference parameters may differ as DelegateCreateVariant allows.
+bool SignatureFitsVariant(const Method* invoke, const Method* method, bool sharedReferences)
+{
+    if (invoke->params.size() != method->params.size())
+        return false;
+    for (size_t i = 0; i < invoke->params.size(); ++i)
+    {
+        const Type* d = invoke->params[i];
+        const Type* m = method->params[i];
+        if (d->byref != m->byref)
+            return false;
+        if (d->klass == m->klass)
+            continue;
+        if (d->byref || ClassIsValueType(d->klass) || ClassIsValueType(m->klass))
+            return false;
+        if (ClassIsSubclassOf(d->klass, m->klass, true))
+            continue;
+        if (!(sharedReferences && d->klass == ClassOf<Object>()))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+Delegate* DelegateCreateVariant(Class* delegateClass, Object* target, Method* method, bool sharedReferences)
 {
     if (!delegateClass || !ClassIsDelegate(delegateClass) || ClassIsAbstract(delegateClass))
         RaiseArgumentException("type", "Type must derive from Delegate.");
@@ -173,7 +201,25 @@ Delegate* DelegateCreate(Class* delegateClass, Object* target, Method* method)
         RaiseArgumentNullException("method");
     Method* invoke = DelegateGetInvokeMethod(delegateClass);
     Ready(method->klass);
-    if (!invoke || !SignatureEquals(invoke, method))
+    if (!invoke || !SignatureFitsVariant(invoke, method, sharedReferences))
+        RaiseArgumentException("method", "method arguments are incompatible");
+    return DelegateCreate(delegateClass, target, method, /*checked*/ true);
+}
+
+Delegate* DelegateCreate(Class* delegateClass, Object* target, Method* method)
+{
+    return DelegateCreate(delegateClass, target, method, false);
+}
+
+Delegate* DelegateCreate(Class* delegateClass, Object* target, Method* method, bool signatureChecked)
+{
+    if (!delegateClass || !ClassIsDelegate(delegateClass) || ClassIsAbstract(delegateClass))
+        RaiseArgumentException("type", "Type must derive from Delegate.");
+    if (!method)
+        RaiseArgumentNullException("method");
+    Method* invoke = DelegateGetInvokeMethod(delegateClass);
+    Ready(method->klass);
+    if (!invoke || (!signatureChecked && !SignatureEquals(invoke, method)))
         RaiseArgumentException("method", "method arguments are incompatible");
     const bool isStatic = (method->flags & MethodAttr::Static) != 0;
     if (!isStatic)

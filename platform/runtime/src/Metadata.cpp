@@ -1329,3 +1329,151 @@ void Free(void* p)
 }
 
 } // namespace rt
+
+// --- method search by binding, primitive test, type lookup by name -------------------------------
+
+namespace rt
+{
+namespace
+{
+int PrimitiveRank(Class* k)
+{
+    // The widening order of the default binder: a lower rank widens to a higher one.
+    switch (static_cast<TypeCode>(TypeGetKind(ClassGetType(k))))
+    {
+    case TypeCode::U1:
+    case TypeCode::I1:
+        return 1;
+    case TypeCode::I2:
+    case TypeCode::U2:
+    case TypeCode::Char:
+        return 2;
+    case TypeCode::I4:
+    case TypeCode::U4:
+        return 3;
+    case TypeCode::I8:
+    case TypeCode::U8:
+        return 4;
+    case TypeCode::R4:
+        return 5;
+    case TypeCode::R8:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+// 2: the same class, 1: assignable, 0: no match.
+int ParameterFit(const Type* param, Class* arg)
+{
+    if (param->byref || !arg)
+        return 0;
+    Class* p = param->klass;
+    if (p == arg)
+        return 2;
+    if (ClassIsSubclassOf(arg, p, true))
+        return 1;
+    const int from = PrimitiveRank(arg);
+    const int to = PrimitiveRank(p);
+    return from > 0 && to > from ? 1 : 0;
+}
+} // namespace
+
+Method* ClassGetMethodByBinding(Class* klass, const char* name, Class* const* argClasses, int argCount,
+                                int bindingFlags)
+{
+    if (!name)
+        return nullptr;
+    const bool wantInstance = (bindingFlags & BindingFlags::Instance) != 0;
+    const bool wantStatic = (bindingFlags & BindingFlags::Static) != 0;
+    const bool wantPublic = (bindingFlags & BindingFlags::Public) != 0;
+    const bool wantNonPublic = (bindingFlags & BindingFlags::NonPublic) != 0;
+    for (Class* k = klass; k; k = ClassGetParent(k))
+    {
+        Ready(k);
+        Method* best = nullptr;
+        bool bestExact = false;
+        for (Method* m : k->methods)
+        {
+            if (m->genericDefinition || m->name != name || static_cast<int>(m->params.size()) != argCount)
+                continue;
+            const bool isStatic = (m->flags & MethodAttr::Static) != 0;
+            if ((isStatic && !wantStatic) || (!isStatic && !wantInstance))
+                continue;
+            const bool isPublic = (m->flags & 0x7) == MethodAttr::Public;
+            if ((isPublic && !wantPublic) || (!isPublic && !wantNonPublic))
+                continue;
+            bool exact = true;
+            bool fits = true;
+            for (int i = 0; i < argCount && fits; ++i)
+            {
+                const int fit = ParameterFit(m->params[i], argClasses[i]);
+                fits = fit > 0;
+                exact = exact && fit == 2;
+            }
+            if (fits && (!best || (exact && !bestExact)))
+            {
+                best = m;
+                bestExact = exact;
+            }
+        }
+        if (best)
+            return best;
+        if (bindingFlags & BindingFlags::DeclaredOnly)
+            break;
+    }
+    return nullptr;
+}
+
+bool ClassIsPrimitive(Class* klass)
+{
+    if (!klass || klass->kind != ClassKind::Value)
+        return false;
+    const int kind = TypeGetKind(ClassGetType(klass));
+    return (kind >= static_cast<int>(TypeCode::Boolean) && kind <= static_cast<int>(TypeCode::R8)) ||
+           kind == static_cast<int>(TypeCode::I) || kind == static_cast<int>(TypeCode::U);
+}
+
+Class* ClassFromTypeName(const char* typeName)
+{
+    if (!typeName)
+        return nullptr;
+    std::string text(typeName);
+    std::string assembly;
+    if (const size_t comma = text.find(','); comma != std::string::npos)
+    {
+        assembly = text.substr(comma + 1);
+        text.resize(comma);
+        if (const size_t next = assembly.find(','); next != std::string::npos)
+            assembly.resize(next);
+        auto trim = [](std::string& s)
+        {
+            const size_t b = s.find_first_not_of(' ');
+            const size_t e = s.find_last_not_of(' ');
+            s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+        };
+        trim(assembly);
+        trim(text);
+        if (assembly.empty())
+            return nullptr;
+    }
+    if (text.empty() || text.find_first_of("[]<>&*") != std::string::npos)
+        return nullptr;
+    std::string nameSpace;
+    std::string name = text;
+    const size_t plus = text.find('+');
+    const size_t dot = text.rfind('.', plus == std::string::npos ? std::string::npos : plus);
+    if (dot != std::string::npos)
+    {
+        nameSpace = text.substr(0, dot);
+        name = text.substr(dot + 1);
+    }
+    for (char& c : name)
+        if (c == '+')
+            c = '/';
+    if (assembly.empty())
+        return ClassFromName(nameSpace.c_str(), name.c_str());
+    Image* image = ImageLoaded(assembly.c_str());
+    return image ? ClassFromNameInImage(image, nameSpace.c_str(), name.c_str()) : nullptr;
+}
+} // namespace rt

@@ -144,6 +144,81 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::NotificationServices_GetRemoteNotification,
         Id::NotificationServices_ScheduleLocalNotification,
         Id::NotificationServices_CancelAllLocalNotifications,
+        // The animator, its clip information and the director's playables: waiting for the animation
+        // subsystems (the animator controller and the director's playable graph).
+        Id::Animator_SetTriggerString,
+        Id::Animator_ResetTriggerString,
+        Id::Animator_get_layerCount,
+        Id::Animator_GetLayerWeight,
+        Id::Animator_GetCurrentAnimatorStateInfo,
+        Id::Animator_GetNextAnimatorStateInfo,
+        Id::Animator_GetCurrentAnimatorClipInfo,
+        Id::Animator_GetNextAnimatorClipInfo,
+        Id::Animator_get_runtimeAnimatorController,
+        Id::AnimatorClipInfo_ClipInstanceToScriptingObject,
+        Id::Playable_INTERNAL_CALL_IsValidInternal,
+        Id::Playable_INTERNAL_CALL_GetInputCountInternal,
+        Id::Playable_INTERNAL_CALL_GetOutputCountInternal,
+        Id::Playable_INTERNAL_CALL_GetInputInternal,
+        Id::Playable_INTERNAL_CALL_GetOutputInternal,
+        Id::Playable_INTERNAL_CALL_GetInputWeightInternal,
+        Id::Playable_INTERNAL_CALL_SetInputWeightFromIndexInternal,
+        Id::Playable_INTERNAL_CALL_GetPlayStateInternal,
+        Id::Playable_INTERNAL_CALL_SetPlayStateInternal,
+        Id::Playable_INTERNAL_CALL_GetTimeInternal,
+        Id::Playable_INTERNAL_CALL_SetTimeInternal,
+        Id::Playable_INTERNAL_CALL_GetDurationInternal,
+        Id::Playable_INTERNAL_CALL_SetDurationInternal,
+        Id::Playables_INTERNAL_CALL_InternalDestroy,
+        Id::Playables_INTERNAL_CALL_ConnectInternal,
+        Id::Playables_INTERNAL_CALL_DisconnectInternal,
+        // Built-in resources, unloading unused assets and the bundle requests: waiting for "Script
+        // bindings of the engine API families".
+        Id::Resources_GetBuiltinResource,
+        Id::Resources_UnloadUnusedAssets,
+        Id::AssetBundleCreateRequest_get_assetBundle,
+        Id::AssetBundleCreateRequest_get_compatibilityChecks,
+        Id::AssetBundleCreateRequest_set_compatibilityChecks,
+        Id::AssetBundleRequest_get_asset,
+        Id::AssetBundleRequest_get_allAssets,
+        // Rigid bodies: the 3D members wait for "3D joints, mesh colliders and cooking, and the 3D physics
+        // script bindings", the 2D members for "2D joints, queries, polygon tessellation and sprite
+        // outlines, 2D script bindings".
+        Id::Rigidbody_INTERNAL_get_velocity,
+        Id::Rigidbody_INTERNAL_set_velocity,
+        Id::Rigidbody_INTERNAL_set_angularVelocity,
+        Id::Rigidbody_get_drag,
+        Id::Rigidbody_set_drag,
+        Id::Rigidbody_set_angularDrag,
+        Id::Rigidbody_get_mass,
+        Id::Rigidbody_set_mass,
+        Id::Rigidbody_set_useGravity,
+        Id::Rigidbody_get_isKinematic,
+        Id::Rigidbody_set_isKinematic,
+        Id::Rigidbody_get_constraints,
+        Id::Rigidbody_set_constraints,
+        Id::Rigidbody_set_collisionDetectionMode,
+        Id::Rigidbody_set_detectCollisions,
+        Id::Rigidbody_INTERNAL_get_position,
+        Id::Rigidbody_INTERNAL_set_position,
+        Id::Rigidbody_INTERNAL_get_rotation,
+        Id::Rigidbody_INTERNAL_set_rotation,
+        Id::Rigidbody_set_interpolation,
+        Id::Rigidbody_get_solverIterations,
+        Id::Rigidbody_set_solverIterations,
+        Id::Rigidbody_INTERNAL_CALL_AddForce,
+        Id::Rigidbody_INTERNAL_CALL_AddTorque,
+        Id::Rigidbody_INTERNAL_CALL_AddForceAtPosition,
+        Id::Rigidbody_INTERNAL_CALL_GetPointVelocity,
+        Id::Rigidbody_INTERNAL_CALL_MovePosition,
+        Id::Rigidbody_INTERNAL_CALL_MoveRotation,
+        Id::Rigidbody_INTERNAL_CALL_Sleep,
+        Id::Rigidbody_INTERNAL_CALL_WakeUp,
+        Id::Rigidbody2D_INTERNAL_get_position,
+        Id::Rigidbody2D_get_mass,
+        Id::Rigidbody2D_set_mass,
+        Id::Rigidbody2D_set_gravityScale,
+        Id::Rigidbody2D_set_isKinematic,
     };
     std::set<std::string> expected;
     for (Id id : others)
@@ -151,7 +226,16 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
     std::set<std::string> missing;
     for (const char* name : icall::ListUnregistered())
         missing.insert(name);
-    EXPECT_EQ(missing, expected);
+    // Named one per line both ways, so a change of the lists shows exactly which calls moved.
+    std::string unexpected, registered;
+    for (const std::string& name : missing)
+        if (expected.count(name) == 0)
+            unexpected += "\n  " + name;
+    for (const std::string& name : expected)
+        if (missing.count(name) == 0)
+            registered += "\n  " + name;
+    EXPECT_TRUE(unexpected.empty()) << "calls without a body that the list does not name:" << unexpected;
+    EXPECT_TRUE(registered.empty()) << "calls the list names that now have a body:" << registered;
 }
 
 TEST(CoreBindingsRegistration, AnUnregisteredCallRaisesMissingMethodOnEveryCall)

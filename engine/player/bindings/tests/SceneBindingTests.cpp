@@ -4,8 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/memory/MemoryManager.h"
@@ -16,6 +18,7 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/SceneManagement.h"
+#include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/player/bindings/tests/SceneBindingTestClasses.h"
@@ -167,6 +170,36 @@ TEST(AsyncOperationBindings, TheWrapperGivesItsReferenceBackOnce)
     operation->Release();
 }
 
+TEST(AsyncOperationBindings, FinalisersOnTheCollectorsThreadGiveTheirReferencesBackSafely)
+{
+    // The wrappers' releases run on another thread while the main thread takes and gives back
+    // references of its own: the operation's count is atomic, so none is lost and the last holder frees.
+    rt::Frame frame;
+    StoringOperation* operation = NewOperation<StoringOperation>();
+    constexpr int kWrappers = 64;
+    std::vector<uint32_t> handles;
+    for (int i = 0; i < kWrappers; ++i)
+        handles.push_back(rt::GCHandleNew(Wrap(operation)));
+    std::thread collector(
+        [&]
+        {
+            rt::Thread* attached = rt::ThreadAttach(rt::DomainGet());
+            for (uint32_t h : handles)
+                static_cast<TE::AsyncOperation*>(rt::GCHandleGetTarget(h))->Finalize();
+            rt::ThreadDetach(attached);
+        });
+    for (int i = 0; i < 1000; ++i)
+    {
+        operation->AddRef();
+        operation->Release();
+    }
+    collector.join();
+    for (uint32_t h : handles)
+        rt::GCHandleFree(h);
+    EXPECT_EQ(operation->GetRefCount(), 1);
+    operation->Release();
+}
+
 // Game objects made by a test, destroyed at its end.
 class SceneBindingTest : public testing::Test
 {
@@ -286,5 +319,45 @@ TEST(SceneManagerBindings, TheActiveSceneAndItsNameComeFromTheSceneManager)
     // A handle that names no loaded scene has no name.
     EXPECT_EQ(Scene{-12345}.get_name(), nullptr);
     manager.UnloadAllScenes();
+}
+// --- scene events --------------------------------------------------------------------------------------
+
+std::vector<std::string> s_SceneEvents;
+struct SceneEventLog
+{
+    static void Changed(Scene previous, Scene next)
+    {
+        s_SceneEvents.push_back("changed " + std::to_string(previous.m_Handle) + " " + std::to_string(next.m_Handle));
+    }
+    static void Unloaded(Scene scene) { s_SceneEvents.push_back("unloaded " + std::to_string(scene.m_Handle)); }
+};
+
+TEST(SceneManagerBindings, ActiveSceneChangesAndUnloadsReachTheScriptEvents)
+{
+    rt::Frame frame;
+    s_SceneEvents.clear();
+    using Changed = TE::EngineActionOf<Scene, Scene>;
+    using Unloaded = TE::EngineActionOf<Scene>;
+    Changed* onChanged = rt::NewDelegate<Changed, &SceneEventLog::Changed>();
+    Unloaded* onUnloaded = rt::NewDelegate<Unloaded, &SceneEventLog::Unloaded>();
+    SceneManager::add_activeSceneChanged(onChanged);
+    SceneManager::add_sceneUnloaded(onUnloaded);
+
+    RuntimeSceneManager& manager = GetSceneManager();
+    ::Scene* first = manager.CreateEmptyActiveScene();
+    const int32_t handle = first->GetHandle();
+    manager.UnloadAllScenes();
+    SceneManager::remove_activeSceneChanged(onChanged);
+    SceneManager::remove_sceneUnloaded(onUnloaded);
+    EXPECT_EQ(SceneManager::activeSceneChanged, nullptr);
+    const size_t logged = s_SceneEvents.size();
+    manager.CreateEmptyActiveScene(); // no handlers left
+    manager.UnloadAllScenes();
+    EXPECT_EQ(s_SceneEvents.size(), logged);
+
+    ASSERT_GE(s_SceneEvents.size(), 2u);
+    EXPECT_EQ(s_SceneEvents[0], "changed 0 " + std::to_string(handle));
+    EXPECT_NE(std::find(s_SceneEvents.begin(), s_SceneEvents.end(), "unloaded " + std::to_string(handle)),
+              s_SceneEvents.end());
 }
 } // namespace scene_binding_tests

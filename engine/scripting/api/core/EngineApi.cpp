@@ -3,16 +3,21 @@
 #include <mutex>
 
 #include "engine/scripting/api/animation/AnimationCurve.h"
+#include "engine/scripting/api/animation/AnimationEvent.h"
+#include "engine/scripting/api/animation/Animator.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/core/BaseTypes.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/WWW.h"
+#include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/platform/Networking.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/math/MathRegistration.h"
 
@@ -27,16 +32,21 @@ void RegisterAll()
     rt::Image* image = rt::ImageGetOrCreate("TorvoEngine.dll");
     RegisterMathTypes(image);
     RegisterObjectClasses(image);
+    RegisterEventClasses(image);
     RegisterGameObjectClasses(image);
     RegisterTransformClasses(image);
     RegisterBehaviourClasses(image);
     RegisterSceneClasses(image);
+    RegisterResourceClasses(image);
     RegisterLoggingClasses(image);
     RegisterApplicationClasses(image);
     RegisterBaseTypeClasses(image);
     RegisterAttributeClasses(image);
     RegisterWWWClasses(image);
     RegisterAnimationCurveClasses(image);
+    RegisterAnimatorClasses(image);
+    RegisterAnimationEventClasses(image);
+    RegisterRigidbodyClasses(image);
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);

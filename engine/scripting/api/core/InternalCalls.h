@@ -71,6 +71,25 @@ namespace SceneManagement
 {
 struct Scene;
 }
+struct Animator;
+struct Rigidbody;
+struct Rigidbody2D;
+enum class ForceMode : int32_t;
+enum class RigidbodyConstraints : int32_t;
+enum class RigidbodyInterpolation : int32_t;
+enum class CollisionDetectionMode : int32_t;
+struct AssetBundle;
+struct AssetBundleCreateRequest;
+struct AssetBundleRequest;
+enum class AssetBundleCompatibilityCheck : int32_t;
+struct AnimatorStateInfo;
+struct AnimatorClipInfo;
+struct RuntimeAnimatorController;
+namespace Experimental::Director
+{
+struct Playable;
+enum class PlayState : int32_t;
+} // namespace Experimental::Director
 
 namespace icall
 {

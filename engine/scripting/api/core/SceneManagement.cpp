@@ -1,5 +1,7 @@
 #include "engine/scripting/api/core/SceneManagement.h"
 
+#include "engine/scripting/api/events/EngineEvents.h"
+
 #include "platform/runtime/ClassBuilder.h"
 
 namespace TorvoEngine
@@ -103,6 +105,58 @@ AsyncOperation* SceneManager::LoadSceneAsyncNameIndexInternal(rt::String* sceneN
     return Call<Id::SceneManager_LoadSceneAsyncNameIndexInternal>(sceneName, sceneBuildIndex, isAdditive,
                                                                   mustCompleteNextFrame);
 }
+namespace
+{
+// Combine or remove, then check that the result is exactly the field's delegate class.
+template <class D> void UpdateEvent(D*& field, D* handler, bool add)
+{
+    rt::Delegate* result = add ? rt::DelegateCombine(field, handler) : rt::DelegateRemove(field, handler);
+    if (result != nullptr && rt::ObjectGetClass(result) != rt::ClassOf<D>())
+        rt::RaiseInvalidCastException(rt::ObjectGetClass(result), rt::ClassOf<D>());
+    field = static_cast<D*>(result);
+}
+} // namespace
+
+void SceneManager::add_sceneLoaded(EngineActionOf<Scene, LoadSceneMode>* handler)
+{
+    UpdateEvent(sceneLoaded, handler, true);
+}
+void SceneManager::remove_sceneLoaded(EngineActionOf<Scene, LoadSceneMode>* handler)
+{
+    UpdateEvent(sceneLoaded, handler, false);
+}
+void SceneManager::add_sceneUnloaded(EngineActionOf<Scene>* handler)
+{
+    UpdateEvent(sceneUnloaded, handler, true);
+}
+void SceneManager::remove_sceneUnloaded(EngineActionOf<Scene>* handler)
+{
+    UpdateEvent(sceneUnloaded, handler, false);
+}
+void SceneManager::add_activeSceneChanged(EngineActionOf<Scene, Scene>* handler)
+{
+    UpdateEvent(activeSceneChanged, handler, true);
+}
+void SceneManager::remove_activeSceneChanged(EngineActionOf<Scene, Scene>* handler)
+{
+    UpdateEvent(activeSceneChanged, handler, false);
+}
+
+void SceneManager::Internal_SceneLoaded(Scene scene, LoadSceneMode mode)
+{
+    if (sceneLoaded != nullptr)
+        sceneLoaded->Invoke(scene, mode);
+}
+void SceneManager::Internal_SceneUnloaded(Scene scene)
+{
+    if (sceneUnloaded != nullptr)
+        sceneUnloaded->Invoke(scene);
+}
+void SceneManager::Internal_ActiveSceneChanged(Scene previousActiveScene, Scene newActiveScene)
+{
+    if (activeSceneChanged != nullptr)
+        activeSceneChanged->Invoke(previousActiveScene, newActiveScene);
+}
 } // namespace SceneManagement
 
 // --- registration ------------------------------------------------------------------------------------
@@ -140,6 +194,18 @@ void RegisterSceneClasses(rt::Image* image)
     using SM = SceneManager;
     ClassBuilder<SM>(image, "TorvoEngine.SceneManagement", "SceneManager",
                      TypeAttr::Public | TypeAttr::Sealed)
+        .staticField("sceneLoaded", &SM::sceneLoaded, FieldAttr::Private)
+        .staticField("sceneUnloaded", &SM::sceneUnloaded, FieldAttr::Private)
+        .staticField("activeSceneChanged", &SM::activeSceneChanged, FieldAttr::Private)
+        .method<&SM::add_sceneLoaded>("add_sceneLoaded", S)
+        .method<&SM::remove_sceneLoaded>("remove_sceneLoaded", S)
+        .method<&SM::add_sceneUnloaded>("add_sceneUnloaded", S)
+        .method<&SM::remove_sceneUnloaded>("remove_sceneUnloaded", S)
+        .method<&SM::add_activeSceneChanged>("add_activeSceneChanged", S)
+        .method<&SM::remove_activeSceneChanged>("remove_activeSceneChanged", S)
+        .method<&SM::Internal_SceneLoaded>("Internal_SceneLoaded", PS)
+        .method<&SM::Internal_SceneUnloaded>("Internal_SceneUnloaded", PS)
+        .method<&SM::Internal_ActiveSceneChanged>("Internal_ActiveSceneChanged", PS)
         .method<&SM::GetActiveScene>("GetActiveScene", S)
         .method<&SM::INTERNAL_CALL_GetActiveScene>("INTERNAL_CALL_GetActiveScene", PS)
         .method<static_cast<void (*)(String*)>(&SM::LoadScene)>("LoadScene", S)

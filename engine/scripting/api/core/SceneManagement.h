@@ -25,6 +25,8 @@ struct AsyncOperation : YieldInstruction
     void set_allowSceneActivation(bool value);
 };
 
+template <class... T> struct EngineActionOf;
+
 namespace SceneManagement
 {
 enum class LoadSceneMode : int32_t
@@ -47,6 +49,23 @@ struct Scene
 
 struct SceneManager : rt::Object
 {
+    // The scene events: a load (scene and mode), an unload, and a change of the active scene.
+    static inline EngineActionOf<Scene, LoadSceneMode>* sceneLoaded = nullptr;
+    static inline EngineActionOf<Scene>* sceneUnloaded = nullptr;
+    static inline EngineActionOf<Scene, Scene>* activeSceneChanged = nullptr;
+
+    static void add_sceneLoaded(EngineActionOf<Scene, LoadSceneMode>* handler);
+    static void remove_sceneLoaded(EngineActionOf<Scene, LoadSceneMode>* handler);
+    static void add_sceneUnloaded(EngineActionOf<Scene>* handler);
+    static void remove_sceneUnloaded(EngineActionOf<Scene>* handler);
+    static void add_activeSceneChanged(EngineActionOf<Scene, Scene>* handler);
+    static void remove_activeSceneChanged(EngineActionOf<Scene, Scene>* handler);
+    // Called by the engine by name when a scene has loaded or unloaded and when the active scene
+    // changed; each invokes its event when it has handlers.
+    static void Internal_SceneLoaded(Scene scene, LoadSceneMode mode);
+    static void Internal_SceneUnloaded(Scene scene);
+    static void Internal_ActiveSceneChanged(Scene previousActiveScene, Scene newActiveScene);
+
     static Scene GetActiveScene();
     static void INTERNAL_CALL_GetActiveScene(Scene* value);
 

@@ -1,0 +1,28 @@
+// Native bodies of the animator's script face that need no animator: the name hash, the engine's
+// CRC-32 of the name's UTF-8 bytes as a signed integer (0 for a null or empty name), which the
+// animator's own parameter and state tables use. The animator, clip-information and playable calls
+// wait for the animation subsystems.
+#include <string>
+
+#include "engine/core/utilities/Hash.h"
+#include "engine/player/bindings/BindingSupport.h"
+#include "engine/scripting/api/animation/Animator.h"
+
+namespace
+{
+namespace icall = TorvoEngine::icall;
+using icall::Id;
+
+int32_t StringToHash(rt::String* name)
+{
+    if (rt::StringLength(name) == 0)
+        return 0;
+    const std::string bytes = rt::StringToUtf8(name);
+    return static_cast<int32_t>(CRC32(bytes.data(), bytes.size()));
+}
+} // namespace
+
+void RegisterAnimatorBindings()
+{
+    icall::Register<Id::Animator_StringToHash>(&StringToHash);
+}

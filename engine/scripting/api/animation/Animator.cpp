@@ -1,0 +1,316 @@
+#include "engine/scripting/api/animation/Animator.h"
+
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TorvoEngine
+{
+using icall::Call;
+using icall::Id;
+
+// --- records -----------------------------------------------------------------------------------------
+
+bool AnimatorStateInfo::IsName(rt::String* name) const
+{
+    const int32_t h = Animator::StringToHash(name);
+    return h == m_FullPathHash || h == m_NameHash || h == m_PathHash;
+}
+
+bool AnimatorStateInfo::IsTag(rt::String* tag) const
+{
+    return Animator::StringToHash(tag) == m_TagHash;
+}
+
+Object* AnimatorClipInfo::get_clip() const
+{
+    return m_ClipInstanceID != 0 ? ClipInstanceToScriptingObject(m_ClipInstanceID) : nullptr;
+}
+
+Object* AnimatorClipInfo::ClipInstanceToScriptingObject(int32_t instanceID)
+{
+    return Call<Id::AnimatorClipInfo_ClipInstanceToScriptingObject>(instanceID);
+}
+
+bool AnimatorTransitionInfo::IsName(rt::String* name) const
+{
+    const int32_t h = Animator::StringToHash(name);
+    return h == m_Name || h == m_FullPath;
+}
+
+bool AnimatorTransitionInfo::IsUserName(rt::String* name) const
+{
+    return Animator::StringToHash(name) == m_UserName;
+}
+
+// --- Animator ----------------------------------------------------------------------------------------
+
+void Animator::SetTriggerString(rt::String* name)
+{
+    Call<Id::Animator_SetTriggerString>(this, name);
+}
+
+void Animator::ResetTriggerString(rt::String* name)
+{
+    Call<Id::Animator_ResetTriggerString>(this, name);
+}
+
+int32_t Animator::get_layerCount()
+{
+    return Call<Id::Animator_get_layerCount>(this);
+}
+
+float Animator::GetLayerWeight(int32_t layerIndex)
+{
+    return Call<Id::Animator_GetLayerWeight>(this, layerIndex);
+}
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int32_t layerIndex)
+{
+    return Call<Id::Animator_GetCurrentAnimatorStateInfo>(this, layerIndex);
+}
+
+AnimatorStateInfo Animator::GetNextAnimatorStateInfo(int32_t layerIndex)
+{
+    return Call<Id::Animator_GetNextAnimatorStateInfo>(this, layerIndex);
+}
+
+rt::Array<AnimatorClipInfo>* Animator::GetCurrentAnimatorClipInfo(int32_t layerIndex)
+{
+    return Call<Id::Animator_GetCurrentAnimatorClipInfo>(this, layerIndex);
+}
+
+rt::Array<AnimatorClipInfo>* Animator::GetNextAnimatorClipInfo(int32_t layerIndex)
+{
+    return Call<Id::Animator_GetNextAnimatorClipInfo>(this, layerIndex);
+}
+
+RuntimeAnimatorController* Animator::get_runtimeAnimatorController()
+{
+    return Call<Id::Animator_get_runtimeAnimatorController>(this);
+}
+
+int32_t Animator::StringToHash(rt::String* name)
+{
+    return Call<Id::Animator_StringToHash>(name);
+}
+
+// --- Playable ----------------------------------------------------------------------------------------
+
+namespace Experimental::Director
+{
+bool Playable::Equals(rt::Object* other) const
+{
+    return other != nullptr && rt::ObjectGetHashCode(other) == GetHashCode();
+}
+
+bool Playable::IsValid()
+{
+    return Call<Id::Playable_INTERNAL_CALL_IsValidInternal>(this);
+}
+
+void Playable::Destroy()
+{
+    Call<Id::Playables_INTERNAL_CALL_InternalDestroy>(this);
+}
+
+int32_t Playable::get_inputCount()
+{
+    return Call<Id::Playable_INTERNAL_CALL_GetInputCountInternal>(this);
+}
+
+int32_t Playable::get_outputCount()
+{
+    return Call<Id::Playable_INTERNAL_CALL_GetOutputCountInternal>(this);
+}
+
+Playable Playable::GetInput(int32_t inputPort)
+{
+    Playable out{};
+    Call<Id::Playable_INTERNAL_CALL_GetInputInternal>(this, inputPort, &out);
+    return out;
+}
+
+Playable Playable::GetOutput(int32_t outputPort)
+{
+    Playable out{};
+    Call<Id::Playable_INTERNAL_CALL_GetOutputInternal>(this, outputPort, &out);
+    return out;
+}
+
+rt::Array<Playable>* Playable::GetInputs()
+{
+    const int32_t count = get_inputCount();
+    rt::Array<Playable>* inputs = rt::NewArray<Playable>(count > 0 ? count : 0);
+    for (int32_t i = 0; i < inputs->Length(); ++i)
+        inputs->Data()[i] = GetInput(i);
+    return inputs;
+}
+
+float Playable::GetInputWeight(int32_t index)
+{
+    return Call<Id::Playable_INTERNAL_CALL_GetInputWeightInternal>(this, index);
+}
+
+void Playable::SetInputWeight(int32_t index, float weight)
+{
+    CheckInputBounds(index);
+    Call<Id::Playable_INTERNAL_CALL_SetInputWeightFromIndexInternal>(this, index, weight);
+}
+
+PlayState Playable::get_state()
+{
+    return Call<Id::Playable_INTERNAL_CALL_GetPlayStateInternal>(this);
+}
+
+void Playable::set_state(PlayState value)
+{
+    Call<Id::Playable_INTERNAL_CALL_SetPlayStateInternal>(this, value);
+}
+
+double Playable::get_time()
+{
+    return Call<Id::Playable_INTERNAL_CALL_GetTimeInternal>(this);
+}
+
+void Playable::set_time(double value)
+{
+    Call<Id::Playable_INTERNAL_CALL_SetTimeInternal>(this, value);
+}
+
+double Playable::get_duration()
+{
+    return Call<Id::Playable_INTERNAL_CALL_GetDurationInternal>(this);
+}
+
+void Playable::set_duration(double value)
+{
+    Call<Id::Playable_INTERNAL_CALL_SetDurationInternal>(this, value);
+}
+
+bool Playable::CheckInputBounds(int32_t inputIndex, bool acceptAny)
+{
+    if (inputIndex == -1 && acceptAny)
+        return true;
+    if (inputIndex < 0)
+        rt::RaiseIndexOutOfRangeException("Index must be greater than 0");
+    const int32_t count = GetInputs()->Length();
+    if (inputIndex < count)
+        return true;
+    rt::RaiseIndexOutOfRangeException("inputIndex %d is greater than the number of available inputs (%d).",
+                                      inputIndex, count);
+}
+
+bool Playable::Connect(Playable source, Playable target, int32_t sourceOutputPort, int32_t targetInputPort)
+{
+    return Call<Id::Playables_INTERNAL_CALL_ConnectInternal>(&source, &target, sourceOutputPort,
+                                                             targetInputPort);
+}
+
+void Playable::Disconnect(Playable target, int32_t inputPort)
+{
+    target.CheckInputBounds(inputPort);
+    Call<Id::Playables_INTERNAL_CALL_DisconnectInternal>(&target, inputPort);
+}
+} // namespace Experimental::Director
+
+// --- registration ------------------------------------------------------------------------------------
+
+void RegisterAnimatorClasses(rt::Image* image)
+{
+    using namespace rt;
+    using Experimental::Director::Playable;
+    using Experimental::Director::PlayState;
+    constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
+    constexpr uint32_t V = MethodAttr::Public | MethodAttr::Virtual;
+    constexpr uint32_t P = MethodAttr::Private;
+    const char* ns = "TorvoEngine";
+    ClassBuilder<RuntimeAnimatorController, Object>(image, ns, "RuntimeAnimatorController");
+    using SI = AnimatorStateInfo;
+    ClassBuilder<SI>(image, ns, "AnimatorStateInfo")
+        .field("m_NameHash", &SI::m_NameHash, FieldAttr::Private)
+        .field("m_PathHash", &SI::m_PathHash, FieldAttr::Private)
+        .field("m_FullPathHash", &SI::m_FullPathHash, FieldAttr::Private)
+        .field("m_NormalizedTime", &SI::m_NormalizedTime, FieldAttr::Private)
+        .field("m_Length", &SI::m_Length, FieldAttr::Private)
+        .field("m_Speed", &SI::m_Speed, FieldAttr::Private)
+        .field("m_SpeedMultiplier", &SI::m_SpeedMultiplier, FieldAttr::Private)
+        .field("m_TagHash", &SI::m_TagHash, FieldAttr::Private)
+        .field("m_Loop", &SI::m_Loop, FieldAttr::Private)
+        .method<&SI::IsName>("IsName")
+        .method<&SI::IsTag>("IsTag")
+        .method<&SI::get_fullPathHash>("get_fullPathHash")
+        .method<&SI::get_stateNameHash>("get_stateNameHash")
+        .method<&SI::get_pathHash>("get_pathHash")
+        .method<&SI::get_normalizedTime>("get_normalizedTime")
+        .method<&SI::get_length>("get_length")
+        .method<&SI::get_speed>("get_speed")
+        .method<&SI::get_speedMultiplier>("get_speedMultiplier")
+        .method<&SI::get_tagHash>("get_tagHash")
+        .method<&SI::get_loop>("get_loop");
+    using CI = AnimatorClipInfo;
+    ClassBuilder<CI>(image, ns, "AnimatorClipInfo")
+        .field("m_ClipInstanceID", &CI::m_ClipInstanceID, FieldAttr::Private)
+        .field("m_Weight", &CI::m_Weight, FieldAttr::Private)
+        .method<&CI::get_clip>("get_clip")
+        .method<&CI::get_weight>("get_weight")
+        .method<&CI::ClipInstanceToScriptingObject>("ClipInstanceToScriptingObject", P | MethodAttr::Static);
+    using TI = AnimatorTransitionInfo;
+    ClassBuilder<TI>(image, ns, "AnimatorTransitionInfo")
+        .field("m_FullPath", &TI::m_FullPath, FieldAttr::Private)
+        .field("m_UserName", &TI::m_UserName, FieldAttr::Private)
+        .field("m_Name", &TI::m_Name, FieldAttr::Private)
+        .field("m_NormalizedTime", &TI::m_NormalizedTime, FieldAttr::Private)
+        .field("m_AnyState", &TI::m_AnyState, FieldAttr::Private)
+        .field("m_TransitionType", &TI::m_TransitionType, FieldAttr::Private)
+        .method<&TI::IsName>("IsName")
+        .method<&TI::IsUserName>("IsUserName")
+        .method<&TI::get_fullPathHash>("get_fullPathHash")
+        .method<&TI::get_nameHash>("get_nameHash")
+        .method<&TI::get_userNameHash>("get_userNameHash")
+        .method<&TI::get_normalizedTime>("get_normalizedTime")
+        .method<&TI::get_anyState>("get_anyState")
+        .method<&TI::get_typeFlagTwo>("get_typeFlagTwo")
+        .method<&TI::get_typeFlagFour>("get_typeFlagFour");
+    using A = Animator;
+    ClassBuilder<A, Behaviour>(image, ns, "Animator")
+        .method<&A::SetTrigger>("SetTrigger")
+        .method<&A::ResetTrigger>("ResetTrigger")
+        .method<&A::SetTriggerString>("SetTriggerString", P)
+        .method<&A::ResetTriggerString>("ResetTriggerString", P)
+        .method<&A::get_layerCount>("get_layerCount")
+        .method<&A::GetLayerWeight>("GetLayerWeight")
+        .method<&A::GetCurrentAnimatorStateInfo>("GetCurrentAnimatorStateInfo")
+        .method<&A::GetNextAnimatorStateInfo>("GetNextAnimatorStateInfo")
+        .method<&A::GetCurrentAnimatorClipInfo>("GetCurrentAnimatorClipInfo")
+        .method<&A::GetNextAnimatorClipInfo>("GetNextAnimatorClipInfo")
+        .method<&A::get_runtimeAnimatorController>("get_runtimeAnimatorController")
+        .method<&A::StringToHash>("StringToHash", S);
+    const char* director = "TorvoEngine.Experimental.Director";
+    ClassBuilder<PlayState>(image, director, "PlayState")
+        .value("Paused", PlayState::Paused)
+        .value("Playing", PlayState::Playing);
+    ClassBuilder<Playable>(image, director, "Playable")
+        .field("m_Handle", &Playable::m_Handle, FieldAttr::Private)
+        .field("m_Version", &Playable::m_Version, FieldAttr::Private)
+        .method<&Playable::GetHashCode>("GetHashCode", V)
+        .method<&Playable::Equals>("Equals", V)
+        .method<&Playable::IsValid>("IsValid")
+        .method<&Playable::Destroy>("Destroy")
+        .method<&Playable::get_inputCount>("get_inputCount")
+        .method<&Playable::get_outputCount>("get_outputCount")
+        .method<&Playable::GetInput>("GetInput")
+        .method<&Playable::GetOutput>("GetOutput")
+        .method<&Playable::GetInputs>("GetInputs")
+        .method<&Playable::GetInputWeight>("GetInputWeight")
+        .method<&Playable::SetInputWeight>("SetInputWeight")
+        .method<&Playable::get_state>("get_state")
+        .method<&Playable::set_state>("set_state")
+        .method<&Playable::get_time>("get_time")
+        .method<&Playable::set_time>("set_time")
+        .method<&Playable::get_duration>("get_duration")
+        .method<&Playable::set_duration>("set_duration")
+        .method<static_cast<bool (Playable::*)(int32_t, bool)>(&Playable::CheckInputBounds)>(
+            "CheckInputBounds", MethodAttr::Private)
+        .method<&Playable::Connect>("Connect", S)
+        .method<&Playable::Disconnect>("Disconnect", S);
+}
+} // namespace TorvoEngine

@@ -1,0 +1,136 @@
+// The animator's script face (triggers, layers, state and clip information, the controller and the
+// name hash), its information records, and the director's playable handle: an engine node address
+// with a generation number, valid while the number matches the node's.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+
+namespace TorvoEngine
+{
+struct RuntimeAnimatorController : Object
+{
+};
+
+// Nine 32-bit fields, returned whole by the animator.
+struct AnimatorStateInfo
+{
+    int32_t m_NameHash;
+    int32_t m_PathHash;
+    int32_t m_FullPathHash;
+    float m_NormalizedTime;
+    float m_Length;
+    float m_Speed;
+    float m_SpeedMultiplier;
+    int32_t m_TagHash;
+    int32_t m_Loop;
+
+    // The name's hash against the full path, the short name and the older path hash, in that order.
+    bool IsName(rt::String* name) const;
+    bool IsTag(rt::String* tag) const;
+    int32_t get_fullPathHash() const { return m_FullPathHash; }
+    int32_t get_stateNameHash() const { return m_NameHash; }
+    int32_t get_pathHash() const { return m_PathHash; }
+    float get_normalizedTime() const { return m_NormalizedTime; }
+    float get_length() const { return m_Length; }
+    float get_speed() const { return m_Speed; }
+    float get_speedMultiplier() const { return m_SpeedMultiplier; }
+    int32_t get_tagHash() const { return m_TagHash; }
+    bool get_loop() const { return m_Loop != 0; }
+};
+static_assert(sizeof(AnimatorStateInfo) == 36);
+
+struct AnimatorClipInfo
+{
+    int32_t m_ClipInstanceID;
+    float m_Weight;
+
+    // Null for instance ID 0, else the clip's script wrapper.
+    Object* get_clip() const;
+    float get_weight() const { return m_Weight; }
+    static Object* ClipInstanceToScriptingObject(int32_t instanceID);
+};
+static_assert(sizeof(AnimatorClipInfo) == 8);
+
+struct AnimatorTransitionInfo
+{
+    int32_t m_FullPath;
+    int32_t m_UserName;
+    int32_t m_Name;
+    float m_NormalizedTime;
+    bool m_AnyState;
+    int32_t m_TransitionType;
+
+    bool IsName(rt::String* name) const;
+    bool IsUserName(rt::String* name) const;
+    int32_t get_fullPathHash() const { return m_FullPath; }
+    int32_t get_nameHash() const { return m_Name; }
+    int32_t get_userNameHash() const { return m_UserName; }
+    float get_normalizedTime() const { return m_NormalizedTime; }
+    bool get_anyState() const { return m_AnyState; }
+    bool get_typeFlagTwo() const { return (m_TransitionType & 2) != 0; }
+    bool get_typeFlagFour() const { return (m_TransitionType & 4) != 0; }
+};
+
+struct Animator : Behaviour
+{
+    void SetTrigger(rt::String* name) { SetTriggerString(name); }
+    void ResetTrigger(rt::String* name) { ResetTriggerString(name); }
+    void SetTriggerString(rt::String* name);
+    void ResetTriggerString(rt::String* name);
+    int32_t get_layerCount();
+    float GetLayerWeight(int32_t layerIndex);
+    AnimatorStateInfo GetCurrentAnimatorStateInfo(int32_t layerIndex);
+    AnimatorStateInfo GetNextAnimatorStateInfo(int32_t layerIndex);
+    rt::Array<AnimatorClipInfo>* GetCurrentAnimatorClipInfo(int32_t layerIndex);
+    rt::Array<AnimatorClipInfo>* GetNextAnimatorClipInfo(int32_t layerIndex);
+    RuntimeAnimatorController* get_runtimeAnimatorController();
+    // CRC-32 of the name's bytes as a signed integer; 0 for null or "".
+    static int32_t StringToHash(rt::String* name);
+};
+
+namespace Experimental::Director
+{
+enum class PlayState : int32_t
+{
+    Paused = 0,
+    Playing = 1,
+};
+
+struct Playable
+{
+    void* m_Handle;
+    int32_t m_Version;
+
+    // The version XOR the low 32 bits of the address.
+    int32_t GetHashCode() const
+    {
+        return m_Version ^ static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_Handle)));
+    }
+    // True for any object whose hash code equals this handle's.
+    bool Equals(rt::Object* other) const;
+    bool IsValid();
+    void Destroy();
+    int32_t get_inputCount();
+    int32_t get_outputCount();
+    Playable GetInput(int32_t inputPort);
+    Playable GetOutput(int32_t outputPort);
+    rt::Array<Playable>* GetInputs();
+    float GetInputWeight(int32_t index);
+    void SetInputWeight(int32_t index, float weight);
+    PlayState get_state();
+    void set_state(PlayState value);
+    double get_time();
+    void set_time(double value);
+    double get_duration();
+    void set_duration(double value);
+    // True for an index within the inputs (and for -1 when accepted); otherwise raises
+    // IndexOutOfRangeException.
+    bool CheckInputBounds(int32_t inputIndex) { return CheckInputBounds(inputIndex, false); }
+    bool CheckInputBounds(int32_t inputIndex, bool acceptAny);
+    static bool Connect(Playable source, Playable target, int32_t sourceOutputPort, int32_t targetInputPort);
+    static void Disconnect(Playable target, int32_t inputPort);
+};
+} // namespace Experimental::Director
+
+void RegisterAnimatorClasses(rt::Image* image);
+} // namespace TorvoEngine

@@ -1,0 +1,606 @@
+#include "engine/scripting/api/events/EngineEvents.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/EngineObject.h"
+#include "engine/scripting/api/math/Color.h"
+#include "engine/scripting/api/math/Vector2.h"
+
+namespace TorvoEngine
+{
+namespace
+{
+constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+constexpr uint32_t FV = rt::MethodAttr::Family | rt::MethodAttr::Virtual;
+constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+
+// Instance methods, public and non-public.
+constexpr int kListenerBinding =
+    rt::BindingFlags::Instance | rt::BindingFlags::Public | rt::BindingFlags::NonPublic;
+
+constexpr const char* kEngineAssembly = "TorvoEngine, Version=0.0.0.0, Culture=neutral, PublicKeyToken=null";
+// The texts that begin the version, culture and key parts of an assembly-qualified type name.
+constexpr const char16_t* kAssemblyMarkers[] = {u", Version=", u", Culture=", u", PublicKeyToken="};
+
+rt::Class* g_definitions[4][5] = {};
+
+bool IsEngineObjectAlive(rt::Object* o)
+{
+    return !TorvoEngine::Object::RtIsNull(static_cast<TorvoEngine::Object*>(o));
+}
+
+int32_t FindOrdinal(const rt::String* text, const char16_t* marker)
+{
+    const std::u16string_view hay(rt::StringChars(text), static_cast<size_t>(rt::StringLength(text)));
+    const size_t at = hay.find(marker);
+    return at == std::u16string_view::npos ? -1 : static_cast<int32_t>(at);
+}
+} // namespace
+
+rt::Class* EventGenericDefinition(EventFamily family, int arity)
+{
+    rt::Class* c = arity >= 1 && arity <= 4 ? g_definitions[static_cast<int>(family)][arity] : nullptr;
+    if (!c)
+        rt::RaiseInvalidOperationException("The event classes are not registered.");
+    return c;
+}
+
+namespace detail
+{
+void RaiseArgumentCount()
+{
+    rt::RaiseArgumentException("args",
+                               "Passed argument 'args' is invalid size. Expected size is the number of "
+                               "the call's arguments.");
+}
+} // namespace detail
+
+// --- ListenerCallBase --------------------------------------------------------------------------------
+
+void ListenerCallBase::Ctor(rt::Object* target, void* method)
+{
+    if (!target)
+        rt::RaiseArgumentNullException("target");
+    if (!method)
+        rt::RaiseArgumentNullException("function");
+}
+
+bool ListenerCallBase::MayInvoke(rt::Delegate* action)
+{
+    rt::Object* target = rt::NullCheck(action)->m_target;
+    if (!target)
+        return true;
+    if (rt::ObjectIsInstance(target, rt::ClassOf<TorvoEngine::Object>()))
+        return IsEngineObjectAlive(target);
+    return true;
+}
+
+bool ListenerCallBase::MayInvokeCached(rt::Delegate* action)
+{
+    rt::Object* target = rt::NullCheck(action)->m_target;
+    if (!target)
+        return true;
+    rt::Class* klass = target->m_class;
+    if (klass != m_TestedTargetClass)
+    {
+        m_TestedTargetIsEngineObject = rt::ObjectIsInstance(target, rt::ClassOf<TorvoEngine::Object>());
+        m_TestedTargetClass = klass;
+    }
+    return !m_TestedTargetIsEngineObject || IsEngineObjectAlive(target);
+}
+
+void ListenerCallBase::CheckArgumentTypeSlow(rt::Object* value, rt::Class* expected)
+{
+    if (!value || rt::ObjectIsInstance(value, expected))
+        return;
+    rt::RaiseArgumentException("value", "Passed argument 'args[0]' is of the wrong type. Type:%s Expected:%s",
+                               rt::ClassGetFullName(rt::ObjectGetClass(value)).c_str(),
+                               rt::ClassGetFullName(expected).c_str());
+}
+
+bool ListenerCallBase::DelegateMatches(rt::Delegate* action, rt::Object* target, void* method)
+{
+    rt::Ref<rt::Delegate> a(action);
+    return a->m_target == target && rt::DelegateGetMethod(a.Get()) == static_cast<rt::Method*>(method);
+}
+
+// --- ListenerCall ------------------------------------------------------------------------------------
+
+void ListenerCall::Ctor(rt::Object* target, void* method)
+{
+    ListenerCallBase::Ctor(target, method);
+    rt::Delegate* d =
+        rt::DelegateCreate(rt::ClassOf<EngineAction>(), target, static_cast<rt::Method*>(method));
+    if (rt::ObjectGetClass(d) != rt::ClassOf<EngineAction>())
+        rt::RaiseInvalidCastException(rt::ObjectGetClass(d), rt::ClassOf<EngineAction>());
+    m_Action = rt::Combine<EngineAction>(m_Action, static_cast<EngineAction*>(d));
+}
+
+void ListenerCall::Ctor(EngineAction* action)
+{
+    ListenerCallBase::Ctor();
+    m_Action = rt::Combine<EngineAction>(m_Action, action);
+}
+
+void ListenerCall::InvokeBody(rt::Array<rt::Object*>*)
+{
+    if (MayInvokeCached(m_Action))
+        m_Action->Invoke();
+}
+
+// --- ListenerCallList --------------------------------------------------------------------------------
+
+void ListenerCallList::Ctor()
+{
+    m_StoredCalls = rt::NewObject<rt::List<ListenerCallBase*>>();
+    m_AddedCalls = rt::NewObject<rt::List<ListenerCallBase*>>();
+    m_ExecutionList = rt::NewObject<rt::List<ListenerCallBase*>>();
+    m_ExecutionListDirty = true;
+}
+
+void ListenerCallList::AddStoredCall(ListenerCallBase* call)
+{
+    m_StoredCalls->Add(call);
+    m_ExecutionListDirty = true;
+}
+
+void ListenerCallList::AddRuntimeCall(ListenerCallBase* call)
+{
+    m_AddedCalls->Add(call);
+    m_ExecutionListDirty = true;
+}
+
+void ListenerCallList::RemoveMatching(rt::Object* target, void* method)
+{
+    // Every added call that matches goes, duplicates included; stored calls stay.
+    rt::List<ListenerCallBase*>* matching = rt::NewObject<rt::List<ListenerCallBase*>>();
+    for (int32_t i = 0; i < m_AddedCalls->get_Count(); ++i)
+        if (ListenerCallBase* call = m_AddedCalls->get_Item(i); call && call->Matches(target, method))
+            matching->Add(call);
+    for (int32_t i = m_AddedCalls->get_Count() - 1; i >= 0; --i)
+    {
+        ListenerCallBase* call = m_AddedCalls->get_Item(i);
+        for (ListenerCallBase* m : *matching)
+            if (m == call)
+            {
+                m_AddedCalls->RemoveAt(i);
+                break;
+            }
+    }
+    m_ExecutionListDirty = true;
+}
+
+void ListenerCallList::ClearStoredCalls()
+{
+    m_StoredCalls->Clear();
+    m_ExecutionListDirty = true;
+}
+
+void ListenerCallList::InvokeAll(rt::Array<rt::Object*>* args)
+{
+    if (m_ExecutionListDirty)
+    {
+        m_ExecutionList->Clear();
+        for (ListenerCallBase* call : *m_StoredCalls)
+            m_ExecutionList->Add(call);
+        for (ListenerCallBase* call : *m_AddedCalls)
+            m_ExecutionList->Add(call);
+        m_ExecutionListDirty = false;
+    }
+    for (int32_t i = 0; i < m_ExecutionList->get_Count(); ++i)
+        rt::Ref<ListenerCallBase>(m_ExecutionList->get_Item(i))->Invoke(args);
+}
+
+// --- ListenerArguments, PersistentListener, PersistentListenerGroup ----------------------------------
+
+void ListenerArguments::TrimObjectTypeName()
+{
+    if (rt::StringLength(m_ObjectValueTypeName) == 0)
+        return;
+    int32_t cut = INT32_MAX;
+    for (const char16_t* marker : kAssemblyMarkers)
+        if (const int32_t at = FindOrdinal(m_ObjectValueTypeName, marker); at >= 0 && at < cut)
+            cut = at;
+    if (cut != INT32_MAX)
+        m_ObjectValueTypeName = rt::StringNewUtf16(rt::StringChars(m_ObjectValueTypeName), cut);
+}
+
+void PersistentListener::Ctor()
+{
+    m_ArgumentKind = ListenerArgumentKind::FromEvent;
+    m_ArgumentValues = rt::NewObject<ListenerArguments>();
+    m_State = ListenerCallState::RuntimeOnly;
+}
+
+bool PersistentListener::IsValid()
+{
+    return !TorvoEngine::Object::RtIsNull(m_TargetObject) && rt::StringLength(m_MethodToCall) > 0;
+}
+
+ListenerCallBase* PersistentListener::BuildRuntimeCall(EngineEventBase* owner)
+{
+    if (!owner || m_State == ListenerCallState::Off)
+        return nullptr;
+    rt::Method* method = owner->FindListenerMethod(this);
+    if (!method)
+        return nullptr;
+    switch (m_ArgumentKind)
+    {
+    case ListenerArgumentKind::FromEvent:
+        return owner->CreateEventCall(m_TargetObject, method);
+    case ListenerArgumentKind::NoArgument:
+        return rt::NewObject<ListenerCall>(static_cast<rt::Object*>(m_TargetObject),
+                                           static_cast<void*>(method));
+    case ListenerArgumentKind::ObjectValue:
+        return BuildObjectArgumentCall(m_TargetObject, method, m_ArgumentValues);
+    case ListenerArgumentKind::IntValue:
+        return rt::NewObject<PresetArgumentCall<int32_t>>(
+            static_cast<rt::Object*>(m_TargetObject), static_cast<void*>(method),
+            rt::Ref<ListenerArguments>(m_ArgumentValues)->m_IntValue);
+    case ListenerArgumentKind::FloatValue:
+        return rt::NewObject<PresetArgumentCall<float>>(
+            static_cast<rt::Object*>(m_TargetObject), static_cast<void*>(method),
+            rt::Ref<ListenerArguments>(m_ArgumentValues)->m_FloatValue);
+    case ListenerArgumentKind::StringValue:
+        return rt::NewObject<PresetArgumentCall<rt::String*>>(
+            static_cast<rt::Object*>(m_TargetObject), static_cast<void*>(method),
+            rt::Ref<ListenerArguments>(m_ArgumentValues)->m_StringValue);
+    case ListenerArgumentKind::BoolValue:
+        return rt::NewObject<PresetArgumentCall<bool>>(
+            static_cast<rt::Object*>(m_TargetObject), static_cast<void*>(method),
+            rt::Ref<ListenerArguments>(m_ArgumentValues)->m_BoolValue);
+    }
+    return nullptr;
+}
+
+ListenerCallBase* PersistentListener::BuildObjectArgumentCall(TorvoEngine::Object* target, rt::Method* method,
+                                                              ListenerArguments* arguments)
+{
+    rt::Ref<ListenerArguments> args(arguments);
+    rt::Class* argumentType = EngineEventBase::ArgumentTypeFromName(args->m_ObjectValueTypeName);
+    // The one shared preset over class types serves every object-argument type; a method whose
+    // parameter is not a reference class cannot take an object and gets no call.
+    const rt::Type* param = rt::MethodGetParameterType(method, 0);
+    if (!param || rt::ClassIsValueType(rt::ClassFromType(param)))
+        return nullptr;
+    rt::Object* value = args->m_ObjectValue;
+    if (IsEngineObjectAlive(value) && !rt::ClassIsSubclassOf(rt::ObjectGetClass(value), argumentType))
+        value = nullptr;
+    return rt::NewObject<PresetArgumentCall<rt::Object*>>(static_cast<rt::Object*>(target),
+                                                          static_cast<void*>(method), value);
+}
+
+void PersistentListenerGroup::Ctor()
+{
+    m_Entries = rt::NewObject<rt::List<PersistentListener*>>();
+}
+
+void PersistentListenerGroup::BuildRuntimeCalls(ListenerCallList* list, EngineEventBase* owner)
+{
+    if (!m_Entries)
+        return;
+    for (int32_t i = 0; i < m_Entries->get_Count(); ++i)
+    {
+        PersistentListener* entry = m_Entries->get_Item(i);
+        if (!entry || !entry->IsValid())
+            continue;
+        if (ListenerCallBase* call = entry->BuildRuntimeCall(owner))
+            rt::Ref<ListenerCallList>(list)->AddStoredCall(call);
+    }
+}
+
+// --- EngineEventBase ---------------------------------------------------------------------------------
+
+void EngineEventBase::Ctor()
+{
+    m_StoredListenersDirty = true;
+    m_RuntimeCalls = rt::NewObject<ListenerCallList>();
+    m_StoredListeners = rt::NewObject<PersistentListenerGroup>();
+    m_EventTypeName = rt::StringNew(rt::ClassGetFullName(rt::ObjectGetClass(this)).c_str());
+}
+
+void EngineEventBase::OnAfterDeserializeBody()
+{
+    MarkStoredListenersDirty();
+    m_EventTypeName = rt::StringNew(rt::ClassGetFullName(rt::ObjectGetClass(this)).c_str());
+}
+
+rt::String* EngineEventBase::ToString()
+{
+    const std::string text = rt::ClassGetFullName(rt::ObjectGetClass(this));
+    return rt::StringNew((text + " " + text).c_str());
+}
+
+void EngineEventBase::AddRuntimeCall(ListenerCallBase* call)
+{
+    m_RuntimeCalls->AddRuntimeCall(call);
+}
+
+void EngineEventBase::RemoveRuntimeCalls(rt::Object* target, void* method)
+{
+    m_RuntimeCalls->RemoveMatching(target, method);
+}
+
+void EngineEventBase::InvokeWithArguments(rt::Array<rt::Object*>* args)
+{
+    RebuildStoredCallsIfDirty();
+    m_RuntimeCalls->InvokeAll(args);
+}
+
+void EngineEventBase::RebuildStoredCallsIfDirty()
+{
+    if (!m_StoredListenersDirty)
+        return;
+    if (m_StoredListeners)
+        m_StoredListeners->BuildRuntimeCalls(m_RuntimeCalls, this);
+    m_StoredListenersDirty = false;
+}
+
+void EngineEventBase::MarkStoredListenersDirty()
+{
+    m_RuntimeCalls->ClearStoredCalls();
+    m_StoredListenersDirty = true;
+}
+
+rt::Class* EngineEventBase::ArgumentTypeFromName(rt::String* typeName)
+{
+    if (rt::StringLength(typeName) > 0)
+    {
+        const std::string name = rt::StringToUtf8(typeName);
+        if (name.find(',') == std::string::npos)
+            if (rt::Class* c = rt::ClassFromTypeName((name + ", " + kEngineAssembly).c_str()))
+                return c;
+        if (rt::Class* c = rt::ClassFromTypeName(name.c_str()))
+            return c;
+    }
+    return rt::ClassOf<TorvoEngine::Object>();
+}
+
+rt::Method* EngineEventBase::FindListenerMethod(PersistentListener* listener)
+{
+    rt::Ref<PersistentListener> l(listener);
+    rt::Class* argumentType = rt::ClassOf<TorvoEngine::Object>();
+    if (l->m_ArgumentValues && rt::StringLength(l->m_ArgumentValues->m_ObjectValueTypeName) > 0)
+        argumentType = ArgumentTypeFromName(l->m_ArgumentValues->m_ObjectValueTypeName);
+    return FindMethodForKind(l->m_MethodToCall, l->m_TargetObject, l->m_ArgumentKind, argumentType);
+}
+
+rt::Method* EngineEventBase::FindMethodForKind(rt::String* name, rt::Object* target,
+                                               ListenerArgumentKind kind, rt::Class* argumentType)
+{
+    rt::Class* one[1] = {};
+    switch (kind)
+    {
+    case ListenerArgumentKind::FromEvent:
+        return static_cast<rt::Method*>(FindEventMethod(name, target));
+    case ListenerArgumentKind::NoArgument:
+        return FindValidMethod(target, name, nullptr, 0);
+    case ListenerArgumentKind::ObjectValue:
+        one[0] = argumentType ? argumentType : rt::ClassOf<TorvoEngine::Object>();
+        break;
+    case ListenerArgumentKind::IntValue:
+        one[0] = rt::ClassOf<int32_t>();
+        break;
+    case ListenerArgumentKind::FloatValue:
+        one[0] = rt::ClassOf<float>();
+        break;
+    case ListenerArgumentKind::StringValue:
+        one[0] = rt::ClassOf<rt::String>();
+        break;
+    case ListenerArgumentKind::BoolValue:
+        one[0] = rt::ClassOf<bool>();
+        break;
+    default:
+        return nullptr;
+    }
+    return FindValidMethod(target, name, one, 1);
+}
+
+rt::Method* EngineEventBase::FindValidMethod(rt::Object* target, rt::String* name,
+                                             rt::Class* const* argumentTypes, int count)
+{
+    rt::Class* type = rt::ObjectGetClass(rt::NullCheck(target));
+    const std::string methodName = rt::StringToUtf8(name);
+    rt::Class* root = rt::ClassOf<rt::Object>();
+    while (type && type != root)
+    {
+        rt::Method* method =
+            rt::ClassGetMethodByBinding(type, methodName.c_str(), argumentTypes, count, kListenerBinding);
+        if (method)
+        {
+            const int params = rt::MethodGetParameterCount(method);
+            if (params == 0)
+                return method;
+            bool agree = true;
+            for (int i = 0; i < params && agree; ++i)
+                agree = rt::ClassIsPrimitive(argumentTypes[i]) ==
+                        rt::ClassIsPrimitive(rt::ClassFromType(rt::MethodGetParameterType(method, i)));
+            if (agree)
+                return method;
+        }
+        type = rt::ClassGetParent(type);
+    }
+    return nullptr;
+}
+
+// --- EngineEvent -------------------------------------------------------------------------------------
+
+void EngineEvent::Ctor()
+{
+    m_InvokeArguments = rt::NewArray<rt::Object*>(0);
+    EngineEventBase::Ctor();
+}
+
+void EngineEvent::AddListener(EngineAction* action)
+{
+    AddRuntimeCall(CreateCallFromAction(action));
+}
+
+void* EngineEvent::FindEventMethodBody(rt::String* name, rt::Object* target)
+{
+    return FindValidMethod(target, name, nullptr, 0);
+}
+
+ListenerCallBase* EngineEvent::CreateEventCallBody(rt::Object* target, void* method)
+{
+    return rt::NewObject<ListenerCall>(target, method);
+}
+
+ListenerCallBase* EngineEvent::CreateCallFromAction(EngineAction* action)
+{
+    return rt::NewObject<ListenerCall>(action);
+}
+
+// --- registration ------------------------------------------------------------------------------------
+
+namespace
+{
+// The instances the program uses, made at start-up so that their classes exist before any data
+// names them.
+template <class... T> void Instantiate()
+{
+    (rt::ClassOf<T>(), ...);
+}
+} // namespace
+
+void RegisterEventClasses(rt::Image* image)
+{
+    using namespace rt;
+    using rt::FieldAttr::NotSerialized;
+    using rt::FieldAttr::Private;
+    const char* ns = "TorvoEngine";
+    const uint32_t PS = TypeAttr::Public | TypeAttr::Serializable;
+    const uint32_t PA = TypeAttr::Public | TypeAttr::Abstract;
+
+    ClassBuilder<ListenerArgumentKind>(image, ns, "ListenerArgumentKind")
+        .value("FromEvent", ListenerArgumentKind::FromEvent)
+        .value("NoArgument", ListenerArgumentKind::NoArgument)
+        .value("ObjectValue", ListenerArgumentKind::ObjectValue)
+        .value("IntValue", ListenerArgumentKind::IntValue)
+        .value("FloatValue", ListenerArgumentKind::FloatValue)
+        .value("StringValue", ListenerArgumentKind::StringValue)
+        .value("BoolValue", ListenerArgumentKind::BoolValue);
+    ClassBuilder<ListenerCallState>(image, ns, "ListenerCallState")
+        .value("Off", ListenerCallState::Off)
+        .value("EditorAndRuntime", ListenerCallState::EditorAndRuntime)
+        .value("RuntimeOnly", ListenerCallState::RuntimeOnly);
+    RegisterDelegate<EngineAction>(image, ns, "EngineAction");
+    static const char* const kNames[4][5] = {
+        {nullptr, "EngineAction`1", "EngineAction`2", "EngineAction`3", "EngineAction`4"},
+        {nullptr, "ListenerCall`1", "ListenerCall`2", "ListenerCall`3", "ListenerCall`4"},
+        {nullptr, "PresetArgumentCall`1", nullptr, nullptr, nullptr},
+        {nullptr, "EngineEvent`1", "EngineEvent`2", "EngineEvent`3", "EngineEvent`4"},
+    };
+
+    ClassBuilder<ListenerCallBase>(image, ns, "ListenerCallBase", PA)
+        .field("m_InvokeEntry", &ListenerCallBase::m_InvokeEntry, Private | NotSerialized)
+        .field("m_TestedTargetClass", &ListenerCallBase::m_TestedTargetClass, Private | NotSerialized)
+        .field("m_TestedTargetIsEngineObject", &ListenerCallBase::m_TestedTargetIsEngineObject,
+               Private | NotSerialized)
+        .constructor<static_cast<void (ListenerCallBase::*)()>(&ListenerCallBase::Ctor)>()
+        .constructor<static_cast<void (ListenerCallBase::*)(rt::Object*, void*)>(&ListenerCallBase::Ctor)>()
+        .method<&ListenerCallBase::InvokeBody>("Invoke", V)
+        .method<&ListenerCallBase::MatchesBody>("Matches", V)
+        .method<&ListenerCallBase::MayInvoke>("MayInvoke", S);
+    ClassBuilder<ListenerCall, ListenerCallBase>(image, ns, "ListenerCall")
+        .field("m_Action", &ListenerCall::m_Action, Private)
+        .constructor<static_cast<void (ListenerCall::*)(rt::Object*, void*)>(&ListenerCall::Ctor)>()
+        .constructor<static_cast<void (ListenerCall::*)(EngineAction*)>(&ListenerCall::Ctor)>()
+        .method<&ListenerCall::InvokeBody>("Invoke", V)
+        .method<&ListenerCall::MatchesBody>("Matches", V);
+    ClassBuilder<ListenerCallList>(image, ns, "ListenerCallList")
+        .field("m_StoredCalls", &ListenerCallList::m_StoredCalls, Private)
+        .field("m_AddedCalls", &ListenerCallList::m_AddedCalls, Private)
+        .field("m_ExecutionList", &ListenerCallList::m_ExecutionList, Private)
+        .field("m_ExecutionListDirty", &ListenerCallList::m_ExecutionListDirty, Private)
+        .constructor<&ListenerCallList::Ctor>()
+        .method<&ListenerCallList::AddStoredCall>("AddStoredCall")
+        .method<&ListenerCallList::AddRuntimeCall>("AddRuntimeCall")
+        .method<&ListenerCallList::RemoveMatching>("RemoveMatching")
+        .method<&ListenerCallList::ClearStoredCalls>("ClearStoredCalls")
+        .method<&ListenerCallList::InvokeAll>("InvokeAll");
+    ClassBuilder<ListenerArguments>(image, ns, "ListenerArguments", PS)
+        .field("m_ObjectValue", &ListenerArguments::m_ObjectValue, Private)
+        .field("m_ObjectValueTypeName", &ListenerArguments::m_ObjectValueTypeName, Private)
+        .field("m_IntValue", &ListenerArguments::m_IntValue, Private)
+        .field("m_FloatValue", &ListenerArguments::m_FloatValue, Private)
+        .field("m_StringValue", &ListenerArguments::m_StringValue, Private)
+        .field("m_BoolValue", &ListenerArguments::m_BoolValue, Private)
+        .method<&ListenerArguments::get_objectValue>("get_objectValue")
+        .method<&ListenerArguments::get_objectValueTypeName>("get_objectValueTypeName")
+        .method<&ListenerArguments::get_intValue>("get_intValue")
+        .method<&ListenerArguments::get_floatValue>("get_floatValue")
+        .method<&ListenerArguments::get_stringValue>("get_stringValue")
+        .method<&ListenerArguments::get_boolValue>("get_boolValue")
+        .method<&ListenerArguments::TrimObjectTypeName>("TrimObjectTypeName", rt::MethodAttr::Private)
+        .method<&ListenerArguments::OnBeforeSerialize>("OnBeforeSerialize")
+        .method<&ListenerArguments::OnAfterDeserialize>("OnAfterDeserialize");
+    ClassBuilder<PersistentListener>(image, ns, "PersistentListener", PS)
+        .field("m_TargetObject", &PersistentListener::m_TargetObject, Private)
+        .field("m_MethodToCall", &PersistentListener::m_MethodToCall, Private)
+        .field("m_ArgumentKind", &PersistentListener::m_ArgumentKind, Private)
+        .field("m_ArgumentValues", &PersistentListener::m_ArgumentValues, Private)
+        .field("m_State", &PersistentListener::m_State, Private)
+        .constructor<&PersistentListener::Ctor>()
+        .method<&PersistentListener::get_target>("get_target")
+        .method<&PersistentListener::get_methodName>("get_methodName")
+        .method<&PersistentListener::get_mode>("get_mode")
+        .method<&PersistentListener::get_arguments>("get_arguments")
+        .method<&PersistentListener::IsValid>("IsValid")
+        .method<&PersistentListener::BuildRuntimeCall>("BuildRuntimeCall");
+    ClassBuilder<PersistentListenerGroup>(image, ns, "PersistentListenerGroup", PS)
+        .field("m_Entries", &PersistentListenerGroup::m_Entries, Private)
+        .constructor<&PersistentListenerGroup::Ctor>()
+        .method<&PersistentListenerGroup::BuildRuntimeCalls>("BuildRuntimeCalls");
+    ClassBuilder<EngineEventBase>(image, ns, "EngineEventBase", PA | TypeAttr::Serializable)
+        .field("m_RuntimeCalls", &EngineEventBase::m_RuntimeCalls, Private | NotSerialized)
+        .field("m_StoredListeners", &EngineEventBase::m_StoredListeners, Private)
+        .field("m_EventTypeName", &EngineEventBase::m_EventTypeName, Private)
+        .field("m_StoredListenersDirty", &EngineEventBase::m_StoredListenersDirty, Private | NotSerialized)
+        .constructor<&EngineEventBase::Ctor>()
+        .method<&EngineEventBase::OnBeforeSerializeBody>("OnBeforeSerialize", V)
+        .method<&EngineEventBase::OnAfterDeserializeBody>("OnAfterDeserialize", V)
+        .method<&EngineEventBase::FindEventMethodBody>("FindEventMethod", FV)
+        .method<&EngineEventBase::CreateEventCallBody>("CreateEventCall", FV)
+        .method<&EngineEventBase::ToString>("ToString", V)
+        .method<&EngineEventBase::AddRuntimeCall>("AddRuntimeCall")
+        .method<&EngineEventBase::RemoveRuntimeCalls>("RemoveRuntimeCalls")
+        .method<&EngineEventBase::InvokeWithArguments>("InvokeWithArguments")
+        .method<&EngineEventBase::MarkStoredListenersDirty>("MarkStoredListenersDirty")
+        .method<&EngineEventBase::RebuildStoredCallsIfDirty>("RebuildStoredCallsIfDirty");
+    ClassBuilder<EngineEvent, EngineEventBase>(image, ns, "EngineEvent", PS)
+        .field("m_InvokeArguments", &EngineEvent::m_InvokeArguments, Private | NotSerialized)
+        .constructor<&EngineEvent::Ctor>()
+        .method<&EngineEvent::AddListener>("AddListener")
+        .method<&EngineEvent::Invoke>("Invoke")
+        .method<&EngineEvent::FindEventMethodBody>("FindEventMethod", FV)
+        .method<&EngineEvent::CreateEventCallBody>("CreateEventCall", FV)
+        .method<&EngineEvent::CreateCallFromAction>("CreateCallFromAction", S);
+
+    rt::detail::ClassSlot* parents[4] = {&rt::detail::g_classSlot<MulticastDelegate>,
+                                         &rt::detail::g_classSlot<ListenerCallBase>, nullptr,
+                                         &rt::detail::g_classSlot<EngineEventBase>};
+    for (int family = 0; family < 4; ++family)
+        for (int arity = 1; arity <= 4; ++arity)
+            if (const char* name = kNames[family][arity])
+            {
+                // A preset derives from the one-argument call; its instances name their own parent.
+                rt::detail::ClassSlot* parent =
+                    parents[family] ? parents[family] : &rt::detail::g_classSlot<ListenerCallBase>;
+                const uint32_t flags = family == 0   ? TypeAttr::Public | TypeAttr::Sealed
+                                       : family == 3 ? PA | TypeAttr::Serializable
+                                                     : TypeAttr::Public;
+                g_definitions[family][arity] =
+                    rt::detail::RegisterGenericDefinition(image, ns, name, arity, flags, parent, nullptr);
+            }
+
+    Instantiate<EngineActionOf<bool>, EngineActionOf<int32_t>, EngineActionOf<float>, EngineActionOf<Color>,
+                EngineActionOf<Vector2>, EngineActionOf<rt::Object*>, EngineActionOf<rt::String*>>();
+    Instantiate<ListenerCallOf<bool>, ListenerCallOf<int32_t>, ListenerCallOf<float>, ListenerCallOf<Color>,
+                ListenerCallOf<Vector2>, ListenerCallOf<rt::Object*>, ListenerCallOf<rt::String*>>();
+    Instantiate<PresetArgumentCall<bool>, PresetArgumentCall<int32_t>, PresetArgumentCall<float>,
+                PresetArgumentCall<rt::String*>, PresetArgumentCall<rt::Object*>>();
+    Instantiate<EngineEventOf<bool>, EngineEventOf<int32_t>, EngineEventOf<float>, EngineEventOf<Color>,
+                EngineEventOf<Vector2>, EngineEventOf<rt::Object*>, EngineEventOf<rt::String*>>();
+}
+} // namespace TorvoEngine
