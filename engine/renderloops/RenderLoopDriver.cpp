@@ -158,4 +158,11 @@ void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingDa
     // No motion-vector pass yet.
     RenderOpaqueImageEffects(holder, context->m_Camera->GetTargetTextureID(), true);
     RenderForward(*context, context->m_Transparent, cullingOutput, false, false, false, 0);
+
+    // The transparent objects join the depth textures of a path that made a depth target of its own.
+    if (context->m_DepthRecord.depthTarget != nullptr)
+        RenderDepthTexturesForLoop(*context, context->m_DepthRecord.depthTarget, context->m_DepthRecord.depthNormals,
+                                   context->m_Transparent.data(), context->m_Transparent.size(),
+                                   context->m_DepthRecord.depthCopied, 0, false,
+                                   RenderPassContext{&GetGlobalShaderState(), false});
 }
