@@ -21,6 +21,7 @@ struct RenderLoop; // the camera's render-loop holder; defined in engine/renderl
 class SharedRendererScene;
 class Material;
 class RenderNodeQueue;
+class RenderTexture;
 
 // Filled by engine/renderloops at start-up (InstallRenderLoopHooks); a null entry skips that step.
 struct CameraRenderLoopHooks
@@ -32,6 +33,23 @@ struct CameraRenderLoopHooks
                        CameraCullingData& cullingData) = nullptr;
     void (*releaseRenderLoopContext)(RenderLoop& loop) = nullptr; // end-of-render clean-up
     void (*renderSkybox)(Camera& camera, Material& skyboxMaterial) = nullptr;
+    // A temporary of the camera's pixel size from the pool: the depth texture ("Camera DepthTexture") or
+    // the depth-normals texture ("Camera DepthNormalsTexture"), named and point-filtered; null when the
+    // pool cannot make one.
+    RenderTexture* (*getDepthTexture)(Camera& camera, bool depthNormals) = nullptr;
+    // Gives a temporary back to the pool.
+    void (*releaseTemporaryTexture)(RenderTexture* texture) = nullptr;
+    // Makes a texture (null: the back buffer) the active target; with `clearColor` colour, depth and
+    // stencil are cleared to it, depth 1 and stencil 0.
+    void (*activateTexture)(RenderTexture* texture, const float* clearColor) = nullptr;
+    // Draws the culled scene into the active target: the depth pass (each object's shadow caster), or
+    // the replacement pass of the built-in depth-normals shader with the tag "RenderType".
+    void (*renderDepthPass)(Camera& camera, SharedRendererScene& scene, CameraCullingData& cullingData,
+                            bool depthNormals) = nullptr;
+    // Whether the graphics settings' depth-normals shader resolves.
+    bool (*hasDepthNormalsShader)() = nullptr;
+    // Sets a global shader texture (null clears it to no texture).
+    void (*setGlobalTexture)(const char* name, RenderTexture* texture) = nullptr;
 };
 CameraRenderLoopHooks& GetCameraRenderLoopHooks();
 
@@ -216,6 +234,13 @@ public:
     void ClearIntermediateRenderers() {}
     // Cull and render now, outside the frame.
     void StandaloneRender(uint32_t renderFlags, Shader* replacement, int32_t replacementTag);
+    // The depth textures the camera's depth-texture mode asks for, drawn from the culled scene before
+    // the render loop; each is set as its global texture and lives until the end of the render.
+    void RenderDepthTextures(CameraCullingData& data, SharedRendererScene* scene, const CameraMatrices& matrices);
+    // Gives the depth textures of the last render back to the pool.
+    void ReleaseTemporaryTextures();
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     // Checks its target (a readable RGB24/ARGB32 cubemap or a cube render texture) with the errors of
     // each failure; rendering the faces needs the depth passes and is not built yet.
     bool RenderToCubemap(Object* target, int32_t faceMask);
@@ -275,6 +300,8 @@ private:
     bool m_UsingHDR = false;
     int32_t m_CurrentTargetTexture = 0;
     RenderLoop* m_RenderLoop = nullptr;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
 };
 
 const Matrix4x4f& GetCameraWorldToCameraMatrix(Camera& camera);

@@ -285,8 +285,7 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
     }
     SharedRendererScene* scene = data.GetSharedRendererScene();
     const CameraMatrices cameraMatrices = matrices != nullptr ? *matrices : GetCameraMatrices();
-    // Depth textures come with the depth passes; until then no soft particles are drawn.
-    SetKeyword("SOFTPARTICLES_ON", false);
+    RenderDepthTextures(data, scene, cameraMatrices);
     SetupRender(cameraMatrices, renderFlags | kRenderPrepareImageFilters);
 
     CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
@@ -319,8 +318,93 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
 
     WaitForFence(data.sceneCullingFence);
     WaitForFence(data.postCullFence);
+    ReleaseTemporaryTextures();
     if (m_RenderLoop != nullptr && hooks.releaseRenderLoopContext != nullptr)
         hooks.releaseRenderLoopContext(*m_RenderLoop);
+}
+
+void Camera::ReleaseTemporaryTextures()
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    for (RenderTexture** texture : {&m_DepthTexture, &m_DepthNormalsTexture})
+    {
+        if (*texture != nullptr && hooks.releaseTemporaryTexture != nullptr)
+            hooks.releaseTemporaryTexture(*texture);
+        *texture = nullptr;
+    }
+}
+
+void Camera::RenderDepthTextures(CameraCullingData& data, SharedRendererScene* scene, const CameraMatrices& matrices)
+{
+    SetKeyword("SOFTPARTICLES_ON", false);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const bool softParticles =
+        !m_Orthographic && quality != nullptr && !quality->GetLevels().empty() && quality->GetCurrent().softParticles;
+    const int32_t path = CalculateRenderingPath();
+    const bool deferred = path == 2 || path == 3;
+    if (deferred && softParticles)
+        SetKeyword("SOFTPARTICLES_ON", true);
+    // No light is ever a shadowed main directional light here, so cascaded shadows never ask for depth.
+    uint32_t wanted = m_DepthTextureMode;
+    if (deferred)
+        wanted = (wanted | kDepthTextureDepth) & ~(uint32_t)kDepthTextureDepthNormals;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool depthTextures = ((caps.renderTextureFormatMask >> 1) & 1u) != 0;
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if ((wanted & (kDepthTextureDepth | kDepthTextureDepthNormals)) == 0 || !depthTextures || !IsValidToRender() ||
+        !caps.hasRenderTextures || scene == nullptr || !IsGfxDevice() || hooks.getDepthTexture == nullptr ||
+        hooks.activateTexture == nullptr || hooks.renderDepthPass == nullptr)
+        return;
+    if ((wanted & kDepthTextureDepth) != 0 && softParticles)
+        SetKeyword("SOFTPARTICLES_ON", true);
+    GfxDevice& device = GetGfxDevice();
+    bool rendered = false;
+    struct Texture
+    {
+        uint32_t bit;
+        bool depthNormals;
+        RenderTexture** slot;
+        float clear[4];
+        const char* global;
+        const char* last;
+    };
+    const Texture textures[] = {
+        {kDepthTextureDepth, false, &m_DepthTexture, {1.0f, 1.0f, 1.0f, 1.0f}, "_CameraDepthTexture",
+         "_LastCameraDepthTexture"},
+        {kDepthTextureDepthNormals, true, &m_DepthNormalsTexture, {0.5f, 0.5f, 1.0f, 1.0f},
+         "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture"},
+    };
+    for (const Texture& texture : textures)
+    {
+        if ((wanted & texture.bit) == 0)
+            continue;
+        if (texture.depthNormals && (hooks.hasDepthNormalsShader == nullptr || !hooks.hasDepthNormalsShader()))
+            continue;
+        if (*texture.slot != nullptr && hooks.releaseTemporaryTexture != nullptr)
+            hooks.releaseTemporaryTexture(*texture.slot);
+        *texture.slot = hooks.getDepthTexture(*this, texture.depthNormals);
+        // A texture the pool cannot make is skipped silently.
+        if (*texture.slot == nullptr)
+            return;
+        hooks.activateTexture(*texture.slot, texture.clear);
+        SetupRender(matrices, 0);
+        const bool invertedWinding = device.GetUserBackfaceMode();
+        hooks.renderDepthPass(*this, *scene, data, texture.depthNormals);
+        device.SetInvertFrontFace(invertedWinding);
+        if (hooks.setGlobalTexture != nullptr)
+        {
+            hooks.setGlobalTexture(texture.global, *texture.slot);
+            hooks.setGlobalTexture(texture.last, *texture.slot);
+        }
+        rendered = true;
+    }
+    // The OpenGL ES devices need the camera's target bound again after drawing elsewhere.
+    const int32_t renderer = device.GetRenderer();
+    if (rendered && (renderer == 8 || renderer == 11 || renderer == 17))
+    {
+        if (m_CurrentTargetTexture == 0 || !SetActiveTarget(m_CurrentTargetTexture, 0))
+            SetActiveTarget(0, 0);
+    }
 }
 
 void Camera::SaveDeviceState(CameraDeviceState& state)
