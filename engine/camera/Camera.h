@@ -22,6 +22,7 @@ class SharedRendererScene;
 class Material;
 class RenderNodeQueue;
 class RenderTexture;
+class RenderingCommandBuffer;
 
 // Filled by engine/renderloops at start-up (InstallRenderLoopHooks); a null entry skips that step.
 struct CameraRenderLoopHooks
@@ -50,6 +51,19 @@ struct CameraRenderLoopHooks
     bool (*hasDepthNormalsShader)() = nullptr;
     // Sets a global shader texture (null clears it to no texture).
     void (*setGlobalTexture)(const char* name, RenderTexture* texture) = nullptr;
+    // The camera's command-buffer lists: prepare and execute one camera event's list against a node
+    // queue (the render-loop context's when null); give back every buffer's temporaries; add a buffer
+    // (with a reference of the list's own); drop one event's list (-1: every list); count one list.
+    void (*runCommandBuffers)(RenderLoop& loop, int32_t cameraEvent, RenderNodeQueue* queue) = nullptr;
+    void (*releaseCommandBufferTemporaries)(RenderLoop& loop) = nullptr;
+    void (*addCommandBuffer)(RenderLoop& loop, int32_t cameraEvent, RenderingCommandBuffer* buffer) = nullptr;
+    void (*removeCommandBuffers)(RenderLoop& loop, int32_t cameraEvent) = nullptr;
+    int32_t (*getCommandBufferCount)(RenderLoop& loop, int32_t cameraEvent) = nullptr;
+    // The final image-effect step of the render (its command buffers around the empty filter chain).
+    void (*renderFinalImageEffects)(RenderLoop& loop, int32_t targetTextureID) = nullptr;
+    // The built-in render target of a type for command buffers: 2 the camera's current target (null
+    // for the back buffer), other types the render-loop context's table.
+    RenderTexture* (*getBuiltinRenderTarget)(Camera& camera, int32_t type) = nullptr;
 };
 CameraRenderLoopHooks& GetCameraRenderLoopHooks();
 
@@ -239,6 +253,14 @@ public:
     void RenderDepthTextures(CameraCullingData& data, SharedRendererScene* scene, const CameraMatrices& matrices);
     // Gives the depth textures of the last render back to the pool.
     void ReleaseTemporaryTextures();
+    // Command buffers run at the camera events (0 to 22) of every render, in the order added.
+    void AddCommandBuffer(int32_t cameraEvent, RenderingCommandBuffer* buffer);
+    void RemoveCommandBuffers(int32_t cameraEvent);
+    void RemoveAllCommandBuffers();
+    int32_t GetCommandBufferCount(int32_t cameraEvent) const;
+    // Index 2 the render's current target texture (null: the back buffer); other indices the render
+    // loop's targets of this render.
+    RenderTexture* GetBuiltinRenderTarget(int32_t index);
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
     // Checks its target (a readable RGB24/ARGB32 cubemap or a cube render texture) with the errors of
@@ -252,6 +274,8 @@ public:
 
 private:
     void MarkProjectionDirty();
+    void RunCommandBuffers(int32_t cameraEvent, RenderNodeQueue* queue);
+    RenderLoop* EnsureRenderLoop();
 
     uint32_t m_ClearFlags;
     ColorRGBAf m_BackGroundColor;

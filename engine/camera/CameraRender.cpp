@@ -25,6 +25,13 @@
 
 namespace
 {
+// The camera events the camera runs itself (the render loops run the others).
+constexpr int32_t kEventBeforeDepthTexture = 0;
+constexpr int32_t kEventBeforeDepthNormalsTexture = 2;
+constexpr int32_t kEventBeforeSkybox = 14;
+constexpr int32_t kEventAfterSkybox = 15;
+constexpr int32_t kEventAfterEverything = 20;
+
 // The HDR render-texture format (ARGBHalf).
 constexpr int32_t kHDRRenderTextureFormat = 2;
 
@@ -253,8 +260,60 @@ void Camera::RenderSkybox()
         return;
     Material* material = GetSkyboxMaterial();
     CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
-    if (material != nullptr && hooks.renderSkybox != nullptr)
+    if (material == nullptr)
+        return;
+    RunCommandBuffers(kEventBeforeSkybox, nullptr);
+    if (hooks.renderSkybox != nullptr)
         hooks.renderSkybox(*this, *material);
+    RunCommandBuffers(kEventAfterSkybox, nullptr);
+}
+
+RenderLoop* Camera::EnsureRenderLoop()
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (m_RenderLoop == nullptr && hooks.createRenderLoop != nullptr)
+        m_RenderLoop = hooks.createRenderLoop(*this);
+    return m_RenderLoop;
+}
+
+void Camera::RunCommandBuffers(int32_t cameraEvent, RenderNodeQueue* queue)
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (m_RenderLoop != nullptr && hooks.runCommandBuffers != nullptr)
+        hooks.runCommandBuffers(*m_RenderLoop, cameraEvent, queue);
+}
+
+void Camera::AddCommandBuffer(int32_t cameraEvent, RenderingCommandBuffer* buffer)
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (RenderLoop* loop = EnsureRenderLoop(); loop != nullptr && hooks.addCommandBuffer != nullptr)
+        hooks.addCommandBuffer(*loop, cameraEvent, buffer);
+}
+
+void Camera::RemoveCommandBuffers(int32_t cameraEvent)
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (m_RenderLoop != nullptr && hooks.removeCommandBuffers != nullptr)
+        hooks.removeCommandBuffers(*m_RenderLoop, cameraEvent);
+}
+
+void Camera::RemoveAllCommandBuffers()
+{
+    RemoveCommandBuffers(-1);
+}
+
+int32_t Camera::GetCommandBufferCount(int32_t cameraEvent) const
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    return m_RenderLoop != nullptr && hooks.getCommandBufferCount != nullptr
+               ? hooks.getCommandBufferCount(*m_RenderLoop, cameraEvent)
+               : 0;
+}
+
+RenderTexture* Camera::GetBuiltinRenderTarget(int32_t index)
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    return hooks.getBuiltinRenderTarget != nullptr ? hooks.getBuiltinRenderTarget(*this, index) : nullptr;
 }
 
 void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraMatrices* matrices,
@@ -285,12 +344,11 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
     }
     SharedRendererScene* scene = data.GetSharedRendererScene();
     const CameraMatrices cameraMatrices = matrices != nullptr ? *matrices : GetCameraMatrices();
+    EnsureRenderLoop();
     RenderDepthTextures(data, scene, cameraMatrices);
     SetupRender(cameraMatrices, renderFlags | kRenderPrepareImageFilters);
 
     CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
-    if (m_RenderLoop == nullptr && hooks.createRenderLoop != nullptr)
-        m_RenderLoop = hooks.createRenderLoop(*this);
     if (function != nullptr)
         function(*this, m_RenderLoop, userData != nullptr || scene == nullptr ? userData : &scene->m_Nodes);
     else if (hooks.renderLoop != nullptr)
@@ -312,12 +370,21 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
     }
     if (device != nullptr)
         device->SetInvertFrontFace(false);
+    // No halos, lens flares or render-object scripts exist; the final image effects are only their command
+    // buffers.
+    const bool renders = (renderFlags & kRenderEvenIfDisabled) != 0 || GetEnabled();
+    if (renders && m_RenderLoop != nullptr && hooks.renderFinalImageEffects != nullptr)
+        hooks.renderFinalImageEffects(*m_RenderLoop, m_TargetTexture);
 
     m_CurrentTargetTexture = m_TargetTexture;
     m_IsRendering = false;
+    if (renders)
+        RunCommandBuffers(kEventAfterEverything, scene != nullptr ? &scene->m_Nodes : nullptr);
 
     WaitForFence(data.sceneCullingFence);
     WaitForFence(data.postCullFence);
+    if (m_RenderLoop != nullptr && hooks.releaseCommandBufferTemporaries != nullptr)
+        hooks.releaseCommandBufferTemporaries(*m_RenderLoop);
     ReleaseTemporaryTextures();
     if (m_RenderLoop != nullptr && hooks.releaseRenderLoopContext != nullptr)
         hooks.releaseRenderLoopContext(*m_RenderLoop);
@@ -367,12 +434,13 @@ void Camera::RenderDepthTextures(CameraCullingData& data, SharedRendererScene* s
         float clear[4];
         const char* global;
         const char* last;
+        int32_t beforeEvent; // and the one after it
     };
     const Texture textures[] = {
         {kDepthTextureDepth, false, &m_DepthTexture, {1.0f, 1.0f, 1.0f, 1.0f}, "_CameraDepthTexture",
-         "_LastCameraDepthTexture"},
+         "_LastCameraDepthTexture", kEventBeforeDepthTexture},
         {kDepthTextureDepthNormals, true, &m_DepthNormalsTexture, {0.5f, 0.5f, 1.0f, 1.0f},
-         "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture"},
+         "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", kEventBeforeDepthNormalsTexture},
     };
     for (const Texture& texture : textures)
     {
@@ -388,6 +456,7 @@ void Camera::RenderDepthTextures(CameraCullingData& data, SharedRendererScene* s
             return;
         hooks.activateTexture(*texture.slot, texture.clear);
         SetupRender(matrices, 0);
+        RunCommandBuffers(texture.beforeEvent, &scene->m_Nodes);
         const bool invertedWinding = device.GetUserBackfaceMode();
         hooks.renderDepthPass(*this, *scene, data, texture.depthNormals);
         device.SetInvertFrontFace(invertedWinding);
@@ -396,6 +465,7 @@ void Camera::RenderDepthTextures(CameraCullingData& data, SharedRendererScene* s
             hooks.setGlobalTexture(texture.global, *texture.slot);
             hooks.setGlobalTexture(texture.last, *texture.slot);
         }
+        RunCommandBuffers(texture.beforeEvent + 1, &scene->m_Nodes);
         rendered = true;
     }
     // The OpenGL ES devices need the camera's target bound again after drawing elsewhere.
