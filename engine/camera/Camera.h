@@ -64,6 +64,12 @@ struct CameraRenderLoopHooks
     // The built-in render target of a type for command buffers: 2 the camera's current target (null
     // for the back buffer), other types the render-loop context's table.
     RenderTexture* (*getBuiltinRenderTarget)(Camera& camera, int32_t type) = nullptr;
+    // Cubemap renders: a square temporary of the target's width and format from the pool, with its
+    // instance ID (null when it cannot be made); the copy of the temporary into one face of the target (false when the target
+    // kind cannot take it); the target's update once every face is in.
+    RenderTexture* (*getCubemapTemporary)(Object* target, int32_t& instanceID) = nullptr;
+    bool (*copyCubemapFace)(Object* target, RenderTexture* temporary, int32_t face) = nullptr;
+    void (*finishCubemap)(Object* target) = nullptr;
 };
 CameraRenderLoopHooks& GetCameraRenderLoopHooks();
 
@@ -263,8 +269,10 @@ public:
     RenderTexture* GetBuiltinRenderTarget(int32_t index);
     RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
     RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
-    // Checks its target (a readable RGB24/ARGB32 cubemap or a cube render texture) with the errors of
-    // each failure; rendering the faces needs the depth passes and is not built yet.
+    // Renders the faces of the mask (bit i: face i) into a readable RGB24/ARGB32 cubemap, with a 90-degree
+    // square view along each axis from the camera's position; false with the error of a failed check.
+    // Cube render textures pass the checks but are not rendered into yet (false): their faces need the
+    // blit material.
     bool RenderToCubemap(Object* target, int32_t faceMask);
     void SaveDeviceState(CameraDeviceState& state);
     void RestoreDeviceState(const CameraDeviceState& state);

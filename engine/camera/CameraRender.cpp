@@ -593,6 +593,102 @@ bool Camera::RenderToCubemap(Object* target, int32_t faceMask)
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.hasRenderTextures || !caps.hasRenderTargetCube)
         return false;
-    // The faces are rendered with the depth passes' set-up, which this build does not have yet.
-    return false;
+    // A face of a cube render texture is written by a blit through the blit material, which does not
+    // exist yet.
+    if (!isCubemap || !IsGfxDevice())
+        return false;
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (hooks.getCubemapTemporary == nullptr || hooks.copyCubemapFace == nullptr || hooks.activateTexture == nullptr)
+        return false;
+
+    GfxDevice& device = GetGfxDevice();
+    const bool begun = !device.IsInsideFrame();
+    if (begun)
+        device.BeginFrame();
+    if (!device.IsValidState())
+    {
+        if (begun)
+            device.EndFrame();
+        return false;
+    }
+    RenderManager* manager = GetRenderManager();
+    if (manager != nullptr)
+        manager->PrepareForRender();
+    int32_t temporaryID = 0;
+    RenderTexture* temporary = hooks.getCubemapTemporary(target, temporaryID);
+    if (temporary == nullptr)
+    {
+        ReportLogEntry("Error while rendering to cubemap - failed to get temporary render texture", __LINE__,
+                       kLogModeError, GetInstanceID());
+        if (begun)
+            device.EndFrame();
+        return false;
+    }
+
+    CameraDeviceState state;
+    SaveDeviceState(state);
+    if (manager != nullptr)
+        manager->SetCurrentCameraID(GetInstanceID());
+    const int32_t savedTarget = m_TargetTexture;
+    const int32_t savedPath = m_RenderingPath;
+    const float savedFieldOfView = m_FieldOfView;
+    const float savedAspect = m_Aspect;
+    const bool savedImplicitAspect = m_ImplicitAspect;
+    m_FieldOfView = 90.0f;
+    m_Aspect = 1.0f;
+    m_ImplicitAspect = false;
+    m_TargetTexture = temporaryID;
+    MarkProjectionDirty();
+    const int32_t path = CalculateRenderingPath();
+    if (path == 2 || path == 3)
+        m_RenderingPath = 1;
+    const bool savedWinding = device.GetUserBackfaceMode();
+    device.SetInvertFrontFace(!savedWinding);
+
+    // The rows of each face's rotation.
+    static const float kFaceRows[6][3][3] = {
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    };
+    const Vector3f position = GetPosition();
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        if ((faceMask & (1 << face)) == 0)
+            continue;
+        hooks.activateTexture(temporary, nullptr);
+        Matrix4x4f view(Matrix4x4f::kIdentity);
+        for (int32_t row = 0; row < 3; ++row)
+        {
+            const float* r = kFaceRows[face][row];
+            for (int32_t column = 0; column < 3; ++column)
+                view.Get(row, column) = r[column];
+            view.Get(row, 3) = -(r[0] * position.x + r[1] * position.y + r[2] * position.z);
+        }
+        SetWorldToCameraMatrix(view);
+        CameraCullingData data;
+        CullWithReplacement(data, nullptr, -1);
+        UpdateVelocity();
+        Render(data, kRenderEvenIfDisabled | kRenderSetTargetAndViewport);
+        ClearIntermediateRenderers();
+        hooks.copyCubemapFace(target, temporary, face);
+    }
+
+    m_TargetTexture = savedTarget;
+    m_RenderingPath = savedPath;
+    m_FieldOfView = savedFieldOfView;
+    m_Aspect = savedAspect;
+    m_ImplicitAspect = savedImplicitAspect;
+    ResetWorldToCameraMatrix();
+    MarkProjectionDirty();
+    MarkTransformDirty();
+    RestoreDeviceState(state);
+    device.SetInvertFrontFace(savedWinding);
+    if (hooks.releaseTemporaryTexture != nullptr)
+        hooks.releaseTemporaryTexture(temporary);
+    if (hooks.finishCubemap != nullptr)
+        hooks.finishCubemap(target);
+    if (begun)
+        device.EndFrame();
+    return true;
 }

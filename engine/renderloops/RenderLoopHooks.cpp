@@ -271,6 +271,38 @@ void SetBlitMainTexture(SharedMaterialData* material, RenderTexture* texture)
         return;
     material->properties.SetTexture(kMainTex, texture->GetTextureID().m_ID, texture->GetDimension());
 }
+RenderTexture* GetCubemapTemporary(Object* target, int32_t& instanceID)
+{
+    RenderTexturePool* pool = GetRenderTexturePool();
+    auto* cubemap = dynamic_cast<Cubemap*>(target);
+    if (pool == nullptr || cubemap == nullptr)
+        return nullptr;
+    // Both cubemap formats (RGB24 and ARGB32) render into 8-bit RGBA.
+    const int32_t size = cubemap->GetDataWidth();
+    RenderTexture* texture = pool->GetTempBuffer(size, size, 2, 0, 0, 0, 0, 1);
+    instanceID = texture != nullptr ? texture->GetInstanceID() : 0;
+    return texture;
+}
+
+bool CopyCubemapFace(Object* target, RenderTexture* temporary, int32_t face)
+{
+    auto* cubemap = dynamic_cast<Cubemap*>(target);
+    if (cubemap == nullptr || temporary == nullptr || !IsGfxDevice())
+        return false;
+    RenderTexture::SetActive(temporary);
+    const int32_t size = std::min(cubemap->GetDataWidth(), temporary->GetDataWidth());
+    // A device that inverts the projection has the rows the other way up.
+    GfxDevice& device = GetGfxDevice();
+    const bool flipped = device.GetDeviceProjectionMatrix().Get(1, 1) * device.GetProjectionMatrix().Get(1, 1) < 0.0f;
+    cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, flipped ? 1u : 0u);
+    return true;
+}
+
+void FinishCubemap(Object* target)
+{
+    if (auto* cubemap = dynamic_cast<Cubemap*>(target))
+        cubemap->Apply(false, false);
+}
 } // namespace
 
 void InstallRenderLoopHooks()
@@ -294,6 +326,9 @@ void InstallRenderLoopHooks()
     hooks.getCommandBufferCount = &CameraCommandBufferCount;
     hooks.renderFinalImageEffects = &FinalImageEffects;
     hooks.getBuiltinRenderTarget = &CameraBuiltinTarget;
+    hooks.getCubemapTemporary = &GetCubemapTemporary;
+    hooks.copyCubemapFace = &CopyCubemapFace;
+    hooks.finishCubemap = &FinishCubemap;
     CommandBufferHost& host = GetCommandBufferHost();
     host.hasCurrentCamera = &HasCurrentCamera;
     host.getBuiltinTarget = &CurrentCameraBuiltinTarget;

@@ -30,6 +30,7 @@
 #include "engine/renderloops/Skybox.h"
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 #include "engine/shaders/Material.h"
+#include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
 
@@ -418,6 +419,78 @@ TEST(RenderLoopShareFrame, CameraEventsRunInRenderOrder)
     camera->RemoveAllCommandBuffers();
     for (const auto& buffer : buffers)
         EXPECT_EQ(1, buffer->GetRefCount());
+}
+
+// A perspective camera at the origin renders the six faces of a readable 16 x 16 ARGB32 cubemap: a mask of
+// 0 renders nothing and still succeeds; the quad in front (+Z) and the one behind (-Z) land in faces 4
+// and 5, the side faces show the background. The faces, left to right, against a stored strip.
+TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfTheMask)
+{
+    FrameObjects scene;
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    ASSERT_NE(nullptr, camera);
+    camera->SetOrthographic(false);
+    camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    camera->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 0, 0));
+    Material* opaque = MakeVertexColorMaterial(false, scene.objects);
+    ASSERT_NE(nullptr, opaque);
+    const uint8_t green[4] = {40, 200, 60, 255};
+    const uint8_t blue[4] = {40, 60, 220, 255};
+    AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, green, scene.objects), *opaque, Vector3f(1.5f, 1.5f, 5.0f), false, 0,
+                    scene.objects);
+    AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, blue, scene.objects), *opaque, Vector3f(0.0f, -1.5f, -5.0f), false, 0,
+                    scene.objects);
+    Cubemap* cubemap = CreateObjectOfClass<Cubemap>();
+    scene.targets.push_back(cubemap);
+    ASSERT_TRUE(cubemap->InitTexture(16, 16, 5));
+    cubemap->SetIsReadable(true);
+    auto face = [&](int32_t index)
+    {
+        std::vector<ColorRGBA32> pixels(16 * 16);
+        EXPECT_TRUE(cubemap->GetPixelsAsColor32(0, 0, 16, 16, 0, pixels.data(), index));
+        return pixels;
+    };
+    const std::vector<ColorRGBA32> untouched = face(0);
+
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    const size_t taken = pool.GetTakenCount();
+    const float fieldOfView = camera->GetFieldOfView(), aspect = camera->GetAspect();
+    const bool implicitAspect = camera->IsAspectImplicit();
+    EXPECT_TRUE(camera->RenderToCubemap(cubemap, 0));
+    EXPECT_EQ(0, std::memcmp(untouched.data(), face(0).data(), untouched.size() * sizeof(ColorRGBA32)));
+    EXPECT_TRUE(camera->RenderToCubemap(cubemap, 63));
+    EXPECT_EQ(taken, pool.GetTakenCount()) << "the temporary goes back";
+    EXPECT_FALSE(camera->IsRendering());
+    EXPECT_EQ(0, camera->GetTargetTextureID()) << "the camera's own settings come back";
+    EXPECT_EQ(fieldOfView, camera->GetFieldOfView());
+    EXPECT_EQ(aspect, camera->GetAspect());
+    EXPECT_EQ(implicitAspect, camera->IsAspectImplicit());
+    EXPECT_FALSE(GetGfxDevice().GetUserBackfaceMode()) << "the culling winding comes back";
+
+    imagediff::Image strip;
+    strip.width = 96;
+    strip.height = 16;
+    strip.rgba.resize(96 * 16 * 4);
+    for (int32_t f = 0; f < 6; ++f)
+    {
+        const std::vector<ColorRGBA32> pixels = face(f);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+            {
+                const ColorRGBA32& c = pixels[(size_t)y * 16 + x];
+                uint8_t* out = &strip.rgba[((size_t)y * 96 + f * 16 + x) * 4];
+                out[0] = c.r;
+                out[1] = c.g;
+                out[2] = c.b;
+                out[3] = 255;
+            }
+    }
+    Compare(strip, "CameraCubemapFaces.png", 8, 0.5);
+    auto centre = [&](int32_t f) { return face(f)[8 * 16 + 8]; };
+    EXPECT_GT(centre(4).g, 150) << "the quad in front";
+    EXPECT_GT(centre(5).b, 150) << "the quad behind";
+    for (int32_t f : {0, 1, 2, 3})
+        EXPECT_NEAR(51, centre(f).r, 2) << "the background on face " << f;
 }
 
 TORVO_ENGINE_TEST_STARTUP()
