@@ -4,6 +4,7 @@
 // and the argument checks of cubemap renders.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
@@ -65,6 +66,29 @@ void WriteMatrix(GfxDevice& device, const char* name, const Matrix4x4f& value)
     const int32_t index = FindBuiltinShaderParam(kBuiltinMatrix, name);
     if (index >= 0 && index < kBuiltinMatrixCount)
         device.GetBuiltinParamValues().matrices[index] = value;
+}
+
+// The texture ID a global texture property holds (0: none or no such property).
+uint32_t GlobalTextureID(const char* name)
+{
+    const ShaderPropertySheet& sheet = GetGlobalShaderState().properties;
+    const int32_t position = sheet.FindProperty(kShaderPropTexture, FastPropertyName(name));
+    if (position < 0)
+        return 0;
+    const void* value = sheet.GetValue(position);
+    uint32_t id = 0;
+    if (value != nullptr)
+        std::memcpy(&id, value, sizeof(id));
+    return id;
+}
+
+// Puts a saved global texture back (only where the render set one since).
+void RestoreGlobalTexture(const char* name, uint32_t textureID)
+{
+    ShaderPropertySheet& sheet = GetGlobalShaderState().properties;
+    const FastPropertyName property(name);
+    if (sheet.FindProperty(kShaderPropTexture, property) >= 0)
+        sheet.SetTexture(property, textureID, 2);
 }
 
 bool IsBackBufferActive(GfxDevice& device)
@@ -481,6 +505,8 @@ void Camera::SaveDeviceState(CameraDeviceState& state)
 {
     RenderManager* manager = GetRenderManager();
     state.currentCamera = manager != nullptr ? manager->GetCurrentCameraID() : 0;
+    state.depthTexture = GlobalTextureID("_CameraDepthTexture");
+    state.depthNormalsTexture = GlobalTextureID("_CameraDepthNormalsTexture");
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
@@ -501,6 +527,8 @@ void Camera::RestoreDeviceState(const CameraDeviceState& state)
         if (Camera* current = manager->GetCurrentCamera())
             current->SetupRender(current->GetCameraMatrices(), 0);
     }
+    RestoreGlobalTexture("_CameraDepthTexture", state.depthTexture);
+    RestoreGlobalTexture("_CameraDepthNormalsTexture", state.depthNormalsTexture);
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();

@@ -431,6 +431,10 @@ TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfTheMask)
     ASSERT_NE(nullptr, camera);
     camera->SetOrthographic(false);
     camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    // The faces render depth textures too; the global the frame had before comes back.
+    camera->SetDepthTextureMode(kDepthTextureDepth);
+    const FastPropertyName depthGlobal("_CameraDepthTexture");
+    GetGlobalShaderState().properties.SetTexture(depthGlobal, 4242u, 2);
     camera->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 0, 0));
     Material* opaque = MakeVertexColorMaterial(false, scene.objects);
     ASSERT_NE(nullptr, opaque);
@@ -466,6 +470,14 @@ TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfTheMask)
     EXPECT_EQ(aspect, camera->GetAspect());
     EXPECT_EQ(implicitAspect, camera->IsAspectImplicit());
     EXPECT_FALSE(GetGfxDevice().GetUserBackfaceMode()) << "the culling winding comes back";
+    {
+        const ShaderPropertySheet& sheet = GetGlobalShaderState().properties;
+        const int32_t position = sheet.FindProperty(kShaderPropTexture, depthGlobal);
+        ASSERT_GE(position, 0);
+        uint32_t id = 0;
+        std::memcpy(&id, sheet.GetValue(position), sizeof(id));
+        EXPECT_EQ(4242u, id) << "the frame's depth texture is set back";
+    }
 
     imagediff::Image strip;
     strip.width = 96;
