@@ -34,7 +34,8 @@ void DrawCameraSkybox(Camera& camera, Material& material)
 
 RenderTexture* ResolveRenderTexture(int32_t instanceID)
 {
-    return instanceID != 0 ? dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(instanceID)) : nullptr;
+    return instanceID != 0 ? dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(instanceID))
+                           : nullptr;
 }
 
 bool ActivateRenderTexture(int32_t instanceID, uint32_t flags)
@@ -53,8 +54,8 @@ int32_t RenderTextureSamples(int32_t instanceID)
     return texture != nullptr ? texture->GetAntiAliasing() : 1;
 }
 
-bool DescribeCubemapTarget(Object* target, bool& isCubemap, bool& readable, int32_t& format, bool& isRenderTexture,
-                           int32_t& dimension)
+bool DescribeCubemapTarget(Object* target, bool& isCubemap, bool& readable, int32_t& format,
+                           bool& isRenderTexture, int32_t& dimension)
 {
     if (RenderTexture* texture = dynamic_cast<RenderTexture*>(target))
     {
@@ -114,7 +115,8 @@ void RenderCameraDepthPass(Camera& camera, SharedRendererScene& scene, CameraCul
     if (depthNormals)
         RenderReplacementPass(&scene, GetDepthNormalsShader(), "RenderType", context, view);
     else
-        RenderDepthPass(&scene, ReplacementSettings{cullingData.replacementShader, cullingData.replacementTag}, 0,
+        RenderDepthPass(&scene,
+                        ReplacementSettings{cullingData.replacementShader, cullingData.replacementTag}, 0,
                         context, view);
 }
 
@@ -235,7 +237,8 @@ void BlitThroughMaterial(RenderTexture* source, RenderTexture* destination, Shar
                                   : 0;
     for (int32_t p = pass >= 0 ? pass : 0; p < (pass >= 0 ? std::min(pass + 1, passCount) : passCount); ++p)
     {
-        const Tintwork::ChannelAssignment* applied = material->ApplyPass(p, subShader, GetGlobalShaderState(), true);
+        const Tintwork::ChannelAssignment* applied =
+            material->ApplyPass(p, subShader, GetGlobalShaderState(), true);
         if (applied == nullptr)
             continue;
         ShaderChannelsRecord record;
@@ -260,14 +263,15 @@ void BlitCopy(RenderTexture* source, RenderTexture* destination)
     const int32_t width = std::min(destination->GetDataWidth(), device.GetCurrentTargetWidth());
     const int32_t height = std::min(destination->GetDataHeight(), device.GetCurrentTargetHeight());
     if (width > 0 && height > 0)
-        device.GrabIntoRenderTexture(destination->GetColorSurface(), destination->GetDepthSurface(), 0, 0, width,
-                                     height);
+        device.GrabIntoRenderTexture(destination->GetColorSurface(), destination->GetDepthSurface(), 0, 0,
+                                     width, height);
 }
 
 void SetBlitMainTexture(SharedMaterialData* material, RenderTexture* texture)
 {
     static const FastPropertyName kMainTex("_MainTex");
-    if (material == nullptr || texture == nullptr || material->properties.FindProperty(kShaderPropTexture, kMainTex) < 0)
+    if (material == nullptr || texture == nullptr ||
+        material->properties.FindProperty(kShaderPropTexture, kMainTex) < 0)
         return;
     material->properties.SetTexture(kMainTex, texture->GetTextureID().m_ID, texture->GetDimension());
 }
@@ -293,7 +297,8 @@ bool CopyCubemapFace(Object* target, RenderTexture* temporary, int32_t face)
     const int32_t size = std::min(cubemap->GetDataWidth(), temporary->GetDataWidth());
     // A device that inverts the projection has the rows the other way up.
     GfxDevice& device = GetGfxDevice();
-    const bool flipped = device.GetDeviceProjectionMatrix().Get(1, 1) * device.GetProjectionMatrix().Get(1, 1) < 0.0f;
+    const bool flipped =
+        device.GetDeviceProjectionMatrix().Get(1, 1) * device.GetProjectionMatrix().Get(1, 1) < 0.0f;
     cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, flipped ? 1u : 0u);
     return true;
 }

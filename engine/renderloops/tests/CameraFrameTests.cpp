@@ -178,13 +178,14 @@ TEST(CameraDepthTexture, ModeOneShowsTheMeshesDepthsThroughTheGlobalTexture)
     for (int32_t i = 0; i < 3; ++i)
         AddQuadRenderer(*MakeQuadMesh(1.2f, 1.2f, white, scene.objects), *caster,
                         Vector3f(-3.0f + 3.0f * (float)i, 0.0f, depths[i]), false, 0, scene.objects);
-    AddQuadRenderer(*MakeQuadMesh(5.0f, 5.0f, white, scene.objects), *view, Vector3f(0.0f, 0.0f, -9.0f), false, 0,
-                    scene.objects);
+    AddQuadRenderer(*MakeQuadMesh(5.0f, 5.0f, white, scene.objects), *view, Vector3f(0.0f, 0.0f, -9.0f),
+                    false, 0, scene.objects);
 
     RenderTexturePool& pool = *GetRenderTexturePool();
     const size_t takenBefore = pool.GetTakenCount();
     PlayerLoop();
-    EXPECT_EQ(takenBefore, pool.GetTakenCount()) << "the depth texture is given back at the end of the render";
+    EXPECT_EQ(takenBefore, pool.GetTakenCount())
+        << "the depth texture is given back at the end of the render";
     EXPECT_EQ(nullptr, camera->GetDepthTexture());
     EXPECT_GE(GetGlobalShaderState().properties.FindProperty(kShaderPropTexture,
                                                              FastPropertyName("_CameraDepthTexture")),
@@ -291,8 +292,8 @@ TEST(RenderLoopShareFrame, ABufferAtTheOpaqueEventDrawsThroughTemporariesIntoThe
     ASSERT_NE(nullptr, blit);
     const uint8_t green[4] = {40, 200, 60, 255};
     const uint8_t blue[4] = {40, 60, 220, 255};
-    AddQuadRenderer(*MakeQuadMesh(1.5f, 1.5f, green, scene.objects), *opaque, Vector3f(2.5f, 2.5f, 0.0f), false, 0,
-                    scene.objects);
+    AddQuadRenderer(*MakeQuadMesh(1.5f, 1.5f, green, scene.objects), *opaque, Vector3f(2.5f, 2.5f, 0.0f),
+                    false, 0, scene.objects);
     Mesh* drawn = MakeQuadMesh(2.0f, 2.0f, blue, scene.objects);
 
     const int32_t named = FastPropertyName("_ShareTempA").index;
@@ -440,10 +441,10 @@ TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfTheMask)
     ASSERT_NE(nullptr, opaque);
     const uint8_t green[4] = {40, 200, 60, 255};
     const uint8_t blue[4] = {40, 60, 220, 255};
-    AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, green, scene.objects), *opaque, Vector3f(1.5f, 1.5f, 5.0f), false, 0,
-                    scene.objects);
-    AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, blue, scene.objects), *opaque, Vector3f(0.0f, -1.5f, -5.0f), false, 0,
-                    scene.objects);
+    AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, green, scene.objects), *opaque, Vector3f(1.5f, 1.5f, 5.0f),
+                    false, 0, scene.objects);
+    AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, blue, scene.objects), *opaque, Vector3f(0.0f, -1.5f, -5.0f),
+                    false, 0, scene.objects);
     Cubemap* cubemap = CreateObjectOfClass<Cubemap>();
     scene.targets.push_back(cubemap);
     ASSERT_TRUE(cubemap->InitTexture(16, 16, 5));
