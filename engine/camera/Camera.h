@@ -22,6 +22,8 @@ class SharedRendererScene;
 class Material;
 class IntermediateRendererList;
 class RenderNodeQueue;
+class RenderTexture;
+class RenderingCommandBuffer;
 
 // Filled by engine/renderloops at start-up (InstallRenderLoopHooks); a null entry skips that step.
 struct CameraRenderLoopHooks
@@ -33,6 +35,42 @@ struct CameraRenderLoopHooks
                        CameraCullingData& cullingData) = nullptr;
     void (*releaseRenderLoopContext)(RenderLoop& loop) = nullptr; // end-of-render clean-up
     void (*renderSkybox)(Camera& camera, Material& skyboxMaterial) = nullptr;
+    // A temporary of the camera's pixel size from the pool: the depth texture ("Camera DepthTexture") or
+    // the depth-normals texture ("Camera DepthNormalsTexture"), named and point-filtered; null when the
+    // pool cannot make one.
+    RenderTexture* (*getDepthTexture)(Camera& camera, bool depthNormals) = nullptr;
+    // Gives a temporary back to the pool.
+    void (*releaseTemporaryTexture)(RenderTexture* texture) = nullptr;
+    // Makes a texture (null: the back buffer) the active target; with `clearColor` colour, depth and
+    // stencil are cleared to it, depth 1 and stencil 0.
+    void (*activateTexture)(RenderTexture* texture, const float* clearColor) = nullptr;
+    // Draws the culled scene into the active target: the depth pass (each object's shadow caster), or
+    // the replacement pass of the built-in depth-normals shader with the tag "RenderType".
+    void (*renderDepthPass)(Camera& camera, SharedRendererScene& scene, CameraCullingData& cullingData,
+                            bool depthNormals) = nullptr;
+    // Whether the graphics settings' depth-normals shader resolves.
+    bool (*hasDepthNormalsShader)() = nullptr;
+    // Sets a global shader texture (null clears it to no texture).
+    void (*setGlobalTexture)(const char* name, RenderTexture* texture) = nullptr;
+    // The camera's command-buffer lists: prepare and execute one camera event's list against a node
+    // queue (the render-loop context's when null); give back every buffer's temporaries; add a buffer
+    // (with a reference of the list's own); drop one event's list (-1: every list); count one list.
+    void (*runCommandBuffers)(RenderLoop& loop, int32_t cameraEvent, RenderNodeQueue* queue) = nullptr;
+    void (*releaseCommandBufferTemporaries)(RenderLoop& loop) = nullptr;
+    void (*addCommandBuffer)(RenderLoop& loop, int32_t cameraEvent, RenderingCommandBuffer* buffer) = nullptr;
+    void (*removeCommandBuffers)(RenderLoop& loop, int32_t cameraEvent) = nullptr;
+    int32_t (*getCommandBufferCount)(RenderLoop& loop, int32_t cameraEvent) = nullptr;
+    // The final image-effect step of the render (its command buffers around the empty filter chain).
+    void (*renderFinalImageEffects)(RenderLoop& loop, int32_t targetTextureID) = nullptr;
+    // The built-in render target of a type for command buffers: 2 the camera's current target (null
+    // for the back buffer), other types the render-loop context's table.
+    RenderTexture* (*getBuiltinRenderTarget)(Camera& camera, int32_t type) = nullptr;
+    // Cubemap renders: a square temporary of the target's width and format from the pool, with its
+    // instance ID (null when it cannot be made); the copy of the temporary into one face of the target (false when the target
+    // kind cannot take it); the target's update once every face is in.
+    RenderTexture* (*getCubemapTemporary)(Object* target, int32_t& instanceID) = nullptr;
+    bool (*copyCubemapFace)(Object* target, RenderTexture* temporary, int32_t face) = nullptr;
+    void (*finishCubemap)(Object* target) = nullptr;
 };
 CameraRenderLoopHooks& GetCameraRenderLoopHooks();
 
@@ -222,8 +260,25 @@ public:
     void ClearIntermediateRenderers();
     // Cull and render now, outside the frame.
     void StandaloneRender(uint32_t renderFlags, Shader* replacement, int32_t replacementTag);
-    // Checks its target (a readable RGB24/ARGB32 cubemap or a cube render texture) with the errors of
-    // each failure; rendering the faces needs the depth passes and is not built yet.
+    // The depth textures the camera's depth-texture mode asks for, drawn from the culled scene before
+    // the render loop; each is set as its global texture and lives until the end of the render.
+    void RenderDepthTextures(CameraCullingData& data, SharedRendererScene* scene, const CameraMatrices& matrices);
+    // Gives the depth textures of the last render back to the pool.
+    void ReleaseTemporaryTextures();
+    // Command buffers run at the camera events (0 to 22) of every render, in the order added.
+    void AddCommandBuffer(int32_t cameraEvent, RenderingCommandBuffer* buffer);
+    void RemoveCommandBuffers(int32_t cameraEvent);
+    void RemoveAllCommandBuffers();
+    int32_t GetCommandBufferCount(int32_t cameraEvent) const;
+    // Index 2 the render's current target texture (null: the back buffer); other indices the render
+    // loop's targets of this render.
+    RenderTexture* GetBuiltinRenderTarget(int32_t index);
+    RenderTexture* GetDepthTexture() const { return m_DepthTexture; }
+    RenderTexture* GetDepthNormalsTexture() const { return m_DepthNormalsTexture; }
+    // Renders the faces of the mask (bit i: face i) into a readable RGB24/ARGB32 cubemap, with a 90-degree
+    // square view along each axis from the camera's position; false with the error of a failed check.
+    // Cube render textures pass the checks but are not rendered into yet (false): their faces need the
+    // blit material.
     bool RenderToCubemap(Object* target, int32_t faceMask);
     void SaveDeviceState(CameraDeviceState& state);
     void RestoreDeviceState(const CameraDeviceState& state);
@@ -233,6 +288,8 @@ public:
 
 private:
     void MarkProjectionDirty();
+    void RunCommandBuffers(int32_t cameraEvent, RenderNodeQueue* queue);
+    RenderLoop* EnsureRenderLoop();
 
     IntermediateRendererList* m_IntermediateRenderers = nullptr;
 
@@ -283,6 +340,8 @@ private:
     bool m_UsingHDR = false;
     int32_t m_CurrentTargetTexture = 0;
     RenderLoop* m_RenderLoop = nullptr;
+    RenderTexture* m_DepthTexture = nullptr;
+    RenderTexture* m_DepthNormalsTexture = nullptr;
 };
 
 const Matrix4x4f& GetCameraWorldToCameraMatrix(Camera& camera);

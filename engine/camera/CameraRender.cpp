@@ -4,6 +4,7 @@
 // and the argument checks of cubemap renders.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/CullingTypes.h"
@@ -25,6 +26,13 @@
 
 namespace
 {
+// The camera events the camera runs itself (the render loops run the others).
+constexpr int32_t kEventBeforeDepthTexture = 0;
+constexpr int32_t kEventBeforeDepthNormalsTexture = 2;
+constexpr int32_t kEventBeforeSkybox = 14;
+constexpr int32_t kEventAfterSkybox = 15;
+constexpr int32_t kEventAfterEverything = 20;
+
 // The HDR render-texture format (ARGBHalf).
 constexpr int32_t kHDRRenderTextureFormat = 2;
 
@@ -58,6 +66,29 @@ void WriteMatrix(GfxDevice& device, const char* name, const Matrix4x4f& value)
     const int32_t index = FindBuiltinShaderParam(kBuiltinMatrix, name);
     if (index >= 0 && index < kBuiltinMatrixCount)
         device.GetBuiltinParamValues().matrices[index] = value;
+}
+
+// The texture ID a global texture property holds (0: none or no such property).
+uint32_t GlobalTextureID(const char* name)
+{
+    const ShaderPropertySheet& sheet = GetGlobalShaderState().properties;
+    const int32_t position = sheet.FindProperty(kShaderPropTexture, FastPropertyName(name));
+    if (position < 0)
+        return 0;
+    const void* value = sheet.GetValue(position);
+    uint32_t id = 0;
+    if (value != nullptr)
+        std::memcpy(&id, value, sizeof(id));
+    return id;
+}
+
+// Puts a saved global texture back (only where the render set one since).
+void RestoreGlobalTexture(const char* name, uint32_t textureID)
+{
+    ShaderPropertySheet& sheet = GetGlobalShaderState().properties;
+    const FastPropertyName property(name);
+    if (sheet.FindProperty(kShaderPropTexture, property) >= 0)
+        sheet.SetTexture(property, textureID, 2);
 }
 
 bool IsBackBufferActive(GfxDevice& device)
@@ -253,8 +284,60 @@ void Camera::RenderSkybox()
         return;
     Material* material = GetSkyboxMaterial();
     CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
-    if (material != nullptr && hooks.renderSkybox != nullptr)
+    if (material == nullptr)
+        return;
+    RunCommandBuffers(kEventBeforeSkybox, nullptr);
+    if (hooks.renderSkybox != nullptr)
         hooks.renderSkybox(*this, *material);
+    RunCommandBuffers(kEventAfterSkybox, nullptr);
+}
+
+RenderLoop* Camera::EnsureRenderLoop()
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (m_RenderLoop == nullptr && hooks.createRenderLoop != nullptr)
+        m_RenderLoop = hooks.createRenderLoop(*this);
+    return m_RenderLoop;
+}
+
+void Camera::RunCommandBuffers(int32_t cameraEvent, RenderNodeQueue* queue)
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (m_RenderLoop != nullptr && hooks.runCommandBuffers != nullptr)
+        hooks.runCommandBuffers(*m_RenderLoop, cameraEvent, queue);
+}
+
+void Camera::AddCommandBuffer(int32_t cameraEvent, RenderingCommandBuffer* buffer)
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (RenderLoop* loop = EnsureRenderLoop(); loop != nullptr && hooks.addCommandBuffer != nullptr)
+        hooks.addCommandBuffer(*loop, cameraEvent, buffer);
+}
+
+void Camera::RemoveCommandBuffers(int32_t cameraEvent)
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (m_RenderLoop != nullptr && hooks.removeCommandBuffers != nullptr)
+        hooks.removeCommandBuffers(*m_RenderLoop, cameraEvent);
+}
+
+void Camera::RemoveAllCommandBuffers()
+{
+    RemoveCommandBuffers(-1);
+}
+
+int32_t Camera::GetCommandBufferCount(int32_t cameraEvent) const
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    return m_RenderLoop != nullptr && hooks.getCommandBufferCount != nullptr
+               ? hooks.getCommandBufferCount(*m_RenderLoop, cameraEvent)
+               : 0;
+}
+
+RenderTexture* Camera::GetBuiltinRenderTarget(int32_t index)
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    return hooks.getBuiltinRenderTarget != nullptr ? hooks.getBuiltinRenderTarget(*this, index) : nullptr;
 }
 
 void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraMatrices* matrices,
@@ -285,13 +368,11 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
     }
     SharedRendererScene* scene = data.GetSharedRendererScene();
     const CameraMatrices cameraMatrices = matrices != nullptr ? *matrices : GetCameraMatrices();
-    // Depth textures come with the depth passes; until then no soft particles are drawn.
-    SetKeyword("SOFTPARTICLES_ON", false);
+    EnsureRenderLoop();
+    RenderDepthTextures(data, scene, cameraMatrices);
     SetupRender(cameraMatrices, renderFlags | kRenderPrepareImageFilters);
 
     CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
-    if (m_RenderLoop == nullptr && hooks.createRenderLoop != nullptr)
-        m_RenderLoop = hooks.createRenderLoop(*this);
     if (function != nullptr)
         function(*this, m_RenderLoop, userData != nullptr || scene == nullptr ? userData : &scene->m_Nodes);
     else if (hooks.renderLoop != nullptr)
@@ -313,20 +394,119 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
     }
     if (device != nullptr)
         device->SetInvertFrontFace(false);
+    // No halos, lens flares or render-object scripts exist; the final image effects are only their command
+    // buffers.
+    const bool renders = (renderFlags & kRenderEvenIfDisabled) != 0 || GetEnabled();
+    if (renders && m_RenderLoop != nullptr && hooks.renderFinalImageEffects != nullptr)
+        hooks.renderFinalImageEffects(*m_RenderLoop, m_TargetTexture);
 
     m_CurrentTargetTexture = m_TargetTexture;
     m_IsRendering = false;
+    if (renders)
+        RunCommandBuffers(kEventAfterEverything, scene != nullptr ? &scene->m_Nodes : nullptr);
 
     WaitForFence(data.sceneCullingFence);
     WaitForFence(data.postCullFence);
+    if (m_RenderLoop != nullptr && hooks.releaseCommandBufferTemporaries != nullptr)
+        hooks.releaseCommandBufferTemporaries(*m_RenderLoop);
+    ReleaseTemporaryTextures();
     if (m_RenderLoop != nullptr && hooks.releaseRenderLoopContext != nullptr)
         hooks.releaseRenderLoopContext(*m_RenderLoop);
+}
+
+void Camera::ReleaseTemporaryTextures()
+{
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    for (RenderTexture** texture : {&m_DepthTexture, &m_DepthNormalsTexture})
+    {
+        if (*texture != nullptr && hooks.releaseTemporaryTexture != nullptr)
+            hooks.releaseTemporaryTexture(*texture);
+        *texture = nullptr;
+    }
+}
+
+void Camera::RenderDepthTextures(CameraCullingData& data, SharedRendererScene* scene, const CameraMatrices& matrices)
+{
+    SetKeyword("SOFTPARTICLES_ON", false);
+    QualitySettings* quality = GetQualitySettingsPtr();
+    const bool softParticles =
+        !m_Orthographic && quality != nullptr && !quality->GetLevels().empty() && quality->GetCurrent().softParticles;
+    const int32_t path = CalculateRenderingPath();
+    const bool deferred = path == 2 || path == 3;
+    if (deferred && softParticles)
+        SetKeyword("SOFTPARTICLES_ON", true);
+    // No light is ever a shadowed main directional light here, so cascaded shadows never ask for depth.
+    uint32_t wanted = m_DepthTextureMode;
+    if (deferred)
+        wanted = (wanted | kDepthTextureDepth) & ~(uint32_t)kDepthTextureDepthNormals;
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool depthTextures = ((caps.renderTextureFormatMask >> 1) & 1u) != 0;
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if ((wanted & (kDepthTextureDepth | kDepthTextureDepthNormals)) == 0 || !depthTextures || !IsValidToRender() ||
+        !caps.hasRenderTextures || scene == nullptr || !IsGfxDevice() || hooks.getDepthTexture == nullptr ||
+        hooks.activateTexture == nullptr || hooks.renderDepthPass == nullptr)
+        return;
+    if ((wanted & kDepthTextureDepth) != 0 && softParticles)
+        SetKeyword("SOFTPARTICLES_ON", true);
+    GfxDevice& device = GetGfxDevice();
+    bool rendered = false;
+    struct Texture
+    {
+        uint32_t bit;
+        bool depthNormals;
+        RenderTexture** slot;
+        float clear[4];
+        const char* global;
+        const char* last;
+        int32_t beforeEvent; // and the one after it
+    };
+    const Texture textures[] = {
+        {kDepthTextureDepth, false, &m_DepthTexture, {1.0f, 1.0f, 1.0f, 1.0f}, "_CameraDepthTexture",
+         "_LastCameraDepthTexture", kEventBeforeDepthTexture},
+        {kDepthTextureDepthNormals, true, &m_DepthNormalsTexture, {0.5f, 0.5f, 1.0f, 1.0f},
+         "_CameraDepthNormalsTexture", "_LastCameraDepthNormalsTexture", kEventBeforeDepthNormalsTexture},
+    };
+    for (const Texture& texture : textures)
+    {
+        if ((wanted & texture.bit) == 0)
+            continue;
+        if (texture.depthNormals && (hooks.hasDepthNormalsShader == nullptr || !hooks.hasDepthNormalsShader()))
+            continue;
+        if (*texture.slot != nullptr && hooks.releaseTemporaryTexture != nullptr)
+            hooks.releaseTemporaryTexture(*texture.slot);
+        *texture.slot = hooks.getDepthTexture(*this, texture.depthNormals);
+        // A texture the pool cannot make is skipped silently.
+        if (*texture.slot == nullptr)
+            return;
+        hooks.activateTexture(*texture.slot, texture.clear);
+        SetupRender(matrices, 0);
+        RunCommandBuffers(texture.beforeEvent, &scene->m_Nodes);
+        const bool invertedWinding = device.GetUserBackfaceMode();
+        hooks.renderDepthPass(*this, *scene, data, texture.depthNormals);
+        device.SetInvertFrontFace(invertedWinding);
+        if (hooks.setGlobalTexture != nullptr)
+        {
+            hooks.setGlobalTexture(texture.global, *texture.slot);
+            hooks.setGlobalTexture(texture.last, *texture.slot);
+        }
+        RunCommandBuffers(texture.beforeEvent + 1, &scene->m_Nodes);
+        rendered = true;
+    }
+    // The OpenGL ES devices need the camera's target bound again after drawing elsewhere.
+    const int32_t renderer = device.GetRenderer();
+    if (rendered && (renderer == 8 || renderer == 11 || renderer == 17))
+    {
+        if (m_CurrentTargetTexture == 0 || !SetActiveTarget(m_CurrentTargetTexture, 0))
+            SetActiveTarget(0, 0);
+    }
 }
 
 void Camera::SaveDeviceState(CameraDeviceState& state)
 {
     RenderManager* manager = GetRenderManager();
     state.currentCamera = manager != nullptr ? manager->GetCurrentCameraID() : 0;
+    state.depthTexture = GlobalTextureID("_CameraDepthTexture");
+    state.depthNormalsTexture = GlobalTextureID("_CameraDepthNormalsTexture");
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
@@ -347,6 +527,8 @@ void Camera::RestoreDeviceState(const CameraDeviceState& state)
         if (Camera* current = manager->GetCurrentCamera())
             current->SetupRender(current->GetCameraMatrices(), 0);
     }
+    RestoreGlobalTexture("_CameraDepthTexture", state.depthTexture);
+    RestoreGlobalTexture("_CameraDepthNormalsTexture", state.depthNormalsTexture);
     if (!IsGfxDevice())
         return;
     GfxDevice& device = GetGfxDevice();
@@ -439,6 +621,102 @@ bool Camera::RenderToCubemap(Object* target, int32_t faceMask)
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.hasRenderTextures || !caps.hasRenderTargetCube)
         return false;
-    // The faces are rendered with the depth passes' set-up, which this build does not have yet.
-    return false;
+    // A face of a cube render texture is written by a blit through the blit material, which does not
+    // exist yet.
+    if (!isCubemap || !IsGfxDevice())
+        return false;
+    CameraRenderLoopHooks& hooks = GetCameraRenderLoopHooks();
+    if (hooks.getCubemapTemporary == nullptr || hooks.copyCubemapFace == nullptr || hooks.activateTexture == nullptr)
+        return false;
+
+    GfxDevice& device = GetGfxDevice();
+    const bool begun = !device.IsInsideFrame();
+    if (begun)
+        device.BeginFrame();
+    if (!device.IsValidState())
+    {
+        if (begun)
+            device.EndFrame();
+        return false;
+    }
+    RenderManager* manager = GetRenderManager();
+    if (manager != nullptr)
+        manager->PrepareForRender();
+    int32_t temporaryID = 0;
+    RenderTexture* temporary = hooks.getCubemapTemporary(target, temporaryID);
+    if (temporary == nullptr)
+    {
+        ReportLogEntry("Error while rendering to cubemap - failed to get temporary render texture", __LINE__,
+                       kLogModeError, GetInstanceID());
+        if (begun)
+            device.EndFrame();
+        return false;
+    }
+
+    CameraDeviceState state;
+    SaveDeviceState(state);
+    if (manager != nullptr)
+        manager->SetCurrentCameraID(GetInstanceID());
+    const int32_t savedTarget = m_TargetTexture;
+    const int32_t savedPath = m_RenderingPath;
+    const float savedFieldOfView = m_FieldOfView;
+    const float savedAspect = m_Aspect;
+    const bool savedImplicitAspect = m_ImplicitAspect;
+    m_FieldOfView = 90.0f;
+    m_Aspect = 1.0f;
+    m_ImplicitAspect = false;
+    m_TargetTexture = temporaryID;
+    MarkProjectionDirty();
+    const int32_t path = CalculateRenderingPath();
+    if (path == 2 || path == 3)
+        m_RenderingPath = 1;
+    const bool savedWinding = device.GetUserBackfaceMode();
+    device.SetInvertFrontFace(!savedWinding);
+
+    // The rows of each face's rotation.
+    static const float kFaceRows[6][3][3] = {
+        {{0, 0, -1}, {0, -1, 0}, {-1, 0, 0}}, {{0, 0, 1}, {0, -1, 0}, {1, 0, 0}},
+        {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},   {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}},
+        {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    };
+    const Vector3f position = GetPosition();
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        if ((faceMask & (1 << face)) == 0)
+            continue;
+        hooks.activateTexture(temporary, nullptr);
+        Matrix4x4f view(Matrix4x4f::kIdentity);
+        for (int32_t row = 0; row < 3; ++row)
+        {
+            const float* r = kFaceRows[face][row];
+            for (int32_t column = 0; column < 3; ++column)
+                view.Get(row, column) = r[column];
+            view.Get(row, 3) = -(r[0] * position.x + r[1] * position.y + r[2] * position.z);
+        }
+        SetWorldToCameraMatrix(view);
+        CameraCullingData data;
+        CullWithReplacement(data, nullptr, -1);
+        UpdateVelocity();
+        Render(data, kRenderEvenIfDisabled | kRenderSetTargetAndViewport);
+        ClearIntermediateRenderers();
+        hooks.copyCubemapFace(target, temporary, face);
+    }
+
+    m_TargetTexture = savedTarget;
+    m_RenderingPath = savedPath;
+    m_FieldOfView = savedFieldOfView;
+    m_Aspect = savedAspect;
+    m_ImplicitAspect = savedImplicitAspect;
+    ResetWorldToCameraMatrix();
+    MarkProjectionDirty();
+    MarkTransformDirty();
+    RestoreDeviceState(state);
+    device.SetInvertFrontFace(savedWinding);
+    if (hooks.releaseTemporaryTexture != nullptr)
+        hooks.releaseTemporaryTexture(temporary);
+    if (hooks.finishCubemap != nullptr)
+        hooks.finishCubemap(target);
+    if (begun)
+        device.EndFrame();
+    return true;
 }

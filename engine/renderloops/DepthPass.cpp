@@ -4,11 +4,15 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/camera/Camera.h"
+#include "engine/camera/GraphicsSettings.h"
 #include "engine/camera/QualitySettings.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/memory/LabeledNew.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
+#include "engine/textures/TextureClasses.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/shaders/ShaderTags.h"
@@ -582,6 +586,82 @@ void RenderReplacementPassList(const VisibleNodeItem* items, size_t count, Share
     pass->CollectList(items, count, ReplacementSettings{replacementShader, GetReplacementTagID(tag)}, worldToCamera);
     pass->SortAndSubmit(context);
     pass->Release();
+}
+
+Shader* GetDepthNormalsShader()
+{
+    GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    if (settings == nullptr)
+        return nullptr;
+    const int32_t id = settings->GetBuiltinShaderSettings(kBuiltinShaderDepthNormals).m_Shader.ref.GetInstanceID();
+    return id != 0 ? dynamic_instanceID_cast<Shader>(Object::IDToPointer(id)) : nullptr;
+}
+
+namespace
+{
+// Makes `texture`'s colour surface active over the depth surface of the camera's target texture (the
+// back buffer's when the camera renders to the screen).
+void ActivateOverCameraDepth(RenderTexture& texture, Camera& camera)
+{
+    if (!texture.EnsureCreated())
+        return;
+    RenderTexture* target = camera.GetCurrentTargetTextureID() != 0
+                                ? dynamic_instanceID_cast<RenderTexture>(
+                                      Object::IDToPointer(camera.GetCurrentTargetTextureID()))
+                                : nullptr;
+    RenderSurface* depth = target != nullptr && target->EnsureCreated() ? target->GetDepthSurface()
+                                                                         : GetGfxDevice().GetBackBufferDepthSurface();
+    RenderSurface* color = texture.GetColorSurface();
+    RenderTexture* textures[1] = {&texture};
+    RenderTexture::SetActiveSurfaces(1, &color, depth, textures, 0, -1, 0, 0);
+}
+
+std::vector<VisibleNodeItem> ToVisibleItems(const RenderObjectEntry* visible, size_t count)
+{
+    std::vector<VisibleNodeItem> items(count);
+    for (size_t i = 0; i < count; ++i)
+        items[i] = VisibleNodeItem{(int32_t)visible[i].nodeIndex, (int32_t)visible[i].materialSlot,
+                                   visible[i].viewDepth};
+    return items;
+}
+} // namespace
+
+int32_t RenderDepthTexturesForLoop(RenderLoopContext& context, RenderTexture* depthTexture,
+                                   RenderTexture* depthNormalsTexture, const RenderObjectEntry* visible,
+                                   size_t visibleCount, bool colorTarget, uint32_t options, bool otherSetup,
+                                   const RenderPassContext& passContext)
+{
+    Camera* camera = context.m_Camera;
+    if (camera == nullptr || visible == nullptr || visibleCount == 0 || !IsGfxDevice())
+        return 0;
+    const uint32_t setupFlags = otherSetup ? 36u : 4u;
+    const uint32_t mode = camera->GetDepthTextureMode();
+    const std::vector<VisibleNodeItem> items = ToVisibleItems(visible, visibleCount);
+    int32_t passes = 0;
+    const bool depthSupported = ((GetGraphicsCaps().renderTextureFormatMask >> 1) & 1u) != 0;
+    if ((options & 1u) == 0 && depthTexture != nullptr && depthSupported && (mode & kDepthTextureDepth) != 0)
+    {
+        if (colorTarget)
+            RenderTexture::SetActive(depthTexture);
+        else
+            ActivateOverCameraDepth(*depthTexture, *camera);
+        RenderDepthPassList(items.data(), items.size(), context.m_Scene, context.m_Replacement, 0, passContext,
+                            context.m_WorldToCamera);
+        camera->SetupRender(camera->GetCameraMatrices(), setupFlags);
+        ++passes;
+    }
+    if (depthNormalsTexture != nullptr && (mode & kDepthTextureDepthNormals) != 0)
+    {
+        if (Shader* shader = GetDepthNormalsShader())
+        {
+            ActivateOverCameraDepth(*depthNormalsTexture, *camera);
+            RenderReplacementPassList(items.data(), items.size(), context.m_Scene, shader, "RenderType",
+                                      passContext, context.m_WorldToCamera);
+            camera->SetupRender(camera->GetCameraMatrices(), setupFlags);
+            ++passes;
+        }
+    }
+    return passes;
 }
 
 DeviceFlagScope::~DeviceFlagScope()

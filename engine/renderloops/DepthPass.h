@@ -166,6 +166,19 @@ void RenderReplacementPassList(const VisibleNodeItem* items, size_t count, Share
                                Shader* replacementShader, const char* tag, const RenderPassContext& context,
                                const Matrix4x4f& worldToCamera);
 
+// The depth pass the render loops add after their own draws: the visible list into the camera's depth
+// texture (with its own surfaces when `colorTarget`, else its colour surface over the depth of the
+// camera's target) when the camera asks for depth and option bit 0 is clear, and into the depth-normals
+// texture with the built-in depth-normals shader and the tag "RenderType" when the camera asks for
+// depth-normals. After each, the camera is set up again with flags 4, or 36 with `otherSetup`. Nothing
+// without a camera or with an empty list. Answers the number of passes run (0 to 2).
+int32_t RenderDepthTexturesForLoop(RenderLoopContext& context, RenderTexture* depthTexture,
+                                   RenderTexture* depthNormalsTexture, const RenderObjectEntry* visible,
+                                   size_t visibleCount, bool colorTarget, uint32_t options, bool otherSetup,
+                                   const RenderPassContext& passContext);
+// The built-in depth-normals shader of the graphics settings, or null.
+Shader* GetDepthNormalsShader();
+
 // Hands a saved boolean render state (the device's wireframe switch) back to the device when the scope
 // ends.
 class DeviceFlagScope

@@ -16,6 +16,7 @@
 #include "engine/renderloops/PerDrawState.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"
+#include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/GrabPass.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
@@ -434,6 +435,15 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
     device.SetViewMatrix(context.m_WorldToCamera);
     if (clearCamera)
         camera.Clear(false);
+    // The camera's command buffers before the objects. Their preparation adds render nodes to the queue
+    // the sort reads, so the sort finishes first.
+    const int32_t beforeEvent = opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha;
+    if (context.m_Holder != nullptr && HasCameraCommandBuffers(*context.m_Holder, beforeEvent))
+    {
+        JobFence::Sync(sortFence);
+        RunCameraCommandBuffers(*context.m_Holder, beforeEvent, context.m_Nodes);
+        device.SetViewMatrix(context.m_WorldToCamera);
+    }
 
     const BuildSettings* build = GetBuildSettingsPtr();
     const bool batchingSetting = build != nullptr && build->enableDynamicBatching;
@@ -467,6 +477,10 @@ ForwardPassStats RenderForward(RenderLoopContext& context, const dynamic_array<R
     for (GfxDeviceAsyncCommand::Arg* chunk : chunks)
         static_cast<ForwardShaderRenderLoopScratch*>(chunk)->Release();
     device.SetViewMatrix(context.m_WorldToCamera);
+    if (context.m_Holder != nullptr)
+        RunCameraCommandBuffers(*context.m_Holder,
+                                opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha,
+                                context.m_Nodes);
 
     stats.passEntries = count;
     stats.chunks = chunkCount;

@@ -4,7 +4,10 @@
 
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/memory/MemoryManager.h"
+#include "engine/camera/RenderNode.h"
 #include "engine/renderloops/RenderTexturePool.h"
+#include "engine/renderloops/RenderingCommandBuffer.h"
+#include "engine/shaders/Material.h"
 #include "engine/shaders/GrabPass.h"
 
 RenderLoopContext::RenderLoopContext(Camera& camera, SharedRendererScene& scene, RenderLoop& holder)
@@ -43,7 +46,11 @@ RenderLoop* CreateRenderLoop(Camera& camera)
 {
     (void)camera;
     void* memory = TORVO_MALLOC(kMemRenderer, sizeof(RenderLoop));
-    return new (memory) RenderLoop();
+    RenderLoop* loop = new (memory) RenderLoop();
+    void* lists = TORVO_MALLOC(kMemRenderer, sizeof(CommandBufferLists));
+    loop->m_CommandBuffers = new (lists) CommandBufferLists();
+    loop->m_CommandBuffers->Create(kCameraEventCount);
+    return loop;
 }
 
 void DestroyRenderLoop(RenderLoop* loop)
@@ -51,6 +58,12 @@ void DestroyRenderLoop(RenderLoop* loop)
     if (loop == nullptr)
         return;
     ReleaseRenderLoopContext(*loop);
+    if (loop->m_CommandBuffers != nullptr)
+    {
+        loop->m_CommandBuffers->ReleaseTemporaries();
+        loop->m_CommandBuffers->~CommandBufferLists();
+        TORVO_FREE(kMemRenderer, loop->m_CommandBuffers);
+    }
     loop->~RenderLoop();
     TORVO_FREE(kMemRenderer, loop);
 }
@@ -80,4 +93,29 @@ void ReleaseRenderLoopContext(RenderLoop& holder)
     Tintwork::ReleaseGrabTextures();
     holder.m_Context = nullptr;
     context->Release();
+}
+
+bool HasCameraCommandBuffers(const RenderLoop& holder, int32_t eventIndex)
+{
+    const CommandBufferLists* lists = holder.m_CommandBuffers;
+    return lists != nullptr && eventIndex >= 0 && eventIndex < lists->GetListCount() &&
+           !lists->GetList(eventIndex).empty();
+}
+
+void RunCameraCommandBuffers(RenderLoop& holder, int32_t eventIndex, RenderNodeQueue* queue)
+{
+    if (!HasCameraCommandBuffers(holder, eventIndex))
+        return;
+    RenderNodeQueue empty;
+    if (queue == nullptr)
+        queue = holder.m_Context != nullptr ? holder.m_Context->m_Nodes : &empty;
+    GlobalShaderState& state = GetGlobalShaderState();
+    holder.m_CommandBuffers->Prepare(eventIndex, state, *queue);
+    holder.m_CommandBuffers->Execute(eventIndex, state, *queue);
+}
+
+void ReleaseCameraCommandBufferTemporaries(RenderLoop& holder)
+{
+    if (holder.m_CommandBuffers != nullptr)
+        holder.m_CommandBuffers->ReleaseTemporaries();
 }

@@ -19,6 +19,7 @@ class ShadowMapCache;
 class SharedRendererScene;
 struct CullingParameters;
 class RenderLoopContext;
+class CommandBufferLists;
 
 // One material slot of one visible render node, with its queue and sort keys.
 struct RenderObjectEntry
@@ -39,6 +40,8 @@ struct RenderObjectEntry
 struct RenderLoop
 {
     RenderLoopContext* m_Context = nullptr;
+    // The camera's command buffers, one list per camera event (23).
+    CommandBufferLists* m_CommandBuffers = nullptr;
 };
 
 constexpr int32_t kBuiltinRenderTargetCount = 16;
@@ -111,3 +114,11 @@ RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRendererScene& 
 // Gives the table textures back to the temporary pool and the shader system's grab textures back, then
 // drops the holder's reference and clears the slot.
 void ReleaseRenderLoopContext(RenderLoop& holder);
+
+// Prepares and executes the camera's command buffers of one camera event, against `queue` (the
+// context's node queue when null, an empty one without a context). The global shader state is the pass
+// context.
+void RunCameraCommandBuffers(RenderLoop& holder, int32_t eventIndex, RenderNodeQueue* queue);
+bool HasCameraCommandBuffers(const RenderLoop& holder, int32_t eventIndex);
+// Gives back the temporaries of every buffer of every camera event (after the camera has rendered).
+void ReleaseCameraCommandBufferTemporaries(RenderLoop& holder);

@@ -8,6 +8,7 @@
 #include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/ForwardRenderLoop.h"
 #include "engine/renderloops/RenderLoopContext.h"
+#include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderRuntime.h"
@@ -105,11 +106,13 @@ void RenderLeftoverForward(int32_t renderingPath, RenderLoopContext& context,
 
 void RenderOpaqueImageEffects(RenderLoop& holder, int32_t targetTextureID, bool opaque)
 {
+    RunCameraCommandBuffers(holder, opaque ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects,
+                            nullptr);
     // The camera's image filters are empty, so cameras render directly and there is nothing to copy
     // or run.
-    (void)holder;
     (void)targetTextureID;
-    (void)opaque;
+    RunCameraCommandBuffers(holder, opaque ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects,
+                            nullptr);
 }
 
 namespace
@@ -158,4 +161,11 @@ void RenderLoopDriver(RenderLoop& holder, int32_t renderingPath, CameraCullingDa
     // No motion-vector pass yet.
     RenderOpaqueImageEffects(holder, context->m_Camera->GetTargetTextureID(), true);
     RenderForward(*context, context->m_Transparent, cullingOutput, false, false, false, 0);
+
+    // The transparent objects join the depth textures of a path that made a depth target of its own.
+    if (context->m_DepthRecord.depthTarget != nullptr)
+        RenderDepthTexturesForLoop(*context, context->m_DepthRecord.depthTarget, context->m_DepthRecord.depthNormals,
+                                   context->m_Transparent.data(), context->m_Transparent.size(),
+                                   context->m_DepthRecord.depthCopied, 0, false,
+                                   RenderPassContext{&GetGlobalShaderState(), false});
 }

@@ -1,9 +1,20 @@
 #include "engine/renderloops/RenderLoopHooks.h"
 
+#include <algorithm>
+
 #include "engine/camera/Camera.h"
+#include "engine/camera/CullingTypes.h"
+#include "engine/camera/RenderManager.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"
+#include "engine/renderloops/RenderTexturePool.h"
+#include "engine/renderloops/RenderingCommandBuffer.h"
 #include "engine/renderloops/Skybox.h"
+#include "engine/shaders/Material.h"
+#include "engine/shaders/Shader.h"
+#include "engine/shaders/ShaderRuntime.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureClasses.h"
 
@@ -23,7 +34,8 @@ void DrawCameraSkybox(Camera& camera, Material& material)
 
 RenderTexture* ResolveRenderTexture(int32_t instanceID)
 {
-    return instanceID != 0 ? dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(instanceID)) : nullptr;
+    return instanceID != 0 ? dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(instanceID))
+                           : nullptr;
 }
 
 bool ActivateRenderTexture(int32_t instanceID, uint32_t flags)
@@ -42,8 +54,8 @@ int32_t RenderTextureSamples(int32_t instanceID)
     return texture != nullptr ? texture->GetAntiAliasing() : 1;
 }
 
-bool DescribeCubemapTarget(Object* target, bool& isCubemap, bool& readable, int32_t& format, bool& isRenderTexture,
-                           int32_t& dimension)
+bool DescribeCubemapTarget(Object* target, bool& isCubemap, bool& readable, int32_t& format,
+                           bool& isRenderTexture, int32_t& dimension)
 {
     if (RenderTexture* texture = dynamic_cast<RenderTexture*>(target))
     {
@@ -60,6 +72,242 @@ bool DescribeCubemapTarget(Object* target, bool& isCubemap, bool& readable, int3
     }
     return false;
 }
+RenderTexture* GetCameraDepthTexture(Camera& camera, bool depthNormals)
+{
+    (void)camera; // camera-sized requests read the render manager's current camera
+    RenderTexturePool* pool = GetRenderTexturePool();
+    if (pool == nullptr)
+        return nullptr;
+    // The depth texture: a depth buffer and the depth colour format; the depth-normals texture 8-bit RGBA.
+    RenderTexture* texture =
+        pool->GetTempBuffer(-1, -1, 2, depthNormals ? 0 : 1, 0, kRenderTextureReadWriteLinear, 0, 1);
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName(depthNormals ? "Camera DepthNormalsTexture" : "Camera DepthTexture");
+    texture->SetFilterMode(0);
+    return texture;
+}
+
+void ReleaseTemporaryTexture(RenderTexture* texture)
+{
+    if (RenderTexturePool* pool = GetRenderTexturePool())
+        pool->ReleaseTempBuffer(texture);
+}
+
+void ActivateAndClear(RenderTexture* texture, const float* clearColor)
+{
+    if (texture != nullptr && !texture->EnsureCreated())
+        texture = nullptr;
+    RenderTexture::SetActive(texture);
+    if (clearColor != nullptr && IsGfxDevice())
+        GetGfxDevice().Clear(kGfxClearAll, clearColor, 1.0f, 0);
+}
+
+void RenderCameraDepthPass(Camera& camera, SharedRendererScene& scene, CameraCullingData& cullingData,
+                           bool depthNormals)
+{
+    (void)camera;
+    if (!IsGfxDevice())
+        return;
+    // The render has just set the camera up: the device's view matrix is the camera's.
+    const Matrix4x4f view = GetGfxDevice().GetViewMatrix();
+    const RenderPassContext context{&GetGlobalShaderState(), false};
+    if (depthNormals)
+        RenderReplacementPass(&scene, GetDepthNormalsShader(), "RenderType", context, view);
+    else
+        RenderDepthPass(&scene,
+                        ReplacementSettings{cullingData.replacementShader, cullingData.replacementTag}, 0,
+                        context, view);
+}
+
+bool HasDepthNormalsShader()
+{
+    return GetDepthNormalsShader() != nullptr;
+}
+
+void SetGlobalTexture(const char* name, RenderTexture* texture)
+{
+    GetGlobalShaderState().properties.SetTexture(FastPropertyName(name),
+                                                 texture != nullptr ? texture->GetTextureID().m_ID : 0u,
+                                                 texture != nullptr ? texture->GetDimension() : 2);
+}
+void AddCameraCommandBuffer(RenderLoop& loop, int32_t cameraEvent, RenderingCommandBuffer* buffer)
+{
+    if (loop.m_CommandBuffers != nullptr)
+        loop.m_CommandBuffers->Add(cameraEvent, buffer);
+}
+
+void RemoveCameraCommandBuffers(RenderLoop& loop, int32_t cameraEvent)
+{
+    if (loop.m_CommandBuffers == nullptr)
+        return;
+    if (cameraEvent >= 0)
+        loop.m_CommandBuffers->Clear(cameraEvent);
+    else
+        for (int32_t i = 0; i < loop.m_CommandBuffers->GetListCount(); ++i)
+            loop.m_CommandBuffers->Clear(i);
+}
+
+int32_t CameraCommandBufferCount(RenderLoop& loop, int32_t cameraEvent)
+{
+    const CommandBufferLists* lists = loop.m_CommandBuffers;
+    return lists != nullptr && cameraEvent >= 0 && cameraEvent < lists->GetListCount()
+               ? (int32_t)lists->GetList(cameraEvent).size()
+               : 0;
+}
+
+void FinalImageEffects(RenderLoop& loop, int32_t targetTextureID)
+{
+    RenderOpaqueImageEffects(loop, targetTextureID, false);
+}
+
+RenderTexture* CameraBuiltinTarget(Camera& camera, int32_t type)
+{
+    if (type == kBuiltinTargetCameraTarget)
+        return ResolveRenderTexture(camera.GetCurrentTargetTextureID());
+    if (type == kBuiltinTargetCurrentActive)
+        return RenderTexture::GetActive();
+    RenderLoop* loop = camera.GetRenderLoop();
+    return loop != nullptr && loop->m_Context != nullptr ? loop->m_Context->GetBuiltinRT(type) : nullptr;
+}
+
+// Command buffers reach the camera being rendered: the render manager's current camera.
+Camera* CurrentCamera()
+{
+    RenderManager* manager = GetRenderManager();
+    return manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+}
+
+bool HasCurrentCamera()
+{
+    return CurrentCamera() != nullptr;
+}
+
+RenderTexture* CurrentCameraBuiltinTarget(int32_t type)
+{
+    Camera* camera = CurrentCamera();
+    return camera != nullptr ? CameraBuiltinTarget(*camera, type) : nullptr;
+}
+
+// A quad over the whole of the active target (positions in clip space, UVs 0 to 1), drawn with the
+// world, view and projection matrices at identity.
+void DrawFullTargetQuad(GfxDevice& device, const ShaderChannelsRecord& pass)
+{
+    const float vertices[4 * 5] = {-1, -1, 0, 0, 0, 1, -1, 0, 1, 0, 1, 1, 0, 1, 1, -1, 1, 0, 0, 1};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    VertexBuffer* vertexBuffer = device.CreateVertexBuffer();
+    IndexBuffer* indexBuffer = device.CreateIndexBuffer();
+    device.UpdateBuffer(vertexBuffer, 0, 0, sizeof(vertices), vertices, 0);
+    device.UpdateBuffer(indexBuffer, 0, 0, sizeof(indices), indices, 0);
+    VertexChannelsLayout layout;
+    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kChannelFormatFloat, 2};
+    VertexStreamSource stream;
+    stream.buffer = vertexBuffer;
+    stream.stride = sizeof(float) * 5;
+    DrawRange range;
+    range.topology = kPrimitiveTriangles;
+    range.indexCount = 6;
+    range.vertexCount = 4;
+    device.DrawBuffers(indexBuffer, &stream, 1, &range, 1, device.GetVertexDeclaration(layout), pass);
+    device.DeleteBuffer(vertexBuffer);
+    device.DeleteBuffer(indexBuffer);
+}
+
+void BlitThroughMaterial(RenderTexture* source, RenderTexture* destination, SharedMaterialData* material,
+                         int32_t pass)
+{
+    (void)source; // the source reached the material's "_MainTex" when the buffer was prepared
+    if (material == nullptr || material->shader == nullptr || !IsGfxDevice())
+        return;
+    if (destination != nullptr && !destination->EnsureCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(destination);
+    const Matrix4x4f world = device.GetWorldMatrix(), view = device.GetViewMatrix(),
+                     projection = device.GetProjectionMatrix();
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    device.SetWorldMatrix(identity);
+    device.SetViewMatrix(identity);
+    device.SetProjectionMatrix(identity);
+    Tintwork::RuntimeShader* parsed = material->shader->GetParsedShader();
+    const int32_t subShader = material->shader->GetActiveSubShaderIndex();
+    const int32_t passCount = parsed != nullptr && subShader >= 0 && subShader < parsed->GetSubShaderCount()
+                                  ? parsed->GetSubShader(subShader).GetPassCount()
+                                  : 0;
+    for (int32_t p = pass >= 0 ? pass : 0; p < (pass >= 0 ? std::min(pass + 1, passCount) : passCount); ++p)
+    {
+        const Tintwork::ChannelAssignment* applied =
+            material->ApplyPass(p, subShader, GetGlobalShaderState(), true);
+        if (applied == nullptr)
+            continue;
+        ShaderChannelsRecord record;
+        record.channelMask = applied->sourceMask;
+        DrawFullTargetQuad(device, record);
+    }
+    device.SetWorldMatrix(world);
+    device.SetViewMatrix(view);
+    device.SetProjectionMatrix(projection);
+}
+
+// A plain copy of the overlapping rectangle of the source (null: the back buffer) into a destination
+// texture; the sizes are not scaled.
+void BlitCopy(RenderTexture* source, RenderTexture* destination)
+{
+    if (destination == nullptr || !IsGfxDevice() || !destination->EnsureCreated())
+        return;
+    if (source != nullptr && !source->EnsureCreated())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    RenderTexture::SetActive(source);
+    const int32_t width = std::min(destination->GetDataWidth(), device.GetCurrentTargetWidth());
+    const int32_t height = std::min(destination->GetDataHeight(), device.GetCurrentTargetHeight());
+    if (width > 0 && height > 0)
+        device.GrabIntoRenderTexture(destination->GetColorSurface(), destination->GetDepthSurface(), 0, 0,
+                                     width, height);
+}
+
+void SetBlitMainTexture(SharedMaterialData* material, RenderTexture* texture)
+{
+    static const FastPropertyName kMainTex("_MainTex");
+    if (material == nullptr || texture == nullptr ||
+        material->properties.FindProperty(kShaderPropTexture, kMainTex) < 0)
+        return;
+    material->properties.SetTexture(kMainTex, texture->GetTextureID().m_ID, texture->GetDimension());
+}
+RenderTexture* GetCubemapTemporary(Object* target, int32_t& instanceID)
+{
+    RenderTexturePool* pool = GetRenderTexturePool();
+    auto* cubemap = dynamic_cast<Cubemap*>(target);
+    if (pool == nullptr || cubemap == nullptr)
+        return nullptr;
+    // Both cubemap formats (RGB24 and ARGB32) render into 8-bit RGBA.
+    const int32_t size = cubemap->GetDataWidth();
+    RenderTexture* texture = pool->GetTempBuffer(size, size, 2, 0, 0, 0, 0, 1);
+    instanceID = texture != nullptr ? texture->GetInstanceID() : 0;
+    return texture;
+}
+
+bool CopyCubemapFace(Object* target, RenderTexture* temporary, int32_t face)
+{
+    auto* cubemap = dynamic_cast<Cubemap*>(target);
+    if (cubemap == nullptr || temporary == nullptr || !IsGfxDevice())
+        return false;
+    RenderTexture::SetActive(temporary);
+    const int32_t size = std::min(cubemap->GetDataWidth(), temporary->GetDataWidth());
+    // A device that inverts the projection has the rows the other way up.
+    GfxDevice& device = GetGfxDevice();
+    const bool flipped =
+        device.GetDeviceProjectionMatrix().Get(1, 1) * device.GetProjectionMatrix().Get(1, 1) < 0.0f;
+    cubemap->ReadPixels(face, 0, 0, size, size, 0, 0, flipped ? 1u : 0u);
+    return true;
+}
+
+void FinishCubemap(Object* target)
+{
+    if (auto* cubemap = dynamic_cast<Cubemap*>(target))
+        cubemap->Apply(false, false);
+}
 } // namespace
 
 void InstallRenderLoopHooks()
@@ -70,6 +318,28 @@ void InstallRenderLoopHooks()
     hooks.renderLoop = &RunRenderLoop;
     hooks.releaseRenderLoopContext = &ReleaseRenderLoopContext;
     hooks.renderSkybox = &DrawCameraSkybox;
+    hooks.getDepthTexture = &GetCameraDepthTexture;
+    hooks.releaseTemporaryTexture = &ReleaseTemporaryTexture;
+    hooks.activateTexture = &ActivateAndClear;
+    hooks.renderDepthPass = &RenderCameraDepthPass;
+    hooks.hasDepthNormalsShader = &HasDepthNormalsShader;
+    hooks.setGlobalTexture = &SetGlobalTexture;
+    hooks.runCommandBuffers = &RunCameraCommandBuffers;
+    hooks.releaseCommandBufferTemporaries = &ReleaseCameraCommandBufferTemporaries;
+    hooks.addCommandBuffer = &AddCameraCommandBuffer;
+    hooks.removeCommandBuffers = &RemoveCameraCommandBuffers;
+    hooks.getCommandBufferCount = &CameraCommandBufferCount;
+    hooks.renderFinalImageEffects = &FinalImageEffects;
+    hooks.getBuiltinRenderTarget = &CameraBuiltinTarget;
+    hooks.getCubemapTemporary = &GetCubemapTemporary;
+    hooks.copyCubemapFace = &CopyCubemapFace;
+    hooks.finishCubemap = &FinishCubemap;
+    CommandBufferHost& host = GetCommandBufferHost();
+    host.hasCurrentCamera = &HasCurrentCamera;
+    host.getBuiltinTarget = &CurrentCameraBuiltinTarget;
+    host.blitCopy = &BlitCopy;
+    host.blitMaterial = &BlitThroughMaterial;
+    host.setMainTexture = &SetBlitMainTexture;
     CameraServices& services = GetCameraServices();
     services.setActiveRenderTexture = &ActivateRenderTexture;
     services.getRenderTextureSamples = &RenderTextureSamples;

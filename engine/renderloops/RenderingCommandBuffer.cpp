@@ -1124,6 +1124,18 @@ void CommandBufferLists::Add(int32_t eventIndex, RenderingCommandBuffer* buffer)
     m_Lists[(size_t)eventIndex].push_back(buffer);
 }
 
+void CommandBufferLists::Clear(int32_t eventIndex)
+{
+    if (eventIndex < 0 || eventIndex >= GetListCount())
+        return;
+    for (RenderingCommandBuffer* buffer : m_Lists[(size_t)eventIndex])
+    {
+        buffer->ReleaseTemporaries();
+        buffer->Release();
+    }
+    m_Lists[(size_t)eventIndex].clear();
+}
+
 void CommandBufferLists::Prepare(int32_t eventIndex, GlobalShaderState& passContext, RenderNodeQueue& queue)
 {
     if (eventIndex < 0 || eventIndex >= GetListCount())

@@ -67,6 +67,33 @@ enum RenderCommandType : int32_t
 constexpr int32_t kRenderCommandNoPrevious = kRenderCommandCount;
 constexpr int32_t kCommandBufferMaxColorTargets = 8;
 constexpr int32_t kCameraEventCount = 23;
+// The camera events: where a camera's render runs each list.
+enum CameraEvent : int32_t
+{
+    kCameraEventBeforeDepthTexture = 0,
+    kCameraEventAfterDepthTexture = 1,
+    kCameraEventBeforeDepthNormalsTexture = 2,
+    kCameraEventAfterDepthNormalsTexture = 3,
+    kCameraEventBeforeGBuffer = 4,
+    kCameraEventAfterGBuffer = 5,
+    kCameraEventBeforeLighting = 6,
+    kCameraEventAfterLighting = 7,
+    kCameraEventBeforeFinalPass = 8,
+    kCameraEventAfterFinalPass = 9,
+    kCameraEventBeforeForwardOpaque = 10,
+    kCameraEventAfterForwardOpaque = 11,
+    kCameraEventBeforeImageEffectsOpaque = 12,
+    kCameraEventAfterImageEffectsOpaque = 13,
+    kCameraEventBeforeSkybox = 14,
+    kCameraEventAfterSkybox = 15,
+    kCameraEventBeforeForwardAlpha = 16,
+    kCameraEventAfterForwardAlpha = 17,
+    kCameraEventBeforeImageEffects = 18,
+    kCameraEventAfterImageEffects = 19,
+    kCameraEventAfterEverything = 20,
+    kCameraEventBeforeReflections = 21,
+    kCameraEventAfterReflections = 22,
+};
 constexpr int32_t kLightEventCount = 4;
 
 // A render-target reference: texture instance ID, built-in type and property name ID.
@@ -414,6 +441,8 @@ public:
     void ReleaseAll();
     // Adds a reference of the list's own.
     void Add(int32_t eventIndex, RenderingCommandBuffer* buffer);
+    // Drops the references of one list and empties it (its buffers' temporaries are given back first).
+    void Clear(int32_t eventIndex);
     int32_t GetListCount() const { return (int32_t)m_Lists.size(); }
     const std::vector<RenderingCommandBuffer*>& GetList(int32_t eventIndex) const { return m_Lists[(size_t)eventIndex]; }
 

@@ -1169,6 +1169,13 @@ bool GfxDeviceGLES::CreateColorSurfacePlatform(RenderSurface* surface, int32_t f
         return false;
     }
     gl.formatRow = row;
+    if (row == 0)
+    {
+        // The depth-only formats have no colour: a placeholder that is never attached (a renderbuffer of
+        // no format would leave every framebuffer it joins incomplete).
+        gl.flags |= kSurfaceFlagPlaceholder;
+        return true;
+    }
     if (surface->flags & kSurfaceCreateMipmap)
         gl.flags |= kSurfaceFlagMipmap;
     if (surface->flags & kSurfaceCreateAutoGenMips)

@@ -11,6 +11,7 @@
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/threads/JobQueue.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/RendererClasses.h"
@@ -152,6 +153,39 @@ bool StartPlayer(const std::string& dataFolder)
         return false;
     LoadFirstSceneEntry();
     return GetRenderManager() != nullptr;
+}
+
+bool StartPlayerOnGLES(const std::string& dataFolder)
+{
+    if (!InitializeEngine())
+        return false;
+    InitPersistentManager();
+    WriteStartupFiles(dataFolder);
+    if (!PlayerInitEngineNoGraphics(dataFolder, dataFolder + "/.."))
+        return false;
+    InstallGfxDeviceGLES();
+    if (CreateGfxDevice(kGfxCreateDirect) == nullptr || !PlayerInitEngineGraphics())
+        return false;
+    LoadFirstSceneEntry();
+    return GetRenderManager() != nullptr;
+}
+
+Material* MakeGlslShaderMaterial(const char* shaderText, const char* glsl, std::vector<Object*>& owned)
+{
+    const std::string code = glsl;
+    std::vector<uint8_t> record = shader_bake::MakeProgramRecord(4, {}, code);
+    // The source mask: the vertex position only.
+    record[28 + ((code.size() + 3) & ~(size_t)3)] = 0x01;
+    Shader* shader = static_cast<Shader*>(shader_objects_test::ReadObject(
+        Shader::kClassID,
+        shader_bake::WriteShaderRecord("Test.shader", shaderText, shader_bake::MakeSubProgramBlob({record, record}),
+                                       {})));
+    owned.push_back(shader);
+    if (!shader->IsSupported())
+        return nullptr;
+    Material* material = Material::CreateMaterial(shader, 0);
+    owned.insert(owned.begin(), material);
+    return material;
 }
 
 void InstallSortingLayers()

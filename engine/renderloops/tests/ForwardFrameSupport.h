@@ -21,6 +21,11 @@ namespace forward_frame
 {
 // Writes the start-up files into `dataFolder` and starts the player on them; false on failure.
 bool StartPlayer(const std::string& dataFolder);
+// The same with the OpenGL ES device made as the player makes it, between the start-up stages.
+bool StartPlayerOnGLES(const std::string& dataFolder);
+// A material of a shader text whose programs are all GpuProgramIndex 0 (vertex) and 1 (fragment) of one
+// GLSL source reading the vertex position only; null when the shader is not supported.
+Material* MakeGlslShaderMaterial(const char* shaderText, const char* glsl, std::vector<Object*>& owned);
 
 // The sorting layer above "Default" (installed by InstallSortingLayers).
 constexpr int32_t kFrontLayerID = 4242;

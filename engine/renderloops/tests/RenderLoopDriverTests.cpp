@@ -13,11 +13,13 @@
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/renderloops/DepthPass.h"
 #include "engine/renderloops/ForwardRenderLoop.h"
 #include "engine/renderloops/RenderLoopContext.h"
 #include "engine/renderloops/RenderLoopDriver.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/Shader.h"
+#include "engine/textures/TextureClasses.h"
 
 namespace
 {
@@ -216,4 +218,53 @@ TEST_F(RenderLoopDriverOnNullDevice, PutsTheWireframeFlagBackAndFillsBothLists)
     m_Device->SetWireframe(false);
     RenderLoopDriver(*m_Holder, 1, culling, nullptr);
     EXPECT_FALSE(m_Device->GetWireframe());
+}
+
+// The loops' depth step runs the depth pass only for a camera asking for depth, with a depth texture and
+// option bit 0 clear, and the depth-normals pass only with the built-in depth-normals shader set.
+TEST_F(RenderLoopDriverOnNullDevice, DepthTexturesForTheLoopFollowModeOptionsAndTextures)
+{
+    AddNode(Vector3f(0, 0, 5), {2000});
+    m_SharedMaterial.shader = m_Shader;
+    CameraCullingData culling;
+    RenderLoopDriver(*m_Holder, 1, culling, nullptr);
+    ASSERT_EQ(1u, m_Context->m_Opaque.size());
+    RenderTexture* depth = CreateObjectOfClass<RenderTexture>();
+    depth->SetWidth(8);
+    depth->SetHeight(8);
+    depth->SetColorFormat(1);
+    RenderTexture* normals = CreateObjectOfClass<RenderTexture>();
+    normals->SetWidth(8);
+    normals->SetHeight(8);
+    GlobalShaderState state;
+    const RenderPassContext pass{&state, false};
+    struct Case
+    {
+        const char* name;
+        uint32_t mode;
+        bool withList;
+        bool withDepth;
+        uint32_t options;
+        int32_t passes;
+    };
+    const Case cases[] = {
+        {"depth", kDepthTextureDepth, true, true, 0, 1},
+        {"no list", kDepthTextureDepth, false, true, 0, 0},
+        {"mode 0", 0, true, true, 0, 0},
+        {"skip depth", kDepthTextureDepth, true, true, 1, 0},
+        {"no depth texture", kDepthTextureDepth, true, false, 0, 0},
+        {"depth-normals without its shader", kDepthTextureDepthNormals, true, true, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        m_Camera->SetDepthTextureMode(c.mode);
+        EXPECT_EQ(c.passes, RenderDepthTexturesForLoop(*m_Context, c.withDepth ? depth : nullptr, normals,
+                                                        m_Context->m_Opaque.data(),
+                                                        c.withList ? m_Context->m_Opaque.size() : 0, true,
+                                                        c.options, false, pass))
+            << c.name;
+    }
+    RenderTexture::SetActive(nullptr);
+    DestroyObject(normals);
+    DestroyObject(depth);
 }

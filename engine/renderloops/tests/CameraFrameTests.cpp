@@ -1,0 +1,534 @@
+// Camera frames through the player's own start-up and player loop on the OpenGL ES device (software
+// rasteriser) into a render-texture target, against stored images: the camera depth texture drawn from
+// each opaque object's shadow-caster pass and read back as colour by a full-view transparent quad, and a
+// command buffer at the camera's forward-opaque event drawing through two pool temporaries into the
+// camera target.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/RenderManager.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/RenderTexturePool.h"
+#include "engine/renderloops/RenderingCommandBuffer.h"
+#include "engine/renderloops/Skybox.h"
+#include "engine/renderloops/tests/ForwardFrameSupport.h"
+#include "engine/shaders/Material.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureClasses.h"
+#include "tools/imagediff/ImageDiff.h"
+
+using namespace forward_frame;
+
+namespace
+{
+std::string s_Scratch;
+std::string s_DataFolder;
+constexpr int32_t kSize = 256;
+
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartPlayerOnGLES(s_DataFolder));
+        ResolveStaticVertexFormats();
+    }
+    void TearDown() override
+    {
+        ReleaseSkyboxBuffers();
+        PlayerStop(true);
+        DestroyGfxDevice();
+    }
+};
+
+// Objects destroyed in reverse order of making.
+struct FrameObjects
+{
+    std::vector<Object*> objects;
+    std::vector<Object*> targets; // destroyed last
+    ~FrameObjects()
+    {
+        for (Object* object : objects)
+            DestroyObject(object);
+        for (Object* object : targets)
+            DestroyObject(object);
+    }
+};
+
+RenderTexture* MakeTarget(FrameObjects& scene, int32_t size = kSize)
+{
+    RenderTexture* texture = CreateObjectOfClass<RenderTexture>();
+    texture->SetWidth(size);
+    texture->SetHeight(size);
+    EXPECT_TRUE(texture->Create());
+    scene.targets.push_back(texture);
+    return texture;
+}
+
+// The pixels of a target, top row first.
+imagediff::Image Read(RenderTexture& target, int32_t size = kSize)
+{
+    EXPECT_TRUE(RenderTexture::SetActive(&target));
+    std::vector<uint8_t> pixels((size_t)size * size * 4);
+    EXPECT_TRUE(GetGfxDevice().ReadbackImage(0, 0, size, size, pixels.data()));
+    imagediff::Image image;
+    image.width = image.height = size;
+    image.rgba.resize(pixels.size());
+    for (int32_t y = 0; y < size; ++y)
+        std::memcpy(&image.rgba[(size_t)y * size * 4], &pixels[(size_t)(size - 1 - y) * size * 4],
+                    (size_t)size * 4);
+    RenderTexture::SetActive(nullptr);
+    return image;
+}
+
+// The red channel at a world point of the orthographic camera of size 5 (it sees -5..5 on both axes).
+int32_t Probe(const imagediff::Image& image, float x, float y)
+{
+    const int32_t px = (int32_t)((x + 5.0f) * kSize / 10.0f);
+    const int32_t py = (int32_t)((5.0f - y) * kSize / 10.0f);
+    return image.rgba[((size_t)py * kSize + (size_t)px) * 4];
+}
+
+void Compare(const imagediff::Image& image, const char* name, int32_t maxTolerance, double meanTolerance)
+{
+    gles_test::ExpectMatchesGolden(image, TORVO_RENDERLOOPS_TEST_DATA, name, maxTolerance, meanTolerance,
+                                   "renderloops-golden-failures");
+}
+
+// An opaque vertex-colour shader whose second pass is its shadow caster.
+const char* const kCasterText = R"(Shader "Test/Caster Vertex Color" {
+Properties { _Color ("Color", Color) = (1, 1, 1, 1) }
+SubShader { Tags { "RenderType"="Opaque" }
+  Pass { Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } }
+  Pass { Tags { "LightMode"="ShadowCaster" } Cull Off
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+// Shows the camera depth texture as grey: each pixel reads its own texel.
+const char* const kDepthViewText = R"(Shader "Test/Depth View" {
+SubShader { Tags { "Queue"="Transparent" }
+  Pass { Cull Off ZWrite Off ZTest Always
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+const char* const kDepthViewGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform highp sampler2D _CameraDepthTexture;
+out vec4 fragColor;
+void main()
+{
+    float d = texture(_CameraDepthTexture, gl_FragCoord.xy / 256.0).r;
+    fragColor = vec4(d, d, d, 1.0);
+}
+#endif
+)";
+} // namespace
+
+// Depth texture mode 1: the camera renders "Camera DepthTexture" from the opaque objects' shadow
+// casters before its loop, sets it as "_CameraDepthTexture", and the transparent quad shows it. Under an
+// orthographic camera the depth is linear, (distance - near) / (far - near); the cleared background
+// stays 1. The texture goes back to the pool at the end of the render.
+TEST(CameraDepthTexture, ModeOneShowsTheMeshesDepthsThroughTheGlobalTexture)
+{
+    FrameObjects scene;
+    RenderTexture* target = MakeTarget(scene);
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    ASSERT_NE(nullptr, camera);
+    camera->SetNear(0.5f);
+    camera->SetFar(20.5f);
+    camera->SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+    camera->SetTargetTextureID(target->GetInstanceID());
+    camera->SetDepthTextureMode(kDepthTextureDepth);
+
+    Material* caster = MakeVertexColorShaderMaterial(kCasterText, scene.objects);
+    Material* view = MakeGlslShaderMaterial(kDepthViewText, kDepthViewGlsl, scene.objects);
+    ASSERT_NE(nullptr, caster);
+    ASSERT_NE(nullptr, view);
+    ASSERT_EQ(3000, view->GetRenderQueue());
+    const uint8_t white[4] = {255, 255, 255, 255};
+    // Camera at z = -10: distances 5, 10 and 15.
+    const float depths[3] = {-5.0f, 0.0f, 5.0f};
+    for (int32_t i = 0; i < 3; ++i)
+        AddQuadRenderer(*MakeQuadMesh(1.2f, 1.2f, white, scene.objects), *caster,
+                        Vector3f(-3.0f + 3.0f * (float)i, 0.0f, depths[i]), false, 0, scene.objects);
+    AddQuadRenderer(*MakeQuadMesh(5.0f, 5.0f, white, scene.objects), *view, Vector3f(0.0f, 0.0f, -9.0f),
+                    false, 0, scene.objects);
+
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    const size_t takenBefore = pool.GetTakenCount();
+    PlayerLoop();
+    EXPECT_EQ(takenBefore, pool.GetTakenCount())
+        << "the depth texture is given back at the end of the render";
+    EXPECT_EQ(nullptr, camera->GetDepthTexture());
+    EXPECT_GE(GetGlobalShaderState().properties.FindProperty(kShaderPropTexture,
+                                                             FastPropertyName("_CameraDepthTexture")),
+              0);
+    ASSERT_FALSE(pool.GetFreeList().empty());
+    RenderTexture* depth = pool.GetFreeList().back().texture;
+    ASSERT_NE(nullptr, depth);
+    EXPECT_STREQ("Camera DepthTexture", depth->GetName());
+    EXPECT_EQ(1, depth->GetColorFormat());
+    EXPECT_EQ(kSize, depth->GetDataWidth());
+
+    const imagediff::Image image = Read(*target);
+    Compare(image, "CameraDepthTexture.png", 8, 0.5);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const float expected = (10.0f + depths[i] - 0.5f) / 20.0f;
+        EXPECT_NEAR(expected * 255.0f, Probe(image, -3.0f + 3.0f * (float)i, 0.0f), 3.0f) << "quad " << i;
+    }
+    EXPECT_NEAR(255, Probe(image, 0.0f, 4.0f), 1) << "the depth texture is cleared to white";
+
+    // Without the mode no depth texture is made and nothing is taken from the pool.
+    camera->SetDepthTextureMode(0);
+    const int32_t created = pool.GetCreatedCount();
+    PlayerLoop();
+    EXPECT_EQ(created, pool.GetCreatedCount());
+}
+
+namespace
+{
+const char* const kBlitText = R"(Shader "Test/Blit" {
+Properties { _MainTex ("Base", 2D) = "white" {} }
+SubShader { Pass { Cull Off ZWrite Off ZTest Always
+    Program "vp" { SubProgram "gles3 " { GpuProgramIndex 0 } }
+    Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
+})";
+
+// Samples the source over the 64 x 64 camera target, whatever the source's size.
+const char* const kBlitGlsl = R"(#version 300 es
+#ifdef VERTEX
+in vec4 _glesVertex;
+uniform mat4 glstate_matrix_mvp;
+void main() { gl_Position = glstate_matrix_mvp * _glesVertex; }
+#endif
+#ifdef FRAGMENT
+precision highp float;
+uniform sampler2D _MainTex;
+out vec4 fragColor;
+void main() { fragColor = texture(_MainTex, gl_FragCoord.xy / 64.0); }
+#endif
+)";
+
+// The device's targets seen by plug-in events around the buffer, and the buffer's temporaries.
+struct TargetSnapshot
+{
+    RenderSurface* color = nullptr;
+    RenderSurface* depth = nullptr;
+};
+TargetSnapshot s_Before, s_After;
+RenderingCommandBuffer* s_Shared = nullptr;
+std::vector<int32_t> s_Temporaries;
+
+void SnapshotTargets(int32_t eventID)
+{
+    GfxDevice& device = GetGfxDevice();
+    TargetSnapshot& snapshot = eventID == 0 ? s_Before : s_After;
+    snapshot.color = device.GetActiveRenderColorSurface(0);
+    snapshot.depth = device.GetActiveRenderDepthSurface();
+    if (eventID == 1 && s_Shared != nullptr)
+        for (const RenderingCommandBuffer::Temporary& temporary : s_Shared->GetTemporaries())
+            s_Temporaries.push_back(temporary.texture != nullptr ? temporary.texture->GetInstanceID() : 0);
+}
+
+// Takes a camera's buffers off it when a test ends, also on a failed assertion, before the buffers die.
+struct CameraBuffersGuard
+{
+    Camera* camera;
+    ~CameraBuffersGuard() { camera->RemoveAllCommandBuffers(); }
+};
+
+const FreeTempBuffer* FindFree(int32_t instanceID)
+{
+    for (const FreeTempBuffer& entry : GetRenderTexturePool()->GetFreeList())
+        if (entry.texture.GetInstanceID() == instanceID)
+            return &entry;
+    return nullptr;
+}
+} // namespace
+
+// A buffer at camera event 10 takes a named temporary and a half-camera-width one, makes the second the
+// target, clears it, draws a mesh into it, blits it over the camera target and sets globals; the
+// forward objects then draw over the blit. The device's targets are the same before and after the
+// buffer; at the camera's release both temporaries go back to the pool, and they die 16 frames later.
+TEST(RenderLoopShareFrame, ABufferAtTheOpaqueEventDrawsThroughTemporariesIntoTheCameraTarget)
+{
+    FrameObjects scene;
+    RenderTexture* target = MakeTarget(scene, 64);
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    ASSERT_NE(nullptr, camera);
+    camera->SetBackgroundColor(ColorRGBAf(0.1f, 0.1f, 0.1f, 1.0f));
+    camera->SetTargetTextureID(target->GetInstanceID());
+    Material* opaque = MakeVertexColorMaterial(false, scene.objects);
+    Material* blit = MakeGlslShaderMaterial(kBlitText, kBlitGlsl, scene.objects);
+    ASSERT_NE(nullptr, opaque);
+    ASSERT_NE(nullptr, blit);
+    const uint8_t green[4] = {40, 200, 60, 255};
+    const uint8_t blue[4] = {40, 60, 220, 255};
+    AddQuadRenderer(*MakeQuadMesh(1.5f, 1.5f, green, scene.objects), *opaque, Vector3f(2.5f, 2.5f, 0.0f),
+                    false, 0, scene.objects);
+    Mesh* drawn = MakeQuadMesh(2.0f, 2.0f, blue, scene.objects);
+
+    const int32_t named = FastPropertyName("_ShareTempA").index;
+    const int32_t half = FastPropertyName("_ShareTempB").index;
+    const int32_t value = FastPropertyName("_ShareValue").index;
+    const int32_t tint = FastPropertyName("_ShareTint").index;
+    RenderingCommandBuffer before("before"), shared("share"), after("after");
+    CommandBufferWriter(before).IssuePluginEvent(&SnapshotTargets, 0);
+    CommandBufferWriter(after).IssuePluginEvent(&SnapshotTargets, 1);
+    {
+        CommandBufferWriter w(shared);
+        w.GetTemporaryRT(named, 16, 16);
+        w.GetTemporaryRT(half, -2, -1);
+        w.SetRenderTarget(TemporaryTarget(half));
+        const float red[4] = {0.8f, 0.2f, 0.2f, 1.0f};
+        w.ClearRenderTarget(kGfxClearAll, red, 1.0f, 0);
+        Matrix4x4f matrix(Matrix4x4f::kIdentity);
+        matrix.SetTranslate(Vector3f(-1.0f, -1.0f, 0.0f));
+        w.DrawMesh(matrix, drawn->GetInstanceID(), opaque->GetInstanceID(), 0, -1);
+        w.Blit(TemporaryTarget(half), BuiltinTarget(kBuiltinTargetCameraTarget), blit->GetInstanceID());
+        w.SetGlobalFloat(value, 0.75f);
+        const float tintValue[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+        w.SetGlobalVector(tint, tintValue);
+    }
+    shared.SetRenderNodeCount(1);
+    CameraBuffersGuard guard{camera};
+    s_Shared = &shared;
+    s_Temporaries.clear();
+    camera->AddCommandBuffer(kCameraEventBeforeForwardOpaque, &before);
+    camera->AddCommandBuffer(kCameraEventBeforeForwardOpaque, &shared);
+    camera->AddCommandBuffer(kCameraEventBeforeForwardOpaque, &after);
+    EXPECT_EQ(3, camera->GetCommandBufferCount(kCameraEventBeforeForwardOpaque));
+    EXPECT_EQ(2, shared.GetRefCount());
+
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    PlayerLoop();
+    EXPECT_NE(nullptr, s_Before.color);
+    EXPECT_EQ(s_Before.color, s_After.color) << "the buffer puts the colour target back";
+    EXPECT_EQ(s_Before.depth, s_After.depth) << "the buffer puts the depth target back";
+    ASSERT_EQ(2u, s_Temporaries.size());
+    auto* halfTexture = dynamic_instanceID_cast<RenderTexture>(Object::IDToPointer(s_Temporaries[1]));
+    ASSERT_NE(nullptr, halfTexture);
+    EXPECT_EQ(32, halfTexture->GetDataWidth()) << "width -2 is half the camera's";
+    EXPECT_EQ(64, halfTexture->GetDataHeight());
+    EXPECT_TRUE(shared.GetTemporaries().empty()) << "released at the end of the camera's render";
+    int32_t givenBack = -1;
+    for (int32_t id : s_Temporaries)
+    {
+        EXPECT_FALSE(pool.IsTaken(id));
+        const FreeTempBuffer* free = FindFree(id);
+        ASSERT_NE(nullptr, free);
+        givenBack = free->releaseFrame;
+    }
+    float read = 0.0f;
+    EXPECT_TRUE(GetGlobalShaderState().properties.GetFloat(FastPropertyName("_ShareValue"), read));
+    EXPECT_EQ(0.75f, read);
+
+    const imagediff::Image image = Read(*target, 64);
+    Compare(image, "RenderLoopShareFrame.png", 2, 0.1);
+    auto pixel = [&](int32_t x, int32_t y) { return &image.rgba[((size_t)y * 64 + x) * 4]; };
+    EXPECT_NEAR(204, pixel(2, 2)[0], 2) << "the temporary's clear, blitted";
+    EXPECT_NEAR(51, pixel(2, 2)[1], 2);
+    // The quads' lower edges are shaded to 0.8 of their colour.
+    EXPECT_GE(pixel(24, 40)[2], 174) << "the mesh drawn into the temporary, blitted";
+    EXPECT_LE(pixel(24, 40)[0], 42);
+    EXPECT_GE(pixel(48, 10)[1], 158) << "the forward object over the blit";
+    EXPECT_LE(pixel(48, 10)[0], 42);
+
+    // Without the buffers the temporaries age in the pool: alive 15 frames after they were given back,
+    // destroyed on the 16th.
+    camera->RemoveAllCommandBuffers();
+    EXPECT_EQ(0, camera->GetCommandBufferCount(kCameraEventBeforeForwardOpaque));
+    EXPECT_EQ(1, shared.GetRefCount());
+    s_Shared = nullptr;
+    while (pool.GetFrameCounter() < givenBack + 16)
+    {
+        for (int32_t id : s_Temporaries)
+            ASSERT_NE(nullptr, Object::IDToPointer(id)) << "frame " << pool.GetFrameCounter();
+        PlayerLoop();
+    }
+    EXPECT_EQ(givenBack + 16, pool.GetFrameCounter());
+    for (int32_t id : s_Temporaries)
+        EXPECT_EQ(nullptr, Object::IDToPointer(id));
+}
+
+namespace
+{
+std::vector<int32_t> s_Events;
+void RecordEvent(int32_t eventID)
+{
+    s_Events.push_back(eventID);
+}
+} // namespace
+
+// One buffer at each of the 23 camera events: a forward camera with a depth texture and no skybox runs
+// the depth-texture, forward, image-effect and final events, in render order; the deferred, skybox and
+// depth-normals events (no depth-normals shader is set) stay silent.
+TEST(RenderLoopShareFrame, CameraEventsRunInRenderOrder)
+{
+    FrameObjects scene;
+    RenderTexture* target = MakeTarget(scene, 64);
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    ASSERT_NE(nullptr, camera);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    camera->SetDepthTextureMode(kDepthTextureDepth);
+    Material* opaque = MakeVertexColorMaterial(false, scene.objects);
+    ASSERT_NE(nullptr, opaque);
+    const uint8_t grey[4] = {128, 128, 128, 255};
+    AddQuadRenderer(*MakeQuadMesh(1.0f, 1.0f, grey, scene.objects), *opaque, Vector3f(0, 0, 0), false, 0,
+                    scene.objects);
+    std::vector<std::unique_ptr<RenderingCommandBuffer>> buffers;
+    CameraBuffersGuard guard{camera};
+    for (int32_t event = 0; event < kCameraEventCount; ++event)
+    {
+        buffers.push_back(std::make_unique<RenderingCommandBuffer>("event"));
+        CommandBufferWriter(*buffers.back()).IssuePluginEvent(&RecordEvent, event);
+        camera->AddCommandBuffer(event, buffers.back().get());
+    }
+    camera->AddCommandBuffer(kCameraEventCount, buffers.back().get());
+    EXPECT_EQ(0, camera->GetCommandBufferCount(kCameraEventCount)) << "no 24th event";
+    s_Events.clear();
+    PlayerLoop();
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 10, 11, 12, 13, 16, 17, 18, 19, 20}), s_Events);
+    camera->RemoveAllCommandBuffers();
+    for (const auto& buffer : buffers)
+        EXPECT_EQ(1, buffer->GetRefCount());
+}
+
+// A perspective camera at the origin renders the six faces of a readable 16 x 16 ARGB32 cubemap: a mask of
+// 0 renders nothing and still succeeds; the quad in front (+Z) and the one behind (-Z) land in faces 4
+// and 5, the side faces show the background. The faces, left to right, against a stored strip.
+TEST(CameraCubemap, RenderToCubemapFillsTheFacesOfTheMask)
+{
+    FrameObjects scene;
+    Camera* camera = MakeOrthographicCamera(5.0f, scene.objects);
+    ASSERT_NE(nullptr, camera);
+    camera->SetOrthographic(false);
+    camera->SetBackgroundColor(ColorRGBAf(0.2f, 0.2f, 0.2f, 1.0f));
+    // The faces render depth textures too; the global the frame had before comes back.
+    camera->SetDepthTextureMode(kDepthTextureDepth);
+    const FastPropertyName depthGlobal("_CameraDepthTexture");
+    GetGlobalShaderState().properties.SetTexture(depthGlobal, 4242u, 2);
+    camera->GetGameObject().GetTransform()->SetPosition(Vector3f(0, 0, 0));
+    Material* opaque = MakeVertexColorMaterial(false, scene.objects);
+    ASSERT_NE(nullptr, opaque);
+    const uint8_t green[4] = {40, 200, 60, 255};
+    const uint8_t blue[4] = {40, 60, 220, 255};
+    AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, green, scene.objects), *opaque, Vector3f(1.5f, 1.5f, 5.0f),
+                    false, 0, scene.objects);
+    AddQuadRenderer(*MakeQuadMesh(3.0f, 3.0f, blue, scene.objects), *opaque, Vector3f(0.0f, -1.5f, -5.0f),
+                    false, 0, scene.objects);
+    Cubemap* cubemap = CreateObjectOfClass<Cubemap>();
+    scene.targets.push_back(cubemap);
+    ASSERT_TRUE(cubemap->InitTexture(16, 16, 5));
+    cubemap->SetIsReadable(true);
+    auto face = [&](int32_t index)
+    {
+        std::vector<ColorRGBA32> pixels(16 * 16);
+        EXPECT_TRUE(cubemap->GetPixelsAsColor32(0, 0, 16, 16, 0, pixels.data(), index));
+        return pixels;
+    };
+    const std::vector<ColorRGBA32> untouched = face(0);
+
+    RenderTexturePool& pool = *GetRenderTexturePool();
+    const size_t taken = pool.GetTakenCount();
+    const float fieldOfView = camera->GetFieldOfView(), aspect = camera->GetAspect();
+    const bool implicitAspect = camera->IsAspectImplicit();
+    EXPECT_TRUE(camera->RenderToCubemap(cubemap, 0));
+    EXPECT_EQ(0, std::memcmp(untouched.data(), face(0).data(), untouched.size() * sizeof(ColorRGBA32)));
+    EXPECT_TRUE(camera->RenderToCubemap(cubemap, 63));
+    EXPECT_EQ(taken, pool.GetTakenCount()) << "the temporary goes back";
+    EXPECT_FALSE(camera->IsRendering());
+    EXPECT_EQ(0, camera->GetTargetTextureID()) << "the camera's own settings come back";
+    EXPECT_EQ(fieldOfView, camera->GetFieldOfView());
+    EXPECT_EQ(aspect, camera->GetAspect());
+    EXPECT_EQ(implicitAspect, camera->IsAspectImplicit());
+    EXPECT_FALSE(GetGfxDevice().GetUserBackfaceMode()) << "the culling winding comes back";
+    {
+        const ShaderPropertySheet& sheet = GetGlobalShaderState().properties;
+        const int32_t position = sheet.FindProperty(kShaderPropTexture, depthGlobal);
+        ASSERT_GE(position, 0);
+        uint32_t id = 0;
+        std::memcpy(&id, sheet.GetValue(position), sizeof(id));
+        EXPECT_EQ(4242u, id) << "the frame's depth texture is set back";
+    }
+
+    imagediff::Image strip;
+    strip.width = 96;
+    strip.height = 16;
+    strip.rgba.resize(96 * 16 * 4);
+    for (int32_t f = 0; f < 6; ++f)
+    {
+        const std::vector<ColorRGBA32> pixels = face(f);
+        for (int32_t y = 0; y < 16; ++y)
+            for (int32_t x = 0; x < 16; ++x)
+            {
+                const ColorRGBA32& c = pixels[(size_t)y * 16 + x];
+                uint8_t* out = &strip.rgba[((size_t)y * 96 + f * 16 + x) * 4];
+                out[0] = c.r;
+                out[1] = c.g;
+                out[2] = c.b;
+                out[3] = 255;
+            }
+    }
+    Compare(strip, "CameraCubemapFaces.png", 8, 0.5);
+    auto centre = [&](int32_t f) { return face(f)[8 * 16 + 8]; };
+    EXPECT_GT(centre(4).g, 150) << "the quad in front";
+    EXPECT_GT(centre(5).b, 150) << "the quad behind";
+    for (int32_t f : {0, 1, 2, 3})
+        EXPECT_NEAR(51, centre(f).r, 2) << "the background on face " << f;
+}
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = []
+    {
+        gles_test::UseSoftwareRasterizer();
+        setenv("LP_NUM_THREADS", "2", 0);
+        char scratch[] = "/tmp/torvo-cameraframe-XXXXXX";
+        if (mkdtemp(scratch) == nullptr)
+            return;
+        s_Scratch = scratch;
+        setenv("TORVO_APP_ROOT", scratch, 1);
+        s_DataFolder = s_Scratch + "/Data";
+        std::filesystem::create_directories(s_DataFolder);
+        ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
+    };
+    startup.engineCore = false;
+    startup.afterStart = [] { return !s_Scratch.empty(); };
+    startup.afterStop = []
+    {
+        GetStaticCallbackList().RunDestroy();
+        if (!s_Scratch.empty())
+            std::filesystem::remove_all(s_Scratch);
+    };
+    return startup;
+}
