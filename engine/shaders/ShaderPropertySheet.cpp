@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -212,11 +213,270 @@ void ShaderPropertySheet::SetMatrix(FastPropertyName name, const float value[16]
     SetWords(kShaderPropMatrix, name, words, 16);
 }
 
+namespace
+{
+// The decode values of usage mode 0 in colour space 0: what a sheet holds while nothing is bound.
+constexpr float kDefaultHDRDecode[4] = {1.0f, 0.01f, 0.0f, 0.0f};
+constexpr float kUnitTexelSize[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kIdentityScaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+constexpr const char* kCompanionSuffix[3] = {"_ST", "_TexelSize", "_HDR"};
+
+const char* TextureDimensionName(int32_t dimension)
+{
+    static const char* const names[] = {"NONE", "1D", "2D", "3D", "cubemap", "any"};
+    return dimension >= 0 && dimension < 6 ? names[dimension] : "any";
+}
+
+int32_t& SlotLink(ShaderTextureSlot& slot, int32_t which)
+{
+    return which == 0 ? slot.scaleOffsetLink : which == 1 ? slot.texelSizeLink : slot.hdrLink;
+}
+
+void SnapScaleOffset(float v[4])
+{
+    if (std::fabs(v[0] - 1.0f) <= 1e-6f && std::fabs(v[1] - 1.0f) <= 1e-6f)
+        v[0] = v[1] = 1.0f;
+    if (std::fabs(v[2]) <= 1e-6f && std::fabs(v[3]) <= 1e-6f)
+        v[2] = v[3] = 0.0f;
+}
+} // namespace
+
+ShaderTextureSlot* ShaderPropertySheet::SlotAt(int32_t byteOffset)
+{
+    if (byteOffset < 0 || (size_t)byteOffset / 4 + 7 > m_Values.size())
+        return nullptr;
+    return reinterpret_cast<ShaderTextureSlot*>(&m_Values[(size_t)byteOffset / 4]);
+}
+
+const ShaderTextureSlot* ShaderPropertySheet::GetTextureSlot(int32_t byteOffset) const
+{
+    return const_cast<ShaderPropertySheet*>(this)->SlotAt(byteOffset);
+}
+
+int32_t ShaderPropertySheet::FindTextureOffset(FastPropertyName name) const
+{
+    const int32_t i = FindProperty(kShaderPropTexture, name);
+    return i < 0 ? -1 : (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
+}
+
+int32_t ShaderPropertySheet::AddTexture(FastPropertyName name, int32_t requiredDimension, int32_t defaultTextureName)
+{
+    const ShaderTextureSlot slot = {0, 0, requiredDimension, defaultTextureName, -1, -1, -1};
+    uint32_t words[7];
+    std::memcpy(words, &slot, sizeof(slot));
+    const int32_t i = SetWords(kShaderPropTexture, name, words, 7);
+    if (i < 0)
+        return -1;
+    const int32_t offset = (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
+    WriteCompanion(offset, name, 0, kIdentityScaleOffset);
+    WriteCompanion(offset, name, 1, kUnitTexelSize);
+    WriteCompanion(offset, name, 2, kDefaultHDRDecode);
+    return offset;
+}
+
+int32_t ShaderPropertySheet::FindOrAddTexture(FastPropertyName name)
+{
+    const int32_t offset = FindTextureOffset(name);
+    return offset >= 0 ? offset : AddTexture(name);
+}
+
+void ShaderPropertySheet::BindSlot(int32_t byteOffset, FastPropertyName name, uint32_t textureID, int32_t dimension)
+{
+    ShaderTextureSlot* slot = SlotAt(byteOffset);
+    if (slot == nullptr)
+        return;
+    slot->textureID = textureID;
+    slot->dimension = dimension;
+    if (textureID == 0 && dimension == 0)
+        return;
+    if (slot->requiredDimension != kShaderTextureDimensionAny && slot->requiredDimension != dimension)
+        TORVO_ERROR(Format("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+                           TextureDimensionName(dimension), TextureDimensionName(slot->requiredDimension),
+                           name.GetName())
+                        .c_str());
+}
+
+void ShaderPropertySheet::WriteCompanion(int32_t byteOffset, FastPropertyName name, int32_t which,
+                                         const float value[4])
+{
+    ShaderTextureSlot* slot = SlotAt(byteOffset);
+    if (slot == nullptr)
+        return;
+    const int32_t vectorCount = GetKindCount(kShaderPropVector);
+    int32_t link = SlotLink(*slot, which);
+    if (link < 0 || link >= vectorCount)
+    {
+        const FastPropertyName companion((std::string(name.GetName()) + kCompanionSuffix[which]).c_str());
+        int32_t i = FindProperty(kShaderPropVector, companion);
+        if (i >= 0)
+            m_Descriptors[(size_t)i] |= kShaderPropFlagAuxiliary;
+        else
+        {
+            uint32_t words[4];
+            std::memcpy(words, value, 16);
+            i = SetWords(kShaderPropVector, companion, words, 4, kShaderPropFlagAuxiliary);
+            if (i < 0)
+                return;
+        }
+        link = i - m_KindStart[kShaderPropVector];
+        // Adding the vector may have moved the value buffer.
+        slot = SlotAt(byteOffset);
+        SlotLink(*slot, which) = link;
+    }
+    const uint32_t at = DescriptorOffset(m_Descriptors[(size_t)(m_KindStart[kShaderPropVector] + link)]);
+    if ((size_t)at / 4 + 4 <= m_Values.size())
+        std::memcpy(&m_Values[at / 4], value, 16);
+}
+
 void ShaderPropertySheet::SetTexture(FastPropertyName name, uint32_t textureID, int32_t dimension,
                                      int32_t defaultTextureName)
 {
-    const uint32_t words[4] = {textureID, (uint32_t)dimension, (uint32_t)defaultTextureName, 0};
-    SetWords(kShaderPropTexture, name, words, 4);
+    SetTextureID(name, textureID, dimension);
+    if (defaultTextureName < 0)
+        return;
+    if (ShaderTextureSlot* slot = SlotAt(FindTextureOffset(name)))
+        slot->defaultTextureName = defaultTextureName;
+}
+
+void ShaderPropertySheet::SetTextureID(FastPropertyName name, uint32_t textureID, int32_t dimension)
+{
+    int32_t offset = FindTextureOffset(name);
+    if (offset < 0)
+    {
+        const ShaderTextureSlot slot = {0, 0, kShaderTextureDimensionAny, -1, -1, -1, -1};
+        uint32_t words[7];
+        std::memcpy(words, &slot, sizeof(slot));
+        const int32_t i = SetWords(kShaderPropTexture, name, words, 7);
+        if (i < 0)
+            return;
+        offset = (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
+    }
+    BindSlot(offset, name, textureID, dimension);
+}
+
+void ShaderPropertySheet::SetTextureWithInfo(FastPropertyName name, const ShaderTextureInfo* info)
+{
+    const int32_t offset = FindOrAddTexture(name);
+    if (offset < 0)
+        return;
+    if (info != nullptr && info->textureID != 0)
+    {
+        BindSlot(offset, name, info->textureID, info->dimension);
+        WriteCompanion(offset, name, 1, info->texelSize);
+        WriteCompanion(offset, name, 2, info->hdrDecode);
+        return;
+    }
+    BindSlot(offset, name, 0, 0);
+    WriteCompanion(offset, name, 1, kUnitTexelSize);
+    WriteCompanion(offset, name, 2, kDefaultHDRDecode);
+}
+
+void ShaderPropertySheet::SetTextureWithScaleOffset(FastPropertyName name, const ShaderTextureInfo* info,
+                                                    const float scale[2], const float offset[2])
+{
+    SetTextureWithInfo(name, info);
+    SetTextureScaleOffset(name, scale, offset);
+}
+
+void ShaderPropertySheet::SetTexture2DByID(FastPropertyName name, uint32_t textureID, int32_t width, int32_t height,
+                                           float texelX, float texelY)
+{
+    const int32_t offset = FindOrAddTexture(name);
+    if (offset < 0)
+        return;
+    if (textureID != 0)
+    {
+        BindSlot(offset, name, textureID, 2);
+        const float texel[4] = {texelX, texelY, (float)width, (float)height};
+        WriteCompanion(offset, name, 1, texel);
+    }
+    else
+    {
+        BindSlot(offset, name, 0, 0);
+        WriteCompanion(offset, name, 1, kUnitTexelSize);
+    }
+    WriteCompanion(offset, name, 2, kDefaultHDRDecode);
+}
+
+void ShaderPropertySheet::SetTextureSlot(FastPropertyName name, const ShaderTextureSlot& slot)
+{
+    if (ShaderTextureSlot* s = SlotAt(FindOrAddTexture(name)))
+        *s = slot;
+}
+
+void ShaderPropertySheet::SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2])
+{
+    const int32_t at = FindOrAddTexture(name);
+    if (at < 0)
+        return;
+    float v[4] = {scale[0], scale[1], offset[0], offset[1]};
+    SnapScaleOffset(v);
+    WriteCompanion(at, name, 0, v);
+}
+
+void ShaderPropertySheet::SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component, float value)
+{
+    const int32_t at = FindOrAddTexture(name);
+    const ShaderTextureSlot* slot = SlotAt(at);
+    if (slot == nullptr || component < 0 || component > 3)
+        return;
+    float v[4];
+    GetTextureScaleOffset(slot->scaleOffsetLink, v);
+    if (slot->scaleOffsetLink < 0)
+    {
+        // A bare slot: the vector may exist by name without a link yet.
+        const FastPropertyName st((std::string(name.GetName()) + "_ST").c_str());
+        const int32_t i = FindProperty(kShaderPropVector, st);
+        if (const void* p = i >= 0 ? GetValue(i) : nullptr)
+            std::memcpy(v, p, 16);
+    }
+    v[component] = value;
+    SnapScaleOffset(v);
+    WriteCompanion(at, name, 0, v);
+}
+
+void ShaderPropertySheet::GetTextureScaleOffset(int32_t link, float out[4]) const
+{
+    std::memcpy(out, kIdentityScaleOffset, 16);
+    if (link < 0 || link >= GetKindCount(kShaderPropVector))
+        return;
+    if (const void* p = GetValue(m_KindStart[kShaderPropVector] + link))
+        std::memcpy(out, p, 16);
+}
+
+void ShaderPropertySheet::CopyTextureFrom(FastPropertyName name, const ShaderPropertySheet& source)
+{
+    const ShaderTextureSlot* from = source.GetTextureSlot(source.FindTextureOffset(name));
+    if (from == nullptr)
+        return;
+    const ShaderTextureSlot copied = *from;
+    const int32_t at = FindOrAddTexture(name);
+    ShaderTextureSlot* to = SlotAt(at);
+    if (to == nullptr)
+        return;
+    to->textureID = copied.textureID;
+    to->dimension = copied.dimension;
+    to->requiredDimension = copied.requiredDimension;
+    to->defaultTextureName = copied.defaultTextureName;
+    to->scaleOffsetLink = to->texelSizeLink = to->hdrLink = -1;
+    const int32_t links[3] = {copied.scaleOffsetLink, copied.texelSizeLink, copied.hdrLink};
+    for (int32_t link : links)
+    {
+        if (link < 0 || link >= source.GetKindCount(kShaderPropVector))
+            continue;
+        const int32_t si = source.GetKindStart(kShaderPropVector) + link;
+        const void* value = source.GetValue(si);
+        if (value == nullptr)
+            continue;
+        const uint32_t flags = source.GetDescriptor(si) & kShaderPropFlagMask;
+        float v[4];
+        std::memcpy(v, value, 16);
+        // Stored as held: the colour flag goes on afterwards so no conversion happens on the way.
+        SetVector(source.GetName(si), v, 0);
+        const int32_t di = FindProperty(kShaderPropVector, source.GetName(si));
+        if (di >= 0)
+            m_Descriptors[(size_t)di] |= flags;
+    }
 }
 
 void ShaderPropertySheet::SetBuffer(FastPropertyName name, uint32_t handle)

@@ -1,0 +1,144 @@
+// Property sheet values: texture slots, their companion vectors and links, binding and copying.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/ShaderPropertySheet.h"
+#include "engine/shaders/tests/ShaderRuntimeTestSupport.h"
+
+using shader_test::CapturedLog;
+
+namespace
+{
+void ExpectVector(const ShaderPropertySheet& sheet, const char* name, float x, float y, float z, float w)
+{
+    float v[4] = {-9, -9, -9, -9};
+    ASSERT_TRUE(sheet.GetVector(FastPropertyName(name), v)) << name;
+    EXPECT_EQ(x, v[0]) << name;
+    EXPECT_EQ(y, v[1]) << name;
+    EXPECT_EQ(z, v[2]) << name;
+    EXPECT_EQ(w, v[3]) << name;
+}
+
+const ShaderTextureSlot& Slot(const ShaderPropertySheet& sheet, const char* name)
+{
+    static const ShaderTextureSlot none = {};
+    const ShaderTextureSlot* slot = sheet.GetTextureSlot(sheet.FindTextureOffset(FastPropertyName(name)));
+    EXPECT_NE(nullptr, slot) << name;
+    return slot != nullptr ? *slot : none;
+}
+} // namespace
+
+TEST(ShaderSheetTextures, AddedTexturesLinkTheirCompanionsAndKeepThemWhenFloatsArrive)
+{
+    ShaderPropertySheet sheet;
+    const FastPropertyName tex("_SlotTex");
+    const int32_t offset = sheet.AddTexture(tex);
+    ASSERT_GE(offset, 0);
+    EXPECT_EQ(offset, sheet.FindTextureOffset(tex));
+    ExpectVector(sheet, "_SlotTex_ST", 1, 1, 0, 0);
+    ExpectVector(sheet, "_SlotTex_TexelSize", 1, 1, 1, 1);
+    ExpectVector(sheet, "_SlotTex_HDR", 1, 0.01f, 0, 0);
+    const int32_t st = sheet.FindProperty(kShaderPropVector, FastPropertyName("_SlotTex_ST"));
+    EXPECT_NE(0u, sheet.GetDescriptor(st) & kShaderPropFlagAuxiliary);
+    EXPECT_EQ(6, Slot(sheet, "_SlotTex").requiredDimension);
+
+    // A float moves every vector by one; links count from the first vector, so they still hold.
+    sheet.SetFloat(FastPropertyName("_SlotFloat"), 2.0f);
+    const float scale[2] = {2, 3}, move[2] = {0.5f, 0.25f};
+    sheet.SetTextureScaleOffset(tex, scale, move);
+    ExpectVector(sheet, "_SlotTex_ST", 2, 3, 0.5f, 0.25f);
+    float linked[4];
+    sheet.GetTextureScaleOffset(Slot(sheet, "_SlotTex").scaleOffsetLink, linked);
+    EXPECT_EQ(2, linked[0]);
+    EXPECT_EQ(0.25f, linked[3]);
+    EXPECT_EQ(1, sheet.GetKindCount(kShaderPropFloat));
+    EXPECT_EQ(3, sheet.GetKindCount(kShaderPropVector));
+}
+
+TEST(ShaderSheetTextures, BareSlotsGetCompanionsOnTheirFirstWrite)
+{
+    ShaderPropertySheet sheet;
+    const FastPropertyName tex("_BareTex");
+    sheet.SetTextureID(tex, 7, 2);
+    EXPECT_EQ(0, sheet.GetKindCount(kShaderPropVector));
+    EXPECT_EQ(7u, Slot(sheet, "_BareTex").textureID);
+    EXPECT_EQ(-1, Slot(sheet, "_BareTex").scaleOffsetLink);
+    sheet.SetTextureScaleOffsetComponent(tex, 2, 0.75f);
+    ExpectVector(sheet, "_BareTex_ST", 1, 1, 0.75f, 0);
+    EXPECT_EQ(0, Slot(sheet, "_BareTex").scaleOffsetLink);
+    EXPECT_EQ(1, sheet.GetKindCount(kShaderPropVector));
+
+    // No texture on a new name: bound to nothing with the initial companions.
+    sheet.SetTextureWithInfo(FastPropertyName("_NoTex"), nullptr);
+    EXPECT_EQ(0u, Slot(sheet, "_NoTex").textureID);
+    EXPECT_EQ(0, Slot(sheet, "_NoTex").dimension);
+    ExpectVector(sheet, "_NoTex_TexelSize", 1, 1, 1, 1);
+    ExpectVector(sheet, "_NoTex_ST", 1, 1, 0, 0);
+
+    sheet.SetTexture2DByID(FastPropertyName("_ById"), 9, 64, 32, 1.0f / 64, 1.0f / 32);
+    EXPECT_EQ(2, Slot(sheet, "_ById").dimension);
+    ExpectVector(sheet, "_ById_TexelSize", 1.0f / 64, 1.0f / 32, 64, 32);
+}
+
+TEST(ShaderSheetTextures, ScaleAndOffsetSnapOnlyAsPairs)
+{
+    struct Case
+    {
+        float scale[2], offset[2], stored[4];
+    };
+    const Case cases[] = {
+        {{1.0000005f, 0.9999995f}, {0.0000001f, 0.3f}, {1, 1, 0.0000001f, 0.3f}},
+        {{1.0000005f, 2}, {0.0000001f, -0.0000001f}, {1.0000005f, 2, 0, 0}},
+        {{1.00001f, 1}, {0, 0}, {1.00001f, 1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderPropertySheet sheet;
+        sheet.SetTextureScaleOffset(FastPropertyName("_SnapTex"), c.scale, c.offset);
+        ExpectVector(sheet, "_SnapTex_ST", c.stored[0], c.stored[1], c.stored[2], c.stored[3]);
+    }
+}
+
+TEST(ShaderSheetTextures, DimensionMismatchIsReportedAndTheBindingKept)
+{
+    ShaderPropertySheet sheet;
+    sheet.AddTexture(FastPropertyName("_CubeTex"), 4);
+    sheet.AddTexture(FastPropertyName("_AnyTex"));
+    CapturedLog log;
+    const ShaderTextureInfo flat = {5, 2, {0.5f, 0.5f, 2, 2}, {2, 0.01f, 0, 0}};
+    sheet.SetTextureWithInfo(FastPropertyName("_CubeTex"), &flat);
+    sheet.SetTextureWithInfo(FastPropertyName("_AnyTex"), &flat);
+    EXPECT_EQ(1u, log.Count("Dimensions must match"));
+    EXPECT_TRUE(log.Contains("Error assigning 2D texture to cubemap texture property '_CubeTex': Dimensions must match"));
+    EXPECT_EQ(5u, Slot(sheet, "_CubeTex").textureID);
+    ExpectVector(sheet, "_AnyTex_TexelSize", 0.5f, 0.5f, 2, 2);
+    ExpectVector(sheet, "_AnyTex_HDR", 2, 0.01f, 0, 0);
+}
+
+TEST(ShaderSheetTextures, CopiesCarryTheLinkedCompanions)
+{
+    ShaderPropertySheet source, target;
+    const FastPropertyName tex("_CopyTex");
+    source.SetFloat(FastPropertyName("_CopyFloat"), 1.0f);
+    source.AddTexture(tex, 3, FastPropertyName("white").index);
+    const float scale[2] = {4, 4}, move[2] = {1, 0};
+    source.SetTextureScaleOffset(tex, scale, move);
+    source.SetTextureID(tex, 11, 3);
+    const float zero[4] = {0, 0, 0, 0};
+    target.SetVector(FastPropertyName("_Other"), zero);
+
+    target.CopyTextureFrom(tex, source);
+    const ShaderTextureSlot& slot = Slot(target, "_CopyTex");
+    EXPECT_EQ(11u, slot.textureID);
+    EXPECT_EQ(3, slot.dimension);
+    EXPECT_EQ(3, slot.requiredDimension);
+    EXPECT_EQ(FastPropertyName("white").index, slot.defaultTextureName);
+    ExpectVector(target, "_CopyTex_ST", 4, 4, 1, 0);
+    const int32_t st = target.FindProperty(kShaderPropVector, FastPropertyName("_CopyTex_ST"));
+    EXPECT_NE(0u, target.GetDescriptor(st) & kShaderPropFlagAuxiliary);
+    // A texture the source lacks copies nothing.
+    target.CopyTextureFrom(FastPropertyName("_Missing"), source);
+    EXPECT_EQ(-1, target.FindTextureOffset(FastPropertyName("_Missing")));
+}
