@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/shaders/ShaderHost.h"
 
@@ -500,4 +501,98 @@ void ShaderPropertySheet::Clear()
     m_Queue.clear();
     for (int32_t& s : m_KindStart)
         s = 0;
+    m_Hash = m_LayoutHash = 0;
+}
+
+namespace
+{
+constexpr uint32_t kSheetHashSeed = 0x9747b28cu;
+constexpr size_t kFlatHeaderSize = 4 * (kShaderPropKindCount + 1);
+// Bytes one element of each kind holds.
+constexpr uint32_t kKindElementSize[kShaderPropKindCount] = {4, 16, 64, sizeof(ShaderTextureSlot), 4};
+} // namespace
+
+uint32_t ShaderPropertySheet::ComputeHashes()
+{
+    m_Hash = m_LayoutHash = 0;
+    if (m_Names.empty())
+        return 0;
+    static_assert(sizeof(FastPropertyName) == 4);
+    uint32_t h = MurmurHash2A(m_Names.data(), m_Names.size() * 4, kSheetHashSeed);
+    m_LayoutHash = MurmurHash2A(m_Descriptors.data(), m_Descriptors.size() * 4, h);
+    m_Hash = MurmurHash2A(m_Values.data(), m_Values.size() * 4, m_LayoutHash);
+    return m_Hash;
+}
+
+size_t ShaderPropertySheet::GetFlatSize() const
+{
+    return kFlatHeaderSize + 8 * m_Names.size() + 4 * m_Values.size() + 8;
+}
+
+void ShaderPropertySheet::WriteFlat(void* destination) const
+{
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    const size_t n = m_Names.size();
+    std::memcpy(out, m_KindStart, kFlatHeaderSize);
+    out += kFlatHeaderSize;
+    if (n > 0)
+    {
+        std::memcpy(out, m_Names.data(), 4 * n);
+        std::memcpy(out + 4 * n, m_Descriptors.data(), 4 * n);
+    }
+    out += 8 * n;
+    if (!m_Values.empty())
+        std::memcpy(out, m_Values.data(), 4 * m_Values.size());
+    out += 4 * m_Values.size();
+    std::memcpy(out, &m_Hash, 4);
+    std::memcpy(out + 4, &m_LayoutHash, 4);
+}
+
+bool ShaderPropertySheet::ReadFlat(const void* blob, size_t size)
+{
+    Clear();
+    const uint8_t* in = static_cast<const uint8_t*>(blob);
+    auto refuse = [this]()
+    {
+        Clear();
+        TORVO_ERROR("Shader property sheet: the flat form does not fit its size");
+        return false;
+    };
+    if (in == nullptr || size < kFlatHeaderSize + 8)
+        return refuse();
+    int32_t start[kShaderPropKindCount + 1];
+    std::memcpy(start, in, kFlatHeaderSize);
+    const int32_t n = start[kShaderPropKindCount];
+    if (start[0] != 0 || n < 0 || (uint64_t)n * 8 > size - kFlatHeaderSize - 8)
+        return refuse();
+    for (uint32_t k = 0; k < kShaderPropKindCount; ++k)
+        if (start[k + 1] < start[k])
+            return refuse();
+    const size_t valueBytes = size - kFlatHeaderSize - 8 - 8 * (size_t)n;
+    if (valueBytes % 4 != 0)
+        return refuse();
+    m_Names.resize((size_t)n);
+    m_Descriptors.resize((size_t)n);
+    m_Values.resize(valueBytes / 4);
+    if (n > 0)
+    {
+        std::memcpy(m_Names.data(), in + kFlatHeaderSize, 4 * (size_t)n);
+        std::memcpy(m_Descriptors.data(), in + kFlatHeaderSize + 4 * (size_t)n, 4 * (size_t)n);
+    }
+    if (valueBytes > 0)
+        std::memcpy(m_Values.data(), in + kFlatHeaderSize + 8 * (size_t)n, valueBytes);
+    // Every value must lie inside the value bytes, as the readers take it on trust.
+    for (uint32_t k = 0; k < kShaderPropKindCount; ++k)
+        for (int32_t i = start[k]; i < start[k + 1]; ++i)
+        {
+            const uint32_t d = m_Descriptors[(size_t)i];
+            const uint64_t end = (uint64_t)DescriptorOffset(d) +
+                                 (uint64_t)kKindElementSize[k] * (uint64_t)DescriptorArraySize(d);
+            if (DescriptorOffset(d) % 4 != 0 || end > valueBytes)
+                return refuse();
+        }
+    std::memcpy(m_KindStart, start, kFlatHeaderSize);
+    std::memcpy(&m_Hash, in + size - 8, 4);
+    std::memcpy(&m_LayoutHash, in + size - 4, 4);
+    return true;
 }

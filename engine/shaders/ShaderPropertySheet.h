@@ -119,6 +119,20 @@ public:
     // Copies a texture the source holds, with the companion vectors it has linked.
     void CopyTextureFrom(FastPropertyName name, const ShaderPropertySheet& source);
     const ShaderTextureSlot* GetTextureSlot(int32_t byteOffset) const;
+
+    // Hashes: the layout hash runs over the names then the descriptors (seed 0x9747b28c), the full hash
+    // carries on over the value bytes. Both are 0 for an empty sheet; answers the full hash.
+    uint32_t ComputeHashes();
+    uint32_t GetHash() const { return m_Hash; }
+    uint32_t GetLayoutHash() const { return m_LayoutHash; }
+
+    // The flat form the device command stream carries, little-endian without padding: the six kind
+    // boundaries, n names, n descriptors, the value bytes, the full hash and the layout hash.
+    size_t GetFlatSize() const;
+    void WriteFlat(void* destination) const;
+    // Replaces the sheet with a flat form. A blob whose counts, boundaries or value offsets do not fit
+    // its size is refused (false, with an error) and leaves the sheet empty.
+    bool ReadFlat(const void* blob, size_t size);
     void SetBuffer(FastPropertyName name, uint32_t handle);
     // Reads by name: false (out unchanged) when the sheet has no such property. A colour-flagged vector
     // is answered back in gamma space.
@@ -148,6 +162,8 @@ private:
     int32_t m_KindStart[kShaderPropKindCount + 1] = {};
     std::vector<QueuedProperty> m_Queue;
     std::vector<uint32_t> m_Values;
+    uint32_t m_Hash = 0;
+    uint32_t m_LayoutHash = 0;
 
     // Answers the property's position, or -1 when refused (its value would lie past the offset range).
     int32_t SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words, size_t count,

@@ -1,7 +1,9 @@
 // Property sheet values: texture slots, their companion vectors and links, binding and copying.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/ShaderPropertySheet.h"
@@ -141,4 +143,90 @@ TEST(ShaderSheetTextures, CopiesCarryTheLinkedCompanions)
     // A texture the source lacks copies nothing.
     target.CopyTextureFrom(FastPropertyName("_Missing"), source);
     EXPECT_EQ(-1, target.FindTextureOffset(FastPropertyName("_Missing")));
+}
+
+namespace
+{
+ShaderPropertySheet MakeMixedSheet()
+{
+    ShaderPropertySheet sheet;
+    const float v[4] = {0.5f, 0.25f, 1, 1};
+    float m[16] = {};
+    m[0] = m[5] = m[10] = m[15] = 1;
+    sheet.SetVector(FastPropertyName("_FlatColor"), v, kShaderPropFlagColor);
+    sheet.SetFloat(FastPropertyName("_FlatFloat"), 3.0f);
+    sheet.SetMatrix(FastPropertyName("_FlatMatrix"), m);
+    sheet.AddTexture(FastPropertyName("_FlatTex"), 2);
+    sheet.SetVectorArray(FastPropertyName("_FlatArray"), m, 4);
+    return sheet;
+}
+} // namespace
+
+TEST(ShaderSheetFlatForm, RoundTripsBoundariesValuesAndHashes)
+{
+    EXPECT_EQ(0u, ShaderPropertySheet().ComputeHashes());
+    ShaderPropertySheet sheet = MakeMixedSheet();
+    const uint32_t hash = sheet.ComputeHashes();
+    EXPECT_NE(0u, hash);
+    EXPECT_NE(0u, sheet.GetLayoutHash());
+    EXPECT_EQ(hash, MakeMixedSheet().ComputeHashes()); // same properties in the same order, same hashes
+
+    ShaderPropertySheet changed = MakeMixedSheet();
+    changed.SetFloat(FastPropertyName("_FlatFloat"), 4.0f);
+    changed.ComputeHashes();
+    EXPECT_NE(hash, changed.GetHash());
+    EXPECT_EQ(sheet.GetLayoutHash(), changed.GetLayoutHash()); // values only
+
+    const size_t n = (size_t)sheet.GetPropertyCount();
+    std::vector<uint8_t> flat(sheet.GetFlatSize());
+    const size_t valueBytes = flat.size() - 32 - 8 * n;
+    EXPECT_EQ(0u, valueBytes % 4);
+    sheet.WriteFlat(flat.data());
+    ShaderPropertySheet read;
+    ASSERT_TRUE(read.ReadFlat(flat.data(), flat.size()));
+    EXPECT_EQ(hash, read.GetHash());
+    EXPECT_EQ(sheet.GetLayoutHash(), read.GetLayoutHash());
+    for (uint32_t k = 0; k <= kShaderPropKindCount; ++k)
+        EXPECT_EQ(sheet.GetKindStart(k), read.GetKindStart(k)) << k;
+    float f = 0;
+    ASSERT_TRUE(read.GetFloat(FastPropertyName("_FlatFloat"), f));
+    EXPECT_EQ(3.0f, f);
+    ExpectVector(read, "_FlatTex_ST", 1, 1, 0, 0);
+    EXPECT_EQ(2, Slot(read, "_FlatTex").requiredDimension);
+    EXPECT_EQ(hash, read.ComputeHashes());
+}
+
+TEST(ShaderSheetFlatForm, BlobsThatDoNotFitAreRefused)
+{
+    ShaderPropertySheet sheet = MakeMixedSheet();
+    sheet.ComputeHashes();
+    std::vector<uint8_t> flat(sheet.GetFlatSize());
+    sheet.WriteFlat(flat.data());
+    const int32_t n = sheet.GetPropertyCount();
+    auto putInt = [](std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); };
+    struct Case
+    {
+        const char* why;
+        std::vector<uint8_t> blob;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"shorter than the header", std::vector<uint8_t>(flat.begin(), flat.begin() + 20)});
+    cases.push_back({"values cut short", std::vector<uint8_t>(flat.begin(), flat.end() - 12)});
+    std::vector<uint8_t> bigCount = flat;
+    putInt(bigCount, 20, 0x7FFFFFFF);
+    cases.push_back({"count past the blob", bigCount});
+    std::vector<uint8_t> backwards = flat;
+    putInt(backwards, 4, n + 1);
+    cases.push_back({"boundaries out of order", backwards});
+    std::vector<uint8_t> farOffset = flat;
+    putInt(farOffset, 24 + 4 * (size_t)n, 0xFFFF0); // the first descriptor
+    cases.push_back({"a value past the end", farOffset});
+    for (const Case& c : cases)
+    {
+        CapturedLog log;
+        ShaderPropertySheet read = MakeMixedSheet();
+        EXPECT_FALSE(read.ReadFlat(c.blob.data(), c.blob.size())) << c.why;
+        EXPECT_EQ(0, read.GetPropertyCount()) << c.why;
+        EXPECT_TRUE(log.Contains("the flat form does not fit its size")) << c.why;
+    }
 }
