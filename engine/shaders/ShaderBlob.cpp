@@ -168,4 +168,16 @@ std::vector<uint8_t> WriteShaderRecord(const std::string& name, const std::strin
     return WriteShaderRecordRaw(name, source, compressed.empty() ? 0 : (uint32_t)blob.size(), compressed,
                                 dependencies, baked);
 }
+
+std::vector<uint8_t> BakeShader(const std::string& name, const std::string& source, const std::string& es3,
+                                const std::string& es2)
+{
+    std::vector<std::vector<uint8_t>> records = {MakeProgramRecord(4, {}, es3), MakeProgramRecord(4, {}, es3)};
+    if (!es2.empty())
+    {
+        records.push_back(MakeProgramRecord(5, {}, es2));
+        records.push_back(MakeProgramRecord(5, {}, es2));
+    }
+    return WriteShaderRecord(name, source, MakeSubProgramBlob(records), {}, true);
+}
 } // namespace shader_bake

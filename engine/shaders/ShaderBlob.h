@@ -49,4 +49,9 @@ std::vector<uint8_t> WriteShaderRecord(const std::string& name, const std::strin
 std::vector<uint8_t> WriteShaderRecordRaw(const std::string& name, const std::string& source,
                                           uint32_t decompressedSize, const std::vector<uint8_t>& compressed,
                                           const std::vector<DependencyRef>& dependencies, bool baked);
+// A shader baked from its Tintwork text and GLSL programs, each program the whole file (the device
+// compiles the stage's #ifdef VERTEX or #ifdef FRAGMENT block): records 0 and 1 the GLSL ES 3.00 program
+// (vertex, fragment), then records 2 and 3 the GLSL ES 2 one when it is given.
+std::vector<uint8_t> BakeShader(const std::string& name, const std::string& source, const std::string& es3,
+                                const std::string& es2 = std::string());
 } // namespace shader_bake

@@ -244,10 +244,7 @@ std::vector<uint8_t> BakeShaderRecord(const BakedShaderSource& source, std::stri
     }
     if (declaredName != nullptr)
         *declaredName = DeclaredShaderName(text);
-    const std::vector<uint8_t> blob = shader_bake::MakeSubProgramBlob(
-        {shader_bake::MakeProgramRecord(4, {}, es3), shader_bake::MakeProgramRecord(4, {}, es3),
-         shader_bake::MakeProgramRecord(5, {}, es2), shader_bake::MakeProgramRecord(5, {}, es2)});
-    return shader_bake::WriteShaderRecord(source.name, text, blob, {}, true);
+    return shader_bake::BakeShader(source.name, text, es3, es2);
 }
 
 // One object of a file written record by record: its own stream writer's bytes, or bytes made for it.

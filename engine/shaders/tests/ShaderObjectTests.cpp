@@ -138,6 +138,18 @@ TEST(ShaderObjects, ABakedShaderParsesReleasesItsBlobAndWritesBackBaked)
     EXPECT_EQ(expected, std::vector<uint8_t>(written.begin(), written.end()));
 }
 
+TEST(ShaderObjects, TheBakeStepsRecordsReadAsSupportedShaders)
+{
+    ShaderWorld world;
+    for (const char* es2 : {"", "#version 100\nvoid main() {}\n"})
+    {
+        Shader* shader = world.ReadShader(shader_bake::BakeShader("Diffuse.shader", kDiffuseText, kColorGlsl, es2));
+        EXPECT_TRUE(shader->IsSupported()) << es2;
+        EXPECT_STREQ("Legacy Shaders/Diffuse", shader->GetName());
+        EXPECT_EQ(1, shader->GetPassCount());
+    }
+}
+
 // Damaged stored programs: each is reported by the program loader (the draw then falls back to the error
 // shader, which MaterialDraws checks on the device).
 TEST(ShaderBlobFallback, DamagedBlobsAreReportedByTheLoader)
