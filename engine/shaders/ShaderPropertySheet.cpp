@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Hash.h"
@@ -68,11 +72,32 @@ int32_t ShaderPropertySheet::FindProperty(uint32_t kind, FastPropertyName name) 
 {
     if (kind >= kShaderPropKindCount)
         return -1;
-    for (int32_t i = m_KindStart[kind]; i < m_KindStart[kind + 1]; ++i)
+    const int32_t end = m_KindStart[kind + 1];
+    int32_t i = m_KindStart[kind];
+#if defined(__SSE2__)
+    // Four names per step: sheets hold tens of properties, and this scan runs for every value a draw reads.
+    static_assert(sizeof(FastPropertyName) == 4);
+    const __m128i key = _mm_set1_epi32(name.index);
+    for (; i + 8 <= end; i += 8)
     {
-        if (m_Names[i] == name)
-            return i;
+        const __m128i* at = reinterpret_cast<const __m128i*>(m_Names.data() + i);
+        const __m128i hits = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at), key),
+                                             _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), key));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return i + __builtin_ctz((unsigned)mask) / 2;
     }
+    for (; i + 4 <= end; i += 4)
+    {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_Names.data() + i));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, key)));
+        if (mask != 0)
+            return i + __builtin_ctz((unsigned)mask);
+    }
+#endif
+    for (; i < end; ++i)
+        if (m_Names[(size_t)i] == name)
+            return i;
     return -1;
 }
 
@@ -252,12 +277,6 @@ ShaderTextureSlot* ShaderPropertySheet::SlotAt(int32_t byteOffset)
 const ShaderTextureSlot* ShaderPropertySheet::GetTextureSlot(int32_t byteOffset) const
 {
     return const_cast<ShaderPropertySheet*>(this)->SlotAt(byteOffset);
-}
-
-int32_t ShaderPropertySheet::FindTextureOffset(FastPropertyName name) const
-{
-    const int32_t i = FindProperty(kShaderPropTexture, name);
-    return i < 0 ? -1 : (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
 }
 
 int32_t ShaderPropertySheet::AddTexture(FastPropertyName name, int32_t requiredDimension, int32_t defaultTextureName)
@@ -571,16 +590,30 @@ bool ShaderPropertySheet::ReadFlat(const void* blob, size_t size)
     const size_t valueBytes = size - kFlatHeaderSize - 8 - 8 * (size_t)n;
     if (valueBytes % 4 != 0)
         return refuse();
-    m_Names.resize((size_t)n);
-    m_Descriptors.resize((size_t)n);
-    m_Values.resize(valueBytes / 4);
-    if (n > 0)
+    // The sheet keeps its own copy, so the blob need not outlive it. A word-aligned blob is copied in one
+    // pass per array; any other through zeroed storage.
+    if (reinterpret_cast<uintptr_t>(in) % 4 == 0)
     {
-        std::memcpy(m_Names.data(), in + kFlatHeaderSize, 4 * (size_t)n);
-        std::memcpy(m_Descriptors.data(), in + kFlatHeaderSize + 4 * (size_t)n, 4 * (size_t)n);
+        const auto* names = reinterpret_cast<const FastPropertyName*>(in + kFlatHeaderSize);
+        const auto* words = reinterpret_cast<const uint32_t*>(in + kFlatHeaderSize + 4 * (size_t)n);
+        const auto* values = reinterpret_cast<const uint32_t*>(in + kFlatHeaderSize + 8 * (size_t)n);
+        m_Names.assign(names, names + n);
+        m_Descriptors.assign(words, words + n);
+        m_Values.assign(values, values + valueBytes / 4);
     }
-    if (valueBytes > 0)
-        std::memcpy(m_Values.data(), in + kFlatHeaderSize + 8 * (size_t)n, valueBytes);
+    else
+    {
+        m_Names.resize((size_t)n);
+        m_Descriptors.resize((size_t)n);
+        m_Values.resize(valueBytes / 4);
+        if (n > 0)
+        {
+            std::memcpy(m_Names.data(), in + kFlatHeaderSize, 4 * (size_t)n);
+            std::memcpy(m_Descriptors.data(), in + kFlatHeaderSize + 4 * (size_t)n, 4 * (size_t)n);
+        }
+        if (valueBytes > 0)
+            std::memcpy(m_Values.data(), in + kFlatHeaderSize + 8 * (size_t)n, valueBytes);
+    }
     // Every value must lie inside the value bytes, as the readers take it on trust.
     for (uint32_t k = 0; k < kShaderPropKindCount; ++k)
         for (int32_t i = start[k]; i < start[k + 1]; ++i)

@@ -93,8 +93,12 @@ public:
     void SetTexture(FastPropertyName name, uint32_t textureID, int32_t dimension,
                     int32_t defaultTextureName = -1);
 
+    // The byte offset of the value of `name` among one kind's properties, or -1.
+    int32_t FindFloatOffset(FastPropertyName name) const { return FindOffset(kShaderPropFloat, name); }
+    int32_t FindVectorOffset(FastPropertyName name) const { return FindOffset(kShaderPropVector, name); }
+    int32_t FindMatrixOffset(FastPropertyName name) const { return FindOffset(kShaderPropMatrix, name); }
     // Texture slots. The byte offset of the slot of `name`, or -1.
-    int32_t FindTextureOffset(FastPropertyName name) const;
+    int32_t FindTextureOffset(FastPropertyName name) const { return FindOffset(kShaderPropTexture, name); }
     // Adds a texture with a fresh slot and its three companions at their initial values; answers the
     // slot's offset (-1 when the sheet is full).
     int32_t AddTexture(FastPropertyName name, int32_t requiredDimension = kShaderTextureDimensionAny,
@@ -168,6 +172,11 @@ private:
     // Answers the property's position, or -1 when refused (its value would lie past the offset range).
     int32_t SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words, size_t count,
                      uint32_t flags = 0, uint32_t arraySize = 0);
+    int32_t FindOffset(uint32_t kind, FastPropertyName name) const
+    {
+        const int32_t i = FindProperty(kind, name);
+        return i < 0 ? -1 : (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
+    }
     ShaderTextureSlot* SlotAt(int32_t byteOffset);
     int32_t FindOrAddTexture(FastPropertyName name);
     void BindSlot(int32_t byteOffset, FastPropertyName name, uint32_t textureID, int32_t dimension);

@@ -194,6 +194,17 @@ TEST(ShaderSheetFlatForm, RoundTripsBoundariesValuesAndHashes)
     ExpectVector(read, "_FlatTex_ST", 1, 1, 0, 0);
     EXPECT_EQ(2, Slot(read, "_FlatTex").requiredDimension);
     EXPECT_EQ(hash, read.ComputeHashes());
+    const FastPropertyName matrix("_FlatMatrix"), floatName("_FlatFloat");
+    EXPECT_EQ(sheet.FindMatrixOffset(matrix), read.FindMatrixOffset(matrix));
+    EXPECT_EQ(0, read.FindFloatOffset(floatName) % 4);
+    EXPECT_EQ(-1, read.FindVectorOffset(floatName)) << "one kind's range only";
+
+    // A blob that starts off a word boundary reads the same.
+    std::vector<uint8_t> shifted(flat.size() + 1);
+    std::memcpy(shifted.data() + 1, flat.data(), flat.size());
+    ShaderPropertySheet unaligned;
+    ASSERT_TRUE(unaligned.ReadFlat(shifted.data() + 1, flat.size()));
+    EXPECT_EQ(hash, unaligned.ComputeHashes());
 }
 
 TEST(ShaderSheetFlatForm, BlobsThatDoNotFitAreRefused)
@@ -228,5 +239,31 @@ TEST(ShaderSheetFlatForm, BlobsThatDoNotFitAreRefused)
         EXPECT_FALSE(read.ReadFlat(c.blob.data(), c.blob.size())) << c.why;
         EXPECT_EQ(0, read.GetPropertyCount()) << c.why;
         EXPECT_TRUE(log.Contains("the flat form does not fit its size")) << c.why;
+    }
+}
+
+TEST(ShaderSheetLookups, EveryPositionOfAKindIsFoundAndOthersAreNot)
+{
+    // Counts around the scan's steps of eight and four names.
+    for (int32_t count : {1, 3, 4, 7, 8, 9, 13, 16, 17})
+    {
+        ShaderPropertySheet sheet;
+        sheet.SetFloat(FastPropertyName("_LookupBefore"), 1.0f); // the vector range starts past 0
+        std::vector<FastPropertyName> names;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            names.emplace_back(("_Lookup" + std::to_string(i)).c_str());
+            const float v[4] = {(float)i, 0, 0, 0};
+            sheet.SetVector(names.back(), v);
+        }
+        sheet.SetMatrix(FastPropertyName("_LookupAfter"), std::vector<float>(16, 0.0f).data());
+        for (int32_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(1 + i, sheet.FindProperty(kShaderPropVector, names[(size_t)i])) << count << " " << i;
+            EXPECT_EQ(4 + 16 * i, sheet.FindVectorOffset(names[(size_t)i]));
+        }
+        EXPECT_EQ(-1, sheet.FindVectorOffset(FastPropertyName("_LookupBefore"))) << count;
+        EXPECT_EQ(-1, sheet.FindVectorOffset(FastPropertyName("_LookupAfter"))) << count;
+        EXPECT_EQ(-1, sheet.FindVectorOffset(FastPropertyName("_LookupAbsent"))) << count;
     }
 }
