@@ -163,12 +163,39 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const float value[4],
 
 void ShaderPropertySheet::SetVectorArray(FastPropertyName name, const float* values, int32_t count)
 {
-    if (count <= 0 || values == nullptr)
+    if (count < 0)
         count = 0;
+    const int32_t found = FindProperty(kShaderPropVector, name);
+    if (found >= 0)
+    {
+        // An array keeps its length and place: a longer write is cut to it (a plain vector has length 0).
+        const uint32_t descriptor = m_Descriptors[(size_t)found];
+        const int32_t length = (int32_t)((descriptor >> 20) & 0x3FFu);
+        if (length < count)
+        {
+            TORVO_WARNING(Format("Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.",
+                                 name.GetName(), count, length)
+                              .c_str());
+            count = length;
+        }
+        const size_t at = DescriptorOffset(descriptor) / 4;
+        if (count == 0 || at + (size_t)count * 4 > m_Values.size())
+            return;
+        if (values != nullptr)
+            std::memcpy(&m_Values[at], values, (size_t)count * 16);
+        else
+            std::fill_n(&m_Values[at], (size_t)count * 4, 0u);
+        return;
+    }
     if (count > 0x3FF)
+    {
+        TORVO_WARNING(Format("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).", name.GetName(),
+                             count, 0x3FF)
+                          .c_str());
         count = 0x3FF;
-    std::vector<uint32_t> words((size_t)count * 4);
-    if (count > 0)
+    }
+    std::vector<uint32_t> words((size_t)count * 4, 0u);
+    if (count > 0 && values != nullptr)
         std::memcpy(words.data(), values, words.size() * 4);
     SetWords(kShaderPropVector, name, words.data(), words.size(), 0, (uint32_t)count);
 }

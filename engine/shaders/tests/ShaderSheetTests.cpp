@@ -267,3 +267,36 @@ TEST(ShaderSheetLookups, EveryPositionOfAKindIsFoundAndOthersAreNot)
         EXPECT_EQ(-1, sheet.FindVectorOffset(FastPropertyName("_LookupAbsent"))) << count;
     }
 }
+
+TEST(ShaderSheetArrays, LengthsAreCappedWithAWarningAndArraysStayInPlace)
+{
+    ShaderPropertySheet sheet;
+    CapturedLog log;
+    std::vector<float> many(2000 * 4, 0.5f);
+    const FastPropertyName big("_ArrayBig"), four("_ArrayFour"), plain("_ArrayPlain");
+    sheet.SetVectorArray(big, many.data(), 2000);
+    EXPECT_EQ(1u, log.Count("Property (_ArrayBig) exceeds maximum allowed array size (2000). Cap to (1023)."));
+    EXPECT_EQ(1023, ShaderPropertySheet::DescriptorArraySize(
+                        sheet.GetDescriptor(sheet.FindProperty(kShaderPropVector, big))));
+
+    const float first[16] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4};
+    sheet.SetVectorArray(four, first, 4);
+    const int32_t offset = sheet.FindVectorOffset(four);
+    std::vector<float> eight(8 * 4, 9.0f);
+    sheet.SetVectorArray(four, eight.data(), 8);
+    EXPECT_EQ(1u, log.Count("Property (_ArrayFour) exceeds previous array size (8 vs 4). Cap to previous size."));
+    EXPECT_EQ(offset, sheet.FindVectorOffset(four)) << "written in place";
+    const float* stored = static_cast<const float*>(sheet.GetValue(sheet.FindProperty(kShaderPropVector, four)));
+    EXPECT_EQ(9.0f, stored[0]);
+    EXPECT_EQ(9.0f, stored[15]);
+    sheet.SetVectorArray(four, first, 2); // a shorter write leaves the rest
+    EXPECT_EQ(1.0f, stored[0]);
+    EXPECT_EQ(9.0f, stored[8]);
+
+    // Over a plain vector: nothing is written.
+    const float v[4] = {7, 7, 7, 7};
+    sheet.SetVector(plain, v);
+    sheet.SetVectorArray(plain, first, 2);
+    EXPECT_EQ(1u, log.Count("Property (_ArrayPlain) exceeds previous array size (2 vs 0)."));
+    ExpectVector(sheet, "_ArrayPlain", 7, 7, 7, 7);
+}
