@@ -11,6 +11,7 @@
 #include "engine/objects/ClassRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PPtrTransfer.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/serialize/SerializeTraitsMap.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
@@ -37,6 +38,7 @@ void SetMaterialTextureResolver(MaterialTextureResolver resolver)
 namespace
 {
 Material* s_DefaultMaterial = nullptr;
+Material* s_DefaultStandardMaterial = nullptr;
 
 SharedMaterialData* NewSharedData(const SharedMaterialData* from)
 {
@@ -171,6 +173,8 @@ Material::~Material()
         m_Shared->Release(kMemMaterial);
     if (s_DefaultMaterial == this)
         s_DefaultMaterial = nullptr;
+    if (s_DefaultStandardMaterial == this)
+        s_DefaultStandardMaterial = nullptr;
 }
 
 void Material::CleanupBeforeDestroy()
@@ -663,6 +667,36 @@ void Material::Assign(Material& source)
     m_Shared->flags |= SharedMaterialData::kStateDirty;
 }
 
+Material* Material::GetInstantiatedMaterial(Material* source, const Object& renderer, uint32_t flags)
+{
+    if (source == nullptr)
+        source = GetDefaultStandardMaterial();
+    if (source == nullptr)
+        return nullptr;
+    const int32_t rendererID = renderer.GetInstanceID();
+    if (source->m_InstanceOwner == rendererID && rendererID != 0)
+        return source;
+    if ((flags & 1u) == 0 && !IsWorldPlayingForScripts())
+        TORVO_ERROR_OBJ("Instantiating material due to calling renderer.material during edit mode. This will leak "
+                        "materials into the scene. You most likely want to use renderer.sharedMaterial instead.",
+                        rendererID);
+    source->EnsureBuilt();
+    Material* copy = CreateEmpty();
+    if (copy == nullptr)
+        return nullptr;
+    copy->SetName((std::string(source->GetName()) + " (Instance)").c_str());
+    copy->m_Shader = source->m_Shader;
+    copy->m_InstanceOwner = rendererID;
+    // A fresh record copied from the source's, owned by the copy.
+    if (copy->m_Shared != nullptr)
+        copy->m_Shared->Release(kMemMaterial);
+    copy->m_Shared = NewSharedData(&source->Shared());
+    copy->m_Shared->ownerID = copy->GetInstanceID();
+    copy->CopySettingsFrom(*source);
+    copy->m_SavedProperties.Assign(source->m_SavedProperties);
+    return copy;
+}
+
 void Material::ClearPropertySheet()
 {
     if (m_Shared == nullptr)
@@ -731,12 +765,24 @@ Material* GetDefaultMaterial()
     return s_DefaultMaterial;
 }
 
+Material* GetDefaultStandardMaterial()
+{
+    if (s_DefaultStandardMaterial == nullptr)
+    {
+        ScriptMapper* mapper = GetScriptMapperPtr();
+        Shader* shader = mapper != nullptr ? mapper->FindShader("Standard") : nullptr;
+        s_DefaultStandardMaterial = Material::CreateMaterial(shader, 61);
+    }
+    return s_DefaultStandardMaterial;
+}
+
 namespace
 {
 void CleanupMaterialClass()
 {
-    // The built-in material is forgotten, not destroyed (the object cleanup owns it).
+    // The built-in materials are forgotten, not destroyed (the object cleanup owns them).
     s_DefaultMaterial = nullptr;
+    s_DefaultStandardMaterial = nullptr;
 }
 } // namespace
 

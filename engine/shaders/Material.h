@@ -162,6 +162,16 @@ public:
     void Assign(Material& source);
     void CopyFrom(Material& source) { Assign(source); }
     void CopySettingsFrom(Material& source);
+    // The renderer's own copy of `source` (the default "Standard" material for none), named with
+    // " (Instance)" appended and made once per renderer: a source that already belongs to the renderer is
+    // answered itself. Outside play mode it reports the leak unless flags bit 0 is set.
+    static Material* GetInstantiatedMaterial(Material* source, const Object& renderer, uint32_t flags = 0);
+    static Material* InstantiateForRenderer(Material* source, const Object& renderer, uint32_t flags = 0)
+    {
+        return GetInstantiatedMaterial(source, renderer, flags);
+    }
+    // The renderer whose copy this material is; 0 for a material of its own.
+    int32_t GetInstanceOwner() const { return m_InstanceOwner; }
     // Frees the built sheet (before the shaders go at shutdown).
     void ClearPropertySheet();
 
@@ -189,6 +199,7 @@ private:
     TorvoPropertySheet m_SavedProperties;
     std::string m_ShaderKeywords;
     SharedMaterialData* m_Shared = nullptr;
+    int32_t m_InstanceOwner = 0;
 };
 
 // The built-in material without a shader (built from the error shader), made on first use.
@@ -197,6 +208,9 @@ inline Material* GetPlaceholderMaterial()
 {
     return GetDefaultMaterial();
 }
+
+// The built-in material over the "Standard" shader (the error shader when none is mapped), made on first use.
+Material* GetDefaultStandardMaterial();
 
 // Fills the render-node material entry points with the material code: nodes then hold counted
 // references to the materials' shared data and to the renderers' property sheets. Start-up installs them

@@ -100,7 +100,7 @@ struct Writer
 } // namespace
 
 std::vector<uint8_t> MakeProgramRecord(uint32_t type, const std::vector<std::string>& keywords,
-                                       const std::string& code)
+                                       const std::string& code, uint32_t sourceMask)
 {
     Writer w;
     w.U32(201510240u).U32(type).U32(0).U32(0).U32(0);
@@ -108,7 +108,7 @@ std::vector<uint8_t> MakeProgramRecord(uint32_t type, const std::vector<std::str
     for (const std::string& k : keywords)
         w.Str(k);
     w.Str(code);
-    w.U32(0).U32(0);                // source mask, no bindings
+    w.U32(sourceMask).U32(0);       // source mask, no bindings
     w.U32(1).Str("").U32(0).U32(0); // block 0: no parameters
     w.U32(0);                       // no resources
     return w.bytes;
@@ -167,5 +167,18 @@ std::vector<uint8_t> WriteShaderRecord(const std::string& name, const std::strin
     const std::vector<uint8_t> compressed = CompressBlob(blob);
     return WriteShaderRecordRaw(name, source, compressed.empty() ? 0 : (uint32_t)blob.size(), compressed,
                                 dependencies, baked);
+}
+
+std::vector<uint8_t> BakeShader(const std::string& name, const std::string& source, const std::string& es3,
+                                const std::string& es2, uint32_t sourceMask)
+{
+    std::vector<std::vector<uint8_t>> records = {MakeProgramRecord(4, {}, es3, sourceMask),
+                                                 MakeProgramRecord(4, {}, es3, sourceMask)};
+    if (!es2.empty())
+    {
+        records.push_back(MakeProgramRecord(5, {}, es2, sourceMask));
+        records.push_back(MakeProgramRecord(5, {}, es2, sourceMask));
+    }
+    return WriteShaderRecord(name, source, MakeSubProgramBlob(records), {}, true);
 }
 } // namespace shader_bake

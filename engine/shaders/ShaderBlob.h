@@ -27,9 +27,9 @@ bool FindShaderBlobRecord(const uint8_t* blob, size_t blobSize, uint32_t index, 
 namespace shader_bake
 {
 // A GLSL program record with no parameters: version tag 201510240, the program type, three unread words,
-// the keywords, the code, source mask 0, no bindings, block 0 with no parameters, no resources.
+// the keywords, the code, the source mask, no bindings, block 0 with no parameters, no resources.
 std::vector<uint8_t> MakeProgramRecord(uint32_t type, const std::vector<std::string>& keywords,
-                                       const std::string& code);
+                                       const std::string& code, uint32_t sourceMask = 0);
 // The blob: the count, the (offset, size) table, then the records.
 std::vector<uint8_t> MakeSubProgramBlob(const std::vector<std::vector<uint8_t>>& records);
 // LZ4 block compression of a blob; empty on failure.
@@ -49,4 +49,10 @@ std::vector<uint8_t> WriteShaderRecord(const std::string& name, const std::strin
 std::vector<uint8_t> WriteShaderRecordRaw(const std::string& name, const std::string& source,
                                           uint32_t decompressedSize, const std::vector<uint8_t>& compressed,
                                           const std::vector<DependencyRef>& dependencies, bool baked);
+// A shader baked from its Tintwork text and GLSL programs, each program the whole file (the device
+// compiles the stage's #ifdef VERTEX or #ifdef FRAGMENT block): records 0 and 1 the GLSL ES 3.00 program
+// (vertex, fragment), then records 2 and 3 the GLSL ES 2 one when it is given. `sourceMask` names the
+// vertex channels the programs read (bit 0 position, bit 3 first UV), which the draw binds.
+std::vector<uint8_t> BakeShader(const std::string& name, const std::string& source, const std::string& es3,
+                                const std::string& es2 = std::string(), uint32_t sourceMask = 0);
 } // namespace shader_bake

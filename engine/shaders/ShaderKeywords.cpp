@@ -19,11 +19,39 @@ std::mutex& KeywordMutex()
     return mutex;
 }
 
-// The light and shadow keywords come first, at fixed positions 0 to 7: the shadow mask 0xE0 of the
-// first word depends on SHADOWS_DEPTH, SHADOWS_SCREEN and SHADOWS_CUBE being 5, 6 and 7.
-constexpr const char* kBuiltinKeywords[] = {"SPOT",           "DIRECTIONAL",  "DIRECTIONAL_COOKIE",
-                                            "POINT",          "POINT_COOKIE", "SHADOWS_DEPTH",
-                                            "SHADOWS_SCREEN", "SHADOWS_CUBE"};
+// The built-in keywords, registered when the registry is made, so their positions are the same in every
+// run. The light and shadow keywords come first: the shadow mask 0xE0 of the first word depends on
+// SHADOWS_DEPTH, SHADOWS_SCREEN and SHADOWS_CUBE being 5, 6 and 7.
+constexpr const char* kBuiltinKeywords[] = {"SPOT",
+                                            "DIRECTIONAL",
+                                            "DIRECTIONAL_COOKIE",
+                                            "POINT",
+                                            "POINT_COOKIE",
+                                            "SHADOWS_DEPTH",
+                                            "SHADOWS_SCREEN",
+                                            "SHADOWS_CUBE",
+                                            "SHADOWS_SOFT",
+                                            "SHADOWS_SPLIT_SPHERES",
+                                            "SHADOWS_SINGLE_CASCADE",
+                                            "LIGHTMAP_OFF",
+                                            "LIGHTMAP_ON",
+                                            "DIRLIGHTMAP_COMBINED",
+                                            "DIRLIGHTMAP_SEPARATE",
+                                            "DYNAMICLIGHTMAP_OFF",
+                                            "DYNAMICLIGHTMAP_ON",
+                                            "FOG_LINEAR",
+                                            "FOG_EXP",
+                                            "FOG_EXP2",
+                                            "_EMISSION",
+                                            "VERTEXLIGHT_ON",
+                                            "SOFTPARTICLES_ON",
+                                            "TORVO_HDR_ON",
+                                            "LOD_FADE_PERCENTAGE",
+                                            "LOD_FADE_CROSSFADE",
+                                            "INSTANCING_ON",
+                                            "TORVO_SINGLE_PASS_STEREO",
+                                            "ETC1_EXTERNAL_ALPHA"};
+static_assert(sizeof(kBuiltinKeywords) / sizeof(kBuiltinKeywords[0]) == kBuiltinShaderKeywordCount);
 
 std::map<std::string, int32_t, std::less<>>& KeywordMap()
 {
@@ -95,21 +123,8 @@ std::string GetKeywordName(int32_t index)
 
 std::string ToString(const ShaderKeywordSet& set)
 {
-    std::vector<std::string> names;
-    {
-        std::lock_guard<std::mutex> lock(KeywordMutex());
-        // The map is ordered by name bytes already.
-        for (const auto& [name, i] : KeywordMap())
-            if (i >= 0 && i < kMaxShaderKeywords && set.IsEnabled(i))
-                names.push_back(name);
-    }
     std::string text;
-    for (const std::string& n : names)
-    {
-        if (!text.empty())
-            text += ' ';
-        text += n;
-    }
+    set.ToString(text);
     return text;
 }
 
@@ -131,3 +146,29 @@ ShaderKeywordSet ParseKeywordSet(std::string_view text)
     return set;
 }
 } // namespace ShaderKeywords
+
+void ShaderKeywordSet::GetNames(std::vector<std::string>& names) const
+{
+    names.clear();
+    {
+        std::lock_guard<std::mutex> lock(KeywordMutex());
+        for (const auto& [name, i] : KeywordMap())
+            if (i >= 0 && i < kMaxShaderKeywords && IsEnabled(i))
+                names.push_back(name);
+    }
+    // The map's order is byte order already; sorting keeps the promise if the container changes.
+    std::sort(names.begin(), names.end());
+}
+
+void ShaderKeywordSet::ToString(std::string& text) const
+{
+    std::vector<std::string> names;
+    GetNames(names);
+    text.clear();
+    for (const std::string& n : names)
+    {
+        if (!text.empty())
+            text += ' ';
+        text += n;
+    }
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int32_t kMaxShaderKeywords = 128;
 
@@ -16,8 +17,15 @@ struct ShaderKeywordSet
     int32_t Count() const { return __builtin_popcountll(bits[0]) + __builtin_popcountll(bits[1]); }
     bool IsEnabled(int32_t keyword) const { return (bits[keyword >> 6] >> (keyword & 63)) & 1u; }
     bool IsEmpty() const { return bits[0] == 0 && bits[1] == 0; }
+    // The registered names of the set's keywords, sorted by bytes (a prefix sorts first).
+    void GetNames(std::vector<std::string>& names) const;
+    // GetNames joined with single spaces: the form a material saves.
+    void ToString(std::string& text) const;
     bool operator==(const ShaderKeywordSet&) const = default;
 };
+
+// The keywords every run starts with, at these positions.
+constexpr int32_t kBuiltinShaderKeywordCount = 29;
 
 namespace ShaderKeywords
 {
@@ -33,3 +41,17 @@ std::string ToString(const ShaderKeywordSet& set);
 // The set of the space-separated names (registering new ones); names that get no position are skipped.
 ShaderKeywordSet ParseKeywordSet(std::string_view text);
 } // namespace ShaderKeywords
+
+// The registry's entry points under the names the material and parser code use.
+inline int32_t GetShaderKeywordIndex(std::string_view name)
+{
+    return ShaderKeywords::GetKeywordIndex(name);
+}
+inline std::string GetShaderKeywordName(int32_t index)
+{
+    return ShaderKeywords::GetKeywordName(index);
+}
+inline void ParseShaderKeywordSet(std::string_view text, ShaderKeywordSet& set)
+{
+    set = ShaderKeywords::ParseKeywordSet(text);
+}

@@ -102,8 +102,13 @@ const float* LookupNumeric(uint32_t kind, const ShaderPropertySheet* first, cons
     return result;
 }
 
-const ShaderSheetTextureValue kDefaultTextures[7] = {
-    {0, 0, -1, 0}, {0, 1, -1, 0}, {0, 2, -1, 0}, {0, 3, -1, 0}, {0, 4, -1, 0}, {0, 5, -1, 0}, {0, 6, -1, 0}};
+constexpr ShaderSheetTextureValue DefaultTexture(int32_t dimension)
+{
+    return {0, dimension, kShaderTextureDimensionAny, -1, -1, -1, -1};
+}
+const ShaderSheetTextureValue kDefaultTextures[7] = {DefaultTexture(0), DefaultTexture(1), DefaultTexture(2),
+                                                     DefaultTexture(3), DefaultTexture(4), DefaultTexture(5),
+                                                     DefaultTexture(6)};
 
 bool BuiltinTextureQualifies(GfxDevice* device, uint32_t builtin, int32_t dimension,
                              ShaderSheetTextureValue& out)
@@ -115,7 +120,7 @@ bool BuiltinTextureQualifies(GfxDevice* device, uint32_t builtin, int32_t dimens
         return false;
     if (dimension != kTextureDimensionAny && record.dimension != dimension)
         return false;
-    out = ShaderSheetTextureValue{record.texture.m_ID, record.dimension, -1, 0};
+    out = ShaderSheetTextureValue{record.texture.m_ID, record.dimension, kShaderTextureDimensionAny, -1, -1, -1, -1};
     return true;
 }
 

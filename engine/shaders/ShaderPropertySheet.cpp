@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/core/utilities/Format.h"
+#include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/shaders/ShaderHost.h"
 
@@ -66,11 +72,32 @@ int32_t ShaderPropertySheet::FindProperty(uint32_t kind, FastPropertyName name) 
 {
     if (kind >= kShaderPropKindCount)
         return -1;
-    for (int32_t i = m_KindStart[kind]; i < m_KindStart[kind + 1]; ++i)
+    const int32_t end = m_KindStart[kind + 1];
+    int32_t i = m_KindStart[kind];
+#if defined(__SSE2__)
+    // Four names per step: sheets hold tens of properties, and this scan runs for every value a draw reads.
+    static_assert(sizeof(FastPropertyName) == 4);
+    const __m128i key = _mm_set1_epi32(name.index);
+    for (; i + 8 <= end; i += 8)
     {
-        if (m_Names[i] == name)
-            return i;
+        const __m128i* at = reinterpret_cast<const __m128i*>(m_Names.data() + i);
+        const __m128i hits = _mm_packs_epi32(_mm_cmpeq_epi32(_mm_loadu_si128(at), key),
+                                             _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), key));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return i + __builtin_ctz((unsigned)mask) / 2;
     }
+    for (; i + 4 <= end; i += 4)
+    {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_Names.data() + i));
+        const int mask = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(four, key)));
+        if (mask != 0)
+            return i + __builtin_ctz((unsigned)mask);
+    }
+#endif
+    for (; i < end; ++i)
+        if (m_Names[(size_t)i] == name)
+            return i;
     return -1;
 }
 
@@ -136,12 +163,39 @@ void ShaderPropertySheet::SetVector(FastPropertyName name, const float value[4],
 
 void ShaderPropertySheet::SetVectorArray(FastPropertyName name, const float* values, int32_t count)
 {
-    if (count <= 0 || values == nullptr)
+    if (count < 0)
         count = 0;
+    const int32_t found = FindProperty(kShaderPropVector, name);
+    if (found >= 0)
+    {
+        // An array keeps its length and place: a longer write is cut to it (a plain vector has length 0).
+        const uint32_t descriptor = m_Descriptors[(size_t)found];
+        const int32_t length = (int32_t)((descriptor >> 20) & 0x3FFu);
+        if (length < count)
+        {
+            TORVO_WARNING(Format("Property (%s) exceeds previous array size (%d vs %d). Cap to previous size.",
+                                 name.GetName(), count, length)
+                              .c_str());
+            count = length;
+        }
+        const size_t at = DescriptorOffset(descriptor) / 4;
+        if (count == 0 || at + (size_t)count * 4 > m_Values.size())
+            return;
+        if (values != nullptr)
+            std::memcpy(&m_Values[at], values, (size_t)count * 16);
+        else
+            std::fill_n(&m_Values[at], (size_t)count * 4, 0u);
+        return;
+    }
     if (count > 0x3FF)
+    {
+        TORVO_WARNING(Format("Property (%s) exceeds maximum allowed array size (%d). Cap to (%d).", name.GetName(),
+                             count, 0x3FF)
+                          .c_str());
         count = 0x3FF;
-    std::vector<uint32_t> words((size_t)count * 4);
-    if (count > 0)
+    }
+    std::vector<uint32_t> words((size_t)count * 4, 0u);
+    if (count > 0 && values != nullptr)
         std::memcpy(words.data(), values, words.size() * 4);
     SetWords(kShaderPropVector, name, words.data(), words.size(), 0, (uint32_t)count);
 }
@@ -212,11 +266,264 @@ void ShaderPropertySheet::SetMatrix(FastPropertyName name, const float value[16]
     SetWords(kShaderPropMatrix, name, words, 16);
 }
 
+namespace
+{
+// The decode values of usage mode 0 in colour space 0: what a sheet holds while nothing is bound.
+constexpr float kDefaultHDRDecode[4] = {1.0f, 0.01f, 0.0f, 0.0f};
+constexpr float kUnitTexelSize[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kIdentityScaleOffset[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+constexpr const char* kCompanionSuffix[3] = {"_ST", "_TexelSize", "_HDR"};
+
+const char* TextureDimensionName(int32_t dimension)
+{
+    static const char* const names[] = {"NONE", "1D", "2D", "3D", "cubemap", "any"};
+    return dimension >= 0 && dimension < 6 ? names[dimension] : "any";
+}
+
+int32_t& SlotLink(ShaderTextureSlot& slot, int32_t which)
+{
+    return which == 0 ? slot.scaleOffsetLink : which == 1 ? slot.texelSizeLink : slot.hdrLink;
+}
+
+void SnapScaleOffset(float v[4])
+{
+    if (std::fabs(v[0] - 1.0f) <= 1e-6f && std::fabs(v[1] - 1.0f) <= 1e-6f)
+        v[0] = v[1] = 1.0f;
+    if (std::fabs(v[2]) <= 1e-6f && std::fabs(v[3]) <= 1e-6f)
+        v[2] = v[3] = 0.0f;
+}
+} // namespace
+
+ShaderTextureSlot* ShaderPropertySheet::SlotAt(int32_t byteOffset)
+{
+    if (byteOffset < 0 || (size_t)byteOffset / 4 + 7 > m_Values.size())
+        return nullptr;
+    return reinterpret_cast<ShaderTextureSlot*>(&m_Values[(size_t)byteOffset / 4]);
+}
+
+const ShaderTextureSlot* ShaderPropertySheet::GetTextureSlot(int32_t byteOffset) const
+{
+    return const_cast<ShaderPropertySheet*>(this)->SlotAt(byteOffset);
+}
+
+int32_t ShaderPropertySheet::AddTexture(FastPropertyName name, int32_t requiredDimension, int32_t defaultTextureName)
+{
+    const ShaderTextureSlot slot = {0, 0, requiredDimension, defaultTextureName, -1, -1, -1};
+    uint32_t words[7];
+    std::memcpy(words, &slot, sizeof(slot));
+    const int32_t i = SetWords(kShaderPropTexture, name, words, 7);
+    if (i < 0)
+        return -1;
+    const int32_t offset = (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
+    WriteCompanion(offset, name, 0, kIdentityScaleOffset);
+    WriteCompanion(offset, name, 1, kUnitTexelSize);
+    WriteCompanion(offset, name, 2, kDefaultHDRDecode);
+    return offset;
+}
+
+int32_t ShaderPropertySheet::FindOrAddTexture(FastPropertyName name)
+{
+    const int32_t offset = FindTextureOffset(name);
+    return offset >= 0 ? offset : AddTexture(name);
+}
+
+void ShaderPropertySheet::BindSlot(int32_t byteOffset, FastPropertyName name, uint32_t textureID, int32_t dimension)
+{
+    ShaderTextureSlot* slot = SlotAt(byteOffset);
+    if (slot == nullptr)
+        return;
+    slot->textureID = textureID;
+    slot->dimension = dimension;
+    if (textureID == 0 && dimension == 0)
+        return;
+    if (slot->requiredDimension != kShaderTextureDimensionAny && slot->requiredDimension != dimension)
+        TORVO_ERROR(Format("Error assigning %s texture to %s texture property '%s': Dimensions must match",
+                           TextureDimensionName(dimension), TextureDimensionName(slot->requiredDimension),
+                           name.GetName())
+                        .c_str());
+}
+
+void ShaderPropertySheet::WriteCompanion(int32_t byteOffset, FastPropertyName name, int32_t which,
+                                         const float value[4])
+{
+    ShaderTextureSlot* slot = SlotAt(byteOffset);
+    if (slot == nullptr)
+        return;
+    const int32_t vectorCount = GetKindCount(kShaderPropVector);
+    int32_t link = SlotLink(*slot, which);
+    if (link < 0 || link >= vectorCount)
+    {
+        const FastPropertyName companion((std::string(name.GetName()) + kCompanionSuffix[which]).c_str());
+        int32_t i = FindProperty(kShaderPropVector, companion);
+        if (i >= 0)
+            m_Descriptors[(size_t)i] |= kShaderPropFlagAuxiliary;
+        else
+        {
+            uint32_t words[4];
+            std::memcpy(words, value, 16);
+            i = SetWords(kShaderPropVector, companion, words, 4, kShaderPropFlagAuxiliary);
+            if (i < 0)
+                return;
+        }
+        link = i - m_KindStart[kShaderPropVector];
+        // Adding the vector may have moved the value buffer.
+        slot = SlotAt(byteOffset);
+        SlotLink(*slot, which) = link;
+    }
+    const uint32_t at = DescriptorOffset(m_Descriptors[(size_t)(m_KindStart[kShaderPropVector] + link)]);
+    if ((size_t)at / 4 + 4 <= m_Values.size())
+        std::memcpy(&m_Values[at / 4], value, 16);
+}
+
 void ShaderPropertySheet::SetTexture(FastPropertyName name, uint32_t textureID, int32_t dimension,
                                      int32_t defaultTextureName)
 {
-    const uint32_t words[4] = {textureID, (uint32_t)dimension, (uint32_t)defaultTextureName, 0};
-    SetWords(kShaderPropTexture, name, words, 4);
+    SetTextureID(name, textureID, dimension);
+    if (defaultTextureName < 0)
+        return;
+    if (ShaderTextureSlot* slot = SlotAt(FindTextureOffset(name)))
+        slot->defaultTextureName = defaultTextureName;
+}
+
+void ShaderPropertySheet::SetTextureID(FastPropertyName name, uint32_t textureID, int32_t dimension)
+{
+    int32_t offset = FindTextureOffset(name);
+    if (offset < 0)
+    {
+        const ShaderTextureSlot slot = {0, 0, kShaderTextureDimensionAny, -1, -1, -1, -1};
+        uint32_t words[7];
+        std::memcpy(words, &slot, sizeof(slot));
+        const int32_t i = SetWords(kShaderPropTexture, name, words, 7);
+        if (i < 0)
+            return;
+        offset = (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
+    }
+    BindSlot(offset, name, textureID, dimension);
+}
+
+void ShaderPropertySheet::SetTextureWithInfo(FastPropertyName name, const ShaderTextureInfo* info)
+{
+    const int32_t offset = FindOrAddTexture(name);
+    if (offset < 0)
+        return;
+    if (info != nullptr && info->textureID != 0)
+    {
+        BindSlot(offset, name, info->textureID, info->dimension);
+        WriteCompanion(offset, name, 1, info->texelSize);
+        WriteCompanion(offset, name, 2, info->hdrDecode);
+        return;
+    }
+    BindSlot(offset, name, 0, 0);
+    WriteCompanion(offset, name, 1, kUnitTexelSize);
+    WriteCompanion(offset, name, 2, kDefaultHDRDecode);
+}
+
+void ShaderPropertySheet::SetTextureWithScaleOffset(FastPropertyName name, const ShaderTextureInfo* info,
+                                                    const float scale[2], const float offset[2])
+{
+    SetTextureWithInfo(name, info);
+    SetTextureScaleOffset(name, scale, offset);
+}
+
+void ShaderPropertySheet::SetTexture2DByID(FastPropertyName name, uint32_t textureID, int32_t width, int32_t height,
+                                           float texelX, float texelY)
+{
+    const int32_t offset = FindOrAddTexture(name);
+    if (offset < 0)
+        return;
+    if (textureID != 0)
+    {
+        BindSlot(offset, name, textureID, 2);
+        const float texel[4] = {texelX, texelY, (float)width, (float)height};
+        WriteCompanion(offset, name, 1, texel);
+    }
+    else
+    {
+        BindSlot(offset, name, 0, 0);
+        WriteCompanion(offset, name, 1, kUnitTexelSize);
+    }
+    WriteCompanion(offset, name, 2, kDefaultHDRDecode);
+}
+
+void ShaderPropertySheet::SetTextureSlot(FastPropertyName name, const ShaderTextureSlot& slot)
+{
+    if (ShaderTextureSlot* s = SlotAt(FindOrAddTexture(name)))
+        *s = slot;
+}
+
+void ShaderPropertySheet::SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2])
+{
+    const int32_t at = FindOrAddTexture(name);
+    if (at < 0)
+        return;
+    float v[4] = {scale[0], scale[1], offset[0], offset[1]};
+    SnapScaleOffset(v);
+    WriteCompanion(at, name, 0, v);
+}
+
+void ShaderPropertySheet::SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component, float value)
+{
+    const int32_t at = FindOrAddTexture(name);
+    const ShaderTextureSlot* slot = SlotAt(at);
+    if (slot == nullptr || component < 0 || component > 3)
+        return;
+    float v[4];
+    GetTextureScaleOffset(slot->scaleOffsetLink, v);
+    if (slot->scaleOffsetLink < 0)
+    {
+        // A bare slot: the vector may exist by name without a link yet.
+        const FastPropertyName st((std::string(name.GetName()) + "_ST").c_str());
+        const int32_t i = FindProperty(kShaderPropVector, st);
+        if (const void* p = i >= 0 ? GetValue(i) : nullptr)
+            std::memcpy(v, p, 16);
+    }
+    v[component] = value;
+    SnapScaleOffset(v);
+    WriteCompanion(at, name, 0, v);
+}
+
+void ShaderPropertySheet::GetTextureScaleOffset(int32_t link, float out[4]) const
+{
+    std::memcpy(out, kIdentityScaleOffset, 16);
+    if (link < 0 || link >= GetKindCount(kShaderPropVector))
+        return;
+    if (const void* p = GetValue(m_KindStart[kShaderPropVector] + link))
+        std::memcpy(out, p, 16);
+}
+
+void ShaderPropertySheet::CopyTextureFrom(FastPropertyName name, const ShaderPropertySheet& source)
+{
+    const ShaderTextureSlot* from = source.GetTextureSlot(source.FindTextureOffset(name));
+    if (from == nullptr)
+        return;
+    const ShaderTextureSlot copied = *from;
+    const int32_t at = FindOrAddTexture(name);
+    ShaderTextureSlot* to = SlotAt(at);
+    if (to == nullptr)
+        return;
+    to->textureID = copied.textureID;
+    to->dimension = copied.dimension;
+    to->requiredDimension = copied.requiredDimension;
+    to->defaultTextureName = copied.defaultTextureName;
+    to->scaleOffsetLink = to->texelSizeLink = to->hdrLink = -1;
+    const int32_t links[3] = {copied.scaleOffsetLink, copied.texelSizeLink, copied.hdrLink};
+    for (int32_t link : links)
+    {
+        if (link < 0 || link >= source.GetKindCount(kShaderPropVector))
+            continue;
+        const int32_t si = source.GetKindStart(kShaderPropVector) + link;
+        const void* value = source.GetValue(si);
+        if (value == nullptr)
+            continue;
+        const uint32_t flags = source.GetDescriptor(si) & kShaderPropFlagMask;
+        float v[4];
+        std::memcpy(v, value, 16);
+        // Stored as held: the colour flag goes on afterwards so no conversion happens on the way.
+        SetVector(source.GetName(si), v, 0);
+        const int32_t di = FindProperty(kShaderPropVector, source.GetName(si));
+        if (di >= 0)
+            m_Descriptors[(size_t)di] |= flags;
+    }
 }
 
 void ShaderPropertySheet::SetBuffer(FastPropertyName name, uint32_t handle)
@@ -240,4 +547,112 @@ void ShaderPropertySheet::Clear()
     m_Queue.clear();
     for (int32_t& s : m_KindStart)
         s = 0;
+    m_Hash = m_LayoutHash = 0;
+}
+
+namespace
+{
+constexpr uint32_t kSheetHashSeed = 0x9747b28cu;
+constexpr size_t kFlatHeaderSize = 4 * (kShaderPropKindCount + 1);
+// Bytes one element of each kind holds.
+constexpr uint32_t kKindElementSize[kShaderPropKindCount] = {4, 16, 64, sizeof(ShaderTextureSlot), 4};
+} // namespace
+
+uint32_t ShaderPropertySheet::ComputeHashes()
+{
+    m_Hash = m_LayoutHash = 0;
+    if (m_Names.empty())
+        return 0;
+    static_assert(sizeof(FastPropertyName) == 4);
+    uint32_t h = MurmurHash2A(m_Names.data(), m_Names.size() * 4, kSheetHashSeed);
+    m_LayoutHash = MurmurHash2A(m_Descriptors.data(), m_Descriptors.size() * 4, h);
+    m_Hash = MurmurHash2A(m_Values.data(), m_Values.size() * 4, m_LayoutHash);
+    return m_Hash;
+}
+
+size_t ShaderPropertySheet::GetFlatSize() const
+{
+    return kFlatHeaderSize + 8 * m_Names.size() + 4 * m_Values.size() + 8;
+}
+
+void ShaderPropertySheet::WriteFlat(void* destination) const
+{
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    const size_t n = m_Names.size();
+    std::memcpy(out, m_KindStart, kFlatHeaderSize);
+    out += kFlatHeaderSize;
+    if (n > 0)
+    {
+        std::memcpy(out, m_Names.data(), 4 * n);
+        std::memcpy(out + 4 * n, m_Descriptors.data(), 4 * n);
+    }
+    out += 8 * n;
+    if (!m_Values.empty())
+        std::memcpy(out, m_Values.data(), 4 * m_Values.size());
+    out += 4 * m_Values.size();
+    std::memcpy(out, &m_Hash, 4);
+    std::memcpy(out + 4, &m_LayoutHash, 4);
+}
+
+bool ShaderPropertySheet::ReadFlat(const void* blob, size_t size)
+{
+    Clear();
+    const uint8_t* in = static_cast<const uint8_t*>(blob);
+    auto refuse = [this]()
+    {
+        Clear();
+        TORVO_ERROR("Shader property sheet: the flat form does not fit its size");
+        return false;
+    };
+    if (in == nullptr || size < kFlatHeaderSize + 8)
+        return refuse();
+    int32_t start[kShaderPropKindCount + 1];
+    std::memcpy(start, in, kFlatHeaderSize);
+    const int32_t n = start[kShaderPropKindCount];
+    if (start[0] != 0 || n < 0 || (uint64_t)n * 8 > size - kFlatHeaderSize - 8)
+        return refuse();
+    for (uint32_t k = 0; k < kShaderPropKindCount; ++k)
+        if (start[k + 1] < start[k])
+            return refuse();
+    const size_t valueBytes = size - kFlatHeaderSize - 8 - 8 * (size_t)n;
+    if (valueBytes % 4 != 0)
+        return refuse();
+    // The sheet keeps its own copy, so the blob need not outlive it. A word-aligned blob is copied in one
+    // pass per array; any other through zeroed storage.
+    if (reinterpret_cast<uintptr_t>(in) % 4 == 0)
+    {
+        const auto* names = reinterpret_cast<const FastPropertyName*>(in + kFlatHeaderSize);
+        const auto* words = reinterpret_cast<const uint32_t*>(in + kFlatHeaderSize + 4 * (size_t)n);
+        const auto* values = reinterpret_cast<const uint32_t*>(in + kFlatHeaderSize + 8 * (size_t)n);
+        m_Names.assign(names, names + n);
+        m_Descriptors.assign(words, words + n);
+        m_Values.assign(values, values + valueBytes / 4);
+    }
+    else
+    {
+        m_Names.resize((size_t)n);
+        m_Descriptors.resize((size_t)n);
+        m_Values.resize(valueBytes / 4);
+        if (n > 0)
+        {
+            std::memcpy(m_Names.data(), in + kFlatHeaderSize, 4 * (size_t)n);
+            std::memcpy(m_Descriptors.data(), in + kFlatHeaderSize + 4 * (size_t)n, 4 * (size_t)n);
+        }
+        if (valueBytes > 0)
+            std::memcpy(m_Values.data(), in + kFlatHeaderSize + 8 * (size_t)n, valueBytes);
+    }
+    // Every value must lie inside the value bytes, as the readers take it on trust.
+    for (uint32_t k = 0; k < kShaderPropKindCount; ++k)
+        for (int32_t i = start[k]; i < start[k + 1]; ++i)
+        {
+            const uint32_t d = m_Descriptors[(size_t)i];
+            const uint64_t end = (uint64_t)DescriptorOffset(d) +
+                                 (uint64_t)kKindElementSize[k] * (uint64_t)DescriptorArraySize(d);
+            if (DescriptorOffset(d) % 4 != 0 || end > valueBytes)
+                return refuse();
+        }
+    std::memcpy(m_KindStart, start, kFlatHeaderSize);
+    std::memcpy(&m_Hash, in + size - 8, 4);
+    std::memcpy(&m_LayoutHash, in + size - 4, 4);
+    return true;
 }

@@ -33,6 +33,32 @@ float LinearToGammaSpace(float value);
 // Whether colour-flagged values are held in linear space (the shader host's colour space).
 bool IsShaderColorSpaceLinear();
 
+// The value of a texture property: the bound texture and its dimension, the dimension the property
+// accepts (6 any), the built-in texture used while nothing is bound (-1 none), and the links to its
+// "_ST", "_TexelSize" and "_HDR" vectors. Links count from the first vector, so adding floats keeps them.
+struct ShaderTextureSlot
+{
+    uint32_t textureID;
+    int32_t dimension;
+    int32_t requiredDimension;
+    int32_t defaultTextureName;
+    int32_t scaleOffsetLink;
+    int32_t texelSizeLink;
+    int32_t hdrLink;
+};
+static_assert(sizeof(ShaderTextureSlot) == 28);
+using ShaderSheetTextureValue = ShaderTextureSlot;
+constexpr int32_t kShaderTextureDimensionAny = 6;
+
+// A texture as a sheet binds it: its ID and dimension, texel size (1/w, 1/h, w, h) and HDR decode values.
+struct ShaderTextureInfo
+{
+    uint32_t textureID;
+    int32_t dimension;
+    float texelSize[4];
+    float hdrDecode[4];
+};
+
 class ShaderPropertySheet
 {
 public:
@@ -66,9 +92,55 @@ public:
     // An array of `count` vectors (a negative count counts as 0).
     void SetVectorArray(FastPropertyName name, const float* values, int32_t count);
     void SetMatrix(FastPropertyName name, const float value[16]);
-    // A texture value: texture ID, dimension and the name of its default texture (-1 for none).
+    // A texture value: texture ID, dimension and the name of its default texture (-1 keeps the slot's).
+    // An absent texture is added bare (without companion vectors).
     void SetTexture(FastPropertyName name, uint32_t textureID, int32_t dimension,
                     int32_t defaultTextureName = -1);
+
+    // The byte offset of the value of `name` among one kind's properties, or -1.
+    int32_t FindFloatOffset(FastPropertyName name) const { return FindOffset(kShaderPropFloat, name); }
+    int32_t FindVectorOffset(FastPropertyName name) const { return FindOffset(kShaderPropVector, name); }
+    int32_t FindMatrixOffset(FastPropertyName name) const { return FindOffset(kShaderPropMatrix, name); }
+    // Texture slots. The byte offset of the slot of `name`, or -1.
+    int32_t FindTextureOffset(FastPropertyName name) const { return FindOffset(kShaderPropTexture, name); }
+    // Adds a texture with a fresh slot and its three companions at their initial values; answers the
+    // slot's offset (-1 when the sheet is full).
+    int32_t AddTexture(FastPropertyName name, int32_t requiredDimension = kShaderTextureDimensionAny,
+                       int32_t defaultTextureName = -1);
+    // Finds the slot or adds a bare one, then binds the ID and dimension.
+    void SetTextureID(FastPropertyName name, uint32_t textureID, int32_t dimension);
+    // Find or add: binds the info's texture with its texel size and decode values; null or ID 0 binds
+    // nothing with texel size (1, 1, 1, 1) and the default decode values.
+    void SetTextureWithInfo(FastPropertyName name, const ShaderTextureInfo* info);
+    // The same binding, then "_ST" from scale and offset.
+    void SetTextureWithScaleOffset(FastPropertyName name, const ShaderTextureInfo* info, const float scale[2],
+                                   const float offset[2]);
+    void SetTexture2DByID(FastPropertyName name, uint32_t textureID, int32_t width, int32_t height,
+                          float texelX, float texelY);
+    // Overwrites the whole slot.
+    void SetTextureSlot(FastPropertyName name, const ShaderTextureSlot& slot);
+    // "_ST" with snapping: a scale within 1e-6 of (1, 1) becomes exactly that, likewise an offset near (0, 0).
+    void SetTextureScaleOffset(FastPropertyName name, const float scale[2], const float offset[2]);
+    void SetTextureScaleOffsetComponent(FastPropertyName name, int32_t component, float value);
+    // The "_ST" vector a scale-offset link names; (1, 1, 0, 0) for -1 or a link past the vectors.
+    void GetTextureScaleOffset(int32_t link, float out[4]) const;
+    // Copies a texture the source holds, with the companion vectors it has linked.
+    void CopyTextureFrom(FastPropertyName name, const ShaderPropertySheet& source);
+    const ShaderTextureSlot* GetTextureSlot(int32_t byteOffset) const;
+
+    // Hashes: the layout hash runs over the names then the descriptors (seed 0x9747b28c), the full hash
+    // carries on over the value bytes. Both are 0 for an empty sheet; answers the full hash.
+    uint32_t ComputeHashes();
+    uint32_t GetHash() const { return m_Hash; }
+    uint32_t GetLayoutHash() const { return m_LayoutHash; }
+
+    // The flat form the device command stream carries, little-endian without padding: the six kind
+    // boundaries, n names, n descriptors, the value bytes, the full hash and the layout hash.
+    size_t GetFlatSize() const;
+    void WriteFlat(void* destination) const;
+    // Replaces the sheet with a flat form. A blob whose counts, boundaries or value offsets do not fit
+    // its size is refused (false, with an error) and leaves the sheet empty.
+    bool ReadFlat(const void* blob, size_t size);
     void SetBuffer(FastPropertyName name, uint32_t handle);
     // Reads by name: false (out unchanged) when the sheet has no such property. A colour-flagged vector
     // is answered back in gamma space.
@@ -98,6 +170,8 @@ private:
     int32_t m_KindStart[kShaderPropKindCount + 1] = {};
     std::vector<QueuedProperty> m_Queue;
     std::vector<uint32_t> m_Values;
+    uint32_t m_Hash = 0;
+    uint32_t m_LayoutHash = 0;
 
     int32_t FindValueOffset(uint32_t kind, FastPropertyName name) const
     {
@@ -107,13 +181,14 @@ private:
     // Answers the property's position, or -1 when refused (its value would lie past the offset range).
     int32_t SetWords(uint32_t kind, FastPropertyName name, const uint32_t* words, size_t count,
                      uint32_t flags = 0, uint32_t arraySize = 0);
-};
-
-// The value layout of a texture property.
-struct ShaderSheetTextureValue
-{
-    uint32_t textureID;
-    int32_t dimension;
-    int32_t defaultTextureName;
-    int32_t reserved;
+    int32_t FindOffset(uint32_t kind, FastPropertyName name) const
+    {
+        const int32_t i = FindProperty(kind, name);
+        return i < 0 ? -1 : (int32_t)DescriptorOffset(m_Descriptors[(size_t)i]);
+    }
+    ShaderTextureSlot* SlotAt(int32_t byteOffset);
+    int32_t FindOrAddTexture(FastPropertyName name);
+    void BindSlot(int32_t byteOffset, FastPropertyName name, uint32_t textureID, int32_t dimension);
+    // Writes one companion ("_ST" 0, "_TexelSize" 1, "_HDR" 2) of the slot, linking it first when needed.
+    void WriteCompanion(int32_t byteOffset, FastPropertyName name, int32_t which, const float value[4]);
 };

@@ -9,6 +9,8 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/objects/ObjectTransfer.h"
+#include "engine/shaders/ShaderPropertySheet.h"
+#include "engine/textures/TexelAccess.h"
 #include "engine/textures/Image.h"
 #include "engine/textures/TextureClasses.h"
 
@@ -689,3 +691,14 @@ template <class TransferFunction> void RenderTexture::Transfer(TransferFunction&
 }
 
 TORVO_IMPLEMENT_OBJECT_SERIALIZE(RenderTexture)
+
+void RenderTexture::SetAsSheetTexture(FastPropertyName name, ShaderPropertySheet& sheet) const
+{
+    const Vector4f hdr = GetHDRDecodeValues(GetUsageMode(), GetActiveTextureColorSpace() != 0);
+    const ShaderTextureInfo info = {GetTextureID().m_ID,
+                                    GetDimension(),
+                                    {GetTexelSizeX(), GetTexelSizeY(), (float)GetGPUWidth(), (float)GetGPUHeight()},
+                                    {hdr.x, hdr.y, hdr.z, hdr.w}};
+    const float scale[2] = {1.0f, 1.0f}, offset[2] = {0.0f, 0.0f};
+    sheet.SetTextureWithScaleOffset(name, &info, scale, offset);
+}

@@ -10,6 +10,8 @@
 
 class GfxDevice;
 class Image;
+class ShaderPropertySheet;
+struct FastPropertyName;
 
 // Sampler state of a texture.
 struct GLTextureSettings
@@ -262,6 +264,8 @@ public:
     void GrabPixels(int32_t x, int32_t y, int32_t width, int32_t height);
     void ClipRect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const;
     void CorrectVerticalTexelSize(bool flipped);
+    // Binds this texture as the sheet's texture property `name`, scale (1, 1) and offset (0, 0).
+    void SetAsSheetTexture(FastPropertyName name, ShaderPropertySheet& sheet) const;
 
     RenderSurface* GetColorSurface() const { return m_ColorSurface; }
     RenderSurface* GetResolveSurface() const { return m_ResolveSurface; }

@@ -271,16 +271,8 @@ std::vector<uint8_t> BakeShaderRecord(const BakedShaderSource& source, std::stri
     }
     if (declaredName != nullptr)
         *declaredName = DeclaredShaderName(text);
-    // The source mask (the word after the padded code) names the vertex channels the draw binds.
-    auto record = [&source](uint32_t type, const std::string& code)
-    {
-        std::vector<uint8_t> bytes = shader_bake::MakeProgramRecord(type, {}, code);
-        bytes[28 + ((code.size() + 3) & ~(size_t)3)] = source.channels;
-        return bytes;
-    };
-    const std::vector<uint8_t> blob =
-        shader_bake::MakeSubProgramBlob({record(4, es3), record(4, es3), record(5, es2), record(5, es2)});
-    return shader_bake::WriteShaderRecord(source.name, text, blob, {}, true);
+    // The source mask names the vertex channels the draw binds.
+    return shader_bake::BakeShader(source.name, text, es3, es2, source.channels);
 }
 
 // One object of a file written record by record: its own stream writer's bytes, or bytes made for it.

@@ -13,6 +13,7 @@
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/objects/tests/support/KeptCorpus.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
@@ -135,6 +136,18 @@ TEST(ShaderObjects, ABakedShaderParsesReleasesItsBlobAndWritesBackBaked)
     const std::vector<uint8_t> expected =
         shader_bake::WriteShaderRecordRaw("Diffuse.shader", kDiffuseText, 0, {}, {}, true);
     EXPECT_EQ(expected, std::vector<uint8_t>(written.begin(), written.end()));
+}
+
+TEST(ShaderObjects, TheBakeStepsRecordsReadAsSupportedShaders)
+{
+    ShaderWorld world;
+    for (const char* es2 : {"", "#version 100\nvoid main() {}\n"})
+    {
+        Shader* shader = world.ReadShader(shader_bake::BakeShader("Diffuse.shader", kDiffuseText, kColorGlsl, es2));
+        EXPECT_TRUE(shader->IsSupported()) << es2;
+        EXPECT_STREQ("Legacy Shaders/Diffuse", shader->GetName());
+        EXPECT_EQ(1, shader->GetPassCount());
+    }
 }
 
 // Damaged stored programs: each is reported by the program loader (the draw then falls back to the error
@@ -392,6 +405,66 @@ TEST_F(MaterialWorld, MaterialSharedDataKeywordsTagsAndSavedPropertiesRoundTrip)
     EXPECT_EQ(0.5f, read->GetSavedProperties().m_Floats[FastPropertyName("_Zed")]);
     const dynamic_array<uint8_t> again = WriteObject(*read);
     EXPECT_EQ(actual, std::vector<uint8_t>(again.begin(), again.end()));
+}
+
+TEST_F(MaterialWorld, InstantiatedMaterialsBelongToOneRendererEach)
+{
+    // Any object stands in for a renderer: only its instance ID counts.
+    Material* rendererA = Make(diffuse);
+    Material* rendererB = Make(diffuse);
+    Material* source = Make(diffuse);
+    source->SetName("Shiny");
+    const FastPropertyName color("_Color");
+    const float green[4] = {0, 1, 0, 1};
+    source->SetColor(color, green);
+    source->EnableKeyword("FOG_EXP");
+    source->SetRenderQueue(2450);
+
+    Material* copy = Material::GetInstantiatedMaterial(source, *rendererA);
+    ASSERT_NE(nullptr, copy);
+    world.objects.push_back(copy);
+    EXPECT_NE(source, copy);
+    EXPECT_STREQ("Shiny (Instance)", copy->GetName());
+    EXPECT_EQ(rendererA->GetInstanceID(), copy->GetInstanceOwner());
+    EXPECT_EQ(0, source->GetInstanceOwner());
+    EXPECT_EQ(copy, Material::GetInstantiatedMaterial(copy, *rendererA)) << "reused for the same renderer";
+    EXPECT_EQ(diffuse, copy->GetShader());
+    EXPECT_EQ("FOG_EXP", copy->GetShaderKeywords());
+    EXPECT_EQ(2450, copy->GetRenderQueue());
+    float c[4];
+    copy->GetColor(color, c);
+    EXPECT_EQ(1.0f, c[1]);
+    EXPECT_EQ(copy->GetInstanceID(), copy->PeekSharedData()->ownerID);
+    EXPECT_NE(source->PeekSharedData(), copy->PeekSharedData());
+
+    // The copy's changes stay its own.
+    const float blue[4] = {0, 0, 1, 1};
+    copy->SetColor(color, blue);
+    source->GetColor(color, c);
+    EXPECT_EQ(1.0f, c[1]);
+
+    // A second renderer taking the copy as its source gets a copy of the copy.
+    Material* second = Material::InstantiateForRenderer(copy, *rendererB);
+    world.objects.push_back(second);
+    EXPECT_STREQ("Shiny (Instance) (Instance)", second->GetName());
+    EXPECT_EQ(rendererB->GetInstanceID(), second->GetInstanceOwner());
+
+    // Outside play mode the leak is reported, unless the caller says it knows.
+    SetWorldPlayingQuery([] { return false; });
+    objects_test::LogCapture log;
+    world.objects.push_back(Material::GetInstantiatedMaterial(source, *rendererB, 1));
+    EXPECT_EQ(0u, log.Count("Instantiating material due to calling renderer.material during edit mode."));
+    world.objects.push_back(Material::GetInstantiatedMaterial(source, *rendererB));
+    EXPECT_EQ(1u, log.Count("Instantiating material due to calling renderer.material during edit mode."));
+    SetWorldPlayingQuery(nullptr);
+
+    // No source: a copy of the built-in "Standard" material (over the error shader while none is mapped).
+    Material* fromNone = Material::GetInstantiatedMaterial(nullptr, *rendererA);
+    world.objects.push_back(fromNone);
+    world.objects.push_back(GetDefaultStandardMaterial());
+    ASSERT_NE(nullptr, fromNone);
+    EXPECT_EQ(std::string(GetDefaultStandardMaterial()->GetName()) + " (Instance)", fromNone->GetName());
+    EXPECT_EQ(world.errorShader, fromNone->GetShader());
 }
 
 TEST_F(MaterialWorld, AMaterialWithoutShaderBuildsFromTheErrorShader)

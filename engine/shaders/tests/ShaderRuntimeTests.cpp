@@ -2,6 +2,10 @@
 // fallbacks, used passes and the builder's rules.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderRuntime.h"
@@ -88,12 +92,90 @@ TEST(ShaderTags, FixedIDsAndCaseBlindNames)
     EXPECT_EQ(-1, FindLightMode("ForwardBaseX"));
 }
 
-TEST(ShaderKeywordsBuiltins, LightAndShadowKeywordsComeFirst)
+TEST(ShaderKeywordsBuiltins, EveryBuiltinHasItsFixedPosition)
 {
-    const char* names[] = {"SPOT",         "DIRECTIONAL",   "DIRECTIONAL_COOKIE", "POINT",
-                           "POINT_COOKIE", "SHADOWS_DEPTH", "SHADOWS_SCREEN",     "SHADOWS_CUBE"};
-    for (int32_t i = 0; i < 8; ++i)
-        EXPECT_EQ(i, ShaderKeywords::GetKeywordIndex(names[i])) << names[i];
+    const char* names[kBuiltinShaderKeywordCount] = {
+        "SPOT",           "DIRECTIONAL",           "DIRECTIONAL_COOKIE",     "POINT",
+        "POINT_COOKIE",   "SHADOWS_DEPTH",         "SHADOWS_SCREEN",         "SHADOWS_CUBE",
+        "SHADOWS_SOFT",   "SHADOWS_SPLIT_SPHERES", "SHADOWS_SINGLE_CASCADE", "LIGHTMAP_OFF",
+        "LIGHTMAP_ON",    "DIRLIGHTMAP_COMBINED",  "DIRLIGHTMAP_SEPARATE",   "DYNAMICLIGHTMAP_OFF",
+        "DYNAMICLIGHTMAP_ON", "FOG_LINEAR",        "FOG_EXP",                "FOG_EXP2",
+        "_EMISSION",      "VERTEXLIGHT_ON",        "SOFTPARTICLES_ON",       "TORVO_HDR_ON",
+        "LOD_FADE_PERCENTAGE", "LOD_FADE_CROSSFADE", "INSTANCING_ON",        "TORVO_SINGLE_PASS_STEREO",
+        "ETC1_EXTERNAL_ALPHA"};
+    // Names before lookups: a name lookup alone makes the registry with the built-ins in it.
+    for (int32_t i = 0; i < kBuiltinShaderKeywordCount; ++i)
+        EXPECT_EQ(names[i], GetShaderKeywordName(i)) << i;
+    for (int32_t i = 0; i < kBuiltinShaderKeywordCount; ++i)
+        EXPECT_EQ(i, GetShaderKeywordIndex(names[i])) << names[i];
+    EXPECT_EQ("", GetShaderKeywordName(kMaxShaderKeywords));
+    EXPECT_EQ("", GetShaderKeywordName(-1));
+}
+
+TEST(ShaderKeywordSets, ParseNamesAndText)
+{
+    // Case matters: a lower-case spelling is a keyword of its own.
+    const int32_t lower = GetShaderKeywordIndex("fog_exp");
+    EXPECT_NE(GetShaderKeywordIndex("FOG_EXP"), lower);
+    EXPECT_EQ(lower, GetShaderKeywordIndex("fog_exp")); // a present name is not registered twice
+
+    struct Case
+    {
+        const char* text;
+        int32_t count;
+        const char* joined;
+    };
+    const Case cases[] = {
+        {"", 0, ""},
+        {"   ", 0, ""},
+        {"  FOG_EXP   DIRECTIONAL  ", 2, "DIRECTIONAL FOG_EXP"},
+        {"FOG_EXP DIRECTIONAL FOG_EXP", 2, "DIRECTIONAL FOG_EXP"},
+        {"FOG_EXP2 FOG_EXP _EMISSION", 3, "FOG_EXP FOG_EXP2 _EMISSION"}, // a prefix sorts first, '_' after 'F'
+        {"KW_TAB\tX SPOT", 2, "KW_TAB\tX SPOT"},                         // only 0x20 separates
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = c.text, joined = c.joined;
+        ShaderKeywordSet set;
+        set.Enable(3); // cleared by the parse
+        ParseShaderKeywordSet(text, set);
+        EXPECT_EQ(c.count, set.Count()) << c.text;
+        std::string out = "stale";
+        set.ToString(out);
+        EXPECT_EQ(joined, out) << c.text;
+        EXPECT_EQ(joined, ShaderKeywords::ToString(set)) << c.text;
+        std::vector<std::string> names = {"stale"};
+        set.GetNames(names);
+        EXPECT_EQ((size_t)c.count, names.size()) << c.text;
+    }
+}
+
+TEST(ShaderKeywordSets, NamesPastTheLimitAreRefusedAndReportedOnce)
+{
+    // Filling the registry is for good in a process: this runs in a child of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool ok = true;
+            for (int32_t n = ShaderKeywords::GetKeywordCount(); n < kMaxShaderKeywords; ++n)
+                ok &= GetShaderKeywordIndex("FILL_" + std::to_string(n)) == n;
+            {
+                CapturedLog log;
+                ok &= GetShaderKeywordIndex("SPOT") == 0; // present names still answer
+                ok &= GetShaderKeywordIndex("OVER_A") == -1;
+                ok &= GetShaderKeywordIndex("OVER_A") == -1;
+                ok &= GetShaderKeywordIndex("OVER_B") == -1;
+                ok &= log.Count("Maximum number (128) of shader keywords exceeded") == 2;
+                ok &= log.Contains("keyword OVER_A will be ignored.\nYou will have to delete some shaders or make "
+                                   "them use less keywords.\nKeywords used in project now: DIRECTIONAL ");
+                ShaderKeywordSet set;
+                ParseShaderKeywordSet("OVER_C SPOT", set);
+                ok &= set.Count() == 1 && set.IsEnabled(0) && !set.IsEnabled(kMaxShaderKeywords - 1);
+            }
+            ok &= ShaderKeywords::GetKeywordCount() == kMaxShaderKeywords;
+            std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Runtime, RenderPathSlotsActiveSubShaderAndTagData)

@@ -12,6 +12,8 @@
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/StreamedBinaryReader.h"
 #include "engine/serialize/StreamedBinaryWriter.h"
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/textures/TextureClasses.h"
 #include "engine/textures/tests/PixelTestSupport.h"
 
@@ -251,3 +253,32 @@ TEST_F(RenderTextures, AwakeRulesAndTheStoredRecord)
     EXPECT_EQ(read->GetSettings().m_WrapMode, 1);
 }
 } // namespace
+
+TEST_F(RenderTextures, BindsAsASheetTextureWithUnitScaleAndItsSize)
+{
+    RenderTexture* t = Make();
+    t->SetWidth(64);
+    t->SetHeight(32);
+    t->AfterLoad(0);
+    ASSERT_TRUE(t->Create());
+    ShaderPropertySheet sheet;
+    const FastPropertyName name("_TargetTex");
+    const float scale[2] = {3, 3}, offset[2] = {0.5f, 0.5f};
+    sheet.SetTextureScaleOffset(name, scale, offset);
+    t->SetAsSheetTexture(name, sheet);
+    const ShaderTextureSlot* slot = sheet.GetTextureSlot(sheet.FindTextureOffset(name));
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->textureID, t->GetTextureID().m_ID);
+    EXPECT_EQ(slot->dimension, 2);
+    float st[4], texel[4];
+    ASSERT_TRUE(sheet.GetVector(FastPropertyName("_TargetTex_ST"), st));
+    EXPECT_EQ(st[0], 1.0f);
+    EXPECT_EQ(st[1], 1.0f);
+    EXPECT_EQ(st[2], 0.0f);
+    EXPECT_EQ(st[3], 0.0f);
+    ASSERT_TRUE(sheet.GetVector(FastPropertyName("_TargetTex_TexelSize"), texel));
+    EXPECT_FLOAT_EQ(texel[0], 1.0f / 64);
+    EXPECT_FLOAT_EQ(texel[1], 1.0f / 32);
+    EXPECT_EQ(texel[2], 64.0f);
+    EXPECT_EQ(texel[3], 32.0f);
+}

@@ -1,0 +1,302 @@
+// Property sheet values: texture slots, their companion vectors and links, binding and copying.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/ShaderPropertySheet.h"
+#include "engine/shaders/tests/ShaderRuntimeTestSupport.h"
+
+using shader_test::CapturedLog;
+
+namespace
+{
+void ExpectVector(const ShaderPropertySheet& sheet, const char* name, float x, float y, float z, float w)
+{
+    float v[4] = {-9, -9, -9, -9};
+    ASSERT_TRUE(sheet.GetVector(FastPropertyName(name), v)) << name;
+    EXPECT_EQ(x, v[0]) << name;
+    EXPECT_EQ(y, v[1]) << name;
+    EXPECT_EQ(z, v[2]) << name;
+    EXPECT_EQ(w, v[3]) << name;
+}
+
+const ShaderTextureSlot& Slot(const ShaderPropertySheet& sheet, const char* name)
+{
+    static const ShaderTextureSlot none = {};
+    const ShaderTextureSlot* slot = sheet.GetTextureSlot(sheet.FindTextureOffset(FastPropertyName(name)));
+    EXPECT_NE(nullptr, slot) << name;
+    return slot != nullptr ? *slot : none;
+}
+} // namespace
+
+TEST(ShaderSheetTextures, AddedTexturesLinkTheirCompanionsAndKeepThemWhenFloatsArrive)
+{
+    ShaderPropertySheet sheet;
+    const FastPropertyName tex("_SlotTex");
+    const int32_t offset = sheet.AddTexture(tex);
+    ASSERT_GE(offset, 0);
+    EXPECT_EQ(offset, sheet.FindTextureOffset(tex));
+    ExpectVector(sheet, "_SlotTex_ST", 1, 1, 0, 0);
+    ExpectVector(sheet, "_SlotTex_TexelSize", 1, 1, 1, 1);
+    ExpectVector(sheet, "_SlotTex_HDR", 1, 0.01f, 0, 0);
+    const int32_t st = sheet.FindProperty(kShaderPropVector, FastPropertyName("_SlotTex_ST"));
+    EXPECT_NE(0u, sheet.GetDescriptor(st) & kShaderPropFlagAuxiliary);
+    EXPECT_EQ(6, Slot(sheet, "_SlotTex").requiredDimension);
+
+    // A float moves every vector by one; links count from the first vector, so they still hold.
+    sheet.SetFloat(FastPropertyName("_SlotFloat"), 2.0f);
+    const float scale[2] = {2, 3}, move[2] = {0.5f, 0.25f};
+    sheet.SetTextureScaleOffset(tex, scale, move);
+    ExpectVector(sheet, "_SlotTex_ST", 2, 3, 0.5f, 0.25f);
+    float linked[4];
+    sheet.GetTextureScaleOffset(Slot(sheet, "_SlotTex").scaleOffsetLink, linked);
+    EXPECT_EQ(2, linked[0]);
+    EXPECT_EQ(0.25f, linked[3]);
+    EXPECT_EQ(1, sheet.GetKindCount(kShaderPropFloat));
+    EXPECT_EQ(3, sheet.GetKindCount(kShaderPropVector));
+}
+
+TEST(ShaderSheetTextures, BareSlotsGetCompanionsOnTheirFirstWrite)
+{
+    ShaderPropertySheet sheet;
+    const FastPropertyName tex("_BareTex");
+    sheet.SetTextureID(tex, 7, 2);
+    EXPECT_EQ(0, sheet.GetKindCount(kShaderPropVector));
+    EXPECT_EQ(7u, Slot(sheet, "_BareTex").textureID);
+    EXPECT_EQ(-1, Slot(sheet, "_BareTex").scaleOffsetLink);
+    sheet.SetTextureScaleOffsetComponent(tex, 2, 0.75f);
+    ExpectVector(sheet, "_BareTex_ST", 1, 1, 0.75f, 0);
+    EXPECT_EQ(0, Slot(sheet, "_BareTex").scaleOffsetLink);
+    EXPECT_EQ(1, sheet.GetKindCount(kShaderPropVector));
+
+    // No texture on a new name: bound to nothing with the initial companions.
+    sheet.SetTextureWithInfo(FastPropertyName("_NoTex"), nullptr);
+    EXPECT_EQ(0u, Slot(sheet, "_NoTex").textureID);
+    EXPECT_EQ(0, Slot(sheet, "_NoTex").dimension);
+    ExpectVector(sheet, "_NoTex_TexelSize", 1, 1, 1, 1);
+    ExpectVector(sheet, "_NoTex_ST", 1, 1, 0, 0);
+
+    sheet.SetTexture2DByID(FastPropertyName("_ById"), 9, 64, 32, 1.0f / 64, 1.0f / 32);
+    EXPECT_EQ(2, Slot(sheet, "_ById").dimension);
+    ExpectVector(sheet, "_ById_TexelSize", 1.0f / 64, 1.0f / 32, 64, 32);
+}
+
+TEST(ShaderSheetTextures, ScaleAndOffsetSnapOnlyAsPairs)
+{
+    struct Case
+    {
+        float scale[2], offset[2], stored[4];
+    };
+    const Case cases[] = {
+        {{1.0000005f, 0.9999995f}, {0.0000001f, 0.3f}, {1, 1, 0.0000001f, 0.3f}},
+        {{1.0000005f, 2}, {0.0000001f, -0.0000001f}, {1.0000005f, 2, 0, 0}},
+        {{1.00001f, 1}, {0, 0}, {1.00001f, 1, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        ShaderPropertySheet sheet;
+        sheet.SetTextureScaleOffset(FastPropertyName("_SnapTex"), c.scale, c.offset);
+        ExpectVector(sheet, "_SnapTex_ST", c.stored[0], c.stored[1], c.stored[2], c.stored[3]);
+    }
+}
+
+TEST(ShaderSheetTextures, DimensionMismatchIsReportedAndTheBindingKept)
+{
+    ShaderPropertySheet sheet;
+    sheet.AddTexture(FastPropertyName("_CubeTex"), 4);
+    sheet.AddTexture(FastPropertyName("_AnyTex"));
+    CapturedLog log;
+    const ShaderTextureInfo flat = {5, 2, {0.5f, 0.5f, 2, 2}, {2, 0.01f, 0, 0}};
+    sheet.SetTextureWithInfo(FastPropertyName("_CubeTex"), &flat);
+    sheet.SetTextureWithInfo(FastPropertyName("_AnyTex"), &flat);
+    EXPECT_EQ(1u, log.Count("Dimensions must match"));
+    EXPECT_TRUE(log.Contains("Error assigning 2D texture to cubemap texture property '_CubeTex': Dimensions must match"));
+    EXPECT_EQ(5u, Slot(sheet, "_CubeTex").textureID);
+    ExpectVector(sheet, "_AnyTex_TexelSize", 0.5f, 0.5f, 2, 2);
+    ExpectVector(sheet, "_AnyTex_HDR", 2, 0.01f, 0, 0);
+}
+
+TEST(ShaderSheetTextures, CopiesCarryTheLinkedCompanions)
+{
+    ShaderPropertySheet source, target;
+    const FastPropertyName tex("_CopyTex");
+    source.SetFloat(FastPropertyName("_CopyFloat"), 1.0f);
+    source.AddTexture(tex, 3, FastPropertyName("white").index);
+    const float scale[2] = {4, 4}, move[2] = {1, 0};
+    source.SetTextureScaleOffset(tex, scale, move);
+    source.SetTextureID(tex, 11, 3);
+    const float zero[4] = {0, 0, 0, 0};
+    target.SetVector(FastPropertyName("_Other"), zero);
+
+    target.CopyTextureFrom(tex, source);
+    const ShaderTextureSlot& slot = Slot(target, "_CopyTex");
+    EXPECT_EQ(11u, slot.textureID);
+    EXPECT_EQ(3, slot.dimension);
+    EXPECT_EQ(3, slot.requiredDimension);
+    EXPECT_EQ(FastPropertyName("white").index, slot.defaultTextureName);
+    ExpectVector(target, "_CopyTex_ST", 4, 4, 1, 0);
+    const int32_t st = target.FindProperty(kShaderPropVector, FastPropertyName("_CopyTex_ST"));
+    EXPECT_NE(0u, target.GetDescriptor(st) & kShaderPropFlagAuxiliary);
+    // A texture the source lacks copies nothing.
+    target.CopyTextureFrom(FastPropertyName("_Missing"), source);
+    EXPECT_EQ(-1, target.FindTextureOffset(FastPropertyName("_Missing")));
+}
+
+namespace
+{
+ShaderPropertySheet MakeMixedSheet()
+{
+    ShaderPropertySheet sheet;
+    const float v[4] = {0.5f, 0.25f, 1, 1};
+    float m[16] = {};
+    m[0] = m[5] = m[10] = m[15] = 1;
+    sheet.SetVector(FastPropertyName("_FlatColor"), v, kShaderPropFlagColor);
+    sheet.SetFloat(FastPropertyName("_FlatFloat"), 3.0f);
+    sheet.SetMatrix(FastPropertyName("_FlatMatrix"), m);
+    sheet.AddTexture(FastPropertyName("_FlatTex"), 2);
+    sheet.SetVectorArray(FastPropertyName("_FlatArray"), m, 4);
+    return sheet;
+}
+} // namespace
+
+TEST(ShaderSheetFlatForm, RoundTripsBoundariesValuesAndHashes)
+{
+    EXPECT_EQ(0u, ShaderPropertySheet().ComputeHashes());
+    ShaderPropertySheet sheet = MakeMixedSheet();
+    const uint32_t hash = sheet.ComputeHashes();
+    EXPECT_NE(0u, hash);
+    EXPECT_NE(0u, sheet.GetLayoutHash());
+    EXPECT_EQ(hash, MakeMixedSheet().ComputeHashes()); // same properties in the same order, same hashes
+
+    ShaderPropertySheet changed = MakeMixedSheet();
+    changed.SetFloat(FastPropertyName("_FlatFloat"), 4.0f);
+    changed.ComputeHashes();
+    EXPECT_NE(hash, changed.GetHash());
+    EXPECT_EQ(sheet.GetLayoutHash(), changed.GetLayoutHash()); // values only
+
+    const size_t n = (size_t)sheet.GetPropertyCount();
+    std::vector<uint8_t> flat(sheet.GetFlatSize());
+    const size_t valueBytes = flat.size() - 32 - 8 * n;
+    EXPECT_EQ(0u, valueBytes % 4);
+    sheet.WriteFlat(flat.data());
+    ShaderPropertySheet read;
+    ASSERT_TRUE(read.ReadFlat(flat.data(), flat.size()));
+    EXPECT_EQ(hash, read.GetHash());
+    EXPECT_EQ(sheet.GetLayoutHash(), read.GetLayoutHash());
+    for (uint32_t k = 0; k <= kShaderPropKindCount; ++k)
+        EXPECT_EQ(sheet.GetKindStart(k), read.GetKindStart(k)) << k;
+    float f = 0;
+    ASSERT_TRUE(read.GetFloat(FastPropertyName("_FlatFloat"), f));
+    EXPECT_EQ(3.0f, f);
+    ExpectVector(read, "_FlatTex_ST", 1, 1, 0, 0);
+    EXPECT_EQ(2, Slot(read, "_FlatTex").requiredDimension);
+    EXPECT_EQ(hash, read.ComputeHashes());
+    const FastPropertyName matrix("_FlatMatrix"), floatName("_FlatFloat");
+    EXPECT_EQ(sheet.FindMatrixOffset(matrix), read.FindMatrixOffset(matrix));
+    EXPECT_EQ(0, read.FindFloatOffset(floatName) % 4);
+    EXPECT_EQ(-1, read.FindVectorOffset(floatName)) << "one kind's range only";
+
+    // A blob that starts off a word boundary reads the same.
+    std::vector<uint8_t> shifted(flat.size() + 1);
+    std::memcpy(shifted.data() + 1, flat.data(), flat.size());
+    ShaderPropertySheet unaligned;
+    ASSERT_TRUE(unaligned.ReadFlat(shifted.data() + 1, flat.size()));
+    EXPECT_EQ(hash, unaligned.ComputeHashes());
+}
+
+TEST(ShaderSheetFlatForm, BlobsThatDoNotFitAreRefused)
+{
+    ShaderPropertySheet sheet = MakeMixedSheet();
+    sheet.ComputeHashes();
+    std::vector<uint8_t> flat(sheet.GetFlatSize());
+    sheet.WriteFlat(flat.data());
+    const int32_t n = sheet.GetPropertyCount();
+    auto putInt = [](std::vector<uint8_t>& b, size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); };
+    struct Case
+    {
+        const char* why;
+        std::vector<uint8_t> blob;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"shorter than the header", std::vector<uint8_t>(flat.begin(), flat.begin() + 20)});
+    cases.push_back({"values cut short", std::vector<uint8_t>(flat.begin(), flat.end() - 12)});
+    std::vector<uint8_t> bigCount = flat;
+    putInt(bigCount, 20, 0x7FFFFFFF);
+    cases.push_back({"count past the blob", bigCount});
+    std::vector<uint8_t> backwards = flat;
+    putInt(backwards, 4, n + 1);
+    cases.push_back({"boundaries out of order", backwards});
+    std::vector<uint8_t> farOffset = flat;
+    putInt(farOffset, 24 + 4 * (size_t)n, 0xFFFF0); // the first descriptor
+    cases.push_back({"a value past the end", farOffset});
+    for (const Case& c : cases)
+    {
+        CapturedLog log;
+        ShaderPropertySheet read = MakeMixedSheet();
+        EXPECT_FALSE(read.ReadFlat(c.blob.data(), c.blob.size())) << c.why;
+        EXPECT_EQ(0, read.GetPropertyCount()) << c.why;
+        EXPECT_TRUE(log.Contains("the flat form does not fit its size")) << c.why;
+    }
+}
+
+TEST(ShaderSheetLookups, EveryPositionOfAKindIsFoundAndOthersAreNot)
+{
+    // Counts around the scan's steps of eight and four names.
+    for (int32_t count : {1, 3, 4, 7, 8, 9, 13, 16, 17})
+    {
+        ShaderPropertySheet sheet;
+        sheet.SetFloat(FastPropertyName("_LookupBefore"), 1.0f); // the vector range starts past 0
+        std::vector<FastPropertyName> names;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            names.emplace_back(("_Lookup" + std::to_string(i)).c_str());
+            const float v[4] = {(float)i, 0, 0, 0};
+            sheet.SetVector(names.back(), v);
+        }
+        sheet.SetMatrix(FastPropertyName("_LookupAfter"), std::vector<float>(16, 0.0f).data());
+        for (int32_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(1 + i, sheet.FindProperty(kShaderPropVector, names[(size_t)i])) << count << " " << i;
+            EXPECT_EQ(4 + 16 * i, sheet.FindVectorOffset(names[(size_t)i]));
+        }
+        EXPECT_EQ(-1, sheet.FindVectorOffset(FastPropertyName("_LookupBefore"))) << count;
+        EXPECT_EQ(-1, sheet.FindVectorOffset(FastPropertyName("_LookupAfter"))) << count;
+        EXPECT_EQ(-1, sheet.FindVectorOffset(FastPropertyName("_LookupAbsent"))) << count;
+    }
+}
+
+TEST(ShaderSheetArrays, LengthsAreCappedWithAWarningAndArraysStayInPlace)
+{
+    ShaderPropertySheet sheet;
+    CapturedLog log;
+    std::vector<float> many(2000 * 4, 0.5f);
+    const FastPropertyName big("_ArrayBig"), four("_ArrayFour"), plain("_ArrayPlain");
+    sheet.SetVectorArray(big, many.data(), 2000);
+    EXPECT_EQ(1u, log.Count("Property (_ArrayBig) exceeds maximum allowed array size (2000). Cap to (1023)."));
+    EXPECT_EQ(1023, ShaderPropertySheet::DescriptorArraySize(
+                        sheet.GetDescriptor(sheet.FindProperty(kShaderPropVector, big))));
+
+    const float first[16] = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4};
+    sheet.SetVectorArray(four, first, 4);
+    const int32_t offset = sheet.FindVectorOffset(four);
+    std::vector<float> eight(8 * 4, 9.0f);
+    sheet.SetVectorArray(four, eight.data(), 8);
+    EXPECT_EQ(1u, log.Count("Property (_ArrayFour) exceeds previous array size (8 vs 4). Cap to previous size."));
+    EXPECT_EQ(offset, sheet.FindVectorOffset(four)) << "written in place";
+    const float* stored = static_cast<const float*>(sheet.GetValue(sheet.FindProperty(kShaderPropVector, four)));
+    EXPECT_EQ(9.0f, stored[0]);
+    EXPECT_EQ(9.0f, stored[15]);
+    sheet.SetVectorArray(four, first, 2); // a shorter write leaves the rest
+    EXPECT_EQ(1.0f, stored[0]);
+    EXPECT_EQ(9.0f, stored[8]);
+
+    // Over a plain vector: nothing is written.
+    const float v[4] = {7, 7, 7, 7};
+    sheet.SetVector(plain, v);
+    sheet.SetVectorArray(plain, first, 2);
+    EXPECT_EQ(1u, log.Count("Property (_ArrayPlain) exceeds previous array size (2 vs 0)."));
+    ExpectVector(sheet, "_ArrayPlain", 7, 7, 7, 7);
+}

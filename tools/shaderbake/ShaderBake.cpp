@@ -1,0 +1,80 @@
+// torvo_shaderbake: bakes a Tintwork shader source and its GLSL programs into the stored Shader record
+// the engine reads (program records, offset table, LZ4-compressed blob, baked flag).
+//
+//   torvo_shaderbake [--name NAME] [--es2 PROGRAM.es2.glsl] SOURCE.shader PROGRAM.glsl OUTPUT
+//
+// The name defaults to the source's file name. Exit code 0 on success, 1 on a bad command line, 2 when
+// an input cannot be read or the output cannot be written.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/shaders/ShaderBlob.h"
+
+namespace
+{
+bool ReadFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: torvo_shaderbake [--name NAME] [--es2 PROGRAM.es2.glsl] SOURCE.shader "
+                         "PROGRAM.glsl OUTPUT\n");
+    return 1;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string name, es2Path;
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if ((arg == "--name" || arg == "--es2") && i + 1 < argc)
+            (arg == "--name" ? name : es2Path) = argv[++i];
+        else if (arg.size() > 1 && arg[0] == '-')
+            return Usage();
+        else
+            positional.push_back(arg);
+    }
+    if (positional.size() != 3)
+        return Usage();
+    std::string source, es3, es2;
+    for (const auto& [path, out] : {std::pair<const std::string&, std::string&>{positional[0], source},
+                                    std::pair<const std::string&, std::string&>{positional[1], es3}})
+        if (!ReadFile(path, out) || out.empty())
+        {
+            std::fprintf(stderr, "torvo_shaderbake: cannot read %s\n", path.c_str());
+            return 2;
+        }
+    if (!es2Path.empty() && (!ReadFile(es2Path, es2) || es2.empty()))
+    {
+        std::fprintf(stderr, "torvo_shaderbake: cannot read %s\n", es2Path.c_str());
+        return 2;
+    }
+    if (name.empty())
+    {
+        const size_t slash = positional[0].find_last_of('/');
+        name = slash == std::string::npos ? positional[0] : positional[0].substr(slash + 1);
+    }
+    const std::vector<uint8_t> record = shader_bake::BakeShader(name, source, es3, es2);
+    std::ofstream out(positional[2], std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(record.data()), (std::streamsize)record.size());
+    if (!out)
+    {
+        std::fprintf(stderr, "torvo_shaderbake: cannot write %s\n", positional[2].c_str());
+        return 2;
+    }
+    std::printf("torvo_shaderbake: %s, %zu bytes\n", name.c_str(), record.size());
+    return 0;
+}
