@@ -18,6 +18,7 @@
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
