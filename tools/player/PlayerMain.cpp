@@ -38,6 +38,9 @@
 #include "engine/player/InputManager.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
 #include "engine/player/startup/EngineStartup.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/input/Input.h"
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Sdl.h"
@@ -208,6 +211,36 @@ void ReportMissingBundleData(const char* managersPath)
                 "--bundle FOLDER)\n",
                 managersPath);
     std::fflush(stdout);
+}
+
+// The script-side touch reads (Input.touchCount, Input.GetTouch) on the shell's published touches, as the
+// game's input manager reads them; an index outside the touches raises "Index out of bounds.".
+void InstallScriptTouchBodies()
+{
+    namespace icall = TorvoEngine::icall;
+    icall::Register<icall::Id::Input_get_touchCount>([] { return GetTouchCount(); });
+    icall::Register<icall::Id::Input_INTERNAL_CALL_GetTouch>(
+        [](int32_t index, TorvoEngine::Touch* out)
+        {
+            TouchRecord r;
+            if (!GetTouch(index, &r))
+                Scripting::RaiseIndexOutOfRangeException("Index out of bounds.");
+            *out = TorvoEngine::Touch{};
+            out->m_FingerId = r.fingerId;
+            out->m_Position = TorvoEngine::Vector2{r.position[0], r.position[1]};
+            out->m_LocationInView = TorvoEngine::Vector2{r.rawPosition[0], r.rawPosition[1]};
+            out->m_DeltaPosition = TorvoEngine::Vector2{r.deltaPosition[0], r.deltaPosition[1]};
+            out->m_DeltaTime = r.deltaTime;
+            out->m_TapCount = r.tapCount;
+            out->m_Phase = static_cast<TorvoEngine::TouchPhase>(r.phase);
+            out->m_Type = static_cast<TorvoEngine::TouchType>(r.type);
+            out->m_Force = r.pressure;
+            out->m_MaximumPossibleForce = r.maximumPossiblePressure;
+            out->m_MajorRadius = r.radius;
+            out->m_MajorRadiusTolerance = r.radiusTolerance;
+            out->m_AltitudeAngle = r.altitudeAngle;
+            out->m_AzimuthAngle = r.azimuthAngle;
+        });
 }
 
 // What the input probe script reads: the shell's published touches and the input manager's state.
@@ -407,6 +440,7 @@ int main(int argc, char** argv)
     // with the engine's own functions, wrapped here for the player's own lines.
     RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
     InstallInputProbeSource();
+    InstallScriptTouchBodies();
     s_EngineHooks = GetEnginePlayerEngineHooks();
     PlayerEngineHooks hooks = s_EngineHooks;
     hooks.createGfxDevice = &CreateGfxDeviceWithPlugins;
