@@ -3,9 +3,10 @@
 // Data/globalgamemanagers.assets (the preload data and the script assets), Data/level0 with
 // Data/sharedassets0.assets (the first scene), when the sample names a second scene Data/level1 with
 // Data/sharedassets1.assets (a scene the scripts load by name), Data/torvo default resources (the built-in
-// resources at their local IDs) and the Data/Managed folder of the script runtime. Every file is written by
-// the engine's own writers from objects made with their classes' defaults; the built-in meshes hold their
-// procedural shapes.
+// resources at their local IDs) and the Data/Managed folder of the script runtime. Either scene may also
+// hold scripted game objects ("scripted.N", "scene2.scripted.N"), each with several script components.
+// Every file is written by the engine's own writers from objects made with their classes' defaults; the
+// built-in meshes hold their procedural shapes.
 //
 // Usage: torvo_databuilder <sample.txt> <bundle folder> [key=value ...]
 // The key=value arguments override the sample's lines; the keys are those of kSampleKeys. An input that
