@@ -56,16 +56,17 @@ struct DelayedSendHost : TorvoEngine::MonoBehaviour
 };
 
 // Drives the game foundations through their checks on the player's frames and prints what it sees: the
-// delayed sends of frame 10, the pause texts (frame 14), the input locks (frames 16 and 17), the load of
-// scene "B" (frame 20, looked at once B is the active scene) and the double tap of two scripted taps. It keeps its game
-// object across the load and quits the player in frame kLastFrame.
+// delayed sends of frame 10, the pause texts (frame 14), the input locks (frames 16 and 17), the double tap
+// of two scripted taps and the load of scene "B" (frame 60, looked at once B is the active scene). It keeps
+// its game object across the load and quits the player once it has seen B.
 struct GameFoundationsProbe : TorvoEngine::MonoBehaviour
 {
     static constexpr int32_t kSendFrame = 10;
     static constexpr int32_t kPauseFrame = 14;
     static constexpr int32_t kLockFrame = 16;
-    static constexpr int32_t kLoadFrame = 20;
-    static constexpr int32_t kLastFrame = 90;
+    // After the scripted taps (frames 40 to 50); the load itself takes as long as the loading thread
+    // needs, so the probe quits in the frame it has seen B, not at a fixed frame.
+    static constexpr int32_t kLoadFrame = 60;
     // Static fields, so the collector keeps what later frames look at.
     static inline PersistentProbeManager* s_firstPersistent = nullptr;
     static inline rt::Object* s_holder = nullptr;
@@ -119,9 +120,6 @@ struct GameFoundationsProbe : TorvoEngine::MonoBehaviour
             std::printf("GameFoundationsProbe: after B, P is %s, the first P %s, L is %s\n",
                         NameOf(PersistentProbeManager::get_Instance()).c_str(), first.c_str(),
                         NameOf(SceneProbeManager::get_Instance()).c_str());
-        }
-        else if (m_updates == kLastFrame)
-        {
             std::printf("GameFoundationsProbe: done\n");
             TorvoEngine::Application::Quit();
         }
