@@ -3,9 +3,10 @@
 // Data/globalgamemanagers.assets (the preload data and the script assets), Data/level0 with
 // Data/sharedassets0.assets (the first scene), when the sample names a second scene Data/level1 with
 // Data/sharedassets1.assets (a scene the scripts load by name), Data/torvo default resources (the built-in
-// resources at their local IDs) and the Data/Managed folder of the script runtime. Every file is written by
-// the engine's own writers from objects made with their classes' defaults; the built-in meshes hold their
-// procedural shapes.
+// resources at their local IDs) and the Data/Managed folder of the script runtime. Either scene may also
+// hold scripted game objects ("scripted.N", "scene2.scripted.N"), each with several script components.
+// Every file is written by the engine's own writers from objects made with their classes' defaults; the
+// built-in meshes hold their procedural shapes.
 //
 // Usage: torvo_databuilder <sample.txt> <bundle folder> [key=value ...]
 // The key=value arguments override the sample's lines; the keys are those of kSampleKeys. An input that
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -114,8 +116,32 @@ const SampleKey kSampleKeys[] = {
     {"object.6", ""},
     {"object.7", ""},
     {"object.8", ""},
+    // Scripted game objects of the first scene ("scripted.N") and of the second ("scene2.scripted.N"),
+    // "name | Class Class ...": a root game object with a transform and one script component per class, in
+    // that order. "Namespace.Class" names a class of a namespace, a bare name one of the global namespace;
+    // the classes are those of the bundle's script assembly (script.assembly).
+    {"scripted.1", ""},
+    {"scripted.2", ""},
+    {"scripted.3", ""},
+    {"scripted.4", ""},
+    {"scripted.5", ""},
+    {"scripted.6", ""},
+    {"scripted.7", ""},
+    {"scripted.8", ""},
+    {"scene2.scripted.1", ""},
+    {"scene2.scripted.2", ""},
+    {"scene2.scripted.3", ""},
+    {"scene2.scripted.4", ""},
+    {"scene2.scripted.5", ""},
+    {"scene2.scripted.6", ""},
+    {"scene2.scripted.7", ""},
+    {"scene2.scripted.8", ""},
 };
 constexpr int kSampleObjectCount = 8;
+constexpr int kScriptedObjectCount = 8;
+// The script assets of the scripted objects, in globalgamemanagers.assets from this path ID (below it
+// the sample's own scripts and the named shaders).
+constexpr int64_t kFirstListedScriptPathID = 100;
 
 const SampleKey* FindSampleKey(const std::string& name)
 {
@@ -496,6 +522,34 @@ std::string ParseSampleObject(const std::string& text, SampleObject& out)
     return std::string();
 }
 
+// One scripted game object: its name and its script classes, each (namespace, class).
+struct ScriptedObject
+{
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> classes;
+};
+
+// Reads "name | Class Class ..."; the error text, empty when read.
+std::string ParseScriptedObject(const std::string& text, ScriptedObject& out)
+{
+    const std::vector<std::string> f = SplitFields(text, '|');
+    if (f.size() != 2 || f[0].empty())
+        return "expected \"name | Class Class ...\"";
+    out.name = f[0];
+    std::istringstream words(f[1]);
+    for (std::string word; words >> word;)
+    {
+        const size_t dot = word.find_last_of('.');
+        if (dot == 0 || dot + 1 == word.size())
+            return "a class name \"" + word + "\" without its class";
+        out.classes.emplace_back(dot == std::string::npos ? std::string() : word.substr(0, dot),
+                                 dot == std::string::npos ? word : word.substr(dot + 1));
+    }
+    if (out.classes.empty())
+        return "no script class";
+    return std::string();
+}
+
 // The instance ID of a row of the default resource file.
 int32_t BuiltinResourceInstanceID(const std::string& name)
 {
@@ -821,6 +875,74 @@ int main(int argc, char** argv)
         }
         secondRoot->SetSelfActiveInternal(true);
     }
+
+    // The scripted game objects of both scenes, each script class with one script asset.
+    std::map<std::string, MonoScript*> listedScripts;
+    auto listedScript = [&](const std::string& nameSpace, const std::string& className) -> MonoScript*
+    {
+        MonoScript*& known = listedScripts[nameSpace + "." + className];
+        if (known != nullptr)
+            return known;
+        const int64_t pathID = kFirstListedScriptPathID + (int64_t)listedScripts.size() - 1;
+        MonoScript* listed = MakeObjectAt<MonoScript>("globalgamemanagers.assets", pathID);
+        listed->Init("", className, nameSpace, scriptAssembly, false);
+        listed->SetName(className.c_str());
+        listed->RebuildCache();
+        if (listed->GetScriptClass() == nullptr)
+            return nullptr;
+        preload->m_Assets.push_back(PPtr<Object>(listed));
+        scriptAssets.push_back({pathID, listed});
+        known = listed;
+        return listed;
+    };
+    struct ScriptedScene
+    {
+        const char* prefix;
+        const char* file;
+        std::vector<ObjectFileEntry>* objects;
+    };
+    const ScriptedScene scriptedScenes[] = {{"scripted.", sceneFile, &sceneObjects},
+                                            {"scene2.scripted.", secondSceneFile, &secondScene}};
+    for (const ScriptedScene& scene : scriptedScenes)
+        for (int i = 1; i <= kScriptedObjectCount; ++i)
+        {
+            const std::string key = scene.prefix + std::to_string(i);
+            const std::string text = Get(sample, key.c_str());
+            if (text.empty())
+                continue;
+            ScriptedObject o;
+            std::string problem = ParseScriptedObject(text, o);
+            if (problem.empty() && scene.objects == &secondScene && secondScenePath.empty())
+                problem = "the sample names no second scene (scene2)";
+            std::vector<MonoScript*> scripts;
+            for (size_t c = 0; problem.empty() && c < o.classes.size(); ++c)
+            {
+                scripts.push_back(listedScript(o.classes[c].first, o.classes[c].second));
+                if (scripts.back() == nullptr)
+                    problem = "no script class \"" + o.classes[c].second + "\" in namespace \"" +
+                              o.classes[c].first + "\" of " + scriptAssembly;
+            }
+            if (!problem.empty())
+            {
+                std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), problem.c_str());
+                return 2;
+            }
+            const int64_t first = (int64_t)scene.objects->size() + 1;
+            GameObject* gameObject = MakeObjectAt<GameObject>(scene.file, first);
+            gameObject->SetName(o.name.c_str());
+            Transform* objectTransform = MakeObjectAt<Transform>(scene.file, first + 1);
+            gameObject->AddComponentInternal(objectTransform);
+            scene.objects->insert(scene.objects->end(), {{first, gameObject}, {first + 1, objectTransform}});
+            for (size_t c = 0; c < scripts.size(); ++c)
+            {
+                const int64_t pathID = first + 2 + (int64_t)c;
+                MonoBehaviour* component = MakeObjectAt<MonoBehaviour>(scene.file, pathID);
+                component->SetScript(PPtr<MonoScript>(scripts[c]));
+                gameObject->AddComponentInternal(component);
+                scene.objects->push_back({pathID, component});
+            }
+            gameObject->SetSelfActiveInternal(true);
+        }
 
     if (!omittedManager.empty())
     {

@@ -77,6 +77,16 @@ expect "camera background not numbers" 2 "camera.background, camera.position, ca
 expect "skybox colour not numbers" 2 "skybox.colour expects r g b a" -- \
   "$samples/sample.txt" "$work/out" "skybox.colour=1 1"
 
+# Scripted game objects: an unknown class, no class, or the second scene's objects without a second scene.
+expect "scripted object of an unknown class" 2 'scripted.1: no script class "Nope" in namespace "Demo" of Assembly-CSharp.dll' -- \
+  "$samples/sample.txt" "$work/out" "scripted.1=Manager | Demo.CameraMover Demo.Nope"
+expect "scripted object without a class" 2 'scripted.2: no script class' -- \
+  "$samples/sample.txt" "$work/out" "scripted.2=Manager | "
+expect "scripted object without a name" 2 'scripted.3: expected "name | Class Class ..."' -- \
+  "$samples/sample.txt" "$work/out" "scripted.3=Demo.CameraMover"
+expect "second scene's object without a second scene" 2 'scene2.scripted.1: the sample names no second scene (scene2)' -- \
+  "$samples/sample.txt" "$work/out" scene2= "scene2.scripted.1=Manager | GameTime"
+
 : >"$work/blocker"
 expect "writing failed" 1 "Writing failed: $work/blocker/Data/globalgamemanagers: Not a directory" -- \
   "$samples/sample.txt" "$work/blocker"

@@ -1,4 +1,5 @@
 #include "tools/player/DemoScripts.h"
+#include "tools/player/GameFoundationsProbe.h"
 #include "tools/player/InputProbe.h"
 
 #include <cstdio>
@@ -253,6 +254,7 @@ void RegisterDemoScripts()
         .method<&SceneLoadProbe::LoadSecondScene>("LoadSecondScene")
         .method<&SceneLoadProbe::Update>("Update");
     RegisterInputProbe();
+    RegisterGameFoundationsProbe(image);
 }
 } // namespace
 
