@@ -727,8 +727,7 @@ Shader* MakeBlendedVertexColorShader()
                              "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_color = _glesColor; }\n"
                              "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nin vec4 v_color;\n"
                              "out vec4 fragColor;\nvoid main() { fragColor = v_color; }\n#endif\n";
-    std::vector<uint8_t> program = shader_bake::MakeProgramRecord(4, {}, glsl);
-    program[28 + ((glsl.size() + 3) & ~(size_t)3)] = 0x05; // position and colour
+    const std::vector<uint8_t> program = shader_bake::MakeProgramRecord(4, {}, glsl, 0x05); // position and colour
     const std::string text =
         "Shader \"Test/Canvas\" {\nSubShader { Tags { \"Queue\"=\"Transparent\" }\n"
         "Pass { Cull Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha\n"

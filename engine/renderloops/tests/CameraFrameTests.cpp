@@ -512,24 +512,11 @@ TORVO_ENGINE_TEST_STARTUP()
     EngineTestStartup startup;
     startup.beforeStart = []
     {
-        gles_test::UseSoftwareRasterizer();
-        setenv("LP_NUM_THREADS", "2", 0);
-        char scratch[] = "/tmp/torvo-cameraframe-XXXXXX";
-        if (mkdtemp(scratch) == nullptr)
-            return;
-        s_Scratch = scratch;
-        setenv("TORVO_APP_ROOT", scratch, 1);
-        s_DataFolder = s_Scratch + "/Data";
-        std::filesystem::create_directories(s_DataFolder);
-        ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
+        if (MakeGlesPlayerScratch("torvo-cameraframe", &s_Scratch, &s_DataFolder))
+            ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
     };
     startup.engineCore = false;
     startup.afterStart = [] { return !s_Scratch.empty(); };
-    startup.afterStop = []
-    {
-        GetStaticCallbackList().RunDestroy();
-        if (!s_Scratch.empty())
-            std::filesystem::remove_all(s_Scratch);
-    };
+    startup.afterStop = [] { RemoveGlesPlayerScratch(s_Scratch); };
     return startup;
 }

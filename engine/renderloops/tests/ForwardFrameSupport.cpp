@@ -1,6 +1,8 @@
 #include "engine/renderloops/tests/ForwardFrameSupport.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/camera/Camera.h"
@@ -10,8 +12,10 @@
 #include "engine/camera/RenderManager.h"
 #include "engine/camera/SharedRendererScene.h"
 #include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/RendererClasses.h"
@@ -112,14 +116,10 @@ SubShader { Tags { "Queue"="Transparent" } Pass { Cull Off ZWrite Off Blend SrcA
   Program "fp" { SubProgram "gles3 " { GpuProgramIndex 1 } } } }
 })";
 
-// The program record of both stages, with the vertex and colour channels in its source mask (the word
-// after the padded code).
+// The program record of both stages, with the vertex and colour channels in its source mask.
 std::vector<uint8_t> VertexColorBlob()
 {
-    const std::string code = kVertexColorGlsl;
-    std::vector<uint8_t> record = shader_bake::MakeProgramRecord(4, {}, code);
-    const size_t flagsAt = 28 + ((code.size() + 3) & ~(size_t)3);
-    record[flagsAt] = 0x05;
+    const std::vector<uint8_t> record = shader_bake::MakeProgramRecord(4, {}, kVertexColorGlsl, 0x05);
     return shader_bake::MakeSubProgramBlob({record, record});
 }
 
@@ -142,6 +142,27 @@ GameObject* MakeObject(const char* name, std::initializer_list<const char*> comp
     return gameObject;
 }
 } // namespace
+
+bool MakeGlesPlayerScratch(const char* name, std::string* scratch, std::string* dataFolder)
+{
+    gles_test::UseSoftwareRasterizer();
+    setenv("LP_NUM_THREADS", "2", 0);
+    std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        return false;
+    *scratch = pattern;
+    setenv("TORVO_APP_ROOT", scratch->c_str(), 1);
+    *dataFolder = *scratch + "/Data";
+    std::filesystem::create_directories(*dataFolder);
+    return true;
+}
+
+void RemoveGlesPlayerScratch(const std::string& scratch)
+{
+    GetStaticCallbackList().RunDestroy();
+    if (!scratch.empty())
+        std::filesystem::remove_all(scratch);
+}
 
 bool StartPlayer(const std::string& dataFolder)
 {
@@ -172,10 +193,8 @@ bool StartPlayerOnGLES(const std::string& dataFolder)
 
 Material* MakeGlslShaderMaterial(const char* shaderText, const char* glsl, std::vector<Object*>& owned)
 {
-    const std::string code = glsl;
-    std::vector<uint8_t> record = shader_bake::MakeProgramRecord(4, {}, code);
     // The source mask: the vertex position only.
-    record[28 + ((code.size() + 3) & ~(size_t)3)] = 0x01;
+    const std::vector<uint8_t> record = shader_bake::MakeProgramRecord(4, {}, glsl, 0x01);
     Shader* shader = static_cast<Shader*>(shader_objects_test::ReadObject(
         Shader::kClassID,
         shader_bake::WriteShaderRecord("Test.shader", shaderText, shader_bake::MakeSubProgramBlob({record, record}),

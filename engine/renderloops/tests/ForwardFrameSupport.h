@@ -19,6 +19,12 @@ class Object;
 
 namespace forward_frame
 {
+// Before a test program starts the player on the OpenGL ES device: the software rasteriser with a fixed
+// thread count (so images do not depend on the machine), and a fresh application root "/tmp/<name>-XXXXXX"
+// with its Data folder, named in TORVO_APP_ROOT; false when the folder cannot be made.
+bool MakeGlesPlayerScratch(const char* name, std::string* scratch, std::string* dataFolder);
+// After the engine stopped: the static callbacks' destroy pass, then the application root removed.
+void RemoveGlesPlayerScratch(const std::string& scratch);
 // Writes the start-up files into `dataFolder` and starts the player on them; false on failure.
 bool StartPlayer(const std::string& dataFolder);
 // The same with the OpenGL ES device made as the player makes it, between the start-up stages.

@@ -256,26 +256,11 @@ TORVO_ENGINE_TEST_STARTUP()
     EngineTestStartup startup;
     startup.beforeStart = []
     {
-        // The software rasteriser with a fixed thread count, so the images do not depend on the machine.
-        setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        setenv("LP_NUM_THREADS", "2", 0);
-        char scratch[] = "/tmp/torvo-forward-XXXXXX";
-        if (mkdtemp(scratch) == nullptr)
-            return;
-        s_Scratch = scratch;
-        setenv("TORVO_APP_ROOT", scratch, 1);
-        s_DataFolder = s_Scratch + "/Data";
-        std::filesystem::create_directories(s_DataFolder);
-        ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
+        if (forward_frame::MakeGlesPlayerScratch("torvo-forward", &s_Scratch, &s_DataFolder))
+            ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
     };
     startup.engineCore = false;
     startup.afterStart = [] { return !s_Scratch.empty(); };
-    startup.afterStop = []
-    {
-        GetStaticCallbackList().RunDestroy();
-        if (!s_Scratch.empty())
-            std::filesystem::remove_all(s_Scratch);
-    };
+    startup.afterStop = [] { forward_frame::RemoveGlesPlayerScratch(s_Scratch); };
     return startup;
 }
