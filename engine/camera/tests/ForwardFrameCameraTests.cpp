@@ -26,6 +26,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
@@ -210,29 +211,7 @@ void ExpectPixel(const imagediff::Image& image, int32_t x, int32_t y, int r, int
 // difference image; with TORVO_UPDATE_GOLDENS=1 the stored image is written instead.
 void CompareWithGolden(const imagediff::Image& actual, const std::string& name)
 {
-    const std::filesystem::path stored = std::filesystem::path(TORVO_CAMERA_TEST_DATA) / name;
-    const char* update = std::getenv("TORVO_UPDATE_GOLDENS");
-    if (update != nullptr && std::string(update) == "1")
-    {
-        std::string error;
-        ASSERT_TRUE(imagediff::WritePng(stored.string(), actual, &error)) << error;
-        return;
-    }
-    imagediff::Image expected;
-    std::string error;
-    const bool have = imagediff::ReadPng(stored.string(), expected, &error);
-    const imagediff::Difference d = have ? imagediff::Compare(expected, actual) : imagediff::Difference();
-    if (have && imagediff::WithinTolerance(d, 8, 0.5))
-        return;
-    const std::filesystem::path folder = std::filesystem::absolute("camera-golden-failures");
-    std::error_code code;
-    std::filesystem::create_directories(folder, code);
-    const std::string stem = std::filesystem::path(name).stem().string();
-    imagediff::WritePng((folder / (stem + "-actual.png")).string(), actual);
-    if (have && d.sameSize)
-        imagediff::WritePng((folder / (stem + "-difference.png")).string(), d.image);
-    ADD_FAILURE() << (have ? "" : "no stored image (" + error + "); ") << name << ": max difference "
-                  << d.maxDifference << ", mean " << d.meanDifference << "; images in " << folder.string();
+    gles_test::ExpectMatchesGolden(actual, TORVO_CAMERA_TEST_DATA, name, 8, 0.5, "camera-golden-failures");
 }
 
 // A flat-colour program (GLSL ES 3.00, vertex and fragment in one source).
