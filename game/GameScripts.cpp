@@ -4,6 +4,8 @@
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GenericRecords.h"
+#include "game/core/SaveCipher.h"
+#include "game/core/SecureKeyValueStore.h"
 #include "game/core/Singleton.h"
 #include "game/core/WeightTables.h"
 #include "game/flow/GameTime.h"
@@ -38,6 +40,8 @@ void RegisterGameClasses(rt::Image* image)
     GameBehaviour::RegisterClass(image);
     RegisterGenericRecordClasses(image);
     RegisterWeightTableClasses(image);
+    SaveCipher::RegisterClass(image);
+    SecureKeyValueStore::RegisterClass(image);
     GameTime::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);

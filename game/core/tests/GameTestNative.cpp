@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "platform/runtime/Corlib.h"
 
@@ -15,6 +16,7 @@ using icall::Id;
 using icall::Register;
 
 TestEngine g_engine;
+std::vector<std::string> g_logLines;
 std::vector<std::unique_ptr<NativeObject>> g_objects;
 struct PendingCoroutine
 {
@@ -209,8 +211,15 @@ void StepCoroutines()
     }
 }
 
+std::vector<std::string>& LogLines()
+{
+    return g_logLines;
+}
+
 void RegisterTestBodies()
 {
+    Register<Id::DebugLogHandler_Internal_Log>([](LogType, rt::String* message, Object*)
+                                               { g_logLines.push_back(message ? rt::StringToUtf8(message) : ""); });
     Register<Id::Object_FindObjectsOfType>(
         [](rt::Object* type) -> rt::Array<Object*>*
         {

@@ -54,4 +54,6 @@ void UnloadScene();
 // Runs one frame of the started coroutines (the first step ran when they started).
 void StepCoroutines();
 int FindCalls();
+// The messages logged through the engine's log entry, in order (tests clear it).
+std::vector<std::string>& LogLines();
 } // namespace gametest
