@@ -50,6 +50,28 @@ std::string Reason(const rt::ManagedException& e)
     return std::string(rt::ClassGetName(e.GetClass())) + ": " + e.Message();
 }
 
+// Whether XML 1.0 can carry the text (surrogates must pair up).
+bool IsXmlText(rt::String* text)
+{
+    if (text == nullptr)
+        return true;
+    const char16_t* s = text->Chars();
+    const int32_t n = text->m_length;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        const char16_t c = s[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
+        {
+            ++i;
+            continue;
+        }
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE ||
+            c == 0xFFFF)
+            return false;
+    }
+    return true;
+}
+
 void LogWarning(const std::string& text)
 {
     TorvoEngine::Debug::LogWarning(rt::StringNew(text.c_str()));
@@ -281,6 +303,7 @@ rt::Array<uint8_t>* SecureKeyValueStore::BuildFileContent()
     w->WriteStartElement(rt::StringNew(game::kStoreRoot));
     rt::String* keyName = rt::StringNew(game::kStoreKeyAttribute);
     rt::String* valueName = rt::StringNew(game::kStoreValueAttribute);
+    int32_t unwritable = 0;
     for (auto kv : *m_entries)
     {
         rt::Object* v = kv.Value;
@@ -300,12 +323,22 @@ rt::Array<uint8_t>* SecureKeyValueStore::BuildFileContent()
             element = game::kStoreStringElement, text = static_cast<rt::String*>(v);
         else
             element = rt::ClassGetName(klass), text = rt::ObjectToString(v);
+        // A key or value that XML cannot carry (control characters, lone surrogates) would make
+        // every later save fail; the entry stays in memory only.
+        if (!IsXmlText(kv.Key) || !IsXmlText(text))
+        {
+            ++unwritable;
+            continue;
+        }
         w->WriteStartElement(rt::StringNew(element));
         w->WriteAttributeString(keyName, kv.Key);
         w->WriteAttributeString(valueName, text ? text : rt::StringNew(""));
         w->WriteEndElement();
     }
     w->WriteEndDocument();
+    if (unwritable > 0)
+        LogWarning("Progress store: " + std::to_string(unwritable) + " entries of " + rt::StringToUtf8(m_filePath) +
+                   " hold characters a store file cannot carry and are not saved");
     rt::Array<uint8_t>* xml = w->GetBytes();
     if (!m_encrypted)
         return xml;

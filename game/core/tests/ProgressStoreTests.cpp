@@ -188,6 +188,18 @@ TEST_F(ProgressStore, ReaderSkipsBadEntriesAndOtherTypes)
     SecureKeyValueStore* back = Store(false);
     back->Load();
     EXPECT_FALSE(back->HasKey(S("wide")));
+
+    // Text that XML cannot carry (read from a damaged file, or set by the game) stays out of the
+    // file instead of failing every save.
+    back->SetString(S("bad\x01key"), S("v"));
+    back->SetString(S("badvalue"), S("\x02"));
+    gametest::LogLines().clear();
+    EXPECT_TRUE(back->Save());
+    EXPECT_EQ(gametest::LogLines().size(), 1u);
+    SecureKeyValueStore* again = Store(false);
+    again->Load();
+    EXPECT_FALSE(again->HasKey(S("badvalue")));
+    EXPECT_TRUE(again->HasKey(S("d")));
 }
 
 // The store of coins 45, speed 1.5, muted True and name "a<b\nc", enciphered with pass phrase
@@ -325,5 +337,124 @@ TEST_F(ProgressStore, MissingFilesLeaveTheStoreEmptyAndClean)
     EXPECT_EQ(store->get_Count(), 0);
     EXPECT_FALSE(store->get_IsDirty());
     EXPECT_TRUE(gametest::LogLines().empty());
+}
+} // namespace
+
+namespace
+{
+// Seeds of the store fuzz target, made by the store's writer: a selector byte (0 plain, 1
+// enciphered with "fuzz") followed by the file. Written into TORVO_WRITE_GAME_STORE_CORPUS when it
+// names a folder, otherwise into a scratch folder; each seed must load back whole.
+TEST_F(ProgressStore, Corpus)
+{
+    const char* named = std::getenv("TORVO_WRITE_GAME_STORE_CORPUS");
+    const fs::path out = named && *named ? fs::path(named) : m_dir / "corpus";
+    fs::create_directories(out);
+    int index = 0;
+    for (const bool encrypted : {false, true})
+        for (int entries : {0, 1, 12})
+        {
+            auto* store = rt::NewObject<SecureKeyValueStore>(S(File().string()), encrypted, S("fuzz"));
+            for (int i = 0; i < entries; ++i)
+            {
+                const std::string key = "key" + std::to_string(i);
+                switch (i % 4)
+                {
+                case 0: store->SetInt(S(key), i * 1000 - 3); break;
+                case 1: store->SetFloat(S(key), 0.25f * i); break;
+                case 2: store->SetBool(S(key), i % 3 == 0); break;
+                default: store->SetString(S(key), S("line\nbreak <&> \"" + key + "\"")); break;
+                }
+            }
+            ASSERT_TRUE(store->Save());
+            const std::string seed = std::string(1, encrypted ? '\1' : '\0') + ReadBytes(File());
+            WriteBytes(out / ("store-" + std::to_string(index++)), seed);
+            auto* back = rt::NewObject<SecureKeyValueStore>(S(File().string()), encrypted, S("fuzz"));
+            back->Load();
+            EXPECT_EQ(back->get_Count(), entries);
+            fs::remove(File());
+            fs::remove(File(".prev"));
+        }
+    EXPECT_TRUE(gametest::LogLines().empty());
+}
+} // namespace
+
+#include <chrono>
+#include <fcntl.h>
+#include <random>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace
+{
+constexpr const char* kKillLoopVariable = "TORVO_STORE_KILL_LOOP_FILE";
+
+// Run only as the child of the test below: saves the store in a loop until it is killed.
+TEST(ProgressStoreChild, DISABLED_SavesInALoop)
+{
+    const char* path = std::getenv(kKillLoopVariable);
+    if (path == nullptr)
+        GTEST_SKIP();
+    auto* store = rt::NewObject<SecureKeyValueStore>(S(path), true, S("phrase"));
+    store->Load();
+    for (int n = store->GetInt(S("n"), 0) + 1;; ++n)
+    {
+        store->SetInt(S("n"), n);
+        store->SetString(S("pad"), S(std::string(static_cast<size_t>(1000 + n % 5000), 'x')));
+        store->Save();
+    }
+}
+
+// A child saving in a loop is killed at random moments; every later load reads a whole store.
+TEST_F(ProgressStore, KilledWhileSavingLeavesAWholeStore)
+{
+    std::mt19937 random(53);
+    int lastSeen = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE(round);
+        const std::string variable = std::string(kKillLoopVariable) + "=" + File().string();
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e)
+            env.push_back(*e);
+        env.push_back(const_cast<char*>(variable.c_str()));
+        env.push_back(nullptr);
+        char self[] = "/proc/self/exe";
+        char filter[] = "--gtest_filter=ProgressStoreChild.DISABLED_SavesInALoop";
+        char disabled[] = "--gtest_also_run_disabled_tests";
+        char* argv[] = {self, filter, disabled, nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const std::string before = fs::exists(File()) ? ReadBytes(File()) : std::string();
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, self, &actions, nullptr, argv, env.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // Wait for the child's first save beyond what the last round left, then kill it soon after.
+        for (int wait = 0; wait < 3000; ++wait)
+        {
+            if (fs::exists(File()) && ReadBytes(File()) != before)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(1, 80)(random)));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+
+        gametest::LogLines().clear();
+        SecureKeyValueStore* store = Store(true);
+        store->Load();
+        EXPECT_TRUE(gametest::LogLines().empty());
+        EXPECT_EQ(store->get_Count(), 2);
+        const int n = store->GetInt(S("n"), 0);
+        EXPECT_GT(n, lastSeen);
+        lastSeen = n;
+    }
 }
 } // namespace
