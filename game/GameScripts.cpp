@@ -3,6 +3,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/core/GenericRecords.h"
 #include "game/core/SaveCipher.h"
 #include "game/core/SecureKeyValueStore.h"
@@ -10,6 +11,7 @@
 #include "game/core/WeightTables.h"
 #include "game/flow/GameTime.h"
 #include "game/level/MethodCallBinding.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
 #include "platform/runtime/Runtime.h"
 
@@ -42,6 +44,8 @@ void RegisterGameClasses(rt::Image* image)
     RegisterWeightTableClasses(image);
     SaveCipher::RegisterClass(image);
     SecureKeyValueStore::RegisterClass(image);
+    DeviceInfo::RegisterClass(image);
+    GameProgress::RegisterClass(image);
     GameTime::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);

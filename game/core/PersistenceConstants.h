@@ -32,4 +32,21 @@ inline constexpr const char* kStoreTemporarySuffix = ".tmp";
 inline constexpr const char* kStorePreviousSuffix = ".prev";
 inline constexpr const char* kStoreBackupSuffix = ".bak";
 inline constexpr const char* kStoreCorruptSuffix = ".corrupt";
+
+// The progress store of each player profile: the default profile's file, a profile's file (prefix,
+// the profile's file-name form, suffix), the default pass phrase, and a profile's pass phrase
+// (profile name, separator, fixed text). Each profile has its own file and its own pass phrase.
+inline constexpr const char* kProgressFileName = "progress.dat";
+inline constexpr const char* kProgressProfilePrefix = "progress_";
+inline constexpr const char* kProgressProfileSuffix = ".dat";
+inline constexpr const char* kProgressDefaultPassPhrase = "Torvo-Progress-17";
+inline constexpr const char* kProgressProfilePassSeparator = ":";
+inline constexpr const char* kProgressProfilePassText = "Torvo-Profile-17";
+// The flag of a store that has had its first-run initialisation.
+inline constexpr const char* kProgressInitializedKey = "ProgressInitialized";
+// The mode in which a level scene is being entered (the backup copy is made then).
+inline constexpr int32_t kLevelEnterMode = 4;
+// The retry of a failed automatic save: the first wait and the longest, in seconds of real time.
+inline constexpr float kAutoSaveRetryFirst = 1.0f;
+inline constexpr float kAutoSaveRetryLongest = 60.0f;
 } // namespace game

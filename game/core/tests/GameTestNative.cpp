@@ -301,6 +301,8 @@ void RegisterTestBodies()
                 g_coroutines.push_back({rt::GCHandleNew(host), rt::GCHandleNew(routine)});
             return nullptr;
         });
+    Register<Id::Application_get_persistentDataPath>(
+        []() -> rt::String* { return rt::StringNew(g_engine.persistentDataPath.c_str()); });
     Register<Id::Time_get_realtimeSinceStartup>([]() -> float { return g_engine.realtime; });
     Register<Id::Time_get_deltaTime>([]() -> float { return g_engine.deltaTime * g_engine.timeScale; });
     Register<Id::Time_get_timeScale>([]() -> float { return g_engine.timeScale; });

@@ -30,6 +30,7 @@ struct TestEngine
     std::vector<TorvoEngine::Touch> touches;
     TorvoEngine::Vector3 mousePosition{};
     bool mouseHeld = false, mouseDown = false, mouseUp = false;
+    std::string persistentDataPath = "/tmp";
 };
 
 TestEngine& Engine();
