@@ -9,6 +9,7 @@
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/Singleton.h"
 #include "game/core/WeightTables.h"
+#include "game/flow/GameDataFiles.h"
 #include "game/flow/GameTime.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
@@ -47,6 +48,7 @@ void RegisterGameClasses(rt::Image* image)
     DeviceInfo::RegisterClass(image);
     GameProgress::RegisterClass(image);
     GameTime::RegisterClass(image);
+    GameDataFiles::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);
 }
