@@ -279,9 +279,9 @@ void SecureKeyValueStore::Load()
             rt::String* aside = Suffixed(m_filePath, game::kStoreCorruptSuffix);
             rt::File::MoveDurable(m_filePath, aside);
             line += "; the damaged file is kept as " + rt::StringToUtf8(aside);
-            if (loaded > 0)
-                rt::File::CopyDurable(names[loaded], m_filePath, Suffixed(m_filePath, game::kStoreTemporarySuffix));
         }
+        if (loaded > 0 && !rt::File::Exists(m_filePath))
+            rt::File::CopyDurable(names[loaded], m_filePath, Suffixed(m_filePath, game::kStoreTemporarySuffix));
     }
     catch (const rt::ManagedException& e)
     {
