@@ -5,6 +5,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/GenericRecords.h"
+#include "game/core/JsonParser.h"
 #include "game/core/SaveCipher.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/Singleton.h"
@@ -44,6 +45,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterGenericRecordClasses(image);
     RegisterWeightTableClasses(image);
     SaveCipher::RegisterClass(image);
+    JsonParser::RegisterClass(image);
     SecureKeyValueStore::RegisterClass(image);
     DeviceInfo::RegisterClass(image);
     GameProgress::RegisterClass(image);
