@@ -97,3 +97,31 @@ TEST(JsonParser, WriterTypes)
     EXPECT_FALSE(JsonParser::WriteContainer(J("x"), rt::NewObject<rt::StringBuilder>()));
 }
 } // namespace
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+// Seeds of the JSON fuzz target, made by the writer, written into TORVO_WRITE_GAME_JSON_CORPUS when
+// it names a folder (otherwise only checked).
+TEST(JsonParser, Corpus)
+{
+    const char* texts[] = {
+        "{\"items\":[{\"id\":\"a\",\"price\":12,\"tags\":[\"x\",\"y\"]},{\"id\":\"b\",\"price\":0.5}]}",
+        "[true,false,null,-1.5e-7,\"\\u00e9\\t\\\"\"]",
+        "{\"nested\":{\"deeper\":{\"deepest\":[[[]]]}}}",
+    };
+    const char* folder = std::getenv("TORVO_WRITE_GAME_JSON_CORPUS");
+    int index = 0;
+    for (const char* text : texts)
+    {
+        rt::String* encoded = JsonParser::Encode(JsonParser::Decode(J(text)));
+        ASSERT_NE(encoded, nullptr) << text;
+        if (folder && *folder)
+            std::ofstream(std::filesystem::path(folder) / ("json-" + std::to_string(index++)), std::ios::binary)
+                << rt::StringToUtf8(encoded);
+    }
+}
+} // namespace
