@@ -10,6 +10,7 @@
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/Singleton.h"
 #include "game/core/WeightTables.h"
+#include "game/flow/BuildConfigData.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameTime.h"
 #include "game/level/MethodCallBinding.h"
@@ -51,6 +52,7 @@ void RegisterGameClasses(rt::Image* image)
     GameProgress::RegisterClass(image);
     GameTime::RegisterClass(image);
     GameDataFiles::RegisterClass(image);
+    BuildConfigData::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);
 }
