@@ -3,11 +3,18 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/core/GenericRecords.h"
+#include "game/core/JsonParser.h"
+#include "game/core/SaveCipher.h"
+#include "game/core/SecureKeyValueStore.h"
 #include "game/core/Singleton.h"
 #include "game/core/WeightTables.h"
+#include "game/flow/BuildConfigData.h"
+#include "game/flow/GameDataFiles.h"
 #include "game/flow/GameTime.h"
 #include "game/level/MethodCallBinding.h"
+#include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
 #include "platform/runtime/Runtime.h"
 
@@ -38,7 +45,14 @@ void RegisterGameClasses(rt::Image* image)
     GameBehaviour::RegisterClass(image);
     RegisterGenericRecordClasses(image);
     RegisterWeightTableClasses(image);
+    SaveCipher::RegisterClass(image);
+    JsonParser::RegisterClass(image);
+    SecureKeyValueStore::RegisterClass(image);
+    DeviceInfo::RegisterClass(image);
+    GameProgress::RegisterClass(image);
     GameTime::RegisterClass(image);
+    GameDataFiles::RegisterClass(image);
+    BuildConfigData::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);
 }

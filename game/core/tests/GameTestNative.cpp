@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "platform/runtime/Corlib.h"
 
@@ -15,6 +16,7 @@ using icall::Id;
 using icall::Register;
 
 TestEngine g_engine;
+std::vector<std::string> g_logLines;
 std::vector<std::unique_ptr<NativeObject>> g_objects;
 struct PendingCoroutine
 {
@@ -209,8 +211,15 @@ void StepCoroutines()
     }
 }
 
+std::vector<std::string>& LogLines()
+{
+    return g_logLines;
+}
+
 void RegisterTestBodies()
 {
+    Register<Id::DebugLogHandler_Internal_Log>([](LogType, rt::String* message, Object*)
+                                               { g_logLines.push_back(message ? rt::StringToUtf8(message) : ""); });
     Register<Id::Object_FindObjectsOfType>(
         [](rt::Object* type) -> rt::Array<Object*>*
         {
@@ -292,6 +301,8 @@ void RegisterTestBodies()
                 g_coroutines.push_back({rt::GCHandleNew(host), rt::GCHandleNew(routine)});
             return nullptr;
         });
+    Register<Id::Application_get_persistentDataPath>(
+        []() -> rt::String* { return rt::StringNew(g_engine.persistentDataPath.c_str()); });
     Register<Id::Time_get_realtimeSinceStartup>([]() -> float { return g_engine.realtime; });
     Register<Id::Time_get_deltaTime>([]() -> float { return g_engine.deltaTime * g_engine.timeScale; });
     Register<Id::Time_get_timeScale>([]() -> float { return g_engine.timeScale; });

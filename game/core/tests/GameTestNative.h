@@ -30,6 +30,7 @@ struct TestEngine
     std::vector<TorvoEngine::Touch> touches;
     TorvoEngine::Vector3 mousePosition{};
     bool mouseHeld = false, mouseDown = false, mouseUp = false;
+    std::string persistentDataPath = "/tmp";
 };
 
 TestEngine& Engine();
@@ -54,4 +55,6 @@ void UnloadScene();
 // Runs one frame of the started coroutines (the first step ran when they started).
 void StepCoroutines();
 int FindCalls();
+// The messages logged through the engine's log entry, in order (tests clear it).
+std::vector<std::string>& LogLines();
 } // namespace gametest

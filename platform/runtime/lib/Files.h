@@ -43,6 +43,17 @@ void Move(String* source, String* destination); // destination must not exist
 // Replaces `destination` with `source` in one step; the old destination is kept under
 // `backup` (null: not kept). Source and destination must exist.
 void Replace(String* source, String* destination, String* backup);
+// Replace for files that must survive a crash or power loss: the source's data is flushed to disk
+// first, the old destination (when there is one) gets `backup` as a second name (null: not kept),
+// the source is renamed onto the destination and the folder's entries are flushed. A missing
+// destination is no error (the source is renamed onto it). At every moment the destination name
+// holds either the old or the new content.
+void ReplaceDurable(String* source, String* destination, String* backup);
+// Copies `source` to `temporary`, flushes it, renames it onto `destination` (replacing it) and
+// flushes the folder: the destination is never seen half written.
+void CopyDurable(String* source, String* destination, String* temporary);
+// Renames `source` onto `destination` (replacing it) and flushes the folder.
+void MoveDurable(String* source, String* destination);
 int64_t GetLength(String* path);
 } // namespace File
 

@@ -137,6 +137,36 @@ void CopyFile(const std::string& from, const std::string& to)
     WriteFile(to, data.data(), data.size(), false);
 }
 
+void SyncFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        RaiseIoError(errno, path);
+    if (::fsync(fd) != 0)
+    {
+        const int e = errno;
+        ::close(fd);
+        RaiseIoError(e, path);
+    }
+    ::close(fd);
+}
+
+// Flushes the entries of the folder holding `path` (a rename is durable only then).
+void SyncParentFolder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        RaiseIoError(errno, folder);
+    const int rc = ::fsync(fd);
+    const int e = errno;
+    ::close(fd);
+    // Some file systems refuse fsync on a folder; the rename itself has happened.
+    if (rc != 0 && e != EINVAL && e != EBADF)
+        RaiseIoError(e, folder);
+}
+
 std::string SlashView(String* s)
 {
     std::string p = StringToUtf8(s);
@@ -274,6 +304,49 @@ void Replace(String* source, String* destination, String* backup)
     }
     if (::rename(from.c_str(), to.c_str()) != 0)
         RaiseIoError(errno, to);
+}
+void ReplaceDurable(String* source, String* destination, String* backup)
+{
+    const std::string from = NativePath(source, "sourceFileName"),
+                      to = NativePath(destination, "destinationFileName");
+    if (!IsRegularFile(from))
+        RaiseIoError(ENOENT, from);
+    SyncFile(from);
+    if (backup && IsRegularFile(to))
+    {
+        const std::string b = NativePath(backup, "destinationBackupFileName");
+        if (::unlink(b.c_str()) != 0 && errno != ENOENT)
+            RaiseIoError(errno, b);
+        if (::link(to.c_str(), b.c_str()) != 0)
+        {
+            CopyFile(to, b);
+            SyncFile(b);
+        }
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        RaiseIoError(errno, to);
+    SyncParentFolder(to);
+}
+void CopyDurable(String* source, String* destination, String* temporary)
+{
+    const std::string from = NativePath(source, "sourceFileName"), to = NativePath(destination, "destFileName"),
+                      tmp = NativePath(temporary, "temporaryFileName");
+    if (!IsRegularFile(from))
+        RaiseIoError(ENOENT, from);
+    CopyFile(from, tmp);
+    SyncFile(tmp);
+    if (::rename(tmp.c_str(), to.c_str()) != 0)
+        RaiseIoError(errno, to);
+    SyncParentFolder(to);
+}
+void MoveDurable(String* source, String* destination)
+{
+    const std::string from = NativePath(source, "sourceFileName"), to = NativePath(destination, "destFileName");
+    if (!IsRegularFile(from))
+        RaiseIoError(ENOENT, from);
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        RaiseIoError(errno, to);
+    SyncParentFolder(to);
 }
 int64_t GetLength(String* path)
 {

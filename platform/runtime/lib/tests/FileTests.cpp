@@ -105,6 +105,31 @@ TEST_F(FileTest, ReplaceKeepsBackupAndIsAllOrNothing)
     EXPECT_TRUE(File::Exists(P("other.tmp")));
 }
 
+TEST_F(FileTest, DurableReplaceCopyAndMove)
+{
+    // No destination yet: the source becomes it and no backup name appears.
+    File::WriteAllText(P("d.tmp"), S("one"));
+    File::ReplaceDurable(P("d.tmp"), P("d.xml"), P("d.prev"));
+    EXPECT_EQ(U(File::ReadAllText(P("d.xml"))), "one");
+    EXPECT_FALSE(File::Exists(P("d.prev")));
+    EXPECT_FALSE(File::Exists(P("d.tmp")));
+
+    File::WriteAllText(P("d.tmp"), S("two"));
+    File::ReplaceDurable(P("d.tmp"), P("d.xml"), P("d.prev"));
+    EXPECT_EQ(U(File::ReadAllText(P("d.xml"))), "two");
+    EXPECT_EQ(U(File::ReadAllText(P("d.prev"))), "one");
+
+    File::CopyDurable(P("d.xml"), P("d.bak"), P("d.bak.tmp"));
+    EXPECT_EQ(U(File::ReadAllText(P("d.bak"))), "two");
+    EXPECT_FALSE(File::Exists(P("d.bak.tmp")));
+
+    File::WriteAllText(P("d.aside"), S("old aside"));
+    File::MoveDurable(P("d.prev"), P("d.aside"));
+    EXPECT_EQ(U(File::ReadAllText(P("d.aside"))), "one");
+    EXPECT_FALSE(File::Exists(P("d.prev")));
+    EXPECT_EQ(ThrownClass([&] { File::MoveDurable(P("none"), P("d.aside")); }), "FileNotFoundException");
+}
+
 TEST_F(FileTest, DirectoriesListAndDelete)
 {
     Directory::CreateDirectory(P("a/b/c"));

@@ -1,0 +1,305 @@
+#include "game/core/GameProgress.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/scripting/api/core/EngineObject.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/input/Time.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
+#include "game/core/GameConstants.h"
+#include "game/core/PersistenceConstants.h"
+#include "game/core/SecureKeyValueStore.h"
+#include "game/liveops/DeviceInfo.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Files.h"
+#include "platform/runtime/lib/Text.h"
+
+namespace
+{
+bool Local(int32_t storage)
+{
+    return (storage & GameProgress::kLocal) != 0;
+}
+
+SecureKeyValueStore* Store()
+{
+    return TorvoEngine::Deref(GameProgress::s_store);
+}
+
+bool SafeFileChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.';
+}
+
+std::string Utf8(rt::String* text)
+{
+    return text ? rt::StringToUtf8(text) : std::string();
+}
+
+float Now()
+{
+    return TorvoEngine::Time::get_realtimeSinceStartup();
+}
+} // namespace
+
+// --- typed access -----------------------------------------------------------------------------
+
+int32_t GameProgress::GetInt(rt::String* key, int32_t defaultValue, int32_t storage, ProgressIntCallback* callback)
+{
+    if (!Local(storage))
+        return 0;
+    const int32_t value = Store()->GetInt(key, defaultValue);
+    if (callback)
+        callback->Invoke(value);
+    return value;
+}
+bool GameProgress::GetBool(rt::String* key, bool defaultValue, int32_t storage, ProgressBoolCallback* callback)
+{
+    if (!Local(storage))
+        return defaultValue;
+    const bool value = Store()->GetBool(key, defaultValue);
+    if (callback)
+        callback->Invoke(value);
+    return value;
+}
+float GameProgress::GetFloat(rt::String* key, float defaultValue, int32_t storage, ProgressFloatCallback* callback)
+{
+    if (!Local(storage))
+        return 0.0f;
+    const float value = Store()->GetFloat(key, defaultValue);
+    if (callback)
+        callback->Invoke(value);
+    return value;
+}
+rt::String* GameProgress::GetString(rt::String* key, rt::String* defaultValue, int32_t storage,
+                                    ProgressStringCallback* callback)
+{
+    if (!Local(storage))
+        return defaultValue;
+    rt::String* value = Store()->GetString(key, defaultValue);
+    if (callback)
+        callback->Invoke(value);
+    return value;
+}
+bool GameProgress::HasKey(rt::String* key, int32_t storage, ProgressBoolCallback* callback)
+{
+    if (!Local(storage))
+        return false;
+    const bool value = Store()->HasKey(key);
+    if (callback)
+        callback->Invoke(value);
+    return value;
+}
+void GameProgress::SetInt(rt::String* key, int32_t value, int32_t storage)
+{
+    if (Local(storage))
+        Store()->SetInt(key, value);
+}
+void GameProgress::SetBool(rt::String* key, bool value, int32_t storage)
+{
+    if (Local(storage))
+        Store()->SetBool(key, value);
+}
+void GameProgress::SetFloat(rt::String* key, float value, int32_t storage)
+{
+    if (Local(storage))
+        Store()->SetFloat(key, value);
+}
+void GameProgress::SetString(rt::String* key, rt::String* value, int32_t storage)
+{
+    if (Local(storage))
+        Store()->SetString(key, value);
+}
+void GameProgress::DeleteKey(rt::String* key, int32_t storage)
+{
+    if (Local(storage))
+        Store()->DeleteKey(key);
+}
+
+// --- the store --------------------------------------------------------------------------------
+
+bool GameProgress::Save()
+{
+    s_autoSaveEnabled = Store()->Save();
+    if (s_autoSaveEnabled)
+        s_failedAutoSaves = 0;
+    return s_autoSaveEnabled;
+}
+void GameProgress::Load()
+{
+    Store()->Load();
+}
+void GameProgress::DeleteAll()
+{
+    Store()->DeleteAll();
+}
+
+rt::String* GameProgress::ProfileFileName(rt::String* profileName)
+{
+    const std::string name = Utf8(profileName);
+    std::string out;
+    static const char* digits = "0123456789ABCDEF";
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        const char c = name[i];
+        // A leading dot would name "." or "..", or hide the file.
+        if (SafeFileChar(c) && !(i == 0 && c == '.'))
+            out += c;
+        else
+        {
+            const auto b = static_cast<unsigned char>(c);
+            out += {'%', digits[b >> 4], digits[b & 15]};
+        }
+    }
+    return rt::StringNew((game::kProgressProfilePrefix + out + game::kProgressProfileSuffix).c_str());
+}
+
+void GameProgress::InitializeNewProgress()
+{
+    Store()->SetBool(rt::StringNew(game::kProgressInitializedKey), true);
+}
+
+void GameProgress::SetProfile(rt::String* profileName)
+{
+    if (s_profileName != nullptr && profileName != nullptr && rt::StringEquals(s_profileName, profileName))
+        return;
+    const bool isDefault = profileName == nullptr || profileName->m_length == 0;
+    rt::String* folder = DeviceInfo::get_PersistentDataPath();
+    rt::String* fileName = isDefault ? rt::StringNew(game::kProgressFileName) : ProfileFileName(profileName);
+    rt::String* path = rt::Path::Combine(folder, fileName);
+    // The encoded name is one component; the check keeps any path outside the folder out.
+    if (!rt::StringEquals(rt::Path::GetDirectoryName(rt::Path::GetFullPath(path)), rt::Path::GetFullPath(folder)))
+    {
+        TorvoEngine::Debug::LogError(rt::StringNew(("Progress: the profile " + Utf8(profileName) +
+                                                    " names no file in the persistent folder")
+                                                       .c_str()));
+        return;
+    }
+    // The store being left keeps its unsaved changes.
+    if (s_store != nullptr && s_store->get_IsDirty() && !s_store->Save())
+        TorvoEngine::Debug::LogError(
+            rt::StringNew(("Progress: the store of profile " + Utf8(s_profileName) + " was left unsaved").c_str()));
+    s_profileName = profileName;
+    std::string phrase;
+    if (isDefault)
+        phrase = s_defaultPassPhrase ? Utf8(s_defaultPassPhrase) : game::kProgressDefaultPassPhrase;
+    else
+        phrase = Utf8(profileName) + game::kProgressProfilePassSeparator +
+                 (s_profilePassText ? Utf8(s_profilePassText) : game::kProgressProfilePassText);
+    s_store = rt::NewObject<SecureKeyValueStore>(path, true, rt::StringNew(phrase.c_str()));
+    s_store->Load();
+    if (!s_store->GetBool(rt::StringNew(game::kProgressInitializedKey), false))
+        InitializeNewProgress();
+    TorvoEngine::Deref(s_instance);
+    Save();
+    auto* changed = rt::NewObject<PlayerProfileChangedEvent>();
+    changed->profileId = profileName;
+    EventManager::Send<PlayerProfileChangedEvent>(changed);
+    s_isReady = true;
+}
+
+// --- engine messages --------------------------------------------------------------------------
+
+void GameProgress::Awake()
+{
+    s_instance = this;
+    s_profileName = nullptr;
+    SetProfile(rt::StringNew(""));
+    TorvoEngine::Object::DontDestroyOnLoad(get_gameObject());
+    EventManager::AddListener<ModeChangedEvent>(
+        EventManager::Handler<ModeChangedEvent, &GameProgress::OnModeChanged>(this));
+    s_isReady = true;
+}
+
+void GameProgress::Update()
+{
+    if (!s_isReady || s_store == nullptr || !s_store->get_IsDirty() || !s_autoSaveEnabled)
+        return;
+    if (s_failedAutoSaves > 0 && Now() < s_nextAutoSaveTime)
+        return;
+    // A failed save is logged by the store and keeps the store dirty; the next try waits twice as
+    // long each time, up to the longest wait.
+    if (s_store->Save())
+        s_failedAutoSaves = 0;
+    else
+    {
+        float wait = game::kAutoSaveRetryFirst;
+        for (int32_t i = 0; i < s_failedAutoSaves && wait < game::kAutoSaveRetryLongest; ++i)
+            wait *= 2.0f;
+        ++s_failedAutoSaves;
+        s_nextAutoSaveTime = Now() + std::min(wait, game::kAutoSaveRetryLongest);
+    }
+    if (s_autoSaved != nullptr)
+        s_autoSaved->Invoke();
+}
+
+void GameProgress::OnApplicationPause(bool paused)
+{
+    if (paused)
+        Save();
+}
+
+void GameProgress::OnDestroy()
+{
+    EventManager::RemoveListener<ModeChangedEvent>(
+        EventManager::Handler<ModeChangedEvent, &GameProgress::OnModeChanged>(this));
+}
+
+void GameProgress::OnModeChanged(ModeChangedEvent event)
+{
+    if (event.mode == game::kLevelEnterMode)
+        Store()->CreateBackup();
+}
+
+void GameProgress::RegisterClass(rt::Image* image)
+{
+    const char* ns = game::kGameNamespace;
+    rt::RegisterDelegate<ProgressIntCallback>(image, ns, "ProgressIntCallback");
+    rt::RegisterDelegate<ProgressBoolCallback>(image, ns, "ProgressBoolCallback");
+    rt::RegisterDelegate<ProgressFloatCallback>(image, ns, "ProgressFloatCallback");
+    rt::RegisterDelegate<ProgressStringCallback>(image, ns, "ProgressStringCallback");
+    rt::RegisterDelegate<ProgressNotification>(image, ns, "ProgressNotification");
+    using G = GameProgress;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<G, TorvoEngine::MonoBehaviour>(image, ns, "GameProgress",
+                                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .staticField("s_autoSaved", &G::s_autoSaved, rt::FieldAttr::Public)
+        .staticField("s_instance", &G::s_instance, P)
+        .staticField("s_store", &G::s_store, P)
+        .staticField("s_profileName", &G::s_profileName, P)
+        .staticField("s_autoSaveEnabled", &G::s_autoSaveEnabled, P)
+        .staticField("s_isReady", &G::s_isReady, P)
+        .staticField("s_failedAutoSaves", &G::s_failedAutoSaves, P)
+        .staticField("s_nextAutoSaveTime", &G::s_nextAutoSaveTime, P)
+        .staticField("s_defaultPassPhrase", &G::s_defaultPassPhrase, rt::FieldAttr::Public)
+        .staticField("s_profilePassText", &G::s_profilePassText, rt::FieldAttr::Public)
+        .method<&G::GetInt>("GetInt", S)
+        .method<&G::GetBool>("GetBool", S)
+        .method<&G::GetFloat>("GetFloat", S)
+        .method<&G::GetString>("GetString", S)
+        .method<&G::HasKey>("HasKey", S)
+        .method<&G::SetInt>("SetInt", S)
+        .method<&G::SetBool>("SetBool", S)
+        .method<&G::SetFloat>("SetFloat", S)
+        .method<&G::SetString>("SetString", S)
+        .method<&G::DeleteKey>("DeleteKey", S)
+        .method<&G::Save>("Save", S)
+        .method<&G::Load>("Load", S)
+        .method<&G::DeleteAll>("DeleteAll", S)
+        .method<&G::EnableAutoSave>("EnableAutoSave", S)
+        .method<&G::MarkNotReady>("MarkNotReady", S)
+        .method<&G::get_IsReady>("get_IsReady", S)
+        .method<&G::set_IsReady>("set_IsReady", S)
+        .method<&G::SetProfile>("SetProfile", S)
+        .method<&G::InitializeNewProgress>("InitializeNewProgress", S)
+        .method<&G::Awake>("Awake")
+        .method<&G::Update>("Update")
+        .method<&G::OnApplicationPause>("OnApplicationPause")
+        .method<&G::OnDestroy>("OnDestroy")
+        .method<&G::OnModeChanged>("OnModeChanged");
+}

@@ -1,0 +1,198 @@
+// The progress facade: the storage flags of reads and writes, the default profile opened at start,
+// profile switches (the store being left keeps its changes, names become safe file names), the
+// automatic save with its retry, the save on pause and the backup copy on entering a level.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
+#include "game/core/GameProgress.h"
+#include "game/core/PersistenceConstants.h"
+#include "game/core/SecureKeyValueStore.h"
+#include "game/core/tests/GameTestNative.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_profileEvents;
+std::vector<int32_t> g_intCalls;
+std::vector<bool> g_boolCalls;
+
+void OnProfileChanged(PlayerProfileChangedEvent* event)
+{
+    g_profileEvents.push_back(event->profileId ? rt::StringToUtf8(event->profileId) : "<null>");
+}
+void OnInt(int32_t value)
+{
+    g_intCalls.push_back(value);
+}
+void OnBool(bool value)
+{
+    g_boolCalls.push_back(value);
+}
+
+rt::String* Key(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+class GameProgressTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        char pattern[] = "/tmp/game-progress-XXXXXX";
+        m_dir = mkdtemp(pattern);
+        gametest::Engine().persistentDataPath = m_dir.string();
+        GameProgress::s_instance = nullptr;
+        GameProgress::s_store = nullptr;
+        GameProgress::s_profileName = nullptr;
+        GameProgress::s_autoSaveEnabled = GameProgress::s_isReady = false;
+        GameProgress::s_failedAutoSaves = 0;
+        g_profileEvents.clear();
+        g_intCalls.clear();
+        g_boolCalls.clear();
+        gametest::LogLines().clear();
+        EventManager::AddListener<PlayerProfileChangedEvent>(Listener());
+        m_progress = gametest::Create<GameProgress>();
+        m_progress->Awake();
+    }
+    void TearDown() override
+    {
+        m_progress->OnDestroy();
+        EventManager::RemoveListener<PlayerProfileChangedEvent>(Listener());
+        gametest::ResetEngine();
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    static EventManager::EventHandler<PlayerProfileChangedEvent>* Listener()
+    {
+        return rt::NewDelegate<EventManager::EventHandler<PlayerProfileChangedEvent>, &OnProfileChanged>();
+    }
+    SecureKeyValueStore* OnDisk(const char* file, const char* phrase)
+    {
+        auto* store = rt::NewObject<SecureKeyValueStore>(rt::StringNew((m_dir / file).c_str()), true,
+                                                         rt::StringNew(phrase));
+        store->Load();
+        return store;
+    }
+
+    fs::path m_dir;
+    GameProgress* m_progress = nullptr;
+};
+
+TEST_F(GameProgressTest, StartOpensTheDefaultProfileSavesAndAnnouncesOnce)
+{
+    EXPECT_TRUE(GameProgress::get_IsReady());
+    EXPECT_TRUE(GameProgress::s_autoSaveEnabled);
+    EXPECT_EQ(g_profileEvents, std::vector<std::string>{""});
+    SecureKeyValueStore* disk = OnDisk(game::kProgressFileName, game::kProgressDefaultPassPhrase);
+    EXPECT_TRUE(disk->GetBool(Key(game::kProgressInitializedKey), false));
+    EXPECT_TRUE(gametest::LogLines().empty());
+}
+
+TEST_F(GameProgressTest, StorageFlagsChooseTheStore)
+{
+    // Bit 0: the local store, and the callback runs before the call returns.
+    EXPECT_EQ(GameProgress::GetInt(Key("k"), 7, 1, rt::NewDelegate<ProgressIntCallback, &OnInt>()), 7);
+    EXPECT_EQ(g_intCalls, std::vector<int32_t>{7});
+    // Without bit 0 the immediate results are 0, 0.0, false, and the default for bool and string.
+    EXPECT_EQ(GameProgress::GetInt(Key("k"), 7, 2, nullptr), 0);
+    EXPECT_EQ(GameProgress::GetFloat(Key("k"), 7.0f, 0, nullptr), 0.0f);
+    EXPECT_TRUE(GameProgress::GetBool(Key("k"), true, 0, rt::NewDelegate<ProgressBoolCallback, &OnBool>()));
+    EXPECT_FALSE(GameProgress::HasKey(Key(game::kProgressInitializedKey), 2, nullptr));
+    EXPECT_EQ(rt::StringToUtf8(GameProgress::GetString(Key("k"), Key("d"), 0, nullptr)), "d");
+    EXPECT_TRUE(g_boolCalls.empty());
+    EXPECT_EQ(g_intCalls.size(), 1u);
+
+    GameProgress::SetInt(Key("k"), 5, 0);
+    EXPECT_FALSE(GameProgress::HasKey(Key("k"), 1, nullptr));
+    GameProgress::SetInt(Key("k"), 5, 3);
+    EXPECT_EQ(GameProgress::GetInt(Key("k"), 0, 3, nullptr), 5);
+    GameProgress::DeleteKey(Key("k"), 1);
+    EXPECT_FALSE(GameProgress::HasKey(Key("k"), 1, nullptr));
+}
+
+TEST_F(GameProgressTest, SwitchingProfileSavesTheStoreBeingLeft)
+{
+    GameProgress::SetInt(Key("coins"), 12, 1);
+    GameProgress::SetProfile(Key("p1"));
+    EXPECT_EQ(g_profileEvents, (std::vector<std::string>{"", "p1"}));
+    EXPECT_EQ(OnDisk(game::kProgressFileName, game::kProgressDefaultPassPhrase)->GetInt(Key("coins"), 0), 12);
+    EXPECT_TRUE(fs::exists(m_dir / "progress_p1.dat"));
+    EXPECT_FALSE(GameProgress::HasKey(Key("coins"), 1, nullptr));
+    // The same profile again: nothing happens.
+    GameProgress::SetProfile(Key("p1"));
+    EXPECT_EQ(g_profileEvents.size(), 2u);
+}
+
+TEST_F(GameProgressTest, ProfileNamesBecomeOneSafeFileName)
+{
+    const struct
+    {
+        const char* profile;
+        const char* file;
+    } cases[] = {
+        {"p1", "progress_p1.dat"},
+        {"G:123.abc_D-E", "progress_G%3A123.abc_D-E.dat"},
+        {"../evil", "progress_%2E.%2Fevil.dat"},
+        {"a b/c", "progress_a%20b%2Fc.dat"},
+        {"x%2Fy", "progress_x%252Fy.dat"},
+        {"\xC3\xA9", "progress_%C3%A9.dat"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rt::StringToUtf8(GameProgress::ProfileFileName(Key(c.profile))), c.file) << c.profile;
+    GameProgress::SetProfile(Key("../evil"));
+    EXPECT_TRUE(fs::exists(m_dir / "progress_%2E.%2Fevil.dat"));
+    EXPECT_FALSE(fs::exists(m_dir.parent_path() / "evil")) << "nothing outside the folder";
+}
+
+TEST_F(GameProgressTest, FailedAutoSaveIsLoggedKeptDirtyAndRetriedLater)
+{
+    GameProgress::s_store->set_FilePath(rt::StringNew((m_dir / "missing" / "progress.dat").c_str()));
+    GameProgress::SetInt(Key("n"), 1, 1);
+    m_progress->Update();
+    EXPECT_EQ(gametest::LogLines().size(), 1u);
+    EXPECT_TRUE(GameProgress::s_store->get_IsDirty());
+    m_progress->Update(); // within the wait: no new try
+    EXPECT_EQ(gametest::LogLines().size(), 1u);
+    gametest::Engine().realtime += 1.5f;
+    m_progress->Update();
+    EXPECT_EQ(gametest::LogLines().size(), 2u);
+    gametest::Engine().realtime += 1.5f; // the second wait is 2 s
+    m_progress->Update();
+    EXPECT_EQ(gametest::LogLines().size(), 2u);
+    fs::create_directories(m_dir / "missing");
+    gametest::Engine().realtime += 1.0f;
+    m_progress->Update();
+    EXPECT_EQ(gametest::LogLines().size(), 2u);
+    EXPECT_FALSE(GameProgress::s_store->get_IsDirty());
+    EXPECT_TRUE(fs::exists(m_dir / "missing" / "progress.dat"));
+}
+
+TEST_F(GameProgressTest, PauseSavesAndALevelEntryMakesTheBackup)
+{
+    GameProgress::s_autoSaveEnabled = false;
+    GameProgress::SetInt(Key("n"), 3, 1);
+    m_progress->Update();
+    EXPECT_TRUE(GameProgress::s_store->get_IsDirty());
+    m_progress->OnApplicationPause(true);
+    EXPECT_FALSE(GameProgress::s_store->get_IsDirty());
+    EXPECT_TRUE(GameProgress::s_autoSaveEnabled);
+
+    const fs::path backup = m_dir / (std::string(game::kProgressFileName) + game::kStoreBackupSuffix);
+    EventManager::Send<ModeChangedEvent>(ModeChangedEvent{2, 3, nullptr});
+    EXPECT_FALSE(fs::exists(backup));
+    EventManager::Send<ModeChangedEvent>(ModeChangedEvent{3, game::kLevelEnterMode, nullptr});
+    EXPECT_EQ(OnDisk((std::string(game::kProgressFileName) + game::kStoreBackupSuffix).c_str(),
+                     game::kProgressDefaultPassPhrase)
+                  ->GetInt(Key("n"), 0),
+              3);
+}
+} // namespace

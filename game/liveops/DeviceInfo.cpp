@@ -1,0 +1,17 @@
+#include "game/liveops/DeviceInfo.h"
+
+#include "engine/scripting/api/core/Application.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+rt::String* DeviceInfo::get_PersistentDataPath()
+{
+    return TorvoEngine::Application::get_persistentDataPath();
+}
+
+void DeviceInfo::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<DeviceInfo>(image, game::kGameNamespace, "DeviceInfo", rt::TypeAttr::Public)
+        .method<&DeviceInfo::get_PersistentDataPath>("get_PersistentDataPath", S);
+}
