@@ -154,7 +154,7 @@ private:
     FMOD::ChannelGroup* m_ChannelGroup_FX_UseVolume = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_IgnoreVolume = nullptr;
     FMOD::ChannelGroup* m_ChannelGroup_NoFX_UseVolume = nullptr;
-    uint32_t m_DriverCaps = 0;
+    [[maybe_unused]] uint32_t m_DriverCaps = 0;
     int32_t m_DriverSpeakerMode = 2;
 
     int32_t m_ActiveSpeakerMode = 2;

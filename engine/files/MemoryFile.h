@@ -168,7 +168,7 @@ public:
 private:
     MemoryFileData* m_Data;
     FileOpenMode m_Mode;
-    MemoryLabel m_Label;
+    [[maybe_unused]] MemoryLabel m_Label;
     uint64_t m_Position;
 };
 

@@ -200,7 +200,7 @@ public:
     }
 
 private:
-    MemoryLabel m_Label;
+    [[maybe_unused]] MemoryLabel m_Label;
     dynamic_array<uint32_t> m_Bits;
     dynamic_array<ClassMessageHandlers> m_Handlers;
     dynamic_array<EngineMessage> m_Messages;

@@ -186,7 +186,7 @@ private:
 
     CachedReader m_Cache;
     size_t m_BasePosition;
-    int32_t m_ByteSize;
+    [[maybe_unused]] int32_t m_ByteSize;
     TypeTreeIterator m_OldBaseType;
     dynamic_array<FieldEntry> m_FieldStack;
     dynamic_array<ArrayEntry> m_ArrayStack;

@@ -54,57 +54,6 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// The value source of the parameter stream over the draw's two sheets and the device's built-ins.
-class SheetValueSource : public ShaderPropertyValueSource
-{
-public:
-    SheetValueSource(const ShaderPropertySheet* first, const ShaderPropertySheet* second, GfxDevice& device)
-        : m_First(first), m_Second(second), m_Device(device)
-    {
-    }
-    const void* LookupProperty(ShaderPropertyKind kind, FastPropertyName name, int32_t& count) const override
-    {
-        uint64_t location = 0;
-        const void* value = nullptr;
-        count = 1;
-        switch (kind)
-        {
-        case kShaderPropFloat:
-            value = LookupFloatProperty(m_First, m_Second, name, &location, &count, &m_Device);
-            break;
-        case kShaderPropVector:
-            value = LookupVectorProperty(m_First, m_Second, name, &location, &count, &m_Device);
-            break;
-        case kShaderPropMatrix:
-            value = LookupMatrixProperty(m_First, m_Second, name, &location, &count, &m_Device);
-            break;
-        case kShaderPropTexture:
-        {
-            const ShaderSheetTextureValue* t =
-                LookupTextureProperty(m_First, m_Second, name, kTextureDimensionAny, &location, &m_Device);
-            m_Texture = ShaderTextureValue{t->textureID, t->dimension};
-            value = &m_Texture;
-            break;
-        }
-        case kShaderPropBuffer:
-            value = LookupBufferProperty(m_First, m_Second, name, &location);
-            break;
-        default:
-            return nullptr;
-        }
-        const uint32_t where = (uint32_t)(location >> 32);
-        if (where == kLocationDefault || where == kLocationNoName)
-            return nullptr;
-        return value;
-    }
-
-private:
-    const ShaderPropertySheet* m_First;
-    const ShaderPropertySheet* m_Second;
-    GfxDevice& m_Device;
-    mutable ShaderTextureValue m_Texture{};
-};
-
 bool SetContains(const std::vector<ShaderKeywordSet>& list, const ShaderKeywordSet& set)
 {
     return std::find(list.begin(), list.end(), set) != list.end();

@@ -234,4 +234,39 @@ float ReadFloatProperty(const ShaderPropertySheet* first, const ShaderPropertySh
     property.index = name;
     return *LookupFloatProperty(first, second, property, nullptr);
 }
+const void* SheetValueSource::LookupProperty(ShaderPropertyKind kind, FastPropertyName name, int32_t& count) const
+{
+    uint64_t location = 0;
+    const void* value = nullptr;
+    count = 1;
+    switch (kind)
+    {
+    case kShaderPropFloat:
+        value = LookupFloatProperty(m_First, m_Second, name, &location, &count, &m_Device);
+        break;
+    case kShaderPropVector:
+        value = LookupVectorProperty(m_First, m_Second, name, &location, &count, &m_Device);
+        break;
+    case kShaderPropMatrix:
+        value = LookupMatrixProperty(m_First, m_Second, name, &location, &count, &m_Device);
+        break;
+    case kShaderPropTexture:
+    {
+        const ShaderSheetTextureValue* t =
+            LookupTextureProperty(m_First, m_Second, name, kTextureDimensionAny, &location, &m_Device);
+        m_Texture = ShaderTextureValue{t->textureID, t->dimension};
+        value = &m_Texture;
+        break;
+    }
+    case kShaderPropBuffer:
+        value = LookupBufferProperty(m_First, m_Second, name, &location);
+        break;
+    default:
+        return nullptr;
+    }
+    const uint32_t where = (uint32_t)(location >> 32);
+    if (where == kLocationDefault || where == kLocationNoName)
+        return nullptr;
+    return value;
+}
 } // namespace Tintwork

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/shaders/FastPropertyName.h"
+#include "engine/shaders/GpuProgramParameters.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 
 class GfxDevice;
@@ -49,4 +50,21 @@ const ShaderSheetTextureValue* LookupTextureProperty(const ShaderPropertySheet* 
 
 // A float property read as a render-state value.
 float ReadFloatProperty(const ShaderPropertySheet* first, const ShaderPropertySheet* second, int32_t name);
+// The value source of a program's parameter stream over a draw's two sheets and the device's built-ins:
+// a name found in neither sheet nor among the built-ins is left out of the stream.
+class SheetValueSource : public ShaderPropertyValueSource
+{
+public:
+    SheetValueSource(const ShaderPropertySheet* first, const ShaderPropertySheet* second, GfxDevice& device)
+        : m_First(first), m_Second(second), m_Device(device)
+    {
+    }
+    const void* LookupProperty(ShaderPropertyKind kind, FastPropertyName name, int32_t& count) const override;
+
+private:
+    const ShaderPropertySheet* m_First;
+    const ShaderPropertySheet* m_Second;
+    GfxDevice& m_Device;
+    mutable ShaderTextureValue m_Texture{};
+};
 } // namespace Tintwork

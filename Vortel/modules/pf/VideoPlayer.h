@@ -145,7 +145,7 @@ protected:
     std::vector<VideoPlayerListener::CuePoint> m_cuePoints;
 };
 
-class VideoPlayerImpl : public VideoPlayerImplBase
+class VideoPlayerImpl final : public VideoPlayerImplBase
 {
 public:
     explicit VideoPlayerImpl(VideoPlayer* owner) : VideoPlayerImplBase(owner) {}

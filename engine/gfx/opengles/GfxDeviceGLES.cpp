@@ -1,4 +1,5 @@
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/shaders/ShaderPropertyLookup.h"
 #include "engine/shaders/ShaderRuntime.h"
 
 #include "engine/core/memory/MemoryManager.h"
@@ -891,7 +892,20 @@ void GfxDeviceGLES::DestroyGpuProgramVariant(GpuProgram* program)
     delete program;
 }
 
-void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
+// A draw's own sheet (a renderer's property block, the per-object values) goes over the values the pass
+// applied: the current program's parameters that the sheet names are written from it and uploaded, the
+// rest keep the pass's values.
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    if (m_Program == nullptr || m_ProgramParams == nullptr || !m_ProgramParams->IsReady() || properties.GetPropertyCount() == 0)
+        return;
+    Tintwork::SheetValueSource source(&properties, nullptr, *this);
+    m_SheetStream.resize(m_ProgramParams->GetStreamSize() / 4 + 4);
+    if (m_ProgramParams->WriteValueStream(source, reinterpret_cast<uint8_t*>(m_SheetStream.data()),
+                                          m_SheetStream.size() * 4) != 0)
+        m_Program->ApplyParameters(*m_ProgramParams, reinterpret_cast<const uint8_t*>(m_SheetStream.data()), this,
+                                   &m_ConstantBuffers);
+}
 
 // ---- matrices and drawing ----
 

@@ -277,6 +277,7 @@ private:
     ConstantBufferSetGLES m_ConstantBuffers;
     GlslGpuProgramGLES* m_Program = nullptr;
     const GpuProgramParameters* m_ProgramParams = nullptr;
+    std::vector<uint32_t> m_SheetStream; // the value stream of the last draw sheet, kept for its capacity
 
     RenderTargetSetup m_ActiveTargets;
     std::map<uint32_t, TextureRecordGLES> m_Textures;

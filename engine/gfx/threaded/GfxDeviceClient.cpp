@@ -514,12 +514,19 @@ void GfxDeviceClient::SetTextureParams(TextureID texture, int32_t dimension,
 
 void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
 {
-    // The device layer has no flat form of a sheet, so a recorded sheet travels empty; both real devices
-    // take their values from the program value streams instead.
+    // A recorded sheet travels in its flat form, so the stream owns a copy and the caller may change or
+    // free its sheet at once; an empty sheet records size 0.
     if (RecordsS())
     {
         Command(kGfxCmd_SetShaderPropertiesCopied);
-        Write<uint64_t>(0, true);
+        const size_t size = properties.GetPropertyCount() == 0 ? 0 : properties.GetFlatSize();
+        Write<uint64_t>(size, true);
+        if (size != 0)
+        {
+            void* p = ReserveStreamWrite(Out(), (int32_t)size, false);
+            if (p != nullptr)
+                properties.WriteFlat(p);
+        }
     }
     else
         m_RealDevice->SetShaderPropertiesCopied(properties);

@@ -15,6 +15,7 @@
 #include "engine/core/threads/StreamBuffer.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 
 class ThreadedDisplayList;
 
@@ -144,6 +145,7 @@ private:
     bool m_Quit = false;
     bool m_Failed = false;
     bool m_Refused = false;
+    ShaderPropertySheet m_CopiedSheet; // the last copied sheet read from the stream, reused for its storage
     bool m_TrustAddresses = true;
     LockFreeQueue* m_ProgramRequests = nullptr;
     LockFreeQueue* m_StreamProgramRequests = nullptr;

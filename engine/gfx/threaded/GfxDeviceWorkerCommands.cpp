@@ -246,10 +246,21 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
     }
     case kGfxCmd_SetShaderPropertiesCopied:
     {
-        // The flat copy of a sheet; a client without one sends size 0 and nothing is applied.
+        // The flat copy of a sheet; an empty sheet travels as size 0 and applies nothing. A blob that does
+        // not read back as a sheet fails the stream.
         const uint64_t size = Read<uint64_t>(s, true);
-        if (size != 0)
-            ReadBlock(s, (int64_t)size, false);
+        if (size > (uint64_t)INT32_MAX)
+            m_Failed = true;
+        const void* flat = size != 0 && Ok() ? ReadBlock(s, (int64_t)size, false) : nullptr;
+        TORVO_GFX_READY();
+        if (flat == nullptr)
+            break;
+        if (!m_CopiedSheet.ReadFlat(flat, (size_t)size))
+        {
+            m_Failed = true;
+            break;
+        }
+        d.SetShaderPropertiesCopied(m_CopiedSheet);
         break;
     }
     case kGfxCmd_SetShaderPropertiesShared:

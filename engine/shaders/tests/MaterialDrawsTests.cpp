@@ -139,6 +139,19 @@ TEST(MaterialDrawsItsColor, SetPassDrawsTheMaterialColour)
         CompareWithGolden(image, "MaterialDrawsItsColor.png");
         ExpectCentre(image, 128, 64, 255);
 
+        // A renderer's property block goes over the pass's values for its draw; the pass applied again
+        // brings the material's colour back, and an empty block changes nothing.
+        ShaderPropertySheet block;
+        const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+        block.SetVector(FastPropertyName("_Color"), green);
+        device.SetShaderPropertiesCopied(block);
+        DrawCoveringTriangle(device);
+        ExpectCentre(Readback(device, gamma), 0, 255, 0);
+        ASSERT_NE(nullptr, material->SetPass(0, GetGlobalShaderState()));
+        device.SetShaderPropertiesCopied(ShaderPropertySheet());
+        DrawCoveringTriangle(device);
+        ExpectCentre(Readback(device, gamma), 128, 64, 255);
+
         // Linear space, sRGB target: the sheet holds the linear value and the target turns it back.
         world.host.SetLinearColorSpace(true);
         Material* linear = Material::CreateMaterial(diffuse, 0);

@@ -85,8 +85,8 @@ const char* const kTexts[96] = {
     "Too many channels were asked for.",                             // 77
     "This call is not implemented.",                                 // 78
     "The system is not initialized.",                                // 79
-    "A command issued was not supported by this object.  Possibly a plugin without certain callbacks "
-    "specified.",                                      // 80
+    ("A command issued was not supported by this object.  Possibly a plugin without certain callbacks "
+     "specified."),                                    // 80
     "An update call was made from inside a callback.", // 81
     "The version does not match.",                     // 82
     "An event failed.",                                // 83

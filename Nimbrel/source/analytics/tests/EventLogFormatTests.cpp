@@ -163,7 +163,9 @@ TEST(EventLogBytes, ALengthClaimBeyondTheParseLimitEndsAtOnce)
     // At most the partly filled log itself, with nothing of the claim in it.
     ASSERT_LE(logs.logs_size(), 1);
     if (logs.logs_size() == 1)
+    {
         EXPECT_LT(logs.logs(0).ByteSizeLong(), 1024u);
+    }
 
     // More than 64 MiB once inflated (a bomb of a few dozen KiB): the parse stops at the limit.
     std::string big;
@@ -288,7 +290,9 @@ TEST(AnalyticsCorpusTest, StartingInputsReadAsIntended)
         StoredLogs back;
         parseContainer(found.data(), found.size(), back);
         if (name == "enciphered.pb" || name.rfind("plain", 0) == 0)
+        {
             EXPECT_EQ(back.SerializeAsString(), logs.SerializeAsString()) << name;
+        }
     }
     const char* root = std::getenv("TORVO_WRITE_ANALYTICS_CORPUS");
     if (root == nullptr)

@@ -266,6 +266,35 @@ TEST(ClientOperations, BufferWritesMapTheWholeBufferAndSendNothingForZeroBytes)
     delete client;
 }
 
+// A recorded sheet travels as a copy: the caller changes its sheet right after the call and the render
+// thread still applies what it held then; an empty sheet recorded for the render thread applies nothing.
+TEST(ClientOperations, PropertySheetsTravelInTheirFlatFormAndEmptyOnesRecordNothing)
+{
+    for (int threaded = 0; threaded < 2; ++threaded)
+    {
+        RecordingDeviceEnvironment environment;
+        GfxDeviceClient* client = MakeClient(threaded != 0);
+        RecordingDevice* real = RecordingDeviceEnvironment::Last();
+        real->ClearCalls();
+        ShaderPropertySheet sheet;
+        const float red[4] = {0.25f, 0.0f, 0.0f, 1.0f};
+        sheet.SetVector(FastPropertyName("_Color"), red);
+        sheet.SetFloat(FastPropertyName("_Cutoff"), 0.5f);
+        client->SetShaderPropertiesCopied(sheet);
+        const float blue[4] = {0.75f, 0.0f, 1.0f, 1.0f};
+        sheet.SetVector(FastPropertyName("_Color"), blue);
+        client->SetShaderPropertiesCopied(ShaderPropertySheet());
+        Finish(*client);
+        EXPECT_EQ(1u, real->Count("SetShaderPropertiesCopied(2,0.25)")) << threaded;
+        if (threaded != 0)
+        {
+            EXPECT_EQ(0u, real->Count("SetShaderPropertiesCopied(0"));
+        }
+        EXPECT_EQ(0u, real->Count("SetShaderPropertiesCopied(2,0.75)")) << threaded;
+        delete client;
+    }
+}
+
 TEST(ClientOperations, GettersAnswerFromTheMirrors)
 {
     RecordingDeviceEnvironment environment;

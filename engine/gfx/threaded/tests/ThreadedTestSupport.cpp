@@ -1,4 +1,5 @@
 #include "engine/gfx/threaded/tests/ThreadedTestSupport.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 
 #include "engine/gfx/GenericDynamicVBO.h"
 
@@ -297,6 +298,15 @@ void RecordingDevice::SetTextures(int32_t shaderStage, int32_t count, const GfxT
     for (int32_t i = 0; i < count; ++i)
         text += "," + std::to_string(textures[i].textureID);
     Record(text + ")");
+}
+
+void RecordingDevice::SetShaderPropertiesCopied(const ShaderPropertySheet& properties)
+{
+    float color[4] = {};
+    properties.GetVector(FastPropertyName("_Color"), color);
+    char x[16];
+    std::snprintf(x, sizeof(x), "%.2f", color[0]);
+    Record("SetShaderPropertiesCopied(" + std::to_string(properties.GetPropertyCount()) + "," + x + ")");
 }
 
 CapturedConsole::CapturedConsole()

@@ -69,6 +69,8 @@ public:
                                  GpuProgramParameters& outParams) override;
     void DestroyGpuProgramVariant(GpuProgram* program) override;
     void SetTextures(int32_t shaderStage, int32_t count, const GfxTextureBinding* textures) override;
+    // Records the sheet's property count and the x of its "_Color" vector.
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& properties) override;
     // A dynamic vertex buffer over the memory buffers, one buffer per chunk.
     DynamicVBO* CreateDynamicVBO() override;
     bool IsValidState() override { return !lost.load() && GfxDeviceNull::IsValidState(); }

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <regex>
+#include <cctype>
+#include <string_view>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,16 +30,78 @@ int NameParameterCount(const std::string& name)
     return commas + 1;
 }
 
+// "TorvoEngine.<Class>::<Method>(<Type>[[]][&],...)": class and type names of letters, digits, '_', '.'
+// and '/', the method of letters, digits and '_', each parameter an array ("[]") or by address ("&") or both.
+bool IsWellFormedCallName(std::string_view name)
+{
+    auto isTypeChar = [](char c) { return std::isalnum((unsigned char)c) || c == '_' || c == '.' || c == '/'; };
+    auto isMethodChar = [](char c) { return std::isalnum((unsigned char)c) || c == '_'; };
+    size_t at = 0;
+    auto run = [&](auto accepts)
+    {
+        const size_t start = at;
+        while (at < name.size() && accepts(name[at]))
+            ++at;
+        return at > start;
+    };
+    auto literal = [&](std::string_view text)
+    {
+        if (name.substr(at, text.size()) != text)
+            return false;
+        at += text.size();
+        return true;
+    };
+    if (!literal("TorvoEngine.") || !run(isTypeChar))
+        return false;
+    // The class name ran up to "::" (':' is not a type character).
+    if (!literal("::") || !run(isMethodChar) || !literal("("))
+        return false;
+    if (literal(")"))
+        return at == name.size();
+    for (;;)
+    {
+        if (!run(isTypeChar))
+            return false;
+        literal("[]");
+        literal("&");
+        if (literal(")"))
+            return at == name.size();
+        if (!literal(","))
+            return false;
+    }
+}
+
+TEST(InternalCallList, TheNameGrammarAcceptsAndRefuses)
+{
+    const struct
+    {
+        const char* name;
+        bool wellFormed;
+    } cases[] = {
+        {"TorvoEngine.Object::ToString()", true},
+        {"TorvoEngine.Rendering.CommandBuffer::Blit(TorvoEngine.Texture,System.Int32[]&)", true},
+        {"TorvoEngine.Transform::INTERNAL_get_position(TorvoEngine.Vector3&)", true},
+        {"TorvoEngine.Object::ToString", false},
+        {"TorvoEngine.Object::ToString() ", false},
+        {"Engine.Object::ToString()", false},
+        {"TorvoEngine.Object::To.String()", false},
+        {"TorvoEngine.Object::F(,System.Int32)", false},
+        {"TorvoEngine.Object::F(System.Int32,)", false},
+        {"TorvoEngine.Object::F(System.Int32 x)", false},
+        {"TorvoEngine.::F()", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.wellFormed, IsWellFormedCallName(c.name)) << c.name;
+}
+
 TEST(InternalCallList, NamesAreWellFormedUniqueAndMatchTheirSignatures)
 {
-    const std::regex grammar(
-        R"(^TorvoEngine\.[A-Za-z0-9_./]+::[A-Za-z0-9_]+\(([A-Za-z0-9_./]+(\[\])?&?(,[A-Za-z0-9_./]+(\[\])?&?)*)?\)$)");
     std::set<std::string> seen;
     for (int i = 0; i < icall::kCount; ++i)
     {
         const std::string name = icall::Name(static_cast<Id>(i));
         SCOPED_TRACE(name);
-        EXPECT_TRUE(std::regex_match(name, grammar));
+        EXPECT_TRUE(IsWellFormedCallName(name));
         EXPECT_TRUE(seen.insert(name).second) << "listed twice";
         // The C++ signature has the name's parameters, plus the receiver for instance calls.
         const int listed = NameParameterCount(name);
