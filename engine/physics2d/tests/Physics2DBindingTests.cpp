@@ -467,5 +467,15 @@ TEST(Physics2DBindingTable, ClassTableHoldsTheThreeRecordClasses)
     ASSERT_NE(classes.raycastHit2D, nullptr);
     EXPECT_STREQ(Scripting::ClassGetName(classes.raycastHit2D), "RaycastHit2D");
     EXPECT_EQ(&GetPhysics2DScriptingClasses(), &classes);
+
+    // Emptied with the runtime's class caches and filled again with them.
+    const ScriptingClassPtr collision = classes.collision2D;
+    RunScriptingClassCacheClearCallbacks();
+    EXPECT_EQ(classes.collision2D, nullptr);
+    EXPECT_EQ(classes.raycastHit2D, nullptr);
+    RunScriptingClassCacheFillCallbacks();
+    EXPECT_EQ(classes.collision2D, collision);
+    EXPECT_NE(classes.contactPoint2D, nullptr);
+    EXPECT_NE(classes.raycastHit2D, nullptr);
 }
 } // namespace
