@@ -4,10 +4,10 @@
 
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/core/EngineApi.h"
+#include "engine/physics2d/Physics2DBindings.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/bindings/SceneEventBindings.h"
-#include "engine/physics2d/Physics2DBindings.h"
 #include "engine/player/web/WWWBindings.h"
 #include "engine/renderloops/RenderTexturePoolBindings.h"
 #include "engine/text/TextBindings.h"
