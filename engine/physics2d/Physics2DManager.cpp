@@ -631,9 +631,9 @@ Physics2DManager::~Physics2DManager()
     m_Joints.Clear();
 }
 
-ScriptingObjectPtr Physics2DManager::ConvertContactToScript(ContactRecord2D*)
+ScriptingObjectPtr Physics2DManager::ConvertContactToScript(ContactRecord2D* record)
 {
-    return nullptr;
+    return record != nullptr ? CollisionListener2D::MakeCollision2D(*record) : nullptr;
 }
 
 void Physics2DManager::AddRigidbody(Rigidbody2D& body)

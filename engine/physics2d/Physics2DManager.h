@@ -180,6 +180,10 @@ public:
     void ClearTables();
 
     const ContactRecord2D* FindRecord(Collider2D* a, Collider2D* b) const;
+    // A new script Collision2D from the receiving side the record's flipped flag names (the A side when
+    // set): the other side's body and collider, the contact points, and the normal and relative velocity
+    // turned toward the receiver. Null when the script class is missing.
+    static ScriptingObjectPtr MakeCollision2D(const ContactRecord2D& record);
     size_t GetRecordCount() const { return m_ContactTable.size(); }
 
 private:
@@ -235,7 +239,7 @@ public:
     virtual ~IPhysics2D() {}
     virtual void Step() = 0;
     virtual void InterpolateBodies() = 0;
-    // The script-side record of a collision message's argument; null until the 2D script bindings exist.
+    // The script-side record of a collision message's argument.
     virtual ScriptingObjectPtr ConvertContactToScript(ContactRecord2D* record) = 0;
     // The camera's 2D ray test: the collider whose depth the ray reaches first.
     virtual bool RaycastNearest(const Ray& ray, int32_t layerMask, RaycastHit2D& hit, float distance) = 0;

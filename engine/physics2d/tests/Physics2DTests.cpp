@@ -1284,23 +1284,25 @@ TEST(Physics2DJoints, StalledMotorBreaksOnlyWithAPositiveTorque)
 
 TEST(Physics2DJoints, ReactionForceEqualToTheBreakForceHolds)
 {
-    // A body of mass 10 hanging at its centre under gravity 10 pulls with a reaction force of 100.
+    // A body of mass m hanging at its centre under gravity 10 pulls with a reaction force of 10 m.
     struct Case
     {
         const char* name;
+        float mass;
         float breakForce;
         bool breaks;
     };
-    const Case cases[] = {{"equal to the reaction", 100.0f, false},
-                          {"just below the reaction", 99.99f, true},
-                          {"zero", 0.0f, true}};
+    const Case cases[] = {{"equal to the reaction", 10.0f, 100.0f, false},
+                          {"just below the reaction", 10.0f, 99.99f, true},
+                          {"a reaction of 100.01 over 100", 10.001f, 100.0f, true},
+                          {"zero", 10.0f, 0.0f, true}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         World2D w;
         w.settings->SetGravity(Vector2f(0, -10));
         GameObject* go = w.Make("Hanging", kHingeBody, 0, 0);
-        Get<Rigidbody2D>(go)->SetMass(10);
+        Get<Rigidbody2D>(go)->SetMass(c.mass);
         HingeJoint2D* hinge = Get<HingeJoint2D>(go);
         hinge->SetBreakForce(c.breakForce);
         const int32_t hingeID = hinge->GetInstanceID();
@@ -1308,7 +1310,7 @@ TEST(Physics2DJoints, ReactionForceEqualToTheBreakForceHolds)
         if (Object::IDToPointer(hingeID) != nullptr)
         {
             const Vector2f f = hinge->GetReactionForce(0.02f);
-            EXPECT_FLOAT_EQ(std::sqrt(f.x * f.x + f.y * f.y), 100.0f);
+            EXPECT_NEAR(std::sqrt(f.x * f.x + f.y * f.y), 10.0f * c.mass, 1e-3f);
             EXPECT_EQ(hinge->GetReactionForce(0.00005f).y, 0.0f);
         }
         w.Steps(5);

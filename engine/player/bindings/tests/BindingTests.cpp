@@ -181,9 +181,8 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::AssetBundleCreateRequest_set_compatibilityChecks,
         Id::AssetBundleRequest_get_asset,
         Id::AssetBundleRequest_get_allAssets,
-        // Rigid bodies: the 3D members wait for "3D joints, mesh colliders and cooking, and the 3D physics
-        // script bindings", the 2D members for "2D joints, queries, polygon tessellation and sprite
-        // outlines, 2D script bindings".
+        // Rigid bodies: waiting for "3D joints, mesh colliders and cooking, and the 3D physics script
+        // bindings".
         Id::Rigidbody_INTERNAL_get_velocity,
         Id::Rigidbody_INTERNAL_set_velocity,
         Id::Rigidbody_INTERNAL_set_angularVelocity,
@@ -214,11 +213,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::Rigidbody_INTERNAL_CALL_MoveRotation,
         Id::Rigidbody_INTERNAL_CALL_Sleep,
         Id::Rigidbody_INTERNAL_CALL_WakeUp,
-        Id::Rigidbody2D_INTERNAL_get_position,
-        Id::Rigidbody2D_get_mass,
-        Id::Rigidbody2D_set_mass,
-        Id::Rigidbody2D_set_gravityScale,
-        Id::Rigidbody2D_set_isKinematic,
     };
     std::set<std::string> expected;
     for (Id id : others)

@@ -17,6 +17,7 @@
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/platform/Networking.h"
+#include "engine/scripting/api/physics/Physics2D.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/math/MathRegistration.h"
@@ -47,6 +48,7 @@ void RegisterAll()
     RegisterAnimatorClasses(image);
     RegisterAnimationEventClasses(image);
     RegisterRigidbodyClasses(image);
+    RegisterPhysics2DClasses(image);
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);
