@@ -1,4 +1,5 @@
 #include "engine/physics2d/PolygonCollider2D.h"
+#include "engine/serialize/TransferFunctions.h"
 
 #include <box2d/box2d.h>
 
@@ -64,6 +65,9 @@ template <class TransferFunction> void Polygon2D::Transfer(TransferFunction& tra
 {
     transfer.Transfer(m_Paths, "m_Paths");
 }
+// Instantiated for every transfer kind: other files (the script bindings) call them, and an optimised
+// build keeps no implicit instance of its own here.
+INSTANTIATE_TEMPLATE_TRANSFER(Polygon2D)
 
 bool Polygon2D::SetPath(int32_t index, const Path& points)
 {
