@@ -1,0 +1,24 @@
+// The vehicle's one seam to the physics members its script side does not bind yet: layer lookup by
+// name, the joints between two part bodies and per-pair collision filtering. Each call goes to the
+// engine's internal call when the script side offers it; the joint calls answer null until the
+// joint bindings exist, so the vehicle's data side (records, components, layout) runs without them.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/math/Vector3.h"
+
+namespace vehicle::physics
+{
+inline constexpr const char* kBuildingLayer = "Contraption";
+inline constexpr const char* kVehicleLayer = "ContraptionRunning";
+
+int32_t NameToLayer(const char* name);
+// A fixed joint from a's body to b's body; breakForce +inf never breaks.
+TorvoEngine::Component* CreateFixedJoint(TorvoEngine::Component* bodyA, TorvoEngine::Component* bodyB,
+                                         float breakForce, bool preprocessing);
+// A hinge about the forward axis at the anchor, limited to +-limitDegrees.
+TorvoEngine::Component* CreateHingeJoint(TorvoEngine::Component* bodyA, TorvoEngine::Component* bodyB,
+                                         TorvoEngine::Vector3 anchor, float limitDegrees, float breakForce,
+                                         bool preprocessing);
+void IgnoreCollision(TorvoEngine::Component* colliderA, TorvoEngine::Component* colliderB);
+} // namespace vehicle::physics
