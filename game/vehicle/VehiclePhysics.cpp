@@ -16,9 +16,16 @@ TorvoEngine::Component* CreateFixedJoint(TorvoEngine::Component*, TorvoEngine::C
 }
 
 TorvoEngine::Component* CreateHingeJoint(TorvoEngine::Component*, TorvoEngine::Component*, TorvoEngine::Vector3,
-                                         float, float, bool)
+                                         TorvoEngine::Vector3, float, float, bool)
 {
     return nullptr;
+}
+
+void SetBreakForce(TorvoEngine::Component*, float) {}
+
+bool IsStandardJoint(TorvoEngine::Component*)
+{
+    return false;
 }
 
 void IgnoreCollision(TorvoEngine::Component*, TorvoEngine::Component*) {}

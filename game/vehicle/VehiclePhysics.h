@@ -13,12 +13,16 @@ inline constexpr const char* kBuildingLayer = "Contraption";
 inline constexpr const char* kVehicleLayer = "ContraptionRunning";
 
 int32_t NameToLayer(const char* name);
-// A fixed joint from a's body to b's body; breakForce +inf never breaks.
-TorvoEngine::Component* CreateFixedJoint(TorvoEngine::Component* bodyA, TorvoEngine::Component* bodyB,
+// A fixed joint on the owner's game object to the connected body; breakForce +inf never breaks.
+TorvoEngine::Component* CreateFixedJoint(TorvoEngine::Component* owner, TorvoEngine::Component* connectedBody,
                                          float breakForce, bool preprocessing);
-// A hinge about the forward axis at the anchor, limited to +-limitDegrees.
-TorvoEngine::Component* CreateHingeJoint(TorvoEngine::Component* bodyA, TorvoEngine::Component* bodyB,
-                                         TorvoEngine::Vector3 anchor, float limitDegrees, float breakForce,
-                                         bool preprocessing);
+// A hinge on the owner's game object about the forward axis, anchors in each part's local space,
+// limited to +-limitDegrees.
+TorvoEngine::Component* CreateHingeJoint(TorvoEngine::Component* owner, TorvoEngine::Component* connectedBody,
+                                         TorvoEngine::Vector3 anchor, TorvoEngine::Vector3 connectedAnchor,
+                                         float limitDegrees, float breakForce, bool preprocessing);
+void SetBreakForce(TorvoEngine::Component* joint, float breakForce);
+// Whether the joint is one of the two kinds the standard joining makes.
+bool IsStandardJoint(TorvoEngine::Component* joint);
 void IgnoreCollision(TorvoEngine::Component* colliderA, TorvoEngine::Component* colliderB);
 } // namespace vehicle::physics

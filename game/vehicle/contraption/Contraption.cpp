@@ -497,20 +497,6 @@ int32_t Contraption::GetNeighbourSupportAt(int32_t x, int32_t y)
     return Live(part) ? part->GetNeighbourSupport() : 0;
 }
 
-// Whether a neighbour in a direction of the code takes a connection back toward the part.
-bool Contraption::IsConnectedForCode(BasePart* part, int32_t code)
-{
-    for (int32_t dir = 0; dir < 4; ++dir)
-    {
-        if (!BasePart::CodeAllows(code, dir))
-            continue;
-        BasePart* n = GetNeighbour(part, dir);
-        if (Live(n) && CanConnectToward(n->m_coordX, n->m_coordY, BasePart::OppositeDirection(dir)))
-            return true;
-    }
-    return false;
-}
-
 // --- queries ----------------------------------------------------------------------------------------
 
 BasePart* Contraption::FindPartByType(int32_t partType)

@@ -192,5 +192,20 @@ struct Contraption : GameBehaviour
     bool ComponentHasEngine(int32_t index);
     int32_t GetPartLinkCount(int32_t index);
 
+    // --- assembly ---
+    static inline float s_boostFactor = 1.5f; // the game data's boost factor
+    void AssembleForRun();
+    static bool CanConnect(BasePart* a, BasePart* b, int32_t dir);
+    bool CanConnectToNeighbour(BasePart* part, int32_t dir);
+    void JoinParts(BasePart* a, BasePart* b);
+    void JoinWithCustomJoint(BasePart* owner, BasePart* other);
+    void AddJointConnection(BasePart* a, BasePart* b, TorvoEngine::Component* joint);
+    void BuildComponentsNow();
+    void NotifyComponentsBuilt();
+    void CountActivatableParts();
+    void MakeJointsUnbreakable();
+    // The joints of the standard kinds that hold the part or its cell partner.
+    rt::List<TorvoEngine::Component*>* GetAttachedJoints(BasePart* part);
+
     static void RegisterClass(rt::Image* image);
 };

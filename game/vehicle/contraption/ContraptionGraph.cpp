@@ -1,6 +1,7 @@
 // The part graph of the running vehicle: joint records, connected components computed a few parts
 // per step, the detach clean-up and the driver-attachment search over ropes.
 #include "engine/scripting/api/core/GameObject.h"
+#include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
@@ -184,6 +185,24 @@ bool Contraption::HasJointConnection(BasePart* part)
             return true;
     }
     return false;
+}
+
+rt::List<Component*>* Contraption::GetAttachedJoints(BasePart* part)
+{
+    BasePart* partner = BasePart::IsLive(part->m_linkedBy)     ? part->m_linkedBy
+                        : BasePart::IsLive(part->m_linkedPart) ? part->m_linkedPart
+                                                               : nullptr;
+    auto* joints = rt::NewObject<rt::List<Component*>>();
+    for (int32_t i = 0; i < m_jointConnections->get_Count(); ++i)
+    {
+        JointConnectionStruct* j = m_jointConnections->get_Item(i);
+        if (!BasePart::IsLive(j->joint) || !vehicle::physics::IsStandardJoint(j->joint))
+            continue;
+        if (j->partA == part || j->partB == part ||
+            (partner != nullptr && (j->partA == partner || j->partB == partner)))
+            joints->Add(j->joint);
+    }
+    return joints;
 }
 
 void Contraption::DestroyAllJoints()

@@ -20,6 +20,8 @@ struct Rope : BasePart
     bool get_IsCut() { return m_isCut; }
     // Records the two ends.
     void SetEnds(BasePart* start, BasePart* end);
+    // Made at assembly between the two ends (either may be missing).
+    void Create(BasePart* start, BasePart* end) { SetEnds(start, end); }
     // Cuts the rope; the vehicle recomputes which components stay attached to the driver.
     void Cut();
     bool IsOnStartSide(TorvoEngine::Component* collider);

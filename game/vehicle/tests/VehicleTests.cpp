@@ -10,6 +10,8 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "game/core/tests/GameTestNative.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
@@ -40,6 +42,16 @@ struct Pose
     int32_t layer = 0;
 };
 std::map<gametest::NativeObject*, Pose> g_poses;
+struct BodySettings
+{
+    int32_t constraints = 0, interpolation = 0, gravity = -1, kinematic = -1;
+    float mass = 0, drag = 0, angularDrag = 0;
+};
+std::map<gametest::NativeObject*, BodySettings> g_bodies;
+BodySettings& BodyOf(Component* c)
+{
+    return g_bodies[gametest::NativeOf(c)];
+}
 
 Pose& PoseOf(Component* c)
 {
@@ -78,6 +90,23 @@ void RegisterVehicleBodies()
     Register<Id::Object_Destroy>([](Object* o, float) { gametest::Destroy(o); });
     Register<Id::GameObject_get_layer>([](GameObject* g) -> int32_t { return g_poses[gametest::NativeOf(g)].layer; });
     Register<Id::GameObject_set_layer>([](GameObject* g, int32_t l) { g_poses[gametest::NativeOf(g)].layer = l; });
+    Register<Id::LayerMask_NameToLayer>(
+        [](rt::String* name) -> int32_t
+        {
+            const std::string n = rt::StringToUtf8(name);
+            return n == vehicle::physics::kBuildingLayer ? 8 : n == vehicle::physics::kVehicleLayer ? 9 : -1;
+        });
+    Register<Id::GameObject_set_tag>([](GameObject*, rt::String*) {});
+    Register<Id::Behaviour_set_enabled>([](Behaviour*, bool) {});
+    Register<Id::Rigidbody_set_drag>([](Rigidbody* r, float v) { BodyOf(r).drag = v; });
+    Register<Id::Rigidbody_set_angularDrag>([](Rigidbody* r, float v) { BodyOf(r).angularDrag = v; });
+    Register<Id::Rigidbody_set_mass>([](Rigidbody* r, float v) { BodyOf(r).mass = v; });
+    Register<Id::Rigidbody_set_useGravity>([](Rigidbody* r, int32_t v) { BodyOf(r).gravity = v; });
+    Register<Id::Rigidbody_set_isKinematic>([](Rigidbody* r, int32_t v) { BodyOf(r).kinematic = v; });
+    Register<Id::Rigidbody_set_constraints>([](Rigidbody* r, RigidbodyConstraints v)
+                                            { BodyOf(r).constraints = static_cast<int32_t>(v); });
+    Register<Id::Rigidbody_set_interpolation>([](Rigidbody* r, RigidbodyInterpolation v)
+                                              { BodyOf(r).interpolation = static_cast<int32_t>(v); });
 }
 
 // A part kind that stacks into a holder and a holder that takes it.
@@ -124,6 +153,7 @@ protected:
     {
         gametest::ResetEngine();
         g_poses.clear();
+        g_bodies.clear();
         gametest::LogLines().clear();
         vehicle = gametest::Create<Contraption>();
         vehicle->Awake();
@@ -533,4 +563,120 @@ TEST_F(Vehicle, GlueSidesFollowNeighbours)
     ASSERT_NE(frame->GetComponent<GlueVisual>(), nullptr);
     EXPECT_EQ(frame->GetComponent<GlueVisual>()->m_sides, 1 | 4);
     EXPECT_EQ(glue->get_Kind(), 2);
+}
+
+TEST_F(Vehicle, ConnectionRuleMatrix)
+{
+    // Rows: a's rule, b's rule; the pair sits side by side (b right of a) with open sides.
+    struct Case
+    {
+        int32_t ruleA, ruleB, typeA, typeB, dir;
+        bool want;
+    } cases[] = {
+        {1, 1, 5, 5, 0, true},   {1, 2, 5, 5, 0, true},  {2, 1, 5, 5, 0, true},  {2, 2, 5, 5, 0, false},
+        {1, 0, 5, 5, 0, false},  {0, 1, 5, 5, 0, true},  {0, 2, 5, 5, 0, false}, {2, 2, 14, 20, 3, true},
+        {2, 2, 20, 20, 1, true}, {2, 2, 14, 20, 0, false}, {0, 0, 14, 14, 3, true}, {2, 2, 14, 5, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        BasePart* a = MakePart(c.typeA, vehicle::kConnectAll, c.ruleA);
+        BasePart* b = MakePart(c.typeB, vehicle::kConnectAll, c.ruleB);
+        EXPECT_EQ(Contraption::CanConnect(a, b, c.dir), c.want) << c.ruleA << c.ruleB << " " << c.typeA << "/" << c.typeB;
+    }
+    // Both must allow the shared side: a right-only part does not join a left-only one above it.
+    BasePart* a = MakePart(5, vehicle::kConnectRight);
+    BasePart* b = MakePart(5, vehicle::kConnectLeft);
+    EXPECT_TRUE(Contraption::CanConnect(a, b, 0));
+    EXPECT_FALSE(Contraption::CanConnect(a, b, 1));
+    EXPECT_FALSE(Contraption::CanConnect(b, a, 0));
+    EXPECT_FALSE(Contraption::CanConnect(a, nullptr, 0));
+}
+
+// A vehicle of six parts with one weak class: its joints are made left to right and top to
+// bottom, each once, and the break force of each pair is the sum of the two classes.
+TEST_F(Vehicle, AssemblyJoinsNeighboursOnceAndRecordsTheLayout)
+{
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    // Row 1: driver, frame, frame; row 0: frame, frame (rule 0), frame.
+    const int32_t cells[][3] = {{0, 1, 10}, {1, 1, 5}, {2, 1, 5}, {0, 0, 5}, {1, 0, 5}, {2, 0, 5}};
+    BasePart* parts[6];
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        parts[i] = MakePart(cells[i][2]);
+        vehicle->PlacePart(cells[i][0], cells[i][1], parts[i], false);
+    }
+    parts[4]->m_connectionRule = 0;
+    parts[2]->m_jointStrength = 0;
+    vehicle->AssembleForRun();
+    EXPECT_TRUE(vehicle->get_StateFlag());
+    EXPECT_EQ(vehicle->m_driverPart, parts[0]);
+    // Joints: 0-1, 0-3, 1-2, 2-5. Part 4 has rule 0: it joins nothing to its right or below, and
+    // as the second part of a pair its rule 0 refuses the joins from its left and upper neighbours.
+    const int32_t want[][2] = {{0, 1}, {0, 3}, {1, 2}, {2, 5}};
+    ASSERT_EQ(vehicle->m_jointConnections->get_Count(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(vehicle->m_jointConnections->get_Item(i)->partA, parts[want[i][0]]) << i;
+        EXPECT_EQ(vehicle->m_jointConnections->get_Item(i)->partB, parts[want[i][1]]) << i;
+    }
+    ASSERT_EQ(vehicle->get_Dataset()->get_Units()->get_Count(), 6);
+    EXPECT_EQ(vehicle->get_Dataset()->get_Units()->get_Item(0)->partType, 10);
+    EXPECT_EQ(vehicle->get_Dataset()->get_Units()->get_Item(5)->x, 2);
+    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 2);
+    EXPECT_TRUE(vehicle->IsAttachedToCore(parts[5], nullptr));
+    EXPECT_FALSE(vehicle->IsAttachedToCore(parts[4], nullptr));
+    // Bodies: parts move in the plane with drag 0.2; the root neither falls nor is kinematic.
+    const BodySettings& body = BodyOf(parts[3]->GetCachedComponent());
+    EXPECT_EQ(body.constraints, 56);
+    EXPECT_EQ(body.mass, 1.0f);
+    EXPECT_FLOAT_EQ(body.drag, 0.2f);
+    EXPECT_FLOAT_EQ(body.angularDrag, 0.05f);
+    EXPECT_EQ(body.gravity, 1);
+    EXPECT_EQ(body.interpolation, 1);
+    EXPECT_EQ(BodyOf(vehicle->GetCachedComponent()).gravity, 0);
+    EXPECT_EQ(BodyOf(vehicle->GetCachedComponent()).kinematic, 0);
+    EXPECT_EQ(Contraption::GetBreakForce(parts[2]->GetJointStrength()) +
+                  Contraption::GetBreakForce(parts[5]->GetJointStrength()),
+              2.0f * Contraption::s_breakForces[0]);
+}
+
+TEST_F(Vehicle, DriverlessRopeVehicleAssembles)
+{
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    BasePart* left = MakePart(5);
+    vehicle->PlacePart(0, 0, left, false);
+    auto* rope = MakePart<Rope>(vehicle::kTypeRope, vehicle::kConnectNone, 1);
+    rope->m_secondaryConnections = vehicle::kConnectHorizontal;
+    vehicle->PlacePart(1, 0, rope, false);
+    BasePart* right = MakePart(5);
+    vehicle->PlacePart(2, 0, right, false);
+    vehicle->AssembleForRun();
+    EXPECT_TRUE(vehicle->get_StateFlag());
+    EXPECT_EQ(vehicle->m_driverPart, nullptr);
+    EXPECT_EQ(vehicle->m_coreComponents->get_Count(), 0);
+    ASSERT_EQ(vehicle->m_ropes->get_Count(), 1);
+    EXPECT_EQ(rope->get_StartPart(), left);
+    EXPECT_EQ(rope->get_EndPart(), right);
+    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 3);
+    EXPECT_FALSE(vehicle->IsAttachedToCore(right, nullptr));
+}
+
+TEST_F(Vehicle, FinishComponentRebuildStopsAfter101Steps)
+{
+    // 700 parts in a chain need 117 steps: the builder is dropped and nothing is committed.
+    BasePart* previous = nullptr;
+    for (int32_t i = 0; i < 700; ++i)
+    {
+        BasePart* p = MakePart(5);
+        p->m_assignedIndex = 7;
+        vehicle->get_Parts()->Add(p);
+        if (previous != nullptr)
+            Join(previous, p);
+        previous = p;
+    }
+    vehicle->StartComponentRebuild();
+    vehicle->FinishComponentRebuild();
+    EXPECT_EQ(vehicle->m_componentBuilder, nullptr);
+    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 0);
+    EXPECT_EQ(previous->m_assignedIndex, 7);
 }
