@@ -1,6 +1,5 @@
 #include "game/vehicle/contraption/Contraption.h"
 
-#include <cassert>
 #include <cmath>
 #include <string>
 
@@ -123,7 +122,15 @@ BasePart* Contraption::FindPartAt(int32_t x, int32_t y)
 
 void Contraption::SetPartPosition(int32_t x, int32_t y, BasePart* part)
 {
-    assert(x > -kColumnLimit && x < kColumnLimit && "grid columns must stay within |x| < 500");
+    // Keys x + 1000 y alias once |x| reaches 500 ((500, 0) and (-500, 1) share a key): such a cell
+    // is refused rather than written over another cell's entry.
+    if (x <= -kColumnLimit || x >= kColumnLimit)
+    {
+        Debug::LogError(rt::StringNew(("Contraption: column " + std::to_string(x) +
+                                       " is outside the grid (|x| < 500); the cell is not recorded.")
+                                          .c_str()));
+        return;
+    }
     if (Live(part))
     {
         part->m_coordX = x;
@@ -361,6 +368,8 @@ void Contraption::DestroyAllPartObjects()
 
 bool Contraption::CanPlacePartAt(int32_t x, int32_t y, BasePart* part)
 {
+    if (x <= -kColumnLimit || x >= kColumnLimit)
+        return false;
     BasePart* occupant = FindPartAt(x, y);
     if (!Live(occupant))
         return true;

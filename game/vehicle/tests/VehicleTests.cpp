@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <stdlib.h>
 #include <map>
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -118,11 +120,30 @@ struct HolderPart : BasePart
 {
     bool AcceptsOverride() { return true; }
 };
+// A part that adds a part to the vehicle when assembled, as loose ends and rope nodes do.
+struct SpawnerPart : BasePart
+{
+    static inline int32_t s_assembled = 0;
+    static inline int32_t s_started = 0;
+    void OnAssembledOverride();
+    void OnLevelStartedOverride() { ++s_started; }
+};
 struct CompanionPart : BasePart
 {
     bool m_on;
     bool IsActiveOverride() { return m_on; }
 };
+
+void SpawnerPart::OnAssembledOverride()
+{
+    ++s_assembled;
+    if (m_partType == 43)
+    {
+        auto* spawned = gametest::Create<SpawnerPart>();
+        spawned->m_partType = 44;
+        m_contraption->AddPart(spawned);
+    }
+}
 
 void RegisterVehicleTestClasses()
 {
@@ -136,6 +157,9 @@ void RegisterVehicleTestClasses()
         .method<&StackedPart::CanBeStackedOverride>("CanBeStacked", V);
     rt::ClassBuilder<HolderPart, BasePart>(image, "GameTests", "HolderPart")
         .method<&HolderPart::AcceptsOverride>("AcceptsStackedPart", V);
+    rt::ClassBuilder<SpawnerPart, BasePart>(image, "GameTests", "SpawnerPart")
+        .method<&SpawnerPart::OnAssembledOverride>("OnAssembled", V)
+        .method<&SpawnerPart::OnLevelStartedOverride>("OnLevelStarted", V);
     rt::ClassBuilder<CompanionPart, BasePart>(image, "GameTests", "CompanionPart")
         .field("m_on", &CompanionPart::m_on)
         .method<&CompanionPart::IsActiveOverride>("IsActive", V);
@@ -679,4 +703,67 @@ TEST_F(Vehicle, FinishComponentRebuildStopsAfter101Steps)
     EXPECT_EQ(vehicle->m_componentBuilder, nullptr);
     EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 0);
     EXPECT_EQ(previous->m_assignedIndex, 7);
+}
+
+TEST_F(Vehicle, PartsAddedDuringAssemblyAreVisitedToo)
+{
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    SpawnerPart::s_assembled = SpawnerPart::s_started = 0;
+    auto* spawner = MakePart<SpawnerPart>(43);
+    vehicle->PlacePart(0, 0, spawner, false);
+    Put(1, 0, 10);
+    vehicle->AssembleForRun();
+    EXPECT_EQ(vehicle->get_Parts()->get_Count(), 3);
+    EXPECT_EQ(SpawnerPart::s_assembled, 2);
+    EXPECT_EQ(SpawnerPart::s_started, 2);
+    EXPECT_TRUE(vehicle->get_StateFlag());
+}
+
+TEST_F(Vehicle, ColumnsOutsideTheGridAreRefused)
+{
+    BasePart* kept = Put(0, 1, 5);
+    BasePart* far = MakePart(5);
+    EXPECT_FALSE(vehicle->CanPlacePartAt(1000, 0, far));
+    EXPECT_FALSE(vehicle->CanPlacePartAt(-500, 0, far));
+    EXPECT_TRUE(vehicle->CanPlacePartAt(499, 0, far));
+    gametest::LogLines().clear();
+    vehicle->SetPartPosition(1000, 0, far);
+    EXPECT_EQ(vehicle->FindPartAt(0, 1), kept); // (1000, 0) would have shared the key of (0, 1)
+    EXPECT_EQ(gametest::LogLines().size(), 1u);
+}
+
+TEST_F(Vehicle, BuildingScreenOperations)
+{
+    BasePart* driver = Put(0, 0, 10);
+    // A right-only connector to the right of the driver turns until it faces the driver.
+    BasePart* arm = MakePart(4, vehicle::kConnectRight, 2);
+    arm->m_tapAction = 1;
+    vehicle->PlacePart(1, 0, arm, false);
+    EXPECT_TRUE(vehicle->TapPartAt(1, 0));
+    EXPECT_EQ(arm->GetConnections(), vehicle::kConnectLeft);
+    EXPECT_FALSE(vehicle->TapPartAt(5, 5));
+    EXPECT_TRUE(vehicle->CanShiftParts(3, -2));
+    EXPECT_FALSE(vehicle->CanShiftParts(499, 0));
+    vehicle->ShiftParts(3, -2);
+    EXPECT_EQ(vehicle->FindPartAt(3, -2), driver);
+    EXPECT_EQ(vehicle->FindPartAt(4, -2), arm);
+    EXPECT_EQ(vehicle->FindPartAt(0, 0), nullptr);
+    EXPECT_EQ(rt::StringToUtf8(vehicle->GetSummaryText()), "2 parts, Driver 1, Propeller 1");
+    Contraption* empty = gametest::Create<Contraption>();
+    EXPECT_FALSE(empty->CanShiftParts(1, 0));
+}
+
+TEST_F(Vehicle, SavedLayoutRoundTripsThroughTheLayoutFile)
+{
+    char pattern[] = "/tmp/vehicle-layout-XXXXXX";
+    gametest::Engine().persistentDataPath = mkdtemp(pattern);
+    EXPECT_EQ(Contraption::LoadLayoutFile(RT_STR("level-1"))->get_Units()->get_Count(), 0);
+    vehicle->get_Dataset()->AddUnit(-2, 3, 30, 1, 3, true);
+    Contraption::StoreLayoutFile(RT_STR("level-1"), vehicle->get_Dataset());
+    ContraptionDataset* back = Contraption::LoadLayoutFile(RT_STR("level-1"));
+    ASSERT_EQ(back->get_Units()->get_Count(), 1);
+    EXPECT_EQ(back->get_Units()->get_Item(0)->x, -2);
+    EXPECT_EQ(back->get_Units()->get_Item(0)->partType, 30);
+    EXPECT_TRUE(back->get_Units()->get_Item(0)->flipped);
+    std::filesystem::remove_all(gametest::Engine().persistentDataPath);
 }
