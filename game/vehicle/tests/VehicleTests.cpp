@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <stdlib.h>
 #include <map>
 
@@ -766,4 +767,42 @@ TEST_F(Vehicle, SavedLayoutRoundTripsThroughTheLayoutFile)
     EXPECT_EQ(back->get_Units()->get_Item(0)->partType, 30);
     EXPECT_TRUE(back->get_Units()->get_Item(0)->flipped);
     std::filesystem::remove_all(gametest::Engine().persistentDataPath);
+}
+
+// The fuzz corpus of saved layouts: vehicles assembled here, their datasets written by the writer.
+TEST_F(Vehicle, LayoutCorpus)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/vehicle-corpus-XXXXXX";
+    const char* named = std::getenv("TORVO_WRITE_GAME_LAYOUT_CORPUS");
+    const fs::path out = named && *named ? fs::path(named) : fs::path(mkdtemp(pattern));
+    fs::create_directories(out);
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    const int32_t layouts[][4][3] = {
+        {{0, 0, 10}, {1, 0, 5}, {0, -1, 6}, {1, -1, 6}},
+        {{-3, 2, 18}, {-2, 2, 30}, {-1, 2, 18}, {-2, 1, 10}},
+        {{0, 0, 10}, {0, 1, 14}, {0, 2, 20}, {1, 0, 43}},
+    };
+    int index = 0;
+    for (const auto& layout : layouts)
+    {
+        Contraption* v = gametest::Create<Contraption>();
+        v->Awake();
+        gametest::AddSibling(v, rt::ClassOf<Rigidbody>());
+        for (const auto& cell : layout)
+        {
+            BasePart* p = cell[2] == 30 ? MakePart<Rope>(30) : MakePart(cell[2]);
+            p->m_rotation = (cell[0] + 8) % 8;
+            p->m_flipped = cell[1] % 2 != 0;
+            v->PlacePart(cell[0], cell[1], p, false);
+        }
+        v->AssembleForRun();
+        ASSERT_EQ(v->get_Dataset()->get_Units()->get_Count(), 4);
+        const std::string xml = rt::StringToUtf8(v->get_Dataset()->ToXml());
+        ContraptionDataset* back = ContraptionDataset::FromXml(rt::StringNew(xml.c_str()));
+        EXPECT_EQ(back->get_Units()->get_Count(), 4);
+        std::ofstream(out / ("layout-" + std::to_string(index++) + ".xml"), std::ios::binary) << xml;
+    }
+    if (!(named && *named))
+        fs::remove_all(out);
 }
