@@ -29,4 +29,14 @@ bool IsStandardJoint(TorvoEngine::Component*)
 }
 
 void IgnoreCollision(TorvoEngine::Component*, TorvoEngine::Component*) {}
+
+TorvoEngine::Component* AddBoxCollider(TorvoEngine::GameObject*, TorvoEngine::Vector3)
+{
+    return nullptr;
+}
+
+TorvoEngine::Component* AddSphereCollider(TorvoEngine::GameObject*, float)
+{
+    return nullptr;
+}
 } // namespace vehicle::physics

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/math/Vector3.h"
 
 namespace vehicle::physics
@@ -24,5 +25,8 @@ TorvoEngine::Component* CreateHingeJoint(TorvoEngine::Component* owner, TorvoEng
 void SetBreakForce(TorvoEngine::Component* joint, float breakForce);
 // Whether the joint is one of the two kinds the standard joining makes.
 bool IsStandardJoint(TorvoEngine::Component* joint);
+// Colliders of part templates (the script side has no collider classes yet; null until it does).
+TorvoEngine::Component* AddBoxCollider(TorvoEngine::GameObject* go, TorvoEngine::Vector3 size);
+TorvoEngine::Component* AddSphereCollider(TorvoEngine::GameObject* go, float radius);
 void IgnoreCollision(TorvoEngine::Component* colliderA, TorvoEngine::Component* colliderB);
 } // namespace vehicle::physics

@@ -14,6 +14,7 @@
 #include "engine/scripting/api/math/Quaternion.h"
 #include "game/core/tests/GameTestNative.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/vehicle/PartFactory.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -805,4 +806,26 @@ TEST_F(Vehicle, LayoutCorpus)
     }
     if (!(named && *named))
         fs::remove_all(out);
+}
+
+TEST_F(Vehicle, PartFactoryDefaultsAssembleIntoOneVehicle)
+{
+    EXPECT_EQ(PartFactory::PartClassOf(30), rt::ClassOf<Rope>());
+    EXPECT_EQ(PartFactory::PartClassOf(28), rt::ClassOf<ElasticLinkPart>());
+    EXPECT_EQ(PartFactory::PartClassOf(5), rt::ClassOf<BasePart>());
+    EXPECT_TRUE(PartFactory::IsRound(6));
+    EXPECT_FALSE(PartFactory::IsRound(5));
+    EXPECT_EQ(PartFactory::CreatePartTemplate(50), nullptr);
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    // Driver, frame and a heavy frame in a row: every pair joins.
+    const int32_t types[] = {10, 5, 18};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        BasePart* p = MakePart(0);
+        PartFactory::Configure(p, types[i]);
+        vehicle->PlacePart(i, 0, p, false);
+    }
+    vehicle->AssembleForRun();
+    EXPECT_EQ(vehicle->m_jointConnections->get_Count(), 2);
+    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 1);
 }
