@@ -1,6 +1,7 @@
 #include "game/vehicle/contraption/Contraption.h"
 
 #include <cmath>
+#include <charconv>
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -689,16 +690,37 @@ void Contraption::AddToPartGroup(BasePart* part)
 
 rt::String* Contraption::ComputeLayoutHash()
 {
+    // The text is ASCII (digits, signs, the separator, type names, True/False), so its UTF-16LE bytes
+    // (StringToBytes of the text) are each character followed by a zero byte, written directly.
     std::string s;
+    s.reserve(static_cast<size_t>(m_parts->get_Count()) * 28);
+    char number[16];
+    auto appendInt = [&](int32_t value)
+    {
+        const auto end = std::to_chars(number, number + sizeof number, value).ptr;
+        s.append(number, static_cast<size_t>(end - number));
+    };
     for (int32_t i = 0; i < m_parts->get_Count(); ++i)
     {
         BasePart* part = m_parts->get_Item(i);
-        const char* name = vehicle::PartTypeName(part->m_partType);
-        s += std::to_string(part->m_coordX) + "|" + std::to_string(part->m_coordY) + "|" +
-             (name ? name : std::to_string(part->m_partType).c_str()) + "|" + (part->m_flipped ? "True" : "False");
+        appendInt(part->m_coordX);
+        s += '|';
+        appendInt(part->m_coordY);
+        s += '|';
+        if (const char* name = vehicle::PartTypeName(part->m_partType))
+            s += name;
+        else
+            appendInt(part->m_partType);
+        s += part->m_flipped ? "|True" : "|False";
     }
-    rt::Array<uint8_t>* digest = SaveCipher::ComputeHash(StringToBytes(rt::StringNew(s.c_str())));
-    m_layoutHash = rt::Convert::ToBase64String(digest);
+    rt::Array<uint8_t>* bytes = rt::NewArray<uint8_t>(static_cast<int32_t>(2 * s.size()));
+    uint8_t* out = bytes->Data();
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        out[2 * i] = static_cast<uint8_t>(s[i]);
+        out[2 * i + 1] = 0;
+    }
+    m_layoutHash = rt::Convert::ToBase64String(SaveCipher::ComputeHash(bytes));
     return m_layoutHash;
 }
 

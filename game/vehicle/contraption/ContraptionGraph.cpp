@@ -106,12 +106,9 @@ void Contraption::StepComponentRebuild(ComponentBuilder* b)
                 c->hasEngine = true;
             if (part->m_partType == 23)
                 c->partsOfType23->Add(part);
+            // No gearbox part kind exists yet: hasGearbox stays false until one does.
             if (part->m_partType == 35)
-            {
                 c->partsOfType35->Add(part);
-                c->hasGearbox = true;
-                c->gearbox = part;
-            }
             EnqueueLinkedNeighbours(part, b->m_frontier);
             processed += 1;
             if (processed > 5 && b->m_frontier->get_Count() > 0)
