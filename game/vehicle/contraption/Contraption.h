@@ -68,6 +68,7 @@ struct Contraption : GameBehaviour
     BasePart* FindPartAt(int32_t x, int32_t y);
     void SetPartPosition(int32_t x, int32_t y, BasePart* part);
     BasePart* PlacePart(int32_t x, int32_t y, BasePart* part, bool autoOrient);
+    BasePart* AddPartAt(int32_t x, int32_t y, BasePart* part) { return PlacePart(x, y, part, false); }
     BasePart* PlacePartAutoOrient(int32_t x, int32_t y, BasePart* part) { return PlacePart(x, y, part, true); }
     void AutoOrientPart(BasePart* part);
     void AddPart(BasePart* part) { m_parts->Add(part); }

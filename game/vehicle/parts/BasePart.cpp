@@ -1,5 +1,6 @@
 #include "game/vehicle/parts/BasePart.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/scripting/api/core/GameObject.h"
@@ -194,6 +195,30 @@ Vector3 BasePart::get_Position()
     return get_transform()->get_position();
 }
 
+void BasePart::InitializeComponent()
+{
+    m_cachedComponent = get_CachedCollider();
+    m_initialized = true;
+    s_groundLayer = vehicle::physics::NameToLayer(kGroundLayer);
+    s_secondLayer = vehicle::physics::NameToLayer(kSecondLayer);
+}
+
+bool BasePart::IsWithinReach(Vector3 point)
+{
+    const Vector3 p = get_transform()->get_position();
+    const Vector3 d = Vector3{p.x, p.y, 0.0f} - point;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= m_interactionRadius;
+}
+
+void BasePart::Detach(bool withEffects)
+{
+    // The breakage counter and the detach sound and effect belong to the session and audio
+    // services, which the vehicle does not reach yet.
+    (void)withEffects;
+    if (IsLive(m_contraption))
+        m_contraption->StartCoroutine(m_contraption->RemoveBrokenConnections(true));
+}
+
 void BasePart::OnRotatedBody()
 {
     if (m_connections != vehicle::kConnectAll && m_connections != vehicle::kConnectNone &&
@@ -309,6 +334,9 @@ void BasePart::RegisterClass(rt::Image* image)
         .method<&B::OnRemovedBody>("OnRemoved", V)
         .method<&B::OnFlipChangedBody>("OnFlipChanged", V)
         .method<&B::OnLevelStartedBody>("OnLevelStarted", V)
+        .method<&B::BreakBody>("Break", V)
+        .method<&B::InitializeComponent>("InitializeComponent")
+        .method<&B::IsWithinReach>("IsWithinReach")
         .method<&B::get_Contraption>("get_Contraption")
         .method<&B::set_Contraption>("set_Contraption")
         .method<&B::get_AssignedIndex>("get_AssignedIndex")

@@ -94,6 +94,8 @@ struct BasePart : GameBehaviour
     static inline float s_lastDustTime = 0.0f;
     static inline int32_t s_groundLayer = -1;
     static inline int32_t s_secondLayer = -1;
+    static constexpr const char* kGroundLayer = "Ground";
+    static constexpr const char* kSecondLayer = "Platform";
 
     void Ctor();
 
@@ -181,6 +183,15 @@ struct BasePart : GameBehaviour
     bool CanConnectSecondary(int32_t direction) { return CodeAllows(GetSecondaryConnections(), direction); }
     void RotateClockwise();
     TorvoEngine::Vector3 get_Position();
+    // Caches the part's collider, marks the part initialised and resolves the two contact layers.
+    void InitializeComponent();
+    // Distance from (world x, world y, 0) to the point within the interaction radius.
+    bool IsWithinReach(TorvoEngine::Vector3 point);
+    // The part leaves the vehicle: the vehicle's clean-up runs one frame later, once the engine has
+    // destroyed the broken joint. `Break` is `Detach` with effects.
+    void Detach(bool withEffects);
+    void Break() { rt::Virtual<&BasePart::BreakBody>(this); }
+    void BreakBody() { Detach(true); }
 
     static int32_t GetBasePartType(int32_t type);
     static int32_t DirectionFromCode(int32_t code) { return code - 1; }

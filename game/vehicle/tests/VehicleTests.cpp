@@ -829,3 +829,45 @@ TEST_F(Vehicle, PartFactoryDefaultsAssembleIntoOneVehicle)
     EXPECT_EQ(vehicle->m_jointConnections->get_Count(), 2);
     EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 1);
 }
+
+// The data side of a weak joint on a ledge: six parts assembled, the weak pair's joint breaks, the
+// part detaches; one frame later the entry is gone and the next commit gives two components, the
+// fallen piece no longer attached to the driver.
+TEST_F(Vehicle, WeakJointBreakSplitsTheVehicleAfterOneFrame)
+{
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    const int32_t cells[][3] = {{0, 1, 10}, {1, 1, 5}, {2, 1, 5}, {0, 0, 5}, {1, 0, 5}, {2, 0, 5}};
+    BasePart* parts[6];
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        parts[i] = MakePart(0);
+        PartFactory::Configure(parts[i], cells[i][2]);
+        vehicle->PlacePart(cells[i][0], cells[i][1], parts[i], false);
+    }
+    // The right column hangs on weak class-0 joints: 1-2 and 4-5 (2-5 joins the column itself).
+    parts[2]->m_jointStrength = 0;
+    parts[5]->m_jointStrength = 0;
+    vehicle->AssembleForRun();
+    ASSERT_EQ(vehicle->m_jointConnections->get_Count(), 7);
+    for (int32_t i = 0; i < 7; ++i)
+        vehicle->m_jointConnections->get_Item(i)->joint = gametest::Create<GlueVisual>();
+    // Both joints into the right column break; the column detaches.
+    for (int32_t i = 0; i < 7; ++i)
+    {
+        JointConnectionStruct* j = vehicle->m_jointConnections->get_Item(i);
+        if ((j->partB == parts[2] && j->partA == parts[1]) || (j->partB == parts[5] && j->partA == parts[4]))
+            gametest::Destroy(j->joint);
+    }
+    parts[2]->Break();
+    EXPECT_EQ(vehicle->m_jointConnections->get_Count(), 7); // waits one frame
+    EXPECT_TRUE(vehicle->IsAttachedToCore(parts[5], nullptr));
+    gametest::StepCoroutines();
+    EXPECT_EQ(vehicle->m_jointConnections->get_Count(), 5);
+    EXPECT_TRUE(vehicle->IsAttachedToCore(parts[5], nullptr)); // old components until the commit
+    vehicle->FinishComponentRebuild();
+    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 2);
+    EXPECT_NE(parts[2]->m_assignedIndex, parts[0]->m_assignedIndex);
+    EXPECT_EQ(parts[2]->m_assignedIndex, parts[5]->m_assignedIndex);
+    EXPECT_FALSE(vehicle->IsAttachedToCore(parts[5], nullptr));
+    EXPECT_TRUE(vehicle->IsAttachedToCore(parts[4], nullptr));
+}
