@@ -1,5 +1,5 @@
 // A saved vehicle layout of outside bytes (UTF-8 XML text). Reading never throws; every unit read has
-// a known part type and a rotation in 0..7, and the units write and read back unchanged.
+// a known part type, a rotation in 0..7 and a cell inside the grid, and the units write and read back unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "game/GameScripts.h"
-#include "game/vehicle/contraption/ContraptionTypes.h"
+#include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         check(vehicle::PartTypeName(units->get_Item(i)->partType) != nullptr);
         check(units->get_Item(i)->rot >= 0 && units->get_Item(i)->rot <= 7);
+        check(Contraption::IsInGrid(units->get_Item(i)->x, units->get_Item(i)->y));
     }
     ContraptionDataset* again = ContraptionDataset::FromXml(read->ToXml());
     check(again->get_Units()->get_Count() == units->get_Count());

@@ -125,10 +125,10 @@ void Contraption::SetPartPosition(int32_t x, int32_t y, BasePart* part)
 {
     // Keys x + 1000 y alias once |x| reaches 500 ((500, 0) and (-500, 1) share a key): such a cell
     // is refused rather than written over another cell's entry.
-    if (x <= -kColumnLimit || x >= kColumnLimit)
+    if (!IsInGrid(x, y))
     {
-        Debug::LogError(rt::StringNew(("Contraption: column " + std::to_string(x) +
-                                       " is outside the grid (|x| < 500); the cell is not recorded.")
+        Debug::LogError(rt::StringNew(("Contraption: cell (" + std::to_string(x) + ", " + std::to_string(y) +
+                                       ") is outside the grid (|x| < 500); the cell is not recorded.")
                                           .c_str()));
         return;
     }
@@ -369,7 +369,7 @@ void Contraption::DestroyAllPartObjects()
 
 bool Contraption::CanPlacePartAt(int32_t x, int32_t y, BasePart* part)
 {
-    if (x <= -kColumnLimit || x >= kColumnLimit)
+    if (!IsInGrid(x, y))
         return false;
     BasePart* occupant = FindPartAt(x, y);
     if (!Live(occupant))

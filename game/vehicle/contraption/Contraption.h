@@ -58,6 +58,12 @@ struct Contraption : GameBehaviour
     // Cell keys are x + 1000 y; columns must stay within |x| < 500 or two cells share a key.
     static constexpr int32_t kRowStride = 1000;
     static constexpr int32_t kColumnLimit = 500;
+    // Rows stay within |y| < 1,000,000 so that the key fits an int.
+    static constexpr int32_t kRowLimit = 1000000;
+    static bool IsInGrid(int32_t x, int32_t y)
+    {
+        return x > -kColumnLimit && x < kColumnLimit && y > -kRowLimit && y < kRowLimit;
+    }
     static int32_t CellKey(int32_t x, int32_t y);
 
     void Ctor();

@@ -4,6 +4,7 @@
 
 #include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
+#include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
@@ -157,6 +158,12 @@ ContraptionDataset* ContraptionDataset::FromXml(rt::String* xml)
         ReadInt(e, "x", &x);
         ReadInt(e, "y", &y);
         ReadInt(e, "customPartIndex", &custom);
+        if (!Contraption::IsInGrid(x, y))
+        {
+            LogLayout("Layout: skipped unit " + std::to_string(i) + " at (" + std::to_string(x) + ", " +
+                      std::to_string(y) + "), outside the grid.");
+            continue;
+        }
         if (e->HasAttribute(RT_STR("rot")) && (!ReadInt(e, "rot", &rot) || rot < 0 || rot > 7))
         {
             LogLayout("Layout: unit " + std::to_string(i) + " has rotation \"" +

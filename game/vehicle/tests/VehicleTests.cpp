@@ -564,6 +564,8 @@ TEST_F(Vehicle, LayoutReaderSkipsAndDefaultsBadUnits)
                        "<ContraptionDatasetUnit x=\"3\" partType=\"Driver\" rot=\"9\" extra=\"x\"/>"
                        "<Other/>"
                        "<ContraptionDatasetUnit x=\"4\" y=\"1\" partType=\"Rope\" rot=\"7\"/>"
+                       "<ContraptionDatasetUnit x=\"500\" y=\"0\" partType=\"Frame\"/>"
+                       "<ContraptionDatasetUnit x=\"0\" y=\"2147483\" partType=\"Frame\"/>"
                        "</ContraptionDatasetList></ContraptionDataset>";
     ContraptionDataset* d = ContraptionDataset::FromXml(rt::StringNew(text));
     ASSERT_EQ(d->get_Units()->get_Count(), 3);
@@ -573,7 +575,7 @@ TEST_F(Vehicle, LayoutReaderSkipsAndDefaultsBadUnits)
     EXPECT_EQ(d->get_Units()->get_Item(1)->y, 0);
     EXPECT_EQ(d->get_Units()->get_Item(1)->rot, 0);
     EXPECT_EQ(d->get_Units()->get_Item(2)->rot, 7);
-    EXPECT_EQ(gametest::LogLines().size(), 3u);
+    EXPECT_EQ(gametest::LogLines().size(), 5u);
     EXPECT_EQ(ContraptionDataset::FromXml(rt::StringNew("<broken"))->get_Units()->get_Count(), 0);
 }
 
