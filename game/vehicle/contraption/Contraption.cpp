@@ -11,6 +11,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/SaveCipher.h"
+#include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -111,6 +112,7 @@ void Contraption::Ctor()
 void Contraption::Awake()
 {
     m_dataset = rt::NewObject<ContraptionDataset>();
+    m_ignoreTouchLayer = vehicle::physics::NameToLayer(kIgnoreTouchLayer);
 }
 
 // --- part list and cell map ---------------------------------------------------------------------

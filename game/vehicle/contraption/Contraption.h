@@ -66,6 +66,8 @@ struct Contraption : GameBehaviour
     }
     static int32_t CellKey(int32_t x, int32_t y);
 
+    static constexpr const char* kIgnoreTouchLayer = "IgnoreTouch";
+
     void Ctor();
     void Awake();
 

@@ -7,7 +7,6 @@
 #include "game/vehicle/parts/PartStubs.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "game/core/GameConstants.h"
-#include "platform/runtime/Coroutine.h"
 
 using namespace TorvoEngine;
 
@@ -40,17 +39,6 @@ ConnectedComponent* NewComponent()
     return c;
 }
 
-rt::Iterator WaitThenCleanUp(Contraption* vehicle)
-{
-    co_yield 0;
-    vehicle->RemoveBrokenConnectionsNow();
-}
-
-rt::Iterator CleanUpAtOnce(Contraption* vehicle)
-{
-    vehicle->RemoveBrokenConnectionsNow();
-    co_return;
-}
 } // namespace
 
 void Contraption::StartComponentRebuild()
@@ -213,7 +201,10 @@ void Contraption::DestroyAllJoints()
 rt::IEnumerator* Contraption::RemoveBrokenConnections(bool waitFrame)
 {
     m_partsDetached = true;
-    return waitFrame ? WaitThenCleanUp(this).Get() : CleanUpAtOnce(this).Get();
+    auto* routine = rt::New<RemoveBrokenConnectionsRoutine>();
+    routine->m_vehicle = this;
+    routine->m_waitFrame = waitFrame;
+    return static_cast<rt::IEnumerator*>(static_cast<rt::Object*>(routine));
 }
 
 void Contraption::RemoveBrokenConnectionsNow()

@@ -5,6 +5,7 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "platform/runtime/Coroutine.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Format.h"
@@ -74,6 +75,28 @@ void ComponentSearch::Ctor()
 {
     m_queue = rt::NewObject<rt::Queue<int32_t>>();
     m_visited = rt::NewObject<rt::HashSet<int32_t>>();
+}
+
+bool RemoveBrokenConnectionsRoutine::MoveNext()
+{
+    if (m_state == 0 && m_waitFrame)
+    {
+        m_current = rt::BoxValue<int32_t>(0);
+        m_state = 1;
+        return true;
+    }
+    if (m_state == 0 || m_state == 1)
+    {
+        m_state = -1;
+        m_current = nullptr;
+        m_vehicle->RemoveBrokenConnectionsNow();
+    }
+    return false;
+}
+
+void RemoveBrokenConnectionsRoutine::Reset()
+{
+    rt::RaiseNotSupportedException("Specified method is not supported.");
 }
 
 void ContraptionDataset::Ctor()
@@ -215,6 +238,19 @@ void RegisterContraptionTypeClasses(rt::Image* image)
         .field("m_queue", &ComponentSearch::m_queue, P)
         .field("m_visited", &ComponentSearch::m_visited, P)
         .constructor<&ComponentSearch::Ctor>();
+    using R = RemoveBrokenConnectionsRoutine;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual | rt::MethodAttr::Final;
+    rt::ClassBuilder<R>(image, ns, "RemoveBrokenConnectionsRoutine", rt::TypeAttr::Public)
+        .implements<rt::IEnumerator>()
+        .implements<rt::IDisposable>()
+        .field("m_vehicle", &R::m_vehicle, rt::FieldAttr::Private)
+        .field("m_waitFrame", &R::m_waitFrame, rt::FieldAttr::Private)
+        .field("m_state", &R::m_state, rt::FieldAttr::Private)
+        .field("m_current", &R::m_current, rt::FieldAttr::Private)
+        .method<&R::MoveNext>("MoveNext", V)
+        .method<&R::get_Current>("get_Current", V)
+        .method<&R::Reset>("Reset", V)
+        .method<&R::Dispose>("Dispose", V);
     using U = ContraptionDatasetUnit;
     rt::ClassBuilder<U>(image, ns, "ContraptionDatasetUnit", T)
         .field("x", &U::x, P)

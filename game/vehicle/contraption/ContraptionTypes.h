@@ -64,6 +64,23 @@ struct ComponentSearch : rt::Object
     void Ctor();
 };
 
+struct Contraption;
+
+// The detach clean-up as the engine's coroutine: with waitFrame it yields a boxed 0 once (resumed on
+// the next frame, after the engine destroyed the broken joint), then runs the clean-up and ends.
+struct RemoveBrokenConnectionsRoutine : rt::Object
+{
+    Contraption* m_vehicle;
+    bool m_waitFrame;
+    int32_t m_state; // 0 not started, 1 waiting, -1 finished
+    rt::Object* m_current;
+
+    bool MoveNext();
+    rt::Object* get_Current() { return m_current; }
+    void Reset();
+    void Dispose() { m_state = -1; }
+};
+
 struct ContraptionDatasetUnit : rt::Object
 {
     int32_t x;
