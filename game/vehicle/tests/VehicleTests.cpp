@@ -14,6 +14,7 @@
 #include "engine/scripting/api/math/Quaternion.h"
 #include "game/core/tests/GameTestNative.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/core/GameProgress.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -760,16 +761,27 @@ TEST_F(Vehicle, BuildingScreenOperations)
 TEST_F(Vehicle, SavedLayoutRoundTripsThroughTheLayoutFile)
 {
     char pattern[] = "/tmp/vehicle-layout-XXXXXX";
-    gametest::Engine().persistentDataPath = mkdtemp(pattern);
+    const std::string folder = mkdtemp(pattern);
+    gametest::Engine().persistentDataPath = folder;
+    GameProgress::s_instance = nullptr;
+    GameProgress::s_store = nullptr;
+    GameProgress::s_profileName = nullptr;
+    GameProgress::s_autoSaveEnabled = GameProgress::s_isReady = false;
+    auto* progress = gametest::Create<GameProgress>();
+    progress->Awake();
     EXPECT_EQ(Contraption::LoadLayoutFile(RT_STR("level-1"))->get_Units()->get_Count(), 0);
     vehicle->get_Dataset()->AddUnit(-2, 3, 30, 1, 3, true);
-    Contraption::StoreLayoutFile(RT_STR("level-1"), vehicle->get_Dataset());
+    vehicle->SaveLayout(RT_STR("level-1-saved"), RT_STR("level-1"));
+    EXPECT_EQ(GameProgress::GetInt(RT_STR("level-1-saved"), 0, GameProgress::kLocal, nullptr), 1);
     ContraptionDataset* back = Contraption::LoadLayoutFile(RT_STR("level-1"));
     ASSERT_EQ(back->get_Units()->get_Count(), 1);
     EXPECT_EQ(back->get_Units()->get_Item(0)->x, -2);
     EXPECT_EQ(back->get_Units()->get_Item(0)->partType, 30);
     EXPECT_TRUE(back->get_Units()->get_Item(0)->flipped);
-    std::filesystem::remove_all(gametest::Engine().persistentDataPath);
+    progress->OnDestroy();
+    gametest::ResetEngine();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 // The fuzz corpus of saved layouts: vehicles assembled here, their datasets written by the writer.
