@@ -1,5 +1,6 @@
 // A saved vehicle layout of outside bytes (UTF-8 XML text). Reading never throws; every unit read has
-// a known part type, a rotation in 0..7 and a cell inside the grid, and the units write and read back unchanged.
+// a known part type, a rotation in 0..7 and a cell inside the grid, and the units write and read back
+// unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -18,10 +18,14 @@ rt::Class* PartFactory::PartClassOf(int32_t type)
 {
     switch (type)
     {
-    case vehicle::kTypeRope: return rt::ClassOf<Rope>();
-    case vehicle::kTypeElasticLink: return rt::ClassOf<ElasticLinkPart>();
-    case 43: return rt::ClassOf<TetheredLiftPart>();
-    default: return rt::ClassOf<BasePart>();
+    case vehicle::kTypeRope:
+        return rt::ClassOf<Rope>();
+    case vehicle::kTypeElasticLink:
+        return rt::ClassOf<ElasticLinkPart>();
+    case 43:
+        return rt::ClassOf<TetheredLiftPart>();
+    default:
+        return rt::ClassOf<BasePart>();
     }
 }
 

@@ -15,8 +15,8 @@ TorvoEngine::Component* CreateFixedJoint(TorvoEngine::Component*, TorvoEngine::C
     return nullptr;
 }
 
-TorvoEngine::Component* CreateHingeJoint(TorvoEngine::Component*, TorvoEngine::Component*, TorvoEngine::Vector3,
-                                         TorvoEngine::Vector3, float, float, bool)
+TorvoEngine::Component* CreateHingeJoint(TorvoEngine::Component*, TorvoEngine::Component*,
+                                         TorvoEngine::Vector3, TorvoEngine::Vector3, float, float, bool)
 {
     return nullptr;
 }

@@ -1,9 +1,10 @@
 #include "game/vehicle/contraption/Contraption.h"
 
-#include <cmath>
 #include <charconv>
+#include <cmath>
 #include <string>
 
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -11,14 +12,13 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/core/SaveCipher.h"
+#include "game/flow/FlowConstants.h"
+#include "game/flow/GameDataFiles.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Coroutine.h"
-#include "engine/scripting/api/core/Application.h"
-#include "game/flow/FlowConstants.h"
-#include "game/flow/GameDataFiles.h"
 #include "platform/runtime/lib/Encoding.h"
 #include "platform/runtime/lib/Files.h"
 
@@ -46,7 +46,8 @@ void AddCount(rt::Dictionary<int32_t, rt::Array<int32_t>*>* counts, int32_t key,
     if (delta <= 0)
         return;
     if (index < 0 || index >= 8)
-        rt::RaiseManagedException("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+        rt::RaiseManagedException("System", "IndexOutOfRangeException",
+                                  "Index was outside the bounds of the array.");
     slots = rt::NewArray<int32_t>(8);
     (*slots)[index] = delta;
     counts->Add(key, slots);
@@ -58,7 +59,8 @@ bool HasCount(rt::Dictionary<int32_t, rt::Array<int32_t>*>* counts, int32_t key,
     if (!counts->TryGetValue(key, &slots))
         return false;
     if (index < 0 || index >= slots->Length())
-        rt::RaiseManagedException("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+        rt::RaiseManagedException("System", "IndexOutOfRangeException",
+                                  "Index was outside the bounds of the array.");
     return (*slots)[index] > 0;
 }
 
@@ -275,11 +277,16 @@ BasePart* Contraption::GetNeighbour(BasePart* part, int32_t direction)
     const int32_t x = part->m_coordX, y = part->m_coordY;
     switch (direction)
     {
-    case 0: return FindPartAt(x + 1, y);
-    case 1: return FindPartAt(x, y + 1);
-    case 2: return FindPartAt(x - 1, y);
-    case 3: return FindPartAt(x, y - 1);
-    default: return nullptr;
+    case 0:
+        return FindPartAt(x + 1, y);
+    case 1:
+        return FindPartAt(x, y + 1);
+    case 2:
+        return FindPartAt(x - 1, y);
+    case 3:
+        return FindPartAt(x, y - 1);
+    default:
+        return nullptr;
     }
 }
 
@@ -623,7 +630,8 @@ Rect Contraption::GetBoundingRect()
         {
             BasePart* part = m_parts->get_Item(i);
             if (!Live(part) || part->m_partType == vehicle::kTypeRope ||
-                part->m_partType == vehicle::kTypeElasticLink || !m_coreComponents->Contains(part->m_assignedIndex))
+                part->m_partType == vehicle::kTypeElasticLink ||
+                !m_coreComponents->Contains(part->m_assignedIndex))
                 continue;
             const Vector3 p = part->get_Position();
             EncapsulateRect(&rect, p.x - 0.5f, p.y - 0.5f, p.x + 0.5f, p.y + 0.5f);
@@ -779,7 +787,8 @@ void Contraption::SaveLayout(rt::String* flagKey, rt::String* fileKey)
 
 rt::String* Contraption::LayoutFilePath(rt::String* fileKey)
 {
-    rt::String* folder = rt::Path::Combine(Application::get_persistentDataPath(), rt::StringNew(game::kLayoutFolder));
+    rt::String* folder =
+        rt::Path::Combine(Application::get_persistentDataPath(), rt::StringNew(game::kLayoutFolder));
     return rt::Path::Combine(folder, GameDataFiles::HashedFileName(fileKey));
 }
 

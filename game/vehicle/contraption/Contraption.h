@@ -77,7 +77,10 @@ struct Contraption : GameBehaviour
     void SetPartPosition(int32_t x, int32_t y, BasePart* part);
     BasePart* PlacePart(int32_t x, int32_t y, BasePart* part, bool autoOrient);
     BasePart* AddPartAt(int32_t x, int32_t y, BasePart* part) { return PlacePart(x, y, part, false); }
-    BasePart* PlacePartAutoOrient(int32_t x, int32_t y, BasePart* part) { return PlacePart(x, y, part, true); }
+    BasePart* PlacePartAutoOrient(int32_t x, int32_t y, BasePart* part)
+    {
+        return PlacePart(x, y, part, true);
+    }
     void AutoOrientPart(BasePart* part);
     void AddPart(BasePart* part) { m_parts->Add(part); }
     void RemoveAllParts();

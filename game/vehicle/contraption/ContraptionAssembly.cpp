@@ -54,7 +54,8 @@ bool Contraption::IsConnectedForCode(BasePart* part, int32_t code)
     if (code == vehicle::kConnectVertical)
         return CanConnectToNeighbour(part, vehicle::kDirUp) || CanConnectToNeighbour(part, vehicle::kDirDown);
     if (code == vehicle::kConnectHorizontal)
-        return CanConnectToNeighbour(part, vehicle::kDirLeft) || CanConnectToNeighbour(part, vehicle::kDirRight);
+        return CanConnectToNeighbour(part, vehicle::kDirLeft) ||
+               CanConnectToNeighbour(part, vehicle::kDirRight);
     return CanConnectToNeighbour(part, BasePart::DirectionFromCode(code));
 }
 
@@ -74,8 +75,8 @@ void Contraption::JoinParts(BasePart* a, BasePart* b)
         const Vector3 pa = a->get_Position(), pb = b->get_Position();
         const Vector3 anchor = 0.5f * a->get_transform()->InverseTransformPoint(pa + pb - pa);
         const Vector3 connected = 0.5f * b->get_transform()->InverseTransformPoint(pb + pa - pb);
-        joint = vehicle::physics::CreateHingeJoint(a, b->GetCachedComponent(), anchor, connected, 0.1f, breakForce,
-                                                   preprocessing);
+        joint = vehicle::physics::CreateHingeJoint(a, b->GetCachedComponent(), anchor, connected, 0.1f,
+                                                   breakForce, preprocessing);
     }
     else
         joint = vehicle::physics::CreateFixedJoint(a, b->GetCachedComponent(), breakForce, preprocessing);
@@ -259,7 +260,8 @@ void Contraption::AssembleForRun()
                     {
                         n->CreateRigidbody();
                         if (BasePart::IsLive(n->get_CachedCollider()))
-                            vehicle::physics::IgnoreCollision(p->get_CachedCollider(), n->get_CachedCollider());
+                            vehicle::physics::IgnoreCollision(p->get_CachedCollider(),
+                                                              n->get_CachedCollider());
                     }
                 }
                 for (int32_t dx = -1; dx <= 1; ++dx)
@@ -275,13 +277,15 @@ void Contraption::AssembleForRun()
                         if (dy == 0)
                             JoinParts(p, n);
                         else
-                            vehicle::physics::IgnoreCollision(p->get_CachedCollider(), n->get_CachedCollider());
+                            vehicle::physics::IgnoreCollision(p->get_CachedCollider(),
+                                                              n->get_CachedCollider());
                     }
                     else if (n->m_partType == vehicle::kTypeElasticLink)
                     {
                         n->CreateRigidbody();
                         if (BasePart::IsLive(n->get_CachedCollider()))
-                            vehicle::physics::IgnoreCollision(p->get_CachedCollider(), n->get_CachedCollider());
+                            vehicle::physics::IgnoreCollision(p->get_CachedCollider(),
+                                                              n->get_CachedCollider());
                     }
                 }
             }
@@ -312,7 +316,8 @@ void Contraption::AssembleForRun()
             {
                 BasePart* part = m_parts->get_Item(i);
                 if (part->m_partType == 1)
-                    Deref(part->GetComponent<TetheredLiftPart>())->SetStabilizerStrength(1.0f / static_cast<float>(n));
+                    Deref(part->GetComponent<TetheredLiftPart>())
+                        ->SetStabilizerStrength(1.0f / static_cast<float>(n));
             }
     }
     m_isRunning = true;

@@ -1,12 +1,12 @@
 // The part graph of the running vehicle: joint records, connected components computed a few parts
 // per step, the detach clean-up and the driver-attachment search over ropes.
 #include "engine/scripting/api/core/GameObject.h"
+#include "game/core/GameConstants.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "platform/runtime/ClassBuilder.h"
-#include "game/core/GameConstants.h"
 
 using namespace TorvoEngine;
 
@@ -275,7 +275,8 @@ void Contraption::UpdateCoreComponents()
     }
 }
 
-void Contraption::EnqueueRopeNeighbours(int32_t component, rt::Queue<int32_t>* queue, rt::HashSet<int32_t>* visited)
+void Contraption::EnqueueRopeNeighbours(int32_t component, rt::Queue<int32_t>* queue,
+                                        rt::HashSet<int32_t>* visited)
 {
     auto enqueue = [&](BasePart* end)
     {

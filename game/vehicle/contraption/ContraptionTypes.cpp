@@ -5,9 +5,9 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "game/core/GameConstants.h"
 #include "game/vehicle/contraption/Contraption.h"
-#include "platform/runtime/Coroutine.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/Coroutine.h"
 #include "platform/runtime/lib/Format.h"
 #include "platform/runtime/lib/Xml.h"
 
@@ -134,7 +134,8 @@ rt::String* ContraptionDataset::ToXml()
         w->WriteAttributeString(RT_STR("y"), rt::StringNew(std::to_string(u->y).c_str()));
         w->WriteAttributeString(RT_STR("partType"),
                                 rt::StringNew(typeName ? typeName : std::to_string(u->partType).c_str()));
-        w->WriteAttributeString(RT_STR("customPartIndex"), rt::StringNew(std::to_string(u->customPartIndex).c_str()));
+        w->WriteAttributeString(RT_STR("customPartIndex"),
+                                rt::StringNew(std::to_string(u->customPartIndex).c_str()));
         w->WriteAttributeString(RT_STR("rot"), rt::StringNew(std::to_string(u->rot).c_str()));
         w->WriteAttributeString(RT_STR("flipped"), u->flipped ? RT_STR("true") : RT_STR("false"));
         w->WriteEndElement();
@@ -174,7 +175,8 @@ ContraptionDataset* ContraptionDataset::FromXml(rt::String* xml)
         const int32_t type = vehicle::PartTypeFromName(typeText.c_str());
         if (type < 0)
         {
-            LogLayout("Layout: skipped unit " + std::to_string(i) + " with unknown part type \"" + typeText + "\".");
+            LogLayout("Layout: skipped unit " + std::to_string(i) + " with unknown part type \"" + typeText +
+                      "\".");
             continue;
         }
         int32_t x = 0, y = 0, custom = 0, rot = 0;
@@ -190,7 +192,8 @@ ContraptionDataset* ContraptionDataset::FromXml(rt::String* xml)
         if (e->HasAttribute(RT_STR("rot")) && (!ReadInt(e, "rot", &rot) || rot < 0 || rot > 7))
         {
             LogLayout("Layout: unit " + std::to_string(i) + " has rotation \"" +
-                      rt::StringToUtf8(e->GetAttribute(RT_STR("rot"))) + "\" outside 0 to 7; it is read as 0.");
+                      rt::StringToUtf8(e->GetAttribute(RT_STR("rot"))) +
+                      "\" outside 0 to 7; it is read as 0.");
             rot = 0;
         }
         const std::string flipped = rt::StringToUtf8(e->GetAttribute(RT_STR("flipped")));

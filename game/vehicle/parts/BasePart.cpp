@@ -19,15 +19,16 @@ namespace
 // Fixed texts of the part types 0..49: stored layouts and fingerprints carry them, so they never
 // change.
 constexpr const char* kPartTypeNames[50] = {
-    "Unknown",      "Lift",         "LiftSmall",   "LiftLarge",     "Propeller",   "Frame",
-    "Wheel",        "WheelSmall",   "Spring",      "Motor",         "Driver",      "MotorSmall",
-    "MotorLarge",   "Balloon",      "Pillar",      "Wing",          "PowerSwitch", "Fan",
-    "FrameMetal",   "Umbrella",     "PillarMetal", "Bellows",       "Rocket",      "Battery",
-    "Anchor",       "PowerSwitchB", "PowerSwitchC", "Sail",         "ElasticLink", "Magnet",
-    "Rope",         "Rotor",        "WideFrame",   "Tail",          "Tank",        "Gearbox",
-    "Cargo",        "Parachute",    "Piston",      "Jet",           "Grapple",     "Turbine",
-    "Passenger",    "TetheredLift", "Decoupler",   "WideFrameMetal", "Toggle",     "Bomb",
-    "Character",    "RollingDrum",
+    "Unknown",        "Lift",         "LiftSmall",  "LiftLarge",    "Propeller",
+    "Frame",          "Wheel",        "WheelSmall", "Spring",       "Motor",
+    "Driver",         "MotorSmall",   "MotorLarge", "Balloon",      "Pillar",
+    "Wing",           "PowerSwitch",  "Fan",        "FrameMetal",   "Umbrella",
+    "PillarMetal",    "Bellows",      "Rocket",     "Battery",      "Anchor",
+    "PowerSwitchB",   "PowerSwitchC", "Sail",       "ElasticLink",  "Magnet",
+    "Rope",           "Rotor",        "WideFrame",  "Tail",         "Tank",
+    "Gearbox",        "Cargo",        "Parachute",  "Piston",       "Jet",
+    "Grapple",        "Turbine",      "Passenger",  "TetheredLift", "Decoupler",
+    "WideFrameMetal", "Toggle",       "Bomb",       "Character",    "RollingDrum",
 };
 } // namespace
 
@@ -73,11 +74,16 @@ int32_t BasePart::OppositeDirection(int32_t direction)
 {
     switch (direction)
     {
-    case 0: return 2;
-    case 1: return 3;
-    case 2: return 0;
-    case 3: return 1;
-    default: return 0;
+    case 0:
+        return 2;
+    case 1:
+        return 3;
+    case 2:
+        return 0;
+    case 3:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -85,14 +91,19 @@ bool BasePart::CodeAllows(int32_t code, int32_t direction)
 {
     switch (code)
     {
-    case vehicle::kConnectAll: return true;
+    case vehicle::kConnectAll:
+        return true;
     case 1:
     case 2:
     case 3:
-    case 4: return direction == code - 1;
-    case vehicle::kConnectHorizontal: return direction == 0 || direction == 2;
-    case vehicle::kConnectVertical: return direction == 1 || direction == 3;
-    default: return false;
+    case 4:
+        return direction == code - 1;
+    case vehicle::kConnectHorizontal:
+        return direction == 0 || direction == 2;
+    case vehicle::kConnectVertical:
+        return direction == 1 || direction == 3;
+    default:
+        return false;
     }
 }
 
@@ -140,10 +151,14 @@ Vector3 BasePart::DirectionVector(int32_t direction)
 {
     switch (direction)
     {
-    case 0: return Vector3::get_right();
-    case 2: return -Vector3::get_right();
-    case 3: return -Vector3::get_up();
-    default: return Vector3::get_up();
+    case 0:
+        return Vector3::get_right();
+    case 2:
+        return -Vector3::get_right();
+    case 3:
+        return -Vector3::get_up();
+    default:
+        return Vector3::get_up();
     }
 }
 
@@ -156,7 +171,8 @@ int32_t BasePart::GetTurnsToFaceBody(int32_t code)
 void BasePart::SetRotationBody(int32_t rotation)
 {
     m_rotation = rotation;
-    get_transform()->set_localRotation(Quaternion::AngleAxis(RotationAngle(rotation), Vector3::get_forward()));
+    get_transform()->set_localRotation(
+        Quaternion::AngleAxis(RotationAngle(rotation), Vector3::get_forward()));
 }
 
 void BasePart::RotateClockwise()

@@ -5,16 +5,16 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <stdlib.h>
 #include <map>
+#include <stdlib.h>
 
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
-#include "game/core/tests/GameTestNative.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -29,14 +29,15 @@ using namespace TorvoEngine;
 
 // "0|0|Driver|False-1|2|Frame|True" as UTF-16LE, through openssl sha1 and base64.
 constexpr const char* LAYOUT_HASH_GOLDEN = "ZsbVIeyso8Q403vqtC5iF1IKZ7I=";
-constexpr const char* LAYOUT_XML_GOLDEN =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<ContraptionDataset>\n"
-    "  <ContraptionDatasetList>\n"
-    "    <ContraptionDatasetUnit x=\"0\" y=\"0\" partType=\"Driver\" customPartIndex=\"0\" rot=\"0\" flipped=\"false\" />\n"
-    "    <ContraptionDatasetUnit x=\"-1\" y=\"2\" partType=\"Frame\" customPartIndex=\"2\" rot=\"3\" flipped=\"true\" />\n"
-    "  </ContraptionDatasetList>\n"
-    "</ContraptionDataset>";
+constexpr const char* LAYOUT_XML_GOLDEN = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                          "<ContraptionDataset>\n"
+                                          "  <ContraptionDatasetList>\n"
+                                          "    <ContraptionDatasetUnit x=\"0\" y=\"0\" partType=\"Driver\" "
+                                          "customPartIndex=\"0\" rot=\"0\" flipped=\"false\" />\n"
+                                          "    <ContraptionDatasetUnit x=\"-1\" y=\"2\" partType=\"Frame\" "
+                                          "customPartIndex=\"2\" rot=\"3\" flipped=\"true\" />\n"
+                                          "  </ContraptionDatasetList>\n"
+                                          "</ContraptionDataset>";
 using TorvoEngine::icall::Id;
 using TorvoEngine::icall::Register;
 
@@ -74,10 +75,14 @@ Vector3 WorldOf(GameObject* g)
 // the sum of the parents' local positions.
 void RegisterVehicleBodies()
 {
-    Register<Id::Transform_INTERNAL_set_localPosition>([](Transform* t, Vector3* v) { PoseOf(t).local = *v; });
-    Register<Id::Transform_INTERNAL_get_localPosition>([](Transform* t, Vector3* v) { *v = PoseOf(t).local; });
-    Register<Id::Transform_INTERNAL_get_position>([](Transform* t, Vector3* v) { *v = WorldOf(t->get_gameObject()); });
-    Register<Id::Transform_INTERNAL_set_localRotation>([](Transform* t, Quaternion* q) { PoseOf(t).rotation = *q; });
+    Register<Id::Transform_INTERNAL_set_localPosition>([](Transform* t, Vector3* v)
+                                                       { PoseOf(t).local = *v; });
+    Register<Id::Transform_INTERNAL_get_localPosition>([](Transform* t, Vector3* v)
+                                                       { *v = PoseOf(t).local; });
+    Register<Id::Transform_INTERNAL_get_position>([](Transform* t, Vector3* v)
+                                                  { *v = WorldOf(t->get_gameObject()); });
+    Register<Id::Transform_INTERNAL_set_localRotation>([](Transform* t, Quaternion* q)
+                                                       { PoseOf(t).rotation = *q; });
     Register<Id::Transform_get_parentInternal>([](Transform*) -> Transform* { return nullptr; });
     Register<Id::Transform_set_parentInternal>(
         [](Transform* t, Transform* parent)
@@ -93,8 +98,10 @@ void RegisterVehicleBodies()
                               std::cos(half)};
         });
     Register<Id::Object_Destroy>([](Object* o, float) { gametest::Destroy(o); });
-    Register<Id::GameObject_get_layer>([](GameObject* g) -> int32_t { return g_poses[gametest::NativeOf(g)].layer; });
-    Register<Id::GameObject_set_layer>([](GameObject* g, int32_t l) { g_poses[gametest::NativeOf(g)].layer = l; });
+    Register<Id::GameObject_get_layer>([](GameObject* g) -> int32_t
+                                       { return g_poses[gametest::NativeOf(g)].layer; });
+    Register<Id::GameObject_set_layer>([](GameObject* g, int32_t l)
+                                       { g_poses[gametest::NativeOf(g)].layer = l; });
     Register<Id::LayerMask_NameToLayer>(
         [](rt::String* name) -> int32_t
         {
@@ -185,7 +192,8 @@ protected:
         vehicle = gametest::Create<Contraption>();
         vehicle->Awake();
     }
-    template <class T = BasePart> T* MakePart(int32_t type, int32_t connections = vehicle::kConnectAll, int32_t rule = 1)
+    template <class T = BasePart>
+    T* MakePart(int32_t type, int32_t connections = vehicle::kConnectAll, int32_t rule = 1)
     {
         T* part = gametest::Create<T>();
         part->m_partType = type;
@@ -227,7 +235,8 @@ TEST(PartRotation, StepsAnglesAndBaseTypes)
     const int32_t base[][2] = {{2, 1}, {3, 1}, {11, 9}, {12, 9}, {4, 4}, {1, 1}, {10, 10}};
     for (const auto& b : base)
         EXPECT_EQ(BasePart::GetBasePartType(b[0]), b[1]);
-    const int32_t turns[][3] = {{1, 3, 2}, {6, 5, 1}, {0, 2, 0}, {7, 1, 0}, {5, 2, 1}, {5, 1, 0}, {6, 3, 1}, {4, 1, 1}};
+    const int32_t turns[][3] = {{1, 3, 2}, {6, 5, 1}, {0, 2, 0}, {7, 1, 0},
+                                {5, 2, 1}, {5, 1, 0}, {6, 3, 1}, {4, 1, 1}};
     for (const auto& t : turns)
         EXPECT_EQ(BasePart::ConnectionTurns(t[0], t[1]), t[2]) << t[0] << "->" << t[1];
 }
@@ -240,18 +249,32 @@ TEST_F(Vehicle, ConnectionCodesTurnWithRotationAndFlip)
         bool flipped;
         int32_t want;
     } cases[] = {
-        {0, 3, true, 0}, {7, 1, false, 7}, {1, 1, false, 2}, {1, 1, true, 2}, {1, 2, true, 1},
-        {5, 3, false, 6}, {5, 1, false, 6}, {5, 2, false, 5}, {6, 2, false, 6}, {6, 1, false, 5},
-        {6, 5, false, 6}, {2, 5, false, 3}, {1, 4, false, 1}, {4, 3, false, 3}, {3, 0, true, 1},
+        {0, 3, true, 0},
+        {7, 1, false, 7},
+        {1, 1, false, 2},
+        {1, 1, true, 2},
+        {1, 2, true, 1},
+        {5, 3, false, 6},
+        {5, 1, false, 6},
+        {5, 2, false, 5},
+        {6, 2, false, 6},
+        {6, 1, false, 5},
+        {6, 5, false, 6},
+        {2, 5, false, 3},
+        {1, 4, false, 1},
+        {4, 3, false, 3},
+        {3, 0, true, 1},
         // A negative rotation keeps the truncating remainder: code 1 at -1 gives 0, at -2 gives -1.
-        {1, -1, false, 0}, {1, -2, false, -1},
+        {1, -1, false, 0},
+        {1, -2, false, -1},
     };
     BasePart* part = MakePart(4);
     for (const Case& c : cases)
     {
         part->m_rotation = c.rotation;
         part->m_flipped = c.flipped;
-        EXPECT_EQ(part->RotateConnectionCode(c.code), c.want) << c.code << " r" << c.rotation << " f" << c.flipped;
+        EXPECT_EQ(part->RotateConnectionCode(c.code), c.want)
+            << c.code << " r" << c.rotation << " f" << c.flipped;
     }
     // CanConnect per code: rows are codes 0..8, columns directions 0..3.
     const bool allows[9][4] = {{1, 1, 1, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1},
@@ -542,7 +565,8 @@ TEST_F(Vehicle, LayoutHashAndXml)
     for (int32_t i = 0; i < vehicle->get_Parts()->get_Count(); ++i)
     {
         BasePart* q = vehicle->get_Parts()->get_Item(i);
-        dataset->AddUnit(q->m_coordX, q->m_coordY, q->m_partType, q->m_customPartIndex, q->m_rotation, q->m_flipped);
+        dataset->AddUnit(q->m_coordX, q->m_coordY, q->m_partType, q->m_customPartIndex, q->m_rotation,
+                         q->m_flipped);
     }
     const std::string xml = rt::StringToUtf8(dataset->ToXml());
     EXPECT_EQ(xml, LAYOUT_XML_GOLDEN);
@@ -559,15 +583,16 @@ TEST_F(Vehicle, LayoutHashAndXml)
 
 TEST_F(Vehicle, LayoutReaderSkipsAndDefaultsBadUnits)
 {
-    const char* text = "<ContraptionDataset><ContraptionDatasetList>"
-                       "<ContraptionDatasetUnit x=\"1\" y=\"0\" partType=\"Frame\" rot=\"-3\" flipped=\"true\"/>"
-                       "<ContraptionDatasetUnit x=\"2\" y=\"0\" partType=\"NoSuchPart\" rot=\"1\"/>"
-                       "<ContraptionDatasetUnit x=\"3\" partType=\"Driver\" rot=\"9\" extra=\"x\"/>"
-                       "<Other/>"
-                       "<ContraptionDatasetUnit x=\"4\" y=\"1\" partType=\"Rope\" rot=\"7\"/>"
-                       "<ContraptionDatasetUnit x=\"500\" y=\"0\" partType=\"Frame\"/>"
-                       "<ContraptionDatasetUnit x=\"0\" y=\"2147483\" partType=\"Frame\"/>"
-                       "</ContraptionDatasetList></ContraptionDataset>";
+    const char* text =
+        "<ContraptionDataset><ContraptionDatasetList>"
+        "<ContraptionDatasetUnit x=\"1\" y=\"0\" partType=\"Frame\" rot=\"-3\" flipped=\"true\"/>"
+        "<ContraptionDatasetUnit x=\"2\" y=\"0\" partType=\"NoSuchPart\" rot=\"1\"/>"
+        "<ContraptionDatasetUnit x=\"3\" partType=\"Driver\" rot=\"9\" extra=\"x\"/>"
+        "<Other/>"
+        "<ContraptionDatasetUnit x=\"4\" y=\"1\" partType=\"Rope\" rot=\"7\"/>"
+        "<ContraptionDatasetUnit x=\"500\" y=\"0\" partType=\"Frame\"/>"
+        "<ContraptionDatasetUnit x=\"0\" y=\"2147483\" partType=\"Frame\"/>"
+        "</ContraptionDatasetList></ContraptionDataset>";
     ContraptionDataset* d = ContraptionDataset::FromXml(rt::StringNew(text));
     ASSERT_EQ(d->get_Units()->get_Count(), 3);
     EXPECT_EQ(d->get_Units()->get_Item(0)->rot, 0);
@@ -602,15 +627,16 @@ TEST_F(Vehicle, ConnectionRuleMatrix)
         int32_t ruleA, ruleB, typeA, typeB, dir;
         bool want;
     } cases[] = {
-        {1, 1, 5, 5, 0, true},   {1, 2, 5, 5, 0, true},  {2, 1, 5, 5, 0, true},  {2, 2, 5, 5, 0, false},
-        {1, 0, 5, 5, 0, false},  {0, 1, 5, 5, 0, true},  {0, 2, 5, 5, 0, false}, {2, 2, 14, 20, 3, true},
+        {1, 1, 5, 5, 0, true},   {1, 2, 5, 5, 0, true},    {2, 1, 5, 5, 0, true},   {2, 2, 5, 5, 0, false},
+        {1, 0, 5, 5, 0, false},  {0, 1, 5, 5, 0, true},    {0, 2, 5, 5, 0, false},  {2, 2, 14, 20, 3, true},
         {2, 2, 20, 20, 1, true}, {2, 2, 14, 20, 0, false}, {0, 0, 14, 14, 3, true}, {2, 2, 14, 5, 3, false},
     };
     for (const Case& c : cases)
     {
         BasePart* a = MakePart(c.typeA, vehicle::kConnectAll, c.ruleA);
         BasePart* b = MakePart(c.typeB, vehicle::kConnectAll, c.ruleB);
-        EXPECT_EQ(Contraption::CanConnect(a, b, c.dir), c.want) << c.ruleA << c.ruleB << " " << c.typeA << "/" << c.typeB;
+        EXPECT_EQ(Contraption::CanConnect(a, b, c.dir), c.want)
+            << c.ruleA << c.ruleB << " " << c.typeA << "/" << c.typeB;
     }
     // Both must allow the shared side: a right-only part does not join a left-only one above it.
     BasePart* a = MakePart(5, vehicle::kConnectRight);
