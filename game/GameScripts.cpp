@@ -16,6 +16,9 @@
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/PartStubs.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -55,6 +58,10 @@ void RegisterGameClasses(rt::Image* image)
     BuildConfigData::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);
+    BasePart::RegisterClass(image);
+    RegisterPartStubClasses(image);
+    RegisterContraptionTypeClasses(image);
+    Contraption::RegisterClass(image);
 }
 
 void InstallGameScripts()

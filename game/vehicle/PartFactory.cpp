@@ -1,0 +1,75 @@
+#include "game/vehicle/PartFactory.h"
+
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/vehicle/VehiclePhysics.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/PartStubs.h"
+#include "platform/runtime/ClassBuilder.h"
+
+using namespace TorvoEngine;
+
+bool PartFactory::IsRound(int32_t type)
+{
+    return type == 6 || type == 7 || type == 13 || type == 49;
+}
+
+rt::Class* PartFactory::PartClassOf(int32_t type)
+{
+    switch (type)
+    {
+    case vehicle::kTypeRope:
+        return rt::ClassOf<Rope>();
+    case vehicle::kTypeElasticLink:
+        return rt::ClassOf<ElasticLinkPart>();
+    case 43:
+        return rt::ClassOf<TetheredLiftPart>();
+    default:
+        return rt::ClassOf<BasePart>();
+    }
+}
+
+void PartFactory::Configure(BasePart* part, int32_t type)
+{
+    part->m_partType = type;
+    part->m_connections = vehicle::kConnectAll;
+    part->m_secondaryConnections = vehicle::kConnectNone;
+    part->m_jointStrength = 1;
+    // Frames and the driver carry the vehicle: they join every neighbour that allows it.
+    part->m_connectionRule = type == 5 || type == 18 || type == vehicle::kTypeDriver ? 1 : 2;
+    if (type == vehicle::kTypeRope)
+    {
+        part->m_connections = vehicle::kConnectNone;
+        part->m_secondaryConnections = vehicle::kConnectHorizontal;
+        part->m_connectionRule = 1;
+        part->m_tapAction = 1;
+    }
+    if (type == 18 || type == 20)
+    {
+        part->m_mass = 2.0f;
+        part->m_jointStrength = 3;
+    }
+}
+
+BasePart* PartFactory::CreatePartTemplate(int32_t type)
+{
+    const char* name = vehicle::PartTypeName(type);
+    if (name == nullptr)
+        return nullptr;
+    auto* go = rt::NewObject<GameObject>(rt::StringNew(name));
+    go->SetActive(false);
+    if (IsRound(type))
+        vehicle::physics::AddSphereCollider(go, 0.5f);
+    else
+        vehicle::physics::AddBoxCollider(go, Vector3{1.0f, 1.0f, 1.0f});
+    auto* part = rt::As<BasePart>(go->AddComponent(rt::ClassGetTypeObject(PartClassOf(type))));
+    Configure(part, type);
+    return part;
+}
+
+Contraption* PartFactory::CreateVehiclePrefab()
+{
+    auto* go = rt::NewObject<GameObject>(RT_STR("Contraption"));
+    go->AddComponent<Rigidbody>();
+    return go->AddComponent<Contraption>();
+}

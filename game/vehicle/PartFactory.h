@@ -1,0 +1,23 @@
+// Part templates and the vehicle prefab for tests, tools and the sample data: an inactive game object
+// per part type with its part component and a collider (a 1 x 1 box, or a sphere of radius 0.5 for
+// round parts), and the vehicle root with its Contraption and Rigidbody.
+#pragma once
+
+#include "engine/scripting/api/core/GameObject.h"
+
+struct BasePart;
+struct Contraption;
+
+struct PartFactory
+{
+    // Whether the type's template is round (sphere collider) rather than a box.
+    static bool IsRound(int32_t type);
+    // The part component class of a type: Rope, ElasticLinkPart, TetheredLiftPart or BasePart.
+    static rt::Class* PartClassOf(int32_t type);
+    // The type's defaults on a part: type, connections, rule, joint strength, mass.
+    static void Configure(BasePart* part, int32_t type);
+    // An inactive template of the type; null outside 0..49.
+    static BasePart* CreatePartTemplate(int32_t type);
+    // The vehicle's root: a game object with a Rigidbody and a Contraption.
+    static Contraption* CreateVehiclePrefab();
+};

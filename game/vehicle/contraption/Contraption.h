@@ -1,0 +1,223 @@
+// The vehicle: its parts in a list and in a cell map of the building grid (key x + 1000 y), placing,
+// stacking, orienting, finding and removing parts, counters, the power factor, the framing
+// rectangle, part groups, the layout fingerprint, the joint records and the connected components
+// computed a few parts per step.
+#pragma once
+
+#include "engine/scripting/api/math/Color.h"
+#include "game/core/GameBehaviour.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
+
+struct BasePart;
+struct GlueEffect;
+struct Rope;
+
+struct Contraption : GameBehaviour
+{
+    BasePart* m_focusPart;
+    BasePart* m_driverPart;
+    int32_t m_runningActionCount;
+    rt::List<BasePart*>* m_parts;
+    rt::Dictionary<int32_t, BasePart*>* m_partGrid;
+    rt::List<BasePart*>* m_listedParts;
+    rt::Dictionary<TorvoEngine::Component*, TorvoEngine::Vector3>* m_savedVelocities;
+    TorvoEngine::Component* m_camera;
+    bool m_isRunning;
+    rt::List<JointConnectionStruct*>* m_jointConnections;
+    GlueEffect* m_glueEffect;
+    float m_powerFactor;
+    ContraptionDataset* m_dataset;
+    rt::List<Rope*>* m_ropes;
+    float m_totalPowerNeed;
+    float m_stillTime;
+    rt::List<ConnectedComponent*>* m_connectedComponents;
+    rt::List<int32_t>* m_coreComponents;
+    rt::Dictionary<int32_t, rt::Array<int32_t>*>* m_activeCounts;
+    rt::Dictionary<int32_t, rt::Array<int32_t>*>* m_activatableCountsWithUnits;
+    rt::Dictionary<int32_t, rt::Array<int32_t>*>* m_activatableCountsNoUnits;
+    int32_t m_ignoreTouchLayer;
+    bool m_partsDetached;
+    rt::List<PartGroup*>* m_partGroups;
+    int32_t m_lostPartCount;
+    ComponentBuilder* m_componentBuilder;
+    ComponentSearch* m_componentSearch;
+    bool m_coreComponentEnabled;
+    bool m_glueEnabled;
+    bool m_boostEnabled;
+    bool m_coreAttachmentEnabled;
+    TorvoEngine::GameObject* m_attachmentPrefab;
+    TorvoEngine::GameObject* m_attachmentInstance;
+    bool m_attachedGroundContact;
+    rt::Dictionary<int32_t, bool>* m_partFlags;
+    int32_t m_sharedCounter;
+    rt::String* m_layoutHash;
+    float m_timeStamp;
+    bool m_isValid;
+    bool m_validityDirty;
+
+    // Cell keys are x + 1000 y; columns must stay within |x| < 500 or two cells share a key.
+    static constexpr int32_t kRowStride = 1000;
+    static constexpr int32_t kColumnLimit = 500;
+    // Rows stay within |y| < 1,000,000 so that the key fits an int.
+    static constexpr int32_t kRowLimit = 1000000;
+    static bool IsInGrid(int32_t x, int32_t y)
+    {
+        return x > -kColumnLimit && x < kColumnLimit && y > -kRowLimit && y < kRowLimit;
+    }
+    static int32_t CellKey(int32_t x, int32_t y);
+
+    static constexpr const char* kIgnoreTouchLayer = "IgnoreTouch";
+
+    void Ctor();
+    void Awake();
+
+    // --- part list and cell map ---
+    rt::List<BasePart*>* get_Parts() { return m_parts; }
+    BasePart* FindPartAt(int32_t x, int32_t y);
+    void SetPartPosition(int32_t x, int32_t y, BasePart* part);
+    BasePart* PlacePart(int32_t x, int32_t y, BasePart* part, bool autoOrient);
+    BasePart* AddPartAt(int32_t x, int32_t y, BasePart* part) { return PlacePart(x, y, part, false); }
+    BasePart* PlacePartAutoOrient(int32_t x, int32_t y, BasePart* part)
+    {
+        return PlacePart(x, y, part, true);
+    }
+    void AutoOrientPart(BasePart* part);
+    void AddPart(BasePart* part) { m_parts->Add(part); }
+    void RemoveAllParts();
+    void RecheckAllConnections();
+    BasePart* GetNeighbour(BasePart* part, int32_t direction);
+    BasePart* TakePartAt(int32_t x, int32_t y);
+    BasePart* RemovePartAt(int32_t x, int32_t y);
+    void RemovePart(BasePart* part);
+    void RecheckNeighbours(int32_t x, int32_t y);
+    void NotifyNeighboursConnectionChanged(int32_t x, int32_t y);
+    void DestroyAllPartObjects();
+
+    // --- building-screen operations ---
+    // Whether the part may go onto the cell: an empty cell, or an occupant that stacks with it.
+    bool CanPlacePartAt(int32_t x, int32_t y, BasePart* part);
+    // Whether every part can move by (dx, dy) and keep |x| < 500.
+    bool CanShiftParts(int32_t dx, int32_t dy);
+    // Moves every part by (dx, dy), rebuilding the cell map.
+    void ShiftParts(int32_t dx, int32_t dy);
+    // A tap on a placed part: the rotate kind tries up to four orientations until the part connects,
+    // the flip kind flips it (at most twice, until it connects); true when the part changed.
+    bool TapPartAt(int32_t x, int32_t y);
+    // Takes the part out of the vehicle (with its stacked partner) and answers it.
+    BasePart* ReleasePartAt(int32_t x, int32_t y) { return TakePartAt(x, y); }
+    // "N parts" with the count of every part type, in part-list order of first appearance.
+    rt::String* GetSummaryText();
+    // Clears the running state so that the vehicle can be edited again.
+    void PrepareForEditing();
+
+    // --- grid queries ---
+    rt::List<BasePart*>* FindNeighbours(int32_t x, int32_t y);
+    bool IsPartAt(int32_t x, int32_t y, int32_t partType, int32_t rotation);
+    BasePart* FindAnyPartOfType(int32_t partType);
+    bool CanConnectToward(int32_t x, int32_t y, int32_t direction);
+    int32_t GetNeighbourSupportAt(int32_t x, int32_t y);
+    bool IsConnectedForCode(BasePart* part, int32_t code);
+
+    // --- queries ---
+    BasePart* FindPartByType(int32_t partType);
+    BasePart* FindPartOfType10() { return FindPartByType(10); }
+    bool HasPartOfType(int32_t partType);
+    bool HasPartOfTypeWithKey(int32_t partType, int32_t key);
+    int32_t CountPartsOfType(int32_t partType);
+    int32_t get_RemainingPartCount() { return m_parts->get_Count() - m_lostPartCount; }
+    void IncrementLostParts() { ++m_lostPartCount; }
+    int32_t get_ListedPartCount() { return m_listedParts->get_Count(); }
+    float get_TotalPowerNeed() { return m_totalPowerNeed; }
+    bool get_StateFlag() { return m_isRunning; }
+    bool IsStill() { return m_stillTime > 0.5f; }
+    bool IsRunOver() { return IsStill(); }
+    bool HasRunningActions() { return m_runningActionCount > 0; }
+    bool get_PartsDetached() { return m_partsDetached; }
+    void MarkPartsDetached() { m_partsDetached = true; }
+    rt::List<PartGroup*>* get_PartGroups() { return m_partGroups; }
+    ContraptionDataset* get_Dataset() { return m_dataset; }
+    void set_FocusPart(BasePart* part) { m_focusPart = part; }
+
+    // --- counters, components and measures ---
+    void AddActiveCount(int32_t key, int32_t index, int32_t delta);
+    void AddActivatableCountWithUnits(int32_t key, int32_t index, int32_t delta);
+    void AddActivatableCountNoUnits(int32_t key, int32_t index, int32_t delta);
+    bool HasActiveCount(int32_t key, int32_t index);
+    bool HasActivatableCountWithUnits(int32_t key, int32_t index);
+    bool HasActivatableCountNoUnits(int32_t key, int32_t index);
+    bool HasAnyCount(int32_t key, int32_t index);
+    void StampComponentContact(BasePart* part);
+    float GetComponentContactTime(int32_t index);
+    float GetPowerFactor(BasePart* part);
+    TorvoEngine::Rect GetBoundingRect();
+    static void EncapsulateRect(TorvoEngine::Rect* rect, float xMin, float yMin, float xMax, float yMax);
+    void ComputePartGroups();
+    void AddToPartGroup(BasePart* part);
+    rt::String* ComputeLayoutHash();
+    static rt::Array<uint8_t>* StringToBytes(rt::String* text);
+    static int32_t GroupKeyOfType(int32_t type);
+
+    // --- shared run state ---
+    // The break forces of joint strength classes 0..4 (the game data's tuning).
+    static inline float s_breakForces[5] = {500.0f, 1000.0f, 2000.0f, 4000.0f, 1.0e30f};
+    static float GetBreakForce(int32_t strengthClass);
+    void set_AttachedGroundContact(bool value) { m_attachedGroundContact = value; }
+    bool get_AttachedGroundContact() { return m_attachedGroundContact; }
+    void SetPartFlag(bool value, int32_t instanceId) { m_partFlags->set_Item(instanceId, value); }
+    bool AnyPartFlagSet();
+    void set_SharedCounter(int32_t value) { m_sharedCounter = value; }
+    int32_t get_SharedCounter() { return m_sharedCounter; }
+    bool IsTimeStampRecent();
+    GlueEffect* get_GlueEffect() { return m_glueEffect; }
+    void RemoveGlue();
+
+    // --- layout ---
+    void SaveLayout(rt::String* flagKey, rt::String* fileKey);
+    // The layout file of a key: the dataset's XML in UTF-8 under the layout cipher, in the layout
+    // folder of the persistent data path; a missing file reads as an empty dataset.
+    static rt::String* LayoutFilePath(rt::String* fileKey);
+    static void StoreLayoutFile(rt::String* fileKey, ContraptionDataset* dataset);
+    static ContraptionDataset* LoadLayoutFile(rt::String* fileKey);
+
+    // --- part graph and components ---
+    void StartComponentRebuild();
+    void StepComponentRebuild(ComponentBuilder* builder);
+    void EnqueueLinkedNeighbours(BasePart* part, rt::Queue<BasePart*>* frontier);
+    rt::List<BasePart*>* GetConnectedParts(BasePart* part);
+    bool HasJointConnection(BasePart* part);
+    void DestroyAllJoints();
+    void DestroyJoints() { DestroyAllJoints(); }
+    // Drops the records whose joint or part died, separates cell partners across them and starts a
+    // new component computation; with waitFrame the caller's coroutine waits one frame first.
+    rt::IEnumerator* RemoveBrokenConnections(bool waitFrame);
+    void RemoveBrokenConnectionsNow();
+    // After a committed computation: part hooks and the driver attachment.
+    void OnComponentsCommitted();
+    // Steps the computation until it commits or 101 steps have run; without a commit the builder is
+    // dropped and the previous components stay.
+    void FinishComponentRebuild();
+    void UpdateCoreComponents();
+    void EnqueueRopeNeighbours(int32_t component, rt::Queue<int32_t>* queue, rt::HashSet<int32_t>* visited);
+    bool AreComponentsRopeLinked(BasePart* from, BasePart* to);
+    bool IsLinkedTo(BasePart* part, TorvoEngine::Component* hitCollider, BasePart* other);
+    bool IsAttachedToCore(BasePart* part, TorvoEngine::Component* hitCollider);
+    bool ComponentHasEngine(int32_t index);
+    int32_t GetPartLinkCount(int32_t index);
+
+    // --- assembly ---
+    static inline float s_boostFactor = 1.5f; // the game data's boost factor
+    void AssembleForRun();
+    static bool CanConnect(BasePart* a, BasePart* b, int32_t dir);
+    bool CanConnectToNeighbour(BasePart* part, int32_t dir);
+    void JoinParts(BasePart* a, BasePart* b);
+    void JoinWithCustomJoint(BasePart* owner, BasePart* other);
+    void AddJointConnection(BasePart* a, BasePart* b, TorvoEngine::Component* joint);
+    void BuildComponentsNow();
+    void NotifyComponentsBuilt();
+    void CountActivatableParts();
+    void MakeJointsUnbreakable();
+    // The joints of the standard kinds that hold the part or its cell partner.
+    rt::List<TorvoEngine::Component*>* GetAttachedJoints(BasePart* part);
+
+    static void RegisterClass(rt::Image* image);
+};

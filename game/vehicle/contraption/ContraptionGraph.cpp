@@ -1,0 +1,418 @@
+// The part graph of the running vehicle: joint records, connected components computed a few parts
+// per step, the detach clean-up and the driver-attachment search over ropes.
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/core/GameConstants.h"
+#include "game/vehicle/VehiclePhysics.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/PartStubs.h"
+#include "platform/runtime/ClassBuilder.h"
+
+using namespace TorvoEngine;
+
+namespace
+{
+BasePart* ResolveRopeEnd(BasePart* part, Component* hitCollider)
+{
+    if (part->m_partType != vehicle::kTypeRope)
+        return part;
+    Rope* rope = rt::As<Rope>(part);
+    if (rope == nullptr)
+        rope = part->GetComponent<Rope>();
+    if (!BasePart::IsLive(rope))
+        return part;
+    if (!rope->get_IsCut())
+    {
+        if (BasePart::IsLive(rope->get_StartPart()))
+            return rope->get_StartPart();
+        return BasePart::IsLive(rope->get_EndPart()) ? rope->get_EndPart() : nullptr;
+    }
+    BasePart* end = rope->IsOnStartSide(hitCollider) ? rope->get_StartPart() : rope->get_EndPart();
+    return BasePart::IsLive(end) ? end : nullptr;
+}
+
+ConnectedComponent* NewComponent()
+{
+    auto* c = rt::New<ConnectedComponent>();
+    c->partsOfType23 = rt::NewObject<rt::List<BasePart*>>();
+    c->partsOfType35 = rt::NewObject<rt::List<BasePart*>>();
+    return c;
+}
+
+} // namespace
+
+void Contraption::StartComponentRebuild()
+{
+    m_componentBuilder = rt::NewObject<ComponentBuilder>();
+    for (int32_t i = 0; i < m_parts->get_Count(); ++i)
+    {
+        BasePart* part = m_parts->get_Item(i);
+        part->m_componentIndex = -1;
+        m_componentBuilder->m_unassigned->Enqueue(part);
+    }
+}
+
+void Contraption::StepComponentRebuild(ComponentBuilder* b)
+{
+    b->m_stepCount += 1;
+    bool seeded = b->m_frontier->get_Count() > 0;
+    if (!seeded)
+    {
+        while (b->m_unassigned->get_Count() > 0)
+        {
+            BasePart* seed = b->m_unassigned->Dequeue();
+            if (BasePart::IsLive(seed) && seed->m_componentIndex == -1)
+            {
+                b->m_current = NewComponent();
+                b->m_frontier = rt::NewObject<rt::Queue<BasePart*>>();
+                b->m_frontier->Enqueue(seed);
+                seeded = true;
+                break;
+            }
+        }
+    }
+    if (seeded)
+    {
+        int32_t processed = 0;
+        for (;;)
+        {
+            if (b->m_frontier->get_Count() == 0)
+            {
+                b->m_components->Add(b->m_current);
+                b->m_currentIndex = b->m_components->get_Count();
+                break;
+            }
+            BasePart* part = b->m_frontier->Dequeue();
+            if (!BasePart::IsLive(part) || part->m_componentIndex != -1)
+                continue;
+            ConnectedComponent* c = b->m_current;
+            part->m_componentIndex = b->m_currentIndex;
+            c->partCount += 1;
+            c->powerDemand += part->m_powerNeed;
+            c->enginePower += part->m_enginePower * m_powerFactor;
+            if (part->m_enginePower > 0.0f && part->m_partType != vehicle::kTypeDriver)
+                c->hasEngine = true;
+            if (part->m_partType == 23)
+                c->partsOfType23->Add(part);
+            // No gearbox part kind exists yet: hasGearbox stays false until one does.
+            if (part->m_partType == 35)
+                c->partsOfType35->Add(part);
+            EnqueueLinkedNeighbours(part, b->m_frontier);
+            processed += 1;
+            if (processed > 5 && b->m_frontier->get_Count() > 0)
+                return;
+        }
+    }
+    // Parts already reached (or dead) never seed a component: drop them here, so that the step that
+    // closes the last component also commits.
+    while (b->m_frontier->get_Count() == 0 && b->m_unassigned->get_Count() > 0)
+    {
+        BasePart* next = b->m_unassigned->Peek();
+        if (BasePart::IsLive(next) && next->m_componentIndex == -1)
+            break;
+        b->m_unassigned->Dequeue();
+    }
+    if (b->m_unassigned->get_Count() > 0 || b->m_frontier->get_Count() > 0)
+        return;
+    for (int32_t i = 0; i < m_parts->get_Count(); ++i)
+    {
+        BasePart* part = m_parts->get_Item(i);
+        if (BasePart::IsLive(part))
+            part->set_AssignedIndex(part->get_ComponentIndex());
+    }
+    m_connectedComponents = b->m_components;
+    b->m_isDone = true;
+}
+
+void Contraption::EnqueueLinkedNeighbours(BasePart* part, rt::Queue<BasePart*>* frontier)
+{
+    for (int32_t i = 0; i < m_jointConnections->get_Count(); ++i)
+    {
+        JointConnectionStruct* j = m_jointConnections->get_Item(i);
+        if (Object::op_Equality(j->partA, part) && j->partB != nullptr && j->partB->m_componentIndex == -1)
+        {
+            frontier->Enqueue(j->partB);
+            continue;
+        }
+        if (Object::op_Equality(j->partB, part) && j->partA != nullptr && j->partA->m_componentIndex == -1)
+            frontier->Enqueue(j->partA);
+    }
+    if (part->m_linkedPart != nullptr && part->m_linkedPart->m_componentIndex == -1)
+        frontier->Enqueue(part->m_linkedPart);
+    if (part->m_linkedBy != nullptr && part->m_linkedBy->m_componentIndex == -1)
+        frontier->Enqueue(part->m_linkedBy);
+}
+
+rt::List<BasePart*>* Contraption::GetConnectedParts(BasePart* part)
+{
+    auto* list = rt::NewObject<rt::List<BasePart*>>();
+    for (int32_t i = 0; i < m_jointConnections->get_Count(); ++i)
+    {
+        JointConnectionStruct* j = m_jointConnections->get_Item(i);
+        if (Object::op_Equality(j->partA, part))
+            list->Add(j->partB);
+        else if (Object::op_Equality(j->partB, part))
+            list->Add(j->partA);
+    }
+    if (part->m_linkedBy != nullptr)
+        list->Add(part->m_linkedBy);
+    if (part->m_linkedPart != nullptr)
+        list->Add(part->m_linkedPart);
+    return list;
+}
+
+bool Contraption::HasJointConnection(BasePart* part)
+{
+    for (int32_t i = 0; i < m_jointConnections->get_Count(); ++i)
+    {
+        JointConnectionStruct* j = m_jointConnections->get_Item(i);
+        if (Object::op_Equality(j->partA, part) || Object::op_Equality(j->partB, part))
+            return true;
+    }
+    return false;
+}
+
+rt::List<Component*>* Contraption::GetAttachedJoints(BasePart* part)
+{
+    BasePart* partner = BasePart::IsLive(part->m_linkedBy)     ? part->m_linkedBy
+                        : BasePart::IsLive(part->m_linkedPart) ? part->m_linkedPart
+                                                               : nullptr;
+    auto* joints = rt::NewObject<rt::List<Component*>>();
+    for (int32_t i = 0; i < m_jointConnections->get_Count(); ++i)
+    {
+        JointConnectionStruct* j = m_jointConnections->get_Item(i);
+        if (!BasePart::IsLive(j->joint) || !vehicle::physics::IsStandardJoint(j->joint))
+            continue;
+        if (j->partA == part || j->partB == part ||
+            (partner != nullptr && (j->partA == partner || j->partB == partner)))
+            joints->Add(j->joint);
+    }
+    return joints;
+}
+
+void Contraption::DestroyAllJoints()
+{
+    for (int32_t i = 0; i < m_jointConnections->get_Count(); ++i)
+        if (BasePart::IsLive(m_jointConnections->get_Item(i)->joint))
+            Object::Destroy(m_jointConnections->get_Item(i)->joint);
+    m_jointConnections->Clear();
+}
+
+rt::IEnumerator* Contraption::RemoveBrokenConnections(bool waitFrame)
+{
+    m_partsDetached = true;
+    auto* routine = rt::New<RemoveBrokenConnectionsRoutine>();
+    routine->m_vehicle = this;
+    routine->m_waitFrame = waitFrame;
+    return static_cast<rt::IEnumerator*>(static_cast<rt::Object*>(routine));
+}
+
+void Contraption::RemoveBrokenConnectionsNow()
+{
+    m_partsDetached = true;
+    auto* broken = rt::NewObject<rt::List<JointConnectionStruct*>>();
+    for (int32_t i = 0; i < m_jointConnections->get_Count(); ++i)
+    {
+        JointConnectionStruct* j = m_jointConnections->get_Item(i);
+        if (BasePart::IsLive(j->joint) && BasePart::IsLive(j->partA) && BasePart::IsLive(j->partB))
+            continue;
+        BasePart* sides[2][2] = {{j->partA, j->partB}, {j->partB, j->partA}};
+        for (auto& side : sides)
+        {
+            BasePart* a = side[0];
+            BasePart* b = side[1];
+            if (BasePart::IsLive(a) && BasePart::IsLive(a->m_linkedBy) && a->m_linkedBy == b)
+            {
+                a->m_linkedBy->set_LinkedPart(nullptr);
+                a->m_linkedBy->BeforeRemoved();
+                a->m_linkedBy = nullptr;
+                a->OnRemoved();
+            }
+        }
+        broken->Add(j);
+    }
+    for (int32_t i = 0; i < broken->get_Count(); ++i)
+        m_jointConnections->Remove(broken->get_Item(i));
+    StartComponentRebuild();
+}
+
+void Contraption::OnComponentsCommitted()
+{
+    m_componentBuilder = nullptr;
+    // Parts may add parts while notified: the count is read again on every pass.
+    for (int32_t i = 0; i < m_parts->get_Count(); ++i)
+        if (BasePart::IsLive(m_parts->get_Item(i)))
+            m_parts->get_Item(i)->OnVehicleBuilt();
+    UpdateCoreComponents();
+}
+
+void Contraption::FinishComponentRebuild()
+{
+    ComponentBuilder* b = m_componentBuilder;
+    if (b == nullptr)
+        return;
+    for (int32_t step = 0; step < 101 && !b->m_isDone; ++step)
+        StepComponentRebuild(b);
+    OnComponentsCommitted();
+}
+
+void Contraption::UpdateCoreComponents()
+{
+    m_coreComponents->Clear();
+    // Without a driver there is nothing to be attached to, ropes or not.
+    if (!BasePart::IsLive(m_driverPart))
+        return;
+    ComponentSearch* s = m_componentSearch;
+    s->m_queue->Clear();
+    s->m_visited->Clear();
+    s->m_queue->Enqueue(m_driverPart->m_assignedIndex);
+    while (s->m_queue->get_Count() > 0)
+    {
+        const int32_t c = s->m_queue->Dequeue();
+        m_coreComponents->Add(c);
+        s->m_visited->Add(c);
+        EnqueueRopeNeighbours(c, s->m_queue, s->m_visited);
+    }
+}
+
+void Contraption::EnqueueRopeNeighbours(int32_t component, rt::Queue<int32_t>* queue,
+                                        rt::HashSet<int32_t>* visited)
+{
+    auto enqueue = [&](BasePart* end)
+    {
+        if (!visited->Contains(end->m_assignedIndex))
+            queue->Enqueue(end->m_assignedIndex);
+    };
+    for (int32_t i = 0; i < m_ropes->get_Count(); ++i)
+    {
+        Rope* rope = m_ropes->get_Item(i);
+        if (!BasePart::IsLive(rope) || rope->get_IsCut())
+            continue;
+        BasePart* a = rope->get_StartPart();
+        BasePart* b = rope->get_EndPart();
+        const bool liveA = BasePart::IsLive(a), liveB = BasePart::IsLive(b);
+        if (liveA && liveB)
+        {
+            if (a->m_assignedIndex == component)
+                enqueue(b);
+            else if (b->m_assignedIndex == component)
+                enqueue(a);
+            else if (rope->m_assignedIndex == component)
+            {
+                enqueue(b);
+                enqueue(a);
+            }
+        }
+        else if ((liveA || liveB) && rope->m_assignedIndex == component)
+            enqueue(liveB ? b : a);
+    }
+}
+
+bool Contraption::AreComponentsRopeLinked(BasePart* from, BasePart* to)
+{
+    ComponentSearch* s = m_componentSearch;
+    s->m_queue->Clear();
+    s->m_visited->Clear();
+    s->m_queue->Enqueue(from->m_assignedIndex);
+    while (s->m_queue->get_Count() > 0)
+    {
+        const int32_t c = s->m_queue->Dequeue();
+        if (c == to->m_assignedIndex)
+            return true;
+        s->m_visited->Add(c);
+        EnqueueRopeNeighbours(c, s->m_queue, s->m_visited);
+    }
+    return false;
+}
+
+bool Contraption::IsLinkedTo(BasePart* part, Component* hitCollider, BasePart* other)
+{
+    if (!BasePart::IsLive(part) || !BasePart::IsLive(other))
+        return false;
+    BasePart* resolved = ResolveRopeEnd(part, hitCollider);
+    return resolved != nullptr && AreComponentsRopeLinked(resolved, other);
+}
+
+bool Contraption::IsAttachedToCore(BasePart* part, Component* hitCollider)
+{
+    if (!BasePart::IsLive(part))
+        return false;
+    BasePart* resolved = ResolveRopeEnd(part, hitCollider);
+    return resolved != nullptr && m_coreComponents->Contains(resolved->m_assignedIndex);
+}
+
+bool Contraption::ComponentHasEngine(int32_t index)
+{
+    return index >= 0 && index < m_connectedComponents->get_Count() &&
+           m_connectedComponents->get_Item(index)->hasEngine;
+}
+
+int32_t Contraption::GetPartLinkCount(int32_t index)
+{
+    if (index < 0 || index >= m_connectedComponents->get_Count())
+        return 0;
+    return m_connectedComponents->get_Item(index)->partCount;
+}
+
+void Contraption::RegisterClass(rt::Image* image)
+{
+    using C = Contraption;
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<C, GameBehaviour>(image, game::kGameNamespace, "Contraption",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_focusPart", &C::m_focusPart, P)
+        .field("m_driverPart", &C::m_driverPart, P)
+        .field("m_runningActionCount", &C::m_runningActionCount, P)
+        .field("m_parts", &C::m_parts, P)
+        .field("m_partGrid", &C::m_partGrid, P)
+        .field("m_listedParts", &C::m_listedParts, P)
+        .field("m_savedVelocities", &C::m_savedVelocities, P)
+        .field("m_camera", &C::m_camera, P)
+        .field("m_isRunning", &C::m_isRunning, P)
+        .field("m_jointConnections", &C::m_jointConnections, P)
+        .field("m_glueEffect", &C::m_glueEffect, P)
+        .field("m_powerFactor", &C::m_powerFactor, P)
+        .field("m_dataset", &C::m_dataset, P)
+        .field("m_ropes", &C::m_ropes, P)
+        .field("m_totalPowerNeed", &C::m_totalPowerNeed, P)
+        .field("m_stillTime", &C::m_stillTime, P)
+        .field("m_connectedComponents", &C::m_connectedComponents, P)
+        .field("m_coreComponents", &C::m_coreComponents, P)
+        .field("m_activeCounts", &C::m_activeCounts, P)
+        .field("m_activatableCountsWithUnits", &C::m_activatableCountsWithUnits, P)
+        .field("m_activatableCountsNoUnits", &C::m_activatableCountsNoUnits, P)
+        .field("m_ignoreTouchLayer", &C::m_ignoreTouchLayer, P)
+        .field("m_partsDetached", &C::m_partsDetached, P)
+        .field("m_partGroups", &C::m_partGroups, P)
+        .field("m_lostPartCount", &C::m_lostPartCount, P)
+        .field("m_componentBuilder", &C::m_componentBuilder, P)
+        .field("m_componentSearch", &C::m_componentSearch, P)
+        .field("m_coreComponentEnabled", &C::m_coreComponentEnabled, P)
+        .field("m_glueEnabled", &C::m_glueEnabled, P)
+        .field("m_boostEnabled", &C::m_boostEnabled, P)
+        .field("m_coreAttachmentEnabled", &C::m_coreAttachmentEnabled, P)
+        .field("m_attachmentPrefab", &C::m_attachmentPrefab, P)
+        .field("m_attachmentInstance", &C::m_attachmentInstance, P)
+        .field("m_attachedGroundContact", &C::m_attachedGroundContact, P)
+        .field("m_partFlags", &C::m_partFlags, P)
+        .field("m_sharedCounter", &C::m_sharedCounter, P)
+        .field("m_layoutHash", &C::m_layoutHash, P)
+        .field("m_timeStamp", &C::m_timeStamp, P)
+        .field("m_isValid", &C::m_isValid, P)
+        .field("m_validityDirty", &C::m_validityDirty, P)
+        .constructor<&C::Ctor>()
+        .method<&C::Awake>("Awake")
+        .method<&C::get_Parts>("get_Parts")
+        .method<&C::FindPartAt>("FindPartAt")
+        .method<&C::PlacePart>("PlacePart")
+        .method<&C::RemovePartAt>("RemovePartAt")
+        .method<&C::CountPartsOfType>("CountPartsOfType")
+        .method<&C::FindPartByType>("FindPartByType")
+        .method<&C::FinishComponentRebuild>("FinishComponentRebuild")
+        .method<&C::UpdateCoreComponents>("UpdateCoreComponents")
+        .method<&C::RemoveBrokenConnections>("RemoveBrokenConnections")
+        .method<&C::ComputeLayoutHash>("ComputeLayoutHash")
+        .method<&C::SaveLayout>("SaveLayout")
+        .method<&C::GetBreakForce>("GetBreakForce", S);
+}

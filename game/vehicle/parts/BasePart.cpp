@@ -1,0 +1,379 @@
+#include "game/vehicle/parts/BasePart.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/core/GameConstants.h"
+#include "game/vehicle/VehiclePhysics.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace vehicle
+{
+namespace
+{
+// Fixed texts of the part types 0..49: stored layouts and fingerprints carry them, so they never
+// change.
+constexpr const char* kPartTypeNames[50] = {
+    "Unknown",        "Lift",         "LiftSmall",  "LiftLarge",    "Propeller",
+    "Frame",          "Wheel",        "WheelSmall", "Spring",       "Motor",
+    "Driver",         "MotorSmall",   "MotorLarge", "Balloon",      "Pillar",
+    "Wing",           "PowerSwitch",  "Fan",        "FrameMetal",   "Umbrella",
+    "PillarMetal",    "Bellows",      "Rocket",     "Battery",      "Anchor",
+    "PowerSwitchB",   "PowerSwitchC", "Sail",       "ElasticLink",  "Magnet",
+    "Rope",           "Rotor",        "WideFrame",  "Tail",         "Tank",
+    "Gearbox",        "Cargo",        "Parachute",  "Piston",       "Jet",
+    "Grapple",        "Turbine",      "Passenger",  "TetheredLift", "Decoupler",
+    "WideFrameMetal", "Toggle",       "Bomb",       "Character",    "RollingDrum",
+};
+} // namespace
+
+const char* PartTypeName(int32_t type)
+{
+    return type >= 0 && type < 50 ? kPartTypeNames[type] : nullptr;
+}
+
+int32_t PartTypeFromName(const char* name)
+{
+    for (int32_t i = 0; name != nullptr && i < 50; ++i)
+        if (std::strcmp(kPartTypeNames[i], name) == 0)
+            return i;
+    return -1;
+}
+} // namespace vehicle
+
+using namespace TorvoEngine;
+
+void BasePart::Ctor()
+{
+    m_mass = 1.0f;
+    m_interactionRadius = 0.5f;
+    m_availableA = true;
+    m_availableB = true;
+    m_connectionRule = 2;
+    m_secondaryConnections = vehicle::kConnectNone;
+    m_assignedIndex = -1;
+    m_componentIndex = -1;
+    GameBehaviour::Ctor();
+}
+
+int32_t BasePart::GetBasePartType(int32_t type)
+{
+    if (type == 2 || type == 3)
+        return 1;
+    if (type == 11 || type == 12)
+        return 9;
+    return type;
+}
+
+int32_t BasePart::OppositeDirection(int32_t direction)
+{
+    switch (direction)
+    {
+    case 0:
+        return 2;
+    case 1:
+        return 3;
+    case 2:
+        return 0;
+    case 3:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool BasePart::CodeAllows(int32_t code, int32_t direction)
+{
+    switch (code)
+    {
+    case vehicle::kConnectAll:
+        return true;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+        return direction == code - 1;
+    case vehicle::kConnectHorizontal:
+        return direction == 0 || direction == 2;
+    case vehicle::kConnectVertical:
+        return direction == 1 || direction == 3;
+    default:
+        return false;
+    }
+}
+
+// Rotations 4..7 act like 0..3 on single codes: the remainder by 4 folds the diagonal steps back.
+int32_t BasePart::RotateConnectionCode(int32_t code)
+{
+    int32_t result = code;
+    if (code == vehicle::kConnectAll || code == vehicle::kConnectNone)
+        return code;
+    const bool quarter = m_rotation == 1 || m_rotation == 3;
+    if (code == vehicle::kConnectHorizontal)
+        result = quarter ? vehicle::kConnectVertical : vehicle::kConnectHorizontal;
+    else if (code == vehicle::kConnectVertical)
+        result = quarter ? vehicle::kConnectHorizontal : vehicle::kConnectVertical;
+    else
+        result = (code + m_rotation - 1) % 4 + 1;
+    if (m_flipped)
+    {
+        if (result == vehicle::kConnectRight)
+            result = vehicle::kConnectLeft;
+        else if (result == vehicle::kConnectLeft)
+            result = vehicle::kConnectRight;
+    }
+    return result;
+}
+
+int32_t BasePart::ConnectionTurns(int32_t have, int32_t want)
+{
+    if (have == 0 || have == 7 || want == 0 || want == 7)
+        return 0;
+    if (have == vehicle::kConnectVertical)
+        return want == 1 || want == 3 || want == 5 ? 1 : 0;
+    if (have == vehicle::kConnectHorizontal)
+        return want == 2 || want == 4 || want == 6 ? 1 : 0;
+    return (want - have + 4) % 4;
+}
+
+float BasePart::RotationAngle(int32_t rotation)
+{
+    static constexpr float kAngles[8] = {0.0f, 90.0f, 180.0f, 270.0f, 45.0f, 135.0f, 225.0f, 315.0f};
+    return rotation >= 0 && rotation < 8 ? kAngles[rotation] : 0.0f;
+}
+
+Vector3 BasePart::DirectionVector(int32_t direction)
+{
+    switch (direction)
+    {
+    case 0:
+        return Vector3::get_right();
+    case 2:
+        return -Vector3::get_right();
+    case 3:
+        return -Vector3::get_up();
+    default:
+        return Vector3::get_up();
+    }
+}
+
+int32_t BasePart::GetTurnsToFaceBody(int32_t code)
+{
+    const int32_t have = m_connections == vehicle::kConnectNone ? m_secondaryConnections : m_connections;
+    return ConnectionTurns(have, code);
+}
+
+void BasePart::SetRotationBody(int32_t rotation)
+{
+    m_rotation = rotation;
+    get_transform()->set_localRotation(
+        Quaternion::AngleAxis(RotationAngle(rotation), Vector3::get_forward()));
+}
+
+void BasePart::RotateClockwise()
+{
+    static constexpr int32_t kQuarter[4] = {3, 0, 1, 2};
+    static constexpr int32_t kDiagonal[4] = {7, 4, 5, 6};
+    const int32_t r = m_rotation;
+    if (r >= 0 && r < 4)
+        SetRotation(m_canRotateDiagonally ? kDiagonal[r] : kQuarter[r]);
+    else if (r >= 4 && r < 8)
+        SetRotation(r - 4);
+}
+
+void BasePart::set_Flipped(bool value)
+{
+    m_flipped = value;
+    get_transform()->set_localRotation(value ? Quaternion::AngleAxis(180.0f, Vector3::get_up())
+                                             : Quaternion::get_identity());
+    OnFlipChanged();
+}
+
+void BasePart::set_LinkedPart(BasePart* value)
+{
+    m_linkedPart = value;
+    if (value != nullptr)
+        value->m_linkedBy = this;
+}
+
+bool BasePart::HasFeature(rt::String* feature)
+{
+    return m_features != nullptr && m_features->Contains(feature);
+}
+
+Vector3 BasePart::get_Position()
+{
+    return get_transform()->get_position();
+}
+
+void BasePart::InitializeComponent()
+{
+    m_cachedComponent = get_CachedCollider();
+    m_initialized = true;
+    s_groundLayer = vehicle::physics::NameToLayer(kGroundLayer);
+    s_secondLayer = vehicle::physics::NameToLayer(kSecondLayer);
+}
+
+bool BasePart::IsWithinReach(Vector3 point)
+{
+    const Vector3 p = get_transform()->get_position();
+    const Vector3 d = Vector3{p.x, p.y, 0.0f} - point;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) <= m_interactionRadius;
+}
+
+void BasePart::Detach(bool withEffects)
+{
+    // The breakage counter and the detach sound and effect belong to the session and audio
+    // services, which the vehicle does not reach yet.
+    (void)withEffects;
+    if (IsLive(m_contraption))
+        m_contraption->StartCoroutine(m_contraption->RemoveBrokenConnections(true));
+}
+
+void BasePart::OnRotatedBody()
+{
+    if (m_connections != vehicle::kConnectAll && m_connections != vehicle::kConnectNone &&
+        m_contraption != nullptr && !m_contraption->IsConnectedForCode(this, GetConnections()))
+        m_contraption->AutoOrientPart(this);
+    OnConnectionChanged();
+}
+
+void BasePart::CreateRigidbodyBody()
+{
+    auto* body = rt::As<Rigidbody>(GetCachedComponent());
+    if (!IsLive(body))
+    {
+        body = get_gameObject()->AddComponent<Rigidbody>();
+        m_rigidbody = body;
+    }
+    body->set_constraints(static_cast<RigidbodyConstraints>(56));
+    body->set_mass(m_mass);
+    body->set_drag(0.2f);
+    body->set_angularDrag(0.05f);
+    body->set_useGravity(true);
+    body->set_interpolation(RigidbodyInterpolation::Interpolate);
+    const int32_t building = vehicle::physics::NameToLayer(vehicle::physics::kBuildingLayer);
+    const int32_t running = vehicle::physics::NameToLayer(vehicle::physics::kVehicleLayer);
+    const int32_t layer = get_gameObject()->get_layer();
+    if (layer >= 0 && (layer == building || layer == running))
+    {
+        get_gameObject()->set_layer(running);
+        Transform* t = get_transform();
+        for (int32_t i = 0; i < t->get_childCount(); ++i)
+            t->GetChild(i)->get_gameObject()->set_layer(running);
+    }
+}
+
+void BasePart::RegisterClass(rt::Image* image)
+{
+    using B = BasePart;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "BasePart",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_touchingGround", &B::m_touchingGround, P)
+        .field("m_allowJointPreprocessing", &B::m_allowJointPreprocessing, P)
+        .field("m_canRotateDiagonally", &B::m_canRotateDiagonally, P)
+        .field("m_coordX", &B::m_coordX, P)
+        .field("m_coordY", &B::m_coordY, P)
+        .field("m_mass", &B::m_mass, P)
+        .field("m_interactionRadius", &B::m_interactionRadius, P)
+        .field("m_impactThreshold", &B::m_impactThreshold, P)
+        .field("m_powerNeed", &B::m_powerNeed, P)
+        .field("m_enginePower", &B::m_enginePower, P)
+        .field("m_depthOffset", &B::m_depthOffset, P)
+        .field("m_customPartIndex", &B::m_customPartIndex, P)
+        .field("m_availableA", &B::m_availableA, P)
+        .field("m_availableB", &B::m_availableB, P)
+        .field("m_features", &B::m_features, P)
+        .field("m_lastContactTime", &B::m_lastContactTime, P)
+        .field("m_touchingRollSurface", &B::m_touchingRollSurface, P)
+        .field("m_rollingSound", &B::m_rollingSound, P)
+        .field("m_materialClass", &B::m_materialClass, P)
+        .field("m_jointKind", &B::m_jointKind, P)
+        .field("m_groupKey", &B::m_groupKey, P)
+        .field("m_partType", &B::m_partType, P)
+        .field("m_tapAction", &B::m_tapAction, P)
+        .field("m_flipped", &B::m_flipped, P)
+        .field("m_rotation", &B::m_rotation, P)
+        .field("m_gridMinX", &B::m_gridMinX, P)
+        .field("m_gridMaxX", &B::m_gridMaxX, P)
+        .field("m_gridMinY", &B::m_gridMinY, P)
+        .field("m_gridMaxY", &B::m_gridMaxY, P)
+        .field("m_exclusiveCell", &B::m_exclusiveCell, P)
+        .field("m_jointStrength", &B::m_jointStrength, P)
+        .field("m_connectionRule", &B::m_connectionRule, P)
+        .field("m_connections", &B::m_connections, P)
+        .field("m_secondaryConnections", &B::m_secondaryConnections, P)
+        .field("m_contraption", &B::m_contraption, P)
+        .field("m_impactReported", &B::m_impactReported, P)
+        .field("m_assignedIndex", &B::m_assignedIndex, P)
+        .field("m_componentIndex", &B::m_componentIndex, P)
+        .field("m_linkedPart", &B::m_linkedPart, P)
+        .field("m_linkedBy", &B::m_linkedBy, P)
+        .field("m_spareReference", &B::m_spareReference, P)
+        .field("m_initialized", &B::m_initialized, P)
+        .field("m_cachedComponent", &B::m_cachedComponent, P)
+        .field("m_environmentVelocity", &B::m_environmentVelocity, P)
+        .staticField("s_lastDustTime", &B::s_lastDustTime, rt::FieldAttr::Private)
+        .staticField("s_groundLayer", &B::s_groundLayer, rt::FieldAttr::Private)
+        .staticField("s_secondLayer", &B::s_secondLayer, rt::FieldAttr::Private)
+        .constructor<&B::Ctor>()
+        .method<&B::GetJointStrengthBody>("GetJointStrength", V)
+        .method<&B::GetMaterialClassBody>("GetMaterialClass", V)
+        .method<&B::OnAssembledBody>("OnAssembled", V)
+        .method<&B::OnVehicleBuiltBody>("OnVehicleBuilt", V)
+        .method<&B::CanBeActivatedBody>("CanBeActivated", V)
+        .method<&B::IsToggleBody>("IsToggle", V)
+        .method<&B::IsActiveBody>("IsActive", V)
+        .method<&B::SetPoweredBody>("SetPowered", V)
+        .method<&B::GetPowerUnitsBody>("GetPowerUnits", V)
+        .method<&B::GetFacingDirectionBody>("GetFacingDirection", V)
+        .method<&B::GetTurnsToFaceBody>("GetTurnsToFace", V)
+        .method<&B::SetRotationBody>("SetRotation", V)
+        .method<&B::IsListedInRunBody>("IsListedInRun", V)
+        .method<&B::AcceptsStackedPartBody>("AcceptsStackedPart", V)
+        .method<&B::CanBeStackedBody>("CanBeStacked", V)
+        .method<&B::GetNeighbourSupportBody>("GetNeighbourSupport", V)
+        .method<&B::GetConnectionRuleBody>("GetConnectionRule", V)
+        .method<&B::IsPlacementValidBody>("IsPlacementValid", V)
+        .method<&B::CreateRigidbodyBody>("CreateRigidbody", V)
+        .method<&B::CreateCustomJointBody>("CreateCustomJoint", V)
+        .method<&B::OnRotatedBody>("OnRotated", V)
+        .method<&B::OnConnectionChangedBody>("OnConnectionChanged", V)
+        .method<&B::OnRemovedBody>("OnRemoved", V)
+        .method<&B::OnFlipChangedBody>("OnFlipChanged", V)
+        .method<&B::OnLevelStartedBody>("OnLevelStarted", V)
+        .method<&B::BreakBody>("Break", V)
+        .method<&B::InitializeComponent>("InitializeComponent")
+        .method<&B::IsWithinReach>("IsWithinReach")
+        .method<&B::get_Contraption>("get_Contraption")
+        .method<&B::set_Contraption>("set_Contraption")
+        .method<&B::get_AssignedIndex>("get_AssignedIndex")
+        .method<&B::set_AssignedIndex>("set_AssignedIndex")
+        .method<&B::get_ComponentIndex>("get_ComponentIndex")
+        .method<&B::set_ComponentIndex>("set_ComponentIndex")
+        .method<&B::get_LinkedPart>("get_LinkedPart")
+        .method<&B::set_LinkedPart>("set_LinkedPart")
+        .method<&B::get_Flipped>("get_Flipped")
+        .method<&B::set_Flipped>("set_Flipped")
+        .method<&B::GetConnections>("GetConnections")
+        .method<&B::RotateConnectionCode>("RotateConnectionCode")
+        .method<&B::CanConnect>("CanConnect")
+        .method<&B::CanConnectSecondary>("CanConnectSecondary")
+        .method<&B::RotateClockwise>("RotateClockwise")
+        .method<&B::HasFeature>("HasFeature")
+        .method<&B::ProvidesPower>("ProvidesPower")
+        .method<&B::GetBasePartType>("GetBasePartType", S)
+        .method<&B::OppositeDirection>("OppositeDirection", S)
+        .method<&B::AddRotationSteps>("AddRotationSteps", S)
+        .method<&B::AddRotationSteps8>("AddRotationSteps8", S)
+        .method<&B::ConnectionTurns>("ConnectionTurns", S)
+        .method<&B::RotationAngle>("RotationAngle", S);
+}

@@ -1,0 +1,209 @@
+// The base of every vehicle part: its cell on the building grid, type, variant, rotation, flip and
+// connection codes, the rigid-body set-up of the running vehicle and the virtual queries the
+// vehicle asks while building and assembling. Rotation values 0..3 are quarter turns, 4..7 the
+// diagonal eighth turns; connection codes and grid directions are the plain ints below.
+#pragma once
+
+#include "engine/scripting/api/math/Vector3.h"
+#include "game/core/GameBehaviour.h"
+
+struct Contraption;
+
+namespace vehicle
+{
+// ConnectionCode
+enum : int32_t
+{
+    kConnectAll = 0,
+    kConnectRight = 1,
+    kConnectUp = 2,
+    kConnectLeft = 3,
+    kConnectDown = 4,
+    kConnectHorizontal = 5,
+    kConnectVertical = 6,
+    kConnectNone = 7,
+};
+// GridDirection
+enum : int32_t
+{
+    kDirRight = 0,
+    kDirUp = 1,
+    kDirLeft = 2,
+    kDirDown = 3,
+};
+// The part types the vehicle compares.
+enum : int32_t
+{
+    kTypeDriver = 10,
+    kTypeElasticLink = 28,
+    kTypeRope = 30,
+};
+// The stable text of a part type (layout fingerprint and saved layouts); null outside 0..49.
+const char* PartTypeName(int32_t type);
+// The type of a text written by PartTypeName; -1 when the text names no type.
+int32_t PartTypeFromName(const char* name);
+} // namespace vehicle
+
+struct BasePart : GameBehaviour
+{
+    bool m_touchingGround;
+    bool m_allowJointPreprocessing;
+    bool m_canRotateDiagonally;
+    int32_t m_coordX;
+    int32_t m_coordY;
+    float m_mass;
+    float m_interactionRadius;
+    float m_impactThreshold;
+    float m_powerNeed;
+    float m_enginePower;
+    float m_depthOffset;
+    int32_t m_customPartIndex;
+    bool m_availableA;
+    bool m_availableB;
+    rt::List<rt::String*>* m_features;
+    float m_lastContactTime;
+    bool m_touchingRollSurface;
+    TorvoEngine::Component* m_rollingSound;
+    int32_t m_materialClass;
+    int32_t m_jointKind;
+    int32_t m_groupKey;
+    int32_t m_partType;
+    int32_t m_tapAction;
+    bool m_flipped;
+    int32_t m_rotation;
+    int32_t m_gridMinX;
+    int32_t m_gridMaxX;
+    int32_t m_gridMinY;
+    int32_t m_gridMaxY;
+    bool m_exclusiveCell;
+    int32_t m_jointStrength;
+    int32_t m_connectionRule;
+    int32_t m_connections;
+    int32_t m_secondaryConnections;
+    Contraption* m_contraption;
+    bool m_impactReported;
+    int32_t m_assignedIndex;
+    int32_t m_componentIndex;
+    BasePart* m_linkedPart;
+    BasePart* m_linkedBy;
+    rt::Object* m_spareReference;
+    bool m_initialized;
+    TorvoEngine::Component* m_cachedComponent;
+    TorvoEngine::Vector3 m_environmentVelocity;
+
+    static inline float s_lastDustTime = 0.0f;
+    static inline int32_t s_groundLayer = -1;
+    static inline int32_t s_secondLayer = -1;
+    static constexpr const char* kGroundLayer = "Ground";
+    static constexpr const char* kSecondLayer = "Platform";
+
+    void Ctor();
+
+    // --- virtual operations (each calls the override of the object's class) ---
+    int32_t GetJointStrength() { return rt::Virtual<&BasePart::GetJointStrengthBody>(this); }
+    int32_t GetJointStrengthBody() { return m_jointStrength; }
+    int32_t GetMaterialClass() { return rt::Virtual<&BasePart::GetMaterialClassBody>(this); }
+    int32_t GetMaterialClassBody() { return m_materialClass; }
+    void OnAssembled() { rt::Virtual<&BasePart::OnAssembledBody>(this); }
+    void OnAssembledBody() {}
+    void OnVehicleBuilt() { rt::Virtual<&BasePart::OnVehicleBuiltBody>(this); }
+    void OnVehicleBuiltBody() {}
+    bool CanBeActivated() { return rt::Virtual<&BasePart::CanBeActivatedBody>(this); }
+    bool CanBeActivatedBody() { return false; }
+    int32_t IsToggle() { return rt::Virtual<&BasePart::IsToggleBody>(this); }
+    int32_t IsToggleBody() { return 0; }
+    bool IsActive() { return rt::Virtual<&BasePart::IsActiveBody>(this); }
+    bool IsActiveBody() { return false; }
+    void SetPowered(bool on) { rt::Virtual<&BasePart::SetPoweredBody>(this, on); }
+    void SetPoweredBody(bool) {}
+    int32_t GetPowerUnits() { return rt::Virtual<&BasePart::GetPowerUnitsBody>(this); }
+    int32_t GetPowerUnitsBody() { return m_powerNeed > 0.0f ? 1 : 0; }
+    int32_t GetFacingDirection() { return rt::Virtual<&BasePart::GetFacingDirectionBody>(this); }
+    int32_t GetFacingDirectionBody() { return 0; }
+    int32_t GetTurnsToFace(int32_t code) { return rt::Virtual<&BasePart::GetTurnsToFaceBody>(this, code); }
+    int32_t GetTurnsToFaceBody(int32_t code);
+    void SetRotation(int32_t rotation) { rt::Virtual<&BasePart::SetRotationBody>(this, rotation); }
+    void SetRotationBody(int32_t rotation);
+    bool IsListedInRun() { return rt::Virtual<&BasePart::IsListedInRunBody>(this); }
+    bool IsListedInRunBody() { return true; }
+    bool AcceptsStackedPart() { return rt::Virtual<&BasePart::AcceptsStackedPartBody>(this); }
+    bool AcceptsStackedPartBody() { return false; }
+    bool CanBeStacked() { return rt::Virtual<&BasePart::CanBeStackedBody>(this); }
+    bool CanBeStackedBody() { return false; }
+    int32_t GetNeighbourSupport() { return rt::Virtual<&BasePart::GetNeighbourSupportBody>(this); }
+    int32_t GetNeighbourSupportBody() { return 0; }
+    int32_t GetConnectionRule() { return rt::Virtual<&BasePart::GetConnectionRuleBody>(this); }
+    int32_t GetConnectionRuleBody() { return m_connectionRule; }
+    bool IsPlacementValid() { return rt::Virtual<&BasePart::IsPlacementValidBody>(this); }
+    bool IsPlacementValidBody() { return true; }
+    void CreateRigidbody() { rt::Virtual<&BasePart::CreateRigidbodyBody>(this); }
+    void CreateRigidbodyBody();
+    // A joint of the part's own making to the other part; none by default.
+    TorvoEngine::Component* CreateCustomJoint(BasePart* other)
+    {
+        return rt::Virtual<&BasePart::CreateCustomJointBody>(this, other);
+    }
+    TorvoEngine::Component* CreateCustomJointBody(BasePart*) { return nullptr; }
+    void OnRotated() { rt::Virtual<&BasePart::OnRotatedBody>(this); }
+    void OnRotatedBody();
+    void OnConnectionChanged() { rt::Virtual<&BasePart::OnConnectionChangedBody>(this); }
+    void OnConnectionChangedBody() {}
+    void OnRemoved() { rt::Virtual<&BasePart::OnRemovedBody>(this); }
+    void OnRemovedBody() {}
+    void OnFlipChanged() { rt::Virtual<&BasePart::OnFlipChangedBody>(this); }
+    void OnFlipChangedBody() {}
+    void OnLevelStarted() { rt::Virtual<&BasePart::OnLevelStartedBody>(this); }
+    void OnLevelStartedBody() {}
+
+    // --- plain members ---
+    // The part's own working search that is about to lose its partner.
+    void BeforeRemoved() {}
+    bool IsAvailable() { return m_availableA && m_availableB; }
+    bool get_AllowJointPreprocessing() { return m_allowJointPreprocessing; }
+    Contraption* get_Contraption() { return m_contraption; }
+    void set_Contraption(Contraption* value) { m_contraption = value; }
+    int32_t get_AssignedIndex() { return m_assignedIndex; }
+    void set_AssignedIndex(int32_t value) { m_assignedIndex = value; }
+    int32_t get_ComponentIndex() { return m_componentIndex; }
+    void set_ComponentIndex(int32_t value) { m_componentIndex = value; }
+    BasePart* get_LinkedPart() { return m_linkedPart; }
+    void set_LinkedPart(BasePart* value);
+    BasePart* get_LinkedBy() { return m_linkedBy; }
+    void set_LinkedBy(BasePart* value) { m_linkedBy = value; }
+    bool get_Initialized() { return m_initialized; }
+    void set_Initialized(bool value) { m_initialized = value; }
+    bool ProvidesPower() { return m_enginePower > 0.0f; }
+    bool HasFeature(rt::String* feature);
+    bool get_Flipped() { return m_flipped; }
+    void set_Flipped(bool value);
+    int32_t GetConnections() { return RotateConnectionCode(m_connections); }
+    int32_t GetSecondaryConnections() { return RotateConnectionCode(m_secondaryConnections); }
+    int32_t RotateConnectionCode(int32_t code);
+    bool CanConnect(int32_t direction) { return CodeAllows(GetConnections(), direction); }
+    bool CanConnectSecondary(int32_t direction) { return CodeAllows(GetSecondaryConnections(), direction); }
+    void RotateClockwise();
+    TorvoEngine::Vector3 get_Position();
+    // Caches the part's collider, marks the part initialised and resolves the two contact layers.
+    void InitializeComponent();
+    // Distance from (world x, world y, 0) to the point within the interaction radius.
+    bool IsWithinReach(TorvoEngine::Vector3 point);
+    // The part leaves the vehicle: the vehicle's clean-up runs one frame later, once the engine has
+    // destroyed the broken joint. `Break` is `Detach` with effects.
+    void Detach(bool withEffects);
+    void Break() { rt::Virtual<&BasePart::BreakBody>(this); }
+    void BreakBody() { Detach(true); }
+
+    static int32_t GetBasePartType(int32_t type);
+    static int32_t DirectionFromCode(int32_t code) { return code - 1; }
+    static bool IsSingleDirection(int32_t code) { return code >= 1 && code <= 4; }
+    static int32_t OppositeDirection(int32_t direction);
+    static bool CodeAllows(int32_t code, int32_t direction);
+    static int32_t AddRotationSteps(int32_t rotation, int32_t steps) { return (rotation + steps) % 4; }
+    static int32_t AddRotationSteps8(int32_t rotation, int32_t steps) { return (rotation + steps) % 8; }
+    static int32_t ConnectionTurns(int32_t have, int32_t want);
+    static float RotationAngle(int32_t rotation);
+    static TorvoEngine::Vector3 DirectionVector(int32_t direction);
+    static bool IsLive(TorvoEngine::Object* o) { return TorvoEngine::Object::op_Implicit(o); }
+
+    static void RegisterClass(rt::Image* image);
+};

@@ -1,0 +1,127 @@
+#include "game/vehicle/parts/PartStubs.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/core/GameConstants.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "platform/runtime/ClassBuilder.h"
+
+using namespace TorvoEngine;
+
+void Rope::Ctor()
+{
+    BasePart::Ctor();
+    m_partType = vehicle::kTypeRope;
+}
+
+void Rope::SetEnds(BasePart* start, BasePart* end)
+{
+    m_startPart = start;
+    m_endPart = end;
+}
+
+void Rope::Cut()
+{
+    if (m_isCut)
+        return;
+    m_isCut = true;
+    if (IsLive(m_contraption))
+        m_contraption->UpdateCoreComponents();
+}
+
+bool Rope::IsOnStartSide(Component* collider)
+{
+    return collider != nullptr && collider == m_startSideCollider;
+}
+
+void ElasticLinkPart::Ctor()
+{
+    BasePart::Ctor();
+    m_partType = vehicle::kTypeElasticLink;
+}
+
+GameObject* ElasticLinkPart::SpawnEndBody()
+{
+    if (!IsLive(m_endBody))
+        m_endBody = rt::NewObject<GameObject>(RT_STR("ElasticLinkEnd"));
+    return m_endBody;
+}
+
+void TetheredLiftPart::Ctor()
+{
+    BasePart::Ctor();
+}
+
+void GlueEffect::Apply(Contraption* vehicle, int32_t kind)
+{
+    if (kind < 2)
+        return;
+    m_kind = kind;
+    rt::List<BasePart*>* parts = vehicle->get_Parts();
+    for (int32_t i = 0; i < parts->get_Count(); ++i)
+    {
+        BasePart* part = parts->get_Item(i);
+        if (!BasePart::IsLive(part) || (part->m_partType != 5 && part->m_partType != 18))
+            continue;
+        auto* visual = part->GetComponent<GlueVisual>();
+        if (!BasePart::IsLive(visual))
+            visual = part->get_gameObject()->AddComponent<GlueVisual>();
+        const int32_t x = part->m_coordX, y = part->m_coordY;
+        int32_t sides = 0;
+        if (BasePart::IsLive(vehicle->FindPartAt(x - 1, y)))
+            sides |= 1;
+        if (BasePart::IsLive(vehicle->FindPartAt(x + 1, y)))
+            sides |= 2;
+        if (BasePart::IsLive(vehicle->FindPartAt(x, y + 1)))
+            sides |= 4;
+        if (BasePart::IsLive(vehicle->FindPartAt(x, y - 1)))
+            sides |= 8;
+        visual->m_sides = sides;
+    }
+}
+
+void GlueEffect::RemoveFrom(Contraption* vehicle)
+{
+    rt::List<BasePart*>* parts = vehicle->get_Parts();
+    for (int32_t i = 0; i < parts->get_Count(); ++i)
+    {
+        BasePart* part = parts->get_Item(i);
+        if (!BasePart::IsLive(part) || (part->m_partType != 5 && part->m_partType != 18))
+            continue;
+        auto* visual = part->GetComponent<GlueVisual>();
+        if (BasePart::IsLive(visual))
+            Object::Destroy(visual);
+    }
+}
+
+void RegisterPartStubClasses(rt::Image* image)
+{
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
+    const char* ns = game::kGameNamespace;
+    rt::ClassBuilder<Rope, BasePart>(image, ns, "Rope", T)
+        .field("m_startPart", &Rope::m_startPart, P)
+        .field("m_endPart", &Rope::m_endPart, P)
+        .field("m_isCut", &Rope::m_isCut, P)
+        .field("m_startSideCollider", &Rope::m_startSideCollider, P)
+        .constructor<&Rope::Ctor>()
+        .method<&Rope::get_StartPart>("get_StartPart")
+        .method<&Rope::get_EndPart>("get_EndPart")
+        .method<&Rope::get_IsCut>("get_IsCut")
+        .method<&Rope::Cut>("Cut")
+        .method<&Rope::IsOnStartSide>("IsOnStartSide");
+    rt::ClassBuilder<ElasticLinkPart, BasePart>(image, ns, "ElasticLinkPart", T)
+        .field("m_endBody", &ElasticLinkPart::m_endBody, P)
+        .constructor<&ElasticLinkPart::Ctor>()
+        .method<&ElasticLinkPart::SpawnEndBody>("SpawnEndBody");
+    rt::ClassBuilder<TetheredLiftPart, BasePart>(image, ns, "TetheredLiftPart", T)
+        .field("m_stabilizerStrength", &TetheredLiftPart::m_stabilizerStrength, P)
+        .constructor<&TetheredLiftPart::Ctor>()
+        .method<&TetheredLiftPart::SetStabilizerStrength>("SetStabilizerStrength");
+    rt::ClassBuilder<GlueVisual, MonoBehaviour>(image, ns, "GlueVisual", T)
+        .field("m_sides", &GlueVisual::m_sides, P);
+    rt::ClassBuilder<GlueEffect, MonoBehaviour>(image, ns, "GlueEffect", T)
+        .field("m_kind", &GlueEffect::m_kind, P)
+        .method<&GlueEffect::get_Kind>("get_Kind")
+        .method<&GlueEffect::Apply>("Apply")
+        .method<&GlueEffect::RemoveFrom>("RemoveFrom", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}

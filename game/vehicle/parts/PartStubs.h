@@ -1,0 +1,78 @@
+// Part kinds and the glue effect that the vehicle already calls, with only the members it uses:
+// the rope's two ends and its cut, the elastic link's loose-end body and the tethered lift's
+// stabiliser strength; the glue effect's sides on the frame parts.
+#pragma once
+
+#include "game/vehicle/parts/BasePart.h"
+
+// A rope (part type 30) between two parts of the vehicle.
+struct Rope : BasePart
+{
+    BasePart* m_startPart;
+    BasePart* m_endPart;
+    bool m_isCut;
+    // The collider of the piece still hanging on the start part once cut.
+    TorvoEngine::Component* m_startSideCollider;
+
+    void Ctor();
+    BasePart* get_StartPart() { return m_startPart; }
+    BasePart* get_EndPart() { return m_endPart; }
+    bool get_IsCut() { return m_isCut; }
+    // Records the two ends.
+    void SetEnds(BasePart* start, BasePart* end);
+    // Made at assembly between the two ends (either may be missing).
+    void Create(BasePart* start, BasePart* end) { SetEnds(start, end); }
+    // Cuts the rope; the vehicle recomputes which components stay attached to the driver.
+    void Cut();
+    bool IsOnStartSide(TorvoEngine::Component* collider);
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// An elastic link (part type 28); its loose end gets a body of its own when the partner is missing.
+struct ElasticLinkPart : BasePart
+{
+    TorvoEngine::GameObject* m_endBody;
+
+    void Ctor();
+    // Makes the loose end's game object once and answers it.
+    TorvoEngine::GameObject* SpawnEndBody();
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// A lift hanging from the part below; assembly sets its stabiliser strength.
+struct TetheredLiftPart : BasePart
+{
+    float m_stabilizerStrength;
+
+    void Ctor();
+    void SetStabilizerStrength(float strength) { m_stabilizerStrength = strength; }
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// The glue visual of one frame part: which of its sides (left 1, right 2, up 4, down 8) touch a part.
+struct GlueVisual : TorvoEngine::MonoBehaviour
+{
+    int32_t m_sides;
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// The glue power-up on the vehicle's root object.
+struct GlueEffect : TorvoEngine::MonoBehaviour
+{
+    int32_t m_kind;
+
+    int32_t get_Kind() { return m_kind; }
+    // For every live part of type 5 or 18: adds its glue visual when missing and sets the sides by
+    // the occupied neighbouring cells. A kind below 2 does nothing; the kind is remembered.
+    void Apply(Contraption* vehicle, int32_t kind);
+    // Removes the glue visuals from the live frame parts.
+    static void RemoveFrom(Contraption* vehicle);
+
+    static void RegisterClass(rt::Image* image);
+};
+
+void RegisterPartStubClasses(rt::Image* image);

@@ -1,0 +1,913 @@
+// The vehicle's data side: rotation steps and connection codes, the grid and its placement cases,
+// the power factor, part groups, the layout fingerprint and XML, and the stepped components.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdlib.h>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/vehicle/PartFactory.h"
+#include "game/vehicle/VehiclePhysics.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/PartStubs.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Encoding.h"
+
+namespace
+{
+using namespace TorvoEngine;
+
+// "0|0|Driver|False-1|2|Frame|True" as UTF-16LE, through openssl sha1 and base64.
+constexpr const char* LAYOUT_HASH_GOLDEN = "ZsbVIeyso8Q403vqtC5iF1IKZ7I=";
+constexpr const char* LAYOUT_XML_GOLDEN = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                          "<ContraptionDataset>\n"
+                                          "  <ContraptionDatasetList>\n"
+                                          "    <ContraptionDatasetUnit x=\"0\" y=\"0\" partType=\"Driver\" "
+                                          "customPartIndex=\"0\" rot=\"0\" flipped=\"false\" />\n"
+                                          "    <ContraptionDatasetUnit x=\"-1\" y=\"2\" partType=\"Frame\" "
+                                          "customPartIndex=\"2\" rot=\"3\" flipped=\"true\" />\n"
+                                          "  </ContraptionDatasetList>\n"
+                                          "</ContraptionDataset>";
+using TorvoEngine::icall::Id;
+using TorvoEngine::icall::Register;
+
+struct Pose
+{
+    Vector3 local{};
+    Quaternion rotation{0, 0, 0, 1};
+    int32_t layer = 0;
+};
+std::map<gametest::NativeObject*, Pose> g_poses;
+struct BodySettings
+{
+    int32_t constraints = 0, interpolation = 0, gravity = -1, kinematic = -1;
+    float mass = 0, drag = 0, angularDrag = 0;
+};
+std::map<gametest::NativeObject*, BodySettings> g_bodies;
+BodySettings& BodyOf(Component* c)
+{
+    return g_bodies[gametest::NativeOf(c)];
+}
+
+Pose& PoseOf(Component* c)
+{
+    return g_poses[gametest::NativeOf(c->get_gameObject())];
+}
+
+Vector3 WorldOf(GameObject* g)
+{
+    Vector3 p = g_poses[gametest::NativeOf(g)].local;
+    auto* parent = static_cast<GameObject*>(rt::GCHandleGetTarget(gametest::NativeOf(g)->parent));
+    return parent != nullptr ? p + WorldOf(parent) : p;
+}
+
+// Transforms of the test engine: a local position and rotation per game object, world position
+// the sum of the parents' local positions.
+void RegisterVehicleBodies()
+{
+    Register<Id::Transform_INTERNAL_set_localPosition>([](Transform* t, Vector3* v)
+                                                       { PoseOf(t).local = *v; });
+    Register<Id::Transform_INTERNAL_get_localPosition>([](Transform* t, Vector3* v)
+                                                       { *v = PoseOf(t).local; });
+    Register<Id::Transform_INTERNAL_get_position>([](Transform* t, Vector3* v)
+                                                  { *v = WorldOf(t->get_gameObject()); });
+    Register<Id::Transform_INTERNAL_set_localRotation>([](Transform* t, Quaternion* q)
+                                                       { PoseOf(t).rotation = *q; });
+    Register<Id::Transform_get_parentInternal>([](Transform*) -> Transform* { return nullptr; });
+    Register<Id::Transform_set_parentInternal>(
+        [](Transform* t, Transform* parent)
+        {
+            gametest::NativeOf(t->get_gameObject())->parent =
+                parent != nullptr ? rt::GCHandleNew(parent->get_gameObject()) : 0;
+        });
+    Register<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
+        [](float angle, Vector3* axis, Quaternion* out)
+        {
+            const float half = angle * 3.14159265f / 360.0f;
+            *out = Quaternion{axis->x * std::sin(half), axis->y * std::sin(half), axis->z * std::sin(half),
+                              std::cos(half)};
+        });
+    Register<Id::Object_Destroy>([](Object* o, float) { gametest::Destroy(o); });
+    Register<Id::GameObject_get_layer>([](GameObject* g) -> int32_t
+                                       { return g_poses[gametest::NativeOf(g)].layer; });
+    Register<Id::GameObject_set_layer>([](GameObject* g, int32_t l)
+                                       { g_poses[gametest::NativeOf(g)].layer = l; });
+    Register<Id::LayerMask_NameToLayer>(
+        [](rt::String* name) -> int32_t
+        {
+            const std::string n = rt::StringToUtf8(name);
+            return n == vehicle::physics::kBuildingLayer ? 8 : n == vehicle::physics::kVehicleLayer ? 9 : -1;
+        });
+    Register<Id::GameObject_set_tag>([](GameObject*, rt::String*) {});
+    Register<Id::Behaviour_set_enabled>([](Behaviour*, bool) {});
+    Register<Id::Rigidbody_set_drag>([](Rigidbody* r, float v) { BodyOf(r).drag = v; });
+    Register<Id::Rigidbody_set_angularDrag>([](Rigidbody* r, float v) { BodyOf(r).angularDrag = v; });
+    Register<Id::Rigidbody_set_mass>([](Rigidbody* r, float v) { BodyOf(r).mass = v; });
+    Register<Id::Rigidbody_set_useGravity>([](Rigidbody* r, int32_t v) { BodyOf(r).gravity = v; });
+    Register<Id::Rigidbody_set_isKinematic>([](Rigidbody* r, int32_t v) { BodyOf(r).kinematic = v; });
+    Register<Id::Rigidbody_set_constraints>([](Rigidbody* r, RigidbodyConstraints v)
+                                            { BodyOf(r).constraints = static_cast<int32_t>(v); });
+    Register<Id::Rigidbody_set_interpolation>([](Rigidbody* r, RigidbodyInterpolation v)
+                                              { BodyOf(r).interpolation = static_cast<int32_t>(v); });
+}
+
+// A part kind that stacks into a holder and a holder that takes it.
+struct StackedPart : BasePart
+{
+    bool CanBeStackedOverride() { return true; }
+};
+struct HolderPart : BasePart
+{
+    bool AcceptsOverride() { return true; }
+};
+// A part that adds a part to the vehicle when assembled, as loose ends and rope nodes do.
+struct SpawnerPart : BasePart
+{
+    static inline int32_t s_assembled = 0;
+    static inline int32_t s_started = 0;
+    void OnAssembledOverride();
+    void OnLevelStartedOverride() { ++s_started; }
+};
+struct CompanionPart : BasePart
+{
+    bool m_on;
+    bool IsActiveOverride() { return m_on; }
+};
+
+void SpawnerPart::OnAssembledOverride()
+{
+    ++s_assembled;
+    if (m_partType == 43)
+    {
+        auto* spawned = gametest::Create<SpawnerPart>();
+        spawned->m_partType = 44;
+        m_contraption->AddPart(spawned);
+    }
+}
+
+void RegisterVehicleTestClasses()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    rt::Image* image = rt::ImageGetOrCreate("GameTests.dll");
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<StackedPart, BasePart>(image, "GameTests", "StackedPart")
+        .method<&StackedPart::CanBeStackedOverride>("CanBeStacked", V);
+    rt::ClassBuilder<HolderPart, BasePart>(image, "GameTests", "HolderPart")
+        .method<&HolderPart::AcceptsOverride>("AcceptsStackedPart", V);
+    rt::ClassBuilder<SpawnerPart, BasePart>(image, "GameTests", "SpawnerPart")
+        .method<&SpawnerPart::OnAssembledOverride>("OnAssembled", V)
+        .method<&SpawnerPart::OnLevelStartedOverride>("OnLevelStarted", V);
+    rt::ClassBuilder<CompanionPart, BasePart>(image, "GameTests", "CompanionPart")
+        .field("m_on", &CompanionPart::m_on)
+        .method<&CompanionPart::IsActiveOverride>("IsActive", V);
+}
+
+class Vehicle : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterVehicleBodies();
+        RegisterVehicleTestClasses();
+    }
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        g_poses.clear();
+        g_bodies.clear();
+        gametest::LogLines().clear();
+        vehicle = gametest::Create<Contraption>();
+        vehicle->Awake();
+    }
+    template <class T = BasePart>
+    T* MakePart(int32_t type, int32_t connections = vehicle::kConnectAll, int32_t rule = 1)
+    {
+        T* part = gametest::Create<T>();
+        part->m_partType = type;
+        part->m_connections = connections;
+        part->m_connectionRule = rule;
+        return part;
+    }
+    BasePart* Put(int32_t x, int32_t y, int32_t type)
+    {
+        BasePart* part = MakePart(type);
+        EXPECT_EQ(vehicle->PlacePart(x, y, part, false), nullptr);
+        return part;
+    }
+    void Join(BasePart* a, BasePart* b)
+    {
+        // Any live component stands for the engine joint; destroying it is the break.
+        vehicle->m_jointConnections->Add(JointConnectionStruct::Make(a, b, gametest::Create<GlueVisual>()));
+    }
+    Contraption* vehicle = nullptr;
+};
+} // namespace
+
+TEST(PartRotation, StepsAnglesAndBaseTypes)
+{
+    struct Step
+    {
+        int32_t rotation, steps, by4, by8;
+    } steps[] = {{3, 1, 0, 4}, {0, -1, -1, -1}, {-3, -2, -1, -5}, {7, 1, 0, 0}, {-5, 0, -1, -5}};
+    for (const Step& s : steps)
+    {
+        EXPECT_EQ(BasePart::AddRotationSteps(s.rotation, s.steps), s.by4) << s.rotation << "," << s.steps;
+        EXPECT_EQ(BasePart::AddRotationSteps8(s.rotation, s.steps), s.by8) << s.rotation << "," << s.steps;
+    }
+    const float angles[] = {0, 90, 180, 270, 45, 135, 225, 315};
+    for (int32_t r = 0; r < 8; ++r)
+        EXPECT_EQ(BasePart::RotationAngle(r), angles[r]);
+    EXPECT_EQ(BasePart::RotationAngle(-1), 0.0f);
+    EXPECT_EQ(BasePart::RotationAngle(8), 0.0f);
+    const int32_t base[][2] = {{2, 1}, {3, 1}, {11, 9}, {12, 9}, {4, 4}, {1, 1}, {10, 10}};
+    for (const auto& b : base)
+        EXPECT_EQ(BasePart::GetBasePartType(b[0]), b[1]);
+    const int32_t turns[][3] = {{1, 3, 2}, {6, 5, 1}, {0, 2, 0}, {7, 1, 0},
+                                {5, 2, 1}, {5, 1, 0}, {6, 3, 1}, {4, 1, 1}};
+    for (const auto& t : turns)
+        EXPECT_EQ(BasePart::ConnectionTurns(t[0], t[1]), t[2]) << t[0] << "->" << t[1];
+}
+
+TEST_F(Vehicle, ConnectionCodesTurnWithRotationAndFlip)
+{
+    struct Case
+    {
+        int32_t code, rotation;
+        bool flipped;
+        int32_t want;
+    } cases[] = {
+        {0, 3, true, 0},
+        {7, 1, false, 7},
+        {1, 1, false, 2},
+        {1, 1, true, 2},
+        {1, 2, true, 1},
+        {5, 3, false, 6},
+        {5, 1, false, 6},
+        {5, 2, false, 5},
+        {6, 2, false, 6},
+        {6, 1, false, 5},
+        {6, 5, false, 6},
+        {2, 5, false, 3},
+        {1, 4, false, 1},
+        {4, 3, false, 3},
+        {3, 0, true, 1},
+        // A negative rotation keeps the truncating remainder: code 1 at -1 gives 0, at -2 gives -1.
+        {1, -1, false, 0},
+        {1, -2, false, -1},
+    };
+    BasePart* part = MakePart(4);
+    for (const Case& c : cases)
+    {
+        part->m_rotation = c.rotation;
+        part->m_flipped = c.flipped;
+        EXPECT_EQ(part->RotateConnectionCode(c.code), c.want)
+            << c.code << " r" << c.rotation << " f" << c.flipped;
+    }
+    // CanConnect per code: rows are codes 0..8, columns directions 0..3.
+    const bool allows[9][4] = {{1, 1, 1, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1},
+                               {1, 0, 1, 0}, {0, 1, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}};
+    for (int32_t code = 0; code < 9; ++code)
+        for (int32_t dir = 0; dir < 4; ++dir)
+            EXPECT_EQ(BasePart::CodeAllows(code, dir), allows[code][dir]) << code << "/" << dir;
+    // CanConnect asks the turned code: an up connector turned a quarter allows only left.
+    part->m_rotation = 1;
+    part->m_flipped = false;
+    part->m_connections = vehicle::kConnectUp;
+    EXPECT_TRUE(part->CanConnect(vehicle::kDirLeft));
+    EXPECT_FALSE(part->CanConnect(vehicle::kDirUp));
+}
+
+TEST_F(Vehicle, DiagonalPartRotatesClockwiseThroughEveryEighth)
+{
+    BasePart* part = MakePart(4);
+    part->m_canRotateDiagonally = true;
+    const int32_t path[] = {7, 3, 6, 2, 5, 1, 4, 0};
+    for (int32_t want : path)
+    {
+        part->RotateClockwise();
+        EXPECT_EQ(part->m_rotation, want);
+    }
+    part->m_rotation = 9;
+    part->RotateClockwise();
+    EXPECT_EQ(part->m_rotation, 9);
+}
+
+TEST_F(Vehicle, PlacePartCasesAToD)
+{
+    // a: the newcomer takes the stackable occupant.
+    auto* stacked = MakePart<StackedPart>(7);
+    vehicle->PlacePart(0, 0, stacked, false);
+    auto* holder = MakePart<HolderPart>(5);
+    vehicle->m_validityDirty = false;
+    EXPECT_EQ(vehicle->PlacePart(0, 0, holder, false), nullptr);
+    EXPECT_TRUE(vehicle->m_validityDirty);
+    EXPECT_EQ(holder->m_linkedPart, stacked);
+    EXPECT_EQ(stacked->m_linkedBy, holder);
+    EXPECT_EQ(vehicle->FindPartAt(0, 0), holder);
+    EXPECT_EQ(vehicle->get_Parts()->get_Count(), 2);
+
+    // b: a stackable newcomer goes into the holder; the holder's previous stacked part comes back.
+    auto* second = MakePart<StackedPart>(7);
+    vehicle->m_validityDirty = false;
+    EXPECT_EQ(vehicle->PlacePart(0, 0, second, false), stacked);
+    EXPECT_TRUE(vehicle->m_validityDirty);
+    EXPECT_EQ(holder->m_linkedPart, second);
+    EXPECT_EQ(vehicle->FindPartAt(0, 0), holder);
+    EXPECT_EQ(vehicle->get_Parts()->get_Count(), 2);
+
+    // c: a holder replacing a holder takes over its stacked part.
+    auto* holder2 = MakePart<HolderPart>(18);
+    vehicle->m_validityDirty = false;
+    EXPECT_EQ(vehicle->PlacePart(0, 0, holder2, false), holder);
+    EXPECT_TRUE(vehicle->m_validityDirty);
+    EXPECT_EQ(holder2->m_linkedPart, second);
+    EXPECT_EQ(holder->m_linkedPart, nullptr);
+    EXPECT_FALSE(vehicle->get_Parts()->Contains(holder));
+
+    // d: plain replacement returns the occupant, which is in neither the list nor the map.
+    BasePart* plain = Put(3, 1, 5);
+    BasePart* other = MakePart(9);
+    vehicle->m_validityDirty = false;
+    EXPECT_EQ(vehicle->PlacePart(3, 1, other, false), plain);
+    EXPECT_TRUE(vehicle->m_validityDirty);
+    EXPECT_FALSE(vehicle->get_Parts()->Contains(plain));
+    EXPECT_EQ(vehicle->FindPartAt(3, 1), other);
+    EXPECT_EQ(other->m_coordX, 3);
+    EXPECT_EQ(other->m_coordY, 1);
+    // Depth: offset - 0.1 - (x + 2y) / 100000.
+    EXPECT_FLOAT_EQ(PoseOf(other).local.z, -0.1f + (3 + 2) / -100000.0f);
+}
+
+TEST_F(Vehicle, GridQueriesRemovalAndKeys)
+{
+    EXPECT_EQ(Contraption::CellKey(0, 1), 1000);
+    EXPECT_EQ(Contraption::CellKey(-499, -2), -2499);
+    BasePart* a = Put(0, 0, 10);
+    BasePart* b = Put(1, 0, 5);
+    BasePart* c = Put(0, 1, 5);
+    rt::List<BasePart*>* n = vehicle->FindNeighbours(0, 0);
+    ASSERT_EQ(n->get_Count(), 2);
+    EXPECT_EQ(n->get_Item(0), b);
+    EXPECT_EQ(n->get_Item(1), c);
+    EXPECT_EQ(vehicle->CountPartsOfType(5), 2);
+    EXPECT_EQ(vehicle->FindPartByType(10), a);
+    EXPECT_TRUE(vehicle->CanConnectToward(1, 0, 2));
+    b->m_connectionRule = 2;
+    EXPECT_FALSE(vehicle->CanConnectToward(1, 0, 2));
+    vehicle->m_validityDirty = false;
+    vehicle->NotifyNeighboursConnectionChanged(5, 5);
+    EXPECT_FALSE(vehicle->m_validityDirty);
+    vehicle->RecheckNeighbours(5, 5);
+    EXPECT_TRUE(vehicle->m_validityDirty);
+    EXPECT_EQ(vehicle->TakePartAt(7, 7), nullptr);
+    EXPECT_EQ(vehicle->RemovePartAt(1, 0), b);
+    EXPECT_EQ(vehicle->FindPartAt(1, 0), nullptr);
+    EXPECT_EQ(vehicle->get_Parts()->get_Count(), 2);
+    const float forces[] = {Contraption::GetBreakForce(-1), Contraption::GetBreakForce(5)};
+    EXPECT_EQ(forces[0], 0.0f);
+    EXPECT_EQ(forces[1], 0.0f);
+    EXPECT_EQ(Contraption::GetBreakForce(2), Contraption::s_breakForces[2]);
+}
+
+TEST_F(Vehicle, CountersStartOnlyOnPositiveDeltas)
+{
+    vehicle->AddActiveCount(4, 2, -1);
+    EXPECT_FALSE(vehicle->m_activeCounts->ContainsKey(4));
+    vehicle->AddActiveCount(4, 2, 1);
+    EXPECT_TRUE(vehicle->HasActiveCount(4, 2));
+    EXPECT_FALSE(vehicle->HasActiveCount(4, 1));
+    vehicle->AddActiveCount(4, 2, -1);
+    EXPECT_FALSE(vehicle->HasAnyCount(4, 2));
+    EXPECT_THROW(vehicle->AddActiveCount(4, 8, 1), rt::ManagedException);
+}
+
+TEST_F(Vehicle, PowerFactorTable)
+{
+    struct Case
+    {
+        float power, demand, companionNeed;
+        bool companionOn;
+        float want;
+    } cases[] = {
+        {0.0f, 0.5f, 0.0f, true, 0.0f},
+        {3.0f, 1.0f, 0.0f, true, 1.0f},
+        {8.0f, 2.0f, 0.0f, true, std::pow(4.0f, 0.585f)},
+        {1.0f, 4.0f, 0.0f, true, std::pow(0.25f, 0.75f)},
+        {500.0f, 2.0f, 0.0f, true, std::pow(10.0f, 0.585f)},
+        // An inactive companion takes 0.9 of its need off the demand: 3 - 0.9 * 2 = 1.2.
+        {2.4f, 3.0f, 2.0f, false, std::pow(2.0f, 0.585f)},
+        {2.4f, 3.0f, 2.0f, true, std::pow(0.8f, 0.75f)},
+    };
+    BasePart* part = MakePart(9);
+    part->m_assignedIndex = 0;
+    EXPECT_EQ(vehicle->GetPowerFactor(part), 0.0f); // no component yet
+    for (const Case& c : cases)
+    {
+        auto* component = rt::New<ConnectedComponent>();
+        component->enginePower = c.power;
+        component->powerDemand = c.demand;
+        component->partsOfType23 = rt::NewObject<rt::List<BasePart*>>();
+        auto* companion = MakePart<CompanionPart>(23);
+        companion->m_powerNeed = c.companionNeed;
+        companion->m_on = c.companionOn;
+        component->partsOfType23->Add(companion);
+        vehicle->m_connectedComponents->Clear();
+        vehicle->m_connectedComponents->Add(component);
+        EXPECT_FLOAT_EQ(vehicle->GetPowerFactor(part), c.want) << c.power << "/" << c.demand;
+    }
+}
+
+TEST_F(Vehicle, PartGroupsSortWithKeyOneGroupsStayingPut)
+{
+    // Groups: (x=5, type 4), (x=0, type 1 lift), (x=-3, type 9), (x=2, type 4 facing 0 again).
+    const int32_t layout[][2] = {{5, 4}, {0, 1}, {-3, 9}, {1, 25}, {3, 25}};
+    for (const auto& l : layout)
+        Put(l[0], 0, l[1]);
+    vehicle->ComputePartGroups();
+    rt::List<PartGroup*>* groups = vehicle->get_PartGroups();
+    ASSERT_EQ(groups->get_Count(), 4);
+    // The lift group compares equal to all, so nothing moves across it; the rest go by x.
+    EXPECT_EQ(groups->get_Item(0)->m_typeKey, 4);
+    EXPECT_EQ(groups->get_Item(1)->m_typeKey, 1);
+    EXPECT_EQ(groups->get_Item(2)->m_typeKey, 9);
+    EXPECT_EQ(groups->get_Item(3)->m_typeKey, 16);
+    EXPECT_EQ(groups->get_Item(3)->m_count, 2);
+    EXPECT_FLOAT_EQ(groups->get_Item(3)->m_position.x, 2.0f);
+
+    // Without a key-1 group the order is by ascending averaged x, many groups at once.
+    vehicle->get_Parts()->Clear();
+    for (int32_t i = 0; i < 30; ++i)
+    {
+        BasePart* p = MakePart(13 + i);
+        vehicle->get_Parts()->Add(p);
+        vehicle->SetPartPosition((i * 7) % 30 - 15, 2, p);
+    }
+    vehicle->ComputePartGroups();
+    for (int32_t i = 1; i < groups->get_Count(); ++i)
+        EXPECT_LE(groups->get_Item(i - 1)->m_position.x, groups->get_Item(i)->m_position.x);
+}
+
+TEST_F(Vehicle, NoDriverLeavesCoreComponentsEmptyWithRopes)
+{
+    BasePart* a = Put(0, 0, 5);
+    BasePart* b = Put(1, 0, 5);
+    auto* rope = MakePart<Rope>(vehicle::kTypeRope);
+    vehicle->PlacePart(2, 0, rope, false);
+    rope->SetEnds(a, b);
+    vehicle->m_ropes->Add(rope);
+    Join(a, b);
+    vehicle->StartComponentRebuild();
+    vehicle->FinishComponentRebuild();
+    EXPECT_TRUE(vehicle->m_coreComponents->get_Count() == 0);
+    EXPECT_FALSE(vehicle->IsAttachedToCore(a, nullptr));
+}
+
+TEST_F(Vehicle, ComponentsStepSixPartsAtATimeAndSplitAfterABreak)
+{
+    // 13 parts in a row, joined left to right.
+    BasePart* parts[13];
+    for (int32_t i = 0; i < 13; ++i)
+        parts[i] = Put(i, 0, i == 0 ? vehicle::kTypeDriver : 5);
+    for (int32_t i = 0; i + 1 < 13; ++i)
+        Join(parts[i], parts[i + 1]);
+    vehicle->m_driverPart = parts[0];
+    vehicle->StartComponentRebuild();
+    ComponentBuilder* b = vehicle->m_componentBuilder;
+    vehicle->StepComponentRebuild(b);
+    EXPECT_FALSE(b->m_isDone);
+    EXPECT_EQ(parts[5]->m_componentIndex, 0);
+    EXPECT_EQ(parts[6]->m_componentIndex, -1);
+    vehicle->StepComponentRebuild(b);
+    EXPECT_FALSE(b->m_isDone);
+    vehicle->StepComponentRebuild(b);
+    EXPECT_TRUE(b->m_isDone);
+    EXPECT_EQ(b->m_stepCount, 3);
+    vehicle->OnComponentsCommitted();
+    EXPECT_EQ(vehicle->GetPartLinkCount(0), 13);
+    EXPECT_EQ(vehicle->GetPartLinkCount(-1), 0);
+    EXPECT_FALSE(vehicle->ComponentHasEngine(1));
+    EXPECT_TRUE(vehicle->IsAttachedToCore(parts[12], nullptr));
+
+    // The joint between parts 8 and 9 breaks: one frame later its entry is gone, and until the
+    // next commit every query answers from the old components.
+    gametest::Destroy(vehicle->m_jointConnections->get_Item(8)->joint);
+    rt::IEnumerator* cleanUp = vehicle->RemoveBrokenConnections(true);
+    EXPECT_TRUE(cleanUp->MoveNext());
+    EXPECT_EQ(vehicle->m_jointConnections->get_Count(), 12);
+    EXPECT_FALSE(cleanUp->MoveNext());
+    EXPECT_EQ(vehicle->m_jointConnections->get_Count(), 11);
+    EXPECT_TRUE(vehicle->get_PartsDetached());
+    EXPECT_TRUE(vehicle->IsAttachedToCore(parts[12], nullptr));
+    vehicle->FinishComponentRebuild();
+    EXPECT_EQ(parts[8]->m_assignedIndex, 0);
+    EXPECT_EQ(parts[9]->m_assignedIndex, 1);
+    EXPECT_EQ(vehicle->GetPartLinkCount(1), 4);
+    EXPECT_FALSE(vehicle->IsAttachedToCore(parts[12], nullptr));
+}
+
+TEST_F(Vehicle, RopeLinksComponentsUntilCut)
+{
+    BasePart* driver = Put(0, 0, vehicle::kTypeDriver);
+    BasePart* loose = Put(5, 0, 5);
+    auto* rope = MakePart<Rope>(vehicle::kTypeRope);
+    vehicle->PlacePart(2, 0, rope, false);
+    rope->SetEnds(driver, loose);
+    vehicle->m_ropes->Add(rope);
+    vehicle->m_driverPart = driver;
+    vehicle->StartComponentRebuild();
+    vehicle->FinishComponentRebuild();
+    EXPECT_TRUE(vehicle->IsAttachedToCore(loose, nullptr));
+    EXPECT_TRUE(vehicle->IsLinkedTo(loose, nullptr, driver));
+    rope->Cut();
+    EXPECT_FALSE(vehicle->IsAttachedToCore(loose, nullptr));
+    EXPECT_TRUE(vehicle->IsAttachedToCore(driver, nullptr));
+}
+
+TEST_F(Vehicle, StackedPairIsOneComponentWithoutJoint)
+{
+    auto* stacked = MakePart<StackedPart>(7);
+    vehicle->PlacePart(0, 0, stacked, false);
+    auto* holder = MakePart<HolderPart>(5);
+    vehicle->PlacePart(0, 0, holder, false);
+    vehicle->StartComponentRebuild();
+    vehicle->FinishComponentRebuild();
+    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 1);
+    EXPECT_EQ(holder->m_assignedIndex, stacked->m_assignedIndex);
+}
+
+// The fingerprint is SHA-1 over the UTF-16LE text; the expected values were computed outside this
+// code (printf ... | iconv -t UTF-16LE | openssl sha1 -binary | base64).
+TEST_F(Vehicle, LayoutHashAndXml)
+{
+    EXPECT_EQ(rt::StringToUtf8(vehicle->ComputeLayoutHash()), "2jmj7l5rSw0yVb/vlWAYkK/YBwk=");
+    Put(0, 0, 10);
+    BasePart* p = Put(-1, 2, 5);
+    p->m_flipped = true;
+    p->m_rotation = 3;
+    p->m_customPartIndex = 2;
+    EXPECT_EQ(rt::StringToUtf8(vehicle->ComputeLayoutHash()), LAYOUT_HASH_GOLDEN);
+    EXPECT_EQ(rt::StringToUtf8(vehicle->m_layoutHash), LAYOUT_HASH_GOLDEN);
+
+    auto* dataset = rt::NewObject<ContraptionDataset>();
+    for (int32_t i = 0; i < vehicle->get_Parts()->get_Count(); ++i)
+    {
+        BasePart* q = vehicle->get_Parts()->get_Item(i);
+        dataset->AddUnit(q->m_coordX, q->m_coordY, q->m_partType, q->m_customPartIndex, q->m_rotation,
+                         q->m_flipped);
+    }
+    const std::string xml = rt::StringToUtf8(dataset->ToXml());
+    EXPECT_EQ(xml, LAYOUT_XML_GOLDEN);
+    ContraptionDataset* back = ContraptionDataset::FromXml(dataset->ToXml());
+    ASSERT_EQ(back->get_Units()->get_Count(), 2);
+    ContraptionDatasetUnit* u = back->get_Units()->get_Item(1);
+    EXPECT_EQ(u->x, -1);
+    EXPECT_EQ(u->y, 2);
+    EXPECT_EQ(u->partType, 5);
+    EXPECT_EQ(u->customPartIndex, 2);
+    EXPECT_EQ(u->rot, 3);
+    EXPECT_TRUE(u->flipped);
+}
+
+TEST_F(Vehicle, LayoutReaderSkipsAndDefaultsBadUnits)
+{
+    const char* text =
+        "<ContraptionDataset><ContraptionDatasetList>"
+        "<ContraptionDatasetUnit x=\"1\" y=\"0\" partType=\"Frame\" rot=\"-3\" flipped=\"true\"/>"
+        "<ContraptionDatasetUnit x=\"2\" y=\"0\" partType=\"NoSuchPart\" rot=\"1\"/>"
+        "<ContraptionDatasetUnit x=\"3\" partType=\"Driver\" rot=\"9\" extra=\"x\"/>"
+        "<Other/>"
+        "<ContraptionDatasetUnit x=\"4\" y=\"1\" partType=\"Rope\" rot=\"7\"/>"
+        "<ContraptionDatasetUnit x=\"500\" y=\"0\" partType=\"Frame\"/>"
+        "<ContraptionDatasetUnit x=\"0\" y=\"2147483\" partType=\"Frame\"/>"
+        "</ContraptionDatasetList></ContraptionDataset>";
+    ContraptionDataset* d = ContraptionDataset::FromXml(rt::StringNew(text));
+    ASSERT_EQ(d->get_Units()->get_Count(), 3);
+    EXPECT_EQ(d->get_Units()->get_Item(0)->rot, 0);
+    EXPECT_TRUE(d->get_Units()->get_Item(0)->flipped);
+    EXPECT_EQ(d->get_Units()->get_Item(1)->partType, 10);
+    EXPECT_EQ(d->get_Units()->get_Item(1)->y, 0);
+    EXPECT_EQ(d->get_Units()->get_Item(1)->rot, 0);
+    EXPECT_EQ(d->get_Units()->get_Item(2)->rot, 7);
+    EXPECT_EQ(gametest::LogLines().size(), 5u);
+    EXPECT_EQ(ContraptionDataset::FromXml(rt::StringNew("<broken"))->get_Units()->get_Count(), 0);
+}
+
+TEST_F(Vehicle, GlueSidesFollowNeighbours)
+{
+    BasePart* frame = Put(0, 0, 5);
+    Put(-1, 0, 10);
+    Put(0, 1, 18);
+    auto* glue = gametest::Create<GlueEffect>();
+    glue->Apply(vehicle, 1);
+    EXPECT_EQ(frame->GetComponent<GlueVisual>(), nullptr);
+    glue->Apply(vehicle, 2);
+    ASSERT_NE(frame->GetComponent<GlueVisual>(), nullptr);
+    EXPECT_EQ(frame->GetComponent<GlueVisual>()->m_sides, 1 | 4);
+    EXPECT_EQ(glue->get_Kind(), 2);
+}
+
+TEST_F(Vehicle, ConnectionRuleMatrix)
+{
+    // Rows: a's rule, b's rule; the pair sits side by side (b right of a) with open sides.
+    struct Case
+    {
+        int32_t ruleA, ruleB, typeA, typeB, dir;
+        bool want;
+    } cases[] = {
+        {1, 1, 5, 5, 0, true},   {1, 2, 5, 5, 0, true},    {2, 1, 5, 5, 0, true},   {2, 2, 5, 5, 0, false},
+        {1, 0, 5, 5, 0, false},  {0, 1, 5, 5, 0, true},    {0, 2, 5, 5, 0, false},  {2, 2, 14, 20, 3, true},
+        {2, 2, 20, 20, 1, true}, {2, 2, 14, 20, 0, false}, {0, 0, 14, 14, 3, true}, {2, 2, 14, 5, 3, false},
+    };
+    for (const Case& c : cases)
+    {
+        BasePart* a = MakePart(c.typeA, vehicle::kConnectAll, c.ruleA);
+        BasePart* b = MakePart(c.typeB, vehicle::kConnectAll, c.ruleB);
+        EXPECT_EQ(Contraption::CanConnect(a, b, c.dir), c.want)
+            << c.ruleA << c.ruleB << " " << c.typeA << "/" << c.typeB;
+    }
+    // Both must allow the shared side: a right-only part does not join a left-only one above it.
+    BasePart* a = MakePart(5, vehicle::kConnectRight);
+    BasePart* b = MakePart(5, vehicle::kConnectLeft);
+    EXPECT_TRUE(Contraption::CanConnect(a, b, 0));
+    EXPECT_FALSE(Contraption::CanConnect(a, b, 1));
+    EXPECT_FALSE(Contraption::CanConnect(b, a, 0));
+    EXPECT_FALSE(Contraption::CanConnect(a, nullptr, 0));
+}
+
+// A vehicle of six parts with one weak class: its joints are made left to right and top to
+// bottom, each once, and the break force of each pair is the sum of the two classes.
+TEST_F(Vehicle, AssemblyJoinsNeighboursOnceAndRecordsTheLayout)
+{
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    // Row 1: driver, frame, frame; row 0: frame, frame (rule 0), frame.
+    const int32_t cells[][3] = {{0, 1, 10}, {1, 1, 5}, {2, 1, 5}, {0, 0, 5}, {1, 0, 5}, {2, 0, 5}};
+    BasePart* parts[6];
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        parts[i] = MakePart(cells[i][2]);
+        vehicle->PlacePart(cells[i][0], cells[i][1], parts[i], false);
+    }
+    parts[4]->m_connectionRule = 0;
+    parts[2]->m_jointStrength = 0;
+    vehicle->AssembleForRun();
+    EXPECT_TRUE(vehicle->get_StateFlag());
+    EXPECT_EQ(vehicle->m_driverPart, parts[0]);
+    // Joints: 0-1, 0-3, 1-2, 2-5. Part 4 has rule 0: it joins nothing to its right or below, and
+    // as the second part of a pair its rule 0 refuses the joins from its left and upper neighbours.
+    const int32_t want[][2] = {{0, 1}, {0, 3}, {1, 2}, {2, 5}};
+    ASSERT_EQ(vehicle->m_jointConnections->get_Count(), 4);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(vehicle->m_jointConnections->get_Item(i)->partA, parts[want[i][0]]) << i;
+        EXPECT_EQ(vehicle->m_jointConnections->get_Item(i)->partB, parts[want[i][1]]) << i;
+    }
+    ASSERT_EQ(vehicle->get_Dataset()->get_Units()->get_Count(), 6);
+    EXPECT_EQ(vehicle->get_Dataset()->get_Units()->get_Item(0)->partType, 10);
+    EXPECT_EQ(vehicle->get_Dataset()->get_Units()->get_Item(5)->x, 2);
+    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 2);
+    EXPECT_TRUE(vehicle->IsAttachedToCore(parts[5], nullptr));
+    EXPECT_FALSE(vehicle->IsAttachedToCore(parts[4], nullptr));
+    // Bodies: parts move in the plane with drag 0.2; the root neither falls nor is kinematic.
+    const BodySettings& body = BodyOf(parts[3]->GetCachedComponent());
+    EXPECT_EQ(body.constraints, 56);
+    EXPECT_EQ(body.mass, 1.0f);
+    EXPECT_FLOAT_EQ(body.drag, 0.2f);
+    EXPECT_FLOAT_EQ(body.angularDrag, 0.05f);
+    EXPECT_EQ(body.gravity, 1);
+    EXPECT_EQ(body.interpolation, 1);
+    EXPECT_EQ(BodyOf(vehicle->GetCachedComponent()).gravity, 0);
+    EXPECT_EQ(BodyOf(vehicle->GetCachedComponent()).kinematic, 0);
+    EXPECT_EQ(Contraption::GetBreakForce(parts[2]->GetJointStrength()) +
+                  Contraption::GetBreakForce(parts[5]->GetJointStrength()),
+              2.0f * Contraption::s_breakForces[0]);
+}
+
+TEST_F(Vehicle, DriverlessRopeVehicleAssembles)
+{
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    BasePart* left = MakePart(5);
+    vehicle->PlacePart(0, 0, left, false);
+    auto* rope = MakePart<Rope>(vehicle::kTypeRope, vehicle::kConnectNone, 1);
+    rope->m_secondaryConnections = vehicle::kConnectHorizontal;
+    vehicle->PlacePart(1, 0, rope, false);
+    BasePart* right = MakePart(5);
+    vehicle->PlacePart(2, 0, right, false);
+    vehicle->AssembleForRun();
+    EXPECT_TRUE(vehicle->get_StateFlag());
+    EXPECT_EQ(vehicle->m_driverPart, nullptr);
+    EXPECT_EQ(vehicle->m_coreComponents->get_Count(), 0);
+    ASSERT_EQ(vehicle->m_ropes->get_Count(), 1);
+    EXPECT_EQ(rope->get_StartPart(), left);
+    EXPECT_EQ(rope->get_EndPart(), right);
+    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 3);
+    EXPECT_FALSE(vehicle->IsAttachedToCore(right, nullptr));
+}
+
+TEST_F(Vehicle, FinishComponentRebuildStopsAfter101Steps)
+{
+    // 700 parts in a chain need 117 steps: the builder is dropped and nothing is committed.
+    BasePart* previous = nullptr;
+    for (int32_t i = 0; i < 700; ++i)
+    {
+        BasePart* p = MakePart(5);
+        p->m_assignedIndex = 7;
+        vehicle->get_Parts()->Add(p);
+        if (previous != nullptr)
+            Join(previous, p);
+        previous = p;
+    }
+    vehicle->StartComponentRebuild();
+    vehicle->FinishComponentRebuild();
+    EXPECT_EQ(vehicle->m_componentBuilder, nullptr);
+    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 0);
+    EXPECT_EQ(previous->m_assignedIndex, 7);
+}
+
+TEST_F(Vehicle, PartsAddedDuringAssemblyAreVisitedToo)
+{
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    SpawnerPart::s_assembled = SpawnerPart::s_started = 0;
+    auto* spawner = MakePart<SpawnerPart>(43);
+    vehicle->PlacePart(0, 0, spawner, false);
+    Put(1, 0, 10);
+    vehicle->AssembleForRun();
+    EXPECT_EQ(vehicle->get_Parts()->get_Count(), 3);
+    EXPECT_EQ(SpawnerPart::s_assembled, 2);
+    EXPECT_EQ(SpawnerPart::s_started, 2);
+    EXPECT_TRUE(vehicle->get_StateFlag());
+}
+
+TEST_F(Vehicle, ColumnsOutsideTheGridAreRefused)
+{
+    BasePart* kept = Put(0, 1, 5);
+    BasePart* far = MakePart(5);
+    EXPECT_FALSE(vehicle->CanPlacePartAt(1000, 0, far));
+    EXPECT_FALSE(vehicle->CanPlacePartAt(-500, 0, far));
+    EXPECT_TRUE(vehicle->CanPlacePartAt(499, 0, far));
+    gametest::LogLines().clear();
+    vehicle->SetPartPosition(1000, 0, far);
+    EXPECT_EQ(vehicle->FindPartAt(0, 1), kept); // (1000, 0) would have shared the key of (0, 1)
+    EXPECT_EQ(gametest::LogLines().size(), 1u);
+}
+
+TEST_F(Vehicle, BuildingScreenOperations)
+{
+    BasePart* driver = Put(0, 0, 10);
+    // A right-only connector to the right of the driver turns until it faces the driver.
+    BasePart* arm = MakePart(4, vehicle::kConnectRight, 2);
+    arm->m_tapAction = 1;
+    vehicle->PlacePart(1, 0, arm, false);
+    EXPECT_TRUE(vehicle->TapPartAt(1, 0));
+    EXPECT_EQ(arm->GetConnections(), vehicle::kConnectLeft);
+    EXPECT_FALSE(vehicle->TapPartAt(5, 5));
+    EXPECT_TRUE(vehicle->CanShiftParts(3, -2));
+    EXPECT_FALSE(vehicle->CanShiftParts(499, 0));
+    vehicle->ShiftParts(3, -2);
+    EXPECT_EQ(vehicle->FindPartAt(3, -2), driver);
+    EXPECT_EQ(vehicle->FindPartAt(4, -2), arm);
+    EXPECT_EQ(vehicle->FindPartAt(0, 0), nullptr);
+    EXPECT_EQ(rt::StringToUtf8(vehicle->GetSummaryText()), "2 parts, Driver 1, Propeller 1");
+    Contraption* empty = gametest::Create<Contraption>();
+    EXPECT_FALSE(empty->CanShiftParts(1, 0));
+}
+
+TEST_F(Vehicle, SavedLayoutRoundTripsThroughTheLayoutFile)
+{
+    char pattern[] = "/tmp/vehicle-layout-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    gametest::Engine().persistentDataPath = folder;
+    GameProgress::s_instance = nullptr;
+    GameProgress::s_store = nullptr;
+    GameProgress::s_profileName = nullptr;
+    GameProgress::s_autoSaveEnabled = GameProgress::s_isReady = false;
+    auto* progress = gametest::Create<GameProgress>();
+    progress->Awake();
+    EXPECT_EQ(Contraption::LoadLayoutFile(RT_STR("level-1"))->get_Units()->get_Count(), 0);
+    vehicle->get_Dataset()->AddUnit(-2, 3, 30, 1, 3, true);
+    vehicle->SaveLayout(RT_STR("level-1-saved"), RT_STR("level-1"));
+    EXPECT_EQ(GameProgress::GetInt(RT_STR("level-1-saved"), 0, GameProgress::kLocal, nullptr), 1);
+    ContraptionDataset* back = Contraption::LoadLayoutFile(RT_STR("level-1"));
+    ASSERT_EQ(back->get_Units()->get_Count(), 1);
+    EXPECT_EQ(back->get_Units()->get_Item(0)->x, -2);
+    EXPECT_EQ(back->get_Units()->get_Item(0)->partType, 30);
+    EXPECT_TRUE(back->get_Units()->get_Item(0)->flipped);
+    progress->OnDestroy();
+    gametest::ResetEngine();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+// The fuzz corpus of saved layouts: vehicles assembled here, their datasets written by the writer.
+TEST_F(Vehicle, LayoutCorpus)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/vehicle-corpus-XXXXXX";
+    const char* named = std::getenv("TORVO_WRITE_GAME_LAYOUT_CORPUS");
+    const fs::path out = named && *named ? fs::path(named) : fs::path(mkdtemp(pattern));
+    fs::create_directories(out);
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    const int32_t layouts[][4][3] = {
+        {{0, 0, 10}, {1, 0, 5}, {0, -1, 6}, {1, -1, 6}},
+        {{-3, 2, 18}, {-2, 2, 30}, {-1, 2, 18}, {-2, 1, 10}},
+        {{0, 0, 10}, {0, 1, 14}, {0, 2, 20}, {1, 0, 43}},
+    };
+    int index = 0;
+    for (const auto& layout : layouts)
+    {
+        Contraption* v = gametest::Create<Contraption>();
+        v->Awake();
+        gametest::AddSibling(v, rt::ClassOf<Rigidbody>());
+        for (const auto& cell : layout)
+        {
+            BasePart* p = cell[2] == 30 ? MakePart<Rope>(30) : MakePart(cell[2]);
+            p->m_rotation = (cell[0] + 8) % 8;
+            p->m_flipped = cell[1] % 2 != 0;
+            v->PlacePart(cell[0], cell[1], p, false);
+        }
+        v->AssembleForRun();
+        ASSERT_EQ(v->get_Dataset()->get_Units()->get_Count(), 4);
+        const std::string xml = rt::StringToUtf8(v->get_Dataset()->ToXml());
+        ContraptionDataset* back = ContraptionDataset::FromXml(rt::StringNew(xml.c_str()));
+        EXPECT_EQ(back->get_Units()->get_Count(), 4);
+        std::ofstream(out / ("layout-" + std::to_string(index++) + ".xml"), std::ios::binary) << xml;
+    }
+    if (!(named && *named))
+        fs::remove_all(out);
+}
+
+TEST_F(Vehicle, PartFactoryDefaultsAssembleIntoOneVehicle)
+{
+    EXPECT_EQ(PartFactory::PartClassOf(30), rt::ClassOf<Rope>());
+    EXPECT_EQ(PartFactory::PartClassOf(28), rt::ClassOf<ElasticLinkPart>());
+    EXPECT_EQ(PartFactory::PartClassOf(5), rt::ClassOf<BasePart>());
+    EXPECT_TRUE(PartFactory::IsRound(6));
+    EXPECT_FALSE(PartFactory::IsRound(5));
+    EXPECT_EQ(PartFactory::CreatePartTemplate(50), nullptr);
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    // Driver, frame and a heavy frame in a row: every pair joins.
+    const int32_t types[] = {10, 5, 18};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        BasePart* p = MakePart(0);
+        PartFactory::Configure(p, types[i]);
+        vehicle->PlacePart(i, 0, p, false);
+    }
+    vehicle->AssembleForRun();
+    EXPECT_EQ(vehicle->m_jointConnections->get_Count(), 2);
+    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 1);
+}
+
+// The data side of a weak joint on a ledge: six parts assembled, the weak pair's joint breaks, the
+// part detaches; one frame later the entry is gone and the next commit gives two components, the
+// fallen piece no longer attached to the driver.
+TEST_F(Vehicle, WeakJointBreakSplitsTheVehicleAfterOneFrame)
+{
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    const int32_t cells[][3] = {{0, 1, 10}, {1, 1, 5}, {2, 1, 5}, {0, 0, 5}, {1, 0, 5}, {2, 0, 5}};
+    BasePart* parts[6];
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        parts[i] = MakePart(0);
+        PartFactory::Configure(parts[i], cells[i][2]);
+        vehicle->PlacePart(cells[i][0], cells[i][1], parts[i], false);
+    }
+    // The right column hangs on weak class-0 joints: 1-2 and 4-5 (2-5 joins the column itself).
+    parts[2]->m_jointStrength = 0;
+    parts[5]->m_jointStrength = 0;
+    vehicle->AssembleForRun();
+    ASSERT_EQ(vehicle->m_jointConnections->get_Count(), 7);
+    for (int32_t i = 0; i < 7; ++i)
+        vehicle->m_jointConnections->get_Item(i)->joint = gametest::Create<GlueVisual>();
+    // Both joints into the right column break; the column detaches.
+    for (int32_t i = 0; i < 7; ++i)
+    {
+        JointConnectionStruct* j = vehicle->m_jointConnections->get_Item(i);
+        if ((j->partB == parts[2] && j->partA == parts[1]) || (j->partB == parts[5] && j->partA == parts[4]))
+            gametest::Destroy(j->joint);
+    }
+    parts[2]->Break();
+    EXPECT_EQ(vehicle->m_jointConnections->get_Count(), 7); // waits one frame
+    EXPECT_TRUE(vehicle->IsAttachedToCore(parts[5], nullptr));
+    gametest::StepCoroutines();
+    EXPECT_EQ(vehicle->m_jointConnections->get_Count(), 5);
+    EXPECT_TRUE(vehicle->IsAttachedToCore(parts[5], nullptr)); // old components until the commit
+    vehicle->FinishComponentRebuild();
+    EXPECT_EQ(vehicle->m_connectedComponents->get_Count(), 2);
+    EXPECT_NE(parts[2]->m_assignedIndex, parts[0]->m_assignedIndex);
+    EXPECT_EQ(parts[2]->m_assignedIndex, parts[5]->m_assignedIndex);
+    EXPECT_FALSE(vehicle->IsAttachedToCore(parts[5], nullptr));
+    EXPECT_TRUE(vehicle->IsAttachedToCore(parts[4], nullptr));
+}
