@@ -16,6 +16,7 @@
 #include "platform/runtime/Corlib.h"
 #include "platform/runtime/Runtime.h"
 #include "tools/testserver/TestServer.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
 
 namespace
 {
@@ -55,18 +56,7 @@ namespace
 {
 using TorvoEngine::WWW;
 
-template <class F> std::string Raised(F&& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const rt::ManagedException& e)
-    {
-        return std::string(rt::ClassGetName(e.GetClass())) + ": " + e.Message();
-    }
-    return "no exception";
-}
+using apitest::Raised;
 
 rt::Array<rt::String*>* Strings(std::initializer_list<const char*> items)
 {

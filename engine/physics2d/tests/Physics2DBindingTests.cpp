@@ -45,6 +45,7 @@
 #include "engine/scripting/api/physics/Physics2D.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Corlib.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
 
 namespace TE = TorvoEngine;
 using objects_test::LogCapture;
@@ -148,18 +149,7 @@ const char* const kStaticCircle[] = {"Transform", "CircleCollider2D", nullptr};
 const char* const kStaticPolygon[] = {"Transform", "PolygonCollider2D", nullptr};
 const char* const kHinged[] = {"Transform", "Rigidbody2D", "BoxCollider2D", "HingeJoint2D", nullptr};
 
-template <class F> std::string Raised(F&& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const rt::ManagedException& e)
-    {
-        return std::string(rt::ClassGetName(e.GetClass())) + ": " + e.Message();
-    }
-    return "no exception";
-}
+using apitest::Raised;
 
 template <class S> S* Script(Object* native)
 {

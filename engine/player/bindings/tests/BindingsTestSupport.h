@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/runtime/Corlib.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
 
 class GameObject;
 
@@ -19,19 +20,7 @@ struct SeenLog
 std::vector<SeenLog>& SeenLogs();
 void RecordLog(const char* handler, rt::String* message);
 
-// Runs `f`; answers "<class>: <message>" of the managed exception it raised, or "no exception".
-template <class F> std::string Raised(F&& f)
-{
-    try
-    {
-        f();
-    }
-    catch (const rt::ManagedException& e)
-    {
-        return std::string(rt::ClassGetName(e.GetClass())) + ": " + e.Message();
-    }
-    return "no exception";
-}
+using apitest::Raised;
 
 // One frame of the player loop's script steps: delayed calls, updates, end of frame, the log drain.
 void RunFrame();
