@@ -4,6 +4,7 @@
 
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/core/EngineApi.h"
+#include "engine/physics/PhysicsBindings.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/bindings/SceneEventBindings.h"
@@ -23,10 +24,11 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine download bodies", &InstallWWWBindings},
     {"TorvoEngine temporary render-texture bodies", &InstallRenderTexturePoolBindings},
     {"TorvoEngine text bodies", &InstallTextBindings},
+    {"TorvoEngine 3D physics bodies", &InstallPhysicsBindings},
 };
 // The engine's own entries, the filled rows above (constant-initialised: programs add their modules
 // from static initialisers, which may run before any dynamic initialisation of this file).
-int32_t s_ModuleCount = 7;
+int32_t s_ModuleCount = 8;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())
