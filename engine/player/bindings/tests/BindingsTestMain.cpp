@@ -20,6 +20,8 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/physics/PhysicsClasses.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/player/assetbundles/AssetBundle.h"
@@ -59,6 +61,8 @@ void RegisterClasses()
     RegisterInputManagerClassCallbacks();
     RegisterResourceManagerClassCallbacks();
     RegisterAssetBundleClassCallbacks();
+    RegisterMeshClassCallbacks();
+    RegisterPhysicsClassCallbacks();
 }
 
 bool AfterStart()
