@@ -46,7 +46,8 @@ void FillPhysicsScriptingClasses()
     }
     const char* assembly = "TorvoEngine.dll";
     const char* ns = "TorvoEngine";
-    s_Classes->clothSphereColliderPair = Scripting::ClassFromNameNested(assembly, ns, "ClothSphereColliderPair");
+    s_Classes->clothSphereColliderPair =
+        Scripting::ClassFromNameNested(assembly, ns, "ClothSphereColliderPair");
     s_Classes->collision = Scripting::RequireClass(assembly, ns, "Collision");
     s_Classes->contactPoint = Scripting::ClassFromNameNested(assembly, ns, "ContactPoint");
     s_Classes->controllerColliderHit = Scripting::RequireClass(assembly, ns, "ControllerColliderHit");
@@ -105,7 +106,8 @@ bool Finite(const Vector3f& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
-// A cast distance scripts may give: any number or +infinity (the default, "no limit"); not NaN, not -infinity.
+// A cast distance scripts may give: any number or +infinity (the default, "no limit"); not NaN, not
+// -infinity.
 bool UsableDistance(float distance)
 {
     return !std::isnan(distance) && distance != -INFINITY;
@@ -148,7 +150,7 @@ ScriptingClassPtr ColliderArrayClass()
 // --- Physics, ContactPoint ---------------------------------------------------------------------------
 
 rt::Array<TE::RaycastHit>* Physics_RaycastAll(TE::Vector3* origin, TE::Vector3* direction, float maxDistance,
-                                             int32_t layerMask, TE::QueryTriggerInteraction triggerMode)
+                                              int32_t layerMask, TE::QueryTriggerInteraction triggerMode)
 {
     Vector3f unit;
     const Vector3f from = In(origin);
@@ -157,8 +159,9 @@ rt::Array<TE::RaycastHit>* Physics_RaycastAll(TE::Vector3* origin, TE::Vector3* 
         result = EmptyHitArray();
     else
     {
-        const std::vector<RaycastHit>& hits = GetPhysicsManager().RaycastAll(
-            Ray(from, unit), maxDistance, static_cast<uint32_t>(layerMask), static_cast<int32_t>(triggerMode));
+        const std::vector<RaycastHit>& hits =
+            GetPhysicsManager().RaycastAll(Ray(from, unit), maxDistance, static_cast<uint32_t>(layerMask),
+                                           static_cast<int32_t>(triggerMode));
         ScriptingClassPtr klass = GetPhysicsScriptingClasses().raycastHit;
         if (klass == nullptr)
             return nullptr;
@@ -177,7 +180,7 @@ rt::Array<TE::RaycastHit>* Physics_RaycastAll(TE::Vector3* origin, TE::Vector3* 
 }
 
 rt::Array<TE::Collider*>* Physics_OverlapSphere(TE::Vector3* centre, float radius, int32_t layerMask,
-                                               TE::QueryTriggerInteraction triggerMode)
+                                                TE::QueryTriggerInteraction triggerMode)
 {
     ScriptingClassPtr klass = ColliderArrayClass();
     if (klass == nullptr)
@@ -203,8 +206,8 @@ int32_t Physics_CheckSphere(TE::Vector3* centre, float radius, int32_t layerMask
     const Vector3f at = In(centre);
     if (!Finite(at) || !std::isfinite(radius))
         return 0;
-    return GetPhysicsManager().CheckSphere(at, static_cast<uint32_t>(layerMask), static_cast<int32_t>(triggerMode),
-                                           radius)
+    return GetPhysicsManager().CheckSphere(at, static_cast<uint32_t>(layerMask),
+                                           static_cast<int32_t>(triggerMode), radius)
                ? 1
                : 0;
 }
@@ -216,8 +219,9 @@ void Physics_IgnoreCollision(TE::Collider* collider1, TE::Collider* collider2, i
     GetPhysicsManager().IgnoreCollision(first, second, ignore != 0);
 }
 
-int32_t Physics_Internal_Raycast(TE::Vector3* origin, TE::Vector3* direction, TE::RaycastHit* hit, float maxDistance,
-                                 int32_t layerMask, TE::QueryTriggerInteraction triggerMode)
+int32_t Physics_Internal_Raycast(TE::Vector3* origin, TE::Vector3* direction, TE::RaycastHit* hit,
+                                 float maxDistance, int32_t layerMask,
+                                 TE::QueryTriggerInteraction triggerMode)
 {
     hit->m_Collider = nullptr;
     Vector3f unit;
@@ -232,9 +236,9 @@ int32_t Physics_Internal_Raycast(TE::Vector3* origin, TE::Vector3* direction, TE
     return 1;
 }
 
-int32_t Physics_Internal_CapsuleCast(TE::Vector3* point1, TE::Vector3* point2, float radius, TE::Vector3* direction,
-                                     TE::RaycastHit* hit, float maxDistance, int32_t layerMask,
-                                     TE::QueryTriggerInteraction triggerMode)
+int32_t Physics_Internal_CapsuleCast(TE::Vector3* point1, TE::Vector3* point2, float radius,
+                                     TE::Vector3* direction, TE::RaycastHit* hit, float maxDistance,
+                                     int32_t layerMask, TE::QueryTriggerInteraction triggerMode)
 {
     hit->m_Collider = nullptr;
     Vector3f unit;
@@ -368,7 +372,8 @@ void Rigidbody_AddTorque(TE::Rigidbody* self, TE::Vector3* torque, TE::ForceMode
 {
     Body(self).AddTorque(In(torque), static_cast<int32_t>(mode));
 }
-void Rigidbody_AddForceAtPosition(TE::Rigidbody* self, TE::Vector3* force, TE::Vector3* position, TE::ForceMode mode)
+void Rigidbody_AddForceAtPosition(TE::Rigidbody* self, TE::Vector3* force, TE::Vector3* position,
+                                  TE::ForceMode mode)
 {
     Body(self).AddForceAtPosition(In(force), In(position), static_cast<int32_t>(mode));
 }
@@ -873,7 +878,8 @@ public:
             return nullptr;
         IPhysics* module = GetPhysicsModule();
         CollisionReport* report = static_cast<CollisionReport*>(contactData);
-        return module != nullptr ? module->ConvertCollisionToScript(report) : ConvertCollisionToScript(*report);
+        return module != nullptr ? module->ConvertCollisionToScript(report)
+                                 : ConvertCollisionToScript(*report);
     }
 };
 ScriptPhysicsBridge s_Bridge;
@@ -1033,16 +1039,20 @@ void RegisterPhysicsBindings()
     icall::Register<Id::ConfigurableJoint_set_angularXMotion>(&ConfigurableJoint_set_angularXMotion);
     icall::Register<Id::ConfigurableJoint_set_angularYMotion>(&ConfigurableJoint_set_angularYMotion);
     icall::Register<Id::ConfigurableJoint_set_angularZMotion>(&ConfigurableJoint_set_angularZMotion);
-    icall::Register<Id::ConfigurableJoint_INTERNAL_get_linearLimitSpring>(&ConfigurableJoint_get_linearLimitSpring);
-    icall::Register<Id::ConfigurableJoint_INTERNAL_set_linearLimitSpring>(&ConfigurableJoint_set_linearLimitSpring);
+    icall::Register<Id::ConfigurableJoint_INTERNAL_get_linearLimitSpring>(
+        &ConfigurableJoint_get_linearLimitSpring);
+    icall::Register<Id::ConfigurableJoint_INTERNAL_set_linearLimitSpring>(
+        &ConfigurableJoint_set_linearLimitSpring);
     icall::Register<Id::ConfigurableJoint_INTERNAL_get_angularXLimitSpring>(
         &ConfigurableJoint_get_angularXLimitSpring);
     icall::Register<Id::ConfigurableJoint_INTERNAL_set_angularXLimitSpring>(
         &ConfigurableJoint_set_angularXLimitSpring);
     icall::Register<Id::ConfigurableJoint_INTERNAL_get_linearLimit>(&ConfigurableJoint_get_linearLimit);
     icall::Register<Id::ConfigurableJoint_INTERNAL_set_linearLimit>(&ConfigurableJoint_set_linearLimit);
-    icall::Register<Id::ConfigurableJoint_INTERNAL_get_lowAngularXLimit>(&ConfigurableJoint_get_lowAngularXLimit);
-    icall::Register<Id::ConfigurableJoint_INTERNAL_set_lowAngularXLimit>(&ConfigurableJoint_set_lowAngularXLimit);
+    icall::Register<Id::ConfigurableJoint_INTERNAL_get_lowAngularXLimit>(
+        &ConfigurableJoint_get_lowAngularXLimit);
+    icall::Register<Id::ConfigurableJoint_INTERNAL_set_lowAngularXLimit>(
+        &ConfigurableJoint_set_lowAngularXLimit);
     icall::Register<Id::ConfigurableJoint_INTERNAL_set_targetPosition>(&ConfigurableJoint_set_targetPosition);
     icall::Register<Id::ConfigurableJoint_INTERNAL_get_xDrive>(&ConfigurableJoint_get_xDrive);
     icall::Register<Id::ConfigurableJoint_INTERNAL_set_xDrive>(&ConfigurableJoint_set_xDrive);
@@ -1051,7 +1061,8 @@ void RegisterPhysicsBindings()
     icall::Register<Id::ConfigurableJoint_set_projectionMode>(&ConfigurableJoint_set_projectionMode);
     icall::Register<Id::ConfigurableJoint_set_projectionDistance>(&ConfigurableJoint_set_projectionDistance);
     icall::Register<Id::ConfigurableJoint_set_projectionAngle>(&ConfigurableJoint_set_projectionAngle);
-    icall::Register<Id::ConfigurableJoint_set_configuredInWorldSpace>(&ConfigurableJoint_set_configuredInWorldSpace);
+    icall::Register<Id::ConfigurableJoint_set_configuredInWorldSpace>(
+        &ConfigurableJoint_set_configuredInWorldSpace);
     icall::Register<Id::Collider_get_enabled>(&Collider_get_enabled);
     icall::Register<Id::Collider_set_enabled>(&Collider_set_enabled);
     icall::Register<Id::Collider_get_attachedRigidbody>(&Collider_get_attachedRigidbody);

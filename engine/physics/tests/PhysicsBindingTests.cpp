@@ -94,12 +94,19 @@ TEST_F(PhysicsBindings, ADestroyedOrNullComponentRaisesAnEmptyNullReferenceBefor
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
         {"Rigidbody.set_mass", [&] { body->set_mass(2); }},
         {"Rigidbody.velocity", [&] { body->get_velocity(); }},
-        {"Rigidbody.AddForce", [&] { body->AddForce(TE::Vector3{1, 0, 0}); }},
-        {"BoxCollider.size", [&] { box->set_size(TE::Vector3{1, 1, 1}); }},
+        {"Rigidbody.AddForce",
+         [&] {
+             body->AddForce(TE::Vector3{1, 0, 0});
+         }},
+        {"BoxCollider.size",
+         [&] {
+             box->set_size(TE::Vector3{1, 1, 1});
+         }},
         {"Collider.enabled", [&] { box->get_enabled(); }},
         {"HingeJoint.motor", [&] { hinge->get_motor(); }},
         {"Joint.breakForce", [&] { hinge->set_breakForce(1); }},
-        {"null receiver", [&] { TE::icall::Call<TE::icall::Id::Rigidbody_set_mass>(static_cast<TE::Rigidbody*>(nullptr), 1.0f); }},
+        {"null receiver", [&]
+         { TE::icall::Call<TE::icall::Id::Rigidbody_set_mass>(static_cast<TE::Rigidbody*>(nullptr), 1.0f); }},
     };
     for (const auto& [what, call] : calls)
         EXPECT_EQ(Raised(call), kEmptyNullReference) << what;
@@ -166,7 +173,8 @@ TEST_F(PhysicsBindings, ShortOrNonFiniteCastsAnswerNothingAndClearTheHitsCollide
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->Length(), 0) << radius;
         TE::RaycastHit sphereHit{};
-        EXPECT_FALSE(TE::Physics::SphereCast(TE::Vector3{0, 0, 0}, radius, TE::Vector3{0, 0, 1}, sphereHit, kInf, -1));
+        EXPECT_FALSE(
+            TE::Physics::SphereCast(TE::Vector3{0, 0, 0}, radius, TE::Vector3{0, 0, 1}, sphereHit, kInf, -1));
     }
     EXPECT_TRUE(TE::Physics::CheckSphere(TE::Vector3{0, 0, 5}, 0.1f, -1));
 }
@@ -244,8 +252,8 @@ TEST_F(PhysicsBindings, EachSideGetsACollisionSeenFromItsCollider)
     report.side = 1;
     // The bridge's physics module answers the same record for a message argument.
     IScriptPhysicsModule* bridge = GetScriptPhysicsModule();
-    auto* toB = reinterpret_cast<TE::Collision*>(bridge != nullptr ? bridge->ConvertContactToCollision(&report)
-                                                                     : ConvertCollisionToScript(report));
+    auto* toB = reinterpret_cast<TE::Collision*>(
+        bridge != nullptr ? bridge->ConvertContactToCollision(&report) : ConvertCollisionToScript(report));
     ASSERT_NE(toA, nullptr);
     ASSERT_NE(toB, nullptr);
 
@@ -307,8 +315,8 @@ TEST_F(PhysicsBindings, TheClassTableHoldsTheRecordClassesScriptsAreGiven)
 
 TEST_F(PhysicsBindings, JointRecordsRoundTripThroughTheJointsClamps)
 {
-    GameObject* wheel = Make("Wheel", {"Rigidbody", "SphereCollider", "HingeJoint", "ConfigurableJoint"},
-                             Vector3f(0, 0, 0));
+    GameObject* wheel =
+        Make("Wheel", {"Rigidbody", "SphereCollider", "HingeJoint", "ConfigurableJoint"}, Vector3f(0, 0, 0));
     GameObject* chassis = Make("Chassis", {"Rigidbody", "BoxCollider"}, Vector3f(0, 1, 0));
     auto* hinge = Wrapper<TE::HingeJoint>(Get<Torvo::HingeJoint>(wheel));
     auto* configurable = Wrapper<TE::ConfigurableJoint>(Get<Torvo::ConfigurableJoint>(wheel));

@@ -52,7 +52,8 @@ struct WheelWatch : TE::MonoBehaviour
     void OnCollisionEnter(TE::Collision* collision)
     {
         ++s_Collisions;
-        if (TE::Object::op_Equality(collision->get_collider(), nullptr) || collision->get_contacts() == nullptr)
+        if (TE::Object::op_Equality(collision->get_collider(), nullptr) ||
+            collision->get_contacts() == nullptr)
             ++s_CollisionsWithoutCollider;
     }
 };
@@ -132,7 +133,8 @@ void InstallVehicleTestClasses()
 {
     rt::RuntimeAddStartupRegistration(&RegisterVehicleTestClasses);
 }
-const bool s_ModuleRegistered = (RegisterScriptRuntimeModule("vehicle test scripts", &InstallVehicleTestClasses), true);
+const bool s_ModuleRegistered =
+    (RegisterScriptRuntimeModule("vehicle test scripts", &InstallVehicleTestClasses), true);
 } // namespace vehicletest
 
 namespace
@@ -209,7 +211,8 @@ RunResult RunVehicle(float weakBreakForce, int steps)
     Mesh* terrainMesh = physics_test::MakeTerrainMesh(8, 20, 0.5f);
     const char* terrainComponents[] = {"Transform", "MeshCollider", nullptr};
     GameObject* terrain = CreateGameObject("Terrain", terrainComponents);
-    static_cast<MeshCollider*>(terrain->QueryComponentDerivedFrom(MeshCollider::kClassID))->SetSharedMesh(terrainMesh);
+    static_cast<MeshCollider*>(terrain->QueryComponentDerivedFrom(MeshCollider::kClassID))
+        ->SetSharedMesh(terrainMesh);
     const char* driverComponents[] = {"Transform", nullptr};
     GameObject* driverObject = CreateGameObject("Driver", driverComponents);
     auto* driverGo = reinterpret_cast<TE::GameObject*>(Scripting::GetOrCreateScriptingObject(driverObject));
@@ -243,11 +246,12 @@ RunResult RunVehicle(float weakBreakForce, int steps)
     result.hash = Fnv(result.hash, &result.breakForce, sizeof result.breakForce);
 
     // Everything the run made goes with it.
-    TE::Object* made[6] = {driver->m_Chassis, driver->m_Wheel0, driver->m_Wheel1, driver->m_Wheel2, driver->m_Wheel3,
-                           driver->m_Bump};
+    TE::Object* made[6] = {driver->m_Chassis, driver->m_Wheel0, driver->m_Wheel1,
+                           driver->m_Wheel2,  driver->m_Wheel3, driver->m_Bump};
     for (TE::Object* wrapper : made)
     {
-        Object* native = Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(wrapper));
+        Object* native =
+            Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(wrapper));
         if (auto* component = dynamic_instanceID_cast<Torvo::Component>(native))
             native = component->GetGameObjectPtr();
         if (native != nullptr)

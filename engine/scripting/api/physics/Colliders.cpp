@@ -216,7 +216,8 @@ void RegisterColliderClasses(rt::Image* image)
         .method<&CP::get_point>("get_point")
         .method<&CP::get_normal>("get_normal")
         .method<&CP::GetSecondCollider>("GetSecondCollider")
-        .method<&CP::ColliderFromInstanceId>("ColliderFromInstanceId", MethodAttr::Private | MethodAttr::Static);
+        .method<&CP::ColliderFromInstanceId>("ColliderFromInstanceId",
+                                             MethodAttr::Private | MethodAttr::Static);
 
     using Co = Collision;
     ClassBuilder<Co>(image, ns, "Collision")

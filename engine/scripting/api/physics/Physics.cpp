@@ -34,18 +34,19 @@ bool Physics::Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hi
     return Call<Id::Physics_INTERNAL_CALL_Internal_Raycast>(&origin, &direction, &hit, maxDistance, layerMask,
                                                             queryTriggerInteraction) != 0;
 }
-rt::Array<RaycastHit>* Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance, int32_t layerMask,
-                                           QueryTriggerInteraction queryTriggerInteraction)
+rt::Array<RaycastHit>* Physics::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
+                                           int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
 {
     return Call<Id::Physics_INTERNAL_CALL_RaycastAll>(&origin, &direction, maxDistance, layerMask,
                                                       queryTriggerInteraction);
 }
-bool Physics::Internal_CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction, RaycastHit& hit,
-                                   float maxDistance, int32_t layerMask,
+bool Physics::Internal_CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction,
+                                   RaycastHit& hit, float maxDistance, int32_t layerMask,
                                    QueryTriggerInteraction queryTriggerInteraction)
 {
     return Call<Id::Physics_INTERNAL_CALL_Internal_CapsuleCast>(&point1, &point2, radius, &direction, &hit,
-                                                                maxDistance, layerMask, queryTriggerInteraction) != 0;
+                                                                maxDistance, layerMask,
+                                                                queryTriggerInteraction) != 0;
 }
 rt::Array<Collider*>* Physics::OverlapSphere(Vector3 position, float radius)
 {
@@ -104,13 +105,14 @@ void RegisterPhysicsQueryClasses(rt::Image* image)
         .method<static_cast<bool (*)(Ray, Hit)>(&P::Raycast)>("Raycast", S)
         .method<static_cast<Array<RaycastHit>* (*)(Vector3, Vector3, float, int32_t, QTI)>(&P::RaycastAll)>(
             "RaycastAll", S)
-        .method<static_cast<Array<RaycastHit>* (*)(Ray, float, int32_t, QTI)>(&P::RaycastAll)>("RaycastAll", S)
+        .method<static_cast<Array<RaycastHit>* (*)(Ray, float, int32_t, QTI)>(&P::RaycastAll)>("RaycastAll",
+                                                                                               S)
         .method<static_cast<Array<RaycastHit>* (*)(Ray, float, int32_t)>(&P::RaycastAll)>("RaycastAll", S)
         .method<&P::Internal_CapsuleCast>("Internal_CapsuleCast", MethodAttr::Private | MethodAttr::Static)
         .method<static_cast<bool (*)(Vector3, float, Vector3, Hit, float, int32_t, QTI)>(&P::SphereCast)>(
             "SphereCast", S)
-        .method<static_cast<bool (*)(Vector3, float, Vector3, Hit, float, int32_t)>(&P::SphereCast)>("SphereCast",
-                                                                                                    S)
+        .method<static_cast<bool (*)(Vector3, float, Vector3, Hit, float, int32_t)>(&P::SphereCast)>(
+            "SphereCast", S)
         .method<&P::OverlapSphere>("OverlapSphere", S)
         .method<&P::CheckSphere>("CheckSphere", S)
         .method<static_cast<void (*)(Collider*, Collider*, bool)>(&P::IgnoreCollision)>("IgnoreCollision", S)

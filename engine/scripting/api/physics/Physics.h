@@ -44,14 +44,16 @@ struct Physics : rt::Object
 
     static bool Internal_Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
                                  int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction);
-    static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int32_t layerMask,
-                        QueryTriggerInteraction queryTriggerInteraction)
+    static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
+                        int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
     {
         return Internal_Raycast(origin, direction, hit, maxDistance, layerMask, queryTriggerInteraction);
     }
-    static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int32_t layerMask)
+    static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
+                        int32_t layerMask)
     {
-        return Internal_Raycast(origin, direction, hit, maxDistance, layerMask, QueryTriggerInteraction::UseGlobal);
+        return Internal_Raycast(origin, direction, hit, maxDistance, layerMask,
+                                QueryTriggerInteraction::UseGlobal);
     }
     static bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance)
     {
@@ -64,16 +66,21 @@ struct Physics : rt::Object
     static bool Raycast(Ray ray, RaycastHit& hit, float maxDistance, int32_t layerMask,
                         QueryTriggerInteraction queryTriggerInteraction)
     {
-        return Internal_Raycast(ray.m_Origin, ray.m_Direction, hit, maxDistance, layerMask, queryTriggerInteraction);
+        return Internal_Raycast(ray.m_Origin, ray.m_Direction, hit, maxDistance, layerMask,
+                                queryTriggerInteraction);
     }
     static bool Raycast(Ray ray, RaycastHit& hit, float maxDistance, int32_t layerMask)
     {
         return Raycast(ray, hit, maxDistance, layerMask, QueryTriggerInteraction::UseGlobal);
     }
-    static bool Raycast(Ray ray, RaycastHit& hit) { return Raycast(ray, hit, kInfinity, kDefaultRaycastLayers); }
+    static bool Raycast(Ray ray, RaycastHit& hit)
+    {
+        return Raycast(ray, hit, kInfinity, kDefaultRaycastLayers);
+    }
 
     static rt::Array<RaycastHit>* RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
-                                             int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction);
+                                             int32_t layerMask,
+                                             QueryTriggerInteraction queryTriggerInteraction);
     static rt::Array<RaycastHit>* RaycastAll(Ray ray, float maxDistance, int32_t layerMask,
                                              QueryTriggerInteraction queryTriggerInteraction)
     {
@@ -87,22 +94,27 @@ struct Physics : rt::Object
     static bool Internal_CapsuleCast(Vector3 point1, Vector3 point2, float radius, Vector3 direction,
                                      RaycastHit& hit, float maxDistance, int32_t layerMask,
                                      QueryTriggerInteraction queryTriggerInteraction);
-    static bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
-                           int32_t layerMask, QueryTriggerInteraction queryTriggerInteraction)
+    static bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit,
+                           float maxDistance, int32_t layerMask,
+                           QueryTriggerInteraction queryTriggerInteraction)
     {
         return Internal_CapsuleCast(origin, origin, radius, direction, hit, maxDistance, layerMask,
                                     queryTriggerInteraction);
     }
-    static bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit, float maxDistance,
-                           int32_t layerMask)
+    static bool SphereCast(Vector3 origin, float radius, Vector3 direction, RaycastHit& hit,
+                           float maxDistance, int32_t layerMask)
     {
-        return SphereCast(origin, radius, direction, hit, maxDistance, layerMask, QueryTriggerInteraction::UseGlobal);
+        return SphereCast(origin, radius, direction, hit, maxDistance, layerMask,
+                          QueryTriggerInteraction::UseGlobal);
     }
 
     static rt::Array<Collider*>* OverlapSphere(Vector3 position, float radius);
     static bool CheckSphere(Vector3 position, float radius, int32_t layerMask);
     static void IgnoreCollision(Collider* collider1, Collider* collider2, bool ignore);
-    static void IgnoreCollision(Collider* collider1, Collider* collider2) { IgnoreCollision(collider1, collider2, true); }
+    static void IgnoreCollision(Collider* collider1, Collider* collider2)
+    {
+        IgnoreCollision(collider1, collider2, true);
+    }
 };
 
 void RegisterPhysicsQueryClasses(rt::Image* image);
