@@ -293,6 +293,16 @@ TEST_F(PhysicsBindings, EachSideGetsACollisionSeenFromItsCollider)
         EXPECT_FLOAT_EQ(pb.m_Separation, report.points[i].separation);
     }
     EXPECT_EQ((*toB->m_Contacts)[0].GetSecondCollider(), Wrapper<TE::Collider>(colliderA));
+    // The enumerator walks the record's own contacts in order.
+    rt::IEnumerator* walk = toB->GetEnumerator();
+    int32_t walked = 0;
+    while (walk->MoveNext())
+    {
+        const TE::ContactPoint contact = rt::UnboxValue<TE::ContactPoint>(walk->get_Current());
+        EXPECT_FLOAT_EQ(contact.m_Normal.y, (*toB->m_Contacts)[walked].m_Normal.y);
+        ++walked;
+    }
+    EXPECT_EQ(walked, 2);
 
     // A body destroyed since: the record's other side is its collider.
     DestroyObject(Get<Rigidbody>(a));

@@ -3,6 +3,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/PhysicsCalls.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/List.h"
 
 namespace TorvoEngine
 {
@@ -27,6 +28,25 @@ Component* BodyOrCollider(Rigidbody* body, Collider* collider)
     if (Object::op_Inequality(body, nullptr))
         return body;
     return collider;
+}
+
+// The walk of a collision's contacts: the array is fixed, so its version never changes.
+int32_t ContactsVersion(rt::Object*)
+{
+    return 0;
+}
+bool NextContact(rt::Object* collision, int32_t* position, rt::Object** current)
+{
+    rt::Array<ContactPoint>* contacts = static_cast<Collision*>(collision)->m_Contacts;
+    const int32_t count = contacts != nullptr ? contacts->Length() : 0;
+    if (*position + 1 >= count)
+    {
+        *position = count;
+        return false;
+    }
+    ++*position;
+    *current = rt::detail::BoxElement(contacts->Data()[*position]);
+    return true;
 }
 } // namespace
 
@@ -147,6 +167,11 @@ Transform* Collision::get_transform()
 {
     return Required(BodyOrCollider(m_Rigidbody, m_Collider))->get_transform();
 }
+rt::IEnumerator* Collision::GetEnumerator()
+{
+    static const rt::CollectionEnumeratorOps s_ops{&ContactsVersion, &NextContact};
+    return rt::NewCollectionEnumerator(this, &s_ops);
+}
 GameObject* Collision::get_gameObject()
 {
     return Required(BodyOrCollider(m_Rigidbody, m_Collider))->get_gameObject();
@@ -234,6 +259,7 @@ void RegisterColliderClasses(rt::Image* image)
         .method<&Co::get_rigidbody>("get_rigidbody")
         .method<&Co::get_collider>("get_collider")
         .method<&Co::get_contacts>("get_contacts")
+        .method<&Co::GetEnumerator>("GetEnumerator", MethodAttr::Public | MethodAttr::Virtual)
         .method<&Co::get_other>("get_other")
         .method<&Co::get_transform>("get_transform")
         .method<&Co::get_gameObject>("get_gameObject");

@@ -90,6 +90,8 @@ struct Collision : rt::Object
     Rigidbody* get_rigidbody() { return m_Rigidbody; }
     Collider* get_collider() { return m_Collider; }
     rt::Array<ContactPoint>* get_contacts() { return m_Contacts; }
+    // Walks m_Contacts in order, each contact boxed.
+    rt::IEnumerator* GetEnumerator();
     // The other side's rigid body while it lives, else its collider.
     Component* get_other();
     Transform* get_transform();
