@@ -2,7 +2,7 @@
 // on a mesh terrain made in code, stepped through the simulate slot on the real job queue: it passes
 // the bump, a wheel with break force 50 breaks off with one "OnJointBreak" in the script, the wheels'
 // collisions reach the script as Collision records, and the run hashes the same for 0, 1 and 7 job
-// workers.
+// workers. Beside it, the force modes and mass bounds of script-made bodies.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -187,6 +187,41 @@ struct RunResult
     uint64_t hash = 1469598103934665603ull;
 };
 
+// A new scene with a time and a physics manager in their slots and the physics module as the player's
+// start-up makes it (which also installs the scripting bridge's physics module).
+struct ScriptPhysicsWorld
+{
+    TimeManager* time = nullptr;
+    PhysicsManager* manager = nullptr;
+    Object* oldTime = nullptr;
+    Object* oldPhysics = nullptr;
+
+    ScriptPhysicsWorld()
+    {
+        RegisterPhysicsModule();
+        if (GetPhysicsModule() == nullptr)
+            GetEngineInitCallbacks().initialize.Invoke();
+        time = CreateObjectOfClass<TimeManager>();
+        manager = CreateObjectOfClass<PhysicsManager>();
+        oldTime = GetManagerFromContext(kTimeManager);
+        oldPhysics = GetManagerFromContext(kPhysicsManager);
+        SetManagerPtrInContext(kTimeManager, time);
+        SetManagerPtrInContext(kPhysicsManager, manager);
+        GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
+        GetPxScene()->setSimulationEventCallback(manager);
+    }
+    ~ScriptPhysicsWorld()
+    {
+        GetPxScene()->setSimulationEventCallback(nullptr);
+        SetManagerPtrInContext(kTimeManager, oldTime);
+        SetManagerPtrInContext(kPhysicsManager, oldPhysics);
+        Object::DeleteInstance(manager);
+        Object::DeleteInstance(time);
+    }
+    ScriptPhysicsWorld(const ScriptPhysicsWorld&) = delete;
+    ScriptPhysicsWorld& operator=(const ScriptPhysicsWorld&) = delete;
+};
+
 // One run on a new scene: a time and a physics manager in their slots, the physics module as the
 // player's start-up makes it, a flat mesh terrain whose top is at y = 0.5, and the driver's vehicle.
 RunResult RunVehicle(float weakBreakForce, int steps)
@@ -195,18 +230,7 @@ RunResult RunVehicle(float weakBreakForce, int steps)
     WheelWatch::s_BreakForce = 0;
     WheelWatch::s_Collisions = 0;
     WheelWatch::s_CollisionsWithoutCollider = 0;
-    RegisterPhysicsModule();
-    if (GetPhysicsModule() == nullptr)
-        GetEngineInitCallbacks().initialize.Invoke();
-
-    TimeManager* time = CreateObjectOfClass<TimeManager>();
-    PhysicsManager* manager = CreateObjectOfClass<PhysicsManager>();
-    Object* oldTime = GetManagerFromContext(kTimeManager);
-    Object* oldPhysics = GetManagerFromContext(kPhysicsManager);
-    SetManagerPtrInContext(kTimeManager, time);
-    SetManagerPtrInContext(kPhysicsManager, manager);
-    GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
-    GetPxScene()->setSimulationEventCallback(manager);
+    ScriptPhysicsWorld world;
 
     Mesh* terrainMesh = physics_test::MakeTerrainMesh(8, 20, 0.5f);
     const char* terrainComponents[] = {"Transform", "MeshCollider", nullptr};
@@ -261,11 +285,6 @@ RunResult RunVehicle(float weakBreakForce, int steps)
     DestroyObject(terrain);
     DestroyObject(terrainMesh);
 
-    GetPxScene()->setSimulationEventCallback(nullptr);
-    SetManagerPtrInContext(kTimeManager, oldTime);
-    SetManagerPtrInContext(kPhysicsManager, oldPhysics);
-    Object::DeleteInstance(manager);
-    Object::DeleteInstance(time);
     return result;
 }
 
@@ -307,5 +326,91 @@ TEST(PhysicsScriptVehicle, TheScriptDrivenRunHashesTheSameForZeroOneAndSevenWork
     EXPECT_EQ(none, again);
     EXPECT_EQ(none, one);
     EXPECT_EQ(none, seven);
+}
+} // namespace
+
+namespace
+{
+// A script-made body of mass 2 without gravity, far from every other.
+TE::Rigidbody* FloatingBody(float x)
+{
+    TE::GameObject* go = rt::NewObject<TE::GameObject>(rt::StringNew("Floating"));
+    go->get_transform()->set_position(TE::Vector3{x, 100, 0});
+    TE::Rigidbody* body = go->AddComponent<TE::Rigidbody>();
+    body->set_useGravity(false);
+    body->set_mass(2);
+    return body;
+}
+
+TEST(PhysicsScriptBodies, ForceModesFromTheScriptSideActAsTheTableSays)
+{
+    WorkerCountScope jobs(1);
+    ScriptPhysicsWorld world;
+    using FM = TE::ForceMode;
+    const TE::Vector3 v{1, 2, -3};
+    const TE::Vector3 twice{2, 4, -6};
+    struct Case
+    {
+        const char* what;
+        FM modeA;
+        TE::Vector3 forceA;
+        FM modeB;
+        TE::Vector3 forceB;
+    };
+    const Case cases[] = {
+        {"acceleration on mass 2 is a force of twice the vector", FM::Acceleration, v, FM::Force, twice},
+        {"velocity change on mass 2 is an impulse of twice the vector", FM::VelocityChange, v, FM::Impulse,
+         twice},
+        {"mode 3 acts as force", static_cast<FM>(3), v, FM::Force, v},
+        {"mode 4 acts as force", static_cast<FM>(4), v, FM::Force, v},
+    };
+    std::vector<TE::Rigidbody*> made;
+    float x = 0;
+    struct Pair
+    {
+        TE::Rigidbody* a;
+        TE::Rigidbody* b;
+    };
+    std::vector<Pair> pairs;
+    for (const Case& c : cases)
+    {
+        Pair p{FloatingBody(x += 10), FloatingBody(x += 10)};
+        p.a->AddForce(c.forceA, c.modeA);
+        p.b->AddForce(c.forceB, c.modeB);
+        pairs.push_back(p);
+    }
+    TE::Rigidbody* shortForm = FloatingBody(x += 10);
+    TE::Rigidbody* longForm = FloatingBody(x += 10);
+    shortForm->AddForce(v);
+    longForm->AddForce(v, FM::Force);
+    CallPlayerLoopHook(kSimulateSlot);
+
+    for (size_t i = 0; i < pairs.size(); ++i)
+    {
+        const TE::Vector3 a = pairs[i].a->get_velocity();
+        const TE::Vector3 b = pairs[i].b->get_velocity();
+        EXPECT_NE(a.x, 0) << cases[i].what;
+        EXPECT_EQ(a.x, b.x) << cases[i].what;
+        EXPECT_EQ(a.y, b.y) << cases[i].what;
+        EXPECT_EQ(a.z, b.z) << cases[i].what;
+    }
+    EXPECT_NE(shortForm->get_velocity().y, 0);
+    EXPECT_EQ(shortForm->get_velocity().y, longForm->get_velocity().y);
+
+    // Mass is kept within 1e-7 to 1e9.
+    shortForm->set_mass(0);
+    EXPECT_FLOAT_EQ(shortForm->get_mass(), 1e-7f);
+    shortForm->set_mass(1e12f);
+    EXPECT_FLOAT_EQ(shortForm->get_mass(), 1e9f);
+
+    for (const Pair& p : pairs)
+        for (TE::Rigidbody* body : {p.a, p.b})
+            made.push_back(body);
+    made.push_back(shortForm);
+    made.push_back(longForm);
+    for (TE::Rigidbody* body : made)
+        DestroyObject(static_cast<Torvo::Component*>(Scripting::GetCachedPtrFromScriptingWrapper(
+                                                         reinterpret_cast<ScriptingObjectPtr>(body)))
+                          ->GetGameObjectPtr());
 }
 } // namespace
