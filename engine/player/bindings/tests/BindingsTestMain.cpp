@@ -1,7 +1,8 @@
 // The binding tests run against one engine start-up (memory manager, static callbacks, the object
 // model's classes with transforms, behaviours, script components, script assets, the tag manager and
-// the managers, meshes and the 3D physics classes, message tables), one runtime start with the script-side engine classes, the core
-// bodies and the game classes, and a MonoManager in context slot 5 whose class maps know them.
+// the managers, meshes and the 3D physics classes, message tables), one runtime start with the
+// script-side engine classes, the core bodies and the game classes, and a MonoManager in context slot 5
+// whose class maps know them.
 #include <gtest/gtest.h>
 
 #include "engine/objects/tests/support/EngineTestMain.h"
