@@ -17,3 +17,8 @@ torvo_bench(NAME physics3d_queries_bench
 torvo_bench(NAME physics3d_joints_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/physics3d_joints_bench.cpp
   DEPS platform_physics3d PkgConfig::BENCH_BULLET)
+
+# Rigidbody.AddForce from script code through its binding against btRigidBody::applyCentralForce.
+torvo_bench(NAME physics3d_script_bench
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/physics3d_script_bench.cpp
+  DEPS engine_physics engine_player engine_scripting_api platform_runtime_lib PkgConfig::BENCH_BULLET)

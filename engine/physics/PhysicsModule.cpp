@@ -9,6 +9,7 @@
 #include "engine/physics/Cloth.h"
 #include "engine/physics/MeshCooking.h"
 #include "engine/physics/PhysXAdapters.h"
+#include "engine/physics/PhysicsBindings.h"
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/physics/PhysicsManager.h"
 #include "engine/player/ModuleInterfaces.h"
@@ -48,6 +49,7 @@ void CreatePhysicsModuleObject()
     s_Module = new (memory) PhysicsModule();
     SetPhysicsModule(s_Module);
     SetMeshCollisionCooker(&s_SharedMeshCooker);
+    InstallScriptPhysicsModule();
 }
 
 void PhysicsModuleGraphicsInitialized() {}
@@ -56,6 +58,7 @@ void DestroyPhysicsModuleObject()
 {
     if (s_Module == nullptr)
         return;
+    UninstallScriptPhysicsModule();
     SetPhysicsModule(nullptr);
     SetMeshCollisionCooker(nullptr);
     s_Module->~PhysicsModule();
@@ -106,10 +109,9 @@ void PhysicsModule::SetCapsuleHeight(CapsuleCollider& collider, float height)
     collider.SetHeight(height);
 }
 
-ScriptingObject* PhysicsModule::ConvertCollisionToScript(CollisionReport*)
+ScriptingObject* PhysicsModule::ConvertCollisionToScript(CollisionReport* report)
 {
-    // No script Collision class is bound in this build: the message argument is null.
-    return nullptr;
+    return report != nullptr ? ::ConvertCollisionToScript(*report) : nullptr;
 }
 
 int32_t PhysicsModule::GetColliderMaterialId(Collider& collider)

@@ -5,6 +5,7 @@
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/physics2d/Physics2DBindings.h"
+#include "engine/physics/PhysicsBindings.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/bindings/SceneEventBindings.h"
@@ -25,10 +26,11 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine temporary render-texture bodies", &InstallRenderTexturePoolBindings},
     {"TorvoEngine text bodies", &InstallTextBindings},
     {"TorvoEngine 2D physics bodies", &InstallPhysics2DBindings},
+    {"TorvoEngine 3D physics bodies", &InstallPhysicsBindings},
 };
 // The engine's own entries, the filled rows above (constant-initialised: programs add their modules
 // from static initialisers, which may run before any dynamic initialisation of this file).
-int32_t s_ModuleCount = 8;
+int32_t s_ModuleCount = 9;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())

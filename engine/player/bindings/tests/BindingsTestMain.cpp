@@ -1,7 +1,8 @@
 // The binding tests run against one engine start-up (memory manager, static callbacks, the object
 // model's classes with transforms, behaviours, script components, script assets, the tag manager and
-// the managers, message tables), one runtime start with the script-side engine classes, the core
-// bodies and the game classes, and a MonoManager in context slot 5 whose class maps know them.
+// the managers, meshes and the 3D physics classes, message tables), one runtime start with the
+// script-side engine classes, the core bodies and the game classes, and a MonoManager in context slot 5
+// whose class maps know them.
 #include <gtest/gtest.h>
 
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -20,6 +21,8 @@
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/objects/transform/RectTransform.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/physics/PhysicsClasses.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/player/assetbundles/AssetBundle.h"
@@ -59,6 +62,8 @@ void RegisterClasses()
     RegisterInputManagerClassCallbacks();
     RegisterResourceManagerClassCallbacks();
     RegisterAssetBundleClassCallbacks();
+    RegisterMeshClassCallbacks();
+    RegisterPhysicsClassCallbacks();
 }
 
 bool AfterStart()

@@ -18,6 +18,8 @@
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/platform/Networking.h"
 #include "engine/scripting/api/physics/Physics2D.h"
+#include "engine/scripting/api/physics/Joints.h"
+#include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/math/MathRegistration.h"
@@ -49,6 +51,9 @@ void RegisterAll()
     RegisterAnimationEventClasses(image);
     RegisterRigidbodyClasses(image);
     RegisterPhysics2DClasses(image);
+    RegisterJointClasses(image);
+    RegisterColliderClasses(image);
+    RegisterPhysicsQueryClasses(image);
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);
