@@ -32,10 +32,19 @@
 #include "engine/scripting/ScriptingObjectOperations.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/EngineApi.h"
+#include "engine/objects/NamedObject.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/SceneBindingTestClasses.h"
 #include "platform/runtime/Runtime.h"
+
+// The class registrations of fonts and text meshes and what they stand on (their headers pull in the
+// renderer's types, which this file does not need).
+void RegisterTextureClassCallbacks();
+void RegisterShadersClassCallbacks();
+void RegisterMeshesClassCallbacks();
+void RegisterMeshClassCallbacks();
+void RegisterTextClassCallbacks();
 
 namespace
 {
@@ -59,6 +68,13 @@ void RegisterClasses()
     RegisterInputManagerClassCallbacks();
     RegisterResourceManagerClassCallbacks();
     RegisterAssetBundleClassCallbacks();
+    // Fonts and text meshes with what they stand on (textures, materials, meshes and renderers).
+    RegisterNamedObjectClassCallbacks();
+    RegisterTextureClassCallbacks();
+    RegisterShadersClassCallbacks();
+    RegisterMeshesClassCallbacks();
+    RegisterMeshClassCallbacks();
+    RegisterTextClassCallbacks();
 }
 
 bool AfterStart()

@@ -20,6 +20,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/math/MathRegistration.h"
+#include "engine/scripting/api/text/Text.h"
 
 namespace TorvoEngine
 {
@@ -50,6 +51,7 @@ void RegisterAll()
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);
+    RegisterTextClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }
