@@ -10,6 +10,7 @@
 #include "engine/player/web/WWWBindings.h"
 #include "engine/renderloops/RenderTexturePoolBindings.h"
 #include "engine/text/TextBindings.h"
+#include "engine/audio/AudioBindings.h"
 
 namespace
 {
@@ -23,10 +24,11 @@ ScriptRuntimeModule s_Modules[kMaxScriptRuntimeModules] = {
     {"TorvoEngine download bodies", &InstallWWWBindings},
     {"TorvoEngine temporary render-texture bodies", &InstallRenderTexturePoolBindings},
     {"TorvoEngine text bodies", &InstallTextBindings},
+    {"TorvoEngine audio bodies", &InstallAudioBindings},
 };
 // The engine's own entries, the filled rows above (constant-initialised: programs add their modules
 // from static initialisers, which may run before any dynamic initialisation of this file).
-int32_t s_ModuleCount = 7;
+int32_t s_ModuleCount = 8;
 } // namespace
 
 void RegisterScriptRuntimeModule(const char* name, void (*install)())

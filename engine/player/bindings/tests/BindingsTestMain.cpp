@@ -38,13 +38,14 @@
 #include "engine/player/bindings/tests/SceneBindingTestClasses.h"
 #include "platform/runtime/Runtime.h"
 
-// The class registrations of fonts and text meshes and what they stand on (their headers pull in the
+// The class registrations of fonts and text meshes, what they stand on, and the audio classes (their headers pull in the
 // renderer's types, which this file does not need).
 void RegisterTextureClassCallbacks();
 void RegisterShadersClassCallbacks();
 void RegisterMeshesClassCallbacks();
 void RegisterMeshClassCallbacks();
 void RegisterTextClassCallbacks();
+void RegisterAudioClassCallbacks();
 
 namespace
 {
@@ -75,6 +76,7 @@ void RegisterClasses()
     RegisterMeshesClassCallbacks();
     RegisterMeshClassCallbacks();
     RegisterTextClassCallbacks();
+    RegisterAudioClassCallbacks();
 }
 
 bool AfterStart()

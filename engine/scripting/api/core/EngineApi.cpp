@@ -5,6 +5,7 @@
 #include "engine/scripting/api/animation/AnimationCurve.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/animation/Animator.h"
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/core/BaseTypes.h"
@@ -52,6 +53,7 @@ void RegisterAll()
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);
     RegisterTextClasses(image);
+    RegisterAudioClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }

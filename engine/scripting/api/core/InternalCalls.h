@@ -90,6 +90,7 @@ namespace Experimental::Director
 struct Playable;
 enum class PlayState : int32_t;
 } // namespace Experimental::Director
+struct AudioClip;
 
 namespace icall
 {
