@@ -22,6 +22,7 @@
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/math/MathRegistration.h"
 #include "engine/scripting/api/text/Text.h"
+#include "engine/scripting/api/ui/RectTransform.h"
 
 namespace TorvoEngine
 {
@@ -53,6 +54,7 @@ void RegisterAll()
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);
     RegisterTextClasses(image);
+    RegisterRectTransformClasses(image);
     RegisterAudioClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
