@@ -17,6 +17,7 @@
 #include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/input/SendMouseEvents.h"
 #include "engine/scripting/api/platform/Networking.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/platform/Notifications.h"
@@ -56,6 +57,7 @@ void RegisterAll()
     RegisterTextClasses(image);
     RegisterRectTransformClasses(image);
     RegisterAudioClasses(image);
+    RegisterSendMouseEventsClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }
