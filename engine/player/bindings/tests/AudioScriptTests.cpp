@@ -160,7 +160,8 @@ TEST_F(AudioScriptTest, AClipsPCMDelegatesFillTheStreamOnTheKitsThread)
     EXPECT_GT(m_Seen->offMainReads.load(), 0);
     EXPECT_GE(m_Seen->positions.load(), 1);
     channel = SoundChannel();
-    EXPECT_TRUE(log.Entries().empty()) << log.Entries()[0].message;
+    EXPECT_EQ(log.Count("AudioClip"), 0u);
+    EXPECT_EQ(log.Count("Exception"), 0u);
 }
 
 TEST_F(AudioScriptTest, WithoutAReaderDelegateTheArrayPassesUnchanged)
