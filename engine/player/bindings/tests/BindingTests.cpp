@@ -219,6 +219,10 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::Rigidbody2D_set_mass,
         Id::Rigidbody2D_set_gravityScale,
         Id::Rigidbody2D_set_isKinematic,
+        // Screen points and pixel snapping of rect transforms: waiting for the canvas UI toolkit.
+        Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint,
+        Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint,
+        Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustRect,
     };
     std::set<std::string> expected;
     for (Id id : others)

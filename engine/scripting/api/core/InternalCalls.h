@@ -91,6 +91,8 @@ struct Playable;
 enum class PlayState : int32_t;
 } // namespace Experimental::Director
 struct AudioClip;
+struct Camera;
+struct Canvas;
 
 namespace icall
 {

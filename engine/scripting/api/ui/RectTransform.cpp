@@ -184,6 +184,23 @@ void RectTransformUtility::StaticCtor()
     s_Corners = rt::NewArray<Vector3>(4);
 }
 
+bool RectTransformUtility::RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* camera)
+{
+    return Call<Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint>(rect, &screenPoint, camera);
+}
+Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas)
+{
+    Vector2 value{};
+    Call<Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint>(&point, elementTransform, canvas, &value);
+    return value;
+}
+Rect RectTransformUtility::PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas)
+{
+    Rect value{};
+    Call<Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustRect>(rectTransform, canvas, &value);
+    return value;
+}
+
 void RectTransformUtility::MirrorLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive)
 {
     if (!TorvoEngine::Object::op_Implicit(rect))

@@ -60,9 +60,18 @@ struct RectTransform : Transform
     Vector2 ParentRectSize();
 };
 
+struct Camera;
+struct Canvas;
+
 struct RectTransformUtility : rt::Object
 {
     static inline rt::Array<Vector3>* s_Corners = nullptr;
+
+    // Bodies of the canvas UI toolkit (not reflected here: the camera and canvas classes are the
+    // renderer's and the toolkit's).
+    static bool RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* camera);
+    static Vector2 PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas);
+    static Rect PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas);
 
     static void MirrorLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive);
     static void SwapLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive);
