@@ -85,7 +85,8 @@ TEST_F(TextScriptTest, ANewGeneratorHasTheListCapacitiesAndANativeGenerator)
     EXPECT_EQ(m_Generator->m_Lines->get_Capacity(), 20);
     auto* small = rt::NewObject<TE::TextGenerator>(int32_t{3});
     EXPECT_EQ(small->m_Verts->get_Capacity(), 16);
-    small->Dispose();
+    // Disposed through the class library's disposable interface, as the finalizer does.
+    reinterpret_cast<rt::IDisposable*>(small)->Dispose();
     EXPECT_EQ(small->m_Ptr, nullptr);
     EXPECT_EQ(Raised([&] { small->get_vertexCount(); }), "NullReferenceException: GetRef");
 }

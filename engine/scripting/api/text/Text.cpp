@@ -112,7 +112,7 @@ void TextGenerator::Finalize()
 {
     try
     {
-        Dispose();
+        reinterpret_cast<rt::IDisposable*>(this)->Dispose();
     }
     catch (...)
     {
@@ -412,8 +412,9 @@ void RegisterTextClasses(rt::Image* image)
         .field("m_CachedLines", &T::m_CachedLines, FieldAttr::Private)
         .constructor<static_cast<void (T::*)()>(&T::Ctor)>()
         .constructor<static_cast<void (T::*)(int32_t)>(&T::Ctor)>()
+        .implements<IDisposable>()
         .finalizer<&T::Finalize>()
-        .method<&T::Dispose>("Dispose")
+        .method<&T::Dispose>("Dispose", MethodAttr::Public | MethodAttr::Virtual | MethodAttr::Final)
         .method<&T::Invalidate>("Invalidate")
         .method<&T::Populate>("Populate")
         .method<&T::GetPreferredWidth>("GetPreferredWidth")
