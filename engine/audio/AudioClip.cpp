@@ -10,6 +10,7 @@
 #include "engine/audio/AudioCustomFilter.h"
 #include "engine/audio/AudioStreamSource.h"
 #include "engine/core/utilities/Format.h"
+#include "engine/audio/AudioScriptingClasses.h"
 #include "engine/scripting/ScriptThreadAttach.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingInvocation.h"
@@ -416,6 +417,15 @@ bool AudioClip::CreateUserSound(int32_t frames, int32_t channels, int32_t freque
     m_BitsPerSample = 32;
     m_Length = float(frames) / float(frequency);
     return LoadSound();
+}
+
+bool AudioClip::CreateScriptFedSound(int32_t frames, int32_t channels, int32_t frequency, bool streamed)
+{
+    const AudioScriptingClasses classes = GetAudioScriptingClasses();
+    if (!classes.invokePCMReaderCallback.IsValid())
+        return false;
+    return CreateUserSound(frames, channels, frequency, streamed, Scripting::DomainGet(),
+                           classes.invokePCMReaderCallback, classes.invokePCMSetPositionCallback);
 }
 
 namespace

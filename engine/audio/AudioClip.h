@@ -123,6 +123,10 @@ public:
     bool CreateUserSound(int32_t frames, int32_t channels, int32_t frequency, bool streamed,
                          ScriptingDomainPtr domain, ScriptingMethodPair reader,
                          ScriptingMethodPair setPosition);
+    // A script-fed clip: CreateUserSound through the clip script class's PCM callbacks
+    // (InvokePCMReaderCallback_Internal, InvokePCMSetPositionCallback_Internal), which hand each block to
+    // the delegates the script set on the clip. False when the script classes are not loaded.
+    bool CreateScriptFedSound(int32_t frames, int32_t channels, int32_t frequency, bool streamed);
     // The kit sound type of a file extension (lower-cased, compared whole); 0 when unknown.
     static int32_t GetTypeFromExtension(const char* extension);
     static bool CanStreamFromURL(const char* text);

@@ -208,8 +208,10 @@ bool AssertAudioMainThread(const char* signature)
 AudioScriptingClasses GetAudioScriptingClasses()
 {
     AudioScriptingClasses classes;
-    classes.invokeOnAudioConfigurationChanged =
-        GetCommonScriptingClasses().audioSettingsInvokeOnAudioConfigurationChanged;
+    const CommonScriptingClasses& common = GetCommonScriptingClasses();
+    classes.invokeOnAudioConfigurationChanged = common.audioSettingsInvokeOnAudioConfigurationChanged;
+    classes.invokePCMReaderCallback = common.audioClipInvokePCMReaderCallback;
+    classes.invokePCMSetPositionCallback = common.audioClipInvokePCMSetPositionCallback;
     return classes;
 }
 

@@ -431,7 +431,11 @@ SoundHandle SoundManager::IntegrateFMODSound(SoundHandle::Instance* instance,
     instance->m_SubSoundIndex = subSoundIndex;
     instance->m_LoadState = state;
     instance->m_Resource = resource;
-    if (instance->m_Sound != nullptr)
+    // The kit set the user data from the creation record already, and a stream sound's reads may run on
+    // the kit's stream thread from then on: write it only when it differs, so that no write races them.
+    void* current = nullptr;
+    if (instance->m_Sound != nullptr && (instance->m_Sound->getUserData(&current) != FMOD_OK ||
+                                         current != &instance->m_UserData))
         SM_CHECK(instance->m_Sound->setUserData(&instance->m_UserData),
                  "instance->m_Sound->setUserData(&instance->m_UserData)");
     if (state == SoundHandle::kLoadStateLoaded)

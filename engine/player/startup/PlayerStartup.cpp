@@ -52,6 +52,8 @@
 #include "engine/renderloops/RenderLoopHooks.h"
 #include "engine/renderloops/RenderTexturePool.h"
 #include "engine/scripting/MonoManager.h"
+#include "engine/scripting/ScriptingInvocation.h"
+#include "engine/scripting/ScriptingManager.h"
 #include "engine/shaders/parser/ParseShader.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/textures/TextureClasses.h"
@@ -185,11 +187,27 @@ EnginePlayerServices s_PlayerServices;
 EngineLifecycleServices s_LifecycleServices;
 EnginePreloadServices s_PreloadServices;
 
+// The player loop's pointer messages: the script-side SendMouseEvents.DoSendMouseEvents(1) (cameras that
+// draw into a texture skipped), found by name in the common table; nothing while the script classes do
+// not offer it.
+void SendMouseEventsToScripts()
+{
+    if (!IsScriptingRuntimeStarted() || GetMonoManagerPtr() == nullptr)
+        return;
+    const ScriptingMethodPair method = GetCommonScriptingClasses().sendMouseEventsDoSendMouseEvents;
+    if (!method.IsValid())
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddInt(1);
+    invocation.Invoke(nullptr);
+}
+
 void InstallPlayerServices()
 {
     if (s_PlayerServicesInstalled)
         return;
     s_PlayerServicesInstalled = true;
+    GetPlayerLoopServices().sendMouseEventsToScripts = &SendMouseEventsToScripts;
     SetPlayerServices(&s_PlayerServices);
     SetApplicationLifecycleServices(&s_LifecycleServices);
     InstallScenePreloading();

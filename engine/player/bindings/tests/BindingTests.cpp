@@ -181,6 +181,10 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::AssetBundleCreateRequest_set_compatibilityChecks,
         Id::AssetBundleRequest_get_asset,
         Id::AssetBundleRequest_get_allAssets,
+        // Screen points and pixel snapping of rect transforms: waiting for the canvas UI toolkit.
+        Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint,
+        Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint,
+        Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustRect,
     };
     std::set<std::string> expected;
     for (Id id : others)

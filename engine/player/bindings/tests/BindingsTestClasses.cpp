@@ -1,5 +1,7 @@
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 
+#include "engine/scripting/api/input/PointerMessages.h"
+
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -74,6 +76,16 @@ void Failing::Throw()
     }
 }
 
+std::vector<std::string>& PointerReceiver::Log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+void PointerReceiver::Note(const char* message)
+{
+    Log().push_back(rt::StringToUtf8(get_gameObject()->get_name()) + ":" + message);
+}
+
 void RegisterBindingsTestClasses()
 {
     using namespace rt;
@@ -87,6 +99,17 @@ void RegisterBindingsTestClasses()
         .method<&Walker::Update>("Update")
         .method<&Walker::Walk>("Walk")
         .method<&Walker::Ping>("Ping");
+    {
+        namespace msg = TorvoEngine::pointer_messages;
+        ClassBuilder<PointerReceiver, TorvoEngine::MonoBehaviour>(game, "Game", "PointerReceiver")
+            .method<&PointerReceiver::Pressed>(msg::kPressed)
+            .method<&PointerReceiver::Clicked>(msg::kClicked)
+            .method<&PointerReceiver::Released>(msg::kReleased)
+            .method<&PointerReceiver::Dragged>(msg::kDragged)
+            .method<&PointerReceiver::Hovered>(msg::kHovered)
+            .method<&PointerReceiver::Left>(msg::kLeft)
+            .method<&PointerReceiver::Entered>(msg::kEntered);
+    }
     ClassBuilder<Reparenter, TorvoEngine::MonoBehaviour>(game, "Game", "Reparenter")
         .method<&Reparenter::OnDisable>("OnDisable");
     ClassBuilder<Reporter, TorvoEngine::MonoBehaviour>(game, "Game", "Reporter").method<&Reporter::Report>("Report");

@@ -1,6 +1,9 @@
 #pragma once
 // Game code of the binding tests, written against the script-side engine classes ("Game" classes
 // in "Assembly-CSharp.dll").
+#include <string>
+#include <vector>
+
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/Logging.h"
@@ -9,6 +12,20 @@
 
 namespace bindtest
 {
+// Records the pointer messages it receives as "object:message", in order.
+struct PointerReceiver : TorvoEngine::MonoBehaviour
+{
+    static std::vector<std::string>& Log();
+    void Note(const char* message);
+    void Pressed() { Note("pressed"); }
+    void Clicked() { Note("clicked"); }
+    void Released() { Note("released"); }
+    void Dragged() { Note("dragged"); }
+    void Hovered() { Note("hovered"); }
+    void Left() { Note("left"); }
+    void Entered() { Note("entered"); }
+};
+
 struct Walker : TorvoEngine::MonoBehaviour
 {
     int32_t awakes;

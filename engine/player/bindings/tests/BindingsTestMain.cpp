@@ -35,10 +35,20 @@
 #include "engine/scripting/ScriptingObjectOperations.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/EngineApi.h"
+#include "engine/objects/NamedObject.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/SceneBindingTestClasses.h"
 #include "platform/runtime/Runtime.h"
+
+// The class registrations of fonts and text meshes, what they stand on, and the audio classes (their headers pull in the
+// renderer's types, which this file does not need).
+void RegisterTextureClassCallbacks();
+void RegisterShadersClassCallbacks();
+void RegisterMeshesClassCallbacks();
+void RegisterMeshClassCallbacks();
+void RegisterTextClassCallbacks();
+void RegisterAudioClassCallbacks();
 
 namespace
 {
@@ -62,8 +72,16 @@ void RegisterClasses()
     RegisterInputManagerClassCallbacks();
     RegisterResourceManagerClassCallbacks();
     RegisterAssetBundleClassCallbacks();
+    // Fonts and text meshes with what they stand on (textures, materials, meshes and renderers), and the
+    // 3D physics classes.
+    RegisterNamedObjectClassCallbacks();
+    RegisterTextureClassCallbacks();
+    RegisterShadersClassCallbacks();
+    RegisterMeshesClassCallbacks();
     RegisterMeshClassCallbacks();
     RegisterPhysicsClassCallbacks();
+    RegisterTextClassCallbacks();
+    RegisterAudioClassCallbacks();
 }
 
 bool AfterStart()

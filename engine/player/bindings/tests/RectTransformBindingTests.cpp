@@ -66,3 +66,218 @@ TEST(RectTransformBindings, LayoutValuesRoundTripAndTheRectFollowsTheSize)
               "NullReferenceException: ");
 }
 } // namespace rect_transform_binding_tests
+
+// The script-side rect transform over the engine's: corners, edge placement, resizing within the anchors,
+// the parent's size, the layout flips and the driven-properties callback the engine sends by name.
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/api/ui/RectTransform.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace rect_transform_script_tests
+{
+namespace TE = TorvoEngine;
+
+class RectTransformScriptTest : public testing::Test
+{
+protected:
+    TE::RectTransform* MakeRect(const char* name, TE::Vector2 size)
+    {
+        static const char* const kComponents[] = {"RectTransform", nullptr};
+        ::GameObject* go = CreateGameObject(name, kComponents);
+        m_Made.push_back(go);
+        auto* rect = reinterpret_cast<TE::RectTransform*>(
+            Scripting::GetOrCreateScriptingObject(go->QueryComponent<UI::RectTransform>()));
+        EXPECT_EQ(rt::ObjectGetClass(rect), rt::ClassOf<TE::RectTransform>());
+        rect->set_sizeDelta(size);
+        return rect;
+    }
+    void TearDown() override
+    {
+        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
+            DestroyObject(*it);
+    }
+    rt::Frame m_Frame;
+    std::vector<::GameObject*> m_Made;
+};
+
+void ExpectVector2(TE::Vector2 actual, TE::Vector2 expected, const char* what)
+{
+    EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
+    EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
+}
+
+TEST_F(RectTransformScriptTest, CornersFollowTheRectInLocalAndWorldSpace)
+{
+    TE::RectTransform* rect = MakeRect("Panel", TE::Vector2{100, 50});
+    rt::Array<TE::Vector3>* corners = rt::NewArray<TE::Vector3>(4);
+    rect->FillLocalCorners(corners);
+    const TE::Vector3 local[] = {{-50, -25, 0}, {-50, 25, 0}, {50, 25, 0}, {50, -25, 0}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(corners->Data()[i].x, local[i].x) << i;
+        EXPECT_EQ(corners->Data()[i].y, local[i].y) << i;
+        EXPECT_EQ(corners->Data()[i].z, 0.0f) << i;
+    }
+    rect->set_position(TE::Vector3{10, 20, 30});
+    rect->FillWorldCorners(corners);
+    EXPECT_FLOAT_EQ(corners->Data()[2].x, 60.0f);
+    EXPECT_FLOAT_EQ(corners->Data()[2].y, 45.0f);
+    EXPECT_FLOAT_EQ(corners->Data()[2].z, 30.0f);
+
+    objects_test::LogCapture log;
+    rt::Array<TE::Vector3>* shortArray = rt::NewArray<TE::Vector3>(3);
+    shortArray->Data()[0] = TE::Vector3{7, 7, 7};
+    rect->FillLocalCorners(shortArray);
+    rect->FillWorldCorners(nullptr);
+    EXPECT_EQ(log.Count("FillLocalCorners needs an array of at least 4 elements."), 1u);
+    EXPECT_EQ(log.Count("FillWorldCorners needs an array of at least 4 elements."), 1u);
+    EXPECT_EQ(shortArray->Data()[0].x, 7.0f);
+}
+
+// The layout operations as a table: each starts from a child of a 400 x 300 parent with centred pivots.
+TEST_F(RectTransformScriptTest, LayoutOperationsAsATable)
+{
+    struct Case
+    {
+        const char* name;
+        void (*run)(TE::RectTransform*);
+        TE::Vector2 anchorMin, anchorMax, sizeDelta, anchoredPosition, pivot;
+    } cases[] = {
+        {"top edge, inset 10, size 30", [](TE::RectTransform* r) { r->PlaceAtParentEdge(TE::ParentEdge::Top, 10, 30); },
+         {0.5f, 1}, {0.5f, 1}, {100, 30}, {0, -25}, {0.5f, 0.5f}},
+        {"left edge, inset 10, size 30",
+         [](TE::RectTransform* r) { r->PlaceAtParentEdge(TE::ParentEdge::Left, 10, 30); }, {0, 0.5f}, {0, 0.5f},
+         {30, 50}, {25, 0}, {0.5f, 0.5f}},
+        {"right edge, inset 5, size 20, pivot x 0",
+         [](TE::RectTransform* r)
+         {
+             r->set_pivot(TE::Vector2{0, 0.5f});
+             r->PlaceAtParentEdge(TE::ParentEdge::Right, 5, 20);
+         },
+         {1, 0.5f}, {1, 0.5f}, {20, 50}, {-25, 0}, {0, 0.5f}},
+        {"bottom edge, inset 4, size 8", [](TE::RectTransform* r) { r->PlaceAtParentEdge(TE::ParentEdge::Bottom, 4, 8); },
+         {0.5f, 0}, {0.5f, 0}, {100, 8}, {0, 8}, {0.5f, 0.5f}},
+        {"width 200 within anchors 0.25 to 0.75",
+         [](TE::RectTransform* r)
+         {
+             r->set_anchorMin(TE::Vector2{0.25f, 0.5f});
+             r->set_anchorMax(TE::Vector2{0.75f, 0.5f});
+             r->ResizeWithinAnchors(TE::LayoutAxis::Horizontal, 200);
+         },
+         {0.25f, 0.5f}, {0.75f, 0.5f}, {0, 50}, {0, 0}, {0.5f, 0.5f}},
+        {"height 100 within anchors 0 to 1",
+         [](TE::RectTransform* r)
+         {
+             r->set_anchorMin(TE::Vector2{0.5f, 0});
+             r->set_anchorMax(TE::Vector2{0.5f, 1});
+             r->ResizeWithinAnchors(TE::LayoutAxis::Vertical, 100);
+         },
+         {0.5f, 0}, {0.5f, 1}, {100, -200}, {0, 0}, {0.5f, 0.5f}},
+        {"mirror on x keeping the positioning: only the pivot",
+         [](TE::RectTransform* r)
+         {
+             r->set_pivot(TE::Vector2{0.2f, 0.5f});
+             r->set_anchoredPosition(TE::Vector2{7, 3});
+             TE::RectTransformUtility::MirrorLayoutOnAxis(r, 0, true, false);
+         },
+         {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {7, 3}, {0.8f, 0.5f}},
+        {"mirror on y",
+         [](TE::RectTransform* r)
+         {
+             r->set_anchorMin(TE::Vector2{0.5f, 0.1f});
+             r->set_anchorMax(TE::Vector2{0.5f, 0.3f});
+             r->set_anchoredPosition(TE::Vector2{7, 3});
+             TE::RectTransformUtility::MirrorLayoutOnAxis(r, 1, false, false);
+         },
+         {0.5f, 0.7f}, {0.5f, 0.9f}, {100, 50}, {7, -3}, {0.5f, 0.5f}},
+        {"swap axes",
+         [](TE::RectTransform* r)
+         {
+             r->set_anchorMin(TE::Vector2{0.1f, 0.2f});
+             r->set_anchorMax(TE::Vector2{0.3f, 0.4f});
+             r->set_anchoredPosition(TE::Vector2{7, 3});
+             r->set_pivot(TE::Vector2{0, 1});
+             TE::RectTransformUtility::SwapLayoutAxes(r, false, false);
+         },
+         {0.2f, 0.1f}, {0.4f, 0.3f}, {50, 100}, {3, 7}, {1, 0}},
+    };
+    TE::RectTransform* parent = MakeRect("Parent", TE::Vector2{400, 300});
+    for (const Case& c : cases)
+    {
+        TE::RectTransform* child = MakeRect(c.name, TE::Vector2{100, 50});
+        child->set_parent(parent);
+        c.run(child);
+        ExpectVector2(child->get_anchorMin(), c.anchorMin, c.name);
+        ExpectVector2(child->get_anchorMax(), c.anchorMax, c.name);
+        ExpectVector2(child->get_sizeDelta(), c.sizeDelta, c.name);
+        ExpectVector2(child->get_anchoredPosition(), c.anchoredPosition, c.name);
+        ExpectVector2(child->get_pivot(), c.pivot, c.name);
+    }
+}
+
+TEST_F(RectTransformScriptTest, ParentSizeAndRecursiveFlipsThatRestore)
+{
+    TE::RectTransform* parent = MakeRect("Parent", TE::Vector2{400, 300});
+    TE::RectTransform* child = MakeRect("Child", TE::Vector2{100, 50});
+    EXPECT_EQ(child->ParentRectSize().x, 0.0f) << "no parent";
+    child->set_parent(parent);
+    ExpectVector2(child->ParentRectSize(), TE::Vector2{400, 300}, "rect parent");
+    // Under a plain transform the parent size is zero.
+    static const char* const kPlain[] = {"Transform", nullptr};
+    ::GameObject* plain = CreateGameObject("Plain", kPlain);
+    m_Made.push_back(plain);
+    auto* plainTransform =
+        reinterpret_cast<TE::Transform*>(Scripting::GetOrCreateScriptingObject(plain->QueryComponent<::Transform>()));
+    TE::RectTransform* orphan = MakeRect("Orphan", TE::Vector2{10, 10});
+    orphan->set_parent(plainTransform);
+    ExpectVector2(orphan->ParentRectSize(), TE::Vector2{0, 0}, "plain parent");
+
+    child->set_anchorMin(TE::Vector2{0.1f, 0.2f});
+    child->set_anchorMax(TE::Vector2{0.6f, 0.9f});
+    child->set_anchoredPosition(TE::Vector2{12, -5});
+    child->set_pivot(TE::Vector2{0.25f, 0.75f});
+    TE::RectTransformUtility::MirrorLayoutOnAxis(parent, 0, false, true);
+    EXPECT_FLOAT_EQ(child->get_anchorMin().x, 0.4f);
+    EXPECT_FLOAT_EQ(child->get_anchoredPosition().x, -12.0f);
+    TE::RectTransformUtility::MirrorLayoutOnAxis(parent, 0, false, true);
+    ExpectVector2(child->get_anchorMin(), TE::Vector2{0.1f, 0.2f}, "restored anchorMin");
+    ExpectVector2(child->get_anchorMax(), TE::Vector2{0.6f, 0.9f}, "restored anchorMax");
+    ExpectVector2(child->get_anchoredPosition(), TE::Vector2{12, -5}, "restored position");
+    ExpectVector2(child->get_pivot(), TE::Vector2{0.25f, 0.75f}, "restored pivot");
+    TE::RectTransformUtility::SwapLayoutAxes(parent, true, true);
+    ExpectVector2(child->get_pivot(), TE::Vector2{0.75f, 0.25f}, "children swap fully");
+    ExpectVector2(child->get_anchorMin(), TE::Vector2{0.2f, 0.1f}, "children swap fully");
+    ExpectVector2(parent->get_sizeDelta(), TE::Vector2{300, 400}, "parent keeps its positioning");
+    ExpectVector2(parent->get_anchorMin(), TE::Vector2{0.5f, 0.5f}, "parent keeps its positioning");
+    TE::RectTransformUtility::MirrorLayoutOnAxis(nullptr, 0, false, true); // nothing to flip
+    EXPECT_EQ(TE::RectTransformUtility::Transposed(TE::Vector2{1, 2}).x, 2.0f);
+}
+
+struct DrivenSeen : rt::Object
+{
+    static inline std::vector<TE::RectTransform*> seen;
+    void OnReapply(TE::RectTransform* driven) { seen.push_back(driven); }
+};
+
+TEST_F(RectTransformScriptTest, TheEngineSendsReapplyDrivenPropertiesByName)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        rt::Image* image = rt::ImageGetOrCreate("Assembly-RectTests.dll");
+        rt::ClassBuilder<DrivenSeen>(image, "RectTests", "DrivenSeen").method<&DrivenSeen::OnReapply>("OnReapply");
+        rt::ImageSetupAll(image);
+    }
+    DrivenSeen::seen.clear();
+    TE::RectTransform* rect = MakeRect("Driven", TE::Vector2{10, 10});
+    auto* handler = rt::NewDelegate<TE::ReapplyDrivenProperties, &DrivenSeen::OnReapply>(rt::NewObject<DrivenSeen>());
+    TE::RectTransform::add_reapplyDrivenProperties(handler);
+    m_Made.back()->QueryComponent<UI::RectTransform>()->SendReapplyDrivenProperties();
+    TE::RectTransform::remove_reapplyDrivenProperties(handler);
+    m_Made.back()->QueryComponent<UI::RectTransform>()->SendReapplyDrivenProperties();
+    ASSERT_EQ(DrivenSeen::seen.size(), 1u);
+    EXPECT_EQ(DrivenSeen::seen[0], rect);
+    EXPECT_EQ(TE::RectTransform::reapplyDrivenProperties, nullptr);
+}
+} // namespace rect_transform_script_tests

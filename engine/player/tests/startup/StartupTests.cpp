@@ -185,6 +185,8 @@ TEST(PlayerStartup, ManagersSettingsAndTheFirstSceneLoadFromWrittenFiles)
     RenderTexturePool* pool = GetRenderTexturePool();
     ASSERT_NE(nullptr, pool);
     EXPECT_EQ(&ReleaseStaleTemporaryRenderTextures, GetPlayerLoopServices().releaseStaleTemporaryRenderTextures);
+    // The loop sends the pointer messages through the script side.
+    EXPECT_NE(nullptr, GetPlayerLoopServices().sendMouseEventsToScripts);
     RenderTexture* given = pool->GetTempBuffer(64, 64, 0, 0, kTempBufferDeferredCreation, 0, 0, 1);
     RenderTexture* kept = pool->GetTempBuffer(32, 32, 0, 0, kTempBufferDeferredCreation, 0, 0, 1);
     ASSERT_TRUE(given != nullptr && kept != nullptr);

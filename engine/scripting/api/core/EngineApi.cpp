@@ -5,6 +5,7 @@
 #include "engine/scripting/api/animation/AnimationCurve.h"
 #include "engine/scripting/api/animation/AnimationEvent.h"
 #include "engine/scripting/api/animation/Animator.h"
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Attributes.h"
 #include "engine/scripting/api/core/BaseTypes.h"
@@ -16,6 +17,7 @@
 #include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/events/EngineEvents.h"
 #include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/input/SendMouseEvents.h"
 #include "engine/scripting/api/platform/Networking.h"
 #include "engine/scripting/api/physics/Physics2D.h"
 #include "engine/scripting/api/physics/Joints.h"
@@ -23,6 +25,8 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/math/MathRegistration.h"
+#include "engine/scripting/api/text/Text.h"
+#include "engine/scripting/api/ui/RectTransform.h"
 
 namespace TorvoEngine
 {
@@ -57,6 +61,10 @@ void RegisterAll()
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);
+    RegisterTextClasses(image);
+    RegisterRectTransformClasses(image);
+    RegisterAudioClasses(image);
+    RegisterSendMouseEventsClasses(image);
     rt::ImageSetupAll(image);
     g_image = image;
 }

@@ -122,6 +122,9 @@ namespace Experimental::Director
 struct Playable;
 enum class PlayState : int32_t;
 } // namespace Experimental::Director
+struct AudioClip;
+struct Camera;
+struct Canvas;
 
 namespace icall
 {

@@ -61,8 +61,7 @@ void RegisterApiTestClasses()
 {
     using namespace rt;
     Image* img = ImageGetOrCreate("ApiTests.dll");
-    ClassBuilder<RectTransform, Transform>(img, "TorvoEngine", "RectTransform");
-    ClassBuilder<DerivedRect, RectTransform>(img, "Tests", "DerivedRect");
+    ClassBuilder<DerivedRect, TorvoEngine::RectTransform>(img, "Tests", "DerivedRect");
     ClassBuilder<Rigid, Component>(img, "Tests", "Rigid");
     ClassBuilder<Unaddable, Component>(img, "Tests", "Unaddable");
     ClassBuilder<Mover, MonoBehaviour>(img, "Tests", "Mover")

@@ -2,14 +2,12 @@
 // Script classes of the engine-API tests (image "ApiTests.dll").
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/ui/RectTransform.h"
 #include "platform/runtime/Coroutine.h"
 
 namespace apitest
 {
-struct RectTransform : TorvoEngine::Transform
-{
-};
-struct DerivedRect : RectTransform
+struct DerivedRect : TorvoEngine::RectTransform
 {
 };
 struct Rigid : TorvoEngine::Component

@@ -101,7 +101,7 @@ TEST(TransformApi, RotateAboutAxisConvertsDegreesAndSelfAxis)
 TEST(TransformApi, ParentSetterWarnsOnlyForExactRectTransform)
 {
     Transform* parent = NewTransform("parent");
-    auto* rect = static_cast<Transform*>(apitest::FakeCreate(rt::ClassOf<apitest::RectTransform>(), "rect"));
+    auto* rect = static_cast<Transform*>(apitest::FakeCreate(rt::ClassOf<TorvoEngine::RectTransform>(), "rect"));
     auto* derived =
         static_cast<Transform*>(apitest::FakeCreate(rt::ClassOf<apitest::DerivedRect>(), "derived"));
     const size_t lines = State().log.size();

@@ -1,0 +1,43 @@
+// Pointer messages to scripts: per frame and per hit-test slot (0 the legacy screen-space GUI, 1 the 3D
+// physics ray, 2 the 2D physics ray) what lies under the pointer becomes pressed, clicked, released,
+// dragged, entered, hovered and left messages on the objects' script components (names in
+// PointerMessages.h), sent without requiring a receiver. The player loop drives it by name; the
+// immediate-mode GUI calls SetMouseMoved to suppress the frame's hit tests.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/core/GameObject.h"
+
+namespace TorvoEngine
+{
+struct SendMouseEvents : rt::Object
+{
+    static constexpr int32_t kSlotCount = 3;
+
+    // What one slot hit: the object and the camera that saw it. The camera is held as its behaviour.
+    struct HitInfo
+    {
+        GameObject* target;
+        Behaviour* camera;
+
+        void SendToTarget(rt::String* message);
+        static bool op_Implicit(HitInfo exists);
+        static bool SameTarget(HitInfo lhs, HitInfo rhs);
+    };
+
+    static inline bool s_MouseOverGui = false;
+    static inline rt::Array<HitInfo>* s_LastHits = nullptr;
+    static inline rt::Array<HitInfo>* s_DownHits = nullptr;
+    static inline rt::Array<HitInfo>* s_CurrentHits = nullptr;
+
+    static void SetMouseMoved();
+    // The messages of slot i for this frame's hit, from the first mouse button's state.
+    static void SendSlotEvents(int32_t i, HitInfo hit);
+
+private:
+    static void StaticCtor();
+    friend void RegisterSendMouseEventsClasses(rt::Image* image);
+};
+
+void RegisterSendMouseEventsClasses(rt::Image* image);
+} // namespace TorvoEngine

@@ -1,0 +1,298 @@
+#include "engine/scripting/api/ui/RectTransform.h"
+
+#include "engine/scripting/api/core/Logging.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TorvoEngine
+{
+using icall::Call;
+using icall::Id;
+
+namespace
+{
+// Combine or remove, then check that the result is exactly the field's delegate class.
+template <class D> void UpdateEvent(D*& field, D* handler, bool add)
+{
+    rt::Delegate* result = add ? rt::DelegateCombine(field, handler) : rt::DelegateRemove(field, handler);
+    if (result != nullptr && rt::ObjectGetClass(result) != rt::ClassOf<D>())
+        rt::RaiseInvalidCastException(rt::ObjectGetClass(result), rt::ClassOf<D>());
+    field = static_cast<D*>(result);
+}
+
+float& At(Vector2& v, int32_t axis)
+{
+    return axis == 0 ? v.x : v.y;
+}
+
+// The transform as a rect transform (exact class or derived), null otherwise.
+RectTransform* AsRect(Transform* transform)
+{
+    if (transform == nullptr)
+        return nullptr;
+    rt::Class* klass = rt::ObjectGetClass(transform);
+    if (klass != rt::ClassOf<RectTransform>() && !rt::ClassIsSubclassOf(klass, rt::ClassOf<RectTransform>(), false))
+        return nullptr;
+    return static_cast<RectTransform*>(transform);
+}
+} // namespace
+
+// --- RectTransform -----------------------------------------------------------------------------------------
+
+Rect RectTransform::get_rect()
+{
+    Rect value{};
+    Call<Id::RectTransform_INTERNAL_get_rect>(this, &value);
+    return value;
+}
+Vector2 RectTransform::get_anchorMin()
+{
+    Vector2 value{};
+    Call<Id::RectTransform_INTERNAL_get_anchorMin>(this, &value);
+    return value;
+}
+void RectTransform::set_anchorMin(Vector2 value)
+{
+    Call<Id::RectTransform_INTERNAL_set_anchorMin>(this, &value);
+}
+Vector2 RectTransform::get_anchorMax()
+{
+    Vector2 value{};
+    Call<Id::RectTransform_INTERNAL_get_anchorMax>(this, &value);
+    return value;
+}
+void RectTransform::set_anchorMax(Vector2 value)
+{
+    Call<Id::RectTransform_INTERNAL_set_anchorMax>(this, &value);
+}
+Vector2 RectTransform::get_anchoredPosition()
+{
+    Vector2 value{};
+    Call<Id::RectTransform_INTERNAL_get_anchoredPosition>(this, &value);
+    return value;
+}
+void RectTransform::set_anchoredPosition(Vector2 value)
+{
+    Call<Id::RectTransform_INTERNAL_set_anchoredPosition>(this, &value);
+}
+Vector2 RectTransform::get_sizeDelta()
+{
+    Vector2 value{};
+    Call<Id::RectTransform_INTERNAL_get_sizeDelta>(this, &value);
+    return value;
+}
+void RectTransform::set_sizeDelta(Vector2 value)
+{
+    Call<Id::RectTransform_INTERNAL_set_sizeDelta>(this, &value);
+}
+Vector2 RectTransform::get_pivot()
+{
+    Vector2 value{};
+    Call<Id::RectTransform_INTERNAL_get_pivot>(this, &value);
+    return value;
+}
+void RectTransform::set_pivot(Vector2 value)
+{
+    Call<Id::RectTransform_INTERNAL_set_pivot>(this, &value);
+}
+
+void RectTransform::add_reapplyDrivenProperties(ReapplyDrivenProperties* handler)
+{
+    UpdateEvent(reapplyDrivenProperties, handler, true);
+}
+void RectTransform::remove_reapplyDrivenProperties(ReapplyDrivenProperties* handler)
+{
+    UpdateEvent(reapplyDrivenProperties, handler, false);
+}
+void RectTransform::SendReapplyDrivenProperties(RectTransform* driven)
+{
+    if (ReapplyDrivenProperties* handler = reapplyDrivenProperties)
+        handler->Invoke(driven);
+}
+
+void RectTransform::FillLocalCorners(rt::Array<Vector3>* corners)
+{
+    if (corners == nullptr || corners->Length() < 4)
+    {
+        Debug::LogError(RT_STR("FillLocalCorners needs an array of at least 4 elements."));
+        return;
+    }
+    const Rect r = get_rect();
+    const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+    Vector3* c = corners->Data();
+    c[0] = Vector3{x0, y0, 0.0f};
+    c[1] = Vector3{x0, y1, 0.0f};
+    c[2] = Vector3{x1, y1, 0.0f};
+    c[3] = Vector3{x1, y0, 0.0f};
+}
+
+void RectTransform::FillWorldCorners(rt::Array<Vector3>* corners)
+{
+    if (corners == nullptr || corners->Length() < 4)
+    {
+        Debug::LogError(RT_STR("FillWorldCorners needs an array of at least 4 elements."));
+        return;
+    }
+    FillLocalCorners(corners);
+    for (int32_t i = 0; i < 4; ++i)
+        corners->Data()[i] = TransformPoint(corners->Data()[i]);
+}
+
+void RectTransform::PlaceAtParentEdge(ParentEdge edge, float inset, float size)
+{
+    const int32_t axis = edge == ParentEdge::Top || edge == ParentEdge::Bottom ? 1 : 0;
+    const bool end = edge == ParentEdge::Top || edge == ParentEdge::Right;
+    const float anchor = end ? 1.0f : 0.0f;
+    Vector2 v = get_anchorMin();
+    At(v, axis) = anchor;
+    set_anchorMin(v);
+    v = get_anchorMax();
+    At(v, axis) = anchor;
+    set_anchorMax(v);
+    Vector2 sizeDelta = get_sizeDelta();
+    At(sizeDelta, axis) = size;
+    set_sizeDelta(sizeDelta);
+    Vector2 position = get_anchoredPosition();
+    Vector2 pivot = get_pivot();
+    At(position, axis) = end ? -inset - (1.0f - At(pivot, axis)) * size : inset + size * At(pivot, axis);
+    set_anchoredPosition(position);
+}
+
+void RectTransform::ResizeWithinAnchors(LayoutAxis axis, float size)
+{
+    const int32_t a = static_cast<int32_t>(axis);
+    Vector2 parentSize = ParentRectSize();
+    Vector2 anchorMin = get_anchorMin();
+    Vector2 anchorMax = get_anchorMax();
+    Vector2 sizeDelta = get_sizeDelta();
+    At(sizeDelta, a) = size - At(parentSize, a) * (At(anchorMax, a) - At(anchorMin, a));
+    set_sizeDelta(sizeDelta);
+}
+
+Vector2 RectTransform::ParentRectSize()
+{
+    RectTransform* parent = AsRect(get_parent());
+    if (!TorvoEngine::Object::op_Implicit(parent))
+        return Vector2{0.0f, 0.0f};
+    const Rect r = parent->get_rect();
+    return Vector2{r.width, r.height};
+}
+
+// --- RectTransformUtility ----------------------------------------------------------------------------------
+
+void RectTransformUtility::StaticCtor()
+{
+    s_Corners = rt::NewArray<Vector3>(4);
+}
+
+bool RectTransformUtility::RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* camera)
+{
+    return Call<Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint>(rect, &screenPoint, camera);
+}
+Vector2 RectTransformUtility::PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas)
+{
+    Vector2 value{};
+    Call<Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint>(&point, elementTransform, canvas, &value);
+    return value;
+}
+Rect RectTransformUtility::PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas)
+{
+    Rect value{};
+    Call<Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustRect>(rectTransform, canvas, &value);
+    return value;
+}
+
+void RectTransformUtility::MirrorLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive)
+{
+    if (!TorvoEngine::Object::op_Implicit(rect))
+        return;
+    if (recursive)
+        for (int32_t i = 0; i < rect->get_childCount(); ++i)
+            if (RectTransform* child = AsRect(rect->GetChild(i)); TorvoEngine::Object::op_Implicit(child))
+                MirrorLayoutOnAxis(child, axis, false, true);
+    Vector2 pivot = rect->get_pivot();
+    At(pivot, axis) = 1.0f - At(pivot, axis);
+    rect->set_pivot(pivot);
+    if (keepPositioning)
+        return;
+    Vector2 position = rect->get_anchoredPosition();
+    At(position, axis) = -At(position, axis);
+    rect->set_anchoredPosition(position);
+    Vector2 anchorMin = rect->get_anchorMin();
+    Vector2 anchorMax = rect->get_anchorMax();
+    const float a = At(anchorMin, axis), b = At(anchorMax, axis);
+    At(anchorMin, axis) = 1.0f - b;
+    At(anchorMax, axis) = 1.0f - a;
+    rect->set_anchorMin(anchorMin);
+    rect->set_anchorMax(anchorMax);
+}
+
+void RectTransformUtility::SwapLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive)
+{
+    if (!TorvoEngine::Object::op_Implicit(rect))
+        return;
+    if (recursive)
+        for (int32_t i = 0; i < rect->get_childCount(); ++i)
+            if (RectTransform* child = AsRect(rect->GetChild(i)); TorvoEngine::Object::op_Implicit(child))
+                SwapLayoutAxes(child, false, true);
+    rect->set_pivot(Transposed(rect->get_pivot()));
+    rect->set_sizeDelta(Transposed(rect->get_sizeDelta()));
+    if (keepPositioning)
+        return;
+    rect->set_anchoredPosition(Transposed(rect->get_anchoredPosition()));
+    rect->set_anchorMin(Transposed(rect->get_anchorMin()));
+    rect->set_anchorMax(Transposed(rect->get_anchorMax()));
+}
+
+void RegisterRectTransformClasses(rt::Image* image)
+{
+    using namespace rt;
+    const char* ns = "TorvoEngine";
+    constexpr uint32_t S = MethodAttr::Public | MethodAttr::Static;
+    constexpr uint32_t PS = MethodAttr::Private | MethodAttr::Static;
+    ClassBuilder<ParentEdge>(image, ns, "ParentEdge")
+        .value("Left", ParentEdge::Left)
+        .value("Right", ParentEdge::Right)
+        .value("Top", ParentEdge::Top)
+        .value("Bottom", ParentEdge::Bottom);
+    ClassBuilder<LayoutAxis>(image, ns, "LayoutAxis")
+        .value("Horizontal", LayoutAxis::Horizontal)
+        .value("Vertical", LayoutAxis::Vertical);
+
+    using R = RectTransform;
+    ClassBuilder<R, Transform>(image, ns, "RectTransform")
+        .staticField("reapplyDrivenProperties", &R::reapplyDrivenProperties, FieldAttr::Private)
+        .method<&R::get_rect>("get_rect")
+        .method<&R::get_anchorMin>("get_anchorMin")
+        .method<&R::set_anchorMin>("set_anchorMin")
+        .method<&R::get_anchorMax>("get_anchorMax")
+        .method<&R::set_anchorMax>("set_anchorMax")
+        .method<&R::get_anchoredPosition>("get_anchoredPosition")
+        .method<&R::set_anchoredPosition>("set_anchoredPosition")
+        .method<&R::get_sizeDelta>("get_sizeDelta")
+        .method<&R::set_sizeDelta>("set_sizeDelta")
+        .method<&R::get_pivot>("get_pivot")
+        .method<&R::set_pivot>("set_pivot")
+        .method<&R::add_reapplyDrivenProperties>("add_reapplyDrivenProperties", S)
+        .method<&R::remove_reapplyDrivenProperties>("remove_reapplyDrivenProperties", S)
+        .method<&R::SendReapplyDrivenProperties>("SendReapplyDrivenProperties", PS)
+        .method<&R::FillLocalCorners>("FillLocalCorners")
+        .method<&R::FillWorldCorners>("FillWorldCorners")
+        .method<&R::PlaceAtParentEdge>("PlaceAtParentEdge")
+        .method<&R::ResizeWithinAnchors>("ResizeWithinAnchors")
+        .method<&R::ParentRectSize>("ParentRectSize", MethodAttr::Private);
+    {
+        ClassBuilder<ReapplyDrivenProperties, MulticastDelegate> b(image, ns, "ReapplyDrivenProperties",
+                                                                   TypeAttr::Public | TypeAttr::Sealed);
+        b.delegateClass().nestedIn<R>().method<&ReapplyDrivenProperties::Invoke>(
+            "Invoke", MethodAttr::Public | MethodAttr::Virtual);
+    }
+
+    using U = RectTransformUtility;
+    ClassBuilder<U>(image, ns, "RectTransformUtility", TypeAttr::Public | TypeAttr::Sealed)
+        .staticField("s_Corners", &U::s_Corners, FieldAttr::Private)
+        .staticConstructor(&U::StaticCtor)
+        .method<&U::MirrorLayoutOnAxis>("MirrorLayoutOnAxis", S)
+        .method<&U::SwapLayoutAxes>("SwapLayoutAxes", S)
+        .method<&U::Transposed>("Transposed", PS);
+}
+} // namespace TorvoEngine
