@@ -72,3 +72,4 @@ void RegisterResourceBindings();
 void RegisterRectTransformBindings();
 void RegisterAssetBundleBindings();
 void RegisterAnimatorBindings();
+void RegisterMeshBindings();

@@ -37,6 +37,13 @@
 #include "engine/player/bindings/tests/SceneBindingTestClasses.h"
 #include "platform/runtime/Runtime.h"
 
+// The rendering classes' registrations (their headers carry names that clash in this unity build).
+void RegisterShadersClassCallbacks();
+void RegisterTextureClassCallbacks();
+void RegisterMeshesClassCallbacks();
+void RegisterMeshClassCallbacks();
+void RegisterCameraClassCallbacks();
+
 namespace
 {
 MonoManager* s_MonoManager = nullptr;
@@ -59,6 +66,12 @@ void RegisterClasses()
     RegisterInputManagerClassCallbacks();
     RegisterResourceManagerClassCallbacks();
     RegisterAssetBundleClassCallbacks();
+    // The rendering classes, as the player registers them.
+    RegisterShadersClassCallbacks();
+    RegisterTextureClassCallbacks();
+    RegisterMeshesClassCallbacks();
+    RegisterMeshClassCallbacks();
+    RegisterCameraClassCallbacks();
 }
 
 bool AfterStart()

@@ -91,6 +91,13 @@ struct Playable;
 enum class PlayState : int32_t;
 } // namespace Experimental::Director
 
+// Rendering classes: meshes, cameras, renderers, materials, textures and immediate drawing.
+struct Mesh;
+struct MeshFilter;
+struct Bounds;
+struct BoneWeight;
+struct CombineInstance;
+
 namespace icall
 {
 enum class Id : uint16_t
