@@ -73,3 +73,4 @@ void RegisterRectTransformBindings();
 void RegisterAssetBundleBindings();
 void RegisterAnimatorBindings();
 void RegisterMeshBindings();
+void RegisterCameraBindings();

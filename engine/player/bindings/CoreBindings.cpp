@@ -144,6 +144,7 @@ void RegisterCoreBindings()
     RegisterAssetBundleBindings();
     RegisterAnimatorBindings();
     RegisterMeshBindings();
+    RegisterCameraBindings();
 }
 
 void InstallCoreBindings()

@@ -43,6 +43,8 @@ void RegisterTextureClassCallbacks();
 void RegisterMeshesClassCallbacks();
 void RegisterMeshClassCallbacks();
 void RegisterCameraClassCallbacks();
+void RegisterGraphicsSettingsClassCallbacks();
+void RegisterPhysicsClassCallbacks();
 
 namespace
 {
@@ -72,6 +74,8 @@ void RegisterClasses()
     RegisterMeshesClassCallbacks();
     RegisterMeshClassCallbacks();
     RegisterCameraClassCallbacks();
+    RegisterGraphicsSettingsClassCallbacks();
+    RegisterPhysicsClassCallbacks();
 }
 
 bool AfterStart()

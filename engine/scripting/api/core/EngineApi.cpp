@@ -18,7 +18,9 @@
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/platform/Networking.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/math/MathRegistration.h"
 
@@ -48,7 +50,9 @@ void RegisterAll()
     RegisterAnimatorClasses(image);
     RegisterAnimationEventClasses(image);
     RegisterRigidbodyClasses(image);
+    RegisterTextureClasses(image);
     RegisterMeshClasses(image);
+    RegisterCameraClasses(image);
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);

@@ -97,6 +97,11 @@ struct MeshFilter;
 struct Bounds;
 struct BoneWeight;
 struct CombineInstance;
+struct Camera;
+struct Ray;
+enum class CameraClearFlags : int32_t;
+enum class DepthTextureMode : int32_t;
+enum class QueryTriggerInteraction : int32_t;
 
 namespace icall
 {
