@@ -74,3 +74,4 @@ void RegisterAssetBundleBindings();
 void RegisterAnimatorBindings();
 void RegisterMeshBindings();
 void RegisterCameraBindings();
+void RegisterRendererBindings();

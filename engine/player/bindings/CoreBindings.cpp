@@ -145,6 +145,7 @@ void RegisterCoreBindings()
     RegisterAnimatorBindings();
     RegisterMeshBindings();
     RegisterCameraBindings();
+    RegisterRendererBindings();
 }
 
 void InstallCoreBindings()

@@ -219,6 +219,10 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::Rigidbody2D_set_mass,
         Id::Rigidbody2D_set_gravityScale,
         Id::Rigidbody2D_set_isKinematic,
+        // The skinned mesh renderer's members: waiting for the skinned mesh renderer (CPU and GPU skinning).
+        Id::SkinnedMeshRenderer_set_bones,
+        Id::SkinnedMeshRenderer_set_sharedMesh,
+        Id::SkinnedMeshRenderer_set_updateWhenOffscreen,
     };
     std::set<std::string> expected;
     for (Id id : others)

@@ -19,7 +19,9 @@
 #include "engine/scripting/api/platform/Networking.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/math/MathRegistration.h"
@@ -51,6 +53,8 @@ void RegisterAll()
     RegisterAnimationEventClasses(image);
     RegisterRigidbodyClasses(image);
     RegisterTextureClasses(image);
+    RegisterMaterialClasses(image);
+    RegisterRendererClasses(image);
     RegisterMeshClasses(image);
     RegisterCameraClasses(image);
     RegisterInputClasses(image);

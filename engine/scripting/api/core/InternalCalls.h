@@ -102,6 +102,17 @@ struct Ray;
 enum class CameraClearFlags : int32_t;
 enum class DepthTextureMode : int32_t;
 enum class QueryTriggerInteraction : int32_t;
+struct Renderer;
+struct SkinnedMeshRenderer;
+struct Shader;
+struct Texture;
+struct MaterialPropertyBlock;
+struct Vector4;
+namespace Rendering
+{
+enum class ShadowCastingMode : int32_t;
+enum class LightProbeUsage : int32_t;
+} // namespace Rendering
 
 namespace icall
 {
