@@ -75,3 +75,4 @@ void RegisterAnimatorBindings();
 void RegisterMeshBindings();
 void RegisterCameraBindings();
 void RegisterRendererBindings();
+void RegisterTextureBindings();

@@ -106,6 +106,7 @@ struct Renderer;
 struct SkinnedMeshRenderer;
 struct Shader;
 struct Texture;
+struct Texture2D;
 struct MaterialPropertyBlock;
 struct Vector4;
 namespace Rendering
