@@ -76,3 +76,4 @@ void RegisterMeshBindings();
 void RegisterCameraBindings();
 void RegisterRendererBindings();
 void RegisterTextureBindings();
+void RegisterDrawingBindings();

@@ -147,6 +147,7 @@ void RegisterCoreBindings()
     RegisterCameraBindings();
     RegisterRendererBindings();
     RegisterTextureBindings();
+    RegisterDrawingBindings();
 }
 
 void InstallCoreBindings()

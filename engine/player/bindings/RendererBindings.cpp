@@ -12,12 +12,14 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/TagManager.h"
 #include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/bindings/ScriptPass.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderPropertySheet.h"
+#include "engine/shaders/ShaderRuntime.h"
 #include "engine/textures/TextureClasses.h"
 
 namespace
@@ -168,7 +170,12 @@ bool SetPass(TE::Material* self, int32_t pass)
                        __LINE__, kLogModeError, material.GetInstanceID());
         return false;
     }
-    return material.SetPass(pass, GetGlobalShaderState()) != nullptr;
+    const Tintwork::ChannelAssignment* channels = material.SetPass(pass, GetGlobalShaderState());
+    bindings::ScriptPassState& state = bindings::CurrentScriptPass();
+    state.applied = channels != nullptr;
+    state.channels.sourceMap = 0;
+    state.channels.channelMask = channels != nullptr ? channels->sourceMask & 0xFFu : 0u;
+    return channels != nullptr;
 }
 
 void CopyProperties(TE::Material* self, TE::Material* other)

@@ -19,6 +19,7 @@
 #include "engine/scripting/api/platform/Networking.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Renderer.h"
@@ -57,6 +58,7 @@ void RegisterAll()
     RegisterRendererClasses(image);
     RegisterMeshClasses(image);
     RegisterCameraClasses(image);
+    RegisterDrawingClasses(image);
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);

@@ -107,6 +107,10 @@ struct SkinnedMeshRenderer;
 struct Shader;
 struct Texture;
 struct Texture2D;
+struct InternalDrawTextureArguments;
+struct Gradient;
+struct CullingGroup;
+struct LineRenderer;
 struct MaterialPropertyBlock;
 struct Vector4;
 namespace Rendering
