@@ -1,11 +1,12 @@
 // Native bodies of TorvoEngine.Graphics (meshes drawn now with the pass a script applied), TorvoEngine.GL
-// (immediate-mode primitives on the device, the orthographic load, the viewport, the matrix stack and plug-in
-// events), TorvoEngine.Gizmos (inert in the player), TorvoEngine.Gradient (the native gradient, freed and
-// nothing else by the finalizer) and TorvoEngine.Display (the screen's sizes).
+// (immediate-mode primitives on the device, the orthographic load, the viewport, the three matrix stacks
+// and plug-in events), TorvoEngine.Gizmos (inert in the player), TorvoEngine.Gradient (the native gradient,
+// freed and nothing else by the finalizer) and TorvoEngine.Display (the screen's sizes).
 #include <cmath>
 #include <cstring>
-#include <vector>
 
+#include "engine/camera/Camera.h"
+#include "engine/camera/RenderManager.h"
 #include "engine/core/math/Gradient.h"
 #include "engine/core/math/Matrix4x4.h"
 #include "engine/core/utilities/Logging.h"
@@ -26,33 +27,67 @@ using icall::Id;
 
 static_assert(sizeof(TE::Matrix4x4) == sizeof(Matrix4x4f));
 
-// The device matrices GL.PushMatrix saves and GL.PopMatrix restores.
-struct SavedMatrices
+// One of GL's three matrix stacks: 16 entries; entry depth-1 is the top and the bottom starts as identity,
+// so at most 15 pushes are outstanding.
+struct MatrixStack
 {
-    Matrix4x4f world;
-    Matrix4x4f view;
-    Matrix4x4f projection;
+    static constexpr int32_t kEntries = 16;
+    Matrix4x4f entries[kEntries];
+    int32_t depth = 1;
+
+    MatrixStack() { entries[0] = Matrix4x4f(Matrix4x4f::kIdentity); }
+
+    void Push(const Matrix4x4f& matrix)
+    {
+        if (depth >= kEntries)
+        {
+            ReportLogEntry("Matrix stack full depth reached", __LINE__, kLogModeError, 0);
+            return;
+        }
+        entries[depth - 1] = matrix;
+        ++depth;
+    }
+    // The top after the pop; on an empty stack the bottom entry.
+    const Matrix4x4f& Pop()
+    {
+        if (depth <= 1)
+            ReportLogEntry("Matrix stack empty", __LINE__, kLogModeError, 0);
+        else
+            --depth;
+        return entries[depth - 1];
+    }
 };
-std::vector<SavedMatrices>& MatrixStack()
+
+struct MatrixStacks
 {
-    static std::vector<SavedMatrices> stack;
-    return stack;
+    MatrixStack world;
+    MatrixStack view;
+    MatrixStack projection;
+};
+MatrixStacks& Stacks()
+{
+    static MatrixStacks stacks;
+    return stacks;
 }
 
 void DrawMeshNow(TE::Mesh* mesh, TE::Matrix4x4* matrix, int32_t subMesh)
 {
-    ::Mesh* native = bindings::Argument<::Mesh>(mesh);
-    if (native == nullptr)
-        Scripting::RaiseArgumentNullException("mesh");
+    ::Mesh& native = *bindings::Receiver<::Mesh>(mesh);
     const bindings::ScriptPassState& pass = bindings::CurrentScriptPass();
-    if (!pass.applied)
+    if (pass.shaderID == 0 || ::Object::IDToPointer(pass.shaderID) == nullptr)
     {
         ReportLogEntry("DrawMesh requires material.SetPass before!", __LINE__, kLogModeError, 0);
         return;
     }
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    RenderManager* manager = GetRenderManager();
+    if (Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr)
+        device.SetViewMatrix(camera->GetWorldToCameraMatrix());
     Matrix4x4f world;
     std::memcpy(static_cast<void*>(&world), matrix, sizeof(world));
-    DrawMeshWithMatrix(pass.channels, *native, world, subMesh);
+    DrawMeshWithMatrix(pass.channels, native, world, subMesh);
+    device.SetViewMatrix(savedView);
 }
 
 int32_t Primitive(int32_t mode)
@@ -81,39 +116,42 @@ void LoadOrtho()
     identity.SetIdentity();
     device.SetProjectionMatrix(ortho);
     device.SetViewMatrix(identity);
-    device.SetWorldMatrix(identity);
+}
+
+// A far edge converted to unsigned 32 bits by truncation: negative edges become 0.
+int32_t FarEdge(float edge)
+{
+    return edge <= 0.0f ? 0 : static_cast<int32_t>(static_cast<uint32_t>(edge));
 }
 
 void Viewport(TE::Rect* rect)
 {
-    RectInt pixels;
-    pixels.x = static_cast<int32_t>(std::lround(rect->x));
-    pixels.y = static_cast<int32_t>(std::lround(rect->y));
-    pixels.width = static_cast<int32_t>(std::lround(rect->width));
-    pixels.height = static_cast<int32_t>(std::lround(rect->height));
-    GetGfxDevice().SetViewport(pixels);
+    const int32_t left = static_cast<int32_t>(std::floor(rect->x + 0.5f));
+    const int32_t bottom = static_cast<int32_t>(std::floor(rect->y + 0.5f));
+    const int32_t right = FarEdge(rect->x + rect->width + 0.5f);
+    const int32_t top = FarEdge(rect->y + rect->height + 0.5f);
+    GetGfxDevice().SetViewport(RectInt{left, bottom, right - left, top - bottom});
 }
 
 void PushMatrix()
 {
     GfxDevice& device = GetGfxDevice();
-    MatrixStack().push_back({device.GetWorldMatrix(), device.GetViewMatrix(), device.GetProjectionMatrix()});
+    MatrixStacks& stacks = Stacks();
+    stacks.world.Push(device.GetWorldMatrix());
+    stacks.view.Push(device.GetViewMatrix());
+    stacks.projection.Push(device.GetProjectionMatrix());
 }
 
 void PopMatrix()
 {
-    std::vector<SavedMatrices>& stack = MatrixStack();
-    if (stack.empty())
-    {
-        ReportLogEntry("Matrix stack empty", __LINE__, kLogModeError, 0);
-        return;
-    }
-    const SavedMatrices saved = stack.back();
-    stack.pop_back();
+    MatrixStacks& stacks = Stacks();
+    const Matrix4x4f& world = stacks.world.Pop();
+    const Matrix4x4f& view = stacks.view.Pop();
+    const Matrix4x4f& projection = stacks.projection.Pop();
     GfxDevice& device = GetGfxDevice();
-    device.SetProjectionMatrix(saved.projection);
-    device.SetViewMatrix(saved.view);
-    device.SetWorldMatrix(saved.world);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
 }
 
 // Both extents of the screen the handle names (the player has one); 0 without a screen.

@@ -171,10 +171,15 @@ bool SetPass(TE::Material* self, int32_t pass)
         return false;
     }
     const Tintwork::ChannelAssignment* channels = material.SetPass(pass, GetGlobalShaderState());
-    bindings::ScriptPassState& state = bindings::CurrentScriptPass();
-    state.applied = channels != nullptr;
-    state.channels.sourceMap = 0;
-    state.channels.channelMask = channels != nullptr ? channels->sourceMask & 0xFFu : 0u;
+    if (channels != nullptr)
+    {
+        // What immediate drawing reads: the shader (resolved again when a draw comes) and the channels.
+        bindings::ScriptPassState& state = bindings::CurrentScriptPass();
+        ::Shader* shader = material.GetShader();
+        state.shaderID = shader != nullptr ? shader->GetInstanceID() : 0;
+        state.channels.sourceMap = 0;
+        state.channels.channelMask = channels->sourceMask & 0xFFu;
+    }
     return channels != nullptr;
 }
 

@@ -6,7 +6,8 @@ namespace bindings
 {
 struct ScriptPassState
 {
-    bool applied = false;
+    // Instance ID of the shader whose pass was applied last, 0 for none.
+    int32_t shaderID = 0;
     ShaderChannelsRecord channels;
 };
 

@@ -65,26 +65,71 @@ TEST_F(DrawingBindingTest, GLPrimitivesReachTheDeviceAndUnknownModesRaise)
     EXPECT_EQ(Raised([] { TE::GL::Begin(2); }), "TorvoException: Invalid mode for GL.Begin");
 }
 
-TEST_F(DrawingBindingTest, LoadOrthoAndTheMatrixStack)
+void ExpectMatrixAt(int line, const Matrix4x4f& actual, const Matrix4x4f& expected)
 {
-    Matrix4x4f before = m_Device->GetProjectionMatrix();
-    TE::GL::PushMatrix();
-    TE::GL::LoadOrtho();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(actual.m_Data[i], expected.m_Data[i]) << "element " << i << ", line " << line;
+}
+#define ExpectMatrix(actual, expected) ExpectMatrixAt(__LINE__, actual, expected)
+
+TEST_F(DrawingBindingTest, LoadOrthoAndTheThreeMatrixStacks)
+{
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
     Matrix4x4f ortho;
     ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_FLOAT_EQ(m_Device->GetProjectionMatrix().m_Data[i], ortho.m_Data[i]) << i;
-    TE::GL::PopMatrix();
-    for (int i = 0; i < 16; ++i)
-        EXPECT_FLOAT_EQ(m_Device->GetProjectionMatrix().m_Data[i], before.m_Data[i]) << i;
+    Matrix4x4f world(identity);
+    world.Get(0, 3) = 5.0f;
+    m_Device->SetWorldMatrix(world);
+    m_Device->SetProjectionMatrix(world);
 
-    objects_test::LogCapture log;
-    TE::GL::PopMatrix();
-    EXPECT_EQ(log.Count("Matrix stack empty"), 1u);
+    {
+        // A pop with nothing pushed: once per stack, and the identity bottoms are applied.
+        objects_test::LogCapture log;
+        TE::GL::PopMatrix();
+        EXPECT_EQ(log.CountExact("Matrix stack empty"), 3u);
+        ExpectMatrix(m_Device->GetProjectionMatrix(), identity);
+        ExpectMatrix(m_Device->GetWorldMatrix(), identity);
+    }
 
-    TE::GL::Viewport(TE::Rect{2, 3, 40, 50});
-    const RectInt viewport = m_Device->GetViewport();
-    EXPECT_EQ(viewport, (RectInt{2, 3, 40, 50}));
+    m_Device->SetWorldMatrix(world);
+    TE::GL::PushMatrix();
+    TE::GL::LoadOrtho();
+    ExpectMatrix(m_Device->GetProjectionMatrix(), ortho);
+    ExpectMatrix(m_Device->GetViewMatrix(), identity);
+    ExpectMatrix(m_Device->GetWorldMatrix(), identity); // a new view starts a new world on the device
+    TE::GL::PopMatrix();
+    ExpectMatrix(m_Device->GetProjectionMatrix(), identity);
+    ExpectMatrix(m_Device->GetWorldMatrix(), world);
+
+    {
+        // Fifteen pushes fit; the sixteenth is refused on each stack.
+        objects_test::LogCapture log;
+        for (int i = 0; i < 16; ++i)
+            TE::GL::PushMatrix();
+        EXPECT_EQ(log.CountExact("Matrix stack full depth reached"), 3u);
+        for (int i = 0; i < 15; ++i)
+            TE::GL::PopMatrix();
+        EXPECT_EQ(log.Count("Matrix stack empty"), 0u);
+    }
+}
+
+TEST_F(DrawingBindingTest, ViewportRectanglesAreRoundedToPixels)
+{
+    struct Case
+    {
+        TE::Rect rect;
+        RectInt pixels;
+    };
+    const Case cases[] = {
+        {{10.4f, 20.6f, 100.3f, 50.2f}, {10, 21, 101, 50}},
+        {{0, 0, 640, 480}, {0, 0, 640, 480}},
+        {{-20.0f, -5.0f, 10.0f, 2.0f}, {-20, -5, 20, 5}}, // far edges below 0 become 0
+    };
+    for (const Case& c : cases)
+    {
+        TE::GL::Viewport(c.rect);
+        EXPECT_EQ(m_Device->GetViewport(), c.pixels) << c.rect.x;
+    }
 }
 
 TEST_F(DrawingBindingTest, PluginEventsCallBackAndANullCallbackRaises)
@@ -104,7 +149,7 @@ TEST_F(DrawingBindingTest, DrawMeshNowNeedsAPassAndGizmosDoNothing)
     TE::Graphics::DrawMeshNow(mesh, TE::Matrix4x4::get_identity());
     EXPECT_EQ(log.Count("DrawMesh requires material.SetPass before!"), 1u);
     EXPECT_EQ(Raised([] { TE::Graphics::DrawMeshNow(nullptr, TE::Matrix4x4::get_identity()); }).rfind(
-                  "ArgumentNullException", 0),
+                  "NullReferenceException", 0),
               0u);
 
     TE::Gizmos::DrawLine(TE::Vector3{0, 0, 0}, TE::Vector3{1, 1, 1});
