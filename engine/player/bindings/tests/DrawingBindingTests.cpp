@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceNull.h"
@@ -198,13 +199,37 @@ TEST_F(DrawingBindingTest, TheDisplayListIsRebuiltWithTheFirstAsMain)
     EXPECT_EQ(relative.z, 0.0f);
 }
 
-TEST_F(DrawingBindingTest, CullingGroupEventsWithoutAListenerAreDropped)
+std::vector<int32_t> g_Delivered;
+TE::CullingGroup* g_Group = nullptr;
+bool g_RemoveSelf = false;
+void OnStateChanged(TE::CullingGroupEvent event)
+{
+    g_Delivered.push_back(event.m_Index * 100 + event.m_PrevState * 10 + event.m_ThisState);
+    if (g_RemoveSelf)
+        g_Group->m_OnStateChanged = nullptr;
+}
+
+TEST_F(DrawingBindingTest, CullingGroupEventsAreDeliveredUntilTheListenerLeaves)
 {
     TE::CullingGroup* group = rt::NewObject<TE::CullingGroup>();
-    TE::CullingGroupEvent events[2] = {{0, 0, 1}, {1, 1, 0}};
-    TE::CullingGroup::SendEvents(group, events, 2);
-    TE::CullingGroup::SendEvents(group, events, 0);
+    g_Group = group;
+    TE::CullingGroupEvent events[3] = {{0, 0, 1}, {1, 1, 0}, {2, 0, 1}};
+    TE::CullingGroup::SendEvents(group, events, 3); // no listener: dropped
     EXPECT_EQ(Raised([&] { TE::CullingGroup::SendEvents(nullptr, events, 2); }).rfind("NullReferenceException", 0),
               0u);
+
+    group->m_OnStateChanged = rt::NewDelegate<TE::CullingGroupStateChanged, &OnStateChanged>();
+    g_Delivered.clear();
+    g_RemoveSelf = false;
+    TE::CullingGroup::SendEvents(group, events, 0);
+    EXPECT_TRUE(g_Delivered.empty());
+    TE::CullingGroup::SendEvents(group, events, 3);
+    EXPECT_EQ(g_Delivered, (std::vector<int32_t>{1, 110, 201}));
+
+    g_Delivered.clear();
+    g_RemoveSelf = true;
+    TE::CullingGroup::SendEvents(group, events, 3);
+    EXPECT_EQ(g_Delivered, (std::vector<int32_t>{1}));
+    g_Group = nullptr;
 }
 } // namespace drawing_binding_tests
