@@ -195,3 +195,11 @@ bool BaseRenderer::FillMaterialsImpl(RenderNode& node, RenderNodePageBlock& page
     node.subMeshIndices = subMeshes;
     return true;
 }
+
+void BaseRenderer::SetCustomProperties(ShaderPropertySheet* sheet)
+{
+    ShaderPropertySheet* old = m_Data.m_CustomProperties;
+    m_Data.m_CustomProperties = sheet;
+    if (old != nullptr && old != sheet && s_DeleteCustomProperties != nullptr)
+        s_DeleteCustomProperties(old);
+}

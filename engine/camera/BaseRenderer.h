@@ -99,6 +99,22 @@ public:
     uint32_t GetRendererType() const { return m_Data.m_RendererFlags & kRendererTypeMask; }
     uint32_t GetCastShadows() const { return (m_Data.m_RendererFlags >> kRendererCastShadowsShift) & 3u; }
     bool GetReceiveShadows() const { return (m_Data.m_RendererFlags & kRendererReceiveShadowsBit) != 0; }
+    // The shadow-casting mode and light-probe usage keep the low 2 bits of the value.
+    void SetCastShadows(uint32_t mode)
+    {
+        m_Data.m_RendererFlags = (m_Data.m_RendererFlags & ~(3u << kRendererCastShadowsShift)) |
+                                 ((mode & 3u) << kRendererCastShadowsShift);
+    }
+    void SetReceiveShadows(bool receive)
+    {
+        m_Data.m_RendererFlags = receive ? (m_Data.m_RendererFlags | kRendererReceiveShadowsBit)
+                                         : (m_Data.m_RendererFlags & ~kRendererReceiveShadowsBit);
+    }
+    void SetLightProbeUsage(uint32_t usage)
+    {
+        m_Data.m_RendererFlags = (m_Data.m_RendererFlags & ~(3u << kRendererLightProbeUsageShift)) |
+                                 ((usage & 3u) << kRendererLightProbeUsageShift);
+    }
     bool GetMotionVectors() const { return (m_Data.m_RendererFlags & kRendererMotionVectorsBit) != 0; }
     uint32_t GetReflectionProbeUsage() const
     {
@@ -125,6 +141,10 @@ public:
     bool IsTransformInfoStale() const { return m_TransformDirty != 0 || m_BoundsDirty != 0; }
 
     ShaderPropertySheet* GetCustomProperties() const { return m_Data.m_CustomProperties; }
+    // The renderer's own property values drawn over its materials': it owns the sheet, which the shaders
+    // module's deleter frees when it is replaced or the renderer goes.
+    void SetCustomProperties(ShaderPropertySheet* sheet);
+    static inline void (*s_DeleteCustomProperties)(ShaderPropertySheet* sheet) = nullptr;
     const BaseRendererData& GetRendererData() const { return m_Data; }
 
     // The pieces of AddAsRenderNode; the mesh and sprite fills call them one by one.

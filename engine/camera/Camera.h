@@ -96,6 +96,16 @@ enum CameraRenderFlags : uint32_t
 
 // A caller's own render step in place of the render loop: the camera, its render loop and the caller's
 // data (the shared scene's node queue when the caller gives none).
+// The script side's static camera callbacks, installed by the script bindings: before each camera culls,
+// before it renders and after it rendered (replacement renders skip the two render callbacks).
+struct CameraScriptCallbacks
+{
+    void (*preCull)(Camera& camera) = nullptr;
+    void (*preRender)(Camera& camera) = nullptr;
+    void (*postRender)(Camera& camera) = nullptr;
+};
+CameraScriptCallbacks& GetCameraScriptCallbacks();
+
 typedef void (*CameraRenderFunction)(Camera& camera, RenderLoop* loop, void* userData);
 
 // The device state a standalone or cubemap render saves and restores.
@@ -151,6 +161,8 @@ public:
     void SetDepth(float depth) { m_Depth = depth; }
     uint32_t GetCullingMask() const { return m_CullingMask; }
     void SetCullingMask(uint32_t mask) { m_CullingMask = mask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
     uint32_t GetClearFlags() const { return m_ClearFlags; }
     void SetClearFlags(uint32_t flags) { m_ClearFlags = flags; }
     const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }

@@ -230,6 +230,8 @@ void Camera::CustomCull(const CullingRequest& request, CameraCullingData& data)
         MessageData none;
         gameObject->SendMessage(kOnPreCull, none);
     }
+    if (auto preCull = GetCameraScriptCallbacks().preCull)
+        preCull(*this);
     const bool active = gameObject != nullptr && gameObject->IsActiveInHierarchy() && GetEnabled();
     if (!active && (request.flags & kCullEvenWhenDisabled) == 0)
         return;

@@ -104,6 +104,12 @@ bool SetActiveTarget(int32_t renderTextureID, uint32_t flags)
 }
 } // namespace
 
+CameraScriptCallbacks& GetCameraScriptCallbacks()
+{
+    static CameraScriptCallbacks s_Callbacks;
+    return s_Callbacks;
+}
+
 CameraRenderLoopHooks& GetCameraRenderLoopHooks()
 {
     static CameraRenderLoopHooks s_Hooks;
@@ -366,6 +372,9 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
         MessageData none;
         gameObject->SendMessage(kOnPreRender, none);
     }
+    if ((renderFlags & kRenderReplacement) == 0)
+        if (auto preRender = GetCameraScriptCallbacks().preRender)
+            preRender(*this);
     SharedRendererScene* scene = data.GetSharedRendererScene();
     const CameraMatrices cameraMatrices = matrices != nullptr ? *matrices : GetCameraMatrices();
     EnsureRenderLoop();
@@ -392,6 +401,9 @@ void Camera::Render(CameraCullingData& data, uint32_t renderFlags, const CameraM
         MessageData none;
         gameObject->SendMessage(kOnPostRender, none);
     }
+    if ((renderFlags & kRenderReplacement) == 0)
+        if (auto postRender = GetCameraScriptCallbacks().postRender)
+            postRender(*this);
     if (device != nullptr)
         device->SetInvertFrontFace(false);
     // No halos, lens flares or render-object scripts exist; the final image effects are only their command

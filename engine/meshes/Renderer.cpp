@@ -34,7 +34,7 @@ Renderer::~Renderer()
         if (RendererScene* scene = GetRendererScenePtr())
             scene->RemoveRenderer(m_SceneHandle);
     m_SceneHandle = -1;
-    m_CustomProperties = nullptr;
+    SetCustomProperties(nullptr);
 }
 
 void Renderer::CleanupBeforeDestroy()

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/camera/BaseRenderer.h"
 #include "engine/camera/RenderNode.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -443,12 +444,68 @@ void Material::SetMatrix(FastPropertyName name, const float value[16])
     OnPropertyChanged(name);
 }
 
-void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
+int32_t Material::GetTextureID(FastPropertyName name)
 {
     EnsureBuilt();
     auto it = m_SavedProperties.m_TexEnvs.find(name);
-    if (it != m_SavedProperties.m_TexEnvs.end())
-        it->second.texture = textureInstanceID;
+    return it != m_SavedProperties.m_TexEnvs.end() ? it->second.texture : 0;
+}
+
+void Material::GetTextureScaleAndOffset(FastPropertyName name, float out[4])
+{
+    EnsureBuilt();
+    auto it = m_SavedProperties.m_TexEnvs.find(name);
+    const TorvoTexEnv env = it != m_SavedProperties.m_TexEnvs.end() ? it->second : TorvoTexEnv{};
+    out[0] = env.scale[0];
+    out[1] = env.scale[1];
+    out[2] = env.offset[0];
+    out[3] = env.offset[1];
+}
+
+namespace
+{
+// The "<name>_ST" vector of the built sheet: scale in x, y and offset in z, w.
+void WriteScaleOffsetVector(ShaderPropertySheet& sheet, FastPropertyName name, const TorvoTexEnv& env)
+{
+    const char* text = name.GetName();
+    if (text == nullptr)
+        return;
+    const FastPropertyName st((std::string(text) + "_ST").c_str());
+    if (sheet.FindVectorValueOffset(st) < 0)
+        return;
+    const float v[4] = {env.scale[0], env.scale[1], env.offset[0], env.offset[1]};
+    sheet.SetVector(st, v);
+}
+} // namespace
+
+void Material::SetTextureOffset(FastPropertyName name, const float offset[2])
+{
+    EnsureBuilt();
+    TorvoTexEnv& env = m_SavedProperties.m_TexEnvs[name];
+    env.offset[0] = offset[0];
+    env.offset[1] = offset[1];
+    Shared();
+    MakeSharedDataExclusive();
+    WriteScaleOffsetVector(m_Shared->properties, name, env);
+    OnPropertyChanged(name);
+}
+
+void Material::SetTextureScale(FastPropertyName name, const float scale[2])
+{
+    EnsureBuilt();
+    TorvoTexEnv& env = m_SavedProperties.m_TexEnvs[name];
+    env.scale[0] = scale[0];
+    env.scale[1] = scale[1];
+    Shared();
+    MakeSharedDataExclusive();
+    WriteScaleOffsetVector(m_Shared->properties, name, env);
+    OnPropertyChanged(name);
+}
+
+void Material::SetTexture(FastPropertyName name, int32_t textureInstanceID)
+{
+    EnsureBuilt();
+    m_SavedProperties.m_TexEnvs[name].texture = textureInstanceID;
     Shader* shader = ResolveShader();
     if (shader != nullptr && shader->GetParsedShader() != nullptr)
     {
@@ -873,6 +930,8 @@ void FillRenderNodeMaterialHooks(RenderNodeMaterialHooks& hooks)
 // and scripting classes.
 void RegisterShadersClassCallbacks()
 {
+    // Renderers own their property sheets; this module knows how to free them.
+    BaseRenderer::s_DeleteCustomProperties = [](ShaderPropertySheet* sheet) { delete sheet; };
     RegisterClassCallbacks(Material::kClassID, &Material::RegisterClassInfoStatic, nullptr, nullptr,
                            &CleanupMaterialClass);
     RegisterShaderClassCallbacks();

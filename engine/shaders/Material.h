@@ -127,6 +127,13 @@ public:
     void SetMatrix(FastPropertyName name, const float value[16]);
     void SetTexture(FastPropertyName name, int32_t textureInstanceID);
     bool HasProperty(FastPropertyName name);
+    // The texture of a texture property (instance ID, 0 for none) and its scale (x, y) and offset (z, w);
+    // (1, 1, 0, 0) for a property the material does not have.
+    int32_t GetTextureID(FastPropertyName name);
+    void GetTextureScaleAndOffset(FastPropertyName name, float out[4]);
+    // Each keeps the other half of the pair.
+    void SetTextureOffset(FastPropertyName name, const float offset[2]);
+    void SetTextureScale(FastPropertyName name, const float scale[2]);
 
     // Applies pass `passIndex` of sub-shader `subShader`; null (with an error) for a pass or sub-shader
     // out of range.

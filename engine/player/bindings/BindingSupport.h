@@ -72,3 +72,8 @@ void RegisterResourceBindings();
 void RegisterRectTransformBindings();
 void RegisterAssetBundleBindings();
 void RegisterAnimatorBindings();
+void RegisterMeshBindings();
+void RegisterCameraBindings();
+void RegisterRendererBindings();
+void RegisterTextureBindings();
+void RegisterDrawingBindings();

@@ -143,6 +143,11 @@ void RegisterCoreBindings()
     RegisterRectTransformBindings();
     RegisterAssetBundleBindings();
     RegisterAnimatorBindings();
+    RegisterMeshBindings();
+    RegisterCameraBindings();
+    RegisterRendererBindings();
+    RegisterTextureBindings();
+    RegisterDrawingBindings();
 }
 
 void InstallCoreBindings()

@@ -185,6 +185,25 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::RectTransformUtility_INTERNAL_CALL_RectangleContainsScreenPoint,
         Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustPoint,
         Id::RectTransformUtility_INTERNAL_CALL_PixelAdjustRect,
+        // The skinned mesh renderer's members: waiting for the SkinnedMeshRenderer component.
+        Id::SkinnedMeshRenderer_set_bones,
+        Id::SkinnedMeshRenderer_set_sharedMesh,
+        Id::SkinnedMeshRenderer_set_updateWhenOffscreen,
+        // GUI textures drawn by scripts: waiting for the legacy screen-space GUI elements.
+        Id::Graphics_DrawTexture,
+        // Blits: waiting for "The forward frame: render driver, targets, batching, forward loop without lights,
+        // camera render and clears, skybox".
+        Id::Graphics_Blit,
+        Id::Graphics_Internal_BlitMaterial,
+        // Culling groups and line renderers: waiting for the culling groups and the line
+        // renderer.
+        Id::CullingGroup_Dispose,
+        Id::CullingGroup_FinalizerFailure,
+        Id::LineRenderer_INTERNAL_CALL_SetWidth,
+        Id::LineRenderer_INTERNAL_CALL_SetColors,
+        Id::LineRenderer_INTERNAL_CALL_SetVertexCount,
+        Id::LineRenderer_INTERNAL_CALL_SetPosition,
+        Id::LineRenderer_set_useWorldSpace,
     };
     std::set<std::string> expected;
     for (Id id : others)

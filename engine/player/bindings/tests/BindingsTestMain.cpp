@@ -41,12 +41,15 @@
 #include "engine/player/bindings/tests/SceneBindingTestClasses.h"
 #include "platform/runtime/Runtime.h"
 
-// The class registrations of fonts and text meshes, what they stand on, and the audio classes (their headers pull in the
-// renderer's types, which this file does not need).
-void RegisterTextureClassCallbacks();
+// The class registrations of the rendering classes, fonts and text meshes, the 3D physics and the audio
+// classes (their headers carry names that clash in this unity build).
 void RegisterShadersClassCallbacks();
+void RegisterTextureClassCallbacks();
 void RegisterMeshesClassCallbacks();
 void RegisterMeshClassCallbacks();
+void RegisterCameraClassCallbacks();
+void RegisterGraphicsSettingsClassCallbacks();
+void RegisterPhysicsClassCallbacks();
 void RegisterTextClassCallbacks();
 void RegisterAudioClassCallbacks();
 
@@ -72,13 +75,15 @@ void RegisterClasses()
     RegisterInputManagerClassCallbacks();
     RegisterResourceManagerClassCallbacks();
     RegisterAssetBundleClassCallbacks();
-    // Fonts and text meshes with what they stand on (textures, materials, meshes and renderers), and the
-    // 3D physics classes.
+    // The rendering classes as the player registers them, fonts and text meshes, the 3D physics and the
+    // audio classes.
     RegisterNamedObjectClassCallbacks();
-    RegisterTextureClassCallbacks();
     RegisterShadersClassCallbacks();
+    RegisterTextureClassCallbacks();
     RegisterMeshesClassCallbacks();
     RegisterMeshClassCallbacks();
+    RegisterCameraClassCallbacks();
+    RegisterGraphicsSettingsClassCallbacks();
     RegisterPhysicsClassCallbacks();
     RegisterTextClassCallbacks();
     RegisterAudioClassCallbacks();

@@ -23,6 +23,12 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/math/MathRegistration.h"
 #include "engine/scripting/api/text/Text.h"
@@ -54,6 +60,12 @@ void RegisterAll()
     RegisterAnimatorClasses(image);
     RegisterAnimationEventClasses(image);
     RegisterRigidbodyClasses(image);
+    RegisterTextureClasses(image);
+    RegisterMaterialClasses(image);
+    RegisterRendererClasses(image);
+    RegisterMeshClasses(image);
+    RegisterCameraClasses(image);
+    RegisterDrawingClasses(image);
     RegisterPhysics2DClasses(image);
     RegisterJointClasses(image);
     RegisterColliderClasses(image);

@@ -126,6 +126,34 @@ struct AudioClip;
 struct Camera;
 struct Canvas;
 
+// Rendering classes: meshes, cameras, renderers, materials, textures and immediate drawing.
+struct Mesh;
+struct MeshFilter;
+struct Bounds;
+struct BoneWeight;
+struct CombineInstance;
+struct Camera;
+struct Ray;
+enum class CameraClearFlags : int32_t;
+enum class DepthTextureMode : int32_t;
+enum class QueryTriggerInteraction : int32_t;
+struct Renderer;
+struct SkinnedMeshRenderer;
+struct Shader;
+struct Texture;
+struct Texture2D;
+struct InternalDrawTextureArguments;
+struct Gradient;
+struct CullingGroup;
+struct LineRenderer;
+struct MaterialPropertyBlock;
+struct Vector4;
+namespace Rendering
+{
+enum class ShadowCastingMode : int32_t;
+enum class LightProbeUsage : int32_t;
+} // namespace Rendering
+
 namespace icall
 {
 enum class Id : uint16_t

@@ -1,0 +1,221 @@
+// Native bodies of TorvoEngine.Graphics (meshes drawn now with the pass a script applied), TorvoEngine.GL
+// (immediate-mode primitives on the device, the orthographic load, the viewport, the three matrix stacks
+// and plug-in events), TorvoEngine.Gizmos (inert in the player), TorvoEngine.Gradient (the native gradient,
+// freed and nothing else by the finalizer) and TorvoEngine.Display (the screen's sizes).
+#include <cmath>
+#include <cstring>
+
+#include "engine/camera/Camera.h"
+#include "engine/camera/RenderManager.h"
+#include "engine/core/math/Gradient.h"
+#include "engine/core/math/Matrix4x4.h"
+#include "engine/core/utilities/Logging.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GfxDeviceTypes.h"
+#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshDraw.h"
+#include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/bindings/ScriptPass.h"
+#include "engine/scripting/api/rendering/Drawing.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+namespace icall = TorvoEngine::icall;
+using icall::Id;
+
+static_assert(sizeof(TE::Matrix4x4) == sizeof(Matrix4x4f));
+
+// One of GL's three matrix stacks: 16 entries; entry depth-1 is the top and the bottom starts as identity,
+// so at most 15 pushes are outstanding.
+struct MatrixStack
+{
+    static constexpr int32_t kEntries = 16;
+    Matrix4x4f entries[kEntries];
+    int32_t depth = 1;
+
+    MatrixStack() { entries[0] = Matrix4x4f(Matrix4x4f::kIdentity); }
+
+    void Push(const Matrix4x4f& matrix)
+    {
+        if (depth >= kEntries)
+        {
+            ReportLogEntry("Matrix stack full depth reached", __LINE__, kLogModeError, 0);
+            return;
+        }
+        entries[depth - 1] = matrix;
+        ++depth;
+    }
+    // The top after the pop; on an empty stack the bottom entry.
+    const Matrix4x4f& Pop()
+    {
+        if (depth <= 1)
+            ReportLogEntry("Matrix stack empty", __LINE__, kLogModeError, 0);
+        else
+            --depth;
+        return entries[depth - 1];
+    }
+};
+
+struct MatrixStacks
+{
+    MatrixStack world;
+    MatrixStack view;
+    MatrixStack projection;
+};
+MatrixStacks& Stacks()
+{
+    static MatrixStacks stacks;
+    return stacks;
+}
+
+void DrawMeshNow(TE::Mesh* mesh, TE::Matrix4x4* matrix, int32_t subMesh)
+{
+    ::Mesh& native = *bindings::Receiver<::Mesh>(mesh);
+    const bindings::ScriptPassState& pass = bindings::CurrentScriptPass();
+    if (pass.shaderID == 0 || ::Object::IDToPointer(pass.shaderID) == nullptr)
+    {
+        ReportLogEntry("DrawMesh requires material.SetPass before!", __LINE__, kLogModeError, 0);
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f savedView = device.GetViewMatrix();
+    RenderManager* manager = GetRenderManager();
+    if (Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr)
+        device.SetViewMatrix(camera->GetWorldToCameraMatrix());
+    Matrix4x4f world;
+    std::memcpy(static_cast<void*>(&world), matrix, sizeof(world));
+    DrawMeshWithMatrix(pass.channels, native, world, subMesh);
+    device.SetViewMatrix(savedView);
+}
+
+int32_t Primitive(int32_t mode)
+{
+    switch (mode)
+    {
+    case TE::GL::LINES:
+        return kPrimitiveLines;
+    case TE::GL::TRIANGLES:
+        return kPrimitiveTriangles;
+    case TE::GL::TRIANGLE_STRIP:
+        return kPrimitiveTriangleStrip;
+    case TE::GL::QUADS:
+        return kPrimitiveQuads;
+    default:
+        Scripting::RaiseTorvoException("Invalid mode for GL.Begin");
+    }
+}
+
+void LoadOrtho()
+{
+    GfxDevice& device = GetGfxDevice();
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    device.SetProjectionMatrix(ortho);
+    device.SetViewMatrix(identity);
+}
+
+// A far edge converted to unsigned 32 bits by truncation: negative edges become 0.
+int32_t FarEdge(float edge)
+{
+    return edge <= 0.0f ? 0 : static_cast<int32_t>(static_cast<uint32_t>(edge));
+}
+
+void Viewport(TE::Rect* rect)
+{
+    const int32_t left = static_cast<int32_t>(std::floor(rect->x + 0.5f));
+    const int32_t bottom = static_cast<int32_t>(std::floor(rect->y + 0.5f));
+    const int32_t right = FarEdge(rect->x + rect->width + 0.5f);
+    const int32_t top = FarEdge(rect->y + rect->height + 0.5f);
+    GetGfxDevice().SetViewport(RectInt{left, bottom, right - left, top - bottom});
+}
+
+void PushMatrix()
+{
+    GfxDevice& device = GetGfxDevice();
+    MatrixStacks& stacks = Stacks();
+    stacks.world.Push(device.GetWorldMatrix());
+    stacks.view.Push(device.GetViewMatrix());
+    stacks.projection.Push(device.GetProjectionMatrix());
+}
+
+void PopMatrix()
+{
+    MatrixStacks& stacks = Stacks();
+    const Matrix4x4f& world = stacks.world.Pop();
+    const Matrix4x4f& view = stacks.view.Pop();
+    const Matrix4x4f& projection = stacks.projection.Pop();
+    GfxDevice& device = GetGfxDevice();
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+}
+
+// Both extents of the screen the handle names (the player has one); 0 without a screen.
+void ScreenExtents(void*, int32_t* width, int32_t* height)
+{
+    ScreenManager* screen = GetScreenManagerPtr();
+    *width = screen != nullptr ? screen->GetWidth() : 0;
+    *height = screen != nullptr ? screen->GetHeight() : 0;
+}
+} // namespace
+
+namespace bindings
+{
+ScriptPassState& CurrentScriptPass()
+{
+    static ScriptPassState state;
+    return state;
+}
+} // namespace bindings
+
+void RegisterDrawingBindings()
+{
+    icall::Register<Id::Graphics_INTERNAL_CALL_Internal_DrawMeshNow2>(&DrawMeshNow);
+
+    icall::Register<Id::GL_Vertex3>([](float x, float y, float z) { GetGfxDevice().ImmediateVertex(x, y, z); });
+    icall::Register<Id::GL_TexCoord2>([](float x, float y) { GetGfxDevice().ImmediateTexCoordAll(x, y, 0.0f); });
+    icall::Register<Id::GL_BeginInternal>([](int32_t mode)
+                                          { GetGfxDevice().ImmediateBegin(Primitive(mode), nullptr); });
+    icall::Register<Id::GL_End>([]() { GetGfxDevice().ImmediateEnd(); });
+    icall::Register<Id::GL_LoadOrtho>(&LoadOrtho);
+    icall::Register<Id::GL_INTERNAL_CALL_Viewport>(&Viewport);
+    icall::Register<Id::GL_PushMatrix>(&PushMatrix);
+    icall::Register<Id::GL_PopMatrix>(&PopMatrix);
+    icall::Register<Id::GL_IssuePluginEventInternal>(
+        [](void* callback, int32_t eventID)
+        { GetGfxDevice().CallPluginEventFunc(reinterpret_cast<void (*)(int32_t)>(callback), eventID); });
+
+    // Gizmos draw in the editor only.
+    icall::Register<Id::Gizmos_INTERNAL_CALL_DrawLine>([](TE::Vector3*, TE::Vector3*) {});
+    icall::Register<Id::Gizmos_INTERNAL_CALL_DrawWireSphere>([](TE::Vector3*, float) {});
+    icall::Register<Id::Gizmos_INTERNAL_CALL_DrawSphere>([](TE::Vector3*, float) {});
+    icall::Register<Id::Gizmos_INTERNAL_CALL_DrawWireCube>([](TE::Vector3*, TE::Vector3*) {});
+    icall::Register<Id::Gizmos_INTERNAL_CALL_DrawCube>([](TE::Vector3*, TE::Vector3*) {});
+    icall::Register<Id::Gizmos_INTERNAL_CALL_DrawIcon>([](TE::Vector3*, rt::String*, bool) {});
+    icall::Register<Id::Gizmos_INTERNAL_set_color>([](TE::Color*) {});
+    icall::Register<Id::Gizmos_INTERNAL_set_matrix>([](TE::Matrix4x4*) {});
+
+    icall::Register<Id::Gradient_Init>([](TE::Gradient* self) { self->m_Ptr = new ::Gradient(); });
+    // Runs on the finalizer thread too: frees the native gradient and touches nothing else.
+    icall::Register<Id::Gradient_Cleanup>(
+        [](TE::Gradient* self)
+        {
+            delete static_cast<::Gradient*>(self->m_Ptr);
+            self->m_Ptr = nullptr;
+        });
+
+    icall::Register<Id::Display_GetRenderingExtImpl>(&ScreenExtents);
+    icall::Register<Id::Display_GetSystemExtImpl>(&ScreenExtents);
+    icall::Register<Id::Display_RelativeMouseAtImpl>(
+        [](int32_t, int32_t, int32_t* x, int32_t* y)
+        {
+            // One display: coordinates are never relative to another.
+            *x = 0;
+            *y = 0;
+            return 0;
+        });
+}

@@ -1,0 +1,235 @@
+// Immediate drawing for scripts on the engine's device: GL primitives and their modes, the orthographic
+// load and the matrix stack, plug-in events, meshes drawn now only after a pass was applied, inert gizmos,
+// gradients whose finalizer frees the native gradient alone, and the display list the engine rebuilds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GfxDeviceNull.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/bindings/ScriptPass.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace drawing_binding_tests
+{
+namespace TE = TorvoEngine;
+using bindtest::Raised;
+
+int32_t g_PluginEvent = -1;
+void PluginCallback(int32_t eventID)
+{
+    g_PluginEvent = eventID;
+}
+
+class DrawingBindingTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Device = CreateNullGfxDevice();
+        SetGfxDevice(m_Device);
+        bindings::CurrentScriptPass() = bindings::ScriptPassState{};
+    }
+    void TearDown() override
+    {
+        bindings::CurrentScriptPass() = bindings::ScriptPassState{};
+        SetGfxDevice(nullptr);
+        delete m_Device;
+    }
+    GfxDevice* m_Device = nullptr;
+    rt::Frame m_Frame;
+};
+
+TEST_F(DrawingBindingTest, GLPrimitivesReachTheDeviceAndUnknownModesRaise)
+{
+    TE::GL::Begin(TE::GL::TRIANGLES);
+    TE::GL::TexCoord2(0.5f, 0.5f);
+    TE::GL::Vertex3(0, 0, 0);
+    TE::GL::Vertex3(1, 0, 0);
+    TE::GL::Vertex3(0, 1, 0);
+    TE::GL::End();
+    EXPECT_EQ(m_Device->GetImmediateVertexCount(), 3u);
+
+    TE::GL::Begin(TE::GL::QUADS);
+    for (int i = 0; i < 4; ++i)
+        TE::GL::Vertex3(static_cast<float>(i), 0, 0);
+    TE::GL::End();
+    EXPECT_EQ(m_Device->GetImmediateVertexCount(), 4u);
+
+    EXPECT_EQ(Raised([] { TE::GL::Begin(2); }), "TorvoException: Invalid mode for GL.Begin");
+}
+
+void ExpectMatrixAt(int line, const Matrix4x4f& actual, const Matrix4x4f& expected)
+{
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(actual.m_Data[i], expected.m_Data[i]) << "element " << i << ", line " << line;
+}
+#define ExpectMatrix(actual, expected) ExpectMatrixAt(__LINE__, actual, expected)
+
+TEST_F(DrawingBindingTest, LoadOrthoAndTheThreeMatrixStacks)
+{
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    Matrix4x4f world(identity);
+    world.Get(0, 3) = 5.0f;
+    m_Device->SetWorldMatrix(world);
+    m_Device->SetProjectionMatrix(world);
+
+    {
+        // A pop with nothing pushed: once per stack, and the identity bottoms are applied.
+        objects_test::LogCapture log;
+        TE::GL::PopMatrix();
+        EXPECT_EQ(log.CountExact("Matrix stack empty"), 3u);
+        ExpectMatrix(m_Device->GetProjectionMatrix(), identity);
+        ExpectMatrix(m_Device->GetWorldMatrix(), identity);
+    }
+
+    m_Device->SetWorldMatrix(world);
+    TE::GL::PushMatrix();
+    TE::GL::LoadOrtho();
+    ExpectMatrix(m_Device->GetProjectionMatrix(), ortho);
+    ExpectMatrix(m_Device->GetViewMatrix(), identity);
+    ExpectMatrix(m_Device->GetWorldMatrix(), identity); // a new view starts a new world on the device
+    TE::GL::PopMatrix();
+    ExpectMatrix(m_Device->GetProjectionMatrix(), identity);
+    ExpectMatrix(m_Device->GetWorldMatrix(), world);
+
+    {
+        // Fifteen pushes fit; the sixteenth is refused on each stack.
+        objects_test::LogCapture log;
+        for (int i = 0; i < 16; ++i)
+            TE::GL::PushMatrix();
+        EXPECT_EQ(log.CountExact("Matrix stack full depth reached"), 3u);
+        for (int i = 0; i < 15; ++i)
+            TE::GL::PopMatrix();
+        EXPECT_EQ(log.Count("Matrix stack empty"), 0u);
+    }
+}
+
+TEST_F(DrawingBindingTest, ViewportRectanglesAreRoundedToPixels)
+{
+    struct Case
+    {
+        TE::Rect rect;
+        RectInt pixels;
+    };
+    const Case cases[] = {
+        {{10.4f, 20.6f, 100.3f, 50.2f}, {10, 21, 101, 50}},
+        {{0, 0, 640, 480}, {0, 0, 640, 480}},
+        {{-20.0f, -5.0f, 10.0f, 2.0f}, {-20, -5, 20, 5}}, // far edges below 0 become 0
+    };
+    for (const Case& c : cases)
+    {
+        TE::GL::Viewport(c.rect);
+        EXPECT_EQ(m_Device->GetViewport(), c.pixels) << c.rect.x;
+    }
+}
+
+TEST_F(DrawingBindingTest, PluginEventsCallBackAndANullCallbackRaises)
+{
+    g_PluginEvent = -1;
+    TE::GL::IssuePluginEvent(reinterpret_cast<void*>(&PluginCallback), 7);
+    EXPECT_EQ(g_PluginEvent, 7);
+    const std::string raised = Raised([] { TE::GL::IssuePluginEvent(nullptr, 1); });
+    EXPECT_NE(raised.find("ArgumentException"), std::string::npos) << raised;
+    EXPECT_NE(raised.find("Null callback specified."), std::string::npos) << raised;
+}
+
+TEST_F(DrawingBindingTest, DrawMeshNowNeedsAPassAndGizmosDoNothing)
+{
+    TE::Mesh* mesh = rt::NewObject<TE::Mesh>();
+    objects_test::LogCapture log;
+    TE::Graphics::DrawMeshNow(mesh, TE::Matrix4x4::get_identity());
+    EXPECT_EQ(log.Count("DrawMesh requires material.SetPass before!"), 1u);
+    EXPECT_EQ(Raised([] { TE::Graphics::DrawMeshNow(nullptr, TE::Matrix4x4::get_identity()); }).rfind(
+                  "NullReferenceException", 0),
+              0u);
+
+    TE::Gizmos::DrawLine(TE::Vector3{0, 0, 0}, TE::Vector3{1, 1, 1});
+    TE::Gizmos::DrawCube(TE::Vector3{0, 0, 0}, TE::Vector3{1, 1, 1});
+    TE::Gizmos::set_color(TE::Color{1, 0, 0, 1});
+    EXPECT_EQ(log.Entries().size(), 1u);
+    EXPECT_EQ(m_Device->GetImmediateVertexCount(), 0u);
+
+    if (::Object* native = Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(mesh)))
+        DestroyObject(native);
+}
+
+TEST_F(DrawingBindingTest, GradientFinalizerFreesTheNativeGradientOnce)
+{
+    TE::Gradient* gradient = rt::NewObject<TE::Gradient>();
+    ASSERT_NE(gradient->m_Ptr, nullptr);
+    gradient->Finalize();
+    EXPECT_EQ(gradient->m_Ptr, nullptr);
+    gradient->Finalize(); // nothing left to free
+    EXPECT_EQ(gradient->m_Ptr, nullptr);
+}
+
+TEST_F(DrawingBindingTest, TheDisplayListIsRebuiltWithTheFirstAsMain)
+{
+    rt::Array<void*>* handles = rt::NewArray<void*>(3);
+    for (int i = 0; i < 3; ++i)
+        (*handles)[i] = reinterpret_cast<void*>(static_cast<intptr_t>(i + 1));
+    TE::Display::RecreateDisplayList(handles);
+    ASSERT_EQ(TE::Display::displays->Length(), 3);
+    EXPECT_EQ(TE::Display::main, (*TE::Display::displays)[0]);
+    EXPECT_EQ(TE::Display::main->nativeDisplay, reinterpret_cast<void*>(1));
+    EXPECT_EQ((*TE::Display::displays)[2]->nativeDisplay, reinterpret_cast<void*>(3));
+
+    TE::Display* main = TE::Display::main;
+    EXPECT_EQ(Raised([] { TE::Display::RecreateDisplayList(rt::NewArray<void*>(0)); }).rfind(
+                  "IndexOutOfRangeException", 0),
+              0u);
+    EXPECT_EQ(TE::Display::main, main);
+    TE::Display::FireDisplaysUpdated(); // no listener: nothing happens
+
+    // Without a screen both extents are 0; the mouse is never relative to another display.
+    EXPECT_EQ(main->get_renderingWidth(), 0);
+    EXPECT_EQ(main->get_systemHeight(), 0);
+    const TE::Vector3 relative = TE::Display::RelativeMouseAt(TE::Vector3{10, 20, 0});
+    EXPECT_EQ(relative.x, 0.0f);
+    EXPECT_EQ(relative.z, 0.0f);
+}
+
+std::vector<int32_t> g_Delivered;
+TE::CullingGroup* g_Group = nullptr;
+bool g_RemoveSelf = false;
+void OnStateChanged(TE::CullingGroupEvent event)
+{
+    g_Delivered.push_back(event.m_Index * 100 + event.m_PrevState * 10 + event.m_ThisState);
+    if (g_RemoveSelf)
+        g_Group->m_OnStateChanged = nullptr;
+}
+
+TEST_F(DrawingBindingTest, CullingGroupEventsAreDeliveredUntilTheListenerLeaves)
+{
+    TE::CullingGroup* group = rt::NewObject<TE::CullingGroup>();
+    g_Group = group;
+    TE::CullingGroupEvent events[3] = {{0, 0, 1}, {1, 1, 0}, {2, 0, 1}};
+    TE::CullingGroup::SendEvents(group, events, 3); // no listener: dropped
+    EXPECT_EQ(Raised([&] { TE::CullingGroup::SendEvents(nullptr, events, 2); }).rfind("NullReferenceException", 0),
+              0u);
+
+    group->m_OnStateChanged = rt::NewDelegate<TE::CullingGroupStateChanged, &OnStateChanged>();
+    g_Delivered.clear();
+    g_RemoveSelf = false;
+    TE::CullingGroup::SendEvents(group, events, 0);
+    EXPECT_TRUE(g_Delivered.empty());
+    TE::CullingGroup::SendEvents(group, events, 3);
+    EXPECT_EQ(g_Delivered, (std::vector<int32_t>{1, 110, 201}));
+
+    g_Delivered.clear();
+    g_RemoveSelf = true;
+    TE::CullingGroup::SendEvents(group, events, 3);
+    EXPECT_EQ(g_Delivered, (std::vector<int32_t>{1}));
+    g_Group = nullptr;
+}
+} // namespace drawing_binding_tests

@@ -1,0 +1,279 @@
+// Meshes built and read by scripts through the channel helpers on the real mesh: a quad round trip, the
+// messages of refused edits (each leaving the mesh as it was), channel numbering, sub-mesh topologies,
+// meshes without script access and the mesh filter's own copy.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshEditing.h"
+#include "engine/meshes/MeshFilter.h"
+#include "engine/meshes/SharedMeshData.h"
+#include "engine/objects/AddComponent.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace mesh_binding_tests
+{
+namespace TE = TorvoEngine;
+
+::Mesh* Native(TE::Mesh* mesh)
+{
+    return static_cast<::Mesh*>(
+        Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(mesh)));
+}
+
+template <class T> rt::List<T>* ListOf(std::initializer_list<T> items)
+{
+    auto* list = rt::NewObject<rt::List<T>>();
+    for (const T& item : items)
+        list->Add(item);
+    return list;
+}
+
+template <class T> rt::Array<T>* ArrayOf(std::initializer_list<T> items)
+{
+    rt::Array<T>* array = rt::NewArray<T>(static_cast<int32_t>(items.size()));
+    int32_t i = 0;
+    for (const T& item : items)
+        (*array)[i++] = item;
+    return array;
+}
+
+std::vector<int32_t> Ints(rt::Array<int32_t>* array)
+{
+    EXPECT_NE(array, nullptr);
+    return array == nullptr ? std::vector<int32_t>{} : std::vector<int32_t>(array->begin(), array->end());
+}
+
+class MeshBindingTest : public testing::Test
+{
+protected:
+    // A unit quad in the xy plane: four positions, uvs, colours and two triangles.
+    TE::Mesh* MakeQuad()
+    {
+        TE::Mesh* mesh = MakeMesh();
+        mesh->SetVertices(ListOf<TE::Vector3>({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+        mesh->SetUVs(0, ListOf<TE::Vector2>({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+        mesh->SetColors(ListOf<TE::Color32>({{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {9, 9, 9, 9}}));
+        mesh->set_triangles(ArrayOf<int32_t>({0, 1, 2, 0, 2, 3}));
+        return mesh;
+    }
+    TE::Mesh* MakeMesh()
+    {
+        TE::Mesh* mesh = rt::NewObject<TE::Mesh>();
+        m_Made.push_back(Native(mesh)->GetInstanceID());
+        return mesh;
+    }
+    void TearDown() override
+    {
+        for (int32_t id : m_Made)
+            if (::Object* object = ::Object::IDToPointer(id))
+                DestroyObject(object);
+    }
+    rt::Frame m_Frame;
+    std::vector<int32_t> m_Made;
+};
+
+TEST_F(MeshBindingTest, AScriptBuildsAQuadWithTheChannelHelpersAndReadsItBack)
+{
+    TE::Mesh* mesh = MakeQuad();
+    EXPECT_EQ(mesh->get_vertexCount(), 4);
+    rt::Array<TE::Vector3>* vertices = mesh->get_vertices();
+    ASSERT_EQ(vertices->Length(), 4);
+    EXPECT_EQ((*vertices)[2].x, 1.0f);
+    EXPECT_EQ((*vertices)[2].y, 1.0f);
+    rt::Array<TE::Vector2>* uv = mesh->get_uv();
+    ASSERT_EQ(uv->Length(), 4);
+    EXPECT_EQ((*uv)[3].y, 1.0f);
+    rt::Array<TE::Color32>* colors = mesh->get_packedColors();
+    ASSERT_EQ(colors->Length(), 4);
+    EXPECT_EQ((*colors)[1].g, 255);
+    EXPECT_EQ((*colors)[3].a, 9);
+    EXPECT_EQ(Ints(mesh->get_triangles()), (std::vector<int32_t>{0, 1, 2, 0, 2, 3}));
+    const TE::Bounds bounds = mesh->get_bounds();
+    EXPECT_EQ(bounds.m_Center.x, 0.5f);
+    EXPECT_EQ(bounds.m_Extents.y, 0.5f);
+    // Absent channels read as empty arrays.
+    EXPECT_EQ(mesh->get_normals()->Length(), 0);
+    EXPECT_EQ(mesh->get_uv2()->Length(), 0);
+
+    // The float and the packed colour forms share channel 2.
+    mesh->set_colors(ArrayOf<TE::Color>({{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0, 0, 0, 0}}));
+    EXPECT_EQ((*mesh->get_packedColors())[2].b, 255);
+    EXPECT_EQ((*mesh->get_packedColors())[3].a, 0);
+}
+
+TEST_F(MeshBindingTest, RefusedEditsLogTheirMessageAndChangeNothing)
+{
+    std::vector<TE::Vector3> tooMany(65536, TE::Vector3{0, 0, 0});
+    const struct
+    {
+        const char* name;
+        std::function<void(TE::Mesh*)> edit;
+        const char* message;
+    } cases[] = {
+        {"more than 65,535 positions",
+         [&](TE::Mesh* m)
+         {
+             auto* list = rt::NewObject<rt::List<TE::Vector3>>();
+             for (const TE::Vector3& v : tooMany)
+                 list->Add(v);
+             m->SetVertices(list);
+         },
+         "Mesh.vertices is too large. A mesh may not have more than 65000 vertices."},
+        {"fewer positions than the triangles use",
+         [](TE::Mesh* m) { m->SetVertices(ListOf<TE::Vector3>({{0, 0, 0}, {1, 0, 0}})); },
+         "Mesh.vertices is too small. The supplied vertex array has less vertices than are referenced by the "
+         "triangles array."},
+        {"normals of another length", [](TE::Mesh* m) { m->SetNormals(ListOf<TE::Vector3>({{0, 0, 1}})); },
+         "Mesh.normals is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."},
+        {"uvs of another length", [](TE::Mesh* m) { m->set_uv(ArrayOf<TE::Vector2>({{0, 0}})); },
+         "Mesh.uv is out of bounds. The supplied array needs to be the same size as the Mesh.vertices array."},
+        {"four triangle indices", [](TE::Mesh* m) { m->SetTriangles(ArrayOf<int32_t>({0, 1, 2, 3}), 0); },
+         "Failed setting triangles. The number of supplied triangle indices must be a multiple of 3."},
+        {"an index past the vertices", [](TE::Mesh* m) { m->SetTriangles(ArrayOf<int32_t>({0, 1, 4}), 0); },
+         "Failed setting triangles. Some indices are referencing out of bounds vertices. IndexCount: 3, "
+         "VertexCount: 4"},
+        {"triangles of sub-mesh subMeshCount", [](TE::Mesh* m) { m->SetTriangles(ArrayOf<int32_t>({0, 1, 2}), 1); },
+         "Failed getting triangles. Submesh index is out of bounds."},
+        {"triangles of sub-mesh -1", [](TE::Mesh* m) { m->SetTriangles(ArrayOf<int32_t>({0, 1, 2}), -1); },
+         "Failed getting triangles. Submesh index is out of bounds."},
+        {"indices of sub-mesh -1", [](TE::Mesh* m) { EXPECT_EQ(m->GetIndices(-1)->Length(), 0); },
+         "Failed getting indices. Submesh index is out of bounds."},
+        {"a negative sub-mesh count", [](TE::Mesh* m) { m->set_subMeshCount(-1); },
+         "subMeshCount can't be set to negative value"},
+        {"texture-coordinate set 4", [](TE::Mesh* m) { m->SetUVs(4, ListOf<TE::Vector2>({{0, 0}})); },
+         "The uv index is invalid. Please use 0, 1, 2, or 3."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TE::Mesh* mesh = MakeQuad();
+        objects_test::LogCapture log;
+        c.edit(mesh);
+        EXPECT_EQ(log.CountExact(c.message), 1u);
+        EXPECT_EQ(mesh->get_vertexCount(), 4);
+        EXPECT_EQ(mesh->get_subMeshCount(), 1);
+        EXPECT_EQ(Ints(mesh->get_triangles()), (std::vector<int32_t>{0, 1, 2, 0, 2, 3}));
+        EXPECT_EQ(mesh->get_normals()->Length(), 0);
+        EXPECT_EQ(mesh->get_uv()->Length(), 4);
+        EXPECT_FALSE(Native(mesh)->GetSharedData().vertexData.HasChannel(kShaderChannelTexCoord1));
+    }
+}
+
+TEST_F(MeshBindingTest, TheLargestIndexableVertexCountIsAccepted)
+{
+    TE::Mesh* mesh = MakeMesh();
+    auto* list = rt::NewObject<rt::List<TE::Vector3>>(65535);
+    for (int32_t i = 0; i < 65535; ++i)
+        list->Add(TE::Vector3{static_cast<float>(i), 0, 0});
+    objects_test::LogCapture log;
+    mesh->SetVertices(list);
+    EXPECT_EQ(log.Count("too large"), 0u);
+    EXPECT_EQ(mesh->get_vertexCount(), 65535);
+    EXPECT_EQ(mesh->get_bounds().m_Extents.x, 65534.0f / 2);
+}
+
+TEST_F(MeshBindingTest, TextureCoordinateSetsMapToChannelsThreeToSix)
+{
+    TE::Mesh* mesh = MakeQuad();
+    ::Mesh* native = Native(mesh);
+    mesh->SetUVs(2, ListOf<TE::Vector2>({{1, 2}, {3, 4}, {5, 6}, {7, 8}}));
+    EXPECT_TRUE(native->GetSharedData().vertexData.HasChannel(5));
+    EXPECT_FALSE(native->GetSharedData().vertexData.HasChannel(4));
+    std::vector<float> uv3(8);
+    ASSERT_TRUE(native->ExtractUVs(2, 2, uv3.data()));
+    EXPECT_EQ(uv3[6], 7.0f);
+    // An empty list removes the set again.
+    mesh->SetUVs(2, ListOf<TE::Vector2>({}));
+    EXPECT_FALSE(native->GetSharedData().vertexData.HasChannel(5));
+}
+
+TEST_F(MeshBindingTest, SubMeshTopologiesReadBackAsTrianglesAndAsStored)
+{
+    TE::Mesh* mesh = MakeQuad();
+    ::Mesh* native = Native(mesh);
+    mesh->set_subMeshCount(3);
+    const uint32_t quad[] = {0, 1, 2, 3};
+    const uint32_t line[] = {0, 1};
+    ASSERT_TRUE(SetMeshIndices(*native, line, 2, 1, kPrimitiveLines, true));
+    ASSERT_TRUE(SetMeshIndices(*native, quad, 4, 2, kPrimitiveQuads, true));
+    EXPECT_EQ(Ints(mesh->GetTriangles(2)), (std::vector<int32_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(Ints(mesh->GetIndices(2)), (std::vector<int32_t>{0, 1, 2, 3}));
+    {
+        objects_test::LogCapture log;
+        EXPECT_EQ(Ints(mesh->get_triangles()), (std::vector<int32_t>{0, 1, 2, 0, 2, 3, 0, 1, 2, 0, 2, 3}));
+        EXPECT_EQ(log.CountExact("Failed getting triangles. Submesh topology is lines or points."), 1u);
+    }
+    // Setting the whole mesh's triangles leaves one sub-mesh holding them.
+    mesh->set_triangles(ArrayOf<int32_t>({2, 1, 0}));
+    EXPECT_EQ(mesh->get_subMeshCount(), 1);
+    EXPECT_EQ(Ints(mesh->GetIndices(0)), (std::vector<int32_t>{2, 1, 0}));
+    // A null array empties the one sub-mesh.
+    mesh->set_triangles(nullptr);
+    EXPECT_EQ(mesh->get_subMeshCount(), 1);
+    EXPECT_EQ(mesh->get_triangles()->Length(), 0);
+    EXPECT_EQ(native->GetSharedData().GetIndexCount(), 0u);
+}
+
+TEST_F(MeshBindingTest, AMeshWithoutScriptAccessLogsAndAnswersEmptyArrays)
+{
+    TE::Mesh* mesh = MakeQuad();
+    Native(mesh)->SetName("Locked");
+    Native(mesh)->m_IsReadable = false;
+    objects_test::LogCapture log;
+    rt::Array<TE::Vector3>* vertices = mesh->get_vertices();
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ(vertices->Length(), 0);
+    EXPECT_EQ(log.CountExact("Not allowed to access vertices on mesh 'Locked'"), 1u);
+    EXPECT_EQ(mesh->get_triangles()->Length(), 0);
+    EXPECT_EQ(log.CountExact("Not allowed to access triangles/indices on mesh 'Locked'"), 1u);
+    mesh->SetNormals(ListOf<TE::Vector3>({{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}));
+    EXPECT_EQ(log.CountExact("Not allowed to access normals on mesh 'Locked'"), 1u);
+    EXPECT_FALSE(Native(mesh)->GetSharedData().vertexData.HasChannel(kShaderChannelNormal));
+    mesh->RecalculateNormals();
+    EXPECT_EQ(log.CountExact("Not allowed to call RecalculateNormals() on mesh 'Locked'"), 1u);
+    EXPECT_FALSE(Native(mesh)->GetSharedData().vertexData.HasChannel(kShaderChannelNormal));
+}
+
+TEST_F(MeshBindingTest, RecalculatedNormalsFaceTheWindingSide)
+{
+    TE::Mesh* mesh = MakeQuad();
+    mesh->RecalculateNormals();
+    rt::Array<TE::Vector3>* normals = mesh->get_normals();
+    ASSERT_EQ(normals->Length(), 4);
+    for (const TE::Vector3& n : *normals)
+        EXPECT_EQ(n.z, 1.0f);
+}
+
+TEST_F(MeshBindingTest, AFilterCopiesItsSharedMeshOnceAndKeepsTheShared)
+{
+    static const char* const kComponents[] = {"Transform", "MeshFilter", nullptr};
+    ::GameObject* go = CreateGameObject("Shape", kComponents);
+    ::MeshFilter* filter = go->QueryComponent<::MeshFilter>();
+    ASSERT_NE(filter, nullptr);
+    auto* self = reinterpret_cast<TE::MeshFilter*>(Scripting::GetOrCreateScriptingObject(filter));
+    TE::Mesh* shared = MakeQuad();
+    Native(shared)->SetName("Quad");
+    self->set_sharedMesh(shared);
+    EXPECT_EQ(self->get_sharedMesh(), shared);
+
+    TE::Mesh* own = self->get_mesh();
+    ASSERT_NE(own, nullptr);
+    m_Made.push_back(Native(own)->GetInstanceID());
+    EXPECT_NE(own, shared);
+    EXPECT_STREQ(Native(own)->GetName(), "Quad Instance");
+    EXPECT_EQ(own->get_vertexCount(), 4);
+    EXPECT_EQ(self->get_mesh(), own);
+    EXPECT_EQ(self->get_sharedMesh(), own);
+    EXPECT_EQ(Native(shared)->GetVertexCount(), 4u);
+    DestroyObject(go);
+}
+} // namespace mesh_binding_tests

@@ -1,0 +1,111 @@
+// Script textures on the engine's: 2D textures made by scripts, pixels written and read back by block and by
+// mip level, the not-readable refusal naming the texture, PNG bytes decoded into a texture, and sizes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/objects/DestroyObject.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "engine/textures/ImageDecoding.h"
+#include "engine/textures/Texture2D.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace texture_binding_tests
+{
+namespace TE = TorvoEngine;
+using bindtest::Raised;
+
+Texture2D* Native(TE::Texture2D* texture)
+{
+    return static_cast<Texture2D*>(
+        Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(texture)));
+}
+
+class TextureBindingTest : public testing::Test
+{
+protected:
+    TE::Texture2D* Make(int32_t w, int32_t h)
+    {
+        TE::Texture2D* texture = rt::NewObject<TE::Texture2D>(w, h);
+        m_Made.push_back(Native(texture)->GetInstanceID());
+        return texture;
+    }
+    void TearDown() override
+    {
+        for (int32_t id : m_Made)
+            if (::Object* object = ::Object::IDToPointer(id))
+                DestroyObject(object);
+    }
+    rt::Frame m_Frame;
+    std::vector<int32_t> m_Made;
+};
+
+TEST_F(TextureBindingTest, AScriptTextureHoldsItsPixelsPerMipLevel)
+{
+    TE::Texture2D* texture = Make(4, 4);
+    Texture2D* native = Native(texture);
+    EXPECT_EQ(native->GetTextureFormat(), 5);
+    EXPECT_EQ(native->CountMipmaps(), 3);
+    EXPECT_EQ(texture->get_width(), 4);
+    EXPECT_EQ(texture->get_height(), 4);
+
+    rt::Array<TE::Color>* colors = rt::NewArray<TE::Color>(16);
+    for (int32_t i = 0; i < 16; ++i)
+        (*colors)[i] = TE::Color{i / 15.0f, 0, 1, 1};
+    texture->SetPixels(colors);
+    texture->SetPixel(1, 2, TE::Color{0, 1, 0, 1});
+    rt::Array<TE::Color>* all = texture->GetPixels();
+    ASSERT_EQ(all->Length(), 16);
+    EXPECT_NEAR((*all)[15].r, 1.0f, 1.0f / 255);
+    EXPECT_NEAR((*all)[2 * 4 + 1].g, 1.0f, 1.0f / 255);
+    rt::Array<TE::Color>* block = texture->GetPixels(1, 1, 2, 2, 0);
+    ASSERT_EQ(block->Length(), 4);
+    EXPECT_NEAR((*block)[0].r, 5 / 15.0f, 1.0f / 255);
+
+    // Mip sizes: shifted by (level AND 31), at least 1.
+    texture->Apply();
+    EXPECT_EQ(texture->GetPixels(1)->Length(), 4);
+    EXPECT_EQ(texture->GetPixels(2)->Length(), 1);
+    const struct
+    {
+        int32_t level, size;
+    } mips[] = {{0, 4}, {1, 2}, {2, 1}, {3, 1}, {33, 2}, {32, 4}};
+    for (const auto& m : mips)
+        EXPECT_EQ(texture->MipSize(4, m.level), m.size) << m.level;
+    EXPECT_TRUE(native->IsReadable());
+}
+
+TEST_F(TextureBindingTest, PixelsOfAnUnreadableTextureAreRefusedWithItsName)
+{
+    TE::Texture2D* texture = Make(2, 2);
+    Native(texture)->SetName("Sealed");
+    texture->Apply(false, true);
+    const std::string message = "TorvoException: Texture 'Sealed' is not readable, the texture memory can not be "
+                                "accessed from scripts. You can make the texture readable in the Texture Import "
+                                "Settings.";
+    EXPECT_EQ(Raised([&] { texture->GetPixels(); }), message);
+    EXPECT_EQ(Raised([&] { texture->SetPixel(0, 0, TE::Color{}); }), message);
+    EXPECT_EQ(Raised([&] { texture->GetPixelBilinear(0.5f, 0.5f); }), message);
+    EXPECT_EQ(Raised([&] { texture->Apply(); }), message);
+}
+
+TEST_F(TextureBindingTest, PngBytesDecodeIntoTheTexture)
+{
+    const uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    ImageView view(2, 2, 8, 4, rgba); // RGBA32
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodeImageToPNG(view, png));
+    rt::Array<uint8_t>* bytes = rt::NewArray<uint8_t>(static_cast<int32_t>(png.size()));
+    std::memcpy(bytes->Data(), png.data(), png.size());
+
+    TE::Texture2D* texture = Make(8, 8);
+    EXPECT_TRUE(texture->LoadImage(bytes));
+    EXPECT_EQ(texture->get_width(), 2);
+    EXPECT_EQ(texture->get_height(), 2);
+    EXPECT_EQ(texture->GetPixels()->Length(), 4);
+    EXPECT_EQ(Raised([&] { texture->LoadImage(nullptr); }), "NullReferenceException: data is null");
+}
+} // namespace texture_binding_tests

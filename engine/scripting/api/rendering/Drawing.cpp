@@ -1,0 +1,321 @@
+#include "engine/scripting/api/rendering/Drawing.h"
+
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TorvoEngine
+{
+using icall::Call;
+using icall::Id;
+
+// --- Graphics -----------------------------------------------------------------------------------------------
+
+void Graphics::Internal_DrawMeshNow2(Mesh* mesh, Matrix4x4 matrix, int32_t materialIndex)
+{
+    Call<Id::Graphics_INTERNAL_CALL_Internal_DrawMeshNow2>(mesh, &matrix, materialIndex);
+}
+void Graphics::DrawTexture(InternalDrawTextureArguments* arguments)
+{
+    Call<Id::Graphics_DrawTexture>(arguments);
+}
+void Graphics::Blit(Texture* source, RenderTexture* dest)
+{
+    Call<Id::Graphics_Blit>(source, dest);
+}
+void Graphics::Blit(Texture* source, RenderTexture* dest, Material* material, int32_t pass)
+{
+    Call<Id::Graphics_Internal_BlitMaterial>(source, dest, material, pass, true);
+}
+
+// --- GL -------------------------------------------------------------------------------------------------------
+
+void GL::Vertex3(float x, float y, float z)
+{
+    Call<Id::GL_Vertex3>(x, y, z);
+}
+void GL::TexCoord2(float x, float y)
+{
+    Call<Id::GL_TexCoord2>(x, y);
+}
+void GL::Begin(int32_t mode)
+{
+    Call<Id::GL_BeginInternal>(mode);
+}
+void GL::End()
+{
+    Call<Id::GL_End>();
+}
+void GL::LoadOrtho()
+{
+    Call<Id::GL_LoadOrtho>();
+}
+void GL::Viewport(Rect rect)
+{
+    Call<Id::GL_INTERNAL_CALL_Viewport>(&rect);
+}
+void GL::PushMatrix()
+{
+    Call<Id::GL_PushMatrix>();
+}
+void GL::PopMatrix()
+{
+    Call<Id::GL_PopMatrix>();
+}
+void GL::IssuePluginEvent(void* callback, int32_t eventID)
+{
+    if (callback == nullptr)
+        rt::RaiseArgumentException("callback", "Null callback specified.");
+    Call<Id::GL_IssuePluginEventInternal>(callback, eventID);
+}
+
+// --- Gizmos ---------------------------------------------------------------------------------------------------
+
+void Gizmos::DrawLine(Vector3 from, Vector3 to)
+{
+    Call<Id::Gizmos_INTERNAL_CALL_DrawLine>(&from, &to);
+}
+void Gizmos::DrawWireSphere(Vector3 center, float radius)
+{
+    Call<Id::Gizmos_INTERNAL_CALL_DrawWireSphere>(&center, radius);
+}
+void Gizmos::DrawSphere(Vector3 center, float radius)
+{
+    Call<Id::Gizmos_INTERNAL_CALL_DrawSphere>(&center, radius);
+}
+void Gizmos::DrawWireCube(Vector3 center, Vector3 size)
+{
+    Call<Id::Gizmos_INTERNAL_CALL_DrawWireCube>(&center, &size);
+}
+void Gizmos::DrawCube(Vector3 center, Vector3 size)
+{
+    Call<Id::Gizmos_INTERNAL_CALL_DrawCube>(&center, &size);
+}
+void Gizmos::DrawIcon(Vector3 center, rt::String* name)
+{
+    Call<Id::Gizmos_INTERNAL_CALL_DrawIcon>(&center, name, true);
+}
+void Gizmos::set_color(Color value)
+{
+    Call<Id::Gizmos_INTERNAL_set_color>(&value);
+}
+void Gizmos::set_matrix(Matrix4x4 value)
+{
+    Call<Id::Gizmos_INTERNAL_set_matrix>(&value);
+}
+
+// --- Gradient -------------------------------------------------------------------------------------------------
+
+void Gradient::Ctor()
+{
+    Call<Id::Gradient_Init>(this);
+}
+void Gradient::Finalize()
+{
+    // Runs on the finalizer thread: the clean-up only frees the native gradient.
+    Call<Id::Gradient_Cleanup>(this);
+}
+
+// --- Display --------------------------------------------------------------------------------------------------
+
+void Display::StaticCtor()
+{
+    displays = rt::NewArray<Display*>(1);
+    (*displays)[0] = rt::NewObject<Display>();
+    main = (*displays)[0];
+    onDisplaysUpdated = nullptr;
+}
+int32_t Display::get_renderingWidth()
+{
+    int32_t w = 0, h = 0;
+    Call<Id::Display_GetRenderingExtImpl>(nativeDisplay, &w, &h);
+    return w;
+}
+int32_t Display::get_renderingHeight()
+{
+    int32_t w = 0, h = 0;
+    Call<Id::Display_GetRenderingExtImpl>(nativeDisplay, &w, &h);
+    return h;
+}
+int32_t Display::get_systemWidth()
+{
+    int32_t w = 0, h = 0;
+    Call<Id::Display_GetSystemExtImpl>(nativeDisplay, &w, &h);
+    return w;
+}
+int32_t Display::get_systemHeight()
+{
+    int32_t w = 0, h = 0;
+    Call<Id::Display_GetSystemExtImpl>(nativeDisplay, &w, &h);
+    return h;
+}
+Vector3 Display::RelativeMouseAt(Vector3 inputMouseCoordinates)
+{
+    int32_t rx = 0, ry = 0;
+    const int32_t display = Call<Id::Display_RelativeMouseAtImpl>(
+        static_cast<int32_t>(inputMouseCoordinates.x), static_cast<int32_t>(inputMouseCoordinates.y), &rx, &ry);
+    return Vector3{static_cast<float>(rx), static_cast<float>(ry), static_cast<float>(display)};
+}
+void Display::RecreateDisplayList(rt::Array<void*>* handles)
+{
+    const int32_t count = handles == nullptr ? 0 : handles->Length();
+    // Built aside first: making the first display may run the class's static constructor, which sets the list.
+    rt::Array<Display*>* list = rt::NewArray<Display*>(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*list)[i] = rt::NewObject<Display>((*handles)[i]);
+    displays = list;
+    main = (*list)[0]; // an empty list raises here and keeps the old main display
+}
+void Display::FireDisplaysUpdated()
+{
+    if (onDisplaysUpdated != nullptr)
+        onDisplaysUpdated->Invoke();
+}
+
+// --- CullingGroup, LineRenderer -------------------------------------------------------------------------------
+
+void CullingGroup::Dispose()
+{
+    Call<Id::CullingGroup_Dispose>(this);
+}
+void CullingGroup::FinalizerFailure()
+{
+    Call<Id::CullingGroup_FinalizerFailure>(this);
+}
+void CullingGroup::SendEvents(CullingGroup* group, void* events, int32_t count)
+{
+    if (group == nullptr)
+        rt::RaiseNullReferenceException();
+    if (group->m_OnStateChanged == nullptr || count <= 0)
+        return;
+    const auto* records = static_cast<const CullingGroupEvent*>(events);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        // A delegate that removes itself stops the delivery after its event.
+        CullingGroupStateChanged* handler = group->m_OnStateChanged;
+        if (handler == nullptr)
+            return;
+        handler->Invoke(records[i]);
+    }
+}
+
+void LineRenderer::SetWidth(float start, float end)
+{
+    Call<Id::LineRenderer_INTERNAL_CALL_SetWidth>(this, start, end);
+}
+void LineRenderer::SetColors(Color start, Color end)
+{
+    Call<Id::LineRenderer_INTERNAL_CALL_SetColors>(this, &start, &end);
+}
+void LineRenderer::SetVertexCount(int32_t count)
+{
+    Call<Id::LineRenderer_INTERNAL_CALL_SetVertexCount>(this, count);
+}
+void LineRenderer::SetPosition(int32_t index, Vector3 position)
+{
+    Call<Id::LineRenderer_INTERNAL_CALL_SetPosition>(this, index, &position);
+}
+void LineRenderer::set_useWorldSpace(bool value)
+{
+    Call<Id::LineRenderer_set_useWorldSpace>(this, value);
+}
+
+void RegisterDrawingClasses(rt::Image* image)
+{
+    using rt::ClassBuilder;
+    namespace TypeAttr = rt::TypeAttr;
+    namespace FieldAttr = rt::FieldAttr;
+    const uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    const uint32_t PS = rt::MethodAttr::Private | rt::MethodAttr::Static;
+    const char* ns = "TorvoEngine";
+    using A = InternalDrawTextureArguments;
+    ClassBuilder<A>(image, ns, "Internal_DrawTextureArguments")
+        .field("destRect", &A::destRect)
+        .field("texture", &A::texture)
+        .field("uvRect", &A::uvRect)
+        .field("borderLeft", &A::borderLeft)
+        .field("borderRight", &A::borderRight)
+        .field("borderTop", &A::borderTop)
+        .field("borderBottom", &A::borderBottom)
+        .field("tint", &A::tint)
+        .field("material", &A::material);
+    using G = Graphics;
+    ClassBuilder<G>(image, ns, "Graphics", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&G::DrawMeshNow>("DrawMeshNow", S)
+        .method<&G::Internal_DrawMeshNow2>("Internal_DrawMeshNow2", PS)
+        .method<&G::DrawTexture>("DrawTexture", S)
+        .method<static_cast<void (*)(Texture*, RenderTexture*)>(&G::Blit)>("Blit", S)
+        .method<static_cast<void (*)(Texture*, RenderTexture*, Material*)>(&G::Blit)>("Blit", S)
+        .method<static_cast<void (*)(Texture*, RenderTexture*, Material*, int32_t)>(&G::Blit)>("Blit", S);
+    ClassBuilder<GL>(image, ns, "GL", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&GL::Vertex3>("Vertex3", S)
+        .method<&GL::TexCoord2>("TexCoord2", S)
+        .method<&GL::Begin>("Begin", S)
+        .method<&GL::End>("End", S)
+        .method<&GL::LoadOrtho>("LoadOrtho", S)
+        .method<&GL::Viewport>("Viewport", S)
+        .method<&GL::PushMatrix>("PushMatrix", S)
+        .method<&GL::PopMatrix>("PopMatrix", S)
+        .method<&GL::IssuePluginEvent>("IssuePluginEvent", S);
+    using Z = Gizmos;
+    ClassBuilder<Z>(image, ns, "Gizmos", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&Z::DrawLine>("DrawLine", S)
+        .method<&Z::DrawWireSphere>("DrawWireSphere", S)
+        .method<&Z::DrawSphere>("DrawSphere", S)
+        .method<&Z::DrawWireCube>("DrawWireCube", S)
+        .method<&Z::DrawCube>("DrawCube", S)
+        .method<&Z::DrawIcon>("DrawIcon", S)
+        .method<&Z::set_color>("set_color", S)
+        .method<&Z::set_matrix>("set_matrix", S);
+    ClassBuilder<Gradient>(image, ns, "Gradient", TypeAttr::Public | TypeAttr::Sealed)
+        .field("m_Ptr", &Gradient::m_Ptr, FieldAttr::Private)
+        .constructor<&Gradient::Ctor>()
+        .finalizer<&Gradient::Finalize>();
+    using D = Display;
+    ClassBuilder<D>(image, ns, "Display", TypeAttr::Public)
+        .field("nativeDisplay", &D::nativeDisplay, FieldAttr::Private)
+        .staticField("displays", &D::displays)
+        .staticField("main", &D::main)
+        .staticField("onDisplaysUpdated", &D::onDisplaysUpdated)
+        .staticConstructor(&D::StaticCtor)
+        .constructor<static_cast<void (D::*)()>(&D::Ctor)>()
+        .constructor<static_cast<void (D::*)(void*)>(&D::Ctor)>()
+        .method<&D::get_renderingWidth>("get_renderingWidth")
+        .method<&D::get_renderingHeight>("get_renderingHeight")
+        .method<&D::get_systemWidth>("get_systemWidth")
+        .method<&D::get_systemHeight>("get_systemHeight")
+        .method<&D::RelativeMouseAt>("RelativeMouseAt", S)
+        .method<&D::RecreateDisplayList>("RecreateDisplayList", PS)
+        .method<&D::FireDisplaysUpdated>("FireDisplaysUpdated", PS);
+    {
+        ClassBuilder<DisplaysUpdatedDelegate, rt::MulticastDelegate> b(image, ns, "DisplaysUpdatedDelegate",
+                                                                      TypeAttr::Public | TypeAttr::Sealed);
+        b.delegateClass().nestedIn<D>().method<&DisplaysUpdatedDelegate::Invoke>(
+            "Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+    }
+    using E = CullingGroupEvent;
+    ClassBuilder<E>(image, ns, "CullingGroupEvent")
+        .field("m_Index", &E::m_Index, FieldAttr::Private)
+        .field("m_PrevState", &E::m_PrevState, FieldAttr::Private)
+        .field("m_ThisState", &E::m_ThisState, FieldAttr::Private);
+    using C = CullingGroup;
+    ClassBuilder<C>(image, ns, "CullingGroup", TypeAttr::Public)
+        .field("m_Ptr", &C::m_Ptr, FieldAttr::Private)
+        .field("m_OnStateChanged", &C::m_OnStateChanged, FieldAttr::Private)
+        .method<&C::Dispose>("Dispose")
+        .method<&C::FinalizerFailure>("FinalizerFailure", rt::MethodAttr::Private)
+        .method<&C::SendEvents>("SendEvents", PS);
+    {
+        ClassBuilder<CullingGroupStateChanged, rt::MulticastDelegate> b(image, ns, "StateChanged",
+                                                                       TypeAttr::Public | TypeAttr::Sealed);
+        b.delegateClass().nestedIn<C>().method<&CullingGroupStateChanged::Invoke>(
+            "Invoke", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+    }
+    using LR = LineRenderer;
+    ClassBuilder<LR, Renderer>(image, ns, "LineRenderer", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&LR::SetWidth>("SetWidth")
+        .method<&LR::SetColors>("SetColors")
+        .method<&LR::SetVertexCount>("SetVertexCount")
+        .method<&LR::SetPosition>("SetPosition")
+        .method<&LR::set_useWorldSpace>("set_useWorldSpace");
+}
+} // namespace TorvoEngine
