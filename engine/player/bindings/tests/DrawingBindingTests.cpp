@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/Scripting.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceNull.h"
 #include "engine/objects/DestroyObject.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/scripting/Scripting.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/rendering/Texture.h"

@@ -7,17 +7,10 @@
 
 #include "engine/scripting/api/math/Vector2.h"
 #include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/QueryTriggerInteraction.h"
 
 namespace TorvoEngine
 {
-// 0 uses the manager's queries-hit-triggers setting, 1 ignores triggers, 2 hits them.
-enum class QueryTriggerInteraction : int32_t
-{
-    UseGlobal = 0,
-    Ignore = 1,
-    Collide = 2,
-};
-
 struct RaycastHit
 {
     Vector3 m_Point;

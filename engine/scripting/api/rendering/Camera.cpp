@@ -186,10 +186,6 @@ void RegisterCameraClasses(rt::Image* image)
         .value("None", DepthTextureMode::None)
         .value("Depth", DepthTextureMode::Depth)
         .value("DepthNormals", DepthTextureMode::DepthNormals);
-    ClassBuilder<QueryTriggerInteraction>(image, ns, "QueryTriggerInteraction")
-        .value("UseGlobal", QueryTriggerInteraction::UseGlobal)
-        .value("Ignore", QueryTriggerInteraction::Ignore)
-        .value("Collide", QueryTriggerInteraction::Collide);
     using C = Camera;
     const uint32_t S = Public | Static;
     const uint32_t kAssembly = 0x3; // visible inside the library only

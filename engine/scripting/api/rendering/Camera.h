@@ -7,6 +7,7 @@
 #include "engine/scripting/api/math/Bounds.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Matrix4x4.h"
+#include "engine/scripting/api/physics/QueryTriggerInteraction.h"
 #include "engine/scripting/api/rendering/Texture.h"
 #include "platform/runtime/Delegate.h"
 
@@ -28,13 +29,6 @@ enum class DepthTextureMode : int32_t
     None = 0,
     Depth = 1,
     DepthNormals = 2,
-};
-
-enum class QueryTriggerInteraction : int32_t
-{
-    UseGlobal = 0,
-    Ignore = 1,
-    Collide = 2,
 };
 
 // TorvoEngine.Camera/CameraCallback: the camera concerned.
