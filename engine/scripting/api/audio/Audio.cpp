@@ -1,23 +1,13 @@
 #include "engine/scripting/api/audio/Audio.h"
 
 #include "platform/runtime/ClassBuilder.h"
+#include "engine/scripting/api/core/EventField.h"
 
 namespace TorvoEngine
 {
 using icall::Call;
 using icall::Id;
 
-namespace
-{
-// Combine or remove, then check that the result is exactly the field's delegate class.
-template <class D> void UpdateEvent(D*& field, D* handler, bool add)
-{
-    rt::Delegate* result = add ? rt::DelegateCombine(field, handler) : rt::DelegateRemove(field, handler);
-    if (result != nullptr && rt::ObjectGetClass(result) != rt::ClassOf<D>())
-        rt::RaiseInvalidCastException(rt::ObjectGetClass(result), rt::ClassOf<D>());
-    field = static_cast<D*>(result);
-}
-} // namespace
 
 float AudioClip::get_length()
 {

@@ -3,6 +3,7 @@
 #include "engine/scripting/api/events/EngineEvents.h"
 
 #include "platform/runtime/ClassBuilder.h"
+#include "engine/scripting/api/core/EventField.h"
 
 namespace TorvoEngine
 {
@@ -105,17 +106,6 @@ AsyncOperation* SceneManager::LoadSceneAsyncNameIndexInternal(rt::String* sceneN
     return Call<Id::SceneManager_LoadSceneAsyncNameIndexInternal>(sceneName, sceneBuildIndex, isAdditive,
                                                                   mustCompleteNextFrame);
 }
-namespace
-{
-// Combine or remove, then check that the result is exactly the field's delegate class.
-template <class D> void UpdateEvent(D*& field, D* handler, bool add)
-{
-    rt::Delegate* result = add ? rt::DelegateCombine(field, handler) : rt::DelegateRemove(field, handler);
-    if (result != nullptr && rt::ObjectGetClass(result) != rt::ClassOf<D>())
-        rt::RaiseInvalidCastException(rt::ObjectGetClass(result), rt::ClassOf<D>());
-    field = static_cast<D*>(result);
-}
-} // namespace
 
 void SceneManager::add_sceneLoaded(EngineActionOf<Scene, LoadSceneMode>* handler)
 {

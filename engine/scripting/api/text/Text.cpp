@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "engine/scripting/api/core/EventField.h"
 
 namespace TorvoEngine
 {
@@ -14,14 +15,6 @@ using icall::Id;
 
 namespace
 {
-// Combine or remove, then check that the result is exactly the field's delegate class.
-template <class D> void UpdateEvent(D*& field, D* handler, bool add)
-{
-    rt::Delegate* result = add ? rt::DelegateCombine(field, handler) : rt::DelegateRemove(field, handler);
-    if (result != nullptr && rt::ObjectGetClass(result) != rt::ClassOf<D>())
-        rt::RaiseInvalidCastException(rt::ObjectGetClass(result), rt::ClassOf<D>());
-    field = static_cast<D*>(result);
-}
 
 rt::String* FontWarning(const char* text, Font* font)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/scripting/api/core/Logging.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "engine/scripting/api/core/EventField.h"
 
 namespace TorvoEngine
 {
@@ -10,14 +11,6 @@ using icall::Id;
 
 namespace
 {
-// Combine or remove, then check that the result is exactly the field's delegate class.
-template <class D> void UpdateEvent(D*& field, D* handler, bool add)
-{
-    rt::Delegate* result = add ? rt::DelegateCombine(field, handler) : rt::DelegateRemove(field, handler);
-    if (result != nullptr && rt::ObjectGetClass(result) != rt::ClassOf<D>())
-        rt::RaiseInvalidCastException(rt::ObjectGetClass(result), rt::ClassOf<D>());
-    field = static_cast<D*>(result);
-}
 
 float& At(Vector2& v, int32_t axis)
 {
