@@ -465,7 +465,8 @@ bool WriteBuiltinResources(const std::string& dataFolder)
                         shader != nullptr && std::strcmp(other.object->GetName(), "Font.shader") == 0)
                     {
                         material->SetShader(shader);
-                        material->SetTexture(FastPropertyName("_MainTex"), font->m_Texture.GetInstanceID());
+                        material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].texture =
+                            font->m_Texture.GetInstanceID();
                     }
     // The GUI skin's behaviour runs the "GUISkin" script asset of the same file.
     for (RecordEntry& entry : entries)
