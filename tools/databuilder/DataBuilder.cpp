@@ -675,6 +675,11 @@ int main(int argc, char** argv)
     InitializeEngine();
     InitPersistentManager();
     GetPersistentManager().SetDataFolder(data);
+    // The layouts the text meshes' setters ask for (empty: their font is not loaded here) go on every exit.
+    struct TextLayoutsCleanup
+    {
+        ~TextLayoutsCleanup() { TextRenderingPrivate::DestroyAllTextMeshGenerators(); }
+    } textLayoutsCleanup;
 
     const std::string scenePath = Get(sample, "scene");
     const std::string scriptClass = Get(sample, "script.class");
@@ -1080,8 +1085,6 @@ int main(int argc, char** argv)
                             {{1, MakeObjectAt<PreloadData>("sharedassets1.assets", 1)}}) &&
                   WriteData(data, secondSceneFile, secondScene);
     written = written && WriteBuiltinResources(data);
-    // The layouts the text meshes' setters asked for (empty: their font is not loaded here).
-    TextRenderingPrivate::DestroyAllTextMeshGenerators();
     if (!written)
     {
         std::printf("Writing failed: %s\n", s_WriteFailure.c_str());
