@@ -220,14 +220,26 @@ TEST_F(TextScene, AFontTextureRebuildRebuildsTheTextMeshAndASceneLoadEmptiesTheC
 {
     Font* font = m_Text->GetFont();
     ASSERT_NE(nullptr, font);
+    const int32_t textureRebuilds = font->m_TextureRebuiltCount;
+    // A text whose glyphs do not fit rebuilds the texture while the text mesh lays it out: the mesh ends
+    // with that text's layout on the rebuilt texture.
+    std::string big = "<size=150>";
+    for (char c = 'A'; c <= 'Z'; ++c)
+        big += c;
+    big += "</size>";
+    SetTextThroughScript(*m_Text, big.c_str());
+    EXPECT_EQ(textureRebuilds + 1, font->m_TextureRebuiltCount);
+    EXPECT_EQ(4u * (uint32_t)big.size() + 4u, m_Text->GetMesh()->GetVertexCount());
+
+    // Glyphs that another text user prepares rebuild it too: the cache is dropped and the text mesh applies
+    // its text again.
     SetTextThroughScript(*m_Text, "Score 99");
     const int32_t rebuilds = m_Text->GetRebuildCount();
-    const int32_t textureRebuilds = font->m_TextureRebuiltCount;
     std::vector<uint16_t> codes;
     for (uint16_t c = 33; c < 127; ++c)
         codes.push_back(c);
-    ASSERT_TRUE(font->PrepareGlyphs(codes.data(), (int32_t)codes.size(), 120, 0, nullptr, 1.0f));
-    EXPECT_EQ(textureRebuilds + 1, font->m_TextureRebuiltCount);
+    ASSERT_TRUE(font->PrepareGlyphs(codes.data(), (int32_t)codes.size(), 300, 0, nullptr, 1.0f));
+    EXPECT_EQ(textureRebuilds + 2, font->m_TextureRebuiltCount);
     EXPECT_EQ(rebuilds + 1, m_Text->GetRebuildCount());
     EXPECT_EQ(1u, GetTextMeshGeneratorCount()) << "the label's text laid out again";
     const uint32_t vertices = m_Text->GetMesh()->GetVertexCount();
