@@ -25,10 +25,13 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "engine/audio/AudioManager.h"
 #include "engine/camera/CameraClasses.h"
 #include "engine/camera/GraphicsSettings.h"
-#include "engine/camera/RenderSettings.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderSettings.h"
+#include "engine/core/math/MathUtility.h"
+#include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Format.h"
@@ -38,8 +41,6 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/RendererClasses.h"
-#include "engine/core/math/MathUtility.h"
-#include "engine/core/math/Quaternion.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -53,21 +54,14 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/TimeManager.h"
-#include "engine/audio/AudioManager.h"
+#include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
-#include "engine/text/Font.h"
-#include "engine/text/FontResources.h"
-#include "engine/text/TextMesh.h"
-#include "engine/text/TextMeshGenerator.h"
-#include "engine/textures/BuiltinTextures.h"
-#include "engine/textures/Texture2D.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/api/core/EngineApi.h"
-#include "engine/player/bindings/CoreBindings.h"
 #include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializedFileFormat.h"
@@ -76,6 +70,12 @@
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
+#include "engine/text/Font.h"
+#include "engine/text/FontResources.h"
+#include "engine/text/TextMesh.h"
+#include "engine/text/TextMeshGenerator.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Texture2D.h"
 #include "tools/player/DemoScripts.h"
 
 namespace
@@ -565,8 +565,9 @@ std::string ParseTextObject(const std::string& text, TextObject& out)
         return "expected \"name | text | x y z | character size | anchor | r g b a\"";
     out.name = f[0];
     out.text = f[1];
-    if (out.name.empty() || !ParseFloats(f[2], out.position, 3) || !ParseFloats(f[3], &out.characterSize, 1) ||
-        !ParseFloats(f[4], &out.anchor, 1) || !ParseFloats(f[5], out.colour, 4))
+    if (out.name.empty() || !ParseFloats(f[2], out.position, 3) ||
+        !ParseFloats(f[3], &out.characterSize, 1) || !ParseFloats(f[4], &out.anchor, 1) ||
+        !ParseFloats(f[5], out.colour, 4))
         return "a field is empty or not a number";
     if (out.anchor < 0 || out.anchor > 8 || out.anchor != (float)(int32_t)out.anchor)
         return "the anchor is a whole number from 0 to 8";

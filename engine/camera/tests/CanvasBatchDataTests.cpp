@@ -35,7 +35,8 @@ protected:
     void SetUp() override
     {
         m_Hooks = GetRenderNodeMaterialHooks();
-        GetRenderNodeMaterialHooks().releasePropertySheet = [](ShaderPropertySheet* sheet) { ++s_Dropped[sheet]; };
+        GetRenderNodeMaterialHooks().releasePropertySheet = [](ShaderPropertySheet* sheet)
+        { ++s_Dropped[sheet]; };
         s_Dropped.clear();
         SetGfxDevice(&m_Device);
     }
@@ -84,7 +85,8 @@ TEST_F(CanvasBatchDataTest, ReleaseDropsEveryReferenceOnceAndEndsTheGeometryHand
     data.Release();
     EXPECT_EQ(std::vector<uint32_t>{0x03000005u}, m_Device.ended);
     const std::map<ShaderPropertySheet*, int> dropped = {{Sheet(1), 2}, {Sheet(2), 1}};
-    EXPECT_EQ(dropped, s_Dropped) << "the record's reference and the pool's on sheet 1, the pool's on sheet 2";
+    EXPECT_EQ(dropped, s_Dropped)
+        << "the record's reference and the pool's on sheet 1, the pool's on sheet 2";
     EXPECT_EQ(1, vertices->GetRefCount());
     EXPECT_EQ(1, indices->GetRefCount());
     EXPECT_EQ(nullptr, data.m_VertexBuffer);
@@ -92,7 +94,8 @@ TEST_F(CanvasBatchDataTest, ReleaseDropsEveryReferenceOnceAndEndsTheGeometryHand
     EXPECT_EQ(0, data.m_BatchCount);
     EXPECT_EQ(0u, data.m_BuildStamp);
     EXPECT_EQ(0u, data.m_GeometryHandle);
-    for (size_t capacity : {data.m_Elements.capacity(), data.m_Batches.capacity(), data.m_SheetPool.capacity()})
+    for (size_t capacity :
+         {data.m_Elements.capacity(), data.m_Batches.capacity(), data.m_SheetPool.capacity()})
         EXPECT_EQ(0u, capacity);
 
     // Nothing is left to drop: a second release (or the next build's drop) calls nothing.

@@ -329,8 +329,9 @@ protected:
         const GpuProgramParameters* parameters[kShaderStageCount] = {&params};
         m_Device->SetShadersThreadable(programs, parameters);
         std::vector<uint8_t> stream(params.GetStreamSize() + 16);
-        EXPECT_NE(params.WriteValueStream(QuadTextureValues(texture.GetTextureID()), stream.data(), stream.size()),
-                  0u);
+        EXPECT_NE(
+            params.WriteValueStream(QuadTextureValues(texture.GetTextureID()), stream.data(), stream.size()),
+            0u);
         m_Device->SetProgramValues(stream.data());
         VertexStreamSource source;
         source.buffer = vb;

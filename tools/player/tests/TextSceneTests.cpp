@@ -187,7 +187,8 @@ TEST_F(TextScene, AnOldTextsGeneratorDiesSixFramesAfterItsLastUse)
         PlayerLoop();
         const int32_t frame = FrameCount();
         const size_t expected = (frame - first > 5 ? 0u : 1u) + (frame - second > 5 ? 0u : 1u);
-        ASSERT_EQ(expected, GetTextMeshGeneratorCount()) << "frame " << frame - first << " after the first text";
+        ASSERT_EQ(expected, GetTextMeshGeneratorCount())
+            << "frame " << frame - first << " after the first text";
     }
     EXPECT_EQ(0u, GetTextMeshGeneratorCount());
     EXPECT_EQ(24u, m_Text->GetMesh()->GetVertexCount()) << "the text mesh keeps its copy";
@@ -249,8 +250,9 @@ TEST_F(TextScene, AFontTextureRebuildRebuildsTheTextMeshAndASceneLoadEmptiesTheC
     ASSERT_TRUE(scenes.DontDestroyOnLoad(m_Text->GetGameObjectPtr()));
     SceneLoadTarget harbour;
     ASSERT_TRUE(scenes.ResolveSceneLoadTarget("Harbour", -1, harbour));
-    ASSERT_NE(nullptr, scenes.LoadSceneSync(harbour.scenePath, harbour.levelFileName, harbour.sharedAssetsPath,
-                                            nullptr, harbour.buildIndex, kSceneLoadModeSingle));
+    ASSERT_NE(nullptr,
+              scenes.LoadSceneSync(harbour.scenePath, harbour.levelFileName, harbour.sharedAssetsPath,
+                                   nullptr, harbour.buildIndex, kSceneLoadModeSingle));
     EXPECT_EQ(nullptr, FindOne<Camera>()) << "the first scene is gone";
     ASSERT_EQ(m_Text, FindOne<TextMesh>()) << "the kept label lives on";
     EXPECT_EQ(0u, GetTextMeshGeneratorCount());
