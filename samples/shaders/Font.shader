@@ -1,5 +1,5 @@
 Shader "GUI/Text Shader" {
-Properties { _Color ("Text Color", Color) = (1, 1, 1, 1) }
+Properties { _MainTex ("Font Texture", 2D) = "white" {} _Color ("Text Color", Color) = (1, 1, 1, 1) }
 SubShader {
   Tags { "Queue"="Transparent" }
   Pass { Cull Off ZWrite Off Blend SrcAlpha OneMinusSrcAlpha

@@ -25,10 +25,13 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "engine/audio/AudioManager.h"
 #include "engine/camera/CameraClasses.h"
 #include "engine/camera/GraphicsSettings.h"
-#include "engine/camera/RenderSettings.h"
 #include "engine/camera/QualitySettings.h"
+#include "engine/camera/RenderSettings.h"
+#include "engine/core/math/MathUtility.h"
+#include "engine/core/math/Quaternion.h"
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/core/threads/Thread.h"
 #include "engine/core/utilities/Format.h"
@@ -38,8 +41,6 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshFilter.h"
 #include "engine/meshes/RendererClasses.h"
-#include "engine/core/math/MathUtility.h"
-#include "engine/core/math/Quaternion.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/GameObject.h"
@@ -53,19 +54,14 @@
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/TimeManager.h"
-#include "engine/audio/AudioManager.h"
+#include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/startup/BuiltinResourceManager.h"
-#include "engine/text/Font.h"
-#include "engine/text/FontResources.h"
-#include "engine/textures/BuiltinTextures.h"
-#include "engine/textures/Texture2D.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScript.h"
 #include "engine/scripting/api/core/EngineApi.h"
-#include "engine/player/bindings/CoreBindings.h"
 #include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
 #include "engine/serialize/MemoryCacher.h"
 #include "engine/serialize/SerializedFileFormat.h"
@@ -74,6 +70,12 @@
 #include "engine/shaders/ScriptMapper.h"
 #include "engine/shaders/Shader.h"
 #include "engine/shaders/ShaderBlob.h"
+#include "engine/text/Font.h"
+#include "engine/text/FontResources.h"
+#include "engine/text/TextMesh.h"
+#include "engine/text/TextMeshGenerator.h"
+#include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Texture2D.h"
 #include "tools/player/DemoScripts.h"
 
 namespace
@@ -116,6 +118,13 @@ const SampleKey kSampleKeys[] = {
     {"object.6", ""},
     {"object.7", ""},
     {"object.8", ""},
+    // Text meshes of the first scene, "name | text | x y z | character size | anchor | r g b a": a root game
+    // object with a transform, a mesh renderer without material and a text mesh on the built-in font
+    // "Arial.ttf" (the renderer takes the font's material when the scene loads).
+    {"text.1", ""},
+    {"text.2", ""},
+    {"text.3", ""},
+    {"text.4", ""},
     // Scripted game objects of the first scene ("scripted.N") and of the second ("scene2.scripted.N"),
     // "name | Class Class ...": a root game object with a transform and one script component per class, in
     // that order. "Namespace.Class" names a class of a namespace, a bare name one of the global namespace;
@@ -138,6 +147,7 @@ const SampleKey kSampleKeys[] = {
     {"scene2.scripted.8", ""},
 };
 constexpr int kSampleObjectCount = 8;
+constexpr int kTextObjectCount = 4;
 constexpr int kScriptedObjectCount = 8;
 // The script assets of the scripted objects, in globalgamemanagers.assets from this path ID (below it
 // the sample's own scripts and the named shaders).
@@ -260,7 +270,8 @@ const BakedShaderSource kBuiltinShaderSources[] = {
     {"Internal-ErrorShader.shader", "Internal-ErrorShader.shader", "error"},
     {"Internal-Clear.shader", "Internal-Clear.shader", "unlit-color"},
     {"Internal-Colored.shader", "Internal-Colored.shader", "vertex-color"},
-    {"Font.shader", "Font.shader", "unlit-color"},
+    // The text shader: the font texture's alpha as coverage, the vertex colour times _Color.
+    {"Font.shader", "Font.shader", "font", 0x0D},
 };
 // The named shaders of the bundle (globalgamemanagers.assets, from path ID 10), listed by the ScriptMapper.
 const BakedShaderSource kNamedShaderSources[] = {
@@ -444,6 +455,19 @@ bool WriteBuiltinResources(const std::string& dataFolder)
                     material != nullptr && other.classID == Material::kClassID)
                     font->m_DefaultMaterial = PPtr<Material>(material);
             }
+    // The font's material draws with the text shader "Font.shader" of the same file and samples the font's
+    // texture.
+    for (RecordEntry& entry : entries)
+        if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(entry.object))
+            if (Material* material = font->m_DefaultMaterial)
+                for (RecordEntry& other : entries)
+                    if (Shader* shader = dynamic_instanceID_cast<Shader>(other.object);
+                        shader != nullptr && std::strcmp(other.object->GetName(), "Font.shader") == 0)
+                    {
+                        material->SetShader(shader);
+                        material->GetSavedProperties().m_TexEnvs[FastPropertyName("_MainTex")].texture =
+                            font->m_Texture.GetInstanceID();
+                    }
     // The GUI skin's behaviour runs the "GUISkin" script asset of the same file.
     for (RecordEntry& entry : entries)
         if (MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(entry.object))
@@ -522,6 +546,34 @@ std::string ParseSampleObject(const std::string& text, SampleObject& out)
     return std::string();
 }
 
+// One text mesh of the first scene.
+struct TextObject
+{
+    std::string name;
+    std::string text;
+    float position[3] = {0, 0, 0};
+    float characterSize = 1;
+    float anchor = 0;
+    float colour[4] = {1, 1, 1, 1};
+};
+
+// Reads "name | text | x y z | character size | anchor | r g b a"; the error text, empty when read.
+std::string ParseTextObject(const std::string& text, TextObject& out)
+{
+    const std::vector<std::string> f = SplitFields(text, '|');
+    if (f.size() != 6)
+        return "expected \"name | text | x y z | character size | anchor | r g b a\"";
+    out.name = f[0];
+    out.text = f[1];
+    if (out.name.empty() || !ParseFloats(f[2], out.position, 3) ||
+        !ParseFloats(f[3], &out.characterSize, 1) || !ParseFloats(f[4], &out.anchor, 1) ||
+        !ParseFloats(f[5], out.colour, 4))
+        return "a field is empty or not a number";
+    if (out.anchor < 0 || out.anchor > 8 || out.anchor != (float)(int32_t)out.anchor)
+        return "the anchor is a whole number from 0 to 8";
+    return std::string();
+}
+
 // One scripted game object: its name and its script classes, each (namespace, class).
 struct ScriptedObject
 {
@@ -550,11 +602,12 @@ std::string ParseScriptedObject(const std::string& text, ScriptedObject& out)
     return std::string();
 }
 
-// The instance ID of a row of the default resource file.
-int32_t BuiltinResourceInstanceID(const std::string& name)
+// The instance ID of a row of the default resource file (of that class when one is given: rows of several
+// classes share the name "Arial.ttf").
+int32_t BuiltinResourceInstanceID(const std::string& name, int32_t classID = 0)
 {
     for (const BuiltinResourceRow& row : GetBuiltinResourceRows())
-        if (name == row.name)
+        if (name == row.name && (classID == 0 || row.classID == classID))
             return GetPersistentManager().PathAndPathIdToInstanceId(kBuiltinResourceFileName, row.localID);
     return 0;
 }
@@ -623,6 +676,11 @@ int main(int argc, char** argv)
     InitializeEngine();
     InitPersistentManager();
     GetPersistentManager().SetDataFolder(data);
+    // The layouts the text meshes' setters ask for (empty: their font is not loaded here) go on every exit.
+    struct TextLayoutsCleanup
+    {
+        ~TextLayoutsCleanup() { TextRenderingPrivate::DestroyAllTextMeshGenerators(); }
+    } textLayoutsCleanup;
 
     const std::string scenePath = Get(sample, "scene");
     const std::string scriptClass = Get(sample, "script.class");
@@ -838,6 +896,47 @@ int main(int argc, char** argv)
                                                  {first + 1, objectTransform},
                                                  {first + 2, filter},
                                                  {first + 3, renderer}});
+    }
+    // The text meshes on the built-in font. The fields are set before the component joins its game object,
+    // so nothing is laid out here; the scene's load builds each mesh.
+    for (int i = 1; i <= kTextObjectCount; ++i)
+    {
+        const std::string key = "text." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        TextObject o;
+        const std::string problem = ParseTextObject(text, o);
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), problem.c_str());
+            return 2;
+        }
+        const int64_t first = (int64_t)sceneObjects.size() + 1;
+        GameObject* gameObject = MakeObjectAt<GameObject>(sceneFile, first);
+        gameObject->SetName(o.name.c_str());
+        Transform* objectTransform = MakeObjectAt<Transform>(sceneFile, first + 1);
+        objectTransform->SetSerializedLocalPose(Vector3f(o.position[0], o.position[1], o.position[2]),
+                                                Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
+        MeshRenderer* renderer = MakeObjectAt<MeshRenderer>(sceneFile, first + 2);
+        renderer->SetMaterialCount(1);
+        auto* textMesh = MakeObjectAt<TextRenderingPrivate::TextMesh>(sceneFile, first + 3);
+        textMesh->SetFont(BuiltinResourceInstanceID("Arial.ttf", TextRenderingPrivate::Font::kClassID));
+        textMesh->SetCharacterSize(o.characterSize);
+        textMesh->SetAnchor((int32_t)o.anchor);
+        textMesh->SetColor(ColorRGBA32((uint8_t)(std::clamp(o.colour[0], 0.0f, 1.0f) * 255.0f + 0.5f),
+                                       (uint8_t)(std::clamp(o.colour[1], 0.0f, 1.0f) * 255.0f + 0.5f),
+                                       (uint8_t)(std::clamp(o.colour[2], 0.0f, 1.0f) * 255.0f + 0.5f),
+                                       (uint8_t)(std::clamp(o.colour[3], 0.0f, 1.0f) * 255.0f + 0.5f)));
+        textMesh->SetText(o.text.data(), o.text.size());
+        gameObject->AddComponentInternal(objectTransform);
+        gameObject->AddComponentInternal(renderer);
+        gameObject->AddComponentInternal(textMesh);
+        gameObject->SetSelfActiveInternal(true);
+        sceneObjects.insert(sceneObjects.end(), {{first, gameObject},
+                                                 {first + 1, objectTransform},
+                                                 {first + 2, renderer},
+                                                 {first + 3, textMesh}});
     }
     // The scene's render settings with a one-pass skybox material of one colour.
     if (const std::string sky = Get(sample, "skybox.colour"); !sky.empty())

@@ -76,6 +76,10 @@ expect "camera background not numbers" 2 "camera.background, camera.position, ca
   "$samples/sample.txt" "$work/out" "camera.background=blue"
 expect "skybox colour not numbers" 2 "skybox.colour expects r g b a" -- \
   "$samples/sample.txt" "$work/out" "skybox.colour=1 1"
+expect "text with too few fields" 2 'text.2: expected "name | text | x y z |' -- \
+  "$samples/sample.txt" "$work/out" "text.2=Label | Hello"
+expect "text with a bad anchor" 2 "text.3: the anchor is a whole number from 0 to 8" -- \
+  "$samples/sample.txt" "$work/out" "text.3=Label | Hello | 0 0 0 | 1 | 9 | 1 1 1 1"
 
 # Scripted game objects: an unknown class, no class, or the second scene's objects without a second scene.
 expect "scripted object of an unknown class" 2 'scripted.1: no script class "Nope" in namespace "Demo" of Assembly-CSharp.dll' -- \

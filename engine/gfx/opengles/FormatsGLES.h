@@ -55,6 +55,8 @@ struct FormatTableGLES
 };
 
 // The four GL swizzle sources of a preset (0 to 8); preset 4 (identity) for others.
+// Preset 7 (0, 0, 0, red): the alpha-only format's row.
+constexpr uint32_t kAlphaFromRedSwizzle = 7;
 void SwizzlePreset(int32_t preset, uint32_t out[4]);
 bool IsDepthStencilFormat(const FormatDescGLES& row);
 bool IsFloatOrHalfFormat(const FormatDescGLES& row);

@@ -1598,6 +1598,11 @@ bool GfxDeviceGLES::UploadLevels(TextureID texture, int32_t dimension, const uin
         }
     m_Api.BindTextureForUnit(m_LayerState, record.glName, dimension, 0, 4);
     m_Api.SetTextureParams(dimension, 1, 0, 1, record.mipCount > 1, 1, 0.0f, 0);
+    // An alpha-only format kept in the red channel (GL_R8 where the context has texture swizzles) would
+    // sample as opaque red; the swizzle hands its red to alpha and zeroes the colour, as GL_ALPHA reads.
+    const FormatDescGLES& desc = m_Api.Translate().formats.FormatRow(row);
+    if (desc.internalFormat == GL_R8 && desc.swizzle == kAlphaFromRedSwizzle)
+        m_Api.SetTextureSwizzle(dimension, kAlphaFromRedSwizzle);
     return true;
 }
 

@@ -277,6 +277,80 @@ void CompareWithStoredImage(const imagediff::Image& actual, const std::string& n
 
 class TextureImageFilesOnGles : public TextureGles
 {
+protected:
+    // The texture drawn on a full-view quad into a colour target of width x height (no blending): the
+    // target's pixels, rows bottom first; empty when the quad program is not supported.
+    std::vector<uint8_t> DrawOnQuad(Texture2D& texture, int32_t width, int32_t height)
+    {
+        RenderTexture* target = Make<RenderTexture>();
+        target->SetWidth(width);
+        target->SetHeight(height);
+        target->SetDepthFormat(0);
+        target->AfterLoad(0);
+        EXPECT_TRUE(target->Create());
+        GpuProgramParameters params;
+        GpuProgram* program = m_Device->CreateGpuProgram(4, kQuadSource, params);
+        EXPECT_NE(program, nullptr);
+        if (program == nullptr || !program->IsSupported())
+            return {};
+        m_Device->BeginFrame();
+        RenderTargetSetup setup;
+        setup.color[0] = target->GetColorSurface();
+        setup.depth = target->GetDepthSurface();
+        setup.colorCount = 1;
+        m_Device->SetRenderTargets(setup);
+        m_Device->SetViewport(RectInt{0, 0, width, height});
+        const float black[4] = {0, 0, 0, 1};
+        m_Device->Clear(kGfxClearColor, black, 1.0f, 0);
+
+        struct QuadVertex
+        {
+            float position[3];
+            float uv[2];
+        };
+        const QuadVertex vertices[4] = {
+            {{-1, -1, 0}, {0, 0}}, {{1, -1, 0}, {1, 0}}, {{1, 1, 0}, {1, 1}}, {{-1, 1, 0}, {0, 1}}};
+        const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+        VertexBuffer* vb = m_Device->CreateVertexBuffer();
+        IndexBuffer* ib = m_Device->CreateIndexBuffer();
+        m_Device->UpdateBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
+        m_Device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
+        VertexChannelsLayout layout;
+        layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
+        layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kChannelFormatFloat, 2};
+        VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
+
+        GfxRasterState noCull;
+        noCull.cullMode = 0;
+        m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
+        m_Device->SetDepthState(m_Device->CreateDepthState(GfxDepthState{0, 8}));
+        m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
+        GpuProgram* programs[kShaderStageCount] = {program};
+        const GpuProgramParameters* parameters[kShaderStageCount] = {&params};
+        m_Device->SetShadersThreadable(programs, parameters);
+        std::vector<uint8_t> stream(params.GetStreamSize() + 16);
+        EXPECT_NE(
+            params.WriteValueStream(QuadTextureValues(texture.GetTextureID()), stream.data(), stream.size()),
+            0u);
+        m_Device->SetProgramValues(stream.data());
+        VertexStreamSource source;
+        source.buffer = vb;
+        source.stride = sizeof(QuadVertex);
+        DrawRange range;
+        range.topology = kPrimitiveTriangles;
+        range.indexCount = 6;
+        range.vertexCount = 4;
+        m_Device->DrawBuffers(ib, &source, 1, &range, 1, declaration, ShaderChannelsRecord());
+
+        std::vector<uint8_t> pixels((size_t)width * height * 4);
+        EXPECT_TRUE(m_Device->ReadbackImage(0, 0, width, height, pixels.data()));
+        m_Device->EndFrame();
+        m_Device->SetRenderTargets(RenderTargetSetup());
+        m_Device->DestroyGpuProgramVariant(program);
+        m_Device->DeleteBuffer(vb);
+        m_Device->DeleteBuffer(ib);
+        return pixels;
+    }
 };
 
 TEST_F(TextureImageFilesOnGles, PngTextureDrawnOnAFullScreenQuadMatchesItsImage)
@@ -300,68 +374,8 @@ TEST_F(TextureImageFilesOnGles, PngTextureDrawnOnAFullScreenQuadMatchesItsImage)
     texture->SetFilterMode(0);
     texture->SetWrapMode(1);
 
-    RenderTexture* target = Make<RenderTexture>();
-    target->SetWidth(64);
-    target->SetHeight(48);
-    target->SetDepthFormat(0);
-    target->AfterLoad(0);
-    ASSERT_TRUE(target->Create());
-    m_Device->BeginFrame();
-    RenderTargetSetup setup;
-    setup.color[0] = target->GetColorSurface();
-    setup.depth = target->GetDepthSurface();
-    setup.colorCount = 1;
-    m_Device->SetRenderTargets(setup);
-    m_Device->SetViewport(RectInt{0, 0, 64, 48});
-    const float black[4] = {0, 0, 0, 1};
-    m_Device->Clear(kGfxClearColor, black, 1.0f, 0);
-
-    struct QuadVertex
-    {
-        float position[3];
-        float uv[2];
-    };
-    const QuadVertex vertices[4] = {
-        {{-1, -1, 0}, {0, 0}}, {{1, -1, 0}, {1, 0}}, {{1, 1, 0}, {1, 1}}, {{-1, 1, 0}, {0, 1}}};
-    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
-    VertexBuffer* vb = m_Device->CreateVertexBuffer();
-    IndexBuffer* ib = m_Device->CreateIndexBuffer();
-    m_Device->UpdateBuffer(vb, 0, 0, sizeof(vertices), vertices, 0);
-    m_Device->UpdateBuffer(ib, 0, 0, sizeof(indices), indices, 0);
-    VertexChannelsLayout layout;
-    layout.channels[kShaderChannelVertex] = ChannelInfo{0, 0, kChannelFormatFloat, 3};
-    layout.channels[kShaderChannelTexCoord0] = ChannelInfo{0, 12, kChannelFormatFloat, 2};
-    VertexDeclaration* declaration = m_Device->GetVertexDeclaration(layout);
-
-    GfxRasterState noCull;
-    noCull.cullMode = 0;
-    m_Device->SetRasterState(m_Device->CreateRasterState(noCull));
-    m_Device->SetDepthState(m_Device->CreateDepthState(GfxDepthState{0, 8}));
-    m_Device->SetBlendState(m_Device->CreateBlendState(GfxBlendState()));
-    GpuProgramParameters params;
-    GpuProgram* program = m_Device->CreateGpuProgram(4, kQuadSource, params);
-    ASSERT_NE(program, nullptr);
-    ASSERT_TRUE(program->IsSupported());
-    GpuProgram* programs[kShaderStageCount] = {program};
-    const GpuProgramParameters* parameters[kShaderStageCount] = {&params};
-    m_Device->SetShadersThreadable(programs, parameters);
-    std::vector<uint8_t> stream(params.GetStreamSize() + 16);
-    ASSERT_NE(
-        params.WriteValueStream(QuadTextureValues(texture->GetTextureID()), stream.data(), stream.size()),
-        0u);
-    m_Device->SetProgramValues(stream.data());
-    VertexStreamSource source;
-    source.buffer = vb;
-    source.stride = sizeof(QuadVertex);
-    DrawRange range;
-    range.topology = kPrimitiveTriangles;
-    range.indexCount = 6;
-    range.vertexCount = 4;
-    m_Device->DrawBuffers(ib, &source, 1, &range, 1, declaration, ShaderChannelsRecord());
-
-    std::vector<uint8_t> pixels(64 * 48 * 4);
-    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, 64, 48, pixels.data()));
-    m_Device->EndFrame();
+    const std::vector<uint8_t> pixels = DrawOnQuad(*texture, 64, 48);
+    ASSERT_EQ(pixels.size(), 64u * 48u * 4u);
     imagediff::Image actual;
     actual.width = 64;
     actual.height = 48;
@@ -374,10 +388,29 @@ TEST_F(TextureImageFilesOnGles, PngTextureDrawnOnAFullScreenQuadMatchesItsImage)
     for (size_t i = 0; i < pixels.size(); ++i)
         largest = std::max(largest, std::abs((int32_t)pixels[i] - (int32_t)picture.GetData()[i]));
     EXPECT_LE(largest, 1);
-    m_Device->SetRenderTargets(RenderTargetSetup());
-    m_Device->DestroyGpuProgramVariant(program);
-    m_Device->DeleteBuffer(vb);
-    m_Device->DeleteBuffer(ib);
+}
+
+// An alpha-only texture samples as (0, 0, 0, coverage) whichever storage the context gives it: GL_ALPHA, or
+// the red channel with the swizzle that hands red to alpha (a font texture draws its glyphs from it).
+TEST_F(TextureImageFilesOnGles, AnAlphaOnlyTextureSamplesItsValuesAsAlphaWithoutColour)
+{
+    InstallGpuProgramServices();
+    Texture2D* texture = Make<Texture2D>();
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatAlpha8, 0, 1, 1));
+    uint8_t* texels = texture->GetSharedData()->GetBuffer().data();
+    for (int32_t i = 0; i < 16; ++i)
+        texels[i] = (uint8_t)(i * 17);
+    texture->SetFilterMode(0);
+    texture->Apply(false, false);
+    const std::vector<uint8_t> pixels = DrawOnQuad(*texture, 4, 4);
+    ASSERT_EQ(pixels.size(), 64u);
+    for (int32_t i = 0; i < 16; ++i)
+    {
+        const uint8_t expected[4] = {0, 0, 0, (uint8_t)(i * 17)};
+        EXPECT_EQ(0, std::memcmp(&pixels[(size_t)i * 4], expected, 4))
+            << "texel " << i << ": " << (int)pixels[i * 4] << " " << (int)pixels[i * 4 + 1] << " "
+            << (int)pixels[i * 4 + 2] << " " << (int)pixels[i * 4 + 3];
+    }
 }
 } // namespace
 
