@@ -10,12 +10,14 @@
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/Singleton.h"
 #include "game/core/WeightTables.h"
+#include "game/flow/AssetBundleManager.h"
 #include "game/flow/BuildConfigData.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameTime.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -55,6 +57,10 @@ void RegisterGameClasses(rt::Image* image)
     BuildConfigData::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);
+    // Game flow and content delivery.
+    RegisterAssetBundleRecordClasses(image);
+    OnlineServicesManager::RegisterClass(image);
+    AssetBundleManager::RegisterClass(image);
 }
 
 void InstallGameScripts()

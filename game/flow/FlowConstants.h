@@ -14,3 +14,45 @@ inline constexpr const char* kLayoutFolder = "layouts";
 inline constexpr const char* kHashedNameSeparator = "-";
 inline constexpr const char* kLayoutExtension = ".layout";
 } // namespace game
+
+namespace game
+{
+// Asset bundles: the file name is the bundle name, the separator and the extension (the name is found
+// again by cutting before the last '.'); built-in copies lie in a sub-folder of the streaming folder,
+// downloads in a sub-folder of the persistent folder.
+inline constexpr const char* kBundleExtension = "bundle";
+inline constexpr const char* kBundleFileSeparator = ".";
+inline constexpr const char* kBundleStreamingFolder = "Bundles";
+inline constexpr const char* kAssetDownloadFolder = "AssetDownloads";
+// The progress keys of a bundle: its name followed by one of these.
+inline constexpr const char* kBundlePathKeySuffix = "_bundlePath";
+inline constexpr const char* kBundleHashKeySuffix = "_bundleHash";
+inline constexpr const char* kBundleBuiltInHashKeySuffix = "_bundleBuiltInHash";
+// The local-file URL prefix and the second prefix a bundle URL may already carry.
+inline constexpr const char* kFileUrlPrefix = "file://";
+inline constexpr const char* kArchiveUrlPrefix = "jar:file://";
+// The scene in which the start-up pass of the bundle catalogue runs.
+inline constexpr const char* kBundleStartScene = "Start";
+// Seconds of real time after which an unanswered check or download counts as failed.
+inline constexpr float kBundleAnswerTimeout = 20.0f;
+// Asset-name suffixes of references to game objects and to text assets.
+inline constexpr const char* kGameObjectAssetSuffix = ".prefab";
+inline constexpr const char* kTextAssetSuffix = ".txt";
+// The notice prefabs shown when bundles are missing (a required one, or only optional ones).
+inline constexpr const char* kRequiredBundleNotice = "UI/BundleMissingRequired";
+inline constexpr const char* kOptionalBundleNotice = "UI/BundleMissingOptional";
+// Log texts of the bundle catalogue.
+inline constexpr const char* kLogBundleDownloaded = "Bundle downloaded: ";
+inline constexpr const char* kLogBundleDownloadedTo = " at ";
+inline constexpr const char* kLogBundleHashMismatch = "Bundle download has the wrong hash, discarded: ";
+inline constexpr const char* kLogBundleTimedOut = "Bundle answer timed out: ";
+inline constexpr const char* kLogBundlePathRefused = "Bundle path outside the bundle folders ignored: ";
+inline constexpr const char* kLogBundleLoadFailed = "Bundle failed to load: ";
+inline constexpr const char* kLogBundleNoAssetBundle = "Downloaded file holds no asset bundle";
+inline constexpr const char* kLogResetBundle = "Resetting bundle: ";
+inline constexpr const char* kLogResetDeleted = "Deleted downloaded bundle: ";
+inline constexpr const char* kLogResetBuiltIn = "Bundle reset to the built-in copy: ";
+inline constexpr const char* kLogResetNoBuiltIn = "Bundle has no built-in copy: ";
+inline constexpr const char* kLogResetNoFile = "Stored bundle file is missing: ";
+inline constexpr const char* kLogResetNoKey = "Bundle has no downloaded copy: ";
+} // namespace game

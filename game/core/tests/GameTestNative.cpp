@@ -1,9 +1,13 @@
 #include "game/core/tests/GameTestNative.h"
 
+#include <fstream>
 #include <memory>
 
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/SceneManagement.h"
+#include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "platform/runtime/Corlib.h"
 
@@ -25,6 +29,15 @@ struct PendingCoroutine
 };
 std::vector<PendingCoroutine> g_coroutines;
 int g_findCalls = 0;
+// The native side of one test download.
+struct TestDownload
+{
+    std::string url;
+    int polls = 0;
+    bool readable = false;
+    std::vector<std::string> lines;
+};
+std::vector<std::unique_ptr<TestDownload>> g_downloads;
 
 NativeObject* Native(Object* o)
 {
@@ -77,6 +90,7 @@ void ResetEngine()
         rt::GCHandleFree(c.routine);
     }
     g_coroutines.clear();
+    g_downloads.clear();
     g_engine = TestEngine{};
     g_findCalls = 0;
 }
@@ -216,8 +230,95 @@ std::vector<std::string>& LogLines()
     return g_logLines;
 }
 
+namespace
+{
+
+TestDownload* DownloadOf(WWW* self)
+{
+    if (self == nullptr || self->m_Ptr == nullptr)
+        rt::RaiseNullReferenceException("%s", "WWW class has already been disposed.");
+    return static_cast<TestDownload*>(self->m_Ptr);
+}
+
+void RegisterBundleBodies()
+{
+    Register<Id::Application_get_streamingAssetsPath>(
+        []() -> rt::String* { return rt::StringNew(g_engine.streamingAssetsPath.c_str()); });
+    Register<Id::Application_get_isEditor>([]() -> bool { return g_engine.isEditor; });
+    Register<Id::Application_get_internetReachability>(
+        []() -> NetworkReachability { return static_cast<NetworkReachability>(g_engine.reachability); });
+    Register<Id::SceneManager_INTERNAL_CALL_GetActiveScene>([](SceneManagement::Scene* out) { out->m_Handle = 1; });
+    Register<Id::Scene_GetNameInternal>([](int32_t) -> rt::String*
+                                        { return rt::StringNew(g_engine.activeScene.c_str()); });
+    Register<Id::Object_Destroy>([](Object* o, float) { Destroy(o); });
+    Register<Id::Object_set_name>([](Object* o, rt::String* name) { Native(o)->name = rt::StringToUtf8(name); });
+    Register<Id::Object_get_name>([](Object* o) -> rt::String* { return rt::StringNew(Native(o)->name.c_str()); });
+    Register<Id::Resources_Load>([](rt::String*, rt::Object*) -> Object* { return nullptr; });
+    Register<Id::WWW_InitWWW>(
+        [](WWW* self, rt::String* url, rt::Array<uint8_t>*, rt::Array<rt::String*>*)
+        {
+            g_downloads.push_back(std::make_unique<TestDownload>());
+            TestDownload* download = g_downloads.back().get();
+            download->url = rt::StringToUtf8(url);
+            g_engine.openedUrls.push_back(download->url);
+            const std::string prefix = "file://";
+            if (download->url.compare(0, prefix.size(), prefix) == 0)
+            {
+                std::ifstream in(download->url.substr(prefix.size()));
+                download->readable = bool(in);
+                for (std::string line; std::getline(in, line);)
+                    download->lines.push_back(line);
+            }
+            self->m_Ptr = download;
+        });
+    Register<Id::WWW_DestroyWWW>(
+        [](WWW* self, bool)
+        {
+            if (self != nullptr && self->m_Ptr != nullptr)
+                ++g_engine.disposedDownloads;
+            if (self != nullptr)
+                self->m_Ptr = nullptr;
+        });
+    Register<Id::WWW_get_isDone>([](WWW* self) -> bool
+                                 { return DownloadOf(self)->polls++ >= g_engine.downloadFrames; });
+    Register<Id::WWW_get_error>([](WWW* self) -> rt::String*
+                                { return DownloadOf(self)->readable ? nullptr : rt::StringNew("Couldn't read"); });
+    Register<Id::WWW_get_assetBundle>(
+        [](WWW* self) -> AssetBundle*
+        {
+            TestDownload* download = DownloadOf(self);
+            if (download->lines.empty() || download->lines[0] != kTestBundleMagic)
+                return nullptr;
+            auto* bundle = static_cast<AssetBundle*>(Wrap(rt::ClassOf<AssetBundle>()));
+            Native(bundle)->assets.assign(download->lines.begin() + 1, download->lines.end());
+            return bundle;
+        });
+    Register<Id::AssetBundle_Unload>(
+        [](AssetBundle* self, bool)
+        {
+            Native(self);
+            ++g_engine.unloadedBundles;
+            self->m_NativePtr = nullptr;
+        });
+    Register<Id::AssetBundle_LoadAsset_Internal>(
+        [](AssetBundle* self, rt::String* name, rt::Object*) -> Object*
+        {
+            const std::string wanted = rt::StringToUtf8(name);
+            bool found = false;
+            for (const std::string& asset : Native(self)->assets)
+                found = found || asset == wanted;
+            if (!found)
+                return nullptr;
+            auto* asset = static_cast<Object*>(Wrap(rt::ClassOf<TextAsset>()));
+            Native(asset)->name = wanted;
+            return asset;
+        });
+}
+} // namespace
+
 void RegisterTestBodies()
 {
+    RegisterBundleBodies();
     Register<Id::DebugLogHandler_Internal_Log>([](LogType, rt::String* message, Object*)
                                                { g_logLines.push_back(message ? rt::StringToUtf8(message) : ""); });
     Register<Id::Object_FindObjectsOfType>(

@@ -20,6 +20,7 @@ struct NativeObject
     std::string name;
     bool persistent = false;
     bool active = true;
+    std::vector<std::string> assets; // test bundles: the names of their assets
 };
 
 struct TestEngine
@@ -31,7 +32,20 @@ struct TestEngine
     TorvoEngine::Vector3 mousePosition{};
     bool mouseHeld = false, mouseDown = false, mouseUp = false;
     std::string persistentDataPath = "/tmp";
+    // Application and scenes.
+    std::string streamingAssetsPath = "/tmp";
+    bool isEditor = false;
+    int32_t reachability = 2;
+    std::string activeScene = "Start";
+    // Downloads open file URLs; a file whose first line is kTestBundleMagic holds a bundle whose
+    // assets are its further lines (text assets of those names). A download is done after
+    // `downloadFrames` polls of its done state.
+    int downloadFrames = 0;
+    std::vector<std::string> openedUrls;
+    int disposedDownloads = 0;
+    int unloadedBundles = 0;
 };
+inline constexpr const char* kTestBundleMagic = "TESTBUNDLE";
 
 TestEngine& Engine();
 void RegisterTestBodies();
