@@ -13,11 +13,16 @@
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/BuildConfigData.h"
 #include "game/flow/GameDataFiles.h"
+#include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/render/level/LevelReference.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/ui/GameData.h"
+#include "game/ui/SceneLoader.h"
+#include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -61,6 +66,12 @@ void RegisterGameClasses(rt::Image* image)
     RegisterAssetBundleRecordClasses(image);
     OnlineServicesManager::RegisterClass(image);
     AssetBundleManager::RegisterClass(image);
+    RegisterLevelReferenceClasses(image);
+    EpisodeView::RegisterClass(image);
+    GameData::RegisterClass(image);
+    GameSession::RegisterClass(image);
+    SceneLoader::RegisterClass(image);
+    ModeChangeMarker::RegisterClass(image);
 }
 
 void InstallGameScripts()

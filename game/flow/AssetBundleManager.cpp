@@ -54,18 +54,21 @@ bool InStartScene()
     rt::String* name = ActiveSceneName();
     return name != nullptr && U(name) == game::kBundleStartScene;
 }
+} // namespace
 
+namespace bundle_manager
+{
 // Disposes the download when the routine ends, also when its frame is destroyed while waiting.
 struct DownloadGuard
 {
-    TE::WWW* www;
+    TorvoEngine::WWW* www;
     ~DownloadGuard()
     {
         if (www != nullptr)
             www->Dispose();
     }
 };
-} // namespace
+} // namespace bundle_manager
 
 void AssetBundleManager::Ctor()
 {
@@ -673,7 +676,7 @@ rt::Iterator AssetBundleManager::LoadBundleRoutine(rt::String* name, GameAction*
         if (!rt::StringStartsWith(url, S(game::kFileUrlPrefix), rt::StringComparison::CurrentCulture) &&
             !rt::StringStartsWith(url, S(game::kArchiveUrlPrefix), rt::StringComparison::CurrentCulture))
             url = Cat(game::kFileUrlPrefix, url);
-        DownloadGuard guard{rt::NewObject<TE::WWW>(url)};
+        bundle_manager::DownloadGuard guard{rt::NewObject<TE::WWW>(url)};
         while (!guard.www->get_isDone())
             co_yield nullptr;
         if (Empty(guard.www->get_error()))

@@ -56,3 +56,34 @@ inline constexpr const char* kLogResetNoBuiltIn = "Bundle has no built-in copy: 
 inline constexpr const char* kLogResetNoFile = "Stored bundle file is missing: ";
 inline constexpr const char* kLogResetNoKey = "Bundle has no downloaded copy: ";
 } // namespace game
+
+namespace game
+{
+// The scenes of the game modes, the identifiers of modes 10 and 11, and the fallback identifier.
+inline constexpr const char* kSceneMode1 = "Splash";
+inline constexpr const char* kSceneHome = "Home";
+inline constexpr const char* kSceneLevel = "Level";
+inline constexpr const char* kSceneMode6 = "Credits";
+inline constexpr const char* kSceneAlternateLevel = "LevelAlternate";
+inline constexpr const char* kSceneEditor8 = "EditorTools";
+inline constexpr const char* kSceneSetASelect = "SetASelect";
+inline constexpr const char* kSceneMode10 = "Workshop";
+inline constexpr const char* kSceneMode11 = "Gallery";
+inline constexpr const char* kSceneMode12 = "Arena";
+inline constexpr const char* kIdentifierMode10 = "workshop";
+inline constexpr const char* kIdentifierMode11 = "gallery";
+inline constexpr const char* kFallbackIdentifier = "unknown";
+inline constexpr const char* kIdentifierSeparator = "_";
+// Progress keys of the flow: a level's stars (level name + suffix), the scene reloaded for a retry,
+// the remembered level page (return scene + suffix), a level's open mark (level name + suffix).
+inline constexpr const char* kStarsKeySuffix = "_stars";
+inline constexpr const char* kRetrySceneKey = "retryScene";
+inline constexpr const char* kPageKeySuffix = "_page";
+inline constexpr const char* kLevelOpenKeySuffix = "_open";
+inline constexpr const char* kReturnedHomeKey = "returnedHome";
+// The folder prefix of level resource paths, removed before the built-in resources are asked.
+inline constexpr const char* kLevelResourcePrefix = "Assets/Resources/";
+inline constexpr const char* kLogLevelOutOfRange = "No level at index ";
+// The name of the game object that carries the marker of a pending mode change.
+inline constexpr const char* kModeChangeMarkerName = "ModeChangeMarker";
+} // namespace game

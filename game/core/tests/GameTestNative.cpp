@@ -38,6 +38,7 @@ struct TestDownload
     std::vector<std::string> lines;
 };
 std::vector<std::unique_ptr<TestDownload>> g_downloads;
+std::vector<uint32_t> g_pendingLoads; // strong handles of the scene load operations
 
 NativeObject* Native(Object* o)
 {
@@ -91,6 +92,9 @@ void ResetEngine()
     }
     g_coroutines.clear();
     g_downloads.clear();
+    for (uint32_t handle : g_pendingLoads)
+        rt::GCHandleFree(handle);
+    g_pendingLoads.clear();
     g_engine = TestEngine{};
     g_findCalls = 0;
 }
@@ -207,6 +211,39 @@ void UnloadScene()
     }
 }
 
+void FinishSceneLoad(const char* scene)
+{
+    std::vector<Component*> leaving;
+    for (auto& native : g_objects)
+    {
+        auto* w = rt::As<Component>(rt::GCHandleGetTarget(native->wrapper));
+        if (w == nullptr || w->m_NativePtr == nullptr || native->persistent)
+            continue;
+        auto* owner = static_cast<Object*>(rt::GCHandleGetTarget(native->gameObject));
+        if (owner != nullptr && owner->m_NativePtr != nullptr && Native(owner)->persistent)
+            continue;
+        leaving.push_back(w);
+    }
+    for (Component* c : leaving)
+        if (rt::Method* onDestroy = rt::ClassGetMethodFromName(rt::ObjectGetClass(c), "OnDestroy", 0))
+        {
+            rt::Object* exception = nullptr;
+            rt::RuntimeInvoke(onDestroy, c, nullptr, &exception);
+        }
+    UnloadScene();
+    g_engine.activeScene = scene;
+    SceneManagement::SceneManager::Internal_SceneLoaded(SceneManagement::Scene{1},
+                                                        SceneManagement::LoadSceneMode::Single);
+    for (uint32_t handle : g_pendingLoads)
+    {
+        if (auto* operation = static_cast<Object*>(rt::GCHandleGetTarget(handle)))
+            if (operation->m_NativePtr != nullptr)
+                static_cast<NativeObject*>(operation->m_NativePtr)->done = true;
+        rt::GCHandleFree(handle);
+    }
+    g_pendingLoads.clear();
+}
+
 void StepCoroutines()
 {
     std::vector<PendingCoroutine> running;
@@ -238,6 +275,36 @@ TestDownload* DownloadOf(WWW* self)
     if (self == nullptr || self->m_Ptr == nullptr)
         rt::RaiseNullReferenceException("%s", "WWW class has already been disposed.");
     return static_cast<TestDownload*>(self->m_Ptr);
+}
+
+void RegisterSceneBodies()
+{
+    Register<Id::GameObject_Internal_CreateGameObject>(
+        [](GameObject* self, rt::String* name)
+        {
+            g_objects.push_back(std::make_unique<NativeObject>());
+            NativeObject* native = g_objects.back().get();
+            native->wrapper = rt::GCHandleNew(self);
+            native->name = name != nullptr ? rt::StringToUtf8(name) : "";
+            self->m_NativePtr = native;
+        });
+    Register<Id::SceneManager_LoadSceneAsyncNameIndexInternal>(
+        [](rt::String* name, int32_t, bool, bool) -> AsyncOperation*
+        {
+            g_engine.requestedScenes.push_back(rt::StringToUtf8(name));
+            auto* operation = static_cast<AsyncOperation*>(rt::ObjectNew(rt::ClassOf<AsyncOperation>()));
+            g_objects.push_back(std::make_unique<NativeObject>());
+            g_objects.back()->wrapper = rt::GCHandleNew(operation);
+            g_objects.back()->persistent = true; // not an object of the scene
+            operation->m_NativePtr = g_objects.back().get();
+            g_pendingLoads.push_back(rt::GCHandleNew(operation));
+            return operation;
+        });
+    Register<Id::AsyncOperation_get_isDone>([](AsyncOperation* self) -> bool
+                                            { return static_cast<NativeObject*>(self->m_NativePtr)->done; });
+    Register<Id::Resources_UnloadUnusedAssets>([]() -> AsyncOperation* { return nullptr; });
+    Register<Id::Screen_set_sleepTimeout>([](int32_t value) { g_engine.sleepTimeout = value; });
+    Register<Id::Application_Quit>([] {});
 }
 
 void RegisterBundleBodies()
@@ -319,6 +386,7 @@ void RegisterBundleBodies()
 void RegisterTestBodies()
 {
     RegisterBundleBodies();
+    RegisterSceneBodies();
     Register<Id::DebugLogHandler_Internal_Log>([](LogType, rt::String* message, Object*)
                                                { g_logLines.push_back(message ? rt::StringToUtf8(message) : ""); });
     Register<Id::Object_FindObjectsOfType>(

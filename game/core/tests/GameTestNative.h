@@ -21,6 +21,7 @@ struct NativeObject
     bool persistent = false;
     bool active = true;
     std::vector<std::string> assets; // test bundles: the names of their assets
+    bool done = false;               // load operations
 };
 
 struct TestEngine
@@ -44,6 +45,9 @@ struct TestEngine
     std::vector<std::string> openedUrls;
     int disposedDownloads = 0;
     int unloadedBundles = 0;
+    // Scene loads requested through the asynchronous load, in order; sleep timeout last set.
+    std::vector<std::string> requestedScenes;
+    int32_t sleepTimeout = 0;
 };
 inline constexpr const char* kTestBundleMagic = "TESTBUNDLE";
 
@@ -66,6 +70,10 @@ void Place(TorvoEngine::Component* component, const char* name, TorvoEngine::Com
 void Destroy(TorvoEngine::Object* object);
 // Destroys every object that is not marked persistent, as a scene change does.
 void UnloadScene();
+// Ends the pending scene loads as the engine does: the scene being left is unloaded (its components'
+// OnDestroy runs), `scene` becomes the active scene, the scene-loaded notification goes out and the
+// load operations report done.
+void FinishSceneLoad(const char* scene);
 // Runs one frame of the started coroutines (the first step ran when they started).
 void StepCoroutines();
 int FindCalls();

@@ -19,7 +19,7 @@
 #include "game/services/LocalAssetService.h"
 #include "game/services/OnlineServicesManager.h"
 
-namespace
+namespace bundle_tests
 {
 namespace fs = std::filesystem;
 
@@ -478,4 +478,4 @@ TEST(BundleRecords, NamesFileNamesAndEpisodeBundles)
         EXPECT_EQ(AssetBundleManager::IsAllowedBundlePath(S(p)), allowed) << p;
     gametest::ResetEngine();
 }
-} // namespace
+} // namespace bundle_tests

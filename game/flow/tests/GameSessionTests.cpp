@@ -1,0 +1,299 @@
+// The flow object and the scene road: requests, the mode that applies when the scene being left is
+// unloaded, the mode events by frame, the level jump that keeps input disabled; the page rules and
+// the next level, with requests past the level list refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/core/EventManager.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/flow/AssetBundleManager.h"
+#include "game/flow/FlowConstants.h"
+#include "game/flow/GameSession.h"
+#include "game/render/level/LevelReference.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/ui/SceneLoader.h"
+#include "game/vehicle/screens/EpisodeView.h"
+
+namespace session_tests
+{
+namespace fs = std::filesystem;
+
+struct Seen
+{
+    int frame;
+    std::string what;
+};
+std::vector<Seen> g_seen;
+int g_frame = 0;
+
+void OnModeChanged(ModeChangedEvent event)
+{
+    GameSession* session = GameSession::get_Instance();
+    g_seen.push_back({g_frame, "changed " + std::to_string(event.previousMode) + "->" + std::to_string(event.mode) +
+                                   " " + rt::StringToUtf8(event.sceneName) + " (mode " +
+                                   std::to_string(session->m_mode) + ", pending " +
+                                   std::to_string(session->m_pendingMode) + ")"});
+}
+void OnCurrentMode(CurrentModeEvent event)
+{
+    g_seen.push_back({g_frame, "current " + std::to_string(event.mode)});
+}
+
+rt::String* S(const std::string& text)
+{
+    return rt::StringNew(text.c_str());
+}
+std::string U(rt::String* text)
+{
+    return text != nullptr ? rt::StringToUtf8(text) : std::string("<null>");
+}
+
+class GameSessionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        char pattern[] = "/tmp/game-session-XXXXXX";
+        m_dir = mkdtemp(pattern);
+        gametest::Engine().persistentDataPath = m_dir.string();
+        gametest::Engine().activeScene = "Start";
+        GameProgress::s_instance = nullptr;
+        GameProgress::s_store = nullptr;
+        GameProgress::s_profileName = nullptr;
+        m_progress = gametest::Create<GameProgress>();
+        m_progress->Awake();
+        Singleton<GameSession>::s_instance = nullptr;
+        Singleton<SceneLoader>::s_instance = nullptr;
+        InputLockRegistry::s_instance = nullptr;
+        TorvoEngine::SceneManagement::SceneManager::sceneLoaded = nullptr;
+        AssetBundleManager::s_isReady = true;
+        m_input = gametest::Create<InputLockRegistry>();
+        m_input->set_InputEnabled(1);
+        gametest::NativeOf(m_input)->persistent = true; // the input manager lives across scenes
+        m_session = gametest::Create<GameSession>();
+        m_session->Awake();
+        m_loader = gametest::Create<SceneLoader>();
+        m_loader->Awake();
+        EventManager::AddListener<ModeChangedEvent>(
+            rt::NewDelegate<EventManager::EventHandler<ModeChangedEvent>, &OnModeChanged>());
+        EventManager::AddListener<CurrentModeEvent>(
+            rt::NewDelegate<EventManager::EventHandler<CurrentModeEvent>, &OnCurrentMode>());
+        g_seen.clear();
+        g_frame = 0;
+        gametest::LogLines().clear();
+    }
+    void TearDown() override
+    {
+        EventManager::ListenerHolder<ModeChangedEvent>::m_handler = nullptr;
+        EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
+        EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
+        TorvoEngine::SceneManagement::SceneManager::sceneLoaded = nullptr;
+        m_progress->OnDestroy();
+        AssetBundleManager::s_isReady = false;
+        Singleton<GameSession>::s_instance = nullptr;
+        Singleton<SceneLoader>::s_instance = nullptr;
+        InputLockRegistry::s_instance = nullptr;
+        gametest::ResetEngine();
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    void Frame()
+    {
+        ++g_frame;
+        gametest::StepCoroutines();
+    }
+    // The episode selection screen's view of an episode of `count` levels named L0, L1, ...
+    EpisodeView* View(int count)
+    {
+        auto* view = gametest::Create<EpisodeView>();
+        view->m_episodeIndex = 1;
+        for (int i = 0; i < count; ++i)
+            view->m_levels->Add(
+                rt::NewObject<LevelReference>(S("Assets/Resources/Levels/L" + std::to_string(i) + "_level.prefab")));
+        for (int page = 0; page * 5 < count; ++page)
+            view->m_starRequirements->Add(8);
+        view->m_sceneB = S("EpisodeEnd");
+        return view;
+    }
+    // Request, the frames of the load, and the new scene.
+    void Arrive(const char* scene)
+    {
+        Frame();
+        Frame();
+        gametest::FinishSceneLoad(scene);
+        Frame();
+    }
+
+    fs::path m_dir;
+    GameProgress* m_progress = nullptr;
+    InputLockRegistry* m_input = nullptr;
+    GameSession* m_session = nullptr;
+    SceneLoader* m_loader = nullptr;
+};
+
+TEST_F(GameSessionTest, ALevelStartTravelsTheSceneRoadFrameByFrame)
+{
+    m_session->LoadFixedScene(true);
+    Arrive(game::kSceneHome);
+    EXPECT_EQ(m_session->get_Mode(), 2);
+    m_session->LoadNamedScene(S("EpisodeSelect"), true);
+    Arrive("EpisodeSelect");
+    ASSERT_EQ(m_session->get_Mode(), 3);
+    m_session->SelectEpisode(View(10));
+    EXPECT_EQ(U(m_session->get_ReturnScene()), "EpisodeSelect");
+    g_seen.clear();
+    g_frame = 0;
+    gametest::Engine().requestedScenes.clear();
+
+    m_session->StartLevel(3);
+    // The selection is written before the loader runs; input is off at once.
+    EXPECT_EQ(m_session->get_LevelIndex(), 3);
+    EXPECT_EQ(U(m_session->GetCurrentLevelName()), "EpisodeSelect"); // not in mode 4 yet
+    EXPECT_EQ(U(m_session->m_currentLevelName), "L3");
+    EXPECT_EQ(m_input->m_inputEnabled, 0);
+    EXPECT_TRUE(SceneLoader::get_IsLoading());
+    Frame(); // frame 1: the load starts; the announcement waits for the end of the frame
+    EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{game::kSceneLevel});
+    EXPECT_EQ(m_session->m_pendingMode, 4);
+    EXPECT_EQ(m_session->get_Mode(), 3);
+    EXPECT_TRUE(g_seen.empty());
+    Frame(); // frame 2: end of the request frame
+    gametest::FinishSceneLoad(game::kSceneLevel);
+    EXPECT_EQ(m_session->get_Mode(), 4);
+    EXPECT_EQ(m_session->get_PreviousMode(), 3);
+    EXPECT_EQ(m_session->m_pendingMode, 0);
+    EXPECT_EQ(U(m_session->GetCurrentLevelName()), "L3");
+    Frame(); // frame 3: the frame after the load
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].frame, 2);
+    EXPECT_EQ(g_seen[0].what, "changed 3->4 Level (mode 3, pending 4)");
+    EXPECT_EQ(g_seen[1].frame, 3);
+    EXPECT_EQ(g_seen[1].what, "current 4");
+    EXPECT_EQ(m_input->m_inputEnabled, 1);
+    EXPECT_FALSE(SceneLoader::get_IsLoading());
+    EXPECT_EQ(gametest::Engine().sleepTimeout, -1);
+}
+
+TEST_F(GameSessionTest, ARepeatedRequestAppliesOnlyTheLastModeAndOnlyOnce)
+{
+    m_session->LoadFixedScene(true);
+    Frame();
+    m_session->LoadMode6Scene();
+    Frame();
+    EXPECT_EQ(m_session->m_pendingMode, 6);
+    gametest::FinishSceneLoad(game::kSceneMode6);
+    EXPECT_EQ(m_session->get_Mode(), 6);
+    EXPECT_EQ(m_session->get_PreviousMode(), 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(m_session->get_Mode(), 6);
+    EXPECT_EQ(m_session->get_PreviousMode(), 0);
+}
+
+TEST_F(GameSessionTest, ALevelAfterANamedSceneKeepsInputDisabledUntilTheLevelHasLoaded)
+{
+    m_session->SelectEpisode(View(10));
+    m_session->LoadNamedSceneThenLevel(S("EpisodeSelect"), 3);
+    std::vector<int32_t> input{m_input->m_inputEnabled};
+    Frame();
+    input.push_back(m_input->m_inputEnabled);
+    gametest::FinishSceneLoad("EpisodeSelect"); // the level request follows at once
+    input.push_back(m_input->m_inputEnabled);
+    EXPECT_EQ(m_session->get_Mode(), 3);
+    EXPECT_EQ(m_session->get_LevelIndex(), 3);
+    EXPECT_FALSE(m_session->m_levelJumpPending);
+    for (int i = 0; i < 3; ++i)
+    {
+        Frame();
+        input.push_back(m_input->m_inputEnabled);
+    }
+    EXPECT_EQ(input, std::vector<int32_t>(input.size(), 0));
+    gametest::FinishSceneLoad(game::kSceneLevel);
+    Frame();
+    EXPECT_EQ(m_session->get_Mode(), 4);
+    EXPECT_EQ(m_input->m_inputEnabled, 1);
+}
+
+TEST_F(GameSessionTest, NextLevelsAndRequestsPastTheListChangeNothing)
+{
+    m_session->SelectEpisode(View(10));
+    const std::pair<int, int> next[] = {{0, 1}, {2, 3}, {3, 5}, {7, 8}, {9, 9}, {8, 10}};
+    for (auto [from, to] : next)
+    {
+        m_session->m_levelIndex = from;
+        EXPECT_EQ(m_session->GetNextLevelIndex(), to) << from;
+    }
+    // From 8 the next index is past the list: nothing is written, nothing requested, one line logged.
+    m_session->m_levelIndex = 8;
+    m_session->m_currentLevelName = S("L8");
+    m_session->StartNextLevelDirect();
+    Frame();
+    EXPECT_EQ(m_session->get_LevelIndex(), 8);
+    EXPECT_EQ(U(m_session->m_currentLevelName), "L8");
+    EXPECT_TRUE(gametest::Engine().requestedScenes.empty());
+    EXPECT_FALSE(SceneLoader::get_IsLoading());
+    ASSERT_EQ(gametest::LogLines().size(), 1u);
+    EXPECT_EQ(gametest::LogLines()[0], std::string(game::kLogLevelOutOfRange) + "10");
+    m_session->StartLevel(-1);
+    EXPECT_EQ(m_session->get_LevelIndex(), 8);
+    EXPECT_TRUE(gametest::Engine().requestedScenes.empty());
+}
+
+TEST_F(GameSessionTest, TheNextLevelRemembersItsPageOfFifteen)
+{
+    gametest::Engine().activeScene = "EpisodeSelect";
+    m_session->SelectEpisode(View(30));
+    for (int i = 0; i < 30; ++i)
+        GameProgress::SetInt(S("L" + std::to_string(i) + "_stars"), 1, 1);
+    rt::String* key = S("EpisodeSelect_page");
+    const std::pair<int, int> pages[] = {{0, 0}, {12, 0}, {13, 1}, {16, 1}, {27, 1}, {28, 1}};
+    for (auto [from, page] : pages)
+    {
+        GameProgress::DeleteKey(key, 1);
+        m_session->m_levelIndex = from;
+        m_session->StartNextLevel();
+        EXPECT_EQ(GameProgress::GetInt(key, -1, 1, nullptr), page) << from;
+    }
+    m_session->ClearEpisode();
+    EXPECT_EQ(m_session->get_ReturnScene(), nullptr);
+    EXPECT_EQ(m_session->GetLevelCount(), 0);
+}
+
+TEST_F(GameSessionTest, PageBonusRules)
+{
+    m_session->SelectEpisode(View(10));
+    const int stars[] = {3, 3, 2, 0};
+    for (int i = 0; i < 4; ++i)
+        GameProgress::SetInt(S("L" + std::to_string(5 + i) + "_stars"), stars[i], 1);
+    m_session->m_levelIndex = 7;
+    EXPECT_EQ(m_session->GetPageBonusLevelIndex(), 9);
+    EXPECT_EQ(U(TorvoEngine::Deref(m_session->GetPageBonusLevel())->get_LevelName()), "L9");
+    EXPECT_TRUE(m_session->IsPageBonusOpen());
+    m_session->m_pageStarRequirements->set_Item(1, 9);
+    EXPECT_FALSE(m_session->IsPageBonusOpen());
+    m_session->SelectEpisode(View(4));
+    m_session->m_levelIndex = 2;
+    EXPECT_FALSE(m_session->IsPageBonusOpen());
+    EXPECT_EQ(m_session->GetPageBonusLevel(), nullptr);
+
+    const struct
+    {
+        int level, bonusUnlocks;
+        bool special;
+    } specials[] = {{28, 1, false}, {28, 2, true}, {13, 0, false}, {13, 1, true}, {12, 2, false}};
+    for (const auto& c : specials)
+    {
+        m_session->m_levelIndex = c.level;
+        m_session->m_bonusLevelsUnlocked = c.bonusUnlocks;
+        EXPECT_EQ(m_session->IsSpecialBonusLevel(), c.special) << c.level << "/" << c.bonusUnlocks;
+    }
+    const std::pair<int, const char*> numbers[] = {{0, "1"}, {3, "4"}, {4, "B1"}, {5, "5"}, {9, "B2"}, {54, "B"}};
+    for (auto [index, text] : numbers)
+        EXPECT_EQ(U(EpisodeView::GetLevelNumberText(index)), text) << index;
+}
+} // namespace session_tests
