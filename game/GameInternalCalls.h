@@ -55,5 +55,22 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::AssetBundle_LoadAsset_Internal,
     TorvoEngine::icall::Id::AssetBundle_Unload,
     TorvoEngine::icall::Id::DebugLogHandler_Internal_Log,
+    // GameSession, SceneLoader
+    TorvoEngine::icall::Id::GameObject_Internal_CreateGameObject,
+    TorvoEngine::icall::Id::SceneManager_LoadSceneAsyncNameIndexInternal,
+    TorvoEngine::icall::Id::AsyncOperation_get_isDone,
+    TorvoEngine::icall::Id::Resources_UnloadUnusedAssets,
+    TorvoEngine::icall::Id::Screen_set_sleepTimeout,
+    TorvoEngine::icall::Id::Application_Quit,
+    // EffectManager, EffectPool
+    TorvoEngine::icall::Id::ParticleSystem_Internal_Play,
+    TorvoEngine::icall::Id::ParticleSystem_Internal_Stop,
+    TorvoEngine::icall::Id::ParticleSystem_get_isPlaying,
+    TorvoEngine::icall::Id::ParticleSystem_get_time,
+    TorvoEngine::icall::Id::ParticleSystem_set_time,
+    TorvoEngine::icall::Id::Object_INTERNAL_CALL_Internal_InstantiateSingle,
+    TorvoEngine::icall::Id::Transform_set_parentInternal,
+    TorvoEngine::icall::Id::Transform_INTERNAL_set_position,
+    TorvoEngine::icall::Id::GameObject_get_transform,
 };
 } // namespace game

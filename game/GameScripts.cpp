@@ -12,6 +12,7 @@
 #include "game/core/WeightTables.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/BuildConfigData.h"
+#include "game/flow/EffectManager.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
@@ -72,6 +73,7 @@ void RegisterGameClasses(rt::Image* image)
     GameSession::RegisterClass(image);
     SceneLoader::RegisterClass(image);
     ModeChangeMarker::RegisterClass(image);
+    EffectManager::RegisterClass(image);
 }
 
 void InstallGameScripts()

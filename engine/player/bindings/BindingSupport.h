@@ -70,5 +70,6 @@ void RegisterScreenBindings();
 void RegisterAssetBindings();
 void RegisterResourceBindings();
 void RegisterRectTransformBindings();
+void RegisterParticleBindings();
 void RegisterAssetBundleBindings();
 void RegisterAnimatorBindings();

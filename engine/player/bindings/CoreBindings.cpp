@@ -143,6 +143,7 @@ void RegisterCoreBindings()
     RegisterRectTransformBindings();
     RegisterAssetBundleBindings();
     RegisterAnimatorBindings();
+    RegisterParticleBindings();
 }
 
 void InstallCoreBindings()

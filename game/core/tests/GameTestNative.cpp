@@ -5,6 +5,7 @@
 
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/WWW.h"
@@ -307,6 +308,57 @@ void RegisterSceneBodies()
     Register<Id::Application_Quit>([] {});
 }
 
+void RegisterParticleBodies()
+{
+    Register<Id::ParticleSystem_Internal_Play>(
+        [](ParticleSystem* self)
+        {
+            Native(self)->playing = true;
+            Native(self)->playStart = g_engine.gameTime;
+        });
+    Register<Id::ParticleSystem_Internal_Stop>([](ParticleSystem* self) { Native(self)->playing = false; });
+    Register<Id::ParticleSystem_get_isPlaying>(
+        [](ParticleSystem* self) -> bool
+        {
+            NativeObject* n = Native(self);
+            return n->playing && g_engine.gameTime - n->playStart < g_engine.particleDuration;
+        });
+    Register<Id::ParticleSystem_get_time>([](ParticleSystem* self) -> float
+                                          { return g_engine.gameTime - Native(self)->playStart; });
+    Register<Id::ParticleSystem_set_time>([](ParticleSystem* self, float time)
+                                          { Native(self)->playStart = g_engine.gameTime - time; });
+    Register<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+        [](Object* original, Vector3*, Quaternion*) -> Object*
+        {
+            auto* source = rt::As<GameObject>(original);
+            if (source == nullptr)
+                return nullptr;
+            Object* clone = Wrap(rt::ClassOf<GameObject>());
+            Native(clone)->name = Native(source)->name + "(Clone)";
+            ++g_engine.clones;
+            for (Component* c : LiveComponents())
+                if (c->get_gameObject() == source && rt::As<ParticleSystem>(c) != nullptr)
+                {
+                    auto* copy = static_cast<Component*>(Wrap(rt::ObjectGetClass(c)));
+                    Native(copy)->gameObject = rt::GCHandleNew(clone);
+                    Native(copy)->playing = true;
+                    Native(copy)->playStart = g_engine.gameTime;
+                }
+            return clone;
+        });
+    Register<Id::Transform_set_parentInternal>(
+        [](Transform* self, Transform* parent)
+        { Native(self->get_gameObject())->parent = rt::GCHandleNew(parent->get_gameObject()); });
+    Register<Id::Transform_INTERNAL_set_position>([](Transform*, Vector3*) {});
+    Register<Id::GameObject_get_transform>([](GameObject* self) -> Transform* { return TransformOf(self); });
+    Register<Id::Transform_get_parentInternal>(
+        [](Transform* self) -> Transform*
+        {
+            auto* parent = static_cast<GameObject*>(rt::GCHandleGetTarget(Native(self->get_gameObject())->parent));
+            return parent != nullptr ? TransformOf(parent) : nullptr;
+        });
+}
+
 void RegisterBundleBodies()
 {
     Register<Id::Application_get_streamingAssetsPath>(
@@ -387,6 +439,7 @@ void RegisterTestBodies()
 {
     RegisterBundleBodies();
     RegisterSceneBodies();
+    RegisterParticleBodies();
     Register<Id::DebugLogHandler_Internal_Log>([](LogType, rt::String* message, Object*)
                                                { g_logLines.push_back(message ? rt::StringToUtf8(message) : ""); });
     Register<Id::Object_FindObjectsOfType>(

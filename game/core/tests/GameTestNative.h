@@ -22,6 +22,8 @@ struct NativeObject
     bool active = true;
     std::vector<std::string> assets; // test bundles: the names of their assets
     bool done = false;               // load operations
+    bool playing = false;            // particle systems: played at `playStart` (game time)
+    float playStart = 0.0f;
 };
 
 struct TestEngine
@@ -48,6 +50,10 @@ struct TestEngine
     // Scene loads requested through the asynchronous load, in order; sleep timeout last set.
     std::vector<std::string> requestedScenes;
     int32_t sleepTimeout = 0;
+    // Particle systems play for `particleDuration` seconds of `gameTime`; clones start playing.
+    float gameTime = 0.0f;
+    float particleDuration = 1.0f;
+    int clones = 0;
 };
 inline constexpr const char* kTestBundleMagic = "TESTBUNDLE";
 

@@ -10,6 +10,7 @@
 #include "engine/scripting/api/core/BaseTypes.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -47,6 +48,7 @@ void RegisterAll()
     RegisterAnimatorClasses(image);
     RegisterAnimationEventClasses(image);
     RegisterRigidbodyClasses(image);
+    RegisterParticleSystemClasses(image);
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);

@@ -74,6 +74,7 @@ struct Scene;
 struct Animator;
 struct Rigidbody;
 struct Rigidbody2D;
+struct ParticleSystem;
 enum class ForceMode : int32_t;
 enum class RigidbodyConstraints : int32_t;
 enum class RigidbodyInterpolation : int32_t;
