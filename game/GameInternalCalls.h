@@ -59,7 +59,6 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::GameObject_Internal_CreateGameObject,
     TorvoEngine::icall::Id::SceneManager_LoadSceneAsyncNameIndexInternal,
     TorvoEngine::icall::Id::AsyncOperation_get_isDone,
-    TorvoEngine::icall::Id::Resources_UnloadUnusedAssets,
     TorvoEngine::icall::Id::Screen_set_sleepTimeout,
     TorvoEngine::icall::Id::Application_Quit,
     // EffectManager, EffectPool

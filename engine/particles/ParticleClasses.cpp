@@ -20,6 +20,11 @@ void ParticleSystem::SetClock(double (*clock)())
     g_clock = clock != nullptr ? clock : &NoClock;
 }
 
+double (*ParticleSystem::GetClock())()
+{
+    return g_clock;
+}
+
 double ParticleSystem::Elapsed() const
 {
     return g_clock() - m_StartTime;

@@ -29,6 +29,7 @@ public:
 
     // The game clock (seconds) the systems read; the player installs its time manager's clock.
     static void SetClock(double (*clock)());
+    static double (*GetClock())();
 
     void Play();
     void Stop();

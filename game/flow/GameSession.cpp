@@ -484,7 +484,11 @@ void GameSession::ResumePendingLevelJump()
 
 void GameSession::ReleaseUnusedAssets(SM::Scene, SM::LoadSceneMode)
 {
-    TE::Resources::UnloadUnusedAssets();
+    // The engine's unloading of unused assets is asked for once its body exists.
+    static const bool s_canUnload =
+        rt::LookupInternalCall(TE::icall::Name(TE::icall::Id::Resources_UnloadUnusedAssets)) != nullptr;
+    if (s_canUnload)
+        TE::Resources::UnloadUnusedAssets();
 }
 
 void GameSession::OnUICommand(UICommandEvent)
