@@ -60,6 +60,7 @@ public:
         gametest::Engine().persistentDataPath = (m_root / "persistent").string();
         gametest::Engine().streamingAssetsPath = (m_root / "streaming").string();
         fs::create_directories(m_root / "persistent");
+        fs::create_directories(m_root / "server");
         GameProgress::s_instance = nullptr;
         GameProgress::s_store = nullptr;
         GameProgress::s_profileName = nullptr;
@@ -429,6 +430,80 @@ TEST_F(BundleCatalogueTest, LoadingQueriesAndAssetsOfBundles)
     EXPECT_FALSE(AssetBundleManager::IsBundleLoaded(S("episode1")));
     EXPECT_FALSE(AssetBundleManager::AnyBundleLoading());
     EXPECT_EQ(AssetBundleManager::FindAsset<TorvoEngine::TextAsset>(S("intro.txt")), nullptr);
+}
+
+int g_progressOnes = 0;
+void OnProgressSeen(BundleProgressInfo* info)
+{
+    if (info->m_number1 == 1.0 && info->m_number2 == 0.0 && info->m_files == nullptr)
+        ++g_progressOnes;
+}
+
+TEST_F(BundleCatalogueTest, ProgressListenersSeeEachFileAndReadyOnesTwice)
+{
+    // Server copies equal to the built-in ones: every check ends Ready without a download.
+    for (const char* name : {"episode1", "episode2", "extras"})
+        fs::copy_file(BuiltIn(name), m_root / "server" / (std::string(name) + ".bundle"));
+    g_progressOnes = 0;
+    rt::EventAdd(AssetBundleManager::OnDownloadProgress, rt::NewDelegate<BundleProgressAction, &OnProgressSeen>());
+    StartWithServices();
+    RunFrames(20);
+    EXPECT_EQ(g_progressOnes, 6);
+    EXPECT_EQ(m_service->loadRequests(), 0);
+    EXPECT_TRUE(AssetBundleManager::s_isReady);
+}
+
+TEST_F(BundleCatalogueTest, AllAtOnceDownloadsEveryFileEachStartAndTimesOutWithoutAnAnswer)
+{
+    for (const char* name : {"episode1", "episode2", "extras"})
+        fs::copy_file(BuiltIn(name), m_root / "server" / (std::string(name) + ".bundle"));
+    AssetBundleManager* manager = Manager();
+    manager->m_downloadAllAtOnce = true;
+    manager->Awake();
+    OnlineServicesManager::NotifyReady();
+    RunFrames(20);
+    EXPECT_EQ(m_service->metadataRequests(), 0);
+    EXPECT_EQ(m_service->loadRequests(), 1);
+    for (const char* name : {"episode1", "episode2", "extras"})
+        EXPECT_FALSE(Stored(std::string(name) + "_bundlePath").empty()) << name;
+    EXPECT_TRUE(AssetBundleManager::s_isReady);
+
+    // The next start downloads again; this time the service never answers.
+    Restart();
+    m_service->setUnanswered("episode1.bundle");
+    manager = Manager();
+    manager->m_downloadAllAtOnce = true;
+    manager->Awake();
+    OnlineServicesManager::NotifyReady();
+    RunFrames(300);
+    EXPECT_EQ(m_service->loadRequests(), 1);
+    EXPECT_TRUE(Logged(game::kLogBundleTimedOut));
+    EXPECT_TRUE(AssetBundleManager::s_isReady);
+    EXPECT_FALSE(AssetBundleManager::get_IsBusy());
+    EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1"))); // the earlier download
+}
+
+TEST_F(BundleCatalogueTest, AResetDeletesDownloadsAndGoesBackToTheBuiltInCopies)
+{
+    ServerCopy("episode1", "intro.txt\nnew.txt\n");
+    StartWithServices();
+    RunFrames(20);
+    const std::string downloaded = Stored("episode1_bundlePath");
+    ASSERT_TRUE(fs::exists(downloaded));
+    // A stored path outside the bundle folders is forgotten, its file left alone.
+    WriteBundle(m_root / "keep.bundle", "");
+    GameProgress::SetString(S("episode2_bundlePath"), S((m_root / "keep.bundle").string()), 1);
+
+    Restart();
+    AssetBundleManager::RequestReset();
+    AssetBundleManager* manager = Manager();
+    manager->Awake();
+    EXPECT_FALSE(fs::exists(downloaded));
+    EXPECT_EQ(Stored("episode1_bundlePath"), BuiltIn("episode1").string());
+    EXPECT_EQ(Stored("episode1_bundleHash"), LocalAssetService::fileHash(BuiltIn("episode1").string()));
+    EXPECT_EQ(Stored("episode2_bundlePath"), "");
+    EXPECT_TRUE(fs::exists(m_root / "keep.bundle"));
+    EXPECT_FALSE(AssetBundleManager::s_resetRequested);
 }
 
 TEST(BundleRecords, NamesFileNamesAndEpisodeBundles)
