@@ -101,7 +101,19 @@ rt::String* AssetBundleManager::GetFileHash(rt::String* path)
 {
     if (Empty(path) || !rt::File::Exists(path))
         return S("");
-    rt::Array<uint8_t>* digest = rt::MD5::Create()->ComputeHash(rt::File::ReadAllBytes(path));
+    // Read in pieces: a bundle is hashed without holding the whole file in memory.
+    rt::FileStream* stream = rt::File::OpenRead(path);
+    rt::Array<uint8_t>* digest;
+    try
+    {
+        digest = rt::MD5::Create()->ComputeHashStream(stream);
+    }
+    catch (...)
+    {
+        stream->Dispose();
+        throw;
+    }
+    stream->Dispose();
     static const char kDigits[] = "0123456789abcdef";
     std::string text;
     for (int32_t i = 0; i < digest->Length(); ++i)
