@@ -66,6 +66,6 @@ void ParticleSystem::SetTime(float time)
 void RegisterParticlesClassCallbacks()
 {
     TORVO_PARTICLE_CLASSES(TORVO_PLACEHOLDER_REGISTER)
-    RegisterClassCallbacks(ParticleSystem::kClassID, &ParticleSystem::RegisterClassInfoStatic, nullptr, nullptr,
-                           nullptr);
+    RegisterClassCallbacks(ParticleSystem::kClassID, &ParticleSystem::RegisterClassInfoStatic, nullptr,
+                           nullptr, nullptr);
 }

@@ -188,7 +188,8 @@ void AssetBundleManager::Awake()
         OnServicesReady();
     else
     {
-        OnlineServicesManager::add_ServicesReady(rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesReady>(this));
+        OnlineServicesManager::add_ServicesReady(
+            rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesReady>(this));
         OnlineServicesManager::add_ServicesFailed(
             rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesFailed>(this));
     }
@@ -200,8 +201,10 @@ void AssetBundleManager::OnDestroy()
     rt::Frame frame;
     if (s_instance != this)
         return;
-    OnlineServicesManager::remove_ServicesReady(rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesReady>(this));
-    OnlineServicesManager::remove_ServicesFailed(rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesFailed>(this));
+    OnlineServicesManager::remove_ServicesReady(
+        rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesReady>(this));
+    OnlineServicesManager::remove_ServicesFailed(
+        rt::NewDelegate<GameAction, &AssetBundleManager::OnServicesFailed>(this));
     if (s_entries != nullptr)
         for (auto kv : *s_entries)
             kv.Value->Unload(true);
@@ -291,8 +294,8 @@ rt::Iterator AssetBundleManager::StartupPass(bool offline)
         if (Empty(stored) || !rt::File::Exists(stored))
         {
             GameProgress::DeleteKey(pathKey, kLocal);
-            rt::String* builtInHash =
-                GameProgress::GetString(Key(entry->m_name, game::kBundleBuiltInHashKeySuffix), S(""), kLocal, nullptr);
+            rt::String* builtInHash = GameProgress::GetString(
+                Key(entry->m_name, game::kBundleBuiltInHashKeySuffix), S(""), kLocal, nullptr);
             rt::String* builtInPath = nullptr;
             GetBuiltInPath(entry->GetFileName(), &builtInPath, true);
             rt::String* hash = nullptr;
@@ -310,7 +313,8 @@ rt::Iterator AssetBundleManager::StartupPass(bool offline)
         }
         else
         {
-            entry->m_hash = GameProgress::GetString(Key(entry->m_name, game::kBundleHashKeySuffix), S(""), kLocal, nullptr);
+            entry->m_hash = GameProgress::GetString(Key(entry->m_name, game::kBundleHashKeySuffix), S(""),
+                                                    kLocal, nullptr);
             entry->m_path = stored;
         }
         if (!known)
@@ -341,7 +345,8 @@ void DownloadThroughService(const hxn::Assets::Names& names)
     if (assets == nullptr)
         return;
     assets->load(
-        names, [](const std::map<std::string, std::string>& paths) { AssetBundleManager::OnDownloaded(paths); },
+        names,
+        [](const std::map<std::string, std::string>& paths) { AssetBundleManager::OnDownloaded(paths); },
         [](const hxn::Assets::Names& failed, const hxn::Assets::Names& missing)
         { AssetBundleManager::OnDownloadFailed(failed, missing); },
         [](const std::map<std::string, std::string>& files, const hxn::Assets::Names& left, double first,
@@ -390,7 +395,8 @@ rt::Iterator AssetBundleManager::UpdateCheck(rt::List<rt::String*>* files)
         rt::String* file = files->get_Item(i);
         if (hxn::Assets* assets = OnlineServicesManager::get_Assets())
             assets->loadMetadataAsync(
-                {U(file)}, [](const std::map<std::string, hxn::Assets::Info>& infos)
+                {U(file)},
+                [](const std::map<std::string, hxn::Assets::Info>& infos)
                 {
                     std::map<std::string, std::string> hashes;
                     for (const auto& [name, info] : infos)
@@ -471,20 +477,23 @@ void AssetBundleManager::OnMetadata(const std::map<std::string, std::string>& ha
         DownloadThroughService(outdated);
 }
 
-void AssetBundleManager::MarkFailed(const std::vector<std::string>& failed, const std::vector<std::string>& missing,
-                                    BundleState state, bool onlyPending)
+void AssetBundleManager::MarkFailed(const std::vector<std::string>& failed,
+                                    const std::vector<std::string>& missing, BundleState state,
+                                    bool onlyPending)
 {
     for (const auto* list : {&failed, &missing})
         for (const std::string& name : *list)
             if (BundleEntry* entry = FindEntry(BundleNameOf(S(name))))
             {
-                if (onlyPending && entry->State() != BundleState::Checking && entry->State() != BundleState::Outdated)
+                if (onlyPending && entry->State() != BundleState::Checking &&
+                    entry->State() != BundleState::Outdated)
                     continue;
                 entry->SetState(state);
             }
 }
 
-void AssetBundleManager::OnMetadataFailed(const std::vector<std::string>& failed, const std::vector<std::string>& missing)
+void AssetBundleManager::OnMetadataFailed(const std::vector<std::string>& failed,
+                                          const std::vector<std::string>& missing)
 {
     rt::Frame frame;
     MarkFailed(failed, missing, BundleState::CheckFailed, true);
@@ -520,8 +529,8 @@ void AssetBundleManager::OnDownloaded(const std::map<std::string, std::string>& 
             entry->SetState(BundleState::DownloadFailed);
             continue;
         }
-        Log(rt::StringConcat(rt::StringConcat(Cat(game::kLogBundleDownloaded, name), S(game::kLogBundleDownloadedTo)),
-                             path));
+        Log(rt::StringConcat(
+            rt::StringConcat(Cat(game::kLogBundleDownloaded, name), S(game::kLogBundleDownloadedTo)), path));
         GameProgress::SetString(Key(name, game::kBundlePathKeySuffix), path, kLocal);
         GameProgress::SetString(Key(name, game::kBundleHashKeySuffix), hash, kLocal);
         entry->m_path = path;
@@ -532,7 +541,8 @@ void AssetBundleManager::OnDownloaded(const std::map<std::string, std::string>& 
         s_instance->ProcessBundles(false);
 }
 
-void AssetBundleManager::OnDownloadFailed(const std::vector<std::string>& failed, const std::vector<std::string>& missing)
+void AssetBundleManager::OnDownloadFailed(const std::vector<std::string>& failed,
+                                          const std::vector<std::string>& missing)
 {
     rt::Frame frame;
     MarkFailed(failed, missing, BundleState::DownloadFailed, true);
@@ -593,7 +603,8 @@ void AssetBundleManager::ProcessBundles(bool offline)
             continue;
         if (entry->State() != BundleState::Ready)
             ++notReady;
-        StartCoroutine(LoadBundleRoutine(entry->m_name, rt::NewDelegate<GameAction, &AssetBundleManager::CheckAllLoaded>()));
+        StartCoroutine(LoadBundleRoutine(entry->m_name,
+                                         rt::NewDelegate<GameAction, &AssetBundleManager::CheckAllLoaded>()));
         ++started;
     }
     if (missing)
@@ -672,8 +683,9 @@ rt::Iterator AssetBundleManager::LoadBundleRoutine(rt::String* name, GameAction*
     BundleEntry* entry = FindEntry(name);
     if (entry == nullptr)
         co_return;
-    const bool startLoad = onLoaded != nullptr && entry->get_LoadAtStart() &&
-                           rt::DelegateEquals(onLoaded, rt::NewDelegate<GameAction, &AssetBundleManager::CheckAllLoaded>());
+    const bool startLoad =
+        onLoaded != nullptr && entry->get_LoadAtStart() &&
+        rt::DelegateEquals(onLoaded, rt::NewDelegate<GameAction, &AssetBundleManager::CheckAllLoaded>());
     if (entry->get_IsLoaded())
     {
         if (onLoaded != nullptr)
@@ -777,8 +789,8 @@ void AssetBundleManager::CheckAllLoaded()
         BundleEntry* entry = kv.Value;
         if (entry->get_LoadAtStart())
             ++atStart;
-        if (entry->get_IsLoaded() ||
-            (entry->get_LoadAtStart() && s_failedStartLoads != nullptr && s_failedStartLoads->Contains(entry->m_name)))
+        if (entry->get_IsLoaded() || (entry->get_LoadAtStart() && s_failedStartLoads != nullptr &&
+                                      s_failedStartLoads->Contains(entry->m_name)))
             ++finished;
     }
     if (finished == atStart)

@@ -59,11 +59,13 @@ struct AssetBundleManager : TorvoEngine::MonoBehaviour
 
     // The asset service's answers (main thread, in the services' pump).
     static void OnMetadata(const std::map<std::string, std::string>& hashes);
-    static void OnMetadataFailed(const std::vector<std::string>& failed, const std::vector<std::string>& missing);
+    static void OnMetadataFailed(const std::vector<std::string>& failed,
+                                 const std::vector<std::string>& missing);
     static void OnDownloaded(const std::map<std::string, std::string>& paths);
-    static void OnDownloadFailed(const std::vector<std::string>& failed, const std::vector<std::string>& missing);
-    static void OnProgress(const std::map<std::string, std::string>& files, const std::vector<std::string>& left,
-                           double first, double second);
+    static void OnDownloadFailed(const std::vector<std::string>& failed,
+                                 const std::vector<std::string>& missing);
+    static void OnProgress(const std::map<std::string, std::string>& files,
+                           const std::vector<std::string>& left, double first, double second);
 
     // Loading and queries.
     static void LoadBundle(rt::String* name, GameAction* onLoaded);
@@ -76,7 +78,8 @@ struct AssetBundleManager : TorvoEngine::MonoBehaviour
     static rt::String* GetEpisodeBundleName(int32_t episodeIndex);
     static bool GetBuiltInPath(rt::String* fileName, rt::String** path, bool raw);
     static void CheckAllLoaded();
-    static TorvoEngine::Object* LoadAssetTyped(rt::String* bundleName, rt::String* assetName, rt::Class* type);
+    static TorvoEngine::Object* LoadAssetTyped(rt::String* bundleName, rt::String* assetName,
+                                               rt::Class* type);
     template <class T> static T* LoadAsset(rt::String* bundleName, rt::String* assetName)
     {
         return rt::As<T>(LoadAssetTyped(bundleName, assetName, rt::ClassOf<T>()));

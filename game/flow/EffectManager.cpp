@@ -41,8 +41,8 @@ void EffectPool::Spawn(bool force, float x, float y, float z)
     {
         if (m_active->get_Count() >= m_maxActive && !force)
             return;
-        auto* clone = rt::As<TE::GameObject>(
-            TE::Object::Instantiate(TE::Deref(m_prefab)->get_gameObject(), position, TE::Quaternion::get_identity()));
+        auto* clone = rt::As<TE::GameObject>(TE::Object::Instantiate(
+            TE::Deref(m_prefab)->get_gameObject(), position, TE::Quaternion::get_identity()));
         TE::ParticleSystem* system = TE::Deref(clone)->GetComponent<TE::ParticleSystem>();
         clone->get_transform()->set_parent(TE::Deref(m_parent)->get_transform());
         m_active->Enqueue(system);
@@ -111,7 +111,8 @@ void EffectManager::RegisterClass(rt::Image* image)
     }
     {
         using M = EffectManager;
-        rt::ClassBuilder<M, GameBehaviour>(image, game::kGameNamespace, game::kEffectManagerClass, rt::TypeAttr::Public)
+        rt::ClassBuilder<M, GameBehaviour>(image, game::kGameNamespace, game::kEffectManagerClass,
+                                           rt::TypeAttr::Public)
             .field("m_effectA", &M::m_effectA, P)
             .field("m_effectB", &M::m_effectB, P)
             .field("m_effectC", &M::m_effectC, P)

@@ -72,8 +72,9 @@ void GameSession::Awake()
     {
         rt::String* scene = SessionSceneName();
         const std::pair<const char*, int32_t> modes[] = {
-            {game::kSceneMode1, 1},   {game::kSceneHome, 2},   {game::kSceneEditor8, 8}, {game::kSceneSetASelect, 9},
-            {game::kSceneMode10, 10}, {game::kSceneMode11, 11}, {game::kSceneMode12, 12}};
+            {game::kSceneMode1, 1},      {game::kSceneHome, 2},    {game::kSceneEditor8, 8},
+            {game::kSceneSetASelect, 9}, {game::kSceneMode10, 10}, {game::kSceneMode11, 11},
+            {game::kSceneMode12, 12}};
         bool matched = false;
         for (auto [name, mode] : modes)
             if (!matched && SceneIs(scene, name))
@@ -86,7 +87,8 @@ void GameSession::Awake()
     }
     EventManager::AddListener<UICommandEvent>(
         rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &GameSession::OnUICommand>(this));
-    SM::SceneManager::add_sceneLoaded(rt::NewDelegate<SessionSceneLoadedAction, &GameSession::ReleaseUnusedAssets>(this));
+    SM::SceneManager::add_sceneLoaded(
+        rt::NewDelegate<SessionSceneLoadedAction, &GameSession::ReleaseUnusedAssets>(this));
 }
 
 void GameSession::OnDestroy()
@@ -94,7 +96,8 @@ void GameSession::OnDestroy()
     rt::Frame frame;
     EventManager::RemoveListener<UICommandEvent>(
         rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &GameSession::OnUICommand>(this));
-    SM::SceneManager::remove_sceneLoaded(rt::NewDelegate<SessionSceneLoadedAction, &GameSession::ReleaseUnusedAssets>(this));
+    SM::SceneManager::remove_sceneLoaded(
+        rt::NewDelegate<SessionSceneLoadedAction, &GameSession::ReleaseUnusedAssets>(this));
     rt::EventRemove(AssetBundleManager::OnBundlesReady,
                     rt::NewDelegate<GameAction, &GameSession::OnAssetBundlesReady>(this));
 }
@@ -185,7 +188,8 @@ void GameSession::StartPageBonusInScene(rt::String* scene)
 void GameSession::StartLevelByName(rt::String* name)
 {
     for (int32_t i = 0; i < GetLevelCount(); ++i)
-        if (LevelReference* entry = m_levels->get_Item(i); entry != nullptr && rt::StringEquals(entry->get_LevelName(), name))
+        if (LevelReference* entry = m_levels->get_Item(i);
+            entry != nullptr && rt::StringEquals(entry->get_LevelName(), name))
         {
             StartLevel(i);
             return;
@@ -257,8 +261,8 @@ void GameSession::StartNextLevel()
     if (next % 5 == 0 && LevelInRange(next))
     {
         rt::String* first = TE::Deref(m_levels->get_Item(pageStart))->get_LevelName();
-        const bool markedOpen =
-            GameProgress::GetInt(rt::StringConcat(first, Str(game::kLevelOpenKeySuffix)), 0, kLocalFlag, nullptr) == 1;
+        const bool markedOpen = GameProgress::GetInt(rt::StringConcat(first, Str(game::kLevelOpenKeySuffix)),
+                                                     0, kLocalFlag, nullptr) == 1;
         if (!markedOpen && !LevelUnlocks::IsLevelUnlocked(m_episodeIndex, next))
         {
             EventManager::Send<UICommandEvent>(UICommandEvent{3});
@@ -269,12 +273,14 @@ void GameSession::StartNextLevel()
         StartLevel(next);
     if (!rt::StringIsNullOrEmpty(m_returnScene))
     {
-        GameProgress::SetInt(rt::StringConcat(m_returnScene, Str(game::kPageKeySuffix)), m_levelIndex / 15, kLocalFlag);
+        GameProgress::SetInt(rt::StringConcat(m_returnScene, Str(game::kPageKeySuffix)), m_levelIndex / 15,
+                             kLocalFlag);
         GameProgress::Save();
     }
 }
 
-// --- Selection -----------------------------------------------------------------------------------------------
+// --- Selection
+// -----------------------------------------------------------------------------------------------
 
 void GameSession::SelectEpisode(EpisodeView* view)
 {
@@ -320,7 +326,8 @@ void GameSession::SelectLevelFromActiveScene()
     m_currentLevelName = SessionSceneName();
 }
 
-// --- Queries --------------------------------------------------------------------------------------------------
+// --- Queries
+// --------------------------------------------------------------------------------------------------
 
 rt::String* GameSession::GetCurrentLevelName()
 {
@@ -366,7 +373,8 @@ LevelReference* GameSession::GetPageBonusLevel()
 
 int32_t GameSession::StarsOf(rt::String* levelName)
 {
-    return GameProgress::GetInt(rt::StringConcat(levelName, Str(game::kStarsKeySuffix)), 0, kLocalFlag, nullptr);
+    return GameProgress::GetInt(rt::StringConcat(levelName, Str(game::kStarsKeySuffix)), 0, kLocalFlag,
+                                nullptr);
 }
 
 bool GameSession::IsPageBonusOpen()
@@ -455,7 +463,8 @@ LevelComponent* GameSession::LoadLevelPrefab()
     return prefab->GetComponent<LevelComponent>();
 }
 
-// --- The mode hand-over ---------------------------------------------------------------------------------------
+// --- The mode hand-over
+// ---------------------------------------------------------------------------------------
 
 void GameSession::BeginModeChange(int32_t newMode)
 {

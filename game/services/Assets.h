@@ -25,7 +25,8 @@ public:
     using Failure = std::function<void(const Names&, const Names&)>;
     using LoadSuccess = std::function<void(const std::map<std::string, std::string>&)>;
     // (files done so far: name -> local path, names left, bytes done, bytes in all)
-    using Progress = std::function<void(const std::map<std::string, std::string>&, const Names&, double, double)>;
+    using Progress =
+        std::function<void(const std::map<std::string, std::string>&, const Names&, double, double)>;
 
     virtual ~Assets() = default;
     virtual void loadMetadataAsync(const Names& names, MetadataSuccess onSuccess, Failure onFailure) = 0;

@@ -109,7 +109,8 @@ void LocalAssetService::loadMetadataAsync(const Names& names, MetadataSuccess on
         });
 }
 
-void LocalAssetService::load(const Names& names, LoadSuccess onSuccess, Failure onFailure, Progress onProgress)
+void LocalAssetService::load(const Names& names, LoadSuccess onSuccess, Failure onFailure,
+                             Progress onProgress)
 {
     ++m_loadRequests;
     if (Unanswered(names))

@@ -15,7 +15,8 @@ void GameData::Awake()
 void GameData::RegisterClass(rt::Image* image)
 {
     rt::ClassOf<Singleton<GameData>>();
-    rt::ClassBuilder<GameData, Singleton<GameData>>(image, game::kGameNamespace, "GameData", rt::TypeAttr::Public)
+    rt::ClassBuilder<GameData, Singleton<GameData>>(image, game::kGameNamespace, "GameData",
+                                                    rt::TypeAttr::Public)
         .field("m_index", &GameData::m_index, rt::FieldAttr::Public)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")

@@ -48,7 +48,8 @@ void SceneLoader::Awake()
 void SceneLoader::OnDestroy()
 {
     rt::Frame frame;
-    SM::SceneManager::remove_sceneLoaded(rt::NewDelegate<SceneLoadedAction, &SceneLoader::OnSceneLoaded>(this));
+    SM::SceneManager::remove_sceneLoaded(
+        rt::NewDelegate<SceneLoadedAction, &SceneLoader::OnSceneLoaded>(this));
 }
 
 rt::IEnumerator* SceneLoader::LoadScene(rt::String* sceneName, int32_t newMode, bool, bool restoreInput)
@@ -61,7 +62,8 @@ rt::IEnumerator* SceneLoader::LoadScene(rt::String* sceneName, int32_t newMode, 
     return routine;
 }
 
-rt::Iterator SceneLoader::LoadRoutine(rt::String* sceneName, int32_t newMode, bool restoreInput, int32_t serial)
+rt::Iterator SceneLoader::LoadRoutine(rt::String* sceneName, int32_t newMode, bool restoreInput,
+                                      int32_t serial)
 {
     SetInput(0);
     co_yield nullptr;
@@ -74,7 +76,8 @@ rt::Iterator SceneLoader::LoadRoutine(rt::String* sceneName, int32_t newMode, bo
             !AssetBundleManager::IsBundleLoaded(bundle))
         {
             AssetBundleManager::LoadBundle(bundle, nullptr);
-            while (!AssetBundleManager::IsBundleLoaded(bundle) && AssetBundleManager::FindEntry(bundle) != nullptr &&
+            while (!AssetBundleManager::IsBundleLoaded(bundle) &&
+                   AssetBundleManager::FindEntry(bundle) != nullptr &&
                    AssetBundleManager::FindEntry(bundle)->State() == BundleState::Loading)
                 co_yield nullptr;
         }
@@ -138,7 +141,7 @@ void SceneLoader::RegisterClass(rt::Image* image)
 
 void ModeChangeMarker::RegisterClass(rt::Image* image)
 {
-    rt::ClassBuilder<ModeChangeMarker, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "ModeChangeMarker",
-                                                                   rt::TypeAttr::Public)
+    rt::ClassBuilder<ModeChangeMarker, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
+                                                                   "ModeChangeMarker", rt::TypeAttr::Public)
         .method<&ModeChangeMarker::OnDestroy>("OnDestroy");
 }

@@ -20,7 +20,8 @@ struct SceneLoader : Singleton<SceneLoader>
     rt::IEnumerator* LoadScene(rt::String* sceneName, int32_t newMode, bool placeInFront, bool restoreInput);
     rt::Iterator LoadRoutine(rt::String* sceneName, int32_t newMode, bool restoreInput, int32_t serial);
     rt::Iterator SendModeChanged(int32_t previousMode, int32_t newMode, rt::String* sceneName);
-    void OnSceneLoaded(TorvoEngine::SceneManagement::Scene scene, TorvoEngine::SceneManagement::LoadSceneMode mode);
+    void OnSceneLoaded(TorvoEngine::SceneManagement::Scene scene,
+                       TorvoEngine::SceneManagement::LoadSceneMode mode);
     static bool get_IsLoading() { return s_isLoading; }
 
     static void RegisterClass(rt::Image* image);

@@ -5,10 +5,10 @@
 
 #include "engine/core/utilities/Logging.h"
 #include "engine/player/assetbundles/AssetBundle.h"
-#include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/player/web/iPhoneWWW.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/WWW.h"
 #include "platform/runtime/Runtime.h"
 

@@ -8,8 +8,8 @@
 #include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/SceneManagement.h"
-#include "engine/scripting/api/core/WWW.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/core/WWW.h"
 #include "platform/runtime/Corlib.h"
 
 namespace gametest
@@ -354,7 +354,8 @@ void RegisterParticleBodies()
     Register<Id::Transform_get_parentInternal>(
         [](Transform* self) -> Transform*
         {
-            auto* parent = static_cast<GameObject*>(rt::GCHandleGetTarget(Native(self->get_gameObject())->parent));
+            auto* parent =
+                static_cast<GameObject*>(rt::GCHandleGetTarget(Native(self->get_gameObject())->parent));
             return parent != nullptr ? TransformOf(parent) : nullptr;
         });
 }
@@ -366,12 +367,15 @@ void RegisterBundleBodies()
     Register<Id::Application_get_isEditor>([]() -> bool { return g_engine.isEditor; });
     Register<Id::Application_get_internetReachability>(
         []() -> NetworkReachability { return static_cast<NetworkReachability>(g_engine.reachability); });
-    Register<Id::SceneManager_INTERNAL_CALL_GetActiveScene>([](SceneManagement::Scene* out) { out->m_Handle = 1; });
+    Register<Id::SceneManager_INTERNAL_CALL_GetActiveScene>([](SceneManagement::Scene* out)
+                                                            { out->m_Handle = 1; });
     Register<Id::Scene_GetNameInternal>([](int32_t) -> rt::String*
                                         { return rt::StringNew(g_engine.activeScene.c_str()); });
     Register<Id::Object_Destroy>([](Object* o, float) { Destroy(o); });
-    Register<Id::Object_set_name>([](Object* o, rt::String* name) { Native(o)->name = rt::StringToUtf8(name); });
-    Register<Id::Object_get_name>([](Object* o) -> rt::String* { return rt::StringNew(Native(o)->name.c_str()); });
+    Register<Id::Object_set_name>([](Object* o, rt::String* name)
+                                  { Native(o)->name = rt::StringToUtf8(name); });
+    Register<Id::Object_get_name>([](Object* o) -> rt::String*
+                                  { return rt::StringNew(Native(o)->name.c_str()); });
     Register<Id::Resources_Load>([](rt::String*, rt::Object*) -> Object* { return nullptr; });
     Register<Id::WWW_InitWWW>(
         [](WWW* self, rt::String* url, rt::Array<uint8_t>*, rt::Array<rt::String*>*)
@@ -400,8 +404,9 @@ void RegisterBundleBodies()
         });
     Register<Id::WWW_get_isDone>([](WWW* self) -> bool
                                  { return DownloadOf(self)->polls++ >= g_engine.downloadFrames; });
-    Register<Id::WWW_get_error>([](WWW* self) -> rt::String*
-                                { return DownloadOf(self)->readable ? nullptr : rt::StringNew("Couldn't read"); });
+    Register<Id::WWW_get_error>(
+        [](WWW* self) -> rt::String*
+        { return DownloadOf(self)->readable ? nullptr : rt::StringNew("Couldn't read"); });
     Register<Id::WWW_get_assetBundle>(
         [](WWW* self) -> AssetBundle*
         {

@@ -95,7 +95,8 @@ public:
         AssetBundleManager::OnDownloadProgress = nullptr;
         AssetBundleManager::s_instance = nullptr;
         AssetBundleManager::s_entries = nullptr;
-        AssetBundleManager::s_isBusy = AssetBundleManager::s_isReady = AssetBundleManager::s_resetRequested = false;
+        AssetBundleManager::s_isBusy = AssetBundleManager::s_isReady = AssetBundleManager::s_resetRequested =
+            false;
     }
     fs::path BuiltIn(const std::string& name) const
     {
@@ -186,7 +187,8 @@ TEST_F(BundleCatalogueTest, ANewerServerCopyIsDownloadedAndStoredWhileTheOthersS
 {
     ServerCopy("episode1", "intro.txt\nnew.txt\n");
     WriteBundle(m_root / "server" / "episode2.bundle", "");
-    fs::copy_file(BuiltIn("episode2"), m_root / "server" / "episode2.bundle", fs::copy_options::overwrite_existing);
+    fs::copy_file(BuiltIn("episode2"), m_root / "server" / "episode2.bundle",
+                  fs::copy_options::overwrite_existing);
     fs::copy_file(BuiltIn("extras"), m_root / "server" / "extras.bundle");
     StartWithServices();
     EXPECT_TRUE(AssetBundleManager::get_IsBusy());
@@ -242,7 +244,8 @@ TEST_F(BundleCatalogueTest, EveryFailureEndsInItsStateAndTheGameGoesOnWithTheBui
          [](BundleCatalogueTest& t)
          {
              WriteBundle(t.m_root / "elsewhere.bundle", "intro.txt\n");
-             GameProgress::SetString(S("episode1_bundlePath"), S((t.m_root / "elsewhere.bundle").string()), 1);
+             GameProgress::SetString(S("episode1_bundlePath"), S((t.m_root / "elsewhere.bundle").string()),
+                                     1);
          },
          BundleState::Ready, game::kLogBundlePathRefused},
     };
@@ -445,7 +448,8 @@ TEST_F(BundleCatalogueTest, ProgressListenersSeeEachFileAndReadyOnesTwice)
     for (const char* name : {"episode1", "episode2", "extras"})
         fs::copy_file(BuiltIn(name), m_root / "server" / (std::string(name) + ".bundle"));
     g_progressOnes = 0;
-    rt::EventAdd(AssetBundleManager::OnDownloadProgress, rt::NewDelegate<BundleProgressAction, &OnProgressSeen>());
+    rt::EventAdd(AssetBundleManager::OnDownloadProgress,
+                 rt::NewDelegate<BundleProgressAction, &OnProgressSeen>());
     StartWithServices();
     RunFrames(20);
     EXPECT_EQ(g_progressOnes, 6);
@@ -515,7 +519,8 @@ TEST(BundleRecords, NamesFileNamesAndEpisodeBundles)
     entry->Unload(true); // never set: nothing happens
     EXPECT_EQ(entry->m_bundle, nullptr);
     EXPECT_EQ(entry->State(), BundleState::None);
-    for (auto [file, name] : {std::pair{"episode1.bundle", "episode1"}, {"a.b.bundle", "a.b"}, {"plain", "plain"}})
+    for (auto [file, name] :
+         {std::pair{"episode1.bundle", "episode1"}, {"a.b.bundle", "a.b"}, {"plain", "plain"}})
         EXPECT_EQ(U(AssetBundleManager::BundleNameOf(S(file))), name) << file;
 
     auto* manager = gametest::Create<AssetBundleManager>();

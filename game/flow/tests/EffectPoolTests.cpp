@@ -2,8 +2,8 @@
 // instances come back one per pool and frame, and a playing instance is never reused.
 #include <gtest/gtest.h>
 
-#include "game/core/tests/GameTestNative.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "game/core/tests/GameTestNative.h"
 #include "game/flow/EffectManager.h"
 
 namespace effect_pool_tests
@@ -40,7 +40,8 @@ TEST_F(EffectPoolTest, FivePlayAtOnceUnlessForcedAndFinishedOnesComeBackOnePerFr
     EXPECT_EQ(gametest::Engine().clones, 6);
     EXPECT_EQ(m_pool->m_active->get_Count(), 6);
     // The clones are children of the manager's object.
-    EXPECT_EQ(m_pool->m_active->Peek()->get_transform()->get_parent()->get_gameObject(), m_manager->get_gameObject());
+    EXPECT_EQ(m_pool->m_active->Peek()->get_transform()->get_parent()->get_gameObject(),
+              m_manager->get_gameObject());
 
     // While they play nothing is recycled.
     m_manager->Update();

@@ -33,9 +33,9 @@ int g_frame = 0;
 void OnModeChanged(ModeChangedEvent event)
 {
     GameSession* session = GameSession::get_Instance();
-    g_seen.push_back({g_frame, "changed " + std::to_string(event.previousMode) + "->" + std::to_string(event.mode) +
-                                   " " + rt::StringToUtf8(event.sceneName) + " (mode " +
-                                   std::to_string(session->m_mode) + ", pending " +
+    g_seen.push_back({g_frame, "changed " + std::to_string(event.previousMode) + "->" +
+                                   std::to_string(event.mode) + " " + rt::StringToUtf8(event.sceneName) +
+                                   " (mode " + std::to_string(session->m_mode) + ", pending " +
                                    std::to_string(session->m_pendingMode) + ")"});
 }
 void OnCurrentMode(CurrentModeEvent event)
@@ -113,8 +113,8 @@ protected:
         auto* view = gametest::Create<EpisodeView>();
         view->m_episodeIndex = 1;
         for (int i = 0; i < count; ++i)
-            view->m_levels->Add(
-                rt::NewObject<LevelReference>(S("Assets/Resources/Levels/L" + std::to_string(i) + "_level.prefab")));
+            view->m_levels->Add(rt::NewObject<LevelReference>(
+                S("Assets/Resources/Levels/L" + std::to_string(i) + "_level.prefab")));
         for (int page = 0; page * 5 < count; ++page)
             view->m_starRequirements->Add(8);
         view->m_sceneB = S("EpisodeEnd");
@@ -292,7 +292,8 @@ TEST_F(GameSessionTest, PageBonusRules)
         m_session->m_bonusLevelsUnlocked = c.bonusUnlocks;
         EXPECT_EQ(m_session->IsSpecialBonusLevel(), c.special) << c.level << "/" << c.bonusUnlocks;
     }
-    const std::pair<int, const char*> numbers[] = {{0, "1"}, {3, "4"}, {4, "B1"}, {5, "5"}, {9, "B2"}, {54, "B"}};
+    const std::pair<int, const char*> numbers[] = {{0, "1"}, {3, "4"},  {4, "B1"},
+                                                   {5, "5"}, {9, "B2"}, {54, "B"}};
     for (auto [index, text] : numbers)
         EXPECT_EQ(U(EpisodeView::GetLevelNumberText(index)), text) << index;
 }

@@ -42,8 +42,8 @@ void RegisterLevelReferenceClasses(rt::Image* image)
         .constructor<&LevelReference::Ctor>()
         .method<&LevelReference::get_AssetPath>("get_AssetPath")
         .method<&LevelReference::get_LevelName>("get_LevelName");
-    rt::ClassBuilder<LevelComponent, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "LevelComponent",
-                                                                 rt::TypeAttr::Public)
+    rt::ClassBuilder<LevelComponent, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
+                                                                 "LevelComponent", rt::TypeAttr::Public)
         .field("m_bundleName", &LevelComponent::m_bundleName, Pub)
         .constructor<&LevelComponent::Ctor>()
         .method<&LevelComponent::get_BundleName>("get_BundleName");

@@ -35,7 +35,8 @@ void EpisodeView::RegisterClass(rt::Image* image)
 {
     using V = EpisodeView;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
-    rt::ClassBuilder<V, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "EpisodeView", rt::TypeAttr::Public)
+    rt::ClassBuilder<V, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "EpisodeView",
+                                                    rt::TypeAttr::Public)
         .field("m_episodeIndex", &V::m_episodeIndex, Pub)
         .field("m_levels", &V::m_levels, Pub)
         .field("m_starRequirements", &V::m_starRequirements, Pub)
@@ -53,5 +54,6 @@ void EpisodeView::RegisterClass(rt::Image* image)
         .method<&V::get_SceneC>("get_SceneC")
         .method<&V::get_BonusFlagA>("get_BonusFlagA")
         .method<&V::get_BonusFlagB>("get_BonusFlagB")
-        .method<&V::GetLevelNumberText>("GetLevelNumberText", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .method<&V::GetLevelNumberText>("GetLevelNumberText",
+                                        rt::MethodAttr::Public | rt::MethodAttr::Static);
 }

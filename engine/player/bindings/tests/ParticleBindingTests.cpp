@@ -38,8 +38,11 @@ TEST(ParticleBindings, PlayStateAndTimeFollowTheClockAndTheDuration)
         double now;
         bool looping, playing;
         float time;
-    } steps[] = {{10.0, false, true, 0.0f},  {11.5, false, true, 1.5f}, {12.5, false, false, 2.0f},
-                 {12.5, true, true, 0.5f},   {15.0, true, true, 1.0f}};
+    } steps[] = {{10.0, false, true, 0.0f},
+                 {11.5, false, true, 1.5f},
+                 {12.5, false, false, 2.0f},
+                 {12.5, true, true, 0.5f},
+                 {15.0, true, true, 1.0f}};
     for (const auto& s : steps)
     {
         g_now = s.now;

@@ -54,7 +54,8 @@ void RegisterParticleSystemClasses(rt::Image* image)
 {
     using P = ParticleSystem;
     constexpr uint32_t PS = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<P, Component>(image, "TorvoEngine", "ParticleSystem", rt::TypeAttr::Public | rt::TypeAttr::Sealed)
+    rt::ClassBuilder<P, Component>(image, "TorvoEngine", "ParticleSystem",
+                                   rt::TypeAttr::Public | rt::TypeAttr::Sealed)
         .method<static_cast<void (P::*)()>(&P::Play)>("Play")
         .method<static_cast<void (P::*)(bool)>(&P::Play)>("Play")
         .method<static_cast<void (P::*)()>(&P::Stop)>("Stop")

@@ -727,16 +727,15 @@ void FileStream::Close()
 Class* FileStream::RtInstantiate()
 {
     using F = FileStream;
-    static Class* const s_class =
-        ClassBuilder<F>(GetCorlib(), "System.IO", "FileStream", TypeAttr::Public)
-            .implements<IDisposable>()
-            .field("_fd", &F::m_fd, FieldAttr::Private)
-            .field("_length", &F::m_length, FieldAttr::Private)
-            .method<&F::Read>("Read")
-            .method<&F::get_Length>("get_Length")
-            .method<&F::Close>("Close")
-            .method<&F::Dispose>("Dispose")
-            .Commit();
+    static Class* const s_class = ClassBuilder<F>(GetCorlib(), "System.IO", "FileStream", TypeAttr::Public)
+                                      .implements<IDisposable>()
+                                      .field("_fd", &F::m_fd, FieldAttr::Private)
+                                      .field("_length", &F::m_length, FieldAttr::Private)
+                                      .method<&F::Read>("Read")
+                                      .method<&F::get_Length>("get_Length")
+                                      .method<&F::Close>("Close")
+                                      .method<&F::Dispose>("Dispose")
+                                      .Commit();
     return s_class;
 }
 

@@ -73,12 +73,14 @@ TEST_F(FileTest, WholeReadsAndStreamedDigestsAgreeForEverySize)
         EXPECT_EQ(Bytes(whole), data) << size;
         rt::FileStream* stream = File::OpenRead(path);
         EXPECT_EQ(stream->get_Length(), int64_t(size));
-        EXPECT_EQ(Bytes(rt::MD5::Create()->ComputeHashStream(stream)), Bytes(rt::MD5::Create()->ComputeHash(whole)))
+        EXPECT_EQ(Bytes(rt::MD5::Create()->ComputeHashStream(stream)),
+                  Bytes(rt::MD5::Create()->ComputeHash(whole)))
             << size;
         stream->Dispose();
         EXPECT_EQ(ThrownClass([&] { stream->Read(whole, 0, 0); }), "ObjectDisposedException");
     }
-    EXPECT_EQ(ThrownClass([&] { File::OpenRead(S((m_dir + "/missing.bin").c_str())); }), "FileNotFoundException");
+    EXPECT_EQ(ThrownClass([&] { File::OpenRead(S((m_dir + "/missing.bin").c_str())); }),
+              "FileNotFoundException");
     EXPECT_EQ(ThrownClass([&] { File::OpenRead(S(m_dir.c_str())); }), "UnauthorizedAccessException");
 }
 
