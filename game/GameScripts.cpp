@@ -13,6 +13,7 @@
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/BuildConfigData.h"
 #include "game/flow/EffectManager.h"
+#include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
@@ -23,6 +24,7 @@
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
+#include "game/ui/SetBProvider.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
 
@@ -69,7 +71,9 @@ void RegisterGameClasses(rt::Image* image)
     AssetBundleManager::RegisterClass(image);
     RegisterLevelReferenceClasses(image);
     EpisodeView::RegisterClass(image);
+    EpisodeRecord::RegisterClass(image);
     GameData::RegisterClass(image);
+    SetBProvider::RegisterClass(image);
     GameSession::RegisterClass(image);
     SceneLoader::RegisterClass(image);
     ModeChangeMarker::RegisterClass(image);

@@ -87,3 +87,15 @@ inline constexpr const char* kLogLevelOutOfRange = "No level at index ";
 // The name of the game object that carries the marker of a pending mode change.
 inline constexpr const char* kModeChangeMarkerName = "ModeChangeMarker";
 } // namespace game
+
+namespace game
+{
+// The name after the last level of set A, the identifiers of the two sets and of an unknown episode,
+// and the level name a set-B provider gives for a key it does not know.
+inline constexpr const char* kSetAEndName = "setA_end";
+inline constexpr const char* kSetAIdentifier = "setA";
+inline constexpr const char* kSetBIdentifier = "setB";
+inline constexpr const char* kDefaultEpisodeIdentifier = "episode";
+inline constexpr const char* kUnknownSetBLevel = "unknown";
+inline constexpr const char* kLogNoSetLevel = "No level of that name in the level set: ";
+} // namespace game

@@ -11,12 +11,14 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleManager.h"
+#include "game/flow/EpisodeRecord.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/GameTime.h"
 #include "game/render/level/LevelReference.h"
 #include "game/render/level/LevelUnlocks.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
+#include "game/ui/SetBProvider.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Text.h"
@@ -196,6 +198,77 @@ void GameSession::StartLevelByName(rt::String* name)
         }
     TE::Debug::Log(rt::StringConcat(Str(game::kLogLevelOutOfRange), name));
 }
+void GameSession::StartLevelEntry(LevelReference* entry)
+{
+    rt::Frame frame;
+    TE::Deref(entry);
+    EpisodeRecord* episode = SelectedEpisode();
+    if (TE::Deref(episode)->get_AlternateScene())
+    {
+        const int32_t index = TE::Deref(m_levels)->IndexOf(entry);
+        if (!LevelInRange(index))
+            return;
+        m_levelIndex = index;
+        m_currentLevelName = entry->get_LevelName();
+        Request(Str(game::kSceneAlternateLevel), 7, true, true);
+        return;
+    }
+    StartLevelByNameIndex(entry->get_LevelName());
+}
+
+void GameSession::StartLevelByNameIndex(rt::String* name)
+{
+    StartLevelByName(name);
+}
+
+void GameSession::StartSetALevel(rt::String* name)
+{
+    // The record is looked up before anything is written: an unknown name changes nothing.
+    LevelSetRecord* record = TE::Deref(SetA())->FindRecord(name);
+    if (record == nullptr)
+    {
+        TE::Debug::Log(rt::StringConcat(Str(game::kLogNoSetLevel), name));
+        return;
+    }
+    m_setALevelName = name;
+    m_currentLevelName = record->get_LevelName();
+    m_levelKind = 3;
+    Request(Str(game::kSceneLevel), 4, true, true);
+}
+
+void GameSession::StartSetBLevel(rt::String* name)
+{
+    if (auto* provider = rt::As<SetBProvider>(m_setBProvider))
+    {
+        m_setBLevelName = name;
+        m_currentLevelName = provider->GetLevelName(name);
+        Request(Str(game::kSceneLevel), 4, true, true);
+        return;
+    }
+    LevelSetRecord* record = TE::Deref(SetB())->FindRecord(name);
+    if (record == nullptr)
+    {
+        TE::Debug::Log(rt::StringConcat(Str(game::kLogNoSetLevel), name));
+        return;
+    }
+    m_setBLevelName = name;
+    m_currentLevelName = record->get_LevelName();
+    m_levelKind = 2;
+    Request(Str(game::kSceneLevel), 4, true, true);
+}
+
+void GameSession::StartSetALevelFromList(rt::String* name)
+{
+    m_setALevelName = name;
+    if (LevelSetRecord* record = TE::Deref(SetA())->FindRecord(name))
+    {
+        m_currentLevelName = record->get_LevelName();
+        m_returnScene = Str(game::kSceneSetASelect);
+        m_levelKind = 3;
+    }
+    Request(Str(game::kSceneLevel), 4, true, true);
+}
+
 void GameSession::ReloadLevelScene()
 {
     Request(Str(game::kSceneLevel), 4, true, true);
@@ -255,6 +328,11 @@ void GameSession::QuitGame()
 void GameSession::StartNextLevel()
 {
     rt::Frame frame;
+    if (m_levelKind == 3)
+    {
+        StartSetALevel(GetNextSetALevelName());
+        return;
+    }
     const int32_t next = GetNextLevelIndex();
     const int32_t pageStart = next - next % 5;
     bool blocked = false;
@@ -334,6 +412,111 @@ rt::String* GameSession::GetCurrentLevelName()
     return m_mode == 4 ? m_currentLevelName : SessionSceneName();
 }
 
+EpisodeRecord* GameSession::SelectedEpisode()
+{
+    GameData* data = TE::Deref(m_gameData);
+    rt::List<EpisodeRecord*>* episodes = TE::Deref(data->get_Episodes());
+    if (m_episodeIndex < 0 || m_episodeIndex >= episodes->get_Count())
+        return nullptr;
+    return episodes->get_Item(m_episodeIndex);
+}
+
+EpisodeRecord* GameSession::EpisodeNamed(rt::String* name)
+{
+    if (TE::Object::RtIsNull(m_gameData) || name == nullptr)
+        return nullptr;
+    rt::List<EpisodeRecord*>* episodes = m_gameData->get_Episodes();
+    for (int32_t i = 0; episodes != nullptr && i < episodes->get_Count(); ++i)
+        if (EpisodeRecord* e = episodes->get_Item(i); e != nullptr && rt::StringEquals(e->get_Name(), name))
+            return e;
+    return nullptr;
+}
+
+LevelSetCollection* GameSession::SetA()
+{
+    return TE::Deref(m_gameData)->get_SetA();
+}
+
+LevelSetCollection* GameSession::SetB()
+{
+    return TE::Deref(m_gameData)->get_SetB();
+}
+
+rt::String* GameSession::GetEpisodeIdentifier()
+{
+    if (m_levelKind == 3)
+        return Str(game::kSetAIdentifier);
+    if (m_levelKind == 2)
+        return Str(game::kSetBIdentifier);
+    if (m_levelKind == 1)
+        if (EpisodeRecord* episode = EpisodeNamed(m_returnScene))
+            return episode->get_Identifier();
+    return Str(game::kDefaultEpisodeIdentifier);
+}
+
+rt::String* GameSession::GetModeIdentifier()
+{
+    rt::Frame frame;
+    rt::String* id = nullptr;
+    if (m_mode == 10)
+        id = Str(game::kIdentifierMode10);
+    else if (m_mode == 11)
+        id = Str(game::kIdentifierMode11);
+    else if (m_mode == 12)
+        id = Str(game::kSceneMode12);
+    else if (m_levelKind == 3)
+        id = m_setALevelName;
+    else if (m_levelKind == 2)
+        id = m_mode == 4 ? m_setBLevelName : m_returnScene;
+    else if (m_levelKind == 1)
+    {
+        try
+        {
+            id = rt::StringConcat(rt::StringConcat(GetEpisodeIdentifier(), Str(game::kIdentifierSeparator)),
+                                  GetLevelNumberText());
+        }
+        catch (const rt::ManagedException&)
+        {
+            id = SessionSceneName();
+        }
+    }
+    else
+        id = SessionSceneName();
+    return rt::StringIsNullOrEmpty(id) ? Str(game::kFallbackIdentifier) : id;
+}
+
+rt::String* GameSession::GetNextSetALevelName()
+{
+    LevelSetCollection* set = TE::Deref(SetA());
+    const int32_t index = set->IndexOf(m_setALevelName);
+    if (index < 0 || index + 1 >= set->get_Records()->get_Count())
+        return Str(game::kSetAEndName);
+    return set->get_Records()->get_Item(index + 1)->get_Key();
+}
+
+bool GameSession::IsLevelListFull()
+{
+    return GetLevelCount() == TE::Deref(SelectedEpisode())->get_LevelCount();
+}
+
+bool GameSession::EntriesThreeStarred(int32_t first, int32_t step)
+{
+    for (int32_t i = first; i < GetLevelCount(); i += step)
+        if (StarsOf(TE::Deref(m_levels->get_Item(i))->get_LevelName()) != 3)
+            return false;
+    return true;
+}
+
+bool GameSession::IsEpisodeCompleteThreeStarred()
+{
+    return m_levelKind == 1 && IsLevelListFull() && EntriesThreeStarred(0, 1);
+}
+
+bool GameSession::AreAllBonusLevelsThreeStarred()
+{
+    return m_levelKind == 1 && IsLevelListFull() && EntriesThreeStarred(4, 5);
+}
+
 rt::String* GameSession::GetLevelNumberText()
 {
     if (m_levelKind == 3 || m_levelKind == 2)
@@ -408,6 +591,12 @@ bool GameSession::IsEpisodeSpecialLevel()
 
 bool GameSession::IsLastLevel()
 {
+    if (m_levelKind == 3)
+    {
+        rt::List<LevelSetRecord*>* records = TE::Deref(SetA())->get_Records();
+        const int32_t n = records->get_Count();
+        return n > 0 && rt::StringEquals(m_setALevelName, records->get_Item(n - 1)->get_Key());
+    }
     if (m_levelKind == 1)
         return m_levelIndex == GetLevelCount() - 2;
     return false;
@@ -415,6 +604,8 @@ bool GameSession::IsLastLevel()
 
 bool GameSession::HasNextLevel()
 {
+    if (m_levelKind == 3)
+        return !IsLastLevel();
     if (m_levelKind != 1)
         return false;
     if ((m_levelIndex + 1) % 5 == 0 || IsSpecialBonusLevel())
@@ -434,12 +625,15 @@ bool GameSession::HasEpisodeEndScene()
 
 bool GameSession::AreAllLevelsThreeStarred()
 {
-    if (m_levelKind != 1)
-        return false;
-    for (int32_t i = 0; i < GetLevelCount(); ++i)
-        if (StarsOf(TE::Deref(m_levels->get_Item(i))->get_LevelName()) != 3)
-            return false;
-    return true;
+    if (m_levelKind == 3)
+    {
+        rt::List<LevelSetRecord*>* records = TE::Deref(SetA())->get_Records();
+        for (int32_t i = 0; i < records->get_Count(); ++i)
+            if (StarsOf(TE::Deref(records->get_Item(i))->get_LevelName()) != 3)
+                return false;
+        return true;
+    }
+    return m_levelKind == 1 && EntriesThreeStarred(0, 1);
 }
 
 LevelComponent* GameSession::LoadLevelPrefab()
@@ -561,6 +755,11 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::LoadMode11Scene>("LoadMode11Scene")
         .method<&G::StartPageBonusInScene>("StartPageBonusInScene")
         .method<&G::StartLevelByName>("StartLevelByName")
+        .method<&G::StartLevelEntry>("StartLevelEntry")
+        .method<&G::StartLevelByNameIndex>("StartLevelByNameIndex")
+        .method<&G::StartSetALevel>("StartSetALevel")
+        .method<&G::StartSetBLevel>("StartSetBLevel")
+        .method<&G::StartSetALevelFromList>("StartSetALevelFromList")
         .method<&G::ReloadLevelScene>("ReloadLevelScene")
         .method<&G::ReturnToHome>("ReturnToHome")
         .method<&G::LoadSetASelect>("LoadSetASelect")
@@ -578,6 +777,12 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::SelectSetB>("SelectSetB")
         .method<&G::ClearEpisode>("ClearEpisode")
         .method<&G::GetCurrentLevelName>("GetCurrentLevelName")
+        .method<&G::GetModeIdentifier>("GetModeIdentifier")
+        .method<&G::GetEpisodeIdentifier>("GetEpisodeIdentifier")
+        .method<&G::GetNextSetALevelName>("GetNextSetALevelName")
+        .method<&G::IsLevelListFull>("IsLevelListFull")
+        .method<&G::IsEpisodeCompleteThreeStarred>("IsEpisodeCompleteThreeStarred")
+        .method<&G::AreAllBonusLevelsThreeStarred>("AreAllBonusLevelsThreeStarred")
         .method<&G::GetNextLevelIndex>("GetNextLevelIndex")
         .method<&G::GetPageBonusLevelIndex>("GetPageBonusLevelIndex")
         .method<&G::IsPageBonusOpen>("IsPageBonusOpen")

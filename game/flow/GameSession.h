@@ -15,6 +15,8 @@ struct GameData;
 struct EpisodeView;
 struct LevelReference;
 struct LevelComponent;
+struct EpisodeRecord;
+struct LevelSetCollection;
 
 // The game modes (which kind of scene is showing).
 enum class GameMode : int32_t
@@ -94,6 +96,11 @@ struct GameSession : Singleton<GameSession>
     void StartLevelInScene(LevelReference* entry, rt::String* scene);
     void StartPageBonusInScene(rt::String* scene);
     void StartLevelByName(rt::String* name);
+    void StartLevelEntry(LevelReference* entry);
+    void StartLevelByNameIndex(rt::String* name);
+    void StartSetALevel(rt::String* name);
+    void StartSetBLevel(rt::String* name);
+    void StartSetALevelFromList(rt::String* name);
     void ReloadLevelScene();
     void ReturnToHome();
     void LoadSetASelect();
@@ -116,6 +123,12 @@ struct GameSession : Singleton<GameSession>
 
     // Queries.
     rt::String* GetCurrentLevelName();
+    rt::String* GetModeIdentifier();
+    rt::String* GetEpisodeIdentifier();
+    rt::String* GetNextSetALevelName();
+    bool IsLevelListFull();
+    bool IsEpisodeCompleteThreeStarred();
+    bool AreAllBonusLevelsThreeStarred();
     rt::String* GetLevelNumberText();
     int32_t GetNextLevelIndex();
     int32_t GetPageBonusLevelIndex();
@@ -144,4 +157,9 @@ struct GameSession : Singleton<GameSession>
 private:
     void Request(rt::String* scene, int32_t mode, bool placeInFront, bool restoreInput);
     bool LevelInRange(int32_t index);
+    EpisodeRecord* SelectedEpisode();
+    EpisodeRecord* EpisodeNamed(rt::String* name);
+    LevelSetCollection* SetA();
+    LevelSetCollection* SetB();
+    bool EntriesThreeStarred(int32_t first, int32_t step);
 };

@@ -11,11 +11,14 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/AssetBundleManager.h"
+#include "game/flow/EpisodeRecord.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/GameSession.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
+#include "game/ui/SetBProvider.h"
 #include "game/vehicle/screens/EpisodeView.h"
 
 namespace session_tests
@@ -296,5 +299,88 @@ TEST_F(GameSessionTest, PageBonusRules)
                                                    {5, "5"}, {9, "B2"}, {54, "B"}};
     for (auto [index, text] : numbers)
         EXPECT_EQ(U(EpisodeView::GetLevelNumberText(index)), text) << index;
+}
+TEST_F(GameSessionTest, StandAloneSetsAndIdentifiersOfThePlace)
+{
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    for (int i = 1; i <= 3; ++i)
+        data->m_setA->m_records->Add(rt::NewObject<LevelSetRecord>(S("A0" + std::to_string(i)), S("LA" + std::to_string(i))));
+    data->m_setB->m_records->Add(rt::NewObject<LevelSetRecord>(S("B01"), S("LB1")));
+
+    // An unknown set-A name is refused before anything is written.
+    m_session->StartSetALevel(S("nope"));
+    Frame();
+    EXPECT_EQ(m_session->get_LevelKind(), 0);
+    EXPECT_EQ(U(m_session->m_setALevelName), "");
+    EXPECT_TRUE(gametest::Engine().requestedScenes.empty());
+    EXPECT_EQ(gametest::LogLines().size(), 1u);
+
+    m_session->StartSetALevel(S("A02"));
+    Frame();
+    EXPECT_EQ(m_session->get_LevelKind(), 3);
+    EXPECT_EQ(U(m_session->m_currentLevelName), "LA2");
+    EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{game::kSceneLevel});
+    EXPECT_EQ(U(m_session->GetNextSetALevelName()), "A03");
+    EXPECT_FALSE(m_session->IsLastLevel());
+    EXPECT_TRUE(m_session->HasNextLevel());
+    EXPECT_EQ(U(m_session->GetModeIdentifier()), "A02");
+    m_session->m_setALevelName = S("A03");
+    EXPECT_TRUE(m_session->IsLastLevel());
+    EXPECT_FALSE(m_session->HasNextLevel());
+    EXPECT_EQ(U(m_session->GetNextSetALevelName()), game::kSetAEndName);
+    // The level after the last one is no record: no request.
+    const size_t requests = gametest::Engine().requestedScenes.size();
+    m_session->StartNextLevel();
+    Frame();
+    EXPECT_EQ(gametest::Engine().requestedScenes.size(), requests);
+    EXPECT_EQ(U(m_session->m_setALevelName), "A03");
+
+    // Set B through a provider and from the game data.
+    auto* provider = rt::NewObject<SetBProvider>();
+    provider->m_records->m_records->Add(rt::NewObject<LevelSetRecord>(S("P1"), S("LP1")));
+    m_session->SelectSetB(provider);
+    m_session->StartSetBLevel(S("P1"));
+    EXPECT_EQ(U(m_session->m_currentLevelName), "LP1");
+    EXPECT_EQ(m_session->get_LevelKind(), 2);
+    m_session->StartSetBLevel(S("P9"));
+    EXPECT_EQ(U(m_session->m_currentLevelName), game::kUnknownSetBLevel);
+    m_session->m_setBProvider = nullptr;
+    m_session->StartSetBLevel(S("B01"));
+    EXPECT_EQ(U(m_session->m_currentLevelName), "LB1");
+    m_session->StartSetBLevel(S("B09"));
+    EXPECT_EQ(U(m_session->m_setBLevelName), "B01");
+
+    // Identifiers: set B outside a level names the return scene, which ClearEpisode makes null.
+    EXPECT_EQ(U(m_session->GetModeIdentifier()), "Start");
+    m_session->ClearEpisode();
+    EXPECT_EQ(U(m_session->GetModeIdentifier()), game::kFallbackIdentifier);
+    m_session->m_mode = 10;
+    EXPECT_EQ(U(m_session->GetModeIdentifier()), game::kIdentifierMode10);
+    m_session->m_mode = 3;
+
+    // An episode: its identifier and the level-number text; its alternate scene for level starts.
+    auto* episode = gametest::Create<EpisodeRecord>();
+    episode->m_name = S("EpisodeSelect");
+    episode->m_identifier = S("ep2");
+    episode->m_levelCount = 10;
+    data->m_episodes->Add(episode);
+    gametest::Engine().activeScene = "EpisodeSelect";
+    EpisodeView* view = View(10);
+    view->m_episodeIndex = 0;
+    m_session->SelectEpisode(view);
+    m_session->m_levelIndex = 5;
+    EXPECT_EQ(U(m_session->GetModeIdentifier()), "ep2_5");
+    EXPECT_TRUE(m_session->IsLevelListFull());
+    EXPECT_FALSE(m_session->IsEpisodeCompleteThreeStarred());
+    for (int i = 4; i < 10; i += 5)
+        GameProgress::SetInt(S("L" + std::to_string(i) + "_stars"), 3, 1);
+    EXPECT_TRUE(m_session->AreAllBonusLevelsThreeStarred());
+    episode->m_alternateScene = true;
+    m_session->StartLevelEntry(view->m_levels->get_Item(2));
+    Frame();
+    EXPECT_EQ(gametest::Engine().requestedScenes.back(), game::kSceneAlternateLevel);
+    EXPECT_EQ(m_session->m_pendingMode, 7);
+    EXPECT_EQ(m_session->get_LevelIndex(), 2);
 }
 } // namespace session_tests

@@ -1,0 +1,34 @@
+#include "game/flow/EpisodeRecord.h"
+
+#include "game/core/GameConstants.h"
+#include "game/render/level/LevelReference.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void EpisodeRecord::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_name = m_identifier = m_numberText = rt::StringNew("");
+    m_enabledFlag = true;
+    m_levels = rt::NewObject<rt::List<LevelReference*>>();
+}
+
+void EpisodeRecord::RegisterClass(rt::Image* image)
+{
+    using E = EpisodeRecord;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<E, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "EpisodeRecord", rt::TypeAttr::Public)
+        .field("m_name", &E::m_name, Pub)
+        .field("m_identifier", &E::m_identifier, Pub)
+        .field("m_numberText", &E::m_numberText, Pub)
+        .field("m_levelCount", &E::m_levelCount, Pub)
+        .field("m_enabledFlag", &E::m_enabledFlag, Pub)
+        .field("m_alternateScene", &E::m_alternateScene, Pub)
+        .field("m_levels", &E::m_levels, Pub)
+        .constructor<&E::Ctor>()
+        .method<&E::get_Name>("get_Name")
+        .method<&E::get_Identifier>("get_Identifier")
+        .method<&E::get_NumberText>("get_NumberText")
+        .method<&E::get_LevelCount>("get_LevelCount")
+        .method<&E::get_AlternateScene>("get_AlternateScene")
+        .method<&E::get_Levels>("get_Levels");
+}

@@ -1,0 +1,30 @@
+// One episode of the game data: its name (the name of its selection scene), the identifiers reported
+// for it, the level count it declares, its level list and whether its levels play in the alternate
+// level scene.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "platform/runtime/List.h"
+
+struct LevelReference;
+
+struct EpisodeRecord : TorvoEngine::MonoBehaviour
+{
+    rt::String* m_name;
+    rt::String* m_identifier;
+    rt::String* m_numberText;
+    int32_t m_levelCount;
+    bool m_enabledFlag;
+    bool m_alternateScene;
+    rt::List<LevelReference*>* m_levels;
+
+    void Ctor();
+    rt::String* get_Name() { return m_name; }
+    rt::String* get_Identifier() { return m_identifier; }
+    rt::String* get_NumberText() { return m_numberText; }
+    int32_t get_LevelCount() { return m_levelCount; }
+    bool get_AlternateScene() { return m_alternateScene; }
+    rt::List<LevelReference*>* get_Levels() { return m_levels; }
+
+    static void RegisterClass(rt::Image* image);
+};
