@@ -71,5 +71,8 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Transform_set_parentInternal,
     TorvoEngine::icall::Id::Transform_INTERNAL_set_position,
     TorvoEngine::icall::Id::GameObject_get_transform,
+    // The one-time prompt
+    TorvoEngine::icall::Id::GameObject_get_activeInHierarchy,
+    TorvoEngine::icall::Id::Transform_INTERNAL_get_position,
 };
 } // namespace game

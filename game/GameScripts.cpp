@@ -1,5 +1,6 @@
 #include "game/GameScripts.h"
 
+#include "game/audio/PlayCounter.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
@@ -17,11 +18,13 @@
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
+#include "game/level/LevelNeighbours.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
@@ -74,6 +77,10 @@ void RegisterGameClasses(rt::Image* image)
     EpisodeRecord::RegisterClass(image);
     GameData::RegisterClass(image);
     SetBProvider::RegisterClass(image);
+    DialogManager::RegisterClass(image);
+    LevelObjectBusyFlag::RegisterClass(image);
+    PlayCounter::RegisterClass(image);
+    GameConfiguration::RegisterClass(image);
     GameSession::RegisterClass(image);
     SceneLoader::RegisterClass(image);
     ModeChangeMarker::RegisterClass(image);

@@ -99,3 +99,11 @@ inline constexpr const char* kDefaultEpisodeIdentifier = "episode";
 inline constexpr const char* kUnknownSetBLevel = "unknown";
 inline constexpr const char* kLogNoSetLevel = "No level of that name in the level set: ";
 } // namespace game
+
+namespace game
+{
+// The one-time prompt: its mark in the progress store and the threshold of the play counter.
+inline constexpr int32_t kPromptCommand = 46;
+inline constexpr const char* kPromptShownKey = "promptShown";
+inline constexpr const char* kPromptThresholdName = "promptAfterPlays";
+} // namespace game

@@ -6,16 +6,21 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/events/EngineEvents.h"
+#include "game/audio/PlayCounter.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/GameTime.h"
+#include "game/level/LevelNeighbours.h"
 #include "game/render/level/LevelReference.h"
 #include "game/render/level/LevelUnlocks.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
@@ -694,9 +699,34 @@ void GameSession::ReleaseUnusedAssets(SM::Scene, SM::LoadSceneMode)
         TE::Resources::UnloadUnusedAssets();
 }
 
-void GameSession::OnUICommand(UICommandEvent)
+void GameSession::OnUICommand(UICommandEvent event)
 {
-    // Command 46 shows the one-time prompt; its gates (dialogs, counters) come with their owners.
+    rt::Frame frame;
+    if (event.command != game::kPromptCommand)
+        return;
+    if (DialogManager* dialogs = DialogManager::get_Instance(); dialogs != nullptr && dialogs->IsDialogActive())
+        return;
+    if (LevelObjectBusyFlag::s_busy)
+        return;
+    const int32_t threshold = GameConfiguration::GetThreshold(Str(game::kPromptThresholdName));
+    if (threshold == -1)
+        return;
+    PlayCounter* counter = PlayCounter::get_Instance();
+    if (counter == nullptr || counter->get_Count() < threshold)
+        return;
+    rt::String* key = Str(game::kPromptShownKey);
+    if (GameProgress::HasKey(key, kLocalFlag, nullptr))
+        return;
+    GameProgress::SetBool(key, true, kLocalFlag);
+    if (TE::Object::RtIsNull(m_gameData) || TE::Object::RtIsNull(m_gameData->m_promptPrefab))
+        return;
+    TE::Vector3 position{0.0f, 0.0f, 2.0f};
+    if (TE::Component* camera = GameBehaviour::get_MainCamera())
+    {
+        const TE::Vector3 at = camera->get_transform()->get_position();
+        position = TE::Vector3{at.x, at.y, at.z + 2.0f};
+    }
+    TE::Object::Instantiate(m_gameData->m_promptPrefab, position, TE::Quaternion::get_identity());
 }
 
 void GameSession::RegisterClass(rt::Image* image)

@@ -36,6 +36,7 @@ struct GameData : Singleton<GameData>
     rt::List<EpisodeRecord*>* m_episodes;
     LevelSetCollection* m_setA;
     LevelSetCollection* m_setB;
+    TorvoEngine::GameObject* m_promptPrefab; // the one-time prompt
 
     void Ctor();
     void Awake();

@@ -520,6 +520,7 @@ void RegisterTestBodies()
         });
     Register<Id::GameObject_FindGameObjectWithTag>([](rt::String*) -> GameObject* { return nullptr; });
     Register<Id::GameObject_get_activeSelf>([](GameObject* g) -> bool { return Native(g)->active; });
+    Register<Id::GameObject_get_activeInHierarchy>([](GameObject* g) -> bool { return Native(g)->active; });
     Register<Id::MonoBehaviour_StartCoroutine_Auto>(
         [](MonoBehaviour* host, rt::IEnumerator* routine) -> Coroutine*
         {

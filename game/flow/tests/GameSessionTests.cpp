@@ -16,6 +16,9 @@
 #include "game/flow/GameSession.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/audio/PlayCounter.h"
+#include "game/level/LevelNeighbours.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
@@ -382,5 +385,39 @@ TEST_F(GameSessionTest, StandAloneSetsAndIdentifiersOfThePlace)
     EXPECT_EQ(gametest::Engine().requestedScenes.back(), game::kSceneAlternateLevel);
     EXPECT_EQ(m_session->m_pendingMode, 7);
     EXPECT_EQ(m_session->get_LevelIndex(), 2);
+}
+TEST_F(GameSessionTest, TheOneTimePromptShowsOnceAndOnlyWhenEveryGateIsOpen)
+{
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    data->m_promptPrefab = gametest::Create<GameData>()->get_gameObject();
+    auto* counter = gametest::Create<PlayCounter>();
+    auto* dialogs = gametest::Create<DialogManager>();
+    dialogs->m_dialog = gametest::Create<GameData>()->get_gameObject();
+    GameConfiguration::s_thresholds = rt::NewObject<rt::Dictionary<rt::String*, int32_t>>();
+    auto send = [](int32_t command) { EventManager::Send<UICommandEvent>(UICommandEvent{command}); };
+    const int before = gametest::Engine().clones;
+
+    // Each gate in turn keeps the prompt back.
+    send(46); // no threshold configured
+    GameConfiguration::s_thresholds->set_Item(S(game::kPromptThresholdName), 3);
+    counter->m_count = 2;
+    send(46); // the counter is below the threshold
+    counter->m_count = 3;
+    send(46); // a dialog is active
+    gametest::NativeOf(dialogs->m_dialog)->active = false;
+    LevelObjectBusyFlag::s_busy = true;
+    send(46); // a level object is busy
+    LevelObjectBusyFlag::s_busy = false;
+    send(45); // another command
+    EXPECT_EQ(gametest::Engine().clones, before);
+    EXPECT_FALSE(GameProgress::HasKey(S(game::kPromptShownKey), 1, nullptr));
+
+    send(46);
+    EXPECT_EQ(gametest::Engine().clones, before + 1);
+    EXPECT_TRUE(GameProgress::HasKey(S(game::kPromptShownKey), 1, nullptr));
+    send(46); // once per progress store
+    EXPECT_EQ(gametest::Engine().clones, before + 1);
+    GameConfiguration::s_thresholds = nullptr;
 }
 } // namespace session_tests
