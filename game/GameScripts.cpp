@@ -1,5 +1,6 @@
 #include "game/GameScripts.h"
 
+#include "game/audio/GameAudioSettings.h"
 #include "game/audio/PlayCounter.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
@@ -75,6 +76,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterLevelReferenceClasses(image);
     EpisodeView::RegisterClass(image);
     EpisodeRecord::RegisterClass(image);
+    GameAudioSettings::RegisterClass(image);
     GameData::RegisterClass(image);
     SetBProvider::RegisterClass(image);
     DialogManager::RegisterClass(image);

@@ -1,6 +1,7 @@
 #include "game/flow/EpisodeRecord.h"
 
 #include "game/core/GameConstants.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/render/level/LevelReference.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -9,6 +10,8 @@ void EpisodeRecord::Ctor()
     MonoBehaviour::Ctor();
     m_name = m_identifier = m_numberText = rt::StringNew("");
     m_enabledFlag = true;
+    m_musicA = rt::NewObject<BundleAssetReference>();
+    m_musicB = rt::NewObject<BundleAssetReference>();
     m_levels = rt::NewObject<rt::List<LevelReference*>>();
 }
 
@@ -20,6 +23,10 @@ void EpisodeRecord::RegisterClass(rt::Image* image)
         .field("m_name", &E::m_name, Pub)
         .field("m_identifier", &E::m_identifier, Pub)
         .field("m_numberText", &E::m_numberText, Pub)
+        .field("m_musicOverride", &E::m_musicOverride, Pub)
+        .field("m_musicA", &E::m_musicA, Pub)
+        .field("m_flag", &E::m_flag, Pub)
+        .field("m_musicB", &E::m_musicB, Pub)
         .field("m_levelCount", &E::m_levelCount, Pub)
         .field("m_enabledFlag", &E::m_enabledFlag, Pub)
         .field("m_alternateScene", &E::m_alternateScene, Pub)
@@ -29,6 +36,8 @@ void EpisodeRecord::RegisterClass(rt::Image* image)
         .method<&E::get_Identifier>("get_Identifier")
         .method<&E::get_NumberText>("get_NumberText")
         .method<&E::get_LevelCount>("get_LevelCount")
+        .method<&E::get_MusicOverride>("get_MusicOverride")
+        .method<&E::get_Flag>("get_Flag")
         .method<&E::get_AlternateScene>("get_AlternateScene")
         .method<&E::get_Levels>("get_Levels");
 }

@@ -7,12 +7,17 @@
 #include "platform/runtime/List.h"
 
 struct LevelReference;
+struct BundleAssetReference;
 
 struct EpisodeRecord : TorvoEngine::MonoBehaviour
 {
     rt::String* m_name;
     rt::String* m_identifier;
     rt::String* m_numberText;
+    bool m_musicOverride;
+    BundleAssetReference* m_musicA;
+    bool m_flag;
+    BundleAssetReference* m_musicB;
     int32_t m_levelCount;
     bool m_enabledFlag;
     bool m_alternateScene;
@@ -23,6 +28,10 @@ struct EpisodeRecord : TorvoEngine::MonoBehaviour
     rt::String* get_Identifier() { return m_identifier; }
     rt::String* get_NumberText() { return m_numberText; }
     int32_t get_LevelCount() { return m_levelCount; }
+    bool get_MusicOverride() { return m_musicOverride; }
+    BundleAssetReference* get_MusicA() { return m_musicA; }
+    bool get_Flag() { return m_flag; }
+    BundleAssetReference* get_MusicB() { return m_musicB; }
     bool get_AlternateScene() { return m_alternateScene; }
     rt::List<LevelReference*>* get_Levels() { return m_levels; }
 

@@ -8,6 +8,7 @@
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/events/EngineEvents.h"
+#include "game/audio/GameAudioSettings.h"
 #include "game/audio/PlayCounter.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
@@ -119,7 +120,34 @@ rt::Iterator GameSession::Start()
 
 void GameSession::OnAssetBundlesReady()
 {
-    // The audio settings resolve their bundle references here once they exist.
+    rt::Frame frame;
+    if (!TE::Object::RtIsNull(m_gameData))
+        if (GameAudioSettings* audio = m_gameData->get_AudioSettings())
+            audio->ResolveReferences();
+}
+
+bool GameSession::IsEpisodeMusicOverridden()
+{
+    return TE::Deref(SelectedEpisode())->get_MusicOverride();
+}
+
+bool GameSession::GetEpisodeValue()
+{
+    return TE::Deref(SelectedEpisode())->get_Flag();
+}
+
+TE::GameObject* GameSession::GetMusicA()
+{
+    if (m_levelKind == 1)
+        return TE::Deref(TE::Deref(SelectedEpisode())->get_MusicA())->Load<TE::GameObject>();
+    return TE::Deref(TE::Deref(TE::Deref(m_gameData)->get_AudioSettings())->get_DefaultMusicA())->Load<TE::GameObject>();
+}
+
+TE::GameObject* GameSession::GetMusicB()
+{
+    if (m_levelKind == 1)
+        return TE::Deref(TE::Deref(SelectedEpisode())->get_MusicB())->Load<TE::GameObject>();
+    return TE::Deref(TE::Deref(TE::Deref(m_gameData)->get_AudioSettings())->get_DefaultMusicB())->Load<TE::GameObject>();
 }
 
 int32_t GameSession::GetLevelCount()
@@ -827,5 +855,9 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::ResumePendingLevelJump>("ResumePendingLevelJump")
         .method<&G::ReleaseUnusedAssets>("ReleaseUnusedAssets")
         .method<&G::OnUICommand>("OnUICommand")
-        .method<&G::OnAssetBundlesReady>("OnAssetBundlesReady");
+        .method<&G::OnAssetBundlesReady>("OnAssetBundlesReady")
+        .method<&G::IsEpisodeMusicOverridden>("IsEpisodeMusicOverridden")
+        .method<&G::GetMusicA>("GetMusicA")
+        .method<&G::GetMusicB>("GetMusicB")
+        .method<&G::GetEpisodeValue>("GetEpisodeValue");
 }

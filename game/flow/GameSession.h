@@ -141,6 +141,10 @@ struct GameSession : Singleton<GameSession>
     bool HasEpisodeEndScene();
     bool AreAllLevelsThreeStarred();
     LevelComponent* LoadLevelPrefab();
+    bool IsEpisodeMusicOverridden();
+    TorvoEngine::GameObject* GetMusicA();
+    TorvoEngine::GameObject* GetMusicB();
+    bool GetEpisodeValue();
     static int32_t StarsOf(rt::String* levelName);
 
     // The mode hand-over of the scene road (the scene loader and its marker only).

@@ -1,6 +1,7 @@
 #include "game/ui/GameData.h"
 
 #include "game/core/GameConstants.h"
+#include "game/audio/GameAudioSettings.h"
 #include "game/flow/EpisodeRecord.h"
 
 void LevelSetRecord::Ctor(rt::String* key, rt::String* levelName)
@@ -34,6 +35,7 @@ void GameData::Ctor()
     m_episodes = rt::NewObject<rt::List<EpisodeRecord*>>();
     m_setA = rt::NewObject<LevelSetCollection>();
     m_setB = rt::NewObject<LevelSetCollection>();
+    m_audioSettings = rt::NewObject<GameAudioSettings>();
 }
 
 void GameData::Awake()
@@ -64,6 +66,7 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_setA", &GameData::m_setA, Pub)
         .field("m_setB", &GameData::m_setB, Pub)
         .field("m_promptPrefab", &GameData::m_promptPrefab, Pub)
+        .field("m_audioSettings", &GameData::m_audioSettings, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")

@@ -6,6 +6,7 @@
 #include "platform/runtime/List.h"
 
 struct EpisodeRecord;
+struct GameAudioSettings;
 
 // One level of a stand-alone set: its key and the name of its level.
 struct LevelSetRecord : rt::Object
@@ -37,6 +38,7 @@ struct GameData : Singleton<GameData>
     LevelSetCollection* m_setA;
     LevelSetCollection* m_setB;
     TorvoEngine::GameObject* m_promptPrefab; // the one-time prompt
+    GameAudioSettings* m_audioSettings;
 
     void Ctor();
     void Awake();
@@ -45,6 +47,7 @@ struct GameData : Singleton<GameData>
     rt::List<EpisodeRecord*>* get_Episodes() { return m_episodes; }
     LevelSetCollection* get_SetA() { return m_setA; }
     LevelSetCollection* get_SetB() { return m_setB; }
+    GameAudioSettings* get_AudioSettings() { return m_audioSettings; }
 
     static void RegisterClass(rt::Image* image);
 };

@@ -16,6 +16,7 @@
 #include "game/flow/GameSession.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/audio/GameAudioSettings.h"
 #include "game/audio/PlayCounter.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/ui/GameConfiguration.h"
@@ -419,5 +420,28 @@ TEST_F(GameSessionTest, TheOneTimePromptShowsOnceAndOnlyWhenEveryGateIsOpen)
     send(46); // once per progress store
     EXPECT_EQ(gametest::Engine().clones, before + 1);
     GameConfiguration::s_thresholds = nullptr;
+}
+TEST_F(GameSessionTest, EpisodeMusicComesFromTheEpisodeElseFromTheAudioDefaults)
+{
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    auto* episode = gametest::Create<EpisodeRecord>();
+    episode->m_musicOverride = true;
+    episode->m_flag = true;
+    data->m_episodes->Add(episode);
+    // The audio settings resolve their references once the bundles are ready.
+    m_session->OnAssetBundlesReady();
+    EXPECT_EQ(data->m_audioSettings->m_resolveCount, 1);
+    // Episode references with no asset name load nothing; the defaults are asked outside episodes.
+    m_session->m_levelKind = 1;
+    m_session->m_episodeIndex = 0;
+    EXPECT_TRUE(m_session->IsEpisodeMusicOverridden());
+    EXPECT_TRUE(m_session->GetEpisodeValue());
+    EXPECT_EQ(m_session->GetMusicA(), nullptr);
+    m_session->m_levelKind = 0;
+    EXPECT_EQ(m_session->GetMusicB(), nullptr);
+    // No episode at the index: the null-reference error of a missing record.
+    m_session->m_episodeIndex = 3;
+    EXPECT_THROW(m_session->IsEpisodeMusicOverridden(), rt::ManagedException);
 }
 } // namespace session_tests
