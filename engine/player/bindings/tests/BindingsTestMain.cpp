@@ -22,6 +22,8 @@
 #include "engine/objects/transform/Transform.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/ResourceManager.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/particles/ParticleClasses.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/LazyScriptCache.h"
@@ -59,6 +61,8 @@ void RegisterClasses()
     RegisterInputManagerClassCallbacks();
     RegisterResourceManagerClassCallbacks();
     RegisterAssetBundleClassCallbacks();
+    RegisterMeshesClassCallbacks();
+    RegisterParticlesClassCallbacks();
 }
 
 bool AfterStart()
