@@ -24,6 +24,8 @@ inline constexpr const char* kBundleExtension = "bundle";
 inline constexpr const char* kBundleFileSeparator = ".";
 inline constexpr const char* kBundleStreamingFolder = "Bundles";
 inline constexpr const char* kAssetDownloadFolder = "AssetDownloads";
+// The folder under the streaming assets from which the asset service on this machine serves its files.
+inline constexpr const char* kAssetServerFolder = "AssetServer";
 // The progress keys of a bundle: its name followed by one of these.
 inline constexpr const char* kBundlePathKeySuffix = "_bundlePath";
 inline constexpr const char* kBundleHashKeySuffix = "_bundleHash";

@@ -32,7 +32,16 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     // Delivers the answers the services have due (every frame, on the main thread).
     static void PumpServices();
 
+    // A scene's services object: when no asset service was set up and the streaming assets hold a
+    // server folder, it serves that folder through the asset service on this machine (downloads into
+    // the asset download folder) for as long as it lives; its start ends the services' start-up.
+    void Awake();
+    void Start() { NotifyReady(); }
     void Update() { PumpServices(); }
+    void OnDestroy();
 
     static void RegisterClass(rt::Image* image);
+
+    // The service this object made (native, deleted with the object).
+    void* m_ownedAssets;
 };

@@ -214,6 +214,53 @@ TEST_F(BundleCatalogueTest, ANewerServerCopyIsDownloadedAndStoredWhileTheOthersS
     EXPECT_NE(AssetBundleManager::LoadAsset<TorvoEngine::TextAsset>(S("episode1"), S("new.txt")), nullptr);
 }
 
+// The scene's services object serves the streaming assets' server folder when nothing else set up an
+// asset service, ends the services' start-up in its Start, and takes its service down with it.
+TEST_F(BundleCatalogueTest, TheServicesObjectServesTheStreamingServerFolder)
+{
+    OnlineServicesManager::SetAssets(nullptr);
+    const fs::path server = m_root / "streaming" / game::kAssetServerFolder;
+    WriteBundle(server / "episode1.bundle", "intro.txt\nfrom-server.txt\n");
+    auto* services = gametest::Create<OnlineServicesManager>();
+    services->Awake();
+    hxn::Assets* assets = OnlineServicesManager::get_Assets();
+    ASSERT_NE(assets, nullptr);
+    Manager()->Awake();
+    services->Start();
+    EXPECT_TRUE(OnlineServicesManager::get_IsSecondaryFlag());
+    for (int i = 0; i < 20; ++i)
+    {
+        services->Update();
+        gametest::StepCoroutines();
+        gametest::Engine().realtime += 0.1f;
+    }
+    ASSERT_EQ(StateOf("episode1"), BundleState::Ready);
+    const std::string downloaded = U(Entry("episode1")->m_path);
+    EXPECT_EQ(fs::path(downloaded).parent_path(), fs::path(U(AssetBundleManager::GetDownloadFolder())));
+    EXPECT_EQ(LocalAssetService::fileHash(downloaded), LocalAssetService::fileHash((server / "episode1.bundle").string()));
+    EXPECT_EQ(U(Entry("episode2")->m_path), BuiltIn("episode2").string());
+    EXPECT_TRUE(AssetBundleManager::s_isReady);
+
+    // A service set up before (the start-up's or a test's) is kept.
+    auto* second = gametest::Create<OnlineServicesManager>();
+    OnlineServicesManager::SetAssets(m_service.get());
+    second->Awake();
+    EXPECT_EQ(OnlineServicesManager::get_Assets(), m_service.get());
+    second->OnDestroy();
+    EXPECT_EQ(OnlineServicesManager::get_Assets(), m_service.get());
+    // Its own service goes with the object that made it.
+    OnlineServicesManager::SetAssets(assets);
+    services->OnDestroy();
+    EXPECT_EQ(OnlineServicesManager::get_Assets(), nullptr);
+
+    // Without a server folder there is no asset service.
+    fs::remove_all(server);
+    auto* third = gametest::Create<OnlineServicesManager>();
+    third->Awake();
+    EXPECT_EQ(OnlineServicesManager::get_Assets(), nullptr);
+    third->OnDestroy();
+}
+
 TEST_F(BundleCatalogueTest, EveryFailureEndsInItsStateAndTheGameGoesOnWithTheBuiltInCopy)
 {
     struct Case
