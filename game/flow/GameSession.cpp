@@ -140,14 +140,16 @@ TE::GameObject* GameSession::GetMusicA()
 {
     if (m_levelKind == 1)
         return TE::Deref(TE::Deref(SelectedEpisode())->get_MusicA())->Load<TE::GameObject>();
-    return TE::Deref(TE::Deref(TE::Deref(m_gameData)->get_AudioSettings())->get_DefaultMusicA())->Load<TE::GameObject>();
+    return TE::Deref(TE::Deref(TE::Deref(m_gameData)->get_AudioSettings())->get_DefaultMusicA())
+        ->Load<TE::GameObject>();
 }
 
 TE::GameObject* GameSession::GetMusicB()
 {
     if (m_levelKind == 1)
         return TE::Deref(TE::Deref(SelectedEpisode())->get_MusicB())->Load<TE::GameObject>();
-    return TE::Deref(TE::Deref(TE::Deref(m_gameData)->get_AudioSettings())->get_DefaultMusicB())->Load<TE::GameObject>();
+    return TE::Deref(TE::Deref(TE::Deref(m_gameData)->get_AudioSettings())->get_DefaultMusicB())
+        ->Load<TE::GameObject>();
 }
 
 int32_t GameSession::GetLevelCount()
@@ -435,6 +437,63 @@ void GameSession::SelectLevelFromActiveScene()
 {
     rt::Frame frame;
     m_currentLevelName = SessionSceneName();
+    rt::Array<LevelDataObject*>* data = TE::Object::FindObjectsOfType<LevelDataObject>();
+    if (data != nullptr && data->Length() > 0 && (*data)[0] != nullptr)
+        m_currentLevelName = (*data)[0]->get_LevelName();
+}
+
+void GameSession::SelectLevelOfOpenedScene(bool setBLevel, bool setALevel)
+{
+    rt::Frame frame;
+    m_mode = 4;
+    m_levelKind = 1;
+    if (setBLevel)
+    {
+        m_levelKind = 2;
+        rt::List<LevelSetRecord*>* records = TE::Deref(SetB())->get_Records();
+        for (int32_t i = 0; i < records->get_Count(); ++i)
+        {
+            LevelSetRecord* record = records->get_Item(i);
+            if (rt::StringEquals(record->get_LevelName(), m_currentLevelName))
+            {
+                m_setBLevelName = record->get_Key();
+                return;
+            }
+        }
+        return;
+    }
+    if (!setALevel)
+    {
+        // Every episode is walked: a later episode with the same level name wins.
+        rt::List<EpisodeRecord*>* episodes = TE::Deref(TE::Deref(m_gameData)->get_Episodes());
+        for (int32_t e = 0; e < episodes->get_Count(); ++e)
+        {
+            EpisodeRecord* episode = episodes->get_Item(e);
+            rt::List<LevelReference*>* levels = episode->m_levels;
+            for (int32_t l = 0; levels != nullptr && l < levels->get_Count(); ++l)
+            {
+                if (rt::StringEquals(levels->get_Item(l)->get_LevelName(), m_currentLevelName))
+                {
+                    m_episodeIndex = e;
+                    m_returnScene = episode->get_Name();
+                    m_levelIndex = l;
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    m_levelKind = 3;
+    rt::List<LevelSetRecord*>* records = TE::Deref(SetA())->get_Records();
+    for (int32_t i = 0; i < records->get_Count(); ++i)
+    {
+        LevelSetRecord* record = records->get_Item(i);
+        if (rt::StringEquals(record->get_LevelName(), m_currentLevelName))
+        {
+            m_setALevelName = record->get_Key();
+            return;
+        }
+    }
 }
 
 // --- Queries
@@ -732,7 +791,8 @@ void GameSession::OnUICommand(UICommandEvent event)
     rt::Frame frame;
     if (event.command != game::kPromptCommand)
         return;
-    if (DialogManager* dialogs = DialogManager::get_Instance(); dialogs != nullptr && dialogs->IsDialogActive())
+    if (DialogManager* dialogs = DialogManager::get_Instance();
+        dialogs != nullptr && dialogs->IsDialogActive())
         return;
     if (LevelObjectBusyFlag::s_busy)
         return;

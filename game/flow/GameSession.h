@@ -120,6 +120,9 @@ struct GameSession : Singleton<GameSession>
     void SelectSetB(rt::Object* provider);
     void ClearEpisode();
     void SelectLevelFromActiveScene();
+    // A level scene opened directly, as its level manager sees it (whose two kind flags choose set B,
+    // an episode, or set A): the session becomes that level's, found by the current level name.
+    void SelectLevelOfOpenedScene(bool setBLevel, bool setALevel);
 
     // Queries.
     rt::String* GetCurrentLevelName();

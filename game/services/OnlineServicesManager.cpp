@@ -33,13 +33,14 @@ void OnlineServicesManager::Awake()
     if (s_assets != nullptr)
         return;
     namespace fs = std::filesystem;
-    const fs::path server =
-        fs::path(rt::StringToUtf8(TorvoEngine::Application::get_streamingAssetsPath())) / game::kAssetServerFolder;
+    const fs::path server = fs::path(rt::StringToUtf8(TorvoEngine::Application::get_streamingAssetsPath())) /
+                            game::kAssetServerFolder;
     std::error_code error;
     if (!fs::is_directory(server, error))
         return;
     const fs::path downloads =
-        fs::path(rt::StringToUtf8(TorvoEngine::Application::get_persistentDataPath())) / game::kAssetDownloadFolder;
+        fs::path(rt::StringToUtf8(TorvoEngine::Application::get_persistentDataPath())) /
+        game::kAssetDownloadFolder;
     auto* service = new LocalAssetService(server.string(), downloads.string());
     m_ownedAssets = service;
     s_assets = service;

@@ -237,7 +237,8 @@ TEST_F(BundleCatalogueTest, TheServicesObjectServesTheStreamingServerFolder)
     ASSERT_EQ(StateOf("episode1"), BundleState::Ready);
     const std::string downloaded = U(Entry("episode1")->m_path);
     EXPECT_EQ(fs::path(downloaded).parent_path(), fs::path(U(AssetBundleManager::GetDownloadFolder())));
-    EXPECT_EQ(LocalAssetService::fileHash(downloaded), LocalAssetService::fileHash((server / "episode1.bundle").string()));
+    EXPECT_EQ(LocalAssetService::fileHash(downloaded),
+              LocalAssetService::fileHash((server / "episode1.bundle").string()));
     EXPECT_EQ(U(Entry("episode2")->m_path), BuiltIn("episode2").string());
     EXPECT_TRUE(AssetBundleManager::s_isReady);
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/audio/GameAudioSettings.h"
+#include "game/audio/PlayCounter.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
@@ -14,11 +16,9 @@
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/GameSession.h"
+#include "game/level/LevelNeighbours.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
-#include "game/audio/GameAudioSettings.h"
-#include "game/audio/PlayCounter.h"
-#include "game/level/LevelNeighbours.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
@@ -309,7 +309,8 @@ TEST_F(GameSessionTest, StandAloneSetsAndIdentifiersOfThePlace)
     auto* data = gametest::Create<GameData>();
     m_session->m_gameData = data;
     for (int i = 1; i <= 3; ++i)
-        data->m_setA->m_records->Add(rt::NewObject<LevelSetRecord>(S("A0" + std::to_string(i)), S("LA" + std::to_string(i))));
+        data->m_setA->m_records->Add(
+            rt::NewObject<LevelSetRecord>(S("A0" + std::to_string(i)), S("LA" + std::to_string(i))));
     data->m_setB->m_records->Add(rt::NewObject<LevelSetRecord>(S("B01"), S("LB1")));
 
     // An unknown set-A name is refused before anything is written.
@@ -387,6 +388,54 @@ TEST_F(GameSessionTest, StandAloneSetsAndIdentifiersOfThePlace)
     EXPECT_EQ(m_session->m_pendingMode, 7);
     EXPECT_EQ(m_session->get_LevelIndex(), 2);
 }
+// A level scene opened directly: the level name comes from the scene's level data, and the level
+// manager's kind picks the set-B record, the episode entry (a later episode with the name wins) or
+// the set-A record of that name.
+TEST_F(GameSessionTest, ALevelSceneOpenedDirectlyBecomesTheSessionsLevel)
+{
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    data->m_setA->m_records->Add(rt::NewObject<LevelSetRecord>(S("A01"), S("Other")));
+    data->m_setA->m_records->Add(rt::NewObject<LevelSetRecord>(S("A02"), S("Shared")));
+    data->m_setB->m_records->Add(rt::NewObject<LevelSetRecord>(S("B07"), S("Shared")));
+    for (const char* name : {"First", "Second", "Third"})
+    {
+        auto* episode = gametest::Create<EpisodeRecord>();
+        episode->m_name = S(name);
+        data->m_episodes->Add(episode);
+    }
+    auto levels = [&](int e, std::vector<std::string> names)
+    {
+        for (const std::string& name : names)
+            data->m_episodes->get_Item(e)->m_levels->Add(
+                rt::NewObject<LevelReference>(S("Assets/Levels/" + name + "_level.prefab")));
+    };
+    levels(0, {"A", "Shared", "B"});
+    levels(1, {"C", "D"});
+    levels(2, {"E", "F", "G", "Shared"});
+
+    gametest::Engine().activeScene = "SceneName";
+    m_session->SelectLevelFromActiveScene();
+    EXPECT_EQ(U(m_session->m_currentLevelName), "SceneName");
+    gametest::Create<LevelDataObject>()->m_levelName = S("Shared");
+    m_session->SelectLevelFromActiveScene();
+    EXPECT_EQ(U(m_session->m_currentLevelName), "Shared");
+
+    m_session->SelectLevelOfOpenedScene(false, false);
+    EXPECT_EQ(m_session->m_mode, 4);
+    EXPECT_EQ(m_session->get_LevelKind(), 1);
+    EXPECT_EQ(m_session->m_episodeIndex, 2);
+    EXPECT_EQ(m_session->get_LevelIndex(), 3);
+    EXPECT_EQ(U(m_session->get_ReturnScene()), "Third");
+
+    m_session->SelectLevelOfOpenedScene(true, false);
+    EXPECT_EQ(m_session->get_LevelKind(), 2);
+    EXPECT_EQ(U(m_session->m_setBLevelName), "B07");
+    m_session->SelectLevelOfOpenedScene(false, true);
+    EXPECT_EQ(m_session->get_LevelKind(), 3);
+    EXPECT_EQ(U(m_session->m_setALevelName), "A02");
+}
+
 TEST_F(GameSessionTest, TheOneTimePromptShowsOnceAndOnlyWhenEveryGateIsOpen)
 {
     auto* data = gametest::Create<GameData>();

@@ -31,6 +31,12 @@ void LevelComponent::Ctor()
     m_bundleName = rt::StringNew("");
 }
 
+void LevelDataObject::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_levelName = rt::StringNew("");
+}
+
 void RegisterLevelReferenceClasses(rt::Image* image)
 {
     constexpr uint32_t Pub = rt::FieldAttr::Public;
@@ -47,4 +53,9 @@ void RegisterLevelReferenceClasses(rt::Image* image)
         .field("m_bundleName", &LevelComponent::m_bundleName, Pub)
         .constructor<&LevelComponent::Ctor>()
         .method<&LevelComponent::get_BundleName>("get_BundleName");
+    rt::ClassBuilder<LevelDataObject, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
+                                                                  "LevelDataObject", rt::TypeAttr::Public)
+        .field("m_levelName", &LevelDataObject::m_levelName, Pub)
+        .constructor<&LevelDataObject::Ctor>()
+        .method<&LevelDataObject::get_LevelName>("get_LevelName");
 }

@@ -23,4 +23,13 @@ struct LevelComponent : TorvoEngine::MonoBehaviour
     rt::String* get_BundleName() { return m_bundleName; }
 };
 
+// Placed in a level scene: the name of the level the scene shows.
+struct LevelDataObject : TorvoEngine::MonoBehaviour
+{
+    rt::String* m_levelName;
+
+    void Ctor();
+    rt::String* get_LevelName() { return m_levelName; }
+};
+
 void RegisterLevelReferenceClasses(rt::Image* image);
