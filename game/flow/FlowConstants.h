@@ -108,4 +108,9 @@ namespace game
 inline constexpr int32_t kPromptCommand = 46;
 inline constexpr const char* kPromptShownKey = "promptShown";
 inline constexpr const char* kPromptThresholdName = "promptAfterPlays";
+// The player's chosen prefab: the key of its stored name, the resource folder of the choices and the
+// resource path of the default one.
+inline constexpr const char* kChoiceKey = "chosenPrefab";
+inline constexpr const char* kChoiceResourceFolder = "Choices/";
+inline constexpr const char* kDefaultChoiceResource = "Choices/Default";
 } // namespace game

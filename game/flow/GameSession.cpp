@@ -817,12 +817,64 @@ void GameSession::OnUICommand(UICommandEvent event)
     TE::Object::Instantiate(m_gameData->m_promptPrefab, position, TE::Quaternion::get_identity());
 }
 
+rt::Object* GameSession::FindModeSetting()
+{
+    rt::Frame frame;
+    if (m_modeSettings == nullptr || m_modeSettings->m_settings == nullptr)
+        return nullptr;
+    rt::String* identifier = GetModeIdentifier();
+    rt::List<ModeSetting*>* settings = m_modeSettings->m_settings;
+    for (int32_t i = 0; i < settings->get_Count(); ++i)
+    {
+        ModeSetting* setting = settings->get_Item(i);
+        if (setting != nullptr && rt::StringEquals(setting->m_identifier, identifier))
+            return setting->m_value;
+    }
+    return nullptr;
+}
+
+TE::GameObject* GameSession::InstantiateStoredChoicePrefab()
+{
+    rt::Frame frame;
+    rt::String* name = GameProgress::GetString(Str(game::kChoiceKey), Str(""), kLocalFlag, nullptr);
+    TE::Object* prefab = nullptr;
+    if (name != nullptr && rt::StringLength(name) > 0)
+        prefab = TE::Resources::Load(rt::StringConcat(Str(game::kChoiceResourceFolder), name));
+    if (TE::Object::RtIsNull(prefab))
+        prefab = TE::Resources::Load(Str(game::kDefaultChoiceResource));
+    if (TE::Object::RtIsNull(prefab))
+        return nullptr;
+    TE::Object* instance =
+        TE::Object::Instantiate(prefab, TE::Vector3{0.0f, 0.0f, 10.0f}, TE::Quaternion::get_identity());
+    return rt::Cast<TE::GameObject>(instance);
+}
+
+void ModeSetting::Ctor(rt::String* identifier, rt::Object* value)
+{
+    m_identifier = identifier;
+    m_value = value;
+}
+
+void ModeSettingList::Ctor()
+{
+    m_settings = rt::NewObject<rt::List<ModeSetting*>>();
+}
+
 void GameSession::RegisterClass(rt::Image* image)
 {
     using G = GameSession;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
     constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<ModeSetting>(image, game::kGameNamespace, "ModeSetting",
+                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_identifier", &ModeSetting::m_identifier, Pub)
+        .field("m_value", &ModeSetting::m_value, Pub)
+        .constructor<&ModeSetting::Ctor>();
+    rt::ClassBuilder<ModeSettingList>(image, game::kGameNamespace, "ModeSettingList",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_settings", &ModeSettingList::m_settings, Pub)
+        .constructor<&ModeSettingList::Ctor>();
     rt::ClassOf<Singleton<G>>();
     rt::ClassBuilder<G, Singleton<G>>(image, game::kGameNamespace, "GameSession", rt::TypeAttr::Public)
         .field("m_gameData", &G::m_gameData, Pub)
@@ -895,6 +947,8 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::SelectSetB>("SelectSetB")
         .method<&G::ClearEpisode>("ClearEpisode")
         .method<&G::GetCurrentLevelName>("GetCurrentLevelName")
+        .method<&G::FindModeSetting>("FindModeSetting")
+        .method<&G::InstantiateStoredChoicePrefab>("InstantiateStoredChoicePrefab")
         .method<&G::GetModeIdentifier>("GetModeIdentifier")
         .method<&G::GetEpisodeIdentifier>("GetEpisodeIdentifier")
         .method<&G::GetNextSetALevelName>("GetNextSetALevelName")

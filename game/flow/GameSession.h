@@ -36,10 +36,26 @@ enum class GameMode : int32_t
     FixedScene12 = 12,
 };
 
+// A value the game keeps per mode identifier, and the list of them the session holds.
+struct ModeSetting : rt::Object
+{
+    rt::String* m_identifier;
+    rt::Object* m_value;
+
+    void Ctor(rt::String* identifier, rt::Object* value);
+};
+
+struct ModeSettingList : rt::Object
+{
+    rt::List<ModeSetting*>* m_settings;
+
+    void Ctor();
+};
+
 struct GameSession : Singleton<GameSession>
 {
     GameData* m_gameData;
-    rt::Object* m_modeSettings;
+    ModeSettingList* m_modeSettings;
     int32_t m_previousMode;
     int32_t m_mode;
     int32_t m_pendingMode;
@@ -126,6 +142,11 @@ struct GameSession : Singleton<GameSession>
 
     // Queries.
     rt::String* GetCurrentLevelName();
+    // The value of the first mode setting of the current mode identifier; null when none.
+    rt::Object* FindModeSetting();
+    // The player's chosen prefab (stored name; the default one without a name or when it is missing),
+    // instantiated at (0, 0, 10).
+    TorvoEngine::GameObject* InstantiateStoredChoicePrefab();
     rt::String* GetModeIdentifier();
     rt::String* GetEpisodeIdentifier();
     rt::String* GetNextSetALevelName();

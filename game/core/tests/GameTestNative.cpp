@@ -328,11 +328,13 @@ void RegisterParticleBodies()
     Register<Id::ParticleSystem_set_time>([](ParticleSystem* self, float time)
                                           { Native(self)->playStart = g_engine.gameTime - time; });
     Register<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
-        [](Object* original, Vector3*, Quaternion*) -> Object*
+        [](Object* original, Vector3* position, Quaternion*) -> Object*
         {
             auto* source = rt::As<GameObject>(original);
             if (source == nullptr)
                 return nullptr;
+            if (position != nullptr)
+                g_engine.lastClonePosition = *position;
             Object* clone = Wrap(rt::ClassOf<GameObject>());
             Native(clone)->name = Native(source)->name + "(Clone)";
             ++g_engine.clones;
@@ -376,7 +378,16 @@ void RegisterBundleBodies()
                                   { Native(o)->name = rt::StringToUtf8(name); });
     Register<Id::Object_get_name>([](Object* o) -> rt::String*
                                   { return rt::StringNew(Native(o)->name.c_str()); });
-    Register<Id::Resources_Load>([](rt::String*, rt::Object*) -> Object* { return nullptr; });
+    Register<Id::Resources_Load>(
+        [](rt::String* path, rt::Object*) -> Object*
+        {
+            auto found = g_engine.resources.find(path != nullptr ? rt::StringToUtf8(path) : std::string());
+            if (found == g_engine.resources.end())
+                return nullptr;
+            Object* loaded = Wrap(rt::ClassOf<GameObject>());
+            Native(loaded)->name = found->second;
+            return loaded;
+        });
     Register<Id::WWW_InitWWW>(
         [](WWW* self, rt::String* url, rt::Array<uint8_t>*, rt::Array<rt::String*>*)
         {
@@ -445,8 +456,9 @@ void RegisterTestBodies()
     RegisterBundleBodies();
     RegisterSceneBodies();
     RegisterParticleBodies();
-    Register<Id::DebugLogHandler_Internal_Log>([](LogType, rt::String* message, Object*)
-                                               { g_logLines.push_back(message ? rt::StringToUtf8(message) : ""); });
+    Register<Id::DebugLogHandler_Internal_Log>(
+        [](LogType, rt::String* message, Object*)
+        { g_logLines.push_back(message ? rt::StringToUtf8(message) : ""); });
     Register<Id::Object_FindObjectsOfType>(
         [](rt::Object* type) -> rt::Array<Object*>*
         {

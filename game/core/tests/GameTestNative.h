@@ -4,6 +4,7 @@
 // search by type, the persistent mark, coroutines stepped one frame at a time, the clock and time
 // scale, and the touch and mouse input of the frame.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ struct TestEngine
     float gameTime = 0.0f;
     float particleDuration = 1.0f;
     int clones = 0;
+    TorvoEngine::Vector3 lastClonePosition{};
+    // Built-in resources: path -> name of the game object the load gives (a new one each load).
+    std::map<std::string, std::string> resources;
 };
 inline constexpr const char* kTestBundleMagic = "TESTBUNDLE";
 

@@ -436,6 +436,38 @@ TEST_F(GameSessionTest, ALevelSceneOpenedDirectlyBecomesTheSessionsLevel)
     EXPECT_EQ(U(m_session->m_setALevelName), "A02");
 }
 
+TEST_F(GameSessionTest, ModeSettingsAndTheChosenPrefab)
+{
+    // The setting of the current mode's identifier; none, or no list, gives null.
+    EXPECT_EQ(m_session->FindModeSetting(), nullptr);
+    auto* settings = rt::NewObject<ModeSettingList>();
+    auto* workshop = rt::NewObject<ModeSettingList>();
+    auto* gallery = rt::NewObject<ModeSettingList>();
+    settings->m_settings->Add(rt::NewObject<ModeSetting>(S(game::kIdentifierMode11), gallery));
+    settings->m_settings->Add(rt::NewObject<ModeSetting>(S(game::kIdentifierMode10), workshop));
+    settings->m_settings->Add(rt::NewObject<ModeSetting>(S(game::kIdentifierMode10), gallery));
+    m_session->m_modeSettings = settings;
+    m_session->m_mode = 10;
+    EXPECT_EQ(m_session->FindModeSetting(), workshop);
+    m_session->m_mode = 11;
+    EXPECT_EQ(m_session->FindModeSetting(), gallery);
+    m_session->m_mode = 12;
+    EXPECT_EQ(m_session->FindModeSetting(), nullptr);
+
+    // The stored choice, else the default; nothing when neither exists.
+    EXPECT_EQ(m_session->InstantiateStoredChoicePrefab(), nullptr);
+    gametest::Engine().resources[game::kDefaultChoiceResource] = "Default";
+    gametest::Engine().resources[std::string(game::kChoiceResourceFolder) + "Red"] = "Red";
+    auto nameOf = [](TorvoEngine::GameObject* instance)
+    { return instance != nullptr ? gametest::NativeOf(instance)->name : std::string("<none>"); };
+    EXPECT_EQ(nameOf(m_session->InstantiateStoredChoicePrefab()), "Default(Clone)");
+    EXPECT_EQ(gametest::Engine().lastClonePosition.z, 10.0f);
+    GameProgress::SetString(S(game::kChoiceKey), S("Red"), 1);
+    EXPECT_EQ(nameOf(m_session->InstantiateStoredChoicePrefab()), "Red(Clone)");
+    GameProgress::SetString(S(game::kChoiceKey), S("Gone"), 1);
+    EXPECT_EQ(nameOf(m_session->InstantiateStoredChoicePrefab()), "Default(Clone)");
+}
+
 TEST_F(GameSessionTest, TheOneTimePromptShowsOnceAndOnlyWhenEveryGateIsOpen)
 {
     auto* data = gametest::Create<GameData>();
