@@ -113,4 +113,10 @@ inline constexpr const char* kPromptThresholdName = "promptAfterPlays";
 inline constexpr const char* kChoiceKey = "chosenPrefab";
 inline constexpr const char* kChoiceResourceFolder = "Choices/";
 inline constexpr const char* kDefaultChoiceResource = "Choices/Default";
+// The analytics screen name of a named scene: the kind's text (set B, an episode's number text, set
+// A), the separator, the selection screen's number and the suffix.
+inline constexpr const char* kAnalyticsSetB = "SetB";
+inline constexpr const char* kAnalyticsSetA = "SetA";
+inline constexpr const char* kAnalyticsScreenSeparator = "_screen";
+inline constexpr const char* kAnalyticsScreenSuffix = "_selection";
 } // namespace game

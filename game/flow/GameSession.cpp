@@ -817,6 +817,38 @@ void GameSession::OnUICommand(UICommandEvent event)
     TE::Object::Instantiate(m_gameData->m_promptPrefab, position, TE::Quaternion::get_identity());
 }
 
+rt::String* GameSession::GetAnalyticsScreenName()
+{
+    rt::Frame frame;
+    static const char* const kModeNames[] = {
+        "None",         "FixedScene1",  "Home",           "NamedScene",   "Level",
+        "SceneLevel",   "FixedScene6",  "AlternateLevel", "EditorScene8", "LevelSetASelect",
+        "FixedScene10", "FixedScene11", "FixedScene12"};
+    if (m_mode == 4)
+        return GetModeIdentifier();
+    if (m_mode == 3)
+    {
+        rt::String* kind = Str("");
+        if (m_levelKind == 2)
+            kind = Str(game::kAnalyticsSetB);
+        else if (m_levelKind == 1)
+        {
+            EpisodeRecord* episode = TE::Object::RtIsNull(m_gameData) ? nullptr : SelectedEpisode();
+            if (episode != nullptr && episode->get_NumberText() != nullptr)
+                kind = episode->get_NumberText();
+        }
+        else if (m_levelKind == 3)
+            kind = Str(game::kAnalyticsSetA);
+        const std::string number = std::to_string(SelectionScreen::GetScreenNumber());
+        return rt::StringConcat(rt::StringConcat(rt::StringConcat(kind, Str(game::kAnalyticsScreenSeparator)),
+                                                 Str(number.c_str())),
+                                Str(game::kAnalyticsScreenSuffix));
+    }
+    if (m_mode >= 0 && m_mode < static_cast<int32_t>(std::size(kModeNames)))
+        return Str(kModeNames[m_mode]);
+    return Str(std::to_string(m_mode).c_str());
+}
+
 rt::Object* GameSession::FindModeSetting()
 {
     rt::Frame frame;
@@ -948,6 +980,7 @@ void GameSession::RegisterClass(rt::Image* image)
         .method<&G::ClearEpisode>("ClearEpisode")
         .method<&G::GetCurrentLevelName>("GetCurrentLevelName")
         .method<&G::FindModeSetting>("FindModeSetting")
+        .method<&G::GetAnalyticsScreenName>("GetAnalyticsScreenName")
         .method<&G::InstantiateStoredChoicePrefab>("InstantiateStoredChoicePrefab")
         .method<&G::GetModeIdentifier>("GetModeIdentifier")
         .method<&G::GetEpisodeIdentifier>("GetEpisodeIdentifier")

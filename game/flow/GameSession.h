@@ -144,6 +144,8 @@ struct GameSession : Singleton<GameSession>
     rt::String* GetCurrentLevelName();
     // The value of the first mode setting of the current mode identifier; null when none.
     rt::Object* FindModeSetting();
+    // The screen name analytics reports for the current mode.
+    rt::String* GetAnalyticsScreenName();
     // The player's chosen prefab (stored name; the default one without a name or when it is missing),
     // instantiated at (0, 0, 10).
     TorvoEngine::GameObject* InstantiateStoredChoicePrefab();

@@ -468,6 +468,54 @@ TEST_F(GameSessionTest, ModeSettingsAndTheChosenPrefab)
     EXPECT_EQ(nameOf(m_session->InstantiateStoredChoicePrefab()), "Default(Clone)");
 }
 
+TEST_F(GameSessionTest, AnalyticsScreenNamesOfTheModes)
+{
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    auto* episode = gametest::Create<EpisodeRecord>();
+    episode->m_numberText = S("Ep3");
+    data->m_episodes->Add(episode);
+
+    struct Case
+    {
+        int mode, kind, screen; // screen -1: no selection screen object
+        std::string expected;
+    };
+    const std::string sep = game::kAnalyticsScreenSeparator, suffix = game::kAnalyticsScreenSuffix;
+    const Case cases[] = {
+        {0, 0, -1, "None"},
+        {2, 1, -1, "Home"},
+        {9, 3, -1, "LevelSetASelect"},
+        {12, 0, -1, "FixedScene12"},
+        {3, 0, -1, sep + "0" + suffix},
+        {3, 1, 2, "Ep3" + sep + "2" + suffix},
+        {3, 2, 4, std::string(game::kAnalyticsSetB) + sep + "4" + suffix},
+        {3, 3, -1, std::string(game::kAnalyticsSetA) + sep + "0" + suffix},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        SelectionScreen* screen = nullptr;
+        if (c.screen >= 0)
+        {
+            screen = gametest::Create<SelectionScreen>();
+            gametest::NativeOf(screen->get_gameObject())->name = "SelectionScreen";
+            screen->m_screenNumber = c.screen;
+        }
+        m_session->m_mode = c.mode;
+        m_session->m_levelKind = c.kind;
+        m_session->m_episodeIndex = 0;
+        EXPECT_EQ(U(m_session->GetAnalyticsScreenName()), c.expected);
+        if (screen != nullptr)
+            gametest::Destroy(screen->get_gameObject());
+    }
+    // A level reports its mode identifier.
+    m_session->m_mode = 4;
+    m_session->m_levelKind = 3;
+    m_session->m_setALevelName = S("A05");
+    EXPECT_EQ(U(m_session->GetAnalyticsScreenName()), "A05");
+}
+
 TEST_F(GameSessionTest, TheOneTimePromptShowsOnceAndOnlyWhenEveryGateIsOpen)
 {
     auto* data = gametest::Create<GameData>();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/scripting/api/core/GameObject.h"
 #include "game/core/GameConstants.h"
 #include "game/render/level/LevelReference.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -11,7 +12,28 @@ namespace
 // The texts of the bonus levels of pages 1 to 10, and of any other bonus level.
 const char* const kBonusLevelTexts[] = {"B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "B10"};
 constexpr const char* kOtherBonusLevelText = "B";
+// The name of the selection screen's game object.
+constexpr const char* kSelectionScreenObject = "SelectionScreen";
 } // namespace
+
+int32_t SelectionScreen::GetScreenNumber()
+{
+    rt::Frame frame;
+    TorvoEngine::GameObject* object = TorvoEngine::GameObject::Find(rt::StringNew(kSelectionScreenObject));
+    if (TorvoEngine::Object::RtIsNull(object))
+        return 0;
+    SelectionScreen* screen = object->GetComponent<SelectionScreen>();
+    return TorvoEngine::Object::RtIsNull(screen) ? 0 : screen->m_screenNumber;
+}
+
+void SelectionScreen::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<SelectionScreen, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
+                                                                  "SelectionScreen", rt::TypeAttr::Public)
+        .field("m_screenNumber", &SelectionScreen::m_screenNumber, rt::FieldAttr::Public)
+        .method<&SelectionScreen::GetScreenNumber>("GetScreenNumber",
+                                                   rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
 
 void EpisodeView::Ctor()
 {
@@ -56,4 +78,5 @@ void EpisodeView::RegisterClass(rt::Image* image)
         .method<&V::get_BonusFlagB>("get_BonusFlagB")
         .method<&V::GetLevelNumberText>("GetLevelNumberText",
                                         rt::MethodAttr::Public | rt::MethodAttr::Static);
+    SelectionScreen::RegisterClass(image);
 }

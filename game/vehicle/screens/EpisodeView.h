@@ -32,3 +32,15 @@ struct EpisodeView : TorvoEngine::MonoBehaviour
 
     static void RegisterClass(rt::Image* image);
 };
+
+// The selection screen as the game flow reads it: which screen of its scroll it shows. The screen's
+// own scrolling keeps `m_screenNumber` up to date.
+struct SelectionScreen : TorvoEngine::MonoBehaviour
+{
+    int32_t m_screenNumber;
+
+    // The screen number of the selection screen object of the fixed name; 0 when there is none.
+    static int32_t GetScreenNumber();
+
+    static void RegisterClass(rt::Image* image);
+};
