@@ -1,6 +1,6 @@
 // One episode of the game data: its name (the name of its selection scene), the identifiers reported
 // for it, the level count it declares, its level list and whether its levels play in the alternate
-// level scene.
+// level scene, the three objects its end logic reads and the stars needed per page of five levels.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -14,6 +14,9 @@ struct EpisodeRecord : TorvoEngine::MonoBehaviour
     rt::String* m_name;
     rt::String* m_identifier;
     rt::String* m_numberText;
+    TorvoEngine::Object* m_objectA;
+    TorvoEngine::Object* m_objectB;
+    TorvoEngine::Object* m_objectC;
     bool m_musicOverride;
     BundleAssetReference* m_musicA;
     bool m_flag;
@@ -22,6 +25,7 @@ struct EpisodeRecord : TorvoEngine::MonoBehaviour
     bool m_enabledFlag;
     bool m_alternateScene;
     rt::List<LevelReference*>* m_levels;
+    rt::List<int32_t>* m_pageStarRequirements;
 
     void Ctor();
     rt::String* get_Name() { return m_name; }
@@ -34,6 +38,11 @@ struct EpisodeRecord : TorvoEngine::MonoBehaviour
     BundleAssetReference* get_MusicB() { return m_musicB; }
     bool get_AlternateScene() { return m_alternateScene; }
     rt::List<LevelReference*>* get_Levels() { return m_levels; }
+    TorvoEngine::Object* get_ObjectA() { return m_objectA; }
+    TorvoEngine::Object* get_ObjectB() { return m_objectB; }
+    TorvoEngine::Object* get_ObjectC() { return m_objectC; }
+    bool get_EnabledFlag() { return m_enabledFlag; }
+    rt::List<int32_t>* get_PageStarRequirements() { return m_pageStarRequirements; }
 
     static void RegisterClass(rt::Image* image);
 };
