@@ -1,5 +1,7 @@
 #include "game/GameScripts.h"
 
+#include "game/audio/GameAudioSettings.h"
+#include "game/audio/PlayCounter.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
@@ -10,15 +12,27 @@
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/Singleton.h"
 #include "game/core/WeightTables.h"
+#include "game/flow/AssetBundleManager.h"
 #include "game/flow/BuildConfigData.h"
+#include "game/flow/EffectManager.h"
+#include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameDataFiles.h"
+#include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
+#include "game/level/LevelNeighbours.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
+#include "game/ui/SceneLoader.h"
+#include "game/ui/SetBProvider.h"
+#include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -62,6 +76,24 @@ void RegisterGameClasses(rt::Image* image)
     RegisterPartStubClasses(image);
     RegisterContraptionTypeClasses(image);
     Contraption::RegisterClass(image);
+    // Game flow and content delivery.
+    RegisterAssetBundleRecordClasses(image);
+    OnlineServicesManager::RegisterClass(image);
+    AssetBundleManager::RegisterClass(image);
+    RegisterLevelReferenceClasses(image);
+    EpisodeView::RegisterClass(image);
+    EpisodeRecord::RegisterClass(image);
+    GameAudioSettings::RegisterClass(image);
+    GameData::RegisterClass(image);
+    SetBProvider::RegisterClass(image);
+    DialogManager::RegisterClass(image);
+    LevelObjectBusyFlag::RegisterClass(image);
+    PlayCounter::RegisterClass(image);
+    GameConfiguration::RegisterClass(image);
+    GameSession::RegisterClass(image);
+    SceneLoader::RegisterClass(image);
+    ModeChangeMarker::RegisterClass(image);
+    EffectManager::RegisterClass(image);
 }
 
 void InstallGameScripts()

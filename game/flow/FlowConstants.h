@@ -14,3 +14,109 @@ inline constexpr const char* kLayoutFolder = "layouts";
 inline constexpr const char* kHashedNameSeparator = "-";
 inline constexpr const char* kLayoutExtension = ".layout";
 } // namespace game
+
+namespace game
+{
+// Asset bundles: the file name is the bundle name, the separator and the extension (the name is found
+// again by cutting before the last '.'); built-in copies lie in a sub-folder of the streaming folder,
+// downloads in a sub-folder of the persistent folder.
+inline constexpr const char* kBundleExtension = "bundle";
+inline constexpr const char* kBundleFileSeparator = ".";
+inline constexpr const char* kBundleStreamingFolder = "Bundles";
+inline constexpr const char* kAssetDownloadFolder = "AssetDownloads";
+// The folder under the streaming assets from which the asset service on this machine serves its files.
+inline constexpr const char* kAssetServerFolder = "AssetServer";
+// The progress keys of a bundle: its name followed by one of these.
+inline constexpr const char* kBundlePathKeySuffix = "_bundlePath";
+inline constexpr const char* kBundleHashKeySuffix = "_bundleHash";
+inline constexpr const char* kBundleBuiltInHashKeySuffix = "_bundleBuiltInHash";
+// The local-file URL prefix and the second prefix a bundle URL may already carry.
+inline constexpr const char* kFileUrlPrefix = "file://";
+inline constexpr const char* kArchiveUrlPrefix = "jar:file://";
+// The scene in which the start-up pass of the bundle catalogue runs.
+inline constexpr const char* kBundleStartScene = "Start";
+// Seconds of real time after which an unanswered check or download counts as failed.
+inline constexpr float kBundleAnswerTimeout = 20.0f;
+// Asset-name suffixes of references to game objects and to text assets.
+inline constexpr const char* kGameObjectAssetSuffix = ".prefab";
+inline constexpr const char* kTextAssetSuffix = ".txt";
+// The notice prefabs shown when bundles are missing (a required one, or only optional ones).
+inline constexpr const char* kRequiredBundleNotice = "UI/BundleMissingRequired";
+inline constexpr const char* kOptionalBundleNotice = "UI/BundleMissingOptional";
+// Log texts of the bundle catalogue.
+inline constexpr const char* kLogBundleDownloaded = "Bundle downloaded: ";
+inline constexpr const char* kLogBundleDownloadedTo = " at ";
+inline constexpr const char* kLogBundleHashMismatch = "Bundle download has the wrong hash, discarded: ";
+inline constexpr const char* kLogBundleTimedOut = "Bundle answer timed out: ";
+inline constexpr const char* kLogBundlePathRefused = "Bundle path outside the bundle folders ignored: ";
+inline constexpr const char* kLogBundleLoadFailed = "Bundle failed to load: ";
+inline constexpr const char* kLogBundleNoAssetBundle = "Downloaded file holds no asset bundle";
+inline constexpr const char* kLogResetBundle = "Resetting bundle: ";
+inline constexpr const char* kLogResetDeleted = "Deleted downloaded bundle: ";
+inline constexpr const char* kLogResetBuiltIn = "Bundle reset to the built-in copy: ";
+inline constexpr const char* kLogResetNoBuiltIn = "Bundle has no built-in copy: ";
+inline constexpr const char* kLogResetNoFile = "Stored bundle file is missing: ";
+inline constexpr const char* kLogResetNoKey = "Bundle has no downloaded copy: ";
+} // namespace game
+
+namespace game
+{
+// The scenes of the game modes, the identifiers of modes 10 and 11, and the fallback identifier.
+inline constexpr const char* kSceneMode1 = "Splash";
+inline constexpr const char* kSceneHome = "Home";
+inline constexpr const char* kSceneLevel = "Level";
+inline constexpr const char* kSceneMode6 = "Credits";
+inline constexpr const char* kSceneAlternateLevel = "LevelAlternate";
+inline constexpr const char* kSceneEditor8 = "EditorTools";
+inline constexpr const char* kSceneSetASelect = "SetASelect";
+inline constexpr const char* kSceneMode10 = "Workshop";
+inline constexpr const char* kSceneMode11 = "Gallery";
+inline constexpr const char* kSceneMode12 = "Arena";
+inline constexpr const char* kIdentifierMode10 = "workshop";
+inline constexpr const char* kIdentifierMode11 = "gallery";
+inline constexpr const char* kFallbackIdentifier = "unknown";
+inline constexpr const char* kIdentifierSeparator = "_";
+// Progress keys of the flow: a level's stars (level name + suffix), the scene reloaded for a retry,
+// the remembered level page (return scene + suffix), a level's open mark (level name + suffix).
+inline constexpr const char* kStarsKeySuffix = "_stars";
+inline constexpr const char* kRetrySceneKey = "retryScene";
+inline constexpr const char* kPageKeySuffix = "_page";
+inline constexpr const char* kLevelOpenKeySuffix = "_open";
+inline constexpr const char* kReturnedHomeKey = "returnedHome";
+// The folder prefix of level resource paths, removed before the built-in resources are asked.
+inline constexpr const char* kLevelResourcePrefix = "Assets/Resources/";
+inline constexpr const char* kLogLevelOutOfRange = "No level at index ";
+// The name of the game object that carries the marker of a pending mode change.
+inline constexpr const char* kModeChangeMarkerName = "ModeChangeMarker";
+} // namespace game
+
+namespace game
+{
+// The name after the last level of set A, the identifiers of the two sets and of an unknown episode,
+// and the level name a set-B provider gives for a key it does not know.
+inline constexpr const char* kSetAEndName = "setA_end";
+inline constexpr const char* kSetAIdentifier = "setA";
+inline constexpr const char* kSetBIdentifier = "setB";
+inline constexpr const char* kDefaultEpisodeIdentifier = "episode";
+inline constexpr const char* kUnknownSetBLevel = "unknown";
+inline constexpr const char* kLogNoSetLevel = "No level of that name in the level set: ";
+} // namespace game
+
+namespace game
+{
+// The one-time prompt: its mark in the progress store and the threshold of the play counter.
+inline constexpr int32_t kPromptCommand = 46;
+inline constexpr const char* kPromptShownKey = "promptShown";
+inline constexpr const char* kPromptThresholdName = "promptAfterPlays";
+// The player's chosen prefab: the key of its stored name, the resource folder of the choices and the
+// resource path of the default one.
+inline constexpr const char* kChoiceKey = "chosenPrefab";
+inline constexpr const char* kChoiceResourceFolder = "Choices/";
+inline constexpr const char* kDefaultChoiceResource = "Choices/Default";
+// The analytics screen name of a named scene: the kind's text (set B, an episode's number text, set
+// A), the separator, the selection screen's number and the suffix.
+inline constexpr const char* kAnalyticsSetB = "SetB";
+inline constexpr const char* kAnalyticsSetA = "SetA";
+inline constexpr const char* kAnalyticsScreenSeparator = "_screen";
+inline constexpr const char* kAnalyticsScreenSuffix = "_selection";
+} // namespace game

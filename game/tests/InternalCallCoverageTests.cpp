@@ -1,5 +1,5 @@
 // Every internal call that the game's code reaches has a body once the player's native registration
-// ran (the engine's core bodies and the shell's touch reads), so no game path ends in
+// ran (the engine's core, scene and download bodies and the shell's touch reads), so no game path ends in
 // MissingMethodException.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include "Classes/TouchBindings.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/bindings/CoreBindings.h"
+#include "engine/player/bindings/SceneBindings.h"
+#include "engine/player/web/WWWBindings.h"
 #include "game/GameInternalCalls.h"
 
 TORVO_ENGINE_TEST_STARTUP()
@@ -24,6 +26,8 @@ namespace
 TEST(GameInternalCalls, EveryCallTheGameReachesIsRegisteredByThePlayer)
 {
     RegisterCoreBindings();
+    RegisterSceneBindings();
+    RegisterWWWBindings();
     RegisterTouchBindings();
     std::set<std::string> missing;
     for (TorvoEngine::icall::Id id : game::kGameInternalCalls)

@@ -70,6 +70,7 @@ void RegisterScreenBindings();
 void RegisterAssetBindings();
 void RegisterResourceBindings();
 void RegisterRectTransformBindings();
+void RegisterParticleBindings();
 void RegisterAssetBundleBindings();
 void RegisterAnimatorBindings();
 void RegisterMeshBindings();

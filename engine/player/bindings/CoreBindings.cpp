@@ -148,6 +148,7 @@ void RegisterCoreBindings()
     RegisterRendererBindings();
     RegisterTextureBindings();
     RegisterDrawingBindings();
+    RegisterParticleBindings();
 }
 
 void InstallCoreBindings()

@@ -4,9 +4,11 @@
 #include <mutex>
 
 #include "engine/core/utilities/Logging.h"
+#include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/web/iPhoneWWW.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/WWW.h"
 #include "platform/runtime/Runtime.h"
 
@@ -122,6 +124,14 @@ bool GetIsDone(TE::WWW* self)
 {
     return Handle(self)->IsDone();
 }
+
+TE::AssetBundle* GetAssetBundle(TE::WWW* self)
+{
+    ::AssetBundle* bundle = WWWGetAssetBundle(*Handle(self));
+    if (bundle == nullptr)
+        return nullptr;
+    return reinterpret_cast<TE::AssetBundle*>(Scripting::GetOrCreateScriptingObject(bundle));
+}
 } // namespace
 
 WWW* CreateWWW(const std::string& url, const char* postData, int32_t postLength, const WWWHeaderMap& headers)
@@ -137,6 +147,7 @@ void RegisterWWWBindings()
     icall::Register<Id::WWW_get_bytes>(&GetBytes);
     icall::Register<Id::WWW_get_error>(&GetError);
     icall::Register<Id::WWW_get_isDone>(&GetIsDone);
+    icall::Register<Id::WWW_get_assetBundle>(&GetAssetBundle);
 }
 
 void InstallWWWBindings()

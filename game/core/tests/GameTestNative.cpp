@@ -1,10 +1,15 @@
 #include "game/core/tests/GameTestNative.h"
 
+#include <fstream>
 #include <memory>
 
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
+#include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/core/WWW.h"
 #include "platform/runtime/Corlib.h"
 
 namespace gametest
@@ -25,6 +30,16 @@ struct PendingCoroutine
 };
 std::vector<PendingCoroutine> g_coroutines;
 int g_findCalls = 0;
+// The native side of one test download.
+struct TestDownload
+{
+    std::string url;
+    int polls = 0;
+    bool readable = false;
+    std::vector<std::string> lines;
+};
+std::vector<std::unique_ptr<TestDownload>> g_downloads;
+std::vector<uint32_t> g_pendingLoads; // strong handles of the scene load operations
 
 NativeObject* Native(Object* o)
 {
@@ -77,6 +92,10 @@ void ResetEngine()
         rt::GCHandleFree(c.routine);
     }
     g_coroutines.clear();
+    g_downloads.clear();
+    for (uint32_t handle : g_pendingLoads)
+        rt::GCHandleFree(handle);
+    g_pendingLoads.clear();
     g_engine = TestEngine{};
     g_findCalls = 0;
 }
@@ -193,6 +212,39 @@ void UnloadScene()
     }
 }
 
+void FinishSceneLoad(const char* scene)
+{
+    std::vector<Component*> leaving;
+    for (auto& native : g_objects)
+    {
+        auto* w = rt::As<Component>(rt::GCHandleGetTarget(native->wrapper));
+        if (w == nullptr || w->m_NativePtr == nullptr || native->persistent)
+            continue;
+        auto* owner = static_cast<Object*>(rt::GCHandleGetTarget(native->gameObject));
+        if (owner != nullptr && owner->m_NativePtr != nullptr && Native(owner)->persistent)
+            continue;
+        leaving.push_back(w);
+    }
+    for (Component* c : leaving)
+        if (rt::Method* onDestroy = rt::ClassGetMethodFromName(rt::ObjectGetClass(c), "OnDestroy", 0))
+        {
+            rt::Object* exception = nullptr;
+            rt::RuntimeInvoke(onDestroy, c, nullptr, &exception);
+        }
+    UnloadScene();
+    g_engine.activeScene = scene;
+    SceneManagement::SceneManager::Internal_SceneLoaded(SceneManagement::Scene{1},
+                                                        SceneManagement::LoadSceneMode::Single);
+    for (uint32_t handle : g_pendingLoads)
+    {
+        if (auto* operation = static_cast<Object*>(rt::GCHandleGetTarget(handle)))
+            if (operation->m_NativePtr != nullptr)
+                static_cast<NativeObject*>(operation->m_NativePtr)->done = true;
+        rt::GCHandleFree(handle);
+    }
+    g_pendingLoads.clear();
+}
+
 void StepCoroutines()
 {
     std::vector<PendingCoroutine> running;
@@ -216,10 +268,197 @@ std::vector<std::string>& LogLines()
     return g_logLines;
 }
 
+namespace
+{
+
+TestDownload* DownloadOf(WWW* self)
+{
+    if (self == nullptr || self->m_Ptr == nullptr)
+        rt::RaiseNullReferenceException("%s", "WWW class has already been disposed.");
+    return static_cast<TestDownload*>(self->m_Ptr);
+}
+
+void RegisterSceneBodies()
+{
+    Register<Id::GameObject_Internal_CreateGameObject>(
+        [](GameObject* self, rt::String* name)
+        {
+            g_objects.push_back(std::make_unique<NativeObject>());
+            NativeObject* native = g_objects.back().get();
+            native->wrapper = rt::GCHandleNew(self);
+            native->name = name != nullptr ? rt::StringToUtf8(name) : "";
+            self->m_NativePtr = native;
+        });
+    Register<Id::SceneManager_LoadSceneAsyncNameIndexInternal>(
+        [](rt::String* name, int32_t, bool, bool) -> AsyncOperation*
+        {
+            g_engine.requestedScenes.push_back(rt::StringToUtf8(name));
+            auto* operation = static_cast<AsyncOperation*>(rt::ObjectNew(rt::ClassOf<AsyncOperation>()));
+            g_objects.push_back(std::make_unique<NativeObject>());
+            g_objects.back()->wrapper = rt::GCHandleNew(operation);
+            g_objects.back()->persistent = true; // not an object of the scene
+            operation->m_NativePtr = g_objects.back().get();
+            g_pendingLoads.push_back(rt::GCHandleNew(operation));
+            return operation;
+        });
+    Register<Id::AsyncOperation_get_isDone>([](AsyncOperation* self) -> bool
+                                            { return static_cast<NativeObject*>(self->m_NativePtr)->done; });
+    Register<Id::Resources_UnloadUnusedAssets>([]() -> AsyncOperation* { return nullptr; });
+    Register<Id::Screen_set_sleepTimeout>([](int32_t value) { g_engine.sleepTimeout = value; });
+    Register<Id::Application_Quit>([] {});
+}
+
+void RegisterParticleBodies()
+{
+    Register<Id::ParticleSystem_Internal_Play>(
+        [](ParticleSystem* self)
+        {
+            Native(self)->playing = true;
+            Native(self)->playStart = g_engine.gameTime;
+        });
+    Register<Id::ParticleSystem_Internal_Stop>([](ParticleSystem* self) { Native(self)->playing = false; });
+    Register<Id::ParticleSystem_get_isPlaying>(
+        [](ParticleSystem* self) -> bool
+        {
+            NativeObject* n = Native(self);
+            return n->playing && g_engine.gameTime - n->playStart < g_engine.particleDuration;
+        });
+    Register<Id::ParticleSystem_get_time>([](ParticleSystem* self) -> float
+                                          { return g_engine.gameTime - Native(self)->playStart; });
+    Register<Id::ParticleSystem_set_time>([](ParticleSystem* self, float time)
+                                          { Native(self)->playStart = g_engine.gameTime - time; });
+    Register<Id::Object_INTERNAL_CALL_Internal_InstantiateSingle>(
+        [](Object* original, Vector3* position, Quaternion*) -> Object*
+        {
+            auto* source = rt::As<GameObject>(original);
+            if (source == nullptr)
+                return nullptr;
+            if (position != nullptr)
+                g_engine.lastClonePosition = *position;
+            Object* clone = Wrap(rt::ClassOf<GameObject>());
+            Native(clone)->name = Native(source)->name + "(Clone)";
+            ++g_engine.clones;
+            for (Component* c : LiveComponents())
+                if (c->get_gameObject() == source && rt::As<ParticleSystem>(c) != nullptr)
+                {
+                    auto* copy = static_cast<Component*>(Wrap(rt::ObjectGetClass(c)));
+                    Native(copy)->gameObject = rt::GCHandleNew(clone);
+                    Native(copy)->playing = true;
+                    Native(copy)->playStart = g_engine.gameTime;
+                }
+            return clone;
+        });
+    Register<Id::Transform_set_parentInternal>(
+        [](Transform* self, Transform* parent)
+        { Native(self->get_gameObject())->parent = rt::GCHandleNew(parent->get_gameObject()); });
+    Register<Id::Transform_INTERNAL_set_position>([](Transform*, Vector3*) {});
+    Register<Id::GameObject_get_transform>([](GameObject* self) -> Transform* { return TransformOf(self); });
+    Register<Id::Transform_get_parentInternal>(
+        [](Transform* self) -> Transform*
+        {
+            auto* parent =
+                static_cast<GameObject*>(rt::GCHandleGetTarget(Native(self->get_gameObject())->parent));
+            return parent != nullptr ? TransformOf(parent) : nullptr;
+        });
+}
+
+void RegisterBundleBodies()
+{
+    Register<Id::Application_get_streamingAssetsPath>(
+        []() -> rt::String* { return rt::StringNew(g_engine.streamingAssetsPath.c_str()); });
+    Register<Id::Application_get_isEditor>([]() -> bool { return g_engine.isEditor; });
+    Register<Id::Application_get_internetReachability>(
+        []() -> NetworkReachability { return static_cast<NetworkReachability>(g_engine.reachability); });
+    Register<Id::SceneManager_INTERNAL_CALL_GetActiveScene>([](SceneManagement::Scene* out)
+                                                            { out->m_Handle = 1; });
+    Register<Id::Scene_GetNameInternal>([](int32_t) -> rt::String*
+                                        { return rt::StringNew(g_engine.activeScene.c_str()); });
+    Register<Id::Object_Destroy>([](Object* o, float) { Destroy(o); });
+    Register<Id::Object_set_name>([](Object* o, rt::String* name)
+                                  { Native(o)->name = rt::StringToUtf8(name); });
+    Register<Id::Object_get_name>([](Object* o) -> rt::String*
+                                  { return rt::StringNew(Native(o)->name.c_str()); });
+    Register<Id::Resources_Load>(
+        [](rt::String* path, rt::Object*) -> Object*
+        {
+            auto found = g_engine.resources.find(path != nullptr ? rt::StringToUtf8(path) : std::string());
+            if (found == g_engine.resources.end())
+                return nullptr;
+            Object* loaded = Wrap(rt::ClassOf<GameObject>());
+            Native(loaded)->name = found->second;
+            return loaded;
+        });
+    Register<Id::WWW_InitWWW>(
+        [](WWW* self, rt::String* url, rt::Array<uint8_t>*, rt::Array<rt::String*>*)
+        {
+            g_downloads.push_back(std::make_unique<TestDownload>());
+            TestDownload* download = g_downloads.back().get();
+            download->url = rt::StringToUtf8(url);
+            g_engine.openedUrls.push_back(download->url);
+            const std::string prefix = "file://";
+            if (download->url.compare(0, prefix.size(), prefix) == 0)
+            {
+                std::ifstream in(download->url.substr(prefix.size()));
+                download->readable = bool(in);
+                for (std::string line; std::getline(in, line);)
+                    download->lines.push_back(line);
+            }
+            self->m_Ptr = download;
+        });
+    Register<Id::WWW_DestroyWWW>(
+        [](WWW* self, bool)
+        {
+            if (self != nullptr && self->m_Ptr != nullptr)
+                ++g_engine.disposedDownloads;
+            if (self != nullptr)
+                self->m_Ptr = nullptr;
+        });
+    Register<Id::WWW_get_isDone>([](WWW* self) -> bool
+                                 { return DownloadOf(self)->polls++ >= g_engine.downloadFrames; });
+    Register<Id::WWW_get_error>(
+        [](WWW* self) -> rt::String*
+        { return DownloadOf(self)->readable ? nullptr : rt::StringNew("Couldn't read"); });
+    Register<Id::WWW_get_assetBundle>(
+        [](WWW* self) -> AssetBundle*
+        {
+            TestDownload* download = DownloadOf(self);
+            if (download->lines.empty() || download->lines[0] != kTestBundleMagic)
+                return nullptr;
+            auto* bundle = static_cast<AssetBundle*>(Wrap(rt::ClassOf<AssetBundle>()));
+            Native(bundle)->assets.assign(download->lines.begin() + 1, download->lines.end());
+            return bundle;
+        });
+    Register<Id::AssetBundle_Unload>(
+        [](AssetBundle* self, bool)
+        {
+            Native(self);
+            ++g_engine.unloadedBundles;
+            self->m_NativePtr = nullptr;
+        });
+    Register<Id::AssetBundle_LoadAsset_Internal>(
+        [](AssetBundle* self, rt::String* name, rt::Object*) -> Object*
+        {
+            const std::string wanted = rt::StringToUtf8(name);
+            bool found = false;
+            for (const std::string& asset : Native(self)->assets)
+                found = found || asset == wanted;
+            if (!found)
+                return nullptr;
+            auto* asset = static_cast<Object*>(Wrap(rt::ClassOf<TextAsset>()));
+            Native(asset)->name = wanted;
+            return asset;
+        });
+}
+} // namespace
+
 void RegisterTestBodies()
 {
-    Register<Id::DebugLogHandler_Internal_Log>([](LogType, rt::String* message, Object*)
-                                               { g_logLines.push_back(message ? rt::StringToUtf8(message) : ""); });
+    RegisterBundleBodies();
+    RegisterSceneBodies();
+    RegisterParticleBodies();
+    Register<Id::DebugLogHandler_Internal_Log>(
+        [](LogType, rt::String* message, Object*)
+        { g_logLines.push_back(message ? rt::StringToUtf8(message) : ""); });
     Register<Id::Object_FindObjectsOfType>(
         [](rt::Object* type) -> rt::Array<Object*>*
         {
@@ -293,6 +532,7 @@ void RegisterTestBodies()
         });
     Register<Id::GameObject_FindGameObjectWithTag>([](rt::String*) -> GameObject* { return nullptr; });
     Register<Id::GameObject_get_activeSelf>([](GameObject* g) -> bool { return Native(g)->active; });
+    Register<Id::GameObject_get_activeInHierarchy>([](GameObject* g) -> bool { return Native(g)->active; });
     Register<Id::MonoBehaviour_StartCoroutine_Auto>(
         [](MonoBehaviour* host, rt::IEnumerator* routine) -> Coroutine*
         {

@@ -4,6 +4,7 @@
 // search by type, the persistent mark, coroutines stepped one frame at a time, the clock and time
 // scale, and the touch and mouse input of the frame.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct NativeObject
     std::string name;
     bool persistent = false;
     bool active = true;
+    std::vector<std::string> assets; // test bundles: the names of their assets
+    bool done = false;               // load operations
+    bool playing = false;            // particle systems: played at `playStart` (game time)
+    float playStart = 0.0f;
 };
 
 struct TestEngine
@@ -31,7 +36,30 @@ struct TestEngine
     TorvoEngine::Vector3 mousePosition{};
     bool mouseHeld = false, mouseDown = false, mouseUp = false;
     std::string persistentDataPath = "/tmp";
+    // Application and scenes.
+    std::string streamingAssetsPath = "/tmp";
+    bool isEditor = false;
+    int32_t reachability = 2;
+    std::string activeScene = "Start";
+    // Downloads open file URLs; a file whose first line is kTestBundleMagic holds a bundle whose
+    // assets are its further lines (text assets of those names). A download is done after
+    // `downloadFrames` polls of its done state.
+    int downloadFrames = 0;
+    std::vector<std::string> openedUrls;
+    int disposedDownloads = 0;
+    int unloadedBundles = 0;
+    // Scene loads requested through the asynchronous load, in order; sleep timeout last set.
+    std::vector<std::string> requestedScenes;
+    int32_t sleepTimeout = 0;
+    // Particle systems play for `particleDuration` seconds of `gameTime`; clones start playing.
+    float gameTime = 0.0f;
+    float particleDuration = 1.0f;
+    int clones = 0;
+    TorvoEngine::Vector3 lastClonePosition{};
+    // Built-in resources: path -> name of the game object the load gives (a new one each load).
+    std::map<std::string, std::string> resources;
 };
+inline constexpr const char* kTestBundleMagic = "TESTBUNDLE";
 
 TestEngine& Engine();
 void RegisterTestBodies();
@@ -52,6 +80,10 @@ void Place(TorvoEngine::Component* component, const char* name, TorvoEngine::Com
 void Destroy(TorvoEngine::Object* object);
 // Destroys every object that is not marked persistent, as a scene change does.
 void UnloadScene();
+// Ends the pending scene loads as the engine does: the scene being left is unloaded (its components'
+// OnDestroy runs), `scene` becomes the active scene, the scene-loaded notification goes out and the
+// load operations report done.
+void FinishSceneLoad(const char* scene);
 // Runs one frame of the started coroutines (the first step ran when they started).
 void StepCoroutines();
 int FindCalls();

@@ -19,10 +19,13 @@ struct SHA1 : Object
     Array<uint8_t>* ComputeHashRange(Array<uint8_t>* buffer, int32_t offset, int32_t count);
     static Class* RtInstantiate();
 };
+struct FileStream;
 struct MD5 : Object
 {
     static MD5* Create();
     Array<uint8_t>* ComputeHash(Array<uint8_t>* buffer);
+    // The digest of the stream's bytes from its position to its end, read in pieces of 1 MiB.
+    Array<uint8_t>* ComputeHashStream(FileStream* stream);
     static Class* RtInstantiate();
 };
 

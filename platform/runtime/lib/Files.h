@@ -26,9 +26,24 @@ struct UnauthorizedAccessException : SystemException
 {
 };
 
+// System.IO.FileStream opened for reading (File::OpenRead): reads from the current position; Dispose
+// closes the file (reads after it raise ObjectDisposedException).
+struct FileStream : Object
+{
+    int32_t m_fd;     // "_fd": -1 once closed
+    int64_t m_length; // "_length"
+
+    int32_t Read(Array<uint8_t>* buffer, int32_t offset, int32_t count); // 0 at the end
+    int64_t get_Length() { return m_length; }
+    void Close();
+    void Dispose() { Close(); }
+    static Class* RtInstantiate();
+};
+
 namespace File
 {
-bool Exists(String* path); // an existing regular file (not a directory)
+bool Exists(String* path);
+FileStream* OpenRead(String* path); // an existing regular file (not a directory)
 Array<uint8_t>* ReadAllBytes(String* path);
 void WriteAllBytes(String* path, Array<uint8_t>* bytes);
 // Reads with byte-order-mark detection (UTF-8 when none, or `encoding`).

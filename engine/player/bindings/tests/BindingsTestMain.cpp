@@ -25,6 +25,8 @@
 #include "engine/physics/PhysicsClasses.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/ResourceManager.h"
+#include "engine/meshes/RendererClasses.h"
+#include "engine/particles/ParticleClasses.h"
 #include "engine/player/assetbundles/AssetBundle.h"
 #include "engine/player/TimeManager.h"
 #include "engine/scripting/LazyScriptCache.h"
@@ -76,7 +78,7 @@ void RegisterClasses()
     RegisterResourceManagerClassCallbacks();
     RegisterAssetBundleClassCallbacks();
     // The rendering classes as the player registers them, fonts and text meshes, the 3D physics and the
-    // audio classes.
+    // audio and particle classes.
     RegisterNamedObjectClassCallbacks();
     RegisterShadersClassCallbacks();
     RegisterTextureClassCallbacks();
@@ -87,6 +89,7 @@ void RegisterClasses()
     RegisterPhysicsClassCallbacks();
     RegisterTextClassCallbacks();
     RegisterAudioClassCallbacks();
+    RegisterParticlesClassCallbacks();
 }
 
 bool AfterStart()

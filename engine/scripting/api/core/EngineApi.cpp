@@ -11,6 +11,7 @@
 #include "engine/scripting/api/core/BaseTypes.h"
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -70,6 +71,7 @@ void RegisterAll()
     RegisterJointClasses(image);
     RegisterColliderClasses(image);
     RegisterPhysicsQueryClasses(image);
+    RegisterParticleSystemClasses(image);
     RegisterInputClasses(image);
     RegisterNetworkingClasses(image);
     iOS::RegisterNotificationClasses(image);

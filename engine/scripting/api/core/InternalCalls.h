@@ -84,6 +84,7 @@ struct HingeJoint2D;
 struct JointAngleLimits2D;
 struct RaycastHit2D;
 struct Ray;
+struct ParticleSystem;
 enum class ForceMode : int32_t;
 enum class RigidbodyConstraints : int32_t;
 enum class RigidbodyInterpolation : int32_t;

@@ -1,4 +1,5 @@
 #include "engine/scripting/api/core/WWW.h"
+#include "engine/scripting/api/core/Resources.h"
 
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/BaseTypes.h"
@@ -58,6 +59,11 @@ void WWW::DestroyWWW(bool cancel)
 bool WWW::get_isDone()
 {
     return Call<Id::WWW_get_isDone>(this);
+}
+
+AssetBundle* WWW::get_assetBundle()
+{
+    return Call<Id::WWW_get_assetBundle>(this);
 }
 
 rt::String* WWW::get_error()
@@ -237,6 +243,7 @@ void RegisterWWWClasses(rt::Image* image)
         .method<&WWW::DestroyWWW>("DestroyWWW", MethodAttr::Private)
         .method<&WWW::get_isDone>("get_isDone")
         .method<&WWW::get_error>("get_error")
+        .method<&WWW::get_assetBundle>("get_assetBundle")
         .method<&WWW::get_bytes>("get_bytes")
         .method<&WWW::get_text>("get_text")
         .method<&WWW::get_responseHeadersString>("get_responseHeadersString")

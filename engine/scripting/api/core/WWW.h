@@ -13,6 +13,7 @@ template <class K, class V> struct Dictionary;
 namespace TorvoEngine
 {
 struct WWWPostForm;
+struct AssetBundle;
 using StringDictionary = rt::Dictionary<rt::String*, rt::String*>;
 
 struct WWW : rt::Object
@@ -32,6 +33,8 @@ struct WWW : rt::Object
     void DestroyWWW(bool cancel);
     bool get_isDone();
     rt::String* get_error();
+    // Once done: the asset bundle the downloaded bytes hold, else null.
+    AssetBundle* get_assetBundle();
     rt::Array<uint8_t>* get_bytes();
     // Once done: the bytes decoded in the response's charset (UTF-8 when it names none or one the
     // runtime does not know; a UTF-8 byte-order mark skipped).

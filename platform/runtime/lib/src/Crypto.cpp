@@ -1,4 +1,5 @@
 #include "platform/runtime/lib/Crypto.h"
+#include "platform/runtime/lib/Files.h"
 
 #include "platform/runtime/lib/src/LibInternal.h"
 
@@ -131,12 +132,39 @@ Array<uint8_t>* MD5::ComputeHash(Array<uint8_t>* buffer)
         RaiseArgumentNullException("buffer");
     return Digest(EVP_md5(), buffer->Data(), static_cast<size_t>(buffer->Length()));
 }
+Array<uint8_t>* MD5::ComputeHashStream(FileStream* stream)
+{
+    if (!stream)
+        RaiseArgumentNullException("inputStream");
+    Array<uint8_t>* piece = NewArray<uint8_t>(1 << 20);
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(context, EVP_md5(), nullptr);
+    try
+    {
+        for (int32_t n; (n = stream->Read(piece, 0, piece->Length())) > 0;)
+            EVP_DigestUpdate(context, piece->Data(), static_cast<size_t>(n));
+    }
+    catch (...)
+    {
+        EVP_MD_CTX_free(context);
+        throw;
+    }
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context, out, &length);
+    EVP_MD_CTX_free(context);
+    Array<uint8_t>* digest = NewArray<uint8_t>(static_cast<int32_t>(length));
+    std::memcpy(digest->Data(), out, length);
+    return digest;
+}
+
 Class* MD5::RtInstantiate()
 {
     static Class* const s_class =
         ClassBuilder<MD5>(GetCorlib(), "System.Security.Cryptography", "MD5", TypeAttr::Public)
             .method<&MD5::Create>("Create")
             .method<&MD5::ComputeHash>("ComputeHash")
+            .method<&MD5::ComputeHashStream>("ComputeHash")
             .Commit();
     return s_class;
 }

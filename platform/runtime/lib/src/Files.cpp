@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -185,10 +186,69 @@ bool Exists(String* path)
         return false;
     return IsRegularFile(SlashView(path));
 }
+FileStream* OpenRead(String* path)
+{
+    const std::string p = NativePath(path);
+    struct stat st;
+    if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        detail::RaiseLibException("System", "UnauthorizedAccessException",
+                                  "Access to the path \"%s\" is denied.", p.c_str());
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        RaiseIoError(errno, p);
+    FileStream* stream = New<FileStream>();
+    stream->m_fd = fd;
+    stream->m_length = fstat(fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    return stream;
+}
+
 Array<uint8_t>* ReadAllBytes(String* path)
 {
-    const std::string data = ReadFile(NativePath(path));
-    return ByteArray(data.data(), data.size());
+    // A regular file is read straight into an array of its size; anything else (or a file that
+    // changes size while it is read) goes through the growing read.
+    const std::string p = NativePath(path);
+    struct stat st;
+    if (stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > INT32_MAX)
+    {
+        const std::string data = ReadFile(p);
+        return ByteArray(data.data(), data.size());
+    }
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        RaiseIoError(errno, p);
+    const size_t expected = static_cast<size_t>(st.st_size);
+    Array<uint8_t>* bytes = NewArray<uint8_t>(static_cast<int32_t>(expected));
+    size_t got = 0;
+    bool grew = false;
+    for (;;)
+    {
+        uint8_t probe;
+        uint8_t* at = got < expected ? bytes->Data() + got : &probe;
+        const ssize_t n = ::read(fd, at, got < expected ? expected - got : 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            const int e = errno;
+            ::close(fd);
+            RaiseIoError(e, p);
+        }
+        if (n == 0)
+            break;
+        if (got >= expected)
+        {
+            grew = true;
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (grew)
+    {
+        const std::string data = ReadFile(p);
+        return ByteArray(data.data(), data.size());
+    }
+    return got == expected ? bytes : ByteArray(bytes->Data(), got);
 }
 void WriteAllBytes(String* path, Array<uint8_t>* bytes)
 {
@@ -638,11 +698,53 @@ void Move(String* source, String* destination)
 }
 } // namespace Directory
 
+int32_t FileStream::Read(Array<uint8_t>* buffer, int32_t offset, int32_t count)
+{
+    if (!buffer)
+        RaiseArgumentNullException("buffer");
+    if (offset < 0 || count < 0 || offset > buffer->Length() - count)
+        RaiseArgumentOutOfRangeException("count", "Offset and length were out of bounds for the array.");
+    if (m_fd < 0)
+        detail::RaiseLibException("System", "ObjectDisposedException", "Cannot access a closed file.");
+    for (;;)
+    {
+        const ssize_t n = ::read(m_fd, buffer->Data() + offset, static_cast<size_t>(count));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            RaiseIoError(errno, std::string());
+        return static_cast<int32_t>(n);
+    }
+}
+
+void FileStream::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+Class* FileStream::RtInstantiate()
+{
+    using F = FileStream;
+    static Class* const s_class = ClassBuilder<F>(GetCorlib(), "System.IO", "FileStream", TypeAttr::Public)
+                                      .implements<IDisposable>()
+                                      .field("_fd", &F::m_fd, FieldAttr::Private)
+                                      .field("_length", &F::m_length, FieldAttr::Private)
+                                      .method<&F::Read>("Read")
+                                      .method<&F::get_Length>("get_Length")
+                                      .method<&F::Close>("Close")
+                                      .method<&F::Dispose>("Dispose")
+                                      .Commit();
+    return s_class;
+}
+
 void RegisterFileClasses()
 {
     constexpr uint32_t PS = TypeAttr::Public | TypeAttr::Serializable;
     Image* img = GetCorlib();
     ClassBuilder<IOException, SystemException>(img, "System.IO", "IOException", PS).Commit();
+    ClassOf<FileStream>();
     ClassBuilder<FileNotFoundException, IOException>(img, "System.IO", "FileNotFoundException", PS).Commit();
     ClassBuilder<DirectoryNotFoundException, IOException>(img, "System.IO", "DirectoryNotFoundException", PS)
         .Commit();

@@ -1,3 +1,4 @@
+#include "platform/runtime/lib/Crypto.h"
 #include "platform/runtime/lib/Encoding.h"
 #include "platform/runtime/lib/Files.h"
 #include "platform/runtime/lib/tests/TestUtil.h"
@@ -56,6 +57,31 @@ TEST_F(FileTest, ReadWriteTextBytesAndEncodings)
     EXPECT_TRUE(File::Exists(P("b.bin")));
     EXPECT_FALSE(File::Exists(S(m_dir.c_str()))); // a directory is not a file
     EXPECT_FALSE(File::Exists(nullptr));
+}
+
+TEST_F(FileTest, WholeReadsAndStreamedDigestsAgreeForEverySize)
+{
+    // Sizes around the 64 KiB read piece and the 1 MiB digest piece, and an empty file.
+    for (size_t size : {size_t(0), size_t(1), size_t(65536), size_t(65537), size_t(3 << 20) + 7})
+    {
+        std::string data(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            data[i] = static_cast<char>((i * 131) ^ (i >> 9));
+        rt::String* path = S((m_dir + "/data.bin").c_str());
+        File::WriteAllBytes(path, libtest::B(data));
+        rt::Array<uint8_t>* whole = File::ReadAllBytes(path);
+        EXPECT_EQ(Bytes(whole), data) << size;
+        rt::FileStream* stream = File::OpenRead(path);
+        EXPECT_EQ(stream->get_Length(), int64_t(size));
+        EXPECT_EQ(Bytes(rt::MD5::Create()->ComputeHashStream(stream)),
+                  Bytes(rt::MD5::Create()->ComputeHash(whole)))
+            << size;
+        stream->Dispose();
+        EXPECT_EQ(ThrownClass([&] { stream->Read(whole, 0, 0); }), "ObjectDisposedException");
+    }
+    EXPECT_EQ(ThrownClass([&] { File::OpenRead(S((m_dir + "/missing.bin").c_str())); }),
+              "FileNotFoundException");
+    EXPECT_EQ(ThrownClass([&] { File::OpenRead(S(m_dir.c_str())); }), "UnauthorizedAccessException");
 }
 
 TEST_F(FileTest, ErrorsCarryTheRightClass)

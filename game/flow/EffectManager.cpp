@@ -1,0 +1,130 @@
+#include "game/flow/EffectManager.h"
+
+#include "engine/scripting/api/core/Transform.h"
+#include "game/core/GameConstants.h"
+#include "game/flow/GameSession.h"
+#include "game/ui/GameData.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+constexpr int32_t kMaxActiveEffects = 5;
+} // namespace
+
+void EffectPool::Ctor(TE::GameObject* parent, TE::ParticleSystem* prefab)
+{
+    m_parent = parent;
+    m_maxActive = kMaxActiveEffects;
+    m_prefab = prefab;
+    m_active = rt::NewObject<rt::Queue<TE::ParticleSystem*>>();
+    m_free = rt::NewObject<rt::Queue<TE::ParticleSystem*>>();
+}
+
+void EffectPool::Recycle()
+{
+    if (m_active->get_Count() == 0)
+        return;
+    TE::ParticleSystem* oldest = m_active->Peek();
+    if (!TE::Object::RtIsNull(oldest) && oldest->get_isPlaying())
+        return;
+    m_active->Dequeue();
+    if (!TE::Object::RtIsNull(oldest))
+        m_free->Enqueue(oldest);
+}
+
+void EffectPool::Spawn(bool force, float x, float y, float z)
+{
+    rt::Frame frame;
+    const TE::Vector3 position{x, y, z};
+    if (m_free->get_Count() == 0)
+    {
+        if (m_active->get_Count() >= m_maxActive && !force)
+            return;
+        auto* clone = rt::As<TE::GameObject>(TE::Object::Instantiate(
+            TE::Deref(m_prefab)->get_gameObject(), position, TE::Quaternion::get_identity()));
+        TE::ParticleSystem* system = TE::Deref(clone)->GetComponent<TE::ParticleSystem>();
+        clone->get_transform()->set_parent(TE::Deref(m_parent)->get_transform());
+        m_active->Enqueue(system);
+        return;
+    }
+    TE::ParticleSystem* system = m_free->Dequeue();
+    system->get_transform()->set_position(position);
+    system->set_time(0.0f);
+    system->Play();
+    m_active->Enqueue(system);
+}
+
+void EffectManager::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_pools = rt::NewObject<rt::Dictionary<TE::ParticleSystem*, EffectPool*>>();
+}
+
+void EffectManager::Awake()
+{
+    rt::Frame frame;
+    if (GameSession* session = GameSession::get_Instance())
+        m_gameData = session->get_GameData();
+}
+
+void EffectManager::Update()
+{
+    for (auto kv : *m_pools)
+        kv.Value->Recycle();
+}
+
+void EffectManager::SpawnObject(TE::GameObject* prefab, bool force, float x, float y, float z)
+{
+    Spawn(TE::Deref(prefab)->GetComponent<TE::ParticleSystem>(), force, x, y, z);
+}
+
+void EffectManager::Spawn(TE::ParticleSystem* prefab, bool force, float x, float y, float z)
+{
+    GetPool(prefab)->Spawn(force, x, y, z);
+}
+
+EffectPool* EffectManager::GetPool(TE::ParticleSystem* prefab)
+{
+    EffectPool* pool = nullptr;
+    if (m_pools->TryGetValue(TE::Deref(prefab), &pool))
+        return pool;
+    pool = rt::NewObject<EffectPool>(get_gameObject(), prefab);
+    m_pools->Add(prefab, pool);
+    return pool;
+}
+
+void EffectManager::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    {
+        using E = EffectPool;
+        rt::ClassBuilder<E>(image, game::kGameNamespace, "EffectPool", rt::TypeAttr::Public)
+            .field("m_parent", &E::m_parent, P)
+            .field("m_maxActive", &E::m_maxActive, P)
+            .field("m_prefab", &E::m_prefab, P)
+            .field("m_active", &E::m_active, P)
+            .field("m_free", &E::m_free, P)
+            .constructor<&E::Ctor>()
+            .method<&E::Recycle>("Recycle")
+            .method<&E::Spawn>("Spawn");
+    }
+    {
+        using M = EffectManager;
+        rt::ClassBuilder<M, GameBehaviour>(image, game::kGameNamespace, game::kEffectManagerClass,
+                                           rt::TypeAttr::Public)
+            .field("m_effectA", &M::m_effectA, P)
+            .field("m_effectB", &M::m_effectB, P)
+            .field("m_effectC", &M::m_effectC, P)
+            .field("m_gameData", &M::m_gameData, P)
+            .field("m_pools", &M::m_pools, P)
+            .constructor<&M::Ctor>()
+            .method<&M::Awake>("Awake")
+            .method<&M::Update>("Update")
+            .method<&M::SpawnObject>("Spawn")
+            .method<&M::Spawn>("Spawn")
+            .method<&M::GetPool>("GetPool");
+    }
+    rt::ClassBuilder<FloatComparer>(image, game::kGameNamespace, "FloatComparer", rt::TypeAttr::Public)
+        .method<&FloatComparer::Compare>("Compare");
+}

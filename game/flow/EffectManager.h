@@ -1,0 +1,47 @@
+// Pools of short particle effects: each effect prefab gets a pool of instances that are reused once
+// they have finished playing; at most five of one prefab play at once unless a spawn is forced, and
+// each pool hands back at most one finished instance per frame. Also the comparer of floats.
+#pragma once
+
+#include "engine/scripting/api/core/ParticleSystem.h"
+#include "game/core/GameBehaviour.h"
+#include "platform/runtime/lib/Collections.h"
+
+struct GameData;
+
+struct EffectPool : rt::Object
+{
+    TorvoEngine::GameObject* m_parent;
+    int32_t m_maxActive;
+    TorvoEngine::ParticleSystem* m_prefab;
+    rt::Queue<TorvoEngine::ParticleSystem*>* m_active;
+    rt::Queue<TorvoEngine::ParticleSystem*>* m_free;
+
+    void Ctor(TorvoEngine::GameObject* parent, TorvoEngine::ParticleSystem* prefab);
+    // Moves the oldest playing instance to the free ones once it has finished.
+    void Recycle();
+    void Spawn(bool force, float x, float y, float z);
+};
+
+struct EffectManager : GameBehaviour
+{
+    TorvoEngine::GameObject* m_effectA;
+    TorvoEngine::GameObject* m_effectB;
+    TorvoEngine::GameObject* m_effectC;
+    GameData* m_gameData;
+    rt::Dictionary<TorvoEngine::ParticleSystem*, EffectPool*>* m_pools;
+
+    void Ctor();
+    void Awake();
+    void Update();
+    void SpawnObject(TorvoEngine::GameObject* prefab, bool force, float x, float y, float z);
+    void Spawn(TorvoEngine::ParticleSystem* prefab, bool force, float x, float y, float z);
+    EffectPool* GetPool(TorvoEngine::ParticleSystem* prefab);
+
+    static void RegisterClass(rt::Image* image);
+};
+
+struct FloatComparer : rt::Object
+{
+    int32_t Compare(float a, float b) { return a < b ? -1 : (a > b ? 1 : 0); }
+};

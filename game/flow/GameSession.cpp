@@ -1,0 +1,1010 @@
+#include "game/flow/GameSession.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/events/EngineEvents.h"
+#include "game/audio/GameAudioSettings.h"
+#include "game/audio/PlayCounter.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/AssetBundleManager.h"
+#include "game/flow/EpisodeRecord.h"
+#include "game/flow/FlowConstants.h"
+#include "game/flow/GameTime.h"
+#include "game/level/LevelNeighbours.h"
+#include "game/render/level/LevelReference.h"
+#include "game/render/level/LevelUnlocks.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
+#include "game/ui/SceneLoader.h"
+#include "game/ui/SetBProvider.h"
+#include "game/vehicle/screens/EpisodeView.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Text.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+namespace SM = TorvoEngine::SceneManagement;
+constexpr int32_t kLocalFlag = 1;
+using SessionSceneLoadedAction = TE::EngineActionOf<SM::Scene, SM::LoadSceneMode>;
+
+rt::String* Str(const char* text)
+{
+    return rt::StringNew(text);
+}
+rt::String* SessionSceneName()
+{
+    return SM::SceneManager::GetActiveScene().get_name();
+}
+bool SceneIs(rt::String* text, const char* expected)
+{
+    return text != nullptr && rt::StringToUtf8(text) == expected;
+}
+} // namespace
+
+void GameSession::Ctor()
+{
+    Singleton::Ctor();
+    m_setBLevelName = m_setALevelName = Str("");
+    m_currentLevelName = Str("");
+    m_returnScene = Str("");
+    m_levels = rt::NewObject<rt::List<LevelReference*>>();
+    m_pageStarRequirements = rt::NewObject<rt::List<int32_t>>();
+    m_episodeSceneA = m_episodeSceneB = m_episodeSceneC = Str("");
+}
+
+bool GameSession::HasGameData()
+{
+    GameSession* session = get_Instance();
+    return session != nullptr && !TE::Object::RtIsNull(session->m_gameData);
+}
+
+void GameSession::Awake()
+{
+    rt::Frame frame;
+    SetAsPersistentInstance();
+    if (AssetBundleManager::s_isReady)
+        OnAssetBundlesReady();
+    else
+        rt::EventAdd(AssetBundleManager::OnBundlesReady,
+                     rt::NewDelegate<GameAction, &GameSession::OnAssetBundlesReady>(this));
+    if (TE::Application::get_isEditor())
+    {
+        rt::String* scene = SessionSceneName();
+        const std::pair<const char*, int32_t> modes[] = {
+            {game::kSceneMode1, 1},      {game::kSceneHome, 2},    {game::kSceneEditor8, 8},
+            {game::kSceneSetASelect, 9}, {game::kSceneMode10, 10}, {game::kSceneMode11, 11},
+            {game::kSceneMode12, 12}};
+        bool matched = false;
+        for (auto [name, mode] : modes)
+            if (!matched && SceneIs(scene, name))
+            {
+                m_mode = mode;
+                matched = true;
+            }
+        if (!matched)
+            SelectLevelFromActiveScene();
+    }
+    EventManager::AddListener<UICommandEvent>(
+        rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &GameSession::OnUICommand>(this));
+    SM::SceneManager::add_sceneLoaded(
+        rt::NewDelegate<SessionSceneLoadedAction, &GameSession::ReleaseUnusedAssets>(this));
+}
+
+void GameSession::OnDestroy()
+{
+    rt::Frame frame;
+    EventManager::RemoveListener<UICommandEvent>(
+        rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &GameSession::OnUICommand>(this));
+    SM::SceneManager::remove_sceneLoaded(
+        rt::NewDelegate<SessionSceneLoadedAction, &GameSession::ReleaseUnusedAssets>(this));
+    rt::EventRemove(AssetBundleManager::OnBundlesReady,
+                    rt::NewDelegate<GameAction, &GameSession::OnAssetBundlesReady>(this));
+}
+
+rt::Iterator GameSession::Start()
+{
+    while (!AssetBundleManager::s_isReady)
+        co_yield nullptr;
+    if (TE::Application::get_isEditor())
+        EventManager::Send<ModeChangedEvent>(ModeChangedEvent{0, m_mode, Str("")});
+}
+
+void GameSession::OnAssetBundlesReady()
+{
+    rt::Frame frame;
+    if (!TE::Object::RtIsNull(m_gameData))
+        if (GameAudioSettings* audio = m_gameData->get_AudioSettings())
+            audio->ResolveReferences();
+}
+
+bool GameSession::IsEpisodeMusicOverridden()
+{
+    return TE::Deref(SelectedEpisode())->get_MusicOverride();
+}
+
+bool GameSession::GetEpisodeValue()
+{
+    return TE::Deref(SelectedEpisode())->get_Flag();
+}
+
+TE::GameObject* GameSession::GetMusicA()
+{
+    if (m_levelKind == 1)
+        return TE::Deref(TE::Deref(SelectedEpisode())->get_MusicA())->Load<TE::GameObject>();
+    return TE::Deref(TE::Deref(TE::Deref(m_gameData)->get_AudioSettings())->get_DefaultMusicA())
+        ->Load<TE::GameObject>();
+}
+
+TE::GameObject* GameSession::GetMusicB()
+{
+    if (m_levelKind == 1)
+        return TE::Deref(TE::Deref(SelectedEpisode())->get_MusicB())->Load<TE::GameObject>();
+    return TE::Deref(TE::Deref(TE::Deref(m_gameData)->get_AudioSettings())->get_DefaultMusicB())
+        ->Load<TE::GameObject>();
+}
+
+int32_t GameSession::GetLevelCount()
+{
+    return TE::Deref(m_levels)->get_Count();
+}
+
+// --- Scene requests ---------------------------------------------------------------------------------------
+
+void GameSession::Request(rt::String* scene, int32_t mode, bool placeInFront, bool restoreInput)
+{
+    TE::Deref(SceneLoader::get_Instance())->LoadScene(scene, mode, placeInFront, restoreInput);
+}
+
+bool GameSession::LevelInRange(int32_t index)
+{
+    if (index >= 0 && index < GetLevelCount())
+        return true;
+    TE::Debug::Log(rt::StringConcat(Str(game::kLogLevelOutOfRange), Str(std::to_string(index).c_str())));
+    return false;
+}
+
+void GameSession::LoadMode1Scene(bool placeInFront)
+{
+    Request(Str(game::kSceneMode1), 1, placeInFront, true);
+}
+void GameSession::LoadFixedScene(bool placeInFront)
+{
+    Request(Str(game::kSceneHome), 2, placeInFront, true);
+}
+void GameSession::LoadNamedScene(rt::String* name, bool placeInFront)
+{
+    Request(name, 3, placeInFront, true);
+}
+void GameSession::ReloadActiveScene(bool placeInFront)
+{
+    rt::String* scene = SessionSceneName();
+    GameProgress::SetString(Str(game::kRetrySceneKey), scene, kLocalFlag);
+    Request(scene, m_mode, placeInFront, true);
+}
+void GameSession::StartLevel(int32_t index)
+{
+    // The index is checked before anything is written: a request past the list changes nothing.
+    if (!LevelInRange(index))
+        return;
+    m_levelIndex = index;
+    m_currentLevelName = TE::Deref(m_levels->get_Item(index))->get_LevelName();
+    Request(Str(game::kSceneLevel), 4, true, true);
+}
+void GameSession::LoadMode10Scene(bool placeInFront)
+{
+    Request(Str(game::kSceneMode10), 10, placeInFront, true);
+}
+void GameSession::LoadMode11Scene(bool placeInFront)
+{
+    Request(Str(game::kSceneMode11), 11, placeInFront, true);
+}
+void GameSession::StartLevelInScene(LevelReference* entry, rt::String* scene)
+{
+    const int32_t index = TE::Deref(m_levels)->IndexOf(entry);
+    if (!LevelInRange(index))
+        return;
+    m_levelIndex = index;
+    m_currentLevelName = TE::Deref(entry)->get_LevelName();
+    Request(scene, 5, true, true);
+}
+void GameSession::StartPageBonusInScene(rt::String* scene)
+{
+    m_levelIndex = GetPageBonusLevelIndex();
+    m_currentLevelName = scene;
+    Request(scene, 4, true, true);
+}
+void GameSession::StartLevelByName(rt::String* name)
+{
+    for (int32_t i = 0; i < GetLevelCount(); ++i)
+        if (LevelReference* entry = m_levels->get_Item(i);
+            entry != nullptr && rt::StringEquals(entry->get_LevelName(), name))
+        {
+            StartLevel(i);
+            return;
+        }
+    TE::Debug::Log(rt::StringConcat(Str(game::kLogLevelOutOfRange), name));
+}
+void GameSession::StartLevelEntry(LevelReference* entry)
+{
+    rt::Frame frame;
+    TE::Deref(entry);
+    EpisodeRecord* episode = SelectedEpisode();
+    if (TE::Deref(episode)->get_AlternateScene())
+    {
+        const int32_t index = TE::Deref(m_levels)->IndexOf(entry);
+        if (!LevelInRange(index))
+            return;
+        m_levelIndex = index;
+        m_currentLevelName = entry->get_LevelName();
+        Request(Str(game::kSceneAlternateLevel), 7, true, true);
+        return;
+    }
+    StartLevelByNameIndex(entry->get_LevelName());
+}
+
+void GameSession::StartLevelByNameIndex(rt::String* name)
+{
+    StartLevelByName(name);
+}
+
+void GameSession::StartSetALevel(rt::String* name)
+{
+    // The record is looked up before anything is written: an unknown name changes nothing.
+    LevelSetRecord* record = TE::Deref(SetA())->FindRecord(name);
+    if (record == nullptr)
+    {
+        TE::Debug::Log(rt::StringConcat(Str(game::kLogNoSetLevel), name));
+        return;
+    }
+    m_setALevelName = name;
+    m_currentLevelName = record->get_LevelName();
+    m_levelKind = 3;
+    Request(Str(game::kSceneLevel), 4, true, true);
+}
+
+void GameSession::StartSetBLevel(rt::String* name)
+{
+    if (auto* provider = rt::As<SetBProvider>(m_setBProvider))
+    {
+        m_setBLevelName = name;
+        m_currentLevelName = provider->GetLevelName(name);
+        Request(Str(game::kSceneLevel), 4, true, true);
+        return;
+    }
+    LevelSetRecord* record = TE::Deref(SetB())->FindRecord(name);
+    if (record == nullptr)
+    {
+        TE::Debug::Log(rt::StringConcat(Str(game::kLogNoSetLevel), name));
+        return;
+    }
+    m_setBLevelName = name;
+    m_currentLevelName = record->get_LevelName();
+    m_levelKind = 2;
+    Request(Str(game::kSceneLevel), 4, true, true);
+}
+
+void GameSession::StartSetALevelFromList(rt::String* name)
+{
+    m_setALevelName = name;
+    if (LevelSetRecord* record = TE::Deref(SetA())->FindRecord(name))
+    {
+        m_currentLevelName = record->get_LevelName();
+        m_returnScene = Str(game::kSceneSetASelect);
+        m_levelKind = 3;
+    }
+    Request(Str(game::kSceneLevel), 4, true, true);
+}
+
+void GameSession::ReloadLevelScene()
+{
+    Request(Str(game::kSceneLevel), 4, true, true);
+}
+void GameSession::ReturnToHome()
+{
+    GameTime::SetPaused(false);
+    GameProgress::SetBool(Str(game::kReturnedHomeKey), true, kLocalFlag);
+    Request(Str(game::kSceneHome), 2, true, true);
+}
+void GameSession::LoadSetASelect()
+{
+    GameTime::SetPaused(false);
+    Request(Str(game::kSceneSetASelect), 9, true, true);
+}
+void GameSession::LoadEpisodeSceneA()
+{
+    Request(m_episodeSceneA, 5, true, true);
+}
+void GameSession::LoadEpisodeSceneC(bool flag)
+{
+    m_endSceneFlag = flag;
+    Request(m_episodeSceneC, 5, true, true);
+}
+void GameSession::LoadEpisodeSceneB()
+{
+    if (IsEpisodeSpecialLevel())
+    {
+        LoadEpisodeSceneC(false);
+        return;
+    }
+    Request(m_episodeSceneB, 5, true, true);
+}
+void GameSession::LoadMode12Scene(bool placeInFront)
+{
+    Request(Str(game::kSceneMode12), 12, placeInFront, true);
+}
+void GameSession::LoadNamedSceneThenLevel(rt::String* name, int32_t index)
+{
+    m_levelJumpPending = true;
+    m_levelJumpIndex = index;
+    Request(name, 3, true, false);
+}
+void GameSession::LoadMode6Scene()
+{
+    Request(Str(game::kSceneMode6), 6, true, true);
+}
+void GameSession::StartNextLevelDirect()
+{
+    StartLevel(GetNextLevelIndex());
+}
+void GameSession::QuitGame()
+{
+    TE::Application::Quit();
+}
+
+void GameSession::StartNextLevel()
+{
+    rt::Frame frame;
+    if (m_levelKind == 3)
+    {
+        StartSetALevel(GetNextSetALevelName());
+        return;
+    }
+    const int32_t next = GetNextLevelIndex();
+    const int32_t pageStart = next - next % 5;
+    bool blocked = false;
+    if (next % 5 == 0 && LevelInRange(next))
+    {
+        rt::String* first = TE::Deref(m_levels->get_Item(pageStart))->get_LevelName();
+        const bool markedOpen = GameProgress::GetInt(rt::StringConcat(first, Str(game::kLevelOpenKeySuffix)),
+                                                     0, kLocalFlag, nullptr) == 1;
+        if (!markedOpen && !LevelUnlocks::IsLevelUnlocked(m_episodeIndex, next))
+        {
+            EventManager::Send<UICommandEvent>(UICommandEvent{3});
+            blocked = true;
+        }
+    }
+    if (!blocked)
+        StartLevel(next);
+    if (!rt::StringIsNullOrEmpty(m_returnScene))
+    {
+        GameProgress::SetInt(rt::StringConcat(m_returnScene, Str(game::kPageKeySuffix)), m_levelIndex / 15,
+                             kLocalFlag);
+        GameProgress::Save();
+    }
+}
+
+// --- Selection
+// -----------------------------------------------------------------------------------------------
+
+void GameSession::SelectEpisode(EpisodeView* view)
+{
+    rt::Frame frame;
+    TE::Deref(view);
+    m_returnScene = SessionSceneName();
+    m_levelKind = 1;
+    m_episodeIndex = view->get_EpisodeIndex();
+    m_episodeSceneA = view->get_SceneA();
+    m_episodeSceneC = view->get_SceneC();
+    m_episodeSceneB = view->get_SceneB();
+    m_levels = rt::NewObject<rt::List<LevelReference*>>();
+    for (int32_t i = 0; i < TE::Deref(view->get_Levels())->get_Count(); ++i)
+        m_levels->Add(view->get_Levels()->get_Item(i));
+    m_pageStarRequirements = rt::NewObject<rt::List<int32_t>>();
+    for (int32_t i = 0; i < TE::Deref(view->get_StarRequirements())->get_Count(); ++i)
+        m_pageStarRequirements->Add(view->get_StarRequirements()->get_Item(i));
+    m_bonusLevelsUnlocked = (view->get_BonusFlagA() ? 1 : 0) + (view->get_BonusFlagB() ? 1 : 0);
+}
+
+void GameSession::SelectSetA()
+{
+    m_returnScene = SessionSceneName();
+    m_levelKind = 3;
+}
+
+void GameSession::SelectSetB(rt::Object* provider)
+{
+    m_returnScene = SessionSceneName();
+    m_setBProvider = provider;
+    m_levelKind = 2;
+}
+
+void GameSession::ClearEpisode()
+{
+    m_returnScene = nullptr;
+    TE::Deref(m_levels)->Clear();
+}
+
+void GameSession::SelectLevelFromActiveScene()
+{
+    rt::Frame frame;
+    m_currentLevelName = SessionSceneName();
+    rt::Array<LevelDataObject*>* data = TE::Object::FindObjectsOfType<LevelDataObject>();
+    if (data != nullptr && data->Length() > 0 && (*data)[0] != nullptr)
+        m_currentLevelName = (*data)[0]->get_LevelName();
+}
+
+void GameSession::SelectLevelOfOpenedScene(bool setBLevel, bool setALevel)
+{
+    rt::Frame frame;
+    m_mode = 4;
+    m_levelKind = 1;
+    if (setBLevel)
+    {
+        m_levelKind = 2;
+        rt::List<LevelSetRecord*>* records = TE::Deref(SetB())->get_Records();
+        for (int32_t i = 0; i < records->get_Count(); ++i)
+        {
+            LevelSetRecord* record = records->get_Item(i);
+            if (rt::StringEquals(record->get_LevelName(), m_currentLevelName))
+            {
+                m_setBLevelName = record->get_Key();
+                return;
+            }
+        }
+        return;
+    }
+    if (!setALevel)
+    {
+        // Every episode is walked: a later episode with the same level name wins.
+        rt::List<EpisodeRecord*>* episodes = TE::Deref(TE::Deref(m_gameData)->get_Episodes());
+        for (int32_t e = 0; e < episodes->get_Count(); ++e)
+        {
+            EpisodeRecord* episode = episodes->get_Item(e);
+            rt::List<LevelReference*>* levels = episode->m_levels;
+            for (int32_t l = 0; levels != nullptr && l < levels->get_Count(); ++l)
+            {
+                if (rt::StringEquals(levels->get_Item(l)->get_LevelName(), m_currentLevelName))
+                {
+                    m_episodeIndex = e;
+                    m_returnScene = episode->get_Name();
+                    m_levelIndex = l;
+                    break;
+                }
+            }
+        }
+        return;
+    }
+    m_levelKind = 3;
+    rt::List<LevelSetRecord*>* records = TE::Deref(SetA())->get_Records();
+    for (int32_t i = 0; i < records->get_Count(); ++i)
+    {
+        LevelSetRecord* record = records->get_Item(i);
+        if (rt::StringEquals(record->get_LevelName(), m_currentLevelName))
+        {
+            m_setALevelName = record->get_Key();
+            return;
+        }
+    }
+}
+
+// --- Queries
+// --------------------------------------------------------------------------------------------------
+
+rt::String* GameSession::GetCurrentLevelName()
+{
+    return m_mode == 4 ? m_currentLevelName : SessionSceneName();
+}
+
+EpisodeRecord* GameSession::SelectedEpisode()
+{
+    GameData* data = TE::Deref(m_gameData);
+    rt::List<EpisodeRecord*>* episodes = TE::Deref(data->get_Episodes());
+    if (m_episodeIndex < 0 || m_episodeIndex >= episodes->get_Count())
+        return nullptr;
+    return episodes->get_Item(m_episodeIndex);
+}
+
+EpisodeRecord* GameSession::EpisodeNamed(rt::String* name)
+{
+    if (TE::Object::RtIsNull(m_gameData) || name == nullptr)
+        return nullptr;
+    rt::List<EpisodeRecord*>* episodes = m_gameData->get_Episodes();
+    for (int32_t i = 0; episodes != nullptr && i < episodes->get_Count(); ++i)
+        if (EpisodeRecord* e = episodes->get_Item(i); e != nullptr && rt::StringEquals(e->get_Name(), name))
+            return e;
+    return nullptr;
+}
+
+LevelSetCollection* GameSession::SetA()
+{
+    return TE::Deref(m_gameData)->get_SetA();
+}
+
+LevelSetCollection* GameSession::SetB()
+{
+    return TE::Deref(m_gameData)->get_SetB();
+}
+
+rt::String* GameSession::GetEpisodeIdentifier()
+{
+    if (m_levelKind == 3)
+        return Str(game::kSetAIdentifier);
+    if (m_levelKind == 2)
+        return Str(game::kSetBIdentifier);
+    if (m_levelKind == 1)
+        if (EpisodeRecord* episode = EpisodeNamed(m_returnScene))
+            return episode->get_Identifier();
+    return Str(game::kDefaultEpisodeIdentifier);
+}
+
+rt::String* GameSession::GetModeIdentifier()
+{
+    rt::Frame frame;
+    rt::String* id = nullptr;
+    if (m_mode == 10)
+        id = Str(game::kIdentifierMode10);
+    else if (m_mode == 11)
+        id = Str(game::kIdentifierMode11);
+    else if (m_mode == 12)
+        id = Str(game::kSceneMode12);
+    else if (m_levelKind == 3)
+        id = m_setALevelName;
+    else if (m_levelKind == 2)
+        id = m_mode == 4 ? m_setBLevelName : m_returnScene;
+    else if (m_levelKind == 1)
+    {
+        try
+        {
+            id = rt::StringConcat(rt::StringConcat(GetEpisodeIdentifier(), Str(game::kIdentifierSeparator)),
+                                  GetLevelNumberText());
+        }
+        catch (const rt::ManagedException&)
+        {
+            id = SessionSceneName();
+        }
+    }
+    else
+        id = SessionSceneName();
+    return rt::StringIsNullOrEmpty(id) ? Str(game::kFallbackIdentifier) : id;
+}
+
+rt::String* GameSession::GetNextSetALevelName()
+{
+    LevelSetCollection* set = TE::Deref(SetA());
+    const int32_t index = set->IndexOf(m_setALevelName);
+    if (index < 0 || index + 1 >= set->get_Records()->get_Count())
+        return Str(game::kSetAEndName);
+    return set->get_Records()->get_Item(index + 1)->get_Key();
+}
+
+bool GameSession::IsLevelListFull()
+{
+    return GetLevelCount() == TE::Deref(SelectedEpisode())->get_LevelCount();
+}
+
+bool GameSession::EntriesThreeStarred(int32_t first, int32_t step)
+{
+    for (int32_t i = first; i < GetLevelCount(); i += step)
+        if (StarsOf(TE::Deref(m_levels->get_Item(i))->get_LevelName()) != 3)
+            return false;
+    return true;
+}
+
+bool GameSession::IsEpisodeCompleteThreeStarred()
+{
+    return m_levelKind == 1 && IsLevelListFull() && EntriesThreeStarred(0, 1);
+}
+
+bool GameSession::AreAllBonusLevelsThreeStarred()
+{
+    return m_levelKind == 1 && IsLevelListFull() && EntriesThreeStarred(4, 5);
+}
+
+rt::String* GameSession::GetLevelNumberText()
+{
+    if (m_levelKind == 3 || m_levelKind == 2)
+    {
+        rt::String* name = m_levelKind == 3 ? m_setALevelName : m_setBLevelName;
+        return rt::StringLength(name) > 2 ? rt::StringSubstring(name, 2) : Str("");
+    }
+    if (m_levelKind == 1)
+        return EpisodeView::GetLevelNumberText(m_levelIndex);
+    return Str(game::kFallbackIdentifier);
+}
+
+int32_t GameSession::GetNextLevelIndex()
+{
+    const int32_t n = GetLevelCount();
+    const int32_t level = m_levelIndex;
+    if (level >= n - 1)
+        return level;
+    int32_t next = level + 1;
+    if (next == GetPageBonusLevelIndex())
+        ++next; // the page's bonus level is skipped
+    return next;
+}
+
+int32_t GameSession::GetPageBonusLevelIndex()
+{
+    return m_levelIndex - m_levelIndex % 5 + 4;
+}
+
+LevelReference* GameSession::GetPageBonusLevel()
+{
+    if (GetLevelCount() < 5)
+        return nullptr;
+    const int32_t index = GetPageBonusLevelIndex();
+    return index >= 0 && index < GetLevelCount() ? m_levels->get_Item(index) : nullptr;
+}
+
+int32_t GameSession::StarsOf(rt::String* levelName)
+{
+    return GameProgress::GetInt(rt::StringConcat(levelName, Str(game::kStarsKeySuffix)), 0, kLocalFlag,
+                                nullptr);
+}
+
+bool GameSession::IsPageBonusOpen()
+{
+    const int32_t n = GetLevelCount();
+    if (n < 5)
+        return false;
+    const int32_t level = m_levelIndex;
+    const int32_t pageStart = (level >= 0 ? level / 5 : -((-level + 4) / 5)) * 5;
+    int32_t stars = 0;
+    for (int32_t i = pageStart; i <= pageStart + 3; ++i)
+        if (i >= 0 && i < n)
+            stars += StarsOf(TE::Deref(m_levels->get_Item(i))->get_LevelName());
+    const int32_t page = pageStart / 5;
+    return stars >= TE::Deref(m_pageStarRequirements)->get_Item(page);
+}
+
+bool GameSession::IsSpecialBonusLevel()
+{
+    if (m_levelIndex == 28)
+        return m_bonusLevelsUnlocked >= 2;
+    if (m_levelIndex == 13)
+        return m_bonusLevelsUnlocked > 0;
+    return false;
+}
+
+bool GameSession::IsEpisodeSpecialLevel()
+{
+    return (m_episodeIndex == 4 || m_episodeIndex == 5) && m_levelIndex == 13;
+}
+
+bool GameSession::IsLastLevel()
+{
+    if (m_levelKind == 3)
+    {
+        rt::List<LevelSetRecord*>* records = TE::Deref(SetA())->get_Records();
+        const int32_t n = records->get_Count();
+        return n > 0 && rt::StringEquals(m_setALevelName, records->get_Item(n - 1)->get_Key());
+    }
+    if (m_levelKind == 1)
+        return m_levelIndex == GetLevelCount() - 2;
+    return false;
+}
+
+bool GameSession::HasNextLevel()
+{
+    if (m_levelKind == 3)
+        return !IsLastLevel();
+    if (m_levelKind != 1)
+        return false;
+    if ((m_levelIndex + 1) % 5 == 0 || IsSpecialBonusLevel())
+        return false;
+    return !IsLastLevel();
+}
+
+bool GameSession::HasEpisodeEndScene()
+{
+    if (m_levelKind != 1)
+        return false;
+    if (IsLastLevel() && !rt::StringIsNullOrEmpty(m_episodeSceneB))
+        return true;
+    return (m_episodeIndex == 4 || m_episodeIndex == 5) && m_levelIndex == 13 &&
+           !rt::StringIsNullOrEmpty(m_episodeSceneC);
+}
+
+bool GameSession::AreAllLevelsThreeStarred()
+{
+    if (m_levelKind == 3)
+    {
+        rt::List<LevelSetRecord*>* records = TE::Deref(SetA())->get_Records();
+        for (int32_t i = 0; i < records->get_Count(); ++i)
+            if (StarsOf(TE::Deref(records->get_Item(i))->get_LevelName()) != 3)
+                return false;
+        return true;
+    }
+    return m_levelKind == 1 && EntriesThreeStarred(0, 1);
+}
+
+LevelComponent* GameSession::LoadLevelPrefab()
+{
+    rt::Frame frame;
+    if (m_levelKind != 1 && m_levelKind != 0)
+        return nullptr;
+    if (m_levelIndex < 0 || m_levelIndex >= GetLevelCount())
+        return nullptr;
+    rt::String* path = TE::Deref(m_levels->get_Item(m_levelIndex))->get_AssetPath();
+    const int32_t prefix = rt::StringLength(Str(game::kLevelResourcePrefix));
+    if (rt::StringLength(path) >= prefix)
+        path = rt::StringSubstring(path, prefix);
+    const int32_t dot = rt::StringLastIndexOfChar(path, u'.');
+    if (dot >= 0)
+        path = rt::StringSubstring(path, 0, dot);
+    TE::Object* loaded = TE::Resources::Load(path);
+    if (loaded == nullptr)
+        return nullptr;
+    auto* prefab = rt::Cast<TE::GameObject>(loaded);
+    return prefab->GetComponent<LevelComponent>();
+}
+
+// --- The mode hand-over
+// ---------------------------------------------------------------------------------------
+
+void GameSession::BeginModeChange(int32_t newMode)
+{
+    rt::Frame frame;
+    m_pendingMode = newMode;
+    auto* marker = rt::NewObject<TE::GameObject>(Str(game::kModeChangeMarkerName));
+    marker->AddComponent<ModeChangeMarker>();
+}
+
+void GameSession::ApplyPendingMode()
+{
+    if (m_pendingMode == 0)
+        return;
+    m_previousMode = m_mode;
+    m_mode = m_pendingMode;
+    m_pendingMode = 0;
+}
+
+void GameSession::ResumePendingLevelJump()
+{
+    if (!m_levelJumpPending)
+        return;
+    m_levelJumpPending = false;
+    StartLevel(m_levelJumpIndex);
+}
+
+void GameSession::ReleaseUnusedAssets(SM::Scene, SM::LoadSceneMode)
+{
+    // The engine's unloading of unused assets is asked for once its body exists.
+    static const bool s_canUnload =
+        rt::LookupInternalCall(TE::icall::Name(TE::icall::Id::Resources_UnloadUnusedAssets)) != nullptr;
+    if (s_canUnload)
+        TE::Resources::UnloadUnusedAssets();
+}
+
+void GameSession::OnUICommand(UICommandEvent event)
+{
+    rt::Frame frame;
+    if (event.command != game::kPromptCommand)
+        return;
+    if (DialogManager* dialogs = DialogManager::get_Instance();
+        dialogs != nullptr && dialogs->IsDialogActive())
+        return;
+    if (LevelObjectBusyFlag::s_busy)
+        return;
+    const int32_t threshold = GameConfiguration::GetThreshold(Str(game::kPromptThresholdName));
+    if (threshold == -1)
+        return;
+    PlayCounter* counter = PlayCounter::get_Instance();
+    if (counter == nullptr || counter->get_Count() < threshold)
+        return;
+    rt::String* key = Str(game::kPromptShownKey);
+    if (GameProgress::HasKey(key, kLocalFlag, nullptr))
+        return;
+    GameProgress::SetBool(key, true, kLocalFlag);
+    if (TE::Object::RtIsNull(m_gameData) || TE::Object::RtIsNull(m_gameData->m_promptPrefab))
+        return;
+    TE::Vector3 position{0.0f, 0.0f, 2.0f};
+    if (TE::Component* camera = GameBehaviour::get_MainCamera())
+    {
+        const TE::Vector3 at = camera->get_transform()->get_position();
+        position = TE::Vector3{at.x, at.y, at.z + 2.0f};
+    }
+    TE::Object::Instantiate(m_gameData->m_promptPrefab, position, TE::Quaternion::get_identity());
+}
+
+rt::String* GameSession::GetAnalyticsScreenName()
+{
+    rt::Frame frame;
+    static const char* const kModeNames[] = {
+        "None",         "FixedScene1",  "Home",           "NamedScene",   "Level",
+        "SceneLevel",   "FixedScene6",  "AlternateLevel", "EditorScene8", "LevelSetASelect",
+        "FixedScene10", "FixedScene11", "FixedScene12"};
+    if (m_mode == 4)
+        return GetModeIdentifier();
+    if (m_mode == 3)
+    {
+        rt::String* kind = Str("");
+        if (m_levelKind == 2)
+            kind = Str(game::kAnalyticsSetB);
+        else if (m_levelKind == 1)
+        {
+            EpisodeRecord* episode = TE::Object::RtIsNull(m_gameData) ? nullptr : SelectedEpisode();
+            if (episode != nullptr && episode->get_NumberText() != nullptr)
+                kind = episode->get_NumberText();
+        }
+        else if (m_levelKind == 3)
+            kind = Str(game::kAnalyticsSetA);
+        const std::string number = std::to_string(SelectionScreen::GetScreenNumber());
+        return rt::StringConcat(rt::StringConcat(rt::StringConcat(kind, Str(game::kAnalyticsScreenSeparator)),
+                                                 Str(number.c_str())),
+                                Str(game::kAnalyticsScreenSuffix));
+    }
+    if (m_mode >= 0 && m_mode < static_cast<int32_t>(std::size(kModeNames)))
+        return Str(kModeNames[m_mode]);
+    return Str(std::to_string(m_mode).c_str());
+}
+
+rt::Object* GameSession::FindModeSetting()
+{
+    rt::Frame frame;
+    if (m_modeSettings == nullptr || m_modeSettings->m_settings == nullptr)
+        return nullptr;
+    rt::String* identifier = GetModeIdentifier();
+    rt::List<ModeSetting*>* settings = m_modeSettings->m_settings;
+    for (int32_t i = 0; i < settings->get_Count(); ++i)
+    {
+        ModeSetting* setting = settings->get_Item(i);
+        if (setting != nullptr && rt::StringEquals(setting->m_identifier, identifier))
+            return setting->m_value;
+    }
+    return nullptr;
+}
+
+TE::GameObject* GameSession::InstantiateStoredChoicePrefab()
+{
+    rt::Frame frame;
+    rt::String* name = GameProgress::GetString(Str(game::kChoiceKey), Str(""), kLocalFlag, nullptr);
+    TE::Object* prefab = nullptr;
+    if (name != nullptr && rt::StringLength(name) > 0)
+        prefab = TE::Resources::Load(rt::StringConcat(Str(game::kChoiceResourceFolder), name));
+    if (TE::Object::RtIsNull(prefab))
+        prefab = TE::Resources::Load(Str(game::kDefaultChoiceResource));
+    if (TE::Object::RtIsNull(prefab))
+        return nullptr;
+    TE::Object* instance =
+        TE::Object::Instantiate(prefab, TE::Vector3{0.0f, 0.0f, 10.0f}, TE::Quaternion::get_identity());
+    return rt::Cast<TE::GameObject>(instance);
+}
+
+void ModeSetting::Ctor(rt::String* identifier, rt::Object* value)
+{
+    m_identifier = identifier;
+    m_value = value;
+}
+
+void ModeSettingList::Ctor()
+{
+    m_settings = rt::NewObject<rt::List<ModeSetting*>>();
+}
+
+void GameSession::RegisterClass(rt::Image* image)
+{
+    using G = GameSession;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<ModeSetting>(image, game::kGameNamespace, "ModeSetting",
+                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_identifier", &ModeSetting::m_identifier, Pub)
+        .field("m_value", &ModeSetting::m_value, Pub)
+        .constructor<&ModeSetting::Ctor>();
+    rt::ClassBuilder<ModeSettingList>(image, game::kGameNamespace, "ModeSettingList",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_settings", &ModeSettingList::m_settings, Pub)
+        .constructor<&ModeSettingList::Ctor>();
+    rt::ClassOf<Singleton<G>>();
+    rt::ClassBuilder<G, Singleton<G>>(image, game::kGameNamespace, "GameSession", rt::TypeAttr::Public)
+        .field("m_gameData", &G::m_gameData, Pub)
+        .field("m_modeSettings", &G::m_modeSettings, Pub)
+        .field("m_previousMode", &G::m_previousMode, P)
+        .field("m_mode", &G::m_mode, P)
+        .field("m_pendingMode", &G::m_pendingMode, P)
+        .field("m_levelIndex", &G::m_levelIndex, P)
+        .field("m_episodeIndex", &G::m_episodeIndex, P)
+        .field("m_bonusLevelsUnlocked", &G::m_bonusLevelsUnlocked, P)
+        .field("m_levelKind", &G::m_levelKind, P)
+        .field("m_setBLevelName", &G::m_setBLevelName, P)
+        .field("m_setALevelName", &G::m_setALevelName, P)
+        .field("m_currentLevelName", &G::m_currentLevelName, P)
+        .field("m_returnScene", &G::m_returnScene, P)
+        .field("m_levels", &G::m_levels, P)
+        .field("m_setBProvider", &G::m_setBProvider, P)
+        .field("m_pageStarRequirements", &G::m_pageStarRequirements, P)
+        .field("m_episodeSceneA", &G::m_episodeSceneA, P)
+        .field("m_episodeSceneB", &G::m_episodeSceneB, P)
+        .field("m_episodeSceneC", &G::m_episodeSceneC, P)
+        .field("m_endSceneFlag", &G::m_endSceneFlag, P)
+        .field("m_levelJumpPending", &G::m_levelJumpPending, P)
+        .field("m_levelJumpIndex", &G::m_levelJumpIndex, P)
+        .field("m_recordingStarted", &G::m_recordingStarted, P)
+        .constructor<&G::Ctor>()
+        .method<&G::Awake>("Awake")
+        .method<&G::OnDestroy>("OnDestroy")
+        .method<&G::Start>("Start")
+        .method<&G::get_GameData>("get_GameData")
+        .method<&G::HasGameData>("HasGameData", S)
+        .method<&G::get_Mode>("get_Mode")
+        .method<&G::get_IsMode4>("get_IsMode4")
+        .method<&G::get_PreviousMode>("get_PreviousMode")
+        .method<&G::get_LevelKind>("get_LevelKind")
+        .method<&G::get_ReturnScene>("get_ReturnScene")
+        .method<&G::get_SubIndex>("get_SubIndex")
+        .method<&G::get_LevelIndex>("get_LevelIndex")
+        .method<&G::GetLevelCount>("GetLevelCount")
+        .method<&G::get_RecordingStarted>("get_RecordingStarted")
+        .method<&G::set_RecordingStarted>("set_RecordingStarted")
+        .method<&G::LoadMode1Scene>("LoadMode1Scene")
+        .method<&G::LoadFixedScene>("LoadFixedScene")
+        .method<&G::LoadNamedScene>("LoadNamedScene")
+        .method<&G::ReloadActiveScene>("ReloadActiveScene")
+        .method<&G::StartLevel>("StartLevel")
+        .method<&G::LoadMode10Scene>("LoadMode10Scene")
+        .method<&G::LoadMode11Scene>("LoadMode11Scene")
+        .method<&G::StartPageBonusInScene>("StartPageBonusInScene")
+        .method<&G::StartLevelByName>("StartLevelByName")
+        .method<&G::StartLevelEntry>("StartLevelEntry")
+        .method<&G::StartLevelByNameIndex>("StartLevelByNameIndex")
+        .method<&G::StartSetALevel>("StartSetALevel")
+        .method<&G::StartSetBLevel>("StartSetBLevel")
+        .method<&G::StartSetALevelFromList>("StartSetALevelFromList")
+        .method<&G::ReloadLevelScene>("ReloadLevelScene")
+        .method<&G::ReturnToHome>("ReturnToHome")
+        .method<&G::LoadSetASelect>("LoadSetASelect")
+        .method<&G::LoadEpisodeSceneA>("LoadEpisodeSceneA")
+        .method<&G::LoadEpisodeSceneB>("LoadEpisodeSceneB")
+        .method<&G::LoadEpisodeSceneC>("LoadEpisodeSceneC")
+        .method<&G::LoadMode12Scene>("LoadMode12Scene")
+        .method<&G::LoadNamedSceneThenLevel>("LoadNamedSceneThenLevel")
+        .method<&G::LoadMode6Scene>("LoadMode6Scene")
+        .method<&G::StartNextLevel>("StartNextLevel")
+        .method<&G::StartNextLevelDirect>("StartNextLevelDirect")
+        .method<&G::QuitGame>("QuitGame")
+        .method<&G::SelectEpisode>("SelectEpisode")
+        .method<&G::SelectSetA>("SelectSetA")
+        .method<&G::SelectSetB>("SelectSetB")
+        .method<&G::ClearEpisode>("ClearEpisode")
+        .method<&G::GetCurrentLevelName>("GetCurrentLevelName")
+        .method<&G::FindModeSetting>("FindModeSetting")
+        .method<&G::GetAnalyticsScreenName>("GetAnalyticsScreenName")
+        .method<&G::InstantiateStoredChoicePrefab>("InstantiateStoredChoicePrefab")
+        .method<&G::GetModeIdentifier>("GetModeIdentifier")
+        .method<&G::GetEpisodeIdentifier>("GetEpisodeIdentifier")
+        .method<&G::GetNextSetALevelName>("GetNextSetALevelName")
+        .method<&G::IsLevelListFull>("IsLevelListFull")
+        .method<&G::IsEpisodeCompleteThreeStarred>("IsEpisodeCompleteThreeStarred")
+        .method<&G::AreAllBonusLevelsThreeStarred>("AreAllBonusLevelsThreeStarred")
+        .method<&G::GetNextLevelIndex>("GetNextLevelIndex")
+        .method<&G::GetPageBonusLevelIndex>("GetPageBonusLevelIndex")
+        .method<&G::IsPageBonusOpen>("IsPageBonusOpen")
+        .method<&G::IsSpecialBonusLevel>("IsSpecialBonusLevel")
+        .method<&G::IsEpisodeSpecialLevel>("IsEpisodeSpecialLevel")
+        .method<&G::IsLastLevel>("IsLastLevel")
+        .method<&G::HasNextLevel>("HasNextLevel")
+        .method<&G::HasEpisodeEndScene>("HasEpisodeEndScene")
+        .method<&G::AreAllLevelsThreeStarred>("AreAllLevelsThreeStarred")
+        .method<&G::BeginModeChange>("BeginModeChange")
+        .method<&G::ApplyPendingMode>("ApplyPendingMode")
+        .method<&G::ResumePendingLevelJump>("ResumePendingLevelJump")
+        .method<&G::ReleaseUnusedAssets>("ReleaseUnusedAssets")
+        .method<&G::OnUICommand>("OnUICommand")
+        .method<&G::OnAssetBundlesReady>("OnAssetBundlesReady")
+        .method<&G::IsEpisodeMusicOverridden>("IsEpisodeMusicOverridden")
+        .method<&G::GetMusicA>("GetMusicA")
+        .method<&G::GetMusicB>("GetMusicB")
+        .method<&G::GetEpisodeValue>("GetEpisodeValue");
+}

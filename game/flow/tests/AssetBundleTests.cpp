@@ -1,0 +1,609 @@
+// The bundle catalogue against the asset service on this machine: the start-up pass that keeps
+// built-in copies and downloads newer ones, the failures that must end in a state and the built-in
+// copy (no answer, a wrong hash, a stored path outside the bundle folders, no service, services that
+// failed, a file that holds no bundle), and the loading and lookups of bundles and their assets.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/scripting/api/core/Application.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/flow/AssetBundleManager.h"
+#include "game/flow/FlowConstants.h"
+#include "game/services/LocalAssetService.h"
+#include "game/services/OnlineServicesManager.h"
+
+namespace bundle_tests
+{
+namespace fs = std::filesystem;
+
+int g_readyCalls = 0;
+int g_loadedCalls = 0;
+void OnReady()
+{
+    ++g_readyCalls;
+}
+void OnLoaded()
+{
+    ++g_loadedCalls;
+}
+
+rt::String* S(const std::string& text)
+{
+    return rt::StringNew(text.c_str());
+}
+std::string U(rt::String* text)
+{
+    return text != nullptr ? rt::StringToUtf8(text) : std::string();
+}
+
+void WriteBundle(const fs::path& path, const std::string& assets)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << gametest::kTestBundleMagic << "\n" << assets;
+}
+
+class BundleCatalogueTest : public testing::Test
+{
+public:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        char pattern[] = "/tmp/game-bundles-XXXXXX";
+        m_root = mkdtemp(pattern);
+        gametest::Engine().persistentDataPath = (m_root / "persistent").string();
+        gametest::Engine().streamingAssetsPath = (m_root / "streaming").string();
+        fs::create_directories(m_root / "persistent");
+        fs::create_directories(m_root / "server");
+        GameProgress::s_instance = nullptr;
+        GameProgress::s_store = nullptr;
+        GameProgress::s_profileName = nullptr;
+        m_progress = gametest::Create<GameProgress>();
+        m_progress->Awake();
+        ResetManagerStatics();
+        OnlineServicesManager::s_servicesReady = OnlineServicesManager::s_servicesFailed = nullptr;
+        OnlineServicesManager::s_isStarted = false;
+        m_service = std::make_unique<LocalAssetService>((m_root / "server").string(),
+                                                        U(AssetBundleManager::GetDownloadFolder()));
+        OnlineServicesManager::SetAssets(m_service.get());
+        g_readyCalls = g_loadedCalls = 0;
+        rt::EventAdd(AssetBundleManager::OnBundlesReady, rt::NewDelegate<GameAction, &OnReady>());
+        gametest::LogLines().clear();
+        // Two built-in bundles loaded at start, a third one on demand.
+        WriteBundle(BuiltIn("episode1"), "intro.txt\n");
+        WriteBundle(BuiltIn("episode2"), "intro.txt\nmap.prefab\n");
+        WriteBundle(BuiltIn("extras"), "bonus.txt\n");
+    }
+    void TearDown() override
+    {
+        OnlineServicesManager::SetAssets(nullptr);
+        m_progress->OnDestroy();
+        ResetManagerStatics();
+        gametest::ResetEngine();
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+    }
+    static void ResetManagerStatics()
+    {
+        AssetBundleManager::OnBundlesReady = nullptr;
+        AssetBundleManager::OnDownloadProgress = nullptr;
+        AssetBundleManager::s_instance = nullptr;
+        AssetBundleManager::s_entries = nullptr;
+        AssetBundleManager::s_isBusy = AssetBundleManager::s_isReady = AssetBundleManager::s_resetRequested =
+            false;
+    }
+    fs::path BuiltIn(const std::string& name) const
+    {
+        return m_root / "streaming" / game::kBundleStreamingFolder / (name + ".bundle");
+    }
+    void ServerCopy(const std::string& name, const std::string& assets)
+    {
+        WriteBundle(m_root / "server" / (name + ".bundle"), assets);
+    }
+    AssetBundleManager* Manager()
+    {
+        auto* manager = gametest::Create<AssetBundleManager>();
+        for (auto [name, atStart] : {std::pair{"episode1", true}, {"episode2", true}, {"extras", false}})
+        {
+            auto* spec = rt::NewObject<BundleSpec>();
+            spec->m_name = S(name);
+            spec->m_loadAtStart = atStart;
+            manager->m_definitions->Add(spec);
+        }
+        return manager;
+    }
+    // Wakes the manager and starts the services (which hand the manager its start-up pass).
+    AssetBundleManager* StartWithServices()
+    {
+        AssetBundleManager* manager = Manager();
+        manager->Awake();
+        OnlineServicesManager::NotifyReady();
+        return manager;
+    }
+    void RunFrames(int frames, float secondsPerFrame = 0.1f)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            OnlineServicesManager::PumpServices();
+            gametest::StepCoroutines();
+            gametest::Engine().realtime += secondsPerFrame;
+        }
+    }
+    // Runs frames and collects every state the entry was seen in between frames.
+    std::set<BundleState> RunFramesWatching(const char* name, int frames)
+    {
+        std::set<BundleState> seen;
+        for (int i = 0; i < frames; ++i)
+        {
+            RunFrames(1);
+            if (BundleEntry* entry = Entry(name))
+                seen.insert(entry->State());
+        }
+        return seen;
+    }
+    // A new run of the game over the same files and progress: a new manager, new services.
+    void Restart()
+    {
+        if (AssetBundleManager* old = AssetBundleManager::s_instance)
+        {
+            old->OnDestroy();
+            gametest::Destroy(old);
+        }
+        ResetManagerStatics();
+        OnlineServicesManager::s_servicesReady = OnlineServicesManager::s_servicesFailed = nullptr;
+        OnlineServicesManager::s_isStarted = false;
+        m_service = std::make_unique<LocalAssetService>((m_root / "server").string(),
+                                                        U(AssetBundleManager::GetDownloadFolder()));
+        OnlineServicesManager::SetAssets(m_service.get());
+        g_readyCalls = 0;
+        rt::EventAdd(AssetBundleManager::OnBundlesReady, rt::NewDelegate<GameAction, &OnReady>());
+    }
+    BundleEntry* Entry(const char* name) { return AssetBundleManager::FindEntry(S(name)); }
+    BundleState StateOf(const char* name) { return Entry(name)->State(); }
+    std::string Stored(const std::string& key)
+    {
+        return U(GameProgress::GetString(S(key), S(""), 1, nullptr));
+    }
+    bool Logged(const std::string& start)
+    {
+        for (const std::string& line : gametest::LogLines())
+            if (line.compare(0, start.size(), start) == 0)
+                return true;
+        return false;
+    }
+
+    fs::path m_root;
+    GameProgress* m_progress = nullptr;
+    std::unique_ptr<LocalAssetService> m_service;
+};
+
+TEST_F(BundleCatalogueTest, ANewerServerCopyIsDownloadedAndStoredWhileTheOthersStayBuiltIn)
+{
+    ServerCopy("episode1", "intro.txt\nnew.txt\n");
+    WriteBundle(m_root / "server" / "episode2.bundle", "");
+    fs::copy_file(BuiltIn("episode2"), m_root / "server" / "episode2.bundle",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(BuiltIn("extras"), m_root / "server" / "extras.bundle");
+    StartWithServices();
+    EXPECT_TRUE(AssetBundleManager::get_IsBusy());
+    RunFrames(20);
+
+    ASSERT_EQ(StateOf("episode1"), BundleState::Ready);
+    const std::string downloaded = U(Entry("episode1")->m_path);
+    EXPECT_EQ(fs::path(downloaded).parent_path(), fs::path(U(AssetBundleManager::GetDownloadFolder())));
+    EXPECT_TRUE(fs::exists(downloaded));
+    EXPECT_EQ(Stored("episode1_bundlePath"), downloaded);
+    EXPECT_EQ(Stored("episode1_bundleHash"), LocalAssetService::fileHash(downloaded));
+    EXPECT_EQ(U(Entry("episode2")->m_path), BuiltIn("episode2").string());
+    EXPECT_EQ(Stored("episode2_bundlePath"), "");
+    EXPECT_EQ(U(Entry("extras")->m_path), BuiltIn("extras").string());
+    EXPECT_EQ(m_service->loadRequests(), 1);
+
+    EXPECT_TRUE(AssetBundleManager::s_isReady);
+    EXPECT_FALSE(AssetBundleManager::get_IsBusy());
+    EXPECT_EQ(g_readyCalls, 1);
+    EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1")));
+    EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode2")));
+    EXPECT_FALSE(AssetBundleManager::IsBundleLoaded(S("extras")));
+    EXPECT_NE(AssetBundleManager::LoadAsset<TorvoEngine::TextAsset>(S("episode1"), S("new.txt")), nullptr);
+}
+
+// The scene's services object serves the streaming assets' server folder when nothing else set up an
+// asset service, ends the services' start-up in its Start, and takes its service down with it.
+TEST_F(BundleCatalogueTest, TheServicesObjectServesTheStreamingServerFolder)
+{
+    OnlineServicesManager::SetAssets(nullptr);
+    const fs::path server = m_root / "streaming" / game::kAssetServerFolder;
+    WriteBundle(server / "episode1.bundle", "intro.txt\nfrom-server.txt\n");
+    auto* services = gametest::Create<OnlineServicesManager>();
+    services->Awake();
+    hxn::Assets* assets = OnlineServicesManager::get_Assets();
+    ASSERT_NE(assets, nullptr);
+    Manager()->Awake();
+    services->Start();
+    EXPECT_TRUE(OnlineServicesManager::get_IsSecondaryFlag());
+    for (int i = 0; i < 20; ++i)
+    {
+        services->Update();
+        gametest::StepCoroutines();
+        gametest::Engine().realtime += 0.1f;
+    }
+    ASSERT_EQ(StateOf("episode1"), BundleState::Ready);
+    const std::string downloaded = U(Entry("episode1")->m_path);
+    EXPECT_EQ(fs::path(downloaded).parent_path(), fs::path(U(AssetBundleManager::GetDownloadFolder())));
+    EXPECT_EQ(LocalAssetService::fileHash(downloaded),
+              LocalAssetService::fileHash((server / "episode1.bundle").string()));
+    EXPECT_EQ(U(Entry("episode2")->m_path), BuiltIn("episode2").string());
+    EXPECT_TRUE(AssetBundleManager::s_isReady);
+
+    // A service set up before (the start-up's or a test's) is kept.
+    auto* second = gametest::Create<OnlineServicesManager>();
+    OnlineServicesManager::SetAssets(m_service.get());
+    second->Awake();
+    EXPECT_EQ(OnlineServicesManager::get_Assets(), m_service.get());
+    second->OnDestroy();
+    EXPECT_EQ(OnlineServicesManager::get_Assets(), m_service.get());
+    // Its own service goes with the object that made it.
+    OnlineServicesManager::SetAssets(assets);
+    services->OnDestroy();
+    EXPECT_EQ(OnlineServicesManager::get_Assets(), nullptr);
+
+    // Without a server folder there is no asset service.
+    fs::remove_all(server);
+    auto* third = gametest::Create<OnlineServicesManager>();
+    third->Awake();
+    EXPECT_EQ(OnlineServicesManager::get_Assets(), nullptr);
+    third->OnDestroy();
+}
+
+TEST_F(BundleCatalogueTest, EveryFailureEndsInItsStateAndTheGameGoesOnWithTheBuiltInCopy)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(BundleCatalogueTest&)> arrange;
+        BundleState episode1;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"an unanswered check times out",
+         [](BundleCatalogueTest& t)
+         {
+             t.ServerCopy("episode1", "intro.txt\nnew.txt\n");
+             t.m_service->setUnanswered("episode1.bundle");
+         },
+         BundleState::Ready, game::kLogBundleTimedOut},
+        {"a download with the wrong hash is discarded",
+         [](BundleCatalogueTest& t)
+         {
+             t.ServerCopy("episode1", "intro.txt\nnew.txt\n");
+             t.m_service->setReportedHash("episode1.bundle", "00000000000000000000000000000000");
+         },
+         BundleState::DownloadFailed, game::kLogBundleHashMismatch},
+        {"a failing check", [](BundleCatalogueTest& t) { t.m_service->setFailing("episode1.bundle"); },
+         BundleState::CheckFailed, nullptr},
+        {"a stored path outside the bundle folders",
+         [](BundleCatalogueTest& t)
+         {
+             WriteBundle(t.m_root / "elsewhere.bundle", "intro.txt\n");
+             GameProgress::SetString(S("episode1_bundlePath"), S((t.m_root / "elsewhere.bundle").string()),
+                                     1);
+         },
+         BundleState::Ready, game::kLogBundlePathRefused},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.arrange(*this);
+        StartWithServices();
+        // 40 s of real time: beyond the answer timeout. The failure state holds until the check of
+        // the other files ends; then the local copy is taken as it is.
+        const std::set<BundleState> seen = RunFramesWatching("episode1", 400);
+        if (c.episode1 != BundleState::Ready)
+            EXPECT_EQ(seen.count(c.episode1), 1u);
+        EXPECT_EQ(StateOf("episode1"), BundleState::Ready);
+        EXPECT_TRUE(AssetBundleManager::s_isReady);
+        EXPECT_FALSE(AssetBundleManager::get_IsBusy());
+        EXPECT_EQ(g_readyCalls, 1);
+        // Whatever failed, the built-in copy is the one in use and loaded.
+        EXPECT_EQ(U(Entry("episode1")->m_path), BuiltIn("episode1").string());
+        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1")));
+        EXPECT_EQ(Stored("episode1_bundleHash"), "");
+        if (c.logged != nullptr)
+            EXPECT_TRUE(Logged(c.logged));
+    }
+    // The wrong-hash case deleted its download; the file outside the folders was never touched.
+    EXPECT_TRUE(fs::exists(m_root / "elsewhere.bundle"));
+}
+
+TEST_F(BundleCatalogueTest, AWrongHashDeletesTheNewFileAndKeepsAGoodEarlierDownload)
+{
+    ServerCopy("episode1", "intro.txt\nv2.txt\n");
+    StartWithServices();
+    RunFrames(20);
+    const std::string good = Stored("episode1_bundlePath");
+    ASSERT_FALSE(good.empty());
+
+    // The next run: the server has a newer file but reports a hash that does not match it.
+    Restart();
+    ServerCopy("episode1", "intro.txt\nv3.txt\n");
+    m_service->setReportedHash("episode1.bundle", "ffffffffffffffffffffffffffffffff");
+    StartWithServices();
+    EXPECT_EQ(RunFramesWatching("episode1", 20).count(BundleState::DownloadFailed), 1u);
+    EXPECT_EQ(Stored("episode1_bundlePath"), good);
+    EXPECT_TRUE(fs::exists(good));
+    EXPECT_EQ(U(Entry("episode1")->m_path), good);
+    size_t files = 0;
+    for (auto& f : fs::directory_iterator(U(AssetBundleManager::GetDownloadFolder())))
+        files += f.is_regular_file();
+    EXPECT_EQ(files, 1u);
+    EXPECT_TRUE(AssetBundleManager::s_isReady);
+}
+
+TEST_F(BundleCatalogueTest, WithoutAServiceOrWhenTheServicesFailTheCatalogueIsDecidedOffline)
+{
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        SCOPED_TRACE(variant);
+        TearDown();
+        SetUp();
+        AssetBundleManager* manager = Manager();
+        if (variant == 0)
+        {
+            // No asset service, the pass started in checking form.
+            OnlineServicesManager::SetAssets(nullptr);
+            manager->Awake();
+            OnlineServicesManager::NotifyReady();
+        }
+        else if (variant == 1)
+        {
+            // The services failed before any pass ran.
+            manager->Awake();
+            OnlineServicesManager::NotifyFailed();
+        }
+        else
+        {
+            // No network.
+            gametest::Engine().reachability = 0;
+            manager->Awake();
+            OnlineServicesManager::NotifyReady();
+        }
+        RunFrames(5);
+        EXPECT_EQ(StateOf("episode1"), BundleState::Ready);
+        EXPECT_EQ(StateOf("extras"), BundleState::Ready);
+        EXPECT_TRUE(AssetBundleManager::s_isReady);
+        EXPECT_FALSE(AssetBundleManager::get_IsBusy());
+        EXPECT_EQ(m_service->metadataRequests(), 0);
+        EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode2")));
+    }
+}
+
+TEST_F(BundleCatalogueTest, AStartUpLoadThatFailsStillEndsTheStartUp)
+{
+    std::ofstream(BuiltIn("episode2")) << "not a bundle";
+    OnlineServicesManager::SetAssets(nullptr);
+    StartWithServices();
+    RunFrames(5);
+    EXPECT_EQ(StateOf("episode2"), BundleState::None);
+    EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1")));
+    EXPECT_TRUE(AssetBundleManager::s_isReady);
+    EXPECT_EQ(g_readyCalls, 1);
+    EXPECT_TRUE(Logged(game::kLogBundleLoadFailed));
+}
+
+TEST_F(BundleCatalogueTest, AnEntryWithoutALocalHashIsOutdatedWheneverTheServerKnowsTheFile)
+{
+    // episode1 has no built-in copy and no download: no hash, no path.
+    fs::remove(BuiltIn("episode1"));
+    ServerCopy("episode1", "intro.txt\n");
+    fs::copy_file(BuiltIn("episode2"), m_root / "server" / "episode2.bundle");
+    StartWithServices();
+    RunFrames(20);
+    EXPECT_EQ(StateOf("episode1"), BundleState::Ready);
+    EXPECT_FALSE(Stored("episode1_bundlePath").empty());
+    EXPECT_EQ(Stored("episode2_bundlePath"), ""); // same hash: nothing downloaded
+    EXPECT_TRUE(AssetBundleManager::s_isReady);
+}
+
+TEST_F(BundleCatalogueTest, LoadingQueriesAndAssetsOfBundles)
+{
+    OnlineServicesManager::SetAssets(nullptr);
+    AssetBundleManager* manager = StartWithServices();
+    RunFrames(3);
+    ASSERT_TRUE(AssetBundleManager::s_isReady);
+
+    // A loaded bundle: no second routine and no call of the action.
+    AssetBundleManager::LoadBundle(S("episode1"), rt::NewDelegate<GameAction, &OnLoaded>());
+    RunFrames(2);
+    EXPECT_EQ(g_loadedCalls, 0);
+
+    // The on-demand bundle: loading, then loaded with the action called once.
+    gametest::Engine().downloadFrames = 2;
+    AssetBundleManager::LoadBundle(S("extras"), rt::NewDelegate<GameAction, &OnLoaded>());
+    EXPECT_TRUE(AssetBundleManager::AnyBundleLoading());
+    RunFrames(4);
+    EXPECT_EQ(g_loadedCalls, 1);
+    EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("extras")));
+    EXPECT_FALSE(AssetBundleManager::AnyBundleLoading());
+    EXPECT_EQ(U(Entry("extras")->m_bundle->get_name()), "extras");
+
+    // Assets: the first bundle in catalogue order that has one; references with the suffix rule.
+    auto* intro = AssetBundleManager::FindAsset<TorvoEngine::TextAsset>(S("intro.txt"));
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(gametest::NativeOf(intro)->name, "intro.txt");
+    EXPECT_EQ(AssetBundleManager::FindAsset<TorvoEngine::TextAsset>(S("missing.txt")), nullptr);
+    EXPECT_EQ(AssetBundleManager::LoadAsset<TorvoEngine::TextAsset>(S("nothing"), S("intro.txt")), nullptr);
+    auto* reference = rt::NewObject<BundleAssetReference>();
+    reference->m_bundleName = S("extras");
+    reference->m_assetName = S("bonus");
+    EXPECT_NE(reference->Load<TorvoEngine::TextAsset>(), nullptr);
+    reference->m_assetName = S("bonus.txt");
+    EXPECT_EQ(reference->Load<TorvoEngine::TextAsset>(), nullptr);
+    reference->m_bundleName = S("");
+    reference->m_assetName = S("bonus");
+    EXPECT_EQ(reference->Load<TorvoEngine::TextAsset>(), nullptr); // not among the built-in resources
+
+    // Every download was disposed; unloading forgets the bundle, a second unload does nothing.
+    EXPECT_EQ(gametest::Engine().disposedDownloads, int(gametest::Engine().openedUrls.size()));
+    AssetBundleManager::UnloadBundle(S("extras"), true);
+    AssetBundleManager::UnloadBundle(S("extras"), true);
+    EXPECT_EQ(gametest::Engine().unloadedBundles, 1);
+    EXPECT_FALSE(AssetBundleManager::IsBundleLoaded(S("extras")));
+    EXPECT_TRUE(AssetBundleManager::HasLocalCopy(S("extras")));
+    EXPECT_FALSE(AssetBundleManager::HasLocalCopy(S("unknown")));
+
+    // A routine stopped while it waits still disposes its download.
+    gametest::Engine().downloadFrames = 100;
+    const int disposed = gametest::Engine().disposedDownloads;
+    rt::Iterator routine = manager->LoadBundleRoutine(S("extras"), nullptr);
+    routine.GetIterator()->MoveNext();
+    routine.GetIterator()->MoveNext();
+    routine.GetIterator()->Dispose();
+    EXPECT_EQ(gametest::Engine().disposedDownloads, disposed + 1);
+
+    // A second manager destroys itself and leaves the first in charge.
+    AssetBundleManager* second = Manager();
+    second->Awake();
+    EXPECT_TRUE(TorvoEngine::Object::RtIsNull(second));
+    EXPECT_EQ(AssetBundleManager::s_instance, manager);
+
+    // Destroying the manager unloads everything and forgets the catalogue; queries stay safe.
+    manager->OnDestroy();
+    EXPECT_EQ(AssetBundleManager::s_entries, nullptr);
+    EXPECT_FALSE(AssetBundleManager::IsBundleLoaded(S("episode1")));
+    EXPECT_FALSE(AssetBundleManager::AnyBundleLoading());
+    EXPECT_EQ(AssetBundleManager::FindAsset<TorvoEngine::TextAsset>(S("intro.txt")), nullptr);
+}
+
+int g_progressOnes = 0;
+void OnProgressSeen(BundleProgressInfo* info)
+{
+    if (info->m_number1 == 1.0 && info->m_number2 == 0.0 && info->m_files == nullptr)
+        ++g_progressOnes;
+}
+
+TEST_F(BundleCatalogueTest, ProgressListenersSeeEachFileAndReadyOnesTwice)
+{
+    // Server copies equal to the built-in ones: every check ends Ready without a download.
+    for (const char* name : {"episode1", "episode2", "extras"})
+        fs::copy_file(BuiltIn(name), m_root / "server" / (std::string(name) + ".bundle"));
+    g_progressOnes = 0;
+    rt::EventAdd(AssetBundleManager::OnDownloadProgress,
+                 rt::NewDelegate<BundleProgressAction, &OnProgressSeen>());
+    StartWithServices();
+    RunFrames(20);
+    EXPECT_EQ(g_progressOnes, 6);
+    EXPECT_EQ(m_service->loadRequests(), 0);
+    EXPECT_TRUE(AssetBundleManager::s_isReady);
+}
+
+TEST_F(BundleCatalogueTest, AllAtOnceDownloadsEveryFileEachStartAndTimesOutWithoutAnAnswer)
+{
+    for (const char* name : {"episode1", "episode2", "extras"})
+        fs::copy_file(BuiltIn(name), m_root / "server" / (std::string(name) + ".bundle"));
+    AssetBundleManager* manager = Manager();
+    manager->m_downloadAllAtOnce = true;
+    manager->Awake();
+    OnlineServicesManager::NotifyReady();
+    RunFrames(20);
+    EXPECT_EQ(m_service->metadataRequests(), 0);
+    EXPECT_EQ(m_service->loadRequests(), 1);
+    for (const char* name : {"episode1", "episode2", "extras"})
+        EXPECT_FALSE(Stored(std::string(name) + "_bundlePath").empty()) << name;
+    EXPECT_TRUE(AssetBundleManager::s_isReady);
+
+    // The next start downloads again; this time the service never answers.
+    Restart();
+    m_service->setUnanswered("episode1.bundle");
+    manager = Manager();
+    manager->m_downloadAllAtOnce = true;
+    manager->Awake();
+    OnlineServicesManager::NotifyReady();
+    RunFrames(300);
+    EXPECT_EQ(m_service->loadRequests(), 1);
+    EXPECT_TRUE(Logged(game::kLogBundleTimedOut));
+    EXPECT_TRUE(AssetBundleManager::s_isReady);
+    EXPECT_FALSE(AssetBundleManager::get_IsBusy());
+    EXPECT_TRUE(AssetBundleManager::IsBundleLoaded(S("episode1"))); // the earlier download
+}
+
+TEST_F(BundleCatalogueTest, AResetDeletesDownloadsAndGoesBackToTheBuiltInCopies)
+{
+    ServerCopy("episode1", "intro.txt\nnew.txt\n");
+    StartWithServices();
+    RunFrames(20);
+    const std::string downloaded = Stored("episode1_bundlePath");
+    ASSERT_TRUE(fs::exists(downloaded));
+    // A stored path outside the bundle folders is forgotten, its file left alone.
+    WriteBundle(m_root / "keep.bundle", "");
+    GameProgress::SetString(S("episode2_bundlePath"), S((m_root / "keep.bundle").string()), 1);
+
+    Restart();
+    AssetBundleManager::RequestReset();
+    AssetBundleManager* manager = Manager();
+    manager->Awake();
+    EXPECT_FALSE(fs::exists(downloaded));
+    EXPECT_EQ(Stored("episode1_bundlePath"), BuiltIn("episode1").string());
+    EXPECT_EQ(Stored("episode1_bundleHash"), LocalAssetService::fileHash(BuiltIn("episode1").string()));
+    EXPECT_EQ(Stored("episode2_bundlePath"), "");
+    EXPECT_TRUE(fs::exists(m_root / "keep.bundle"));
+    EXPECT_FALSE(AssetBundleManager::s_resetRequested);
+}
+
+TEST(BundleRecords, NamesFileNamesAndEpisodeBundles)
+{
+    gametest::ResetEngine();
+    auto* entry = rt::NewObject<BundleEntry>();
+    entry->Ctor(S(""), S("bundle"), 0, S(""));
+    EXPECT_EQ(U(entry->GetFileName()), ".bundle");
+    entry->Unload(true); // never set: nothing happens
+    EXPECT_EQ(entry->m_bundle, nullptr);
+    EXPECT_EQ(entry->State(), BundleState::None);
+    for (auto [file, name] :
+         {std::pair{"episode1.bundle", "episode1"}, {"a.b.bundle", "a.b"}, {"plain", "plain"}})
+        EXPECT_EQ(U(AssetBundleManager::BundleNameOf(S(file))), name) << file;
+
+    auto* manager = gametest::Create<AssetBundleManager>();
+    for (int i = 0; i < 6; ++i)
+    {
+        auto* spec = rt::NewObject<BundleSpec>();
+        spec->m_name = S("def" + std::to_string(i));
+        manager->m_definitions->Add(spec);
+    }
+    AssetBundleManager::s_instance = manager;
+    const std::pair<int, const char*> episodes[] = {{0, "def0"}, {1, "def2"}, {2, "def3"}, {3, "def1"},
+                                                    {4, "def4"}, {5, "def5"}, {6, "def0"}, {-1, "def0"}};
+    for (auto [episode, definition] : episodes)
+        EXPECT_EQ(U(AssetBundleManager::GetEpisodeBundleName(episode)), definition) << episode;
+    AssetBundleManager::s_instance = nullptr;
+
+    gametest::Engine().streamingAssetsPath = "/data/streaming";
+    rt::String* path = nullptr;
+    EXPECT_TRUE(AssetBundleManager::GetBuiltInPath(S("e.bundle"), &path, true));
+    EXPECT_EQ(U(path), "/data/streaming/Bundles/e.bundle");
+    EXPECT_TRUE(AssetBundleManager::GetBuiltInPath(S("e.bundle"), &path, false));
+    EXPECT_EQ(U(path), "file:///data/streaming/Bundles/e.bundle");
+    EXPECT_FALSE(AssetBundleManager::GetBuiltInPath(S(""), &path, true));
+    EXPECT_EQ(U(path), "");
+
+    gametest::Engine().persistentDataPath = "/data/persistent";
+    const std::pair<const char*, bool> paths[] = {{"/data/persistent/AssetDownloads/x.bundle", true},
+                                                  {"/data/streaming/Bundles/e.bundle", true},
+                                                  {"/data/persistent/AssetDownloads/../progress.xml", false},
+                                                  {"/data/persistent/AssetDownloads", false},
+                                                  {"/etc/passwd", false},
+                                                  {"relative.bundle", false},
+                                                  {"", false}};
+    for (auto [p, allowed] : paths)
+        EXPECT_EQ(AssetBundleManager::IsAllowedBundlePath(S(p)), allowed) << p;
+    gametest::ResetEngine();
+}
+} // namespace bundle_tests

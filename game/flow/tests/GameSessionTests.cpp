@@ -1,0 +1,576 @@
+// The flow object and the scene road: requests, the mode that applies when the scene being left is
+// unloaded, the mode events by frame, the level jump that keeps input disabled; the page rules and
+// the next level, with requests past the level list refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/audio/GameAudioSettings.h"
+#include "game/audio/PlayCounter.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/flow/AssetBundleManager.h"
+#include "game/flow/EpisodeRecord.h"
+#include "game/flow/FlowConstants.h"
+#include "game/flow/GameSession.h"
+#include "game/level/LevelNeighbours.h"
+#include "game/render/level/LevelReference.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/ui/GameConfiguration.h"
+#include "game/ui/GameData.h"
+#include "game/ui/SceneLoader.h"
+#include "game/ui/SetBProvider.h"
+#include "game/vehicle/screens/EpisodeView.h"
+
+namespace session_tests
+{
+namespace fs = std::filesystem;
+
+struct Seen
+{
+    int frame;
+    std::string what;
+};
+std::vector<Seen> g_seen;
+int g_frame = 0;
+
+void OnModeChanged(ModeChangedEvent event)
+{
+    GameSession* session = GameSession::get_Instance();
+    g_seen.push_back({g_frame, "changed " + std::to_string(event.previousMode) + "->" +
+                                   std::to_string(event.mode) + " " + rt::StringToUtf8(event.sceneName) +
+                                   " (mode " + std::to_string(session->m_mode) + ", pending " +
+                                   std::to_string(session->m_pendingMode) + ")"});
+}
+void OnCurrentMode(CurrentModeEvent event)
+{
+    g_seen.push_back({g_frame, "current " + std::to_string(event.mode)});
+}
+
+rt::String* S(const std::string& text)
+{
+    return rt::StringNew(text.c_str());
+}
+std::string U(rt::String* text)
+{
+    return text != nullptr ? rt::StringToUtf8(text) : std::string("<null>");
+}
+
+class GameSessionTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        char pattern[] = "/tmp/game-session-XXXXXX";
+        m_dir = mkdtemp(pattern);
+        gametest::Engine().persistentDataPath = m_dir.string();
+        gametest::Engine().activeScene = "Start";
+        GameProgress::s_instance = nullptr;
+        GameProgress::s_store = nullptr;
+        GameProgress::s_profileName = nullptr;
+        m_progress = gametest::Create<GameProgress>();
+        m_progress->Awake();
+        Singleton<GameSession>::s_instance = nullptr;
+        Singleton<SceneLoader>::s_instance = nullptr;
+        InputLockRegistry::s_instance = nullptr;
+        TorvoEngine::SceneManagement::SceneManager::sceneLoaded = nullptr;
+        AssetBundleManager::s_isReady = true;
+        m_input = gametest::Create<InputLockRegistry>();
+        m_input->set_InputEnabled(1);
+        gametest::NativeOf(m_input)->persistent = true; // the input manager lives across scenes
+        m_session = gametest::Create<GameSession>();
+        m_session->Awake();
+        m_loader = gametest::Create<SceneLoader>();
+        m_loader->Awake();
+        EventManager::AddListener<ModeChangedEvent>(
+            rt::NewDelegate<EventManager::EventHandler<ModeChangedEvent>, &OnModeChanged>());
+        EventManager::AddListener<CurrentModeEvent>(
+            rt::NewDelegate<EventManager::EventHandler<CurrentModeEvent>, &OnCurrentMode>());
+        g_seen.clear();
+        g_frame = 0;
+        gametest::LogLines().clear();
+    }
+    void TearDown() override
+    {
+        EventManager::ListenerHolder<ModeChangedEvent>::m_handler = nullptr;
+        EventManager::ListenerHolder<CurrentModeEvent>::m_handler = nullptr;
+        EventManager::ListenerHolder<UICommandEvent>::m_handler = nullptr;
+        TorvoEngine::SceneManagement::SceneManager::sceneLoaded = nullptr;
+        m_progress->OnDestroy();
+        AssetBundleManager::s_isReady = false;
+        Singleton<GameSession>::s_instance = nullptr;
+        Singleton<SceneLoader>::s_instance = nullptr;
+        InputLockRegistry::s_instance = nullptr;
+        gametest::ResetEngine();
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    void Frame()
+    {
+        ++g_frame;
+        gametest::StepCoroutines();
+    }
+    // The episode selection screen's view of an episode of `count` levels named L0, L1, ...
+    EpisodeView* View(int count)
+    {
+        auto* view = gametest::Create<EpisodeView>();
+        view->m_episodeIndex = 1;
+        for (int i = 0; i < count; ++i)
+            view->m_levels->Add(rt::NewObject<LevelReference>(
+                S("Assets/Resources/Levels/L" + std::to_string(i) + "_level.prefab")));
+        for (int page = 0; page * 5 < count; ++page)
+            view->m_starRequirements->Add(8);
+        view->m_sceneB = S("EpisodeEnd");
+        return view;
+    }
+    // Request, the frames of the load, and the new scene.
+    void Arrive(const char* scene)
+    {
+        Frame();
+        Frame();
+        gametest::FinishSceneLoad(scene);
+        Frame();
+    }
+
+    fs::path m_dir;
+    GameProgress* m_progress = nullptr;
+    InputLockRegistry* m_input = nullptr;
+    GameSession* m_session = nullptr;
+    SceneLoader* m_loader = nullptr;
+};
+
+TEST_F(GameSessionTest, ALevelStartTravelsTheSceneRoadFrameByFrame)
+{
+    m_session->LoadFixedScene(true);
+    Arrive(game::kSceneHome);
+    EXPECT_EQ(m_session->get_Mode(), 2);
+    m_session->LoadNamedScene(S("EpisodeSelect"), true);
+    Arrive("EpisodeSelect");
+    ASSERT_EQ(m_session->get_Mode(), 3);
+    m_session->SelectEpisode(View(10));
+    EXPECT_EQ(U(m_session->get_ReturnScene()), "EpisodeSelect");
+    g_seen.clear();
+    g_frame = 0;
+    gametest::Engine().requestedScenes.clear();
+
+    m_session->StartLevel(3);
+    // The selection is written before the loader runs; input is off at once.
+    EXPECT_EQ(m_session->get_LevelIndex(), 3);
+    EXPECT_EQ(U(m_session->GetCurrentLevelName()), "EpisodeSelect"); // not in mode 4 yet
+    EXPECT_EQ(U(m_session->m_currentLevelName), "L3");
+    EXPECT_EQ(m_input->m_inputEnabled, 0);
+    EXPECT_TRUE(SceneLoader::get_IsLoading());
+    Frame(); // frame 1: the load starts; the announcement waits for the end of the frame
+    EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{game::kSceneLevel});
+    EXPECT_EQ(m_session->m_pendingMode, 4);
+    EXPECT_EQ(m_session->get_Mode(), 3);
+    EXPECT_TRUE(g_seen.empty());
+    Frame(); // frame 2: end of the request frame
+    gametest::FinishSceneLoad(game::kSceneLevel);
+    EXPECT_EQ(m_session->get_Mode(), 4);
+    EXPECT_EQ(m_session->get_PreviousMode(), 3);
+    EXPECT_EQ(m_session->m_pendingMode, 0);
+    EXPECT_EQ(U(m_session->GetCurrentLevelName()), "L3");
+    Frame(); // frame 3: the frame after the load
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[0].frame, 2);
+    EXPECT_EQ(g_seen[0].what, "changed 3->4 Level (mode 3, pending 4)");
+    EXPECT_EQ(g_seen[1].frame, 3);
+    EXPECT_EQ(g_seen[1].what, "current 4");
+    EXPECT_EQ(m_input->m_inputEnabled, 1);
+    EXPECT_FALSE(SceneLoader::get_IsLoading());
+    EXPECT_EQ(gametest::Engine().sleepTimeout, -1);
+}
+
+TEST_F(GameSessionTest, ARepeatedRequestAppliesOnlyTheLastModeAndOnlyOnce)
+{
+    m_session->LoadFixedScene(true);
+    Frame();
+    m_session->LoadMode6Scene();
+    Frame();
+    EXPECT_EQ(m_session->m_pendingMode, 6);
+    gametest::FinishSceneLoad(game::kSceneMode6);
+    EXPECT_EQ(m_session->get_Mode(), 6);
+    EXPECT_EQ(m_session->get_PreviousMode(), 0);
+    Frame();
+    Frame();
+    EXPECT_EQ(m_session->get_Mode(), 6);
+    EXPECT_EQ(m_session->get_PreviousMode(), 0);
+}
+
+TEST_F(GameSessionTest, ALevelAfterANamedSceneKeepsInputDisabledUntilTheLevelHasLoaded)
+{
+    m_session->SelectEpisode(View(10));
+    m_session->LoadNamedSceneThenLevel(S("EpisodeSelect"), 3);
+    std::vector<int32_t> input{m_input->m_inputEnabled};
+    Frame();
+    input.push_back(m_input->m_inputEnabled);
+    gametest::FinishSceneLoad("EpisodeSelect"); // the level request follows at once
+    input.push_back(m_input->m_inputEnabled);
+    EXPECT_EQ(m_session->get_Mode(), 3);
+    EXPECT_EQ(m_session->get_LevelIndex(), 3);
+    EXPECT_FALSE(m_session->m_levelJumpPending);
+    for (int i = 0; i < 3; ++i)
+    {
+        Frame();
+        input.push_back(m_input->m_inputEnabled);
+    }
+    EXPECT_EQ(input, std::vector<int32_t>(input.size(), 0));
+    gametest::FinishSceneLoad(game::kSceneLevel);
+    Frame();
+    EXPECT_EQ(m_session->get_Mode(), 4);
+    EXPECT_EQ(m_input->m_inputEnabled, 1);
+}
+
+TEST_F(GameSessionTest, NextLevelsAndRequestsPastTheListChangeNothing)
+{
+    m_session->SelectEpisode(View(10));
+    const std::pair<int, int> next[] = {{0, 1}, {2, 3}, {3, 5}, {7, 8}, {9, 9}, {8, 10}};
+    for (auto [from, to] : next)
+    {
+        m_session->m_levelIndex = from;
+        EXPECT_EQ(m_session->GetNextLevelIndex(), to) << from;
+    }
+    // From 8 the next index is past the list: nothing is written, nothing requested, one line logged.
+    m_session->m_levelIndex = 8;
+    m_session->m_currentLevelName = S("L8");
+    m_session->StartNextLevelDirect();
+    Frame();
+    EXPECT_EQ(m_session->get_LevelIndex(), 8);
+    EXPECT_EQ(U(m_session->m_currentLevelName), "L8");
+    EXPECT_TRUE(gametest::Engine().requestedScenes.empty());
+    EXPECT_FALSE(SceneLoader::get_IsLoading());
+    ASSERT_EQ(gametest::LogLines().size(), 1u);
+    EXPECT_EQ(gametest::LogLines()[0], std::string(game::kLogLevelOutOfRange) + "10");
+    m_session->StartLevel(-1);
+    EXPECT_EQ(m_session->get_LevelIndex(), 8);
+    EXPECT_TRUE(gametest::Engine().requestedScenes.empty());
+}
+
+TEST_F(GameSessionTest, TheNextLevelRemembersItsPageOfFifteen)
+{
+    gametest::Engine().activeScene = "EpisodeSelect";
+    m_session->SelectEpisode(View(30));
+    for (int i = 0; i < 30; ++i)
+        GameProgress::SetInt(S("L" + std::to_string(i) + "_stars"), 1, 1);
+    rt::String* key = S("EpisodeSelect_page");
+    const std::pair<int, int> pages[] = {{0, 0}, {12, 0}, {13, 1}, {16, 1}, {27, 1}, {28, 1}};
+    for (auto [from, page] : pages)
+    {
+        GameProgress::DeleteKey(key, 1);
+        m_session->m_levelIndex = from;
+        m_session->StartNextLevel();
+        EXPECT_EQ(GameProgress::GetInt(key, -1, 1, nullptr), page) << from;
+    }
+    m_session->ClearEpisode();
+    EXPECT_EQ(m_session->get_ReturnScene(), nullptr);
+    EXPECT_EQ(m_session->GetLevelCount(), 0);
+}
+
+TEST_F(GameSessionTest, PageBonusRules)
+{
+    m_session->SelectEpisode(View(10));
+    const int stars[] = {3, 3, 2, 0};
+    for (int i = 0; i < 4; ++i)
+        GameProgress::SetInt(S("L" + std::to_string(5 + i) + "_stars"), stars[i], 1);
+    m_session->m_levelIndex = 7;
+    EXPECT_EQ(m_session->GetPageBonusLevelIndex(), 9);
+    EXPECT_EQ(U(TorvoEngine::Deref(m_session->GetPageBonusLevel())->get_LevelName()), "L9");
+    EXPECT_TRUE(m_session->IsPageBonusOpen());
+    m_session->m_pageStarRequirements->set_Item(1, 9);
+    EXPECT_FALSE(m_session->IsPageBonusOpen());
+    m_session->SelectEpisode(View(4));
+    m_session->m_levelIndex = 2;
+    EXPECT_FALSE(m_session->IsPageBonusOpen());
+    EXPECT_EQ(m_session->GetPageBonusLevel(), nullptr);
+
+    const struct
+    {
+        int level, bonusUnlocks;
+        bool special;
+    } specials[] = {{28, 1, false}, {28, 2, true}, {13, 0, false}, {13, 1, true}, {12, 2, false}};
+    for (const auto& c : specials)
+    {
+        m_session->m_levelIndex = c.level;
+        m_session->m_bonusLevelsUnlocked = c.bonusUnlocks;
+        EXPECT_EQ(m_session->IsSpecialBonusLevel(), c.special) << c.level << "/" << c.bonusUnlocks;
+    }
+    const std::pair<int, const char*> numbers[] = {{0, "1"}, {3, "4"},  {4, "B1"},
+                                                   {5, "5"}, {9, "B2"}, {54, "B"}};
+    for (auto [index, text] : numbers)
+        EXPECT_EQ(U(EpisodeView::GetLevelNumberText(index)), text) << index;
+}
+TEST_F(GameSessionTest, StandAloneSetsAndIdentifiersOfThePlace)
+{
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    for (int i = 1; i <= 3; ++i)
+        data->m_setA->m_records->Add(
+            rt::NewObject<LevelSetRecord>(S("A0" + std::to_string(i)), S("LA" + std::to_string(i))));
+    data->m_setB->m_records->Add(rt::NewObject<LevelSetRecord>(S("B01"), S("LB1")));
+
+    // An unknown set-A name is refused before anything is written.
+    m_session->StartSetALevel(S("nope"));
+    Frame();
+    EXPECT_EQ(m_session->get_LevelKind(), 0);
+    EXPECT_EQ(U(m_session->m_setALevelName), "");
+    EXPECT_TRUE(gametest::Engine().requestedScenes.empty());
+    EXPECT_EQ(gametest::LogLines().size(), 1u);
+
+    m_session->StartSetALevel(S("A02"));
+    Frame();
+    EXPECT_EQ(m_session->get_LevelKind(), 3);
+    EXPECT_EQ(U(m_session->m_currentLevelName), "LA2");
+    EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{game::kSceneLevel});
+    EXPECT_EQ(U(m_session->GetNextSetALevelName()), "A03");
+    EXPECT_FALSE(m_session->IsLastLevel());
+    EXPECT_TRUE(m_session->HasNextLevel());
+    EXPECT_EQ(U(m_session->GetModeIdentifier()), "A02");
+    m_session->m_setALevelName = S("A03");
+    EXPECT_TRUE(m_session->IsLastLevel());
+    EXPECT_FALSE(m_session->HasNextLevel());
+    EXPECT_EQ(U(m_session->GetNextSetALevelName()), game::kSetAEndName);
+    // The level after the last one is no record: no request.
+    const size_t requests = gametest::Engine().requestedScenes.size();
+    m_session->StartNextLevel();
+    Frame();
+    EXPECT_EQ(gametest::Engine().requestedScenes.size(), requests);
+    EXPECT_EQ(U(m_session->m_setALevelName), "A03");
+
+    // Set B through a provider and from the game data.
+    auto* provider = rt::NewObject<SetBProvider>();
+    provider->m_records->m_records->Add(rt::NewObject<LevelSetRecord>(S("P1"), S("LP1")));
+    m_session->SelectSetB(provider);
+    m_session->StartSetBLevel(S("P1"));
+    EXPECT_EQ(U(m_session->m_currentLevelName), "LP1");
+    EXPECT_EQ(m_session->get_LevelKind(), 2);
+    m_session->StartSetBLevel(S("P9"));
+    EXPECT_EQ(U(m_session->m_currentLevelName), game::kUnknownSetBLevel);
+    m_session->m_setBProvider = nullptr;
+    m_session->StartSetBLevel(S("B01"));
+    EXPECT_EQ(U(m_session->m_currentLevelName), "LB1");
+    m_session->StartSetBLevel(S("B09"));
+    EXPECT_EQ(U(m_session->m_setBLevelName), "B01");
+
+    // Identifiers: set B outside a level names the return scene, which ClearEpisode makes null.
+    EXPECT_EQ(U(m_session->GetModeIdentifier()), "Start");
+    m_session->ClearEpisode();
+    EXPECT_EQ(U(m_session->GetModeIdentifier()), game::kFallbackIdentifier);
+    m_session->m_mode = 10;
+    EXPECT_EQ(U(m_session->GetModeIdentifier()), game::kIdentifierMode10);
+    m_session->m_mode = 3;
+
+    // An episode: its identifier and the level-number text; its alternate scene for level starts.
+    auto* episode = gametest::Create<EpisodeRecord>();
+    episode->m_name = S("EpisodeSelect");
+    episode->m_identifier = S("ep2");
+    episode->m_levelCount = 10;
+    data->m_episodes->Add(episode);
+    gametest::Engine().activeScene = "EpisodeSelect";
+    EpisodeView* view = View(10);
+    view->m_episodeIndex = 0;
+    m_session->SelectEpisode(view);
+    m_session->m_levelIndex = 5;
+    EXPECT_EQ(U(m_session->GetModeIdentifier()), "ep2_5");
+    EXPECT_TRUE(m_session->IsLevelListFull());
+    EXPECT_FALSE(m_session->IsEpisodeCompleteThreeStarred());
+    for (int i = 4; i < 10; i += 5)
+        GameProgress::SetInt(S("L" + std::to_string(i) + "_stars"), 3, 1);
+    EXPECT_TRUE(m_session->AreAllBonusLevelsThreeStarred());
+    episode->m_alternateScene = true;
+    m_session->StartLevelEntry(view->m_levels->get_Item(2));
+    Frame();
+    EXPECT_EQ(gametest::Engine().requestedScenes.back(), game::kSceneAlternateLevel);
+    EXPECT_EQ(m_session->m_pendingMode, 7);
+    EXPECT_EQ(m_session->get_LevelIndex(), 2);
+}
+// A level scene opened directly: the level name comes from the scene's level data, and the level
+// manager's kind picks the set-B record, the episode entry (a later episode with the name wins) or
+// the set-A record of that name.
+TEST_F(GameSessionTest, ALevelSceneOpenedDirectlyBecomesTheSessionsLevel)
+{
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    data->m_setA->m_records->Add(rt::NewObject<LevelSetRecord>(S("A01"), S("Other")));
+    data->m_setA->m_records->Add(rt::NewObject<LevelSetRecord>(S("A02"), S("Shared")));
+    data->m_setB->m_records->Add(rt::NewObject<LevelSetRecord>(S("B07"), S("Shared")));
+    for (const char* name : {"First", "Second", "Third"})
+    {
+        auto* episode = gametest::Create<EpisodeRecord>();
+        episode->m_name = S(name);
+        data->m_episodes->Add(episode);
+    }
+    auto levels = [&](int e, std::vector<std::string> names)
+    {
+        for (const std::string& name : names)
+            data->m_episodes->get_Item(e)->m_levels->Add(
+                rt::NewObject<LevelReference>(S("Assets/Levels/" + name + "_level.prefab")));
+    };
+    levels(0, {"A", "Shared", "B"});
+    levels(1, {"C", "D"});
+    levels(2, {"E", "F", "G", "Shared"});
+
+    gametest::Engine().activeScene = "SceneName";
+    m_session->SelectLevelFromActiveScene();
+    EXPECT_EQ(U(m_session->m_currentLevelName), "SceneName");
+    gametest::Create<LevelDataObject>()->m_levelName = S("Shared");
+    m_session->SelectLevelFromActiveScene();
+    EXPECT_EQ(U(m_session->m_currentLevelName), "Shared");
+
+    m_session->SelectLevelOfOpenedScene(false, false);
+    EXPECT_EQ(m_session->m_mode, 4);
+    EXPECT_EQ(m_session->get_LevelKind(), 1);
+    EXPECT_EQ(m_session->m_episodeIndex, 2);
+    EXPECT_EQ(m_session->get_LevelIndex(), 3);
+    EXPECT_EQ(U(m_session->get_ReturnScene()), "Third");
+
+    m_session->SelectLevelOfOpenedScene(true, false);
+    EXPECT_EQ(m_session->get_LevelKind(), 2);
+    EXPECT_EQ(U(m_session->m_setBLevelName), "B07");
+    m_session->SelectLevelOfOpenedScene(false, true);
+    EXPECT_EQ(m_session->get_LevelKind(), 3);
+    EXPECT_EQ(U(m_session->m_setALevelName), "A02");
+}
+
+TEST_F(GameSessionTest, ModeSettingsAndTheChosenPrefab)
+{
+    // The setting of the current mode's identifier; none, or no list, gives null.
+    EXPECT_EQ(m_session->FindModeSetting(), nullptr);
+    auto* settings = rt::NewObject<ModeSettingList>();
+    auto* workshop = rt::NewObject<ModeSettingList>();
+    auto* gallery = rt::NewObject<ModeSettingList>();
+    settings->m_settings->Add(rt::NewObject<ModeSetting>(S(game::kIdentifierMode11), gallery));
+    settings->m_settings->Add(rt::NewObject<ModeSetting>(S(game::kIdentifierMode10), workshop));
+    settings->m_settings->Add(rt::NewObject<ModeSetting>(S(game::kIdentifierMode10), gallery));
+    m_session->m_modeSettings = settings;
+    m_session->m_mode = 10;
+    EXPECT_EQ(m_session->FindModeSetting(), workshop);
+    m_session->m_mode = 11;
+    EXPECT_EQ(m_session->FindModeSetting(), gallery);
+    m_session->m_mode = 12;
+    EXPECT_EQ(m_session->FindModeSetting(), nullptr);
+
+    // The stored choice, else the default; nothing when neither exists.
+    EXPECT_EQ(m_session->InstantiateStoredChoicePrefab(), nullptr);
+    gametest::Engine().resources[game::kDefaultChoiceResource] = "Default";
+    gametest::Engine().resources[std::string(game::kChoiceResourceFolder) + "Red"] = "Red";
+    auto nameOf = [](TorvoEngine::GameObject* instance)
+    { return instance != nullptr ? gametest::NativeOf(instance)->name : std::string("<none>"); };
+    EXPECT_EQ(nameOf(m_session->InstantiateStoredChoicePrefab()), "Default(Clone)");
+    EXPECT_EQ(gametest::Engine().lastClonePosition.z, 10.0f);
+    GameProgress::SetString(S(game::kChoiceKey), S("Red"), 1);
+    EXPECT_EQ(nameOf(m_session->InstantiateStoredChoicePrefab()), "Red(Clone)");
+    GameProgress::SetString(S(game::kChoiceKey), S("Gone"), 1);
+    EXPECT_EQ(nameOf(m_session->InstantiateStoredChoicePrefab()), "Default(Clone)");
+}
+
+TEST_F(GameSessionTest, AnalyticsScreenNamesOfTheModes)
+{
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    auto* episode = gametest::Create<EpisodeRecord>();
+    episode->m_numberText = S("Ep3");
+    data->m_episodes->Add(episode);
+
+    struct Case
+    {
+        int mode, kind, screen; // screen -1: no selection screen object
+        std::string expected;
+    };
+    const std::string sep = game::kAnalyticsScreenSeparator, suffix = game::kAnalyticsScreenSuffix;
+    const Case cases[] = {
+        {0, 0, -1, "None"},
+        {2, 1, -1, "Home"},
+        {9, 3, -1, "LevelSetASelect"},
+        {12, 0, -1, "FixedScene12"},
+        {3, 0, -1, sep + "0" + suffix},
+        {3, 1, 2, "Ep3" + sep + "2" + suffix},
+        {3, 2, 4, std::string(game::kAnalyticsSetB) + sep + "4" + suffix},
+        {3, 3, -1, std::string(game::kAnalyticsSetA) + sep + "0" + suffix},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        SelectionScreen* screen = nullptr;
+        if (c.screen >= 0)
+        {
+            screen = gametest::Create<SelectionScreen>();
+            gametest::NativeOf(screen->get_gameObject())->name = "SelectionScreen";
+            screen->m_screenNumber = c.screen;
+        }
+        m_session->m_mode = c.mode;
+        m_session->m_levelKind = c.kind;
+        m_session->m_episodeIndex = 0;
+        EXPECT_EQ(U(m_session->GetAnalyticsScreenName()), c.expected);
+        if (screen != nullptr)
+            gametest::Destroy(screen->get_gameObject());
+    }
+    // A level reports its mode identifier.
+    m_session->m_mode = 4;
+    m_session->m_levelKind = 3;
+    m_session->m_setALevelName = S("A05");
+    EXPECT_EQ(U(m_session->GetAnalyticsScreenName()), "A05");
+}
+
+TEST_F(GameSessionTest, TheOneTimePromptShowsOnceAndOnlyWhenEveryGateIsOpen)
+{
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    data->m_promptPrefab = gametest::Create<GameData>()->get_gameObject();
+    auto* counter = gametest::Create<PlayCounter>();
+    auto* dialogs = gametest::Create<DialogManager>();
+    dialogs->m_dialog = gametest::Create<GameData>()->get_gameObject();
+    GameConfiguration::s_thresholds = rt::NewObject<rt::Dictionary<rt::String*, int32_t>>();
+    auto send = [](int32_t command) { EventManager::Send<UICommandEvent>(UICommandEvent{command}); };
+    const int before = gametest::Engine().clones;
+
+    // Each gate in turn keeps the prompt back.
+    send(46); // no threshold configured
+    GameConfiguration::s_thresholds->set_Item(S(game::kPromptThresholdName), 3);
+    counter->m_count = 2;
+    send(46); // the counter is below the threshold
+    counter->m_count = 3;
+    send(46); // a dialog is active
+    gametest::NativeOf(dialogs->m_dialog)->active = false;
+    LevelObjectBusyFlag::s_busy = true;
+    send(46); // a level object is busy
+    LevelObjectBusyFlag::s_busy = false;
+    send(45); // another command
+    EXPECT_EQ(gametest::Engine().clones, before);
+    EXPECT_FALSE(GameProgress::HasKey(S(game::kPromptShownKey), 1, nullptr));
+
+    send(46);
+    EXPECT_EQ(gametest::Engine().clones, before + 1);
+    EXPECT_TRUE(GameProgress::HasKey(S(game::kPromptShownKey), 1, nullptr));
+    send(46); // once per progress store
+    EXPECT_EQ(gametest::Engine().clones, before + 1);
+    GameConfiguration::s_thresholds = nullptr;
+}
+TEST_F(GameSessionTest, EpisodeMusicComesFromTheEpisodeElseFromTheAudioDefaults)
+{
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    auto* episode = gametest::Create<EpisodeRecord>();
+    episode->m_musicOverride = true;
+    episode->m_flag = true;
+    data->m_episodes->Add(episode);
+    // The audio settings resolve their references once the bundles are ready.
+    m_session->OnAssetBundlesReady();
+    EXPECT_EQ(data->m_audioSettings->m_resolveCount, 1);
+    // Episode references with no asset name load nothing; the defaults are asked outside episodes.
+    m_session->m_levelKind = 1;
+    m_session->m_episodeIndex = 0;
+    EXPECT_TRUE(m_session->IsEpisodeMusicOverridden());
+    EXPECT_TRUE(m_session->GetEpisodeValue());
+    EXPECT_EQ(m_session->GetMusicA(), nullptr);
+    m_session->m_levelKind = 0;
+    EXPECT_EQ(m_session->GetMusicB(), nullptr);
+    // No episode at the index: the null-reference error of a missing record.
+    m_session->m_episodeIndex = 3;
+    EXPECT_THROW(m_session->IsEpisodeMusicOverridden(), rt::ManagedException);
+}
+} // namespace session_tests

@@ -1,0 +1,61 @@
+#include "game/render/level/LevelReference.h"
+
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Text.h"
+
+void LevelReference::Ctor(rt::String* assetPath)
+{
+    m_assetPath = assetPath != nullptr ? assetPath : rt::StringNew("");
+    m_levelName = nullptr;
+}
+
+rt::String* LevelReference::get_LevelName()
+{
+    if (m_levelName != nullptr)
+        return m_levelName;
+    rt::String* name = m_assetPath;
+    const int32_t slash = rt::StringLastIndexOfChar(name, u'/');
+    if (slash >= 0)
+        name = rt::StringSubstring(name, slash + 1);
+    const int32_t underscore = rt::StringIndexOfChar(name, u'_');
+    if (underscore >= 0)
+        name = rt::StringSubstring(name, 0, underscore);
+    m_levelName = name;
+    return name;
+}
+
+void LevelComponent::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_bundleName = rt::StringNew("");
+}
+
+void LevelDataObject::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_levelName = rt::StringNew("");
+}
+
+void RegisterLevelReferenceClasses(rt::Image* image)
+{
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<LevelReference>(image, game::kGameNamespace, "LevelReference",
+                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_assetPath", &LevelReference::m_assetPath, Pub)
+        .field("m_levelName", &LevelReference::m_levelName, P | rt::FieldAttr::NotSerialized)
+        .constructor<&LevelReference::Ctor>()
+        .method<&LevelReference::get_AssetPath>("get_AssetPath")
+        .method<&LevelReference::get_LevelName>("get_LevelName");
+    rt::ClassBuilder<LevelComponent, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
+                                                                 "LevelComponent", rt::TypeAttr::Public)
+        .field("m_bundleName", &LevelComponent::m_bundleName, Pub)
+        .constructor<&LevelComponent::Ctor>()
+        .method<&LevelComponent::get_BundleName>("get_BundleName");
+    rt::ClassBuilder<LevelDataObject, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
+                                                                  "LevelDataObject", rt::TypeAttr::Public)
+        .field("m_levelName", &LevelDataObject::m_levelName, Pub)
+        .constructor<&LevelDataObject::Ctor>()
+        .method<&LevelDataObject::get_LevelName>("get_LevelName");
+}

@@ -1,0 +1,53 @@
+// The game's data object as the game flow reads it: the episode list, the two stand-alone level sets
+// (records by key with their level names) and an index property set to 0 when it starts.
+#pragma once
+
+#include "game/core/Singleton.h"
+#include "platform/runtime/List.h"
+
+struct EpisodeRecord;
+struct GameAudioSettings;
+
+// One level of a stand-alone set: its key and the name of its level.
+struct LevelSetRecord : rt::Object
+{
+    rt::String* m_key;
+    rt::String* m_levelName;
+
+    void Ctor(rt::String* key, rt::String* levelName);
+    rt::String* get_Key() { return m_key; }
+    rt::String* get_LevelName() { return m_levelName; }
+};
+
+struct LevelSetCollection : rt::Object
+{
+    rt::List<LevelSetRecord*>* m_records;
+
+    void Ctor();
+    // The record of the key, or null.
+    LevelSetRecord* FindRecord(rt::String* key);
+    // The position of the key, -1 when absent.
+    int32_t IndexOf(rt::String* key);
+    rt::List<LevelSetRecord*>* get_Records() { return m_records; }
+};
+
+struct GameData : Singleton<GameData>
+{
+    int32_t m_index;
+    rt::List<EpisodeRecord*>* m_episodes;
+    LevelSetCollection* m_setA;
+    LevelSetCollection* m_setB;
+    TorvoEngine::GameObject* m_promptPrefab; // the one-time prompt
+    GameAudioSettings* m_audioSettings;
+
+    void Ctor();
+    void Awake();
+    int32_t get_Index() { return m_index; }
+    void set_Index(int32_t index) { m_index = index; }
+    rt::List<EpisodeRecord*>* get_Episodes() { return m_episodes; }
+    LevelSetCollection* get_SetA() { return m_setA; }
+    LevelSetCollection* get_SetB() { return m_setB; }
+    GameAudioSettings* get_AudioSettings() { return m_audioSettings; }
+
+    static void RegisterClass(rt::Image* image);
+};

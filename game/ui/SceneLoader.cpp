@@ -1,0 +1,147 @@
+#include "game/ui/SceneLoader.h"
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/events/EngineEvents.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/AssetBundleManager.h"
+#include "game/flow/FlowConstants.h"
+#include "game/flow/GameSession.h"
+#include "game/flow/GameTime.h"
+#include "game/render/level/LevelReference.h"
+#include "game/services/InputLockRegistry.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Text.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+namespace SM = TorvoEngine::SceneManagement;
+using SceneLoadedAction = TE::EngineActionOf<SM::Scene, SM::LoadSceneMode>;
+constexpr int32_t kNeverSleep = -1;
+constexpr int32_t kSystemSleep = -2;
+
+void SetInput(int32_t enabled)
+{
+    if (InputLockRegistry* input = InputLockRegistry::get_Instance())
+        input->set_InputEnabled(enabled);
+}
+
+bool IsLevelTarget(rt::String* scene, int32_t mode)
+{
+    const std::string name = scene != nullptr ? rt::StringToUtf8(scene) : std::string();
+    if (name == game::kSceneHome || name == game::kSceneMode1)
+        return false; // the two fixed scenes that never host a level
+    return name == game::kSceneLevel || mode == 5 || mode == 7;
+}
+} // namespace
+
+void SceneLoader::Awake()
+{
+    rt::Frame frame;
+    SetAsPersistentInstance();
+    SM::SceneManager::add_sceneLoaded(rt::NewDelegate<SceneLoadedAction, &SceneLoader::OnSceneLoaded>(this));
+}
+
+void SceneLoader::OnDestroy()
+{
+    rt::Frame frame;
+    SM::SceneManager::remove_sceneLoaded(
+        rt::NewDelegate<SceneLoadedAction, &SceneLoader::OnSceneLoaded>(this));
+}
+
+rt::IEnumerator* SceneLoader::LoadScene(rt::String* sceneName, int32_t newMode, bool, bool restoreInput)
+{
+    rt::Frame frame;
+    s_isLoading = true;
+    GameProgress::Save();
+    rt::Iterator routine = LoadRoutine(sceneName, newMode, restoreInput, ++s_loadSerial);
+    StartCoroutine(routine);
+    return routine;
+}
+
+rt::Iterator SceneLoader::LoadRoutine(rt::String* sceneName, int32_t newMode, bool restoreInput,
+                                      int32_t serial)
+{
+    SetInput(0);
+    co_yield nullptr;
+    GameSession* session = GameSession::get_Instance();
+    if (session != nullptr && IsLevelTarget(sceneName, newMode))
+    {
+        LevelComponent* level = session->LoadLevelPrefab();
+        rt::String* bundle = level != nullptr ? level->get_BundleName() : nullptr;
+        if (!rt::StringIsNullOrEmpty(bundle) && AssetBundleManager::FindEntry(bundle) != nullptr &&
+            !AssetBundleManager::IsBundleLoaded(bundle))
+        {
+            AssetBundleManager::LoadBundle(bundle, nullptr);
+            while (!AssetBundleManager::IsBundleLoaded(bundle) &&
+                   AssetBundleManager::FindEntry(bundle) != nullptr &&
+                   AssetBundleManager::FindEntry(bundle)->State() == BundleState::Loading)
+                co_yield nullptr;
+        }
+    }
+    const int32_t previousMode = session != nullptr ? session->m_mode : 0;
+    StartCoroutine(SendModeChanged(previousMode, newMode, sceneName));
+    if (session != nullptr)
+        session->BeginModeChange(newMode);
+    TE::AsyncOperation* load = SM::SceneManager::LoadSceneAsync(sceneName, SM::LoadSceneMode::Single);
+    while (load != nullptr && !load->get_isDone())
+        co_yield nullptr;
+    session = GameSession::get_Instance();
+    const int32_t mode = session != nullptr ? session->m_mode : 0;
+    if (mode == 2 || mode == 3 || mode == 8)
+        GameTime::SetPaused(false);
+    SetInput(restoreInput ? 1 : 0);
+    // A later request that started meanwhile keeps the loader busy.
+    if (serial == s_loadSerial)
+        s_isLoading = false;
+}
+
+rt::Iterator SceneLoader::SendModeChanged(int32_t previousMode, int32_t newMode, rt::String* sceneName)
+{
+    co_yield rt::NewObject<TE::WaitForEndOfFrame>();
+    EventManager::Send<ModeChangedEvent>(ModeChangedEvent{previousMode, newMode, sceneName});
+}
+
+void SceneLoader::OnSceneLoaded(SM::Scene, SM::LoadSceneMode)
+{
+    rt::Frame frame;
+    SetInput(1);
+    GameSession* session = GameSession::get_Instance();
+    const int32_t mode = session != nullptr ? session->m_mode : 0;
+    TE::Screen::set_sleepTimeout(mode == 4 ? kNeverSleep : kSystemSleep);
+    EventManager::SendNextFrame<CurrentModeEvent>(this, CurrentModeEvent{mode});
+    // The level-loaded step: a level start that waited for this scene goes on now.
+    if (session != nullptr)
+        session->ResumePendingLevelJump();
+}
+
+void ModeChangeMarker::OnDestroy()
+{
+    rt::Frame frame;
+    if (GameSession::IsInstantiated())
+        GameSession::get_Instance()->ApplyPendingMode();
+}
+
+void SceneLoader::RegisterClass(rt::Image* image)
+{
+    using L = SceneLoader;
+    rt::ClassOf<Singleton<L>>();
+    rt::ClassBuilder<L, Singleton<L>>(image, game::kGameNamespace, "SceneLoader", rt::TypeAttr::Public)
+        .staticField("s_isLoading", &L::s_isLoading, rt::FieldAttr::Private)
+        .staticField("s_loadSerial", &L::s_loadSerial, rt::FieldAttr::Private)
+        .method<&L::Awake>("Awake")
+        .method<&L::OnDestroy>("OnDestroy")
+        .method<&L::LoadScene>("LoadScene")
+        .method<&L::OnSceneLoaded>("OnSceneLoaded")
+        .method<&L::get_IsLoading>("get_IsLoading", rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
+void ModeChangeMarker::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<ModeChangeMarker, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
+                                                                   "ModeChangeMarker", rt::TypeAttr::Public)
+        .method<&ModeChangeMarker::OnDestroy>("OnDestroy");
+}

@@ -1,0 +1,82 @@
+#include "game/vehicle/screens/EpisodeView.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "game/core/GameConstants.h"
+#include "game/render/level/LevelReference.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace
+{
+// The texts of the bonus levels of pages 1 to 10, and of any other bonus level.
+const char* const kBonusLevelTexts[] = {"B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "B10"};
+constexpr const char* kOtherBonusLevelText = "B";
+// The name of the selection screen's game object.
+constexpr const char* kSelectionScreenObject = "SelectionScreen";
+} // namespace
+
+int32_t SelectionScreen::GetScreenNumber()
+{
+    rt::Frame frame;
+    TorvoEngine::GameObject* object = TorvoEngine::GameObject::Find(rt::StringNew(kSelectionScreenObject));
+    if (TorvoEngine::Object::RtIsNull(object))
+        return 0;
+    SelectionScreen* screen = object->GetComponent<SelectionScreen>();
+    return TorvoEngine::Object::RtIsNull(screen) ? 0 : screen->m_screenNumber;
+}
+
+void SelectionScreen::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<SelectionScreen, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace,
+                                                                  "SelectionScreen", rt::TypeAttr::Public)
+        .field("m_screenNumber", &SelectionScreen::m_screenNumber, rt::FieldAttr::Public)
+        .method<&SelectionScreen::GetScreenNumber>("GetScreenNumber",
+                                                   rt::MethodAttr::Public | rt::MethodAttr::Static);
+}
+
+void EpisodeView::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_levels = rt::NewObject<rt::List<LevelReference*>>();
+    m_starRequirements = rt::NewObject<rt::List<int32_t>>();
+    m_sceneA = m_sceneB = m_sceneC = rt::StringNew("");
+}
+
+rt::String* EpisodeView::GetLevelNumberText(int32_t levelIndex)
+{
+    const int32_t b = levelIndex + 1;
+    if (b % 5 != 0)
+        return rt::StringNew(std::to_string(b - b / 5).c_str());
+    if (levelIndex > 48 || b < 5)
+        return rt::StringNew(kOtherBonusLevelText);
+    return rt::StringNew(kBonusLevelTexts[b / 5 - 1]);
+}
+
+void EpisodeView::RegisterClass(rt::Image* image)
+{
+    using V = EpisodeView;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
+    rt::ClassBuilder<V, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "EpisodeView",
+                                                    rt::TypeAttr::Public)
+        .field("m_episodeIndex", &V::m_episodeIndex, Pub)
+        .field("m_levels", &V::m_levels, Pub)
+        .field("m_starRequirements", &V::m_starRequirements, Pub)
+        .field("m_sceneA", &V::m_sceneA, Pub)
+        .field("m_sceneB", &V::m_sceneB, Pub)
+        .field("m_sceneC", &V::m_sceneC, Pub)
+        .field("m_bonusFlagA", &V::m_bonusFlagA, Pub)
+        .field("m_bonusFlagB", &V::m_bonusFlagB, Pub)
+        .constructor<&V::Ctor>()
+        .method<&V::get_EpisodeIndex>("get_EpisodeIndex")
+        .method<&V::get_Levels>("get_Levels")
+        .method<&V::get_StarRequirements>("get_StarRequirements")
+        .method<&V::get_SceneA>("get_SceneA")
+        .method<&V::get_SceneB>("get_SceneB")
+        .method<&V::get_SceneC>("get_SceneC")
+        .method<&V::get_BonusFlagA>("get_BonusFlagA")
+        .method<&V::get_BonusFlagB>("get_BonusFlagB")
+        .method<&V::GetLevelNumberText>("GetLevelNumberText",
+                                        rt::MethodAttr::Public | rt::MethodAttr::Static);
+    SelectionScreen::RegisterClass(image);
+}
