@@ -13,6 +13,7 @@
 #include "game/flow/BuildConfigData.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/SortingOrderSetter.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
@@ -56,6 +57,7 @@ void RegisterGameClasses(rt::Image* image)
     GameTime::RegisterClass(image);
     GameDataFiles::RegisterClass(image);
     BuildConfigData::RegisterClass(image);
+    SortingOrderSetter::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);
     BasePart::RegisterClass(image);
