@@ -22,6 +22,7 @@
 #include "engine/scripting/ScriptingInvocation.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/input/SendMouseEvents.h"
+#include "engine/textures/TextureClasses.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 
@@ -261,5 +262,23 @@ TEST_F(PointerSweepTest, ALaterCameraThatMissesClearsTheSlotOnlyWithSkyboxOrColo
     Sweep(320, 240);
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Cube:entered", "Cube:hovered"}));
     EXPECT_EQ(TE::SendMouseEvents::s_Cameras->Length(), 2);
+
+    // A camera drawing into a texture, last in the list, that would clear the slot: the player loop's call
+    // passes it over, a call that keeps such cameras lets it decide.
+    RenderTexture* target = CreateObjectOfClass<RenderTexture>();
+    target->SetWidth(640);
+    target->SetHeight(480);
+    ::Camera* mirror = Native(Make("Mirror")->AddComponent<TE::Camera>());
+    mirror->SetDepth(2);
+    mirror->GetGameObject().GetTransform()->SetPosition(Vector3f(-100, 0, -10));
+    mirror->SetClearFlags(2);
+    mirror->SetTargetTextureID(target->GetInstanceID());
+    Sweep(320, 240);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Cube:hovered"}));
+    EXPECT_EQ(TE::SendMouseEvents::s_Cameras->Length(), 3);
+    TE::SendMouseEvents::DoSendMouseEvents(0);
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"Cube:left"}));
+    DestroyObject(mirror);
+    DestroyObject(target);
 }
 } // namespace pointer_message_tests
