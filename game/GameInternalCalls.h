@@ -23,6 +23,17 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::GameObject_FindGameObjectWithTag,
     TorvoEngine::icall::Id::Transform_get_childCount,
     TorvoEngine::icall::Id::Transform_GetChild,
+    // GameBehaviour's cameras and conversions
+    TorvoEngine::icall::Id::Camera_get_main,
+    TorvoEngine::icall::Id::Camera_get_farClipPlane,
+    TorvoEngine::icall::Id::Camera_INTERNAL_CALL_ScreenToWorldPoint,
+    TorvoEngine::icall::Id::Camera_INTERNAL_CALL_ViewportToWorldPoint,
+    TorvoEngine::icall::Id::Camera_INTERNAL_CALL_WorldToViewportPoint,
+    TorvoEngine::icall::Id::Transform_INTERNAL_get_position,
+    TorvoEngine::icall::Id::Screen_get_height,
+    // SortingOrderSetter
+    TorvoEngine::icall::Id::Renderer_set_sortingLayerName,
+    TorvoEngine::icall::Id::Renderer_set_sortingOrder,
     // EventManager::SendNextFrame
     TorvoEngine::icall::Id::MonoBehaviour_StartCoroutine_Auto,
     // GameTime

@@ -20,6 +20,7 @@
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/LevelNeighbours.h"
+#include "game/flow/SortingOrderSetter.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
@@ -70,6 +71,7 @@ void RegisterGameClasses(rt::Image* image)
     GameTime::RegisterClass(image);
     GameDataFiles::RegisterClass(image);
     BuildConfigData::RegisterClass(image);
+    SortingOrderSetter::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);
     BasePart::RegisterClass(image);

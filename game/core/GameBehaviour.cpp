@@ -1,5 +1,7 @@
 #include "game/core/GameBehaviour.h"
 
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -92,25 +94,68 @@ TorvoEngine::MonoBehaviour* GameBehaviour::get_GlobalController()
     return s_globalController;
 }
 
-Component* GameBehaviour::get_MainCamera()
+TorvoEngine::Camera* GameBehaviour::get_MainCamera()
 {
     if (Missing(s_mainCamera))
     {
         TorvoEngine::GameObject* tagged =
             TorvoEngine::GameObject::FindGameObjectWithTag(rt::StringNew(game::kMainCameraTag));
-        rt::Class* camera = rt::ClassFromName("TorvoEngine", "Camera");
-        if (!Missing(tagged) && camera != nullptr)
-            s_mainCamera = tagged->GetComponent(rt::ClassGetTypeObject(camera));
+        if (!Missing(tagged))
+            s_mainCamera = tagged->GetComponent<TorvoEngine::Camera>();
     }
     return s_mainCamera;
 }
 
-Component* GameBehaviour::get_CurrentCamera()
+TorvoEngine::Camera* GameBehaviour::get_CurrentCamera()
 {
     if (Missing(s_currentCamera))
-        s_currentCamera =
-            rt::As<Component>(InvokeByName(rt::ClassFromName("TorvoEngine", "Camera"), "get_main", nullptr));
+        s_currentCamera = TorvoEngine::Camera::get_main();
     return s_currentCamera;
+}
+
+TorvoEngine::Vector3 GameBehaviour::ScreenToWorld(float x, float y)
+{
+    TorvoEngine::Camera* camera = TorvoEngine::Deref(get_CurrentCamera());
+    TorvoEngine::Vector3 world = camera->ScreenToWorldPoint(TorvoEngine::Vector3{x, y, camera->get_farClipPlane()});
+    world.z = 0.0f;
+    return world;
+}
+
+TorvoEngine::Vector3 GameBehaviour::ScreenToWorldFromTop(float x, float y)
+{
+    return ScreenToWorld(x, static_cast<float>(TorvoEngine::Screen::get_height()) - y);
+}
+
+TorvoEngine::Vector3 GameBehaviour::ViewportToGroundPlane(float vx, float vy)
+{
+    TorvoEngine::Camera* camera = TorvoEngine::Deref(get_CurrentCamera());
+    const TorvoEngine::Vector3 p = camera->ViewportToWorldPoint(TorvoEngine::Vector3{vx, vy, camera->get_farClipPlane()});
+    const TorvoEngine::Vector3 c = camera->get_transform()->get_position();
+    const TorvoEngine::Vector3 d = p - c;
+    return c + (d / d.z) * -c.z;
+}
+
+TorvoEngine::Vector3 GameBehaviour::ClampToViewport(TorvoEngine::Vector3 a, TorvoEngine::Vector3 b)
+{
+    TorvoEngine::Camera* camera = TorvoEngine::Deref(get_CurrentCamera());
+    const TorvoEngine::Vector3 va = camera->WorldToViewportPoint(a);
+    const TorvoEngine::Vector3 d = camera->WorldToViewportPoint(b) - va;
+    // A quotient that is not a number compares false and leaves t as it is.
+    float t = 1.0f;
+    const auto limit = [&t](float q)
+    {
+        if (q < t)
+            t = q;
+    };
+    if (d.x < 0.0f)
+        limit(va.x / -d.x);
+    if (d.y < 0.0f)
+        limit(va.y / -d.y);
+    if (d.x > 0.0f)
+        limit((1.0f - va.x) / d.x);
+    if (d.y > 0.0f)
+        limit((1.0f - va.y) / d.y);
+    return camera->ViewportToWorldPoint(va + d * t);
 }
 
 TorvoEngine::MonoBehaviour* GameBehaviour::get_LevelController()
@@ -198,6 +243,10 @@ void GameBehaviour::RegisterClass(rt::Image* image)
         .method<&G::get_GameData>("get_GameData", S)
         .method<&G::get_EffectManager>("get_EffectManager", S)
         .method<&G::get_PlacementController>("get_PlacementController", S)
+        .method<&G::ScreenToWorld>("ScreenToWorld", S)
+        .method<&G::ScreenToWorldFromTop>("ScreenToWorldFromTop", S)
+        .method<&G::ViewportToGroundPlane>("ViewportToGroundPlane", S)
+        .method<&G::ClampToViewport>("ClampToViewport", S)
         .method<&G::HighestSetBit>("HighestSetBit", S)
         .method<&G::get_CountsAsActiveBody>("get_CountsAsActive",
                                             rt::MethodAttr::Public | rt::MethodAttr::Virtual);

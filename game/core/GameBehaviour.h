@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "platform/runtime/List.h"
 
 struct GameBehaviour : TorvoEngine::MonoBehaviour
@@ -17,8 +18,8 @@ struct GameBehaviour : TorvoEngine::MonoBehaviour
     TorvoEngine::Component* m_rigidbody;
 
     static inline TorvoEngine::MonoBehaviour* s_globalController = nullptr;
-    static inline TorvoEngine::Component* s_mainCamera = nullptr;
-    static inline TorvoEngine::Component* s_currentCamera = nullptr;
+    static inline TorvoEngine::Camera* s_mainCamera = nullptr;
+    static inline TorvoEngine::Camera* s_currentCamera = nullptr;
     static inline TorvoEngine::MonoBehaviour* s_levelController = nullptr;
     static inline TorvoEngine::Object* s_gameData = nullptr;
     static inline TorvoEngine::MonoBehaviour* s_effectManager = nullptr;
@@ -36,13 +37,23 @@ struct GameBehaviour : TorvoEngine::MonoBehaviour
     TorvoEngine::Component* GetCachedComponent();
 
     static TorvoEngine::MonoBehaviour* get_GlobalController();
-    static TorvoEngine::Component* get_MainCamera();
-    static TorvoEngine::Component* get_CurrentCamera();
+    static TorvoEngine::Camera* get_MainCamera();
+    static TorvoEngine::Camera* get_CurrentCamera();
     // Only while the session is in the level mode; null without a search otherwise.
     static TorvoEngine::MonoBehaviour* get_LevelController();
     static TorvoEngine::Object* get_GameData();
     static TorvoEngine::MonoBehaviour* get_EffectManager();
     static TorvoEngine::MonoBehaviour* get_PlacementController();
+
+    // Conversions through the current camera (a missing camera raises NullReferenceException).
+    // The world point of a screen point at the far clip distance, its z set to 0.
+    static TorvoEngine::Vector3 ScreenToWorld(float x, float y);
+    // The same for a screen point measured from the top edge.
+    static TorvoEngine::Vector3 ScreenToWorldFromTop(float x, float y);
+    // Where the ray from the camera through the viewport point meets the plane z = 0.
+    static TorvoEngine::Vector3 ViewportToGroundPlane(float vx, float vy);
+    // b, or where the segment from a towards b leaves the viewport when b lies outside it.
+    static TorvoEngine::Vector3 ClampToViewport(TorvoEngine::Vector3 a, TorvoEngine::Vector3 b);
 
     // The highest set bit among bits 30 to 0, -1 when none is set.
     static int32_t HighestSetBit(int32_t value);

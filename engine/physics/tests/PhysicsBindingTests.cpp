@@ -25,6 +25,7 @@
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Physics.h"
+#include "engine/scripting/api/rendering/Mesh.h"
 
 namespace
 {
@@ -307,6 +308,38 @@ TEST_F(PhysicsBindings, EachSideGetsACollisionSeenFromItsCollider)
     // A body destroyed since: the record's other side is its collider.
     DestroyObject(Get<Rigidbody>(a));
     EXPECT_EQ(toB->get_other(), static_cast<TE::Component*>(toB->m_Collider));
+}
+
+// A script mesh given to a mesh collider: the engine collider holds that mesh and reads it back as the
+// same script object, null clears it, and the null rule once the collider is gone.
+TEST_F(PhysicsBindings, AMeshColliderTakesItsSharedMeshFromScripts)
+{
+    rt::Frame frame;
+    GameObject* go = Make("Ground", {"MeshCollider"}, Vector3f(0, 0, 0));
+    auto* collider = Wrapper<TE::MeshCollider>(Get<MeshCollider>(go));
+    TE::Mesh* mesh = rt::NewObject<TE::Mesh>();
+    rt::List<TE::Vector3>* vertices = rt::NewList<TE::Vector3>();
+    for (TE::Vector3 v : {TE::Vector3{-2, 0, -1}, TE::Vector3{2, 0, -1}, TE::Vector3{2, 0, 1}, TE::Vector3{-2, 0, 1}})
+        vertices->Add(v);
+    mesh->SetVertices(vertices);
+    rt::Array<int32_t>* triangles = rt::NewArray<int32_t>(6);
+    const int32_t indices[] = {0, 2, 1, 0, 3, 2};
+    std::copy(std::begin(indices), std::end(indices), triangles->Data());
+    mesh->set_triangles(triangles);
+
+    EXPECT_EQ(collider->get_sharedMesh(), nullptr);
+    collider->set_sharedMesh(mesh);
+    EXPECT_EQ(collider->get_sharedMesh(), mesh);
+    EXPECT_EQ(Get<MeshCollider>(go)->GetSharedMesh().GetInstanceID(),
+              Scripting::GetInstanceIdFromScriptingObject(reinterpret_cast<ScriptingObjectPtr>(mesh)));
+    collider->set_sharedMesh(nullptr);
+    EXPECT_EQ(collider->get_sharedMesh(), nullptr);
+    EXPECT_EQ(Get<MeshCollider>(go)->GetSharedMesh().GetInstanceID(), 0);
+
+    DestroyObject(Get<MeshCollider>(go));
+    EXPECT_EQ(Raised([&] { collider->set_sharedMesh(mesh); }), kEmptyNullReference);
+    EXPECT_EQ(Raised([&] { collider->get_sharedMesh(); }), kEmptyNullReference);
+    TE::Object::DestroyImmediate(mesh);
 }
 
 TEST_F(PhysicsBindings, TheClassTableHoldsTheRecordClassesScriptsAreGiven)

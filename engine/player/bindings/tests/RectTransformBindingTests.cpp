@@ -69,7 +69,11 @@ TEST(RectTransformBindings, LayoutValuesRoundTripAndTheRectFollowsTheSize)
 
 // The script-side rect transform over the engine's: corners, edge placement, resizing within the anchors,
 // the parent's size, the layout flips and the driven-properties callback the engine sends by name.
+#include "engine/camera/Camera.h"
+#include "engine/camera/RenderManager.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "engine/scripting/api/ui/RectTransform.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -251,6 +255,75 @@ TEST_F(RectTransformScriptTest, ParentSizeAndRecursiveFlipsThatRestore)
     ExpectVector2(parent->get_anchorMin(), TE::Vector2{0.5f, 0.5f}, "parent keeps its positioning");
     TE::RectTransformUtility::MirrorLayoutOnAxis(nullptr, 0, false, true); // nothing to flip
     EXPECT_EQ(TE::RectTransformUtility::Transposed(TE::Vector2{1, 2}).x, 2.0f);
+}
+
+void ScreenSize(int32_t& width, int32_t& height)
+{
+    width = 640;
+    height = 480;
+}
+
+// Screen points onto a rect's plane: without a camera straight down +z from z = -100, with one through its
+// screen ray; a plane behind the ray gives no point.
+TEST_F(RectTransformScriptTest, ScreenPointsMeetTheRectPlaneInWorldAndLocalSpace)
+{
+    using U = TE::RectTransformUtility;
+    const TE::Ray overlay = U::ScreenRayFor(nullptr, TE::Vector2{10, 20});
+    EXPECT_EQ(overlay.m_Origin.x, 10.0f);
+    EXPECT_EQ(overlay.m_Origin.y, 20.0f);
+    EXPECT_EQ(overlay.m_Origin.z, -100.0f);
+    EXPECT_EQ(overlay.m_Direction.z, 1.0f);
+
+    TE::RectTransform* rect = MakeRect("Panel", TE::Vector2{100, 50});
+    rect->set_position(TE::Vector3{10, 20, 30});
+    struct Case
+    {
+        const char* name;
+        TE::Vector3 position;
+        TE::Vector3 euler;
+        bool hits;
+        TE::Vector3 world;
+        TE::Vector2 local;
+    } cases[] = {
+        {"facing", {10, 20, 30}, {0, 0, 0}, true, {15, 25, 30}, {5, 5}},
+        {"turned about z", {10, 20, 30}, {0, 0, 90}, true, {15, 25, 30}, {5, -5}},
+        {"behind the ray", {10, 20, -300}, {0, 0, 0}, false, {0, 0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        rect->set_position(c.position);
+        rect->set_eulerAngles(c.euler);
+        TE::Vector3 world{9, 9, 9};
+        TE::Vector2 local{9, 9};
+        EXPECT_EQ(U::ScreenToWorldInRectPlane(rect, TE::Vector2{15, 25}, nullptr, &world), c.hits);
+        EXPECT_EQ(U::ScreenToLocalInRectPlane(rect, TE::Vector2{15, 25}, nullptr, &local), c.hits);
+        EXPECT_NEAR(world.x, c.world.x, 1e-4f);
+        EXPECT_NEAR(world.y, c.world.y, 1e-4f);
+        EXPECT_NEAR(world.z, c.world.z, 1e-4f);
+        EXPECT_NEAR(local.x, c.local.x, 1e-4f);
+        EXPECT_NEAR(local.y, c.local.y, 1e-4f);
+    }
+
+    // Through a camera at z = -10: the screen's centre lands on the axis, in the rect's plane.
+    void (*oldScreenSize)(int32_t&, int32_t&) = GetCameraServices().getScreenSize;
+    GetCameraServices().getScreenSize = &ScreenSize;
+    static const char* const kCamera[] = {"Transform", "Camera", nullptr};
+    ::GameObject* eye = CreateGameObject("Eye", kCamera);
+    m_Made.push_back(eye);
+    eye->GetTransform()->SetPosition(Vector3f(0, 0, -10));
+    auto* camera = reinterpret_cast<TE::Camera*>(Scripting::GetOrCreateScriptingObject(eye->QueryComponent<::Camera>()));
+    rect->set_position(TE::Vector3{0, 0, 5});
+    rect->set_eulerAngles(TE::Vector3{0, 0, 0});
+    TE::Vector3 world{};
+    EXPECT_TRUE(U::ScreenToWorldInRectPlane(rect, TE::Vector2{320, 240}, camera, &world));
+    EXPECT_NEAR(world.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(world.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(world.z, 5.0f, 1e-3f);
+    GetCameraServices().getScreenSize = oldScreenSize;
+
+    EXPECT_EQ(bindtest::Raised([&] { U::ScreenToWorldInRectPlane(nullptr, TE::Vector2{}, nullptr, &world); }),
+              "NullReferenceException: Object reference not set to an instance of an object");
 }
 
 struct DrivenSeen : rt::Object

@@ -2,7 +2,11 @@
 
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/PointerMessages.h"
+#include "engine/scripting/api/math/Mathf.h"
 #include "platform/runtime/ClassBuilder.h"
+
+#include <cmath>
+#include <limits>
 
 namespace TorvoEngine
 {
@@ -38,6 +42,57 @@ void SendMouseEvents::SetMouseMoved()
 {
     rt::ClassRunStaticConstructor(rt::ClassOf<SendMouseEvents>());
     s_MouseOverGui = true;
+}
+
+void SendMouseEvents::DoSendMouseEvents(int32_t skipRTCameras)
+{
+    rt::ClassRunStaticConstructor(rt::ClassOf<SendMouseEvents>());
+    const Vector3 p = Input::get_mousePosition();
+    const int32_t count = Camera::get_allCamerasCount();
+    if (s_Cameras == nullptr || s_Cameras->Length() != count)
+        s_Cameras = rt::NewArray<Camera*>(count);
+    Camera::GetAllCameras(s_Cameras);
+    HitInfo* current = s_CurrentHits->Data();
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        current[i] = HitInfo{};
+
+    if (!s_MouseOverGui)
+    {
+        for (int32_t k = 0; k < s_Cameras->Length(); ++k)
+        {
+            Camera* c = s_Cameras->Data()[k];
+            if (!TorvoEngine::Object::op_Implicit(c))
+                continue;
+            if (skipRTCameras != 0 && TorvoEngine::Object::op_Implicit(c->get_targetTexture()))
+                continue;
+            const Rect r = c->get_pixelRect();
+            if (!(r.x <= p.x && p.x < r.x + r.width && r.y <= p.y && p.y < r.y + r.height))
+                continue;
+            // The legacy screen-space GUI slot needs a script GUI layer class to hit-test; without one a
+            // camera has no layer and the slot keeps its value.
+            if (c->get_eventMask() == 0)
+                continue;
+            Ray ray = c->ScreenPointToRay(p);
+            const float dz = ray.m_Direction.z;
+            const float distance = Mathf::Approximately(0.0f, dz)
+                                       ? std::numeric_limits<float>::infinity()
+                                       : std::fabs((c->get_farClipPlane() - c->get_nearClipPlane()) / dz);
+            const int32_t mask = c->get_cullingMask() & c->get_eventMask();
+            const CameraClearFlags flags = c->get_clearFlags();
+            const bool missClears = flags == CameraClearFlags::Skybox || flags == CameraClearFlags::SolidColor;
+            if (GameObject* go = c->RaycastTry(&ray, distance, mask))
+                current[1] = HitInfo{go, c};
+            else if (missClears)
+                current[1] = HitInfo{};
+            if (GameObject* go = c->RaycastTry2D(&ray, distance, mask))
+                current[2] = HitInfo{go, c};
+            else if (missClears)
+                current[2] = HitInfo{};
+        }
+    }
+    for (int32_t i = 0; i < kSlotCount; ++i)
+        SendSlotEvents(i, s_CurrentHits->Data()[i]);
+    s_MouseOverGui = false;
 }
 
 void SendMouseEvents::SendSlotEvents(int32_t i, HitInfo hit)
@@ -98,8 +153,10 @@ void RegisterSendMouseEventsClasses(rt::Image* image)
         .staticField("s_LastHits", &E::s_LastHits, FieldAttr::Private)
         .staticField("s_DownHits", &E::s_DownHits, FieldAttr::Private)
         .staticField("s_CurrentHits", &E::s_CurrentHits, FieldAttr::Private)
+        .staticField("s_Cameras", &E::s_Cameras, FieldAttr::Private)
         .staticConstructor(&E::StaticCtor)
         .method<&E::SetMouseMoved>("SetMouseMoved", S)
+        .method<&E::DoSendMouseEvents>("DoSendMouseEvents", MethodAttr::Private | MethodAttr::Static)
         .method<&E::SendSlotEvents>("SendSlotEvents", MethodAttr::Private | MethodAttr::Static);
     ClassBuilder<HitInfo>(image, "TorvoEngine", "HitInfo")
         .nestedIn<E>()

@@ -7,6 +7,7 @@
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/rendering/Camera.h"
 
 namespace TorvoEngine
 {
@@ -14,11 +15,11 @@ struct SendMouseEvents : rt::Object
 {
     static constexpr int32_t kSlotCount = 3;
 
-    // What one slot hit: the object and the camera that saw it. The camera is held as its behaviour.
+    // What one slot hit: the object and the camera that saw it.
     struct HitInfo
     {
         GameObject* target;
-        Behaviour* camera;
+        Camera* camera;
 
         void SendToTarget(rt::String* message);
         static bool op_Implicit(HitInfo exists);
@@ -29,8 +30,14 @@ struct SendMouseEvents : rt::Object
     static inline rt::Array<HitInfo>* s_LastHits = nullptr;
     static inline rt::Array<HitInfo>* s_DownHits = nullptr;
     static inline rt::Array<HitInfo>* s_CurrentHits = nullptr;
+    // The all-cameras buffer, reallocated only when the camera count changes.
+    static inline rt::Array<Camera*>* s_Cameras = nullptr;
 
     static void SetMouseMoved();
+    // One frame: what each camera under the pointer sees in each slot (a later camera overrides an
+    // earlier one), then the slots' messages. Cameras drawing into a texture are skipped unless
+    // skipRTCameras is 0.
+    static void DoSendMouseEvents(int32_t skipRTCameras);
     // The messages of slot i for this frame's hit, from the first mouse button's state.
     static void SendSlotEvents(int32_t i, HitInfo hit);
 

@@ -2,6 +2,7 @@
 
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/PhysicsCalls.h"
+#include "engine/scripting/api/rendering/Mesh.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/List.h"
 
@@ -113,6 +114,15 @@ float SphereCollider::get_radius()
 void SphereCollider::set_radius(float value)
 {
     Call<Id::SphereCollider_set_radius>(this, value);
+}
+
+Mesh* MeshCollider::get_sharedMesh()
+{
+    return Call<Id::MeshCollider_get_sharedMesh>(this);
+}
+void MeshCollider::set_sharedMesh(Mesh* value)
+{
+    Call<Id::MeshCollider_set_sharedMesh>(this, value);
 }
 
 Vector3 CapsuleCollider::get_center()
@@ -229,7 +239,9 @@ void RegisterColliderClasses(rt::Image* image)
         .method<&Ca::set_height>("set_height")
         .method<&Ca::get_direction>("get_direction")
         .method<&Ca::set_direction>("set_direction");
-    ClassBuilder<MeshCollider, Collider>(image, ns, "MeshCollider", TypeAttr::Public | TypeAttr::Sealed);
+    ClassBuilder<MeshCollider, Collider>(image, ns, "MeshCollider", TypeAttr::Public | TypeAttr::Sealed)
+        .method<&MeshCollider::get_sharedMesh>("get_sharedMesh")
+        .method<&MeshCollider::set_sharedMesh>("set_sharedMesh");
 
     using CP = ContactPoint;
     ClassBuilder<CP>(image, ns, "ContactPoint")

@@ -54,8 +54,12 @@ struct CapsuleCollider : Collider
     void set_direction(int32_t value);
 };
 
+struct Mesh;
+
 struct MeshCollider : Collider
 {
+    Mesh* get_sharedMesh();
+    void set_sharedMesh(Mesh* value);
 };
 
 struct ContactPoint

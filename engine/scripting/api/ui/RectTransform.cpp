@@ -1,6 +1,7 @@
 #include "engine/scripting/api/ui/RectTransform.h"
 
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "engine/scripting/api/core/EventField.h"
 
@@ -194,6 +195,41 @@ Rect RectTransformUtility::PixelAdjustRect(RectTransform* rectTransform, Canvas*
     return value;
 }
 
+Ray RectTransformUtility::ScreenRayFor(Camera* camera, Vector2 screenPoint)
+{
+    if (TorvoEngine::Object::op_Implicit(camera))
+        return camera->ScreenPointToRay(Vector3{screenPoint.x, screenPoint.y, 0.0f});
+    return Ray{Vector3{screenPoint.x, screenPoint.y, -100.0f}, Vector3{0.0f, 0.0f, 1.0f}};
+}
+
+bool RectTransformUtility::ScreenToWorldInRectPlane(RectTransform* rect, Vector2 screenPoint, Camera* camera,
+                                                    Vector3* worldPoint)
+{
+    *worldPoint = Vector3{0.0f, 0.0f, 0.0f};
+    const Ray ray = ScreenRayFor(camera, screenPoint);
+    if (rect == nullptr)
+        rt::RaiseNullReferenceException();
+    const Vector3 normal = Vector3::Normalize(rect->get_rotation() * Vector3{0.0f, 0.0f, -1.0f});
+    const Plane plane{normal, -Vector3::Dot(normal, rect->get_position())};
+    float enter = 0.0f;
+    if (!plane.Raycast(ray, &enter))
+        return false;
+    *worldPoint = ray.m_Origin + ray.m_Direction * enter;
+    return true;
+}
+
+bool RectTransformUtility::ScreenToLocalInRectPlane(RectTransform* rect, Vector2 screenPoint, Camera* camera,
+                                                    Vector2* localPoint)
+{
+    *localPoint = Vector2{0.0f, 0.0f};
+    Vector3 world{};
+    if (!ScreenToWorldInRectPlane(rect, screenPoint, camera, &world))
+        return false;
+    const Vector3 local = rect->InverseTransformPoint(world);
+    *localPoint = Vector2{local.x, local.y};
+    return true;
+}
+
 void RectTransformUtility::MirrorLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive)
 {
     if (!TorvoEngine::Object::op_Implicit(rect))
@@ -284,6 +320,9 @@ void RegisterRectTransformClasses(rt::Image* image)
     ClassBuilder<U>(image, ns, "RectTransformUtility", TypeAttr::Public | TypeAttr::Sealed)
         .staticField("s_Corners", &U::s_Corners, FieldAttr::Private)
         .staticConstructor(&U::StaticCtor)
+        .method<&U::ScreenRayFor>("ScreenRayFor", S)
+        .method<&U::ScreenToWorldInRectPlane>("ScreenToWorldInRectPlane", S)
+        .method<&U::ScreenToLocalInRectPlane>("ScreenToLocalInRectPlane", S)
         .method<&U::MirrorLayoutOnAxis>("MirrorLayoutOnAxis", S)
         .method<&U::SwapLayoutAxes>("SwapLayoutAxes", S)
         .method<&U::Transposed>("Transposed", PS);

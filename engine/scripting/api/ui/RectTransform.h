@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Bounds.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"
 #include "platform/runtime/Delegate.h"
@@ -72,6 +73,14 @@ struct RectTransformUtility : rt::Object
     static bool RectangleContainsScreenPoint(RectTransform* rect, Vector2 screenPoint, Camera* camera);
     static Vector2 PixelAdjustPoint(Vector2 point, Transform* elementTransform, Canvas* canvas);
     static Rect PixelAdjustRect(RectTransform* rectTransform, Canvas* canvas);
+
+    // The ray through a screen point: the camera's when it exists, otherwise straight down +z from
+    // (x, y, -100), as for a screen-space overlay.
+    static Ray ScreenRayFor(Camera* camera, Vector2 screenPoint);
+    // Where the screen point's ray meets the rect's plane, in world space / the rect's local x and y.
+    // False (and a zero point) when the ray runs parallel to the plane or points away from it.
+    static bool ScreenToWorldInRectPlane(RectTransform* rect, Vector2 screenPoint, Camera* camera, Vector3* worldPoint);
+    static bool ScreenToLocalInRectPlane(RectTransform* rect, Vector2 screenPoint, Camera* camera, Vector2* localPoint);
 
     static void MirrorLayoutOnAxis(RectTransform* rect, int32_t axis, bool keepPositioning, bool recursive);
     static void SwapLayoutAxes(RectTransform* rect, bool keepPositioning, bool recursive);
