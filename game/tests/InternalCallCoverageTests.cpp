@@ -1,5 +1,5 @@
 // Every internal call that the game's code reaches has a body once the player's native registration
-// ran (the engine's core bodies and the shell's touch reads), so no game path ends in
+// ran (the engine's core and 3D physics bodies and the shell's touch reads), so no game path ends in
 // MissingMethodException.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "Classes/TouchBindings.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/physics/PhysicsBindings.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "game/GameInternalCalls.h"
 
@@ -24,6 +25,7 @@ namespace
 TEST(GameInternalCalls, EveryCallTheGameReachesIsRegisteredByThePlayer)
 {
     RegisterCoreBindings();
+    RegisterPhysicsBindings();
     RegisterTouchBindings();
     std::set<std::string> missing;
     for (TorvoEngine::icall::Id id : game::kGameInternalCalls)
