@@ -128,7 +128,8 @@ void BM_AssembleForRun(benchmark::State& state)
                           ->GetGameObjectPtr());
         state.ResumeTiming();
     }
-    state.counters["joints"] = benchmark::Counter(static_cast<double>(joints) / static_cast<double>(state.iterations()));
+    state.counters["joints"] =
+        benchmark::Counter(static_cast<double>(joints) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_AssembleForRun)->Unit(benchmark::kMicrosecond);
 

@@ -38,8 +38,8 @@ Component* CreateFixedJoint(Component* owner, Component* connectedBody, float br
     return joint;
 }
 
-Component* CreateHingeJoint(Component* owner, Component* connectedBody, Vector3 anchor, Vector3 connectedAnchor,
-                            float limitDegrees, float breakForce, bool preprocessing)
+Component* CreateHingeJoint(Component* owner, Component* connectedBody, Vector3 anchor,
+                            Vector3 connectedAnchor, float limitDegrees, float breakForce, bool preprocessing)
 {
     auto* hinge = owner->get_gameObject()->AddComponent<HingeJoint>();
     // Without the automatic configuration the connected anchor stays where it is written.

@@ -150,15 +150,23 @@ void RegisterVehicleBodies()
     Register<Id::Joint_INTERNAL_set_connectedAnchor>([](Joint* j, Vector3* v)
                                                      { JointOf(j).connectedAnchor = *v; });
     Register<Id::Joint_INTERNAL_set_axis>([](Joint* j, Vector3* v) { JointOf(j).axis = *v; });
-    Register<Id::HingeJoint_INTERNAL_get_limits>([](HingeJoint* j, JointLimits* v) { *v = JointOf(j).limits; });
-    Register<Id::HingeJoint_INTERNAL_set_limits>([](HingeJoint* j, JointLimits* v) { JointOf(j).limits = *v; });
+    Register<Id::HingeJoint_INTERNAL_get_limits>([](HingeJoint* j, JointLimits* v)
+                                                 { *v = JointOf(j).limits; });
+    Register<Id::HingeJoint_INTERNAL_set_limits>([](HingeJoint* j, JointLimits* v)
+                                                 { JointOf(j).limits = *v; });
     Register<Id::HingeJoint_set_useLimits>([](HingeJoint* j, int32_t v) { JointOf(j).useLimits = v; });
     Register<Id::BoxCollider_INTERNAL_set_size>([](BoxCollider* c, Vector3* v)
                                                 { g_colliderSizes[gametest::NativeOf(c)] = *v; });
-    Register<Id::SphereCollider_set_radius>([](SphereCollider* c, float r)
-                                            { g_colliderSizes[gametest::NativeOf(c)] = Vector3{r, r, r}; });
-    Register<Id::Physics_IgnoreCollision>([](Collider* a, Collider* b, int32_t ignore)
-                                          { if (ignore != 0) g_ignoredPairs.emplace_back(a, b); });
+    Register<Id::SphereCollider_set_radius>(
+        [](SphereCollider* c, float r) {
+            g_colliderSizes[gametest::NativeOf(c)] = Vector3{r, r, r};
+        });
+    Register<Id::Physics_IgnoreCollision>(
+        [](Collider* a, Collider* b, int32_t ignore)
+        {
+            if (ignore != 0)
+                g_ignoredPairs.emplace_back(a, b);
+        });
 }
 
 // A part kind that stacks into a holder and a holder that takes it.
@@ -749,7 +757,8 @@ TEST_F(Vehicle, AssemblyJoinsNeighboursOnceAndRecordsTheLayout)
         EXPECT_EQ(set.breakForce, Contraption::GetBreakForce(j->partA->GetJointStrength()) +
                                       Contraption::GetBreakForce(j->partB->GetJointStrength()))
             << i;
-        EXPECT_EQ(set.preprocessing, j->partA->m_allowJointPreprocessing && j->partB->m_allowJointPreprocessing)
+        EXPECT_EQ(set.preprocessing,
+                  j->partA->m_allowJointPreprocessing && j->partB->m_allowJointPreprocessing)
             << i;
     }
     EXPECT_EQ(vehicle->GetAttachedJoints(parts[5])->get_Count(), 1);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/core/threads/JobQueue.h"
-#include "engine/core/utilities/CallbackArray.h"
 #include "engine/core/threads/SystemInfo.h"
+#include "engine/core/utilities/CallbackArray.h"
 #include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
@@ -56,8 +56,8 @@ std::string LayoutXmlGolden()
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ContraptionDataset>\n"
                       "  <ContraptionDatasetList>\n";
     for (const auto& c : cells)
-        xml += std::string("    <ContraptionDatasetUnit x=\"") + c[0] + "\" y=\"" + c[1] + "\" partType=\"" + c[2] +
-               "\" customPartIndex=\"0\" rot=\"0\" flipped=\"false\" />\n";
+        xml += std::string("    <ContraptionDatasetUnit x=\"") + c[0] + "\" y=\"" + c[1] + "\" partType=\"" +
+               c[2] + "\" customPartIndex=\"0\" rot=\"0\" flipped=\"false\" />\n";
     return xml + "  </ContraptionDatasetList>\n</ContraptionDataset>";
 }
 
@@ -268,8 +268,8 @@ RunResult RunVehicleOnLedge()
             result.componentCount = vehicle->m_connectedComponents->get_Count();
             result.fallenSeparate = parts[3]->get_AssignedIndex() != parts[0]->get_AssignedIndex();
             result.fallenAttachedToCore = vehicle->IsAttachedToCore(parts[3], nullptr);
-            result.ledgePartsAttachedToCore = vehicle->IsAttachedToCore(parts[4], nullptr) &&
-                                              vehicle->IsAttachedToCore(parts[2], nullptr);
+            result.ledgePartsAttachedToCore =
+                vehicle->IsAttachedToCore(parts[4], nullptr) && vehicle->IsAttachedToCore(parts[2], nullptr);
         }
         if (result.breakStep < 0 && !TE::Object::op_Implicit(weakJoint))
         {
@@ -293,7 +293,8 @@ RunResult RunVehicleOnLedge()
 
     Contraption::s_breakForces[0] = savedForces[0];
     Contraption::s_breakForces[1] = savedForces[1];
-    for (TE::Object* made : {static_cast<TE::Object*>(vehicle->get_gameObject()), static_cast<TE::Object*>(ledge)})
+    for (TE::Object* made :
+         {static_cast<TE::Object*>(vehicle->get_gameObject()), static_cast<TE::Object*>(ledge)})
         if (Object* native = NativeOf(made))
             DestroyObject(native);
     return result;
@@ -312,9 +313,12 @@ TEST(VehicleWeakJointOnLedge, TheWeakHingeBreaksAndTheFallenPartLeavesTheDrivers
         float breakForce;
     };
     const Want want[] = {
-        {0, 1, false, 2 * kStrongClassForce}, {0, 4, false, 2 * kStrongClassForce},
-        {1, 2, false, kStrongClassForce + kWeakClassForce}, {1, 5, false, 2 * kStrongClassForce},
-        {2, 3, true, 2 * kWeakClassForce},    {4, 5, false, 2 * kStrongClassForce},
+        {0, 1, false, 2 * kStrongClassForce},
+        {0, 4, false, 2 * kStrongClassForce},
+        {1, 2, false, kStrongClassForce + kWeakClassForce},
+        {1, 5, false, 2 * kStrongClassForce},
+        {2, 3, true, 2 * kWeakClassForce},
+        {4, 5, false, 2 * kStrongClassForce},
     };
     ASSERT_EQ(run.joints.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i)
