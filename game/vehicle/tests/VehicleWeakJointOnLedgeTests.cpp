@@ -179,6 +179,9 @@ struct RunResult
     bool fallenAttachedToCore = true;
     bool ledgePartsAttachedToCore = false;
     bool fallenBelowLedge = false;
+    bool bodiesSet = false;
+    bool rootStayed = false;
+    bool fallenKeptDepth = false;
     uint64_t hash = 1469598103934665603ull;
 };
 
@@ -253,6 +256,14 @@ RunResult RunVehicleOnLedge()
     for (BasePart* part : parts)
         bodies.push_back(rt::As<TE::Rigidbody>(part->GetCachedComponent()));
 
+    // Part bodies move in the plane (constraints 56) with drag 0.2; the root body is dynamic.
+    result.bodiesSet = !bodies[0]->get_isKinematic();
+    for (size_t i = 1; i < bodies.size(); ++i)
+        result.bodiesSet = result.bodiesSet && static_cast<int32_t>(bodies[i]->get_constraints()) == 56 &&
+                           std::fabs(bodies[i]->get_drag() - 0.2f) < 1e-6f && !bodies[i]->get_isKinematic();
+    const TE::Vector3 rootStart = bodies[0]->get_position();
+    const float fallenDepth = bodies[4]->get_position().z;
+
     const int32_t coreBefore = parts[0]->get_AssignedIndex();
     for (int32_t step = 0; step < kSteps; ++step)
     {
@@ -289,6 +300,9 @@ RunResult RunVehicleOnLedge()
         }
     }
     result.fallenBelowLedge = parts[3]->get_Position().y < -0.5f;
+    // Without gravity and unjoined, the root stays where it was; the fallen part kept its depth.
+    result.rootStayed = bodies[0]->get_position().y == rootStart.y;
+    result.fallenKeptDepth = std::fabs(bodies[4]->get_position().z - fallenDepth) < 1e-4f;
     result.hash = Fnv(result.hash, &result.breakStep, sizeof result.breakStep);
 
     Contraption::s_breakForces[0] = savedForces[0];
@@ -341,6 +355,9 @@ TEST(VehicleWeakJointOnLedge, TheWeakHingeBreaksAndTheFallenPartLeavesTheDrivers
     EXPECT_FALSE(run.fallenAttachedToCore);
     EXPECT_TRUE(run.ledgePartsAttachedToCore);
     EXPECT_TRUE(run.fallenBelowLedge);
+    EXPECT_TRUE(run.bodiesSet);
+    EXPECT_TRUE(run.rootStayed);
+    EXPECT_TRUE(run.fallenKeptDepth);
 }
 
 TEST(VehicleWeakJointOnLedge, TheRunHashesTheSameForZeroOneAndFourWorkers)
