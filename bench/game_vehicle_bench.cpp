@@ -1,14 +1,40 @@
-// Contraption::ComputeLayoutHash of a 100-part vehicle against OpenSSL's SHA1 and EVP_EncodeBlock of
-// the same UTF-16LE bytes.
+// The vehicle: Contraption::AssembleForRun of a 100-part vehicle (bodies and fixed joints through the
+// script-side physics) against the same bodies and fixed constraints made directly with Bullet (goal:
+// at most 3 times), and Contraption::ComputeLayoutHash of 100 parts against OpenSSL's SHA1 and
+// EVP_EncodeBlock of the same UTF-16LE bytes (goal: at most 1.2 times).
 #include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "engine/scripting/api/core/EngineApi.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/BatchDelete.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/TagManager.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/physics/PhysicsClasses.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/scripting/LazyScriptCache.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/MonoScript.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingManager.h"
+#include "engine/scripting/ScriptingObjectWrapper.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "game/GameScripts.h"
+#include "game/vehicle/PartFactory.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -17,14 +43,160 @@ namespace
 {
 uint32_t g_vehicleHandle = 0;
 
-// Started on first use: the runtime's statics must exist before the first managed object.
+void RegisterBenchClasses()
+{
+    RegisterObjectModelClassCallbacks();
+    RegisterTransformClassCallbacks();
+    RegisterBehaviourClassCallbacks();
+    RegisterGameManagerClassCallbacks();
+    RegisterDelayedCallManagerClassCallbacks();
+    RegisterTagManagerClassCallbacks();
+    RegisterMonoBehaviourClassCallbacks();
+    RegisterMonoScriptClassCallbacks();
+    RegisterMonoManagerClassCallbacks();
+    RegisterTimeManagerClassCallbacks();
+    RegisterPhysicsClassCallbacks();
+}
+
+// The engine as the player starts it, once: the object model and the physics classes, the script
+// runtime with the engine's bodies and the game's scripts, the managers, and a physics scene.
+void StartEngine()
+{
+    static const bool s_started = []
+    {
+        RegisterLazyScriptCache();
+        RegisterScriptRuntimeModule("Assembly-CSharp", &game::InstallGameScripts);
+        PreInitializeEngine();
+        EngineCoreStart core;
+        core.registerClasses = &RegisterBenchClasses;
+        core.startBatchDelete = &InitializeBatchDelete;
+        StartEngineCore(core);
+        BuildEngineClassTables();
+        SetScriptingRuntimeUsesFinalizerThread(false);
+        if (!StartEngineScriptRuntime("Data/Managed"))
+            return false;
+        MonoManager* mono = CreateObjectOfClass<MonoManager>();
+        SetManagerPtrInContext(kMonoManager, mono);
+        mono->FillCoreScriptingClasses();
+        mono->RebuildClassIDMap();
+        GetCommonScriptingClasses();
+        SetManagerPtrInContext(kDelayedCallManager, CreateObjectOfClass<DelayedCallManager>());
+        TagManager* tags = CreateObjectOfClass<TagManager>();
+        SetManagerPtrInContext(kTagManager, tags);
+        tags->RegisterTag(20100, "Contraption");
+        RegisterPhysicsModule();
+        if (GetPhysicsModule() == nullptr)
+            GetEngineInitCallbacks().initialize.Invoke();
+        PhysicsManager* physics = CreateObjectOfClass<PhysicsManager>();
+        SetManagerPtrInContext(kTimeManager, CreateObjectOfClass<TimeManager>());
+        SetManagerPtrInContext(kPhysicsManager, physics);
+        GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
+        GetPxScene()->setSimulationEventCallback(physics);
+        return true;
+    }();
+    if (!s_started)
+        std::abort();
+}
+
+// A 10 x 10 block of frames (a driver in one corner) ready to assemble.
+Contraption* BuildBlockVehicle()
+{
+    Contraption* vehicle = PartFactory::CreateVehiclePrefab();
+    for (int32_t i = 0; i < 100; ++i)
+    {
+        BasePart* part = PartFactory::CreatePartTemplate(i == 0 ? 10 : 5);
+        part->get_gameObject()->SetActive(true);
+        vehicle->PlacePart(i % 10, i / 10, part, false);
+    }
+    return vehicle;
+}
+
+void BM_AssembleForRun(benchmark::State& state)
+{
+    StartEngine();
+    int64_t joints = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Contraption* vehicle = BuildBlockVehicle();
+        state.ResumeTiming();
+        vehicle->AssembleForRun();
+        state.PauseTiming();
+        joints += vehicle->m_jointConnections->get_Count();
+        DestroyObject(static_cast<Torvo::Component*>(Scripting::GetCachedPtrFromScriptingWrapper(
+                                                         reinterpret_cast<ScriptingObjectPtr>(vehicle)))
+                          ->GetGameObjectPtr());
+        state.ResumeTiming();
+    }
+    state.counters["joints"] =
+        benchmark::Counter(static_cast<double>(joints) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_AssembleForRun)->Unit(benchmark::kMicrosecond);
+
+// The same 100 unit boxes and 180 fixed constraints between right and lower neighbours, in a world.
+void BM_BulletBodiesAndFixedConstraints(benchmark::State& state)
+{
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
+    btVector3 inertia(0, 0, 0);
+    shape.calculateLocalInertia(1.0f, inertia);
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<btDefaultMotionState>> motions;
+        std::vector<std::unique_ptr<btRigidBody>> bodies;
+        std::vector<std::unique_ptr<btFixedConstraint>> constraints;
+        for (int32_t i = 0; i < 100; ++i)
+        {
+            btTransform at;
+            at.setIdentity();
+            at.setOrigin(btVector3(static_cast<btScalar>(i % 10), static_cast<btScalar>(i / 10), 0));
+            motions.push_back(std::make_unique<btDefaultMotionState>(at));
+            btRigidBody::btRigidBodyConstructionInfo info(1.0f, motions.back().get(), &shape, inertia);
+            info.m_linearDamping = 0.2f;
+            info.m_angularDamping = 0.05f;
+            bodies.push_back(std::make_unique<btRigidBody>(info));
+            bodies.back()->setLinearFactor(btVector3(1, 1, 0));
+            bodies.back()->setAngularFactor(btVector3(0, 0, 1));
+            world.addRigidBody(bodies.back().get());
+        }
+        for (int32_t i = 0; i < 100; ++i)
+            for (int32_t n : {i % 10 < 9 ? i + 1 : -1, i >= 10 ? i - 10 : -1})
+            {
+                if (n < 0)
+                    continue;
+                btTransform frameA, frameB;
+                frameA.setIdentity();
+                frameB.setIdentity();
+                frameB.setOrigin(bodies[static_cast<size_t>(i)]->getWorldTransform().getOrigin() -
+                                 bodies[static_cast<size_t>(n)]->getWorldTransform().getOrigin());
+                constraints.push_back(std::make_unique<btFixedConstraint>(
+                    *bodies[static_cast<size_t>(i)], *bodies[static_cast<size_t>(n)], frameA, frameB));
+                constraints.back()->setBreakingImpulseThreshold(2000.0f * 0.02f);
+                world.addConstraint(constraints.back().get(), true);
+            }
+        state.PauseTiming();
+        for (auto& c : constraints)
+            world.removeConstraint(c.get());
+        for (auto& b : bodies)
+            world.removeRigidBody(b.get());
+        constraints.clear();
+        bodies.clear();
+        motions.clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BulletBodiesAndFixedConstraints)->Unit(benchmark::kMicrosecond);
+
+// The layout hash's vehicle: 100 parts of every type, some flipped, outside any scene.
 Contraption* Vehicle()
 {
     if (g_vehicleHandle == 0)
     {
-        TorvoEngine::InstallEngineScriptingApi();
-        game::InstallGameScripts();
-        rt::RuntimeInit();
+        StartEngine();
         auto* v = rt::NewObject<Contraption>();
         g_vehicleHandle = rt::GCHandleNew(v);
         for (int32_t i = 0; i < 100; ++i)

@@ -85,5 +85,27 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     // The one-time prompt
     TorvoEngine::icall::Id::GameObject_get_activeInHierarchy,
     TorvoEngine::icall::Id::Transform_INTERNAL_get_position,
+    // The vehicle's part bodies and its physics seam (game/vehicle/VehiclePhysics)
+    TorvoEngine::icall::Id::LayerMask_NameToLayer,
+    TorvoEngine::icall::Id::Rigidbody_set_constraints,
+    TorvoEngine::icall::Id::Rigidbody_set_mass,
+    TorvoEngine::icall::Id::Rigidbody_set_drag,
+    TorvoEngine::icall::Id::Rigidbody_set_angularDrag,
+    TorvoEngine::icall::Id::Rigidbody_set_useGravity,
+    TorvoEngine::icall::Id::Rigidbody_set_isKinematic,
+    TorvoEngine::icall::Id::Rigidbody_set_interpolation,
+    TorvoEngine::icall::Id::Joint_set_connectedBody,
+    TorvoEngine::icall::Id::Joint_set_breakForce,
+    TorvoEngine::icall::Id::Joint_set_enablePreprocessing,
+    TorvoEngine::icall::Id::Joint_set_autoConfigureConnectedAnchor,
+    TorvoEngine::icall::Id::Joint_INTERNAL_set_anchor,
+    TorvoEngine::icall::Id::Joint_INTERNAL_set_connectedAnchor,
+    TorvoEngine::icall::Id::Joint_INTERNAL_set_axis,
+    TorvoEngine::icall::Id::HingeJoint_INTERNAL_get_limits,
+    TorvoEngine::icall::Id::HingeJoint_INTERNAL_set_limits,
+    TorvoEngine::icall::Id::HingeJoint_set_useLimits,
+    TorvoEngine::icall::Id::BoxCollider_INTERNAL_set_size,
+    TorvoEngine::icall::Id::SphereCollider_set_radius,
+    TorvoEngine::icall::Id::Physics_IgnoreCollision,
 };
 } // namespace game

@@ -1,6 +1,6 @@
 // Every internal call that the game's code reaches has a body once the player's native registration
-// ran (the engine's core, scene and download bodies and the shell's touch reads), so no game path ends in
-// MissingMethodException.
+// ran (the engine's core, scene, download and 3D physics bodies and the shell's touch reads), so no game
+// path ends in MissingMethodException.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -8,6 +8,7 @@
 
 #include "Classes/TouchBindings.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/physics/PhysicsBindings.h"
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/web/WWWBindings.h"
@@ -28,6 +29,7 @@ TEST(GameInternalCalls, EveryCallTheGameReachesIsRegisteredByThePlayer)
     RegisterCoreBindings();
     RegisterSceneBindings();
     RegisterWWWBindings();
+    RegisterPhysicsBindings();
     RegisterTouchBindings();
     std::set<std::string> missing;
     for (TorvoEngine::icall::Id id : game::kGameInternalCalls)

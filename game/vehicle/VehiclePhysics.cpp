@@ -1,42 +1,95 @@
 #include "game/vehicle/VehiclePhysics.h"
 
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Joints.h"
+#include "engine/scripting/api/physics/Physics.h"
+
+using namespace TorvoEngine;
 
 namespace vehicle::physics
 {
+namespace
+{
+bool IsLive(Object* o)
+{
+    return Object::op_Implicit(o);
+}
+
+// The settings every standard joint ends with, in the order the engine applies them: the
+// connected body, preprocessing, then the break force.
+void Connect(Joint* joint, Component* connectedBody, float breakForce, bool preprocessing)
+{
+    joint->set_connectedBody(rt::As<Rigidbody>(connectedBody));
+    joint->set_enablePreprocessing(preprocessing);
+    joint->set_breakForce(breakForce);
+}
+} // namespace
+
 int32_t NameToLayer(const char* name)
 {
-    return TorvoEngine::icall::Call<TorvoEngine::icall::Id::LayerMask_NameToLayer>(rt::StringNew(name));
+    return icall::Call<icall::Id::LayerMask_NameToLayer>(rt::StringNew(name));
 }
 
-// The script side has no FixedJoint, HingeJoint or Physics.IgnoreCollision binding yet.
-TorvoEngine::Component* CreateFixedJoint(TorvoEngine::Component*, TorvoEngine::Component*, float, bool)
+Component* CreateFixedJoint(Component* owner, Component* connectedBody, float breakForce, bool preprocessing)
 {
-    return nullptr;
+    auto* joint = owner->get_gameObject()->AddComponent<FixedJoint>();
+    Connect(joint, connectedBody, breakForce, preprocessing);
+    return joint;
 }
 
-TorvoEngine::Component* CreateHingeJoint(TorvoEngine::Component*, TorvoEngine::Component*,
-                                         TorvoEngine::Vector3, TorvoEngine::Vector3, float, float, bool)
+Component* CreateHingeJoint(Component* owner, Component* connectedBody, Vector3 anchor,
+                            Vector3 connectedAnchor, float limitDegrees, float breakForce, bool preprocessing)
 {
-    return nullptr;
+    auto* hinge = owner->get_gameObject()->AddComponent<HingeJoint>();
+    // Without the automatic configuration the connected anchor stays where it is written.
+    hinge->set_autoConfigureConnectedAnchor(false);
+    hinge->set_anchor(anchor);
+    hinge->set_connectedAnchor(connectedAnchor);
+    JointLimits limits = hinge->get_limits();
+    limits.set_min(-limitDegrees);
+    limits.set_max(limitDegrees);
+    hinge->set_limits(limits);
+    hinge->set_axis(Vector3{0.0f, 0.0f, 1.0f});
+    hinge->set_useLimits(true);
+    Connect(hinge, connectedBody, breakForce, preprocessing);
+    return hinge;
 }
 
-void SetBreakForce(TorvoEngine::Component*, float) {}
-
-bool IsStandardJoint(TorvoEngine::Component*)
+void SetBreakForce(Component* joint, float breakForce)
 {
-    return false;
+    auto* j = rt::As<Joint>(joint);
+    if (IsLive(j))
+        j->set_breakForce(breakForce);
 }
 
-void IgnoreCollision(TorvoEngine::Component*, TorvoEngine::Component*) {}
-
-TorvoEngine::Component* AddBoxCollider(TorvoEngine::GameObject*, TorvoEngine::Vector3)
+bool IsStandardJoint(Component* joint)
 {
-    return nullptr;
+    if (joint == nullptr)
+        return false;
+    rt::Class* klass = rt::ObjectGetClass(joint);
+    return klass == rt::ClassOf<FixedJoint>() || klass == rt::ClassOf<HingeJoint>();
 }
 
-TorvoEngine::Component* AddSphereCollider(TorvoEngine::GameObject*, float)
+void IgnoreCollision(Component* colliderA, Component* colliderB)
 {
-    return nullptr;
+    auto* a = rt::As<Collider>(colliderA);
+    auto* b = rt::As<Collider>(colliderB);
+    if (IsLive(a) && IsLive(b))
+        Physics::IgnoreCollision(a, b);
+}
+
+Component* AddBoxCollider(GameObject* go, Vector3 size)
+{
+    auto* box = go->AddComponent<BoxCollider>();
+    box->set_size(size);
+    return box;
+}
+
+Component* AddSphereCollider(GameObject* go, float radius)
+{
+    auto* sphere = go->AddComponent<SphereCollider>();
+    sphere->set_radius(radius);
+    return sphere;
 }
 } // namespace vehicle::physics

@@ -1,7 +1,5 @@
-// The vehicle's one seam to the physics members its script side does not bind yet: layer lookup by
-// name, the joints between two part bodies and per-pair collision filtering. Each call goes to the
-// engine's internal call when the script side offers it; the joint calls answer null until the
-// joint bindings exist, so the vehicle's data side (records, components, layout) runs without them.
+// The vehicle's one seam to the 3D physics members of the script side: layer lookup by name, the
+// joints between two part bodies, the colliders of part templates and per-pair collision filtering.
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
@@ -17,16 +15,19 @@ int32_t NameToLayer(const char* name);
 // A fixed joint on the owner's game object to the connected body; breakForce +inf never breaks.
 TorvoEngine::Component* CreateFixedJoint(TorvoEngine::Component* owner, TorvoEngine::Component* connectedBody,
                                          float breakForce, bool preprocessing);
-// A hinge on the owner's game object about the forward axis, anchors in each part's local space,
-// limited to +-limitDegrees.
+// A hinge on the owner's game object about the forward axis, anchors in each part's local space
+// (the connected anchor kept as given), limited to +-limitDegrees.
 TorvoEngine::Component* CreateHingeJoint(TorvoEngine::Component* owner, TorvoEngine::Component* connectedBody,
                                          TorvoEngine::Vector3 anchor, TorvoEngine::Vector3 connectedAnchor,
                                          float limitDegrees, float breakForce, bool preprocessing);
+// Sets the break force of a live joint; anything that is not a joint is left alone.
 void SetBreakForce(TorvoEngine::Component* joint, float breakForce);
-// Whether the joint is one of the two kinds the standard joining makes.
+// Whether the joint is exactly one of the two kinds the standard joining makes (a fixed joint or a
+// hinge; joints of other classes, custom part joints among them, are not).
 bool IsStandardJoint(TorvoEngine::Component* joint);
-// Colliders of part templates (the script side has no collider classes yet; null until it does).
+// Colliders of part templates: a box of the given size or a sphere of the given radius.
 TorvoEngine::Component* AddBoxCollider(TorvoEngine::GameObject* go, TorvoEngine::Vector3 size);
 TorvoEngine::Component* AddSphereCollider(TorvoEngine::GameObject* go, float radius);
+// Stops the two colliders from touching each other; a missing or destroyed collider does nothing.
 void IgnoreCollision(TorvoEngine::Component* colliderA, TorvoEngine::Component* colliderB);
 } // namespace vehicle::physics

@@ -12,6 +12,8 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
@@ -58,6 +60,23 @@ BodySettings& BodyOf(Component* c)
 {
     return g_bodies[gametest::NativeOf(c)];
 }
+
+// What the seam wrote into each joint and collider, and the collider pairs told to ignore each other.
+struct JointSettings
+{
+    Component* connectedBody = nullptr;
+    float breakForce = -1;
+    int32_t preprocessing = -1, autoConfigure = -1, useLimits = -1;
+    Vector3 anchor{}, connectedAnchor{}, axis{};
+    JointLimits limits{};
+};
+std::map<gametest::NativeObject*, JointSettings> g_joints;
+JointSettings& JointOf(Component* c)
+{
+    return g_joints[gametest::NativeOf(c)];
+}
+std::map<gametest::NativeObject*, Vector3> g_colliderSizes;
+std::vector<std::pair<Component*, Component*>> g_ignoredPairs;
 
 Pose& PoseOf(Component* c)
 {
@@ -119,6 +138,35 @@ void RegisterVehicleBodies()
                                             { BodyOf(r).constraints = static_cast<int32_t>(v); });
     Register<Id::Rigidbody_set_interpolation>([](Rigidbody* r, RigidbodyInterpolation v)
                                               { BodyOf(r).interpolation = static_cast<int32_t>(v); });
+    Register<Id::Transform_INTERNAL_CALL_InverseTransformPoint>(
+        [](Transform* t, Vector3* p, Vector3* out) { *out = *p - WorldOf(t->get_gameObject()); });
+    Register<Id::Joint_set_connectedBody>([](Joint* j, Rigidbody* r) { JointOf(j).connectedBody = r; });
+    Register<Id::Joint_set_breakForce>([](Joint* j, float v) { JointOf(j).breakForce = v; });
+    Register<Id::Joint_get_breakForce>([](Joint* j) -> float { return JointOf(j).breakForce; });
+    Register<Id::Joint_set_enablePreprocessing>([](Joint* j, int32_t v) { JointOf(j).preprocessing = v; });
+    Register<Id::Joint_set_autoConfigureConnectedAnchor>([](Joint* j, int32_t v)
+                                                         { JointOf(j).autoConfigure = v; });
+    Register<Id::Joint_INTERNAL_set_anchor>([](Joint* j, Vector3* v) { JointOf(j).anchor = *v; });
+    Register<Id::Joint_INTERNAL_set_connectedAnchor>([](Joint* j, Vector3* v)
+                                                     { JointOf(j).connectedAnchor = *v; });
+    Register<Id::Joint_INTERNAL_set_axis>([](Joint* j, Vector3* v) { JointOf(j).axis = *v; });
+    Register<Id::HingeJoint_INTERNAL_get_limits>([](HingeJoint* j, JointLimits* v)
+                                                 { *v = JointOf(j).limits; });
+    Register<Id::HingeJoint_INTERNAL_set_limits>([](HingeJoint* j, JointLimits* v)
+                                                 { JointOf(j).limits = *v; });
+    Register<Id::HingeJoint_set_useLimits>([](HingeJoint* j, int32_t v) { JointOf(j).useLimits = v; });
+    Register<Id::BoxCollider_INTERNAL_set_size>([](BoxCollider* c, Vector3* v)
+                                                { g_colliderSizes[gametest::NativeOf(c)] = *v; });
+    Register<Id::SphereCollider_set_radius>(
+        [](SphereCollider* c, float r) {
+            g_colliderSizes[gametest::NativeOf(c)] = Vector3{r, r, r};
+        });
+    Register<Id::Physics_IgnoreCollision>(
+        [](Collider* a, Collider* b, int32_t ignore)
+        {
+            if (ignore != 0)
+                g_ignoredPairs.emplace_back(a, b);
+        });
 }
 
 // A part kind that stacks into a holder and a holder that takes it.
@@ -188,6 +236,9 @@ protected:
         gametest::ResetEngine();
         g_poses.clear();
         g_bodies.clear();
+        g_joints.clear();
+        g_colliderSizes.clear();
+        g_ignoredPairs.clear();
         gametest::LogLines().clear();
         vehicle = gametest::Create<Contraption>();
         vehicle->Awake();
@@ -693,6 +744,86 @@ TEST_F(Vehicle, AssemblyJoinsNeighboursOnceAndRecordsTheLayout)
     EXPECT_EQ(Contraption::GetBreakForce(parts[2]->GetJointStrength()) +
                   Contraption::GetBreakForce(parts[5]->GetJointStrength()),
               2.0f * Contraption::s_breakForces[0]);
+    // Every joint is a fixed joint on partA's object, holding partB's body with the summed break force.
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        JointConnectionStruct* j = vehicle->m_jointConnections->get_Item(i);
+        ASSERT_NE(j->joint, nullptr) << i;
+        EXPECT_EQ(rt::ObjectGetClass(j->joint), rt::ClassOf<FixedJoint>()) << i;
+        EXPECT_TRUE(vehicle::physics::IsStandardJoint(j->joint)) << i;
+        EXPECT_EQ(j->joint->get_gameObject(), j->partA->get_gameObject()) << i;
+        const JointSettings& set = JointOf(j->joint);
+        EXPECT_EQ(set.connectedBody, j->partB->GetCachedComponent()) << i;
+        EXPECT_EQ(set.breakForce, Contraption::GetBreakForce(j->partA->GetJointStrength()) +
+                                      Contraption::GetBreakForce(j->partB->GetJointStrength()))
+            << i;
+        EXPECT_EQ(set.preprocessing,
+                  j->partA->m_allowJointPreprocessing && j->partB->m_allowJointPreprocessing)
+            << i;
+    }
+    EXPECT_EQ(vehicle->GetAttachedJoints(parts[5])->get_Count(), 1);
+    EXPECT_EQ(vehicle->GetAttachedJoints(parts[4])->get_Count(), 0);
+}
+
+// A hinge pair: midpoint anchors in each part's space, +-0.1 degree limits about the forward axis,
+// preprocessing only when both parts allow it; glue then makes every joint unbreakable.
+TEST_F(Vehicle, HingeJointsGetMidpointAnchorsLimitsAndGlueMakesThemUnbreakable)
+{
+    gametest::AddSibling(vehicle, rt::ClassOf<Rigidbody>());
+    BasePart* a = MakePart(5);
+    BasePart* b = MakePart(5);
+    BasePart* c = MakePart(5);
+    a->m_jointKind = 1;
+    a->m_allowJointPreprocessing = true;
+    b->m_allowJointPreprocessing = true;
+    c->m_allowJointPreprocessing = false;
+    vehicle->PlacePart(0, 0, a, false);
+    vehicle->PlacePart(1, 0, b, false);
+    vehicle->PlacePart(1, -1, c, false);
+    vehicle->m_glueEnabled = true;
+    vehicle->AssembleForRun();
+    ASSERT_EQ(vehicle->m_jointConnections->get_Count(), 2);
+    Component* hinge = vehicle->m_jointConnections->get_Item(0)->joint;
+    Component* fixed = vehicle->m_jointConnections->get_Item(1)->joint;
+    EXPECT_EQ(rt::ObjectGetClass(hinge), rt::ClassOf<HingeJoint>());
+    EXPECT_EQ(rt::ObjectGetClass(fixed), rt::ClassOf<FixedJoint>());
+    const JointSettings& h = JointOf(hinge);
+    EXPECT_EQ(h.autoConfigure, 0);
+    EXPECT_FLOAT_EQ(h.anchor.x, 0.5f);
+    EXPECT_FLOAT_EQ(h.connectedAnchor.x, -0.5f);
+    EXPECT_FLOAT_EQ(h.limits.min, -0.1f);
+    EXPECT_FLOAT_EQ(h.limits.max, 0.1f);
+    EXPECT_EQ(h.axis.z, 1.0f);
+    EXPECT_EQ(h.useLimits, 1);
+    EXPECT_EQ(h.preprocessing, 1);
+    EXPECT_EQ(h.connectedBody, b->GetCachedComponent());
+    EXPECT_EQ(JointOf(fixed).preprocessing, 0);
+    EXPECT_TRUE(std::isinf(h.breakForce));
+    EXPECT_TRUE(std::isinf(JointOf(fixed).breakForce));
+    // A joint of another class is not a standard joint, nor is a destroyed one found attached.
+    EXPECT_FALSE(vehicle::physics::IsStandardJoint(gametest::Create<GlueVisual>()));
+    EXPECT_FALSE(vehicle::physics::IsStandardJoint(nullptr));
+    gametest::Destroy(fixed);
+    EXPECT_EQ(vehicle->GetAttachedJoints(c)->get_Count(), 0);
+    EXPECT_EQ(vehicle->GetAttachedJoints(b)->get_Count(), 1);
+}
+
+// Part colliders: a box of the given size or a sphere of the given radius; collision filtering skips
+// a missing collider instead of handing null to the engine.
+TEST_F(Vehicle, PartCollidersTakeTheirSizeAndFilteringSkipsMissingOnes)
+{
+    Component* boxCollider =
+        vehicle::physics::AddBoxCollider(MakePart(5)->get_gameObject(), Vector3{1.0f, 1.0f, 1.0f});
+    Component* ballCollider = vehicle::physics::AddSphereCollider(MakePart(6)->get_gameObject(), 0.5f);
+    EXPECT_EQ(rt::ObjectGetClass(boxCollider), rt::ClassOf<BoxCollider>());
+    EXPECT_EQ(rt::ObjectGetClass(ballCollider), rt::ClassOf<SphereCollider>());
+    EXPECT_EQ(g_colliderSizes[gametest::NativeOf(boxCollider)].y, 1.0f);
+    EXPECT_EQ(g_colliderSizes[gametest::NativeOf(ballCollider)].x, 0.5f);
+    vehicle::physics::IgnoreCollision(boxCollider, nullptr);
+    EXPECT_TRUE(g_ignoredPairs.empty());
+    vehicle::physics::IgnoreCollision(boxCollider, ballCollider);
+    ASSERT_EQ(g_ignoredPairs.size(), 1u);
+    EXPECT_EQ(g_ignoredPairs[0].first, boxCollider);
 }
 
 TEST_F(Vehicle, DriverlessRopeVehicleAssembles)

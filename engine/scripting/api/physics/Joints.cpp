@@ -344,6 +344,7 @@ void RegisterJointClasses(rt::Image* image)
         .method<&J::set_enableCollision>("set_enableCollision")
         .method<&J::get_enablePreprocessing>("get_enablePreprocessing")
         .method<&J::set_enablePreprocessing>("set_enablePreprocessing");
+    ClassBuilder<FixedJoint, Joint>(image, ns, "FixedJoint", TypeAttr::Public | TypeAttr::Sealed);
     using H = HingeJoint;
     ClassBuilder<H, Joint>(image, ns, "HingeJoint", TypeAttr::Public | TypeAttr::Sealed)
         .method<&H::get_motor>("get_motor")

@@ -111,6 +111,11 @@ struct Joint : Component
     void set_enablePreprocessing(bool value);
 };
 
+// Holds two bodies rigidly; no settings of its own beyond the joint base.
+struct FixedJoint : Joint
+{
+};
+
 struct HingeJoint : Joint
 {
     JointMotor get_motor();

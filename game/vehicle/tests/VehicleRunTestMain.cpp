@@ -1,0 +1,97 @@
+// The vehicle's run through the player's physics: one engine start-up with the object model, the mesh
+// and physics classes, script components and their managers registered, and one runtime start with
+// the script-side engine classes, every engine module's native bodies and the game's scripts (added as
+// the player adds them), with a MonoManager in context slot 5 whose class maps know them.
+#include <gtest/gtest.h>
+
+#include "engine/objects/tests/support/EngineTestMain.h"
+
+#include "engine/meshes/Mesh.h"
+#include "engine/objects/Behaviour.h"
+#include "engine/objects/DelayedCallManager.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/TagManager.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/physics/PhysicsClasses.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/scripting/LazyScriptCache.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/MonoScript.h"
+#include "engine/scripting/ScriptingManager.h"
+#include "engine/scripting/TextAsset.h"
+#include "game/GameScripts.h"
+#include "platform/runtime/Runtime.h"
+
+namespace
+{
+MonoManager* s_MonoManager = nullptr;
+DelayedCallManager* s_DelayedCalls = nullptr;
+TagManager* s_Tags = nullptr;
+
+void RegisterClasses()
+{
+    RegisterTransformClassCallbacks();
+    RegisterBehaviourClassCallbacks();
+    RegisterGameManagerClassCallbacks();
+    RegisterDelayedCallManagerClassCallbacks();
+    RegisterTagManagerClassCallbacks();
+    RegisterMonoBehaviourClassCallbacks();
+    RegisterTextAssetClassCallbacks();
+    RegisterMonoScriptClassCallbacks();
+    RegisterMonoManagerClassCallbacks();
+    RegisterTimeManagerClassCallbacks();
+    RegisterMeshClassCallbacks();
+    RegisterPhysicsClassCallbacks();
+}
+
+bool AfterStart()
+{
+    SetScriptingRuntimeUsesFinalizerThread(false);
+    if (!StartEngineScriptRuntime("Data/Managed"))
+        return false;
+    s_MonoManager = CreateObjectOfClass<MonoManager>();
+    SetManagerPtrInContext(kMonoManager, s_MonoManager);
+    s_MonoManager->FillCoreScriptingClasses();
+    s_MonoManager->RebuildClassIDMap();
+    {
+        objects_test::LogCapture quiet;
+        GetCommonScriptingClasses();
+    }
+    s_DelayedCalls = CreateObjectOfClass<DelayedCallManager>();
+    SetManagerPtrInContext(kDelayedCallManager, s_DelayedCalls);
+    s_Tags = CreateObjectOfClass<TagManager>();
+    SetManagerPtrInContext(kTagManager, s_Tags);
+    return true;
+}
+
+void BeforeStop()
+{
+    rt::GCWaitForPendingFinalizers();
+    SetManagerPtrInContext(kTagManager, nullptr);
+    Object::DeleteInstance(s_Tags);
+    SetManagerPtrInContext(kDelayedCallManager, nullptr);
+    Object::DeleteInstance(s_DelayedCalls);
+    UninstallScriptRuntimeHooks();
+    SetManagerPtrInContext(kMonoManager, nullptr);
+    Object::DeleteInstance(s_MonoManager);
+    ShutdownScriptingRuntime();
+}
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = []
+    {
+        RegisterLazyScriptCache();
+        RegisterScriptRuntimeModule("Assembly-CSharp", &game::InstallGameScripts);
+    };
+    startup.registerClasses = &RegisterClasses;
+    startup.batchDelete = true;
+    startup.afterStart = &AfterStart;
+    startup.beforeStop = &BeforeStop;
+    return startup;
+}
