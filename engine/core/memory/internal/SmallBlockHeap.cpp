@@ -538,7 +538,7 @@ inline __attribute__((always_inline)) SmallBlockHeap::Page* SmallBlockHeap::Find
 
 // The slot of a live-looking address in its page, or -1 when the address is not a slot start.
 inline __attribute__((always_inline)) int64_t SmallBlockHeap::SlotIndex(const Page* page,
-                                                                   const void* block) const
+                                                                        const void* block) const
 {
     const uint32_t bytes = page->blockBytes.load(std::memory_order_acquire);
     if (bytes == 0)
