@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <stdio_ext.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,6 +152,46 @@ bool LocalFileSystemPosix::Open(FileSystemEntry& entry, FileOpenMode mode, uint3
     return stream != nullptr;
 }
 
+namespace
+{
+// From the stream buffer's size up, a buffered read goes to the file for the bulk anyway.
+const uint64_t kDirectReadSize = 0x1000;
+
+bool ReadAtDirect(FileSystemEntry& entry, FILE* stream, uint64_t position, uint64_t size, void* buffer,
+                  uint64_t* count)
+{
+    const int fd = ::fileno(stream);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    uint64_t total = 0;
+    int error = 0;
+    while (total < size)
+    {
+        const ssize_t got = ::pread(fd, out + total, (size_t)(size - total), (off_t)(position + total));
+        if (got > 0)
+            total += (uint64_t)got;
+        else if (got == 0)
+            break;
+        else if (errno != EINTR)
+        {
+            error = errno;
+            break;
+        }
+    }
+    if (count != nullptr)
+        *count = total;
+    if (error == 0 && ::fseeko(stream, (off_t)(position + total), SEEK_SET) != 0)
+        error = errno;
+    if (error != 0)
+    {
+        entry.SetLastError(FileSystemErrorFromErrno(error));
+        return false;
+    }
+    std::clearerr(stream);
+    entry.SetLastError(kFileSystemErrorNone);
+    return true;
+}
+} // namespace
+
 bool LocalFileSystemPosix::ReadAt(FileSystemEntry& entry, uint64_t position, uint64_t size, void* buffer,
                                   uint64_t* count)
 {
@@ -159,6 +200,12 @@ bool LocalFileSystemPosix::ReadAt(FileSystemEntry& entry, uint64_t position, uin
         return false;
     if (count != nullptr)
         *count = 0;
+    // A large read of a stream holding no written bytes goes straight to the file with pread: one
+    // system call, where a seek and a buffered read take three (the seek, the bulk and a refill of the
+    // stream buffer for the tail) and copy the tail once more. The stream is then placed after the bytes
+    // read, as the buffered read leaves it.
+    if (size >= kDirectReadSize && !__fwriting(stream))
+        return ReadAtDirect(entry, stream, position, size, buffer, count);
     if (::fseeko(stream, (off_t)position, SEEK_SET) != 0)
     {
         entry.SetLastError(FileSystemErrorFromErrno(errno));

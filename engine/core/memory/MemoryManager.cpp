@@ -591,6 +591,20 @@ void* LabeledAllocate(uint64_t size, int32_t align, MemoryLabel label, uint32_t 
                 return p;
         }
     }
+    // A label of the fixed table other than the frame's temporary one, on an active manager: what
+    // LabeledAllocateGeneral and AllocateWithLabel do for it (no size check can fail below the limit),
+    // without their calls.
+    else if ((uint32_t)label < (uint32_t)kMemLabelCount && size - 1 < kFastPathMaxSize)
+    {
+        MemoryManager* m = __atomic_load_n(&g_MemoryManager, __ATOMIC_ACQUIRE);
+        if (m != nullptr && Access::Active(*m)) [[likely]]
+        {
+            void* p = Access::ForLabel(*m, label)->Allocate(size, RoundAlignment(align));
+            if (!p && !(options & kAllocateOptionReturnNullIfOutOfMemory))
+                MemoryManager::ReportOutOfMemory(size, RoundAlignment(align), label, line, file);
+            return p;
+        }
+    }
     return LabeledAllocateGeneral(size, align, label, options, file, line);
 }
 
@@ -648,6 +662,17 @@ void LabeledFree(void* ptr, MemoryLabel label)
         StackAllocator* stack = static_cast<StackAllocator*>(t_MemoryThreadTempStack);
         if (stack && Access::ExistsAndActive() && stack->ReleaseInBlock(ptr))
             return;
+    }
+    // As LabeledFreeGeneral does for a label of the fixed table other than the temporary one.
+    else if ((uint32_t)label < (uint32_t)kMemLabelCount)
+    {
+        MemoryManager* m = __atomic_load_n(&g_MemoryManager, __ATOMIC_ACQUIRE);
+        if (m != nullptr && Access::Active(*m)) [[likely]]
+        {
+            if (!Access::ForLabel(*m, label)->DeallocateIfOwned(ptr))
+                ReleaseThroughOwner(*m, ptr);
+            return;
+        }
     }
     LabeledFreeGeneral(ptr, label);
 }

@@ -172,8 +172,9 @@ public:
             return true;
         if constexpr (kUsePages)
         {
-            if (m_Small.OwnsChunk(block))
-                return m_Small.Deallocate(block);
+            const SmallBlockHeap::ReleaseResult released = m_Small.DeallocateIfInChunks(block);
+            if (released != SmallBlockHeap::kNotInChunks)
+                return released == SmallBlockHeap::kReleased;
         }
         uint64_t size;
         {

@@ -5,6 +5,7 @@
 #include "engine/files/FileOperations.h"
 #include "engine/files/PlatformFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace filestest;
 
@@ -67,6 +69,51 @@ TEST_F(LocalFiles, ReadWriteOpenCreatesAndEndOfFileDiffersBetweenReadAndReadAt)
     EXPECT_EQ(std::string(buffer, count), "bcd");
     EXPECT_TRUE(file.Close());
     EXPECT_TRUE(file.Close()); // harmless
+}
+
+// Positional reads of every size, small ones through the stream buffer and large ones straight from
+// the file: each gives the file's bytes, written ones still in the stream buffer included, and leaves
+// the stream just after what it read, so that a sequential read goes on from there.
+TEST_F(LocalFiles, PositionalReadsOfAnySizeSeeWrittenBytesAndLeaveThePositionAfterThem)
+{
+    std::string content(70000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = (char)('a' + (i * 7 + i / 251) % 26);
+    ASSERT_TRUE(WriteText(Path("big.bin"), content));
+    struct Case
+    {
+        FileOpenMode mode;
+        uint64_t position, size, expected;
+    };
+    const Case cases[] = {
+        {kFileOpenRead, 10, 100, 100},       {kFileOpenRead, 5, 4096, 4096},
+        {kFileOpenRead, 1000, 65536, 65536}, {kFileOpenRead, 60000, 20000, 10000},
+        {kFileOpenRead, 70000, 8192, 0},     {kFileOpenReadWrite, 3, 30000, 30000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << (int)c.mode << " at " << c.position << ", " << c.size);
+        FileAccessor file;
+        ASSERT_TRUE(file.OpenPath(Path("big.bin").c_str(), c.mode));
+        std::string expected = content;
+        uint64_t count = 0;
+        if (c.mode == kFileOpenReadWrite)
+        {
+            // Bytes written just before the read are still in the stream buffer.
+            ASSERT_TRUE(file.WriteAt(c.position + 10, 5, "WRITE", &count));
+            expected.replace(c.position + 10, 5, "WRITE");
+        }
+        std::vector<char> buffer(c.size);
+        ASSERT_TRUE(file.ReadAt(c.position, c.size, buffer.data(), &count));
+        ASSERT_EQ(count, c.expected);
+        EXPECT_EQ(std::string(buffer.data(), count), expected.substr(c.position, c.expected));
+        EXPECT_EQ(file.Position(), c.position + count);
+        char next[3] = {};
+        const uint64_t after = c.position + count;
+        EXPECT_EQ(file.Read(3, next, &count), after < expected.size());
+        EXPECT_EQ(std::string(next, count), expected.substr(std::min<uint64_t>(after, expected.size()), 3));
+        EXPECT_TRUE(file.Close());
+    }
 }
 
 TEST_F(LocalFiles, AppendSeekAndTruncate)

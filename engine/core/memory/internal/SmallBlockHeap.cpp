@@ -61,7 +61,8 @@ inline void*& NextFree(void* address)
 std::atomic<std::atomic<SmallBlockHeap*>*> g_ChunkMap[kMapTopEntries];
 MemorySpinLock g_ChunkMapLock;
 
-SmallBlockHeap* ChunkOwner(const void* address)
+// Inlined into the release and look-up paths, which run for every block.
+inline __attribute__((always_inline)) SmallBlockHeap* ChunkOwner(const void* address)
 {
     const uint64_t index = (uint64_t)(uintptr_t)address / kChunkBytes;
     const uint64_t top = index >> kMapLeafBits;
@@ -520,10 +521,8 @@ bool SmallBlockHeap::OwnsChunk(const void* block) const
     return ChunkOwner(block) == this;
 }
 
-SmallBlockHeap::Page* SmallBlockHeap::FindPage(const void* block) const
+inline __attribute__((always_inline)) SmallBlockHeap::Page* SmallBlockHeap::PageInChunk(const void* block)
 {
-    if (ChunkOwner(block) != this)
-        return nullptr;
     const uintptr_t address = (uintptr_t)block;
     const uint32_t index = (uint32_t)((address & (kChunkBytes - 1)) / kPageBytes);
     if (index == 0)
@@ -532,8 +531,14 @@ SmallBlockHeap::Page* SmallBlockHeap::FindPage(const void* block) const
     return &chunk->pages[index];
 }
 
+inline __attribute__((always_inline)) SmallBlockHeap::Page* SmallBlockHeap::FindPage(const void* block) const
+{
+    return ChunkOwner(block) == this ? PageInChunk(block) : nullptr;
+}
+
 // The slot of a live-looking address in its page, or -1 when the address is not a slot start.
-int64_t SmallBlockHeap::SlotIndex(const Page* page, const void* block) const
+inline __attribute__((always_inline)) int64_t SmallBlockHeap::SlotIndex(const Page* page,
+                                                                        const void* block) const
 {
     const uint32_t bytes = page->blockBytes.load(std::memory_order_acquire);
     if (bytes == 0)
@@ -554,9 +559,8 @@ bool SmallBlockHeap::Contains(const void* block) const
     return page != nullptr && SlotIndex(page, block) >= 0 && LoadHeader(block) != kFreeWord;
 }
 
-bool SmallBlockHeap::Deallocate(void* block)
+inline __attribute__((always_inline)) bool SmallBlockHeap::ReleaseInPage(Page* page, void* block)
 {
-    Page* page = FindPage(block);
     if (page == nullptr || SlotIndex(page, block) < 0)
         return false;
     const uint64_t word = LoadHeader(block);
@@ -590,6 +594,18 @@ bool SmallBlockHeap::Deallocate(void* block)
     if (page->full.load(std::memory_order_seq_cst) != 0)
         owner->pendingRemote.store(1, std::memory_order_release);
     return true;
+}
+
+bool SmallBlockHeap::Deallocate(void* block)
+{
+    return ReleaseInPage(FindPage(block), block);
+}
+
+SmallBlockHeap::ReleaseResult SmallBlockHeap::DeallocateIfInChunks(void* block)
+{
+    if (ChunkOwner(block) != this)
+        return kNotInChunks;
+    return ReleaseInPage(PageInChunk(block), block) ? kReleased : kNotReleased;
 }
 
 bool SmallBlockHeap::ResizeInPlace(void* block, uint64_t size)

@@ -32,6 +32,15 @@ public:
     bool Contains(const void* block) const;
     // Releases a live block of this heap; false for anything else.
     bool Deallocate(void* block);
+    // The release of a block that may come from anywhere: kNotInChunks for an address outside this
+    // heap's chunks (nothing done), else what Deallocate answers, without a second chunk look-up.
+    enum ReleaseResult
+    {
+        kNotInChunks = -1,
+        kNotReleased = 0,
+        kReleased = 1,
+    };
+    ReleaseResult DeallocateIfInChunks(void* block);
     // Resizes in place when the new size fits the block's size class; false otherwise.
     bool ResizeInPlace(void* block, uint64_t size);
 
@@ -57,6 +66,9 @@ private:
     Page* TakePage(ThreadCache* cache, uint32_t sizeClass);
     void ReleasePage(ThreadCache* cache, Page* page);
     Page* FindPage(const void* block) const;
+    // FindPage for an address already known to lie in one of this heap's chunks.
+    static Page* PageInChunk(const void* block);
+    bool ReleaseInPage(Page* page, void* block);
     int64_t SlotIndex(const Page* page, const void* block) const;
     void NoteHighWater(ThreadCache* cache);
     void Account(ThreadCache* cache, int64_t bytes, int64_t count);
