@@ -10,6 +10,7 @@
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/Singleton.h"
 #include "game/core/WeightTables.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameTime.h"
@@ -56,6 +57,7 @@ void RegisterGameClasses(rt::Image* image)
     GameTime::RegisterClass(image);
     GameDataFiles::RegisterClass(image);
     BuildConfigData::RegisterClass(image);
+    BuildConfig::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);
     BasePart::RegisterClass(image);

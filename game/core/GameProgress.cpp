@@ -17,6 +17,8 @@
 #include "platform/runtime/lib/Files.h"
 #include "platform/runtime/lib/Text.h"
 
+void RegisterProgressKeyMethods(rt::ClassBuilder<GameProgress, TorvoEngine::MonoBehaviour>& b);
+
 namespace
 {
 bool Local(int32_t storage)
@@ -158,11 +160,6 @@ rt::String* GameProgress::ProfileFileName(rt::String* profileName)
     return rt::StringNew((game::kProgressProfilePrefix + out + game::kProgressProfileSuffix).c_str());
 }
 
-void GameProgress::InitializeNewProgress()
-{
-    Store()->SetBool(rt::StringNew(game::kProgressInitializedKey), true);
-}
-
 void GameProgress::SetProfile(rt::String* profileName)
 {
     if (s_profileName != nullptr && profileName != nullptr && rt::StringEquals(s_profileName, profileName))
@@ -195,6 +192,7 @@ void GameProgress::SetProfile(rt::String* profileName)
     if (!s_store->GetBool(rt::StringNew(game::kProgressInitializedKey), false))
         InitializeNewProgress();
     TorvoEngine::Deref(s_instance);
+    UpgradeProgress();
     Save();
     auto* changed = rt::NewObject<PlayerProfileChangedEvent>();
     changed->profileId = profileName;
@@ -266,8 +264,9 @@ void GameProgress::RegisterClass(rt::Image* image)
     using G = GameProgress;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
-    rt::ClassBuilder<G, TorvoEngine::MonoBehaviour>(image, ns, "GameProgress",
-                                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+    rt::ClassBuilder<G, TorvoEngine::MonoBehaviour> b(image, ns, "GameProgress",
+                                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable);
+    b.staticField("s_secondBalanceChanged", &G::s_secondBalanceChanged, rt::FieldAttr::Public)
         .staticField("s_autoSaved", &G::s_autoSaved, rt::FieldAttr::Public)
         .staticField("s_instance", &G::s_instance, P)
         .staticField("s_store", &G::s_store, P)
@@ -302,4 +301,5 @@ void GameProgress::RegisterClass(rt::Image* image)
         .method<&G::OnApplicationPause>("OnApplicationPause")
         .method<&G::OnDestroy>("OnDestroy")
         .method<&G::OnModeChanged>("OnModeChanged");
+    RegisterProgressKeyMethods(b);
 }

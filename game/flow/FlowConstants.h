@@ -13,4 +13,11 @@ inline constexpr const char* kLayoutPassPhrase = "Torvo-Layouts-18";
 inline constexpr const char* kLayoutFolder = "layouts";
 inline constexpr const char* kHashedNameSeparator = "-";
 inline constexpr const char* kLayoutExtension = ".layout";
+
+// The build configuration: the resource path of its text asset, the text logged before and after
+// the build label, and the labels of the two label tests.
+inline constexpr const char* kBuildConfigResource = "BuildConfig";
+inline constexpr const char* kBuildLabelDecoration = "=====";
+inline constexpr const char* kText1Label = "localized";
+inline constexpr const char* kText3Label = "demo";
 } // namespace game

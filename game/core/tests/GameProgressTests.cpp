@@ -13,6 +13,7 @@
 #include "game/core/PersistenceConstants.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -46,19 +47,11 @@ class GameProgressTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        gametest::ResetEngine();
-        char pattern[] = "/tmp/game-progress-XXXXXX";
-        m_dir = mkdtemp(pattern);
-        gametest::Engine().persistentDataPath = m_dir.string();
-        GameProgress::s_instance = nullptr;
-        GameProgress::s_store = nullptr;
-        GameProgress::s_profileName = nullptr;
-        GameProgress::s_autoSaveEnabled = GameProgress::s_isReady = false;
-        GameProgress::s_failedAutoSaves = 0;
+        m_dir = gametest::FreshProgressFolder();
+        gametest::InstallBuildConfig();
         g_profileEvents.clear();
         g_intCalls.clear();
         g_boolCalls.clear();
-        gametest::LogLines().clear();
         EventManager::AddListener<PlayerProfileChangedEvent>(Listener());
         m_progress = gametest::Create<GameProgress>();
         m_progress->Awake();
