@@ -261,6 +261,10 @@ void GameProgress::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<ProgressFloatCallback>(image, ns, "ProgressFloatCallback");
     rt::RegisterDelegate<ProgressStringCallback>(image, ns, "ProgressStringCallback");
     rt::RegisterDelegate<ProgressNotification>(image, ns, "ProgressNotification");
+    rt::ClassBuilder<ProgressLevelLists>(image, ns, "ProgressLevelLists", rt::TypeAttr::Public)
+        .field("m_episodes", &ProgressLevelLists::m_episodes, rt::FieldAttr::Public)
+        .field("m_sandbox", &ProgressLevelLists::m_sandbox, rt::FieldAttr::Public)
+        .field("m_third", &ProgressLevelLists::m_third, rt::FieldAttr::Public);
     using G = GameProgress;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
