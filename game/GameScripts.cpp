@@ -17,6 +17,7 @@
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/vehicle/GhostPlayer.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
@@ -63,6 +64,7 @@ void RegisterGameClasses(rt::Image* image)
     BasePart::RegisterClass(image);
     RegisterPartStubClasses(image);
     RegisterContraptionTypeClasses(image);
+    GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);
 }
 

@@ -12,6 +12,7 @@
 #include "game/core/GameConstants.h"
 #include "game/core/PersistenceConstants.h"
 #include "game/core/SecureKeyValueStore.h"
+#include "game/flow/GameDataFiles.h"
 #include "game/liveops/DeviceInfo.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Files.h"
@@ -31,11 +32,6 @@ SecureKeyValueStore* Store()
     return TorvoEngine::Deref(GameProgress::s_store);
 }
 
-bool SafeFileChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.';
-}
 
 std::string Utf8(rt::String* text)
 {
@@ -142,22 +138,9 @@ void GameProgress::DeleteAll()
 
 rt::String* GameProgress::ProfileFileName(rt::String* profileName)
 {
-    const std::string name = Utf8(profileName);
-    std::string out;
-    static const char* digits = "0123456789ABCDEF";
-    for (size_t i = 0; i < name.size(); ++i)
-    {
-        const char c = name[i];
-        // A leading dot would name "." or "..", or hide the file.
-        if (SafeFileChar(c) && !(i == 0 && c == '.'))
-            out += c;
-        else
-        {
-            const auto b = static_cast<unsigned char>(c);
-            out += {'%', digits[b >> 4], digits[b & 15]};
-        }
-    }
-    return rt::StringNew((game::kProgressProfilePrefix + out + game::kProgressProfileSuffix).c_str());
+    return rt::StringNew(
+        (game::kProgressProfilePrefix + game::SafeFileNameComponent(Utf8(profileName)) + game::kProgressProfileSuffix)
+            .c_str());
 }
 
 void GameProgress::SetProfile(rt::String* profileName)
