@@ -12,6 +12,7 @@
 #include "game/core/WeightTables.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
+#include "game/flow/ConfigData.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameTime.h"
 #include "game/level/MethodCallBinding.h"
@@ -59,6 +60,7 @@ void RegisterGameClasses(rt::Image* image)
     GameDataFiles::RegisterClass(image);
     BuildConfigData::RegisterClass(image);
     BuildConfig::RegisterClass(image);
+    ConfigData::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);
     BasePart::RegisterClass(image);

@@ -20,4 +20,10 @@ inline constexpr const char* kBuildConfigResource = "BuildConfig";
 inline constexpr const char* kBuildLabelDecoration = "=====";
 inline constexpr const char* kText1Label = "localized";
 inline constexpr const char* kText3Label = "demo";
+
+// The configuration sections: the messages of a missing and of a repeated key, and the word that
+// reads as true.
+inline constexpr const char* kConfigKeyMissing = "The configuration section has no such key.";
+inline constexpr const char* kConfigKeyExists = "The configuration section already has this key.";
+inline constexpr const char* kConfigTrueWord = "true";
 } // namespace game
