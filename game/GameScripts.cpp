@@ -15,6 +15,7 @@
 #include "game/flow/ConfigData.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameTime.h"
+#include "game/flow/ItemCatalog.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
@@ -61,6 +62,7 @@ void RegisterGameClasses(rt::Image* image)
     BuildConfigData::RegisterClass(image);
     BuildConfig::RegisterClass(image);
     ConfigData::RegisterClass(image);
+    ItemCatalog::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);
     BasePart::RegisterClass(image);

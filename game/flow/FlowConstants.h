@@ -1,6 +1,8 @@
 // Fixed texts of the game flow. Once files hold them they never change.
 #pragma once
 
+#include <cstdint>
+
 namespace game
 {
 // The texts an outside sender passes to GameTime's pause message (ordinal comparison).
@@ -26,4 +28,24 @@ inline constexpr const char* kText3Label = "demo";
 inline constexpr const char* kConfigKeyMissing = "The configuration section has no such key.";
 inline constexpr const char* kConfigKeyExists = "The configuration section already has this key.";
 inline constexpr const char* kConfigTrueWord = "true";
+
+// The item catalog's data file: its name and pass phrase, the JSON member names, the separator of
+// an item code's text before the identifier, the texts of an entry's ToString, and the names of the
+// category and content-kind enumerations.
+inline constexpr const char* kCatalogFileName = "catalog.dat";
+inline constexpr const char* kCatalogPassPhrase = "Torvo-Catalog-18";
+inline constexpr const char* kCatalogItemsMember = "items";
+inline constexpr const char* kCatalogIdMember = "id";
+inline constexpr const char* kCatalogNameMember = "name";
+inline constexpr const char* kCatalogValueMember = "value";
+inline constexpr const char* kCatalogContentsMember = "contents";
+inline constexpr const char* kCatalogCategoryMember = "category";
+inline constexpr const char* kCatalogCodeSeparator = ":";
+inline constexpr const char* kCatalogTextPrefix = "Item ";
+inline constexpr const char* kCatalogTextSeparator = " | ";
+inline constexpr int32_t kCatalogCategoryCount = 4;
+inline constexpr const char* kCatalogCategoryNames[kCatalogCategoryCount] = {"None", "Consumable", "Bundle",
+                                                                             "Currency"};
+inline constexpr int32_t kCatalogContentCount = 4;
+inline constexpr const char* kCatalogContentNames[kCatalogContentCount] = {"Coins", "Gems", "Hints", "Parts"};
 } // namespace game
