@@ -16,6 +16,7 @@
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameTime.h"
 #include "game/flow/ItemCatalog.h"
+#include "game/flow/SceneComponents.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
@@ -63,6 +64,8 @@ void RegisterGameClasses(rt::Image* image)
     BuildConfig::RegisterClass(image);
     ConfigData::RegisterClass(image);
     ItemCatalog::RegisterClass(image);
+    PlatformVariantFilter::RegisterClass(image);
+    MessageRelay::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);
     BasePart::RegisterClass(image);

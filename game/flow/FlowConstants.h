@@ -48,4 +48,9 @@ inline constexpr const char* kCatalogCategoryNames[kCatalogCategoryCount] = {"No
                                                                              "Currency"};
 inline constexpr int32_t kCatalogContentCount = 4;
 inline constexpr const char* kCatalogContentNames[kCatalogContentCount] = {"Coins", "Gems", "Hints", "Parts"};
+
+// The message relay: the object it reaches by name and the two messages it broadcasts.
+inline constexpr const char* kRelayTargetName = "RelayTarget";
+inline constexpr const char* kRelayTargetMessage = "OnRelayedAction";
+inline constexpr const char* kRelayOwnMessage = "OnActionRelayed";
 } // namespace game

@@ -17,6 +17,7 @@ using icall::Register;
 
 TestEngine g_engine;
 std::vector<std::string> g_logLines;
+std::vector<std::string> g_broadcasts;
 std::vector<std::unique_ptr<NativeObject>> g_objects;
 struct PendingCoroutine
 {
@@ -79,6 +80,7 @@ void ResetEngine()
     g_coroutines.clear();
     g_engine = TestEngine{};
     g_findCalls = 0;
+    g_broadcasts.clear();
 }
 
 Component* CreateComponent(rt::Class* klass)
@@ -215,6 +217,10 @@ std::vector<std::string>& LogLines()
 {
     return g_logLines;
 }
+std::vector<std::string>& Broadcasts()
+{
+    return g_broadcasts;
+}
 
 void RegisterTestBodies()
 {
@@ -238,6 +244,10 @@ void RegisterTestBodies()
                 (*out)[static_cast<int32_t>(i)] = found[i];
             return out;
         });
+    Register<Id::Object_Destroy>([](Object* o, float) { Destroy(o); });
+    Register<Id::GameObject_BroadcastMessage>(
+        [](GameObject* g, rt::String* message, rt::Object*, SendMessageOptions)
+        { g_broadcasts.push_back(Native(g)->name + ": " + rt::StringToUtf8(message)); });
     Register<Id::Object_DontDestroyOnLoad>([](Object* o) { Native(o)->persistent = true; });
     Register<Id::Component_get_gameObject>(
         [](Component* c) -> GameObject*
