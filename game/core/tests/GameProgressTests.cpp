@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/PersistenceConstants.h"
+#include "game/core/ProgressKeys.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
@@ -187,5 +191,64 @@ TEST_F(GameProgressTest, PauseSavesAndALevelEntryMakesTheBackup)
                      game::kProgressDefaultPassPhrase)
                   ->GetInt(Key("n"), 0),
               3);
+}
+} // namespace
+
+namespace
+{
+std::vector<char> Bytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Two starts of the game on one persistent folder: the first writes the upgraded store, the second
+// loads it and saves the same bytes.
+TEST(GameProgressLifecycle, TwoRunsOnOneFolder)
+{
+    fs::path dir = gametest::FreshProgressFolder();
+    g_profileEvents.clear();
+    // A version-1 store left by an older build, with capped counts 45 and 3.
+    {
+        auto* old = rt::NewObject<SecureKeyValueStore>(rt::StringNew((dir / game::kProgressFileName).c_str()), true,
+                                                       rt::StringNew(game::kProgressDefaultPassPhrase));
+        old->SetBool(rt::StringNew(game::kProgressInitializedKey), true);
+        old->SetInt(rt::StringNew(game::kCappedCountAKey), 45);
+        old->SetInt(rt::StringNew(game::kCappedCountBKey), 3);
+        ASSERT_TRUE(old->Save());
+    }
+    const auto run = [&]()
+    {
+        gametest::InstallBuildConfig(R"({"appVersion":"2.1.0","buildLabel":"nightly"})");
+        EventManager::AddListener<PlayerProfileChangedEvent>(
+            rt::NewDelegate<EventManager::EventHandler<PlayerProfileChangedEvent>, &OnProfileChanged>());
+        GameProgress::s_profileName = nullptr;
+        auto* progress = gametest::Create<GameProgress>();
+        progress->Awake();
+        progress->Update();
+        progress->OnDestroy();
+        EventManager::RemoveListener<PlayerProfileChangedEvent>(
+            rt::NewDelegate<EventManager::EventHandler<PlayerProfileChangedEvent>, &OnProfileChanged>());
+    };
+    run();
+    EXPECT_EQ(g_profileEvents, std::vector<std::string>{""});
+    const fs::path file = dir / game::kProgressFileName;
+    auto* disk = rt::NewObject<SecureKeyValueStore>(rt::StringNew(file.c_str()), true,
+                                                    rt::StringNew(game::kProgressDefaultPassPhrase));
+    disk->Load();
+    EXPECT_EQ(disk->GetInt(rt::StringNew(game::kDataVersionKey), 0), 6);
+    EXPECT_EQ(rt::StringToUtf8(disk->GetString(rt::StringNew(game::kLastBuildKey), nullptr)), "2.1.0");
+    std::map<int32_t, int32_t> pending;
+    for (int32_t i = 0; i < StatIncrementQueue::s_pending->m_used; ++i)
+        pending[StatIncrementQueue::s_pending->m_keys->Data()[i]] = StatIncrementQueue::s_pending->m_values->Data()[i];
+    EXPECT_EQ(pending, (std::map<int32_t, int32_t>{{9, 45}, {10, 1}, {11, 3}}));
+    const std::vector<char> first = Bytes(file);
+
+    run();
+    EXPECT_EQ(Bytes(file), first) << "an unchanged store saves to the same bytes";
+    EXPECT_EQ(g_profileEvents.size(), 2u);
+    gametest::ResetEngine();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
 }
 } // namespace
