@@ -25,6 +25,7 @@
 #include "game/core/JsonParser.h"
 #include "game/core/SaveCipher.h"
 #include "game/core/SecureKeyValueStore.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace
 {
