@@ -43,10 +43,18 @@ SecureKeyValueStore* MakeStore()
         rt::String* key = rt::StringNew(("level_" + std::to_string(i) + "_stars").c_str());
         switch (i % 4)
         {
-        case 0: store->SetInt(key, i); break;
-        case 1: store->SetFloat(key, i * 0.25f); break;
-        case 2: store->SetBool(key, i % 3 == 0); break;
-        default: store->SetString(key, rt::StringNew("text value")); break;
+        case 0:
+            store->SetInt(key, i);
+            break;
+        case 1:
+            store->SetFloat(key, i * 0.25f);
+            break;
+        case 2:
+            store->SetBool(key, i % 3 == 0);
+            break;
+        default:
+            store->SetString(key, rt::StringNew("text value"));
+            break;
         }
     }
     return store;
@@ -154,7 +162,8 @@ std::string JsonText()
     out << "{\"items\":[";
     for (int i = 0; out.tellp() < 64 * 1024; ++i)
         out << (i ? "," : "") << "{\"id\":\"item" << i << "\",\"value\":" << i * 1.5
-            << ",\"on\":" << (i % 2 ? "true" : "false") << ",\"tags\":[\"a\",\"b\",null],\"n\":{\"x\":" << i << "}}";
+            << ",\"on\":" << (i % 2 ? "true" : "false") << ",\"tags\":[\"a\",\"b\",null],\"n\":{\"x\":" << i
+            << "}}";
     out << "]}";
     return out.str();
 }

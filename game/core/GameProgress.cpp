@@ -32,7 +32,6 @@ SecureKeyValueStore* Store()
     return TorvoEngine::Deref(GameProgress::s_store);
 }
 
-
 std::string Utf8(rt::String* text)
 {
     return text ? rt::StringToUtf8(text) : std::string();
@@ -46,7 +45,8 @@ float Now()
 
 // --- typed access -----------------------------------------------------------------------------
 
-int32_t GameProgress::GetInt(rt::String* key, int32_t defaultValue, int32_t storage, ProgressIntCallback* callback)
+int32_t GameProgress::GetInt(rt::String* key, int32_t defaultValue, int32_t storage,
+                             ProgressIntCallback* callback)
 {
     if (!Local(storage))
         return 0;
@@ -55,7 +55,8 @@ int32_t GameProgress::GetInt(rt::String* key, int32_t defaultValue, int32_t stor
         callback->Invoke(value);
     return value;
 }
-bool GameProgress::GetBool(rt::String* key, bool defaultValue, int32_t storage, ProgressBoolCallback* callback)
+bool GameProgress::GetBool(rt::String* key, bool defaultValue, int32_t storage,
+                           ProgressBoolCallback* callback)
 {
     if (!Local(storage))
         return defaultValue;
@@ -64,7 +65,8 @@ bool GameProgress::GetBool(rt::String* key, bool defaultValue, int32_t storage, 
         callback->Invoke(value);
     return value;
 }
-float GameProgress::GetFloat(rt::String* key, float defaultValue, int32_t storage, ProgressFloatCallback* callback)
+float GameProgress::GetFloat(rt::String* key, float defaultValue, int32_t storage,
+                             ProgressFloatCallback* callback)
 {
     if (!Local(storage))
         return 0.0f;
@@ -138,9 +140,9 @@ void GameProgress::DeleteAll()
 
 rt::String* GameProgress::ProfileFileName(rt::String* profileName)
 {
-    return rt::StringNew(
-        (game::kProgressProfilePrefix + game::SafeFileNameComponent(Utf8(profileName)) + game::kProgressProfileSuffix)
-            .c_str());
+    return rt::StringNew((game::kProgressProfilePrefix + game::SafeFileNameComponent(Utf8(profileName)) +
+                          game::kProgressProfileSuffix)
+                             .c_str());
 }
 
 void GameProgress::SetProfile(rt::String* profileName)
@@ -152,17 +154,18 @@ void GameProgress::SetProfile(rt::String* profileName)
     rt::String* fileName = isDefault ? rt::StringNew(game::kProgressFileName) : ProfileFileName(profileName);
     rt::String* path = rt::Path::Combine(folder, fileName);
     // The encoded name is one component; the check keeps any path outside the folder out.
-    if (!rt::StringEquals(rt::Path::GetDirectoryName(rt::Path::GetFullPath(path)), rt::Path::GetFullPath(folder)))
+    if (!rt::StringEquals(rt::Path::GetDirectoryName(rt::Path::GetFullPath(path)),
+                          rt::Path::GetFullPath(folder)))
     {
-        TorvoEngine::Debug::LogError(rt::StringNew(("Progress: the profile " + Utf8(profileName) +
-                                                    " names no file in the persistent folder")
-                                                       .c_str()));
+        TorvoEngine::Debug::LogError(rt::StringNew(
+            ("Progress: the profile " + Utf8(profileName) + " names no file in the persistent folder")
+                .c_str()));
         return;
     }
     // The store being left keeps its unsaved changes.
     if (s_store != nullptr && s_store->get_IsDirty() && !s_store->Save())
-        TorvoEngine::Debug::LogError(
-            rt::StringNew(("Progress: the store of profile " + Utf8(s_profileName) + " was left unsaved").c_str()));
+        TorvoEngine::Debug::LogError(rt::StringNew(
+            ("Progress: the store of profile " + Utf8(s_profileName) + " was left unsaved").c_str()));
     s_profileName = profileName;
     std::string phrase;
     if (isDefault)

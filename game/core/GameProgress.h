@@ -56,9 +56,11 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static inline rt::String* s_defaultPassPhrase = nullptr;
     static inline rt::String* s_profilePassText = nullptr;
 
-    static int32_t GetInt(rt::String* key, int32_t defaultValue, int32_t storage, ProgressIntCallback* callback);
+    static int32_t GetInt(rt::String* key, int32_t defaultValue, int32_t storage,
+                          ProgressIntCallback* callback);
     static bool GetBool(rt::String* key, bool defaultValue, int32_t storage, ProgressBoolCallback* callback);
-    static float GetFloat(rt::String* key, float defaultValue, int32_t storage, ProgressFloatCallback* callback);
+    static float GetFloat(rt::String* key, float defaultValue, int32_t storage,
+                          ProgressFloatCallback* callback);
     static rt::String* GetString(rt::String* key, rt::String* defaultValue, int32_t storage,
                                  ProgressStringCallback* callback);
     static bool HasKey(rt::String* key, int32_t storage, ProgressBoolCallback* callback);

@@ -11,11 +11,11 @@
 #include "game/core/PersistenceConstants.h"
 #include "game/core/ProgressKeys.h"
 #include "game/core/SecureKeyValueStore.h"
-#include "game/flow/BuildConfig.h"
 #include "game/flow/AssetBundleManager.h"
+#include "game/flow/BuildConfig.h"
 #include "game/ui/UserSettings.h"
-#include "platform/runtime/ClassBuilder.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Collections.h"
 #include "platform/runtime/lib/Format.h"
 #include "platform/runtime/lib/Text.h"
@@ -84,12 +84,30 @@ void AddPlain(const std::string& key, int32_t amount)
     SetI(key, static_cast<int32_t>(static_cast<uint32_t>(I(key)) + static_cast<uint32_t>(amount)));
 }
 
-std::string Flag(const std::string& n) { return game::kFlagPrefix + n; }
-std::string Mark(const std::string& n) { return game::kMarkPrefix + n; }
-std::string State(const std::string& n) { return game::kStatePrefix + n; }
-std::string Stars(const std::string& n) { return n + game::kStarsSuffix; }
-std::string Indexed(const std::string& n, int32_t i) { return n + game::kIndexInfix + Num(i); }
-std::string Counter(int32_t i) { return game::kCounterKeys[i]; }
+std::string Flag(const std::string& n)
+{
+    return game::kFlagPrefix + n;
+}
+std::string Mark(const std::string& n)
+{
+    return game::kMarkPrefix + n;
+}
+std::string State(const std::string& n)
+{
+    return game::kStatePrefix + n;
+}
+std::string Stars(const std::string& n)
+{
+    return n + game::kStarsSuffix;
+}
+std::string Indexed(const std::string& n, int32_t i)
+{
+    return n + game::kIndexInfix + Num(i);
+}
+std::string Counter(int32_t i)
+{
+    return game::kCounterKeys[i];
+}
 
 void RaiseSecondBalanceChanged()
 {
@@ -121,19 +139,43 @@ bool ParseDate(const std::string& text, int32_t* year, int32_t* month, int32_t* 
 
 // --- key families ------------------------------------------------------------------------------
 
-bool G::GetPrefixedFlag(rt::String* name) { return B(Flag(U(name))); }
-void G::SetPrefixedFlag(rt::String* name, bool value) { SetB(Flag(U(name)), value); }
-bool G::GetMark(rt::String* name) { return B(Mark(U(name))); }
-void G::SetMark(rt::String* name, bool value) { SetB(Mark(U(name)), value); }
-int32_t G::GetState(rt::String* name) { return I(State(U(name))); }
-void G::SetState(rt::String* name, int32_t value) { SetI(State(U(name)), value); }
+bool G::GetPrefixedFlag(rt::String* name)
+{
+    return B(Flag(U(name)));
+}
+void G::SetPrefixedFlag(rt::String* name, bool value)
+{
+    SetB(Flag(U(name)), value);
+}
+bool G::GetMark(rt::String* name)
+{
+    return B(Mark(U(name)));
+}
+void G::SetMark(rt::String* name, bool value)
+{
+    SetB(Mark(U(name)), value);
+}
+int32_t G::GetState(rt::String* name)
+{
+    return I(State(U(name)));
+}
+void G::SetState(rt::String* name, int32_t value)
+{
+    SetI(State(U(name)), value);
+}
 void G::EnsureState(rt::String* name)
 {
     if (GetState(name) == 0)
         SetState(name, 2);
 }
-bool G::IsSeen(rt::String* name) { return B(game::kSeenPrefix + U(name)); }
-void G::MarkSeen(rt::String* name) { SetB(game::kSeenPrefix + U(name), true); }
+bool G::IsSeen(rt::String* name)
+{
+    return B(game::kSeenPrefix + U(name));
+}
+void G::MarkSeen(rt::String* name)
+{
+    SetB(game::kSeenPrefix + U(name), true);
+}
 bool G::GetPairFlag(rt::String* first, rt::String* second)
 {
     return B(game::kPairPrefix + U(first) + game::kPairInfix + U(second));
@@ -142,22 +184,58 @@ void G::SetPairFlag(rt::String* first, rt::String* second, bool value)
 {
     SetB(game::kPairPrefix + U(first) + game::kPairInfix + U(second), value);
 }
-void G::SetSuffixedValueOne(rt::String* name) { SetI(U(name) + game::kCompletionSuffix, 1); }
-bool G::IsSuffixedValueOne(rt::String* name) { return I(U(name) + game::kCompletionSuffix) == 1; }
-void G::SetSecondSuffixedValueOne(rt::String* name) { SetI(U(name) + game::kSecondCompletionSuffix, 1); }
-bool G::IsSecondSuffixedValueOne(rt::String* name) { return I(U(name) + game::kSecondCompletionSuffix) == 1; }
-bool G::GetSuffixedBool(rt::String* name) { return B(U(name) + game::kNamedBoolSuffix); }
-void G::SetSuffixedBool(rt::String* name, bool value) { SetB(U(name) + game::kNamedBoolSuffix, value); }
-int32_t G::GetSuffixedInt(rt::String* name) { return I(Stars(U(name))); }
-bool G::HasSuffixedFloat(rt::String* name) { return HasKey(K(U(name) + game::kNamedFloatSuffix), L, nullptr); }
+void G::SetSuffixedValueOne(rt::String* name)
+{
+    SetI(U(name) + game::kCompletionSuffix, 1);
+}
+bool G::IsSuffixedValueOne(rt::String* name)
+{
+    return I(U(name) + game::kCompletionSuffix) == 1;
+}
+void G::SetSecondSuffixedValueOne(rt::String* name)
+{
+    SetI(U(name) + game::kSecondCompletionSuffix, 1);
+}
+bool G::IsSecondSuffixedValueOne(rt::String* name)
+{
+    return I(U(name) + game::kSecondCompletionSuffix) == 1;
+}
+bool G::GetSuffixedBool(rt::String* name)
+{
+    return B(U(name) + game::kNamedBoolSuffix);
+}
+void G::SetSuffixedBool(rt::String* name, bool value)
+{
+    SetB(U(name) + game::kNamedBoolSuffix, value);
+}
+int32_t G::GetSuffixedInt(rt::String* name)
+{
+    return I(Stars(U(name)));
+}
+bool G::HasSuffixedFloat(rt::String* name)
+{
+    return HasKey(K(U(name) + game::kNamedFloatSuffix), L, nullptr);
+}
 float G::GetSuffixedFloat(rt::String* name)
 {
     return GetFloat(K(U(name) + game::kNamedFloatSuffix), game::kNoStoredFloat, L, nullptr);
 }
-void G::SetSuffixedFloat(rt::String* name, float value) { SetFloat(K(U(name) + game::kNamedFloatSuffix), value, L); }
-bool G::IsIndexedCountAboveZero(rt::String* name, int32_t index) { return I(Indexed(U(name), index)) > 0; }
-bool G::IsIndexedCountAboveOne(rt::String* name, int32_t index) { return I(Indexed(U(name), index)) > 1; }
-void G::SetIndexedCountOne(rt::String* name, int32_t index) { SetI(Indexed(U(name), index), 1); }
+void G::SetSuffixedFloat(rt::String* name, float value)
+{
+    SetFloat(K(U(name) + game::kNamedFloatSuffix), value, L);
+}
+bool G::IsIndexedCountAboveZero(rt::String* name, int32_t index)
+{
+    return I(Indexed(U(name), index)) > 0;
+}
+bool G::IsIndexedCountAboveOne(rt::String* name, int32_t index)
+{
+    return I(Indexed(U(name), index)) > 1;
+}
+void G::SetIndexedCountOne(rt::String* name, int32_t index)
+{
+    SetI(Indexed(U(name), index), 1);
+}
 void G::SetIndexedResult(rt::String* name, int32_t index, bool achieved, bool improved)
 {
     int32_t value = 0;
@@ -165,7 +243,10 @@ void G::SetIndexedResult(rt::String* name, int32_t index, bool achieved, bool im
         value = IsText3Matching() ? 1 : (improved ? 2 : 1);
     SetI(Indexed(U(name), index), value);
 }
-bool G::GetCellFlag(int32_t x, int32_t y) { return B(game::kCellPrefix + Num(x) + game::kCellInfix + Num(y)); }
+bool G::GetCellFlag(int32_t x, int32_t y)
+{
+    return B(game::kCellPrefix + Num(x) + game::kCellInfix + Num(y));
+}
 void G::SetCellFlag(int32_t x, int32_t y, bool value)
 {
     SetB(game::kCellPrefix + Num(x) + game::kCellInfix + Num(y), value);
@@ -182,8 +263,14 @@ void G::Collect(rt::String* owner, rt::String* id, bool improved)
     else if (v == 1 && improved)
         SetI(key, 2);
 }
-int32_t G::GetCollected(rt::String* owner, rt::String* id) { return I(U(owner) + game::kCollectInfix + U(id)); }
-bool G::IsCollected(rt::String* owner, rt::String* id) { return GetCollected(owner, id) > 0; }
+int32_t G::GetCollected(rt::String* owner, rt::String* id)
+{
+    return I(U(owner) + game::kCollectInfix + U(id));
+}
+bool G::IsCollected(rt::String* owner, rt::String* id)
+{
+    return GetCollected(owner, id) > 0;
+}
 int32_t G::MarkFound(rt::String* owner, rt::String* id)
 {
     const std::string key = U(owner) + game::kFoundInfix + U(id);
@@ -194,21 +281,42 @@ int32_t G::MarkFound(rt::String* owner, rt::String* id)
     AddPlain(U(owner) + game::kFoundCountSuffix, 1);
     return 1;
 }
-bool G::IsFound(rt::String* owner, rt::String* id) { return I(U(owner) + game::kFoundInfix + U(id)) > 0; }
+bool G::IsFound(rt::String* owner, rt::String* id)
+{
+    return I(U(owner) + game::kFoundInfix + U(id)) > 0;
+}
 int32_t G::GetIndexedSetting(int32_t index)
 {
     return I(game::kIndexedSettingPrefix + Num(index), game::kIndexedSettingDefault);
 }
-void G::SetIndexedSetting(int32_t index, int32_t value) { SetI(game::kIndexedSettingPrefix + Num(index), value); }
-int32_t G::GetExtraParts(int32_t type) { return I(game::kExtraPartsPrefix + TypeText(type)); }
-void G::SetExtraParts(int32_t type, int32_t value) { SetI(game::kExtraPartsPrefix + TypeText(type), value); }
-int32_t G::GetPartTotal(int32_t type) { return I(game::kPartTotalPrefix + TypeText(type)); }
-int32_t G::GetModeExtraParts(rt::String* mode, int32_t type) { return I(U(mode) + game::kModeExtraInfix + TypeText(type)); }
+void G::SetIndexedSetting(int32_t index, int32_t value)
+{
+    SetI(game::kIndexedSettingPrefix + Num(index), value);
+}
+int32_t G::GetExtraParts(int32_t type)
+{
+    return I(game::kExtraPartsPrefix + TypeText(type));
+}
+void G::SetExtraParts(int32_t type, int32_t value)
+{
+    SetI(game::kExtraPartsPrefix + TypeText(type), value);
+}
+int32_t G::GetPartTotal(int32_t type)
+{
+    return I(game::kPartTotalPrefix + TypeText(type));
+}
+int32_t G::GetModeExtraParts(rt::String* mode, int32_t type)
+{
+    return I(U(mode) + game::kModeExtraInfix + TypeText(type));
+}
 void G::SetModeExtraParts(rt::String* mode, int32_t type, int32_t value)
 {
     SetI(U(mode) + game::kModeExtraInfix + TypeText(type), value);
 }
-int32_t G::GetModePartTotal(rt::String* mode, int32_t type) { return I(U(mode) + game::kFoundInfix + TypeText(type)); }
+int32_t G::GetModePartTotal(rt::String* mode, int32_t type)
+{
+    return I(U(mode) + game::kFoundInfix + TypeText(type));
+}
 void G::AddParts(int32_t type, int32_t delta, bool asExtra)
 {
     if (asExtra)
@@ -222,31 +330,97 @@ void G::AddModeParts(rt::String* mode, int32_t type, int32_t delta, bool asExtra
     AddClamped(U(mode) + game::kFoundInfix + TypeText(type), delta);
 }
 
-rt::String* G::PairKey(rt::String* a, rt::String* b) { return K(Fill(game::kPairValueFormat, U(a), U(b))); }
-void G::DeletePairKey(rt::String* a, rt::String* b) { DeleteKey(PairKey(a, b), L); }
-template <> int32_t G::GetPairValue<int32_t>(rt::String* a, rt::String* b) { return GetInt(PairKey(a, b), 0, L, nullptr); }
-template <> float G::GetPairValue<float>(rt::String* a, rt::String* b) { return GetFloat(PairKey(a, b), 0.0f, L, nullptr); }
-template <> bool G::GetPairValue<bool>(rt::String* a, rt::String* b) { return GetBool(PairKey(a, b), false, L, nullptr); }
-template <> rt::String* G::GetPairValue<rt::String*>(rt::String* a, rt::String* b) { return GetString(PairKey(a, b), nullptr, L, nullptr); }
-template <> void G::SetPairValue<int32_t>(rt::String* a, rt::String* b, int32_t v) { SetInt(PairKey(a, b), v, L); }
-template <> void G::SetPairValue<float>(rt::String* a, rt::String* b, float v) { SetFloat(PairKey(a, b), v, L); }
-template <> void G::SetPairValue<bool>(rt::String* a, rt::String* b, bool v) { SetBool(PairKey(a, b), v, L); }
-template <> void G::SetPairValue<rt::String*>(rt::String* a, rt::String* b, rt::String* v) { SetString(PairKey(a, b), v, L); }
-int32_t G::GetEnumCountA(rt::String* name, rt::String* kind) { return I(Fill(game::kEnumCountAFormat, U(name), U(kind))); }
-void G::IncrementEnumCountA(rt::String* name, rt::String* kind) { AddPlain(Fill(game::kEnumCountAFormat, U(name), U(kind)), 1); }
-int32_t G::GetEnumCountB(rt::String* value) { return I(Fill(game::kEnumCountBFormat, U(value))); }
-void G::AddEnumCountB(rt::String* value, int32_t delta) { AddClamped(Fill(game::kEnumCountBFormat, U(value)), delta); }
-void G::DecrementEnumCountB(rt::String* value) { AddClamped(Fill(game::kEnumCountBFormat, U(value)), -1, 0, INT32_MAX); }
+rt::String* G::PairKey(rt::String* a, rt::String* b)
+{
+    return K(Fill(game::kPairValueFormat, U(a), U(b)));
+}
+void G::DeletePairKey(rt::String* a, rt::String* b)
+{
+    DeleteKey(PairKey(a, b), L);
+}
+template <> int32_t G::GetPairValue<int32_t>(rt::String* a, rt::String* b)
+{
+    return GetInt(PairKey(a, b), 0, L, nullptr);
+}
+template <> float G::GetPairValue<float>(rt::String* a, rt::String* b)
+{
+    return GetFloat(PairKey(a, b), 0.0f, L, nullptr);
+}
+template <> bool G::GetPairValue<bool>(rt::String* a, rt::String* b)
+{
+    return GetBool(PairKey(a, b), false, L, nullptr);
+}
+template <> rt::String* G::GetPairValue<rt::String*>(rt::String* a, rt::String* b)
+{
+    return GetString(PairKey(a, b), nullptr, L, nullptr);
+}
+template <> void G::SetPairValue<int32_t>(rt::String* a, rt::String* b, int32_t v)
+{
+    SetInt(PairKey(a, b), v, L);
+}
+template <> void G::SetPairValue<float>(rt::String* a, rt::String* b, float v)
+{
+    SetFloat(PairKey(a, b), v, L);
+}
+template <> void G::SetPairValue<bool>(rt::String* a, rt::String* b, bool v)
+{
+    SetBool(PairKey(a, b), v, L);
+}
+template <> void G::SetPairValue<rt::String*>(rt::String* a, rt::String* b, rt::String* v)
+{
+    SetString(PairKey(a, b), v, L);
+}
+int32_t G::GetEnumCountA(rt::String* name, rt::String* kind)
+{
+    return I(Fill(game::kEnumCountAFormat, U(name), U(kind)));
+}
+void G::IncrementEnumCountA(rt::String* name, rt::String* kind)
+{
+    AddPlain(Fill(game::kEnumCountAFormat, U(name), U(kind)), 1);
+}
+int32_t G::GetEnumCountB(rt::String* value)
+{
+    return I(Fill(game::kEnumCountBFormat, U(value)));
+}
+void G::AddEnumCountB(rt::String* value, int32_t delta)
+{
+    AddClamped(Fill(game::kEnumCountBFormat, U(value)), delta);
+}
+void G::DecrementEnumCountB(rt::String* value)
+{
+    AddClamped(Fill(game::kEnumCountBFormat, U(value)), -1, 0, INT32_MAX);
+}
 
 // --- fixed keys --------------------------------------------------------------------------------
 
-rt::String* G::GetInstallBuild() { return GetString(K(game::kInstallBuildKey), K(game::kDefaultBuildText), L, nullptr); }
-rt::String* G::GetLastBuild() { return GetString(K(game::kLastBuildKey), K(game::kDefaultBuildText), L, nullptr); }
-int32_t G::GetCounter(int32_t which) { return I(Counter(which)); }
-void G::SetCounter(int32_t which, int32_t value) { SetI(Counter(which), value); }
-void G::AddToCounter(int32_t which, int32_t amount) { AddPlain(Counter(which), amount); }
-int32_t G::GetBalance() { return I(game::kBalanceKey); }
-void G::SetBalance(int32_t value) { SetI(game::kBalanceKey, value); }
+rt::String* G::GetInstallBuild()
+{
+    return GetString(K(game::kInstallBuildKey), K(game::kDefaultBuildText), L, nullptr);
+}
+rt::String* G::GetLastBuild()
+{
+    return GetString(K(game::kLastBuildKey), K(game::kDefaultBuildText), L, nullptr);
+}
+int32_t G::GetCounter(int32_t which)
+{
+    return I(Counter(which));
+}
+void G::SetCounter(int32_t which, int32_t value)
+{
+    SetI(Counter(which), value);
+}
+void G::AddToCounter(int32_t which, int32_t amount)
+{
+    AddPlain(Counter(which), amount);
+}
+int32_t G::GetBalance()
+{
+    return I(game::kBalanceKey);
+}
+void G::SetBalance(int32_t value)
+{
+    SetI(game::kBalanceKey, value);
+}
 bool G::TrySpendBalance(int32_t amount)
 {
     const int32_t balance = GetBalance();
@@ -260,13 +434,20 @@ void G::AddToStoredCount(int32_t amount)
     if (!IsText3Matching())
         AddPlain(game::kBalanceKey, amount);
 }
-int32_t G::GetSecondBalance() { return I(game::kSecondBalanceKey); }
+int32_t G::GetSecondBalance()
+{
+    return I(game::kSecondBalanceKey);
+}
 void G::SetSecondBalance(int32_t value)
 {
     SetI(game::kSecondBalanceKey, value);
     RaiseSecondBalanceChanged();
 }
-void G::AddToSecondBalance(int32_t amount) { SetSecondBalance(static_cast<int32_t>(static_cast<uint32_t>(GetSecondBalance()) + static_cast<uint32_t>(amount))); }
+void G::AddToSecondBalance(int32_t amount)
+{
+    SetSecondBalance(
+        static_cast<int32_t>(static_cast<uint32_t>(GetSecondBalance()) + static_cast<uint32_t>(amount)));
+}
 bool G::TrySpendSecondBalance(int32_t amount)
 {
     const int32_t balance = GetSecondBalance();
@@ -275,25 +456,82 @@ bool G::TrySpendSecondBalance(int32_t amount)
     SetSecondBalance(balance - amount);
     return true;
 }
-int32_t G::GetHintCount() { return I(game::kHintCountKey); }
-void G::IncrementHintCount() { AddPlain(game::kHintCountKey, 1); }
-int32_t G::GetCappedCountA() { return I(game::kCappedCountAKey); }
-void G::IncrementCappedCountA() { AddPlain(game::kCappedCountAKey, 1); }
-int32_t G::GetCappedCountB() { return I(game::kCappedCountBKey); }
-void G::IncrementCappedCountB() { AddPlain(game::kCappedCountBKey, 1); }
-void G::TouchCappedCountB() { SetI(game::kCappedCountBKey, GetCappedCountB()); }
-int32_t G::GetValueI() { return I(game::kValueIKey); }
-void G::SetValueI(int32_t value) { SetI(game::kValueIKey, value); }
-int32_t G::GetValueJ() { return I(game::kValueJKey, game::kValueJDefault); }
-void G::SetValueJ(int32_t value) { SetI(game::kValueJKey, value); }
-int32_t G::GetValueK() { return I(game::kValueKKey, game::kValueKDefault); }
-void G::SetValueK(int32_t value) { SetI(game::kValueKKey, value); }
-int32_t G::GetItemsInStock() { return I(game::kItemsInStockKey); }
-int32_t G::GetItemsUsed() { return I(game::kItemsUsedKey); }
-void G::SetItemsUsed(int32_t value) { SetI(game::kItemsUsedKey, value); }
-bool G::GetFlagL() { return B(game::kFlagLKey); }
-void G::SetFlagL(bool value) { SetB(game::kFlagLKey, value); }
-bool G::GetFlagM() { return B(game::kFlagMKey); }
+int32_t G::GetHintCount()
+{
+    return I(game::kHintCountKey);
+}
+void G::IncrementHintCount()
+{
+    AddPlain(game::kHintCountKey, 1);
+}
+int32_t G::GetCappedCountA()
+{
+    return I(game::kCappedCountAKey);
+}
+void G::IncrementCappedCountA()
+{
+    AddPlain(game::kCappedCountAKey, 1);
+}
+int32_t G::GetCappedCountB()
+{
+    return I(game::kCappedCountBKey);
+}
+void G::IncrementCappedCountB()
+{
+    AddPlain(game::kCappedCountBKey, 1);
+}
+void G::TouchCappedCountB()
+{
+    SetI(game::kCappedCountBKey, GetCappedCountB());
+}
+int32_t G::GetValueI()
+{
+    return I(game::kValueIKey);
+}
+void G::SetValueI(int32_t value)
+{
+    SetI(game::kValueIKey, value);
+}
+int32_t G::GetValueJ()
+{
+    return I(game::kValueJKey, game::kValueJDefault);
+}
+void G::SetValueJ(int32_t value)
+{
+    SetI(game::kValueJKey, value);
+}
+int32_t G::GetValueK()
+{
+    return I(game::kValueKKey, game::kValueKDefault);
+}
+void G::SetValueK(int32_t value)
+{
+    SetI(game::kValueKKey, value);
+}
+int32_t G::GetItemsInStock()
+{
+    return I(game::kItemsInStockKey);
+}
+int32_t G::GetItemsUsed()
+{
+    return I(game::kItemsUsedKey);
+}
+void G::SetItemsUsed(int32_t value)
+{
+    SetI(game::kItemsUsedKey, value);
+}
+bool G::GetFlagL()
+{
+    return B(game::kFlagLKey);
+}
+void G::SetFlagL(bool value)
+{
+    SetB(game::kFlagLKey, value);
+}
+bool G::GetFlagM()
+{
+    return B(game::kFlagMKey);
+}
 void G::SetFlagM(bool value)
 {
     if (!GetFlagL())
@@ -305,10 +543,22 @@ void G::SetFlagM(bool value)
     }
     SetB(game::kFlagMKey, value);
 }
-bool G::GetFlagN() { return B(game::kFlagNKey); }
-void G::SetFlagN(bool value) { SetB(game::kFlagNKey, value); }
-bool G::IsUnlockAllA() { return B(game::kUnlockAllAKey); }
-bool G::IsUnlockAllB() { return B(game::kUnlockAllBKey); }
+bool G::GetFlagN()
+{
+    return B(game::kFlagNKey);
+}
+void G::SetFlagN(bool value)
+{
+    SetB(game::kFlagNKey, value);
+}
+bool G::IsUnlockAllA()
+{
+    return B(game::kUnlockAllAKey);
+}
+bool G::IsUnlockAllB()
+{
+    return B(game::kUnlockAllBKey);
+}
 
 rt::Array<rt::String*>* G::GetNameList()
 {
@@ -324,8 +574,14 @@ void G::SetNameList(rt::Array<rt::String*>* names)
     SetString(K(game::kNameListKey), rt::StringJoin(rt::StringNew(","), names), L);
 }
 
-int32_t G::GetItemCount(rt::String* key) { return GetInt(key, 0, L, nullptr); }
-void G::SetItemCount(rt::String* key, int32_t value) { SetInt(key, value, L); }
+int32_t G::GetItemCount(rt::String* key)
+{
+    return GetInt(key, 0, L, nullptr);
+}
+void G::SetItemCount(rt::String* key, int32_t value)
+{
+    SetInt(key, value, L);
+}
 void G::AddItems(rt::String* key, int32_t amount)
 {
     if (amount <= 0)
@@ -407,11 +663,13 @@ void G::InitializeNewProgress()
 rt::String* G::AppVersionText()
 {
     BuildConfig* config = Singleton<BuildConfig>::get_Instance();
-    rt::String* version =
-        TorvoEngine::Object::RtIsNull(config) || config->m_data == nullptr ? nullptr : config->get_AppVersion();
+    rt::String* version = TorvoEngine::Object::RtIsNull(config) || config->m_data == nullptr
+                              ? nullptr
+                              : config->get_AppVersion();
     if (version != nullptr)
         return version;
-    TorvoEngine::Debug::LogWarning(rt::StringNew("Progress: the build configuration has no version text; it counts as empty."));
+    TorvoEngine::Debug::LogWarning(
+        rt::StringNew("Progress: the build configuration has no version text; it counts as empty."));
     return rt::StringNew("");
 }
 
@@ -536,8 +794,8 @@ void G::UpgradeProgress()
             }
             catch (const rt::ManagedException& e)
             {
-                TorvoEngine::Debug::LogWarning(rt::StringNew(
-                    ("Progress: converting the goal results failed: " + e.Message()).c_str()));
+                TorvoEngine::Debug::LogWarning(
+                    rt::StringNew(("Progress: converting the goal results failed: " + e.Message()).c_str()));
             }
             SetI(game::kDataVersionKey, 5);
             [[fallthrough]];
@@ -562,26 +820,119 @@ void RegisterProgressKeyMethods(rt::ClassBuilder<GameProgress, TorvoEngine::Mono
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
 #define M(name) b.method<&G::name>(#name, S)
-    M(UpgradeProgress); M(GetPrefixedFlag); M(SetPrefixedFlag); M(GetMark); M(SetMark); M(GetState);
-    M(SetState); M(EnsureState); M(IsSeen); M(MarkSeen); M(GetPairFlag); M(SetPairFlag);
-    M(SetSuffixedValueOne); M(IsSuffixedValueOne); M(SetSecondSuffixedValueOne); M(IsSecondSuffixedValueOne);
-    M(GetSuffixedBool); M(SetSuffixedBool); M(GetSuffixedInt); M(HasSuffixedFloat); M(GetSuffixedFloat);
-    M(SetSuffixedFloat); M(IsIndexedCountAboveZero); M(IsIndexedCountAboveOne); M(SetIndexedCountOne);
-    M(SetIndexedResult); M(GetCellFlag); M(SetCellFlag); M(Collect); M(GetCollected); M(IsCollected);
-    M(MarkFound); M(IsFound); M(GetIndexedSetting); M(SetIndexedSetting); M(GetExtraParts); M(SetExtraParts);
-    M(GetPartTotal); M(GetModeExtraParts); M(SetModeExtraParts); M(GetModePartTotal); M(AddParts);
-    M(AddModeParts); M(DeletePairKey); M(GetEnumCountA); M(IncrementEnumCountA); M(GetEnumCountB);
-    M(AddEnumCountB); M(DecrementEnumCountB); M(GetInstallBuild); M(GetLastBuild);
-    M(GetCounterA); M(GetCounterB); M(GetCounterC); M(GetCounterD); M(GetCounterE); M(GetCounterF); M(GetCounterG);
-    M(SetCounterA); M(SetCounterB); M(SetCounterC); M(SetCounterD); M(SetCounterE); M(SetCounterG);
-    M(AddToCounterA); M(AddToCounterB); M(AddToCounterC); M(AddToCounterD); M(AddToCounterE); M(AddToCounterF);
-    M(AddToCounterG); M(GetBalance); M(SetBalance); M(TrySpendBalance); M(AddToStoredCount);
-    M(GetSecondBalance); M(SetSecondBalance); M(AddToSecondBalance); M(TrySpendSecondBalance);
-    M(GetHintCount); M(IncrementHintCount); M(GetCappedCountA); M(IncrementCappedCountA);
-    M(get_CappedCountAMax); M(GetCappedCountB); M(IncrementCappedCountB); M(TouchCappedCountB);
-    M(get_CappedCountBMax); M(GetValueI); M(SetValueI); M(GetValueJ); M(SetValueJ); M(GetValueK); M(SetValueK);
-    M(GetItemsInStock); M(GetItemsUsed); M(SetItemsUsed); M(GetFlagL); M(SetFlagL); M(GetFlagM); M(SetFlagM);
-    M(GetFlagN); M(SetFlagN); M(IsUnlockAllA); M(IsUnlockAllB); M(GetNameList); M(SetNameList);
-    M(GetItemCount); M(SetItemCount); M(AddItems); M(UseItems); M(MoveToUsed); M(GetTotalStars); M(IsOldEnough);
+    M(UpgradeProgress);
+    M(GetPrefixedFlag);
+    M(SetPrefixedFlag);
+    M(GetMark);
+    M(SetMark);
+    M(GetState);
+    M(SetState);
+    M(EnsureState);
+    M(IsSeen);
+    M(MarkSeen);
+    M(GetPairFlag);
+    M(SetPairFlag);
+    M(SetSuffixedValueOne);
+    M(IsSuffixedValueOne);
+    M(SetSecondSuffixedValueOne);
+    M(IsSecondSuffixedValueOne);
+    M(GetSuffixedBool);
+    M(SetSuffixedBool);
+    M(GetSuffixedInt);
+    M(HasSuffixedFloat);
+    M(GetSuffixedFloat);
+    M(SetSuffixedFloat);
+    M(IsIndexedCountAboveZero);
+    M(IsIndexedCountAboveOne);
+    M(SetIndexedCountOne);
+    M(SetIndexedResult);
+    M(GetCellFlag);
+    M(SetCellFlag);
+    M(Collect);
+    M(GetCollected);
+    M(IsCollected);
+    M(MarkFound);
+    M(IsFound);
+    M(GetIndexedSetting);
+    M(SetIndexedSetting);
+    M(GetExtraParts);
+    M(SetExtraParts);
+    M(GetPartTotal);
+    M(GetModeExtraParts);
+    M(SetModeExtraParts);
+    M(GetModePartTotal);
+    M(AddParts);
+    M(AddModeParts);
+    M(DeletePairKey);
+    M(GetEnumCountA);
+    M(IncrementEnumCountA);
+    M(GetEnumCountB);
+    M(AddEnumCountB);
+    M(DecrementEnumCountB);
+    M(GetInstallBuild);
+    M(GetLastBuild);
+    M(GetCounterA);
+    M(GetCounterB);
+    M(GetCounterC);
+    M(GetCounterD);
+    M(GetCounterE);
+    M(GetCounterF);
+    M(GetCounterG);
+    M(SetCounterA);
+    M(SetCounterB);
+    M(SetCounterC);
+    M(SetCounterD);
+    M(SetCounterE);
+    M(SetCounterG);
+    M(AddToCounterA);
+    M(AddToCounterB);
+    M(AddToCounterC);
+    M(AddToCounterD);
+    M(AddToCounterE);
+    M(AddToCounterF);
+    M(AddToCounterG);
+    M(GetBalance);
+    M(SetBalance);
+    M(TrySpendBalance);
+    M(AddToStoredCount);
+    M(GetSecondBalance);
+    M(SetSecondBalance);
+    M(AddToSecondBalance);
+    M(TrySpendSecondBalance);
+    M(GetHintCount);
+    M(IncrementHintCount);
+    M(GetCappedCountA);
+    M(IncrementCappedCountA);
+    M(get_CappedCountAMax);
+    M(GetCappedCountB);
+    M(IncrementCappedCountB);
+    M(TouchCappedCountB);
+    M(get_CappedCountBMax);
+    M(GetValueI);
+    M(SetValueI);
+    M(GetValueJ);
+    M(SetValueJ);
+    M(GetValueK);
+    M(SetValueK);
+    M(GetItemsInStock);
+    M(GetItemsUsed);
+    M(SetItemsUsed);
+    M(GetFlagL);
+    M(SetFlagL);
+    M(GetFlagM);
+    M(SetFlagM);
+    M(GetFlagN);
+    M(SetFlagN);
+    M(IsUnlockAllA);
+    M(IsUnlockAllB);
+    M(GetNameList);
+    M(SetNameList);
+    M(GetItemCount);
+    M(SetItemCount);
+    M(AddItems);
+    M(UseItems);
+    M(MoveToUsed);
+    M(GetTotalStars);
+    M(IsOldEnough);
 #undef M
 }

@@ -36,11 +36,12 @@ void BuildConfig::ApplyConfigText(rt::String* text)
 void BuildConfig::Awake()
 {
     SetAsPersistentInstance();
-    auto* asset = TorvoEngine::Resources::Load<TorvoEngine::TextAsset>(rt::StringNew(game::kBuildConfigResource));
+    auto* asset =
+        TorvoEngine::Resources::Load<TorvoEngine::TextAsset>(rt::StringNew(game::kBuildConfigResource));
     ApplyConfigText(TorvoEngine::Deref(asset)->get_text());
     const std::string label = m_data->m_buildLabel ? rt::StringToUtf8(m_data->m_buildLabel) : std::string();
-    TorvoEngine::Debug::Log(
-        rt::StringNew((std::string(game::kBuildLabelDecoration) + label + game::kBuildLabelDecoration).c_str()));
+    TorvoEngine::Debug::Log(rt::StringNew(
+        (std::string(game::kBuildLabelDecoration) + label + game::kBuildLabelDecoration).c_str()));
     if (!TorvoEngine::Object::RtIsNull(m_startupPrefab))
     {
         m_startupPrefab = TorvoEngine::Object::Instantiate<TorvoEngine::GameObject>(m_startupPrefab);
@@ -66,7 +67,7 @@ void BuildConfig::RegisterClass(rt::Image* image)
     using B = BuildConfig;
     rt::ClassOf<Singleton<B>>();
     rt::ClassBuilder<B, Singleton<BuildConfig>>(image, game::kGameNamespace, "BuildConfig",
-                                               rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+                                                rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_startupPrefab", &B::m_startupPrefab, rt::FieldAttr::Public)
         .field("m_data", &B::m_data, rt::FieldAttr::Private | rt::FieldAttr::NotSerialized)
         .constructor<&B::Ctor>()

@@ -114,7 +114,8 @@ bool ParseAnyFloat(rt::String* text, float* out)
         while (!s.empty() && space(s.back()))
             s.pop_back();
     };
-    const auto currency = [](char16_t c) { return c == u'$' || c == u'\u00A4' || c == u'\u20AC' || c == u'\u00A3'; };
+    const auto currency = [](char16_t c)
+    { return c == u'$' || c == u'\u00A4' || c == u'\u20AC' || c == u'\u00A3'; };
     trim();
     bool negative = false;
     if (s.size() >= 2 && s.front() == u'(' && s.back() == u')')
@@ -128,7 +129,8 @@ bool ParseAnyFloat(rt::String* text, float* out)
     else if (!s.empty() && currency(s.back()))
         s.pop_back();
     trim();
-    if (!s.empty() && (s.back() == u'-' || s.back() == u'+') && s.size() > 1 && s.front() != u'-' && s.front() != u'+')
+    if (!s.empty() && (s.back() == u'-' || s.back() == u'+') && s.size() > 1 && s.front() != u'-' &&
+        s.front() != u'+')
     {
         s.insert(s.begin(), s.back());
         s.pop_back();
@@ -140,38 +142,43 @@ bool ParseAnyFloat(rt::String* text, float* out)
     return true;
 }
 
-rt::String* ConfigText(rt::Dictionary<rt::String*, ConfigData*>* sections, rt::String* section, rt::String* key,
-                       bool* found)
+rt::String* ConfigText(rt::Dictionary<rt::String*, ConfigData*>* sections, rt::String* section,
+                       rt::String* key, bool* found)
 {
     ConfigData* data = nullptr;
-    *found = sections != nullptr && section != nullptr && sections->TryGetValue(section, &data) && data != nullptr &&
-             data->HasKey(key);
+    *found = sections != nullptr && section != nullptr && sections->TryGetValue(section, &data) &&
+             data != nullptr && data->HasKey(key);
     return *found ? data->GetValue(key) : nullptr;
 }
 } // namespace
 
-template <> int32_t ConfigValue<int32_t>(rt::Dictionary<rt::String*, ConfigData*>* s, rt::String* section, rt::String* key)
+template <>
+int32_t ConfigValue<int32_t>(rt::Dictionary<rt::String*, ConfigData*>* s, rt::String* section,
+                             rt::String* key)
 {
     bool found = false;
     rt::String* text = ConfigText(s, section, key, &found);
     int32_t value = 0;
     return found && rt::Int32TryParse(text, &value) ? value : 0;
 }
-template <> float ConfigValue<float>(rt::Dictionary<rt::String*, ConfigData*>* s, rt::String* section, rt::String* key)
+template <>
+float ConfigValue<float>(rt::Dictionary<rt::String*, ConfigData*>* s, rt::String* section, rt::String* key)
 {
     bool found = false;
     rt::String* text = ConfigText(s, section, key, &found);
     float value = 0.0f;
     return found && ParseAnyFloat(text, &value) ? value : 0.0f;
 }
-template <> bool ConfigValue<bool>(rt::Dictionary<rt::String*, ConfigData*>* s, rt::String* section, rt::String* key)
+template <>
+bool ConfigValue<bool>(rt::Dictionary<rt::String*, ConfigData*>* s, rt::String* section, rt::String* key)
 {
     bool found = false;
     rt::String* text = ConfigText(s, section, key, &found);
     return found && text != nullptr && rt::StringToUtf8(rt::StringToLower(text)) == kConfigTrueWord;
 }
 template <>
-rt::String* ConfigValue<rt::String*>(rt::Dictionary<rt::String*, ConfigData*>* s, rt::String* section, rt::String* key)
+rt::String* ConfigValue<rt::String*>(rt::Dictionary<rt::String*, ConfigData*>* s, rt::String* section,
+                                     rt::String* key)
 {
     bool found = false;
     return ConfigText(s, section, key, &found);

@@ -43,5 +43,6 @@ namespace game
 // text does not parse. Ints: decimal with optional sign and white space; floats: every number
 // style (thousands separators, parentheses, exponent, currency); bools: the lower-case text equals
 // the true word.
-template <class T> T ConfigValue(rt::Dictionary<rt::String*, ConfigData*>* sections, rt::String* section, rt::String* key);
+template <class T>
+T ConfigValue(rt::Dictionary<rt::String*, ConfigData*>* sections, rt::String* section, rt::String* key);
 } // namespace game

@@ -29,7 +29,8 @@ std::string Reason(const rt::ManagedException& e)
 void LogLoad(const char* what, rt::String* path, const std::string& reason)
 {
     TorvoEngine::Debug::LogWarning(rt::StringNew(
-        (std::string(what) + " " + Utf8(path) + " could not be read (" + reason + "); it loads empty.").c_str()));
+        (std::string(what) + " " + Utf8(path) + " could not be read (" + reason + "); it loads empty.")
+            .c_str()));
 }
 } // namespace
 
@@ -109,7 +110,8 @@ rt::String* GameDataFiles::HashedFileName(rt::String* name)
 SaveCipher* GameDataFiles::get_Cipher()
 {
     if (s_cipher == nullptr)
-        s_cipher = rt::NewObject<SaveCipher>(s_passPhrase ? s_passPhrase : rt::StringNew(game::kLayoutPassPhrase));
+        s_cipher =
+            rt::NewObject<SaveCipher>(s_passPhrase ? s_passPhrase : rt::StringNew(game::kLayoutPassPhrase));
     return s_cipher;
 }
 
@@ -205,7 +207,8 @@ void GameDataFiles::RegisterClass(rt::Image* image)
 {
     using D = GameDataFiles;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
-    rt::ClassBuilder<D>(image, game::kGameNamespace, "GameDataFiles", rt::TypeAttr::Public | rt::TypeAttr::Abstract)
+    rt::ClassBuilder<D>(image, game::kGameNamespace, "GameDataFiles",
+                        rt::TypeAttr::Public | rt::TypeAttr::Abstract)
         .staticField("s_cipher", &D::s_cipher, rt::FieldAttr::Private)
         .method<&D::HashedFileName>("HashedFileName", S)
         .staticField("s_passPhrase", &D::s_passPhrase, rt::FieldAttr::Public)

@@ -81,7 +81,8 @@ Contents* ToContents(rt::Object* value)
 
 // --- entries -------------------------------------------------------------------------------------
 
-void ItemCatalogEntry::Ctor(rt::String* id, rt::String* name, int32_t category, int32_t value, Contents* contents)
+void ItemCatalogEntry::Ctor(rt::String* id, rt::String* name, int32_t category, int32_t value,
+                            Contents* contents)
 {
     m_id = id;
     m_name = name;
@@ -119,7 +120,8 @@ rt::String* ItemCatalogEntry::ToString()
     const bool known = m_category >= 0 && m_category < game::kCatalogCategoryCount;
     const std::string category = known ? game::kCatalogCategoryNames[m_category] : std::to_string(m_category);
     const std::string sep = game::kCatalogTextSeparator;
-    return S((game::kCatalogTextPrefix + U(m_id) + sep + U(m_name) + sep + category + sep + std::to_string(m_value))
+    return S((game::kCatalogTextPrefix + U(m_id) + sep + U(m_name) + sep + category + sep +
+              std::to_string(m_value))
                  .c_str());
 }
 
@@ -135,9 +137,14 @@ void ItemCatalog::Awake()
 {
     SetAsPersistentInstance();
     m_isLoaded = false;
-    m_loader = rt::NewObject<StreamingDataLoader>(S(game::kCatalogFileName), S(game::kCatalogPassPhrase));
+    m_loader = rt::NewObject<StreamingDataLoader>(S(game::kCatalogFileName), PassPhrase());
     m_loader->Start(rt::NewDelegate<StreamingTextCallback, &ItemCatalog::OnDataLoaded>(this),
                     rt::NewDelegate<StreamingFailureCallback, &ItemCatalog::OnDataFailed>(this));
+}
+
+rt::String* ItemCatalog::PassPhrase()
+{
+    return s_passPhrase ? s_passPhrase : S(game::kCatalogPassPhrase);
 }
 
 void ItemCatalog::OnDataLoaded(rt::String* text)
@@ -192,7 +199,9 @@ rt::String* ItemCatalog::KeyOfCode(int32_t code)
     rt::String* text = TorvoEngine::Object::RtIsNull(host) ? S("") : host->GetItemName(code);
     const std::string t = U(text);
     const size_t at = t.find(game::kCatalogCodeSeparator);
-    return at == std::string::npos ? text : S(t.substr(at + std::string(game::kCatalogCodeSeparator).size()).c_str());
+    return at == std::string::npos
+               ? text
+               : S(t.substr(at + std::string(game::kCatalogCodeSeparator).size()).c_str());
 }
 
 int32_t ItemCatalog::GetValueByCode(int32_t code)
@@ -227,8 +236,8 @@ rt::Array<ItemContentAmount*>* ItemCatalog::GetContentsListByCode(int32_t code)
     {
         if (contents->m_hashes->Data()[i] < 0)
             continue;
-        const int32_t kind =
-            IndexOfName(game::kCatalogContentNames, game::kCatalogContentCount, U(contents->m_keys->Data()[i]));
+        const int32_t kind = IndexOfName(game::kCatalogContentNames, game::kCatalogContentCount,
+                                         U(contents->m_keys->Data()[i]));
         // Amounts are outside input: one that is no whole number is left out like an unknown kind.
         if (kind < 0)
             continue;
@@ -307,7 +316,7 @@ void ItemCatalog::DumpTree(rt::Object* node, int32_t depth, rt::StringBuilder* b
 
 void EncryptedTextReader::Ctor()
 {
-    m_cipher = rt::NewObject<SaveCipher>(S(game::kCatalogPassPhrase));
+    m_cipher = rt::NewObject<SaveCipher>(ItemCatalog::PassPhrase());
 }
 
 rt::String* EncryptedTextReader::DecodeBytes(SaveCipher* cipher, rt::Array<uint8_t>* bytes)
@@ -358,6 +367,7 @@ void ItemCatalog::RegisterClass(rt::Image* image)
         .field("m_isLoaded", &C::m_isLoaded, Pr)
         .field("m_loader", &C::m_loader, Pr)
         .staticField("s_loaded", &C::s_loaded, Pr)
+        .staticField("s_passPhrase", &C::s_passPhrase, rt::FieldAttr::Public)
         .constructor<&C::Ctor>()
         .method<&C::add_Loaded>("add_Loaded", S)
         .method<&C::remove_Loaded>("remove_Loaded", S)

@@ -51,6 +51,10 @@ struct ItemCatalog : Singleton<ItemCatalog>
     StreamingDataLoader* m_loader;
 
     static inline ItemCatalogLoaded* s_loaded = nullptr;
+    // A setting: the pass phrase of the catalog's data file and of EncryptedTextReader (null: the
+    // built-in default).
+    static inline rt::String* s_passPhrase = nullptr;
+    static rt::String* PassPhrase();
     static void add_Loaded(ItemCatalogLoaded* handler) { rt::EventAdd(s_loaded, handler); }
     static void remove_Loaded(ItemCatalogLoaded* handler) { rt::EventRemove(s_loaded, handler); }
 

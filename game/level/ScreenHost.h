@@ -18,14 +18,15 @@ struct ScreenHost : Singleton<ScreenHost>
     rt::String* GetItemName(int32_t code)
     {
         rt::String* name = nullptr;
-        return m_itemNames != nullptr && m_itemNames->TryGetValue(code, &name) && name ? name : rt::StringNew("");
+        return m_itemNames != nullptr && m_itemNames->TryGetValue(code, &name) && name ? name
+                                                                                       : rt::StringNew("");
     }
 
     static void RegisterClass(rt::Image* image)
     {
         rt::ClassOf<Singleton<ScreenHost>>();
         rt::ClassBuilder<ScreenHost, Singleton<ScreenHost>>(image, game::kGameNamespace, "ScreenHost",
-                                                          rt::TypeAttr::Public)
+                                                            rt::TypeAttr::Public)
             .field("m_itemNames", &ScreenHost::m_itemNames, rt::FieldAttr::Private)
             .constructor<&ScreenHost::Ctor>()
             .method<&ScreenHost::GetItemName>("GetItemName");

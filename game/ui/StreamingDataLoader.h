@@ -57,8 +57,10 @@ struct StreamingDataLoader : rt::Object
     static void RegisterClass(rt::Image* image)
     {
         rt::RegisterDelegate<StreamingTextCallback>(image, game::kGameNamespace, "StreamingTextCallback");
-        rt::RegisterDelegate<StreamingFailureCallback>(image, game::kGameNamespace, "StreamingFailureCallback");
-        rt::ClassBuilder<StreamingDataLoader>(image, game::kGameNamespace, "StreamingDataLoader", rt::TypeAttr::Public)
+        rt::RegisterDelegate<StreamingFailureCallback>(image, game::kGameNamespace,
+                                                       "StreamingFailureCallback");
+        rt::ClassBuilder<StreamingDataLoader>(image, game::kGameNamespace, "StreamingDataLoader",
+                                              rt::TypeAttr::Public)
             .field("m_fileName", &StreamingDataLoader::m_fileName, rt::FieldAttr::Private)
             .field("m_passPhrase", &StreamingDataLoader::m_passPhrase, rt::FieldAttr::Private)
             .constructor<&StreamingDataLoader::Ctor>()

@@ -22,7 +22,10 @@ struct UserSettings : rt::Object
         }
         return s_store;
     }
-    static int32_t GetInt(rt::String* key, int32_t defaultValue) { return Store()->GetInt(key, defaultValue); }
+    static int32_t GetInt(rt::String* key, int32_t defaultValue)
+    {
+        return Store()->GetInt(key, defaultValue);
+    }
     static void SetInt(rt::String* key, int32_t value)
     {
         Store()->SetInt(key, value);

@@ -88,7 +88,7 @@ GhostPlayer* GhostPlayer::FromXml(rt::String* xml)
         const char* names[3] = {"x", "y", "z"};
         bool ok = true;
         for (int k = 0; k < 3 && ok; ++k)
-            {
+        {
             rt::String* key = rt::StringNew(names[k]);
             ok = e->HasAttribute(key) && rt::SingleTryParse(e->GetAttribute(key), &v[k]);
         }
@@ -107,7 +107,10 @@ void GhostPlayer::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Public;
     constexpr uint32_t T = rt::TypeAttr::Public | rt::TypeAttr::Serializable;
     const char* ns = game::kGameNamespace;
-    rt::ClassBuilder<Coord>(image, ns, "Coord", T).field("x", &Coord::x, P).field("y", &Coord::y, P).field("z", &Coord::z, P);
+    rt::ClassBuilder<Coord>(image, ns, "Coord", T)
+        .field("x", &Coord::x, P)
+        .field("y", &Coord::y, P)
+        .field("z", &Coord::z, P);
     rt::ClassBuilder<GhostPlayer>(image, ns, "GhostPlayer", T)
         .field("Coords", &GhostPlayer::Coords, P)
         .constructor<&GhostPlayer::Ctor>()

@@ -210,8 +210,8 @@ TEST(GameProgressLifecycle, TwoRunsOnOneFolder)
     g_profileEvents.clear();
     // A version-1 store left by an older build, with capped counts 45 and 3.
     {
-        auto* old = rt::NewObject<SecureKeyValueStore>(rt::StringNew((dir / game::kProgressFileName).c_str()), true,
-                                                       rt::StringNew(game::kProgressDefaultPassPhrase));
+        auto* old = rt::NewObject<SecureKeyValueStore>(rt::StringNew((dir / game::kProgressFileName).c_str()),
+                                                       true, rt::StringNew(game::kProgressDefaultPassPhrase));
         old->SetBool(rt::StringNew(game::kProgressInitializedKey), true);
         old->SetInt(rt::StringNew(game::kCappedCountAKey), 45);
         old->SetInt(rt::StringNew(game::kCappedCountBKey), 3);
@@ -240,7 +240,8 @@ TEST(GameProgressLifecycle, TwoRunsOnOneFolder)
     EXPECT_EQ(rt::StringToUtf8(disk->GetString(rt::StringNew(game::kLastBuildKey), nullptr)), "2.1.0");
     std::map<int32_t, int32_t> pending;
     for (int32_t i = 0; i < StatIncrementQueue::s_pending->m_used; ++i)
-        pending[StatIncrementQueue::s_pending->m_keys->Data()[i]] = StatIncrementQueue::s_pending->m_values->Data()[i];
+        pending[StatIncrementQueue::s_pending->m_keys->Data()[i]] =
+            StatIncrementQueue::s_pending->m_values->Data()[i];
     EXPECT_EQ(pending, (std::map<int32_t, int32_t>{{9, 45}, {10, 1}, {11, 3}}));
     const std::vector<char> first = Bytes(file);
 

@@ -224,8 +224,9 @@ std::vector<std::string>& Broadcasts()
 
 void RegisterTestBodies()
 {
-    Register<Id::DebugLogHandler_Internal_Log>([](LogType, rt::String* message, Object*)
-                                               { g_logLines.push_back(message ? rt::StringToUtf8(message) : ""); });
+    Register<Id::DebugLogHandler_Internal_Log>(
+        [](LogType, rt::String* message, Object*)
+        { g_logLines.push_back(message ? rt::StringToUtf8(message) : ""); });
     Register<Id::Object_FindObjectsOfType>(
         [](rt::Object* type) -> rt::Array<Object*>*
         {

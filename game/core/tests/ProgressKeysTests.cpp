@@ -207,7 +207,8 @@ TEST_F(ProgressKeysTest, UpgradeStepsFallThroughFromTheStoredVersion)
         AssetBundleManager::s_resetRequested = false;
         G::UpgradeProgress();
         EXPECT_EQ(G::GetInt(S(game::kDataVersionKey), 0, 1, nullptr), c.after) << c.version;
-        EXPECT_EQ(G::GetBool(S((std::string(game::kUpgradeBoolPrefix) + "2").c_str()), false, 1, nullptr), c.step2)
+        EXPECT_EQ(G::GetBool(S((std::string(game::kUpgradeBoolPrefix) + "2").c_str()), false, 1, nullptr),
+                  c.step2)
             << c.version;
         EXPECT_EQ(G::GetPrefixedFlag(S("2")), !c.step2) << c.version;
         EXPECT_FALSE(AssetBundleManager::s_resetRequested) << "same version text";
@@ -233,7 +234,9 @@ TEST_F(ProgressKeysTest, StatisticsCatchUpAndGoalConversion)
     G::SetInt(S(game::kCappedCountBKey), 3, 1);
     G::SetInt(S(game::kDataVersionKey), 4, 1);
     G::UpgradeProgress();
-    EXPECT_EQ(Pending(), (std::map<int32_t, int32_t>{{0, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 4}, {9, 45}, {10, 1}, {11, 3}}));
+    EXPECT_EQ(Pending(),
+              (std::map<int32_t, int32_t>{
+                  {0, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 4}, {9, 45}, {10, 1}, {11, 3}}));
     EXPECT_TRUE(G::IsIndexedCountAboveZero(S("e1"), 1)) << "the bool goal became the int 1";
     EXPECT_EQ(G::GetTotalStars(), 3 + 5 + 4 + 1);
 }

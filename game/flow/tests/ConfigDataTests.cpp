@@ -55,8 +55,13 @@ TEST(ConfigData, KeysAndValuesMoveTogether)
 TEST(ConfigData, TypedReadsFallBackToTheDefault)
 {
     auto* sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
-    sections->set_Item(S("s"), Section({{"i", " -12 "}, {"d", "1.5"}, {"f", "1,234.5"}, {"p", "(2.5)"},
-                                        {"b", "TRUE"}, {"one", "1"}, {"t", "text"}}));
+    sections->set_Item(S("s"), Section({{"i", " -12 "},
+                                        {"d", "1.5"},
+                                        {"f", "1,234.5"},
+                                        {"p", "(2.5)"},
+                                        {"b", "TRUE"},
+                                        {"one", "1"},
+                                        {"t", "text"}}));
     using game::ConfigValue;
     EXPECT_EQ(ConfigValue<int32_t>(sections, S("s"), S("i")), -12);
     EXPECT_EQ(ConfigValue<int32_t>(sections, S("s"), S("d")), 0) << "a decimal point is no int";

@@ -64,9 +64,9 @@ protected:
         for (int32_t i = 0; i < d->get_Units()->get_Count(); ++i)
         {
             ContraptionDatasetUnit* u = d->get_Units()->get_Item(i);
-            out.push_back(std::to_string(u->x) + "," + std::to_string(u->y) + "," + std::to_string(u->partType) +
-                          "," + std::to_string(u->customPartIndex) + "," + std::to_string(u->rot) + "," +
-                          (u->flipped ? "f" : "-"));
+            out.push_back(std::to_string(u->x) + "," + std::to_string(u->y) + "," +
+                          std::to_string(u->partType) + "," + std::to_string(u->customPartIndex) + "," +
+                          std::to_string(u->rot) + "," + (u->flipped ? "f" : "-"));
         }
         return out;
     }
@@ -107,7 +107,8 @@ TEST_F(GameDataFilesTest, MissingAndDamagedLayoutsLoadEmpty)
     auto* layout = rt::NewObject<ContraptionDataset>();
     layout->AddUnit(1, 1, 6, 0, 0, false);
     GameDataFiles::SaveLayout(rt::StringNew("cut"), layout);
-    const fs::path file = m_dir / game::kLayoutFolder / rt::StringToUtf8(GameDataFiles::HashedFileName(rt::StringNew("cut")));
+    const fs::path file =
+        m_dir / game::kLayoutFolder / rt::StringToUtf8(GameDataFiles::HashedFileName(rt::StringNew("cut")));
     fs::resize_file(file, fs::file_size(file) - 1);
     EXPECT_EQ(GameDataFiles::LoadLayout(rt::StringNew("cut"))->get_Units()->get_Count(), 0);
     ASSERT_EQ(gametest::LogLines().size(), 1u);
@@ -142,7 +143,8 @@ TEST_F(GameDataFilesTest, GhostsRoundTripAndNamesStayInTheFolder)
     EXPECT_EQ(Files(m_dir), 4u);
     EXPECT_FALSE(fs::exists(m_dir.parent_path() / "evil"));
 
-    std::ofstream(m_dir / "bad") << "<GhostPlayer><Coords><Coord x=\"1\" y=\"2\" z=\"3\"/><Coord x=\"a\"/></Coords>";
+    std::ofstream(m_dir / "bad")
+        << "<GhostPlayer><Coords><Coord x=\"1\" y=\"2\" z=\"3\"/><Coord x=\"a\"/></Coords>";
     EXPECT_EQ(GameDataFiles::LoadGhost(rt::StringNew("bad"))->Coords->get_Count(), 0);
     EXPECT_EQ(gametest::LogLines().size(), 1u) << "unclosed root";
     EXPECT_EQ(GameDataFiles::LoadGhost(rt::StringNew("none"))->Coords->get_Count(), 0);

@@ -109,8 +109,10 @@ TEST_F(ItemCatalogTest, EntryTextKeepsBracesAndAMalformedEntryStopsTheParse)
 
     m_catalog->m_isLoaded = false;
     g_loaded = 0;
-    EXPECT_THROW(m_catalog->OnDataLoaded(T(R"({"items":[{"id":"a","name":"A","value":1,"category":"None","contents":{}},{"id":"b"}]})")),
-                 rt::ManagedException);
+    EXPECT_THROW(
+        m_catalog->OnDataLoaded(
+            T(R"({"items":[{"id":"a","name":"A","value":1,"category":"None","contents":{}},{"id":"b"}]})")),
+        rt::ManagedException);
     EXPECT_EQ(m_catalog->GetEntryValue(T("a")), 1) << "entries before the bad one stay";
     EXPECT_FALSE(m_catalog->IsLoaded());
     EXPECT_EQ(g_loaded, 0);

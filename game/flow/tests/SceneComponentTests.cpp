@@ -16,8 +16,8 @@ TEST(SceneComponents, TheFilterRemovesByModeUnlessKept)
         int32_t mode;
         bool keep;
         bool removed;
-    } cases[] = {{0, false, true}, {1, false, true}, {2, false, false}, {3, false, false}, {0, true, false},
-                 {1, true, false}};
+    } cases[] = {{0, false, true},  {1, false, true}, {2, false, false},
+                 {3, false, false}, {0, true, false}, {1, true, false}};
     for (const auto& c : cases)
     {
         gametest::ResetEngine();
@@ -37,14 +37,16 @@ TEST(SceneComponents, TheRelayBroadcastsToTheNamedObjectAndItself)
     auto* relay = gametest::Create<MessageRelay>();
     gametest::Place(relay, "Button", nullptr);
     relay->Relay();
-    EXPECT_EQ(gametest::Broadcasts(), std::vector<std::string>{std::string("Button: ") + game::kRelayOwnMessage});
+    EXPECT_EQ(gametest::Broadcasts(),
+              std::vector<std::string>{std::string("Button: ") + game::kRelayOwnMessage});
     gametest::Broadcasts().clear();
     auto* target = gametest::Create<MessageRelay>();
     gametest::Place(target, game::kRelayTargetName, nullptr);
     relay->Relay();
-    EXPECT_EQ(gametest::Broadcasts(),
-              (std::vector<std::string>{std::string(game::kRelayTargetName) + ": " + game::kRelayTargetMessage,
-                                        std::string("Button: ") + game::kRelayOwnMessage}));
+    EXPECT_EQ(
+        gametest::Broadcasts(),
+        (std::vector<std::string>{std::string(game::kRelayTargetName) + ": " + game::kRelayTargetMessage,
+                                  std::string("Button: ") + game::kRelayOwnMessage}));
     gametest::ResetEngine();
 }
 } // namespace
