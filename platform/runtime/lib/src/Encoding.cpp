@@ -23,9 +23,15 @@ Encoding* MakeEncoding(int32_t codePage, bool bom)
 
 void EncodeUtf8(std::u16string_view s, std::string& out)
 {
+    out.reserve(out.size() + s.size());
     for (size_t i = 0; i < s.size(); ++i)
     {
         uint32_t c = s[i];
+        if (c < 0x80) // the common case: one byte
+        {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
             c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
         else if (c >= 0xD800 && c <= 0xDFFF)
