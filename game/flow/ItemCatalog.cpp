@@ -228,7 +228,7 @@ int32_t ItemCatalog::CountContentsByCode(int32_t code)
     return contents ? contents->get_Count() : 0;
 }
 
-rt::Array<ItemContentAmount*>* ItemCatalog::GetContentsListByCode(int32_t code)
+rt::Array<rt::KeyValuePair<int32_t, int32_t>>* ItemCatalog::GetContentsListByCode(int32_t code)
 {
     std::vector<std::pair<int32_t, int32_t>> pairs;
     Contents* contents = GetContentsByCode(code);
@@ -249,14 +249,9 @@ rt::Array<ItemContentAmount*>* ItemCatalog::GetContentsListByCode(int32_t code)
         {
         }
     }
-    auto* out = rt::NewArray<ItemContentAmount*>(static_cast<int32_t>(pairs.size()));
+    auto* out = rt::NewArray<rt::KeyValuePair<int32_t, int32_t>>(static_cast<int32_t>(pairs.size()));
     for (size_t i = 0; i < pairs.size(); ++i)
-    {
-        auto* pair = rt::New<ItemContentAmount>();
-        pair->Key = pairs[i].first;
-        pair->Value = pairs[i].second;
-        out->Data()[i] = pair;
-    }
+        out->Data()[i] = {pairs[i].first, pairs[i].second};
     return out;
 }
 
@@ -344,9 +339,6 @@ void ItemCatalog::RegisterClass(rt::Image* image)
     StreamingDataLoader::RegisterClass(image);
     ScreenHost::RegisterClass(image);
     rt::RegisterDelegate<ItemCatalogLoaded>(image, ns, "ItemCatalogLoaded");
-    rt::ClassBuilder<ItemContentAmount>(image, ns, "ItemContentAmount", rt::TypeAttr::Public)
-        .field("Key", &ItemContentAmount::Key, rt::FieldAttr::Public)
-        .field("Value", &ItemContentAmount::Value, rt::FieldAttr::Public);
     using E = ItemCatalogEntry;
     constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<E>(image, ns, "ItemCatalogEntry", rt::TypeAttr::Public)

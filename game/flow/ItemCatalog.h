@@ -11,19 +11,13 @@ namespace rt
 struct Hashtable;
 struct StringBuilder;
 template <class K, class V> struct Dictionary;
+template <class K, class V> struct KeyValuePair;
 } // namespace rt
 struct SaveCipher;
 struct StreamingDataLoader;
 
 struct ItemCatalogLoaded : rt::TypedDelegate<void()>
 {
-};
-
-// One (content kind, amount) pair of an entry's contents.
-struct ItemContentAmount : rt::Object
-{
-    int32_t Key;
-    int32_t Value;
 };
 
 struct ItemCatalogEntry : rt::Object
@@ -71,7 +65,7 @@ struct ItemCatalog : Singleton<ItemCatalog>
     rt::Dictionary<rt::String*, rt::Object*>* GetContentsByCode(int32_t code);
     int32_t CountContentsByCode(int32_t code);
     // (content kind, amount) for every content kind that names a value of the content enumeration.
-    rt::Array<ItemContentAmount*>* GetContentsListByCode(int32_t code);
+    rt::Array<rt::KeyValuePair<int32_t, int32_t>>* GetContentsListByCode(int32_t code);
     // The identifier an item code stands for: the screen host's text after the first separator.
     static rt::String* KeyOfCode(int32_t code);
     static void DumpTree(rt::Object* node, int32_t depth, rt::StringBuilder* builder);

@@ -95,8 +95,8 @@ TEST_F(ItemCatalogTest, ParsesEntriesAndAnswersByIdAndCode)
     EXPECT_EQ(m_catalog->CountContentsByCode(1), 3);
     auto* list = m_catalog->GetContentsListByCode(1);
     ASSERT_EQ(list->Length(), 1) << "unknown kinds and unparsable amounts are left out";
-    EXPECT_EQ(list->Data()[0]->Key, 0);
-    EXPECT_EQ(list->Data()[0]->Value, 50);
+    EXPECT_EQ(list->Data()[0].Key, 0);
+    EXPECT_EQ(list->Data()[0].Value, 50);
 }
 
 TEST_F(ItemCatalogTest, EntryTextKeepsBracesAndAMalformedEntryStopsTheParse)
