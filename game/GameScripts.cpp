@@ -20,6 +20,7 @@
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/vehicle/GhostPlayer.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -57,6 +58,7 @@ void RegisterGameClasses(rt::Image* image)
     JsonParser::RegisterClass(image);
     SecureKeyValueStore::RegisterClass(image);
     DeviceInfo::RegisterClass(image);
+    OnlineServicesManager::RegisterClass(image);
     GameProgress::RegisterClass(image);
     GameTime::RegisterClass(image);
     GameDataFiles::RegisterClass(image);

@@ -14,8 +14,10 @@
 #include "game/core/SecureKeyValueStore.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Files.h"
+#include "platform/runtime/lib/Format.h"
 #include "platform/runtime/lib/Text.h"
 
 void RegisterProgressKeyMethods(rt::ClassBuilder<GameProgress, TorvoEngine::MonoBehaviour>& b);
@@ -25,6 +27,10 @@ namespace
 bool Local(int32_t storage)
 {
     return (storage & GameProgress::kLocal) != 0;
+}
+bool Cloud(int32_t storage)
+{
+    return (storage & GameProgress::kCloud) != 0;
 }
 
 SecureKeyValueStore* Store()
@@ -49,7 +55,16 @@ int32_t GameProgress::GetInt(rt::String* key, int32_t defaultValue, int32_t stor
                              ProgressIntCallback* callback)
 {
     if (!Local(storage))
+    {
+        if (Cloud(storage) && callback)
+        {
+            auto* read = rt::NewObject<ProgressCloudIntRead>();
+            read->m_default = defaultValue;
+            read->m_callback = callback;
+            CloudRead(key, read, 0);
+        }
         return 0;
+    }
     const int32_t value = Store()->GetInt(key, defaultValue);
     if (callback)
         callback->Invoke(value);
@@ -59,7 +74,16 @@ bool GameProgress::GetBool(rt::String* key, bool defaultValue, int32_t storage,
                            ProgressBoolCallback* callback)
 {
     if (!Local(storage))
+    {
+        if (Cloud(storage) && callback)
+        {
+            auto* read = rt::NewObject<ProgressCloudBoolRead>();
+            read->m_default = defaultValue;
+            read->m_callback = callback;
+            CloudRead(key, read, 1);
+        }
         return defaultValue;
+    }
     const bool value = Store()->GetBool(key, defaultValue);
     if (callback)
         callback->Invoke(value);
@@ -69,7 +93,16 @@ float GameProgress::GetFloat(rt::String* key, float defaultValue, int32_t storag
                              ProgressFloatCallback* callback)
 {
     if (!Local(storage))
+    {
+        if (Cloud(storage) && callback)
+        {
+            auto* read = rt::NewObject<ProgressCloudFloatRead>();
+            read->m_default = defaultValue;
+            read->m_callback = callback;
+            CloudRead(key, read, 2);
+        }
         return 0.0f;
+    }
     const float value = Store()->GetFloat(key, defaultValue);
     if (callback)
         callback->Invoke(value);
@@ -79,7 +112,16 @@ rt::String* GameProgress::GetString(rt::String* key, rt::String* defaultValue, i
                                     ProgressStringCallback* callback)
 {
     if (!Local(storage))
+    {
+        if (Cloud(storage) && callback)
+        {
+            auto* read = rt::NewObject<ProgressCloudStringRead>();
+            read->m_default = defaultValue;
+            read->m_callback = callback;
+            CloudRead(key, read, 3);
+        }
         return defaultValue;
+    }
     rt::String* value = Store()->GetString(key, defaultValue);
     if (callback)
         callback->Invoke(value);
@@ -88,7 +130,15 @@ rt::String* GameProgress::GetString(rt::String* key, rt::String* defaultValue, i
 bool GameProgress::HasKey(rt::String* key, int32_t storage, ProgressBoolCallback* callback)
 {
     if (!Local(storage))
+    {
+        if (Cloud(storage) && callback)
+        {
+            auto* read = rt::NewObject<ProgressCloudHasRead>();
+            read->m_callback = callback;
+            CloudRead(key, read, 4);
+        }
         return false;
+    }
     const bool value = Store()->HasKey(key);
     if (callback)
         callback->Invoke(value);
@@ -98,26 +148,114 @@ void GameProgress::SetInt(rt::String* key, int32_t value, int32_t storage)
 {
     if (Local(storage))
         Store()->SetInt(key, value);
+    if (Cloud(storage))
+        CloudWrite(key, rt::Int32ToString(value));
 }
 void GameProgress::SetBool(rt::String* key, bool value, int32_t storage)
 {
     if (Local(storage))
         Store()->SetBool(key, value);
+    if (Cloud(storage))
+        CloudWrite(key, rt::BooleanToString(value));
 }
 void GameProgress::SetFloat(rt::String* key, float value, int32_t storage)
 {
     if (Local(storage))
         Store()->SetFloat(key, value);
+    if (Cloud(storage))
+        CloudWrite(key, rt::SingleToString(value));
 }
 void GameProgress::SetString(rt::String* key, rt::String* value, int32_t storage)
 {
     if (Local(storage))
         Store()->SetString(key, value);
+    if (Cloud(storage))
+        CloudWrite(key, value);
 }
 void GameProgress::DeleteKey(rt::String* key, int32_t storage)
 {
     if (Local(storage))
         Store()->DeleteKey(key);
+    if (Cloud(storage))
+        CloudWrite(key, rt::StringNew(game::kCloudDeletedMarker));
+}
+
+// --- cloud ------------------------------------------------------------------------------------
+
+void GameProgress::CloudRead(rt::String* key, rt::Object* completion, int32_t kind)
+{
+    CloudValueCallback* onValue = nullptr;
+    CloudErrorCallback* onError = nullptr;
+    switch (kind)
+    {
+#define PROGRESS_CLOUD_CASE(n, T)                                                                            \
+    case n:                                                                                                  \
+        onValue = rt::NewDelegate<CloudValueCallback, &T::OnValue>(completion);                              \
+        onError = rt::NewDelegate<CloudErrorCallback, &T::OnError>(completion);                              \
+        break;
+        PROGRESS_CLOUD_CASE(0, ProgressCloudIntRead)
+        PROGRESS_CLOUD_CASE(1, ProgressCloudBoolRead)
+        PROGRESS_CLOUD_CASE(2, ProgressCloudFloatRead)
+        PROGRESS_CLOUD_CASE(3, ProgressCloudStringRead)
+        PROGRESS_CLOUD_CASE(4, ProgressCloudHasRead)
+#undef PROGRESS_CLOUD_CASE
+    }
+    OnlineServicesManager::GetCloudValue(key, onValue, onError);
+}
+
+void GameProgress::CloudWrite(rt::String* key, rt::String* text)
+{
+    OnlineServicesManager::SetCloudValue(key, text, nullptr, nullptr, nullptr);
+}
+
+void ProgressCloudIntRead::OnValue(rt::String*, rt::String* text)
+{
+    int32_t value = 0;
+    if (!rt::Int32TryParse(text, &value))
+        value = 0;
+    m_callback->Invoke(value);
+}
+void ProgressCloudIntRead::OnError()
+{
+    m_callback->Invoke(m_default);
+}
+void ProgressCloudBoolRead::OnValue(rt::String*, rt::String* text)
+{
+    bool value = false;
+    if (!rt::BooleanTryParse(text, &value))
+        value = false;
+    m_callback->Invoke(value);
+}
+void ProgressCloudBoolRead::OnError()
+{
+    m_callback->Invoke(m_default);
+}
+void ProgressCloudFloatRead::OnValue(rt::String*, rt::String* text)
+{
+    float value = 0.0f;
+    if (!rt::SingleTryParse(text, &value))
+        value = 0.0f;
+    m_callback->Invoke(value);
+}
+void ProgressCloudFloatRead::OnError()
+{
+    m_callback->Invoke(m_default);
+}
+void ProgressCloudStringRead::OnValue(rt::String*, rt::String* text)
+{
+    m_callback->Invoke(text);
+}
+void ProgressCloudStringRead::OnError()
+{
+    m_callback->Invoke(m_default);
+}
+void ProgressCloudHasRead::OnValue(rt::String*, rt::String* text)
+{
+    m_callback->Invoke(!rt::StringEquals(text, rt::StringNew(game::kCloudDeletedMarker)));
+}
+void ProgressCloudHasRead::OnError()
+{
+    m_callback->Invoke(false);
 }
 
 // --- the store --------------------------------------------------------------------------------
@@ -196,6 +334,9 @@ void GameProgress::Awake()
     TorvoEngine::Object::DontDestroyOnLoad(get_gameObject());
     EventManager::AddListener<ModeChangedEvent>(
         EventManager::Handler<ModeChangedEvent, &GameProgress::OnModeChanged>(this));
+    // A session being created re-enables automatic saving.
+    OnlineServicesManager::add_SessionStarting(
+        rt::NewDelegate<ServicesNotification, &GameProgress::EnableAutoSave>());
     s_isReady = true;
 }
 
@@ -231,6 +372,8 @@ void GameProgress::OnDestroy()
 {
     EventManager::RemoveListener<ModeChangedEvent>(
         EventManager::Handler<ModeChangedEvent, &GameProgress::OnModeChanged>(this));
+    OnlineServicesManager::remove_SessionStarting(
+        rt::NewDelegate<ServicesNotification, &GameProgress::EnableAutoSave>());
 }
 
 void GameProgress::OnModeChanged(ModeChangedEvent event)
@@ -247,6 +390,21 @@ void GameProgress::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<ProgressFloatCallback>(image, ns, "ProgressFloatCallback");
     rt::RegisterDelegate<ProgressStringCallback>(image, ns, "ProgressStringCallback");
     rt::RegisterDelegate<ProgressNotification>(image, ns, "ProgressNotification");
+#define PROGRESS_CLOUD_CLASS(T)                                                                              \
+    rt::ClassBuilder<T>(image, ns, #T, rt::TypeAttr::Public)                                                 \
+        .field("m_default", &T::m_default, rt::FieldAttr::Public)                                            \
+        .field("m_callback", &T::m_callback, rt::FieldAttr::Public)                                          \
+        .method<&T::OnValue>("OnValue")                                                                      \
+        .method<&T::OnError>("OnError");
+    PROGRESS_CLOUD_CLASS(ProgressCloudIntRead)
+    PROGRESS_CLOUD_CLASS(ProgressCloudBoolRead)
+    PROGRESS_CLOUD_CLASS(ProgressCloudFloatRead)
+    PROGRESS_CLOUD_CLASS(ProgressCloudStringRead)
+#undef PROGRESS_CLOUD_CLASS
+    rt::ClassBuilder<ProgressCloudHasRead>(image, ns, "ProgressCloudHasRead", rt::TypeAttr::Public)
+        .field("m_callback", &ProgressCloudHasRead::m_callback, rt::FieldAttr::Public)
+        .method<&ProgressCloudHasRead::OnValue>("OnValue")
+        .method<&ProgressCloudHasRead::OnError>("OnError");
     rt::ClassBuilder<ProgressLevelLists>(image, ns, "ProgressLevelLists", rt::TypeAttr::Public)
         .field("m_episodes", &ProgressLevelLists::m_episodes, rt::FieldAttr::Public)
         .field("m_sandbox", &ProgressLevelLists::m_sandbox, rt::FieldAttr::Public)

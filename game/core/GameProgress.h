@@ -27,6 +27,44 @@ struct ProgressNotification : rt::TypedDelegate<void()>
 {
 };
 
+// The completions of cloud reads, one per value type: the caller's default and callback. A value
+// text is parsed with the type's try-parse (a failed parse gives the type's zero); an error gives the
+// default. The key test answers whether the text differs from the cloud-deleted marker.
+struct ProgressCloudIntRead : rt::Object
+{
+    int32_t m_default;
+    ProgressIntCallback* m_callback;
+    void OnValue(rt::String* key, rt::String* text);
+    void OnError();
+};
+struct ProgressCloudBoolRead : rt::Object
+{
+    bool m_default;
+    ProgressBoolCallback* m_callback;
+    void OnValue(rt::String* key, rt::String* text);
+    void OnError();
+};
+struct ProgressCloudFloatRead : rt::Object
+{
+    float m_default;
+    ProgressFloatCallback* m_callback;
+    void OnValue(rt::String* key, rt::String* text);
+    void OnError();
+};
+struct ProgressCloudStringRead : rt::Object
+{
+    rt::String* m_default;
+    ProgressStringCallback* m_callback;
+    void OnValue(rt::String* key, rt::String* text);
+    void OnError();
+};
+struct ProgressCloudHasRead : rt::Object
+{
+    ProgressBoolCallback* m_callback;
+    void OnValue(rt::String* key, rt::String* text);
+    void OnError();
+};
+
 // The level names the progress totals and the data upgrade walk: per episode, the sandbox list and
 // the third level list of the game data.
 struct ProgressLevelLists : rt::Object
@@ -69,6 +107,9 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static void SetFloat(rt::String* key, float value, int32_t storage);
     static void SetString(rt::String* key, rt::String* value, int32_t storage);
     static void DeleteKey(rt::String* key, int32_t storage);
+    // The cloud side of the typed access: reads start only with a callback; writes send text.
+    static void CloudRead(rt::String* key, rt::Object* completion, int32_t kind);
+    static void CloudWrite(rt::String* key, rt::String* text);
 
     static bool Save();
     static void Load();

@@ -18,6 +18,7 @@
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -114,6 +115,58 @@ TEST_F(GameProgressTest, StorageFlagsChooseTheStore)
     EXPECT_EQ(GameProgress::GetInt(Key("k"), 0, 3, nullptr), 5);
     GameProgress::DeleteKey(Key("k"), 1);
     EXPECT_FALSE(GameProgress::HasKey(Key("k"), 1, nullptr));
+}
+
+TEST_F(GameProgressTest, CloudReadsAnswerInThePumpAndWritesSendText)
+{
+    // No storage service: reads are dropped and never answer.
+    OnlineServicesManager::s_cloudStorage = nullptr;
+    EXPECT_EQ(GameProgress::GetInt(Key("c"), 7, 2, rt::NewDelegate<ProgressIntCallback, &OnInt>()), 0);
+    OnlineServicesManager::PumpCloudAnswers();
+    EXPECT_TRUE(g_intCalls.empty());
+
+    OnlineServicesManager::s_cloudStorage = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
+    OnlineServicesManager::s_cloudFails = false;
+    GameProgress::SetInt(Key("c"), 5, 3); // both bits: local and cloud
+    EXPECT_EQ(GameProgress::GetInt(Key("c"), 0, 1, nullptr), 5);
+    EXPECT_EQ(rt::StringToUtf8(OnlineServicesManager::s_cloudStorage->get_Item(Key("c"))), "5");
+    GameProgress::SetBool(Key("b"), true, 2);
+    EXPECT_EQ(rt::StringToUtf8(OnlineServicesManager::s_cloudStorage->get_Item(Key("b"))), "True");
+    EXPECT_FALSE(GameProgress::HasKey(Key("b"), 1, nullptr));
+    OnlineServicesManager::s_cloudStorage->set_Item(Key("t"), Key("not a number"));
+
+    EXPECT_EQ(GameProgress::GetInt(Key("c"), 7, 2, rt::NewDelegate<ProgressIntCallback, &OnInt>()), 0);
+    EXPECT_EQ(GameProgress::GetInt(Key("t"), 7, 2, rt::NewDelegate<ProgressIntCallback, &OnInt>()), 0);
+    EXPECT_EQ(GameProgress::GetInt(Key("c"), 7, 2, nullptr), 0) << "no callback: no read";
+    EXPECT_TRUE(g_intCalls.empty()) << "answers come in the pump";
+    OnlineServicesManager::PumpCloudAnswers();
+    EXPECT_EQ(g_intCalls, (std::vector<int32_t>{5, 0}));
+    OnlineServicesManager::s_cloudFails = true;
+    GameProgress::GetInt(Key("c"), 7, 2, rt::NewDelegate<ProgressIntCallback, &OnInt>());
+    OnlineServicesManager::PumpCloudAnswers();
+    EXPECT_EQ(g_intCalls.back(), 7) << "a failed read gives the default";
+    OnlineServicesManager::s_cloudFails = false;
+
+    GameProgress::DeleteKey(Key("b"), 2);
+    EXPECT_EQ(rt::StringToUtf8(OnlineServicesManager::s_cloudStorage->get_Item(Key("b"))),
+              game::kCloudDeletedMarker);
+    GameProgress::HasKey(Key("b"), 2, rt::NewDelegate<ProgressBoolCallback, &OnBool>());
+    GameProgress::HasKey(Key("c"), 2, rt::NewDelegate<ProgressBoolCallback, &OnBool>());
+    OnlineServicesManager::PumpCloudAnswers();
+    EXPECT_EQ(g_boolCalls, (std::vector<bool>{false, true}));
+    OnlineServicesManager::s_cloudStorage = nullptr;
+}
+
+TEST_F(GameProgressTest, ASessionStartingReenablesAutoSave)
+{
+    GameProgress::s_autoSaveEnabled = false;
+    OnlineServicesManager::RaiseSessionStarting();
+    EXPECT_TRUE(GameProgress::s_autoSaveEnabled);
+    m_progress->OnDestroy();
+    GameProgress::s_autoSaveEnabled = false;
+    OnlineServicesManager::RaiseSessionStarting();
+    EXPECT_FALSE(GameProgress::s_autoSaveEnabled) << "the handler left with the component";
+    m_progress->Awake(); // TearDown removes it again
 }
 
 TEST_F(GameProgressTest, SwitchingProfileSavesTheStoreBeingLeft)

@@ -12,6 +12,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/BuildConfig.h"
+#include "game/services/OnlineServicesManager.h"
 #include "game/ui/UserSettings.h"
 
 namespace gametest
@@ -34,6 +35,9 @@ inline std::filesystem::path FreshProgressFolder()
     StatIncrementQueue::s_pending = nullptr;
     AssetBundleManager::s_resetRequested = false;
     Singleton<BuildConfig>::s_instance = nullptr;
+    OnlineServicesManager::s_cloudStorage = nullptr;
+    OnlineServicesManager::s_pendingReads = nullptr;
+    OnlineServicesManager::s_sessionStarting = nullptr;
     LogLines().clear();
     return dir;
 }
