@@ -176,8 +176,15 @@ rt::String* GameDataFiles::GhostPath(rt::String* name)
     if (name == nullptr)
         rt::RaiseArgumentNullException("name");
     const std::string file = game::SafeFileNameComponent(Utf8(name));
-    return rt::Path::Combine(DeviceInfo::get_PersistentDataPath(),
-                             rt::StringNew(file.empty() ? "%" : file.c_str()));
+    rt::String* folder = DeviceInfo::get_PersistentDataPath();
+    rt::String* path = rt::Path::Combine(folder, rt::StringNew(file.empty() ? "%" : file.c_str()));
+    // The encoded name is one component; the check keeps any path outside the folder out.
+    rt::String* inside =
+        rt::Path::GetDirectoryName(rt::Path::GetFullPath(rt::Path::Combine(folder, rt::StringNew("x"))));
+    if (!rt::StringEquals(rt::Path::GetDirectoryName(rt::Path::GetFullPath(path)), inside))
+        rt::RaiseArgumentException("name", "The ghost name %s names no file in the persistent folder.",
+                                   Utf8(name).c_str());
+    return path;
 }
 
 void GameDataFiles::SaveGhost(rt::String* name, GhostPlayer* ghost)
