@@ -13,26 +13,31 @@
 #include "game/core/Singleton.h"
 #include "game/core/WeightTables.h"
 #include "game/flow/AssetBundleManager.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
+#include "game/flow/ConfigData.h"
 #include "game/flow/EffectManager.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
-#include "game/level/LevelNeighbours.h"
+#include "game/flow/ItemCatalog.h"
+#include "game/flow/SceneComponents.h"
 #include "game/flow/SortingOrderSetter.h"
+#include "game/level/LevelNeighbours.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
-#include "game/vehicle/contraption/Contraption.h"
-#include "game/vehicle/parts/BasePart.h"
-#include "game/vehicle/parts/PartStubs.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
+#include "game/vehicle/GhostPlayer.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "platform/runtime/Runtime.h"
 
@@ -72,11 +77,17 @@ void RegisterGameClasses(rt::Image* image)
     GameDataFiles::RegisterClass(image);
     BuildConfigData::RegisterClass(image);
     SortingOrderSetter::RegisterClass(image);
+    BuildConfig::RegisterClass(image);
+    ConfigData::RegisterClass(image);
+    ItemCatalog::RegisterClass(image);
+    PlatformVariantFilter::RegisterClass(image);
+    MessageRelay::RegisterClass(image);
     InputLockRegistry::RegisterClass(image);
     MethodCallBinding::RegisterClass(image);
     BasePart::RegisterClass(image);
     RegisterPartStubClasses(image);
     RegisterContraptionTypeClasses(image);
+    GhostPlayer::RegisterClass(image);
     Contraption::RegisterClass(image);
     // Game flow and content delivery.
     RegisterAssetBundleRecordClasses(image);

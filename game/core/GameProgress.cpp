@@ -12,10 +12,15 @@
 #include "game/core/GameConstants.h"
 #include "game/core/PersistenceConstants.h"
 #include "game/core/SecureKeyValueStore.h"
+#include "game/flow/GameDataFiles.h"
 #include "game/liveops/DeviceInfo.h"
+#include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Files.h"
+#include "platform/runtime/lib/Format.h"
 #include "platform/runtime/lib/Text.h"
+
+void RegisterProgressKeyMethods(rt::ClassBuilder<GameProgress, TorvoEngine::MonoBehaviour>& b);
 
 namespace
 {
@@ -23,16 +28,14 @@ bool Local(int32_t storage)
 {
     return (storage & GameProgress::kLocal) != 0;
 }
+bool Cloud(int32_t storage)
+{
+    return (storage & GameProgress::kCloud) != 0;
+}
 
 SecureKeyValueStore* Store()
 {
     return TorvoEngine::Deref(GameProgress::s_store);
-}
-
-bool SafeFileChar(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.';
 }
 
 std::string Utf8(rt::String* text)
@@ -48,28 +51,58 @@ float Now()
 
 // --- typed access -----------------------------------------------------------------------------
 
-int32_t GameProgress::GetInt(rt::String* key, int32_t defaultValue, int32_t storage, ProgressIntCallback* callback)
+int32_t GameProgress::GetInt(rt::String* key, int32_t defaultValue, int32_t storage,
+                             ProgressIntCallback* callback)
 {
     if (!Local(storage))
+    {
+        if (Cloud(storage) && callback)
+        {
+            auto* read = rt::NewObject<ProgressCloudIntRead>();
+            read->m_default = defaultValue;
+            read->m_callback = callback;
+            CloudRead(key, read, 0);
+        }
         return 0;
+    }
     const int32_t value = Store()->GetInt(key, defaultValue);
     if (callback)
         callback->Invoke(value);
     return value;
 }
-bool GameProgress::GetBool(rt::String* key, bool defaultValue, int32_t storage, ProgressBoolCallback* callback)
+bool GameProgress::GetBool(rt::String* key, bool defaultValue, int32_t storage,
+                           ProgressBoolCallback* callback)
 {
     if (!Local(storage))
+    {
+        if (Cloud(storage) && callback)
+        {
+            auto* read = rt::NewObject<ProgressCloudBoolRead>();
+            read->m_default = defaultValue;
+            read->m_callback = callback;
+            CloudRead(key, read, 1);
+        }
         return defaultValue;
+    }
     const bool value = Store()->GetBool(key, defaultValue);
     if (callback)
         callback->Invoke(value);
     return value;
 }
-float GameProgress::GetFloat(rt::String* key, float defaultValue, int32_t storage, ProgressFloatCallback* callback)
+float GameProgress::GetFloat(rt::String* key, float defaultValue, int32_t storage,
+                             ProgressFloatCallback* callback)
 {
     if (!Local(storage))
+    {
+        if (Cloud(storage) && callback)
+        {
+            auto* read = rt::NewObject<ProgressCloudFloatRead>();
+            read->m_default = defaultValue;
+            read->m_callback = callback;
+            CloudRead(key, read, 2);
+        }
         return 0.0f;
+    }
     const float value = Store()->GetFloat(key, defaultValue);
     if (callback)
         callback->Invoke(value);
@@ -79,7 +112,16 @@ rt::String* GameProgress::GetString(rt::String* key, rt::String* defaultValue, i
                                     ProgressStringCallback* callback)
 {
     if (!Local(storage))
+    {
+        if (Cloud(storage) && callback)
+        {
+            auto* read = rt::NewObject<ProgressCloudStringRead>();
+            read->m_default = defaultValue;
+            read->m_callback = callback;
+            CloudRead(key, read, 3);
+        }
         return defaultValue;
+    }
     rt::String* value = Store()->GetString(key, defaultValue);
     if (callback)
         callback->Invoke(value);
@@ -88,7 +130,15 @@ rt::String* GameProgress::GetString(rt::String* key, rt::String* defaultValue, i
 bool GameProgress::HasKey(rt::String* key, int32_t storage, ProgressBoolCallback* callback)
 {
     if (!Local(storage))
+    {
+        if (Cloud(storage) && callback)
+        {
+            auto* read = rt::NewObject<ProgressCloudHasRead>();
+            read->m_callback = callback;
+            CloudRead(key, read, 4);
+        }
         return false;
+    }
     const bool value = Store()->HasKey(key);
     if (callback)
         callback->Invoke(value);
@@ -98,26 +148,114 @@ void GameProgress::SetInt(rt::String* key, int32_t value, int32_t storage)
 {
     if (Local(storage))
         Store()->SetInt(key, value);
+    if (Cloud(storage))
+        CloudWrite(key, rt::Int32ToString(value));
 }
 void GameProgress::SetBool(rt::String* key, bool value, int32_t storage)
 {
     if (Local(storage))
         Store()->SetBool(key, value);
+    if (Cloud(storage))
+        CloudWrite(key, rt::BooleanToString(value));
 }
 void GameProgress::SetFloat(rt::String* key, float value, int32_t storage)
 {
     if (Local(storage))
         Store()->SetFloat(key, value);
+    if (Cloud(storage))
+        CloudWrite(key, rt::SingleToString(value));
 }
 void GameProgress::SetString(rt::String* key, rt::String* value, int32_t storage)
 {
     if (Local(storage))
         Store()->SetString(key, value);
+    if (Cloud(storage))
+        CloudWrite(key, value);
 }
 void GameProgress::DeleteKey(rt::String* key, int32_t storage)
 {
     if (Local(storage))
         Store()->DeleteKey(key);
+    if (Cloud(storage))
+        CloudWrite(key, rt::StringNew(game::kCloudDeletedMarker));
+}
+
+// --- cloud ------------------------------------------------------------------------------------
+
+void GameProgress::CloudRead(rt::String* key, rt::Object* completion, int32_t kind)
+{
+    CloudValueCallback* onValue = nullptr;
+    CloudErrorCallback* onError = nullptr;
+    switch (kind)
+    {
+#define PROGRESS_CLOUD_CASE(n, T)                                                                            \
+    case n:                                                                                                  \
+        onValue = rt::NewDelegate<CloudValueCallback, &T::OnValue>(completion);                              \
+        onError = rt::NewDelegate<CloudErrorCallback, &T::OnError>(completion);                              \
+        break;
+        PROGRESS_CLOUD_CASE(0, ProgressCloudIntRead)
+        PROGRESS_CLOUD_CASE(1, ProgressCloudBoolRead)
+        PROGRESS_CLOUD_CASE(2, ProgressCloudFloatRead)
+        PROGRESS_CLOUD_CASE(3, ProgressCloudStringRead)
+        PROGRESS_CLOUD_CASE(4, ProgressCloudHasRead)
+#undef PROGRESS_CLOUD_CASE
+    }
+    OnlineServicesManager::GetCloudValue(key, onValue, onError);
+}
+
+void GameProgress::CloudWrite(rt::String* key, rt::String* text)
+{
+    OnlineServicesManager::SetCloudValue(key, text, nullptr, nullptr, nullptr);
+}
+
+void ProgressCloudIntRead::OnValue(rt::String*, rt::String* text)
+{
+    int32_t value = 0;
+    if (!rt::Int32TryParse(text, &value))
+        value = 0;
+    m_callback->Invoke(value);
+}
+void ProgressCloudIntRead::OnError()
+{
+    m_callback->Invoke(m_default);
+}
+void ProgressCloudBoolRead::OnValue(rt::String*, rt::String* text)
+{
+    bool value = false;
+    if (!rt::BooleanTryParse(text, &value))
+        value = false;
+    m_callback->Invoke(value);
+}
+void ProgressCloudBoolRead::OnError()
+{
+    m_callback->Invoke(m_default);
+}
+void ProgressCloudFloatRead::OnValue(rt::String*, rt::String* text)
+{
+    float value = 0.0f;
+    if (!rt::SingleTryParse(text, &value))
+        value = 0.0f;
+    m_callback->Invoke(value);
+}
+void ProgressCloudFloatRead::OnError()
+{
+    m_callback->Invoke(m_default);
+}
+void ProgressCloudStringRead::OnValue(rt::String*, rt::String* text)
+{
+    m_callback->Invoke(text);
+}
+void ProgressCloudStringRead::OnError()
+{
+    m_callback->Invoke(m_default);
+}
+void ProgressCloudHasRead::OnValue(rt::String*, rt::String* text)
+{
+    m_callback->Invoke(!rt::StringEquals(text, rt::StringNew(game::kCloudDeletedMarker)));
+}
+void ProgressCloudHasRead::OnError()
+{
+    m_callback->Invoke(false);
 }
 
 // --- the store --------------------------------------------------------------------------------
@@ -140,27 +278,9 @@ void GameProgress::DeleteAll()
 
 rt::String* GameProgress::ProfileFileName(rt::String* profileName)
 {
-    const std::string name = Utf8(profileName);
-    std::string out;
-    static const char* digits = "0123456789ABCDEF";
-    for (size_t i = 0; i < name.size(); ++i)
-    {
-        const char c = name[i];
-        // A leading dot would name "." or "..", or hide the file.
-        if (SafeFileChar(c) && !(i == 0 && c == '.'))
-            out += c;
-        else
-        {
-            const auto b = static_cast<unsigned char>(c);
-            out += {'%', digits[b >> 4], digits[b & 15]};
-        }
-    }
-    return rt::StringNew((game::kProgressProfilePrefix + out + game::kProgressProfileSuffix).c_str());
-}
-
-void GameProgress::InitializeNewProgress()
-{
-    Store()->SetBool(rt::StringNew(game::kProgressInitializedKey), true);
+    return rt::StringNew((game::kProgressProfilePrefix + game::SafeFileNameComponent(Utf8(profileName)) +
+                          game::kProgressProfileSuffix)
+                             .c_str());
 }
 
 void GameProgress::SetProfile(rt::String* profileName)
@@ -172,17 +292,18 @@ void GameProgress::SetProfile(rt::String* profileName)
     rt::String* fileName = isDefault ? rt::StringNew(game::kProgressFileName) : ProfileFileName(profileName);
     rt::String* path = rt::Path::Combine(folder, fileName);
     // The encoded name is one component; the check keeps any path outside the folder out.
-    if (!rt::StringEquals(rt::Path::GetDirectoryName(rt::Path::GetFullPath(path)), rt::Path::GetFullPath(folder)))
+    if (!rt::StringEquals(rt::Path::GetDirectoryName(rt::Path::GetFullPath(path)),
+                          rt::Path::GetFullPath(folder)))
     {
-        TorvoEngine::Debug::LogError(rt::StringNew(("Progress: the profile " + Utf8(profileName) +
-                                                    " names no file in the persistent folder")
-                                                       .c_str()));
+        TorvoEngine::Debug::LogError(rt::StringNew(
+            ("Progress: the profile " + Utf8(profileName) + " names no file in the persistent folder")
+                .c_str()));
         return;
     }
     // The store being left keeps its unsaved changes.
     if (s_store != nullptr && s_store->get_IsDirty() && !s_store->Save())
-        TorvoEngine::Debug::LogError(
-            rt::StringNew(("Progress: the store of profile " + Utf8(s_profileName) + " was left unsaved").c_str()));
+        TorvoEngine::Debug::LogError(rt::StringNew(
+            ("Progress: the store of profile " + Utf8(s_profileName) + " was left unsaved").c_str()));
     s_profileName = profileName;
     std::string phrase;
     if (isDefault)
@@ -195,6 +316,7 @@ void GameProgress::SetProfile(rt::String* profileName)
     if (!s_store->GetBool(rt::StringNew(game::kProgressInitializedKey), false))
         InitializeNewProgress();
     TorvoEngine::Deref(s_instance);
+    UpgradeProgress();
     Save();
     auto* changed = rt::NewObject<PlayerProfileChangedEvent>();
     changed->profileId = profileName;
@@ -212,6 +334,9 @@ void GameProgress::Awake()
     TorvoEngine::Object::DontDestroyOnLoad(get_gameObject());
     EventManager::AddListener<ModeChangedEvent>(
         EventManager::Handler<ModeChangedEvent, &GameProgress::OnModeChanged>(this));
+    // A session being created re-enables automatic saving.
+    OnlineServicesManager::add_SessionStarting(
+        rt::NewDelegate<ServicesNotification, &GameProgress::EnableAutoSave>());
     s_isReady = true;
 }
 
@@ -247,6 +372,8 @@ void GameProgress::OnDestroy()
 {
     EventManager::RemoveListener<ModeChangedEvent>(
         EventManager::Handler<ModeChangedEvent, &GameProgress::OnModeChanged>(this));
+    OnlineServicesManager::remove_SessionStarting(
+        rt::NewDelegate<ServicesNotification, &GameProgress::EnableAutoSave>());
 }
 
 void GameProgress::OnModeChanged(ModeChangedEvent event)
@@ -263,11 +390,31 @@ void GameProgress::RegisterClass(rt::Image* image)
     rt::RegisterDelegate<ProgressFloatCallback>(image, ns, "ProgressFloatCallback");
     rt::RegisterDelegate<ProgressStringCallback>(image, ns, "ProgressStringCallback");
     rt::RegisterDelegate<ProgressNotification>(image, ns, "ProgressNotification");
+#define PROGRESS_CLOUD_CLASS(T)                                                                              \
+    rt::ClassBuilder<T>(image, ns, #T, rt::TypeAttr::Public)                                                 \
+        .field("m_default", &T::m_default, rt::FieldAttr::Public)                                            \
+        .field("m_callback", &T::m_callback, rt::FieldAttr::Public)                                          \
+        .method<&T::OnValue>("OnValue")                                                                      \
+        .method<&T::OnError>("OnError");
+    PROGRESS_CLOUD_CLASS(ProgressCloudIntRead)
+    PROGRESS_CLOUD_CLASS(ProgressCloudBoolRead)
+    PROGRESS_CLOUD_CLASS(ProgressCloudFloatRead)
+    PROGRESS_CLOUD_CLASS(ProgressCloudStringRead)
+#undef PROGRESS_CLOUD_CLASS
+    rt::ClassBuilder<ProgressCloudHasRead>(image, ns, "ProgressCloudHasRead", rt::TypeAttr::Public)
+        .field("m_callback", &ProgressCloudHasRead::m_callback, rt::FieldAttr::Public)
+        .method<&ProgressCloudHasRead::OnValue>("OnValue")
+        .method<&ProgressCloudHasRead::OnError>("OnError");
+    rt::ClassBuilder<ProgressLevelLists>(image, ns, "ProgressLevelLists", rt::TypeAttr::Public)
+        .field("m_episodes", &ProgressLevelLists::m_episodes, rt::FieldAttr::Public)
+        .field("m_sandbox", &ProgressLevelLists::m_sandbox, rt::FieldAttr::Public)
+        .field("m_third", &ProgressLevelLists::m_third, rt::FieldAttr::Public);
     using G = GameProgress;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
-    rt::ClassBuilder<G, TorvoEngine::MonoBehaviour>(image, ns, "GameProgress",
-                                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+    rt::ClassBuilder<G, TorvoEngine::MonoBehaviour> b(image, ns, "GameProgress",
+                                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable);
+    b.staticField("s_secondBalanceChanged", &G::s_secondBalanceChanged, rt::FieldAttr::Public)
         .staticField("s_autoSaved", &G::s_autoSaved, rt::FieldAttr::Public)
         .staticField("s_instance", &G::s_instance, P)
         .staticField("s_store", &G::s_store, P)
@@ -302,4 +449,5 @@ void GameProgress::RegisterClass(rt::Image* image)
         .method<&G::OnApplicationPause>("OnApplicationPause")
         .method<&G::OnDestroy>("OnDestroy")
         .method<&G::OnModeChanged>("OnModeChanged");
+    RegisterProgressKeyMethods(b);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "platform/runtime/Delegate.h"
+#include "platform/runtime/List.h"
 
 struct SecureKeyValueStore;
 struct ModeChangedEvent;
@@ -26,11 +27,59 @@ struct ProgressNotification : rt::TypedDelegate<void()>
 {
 };
 
+// The completions of cloud reads, one per value type: the caller's default and callback. A value
+// text is parsed with the type's try-parse (a failed parse gives the type's zero); an error gives the
+// default. The key test answers whether the text differs from the cloud-deleted marker.
+struct ProgressCloudIntRead : rt::Object
+{
+    int32_t m_default;
+    ProgressIntCallback* m_callback;
+    void OnValue(rt::String* key, rt::String* text);
+    void OnError();
+};
+struct ProgressCloudBoolRead : rt::Object
+{
+    bool m_default;
+    ProgressBoolCallback* m_callback;
+    void OnValue(rt::String* key, rt::String* text);
+    void OnError();
+};
+struct ProgressCloudFloatRead : rt::Object
+{
+    float m_default;
+    ProgressFloatCallback* m_callback;
+    void OnValue(rt::String* key, rt::String* text);
+    void OnError();
+};
+struct ProgressCloudStringRead : rt::Object
+{
+    rt::String* m_default;
+    ProgressStringCallback* m_callback;
+    void OnValue(rt::String* key, rt::String* text);
+    void OnError();
+};
+struct ProgressCloudHasRead : rt::Object
+{
+    ProgressBoolCallback* m_callback;
+    void OnValue(rt::String* key, rt::String* text);
+    void OnError();
+};
+
+// The level names the progress totals and the data upgrade walk: per episode, the sandbox list and
+// the third level list of the game data.
+struct ProgressLevelLists : rt::Object
+{
+    rt::List<rt::List<rt::String*>*>* m_episodes;
+    rt::List<rt::String*>* m_sandbox;
+    rt::List<rt::String*>* m_third;
+};
+
 struct GameProgress : TorvoEngine::MonoBehaviour
 {
     static constexpr int32_t kLocal = 1;
     static constexpr int32_t kCloud = 2;
 
+    static inline ProgressNotification* s_secondBalanceChanged = nullptr;
     static inline ProgressNotification* s_autoSaved = nullptr;
     static inline GameProgress* s_instance = nullptr;
     static inline SecureKeyValueStore* s_store = nullptr;
@@ -45,9 +94,11 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static inline rt::String* s_defaultPassPhrase = nullptr;
     static inline rt::String* s_profilePassText = nullptr;
 
-    static int32_t GetInt(rt::String* key, int32_t defaultValue, int32_t storage, ProgressIntCallback* callback);
+    static int32_t GetInt(rt::String* key, int32_t defaultValue, int32_t storage,
+                          ProgressIntCallback* callback);
     static bool GetBool(rt::String* key, bool defaultValue, int32_t storage, ProgressBoolCallback* callback);
-    static float GetFloat(rt::String* key, float defaultValue, int32_t storage, ProgressFloatCallback* callback);
+    static float GetFloat(rt::String* key, float defaultValue, int32_t storage,
+                          ProgressFloatCallback* callback);
     static rt::String* GetString(rt::String* key, rt::String* defaultValue, int32_t storage,
                                  ProgressStringCallback* callback);
     static bool HasKey(rt::String* key, int32_t storage, ProgressBoolCallback* callback);
@@ -56,6 +107,9 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static void SetFloat(rt::String* key, float value, int32_t storage);
     static void SetString(rt::String* key, rt::String* value, int32_t storage);
     static void DeleteKey(rt::String* key, int32_t storage);
+    // The cloud side of the typed access: reads start only with a callback; writes send text.
+    static void CloudRead(rt::String* key, rt::Object* completion, int32_t kind);
+    static void CloudWrite(rt::String* key, rt::String* text);
 
     static bool Save();
     static void Load();
@@ -69,6 +123,147 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     // encoding of it (safe names map unchanged).
     static rt::String* ProfileFileName(rt::String* profileName);
     static void InitializeNewProgress();
+    static void UpgradeProgress();
+
+    // The level lists of the game data (null: none) and the level names of one episode's level
+    // data; the game data and the level loader install them when they start.
+    static inline ProgressLevelLists* (*s_levelSource)() = nullptr;
+    static inline rt::List<rt::String*>* (*s_episodeObjectNames)(int32_t episode) = nullptr;
+    static ProgressLevelLists* LevelLists() { return s_levelSource ? s_levelSource() : nullptr; }
+    static rt::List<rt::String*>* EpisodeObjectNames(int32_t e)
+    {
+        return s_episodeObjectNames ? s_episodeObjectNames(e) : nullptr;
+    }
+    // The application version of the build configuration; a missing one counts as empty (logged).
+    static rt::String* AppVersionText();
+    static void RequestBundleReset();
+
+    // Key families.
+    static bool GetPrefixedFlag(rt::String* name);
+    static void SetPrefixedFlag(rt::String* name, bool value);
+    static bool GetMark(rt::String* name);
+    static void SetMark(rt::String* name, bool value);
+    static int32_t GetState(rt::String* name);
+    static void SetState(rt::String* name, int32_t value);
+    static void EnsureState(rt::String* name);
+    static bool IsSeen(rt::String* name);
+    static void MarkSeen(rt::String* name);
+    static bool GetPairFlag(rt::String* first, rt::String* second);
+    static void SetPairFlag(rt::String* first, rt::String* second, bool value);
+    static void SetSuffixedValueOne(rt::String* name);
+    static bool IsSuffixedValueOne(rt::String* name);
+    static void SetSecondSuffixedValueOne(rt::String* name);
+    static bool IsSecondSuffixedValueOne(rt::String* name);
+    static bool GetSuffixedBool(rt::String* name);
+    static void SetSuffixedBool(rt::String* name, bool value);
+    static int32_t GetSuffixedInt(rt::String* name);
+    static bool HasSuffixedFloat(rt::String* name);
+    static float GetSuffixedFloat(rt::String* name);
+    static void SetSuffixedFloat(rt::String* name, float value);
+    static bool IsIndexedCountAboveZero(rt::String* name, int32_t index);
+    static bool IsIndexedCountAboveOne(rt::String* name, int32_t index);
+    static void SetIndexedCountOne(rt::String* name, int32_t index);
+    static void SetIndexedResult(rt::String* name, int32_t index, bool achieved, bool improved);
+    static bool GetCellFlag(int32_t x, int32_t y);
+    static void SetCellFlag(int32_t x, int32_t y, bool value);
+    static void Collect(rt::String* owner, rt::String* id, bool improved);
+    static int32_t GetCollected(rt::String* owner, rt::String* id);
+    static bool IsCollected(rt::String* owner, rt::String* id);
+    static int32_t MarkFound(rt::String* owner, rt::String* id);
+    static bool IsFound(rt::String* owner, rt::String* id);
+    static int32_t GetIndexedSetting(int32_t index);
+    static void SetIndexedSetting(int32_t index, int32_t value);
+    static int32_t GetExtraParts(int32_t type);
+    static void SetExtraParts(int32_t type, int32_t value);
+    static int32_t GetPartTotal(int32_t type);
+    static int32_t GetModeExtraParts(rt::String* mode, int32_t type);
+    static void SetModeExtraParts(rt::String* mode, int32_t type, int32_t value);
+    static int32_t GetModePartTotal(rt::String* mode, int32_t type);
+    static void AddParts(int32_t type, int32_t delta, bool asExtra);
+    static void AddModeParts(rt::String* mode, int32_t type, int32_t delta, bool asExtra);
+    static rt::String* PairKey(rt::String* a, rt::String* b);
+    static void DeletePairKey(rt::String* a, rt::String* b);
+    // The pair values: int, float, bool and string (defaults 0, 0, false and null).
+    template <class T> static T GetPairValue(rt::String* a, rt::String* b);
+    template <class T> static void SetPairValue(rt::String* a, rt::String* b, T value);
+    static int32_t GetEnumCountA(rt::String* name, rt::String* kind);
+    static void IncrementEnumCountA(rt::String* name, rt::String* kind);
+    static int32_t GetEnumCountB(rt::String* value);
+    static void AddEnumCountB(rt::String* value, int32_t delta);
+    static void DecrementEnumCountB(rt::String* value);
+
+    // Fixed keys: versions, counters A to G (0 to 6), balances, capped counts, values, items, flags.
+    static rt::String* GetInstallBuild();
+    static rt::String* GetLastBuild();
+    static int32_t GetCounter(int32_t which);
+    static void SetCounter(int32_t which, int32_t value);
+    static void AddToCounter(int32_t which, int32_t amount);
+    static int32_t GetCounterA() { return GetCounter(0); }
+    static int32_t GetCounterB() { return GetCounter(1); }
+    static int32_t GetCounterC() { return GetCounter(2); }
+    static int32_t GetCounterD() { return GetCounter(3); }
+    static int32_t GetCounterE() { return GetCounter(4); }
+    static int32_t GetCounterF() { return GetCounter(5); }
+    static int32_t GetCounterG() { return GetCounter(6); }
+    static void SetCounterA(int32_t v) { SetCounter(0, v); }
+    static void SetCounterB(int32_t v) { SetCounter(1, v); }
+    static void SetCounterC(int32_t v) { SetCounter(2, v); }
+    static void SetCounterD(int32_t v) { SetCounter(3, v); }
+    static void SetCounterE(int32_t v) { SetCounter(4, v); }
+    static void SetCounterG(int32_t v) { SetCounter(6, v); }
+    static void AddToCounterA(int32_t a) { AddToCounter(0, a); }
+    static void AddToCounterB(int32_t a) { AddToCounter(1, a); }
+    static void AddToCounterC(int32_t a) { AddToCounter(2, a); }
+    static void AddToCounterD(int32_t a) { AddToCounter(3, a); }
+    static void AddToCounterE(int32_t a) { AddToCounter(4, a); }
+    static void AddToCounterF(int32_t a) { AddToCounter(5, a); }
+    static void AddToCounterG(int32_t a) { AddToCounter(6, a); }
+    static int32_t GetBalance();
+    static void SetBalance(int32_t value);
+    static bool TrySpendBalance(int32_t amount);
+    static void AddToStoredCount(int32_t amount);
+    static int32_t GetSecondBalance();
+    static void SetSecondBalance(int32_t value);
+    static void AddToSecondBalance(int32_t amount);
+    static bool TrySpendSecondBalance(int32_t amount);
+    static int32_t GetHintCount();
+    static void IncrementHintCount();
+    static int32_t GetCappedCountA();
+    static void IncrementCappedCountA();
+    static int32_t get_CappedCountAMax() { return 45; }
+    static int32_t GetCappedCountB();
+    static void IncrementCappedCountB();
+    static void TouchCappedCountB();
+    static int32_t get_CappedCountBMax() { return 15; }
+    static int32_t GetValueI();
+    static void SetValueI(int32_t value);
+    static int32_t GetValueJ();
+    static void SetValueJ(int32_t value);
+    static int32_t GetValueK();
+    static void SetValueK(int32_t value);
+    static int32_t GetItemsInStock();
+    static int32_t GetItemsUsed();
+    static void SetItemsUsed(int32_t value);
+    static bool GetFlagL();
+    static void SetFlagL(bool value);
+    static bool GetFlagM();
+    static void SetFlagM(bool value);
+    static bool GetFlagN();
+    static void SetFlagN(bool value);
+    static bool IsUnlockAllA();
+    static bool IsUnlockAllB();
+    static rt::Array<rt::String*>* GetNameList();
+    static void SetNameList(rt::Array<rt::String*>* names);
+    static int32_t GetItemCount(rt::String* key);
+    static void SetItemCount(rt::String* key, int32_t value);
+    static void AddItems(rt::String* key, int32_t amount);
+    static void UseItems(rt::String* key, int32_t amount);
+    static void MoveToUsed(int32_t amount);
+
+    // Derived queries.
+    static int32_t SumStars(rt::List<rt::String*>* levelNames);
+    static int32_t GetTotalStars();
+    static bool IsOldEnough();
 
     void Awake();
     void Update();

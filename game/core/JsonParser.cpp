@@ -23,13 +23,15 @@ struct Reader
 
     void SkipBlanks()
     {
-        while (!AtEnd() && (text[index] == u' ' || text[index] == u'\t' || text[index] == u'\n' || text[index] == u'\r'))
+        while (!AtEnd() &&
+               (text[index] == u' ' || text[index] == u'\t' || text[index] == u'\n' || text[index] == u'\r'))
             ++index;
     }
 
     bool Spells(const char16_t* word, size_t length) const
     {
-        return text.size() - index >= length && text.substr(index, length) == std::u16string_view(word, length);
+        return text.size() - index >= length &&
+               text.substr(index, length) == std::u16string_view(word, length);
     }
 
     JsonToken TakeToken()
@@ -40,14 +42,22 @@ struct Reader
         const char16_t c = text[index++];
         switch (c)
         {
-        case u'{': return JsonToken::ObjectOpen;
-        case u'}': return JsonToken::ObjectClose;
-        case u'[': return JsonToken::ArrayOpen;
-        case u']': return JsonToken::ArrayClose;
-        case u',': return JsonToken::Comma;
-        case u'"': return JsonToken::String;
-        case u':': return JsonToken::Colon;
-        default: break;
+        case u'{':
+            return JsonToken::ObjectOpen;
+        case u'}':
+            return JsonToken::ObjectClose;
+        case u'[':
+            return JsonToken::ArrayOpen;
+        case u']':
+            return JsonToken::ArrayClose;
+        case u',':
+            return JsonToken::Comma;
+        case u'"':
+            return JsonToken::String;
+        case u':':
+            return JsonToken::Colon;
+        default:
+            break;
         }
         if (c == u'-' || (c >= u'0' && c <= u'9'))
             return JsonToken::Number;
@@ -88,6 +98,19 @@ struct Reader
     {
         SkipBlanks();
         ++index; // the opening quote
+        // Most strings hold no escape: they become a string straight from the text.
+        for (size_t end = index; end < text.size(); ++end)
+        {
+            if (text[end] == u'\\')
+                break;
+            if (text[end] == u'"')
+            {
+                rt::String* plain =
+                    rt::StringNewUtf16(text.data() + index, static_cast<int32_t>(end - index));
+                index = end + 1;
+                return plain;
+            }
+        }
         std::u16string out;
         while (true)
         {
@@ -108,12 +131,24 @@ struct Reader
             {
             case u'"':
             case u'\\':
-            case u'/': out += e; break;
-            case u'b': out += u'\b'; break;
-            case u'f': out += u'\f'; break;
-            case u'n': out += u'\n'; break;
-            case u'r': out += u'\r'; break;
-            case u't': out += u'\t'; break;
+            case u'/':
+                out += e;
+                break;
+            case u'b':
+                out += u'\b';
+                break;
+            case u'f':
+                out += u'\f';
+                break;
+            case u'n':
+                out += u'\n';
+                break;
+            case u'r':
+                out += u'\r';
+                break;
+            case u't':
+                out += u'\t';
+                break;
             case u'u':
             {
                 if (text.size() - index < 4)
@@ -135,7 +170,8 @@ struct Reader
                 out += static_cast<char16_t>(code);
                 break;
             }
-            default: break; // an unknown escape is dropped with its backslash
+            default:
+                break; // an unknown escape is dropped with its backslash
             }
         }
         return rt::StringNewUtf16(out.data(), static_cast<int32_t>(out.size()));
@@ -154,7 +190,23 @@ struct Reader
                 break;
         }
         double value = 0;
-        if (!rt::DoubleTryParse(rt::StringNewUtf16(text.data() + start, static_cast<int32_t>(index - start)), &value, true))
+        // A plain integer of up to 15 digits is exact as a double: no text to parse.
+        const size_t digitsFrom = start + (index > start && text[start] == u'-' ? 1 : 0);
+        if (index > digitsFrom && index - digitsFrom <= 15)
+        {
+            bool plain = true;
+            int64_t whole = 0;
+            for (size_t i = digitsFrom; i < index && plain; ++i)
+            {
+                plain = text[i] >= u'0' && text[i] <= u'9';
+                whole = whole * 10 + (text[i] - u'0');
+            }
+            if (plain)
+                return rt::BoxValue<double>(digitsFrom > start ? -static_cast<double>(whole)
+                                                               : static_cast<double>(whole));
+        }
+        if (!rt::DoubleTryParse(rt::StringNewUtf16(text.data() + start, static_cast<int32_t>(index - start)),
+                                &value, true))
             return Fail();
         return rt::BoxValue<double>(value);
     }
@@ -226,14 +278,25 @@ struct Reader
     {
         switch (PeekToken())
         {
-        case JsonToken::String: return ReadString();
-        case JsonToken::Number: return ReadNumber();
-        case JsonToken::ObjectOpen: return ReadObject();
-        case JsonToken::ArrayOpen: return ReadArray();
-        case JsonToken::True: TakeToken(); return rt::BoxValue<bool>(true);
-        case JsonToken::False: TakeToken(); return rt::BoxValue<bool>(false);
-        case JsonToken::Null: TakeToken(); return nullptr;
-        default: return Fail();
+        case JsonToken::String:
+            return ReadString();
+        case JsonToken::Number:
+            return ReadNumber();
+        case JsonToken::ObjectOpen:
+            return ReadObject();
+        case JsonToken::ArrayOpen:
+            return ReadArray();
+        case JsonToken::True:
+            TakeToken();
+            return rt::BoxValue<bool>(true);
+        case JsonToken::False:
+            TakeToken();
+            return rt::BoxValue<bool>(false);
+        case JsonToken::Null:
+            TakeToken();
+            return nullptr;
+        default:
+            return Fail();
         }
     }
 };
@@ -248,20 +311,37 @@ void WriteString(rt::StringBuilder* out, rt::String* text)
         const char16_t c = s[i];
         switch (c)
         {
-        case u'\b': out->AppendUtf16(u"\\b"); continue;
-        case u'\t': out->AppendUtf16(u"\\t"); continue;
-        case u'\n': out->AppendUtf16(u"\\n"); continue;
-        case u'\f': out->AppendUtf16(u"\\f"); continue;
-        case u'\r': out->AppendUtf16(u"\\r"); continue;
-        case u'"': out->AppendUtf16(u"\\\""); continue;
-        case u'\\': out->AppendUtf16(u"\\\\"); continue;
-        default: break;
+        case u'\b':
+            out->AppendUtf16(u"\\b");
+            continue;
+        case u'\t':
+            out->AppendUtf16(u"\\t");
+            continue;
+        case u'\n':
+            out->AppendUtf16(u"\\n");
+            continue;
+        case u'\f':
+            out->AppendUtf16(u"\\f");
+            continue;
+        case u'\r':
+            out->AppendUtf16(u"\\r");
+            continue;
+        case u'"':
+            out->AppendUtf16(u"\\\"");
+            continue;
+        case u'\\':
+            out->AppendUtf16(u"\\\\");
+            continue;
+        default:
+            break;
         }
         if (c >= 32 && c <= 126)
             out->AppendChar(c);
         else
         {
-            const char16_t escape[6] = {u'\\', u'u', static_cast<char16_t>(digits[(c >> 12) & 15]),
+            const char16_t escape[6] = {u'\\',
+                                        u'u',
+                                        static_cast<char16_t>(digits[(c >> 12) & 15]),
                                         static_cast<char16_t>(digits[(c >> 8) & 15]),
                                         static_cast<char16_t>(digits[(c >> 4) & 15]),
                                         static_cast<char16_t>(digits[c & 15])};
@@ -427,7 +507,8 @@ void JsonParser::RegisterClass(rt::Image* image)
     using J = JsonParser;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
-    rt::ClassBuilder<J>(image, game::kGameNamespace, "JsonParser", rt::TypeAttr::Public | rt::TypeAttr::Abstract)
+    rt::ClassBuilder<J>(image, game::kGameNamespace, "JsonParser",
+                        rt::TypeAttr::Public | rt::TypeAttr::Abstract)
         .staticField("s_errorPosition", &J::s_errorPosition, P)
         .staticField("s_lastInput", &J::s_lastInput, P)
         .method<&J::Decode>("Decode", S)

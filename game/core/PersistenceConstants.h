@@ -46,6 +46,8 @@ inline constexpr const char* kProgressProfilePassText = "Torvo-Profile-17";
 inline constexpr const char* kProgressInitializedKey = "ProgressInitialized";
 // The mode in which a level scene is being entered (the backup copy is made then).
 inline constexpr int32_t kLevelEnterMode = 4;
+// The text a deleted cloud value is overwritten with; the cloud key test treats it as absent.
+inline constexpr const char* kCloudDeletedMarker = "<cloud-value-deleted>";
 // The retry of a failed automatic save: the first wait and the longest, in seconds of real time.
 inline constexpr float kAutoSaveRetryFirst = 1.0f;
 inline constexpr float kAutoSaveRetryLongest = 60.0f;

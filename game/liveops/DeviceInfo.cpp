@@ -13,5 +13,6 @@ void DeviceInfo::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<DeviceInfo>(image, game::kGameNamespace, "DeviceInfo", rt::TypeAttr::Public)
-        .method<&DeviceInfo::get_PersistentDataPath>("get_PersistentDataPath", S);
+        .method<&DeviceInfo::get_PersistentDataPath>("get_PersistentDataPath", S)
+        .method<&DeviceInfo::get_ActivePlatform>("get_ActivePlatform", S);
 }

@@ -7,6 +7,8 @@ struct DeviceInfo : rt::Object
 {
     // The engine's persistent data folder.
     static rt::String* get_PersistentDataPath();
+    // The device's platform variant (0 on the standard build).
+    static int32_t get_ActivePlatform() { return 0; }
 
     static void RegisterClass(rt::Image* image);
 };

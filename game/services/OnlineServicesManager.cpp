@@ -26,6 +26,49 @@ void OnlineServicesManager::PumpServices()
 {
     if (s_assets != nullptr)
         s_assets->pump();
+    PumpCloudAnswers();
+}
+
+void OnlineServicesManager::RaiseSessionStarting()
+{
+    if (s_sessionStarting != nullptr)
+        s_sessionStarting->Invoke();
+}
+
+void OnlineServicesManager::GetCloudValue(rt::String* key, CloudValueCallback* onValue, CloudErrorCallback* onError)
+{
+    if (s_cloudStorage == nullptr)
+        return;
+    if (s_pendingReads == nullptr)
+        s_pendingReads = rt::NewObject<rt::List<CloudRead*>>();
+    auto* read = rt::New<CloudRead>();
+    read->m_key = key;
+    read->m_onValue = onValue;
+    read->m_onError = onError;
+    s_pendingReads->Add(read);
+}
+
+void OnlineServicesManager::SetCloudValue(rt::String* key, rt::String* value, rt::Object*, rt::Object*, rt::Object*)
+{
+    if (s_cloudStorage != nullptr && key != nullptr)
+        s_cloudStorage->set_Item(key, value);
+}
+
+void OnlineServicesManager::PumpCloudAnswers()
+{
+    rt::List<CloudRead*>* reads = s_pendingReads;
+    s_pendingReads = nullptr;
+    for (int32_t i = 0; reads != nullptr && i < reads->get_Count(); ++i)
+    {
+        CloudRead* read = reads->get_Item(i);
+        rt::String* text = nullptr;
+        const bool found = s_cloudStorage != nullptr && !s_cloudFails && read->m_key != nullptr &&
+                           s_cloudStorage->TryGetValue(read->m_key, &text);
+        if (found && read->m_onValue != nullptr)
+            read->m_onValue->Invoke(read->m_key, text);
+        else if (!found && read->m_onError != nullptr)
+            read->m_onError->Invoke();
+    }
 }
 
 void OnlineServicesManager::Awake()
@@ -59,6 +102,14 @@ void OnlineServicesManager::OnDestroy()
 
 void OnlineServicesManager::RegisterClass(rt::Image* image)
 {
+    const char* ns = game::kGameNamespace;
+    rt::RegisterDelegate<CloudValueCallback>(image, ns, "CloudValueCallback");
+    rt::RegisterDelegate<CloudErrorCallback>(image, ns, "CloudErrorCallback");
+    rt::RegisterDelegate<ServicesNotification>(image, ns, "ServicesNotification");
+    rt::ClassBuilder<CloudRead>(image, ns, "CloudRead", rt::TypeAttr::Public)
+        .field("m_key", &CloudRead::m_key, rt::FieldAttr::Public)
+        .field("m_onValue", &CloudRead::m_onValue, rt::FieldAttr::Public)
+        .field("m_onError", &CloudRead::m_onError, rt::FieldAttr::Public);
     using M = OnlineServicesManager;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
@@ -68,7 +119,12 @@ void OnlineServicesManager::RegisterClass(rt::Image* image)
         .staticField("s_servicesFailed", &M::s_servicesFailed, P)
         .staticField("s_isStarted", &M::s_isStarted, P)
         .field("m_ownedAssets", &M::m_ownedAssets, P)
+        .staticField("s_sessionStarting", &M::s_sessionStarting, P)
         .method<&M::get_IsSecondaryFlag>("get_IsSecondaryFlag", S)
+        .method<&M::add_SessionStarting>("add_SessionStarting", S)
+        .method<&M::remove_SessionStarting>("remove_SessionStarting", S)
+        .method<&M::GetCloudValue>("GetCloudValue", S)
+        .method<&M::SetCloudValue>("SetCloudValue", S)
         .method<&M::add_ServicesReady>("add_ServicesReady", S)
         .method<&M::remove_ServicesReady>("remove_ServicesReady", S)
         .method<&M::add_ServicesFailed>("add_ServicesFailed", S)

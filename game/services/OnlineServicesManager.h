@@ -1,15 +1,38 @@
-// The game's side of the online services, as far as the game flow needs it: whether the services
-// have finished starting, their ready and failed notifications, the asset-download service (absent
-// when the game runs without one) and the per-frame pump in which the services deliver their answers.
+// The game's side of the online services, as far as the game flow and the progress facade need it:
+// whether the services have finished starting, their ready and failed notifications, the notification
+// raised when a session starts being created, the asset-download service (absent when the game runs
+// without one), the per-account cloud key-value storage (read and write of texts; absent unless a storage
+// service is installed) and the per-frame pump in which the services deliver their answers (cloud answers
+// included: on the main thread, after the call that asked).
 #pragma once
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "game/flow/AssetBundleRecords.h"
+#include "platform/runtime/Delegate.h"
+#include "platform/runtime/lib/Collections.h"
 
 namespace hxn
 {
 class Assets;
 }
+
+struct CloudValueCallback : rt::TypedDelegate<void(rt::String*, rt::String*)>
+{
+};
+struct CloudErrorCallback : rt::TypedDelegate<void()>
+{
+};
+struct ServicesNotification : rt::TypedDelegate<void()>
+{
+};
+
+// A pending cloud read: its key and the two callbacks, one of which the pump calls.
+struct CloudRead : rt::Object
+{
+    rt::String* m_key;
+    CloudValueCallback* m_onValue;
+    CloudErrorCallback* m_onError;
+};
 
 struct OnlineServicesManager : TorvoEngine::MonoBehaviour
 {
@@ -31,6 +54,25 @@ struct OnlineServicesManager : TorvoEngine::MonoBehaviour
     static void NotifyFailed();
     // Delivers the answers the services have due (every frame, on the main thread).
     static void PumpServices();
+
+    // The cloud storage service: key -> text (null: no storage service; reads are dropped).
+    static inline rt::Dictionary<rt::String*, rt::String*>* s_cloudStorage = nullptr;
+    // When set, every read of the storage service fails.
+    static inline bool s_cloudFails = false;
+    static inline rt::List<CloudRead*>* s_pendingReads = nullptr;
+    static inline ServicesNotification* s_sessionStarting = nullptr;
+
+    static void add_SessionStarting(ServicesNotification* handler) { rt::EventAdd(s_sessionStarting, handler); }
+    static void remove_SessionStarting(ServicesNotification* handler)
+    {
+        rt::EventRemove(s_sessionStarting, handler);
+    }
+    static void RaiseSessionStarting();
+    static void GetCloudValue(rt::String* key, CloudValueCallback* onValue, CloudErrorCallback* onError);
+    static void SetCloudValue(rt::String* key, rt::String* value, rt::Object*, rt::Object*, rt::Object*);
+    // Answers the reads asked so far: the stored text, or the error when the key is absent or the
+    // service fails.
+    static void PumpCloudAnswers();
 
     // A scene's services object: when no asset service was set up and the streaming assets hold a
     // server folder, it serves that folder through the asset service on this machine (downloads into

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,8 +14,11 @@
 #include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/core/PersistenceConstants.h"
+#include "game/core/ProgressKeys.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/services/OnlineServicesManager.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace
@@ -46,19 +52,11 @@ class GameProgressTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        gametest::ResetEngine();
-        char pattern[] = "/tmp/game-progress-XXXXXX";
-        m_dir = mkdtemp(pattern);
-        gametest::Engine().persistentDataPath = m_dir.string();
-        GameProgress::s_instance = nullptr;
-        GameProgress::s_store = nullptr;
-        GameProgress::s_profileName = nullptr;
-        GameProgress::s_autoSaveEnabled = GameProgress::s_isReady = false;
-        GameProgress::s_failedAutoSaves = 0;
+        m_dir = gametest::FreshProgressFolder();
+        gametest::InstallBuildConfig();
         g_profileEvents.clear();
         g_intCalls.clear();
         g_boolCalls.clear();
-        gametest::LogLines().clear();
         EventManager::AddListener<PlayerProfileChangedEvent>(Listener());
         m_progress = gametest::Create<GameProgress>();
         m_progress->Awake();
@@ -117,6 +115,58 @@ TEST_F(GameProgressTest, StorageFlagsChooseTheStore)
     EXPECT_EQ(GameProgress::GetInt(Key("k"), 0, 3, nullptr), 5);
     GameProgress::DeleteKey(Key("k"), 1);
     EXPECT_FALSE(GameProgress::HasKey(Key("k"), 1, nullptr));
+}
+
+TEST_F(GameProgressTest, CloudReadsAnswerInThePumpAndWritesSendText)
+{
+    // No storage service: reads are dropped and never answer.
+    OnlineServicesManager::s_cloudStorage = nullptr;
+    EXPECT_EQ(GameProgress::GetInt(Key("c"), 7, 2, rt::NewDelegate<ProgressIntCallback, &OnInt>()), 0);
+    OnlineServicesManager::PumpCloudAnswers();
+    EXPECT_TRUE(g_intCalls.empty());
+
+    OnlineServicesManager::s_cloudStorage = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
+    OnlineServicesManager::s_cloudFails = false;
+    GameProgress::SetInt(Key("c"), 5, 3); // both bits: local and cloud
+    EXPECT_EQ(GameProgress::GetInt(Key("c"), 0, 1, nullptr), 5);
+    EXPECT_EQ(rt::StringToUtf8(OnlineServicesManager::s_cloudStorage->get_Item(Key("c"))), "5");
+    GameProgress::SetBool(Key("b"), true, 2);
+    EXPECT_EQ(rt::StringToUtf8(OnlineServicesManager::s_cloudStorage->get_Item(Key("b"))), "True");
+    EXPECT_FALSE(GameProgress::HasKey(Key("b"), 1, nullptr));
+    OnlineServicesManager::s_cloudStorage->set_Item(Key("t"), Key("not a number"));
+
+    EXPECT_EQ(GameProgress::GetInt(Key("c"), 7, 2, rt::NewDelegate<ProgressIntCallback, &OnInt>()), 0);
+    EXPECT_EQ(GameProgress::GetInt(Key("t"), 7, 2, rt::NewDelegate<ProgressIntCallback, &OnInt>()), 0);
+    EXPECT_EQ(GameProgress::GetInt(Key("c"), 7, 2, nullptr), 0) << "no callback: no read";
+    EXPECT_TRUE(g_intCalls.empty()) << "answers come in the pump";
+    OnlineServicesManager::PumpCloudAnswers();
+    EXPECT_EQ(g_intCalls, (std::vector<int32_t>{5, 0}));
+    OnlineServicesManager::s_cloudFails = true;
+    GameProgress::GetInt(Key("c"), 7, 2, rt::NewDelegate<ProgressIntCallback, &OnInt>());
+    OnlineServicesManager::PumpCloudAnswers();
+    EXPECT_EQ(g_intCalls.back(), 7) << "a failed read gives the default";
+    OnlineServicesManager::s_cloudFails = false;
+
+    GameProgress::DeleteKey(Key("b"), 2);
+    EXPECT_EQ(rt::StringToUtf8(OnlineServicesManager::s_cloudStorage->get_Item(Key("b"))),
+              game::kCloudDeletedMarker);
+    GameProgress::HasKey(Key("b"), 2, rt::NewDelegate<ProgressBoolCallback, &OnBool>());
+    GameProgress::HasKey(Key("c"), 2, rt::NewDelegate<ProgressBoolCallback, &OnBool>());
+    OnlineServicesManager::PumpCloudAnswers();
+    EXPECT_EQ(g_boolCalls, (std::vector<bool>{false, true}));
+    OnlineServicesManager::s_cloudStorage = nullptr;
+}
+
+TEST_F(GameProgressTest, ASessionStartingReenablesAutoSave)
+{
+    GameProgress::s_autoSaveEnabled = false;
+    OnlineServicesManager::RaiseSessionStarting();
+    EXPECT_TRUE(GameProgress::s_autoSaveEnabled);
+    m_progress->OnDestroy();
+    GameProgress::s_autoSaveEnabled = false;
+    OnlineServicesManager::RaiseSessionStarting();
+    EXPECT_FALSE(GameProgress::s_autoSaveEnabled) << "the handler left with the component";
+    m_progress->Awake(); // TearDown removes it again
 }
 
 TEST_F(GameProgressTest, SwitchingProfileSavesTheStoreBeingLeft)
@@ -194,5 +244,65 @@ TEST_F(GameProgressTest, PauseSavesAndALevelEntryMakesTheBackup)
                      game::kProgressDefaultPassPhrase)
                   ->GetInt(Key("n"), 0),
               3);
+}
+} // namespace
+
+namespace
+{
+std::vector<char> Bytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Two starts of the game on one persistent folder: the first writes the upgraded store, the second
+// loads it and saves the same bytes.
+TEST(GameProgressLifecycle, TwoRunsOnOneFolder)
+{
+    fs::path dir = gametest::FreshProgressFolder();
+    g_profileEvents.clear();
+    // A version-1 store left by an older build, with capped counts 45 and 3.
+    {
+        auto* old = rt::NewObject<SecureKeyValueStore>(rt::StringNew((dir / game::kProgressFileName).c_str()),
+                                                       true, rt::StringNew(game::kProgressDefaultPassPhrase));
+        old->SetBool(rt::StringNew(game::kProgressInitializedKey), true);
+        old->SetInt(rt::StringNew(game::kCappedCountAKey), 45);
+        old->SetInt(rt::StringNew(game::kCappedCountBKey), 3);
+        ASSERT_TRUE(old->Save());
+    }
+    const auto run = [&]()
+    {
+        gametest::InstallBuildConfig(R"({"appVersion":"2.1.0","buildLabel":"nightly"})");
+        EventManager::AddListener<PlayerProfileChangedEvent>(
+            rt::NewDelegate<EventManager::EventHandler<PlayerProfileChangedEvent>, &OnProfileChanged>());
+        GameProgress::s_profileName = nullptr;
+        auto* progress = gametest::Create<GameProgress>();
+        progress->Awake();
+        progress->Update();
+        progress->OnDestroy();
+        EventManager::RemoveListener<PlayerProfileChangedEvent>(
+            rt::NewDelegate<EventManager::EventHandler<PlayerProfileChangedEvent>, &OnProfileChanged>());
+    };
+    run();
+    EXPECT_EQ(g_profileEvents, std::vector<std::string>{""});
+    const fs::path file = dir / game::kProgressFileName;
+    auto* disk = rt::NewObject<SecureKeyValueStore>(rt::StringNew(file.c_str()), true,
+                                                    rt::StringNew(game::kProgressDefaultPassPhrase));
+    disk->Load();
+    EXPECT_EQ(disk->GetInt(rt::StringNew(game::kDataVersionKey), 0), 6);
+    EXPECT_EQ(rt::StringToUtf8(disk->GetString(rt::StringNew(game::kLastBuildKey), nullptr)), "2.1.0");
+    std::map<int32_t, int32_t> pending;
+    for (int32_t i = 0; i < StatIncrementQueue::s_pending->m_used; ++i)
+        pending[StatIncrementQueue::s_pending->m_keys->Data()[i]] =
+            StatIncrementQueue::s_pending->m_values->Data()[i];
+    EXPECT_EQ(pending, (std::map<int32_t, int32_t>{{9, 45}, {10, 1}, {11, 3}}));
+    const std::vector<char> first = Bytes(file);
+
+    run();
+    EXPECT_EQ(Bytes(file), first) << "an unchanged store saves to the same bytes";
+    EXPECT_EQ(g_profileEvents.size(), 2u);
+    gametest::ResetEngine();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
 }
 } // namespace

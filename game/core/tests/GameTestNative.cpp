@@ -22,6 +22,7 @@ using icall::Register;
 
 TestEngine g_engine;
 std::vector<std::string> g_logLines;
+std::vector<std::string> g_broadcasts;
 std::vector<std::unique_ptr<NativeObject>> g_objects;
 struct PendingCoroutine
 {
@@ -98,6 +99,7 @@ void ResetEngine()
     g_pendingLoads.clear();
     g_engine = TestEngine{};
     g_findCalls = 0;
+    g_broadcasts.clear();
 }
 
 Component* CreateComponent(rt::Class* klass)
@@ -266,6 +268,10 @@ void StepCoroutines()
 std::vector<std::string>& LogLines()
 {
     return g_logLines;
+}
+std::vector<std::string>& Broadcasts()
+{
+    return g_broadcasts;
 }
 
 namespace
@@ -477,6 +483,10 @@ void RegisterTestBodies()
                 (*out)[static_cast<int32_t>(i)] = found[i];
             return out;
         });
+    Register<Id::Object_Destroy>([](Object* o, float) { Destroy(o); });
+    Register<Id::GameObject_BroadcastMessage>(
+        [](GameObject* g, rt::String* message, rt::Object*, SendMessageOptions)
+        { g_broadcasts.push_back(Native(g)->name + ": " + rt::StringToUtf8(message)); });
     Register<Id::Object_DontDestroyOnLoad>([](Object* o) { Native(o)->persistent = true; });
     Register<Id::Component_get_gameObject>(
         [](Component* c) -> GameObject*

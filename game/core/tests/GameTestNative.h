@@ -89,4 +89,6 @@ void StepCoroutines();
 int FindCalls();
 // The messages logged through the engine's log entry, in order (tests clear it).
 std::vector<std::string>& LogLines();
+// The messages broadcast to game objects, as "object name: message" in order (tests clear it).
+std::vector<std::string>& Broadcasts();
 } // namespace gametest

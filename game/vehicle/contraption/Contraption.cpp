@@ -781,39 +781,11 @@ void Contraption::RemoveGlue()
 void Contraption::SaveLayout(rt::String* flagKey, rt::String* fileKey)
 {
     GameProgress::SetInt(flagKey, 1, 1);
-    StoreLayoutFile(fileKey, m_dataset);
+    GameDataFiles::SaveLayout(fileKey, m_dataset);
     GameProgress::Save();
-}
-
-rt::String* Contraption::LayoutFilePath(rt::String* fileKey)
-{
-    rt::String* folder =
-        rt::Path::Combine(Application::get_persistentDataPath(), rt::StringNew(game::kLayoutFolder));
-    return rt::Path::Combine(folder, GameDataFiles::HashedFileName(fileKey));
-}
-
-void Contraption::StoreLayoutFile(rt::String* fileKey, ContraptionDataset* dataset)
-{
-    rt::Array<uint8_t>* plain = rt::Encoding::get_UTF8NoBom()->GetBytes(dataset->ToXml());
-    rt::Directory::CreateDirectory(
-        rt::Path::Combine(Application::get_persistentDataPath(), rt::StringNew(game::kLayoutFolder)));
-    rt::File::WriteAllBytes(LayoutFilePath(fileKey), GameDataFiles::get_Cipher()->Encrypt(plain));
 }
 
 ContraptionDataset* Contraption::LoadLayoutFile(rt::String* fileKey)
 {
-    rt::String* path = LayoutFilePath(fileKey);
-    if (!rt::File::Exists(path))
-        return rt::NewObject<ContraptionDataset>();
-    try
-    {
-        rt::Array<uint8_t>* plain = GameDataFiles::get_Cipher()->Decrypt(rt::File::ReadAllBytes(path), 0);
-        if (plain != nullptr)
-            return ContraptionDataset::FromXml(rt::Encoding::get_UTF8()->GetString(plain));
-    }
-    catch (const rt::ManagedException&)
-    {
-    }
-    Debug::LogWarning(RT_STR("Layout: the layout file could not be read; the vehicle starts empty."));
-    return rt::NewObject<ContraptionDataset>();
+    return GameDataFiles::LoadLayout(fileKey);
 }

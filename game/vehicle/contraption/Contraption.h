@@ -175,8 +175,6 @@ struct Contraption : GameBehaviour
     void SaveLayout(rt::String* flagKey, rt::String* fileKey);
     // The layout file of a key: the dataset's XML in UTF-8 under the layout cipher, in the layout
     // folder of the persistent data path; a missing file reads as an empty dataset.
-    static rt::String* LayoutFilePath(rt::String* fileKey);
-    static void StoreLayoutFile(rt::String* fileKey, ContraptionDataset* dataset);
     static ContraptionDataset* LoadLayoutFile(rt::String* fileKey);
 
     // --- part graph and components ---

@@ -138,10 +138,30 @@ namespace detail
 Object* BoxDictionaryEntry(Object* key, Object* value); // a boxed System.Collections.DictionaryEntry
 } // namespace detail
 
+namespace detail
+{
+Class* KeyValuePairDefinition(); // System.Collections.Generic.KeyValuePair`2
+}
+
+// System.Collections.Generic.KeyValuePair`2 (a value type; fields "key" and "value").
 template <class K, class V> struct KeyValuePair
 {
     K Key;
     V Value;
+
+    K get_Key() { return Key; }
+    V get_Value() { return Value; }
+    static Class* RtInstantiate()
+    {
+        using P = KeyValuePair<K, V>;
+        ClassBuilder<P> b(GenericInstanceTag{}, detail::KeyValuePairDefinition());
+        b.template genericArguments<K, V>()
+            .field("key", &P::Key, FieldAttr::Private)
+            .field("value", &P::Value, FieldAttr::Private)
+            .template method<&P::get_Key>("get_Key")
+            .template method<&P::get_Value>("get_Value");
+        return b.Commit();
+    }
 };
 
 // System.Collections.Generic.Dictionary`2

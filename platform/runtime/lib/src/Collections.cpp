@@ -23,6 +23,14 @@ Class* CollectionDefinition(int which)
     return s_defs[which];
 }
 
+Class* KeyValuePairDefinition()
+{
+    static Class* const s_def =
+        RegisterGenericDefinition(GetCorlib(), "System.Collections.Generic", "KeyValuePair`2", 2,
+                                  kPublicSerializable, &g_classSlot<ValueType>, nullptr);
+    return s_def;
+}
+
 Object* BoxDictionaryEntry(Object* key, Object* value)
 {
     return BoxValue(DictionaryEntry{key, value});

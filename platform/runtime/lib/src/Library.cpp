@@ -23,6 +23,7 @@ void RegisterClassLibrary()
                    {
                        for (int i = 0; i < 4; ++i)
                            detail::CollectionDefinition(i);
+                       detail::KeyValuePairDefinition();
                        ClassOf<StringComparer>();
                        ClassOf<ArrayList>();
                        ClassOf<ArrayListEnumerator>();

@@ -167,8 +167,15 @@ void XmlWriter::WriteAttributeString(String* name, String* value)
     m_text->AppendChar(u' ');
     m_text->Append(name);
     m_text->AppendUtf16(u"=\"");
-    for (char16_t c : StringView(value))
+    const auto v = StringView(value);
+    size_t run = 0; // start of the characters written as they are
+    for (size_t i = 0; i < v.size(); ++i)
     {
+        const char16_t c = v[i];
+        if (c != u'&' && c != u'<' && c != u'>' && c != u'"' && c != u'\n' && c != u'\r' && c != u'\t')
+            continue;
+        m_text->AppendUtf16(v.substr(run, i - run));
+        run = i + 1;
         switch (c)
         {
         case u'&':
@@ -192,10 +199,9 @@ void XmlWriter::WriteAttributeString(String* name, String* value)
         case u'\t':
             m_text->AppendUtf16(u"&#x9;");
             break;
-        default:
-            m_text->AppendChar(c);
         }
     }
+    m_text->AppendUtf16(v.substr(run));
     m_text->AppendChar(u'"');
 }
 

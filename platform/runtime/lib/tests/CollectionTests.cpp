@@ -346,3 +346,19 @@ TEST(ManagedEnumerators, ModificationRaisesAndCurrentOutsideTheWalkRaises)
         EXPECT_EQ(ThrownClass([&] { e->Reset(); }), "InvalidOperationException");
     }
 }
+
+TEST(KeyValuePairType, IsAGenericValueTypeWithItsArguments)
+{
+    rt::Class* k = rt::ClassOf<rt::KeyValuePair<int32_t, rt::String*>>();
+    EXPECT_STREQ(rt::ClassGetName(k), "KeyValuePair`2");
+    EXPECT_STREQ(rt::ClassGetNamespace(k), "System.Collections.Generic");
+    EXPECT_TRUE(rt::ClassIsValueType(k));
+    ASSERT_EQ(rt::ClassGetGenericArgumentCount(k), 2);
+    EXPECT_EQ(rt::ClassGetGenericArgument(k, 0), rt::ClassOf<int32_t>());
+    EXPECT_EQ(rt::ClassGetGenericArgument(k, 1), rt::ClassOf<rt::String>());
+    auto* pairs = rt::NewArray<rt::KeyValuePair<int32_t, int32_t>>(2);
+    pairs->Data()[1] = {3, 4};
+    EXPECT_EQ(pairs->Data()[1].get_Value(), 4);
+    using Pair = rt::KeyValuePair<int32_t, int32_t>;
+    EXPECT_EQ(rt::UnboxValue<Pair>(rt::BoxValue(pairs->Data()[1])).get_Key(), 3);
+}

@@ -1,0 +1,276 @@
+// The progress key families and counters, the first run and the data upgrade, and the build
+// configuration they read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
+#include "game/core/SecureKeyValueStore.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "platform/runtime/lib/Collections.h"
+#include "platform/runtime/lib/Files.h"
+#include "platform/runtime/lib/Time.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+using G = GameProgress;
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+rt::List<rt::String*>* Names(std::initializer_list<const char*> names)
+{
+    auto* list = rt::NewObject<rt::List<rt::String*>>();
+    for (const char* n : names)
+        list->Add(S(n));
+    return list;
+}
+std::map<int32_t, int32_t> Pending()
+{
+    std::map<int32_t, int32_t> out;
+    auto* p = StatIncrementQueue::s_pending;
+    for (int32_t i = 0; p != nullptr && i < p->m_used; ++i)
+        if (p->m_hashes->Data()[i] >= 0)
+            out[p->m_keys->Data()[i]] = p->m_values->Data()[i];
+    return out;
+}
+
+int g_balanceCalls = 0;
+void OnBalance()
+{
+    ++g_balanceCalls;
+}
+
+ProgressLevelLists* g_levels = nullptr;
+ProgressLevelLists* Levels()
+{
+    return g_levels;
+}
+
+class ProgressKeysTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = gametest::FreshProgressFolder();
+        gametest::InstallBuildConfig();
+        // An open store without the component's start-up, as the upgrade sees it.
+        G::s_store = rt::NewObject<SecureKeyValueStore>(S((m_dir / "p.dat").c_str()), false, S("k"));
+        g_levels = nullptr;
+    }
+    void TearDown() override
+    {
+        gametest::ResetEngine();
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    fs::path m_dir;
+};
+
+TEST_F(ProgressKeysTest, SpendingCollectingAndItems)
+{
+    G::SetBalance(9);
+    EXPECT_FALSE(G::TrySpendBalance(10));
+    EXPECT_EQ(G::GetBalance(), 9);
+    G::SetBalance(10);
+    EXPECT_TRUE(G::TrySpendBalance(10));
+    EXPECT_EQ(G::GetBalance(), 0);
+    EXPECT_TRUE(G::TrySpendBalance(-3)) << "a negative amount raises the balance";
+    EXPECT_EQ(G::GetBalance(), 3);
+
+    G::Collect(S("L1"), S("c"), false);
+    G::Collect(S("L1"), S("c"), false);
+    EXPECT_EQ(G::GetSuffixedInt(S("L1")), 1);
+    G::Collect(S("L1"), S("c"), true);
+    EXPECT_EQ(G::GetCollected(S("L1"), S("c")), 2);
+    EXPECT_EQ(G::GetSuffixedInt(S("L1")), 1);
+
+    G::AddItems(S("gem"), 3);
+    G::UseItems(S("gem"), 5);
+    EXPECT_EQ(G::GetItemCount(S("gem")), 0);
+    EXPECT_EQ(G::GetItemsUsed(), 3);
+    EXPECT_EQ(G::GetItemsInStock(), 0);
+    G::AddItems(S("gem"), 0);
+    EXPECT_EQ(G::GetItemCount(S("gem")), 0);
+
+    EXPECT_EQ(G::MarkFound(S("L1"), S("x")), 1);
+    EXPECT_EQ(G::MarkFound(S("L1"), S("x")), 1);
+    EXPECT_EQ(G::GetInt(S((std::string("L1") + game::kFoundCountSuffix).c_str()), 0, 1, nullptr), 1);
+}
+
+TEST_F(ProgressKeysTest, DefaultsClampsAndSharedKeys)
+{
+    EXPECT_EQ(G::GetSuffixedFloat(S("never")), 10000.0f);
+    EXPECT_FALSE(G::HasSuffixedFloat(S("never")));
+    EXPECT_EQ(G::GetValueJ(), 1000000);
+    EXPECT_EQ(G::GetValueK(), -1);
+    EXPECT_EQ(G::GetIndexedSetting(4), 6);
+    EXPECT_EQ(rt::StringToUtf8(G::GetLastBuild()), game::kDefaultBuildText);
+
+    G::EnsureState(S("s"));
+    EXPECT_EQ(G::GetState(S("s")), 2);
+    G::SetState(S("s"), 5);
+    G::EnsureState(S("s"));
+    EXPECT_EQ(G::GetState(S("s")), 5);
+
+    // Part adds clamp at the int range; the per-mode total shares the found infix with found marks.
+    G::AddParts(6, 2147483647, true);
+    G::AddParts(6, 5, false);
+    EXPECT_EQ(G::GetPartTotal(6), 2147483647);
+    EXPECT_EQ(G::GetExtraParts(6), 2147483647);
+    G::AddModeParts(S("M"), 6, 4, false);
+    EXPECT_EQ(G::GetModePartTotal(S("M"), 6), 4);
+    EXPECT_TRUE(G::IsFound(S("M"), S("Wheel"))) << "part type names form the keys";
+    G::DecrementEnumCountB(S("Gem"));
+    EXPECT_EQ(G::GetEnumCountB(S("Gem")), 0);
+    G::AddEnumCountB(S("Gem"), 2);
+    G::DecrementEnumCountB(S("Gem"));
+    EXPECT_EQ(G::GetEnumCountB(S("Gem")), 1);
+
+    G::SetPairValue<int32_t>(S("a"), S("b"), 7);
+    EXPECT_EQ(G::GetPairValue<int32_t>(S("a"), S("b")), 7);
+    G::DeletePairKey(S("a"), S("b"));
+    EXPECT_EQ(G::GetPairValue<rt::String*>(S("a"), S("b")), nullptr);
+
+    EXPECT_EQ(G::GetNameList()->Length(), 0);
+    auto* names = rt::NewArray<rt::String*>(3);
+    names->Data()[0] = S("a");
+    names->Data()[1] = S("");
+    names->Data()[2] = S("c");
+    G::SetNameList(names);
+    EXPECT_EQ(rt::StringToUtf8(G::GetString(S(game::kNameListKey), nullptr, 1, nullptr)), "a,,c");
+    EXPECT_EQ(G::GetNameList()->Length(), 3);
+
+    g_balanceCalls = 0;
+    G::s_secondBalanceChanged = rt::NewDelegate<ProgressNotification, &OnBalance>();
+    G::AddToSecondBalance(4);
+    EXPECT_FALSE(G::TrySpendSecondBalance(5));
+    EXPECT_TRUE(G::TrySpendSecondBalance(4));
+    EXPECT_EQ(g_balanceCalls, 2);
+}
+
+TEST_F(ProgressKeysTest, AgeCheck)
+{
+    EXPECT_TRUE(G::IsOldEnough()) << "no stored date";
+    const rt::DateTime today = rt::DateTime::get_Today();
+    const auto store = [](int32_t y, int32_t m, int32_t d)
+    {
+        char text[32];
+        snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+        G::SetString(S(game::kAgeGateDateKey), S(text), 1);
+    };
+    store(today.get_Year() - 13, today.get_Month(), std::min(today.get_Day(), 28));
+    EXPECT_TRUE(G::IsOldEnough());
+    store(today.get_Year() - 12, today.get_Month(), std::min(today.get_Day(), 28));
+    EXPECT_FALSE(G::IsOldEnough());
+    G::SetString(S(game::kAgeGateDateKey), S("yesterday"), 1);
+    EXPECT_TRUE(G::IsOldEnough());
+    store(2000, 2, 29); // no 29 February in 2013: counts from 1 March, and never fails
+    EXPECT_TRUE(G::IsOldEnough());
+}
+
+TEST_F(ProgressKeysTest, FirstRunAndUpgradeOfANewStore)
+{
+    G::InitializeNewProgress();
+    G::UpgradeProgress();
+    EXPECT_EQ(G::GetInt(S(game::kDataVersionKey), 0, 1, nullptr), 6);
+    EXPECT_EQ(rt::StringToUtf8(G::GetInstallBuild()), "1.4.0");
+    EXPECT_EQ(rt::StringToUtf8(G::GetLastBuild()), "1.4.0");
+    EXPECT_TRUE(AssetBundleManager::s_resetRequested);
+    EXPECT_TRUE(G::GetMark(S(game::kFirstRunMarkName)));
+    EXPECT_EQ(G::GetState(S(game::kFirstRunStateName)), 1);
+    EXPECT_TRUE(Pending().empty()) << "zero counts are not reported";
+    EXPECT_EQ(UserSettings::GetInt(S(game::kUpgradeSettingsKey), -1), 0);
+    EXPECT_TRUE(fs::exists(m_dir / UserSettings::kFileName)) << "the settings store saved at once";
+}
+
+TEST_F(ProgressKeysTest, UpgradeStepsFallThroughFromTheStoredVersion)
+{
+    const struct
+    {
+        int32_t version;
+        bool step2; // converts the old flags
+        int32_t after;
+    } cases[] = {{1, true, 6}, {3, false, 6}, {5, false, 6}, {0, false, 0}, {7, false, 7}};
+    for (const auto& c : cases)
+    {
+        G::s_store->DeleteAll();
+        G::SetInt(S(game::kDataVersionKey), c.version, 1);
+        G::SetPrefixedFlag(S("2"), true);
+        G::SetString(S(game::kLastBuildKey), S("1.4.0"), 1);
+        AssetBundleManager::s_resetRequested = false;
+        G::UpgradeProgress();
+        EXPECT_EQ(G::GetInt(S(game::kDataVersionKey), 0, 1, nullptr), c.after) << c.version;
+        EXPECT_EQ(G::GetBool(S((std::string(game::kUpgradeBoolPrefix) + "2").c_str()), false, 1, nullptr),
+                  c.step2)
+            << c.version;
+        EXPECT_EQ(G::GetPrefixedFlag(S("2")), !c.step2) << c.version;
+        EXPECT_FALSE(AssetBundleManager::s_resetRequested) << "same version text";
+        EXPECT_EQ(rt::StringToUtf8(G::GetLastBuild()), "1.4.0");
+    }
+}
+
+TEST_F(ProgressKeysTest, StatisticsCatchUpAndGoalConversion)
+{
+    g_levels = rt::NewObject<ProgressLevelLists>();
+    g_levels->m_episodes = rt::NewObject<rt::List<rt::List<rt::String*>*>>();
+    g_levels->m_episodes->Add(Names({"e1", "e2", "e3", "e4", "e5"}));
+    g_levels->m_sandbox = Names({"s1", "s2"});
+    g_levels->m_third = Names({"t1"});
+    G::s_levelSource = &Levels;
+    G::s_episodeObjectNames = [](int32_t e) { return e == 0 ? Names({"e1"}) : nullptr; };
+    G::SetInt(S("e1_stars"), 3, 1);
+    G::SetInt(S("e5_stars"), 5, 1); // the fifth level counts apart, clamped to 3
+    G::SetInt(S("s1_stars"), 4, 1);
+    G::SetInt(S("t1_stars"), 1, 1);
+    G::SetBool(S((std::string("e1") + game::kIndexInfix + "1").c_str()), true, 1);
+    G::SetInt(S(game::kCappedCountAKey), 45, 1);
+    G::SetInt(S(game::kCappedCountBKey), 3, 1);
+    G::SetInt(S(game::kDataVersionKey), 4, 1);
+    G::UpgradeProgress();
+    EXPECT_EQ(Pending(),
+              (std::map<int32_t, int32_t>{
+                  {0, 2}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 4}, {9, 45}, {10, 1}, {11, 3}}));
+    EXPECT_TRUE(G::IsIndexedCountAboveZero(S("e1"), 1)) << "the bool goal became the int 1";
+    EXPECT_EQ(G::GetTotalStars(), 3 + 5 + 4 + 1);
+}
+
+TEST_F(ProgressKeysTest, AMissingVersionTextCountsAsEmpty)
+{
+    gametest::InstallBuildConfig(R"({"buildLabel":"b"})");
+    G::SetString(S(game::kLastBuildKey), S("1.0"), 1);
+    G::UpgradeProgress();
+    EXPECT_EQ(rt::StringToUtf8(G::GetLastBuild()), "");
+    EXPECT_TRUE(AssetBundleManager::s_resetRequested);
+    EXPECT_EQ(gametest::LogLines().size(), 1u);
+}
+
+TEST_F(ProgressKeysTest, BuildConfigReadsItsOptions)
+{
+    BuildConfig* config = gametest::InstallBuildConfig(
+        R"({"appVersion":"2.0","text1":"localized","text3":"other","option08":true,"adsEnabled":false})");
+    EXPECT_EQ(rt::StringToUtf8(config->get_AppVersion()), "2.0");
+    EXPECT_TRUE(config->IsText1Matching());
+    EXPECT_FALSE(config->IsText3Matching());
+    EXPECT_TRUE(config->get_Option08());
+    EXPECT_EQ(config->get_BuildLabel(), nullptr);
+    EXPECT_TRUE(BuildConfig::IsDefaultPlatformVariant());
+    G::SetIndexedResult(S("L"), 1, true, true);
+    EXPECT_TRUE(G::IsIndexedCountAboveOne(S("L"), 1));
+    gametest::InstallBuildConfig(R"({"text3":"demo"})");
+    G::SetIndexedResult(S("L"), 1, true, true);
+    EXPECT_FALSE(G::IsIndexedCountAboveOne(S("L"), 1)) << "the matching label records 1";
+    G::AddToStoredCount(5);
+    EXPECT_EQ(G::GetBalance(), 0);
+
+    auto* broken = gametest::Create<BuildConfig>();
+    EXPECT_THROW(broken->ApplyConfigText(S("[1]")), rt::ManagedException);
+    EXPECT_THROW(broken->get_AppVersion(), rt::ManagedException);
+}
+} // namespace

@@ -1,0 +1,78 @@
+// Configuration sections and the typed configuration reads.
+#include <gtest/gtest.h>
+
+#include "game/flow/ConfigData.h"
+#include "platform/runtime/lib/Collections.h"
+#include "platform/runtime/lib/Format.h"
+
+namespace
+{
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+std::string U(rt::String* text)
+{
+    return text ? rt::StringToUtf8(text) : "<null>";
+}
+ConfigData* Section(std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    auto* table = rt::NewObject<rt::Hashtable>();
+    for (auto& e : entries)
+        table->set_Item(S(e.first), S(e.second));
+    return rt::NewObject<ConfigData>(S("s"), table);
+}
+
+TEST(ConfigData, KeysAndValuesMoveTogether)
+{
+    ConfigData* empty = rt::NewObject<ConfigData>(S("e"), static_cast<rt::Hashtable*>(nullptr));
+    EXPECT_EQ(empty->get_Count(), 0);
+    EXPECT_FALSE(empty->HasKey(S("a")));
+    EXPECT_EQ(empty->GetKeys()->Length(), 0);
+
+    ConfigData* c = Section({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    c->GetKeys()->Data()[0] = S("z");
+    EXPECT_EQ(U(c->GetKeys()->Data()[0]), "a") << "copies";
+    c->Add(S("A"), S("4")); // keys are case-sensitive
+    c->Remove(S("a"));
+    EXPECT_EQ(U(c->GetValue(S("b"))), "2");
+    EXPECT_EQ(U(c->GetValue(S("A"))), "4");
+    EXPECT_THROW(c->Add(S("b"), S("x")), rt::ManagedException);
+    EXPECT_THROW(c->GetValue(S("a")), rt::ManagedException);
+    EXPECT_THROW(c->SetValue(S("a"), S("x")), rt::ManagedException);
+    EXPECT_THROW(c->Remove(S("a")), rt::ManagedException);
+    c->RenameKey(S("c"), S("b")); // two equal keys: the first wins
+    EXPECT_EQ(U(c->GetValue(S("b"))), "2");
+    c->RenameKey(S("none"), S("x"));
+    EXPECT_EQ(c->get_Count(), 3);
+    EXPECT_EQ(c->ToTable()->get_Count(), 2);
+
+    auto* bad = rt::NewObject<rt::Hashtable>();
+    bad->set_Item(S("n"), rt::BoxValue<int32_t>(1));
+    EXPECT_THROW(rt::NewObject<ConfigData>(S("b"), bad), rt::ManagedException);
+}
+
+TEST(ConfigData, TypedReadsFallBackToTheDefault)
+{
+    auto* sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+    sections->set_Item(S("s"), Section({{"i", " -12 "},
+                                        {"d", "1.5"},
+                                        {"f", "1,234.5"},
+                                        {"p", "(2.5)"},
+                                        {"b", "TRUE"},
+                                        {"one", "1"},
+                                        {"t", "text"}}));
+    using game::ConfigValue;
+    EXPECT_EQ(ConfigValue<int32_t>(sections, S("s"), S("i")), -12);
+    EXPECT_EQ(ConfigValue<int32_t>(sections, S("s"), S("d")), 0) << "a decimal point is no int";
+    EXPECT_EQ(ConfigValue<float>(sections, S("s"), S("f")), 1234.5f);
+    EXPECT_EQ(ConfigValue<float>(sections, S("s"), S("p")), -2.5f);
+    EXPECT_EQ(ConfigValue<float>(sections, S("s"), S("t")), 0.0f);
+    EXPECT_TRUE(ConfigValue<bool>(sections, S("s"), S("b")));
+    EXPECT_FALSE(ConfigValue<bool>(sections, S("s"), S("one")));
+    EXPECT_EQ(U(ConfigValue<rt::String*>(sections, S("s"), S("t"))), "text");
+    EXPECT_EQ(ConfigValue<rt::String*>(sections, S("s"), S("absent")), nullptr);
+    EXPECT_EQ(ConfigValue<int32_t>(sections, S("other"), S("i")), 0);
+    EXPECT_EQ(ConfigValue<int32_t>(nullptr, S("s"), S("i")), 0);
+}
+} // namespace

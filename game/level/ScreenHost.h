@@ -1,0 +1,34 @@
+// The screen host, as far as the item catalog needs it: the item name of an item code from its
+// table (the empty text when the code is not in it).
+#pragma once
+
+#include "game/core/GameConstants.h"
+#include "game/core/Singleton.h"
+#include "platform/runtime/lib/Collections.h"
+
+struct ScreenHost : Singleton<ScreenHost>
+{
+    rt::Dictionary<int32_t, rt::String*>* m_itemNames;
+
+    void Ctor()
+    {
+        Singleton<ScreenHost>::Ctor();
+        m_itemNames = rt::NewObject<rt::Dictionary<int32_t, rt::String*>>();
+    }
+    rt::String* GetItemName(int32_t code)
+    {
+        rt::String* name = nullptr;
+        return m_itemNames != nullptr && m_itemNames->TryGetValue(code, &name) && name ? name
+                                                                                       : rt::StringNew("");
+    }
+
+    static void RegisterClass(rt::Image* image)
+    {
+        rt::ClassOf<Singleton<ScreenHost>>();
+        rt::ClassBuilder<ScreenHost, Singleton<ScreenHost>>(image, game::kGameNamespace, "ScreenHost",
+                                                            rt::TypeAttr::Public)
+            .field("m_itemNames", &ScreenHost::m_itemNames, rt::FieldAttr::Private)
+            .constructor<&ScreenHost::Ctor>()
+            .method<&ScreenHost::GetItemName>("GetItemName");
+    }
+};

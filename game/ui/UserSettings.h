@@ -1,0 +1,34 @@
+// The game's settings store, as far as the progress upgrade needs it: an int written and saved at
+// once. The settings live in their own plain store file in the persistent data folder.
+#pragma once
+
+#include "game/core/SecureKeyValueStore.h"
+#include "game/liveops/DeviceInfo.h"
+#include "platform/runtime/lib/Files.h"
+
+struct UserSettings : rt::Object
+{
+    static inline SecureKeyValueStore* s_store = nullptr;
+    static constexpr const char* kFileName = "settings.xml";
+
+    static SecureKeyValueStore* Store()
+    {
+        if (s_store == nullptr)
+        {
+            s_store = rt::NewObject<SecureKeyValueStore>(
+                rt::Path::Combine(DeviceInfo::get_PersistentDataPath(), rt::StringNew(kFileName)), false,
+                rt::StringNew(kFileName));
+            s_store->Load();
+        }
+        return s_store;
+    }
+    static int32_t GetInt(rt::String* key, int32_t defaultValue)
+    {
+        return Store()->GetInt(key, defaultValue);
+    }
+    static void SetInt(rt::String* key, int32_t value)
+    {
+        Store()->SetInt(key, value);
+        Store()->Save();
+    }
+};
