@@ -11,15 +11,16 @@
 #include "Classes/NativeMessageQueue.h"
 #include "Classes/PlayerPrefs.h"
 #include "Classes/PlayerPrefsBindings.h"
-#include "Classes/TouchBindings.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/Sensors.h"
+#include "Classes/ShellSystemBindings.h"
 #include "Classes/SystemFont.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/Screenshot.h"
 #include "Classes/Torvo/WWWConnection.h"
 #include "Classes/TorvoAppController.h"
+#include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
@@ -246,6 +247,7 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
     // The shell's script bodies are known before the runtime starts.
     InstallPlayerPrefsBindings();
     InstallTouchBindings();
+    InstallShellSystemBindings();
     if (g_Hooks.startScriptRuntime != nullptr && !g_Hooks.startScriptRuntime(managedFolder.c_str()))
     {
         PrintStartupFailureAndExit("script runtime intialization failed");

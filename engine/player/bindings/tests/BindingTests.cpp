@@ -68,8 +68,9 @@ protected:
 TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthersAreLeft)
 {
     using icall::Id;
-    // The calls of the other binding families (unhandled exceptions, player preferences and touches (the
-    // shell's), system information), then the groups with the work they wait for.
+    // The calls whose bodies the shell registers at the player's start-up (unhandled exceptions, player
+    // preferences, touches, system information, the on-screen keyboard), then the groups with the work
+    // they wait for.
     const Id others[] = {
         Id::UnhandledExceptionHandler_NativeUnhandledExceptionHandler,
         Id::PlayerPrefs_TrySetInt,
@@ -102,7 +103,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SystemInfo_get_supportsGyroscope,
         Id::SystemInfo_get_supportsLocationService,
         Id::SystemInfo_get_deviceType,
-        // The on-screen keyboard: waiting for "Platform services for the player".
         Id::TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper,
         Id::TouchScreenKeyboard_Destroy,
         Id::TouchScreenKeyboard_get_text,
