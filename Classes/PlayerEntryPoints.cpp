@@ -9,6 +9,7 @@
 #include "Classes/DeferredEvents.h"
 #include "Classes/GfxDeviceEvents.h"
 #include "Classes/NativeMessageQueue.h"
+#include "Classes/NotificationBindings.h"
 #include "Classes/PlayerPrefs.h"
 #include "Classes/PlayerPrefsBindings.h"
 #include "Classes/ScreenManagerIPhone.h"
@@ -248,6 +249,7 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
     InstallPlayerPrefsBindings();
     InstallTouchBindings();
     InstallShellSystemBindings();
+    InstallNotificationBindings();
     if (g_Hooks.startScriptRuntime != nullptr && !g_Hooks.startScriptRuntime(managedFolder.c_str()))
     {
         PrintStartupFailureAndExit("script runtime intialization failed");

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "Classes/ContextGLES.h"
 #include "Classes/DeferredEvents.h"
 #include "Classes/LifeCycleListener.h"
+#include "Classes/Notifications.h"
 #include "Classes/OSVersion.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenManagerIPhone.h"
@@ -32,6 +35,7 @@
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Facts.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/Notifications.h"
 
 namespace
 {
@@ -650,3 +654,149 @@ TEST_F(AppControllerTest, TheEntryRunsTheApplicationUntilAScriptQuitsAndAnswersZ
     EXPECT_EQ(ak::DisplayLink::ActiveCount(), 0u);
 }
 } // namespace
+
+// The notification services fed through the controller, as the player's start-up installs them.
+class AppControllerNotificationTest : public AppControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        AppControllerTest::SetUp();
+        ak::ResetNotificationsForTests();
+        ResetNotificationServicesForTests();
+        ShellServiceHooks shell;
+        FillNotificationServiceHooks(shell);
+        SetShellServiceHooks(shell);
+    }
+    void TearDown() override
+    {
+        SetShellServiceHooks(ShellServiceHooks());
+        ResetNotificationServicesForTests();
+        ak::ResetNotificationsForTests();
+        AppControllerTest::TearDown();
+    }
+};
+
+TEST_F(AppControllerNotificationTest, AScheduledNotificationFiresOnTheVirtualClock)
+{
+    LaunchAndStart();
+    ak::SetReferenceDateForTests(600000000.0);
+    std::unique_ptr<LocalNotificationHandle, void (*)(LocalNotificationHandle*)> handle(
+        CreateLocalNotificationHandle(), &DestroyLocalNotificationHandle);
+    handle->SetFireDate(600000002.0);
+    handle->SetAlertBody(std::string("Fuel is full"));
+    handle->SetApplicationIconBadgeNumber(3);
+    ScheduleLocalNotificationHandle(*handle);
+    backend->RunFrames(60); // one second: not yet
+    EXPECT_EQ(GetLocalNotificationCount(), 0);
+    EXPECT_EQ(ak::ScheduledLocalNotifications().size(), 1u);
+    backend->RunFrames(70);
+    ASSERT_EQ(GetLocalNotificationCount(), 1);
+    EXPECT_TRUE(ak::ScheduledLocalNotifications().empty());
+    std::unique_ptr<LocalNotificationHandle, void (*)(LocalNotificationHandle*)> received(
+        CopyReceivedLocalNotification(0), &DestroyLocalNotificationHandle);
+    EXPECT_EQ(received->GetFireDate(), 600000002.0);
+    EXPECT_EQ(received->GetAlertBody(), std::optional<std::string>("Fuel is full"));
+    EXPECT_EQ(received->GetApplicationIconBadgeNumber(), 3);
+    // Cancelled ones never fire.
+    ScheduleLocalNotificationHandle(*handle);
+    CancelAllScheduledLocalNotifications();
+    backend->RunFrames(200);
+    EXPECT_EQ(GetLocalNotificationCount(), 1);
+}
+
+TEST_F(AppControllerNotificationTest, PushRegistrationGivesTheTokenOrTheErrorOnALaterTurn)
+{
+    LaunchAndStart();
+    ak::SetPushServiceTokenForTests(std::string("\x0a\x00\xff", 3));
+    RegisterForNotifications(7, true);
+    EXPECT_EQ(ak::RegisteredUserNotificationTypes(), 7u);
+    EXPECT_EQ(GetDeviceToken(), nullptr); // not inside the asking call
+    backend->RunFrames(1);
+    ASSERT_NE(GetDeviceToken(), nullptr);
+    EXPECT_EQ(*GetDeviceToken(), std::string("\x0a\x00\xff", 3));
+    EXPECT_EQ(GetRegistrationError(), nullptr);
+
+    // A failure without a description; a new registration clears the old token first.
+    ak::SetPushServiceErrorForTests("");
+    RegisterForNotifications(7, true);
+    EXPECT_EQ(GetDeviceToken(), nullptr);
+    backend->RunFrames(1);
+    ASSERT_NE(GetRegistrationError(), nullptr);
+    EXPECT_STREQ(GetRegistrationError(), "unknown error");
+    UnregisterForRemoteNotifications();
+    EXPECT_EQ(GetRegistrationError(), nullptr);
+    EXPECT_FALSE(ak::IsRegisteredForRemoteNotifications());
+}
+
+TEST_F(AppControllerNotificationTest, PushPayloadsBecomeRecords)
+{
+    LaunchAndStart();
+    auto dict = [](std::vector<std::pair<const char*, ak::Value>> entries)
+    {
+        ak::Value v = ak::Value::Dictionary();
+        for (auto& [key, value] : entries)
+            v.Set(key, value);
+        return v;
+    };
+    struct Case
+    {
+        const char* name;
+        ak::Value payload;
+        std::string body;
+        bool hasAction;
+        int32_t badge;
+        std::string sound;
+        std::vector<std::string> userKeys; // empty: no user information
+    };
+    const Case cases[] = {
+        {"alert string sets the body only", dict({{"aps", dict({{"alert", ak::Value("Race ready")}})}}),
+         "Race ready", true, 0, "", {}},
+        {"alert dictionary, badge and sound",
+         dict({{"aps", dict({{"alert", dict({{"body", ak::Value("Hi")}, {"show-view", ak::Value(false)}})},
+                             {"badge", ak::Value(4)},
+                             {"sound", ak::Value("horn.caf")}})},
+               {"level", ak::Value(12)}}),
+         "Hi", false, 4, "horn.caf", {"level"}},
+        {"no aps: defaults and every key in user info",
+         dict({{"gift", ak::Value("coins")}, {"count", ak::Value(5)}}), "", true, 0, "", {"gift", "count"}},
+    };
+    for (const Case& c : cases)
+    {
+        ResetNotificationServicesForTests();
+        ak::DeliverPushPayload(c.payload);
+        ASSERT_EQ(GetRemoteNotificationCount(), 1) << c.name;
+        std::unique_ptr<RemoteNotificationData> record(CopyReceivedRemoteNotification(0));
+        EXPECT_EQ(record->alertBody, c.body) << c.name;
+        EXPECT_EQ(record->hasAction, c.hasAction) << c.name;
+        EXPECT_EQ(record->badge, c.badge) << c.name;
+        EXPECT_EQ(record->soundName, c.sound) << c.name;
+        EXPECT_EQ(record->userInfo.has_value(), !c.userKeys.empty()) << c.name;
+        if (record->userInfo)
+            EXPECT_EQ(record->userInfo->Keys(), c.userKeys) << c.name;
+    }
+}
+
+TEST(NotificationHandle, RepeatCalendarNumbersOutsideTheTableChangeNothing)
+{
+    std::unique_ptr<LocalNotificationHandle, void (*)(LocalNotificationHandle*)> handle(
+        CreateLocalNotificationHandle(), &DestroyLocalNotificationHandle);
+    EXPECT_EQ(handle->GetRepeatCalendar(), 0); // the current calendar: Gregorian
+    const struct
+    {
+        int32_t set;
+        int32_t reads;
+    } cases[] = {{6, 6}, {11, 6}, {-1, 6}, {10, 10}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        handle->SetRepeatCalendar(c.set);
+        EXPECT_EQ(handle->GetRepeatCalendar(), c.reads) << "set " << c.set;
+    }
+    // An empty holder answers neutral values and takes nothing.
+    LocalNotificationHandle empty;
+    empty.SetFireDate(5);
+    empty.SetAlertBody(std::string("x"));
+    EXPECT_EQ(empty.GetFireDate(), 0.0);
+    EXPECT_EQ(empty.GetAlertBody(), std::nullopt);
+    EXPECT_EQ(empty.GetRepeatCalendar(), 0);
+}

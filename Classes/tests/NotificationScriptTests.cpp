@@ -1,0 +1,150 @@
+// Script code using TorvoEngine.iOS.LocalNotification, RemoteNotification and NotificationServices over
+// the shell's bodies, registered by the player's start-up (the runtime start of this group's start-up).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Classes/Notifications.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/platform/Notifications.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
+#include "platform/appkit/Notifications.h"
+
+namespace
+{
+using TorvoEngine::iOS::LocalNotification;
+using TorvoEngine::iOS::NotificationServices;
+using TorvoEngine::iOS::RemoteNotification;
+namespace icall = TorvoEngine::icall;
+
+std::string BodyText(rt::String* s)
+{
+    return s == nullptr ? std::string("<null>") : rt::StringToUtf8(s);
+}
+
+class NotificationScript : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ak::ResetNotificationsForTests();
+        ResetNotificationServicesForTests();
+    }
+    void TearDown() override
+    {
+        ak::ResetNotificationsForTests();
+        ResetNotificationServicesForTests();
+    }
+};
+
+TEST(NotificationScriptStartup, ThePlayersStartUpRegistersEveryNotificationBody)
+{
+    using icall::Id;
+    const std::vector<const char*> unregistered = icall::ListUnregistered();
+    for (Id id :
+         {Id::LocalNotification_InitWrapper, Id::LocalNotification_Destroy, Id::LocalNotification_GetFireDate,
+          Id::LocalNotification_SetFireDate, Id::LocalNotification_get_alertBody,
+          Id::LocalNotification_set_alertBody, Id::LocalNotification_get_applicationIconBadgeNumber,
+          Id::LocalNotification_set_applicationIconBadgeNumber, Id::RemoteNotification_Destroy,
+          Id::RemoteNotification_get_alertBody, Id::NotificationServices_get_localNotificationCount,
+          Id::NotificationServices_GetLocalNotification, Id::NotificationServices_get_remoteNotificationCount,
+          Id::NotificationServices_GetRemoteNotification, Id::NotificationServices_ScheduleLocalNotification,
+          Id::NotificationServices_CancelAllLocalNotifications})
+        for (const char* name : unregistered)
+            EXPECT_STRNE(name, icall::Name(id));
+}
+
+TEST_F(NotificationScript, AScriptNotificationIsScheduledWithItsFieldsAndCancelled)
+{
+    auto* notification = rt::NewObject<LocalNotification>();
+    ASSERT_NE(notification->m_NativeHandle, nullptr);
+    EXPECT_EQ(notification->GetFireDate(), 0.0);
+    EXPECT_EQ(notification->get_alertBody(), nullptr);
+    notification->SetFireDate(700000000.5);
+    notification->set_alertBody(rt::StringNew("Your car is built"));
+    notification->set_applicationIconBadgeNumber(2);
+    NotificationServices::ScheduleLocalNotification(notification);
+    const std::vector<ak::LocalNotification> scheduled = ak::ScheduledLocalNotifications();
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].fireDate, 700000000.5);
+    EXPECT_EQ(scheduled[0].alertBody, std::optional<std::string>("Your car is built"));
+    EXPECT_EQ(scheduled[0].applicationIconBadgeNumber, 2);
+    // A null body clears the text.
+    notification->set_alertBody(nullptr);
+    EXPECT_EQ(notification->get_alertBody(), nullptr);
+    NotificationServices::CancelAllLocalNotifications();
+    EXPECT_TRUE(ak::ScheduledLocalNotifications().empty());
+
+    // The body refuses a null notification with its own message (the script side checks first too).
+    EXPECT_EQ(apitest::Raised(
+                  [] { icall::Call<icall::Id::NotificationServices_ScheduleLocalNotification>(nullptr); }),
+              "NullReferenceException: (null)");
+    notification->Destroy();
+    EXPECT_EQ(notification->m_NativeHandle, nullptr);
+    notification->Destroy(); // frees once
+    // Handle 0 answers the neutral values and changes nothing.
+    EXPECT_EQ(notification->GetFireDate(), 0.0);
+    EXPECT_EQ(notification->get_alertBody(), nullptr);
+    EXPECT_EQ(notification->get_applicationIconBadgeNumber(), 0);
+    notification->set_applicationIconBadgeNumber(9);
+    NotificationServices::ScheduleLocalNotification(notification);
+    EXPECT_TRUE(ak::ScheduledLocalNotifications().empty());
+}
+
+TEST_F(NotificationScript, ReceivedListsAreReadByIndexWithinTheirCounts)
+{
+    const std::string outOfBounds = "TorvoException: Index out of bounds.";
+    for (int32_t index : {-1, 0, 1})
+    {
+        EXPECT_EQ(apitest::Raised([index] { NotificationServices::GetLocalNotification(index); }),
+                  outOfBounds);
+        EXPECT_EQ(apitest::Raised([index] { NotificationServices::GetRemoteNotification(index); }),
+                  outOfBounds);
+    }
+    ak::LocalNotification first;
+    first.alertBody = "first";
+    first.fireDate = 10;
+    ak::LocalNotification second;
+    second.alertBody = "second";
+    AddReceivedLocalNotification(first.ToValue());
+    AddReceivedLocalNotification(second.ToValue());
+    ak::Value aps = ak::Value::Dictionary();
+    aps.Set("alert", ak::Value("Race ready"));
+    ak::Value payload = ak::Value::Dictionary();
+    payload.Set("aps", aps);
+    AddReceivedRemoteNotification(payload);
+
+    EXPECT_EQ(NotificationServices::get_localNotificationCount(), 2);
+    EXPECT_EQ(NotificationServices::get_remoteNotificationCount(), 1);
+    struct Case
+    {
+        int32_t index;
+        const char* outcome;
+    };
+    const Case cases[] = {{-1, "TorvoException: Index out of bounds."},
+                          {0, "first"},
+                          {1, "second"},
+                          {2, "TorvoException: Index out of bounds."}};
+    for (const Case& c : cases)
+    {
+        std::string body;
+        const std::string raised = apitest::Raised(
+            [&] { body = BodyText(NotificationServices::GetLocalNotification(c.index)->get_alertBody()); });
+        EXPECT_EQ(raised == "no exception" ? body : raised, c.outcome) << "index " << c.index;
+    }
+    // Each read is a copy: changing it leaves the received entry as it was.
+    LocalNotification* copy = NotificationServices::GetLocalNotification(0);
+    EXPECT_EQ(copy->GetFireDate(), 10.0);
+    copy->set_alertBody(rt::StringNew("changed"));
+    EXPECT_EQ(BodyText(NotificationServices::GetLocalNotification(0)->get_alertBody()), "first");
+    copy->Destroy();
+
+    RemoteNotification* remote = NotificationServices::GetRemoteNotification(0);
+    EXPECT_EQ(BodyText(remote->get_alertBody()), "Race ready");
+    remote->Destroy();
+    EXPECT_EQ(remote->m_NativeHandle, nullptr);
+    EXPECT_EQ(remote->get_alertBody(), nullptr);
+    EXPECT_EQ(apitest::Raised([] { NotificationServices::GetRemoteNotification(1); }), outOfBounds);
+}
+} // namespace
