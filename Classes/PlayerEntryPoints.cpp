@@ -8,6 +8,7 @@
 #include "Classes/AssetCatalogFileSystem.h"
 #include "Classes/DeferredEvents.h"
 #include "Classes/GfxDeviceEvents.h"
+#include "Classes/GameCenter.h"
 #include "Classes/NativeMessageQueue.h"
 #include "Classes/NotificationBindings.h"
 #include "Classes/PlayerPrefs.h"
@@ -122,6 +123,7 @@ void InstallShellPlayerLoopServices()
     services.getScreenSize = &ShellScreenSize;
     services.setCursorInsideWindow = &ShellCursorInside;
     services.getDisplayCount = [] { return int32_t(1); };
+    services.runOneGameCenterCallback = &GameCenterRunOneCallback;
 }
 
 PlayerEngineHooks GetEnginePlayerEngineHooks()

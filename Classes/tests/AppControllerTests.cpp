@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,6 +17,7 @@
 
 #include "Classes/ContextGLES.h"
 #include "Classes/DeferredEvents.h"
+#include "Classes/GameCenter.h"
 #include "Classes/LifeCycleListener.h"
 #include "Classes/Notifications.h"
 #include "Classes/OSVersion.h"
@@ -36,6 +38,7 @@
 #include "platform/appkit/Facts.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/Notifications.h"
+#include "platform/gamekit/GameKit.h"
 
 namespace
 {
@@ -799,4 +802,245 @@ TEST(NotificationHandle, RepeatCalendarNumbersOutsideTheTableChangeNothing)
     EXPECT_EQ(empty.GetFireDate(), 0.0);
     EXPECT_EQ(empty.GetAlertBody(), std::nullopt);
     EXPECT_EQ(empty.GetRepeatCalendar(), 0);
+}
+
+// The game centre layer in the running player: completions on the service's worker, results on the main
+// thread, signals one per frame from the end of the player loop.
+class RecordingDelivery : public GameCenterDelivery
+{
+public:
+    struct Entry
+    {
+        std::string method;
+        int32_t argument;
+        bool onMain;
+    };
+    void Call(const char* method, int32_t argument) override
+    {
+        calls.push_back(Entry{method, argument, ak::IsMainThread()});
+        if (onCall)
+            onCall();
+    }
+    void Scores(const char* method, const std::vector<GcScoreRecord>& s) override
+    {
+        calls.push_back(Entry{method, (int32_t)s.size(), ak::IsMainThread()});
+        scores = s;
+    }
+    void Achievements(const char* method, const std::vector<GcAchievementRecord>& a) override
+    {
+        calls.push_back(Entry{method, (int32_t)a.size(), ak::IsMainThread()});
+        achievements = a;
+    }
+    void LeaderboardLoaded(void* o, const std::vector<GcScoreRecord>& s, const GcScoreRecord* local, uint32_t max,
+                           const std::string& t) override
+    {
+        calls.push_back(Entry{"SetScores", (int32_t)s.size(), ak::IsMainThread()});
+        owner = o;
+        scores = s;
+        localScore = local != nullptr ? local->playerID : "";
+        maxRange = max;
+        title = t;
+    }
+    std::vector<Entry> calls;
+    std::vector<GcScoreRecord> scores;
+    std::vector<GcAchievementRecord> achievements;
+    void* owner = nullptr;
+    std::string localScore, title;
+    uint32_t maxRange = 0;
+    std::function<void()> onCall;
+};
+
+class AppControllerGameCenterTest : public AppControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        AppControllerTest::SetUp();
+        gk::ResetForTests();
+        GameCenter::ResetForTests();
+        GameCenterCallbackQueue::ClearForTests();
+        delivery = std::make_shared<RecordingDelivery>();
+        SetGameCenterDelivery(delivery);
+        SetTargetFrameRate(60); // one player loop per refresh
+    }
+    void TearDown() override
+    {
+        gk::WaitForCompletions();
+        SetGameCenterDelivery(nullptr);
+        GameCenterCallbackQueue::ClearForTests();
+        GameCenter::ResetForTests();
+        gk::ResetForTests();
+        AppControllerTest::TearDown();
+    }
+    void SignIn(const char* id = "G:1")
+    {
+        gk::SetInstalled(true);
+        gk::SetLocalPlayerForTests(gk::LocalPlayerInfo{true, "Rusty", id, false});
+    }
+    // Lets the worker finish, then runs frames (the run loop delivers data results, the loop's end the
+    // signals).
+    void Settle(int frames)
+    {
+        gk::WaitForCompletions();
+        backend->RunFrames(frames);
+    }
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> out;
+        for (const auto& c : delivery->calls)
+            out.push_back(c.method + " " + std::to_string(c.argument) + (c.onMain ? "" : " OFF-MAIN"));
+        return out;
+    }
+    std::shared_ptr<RecordingDelivery> delivery;
+};
+
+TEST_F(AppControllerGameCenterTest, WithoutGameKitAuthenticateAnswersZeroInTheCall)
+{
+    LaunchAndStart();
+    GameCenter::Authenticate();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"AuthenticateCallbackWrapper 0"}));
+    EXPECT_FALSE(GameCenter::IsAuthenticated());
+    EXPECT_EQ(GameCenter::UserName(), "");
+    // Signed in already: 1, also in the call.
+    SignIn();
+    GameCenter::Authenticate();
+    EXPECT_EQ(delivery->calls.back().argument, 1);
+    EXPECT_EQ(GameCenter::UserName(), "Rusty");
+    EXPECT_EQ(GameCenterCallbackQueue::Count(), 0u);
+}
+
+TEST_F(AppControllerGameCenterTest, SignalsReachTheScriptsOnePerFrameInQueueOrder)
+{
+    LaunchAndStart();
+    gk::SetInstalled(true);
+    gk::SetLocalPlayerForTests(gk::LocalPlayerInfo{false, "", "", false});
+    GameCenter::Authenticate(); // the player declines: 0, queued
+    gk::WaitForCompletions();
+    SignIn();
+    GameCenter::ReportScore(10, "best");
+    gk::FailNext("reportScore", "offline");
+    GameCenter::ReportScore(20, "best");
+    gk::WaitForCompletions();
+    EXPECT_TRUE(delivery->calls.empty()); // nothing reaches scripts from the worker
+    EXPECT_EQ(GameCenterCallbackQueue::Count(), 3u);
+    backend->RunFrames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"AuthenticateCallbackWrapper 0"}));
+    backend->RunFrames(1);
+    backend->RunFrames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"AuthenticateCallbackWrapper 0", "ScoreCallbackWrapper 1",
+                                                 "ScoreCallbackWrapper 0"}));
+    EXPECT_EQ(gk::ScoresForTests("best").size(), 1u);
+}
+
+TEST_F(AppControllerGameCenterTest, ACallbackThatQueuesAnotherRunsItInTheNextFrame)
+{
+    LaunchAndStart();
+    GameCenterCallbackQueue::Push("TriggerUsersCallbackWrapper");
+    delivery->onCall = []
+    {
+        static bool once = false;
+        if (!once)
+        {
+            once = true;
+            GameCenterCallbackQueue::Push("TriggerFriendsCallbackWrapper", 1);
+        }
+    };
+    backend->RunFrames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TriggerUsersCallbackWrapper -1000"}));
+    backend->RunFrames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TriggerUsersCallbackWrapper -1000",
+                                                 "TriggerFriendsCallbackWrapper 1"}));
+}
+
+TEST_F(AppControllerGameCenterTest, ScoresArriveSplitIntoTheirLowAndHighWords)
+{
+    LaunchAndStart();
+    SignIn();
+    const struct
+    {
+        int64_t value;
+        int32_t low, high;
+    } cases[] = {{(int64_t(1) << 32) + 5, 5, 1}, {7, 7, 0}, {int64_t(0xFFFFFFFF), -1, 0}};
+    for (const auto& c : cases)
+    {
+        gk::ResetForTests();
+        SignIn();
+        GameCenter::ReportScore(c.value, "distance");
+        GameCenter::LoadScores("distance");
+        Settle(2);
+        ASSERT_EQ(delivery->scores.size(), 1u) << c.value;
+        EXPECT_EQ(delivery->scores[0].valueLow, c.low) << c.value;
+        EXPECT_EQ(delivery->scores[0].valueHigh, c.high) << c.value;
+        EXPECT_EQ(delivery->scores[0].playerID, "G:1");
+        EXPECT_EQ(delivery->scores[0].rank, 1);
+    }
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ScoreLoaderCallbackWrapper 1"), 3);
+}
+
+TEST_F(AppControllerGameCenterTest, ProgressIsReportedOnlyWhenItRaisesTheCachedAchievement)
+{
+    LaunchAndStart();
+    SignIn();
+    gk::Achievement sixty;
+    sixty.identifier = "wheels";
+    sixty.percentComplete = 60;
+    gk::ReportAchievement(sixty, [](const gk::Error&) {});
+    GameCenter::LoadAchievements();
+    Settle(1);
+    ASSERT_EQ(delivery->achievements.size(), 1u);
+    EXPECT_EQ(delivery->achievements[0].identifier, "wheels");
+    const struct
+    {
+        const char* id;
+        double progress;
+        int32_t signal;
+        double stored;
+    } cases[] = {{"wheels", 50, 0, 60}, {"wheels", 80, 1, 80}, {"wings", 30, 1, 30}};
+    for (const auto& c : cases)
+    {
+        delivery->calls.clear();
+        GameCenter::ReportProgress(c.id, c.progress);
+        Settle(1);
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"ProgressCallbackWrapper " + std::to_string(c.signal)})) << c.id;
+        double stored = -1;
+        for (const gk::Achievement& a : gk::AchievementsForTests())
+            if (a.identifier == c.id)
+                stored = a.percentComplete;
+        EXPECT_EQ(stored, c.stored) << c.id << " " << c.progress;
+    }
+}
+
+TEST_F(AppControllerGameCenterTest, ALeaderboardForPlayersKeepsWhatWasAskedBeforeThePlayersArrived)
+{
+    LaunchAndStart();
+    for (const char* id : {"G:1", "G:2", "G:3"})
+    {
+        SignIn(id);
+        GameCenter::ReportScore(id[2] * 10, "best");
+    }
+    gk::WaitForCompletions();
+    GameCenterCallbackQueue::ClearForTests(); // the reports' signals
+    gk::SetLeaderboardTitleForTests("best", "Best distance");
+    int owner = 0;
+    gk::DelayNext("loadPlayers", 20);
+    auto board = std::make_unique<NativeLeaderboard>(&owner, std::vector<std::string>{"G:1", "G:3"});
+    board->Load("best", gk::kTimeScopeAllTime, 0, 1, 10);
+    EXPECT_TRUE(board->Loading());
+    Settle(2);
+    EXPECT_FALSE(board->Loading());
+    EXPECT_EQ(delivery->owner, &owner);
+    ASSERT_EQ(delivery->scores.size(), 2u); // only the two players, ranked
+    EXPECT_EQ(delivery->scores[0].playerID, "G:3");
+    EXPECT_EQ(delivery->scores[1].playerID, "G:1");
+    EXPECT_EQ(delivery->localScore, "G:3");
+    EXPECT_EQ(delivery->maxRange, 2u);
+    EXPECT_EQ(delivery->title, "Best distance");
+    EXPECT_EQ(Calls().back(), "LeaderboardCallbackWrapper 1");
+    // A record released while its load is in flight hears nothing more.
+    board->Load("best", gk::kTimeScopeAllTime, 0, 1, 10);
+    board.reset();
+    delivery->calls.clear();
+    Settle(2);
+    EXPECT_TRUE(delivery->calls.empty());
 }
