@@ -25,6 +25,7 @@
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/TorvoAppController.h"
+#include "Classes/Torvo/AdViews.h"
 #include "Classes/TorvoMain.h"
 #include "Classes/TorvoView.h"
 #include "engine/objects/ApplicationPause.h"
@@ -1043,4 +1044,131 @@ TEST_F(AppControllerGameCenterTest, ALeaderboardForPlayersKeepsWhatWasAskedBefor
     delivery->calls.clear();
     Settle(2);
     EXPECT_TRUE(delivery->calls.empty());
+}
+
+// Ad views in the running player: events only raise the deferred flags, which reach scripts next frame.
+std::vector<std::string> g_AdCalls;
+
+class AppControllerAdTest : public AppControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        AppControllerTest::SetUp();
+        g_AdCalls.clear();
+        DeferredEventScriptCalls calls;
+        calls.invokeStatic = [](const char* ns, const char* cls, const char* method)
+        { g_AdCalls.push_back(std::string(ns) + "." + cls + "::" + method); };
+        calls.broadcastPause = [](bool paused) { g_AdCalls.push_back(paused ? "pause true" : "pause false"); };
+        SetDeferredEventScriptCalls(calls);
+        SetTargetFrameRate(60);
+    }
+    void TearDown() override
+    {
+        SetDeferredEventScriptCalls(DeferredEventScriptCalls());
+        AppControllerTest::TearDown();
+    }
+    size_t Count(const std::string& call) const { return std::count(g_AdCalls.begin(), g_AdCalls.end(), call); }
+};
+
+TEST(BannerLayout, LayoutCodesPlaceTheCentre)
+{
+    const ak::Size parent{320, 480}, banner{320, 50}, rect{300, 250};
+    const ak::Point user{100, 200};
+    const struct
+    {
+        int32_t layout, type;
+        bool showing;
+        ak::Size size;
+        ak::Point centre;
+    } cases[] = {
+        {1, 0, true, banner, {160, 455}},  // bottom: H - h / 2
+        {1, 0, false, banner, {160, 530}}, // not shown yet: H + h
+        {0, 0, true, banner, {160, 25}},   // top
+        {-1, 0, true, banner, {160, 200}}, // manual banner: centred horizontally, y from the user
+        {9, 1, true, rect, {160, 355}},    // rectangle: vertical 1 (bottom), horizontal 2 (centre)
+        {2, 1, true, rect, {150, 240}},    // vertical centre, horizontal left
+        {7, 1, true, rect, {170, 200}},    // vertical manual, horizontal right
+        {-1, 1, true, rect, {100, 200}},   // manual rectangle
+    };
+    for (const auto& c : cases)
+    {
+        const ak::Point p = BannerCenterInParent(c.layout, c.type, c.showing, parent, c.size, user);
+        EXPECT_EQ(p.x, c.centre.x) << "layout " << c.layout << " type " << c.type;
+        EXPECT_EQ(p.y, c.centre.y) << "layout " << c.layout << " type " << c.type;
+    }
+}
+
+TEST_F(AppControllerAdTest, ABannerClickReachesTheScriptsOnceNextFrameAndPausesOnlyInsideTheApp)
+{
+    LaunchAndStart();
+    auto parent = std::make_shared<ak::View>(ak::Rect{ak::Point{}, ak::Size{320, 480}});
+    auto banner = std::make_unique<TorvoADBanner>(parent.get(), 1);
+    EXPECT_EQ(banner->center().y, 480 + 50); // below the visible area until shown
+    banner->view()->LoadAdForTests();
+    banner->showBanner(true);
+    EXPECT_TRUE(banner->adVisible());
+    EXPECT_EQ(banner->center().x, 160);
+    EXPECT_EQ(banner->center().y, 480 - 25);
+
+    ASSERT_TRUE(banner->view()->ClickForTests(false));
+    EXPECT_TRUE(PlayerIsPausedIOS());
+    banner->view()->FinishActionForTests();
+    EXPECT_FALSE(PlayerIsPausedIOS());
+    EXPECT_EQ(Count("TorvoEngine.iOS.ADBannerView::FireBannerWasClicked"), 0u); // only a flag so far
+    backend->RunFrames(1);
+    EXPECT_EQ(Count("TorvoEngine.iOS.ADBannerView::FireBannerWasClicked"), 1u);
+    backend->RunFrames(3);
+    EXPECT_EQ(Count("TorvoEngine.iOS.ADBannerView::FireBannerWasClicked"), 1u);
+
+    // Leaving the application does not pause the player.
+    ASSERT_TRUE(banner->view()->ClickForTests(true));
+    EXPECT_FALSE(PlayerIsPausedIOS());
+    banner->view()->FinishActionForTests();
+
+    // A failed load moves the shown banner below the visible area again.
+    banner->view()->FailForTests("no fill");
+    EXPECT_FALSE(banner->adVisible());
+    EXPECT_EQ(banner->center().y, 480 + 50);
+    backend->RunFrames(1);
+    EXPECT_EQ(Count("TorvoEngine.iOS.ADBannerView::FireBannerFailedToLoad"), 1u);
+    ads::BannerView* view = banner->view();
+    EXPECT_EQ(view->Superview(), parent.get());
+    banner.reset();
+    backend->RunFrames(1); // the view leaves its parent on a later turn
+    EXPECT_TRUE(parent->Subviews().empty());
+}
+
+TEST_F(AppControllerAdTest, AnInterstitialPausesWhileItCoversTheGameAndIsReplacedAfterAFailure)
+{
+    LaunchAndStart();
+    ak::ViewController* rootController = controller->window()->RootViewController();
+    ASSERT_NE(rootController, nullptr);
+    std::shared_ptr<ak::ViewController> root = rootController->shared_from_this();
+    const int live = ads::InterstitialAd::LiveCount();
+    std::shared_ptr<TorvoInterstitialAd> ad = TorvoInterstitialAd::Create(root, false);
+    EXPECT_EQ(ads::InterstitialAd::LiveCount(), live + 1);
+    ads::InterstitialAd* first = ad->interstitial();
+    first->LoadForTests();
+    ad->show();
+    EXPECT_TRUE(first->Presented());
+    EXPECT_TRUE(PlayerIsPausedIOS()); // the game's view disappeared behind it
+    EXPECT_TRUE(first->ClickForTests(false));
+    first->FinishActionForTests();
+    EXPECT_FALSE(PlayerIsPausedIOS());
+    backend->RunFrames(1);
+    EXPECT_EQ(Count("TorvoEngine.iOS.ADInterstitialAd::FireInterstitialWasLoaded"), 1u);
+    EXPECT_EQ(Count("TorvoEngine.iOS.ADInterstitialAd::FireInterstitialWasViewed"), 1u);
+    EXPECT_EQ(ad->interstitial(), nullptr); // used, and no automatic reload
+
+    // A load failure always replaces the ad.
+    ad->reloadAD();
+    ads::InterstitialAd* second = ad->interstitial();
+    ASSERT_NE(second, nullptr);
+    second->FailForTests("no fill");
+    backend->RunFrames(1);
+    ASSERT_NE(ad->interstitial(), nullptr);
+    EXPECT_EQ(ads::InterstitialAd::LiveCount(), live + 1);
+    ad.reset();
+    EXPECT_EQ(ads::InterstitialAd::LiveCount(), live);
 }
