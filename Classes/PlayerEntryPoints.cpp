@@ -26,6 +26,7 @@
 #include "Classes/TouchInput.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/player/PlatformInfo.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceNull.h"
 #include "engine/objects/ApplicationPause.h"
@@ -124,6 +125,9 @@ void InstallShellPlayerLoopServices()
     services.setCursorInsideWindow = &ShellCursorInside;
     services.getDisplayCount = [] { return int32_t(1); };
     services.runOneGameCenterCallback = &GameCenterRunOneCallback;
+    // The platform URL from the text, opened by the application object (it refuses schemes it does not
+    // open and text that is no URL).
+    SetOpenURLHandler([](const char* url) { ak::Application::Shared().OpenURL(url); });
 }
 
 PlayerEngineHooks GetEnginePlayerEngineHooks()

@@ -19,6 +19,7 @@
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Foundation.h"
 #include "platform/appkit/TextInput.h"
+#include "platform/appkit/UIKit.h"
 
 namespace
 {
@@ -217,5 +218,30 @@ TEST_F(KeyboardScript, ADisposedKeyboardGivesTheNeutralAnswers)
     keyboard->set_text(rt::StringNew("ignored"));
     keyboard->Destroy(); // twice is harmless
     EXPECT_NE(KeyboardGetText(), "ignored");
+}
+} // namespace
+
+namespace
+{
+TEST(OpenURLScript, OnlyURLsTheApplicationOpensAreHandedToIt)
+{
+    ak::Application& app = ak::Application::Shared();
+    const size_t before = app.OpenedURLs().size();
+    const struct
+    {
+        const char* text;
+        bool opened;
+    } cases[] = {{"https://torvo.test/news?id=3", true}, {"", false}, {"no url at all", false},
+                 {"ftp://torvo.test/file", false}, {"mailto:team@torvo.test", true}};
+    size_t expected = before;
+    for (const auto& c : cases)
+    {
+        TorvoEngine::Application::OpenURL(rt::StringNew(c.text));
+        if (c.opened)
+            ++expected;
+        ASSERT_EQ(app.OpenedURLs().size(), expected) << c.text;
+        if (c.opened)
+            EXPECT_EQ(app.OpenedURLs().back(), c.text);
+    }
 }
 } // namespace
