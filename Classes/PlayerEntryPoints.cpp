@@ -251,6 +251,7 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
     const std::string dataFolder = bundle.empty() ? std::string("Data") : bundle + "/Data";
     const std::string managedFolder = dataFolder + "/Managed";
 
+    InstallShellSystemAnswers();
     // The shell's script bodies are known before the runtime starts.
     InstallPlayerPrefsBindings();
     InstallTouchBindings();

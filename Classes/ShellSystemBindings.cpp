@@ -270,6 +270,11 @@ void KeyboardBridgeHide()
     KeyboardHide();
 }
 
+void InstallShellSystemAnswers()
+{
+    SetProcessorCountQuery([] { return static_cast<int32_t>(DeviceGetProcessorCount()); });
+}
+
 void RegisterShellSystemBindings()
 {
     RegisterSystemInfo();

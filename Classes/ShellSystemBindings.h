@@ -34,6 +34,10 @@ bool KeyboardBridgeIsShowPending();
 // Hides the keyboard (a loaded scene was integrated).
 void KeyboardBridgeHide();
 
+// The engine's platform answers that the shell gives (the processor count of the device profile): run by
+// the player's start-up before the engine starts its workers.
+void InstallShellSystemAnswers();
+
 // Registered by the player's start-up before the script runtime starts.
 void RegisterShellSystemBindings();
 void InstallShellSystemBindings();

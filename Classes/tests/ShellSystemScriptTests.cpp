@@ -10,6 +10,7 @@
 #include "Classes/DeviceSettings.h"
 #include "Classes/Keyboard.h"
 #include "Classes/ShellSystemBindings.h"
+#include "engine/core/threads/SystemInfo.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/InternalCalls.h"
@@ -139,6 +140,21 @@ TEST_F(SystemInfoScript, MemoryIsAskedUntilTheFirstNonzeroAnswerAndThenKept)
     EXPECT_EQ(g_Asked, 2);
 }
 
+TEST(ShellSystemAnswers, TheEngineCountsTheProcessorsOfTheDeviceProfile)
+{
+    const ak::DeviceProfile saved = ak::Device::Current().Profile();
+    ak::DeviceProfile profile = saved;
+    profile.processorCount = 3;
+    ak::Device::Current().SetProfile(profile);
+    ResetDeviceSettingsForTests();
+    InstallShellSystemAnswers(); // as the player's start-up does
+    EXPECT_EQ(GetProcessorCount(), 3);
+    EXPECT_EQ(SystemInfo::get_processorCount(), 3);
+    ak::Device::Current().SetProfile(saved);
+    ResetDeviceSettingsForTests();
+    InstallShellSystemAnswers();
+}
+
 TEST(UnhandledExceptionScript, OffTheMainThreadTheHandlerReturns)
 {
     bool returned = false;
@@ -231,8 +247,11 @@ TEST(OpenURLScript, OnlyURLsTheApplicationOpensAreHandedToIt)
     {
         const char* text;
         bool opened;
-    } cases[] = {{"https://torvo.test/news?id=3", true}, {"", false}, {"no url at all", false},
-                 {"ftp://torvo.test/file", false}, {"mailto:team@torvo.test", true}};
+    } cases[] = {{"https://torvo.test/news?id=3", true},
+                 {"", false},
+                 {"no url at all", false},
+                 {"ftp://torvo.test/file", false},
+                 {"mailto:team@torvo.test", true}};
     size_t expected = before;
     for (const auto& c : cases)
     {
