@@ -2,14 +2,19 @@
 // the shell's bodies, registered by the player's start-up (the runtime start of this group's start-up).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "Classes/NotificationUserInfo.h"
 #include "Classes/Notifications.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "platform/appkit/Notifications.h"
+#include "platform/runtime/ClassBuilder.h"
+#include "platform/runtime/lib/Collections.h"
+#include "platform/runtime/lib/Time.h"
 
 namespace
 {
@@ -146,5 +151,104 @@ TEST_F(NotificationScript, ReceivedListsAreReadByIndexWithinTheirCounts)
     EXPECT_EQ(remote->m_NativeHandle, nullptr);
     EXPECT_EQ(remote->get_alertBody(), nullptr);
     EXPECT_EQ(apitest::Raised([] { NotificationServices::GetRemoteNotification(1); }), outOfBounds);
+}
+} // namespace
+
+namespace
+{
+using rt::ArrayList;
+using rt::Hashtable;
+
+ak::Value Dict(std::vector<std::pair<const char*, ak::Value>> entries)
+{
+    ak::Value v = ak::Value::Dictionary();
+    for (auto& [key, value] : entries)
+        v.Set(key, value);
+    return v;
+}
+
+TEST_F(NotificationScript, UserInformationBecomesScriptCollectionsAndBack)
+{
+    ak::Value nested = ak::Value::Array({ak::Value("a"), ak::Value(), ak::Value(int64_t(1) << 40)});
+    const ak::Value info = Dict({{"level", ak::Value(12)},
+                                 {"name", ak::Value("Rusty")},
+                                 {"ratio", ak::Value(0.5)},
+                                 {"gold", ak::Value(true)},
+                                 {"skipped", ak::Value()},
+                                 {"parts", nested},
+                                 {"inner", Dict({{"k", ak::Value("v")}})}});
+    Hashtable* table = UserInfoToScript(info);
+    EXPECT_EQ(table->get_Count(), 6); // the None entry is skipped
+    EXPECT_EQ(rt::UnboxValue<int32_t>(table->get_Item(rt::StringNew("level"))), 12);
+    EXPECT_EQ(rt::StringToUtf8(rt::As<rt::String>(table->get_Item(rt::StringNew("name")))), "Rusty");
+    EXPECT_EQ(rt::UnboxValue<double>(table->get_Item(rt::StringNew("ratio"))), 0.5);
+    EXPECT_TRUE(rt::UnboxValue<bool>(table->get_Item(rt::StringNew("gold"))));
+    auto* parts = rt::As<ArrayList>(table->get_Item(rt::StringNew("parts")));
+    ASSERT_NE(parts, nullptr);
+    ASSERT_EQ(parts->get_Count(), 2); // null results are skipped
+    EXPECT_EQ(rt::UnboxValue<int64_t>(parts->get_Item(1)), int64_t(1) << 40);
+    // And back: the same values without the skipped ones.
+    ak::Value expected = info;
+    expected.Remove("skipped");
+    ak::Value shortened = ak::Value::Array({ak::Value("a"), ak::Value(int64_t(1) << 40)});
+    expected.Set("parts", shortened);
+    EXPECT_EQ(ScriptValueToPlatform(table), expected);
+    // No user information reads as an empty table.
+    EXPECT_EQ(UserInfoToScript(ak::Value())->get_Count(), 0);
+}
+
+TEST_F(NotificationScript, ScriptValuesOfOtherTypesAreRefused)
+{
+    const std::string invalid = "TorvoException: Invalid key/value type.";
+    struct Case
+    {
+        const char* name;
+        std::function<rt::Object*()> make;
+        std::string outcome; // the platform value's kind and size, or the error
+    };
+    auto bytes = [](std::vector<uint8_t> values, bool spoil)
+    {
+        auto* list = rt::NewObject<ArrayList>();
+        for (uint8_t b : values)
+            list->Add(rt::BoxValue<uint8_t>(b));
+        if (spoil)
+            list->Add(rt::BoxValue<int32_t>(7));
+        return static_cast<rt::Object*>(list);
+    };
+    const Case cases[] = {
+        {"number key",
+         []
+         {
+             auto* t = rt::NewObject<Hashtable>();
+             t->Add(rt::BoxValue<int32_t>(1), rt::StringNew("x"));
+             return static_cast<rt::Object*>(t);
+         },
+         invalid},
+        {"three bytes",
+         [&] {
+             return bytes({1, 2, 3}, false);
+         },
+         "array 3"},
+        {"empty list", [&] { return bytes({}, false); }, "array 0"},
+        {"bytes then an int", [&] { return bytes({1}, true); }, invalid},
+        {"a script object",
+         [] { return static_cast<rt::Object*>(rt::NewObject<ArrayList>()->GetEnumerator()); }, invalid},
+    };
+    for (const Case& c : cases)
+    {
+        std::string outcome;
+        const std::string raised = apitest::Raised(
+            [&]
+            {
+                const ak::Value v = ScriptValueToPlatform(c.make());
+                outcome = (v.GetKind() == ak::Value::Kind::Array ? "array " : "other ") +
+                          std::to_string(v.Items().size());
+            });
+        EXPECT_EQ(raised == "no exception" ? outcome : raised, c.outcome) << c.name;
+    }
+    // A date becomes seconds since 2001-01-01 UTC.
+    const rt::DateTime date =
+        rt::DateTime::FromTicks(631139040000000000ll + 25ll * 10000000, rt::DateTimeKind::Utc);
+    EXPECT_EQ(ScriptValueToPlatform(rt::BoxValue<rt::DateTime>(date)), ak::Value(25.0));
 }
 } // namespace
