@@ -12,6 +12,7 @@
 #include "engine/scripting/api/platform/Notifications.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "platform/appkit/Notifications.h"
+#include "platform/appkit/PayloadJson.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Collections.h"
 #include "platform/runtime/lib/Time.h"
@@ -250,5 +251,44 @@ TEST_F(NotificationScript, ScriptValuesOfOtherTypesAreRefused)
     const rt::DateTime date =
         rt::DateTime::FromTicks(631139040000000000ll + 25ll * 10000000, rt::DateTimeKind::Utc);
     EXPECT_EQ(ScriptValueToPlatform(rt::BoxValue<rt::DateTime>(date)), ak::Value(25.0));
+}
+} // namespace
+
+namespace
+{
+TEST(PayloadJson, PayloadTextsReadIntoValuesAndWriteBack)
+{
+    struct Case
+    {
+        const char* text;
+        bool reads;
+        const char* written; // what the writer gives for the value read
+    };
+    const Case cases[] = {
+        {R"({"aps":{"alert":"Race ready","badge":3},"level":12})", true,
+         R"({"aps":{"alert":"Race ready","badge":3},"level":12})"},
+        {R"( { "a" : [ 1 , 2.5 , null , true ] } )", true, R"({"a":[1,2.5,null,true]})"},
+        {R"({"t":"caf\u00e9 \ud83d\ude97"})", true, "{\"t\":\"caf\xc3\xa9 \xf0\x9f\x9a\x97\"}"},
+        {R"({"big":92233720368547758070})", true, R"({"big":9.2233720368547758e+19})"},
+        {R"({"a":1,})", false, ""},
+        {R"({"a":01})", false, ""},
+        {R"({"a":"\ud800"})", false, ""},
+        {R"({"a":1} x)", false, ""},
+        {"\"unterminated", false, ""},
+        {"", false, ""},
+    };
+    for (const Case& c : cases)
+    {
+        ak::Value value;
+        EXPECT_EQ(ak::ReadPayloadJson(c.text, &value), c.reads) << c.text;
+        if (c.reads)
+            EXPECT_EQ(ak::WritePayloadJson(value), c.written) << c.text;
+    }
+    // Nesting deeper than 64 is refused.
+    std::string deep(65, '[');
+    deep += std::string(65, ']');
+    ak::Value value;
+    EXPECT_FALSE(ak::ReadPayloadJson(deep, &value));
+    EXPECT_TRUE(ak::ReadPayloadJson(std::string(64, '[') + std::string(64, ']'), &value));
 }
 } // namespace
