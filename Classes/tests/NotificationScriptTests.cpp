@@ -275,6 +275,10 @@ TEST(PayloadJson, PayloadTextsReadIntoValuesAndWriteBack)
         {R"({"a":"\ud800"})", false, ""},
         {R"({"a":1} x)", false, ""},
         {"\"unterminated", false, ""},
+        {"{\"s\":\"\x93orn\"}", false, ""},      // not UTF-8
+        {"{\"s\":\"\xc0\xaf\"}", false, ""},     // an overlong form
+        {"{\"s\":\"\xed\xa0\x80\"}", false, ""}, // a surrogate
+        {"{\"s\":\"\xc3\xa9\"}", true, "{\"s\":\"\xc3\xa9\"}"},
         {"", false, ""},
     };
     for (const Case& c : cases)

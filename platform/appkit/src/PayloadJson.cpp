@@ -84,6 +84,37 @@ private:
         *out = v;
         return true;
     }
+    // One well-formed UTF-8 sequence of two to four bytes (no overlong forms, surrogates or values past
+    // U+10FFFF), appended to out.
+    bool Utf8Sequence(std::string* out)
+    {
+        const unsigned char lead = (unsigned char)m_Text[m_Pos];
+        int length;
+        uint32_t c;
+        if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2, c = lead & 0x1F;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3, c = lead & 0x0F;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4, c = lead & 0x07;
+        else
+            return false;
+        if (m_Pos + (size_t)length > m_Text.size())
+            return false;
+        for (int i = 1; i < length; ++i)
+        {
+            const unsigned char next = (unsigned char)m_Text[m_Pos + (size_t)i];
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if ((length == 3 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) ||
+            (length == 4 && (c < 0x10000 || c > 0x10FFFF)))
+            return false;
+        out->append(m_Text, m_Pos, (size_t)length);
+        m_Pos += (size_t)length;
+        return true;
+    }
     bool String(std::string* out)
     {
         if (m_Pos >= m_Text.size() || m_Text[m_Pos] != '"')
@@ -96,6 +127,14 @@ private:
                 return true;
             if ((unsigned char)c < 0x20)
                 return false;
+            if ((unsigned char)c >= 0x80)
+            {
+                // Payloads are UTF-8: a byte sequence that is not is refused, not passed on.
+                --m_Pos;
+                if (!Utf8Sequence(out))
+                    return false;
+                continue;
+            }
             if (c != '\\')
             {
                 *out += c;
