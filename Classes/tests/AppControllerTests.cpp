@@ -26,6 +26,7 @@
 #include "Classes/ScreenOrientation.h"
 #include "Classes/TorvoAppController.h"
 #include "Classes/Torvo/AdViews.h"
+#include "Classes/Torvo/WebViewController.h"
 #include "Classes/TorvoMain.h"
 #include "Classes/TorvoView.h"
 #include "engine/objects/ApplicationPause.h"
@@ -1171,4 +1172,33 @@ TEST_F(AppControllerAdTest, AnInterstitialPausesWhileItCoversTheGameAndIsReplace
     EXPECT_EQ(ads::InterstitialAd::LiveCount(), live + 1);
     ad.reset();
     EXPECT_EQ(ads::InterstitialAd::LiveCount(), live);
+}
+
+TEST_F(AppControllerTest, AWebPageShowsOnTheKeyWindowAFailureInRedAndCloseLetsThePlayerRun)
+{
+    LaunchAndStart();
+    ak::Window* window = ak::Application::Shared().KeyWindow();
+    ASSERT_NE(window, nullptr);
+    ak::SetStatusBarHidden(true);
+    WebViewController page;
+    EXPECT_EQ(page.closeButton()->Title(), "Close");
+    EXPECT_EQ(page.webView()->Frame(), (ak::Rect{ak::Point{0, 16}, ak::Size{320, 432}}));
+    EXPECT_EQ(page.closeButton()->Frame(), (ak::Rect{ak::Point{0, 448}, ak::Size{320, 32}}));
+    page.load("file:///no/such/folder/page.html");
+    EXPECT_EQ(page.webView()->Superview(), window);
+    EXPECT_EQ(page.closeButton()->Superview(), window);
+    EXPECT_FALSE(ak::IsStatusBarHidden());
+    backend->RunFrames(3);
+    EXPECT_EQ(page.errorPage(), "<html><center><font size=+5 color='red'>An error occurred:<br>The operation "
+                                "couldn't be completed. (NSURLErrorDomain error -1100.)</font></center></html>");
+    EXPECT_EQ(page.webView()->CurrentURL(), "about:blank");
+
+    PlayerSetPausedIOS(true);
+    ASSERT_TRUE(page.closeButton()->Tap());
+    EXPECT_EQ(page.webView()->Superview(), nullptr);
+    EXPECT_EQ(page.closeButton()->Superview(), nullptr);
+    EXPECT_TRUE(ak::IsStatusBarHidden());
+    EXPECT_FALSE(PlayerIsPausedIOS());
+    EXPECT_FALSE(page.closeButton()->Tap()); // off the window it takes no taps
+    ak::SetStatusBarHidden(false);
 }
