@@ -8,21 +8,25 @@
 #include "Classes/AssetCatalogFileSystem.h"
 #include "Classes/DeferredEvents.h"
 #include "Classes/GfxDeviceEvents.h"
+#include "Classes/GameCenter.h"
 #include "Classes/NativeMessageQueue.h"
+#include "Classes/NotificationBindings.h"
 #include "Classes/PlayerPrefs.h"
 #include "Classes/PlayerPrefsBindings.h"
-#include "Classes/TouchBindings.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/Sensors.h"
+#include "Classes/ShellSystemBindings.h"
 #include "Classes/SystemFont.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/Screenshot.h"
 #include "Classes/Torvo/WWWConnection.h"
 #include "Classes/TorvoAppController.h"
+#include "Classes/TouchBindings.h"
 #include "Classes/TouchInput.h"
 #include "engine/core/utilities/CommandLine.h"
 #include "engine/core/utilities/Logging.h"
+#include "engine/player/PlatformInfo.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceNull.h"
 #include "engine/objects/ApplicationPause.h"
@@ -120,6 +124,10 @@ void InstallShellPlayerLoopServices()
     services.getScreenSize = &ShellScreenSize;
     services.setCursorInsideWindow = &ShellCursorInside;
     services.getDisplayCount = [] { return int32_t(1); };
+    services.runOneGameCenterCallback = &GameCenterRunOneCallback;
+    // The platform URL from the text, opened by the application object (it refuses schemes it does not
+    // open and text that is no URL).
+    SetOpenURLHandler([](const char* url) { ak::Application::Shared().OpenURL(url); });
 }
 
 PlayerEngineHooks GetEnginePlayerEngineHooks()
@@ -243,9 +251,12 @@ void PlayerInitEngineNoGraphicsIOS(const char* bundlePath)
     const std::string dataFolder = bundle.empty() ? std::string("Data") : bundle + "/Data";
     const std::string managedFolder = dataFolder + "/Managed";
 
+    InstallShellSystemAnswers();
     // The shell's script bodies are known before the runtime starts.
     InstallPlayerPrefsBindings();
     InstallTouchBindings();
+    InstallShellSystemBindings();
+    InstallNotificationBindings();
     if (g_Hooks.startScriptRuntime != nullptr && !g_Hooks.startScriptRuntime(managedFolder.c_str()))
     {
         PrintStartupFailureAndExit("script runtime intialization failed");

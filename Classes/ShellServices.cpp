@@ -3,8 +3,10 @@
 // device and its back buffer.
 #include "Classes/ContextGLES.h"
 #include "Classes/Keyboard.h"
+#include "Classes/Notifications.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/Sensors.h"
+#include "Classes/ShellSystemBindings.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
 #include "Classes/Torvo/ScreenshotTiles.h"
@@ -102,10 +104,11 @@ void InstallShellDisplayServices()
         if (TorvoAppController* controller = GetAppController())
             SetKeyboardHostView(controller->torvoView());
     };
+    FillNotificationServiceHooks(hooks);
     SetShellServiceHooks(hooks);
     InstallScreenshotTileRenderer();
     SetAfterTouchPublicationHook(&UpdateGameControllers);
-    SetOnScreenKeyboardHider(&KeyboardHide);
+    SetOnScreenKeyboardHider(&KeyboardBridgeHide);
     ContextGLES::SetSurfaceContextQuery(&MainDisplayContextGLES);
     SetMainDisplaySurfaceListener(&MainSurfaceRecreated);
 }

@@ -7,6 +7,7 @@
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
+#include "Classes/ShellSystemBindings.h"
 #include "Classes/SplashScreen.h"
 #include "Classes/Torvo/DisplayManager.h"
 #include "Classes/Torvo/DisplaySurfaceGLES.h"
@@ -560,6 +561,8 @@ void TorvoAppController::repaintDisplayLink()
 
 void TorvoAppController::repaint()
 {
+    // A keyboard a script opened during the last frame shows now, not inside the opening call.
+    KeyboardBridgeShowPending();
     if (g_ShellHooks.checkOrientationRequest != nullptr)
         g_ShellHooks.checkOrientationRequest();
     if (g_ShellHooks.recreateSurfaceIfNeeded != nullptr)

@@ -8,18 +8,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Classes/ContextGLES.h"
 #include "Classes/DeferredEvents.h"
+#include "Classes/GameCenter.h"
 #include "Classes/LifeCycleListener.h"
+#include "Classes/Notifications.h"
 #include "Classes/OSVersion.h"
 #include "Classes/PlayerEntryPoints.h"
 #include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ScreenOrientation.h"
 #include "Classes/TorvoAppController.h"
+#include "Classes/Torvo/AdViews.h"
+#include "Classes/Torvo/WebViewController.h"
 #include "Classes/TorvoMain.h"
 #include "Classes/TorvoView.h"
 #include "engine/objects/ApplicationPause.h"
@@ -32,6 +39,8 @@
 #include "platform/appkit/Backend.h"
 #include "platform/appkit/Facts.h"
 #include "platform/appkit/Foundation.h"
+#include "platform/appkit/Notifications.h"
+#include "platform/gamekit/GameKit.h"
 
 namespace
 {
@@ -650,3 +659,546 @@ TEST_F(AppControllerTest, TheEntryRunsTheApplicationUntilAScriptQuitsAndAnswersZ
     EXPECT_EQ(ak::DisplayLink::ActiveCount(), 0u);
 }
 } // namespace
+
+// The notification services fed through the controller, as the player's start-up installs them.
+class AppControllerNotificationTest : public AppControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        AppControllerTest::SetUp();
+        ak::ResetNotificationsForTests();
+        ResetNotificationServicesForTests();
+        ShellServiceHooks shell;
+        FillNotificationServiceHooks(shell);
+        SetShellServiceHooks(shell);
+    }
+    void TearDown() override
+    {
+        SetShellServiceHooks(ShellServiceHooks());
+        ResetNotificationServicesForTests();
+        ak::ResetNotificationsForTests();
+        AppControllerTest::TearDown();
+    }
+};
+
+TEST_F(AppControllerNotificationTest, AScheduledNotificationFiresOnTheVirtualClock)
+{
+    LaunchAndStart();
+    ak::SetReferenceDateForTests(600000000.0);
+    std::unique_ptr<LocalNotificationHandle, void (*)(LocalNotificationHandle*)> handle(
+        CreateLocalNotificationHandle(), &DestroyLocalNotificationHandle);
+    handle->SetFireDate(600000002.0);
+    handle->SetAlertBody(std::string("Fuel is full"));
+    handle->SetApplicationIconBadgeNumber(3);
+    ScheduleLocalNotificationHandle(*handle);
+    backend->RunFrames(60); // one second: not yet
+    EXPECT_EQ(GetLocalNotificationCount(), 0);
+    EXPECT_EQ(ak::ScheduledLocalNotifications().size(), 1u);
+    backend->RunFrames(70);
+    ASSERT_EQ(GetLocalNotificationCount(), 1);
+    EXPECT_TRUE(ak::ScheduledLocalNotifications().empty());
+    std::unique_ptr<LocalNotificationHandle, void (*)(LocalNotificationHandle*)> received(
+        CopyReceivedLocalNotification(0), &DestroyLocalNotificationHandle);
+    EXPECT_EQ(received->GetFireDate(), 600000002.0);
+    EXPECT_EQ(received->GetAlertBody(), std::optional<std::string>("Fuel is full"));
+    EXPECT_EQ(received->GetApplicationIconBadgeNumber(), 3);
+    // Cancelled ones never fire.
+    ScheduleLocalNotificationHandle(*handle);
+    CancelAllScheduledLocalNotifications();
+    backend->RunFrames(200);
+    EXPECT_EQ(GetLocalNotificationCount(), 1);
+}
+
+TEST_F(AppControllerNotificationTest, PushRegistrationGivesTheTokenOrTheErrorOnALaterTurn)
+{
+    LaunchAndStart();
+    ak::SetPushServiceTokenForTests(std::string("\x0a\x00\xff", 3));
+    RegisterForNotifications(7, true);
+    EXPECT_EQ(ak::RegisteredUserNotificationTypes(), 7u);
+    EXPECT_EQ(GetDeviceToken(), nullptr); // not inside the asking call
+    backend->RunFrames(1);
+    ASSERT_NE(GetDeviceToken(), nullptr);
+    EXPECT_EQ(*GetDeviceToken(), std::string("\x0a\x00\xff", 3));
+    EXPECT_EQ(GetRegistrationError(), nullptr);
+
+    // A failure without a description; a new registration clears the old token first.
+    ak::SetPushServiceErrorForTests("");
+    RegisterForNotifications(7, true);
+    EXPECT_EQ(GetDeviceToken(), nullptr);
+    backend->RunFrames(1);
+    ASSERT_NE(GetRegistrationError(), nullptr);
+    EXPECT_STREQ(GetRegistrationError(), "unknown error");
+    UnregisterForRemoteNotifications();
+    EXPECT_EQ(GetRegistrationError(), nullptr);
+    EXPECT_FALSE(ak::IsRegisteredForRemoteNotifications());
+}
+
+TEST_F(AppControllerNotificationTest, PushPayloadsBecomeRecords)
+{
+    LaunchAndStart();
+    auto dict = [](std::vector<std::pair<const char*, ak::Value>> entries)
+    {
+        ak::Value v = ak::Value::Dictionary();
+        for (auto& [key, value] : entries)
+            v.Set(key, value);
+        return v;
+    };
+    struct Case
+    {
+        const char* name;
+        ak::Value payload;
+        std::string body;
+        bool hasAction;
+        int32_t badge;
+        std::string sound;
+        std::vector<std::string> userKeys; // empty: no user information
+    };
+    const Case cases[] = {
+        {"alert string sets the body only", dict({{"aps", dict({{"alert", ak::Value("Race ready")}})}}),
+         "Race ready", true, 0, "", {}},
+        {"alert dictionary, badge and sound",
+         dict({{"aps", dict({{"alert", dict({{"body", ak::Value("Hi")}, {"show-view", ak::Value(false)}})},
+                             {"badge", ak::Value(4)},
+                             {"sound", ak::Value("horn.caf")}})},
+               {"level", ak::Value(12)}}),
+         "Hi", false, 4, "horn.caf", {"level"}},
+        {"no aps: defaults and every key in user info",
+         dict({{"gift", ak::Value("coins")}, {"count", ak::Value(5)}}), "", true, 0, "", {"gift", "count"}},
+    };
+    for (const Case& c : cases)
+    {
+        ResetNotificationServicesForTests();
+        ak::DeliverPushPayload(c.payload);
+        ASSERT_EQ(GetRemoteNotificationCount(), 1) << c.name;
+        std::unique_ptr<RemoteNotificationData> record(CopyReceivedRemoteNotification(0));
+        EXPECT_EQ(record->alertBody, c.body) << c.name;
+        EXPECT_EQ(record->hasAction, c.hasAction) << c.name;
+        EXPECT_EQ(record->badge, c.badge) << c.name;
+        EXPECT_EQ(record->soundName, c.sound) << c.name;
+        EXPECT_EQ(record->userInfo.has_value(), !c.userKeys.empty()) << c.name;
+        if (record->userInfo)
+            EXPECT_EQ(record->userInfo->Keys(), c.userKeys) << c.name;
+    }
+}
+
+TEST(NotificationHandle, RepeatCalendarNumbersOutsideTheTableChangeNothing)
+{
+    std::unique_ptr<LocalNotificationHandle, void (*)(LocalNotificationHandle*)> handle(
+        CreateLocalNotificationHandle(), &DestroyLocalNotificationHandle);
+    EXPECT_EQ(handle->GetRepeatCalendar(), 0); // the current calendar: Gregorian
+    const struct
+    {
+        int32_t set;
+        int32_t reads;
+    } cases[] = {{6, 6}, {11, 6}, {-1, 6}, {10, 10}, {0, 0}};
+    for (const auto& c : cases)
+    {
+        handle->SetRepeatCalendar(c.set);
+        EXPECT_EQ(handle->GetRepeatCalendar(), c.reads) << "set " << c.set;
+    }
+    // An empty holder answers neutral values and takes nothing.
+    LocalNotificationHandle empty;
+    empty.SetFireDate(5);
+    empty.SetAlertBody(std::string("x"));
+    EXPECT_EQ(empty.GetFireDate(), 0.0);
+    EXPECT_EQ(empty.GetAlertBody(), std::nullopt);
+    EXPECT_EQ(empty.GetRepeatCalendar(), 0);
+}
+
+// The game centre layer in the running player: completions on the service's worker, results on the main
+// thread, signals one per frame from the end of the player loop.
+class RecordingDelivery : public GameCenterDelivery
+{
+public:
+    struct Entry
+    {
+        std::string method;
+        int32_t argument;
+        bool onMain;
+    };
+    void Call(const char* method, int32_t argument) override
+    {
+        calls.push_back(Entry{method, argument, ak::IsMainThread()});
+        if (onCall)
+            onCall();
+    }
+    void Scores(const char* method, const std::vector<GcScoreRecord>& s) override
+    {
+        calls.push_back(Entry{method, (int32_t)s.size(), ak::IsMainThread()});
+        scores = s;
+    }
+    void Achievements(const char* method, const std::vector<GcAchievementRecord>& a) override
+    {
+        calls.push_back(Entry{method, (int32_t)a.size(), ak::IsMainThread()});
+        achievements = a;
+    }
+    void LeaderboardLoaded(void* o, const std::vector<GcScoreRecord>& s, const GcScoreRecord* local, uint32_t max,
+                           const std::string& t) override
+    {
+        calls.push_back(Entry{"SetScores", (int32_t)s.size(), ak::IsMainThread()});
+        owner = o;
+        scores = s;
+        localScore = local != nullptr ? local->playerID : "";
+        maxRange = max;
+        title = t;
+    }
+    std::vector<Entry> calls;
+    std::vector<GcScoreRecord> scores;
+    std::vector<GcAchievementRecord> achievements;
+    void* owner = nullptr;
+    std::string localScore, title;
+    uint32_t maxRange = 0;
+    std::function<void()> onCall;
+};
+
+class AppControllerGameCenterTest : public AppControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        AppControllerTest::SetUp();
+        gk::ResetForTests();
+        GameCenter::ResetForTests();
+        GameCenterCallbackQueue::ClearForTests();
+        delivery = std::make_shared<RecordingDelivery>();
+        SetGameCenterDelivery(delivery);
+        SetTargetFrameRate(60); // one player loop per refresh
+    }
+    void TearDown() override
+    {
+        gk::WaitForCompletions();
+        SetGameCenterDelivery(nullptr);
+        GameCenterCallbackQueue::ClearForTests();
+        GameCenter::ResetForTests();
+        gk::ResetForTests();
+        AppControllerTest::TearDown();
+    }
+    void SignIn(const char* id = "G:1")
+    {
+        gk::SetInstalled(true);
+        gk::SetLocalPlayerForTests(gk::LocalPlayerInfo{true, "Rusty", id, false});
+    }
+    // Lets the worker finish, then runs frames (the run loop delivers data results, the loop's end the
+    // signals).
+    void Settle(int frames)
+    {
+        gk::WaitForCompletions();
+        backend->RunFrames(frames);
+    }
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> out;
+        for (const auto& c : delivery->calls)
+            out.push_back(c.method + " " + std::to_string(c.argument) + (c.onMain ? "" : " OFF-MAIN"));
+        return out;
+    }
+    std::shared_ptr<RecordingDelivery> delivery;
+};
+
+TEST_F(AppControllerGameCenterTest, WithoutGameKitAuthenticateAnswersZeroInTheCall)
+{
+    LaunchAndStart();
+    GameCenter::Authenticate();
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"AuthenticateCallbackWrapper 0"}));
+    EXPECT_FALSE(GameCenter::IsAuthenticated());
+    EXPECT_EQ(GameCenter::UserName(), "");
+    // Signed in already: 1, also in the call.
+    SignIn();
+    GameCenter::Authenticate();
+    EXPECT_EQ(delivery->calls.back().argument, 1);
+    EXPECT_EQ(GameCenter::UserName(), "Rusty");
+    EXPECT_EQ(GameCenterCallbackQueue::Count(), 0u);
+}
+
+TEST_F(AppControllerGameCenterTest, SignalsReachTheScriptsOnePerFrameInQueueOrder)
+{
+    LaunchAndStart();
+    gk::SetInstalled(true);
+    gk::SetLocalPlayerForTests(gk::LocalPlayerInfo{false, "", "", false});
+    GameCenter::Authenticate(); // the player declines: 0, queued
+    gk::WaitForCompletions();
+    SignIn();
+    GameCenter::ReportScore(10, "best");
+    gk::FailNext("reportScore", "offline");
+    GameCenter::ReportScore(20, "best");
+    gk::WaitForCompletions();
+    EXPECT_TRUE(delivery->calls.empty()); // nothing reaches scripts from the worker
+    EXPECT_EQ(GameCenterCallbackQueue::Count(), 3u);
+    backend->RunFrames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"AuthenticateCallbackWrapper 0"}));
+    backend->RunFrames(1);
+    backend->RunFrames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"AuthenticateCallbackWrapper 0", "ScoreCallbackWrapper 1",
+                                                 "ScoreCallbackWrapper 0"}));
+    EXPECT_EQ(gk::ScoresForTests("best").size(), 1u);
+}
+
+TEST_F(AppControllerGameCenterTest, ACallbackThatQueuesAnotherRunsItInTheNextFrame)
+{
+    LaunchAndStart();
+    GameCenterCallbackQueue::Push("TriggerUsersCallbackWrapper");
+    delivery->onCall = []
+    {
+        static bool once = false;
+        if (!once)
+        {
+            once = true;
+            GameCenterCallbackQueue::Push("TriggerFriendsCallbackWrapper", 1);
+        }
+    };
+    backend->RunFrames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TriggerUsersCallbackWrapper -1000"}));
+    backend->RunFrames(1);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"TriggerUsersCallbackWrapper -1000",
+                                                 "TriggerFriendsCallbackWrapper 1"}));
+}
+
+TEST_F(AppControllerGameCenterTest, ScoresArriveSplitIntoTheirLowAndHighWords)
+{
+    LaunchAndStart();
+    SignIn();
+    const struct
+    {
+        int64_t value;
+        int32_t low, high;
+    } cases[] = {{(int64_t(1) << 32) + 5, 5, 1}, {7, 7, 0}, {int64_t(0xFFFFFFFF), -1, 0}};
+    for (const auto& c : cases)
+    {
+        gk::ResetForTests();
+        SignIn();
+        GameCenter::ReportScore(c.value, "distance");
+        GameCenter::LoadScores("distance");
+        Settle(2);
+        ASSERT_EQ(delivery->scores.size(), 1u) << c.value;
+        EXPECT_EQ(delivery->scores[0].valueLow, c.low) << c.value;
+        EXPECT_EQ(delivery->scores[0].valueHigh, c.high) << c.value;
+        EXPECT_EQ(delivery->scores[0].playerID, "G:1");
+        EXPECT_EQ(delivery->scores[0].rank, 1);
+    }
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ScoreLoaderCallbackWrapper 1"), 3);
+}
+
+TEST_F(AppControllerGameCenterTest, ProgressIsReportedOnlyWhenItRaisesTheCachedAchievement)
+{
+    LaunchAndStart();
+    SignIn();
+    gk::Achievement sixty;
+    sixty.identifier = "wheels";
+    sixty.percentComplete = 60;
+    gk::ReportAchievement(sixty, [](const gk::Error&) {});
+    GameCenter::LoadAchievements();
+    Settle(1);
+    ASSERT_EQ(delivery->achievements.size(), 1u);
+    EXPECT_EQ(delivery->achievements[0].identifier, "wheels");
+    const struct
+    {
+        const char* id;
+        double progress;
+        int32_t signal;
+        double stored;
+    } cases[] = {{"wheels", 50, 0, 60}, {"wheels", 80, 1, 80}, {"wings", 30, 1, 30}};
+    for (const auto& c : cases)
+    {
+        delivery->calls.clear();
+        GameCenter::ReportProgress(c.id, c.progress);
+        Settle(1);
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"ProgressCallbackWrapper " + std::to_string(c.signal)})) << c.id;
+        double stored = -1;
+        for (const gk::Achievement& a : gk::AchievementsForTests())
+            if (a.identifier == c.id)
+                stored = a.percentComplete;
+        EXPECT_EQ(stored, c.stored) << c.id << " " << c.progress;
+    }
+}
+
+TEST_F(AppControllerGameCenterTest, ALeaderboardForPlayersKeepsWhatWasAskedBeforeThePlayersArrived)
+{
+    LaunchAndStart();
+    for (const char* id : {"G:1", "G:2", "G:3"})
+    {
+        SignIn(id);
+        GameCenter::ReportScore(id[2] * 10, "best");
+    }
+    gk::WaitForCompletions();
+    GameCenterCallbackQueue::ClearForTests(); // the reports' signals
+    gk::SetLeaderboardTitleForTests("best", "Best distance");
+    int owner = 0;
+    gk::DelayNext("loadPlayers", 20);
+    auto board = std::make_unique<NativeLeaderboard>(&owner, std::vector<std::string>{"G:1", "G:3"});
+    board->Load("best", gk::kTimeScopeAllTime, 0, 1, 10);
+    EXPECT_TRUE(board->Loading());
+    Settle(2);
+    EXPECT_FALSE(board->Loading());
+    EXPECT_EQ(delivery->owner, &owner);
+    ASSERT_EQ(delivery->scores.size(), 2u); // only the two players, ranked
+    EXPECT_EQ(delivery->scores[0].playerID, "G:3");
+    EXPECT_EQ(delivery->scores[1].playerID, "G:1");
+    EXPECT_EQ(delivery->localScore, "G:3");
+    EXPECT_EQ(delivery->maxRange, 2u);
+    EXPECT_EQ(delivery->title, "Best distance");
+    EXPECT_EQ(Calls().back(), "LeaderboardCallbackWrapper 1");
+    // A record released while its load is in flight hears nothing more.
+    board->Load("best", gk::kTimeScopeAllTime, 0, 1, 10);
+    board.reset();
+    delivery->calls.clear();
+    Settle(2);
+    EXPECT_TRUE(delivery->calls.empty());
+}
+
+// Ad views in the running player: events only raise the deferred flags, which reach scripts next frame.
+std::vector<std::string> g_AdCalls;
+
+class AppControllerAdTest : public AppControllerTest
+{
+protected:
+    void SetUp() override
+    {
+        AppControllerTest::SetUp();
+        g_AdCalls.clear();
+        DeferredEventScriptCalls calls;
+        calls.invokeStatic = [](const char* ns, const char* cls, const char* method)
+        { g_AdCalls.push_back(std::string(ns) + "." + cls + "::" + method); };
+        calls.broadcastPause = [](bool paused) { g_AdCalls.push_back(paused ? "pause true" : "pause false"); };
+        SetDeferredEventScriptCalls(calls);
+        SetTargetFrameRate(60);
+    }
+    void TearDown() override
+    {
+        SetDeferredEventScriptCalls(DeferredEventScriptCalls());
+        AppControllerTest::TearDown();
+    }
+    size_t Count(const std::string& call) const { return std::count(g_AdCalls.begin(), g_AdCalls.end(), call); }
+};
+
+TEST(BannerLayout, LayoutCodesPlaceTheCentre)
+{
+    const ak::Size parent{320, 480}, banner{320, 50}, rect{300, 250};
+    const ak::Point user{100, 200};
+    const struct
+    {
+        int32_t layout, type;
+        bool showing;
+        ak::Size size;
+        ak::Point centre;
+    } cases[] = {
+        {1, 0, true, banner, {160, 455}},  // bottom: H - h / 2
+        {1, 0, false, banner, {160, 530}}, // not shown yet: H + h
+        {0, 0, true, banner, {160, 25}},   // top
+        {-1, 0, true, banner, {160, 200}}, // manual banner: centred horizontally, y from the user
+        {9, 1, true, rect, {160, 355}},    // rectangle: vertical 1 (bottom), horizontal 2 (centre)
+        {2, 1, true, rect, {150, 240}},    // vertical centre, horizontal left
+        {7, 1, true, rect, {170, 200}},    // vertical manual, horizontal right
+        {-1, 1, true, rect, {100, 200}},   // manual rectangle
+    };
+    for (const auto& c : cases)
+    {
+        const ak::Point p = BannerCenterInParent(c.layout, c.type, c.showing, parent, c.size, user);
+        EXPECT_EQ(p.x, c.centre.x) << "layout " << c.layout << " type " << c.type;
+        EXPECT_EQ(p.y, c.centre.y) << "layout " << c.layout << " type " << c.type;
+    }
+}
+
+TEST_F(AppControllerAdTest, ABannerClickReachesTheScriptsOnceNextFrameAndPausesOnlyInsideTheApp)
+{
+    LaunchAndStart();
+    auto parent = std::make_shared<ak::View>(ak::Rect{ak::Point{}, ak::Size{320, 480}});
+    auto banner = std::make_unique<TorvoADBanner>(parent.get(), 1);
+    EXPECT_EQ(banner->center().y, 480 + 50); // below the visible area until shown
+    banner->view()->LoadAdForTests();
+    banner->showBanner(true);
+    EXPECT_TRUE(banner->adVisible());
+    EXPECT_EQ(banner->center().x, 160);
+    EXPECT_EQ(banner->center().y, 480 - 25);
+
+    ASSERT_TRUE(banner->view()->ClickForTests(false));
+    EXPECT_TRUE(PlayerIsPausedIOS());
+    banner->view()->FinishActionForTests();
+    EXPECT_FALSE(PlayerIsPausedIOS());
+    EXPECT_EQ(Count("TorvoEngine.iOS.ADBannerView::FireBannerWasClicked"), 0u); // only a flag so far
+    backend->RunFrames(1);
+    EXPECT_EQ(Count("TorvoEngine.iOS.ADBannerView::FireBannerWasClicked"), 1u);
+    backend->RunFrames(3);
+    EXPECT_EQ(Count("TorvoEngine.iOS.ADBannerView::FireBannerWasClicked"), 1u);
+
+    // Leaving the application does not pause the player.
+    ASSERT_TRUE(banner->view()->ClickForTests(true));
+    EXPECT_FALSE(PlayerIsPausedIOS());
+    banner->view()->FinishActionForTests();
+
+    // A failed load moves the shown banner below the visible area again.
+    banner->view()->FailForTests("no fill");
+    EXPECT_FALSE(banner->adVisible());
+    EXPECT_EQ(banner->center().y, 480 + 50);
+    backend->RunFrames(1);
+    EXPECT_EQ(Count("TorvoEngine.iOS.ADBannerView::FireBannerFailedToLoad"), 1u);
+    ads::BannerView* view = banner->view();
+    EXPECT_EQ(view->Superview(), parent.get());
+    banner.reset();
+    backend->RunFrames(1); // the view leaves its parent on a later turn
+    EXPECT_TRUE(parent->Subviews().empty());
+}
+
+TEST_F(AppControllerAdTest, AnInterstitialPausesWhileItCoversTheGameAndIsReplacedAfterAFailure)
+{
+    LaunchAndStart();
+    ak::ViewController* rootController = controller->window()->RootViewController();
+    ASSERT_NE(rootController, nullptr);
+    std::shared_ptr<ak::ViewController> root = rootController->shared_from_this();
+    const int live = ads::InterstitialAd::LiveCount();
+    std::shared_ptr<TorvoInterstitialAd> ad = TorvoInterstitialAd::Create(root, false);
+    EXPECT_EQ(ads::InterstitialAd::LiveCount(), live + 1);
+    ads::InterstitialAd* first = ad->interstitial();
+    first->LoadForTests();
+    ad->show();
+    EXPECT_TRUE(first->Presented());
+    EXPECT_TRUE(PlayerIsPausedIOS()); // the game's view disappeared behind it
+    EXPECT_TRUE(first->ClickForTests(false));
+    first->FinishActionForTests();
+    EXPECT_FALSE(PlayerIsPausedIOS());
+    backend->RunFrames(1);
+    EXPECT_EQ(Count("TorvoEngine.iOS.ADInterstitialAd::FireInterstitialWasLoaded"), 1u);
+    EXPECT_EQ(Count("TorvoEngine.iOS.ADInterstitialAd::FireInterstitialWasViewed"), 1u);
+    EXPECT_EQ(ad->interstitial(), nullptr); // used, and no automatic reload
+
+    // A load failure always replaces the ad.
+    ad->reloadAD();
+    ads::InterstitialAd* second = ad->interstitial();
+    ASSERT_NE(second, nullptr);
+    second->FailForTests("no fill");
+    backend->RunFrames(1);
+    ASSERT_NE(ad->interstitial(), nullptr);
+    EXPECT_EQ(ads::InterstitialAd::LiveCount(), live + 1);
+    ad.reset();
+    EXPECT_EQ(ads::InterstitialAd::LiveCount(), live);
+}
+
+TEST_F(AppControllerTest, AWebPageShowsOnTheKeyWindowAFailureInRedAndCloseLetsThePlayerRun)
+{
+    LaunchAndStart();
+    ak::Window* window = ak::Application::Shared().KeyWindow();
+    ASSERT_NE(window, nullptr);
+    ak::SetStatusBarHidden(true);
+    WebViewController page;
+    EXPECT_EQ(page.closeButton()->Title(), "Close");
+    EXPECT_EQ(page.webView()->Frame(), (ak::Rect{ak::Point{0, 16}, ak::Size{320, 432}}));
+    EXPECT_EQ(page.closeButton()->Frame(), (ak::Rect{ak::Point{0, 448}, ak::Size{320, 32}}));
+    page.load("file:///no/such/folder/page.html");
+    EXPECT_EQ(page.webView()->Superview(), window);
+    EXPECT_EQ(page.closeButton()->Superview(), window);
+    EXPECT_FALSE(ak::IsStatusBarHidden());
+    backend->RunFrames(3);
+    EXPECT_EQ(page.errorPage(), "<html><center><font size=+5 color='red'>An error occurred:<br>The operation "
+                                "couldn't be completed. (NSURLErrorDomain error -1100.)</font></center></html>");
+    EXPECT_EQ(page.webView()->CurrentURL(), "about:blank");
+
+    PlayerSetPausedIOS(true);
+    ASSERT_TRUE(page.closeButton()->Tap());
+    EXPECT_EQ(page.webView()->Superview(), nullptr);
+    EXPECT_EQ(page.closeButton()->Superview(), nullptr);
+    EXPECT_TRUE(ak::IsStatusBarHidden());
+    EXPECT_FALSE(PlayerIsPausedIOS());
+    EXPECT_FALSE(page.closeButton()->Tap()); // off the window it takes no taps
+    ak::SetStatusBarHidden(false);
+}

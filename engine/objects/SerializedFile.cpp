@@ -59,15 +59,28 @@ ResourceFileImage* ResourceFileImage::Load(const std::string& path)
     struct stat info;
     if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return nullptr;
+    const uint64_t size = (uint64_t)info.st_size;
+    // Offsets into a companion file are 32-bit: a larger file cannot be addressed and is not loaded.
+    if (size >= (uint64_t(1) << 32))
+    {
+        TORVO_ERROR(Format("Resource file '%s' is %llu bytes; files of 4 GB or more are not loaded",
+                           path.c_str(), (unsigned long long)size)
+                        .c_str());
+        return nullptr;
+    }
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
+    {
+        TORVO_ERROR(Format("Resource file '%s' could not be opened", path.c_str()).c_str());
         return nullptr;
-    const uint64_t size = (uint64_t)info.st_size;
+    }
     uint8_t* buffer = size != 0 ? static_cast<uint8_t*>(TORVO_MALLOC(kMemResource, (size_t)size)) : nullptr;
     const bool read = size == 0 || std::fread(buffer, 1, (size_t)size, file) == (size_t)size;
     std::fclose(file);
     if (!read)
     {
+        // No image rather than one of unread bytes: the objects that point into it then fail to load.
+        TORVO_ERROR(Format("Resource file '%s' could not be read whole", path.c_str()).c_str());
         TORVO_FREE(kMemResource, buffer);
         return nullptr;
     }

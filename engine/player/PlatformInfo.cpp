@@ -82,3 +82,20 @@ int32_t GetSystemLanguage()
     }
     return kSystemLanguageUnknown;
 }
+
+namespace
+{
+void (*g_OpenURLHandler)(const char*) = nullptr;
+}
+
+void OpenURLOnPlatform(const char* utf8)
+{
+    if (utf8 == nullptr || utf8[0] == '\0' || g_OpenURLHandler == nullptr)
+        return;
+    g_OpenURLHandler(utf8);
+}
+
+void SetOpenURLHandler(void (*handler)(const char* utf8))
+{
+    g_OpenURLHandler = handler;
+}

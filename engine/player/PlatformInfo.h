@@ -21,3 +21,8 @@ int32_t SystemLanguageFromLocaleName(const char* locale);
 // The process's language from its environment: the first non-empty of
 // LC_ALL, LC_MESSAGES and LANG.
 int32_t GetSystemLanguage();
+
+// Opening a URL outside the application: the shell installs the handler that asks the platform's
+// application object; without one (or for an empty text) nothing happens.
+void OpenURLOnPlatform(const char* utf8);
+void SetOpenURLHandler(void (*handler)(const char* utf8));

@@ -130,6 +130,18 @@ TEST_F(DownloadCacheTest, EntryInfoTimesAre64BitAndOld32BitFilesStillRead)
     EXPECT_FALSE(ReadEntryInfo(GetCacheRoot() + "/none", &time, nullptr));
 }
 
+TEST_F(DownloadCacheTest, TheDefaultCacheIsSharedWithoutLimitPlainNamesAndCompressedBundles)
+{
+    CachingManager& manager = GetCachingManager();
+    DownloadCache* cache = manager.GetCurrentCache();
+    ASSERT_NE(cache, nullptr);
+    cache->WaitForIndex();
+    EXPECT_EQ(cache->GetName(), "Shared");
+    EXPECT_EQ(cache->GetMaximumBytes(), INT64_MAX); // 2^63 - 1: no limit ever applies
+    EXPECT_FALSE(cache->GetAppendFlag());           // entry names without the settings text
+    EXPECT_TRUE(manager.GetCompressDownloads());
+}
+
 TEST_F(DownloadCacheTest, CacheInfoFiles)
 {
     const std::string folder = GetCacheRoot() + "/c";

@@ -212,8 +212,7 @@ bool RequestAdvertisingIdentifier(TE::AdvertisingIdentifierCallback* callback)
 }
 void OpenURL(rt::String* url)
 {
-    // No platform application object opens URLs on this platform; the text is accepted and dropped.
-    (void)bindings::ToEngine(url);
+    OpenURLOnPlatform(bindings::ToEngine(url).c_str());
 }
 int32_t GetTargetFrameRateBody()
 {

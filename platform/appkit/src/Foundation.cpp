@@ -1,6 +1,7 @@
 #include "platform/appkit/Foundation.h"
 
 #include "platform/appkit/Backend.h"
+#include "platform/appkit/Notifications.h"
 
 #include <algorithm>
 #include <chrono>
@@ -104,7 +105,9 @@ void RunLoop::PerformAfter(double delaySeconds, std::function<void()> fn)
 int RunLoop::RunOnce()
 {
     RunLoopState& s = Loop();
-    int ran = 0;
+    // Local notifications whose fire date has come reach the delegate first, as the platform's own
+    // sources do.
+    int ran = this == &Main() ? DeliverDueLocalNotifications() : 0;
     // Timers that are due now, in due order; timers they add wait for the next turn.
     std::vector<Timer> due;
     {

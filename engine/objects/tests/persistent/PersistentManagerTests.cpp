@@ -763,6 +763,23 @@ TEST_F(PersistentManagerTest, CompanionResourceImagesAreLoadedWholeAndHandedToSt
     EXPECT_EQ(nullptr, ResourceFileImage::Load(s_Folder + "/no_such_file.resG"));
 }
 
+TEST_F(PersistentManagerTest, CompanionFilesOfFourGigabytesOrMoreAreRefusedWithALogLine)
+{
+    // Sparse files: only their length is asked for, nothing of them is read or allocated.
+    const std::string path = s_Folder + "/huge.assets.resG";
+    for (uint64_t size : {uint64_t(1) << 32, uint64_t(5) << 30})
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        ASSERT_EQ(0, ftruncate(fileno(file), (off_t)size));
+        std::fclose(file);
+        LogCapture log;
+        EXPECT_EQ(nullptr, ResourceFileImage::Load(path)) << size;
+        EXPECT_EQ(1u, log.Count("files of 4 GB or more are not loaded")) << size;
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(PersistentManagerTest, FilesOfTheFileSystemAreReadThroughTheAsyncReadManager)
 {
     // A file only the memory handler knows: found and read through the file system's handlers.

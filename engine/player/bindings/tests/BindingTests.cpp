@@ -68,8 +68,9 @@ protected:
 TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthersAreLeft)
 {
     using icall::Id;
-    // The calls of the other binding families (unhandled exceptions, player preferences and touches (the
-    // shell's), system information), then the groups with the work they wait for.
+    // The calls whose bodies the shell registers at the player's start-up (unhandled exceptions, player
+    // preferences, touches, system information, the on-screen keyboard, notifications), then the groups
+    // with the work they wait for.
     const Id others[] = {
         Id::UnhandledExceptionHandler_NativeUnhandledExceptionHandler,
         Id::PlayerPrefs_TrySetInt,
@@ -102,7 +103,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::SystemInfo_get_supportsGyroscope,
         Id::SystemInfo_get_supportsLocationService,
         Id::SystemInfo_get_deviceType,
-        // The on-screen keyboard: waiting for "Platform services for the player".
         Id::TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper,
         Id::TouchScreenKeyboard_Destroy,
         Id::TouchScreenKeyboard_get_text,
@@ -112,22 +112,6 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::TouchScreenKeyboard_set_active,
         Id::TouchScreenKeyboard_get_done,
         Id::TouchScreenKeyboard_get_wasCanceled,
-        // Players and view identifiers: waiting for the legacy networking.
-        Id::NetworkPlayer_Internal_GetPlayerIndex,
-        Id::NetworkPlayer_Internal_GetLocalIP,
-        Id::NetworkPlayer_Internal_GetIPAddress,
-        Id::NetworkPlayer_Internal_GetLocalPort,
-        Id::NetworkPlayer_Internal_GetPort,
-        Id::NetworkPlayer_Internal_GetLocalGUID,
-        Id::NetworkPlayer_Internal_GetGUID,
-        Id::NetworkPlayer_Internal_GetExternalIP,
-        Id::NetworkPlayer_Internal_GetExternalPort,
-        Id::NetworkViewID_INTERNAL_get_unassigned,
-        Id::NetworkViewID_INTERNAL_CALL_Internal_IsMine,
-        Id::NetworkViewID_INTERNAL_CALL_Internal_GetOwner,
-        Id::NetworkViewID_INTERNAL_CALL_Internal_GetString,
-        Id::NetworkViewID_INTERNAL_CALL_Internal_Compare,
-        // Notifications: waiting for "Platform services for the player".
         Id::LocalNotification_InitWrapper,
         Id::LocalNotification_Destroy,
         Id::LocalNotification_GetFireDate,
@@ -144,6 +128,21 @@ TEST(CoreBindingsRegistration, EveryCallOfTheCoreClassesHasABodyAndOnlyTheOthers
         Id::NotificationServices_GetRemoteNotification,
         Id::NotificationServices_ScheduleLocalNotification,
         Id::NotificationServices_CancelAllLocalNotifications,
+        // Players and view identifiers: waiting for the legacy networking.
+        Id::NetworkPlayer_Internal_GetPlayerIndex,
+        Id::NetworkPlayer_Internal_GetLocalIP,
+        Id::NetworkPlayer_Internal_GetIPAddress,
+        Id::NetworkPlayer_Internal_GetLocalPort,
+        Id::NetworkPlayer_Internal_GetPort,
+        Id::NetworkPlayer_Internal_GetLocalGUID,
+        Id::NetworkPlayer_Internal_GetGUID,
+        Id::NetworkPlayer_Internal_GetExternalIP,
+        Id::NetworkPlayer_Internal_GetExternalPort,
+        Id::NetworkViewID_INTERNAL_get_unassigned,
+        Id::NetworkViewID_INTERNAL_CALL_Internal_IsMine,
+        Id::NetworkViewID_INTERNAL_CALL_Internal_GetOwner,
+        Id::NetworkViewID_INTERNAL_CALL_Internal_GetString,
+        Id::NetworkViewID_INTERNAL_CALL_Internal_Compare,
         // The animator, its clip information and the director's playables: waiting for the animation
         // subsystems (the animator controller and the director's playable graph).
         Id::Animator_SetTriggerString,

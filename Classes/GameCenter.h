@@ -1,0 +1,103 @@
+#pragma once
+// The engine's game centre layer over platform/gamekit: sign-in, scores, achievements and leaderboards.
+// The service completes on its worker thread; every result reaches the script side on the main thread:
+// results that carry data on the next run-loop turn (or at once when asked on the main thread), completion
+// signals through GameCenterCallbackQueue, one per frame at the end of the player loop.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A score as the script side's score record holds it.
+struct GcScoreRecord
+{
+    std::string leaderboardID;
+    int32_t valueLow = 0;
+    int32_t valueHigh = 0;
+    int32_t date = 0; // whole seconds since 1970
+    std::string formattedValue;
+    std::string playerID;
+    int32_t rank = 0;
+};
+
+struct GcAchievementRecord
+{
+    std::string identifier;
+    double percentCompleted = 0;
+    int32_t completed = 0;
+    int32_t hidden = 0;
+    int32_t lastReportedDate = 0;
+};
+
+// Completion signals: {static method of GameCenterPlatform, argument}; -1000 is a call without argument.
+class GameCenterCallbackQueue
+{
+public:
+    static constexpr int32_t kNoArgument = -1000;
+    static void Push(const char* method, int32_t argument = kNoArgument);
+    // Takes the front entry under the lock and calls it outside, so that a callback may queue another
+    // (which runs in a later frame). Answers whether an entry ran.
+    static bool RunOne();
+    static size_t Count();
+    static void ClearForTests();
+};
+// The player loop's end-of-frame step.
+void GameCenterRunOneCallback();
+
+class NativeLeaderboard;
+
+// Where results go: the script side's GameCenterPlatform and GcLeaderboard, or a test's recorder.
+// Called on the main thread only.
+class GameCenterDelivery
+{
+public:
+    virtual ~GameCenterDelivery() = default;
+    // A static method of GameCenterPlatform with an int (kNoArgument: none).
+    virtual void Call(const char* method, int32_t argument) = 0;
+    virtual void Scores(const char* method, const std::vector<GcScoreRecord>& scores) = 0;
+    virtual void Achievements(const char* method, const std::vector<GcAchievementRecord>& achievements) = 0;
+    // A loaded leaderboard's instance methods SetScores, SetLocalScore, SetMaxRange and SetTitle.
+    virtual void LeaderboardLoaded(void* owner, const std::vector<GcScoreRecord>& scores,
+                                   const GcScoreRecord* localScore, uint32_t maxRange,
+                                   const std::string& title) = 0;
+};
+// Null restores the script side's delivery.
+void SetGameCenterDelivery(std::shared_ptr<GameCenterDelivery> delivery);
+
+namespace GameCenter
+{
+void Authenticate();
+bool IsAuthenticated();
+std::string UserName();
+std::string UserID();
+bool IsUnderage();
+void LoadAchievements();
+void ReportProgress(const std::string& identifier, double progress);
+void ResetAllAchievements();
+void ShowDefaultAchievementBanner(bool value);
+void ReportScore(int64_t value, const std::string& leaderboardID);
+// One category, time scope all time, range (1, 1); the scores reach ScoreLoaderCallbackWrapper.
+void LoadScores(const std::string& category);
+// Clears the achievement cache (tests).
+void ResetForTests();
+} // namespace GameCenter
+
+// The record behind a script GcLeaderboard.
+class NativeLeaderboard
+{
+public:
+    explicit NativeLeaderboard(void* owner);
+    // A leaderboard for these players: when the service resolves them later, the configuration and load
+    // asked for meanwhile apply to the leaderboard that arrives.
+    NativeLeaderboard(void* owner, const std::vector<std::string>& playerIDs);
+    ~NativeLeaderboard();
+    void Load(const std::string& identifier, int32_t timeScope, int32_t playerScope, int64_t from,
+              int64_t count);
+    bool Loading() const;
+
+    // Shared with the loads in flight.
+    struct State;
+
+private:
+    std::shared_ptr<State> m_State;
+};

@@ -1,0 +1,105 @@
+#pragma once
+// platform/gamekit: a local stand-in of the game centre service. It is absent until installed (as the
+// framework would be missing); installed, it has one local player who is signed in or not, the service's
+// leaderboards with their scores, and the player's achievements. Every completion runs on the service's
+// worker thread, after the asking call has returned; tests make the next completion of an operation fail,
+// wait or run twice.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace gk
+{
+// Whether the framework is installed (false until a test or the platform installs it).
+bool IsInstalled();
+void SetInstalled(bool installed);
+
+struct Score
+{
+    std::string leaderboardIdentifier;
+    int64_t value = 0;
+    int64_t date = 0; // whole seconds since 1970
+    std::string formattedValue;
+    std::string playerID;
+    int64_t rank = 0;
+};
+
+struct Achievement
+{
+    std::string identifier;
+    double percentComplete = 0;
+    bool hidden = false;
+    int64_t lastReportedDate = 0; // whole seconds since 1970
+    bool showsCompletionBanner = false;
+    bool completed() const { return percentComplete >= 100.0; }
+};
+
+// An error text; empty for success.
+using Error = std::string;
+
+struct LocalPlayerInfo
+{
+    bool authenticated = false;
+    std::string alias;
+    std::string playerID;
+    bool underage = false;
+};
+
+// The local player as the service sees it now.
+LocalPlayerInfo LocalPlayer();
+// Signs in: the completion answers whether a sign-in view would be shown (never headless) and an error.
+void Authenticate(std::function<void(const Error& error)> completion);
+
+void ReportScore(const Score& score, std::function<void(const Error&)> completion);
+void LoadAchievements(std::function<void(const std::vector<Achievement>&, const Error&)> completion);
+void ReportAchievement(const Achievement& achievement, std::function<void(const Error&)> completion);
+void ResetAchievements(std::function<void(const Error&)> completion);
+
+enum TimeScope : int32_t
+{
+    kTimeScopeToday = 0,
+    kTimeScopeWeek = 1,
+    kTimeScopeAllTime = 2
+};
+
+// A leaderboard query and what its last load brought.
+struct Leaderboard
+{
+    std::string identifier;
+    int32_t timeScope = kTimeScopeAllTime;
+    int32_t playerScope = 0; // 0 global, 1 friends
+    int64_t rangeFrom = 1;
+    int64_t rangeLength = 25;
+    std::vector<std::string> playerIDs; // empty: every player
+    // Filled by a load.
+    std::string title;
+    uint32_t maxRange = 0;
+    std::optional<Score> localPlayerScore;
+};
+// Loads the scores of the query, ranked by value (highest first), inside the range.
+void LoadScores(
+    const Leaderboard& query,
+    std::function<void(const std::vector<Score>&, const Leaderboard& loaded, const Error&)> completion);
+// Resolves player identifiers (the newer players call): the known ones, in order.
+void LoadPlayers(const std::vector<std::string>& ids,
+                 std::function<void(const std::vector<std::string>& found, const Error&)> completion);
+
+// Test hooks.
+void SetLocalPlayerForTests(const LocalPlayerInfo& player);
+void SetLeaderboardTitleForTests(const std::string& identifier, const std::string& title);
+// The next completion of the operation ("authenticate", "reportScore", "loadAchievements",
+// "reportAchievement", "resetAchievements", "loadScores", "loadPlayers") fails with the error, waits the
+// given milliseconds first, or runs twice.
+void FailNext(const std::string& operation, const Error& error);
+void DelayNext(const std::string& operation, int milliseconds);
+void RepeatNext(const std::string& operation);
+// Waits until every queued completion has run.
+void WaitForCompletions();
+// What the service holds.
+std::vector<Score> ScoresForTests(const std::string& leaderboard);
+std::vector<Achievement> AchievementsForTests();
+// Forgets players, scores, achievements and hooks (the worker keeps running).
+void ResetForTests();
+} // namespace gk
