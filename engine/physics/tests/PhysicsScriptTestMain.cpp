@@ -23,13 +23,10 @@
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/TextAsset.h"
 #include "platform/runtime/Runtime.h"
+#include "engine/player/startup/tests/ScriptRuntimeTestStartup.h"
 
 namespace
 {
-MonoManager* s_MonoManager = nullptr;
-DelayedCallManager* s_DelayedCalls = nullptr;
-TagManager* s_Tags = nullptr;
-
 void RegisterClasses()
 {
     RegisterTransformClassCallbacks();
@@ -48,35 +45,12 @@ void RegisterClasses()
 
 bool AfterStart()
 {
-    SetScriptingRuntimeUsesFinalizerThread(false);
-    if (!StartEngineScriptRuntime("Data/Managed"))
-        return false;
-    s_MonoManager = CreateObjectOfClass<MonoManager>();
-    SetManagerPtrInContext(kMonoManager, s_MonoManager);
-    s_MonoManager->FillCoreScriptingClasses();
-    s_MonoManager->RebuildClassIDMap();
-    {
-        objects_test::LogCapture quiet;
-        GetCommonScriptingClasses();
-    }
-    s_DelayedCalls = CreateObjectOfClass<DelayedCallManager>();
-    SetManagerPtrInContext(kDelayedCallManager, s_DelayedCalls);
-    s_Tags = CreateObjectOfClass<TagManager>();
-    SetManagerPtrInContext(kTagManager, s_Tags);
-    return true;
+    return script_test::StartScriptRuntimeWithManagers();
 }
 
 void BeforeStop()
 {
-    rt::GCWaitForPendingFinalizers();
-    SetManagerPtrInContext(kTagManager, nullptr);
-    Object::DeleteInstance(s_Tags);
-    SetManagerPtrInContext(kDelayedCallManager, nullptr);
-    Object::DeleteInstance(s_DelayedCalls);
-    UninstallScriptRuntimeHooks();
-    SetManagerPtrInContext(kMonoManager, nullptr);
-    Object::DeleteInstance(s_MonoManager);
-    ShutdownScriptingRuntime();
+    script_test::StopScriptRuntimeWithManagers();
 }
 } // namespace
 

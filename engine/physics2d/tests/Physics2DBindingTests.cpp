@@ -46,6 +46,7 @@
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Corlib.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
+#include "engine/player/startup/tests/ScriptRuntimeTestStartup.h"
 
 namespace TE = TorvoEngine;
 using objects_test::LogCapture;
@@ -69,10 +70,6 @@ void RegisterProbeScripts()
     rt::ImageSetupAll(image);
 }
 
-MonoManager* s_MonoManager = nullptr;
-DelayedCallManager* s_DelayedCalls = nullptr;
-TagManager* s_Tags = nullptr;
-
 void RegisterClasses()
 {
     RegisterTransformClassCallbacks();
@@ -89,36 +86,12 @@ void RegisterClasses()
 
 bool AfterStart()
 {
-    SetScriptingRuntimeUsesFinalizerThread(false);
-    if (!StartEngineScriptRuntime("Data/Managed"))
-        return false;
-    RegisterProbeScripts();
-    s_MonoManager = CreateObjectOfClass<MonoManager>();
-    SetManagerPtrInContext(kMonoManager, s_MonoManager);
-    s_MonoManager->FillCoreScriptingClasses();
-    s_MonoManager->RebuildClassIDMap();
-    {
-        LogCapture quiet;
-        GetCommonScriptingClasses();
-    }
-    s_DelayedCalls = CreateObjectOfClass<DelayedCallManager>();
-    SetManagerPtrInContext(kDelayedCallManager, s_DelayedCalls);
-    s_Tags = CreateObjectOfClass<TagManager>();
-    SetManagerPtrInContext(kTagManager, s_Tags);
-    return true;
+    return script_test::StartScriptRuntimeWithManagers(&RegisterProbeScripts);
 }
 
 void BeforeStop()
 {
-    rt::GCWaitForPendingFinalizers();
-    SetManagerPtrInContext(kTagManager, nullptr);
-    Object::DeleteInstance(s_Tags);
-    SetManagerPtrInContext(kDelayedCallManager, nullptr);
-    Object::DeleteInstance(s_DelayedCalls);
-    UninstallScriptRuntimeHooks();
-    SetManagerPtrInContext(kMonoManager, nullptr);
-    Object::DeleteInstance(s_MonoManager);
-    ShutdownScriptingRuntime();
+    script_test::StopScriptRuntimeWithManagers();
 }
 } // namespace
 
