@@ -12,34 +12,13 @@
 #include "engine/physics/tests/PhysicsSceneFixture.h"
 #include "engine/physics/tests/PhysicsWorldFixture.h"
 #include "engine/physics/tests/VehicleScene.h"
+#include "engine/core/threads/tests/WorkerCountScope.h"
 
 namespace
 {
 using namespace physics_test;
 
-int32_t g_PileProcessors = 1;
-int32_t PileProcessorCount()
-{
-    return g_PileProcessors;
-}
-
-// Workers = processors - 1; the queue is made and shut down around the run.
-struct WorkerCountScope
-{
-    explicit WorkerCountScope(int32_t workers)
-    {
-        g_PileProcessors = workers + 1;
-        SetProcessorCountQuery(&PileProcessorCount);
-        CreateJobQueue();
-    }
-    ~WorkerCountScope()
-    {
-        DestroyJobQueue();
-        SetProcessorCountQuery(nullptr);
-    }
-    WorkerCountScope(const WorkerCountScope&) = delete;
-    WorkerCountScope& operator=(const WorkerCountScope&) = delete;
-};
+using threads_test::WorkerCountScope;
 
 struct PileRun
 {

@@ -31,6 +31,7 @@
 #include "engine/scripting/api/physics/Joints.h"
 #include "engine/scripting/api/physics/Physics.h"
 #include "platform/runtime/ClassBuilder.h"
+#include "engine/core/threads/tests/WorkerCountScope.h"
 
 namespace vehicletest
 {
@@ -145,28 +146,7 @@ using vehicletest::WheelWatch;
 
 constexpr int32_t kSimulateSlot = 14;
 
-int32_t g_Processors = 1;
-int32_t ProcessorCount()
-{
-    return g_Processors;
-}
-// Workers = processors - 1; the queue is made and shut down around the runs.
-struct WorkerCountScope
-{
-    explicit WorkerCountScope(int32_t workers)
-    {
-        g_Processors = workers + 1;
-        SetProcessorCountQuery(&ProcessorCount);
-        CreateJobQueue();
-    }
-    ~WorkerCountScope()
-    {
-        DestroyJobQueue();
-        SetProcessorCountQuery(nullptr);
-    }
-    WorkerCountScope(const WorkerCountScope&) = delete;
-    WorkerCountScope& operator=(const WorkerCountScope&) = delete;
-};
+using threads_test::WorkerCountScope;
 
 uint64_t Fnv(uint64_t h, const void* data, size_t n)
 {

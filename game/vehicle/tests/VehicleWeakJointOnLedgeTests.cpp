@@ -35,6 +35,7 @@
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "engine/core/threads/tests/WorkerCountScope.h"
 
 namespace
 {
@@ -61,28 +62,7 @@ std::string LayoutXmlGolden()
     return xml + "  </ContraptionDatasetList>\n</ContraptionDataset>";
 }
 
-int32_t g_Processors = 1;
-int32_t ProcessorCount()
-{
-    return g_Processors;
-}
-// Workers = processors - 1; the queue is made and shut down around the runs.
-struct WorkerCountScope
-{
-    explicit WorkerCountScope(int32_t workers)
-    {
-        g_Processors = workers + 1;
-        SetProcessorCountQuery(&ProcessorCount);
-        CreateJobQueue();
-    }
-    ~WorkerCountScope()
-    {
-        DestroyJobQueue();
-        SetProcessorCountQuery(nullptr);
-    }
-    WorkerCountScope(const WorkerCountScope&) = delete;
-    WorkerCountScope& operator=(const WorkerCountScope&) = delete;
-};
+using threads_test::WorkerCountScope;
 
 // The frame clock of the run: one frame per physics step, so a coroutine that waits a frame resumes
 // after the next step.
