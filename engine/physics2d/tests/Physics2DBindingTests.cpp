@@ -45,9 +45,9 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Bounds.h"
 #include "engine/scripting/api/physics/Physics2D.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Corlib.h"
-#include "engine/scripting/api/tests/ApiTestSupport.h"
 
 namespace TE = TorvoEngine;
 using objects_test::LogCapture;
@@ -458,7 +458,8 @@ TEST_F(Physics2DBindingTest, ScriptRaycastsSearchEveryDepthByDefaultAndTheRangeE
     GameObject* shallow = Make("Shallow", kStaticBox, 3, 0, -4);
     GameObject* middle = Make("Middle", kStaticBox, 6, 0, 3);
     GameObject* deep = Make("Deep", kStaticBox, 9, 0, 8);
-    auto scriptOf = [](GameObject* go) { return Script<TE::Collider2D>(go->QueryComponent<BoxCollider2D>()); };
+    auto scriptOf = [](GameObject* go)
+    { return Script<TE::Collider2D>(go->QueryComponent<BoxCollider2D>()); };
     const float inf = TE::Physics2D::kInfinity;
     const TE::Vector2 origin{0, 0};
     const TE::Vector2 right{1, 0};
@@ -476,8 +477,8 @@ TEST_F(Physics2DBindingTest, ScriptRaycastsSearchEveryDepthByDefaultAndTheRangeE
         GameObject* expected;
     };
     for (const DepthCase& c : {DepthCase{1, 5, middle}, DepthCase{5, 1, middle}, DepthCase{3, 3, middle},
-                               DepthCase{-inf, inf, shallow}, DepthCase{6, inf, deep}, DepthCase{inf, 6, deep},
-                               DepthCase{10, 20, nullptr}})
+                               DepthCase{-inf, inf, shallow}, DepthCase{6, inf, deep},
+                               DepthCase{inf, 6, deep}, DepthCase{10, 20, nullptr}})
     {
         SCOPED_TRACE(testing::Message() << "depths " << c.minDepth << " to " << c.maxDepth);
         hit = TE::Physics2D::Raycast(origin, right, inf, -1, c.minDepth, c.maxDepth);
@@ -512,7 +513,8 @@ TEST_F(Physics2DBindingTest, ScriptRayIntersectionsComeNearestFirstWithTheirBodi
     ASSERT_EQ(hits->Length(), 3);
     GameObject* const order[] = {near, mid, far};
     for (int32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(hits->Data()[i].get_collider(), Script<TE::Collider2D>(order[i]->QueryComponent<BoxCollider2D>()))
+        EXPECT_EQ(hits->Data()[i].get_collider(),
+                  Script<TE::Collider2D>(order[i]->QueryComponent<BoxCollider2D>()))
             << i;
     // The body's transform is the body's, the collider has it attached.
     auto* body = Script<TE::Rigidbody2D>(near->QueryComponent<Rigidbody2D>());

@@ -226,17 +226,18 @@ void RegisterPhysics2DClasses(rt::Image* image)
     ClassBuilder<P2>(image, ns, "Physics2D", TypeAttr::Public | TypeAttr::Sealed)
         .staticField("s_BodyList", &P2::s_BodyList, FieldAttr::Private)
         .staticConstructor(&P2::StaticCtor)
-        .method<static_cast<void (*)(Collider2D*, Collider2D*, bool)>(&P2::IgnoreCollision)>("IgnoreCollision",
-                                                                                           S)
+        .method<static_cast<void (*)(Collider2D*, Collider2D*, bool)>(&P2::IgnoreCollision)>(
+            "IgnoreCollision", S)
         .method<static_cast<void (*)(Collider2D*, Collider2D*)>(&P2::IgnoreCollision)>("IgnoreCollision", S)
         .method<&P2::Internal_Raycast>("Internal_Raycast", MethodAttr::Private | MethodAttr::Static)
         .method<static_cast<RaycastHit2D (*)(V2, V2, float, int32_t, float, float)>(&P2::Raycast)>("Raycast",
-                                                                                                  S)
+                                                                                                   S)
         .method<static_cast<RaycastHit2D (*)(V2, V2, float, int32_t)>(&P2::Raycast)>("Raycast", S)
         .method<&P2::Internal_CircleCast>("Internal_CircleCast", MethodAttr::Private | MethodAttr::Static)
         .method<static_cast<RaycastHit2D (*)(V2, float, V2, float, int32_t, float, float)>(&P2::CircleCast)>(
             "CircleCast", S)
-        .method<static_cast<RaycastHit2D (*)(V2, float, V2, float, int32_t)>(&P2::CircleCast)>("CircleCast", S)
+        .method<static_cast<RaycastHit2D (*)(V2, float, V2, float, int32_t)>(&P2::CircleCast)>("CircleCast",
+                                                                                               S)
         .method<&P2::GetRayIntersectionAll>("GetRayIntersectionAll", S);
 }
 } // namespace TorvoEngine
