@@ -649,6 +649,52 @@ TEST_F(Physics2DBindingTest, ScriptCollisionRecordsNameTheOtherSide)
     }
 }
 
+// Scripts find every 2D member by name and parameter count.
+TEST(Physics2DBindingTable, ScriptClassesCarryTheir2DMembers)
+{
+    struct Member
+    {
+        const char* klass;
+        const char* method;
+        int params;
+    };
+    const Member members[] = {
+        {"Physics2D", "IgnoreCollision", 2},
+        {"Physics2D", "IgnoreCollision", 3},
+        {"Physics2D", "Raycast", 4},
+        {"Physics2D", "Raycast", 6},
+        {"Physics2D", "Internal_Raycast", 7},
+        {"Physics2D", "CircleCast", 5},
+        {"Physics2D", "CircleCast", 7},
+        {"Physics2D", "Internal_CircleCast", 8},
+        {"Physics2D", "GetRayIntersectionAll", 3},
+        {"Collider2D", "set_isTrigger", 1},
+        {"Collider2D", "set_offset", 1},
+        {"Collider2D", "get_attachedRigidbody", 0},
+        {"BoxCollider2D", "set_size", 1},
+        {"CircleCollider2D", "set_radius", 1},
+        {"PolygonCollider2D", "SetPath", 2},
+        {"Joint2D", "get_connectedBody", 0},
+        {"Joint2D", "set_connectedBody", 1},
+        {"AnchoredJoint2D", "set_connectedAnchor", 1},
+        {"HingeJoint2D", "set_useLimits", 1},
+        {"HingeJoint2D", "set_limits", 1},
+        {"JointAngleLimits2D", "set_min", 1},
+        {"JointAngleLimits2D", "set_max", 1},
+        {"RaycastHit2D", "get_fraction", 0},
+        {"RaycastHit2D", "get_transform", 0},
+        {"Collision2D", "get_gameObject", 0},
+        {"Collision2D", "get_enabled", 0},
+    };
+    for (const Member& m : members)
+    {
+        rt::Class* klass = rt::ClassFromName("TorvoEngine", m.klass);
+        ASSERT_NE(klass, nullptr) << m.klass;
+        EXPECT_NE(rt::ClassGetMethodFromName(klass, m.method, m.params), nullptr)
+            << m.klass << "." << m.method;
+    }
+}
+
 TEST(Physics2DBindingTable, ClassTableHoldsTheThreeRecordClasses)
 {
     const Physics2DScriptingClasses& classes = GetPhysics2DScriptingClasses();
