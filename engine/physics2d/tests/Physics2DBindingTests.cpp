@@ -4,6 +4,8 @@
 // collision records.
 #include <gtest/gtest.h>
 
+#include <box2d/box2d.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -43,9 +45,9 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/math/Bounds.h"
 #include "engine/scripting/api/physics/Physics2D.h"
+#include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Corlib.h"
-#include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "engine/player/startup/tests/ScriptRuntimeTestStartup.h"
 
 namespace TE = TorvoEngine;
@@ -418,6 +420,252 @@ TEST_F(Physics2DBindingTest, ScriptComponentsReceiveCollisionRecordsFromTheirOwn
         EXPECT_FLOAT_EQ(seenByGround.m_Point.x, seenByBox.m_Point.x);
     }
     EXPECT_FLOAT_EQ(toGround->m_RelativeVelocity.y, -toBox->m_RelativeVelocity.y);
+}
+
+// --- through the script classes ------------------------------------------------------------------------
+
+// Three boxes on the x axis at different depths; the short Raycast searches every depth, the long one
+// only its range, whichever way round the range is given.
+TEST_F(Physics2DBindingTest, ScriptRaycastsSearchEveryDepthByDefaultAndTheRangeEitherWayRound)
+{
+    GameObject* shallow = Make("Shallow", kStaticBox, 3, 0, -4);
+    GameObject* middle = Make("Middle", kStaticBox, 6, 0, 3);
+    GameObject* deep = Make("Deep", kStaticBox, 9, 0, 8);
+    auto scriptOf = [](GameObject* go)
+    { return Script<TE::Collider2D>(go->QueryComponent<BoxCollider2D>()); };
+    const float inf = TE::Physics2D::kInfinity;
+    const TE::Vector2 origin{0, 0};
+    const TE::Vector2 right{1, 0};
+
+    TE::RaycastHit2D hit = TE::Physics2D::Raycast(origin, right, inf, -1);
+    EXPECT_EQ(hit.get_collider(), scriptOf(shallow));
+    EXPECT_FLOAT_EQ(hit.get_point().x, 2.5f);
+    EXPECT_FLOAT_EQ(hit.get_normal().x, -1.0f);
+    EXPECT_EQ(hit.get_rigidbody(), nullptr); // a static box
+    EXPECT_EQ(hit.get_transform(), Script<TE::Transform>(shallow->GetTransform()));
+
+    struct DepthCase
+    {
+        float minDepth, maxDepth;
+        GameObject* expected;
+    };
+    for (const DepthCase& c : {DepthCase{1, 5, middle}, DepthCase{5, 1, middle}, DepthCase{3, 3, middle},
+                               DepthCase{-inf, inf, shallow}, DepthCase{6, inf, deep},
+                               DepthCase{inf, 6, deep}, DepthCase{10, 20, nullptr}})
+    {
+        SCOPED_TRACE(testing::Message() << "depths " << c.minDepth << " to " << c.maxDepth);
+        hit = TE::Physics2D::Raycast(origin, right, inf, -1, c.minDepth, c.maxDepth);
+        EXPECT_EQ(hit.get_collider(), c.expected ? scriptOf(c.expected) : nullptr);
+    }
+
+    // A finite distance: the fraction is of that distance; a miss is a zero record with no collider.
+    hit = TE::Physics2D::Raycast(origin, right, 10.0f, -1, 1, 5);
+    EXPECT_FLOAT_EQ(hit.get_fraction(), 0.55f);
+    hit = TE::Physics2D::Raycast(origin, right, 2.0f, -1);
+    EXPECT_EQ(hit.get_collider(), nullptr);
+    EXPECT_EQ(hit.get_fraction(), 0.0f);
+    EXPECT_EQ(hit.get_transform(), nullptr);
+    // The layer mask: no layer selected finds nothing.
+    EXPECT_EQ(TE::Physics2D::Raycast(origin, right, inf, 0).get_collider(), nullptr);
+
+    // The circle casts take the same defaults.
+    TE::RaycastHit2D circle = TE::Physics2D::CircleCast(origin, 0.25f, right, inf, -1);
+    EXPECT_EQ(circle.get_collider(), scriptOf(shallow));
+    circle = TE::Physics2D::CircleCast(origin, 0.25f, right, inf, -1, 5, 1);
+    EXPECT_EQ(circle.get_collider(), scriptOf(middle));
+}
+
+TEST_F(Physics2DBindingTest, ScriptRayIntersectionsComeNearestFirstWithTheirBodies)
+{
+    GameObject* mid = Make("Mid", kStaticBox, 0, 0, 0);
+    GameObject* far = Make("Far", kStaticBox, 0, 0, 5);
+    GameObject* near = Make("Near", kBodyBox, 0, 0, -3);
+    rt::Array<TE::RaycastHit2D>* hits =
+        TE::Physics2D::GetRayIntersectionAll(ScriptRay(-10, 1), TE::Physics2D::kInfinity, -1);
+    ASSERT_NE(hits, nullptr);
+    ASSERT_EQ(hits->Length(), 3);
+    GameObject* const order[] = {near, mid, far};
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(hits->Data()[i].get_collider(),
+                  Script<TE::Collider2D>(order[i]->QueryComponent<BoxCollider2D>()))
+            << i;
+    // The body's transform is the body's, the collider has it attached.
+    auto* body = Script<TE::Rigidbody2D>(near->QueryComponent<Rigidbody2D>());
+    EXPECT_EQ(hits->Data()[0].get_rigidbody(), body);
+    EXPECT_EQ(hits->Data()[0].get_transform(), Script<TE::Transform>(near->GetTransform()));
+    EXPECT_EQ(hits->Data()[0].get_collider()->get_attachedRigidbody(), body);
+
+    // A short ray reaches only the nearest two; from behind, the order turns round.
+    hits = TE::Physics2D::GetRayIntersectionAll(ScriptRay(-10, 1), 12.0f, -1);
+    ASSERT_EQ(hits->Length(), 2);
+    EXPECT_EQ(hits->Data()[1].get_collider(), Script<TE::Collider2D>(mid->QueryComponent<BoxCollider2D>()));
+    hits = TE::Physics2D::GetRayIntersectionAll(ScriptRay(10, -1), TE::Physics2D::kInfinity, -1);
+    ASSERT_EQ(hits->Length(), 3);
+    EXPECT_EQ(hits->Data()[0].get_collider(), Script<TE::Collider2D>(far->QueryComponent<BoxCollider2D>()));
+}
+
+TEST_F(Physics2DBindingTest, ScriptSetPathRaisesForNegativeIndicesAndLogsPastTheLastPath)
+{
+    GameObject* go = Make("Polygon", kStaticPolygon, 0, 0);
+    PolygonCollider2D* polygon = go->QueryComponent<PolygonCollider2D>();
+    auto* script = Script<TE::PolygonCollider2D>(polygon);
+    rt::Array<TE::Vector2>* triangle = rt::NewArray<TE::Vector2>(3);
+    triangle->Data()[0] = TE::Vector2{0, 0};
+    triangle->Data()[1] = TE::Vector2{4, 0};
+    triangle->Data()[2] = TE::Vector2{0, 4};
+    script->SetPath(0, triangle);
+    ASSERT_EQ(polygon->m_Points.GetPathCount(), 1u);
+    ASSERT_EQ(polygon->m_Points.GetPath(0).size(), 3u);
+    EXPECT_EQ(polygon->m_Points.GetPath(0)[1].x, 4.0f);
+    // The new shape answers queries: a ray at y 1 meets the slanted side at x 3.
+    TE::RaycastHit2D hit = TE::Physics2D::Raycast(TE::Vector2{10, 1}, TE::Vector2{-1, 0}, 20.0f, -1);
+    EXPECT_EQ(hit.get_collider(), script);
+    EXPECT_NEAR(hit.get_point().x, 3.0f, 1e-4f);
+
+    EXPECT_EQ(Raised([&] { script->SetPath(-2, triangle); }),
+              "ArgumentException: Path -2 does not exist; negative path index is invalid.");
+    {
+        LogCapture log;
+        script->SetPath(1, triangle);
+        EXPECT_EQ(log.Count("Failed setting path. Index is out of bounds."), 1u);
+    }
+    EXPECT_EQ(polygon->m_Points.GetPathCount(), 1u);
+    DestroyObject(go);
+    EXPECT_EQ(Raised([&] { script->SetPath(0, triangle); }), "NullReferenceException: ");
+}
+
+TEST_F(Physics2DBindingTest, ScriptHingeLimitsAreClampedSwitchedOnAndReachTheJointSmallerFirst)
+{
+    GameObject* go = Make("Wheel", kHinged, 0, 0);
+    GameObject* chassis = Make("Chassis", kBodyBox, 2, 0);
+    auto* hinge = Script<TE::HingeJoint2D>(go->QueryComponent<HingeJoint2D>());
+    auto* chassisBody = Script<TE::Rigidbody2D>(chassis->QueryComponent<Rigidbody2D>());
+    hinge->set_connectedBody(chassisBody);
+    EXPECT_EQ(hinge->get_connectedBody(), chassisBody);
+    HingeJoint2D* native = go->QueryComponent<HingeJoint2D>();
+    ASSERT_NE(native->GetJoint(), nullptr);
+    hinge->set_useLimits(false);
+    EXPECT_FALSE(native->m_UseLimits);
+
+    TE::JointAngleLimits2D limits{};
+    limits.set_min(90);
+    limits.set_max(-2000000); // below min, and past the clamp
+    hinge->set_limits(limits);
+    EXPECT_TRUE(native->m_UseLimits);
+    EXPECT_FLOAT_EQ(native->m_AngleLimits.m_LowerAngle, 90.0f);
+    EXPECT_FLOAT_EQ(native->m_AngleLimits.m_UpperAngle, -1000000.0f);
+    auto* revolute = static_cast<b2RevoluteJoint*>(native->GetJoint());
+    EXPECT_TRUE(revolute->IsLimitEnabled());
+    EXPECT_NEAR(revolute->GetLowerLimit(), -1000000.0f * b2_pi / 180.0f, 1.0f);
+    EXPECT_NEAR(revolute->GetUpperLimit(), b2_pi / 2, 1e-5f);
+
+    hinge->set_useLimits(false);
+    EXPECT_FALSE(revolute->IsLimitEnabled());
+
+    // The anchor and the other collider members go through as well.
+    native->m_AutoConfigureConnectedAnchor = false;
+    hinge->set_connectedAnchor(TE::Vector2{-0.5f, 0.25f});
+    EXPECT_EQ(native->m_ConnectedAnchor, Vector2f(-0.5f, 0.25f));
+    auto* box = Script<TE::BoxCollider2D>(go->QueryComponent<BoxCollider2D>());
+    box->set_size(TE::Vector2{2, 0.5f});
+    box->set_offset(TE::Vector2{0.25f, 0});
+    box->set_isTrigger(true);
+    EXPECT_EQ(go->QueryComponent<BoxCollider2D>()->m_Size, Vector2f(2, 0.5f));
+    EXPECT_EQ(go->QueryComponent<BoxCollider2D>()->m_Offset, Vector2f(0.25f, 0));
+    EXPECT_TRUE(go->QueryComponent<BoxCollider2D>()->m_IsTrigger);
+    hinge->set_connectedBody(nullptr);
+    EXPECT_EQ(hinge->get_connectedBody(), nullptr);
+}
+
+TEST_F(Physics2DBindingTest, ScriptIgnoreCollisionShortFormIgnores)
+{
+    GameObject* a = Make("A", kBodyBox, 0, 0);
+    GameObject* b = Make("B", kStaticCircle, 0, -2);
+    BoxCollider2D* nativeA = a->QueryComponent<BoxCollider2D>();
+    CircleCollider2D* nativeB = b->QueryComponent<CircleCollider2D>();
+    auto* scriptA = Script<TE::Collider2D>(nativeA);
+    auto* scriptB = Script<TE::CircleCollider2D>(nativeB);
+    scriptB->set_radius(1.5f);
+    EXPECT_FLOAT_EQ(nativeB->m_Radius, 1.5f);
+    Physics2DManager* manager = GetPhysics2DManager();
+    TE::Physics2D::IgnoreCollision(scriptA, scriptB);
+    EXPECT_TRUE(manager->IsCollisionIgnored(nativeA, nativeB));
+    TE::Physics2D::IgnoreCollision(scriptA, scriptB, false);
+    EXPECT_FALSE(manager->IsCollisionIgnored(nativeA, nativeB));
+    TE::Physics2D::IgnoreCollision(scriptA, scriptB, true);
+    EXPECT_TRUE(manager->IsCollisionIgnored(nativeA, nativeB));
+    EXPECT_NE(TE::Physics2D::s_BodyList, nullptr); // the static constructor ran on first use
+}
+
+// The record a script component receives: transform and gameObject are the other side's body's while it
+// lives, else its collider's.
+TEST_F(Physics2DBindingTest, ScriptCollisionRecordsNameTheOtherSide)
+{
+    GameObject* ground = Make("Ground", kStaticBox, 0, 0);
+    ground->GetTransform()->SetLocalScale(Vector3f(10, 1, 1));
+    GameObject* box = Make("Box", kBodyBox, 0, 1.2f);
+    ASSERT_NE(Script<TE::GameObject>(ground)->AddComponent<CollisionProbe2D>(), nullptr);
+    ASSERT_NE(Script<TE::GameObject>(box)->AddComponent<CollisionProbe2D>(), nullptr);
+    for (int i = 0; i < 50 && CollisionProbe2D::s_Entered.size() < 2; ++i)
+        Steps(1);
+    ASSERT_EQ(CollisionProbe2D::s_Entered.size(), 2u);
+    auto* groundCollider = Script<TE::Collider2D>(ground->QueryComponent<BoxCollider2D>());
+    for (TE::Collision2D* c : CollisionProbe2D::s_Entered)
+    {
+        const bool toBox = c->get_collider() == groundCollider;
+        GameObject* other = toBox ? ground : box;
+        EXPECT_EQ(c->get_gameObject(), Script<TE::GameObject>(other));
+        EXPECT_EQ(c->get_transform(), Script<TE::Transform>(other->GetTransform()));
+        EXPECT_TRUE(c->get_enabled());
+        EXPECT_EQ(c->get_contacts(), c->m_Contacts);
+        EXPECT_EQ(c->get_rigidbody() == nullptr, toBox);
+    }
+}
+
+// Scripts find every 2D member by name and parameter count.
+TEST(Physics2DBindingTable, ScriptClassesCarryTheir2DMembers)
+{
+    struct Member
+    {
+        const char* klass;
+        const char* method;
+        int params;
+    };
+    const Member members[] = {
+        {"Physics2D", "IgnoreCollision", 2},
+        {"Physics2D", "IgnoreCollision", 3},
+        {"Physics2D", "Raycast", 4},
+        {"Physics2D", "Raycast", 6},
+        {"Physics2D", "Internal_Raycast", 7},
+        {"Physics2D", "CircleCast", 5},
+        {"Physics2D", "CircleCast", 7},
+        {"Physics2D", "Internal_CircleCast", 8},
+        {"Physics2D", "GetRayIntersectionAll", 3},
+        {"Collider2D", "set_isTrigger", 1},
+        {"Collider2D", "set_offset", 1},
+        {"Collider2D", "get_attachedRigidbody", 0},
+        {"BoxCollider2D", "set_size", 1},
+        {"CircleCollider2D", "set_radius", 1},
+        {"PolygonCollider2D", "SetPath", 2},
+        {"Joint2D", "get_connectedBody", 0},
+        {"Joint2D", "set_connectedBody", 1},
+        {"AnchoredJoint2D", "set_connectedAnchor", 1},
+        {"HingeJoint2D", "set_useLimits", 1},
+        {"HingeJoint2D", "set_limits", 1},
+        {"JointAngleLimits2D", "set_min", 1},
+        {"JointAngleLimits2D", "set_max", 1},
+        {"RaycastHit2D", "get_fraction", 0},
+        {"RaycastHit2D", "get_transform", 0},
+        {"Collision2D", "get_gameObject", 0},
+        {"Collision2D", "get_enabled", 0},
+    };
+    for (const Member& m : members)
+    {
+        rt::Class* klass = rt::ClassFromName("TorvoEngine", m.klass);
+        ASSERT_NE(klass, nullptr) << m.klass;
+        EXPECT_NE(rt::ClassGetMethodFromName(klass, m.method, m.params), nullptr)
+            << m.klass << "." << m.method;
+    }
 }
 
 TEST(Physics2DBindingTable, ClassTableHoldsTheThreeRecordClasses)
