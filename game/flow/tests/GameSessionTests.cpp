@@ -11,6 +11,7 @@
 #include "game/audio/PlayCounter.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/EpisodeRecord.h"
@@ -572,5 +573,49 @@ TEST_F(GameSessionTest, EpisodeMusicComesFromTheEpisodeElseFromTheAudioDefaults)
     // No episode at the index: the null-reference error of a missing record.
     m_session->m_episodeIndex = 3;
     EXPECT_THROW(m_session->IsEpisodeMusicOverridden(), rt::ManagedException);
+}
+// The progress component takes its game data from the session when it wakes: the level totals and
+// the data upgrade then walk the episodes, set B (the sandbox list) and set A (the third list).
+TEST_F(GameSessionTest, ProgressWalksTheLevelListsOfTheSessionsGameData)
+{
+    // The fixture's progress component woke before the session had game data.
+    EXPECT_EQ(m_progress->m_gameData, nullptr);
+    EXPECT_FALSE(GameProgress::get_IsAvailable());
+    EXPECT_EQ(GameProgress::GetTotalStars(), 0);
+
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    auto* episode = gametest::Create<EpisodeRecord>();
+    episode->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+    for (const char* name : {"E1", "E2"})
+        episode->m_levels->Add(
+            rt::NewObject<LevelReference>(S(std::string("Assets/Levels/") + name + "_level.prefab")));
+    data->m_episodes->Add(episode);
+    data->m_setA->m_records->Add(rt::NewObject<LevelSetRecord>(S("A01"), S("LA1")));
+    data->m_setB->m_records->Add(rt::NewObject<LevelSetRecord>(S("B01"), S("LB1")));
+
+    m_progress->OnDestroy();
+    m_progress->Awake();
+    EXPECT_EQ(m_progress->m_gameData, data);
+    EXPECT_TRUE(GameProgress::get_IsAvailable());
+
+    const std::pair<const char*, int> stars[] = {{"E1", 3}, {"E2", 1}, {"LA1", 2}, {"LB1", 5}, {"X", 9}};
+    for (auto [name, count] : stars)
+        GameProgress::SetInt(S(std::string(name) + game::kStarsSuffix), count, 1);
+    EXPECT_EQ(GameProgress::GetTotalStars(), 3 + 1 + 2 + 5) << "a level outside the game data counts not";
+
+    // Goals stored as bools in an episode level and in a set-A level become the int 1.
+    GameProgress::SetBool(S(std::string("E2") + game::kIndexInfix + "2"), true, 1);
+    GameProgress::SetBool(S(std::string("LA1") + game::kIndexInfix + "1"), true, 1);
+    GameProgress::SetInt(S(game::kDataVersionKey), 4, 1);
+    GameProgress::UpgradeProgress();
+    EXPECT_TRUE(GameProgress::IsIndexedCountAboveZero(S("E2"), 2));
+    EXPECT_TRUE(GameProgress::IsIndexedCountAboveZero(S("LA1"), 1));
+    EXPECT_EQ(GameProgress::GetInt(S(game::kDataVersionKey), 1, 1, nullptr), 6);
+
+    // Game data that is gone leaves the component unavailable and the totals empty.
+    gametest::Destroy(data);
+    EXPECT_FALSE(GameProgress::get_IsAvailable());
+    EXPECT_EQ(GameProgress::GetTotalStars(), 0);
 }
 } // namespace session_tests
