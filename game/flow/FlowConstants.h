@@ -148,6 +148,8 @@ namespace game
 inline constexpr int32_t kPromptCommand = 46;
 inline constexpr const char* kPromptShownKey = "promptShown";
 inline constexpr const char* kPromptThresholdName = "promptAfterPlays";
+// The configuration section of the thresholds read by name.
+inline constexpr const char* kThresholdsSection = "thresholds";
 // The player's chosen prefab: the key of its stored name, the resource folder of the choices and the
 // resource path of the default one.
 inline constexpr const char* kChoiceKey = "chosenPrefab";

@@ -525,13 +525,17 @@ TEST_F(GameSessionTest, TheOneTimePromptShowsOnceAndOnlyWhenEveryGateIsOpen)
     auto* counter = gametest::Create<PlayCounter>();
     auto* dialogs = gametest::Create<DialogManager>();
     dialogs->m_dialog = gametest::Create<GameData>()->get_gameObject();
-    GameConfiguration::s_thresholds = rt::NewObject<rt::Dictionary<rt::String*, int32_t>>();
+    auto* thresholds =
+        rt::NewObject<ConfigData>(S(game::kThresholdsSection), static_cast<rt::Hashtable*>(nullptr));
+    GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
     auto send = [](int32_t command) { EventManager::Send<UICommandEvent>(UICommandEvent{command}); };
     const int before = gametest::Engine().clones;
 
     // Each gate in turn keeps the prompt back.
+    send(46); // no thresholds section
+    GameConfiguration::s_sections->set_Item(S(game::kThresholdsSection), thresholds);
     send(46); // no threshold configured
-    GameConfiguration::s_thresholds->set_Item(S(game::kPromptThresholdName), 3);
+    thresholds->Add(S(game::kPromptThresholdName), S("3"));
     counter->m_count = 2;
     send(46); // the counter is below the threshold
     counter->m_count = 3;
@@ -549,7 +553,7 @@ TEST_F(GameSessionTest, TheOneTimePromptShowsOnceAndOnlyWhenEveryGateIsOpen)
     EXPECT_TRUE(GameProgress::HasKey(S(game::kPromptShownKey), 1, nullptr));
     send(46); // once per progress store
     EXPECT_EQ(gametest::Engine().clones, before + 1);
-    GameConfiguration::s_thresholds = nullptr;
+    GameConfiguration::s_sections = nullptr;
 }
 TEST_F(GameSessionTest, EpisodeMusicComesFromTheEpisodeElseFromTheAudioDefaults)
 {
