@@ -122,6 +122,8 @@ inline constexpr const char* kStarsKeySuffix = "_stars";
 inline constexpr const char* kRetrySceneKey = "retryScene";
 inline constexpr const char* kPageKeySuffix = "_page";
 inline constexpr const char* kLevelOpenKeySuffix = "_open";
+// The one-shot flag that records that the player tried a level locked by the progressive unlock.
+inline constexpr const char* kLockedLevelTriedKey = "lockedLevelTried";
 inline constexpr const char* kReturnedHomeKey = "returnedHome";
 // The folder prefix of level resource paths, removed before the built-in resources are asked.
 inline constexpr const char* kLevelResourcePrefix = "Assets/Resources/";

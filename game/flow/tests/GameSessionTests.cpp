@@ -12,6 +12,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
+#include "game/core/tests/ProgressTestSetup.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/EpisodeRecord.h"
@@ -19,6 +20,7 @@
 #include "game/flow/GameSession.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/render/level/LevelReference.h"
+#include "game/render/level/LevelUnlocks.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
@@ -45,6 +47,11 @@ void OnModeChanged(ModeChangedEvent event)
                                    std::to_string(event.mode) + " " + rt::StringToUtf8(event.sceneName) +
                                    " (mode " + std::to_string(session->m_mode) + ", pending " +
                                    std::to_string(session->m_pendingMode) + ")"});
+}
+std::vector<int32_t> g_commands;
+void OnCommand(UICommandEvent event)
+{
+    g_commands.push_back(event.command);
 }
 void OnCurrentMode(CurrentModeEvent event)
 {
@@ -621,5 +628,54 @@ TEST_F(GameSessionTest, ProgressWalksTheLevelListsOfTheSessionsGameData)
     gametest::Destroy(data);
     EXPECT_FALSE(GameProgress::get_IsAvailable());
     EXPECT_EQ(GameProgress::GetTotalStars(), 0);
+}
+// With the progressive-unlock build option, a level past the episode's unlock count stays closed
+// after one or two stars (the player is told, the attempt is recorded); three stars raise the count.
+TEST_F(GameSessionTest, ProgressiveUnlockGatesTheNextLevel)
+{
+    EventManager::AddListener<UICommandEvent>(
+        rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &OnCommand>());
+    m_session->SelectEpisode(View(10)); // episode 1; unlock count 6 by default
+    struct Case
+    {
+        bool option;
+        int stars; // of the current level L5
+        bool starts;
+        int count; // the episode's unlock count afterwards
+    };
+    const Case cases[] = {{true, 2, false, 6}, {true, 1, false, 6}, {true, 0, true, 6},
+                          {true, 3, true, 7},  {false, 2, true, 6}, {false, 3, true, 6}};
+    for (const Case& c : cases)
+    {
+        gametest::InstallBuildConfig(c.option ? R"({"appVersion":"1","option08":true})"
+                                              : R"({"appVersion":"1"})");
+        GameProgress::SetIndexedSetting(1, 6);
+        GameProgress::DeleteKey(S(game::kLockedLevelTriedKey), 1);
+        GameProgress::SetInt(S("L5_stars"), c.stars, 1);
+        g_commands.clear();
+        gametest::Engine().requestedScenes.clear();
+        m_session->m_levelIndex = 5; // the next level, L6, is the sixth regular level
+        m_session->StartNextLevel();
+        Frame();
+        const std::string what = std::to_string(c.option) + "/" + std::to_string(c.stars);
+        EXPECT_EQ(m_session->get_LevelIndex(), c.starts ? 6 : 5) << what;
+        EXPECT_EQ(gametest::Engine().requestedScenes.empty(), !c.starts) << what;
+        EXPECT_EQ(g_commands, c.starts ? std::vector<int32_t>{} : std::vector<int32_t>{3}) << what;
+        EXPECT_EQ(GameProgress::GetBool(S(game::kLockedLevelTriedKey), false, 1, nullptr), !c.starts) << what;
+        EXPECT_EQ(GameProgress::GetIndexedSetting(1), c.count) << what;
+    }
+
+    // The gating rule itself: bonus levels and other episodes' negative indices are never locked;
+    // three stars on the level before raise the count when the level is one short of it.
+    gametest::InstallBuildConfig(R"({"appVersion":"1","option08":true})");
+    GameProgress::SetIndexedSetting(1, 5);
+    EXPECT_FALSE(LevelUnlocks::IsLevelLocked(1, 4));
+    EXPECT_FALSE(LevelUnlocks::IsLevelLocked(-1, 7));
+    EXPECT_TRUE(LevelUnlocks::IsLevelLocked(1, 5));
+    GameProgress::SetInt(S("L2_stars"), 3, 1);
+    EXPECT_FALSE(LevelUnlocks::IsLevelLocked(1, 3));
+    EXPECT_EQ(GameProgress::GetIndexedSetting(1), 6);
+    EXPECT_FALSE(LevelUnlocks::IsLevelLocked(1, 5)) << "the raised count opens one more level";
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 } // namespace session_tests
