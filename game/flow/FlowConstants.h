@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "game/core/ProgressKeys.h"
+
 namespace game
 {
 // The texts an outside sender passes to GameTime's pause message (ordinal comparison).
@@ -118,7 +120,8 @@ inline constexpr const char* kFallbackIdentifier = "unknown";
 inline constexpr const char* kIdentifierSeparator = "_";
 // Progress keys of the flow: a level's stars (level name + suffix), the scene reloaded for a retry,
 // the remembered level page (return scene + suffix), a level's open mark (level name + suffix).
-inline constexpr const char* kStarsKeySuffix = "_stars";
+// The stars are the progress store's stars key of the level, the same text the totals read.
+inline constexpr const char* kStarsKeySuffix = kStarsSuffix;
 inline constexpr const char* kRetrySceneKey = "retryScene";
 inline constexpr const char* kPageKeySuffix = "_page";
 inline constexpr const char* kLevelOpenKeySuffix = "_open";
