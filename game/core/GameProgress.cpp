@@ -13,8 +13,10 @@
 #include "game/core/PersistenceConstants.h"
 #include "game/core/SecureKeyValueStore.h"
 #include "game/flow/GameDataFiles.h"
+#include "game/flow/GameSession.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/ui/GameData.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/lib/Files.h"
 #include "platform/runtime/lib/Format.h"
@@ -328,6 +330,12 @@ void GameProgress::SetProfile(rt::String* profileName)
 
 void GameProgress::Awake()
 {
+    // The game data comes from the game session; without a session there is none, and the totals
+    // and the upgrade find no levels.
+    GameSession* session = Singleton<GameSession>::get_Instance();
+    m_gameData = TorvoEngine::Object::RtIsNull(session) ? nullptr : session->get_GameData();
+    s_levelSource = &GameData::LevelListsOfProgress;
+    s_episodeObjectNames = &GameData::EpisodeLevelNamesOfProgress;
     s_instance = this;
     s_profileName = nullptr;
     SetProfile(rt::StringNew(""));
@@ -338,6 +346,11 @@ void GameProgress::Awake()
     OnlineServicesManager::add_SessionStarting(
         rt::NewDelegate<ServicesNotification, &GameProgress::EnableAutoSave>());
     s_isReady = true;
+}
+
+bool GameProgress::get_IsAvailable()
+{
+    return !TorvoEngine::Object::RtIsNull(s_instance) && !TorvoEngine::Object::RtIsNull(s_instance->m_gameData);
 }
 
 void GameProgress::Update()
@@ -414,7 +427,8 @@ void GameProgress::RegisterClass(rt::Image* image)
     constexpr uint32_t P = rt::FieldAttr::Private;
     rt::ClassBuilder<G, TorvoEngine::MonoBehaviour> b(image, ns, "GameProgress",
                                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable);
-    b.staticField("s_secondBalanceChanged", &G::s_secondBalanceChanged, rt::FieldAttr::Public)
+    b.field("m_gameData", &G::m_gameData, P)
+        .staticField("s_secondBalanceChanged", &G::s_secondBalanceChanged, rt::FieldAttr::Public)
         .staticField("s_autoSaved", &G::s_autoSaved, rt::FieldAttr::Public)
         .staticField("s_instance", &G::s_instance, P)
         .staticField("s_store", &G::s_store, P)
@@ -442,6 +456,7 @@ void GameProgress::RegisterClass(rt::Image* image)
         .method<&G::MarkNotReady>("MarkNotReady", S)
         .method<&G::get_IsReady>("get_IsReady", S)
         .method<&G::set_IsReady>("set_IsReady", S)
+        .method<&G::get_IsAvailable>("get_IsAvailable", S)
         .method<&G::SetProfile>("SetProfile", S)
         .method<&G::InitializeNewProgress>("InitializeNewProgress", S)
         .method<&G::Awake>("Awake")

@@ -8,6 +8,7 @@
 #include "platform/runtime/List.h"
 
 struct SecureKeyValueStore;
+struct GameData;
 struct ModeChangedEvent;
 
 // The callbacks of the typed reads.
@@ -76,6 +77,10 @@ struct ProgressLevelLists : rt::Object
 
 struct GameProgress : TorvoEngine::MonoBehaviour
 {
+    // The game data of the game session, copied when the component wakes; the level totals and the
+    // data upgrade walk its level lists.
+    GameData* m_gameData;
+
     static constexpr int32_t kLocal = 1;
     static constexpr int32_t kCloud = 2;
 
@@ -118,6 +123,8 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static void MarkNotReady() { s_isReady = false; }
     static bool get_IsReady() { return s_isReady; }
     static void set_IsReady(bool ready) { s_isReady = ready; }
+    // The component is live and holds live game data.
+    static bool get_IsAvailable();
     static void SetProfile(rt::String* profileName);
     // The store file name of a profile: the name when it is one plain file-name component, else an
     // encoding of it (safe names map unchanged).
@@ -125,8 +132,8 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static void InitializeNewProgress();
     static void UpgradeProgress();
 
-    // The level lists of the game data (null: none) and the level names of one episode's level
-    // data; the game data and the level loader install them when they start.
+    // The level lists of the game data (null: none) and the level names of one episode; the
+    // component installs the readers of its game data when it wakes (tests install their own).
     static inline ProgressLevelLists* (*s_levelSource)() = nullptr;
     static inline rt::List<rt::String*>* (*s_episodeObjectNames)(int32_t episode) = nullptr;
     static ProgressLevelLists* LevelLists() { return s_levelSource ? s_levelSource() : nullptr; }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "game/core/ProgressKeys.h"
+
 namespace game
 {
 // The texts an outside sender passes to GameTime's pause message (ordinal comparison).
@@ -118,10 +120,13 @@ inline constexpr const char* kFallbackIdentifier = "unknown";
 inline constexpr const char* kIdentifierSeparator = "_";
 // Progress keys of the flow: a level's stars (level name + suffix), the scene reloaded for a retry,
 // the remembered level page (return scene + suffix), a level's open mark (level name + suffix).
-inline constexpr const char* kStarsKeySuffix = "_stars";
+// The stars are the progress store's stars key of the level, the same text the totals read.
+inline constexpr const char* kStarsKeySuffix = kStarsSuffix;
 inline constexpr const char* kRetrySceneKey = "retryScene";
 inline constexpr const char* kPageKeySuffix = "_page";
 inline constexpr const char* kLevelOpenKeySuffix = "_open";
+// The one-shot flag that records that the player tried a level locked by the progressive unlock.
+inline constexpr const char* kLockedLevelTriedKey = "lockedLevelTried";
 inline constexpr const char* kReturnedHomeKey = "returnedHome";
 // The folder prefix of level resource paths, removed before the built-in resources are asked.
 inline constexpr const char* kLevelResourcePrefix = "Assets/Resources/";
@@ -148,6 +153,8 @@ namespace game
 inline constexpr int32_t kPromptCommand = 46;
 inline constexpr const char* kPromptShownKey = "promptShown";
 inline constexpr const char* kPromptThresholdName = "promptAfterPlays";
+// The configuration section of the thresholds read by name.
+inline constexpr const char* kThresholdsSection = "thresholds";
 // The player's chosen prefab: the key of its stored name, the resource folder of the choices and the
 // resource path of the default one.
 inline constexpr const char* kChoiceKey = "chosenPrefab";

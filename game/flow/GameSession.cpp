@@ -382,8 +382,28 @@ void GameSession::StartNextLevel()
             blocked = true;
         }
     }
+    const bool progressive = LevelUnlocks::IsProgressiveUnlockOn();
+    const int32_t stars =
+        LevelInRange(m_levelIndex) ? StarsOf(TE::Deref(m_levels->get_Item(m_levelIndex))->get_LevelName()) : 0;
+    // A level locked by the progressive unlock stays closed after a level with one or two stars:
+    // the player is told once; with none or three stars the next level opens.
+    if (!blocked && progressive && LevelUnlocks::IsLevelLocked(m_episodeIndex, next) && (stars == 1 || stars == 2))
+    {
+        GameProgress::SetBool(Str(game::kLockedLevelTriedKey), true, kLocalFlag);
+        EventManager::Send<UICommandEvent>(UICommandEvent{3});
+        blocked = true;
+    }
     if (!blocked)
+    {
+        // Three stars open one more level of the episode.
+        if (progressive && stars == 3)
+        {
+            const int32_t count = GameProgress::GetIndexedSetting(m_episodeIndex);
+            if (count <= m_levelIndex + 1)
+                GameProgress::SetIndexedSetting(m_episodeIndex, count + 1);
+        }
         StartLevel(next);
+    }
     if (!rt::StringIsNullOrEmpty(m_returnScene))
     {
         GameProgress::SetInt(rt::StringConcat(m_returnScene, Str(game::kPageKeySuffix)), m_levelIndex / 15,

@@ -1,19 +1,41 @@
 #include "game/ui/GameConfiguration.h"
 
 #include "game/core/GameConstants.h"
+#include "game/flow/FlowConstants.h"
 #include "platform/runtime/ClassBuilder.h"
+
+ConfigData* GameConfiguration::GetSection(rt::String* section)
+{
+    ConfigData* data = nullptr;
+    if (s_sections == nullptr || section == nullptr || !s_sections->TryGetValue(section, &data))
+        return nullptr;
+    return data;
+}
+
+bool GameConfiguration::HasValue(rt::String* section, rt::String* key)
+{
+    ConfigData* data = GetSection(section);
+    return data != nullptr && key != nullptr && data->HasKey(key);
+}
 
 int32_t GameConfiguration::GetThreshold(rt::String* name)
 {
-    int32_t value = -1;
-    if (s_thresholds == nullptr || name == nullptr || !s_thresholds->TryGetValue(name, &value))
+    rt::String* section = rt::StringNew(game::kThresholdsSection);
+    if (!HasValue(section, name))
         return -1;
-    return value;
+    return GetValue<int32_t>(section, name);
 }
 
 void GameConfiguration::RegisterClass(rt::Image* image)
 {
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<GameConfiguration>(image, game::kGameNamespace, "GameConfiguration", rt::TypeAttr::Public)
-        .staticField("s_thresholds", &GameConfiguration::s_thresholds, rt::FieldAttr::Private)
-        .method<&GameConfiguration::GetThreshold>("GetThreshold", rt::MethodAttr::Public | rt::MethodAttr::Static);
+        .staticField("s_sections", &GameConfiguration::s_sections, rt::FieldAttr::Private)
+        .method<&GameConfiguration::GetSection>("GetSection", S)
+        .method<&GameConfiguration::HasValue>("HasValue", S)
+        .method<&GameConfiguration::GetValue<int32_t>>("GetValueInt", S)
+        .method<&GameConfiguration::GetValue<float>>("GetValueFloat", S)
+        .method<&GameConfiguration::GetValue<bool>>("GetValueBool", S)
+        .method<&GameConfiguration::GetValue<rt::String*>>("GetValueString", S)
+        .method<&GameConfiguration::GetThreshold>("GetThreshold", S);
 }

@@ -1,14 +1,25 @@
-// The remote game configuration as far as the game flow reads it: ints of its thresholds section by
-// name, -1 when the section or the name is absent.
+// The remote game configuration as far as the game reads it: its sections by name, each a
+// ConfigData of text keys and text values. Typed reads go through the one configuration read of the
+// game (game::ConfigValue) and give the type's default when a section, key or usable value is missing.
 #pragma once
 
+#include "game/flow/ConfigData.h"
 #include "platform/runtime/lib/Collections.h"
 
 struct GameConfiguration : rt::Object
 {
-    // The thresholds section (name -> int), null until the configuration arrives.
-    static inline rt::Dictionary<rt::String*, int32_t>* s_thresholds = nullptr;
+    // The sections by name, null until the configuration arrives.
+    static inline rt::Dictionary<rt::String*, ConfigData*>* s_sections = nullptr;
 
+    // The value of (section, key) as T: int32_t, float, bool or rt::String*.
+    template <class T> static T GetValue(rt::String* section, rt::String* key)
+    {
+        return game::ConfigValue<T>(s_sections, section, key);
+    }
+    // The section of that name, or null.
+    static ConfigData* GetSection(rt::String* section);
+    static bool HasValue(rt::String* section, rt::String* key);
+    // The int of the thresholds section under `name`; -1 when the section or the name is absent.
     static int32_t GetThreshold(rt::String* name);
     static void RegisterClass(rt::Image* image);
 };

@@ -1,8 +1,10 @@
 #include "game/ui/GameData.h"
 
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/flow/EpisodeRecord.h"
+#include "game/render/level/LevelReference.h"
 
 void LevelSetRecord::Ctor(rt::String* key, rt::String* levelName)
 {
@@ -41,6 +43,66 @@ void GameData::Ctor()
 void GameData::Awake()
 {
     m_index = 0;
+}
+
+namespace
+{
+rt::List<rt::String*>* SetLevelNames(LevelSetCollection* set)
+{
+    auto* names = rt::NewObject<rt::List<rt::String*>>();
+    rt::List<LevelSetRecord*>* records = set == nullptr ? nullptr : set->m_records;
+    for (int32_t i = 0; records != nullptr && i < records->get_Count(); ++i)
+        if (LevelSetRecord* record = records->get_Item(i); record != nullptr)
+            names->Add(record->get_LevelName());
+    return names;
+}
+
+GameData* ProgressData()
+{
+    GameProgress* progress = GameProgress::s_instance;
+    if (TorvoEngine::Object::RtIsNull(progress) || TorvoEngine::Object::RtIsNull(progress->m_gameData))
+        return nullptr;
+    return progress->m_gameData;
+}
+} // namespace
+
+rt::List<rt::String*>* GameData::GetEpisodeLevelNames(int32_t episode)
+{
+    if (m_episodes == nullptr || episode < 0 || episode >= m_episodes->get_Count())
+        return nullptr;
+    EpisodeRecord* record = m_episodes->get_Item(episode);
+    if (TorvoEngine::Object::RtIsNull(record))
+        return nullptr;
+    auto* names = rt::NewObject<rt::List<rt::String*>>();
+    rt::List<LevelReference*>* levels = record->get_Levels();
+    for (int32_t i = 0; levels != nullptr && i < levels->get_Count(); ++i)
+        if (LevelReference* level = levels->get_Item(i); level != nullptr)
+            names->Add(level->get_LevelName());
+    return names;
+}
+
+ProgressLevelLists* GameData::GetProgressLevelLists()
+{
+    auto* lists = rt::NewObject<ProgressLevelLists>();
+    lists->m_episodes = rt::NewObject<rt::List<rt::List<rt::String*>*>>();
+    for (int32_t e = 0; m_episodes != nullptr && e < m_episodes->get_Count(); ++e)
+        if (rt::List<rt::String*>* names = GetEpisodeLevelNames(e); names != nullptr)
+            lists->m_episodes->Add(names);
+    lists->m_sandbox = SetLevelNames(m_setB);
+    lists->m_third = SetLevelNames(m_setA);
+    return lists;
+}
+
+ProgressLevelLists* GameData::LevelListsOfProgress()
+{
+    GameData* data = ProgressData();
+    return data == nullptr ? nullptr : data->GetProgressLevelLists();
+}
+
+rt::List<rt::String*>* GameData::EpisodeLevelNamesOfProgress(int32_t episode)
+{
+    GameData* data = ProgressData();
+    return data == nullptr ? nullptr : data->GetEpisodeLevelNames(episode);
 }
 
 void GameData::RegisterClass(rt::Image* image)

@@ -7,6 +7,7 @@
 
 struct EpisodeRecord;
 struct GameAudioSettings;
+struct ProgressLevelLists;
 
 // One level of a stand-alone set: its key and the name of its level.
 struct LevelSetRecord : rt::Object
@@ -48,6 +49,15 @@ struct GameData : Singleton<GameData>
     LevelSetCollection* get_SetA() { return m_setA; }
     LevelSetCollection* get_SetB() { return m_setB; }
     GameAudioSettings* get_AudioSettings() { return m_audioSettings; }
+
+    // The level names of this data as the progress totals and the data upgrade walk them: each
+    // episode's levels, set B as the sandbox list and set A as the third level list.
+    ProgressLevelLists* GetProgressLevelLists();
+    // The level names of episode `episode`, null when there is no such episode.
+    rt::List<rt::String*>* GetEpisodeLevelNames(int32_t episode);
+    // The same of the progress component's game data (null when it has none).
+    static ProgressLevelLists* LevelListsOfProgress();
+    static rt::List<rt::String*>* EpisodeLevelNamesOfProgress(int32_t episode);
 
     static void RegisterClass(rt::Image* image);
 };

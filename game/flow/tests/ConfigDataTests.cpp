@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "game/flow/ConfigData.h"
+#include "game/flow/FlowConstants.h"
+#include "game/ui/GameConfiguration.h"
 #include "platform/runtime/lib/Collections.h"
 #include "platform/runtime/lib/Format.h"
 
@@ -74,5 +76,30 @@ TEST(ConfigData, TypedReadsFallBackToTheDefault)
     EXPECT_EQ(ConfigValue<rt::String*>(sections, S("s"), S("absent")), nullptr);
     EXPECT_EQ(ConfigValue<int32_t>(sections, S("other"), S("i")), 0);
     EXPECT_EQ(ConfigValue<int32_t>(nullptr, S("s"), S("i")), 0);
+}
+// The game configuration reads its own sections through the same typed read; a threshold is -1 only
+// when its section or name is absent.
+TEST(ConfigData, TheGameConfigurationReadsItsSections)
+{
+    GameConfiguration::s_sections = nullptr;
+    EXPECT_EQ(GameConfiguration::GetValue<int32_t>(S("s"), S("i")), 0);
+    EXPECT_EQ(GameConfiguration::GetThreshold(S("plays")), -1) << "no configuration yet";
+
+    GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+    GameConfiguration::s_sections->set_Item(S("s"), Section({{"i", " 7 "}, {"f", "(1,000.5)"}, {"b", "True"}}));
+    EXPECT_EQ(GameConfiguration::GetThreshold(S("plays")), -1) << "no thresholds section";
+    GameConfiguration::s_sections->set_Item(S(game::kThresholdsSection), Section({{"plays", "3"}, {"bad", "x"}}));
+
+    EXPECT_EQ(GameConfiguration::GetValue<int32_t>(S("s"), S("i")), 7);
+    EXPECT_EQ(GameConfiguration::GetValue<float>(S("s"), S("f")), -1000.5f);
+    EXPECT_TRUE(GameConfiguration::GetValue<bool>(S("s"), S("b")));
+    EXPECT_EQ(GameConfiguration::GetValue<rt::String*>(S("s"), S("absent")), nullptr);
+    EXPECT_TRUE(GameConfiguration::HasValue(S("s"), S("i")));
+    EXPECT_FALSE(GameConfiguration::HasValue(S("other"), S("i")));
+    EXPECT_EQ(GameConfiguration::GetSection(S("other")), nullptr);
+    EXPECT_EQ(GameConfiguration::GetThreshold(S("plays")), 3);
+    EXPECT_EQ(GameConfiguration::GetThreshold(S("absent")), -1);
+    EXPECT_EQ(GameConfiguration::GetThreshold(S("bad")), 0) << "present but unparsable: the int default";
+    GameConfiguration::s_sections = nullptr;
 }
 } // namespace

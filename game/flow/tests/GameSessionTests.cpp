@@ -11,6 +11,8 @@
 #include "game/audio/PlayCounter.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
+#include "game/core/tests/ProgressTestSetup.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/EpisodeRecord.h"
@@ -18,6 +20,7 @@
 #include "game/flow/GameSession.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/render/level/LevelReference.h"
+#include "game/render/level/LevelUnlocks.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
@@ -44,6 +47,11 @@ void OnModeChanged(ModeChangedEvent event)
                                    std::to_string(event.mode) + " " + rt::StringToUtf8(event.sceneName) +
                                    " (mode " + std::to_string(session->m_mode) + ", pending " +
                                    std::to_string(session->m_pendingMode) + ")"});
+}
+std::vector<int32_t> g_commands;
+void OnCommand(UICommandEvent event)
+{
+    g_commands.push_back(event.command);
 }
 void OnCurrentMode(CurrentModeEvent event)
 {
@@ -524,13 +532,17 @@ TEST_F(GameSessionTest, TheOneTimePromptShowsOnceAndOnlyWhenEveryGateIsOpen)
     auto* counter = gametest::Create<PlayCounter>();
     auto* dialogs = gametest::Create<DialogManager>();
     dialogs->m_dialog = gametest::Create<GameData>()->get_gameObject();
-    GameConfiguration::s_thresholds = rt::NewObject<rt::Dictionary<rt::String*, int32_t>>();
+    auto* thresholds =
+        rt::NewObject<ConfigData>(S(game::kThresholdsSection), static_cast<rt::Hashtable*>(nullptr));
+    GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
     auto send = [](int32_t command) { EventManager::Send<UICommandEvent>(UICommandEvent{command}); };
     const int before = gametest::Engine().clones;
 
     // Each gate in turn keeps the prompt back.
+    send(46); // no thresholds section
+    GameConfiguration::s_sections->set_Item(S(game::kThresholdsSection), thresholds);
     send(46); // no threshold configured
-    GameConfiguration::s_thresholds->set_Item(S(game::kPromptThresholdName), 3);
+    thresholds->Add(S(game::kPromptThresholdName), S("3"));
     counter->m_count = 2;
     send(46); // the counter is below the threshold
     counter->m_count = 3;
@@ -548,7 +560,7 @@ TEST_F(GameSessionTest, TheOneTimePromptShowsOnceAndOnlyWhenEveryGateIsOpen)
     EXPECT_TRUE(GameProgress::HasKey(S(game::kPromptShownKey), 1, nullptr));
     send(46); // once per progress store
     EXPECT_EQ(gametest::Engine().clones, before + 1);
-    GameConfiguration::s_thresholds = nullptr;
+    GameConfiguration::s_sections = nullptr;
 }
 TEST_F(GameSessionTest, EpisodeMusicComesFromTheEpisodeElseFromTheAudioDefaults)
 {
@@ -572,5 +584,98 @@ TEST_F(GameSessionTest, EpisodeMusicComesFromTheEpisodeElseFromTheAudioDefaults)
     // No episode at the index: the null-reference error of a missing record.
     m_session->m_episodeIndex = 3;
     EXPECT_THROW(m_session->IsEpisodeMusicOverridden(), rt::ManagedException);
+}
+// The progress component takes its game data from the session when it wakes: the level totals and
+// the data upgrade then walk the episodes, set B (the sandbox list) and set A (the third list).
+TEST_F(GameSessionTest, ProgressWalksTheLevelListsOfTheSessionsGameData)
+{
+    // The fixture's progress component woke before the session had game data.
+    EXPECT_EQ(m_progress->m_gameData, nullptr);
+    EXPECT_FALSE(GameProgress::get_IsAvailable());
+    EXPECT_EQ(GameProgress::GetTotalStars(), 0);
+
+    auto* data = gametest::Create<GameData>();
+    m_session->m_gameData = data;
+    auto* episode = gametest::Create<EpisodeRecord>();
+    episode->m_levels = rt::NewObject<rt::List<LevelReference*>>();
+    for (const char* name : {"E1", "E2"})
+        episode->m_levels->Add(
+            rt::NewObject<LevelReference>(S(std::string("Assets/Levels/") + name + "_level.prefab")));
+    data->m_episodes->Add(episode);
+    data->m_setA->m_records->Add(rt::NewObject<LevelSetRecord>(S("A01"), S("LA1")));
+    data->m_setB->m_records->Add(rt::NewObject<LevelSetRecord>(S("B01"), S("LB1")));
+
+    m_progress->OnDestroy();
+    m_progress->Awake();
+    EXPECT_EQ(m_progress->m_gameData, data);
+    EXPECT_TRUE(GameProgress::get_IsAvailable());
+
+    const std::pair<const char*, int> stars[] = {{"E1", 3}, {"E2", 1}, {"LA1", 2}, {"LB1", 5}, {"X", 9}};
+    for (auto [name, count] : stars)
+        GameProgress::SetInt(S(std::string(name) + game::kStarsSuffix), count, 1);
+    EXPECT_EQ(GameProgress::GetTotalStars(), 3 + 1 + 2 + 5) << "a level outside the game data counts not";
+
+    // Goals stored as bools in an episode level and in a set-A level become the int 1.
+    GameProgress::SetBool(S(std::string("E2") + game::kIndexInfix + "2"), true, 1);
+    GameProgress::SetBool(S(std::string("LA1") + game::kIndexInfix + "1"), true, 1);
+    GameProgress::SetInt(S(game::kDataVersionKey), 4, 1);
+    GameProgress::UpgradeProgress();
+    EXPECT_TRUE(GameProgress::IsIndexedCountAboveZero(S("E2"), 2));
+    EXPECT_TRUE(GameProgress::IsIndexedCountAboveZero(S("LA1"), 1));
+    EXPECT_EQ(GameProgress::GetInt(S(game::kDataVersionKey), 1, 1, nullptr), 6);
+
+    // Game data that is gone leaves the component unavailable and the totals empty.
+    gametest::Destroy(data);
+    EXPECT_FALSE(GameProgress::get_IsAvailable());
+    EXPECT_EQ(GameProgress::GetTotalStars(), 0);
+}
+// With the progressive-unlock build option, a level past the episode's unlock count stays closed
+// after one or two stars (the player is told, the attempt is recorded); three stars raise the count.
+TEST_F(GameSessionTest, ProgressiveUnlockGatesTheNextLevel)
+{
+    EventManager::AddListener<UICommandEvent>(
+        rt::NewDelegate<EventManager::EventHandler<UICommandEvent>, &OnCommand>());
+    m_session->SelectEpisode(View(10)); // episode 1; unlock count 6 by default
+    struct Case
+    {
+        bool option;
+        int stars; // of the current level L5
+        bool starts;
+        int count; // the episode's unlock count afterwards
+    };
+    const Case cases[] = {{true, 2, false, 6}, {true, 1, false, 6}, {true, 0, true, 6},
+                          {true, 3, true, 7},  {false, 2, true, 6}, {false, 3, true, 6}};
+    for (const Case& c : cases)
+    {
+        gametest::InstallBuildConfig(c.option ? R"({"appVersion":"1","option08":true})"
+                                              : R"({"appVersion":"1"})");
+        GameProgress::SetIndexedSetting(1, 6);
+        GameProgress::DeleteKey(S(game::kLockedLevelTriedKey), 1);
+        GameProgress::SetInt(S("L5_stars"), c.stars, 1);
+        g_commands.clear();
+        gametest::Engine().requestedScenes.clear();
+        m_session->m_levelIndex = 5; // the next level, L6, is the sixth regular level
+        m_session->StartNextLevel();
+        Frame();
+        const std::string what = std::to_string(c.option) + "/" + std::to_string(c.stars);
+        EXPECT_EQ(m_session->get_LevelIndex(), c.starts ? 6 : 5) << what;
+        EXPECT_EQ(gametest::Engine().requestedScenes.empty(), !c.starts) << what;
+        EXPECT_EQ(g_commands, c.starts ? std::vector<int32_t>{} : std::vector<int32_t>{3}) << what;
+        EXPECT_EQ(GameProgress::GetBool(S(game::kLockedLevelTriedKey), false, 1, nullptr), !c.starts) << what;
+        EXPECT_EQ(GameProgress::GetIndexedSetting(1), c.count) << what;
+    }
+
+    // The gating rule itself: bonus levels and other episodes' negative indices are never locked;
+    // three stars on the level before raise the count when the level is one short of it.
+    gametest::InstallBuildConfig(R"({"appVersion":"1","option08":true})");
+    GameProgress::SetIndexedSetting(1, 5);
+    EXPECT_FALSE(LevelUnlocks::IsLevelLocked(1, 4));
+    EXPECT_FALSE(LevelUnlocks::IsLevelLocked(-1, 7));
+    EXPECT_TRUE(LevelUnlocks::IsLevelLocked(1, 5));
+    GameProgress::SetInt(S("L2_stars"), 3, 1);
+    EXPECT_FALSE(LevelUnlocks::IsLevelLocked(1, 3));
+    EXPECT_EQ(GameProgress::GetIndexedSetting(1), 6);
+    EXPECT_FALSE(LevelUnlocks::IsLevelLocked(1, 5)) << "the raised count opens one more level";
+    Singleton<BuildConfig>::s_instance = nullptr;
 }
 } // namespace session_tests
