@@ -688,6 +688,21 @@ public:
     // Rebuilds the compound's children from the simulation shapes (child frames relative to the
     // centre of mass).
     void RebuildCompound();
+    // Shape changes only mark the compound; it is rebuilt once before the next step, query, mass
+    // update or scene insertion reads it. A vehicle of n parts changes its root's shapes n times
+    // while it is assembled, so rebuilding on every change was quadratic.
+    void MarkCompoundDirty();
+    void EnsureCompound()
+    {
+        if (m_CompoundDirty)
+        {
+            m_CompoundDirty = false;
+            RebuildCompound();
+        }
+    }
+    // Takes a shape's Bullet object out of the compound (and off the body) at once, before it is
+    // deleted; the rest of the rebuild waits with the compound marked.
+    void DropShapeObject(btCollisionShape* shape);
     PxShape* CreateShape(const PxGeometry& geometry, const PxMaterial& material,
                          const PxTransform& localPose);
     void RemoveShape(ShapeImpl* shape);
@@ -711,6 +726,7 @@ public:
     btCollisionObject* m_Object = nullptr;
     btCompoundShape* m_Compound = nullptr;
     btTransform m_CMass = btTransform::getIdentity();
+    bool m_CompoundDirty = false;
     std::vector<ShapeImpl*> m_Shapes;
     std::vector<class JointImpl*> m_Joints; // joints naming this actor
     // dynamic state
@@ -878,6 +894,8 @@ public:
     void Step();
     void BuildReports();
     void AddObject(btCollisionObject* object, bool dynamic);
+    // Rebuilds the compounds marked since the last step or query (see ActorImpl::MarkCompoundDirty).
+    void FlushCompounds() const;
     void ForgetShape(ShapeImpl* shape);
 
     // A filter result, cached per shape pair until resetFiltering.
@@ -911,6 +929,11 @@ public:
     PxTaskManager* m_TaskManager;
     PxSceneFlags m_Flags;
     std::vector<ActorImpl*> m_Actors; // in creation order
+    // Actors of this scene whose compound waits for a rebuild. Queries are const and may run on
+    // several threads at once, so the flush takes the mutex and the count is checked first.
+    mutable std::vector<ActorImpl*> m_DirtyActors;
+    mutable std::atomic<size_t> m_DirtyCount{0};
+    mutable std::mutex m_DirtyMutex;
     std::vector<class JointImpl*> m_Joints; // joints with a constraint in the world, in creation order
     std::vector<PxConstraintInfo> m_Broken;
     FilterCache m_FilterCache;
@@ -1116,7 +1139,7 @@ public:
         }
         PxTransform actorPose = m_Impl.GetPose();
         m_Impl.m_CMass = ToBt(pose);
-        m_Impl.RebuildCompound();
+        m_Impl.MarkCompoundDirty();
         m_Impl.SetPose(actorPose);
         RebuildJoints(m_Impl);
     }
@@ -2080,6 +2103,45 @@ ActorImpl::~ActorImpl()
     s_LiveObjects--;
 }
 
+void ActorImpl::MarkCompoundDirty()
+{
+    if (m_CompoundDirty)
+        return;
+    m_CompoundDirty = true;
+    if (m_Scene != nullptr)
+    {
+        std::lock_guard<std::mutex> lock(m_Scene->m_DirtyMutex);
+        m_Scene->m_DirtyActors.push_back(this);
+        m_Scene->m_DirtyCount.store(m_Scene->m_DirtyActors.size(), std::memory_order_release);
+    }
+}
+
+void ActorImpl::DropShapeObject(btCollisionShape* shape)
+{
+    for (int i = m_Compound->getNumChildShapes() - 1; i >= 0; --i)
+        if (m_Compound->getChildShape(i) == shape)
+            m_Compound->removeChildShapeByIndex(i);
+    if (m_Object->getCollisionShape() == shape)
+    {
+        m_Object->setCollisionShape(m_Compound);
+        if (m_Scene != nullptr && m_Object->getBroadphaseHandle() != nullptr)
+            m_Scene->m_World->getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(
+                m_Object->getBroadphaseHandle(), m_Scene->m_World->getDispatcher());
+    }
+    MarkCompoundDirty();
+}
+
+void SceneImpl::FlushCompounds() const
+{
+    if (m_DirtyCount.load(std::memory_order_acquire) == 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_DirtyMutex);
+    for (ActorImpl* a : m_DirtyActors)
+        a->EnsureCompound();
+    m_DirtyActors.clear();
+    m_DirtyCount.store(0, std::memory_order_release);
+}
+
 void ActorImpl::RebuildCompound()
 {
     while (m_Compound->getNumChildShapes() > 0)
@@ -2182,7 +2244,7 @@ void ShapeImpl::setGeometry(const PxGeometry& geometry)
             scene->m_World->updateSingleAabb(m_TriggerObject);
         }
     }
-    m_Actor->RebuildCompound();
+    m_Actor->DropShapeObject(old);
     if (m_Actor->m_Dynamic && (m_Actor->m_DynFlags & PxRigidBodyFlag::eENABLE_CCD) != 0)
         m_Actor->UpdateCcd();
     delete old;
@@ -2208,7 +2270,7 @@ PxShape* ActorImpl::CreateShape(const PxGeometry& geometry, const PxMaterial& ma
     s->m_Geometry.storeAny(geometry);
     s->HoldMesh();
     m_Shapes.push_back(s);
-    RebuildCompound();
+    MarkCompoundDirty();
     if (m_Dynamic && (m_DynFlags & PxRigidBodyFlag::eENABLE_CCD) != 0)
         UpdateCcd();
     return s;
@@ -2219,7 +2281,7 @@ void ActorImpl::RemoveShape(ShapeImpl* shape)
     if (m_Scene != nullptr)
         m_Scene->ForgetShape(shape);
     m_Shapes.erase(std::find(m_Shapes.begin(), m_Shapes.end(), shape));
-    RebuildCompound();
+    DropShapeObject(shape->m_Shape);
     delete shape->m_TriggerObject;
     delete shape->m_TriggerCompound;
     delete shape;
@@ -2270,7 +2332,7 @@ void ShapeImpl::setFlag(PxShapeFlag::Enum flag, bool value)
             if (scene != nullptr)
                 scene->AddObject(m_TriggerObject, false);
         }
-        m_Actor->RebuildCompound();
+        m_Actor->MarkCompoundDirty();
     }
 }
 
@@ -2282,7 +2344,7 @@ void ShapeImpl::setLocalPose(const PxTransform& pose)
         return;
     }
     m_LocalPose = pose;
-    m_Actor->RebuildCompound();
+    m_Actor->MarkCompoundDirty();
     m_Actor->PoseTriggers();
 }
 
@@ -2852,6 +2914,7 @@ void SceneImpl::addActor(PxRigidActor& actor)
         KIT_ERROR(eINVALID_OPERATION, "PxScene::addActor: not allowed while simulation is running.");
         return;
     }
+    impl->EnsureCompound();
     impl->m_Scene = this;
     if (impl->m_Dynamic)
     {
@@ -2931,6 +2994,12 @@ void SceneImpl::removeActor(PxRigidActor& actor, bool)
     else
         m_World->removeCollisionObject(impl->m_Object);
     m_Actors.erase(std::find(m_Actors.begin(), m_Actors.end(), impl));
+    {
+        // A marked actor leaves the list and stays marked: it is rebuilt when read or added again.
+        std::lock_guard<std::mutex> lock(m_DirtyMutex);
+        m_DirtyActors.erase(std::remove(m_DirtyActors.begin(), m_DirtyActors.end(), impl), m_DirtyActors.end());
+        m_DirtyCount.store(m_DirtyActors.size(), std::memory_order_release);
+    }
     impl->m_Scene = nullptr;
     RebuildJoints(*impl);
 }
@@ -2986,6 +3055,7 @@ void SceneImpl::simulate(PxReal dt, PxBaseTask* completion, void*, PxU32, bool)
                   "PxScene::simulate: Simulation is still processing last simulate call.");
         return;
     }
+    FlushCompounds();
     // Before the step, on the calling thread: damping, kinematic targets, solver counts, triggers.
     PxU32 iterations = 1;
     for (ActorImpl* a : m_Actors)
@@ -3082,6 +3152,7 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal dist
                         PxRaycastCallback& hitCall, PxHitFlags hitFlags, const PxQueryFilterData& filterData,
                         PxQueryFilterCallback* filterCall) const
 {
+    FlushCompounds();
     HitGatherer<PxRaycastHit> gatherer(hitCall, filterData, filterCall);
     // Non-finite input would poison the broadphase's tree walk: no hit.
     if (!QueryInputsFinite(origin, unitDir, distance) || !(distance > 0))
@@ -3099,6 +3170,7 @@ bool SceneImpl::raycast(const PxVec3& origin, const PxVec3& unitDir, PxReal dist
 bool SceneImpl::overlap(const PxGeometry& geometry, const PxTransform& pose, PxOverlapCallback& hitCall,
                         const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall) const
 {
+    FlushCompounds();
     HitGatherer<PxOverlapHit> gatherer(hitCall, filterData, filterCall);
     if (!pose.isFinite())
         return gatherer.Finish();
@@ -3119,6 +3191,7 @@ bool SceneImpl::sweep(const PxGeometry& geometry, const PxTransform& pose, const
                       const PxQueryFilterData& filterData, PxQueryFilterCallback* filterCall, const void*,
                       PxReal) const
 {
+    FlushCompounds();
     HitGatherer<PxSweepHit> gatherer(hitCall, filterData, filterCall);
     if (!pose.isFinite() || !QueryInputsFinite(pose.p, unitDir, distance) || !(distance > 0))
         return gatherer.Finish();
@@ -4075,6 +4148,7 @@ bool PxRigidBodyExt::updateMassAndInertia(PxRigidDynamic& body, PxReal density)
 {
     RigidDynamicImpl& impl = static_cast<RigidDynamicImpl&>(body);
     btVector3 lo, hi;
+    impl.m_Impl.EnsureCompound();
     btCompoundShape* compound = impl.m_Impl.m_Compound;
     if (compound->getNumChildShapes() == 0)
         return setMassAndUpdateInertia(body, 1);

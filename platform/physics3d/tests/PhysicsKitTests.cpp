@@ -615,6 +615,55 @@ TEST_F(PhysicsKit, SceneQueriesFilterPerShapeAndReportEachShapeOnce)
     EXPECT_NEAR(sweep.block.normal.z, -1.0f, 1e-3f);
 }
 
+// Shape changes on an actor already in the scene are seen by the next query or step without one in
+// between: added, moved, resized and removed shapes, and a centre-of-mass move.
+TEST_F(PhysicsKit, ShapeChangesOnALiveActorAreSeenByTheNextQueryAndStep)
+{
+    MakeScene();
+    PxRigidDynamic* body = physics->createRigidDynamic(PxTransform(PxVec3(0, 0, 0)));
+    actors.push_back(body);
+    PxShape* first = body->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material);
+    scene->addActor(*body);
+    auto hitAlongZ = [&](PxVec3 from) -> std::pair<PxShape*, float>
+    {
+        PxRaycastBuffer ray;
+        if (!scene->raycast(from, PxVec3(0, 0, 1), 100, ray))
+            return {nullptr, 0.0f};
+        return {ray.block.shape, ray.block.distance};
+    };
+    EXPECT_EQ(hitAlongZ(PxVec3(3, 0, -10)).first, nullptr);
+
+    PxShape* second =
+        body->createShape(PxBoxGeometry(PxVec3(0.5f, 0.5f, 0.5f)), *material, PxTransform(PxVec3(3, 0, 0)));
+    auto hit = hitAlongZ(PxVec3(3, 0, -10));
+    EXPECT_EQ(hit.first, second);
+    EXPECT_NEAR(hit.second, 9.5f, 1e-4f);
+
+    second->setLocalPose(PxTransform(PxVec3(3, 0, 2)));
+    body->setCMassLocalPose(PxTransform(PxVec3(1.5f, 0, 1)));
+    EXPECT_NEAR(body->getGlobalPose().p.x, 0.0f, 1e-5f); // the actor stays where it was
+    hit = hitAlongZ(PxVec3(3, 0, -10));
+    EXPECT_EQ(hit.first, second);
+    EXPECT_NEAR(hit.second, 11.5f, 1e-4f);
+
+    second->setGeometry(PxBoxGeometry(PxVec3(0.5f, 0.5f, 1.5f)));
+    EXPECT_NEAR(hitAlongZ(PxVec3(3, 0, -10)).second, 10.5f, 1e-4f);
+    hit = hitAlongZ(PxVec3(0, 0, -10));
+    EXPECT_EQ(hit.first, first);
+    EXPECT_NEAR(hit.second, 9.5f, 1e-4f);
+
+    body->detachShape(*second);
+    EXPECT_EQ(hitAlongZ(PxVec3(3, 0, -10)).first, nullptr);
+    EXPECT_EQ(body->getNbShapes(), 1u);
+    // With one shape left the body steps as that shape alone.
+    Ground();
+    body->setGlobalPose(PxTransform(PxVec3(0, 2, 0)));
+    body->setCMassLocalPose(PxTransform());
+    PxRigidBodyExt::setMassAndUpdateInertia(*body, 1);
+    Step(100);
+    EXPECT_NEAR(body->getGlobalPose().p.y, 1.0f, 0.02f);
+}
+
 TEST_F(PhysicsKit, GeometrySweepAndBoundsOfSinglePrimitives)
 {
     const PxBoxGeometry box(PxVec3(1, 1, 1));
