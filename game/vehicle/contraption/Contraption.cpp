@@ -2,6 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 
 #include "engine/scripting/api/core/Application.h"
@@ -701,33 +705,60 @@ void Contraption::AddToPartGroup(BasePart* part)
 rt::String* Contraption::ComputeLayoutHash()
 {
     // The text is ASCII (digits, signs, the separator, type names, True/False), so its UTF-16LE bytes
-    // (StringToBytes of the text) are each character followed by a zero byte, written directly.
-    std::string s;
-    s.reserve(static_cast<size_t>(m_parts->get_Count()) * 28);
+    // (StringToBytes of the text) are each character followed by a zero byte. The ASCII text is built
+    // in a buffer kept between calls and widened straight into the hashed array.
+    thread_local std::string s;
+    s.clear();
+    const int32_t count = m_parts->get_Count();
+    s.reserve(static_cast<size_t>(count) * 32);
     char number[16];
     auto appendInt = [&](int32_t value)
     {
         const auto end = std::to_chars(number, number + sizeof number, value).ptr;
         s.append(number, static_cast<size_t>(end - number));
     };
-    for (int32_t i = 0; i < m_parts->get_Count(); ++i)
+    for (int32_t i = 0; i < count; ++i)
     {
         BasePart* part = m_parts->get_Item(i);
         appendInt(part->m_coordX);
         s += '|';
         appendInt(part->m_coordY);
         s += '|';
-        if (const char* name = vehicle::PartTypeName(part->m_partType))
-            s += name;
+        const std::string_view name = vehicle::PartTypeNameView(part->m_partType);
+        if (!name.empty())
+            s.append(name);
         else
             appendInt(part->m_partType);
-        s += part->m_flipped ? "|True" : "|False";
+        s.append(part->m_flipped ? std::string_view("|True") : std::string_view("|False"));
     }
     rt::Array<uint8_t>* bytes = rt::NewArray<uint8_t>(static_cast<int32_t>(2 * s.size()));
     uint8_t* out = bytes->Data();
-    for (size_t i = 0; i < s.size(); ++i)
+    const char* in = s.data();
+    const size_t n = s.size();
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen characters at a time, interleaved with zero bytes.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16)
     {
-        out[2 * i] = static_cast<uint8_t>(s[i]);
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(chars, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(chars, zero));
+    }
+#endif
+    // Four characters at a time: their bytes spread apart with a zero byte after each.
+    for (; i + 4 <= n; i += 4)
+    {
+        uint32_t four;
+        std::memcpy(&four, in + i, 4);
+        uint64_t wide = four;
+        wide = (wide | (wide << 16)) & 0x0000FFFF0000FFFFull;
+        wide = (wide | (wide << 8)) & 0x00FF00FF00FF00FFull;
+        std::memcpy(out + 2 * i, &wide, 8);
+    }
+    for (; i < n; ++i)
+    {
+        out[2 * i] = static_cast<uint8_t>(in[i]);
         out[2 * i + 1] = 0;
     }
     m_layoutHash = rt::Convert::ToBase64String(SaveCipher::ComputeHash(bytes));

@@ -1,5 +1,7 @@
 #include "game/vehicle/parts/BasePart.h"
 
+#include <array>
+
 #include <cmath>
 #include <cstring>
 
@@ -35,6 +37,18 @@ constexpr const char* kPartTypeNames[50] = {
 const char* PartTypeName(int32_t type)
 {
     return type >= 0 && type < 50 ? kPartTypeNames[type] : nullptr;
+}
+
+std::string_view PartTypeNameView(int32_t type)
+{
+    static const auto views = []
+    {
+        std::array<std::string_view, 50> v{};
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = kPartTypeNames[i];
+        return v;
+    }();
+    return type >= 0 && type < 50 ? views[static_cast<size_t>(type)] : std::string_view();
 }
 
 int32_t PartTypeFromName(const char* name)

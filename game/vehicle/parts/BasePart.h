@@ -4,6 +4,8 @@
 // diagonal eighth turns; connection codes and grid directions are the plain ints below.
 #pragma once
 
+#include <string_view>
+
 #include "engine/scripting/api/math/Vector3.h"
 #include "game/core/GameBehaviour.h"
 
@@ -40,6 +42,8 @@ enum : int32_t
 };
 // The stable text of a part type (layout fingerprint and saved layouts); null outside 0..49.
 const char* PartTypeName(int32_t type);
+// The same name as a view (empty for an unknown type), with its length known without a scan.
+std::string_view PartTypeNameView(int32_t type);
 // The type of a text written by PartTypeName; -1 when the text names no type.
 int32_t PartTypeFromName(const char* name);
 } // namespace vehicle

@@ -22,6 +22,20 @@ namespace
     detail::RaiseLibException("System.Security.Cryptography", "CryptographicException", "%s", message);
 }
 
+// The algorithms are fetched once: an implicit fetch through EVP_sha1() and kin takes the provider
+// store's lock on every digest, which costs as much as hashing a few hundred bytes.
+const EVP_MD* FetchedSha1()
+{
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    return md != nullptr ? md : EVP_sha1();
+}
+
+const EVP_MD* FetchedMd5()
+{
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return md != nullptr ? md : EVP_md5();
+}
+
 Array<uint8_t>* Digest(const EVP_MD* md, const uint8_t* data, size_t size)
 {
     unsigned char out[EVP_MAX_MD_SIZE];
@@ -104,12 +118,12 @@ Array<uint8_t>* SHA1::ComputeHash(Array<uint8_t>* buffer)
 {
     if (!buffer)
         RaiseArgumentNullException("buffer");
-    return Digest(EVP_sha1(), buffer->Data(), static_cast<size_t>(buffer->Length()));
+    return Digest(FetchedSha1(), buffer->Data(), static_cast<size_t>(buffer->Length()));
 }
 Array<uint8_t>* SHA1::ComputeHashRange(Array<uint8_t>* buffer, int32_t offset, int32_t count)
 {
     CheckRange(buffer, offset, count);
-    return Digest(EVP_sha1(), buffer->Data() + offset, static_cast<size_t>(count));
+    return Digest(FetchedSha1(), buffer->Data() + offset, static_cast<size_t>(count));
 }
 Class* SHA1::RtInstantiate()
 {
@@ -130,7 +144,7 @@ Array<uint8_t>* MD5::ComputeHash(Array<uint8_t>* buffer)
 {
     if (!buffer)
         RaiseArgumentNullException("buffer");
-    return Digest(EVP_md5(), buffer->Data(), static_cast<size_t>(buffer->Length()));
+    return Digest(FetchedMd5(), buffer->Data(), static_cast<size_t>(buffer->Length()));
 }
 Array<uint8_t>* MD5::ComputeHashStream(FileStream* stream)
 {
