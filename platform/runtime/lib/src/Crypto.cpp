@@ -152,7 +152,7 @@ Array<uint8_t>* MD5::ComputeHashStream(FileStream* stream)
         RaiseArgumentNullException("inputStream");
     Array<uint8_t>* piece = NewArray<uint8_t>(1 << 20);
     EVP_MD_CTX* context = EVP_MD_CTX_new();
-    EVP_DigestInit_ex(context, EVP_md5(), nullptr);
+    EVP_DigestInit_ex(context, FetchedMd5(), nullptr);
     try
     {
         for (int32_t n; (n = stream->Read(piece, 0, piece->Length())) > 0;)
