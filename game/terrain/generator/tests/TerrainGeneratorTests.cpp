@@ -433,7 +433,8 @@ TEST_F(TerrainGeneratorTest, PointCountAndFrame)
     {
         float width, step;
         int count;
-    } counts[] = {{100, 0.5f, 201}, {10, 4, 3}, {10, 0.8f, 13}, {3, 2, 3}, {1, 4, 1}, {100, 3, 34}};
+    } counts[] = {{100, 0.5f, 201}, {10, 4, 3}, {10, 0.8f, 13}, {3, 2, 3},
+                  {7, 2, 5},        {1, 4, 1},  {100, 3, 34},   {1e30f, 1e-30f, 2147483647}};
     for (const auto& c : counts)
     {
         generator->m_size.x = c.width;
