@@ -107,5 +107,9 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::BoxCollider_INTERNAL_set_size,
     TorvoEngine::icall::Id::SphereCollider_set_radius,
     TorvoEngine::icall::Id::Physics_IgnoreCollision,
+    // The terrain generator's noise lines and random draws
+    TorvoEngine::icall::Id::Mathf_NextPowerOfTwo,
+    TorvoEngine::icall::Id::Mathf_ClosestPowerOfTwo,
+    TorvoEngine::icall::Id::Random_get_value,
 };
 } // namespace game

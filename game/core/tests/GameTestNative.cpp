@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/ParticleSystem.h"
+#include "engine/scripting/api/core/Random.h"
 #include "engine/scripting/api/core/Resources.h"
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
@@ -455,10 +456,47 @@ void RegisterBundleBodies()
             return asset;
         });
 }
+
+// The powers of two and the script API's generator, drawn from the process-wide state as the
+// player's math bodies draw.
+void RegisterMathBodies()
+{
+    static constexpr auto next = [](int32_t value) -> int32_t
+    {
+        if (value <= 0)
+            return 0;
+        uint32_t v = static_cast<uint32_t>(value) - 1u;
+        for (int shift = 1; shift < 32; shift *= 2)
+            v |= v >> shift;
+        return static_cast<int32_t>(v + 1u);
+    };
+    Register<Id::Mathf_NextPowerOfTwo>([](int32_t value) { return next(value); });
+    Register<Id::Mathf_ClosestPowerOfTwo>(
+        [](int32_t value)
+        {
+            const int32_t n = next(value);
+            const int32_t half = n / 2;
+            return value - half < n - value ? half : n;
+        });
+    Register<Id::Random_InitState>([](int32_t seed)
+                                   { InitScriptingRandomState(static_cast<uint32_t>(seed)); });
+    Register<Id::Random_get_value>(
+        []() -> float
+        {
+            RandomState& s = GetScriptingRandomState();
+            const uint32_t t = s.x ^ (s.x << 11);
+            s.x = s.y;
+            s.y = s.z;
+            s.z = s.w;
+            s.w = s.w ^ (s.w >> 19) ^ t ^ (t >> 8);
+            return static_cast<float>(s.w & 0x007FFFFFu) * 1.1920930e-7f;
+        });
+}
 } // namespace
 
 void RegisterTestBodies()
 {
+    RegisterMathBodies();
     RegisterBundleBodies();
     RegisterSceneBodies();
     RegisterParticleBodies();

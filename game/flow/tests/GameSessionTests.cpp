@@ -12,8 +12,8 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/ProgressKeys.h"
-#include "game/core/tests/ProgressTestSetup.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/AssetBundleManager.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/FlowConstants.h"
@@ -134,6 +134,19 @@ protected:
             view->m_starRequirements->Add(8);
         view->m_sceneB = S("EpisodeEnd");
         return view;
+    }
+    // Game data whose episode list holds the view's episode (at its index) after empty episodes.
+    GameData* DataWithEpisode(EpisodeView* view)
+    {
+        auto* data = gametest::Create<GameData>();
+        for (int e = 0; e <= view->m_episodeIndex; ++e)
+            data->m_episodes->Add(gametest::Create<EpisodeRecord>());
+        EpisodeRecord* record = data->m_episodes->get_Item(view->m_episodeIndex);
+        for (int i = 0; i < view->m_levels->get_Count(); ++i)
+            record->m_levels->Add(view->m_levels->get_Item(i));
+        for (int i = 0; i < view->m_starRequirements->get_Count(); ++i)
+            record->m_pageStarRequirements->Add(view->m_starRequirements->get_Item(i));
+        return data;
     }
     // Request, the frames of the load, and the new scene.
     void Arrive(const char* scene)
@@ -262,9 +275,12 @@ TEST_F(GameSessionTest, NextLevelsAndRequestsPastTheListChangeNothing)
 TEST_F(GameSessionTest, TheNextLevelRemembersItsPageOfFifteen)
 {
     gametest::Engine().activeScene = "EpisodeSelect";
-    m_session->SelectEpisode(View(30));
+    EpisodeView* view = View(30);
+    m_session->SelectEpisode(view);
+    // The page gate asks the unlock rule, which reads the game data's episodes: every level done.
+    m_session->m_gameData = DataWithEpisode(view);
     for (int i = 0; i < 30; ++i)
-        GameProgress::SetInt(S("L" + std::to_string(i) + "_stars"), 1, 1);
+        GameProgress::SetSuffixedValueOne(S("L" + std::to_string(i)));
     rt::String* key = S("EpisodeSelect_page");
     const std::pair<int, int> pages[] = {{0, 0}, {12, 0}, {13, 1}, {16, 1}, {27, 1}, {28, 1}};
     for (auto [from, page] : pages)
