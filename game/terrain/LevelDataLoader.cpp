@@ -375,7 +375,7 @@ void LevelDataLoader::ApplyTerrain(TE::GameObject* instance, const levelfile::Te
     {
         TE::Transform* collider = instance->get_transform()->FindChild(LS(terrain::kColliderChildName));
         if (Live(collider))
-            TE::Object::Destroy(collider->get_gameObject());
+            TE::Object::DestroyImmediate(collider->get_gameObject());
     }
 }
 
@@ -411,15 +411,15 @@ void LevelDataLoader::CreateCollider(TE::GameObject* instance, rt::Array<Vector3
 void LevelDataLoader::RegisterClass(rt::Image* image)
 {
     using L = LevelDataLoader;
-    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t Pub = rt::FieldAttr::Public;
     constexpr uint32_t NS = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
     rt::ClassBuilder<L, TE::MonoBehaviour>(image, game::kGameNamespace, "LevelDataLoader",
                                            rt::TypeAttr::Public | rt::TypeAttr::Serializable)
-        .field("m_reference", &L::m_reference, P)
-        .field("m_startPrefab", &L::m_startPrefab, P)
-        .field("m_prefabs", &L::m_prefabs, P)
-        .field("m_references", &L::m_references, P)
-        .field("m_levelAsset", &L::m_levelAsset, P)
+        .field("m_reference", &L::m_reference, Pub)
+        .field("m_startPrefab", &L::m_startPrefab, Pub)
+        .field("m_prefabs", &L::m_prefabs, Pub)
+        .field("m_references", &L::m_references, Pub)
+        .field("m_levelAsset", &L::m_levelAsset, Pub)
         .field("m_built", &L::m_built, NS)
         .staticField("s_isLoading", &L::s_isLoading, NS)
         .constructor<&L::Ctor>()
