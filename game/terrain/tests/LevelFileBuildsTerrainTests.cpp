@@ -269,4 +269,98 @@ TEST_F(LevelFileBuildsTerrain, TheSampleLevelBuildsItsObjectsTerrainAndGround)
     EXPECT_NEAR(rest.x, 12.0f, 0.5f);
     EXPECT_LT(std::fabs(body->get_velocity().y), 0.05f);
 }
+
+lw::Object Prop(const char* name, uint8_t extraKind = 0)
+{
+    lw::Object o;
+    o.name = name;
+    o.prefabIndex = 1;
+    o.extraKind = extraKind;
+    return o;
+}
+
+lw::Object GroundWith(void (*change)(lw::Terrain&))
+{
+    lw::Object o = lw::SampleLevel()[1];
+    change(o.terrain);
+    return o;
+}
+
+// Each writer-made file builds what the format says, or stops with one log line naming the byte; the
+// loader always ends inactive with the flag clear and the asset unloaded.
+TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithOneLogLine)
+{
+    lw::Object negative;
+    negative.kind = lw::Object::kGroup;
+    negative.name = "Empty";
+    negative.overrideChildCount = true;
+    negative.childCount = -2;
+    lw::Object otherTarget = Prop("Lone", 2);
+    otherTarget.componentText = "object Somebody\n. LevelDataObject m_levelName Changed";
+    std::vector<lw::Object> badIndex = lw::SampleLevel();
+    badIndex[1].prefabIndex = 9;
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool logged;
+        std::vector<const char*> built; // objects that exist afterwards
+        void (*check)(LevelFileBuildsTerrain&);
+    } cases[] = {
+        {"no objects", lw::Write({}), false, {}, nullptr},
+        {"negative child count", lw::Write({negative}), false, {"Empty"},
+         [](LevelFileBuildsTerrain&) { EXPECT_EQ(Find("Empty")->get_transform()->get_childCount(), 0); }},
+        {"extra kinds 0 and 3", lw::Write({Prop("Kind0", 0), Prop("Kind3", 3)}), false, {"Kind0", "Kind3"}, nullptr},
+        {"edge strip under 4 vertices",
+         lw::Write({GroundWith([](lw::Terrain& t) {
+             t.edge.positions.resize(3);
+             t.edge.indices = {0, 1, 2};
+         })}),
+         false, {"Ground"},
+         [](LevelFileBuildsTerrain&)
+         {
+             TE::Mesh* edge = Find("Ground")->get_transform()->Find(S(terrain::kEdgeChildName))->get_gameObject()
+                                  ->GetComponent<TE::MeshFilter>()->get_sharedMesh();
+             rt::Array<Vector2>* uvs = edge->get_uv();
+             ASSERT_EQ(uvs->Length(), 3);
+             for (int32_t i = 0; i < 3; ++i)
+                 EXPECT_EQ((*uvs)[i], (Vector2{0, 0}));
+         }},
+        {"no collider", lw::Write({GroundWith([](lw::Terrain& t) { t.hasCollider = false; })}), false, {"Ground"},
+         [](LevelFileBuildsTerrain&)
+         { EXPECT_TRUE(TE::Object::RtIsNull(Find("Ground")->get_transform()->Find(S(terrain::kColliderChildName)))); }},
+        {"component data naming another object", lw::Write({otherTarget}), false, {"Lone"},
+         [](LevelFileBuildsTerrain&)
+         { EXPECT_EQ(rt::StringToUtf8(Find("Lone")->GetComponent<LevelDataObject>()->get_LevelName()), ""); }},
+        {"truncated", lw::Write(lw::SampleLevel(), lw::Damage{.truncateAt = 40}), true, {"Scenery"}, nullptr},
+        {"bad index", lw::Write(badIndex), true, {"Scenery", "Sign", "Crate"},
+         [](LevelFileBuildsTerrain&) { EXPECT_EQ(Find("Ground"), nullptr); }},
+        {"huge count", lw::Write(lw::SampleLevel(), lw::Damage{.hugeObjectCount = true}), true, {}, nullptr},
+        // The engine's image loading answers undecodable bytes with its 8 x 8 placeholder image.
+        {"undecodable control image",
+         lw::Write({GroundWith([](lw::Terrain& t) { t.controlImage = std::vector<uint8_t>(16, 7); })}), false,
+         {"Ground"},
+         [](LevelFileBuildsTerrain&)
+         {
+             auto* terrain = Find("Ground")->GetComponent<TerrainMeshBuilder>();
+             EXPECT_EQ(terrain->m_edgeMesh->m_controlTextures->get_Item(0)->get_width(), 8);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        objects_test::LogCapture log;
+        LevelDataLoader* loader = Load(c.bytes);
+        EXPECT_FALSE(LevelDataLoader::get_IsLoading());
+        EXPECT_FALSE(loader->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(Object::IDToPointer(m_assetID), nullptr);
+        EXPECT_EQ(log.Count(std::string(terrain::kLogLevelFileError) + " at byte "), c.logged ? 1u : 0u);
+        for (const char* name : c.built)
+            EXPECT_NE(Find(name), nullptr) << name;
+        if (c.check != nullptr)
+            c.check(*this);
+        TearDown();
+        SetUp();
+    }
+}
 } // namespace
