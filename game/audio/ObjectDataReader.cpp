@@ -1,5 +1,6 @@
 #include "game/audio/ObjectDataReader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -69,36 +70,52 @@ void ObjectDataReader::Ctor(rt::String* text, rt::List<TE::Object*>* references,
     m_mode = mode;
 }
 
-bool ObjectDataReader::NextLine(const std::string& all, std::string& line)
+bool ObjectDataReader::ParseText(const std::string& all, std::string& target,
+                                 std::vector<std::vector<std::string>>& records)
 {
-    if (static_cast<size_t>(m_position) >= all.size())
+    size_t position = 0;
+    auto next = [&](std::string& line)
+    {
+        if (position >= all.size())
+            return false;
+        size_t end = all.find('\n', position);
+        if (end == std::string::npos)
+            end = all.size();
+        line = all.substr(position, end - position);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        position = end + 1;
+        return true;
+    };
+    std::string line;
+    if (!next(line) || line.rfind("object ", 0) != 0)
         return false;
-    size_t end = all.find('\n', static_cast<size_t>(m_position));
-    if (end == std::string::npos)
-        end = all.size();
-    line = all.substr(static_cast<size_t>(m_position), end - static_cast<size_t>(m_position));
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    m_position = static_cast<int32_t>(end + 1);
+    target = line.substr(7);
+    while (next(line))
+    {
+        std::vector<std::string> tokens = Split(line);
+        if (tokens.size() >= 4)
+            records.push_back(std::move(tokens));
+    }
     return true;
 }
 
 int32_t ObjectDataReader::Apply(TE::GameObject* target)
 {
-    if (TE::Object::RtIsNull(target))
+    // The text is read once: a second application finds it consumed.
+    if (TE::Object::RtIsNull(target) || m_position > 0)
         return 0;
     const std::string all = rt::StringToUtf8(m_text);
-    std::string line;
-    if (!NextLine(all, line) || line.rfind("object ", 0) != 0)
+    std::string name;
+    std::vector<std::vector<std::string>> records;
+    if (!ParseText(all, name, records))
         return 0;
-    if (line.substr(7) != rt::StringToUtf8(target->get_name()))
+    m_position = std::max(m_text->Length(), 1);
+    if (name != rt::StringToUtf8(target->get_name()))
         return 0;
     int32_t applied = 0;
-    while (NextLine(all, line))
+    for (const std::vector<std::string>& tokens : records)
     {
-        const std::vector<std::string> tokens = Split(line);
-        if (tokens.size() < 4)
-            continue;
         TE::GameObject* object = target;
         if (tokens[0] != ".")
         {

@@ -9,6 +9,7 @@
 
 #include "engine/scripting/api/core/GameObject.h"
 #include <string>
+#include <vector>
 
 #include "platform/runtime/List.h"
 
@@ -28,8 +29,9 @@ struct ObjectDataReader : rt::Object
         return reader->Apply(target);
     }
 
-    static void RegisterClass(rt::Image* image);
+    // The records of a text: the target name of its first record (false when the first record names
+    // no object) and the tokens of every following record of at least four tokens.
+    static bool ParseText(const std::string& text, std::string& target, std::vector<std::vector<std::string>>& records);
 
-private:
-    bool NextLine(const std::string& all, std::string& line);
+    static void RegisterClass(rt::Image* image);
 };
