@@ -119,6 +119,98 @@ bool Triangulator::Snip(int32_t u, int32_t v, int32_t w, int32_t n, const std::v
     return true;
 }
 
+namespace terraingeom
+{
+// The points of the polygon binned in a uniform grid, so that the emptiness test of a candidate ear
+// visits only the points near its triangle; clipped points leave the grid.
+class PointGrid
+{
+public:
+    explicit PointGrid(const std::vector<Vector2>& points) : m_points(points), m_alive(points.size(), 1)
+    {
+        const int32_t n = static_cast<int32_t>(points.size());
+        m_minX = m_maxX = points[0].x;
+        m_minY = m_maxY = points[0].y;
+        for (const Vector2& p : points)
+        {
+            m_minX = std::min(m_minX, p.x);
+            m_maxX = std::max(m_maxX, p.x);
+            m_minY = std::min(m_minY, p.y);
+            m_maxY = std::max(m_maxY, p.y);
+        }
+        const float w = std::max(m_maxX - m_minX, 1e-20f), h = std::max(m_maxY - m_minY, 1e-20f);
+        const float cells = std::max(1.0f, float(n) / 2.0f);
+        const float side = std::sqrt(w * h / cells);
+        m_cols = std::clamp(int32_t(w / side) + 1, 1, 1024);
+        m_rows = std::clamp(int32_t(h / side) + 1, 1, 1024);
+        m_cellW = w / float(m_cols);
+        m_cellH = h / float(m_rows);
+        m_start.assign(size_t(m_cols * m_rows + 1), 0);
+        std::vector<int32_t> cellOf(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+        {
+            cellOf[i] = Row(points[i].y) * m_cols + Col(points[i].x);
+            ++m_start[size_t(cellOf[i]) + 1];
+        }
+        for (size_t c = 1; c < m_start.size(); ++c)
+            m_start[c] += m_start[c - 1];
+        m_items.resize(size_t(n));
+        std::vector<int32_t> fill(m_start.begin(), m_start.end() - 1);
+        for (int32_t i = 0; i < n; ++i)
+            m_items[size_t(fill[size_t(cellOf[i])]++)] = i;
+    }
+
+    void Remove(int32_t i) { m_alive[size_t(i)] = 0; }
+
+    // Whether a live point other than a, b and c lies in the triangle (edges included).
+    bool AnyInside(int32_t ia, int32_t ib, int32_t ic) const
+    {
+        const Vector2 a = m_points[ia], b = m_points[ib], c = m_points[ic];
+        const float x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
+        const float y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
+        // A margin far beyond rounding: points outside it cannot pass the inclusive test.
+        const float pad = 1e-4f * std::max({x1 - x0, y1 - y0, std::fabs(x0), std::fabs(x1), std::fabs(y0),
+                                            std::fabs(y1), 1e-30f});
+        const int32_t c0 = Col(x0 - pad), c1 = Col(x1 + pad), r0 = Row(y0 - pad), r1 = Row(y1 + pad);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t col = c0; col <= c1; ++col)
+            {
+                const int32_t cell = r * m_cols + col;
+                for (int32_t k = m_start[size_t(cell)]; k < m_start[size_t(cell) + 1]; ++k)
+                {
+                    const int32_t p = m_items[size_t(k)];
+                    if (!m_alive[size_t(p)] || p == ia || p == ib || p == ic)
+                        continue;
+                    if (Triangulator::InsideTriangle(a, b, c, m_points[size_t(p)]))
+                        return true;
+                }
+            }
+        return false;
+    }
+
+private:
+    int32_t Col(float x) const
+    {
+        const float f = (x - m_minX) / m_cellW;
+        return f <= 0.0f ? 0 : f >= float(m_cols - 1) ? m_cols - 1 : int32_t(f);
+    }
+    int32_t Row(float y) const
+    {
+        const float f = (y - m_minY) / m_cellH;
+        return f <= 0.0f ? 0 : f >= float(m_rows - 1) ? m_rows - 1 : int32_t(f);
+    }
+
+    const std::vector<Vector2>& m_points;
+    std::vector<uint8_t> m_alive;
+    float m_minX, m_maxX, m_minY, m_maxY, m_cellW = 1.0f, m_cellH = 1.0f;
+    int32_t m_cols = 1, m_rows = 1;
+    std::vector<int32_t> m_start;
+    std::vector<int32_t> m_items;
+};
+} // namespace terraingeom
+
+// The slots in a ring: after a clip the next candidate starts at the clipped vertex's successor, and
+// otherwise at the old middle vertex, exactly as walking the compacted slot array with wrap-around.
 std::vector<int32_t> Triangulator::Triangulate()
 {
     std::vector<int32_t> result;
@@ -127,13 +219,17 @@ std::vector<int32_t> Triangulator::Triangulate()
     if (n < 3)
         return result;
     result.reserve(static_cast<size_t>(n - 2) * 3);
-    std::vector<int32_t> slots(static_cast<size_t>(n));
+    std::vector<int32_t> slots(static_cast<size_t>(n)), next(static_cast<size_t>(n));
     const bool ccw = Area() > 0.0f;
     for (int32_t i = 0; i < n; ++i)
+    {
         slots[i] = ccw ? i : n - 1 - i;
+        next[i] = i + 1 < n ? i + 1 : 0;
+    }
+    terraingeom::PointGrid grid(m_points);
     int32_t nv = n;
     int32_t counter = 2 * nv;
-    int32_t v = nv - 1;
+    int32_t v = n - 1; // a ring position
     while (nv > 2)
     {
         if (counter <= 0)
@@ -142,24 +238,22 @@ std::vector<int32_t> Triangulator::Triangulate()
             return result;
         }
         --counter;
-        int32_t u = v;
-        if (u >= nv)
-            u = 0;
-        v = u + 1;
-        if (v >= nv)
-            v = 0;
-        int32_t w = v + 1;
-        if (w >= nv)
-            w = 0;
-        if (Snip(u, v, w, nv, slots))
-        {
-            result.push_back(slots[u]);
-            result.push_back(slots[v]);
-            result.push_back(slots[w]);
-            slots.erase(slots.begin() + v);
-            --nv;
-            counter = 2 * nv;
-        }
+        const int32_t u = v;
+        v = next[u];
+        const int32_t w = next[v];
+        const Vector2 a = m_points[slots[u]], b = m_points[slots[v]], c = m_points[slots[w]];
+        if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) < TorvoEngine::Mathf::Epsilon)
+            continue;
+        if (grid.AnyInside(slots[u], slots[v], slots[w]))
+            continue;
+        result.push_back(slots[u]);
+        result.push_back(slots[v]);
+        result.push_back(slots[w]);
+        grid.Remove(slots[v]);
+        next[u] = w;
+        v = w;
+        --nv;
+        counter = 2 * nv;
     }
     return result;
 }

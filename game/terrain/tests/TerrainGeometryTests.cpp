@@ -73,6 +73,58 @@ TEST(TerrainGeometry, EarClippingCoversThePolygonInOneWinding)
     EXPECT_TRUE(bowTie.get_GaveUp());
 }
 
+// The clipper's ring walk and point grid give exactly the triangles of the plain slot-array walk with
+// the full emptiness test, for simple and for self-crossing outlines.
+std::vector<int32_t> PlainEarClipping(const std::vector<Vector2>& points)
+{
+    Triangulator t(points);
+    std::vector<int32_t> result;
+    const int32_t n = int32_t(points.size());
+    std::vector<int32_t> slots(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        slots[i] = t.Area() > 0.0f ? i : n - 1 - i;
+    int32_t nv = n, counter = 2 * nv, v = nv - 1;
+    while (nv > 2 && counter-- > 0)
+    {
+        int32_t u = v >= nv ? 0 : v;
+        v = u + 1 >= nv ? 0 : u + 1;
+        const int32_t w = v + 1 >= nv ? 0 : v + 1;
+        if (t.Snip(u, v, w, nv, slots))
+        {
+            result.insert(result.end(), {slots[u], slots[v], slots[w]});
+            slots.erase(slots.begin() + v);
+            counter = 2 * --nv;
+        }
+    }
+    return result;
+}
+
+TEST(TerrainGeometry, EarClippingMatchesThePlainWalk)
+{
+    std::vector<std::vector<Vector2>> polygons;
+    std::vector<Vector2> ground = {{100, -20}, {0, -20}};
+    for (int32_t i = 0; i < 300; ++i)
+        ground.push_back({float(i) / 3.0f, 5.0f * std::sin(float(i) * 0.37f) + 2.0f * std::sin(float(i) * 1.9f)});
+    polygons.push_back(ground);
+    uint32_t seed = 12345;
+    auto random = [&] { return float((seed = seed * 1664525u + 1013904223u) >> 8) / float(1 << 24); };
+    for (int32_t k = 0; k < 20; ++k)
+    {
+        std::vector<Vector2> star;
+        const int32_t n = 5 + k * 7;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const float angle = 6.2831853f * float(i) / float(n), radius = 1.0f + 3.0f * random();
+            star.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+        }
+        if (k % 5 == 4)
+            std::swap(star[1], star[n / 2]); // crosses itself
+        polygons.push_back(star);
+    }
+    for (size_t i = 0; i < polygons.size(); ++i)
+        EXPECT_EQ(Triangulator(polygons[i]).Triangulate(), PlainEarClipping(polygons[i])) << i;
+}
+
 TEST(TerrainGeometry, BoundsSidesAndSnapping)
 {
     const TerrainRect r{0, 0, 10, 5};
