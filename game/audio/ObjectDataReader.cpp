@@ -177,8 +177,8 @@ int32_t ObjectDataReader::Apply(TE::GameObject* target)
         case rt::TypeCode::Object:
         {
             int32_t index = -1;
-            if (value.size() > 1 && value[0] == '@' && ParseInt(value.substr(1), index) && m_references != nullptr &&
-                index >= 0 && index < m_references->get_Count())
+            if (value.size() > 1 && value[0] == '@' && ParseInt(value.substr(1), index) &&
+                m_references != nullptr && index >= 0 && index < m_references->get_Count())
                 set = rt::FieldSetObjectChecked(component, true, field, m_references->get_Item(index));
             break;
         }
@@ -199,7 +199,8 @@ int32_t ObjectDataReader::Apply(TE::GameObject* target)
             }
             break;
         }
-        default: break;
+        default:
+            break;
         }
         if (set)
             ++applied;

@@ -31,7 +31,8 @@ struct ObjectDataReader : rt::Object
 
     // The records of a text: the target name of its first record (false when the first record names
     // no object) and the tokens of every following record of at least four tokens.
-    static bool ParseText(const std::string& text, std::string& target, std::vector<std::vector<std::string>>& records);
+    static bool ParseText(const std::string& text, std::string& target,
+                          std::vector<std::vector<std::string>>& records);
 
     static void RegisterClass(rt::Image* image);
 };

@@ -9,8 +9,8 @@
 struct LevelGoal : rt::Object
 {
     int32_t m_id;
-    int32_t m_kind;    // answered by the base kind query
-    bool m_satisfied;  // answered by the base test
+    int32_t m_kind;   // answered by the base kind query
+    bool m_satisfied; // answered by the base test
 
     void Ctor(int32_t id, int32_t kind);
     // Virtual in the script image: subclasses register their own bodies under these names.

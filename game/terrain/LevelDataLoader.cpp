@@ -63,12 +63,14 @@ rt::String* DecodeText(std::span<const uint8_t> bytes)
 {
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         bytes = bytes.subspan(3);
-    else if (bytes.size() >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+    else if (bytes.size() >= 2 &&
+             ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
     {
         const bool little = bytes[0] == 0xFF;
         std::u16string chars;
         for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            chars.push_back(little ? char16_t(bytes[i] | bytes[i + 1] << 8) : char16_t(bytes[i] << 8 | bytes[i + 1]));
+            chars.push_back(little ? char16_t(bytes[i] | bytes[i + 1] << 8)
+                                   : char16_t(bytes[i] << 8 | bytes[i + 1]));
         return rt::StringNewUtf16(chars.data(), static_cast<int32_t>(chars.size()));
     }
     return rt::StringNewWithLength(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -148,7 +150,8 @@ public:
                    [&]
                    {
                        TE::GameObject* object = At(instance);
-                       auto* reader = rt::NewObject<ObjectDataReader>(DecodeText(text), m_loader->m_references, 0);
+                       auto* reader =
+                           rt::NewObject<ObjectDataReader>(DecodeText(text), m_loader->m_references, 0);
                        ObjectDataReader::ApplyTo(object, reader);
                        object->SendMessage(LS(terrain::kComponentDataAppliedMessage), nullptr,
                                            TE::SendMessageOptions::DontRequireReceiver);
@@ -238,7 +241,8 @@ void LevelDataLoader::Awake()
     }
     else
     {
-        TE::Debug::LogWarning(LS((std::string(terrain::kLogLevelFileError) + " at byte 0: the level asset is missing").c_str()));
+        TE::Debug::LogWarning(LS(
+            (std::string(terrain::kLogLevelFileError) + " at byte 0: the level asset is missing").c_str()));
     }
     get_gameObject()->SetActive(false);
 }
@@ -246,13 +250,15 @@ void LevelDataLoader::Awake()
 bool LevelDataLoader::ReadLevel(rt::Array<uint8_t>* bytes)
 {
     const std::span<const uint8_t> data =
-        bytes != nullptr ? std::span<const uint8_t>(bytes->Data(), size_t(bytes->Length())) : std::span<const uint8_t>();
+        bytes != nullptr ? std::span<const uint8_t>(bytes->Data(), size_t(bytes->Length()))
+                         : std::span<const uint8_t>();
     SceneSink sink(this);
     m_built->Clear();
     levelfile::Result result;
     {
         LoadingScope loading;
-        levelfile::Reader reader(data, levelfile::Limits{m_prefabs->get_Count(), m_references->get_Count()}, sink);
+        levelfile::Reader reader(data, levelfile::Limits{m_prefabs->get_Count(), m_references->get_Count()},
+                                 sink);
         result = reader.ReadObjects();
     }
     m_built->Clear();
@@ -306,7 +312,8 @@ void LevelDataLoader::ApplyTerrain(TE::GameObject* instance, const levelfile::Te
     {
         const Vector2 p = record.edge.positions[i];
         (*edgeVertices)[i] = Vector3{p.x, p.y, -0.01f};
-        (*edgeColors)[i] = (i % 2 == 0) ? TE::Color{1.0f, 0.0f, 0.0f, 0.0f} : TE::Color{0.0f, 0.0f, 0.0f, 0.0f};
+        (*edgeColors)[i] =
+            (i % 2 == 0) ? TE::Color{1.0f, 0.0f, 0.0f, 0.0f} : TE::Color{0.0f, 0.0f, 0.0f, 0.0f};
         (*edgeUvs)[i] = Vector2{0.0f, 0.0f};
     }
     if (e >= 4)

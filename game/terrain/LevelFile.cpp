@@ -34,7 +34,8 @@ bool ProbeJpeg(std::span<const uint8_t> d, int32_t& width, int32_t& height)
         const size_t length = (size_t(d[i + 2]) << 8) | d[i + 3];
         if (length < 2)
             return false;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame)
         {
             if (i + 9 > d.size())
@@ -66,7 +67,8 @@ bool ProbeImageSize(std::span<const uint8_t> d, int32_t& width, int32_t& height)
 
 TorvoEngine::Color UnpackColor(uint32_t packed)
 {
-    return TorvoEngine::Color{float((packed >> 24) & 0xFF) * kColorScale, float((packed >> 16) & 0xFF) * kColorScale,
+    return TorvoEngine::Color{float((packed >> 24) & 0xFF) * kColorScale,
+                              float((packed >> 16) & 0xFF) * kColorScale,
                               float((packed >> 8) & 0xFF) * kColorScale, float(packed & 0xFF) * kColorScale};
 }
 
@@ -323,7 +325,8 @@ bool Reader::ReadTerrain(int32_t instance)
     TerrainRecord terrain;
     if (!ReadVector2(terrain.fillOffset) || !ReadMesh(terrain.fill) || !ReadColor(terrain.fillColor))
         return false;
-    if (!ReadInt32(terrain.fillTextureIndex) || !CheckReference(terrain.fillTextureIndex, "fill texture index out of range"))
+    if (!ReadInt32(terrain.fillTextureIndex) ||
+        !CheckReference(terrain.fillTextureIndex, "fill texture index out of range"))
         return false;
     if (!ReadMesh(terrain.edge))
         return false;
@@ -333,7 +336,8 @@ bool Reader::ReadTerrain(int32_t instance)
     terrain.styles.resize(size_t(styles));
     for (auto& style : terrain.styles)
     {
-        if (!ReadInt32(style.textureIndex) || !CheckReference(style.textureIndex, "edge style texture index out of range"))
+        if (!ReadInt32(style.textureIndex) ||
+            !CheckReference(style.textureIndex, "edge style texture index out of range"))
             return false;
         if (!ReadVector2(style.tileLengthAndWidth) || !ReadBool(style.flag) || !ReadFloat(style.extra))
             return false;

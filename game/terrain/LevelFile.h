@@ -107,7 +107,10 @@ bool ProbeImageSize(std::span<const uint8_t> data, int32_t& width, int32_t& heig
 class Reader
 {
 public:
-    Reader(std::span<const uint8_t> bytes, Limits limits, Sink& sink) : m_bytes(bytes), m_limits(limits), m_sink(sink) {}
+    Reader(std::span<const uint8_t> bytes, Limits limits, Sink& sink)
+        : m_bytes(bytes), m_limits(limits), m_sink(sink)
+    {
+    }
 
     Result ReadObjects();
 

@@ -32,7 +32,8 @@ Vector2 Normalized(Vector2 d)
 
 bool OutsideWithSlack(Vector2 q, Vector2 a, Vector2 b)
 {
-    const float s = (std::fabs(a.x - b.x) <= TerrainGeometry::kEpsilon || std::fabs(a.y - b.y) <= TerrainGeometry::kEpsilon)
+    const float s = (std::fabs(a.x - b.x) <= TerrainGeometry::kEpsilon ||
+                     std::fabs(a.y - b.y) <= TerrainGeometry::kEpsilon)
                         ? 0.01f
                         : 0.0f;
     return q.x < std::min(a.x, b.x) - s || q.x > std::max(a.x, b.x) + s || q.y < std::min(a.y, b.y) - s ||
@@ -294,11 +295,16 @@ Vector2 TerrainRect::ProjectToSide(int32_t side, Vector2 p) const
 {
     switch (side)
     {
-    case 0: return Vector2{p.x, yMin};
-    case 1: return Vector2{xMin, p.y};
-    case 2: return Vector2{p.x, yMax};
-    case 3: return Vector2{xMax, p.y};
-    default: return Vector2{0.0f, 0.0f};
+    case 0:
+        return Vector2{p.x, yMin};
+    case 1:
+        return Vector2{xMin, p.y};
+    case 2:
+        return Vector2{p.x, yMax};
+    case 3:
+        return Vector2{xMax, p.y};
+    default:
+        return Vector2{0.0f, 0.0f};
     }
 }
 

@@ -56,7 +56,10 @@ struct TerrainRect
 {
     float xMin = 0.0f, yMin = 0.0f, xMax = 0.0f, yMax = 0.0f;
 
-    static TerrainRect FromRect(TorvoEngine::Rect r) { return TerrainRect{r.x, r.y, r.x + r.width, r.y + r.height}; }
+    static TerrainRect FromRect(TorvoEngine::Rect r)
+    {
+        return TerrainRect{r.x, r.y, r.x + r.width, r.y + r.height};
+    }
     TorvoEngine::Rect ToRect() const { return TorvoEngine::Rect{xMin, yMin, xMax - xMin, yMax - yMin}; }
 
     // Grows the rectangle to contain every point; it never shrinks.

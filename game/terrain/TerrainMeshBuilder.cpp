@@ -86,7 +86,8 @@ bool TerrainNode::Equals(rt::Object* other)
 
 int32_t TerrainNode::GetHashCode()
 {
-    return TE::Mathf::RoundToInt(m_x * 1000.0f + m_y * 1000.0f + static_cast<float>(m_style) + m_spare * 1000.0f);
+    return TE::Mathf::RoundToInt(m_x * 1000.0f + m_y * 1000.0f + static_cast<float>(m_style) +
+                                 m_spare * 1000.0f);
 }
 
 bool TerrainNode::op_Equality(TerrainNode* a, TerrainNode* b)
@@ -413,7 +414,8 @@ void TerrainColliderMesh::Build()
         return;
     }
     EnsureChildren();
-    const TerrainBand band = BuildColliderBand(owner->m_fillMesh->BuildOutline(), TerrainSettings::kColliderDepth);
+    const TerrainBand band =
+        BuildColliderBand(owner->m_fillMesh->BuildOutline(), TerrainSettings::kColliderDepth);
     TE::MeshCollider* collider = get_GameObject()->GetComponent<TE::MeshCollider>();
     TE::Mesh* mesh = collider->get_sharedMesh();
     mesh->Clear();
@@ -475,7 +477,8 @@ float TerrainEdgeMesh::GetEdgeWidth(int32_t node)
 int32_t TerrainEdgeMesh::get_MaterialCount()
 {
     const int32_t styles = get_Styles()->get_Count();
-    return (styles + TerrainSettings::kStylesPerControlTexture - 1) / TerrainSettings::kStylesPerControlTexture;
+    return (styles + TerrainSettings::kStylesPerControlTexture - 1) /
+           TerrainSettings::kStylesPerControlTexture;
 }
 
 int32_t TerrainEdgeMesh::get_ControlTextureWidth()
@@ -534,7 +537,8 @@ void TerrainEdgeMesh::UpdateControlTextures(bool force)
             m_controlTextures->set_Item(t, texture);
             EnsureChildren();
             TE::Renderer* renderer = RendererOf(get_GameObject());
-            rt::Array<TE::Material*>* materials = renderer != nullptr ? renderer->get_sharedMaterials() : nullptr;
+            rt::Array<TE::Material*>* materials =
+                renderer != nullptr ? renderer->get_sharedMaterials() : nullptr;
             if (materials != nullptr && t < materials->Length() && Exists((*materials)[t]))
                 SetControlProperties((*materials)[t], texture);
         }
@@ -610,10 +614,11 @@ void TerrainEdgeMesh::BuildMaterials()
         {
             TerrainEdgeStyle* style = styles->get_Item(4 * t + k);
             const char digit[2] = {static_cast<char>('0' + k), 0};
-            material->SetTexture(S((std::string(terrain::kStyleTexturePrefix) + digit).c_str()), style->m_texture);
+            material->SetTexture(S((std::string(terrain::kStyleTexturePrefix) + digit).c_str()),
+                                 style->m_texture);
             material->SetVector(S((std::string(terrain::kStyleParamsPrefix) + digit).c_str()),
-                                TE::Vector4{1.0f / style->m_tileLength, style->m_width, style->m_flag ? 1.0f : 0.0f,
-                                            style->m_extra});
+                                TE::Vector4{1.0f / style->m_tileLength, style->m_width,
+                                            style->m_flag ? 1.0f : 0.0f, style->m_extra});
         }
         (*materials)[t] = material;
     }
@@ -898,9 +903,11 @@ void TerrainMeshBuilder::RegisterClass(rt::Image* image)
         .field("extra", &TerrainEdgeStyle::m_extra, Pub)
         .constructor<&TerrainEdgeStyle::Ctor>()
         .constructor<&TerrainEdgeStyle::CtorCopy>();
-    rt::ClassBuilder<TerrainMeshMarker, TE::MonoBehaviour>(image, ns, "TerrainMeshMarker", rt::TypeAttr::Public)
+    rt::ClassBuilder<TerrainMeshMarker, TE::MonoBehaviour>(image, ns, "TerrainMeshMarker",
+                                                           rt::TypeAttr::Public)
         .constructor<&TerrainMeshMarker::Ctor>();
-    rt::ClassBuilder<TerrainMeshPart>(image, ns, "TerrainMeshPart", rt::TypeAttr::Public | rt::TypeAttr::Abstract)
+    rt::ClassBuilder<TerrainMeshPart>(image, ns, "TerrainMeshPart",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Abstract)
         .field("m_owner", &TerrainMeshPart::m_owner, P)
         .constructor<&TerrainMeshPart::Ctor>()
         .method<&TerrainMeshPart::get_Owner>("get_Owner")
@@ -927,7 +934,8 @@ void TerrainMeshBuilder::RegisterClass(rt::Image* image)
         .method<&TerrainEdgeMesh::RemoveStyle>("RemoveStyle")
         .method<&TerrainEdgeMesh::DestroyControlTextures>("DestroyControlTextures")
         .method<&TerrainEdgeMesh::Destroy>("Destroy");
-    rt::ClassBuilder<TerrainColliderMesh, TerrainMeshPart>(image, ns, "TerrainColliderMesh", rt::TypeAttr::Public)
+    rt::ClassBuilder<TerrainColliderMesh, TerrainMeshPart>(image, ns, "TerrainColliderMesh",
+                                                           rt::TypeAttr::Public)
         .method<&TerrainColliderMesh::Build>("Build")
         .method<&TerrainColliderMesh::ClearMesh>("ClearMesh")
         .method<&TerrainColliderMesh::Destroy>("Destroy");

@@ -209,7 +209,8 @@ Terrain GroundTerrain(const std::vector<Vec2>& line, float bottom)
     for (int16_t b = 1; b < n; ++b)
     {
         const int16_t i = int16_t(2 * b - 2);
-        const int16_t tri[6] = {i, int16_t(i + 2), int16_t(i + 1), int16_t(i + 1), int16_t(i + 2), int16_t(i + 3)};
+        const int16_t tri[6] = {
+            i, int16_t(i + 2), int16_t(i + 1), int16_t(i + 1), int16_t(i + 2), int16_t(i + 3)};
         t.edge.indices.insert(t.edge.indices.end(), tri, tri + 6);
     }
     t.styles.push_back(EdgeStyle{0, 2.0f, 1.0f, true, 0.5f});
@@ -233,7 +234,8 @@ std::vector<Object> SampleLevel()
     ground.prefabIndex = 0;
     ground.position = Vec3{0.0f, 0.0f, 0.0f};
     ground.extraKind = 1;
-    ground.terrain = GroundTerrain({{-20.0f, 0.0f}, {-5.0f, 0.0f}, {0.0f, 0.5f}, {5.0f, 0.0f}, {20.0f, 0.0f}}, -10.0f);
+    ground.terrain =
+        GroundTerrain({{-20.0f, 0.0f}, {-5.0f, 0.0f}, {0.0f, 0.5f}, {5.0f, 0.0f}, {20.0f, 0.0f}}, -10.0f);
 
     Object prop;
     prop.name = "Crate";

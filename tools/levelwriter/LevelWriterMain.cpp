@@ -48,7 +48,8 @@ int main(int argc, char** argv)
         const std::string dir = argv[2];
         bool ok = Save(dir + "/sample.level", levelwriter::Write(levelwriter::SampleLevel()));
         ok = Save(dir + "/empty.level", levelwriter::Write({})) && ok;
-        for (const char* kind : {"truncate", "huge-count", "negative-count", "overlong-name", "deep-nesting", "bad-index"})
+        for (const char* kind :
+             {"truncate", "huge-count", "negative-count", "overlong-name", "deep-nesting", "bad-index"})
         {
             std::vector<uint8_t> bytes;
             Damaged(kind, bytes);

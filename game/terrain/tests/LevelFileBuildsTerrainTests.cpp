@@ -248,7 +248,8 @@ TEST_F(LevelFileBuildsTerrain, TheSampleLevelBuildsItsObjectsTerrainAndGround)
     EXPECT_EQ(TerrainMeshPart::RendererOf(edgeChild)->get_sharedMaterials()->Length(), 1);
 
     // The collider band: 2n vertices, 6n indices, the last quad closing on the first.
-    TE::GameObject* colliderChild = ground->get_transform()->Find(S(terrain::kColliderChildName))->get_gameObject();
+    TE::GameObject* colliderChild =
+        ground->get_transform()->Find(S(terrain::kColliderChildName))->get_gameObject();
     TE::Mesh* band = colliderChild->GetComponent<TE::MeshCollider>()->get_sharedMesh();
     EXPECT_EQ(band->get_vertexCount(), 2 * n);
     rt::Array<int32_t>* bandIndices = band->get_triangles();
@@ -308,37 +309,65 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithO
         void (*check)(LevelFileBuildsTerrain&);
     } cases[] = {
         {"no objects", lw::Write({}), false, {}, nullptr},
-        {"negative child count", lw::Write({negative}), false, {"Empty"},
+        {"negative child count",
+         lw::Write({negative}),
+         false,
+         {"Empty"},
          [](LevelFileBuildsTerrain&) { EXPECT_EQ(Find("Empty")->get_transform()->get_childCount(), 0); }},
-        {"extra kinds 0 and 3", lw::Write({Prop("Kind0", 0), Prop("Kind3", 3)}), false, {"Kind0", "Kind3"}, nullptr},
+        {"extra kinds 0 and 3",
+         lw::Write({Prop("Kind0", 0), Prop("Kind3", 3)}),
+         false,
+         {"Kind0", "Kind3"},
+         nullptr},
         {"edge strip under 4 vertices",
-         lw::Write({GroundWith([](lw::Terrain& t) {
-             t.edge.positions.resize(3);
-             t.edge.indices = {0, 1, 2};
-         })}),
-         false, {"Ground"},
+         lw::Write({GroundWith(
+             [](lw::Terrain& t)
+             {
+                 t.edge.positions.resize(3);
+                 t.edge.indices = {0, 1, 2};
+             })}),
+         false,
+         {"Ground"},
          [](LevelFileBuildsTerrain&)
          {
-             TE::Mesh* edge = Find("Ground")->get_transform()->Find(S(terrain::kEdgeChildName))->get_gameObject()
-                                  ->GetComponent<TE::MeshFilter>()->get_sharedMesh();
+             TE::Mesh* edge = Find("Ground")
+                                  ->get_transform()
+                                  ->Find(S(terrain::kEdgeChildName))
+                                  ->get_gameObject()
+                                  ->GetComponent<TE::MeshFilter>()
+                                  ->get_sharedMesh();
              rt::Array<Vector2>* uvs = edge->get_uv();
              ASSERT_EQ(uvs->Length(), 3);
              for (int32_t i = 0; i < 3; ++i)
                  EXPECT_EQ((*uvs)[i], (Vector2{0, 0}));
          }},
-        {"no collider", lw::Write({GroundWith([](lw::Terrain& t) { t.hasCollider = false; })}), false, {"Ground"},
+        {"no collider",
+         lw::Write({GroundWith([](lw::Terrain& t) { t.hasCollider = false; })}),
+         false,
+         {"Ground"},
          [](LevelFileBuildsTerrain&)
-         { EXPECT_TRUE(TE::Object::RtIsNull(Find("Ground")->get_transform()->Find(S(terrain::kColliderChildName)))); }},
-        {"component data naming another object", lw::Write({otherTarget}), false, {"Lone"},
-         [](LevelFileBuildsTerrain&)
-         { EXPECT_EQ(rt::StringToUtf8(Find("Lone")->GetComponent<LevelDataObject>()->get_LevelName()), ""); }},
+         {
+             EXPECT_TRUE(
+                 TE::Object::RtIsNull(Find("Ground")->get_transform()->Find(S(terrain::kColliderChildName))));
+         }},
+        {"component data naming another object",
+         lw::Write({otherTarget}),
+         false,
+         {"Lone"},
+         [](LevelFileBuildsTerrain&) {
+             EXPECT_EQ(rt::StringToUtf8(Find("Lone")->GetComponent<LevelDataObject>()->get_LevelName()), "");
+         }},
         {"truncated", lw::Write(lw::SampleLevel(), lw::Damage{.truncateAt = 40}), true, {"Scenery"}, nullptr},
-        {"bad index", lw::Write(badIndex), true, {"Scenery", "Sign", "Crate"},
+        {"bad index",
+         lw::Write(badIndex),
+         true,
+         {"Scenery", "Sign", "Crate"},
          [](LevelFileBuildsTerrain&) { EXPECT_EQ(Find("Ground"), nullptr); }},
         {"huge count", lw::Write(lw::SampleLevel(), lw::Damage{.hugeObjectCount = true}), true, {}, nullptr},
         // The engine's image loading answers undecodable bytes with its 8 x 8 placeholder image.
         {"undecodable control image",
-         lw::Write({GroundWith([](lw::Terrain& t) { t.controlImage = std::vector<uint8_t>(16, 7); })}), false,
+         lw::Write({GroundWith([](lw::Terrain& t) { t.controlImage = std::vector<uint8_t>(16, 7); })}),
+         false,
          {"Ground"},
          [](LevelFileBuildsTerrain&)
          {
@@ -359,6 +388,53 @@ TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithO
             EXPECT_NE(Find(name), nullptr) << name;
         if (c.check != nullptr)
             c.check(*this);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Damaged copies of the sample (bytes overwritten, cut out or widened into huge counts) never crash or
+// hang the loader: each ends with the flag clear, the loader inactive and at most one log line.
+TEST_F(LevelFileBuildsTerrain, DamagedCopiesOfTheSampleNeverBreakTheLoader)
+{
+    const std::vector<uint8_t> sample = lw::Write(lw::SampleLevel());
+    uint32_t state = 2463534242u;
+    auto next = [&]
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int32_t round = 0; round < 120; ++round)
+    {
+        std::vector<uint8_t> bytes = sample;
+        for (uint32_t k = 0, edits = 1 + next() % 4; k < edits && !bytes.empty(); ++k)
+        {
+            const size_t at = next() % bytes.size();
+            switch (next() % 3)
+            {
+            case 0:
+                bytes[at] = uint8_t(next());
+                break;
+            case 1:
+                bytes.erase(bytes.begin() + long(at),
+                            bytes.begin() + long(std::min(bytes.size(), at + 1 + next() % 8)));
+                break;
+            default:
+                for (size_t i = at; i < std::min(bytes.size(), at + 4); ++i)
+                    bytes[i] = 0x7F;
+            }
+        }
+        SCOPED_TRACE(round);
+        objects_test::LogCapture log;
+        LevelDataLoader* loader = Load(bytes);
+        EXPECT_FALSE(LevelDataLoader::get_IsLoading());
+        EXPECT_FALSE(loader->get_gameObject()->get_activeSelf());
+        EXPECT_LE(log.Count(std::string(terrain::kLogLevelFileError) + " at byte "), 1u);
+        for (const char* name : {"Sign", "Crate", "Props"})
+            while (TE::GameObject* o = Find(name))
+                TE::Object::DestroyImmediate(o);
         TearDown();
         SetUp();
     }

@@ -28,7 +28,8 @@ struct Recorder final : levelfile::Sink
     }
     int32_t PrefabInstance(int32_t parent, const levelfile::PrefabRecord& p) override
     {
-        events.push_back("prefab " + p.name + " #" + std::to_string(p.prefabIndex) + " in " + std::to_string(parent));
+        events.push_back("prefab " + p.name + " #" + std::to_string(p.prefabIndex) + " in " +
+                         std::to_string(parent));
         return next++;
     }
     bool Terrain(int32_t, const levelfile::TerrainRecord& t, std::string&) override
@@ -44,7 +45,8 @@ struct Recorder final : levelfile::Sink
     }
 };
 
-levelfile::Result Read(const std::vector<uint8_t>& bytes, Recorder& sink, int32_t prefabs = 2, int32_t refs = 1)
+levelfile::Result Read(const std::vector<uint8_t>& bytes, Recorder& sink, int32_t prefabs = 2,
+                       int32_t refs = 1)
 {
     levelfile::Reader reader(bytes, levelfile::Limits{prefabs, refs}, sink);
     return reader.ReadObjects();
@@ -55,9 +57,13 @@ TEST(LevelFile, TheSampleLevelArrivesInFileOrder)
     Recorder sink;
     const levelfile::Result result = Read(lw::Write(lw::SampleLevel()), sink);
     ASSERT_TRUE(result.ok) << result.error;
-    const std::vector<std::string> expected = {
-        "group Scenery in -1",   "prefab Sign #1 in 0", "data object Sign\n. LevelDataObject m_levelName Level 7",
-        "group Props in 0",      "prefab Crate #1 in 2", "prefab Ground #0 in -1", "terrain"};
+    const std::vector<std::string> expected = {"group Scenery in -1",
+                                               "prefab Sign #1 in 0",
+                                               "data object Sign\n. LevelDataObject m_levelName Level 7",
+                                               "group Props in 0",
+                                               "prefab Crate #1 in 2",
+                                               "prefab Ground #0 in -1",
+                                               "terrain"};
     EXPECT_EQ(sink.events, expected);
     const levelfile::TerrainRecord& t = sink.terrains.at(0);
     EXPECT_EQ(t.fill.positions.size(), 7u);
@@ -135,8 +141,8 @@ TEST(LevelFile, ImageSizesComeFromTheHeaders)
     EXPECT_TRUE(levelfile::ProbeImageSize(lw::EncodePng(3, 2, std::vector<uint8_t>(24, 0)), w, h));
     EXPECT_EQ(w, 3);
     EXPECT_EQ(h, 2);
-    const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x0B,
-                                       0x08, 0x00, 0x10, 0x50, 0x00, 0x01, 0x01, 0x11, 0x00};
+    const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xC0, 0x00,
+                                       0x0B, 0x08, 0x00, 0x10, 0x50, 0x00, 0x01, 0x01, 0x11, 0x00};
     EXPECT_TRUE(levelfile::ProbeImageSize(jpeg, w, h));
     EXPECT_EQ(w, 0x5000);
     EXPECT_EQ(h, 16);
@@ -146,7 +152,8 @@ TEST(LevelFile, ImageSizesComeFromTheHeaders)
 // The level end keeps the goals of kind 4 and needs all of them to pass; other kinds are never tested.
 TEST(LevelEndGoals, FiltersKeepKindFourGoals)
 {
-    auto* screen = rt::NewObject<TorvoEngine::GameObject>(rt::StringNew("End"))->AddComponent<LevelEndScreen>();
+    auto* screen =
+        rt::NewObject<TorvoEngine::GameObject>(rt::StringNew("End"))->AddComponent<LevelEndScreen>();
     EXPECT_TRUE(screen->AllKind4GoalsPass()); // no goal of kind 4: nothing to test
     auto* other = rt::NewObject<LevelGoal>(1, 2);
     auto* kept = rt::NewObject<LevelGoal>(2, 4);

@@ -25,8 +25,8 @@ TEST(TerrainGeometry, SegmentTestsHonourTheirSlackAndRejectParallelLines)
     } cases[] = {
         {{0, 0}, {0, 1}, {-1, 1.005f}, {1, 1.005f}, true}, // vertical first segment: 0.01 slack
         {{0, 0}, {1, 1}, {0, 1}, {1, 0}, true},
-        {{0, 0}, {1, 1}, {2, 0}, {3, 1}, false},             // parallel
-        {{0, 0}, {1, 2}, {0, 2.5f}, {3, 2.5f}, false},       // beyond the end, no slack
+        {{0, 0}, {1, 1}, {2, 0}, {3, 1}, false},       // parallel
+        {{0, 0}, {1, 2}, {0, 2.5f}, {3, 2.5f}, false}, // beyond the end, no slack
     };
     for (const Case& c : cases)
         EXPECT_EQ(TerrainGeometry::SegmentsIntersect(c.p1, c.p2, c.p3, c.p4), c.hit);
@@ -104,7 +104,8 @@ TEST(TerrainGeometry, EarClippingMatchesThePlainWalk)
     std::vector<std::vector<Vector2>> polygons;
     std::vector<Vector2> ground = {{100, -20}, {0, -20}};
     for (int32_t i = 0; i < 300; ++i)
-        ground.push_back({float(i) / 3.0f, 5.0f * std::sin(float(i) * 0.37f) + 2.0f * std::sin(float(i) * 1.9f)});
+        ground.push_back(
+            {float(i) / 3.0f, 5.0f * std::sin(float(i) * 0.37f) + 2.0f * std::sin(float(i) * 1.9f)});
     polygons.push_back(ground);
     uint32_t seed = 12345;
     auto random = [&] { return float((seed = seed * 1664525u + 1013904223u) >> 8) / float(1 << 24); };

@@ -89,7 +89,8 @@ TEST_F(TerrainMesh, StartBuildsFillEdgeAndColliderFromTheNodes)
     float sum = 0.0f;
     for (int32_t t = 0; t < triangles->Length(); t += 3)
     {
-        const Vector2 a = outline[(*triangles)[t]], b = outline[(*triangles)[t + 1]], c = outline[(*triangles)[t + 2]];
+        const Vector2 a = outline[(*triangles)[t]], b = outline[(*triangles)[t + 1]],
+                      c = outline[(*triangles)[t + 2]];
         const float area = 0.5f * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
         EXPECT_LT(area, 0.0f);
         sum -= area;
@@ -149,8 +150,8 @@ TEST_F(TerrainMesh, ControlTexturesLightOneChannelPerNodeFourStylesATexture)
     TE::Texture2D* second = edge->m_controlTextures->get_Item(1);
     EXPECT_FLOAT_EQ(second->GetPixels()->operator[](0).r, 1.0f); // style 4: red of texture 1
     EXPECT_FLOAT_EQ(first->GetPixels()->operator[](0).r, 0.0f);
-    EXPECT_FLOAT_EQ(first->GetPixels()->operator[](1).a, 1.0f);  // style 3: alpha of texture 0
-    EXPECT_FLOAT_EQ(first->GetPixels()->operator[](2).r, 1.0f);  // style 0
+    EXPECT_FLOAT_EQ(first->GetPixels()->operator[](1).a, 1.0f); // style 3: alpha of texture 0
+    EXPECT_FLOAT_EQ(first->GetPixels()->operator[](2).r, 1.0f); // style 0
     EXPECT_EQ(terrain->m_edgeMesh->get_Renderer()->get_sharedMaterials()->Length(), 2);
 
     // Widths follow the node count rounded up to a power of two; a width change recreates the texture.
