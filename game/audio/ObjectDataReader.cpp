@@ -128,7 +128,9 @@ int32_t ObjectDataReader::Apply(TE::GameObject* target)
         if (TE::Object::RtIsNull(component))
             continue;
         rt::Field* field = rt::ClassGetFieldFromName(rt::ObjectGetClass(component), tokens[2].c_str());
-        if (field == nullptr || rt::FieldIsStatic(field))
+        // Only the fields a scene stores: never statics or run-time state.
+        if (field == nullptr || rt::FieldIsStatic(field) ||
+            (rt::FieldGetFlags(field) & rt::FieldAttr::NotSerialized) != 0)
             continue;
         const rt::Type* type = rt::FieldGetType(field);
         const auto kind = static_cast<rt::TypeCode>(rt::TypeGetKind(type));

@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "game/audio/ObjectDataReader.h"
 #include "game/audio/SoundEffectPlayer.h"
 #include "game/level/LevelGoals.h"
 #include "game/terrain/LevelFile.h"
+#include "game/terrain/TerrainMeshBuilder.h"
 #include "tools/levelwriter/LevelWriter.h"
 
 namespace
@@ -181,5 +185,48 @@ TEST(LevelEndGoals, TheIndicatorCallHighlightsTheSingleton)
     EXPECT_EQ(player->get_DisplayState(), 3);
     TorvoEngine::Object::DestroyImmediate(object);
     EXPECT_EQ(SoundEffectPlayer::get_Instance(), nullptr);
+}
+
+// The component-data text sets the stored fields of the target's hierarchy by name, and nothing else.
+TEST(ObjectDataText, RecordsSetStoredFieldsOfTheTargetsHierarchy)
+{
+    namespace TE = TorvoEngine;
+    auto* target = rt::NewObject<TE::GameObject>(rt::StringNew("Island"));
+    auto* terrain = target->AddComponent<TerrainMeshBuilder>();
+    auto* child = rt::NewObject<TE::GameObject>(rt::StringNew("Flag"));
+    child->get_transform()->set_parent(target->get_transform());
+    auto* indicator = child->AddComponent<SoundEffectPlayer>();
+    auto* texture = rt::NewObject<TE::Texture2D>(2, 2);
+    auto* references = rt::NewObject<rt::List<TE::Object*>>();
+    references->Add(texture);
+    auto apply = [&](const char* text)
+    {
+        return ObjectDataReader::ApplyTo(target,
+                                         rt::NewObject<ObjectDataReader>(rt::StringNew(text), references, 0));
+    };
+
+    EXPECT_EQ(apply("object Island\n"
+                    ". TerrainMeshBuilder m_closed true\n"
+                    ". TerrainMeshBuilder m_fillTiling 2.5 4\n"
+                    ". TerrainMeshBuilder m_fillTexture @0\n"
+                    "Flag SoundEffectPlayer m_displayState 7\n"
+                    ". TerrainMeshBuilder m_fillFaultLogged true\n" // run-time state: skipped
+                    ". TerrainMeshBuilder m_fillTexture @4\n"       // no such reference: skipped
+                    ". Missing m_closed false\n"                    // no such component: skipped
+                    "Nowhere SoundEffectPlayer m_displayState 1\n"  // no such child: skipped
+                    ". TerrainMeshBuilder m_closed maybe"),         // not a bool: skipped
+              4);
+    EXPECT_TRUE(terrain->m_closed);
+    EXPECT_FLOAT_EQ(terrain->m_fillTiling.x, 2.5f);
+    EXPECT_FLOAT_EQ(terrain->m_fillTiling.y, 4.0f);
+    EXPECT_EQ(terrain->m_fillTexture, texture);
+    EXPECT_EQ(indicator->get_DisplayState(), 7);
+    EXPECT_FALSE(terrain->m_fillFaultLogged);
+    // A first record naming another object, or none, changes nothing.
+    EXPECT_EQ(apply("object Other\n. TerrainMeshBuilder m_closed false"), 0);
+    EXPECT_EQ(apply(". TerrainMeshBuilder m_closed false"), 0);
+    EXPECT_TRUE(terrain->m_closed);
+    TE::Object::DestroyImmediate(target);
+    TE::Object::DestroyImmediate(texture);
 }
 } // namespace
