@@ -164,6 +164,26 @@ TEST(TerrainGeometry, OutlineOfAnOpenCurveWalksTheCorners)
     EXPECT_EQ((TerrainCurve{loop, TerrainRect{0, 0, 10, 5}, true}.BuildOutline().size()), 3u);
 }
 
+// Ends on a bounds side keep their inner vertex on the node; under a sharp peak the inner offsets
+// cross, and the crossing points collapse onto the intersection so that the strip has no loop.
+TEST(TerrainGeometry, OffsetCurveKeepsEndsOnTheSidesAndCutsLoops)
+{
+    const std::vector<Vector2> nodes = {{0, 1}, {4, 5}, {5, 5}, {9, 1}};
+    const TerrainCurve curve{nodes, TerrainRect{0, 0, 9, 5}, false};
+    const std::vector<Vector2> offsets = curve.ComputeOffsetCurve({3, 3, 3, 3});
+    ASSERT_EQ(offsets.size(), 4u);
+    EXPECT_EQ(offsets[0], nodes[0]);
+    EXPECT_EQ(offsets[3], nodes[3]);
+    EXPECT_EQ(offsets[1], offsets[2]);
+    EXPECT_NEAR(offsets[1].x, 4.5f, 1e-3f);
+    EXPECT_LT(offsets[1].y, 5.0f);
+    const TerrainStrip strip = BuildEdgeStrip(curve, {3, 3, 3, 3});
+    EXPECT_EQ(strip.vertices.size(), 8u);
+    EXPECT_EQ(strip.indices.size(), 18u);
+    EXPECT_FLOAT_EQ(strip.colors[0].r, 1.0f);
+    EXPECT_FLOAT_EQ(strip.colors[1].r, 0.0f);
+}
+
 TEST(TerrainGeometry, ColliderBandIsClosed)
 {
     const std::vector<Vector2> outline = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
