@@ -139,11 +139,15 @@ public:
             m_minY = std::min(m_minY, p.y);
             m_maxY = std::max(m_maxY, p.y);
         }
-        const float w = std::max(m_maxX - m_minX, 1e-20f), h = std::max(m_maxY - m_minY, 1e-20f);
+        // A point that is not finite puts every point in one cell: the test then sees them all.
+        m_finite = std::isfinite(m_maxX - m_minX) && std::isfinite(m_maxY - m_minY);
+        const float w = m_finite ? std::max(m_maxX - m_minX, 1e-20f) : 1.0f;
+        const float h = m_finite ? std::max(m_maxY - m_minY, 1e-20f) : 1.0f;
         const float cells = std::max(1.0f, float(n) / 2.0f);
         const float side = std::sqrt(w * h / cells);
-        m_cols = std::clamp(int32_t(w / side) + 1, 1, 1024);
-        m_rows = std::clamp(int32_t(h / side) + 1, 1, 1024);
+        const bool usable = m_finite && std::isfinite(side) && side > 0.0f;
+        m_cols = usable ? std::clamp(int32_t(std::min(w / side, 2048.0f)) + 1, 1, 1024) : 1;
+        m_rows = usable ? std::clamp(int32_t(std::min(h / side, 2048.0f)) + 1, 1, 1024) : 1;
         m_cellW = w / float(m_cols);
         m_cellH = h / float(m_rows);
         m_start.assign(size_t(m_cols * m_rows + 1), 0);
@@ -193,18 +197,19 @@ private:
     int32_t Col(float x) const
     {
         const float f = (x - m_minX) / m_cellW;
-        return f <= 0.0f ? 0 : f >= float(m_cols - 1) ? m_cols - 1 : int32_t(f);
+        return !(f > 0.0f) || m_cols == 1 ? 0 : f >= float(m_cols - 1) ? m_cols - 1 : int32_t(f);
     }
     int32_t Row(float y) const
     {
         const float f = (y - m_minY) / m_cellH;
-        return f <= 0.0f ? 0 : f >= float(m_rows - 1) ? m_rows - 1 : int32_t(f);
+        return !(f > 0.0f) || m_rows == 1 ? 0 : f >= float(m_rows - 1) ? m_rows - 1 : int32_t(f);
     }
 
     const std::vector<Vector2>& m_points;
     std::vector<uint8_t> m_alive;
     float m_minX, m_maxX, m_minY, m_maxY, m_cellW = 1.0f, m_cellH = 1.0f;
     int32_t m_cols = 1, m_rows = 1;
+    bool m_finite = true;
     std::vector<int32_t> m_start;
     std::vector<int32_t> m_items;
 };

@@ -122,6 +122,10 @@ TEST(TerrainGeometry, EarClippingMatchesThePlainWalk)
             std::swap(star[1], star[n / 2]); // crosses itself
         polygons.push_back(star);
     }
+    // Points that are not finite or coincide.
+    polygons.push_back({{0, 0}, {4, 0}, {INFINITY, 2}, {2, 3}, {0, 3}});
+    polygons.push_back({{0, 0}, {4, 0}, {NAN, 2}, {2, 3}, {0, 3}});
+    polygons.push_back({{0, 0}, {4, 0}, {4, 0}, {2, 3}, {2, 3}, {0, 3}});
     for (size_t i = 0; i < polygons.size(); ++i)
         EXPECT_EQ(Triangulator(polygons[i]).Triangulate(), PlainEarClipping(polygons[i])) << i;
 }
