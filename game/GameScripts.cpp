@@ -40,6 +40,11 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/screens/EpisodeView.h"
+#include "game/terrain/LevelDataLoader.h"
+#include "game/terrain/TerrainMeshBuilder.h"
+#include "game/audio/ObjectDataReader.h"
+#include "game/audio/SoundEffectPlayer.h"
+#include "game/level/LevelGoals.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -108,6 +113,13 @@ void RegisterGameClasses(rt::Image* image)
     SceneLoader::RegisterClass(image);
     ModeChangeMarker::RegisterClass(image);
     EffectManager::RegisterClass(image);
+    // Terrain and the level file.
+    TerrainMeshBuilder::RegisterClass(image);
+    ObjectDataReader::RegisterClass(image);
+    LevelDataLoader::RegisterClass(image);
+    SoundEffectPlayer::RegisterClass(image);
+    LevelGoal::RegisterClass(image);
+    LevelEndScreen::RegisterClass(image);
     // The procedural terrain generator.
     RegisterTerrainGeneratorClasses(image);
 }

@@ -13,7 +13,8 @@
 #include "game/core/GameConstants.h"
 #include "game/terrain/generator/ControlPointProfile.h"
 #include "game/terrain/generator/NoiseLines.h"
-#include "game/terrain/generator/TerrainGeometry.h"
+#include "game/terrain/TerrainGeometry.h"
+#include "game/terrain/TerrainMeshBuilder.h"
 #include "game/terrain/generator/TerrainParams.h"
 
 namespace TE = TorvoEngine;
@@ -22,7 +23,7 @@ using TE::Vector2;
 
 namespace
 {
-constexpr float kTiny = TerrainGeometry::kSmallestFloat;
+constexpr float kTiny = TerrainGeometry::kEpsilon;
 
 // The generator's defaults.
 constexpr bool kDefaultReplaceAll = true;
@@ -516,6 +517,68 @@ void TerrainProfileGenerator::AssignTextures(TerrainProfileTarget& terrain)
     terrain.RebuildLooks();
 }
 
+namespace
+{
+// The generator's view of a terrain component: node positions, styles, replacement and rebuilds.
+class MeshBuilderTarget final : public TerrainProfileTarget
+{
+public:
+    explicit MeshBuilderTarget(TerrainMeshBuilder& terrain) : m_terrain(terrain) {}
+    int32_t GetNodeCount() override { return m_terrain.m_nodes != nullptr ? m_terrain.m_nodes->get_Count() : 0; }
+    TE::Vector2 GetNodePosition(int32_t index) override
+    {
+        return TE::Deref(Nodes()->get_Item(index))->get_Position();
+    }
+    void SetNodePosition(int32_t index, TE::Vector2 position) override
+    {
+        TerrainNode* node = TE::Deref(Nodes()->get_Item(index));
+        node->m_x = position.x;
+        node->m_y = position.y;
+    }
+    void SetNodeStyle(int32_t index, int32_t style) override { TE::Deref(Nodes()->get_Item(index))->m_style = style; }
+    int32_t GetStyleCount() override { return m_terrain.m_styles != nullptr ? m_terrain.m_styles->get_Count() : 0; }
+    void ReplaceNodes(rt::Array<TE::Vector2>* points, int32_t first, int32_t last) override
+    {
+        m_terrain.ReplaceNodes(points, first, last);
+    }
+    void SetClosed(bool closed) override { m_terrain.m_closed = closed; }
+    void RebuildAll() override
+    {
+        m_terrain.ValidateNodes();
+        m_terrain.UpdateBounds();
+        m_terrain.BuildMaterials();
+        m_terrain.BuildMeshes();
+    }
+    void RebuildLooks() override
+    {
+        m_terrain.BuildMaterials();
+        m_terrain.BuildMeshes();
+    }
+
+private:
+    rt::List<TerrainNode*>* Nodes() { return TE::Deref(m_terrain.m_nodes); }
+    TerrainMeshBuilder& m_terrain;
+};
+} // namespace
+
+void TerrainProfileGenerator::GenerateTerrain()
+{
+    MeshBuilderTarget target(*TE::Deref(m_terrain));
+    Generate(target);
+}
+
+void TerrainProfileGenerator::SmoothTerrain()
+{
+    MeshBuilderTarget target(*TE::Deref(m_terrain));
+    Smooth(target);
+}
+
+void TerrainProfileGenerator::AssignTerrainTextures()
+{
+    MeshBuilderTarget target(*TE::Deref(m_terrain));
+    AssignTextures(target);
+}
+
 void TerrainProfileGenerator::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t Pub = rt::FieldAttr::Public;
@@ -539,6 +602,10 @@ void TerrainProfileGenerator::RegisterClass(rt::Image* image)
         .field("m_styleWeights", &G::m_styleWeights, Pub)
         .field("m_terrain", &G::m_terrain, rt::FieldAttr::Private)
         .constructor<&G::Ctor>()
+        .method<&G::GetTerrain>("GetTerrain")
+        .method<&G::GenerateTerrain>("Generate")
+        .method<&G::SmoothTerrain>("Smooth")
+        .method<&G::AssignTerrainTextures>("AssignTextures")
         .method<&G::GetPointCount>("GetPointCount")
         .method<&G::LocalToWorld>("LocalToWorld")
         .method<&G::WorldToLocal>("WorldToLocal")

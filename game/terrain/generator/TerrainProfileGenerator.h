@@ -20,6 +20,7 @@ struct ControlCurveParams;
 struct MidpointParams;
 struct OctaveNoiseParams;
 struct TerrainControlPoint;
+struct TerrainMeshBuilder;
 
 // What the generator reads and changes of the terrain it shapes.
 class TerrainProfileTarget
@@ -66,7 +67,7 @@ struct TerrainProfileGenerator : TorvoEngine::MonoBehaviour
     int32_t m_steepStyle;
     float m_steepAngle;
     rt::Dictionary<int32_t, float>* m_styleWeights;
-    TorvoEngine::MonoBehaviour* m_terrain;
+    TerrainMeshBuilder* m_terrain;
 
     void Ctor();
 
@@ -93,6 +94,12 @@ struct TerrainProfileGenerator : TorvoEngine::MonoBehaviour
     rt::Array<int32_t>* GetCoveredRange(TerrainProfileTarget& terrain);
     void Smooth(TerrainProfileTarget& terrain);
     void AssignTextures(TerrainProfileTarget& terrain);
+    // The script-facing forms over the terrain component this generator shapes (NullReferenceException
+    // without one).
+    TerrainMeshBuilder* GetTerrain() { return m_terrain; }
+    void GenerateTerrain();
+    void SmoothTerrain();
+    void AssignTerrainTextures();
 
     // The four generators over N samples, into `scratch`; each returns whether its values may be
     // normalised. The walk also reports each step's angle when `angles` is given.

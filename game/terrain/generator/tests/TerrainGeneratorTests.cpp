@@ -11,7 +11,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/terrain/generator/ControlPointProfile.h"
 #include "game/terrain/generator/NoiseLines.h"
-#include "game/terrain/generator/TerrainGeometry.h"
+#include "game/terrain/TerrainGeometry.h"
 #include "game/terrain/generator/TerrainParams.h"
 #include "game/terrain/generator/TerrainProfileGenerator.h"
 #include "platform/runtime/Corlib.h"
@@ -620,8 +620,8 @@ TEST_F(TerrainGeneratorTest, NormalizeRescalesOrLeavesConstants)
         float result;
     } cases[] = {
         {{2, 4, 3}, {0, 1, 0.5f}, 2},
-        {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, TerrainGeometry::kSmallestFloat},
-        {{}, {}, TerrainGeometry::kSmallestFloat},
+        {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, TerrainGeometry::kEpsilon},
+        {{}, {}, TerrainGeometry::kEpsilon},
         {{-1, 1}, {0, 1}, 2},
     };
     for (const auto& c : cases)

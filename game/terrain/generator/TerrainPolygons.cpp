@@ -1,4 +1,4 @@
-#include "game/terrain/generator/TerrainGeometry.h"
+#include "game/terrain/TerrainGeometry.h"
 
 #include <cmath>
 #include <string>
@@ -11,29 +11,6 @@ using TE::Vector2;
 
 namespace
 {
-
-// Segment p1-p2 against p3-p4: the crossing of the two lines, accepted within each segment's
-// extent (with 0.01 of slack for a horizontal or vertical segment).
-bool SegmentsCross(Vector2 p1, Vector2 p2, Vector2 p3, Vector2 p4)
-{
-    const float d = (p1.x - p2.x) * (p3.y - p4.y) - (p1.y - p2.y) * (p3.x - p4.x);
-    if (std::fabs(d) <= TerrainGeometry::kSmallestFloat)
-        return false;
-    const float u = p1.x * p2.y - p1.y * p2.x;
-    const float v = p3.x * p4.y - p3.y * p4.x;
-    const float qx = (u * (p3.x - p4.x) - (p1.x - p2.x) * v) / d;
-    const float qy = (u * (p3.y - p4.y) - (p1.y - p2.y) * v) / d;
-    const auto within = [qx, qy](Vector2 a, Vector2 b)
-    {
-        const float s = std::fabs(a.x - b.x) <= TerrainGeometry::kSmallestFloat ||
-                                std::fabs(a.y - b.y) <= TerrainGeometry::kSmallestFloat
-                            ? 0.01f
-                            : 0.0f;
-        return !(qx < std::fmin(a.x, b.x) - s || qx > std::fmax(a.x, b.x) + s ||
-                 qy < std::fmin(a.y, b.y) - s || qy > std::fmax(a.y, b.y) + s);
-    };
-    return within(p1, p2) && within(p3, p4);
-}
 
 rt::Array<Vector2>& NonEmpty(rt::Array<Vector2>* corners)
 {
@@ -51,7 +28,7 @@ bool TerrainGeometry::PolygonCrossesSegment(rt::Array<Vector2>* corners, Vector2
     Vector2 previous = c[c.Length() - 1];
     for (const Vector2& corner : c)
     {
-        if (SegmentsCross(previous, corner, start, end))
+        if (SegmentsIntersect(previous, corner, start, end))
             return true;
         previous = corner;
     }
@@ -75,7 +52,7 @@ bool TerrainGeometry::LineIntersection(Vector2* point, Vector2 a, Vector2 b, Vec
 {
     *point = Vector2{0.0f, 0.0f};
     const float det = (a.x - b.x) * (c.y - d.y) - (a.y - b.y) * (c.x - d.x);
-    if (std::fabs(det) < TerrainGeometry::kSmallestFloat)
+    if (std::fabs(det) < TerrainGeometry::kEpsilon)
         return false;
     const float u = a.x * b.y - a.y * b.x;
     const float v = c.x * d.y - c.y * d.x;

@@ -1,0 +1,442 @@
+// A writer-made level file with groups, prefab instances, a terrain (a PNG control image, collider on)
+// and a component-data block, loaded by a level scene's loader in its wake-up: the names, positions,
+// rotations and scales it builds, the terrain's fill, edge strip and collider band, the loader's end
+// state, and a box dropped on the band through the player's physics. Then a table of writer-made files,
+// damaged or unusual, each building what the format says or stopping with its one log line.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/PlayerInterface.h"
+#include "engine/objects/tests/support/LogCapture.h"
+#include "engine/physics/PhysicsModule.h"
+#include "engine/player/ModuleInterfaces.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/ResourceManager.h"
+#include "engine/scripting/TextAsset.h"
+#include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/render/level/LevelReference.h"
+#include "game/terrain/LevelDataLoader.h"
+#include "game/terrain/TerrainConstants.h"
+#include "game/terrain/TerrainMeshBuilder.h"
+#include "tools/levelwriter/LevelWriter.h"
+
+namespace
+{
+namespace TE = TorvoEngine;
+namespace lw = levelwriter;
+using TE::Vector2;
+using TE::Vector3;
+
+constexpr int32_t kSimulateSlot = 14;
+
+class FrameClock : public PlayerServices
+{
+public:
+    double GetCurrentTime() override { return m_Time; }
+    double GetFixedStepTime() override { return m_Time; }
+    double GetFrameTime() override { return m_Time; }
+    int32_t GetFrameCount() override { return m_Frame; }
+    double m_Time = 0.0;
+    int32_t m_Frame = 0;
+};
+
+// A scene with a time and a physics manager, the physics module as the player's start-up makes it.
+struct PhysicsWorld
+{
+    TimeManager* time = nullptr;
+    PhysicsManager* manager = nullptr;
+    Object* oldTime = nullptr;
+    Object* oldPhysics = nullptr;
+    PlayerServices* oldServices = nullptr;
+    FrameClock clock;
+
+    PhysicsWorld()
+    {
+        RegisterPhysicsModule();
+        if (GetPhysicsModule() == nullptr)
+            GetEngineInitCallbacks().initialize.Invoke();
+        time = CreateObjectOfClass<TimeManager>();
+        manager = CreateObjectOfClass<PhysicsManager>();
+        oldTime = GetManagerFromContext(kTimeManager);
+        oldPhysics = GetManagerFromContext(kPhysicsManager);
+        SetManagerPtrInContext(kTimeManager, time);
+        SetManagerPtrInContext(kPhysicsManager, manager);
+        GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
+        oldServices = &GetPlayerServices();
+        SetPlayerServices(&clock);
+    }
+    ~PhysicsWorld()
+    {
+        SetPlayerServices(oldServices);
+        SetManagerPtrInContext(kTimeManager, oldTime);
+        SetManagerPtrInContext(kPhysicsManager, oldPhysics);
+        Object::DeleteInstance(manager);
+        Object::DeleteInstance(time);
+    }
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    void Step()
+    {
+        ++clock.m_Frame;
+        clock.m_Time += 0.02;
+        CallPlayerLoopHook(kSimulateSlot);
+    }
+};
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+TE::GameObject* Find(const char* name)
+{
+    return TE::GameObject::Find(S(name));
+}
+
+void ExpectNear(Vector3 actual, Vector3 expected, const char* what)
+{
+    EXPECT_NEAR(actual.x, expected.x, 1e-4f) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-4f) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-4f) << what;
+}
+
+class LevelFileBuildsTerrain : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The terrain prefab: the component with its three children and a fill material; the prop
+        // prefab carries the level-name component that component data configures.
+        m_terrainPrefab = rt::NewObject<TE::GameObject>(S("TerrainPrefab"));
+        auto* terrain = m_terrainPrefab->AddComponent<TerrainMeshBuilder>();
+        terrain->m_fillTiling = Vector2{2.0f, 4.0f};
+        terrain->EnsureParts();
+        terrain->m_fillMesh->BuildMaterial();
+        m_terrainPrefab->get_transform()->set_position(Vector3{0.0f, -500.0f, 0.0f});
+        m_propPrefab = rt::NewObject<TE::GameObject>(S("PropPrefab"));
+        m_propPrefab->AddComponent<LevelDataObject>();
+        m_propPrefab->get_transform()->set_position(Vector3{0.0f, -900.0f, 0.0f});
+        m_control = rt::NewObject<TE::Texture2D>(2, 2);
+    }
+
+    void TearDown() override
+    {
+        for (const char* name : {"Scenery", "Ground", "Loader", "Lone", "Box", "Empty", "Kind0", "Kind3"})
+            while (TE::GameObject* o = Find(name))
+                TE::Object::DestroyImmediate(o);
+        for (TE::GameObject* o : {m_terrainPrefab, m_propPrefab})
+            TE::Object::DestroyImmediate(o);
+        TE::Object::DestroyImmediate(m_control);
+    }
+
+    // A level scene's loader over the file, woken up as the scene starts it.
+    LevelDataLoader* Load(const std::vector<uint8_t>& bytes, const char* assetName = "levels/level1")
+    {
+        ::TextAsset* asset = CreateObjectOfClass<::TextAsset>();
+        asset->SetScriptBytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        Object::SetIsPersistent(asset, true); // as an asset read from the game's data
+        m_assetID = asset->GetInstanceID();
+        GetResourceManagerPtr()->AddResource(std::string(assetName) + ".txt", PPtr<Object>(asset));
+        auto* object = rt::NewObject<TE::GameObject>(S("Loader"));
+        object->SetActive(false);
+        auto* loader = object->AddComponent<LevelDataLoader>();
+        loader->AddPrefab(m_terrainPrefab);
+        loader->AddPrefab(m_propPrefab);
+        loader->m_references->Add(m_control);
+        auto* reference = rt::NewObject<BundleAssetReference>();
+        reference->set_AssetName(S(assetName));
+        loader->set_LevelAsset(reference);
+        object->SetActive(true);
+        return loader;
+    }
+
+    TE::GameObject* m_terrainPrefab = nullptr;
+    TE::GameObject* m_propPrefab = nullptr;
+    TE::Texture2D* m_control = nullptr;
+    int32_t m_assetID = 0;
+};
+
+TEST_F(LevelFileBuildsTerrain, TheSampleLevelBuildsItsObjectsTerrainAndGround)
+{
+    PhysicsWorld world;
+    objects_test::LogCapture log;
+    LevelDataLoader* loader = Load(lw::Write(lw::SampleLevel()));
+
+    // The loader's end state.
+    EXPECT_FALSE(LevelDataLoader::get_IsLoading());
+    EXPECT_FALSE(loader->get_gameObject()->get_activeSelf());
+    EXPECT_EQ(Object::IDToPointer(m_assetID), nullptr) << "the level asset is unloaded";
+    EXPECT_EQ(log.Count(terrain::kLogLevelFileError), 0u);
+
+    // Names, world positions, rotations and scales.
+    TE::GameObject* scenery = Find("Scenery");
+    ASSERT_NE(scenery, nullptr);
+    ExpectNear(scenery->get_transform()->get_position(), {0, 1, 0}, "Scenery");
+    TE::GameObject* sign = Find("Sign");
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->get_transform()->get_parent(), scenery->get_transform());
+    ExpectNear(sign->get_transform()->get_position(), {-3, 1, 0}, "Sign");
+    TE::GameObject* crate = Find("Crate");
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(crate->get_transform()->get_parent()->get_gameObject()->get_name()), "Props");
+    ExpectNear(crate->get_transform()->get_position(), {3, 4, 0}, "Crate");
+    ExpectNear(crate->get_transform()->get_eulerAngles(), {0, 0, 90}, "Crate rotation");
+    ExpectNear(crate->get_transform()->get_localScale(), {2, 2, 1}, "Crate scale");
+    // The component-data block set the sign's level name.
+    EXPECT_EQ(rt::StringToUtf8(sign->GetComponent<LevelDataObject>()->get_LevelName()), "Level 7");
+    EXPECT_EQ(rt::StringToUtf8(crate->GetComponent<LevelDataObject>()->get_LevelName()), "");
+
+    // The terrain: fill UVs from the offset and the prefab's tiling, the fill colour and texture.
+    TE::GameObject* ground = Find("Ground");
+    ASSERT_NE(ground, nullptr);
+    auto* terrain = ground->GetComponent<TerrainMeshBuilder>();
+    EXPECT_FLOAT_EQ(terrain->m_fillOffset.x, 1.0f);
+    EXPECT_FLOAT_EQ(terrain->m_fillOffset.y, 2.0f);
+    TE::GameObject* fillChild = ground->get_transform()->Find(S(terrain::kFillChildName))->get_gameObject();
+    TE::Mesh* fill = fillChild->GetComponent<TE::MeshFilter>()->get_sharedMesh();
+    rt::Array<Vector3>* vertices = fill->get_vertices();
+    rt::Array<Vector2>* uvs = fill->get_uv();
+    const int32_t n = vertices->Length();
+    ASSERT_EQ(n, 7);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        EXPECT_FLOAT_EQ((*uvs)[i].x, ((*vertices)[i].x - 1.0f) / 2.0f);
+        EXPECT_FLOAT_EQ((*uvs)[i].y, ((*vertices)[i].y - 2.0f) / 4.0f);
+    }
+    // The fill triangles' areas add up to the outline's area.
+    rt::Array<int32_t>* triangles = fill->get_triangles();
+    float sum = 0.0f;
+    for (int32_t t = 0; t < triangles->Length(); t += 3)
+    {
+        const Vector3 a = (*vertices)[(*triangles)[t]], b = (*vertices)[(*triangles)[t + 1]],
+                      c = (*vertices)[(*triangles)[t + 2]];
+        sum += std::fabs(0.5f * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)));
+    }
+    float outline = 0.0f;
+    for (int32_t i = 0, j = n - 1; i < n; j = i++)
+        outline += (*vertices)[j].x * (*vertices)[i].y - (*vertices)[i].x * (*vertices)[j].y;
+    EXPECT_NEAR(sum, std::fabs(0.5f * outline), 1e-3f);
+    TE::Material* fillMaterial = TerrainMeshPart::RendererOf(fillChild)->get_sharedMaterial();
+    EXPECT_NEAR(fillMaterial->get_color().g, 192.0f / 255.0f, 1e-5f);
+    EXPECT_EQ(fillMaterial->get_mainTexture(), m_control);
+
+    // The edge strip, its styles and the decoded control image.
+    TE::GameObject* edgeChild = ground->get_transform()->Find(S(terrain::kEdgeChildName))->get_gameObject();
+    TE::Mesh* edge = edgeChild->GetComponent<TE::MeshFilter>()->get_sharedMesh();
+    ASSERT_EQ(edge->get_vertexCount(), 10);
+    EXPECT_FLOAT_EQ(edge->get_vertices()->operator[](3).z, -0.01f);
+    EXPECT_FLOAT_EQ(edge->get_uv()->operator[](2).x, 15.0f);
+    EXPECT_FLOAT_EQ(edge->get_uv()->operator[](3).y, 1.0f);
+    ASSERT_EQ(terrain->m_styles->get_Count(), 1);
+    EXPECT_FLOAT_EQ(terrain->m_styles->get_Item(0)->m_tileLength, 2.0f);
+    EXPECT_TRUE(terrain->m_styles->get_Item(0)->m_flag);
+    ASSERT_EQ(terrain->m_edgeMesh->m_controlTextures->get_Count(), 1);
+    EXPECT_EQ(terrain->m_edgeMesh->m_controlTextures->get_Item(0)->get_width(), 4);
+    EXPECT_EQ(TerrainMeshPart::RendererOf(edgeChild)->get_sharedMaterials()->Length(), 1);
+
+    // The collider band: 2n vertices, 6n indices, the last quad closing on the first.
+    TE::GameObject* colliderChild =
+        ground->get_transform()->Find(S(terrain::kColliderChildName))->get_gameObject();
+    TE::Mesh* band = colliderChild->GetComponent<TE::MeshCollider>()->get_sharedMesh();
+    EXPECT_EQ(band->get_vertexCount(), 2 * n);
+    rt::Array<int32_t>* bandIndices = band->get_triangles();
+    ASSERT_EQ(bandIndices->Length(), 6 * n);
+    EXPECT_EQ((*bandIndices)[6 * n - 6], 2 * n - 2);
+    EXPECT_EQ((*bandIndices)[6 * n - 4], 0);
+    EXPECT_EQ((*bandIndices)[6 * n - 1], 1);
+
+    // A box dropped on the flat right part of the ground rests on the band after 200 steps.
+    auto* box = rt::NewObject<TE::GameObject>(S("Box"));
+    box->AddComponent<TE::BoxCollider>();
+    auto* body = box->AddComponent<TE::Rigidbody>();
+    box->get_transform()->set_position(Vector3{12.0f, 3.0f, 0.0f});
+    for (int32_t i = 0; i < 200; ++i)
+        world.Step();
+    const Vector3 rest = box->get_transform()->get_position();
+    EXPECT_NEAR(rest.y, 0.5f, 0.1f);
+    EXPECT_NEAR(rest.x, 12.0f, 0.5f);
+    EXPECT_LT(std::fabs(body->get_velocity().y), 0.05f);
+}
+
+lw::Object Prop(const char* name, uint8_t extraKind = 0)
+{
+    lw::Object o;
+    o.name = name;
+    o.prefabIndex = 1;
+    o.extraKind = extraKind;
+    return o;
+}
+
+lw::Object GroundWith(void (*change)(lw::Terrain&))
+{
+    lw::Object o = lw::SampleLevel()[1];
+    change(o.terrain);
+    return o;
+}
+
+// Each writer-made file builds what the format says, or stops with one log line naming the byte; the
+// loader always ends inactive with the flag clear and the asset unloaded.
+TEST_F(LevelFileBuildsTerrain, UnusualAndDamagedFilesBuildWhatTheySayOrStopWithOneLogLine)
+{
+    lw::Object negative;
+    negative.kind = lw::Object::kGroup;
+    negative.name = "Empty";
+    negative.overrideChildCount = true;
+    negative.childCount = -2;
+    lw::Object otherTarget = Prop("Lone", 2);
+    otherTarget.componentText = "object Somebody\n. LevelDataObject m_levelName Changed";
+    std::vector<lw::Object> badIndex = lw::SampleLevel();
+    badIndex[1].prefabIndex = 9;
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool logged;
+        std::vector<const char*> built; // objects that exist afterwards
+        void (*check)(LevelFileBuildsTerrain&);
+    } cases[] = {
+        {"no objects", lw::Write({}), false, {}, nullptr},
+        {"negative child count",
+         lw::Write({negative}),
+         false,
+         {"Empty"},
+         [](LevelFileBuildsTerrain&) { EXPECT_EQ(Find("Empty")->get_transform()->get_childCount(), 0); }},
+        {"extra kinds 0 and 3",
+         lw::Write({Prop("Kind0", 0), Prop("Kind3", 3)}),
+         false,
+         {"Kind0", "Kind3"},
+         nullptr},
+        {"edge strip under 4 vertices",
+         lw::Write({GroundWith(
+             [](lw::Terrain& t)
+             {
+                 t.edge.positions.resize(3);
+                 t.edge.indices = {0, 1, 2};
+             })}),
+         false,
+         {"Ground"},
+         [](LevelFileBuildsTerrain&)
+         {
+             TE::Mesh* edge = Find("Ground")
+                                  ->get_transform()
+                                  ->Find(S(terrain::kEdgeChildName))
+                                  ->get_gameObject()
+                                  ->GetComponent<TE::MeshFilter>()
+                                  ->get_sharedMesh();
+             rt::Array<Vector2>* uvs = edge->get_uv();
+             ASSERT_EQ(uvs->Length(), 3);
+             for (int32_t i = 0; i < 3; ++i)
+                 EXPECT_EQ((*uvs)[i], (Vector2{0, 0}));
+         }},
+        {"no collider",
+         lw::Write({GroundWith([](lw::Terrain& t) { t.hasCollider = false; })}),
+         false,
+         {"Ground"},
+         [](LevelFileBuildsTerrain&)
+         {
+             EXPECT_TRUE(
+                 TE::Object::RtIsNull(Find("Ground")->get_transform()->Find(S(terrain::kColliderChildName))));
+         }},
+        {"component data naming another object",
+         lw::Write({otherTarget}),
+         false,
+         {"Lone"},
+         [](LevelFileBuildsTerrain&) {
+             EXPECT_EQ(rt::StringToUtf8(Find("Lone")->GetComponent<LevelDataObject>()->get_LevelName()), "");
+         }},
+        {"truncated", lw::Write(lw::SampleLevel(), lw::Damage{.truncateAt = 40}), true, {"Scenery"}, nullptr},
+        {"bad index",
+         lw::Write(badIndex),
+         true,
+         {"Scenery", "Sign", "Crate"},
+         [](LevelFileBuildsTerrain&) { EXPECT_EQ(Find("Ground"), nullptr); }},
+        {"huge count", lw::Write(lw::SampleLevel(), lw::Damage{.hugeObjectCount = true}), true, {}, nullptr},
+        // The engine's image loading answers undecodable bytes with its 8 x 8 placeholder image.
+        {"undecodable control image",
+         lw::Write({GroundWith([](lw::Terrain& t) { t.controlImage = std::vector<uint8_t>(16, 7); })}),
+         false,
+         {"Ground"},
+         [](LevelFileBuildsTerrain&)
+         {
+             auto* terrain = Find("Ground")->GetComponent<TerrainMeshBuilder>();
+             EXPECT_EQ(terrain->m_edgeMesh->m_controlTextures->get_Item(0)->get_width(), 8);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        objects_test::LogCapture log;
+        LevelDataLoader* loader = Load(c.bytes);
+        EXPECT_FALSE(LevelDataLoader::get_IsLoading());
+        EXPECT_FALSE(loader->get_gameObject()->get_activeSelf());
+        EXPECT_EQ(Object::IDToPointer(m_assetID), nullptr);
+        EXPECT_EQ(log.Count(std::string(terrain::kLogLevelFileError) + " at byte "), c.logged ? 1u : 0u);
+        for (const char* name : c.built)
+            EXPECT_NE(Find(name), nullptr) << name;
+        if (c.check != nullptr)
+            c.check(*this);
+        TearDown();
+        SetUp();
+    }
+}
+
+// Damaged copies of the sample (bytes overwritten, cut out or widened into huge counts) never crash or
+// hang the loader: each ends with the flag clear, the loader inactive and at most one log line.
+TEST_F(LevelFileBuildsTerrain, DamagedCopiesOfTheSampleNeverBreakTheLoader)
+{
+    const std::vector<uint8_t> sample = lw::Write(lw::SampleLevel());
+    uint32_t state = 2463534242u;
+    auto next = [&]
+    {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int32_t round = 0; round < 120; ++round)
+    {
+        std::vector<uint8_t> bytes = sample;
+        for (uint32_t k = 0, edits = 1 + next() % 4; k < edits && !bytes.empty(); ++k)
+        {
+            const size_t at = next() % bytes.size();
+            switch (next() % 3)
+            {
+            case 0:
+                bytes[at] = uint8_t(next());
+                break;
+            case 1:
+                bytes.erase(bytes.begin() + long(at),
+                            bytes.begin() + long(std::min(bytes.size(), at + 1 + next() % 8)));
+                break;
+            default:
+                for (size_t i = at; i < std::min(bytes.size(), at + 4); ++i)
+                    bytes[i] = 0x7F;
+            }
+        }
+        SCOPED_TRACE(round);
+        objects_test::LogCapture log;
+        LevelDataLoader* loader = Load(bytes);
+        EXPECT_FALSE(LevelDataLoader::get_IsLoading());
+        EXPECT_FALSE(loader->get_gameObject()->get_activeSelf());
+        EXPECT_LE(log.Count(std::string(terrain::kLogLevelFileError) + " at byte "), 1u);
+        for (const char* name : {"Sign", "Crate", "Props"})
+            while (TE::GameObject* o = Find(name))
+                TE::Object::DestroyImmediate(o);
+        TearDown();
+        SetUp();
+    }
+}
+} // namespace
