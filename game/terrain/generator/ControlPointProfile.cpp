@@ -1,4 +1,5 @@
 #include "game/terrain/generator/ControlPointProfile.h"
+#include "game/terrain/TerrainMeshBuilder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,9 @@ using TE::Vector2;
 namespace
 {
 // The profile's shape constants: the sine ease's exponent range and the quadratic step's speed-up.
-constexpr float kSineExponentLow = 0.6f;
-constexpr float kSineExponentHigh = 2.5f;
-constexpr float kQuadraticSpeedUp = 4.0f;
+constexpr float kSineExponentLow = TerrainSettings::kProfileShapeA;
+constexpr float kSineExponentHigh = TerrainSettings::kProfileShapeB;
+constexpr float kQuadraticSpeedUp = TerrainSettings::kProfileShapeC;
 } // namespace
 
 void ControlPointProfile::Ctor(rt::List<Vector2>* points, int32_t mode, float shape)

@@ -1,4 +1,5 @@
 #include "game/terrain/generator/NoiseLines.h"
+#include "game/terrain/TerrainMeshBuilder.h"
 
 #include <cmath>
 
@@ -13,8 +14,8 @@ namespace TE = TorvoEngine;
 namespace
 {
 // The roughness exponent range of the displacement's shrink factor.
-constexpr float kRoughnessExponentLow = -2.0f;
-constexpr float kRoughnessExponentHigh = -0.5f;
+constexpr float kRoughnessExponentLow = TerrainSettings::kRoughnessExponentMin;
+constexpr float kRoughnessExponentHigh = TerrainSettings::kRoughnessExponentMax;
 // Seeds lie in (1 - kSeedSpan) / 2 .. (1 + kSeedSpan) / 2; the offset is that half in single precision.
 constexpr float kSeedSpan = 0.9f;
 constexpr float kSeedOffset = 0.050000012f;

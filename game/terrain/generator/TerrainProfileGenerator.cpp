@@ -26,11 +26,11 @@ namespace
 constexpr float kTiny = TerrainGeometry::kEpsilon;
 
 // The generator's defaults.
-constexpr bool kDefaultReplaceAll = true;
-constexpr float kDefaultStep = 0.5f;
-constexpr Vector2 kDefaultPosition{50.0f, 50.0f};
-constexpr Vector2 kDefaultSize{100.0f, 100.0f};
-constexpr float kDefaultAngle = 0.0f;
+constexpr bool kDefaultReplaceAll = TerrainSettings::kGeneratorReplaceAll;
+constexpr float kDefaultStep = TerrainSettings::kGeneratorStep;
+constexpr Vector2 kDefaultPosition{TerrainSettings::kGeneratorPositionX, TerrainSettings::kGeneratorPositionY};
+constexpr Vector2 kDefaultSize{TerrainSettings::kGeneratorSizeX, TerrainSettings::kGeneratorSizeY};
+constexpr float kDefaultAngle = TerrainSettings::kGeneratorAngle;
 
 // The preset categories of the four stages.
 constexpr int32_t kNoiseCategory = 0;

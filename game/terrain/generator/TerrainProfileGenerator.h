@@ -12,6 +12,7 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/math/Color.h"
 #include "engine/scripting/api/math/Vector2.h"
+#include "game/terrain/TerrainMeshBuilder.h"
 #include "platform/runtime/List.h"
 #include "platform/runtime/lib/Collections.h"
 
@@ -47,10 +48,10 @@ struct TerrainProfileGenerator : TorvoEngine::MonoBehaviour
 {
     static constexpr int32_t kGeneratorCount = 4;
     // The terrain's node limit: longer profiles are refused before anything is built.
-    static constexpr int32_t kMaxPoints = 8192;
+    static constexpr int32_t kMaxPoints = TerrainSettings::kMaxNodes;
     // The walk's steepest angle in degrees, and the walk limit of the band it keeps to.
     static constexpr float kMaxWalkAngle = 80.0f;
-    static constexpr float kWalkLimit = 2.0f;
+    static constexpr float kWalkLimit = TerrainSettings::kWalkLimit;
 
     bool m_replaceAll;
     float m_step;
