@@ -28,6 +28,7 @@
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
+#include "game/scenery/SceneryClasses.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/GameConfiguration.h"
@@ -107,6 +108,7 @@ void RegisterGameClasses(rt::Image* image)
     SceneLoader::RegisterClass(image);
     ModeChangeMarker::RegisterClass(image);
     EffectManager::RegisterClass(image);
+    game::scenery::RegisterSceneryClasses(image);
 }
 
 void InstallGameScripts()

@@ -1,0 +1,21 @@
+#include "game/scenery/SceneryClasses.h"
+
+#include "game/scenery/BezierPath.h"
+#include "game/scenery/Interpolation.h"
+#include "game/scenery/Layouts.h"
+#include "game/scenery/LevelBehaviours.h"
+#include "game/scenery/Parallax.h"
+#include "game/scenery/PathMesh.h"
+
+namespace game::scenery
+{
+void RegisterSceneryClasses(rt::Image* image)
+{
+    RegisterInterpolationClasses(image);
+    RegisterBezierPathClasses(image);
+    RegisterPathMeshClasses(image);
+    RegisterParallaxClasses(image);
+    RegisterLayoutClasses(image);
+    RegisterLevelBehaviourClasses(image);
+}
+} // namespace game::scenery
