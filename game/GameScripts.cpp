@@ -24,6 +24,7 @@
 #include "game/flow/ItemCatalog.h"
 #include "game/flow/SceneComponents.h"
 #include "game/flow/SortingOrderSetter.h"
+#include "game/flow/ViewportController.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
@@ -31,6 +32,7 @@
 #include "game/scenery/SceneryClasses.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/ui/CustomPartSet.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
@@ -98,6 +100,7 @@ void RegisterGameClasses(rt::Image* image)
     EpisodeView::RegisterClass(image);
     EpisodeRecord::RegisterClass(image);
     GameAudioSettings::RegisterClass(image);
+    CustomPartSet::RegisterClass(image);
     GameData::RegisterClass(image);
     SetBProvider::RegisterClass(image);
     DialogManager::RegisterClass(image);
@@ -108,6 +111,7 @@ void RegisterGameClasses(rt::Image* image)
     SceneLoader::RegisterClass(image);
     ModeChangeMarker::RegisterClass(image);
     EffectManager::RegisterClass(image);
+    ViewportController::RegisterClass(image);
     game::scenery::RegisterSceneryClasses(image);
 }
 

@@ -6,6 +6,7 @@
 #include "game/scenery/LevelBehaviours.h"
 #include "game/scenery/Parallax.h"
 #include "game/scenery/PathMesh.h"
+#include "game/scenery/Showcase.h"
 
 namespace game::scenery
 {
@@ -17,5 +18,6 @@ void RegisterSceneryClasses(rt::Image* image)
     RegisterParallaxClasses(image);
     RegisterLayoutClasses(image);
     RegisterLevelBehaviourClasses(image);
+    RegisterShowcaseClasses(image);
 }
 } // namespace game::scenery
