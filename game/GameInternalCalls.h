@@ -140,5 +140,17 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Gizmos_INTERNAL_set_color,
     TorvoEngine::icall::Id::Application_get_isPlaying,
     TorvoEngine::icall::Id::Time_get_fixedDeltaTime,
+    // The vehicle showcase (game/scenery/Showcase) and the viewport controller's layout reader
+    TorvoEngine::icall::Id::Vector3_INTERNAL_CALL_Slerp,
+    TorvoEngine::icall::Id::Camera_get_orthographicSize,
+    TorvoEngine::icall::Id::Camera_set_orthographicSize,
+    TorvoEngine::icall::Id::Resources_LoadAll,
+    TorvoEngine::icall::Id::Time_get_time,
+    TorvoEngine::icall::Id::Random_RandomRangeInt,
+    TorvoEngine::icall::Id::TextAsset_get_text,
+    TorvoEngine::icall::Id::Transform_INTERNAL_set_localRotation,
+    TorvoEngine::icall::Id::Quaternion_INTERNAL_CALL_AngleAxis,
+    TorvoEngine::icall::Id::Object_Internal_CloneSingle,
+    TorvoEngine::icall::Id::Object_INTERNAL_CALL_Internal_InstantiateSingle,
 };
 } // namespace game

@@ -284,7 +284,11 @@ void ContraptionShowcase::Update()
     if (unloadTimer > kUnloadInterval)
     {
         unloadTimer = 0.0f;
-        TE::Resources::UnloadUnusedAssets();
+        // The engine's unloading of unused assets is asked for once its body exists.
+        static const bool s_canUnload =
+            rt::LookupInternalCall(TE::icall::Name(TE::icall::Id::Resources_UnloadUnusedAssets)) != nullptr;
+        if (s_canUnload)
+            TE::Resources::UnloadUnusedAssets();
     }
     if (layouts->get_Count() == 0 || !Alive(showcaseCamera))
         return;
