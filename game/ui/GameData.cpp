@@ -1,8 +1,8 @@
 #include "game/ui/GameData.h"
 
-#include "game/audio/GameAudioSettings.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/audio/GameAudioSettings.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/render/level/LevelReference.h"
 #include "game/ui/CustomPartSet.h"
@@ -28,8 +28,7 @@ LevelSetRecord* LevelSetCollection::FindRecord(rt::String* key)
 int32_t LevelSetCollection::IndexOf(rt::String* key)
 {
     for (int32_t i = 0; key != nullptr && i < m_records->get_Count(); ++i)
-        if (LevelSetRecord* record = m_records->get_Item(i);
-            record != nullptr && rt::StringEquals(record->m_key, key))
+        if (LevelSetRecord* record = m_records->get_Item(i); record != nullptr && rt::StringEquals(record->m_key, key))
             return i;
     return -1;
 }
@@ -144,8 +143,7 @@ void GameData::RegisterClass(rt::Image* image)
         .method<&LevelSetCollection::FindRecord>("FindRecord")
         .method<&LevelSetCollection::IndexOf>("IndexOf");
     rt::ClassOf<Singleton<GameData>>();
-    rt::ClassBuilder<GameData, Singleton<GameData>>(image, game::kGameNamespace, "GameData",
-                                                    rt::TypeAttr::Public)
+    rt::ClassBuilder<GameData, Singleton<GameData>>(image, game::kGameNamespace, "GameData", rt::TypeAttr::Public)
         .field("m_index", &GameData::m_index, Pub)
         .field("m_episodes", &GameData::m_episodes, Pub)
         .field("m_setA", &GameData::m_setA, Pub)
