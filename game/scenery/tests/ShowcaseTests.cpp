@@ -295,6 +295,47 @@ TEST_F(FollowState, ReturnsHomeAndEasesTheCameraBack)
     EXPECT_FLOAT_EQ(g_orthoSizes[camera->m_NativePtr], 8.0f + 7.0f * 0.125f);
 }
 
+TEST_F(FollowState, ZoomsInFromFifteenToEightOverFourSeconds)
+{
+    showcase->SetState(1);
+    gametest::Engine().deltaTime = 1.0f;
+    const float sizes[] = {14.125f, 11.5f, 8.875f, 8.0f};
+    for (float size : sizes)
+    {
+        showcase->Update();
+        EXPECT_FLOAT_EQ(g_orthoSizes[camera->m_NativePtr], size);
+        EXPECT_EQ(showcase->state, 1);
+    }
+    showcase->Update();
+    EXPECT_EQ(showcase->state, 2);
+}
+
+int g_unloads = 0;
+
+TEST_F(Showcase, UnusedAssetsAreUnloadedEvery600Seconds)
+{
+    Register<Id::Resources_UnloadUnusedAssets>(
+        []() -> AsyncOperation*
+        {
+            ++g_unloads;
+            return nullptr;
+        });
+    g_unloads = 0;
+    auto* showcase = scenerytest::CreateAt<ContraptionShowcase>(Vector3{});
+    gametest::Engine().deltaTime = 100.0f;
+    for (int i = 0; i < 6; ++i)
+        showcase->Update();
+    EXPECT_EQ(g_unloads, 0); // 600 s is not yet past 600
+    showcase->Update();
+    EXPECT_EQ(g_unloads, 1);
+    for (int i = 0; i < 6; ++i)
+        showcase->Update();
+    EXPECT_EQ(g_unloads, 1);
+    showcase->Update();
+    EXPECT_EQ(g_unloads, 2);
+    EXPECT_EQ(showcase->state, 0); // nothing else happens without layouts
+}
+
 TEST(PingPongMover, SwingsAcrossFourteenUnits)
 {
     scenerytest::Reset();
