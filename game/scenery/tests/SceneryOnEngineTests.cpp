@@ -8,8 +8,11 @@
 #include "engine/objects/BehaviourManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/TagManager.h"
+#include "engine/player/TimeManager.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Random.h"
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Renderer.h"
@@ -17,6 +20,11 @@
 #include "game/scenery/Parallax.h"
 #include "game/scenery/PathMesh.h"
 #include "game/scenery/SceneryConstants.h"
+#include "game/scenery/Showcase.h"
+#include "game/ui/GameData.h"
+#include "game/vehicle/PartFactory.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
 
 namespace
 {
@@ -126,5 +134,103 @@ TEST_F(SceneryOnEngine, APathBuildsItsFillAndOutlineMeshes)
     EXPECT_FALSE(TE::Object::op_Implicit(first));
     EXPECT_TRUE(TE::Object::op_Implicit(builder->fillObject));
     TE::Object::DestroyImmediate(outline);
+}
+TEST_F(SceneryOnEngine, TheLayoutsComeInTheSamePermutationForTheSameSeed)
+{
+    TE::GameObject* host = Make("Showcase", Vector3{});
+    auto* showcase = host->AddComponent<ContraptionShowcase>();
+    ASSERT_NE(showcase, nullptr);
+    std::vector<TE::TextAsset*> assets;
+    for (int i = 0; i < 3; ++i)
+        assets.push_back(static_cast<TE::TextAsset*>(rt::ObjectNew(rt::ClassOf<TE::TextAsset>())));
+    auto order = [&](int32_t seed)
+    {
+        showcase->layouts->Clear();
+        for (TE::TextAsset* a : assets)
+            showcase->layouts->Add(a);
+        TE::Random::InitState(seed);
+        showcase->Shuffle();
+        std::vector<int> out;
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                if (showcase->layouts->get_Item(i) == assets[static_cast<size_t>(k)])
+                    out.push_back(k);
+        return out;
+    };
+    const std::vector<int> first = order(1234);
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_NE(first[1], first[2]);
+    EXPECT_NE(first[0], first[2]);
+    EXPECT_EQ(order(1234), first);
+}
+
+// Frames of exactly 1/60 s.
+class SixtyHertz : public RealTimeClock
+{
+public:
+    double GetTimeSinceStartup() override { return m_now; }
+    double m_now = 0.0;
+};
+
+TEST_F(SceneryOnEngine, ADismantledVehicleLosesTwentyPartsASecond)
+{
+    SixtyHertz sixty;
+    auto* clock = CreateObjectOfClass<TimeManager>();
+    clock->SetClock(&sixty);
+    clock->ResetTime(true);
+    ::Object* savedClock = GetManagerFromContext(kTimeManager);
+    SetManagerPtrInContext(kTimeManager, clock);
+    auto frame = [&]
+    {
+        bindtest::RunFrame();
+        sixty.m_now += 1.0 / 60.0;
+        clock->Update();
+    };
+    frame();
+
+    GetTagManagerPtr()->RegisterTag(kFirstUserTag + 200, "Contraption"); // the running vehicle's tag
+    Contraption* vehicle = PartFactory::CreateVehiclePrefab();
+    m_made.push_back(vehicle->get_gameObject());
+    std::vector<BasePart*> parts;
+    for (int32_t x = 0; x < 40; ++x)
+    {
+        BasePart* part = PartFactory::CreatePartTemplate(x == 0 ? 10 : 5);
+        part->get_gameObject()->SetActive(true);
+        vehicle->PlacePart(x, 0, part, false);
+        parts.push_back(part);
+    }
+    vehicle->AssembleForRun();
+    TE::GameObject* host = Make("ShowcaseVehicle", Vector3{});
+    auto* dismantler = host->AddComponent<ShowcaseVehicle>();
+    dismantler->gameData = host->AddComponent<GameData>();
+    dismantler->contraption = vehicle;
+    EXPECT_GT(vehicle->m_jointConnections->get_Count(), 0);
+    dismantler->ScheduleRemoval(0.5f);
+    int frames = 0;
+    while (!dismantler->dismantling && frames < 100)
+    {
+        frame();
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 31, 1);                             // past 0.5 s at 60 frames a second
+    EXPECT_EQ(vehicle->m_jointConnections->get_Count(), 0); // the joints went first
+    auto removed = [&]
+    {
+        int n = 0;
+        for (BasePart* p : parts)
+            n += TE::Object::op_Implicit(p) && p->get_transform()->get_position().x > 900.0f ? 1 : 0;
+        return n;
+    };
+    for (int i = 0; i < 60; ++i)
+        frame();
+    EXPECT_NEAR(removed(), 20, 1);
+    for (int i = 0; i < 90 && TE::Object::op_Implicit(host); ++i)
+        frame();
+    EXPECT_FALSE(TE::Object::op_Implicit(host));
+    EXPECT_FALSE(TE::Object::op_Implicit(vehicle));
+
+    SetManagerPtrInContext(kTimeManager, savedClock);
+    ::Object::DeleteInstance(clock);
 }
 } // namespace
