@@ -59,7 +59,7 @@ TEST_F(Parallax, EachSetMovesByItsFactorFromItsBaseX)
         EXPECT_NEAR(X(layers[i]), sets[i].baseX + 10 * sets[i].factor, 1e-5f) << sets[i].tag;
         EXPECT_EQ(scenerytest::WorldPosition(layers[i]).z, 2.0f) << sets[i].tag;
     }
-    // The numbers: set A from base 3 at 10, far at 10, foreground at -4.
+    // After a drive of 10: set A from base 3 at 10, far at 10, foreground at -4.
     EXPECT_FLOAT_EQ(X(layers[0]), 10.0f);
     EXPECT_FLOAT_EQ(X(layers[5]), 10.0f);
     EXPECT_FLOAT_EQ(X(layers[4]), -4.0f);
