@@ -128,6 +128,16 @@ TEST_F(SceneryOnEngine, APathBuildsItsFillAndOutlineMeshes)
     EXPECT_EQ(strip->get_triangles()->Length(), 3 * 8);
     EXPECT_EQ(builder->outlineObject->GetComponent<TE::Renderer>()->get_sharedMaterial(), outline);
 
+    // A dry run makes the object without a mesh; a path without nodes makes nothing.
+    const MeshObject dry = PathMeshFactory::CreateFilledMesh(holder, hill->get_transform(), 0, true);
+    ASSERT_TRUE(TE::Object::op_Implicit(dry.parent));
+    EXPECT_EQ(dry.meshFilter->get_sharedMesh(), nullptr);
+    EXPECT_TRUE(TE::Object::op_Implicit(dry.meshRenderer));
+    TE::Object::DestroyImmediate(dry.parent);
+    auto* empty = Make("Empty", Vector3{})->AddComponent<BezierPathComponent>();
+    empty->path = rt::NewObject<BezierPath>();
+    EXPECT_EQ(PathMeshFactory::CreateFilledMesh(empty, hill->get_transform(), 0, false).parent, nullptr);
+
     // Building again replaces the meshes' objects.
     TE::GameObject* first = builder->fillObject;
     holder->RebuildMesh();
