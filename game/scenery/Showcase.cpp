@@ -159,7 +159,7 @@ void ShowcaseVehicle::Update()
             dismantling = true;
             timer = 0.0f;
             contraption->DestroyJoints();
-            // The wheels and engines are switched off before the parts are queued.
+            // The released kinds of part (base types 1 and 9) are switched off before the parts are queued.
             rt::List<BasePart*>* parts = contraption->get_Parts();
             auto* copy = rt::NewList<BasePart*>();
             for (int32_t i = 0; i < parts->get_Count(); ++i)
