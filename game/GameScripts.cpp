@@ -24,13 +24,16 @@
 #include "game/flow/ItemCatalog.h"
 #include "game/flow/SceneComponents.h"
 #include "game/flow/SortingOrderSetter.h"
+#include "game/flow/ViewportController.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
+#include "game/scenery/SceneryClasses.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/terrain/generator/TerrainGeneratorClasses.h"
+#include "game/ui/CustomPartSet.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
@@ -103,6 +106,7 @@ void RegisterGameClasses(rt::Image* image)
     EpisodeView::RegisterClass(image);
     EpisodeRecord::RegisterClass(image);
     GameAudioSettings::RegisterClass(image);
+    CustomPartSet::RegisterClass(image);
     GameData::RegisterClass(image);
     SetBProvider::RegisterClass(image);
     DialogManager::RegisterClass(image);
@@ -122,6 +126,8 @@ void RegisterGameClasses(rt::Image* image)
     LevelEndScreen::RegisterClass(image);
     // The procedural terrain generator.
     RegisterTerrainGeneratorClasses(image);
+    ViewportController::RegisterClass(image);
+    game::scenery::RegisterSceneryClasses(image);
 }
 
 void InstallGameScripts()

@@ -5,6 +5,8 @@
 #include "game/audio/GameAudioSettings.h"
 #include "game/flow/EpisodeRecord.h"
 #include "game/render/level/LevelReference.h"
+#include "game/ui/CustomPartSet.h"
+#include "game/vehicle/parts/BasePart.h"
 
 void LevelSetRecord::Ctor(rt::String* key, rt::String* levelName)
 {
@@ -38,6 +40,25 @@ void GameData::Ctor()
     m_setA = rt::NewObject<LevelSetCollection>();
     m_setB = rt::NewObject<LevelSetCollection>();
     m_audioSettings = rt::NewObject<GameAudioSettings>();
+    m_partPrefabs = rt::NewList<BasePart*>();
+    m_customPartSets = rt::NewList<CustomPartSet*>();
+}
+
+BasePart* GameData::GetPartPrefab(int32_t partType)
+{
+    for (int32_t i = 0; i < m_partPrefabs->get_Count(); ++i)
+        if (BasePart* part = m_partPrefabs->get_Item(i);
+            !TorvoEngine::Object::RtIsNull(part) && part->m_partType == partType)
+            return part;
+    return nullptr;
+}
+
+CustomPartSet* GameData::GetCustomPartSet(int32_t partType)
+{
+    for (int32_t i = 0; i < m_customPartSets->get_Count(); ++i)
+        if (CustomPartSet* set = m_customPartSets->get_Item(i); set != nullptr && set->m_partType == partType)
+            return set;
+    return nullptr;
 }
 
 void GameData::Awake()
@@ -129,8 +150,14 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_setB", &GameData::m_setB, Pub)
         .field("m_promptPrefab", &GameData::m_promptPrefab, Pub)
         .field("m_audioSettings", &GameData::m_audioSettings, Pub)
+        .field("m_vehiclePrefab", &GameData::m_vehiclePrefab, Pub)
+        .field("m_partRemovalEffect", &GameData::m_partRemovalEffect, Pub)
+        .field("m_partPrefabs", &GameData::m_partPrefabs, Pub)
+        .field("m_customPartSets", &GameData::m_customPartSets, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")
-        .method<&GameData::set_Index>("set_Index");
+        .method<&GameData::set_Index>("set_Index")
+        .method<&GameData::GetPartPrefab>("GetPartPrefab")
+        .method<&GameData::GetCustomPartSet>("GetCustomPartSet");
 }

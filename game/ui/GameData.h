@@ -7,6 +7,8 @@
 
 struct EpisodeRecord;
 struct GameAudioSettings;
+struct BasePart;
+struct CustomPartSet;
 struct ProgressLevelLists;
 
 // One level of a stand-alone set: its key and the name of its level.
@@ -40,6 +42,12 @@ struct GameData : Singleton<GameData>
     LevelSetCollection* m_setB;
     TorvoEngine::GameObject* m_promptPrefab; // the one-time prompt
     GameAudioSettings* m_audioSettings;
+    // The showcase's vehicle prefab (a Contraption root), the effect of a removed part, the standard
+    // part prefabs and the custom-part sets.
+    TorvoEngine::GameObject* m_vehiclePrefab;
+    TorvoEngine::GameObject* m_partRemovalEffect;
+    rt::List<BasePart*>* m_partPrefabs;
+    rt::List<CustomPartSet*>* m_customPartSets;
 
     void Ctor();
     void Awake();
@@ -49,6 +57,10 @@ struct GameData : Singleton<GameData>
     LevelSetCollection* get_SetA() { return m_setA; }
     LevelSetCollection* get_SetB() { return m_setB; }
     GameAudioSettings* get_AudioSettings() { return m_audioSettings; }
+    // The part prefab whose part type is `partType`, or null.
+    BasePart* GetPartPrefab(int32_t partType);
+    // The custom-part set of the part type, or null.
+    CustomPartSet* GetCustomPartSet(int32_t partType);
 
     // The level names of this data as the progress totals and the data upgrade walk them: each
     // episode's levels, set B as the sandbox list and set A as the third level list.

@@ -1,0 +1,32 @@
+#include "game/flow/ViewportController.h"
+
+#include "engine/scripting/api/core/Application.h"
+#include "game/core/GameConstants.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
+#include "platform/runtime/ClassBuilder.h"
+
+ViewportController* ViewportController::get_Instance()
+{
+    if (TorvoEngine::Object::RtIsNull(s_instance))
+        s_instance = TorvoEngine::Object::FindObjectOfType<ViewportController>();
+    return s_instance;
+}
+
+ContraptionDataset* ViewportController::LoadContraptionDataset(TorvoEngine::TextAsset* layout)
+{
+    if (TorvoEngine::Object::RtIsNull(layout))
+        return rt::NewObject<ContraptionDataset>();
+    return ContraptionDataset::FromXml(layout->get_text());
+}
+
+void ViewportController::RegisterClass(rt::Image* image)
+{
+    using V = ViewportController;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<V, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "ViewportController",
+                                                    rt::TypeAttr::Public)
+        .staticField("s_instance", &V::s_instance, rt::FieldAttr::Private)
+        .constructor<&V::Ctor>()
+        .method<&V::get_Instance>("get_Instance", S)
+        .method<&V::LoadContraptionDataset>("LoadContraptionDataset", S);
+}

@@ -1,0 +1,25 @@
+// The scene's viewport controller as the scenery reaches it: the cached scene instance and the reading
+// of a saved vehicle layout from a text asset.
+#pragma once
+
+#include "engine/scripting/api/core/Behaviour.h"
+
+namespace TorvoEngine
+{
+struct TextAsset;
+}
+struct ContraptionDataset;
+
+struct ViewportController : TorvoEngine::MonoBehaviour
+{
+    static inline ViewportController* s_instance = nullptr;
+
+    void Ctor() { MonoBehaviour::Ctor(); }
+    // The first scene object of this type, cached after the first lookup.
+    static ViewportController* get_Instance();
+    // A new dataset read from the asset's text as XML; an empty dataset when there is no asset or the
+    // XML cannot be read.
+    static ContraptionDataset* LoadContraptionDataset(TorvoEngine::TextAsset* layout);
+
+    static void RegisterClass(rt::Image* image);
+};

@@ -1,0 +1,18 @@
+// The custom-part set of one part type: the variant prefabs a player may use in place of the standard
+// part.
+#pragma once
+
+#include "platform/runtime/List.h"
+
+struct BasePart;
+
+struct CustomPartSet : rt::Object
+{
+    int32_t m_partType;
+    rt::List<BasePart*>* m_variants;
+
+    void Ctor();
+    rt::List<BasePart*>* get_Variants() { return m_variants; }
+
+    static void RegisterClass(rt::Image* image);
+};
