@@ -360,9 +360,8 @@ void SessionImpl::registerPlayer(SuccessCallback success, ErrorCallback error)
 
 void SessionImpl::login(const NetworkCredentials& credentials, SuccessCallback success, ErrorCallback error)
 {
+    // Throws "Invalid network" outside the enumeration.
     const std::string type = credentials.getProviderName();
-    if (type.empty())
-        throw Exception("Invalid network");
     if (!setInitializationStatusToInProgress(error))
         return;
     util::JSON network(util::JSON::Type::Object);
