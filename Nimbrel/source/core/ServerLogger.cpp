@@ -53,6 +53,7 @@ bool ServerLogger::hasInstance() noexcept
 
 ServerLogger::ServerLogger() : core::AsyncServiceBase(false), m_dispatcher(true, false, 1, 1)
 {
+    updateAcceptedLevel();
     lang::log::addListener(this);
 }
 
@@ -111,6 +112,13 @@ void ServerLogger::setup(std::weak_ptr<IdentitySessionBase> session, const std::
         m_enabled.store(true, std::memory_order_release);
         armTimer();
     }
+    updateAcceptedLevel();
+}
+
+void ServerLogger::updateAcceptedLevel()
+{
+    // Switched off, the logger takes no record, so printing formats nothing for it.
+    setAcceptedLevel(m_enabled.load(std::memory_order_acquire) ? m_level.load(std::memory_order_acquire) : -1);
 }
 
 void ServerLogger::detach(IdentitySessionBase* session)
@@ -121,6 +129,7 @@ void ServerLogger::detach(IdentitySessionBase* session)
     {
         m_enabled.store(false, std::memory_order_release);
         m_session.reset();
+        updateAcceptedLevel();
     }
 }
 

@@ -69,6 +69,8 @@ private:
     };
 
     void armTimer();
+    // Keeps the listener's accepted level in step with enabled and the level.
+    void updateAcceptedLevel();
     void doFlush(bool reschedule, std::vector<Entry> entries);
 
     std::string m_path;

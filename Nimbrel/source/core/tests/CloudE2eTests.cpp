@@ -272,10 +272,12 @@ TEST_F(CloudE2eTest, SetupAndDetachRules)
     // OFF never switches on.
     logger.setup(m_session, "OFF");
     EXPECT_FALSE(logger.isEnabled());
+    EXPECT_EQ(logger.acceptedLevel(), -1) << "switched off, no record is formatted for the logger";
     LANG_LOG("Game", lang::log::AUDIT, "audit while off");
     EXPECT_EQ(logger.getBufferedCount(), 0u);
     logger.setup(m_session, "INFO");
     EXPECT_TRUE(logger.isEnabled());
+    EXPECT_EQ(logger.acceptedLevel(), lang::log::INFO);
     // Another session's end changes nothing; the stored one's switches off.
     auto other = roadtest::makeSession(server().httpsUrl(""), "token-1");
     logger.detach(other.get());
@@ -288,8 +290,10 @@ TEST_F(CloudE2eTest, SetupAndDetachRules)
     EXPECT_EQ(logger.getBufferedCount(), 0u);
     LANG_LOG("Game", lang::log::AUDIT, "audit under off");
     EXPECT_EQ(logger.getBufferedCount(), 1u);
+    EXPECT_EQ(logger.acceptedLevel(), 0);
     m_session.reset();
     EXPECT_FALSE(logger.isEnabled());
+    EXPECT_EQ(logger.acceptedLevel(), -1);
     logger.detach(nullptr);
     EXPECT_FALSE(logger.isEnabled());
 }
