@@ -111,9 +111,10 @@ TEST_F(SessionE2eTest, RegisterIsVerifiedAndOpensTheSessionWithTheServersPlayerA
     EXPECT_GT(token.getExpiresAt() - lang::uptimeMillis(), 50000);
     EXPECT_TRUE(hxn::Session::hasStoredSession());
     {
+        // The session's state lock is taken before the registry's (the order of its answer thread).
+        const std::string refreshToken = session->getRefreshToken();
         util::RegistryAccessor access;
-        EXPECT_EQ(access.registry()["IdentitySession"]["CurrentPlayerRefreshToken"].getString(),
-                  session->getRefreshToken());
+        EXPECT_EQ(access.registry()["IdentitySession"]["CurrentPlayerRefreshToken"].getString(), refreshToken);
     }
     // The header lines are accepted by the guarded routes, whose app env check passes.
     std::string appEnv;
