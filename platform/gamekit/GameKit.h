@@ -135,6 +135,9 @@ void SetIdentityVerificationForTests(const IdentityVerification& values);
 void FailNext(const std::string& operation, const Error& error);
 void DelayNext(const std::string& operation, int milliseconds);
 void RepeatNext(const std::string& operation);
+// Runs the action on the worker just before the next completion of the operation (a test holds the
+// service there).
+void BeforeNext(const std::string& operation, std::function<void()> action);
 // Waits until every queued completion has run.
 void WaitForCompletions();
 // What the service holds.

@@ -19,6 +19,7 @@ struct Hooks
     std::optional<Error> fail;
     int delayMs = 0;
     bool repeat = false;
+    std::function<void()> before;
 };
 
 struct Service
@@ -124,6 +125,8 @@ template <class Work> void Complete(const char* operation, Work work)
         {
             if (hooks.delayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(hooks.delayMs));
+            if (hooks.before)
+                hooks.before();
             const Error error = hooks.fail.value_or(Error());
             work(error);
             if (hooks.repeat)
@@ -455,6 +458,13 @@ void DelayNext(const std::string& operation, int milliseconds)
     Service& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.hooks[operation].delayMs = milliseconds;
+}
+
+void BeforeNext(const std::string& operation, std::function<void()> action)
+{
+    Service& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.hooks[operation].before = std::move(action);
 }
 
 void RepeatNext(const std::string& operation)

@@ -207,7 +207,7 @@ TEST_F(GameCenterBuilderTest, ReplacedSignInsAreAnsweredWithTheLaterResult)
 TEST_F(GameCenterBuilderTest, ADestroyedBuilderDeliversNothingAndGoesWhenTheServiceAnswers)
 {
     const int32_t liveBefore = hxn::GameCenterNetworkCredentialsBuilder::getLiveImplCount();
-    // Holds the service's worker after the handler has asked for the signature, until the builder is gone.
+    // Holds the service's worker when the signature is about to be answered, until the builder is gone.
     std::mutex mutex;
     std::condition_variable changed;
     bool asked = false, destroyed = false;
@@ -218,19 +218,20 @@ TEST_F(GameCenterBuilderTest, ADestroyedBuilderDeliversNothingAndGoesWhenTheServ
     builder->authenticate(results.success(), results.failure());
     settle(); // a sign-in view: nothing asked yet
     signIn(true);
+    gk::BeforeNext("generateIdentityVerificationSignature",
+                   [&]
+                   {
+                       std::unique_lock<std::mutex> lock(mutex);
+                       asked = true;
+                       changed.notify_all();
+                       changed.wait(lock, [&] { return destroyed; });
+                   });
     gk::RunAuthenticateHandlerForTests(nullptr, "");
-    gk::LoadPlayers({}, // queued after that run and before the signature it asks for
-                    [&](const std::vector<std::string>&, const gk::Error&)
-                    {
-                        std::unique_lock<std::mutex> lock(mutex);
-                        asked = true;
-                        changed.notify_all();
-                        changed.wait(lock, [&] { return destroyed; });
-                    });
     {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return asked; });
     }
+    EXPECT_EQ(builder->getPendingRequestCount(), 1);
     builder.reset();
     EXPECT_EQ(hxn::GameCenterNetworkCredentialsBuilder::getLiveImplCount(), liveBefore + 1)
         << "kept while the signature is owed";
