@@ -4,6 +4,8 @@
 //     concatenated with two cached values into a vector. Goal: session / concat <= 1.5.
 //   SignedEnvironment_Session / _Hmac: buildEnvironment plus signEnvironment against OpenSSL HMAC()
 //     with SHA-256 of the text that is signed (the env text in base64url), key filled to 32. Goal <= 1.3.
+//     SignedEnvironment_SignOnly is signEnvironment alone on a built text: the rest of _Session is
+//     reading the installation and device ids from the enciphered registry and the keychain store.
 #include "Nimbrel/source/session/Session.h"
 #include "Vortel/modules/io/StorageRoots.h"
 
@@ -89,6 +91,7 @@ BENCHMARK(HttpHeaders_Concat);
 
 void SignedEnvironment_Session(benchmark::State& state)
 {
+    fixture();
     const hxn::IdentitySessionParameters p = parameters();
     for (auto _ : state)
     {
@@ -97,6 +100,19 @@ void SignedEnvironment_Session(benchmark::State& state)
     }
 }
 BENCHMARK(SignedEnvironment_Session);
+
+void SignedEnvironment_SignOnly(benchmark::State& state)
+{
+    fixture();
+    const hxn::IdentitySessionParameters p = parameters();
+    const std::string environment = hxn::Session::buildEnvironment(p);
+    for (auto _ : state)
+    {
+        std::string signature = hxn::Session::signEnvironment(p.clientSecret, environment);
+        benchmark::DoNotOptimize(signature.data());
+    }
+}
+BENCHMARK(SignedEnvironment_SignOnly);
 
 void SignedEnvironment_Hmac(benchmark::State& state)
 {

@@ -6,9 +6,15 @@
 // wait or run twice.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace ak
+{
+class ViewController;
+}
 
 namespace gk
 {
@@ -52,6 +58,23 @@ LocalPlayerInfo LocalPlayer();
 // Signs in: the completion answers whether a sign-in view would be shown (never headless) and an error.
 void Authenticate(std::function<void(const Error& error)> completion);
 
+// The local player's authenticate handler. The service runs it on its worker, possibly several times: with a
+// sign-in view the game must present (the handler runs again when the player is done with it), or with
+// none when the service is done for now; the error then tells why a sign-in failed.
+using AuthenticateHandler =
+    std::function<void(const std::shared_ptr<ak::ViewController>& signInView, const Error& error)>;
+// Installs the handler, replacing the one before (the service keeps it after its owner is gone), and starts
+// a sign-in: one run follows, with the sign-in view when the player is not signed in and a view is set
+// (SetSignInViewForTests), else with none and, when not signed in, an error.
+void SetAuthenticateHandler(AuthenticateHandler handler);
+
+// The identity-verification signature of the signed-in player: the public key's URL, the signature and the
+// salt bytes and the timestamp (milliseconds since 1970); or an error. The completion runs once.
+using IdentityVerificationCompletion =
+    std::function<void(const std::string& publicKeyUrl, const std::vector<uint8_t>& signature,
+                       const std::vector<uint8_t>& salt, uint64_t timestamp, const Error& error)>;
+void GenerateIdentityVerificationSignature(IdentityVerificationCompletion completion);
+
 void ReportScore(const Score& score, std::function<void(const Error&)> completion);
 void LoadAchievements(std::function<void(const std::vector<Achievement>&, const Error&)> completion);
 void ReportAchievement(const Achievement& achievement, std::function<void(const Error&)> completion);
@@ -89,12 +112,32 @@ void LoadPlayers(const std::vector<std::string>& ids,
 // Test hooks.
 void SetLocalPlayerForTests(const LocalPlayerInfo& player);
 void SetLeaderboardTitleForTests(const std::string& identifier, const std::string& title);
-// The next completion of the operation ("authenticate", "reportScore", "loadAchievements",
+// The view the sign-in run of SetAuthenticateHandler passes while the player is not signed in (null: none).
+void SetSignInViewForTests(std::shared_ptr<ak::ViewController> view);
+// Queues one more run of the installed authenticate handler (late or repeated runs, as the service may do).
+void RunAuthenticateHandlerForTests(std::shared_ptr<ak::ViewController> signInView, const Error& error);
+// Whether an authenticate handler is installed.
+bool HasAuthenticateHandlerForTests();
+// The values the next identity-verification signatures carry (else: a fixed key URL, fresh random
+// signature and salt bytes, the current time).
+struct IdentityVerification
+{
+    std::string publicKeyUrl;
+    std::vector<uint8_t> signature;
+    std::vector<uint8_t> salt;
+    uint64_t timestamp = 0;
+};
+void SetIdentityVerificationForTests(const IdentityVerification& values);
+// The next completion of the operation ("authenticate" (also the sign-in run of SetAuthenticateHandler),
+// "generateIdentityVerificationSignature", "reportScore", "loadAchievements",
 // "reportAchievement", "resetAchievements", "loadScores", "loadPlayers") fails with the error, waits the
 // given milliseconds first, or runs twice.
 void FailNext(const std::string& operation, const Error& error);
 void DelayNext(const std::string& operation, int milliseconds);
 void RepeatNext(const std::string& operation);
+// Runs the action on the worker just before the next completion of the operation (a test holds the
+// service there).
+void BeforeNext(const std::string& operation, std::function<void()> action);
 // Waits until every queued completion has run.
 void WaitForCompletions();
 // What the service holds.

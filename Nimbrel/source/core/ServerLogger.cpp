@@ -53,6 +53,7 @@ bool ServerLogger::hasInstance() noexcept
 
 ServerLogger::ServerLogger() : core::AsyncServiceBase(false), m_dispatcher(true, false, 1, 1)
 {
+    updateAcceptedLevel();
     lang::log::addListener(this);
 }
 
@@ -111,6 +112,14 @@ void ServerLogger::setup(std::weak_ptr<IdentitySessionBase> session, const std::
         m_enabled.store(true, std::memory_order_release);
         armTimer();
     }
+    updateAcceptedLevel();
+}
+
+void ServerLogger::updateAcceptedLevel()
+{
+    // Switched off, the logger takes no record, so printing formats nothing for it.
+    setAcceptedLevel(m_enabled.load(std::memory_order_acquire) ? m_level.load(std::memory_order_acquire)
+                                                               : -1);
 }
 
 void ServerLogger::detach(IdentitySessionBase* session)
@@ -121,6 +130,7 @@ void ServerLogger::detach(IdentitySessionBase* session)
     {
         m_enabled.store(false, std::memory_order_release);
         m_session.reset();
+        updateAcceptedLevel();
     }
 }
 
@@ -135,16 +145,28 @@ void ServerLogger::log(const lang::log::Record& record)
         return;
     if (t_serverLoggerThread || isOwnRequestMetrics(record))
         return;
-    Entry entry{record.message, record.time, record.tag, record.level};
     bool full = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_entriesMutex);
+        if (m_entries.size() >= kMaxBufferedRecords)
+        {
+            ++m_droppedRecords;
+            return;
+        }
         if (m_entries.capacity() < kBatchSize)
             m_entries.reserve(kBatchSize);
-        m_entries.push_back(std::move(entry));
-        full = m_entries.size() >= kBatchSize;
+        m_entries.push_back(Entry{record.message, record.time, record.tag, record.level});
+        full = m_entries.size() >= kBatchSize && m_uploadsInFlight.load() < kMaxUploadsInFlight;
     }
     if (full)
+        flush(false);
+}
+
+void ServerLogger::onUploadEnded()
+{
+    // A batch that waited for this upload leaves now.
+    if (--m_uploadsInFlight < kMaxUploadsInFlight && m_enabled.load(std::memory_order_acquire) &&
+        getBufferedCount() >= kBatchSize)
         flush(false);
 }
 
@@ -158,12 +180,15 @@ void ServerLogger::flush(bool reschedule)
     if (!taken.empty())
     {
         ++m_uploadsQueued;
+        ++m_uploadsInFlight;
         auto batch = std::make_shared<std::vector<Entry>>(std::move(taken));
+        auto slot = std::make_shared<UploadSlot>(this);
         m_dispatcher.dispatch(
-            [this, reschedule, batch]
+            [this, reschedule, batch, slot]() mutable
             {
                 t_serverLoggerThread = true;
-                doFlush(reschedule, std::move(*batch));
+                doFlush(reschedule, std::move(*batch), slot);
+                slot.reset();
                 --m_uploadsQueued;
             });
     }
@@ -171,7 +196,8 @@ void ServerLogger::flush(bool reschedule)
         armTimer();
 }
 
-void ServerLogger::doFlush(bool /*reschedule*/, std::vector<Entry> entries)
+void ServerLogger::doFlush(bool /*reschedule*/, std::vector<Entry> entries,
+                           const std::shared_ptr<UploadSlot>& slot)
 {
     util::JSON::array_type logs;
     logs.reserve(entries.size());
@@ -198,14 +224,14 @@ void ServerLogger::doFlush(bool /*reschedule*/, std::vector<Entry> entries)
         const std::weak_ptr<IdentitySessionBase> captured = live;
         sessionHttpPost(
             captured, request,
-            [this, captured](const net::HttpResponse&& response)
+            [this, captured, slot](const net::HttpResponse&& response)
             {
                 t_serverLoggerThread = true;
                 if (response.statusCode >= 400)
                     if (const std::shared_ptr<IdentitySessionBase> still = captured.lock())
                         detach(still.get());
             },
-            [](const net::HttpError&&) { t_serverLoggerThread = true; }, true);
+            [slot](const net::HttpError&&) { t_serverLoggerThread = true; }, true);
     }
     catch (const Exception&)
     {

@@ -55,6 +55,15 @@ public:
     size_t getBufferedCount();
     // Waits until every upload handed to the worker has been sent.
     void waitForUploads();
+    // Uploads handed to the worker whose request has not ended, and records dropped because the buffer
+    // was full while uploads could not keep up.
+    int getUploadsInFlight() const noexcept { return m_uploadsInFlight.load(); }
+    uint64_t getDroppedCount() const noexcept { return m_droppedRecords.load(); }
+
+    // While this many uploads are under way a full batch waits in the buffer and leaves when one ends;
+    // the buffer keeps at most kMaxBufferedRecords records (the timer still sends them every 5 seconds).
+    static constexpr int kMaxUploadsInFlight = 4;
+    static constexpr size_t kMaxBufferedRecords = 1000;
 
 private:
     ServerLogger();
@@ -68,8 +77,20 @@ private:
         int32_t level;
     };
 
+    // Held by an upload until its request has ended (answered, failed or never sent).
+    struct UploadSlot
+    {
+        explicit UploadSlot(ServerLogger* owner) : logger(owner) {}
+        UploadSlot(const UploadSlot&) = delete;
+        UploadSlot& operator=(const UploadSlot&) = delete;
+        ~UploadSlot() { logger->onUploadEnded(); }
+        ServerLogger* logger;
+    };
+    void onUploadEnded();
     void armTimer();
-    void doFlush(bool reschedule, std::vector<Entry> entries);
+    // Keeps the listener's accepted level in step with enabled and the level.
+    void updateAcceptedLevel();
+    void doFlush(bool reschedule, std::vector<Entry> entries, const std::shared_ptr<UploadSlot>& slot);
 
     std::string m_path;
     std::vector<Entry> m_entries;
@@ -80,6 +101,8 @@ private:
     std::atomic<bool> m_enabled{false};
     std::atomic<int32_t> m_level{0};
     std::atomic<int> m_uploadsQueued{0};
+    std::atomic<int> m_uploadsInFlight{0};
+    std::atomic<uint64_t> m_droppedRecords{0};
     TaskDispatcher m_dispatcher;
 };
 

@@ -1,5 +1,6 @@
 #include "Nimbrel/source/session/NetworkCredentials.h"
 
+#include "Nimbrel/source/core/Exception.h"
 #include "Vortel/modules/util/Json.h"
 
 #include <algorithm>
@@ -59,7 +60,7 @@ std::string NetworkCredentials::getProviderName(NetworkProvider provider)
     case NetworkProvider::TAZEL_ACCOUNT: return "tazelaccount";
     case NetworkProvider::GOOGLE: return "google";
     }
-    return {};
+    throw Exception("Invalid network");
 }
 
 NetworkCredentials NetworkCredentials::createFacebook(const std::string& accessToken)

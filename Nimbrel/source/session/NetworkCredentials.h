@@ -28,8 +28,8 @@ public:
 
     NetworkProvider getProvider() const;
     const std::string& getToken() const;
-    // The wire name ("facebook", "gamecenter", "dummy", "tazelaccount", "google"); empty for a value
-    // outside the enumeration.
+    // The wire name ("facebook", "gamecenter", "dummy", "tazelaccount", "google"); throws hxn::Exception
+    // "Invalid network" for a value outside the enumeration.
     std::string getProviderName() const;
     static std::string getProviderName(NetworkProvider provider);
 

@@ -176,9 +176,8 @@ void Player::addNetwork(const NetworkCredentials& credentials, SuccessCallback o
             onError(ErrorUnknown);
         return;
     }
+    // Throws "Invalid network" outside the enumeration.
     const std::string name = credentials.getProviderName();
-    if (name.empty())
-        throw Exception("Invalid network");
     util::JSON body(util::JSON::Type::Object);
     body["type"] = name;
     body["credentials"] = credentials.getToken();
@@ -245,9 +244,8 @@ void Player::removeNetwork(NetworkProvider provider, SuccessCallback onSuccess, 
             onError(ErrorUnknown);
         return;
     }
+    // Throws "Invalid network" outside the enumeration.
     const std::string name = NetworkCredentials::getProviderName(provider);
-    if (name.empty())
-        throw Exception("Invalid network");
     ServiceRequest request("session", "1",
                            "players/" + Utils::urlEncode(m_impl->id) + "/networks/" + Utils::urlEncode(name), true);
     core::AsyncServiceBase* service = m_service.get();

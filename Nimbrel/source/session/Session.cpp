@@ -21,6 +21,8 @@
 #include "Vortel/modules/util/Json.h"
 #include "Vortel/modules/util/Registry.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 
 namespace hxn
@@ -35,6 +37,25 @@ constexpr const char* kRegistryToken = "CurrentPlayerRefreshToken";
 std::string base64Url(const std::string& text)
 {
     return util::BaseN<3, 4>::encode(text);
+}
+
+// The same text as base64Url, through the block encoder of libcrypto: the signing path encodes the whole
+// env text on every session request.
+std::string base64UrlBlock(const std::string& text)
+{
+    std::string out(4 * ((text.size() + 2) / 3), '\0');
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    out.resize(static_cast<size_t>(std::max(written, 0)));
+    for (char& c : out)
+    {
+        if (c == '+')
+            c = '-';
+        else if (c == '/')
+            c = '_';
+    }
+    return out;
 }
 
 // A 32-bit signed lifetime in seconds, as the answers carry it.
@@ -360,9 +381,8 @@ void SessionImpl::registerPlayer(SuccessCallback success, ErrorCallback error)
 
 void SessionImpl::login(const NetworkCredentials& credentials, SuccessCallback success, ErrorCallback error)
 {
+    // Throws "Invalid network" outside the enumeration.
     const std::string type = credentials.getProviderName();
-    if (type.empty())
-        throw Exception("Invalid network");
     if (!setInitializationStatusToInProgress(error))
         return;
     util::JSON network(util::JSON::Type::Object);
@@ -841,6 +861,9 @@ std::string Session::getRefreshToken()
 
 std::string Session::buildEnvironment(const IdentitySessionParameters& parameters)
 {
+    // One registry scope for the installation id and the device id: the file is read (and, when the
+    // vendor identifier is cached into it, written) once instead of once per id.
+    util::RegistryAccessor registryScope;
     pf::DeviceInfo device;
     util::JSON app(util::JSON::Type::Object);
     app["appId"] = parameters.appId;
@@ -868,9 +891,9 @@ std::string Session::signEnvironment(const std::string& clientSecret, const std:
     std::string key = clientSecret;
     if (key.size() < 32)
         key.append(32 - key.size(), protocol::kKeyFiller);
-    std::string mac = hmacSha256(key, base64Url(environment));
+    std::string mac = hmacSha256(key, base64UrlBlock(environment));
     std::fill(key.begin(), key.end(), '\0');
-    std::string signature = base64Url(mac);
+    std::string signature = base64UrlBlock(mac);
     while (!signature.empty() && signature.back() == '=')
         signature.pop_back();
     return signature;

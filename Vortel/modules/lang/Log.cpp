@@ -116,6 +116,16 @@ void vprint(std::string_view tag, const char* file, const char* function, int li
         const std::shared_ptr<const ListenerSet> listeners = listenerSnapshot();
         if (!listeners)
             return;
+        // Nothing is formatted for a record that no listener takes.
+        bool taken = false;
+        for (const Listener* listener : *listeners)
+            if (level <= listener->acceptedLevel())
+            {
+                taken = true;
+                break;
+            }
+        if (!taken)
+            return;
         Record record;
         record.time = currentTimeMillis();
         record.file = file;
@@ -148,7 +158,8 @@ void vprint(std::string_view tag, const char* file, const char* function, int li
         try
         {
             for (Listener* listener : *listeners)
-                listener->onRecord(record);
+                if (level <= listener->acceptedLevel())
+                    listener->onRecord(record);
         }
         catch (...)
         {

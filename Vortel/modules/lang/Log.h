@@ -1,6 +1,7 @@
 #pragma once
 // Process-wide log fan-out: lang::log::print formats a printf-style message into a record and hands it to
 // every registered listener. The library itself writes nowhere; without a listener nothing is formatted.
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <string>
@@ -39,6 +40,17 @@ class Listener
 public:
     virtual void onRecord(const Record& record) = 0;
     virtual ~Listener();
+
+    // The most detailed level the listener takes (every level unless the listener narrows it): records
+    // above it are not delivered to it, and a record no listener takes is not even formatted.
+    int32_t acceptedLevel() const noexcept { return m_acceptedLevel.load(std::memory_order_acquire); }
+
+protected:
+    // A negative level takes nothing.
+    void setAcceptedLevel(int32_t level) noexcept { m_acceptedLevel.store(level, std::memory_order_release); }
+
+private:
+    std::atomic<int32_t> m_acceptedLevel{INT32_MAX};
 };
 
 // Formats and delivers a record to every listener, in ascending listener address. Never raises.

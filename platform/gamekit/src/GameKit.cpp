@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -18,6 +19,7 @@ struct Hooks
     std::optional<Error> fail;
     int delayMs = 0;
     bool repeat = false;
+    std::function<void()> before;
 };
 
 struct Service
@@ -29,6 +31,9 @@ struct Service
     std::map<std::string, std::string> titles;
     std::vector<Achievement> achievements;
     std::map<std::string, Hooks> hooks;
+    AuthenticateHandler authenticateHandler;
+    std::shared_ptr<ak::ViewController> signInView;
+    std::optional<IdentityVerification> identity;
 };
 
 Service& State()
@@ -120,6 +125,8 @@ template <class Work> void Complete(const char* operation, Work work)
         {
             if (hooks.delayMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(hooks.delayMs));
+            if (hooks.before)
+                hooks.before();
             const Error error = hooks.fail.value_or(Error());
             work(error);
             if (hooks.repeat)
@@ -132,6 +139,30 @@ int64_t NowSeconds()
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// One run of the handler installed when the run starts (none installed: nothing).
+void RunInstalledHandler(const std::shared_ptr<ak::ViewController>& signInView, const Error& error)
+{
+    AuthenticateHandler handler;
+    {
+        Service& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        handler = s.authenticateHandler;
+    }
+    if (handler)
+        handler(signInView, error);
+}
+
+std::vector<uint8_t> RandomBytes(size_t count)
+{
+    static std::mutex mutex;
+    static std::mt19937_64 engine{std::random_device{}()};
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& b : bytes)
+        b = static_cast<uint8_t>(engine());
+    return bytes;
 }
 
 const char* const kNotSignedIn =
@@ -168,6 +199,70 @@ void Authenticate(std::function<void(const Error&)> completion)
                  if (error.empty() && !LocalPlayer().authenticated)
                      error = "The player cancelled the sign-in.";
                  completion(error);
+             });
+}
+
+void SetAuthenticateHandler(AuthenticateHandler handler)
+{
+    {
+        Service& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.authenticateHandler = std::move(handler);
+    }
+    Complete("authenticate",
+             [](const Error& failed)
+             {
+                 std::shared_ptr<ak::ViewController> view;
+                 Error error = failed;
+                 if (error.empty())
+                 {
+                     Service& s = State();
+                     std::unique_lock<std::mutex> lock(s.mutex);
+                     if (!s.player.authenticated)
+                     {
+                         view = s.signInView;
+                         if (!view)
+                             error = "The player cancelled the sign-in.";
+                     }
+                 }
+                 RunInstalledHandler(view, error);
+             });
+}
+
+void GenerateIdentityVerificationSignature(IdentityVerificationCompletion completion)
+{
+    Complete("generateIdentityVerificationSignature",
+             [completion](const Error& failed)
+             {
+                 Error error = failed;
+                 IdentityVerification values;
+                 if (error.empty())
+                 {
+                     Service& s = State();
+                     std::lock_guard<std::mutex> lock(s.mutex);
+                     if (!s.player.authenticated)
+                         error = kNotSignedIn;
+                     else if (s.identity)
+                         values = *s.identity;
+                     else
+                     {
+                         values.publicKeyUrl = "https://127.0.0.1/gamekit/public-key.cer";
+                         values.timestamp =
+                             static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                       std::chrono::system_clock::now().time_since_epoch())
+                                                       .count());
+                     }
+                 }
+                 if (error.empty())
+                 {
+                     if (values.signature.empty())
+                         values.signature = RandomBytes(256);
+                     if (values.salt.empty())
+                         values.salt = RandomBytes(4);
+                     completion(values.publicKeyUrl, values.signature, values.salt, values.timestamp, error);
+                 }
+                 else
+                     completion(std::string(), {}, {}, 0, error);
              });
 }
 
@@ -325,6 +420,32 @@ void SetLeaderboardTitleForTests(const std::string& identifier, const std::strin
     s.titles[identifier] = title;
 }
 
+void SetSignInViewForTests(std::shared_ptr<ak::ViewController> view)
+{
+    Service& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.signInView = std::move(view);
+}
+
+void RunAuthenticateHandlerForTests(std::shared_ptr<ak::ViewController> signInView, const Error& error)
+{
+    GetWorker().Post([signInView, error] { RunInstalledHandler(signInView, error); });
+}
+
+bool HasAuthenticateHandlerForTests()
+{
+    Service& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return static_cast<bool>(s.authenticateHandler);
+}
+
+void SetIdentityVerificationForTests(const IdentityVerification& values)
+{
+    Service& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.identity = values;
+}
+
 void FailNext(const std::string& operation, const Error& error)
 {
     Service& s = State();
@@ -337,6 +458,13 @@ void DelayNext(const std::string& operation, int milliseconds)
     Service& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.hooks[operation].delayMs = milliseconds;
+}
+
+void BeforeNext(const std::string& operation, std::function<void()> action)
+{
+    Service& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.hooks[operation].before = std::move(action);
 }
 
 void RepeatNext(const std::string& operation)
@@ -376,5 +504,8 @@ void ResetForTests()
     s.titles.clear();
     s.achievements.clear();
     s.hooks.clear();
+    s.authenticateHandler = nullptr;
+    s.signInView.reset();
+    s.identity.reset();
 }
 } // namespace gk

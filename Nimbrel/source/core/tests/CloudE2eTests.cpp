@@ -248,6 +248,42 @@ TEST_F(CloudE2eTest, NineRecordsLeaveWithTheTimerAndA401SwitchesUploadsOff)
     EXPECT_EQ(logger.getBufferedCount(), 0u);
 }
 
+TEST_F(CloudE2eTest, FullBatchesWaitWhileUploadsAreUnderWayAndAFullBufferDrops)
+{
+    hxn::ServerLogger& logger = hxn::ServerLogger::getInstance();
+    constexpr int kSlots = hxn::ServerLogger::kMaxUploadsInFlight;
+    server().scriptCloudAnswers(Route::DeviceLogs,
+                                std::vector<testserver::TestServer::CloudAnswer>(kSlots, {200, "{}", 20000, false}));
+    logger.setup(m_session, "ERROR");
+    ASSERT_TRUE(logger.isEnabled());
+    for (int i = 0; i < 10 * kSlots; ++i)
+        LANG_LOG("Game", lang::log::ERROR, "stalled %d", i);
+    EXPECT_EQ(logger.getUploadsInFlight(), kSlots);
+    ASSERT_TRUE(pumpUntil([&] { return server().cloudRequests(Route::DeviceLogs).size() == size_t(kSlots); }));
+
+    // Every upload is under way: full batches wait, and a full buffer drops what comes after.
+    const uint64_t droppedBefore = logger.getDroppedCount();
+    const int buffered = int(hxn::ServerLogger::kMaxBufferedRecords);
+    for (int i = 0; i < buffered + 5; ++i)
+        LANG_LOG("Game", lang::log::ERROR, "waiting %d", i);
+    EXPECT_EQ(logger.getBufferedCount(), hxn::ServerLogger::kMaxBufferedRecords);
+    EXPECT_EQ(logger.getDroppedCount() - droppedBefore, 5u);
+    EXPECT_EQ(server().cloudRequests(Route::DeviceLogs).size(), size_t(kSlots));
+
+    // An upload ends: the waiting records leave, in order, and nothing is left in flight.
+    server().releaseStalls();
+    ASSERT_TRUE(pumpUntil([] { return !uploadedBatches("waiting").empty(); }));
+    ASSERT_TRUE(pumpUntil([&] { return logger.getUploadsInFlight() == 0; }));
+    std::vector<std::string> sent;
+    for (const auto& batch : uploadedBatches("waiting"))
+        for (const auto& entry : batch)
+            sent.push_back(entry.second);
+    ASSERT_EQ(sent.size(), size_t(buffered));
+    EXPECT_EQ(sent.front(), "waiting 0");
+    EXPECT_EQ(sent.back(), "waiting " + std::to_string(buffered - 1));
+    EXPECT_EQ(logger.getBufferedCount(), 0u);
+}
+
 TEST(ServerLoggerLevels, NamesBothWays)
 {
     struct Case
@@ -272,10 +308,12 @@ TEST_F(CloudE2eTest, SetupAndDetachRules)
     // OFF never switches on.
     logger.setup(m_session, "OFF");
     EXPECT_FALSE(logger.isEnabled());
+    EXPECT_EQ(logger.acceptedLevel(), -1) << "switched off, no record is formatted for the logger";
     LANG_LOG("Game", lang::log::AUDIT, "audit while off");
     EXPECT_EQ(logger.getBufferedCount(), 0u);
     logger.setup(m_session, "INFO");
     EXPECT_TRUE(logger.isEnabled());
+    EXPECT_EQ(logger.acceptedLevel(), lang::log::INFO);
     // Another session's end changes nothing; the stored one's switches off.
     auto other = roadtest::makeSession(server().httpsUrl(""), "token-1");
     logger.detach(other.get());
@@ -288,8 +326,10 @@ TEST_F(CloudE2eTest, SetupAndDetachRules)
     EXPECT_EQ(logger.getBufferedCount(), 0u);
     LANG_LOG("Game", lang::log::AUDIT, "audit under off");
     EXPECT_EQ(logger.getBufferedCount(), 1u);
+    EXPECT_EQ(logger.acceptedLevel(), 0);
     m_session.reset();
     EXPECT_FALSE(logger.isEnabled());
+    EXPECT_EQ(logger.acceptedLevel(), -1);
     logger.detach(nullptr);
     EXPECT_FALSE(logger.isEnabled());
 }

@@ -3,12 +3,15 @@
 #include "Nimbrel/source/core/Exception.h"
 #include "Nimbrel/source/core/ServerLogger.h"
 #include "Nimbrel/source/core/TestDevice.h"
+#include "Nimbrel/source/session/GameCenterNetworkCredentialsBuilder.h"
 #include "Nimbrel/source/session/Session.h"
 #include "Nimbrel/source/tests/RoadTestSupport.h"
 #include "Vortel/modules/net/tests/NetTestSupport.h"
 #include "Vortel/modules/util/BaseN.h"
 #include "Vortel/modules/util/Json.h"
 #include "Vortel/modules/util/Registry.h"
+#include "platform/appkit/UIKit.h"
+#include "platform/gamekit/GameKit.h"
 
 #include <gtest/gtest.h>
 
@@ -108,9 +111,10 @@ TEST_F(SessionE2eTest, RegisterIsVerifiedAndOpensTheSessionWithTheServersPlayerA
     EXPECT_GT(token.getExpiresAt() - lang::uptimeMillis(), 50000);
     EXPECT_TRUE(hxn::Session::hasStoredSession());
     {
+        // The session's state lock is taken before the registry's (the order of its answer thread).
+        const std::string refreshToken = session->getRefreshToken();
         util::RegistryAccessor access;
-        EXPECT_EQ(access.registry()["IdentitySession"]["CurrentPlayerRefreshToken"].getString(),
-                  session->getRefreshToken());
+        EXPECT_EQ(access.registry()["IdentitySession"]["CurrentPlayerRefreshToken"].getString(), refreshToken);
     }
     // The header lines are accepted by the guarded routes, whose app env check passes.
     std::string appEnv;
@@ -239,6 +243,47 @@ TEST_F(SessionE2eTest, LoginWithEachCredentialFormFindsTheLinkedPlayer)
     EXPECT_TRUE(registerPlayer(*session).succeeded);
     EXPECT_EQ(login(*session, hxn::NetworkCredentials::createDummy("d")).error,
               std::optional<int>(hxn::Session::ErrorAlreadyInitialized));
+}
+
+TEST_F(SessionE2eTest, GameCenterLoginWithTheBuildersCredentialsAfterASignInView)
+{
+    gk::ResetForTests();
+    gk::SetInstalled(true);
+    gk::SetLocalPlayerForTests({false, "Ann", "G:77", false});
+    auto signInView = std::make_shared<ak::ViewController>();
+    gk::SetSignInViewForTests(signInView);
+    ak::Window window(ak::Rect{{0, 0}, {375, 667}});
+    auto root = std::make_shared<ak::ViewController>();
+    window.SetRootViewController(root);
+    ak::Application::Shared().SetKeyWindow(&window);
+
+    std::optional<hxn::NetworkCredentials> credentials;
+    std::vector<std::string> errors;
+    {
+        hxn::GameCenterNetworkCredentialsBuilder builder;
+        builder.authenticate([&](const hxn::NetworkCredentials& c) { credentials = c; },
+                             [&](std::string message) { errors.push_back(message); });
+        // The handler runs with the sign-in view, the player signs in there, and it runs again with none.
+        gk::WaitForCompletions();
+        ASSERT_EQ(root->PresentedViewController(), signInView.get());
+        gk::SetLocalPlayerForTests({true, "Ann", "G:77", false});
+        gk::RunAuthenticateHandlerForTests(nullptr, "");
+        ASSERT_TRUE(pumpUntil([&] { return credentials.has_value() || !errors.empty(); }));
+    }
+    ak::Application::Shared().SetKeyWindow(nullptr);
+    gk::ResetForTests();
+    ASSERT_TRUE(errors.empty()) << errors.front();
+
+    auto session = newSession();
+    const Outcome outcome = login(*session, *credentials);
+    ASSERT_TRUE(outcome.succeeded) << outcome.error.value_or(-1);
+    EXPECT_TRUE(server().verifierFaults().empty());
+    EXPECT_EQ(session->getCurrentPlayer()->getNetworkId(hxn::NetworkProvider::GAMECENTER), "G:77");
+    const util::JSON body = util::JSON::parse(server().cloudRequests(Route::SessionLogin).back().body);
+    EXPECT_EQ(body["network"]["type"].getString(), "gamecenter");
+    const util::JSON token = util::JSON::parse(body["network"]["credentials"].getString());
+    EXPECT_EQ(token["playerId"].getString(), "G:77");
+    EXPECT_GT(token["timestamp"].toString(false).size(), 12u) << "milliseconds, as a bare integer";
 }
 
 TEST_F(SessionE2eTest, AnswerStatusesAndUnreadableBodiesGiveTheirCodes)

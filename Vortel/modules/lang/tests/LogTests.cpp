@@ -247,3 +247,33 @@ TEST(LogListenerSet, ListenersComeAndGoWhileOtherThreadsLog)
 }
 
 } // namespace
+
+TEST(Log, NarrowedListenersTakeTheirLevelsAndARecordNobodyTakesIsNotFormatted)
+{
+    struct Narrowed : Collector
+    {
+        explicit Narrowed(int32_t level) { setAcceptedLevel(level); }
+    };
+    Narrowed warnings(lang::log::WARNING), nothing(-1);
+    lang::log::addListener(&warnings);
+    lang::log::addListener(&nothing);
+    for (int level : {lang::log::AUDIT, lang::log::ERROR, lang::log::WARNING, lang::log::INFO, lang::log::DEBUG,
+                      lang::log::VERBOSE})
+        lang::log::print("t", "f", "f", 1, level, "level %d", level);
+    std::vector<std::string> taken;
+    for (const auto& r : warnings.records)
+        taken.push_back(r.message);
+    EXPECT_EQ(taken, (std::vector<std::string>{"level 0", "level 1", "level 2"}));
+    EXPECT_TRUE(nothing.records.empty());
+
+    // A message longer than the shared buffer grows it only when some listener takes the record.
+    const std::string longText(lang::log::getBufferSize() + 100, 'x');
+    const size_t before = lang::log::getBufferSize();
+    lang::log::print("t", "f", "f", 1, lang::log::INFO, "%s", longText.c_str());
+    EXPECT_EQ(lang::log::getBufferSize(), before);
+    lang::log::print("t", "f", "f", 1, lang::log::ERROR, "%s", longText.c_str());
+    EXPECT_GT(lang::log::getBufferSize(), longText.size());
+    EXPECT_EQ(warnings.records.back().message, longText);
+    lang::log::removeListener(&nothing);
+    lang::log::removeListener(&warnings);
+}
