@@ -39,6 +39,7 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/screens/EpisodeView.h"
+#include "game/level/camera/TouchCameraInput.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -107,6 +108,7 @@ void RegisterGameClasses(rt::Image* image)
     SceneLoader::RegisterClass(image);
     ModeChangeMarker::RegisterClass(image);
     EffectManager::RegisterClass(image);
+    TouchCameraInput::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -1,0 +1,63 @@
+// What the level camera asks of the level it shows. The level controller (found through
+// GameBehaviour::get_LevelController) answers through these hooks, which the level side installs
+// when it registers; a hook left empty answers as a level without that piece: state 1, no running
+// vehicle, no path, limits of a 100 x 100 level centred on the origin.
+#pragma once
+
+#include "engine/scripting/api/math/Vector3.h"
+
+namespace TorvoEngine
+{
+struct Component;
+struct MonoBehaviour;
+} // namespace TorvoEngine
+struct Contraption;
+
+// The level's camera limits: the level rectangle is x from left to left + width and y from
+// top - height to top.
+struct LevelCameraLimits
+{
+    float left;
+    float top;
+    float width;
+    float height;
+};
+
+// A point of the camera path: position (x, y) and orthographic size.
+struct LevelCameraPathPoint
+{
+    float x;
+    float y;
+    float size;
+};
+
+struct LevelCameraLink
+{
+    using Level = TorvoEngine::MonoBehaviour*;
+    int32_t (*gameState)(Level level) = nullptr;
+    void (*setGameState)(Level level, int32_t state) = nullptr;
+    LevelCameraLimits (*cameraLimits)(Level level) = nullptr;
+    // The running vehicle (null outside a run).
+    Contraption* (*runningContraption)(Level level) = nullptr;
+    // The build screen is dragging a part.
+    bool (*isBuildDragging)(Level level) = nullptr;
+    // The preview flight reached the end of the path.
+    void (*previewFinished)(Level level) = nullptr;
+    // Finds or builds the camera path on the camera's object (the default path through the preview
+    // target, the level's centre at `maxSize` and the build view) and hands the path's duration to the
+    // level; false when the object ends up without a path.
+    bool (*preparePath)(Level level, TorvoEngine::Component* camera, float maxSize) = nullptr;
+    // Point `index` of the path on the camera's object (-1: the last one); false without one.
+    bool (*pathPoint)(TorvoEngine::Component* camera, int32_t index, LevelCameraPathPoint* point) = nullptr;
+    // Moves position and size along the path; true once the path has finished.
+    bool (*advancePath)(TorvoEngine::Component* camera, TorvoEngine::Vector3* position, float* size) = nullptr;
+    // The zoom sounds: in (back to building) or out (to the overview).
+    void (*playZoomSound)(bool zoomIn) = nullptr;
+
+    static inline LevelCameraLink* s_link = nullptr;
+    static LevelCameraLink& Get()
+    {
+        static LevelCameraLink none;
+        return s_link != nullptr ? *s_link : none;
+    }
+};
