@@ -10,6 +10,8 @@
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/WWW.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "platform/runtime/Corlib.h"
 
 namespace gametest
@@ -357,7 +359,10 @@ void RegisterParticleBodies()
     Register<Id::Transform_set_parentInternal>(
         [](Transform* self, Transform* parent)
         { Native(self->get_gameObject())->parent = rt::GCHandleNew(parent->get_gameObject()); });
-    Register<Id::Transform_INTERNAL_set_position>([](Transform*, Vector3*) {});
+    Register<Id::Transform_INTERNAL_set_position>(
+        [](Transform* self, Vector3* value) { Native(self->get_gameObject())->position = *value; });
+    Register<Id::Transform_INTERNAL_get_position>(
+        [](Transform* self, Vector3* out) { *out = Native(self->get_gameObject())->position; });
     Register<Id::GameObject_get_transform>([](GameObject* self) -> Transform* { return TransformOf(self); });
     Register<Id::Transform_get_parentInternal>(
         [](Transform* self) -> Transform*
@@ -457,8 +462,35 @@ void RegisterBundleBodies()
 }
 } // namespace
 
+void RegisterViewBodies()
+{
+    Register<Id::Screen_get_width>([]() -> int32_t { return g_engine.screenWidth; });
+    Register<Id::Screen_get_height>([]() -> int32_t { return g_engine.screenHeight; });
+    Register<Id::Time_get_time>([]() -> float { return g_engine.time; });
+    Register<Id::Input_GetAxis>([](rt::String*) -> float { return g_engine.axis; });
+    Register<Id::GameObject_SetActive>([](GameObject* g, bool value) { Native(g)->active = value; });
+    Register<Id::Camera_get_orthographicSize>([](Camera* c) -> float { return Native(c)->orthographicSize; });
+    Register<Id::Camera_set_orthographicSize>([](Camera* c, float v) { Native(c)->orthographicSize = v; });
+    Register<Id::Camera_get_orthographic>([](Camera* c) -> bool { return Native(c)->orthographic; });
+    Register<Id::Camera_set_orthographic>([](Camera* c, bool v) { Native(c)->orthographic = v; });
+    Register<Id::Camera_get_farClipPlane>([](Camera*) -> float { return 1000.0f; });
+    Register<Id::Camera_get_main>([]() -> Camera* { return nullptr; });
+    Register<Id::Camera_INTERNAL_CALL_ScreenToWorldPoint>(
+        [](Camera* c, Vector3* screen, Vector3* out)
+        {
+            const NativeObject* camera = Native(c);
+            const Vector3 at = Native(c->get_gameObject())->position;
+            const float half = static_cast<float>(g_engine.screenHeight) * 0.5f;
+            *out = Vector3{at.x + (screen->x - static_cast<float>(g_engine.screenWidth) * 0.5f) / half *
+                                      camera->orthographicSize,
+                           at.y + (screen->y - half) / half * camera->orthographicSize, at.z + screen->z};
+        });
+    Register<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* b, Vector3* out) { *out = Native(b)->velocity; });
+}
+
 void RegisterTestBodies()
 {
+    RegisterViewBodies();
     RegisterBundleBodies();
     RegisterSceneBodies();
     RegisterParticleBodies();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/scripting/api/math/Vector3.h"
+#include "platform/runtime/Runtime.h"
 
 namespace TorvoEngine
 {
@@ -15,12 +16,15 @@ struct Contraption;
 
 // The level's camera limits: the level rectangle is x from left to left + width and y from
 // top - height to top.
-struct LevelCameraLimits
+struct LevelCameraLimits : rt::Object
 {
     float left;
     float top;
     float width;
     float height;
+
+    static LevelCameraLimits* Make(float left, float top, float width, float height);
+    static void RegisterClass(rt::Image* image);
 };
 
 // A point of the camera path: position (x, y) and orthographic size.
@@ -36,7 +40,8 @@ struct LevelCameraLink
     using Level = TorvoEngine::MonoBehaviour*;
     int32_t (*gameState)(Level level) = nullptr;
     void (*setGameState)(Level level, int32_t state) = nullptr;
-    LevelCameraLimits (*cameraLimits)(Level level) = nullptr;
+    // The level's limits object (null: the level has none).
+    LevelCameraLimits* (*cameraLimits)(Level level) = nullptr;
     // The running vehicle (null outside a run).
     Contraption* (*runningContraption)(Level level) = nullptr;
     // The build screen is dragging a part.

@@ -34,18 +34,19 @@ constexpr int32_t kRunning = 6;
 constexpr int32_t kCompleted = 8;
 constexpr int32_t kStockIntro = 14;
 
-// Without a level the camera keeps a 100 x 100 field around the origin.
-constexpr LevelCameraLimits kNoLimits{-50.0f, 50.0f, 100.0f, 100.0f};
 
 TorvoEngine::MonoBehaviour* Level()
 {
     return GameBehaviour::get_LevelController();
 }
 
+// The input manager's record of pointer `index`; null without an input manager or such a record.
 PointerRecord* Pointer(int32_t index = 0)
 {
     InputLockRegistry* input = InputLockRegistry::get_Instance();
-    return input != nullptr ? input->GetActiveTargetAt(index) : nullptr;
+    if (input == nullptr || index >= input->m_targets->get_Count())
+        return nullptr;
+    return input->GetActiveTargetAt(index);
 }
 
 Vector3 Flat(Vector3 v)
@@ -115,8 +116,11 @@ void TouchCameraInput::Start()
     TorvoEngine::Deref(m_camera)->set_orthographic(true);
     TorvoEngine::MonoBehaviour* level = Level();
     LevelCameraLink& link = LevelCameraLink::Get();
-    m_levelLimits = level != nullptr && link.cameraLimits != nullptr ? link.cameraLimits(level) : kNoLimits;
-    m_maxSize = std::min(std::min(m_levelLimits.width, m_levelLimits.height) * 0.5f, kMaxSizeCap);
+    m_levelLimits = level != nullptr && link.cameraLimits != nullptr ? link.cameraLimits(level) : nullptr;
+    // Without limits the camera keeps a 100 x 100 field around the origin.
+    if (m_levelLimits == nullptr)
+        m_levelLimits = LevelCameraLimits::Make(-50.0f, 50.0f, 100.0f, 100.0f);
+    m_maxSize = std::min(std::min(m_levelLimits->width, m_levelLimits->height) * 0.5f, kMaxSizeCap);
     m_minSize = kMinSize;
     BuildConfig* config = BuildConfig::get_Instance();
     if (config != nullptr && config->get_Option10())
@@ -233,7 +237,7 @@ void TouchCameraInput::UpdateMode(Vector3* position, float* size)
 
 void TouchCameraInput::FitToLevelBounds(Vector3* position, float* size)
 {
-    const LevelCameraLimits& l = m_levelLimits;
+    const LevelCameraLimits& l = *TorvoEngine::Deref(m_levelLimits);
     const float aspect = Aspect();
     const float maxFit = std::min(l.width * 0.5f / aspect, l.height * 0.5f);
     if (*size > maxFit)
@@ -485,7 +489,7 @@ void TouchCameraInput::AutoZoom(Vector3* position, float* size)
 
 void TouchCameraInput::ClampRectToLevel(Rect* r)
 {
-    const LevelCameraLimits& l = m_levelLimits;
+    const LevelCameraLimits& l = *TorvoEngine::Deref(m_levelLimits);
     const float lxMin = l.left, lyMin = l.top - l.height, lxMax = l.left + l.width, lyMax = l.top;
     const auto xMax = [&] { return r->x + r->width; };
     const auto yMax = [&] { return r->y + r->height; };
@@ -758,15 +762,38 @@ void TouchCameraInput::OnKey(int32_t keyCode)
         m_keyZoom += TorvoEngine::Time::get_deltaTime();
 }
 
+LevelCameraLimits* LevelCameraLimits::Make(float left, float top, float width, float height)
+{
+    auto* limits = rt::NewObject<LevelCameraLimits>();
+    limits->left = left;
+    limits->top = top;
+    limits->width = width;
+    limits->height = height;
+    return limits;
+}
+
+void LevelCameraLimits::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    rt::ClassBuilder<LevelCameraLimits>(image, game::kGameNamespace, "LevelCameraLimits",
+                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("left", &LevelCameraLimits::left, F)
+        .field("top", &LevelCameraLimits::top, F)
+        .field("width", &LevelCameraLimits::width, F)
+        .field("height", &LevelCameraLimits::height, F);
+}
+
 void TouchCameraInput::RegisterClass(rt::Image* image)
 {
     using T = TouchCameraInput;
     constexpr uint32_t P = rt::FieldAttr::Private;
+    LevelCameraLimits::RegisterClass(image);
     rt::ClassBuilder<PanSample>(image, game::kGameNamespace, "PanSample")
         .field("time", &PanSample::time, rt::FieldAttr::Public)
         .field("movement", &PanSample::movement, rt::FieldAttr::Public);
     rt::ClassBuilder<T, GameBehaviour>(image, game::kGameNamespace, "TouchCameraInput",
                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_levelLimits", &T::m_levelLimits, P)
         .field("m_cameraPath", &T::m_cameraPath, P)
         .field("m_camera", &T::m_camera, P)
         .field("m_snapshotCamera", &T::m_snapshotCamera, P)
@@ -795,6 +822,7 @@ void TouchCameraInput::RegisterClass(rt::Image* image)
         .field("m_panSpeed", &T::m_panSpeed, P)
         .field("m_panVelocity", &T::m_panVelocity, P)
         .field("m_returning", &T::m_returning, P)
+        .field("m_hasPath", &T::m_hasPath, P)
         .constructor<&T::Ctor>()
         .method<&T::Start>("Start")
         .method<&T::Update>("Update")

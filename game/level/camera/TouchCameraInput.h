@@ -20,7 +20,7 @@ struct PanSample : rt::Object
 
 struct TouchCameraInput : GameBehaviour
 {
-    LevelCameraLimits m_levelLimits;
+    LevelCameraLimits* m_levelLimits;
     TorvoEngine::Component* m_cameraPath;
     TorvoEngine::Camera* m_camera;
     TorvoEngine::Component* m_snapshotCamera;

@@ -1,0 +1,603 @@
+// The level camera on the test engine: sizes from the level limits, the fit inside the level, the
+// lead while following, flings, wheel zoom toward the pointer, the recentring after idle time, the
+// preview path and the overview, and the gestures from scripted touches and the mouse through the
+// game's input manager.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/tests/GameTestClasses.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/BuildConfigData.h"
+#include "game/level/camera/TouchCameraInput.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+
+namespace
+{
+using TorvoEngine::Touch;
+using TorvoEngine::TouchPhase;
+using TorvoEngine::Vector3;
+
+// The level the camera looks at, answering through the camera's link.
+struct TestLevel
+{
+    int32_t state = 1;
+    float left = -15.0f, top = 7.0f, width = 30.0f, height = 14.0f;
+    Contraption* running = nullptr;
+    bool buildDragging = false;
+    std::vector<LevelCameraPathPoint> path;
+    int advances = 0, advancesToFinish = 3, previewFinished = 0;
+    std::vector<int32_t> requests;
+    std::vector<bool> zoomSounds;
+};
+TestLevel* g_level = nullptr;
+
+LevelCameraLink MakeLink()
+{
+    LevelCameraLink link;
+    link.gameState = [](LevelCameraLink::Level) { return g_level->state; };
+    link.setGameState = [](LevelCameraLink::Level, int32_t state)
+    {
+        g_level->requests.push_back(state);
+        g_level->state = state;
+    };
+    link.cameraLimits = [](LevelCameraLink::Level)
+    { return LevelCameraLimits::Make(g_level->left, g_level->top, g_level->width, g_level->height); };
+    link.runningContraption = [](LevelCameraLink::Level) { return g_level->running; };
+    link.isBuildDragging = [](LevelCameraLink::Level) { return g_level->buildDragging; };
+    link.previewFinished = [](LevelCameraLink::Level) { ++g_level->previewFinished; };
+    link.preparePath = [](LevelCameraLink::Level, TorvoEngine::Component*, float)
+    { return !g_level->path.empty(); };
+    link.pathPoint = [](TorvoEngine::Component*, int32_t index, LevelCameraPathPoint* point)
+    {
+        if (g_level->path.empty())
+            return false;
+        *point = index < 0 ? g_level->path.back() : g_level->path.at(static_cast<size_t>(index));
+        return true;
+    };
+    link.advancePath = [](TorvoEngine::Component*, Vector3* position, float* size)
+    {
+        const LevelCameraPathPoint& p = g_level->path.back();
+        position->x = p.x;
+        position->y = p.y;
+        *size = p.size;
+        return ++g_level->advances >= g_level->advancesToFinish;
+    };
+    link.playZoomSound = [](bool zoomIn) { g_level->zoomSounds.push_back(zoomIn); };
+    return link;
+}
+
+Touch TouchAt(int32_t finger, float x, float y, TouchPhase phase, float dx = 0.0f, float dy = 0.0f)
+{
+    Touch touch{};
+    touch.m_FingerId = finger;
+    touch.m_Position = TorvoEngine::Vector2{x, y};
+    touch.m_DeltaPosition = TorvoEngine::Vector2{dx, dy};
+    touch.m_Phase = phase;
+    return touch;
+}
+
+class TouchCameraTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gametest::ResetEngine();
+        g_level = &m_level;
+        m_link = MakeLink();
+        LevelCameraLink::s_link = &m_link;
+        gametest::Engine().isEditor = true;
+        gametest::Engine().deltaTime = 1.0f / 60.0f;
+        GameBehaviour::s_levelController = gametest::Create<gametest::Plain>();
+        m_input = gametest::Create<InputLockRegistry>();
+        m_camera = gametest::Create<TouchCameraInput>();
+        m_view = static_cast<TorvoEngine::Camera*>(gametest::AddSibling(m_camera, rt::ClassOf<TorvoEngine::Camera>()));
+        GameBehaviour::s_currentCamera = m_view;
+        m_camera->Start();
+    }
+    void TearDown() override
+    {
+        LevelCameraLink::s_link = nullptr;
+        GameBehaviour::s_levelController = nullptr;
+        GameBehaviour::s_currentCamera = nullptr;
+        InputLockRegistry::s_instance = nullptr;
+        g_level = nullptr;
+        gametest::ResetEngine();
+    }
+    // One frame: the input manager reads the pointer, then the camera runs, then the coroutines step.
+    void Frame()
+    {
+        gametest::Engine().time += gametest::Engine().deltaTime;
+        gametest::Engine().realtime += gametest::Engine().deltaTime;
+        m_input->Update();
+        m_camera->Update();
+        gametest::StepCoroutines();
+        gametest::Engine().mouseDown = gametest::Engine().mouseUp = false;
+    }
+    void SetLimits(float left, float top, float width, float height)
+    {
+        m_level.left = left;
+        m_level.top = top;
+        m_level.width = width;
+        m_level.height = height;
+    }
+    Vector3 Position() { return gametest::NativeOf(m_camera->get_gameObject())->position; }
+    void PlaceCamera(float x, float y) { gametest::NativeOf(m_camera->get_gameObject())->position = Vector3{x, y, -15.0f}; }
+    float Size() { return gametest::NativeOf(m_view)->orthographicSize; }
+    void SetSize(float size) { gametest::NativeOf(m_view)->orthographicSize = size; }
+    // A running vehicle whose focus part sits at (x, y) and moves with `velocity`.
+    void RunVehicle(float x, float y, Vector3 velocity)
+    {
+        auto* vehicle = gametest::Create<Contraption>();
+        auto* part = gametest::Create<BasePart>();
+        gametest::NativeOf(part->get_gameObject())->position = Vector3{x, y, 0.0f};
+        auto* body = gametest::AddSibling(part, rt::ClassOf<TorvoEngine::Rigidbody>());
+        gametest::NativeOf(body)->velocity = velocity;
+        vehicle->m_focusPart = part;
+        m_level.running = vehicle;
+        m_level.state = 6;
+    }
+
+    TestLevel m_level;
+    LevelCameraLink m_link;
+    InputLockRegistry* m_input = nullptr;
+    TouchCameraInput* m_camera = nullptr;
+    TorvoEngine::Camera* m_view = nullptr;
+};
+
+struct SizeCase
+{
+    const char* name;
+    float width, height;
+    bool option10;
+    int32_t screenWidth, screenHeight;
+    float maxSize, minSize;
+};
+
+class TouchCameraSizes : public TouchCameraTest, public testing::WithParamInterface<SizeCase>
+{
+};
+
+TEST_P(TouchCameraSizes, StartTakesTheSizesFromTheLimitsAndTheScreen)
+{
+    const SizeCase& c = GetParam();
+    SetLimits(0.0f, c.height, c.width, c.height);
+    gametest::Engine().screenWidth = c.screenWidth;
+    gametest::Engine().screenHeight = c.screenHeight;
+    auto* config = gametest::Create<BuildConfig>();
+    config->m_data = rt::NewObject<BuildConfigData>();
+    config->m_data->m_option10 = c.option10;
+    m_camera->Start();
+    EXPECT_FLOAT_EQ(m_camera->m_maxSize, c.maxSize);
+    EXPECT_FLOAT_EQ(m_camera->m_minSize, c.minSize);
+    EXPECT_FLOAT_EQ(Size(), c.minSize);
+    EXPECT_TRUE(gametest::NativeOf(m_view)->orthographic);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, TouchCameraSizes,
+    testing::Values(SizeCase{"Level30x14", 30, 14, false, 960, 640, 7, 7},
+                    SizeCase{"Level100x60CapsAt20", 100, 60, false, 960, 640, 20, 7},
+                    SizeCase{"Option10OnThreeByTwo", 100, 60, true, 960, 640, 20, 7.7f},
+                    SizeCase{"Option10OnFourByThree", 100, 60, true, 1024, 768, 20, 8.4f},
+                    SizeCase{"Option10JustBelowThreeByTwo", 100, 60, true, 1482, 1000, 20, 8.4f}),
+    [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
+struct FitCase
+{
+    const char* name;
+    Vector3 position;
+    float size, currentSize;
+    Vector3 fitted;
+    float fittedSize;
+};
+
+class TouchCameraFit : public TouchCameraTest, public testing::WithParamInterface<FitCase>
+{
+};
+
+// Level 30 x 14 from x -15 to 15 and y -7 to 7, screen 3:2.
+TEST_P(TouchCameraFit, TheViewStaysInsideTheLevel)
+{
+    const FitCase& c = GetParam();
+    m_camera->Start();
+    SetSize(c.currentSize);
+    Vector3 position = c.position;
+    float size = c.size;
+    m_camera->FitToLevelBounds(&position, &size);
+    EXPECT_FLOAT_EQ(size, c.fittedSize);
+    EXPECT_FLOAT_EQ(position.x, c.fitted.x);
+    EXPECT_FLOAT_EQ(position.y, c.fitted.y);
+    EXPECT_FLOAT_EQ(position.z, -15.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TouchCameraFit,
+    testing::Values(FitCase{"InsideStays", {0, 0, 3}, 4, 4, {0, 0, -15}, 4},
+                    FitCase{"LeftEdge", {-20, 0, 0}, 4, 4, {-9, 0, -15}, 4},
+                    FitCase{"RightEdge", {20, 0, 0}, 4, 4, {9, 0, -15}, 4},
+                    FitCase{"BottomEdge", {0, -20, 0}, 4, 4, {0, -3, -15}, 4},
+                    FitCase{"TooLargeShrinksToTheHeight", {0, 0, 0}, 10, 7, {0, 0, -15}, 7},
+                    // The top edge uses the camera's size before this frame's change (2, not 4).
+                    FitCase{"TopUsesTheSizeBeforeTheChange", {0, 20, 0}, 4, 2, {0, 5, -15}, 4}),
+    [](const testing::TestParamInfo<FitCase>& info) { return info.param.name; });
+
+struct LeadCase
+{
+    const char* name;
+    Vector3 velocity;
+    float lead; // expected lead along x
+};
+
+class TouchCameraLead : public TouchCameraTest, public testing::WithParamInterface<LeadCase>
+{
+};
+
+// With the vehicle in view and no input, one frame moves the view by (target + lead - view) x dt.
+TEST_P(TouchCameraLead, TheViewLeadsTheVehicleByItsVelocityUpToTwenty)
+{
+    const LeadCase& c = GetParam();
+    SetLimits(-500.0f, 500.0f, 1000.0f, 1000.0f);
+    m_camera->Start();
+    PlaceCamera(0.0f, 0.0f);
+    RunVehicle(0.0f, 0.0f, c.velocity);
+    Frame();
+    EXPECT_NEAR(Position().x, c.lead / 60.0f, 1e-5f);
+    EXPECT_EQ(m_camera->get_Mode(), TouchCameraInput::kModeFollow);
+}
+
+INSTANTIATE_TEST_SUITE_P(Velocities, TouchCameraLead,
+                         testing::Values(LeadCase{"Slow", {4, 0, 0}, 6}, LeadCase{"Fast", {30, 0, 0}, 20},
+                                         LeadCase{"Still", {0, 0, 0}, 0}),
+                         [](const testing::TestParamInfo<LeadCase>& info) { return info.param.name; });
+
+struct FlingCase
+{
+    const char* name;
+    float frameTime;
+};
+
+class TouchCameraFling : public TouchCameraTest, public testing::WithParamInterface<FlingCase>
+{
+};
+
+// A fling at 30 keeps moving at (speed - 10) per second and loses 0.925 per sixtieth of a second,
+// the same over time at any frame rate; it stops once the speed is at most 10.
+TEST_P(TouchCameraFling, AFlingDecaysPerSixtiethOfASecond)
+{
+    const float dt = GetParam().frameTime;
+    gametest::Engine().deltaTime = dt;
+    SetLimits(-500.0f, 500.0f, 1000.0f, 1000.0f);
+    m_camera->Start();
+    PlaceCamera(0.0f, 0.0f);
+    RunVehicle(0.0f, 0.0f, Vector3{});
+    Frame(); // enters the follow mode
+    m_camera->m_panVelocity = Vector3{0.0f, 30.0f, 0.0f};
+    m_camera->m_panSpeed = 30.0f;
+    const float before = Position().y;
+    Frame();
+    EXPECT_NEAR(Position().y - before, 20.0f * dt, 1e-4f);
+    EXPECT_NEAR(m_camera->m_panSpeed, 30.0f * std::pow(0.925f, dt * 60.0f), 1e-4f);
+    EXPECT_FALSE(m_camera->m_autoZoom);
+    for (int i = 0; i < 2000 && m_camera->m_panSpeed > 10.0f; ++i)
+        Frame();
+    EXPECT_LE(m_camera->m_panSpeed, 10.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameRates, TouchCameraFling,
+                         testing::Values(FlingCase{"At60", 1.0f / 60.0f}, FlingCase{"At30", 1.0f / 30.0f}),
+                         [](const testing::TestParamInfo<FlingCase>& info) { return info.param.name; });
+
+TEST_F(TouchCameraTest, TheFlingSpeedAfterOneSecondDoesNotDependOnTheFrameRate)
+{
+    std::vector<float> speeds;
+    for (float dt : {1.0f / 60.0f, 1.0f / 20.0f})
+    {
+        m_camera->m_panSpeed = 10000.0f;
+        m_camera->m_panVelocity = Vector3{10000.0f, 0.0f, 0.0f};
+        gametest::Engine().deltaTime = dt;
+        Vector3 position{};
+        float size = 5.0f;
+        m_camera->Start();
+        for (int i = 0; i < static_cast<int>(std::lround(1.0f / dt)); ++i)
+            m_camera->UpdateFreeMove(&position, &size);
+        speeds.push_back(m_camera->m_panSpeed);
+    }
+    EXPECT_NEAR(speeds[0], 10000.0f * std::pow(0.925f, 60.0f), 0.05f);
+    EXPECT_NEAR(speeds[1], speeds[0], 0.05f);
+}
+
+struct WheelCase
+{
+    const char* name;
+    float axis;
+    float sizeStep;  // expected size change in the frame
+    float moveRight; // expected move toward the pointer at the right
+};
+
+class TouchCameraWheel : public TouchCameraTest, public testing::WithParamInterface<WheelCase>
+{
+};
+
+// Size 10 while following; the pointer is 3/4 of the screen height right of the centre, 7.5 units away.
+// Zooming in moves 15 % of the size change times that distance toward it; zooming out does not move.
+TEST_P(TouchCameraWheel, WheelZoomMovesTowardThePointerOnlyWhenZoomingIn)
+{
+    const WheelCase& c = GetParam();
+    SetLimits(-500.0f, 500.0f, 1000.0f, 1000.0f);
+    m_camera->Start();
+    RunVehicle(0.0f, 0.0f, Vector3{});
+    PlaceCamera(0.0f, 0.0f);
+    SetSize(10.0f);
+    Frame(); // enters the follow mode without input
+    ASSERT_FLOAT_EQ(Size(), 10.0f);
+    gametest::Engine().mousePosition = Vector3{720.0f, 320.0f, 0.0f};
+    gametest::Engine().axis = c.axis;
+    Frame();
+    EXPECT_NEAR(Size() - 10.0f, c.sizeStep, 1e-4f);
+    EXPECT_NEAR(Position().x, c.moveRight, 1e-4f);
+    EXPECT_FALSE(m_camera->m_autoZoom);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, TouchCameraWheel,
+    // Pending zoom -16 x axis, released at 4 per second: step = 1/60 x 4 x 1.6 = 0.10667.
+    testing::Values(WheelCase{"ForwardZoomsIn", 0.1f, -1.6f * 4.0f / 60.0f, 7.5f * 1.6f * 4.0f / 60.0f * 0.15f},
+                    WheelCase{"BackwardZoomsOut", -0.1f, 1.6f * 4.0f / 60.0f, 0.0f}),
+    [](const testing::TestParamInfo<WheelCase>& info) { return info.param.name; });
+
+TEST_F(TouchCameraTest, AfterFourIdleSecondsTheOffsetShrinksWithARisingReturnSpeed)
+{
+    SetLimits(-500.0f, 500.0f, 1000.0f, 1000.0f);
+    m_camera->Start();
+    RunVehicle(0.0f, 0.0f, Vector3{});
+    PlaceCamera(0.0f, 0.0f);
+    Frame();
+    m_camera->m_userOffset = Vector3{5.0f, 0.0f, 0.0f};
+    int frames = 0;
+    while (m_camera->m_idleTime <= 4.0f && frames < 400)
+    {
+        EXPECT_EQ(m_camera->m_returnSpeed, 0.0f);
+        Frame();
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 241, 1); // 4 s at 60 frames per second, then the first frame above
+    EXPECT_NEAR(m_camera->m_returnSpeed, 40.0f / 60.0f, 1e-4f);
+    for (int i = 0; i < 600; ++i)
+        Frame();
+    EXPECT_GE(m_camera->m_returnSpeed, 80.0f);
+    EXPECT_LT(m_camera->m_returnSpeed, 80.0f + 1.0f);
+    EXPECT_NEAR(m_camera->m_userOffset.x, 0.0f, 0.1f);
+}
+
+TEST_F(TouchCameraTest, CompletedClampsTheSizeToTwoAndTwenty)
+{
+    SetLimits(-500.0f, 500.0f, 1000.0f, 1000.0f);
+    m_camera->Start();
+    m_level.state = 8;
+    for (auto [size, expected] : {std::pair{25.0f, 20.0f}, std::pair{1.0f, 2.0f}, std::pair{9.0f, 9.0f}})
+    {
+        SetSize(size);
+        Frame();
+        EXPECT_FLOAT_EQ(Size(), expected) << size;
+    }
+}
+
+TEST_F(TouchCameraTest, ThePreviewStartsAtTheFirstPointAndFliesToTheEnd)
+{
+    SetLimits(-100.0f, 100.0f, 200.0f, 200.0f);
+    m_level.path = {{-20, 10, 4}, {-20, 10, 4}, {0, 0, 20}, {15, -5, 8}, {15, -5, 8}};
+    m_camera->Start();
+    EXPECT_FLOAT_EQ(m_camera->m_buildViewSize, 8.0f);
+    m_level.state = 2;
+    Frame();
+    EXPECT_FLOAT_EQ(Position().x, -20.0f);
+    EXPECT_FLOAT_EQ(Position().y, 10.0f);
+    EXPECT_FLOAT_EQ(Size(), 4.0f);
+    m_level.state = 3;
+    Frame();
+    Frame();
+    EXPECT_EQ(m_level.previewFinished, 0);
+    Frame();
+    EXPECT_EQ(m_level.previewFinished, 1);
+    m_level.state = 1;
+    for (int i = 0; i < 300; ++i)
+        Frame();
+    EXPECT_EQ(m_camera->get_Mode(), TouchCameraInput::kModeBuildView);
+    EXPECT_TRUE(m_camera->IsAtBuildView(1.0f));
+}
+
+TEST_F(TouchCameraTest, TheOverviewEasesToNineAndADoubleTapGoesBackToBuilding)
+{
+    SetLimits(-100.0f, 100.0f, 200.0f, 200.0f);
+    m_level.path = {{0, 0, 5}, {0, 0, 5}};
+    m_camera->Start();
+    m_level.state = 1;
+    SetSize(5.0f);
+    Frame();
+    EXPECT_TRUE(m_camera->IsAtBuildView(1.0f));
+    m_level.state = 4;
+    Frame();
+    EXPECT_EQ(m_camera->get_Mode(), TouchCameraInput::kModeFreeMove);
+    EXPECT_FALSE(m_camera->IsAtBuildView(100.0f));
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    EXPECT_NEAR(Size(), 9.0f, 0.11f);
+    EXPECT_FALSE(m_camera->m_overviewZoomRunning);
+    // Two clicks within 0.4 s and 100 pixels.
+    for (int click = 0; click < 2; ++click)
+    {
+        gametest::Engine().mouseDown = gametest::Engine().mouseHeld = true;
+        Frame();
+        gametest::Engine().mouseHeld = false;
+        gametest::Engine().mouseUp = true;
+        Frame();
+    }
+    EXPECT_EQ(m_level.requests, std::vector<int32_t>{1});
+    EXPECT_EQ(m_level.zoomSounds, std::vector<bool>{true});
+}
+
+// --- gestures ---
+
+struct DragCase
+{
+    const char* name;
+    float moveX;
+    bool drags;
+};
+
+class TouchCameraDrag : public TouchCameraTest, public testing::WithParamInterface<DragCase>
+{
+};
+
+TEST_P(TouchCameraDrag, APanStartsOnlyBeyondThirtyPixels)
+{
+    const DragCase& c = GetParam();
+    for (bool device : {false, true})
+    {
+        SCOPED_TRACE(device ? "touch" : "mouse");
+        gametest::Engine().isEditor = !device;
+        m_camera->m_dragging = m_camera->m_pointerPressed = false;
+        m_level.state = 5;
+        if (device)
+            gametest::Engine().touches = {TouchAt(3, 100, 100, TouchPhase::Began)};
+        else
+        {
+            gametest::Engine().mousePosition = Vector3{100, 100, 0};
+            gametest::Engine().mouseDown = gametest::Engine().mouseHeld = true;
+        }
+        Frame();
+        EXPECT_TRUE(m_camera->m_pointerPressed);
+        EXPECT_FALSE(m_camera->m_dragging);
+        if (device)
+            gametest::Engine().touches = {TouchAt(3, 100 + c.moveX, 100, TouchPhase::Moved, c.moveX)};
+        else
+            gametest::Engine().mousePosition = Vector3{100 + c.moveX, 100, 0};
+        Frame();
+        EXPECT_EQ(m_camera->m_dragging, c.drags);
+        gametest::Engine().touches.clear();
+        gametest::Engine().mouseHeld = false;
+        Frame();
+        EXPECT_FALSE(m_camera->m_dragging);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, TouchCameraDrag,
+                         testing::Values(DragCase{"Fifteen", 15, false}, DragCase{"Thirty", 30, false},
+                                         DragCase{"ThirtyOne", 31, true}),
+                         [](const testing::TestParamInfo<DragCase>& info) { return info.param.name; });
+
+TEST_F(TouchCameraTest, APressOnAnInteractiveObjectNeverPans)
+{
+    m_level.state = 5;
+    gametest::Engine().isEditor = false;
+    gametest::Engine().touches = {TouchAt(0, 100, 100, TouchPhase::Began)};
+    m_input->Update();
+    m_input->GetActiveTarget()->overObject = true;
+    m_camera->Update();
+    gametest::Engine().touches = {TouchAt(0, 200, 100, TouchPhase::Moved, 100)};
+    m_camera->Update();
+    EXPECT_FALSE(m_camera->m_pointerPressed);
+    EXPECT_FALSE(m_camera->m_dragging);
+}
+
+TEST_F(TouchCameraTest, TheDraggedWorldPointStaysUnderTheFingerAndASingleSampleIsTheFlingSpeed)
+{
+    SetLimits(-500.0f, 500.0f, 1000.0f, 1000.0f);
+    m_camera->Start();
+    SetSize(10.0f);
+    m_level.state = 5;
+    gametest::Engine().isEditor = false;
+    gametest::Engine().touches = {TouchAt(0, 480, 320, TouchPhase::Began)};
+    Frame();
+    gametest::Engine().touches = {TouchAt(0, 520, 320, TouchPhase::Moved, 40)};
+    Frame(); // starts the drag
+    ASSERT_TRUE(m_camera->m_dragging);
+    const float before = Position().x;
+    gametest::Engine().touches = {TouchAt(0, 552, 320, TouchPhase::Moved, 32)};
+    Frame();
+    // The first pan runs from the press point: 72 pixels at 32 pixels per unit, against the finger.
+    EXPECT_NEAR(Position().x - before, -2.25f, 1e-4f);
+    EXPECT_NEAR(m_camera->m_panSpeed, 2.25f, 1e-4f);
+    ASSERT_EQ(m_camera->m_panSamples->get_Count(), 1);
+}
+
+TEST_F(TouchCameraTest, TwoFingersMovingApartZoomInByTheirDistanceChangeTimesTheFrameTime)
+{
+    gametest::Engine().isEditor = false;
+    gametest::Engine().touches = {TouchAt(0, 90, 100, TouchPhase::Moved, -10), TouchAt(1, 210, 100, TouchPhase::Moved, 10)};
+    m_level.state = 6;
+    EXPECT_NEAR(m_camera->GetZoomDelta(), -20.0f / 60.0f, 1e-5f);
+    m_level.state = 8;
+    EXPECT_EQ(m_camera->GetZoomDelta(), 0.0f);
+}
+
+TEST_F(TouchCameraTest, APinchClosingByAQuarterScreenSwitchesToTheOverviewAndLiftingClearsIt)
+{
+    gametest::Engine().isEditor = false;
+    m_level.state = 1;
+    // Each frame the fingers close by 0.1 screen heights (64 of 640 pixels).
+    const auto closeBy = [&](float gap)
+    {
+        gametest::Engine().touches = {TouchAt(0, 480 - gap / 2, 320, TouchPhase::Moved, 32),
+                                      TouchAt(1, 480 + gap / 2, 320, TouchPhase::Moved, -32)};
+        Frame();
+    };
+    closeBy(400);
+    closeBy(336);
+    EXPECT_NEAR(m_camera->m_pinchAmount, -0.2f, 1e-5f);
+    gametest::Engine().touches = {TouchAt(0, 400, 320, TouchPhase::Stationary)};
+    Frame();
+    EXPECT_EQ(m_camera->m_pinchAmount, 0.0f);
+    EXPECT_TRUE(m_level.requests.empty());
+    closeBy(400);
+    closeBy(336);
+    m_level.buildDragging = true;
+    closeBy(272);
+    EXPECT_TRUE(m_level.requests.empty()); // the build screen is dragging a part
+    m_level.buildDragging = false;
+    closeBy(208);
+    EXPECT_EQ(m_level.requests, std::vector<int32_t>{4});
+    EXPECT_EQ(m_level.zoomSounds, std::vector<bool>{false});
+}
+
+TEST_F(TouchCameraTest, TheWheelSwitchesToTheOverviewAndBackOnlyAtSizeNineOrBelow)
+{
+    SetLimits(-100.0f, 100.0f, 200.0f, 200.0f);
+    m_camera->Start();
+    m_level.state = 1;
+    gametest::Engine().axis = -0.1f;
+    Frame();
+    EXPECT_EQ(m_level.requests, std::vector<int32_t>{4});
+    gametest::Engine().axis = 0.1f;
+    m_camera->m_size = 9.5f;
+    m_camera->ProcessInput();
+    EXPECT_EQ(m_level.requests, std::vector<int32_t>{4});
+    m_camera->m_size = 9.0f;
+    m_camera->ProcessInput();
+    EXPECT_EQ(m_level.requests, (std::vector<int32_t>{4, 1}));
+    EXPECT_EQ(m_level.zoomSounds, (std::vector<bool>{false, true}));
+}
+
+TEST_F(TouchCameraTest, KeypadPlusZoomsInAndTheKeyZoomEndsWithTheFrame)
+{
+    m_camera->OnKey(270);
+    m_camera->OnKey(13);
+    EXPECT_NEAR(m_camera->m_keyZoom, 1.0f / 60.0f, 1e-6f);
+    m_level.state = 6;
+    EXPECT_LT(m_camera->GetZoomDelta(), 0.0f);
+    m_camera->OnKey(269);
+    m_camera->OnKey(269);
+    EXPECT_NEAR(m_camera->m_keyZoom, -1.0f / 60.0f, 1e-6f);
+    m_level.state = 7;
+    m_camera->Update();
+    EXPECT_EQ(m_camera->m_keyZoom, 0.0f);
+}
+} // namespace
