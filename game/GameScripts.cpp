@@ -40,6 +40,7 @@
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/screens/EpisodeView.h"
 #include "game/level/camera/TouchCameraInput.h"
+#include "game/level/parts/ForceZone.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -109,6 +110,7 @@ void RegisterGameClasses(rt::Image* image)
     ModeChangeMarker::RegisterClass(image);
     EffectManager::RegisterClass(image);
     TouchCameraInput::RegisterClass(image);
+    ForceZone::RegisterClass(image);
 }
 
 void InstallGameScripts()
