@@ -1,7 +1,11 @@
 // What the level camera asks of the level it shows. The level controller (found through
-// GameBehaviour::get_LevelController) answers through these hooks, which the level side installs
-// when it registers; a hook left empty answers as a level without that piece: state 1, no running
-// vehicle, no path, limits of a 100 x 100 level centred on the origin.
+// GameBehaviour::get_LevelController) answers through these hooks. Unless the level side installs its
+// own link, the hooks call the controller's members by name through the runtime: `get_GameState`,
+// `SetGameState`(int), `get_CameraLimits` (a LevelCameraLimits), `get_ContraptionRunning`,
+// `OnPreviewFinished` and `get_BuildModeController` then `IsDragging`. A member the controller lacks
+// answers as a level without that piece: state 1, no running vehicle, not dragging, and limits of a
+// 100 x 100 level centred on the origin. The path hooks have no by-name default: without them the
+// camera has no path.
 #pragma once
 
 #include "engine/scripting/api/math/Vector3.h"
@@ -59,10 +63,8 @@ struct LevelCameraLink
     // The zoom sounds: in (back to building) or out (to the overview).
     void (*playZoomSound)(bool zoomIn) = nullptr;
 
+    // The installed link, or the by-name one.
     static inline LevelCameraLink* s_link = nullptr;
-    static LevelCameraLink& Get()
-    {
-        static LevelCameraLink none;
-        return s_link != nullptr ? *s_link : none;
-    }
+    static LevelCameraLink& Get();
+    static LevelCameraLink ByName();
 };

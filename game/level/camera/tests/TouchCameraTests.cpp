@@ -18,6 +18,7 @@
 #include "game/services/InputLockRegistry.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace
 {
@@ -599,5 +600,77 @@ TEST_F(TouchCameraTest, KeypadPlusZoomsInAndTheKeyZoomEndsWithTheFrame)
     m_level.state = 7;
     m_camera->Update();
     EXPECT_EQ(m_camera->m_keyZoom, 0.0f);
+}
+// A level controller that answers the camera by its member names only.
+struct NamedLevel : TorvoEngine::MonoBehaviour
+{
+    int32_t m_state;
+    LevelCameraLimits* m_limits;
+    Contraption* m_running;
+    int32_t m_requested;
+    int32_t m_finished;
+
+    int32_t get_GameState() { return m_state; }
+    void SetGameState(int32_t state) { m_requested = state; }
+    LevelCameraLimits* get_CameraLimits() { return m_limits; }
+    Contraption* get_ContraptionRunning() { return m_running; }
+    void OnPreviewFinished() { ++m_finished; }
+};
+
+void RegisterNamedLevel()
+{
+    static const bool once = []
+    {
+        using L = NamedLevel;
+        rt::ClassBuilder<L, TorvoEngine::MonoBehaviour>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                        "NamedLevel")
+            .field("m_state", &L::m_state)
+            .field("m_limits", &L::m_limits)
+            .field("m_running", &L::m_running)
+            .field("m_requested", &L::m_requested)
+            .field("m_finished", &L::m_finished)
+            .method<&L::get_GameState>("get_GameState")
+            .method<&L::SetGameState>("SetGameState")
+            .method<&L::get_CameraLimits>("get_CameraLimits")
+            .method<&L::get_ContraptionRunning>("get_ContraptionRunning")
+            .method<&L::OnPreviewFinished>("OnPreviewFinished");
+        return true;
+    }();
+    (void)once;
+}
+
+TEST_F(TouchCameraTest, WithoutAnInstalledLinkTheCameraAsksTheLevelControllerByName)
+{
+    RegisterNamedLevel();
+    LevelCameraLink::s_link = nullptr;
+    auto* level = gametest::Create<NamedLevel>();
+    level->m_limits = LevelCameraLimits::Make(-10.0f, 20.0f, 60.0f, 40.0f);
+    level->m_state = 1;
+    GameBehaviour::s_levelController = level;
+    m_camera->Start();
+    EXPECT_FLOAT_EQ(m_camera->m_maxSize, 20.0f);
+    // The wheel turned back while building asks for the overview by name.
+    gametest::Engine().axis = -0.1f;
+    Frame();
+    EXPECT_EQ(level->m_requested, 4);
+    EXPECT_EQ(m_camera->get_Mode(), TouchCameraInput::kModeBuildView);
+    // Running without a running vehicle applies nothing; state 8 clamps the size and fits the view.
+    level->m_state = 6;
+    SetSize(30.0f);
+    Frame();
+    EXPECT_FLOAT_EQ(Size(), 30.0f);
+    level->m_state = 8;
+    Frame();
+    EXPECT_FLOAT_EQ(Size(), 20.0f);
+    EXPECT_GE(Position().x, -10.0f + 1.5f * 20.0f - 1e-4f);
+}
+
+TEST_F(TouchCameraTest, AControllerWithoutTheMembersLooksLikeALevelInItsBuildingState)
+{
+    LevelCameraLink::s_link = nullptr;
+    m_camera->Start();
+    EXPECT_FLOAT_EQ(m_camera->m_maxSize, 20.0f); // the 100 x 100 field
+    Frame();
+    EXPECT_EQ(m_camera->get_Mode(), TouchCameraInput::kModeBuildView);
 }
 } // namespace

@@ -1,0 +1,52 @@
+#include "game/level/camera/LevelCameraLink.h"
+
+#include "engine/scripting/api/core/Behaviour.h"
+#include "game/vehicle/contraption/Contraption.h"
+
+namespace
+{
+// The member `name` of the object's class with `count` parameters, called; null when the class has no
+// such member or the member answers nothing. Exceptions of the member propagate.
+rt::Object* CallByName(rt::Object* target, const char* name, int count, void** params)
+{
+    if (target == nullptr)
+        return nullptr;
+    rt::Method* method = rt::ClassGetMethodFromName(rt::ObjectGetClass(target), name, count);
+    return method != nullptr ? rt::RuntimeInvoke(method, target, params, nullptr) : nullptr;
+}
+
+// An int or int-based enum answer.
+int32_t IntOf(rt::Object* boxed, int32_t fallback)
+{
+    return boxed != nullptr ? *static_cast<int32_t*>(rt::Unbox(boxed)) : fallback;
+}
+} // namespace
+
+LevelCameraLink LevelCameraLink::ByName()
+{
+    LevelCameraLink link;
+    link.gameState = [](Level level) { return IntOf(CallByName(level, "get_GameState", 0, nullptr), 1); };
+    link.setGameState = [](Level level, int32_t state)
+    {
+        void* params[] = {&state};
+        CallByName(level, "SetGameState", 1, params);
+    };
+    link.cameraLimits = [](Level level)
+    { return rt::As<LevelCameraLimits>(CallByName(level, "get_CameraLimits", 0, nullptr)); };
+    link.runningContraption = [](Level level)
+    { return rt::As<Contraption>(CallByName(level, "get_ContraptionRunning", 0, nullptr)); };
+    link.isBuildDragging = [](Level level)
+    {
+        rt::Object* controller = CallByName(level, "get_BuildModeController", 0, nullptr);
+        rt::Object* dragging = CallByName(controller, "IsDragging", 0, nullptr);
+        return dragging != nullptr && *static_cast<bool*>(rt::Unbox(dragging));
+    };
+    link.previewFinished = [](Level level) { CallByName(level, "OnPreviewFinished", 0, nullptr); };
+    return link;
+}
+
+LevelCameraLink& LevelCameraLink::Get()
+{
+    static LevelCameraLink byName = ByName();
+    return s_link != nullptr ? *s_link : byName;
+}
