@@ -26,6 +26,8 @@
 #include "game/flow/SortingOrderSetter.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/level/MethodCallBinding.h"
+#include "game/level/camera/TouchCameraInput.h"
+#include "game/level/parts/ForceZone.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
@@ -39,8 +41,6 @@
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/screens/EpisodeView.h"
-#include "game/level/camera/TouchCameraInput.h"
-#include "game/level/parts/ForceZone.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game

@@ -359,10 +359,10 @@ void RegisterParticleBodies()
     Register<Id::Transform_set_parentInternal>(
         [](Transform* self, Transform* parent)
         { Native(self->get_gameObject())->parent = rt::GCHandleNew(parent->get_gameObject()); });
-    Register<Id::Transform_INTERNAL_set_position>(
-        [](Transform* self, Vector3* value) { Native(self->get_gameObject())->position = *value; });
-    Register<Id::Transform_INTERNAL_get_position>(
-        [](Transform* self, Vector3* out) { *out = Native(self->get_gameObject())->position; });
+    Register<Id::Transform_INTERNAL_set_position>([](Transform* self, Vector3* value)
+                                                  { Native(self->get_gameObject())->position = *value; });
+    Register<Id::Transform_INTERNAL_get_position>([](Transform* self, Vector3* out)
+                                                  { *out = Native(self->get_gameObject())->position; });
     Register<Id::GameObject_get_transform>([](GameObject* self) -> Transform* { return TransformOf(self); });
     Register<Id::Transform_get_parentInternal>(
         [](Transform* self) -> Transform*
@@ -485,7 +485,34 @@ void RegisterViewBodies()
                                       camera->orthographicSize,
                            at.y + (screen->y - half) / half * camera->orthographicSize, at.z + screen->z};
         });
-    Register<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* b, Vector3* out) { *out = Native(b)->velocity; });
+    Register<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* b, Vector3* out)
+                                                  { *out = Native(b)->velocity; });
+    Register<Id::GameObject_FindGameObjectsWithTag>(
+        [](rt::String* tag) -> rt::Array<GameObject*>*
+        {
+            const std::string wanted = rt::StringToUtf8(tag);
+            std::vector<GameObject*> found;
+            for (auto& native : g_objects)
+            {
+                auto* w = rt::As<GameObject>(rt::GCHandleGetTarget(native->wrapper));
+                if (w != nullptr && w->m_NativePtr != nullptr && native->active && native->tag == wanted)
+                    found.push_back(w);
+            }
+            auto* out = rt::NewArray<GameObject*>(static_cast<int32_t>(found.size()));
+            for (size_t i = 0; i < found.size(); ++i)
+                (*out)[static_cast<int32_t>(i)] = found[i];
+            return out;
+        });
+    // Type names without a namespace: the game's classes, then the tests' own.
+    Register<Id::GameObject_GetComponentByName>(
+        [](GameObject* g, rt::String* name) -> Component*
+        {
+            const std::string wanted = rt::StringToUtf8(name);
+            rt::Class* klass = rt::ClassFromName("", wanted.c_str());
+            if (klass == nullptr)
+                klass = rt::ClassFromName("GameTests", wanted.c_str());
+            return klass != nullptr ? SiblingOf(g, rt::ClassGetTypeObject(klass)) : nullptr;
+        });
 }
 
 void RegisterTestBodies()

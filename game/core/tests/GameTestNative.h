@@ -25,10 +25,11 @@ struct NativeObject
     bool done = false;               // load operations
     bool playing = false;            // particle systems: played at `playStart` (game time)
     float playStart = 0.0f;
-    TorvoEngine::Vector3 position{};  // game objects: the transform's world position
-    TorvoEngine::Vector3 velocity{};  // rigid bodies
-    float orthographicSize = 5.0f;    // cameras
+    TorvoEngine::Vector3 position{}; // game objects: the transform's world position
+    TorvoEngine::Vector3 velocity{}; // rigid bodies
+    float orthographicSize = 5.0f;   // cameras
     bool orthographic = false;
+    std::string tag; // game objects
 };
 
 struct TestEngine

@@ -59,7 +59,8 @@ struct LevelCameraLink
     // Point `index` of the path on the camera's object (-1: the last one); false without one.
     bool (*pathPoint)(TorvoEngine::Component* camera, int32_t index, LevelCameraPathPoint* point) = nullptr;
     // Moves position and size along the path; true once the path has finished.
-    bool (*advancePath)(TorvoEngine::Component* camera, TorvoEngine::Vector3* position, float* size) = nullptr;
+    bool (*advancePath)(TorvoEngine::Component* camera, TorvoEngine::Vector3* position,
+                        float* size) = nullptr;
     // The zoom sounds: in (back to building) or out (to the overview).
     void (*playZoomSound)(bool zoomIn) = nullptr;
 

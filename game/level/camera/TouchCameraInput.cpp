@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Mathf.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameTime.h"
@@ -33,7 +35,6 @@ constexpr int32_t kRunOverlay = 5;
 constexpr int32_t kRunning = 6;
 constexpr int32_t kCompleted = 8;
 constexpr int32_t kStockIntro = 14;
-
 
 TorvoEngine::MonoBehaviour* Level()
 {
@@ -136,6 +137,24 @@ void TouchCameraInput::Start()
     get_gameObject()->SetActive(true);
 }
 
+void TouchCameraInput::OnEnable()
+{
+    EventManager::AddListener<BirdWakeUpEvent>(
+        EventManager::Handler<BirdWakeUpEvent, &TouchCameraInput::OnBirdWakeUp>(this));
+}
+
+void TouchCameraInput::OnDisable()
+{
+    EventManager::RemoveListener<BirdWakeUpEvent>(
+        EventManager::Handler<BirdWakeUpEvent, &TouchCameraInput::OnBirdWakeUp>(this));
+}
+
+void TouchCameraInput::OnBirdWakeUp(BirdWakeUpEvent)
+{
+    if (!m_userControl)
+        m_autoZoom = true;
+}
+
 void TouchCameraInput::Update()
 {
     UpdateView();
@@ -201,6 +220,7 @@ void TouchCameraInput::UpdateView()
             m_autoZoom = true;
             m_userOffset = Vector3{};
             m_wheelZoom = 0.0f;
+            m_nearbyBirds = nullptr;
         }
         [[fallthrough]];
     }
@@ -306,7 +326,8 @@ void TouchCameraInput::UpdateFollow(Vector3* position, float* size)
     const auto followMove = [&]
     {
         Vector3 lead{};
-        if (auto* body = focus->GetComponent<TorvoEngine::Rigidbody>(); TorvoEngine::Object::op_Implicit(body))
+        if (auto* body = focus->GetComponent<TorvoEngine::Rigidbody>();
+            TorvoEngine::Object::op_Implicit(body))
             lead = Vector3::ClampMagnitude(body->get_velocity() * kLeadFactor, kLeadMax);
         return (target + lead) - (*position - m_userOffset);
     };
@@ -461,14 +482,15 @@ void TouchCameraInput::AutoZoom(Vector3* position, float* size)
         return;
     const Rect b = running->GetBoundingRect();
     Rect r = b;
+    AddNearbyBirds(&r);
     const bool widened = r.width > b.width || r.height > b.height;
     ClampRectToLevel(&r);
     const float aspect = Aspect();
     const float frame = TorvoEngine::Time::get_deltaTime();
     const float viewMinX = position->x - aspect * *size, viewMaxX = position->x + aspect * *size;
     const float viewMinY = position->y - *size, viewMaxY = position->y + *size;
-    float overflow = std::max({-10.0f, viewMinX - r.x, viewMinY - r.y, (r.x + r.width) - viewMaxX,
-                               (r.y + r.height) - viewMaxY});
+    float overflow = std::max(
+        {-10.0f, viewMinX - r.x, viewMinY - r.y, (r.x + r.width) - viewMaxX, (r.y + r.height) - viewMaxY});
     overflow = Mathf::Clamp(overflow, -4.0f, 2.0f);
     float step = 0.0f;
     if (overflow > 0.0f)
@@ -485,6 +507,40 @@ void TouchCameraInput::AutoZoom(Vector3* position, float* size)
     }
     *size += step;
     m_autoZoomAmount += step;
+}
+
+namespace
+{
+// A bird's answer to one of its state queries, asked by name.
+bool BirdSays(TorvoEngine::Component* bird, const char* query)
+{
+    rt::Method* method = rt::ClassGetMethodFromName(rt::ObjectGetClass(bird), query, 0);
+    rt::Object* answer = method != nullptr ? rt::RuntimeInvoke(method, bird, nullptr, nullptr) : nullptr;
+    return answer != nullptr && *static_cast<bool*>(rt::Unbox(answer));
+}
+} // namespace
+
+void TouchCameraInput::AddNearbyBirds(Rect* r)
+{
+    if (m_nearbyBirds == nullptr)
+        m_nearbyBirds = TorvoEngine::GameObject::FindGameObjectsWithTag(rt::StringNew(kBirdTag));
+    if (m_nearbyBirds == nullptr)
+        return;
+    const float aspect = Aspect();
+    for (int32_t i = 0; i < m_nearbyBirds->Length(); ++i)
+    {
+        TorvoEngine::GameObject* object = (*m_nearbyBirds)[i];
+        if (!TorvoEngine::Object::op_Implicit(object))
+            continue;
+        TorvoEngine::Component* bird = object->GetComponent(rt::StringNew("Bird"));
+        if (!TorvoEngine::Object::op_Implicit(bird))
+            continue;
+        const Vector3 p = object->get_transform()->get_position();
+        const bool near =
+            std::fabs(p.y - m_position.y) <= 20.0f && std::fabs(p.x - m_position.x) <= 20.0f * aspect;
+        if ((BirdSays(bird, "get_IsAwake") && near) || BirdSays(bird, "get_IsMoving"))
+            Contraption::EncapsulateRect(r, p.x - 8.0f, p.y - 2.0f, p.x + 4.0f, p.y + 2.0f);
+    }
 }
 
 void TouchCameraInput::ClampRectToLevel(Rect* r)
@@ -583,7 +639,8 @@ void TouchCameraInput::ProcessInput()
             fire = TorvoEngine::Input::GetAxis(rt::StringNew(kWheelAxis)) + m_keyZoom < 0.0f;
         }
         TorvoEngine::MonoBehaviour* level = Level();
-        const bool buildDragging = level != nullptr && link.isBuildDragging != nullptr && link.isBuildDragging(level);
+        const bool buildDragging =
+            level != nullptr && link.isBuildDragging != nullptr && link.isBuildDragging(level);
         if (fire && !buildDragging)
         {
             if (level != nullptr && link.setGameState != nullptr)
@@ -715,7 +772,8 @@ void TouchCameraInput::CalculatePanVelocity(Vector3 movement)
     Vector3 sum{};
     for (int32_t i = 0; i < m_panSamples->get_Count(); ++i)
         sum = sum + m_panSamples->get_Item(i)->movement;
-    const float span = m_panSamples->get_Item(m_panSamples->get_Count() - 1)->time - m_panSamples->get_Item(0)->time;
+    const float span =
+        m_panSamples->get_Item(m_panSamples->get_Count() - 1)->time - m_panSamples->get_Item(0)->time;
     const Vector3 velocity = span > 0.0f ? sum / span : sum;
     m_panVelocity = velocity;
     m_panSpeed = velocity.get_magnitude();
@@ -742,7 +800,8 @@ float TouchCameraInput::GetZoomDelta()
             return 0.0f;
         PointerRecord* first = Pointer(0);
         PointerRecord* second = Pointer(1);
-        if ((first != nullptr && first->pressStartedOnObject) || (second != nullptr && second->pressStartedOnObject))
+        if ((first != nullptr && first->pressStartedOnObject) ||
+            (second != nullptr && second->pressStartedOnObject))
             return 0.0f;
         const TorvoEngine::Touch a = TorvoEngine::Input::GetTouch(0);
         const TorvoEngine::Touch b = TorvoEngine::Input::GetTouch(1);
@@ -822,10 +881,14 @@ void TouchCameraInput::RegisterClass(rt::Image* image)
         .field("m_panSpeed", &T::m_panSpeed, P)
         .field("m_panVelocity", &T::m_panVelocity, P)
         .field("m_returning", &T::m_returning, P)
+        .field("m_nearbyBirds", &T::m_nearbyBirds, P)
         .field("m_hasPath", &T::m_hasPath, P)
         .constructor<&T::Ctor>()
         .method<&T::Start>("Start")
         .method<&T::Update>("Update")
+        .method<&T::OnEnable>("OnEnable")
+        .method<&T::OnDisable>("OnDisable")
+        .method<&T::OnBirdWakeUp>("OnBirdWakeUp")
         .method<&T::OnKey>("OnKey")
         .method<&T::IsAtBuildView>("IsAtBuildView")
         .method<&T::get_Mode>("get_Mode");

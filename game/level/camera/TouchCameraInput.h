@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/scripting/api/math/Color.h"
+#include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
 #include "game/level/camera/LevelCameraLink.h"
 #include "platform/runtime/Coroutine.h"
@@ -49,6 +50,7 @@ struct TouchCameraInput : GameBehaviour
     float m_panSpeed;
     TorvoEngine::Vector3 m_panVelocity;
     bool m_returning;
+    rt::Array<TorvoEngine::GameObject*>* m_nearbyBirds;
     bool m_hasPath;
 
     // Camera modes.
@@ -77,10 +79,14 @@ struct TouchCameraInput : GameBehaviour
     static constexpr int32_t kKeypadMinus = 269;
     static constexpr int32_t kKeypadPlus = 270;
     static constexpr const char* kWheelAxis = "Mouse ScrollWheel";
+    static constexpr const char* kBirdTag = "Bird";
 
     void Ctor();
     void Start();
     void Update();
+    void OnEnable();
+    void OnDisable();
+    void OnBirdWakeUp(BirdWakeUpEvent event);
 
     void UpdateView();
     void UpdateMode(TorvoEngine::Vector3* position, float* size);
@@ -89,6 +95,7 @@ struct TouchCameraInput : GameBehaviour
     void UpdateFollow(TorvoEngine::Vector3* position, float* size);
     void UpdateFreeMove(TorvoEngine::Vector3* position, float* size);
     void AutoZoom(TorvoEngine::Vector3* position, float* size);
+    void AddNearbyBirds(TorvoEngine::Rect* rect);
     void ClampRectToLevel(TorvoEngine::Rect* rect);
     rt::Iterator EaseToOverview();
     void StopOverviewZoom() { m_overviewZoomRunning = false; }

@@ -109,7 +109,8 @@ void ForceZone::FixedUpdate()
         }
         case kPull:
         {
-            const Vector3 d = ((zone + m_centreOffset) - object->get_transform()->get_position()).get_normalized();
+            const Vector3 d =
+                ((zone + m_centreOffset) - object->get_transform()->get_position()).get_normalized();
             body->AddForce(d * m_strength, ForceMode::Acceleration);
             break;
         }

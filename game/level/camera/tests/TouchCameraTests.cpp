@@ -10,6 +10,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/EventManager.h"
 #include "game/core/tests/GameTestClasses.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/flow/BuildConfig.h"
@@ -99,7 +100,8 @@ protected:
         GameBehaviour::s_levelController = gametest::Create<gametest::Plain>();
         m_input = gametest::Create<InputLockRegistry>();
         m_camera = gametest::Create<TouchCameraInput>();
-        m_view = static_cast<TorvoEngine::Camera*>(gametest::AddSibling(m_camera, rt::ClassOf<TorvoEngine::Camera>()));
+        m_view = static_cast<TorvoEngine::Camera*>(
+            gametest::AddSibling(m_camera, rt::ClassOf<TorvoEngine::Camera>()));
         GameBehaviour::s_currentCamera = m_view;
         m_camera->Start();
     }
@@ -130,7 +132,10 @@ protected:
         m_level.height = height;
     }
     Vector3 Position() { return gametest::NativeOf(m_camera->get_gameObject())->position; }
-    void PlaceCamera(float x, float y) { gametest::NativeOf(m_camera->get_gameObject())->position = Vector3{x, y, -15.0f}; }
+    void PlaceCamera(float x, float y)
+    {
+        gametest::NativeOf(m_camera->get_gameObject())->position = Vector3{x, y, -15.0f};
+    }
     float Size() { return gametest::NativeOf(m_view)->orthographicSize; }
     void SetSize(float size) { gametest::NativeOf(m_view)->orthographicSize = size; }
     // A running vehicle whose focus part sits at (x, y) and moves with `velocity`.
@@ -350,7 +355,8 @@ TEST_P(TouchCameraWheel, WheelZoomMovesTowardThePointerOnlyWhenZoomingIn)
 INSTANTIATE_TEST_SUITE_P(
     Turns, TouchCameraWheel,
     // Pending zoom -16 x axis, released at 4 per second: step = 1/60 x 4 x 1.6 = 0.10667.
-    testing::Values(WheelCase{"ForwardZoomsIn", 0.1f, -1.6f * 4.0f / 60.0f, 7.5f * 1.6f * 4.0f / 60.0f * 0.15f},
+    testing::Values(WheelCase{"ForwardZoomsIn", 0.1f, -1.6f * 4.0f / 60.0f,
+                              7.5f * 1.6f * 4.0f / 60.0f * 0.15f},
                     WheelCase{"BackwardZoomsOut", -0.1f, 1.6f * 4.0f / 60.0f, 0.0f}),
     [](const testing::TestParamInfo<WheelCase>& info) { return info.param.name; });
 
@@ -533,7 +539,8 @@ TEST_F(TouchCameraTest, TheDraggedWorldPointStaysUnderTheFingerAndASingleSampleI
 TEST_F(TouchCameraTest, TwoFingersMovingApartZoomInByTheirDistanceChangeTimesTheFrameTime)
 {
     gametest::Engine().isEditor = false;
-    gametest::Engine().touches = {TouchAt(0, 90, 100, TouchPhase::Moved, -10), TouchAt(1, 210, 100, TouchPhase::Moved, 10)};
+    gametest::Engine().touches = {TouchAt(0, 90, 100, TouchPhase::Moved, -10),
+                                  TouchAt(1, 210, 100, TouchPhase::Moved, 10)};
     m_level.state = 6;
     EXPECT_NEAR(m_camera->GetZoomDelta(), -20.0f / 60.0f, 1e-5f);
     m_level.state = 8;
@@ -672,5 +679,84 @@ TEST_F(TouchCameraTest, AControllerWithoutTheMembersLooksLikeALevelInItsBuilding
     EXPECT_FLOAT_EQ(m_camera->m_maxSize, 20.0f); // the 100 x 100 field
     Frame();
     EXPECT_EQ(m_camera->get_Mode(), TouchCameraInput::kModeBuildView);
+}
+// A level bird, asked by name whether it is awake or flying.
+struct Bird : TorvoEngine::MonoBehaviour
+{
+    bool m_awake;
+    bool m_moving;
+    bool get_IsAwake() { return m_awake; }
+    bool get_IsMoving() { return m_moving; }
+};
+
+void RegisterBird()
+{
+    static const bool once = []
+    {
+        rt::ClassBuilder<Bird, TorvoEngine::MonoBehaviour>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                           "Bird")
+            .field("m_awake", &Bird::m_awake)
+            .field("m_moving", &Bird::m_moving)
+            .method<&Bird::get_IsAwake>("get_IsAwake")
+            .method<&Bird::get_IsMoving>("get_IsMoving");
+        return true;
+    }();
+    (void)once;
+}
+
+struct BirdCase
+{
+    const char* name;
+    float x;
+    bool awake, moving;
+    float sizeStep;
+};
+
+class TouchCameraBirds : public TouchCameraTest, public testing::WithParamInterface<BirdCase>
+{
+};
+
+// The vehicle fills the middle of a size-7 view (x within 10.5). An awake bird nearby or a flying
+// bird anywhere widens the rectangle to keep in view by its box (x - 8 to x + 4): the view grows at
+// the slower widened rate, 2 (the clamped overflow) x 4 per second.
+TEST_P(TouchCameraBirds, AwakeBirdsNearbyAndFlyingBirdsWidenTheAutoZoom)
+{
+    const BirdCase& c = GetParam();
+    RegisterBird();
+    SetLimits(-500.0f, 500.0f, 1000.0f, 1000.0f);
+    m_camera->Start();
+    auto* bird = gametest::Create<Bird>();
+    gametest::NativeOf(bird->get_gameObject())->tag = TouchCameraInput::kBirdTag;
+    gametest::NativeOf(bird->get_gameObject())->position = Vector3{c.x, 0.0f, 0.0f};
+    bird->m_awake = c.awake;
+    bird->m_moving = c.moving;
+    RunVehicle(0.0f, 0.0f, Vector3{});
+    PlaceCamera(0.0f, 0.0f);
+    Frame();
+    EXPECT_NEAR(Size() - 7.0f, c.sizeStep, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Birds, TouchCameraBirds,
+                         testing::Values(BirdCase{"AsleepNearby", 12, false, false, 0},
+                                         BirdCase{"AwakeNearby", 12, true, false, 8.0f / 60.0f},
+                                         BirdCase{"AwakeFarAway", 200, true, false, 0},
+                                         BirdCase{"FlyingFarAway", 200, false, true, 8.0f / 60.0f}),
+                         [](const testing::TestParamInfo<BirdCase>& info) { return info.param.name; });
+
+TEST_F(TouchCameraTest, ABirdWakingUpTurnsTheAutoZoomBackOnUnlessThePlayerHasControl)
+{
+    m_camera->OnEnable();
+    for (bool control : {true, false})
+    {
+        m_camera->m_autoZoom = false;
+        m_camera->m_userControl = control;
+        EventManager::Send<BirdWakeUpEvent>(BirdWakeUpEvent{nullptr});
+        EXPECT_EQ(m_camera->m_autoZoom, !control);
+    }
+    m_camera->OnDisable();
+    m_camera->m_autoZoom = false;
+    m_camera->m_userControl = false;
+    EventManager::Send<BirdWakeUpEvent>(BirdWakeUpEvent{nullptr});
+    EXPECT_FALSE(m_camera->m_autoZoom);
 }
 } // namespace

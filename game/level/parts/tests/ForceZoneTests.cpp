@@ -32,23 +32,18 @@ std::map<int32_t, Collider*> g_colliders;
 
 void RegisterZoneBodies()
 {
-    Register<Id::Rigidbody_INTERNAL_CALL_AddForce>([](Rigidbody* body, Vector3* force, ForceMode mode)
-                                                   { g_pushes[gametest::NativeOf(body)].push_back({*force, mode}); });
+    Register<Id::Rigidbody_INTERNAL_CALL_AddForce>(
+        [](Rigidbody* body, Vector3* force, ForceMode mode) {
+            g_pushes[gametest::NativeOf(body)].push_back({*force, mode});
+        });
     Register<Id::Rigidbody_INTERNAL_set_velocity>([](Rigidbody* body, Vector3* v)
                                                   { gametest::NativeOf(body)->velocity = *v; });
-    Register<Id::Transform_INTERNAL_get_rotation>([](Transform*, Quaternion* out) { *out = Quaternion{0, 0, 0, 1}; });
-    Register<Id::ContactPoint_ColliderFromInstanceId>([](int32_t id) -> Collider*
-                                                      { return g_colliders.count(id) ? g_colliders[id] : nullptr; });
-    Register<Id::GameObject_GetComponentByName>(
-        [](GameObject* g, rt::String* name) -> Component*
-        {
-            // Type names without a namespace: the game's classes, then the tests' own.
-            const std::string wanted = rt::StringToUtf8(name);
-            rt::Class* klass = rt::ClassFromName("", wanted.c_str());
-            if (klass == nullptr)
-                klass = rt::ClassFromName("GameTests", wanted.c_str());
-            return klass != nullptr ? g->GetComponent(rt::ClassGetTypeObject(klass)) : nullptr;
+    Register<Id::Transform_INTERNAL_get_rotation>(
+        [](Transform*, Quaternion* out) {
+            *out = Quaternion{0, 0, 0, 1};
         });
+    Register<Id::ContactPoint_ColliderFromInstanceId>(
+        [](int32_t id) -> Collider* { return g_colliders.count(id) ? g_colliders[id] : nullptr; });
 }
 
 class ForceZoneTest : public testing::Test
@@ -73,7 +68,8 @@ protected:
         auto* collider = static_cast<Collider*>(gametest::Create<BoxCollider>());
         gametest::NativeOf(collider->get_gameObject())->position = position;
         if (body)
-            m_bodies[collider] = static_cast<Rigidbody*>(gametest::AddSibling(collider, rt::ClassOf<Rigidbody>()));
+            m_bodies[collider] =
+                static_cast<Rigidbody*>(gametest::AddSibling(collider, rt::ClassOf<Rigidbody>()));
         g_colliders[static_cast<int32_t>(g_colliders.size()) + 100] = collider;
         return collider;
     }
@@ -186,10 +182,13 @@ TEST_F(ForceZoneTest, PulseCurvesPushBackOnlyWithTheSignedCurves)
         int32_t mode;
         float time, factor; // expected force factor; NAN: no force
     };
-    const float t = 2.0f; // cos 2 < 0, sin 2 > 0
+    const float t = 2.0f;  // cos 2 < 0, sin 2 > 0
     const float t2 = 4.0f; // sin 4 < 0
-    const Case cases[] = {{0, t2, std::sin(t2)}, {1, t, std::cos(t)}, {2, t, std::fabs(std::cos(t))},
-                          {3, t, std::fabs(std::cos(t))}, {4, t, NAN}};
+    const Case cases[] = {{0, t2, std::sin(t2)},
+                          {1, t, std::cos(t)},
+                          {2, t, std::fabs(std::cos(t))},
+                          {3, t, std::fabs(std::cos(t))},
+                          {4, t, NAN}};
     m_zone->m_kind = ForceZone::kPulsing;
     m_zone->m_strength = 2.0f;
     Collider* thing = Thing(Vector3{});
