@@ -107,5 +107,21 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::BoxCollider_INTERNAL_set_size,
     TorvoEngine::icall::Id::SphereCollider_set_radius,
     TorvoEngine::icall::Id::Physics_IgnoreCollision,
+    // TouchCameraInput
+    TorvoEngine::icall::Id::Camera_get_orthographicSize,
+    TorvoEngine::icall::Id::Camera_set_orthographicSize,
+    TorvoEngine::icall::Id::Camera_set_orthographic,
+    TorvoEngine::icall::Id::Screen_get_width,
+    TorvoEngine::icall::Id::Time_get_time,
+    TorvoEngine::icall::Id::Input_GetAxis,
+    TorvoEngine::icall::Id::GameObject_SetActive,
+    TorvoEngine::icall::Id::GameObject_FindGameObjectsWithTag,
+    TorvoEngine::icall::Id::GameObject_GetComponentByName,
+    TorvoEngine::icall::Id::Rigidbody_INTERNAL_get_velocity,
+    // ForceZone
+    TorvoEngine::icall::Id::Transform_INTERNAL_get_rotation,
+    TorvoEngine::icall::Id::Rigidbody_INTERNAL_set_velocity,
+    TorvoEngine::icall::Id::Rigidbody_INTERNAL_CALL_AddForce,
+    TorvoEngine::icall::Id::ContactPoint_ColliderFromInstanceId,
 };
 } // namespace game

@@ -523,9 +523,20 @@ bool BirdSays(TorvoEngine::Component* bird, const char* query)
 void TouchCameraInput::AddNearbyBirds(Rect* r)
 {
     if (m_nearbyBirds == nullptr)
-        m_nearbyBirds = TorvoEngine::GameObject::FindGameObjectsWithTag(rt::StringNew(kBirdTag));
-    if (m_nearbyBirds == nullptr)
-        return;
+    {
+        // A level whose tags lack the bird tag has no birds: the engine refuses the unknown tag, and
+        // the empty answer is kept so that the lookup is not repeated every frame.
+        try
+        {
+            m_nearbyBirds = TorvoEngine::GameObject::FindGameObjectsWithTag(rt::StringNew(kBirdTag));
+        }
+        catch (const rt::ManagedException&)
+        {
+            m_nearbyBirds = nullptr;
+        }
+        if (m_nearbyBirds == nullptr)
+            m_nearbyBirds = rt::NewArray<TorvoEngine::GameObject*>(0);
+    }
     const float aspect = Aspect();
     for (int32_t i = 0; i < m_nearbyBirds->Length(); ++i)
     {

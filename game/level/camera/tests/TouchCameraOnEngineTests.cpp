@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#include "Classes/TouchInput.h"
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
@@ -17,6 +20,8 @@
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/input/Input.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -46,11 +51,26 @@ public:
 
 Contraption* g_running = nullptr;
 
+// The script touches read the shell's touch table, as the player's start-up registers them.
+void RegisterShellTouches()
+{
+    namespace icall = TorvoEngine::icall;
+    icall::Register<icall::Id::Input_get_touchCount>([]() -> int32_t { return GetTouchCount(); });
+    icall::Register<icall::Id::Input_INTERNAL_CALL_GetTouch>(
+        [](int32_t index, TorvoEngine::Touch* out)
+        {
+            TouchRecord record{};
+            GetTouch(index, &record);
+            std::memcpy(out, &record, sizeof(record));
+        });
+}
+
 class TouchCameraOnEngine : public testing::Test
 {
 protected:
     void SetUp() override
     {
+        RegisterShellTouches();
         m_oldScreen = GetScreenManagerPtr();
         SetScreenManager(&m_screen);
         m_oldScreenSize = GetCameraServices().getScreenSize;
@@ -110,6 +130,7 @@ protected:
 
 TEST_F(TouchCameraOnEngine, ARunFollowsTheVehicleInsideTheLimits)
 {
+    bindtest::ConsoleCapture console;
     ::GameObject* vehicle = MakeNative("Contraption", {"Transform"});
     g_running = Script(vehicle)->AddComponent<Contraption>();
     ::GameObject* part = MakeNative("Driver", {"Transform", "Rigidbody"});
@@ -146,5 +167,7 @@ TEST_F(TouchCameraOnEngine, ARunFollowsTheVehicleInsideTheLimits)
     EXPECT_EQ(camera->get_Mode(), TouchCameraInput::kModeFollow);
     // The vehicle stopped at x = 11.8, beyond the right limit of the view's centre.
     EXPECT_NEAR(lastX, 15.0f - aspect * 7.0f, 1e-3f);
+    // No frame raised: the level defines no bird tag, which means no birds.
+    EXPECT_EQ(console.Text(), "");
 }
 } // namespace
