@@ -93,7 +93,7 @@ int32_t g_state = 1;
 Contraption* g_running = nullptr;
 TouchCameraInput* g_camera = nullptr;
 BasePart* g_driver = nullptr;
-LevelCameraLink g_link;
+CameraLevelLink g_link;
 
 // The engine as the player starts it, once, with a camera object under a 30 x 14 level and a running
 // vehicle of a driver and 19 frames.
@@ -152,11 +152,11 @@ void StartLevel()
         g_running = vehicle;
         g_driver = vehicle->m_focusPart;
 
-        g_link.gameState = [](LevelCameraLink::Level) { return g_state; };
-        g_link.cameraLimits = [](LevelCameraLink::Level)
+        g_link.gameState = [](CameraLevelLink::Level) { return g_state; };
+        g_link.cameraLimits = [](CameraLevelLink::Level)
         { return LevelCameraLimits::Make(-15.0f, 7.0f, 30.0f, 14.0f); };
-        g_link.runningContraption = [](LevelCameraLink::Level) { return g_running; };
-        LevelCameraLink::s_link = &g_link;
+        g_link.runningContraption = [](CameraLevelLink::Level) { return g_running; };
+        CameraLevelLink::s_link = &g_link;
         GameBehaviour::s_levelController = vehicle;
 
         // The game's input manager, as every level has one.

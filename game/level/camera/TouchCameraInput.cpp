@@ -83,7 +83,7 @@ void TouchCameraInput::Ctor()
 int32_t TouchCameraInput::GameState()
 {
     TorvoEngine::MonoBehaviour* level = Level();
-    LevelCameraLink& link = LevelCameraLink::Get();
+    CameraLevelLink& link = CameraLevelLink::Get();
     if (level == nullptr || link.gameState == nullptr)
         return kBuilding;
     return link.gameState(level);
@@ -98,7 +98,7 @@ float TouchCameraInput::Aspect()
 Contraption* TouchCameraInput::RunningContraption()
 {
     TorvoEngine::MonoBehaviour* level = Level();
-    LevelCameraLink& link = LevelCameraLink::Get();
+    CameraLevelLink& link = CameraLevelLink::Get();
     if (level == nullptr || link.runningContraption == nullptr)
         return nullptr;
     Contraption* running = link.runningContraption(level);
@@ -107,7 +107,7 @@ Contraption* TouchCameraInput::RunningContraption()
 
 bool TouchCameraInput::LastPathPoint(LevelCameraPathPoint* point)
 {
-    LevelCameraLink& link = LevelCameraLink::Get();
+    CameraLevelLink& link = CameraLevelLink::Get();
     return m_hasPath && link.pathPoint != nullptr && link.pathPoint(this, -1, point);
 }
 
@@ -116,7 +116,7 @@ void TouchCameraInput::Start()
     m_camera = GetComponent<TorvoEngine::Camera>();
     TorvoEngine::Deref(m_camera)->set_orthographic(true);
     TorvoEngine::MonoBehaviour* level = Level();
-    LevelCameraLink& link = LevelCameraLink::Get();
+    CameraLevelLink& link = CameraLevelLink::Get();
     m_levelLimits = level != nullptr && link.cameraLimits != nullptr ? link.cameraLimits(level) : nullptr;
     // Without limits the camera keeps a 100 x 100 field around the origin.
     if (m_levelLimits == nullptr)
@@ -169,7 +169,7 @@ void TouchCameraInput::UpdateView()
     m_size = TorvoEngine::Deref(m_camera)->get_orthographicSize();
     Vector3 position = m_position;
     float size = m_size;
-    LevelCameraLink& link = LevelCameraLink::Get();
+    CameraLevelLink& link = CameraLevelLink::Get();
     switch (state)
     {
     case kBuilding:
@@ -465,7 +465,7 @@ void TouchCameraInput::UpdateFreeMove(Vector3* position, float* size)
     PointerRecord* pointer = Pointer();
     if (pointer != nullptr && pointer->doubleTap && !pointer->overObject)
     {
-        LevelCameraLink& link = LevelCameraLink::Get();
+        CameraLevelLink& link = CameraLevelLink::Get();
         if (Level() != nullptr && link.setGameState != nullptr)
             link.setGameState(Level(), kBuilding);
         if (link.playZoomSound != nullptr)
@@ -613,7 +613,7 @@ bool TouchCameraInput::PinchChange(float* change)
 void TouchCameraInput::ProcessInput()
 {
     const bool device = DeviceInfo::get_IsDevice();
-    LevelCameraLink& link = LevelCameraLink::Get();
+    CameraLevelLink& link = CameraLevelLink::Get();
     if (GameState() == kCompleted)
     {
         m_pointerPressed = false;

@@ -7,7 +7,7 @@
 #include "engine/scripting/api/math/Color.h"
 #include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
-#include "game/level/camera/LevelCameraLink.h"
+#include "game/level/camera/CameraLevelLink.h"
 #include "platform/runtime/Coroutine.h"
 
 struct Contraption;

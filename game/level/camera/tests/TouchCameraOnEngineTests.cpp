@@ -80,15 +80,15 @@ protected:
         m_time->ResetTime(true);
         m_oldTime = GetManagerFromContext(kTimeManager);
         SetManagerPtrInContext(kTimeManager, m_time);
-        m_link.gameState = [](LevelCameraLink::Level) { return 6; };
-        m_link.cameraLimits = [](LevelCameraLink::Level)
+        m_link.gameState = [](CameraLevelLink::Level) { return 6; };
+        m_link.cameraLimits = [](CameraLevelLink::Level)
         { return LevelCameraLimits::Make(-15.0f, 7.0f, 30.0f, 14.0f); };
-        m_link.runningContraption = [](LevelCameraLink::Level) { return g_running; };
-        LevelCameraLink::s_link = &m_link;
+        m_link.runningContraption = [](CameraLevelLink::Level) { return g_running; };
+        CameraLevelLink::s_link = &m_link;
     }
     void TearDown() override
     {
-        LevelCameraLink::s_link = nullptr;
+        CameraLevelLink::s_link = nullptr;
         GameBehaviour::s_levelController = nullptr;
         GameBehaviour::s_currentCamera = nullptr;
         g_running = nullptr;
@@ -124,7 +124,7 @@ protected:
     FrameClock m_clock;
     TimeManager* m_time = nullptr;
     ::Object* m_oldTime = nullptr;
-    LevelCameraLink m_link;
+    CameraLevelLink m_link;
     std::vector<int32_t> m_native;
 };
 

@@ -41,21 +41,21 @@ struct TestLevel
 };
 TestLevel* g_level = nullptr;
 
-LevelCameraLink MakeLink()
+CameraLevelLink MakeLink()
 {
-    LevelCameraLink link;
-    link.gameState = [](LevelCameraLink::Level) { return g_level->state; };
-    link.setGameState = [](LevelCameraLink::Level, int32_t state)
+    CameraLevelLink link;
+    link.gameState = [](CameraLevelLink::Level) { return g_level->state; };
+    link.setGameState = [](CameraLevelLink::Level, int32_t state)
     {
         g_level->requests.push_back(state);
         g_level->state = state;
     };
-    link.cameraLimits = [](LevelCameraLink::Level)
+    link.cameraLimits = [](CameraLevelLink::Level)
     { return LevelCameraLimits::Make(g_level->left, g_level->top, g_level->width, g_level->height); };
-    link.runningContraption = [](LevelCameraLink::Level) { return g_level->running; };
-    link.isBuildDragging = [](LevelCameraLink::Level) { return g_level->buildDragging; };
-    link.previewFinished = [](LevelCameraLink::Level) { ++g_level->previewFinished; };
-    link.preparePath = [](LevelCameraLink::Level, TorvoEngine::Component*, float)
+    link.runningContraption = [](CameraLevelLink::Level) { return g_level->running; };
+    link.isBuildDragging = [](CameraLevelLink::Level) { return g_level->buildDragging; };
+    link.previewFinished = [](CameraLevelLink::Level) { ++g_level->previewFinished; };
+    link.preparePath = [](CameraLevelLink::Level, TorvoEngine::Component*, float)
     { return !g_level->path.empty(); };
     link.pathPoint = [](TorvoEngine::Component*, int32_t index, LevelCameraPathPoint* point)
     {
@@ -94,7 +94,7 @@ protected:
         gametest::ResetEngine();
         g_level = &m_level;
         m_link = MakeLink();
-        LevelCameraLink::s_link = &m_link;
+        CameraLevelLink::s_link = &m_link;
         gametest::Engine().isEditor = true;
         gametest::Engine().deltaTime = 1.0f / 60.0f;
         GameBehaviour::s_levelController = gametest::Create<gametest::Plain>();
@@ -107,7 +107,7 @@ protected:
     }
     void TearDown() override
     {
-        LevelCameraLink::s_link = nullptr;
+        CameraLevelLink::s_link = nullptr;
         GameBehaviour::s_levelController = nullptr;
         GameBehaviour::s_currentCamera = nullptr;
         InputLockRegistry::s_instance = nullptr;
@@ -152,7 +152,7 @@ protected:
     }
 
     TestLevel m_level;
-    LevelCameraLink m_link;
+    CameraLevelLink m_link;
     InputLockRegistry* m_input = nullptr;
     TouchCameraInput* m_camera = nullptr;
     TorvoEngine::Camera* m_view = nullptr;
@@ -649,7 +649,7 @@ void RegisterNamedLevel()
 TEST_F(TouchCameraTest, WithoutAnInstalledLinkTheCameraAsksTheLevelControllerByName)
 {
     RegisterNamedLevel();
-    LevelCameraLink::s_link = nullptr;
+    CameraLevelLink::s_link = nullptr;
     auto* level = gametest::Create<NamedLevel>();
     level->m_limits = LevelCameraLimits::Make(-10.0f, 20.0f, 60.0f, 40.0f);
     level->m_state = 1;
@@ -674,7 +674,7 @@ TEST_F(TouchCameraTest, WithoutAnInstalledLinkTheCameraAsksTheLevelControllerByN
 
 TEST_F(TouchCameraTest, AControllerWithoutTheMembersLooksLikeALevelInItsBuildingState)
 {
-    LevelCameraLink::s_link = nullptr;
+    CameraLevelLink::s_link = nullptr;
     m_camera->Start();
     EXPECT_FLOAT_EQ(m_camera->m_maxSize, 20.0f); // the 100 x 100 field
     Frame();

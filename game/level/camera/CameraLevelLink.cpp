@@ -1,4 +1,4 @@
-#include "game/level/camera/LevelCameraLink.h"
+#include "game/level/camera/CameraLevelLink.h"
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -22,9 +22,9 @@ int32_t IntOf(rt::Object* boxed, int32_t fallback)
 }
 } // namespace
 
-LevelCameraLink LevelCameraLink::ByName()
+CameraLevelLink CameraLevelLink::ByName()
 {
-    LevelCameraLink link;
+    CameraLevelLink link;
     link.gameState = [](Level level) { return IntOf(CallByName(level, "get_GameState", 0, nullptr), 1); };
     link.setGameState = [](Level level, int32_t state)
     {
@@ -45,8 +45,8 @@ LevelCameraLink LevelCameraLink::ByName()
     return link;
 }
 
-LevelCameraLink& LevelCameraLink::Get()
+CameraLevelLink& CameraLevelLink::Get()
 {
-    static LevelCameraLink byName = ByName();
+    static CameraLevelLink byName = ByName();
     return s_link != nullptr ? *s_link : byName;
 }

@@ -39,7 +39,7 @@ struct LevelCameraPathPoint
     float size;
 };
 
-struct LevelCameraLink
+struct CameraLevelLink
 {
     using Level = TorvoEngine::MonoBehaviour*;
     int32_t (*gameState)(Level level) = nullptr;
@@ -65,7 +65,7 @@ struct LevelCameraLink
     void (*playZoomSound)(bool zoomIn) = nullptr;
 
     // The installed link, or the by-name one.
-    static inline LevelCameraLink* s_link = nullptr;
-    static LevelCameraLink& Get();
-    static LevelCameraLink ByName();
+    static inline CameraLevelLink* s_link = nullptr;
+    static CameraLevelLink& Get();
+    static CameraLevelLink ByName();
 };
