@@ -572,15 +572,17 @@ void TouchCameraInput::ClampRectToLevel(Rect* r)
 
 rt::Iterator TouchCameraInput::EaseToOverview()
 {
+    // A zoom stopped (or replaced by a newer one) ends at its next step.
+    const int32_t run = ++m_overviewZoomRuns;
     m_overviewZoomRunning = true;
-    // StopOverviewZoom clears the flag; the routine then ends at its next step.
-    while (m_overviewZoomRunning && kOverviewSize - m_size > 0.1f)
+    while (m_overviewZoomRuns == run && kOverviewSize - m_size > 0.1f)
     {
         m_size += (kOverviewSize - m_size) * GameTime::get_DeltaTime() * 4.0f;
         m_camera->set_orthographicSize(m_size);
         co_yield rt::NewObject<TorvoEngine::WaitForEndOfFrame>();
     }
-    m_overviewZoomRunning = false;
+    if (m_overviewZoomRuns == run)
+        m_overviewZoomRunning = false;
 }
 
 bool TouchCameraInput::IsAtBuildView(float tolerance)
@@ -894,6 +896,7 @@ void TouchCameraInput::RegisterClass(rt::Image* image)
         .field("m_returning", &T::m_returning, P)
         .field("m_nearbyBirds", &T::m_nearbyBirds, P)
         .field("m_hasPath", &T::m_hasPath, P)
+        .field("m_overviewZoomRuns", &T::m_overviewZoomRuns, P)
         .constructor<&T::Ctor>()
         .method<&T::Start>("Start")
         .method<&T::Update>("Update")

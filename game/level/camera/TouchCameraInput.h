@@ -52,6 +52,7 @@ struct TouchCameraInput : GameBehaviour
     bool m_returning;
     rt::Array<TorvoEngine::GameObject*>* m_nearbyBirds;
     bool m_hasPath;
+    int32_t m_overviewZoomRuns; // counts the overview zooms started and stopped
 
     // Camera modes.
     static constexpr int32_t kModeFollow = 0;
@@ -98,7 +99,12 @@ struct TouchCameraInput : GameBehaviour
     void AddNearbyBirds(TorvoEngine::Rect* rect);
     void ClampRectToLevel(TorvoEngine::Rect* rect);
     rt::Iterator EaseToOverview();
-    void StopOverviewZoom() { m_overviewZoomRunning = false; }
+    // Ends the running overview zoom: it stops at its next step.
+    void StopOverviewZoom()
+    {
+        m_overviewZoomRunning = false;
+        ++m_overviewZoomRuns;
+    }
     bool IsAtBuildView(float tolerance);
     int32_t get_Mode() { return m_mode; }
 

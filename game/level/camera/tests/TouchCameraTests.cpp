@@ -451,6 +451,26 @@ TEST_F(TouchCameraTest, TheOverviewEasesToNineAndADoubleTapGoesBackToBuilding)
     EXPECT_EQ(m_level.zoomSounds, std::vector<bool>{true});
 }
 
+TEST_F(TouchCameraTest, BackToBuildingStopsTheOverviewZoom)
+{
+    SetLimits(-100.0f, 100.0f, 200.0f, 200.0f);
+    m_level.path = {{0, 0, 5}, {0, 0, 5}};
+    m_camera->Start();
+    m_level.state = 1;
+    SetSize(5.0f);
+    Frame();
+    m_level.state = 4;
+    Frame();
+    Frame();
+    ASSERT_TRUE(m_camera->m_overviewZoomRunning);
+    ASSERT_GT(Size(), 5.0f);
+    m_level.state = 1;
+    for (int i = 0; i < 120; ++i)
+        Frame();
+    EXPECT_FALSE(m_camera->m_overviewZoomRunning);
+    EXPECT_NEAR(Size(), 5.0f, 1e-3f);
+}
+
 // --- gestures ---
 
 struct DragCase
