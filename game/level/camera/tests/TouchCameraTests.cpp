@@ -384,6 +384,52 @@ TEST_F(TouchCameraTest, AfterFourIdleSecondsTheOffsetShrinksWithARisingReturnSpe
     EXPECT_NEAR(m_camera->m_userOffset.x, 0.0f, 0.1f);
 }
 
+TEST_F(TouchCameraTest, DraggingAwayFromAnOutOfViewVehicleHoldsTheViewUntilADoubleTap)
+{
+    SetLimits(-500.0f, 500.0f, 1000.0f, 1000.0f);
+    m_camera->Start();
+    RunVehicle(60.0f, 0.0f, Vector3{});
+    PlaceCamera(0.0f, 0.0f);
+    Frame();
+    EXPECT_GT(Position().x, 0.5f); // following: the view heads for the vehicle
+    EXPECT_FALSE(m_camera->m_userControl);
+    // A mouse drag of 100 pixels while the vehicle is out of view hands the view to the player.
+    gametest::Engine().mousePosition = Vector3{300, 300, 0};
+    gametest::Engine().mouseDown = gametest::Engine().mouseHeld = true;
+    Frame();
+    gametest::Engine().mousePosition = Vector3{400, 300, 0};
+    Frame();
+    ASSERT_TRUE(m_camera->m_dragging);
+    Frame();
+    EXPECT_TRUE(m_camera->m_userControl);
+    gametest::Engine().mouseHeld = false;
+    gametest::Engine().mouseUp = true;
+    Frame();
+    // The release flings the view on (the last 0.1 s of movement over its span) until the speed is 10.
+    EXPECT_GT(m_camera->m_panSpeed, 10.0f);
+    for (int i = 0; i < 300 && m_camera->m_panSpeed > 10.0f; ++i)
+        Frame();
+    const float held = Position().x;
+    for (int i = 0; i < 60; ++i)
+        Frame();
+    EXPECT_FLOAT_EQ(Position().x, held); // no following while the player has the view
+    // A double tap off any object sends the view back to the vehicle.
+    for (int click = 0; click < 2; ++click)
+    {
+        gametest::Engine().mouseDown = gametest::Engine().mouseHeld = true;
+        Frame();
+        gametest::Engine().mouseHeld = false;
+        gametest::Engine().mouseUp = true;
+        Frame();
+    }
+    EXPECT_TRUE(m_camera->m_returning);
+    EXPECT_FALSE(m_camera->m_userControl);
+    EXPECT_GE(m_camera->m_returnSpeed, 50.0f);
+    for (int i = 0; i < 600; ++i)
+        Frame();
+    EXPECT_NEAR(Position().x, 60.0f, 0.5f);
+}
+
 TEST_F(TouchCameraTest, CompletedClampsTheSizeToTwoAndTwenty)
 {
     SetLimits(-500.0f, 500.0f, 1000.0f, 1000.0f);
