@@ -1,13 +1,19 @@
 // The level camera on the real engine: the engine starts and updates it as a script component of a
-// camera object, and over 120 frames of a run it follows the moving vehicle without leaving the
-// level's camera limits.
+// camera object; over the frames of a run it follows the moving vehicle without leaving the level's
+// camera limits, and in the overview a finger dragged through the shell's touch table pans the view so
+// that the touched world point stays under it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "Classes/ScreenManagerIPhone.h"
 #include "Classes/TouchInput.h"
+#include "engine/player/GUIEventManager.h"
+#include "engine/player/InputManager.h"
+#include "game/services/InputLockRegistry.h"
+#include "platform/appkit/UIKit.h"
 
 #include "engine/camera/Camera.h"
 #include "engine/camera/RenderManager.h"
@@ -168,6 +174,97 @@ TEST_F(TouchCameraOnEngine, ARunFollowsTheVehicleInsideTheLimits)
     // The vehicle stopped at x = 11.8, beyond the right limit of the view's centre.
     EXPECT_NEAR(lastX, 15.0f - aspect * 7.0f, 1e-3f);
     // No frame raised: the level defines no bird tag, which means no birds.
+    EXPECT_EQ(console.Text(), "");
+}
+
+void ScreenSize750x1334(int32_t& width, int32_t& height)
+{
+    width = 750;
+    height = 1334;
+}
+
+// The shell's screen (750 x 1334 pixels under a 375 x 667 point view) and its touch table.
+class TouchCameraTouchesOnEngine : public TouchCameraOnEngine
+{
+protected:
+    void SetUp() override
+    {
+        TouchCameraOnEngine::SetUp();
+        GetScreenManager().ResetForTests();
+        CreateScreenManagerIPhone();
+        GetScreenManager().SetSystemScreenSize(750, 1334, 1);
+        GetCameraServices().getScreenSize = &ScreenSize750x1334;
+        m_view = std::make_shared<ak::View>(ak::Rect{ak::Point{}, ak::Size{375, 667}});
+        m_input = CreateObjectOfClass<InputManager>();
+        m_oldInput = GetManagerFromContext(kInputManager);
+        SetManagerPtrInContext(kInputManager, m_input);
+        InitTouchInput();
+        ResetMouseEmulationForTests();
+        m_link.gameState = [](CameraLevelLink::Level) { return 5; };
+        m_link.cameraLimits = [](CameraLevelLink::Level)
+        { return LevelCameraLimits::Make(-100.0f, 100.0f, 200.0f, 200.0f); };
+    }
+    void TearDown() override
+    {
+        ResetTouchTable();
+        SetManagerPtrInContext(kInputManager, m_oldInput);
+        ::Object::DeleteInstance(m_input);
+        GetGUIEventManager().Clear();
+        InputLockRegistry::s_instance = nullptr;
+        TouchCameraOnEngine::TearDown();
+    }
+    // The finger moves to `p` (view points) in `phase`, then a frame runs with the touches published.
+    void FingerFrame(ak::Point p, ak::TouchPhase phase)
+    {
+        if (!m_finger)
+        {
+            m_finger = std::make_shared<ak::Touch>();
+            m_finger->view = m_view.get();
+            m_finger->windowLocation = m_finger->previousWindowLocation = p;
+        }
+        m_finger->previousWindowLocation = m_finger->windowLocation;
+        m_finger->windowLocation = p;
+        m_finger->phase = phase;
+        ProcessTouches({m_finger}, {m_finger});
+        PublishTouches();
+        Frame();
+    }
+
+    std::shared_ptr<ak::View> m_view;
+    std::shared_ptr<ak::Touch> m_finger;
+    InputManager* m_input = nullptr;
+    ::Object* m_oldInput = nullptr;
+};
+
+TEST_F(TouchCameraTouchesOnEngine, AFingerDragPansTheOverviewKeepingTheTouchedPointUnderIt)
+{
+    bindtest::ConsoleCapture console;
+    ::GameObject* input = MakeNative("Input", {"Transform"});
+    auto* registry = Script(input)->AddComponent<InputLockRegistry>();
+    ASSERT_NE(registry, nullptr);
+    GameBehaviour::s_levelController = registry; // the level answers through the link
+    ::GameObject* eye = MakeNative("Camera", {"Transform", "Camera"});
+    auto* camera = Script(eye)->AddComponent<TouchCameraInput>();
+    GameBehaviour::s_currentCamera = camera->GetComponent<TorvoEngine::Camera>();
+
+    FingerFrame(ak::Point{100, 300}, ak::TouchPhase::Began);
+    EXPECT_TRUE(camera->m_pointerPressed);
+    FingerFrame(ak::Point{110, 300}, ak::TouchPhase::Moved); // 20 pixels: still a press
+    EXPECT_FALSE(camera->m_dragging);
+    FingerFrame(ak::Point{150, 300}, ak::TouchPhase::Moved); // 100 pixels: a drag
+    ASSERT_TRUE(camera->m_dragging);
+    const Vector3f before = eye->GetTransform()->GetPosition();
+    const float size = eye->QueryComponent<::Camera>()->GetOrthographicSize();
+    FingerFrame(ak::Point{200, 300}, ak::TouchPhase::Moved);
+    const Vector3f after = eye->GetTransform()->GetPosition();
+    // From the press point 200 pixels right: the view moves left by 200 pixels' worth of world.
+    EXPECT_NEAR(after.x - before.x, -200.0f * 2.0f * size / 1334.0f, 1e-3f);
+    EXPECT_NEAR(after.y, before.y, 1e-4f);
+    // The drag ends once the lifted finger has left the touch table.
+    FingerFrame(ak::Point{200, 300}, ak::TouchPhase::Ended);
+    PublishTouches();
+    Frame();
+    EXPECT_FALSE(camera->m_dragging);
     EXPECT_EQ(console.Text(), "");
 }
 } // namespace
