@@ -131,6 +131,9 @@ void TouchCameraInput::Start()
         m_minSize = width / height < 1.5f - 0.01f ? kMinSizeNarrow : kMinSizeWide;
     }
     m_camera->set_orthographicSize(m_minSize);
+    // The path and snapshot components of the object, by type name (null while those classes are absent).
+    m_cameraPath = get_gameObject()->GetComponent(rt::StringNew("CameraPath"));
+    m_snapshotCamera = get_gameObject()->GetComponent(rt::StringNew("SnapshotCamera"));
     m_hasPath = link.preparePath != nullptr && link.preparePath(level, this, m_maxSize);
     LevelCameraPathPoint last{};
     m_buildViewSize = LastPathPoint(&last) ? last.size : m_minSize;
