@@ -430,6 +430,34 @@ TEST_F(TouchCameraTest, DraggingAwayFromAnOutOfViewVehicleHoldsTheViewUntilADoub
     EXPECT_NEAR(Position().x, 60.0f, 0.5f);
 }
 
+TEST_F(TouchCameraTest, TheRectangleToKeepInViewIsCutToTheLevelEdgeByEdge)
+{
+    SetLimits(-10.0f, 10.0f, 20.0f, 20.0f); // x and y from -10 to 10
+    m_camera->Start();
+    struct Case
+    {
+        const char* name;
+        TorvoEngine::Rect rect, expected;
+    };
+    const Case cases[] = {
+        {"Inside", {-5, -5, 2, 2}, {-5, -5, 2, 2}},
+        {"AllLeftShrinksToTheEdge", {-15, 0, 3, 2}, {-10, 0, 0, 2}},
+        {"OverTheRight", {5, 0, 10, 2}, {5, 0, 5, 2}},
+        {"AllBelowShrinksToTheEdge", {0, -20, 2, 2}, {0, -10, 2, 0}},
+        {"AroundTheLevel", {-20, -20, 40, 40}, {-10, -10, 20, 20}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TorvoEngine::Rect r = c.rect;
+        m_camera->ClampRectToLevel(&r);
+        EXPECT_FLOAT_EQ(r.x, c.expected.x);
+        EXPECT_FLOAT_EQ(r.y, c.expected.y);
+        EXPECT_FLOAT_EQ(r.width, c.expected.width);
+        EXPECT_FLOAT_EQ(r.height, c.expected.height);
+    }
+}
+
 TEST_F(TouchCameraTest, CompletedClampsTheSizeToTwoAndTwenty)
 {
     SetLimits(-500.0f, 500.0f, 1000.0f, 1000.0f);
