@@ -1,7 +1,8 @@
 // What the level camera asks of the level it shows. The level controller (found through
 // GameBehaviour::get_LevelController) answers through these hooks. Unless the level side installs its
 // own link, the hooks call the controller's members by name through the runtime: `get_GameState`,
-// `SetGameState`(int), `get_CameraLimits` (a LevelCameraLimits), `get_ContraptionRunning`,
+// `SetGameState`(int), `get_CameraLimits` (a LevelCameraLimits, or any record with float fields left,
+// top, width and height, with or without the m_ prefix), `get_ContraptionRunning`,
 // `OnPreviewFinished` and `get_BuildModeController` then `IsDragging`. A member the controller lacks
 // answers as a level without that piece: state 1, no running vehicle, not dragging, and limits of a
 // 100 x 100 level centred on the origin. The path hooks have no by-name default: without them the

@@ -702,18 +702,24 @@ TEST_F(TouchCameraTest, KeypadPlusZoomsInAndTheKeyZoomEndsWithTheFrame)
     m_camera->Update();
     EXPECT_EQ(m_camera->m_keyZoom, 0.0f);
 }
+// A limits record of the level's own, read by its field names.
+struct OwnLimits : rt::Object
+{
+    float m_left, m_top, m_width, m_height;
+};
+
 // A level controller that answers the camera by its member names only.
 struct NamedLevel : TorvoEngine::MonoBehaviour
 {
     int32_t m_state;
-    LevelCameraLimits* m_limits;
+    rt::Object* m_limits;
     Contraption* m_running;
     int32_t m_requested;
     int32_t m_finished;
 
     int32_t get_GameState() { return m_state; }
     void SetGameState(int32_t state) { m_requested = state; }
-    LevelCameraLimits* get_CameraLimits() { return m_limits; }
+    rt::Object* get_CameraLimits() { return m_limits; }
     Contraption* get_ContraptionRunning() { return m_running; }
     void OnPreviewFinished() { ++m_finished; }
 };
@@ -722,6 +728,11 @@ void RegisterNamedLevel()
 {
     static const bool once = []
     {
+        rt::ClassBuilder<OwnLimits>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "OwnLimits")
+            .field("m_left", &OwnLimits::m_left)
+            .field("m_top", &OwnLimits::m_top)
+            .field("m_width", &OwnLimits::m_width)
+            .field("m_height", &OwnLimits::m_height);
         using L = NamedLevel;
         rt::ClassBuilder<L, TorvoEngine::MonoBehaviour>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
                                                         "NamedLevel")
@@ -750,6 +761,25 @@ TEST_F(TouchCameraTest, WithoutAnInstalledLinkTheCameraAsksTheLevelControllerByN
     GameBehaviour::s_levelController = level;
     m_camera->Start();
     EXPECT_FLOAT_EQ(m_camera->m_maxSize, 20.0f);
+    // A limits record of the level's own kind is read by its field names; any other object is no limits.
+    auto* own = rt::NewObject<OwnLimits>();
+    own->m_left = -15.0f;
+    own->m_top = 7.0f;
+    own->m_width = 30.0f;
+    own->m_height = 14.0f;
+    rt::Object* const limits = level->m_limits;
+    struct Case
+    {
+        rt::Object* record;
+        float maxSize, left;
+    };
+    for (const Case& c : {Case{own, 7.0f, -15.0f}, Case{level, 20.0f, -50.0f}, Case{limits, 20.0f, -10.0f}})
+    {
+        level->m_limits = c.record;
+        m_camera->Start();
+        EXPECT_FLOAT_EQ(m_camera->m_maxSize, c.maxSize);
+        EXPECT_FLOAT_EQ(m_camera->m_levelLimits->left, c.left);
+    }
     // The wheel turned back while building asks for the overview by name.
     gametest::Engine().axis = -0.1f;
     Frame();
