@@ -2,6 +2,7 @@
 
 #include "engine/scripting/api/core/Behaviour.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
 
 namespace
 {
