@@ -5,8 +5,13 @@
 // top, width and height, with or without the m_ prefix), `get_ContraptionRunning`,
 // `OnPreviewFinished` and `get_BuildModeController` then `IsDragging`. A member the controller lacks
 // answers as a level without that piece: state 1, no running vehicle, not dragging, and limits of a
-// 100 x 100 level centred on the origin. The path hooks have no by-name default: without them the
-// camera has no path.
+// 100 x 100 level centred on the origin. The path hooks use the camera object's `CameraPath` component
+// by type name: its points list (`get_Points`, records with float fields x, y and size, with or
+// without the m_ prefix), `Advance`(position, size[, pressed]) and `get_IsFinished`; without one on the
+// object they build it from the level's static `FindPreviewTarget`, `get_PreviewTargetOffset`,
+// `get_ConstructionPosition` (or the field m_constructionPosition) and `get_BuildViewOffset`, and
+// hand its duration to the level's field m_previewDuration. Without the `CameraPath` class the camera
+// has no path.
 #pragma once
 
 #include "engine/scripting/api/math/Vector3.h"
@@ -59,9 +64,9 @@ struct CameraLevelLink
     bool (*preparePath)(Level level, TorvoEngine::Component* camera, float maxSize) = nullptr;
     // Point `index` of the path on the camera's object (-1: the last one); false without one.
     bool (*pathPoint)(TorvoEngine::Component* camera, int32_t index, LevelCameraPathPoint* point) = nullptr;
-    // Moves position and size along the path; true once the path has finished.
-    bool (*advancePath)(TorvoEngine::Component* camera, TorvoEngine::Vector3* position,
-                        float* size) = nullptr;
+    // Moves position and size along the path (faster while `pressed`); true once the path has finished.
+    bool (*advancePath)(TorvoEngine::Component* camera, TorvoEngine::Vector3* position, float* size,
+                        bool pressed) = nullptr;
     // The zoom sounds: in (back to building) or out (to the overview).
     void (*playZoomSound)(bool zoomIn) = nullptr;
 

@@ -193,7 +193,8 @@ void TouchCameraInput::UpdateView()
         break;
     }
     case kPreviewFlight:
-        if (m_hasPath && link.advancePath != nullptr && link.advancePath(this, &position, &size) &&
+        if (m_hasPath && link.advancePath != nullptr &&
+            link.advancePath(this, &position, &size, Pointer() != nullptr && Pointer()->held) &&
             link.previewFinished != nullptr && Level() != nullptr)
             link.previewFinished(Level());
         break;

@@ -4,6 +4,7 @@
 // game's input manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -64,7 +65,7 @@ CameraLevelLink MakeLink()
         *point = index < 0 ? g_level->path.back() : g_level->path.at(static_cast<size_t>(index));
         return true;
     };
-    link.advancePath = [](TorvoEngine::Component*, Vector3* position, float* size)
+    link.advancePath = [](TorvoEngine::Component*, Vector3* position, float* size, bool)
     {
         const LevelCameraPathPoint& p = g_level->path.back();
         position->x = p.x;
@@ -803,6 +804,169 @@ TEST_F(TouchCameraTest, AControllerWithoutTheMembersLooksLikeALevelInItsBuilding
     EXPECT_FLOAT_EQ(m_camera->m_maxSize, 20.0f); // the 100 x 100 field
     Frame();
     EXPECT_EQ(m_camera->get_Mode(), TouchCameraInput::kModeBuildView);
+}
+// A camera path of the level's kind, used when the game has none registered: points of (x, y, size)
+// flown over the duration, finished at its end.
+struct StandInPathPoint : rt::Object
+{
+    float m_x, m_y, m_size;
+};
+struct StandInPath : TorvoEngine::MonoBehaviour
+{
+    rt::List<rt::Object*>* m_points;
+    float m_duration;
+    float m_time;
+    bool m_finished;
+    void Ctor()
+    {
+        m_points = rt::NewObject<rt::List<rt::Object*>>();
+        m_duration = 1.0f;
+    }
+    rt::List<rt::Object*>* get_Points() { return m_points; }
+    bool get_IsFinished() { return m_finished; }
+    void Advance(Vector3* position, float* size, bool pressed)
+    {
+        const int32_t n = m_points->get_Count();
+        m_time += gametest::Engine().deltaTime * (pressed ? 3.0f : 1.0f);
+        if (n == 0 || m_time >= std::max(m_duration, 1.0f))
+        {
+            m_finished = true;
+            return;
+        }
+        const float along = m_time / std::max(m_duration, 1.0f) * static_cast<float>(std::max(n - 1, 1));
+        const int32_t leg = std::min(static_cast<int32_t>(along), std::max(n - 2, 0));
+        auto* a = static_cast<StandInPathPoint*>(m_points->get_Item(leg));
+        auto* b = static_cast<StandInPathPoint*>(m_points->get_Item(std::min(leg + 1, n - 1)));
+        const float f = n > 1 ? along - static_cast<float>(leg) : 0.0f;
+        position->x = a->m_x + (b->m_x - a->m_x) * f;
+        position->y = a->m_y + (b->m_y - a->m_y) * f;
+        *size = a->m_size + (b->m_size - a->m_size) * f;
+    }
+};
+
+// A level controller with the members the default path is built from.
+struct PathLevel : TorvoEngine::MonoBehaviour
+{
+    int32_t m_state;
+    float m_previewDuration;
+    Vector3 m_constructionPosition;
+    int32_t m_finished;
+    static inline TorvoEngine::Transform* s_target = nullptr;
+
+    int32_t get_GameState() { return m_state; }
+    rt::Object* get_CameraLimits() { return LevelCameraLimits::Make(-15.0f, 7.0f, 30.0f, 14.0f); }
+    void OnPreviewFinished() { ++m_finished; }
+    static TorvoEngine::Transform* FindPreviewTarget() { return s_target; }
+    Vector3 get_PreviewTargetOffset() { return Vector3{1.0f, 2.0f, 10.0f}; }
+    Vector3 get_BuildViewOffset() { return Vector3{0.0f, 1.0f, 6.0f}; }
+};
+
+void RegisterPathLevel()
+{
+    static const bool once = []
+    {
+        rt::Image* image = rt::ImageGetOrCreate("GameTests.dll");
+        // The game's own path classes when they are registered; else ones of the same names.
+        if (rt::ClassFromName("", "CameraPath") == nullptr)
+        {
+            rt::ClassBuilder<StandInPathPoint>(image, "", "CameraPathPoint")
+                .field("m_x", &StandInPathPoint::m_x)
+                .field("m_y", &StandInPathPoint::m_y)
+                .field("m_size", &StandInPathPoint::m_size);
+            using P = StandInPath;
+            rt::ClassBuilder<P, TorvoEngine::MonoBehaviour>(image, "", "CameraPath")
+                .field("m_points", &P::m_points)
+                .field("m_duration", &P::m_duration)
+                .field("m_time", &P::m_time)
+                .field("m_finished", &P::m_finished)
+                .constructor<&P::Ctor>()
+                .method<&P::get_Points>("get_Points")
+                .method<&P::get_IsFinished>("get_IsFinished")
+                .method<&P::Advance>("Advance");
+        }
+        using L = PathLevel;
+        rt::ClassBuilder<L, TorvoEngine::MonoBehaviour>(image, "GameTests", "PathLevel")
+            .field("m_state", &L::m_state)
+            .field("m_previewDuration", &L::m_previewDuration)
+            .field("m_constructionPosition", &L::m_constructionPosition)
+            .field("m_finished", &L::m_finished)
+            .method<&L::get_GameState>("get_GameState")
+            .method<&L::get_CameraLimits>("get_CameraLimits")
+            .method<&L::OnPreviewFinished>("OnPreviewFinished")
+            .method<&L::FindPreviewTarget>("FindPreviewTarget",
+                                           rt::MethodAttr::Public | rt::MethodAttr::Static)
+            .method<&L::get_PreviewTargetOffset>("get_PreviewTargetOffset")
+            .method<&L::get_BuildViewOffset>("get_BuildViewOffset");
+        return true;
+    }();
+    (void)once;
+}
+
+TEST_F(TouchCameraTest, WithoutAPathTheCameraBuildsTheDefaultOneThroughTheLevelByName)
+{
+    RegisterPathLevel();
+    CameraLevelLink::s_link = nullptr;
+    auto* level = gametest::Create<PathLevel>();
+    level->m_state = 2;
+    level->m_previewDuration = 2.0f;
+    level->m_constructionPosition = Vector3{-5.0f, -1.0f, 0.0f};
+    GameBehaviour::s_levelController = level;
+    auto* target = gametest::Create<gametest::Plain>();
+    gametest::NativeOf(target->get_gameObject())->position = Vector3{10.0f, 3.0f, 0.0f};
+    PathLevel::s_target = target->get_transform();
+    m_camera->Start();
+    // Twice the preview target plus the offset at half its z, the level's centre at the largest size,
+    // twice the build view.
+    CameraLevelLink& link = CameraLevelLink::Get();
+    struct Row
+    {
+        int32_t index;
+        float x, y, size;
+    };
+    for (const Row& r : {Row{0, 11.0f, 5.0f, 5.0f}, Row{1, 11.0f, 5.0f, 5.0f}, Row{2, 0.0f, 0.0f, 7.0f},
+                         Row{3, -5.0f, 0.0f, 6.0f}, Row{-1, -5.0f, 0.0f, 6.0f}})
+    {
+        LevelCameraPathPoint p{};
+        ASSERT_TRUE(link.pathPoint(m_camera, r.index, &p)) << r.index;
+        EXPECT_FLOAT_EQ(p.x, r.x) << r.index;
+        EXPECT_FLOAT_EQ(p.y, r.y) << r.index;
+        EXPECT_FLOAT_EQ(p.size, r.size) << r.index;
+    }
+    EXPECT_FLOAT_EQ(m_camera->m_buildViewSize, 6.0f);
+    EXPECT_FLOAT_EQ(level->m_previewDuration, 2.0f);
+    // A second start finds the path on the object and keeps it.
+    m_camera->Start();
+    LevelCameraPathPoint last{};
+    ASSERT_TRUE(link.pathPoint(m_camera, -1, &last));
+    EXPECT_FLOAT_EQ(last.x, -5.0f);
+    // The preview starts on the first point and flies the path to its end in its duration.
+    Frame();
+    EXPECT_FLOAT_EQ(Size(), 5.0f);
+    level->m_state = 3;
+    int frames = 0;
+    while (level->m_finished == 0 && frames < 200)
+    {
+        Frame();
+        ++frames;
+    }
+    EXPECT_EQ(level->m_finished, 1);
+    EXPECT_NEAR(frames, 120, 2);
+    PathLevel::s_target = nullptr;
+}
+
+TEST_F(TouchCameraTest, WithoutAPreviewTargetOrPathTheCameraHasNoPath)
+{
+    RegisterPathLevel();
+    CameraLevelLink::s_link = nullptr;
+    auto* level = gametest::Create<PathLevel>();
+    level->m_state = 2;
+    GameBehaviour::s_levelController = level;
+    PathLevel::s_target = nullptr;
+    m_camera->Start();
+    EXPECT_FALSE(m_camera->m_hasPath);
+    EXPECT_FLOAT_EQ(m_camera->m_buildViewSize, m_camera->m_minSize);
+    Frame();
+    EXPECT_EQ(level->m_finished, 0);
 }
 // A level bird, asked by name whether it is awake or flying.
 struct Bird : TorvoEngine::MonoBehaviour
