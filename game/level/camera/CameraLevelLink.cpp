@@ -219,3 +219,33 @@ CameraLevelLink& CameraLevelLink::Get()
     static CameraLevelLink byName = ByName();
     return s_link != nullptr ? *s_link : byName;
 }
+
+namespace
+{
+rt::Field* LevelCameraField()
+{
+    rt::Class* klass = rt::ClassFromName(game::kGameNamespace, "LevelCameraLink");
+    rt::Field* field = klass != nullptr ? rt::ClassGetFieldFromName(klass, "s_controller") : nullptr;
+    return field != nullptr && rt::FieldIsStatic(field) ? field : nullptr;
+}
+} // namespace
+
+void CameraLevelLink::RegisterCamera(TorvoEngine::MonoBehaviour* camera)
+{
+    if (rt::Field* field = LevelCameraField())
+        rt::FieldSetStaticValue(field, &camera);
+}
+
+void CameraLevelLink::UnregisterCamera(TorvoEngine::MonoBehaviour* camera)
+{
+    rt::Field* field = LevelCameraField();
+    if (field == nullptr)
+        return;
+    rt::Object* current = nullptr;
+    rt::FieldGetStaticValue(field, &current);
+    if (current == camera)
+    {
+        current = nullptr;
+        rt::FieldSetStaticValue(field, &current);
+    }
+}

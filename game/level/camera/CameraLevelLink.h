@@ -70,6 +70,11 @@ struct CameraLevelLink
     // The zoom sounds: in (back to building) or out (to the overview).
     void (*playZoomSound)(bool zoomIn) = nullptr;
 
+    // The level finds its camera through the static field s_controller of its class LevelCameraLink
+    // when the game has one: the camera sets it to itself when set up and clears it when destroyed.
+    static void RegisterCamera(TorvoEngine::MonoBehaviour* camera);
+    static void UnregisterCamera(TorvoEngine::MonoBehaviour* camera);
+
     // The installed link, or the by-name one.
     static inline CameraLevelLink* s_link = nullptr;
     static CameraLevelLink& Get();

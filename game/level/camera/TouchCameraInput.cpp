@@ -138,12 +138,18 @@ void TouchCameraInput::Start()
     LevelCameraPathPoint last{};
     m_buildViewSize = LastPathPoint(&last) ? last.size : m_minSize;
     get_gameObject()->SetActive(true);
+    CameraLevelLink::RegisterCamera(this);
 }
 
 void TouchCameraInput::OnEnable()
 {
     EventManager::AddListener<BirdWakeUpEvent>(
         EventManager::Handler<BirdWakeUpEvent, &TouchCameraInput::OnBirdWakeUp>(this));
+}
+
+void TouchCameraInput::OnDestroy()
+{
+    CameraLevelLink::UnregisterCamera(this);
 }
 
 void TouchCameraInput::OnDisable()
@@ -906,6 +912,7 @@ void TouchCameraInput::RegisterClass(rt::Image* image)
         .method<&T::Update>("Update")
         .method<&T::OnEnable>("OnEnable")
         .method<&T::OnDisable>("OnDisable")
+        .method<&T::OnDestroy>("OnDestroy")
         .method<&T::OnBirdWakeUp>("OnBirdWakeUp")
         .method<&T::OnKey>("OnKey")
         .method<&T::IsAtBuildView>("IsAtBuildView")

@@ -87,6 +87,7 @@ struct TouchCameraInput : GameBehaviour
     void Update();
     void OnEnable();
     void OnDisable();
+    void OnDestroy();
     void OnBirdWakeUp(BirdWakeUpEvent event);
 
     void UpdateView();

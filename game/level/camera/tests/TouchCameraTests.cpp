@@ -108,6 +108,7 @@ protected:
     }
     void TearDown() override
     {
+        CameraLevelLink::UnregisterCamera(m_camera);
         CameraLevelLink::s_link = nullptr;
         GameBehaviour::s_levelController = nullptr;
         GameBehaviour::s_currentCamera = nullptr;
@@ -968,6 +969,42 @@ TEST_F(TouchCameraTest, WithoutAPreviewTargetOrPathTheCameraHasNoPath)
     Frame();
     EXPECT_EQ(level->m_finished, 0);
 }
+// The level's record of its camera, used when the game has none registered.
+struct StandInCameraRecord : rt::Object
+{
+    static inline TorvoEngine::MonoBehaviour* s_controller = nullptr;
+};
+
+rt::Object* LevelsCamera()
+{
+    static const bool once = []
+    {
+        if (rt::ClassFromName("", "LevelCameraLink") == nullptr)
+            rt::ClassBuilder<StandInCameraRecord>(rt::ImageGetOrCreate("GameTests.dll"), "",
+                                                  "LevelCameraLink")
+                .staticField("s_controller", &StandInCameraRecord::s_controller, rt::FieldAttr::Public);
+        return true;
+    }();
+    (void)once;
+    rt::Object* value = nullptr;
+    rt::FieldGetStaticValue(
+        rt::ClassGetFieldFromName(rt::ClassFromName("", "LevelCameraLink"), "s_controller"), &value);
+    return value;
+}
+
+TEST_F(TouchCameraTest, TheCameraIsTheLevelsCameraFromItsSetUpUntilItIsDestroyed)
+{
+    LevelsCamera();
+    m_camera->Start();
+    EXPECT_EQ(LevelsCamera(), m_camera);
+    // Another camera going away leaves the record alone.
+    auto* other = gametest::Create<TouchCameraInput>();
+    other->OnDestroy();
+    EXPECT_EQ(LevelsCamera(), m_camera);
+    m_camera->OnDestroy();
+    EXPECT_EQ(LevelsCamera(), nullptr);
+}
+
 // A level bird, asked by name whether it is awake or flying.
 struct Bird : TorvoEngine::MonoBehaviour
 {
