@@ -156,5 +156,16 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Quaternion_INTERNAL_CALL_AngleAxis,
     TorvoEngine::icall::Id::Object_Internal_CloneSingle,
     TorvoEngine::icall::Id::Object_INTERNAL_CALL_Internal_InstantiateSingle,
+    // TouchCameraInput
+    TorvoEngine::icall::Id::Camera_set_orthographic,
+    TorvoEngine::icall::Id::Input_GetAxis,
+    TorvoEngine::icall::Id::GameObject_SetActive,
+    TorvoEngine::icall::Id::GameObject_GetComponentByName,
+    TorvoEngine::icall::Id::Rigidbody_INTERNAL_get_velocity,
+    // ForceZone
+    TorvoEngine::icall::Id::Transform_INTERNAL_get_rotation,
+    TorvoEngine::icall::Id::Rigidbody_INTERNAL_set_velocity,
+    TorvoEngine::icall::Id::Rigidbody_INTERNAL_CALL_AddForce,
+    TorvoEngine::icall::Id::ContactPoint_ColliderFromInstanceId,
 };
 } // namespace game

@@ -27,6 +27,8 @@
 #include "game/flow/ViewportController.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/level/MethodCallBinding.h"
+#include "game/level/camera/TouchCameraInput.h"
+#include "game/level/parts/ForceZone.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/SceneryClasses.h"
@@ -128,6 +130,8 @@ void RegisterGameClasses(rt::Image* image)
     RegisterTerrainGeneratorClasses(image);
     ViewportController::RegisterClass(image);
     game::scenery::RegisterSceneryClasses(image);
+    TouchCameraInput::RegisterClass(image);
+    ForceZone::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -9,10 +9,16 @@ rt::String* DeviceInfo::get_PersistentDataPath()
     return TorvoEngine::Application::get_persistentDataPath();
 }
 
+bool DeviceInfo::get_IsDevice()
+{
+    return !TorvoEngine::Application::get_isEditor();
+}
+
 void DeviceInfo::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     rt::ClassBuilder<DeviceInfo>(image, game::kGameNamespace, "DeviceInfo", rt::TypeAttr::Public)
         .method<&DeviceInfo::get_PersistentDataPath>("get_PersistentDataPath", S)
-        .method<&DeviceInfo::get_ActivePlatform>("get_ActivePlatform", S);
+        .method<&DeviceInfo::get_ActivePlatform>("get_ActivePlatform", S)
+        .method<&DeviceInfo::get_IsDevice>("get_IsDevice", S);
 }

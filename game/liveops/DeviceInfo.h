@@ -9,6 +9,8 @@ struct DeviceInfo : rt::Object
     static rt::String* get_PersistentDataPath();
     // The device's platform variant (0 on the standard build).
     static int32_t get_ActivePlatform() { return 0; }
+    // Running on the device (touch input) rather than in the editor (mouse, wheel and keys).
+    static bool get_IsDevice();
 
     static void RegisterClass(rt::Image* image);
 };

@@ -28,16 +28,18 @@ TEST(GameBehaviourBits, HighestSetBitIgnoresTheSignBit)
 TEST_F(GameBehaviourTest, LookupsOfUnregisteredClassesAnswerNullWithoutASearch)
 {
     gametest::Create<Panel>();
-    EXPECT_EQ(GameBehaviour::get_GlobalController(), nullptr);
     EXPECT_EQ(GameBehaviour::get_PlacementController(), nullptr);
     EXPECT_EQ(GameBehaviour::get_MainCamera(), nullptr);
     EXPECT_EQ(gametest::FindCalls(), 0);
-    // The flow object's and the effect manager's classes are registered: without live instances the
-    // level controller, the game data and the effect manager are null after one search each.
+    // The camera controller's, the flow object's and the effect manager's classes are registered:
+    // without live instances the global controller, the level controller, the game data and the
+    // effect manager are null after one search each.
+    EXPECT_EQ(GameBehaviour::get_GlobalController(), nullptr);
+    EXPECT_EQ(gametest::FindCalls(), 1);
     EXPECT_EQ(GameBehaviour::get_LevelController(), nullptr);
     EXPECT_EQ(GameBehaviour::get_GameData(), nullptr);
     EXPECT_EQ(GameBehaviour::get_EffectManager(), nullptr);
-    EXPECT_EQ(gametest::FindCalls(), 3);
+    EXPECT_EQ(gametest::FindCalls(), 4);
 }
 
 TEST_F(GameBehaviourTest, ACachedComponentIsLookedUpAgainOnceDestroyed)

@@ -11,6 +11,8 @@
 #include "engine/scripting/api/core/SceneManagement.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/core/WWW.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Camera.h"
 #include "platform/runtime/Corlib.h"
 
 namespace gametest
@@ -358,7 +360,10 @@ void RegisterParticleBodies()
     Register<Id::Transform_set_parentInternal>(
         [](Transform* self, Transform* parent)
         { Native(self->get_gameObject())->parent = rt::GCHandleNew(parent->get_gameObject()); });
-    Register<Id::Transform_INTERNAL_set_position>([](Transform*, Vector3*) {});
+    Register<Id::Transform_INTERNAL_set_position>([](Transform* self, Vector3* value)
+                                                  { Native(self->get_gameObject())->position = *value; });
+    Register<Id::Transform_INTERNAL_get_position>([](Transform* self, Vector3* out)
+                                                  { *out = Native(self->get_gameObject())->position; });
     Register<Id::GameObject_get_transform>([](GameObject* self) -> Transform* { return TransformOf(self); });
     Register<Id::Transform_get_parentInternal>(
         [](Transform* self) -> Transform*
@@ -494,9 +499,63 @@ void RegisterMathBodies()
 }
 } // namespace
 
+void RegisterViewBodies()
+{
+    Register<Id::Screen_get_width>([]() -> int32_t { return g_engine.screenWidth; });
+    Register<Id::Screen_get_height>([]() -> int32_t { return g_engine.screenHeight; });
+    Register<Id::Time_get_time>([]() -> float { return g_engine.time; });
+    Register<Id::Input_GetAxis>([](rt::String*) -> float { return g_engine.axis; });
+    Register<Id::GameObject_SetActive>([](GameObject* g, bool value) { Native(g)->active = value; });
+    Register<Id::Camera_get_orthographicSize>([](Camera* c) -> float { return Native(c)->orthographicSize; });
+    Register<Id::Camera_set_orthographicSize>([](Camera* c, float v) { Native(c)->orthographicSize = v; });
+    Register<Id::Camera_get_orthographic>([](Camera* c) -> bool { return Native(c)->orthographic; });
+    Register<Id::Camera_set_orthographic>([](Camera* c, bool v) { Native(c)->orthographic = v; });
+    Register<Id::Camera_get_farClipPlane>([](Camera*) -> float { return 1000.0f; });
+    Register<Id::Camera_get_main>([]() -> Camera* { return nullptr; });
+    Register<Id::Camera_INTERNAL_CALL_ScreenToWorldPoint>(
+        [](Camera* c, Vector3* screen, Vector3* out)
+        {
+            const NativeObject* camera = Native(c);
+            const Vector3 at = Native(c->get_gameObject())->position;
+            const float half = static_cast<float>(g_engine.screenHeight) * 0.5f;
+            *out = Vector3{at.x + (screen->x - static_cast<float>(g_engine.screenWidth) * 0.5f) / half *
+                                      camera->orthographicSize,
+                           at.y + (screen->y - half) / half * camera->orthographicSize, at.z + screen->z};
+        });
+    Register<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* b, Vector3* out)
+                                                  { *out = Native(b)->velocity; });
+    Register<Id::GameObject_FindGameObjectsWithTag>(
+        [](rt::String* tag) -> rt::Array<GameObject*>*
+        {
+            const std::string wanted = rt::StringToUtf8(tag);
+            std::vector<GameObject*> found;
+            for (auto& native : g_objects)
+            {
+                auto* w = rt::As<GameObject>(rt::GCHandleGetTarget(native->wrapper));
+                if (w != nullptr && w->m_NativePtr != nullptr && native->active && native->tag == wanted)
+                    found.push_back(w);
+            }
+            auto* out = rt::NewArray<GameObject*>(static_cast<int32_t>(found.size()));
+            for (size_t i = 0; i < found.size(); ++i)
+                (*out)[static_cast<int32_t>(i)] = found[i];
+            return out;
+        });
+    // Type names without a namespace: the game's classes, then the tests' own.
+    Register<Id::GameObject_GetComponentByName>(
+        [](GameObject* g, rt::String* name) -> Component*
+        {
+            const std::string wanted = rt::StringToUtf8(name);
+            rt::Class* klass = rt::ClassFromName("", wanted.c_str());
+            if (klass == nullptr)
+                klass = rt::ClassFromName("GameTests", wanted.c_str());
+            return klass != nullptr ? SiblingOf(g, rt::ClassGetTypeObject(klass)) : nullptr;
+        });
+}
+
 void RegisterTestBodies()
 {
     RegisterMathBodies();
+    RegisterViewBodies();
     RegisterBundleBodies();
     RegisterSceneBodies();
     RegisterParticleBodies();

@@ -25,6 +25,11 @@ struct NativeObject
     bool done = false;               // load operations
     bool playing = false;            // particle systems: played at `playStart` (game time)
     float playStart = 0.0f;
+    TorvoEngine::Vector3 position{}; // game objects: the transform's world position
+    TorvoEngine::Vector3 velocity{}; // rigid bodies
+    float orthographicSize = 5.0f;   // cameras
+    bool orthographic = false;
+    std::string tag; // game objects
 };
 
 struct TestEngine
@@ -58,6 +63,11 @@ struct TestEngine
     TorvoEngine::Vector3 lastClonePosition{};
     // Built-in resources: path -> name of the game object the load gives (a new one each load).
     std::map<std::string, std::string> resources;
+    // Screen size in pixels, the frame's time and the value of every input axis. Cameras map screen
+    // points orthographically: the screen's centre is the camera's position, its height two sizes.
+    int32_t screenWidth = 960, screenHeight = 640;
+    float time = 0.0f;
+    float axis = 0.0f;
 };
 inline constexpr const char* kTestBundleMagic = "TESTBUNDLE";
 
