@@ -30,6 +30,7 @@
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/sprites/SpriteClasses.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
@@ -107,6 +108,7 @@ void RegisterGameClasses(rt::Image* image)
     SceneLoader::RegisterClass(image);
     ModeChangeMarker::RegisterClass(image);
     EffectManager::RegisterClass(image);
+    RegisterSpriteClasses(image);
 }
 
 void InstallGameScripts()

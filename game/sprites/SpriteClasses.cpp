@@ -1,0 +1,12 @@
+#include "game/sprites/SpriteClasses.h"
+
+#include "game/services/SharedLookupTable.h"
+#include "game/sprites/ScreenRelativeSprite.h"
+#include "game/sprites/SpriteAtlasData.h"
+
+void RegisterSpriteClasses(rt::Image* image)
+{
+    SpriteAtlasData::RegisterClass(image);
+    SharedLookupTable::RegisterClass(image);
+    ScreenRelativeSprite::RegisterClass(image);
+}
