@@ -2,6 +2,7 @@
 
 #include "game/services/SharedLookupTable.h"
 #include "game/sprites/ScreenRelativeSprite.h"
+#include "game/sprites/SpriteAnimation.h"
 #include "game/sprites/SpriteAtlasData.h"
 
 void RegisterSpriteClasses(rt::Image* image)
@@ -9,4 +10,5 @@ void RegisterSpriteClasses(rt::Image* image)
     SpriteAtlasData::RegisterClass(image);
     SharedLookupTable::RegisterClass(image);
     ScreenRelativeSprite::RegisterClass(image);
+    SpriteAnimation::RegisterClass(image);
 }

@@ -147,3 +147,48 @@ inline std::vector<int32_t> Indices(TE::Mesh* mesh)
     return std::vector<int32_t>(a->Data(), a->Data() + a->Length());
 }
 } // namespace sprites_test
+
+#include "engine/objects/GameManager.h"
+#include "engine/player/TimeManager.h"
+
+namespace sprites_test
+{
+// The engine's time manager in its context slot, on a clock the test moves: Step(dt) is one frame of
+// dt seconds.
+struct FrameTime
+{
+    struct Clock : RealTimeClock
+    {
+        double now = 10.0;
+        double GetTimeSinceStartup() override { return now; }
+    };
+    Clock clock;
+    TimeManager* time = nullptr;
+    Object* previous = nullptr;
+
+    FrameTime()
+    {
+        time = CreateObjectOfClass<TimeManager>();
+        previous = GetManagerFromContext(kTimeManager);
+        SetManagerPtrInContext(kTimeManager, time);
+        time->SetClock(&clock);
+        time->ResetTime(true);
+        time->SetMaximumDeltaTime(10.0f);
+        time->Update(); // the first frame after a reset does not move
+        time->Update(); // the first after a pause moves by the standard step
+    }
+    ~FrameTime()
+    {
+        SetManagerPtrInContext(kTimeManager, previous);
+        time->SetClock(nullptr);
+        Object::DeleteInstance(time);
+    }
+    FrameTime(const FrameTime&) = delete;
+    FrameTime& operator=(const FrameTime&) = delete;
+    void Step(double dt)
+    {
+        clock.now += dt;
+        time->Update();
+    }
+};
+} // namespace sprites_test
