@@ -21,14 +21,8 @@ namespace
 {
 // Two triangles over bottom left, top left, top right, bottom right.
 constexpr int32_t kQuadTriangles[6] = {0, 1, 2, 2, 3, 0};
-constexpr const char* kMeshNamePrefix = "SpriteQuad_";
-constexpr const char* kMeshNameSeparator = "x";
-constexpr int32_t kEditorHideFlags = 52;
-
-bool SameRect(const TE::Rect& a, const TE::Rect& b)
-{
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
+constexpr const char* kQuadMeshPrefix = "SpriteQuad_";
+constexpr const char* kQuadMeshSeparator = "x";
 } // namespace
 
 void SpriteAtlasData::Ctor(rt::String* id, rt::String* name, rt::String* label, TE::Object* reference,
@@ -101,7 +95,7 @@ void ScreenRelativeSprite::SetSprite(SpriteAtlasData* entry, bool force)
     if (TE::Object::op_Implicit(current) && !force && width == m_cachedWidth && height == m_cachedHeight &&
         shiftX == m_cachedShiftX && shiftY == m_cachedShiftY)
     {
-        if (!SameRect(m_cachedUV, entry->m_uvRect))
+        if (!sprites::SameRect(m_cachedUV, entry->m_uvRect))
             SetUVs(entry, current);
         return;
     }
@@ -121,12 +115,12 @@ void ScreenRelativeSprite::CreateMesh(TE::MeshFilter* filter, int32_t width, int
     if (!IsMeshEditable())
         return;
     auto* mesh = rt::NewObject<TE::Mesh>();
-    rt::String* name = rt::StringConcat(rt::StringNew(kMeshNamePrefix), rt::Int32ToString(width));
-    name = rt::StringConcat(rt::StringConcat(name, rt::StringNew(kMeshNameSeparator)),
+    rt::String* name = rt::StringConcat(rt::StringNew(kQuadMeshPrefix), rt::Int32ToString(width));
+    name = rt::StringConcat(rt::StringConcat(name, rt::StringNew(kQuadMeshSeparator)),
                             rt::Int32ToString(height));
     mesh->set_name(name);
     if (!TE::Application::get_isPlaying())
-        mesh->set_hideFlags(static_cast<TE::HideFlags>(kEditorHideFlags));
+        mesh->set_hideFlags(static_cast<TE::HideFlags>(sprites::kEditorHideFlags));
     const float halfW = static_cast<float>(width * 10) / 768.0f;
     const float halfH = static_cast<float>(height * 10) / 768.0f;
     const float cx = static_cast<float>(shiftX * -2 * 10) / 768.0f;

@@ -23,6 +23,12 @@ inline constexpr float kUnitsPerPixel = 0.026041666f;
 inline constexpr float kReferenceHeight = 768.0f;
 // Resource path of the atlas-table prefab that edit-time code and reloads use.
 inline constexpr const char* kAtlasTablePrefab = "GUI/AtlasTable";
+// Hide flags of meshes generated outside play mode: not saved, not unloaded.
+inline constexpr int32_t kEditorHideFlags = 52;
+inline bool SameRect(const TorvoEngine::Rect& a, const TorvoEngine::Rect& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
 } // namespace sprites
 
 struct ScreenRelativeSprite : TorvoEngine::MonoBehaviour

@@ -2,8 +2,10 @@
 
 #include "game/services/SharedLookupTable.h"
 #include "game/sprites/ScreenRelativeSprite.h"
+#include "game/sprites/SlicedSpriteMesh.h"
 #include "game/sprites/SpriteAnimation.h"
 #include "game/sprites/SpriteAtlasData.h"
+#include "game/sprites/SpriteText.h"
 
 void RegisterSpriteClasses(rt::Image* image)
 {
@@ -11,4 +13,7 @@ void RegisterSpriteClasses(rt::Image* image)
     SharedLookupTable::RegisterClass(image);
     ScreenRelativeSprite::RegisterClass(image);
     SpriteAnimation::RegisterClass(image);
+    SpriteFont::RegisterClass(image);
+    SpriteText::RegisterClass(image);
+    SlicedSpriteMesh::RegisterClass(image);
 }

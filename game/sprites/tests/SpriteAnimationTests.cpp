@@ -13,11 +13,6 @@ using namespace sprites_test;
 using Anim = SpriteAnimation::Animation;
 using Frame = SpriteAnimation::Frame;
 
-rt::String* S(const char* s)
-{
-    return rt::StringNew(s);
-}
-
 Anim* MakeAnimation(const char* name, bool loop, std::vector<std::pair<const char*, float>> frames)
 {
     auto* a = rt::NewObject<Anim>(S(name));

@@ -20,6 +20,11 @@ namespace sprites_test
 {
 namespace TE = TorvoEngine;
 
+inline rt::String* S(const char* s)
+{
+    return rt::StringNew(s);
+}
+
 // One sprite line: id, name, label, the eleven numbers and an optional border.
 struct AtlasLine
 {
