@@ -1,9 +1,11 @@
 // The atlas tables of outside bytes (UTF-8 text): the sprite table up to the first zero byte, the UV
 // table after it. Reading never throws; each id of the sprite text that TryGet finds answers an entry
-// with that id, and a second lookup answers the same entry.
+// with that id, a second lookup answers the same entry, and no more distinct ids are found than the
+// table holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "engine/scripting/api/core/EngineApi.h"
@@ -50,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t count = table->get_Count();
     check(count >= 0);
     size_t start = 0;
-    int32_t found = 0;
-    while (start < sprites.size() && found <= count)
+    std::set<std::string> found; // distinct ids: a repeated id answers its first line's entry
+    while (start < sprites.size())
     {
         size_t end = sprites.find('\n', start);
         if (end == std::string::npos)
@@ -61,14 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t tab = line.find_first_not_of('\t');
         if (tab == std::string::npos)
             continue;
-        rt::String* id = rt::StringNew(line.substr(tab, line.find('\t', tab) - tab).c_str());
+        const std::string key = line.substr(tab, line.find('\t', tab) - tab);
+        rt::String* id = rt::StringNew(key.c_str());
         SpriteAtlasData* entry = table->TryGet(id);
         if (entry == nullptr)
             continue;
         check(rt::StringEquals(entry->m_id, id));
         check(table->TryGet(id) == entry);
-        ++found;
+        found.insert(rt::StringToUtf8(id)); // invalid bytes read as U+FFFD: compare the text read
     }
-    check(found <= count);
+    check(found.size() <= static_cast<size_t>(count));
     return 0;
 }
