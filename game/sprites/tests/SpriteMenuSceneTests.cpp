@@ -17,16 +17,16 @@ namespace
 {
 using namespace sprites_test;
 
-const char* kMenu = "backdrop 768 384 #203050 frame\n"
-                    "button 64 64 #e0a020 checker border=2\n"
-                    "hero-0 40 40 #30c030 disc\n"
-                    "hero-1 44 40 #30c060 disc\n"
-                    "hero-2 48 40 #30c090 disc\n"
-                    "glyph-A 48 48 #ffffff glyph:A\n"
-                    "glyph-B 48 48 #ffffff glyph:B\n"
-                    "badge 96 48 #c03030 frame\n";
+const char* kNumbersMenu = "backdrop 768 384 #203050 frame\n"
+                           "button 64 64 #e0a020 checker border=2\n"
+                           "hero-0 40 40 #30c030 disc\n"
+                           "hero-1 44 40 #30c060 disc\n"
+                           "hero-2 48 40 #30c090 disc\n"
+                           "glyph-A 48 48 #ffffff glyph:A\n"
+                           "glyph-B 48 48 #ffffff glyph:B\n"
+                           "badge 96 48 #c03030 frame\n";
 
-template <class T> T* Place(const char* name, const char* spriteId, float x, float y)
+template <class T> T* PlaceSprite(const char* name, const char* spriteId, float x, float y)
 {
     auto* sprite = MakeInactive<T>(name);
     sprite->m_spriteId = S(spriteId);
@@ -39,16 +39,16 @@ TEST(SpriteMenuScene, AtlasSpritesAnimationAndTextThroughThePlayerLoop)
     std::vector<atlasmaker::SpriteSpec> specs;
     atlasmaker::Atlas atlas;
     std::string error;
-    ASSERT_TRUE(atlasmaker::ParseDescription(kMenu, specs, &error)) << error;
+    ASSERT_TRUE(atlasmaker::ParseDescription(kNumbersMenu, specs, &error)) << error;
     ASSERT_TRUE(atlasmaker::Build(specs, atlas, &error)) << error;
     auto* table = rt::NewObject<TE::GameObject>(S("AtlasTable"))->AddComponent<SharedLookupTable>();
     table->SetTables(S(atlas.spriteTable.c_str()), S(atlas.uvTable.c_str()));
     table->SetAsPersistentInstance();
     FrameTime frames;
 
-    auto* backdrop = Place<ScreenRelativeSprite>("Backdrop", "backdrop", 0, 0);
-    auto* button = Place<ScreenRelativeSprite>("Button", "button", -6, -3);
-    auto* hero = Place<ScreenRelativeSprite>("Hero", "hero-0", 4, -2);
+    auto* backdrop = PlaceSprite<ScreenRelativeSprite>("Backdrop", "backdrop", 0, 0);
+    auto* button = PlaceSprite<ScreenRelativeSprite>("Button", "button", -6, -3);
+    auto* hero = PlaceSprite<ScreenRelativeSprite>("Hero", "hero-0", 4, -2);
     auto* animator = hero->get_gameObject()->AddComponent<SpriteAnimation>();
     auto* walk = rt::NewObject<SpriteAnimation::Animation>(S("walk"));
     walk->m_loop = true;
@@ -74,7 +74,7 @@ TEST(SpriteMenuScene, AtlasSpritesAnimationAndTextThroughThePlayerLoop)
     title->m_text = S("AB");
     title->m_spacing = 4;
     title->m_horizontalAnchor = 1;
-    auto* badgeSprite = Place<PassiveSprite>("Badge", "badge", 6, 3);
+    auto* badgeSprite = PlaceSprite<PassiveSprite>("Badge", "badge", 6, 3);
     auto* badge = badgeSprite->get_gameObject()->AddComponent<SlicedSpriteMesh>();
 
     for (TE::Component* c : std::initializer_list<TE::Component*>{backdrop, button, hero, title, badgeSprite})
