@@ -1,6 +1,6 @@
 // The menu scene drawn: the sample bundle the data builder writes, played through the player's own
 // start-up stages on the OpenGL ES device (software rasteriser) with the game's scripts, and a menu of
-// atlas sprites made from the atlas maker's image and tables (backdrop, a bordered button, an animated
+// atlas sprites made by the atlas maker from samples/menu_atlas.txt (backdrop, a bordered button, an animated
 // hero, the text "AB" and a sliced badge) with one blended material on the atlas texture. An
 // orthographic camera of the reference screen (20 × 10 units) draws into a 256 × 128 target; frame 60
 // of a 1/64 s virtual clock is compared with a stored image (maximum difference 8, mean 0.5), and on a
@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,15 +160,6 @@ TE::Material* AtlasMaterial(const imagediff::Image& image)
     return bindings::Result<TE::Material>(material);
 }
 
-const char* kMenu = "backdrop 768 384 #203050 frame\n"
-                    "button 64 64 #e0a020 checker border=2\n"
-                    "hero-0 96 96 #30c030 disc\n"
-                    "hero-1 104 96 #30c060 disc\n"
-                    "hero-2 112 96 #30c090 disc\n"
-                    "glyph-A 48 48 #ffffff glyph:A\n"
-                    "glyph-B 48 48 #ffffff glyph:B\n"
-                    "badge 96 48 #c03030 frame\n";
-
 template <class T>
 T* Place(const char* name, const char* spriteId, float x, float y, float z, TE::Material* material)
 {
@@ -204,7 +197,11 @@ TEST(SpriteMenuScene, FrameSixtyMatchesTheStoredImage)
     std::vector<atlasmaker::SpriteSpec> specs;
     atlasmaker::Atlas atlas;
     std::string error;
-    ASSERT_TRUE(atlasmaker::ParseDescription(kMenu, specs, &error)) << error;
+    std::ifstream in(TORVO_SAMPLES "/menu_atlas.txt", std::ios::binary);
+    std::stringstream description;
+    description << in.rdbuf();
+    ASSERT_TRUE(atlasmaker::ParseDescription(description.str(), specs, &error)) << error;
+    ASSERT_EQ(specs.size(), 8u);
     ASSERT_TRUE(atlasmaker::Build(specs, atlas, &error)) << error;
     auto* table = rt::NewObject<TE::GameObject>(S("AtlasTable"))->AddComponent<SharedLookupTable>();
     table->SetTables(S(atlas.spriteTable.c_str()), S(atlas.uvTable.c_str()));
