@@ -4,7 +4,9 @@
 
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "game/core/EventManager.h"
+#include "game/level/ResourceIndexer.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/sprites/SpriteEffects.h"
 #include "game/sprites/SpriteTables.h"
@@ -183,5 +185,63 @@ TEST(SpriteFlash, FlashesForOneSecondAndRepeatsAfterItsInterval)
     flash->Update();
     EXPECT_TRUE(flash->m_running);
     EXPECT_EQ(flash->m_flashMaterials->Data()[0], variant);
+}
+} // namespace
+
+namespace
+{
+using namespace sprites_test;
+
+TE::Material* MaterialOn(TE::Texture* texture)
+{
+    auto* material = rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr));
+    if (texture != nullptr)
+        material->set_mainTexture(texture);
+    return material;
+}
+
+TEST(MaterialSwapTable, GroupsAndLookupsOverThePairs)
+{
+    auto* atlasA = rt::NewObject<TE::Texture2D>(4, 4);
+    auto* atlasB = rt::NewObject<TE::Texture2D>(4, 4);
+    TE::Material* firsts[3] = {MaterialOn(nullptr), MaterialOn(nullptr), MaterialOn(nullptr)};
+    TE::Material* seconds[3] = {MaterialOn(atlasA), MaterialOn(atlasB), MaterialOn(atlasA)};
+    auto* table = rt::NewObject<TE::GameObject>(S("Swaps"))->AddComponent<MaterialSwapTable>();
+    EXPECT_EQ(table->FindSecond(firsts[0]), nullptr); // no pairs at all
+    table->m_pairs = rt::NewObject<rt::List<MaterialSwapTable::Pair*>>();
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* pair = rt::NewObject<MaterialSwapTable::Pair>();
+        pair->m_first = firsts[i];
+        pair->m_second = seconds[i];
+        table->m_pairs->Add(pair);
+    }
+    rt::List<MaterialSwapTable::TextureGroup*>* groups = table->GetTextureGroups();
+    ASSERT_EQ(groups->get_Count(), 2); // one per distinct main texture of the second materials, in order
+    EXPECT_EQ(groups->get_Item(0)->m_texture, atlasA);
+    ASSERT_EQ(groups->get_Item(0)->m_firsts->get_Count(), 2);
+    EXPECT_EQ(groups->get_Item(0)->m_firsts->get_Item(1), firsts[2]);
+    EXPECT_EQ(groups->get_Item(1)->m_firsts->get_Item(0), firsts[1]);
+    EXPECT_EQ(table->FindSecond(firsts[1]), seconds[1]);
+    EXPECT_EQ(table->FindSecond(seconds[2]), seconds[2]);
+    EXPECT_EQ(table->FindSecond(MaterialOn(nullptr)), nullptr);
+    EXPECT_TRUE(table->ContainsFirst(firsts[0]));
+    EXPECT_FALSE(table->ContainsFirst(seconds[0]));
+    EXPECT_TRUE(table->ContainsSecond(seconds[1]));
+}
+
+TEST(ResourceIndexer, VariantsAreCachedPerMaterialAndKind)
+{
+    ResourceIndexer* indexer = ResourceIndexer::get_Instance();
+    ASSERT_NE(indexer, nullptr);
+    EXPECT_TRUE(ResourceIndexer::HasInstance());
+    TE::Material* material = MaterialOn(nullptr);
+    TE::Material* flash = indexer->GetMaterialVariant(material, 5);
+    ASSERT_NE(flash, nullptr);
+    EXPECT_NE(flash, material);
+    EXPECT_EQ(indexer->GetMaterialVariant(material, 5), flash);
+    EXPECT_NE(indexer->GetMaterialVariant(material, 3), flash);
+    EXPECT_EQ(indexer->GetMaterialVariant(nullptr, 5), nullptr);
+    EXPECT_EQ(ResourceIndexer::get_Instance(), indexer);
 }
 } // namespace
