@@ -169,7 +169,7 @@ T* Place(const char* name, const char* spriteId, float x, float y, float z, TE::
     sprite->get_transform()->set_position(TE::Vector3{x, y, z});
     sprite->get_gameObject()->set_layer(kMenuLayer);
     // A copy of the atlas material per sprite: with one shared material only the first of the blended
-    // sprites of a frame is drawn by the engine today (noted in the issue).
+    // sprites of a frame is drawn by the mesh batching today, a fault left to its owner.
     sprite->get_gameObject()->template GetComponent<TE::Renderer>()->set_sharedMaterial(
         rt::NewObject<TE::Material>(material));
     return sprite;
