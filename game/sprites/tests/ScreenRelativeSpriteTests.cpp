@@ -5,8 +5,12 @@
 
 #include <cmath>
 
+#include "engine/scripting/BehaviourModules.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/sprites/tests/SpriteTestSupport.h"
 
@@ -202,5 +206,55 @@ TEST(ScreenRelativeSprite, AspectAndUVComeFromTheMeshOrFallBack)
     EXPECT_EQ(aspect, 3.0f);
     EXPECT_FLOAT_EQ(uv.x, 0.1f);
     EXPECT_FLOAT_EQ(uv.height, 0.4f);
+}
+} // namespace
+
+namespace
+{
+using namespace sprites_test;
+
+// Edit time: the world is not playing while it exists.
+struct EditTime
+{
+    EditTime()
+    {
+        SetWorldPlayingQuery([] { return false; });
+    }
+    ~EditTime() { SetWorldPlayingQuery(nullptr); }
+    EditTime(const EditTime&) = delete;
+    EditTime& operator=(const EditTime&) = delete;
+};
+
+TEST(ScreenRelativeSprite, EditTimeRefreshNeedsATexturedMaterialAndDestroysItsMeshAtOnce)
+{
+    SharedLookupTable* table = MakeTable({Plain("sign", 96, 48)});
+    rt::Object* meshRenderer = rt::ClassGetTypeObject(rt::ClassFromName("TorvoEngine", "MeshRenderer"));
+    auto* sprite = MakeInactive<ScreenRelativeSprite>("Sign", {meshRenderer});
+    sprite->m_spriteId = S("sign");
+    sprite->m_editorTable = table; // the atlas-table prefab, loaded before
+    {
+        EditTime edit;
+        sprite->get_gameObject()->SetActive(true); // Awake does nothing at edit time
+        EXPECT_FALSE(TE::Object::op_Implicit(sprite->get_Mesh()));
+        sprite->RefreshInEditor(); // no material yet
+        EXPECT_FALSE(TE::Object::op_Implicit(sprite->get_Mesh()));
+        auto* material = rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr));
+        sprite->get_Renderer()->set_sharedMaterial(material);
+        sprite->RefreshInEditor(); // a material without a main texture
+        EXPECT_FALSE(TE::Object::op_Implicit(sprite->get_Mesh()));
+        material->set_mainTexture(rt::NewObject<TE::Texture2D>(4, 4));
+        sprite->OnValidate();
+        TE::Mesh* mesh = sprite->get_Mesh();
+        ASSERT_TRUE(TE::Object::op_Implicit(mesh));
+        EXPECT_EQ(static_cast<int32_t>(mesh->get_hideFlags()), 52);
+        EXPECT_EQ(rt::StringToUtf8(mesh->get_name()), "SpriteQuad_96x48");
+        sprite->OnDestroy();
+        EXPECT_FALSE(TE::Object::op_Implicit(mesh));
+    }
+    // In play mode the refresh does nothing.
+    sprite->m_spriteId = S("other");
+    sprite->RefreshInEditor();
+    EXPECT_EQ(rt::StringToUtf8(sprite->get_SpriteId()), "other");
+    EXPECT_FALSE(TE::Object::op_Implicit(sprite->get_Mesh()));
 }
 } // namespace
