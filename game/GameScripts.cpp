@@ -36,6 +36,7 @@
 #include "game/services/OnlineServicesManager.h"
 #include "game/terrain/generator/TerrainGeneratorClasses.h"
 #include "game/ui/CustomPartSet.h"
+#include "game/sprites/SpriteClasses.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/SceneLoader.h"
@@ -132,6 +133,7 @@ void RegisterGameClasses(rt::Image* image)
     game::scenery::RegisterSceneryClasses(image);
     TouchCameraInput::RegisterClass(image);
     ForceZone::RegisterClass(image);
+    RegisterSpriteClasses(image);
 }
 
 void InstallGameScripts()

@@ -35,6 +35,11 @@ float GameTime::get_DeltaTime()
     return TorvoEngine::Time::get_deltaTime();
 }
 
+float GameTime::get_TimeScaleSetting()
+{
+    return TorvoEngine::Time::get_fixedDeltaTime();
+}
+
 void GameTime::HandlePauseMessage(rt::String* message)
 {
     rt::Frame frame;
@@ -96,6 +101,7 @@ void GameTime::RegisterClass(rt::Image* image)
         .method<&G::SetPaused>("SetPaused", S)
         .method<&G::get_RealDeltaTime>("get_RealDeltaTime", S)
         .method<&G::get_DeltaTime>("get_DeltaTime", S)
+        .method<&G::get_TimeScaleSetting>("get_TimeScaleSetting", S)
         .method<&G::HandlePauseMessage>("HandlePauseMessage")
         .method<&G::Awake>("Awake")
         .method<&G::Update>("Update")

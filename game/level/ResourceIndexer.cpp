@@ -1,0 +1,81 @@
+#include "game/level/ResourceIndexer.h"
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+void ResourceIndexer::Ctor()
+{
+    MonoBehaviour::Ctor();
+    m_variantSources = rt::NewObject<rt::List<TE::Material*>>();
+    m_variants = rt::NewObject<rt::List<TE::Material*>>();
+    m_variantKinds = rt::NewObject<rt::List<int32_t>>();
+}
+
+ResourceIndexer* ResourceIndexer::get_Instance()
+{
+    if (!TE::Object::op_Implicit(s_instance))
+        s_instance = TE::Object::FindObjectOfType<ResourceIndexer>();
+    if (!TE::Object::op_Implicit(s_instance))
+    {
+        auto* go = rt::NewObject<TE::GameObject>(rt::StringNew("ResourceIndexer"));
+        s_instance = go->AddComponent<ResourceIndexer>();
+    }
+    return s_instance;
+}
+
+bool ResourceIndexer::HasInstance()
+{
+    return TE::Object::op_Implicit(s_instance);
+}
+
+const char* ResourceIndexer::VariantShaderName(int32_t kind)
+{
+    switch (kind)
+    {
+    case 3:
+        return "Game/Unlit Sprite Overlay";
+    case 5:
+        return "Game/Sprite Flash";
+    default:
+        return nullptr;
+    }
+}
+
+TE::Material* ResourceIndexer::GetMaterialVariant(TE::Material* material, int32_t kind)
+{
+    if (!TE::Object::op_Implicit(material))
+        return nullptr;
+    for (int32_t i = 0; i < m_variants->get_Count(); ++i)
+        if (m_variantKinds->get_Item(i) == kind && m_variantSources->get_Item(i) == material &&
+            TE::Object::op_Implicit(m_variants->get_Item(i)))
+            return m_variants->get_Item(i);
+    auto* variant = rt::NewObject<TE::Material>(material);
+    // The copy keeps the source's shader when the variant shader is not among the loaded ones.
+    if (const char* shaderName = VariantShaderName(kind))
+        if (TE::Shader* shader = TE::Shader::Find(rt::StringNew(shaderName)); TE::Object::op_Implicit(shader))
+            variant->set_shader(shader);
+    m_variantSources->Add(material);
+    m_variants->Add(variant);
+    m_variantKinds->Add(kind);
+    return variant;
+}
+
+void ResourceIndexer::RegisterClass(rt::Image* image)
+{
+    using R = ResourceIndexer;
+    constexpr uint32_t H = rt::FieldAttr::Private | rt::FieldAttr::NotSerialized;
+    rt::ClassBuilder<R, TE::MonoBehaviour>(image, game::kGameNamespace, "ResourceIndexer",
+                                           rt::TypeAttr::Public)
+        .staticField("s_instance", &R::s_instance, rt::FieldAttr::Private)
+        .field("m_variantSources", &R::m_variantSources, H)
+        .field("m_variants", &R::m_variants, H)
+        .field("m_variantKinds", &R::m_variantKinds, H)
+        .constructor<&R::Ctor>()
+        .method<&R::get_Instance>("get_Instance", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&R::HasInstance>("HasInstance", rt::MethodAttr::Public | rt::MethodAttr::Static)
+        .method<&R::GetMaterialVariant>("GetMaterialVariant");
+}

@@ -1,0 +1,288 @@
+#include "tools/atlasmaker/AtlasMaker.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+
+namespace atlasmaker
+{
+namespace
+{
+constexpr int32_t kGap = 2;
+
+// 5 × 7 block letters: each row is 5 bits, the high bit on the left.
+struct Glyph
+{
+    char c;
+    uint8_t rows[7];
+};
+constexpr Glyph kGlyphs[] = {
+    {'0', {14, 17, 19, 21, 25, 17, 14}}, {'1', {4, 12, 4, 4, 4, 4, 14}},
+    {'2', {14, 17, 1, 2, 4, 8, 31}},     {'3', {30, 1, 1, 14, 1, 1, 30}},
+    {'4', {2, 6, 10, 18, 31, 2, 2}},     {'5', {31, 16, 30, 1, 1, 17, 14}},
+    {'6', {6, 8, 16, 30, 17, 17, 14}},   {'7', {31, 1, 2, 4, 8, 8, 8}},
+    {'8', {14, 17, 17, 14, 17, 17, 14}}, {'9', {14, 17, 17, 15, 1, 2, 12}},
+    {'A', {14, 17, 17, 31, 17, 17, 17}}, {'B', {30, 17, 17, 30, 17, 17, 30}},
+    {'C', {14, 17, 16, 16, 16, 17, 14}}, {'D', {28, 18, 17, 17, 17, 18, 28}},
+    {'E', {31, 16, 16, 30, 16, 16, 31}}, {'G', {14, 17, 16, 23, 17, 17, 15}},
+    {'M', {17, 27, 21, 21, 17, 17, 17}}, {'N', {17, 25, 21, 19, 17, 17, 17}},
+    {'O', {14, 17, 17, 17, 17, 17, 14}}, {'P', {30, 17, 17, 30, 16, 16, 16}},
+    {'R', {30, 17, 17, 30, 20, 18, 17}}, {'S', {15, 16, 16, 14, 1, 1, 30}},
+    {'T', {31, 4, 4, 4, 4, 4, 4}},       {'U', {17, 17, 17, 17, 17, 17, 14}},
+    {'Y', {17, 17, 10, 4, 4, 4, 4}},
+};
+
+bool ParseInt(const std::string& s, int32_t& out)
+{
+    if (s.empty())
+        return false;
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (*end != '\0' || v < -1000000 || v > 1000000)
+        return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
+bool ParsePair(const std::string& s, int32_t& a, int32_t& b)
+{
+    const size_t comma = s.find(',');
+    return comma != std::string::npos && ParseInt(s.substr(0, comma), a) && ParseInt(s.substr(comma + 1), b);
+}
+
+bool ParseColour(const std::string& s, uint8_t rgba[4])
+{
+    if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
+        return false;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(s[i])))
+            return false;
+    for (size_t i = 0; i < (s.size() - 1) / 2; ++i)
+        rgba[i] = static_cast<uint8_t>(std::stoi(s.substr(1 + 2 * i, 2), nullptr, 16));
+    if (s.size() == 7)
+        rgba[3] = 255;
+    return true;
+}
+
+bool KnownPattern(const std::string& p)
+{
+    if (p.rfind("glyph:", 0) == 0)
+        return p.size() == 7;
+    return p == "solid" || p == "frame" || p == "checker" || p == "stripes" || p == "disc";
+}
+
+std::string FormatFloat(float v)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(v));
+    return buffer;
+}
+} // namespace
+
+bool ParseDescription(const std::string& text, std::vector<SpriteSpec>& sprites, std::string* error)
+{
+    std::istringstream in(text);
+    std::string line;
+    int32_t number = 0;
+    auto fail = [&](const std::string& why)
+    {
+        if (error)
+            *error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(in, line))
+    {
+        ++number;
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string s; words >> s;)
+            w.push_back(s);
+        if (w.empty() || w[0][0] == '#')
+            continue;
+        if (w.size() < 4)
+            return fail("expected: id width height colour [pattern] [key=value ...]");
+        SpriteSpec s;
+        s.id = w[0];
+        if (!ParseInt(w[1], s.width) || !ParseInt(w[2], s.height) || s.width < 1 || s.height < 1 ||
+            s.width > 4096 || s.height > 4096)
+            return fail("size must be 1 to 4096 pixels");
+        if (!ParseColour(w[3], s.rgba))
+            return fail("colour must be #rrggbb or #rrggbbaa");
+        for (size_t i = 4; i < w.size(); ++i)
+        {
+            const size_t eq = w[i].find('=');
+            if (eq == std::string::npos)
+            {
+                if (!KnownPattern(w[i]))
+                    return fail("unknown pattern " + w[i]);
+                s.pattern = w[i];
+                continue;
+            }
+            const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
+            bool ok = true;
+            if (key == "border")
+                ok = ParseInt(value, s.border);
+            else if (key == "pivot")
+                ok = ParsePair(value, s.pivotX, s.pivotY);
+            else if (key == "offset")
+                ok = ParsePair(value, s.offsetX, s.offsetY);
+            else if (key == "frame")
+                ok = ParsePair(value, s.frameWidth, s.frameHeight);
+            else if (key == "label")
+                s.label = value;
+            else
+                return fail("unknown key " + key);
+            if (!ok)
+                return fail("bad value for " + key);
+        }
+        for (const SpriteSpec& other : sprites)
+            if (other.id == s.id)
+                return fail("id " + s.id + " is listed before");
+        sprites.push_back(s);
+    }
+    return true;
+}
+
+imagediff::Image Generate(const SpriteSpec& s)
+{
+    imagediff::Image image;
+    image.width = s.width;
+    image.height = s.height;
+    image.rgba.assign(static_cast<size_t>(s.width) * s.height * 4, 0);
+    const uint8_t dark[4] = {static_cast<uint8_t>(s.rgba[0] / 2), static_cast<uint8_t>(s.rgba[1] / 2),
+                             static_cast<uint8_t>(s.rgba[2] / 2), s.rgba[3]};
+    const Glyph* glyph = nullptr;
+    if (s.pattern.rfind("glyph:", 0) == 0)
+        for (const Glyph& g : kGlyphs)
+            if (g.c == s.pattern[6])
+                glyph = &g;
+    const int32_t ring = std::max(1, std::min(s.width, s.height) / 8);
+    for (int32_t y = 0; y < s.height; ++y)
+    {
+        for (int32_t x = 0; x < s.width; ++x)
+        {
+            const uint8_t* c = s.rgba;
+            bool clear = false;
+            if (s.pattern == "frame")
+                c = (x < ring || y < ring || x >= s.width - ring || y >= s.height - ring) ? dark : s.rgba;
+            else if (s.pattern == "checker")
+                c = (((x * 4 / s.width) + (y * 4 / s.height)) & 1) ? dark : s.rgba;
+            else if (s.pattern == "stripes")
+                c = ((x * 6 / s.width) & 1) ? dark : s.rgba;
+            else if (s.pattern == "disc")
+            {
+                const float dx = (x + 0.5f) / s.width - 0.5f, dy = (y + 0.5f) / s.height - 0.5f;
+                clear = dx * dx + dy * dy > 0.25f;
+            }
+            else if (s.pattern.rfind("glyph:", 0) == 0)
+            {
+                const int32_t gx = x * 7 / s.width - 1, gy = y * 9 / s.height - 1;
+                const bool on = glyph != nullptr && gx >= 0 && gx < 5 && gy >= 0 && gy < 7 &&
+                                ((glyph->rows[gy] >> (4 - gx)) & 1);
+                clear = !on;
+            }
+            uint8_t* p = &image.rgba[(static_cast<size_t>(y) * s.width + x) * 4];
+            if (!clear)
+                std::memcpy(p, c, 4);
+        }
+    }
+    return image;
+}
+
+bool Build(const std::vector<SpriteSpec>& sprites, Atlas& atlas, std::string* error)
+{
+    atlas = Atlas{};
+    atlas.sprites = sprites;
+    atlas.placements.assign(sprites.size(), Placement{});
+    std::vector<size_t> order(sprites.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return sprites[a].height > sprites[b].height; });
+    int32_t size = 64;
+    for (;; size *= 2)
+    {
+        if (size > 4096)
+        {
+            if (error)
+                *error = "the sprites do not fit into 4096 × 4096 pixels";
+            return false;
+        }
+        int32_t x = 0, y = 0, shelf = 0;
+        bool fits = true;
+        for (size_t i : order)
+        {
+            const SpriteSpec& s = sprites[i];
+            if (x + s.width > size)
+            {
+                x = 0;
+                y += shelf + kGap;
+                shelf = 0;
+            }
+            if (s.width > size || y + s.height > size)
+            {
+                fits = false;
+                break;
+            }
+            atlas.placements[i] = Placement{x, y};
+            x += s.width + kGap;
+            shelf = std::max(shelf, s.height);
+        }
+        if (fits)
+            break;
+    }
+    atlas.image.width = atlas.image.height = size;
+    atlas.image.rgba.assign(static_cast<size_t>(size) * size * 4, 0);
+    for (size_t i = 0; i < sprites.size(); ++i)
+    {
+        const SpriteSpec& s = sprites[i];
+        const imagediff::Image image = Generate(s);
+        for (int32_t row = 0; row < s.height; ++row)
+            std::memcpy(
+                &atlas.image
+                     .rgba[(static_cast<size_t>(atlas.placements[i].y + row) * size + atlas.placements[i].x) *
+                           4],
+                &image.rgba[static_cast<size_t>(row) * s.width * 4], static_cast<size_t>(s.width) * 4);
+        const int32_t frameW = s.frameWidth < 0 ? s.width : s.frameWidth;
+        const int32_t frameH = s.frameHeight < 0 ? s.height : s.frameHeight;
+        // id, name (quoted: the reader drops its first and last character), label, position, frame,
+        // offset, pivot, size, extra, border.
+        atlas.spriteTable += s.id + "\t\"" + s.id + "\"\t" + s.label;
+        for (int32_t v :
+             {0, 0, frameW, frameH, s.offsetX, s.offsetY, s.pivotX, s.pivotY, s.width, s.height, 0, s.border})
+            atlas.spriteTable += "\t" + std::to_string(v);
+        atlas.spriteTable += "\n";
+        const float fs = static_cast<float>(size);
+        const float u = static_cast<float>(atlas.placements[i].x) / fs;
+        const float v = static_cast<float>(size - atlas.placements[i].y - s.height) / fs;
+        atlas.uvTable += s.id + "\t" + FormatFloat(u) + "\t" + FormatFloat(v) + "\t" +
+                         FormatFloat(static_cast<float>(s.width) / fs) + "\t" +
+                         FormatFloat(static_cast<float>(s.height) / fs) + "\n";
+    }
+    return true;
+}
+
+bool WriteFiles(const Atlas& atlas, const std::string& folder, const std::string& name, std::string* error)
+{
+    const std::string base = folder + "/" + name;
+    if (!imagediff::WritePng(base + ".png", atlas.image, error))
+        return false;
+    for (const auto& [suffix, text] :
+         {std::pair<const char*, const std::string*>{"_sprites.txt", &atlas.spriteTable},
+          {"_uvs.txt", &atlas.uvTable}})
+    {
+        std::ofstream out(base + suffix, std::ios::binary);
+        out << *text;
+        if (!out)
+        {
+            if (error)
+                *error = "cannot write " + base + suffix;
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace atlasmaker

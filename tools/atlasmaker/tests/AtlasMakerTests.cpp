@@ -1,0 +1,132 @@
+// The atlas maker: descriptions, generated images packed without overlap, and tables that the game's
+// atlas table reads back to the sizes, borders and UV rectangles that cover each sprite's pixels.
+// With TORVO_WRITE_ATLAS_TABLES_CORPUS naming a folder, the tables are also written there as the seed
+// inputs of the atlas-table fuzz target (sprite table, a zero byte, UV table).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "game/sprites/tests/SpriteTestSupport.h"
+#include "tools/atlasmaker/AtlasMaker.h"
+
+namespace
+{
+using namespace sprites_test;
+
+const char* kDescription = "# menu sprites\n"
+                           "panel 96 48 #3366cc frame border=2\n"
+                           "button 64 32 #e0a020 checker label=menu\n"
+                           "\n"
+                           "coin 24 24 #ffd700 disc pivot=3,-2 offset=1,1\n"
+                           "glyph-A 48 48 #ffffff glyph:A\n"
+                           "glyph-B 48 48 #ffffff glyph:B frame=50,40\n"
+                           "bar 7 5 #ff000080 stripes\n";
+
+void WriteCorpus(const std::string& name, const std::string& sprites, const std::string& uvs)
+{
+    const char* folder = std::getenv("TORVO_WRITE_ATLAS_TABLES_CORPUS");
+    if (folder == nullptr)
+        return;
+    std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
+    out << sprites << '\0' << uvs;
+}
+
+TEST(AtlasMaker, PacksTheSpritesAndWritesTablesTheAtlasTableReads)
+{
+    std::vector<atlasmaker::SpriteSpec> sprites;
+    std::string error;
+    ASSERT_TRUE(atlasmaker::ParseDescription(kDescription, sprites, &error)) << error;
+    ASSERT_EQ(sprites.size(), 6u);
+    atlasmaker::Atlas atlas;
+    ASSERT_TRUE(atlasmaker::Build(sprites, atlas, &error)) << error;
+    EXPECT_EQ(atlas.image.width, 256);
+    WriteCorpus("menu_atlas", atlas.spriteTable, atlas.uvTable);
+    // The same tables with lines that do not read: a number that is not one, a name field too short,
+    // a repeated id, a short line, and UV lines with a bad number and too many fields.
+    WriteCorpus("menu_atlas_damaged",
+                atlas.spriteTable + "bad\t\"bad\"\tx\t0\tq\t0\t0\t0\t0\t0\t0\t4\t4\t0\n" +
+                    "tiny\tT\tx\t0\t0\t0\t0\t0\t0\t0\t0\t4\t4\t0\n" +
+                    "coin\t\"c\"\tx\t0\t0\t0\t0\t0\t0\t0\t0\t9\t9\t0\r\n" + "short\t1\t2\n",
+                atlas.uvTable + "coin\t0.5.5\t0\t1\t1\nbar\t1\t2\t3\t4\t5\n");
+
+    auto* table = rt::NewObject<TE::GameObject>(S("Atlas"))->AddComponent<SharedLookupTable>();
+    table->SetTables(S(atlas.spriteTable.c_str()), S(atlas.uvTable.c_str()));
+    EXPECT_EQ(table->get_Count(), 6);
+    const int32_t size = atlas.image.width;
+    for (size_t i = 0; i < sprites.size(); ++i)
+    {
+        const atlasmaker::SpriteSpec& s = sprites[i];
+        SpriteAtlasData* e = table->TryGet(S(s.id.c_str()));
+        ASSERT_NE(e, nullptr) << s.id;
+        EXPECT_EQ(rt::StringToUtf8(e->m_name), s.id);
+        EXPECT_EQ(e->m_width, s.width);
+        EXPECT_EQ(e->m_height, s.height);
+        EXPECT_EQ(e->m_border, s.border);
+        // The UV rectangle (origin bottom left) covers exactly the sprite's pixels, which are its image.
+        const int32_t px = static_cast<int32_t>(std::lround(e->m_uvRect.x * size));
+        const int32_t top =
+            size - static_cast<int32_t>(std::lround((e->m_uvRect.y + e->m_uvRect.height) * size));
+        EXPECT_EQ(std::lround(e->m_uvRect.width * size), s.width);
+        EXPECT_EQ(px, atlas.placements[i].x);
+        EXPECT_EQ(top, atlas.placements[i].y);
+        const imagediff::Image image = atlasmaker::Generate(s);
+        for (int32_t row = 0; row < s.height; ++row)
+            ASSERT_EQ(std::memcmp(&atlas.image.rgba[(static_cast<size_t>(top + row) * size + px) * 4],
+                                  &image.rgba[static_cast<size_t>(row) * s.width * 4], s.width * 4),
+                      0)
+                << s.id << " row " << row;
+        // No two sprites overlap (2 pixels apart at least).
+        for (size_t j = 0; j < i; ++j)
+        {
+            const auto& a = atlas.placements[i];
+            const auto& b = atlas.placements[j];
+            const bool apart = a.x >= b.x + sprites[j].width || b.x >= a.x + s.width ||
+                               a.y >= b.y + sprites[j].height || b.y >= a.y + s.height;
+            EXPECT_TRUE(apart) << s.id << " and " << sprites[j].id;
+        }
+    }
+    SpriteAtlasData* coin = table->TryGet(S("coin"));
+    EXPECT_EQ(coin->m_pivotX, 3);
+    EXPECT_EQ(coin->m_pivotY, -2);
+    EXPECT_EQ(coin->m_offsetX, 1);
+    EXPECT_EQ(table->TryGet(S("glyph-B"))->m_frameWidth, 50);
+    EXPECT_EQ(rt::StringToUtf8(table->TryGet(S("button"))->m_label), "menu");
+    // The disc leaves its corners clear; the glyph has lit and clear cells.
+    const imagediff::Image disc = atlasmaker::Generate(sprites[2]);
+    EXPECT_EQ(disc.rgba[3], 0);
+    EXPECT_EQ(disc.rgba[(12 * 24 + 12) * 4 + 3], 255);
+}
+
+TEST(AtlasMaker, RejectsBadDescriptions)
+{
+    const char* bad[] = {"a 10\n",
+                         "a 0 4 #ffffff\n",
+                         "a 4 4 red\n",
+                         "a 4 4 #fff\n",
+                         "a 4 4 #ffffff wavy\n",
+                         "a 4 4 #ffffff border=x\n",
+                         "a 4 4 #ffffff pivot=1\n",
+                         "a 4 4 #ffffff size=2\n",
+                         "a 4 4 #ffffff\na 2 2 #000000\n",
+                         "a 5000 4 #ffffff\n"};
+    for (const char* text : bad)
+    {
+        std::vector<atlasmaker::SpriteSpec> sprites;
+        std::string error;
+        EXPECT_FALSE(atlasmaker::ParseDescription(text, sprites, &error)) << text;
+        EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
+    }
+    std::vector<atlasmaker::SpriteSpec> huge(5);
+    for (size_t i = 0; i < huge.size(); ++i)
+    {
+        huge[i].id = "h" + std::to_string(i);
+        huge[i].width = huge[i].height = 4000;
+    }
+    atlasmaker::Atlas atlas;
+    std::string error;
+    EXPECT_FALSE(atlasmaker::Build(huge, atlas, &error));
+}
+} // namespace
