@@ -1,5 +1,7 @@
 #include "game/scenery/Interpolation.h"
 
+#include "game/flow/GameTime.h"
+
 #include <limits>
 
 #include "engine/scripting/api/input/Time.h"
@@ -59,7 +61,7 @@ namespace
 // The game's fixed step setting, which the colour keys count down by.
 float FixedStepSetting()
 {
-    return TE::Time::get_fixedDeltaTime();
+    return GameTime::get_TimeScaleSetting();
 }
 
 // Records the material with the scene's resource indexer when that class and an instance exist.

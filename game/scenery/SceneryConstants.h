@@ -17,12 +17,6 @@ inline constexpr const char* kPathOutlineHolderName = "PathOutline";
 
 // The animation a random-interval animation replays.
 inline constexpr const char* kRandomIntervalAnimationName = "Idle";
-// The sprite-animation component and its play member, reached by name.
-inline constexpr const char* kSpriteAnimationClass = "SpriteAnimation";
-inline constexpr const char* kSpriteAnimationPlay = "Play";
-// The sprite component that reports its world size, reached by name.
-inline constexpr const char* kScreenRelativeSpriteClass = "ScreenRelativeSprite";
-inline constexpr const char* kGetWorldSize = "GetWorldSize";
 
 // The showcase's camera tag and the resources folder of its saved layouts.
 inline constexpr const char* kShowcaseCameraTag = "ShowcaseCamera";

@@ -1,6 +1,6 @@
 // What the scenery asks of the atlas sprites: an object's sprite world size and the playing of a
-// named sprite animation. By default both reach the sprite components by class name on the object;
-// the sprite code may install direct functions instead.
+// named sprite animation. By default both ask the object's sprite components; tests may install
+// functions of their own.
 #pragma once
 
 #include "engine/scripting/api/core/GameObject.h"

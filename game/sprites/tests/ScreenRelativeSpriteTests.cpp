@@ -11,6 +11,7 @@
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "game/scenery/SpriteSeams.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/sprites/tests/SpriteTestSupport.h"
 
@@ -52,6 +53,9 @@ TEST(ScreenRelativeSprite, ReferenceScreenEntryGivesTheTwentyUnitQuad)
     sprite->get_transform()->set_localScale(TE::Vector3{0.5f, 2.0f, 1.0f});
     EXPECT_EQ(sprite->GetWorldSize().x, 10.0f);
     EXPECT_EQ(sprite->GetWorldSize().y, 20.0f);
+    // The scenery's layouts size their items through the same answer.
+    EXPECT_EQ(game::scenery::SpriteWorldSize(sprite->get_gameObject()).x, 10.0f);
+    EXPECT_EQ(game::scenery::SpriteWorldSize(sprite->get_gameObject()).y, 20.0f);
     EXPECT_TRUE(rt::StringEquals(sprite->get_SpriteId(), rt::StringNew("wide")));
 }
 
