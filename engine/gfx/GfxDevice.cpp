@@ -77,6 +77,7 @@ struct GfxDeviceSharedStateImpl
     uint32_t sharedJobIndices = 0;
     std::vector<JobFence> asyncTaskFences;
     std::vector<uint16_t> scratchIndices;
+    std::vector<uint8_t> scratchVertices;
 };
 
 namespace
@@ -135,6 +136,57 @@ void WriteDefaultChannel(uint8_t* vertex, const ChannelInfo& channel, int32_t ch
         values[3] = 1.0f;
     }
     std::memcpy(p, values, sizeof(float) * std::min<size_t>(4, channel.dimension));
+}
+
+bool HasChannels(const VertexChannelsLayout& layout)
+{
+    for (const ChannelInfo& channel : layout.channels)
+        if (channel.IsValid())
+            return true;
+    return false;
+}
+
+// Whether every channel of the batch's layout sits where the mesh has it.
+bool SameChannelPlaces(const VertexChannelsLayout& target, const VertexChannelsLayout& source)
+{
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+        if (target.channels[channel].IsValid() && !(target.channels[channel] == source.channels[channel]))
+            return false;
+    return true;
+}
+
+uint32_t BatchChannelBytes(const ChannelInfo& channel)
+{
+    switch (channel.format)
+    {
+    case kChannelFormatFloat:
+    case kChannelFormatUInt32:
+        return 4u * channel.dimension;
+    case kChannelFormatFloat16:
+        return 2u * channel.dimension;
+    default:
+        return channel.dimension; // colour and byte formats
+    }
+}
+
+// Copies the mesh's channels that the batch keeps to their places in the batch's layout; the others
+// stay zero until the defaults are written.
+void PlaceBatchChannels(uint8_t* out, uint32_t outStride, const uint8_t* in, uint32_t inStride, uint32_t count,
+                        const VertexChannelsLayout& source, const VertexChannelsLayout& target)
+{
+    for (int channel = 0; channel < kShaderChannelCount; ++channel)
+    {
+        const ChannelInfo& to = target.channels[channel];
+        const ChannelInfo& from = source.channels[channel];
+        if (!to.IsValid() || !from.IsValid() || from.format != to.format || from.dimension != to.dimension)
+            continue;
+        const uint32_t bytes = BatchChannelBytes(to);
+        if (to.offset + bytes > outStride || from.offset + bytes > inStride)
+            continue;
+        for (uint32_t v = 0; v < count; ++v)
+            std::memcpy(out + static_cast<size_t>(v) * outStride + to.offset,
+                        in + static_cast<size_t>(v) * inStride + from.offset, bytes);
+    }
 }
 } // namespace
 
@@ -591,8 +643,7 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSou
         uint8_t* out = static_cast<uint8_t*>(batch.chunk.vertices) +
                        static_cast<size_t>(batch.vertexCount) * batch.stride;
         const uint8_t* in = source.vertices + static_cast<size_t>(firstVertex) * source.stride;
-        const ChannelInfo& nrm = source.layout.channels[kShaderChannelNormal];
-        const ChannelInfo& tan = source.layout.channels[kShaderChannelTangent];
+        const VertexChannelsLayout& target = HasChannels(source.batchLayout) ? source.batchLayout : source.layout;
         Matrix4x4f normalMatrix = matrix;
         if ((transformFlags & kBatchNormalsInverseTranspose) != 0)
         {
@@ -600,21 +651,31 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const DynamicBatchSou
             if (matrix.InvertGeneral3D(inverse))
                 normalMatrix = inverse.Transpose();
         }
-        CopyAndTransformBatchVertices(out, batch.stride, in, source.stride, vertexCount, source.layout, matrix,
-                                      normalMatrix);
+        if (source.stride == batch.stride && SameChannelPlaces(target, source.layout))
+            CopyAndTransformBatchVertices(out, batch.stride, in, source.stride, vertexCount, target, matrix,
+                                          normalMatrix);
+        else
+        {
+            // The batch drops channels the pass does not read and makes room for the defaults, so the
+            // mesh's channels move: each is copied to its place in the batch's layout first.
+            std::vector<uint8_t>& placed = m_Shared->scratchVertices;
+            placed.assign(static_cast<size_t>(vertexCount) * batch.stride, 0);
+            PlaceBatchChannels(placed.data(), batch.stride, in, source.stride, vertexCount, source.layout, target);
+            CopyAndTransformBatchVertices(out, batch.stride, placed.data(), batch.stride, vertexCount, target, matrix,
+                                          normalMatrix);
+        }
         const bool defaults = (transformFlags & (kBatchDefaultNormal | kBatchDefaultColor | kBatchDefaultTexCoord0 |
                                                  kBatchDefaultTangent)) != 0;
         for (uint32_t v = 0; defaults && v < vertexCount; ++v, out += batch.stride)
         {
             if ((transformFlags & kBatchDefaultNormal) != 0)
-                WriteDefaultChannel(out, nrm, kShaderChannelNormal);
+                WriteDefaultChannel(out, target.channels[kShaderChannelNormal], kShaderChannelNormal);
             if ((transformFlags & kBatchDefaultColor) != 0)
-                WriteDefaultChannel(out, source.layout.channels[kShaderChannelColor], kShaderChannelColor);
+                WriteDefaultChannel(out, target.channels[kShaderChannelColor], kShaderChannelColor);
             if ((transformFlags & kBatchDefaultTexCoord0) != 0)
-                WriteDefaultChannel(out, source.layout.channels[kShaderChannelTexCoord0],
-                                    kShaderChannelTexCoord0);
+                WriteDefaultChannel(out, target.channels[kShaderChannelTexCoord0], kShaderChannelTexCoord0);
             if ((transformFlags & kBatchDefaultTangent) != 0)
-                WriteDefaultChannel(out, tan, kShaderChannelTangent);
+                WriteDefaultChannel(out, target.channels[kShaderChannelTangent], kShaderChannelTangent);
         }
     }
     batch.vertexCount += vertexCount;

@@ -156,6 +156,9 @@ struct DynamicBatchSource
     const uint8_t* vertices = nullptr;
     uint32_t stride = 0;
     VertexChannelsLayout layout;
+    // The layout of the batch's vertices (channels in the batch stride): the mesh's channels the pass
+    // reads, then the defaults it lacks. A layout with no channel means the mesh's own.
+    VertexChannelsLayout batchLayout;
 };
 
 // Transform flags of DynamicBatchMesh.

@@ -194,7 +194,9 @@ uint32_t DrawDynamicRun(GfxDevice& device, const RenderNodeQueue& queue, const N
         if ((node.transformType & kTransformNonUniformScale) && (passMask & kNormalBit))
             flags |= kBatchNormalsInverseTranspose;
         const uint16_t* firstIndex = reinterpret_cast<const uint16_t*>(mesh->GetIndexBytes() + entrySubMesh.firstByte);
-        device.DynamicBatchMesh(node.worldMatrix, MakeBatchSource(*mesh), entrySubMesh.firstVertex,
+        DynamicBatchSource source = MakeBatchSource(*mesh);
+        source.batchLayout = layout;
+        device.DynamicBatchMesh(node.worldMatrix, source, entrySubMesh.firstVertex,
                                 entrySubMesh.vertexCount, firstIndex, entrySubMesh.indexCount, flags);
         // The device drops this reference once it has consumed the mesh (later, on the render thread,
         // when the device records).
