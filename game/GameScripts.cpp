@@ -1,5 +1,6 @@
 #include "game/GameScripts.h"
 
+#include "game/audio/AudioManager.h"
 #include "game/audio/GameAudioSettings.h"
 #include "game/audio/PlayCounter.h"
 #include "game/core/EventManager.h"
@@ -24,7 +25,11 @@
 #include "game/flow/ItemCatalog.h"
 #include "game/flow/SceneComponents.h"
 #include "game/flow/SortingOrderSetter.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/LevelGameMode.h"
+#include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
+#include "game/level/LevelObjects.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
@@ -32,10 +37,12 @@
 #include "game/services/OnlineServicesManager.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/InGameMenu.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
 #include "game/vehicle/GhostPlayer.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/screens/EpisodeView.h"
@@ -107,6 +114,18 @@ void RegisterGameClasses(rt::Image* image)
     SceneLoader::RegisterClass(image);
     ModeChangeMarker::RegisterClass(image);
     EffectManager::RegisterClass(image);
+    // The level: its states, mode objects, build screen and level objects.
+    AudioManager::RegisterClass(image);
+    ResettableObject::RegisterClass(image);
+    LevelObjective::RegisterClass(image);
+    InGameMenu::RegisterClass(image);
+    PartCount::RegisterClass(image);
+    LevelCameraLink::RegisterClass(image);
+    PartStockEntry::RegisterClass(image);
+    BuildModeController::RegisterClass(image);
+    LevelGameMode::RegisterClass(image);
+    DefaultLevelMode::RegisterClass(image);
+    LevelManager::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -1,0 +1,21 @@
+#include "game/level/LevelObjects.h"
+
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void ResettableObject::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<ResettableObject, GameBehaviour>(image, game::kGameNamespace, "ResettableObject",
+                                                      rt::TypeAttr::Public);
+}
+
+void LevelObjective::RegisterClass(rt::Image* image)
+{
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<LevelObjective, GameBehaviour>(image, game::kGameNamespace, "LevelObjective",
+                                                    rt::TypeAttr::Public)
+        .field("m_index", &LevelObjective::m_index, rt::FieldAttr::Public)
+        .field("m_time", &LevelObjective::m_time, rt::FieldAttr::Public)
+        .method<&LevelObjective::GetKindBody>("GetKind", V)
+        .method<&LevelObjective::IsDoneBody>("IsDone", V);
+}
