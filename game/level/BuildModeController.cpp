@@ -84,7 +84,8 @@ void BuildModeController::ClearContraption()
     {
         PartStockEntry* entry = m_entries->get_Item(i);
         entry->m_usedCount = 0;
-        EventManager::Send<PartStockChangedEvent>(PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
+        EventManager::Send<PartStockChangedEvent>(
+            PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
     }
     ++m_changeCount;
 }
@@ -100,9 +101,11 @@ void BuildModeController::AddToLimit(int32_t partType, int32_t count)
 
 BasePart* BuildModeController::PlacePart(int32_t x, int32_t y, BasePart* prefab)
 {
-    if (!TE::Object::op_Implicit(prefab) || !TE::Object::op_Implicit(m_contraption) || !m_contraption->CanPlacePartAt(x, y, prefab))
+    if (!TE::Object::op_Implicit(prefab) || !TE::Object::op_Implicit(m_contraption) ||
+        !m_contraption->CanPlacePartAt(x, y, prefab))
         return nullptr;
-    auto* copy = rt::Cast<TE::GameObject>(TE::Object::Instantiate(static_cast<TE::Object*>(prefab->get_gameObject())));
+    auto* copy =
+        rt::Cast<TE::GameObject>(TE::Object::Instantiate(static_cast<TE::Object*>(prefab->get_gameObject())));
     if (!TE::Object::op_Implicit(copy))
         return nullptr;
     copy->SetActive(true);
@@ -139,7 +142,8 @@ bool BuildModeController::DropEntryAt(PartStockEntry* entry, int32_t x, int32_t 
     ++m_changeCount;
     EventManager::Send<PartPlacedEvent>(
         PartPlacedEvent{entry->get_PartType(), entry->m_variantIndex, part->get_transform()->get_position()});
-    EventManager::Send<PartStockChangedEvent>(PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
+    EventManager::Send<PartStockChangedEvent>(
+        PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
     return true;
 }
 
@@ -147,7 +151,8 @@ void BuildModeController::RegisterClass(rt::Image* image)
 {
     using B = BuildModeController;
     constexpr uint32_t P = rt::FieldAttr::Private;
-    rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "BuildModeController", rt::TypeAttr::Public)
+    rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "BuildModeController",
+                                       rt::TypeAttr::Public)
         .field("m_partsPerRow", &B::m_partsPerRow, rt::FieldAttr::Public)
         .field("m_entries", &B::m_entries, P)
         .field("m_extraEntries", &B::m_extraEntries, P)

@@ -69,7 +69,8 @@ void LevelGameMode::Initialize(LevelManager* levelManager)
     m_gridMask = rt::NewObject<rt::List<int32_t>>();
     m_extraList = rt::NewObject<rt::List<rt::Object*>>();
     // The construction spot is the level's build-grid origin when the scene has one.
-    TE::Transform* spot = TE::Object::RtIsNull(m_constructionSpot) ? nullptr : m_constructionSpot->get_transform();
+    TE::Transform* spot =
+        TE::Object::RtIsNull(m_constructionSpot) ? nullptr : m_constructionSpot->get_transform();
     const TE::Vector3 origin = spot != nullptr ? spot->get_position() : TE::Vector3{0, 0, 0};
     (void)origin;
     if (TE::Object::RtIsNull(m_contraptionProto))
@@ -96,7 +97,8 @@ bool LevelGameMode::OnPartReachedGoalBody(int32_t partType)
     if (partType != 10)
         return added;
     // The key part is home: point the running copy at the next part still to bring.
-    if (m_levelManager->get_AllowsPart36() && !goals->Contains(36) && !TE::Object::RtIsNull(m_contraptionRunning))
+    if (m_levelManager->get_AllowsPart36() && !goals->Contains(36) &&
+        !TE::Object::RtIsNull(m_contraptionRunning))
         m_contraptionRunning->m_goalTarget = m_contraptionRunning->FindPartByType(36);
     if (!m_levelManager->get_AllowsPart42())
         return false;
@@ -157,7 +159,8 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
         }
         break;
     case LevelCommand::Play:
-        if (!TE::Object::RtIsNull(level->get_BuildModeController()) && level->get_BuildModeController()->IsDragging())
+        if (!TE::Object::RtIsNull(level->get_BuildModeController()) &&
+            level->get_BuildModeController()->IsDragging())
             return;
         Request(s == LevelState::Building ? LevelState::Running : LevelState::Resume);
         break;
@@ -282,7 +285,8 @@ void LevelGameMode::RegisterClass(rt::Image* image)
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
     constexpr uint32_t P = rt::FieldAttr::Private;
-    rt::ClassBuilder<M>(image, game::kGameNamespace, "LevelGameMode", rt::TypeAttr::Public | rt::TypeAttr::Abstract)
+    rt::ClassBuilder<M>(image, game::kGameNamespace, "LevelGameMode",
+                        rt::TypeAttr::Public | rt::TypeAttr::Abstract)
         .field("m_levelManager", &M::m_levelManager, P)
         .field("m_elapsed", &M::m_elapsed, P)
         .field("m_hintShown", &M::m_hintShown, P)

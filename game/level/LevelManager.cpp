@@ -115,7 +115,8 @@ void LevelManager::SetGameState(int32_t requested)
 
 void LevelManager::OnPreviewFinished()
 {
-    if (m_stockIntroLevel && TE::Object::op_Implicit(m_buildModeController) && m_buildModeController->get_ExtraEntries()->get_Count() > 0)
+    if (m_stockIntroLevel && TE::Object::op_Implicit(m_buildModeController) &&
+        m_buildModeController->get_ExtraEntries()->get_Count() > 0)
         SetGameState(LevelState::StockIntro);
     else
         SetGameState(LevelState::Building);
@@ -148,8 +149,8 @@ void LevelManager::Update()
         else if (Contraption* running = get_ContraptionRunning(); TE::Object::op_Implicit(running))
         {
             BasePart* key = running->FindPartOfType10();
-            if (TE::Object::op_Implicit(key) &&
-                TE::Vector3::Distance(key->get_transform()->get_position(), m_runStartPoint) >= kRunStartDistance)
+            if (TE::Object::op_Implicit(key) && TE::Vector3::Distance(key->get_transform()->get_position(),
+                                                                      m_runStartPoint) >= kRunStartDistance)
                 m_runTimerStarted = true;
         }
         break;
@@ -231,7 +232,8 @@ void LevelManager::Start()
 
 void LevelManager::OnEnable()
 {
-    EventManager::AddListener<ObjectCodeEvent>(EventManager::Handler<ObjectCodeEvent, &LevelManager::OnObjectCode>(this));
+    EventManager::AddListener<ObjectCodeEvent>(
+        EventManager::Handler<ObjectCodeEvent, &LevelManager::OnObjectCode>(this));
 }
 
 void LevelManager::OnDisable()
@@ -250,7 +252,8 @@ LevelGameMode* LevelManager::CreateGameMode()
 void LevelManager::SetUpLevel()
 {
     m_gameMode = CreateGameMode();
-    if (TE::Object::RtIsNull(TE::GameObject::Find(LevelText(kGlobalFlowName))) && GameSession::IsInstantiated())
+    if (TE::Object::RtIsNull(TE::GameObject::Find(LevelText(kGlobalFlowName))) &&
+        GameSession::IsInstantiated())
         GameSession::get_Instance()->SelectLevelFromActiveScene();
     m_gameMode->Initialize(this);
     m_gameMode->SetUpFirst();
@@ -258,7 +261,8 @@ void LevelManager::SetUpLevel()
         TE::Object::Instantiate(static_cast<TE::Object*>(m_prefabSet->get_Item(1)));
     if (TE::Object::op_Implicit(m_menuPrefab))
     {
-        auto* menu = rt::Cast<TE::GameObject>(TE::Object::Instantiate(static_cast<TE::Object*>(m_menuPrefab)));
+        auto* menu =
+            rt::Cast<TE::GameObject>(TE::Object::Instantiate(static_cast<TE::Object*>(m_menuPrefab)));
         if (TE::Object::op_Implicit(menu))
         {
             menu->set_name(m_menuPrefab->get_name());
@@ -341,8 +345,8 @@ void LevelManager::StopThemeSound() {}
 
 // --- grid -------------------------------------------------------------------------------------------
 
-void LevelManager::SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, int32_t lastColumn, float x, float y,
-                             float z)
+void LevelManager::SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, int32_t lastColumn, float x,
+                             float y, float z)
 {
     m_gridWidth = width;
     m_gridRows = rows;
@@ -351,8 +355,8 @@ void LevelManager::SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, i
     m_constructionPosition = {x, y, z};
     if (width > kMaxGridColumns || lastColumn - firstColumn + 1 > kMaxGridColumns)
         TE::Debug::LogError(rt::StringNew(("LevelManager: the build grid is " + std::to_string(width) +
-                                           " columns wide; only the first " + std::to_string(kMaxGridColumns) +
-                                           " can be used")
+                                           " columns wide; only the first " +
+                                           std::to_string(kMaxGridColumns) + " can be used")
                                               .c_str()));
     if (!TE::Object::op_Implicit(m_buildModeController))
         m_buildModeController = TE::Object::FindObjectOfType<BuildModeController>();
@@ -474,15 +478,16 @@ void LevelManager::UpdateLayoutIntro()
             if (entry == nullptr)
             {
                 // A part type the level does not stock: leave it out and go on with the layout.
-                TE::Debug::LogWarning(rt::StringNew(("LevelManager: the layout's part type " +
-                                                     std::to_string(unit->partType) +
-                                                     " is not in the level's stock; the part is left out")
-                                                        .c_str()));
+                TE::Debug::LogWarning(
+                    rt::StringNew(("LevelManager: the layout's part type " + std::to_string(unit->partType) +
+                                   " is not in the level's stock; the part is left out")
+                                      .c_str()));
                 ++m_introIndex;
                 break;
             }
             ++entry->m_usedCount;
-            EventManager::Send<PartStockChangedEvent>(PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
+            EventManager::Send<PartStockChangedEvent>(
+                PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
             m_layoutEntry = entry;
         }
         else if (m_introTimer > tick)

@@ -185,7 +185,8 @@ struct LevelManager : GameBehaviour
     void AddCollected() { ++m_collectedCount; }
 
     // The build grid.
-    void SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, int32_t lastColumn, float x, float y, float z);
+    void SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, int32_t lastColumn, float x, float y,
+                   float z);
     bool IsCellAllowed(int32_t x, int32_t y);
     // Places the unit's part from the template through the build screen, with the unit's flip or
     // rotation; null when it could not be placed.

@@ -5,6 +5,7 @@
 
 void InGameMenu::RegisterClass(rt::Image* image)
 {
-    rt::ClassBuilder<InGameMenu, GameBehaviour>(image, game::kGameNamespace, "InGameMenu", rt::TypeAttr::Public)
+    rt::ClassBuilder<InGameMenu, GameBehaviour>(image, game::kGameNamespace, "InGameMenu",
+                                                rt::TypeAttr::Public)
         .field("m_toggleObject", &InGameMenu::m_toggleObject, rt::FieldAttr::Public);
 }

@@ -20,7 +20,8 @@ void DefaultLevelMode::StartRunningCopy()
     Contraption* proto = m_contraptionProto;
     if (!TE::Object::op_Implicit(proto))
         return;
-    auto* copy = rt::Cast<TE::GameObject>(TE::Object::Instantiate(static_cast<TE::Object*>(proto->get_gameObject())));
+    auto* copy =
+        rt::Cast<TE::GameObject>(TE::Object::Instantiate(static_cast<TE::Object*>(proto->get_gameObject())));
     Contraption* running = TE::Object::op_Implicit(copy) ? copy->GetComponent<Contraption>() : nullptr;
     proto->get_gameObject()->SetActive(false);
     if (!TE::Object::op_Implicit(running))
@@ -68,8 +69,11 @@ int32_t DefaultLevelMode::ResolveStateOverride(int32_t current, int32_t requeste
         level->set_RunTimerStarted(false);
         level->get_AchievedGoals()->Clear();
         StartRunningCopy();
-        BasePart* key = TE::Object::op_Implicit(m_contraptionRunning) ? m_contraptionRunning->FindPartOfType10() : nullptr;
-        level->set_RunStartPoint(TE::Object::op_Implicit(key) ? key->get_transform()->get_position() : TE::Vector3{0, 0, 0});
+        BasePart* key = TE::Object::op_Implicit(m_contraptionRunning)
+                            ? m_contraptionRunning->FindPartOfType10()
+                            : nullptr;
+        level->set_RunStartPoint(TE::Object::op_Implicit(key) ? key->get_transform()->get_position()
+                                                              : TE::Vector3{0, 0, 0});
         return requested;
     }
     case LevelState::Resume:
@@ -82,7 +86,8 @@ int32_t DefaultLevelMode::ResolveStateOverride(int32_t current, int32_t requeste
             return LevelState::Running;
         return level->get_Completed() ? LevelState::Completed : LevelState::Running;
     case LevelState::Completed:
-        if (InGameMenu* menu = level->get_InGameMenu(); TE::Object::op_Implicit(menu) && TE::Object::op_Implicit(menu->m_toggleObject))
+        if (InGameMenu* menu = level->get_InGameMenu();
+            TE::Object::op_Implicit(menu) && TE::Object::op_Implicit(menu->m_toggleObject))
             menu->m_toggleObject->SetActive(false);
         level->PlayCompletionSounds();
         return requested;

@@ -1,0 +1,603 @@
+// The level controller and its mode object: every request goes through the mode and is announced,
+// the preview moves on by touch, press or wait, the run timer starts once the key part has left its
+// start point, Escape and the debug keys by state, the command table, the goal and completion steps,
+// the standard mode's resume rules, the grid mask (with grids wider than one mask word), the retry
+// copies of resettable objects, the build screen's drops and the layout intro past unstocked parts.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/GameTime.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/LevelGameMode.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelObjects.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace level_tests
+{
+using namespace TorvoEngine;
+using TorvoEngine::icall::Id;
+using TorvoEngine::icall::Register;
+
+bool g_isPlaying = true;
+bool g_debugBuild = false;
+int g_unloads = 0;
+std::map<gametest::NativeObject*, Vector3> g_positions;
+
+// A mode that resolves every request to itself and records it, so the base command table shows.
+struct RecordingMode : LevelGameMode
+{
+    static inline std::vector<std::pair<int32_t, int32_t>>* s_requests = nullptr;
+    int32_t ResolveStateOverride(int32_t current, int32_t requested)
+    {
+        s_requests->push_back({current, requested});
+        return requested;
+    }
+};
+
+std::vector<GameStateChangedEvent> g_changes;
+std::vector<int32_t> g_commands;
+std::vector<PartStockChangedEvent> g_stock;
+std::vector<PartPlacedEvent> g_placed;
+void OnChanged(GameStateChangedEvent e)
+{
+    g_changes.push_back(e);
+}
+void OnCommand(UICommandEvent e)
+{
+    g_commands.push_back(e.command);
+}
+void OnStock(PartStockChangedEvent e)
+{
+    g_stock.push_back(e);
+}
+void OnPlaced(PartPlacedEvent e)
+{
+    g_placed.push_back(e);
+}
+
+Vector3 WorldOf(GameObject* g)
+{
+    Vector3 p = g_positions[gametest::NativeOf(g)];
+    auto* parent = static_cast<GameObject*>(rt::GCHandleGetTarget(gametest::NativeOf(g)->parent));
+    return parent != nullptr ? p + WorldOf(parent) : p;
+}
+
+// Bodies of this suite in place of the ones registered before; the call slots are cleared so that
+// the new bodies are used, and Restore puts the earlier bodies back for the suites that follow.
+std::vector<std::pair<const char*, const void*>> g_overridden;
+template <Id I> void Override(TorvoEngine::icall::FnPtr<I> body)
+{
+    const char* name = TorvoEngine::icall::Traits<I>::kName;
+    g_overridden.push_back({name, rt::LookupInternalCall(name)});
+    Register<I>(body);
+    TorvoEngine::icall::g_slots[static_cast<int>(I)].store(nullptr);
+}
+void RestoreBodies()
+{
+    for (auto it = g_overridden.rbegin(); it != g_overridden.rend(); ++it)
+        if (it->second != nullptr)
+            rt::RegisterInternalCall(it->first, it->second);
+    g_overridden.clear();
+    for (auto& slot : TorvoEngine::icall::g_slots)
+        slot.store(nullptr);
+}
+
+void RegisterLevelBodies()
+{
+    Override<Id::Application_get_isPlaying>([]() -> bool { return g_isPlaying; });
+    Override<Id::Debug_get_isDebugBuild>([]() -> bool { return g_debugBuild; });
+    Override<Id::Resources_UnloadUnusedAssets>(
+        []() -> AsyncOperation*
+        {
+            ++g_unloads;
+            return nullptr;
+        });
+    Override<Id::GameObject_SetActive>([](GameObject* g, bool on) { gametest::NativeOf(g)->active = on; });
+    Override<Id::Object_DestroyImmediate>([](Object* o, bool) { gametest::Destroy(o); });
+    Override<Id::GameObject_FindGameObjectsWithTag>([](rt::String*) -> rt::Array<GameObject*>*
+                                                    { return nullptr; });
+    Override<Id::Transform_INTERNAL_set_position>(
+        [](Transform* t, Vector3* v) { g_positions[gametest::NativeOf(t->get_gameObject())] = *v; });
+    Override<Id::Transform_INTERNAL_get_position>([](Transform* t, Vector3* v)
+                                                  { *v = WorldOf(t->get_gameObject()); });
+    Override<Id::Transform_INTERNAL_set_localPosition>(
+        [](Transform* t, Vector3* v) { g_positions[gametest::NativeOf(t->get_gameObject())] = *v; });
+    Override<Id::Transform_INTERNAL_set_localRotation>([](Transform*, Quaternion*) {});
+    Override<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
+        [](float, Vector3*, Quaternion* out) {
+            *out = Quaternion{0, 0, 0, 1};
+        });
+    // A clone carries a copy of its source's script component (the test objects have one), part
+    // types included.
+    Override<Id::Object_Internal_CloneSingle>(
+        [](Object* original) -> Object*
+        {
+            auto* source = rt::As<GameObject>(original);
+            if (source == nullptr)
+                return nullptr;
+            auto* behaviour = source->GetComponent<MonoBehaviour>();
+            if (behaviour == nullptr)
+                return GameObject::Instantiate(source, Vector3{}, Quaternion{0, 0, 0, 1});
+            Component* copy = gametest::CreateComponent(rt::ObjectGetClass(behaviour));
+            if (auto* part = rt::As<BasePart>(behaviour))
+                rt::As<BasePart>(copy)->m_partType = part->m_partType;
+            gametest::NativeOf(copy->get_gameObject())->active = gametest::NativeOf(source)->active;
+            return copy->get_gameObject();
+        });
+}
+
+class LevelTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static bool registered = false;
+        if (!registered)
+        {
+            registered = true;
+            rt::ClassBuilder<RecordingMode, LevelGameMode>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                           "RecordingMode")
+                .method<&RecordingMode::ResolveStateOverride>("ResolveState", rt::MethodAttr::Public |
+                                                                                  rt::MethodAttr::Virtual);
+        }
+    }
+    void SetUp() override
+    {
+        gametest::FreshProgressFolder();
+        // After the engine reset: other suites register their own bodies for some of these calls.
+        RegisterLevelBodies();
+        g_positions.clear();
+        g_changes.clear();
+        g_commands.clear();
+        g_stock.clear();
+        g_placed.clear();
+        g_isPlaying = true;
+        g_debugBuild = false;
+        g_unloads = 0;
+        gametest::LogLines().clear();
+        GameTime::s_isPaused = false;
+        m_requests.clear();
+        RecordingMode::s_requests = &m_requests;
+        EventManager::AddListener<GameStateChangedEvent>(
+            EventManager::Handler<GameStateChangedEvent, &OnChanged>(nullptr));
+        EventManager::AddListener<UICommandEvent>(EventManager::Handler<UICommandEvent, &OnCommand>(nullptr));
+        EventManager::AddListener<PartStockChangedEvent>(
+            EventManager::Handler<PartStockChangedEvent, &OnStock>(nullptr));
+        EventManager::AddListener<PartPlacedEvent>(
+            EventManager::Handler<PartPlacedEvent, &OnPlaced>(nullptr));
+        m_progress = gametest::Create<GameProgress>();
+        m_progress->Awake();
+        gametest::LogLines().clear();
+        m_level = gametest::Create<LevelManager>();
+    }
+    void TearDown() override
+    {
+        if (m_level->m_gameMode != nullptr)
+            m_level->m_gameMode->Shutdown();
+        EventManager::RemoveListener<GameStateChangedEvent>(
+            EventManager::Handler<GameStateChangedEvent, &OnChanged>(nullptr));
+        EventManager::RemoveListener<UICommandEvent>(
+            EventManager::Handler<UICommandEvent, &OnCommand>(nullptr));
+        EventManager::RemoveListener<PartStockChangedEvent>(
+            EventManager::Handler<PartStockChangedEvent, &OnStock>(nullptr));
+        EventManager::RemoveListener<PartPlacedEvent>(
+            EventManager::Handler<PartPlacedEvent, &OnPlaced>(nullptr));
+        m_progress->OnDestroy();
+        gametest::ResetEngine();
+        RestoreBodies();
+    }
+    template <class M> M* UseMode()
+    {
+        auto* mode = rt::NewObject<M>();
+        m_level->m_gameMode = mode;
+        mode->Initialize(m_level);
+        return mode;
+    }
+    // Runs a step and reports a script exception by its class and message.
+    template <class F> static void Checked(F step)
+    {
+        try
+        {
+            step();
+        }
+        catch (const rt::ManagedException& e)
+        {
+            FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+        }
+    }
+    void Frame(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            m_level->Update();
+    }
+    static BasePart* PartTemplate(int32_t type)
+    {
+        auto* part = gametest::Create<BasePart>();
+        part->m_partType = type;
+        gametest::NativeOf(part->get_gameObject())->active = false;
+        return part;
+    }
+
+    GameProgress* m_progress = nullptr;
+    LevelManager* m_level = nullptr;
+    std::vector<std::pair<int32_t, int32_t>> m_requests;
+};
+
+TEST_F(LevelTest, EveryRequestGoesThroughTheModeAndIsAnnouncedEvenWhenUnchanged)
+{
+    UseMode<RecordingMode>();
+    m_level->SetGameState(LevelState::Building);
+    m_level->SetGameState(LevelState::Building);
+    ASSERT_EQ(m_requests.size(), 2u);
+    EXPECT_EQ(m_requests[1], (std::pair<int32_t, int32_t>{1, 1}));
+    ASSERT_EQ(g_changes.size(), 2u);
+    EXPECT_EQ(g_changes[0].state, 1);
+    EXPECT_EQ(g_changes[0].previousState, 0);
+    EXPECT_EQ(g_changes[1].state, 1);
+    EXPECT_EQ(g_changes[1].previousState, 1);
+}
+
+TEST_F(LevelTest, AMissingModeIsLoggedOnceAndNeverThrows)
+{
+    m_level->SetGameState(LevelState::Building);
+    m_level->set_GameState(LevelState::PreviewStart);
+    Frame(3);
+    EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewStart);
+    EXPECT_TRUE(g_changes.empty());
+    ASSERT_EQ(gametest::LogLines().size(), 1u);
+    EXPECT_NE(gametest::LogLines()[0].find("no game mode"), std::string::npos);
+}
+
+TEST_F(LevelTest, ThePreviewMovesOnByTouchPressOrAWaitStrictlyAboveItsTime)
+{
+    UseMode<DefaultLevelMode>();
+    gametest::Engine().deltaTime = 0.5f;
+
+    m_level->SetGameState(LevelState::PreviewStart);
+    gametest::Engine().touches.push_back(Touch{});
+    Frame();
+    EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewFlight) << "a touch moves on in the same frame";
+    gametest::Engine().touches.clear();
+
+    m_level->SetGameState(LevelState::PreviewStart);
+    gametest::Engine().mouseHeld = true;
+    Frame();
+    EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewStart) << "a held button is no press";
+    gametest::Engine().mouseDown = true;
+    Frame();
+    EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewFlight);
+    gametest::Engine().mouseDown = gametest::Engine().mouseHeld = false;
+
+    m_level->SetGameState(LevelState::PreviewStart);
+    Frame(10);
+    EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewStart) << "exactly 5.0 s is not above the wait";
+    Frame();
+    EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewFlight);
+}
+
+TEST_F(LevelTest, TheRunTimerStartsOnceTheKeyPartIsOneUnitFromItsStart)
+{
+    LevelGameMode* mode = UseMode<RecordingMode>();
+    auto* running = gametest::Create<Contraption>();
+    BasePart* key = PartTemplate(10);
+    running->AddPart(key);
+    mode->set_ContraptionRunning(running);
+    m_level->SetGameState(LevelState::Running);
+    gametest::Engine().deltaTime = 0.1f;
+
+    g_positions[gametest::NativeOf(key->get_gameObject())] = {0.99f, 0, 0};
+    Frame(2);
+    EXPECT_FALSE(m_level->get_RunTimerStarted());
+    EXPECT_EQ(m_level->get_TimerValue(), 0.0f);
+    g_positions[gametest::NativeOf(key->get_gameObject())] = {1.0f, 0, 0};
+    Frame();
+    EXPECT_TRUE(m_level->get_RunTimerStarted());
+    EXPECT_EQ(m_level->get_TimerValue(), 0.0f) << "the starting frame adds no time";
+    Frame();
+    EXPECT_FLOAT_EQ(m_level->get_TimerValue(), 0.1f);
+}
+
+TEST_F(LevelTest, EscapeActsByState)
+{
+    UseMode<RecordingMode>();
+    struct Case
+    {
+        int32_t state;
+        int32_t command; // 0: none sent
+        int32_t stateAfter;
+    };
+    const Case cases[] = {{1, 8, 1},    {2, 0, 2},   {3, 0, 3},   {4, 0, 1},    {5, 0, 5},   {6, 8, 6},
+                          {7, 0, 7},    {8, 0, 8},   {9, 14, 9},  {10, 14, 10}, {11, 0, 11}, {12, 0, 12},
+                          {13, 27, 13}, {14, 0, 14}, {19, 0, 19}, {21, 0, 21}};
+    for (const Case& c : cases)
+    {
+        m_level->set_GameState(c.state);
+        g_commands.clear();
+        // Only the escape key is under test: stop the mode answering the commands it sends.
+        m_level->m_gameMode->Shutdown();
+        m_level->OnKeyPressed(LevelManager::kEscapeKey);
+        EXPECT_EQ(g_commands.empty() ? 0 : g_commands.back(), c.command) << "state " << c.state;
+        EXPECT_EQ(m_level->get_GameState(), c.stateAfter) << "state " << c.state;
+        EventManager::AddListener<UICommandEvent>(
+            EventManager::Handler<UICommandEvent, &LevelGameMode::OnUICommand>(m_level->m_gameMode));
+    }
+}
+
+TEST_F(LevelTest, ReturnActsOnlyInDebugBuilds)
+{
+    UseMode<RecordingMode>();
+    m_level->m_gameMode->Shutdown();
+    const std::pair<int32_t, int32_t> cases[] = {{1, 2}, {3, 1}, {6, 1}, {2, 0}, {9, 0}};
+    for (bool debug : {false, true})
+        for (auto [state, command] : cases)
+        {
+            g_debugBuild = debug;
+            m_level->set_GameState(state);
+            g_commands.clear();
+            m_level->OnKeyPressed(LevelManager::kReturnKey);
+            EXPECT_EQ(g_commands.empty() ? 0 : g_commands.back(), debug ? command : 0)
+                << "state " << state << (debug ? " debug" : " release");
+        }
+}
+
+TEST_F(LevelTest, TheModeTurnsCommandsIntoRequests)
+{
+    UseMode<RecordingMode>();
+    struct Case
+    {
+        int32_t state;
+        int32_t command;
+        int32_t requested; // -1: no request
+    };
+    const Case cases[] = {{6, 6, 5},  {1, 6, 4},   {6, 8, 9},  {1, 8, 10}, {5, 13, 7}, {4, 13, 1},
+                          {9, 14, 7}, {10, 14, 1}, {1, 2, 6},  {3, 2, 7},  {6, 15, 6}, {1, 28, 16},
+                          {1, 1, 1},  {6, 46, -1}, {6, 0, -1}, {1, 5, -1}, {1, 43, -1}};
+    for (const Case& c : cases)
+    {
+        m_level->set_GameState(c.state);
+        m_requests.clear();
+        EventManager::Send<UICommandEvent>(UICommandEvent{c.command});
+        EXPECT_EQ(m_requests.empty() ? -1 : m_requests.back().second, c.requested)
+            << "command " << c.command << " in state " << c.state;
+    }
+}
+
+TEST_F(LevelTest, TheHintRemembersTheStateItCoversAndReturnsToIt)
+{
+    Checked(
+        [&]
+        {
+            UseMode<RecordingMode>();
+            m_level->set_GameState(LevelState::Running);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::ShowHint});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Hint);
+            EXPECT_EQ(m_level->get_StateBeforeOverlay(), LevelState::Running);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::CloseHint});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Running);
+
+            m_level->set_Completed(true);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::ShowHint});
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::CloseHint});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Completed);
+        });
+}
+
+TEST_F(LevelTest, PlayWhileDraggingDoesNothingAndOldLevelsUnloadAssetsOnce)
+{
+    LevelGameMode* mode = UseMode<RecordingMode>();
+    auto* build = gametest::Create<BuildModeController>();
+    m_level->m_buildModeController = build;
+    m_level->set_GameState(LevelState::Building);
+    build->m_selectedIndex = 0;
+    EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Play});
+    EXPECT_TRUE(m_requests.empty());
+
+    for (float age : {599.0f, 601.0f})
+    {
+        mode->m_elapsed = age;
+        g_unloads = 0;
+        EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::BackToBuilding});
+        EXPECT_EQ(g_unloads, age > 600.0f ? 1 : 0) << age;
+        EXPECT_EQ(mode->m_elapsed, age > 600.0f ? 0.0f : age);
+    }
+}
+
+TEST_F(LevelTest, TheGoalNeedsTheKeyPartAndTheOfferedExtraThenCompletesWithTheTimer)
+{
+    UseMode<DefaultLevelMode>();
+    m_level->m_partCounts->Add(
+        []
+        {
+            auto* c = rt::NewObject<PartCount>();
+            c->m_partType = 36;
+            c->m_count = 1;
+            return c;
+        }());
+    m_level->set_GameState(LevelState::Running);
+    EXPECT_FALSE(m_level->OnPartReachedGoal(10)) << "the level offers no part 42";
+    EXPECT_FALSE(m_level->IsGoalComplete()) << "part 36 is offered and still missing";
+    EXPECT_TRUE(m_level->OnPartReachedGoal(36));
+    EXPECT_TRUE(m_level->OnPartReachedGoal(36)) << "a part already home answers true";
+    ASSERT_TRUE(m_level->IsGoalComplete());
+
+    m_level->set_TimerValue(12.5f);
+    m_level->CompleteLevel();
+    EXPECT_EQ(m_level->get_GameState(), LevelState::Completed);
+    EXPECT_EQ(m_level->get_CompletionTime(), 12.5f);
+    EXPECT_TRUE(m_level->get_Completed());
+    m_level->SetGameState(LevelState::Resume);
+    EXPECT_EQ(m_level->get_GameState(), LevelState::Completed) << "a completed level resumes to its result";
+
+    m_level->m_partCounts->Clear();
+    m_level->get_AchievedGoals()->Clear();
+    m_level->OnPartReachedGoal(10);
+    EXPECT_TRUE(m_level->IsGoalComplete()) << "without 36 or 42 the key part alone completes";
+}
+
+TEST_F(LevelTest, TheStandardModeResolvesResumeByWhereItCameFrom)
+{
+    UseMode<DefaultLevelMode>();
+    struct Case
+    {
+        int32_t from;
+        bool completed;
+        int32_t expected;
+    };
+    const Case cases[] = {{1, false, 1}, {10, false, 1}, {20, false, 20}, {21, false, 6},
+                          {21, true, 8}, {9, false, 6},  {9, true, 8},    {5, false, 6}};
+    for (const Case& c : cases)
+    {
+        m_level->set_GameState(c.from);
+        m_level->set_Completed(c.completed);
+        GameTime::s_isPaused = true;
+        m_level->SetGameState(LevelState::Resume);
+        EXPECT_EQ(m_level->get_GameState(), c.expected) << "from " << c.from << " completed " << c.completed;
+        EXPECT_FALSE(GameTime::s_isPaused) << "resume lets the clock run";
+    }
+}
+
+TEST_F(LevelTest, GridMaskAllowsCellsAndWideGridsNeverWrapOntoUsableColumns)
+{
+    LevelGameMode* mode = UseMode<DefaultLevelMode>();
+    // 5 x 3 from column -2, top row first; cell (1, 1) masked.
+    mode->m_gridMask->Add(0b11111);
+    mode->m_gridMask->Add(0b10111);
+    mode->m_gridMask->Add(0b11111);
+    m_level->SetUpGrid(5, 3, -2, 2, 0, 0, 0);
+    EXPECT_TRUE(gametest::LogLines().empty());
+    EXPECT_TRUE(m_level->IsCellAllowed(0, 0));
+    EXPECT_TRUE(m_level->IsCellAllowed(-2, 2));
+    EXPECT_FALSE(m_level->IsCellAllowed(1, 1)) << "masked";
+    EXPECT_FALSE(m_level->IsCellAllowed(3, 0)) << "right of the grid";
+    EXPECT_FALSE(m_level->IsCellAllowed(0, 3)) << "above the grid";
+    EXPECT_FALSE(m_level->IsCellAllowed(0, -1)) << "below the grid";
+
+    mode->m_gridMask->Clear();
+    mode->m_gridMask->Add(-1);
+    m_level->SetUpGrid(40, 1, 0, 39, 0, 0, 0);
+    ASSERT_EQ(gametest::LogLines().size(), 1u);
+    EXPECT_NE(gametest::LogLines()[0].find("40 columns"), std::string::npos);
+    EXPECT_TRUE(m_level->IsCellAllowed(31, 0));
+    for (int32_t x = 32; x < 40; ++x)
+        EXPECT_FALSE(m_level->IsCellAllowed(x, 0)) << "column " << x;
+}
+
+TEST_F(LevelTest, EveryRetryStartsFromOneFreshCopyPerTemplate)
+{
+    Checked(
+        [&]
+        {
+            UseMode<RecordingMode>();
+            auto* crate = gametest::Create<ResettableObject>();
+            auto* barrel = gametest::Create<ResettableObject>();
+            m_level->m_templates->Add(crate->get_gameObject());
+            m_level->m_templates->Add(barrel->get_gameObject());
+            gametest::NativeOf(crate->get_gameObject())->active = false;
+            gametest::NativeOf(barrel->get_gameObject())->active = false;
+            GameObject* debris = gametest::Create<ResettableObject>()->get_gameObject();
+            m_level->RegisterRuntimeObject(debris);
+
+            m_level->ResetLevelObjects();
+            rt::List<GameObject*>* first = rt::NewObject<rt::List<GameObject*>>();
+            for (int32_t i = 0; i < m_level->m_liveCopies->get_Count(); ++i)
+                first->Add(m_level->m_liveCopies->get_Item(i));
+            m_level->ResetLevelObjects();
+
+            ASSERT_EQ(m_level->m_liveCopies->get_Count(), 2);
+            EXPECT_EQ(m_level->m_runtimeObjects->get_Count(), 0);
+            EXPECT_TRUE(Object::RtIsNull(debris)) << "objects of the run are destroyed";
+            for (int32_t i = 0; i < 2; ++i)
+            {
+                EXPECT_TRUE(Object::RtIsNull(first->get_Item(i))) << "the earlier copies are gone";
+                EXPECT_TRUE(m_level->m_liveCopies->get_Item(i)->get_activeSelf());
+            }
+            EXPECT_FALSE(crate->get_gameObject()->get_activeSelf()) << "templates stay inactive";
+        });
+}
+
+class LevelBuildTest : public LevelTest
+{
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        m_mode = UseMode<DefaultLevelMode>();
+        for (int32_t bits : {0b11111, 0b10111, 0b11111})
+            m_mode->m_gridMask->Add(bits);
+        m_build = gametest::Create<BuildModeController>();
+        m_level->m_buildModeController = m_build;
+        m_vehicle = gametest::Create<Contraption>();
+        m_build->m_contraption = m_vehicle;
+        m_mode->set_ContraptionProto(m_vehicle);
+        m_level->SetUpGrid(5, 3, -2, 2, 0, 0, 0);
+        m_driver = m_build->AddEntry(PartTemplate(10), 1);
+        m_frame = m_build->AddEntry(PartTemplate(5), 2);
+    }
+    DefaultLevelMode* m_mode = nullptr;
+    BuildModeController* m_build = nullptr;
+    Contraption* m_vehicle = nullptr;
+    PartStockEntry* m_driver = nullptr;
+    PartStockEntry* m_frame = nullptr;
+};
+
+TEST_F(LevelBuildTest, DropsPlaceAndCountStockAndTheMaskedCellIsRefused)
+{
+    ASSERT_TRUE(m_build->DropEntryAt(m_driver, 0, 0));
+    ASSERT_TRUE(m_build->DropEntryAt(m_frame, -1, 0));
+    EXPECT_EQ(m_driver->get_Remaining(), 0);
+    EXPECT_EQ(m_frame->get_Remaining(), 1);
+    ASSERT_EQ(g_placed.size(), 2u);
+    EXPECT_EQ(g_placed[0].partType, 10);
+    EXPECT_EQ(g_placed[1].partType, 5);
+    ASSERT_EQ(g_stock.size(), 2u);
+    EXPECT_EQ(g_stock[1].partType, 5);
+    EXPECT_EQ(g_stock[1].count, 1);
+    EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 2);
+
+    EXPECT_FALSE(m_build->DropEntryAt(m_frame, 1, 1)) << "masked cell";
+    EXPECT_FALSE(m_build->DropEntryAt(m_driver, 1, 0)) << "nothing left";
+    EXPECT_EQ(m_frame->get_Remaining(), 1);
+    EXPECT_EQ(g_stock.size(), 2u);
+    EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 2);
+}
+
+TEST_F(LevelBuildTest, ALayoutWithAnUnstockedPartRunsItsIntroToTheEndWithOneLogLine)
+{
+    Checked(
+        [&]
+        {
+            auto* layout = rt::NewObject<ContraptionDataset>();
+            layout->AddUnit(0, 0, 10, 0, 0, false);
+            layout->AddUnit(1, 0, 33, 0, 0, false);
+            layout->AddUnit(-1, 0, 5, 0, 0, false);
+            m_level->LoadLayout(layout);
+            EXPECT_EQ(layout->get_Units()->get_Item(2)->partType, 10) << "the key part goes last";
+            m_level->set_GameState(LevelState::LayoutIntro);
+            gametest::LogLines().clear();
+            gametest::Engine().deltaTime = 0.05f;
+            for (int i = 0; i < 400 && m_level->get_GameState() == LevelState::LayoutIntro; ++i)
+                Frame();
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            ASSERT_EQ(gametest::LogLines().size(), 1u);
+            EXPECT_NE(gametest::LogLines()[0].find("33"), std::string::npos);
+            EXPECT_EQ(m_driver->get_Remaining(), 0);
+            EXPECT_EQ(m_frame->get_Remaining(), 1);
+            EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 2);
+        });
+}
+} // namespace level_tests
