@@ -223,9 +223,152 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
     case LevelCommand::LeaveToFixedScene:
         TE::Deref(get_Session())->LoadFixedScene(true);
         break;
+    case LevelCommand::PowerUpA:
+    case LevelCommand::PowerUpB:
+    case LevelCommand::PowerUpC:
+        UsePowerUp(command - LevelCommand::PowerUpA);
+        break;
+    case LevelCommand::PowerUpD:
+        UsePowerUp(3);
+        break;
+    case LevelCommand::LoadSlot0:
+    case LevelCommand::LoadSlot1:
+    case LevelCommand::LoadSlot2:
+        LoadSlot(command - LevelCommand::LoadSlot0);
+        break;
     default:
         break;
     }
+}
+
+namespace
+{
+// The stored counters of the four power-ups and the item codes of their offers.
+constexpr int32_t kPowerUpCounter[4] = {1, 2, 3, 4};
+constexpr int32_t kPowerUpOffer[4] = {44, 45, 46, 47};
+
+void SendPowerUpEvent(int32_t which, int32_t count, int32_t state)
+{
+    switch (which)
+    {
+    case 0:
+        EventManager::Send<FeatureStateEventA>(FeatureStateEventA{count, state});
+        break;
+    case 1:
+        EventManager::Send<FeatureStateEventB>(FeatureStateEventB{count, state});
+        break;
+    case 2:
+        EventManager::Send<FeatureStateEventC>(FeatureStateEventC{count, state});
+        break;
+    default:
+        EventManager::Send<FeatureStateEventD>(FeatureStateEventD{count, state});
+        break;
+    }
+}
+} // namespace
+
+bool LevelGameMode::IsPowerUpPermitted(int32_t which)
+{
+    LevelManager* level = TE::Deref(m_levelManager);
+    switch (which)
+    {
+    case 0:
+        return level->m_counterSlot1Enabled;
+    case 1:
+        return level->m_counterSlot2Enabled;
+    case 2:
+        return level->m_counterSlot3Enabled;
+    default:
+        return level->m_themeLevel && !TE::Object::RtIsNull(level->get_GridFrame());
+    }
+}
+
+bool LevelGameMode::IsPowerUpActive(int32_t which)
+{
+    Contraption* vehicle = TE::Deref(m_contraptionProto);
+    switch (which)
+    {
+    case 0:
+        return vehicle->HasGlueKind2();
+    case 1:
+        return vehicle->get_CoreComponentEnabled();
+    case 2:
+        return vehicle->get_BoostEnabled();
+    default:
+        return vehicle->get_CoreAttachmentEnabled();
+    }
+}
+
+void LevelGameMode::UsePowerUp(int32_t which)
+{
+    if (!IsPowerUpPermitted(which))
+        return;
+    const int32_t count = GameProgress::GetCounter(kPowerUpCounter[which]);
+    const bool active = IsPowerUpActive(which);
+    if (count <= 0 && !active)
+    {
+        m_levelManager->ShowItemOffer(kPowerUpOffer[which]);
+        return;
+    }
+    const int32_t left = active ? count + 1 : count - 1;
+    GameProgress::SetCounter(kPowerUpCounter[which], left);
+    GameProgress::Save();
+    Contraption* vehicle = m_contraptionProto;
+    switch (which)
+    {
+    case 0:
+        if (active)
+        {
+            vehicle->RemoveGlue();
+            if (vehicle->HasPartOfTypeWithKey(36, 4))
+                vehicle->ApplyGlue(3);
+        }
+        else
+            vehicle->ApplyGlue(2);
+        break;
+    case 1:
+        vehicle->SetCoreComponentEnabled(!active);
+        break;
+    case 2:
+        vehicle->SetBoostEnabled(!active);
+        break;
+    default:
+        vehicle->SetCoreAttachmentEnabled(!active);
+        break;
+    }
+    SendPowerUpEvent(which, left, IsPowerUpActive(which) ? 1 : 0);
+}
+
+void LevelGameMode::LoadSlot(int32_t slot)
+{
+    LevelManager* level = TE::Deref(m_levelManager);
+    BuildModeController* build = level->get_BuildModeController();
+    if (!TE::Object::RtIsNull(m_contraptionProto))
+    {
+        // Give back every power-up that is on, in the order C, D, A, B.
+        for (int32_t which : {2, 3, 0, 1})
+            if (IsPowerUpActive(which))
+            {
+                const int32_t count = GameProgress::GetCounter(kPowerUpCounter[which]) + 1;
+                GameProgress::SetCounter(kPowerUpCounter[which], count);
+                SendPowerUpEvent(which, count, 0);
+            }
+        m_contraptionProto->SaveLayout(GetSlotKey(m_slot), GetLayoutKey());
+        TE::Deref(build)->ClearContraption();
+    }
+    m_slot = slot;
+    TE::Deref(build)->ResetStock();
+    ContraptionDataset* dataset = HasSavedLayout(slot) ? Contraption::LoadLayoutFile(GetLayoutKey())
+                                                       : rt::NewObject<ContraptionDataset>();
+    BuildFromDataset(dataset);
+    for (int32_t i = 0; i < build->m_entries->get_Count(); ++i)
+    {
+        PartStockEntry* entry = build->m_entries->get_Item(i);
+        EventManager::Send<PartStockChangedEvent>(
+            PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
+    }
+    build->UpdateAllMoveArrows();
+    Request(LevelState::Building);
 }
 
 void LevelGameMode::DestroyRunningContraption()

@@ -83,6 +83,13 @@ struct LevelGameMode : rt::Object
     int32_t GetPartCountBody(int32_t) { return 0; }
 
     void OnUICommand(UICommandEvent event);
+    // Power-up A to D (0 to 3): switches it on the vehicle being built, giving a unit back when it
+    // goes off and taking one when it goes on; with none left the level offers more instead.
+    void UsePowerUp(int32_t which);
+    bool IsPowerUpPermitted(int32_t which);
+    bool IsPowerUpActive(int32_t which);
+    // Saves the vehicle being built into the current slot, then builds the chosen slot's layout.
+    void LoadSlot(int32_t slot);
     void DestroyRunningContraption();
     // Places every unit whose part type has a stock entry and a part template; the rest are skipped.
     void BuildFromDataset(ContraptionDataset* dataset);

@@ -13,10 +13,12 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelObjects.h"
+#include "game/level/ScreenHost.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/InGameMenu.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -337,6 +339,21 @@ void LevelManager::OnApplicationFocus(bool hasFocus)
         return;
     if (m_gameState == LevelState::Running || m_gameState == LevelState::Building)
         EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Pause});
+}
+
+void LevelManager::ShowItemOffer(int32_t itemCode)
+{
+    if (BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->IsText3Matching())
+        return;
+    // Codes 43 to 47 take offer texts 1, 3, 4, 5 and 2.
+    static const char* const kOfferTexts[] = {"offer_text_1", "offer_text_3", "offer_text_4", "offer_text_5",
+                                              "offer_text_2"};
+    const char* text = itemCode >= 43 && itemCode <= 47 ? kOfferTexts[itemCode - 43] : "";
+    if (TE::Object::op_Implicit(m_inGameMenu))
+        m_inGameMenu->get_gameObject()->SetActive(false);
+    if (ScreenHost::IsInstantiated())
+        ScreenHost::get_Instance()->ShowItemOffer(rt::StringNew(std::to_string(itemCode).c_str()),
+                                                  LevelText(text));
 }
 
 void LevelManager::PlayCompletionSounds() {}
@@ -761,6 +778,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::PlayCompletionSounds>("PlayCompletionSounds")
         .method<&L::StopThemeSound>("StopThemeSound")
         .method<&L::AddCollected>("AddCollected")
+        .method<&L::ShowItemOffer>("ShowItemOffer")
         .method<&L::SetUpGrid>("SetUpGrid")
         .method<&L::IsCellAllowed>("IsCellAllowed")
         .method<&L::PlaceLayoutPart>("PlaceLayoutPart")

@@ -183,6 +183,8 @@ struct LevelManager : GameBehaviour
     void PlayCompletionSounds();
     void StopThemeSound();
     void AddCollected() { ++m_collectedCount; }
+    // Reports and collectibles.
+    void ShowItemOffer(int32_t itemCode);
 
     // The build grid.
     void SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, int32_t lastColumn, float x, float y,

@@ -16,11 +16,13 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
+#include "game/level/ScreenHost.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
@@ -599,5 +601,85 @@ TEST_F(LevelBuildTest, ALayoutWithAnUnstockedPartRunsItsIntroToTheEndWithOneLogL
             EXPECT_EQ(m_frame->get_Remaining(), 1);
             EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 2);
         });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+std::vector<FeatureStateEventA> g_glueEvents;
+std::vector<FeatureStateEventC> g_boostEvents;
+void OnGlue(FeatureStateEventA e)
+{
+    g_glueEvents.push_back(e);
+}
+void OnBoost(FeatureStateEventC e)
+{
+    g_boostEvents.push_back(e);
+}
+
+TEST_F(LevelBuildTest, PowerUpsTakeAUnitGoingOnGiveItBackGoingOffAndOfferMoreWhenNoneAreLeft)
+{
+    auto* host = gametest::Create<ScreenHost>();
+    Singleton<ScreenHost>::s_instance = host;
+    g_glueEvents.clear();
+    g_boostEvents.clear();
+    EventManager::AddListener<FeatureStateEventA>(
+        EventManager::Handler<FeatureStateEventA, &OnGlue>(nullptr));
+    EventManager::AddListener<FeatureStateEventC>(
+        EventManager::Handler<FeatureStateEventC, &OnBoost>(nullptr));
+    Checked(
+        [&]
+        {
+            GameProgress::SetCounterB(0);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpA});
+            EXPECT_EQ(rt::StringToUtf8(host->m_offerCode), "44");
+            EXPECT_EQ(GameProgress::GetCounterB(), 0);
+            EXPECT_TRUE(g_glueEvents.empty());
+            EXPECT_FALSE(m_vehicle->HasGlueKind2());
+
+            GameProgress::SetCounterD(2);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpC});
+            EXPECT_TRUE(m_vehicle->get_BoostEnabled());
+            EXPECT_EQ(GameProgress::GetCounterD(), 1);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpC});
+            EXPECT_FALSE(m_vehicle->get_BoostEnabled());
+            EXPECT_EQ(GameProgress::GetCounterD(), 2) << "switching off gives the unit back";
+            ASSERT_EQ(g_boostEvents.size(), 2u);
+            EXPECT_EQ(g_boostEvents[0].count, 1);
+            EXPECT_EQ(g_boostEvents[0].state, 1);
+            EXPECT_EQ(g_boostEvents[1].count, 2);
+            EXPECT_EQ(g_boostEvents[1].state, 0);
+
+            m_level->m_counterSlot3Enabled = false;
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpC});
+            EXPECT_FALSE(m_vehicle->get_BoostEnabled()) << "a level that does not offer it";
+            EXPECT_EQ(g_boostEvents.size(), 2u);
+        });
+    EventManager::RemoveListener<FeatureStateEventA>(
+        EventManager::Handler<FeatureStateEventA, &OnGlue>(nullptr));
+    EventManager::RemoveListener<FeatureStateEventC>(
+        EventManager::Handler<FeatureStateEventC, &OnBoost>(nullptr));
+    Singleton<ScreenHost>::s_instance = nullptr;
+}
+
+TEST_F(LevelBuildTest, SlotKeysDifferOnlyOnStockIntroLevels)
+{
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    Checked(
+        [&]
+        {
+            const std::string slot0 = rt::StringToUtf8(m_mode->GetSlotKey(0));
+            EXPECT_EQ(rt::StringToUtf8(m_mode->GetSlotKey(1)), slot0);
+            m_mode->m_slot = 1;
+            const std::string layout1 = rt::StringToUtf8(m_mode->GetLayoutKey());
+            m_mode->m_slot = 0;
+            EXPECT_EQ(rt::StringToUtf8(m_mode->GetLayoutKey()), layout1);
+            m_level->m_stockIntroLevel = true;
+            EXPECT_NE(rt::StringToUtf8(m_mode->GetSlotKey(1)), slot0);
+            m_mode->m_slot = 1;
+            EXPECT_NE(rt::StringToUtf8(m_mode->GetLayoutKey()), layout1);
+        });
+    Singleton<GameSession>::s_instance = nullptr;
 }
 } // namespace level_tests

@@ -174,6 +174,18 @@ struct Contraption : GameBehaviour
     bool IsTimeStampRecent();
     GlueEffect* get_GlueEffect() { return m_glueEffect; }
     void RemoveGlue();
+    // The glue power-up: adds the glue effect when missing and applies it with the kind.
+    void ApplyGlue(int32_t kind);
+    bool HasGlueKind2() { return HasGlueKind(2); }
+    bool HasGlueKind3() { return HasGlueKind(3); }
+    bool HasGlueKind(int32_t kind);
+    // The other three power-ups as the building screen switches them.
+    bool get_CoreComponentEnabled() { return m_coreComponentEnabled; }
+    void SetCoreComponentEnabled(bool on) { m_coreComponentEnabled = on; }
+    bool get_BoostEnabled() { return m_boostEnabled; }
+    void SetBoostEnabled(bool on) { m_boostEnabled = on; }
+    bool get_CoreAttachmentEnabled() { return m_coreAttachmentEnabled; }
+    void SetCoreAttachmentEnabled(bool on) { m_coreAttachmentEnabled = on; }
 
     // --- layout ---
     void SaveLayout(rt::String* flagKey, rt::String* fileKey);
