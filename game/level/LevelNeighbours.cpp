@@ -19,7 +19,6 @@ void DialogManager::RegisterClass(rt::Image* image)
 
 void LevelObjectBusyFlag::RegisterClass(rt::Image* image)
 {
-    rt::ClassBuilder<LevelObjectBusyFlag>(image, game::kGameNamespace, "LevelObjectBusyFlag",
-                                          rt::TypeAttr::Public)
+    rt::ClassBuilder<LevelObjectBusyFlag>(image, game::kGameNamespace, "LevelObjectBusyFlag", rt::TypeAttr::Public)
         .staticField("s_busy", &LevelObjectBusyFlag::s_busy, rt::FieldAttr::Public);
 }
