@@ -26,6 +26,7 @@
 #include "game/flow/SceneComponents.h"
 #include "game/flow/SortingOrderSetter.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/CakeRaceGameMode.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
@@ -41,6 +42,7 @@
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
 #include "game/vehicle/GhostPlayer.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -120,11 +122,13 @@ void RegisterGameClasses(rt::Image* image)
     LevelObjective::RegisterClass(image);
     InGameMenu::RegisterClass(image);
     PartCount::RegisterClass(image);
+    InputListenerHub::RegisterClass(image);
     LevelCameraLink::RegisterClass(image);
     PartStockEntry::RegisterClass(image);
     BuildModeController::RegisterClass(image);
     LevelGameMode::RegisterClass(image);
     DefaultLevelMode::RegisterClass(image);
+    CakeRaceGameMode::RegisterClass(image);
     LevelManager::RegisterClass(image);
 }
 

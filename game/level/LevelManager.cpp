@@ -16,11 +16,13 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/CakeRaceGameMode.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/ui/InGameMenu.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
@@ -242,12 +244,19 @@ void LevelManager::OnDisable()
 {
     EventManager::RemoveListener<ObjectCodeEvent>(
         EventManager::Handler<ObjectCodeEvent, &LevelManager::OnObjectCode>(this));
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &LevelManager::OnKeyPressed>(this));
 }
 
 LevelGameMode* LevelManager::CreateGameMode()
 {
-    // The cake-race mode needs its race table, which the levels do not carry yet: every level plays
-    // the standard mode.
+    int32_t kind = GameSession::IsInstantiated() ? GameSession::get_Instance()->get_LevelKind() : 0;
+    if (kind == 0)
+        kind = m_altLevel ? 3 : m_stockIntroLevel ? 2 : 1;
+    // The game data carries no cake-race table yet, so no level has race entries.
+    const int32_t raceEntries = 0;
+    (void)kind;
+    if (s_cakeRaceRequested == 1 && raceEntries > 0)
+        return rt::NewObject<CakeRaceGameMode>();
     return rt::NewObject<DefaultLevelMode>();
 }
 
@@ -287,6 +296,7 @@ void LevelManager::SetUpLevel()
     TE::GameObject* tagged = TE::GameObject::FindGameObjectWithTag(LevelText(kLevelTag));
     if (TE::Object::op_Implicit(tagged))
         GameProgress::SetString(LevelText(kCurrentLevelKey), tagged->get_name(), 1);
+    InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &LevelManager::OnKeyPressed>(this));
     m_addedTime = 0.0f;
     m_gameMode->SetUpThird();
     if (GameSession::IsInstantiated())
@@ -415,7 +425,7 @@ int32_t LevelManager::GetPartCount(int32_t partType)
                 count += m_extraPartCounts->get_Item(i)->m_count;
                 break;
             }
-    if (!m_stockIntroLevel)
+    if (!m_stockIntroLevel || rt::As<CakeRaceGameMode>(m_gameMode) != nullptr)
         return count;
     if (!m_skipGlobalPartGrants)
         count += GameProgress::GetPartTotal(partType);
@@ -632,7 +642,7 @@ rt::List<int32_t>* LevelManager::get_GridMask()
 
 bool LevelManager::CounterSlotEnabled(bool flag)
 {
-    return flag;
+    return flag || rt::As<CakeRaceGameMode>(m_gameMode) != nullptr;
 }
 
 bool LevelManager::get_CounterSlot4Enabled()
@@ -642,7 +652,7 @@ bool LevelManager::get_CounterSlot4Enabled()
     GameSession* session = GameSession::get_Instance();
     if (session->get_SubIndex() == -1 || (session->get_SubIndex() == 0 && session->get_LevelIndex() == 0))
         return false;
-    return true;
+    return rt::As<CakeRaceGameMode>(m_gameMode) == nullptr;
 }
 
 TE::Transform* LevelManager::FindPreviewTarget()

@@ -1,6 +1,7 @@
 #include "game/level/LevelObjects.h"
 
 #include "game/core/GameConstants.h"
+#include "game/level/CakeRaceGameMode.h"
 #include "platform/runtime/ClassBuilder.h"
 
 void ResettableObject::RegisterClass(rt::Image* image)
@@ -18,4 +19,11 @@ void LevelObjective::RegisterClass(rt::Image* image)
         .field("m_time", &LevelObjective::m_time, rt::FieldAttr::Public)
         .method<&LevelObjective::GetKindBody>("GetKind", V)
         .method<&LevelObjective::IsDoneBody>("IsDone", V);
+}
+
+void CakeRaceGameMode::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<CakeRaceGameMode, LevelGameMode>(image, game::kGameNamespace, "CakeRaceGameMode",
+                                                      rt::TypeAttr::Public)
+        .constructor<&CakeRaceGameMode::Ctor>();
 }

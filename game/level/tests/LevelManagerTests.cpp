@@ -23,6 +23,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
+#include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/level/DefaultLevelMode.h"
@@ -681,5 +682,35 @@ TEST_F(LevelBuildTest, SlotKeysDifferOnlyOnStockIntroLevels)
             EXPECT_NE(rt::StringToUtf8(m_mode->GetLayoutKey()), layout1);
         });
     Singleton<GameSession>::s_instance = nullptr;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelTest, SetUpRequestsThePreviewKeepsResettableObjectsAndListensToKeysUntilDisabled)
+{
+    auto* crate = gametest::Create<ResettableObject>();
+    Checked(
+        [&]
+        {
+            m_level->SetUpLevel();
+            ASSERT_NE(rt::As<DefaultLevelMode>(m_level->get_GameModeData()), nullptr);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewStart);
+            ASSERT_FALSE(g_changes.empty());
+            EXPECT_EQ(g_changes.back().state, LevelState::PreviewStart);
+            EXPECT_EQ(g_changes.back().previousState, LevelState::None);
+            ASSERT_EQ(m_level->m_templates->get_Count(), 1);
+            EXPECT_EQ(m_level->m_templates->get_Item(0), crate->get_gameObject());
+            EXPECT_FALSE(crate->get_gameObject()->get_activeSelf());
+
+            m_level->m_gameMode->Shutdown();
+            m_level->set_GameState(LevelState::Building);
+            InputListenerHub::RaiseEvent2(LevelManager::kEscapeKey);
+            EXPECT_EQ(g_commands, std::vector<int32_t>{LevelCommand::Pause});
+            m_level->OnDisable();
+            InputListenerHub::RaiseEvent2(LevelManager::kEscapeKey);
+            EXPECT_EQ(g_commands.size(), 1u) << "no keys after OnDisable";
+        });
+    InputListenerHub::s_event2 = nullptr;
 }
 } // namespace level_tests
