@@ -366,6 +366,105 @@ void LevelManager::ShowItemOffer(int32_t itemCode)
                                                   LevelText(text));
 }
 
+void LevelManager::AddTime(float seconds)
+{
+    m_addedTime = seconds;
+    for (int32_t i = 0; i < m_objectiveTimers->get_Count(); ++i)
+    {
+        m_objectiveTimers->set_Item(i, m_objectiveTimers->get_Item(i) + seconds);
+        m_objectiveTime += seconds;
+    }
+    for (int32_t i = 0; i < m_objectives->get_Count(); ++i)
+    {
+        LevelObjective* objective = m_objectives->get_Item(i);
+        if (TE::Object::op_Implicit(objective) && objective->GetKind() == 1)
+            objective->m_time += seconds;
+    }
+}
+
+bool LevelManager::HasDoneTimedObjective()
+{
+    rt::String* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    for (int32_t i = 0; i < m_objectives->get_Count(); ++i)
+    {
+        LevelObjective* objective = m_objectives->get_Item(i);
+        if (TE::Object::op_Implicit(objective) && objective->GetKind() == 1 &&
+            GameProgress::IsIndexedCountAboveZero(level, objective->m_index) && objective->IsDone())
+            return true;
+    }
+    return false;
+}
+
+rt::String* LevelManager::GetProgressStateText()
+{
+    if (m_stockIntroLevel || m_objectives->get_Count() < 2)
+        return LevelText(kNoRatingText);
+    rt::String* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    std::string text = GameProgress::IsSuffixedValueOne(level) ? kCompletedText : kNotCompletedText;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        LevelObjective* objective = m_objectives->get_Item(i);
+        if (TE::Object::op_Implicit(objective) &&
+            GameProgress::IsIndexedCountAboveZero(level, objective->m_index))
+            text += i == 0 ? kFirstObjectiveSuffix : kSecondObjectiveSuffix;
+    }
+    return rt::StringNew(text.c_str());
+}
+
+bool LevelManager::IsPartNearKeyGroup(int32_t partType)
+{
+    Contraption* running = TE::Deref(get_ContraptionRunning());
+    BasePart* part = running->FindPartByType(partType);
+    if (!TE::Object::op_Implicit(part))
+        return false;
+    if (running->GetConnectedParts(part)->Contains(running->FindPartOfType10()))
+        return true;
+    BasePart* key = running->FindPartOfType10();
+    if (!TE::Object::op_Implicit(key))
+        return false;
+    const int32_t group = key->get_AssignedIndex();
+    const TE::Vector3 centre = part->get_transform()->get_position();
+    rt::List<BasePart*>* parts = running->get_Parts();
+    for (int32_t i = 0; i < parts->get_Count(); ++i)
+    {
+        BasePart* other = parts->get_Item(i);
+        if (TE::Object::op_Implicit(other) && other->get_AssignedIndex() == group &&
+            TE::Vector3::Distance(other->get_transform()->get_position(), centre) < kKeyGroupDistance)
+            return true;
+    }
+    return false;
+}
+
+void LevelManager::OnOfferClosed()
+{
+    if (TE::Object::op_Implicit(m_inGameMenu))
+        m_inGameMenu->get_gameObject()->SetActive(true);
+}
+
+void LevelManager::OnPanelClosed()
+{
+    OnOfferClosed();
+}
+
+void LevelManager::ResumeFromOverlay()
+{
+    if (TE::Object::op_Implicit(m_inGameMenu) && TE::Object::op_Implicit(m_inGameMenu->m_toggleObject))
+        m_inGameMenu->m_toggleObject->SetActive(true);
+    SetGameState(LevelState::Resume);
+}
+
+void LevelManager::SendCommandNextFrame()
+{
+    EventManager::SendNextFrame<UICommandEvent>(this, UICommandEvent{LevelCommand::SceneCommand9});
+}
+
+void LevelManager::SetRecordingMetadata()
+{
+    // Gameplay recording is not supported on this platform: there is no metadata to set.
+}
+
 void LevelManager::PlayCompletionSounds() {}
 
 void LevelManager::StopThemeSound() {}
@@ -789,6 +888,15 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::StopThemeSound>("StopThemeSound")
         .method<&L::AddCollected>("AddCollected")
         .method<&L::ShowItemOffer>("ShowItemOffer")
+        .method<&L::AddTime>("AddTime")
+        .method<&L::HasDoneTimedObjective>("HasDoneTimedObjective")
+        .method<&L::GetProgressStateText>("GetProgressStateText")
+        .method<&L::IsPartNearKeyGroup>("IsPartNearKeyGroup")
+        .method<&L::OnOfferClosed>("OnOfferClosed")
+        .method<&L::OnPanelClosed>("OnPanelClosed")
+        .method<&L::ResumeFromOverlay>("ResumeFromOverlay")
+        .method<&L::SendCommandNextFrame>("SendCommandNextFrame")
+        .method<&L::SetRecordingMetadata>("SetRecordingMetadata")
         .method<&L::SetUpGrid>("SetUpGrid")
         .method<&L::IsCellAllowed>("IsCellAllowed")
         .method<&L::PlaceLayoutPart>("PlaceLayoutPart")

@@ -185,6 +185,26 @@ struct LevelManager : GameBehaviour
     void AddCollected() { ++m_collectedCount; }
     // Reports and collectibles.
     void ShowItemOffer(int32_t itemCode);
+    // Credits seconds to every objective timer and to the timed objectives.
+    void AddTime(float seconds);
+    bool HasDoneTimedObjective();
+    // The rating text of the level's progress for the reports.
+    rt::String* GetProgressStateText();
+    // Whether the running vehicle's part of the type is connected to it or near its key part's group.
+    bool IsPartNearKeyGroup(int32_t partType);
+    void OnOfferClosed();
+    void OnPanelClosed();
+    void ResumeFromOverlay();
+    // Sends command 9 one frame later.
+    void SendCommandNextFrame();
+    void SetRecordingMetadata();
+
+    static constexpr const char* kNoRatingText = "unrated";
+    static constexpr const char* kCompletedText = "completed";
+    static constexpr const char* kNotCompletedText = "not_completed";
+    static constexpr const char* kFirstObjectiveSuffix = "_obj1";
+    static constexpr const char* kSecondObjectiveSuffix = "_obj2";
+    static constexpr float kKeyGroupDistance = 2.5f;
 
     // The build grid.
     void SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, int32_t lastColumn, float x, float y,
