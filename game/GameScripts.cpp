@@ -19,6 +19,7 @@
 #include "game/flow/ConfigData.h"
 #include "game/flow/EffectManager.h"
 #include "game/flow/EpisodeRecord.h"
+#include "game/flow/FeatureAvailability.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
@@ -130,6 +131,8 @@ void RegisterGameClasses(rt::Image* image)
     DefaultLevelMode::RegisterClass(image);
     CakeRaceGameMode::RegisterClass(image);
     LevelManager::RegisterClass(image);
+    FeatureAvailability::RegisterClass(image);
+    FeatureToggle::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -16,6 +16,7 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/FeatureAvailability.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
@@ -757,5 +758,61 @@ TEST_F(LevelTest, ALevelWithFewerThanTwoObjectivesHasNoRatingText)
     EXPECT_EQ(rt::StringToUtf8(m_level->GetProgressStateText()), LevelManager::kNotCompletedText);
     m_level->m_stockIntroLevel = true;
     EXPECT_EQ(rt::StringToUtf8(m_level->GetProgressStateText()), LevelManager::kNoRatingText);
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+std::vector<std::pair<int32_t, bool>> g_features;
+struct FeatureWatcher : rt::Object
+{
+    void OnChanged(int32_t id, bool available) { g_features.push_back({id, available}); }
+};
+
+TEST_F(LevelTest, FeaturesAnswerAtOnceThenOncePerFrameOnChangeUntilUnregistered)
+{
+    UseMode<RecordingMode>();
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        rt::ClassBuilder<FeatureWatcher>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "FeatureWatcher")
+            .method<&FeatureWatcher::OnChanged>("OnChanged");
+    }
+    auto* registry = gametest::Create<FeatureAvailability>();
+    g_features.clear();
+    Checked(
+        [&]
+        {
+            registry->Awake();
+            auto* watcher = rt::NewObject<FeatureWatcher>();
+            auto* handler = rt::NewDelegate<FeatureChangedHandler, &FeatureWatcher::OnChanged>(watcher);
+            m_level->set_GameState(LevelState::Building);
+            registry->Register(handler, 4);
+            EXPECT_EQ(g_features, (std::vector<std::pair<int32_t, bool>>{{4, false}})) << "answered at once";
+
+            m_level->set_GameState(LevelState::RunPaused);
+            m_level->set_GameState(LevelState::Building);
+            registry->Update();
+            EXPECT_EQ(g_features.size(), 1u) << "a flip and back within one frame is seen by nobody";
+
+            m_level->set_GameState(LevelState::RunPaused);
+            registry->Update();
+            registry->Update();
+            EXPECT_EQ(g_features, (std::vector<std::pair<int32_t, bool>>{{4, false}, {4, true}}));
+
+            registry->Unregister(handler, 4);
+            m_level->set_GameState(LevelState::Building);
+            registry->Update();
+            EXPECT_EQ(g_features.size(), 2u);
+            EXPECT_TRUE(registry->Evaluate(3));
+            EXPECT_FALSE(registry->Evaluate(6));
+        });
+    auto* watcher = rt::NewObject<FeatureWatcher>();
+    EXPECT_THROW(
+        registry->Register(rt::NewDelegate<FeatureChangedHandler, &FeatureWatcher::OnChanged>(watcher), 0),
+        rt::ManagedException);
+    registry->OnDestroy();
+    Singleton<FeatureAvailability>::s_instance = nullptr;
 }
 } // namespace level_tests
