@@ -3,8 +3,10 @@
 // hands over, and the edits of the vehicle being built.
 #pragma once
 
+#include "game/core/Events.h"
 #include "game/core/GameBehaviour.h"
 #include "platform/runtime/List.h"
+#include "platform/runtime/lib/Collections.h"
 
 struct BasePart;
 struct Contraption;
@@ -35,8 +37,28 @@ struct BuildModeController : GameBehaviour
     int32_t m_selectedIndex;
     int32_t m_panelIndex;
     int32_t m_changeCount;
+    bool m_dragFromGrid;
+    int32_t m_originX;
+    int32_t m_originY;
+    int32_t m_variantIndex;
+    bool m_pressed;
+    TorvoEngine::Vector2 m_pressPosition;
+    bool m_touchMode;
+    bool m_editor;
+    TorvoEngine::Vector3 m_dragOffset;
+    rt::Dictionary<int32_t, TorvoEngine::GameObject*>* m_cells;
+    TorvoEngine::GameObject* m_highlightedCell;
+    float m_lastActionTime;
+    bool m_inputDisabled;
+    int32_t m_panelRows;
 
     static constexpr int32_t kPartsPerRow = 14;
+    // How far a pressed part must move before it is dragged, in pixels.
+    static constexpr float kTouchDragThreshold = 20.0f;
+    static constexpr float kDeviceDragThreshold = 10.0f;
+    static constexpr float kEditorDragThreshold = 1.0f;
+    static constexpr float kHighlightScale = 0.33f;
+    static constexpr float kCellScale = 0.3f;
 
     void Ctor();
     // An entry of the part template's type; the entry's column and row follow from its index.
@@ -48,6 +70,27 @@ struct BuildModeController : GameBehaviour
     // Takes every part off the vehicle being built and gives the stock back.
     void ClearContraption();
     void UpdateAllMoveArrows() {}
+    void Awake();
+    void OnDestroy();
+    void Update();
+    // The pointer's work in the building state: press, tap, drags from the grid and the panel, drops.
+    void ProcessPointer();
+    // Starts a drag from the panel when the entry has stock left (building state only).
+    void SelectFromPanel(PartStockEntry* entry);
+    // Starts (index >= 0) or ends (-1) a drag; a running drag's part goes back to its stock first.
+    void SelectEntry(int32_t index, bool fromGrid, int32_t x, int32_t y);
+    void EndDrag() { SelectEntry(-1, false, 0, 0); }
+    // A second finger during a drag: a part taken from the grid goes back to where it was.
+    void CancelDrag();
+    void MarkChanged();
+    // The cell under a screen point: the world point relative to the controller, rounded half to even.
+    void ScreenToCell(TorvoEngine::Vector2 screen, TorvoEngine::Vector3 offset, int32_t* x, int32_t* y);
+    float get_DragThreshold();
+    // Shifts the vehicle being built by one cell for the move commands 22 to 25.
+    void OnMoveCommand(UICommandEvent event);
+    void MoveContraption(int32_t dx, int32_t dy);
+    int32_t IndexOfPartType(int32_t partType);
+    void AnnounceStock(int32_t partType);
     // Adds granted parts to the main entry of the type.
     void AddToLimit(int32_t partType, int32_t count);
     // A new part from the template at the cell of the vehicle being built (null when the cell cannot

@@ -24,6 +24,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
@@ -814,5 +815,127 @@ TEST_F(LevelTest, FeaturesAnswerAtOnceThenOncePerFrameOnChangeUntilUnregistered)
         rt::ManagedException);
     registry->OnDestroy();
     Singleton<FeatureAvailability>::s_instance = nullptr;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+// 50 pixels to the world unit: pixel (50 x, 50 y) is the world point (x, y).
+constexpr float kPixelsPerUnit = 50.0f;
+
+class LevelPointerTest : public LevelBuildTest
+{
+protected:
+    void SetUp() override
+    {
+        LevelBuildTest::SetUp();
+        Override<Id::Camera_get_farClipPlane>([](Camera*) -> float { return 100.0f; });
+        Override<Id::Camera_INTERNAL_CALL_ScreenToWorldPoint>(
+            [](Camera*, Vector3* screen, Vector3* out) {
+                *out = Vector3{screen->x / kPixelsPerUnit, screen->y / kPixelsPerUnit, screen->z};
+            });
+        Override<Id::Transform_INTERNAL_set_localScale>([](Transform*, Vector3*) {});
+        Override<Id::Time_get_time>([]() -> float { return gametest::Engine().gameTime; });
+        m_camera = gametest::Create<GameBehaviour>();
+        GameBehaviour::s_currentCamera = reinterpret_cast<Camera*>(m_camera);
+        m_input = gametest::Create<InputLockRegistry>();
+        Singleton<InputLockRegistry>::s_instance = m_input;
+        m_level->set_GameState(LevelState::Building);
+    }
+    void TearDown() override
+    {
+        GameBehaviour::s_currentCamera = nullptr;
+        Singleton<InputLockRegistry>::s_instance = nullptr;
+        LevelBuildTest::TearDown();
+    }
+    // One frame with the mouse at the cell's centre plus a pixel offset.
+    void MouseFrame(float cellX, float cellY, float dxPixels, bool down, bool held, bool up)
+    {
+        auto& engine = gametest::Engine();
+        engine.mousePosition = Vector3{cellX * kPixelsPerUnit + dxPixels, cellY * kPixelsPerUnit, 0};
+        engine.mouseDown = down;
+        engine.mouseHeld = held;
+        engine.mouseUp = up;
+        m_input->Update();
+        m_build->Update();
+    }
+    GameBehaviour* m_camera = nullptr;
+    InputLockRegistry* m_input = nullptr;
+};
+
+TEST_F(LevelPointerTest, AFifteenPixelMoveDragsOnlyBelowTheTouchThreshold)
+{
+    struct Case
+    {
+        bool touchMode;
+        bool editor;
+        bool drags;
+    };
+    for (const Case c : {Case{true, false, false}, Case{false, false, true}, Case{false, true, true}})
+    {
+        Checked(
+            [&]
+            {
+                m_build->ClearContraption();
+                m_build->m_touchMode = c.touchMode;
+                m_build->m_editor = c.editor;
+                ASSERT_TRUE(m_build->DropEntryAt(m_frame, 0, 0));
+                MouseFrame(0, 0, 0, true, true, false);
+                MouseFrame(0, 0, 15, false, true, false);
+                EXPECT_EQ(m_build->IsDragging(), c.drags)
+                    << "touch " << c.touchMode << " editor " << c.editor;
+                EXPECT_EQ(m_vehicle->FindPartAt(0, 0) == nullptr, c.drags);
+                MouseFrame(0, 0, 15, false, false, true);
+                m_build->EndDrag();
+            });
+    }
+}
+
+TEST_F(LevelPointerTest, AGridPartDroppedOnACellMovesAndOutsideTheGridGoesBackToStock)
+{
+    Checked(
+        [&]
+        {
+            m_build->m_touchMode = false;
+            m_build->m_editor = true;
+            ASSERT_TRUE(m_build->DropEntryAt(m_frame, 0, 0));
+            ASSERT_EQ(m_frame->get_Remaining(), 1);
+            MouseFrame(0, 0, 0, true, true, false);
+            MouseFrame(-1, 0, 0, false, true, false);
+            ASSERT_TRUE(m_build->IsDragging());
+            MouseFrame(-1, 0, 0, false, false, true);
+            EXPECT_FALSE(m_build->IsDragging());
+            EXPECT_NE(m_vehicle->FindPartAt(-1, 0), nullptr) << "moved";
+            EXPECT_EQ(m_vehicle->FindPartAt(0, 0), nullptr);
+            EXPECT_EQ(m_frame->get_Remaining(), 1) << "a move keeps the stock";
+
+            MouseFrame(-1, 0, 0, true, true, false);
+            MouseFrame(1, 1, 0, false, true, false);
+            MouseFrame(1, 1, 0, false, false, true) /* the masked cell */;
+            EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 0);
+            EXPECT_EQ(m_frame->get_Remaining(), 2) << "a refused drop gives the part back to the stock";
+        });
+}
+
+TEST_F(LevelPointerTest, APanelDragCancelledKeepsTheStockAndMoveCommandsShiftTheVehicle)
+{
+    Checked(
+        [&]
+        {
+            m_build->Awake();
+            m_build->SelectFromPanel(m_driver);
+            EXPECT_TRUE(m_build->IsDragging());
+            EXPECT_EQ(m_driver->get_Remaining(), 0);
+            m_build->CancelDrag();
+            EXPECT_EQ(m_driver->get_Remaining(), 1);
+
+            ASSERT_TRUE(m_build->DropEntryAt(m_driver, 0, 0));
+            EventManager::Send<UICommandEvent>(UICommandEvent{23});
+            EXPECT_NE(m_vehicle->FindPartAt(1, 0), nullptr);
+            for (int32_t ignored : {21, 26})
+                EventManager::Send<UICommandEvent>(UICommandEvent{ignored});
+            EXPECT_NE(m_vehicle->FindPartAt(1, 0), nullptr);
+            m_build->OnDestroy();
+        });
 }
 } // namespace level_tests
