@@ -9,6 +9,7 @@
 #include "engine/scripting/api/input/Time.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/level/LevelManager.h"
 #include "game/services/InputLockRegistry.h"
@@ -173,6 +174,24 @@ void BuildModeController::Update()
     if (TE::Input::get_touchCount() > 1 && IsDragging())
         CancelDrag();
     ProcessPointer();
+    CheckIdleHint();
+}
+
+void BuildModeController::CheckIdleHint()
+{
+    if (m_idleHintDone)
+        return;
+    const int32_t shown = GameProgress::GetInt(rt::StringNew(kIdleHintCountKey), 0, 1, nullptr);
+    if (shown >= kIdleHintLimit)
+    {
+        m_idleHintDone = true;
+        return;
+    }
+    if (TE::Time::get_time() - m_lastActionTime > static_cast<float>(shown) * kIdleHintStep)
+    {
+        m_idleHintDone = true;
+        EventManager::Send<HintEvent>(HintEvent{kIdleHintId, true});
+    }
 }
 
 void BuildModeController::ProcessPointer()
@@ -430,6 +449,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_lastActionTime", &B::m_lastActionTime, P)
         .field("m_inputDisabled", &B::m_inputDisabled, rt::FieldAttr::Public)
         .field("m_panelRows", &B::m_panelRows, P)
+        .field("m_idleHintDone", &B::m_idleHintDone, P)
         .constructor<&B::Ctor>()
         .method<&B::FindEntry>("FindEntry")
         .method<&B::IsDragging>("IsDragging")
@@ -446,6 +466,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::SelectEntry>("SelectEntry")
         .method<&B::CancelDrag>("CancelDrag")
         .method<&B::MarkChanged>("MarkChanged")
+        .method<&B::CheckIdleHint>("CheckIdleHint")
         .method<&B::OnMoveCommand>("OnMoveCommand")
         .method<&B::MoveContraption>("MoveContraption")
         .method<&B::IndexOfPartType>("IndexOfPartType")

@@ -51,6 +51,7 @@ struct BuildModeController : GameBehaviour
     float m_lastActionTime;
     bool m_inputDisabled;
     int32_t m_panelRows;
+    bool m_idleHintDone;
 
     static constexpr int32_t kPartsPerRow = 14;
     // How far a pressed part must move before it is dragged, in pixels.
@@ -59,6 +60,11 @@ struct BuildModeController : GameBehaviour
     static constexpr float kEditorDragThreshold = 1.0f;
     static constexpr float kHighlightScale = 0.33f;
     static constexpr float kCellScale = 0.3f;
+    // The idle hint waits this long per hint already shown, and stops after three.
+    static constexpr float kIdleHintStep = 7.5f;
+    static constexpr int32_t kIdleHintLimit = 3;
+    static constexpr int32_t kIdleHintId = 26;
+    static constexpr const char* kIdleHintCountKey = "buildIdleHints";
 
     void Ctor();
     // An entry of the part template's type; the entry's column and row follow from its index.
@@ -83,6 +89,8 @@ struct BuildModeController : GameBehaviour
     // A second finger during a drag: a part taken from the grid goes back to where it was.
     void CancelDrag();
     void MarkChanged();
+    // Once per controller: shows the building hint when nothing was edited for a while.
+    void CheckIdleHint();
     // The cell under a screen point: the world point relative to the controller, rounded half to even.
     void ScreenToCell(TorvoEngine::Vector2 screen, TorvoEngine::Vector3 offset, int32_t* x, int32_t* y);
     float get_DragThreshold();

@@ -939,3 +939,43 @@ TEST_F(LevelPointerTest, APanelDragCancelledKeepsTheStockAndMoveCommandsShiftThe
         });
 }
 } // namespace level_tests
+
+namespace level_tests
+{
+std::vector<HintEvent> g_hints;
+void OnHint(HintEvent e)
+{
+    g_hints.push_back(e);
+}
+
+TEST_F(LevelPointerTest, TheIdleHintWaitsSevenAndAHalfSecondsPerHintShownAndFiresOnce)
+{
+    EventManager::AddListener<HintEvent>(EventManager::Handler<HintEvent, &OnHint>(nullptr));
+    struct Case
+    {
+        int32_t shown;
+        float quietSeconds;
+        bool fires;
+    };
+    const Case cases[] = {{0, 0.01f, true}, {2, 14.9f, false}, {2, 15.1f, true}, {3, 1000.0f, false}};
+    for (const Case& c : cases)
+    {
+        Checked(
+            [&]
+            {
+                g_hints.clear();
+                GameProgress::SetInt(rt::StringNew(BuildModeController::kIdleHintCountKey), c.shown, 1);
+                m_build->m_idleHintDone = false;
+                gametest::Engine().gameTime = 100.0f;
+                m_build->MarkChanged();
+                gametest::Engine().gameTime = 100.0f + c.quietSeconds;
+                m_build->CheckIdleHint();
+                m_build->CheckIdleHint();
+                ASSERT_EQ(g_hints.size(), c.fires ? 1u : 0u) << c.shown << " after " << c.quietSeconds;
+                if (c.fires)
+                    EXPECT_EQ(g_hints[0].hintId, BuildModeController::kIdleHintId);
+            });
+    }
+    EventManager::RemoveListener<HintEvent>(EventManager::Handler<HintEvent, &OnHint>(nullptr));
+}
+} // namespace level_tests
