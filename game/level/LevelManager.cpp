@@ -1,5 +1,6 @@
 #include "game/level/LevelManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "game/audio/AudioManager.h"
@@ -573,6 +575,45 @@ void LevelManager::LoadLayout(ContraptionDataset* layout)
     m_layoutEntry = nullptr;
 }
 
+float LevelManager::EaseInOutQuad(float t, float b, float c, float d)
+{
+    t /= d / 2.0f;
+    if (t < 1.0f)
+        return c / 2.0f * t * t + b;
+    return -c / 2.0f * ((t - 1.0f) * (t - 3.0f) - 1.0f) + b;
+}
+
+TE::Vector3 LevelManager::CatmullRom(rt::List<TE::Vector3>* points, float u)
+{
+    const int32_t n = points->get_Count();
+    const float scaled = static_cast<float>(n - 1) * u;
+    const int32_t k = static_cast<int32_t>(std::floor(scaled));
+    auto at = [&](int32_t i) { return points->get_Item(std::clamp(i, 0, n - 1)); };
+    const float f = scaled - static_cast<float>(k);
+    const float f2 = f * f;
+    const float f3 = f2 * f;
+    return (at(k - 1) * (-f3 + 2.0f * f2 - f) + at(k) * (3.0f * f3 - 5.0f * f2 + 2.0f) +
+            at(k + 1) * (-3.0f * f3 + 4.0f * f2 + f) + at(k + 2) * (f3 - f2)) *
+           0.5f;
+}
+
+void LevelManager::MoveIntroFigure(float t, float flight, bool flyingIn)
+{
+    TE::GameObject* figure = TE::GameObject::Find(LevelText(kIntroFigureName));
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    if (!TE::Object::op_Implicit(figure) || !TE::Object::op_Implicit(camera))
+        return;
+    const TE::Vector3 corner =
+        m_constructionPosition + TE::Vector3{static_cast<float>(m_gridMaxColumn) + 0.5f, -0.5f, 0.0f};
+    const float edge =
+        camera->ScreenToWorldPoint(TE::Vector3{static_cast<float>(TE::Screen::get_width()), 0, 0}).x;
+    const TE::Vector3 outside{edge + 2.5f, corner.y, corner.z};
+    const float e = EaseInOutQuad(std::min(t, flight), 0.0f, 1.0f, flight);
+    const TE::Vector3 from = flyingIn ? outside : corner;
+    const TE::Vector3 to = flyingIn ? corner : outside;
+    figure->get_transform()->set_position(TE::Vector3::Slerp(from, to, e));
+}
+
 void LevelManager::UpdateLayoutIntro()
 {
     m_introTimer += TE::Time::get_deltaTime();
@@ -582,6 +623,7 @@ void LevelManager::UpdateLayoutIntro()
     switch (m_introPhase)
     {
     case 0:
+        MoveIntroFigure(m_introTimer, flight, true);
         if (m_introTimer > (m_fastIntro ? 0.2f : 1.0f) && m_introTimer > flight)
         {
             m_introPhase = 1;
@@ -628,6 +670,7 @@ void LevelManager::UpdateLayoutIntro()
         }
         break;
     default:
+        MoveIntroFigure(m_introTimer, flight, false);
         if (m_introTimer > flight)
         {
             SetGameState(LevelState::Building);

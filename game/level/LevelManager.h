@@ -217,6 +217,14 @@ struct LevelManager : GameBehaviour
     void LoadLayout(ContraptionDataset* layout);
     static void MoveKeyPartLast(ContraptionDataset* dataset);
     void UpdateLayoutIntro();
+    // Quadratic ease in and out: time t of duration d from b by the change c.
+    static float EaseInOutQuad(float t, float b, float c, float d);
+    // The Catmull-Rom point at u (0 to 1) over the points, ends clamped.
+    static TorvoEngine::Vector3 CatmullRom(rt::List<TorvoEngine::Vector3>* points, float u);
+    // The intro's pointer figure between the screen's right edge and the grid's top right corner.
+    void MoveIntroFigure(float t, float flight, bool flyingIn);
+    static constexpr const char* kIntroFigureName = "IntroPointer";
+    static constexpr float kTrailInterval = 0.125f;
     void UpdateStockIntro();
 
     // Counts of part types.

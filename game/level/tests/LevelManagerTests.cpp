@@ -979,3 +979,27 @@ TEST_F(LevelPointerTest, TheIdleHintWaitsSevenAndAHalfSecondsPerHintShownAndFire
     EventManager::RemoveListener<HintEvent>(EventManager::Handler<HintEvent, &OnHint>(nullptr));
 }
 } // namespace level_tests
+
+namespace level_tests
+{
+TEST(LevelIntroCurves, EasingAndSplineHitTheirEndsAndKnownMidpoints)
+{
+    struct Ease
+    {
+        float t, expected;
+    };
+    for (const Ease e :
+         {Ease{0.0f, 0.0f}, Ease{0.35f, 0.5f}, Ease{0.7f, 1.0f}, Ease{0.175f, 0.125f}, Ease{0.525f, 0.875f}})
+        EXPECT_NEAR(LevelManager::EaseInOutQuad(e.t, 0.0f, 1.0f, 0.7f), e.expected, 1e-5f) << e.t;
+
+    auto* points = rt::NewObject<rt::List<Vector3>>();
+    for (float x : {0.0f, 1.0f, 3.0f})
+        points->Add(Vector3{x, 0, 0});
+    EXPECT_NEAR(LevelManager::CatmullRom(points, 0.0f).x, 0.0f, 1e-5f);
+    EXPECT_NEAR(LevelManager::CatmullRom(points, 0.5f).x, 1.0f, 1e-5f);
+    EXPECT_NEAR(LevelManager::CatmullRom(points, 1.0f).x, 3.0f, 1e-5f);
+    // Between points 0 and 1 at f = 0.5 with the first point doubled: 0.5 (0 (-1/8 + 1/2 - 1/2) +
+    // 0 (3/8 - 5/4 + 2) + 1 (-3/8 + 1 + 1/2) + 3 (1/8 - 1/4)) = 0.375.
+    EXPECT_NEAR(LevelManager::CatmullRom(points, 0.25f).x, 0.375f, 1e-5f);
+}
+} // namespace level_tests
