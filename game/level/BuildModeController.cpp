@@ -70,6 +70,13 @@ void BuildModeController::OnDestroy()
         EventManager::Handler<UICommandEvent, &BuildModeController::OnMoveCommand>(this));
 }
 
+LevelManager* BuildModeController::Level()
+{
+    if (TE::Object::RtIsNull(m_level))
+        m_level = TE::Object::FindObjectOfType<LevelManager>();
+    return m_level;
+}
+
 float BuildModeController::get_DragThreshold()
 {
     return m_editor ? kEditorDragThreshold : m_touchMode ? kTouchDragThreshold : kDeviceDragThreshold;
@@ -109,7 +116,7 @@ void BuildModeController::ScreenToCell(TE::Vector2 screen, TE::Vector3 offset, i
 
 void BuildModeController::SelectFromPanel(PartStockEntry* entry)
 {
-    LevelManager* level = TE::Object::FindObjectOfType<LevelManager>();
+    LevelManager* level = Level();
     if (!TE::Object::op_Implicit(level) || level->get_GameState() != LevelState::Building)
         return;
     const int32_t index = m_entries->IndexOf(entry);
@@ -196,7 +203,7 @@ void BuildModeController::CheckIdleHint()
 
 void BuildModeController::ProcessPointer()
 {
-    LevelManager* level = TE::Object::FindObjectOfType<LevelManager>();
+    LevelManager* level = Level();
     if (!TE::Object::op_Implicit(level) || level->get_GameState() != LevelState::Building ||
         !InputLockRegistry::IsInstantiated() || !TE::Object::op_Implicit(m_contraption))
         return;
@@ -405,9 +412,7 @@ bool BuildModeController::DropEntryAt(PartStockEntry* entry, int32_t x, int32_t 
 {
     if (entry == nullptr || entry->get_Remaining() <= 0)
         return false;
-    auto* level = rt::Cast<LevelManager>(GameBehaviour::get_LevelController());
-    if (level == nullptr)
-        level = TE::Object::FindObjectOfType<LevelManager>();
+    LevelManager* level = Level();
     if (!TE::Object::op_Implicit(level) || !level->IsCellAllowed(x, y))
         return false;
     BasePart* part = PlacePart(x, y, entry->m_part);
@@ -450,6 +455,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_inputDisabled", &B::m_inputDisabled, rt::FieldAttr::Public)
         .field("m_panelRows", &B::m_panelRows, P)
         .field("m_idleHintDone", &B::m_idleHintDone, P)
+        .field("m_level", &B::m_level, P)
         .constructor<&B::Ctor>()
         .method<&B::FindEntry>("FindEntry")
         .method<&B::IsDragging>("IsDragging")

@@ -10,6 +10,7 @@
 
 struct BasePart;
 struct Contraption;
+struct LevelManager;
 
 struct PartStockEntry : rt::Object
 {
@@ -52,6 +53,7 @@ struct BuildModeController : GameBehaviour
     bool m_inputDisabled;
     int32_t m_panelRows;
     bool m_idleHintDone;
+    LevelManager* m_level;
 
     static constexpr int32_t kPartsPerRow = 14;
     // How far a pressed part must move before it is dragged, in pixels.
@@ -99,6 +101,8 @@ struct BuildModeController : GameBehaviour
     void MoveContraption(int32_t dx, int32_t dy);
     int32_t IndexOfPartType(int32_t partType);
     void AnnounceStock(int32_t partType);
+    // The level of the scene, looked up again once destroyed.
+    LevelManager* Level();
     // Adds granted parts to the main entry of the type.
     void AddToLimit(int32_t partType, int32_t count);
     // A new part from the template at the cell of the vehicle being built (null when the cell cannot
