@@ -12,6 +12,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
@@ -127,6 +128,10 @@ void RegisterLevelBodies()
         [](float, Vector3*, Quaternion* out) {
             *out = Quaternion{0, 0, 0, 1};
         });
+    // The running copy's root body.
+    Override<Id::Rigidbody_set_isKinematic>([](Rigidbody*, int32_t) {});
+    Override<Id::Rigidbody_set_useGravity>([](Rigidbody*, int32_t) {});
+    Override<Id::Rigidbody_set_interpolation>([](Rigidbody*, RigidbodyInterpolation) {});
     // A clone carries a copy of its source's script component (the test objects have one), part
     // types included.
     Override<Id::Object_Internal_CloneSingle>(
@@ -139,6 +144,8 @@ void RegisterLevelBodies()
             if (behaviour == nullptr)
                 return GameObject::Instantiate(source, Vector3{}, Quaternion{0, 0, 0, 1});
             Component* copy = gametest::CreateComponent(rt::ObjectGetClass(behaviour));
+            if (source->GetComponent<Rigidbody>() != nullptr)
+                gametest::AddSibling(copy, rt::ClassOf<Rigidbody>());
             if (auto* part = rt::As<BasePart>(behaviour))
                 rt::As<BasePart>(copy)->m_partType = part->m_partType;
             gametest::NativeOf(copy->get_gameObject())->active = gametest::NativeOf(source)->active;
@@ -1001,5 +1008,37 @@ TEST(LevelIntroCurves, EasingAndSplineHitTheirEndsAndKnownMidpoints)
     // Between points 0 and 1 at f = 0.5 with the first point doubled: 0.5 (0 (-1/8 + 1/2 - 1/2) +
     // 0 (3/8 - 5/4 + 2) + 1 (-3/8 + 1 + 1/2) + 3 (1/8 - 1/4)) = 0.375.
     EXPECT_NEAR(LevelManager::CatmullRom(points, 0.25f).x, 0.375f, 1e-5f);
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelBuildTest, PlayMakesARunningCopyAndBuildingAgainShowsTheVehicleBeingBuilt)
+{
+    Checked(
+        [&]
+        {
+            gametest::AddSibling(m_vehicle, rt::ClassOf<Rigidbody>());
+            m_level->set_GameState(LevelState::Building);
+            ASSERT_TRUE(m_build->DropEntryAt(m_driver, 0, 0));
+            g_positions[gametest::NativeOf(m_vehicle->get_gameObject())] = {4, 2, 0};
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Play});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Running);
+            Contraption* running = m_level->get_ContraptionRunning();
+            ASSERT_NE(running, nullptr);
+            EXPECT_NE(running, m_vehicle);
+            GameObject* runningObject = running->get_gameObject();
+            EXPECT_FALSE(m_vehicle->get_gameObject()->get_activeSelf())
+                << "the vehicle being built is hidden";
+            EXPECT_TRUE(running->get_gameObject()->get_activeSelf());
+            EXPECT_FALSE(m_level->get_RunTimerStarted());
+            EXPECT_EQ(m_level->get_TimerValue(), 0.0f);
+
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::BackToBuilding});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            EXPECT_EQ(m_level->get_ContraptionRunning(), nullptr);
+            EXPECT_TRUE(Object::RtIsNull(runningObject)) << "the running copy is destroyed";
+            EXPECT_TRUE(m_vehicle->get_gameObject()->get_activeSelf());
+        });
 }
 } // namespace level_tests
