@@ -1042,3 +1042,23 @@ TEST_F(LevelBuildTest, PlayMakesARunningCopyAndBuildingAgainShowsTheVehicleBeing
         });
 }
 } // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelTest, LosingFocusWhileBuildingOrRunningOpensThePauseMenu)
+{
+    UseMode<RecordingMode>();
+    m_level->m_gameMode->Shutdown();
+    const std::pair<int32_t, bool> cases[] = {{1, true}, {6, true}, {2, false}, {9, false}, {8, false}};
+    for (auto [state, pauses] : cases)
+    {
+        m_level->set_GameState(state);
+        g_commands.clear();
+        m_level->OnApplicationFocus(true);
+        EXPECT_TRUE(g_commands.empty()) << "focus gained in state " << state;
+        m_level->OnApplicationFocus(false);
+        EXPECT_EQ(g_commands, pauses ? std::vector<int32_t>{LevelCommand::Pause} : std::vector<int32_t>{})
+            << "state " << state;
+    }
+}
+} // namespace level_tests
