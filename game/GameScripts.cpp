@@ -27,6 +27,9 @@
 #include "game/flow/SceneComponents.h"
 #include "game/flow/SortingOrderSetter.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/CameraPath.h"
+#include "game/level/CounterWidget.h"
+#include "game/level/PartSelectorPanel.h"
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
@@ -37,9 +40,12 @@
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/ReplayRecording.h"
+#include "game/ui/AchievementManager.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/InGameMenu.h"
+#include "game/ui/LevelResult.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
 #include "game/vehicle/GhostPlayer.h"
@@ -133,6 +139,13 @@ void RegisterGameClasses(rt::Image* image)
     LevelManager::RegisterClass(image);
     FeatureAvailability::RegisterClass(image);
     FeatureToggle::RegisterClass(image);
+    ReplayRecording::RegisterClass(image);
+    AchievementManager::RegisterClass(image);
+    LevelResult::RegisterClass(image);
+    CameraPathPoint::RegisterClass(image);
+    CameraPath::RegisterClass(image);
+    CounterWidget::RegisterClass(image);
+    PartSelectorPanel::RegisterClass(image);
 }
 
 void InstallGameScripts()

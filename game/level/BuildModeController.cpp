@@ -12,6 +12,7 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
 #include "game/level/LevelManager.h"
+#include "game/level/PartSelectorPanel.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -62,6 +63,13 @@ void BuildModeController::Awake()
     const bool option10 = BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_Option10();
     m_touchMode = device && !option10;
     m_editor = !device;
+    if (TE::Object::RtIsNull(m_panel))
+        m_panel = TE::Object::FindObjectOfType<PartSelectorPanel>();
+    if (!TE::Object::RtIsNull(m_panel))
+    {
+        m_panel->SetEntries(m_entries);
+        m_panel->SetController(this);
+    }
 }
 
 void BuildModeController::OnDestroy()
@@ -251,6 +259,8 @@ void BuildModeController::ProcessPointer()
                 // The part in hand keeps its unit of stock: the end of the drag gives it back.
                 SelectEntry(index, true, fromX, fromY);
                 m_panelIndex = index;
+                if (!TE::Object::RtIsNull(m_panel) && index >= 0)
+                    m_panel->HighlightEntry(m_entries->get_Item(index), level->get_GameState());
                 TE::Object::Destroy(removed->get_gameObject());
             }
         }
@@ -456,6 +466,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_panelRows", &B::m_panelRows, P)
         .field("m_idleHintDone", &B::m_idleHintDone, P)
         .field("m_level", &B::m_level, P)
+        .field("m_panel", &B::m_panel, rt::FieldAttr::Public)
         .constructor<&B::Ctor>()
         .method<&B::FindEntry>("FindEntry")
         .method<&B::IsDragging>("IsDragging")

@@ -11,6 +11,7 @@
 struct BasePart;
 struct Contraption;
 struct LevelManager;
+struct PartSelectorPanel;
 
 struct PartStockEntry : rt::Object
 {
@@ -54,6 +55,7 @@ struct BuildModeController : GameBehaviour
     int32_t m_panelRows;
     bool m_idleHintDone;
     LevelManager* m_level;
+    PartSelectorPanel* m_panel;
 
     static constexpr int32_t kPartsPerRow = 14;
     // How far a pressed part must move before it is dragged, in pixels.

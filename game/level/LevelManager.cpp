@@ -23,6 +23,8 @@
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/services/ReplayRecording.h"
+#include "game/ui/AchievementManager.h"
 #include "game/ui/InGameMenu.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -455,6 +457,8 @@ void LevelManager::ResumeFromOverlay()
     if (TE::Object::op_Implicit(m_inGameMenu) && TE::Object::op_Implicit(m_inGameMenu->m_toggleObject))
         m_inGameMenu->m_toggleObject->SetActive(true);
     SetGameState(LevelState::Resume);
+    if (AchievementManager::IsInstantiated())
+        AchievementManager::get_Instance()->ReportProgress(LevelText(kResumeAchievement), 100.0f);
 }
 
 void LevelManager::SendCommandNextFrame()
@@ -464,7 +468,9 @@ void LevelManager::SendCommandNextFrame()
 
 void LevelManager::SetRecordingMetadata()
 {
-    // Gameplay recording is not supported on this platform: there is no metadata to set.
+    // The recording client has no metadata setter on any platform that supports recording yet.
+    if (!ReplayRecording::get_IsSupported())
+        return;
 }
 
 void LevelManager::PlayCompletionSounds() {}

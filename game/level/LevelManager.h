@@ -205,6 +205,7 @@ struct LevelManager : GameBehaviour
     static constexpr const char* kFirstObjectiveSuffix = "_obj1";
     static constexpr const char* kSecondObjectiveSuffix = "_obj2";
     static constexpr float kKeyGroupDistance = 2.5f;
+    static constexpr const char* kResumeAchievement = "achievement_resume";
 
     // The build grid.
     void SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, int32_t lastColumn, float x, float y,

@@ -15,6 +15,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/FeatureAvailability.h"
@@ -26,6 +27,7 @@
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/ui/LevelResult.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/contraption/ContraptionTypes.h"
@@ -1060,5 +1062,41 @@ TEST_F(LevelTest, LosingFocusWhileBuildingOrRunningOpensThePauseMenu)
         EXPECT_EQ(g_commands, pauses ? std::vector<int32_t>{LevelCommand::Pause} : std::vector<int32_t>{})
             << "state " << state;
     }
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelTest, ACompletedLevelsStarsReachTheFileAtTheNextAutosaveAndReadBack)
+{
+    UseMode<DefaultLevelMode>();
+    Checked(
+        [&]
+        {
+            m_level->set_GameState(LevelState::Running);
+            m_level->set_TimerValue(7.25f);
+            m_level->OnPartReachedGoal(10);
+            ASSERT_TRUE(m_level->IsGoalComplete());
+            m_level->CompleteLevel();
+            ASSERT_EQ(m_level->get_GameState(), LevelState::Completed);
+            EXPECT_EQ(m_level->get_CompletionTime(), 7.25f);
+
+            LevelResult::StoreResult(rt::StringNew("LevelS4"), 5);
+            ASSERT_TRUE(GameProgress::s_store->get_IsDirty());
+            m_progress->Update();
+            EXPECT_FALSE(GameProgress::s_store->get_IsDirty()) << "the autosave wrote the store";
+
+            m_progress->OnDestroy();
+            GameProgress::s_instance = nullptr;
+            GameProgress::s_store = nullptr;
+            m_progress = gametest::Create<GameProgress>();
+            m_progress->Awake();
+            EXPECT_EQ(
+                GameProgress::GetInt(rt::StringNew((std::string("LevelS4") + game::kStarsSuffix).c_str()), 0,
+                                     1, nullptr),
+                3)
+                << "clamped to 3";
+            EXPECT_TRUE(GameProgress::IsSuffixedValueOne(rt::StringNew("LevelS4")));
+        });
 }
 } // namespace level_tests
