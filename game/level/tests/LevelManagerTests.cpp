@@ -22,6 +22,7 @@
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/CameraPath.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
@@ -1098,5 +1099,73 @@ TEST_F(LevelTest, ACompletedLevelsStarsReachTheFileAtTheNextAutosaveAndReadBack)
                 << "clamped to 3";
             EXPECT_TRUE(GameProgress::IsSuffixedValueOne(rt::StringNew("LevelS4")));
         });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelBuildTest, TheStockIntroWaitsThenHandsEachGrantOverAtOneAndAQuarterSeconds)
+{
+    Checked(
+        [&]
+        {
+            m_level->m_stockIntroLevel = true;
+            auto* grant = rt::NewObject<PartStockEntry>();
+            grant->m_part = m_frame->m_part;
+            grant->m_limit = 3;
+            m_build->m_extraEntries->Add(grant);
+            m_level->OnPreviewFinished();
+            ASSERT_EQ(m_level->get_GameState(), LevelState::StockIntro);
+            ASSERT_EQ(m_level->get_DemoEntries()->get_Count(), 1);
+
+            gametest::Engine().deltaTime = 0.05f;
+            auto framesUntilHandedOver = [&]
+            {
+                int frames = 0;
+                while (m_frame->m_limit == 2 && frames < 200)
+                {
+                    Frame();
+                    ++frames;
+                }
+                return frames;
+            };
+            // 0.6 s of wait (13 frames: the wait ends above 0.6), then 1.25 s for the entry.
+            const int frames = framesUntilHandedOver();
+            EXPECT_GE(frames, 12 + 25);
+            EXPECT_LE(frames, 13 + 26);
+            EXPECT_EQ(m_frame->m_limit, 5);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building) << "the last grant ends the intro";
+
+            m_level->m_stockIntroLevel = false;
+            m_level->OnPreviewFinished();
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+        });
+}
+
+TEST(LevelCameraPath, FliesItsPointsOverTheDurationFasterWhilePressedAndThenStays)
+{
+    gametest::ResetEngine();
+    auto* path = gametest::Create<CameraPath>();
+    for (float x : {0.0f, 10.0f, 20.0f})
+    {
+        auto* p = rt::NewObject<CameraPathPoint>();
+        p->m_x = x;
+        p->m_size = 5.0f + x / 10.0f;
+        path->m_points->Add(p);
+    }
+    path->m_duration = 2.0f;
+    gametest::Engine().deltaTime = 0.5f;
+    Vector3 position{};
+    float size = 0.0f;
+    path->Advance(&position, &size, false);
+    EXPECT_FLOAT_EQ(position.x, 5.0f);
+    EXPECT_FLOAT_EQ(size, 5.5f);
+    // Pressed, the same frame time counts three times: 0.5 + 1.5 reaches the end of 2 s.
+    path->Advance(&position, &size, true);
+    EXPECT_TRUE(path->get_IsFinished());
+    EXPECT_FLOAT_EQ(position.x, 5.0f) << "the end leaves the camera where it is";
+    path->Advance(&position, &size, false);
+    EXPECT_FLOAT_EQ(position.x, 5.0f);
+    gametest::ResetEngine();
 }
 } // namespace level_tests
