@@ -126,6 +126,7 @@ void RegisterGameClasses(rt::Image* image)
     // The level: its states, mode objects, build screen and level objects.
     AudioManager::RegisterClass(image);
     ResettableObject::RegisterClass(image);
+    ConstructionSpot::RegisterClass(image);
     LevelObjective::RegisterClass(image);
     InGameMenu::RegisterClass(image);
     PartCount::RegisterClass(image);

@@ -12,6 +12,7 @@
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -68,13 +69,36 @@ void LevelGameMode::Initialize(LevelManager* levelManager)
     m_levelManager = levelManager;
     m_gridMask = rt::NewObject<rt::List<int32_t>>();
     m_extraList = rt::NewObject<rt::List<rt::Object*>>();
-    // The construction spot is the level's build-grid origin when the scene has one.
-    TE::Transform* spot =
-        TE::Object::RtIsNull(m_constructionSpot) ? nullptr : m_constructionSpot->get_transform();
-    const TE::Vector3 origin = spot != nullptr ? spot->get_position() : TE::Vector3{0, 0, 0};
-    (void)origin;
+    m_constructionSpot = GameBehaviour::FindFirstObjectOfType<ConstructionSpot>();
+    m_contraptionProto = InstantiateContraptionPrefab();
+    auto* data = rt::As<GameData>(get_GameData());
+    if (data != nullptr && !TE::Object::RtIsNull(data->m_levelPrefabB))
+    {
+        auto* level = rt::Cast<TE::GameObject>(
+            TE::Object::Instantiate(static_cast<TE::Object*>(data->m_levelPrefabB), ConstructionPoint(),
+                                    TE::Quaternion::get_identity()));
+        if (!TE::Object::RtIsNull(level))
+            level->get_transform()->set_parent(levelManager->get_transform());
+    }
     if (TE::Object::RtIsNull(m_contraptionProto))
         m_contraptionProto = TE::Object::FindObjectOfType<Contraption>();
+}
+
+TE::Vector3 LevelGameMode::ConstructionPoint()
+{
+    return TE::Object::RtIsNull(m_constructionSpot) ? TE::Vector3{0, 0, 0}
+                                                    : m_constructionSpot->get_transform()->get_position();
+}
+
+Contraption* LevelGameMode::InstantiateContraptionPrefab()
+{
+    auto* data = rt::As<GameData>(get_GameData());
+    if (data == nullptr || TE::Object::RtIsNull(data->m_contraptionPrefab))
+        return nullptr;
+    auto* vehicle = rt::Cast<TE::GameObject>(
+        TE::Object::Instantiate(static_cast<TE::Object*>(data->m_contraptionPrefab), ConstructionPoint(),
+                                TE::Quaternion::get_identity()));
+    return TE::Object::RtIsNull(vehicle) ? nullptr : vehicle->GetComponent<Contraption>();
 }
 
 void LevelGameMode::ShutdownBody()
@@ -357,6 +381,14 @@ void LevelGameMode::LoadSlot(int32_t slot)
         TE::Deref(build)->ClearContraption();
     }
     m_slot = slot;
+    // A fresh vehicle from the game data's prefab; without one the cleared vehicle is built again.
+    if (Contraption* fresh = InstantiateContraptionPrefab())
+    {
+        if (!TE::Object::RtIsNull(m_contraptionProto))
+            TE::Object::Destroy(m_contraptionProto->get_gameObject());
+        m_contraptionProto = fresh;
+        TE::Deref(build)->m_contraption = fresh;
+    }
     TE::Deref(build)->ResetStock();
     ContraptionDataset* dataset = HasSavedLayout(slot) ? Contraption::LoadLayoutFile(GetLayoutKey())
                                                        : rt::NewObject<ContraptionDataset>();

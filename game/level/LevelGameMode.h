@@ -129,6 +129,10 @@ struct LevelGameMode : rt::Object
 
     static void RegisterClass(rt::Image* image);
 
+    // The game data's vehicle prefab instantiated at the construction spot (null without a prefab).
+    Contraption* InstantiateContraptionPrefab();
+    TorvoEngine::Vector3 ConstructionPoint();
+
 private:
     int32_t State();
     void Request(int32_t state);

@@ -10,6 +10,12 @@ void ResettableObject::RegisterClass(rt::Image* image)
                                                       rt::TypeAttr::Public);
 }
 
+void ConstructionSpot::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<ConstructionSpot, GameBehaviour>(image, game::kGameNamespace, "ConstructionSpot",
+                                                      rt::TypeAttr::Public);
+}
+
 void LevelObjective::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;

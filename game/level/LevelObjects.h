@@ -10,6 +10,12 @@ struct ResettableObject : GameBehaviour
     static void RegisterClass(rt::Image* image);
 };
 
+// Marks where the level's vehicle is built (the build grid's origin).
+struct ConstructionSpot : GameBehaviour
+{
+    static void RegisterClass(rt::Image* image);
+};
+
 struct LevelObjective : GameBehaviour
 {
     int32_t m_index;

@@ -40,6 +40,9 @@ struct GameData : Singleton<GameData>
     LevelSetCollection* m_setB;
     TorvoEngine::GameObject* m_promptPrefab; // the one-time prompt
     GameAudioSettings* m_audioSettings;
+    // The level's prefabs: the vehicle being built and a second level prefab under the level.
+    TorvoEngine::GameObject* m_contraptionPrefab;
+    TorvoEngine::GameObject* m_levelPrefabB;
 
     void Ctor();
     void Awake();
