@@ -36,6 +36,7 @@
 #include "game/level/LevelNeighbours.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/MethodCallBinding.h"
+#include "game/liveops/Dessert.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/services/InputLockRegistry.h"
@@ -127,6 +128,7 @@ void RegisterGameClasses(rt::Image* image)
     AudioManager::RegisterClass(image);
     ResettableObject::RegisterClass(image);
     ConstructionSpot::RegisterClass(image);
+    Dessert::RegisterClass(image);
     LevelObjective::RegisterClass(image);
     InGameMenu::RegisterClass(image);
     PartCount::RegisterClass(image);

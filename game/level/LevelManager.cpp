@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/Logging.h"
@@ -22,9 +23,11 @@
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
+#include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/ReplayRecording.h"
 #include "game/ui/AchievementManager.h"
+#include "game/ui/GameData.h"
 #include "game/ui/InGameMenu.h"
 #include "game/vehicle/InputListenerHub.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -92,6 +95,7 @@ void LevelManager::Ctor()
     m_runtimeObjects = rt::NewObject<rt::List<TE::GameObject*>>();
     m_liveCopies = rt::NewObject<rt::List<TE::GameObject*>>();
     m_savedPositions = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
+    m_dessertOrder = rt::NewObject<rt::List<rt::String*>>();
     m_flagD = true;
     GameBehaviour::Ctor();
 }
@@ -240,12 +244,16 @@ void LevelManager::Start()
 
 void LevelManager::OnEnable()
 {
+    EventManager::AddListener<DessertCollectedEvent>(
+        EventManager::Handler<DessertCollectedEvent, &LevelManager::OnDessertCollected>(this));
     EventManager::AddListener<ObjectCodeEvent>(
         EventManager::Handler<ObjectCodeEvent, &LevelManager::OnObjectCode>(this));
 }
 
 void LevelManager::OnDisable()
 {
+    EventManager::RemoveListener<DessertCollectedEvent>(
+        EventManager::Handler<DessertCollectedEvent, &LevelManager::OnDessertCollected>(this));
     EventManager::RemoveListener<ObjectCodeEvent>(
         EventManager::Handler<ObjectCodeEvent, &LevelManager::OnObjectCode>(this));
     InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &LevelManager::OnKeyPressed>(this));
@@ -471,6 +479,112 @@ void LevelManager::SetRecordingMetadata()
     // The recording client has no metadata setter on any platform that supports recording yet.
     if (!ReplayRecording::get_IsSupported())
         return;
+}
+
+rt::String* LevelManager::GetDessertKey()
+{
+    rt::String* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    return rt::StringNew(
+        ((level != nullptr ? rt::StringToUtf8(level) : std::string()) + kDessertSuffix).c_str());
+}
+
+void LevelManager::WriteDessertSaveText()
+{
+    std::string text;
+    for (int32_t i = 0; i < m_dessertOrder->get_Count(); ++i)
+    {
+        rt::String* spot = m_dessertOrder->get_Item(i);
+        rt::String* dessert = nullptr;
+        if (!m_savedPositions->TryGetValue(spot, &dessert))
+            continue;
+        if (!text.empty())
+            text += ";";
+        text += rt::StringToUtf8(spot) + ":" + rt::StringToUtf8(dessert);
+    }
+    GameProgress::SetString(GetDessertKey(), rt::StringNew(text.c_str()), 1);
+}
+
+void LevelManager::OnDessertCollected(DessertCollectedEvent event)
+{
+    auto* dessert = rt::As<Dessert>(event.dessert);
+    if (!TE::Object::op_Implicit(dessert))
+        return;
+    GameProgress::AddItems(dessert->get_DessertName(), 1);
+    ++m_dessertsCollected;
+    TE::Transform* spot = dessert->get_Spot();
+    if (TE::Object::op_Implicit(spot) && m_savedPositions->Remove(spot->get_gameObject()->get_name()))
+        WriteDessertSaveText();
+}
+
+bool LevelManager::LoadDesserts(TE::Transform* spotsParent)
+{
+    if (!TE::Object::op_Implicit(spotsParent))
+        return false;
+    m_savedPositions->Clear();
+    m_dessertOrder->Clear();
+    rt::String* saved = GameProgress::GetString(GetDessertKey(), rt::StringNew(""), 1, nullptr);
+    const std::string text = saved != nullptr ? rt::StringToUtf8(saved) : std::string();
+    if (text.empty())
+        return false;
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    struct Piece
+    {
+        std::string spot, dessert;
+        TE::Transform* at;
+        TE::GameObject* prefab;
+    };
+    std::vector<Piece> pieces;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const size_t end = std::min(text.find(';', start), text.size());
+        const std::string piece = text.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = piece.find(':');
+        Piece p{};
+        if (colon != std::string::npos)
+        {
+            p.spot = piece.substr(0, colon);
+            p.dessert = piece.substr(colon + 1);
+        }
+        for (int32_t i = 0; !p.spot.empty() && i < spotsParent->get_childCount(); ++i)
+            if (rt::StringToUtf8(spotsParent->GetChild(i)->get_gameObject()->get_name()) == p.spot)
+                p.at = spotsParent->GetChild(i);
+        for (int32_t i = 0; data != nullptr && p.at != nullptr && i < data->m_dessertPrefabs->get_Count();
+             ++i)
+        {
+            TE::GameObject* prefab = data->m_dessertPrefabs->get_Item(i);
+            Dessert* kind = TE::Object::op_Implicit(prefab) ? prefab->GetComponent<Dessert>() : nullptr;
+            if (kind != nullptr && rt::StringToUtf8(kind->get_DessertName()) == p.dessert)
+                p.prefab = prefab;
+        }
+        if (p.spot.empty() || p.dessert.empty() || p.at == nullptr || p.prefab == nullptr)
+        {
+            // A damaged text loads no dessert at all.
+            m_savedPositions->Clear();
+            m_dessertOrder->Clear();
+            return false;
+        }
+        pieces.push_back(p);
+    }
+    for (const Piece& p : pieces)
+    {
+        rt::String* spot = rt::StringNew(p.spot.c_str());
+        m_savedPositions->set_Item(spot, rt::StringNew(p.dessert.c_str()));
+        m_dessertOrder->Add(spot);
+    }
+    for (const Piece& p : pieces)
+    {
+        auto* copy = rt::Cast<TE::GameObject>(TE::Object::Instantiate(
+            static_cast<TE::Object*>(p.prefab), p.at->get_position(), p.at->get_rotation()));
+        if (!TE::Object::op_Implicit(copy))
+            continue;
+        copy->set_name(p.prefab->get_name());
+        if (Dessert* dessert = copy->GetComponent<Dessert>())
+            dessert->set_Spot(p.at);
+    }
+    return true;
 }
 
 void LevelManager::PlayCompletionSounds() {}
@@ -895,6 +1009,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_runtimeObjects", &L::m_runtimeObjects, P)
         .field("m_liveCopies", &L::m_liveCopies, P)
         .field("m_savedPositions", &L::m_savedPositions, P)
+        .field("m_dessertOrder", &L::m_dessertOrder, P)
         .field("m_constructionPosition", &L::m_constructionPosition, P)
         .field("m_flagC", &L::m_flagC, P)
         .field("m_themeSound", &L::m_themeSound, P)
@@ -946,6 +1061,8 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::ResumeFromOverlay>("ResumeFromOverlay")
         .method<&L::SendCommandNextFrame>("SendCommandNextFrame")
         .method<&L::SetRecordingMetadata>("SetRecordingMetadata")
+        .method<&L::OnDessertCollected>("OnDessertCollected")
+        .method<&L::LoadDesserts>("LoadDesserts")
         .method<&L::SetUpGrid>("SetUpGrid")
         .method<&L::IsCellAllowed>("IsCellAllowed")
         .method<&L::PlaceLayoutPart>("PlaceLayoutPart")

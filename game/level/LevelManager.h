@@ -119,6 +119,8 @@ struct LevelManager : GameBehaviour
     rt::List<TorvoEngine::GameObject*>* m_runtimeObjects;
     rt::List<TorvoEngine::GameObject*>* m_liveCopies;
     rt::Dictionary<rt::String*, rt::String*>* m_savedPositions;
+    // The spots of m_savedPositions in the order of the save text.
+    rt::List<rt::String*>* m_dessertOrder;
     TorvoEngine::Vector3 m_constructionPosition;
     bool m_flagC;
     TorvoEngine::GameObject* m_themeSound;
@@ -198,6 +200,12 @@ struct LevelManager : GameBehaviour
     // Sends command 9 one frame later.
     void SendCommandNextFrame();
     void SetRecordingMetadata();
+    // Desserts kept between visits: "spot:dessert" pieces joined with ";" under the level's key.
+    void OnDessertCollected(DessertCollectedEvent event);
+    bool LoadDesserts(TorvoEngine::Transform* spotsParent);
+    rt::String* GetDessertKey();
+    void WriteDessertSaveText();
+    static constexpr const char* kDessertSuffix = "_desserts";
 
     static constexpr const char* kNoRatingText = "unrated";
     static constexpr const char* kCompletedText = "completed";

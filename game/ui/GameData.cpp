@@ -38,6 +38,7 @@ void GameData::Ctor()
     m_setA = rt::NewObject<LevelSetCollection>();
     m_setB = rt::NewObject<LevelSetCollection>();
     m_audioSettings = rt::NewObject<GameAudioSettings>();
+    m_dessertPrefabs = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
 }
 
 void GameData::Awake()
@@ -131,6 +132,7 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_audioSettings", &GameData::m_audioSettings, Pub)
         .field("m_contraptionPrefab", &GameData::m_contraptionPrefab, Pub)
         .field("m_levelPrefabB", &GameData::m_levelPrefabB, Pub)
+        .field("m_dessertPrefabs", &GameData::m_dessertPrefabs, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")

@@ -43,6 +43,8 @@ struct GameData : Singleton<GameData>
     // The level's prefabs: the vehicle being built and a second level prefab under the level.
     TorvoEngine::GameObject* m_contraptionPrefab;
     TorvoEngine::GameObject* m_levelPrefabB;
+    // Prefabs of the desserts a level can keep between visits.
+    rt::List<TorvoEngine::GameObject*>* m_dessertPrefabs;
 
     void Ctor();
     void Awake();
