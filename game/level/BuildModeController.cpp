@@ -6,6 +6,7 @@
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
@@ -189,7 +190,57 @@ void BuildModeController::Update()
     if (TE::Input::get_touchCount() > 1 && IsDragging())
         CancelDrag();
     ProcessPointer();
+    CheckSwipe();
     CheckIdleHint();
+}
+
+void BuildModeController::CheckSwipe()
+{
+    if (IsDragging() || !InputLockRegistry::IsInstantiated())
+        return;
+    PointerRecord* pointer = InputLockRegistry::get_Instance()->GetActiveTarget();
+    if (pointer == nullptr)
+        return;
+    if (pointer->wentDown)
+    {
+        m_swipePressed = true;
+        m_swipeStart = pointer->position;
+    }
+    else if (pointer->released && m_swipePressed)
+    {
+        m_swipePressed = false;
+        const float dx = pointer->position.x - m_swipeStart.x;
+        const float dy = pointer->position.y - m_swipeStart.y;
+        const float width = static_cast<float>(TE::Screen::get_width());
+        if (width > 0.0f && std::sqrt(dx * dx + dy * dy) / width > kSwipeShare)
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::OpenOverlay});
+    }
+}
+
+void BuildModeController::RemoveWithRightButton(PointerRecord* pointer)
+{
+    if (pointer->rightDown)
+        m_lastRightPosition = pointer->position;
+    const bool moved =
+        pointer->position.x != m_lastRightPosition.x || pointer->position.y != m_lastRightPosition.y;
+    if (IsDragging() || !(pointer->rightDown || (pointer->rightHeld && moved && !pointer->held)))
+        return;
+    int32_t x = 0;
+    int32_t y = 0;
+    ScreenToCell(pointer->position, TE::Vector3{0, 0, 0}, &x, &y);
+    BasePart* removed = m_contraption->RemovePartAt(x, y);
+    if (!TE::Object::op_Implicit(removed))
+        return;
+    EventManager::Send<PartRemovedEvent>(
+        PartRemovedEvent{removed->m_partType, removed->get_transform()->get_position()});
+    if (PartStockEntry* entry = FindEntry(removed->m_partType))
+    {
+        --entry->m_usedCount;
+        AnnounceStock(entry->get_PartType());
+    }
+    MarkChanged();
+    TE::Object::Destroy(removed->get_gameObject());
+    UpdateAllMoveArrows();
 }
 
 void BuildModeController::CheckIdleHint()
@@ -265,6 +316,7 @@ void BuildModeController::ProcessPointer()
             }
         }
     }
+    RemoveWithRightButton(pointer);
     if (!IsDragging())
     {
         if (TE::Object::op_Implicit(m_highlightedCell))
@@ -467,6 +519,9 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .field("m_idleHintDone", &B::m_idleHintDone, P)
         .field("m_level", &B::m_level, P)
         .field("m_panel", &B::m_panel, rt::FieldAttr::Public)
+        .field("m_swipePressed", &B::m_swipePressed, P)
+        .field("m_swipeStart", &B::m_swipeStart, P)
+        .field("m_lastRightPosition", &B::m_lastRightPosition, P)
         .constructor<&B::Ctor>()
         .method<&B::FindEntry>("FindEntry")
         .method<&B::IsDragging>("IsDragging")
@@ -484,6 +539,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::CancelDrag>("CancelDrag")
         .method<&B::MarkChanged>("MarkChanged")
         .method<&B::CheckIdleHint>("CheckIdleHint")
+        .method<&B::CheckSwipe>("CheckSwipe")
         .method<&B::OnMoveCommand>("OnMoveCommand")
         .method<&B::MoveContraption>("MoveContraption")
         .method<&B::IndexOfPartType>("IndexOfPartType")

@@ -12,6 +12,7 @@ struct BasePart;
 struct Contraption;
 struct LevelManager;
 struct PartSelectorPanel;
+struct PointerRecord;
 
 struct PartStockEntry : rt::Object
 {
@@ -56,6 +57,9 @@ struct BuildModeController : GameBehaviour
     bool m_idleHintDone;
     LevelManager* m_level;
     PartSelectorPanel* m_panel;
+    bool m_swipePressed;
+    TorvoEngine::Vector2 m_swipeStart;
+    TorvoEngine::Vector2 m_lastRightPosition;
 
     static constexpr int32_t kPartsPerRow = 14;
     // How far a pressed part must move before it is dragged, in pixels.
@@ -64,6 +68,8 @@ struct BuildModeController : GameBehaviour
     static constexpr float kEditorDragThreshold = 1.0f;
     static constexpr float kHighlightScale = 0.33f;
     static constexpr float kCellScale = 0.3f;
+    // A release this far from its press (as a share of the screen width) is a swipe: command 6.
+    static constexpr float kSwipeShare = 0.4f;
     // The idle hint waits this long per hint already shown, and stops after three.
     static constexpr float kIdleHintStep = 7.5f;
     static constexpr int32_t kIdleHintLimit = 3;
@@ -95,6 +101,10 @@ struct BuildModeController : GameBehaviour
     void MarkChanged();
     // Once per controller: shows the building hint when nothing was edited for a while.
     void CheckIdleHint();
+    // While nothing is dragged: a long horizontal swipe opens the overlay (command 6).
+    void CheckSwipe();
+    // The right mouse button takes the part under the pointer back to the stock.
+    void RemoveWithRightButton(PointerRecord* pointer);
     // The cell under a screen point: the world point relative to the controller, rounded half to even.
     void ScreenToCell(TorvoEngine::Vector2 screen, TorvoEngine::Vector3 offset, int32_t* x, int32_t* y);
     float get_DragThreshold();

@@ -832,6 +832,9 @@ TEST_F(LevelTest, FeaturesAnswerAtOnceThenOncePerFrameOnChangeUntilUnregistered)
 
 namespace level_tests
 {
+bool g_rightDown = false;
+bool g_rightHeld = false;
+
 // 50 pixels to the world unit: pixel (50 x, 50 y) is the world point (x, y).
 constexpr float kPixelsPerUnit = 50.0f;
 
@@ -848,11 +851,18 @@ protected:
             });
         Override<Id::Transform_INTERNAL_set_localScale>([](Transform*, Vector3*) {});
         Override<Id::Time_get_time>([]() -> float { return gametest::Engine().gameTime; });
+        Override<Id::Screen_get_width>([]() -> int32_t { return 1000; });
+        // The right button too: down while g_rightDown, held while g_rightHeld.
+        Override<Id::Input_GetMouseButtonDown>(
+            [](int32_t button) -> bool { return button == 0 ? gametest::Engine().mouseDown : g_rightDown; });
+        Override<Id::Input_GetMouseButton>(
+            [](int32_t button) -> bool { return button == 0 ? gametest::Engine().mouseHeld : g_rightHeld; });
         m_camera = gametest::Create<GameBehaviour>();
         GameBehaviour::s_currentCamera = reinterpret_cast<Camera*>(m_camera);
         m_input = gametest::Create<InputLockRegistry>();
         Singleton<InputLockRegistry>::s_instance = m_input;
         m_level->set_GameState(LevelState::Building);
+        g_rightDown = g_rightHeld = false;
     }
     void TearDown() override
     {
@@ -1269,6 +1279,39 @@ TEST_F(LevelDessertTest, CollectingASavedDessertRewritesTheTextWithoutIt)
             EventManager::Send<DessertCollectedEvent>(DessertCollectedEvent{collected});
             EXPECT_EQ(Saved(), "") << "the last one leaves an empty text";
             m_level->OnDisable();
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelPointerTest, ALongSwipeOpensTheOverlayAndTheRightButtonTakesAPartBack)
+{
+    Checked(
+        [&]
+        {
+            m_build->m_touchMode = false;
+            m_build->m_editor = true;
+            g_commands.clear();
+            // 450 of 1000 pixels over empty cells: above the 0.4 share.
+            MouseFrame(-9, 9, 0, true, true, false);
+            MouseFrame(0, 9, 0, false, false, true);
+            EXPECT_EQ(g_commands, std::vector<int32_t>{LevelCommand::OpenOverlay});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::BuildOverlay);
+            m_level->set_GameState(LevelState::Building);
+            g_commands.clear();
+            MouseFrame(-2, 9, 0, true, true, false);
+            MouseFrame(0, 9, 0, false, false, true);
+            EXPECT_TRUE(g_commands.empty()) << "100 of 1000 pixels is no swipe";
+
+            ASSERT_TRUE(m_build->DropEntryAt(m_frame, 0, 0));
+            ASSERT_EQ(m_frame->get_Remaining(), 1);
+            g_rightDown = g_rightHeld = true;
+            MouseFrame(0, 0, 0, false, false, false);
+            EXPECT_TRUE(m_input->GetActiveTarget()->rightDown);
+            g_rightDown = g_rightHeld = false;
+            EXPECT_EQ(m_vehicle->FindPartAt(0, 0), nullptr);
+            EXPECT_EQ(m_frame->get_Remaining(), 2);
         });
 }
 } // namespace level_tests
