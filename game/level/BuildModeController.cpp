@@ -316,6 +316,14 @@ void BuildModeController::ProcessPointer()
             }
         }
     }
+    // Tap to place the entry chosen in the panel on an empty cell.
+    if (!IsDragging() && m_panelIndex >= 0 && m_panelIndex < m_entries->get_Count() &&
+        (pointer->wentDown || (m_editor && pointer->held)))
+    {
+        ScreenToCell(pointer->position, TE::Vector3{0, 0, 0}, &x, &y);
+        if (!TE::Object::op_Implicit(m_contraption->FindPartAt(x, y)))
+            PlaceFromEntry(x, y, m_entries->get_Item(m_panelIndex));
+    }
     RemoveWithRightButton(pointer);
     if (!IsDragging())
     {
@@ -531,6 +539,8 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::AddToLimit>("AddToLimit")
         .method<&B::PlacePart>("PlacePart")
         .method<&B::DropEntryAt>("DropEntryAt")
+        .method<&B::PlaceFromEntry>("PlaceFromEntry")
+        .method<&B::HighlightPanelEntry>("HighlightPanelEntry")
         .method<&B::Awake>("Awake")
         .method<&B::OnDestroy>("OnDestroy")
         .method<&B::Update>("Update")

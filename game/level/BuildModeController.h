@@ -124,6 +124,12 @@ struct BuildModeController : GameBehaviour
     // allow the cell, nothing remains or the vehicle cannot take it there; otherwise places it, counts
     // it used and announces the placement and the new stock.
     bool DropEntryAt(PartStockEntry* entry, int32_t x, int32_t y);
+    bool PlaceFromEntry(int32_t x, int32_t y, PartStockEntry* entry) { return DropEntryAt(entry, x, y); }
+    // Chooses the entry that taps on empty cells place (-1 when the item is no entry's part).
+    void HighlightPanelEntry(PartStockEntry* item)
+    {
+        m_panelIndex = item != nullptr ? m_entries->IndexOf(item) : -1;
+    }
     rt::List<PartStockEntry*>* get_ExtraEntries() { return m_extraEntries; }
     int32_t get_ChangeCount() { return m_changeCount; }
 

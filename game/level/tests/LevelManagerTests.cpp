@@ -1315,3 +1315,26 @@ TEST_F(LevelPointerTest, ALongSwipeOpensTheOverlayAndTheRightButtonTakesAPartBac
         });
 }
 } // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelPointerTest, TapsOnEmptyCellsPlaceTheChosenEntryWhileStockLasts)
+{
+    Checked(
+        [&]
+        {
+            m_build->m_touchMode = true;
+            m_build->m_editor = false;
+            m_build->HighlightPanelEntry(m_frame);
+            MouseFrame(-2, 0, 0, true, true, false);
+            MouseFrame(-2, 0, 0, false, false, true);
+            MouseFrame(2, 0, 0, true, true, false);
+            MouseFrame(2, 0, 0, false, false, true);
+            MouseFrame(1, 0, 0, true, true, false);
+            EXPECT_NE(m_vehicle->FindPartAt(-2, 0), nullptr);
+            EXPECT_NE(m_vehicle->FindPartAt(2, 0), nullptr);
+            EXPECT_EQ(m_vehicle->FindPartAt(1, 0), nullptr) << "the stock is used up";
+            EXPECT_EQ(m_frame->get_Remaining(), 0);
+        });
+}
+} // namespace level_tests
