@@ -2,6 +2,7 @@
 
 #include "game/audio/AudioManager.h"
 #include "game/audio/GameAudioSettings.h"
+#include "game/audio/IntroAnimator.h"
 #include "game/audio/PlayCounter.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
@@ -42,6 +43,7 @@
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
 #include "game/services/ReplayRecording.h"
+#include "game/services/StoredCounter.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
@@ -149,6 +151,8 @@ void RegisterGameClasses(rt::Image* image)
     CameraPath::RegisterClass(image);
     CounterWidget::RegisterClass(image);
     PartSelectorPanel::RegisterClass(image);
+    IntroAnimator::RegisterClass(image);
+    StoredCounter::RegisterClass(image);
 }
 
 void InstallGameScripts()

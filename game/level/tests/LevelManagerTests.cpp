@@ -29,6 +29,7 @@
 #include "game/level/ScreenHost.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/services/StoredCounter.h"
 #include "game/ui/GameData.h"
 #include "game/ui/LevelResult.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -1336,5 +1337,31 @@ TEST_F(LevelPointerTest, TapsOnEmptyCellsPlaceTheChosenEntryWhileStockLasts)
             EXPECT_EQ(m_vehicle->FindPartAt(1, 0), nullptr) << "the stock is used up";
             EXPECT_EQ(m_frame->get_Remaining(), 0);
         });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+int32_t g_counterSeen = -1;
+void OnCounterChanged()
+{
+    g_counterSeen = GameProgress::GetCounter(StoredCounter::kCounter);
+}
+
+TEST_F(LevelTest, TheStoredCounterClampsEachAdditionAndNotifiesAfterIt)
+{
+    auto* handler = rt::NewDelegate<GameAction, &OnCounterChanged>();
+    StoredCounter::add_Changed(handler);
+    Checked(
+        [&]
+        {
+            GameProgress::SetCounter(StoredCounter::kCounter, 5);
+            StoredCounter::Add(250, 1);
+            EXPECT_EQ(GameProgress::GetCounter(StoredCounter::kCounter), 205);
+            EXPECT_EQ(g_counterSeen, 205) << "the callbacks run after the addition";
+            StoredCounter::Add(-7, 1);
+            EXPECT_EQ(GameProgress::GetCounter(StoredCounter::kCounter), 205) << "no negative amounts";
+        });
+    StoredCounter::remove_Changed(handler);
 }
 } // namespace level_tests
