@@ -1,7 +1,11 @@
 #include "game/GameScripts.h"
 
+#include "game/audio/AudioManager.h"
 #include "game/audio/GameAudioSettings.h"
+#include "game/audio/IntroAnimator.h"
+#include "game/audio/ObjectDataReader.h"
 #include "game/audio/PlayCounter.h"
+#include "game/audio/SoundEffectPlayer.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
@@ -18,6 +22,7 @@
 #include "game/flow/ConfigData.h"
 #include "game/flow/EffectManager.h"
 #include "game/flow/EpisodeRecord.h"
+#include "game/flow/FeatureAvailability.h"
 #include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
@@ -25,32 +30,46 @@
 #include "game/flow/SceneComponents.h"
 #include "game/flow/SortingOrderSetter.h"
 #include "game/flow/ViewportController.h"
-#include "game/level/LevelNeighbours.h"
-#include "game/level/MethodCallBinding.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/CakeRaceGameMode.h"
 #include "game/level/camera/TouchCameraInput.h"
+#include "game/level/CameraPath.h"
+#include "game/level/CounterWidget.h"
+#include "game/level/LevelGameMode.h"
+#include "game/level/LevelGoals.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelNeighbours.h"
+#include "game/level/LevelObjects.h"
+#include "game/level/MethodCallBinding.h"
 #include "game/level/parts/ForceZone.h"
+#include "game/level/PartSelectorPanel.h"
+#include "game/liveops/Dessert.h"
 #include "game/liveops/DeviceInfo.h"
 #include "game/render/level/LevelReference.h"
 #include "game/scenery/SceneryClasses.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
-#include "game/terrain/generator/TerrainGeneratorClasses.h"
-#include "game/ui/CustomPartSet.h"
+#include "game/services/ReplayRecording.h"
+#include "game/services/StoredCounter.h"
 #include "game/sprites/SpriteClasses.h"
+#include "game/terrain/generator/TerrainGeneratorClasses.h"
+#include "game/terrain/LevelDataLoader.h"
+#include "game/terrain/TerrainMeshBuilder.h"
+#include "game/ui/AchievementManager.h"
+#include "game/ui/CustomPartSet.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
+#include "game/ui/InGameMenu.h"
+#include "game/ui/LevelResult.h"
 #include "game/ui/SceneLoader.h"
 #include "game/ui/SetBProvider.h"
-#include "game/vehicle/GhostPlayer.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/GhostPlayer.h"
+#include "game/vehicle/InputListenerHub.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
 #include "game/vehicle/screens/EpisodeView.h"
-#include "game/terrain/LevelDataLoader.h"
-#include "game/terrain/TerrainMeshBuilder.h"
-#include "game/audio/ObjectDataReader.h"
-#include "game/audio/SoundEffectPlayer.h"
-#include "game/level/LevelGoals.h"
 #include "platform/runtime/Runtime.h"
 
 namespace game
@@ -134,6 +153,33 @@ void RegisterGameClasses(rt::Image* image)
     TouchCameraInput::RegisterClass(image);
     ForceZone::RegisterClass(image);
     RegisterSpriteClasses(image);
+    // The level: its states, mode objects, build screen and level objects.
+    AudioManager::RegisterClass(image);
+    ResettableObject::RegisterClass(image);
+    ConstructionSpot::RegisterClass(image);
+    Dessert::RegisterClass(image);
+    LevelObjective::RegisterClass(image);
+    InGameMenu::RegisterClass(image);
+    PartCount::RegisterClass(image);
+    InputListenerHub::RegisterClass(image);
+    LevelCameraLink::RegisterClass(image);
+    PartStockEntry::RegisterClass(image);
+    BuildModeController::RegisterClass(image);
+    LevelGameMode::RegisterClass(image);
+    DefaultLevelMode::RegisterClass(image);
+    CakeRaceGameMode::RegisterClass(image);
+    LevelManager::RegisterClass(image);
+    FeatureAvailability::RegisterClass(image);
+    FeatureToggle::RegisterClass(image);
+    ReplayRecording::RegisterClass(image);
+    AchievementManager::RegisterClass(image);
+    LevelResult::RegisterClass(image);
+    CameraPathPoint::RegisterClass(image);
+    CameraPath::RegisterClass(image);
+    CounterWidget::RegisterClass(image);
+    PartSelectorPanel::RegisterClass(image);
+    IntroAnimator::RegisterClass(image);
+    StoredCounter::RegisterClass(image);
 }
 
 void InstallGameScripts()

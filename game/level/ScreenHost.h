@@ -9,6 +9,9 @@
 struct ScreenHost : Singleton<ScreenHost>
 {
     rt::Dictionary<int32_t, rt::String*>* m_itemNames;
+    // The item offer on show: its code as text and its offer text (null when none was asked for).
+    rt::String* m_offerCode;
+    rt::String* m_offerText;
 
     void Ctor()
     {
@@ -22,13 +25,23 @@ struct ScreenHost : Singleton<ScreenHost>
                                                                                        : rt::StringNew("");
     }
 
+    // Shows the item offer of the code on the host's panel.
+    void ShowItemOffer(rt::String* code, rt::String* text)
+    {
+        m_offerCode = code;
+        m_offerText = text;
+    }
+
     static void RegisterClass(rt::Image* image)
     {
         rt::ClassOf<Singleton<ScreenHost>>();
         rt::ClassBuilder<ScreenHost, Singleton<ScreenHost>>(image, game::kGameNamespace, "ScreenHost",
                                                             rt::TypeAttr::Public)
             .field("m_itemNames", &ScreenHost::m_itemNames, rt::FieldAttr::Private)
+            .field("m_offerCode", &ScreenHost::m_offerCode, rt::FieldAttr::Private)
+            .field("m_offerText", &ScreenHost::m_offerText, rt::FieldAttr::Private)
             .constructor<&ScreenHost::Ctor>()
-            .method<&ScreenHost::GetItemName>("GetItemName");
+            .method<&ScreenHost::GetItemName>("GetItemName")
+            .method<&ScreenHost::ShowItemOffer>("ShowItemOffer");
     }
 };

@@ -74,7 +74,7 @@ Contraption* ShowcaseVehicle::SpawnContraption(TE::TextAsset* layoutAsset)
         own->get_position().y, 0.0f};
     own->set_position(at);
     auto* made = rt::As<GameObject>(
-        TE::Object::Instantiate(TE::Deref(gameData)->m_vehiclePrefab, at, TE::Quaternion::get_identity()));
+        TE::Object::Instantiate(TE::Deref(gameData)->m_contraptionPrefab, at, TE::Quaternion::get_identity()));
     if (made == nullptr)
         return contraption;
     made->get_transform()->set_parent(own);

@@ -42,6 +42,7 @@ void GameData::Ctor()
     m_audioSettings = rt::NewObject<GameAudioSettings>();
     m_partPrefabs = rt::NewList<BasePart*>();
     m_customPartSets = rt::NewList<CustomPartSet*>();
+    m_dessertPrefabs = rt::NewObject<rt::List<TorvoEngine::GameObject*>>();
 }
 
 BasePart* GameData::GetPartPrefab(int32_t partType)
@@ -150,10 +151,12 @@ void GameData::RegisterClass(rt::Image* image)
         .field("m_setB", &GameData::m_setB, Pub)
         .field("m_promptPrefab", &GameData::m_promptPrefab, Pub)
         .field("m_audioSettings", &GameData::m_audioSettings, Pub)
-        .field("m_vehiclePrefab", &GameData::m_vehiclePrefab, Pub)
         .field("m_partRemovalEffect", &GameData::m_partRemovalEffect, Pub)
         .field("m_partPrefabs", &GameData::m_partPrefabs, Pub)
         .field("m_customPartSets", &GameData::m_customPartSets, Pub)
+        .field("m_contraptionPrefab", &GameData::m_contraptionPrefab, Pub)
+        .field("m_levelPrefabB", &GameData::m_levelPrefabB, Pub)
+        .field("m_dessertPrefabs", &GameData::m_dessertPrefabs, Pub)
         .constructor<&GameData::Ctor>()
         .method<&GameData::Awake>("Awake")
         .method<&GameData::get_Index>("get_Index")

@@ -42,12 +42,16 @@ struct GameData : Singleton<GameData>
     LevelSetCollection* m_setB;
     TorvoEngine::GameObject* m_promptPrefab; // the one-time prompt
     GameAudioSettings* m_audioSettings;
-    // The showcase's vehicle prefab (a Contraption root), the effect of a removed part, the standard
-    // part prefabs and the custom-part sets.
-    TorvoEngine::GameObject* m_vehiclePrefab;
+    // The effect of a removed part (the showcase's), the standard part prefabs and the custom-part sets.
     TorvoEngine::GameObject* m_partRemovalEffect;
     rt::List<BasePart*>* m_partPrefabs;
     rt::List<CustomPartSet*>* m_customPartSets;
+    // The level's prefabs: the vehicle prefab (a Contraption root: the vehicle being built, and the
+    // showcase's vehicles) and a second level prefab under the level.
+    TorvoEngine::GameObject* m_contraptionPrefab;
+    TorvoEngine::GameObject* m_levelPrefabB;
+    // Prefabs of the desserts a level can keep between visits.
+    rt::List<TorvoEngine::GameObject*>* m_dessertPrefabs;
 
     void Ctor();
     void Awake();

@@ -54,6 +54,8 @@ struct Contraption : GameBehaviour
     float m_timeStamp;
     bool m_isValid;
     bool m_validityDirty;
+    // The part the level's goal waits for next (set by the level's mode object).
+    BasePart* m_goalTarget;
 
     // Cell keys are x + 1000 y; columns must stay within |x| < 500 or two cells share a key.
     static constexpr int32_t kRowStride = 1000;
@@ -137,6 +139,8 @@ struct Contraption : GameBehaviour
     rt::List<PartGroup*>* get_PartGroups() { return m_partGroups; }
     ContraptionDataset* get_Dataset() { return m_dataset; }
     void set_FocusPart(BasePart* part) { m_focusPart = part; }
+    BasePart* get_GoalTarget() { return m_goalTarget; }
+    void set_GoalTarget(BasePart* part) { m_goalTarget = part; }
 
     // --- counters, components and measures ---
     void AddActiveCount(int32_t key, int32_t index, int32_t delta);
@@ -170,6 +174,18 @@ struct Contraption : GameBehaviour
     bool IsTimeStampRecent();
     GlueEffect* get_GlueEffect() { return m_glueEffect; }
     void RemoveGlue();
+    // The glue power-up: adds the glue effect when missing and applies it with the kind.
+    void ApplyGlue(int32_t kind);
+    bool HasGlueKind2() { return HasGlueKind(2); }
+    bool HasGlueKind3() { return HasGlueKind(3); }
+    bool HasGlueKind(int32_t kind);
+    // The other three power-ups as the building screen switches them.
+    bool get_CoreComponentEnabled() { return m_coreComponentEnabled; }
+    void SetCoreComponentEnabled(bool on) { m_coreComponentEnabled = on; }
+    bool get_BoostEnabled() { return m_boostEnabled; }
+    void SetBoostEnabled(bool on) { m_boostEnabled = on; }
+    bool get_CoreAttachmentEnabled() { return m_coreAttachmentEnabled; }
+    void SetCoreAttachmentEnabled(bool on) { m_coreAttachmentEnabled = on; }
 
     // --- layout ---
     void SaveLayout(rt::String* flagKey, rt::String* fileKey);

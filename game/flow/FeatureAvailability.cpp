@@ -1,0 +1,313 @@
+#include "game/flow/FeatureAvailability.h"
+
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/GameSession.h"
+#include "game/level/CakeRaceGameMode.h"
+#include "game/level/LevelManager.h"
+#include "game/liveops/DeviceInfo.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+
+namespace TE = TorvoEngine;
+namespace SM = TorvoEngine::SceneManagement;
+
+namespace
+{
+using FeatureSceneLoadedAction = TE::EngineActionOf<SM::Scene, SM::LoadSceneMode>;
+
+rt::String* FeatureText(const std::string& text)
+{
+    return rt::StringNew(text.c_str());
+}
+BuildConfig* Config()
+{
+    return BuildConfig::IsInstantiated() ? BuildConfig::get_Instance() : nullptr;
+}
+} // namespace
+
+void FeatureAvailability::EnsureArrays()
+{
+    if (m_states != nullptr)
+        return;
+    m_featureCount = kFeatureCount;
+    m_states = rt::NewArray<bool>(kFeatureCount);
+    m_listeners = rt::NewArray<FeatureChangedHandler*>(kFeatureCount);
+}
+
+void FeatureAvailability::Awake()
+{
+    SetAsPersistentInstance();
+    EnsureArrays();
+    ComputeFeatures();
+    SM::SceneManager::add_sceneLoaded(
+        rt::NewDelegate<FeatureSceneLoadedAction, &FeatureAvailability::OnSceneLoaded>(this));
+}
+
+void FeatureAvailability::OnDestroy()
+{
+    SM::SceneManager::remove_sceneLoaded(
+        rt::NewDelegate<FeatureSceneLoadedAction, &FeatureAvailability::OnSceneLoaded>(this));
+}
+
+void FeatureAvailability::OnSceneLoaded(SM::Scene, SM::LoadSceneMode)
+{
+    ComputeFeatures();
+}
+
+void FeatureAvailability::FindLevelManager()
+{
+    if (TE::Object::RtIsNull(m_levelManager))
+        m_levelManager = TE::Object::FindObjectOfType<LevelManager>();
+}
+
+void FeatureAvailability::ComputeFeatures()
+{
+    FindLevelManager();
+    BuildConfig* config = Config();
+    m_capturedOption07 = config != nullptr && config->get_Option07();
+    m_capturedOption04 = config != nullptr && config->get_Option04();
+    m_capturedOption05 = config != nullptr && config->get_Option05();
+    m_capturedOption06 = config != nullptr && config->get_Option06();
+    rt::String* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    m_levelKey = FeatureText((level != nullptr ? rt::StringToUtf8(level) : std::string()) + kLevelKeySuffix);
+    m_capturedFlag = GameProgress::GetBool(FeatureText(kFlagKey), false, 1, nullptr);
+    // Gameplay recording is not supported on this platform.
+    m_capturedRecording = false;
+    m_capturedPlatformZero = DeviceInfo::get_ActivePlatform() == 0;
+    m_capturedPrefixedFlag = GameProgress::GetPrefixedFlag(FeatureText(kPrefixedFlagName));
+}
+
+bool FeatureAvailability::Evaluate(int32_t id)
+{
+    LevelManager* level = TE::Object::RtIsNull(m_levelManager) ? nullptr : m_levelManager;
+    const int32_t state = level != nullptr ? level->get_GameState() : -1;
+    const bool playable = state != LevelState::LayoutIntro && state != LevelState::StockIntro &&
+                          state != LevelState::LayoutIntroReplay;
+    LevelGameMode* mode = level != nullptr ? level->get_GameModeData() : nullptr;
+    Contraption* vehicle = mode != nullptr ? mode->get_ContraptionProto() : nullptr;
+    const bool hasVehicle = !TE::Object::RtIsNull(vehicle);
+    auto partsLeft = [&] { return hasVehicle && vehicle->get_RemainingPartCount() > 0; };
+    const bool levelKeySet = GameProgress::GetBool(m_levelKey, false, 1, nullptr);
+    switch (id)
+    {
+    case 1:
+        return hasVehicle && vehicle->m_isValid && playable;
+    case 3:
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+        return true;
+    case 4:
+    case 8:
+        return level != nullptr && state == LevelState::RunPaused;
+    case 5:
+        return partsLeft();
+    case 14:
+        return level != nullptr && level->get_FlagD() && m_capturedOption07 && playable && !levelKeySet &&
+               GameProgress::GetBool(FeatureText(kSecondFlagKey), false, 1, nullptr);
+    case 15:
+        return level != nullptr && level->get_LevelObject() != nullptr && playable;
+    case 16:
+        return level != nullptr &&
+               (state == LevelState::LayoutIntro || state == LevelState::LayoutIntroReplay);
+    case 17:
+        return partsLeft() && playable;
+    case 18:
+        return level != nullptr && state != LevelState::LayoutIntro && state != LevelState::LayoutIntroReplay;
+    case 19:
+        return level != nullptr && playable;
+    case 20:
+        return m_capturedOption07;
+    case 21:
+        return m_capturedFlag;
+    case 22:
+        return level != nullptr && levelKeySet && state != LevelState::LayoutIntro &&
+               state != LevelState::LayoutIntroReplay;
+    case 23:
+        return level != nullptr && level->m_useExtraPartCounts;
+    case 24:
+        return level != nullptr && level->m_useExtraPartCounts && playable;
+    case 25:
+        return m_capturedRecording;
+    case 26:
+        return m_capturedRecording && GameSession::IsInstantiated() &&
+               GameSession::get_Instance()->m_recordingStarted;
+    case 28:
+        return m_capturedPlatformZero;
+    case 30:
+        return Config() != nullptr && Config()->get_Option10();
+    case 31:
+        return Config() != nullptr && Config()->IsText3Matching();
+    case 32:
+        return DeviceInfo::get_ActivePlatform() == 0;
+    case 33:
+        return m_capturedOption04;
+    case 34:
+        return m_capturedOption05;
+    case 35:
+        return GameProgress::GetInt(FeatureText(kCountKey), 0, 1, nullptr) >= 1;
+    case 37:
+        return m_capturedOption06;
+    case 39:
+        return m_capturedPrefixedFlag;
+    case 41:
+        return level != nullptr && rt::As<CakeRaceGameMode>(mode) != nullptr;
+    default:
+        // 0, 6, 13 and 29 are never available; the running vehicle's counters (2), the recording
+        // client (27), the static check (36), the connectivity monitor (38), the live events (40)
+        // and the timer (42) have no source here yet.
+        return false;
+    }
+}
+
+void FeatureAvailability::Register(FeatureChangedHandler* listener, int32_t id)
+{
+    if (id == 0)
+        rt::RaiseArgumentException("featureId", "Feature %d cannot be registered", id);
+    EnsureArrays();
+    FindLevelManager();
+    ComputeFeatures();
+    FeatureChangedHandler* chain = (*m_listeners)[id];
+    rt::EventAdd(chain, listener);
+    (*m_listeners)[id] = chain;
+    const bool answer = Evaluate(id);
+    (*m_states)[id] = answer;
+    chain->Invoke(id, answer);
+}
+
+void FeatureAvailability::Unregister(FeatureChangedHandler* listener, int32_t id)
+{
+    EnsureArrays();
+    FeatureChangedHandler* chain = (*m_listeners)[id];
+    rt::EventRemove(chain, listener);
+    (*m_listeners)[id] = chain;
+}
+
+void FeatureAvailability::Update()
+{
+    EnsureArrays();
+    for (int32_t id = 1; id < kFeatureCount; ++id)
+    {
+        FeatureChangedHandler* chain = (*m_listeners)[id];
+        if (chain == nullptr)
+            continue;
+        const bool answer = Evaluate(id);
+        if (answer == (*m_states)[id])
+            continue;
+        (*m_states)[id] = answer;
+        chain->Invoke(id, answer);
+    }
+}
+
+void FeatureToggle::Start()
+{
+    if (!FeatureAvailability::IsInstantiated())
+        return;
+    FeatureAvailability::get_Instance()->Register(
+        rt::NewDelegate<FeatureChangedHandler, &FeatureToggle::OnFeatureChanged>(this), m_featureId);
+}
+
+void FeatureToggle::OnDestroy()
+{
+    if (FeatureAvailability::IsInstantiated())
+        FeatureAvailability::get_Instance()->Unregister(
+            rt::NewDelegate<FeatureChangedHandler, &FeatureToggle::OnFeatureChanged>(this), m_featureId);
+}
+
+void FeatureToggle::Refresh()
+{
+    if (FeatureAvailability::IsInstantiated())
+        OnFeatureChanged(m_featureId, FeatureAvailability::get_Instance()->Evaluate(m_featureId));
+}
+
+void FeatureToggle::OnFeatureChanged(int32_t featureId, bool available)
+{
+    if (featureId != m_featureId)
+        return;
+    Apply(m_invert ? !available : available);
+}
+
+void FeatureToggle::Apply(bool visible)
+{
+    auto* renderer = rt::As<TE::Renderer>(get_CachedRenderer());
+    auto* collider = rt::As<TE::Collider>(get_CachedCollider());
+    bool changed = false;
+    if (!TE::Object::RtIsNull(renderer) && renderer->get_enabled() != visible)
+    {
+        renderer->set_enabled(visible);
+        changed = true;
+    }
+    if (!TE::Object::RtIsNull(collider) && collider->get_enabled() != visible)
+    {
+        collider->set_enabled(visible);
+        changed = true;
+    }
+    if (TE::Object::RtIsNull(renderer) || changed)
+    {
+        TE::Transform* transform = get_transform();
+        for (int32_t i = 0; i < transform->get_childCount(); ++i)
+        {
+            auto* child = transform->GetChild(i)->GetComponent<TE::Renderer>();
+            if (!TE::Object::RtIsNull(child) && child->get_enabled() != visible)
+                child->set_enabled(visible);
+        }
+    }
+    if (m_setActive)
+        get_gameObject()->SetActive(visible);
+}
+
+void FeatureAvailability::RegisterClass(rt::Image* image)
+{
+    using F = FeatureAvailability;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::RegisterDelegate<FeatureChangedHandler>(image, game::kGameNamespace, "FeatureChangedHandler");
+    rt::ClassOf<Singleton<FeatureAvailability>>();
+    rt::ClassBuilder<F, Singleton<F>>(image, game::kGameNamespace, "FeatureAvailability",
+                                      rt::TypeAttr::Public)
+        .field("m_levelManager", &F::m_levelManager, P)
+        .field("m_featureCount", &F::m_featureCount, P)
+        .field("m_states", &F::m_states, P)
+        .field("m_listeners", &F::m_listeners, P)
+        .field("m_capturedOption07", &F::m_capturedOption07, P)
+        .field("m_levelKey", &F::m_levelKey, P)
+        .field("m_capturedFlag", &F::m_capturedFlag, P)
+        .field("m_capturedRecording", &F::m_capturedRecording, P)
+        .field("m_capturedPlatformZero", &F::m_capturedPlatformZero, P)
+        .field("m_capturedOption04", &F::m_capturedOption04, P)
+        .field("m_capturedOption05", &F::m_capturedOption05, P)
+        .field("m_capturedOption06", &F::m_capturedOption06, P)
+        .field("m_capturedPrefixedFlag", &F::m_capturedPrefixedFlag, P)
+        .method<&F::Awake>("Awake")
+        .method<&F::OnDestroy>("OnDestroy")
+        .method<&F::Update>("Update")
+        .method<&F::OnSceneLoaded>("OnSceneLoaded")
+        .method<&F::Register>("Register")
+        .method<&F::Unregister>("Unregister")
+        .method<&F::Evaluate>("Evaluate")
+        .method<&F::ComputeFeatures>("ComputeFeatures");
+}
+
+void FeatureToggle::RegisterClass(rt::Image* image)
+{
+    using T = FeatureToggle;
+    rt::ClassBuilder<T, GameBehaviour>(image, game::kGameNamespace, "FeatureToggle", rt::TypeAttr::Public)
+        .field("m_featureId", &T::m_featureId, rt::FieldAttr::Public)
+        .field("m_invert", &T::m_invert, rt::FieldAttr::Public)
+        .field("m_setActive", &T::m_setActive, rt::FieldAttr::Public)
+        .method<&T::Start>("Start")
+        .method<&T::OnDestroy>("OnDestroy")
+        .method<&T::Refresh>("Refresh")
+        .method<&T::OnFeatureChanged>("OnFeatureChanged")
+        .method<&T::Apply>("Apply");
+}

@@ -1,0 +1,558 @@
+#include "game/level/BuildModeController.h"
+
+#include <cmath>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/input/Time.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/level/LevelManager.h"
+#include "game/level/PartSelectorPanel.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+int32_t PartStockEntry::get_PartType()
+{
+    return TE::Deref(m_part)->m_partType;
+}
+
+void PartStockEntry::RegisterClass(rt::Image* image)
+{
+    using E = PartStockEntry;
+    constexpr uint32_t P = rt::FieldAttr::Public;
+    rt::ClassBuilder<E>(image, game::kGameNamespace, "PartStockEntry", rt::TypeAttr::Public)
+        .field("m_part", &E::m_part, P)
+        .field("m_icon", &E::m_icon, P)
+        .field("m_column", &E::m_column, P)
+        .field("m_row", &E::m_row, P)
+        .field("m_usedCount", &E::m_usedCount, P)
+        .field("m_limit", &E::m_limit, P)
+        .field("m_spare", &E::m_spare, P)
+        .field("m_variantIndex", &E::m_variantIndex, P)
+        .constructor<&E::Ctor>()
+        .method<&E::get_Remaining>("get_Remaining")
+        .method<&E::get_PartType>("get_PartType");
+}
+
+void BuildModeController::Ctor()
+{
+    m_partsPerRow = kPartsPerRow;
+    m_entries = rt::NewObject<rt::List<PartStockEntry*>>();
+    m_extraEntries = rt::NewObject<rt::List<PartStockEntry*>>();
+    m_selectedIndex = -1;
+    m_panelIndex = -1;
+    m_touchMode = true;
+    m_cells = rt::NewObject<rt::Dictionary<int32_t, TE::GameObject*>>();
+    GameBehaviour::Ctor();
+}
+
+void BuildModeController::Awake()
+{
+    EventManager::AddListener<UICommandEvent>(
+        EventManager::Handler<UICommandEvent, &BuildModeController::OnMoveCommand>(this));
+    const bool device = !TE::Application::get_isEditor();
+    const bool option10 = BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_Option10();
+    m_touchMode = device && !option10;
+    m_editor = !device;
+    if (TE::Object::RtIsNull(m_panel))
+        m_panel = TE::Object::FindObjectOfType<PartSelectorPanel>();
+    if (!TE::Object::RtIsNull(m_panel))
+    {
+        m_panel->SetEntries(m_entries);
+        m_panel->SetController(this);
+    }
+}
+
+void BuildModeController::OnDestroy()
+{
+    EventManager::RemoveListener<UICommandEvent>(
+        EventManager::Handler<UICommandEvent, &BuildModeController::OnMoveCommand>(this));
+}
+
+LevelManager* BuildModeController::Level()
+{
+    if (TE::Object::RtIsNull(m_level))
+        m_level = TE::Object::FindObjectOfType<LevelManager>();
+    return m_level;
+}
+
+float BuildModeController::get_DragThreshold()
+{
+    return m_editor ? kEditorDragThreshold : m_touchMode ? kTouchDragThreshold : kDeviceDragThreshold;
+}
+
+void BuildModeController::MarkChanged()
+{
+    m_lastActionTime = TE::Time::get_time();
+    ++m_changeCount;
+}
+
+int32_t BuildModeController::IndexOfPartType(int32_t partType)
+{
+    for (int32_t i = 0; i < m_entries->get_Count(); ++i)
+    {
+        PartStockEntry* entry = m_entries->get_Item(i);
+        if (TE::Object::op_Implicit(entry->m_part) && entry->m_part->m_partType == partType)
+            return i;
+    }
+    return -1;
+}
+
+void BuildModeController::AnnounceStock(int32_t partType)
+{
+    if (PartStockEntry* entry = FindEntry(partType))
+        EventManager::Send<PartStockChangedEvent>(PartStockChangedEvent{partType, entry->get_Remaining()});
+}
+
+void BuildModeController::ScreenToCell(TE::Vector2 screen, TE::Vector3 offset, int32_t* x, int32_t* y)
+{
+    const TE::Vector3 world = GameBehaviour::ScreenToWorld(screen.x, screen.y) + offset;
+    const TE::Vector3 origin = get_transform()->get_position();
+    // Halves round to even (the default rounding mode).
+    *x = static_cast<int32_t>(std::nearbyint(world.x - origin.x));
+    *y = static_cast<int32_t>(std::nearbyint(world.y - origin.y));
+}
+
+void BuildModeController::SelectFromPanel(PartStockEntry* entry)
+{
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level) || level->get_GameState() != LevelState::Building)
+        return;
+    const int32_t index = m_entries->IndexOf(entry);
+    if (index < 0 || entry->m_usedCount >= entry->m_limit)
+    {
+        EndDrag();
+        return;
+    }
+    ++entry->m_usedCount;
+    AnnounceStock(entry->get_PartType());
+    SelectEntry(index, false, 0, 0);
+}
+
+void BuildModeController::SelectEntry(int32_t index, bool fromGrid, int32_t x, int32_t y)
+{
+    m_dragFromGrid = fromGrid;
+    m_originX = x;
+    m_originY = y;
+    m_pressed = false;
+    if (m_touchMode)
+        m_dragOffset = fromGrid ? TE::Vector3{0.0f, 0.75f, 0.0f} : TE::Vector3{0.0f, 3.0f, 0.0f};
+    if (m_selectedIndex >= 0 && m_selectedIndex < m_entries->get_Count())
+    {
+        PartStockEntry* previous = m_entries->get_Item(m_selectedIndex);
+        --previous->m_usedCount;
+        AnnounceStock(previous->get_PartType());
+    }
+    m_selectedIndex = index;
+    if (index < 0 || index >= m_entries->get_Count())
+    {
+        m_selectedIndex = -1;
+        return;
+    }
+    EventManager::Send<PartDragStartedEvent>(
+        PartDragStartedEvent{m_entries->get_Item(index)->get_PartType()});
+}
+
+void BuildModeController::CancelDrag()
+{
+    if (m_dragFromGrid && IsDragging())
+    {
+        PartStockEntry* entry = m_entries->get_Item(m_selectedIndex);
+        BasePart* part = PlacePart(m_originX, m_originY, entry->m_part);
+        if (TE::Object::op_Implicit(part))
+        {
+            // The part is on the grid again: the drag no longer holds it.
+            ++entry->m_usedCount;
+            AnnounceStock(entry->get_PartType());
+            EventManager::Send<PartPlacedEvent>(PartPlacedEvent{entry->get_PartType(), m_variantIndex,
+                                                                part->get_transform()->get_position()});
+        }
+    }
+    EndDrag();
+}
+
+void BuildModeController::Update()
+{
+    if (m_inputDisabled)
+        return;
+    if (IsDragging())
+        m_lastActionTime = TE::Time::get_time();
+    if (TE::Input::get_touchCount() > 1 && IsDragging())
+        CancelDrag();
+    ProcessPointer();
+    CheckSwipe();
+    CheckIdleHint();
+}
+
+void BuildModeController::CheckSwipe()
+{
+    if (IsDragging() || !InputLockRegistry::IsInstantiated())
+        return;
+    PointerRecord* pointer = InputLockRegistry::get_Instance()->GetActiveTarget();
+    if (pointer == nullptr)
+        return;
+    if (pointer->wentDown)
+    {
+        m_swipePressed = true;
+        m_swipeStart = pointer->position;
+    }
+    else if (pointer->released && m_swipePressed)
+    {
+        m_swipePressed = false;
+        const float dx = pointer->position.x - m_swipeStart.x;
+        const float dy = pointer->position.y - m_swipeStart.y;
+        const float width = static_cast<float>(TE::Screen::get_width());
+        if (width > 0.0f && std::sqrt(dx * dx + dy * dy) / width > kSwipeShare)
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::OpenOverlay});
+    }
+}
+
+void BuildModeController::RemoveWithRightButton(PointerRecord* pointer)
+{
+    if (pointer->rightDown)
+        m_lastRightPosition = pointer->position;
+    const bool moved =
+        pointer->position.x != m_lastRightPosition.x || pointer->position.y != m_lastRightPosition.y;
+    if (IsDragging() || !(pointer->rightDown || (pointer->rightHeld && moved && !pointer->held)))
+        return;
+    int32_t x = 0;
+    int32_t y = 0;
+    ScreenToCell(pointer->position, TE::Vector3{0, 0, 0}, &x, &y);
+    BasePart* removed = m_contraption->RemovePartAt(x, y);
+    if (!TE::Object::op_Implicit(removed))
+        return;
+    EventManager::Send<PartRemovedEvent>(
+        PartRemovedEvent{removed->m_partType, removed->get_transform()->get_position()});
+    if (PartStockEntry* entry = FindEntry(removed->m_partType))
+    {
+        --entry->m_usedCount;
+        AnnounceStock(entry->get_PartType());
+    }
+    MarkChanged();
+    TE::Object::Destroy(removed->get_gameObject());
+    UpdateAllMoveArrows();
+}
+
+void BuildModeController::CheckIdleHint()
+{
+    if (m_idleHintDone)
+        return;
+    const int32_t shown = GameProgress::GetInt(rt::StringNew(kIdleHintCountKey), 0, 1, nullptr);
+    if (shown >= kIdleHintLimit)
+    {
+        m_idleHintDone = true;
+        return;
+    }
+    if (TE::Time::get_time() - m_lastActionTime > static_cast<float>(shown) * kIdleHintStep)
+    {
+        m_idleHintDone = true;
+        EventManager::Send<HintEvent>(HintEvent{kIdleHintId, true});
+    }
+}
+
+void BuildModeController::ProcessPointer()
+{
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level) || level->get_GameState() != LevelState::Building ||
+        !InputLockRegistry::IsInstantiated() || !TE::Object::op_Implicit(m_contraption))
+        return;
+    m_panelRows = (m_entries->get_Count() + m_partsPerRow - 1) / m_partsPerRow;
+    PointerRecord* pointer = InputLockRegistry::get_Instance()->GetActiveTarget();
+    if (pointer == nullptr)
+        return;
+    int32_t x = 0;
+    int32_t y = 0;
+    // Press on a part that may become a tap or a drag.
+    if (pointer->wentDown && !pointer->overObject && !IsDragging() && !m_pressed)
+    {
+        ScreenToCell(pointer->position, TE::Vector3{0, 0, 0}, &x, &y);
+        BasePart* part = m_contraption->FindPartAt(x, y);
+        if (TE::Object::op_Implicit(part))
+        {
+            m_pressPosition = pointer->position;
+            m_originX = x;
+            m_originY = y;
+            m_pressed = true;
+        }
+    }
+    if (pointer->released && m_pressed && !IsDragging())
+    {
+        if (m_contraption->TapPartAt(m_originX, m_originY))
+            MarkChanged();
+        m_pressed = false;
+    }
+    if (m_pressed && !IsDragging())
+    {
+        const float dx = pointer->position.x - m_pressPosition.x;
+        const float dy = pointer->position.y - m_pressPosition.y;
+        if (std::sqrt(dx * dx + dy * dy) >= get_DragThreshold())
+        {
+            const int32_t fromX = m_originX;
+            const int32_t fromY = m_originY;
+            BasePart* removed = m_contraption->RemovePartAt(fromX, fromY);
+            m_pressed = false;
+            if (TE::Object::op_Implicit(removed))
+            {
+                m_variantIndex = removed->m_customPartIndex;
+                EventManager::Send<PartRemovedEvent>(
+                    PartRemovedEvent{removed->m_partType, removed->get_transform()->get_position()});
+                const int32_t index = IndexOfPartType(removed->m_partType);
+                // The part in hand keeps its unit of stock: the end of the drag gives it back.
+                SelectEntry(index, true, fromX, fromY);
+                m_panelIndex = index;
+                if (!TE::Object::RtIsNull(m_panel) && index >= 0)
+                    m_panel->HighlightEntry(m_entries->get_Item(index), level->get_GameState());
+                TE::Object::Destroy(removed->get_gameObject());
+            }
+        }
+    }
+    // Tap to place the entry chosen in the panel on an empty cell.
+    if (!IsDragging() && m_panelIndex >= 0 && m_panelIndex < m_entries->get_Count() &&
+        (pointer->wentDown || (m_editor && pointer->held)))
+    {
+        ScreenToCell(pointer->position, TE::Vector3{0, 0, 0}, &x, &y);
+        if (!TE::Object::op_Implicit(m_contraption->FindPartAt(x, y)))
+            PlaceFromEntry(x, y, m_entries->get_Item(m_panelIndex));
+    }
+    RemoveWithRightButton(pointer);
+    if (!IsDragging())
+    {
+        if (TE::Object::op_Implicit(m_highlightedCell))
+            m_highlightedCell->get_transform()->set_localScale(TE::Vector3::get_one() * kCellScale);
+        m_highlightedCell = nullptr;
+        return;
+    }
+    PartStockEntry* entry = m_entries->get_Item(m_selectedIndex);
+    ScreenToCell(pointer->position, m_dragOffset, &x, &y);
+    EventManager::Send<PartDraggedEvent>(PartDraggedEvent{
+        entry->get_PartType(),
+        GameBehaviour::ScreenToWorld(pointer->position.x, pointer->position.y) + m_dragOffset});
+    if (m_touchMode)
+    {
+        TE::GameObject* cell = nullptr;
+        m_cells->TryGetValue(Contraption::CellKey(x, y), &cell);
+        if (cell != m_highlightedCell)
+        {
+            if (TE::Object::op_Implicit(m_highlightedCell))
+                m_highlightedCell->get_transform()->set_localScale(TE::Vector3::get_one() * kCellScale);
+            if (TE::Object::op_Implicit(cell))
+                cell->get_transform()->set_localScale(TE::Vector3::get_one() * kHighlightScale);
+            m_highlightedCell = cell;
+        }
+    }
+    if (!pointer->released)
+        return;
+    entry->m_variantIndex = m_variantIndex;
+    MarkChanged();
+    BasePart* placed = nullptr;
+    if (level->IsCellAllowed(x, y) && m_contraption->CanPlacePartAt(x, y, entry->m_part))
+        placed = PlacePart(x, y, entry->m_part);
+    if (TE::Object::op_Implicit(placed))
+    {
+        // The placed part takes a unit; the end of the drag gives back the one in hand.
+        ++entry->m_usedCount;
+        AnnounceStock(entry->get_PartType());
+        EventManager::Send<PartPlacedEvent>(PartPlacedEvent{entry->get_PartType(), entry->m_variantIndex,
+                                                            placed->get_transform()->get_position()});
+    }
+    EndDrag();
+}
+
+void BuildModeController::OnMoveCommand(UICommandEvent event)
+{
+    switch (event.command)
+    {
+    case 22:
+        MoveContraption(-1, 0);
+        break;
+    case 23:
+        MoveContraption(1, 0);
+        break;
+    case 24:
+        MoveContraption(0, 1);
+        break;
+    case 25:
+        MoveContraption(0, -1);
+        break;
+    default:
+        break;
+    }
+}
+
+void BuildModeController::MoveContraption(int32_t dx, int32_t dy)
+{
+    MarkChanged();
+    TE::Deref(m_contraption)->ShiftParts(dx, dy);
+    UpdateAllMoveArrows();
+}
+
+PartStockEntry* BuildModeController::AddEntry(BasePart* part, int32_t limit)
+{
+    auto* entry = rt::NewObject<PartStockEntry>();
+    const int32_t index = m_entries->get_Count();
+    entry->m_part = part;
+    entry->m_limit = limit;
+    entry->m_column = index % m_partsPerRow;
+    entry->m_row = index / m_partsPerRow;
+    m_entries->Add(entry);
+    return entry;
+}
+
+PartStockEntry* BuildModeController::FindEntry(int32_t partType)
+{
+    for (int32_t i = 0; i < m_entries->get_Count(); ++i)
+    {
+        PartStockEntry* entry = m_entries->get_Item(i);
+        if (TE::Object::op_Implicit(entry->m_part) && entry->m_part->m_partType == partType)
+            return entry;
+    }
+    return nullptr;
+}
+
+void BuildModeController::ResetStock()
+{
+    for (int32_t i = 0; i < m_entries->get_Count(); ++i)
+        m_entries->get_Item(i)->m_usedCount = 0;
+}
+
+void BuildModeController::ClearContraption()
+{
+    if (TE::Object::op_Implicit(m_contraption))
+    {
+        m_contraption->PrepareForEditing();
+        m_contraption->RemoveAllParts();
+    }
+    for (int32_t i = 0; i < m_entries->get_Count(); ++i)
+    {
+        PartStockEntry* entry = m_entries->get_Item(i);
+        entry->m_usedCount = 0;
+        EventManager::Send<PartStockChangedEvent>(
+            PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
+    }
+    ++m_changeCount;
+}
+
+void BuildModeController::AddToLimit(int32_t partType, int32_t count)
+{
+    PartStockEntry* entry = FindEntry(partType);
+    if (entry == nullptr)
+        return;
+    entry->m_limit += count;
+    EventManager::Send<PartStockChangedEvent>(PartStockChangedEvent{partType, entry->get_Remaining()});
+}
+
+BasePart* BuildModeController::PlacePart(int32_t x, int32_t y, BasePart* prefab)
+{
+    if (!TE::Object::op_Implicit(prefab) || !TE::Object::op_Implicit(m_contraption) ||
+        !m_contraption->CanPlacePartAt(x, y, prefab))
+        return nullptr;
+    auto* copy =
+        rt::Cast<TE::GameObject>(TE::Object::Instantiate(static_cast<TE::Object*>(prefab->get_gameObject())));
+    if (!TE::Object::op_Implicit(copy))
+        return nullptr;
+    copy->SetActive(true);
+    BasePart* part = copy->GetComponent<BasePart>();
+    if (!TE::Object::op_Implicit(part))
+        return nullptr;
+    BasePart* displaced = m_contraption->AddPartAt(x, y, part);
+    if (TE::Object::op_Implicit(displaced))
+    {
+        if (PartStockEntry* entry = FindEntry(displaced->m_partType))
+        {
+            entry->m_usedCount = entry->m_usedCount > 0 ? entry->m_usedCount - 1 : 0;
+            EventManager::Send<PartStockChangedEvent>(
+                PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
+        }
+        TE::Object::Destroy(displaced->get_gameObject());
+    }
+    return part;
+}
+
+bool BuildModeController::DropEntryAt(PartStockEntry* entry, int32_t x, int32_t y)
+{
+    if (entry == nullptr || entry->get_Remaining() <= 0)
+        return false;
+    LevelManager* level = Level();
+    if (!TE::Object::op_Implicit(level) || !level->IsCellAllowed(x, y))
+        return false;
+    BasePart* part = PlacePart(x, y, entry->m_part);
+    if (!TE::Object::op_Implicit(part))
+        return false;
+    ++entry->m_usedCount;
+    ++m_changeCount;
+    EventManager::Send<PartPlacedEvent>(
+        PartPlacedEvent{entry->get_PartType(), entry->m_variantIndex, part->get_transform()->get_position()});
+    EventManager::Send<PartStockChangedEvent>(
+        PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
+    return true;
+}
+
+void BuildModeController::RegisterClass(rt::Image* image)
+{
+    using B = BuildModeController;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "BuildModeController",
+                                       rt::TypeAttr::Public)
+        .field("m_partsPerRow", &B::m_partsPerRow, rt::FieldAttr::Public)
+        .field("m_entries", &B::m_entries, P)
+        .field("m_extraEntries", &B::m_extraEntries, P)
+        .field("m_contraption", &B::m_contraption, rt::FieldAttr::Public)
+        .field("m_selectedIndex", &B::m_selectedIndex, P)
+        .field("m_panelIndex", &B::m_panelIndex, P)
+        .field("m_changeCount", &B::m_changeCount, P)
+        .field("m_dragFromGrid", &B::m_dragFromGrid, P)
+        .field("m_originX", &B::m_originX, P)
+        .field("m_originY", &B::m_originY, P)
+        .field("m_variantIndex", &B::m_variantIndex, P)
+        .field("m_pressed", &B::m_pressed, P)
+        .field("m_pressPosition", &B::m_pressPosition, P)
+        .field("m_touchMode", &B::m_touchMode, P)
+        .field("m_editor", &B::m_editor, P)
+        .field("m_dragOffset", &B::m_dragOffset, P)
+        .field("m_cells", &B::m_cells, P)
+        .field("m_highlightedCell", &B::m_highlightedCell, P)
+        .field("m_lastActionTime", &B::m_lastActionTime, P)
+        .field("m_inputDisabled", &B::m_inputDisabled, rt::FieldAttr::Public)
+        .field("m_panelRows", &B::m_panelRows, P)
+        .field("m_idleHintDone", &B::m_idleHintDone, P)
+        .field("m_level", &B::m_level, P)
+        .field("m_panel", &B::m_panel, rt::FieldAttr::Public)
+        .field("m_swipePressed", &B::m_swipePressed, P)
+        .field("m_swipeStart", &B::m_swipeStart, P)
+        .field("m_lastRightPosition", &B::m_lastRightPosition, P)
+        .constructor<&B::Ctor>()
+        .method<&B::FindEntry>("FindEntry")
+        .method<&B::IsDragging>("IsDragging")
+        .method<&B::ResetStock>("ResetStock")
+        .method<&B::ClearContraption>("ClearContraption")
+        .method<&B::UpdateAllMoveArrows>("UpdateAllMoveArrows")
+        .method<&B::AddToLimit>("AddToLimit")
+        .method<&B::PlacePart>("PlacePart")
+        .method<&B::DropEntryAt>("DropEntryAt")
+        .method<&B::PlaceFromEntry>("PlaceFromEntry")
+        .method<&B::HighlightPanelEntry>("HighlightPanelEntry")
+        .method<&B::Awake>("Awake")
+        .method<&B::OnDestroy>("OnDestroy")
+        .method<&B::Update>("Update")
+        .method<&B::SelectFromPanel>("SelectFromPanel")
+        .method<&B::SelectEntry>("SelectEntry")
+        .method<&B::CancelDrag>("CancelDrag")
+        .method<&B::MarkChanged>("MarkChanged")
+        .method<&B::CheckIdleHint>("CheckIdleHint")
+        .method<&B::CheckSwipe>("CheckSwipe")
+        .method<&B::OnMoveCommand>("OnMoveCommand")
+        .method<&B::MoveContraption>("MoveContraption")
+        .method<&B::IndexOfPartType>("IndexOfPartType")
+        .method<&B::AnnounceStock>("AnnounceStock")
+        .method<&B::get_DragThreshold>("get_DragThreshold");
+}

@@ -1,0 +1,137 @@
+// The building screen's controller: the stock of parts the level allows (one entry per part
+// template, with a limit and a used count), the entries granted to the player that the stock intro
+// hands over, and the edits of the vehicle being built.
+#pragma once
+
+#include "game/core/Events.h"
+#include "game/core/GameBehaviour.h"
+#include "platform/runtime/List.h"
+#include "platform/runtime/lib/Collections.h"
+
+struct BasePart;
+struct Contraption;
+struct LevelManager;
+struct PartSelectorPanel;
+struct PointerRecord;
+
+struct PartStockEntry : rt::Object
+{
+    BasePart* m_part;
+    rt::Object* m_icon;
+    int32_t m_column;
+    int32_t m_row;
+    int32_t m_usedCount;
+    int32_t m_limit;
+    int32_t m_spare;
+    int32_t m_variantIndex;
+
+    void Ctor() {}
+    int32_t get_Remaining() { return m_limit - m_usedCount; }
+    int32_t get_PartType();
+    static void RegisterClass(rt::Image* image);
+};
+
+struct BuildModeController : GameBehaviour
+{
+    int32_t m_partsPerRow;
+    rt::List<PartStockEntry*>* m_entries;
+    rt::List<PartStockEntry*>* m_extraEntries;
+    Contraption* m_contraption;
+    int32_t m_selectedIndex;
+    int32_t m_panelIndex;
+    int32_t m_changeCount;
+    bool m_dragFromGrid;
+    int32_t m_originX;
+    int32_t m_originY;
+    int32_t m_variantIndex;
+    bool m_pressed;
+    TorvoEngine::Vector2 m_pressPosition;
+    bool m_touchMode;
+    bool m_editor;
+    TorvoEngine::Vector3 m_dragOffset;
+    rt::Dictionary<int32_t, TorvoEngine::GameObject*>* m_cells;
+    TorvoEngine::GameObject* m_highlightedCell;
+    float m_lastActionTime;
+    bool m_inputDisabled;
+    int32_t m_panelRows;
+    bool m_idleHintDone;
+    LevelManager* m_level;
+    PartSelectorPanel* m_panel;
+    bool m_swipePressed;
+    TorvoEngine::Vector2 m_swipeStart;
+    TorvoEngine::Vector2 m_lastRightPosition;
+
+    static constexpr int32_t kPartsPerRow = 14;
+    // How far a pressed part must move before it is dragged, in pixels.
+    static constexpr float kTouchDragThreshold = 20.0f;
+    static constexpr float kDeviceDragThreshold = 10.0f;
+    static constexpr float kEditorDragThreshold = 1.0f;
+    static constexpr float kHighlightScale = 0.33f;
+    static constexpr float kCellScale = 0.3f;
+    // A release this far from its press (as a share of the screen width) is a swipe: command 6.
+    static constexpr float kSwipeShare = 0.4f;
+    // The idle hint waits this long per hint already shown, and stops after three.
+    static constexpr float kIdleHintStep = 7.5f;
+    static constexpr int32_t kIdleHintLimit = 3;
+    static constexpr int32_t kIdleHintId = 26;
+    static constexpr const char* kIdleHintCountKey = "buildIdleHints";
+
+    void Ctor();
+    // An entry of the part template's type; the entry's column and row follow from its index.
+    PartStockEntry* AddEntry(BasePart* part, int32_t limit);
+    PartStockEntry* FindEntry(int32_t partType);
+    bool IsDragging() { return m_selectedIndex != -1; }
+    // Every entry back to nothing used.
+    void ResetStock();
+    // Takes every part off the vehicle being built and gives the stock back.
+    void ClearContraption();
+    void UpdateAllMoveArrows() {}
+    void Awake();
+    void OnDestroy();
+    void Update();
+    // The pointer's work in the building state: press, tap, drags from the grid and the panel, drops.
+    void ProcessPointer();
+    // Starts a drag from the panel when the entry has stock left (building state only).
+    void SelectFromPanel(PartStockEntry* entry);
+    // Starts (index >= 0) or ends (-1) a drag; a running drag's part goes back to its stock first.
+    void SelectEntry(int32_t index, bool fromGrid, int32_t x, int32_t y);
+    void EndDrag() { SelectEntry(-1, false, 0, 0); }
+    // A second finger during a drag: a part taken from the grid goes back to where it was.
+    void CancelDrag();
+    void MarkChanged();
+    // Once per controller: shows the building hint when nothing was edited for a while.
+    void CheckIdleHint();
+    // While nothing is dragged: a long horizontal swipe opens the overlay (command 6).
+    void CheckSwipe();
+    // The right mouse button takes the part under the pointer back to the stock.
+    void RemoveWithRightButton(PointerRecord* pointer);
+    // The cell under a screen point: the world point relative to the controller, rounded half to even.
+    void ScreenToCell(TorvoEngine::Vector2 screen, TorvoEngine::Vector3 offset, int32_t* x, int32_t* y);
+    float get_DragThreshold();
+    // Shifts the vehicle being built by one cell for the move commands 22 to 25.
+    void OnMoveCommand(UICommandEvent event);
+    void MoveContraption(int32_t dx, int32_t dy);
+    int32_t IndexOfPartType(int32_t partType);
+    void AnnounceStock(int32_t partType);
+    // The level of the scene, looked up again once destroyed.
+    LevelManager* Level();
+    // Adds granted parts to the main entry of the type.
+    void AddToLimit(int32_t partType, int32_t count);
+    // A new part from the template at the cell of the vehicle being built (null when the cell cannot
+    // take it); the displaced part, if any, is destroyed and its entry given back.
+    BasePart* PlacePart(int32_t x, int32_t y, BasePart* prefab);
+    // Drops one part of the entry on a cell: refused (false, stock unchanged) when the level does not
+    // allow the cell, nothing remains or the vehicle cannot take it there; otherwise places it, counts
+    // it used and announces the placement and the new stock.
+    bool DropEntryAt(PartStockEntry* entry, int32_t x, int32_t y);
+    bool PlaceFromEntry(int32_t x, int32_t y, PartStockEntry* entry) { return DropEntryAt(entry, x, y); }
+    // Chooses the entry that taps on empty cells place (-1 when the item is no entry's part).
+    void HighlightPanelEntry(PartStockEntry* item)
+    {
+        m_panelIndex = item != nullptr ? m_entries->IndexOf(item) : -1;
+    }
+    rt::List<PartStockEntry*>* get_ExtraEntries() { return m_extraEntries; }
+    int32_t get_ChangeCount() { return m_changeCount; }
+
+    static void RegisterClass(rt::Image* image);
+};

@@ -1,0 +1,1101 @@
+#include "game/level/LevelManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/input/Screen.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/GameSession.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/CakeRaceGameMode.h"
+#include "game/level/LevelGameMode.h"
+#include "game/level/LevelObjects.h"
+#include "game/level/ScreenHost.h"
+#include "game/liveops/Dessert.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/services/ReplayRecording.h"
+#include "game/ui/AchievementManager.h"
+#include "game/ui/GameData.h"
+#include "game/ui/InGameMenu.h"
+#include "game/vehicle/InputListenerHub.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+rt::String* LevelText(const char* text)
+{
+    return rt::StringNew(text);
+}
+} // namespace
+
+void PartCount::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<PartCount>(image, game::kGameNamespace, "PartCount",
+                                rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_partType", &PartCount::m_partType, rt::FieldAttr::Public)
+        .field("m_count", &PartCount::m_count, rt::FieldAttr::Public)
+        .constructor<&PartCount::Ctor>();
+}
+
+void LevelCameraLink::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<LevelCameraLink>(image, game::kGameNamespace, "LevelCameraLink", rt::TypeAttr::Public)
+        .staticField("s_controller", &LevelCameraLink::s_controller, rt::FieldAttr::Public);
+}
+
+void LevelManager::Ctor()
+{
+    m_settingInt = 1;
+    m_intListA = rt::NewObject<rt::List<int32_t>>();
+    m_intListB = rt::NewObject<rt::List<int32_t>>();
+    m_partCounts = rt::NewObject<rt::List<PartCount*>>();
+    m_viewSetting = {0.0f, 0.0f, -10.0f};
+    m_buildViewSetting = {0.0f, 0.0f, -7.0f};
+    m_previewViewSetting = {0.0f, 0.0f, -10.0f};
+    m_settingFloatA = 2.0f;
+    m_settingFloatB = 15.0f;
+    m_previewDuration = 5.0f;
+    m_previewWaitTime = 5.0f;
+    m_counterSlot1Enabled = true;
+    m_counterSlot2Enabled = true;
+    m_counterSlot3Enabled = true;
+    m_settingFloatC = 3.0f;
+    m_settingFloatD = 1.5f;
+    m_prefabSet = rt::NewObject<rt::List<TE::GameObject*>>();
+    m_layouts = rt::NewObject<rt::List<ContraptionDataset*>>();
+    m_listC = rt::NewObject<rt::List<rt::Object*>>();
+    m_extraPartCounts = rt::NewObject<rt::List<PartCount*>>();
+    m_levelNumberOverride = -1;
+    m_introTickFast = 0.03f;
+    m_introStepFast = 0.2f;
+    m_achievedGoals = rt::NewObject<rt::HashSet<int32_t>>();
+    m_objectives = rt::NewObject<rt::List<LevelObjective*>>();
+    m_objectiveTimers = rt::NewObject<rt::List<float>>();
+    m_demoIndex = -1;
+    m_demoEntries = rt::NewObject<rt::List<rt::Object*>>();
+    m_templates = rt::NewObject<rt::List<TE::GameObject*>>();
+    m_runtimeObjects = rt::NewObject<rt::List<TE::GameObject*>>();
+    m_liveCopies = rt::NewObject<rt::List<TE::GameObject*>>();
+    m_savedPositions = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
+    m_dessertOrder = rt::NewObject<rt::List<rt::String*>>();
+    m_flagD = true;
+    GameBehaviour::Ctor();
+}
+
+// --- game state -------------------------------------------------------------------------------------
+
+LevelGameMode* LevelManager::Mode()
+{
+    if (m_gameMode == nullptr && !m_missingModeLogged)
+    {
+        // Set-up creates the mode before the first request; without one the level only logs once
+        // instead of failing every frame.
+        m_missingModeLogged = true;
+        TE::Debug::LogError(LevelText("LevelManager: no game mode object; the level was not set up"));
+    }
+    return m_gameMode;
+}
+
+void LevelManager::SetGameState(int32_t requested)
+{
+    const int32_t previous = m_gameState;
+    LevelGameMode* mode = Mode();
+    if (mode == nullptr)
+        return;
+    const int32_t next = mode->ResolveState(previous, requested);
+    m_gameState = next;
+    EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{next, previous});
+}
+
+void LevelManager::OnPreviewFinished()
+{
+    if (m_stockIntroLevel && TE::Object::op_Implicit(m_buildModeController) &&
+        m_buildModeController->get_ExtraEntries()->get_Count() > 0)
+        SetGameState(LevelState::StockIntro);
+    else
+        SetGameState(LevelState::Building);
+}
+
+void LevelManager::ResetToNone()
+{
+    SetGameState(LevelState::None);
+    if (m_gameMode != nullptr)
+        m_gameMode->Shutdown();
+}
+
+void LevelManager::Update()
+{
+    switch (m_gameState)
+    {
+    case LevelState::PreviewStart:
+        m_previewWaitTimer += TE::Time::get_deltaTime() * m_previewSpeed;
+        if (TE::Input::get_touchCount() > 0)
+            SetGameState(LevelState::PreviewFlight);
+        else if (TE::Input::GetMouseButtonDown(0) || m_previewWaitTimer > m_previewWaitTime)
+            SetGameState(LevelState::PreviewFlight);
+        break;
+    case LevelState::PreviewFlight:
+        m_previewWaitTimer += TE::Time::get_deltaTime() * m_previewSpeed;
+        break;
+    case LevelState::Running:
+        if (m_runTimerStarted)
+            m_timerValue += TE::Time::get_deltaTime();
+        else if (Contraption* running = get_ContraptionRunning(); TE::Object::op_Implicit(running))
+        {
+            BasePart* key = running->FindPartOfType10();
+            if (TE::Object::op_Implicit(key) && TE::Vector3::Distance(key->get_transform()->get_position(),
+                                                                      m_runStartPoint) >= kRunStartDistance)
+                m_runTimerStarted = true;
+        }
+        break;
+    case LevelState::LayoutIntro:
+    case LevelState::LayoutIntroReplay:
+        UpdateLayoutIntro();
+        break;
+    case LevelState::StockIntro:
+        UpdateStockIntro();
+        break;
+    default:
+        break;
+    }
+    if (InputLockRegistry::IsInstantiated())
+    {
+        PointerRecord* pointer = InputLockRegistry::get_Instance()->GetActiveTarget();
+        if (pointer != nullptr && pointer->wentDown && TE::Object::op_Implicit(pointer->hitObject))
+            EventManager::Send<PointerPressEvent>(PointerPressEvent{});
+    }
+    if (LevelGameMode* mode = Mode())
+        mode->Update();
+}
+
+void LevelManager::OnKeyPressed(int32_t key)
+{
+    if (key == kEscapeKey)
+    {
+        switch (m_gameState)
+        {
+        case LevelState::Building:
+        case LevelState::Running:
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Pause});
+            break;
+        case LevelState::BuildOverlay:
+            SetGameState(LevelState::Building);
+            break;
+        case LevelState::RunPaused:
+        case LevelState::BuildPaused:
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::ClosePause});
+            break;
+        case LevelState::Hint:
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::CloseHint});
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (!TE::Debug::get_isDebugBuild())
+        return;
+    if (key == kReturnKey)
+    {
+        if (m_gameState == LevelState::Building)
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Play});
+        else if (m_gameState == LevelState::PreviewFlight || m_gameState == LevelState::Running)
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::BackToBuilding});
+    }
+    else if (key == kDebugRemoveKey)
+    {
+        rt::Array<ResettableObject*>* found = TE::Object::FindObjectsOfType<ResettableObject>();
+        for (int32_t i = 0; found != nullptr && i < found->Length(); ++i)
+            TE::Object::DestroyImmediate((*found)[i]->get_gameObject());
+    }
+}
+
+// --- set-up -----------------------------------------------------------------------------------------
+
+void LevelManager::Awake()
+{
+    SetUpLevel();
+}
+
+void LevelManager::Start()
+{
+    m_audioManager = AudioManager::get_Instance();
+    if (m_defaultLayout != nullptr)
+        m_layouts->Add(m_defaultLayout);
+}
+
+void LevelManager::OnEnable()
+{
+    EventManager::AddListener<DessertCollectedEvent>(
+        EventManager::Handler<DessertCollectedEvent, &LevelManager::OnDessertCollected>(this));
+    EventManager::AddListener<ObjectCodeEvent>(
+        EventManager::Handler<ObjectCodeEvent, &LevelManager::OnObjectCode>(this));
+}
+
+void LevelManager::OnDisable()
+{
+    EventManager::RemoveListener<DessertCollectedEvent>(
+        EventManager::Handler<DessertCollectedEvent, &LevelManager::OnDessertCollected>(this));
+    EventManager::RemoveListener<ObjectCodeEvent>(
+        EventManager::Handler<ObjectCodeEvent, &LevelManager::OnObjectCode>(this));
+    InputListenerHub::remove_Event2(rt::NewDelegate<KeyCodeHandler, &LevelManager::OnKeyPressed>(this));
+}
+
+LevelGameMode* LevelManager::CreateGameMode()
+{
+    int32_t kind = GameSession::IsInstantiated() ? GameSession::get_Instance()->get_LevelKind() : 0;
+    if (kind == 0)
+        kind = m_altLevel ? 3 : m_stockIntroLevel ? 2 : 1;
+    // The game data carries no cake-race table yet, so no level has race entries.
+    const int32_t raceEntries = 0;
+    (void)kind;
+    if (s_cakeRaceRequested == 1 && raceEntries > 0)
+        return rt::NewObject<CakeRaceGameMode>();
+    return rt::NewObject<DefaultLevelMode>();
+}
+
+void LevelManager::SetUpLevel()
+{
+    m_gameMode = CreateGameMode();
+    if (TE::Object::RtIsNull(TE::GameObject::Find(LevelText(kGlobalFlowName))) &&
+        GameSession::IsInstantiated())
+        GameSession::get_Instance()->SelectLevelFromActiveScene();
+    m_gameMode->Initialize(this);
+    m_gameMode->SetUpFirst();
+    if (m_prefabSet->get_Count() > 1 && TE::Object::op_Implicit(m_prefabSet->get_Item(1)))
+        TE::Object::Instantiate(static_cast<TE::Object*>(m_prefabSet->get_Item(1)));
+    if (TE::Object::op_Implicit(m_menuPrefab))
+    {
+        auto* menu =
+            rt::Cast<TE::GameObject>(TE::Object::Instantiate(static_cast<TE::Object*>(m_menuPrefab)));
+        if (TE::Object::op_Implicit(menu))
+        {
+            menu->set_name(m_menuPrefab->get_name());
+            m_inGameMenu = menu->GetComponent<InGameMenu>();
+        }
+    }
+    m_gameMode->SetUpSecond();
+    if (TE::Object::op_Implicit(m_buildModeController))
+        m_buildModeController->UpdateAllMoveArrows();
+    rt::Array<ResettableObject*>* resettable = TE::Object::FindObjectsOfType<ResettableObject>();
+    for (int32_t i = 0; resettable != nullptr && i < resettable->Length(); ++i)
+    {
+        ResettableObject* object = (*resettable)[i];
+        if (!TE::Object::op_Implicit(object))
+            continue;
+        object->get_gameObject()->SetActive(false);
+        m_templates->Add(object->get_gameObject());
+    }
+    SetGameState(LevelState::PreviewStart);
+    TE::GameObject* tagged = TE::GameObject::FindGameObjectWithTag(LevelText(kLevelTag));
+    if (TE::Object::op_Implicit(tagged))
+        GameProgress::SetString(LevelText(kCurrentLevelKey), tagged->get_name(), 1);
+    InputListenerHub::add_Event2(rt::NewDelegate<KeyCodeHandler, &LevelManager::OnKeyPressed>(this));
+    m_addedTime = 0.0f;
+    m_gameMode->SetUpThird();
+    if (GameSession::IsInstantiated())
+    {
+        auto* event = rt::NewObject<LevelIndexEvent>();
+        event->levelIndex = GameSession::get_Instance()->get_LevelIndex();
+        event->episodeIndex = GameSession::get_Instance()->get_SubIndex();
+        EventManager::Send<LevelIndexEvent>(event);
+    }
+}
+
+void LevelManager::ResetLevelObjects()
+{
+    for (int32_t pass = 0; pass < 2; ++pass)
+    {
+        rt::List<TE::GameObject*>* list = pass == 0 ? m_liveCopies : m_runtimeObjects;
+        for (int32_t i = 0; i < list->get_Count(); ++i)
+        {
+            TE::GameObject* object = list->get_Item(i);
+            if (!TE::Object::op_Implicit(object))
+                continue;
+            // Out of play at once; the engine destroys it at the end of the frame.
+            object->SetActive(false);
+            TE::Object::Destroy(object);
+        }
+        list->Clear();
+    }
+    for (int32_t i = 0; i < m_templates->get_Count(); ++i)
+    {
+        TE::GameObject* source = m_templates->get_Item(i);
+        if (!TE::Object::op_Implicit(source))
+            continue;
+        auto* copy = rt::Cast<TE::GameObject>(TE::Object::Instantiate(static_cast<TE::Object*>(source)));
+        if (!TE::Object::op_Implicit(copy))
+            continue;
+        copy->SetActive(true);
+        m_liveCopies->Add(copy);
+    }
+}
+
+void LevelManager::OnObjectCode(ObjectCodeEvent event)
+{
+    // The running vehicle has no code handler yet: codes reach nothing.
+    (void)event;
+}
+
+void LevelManager::OnApplicationFocus(bool hasFocus)
+{
+    if (hasFocus)
+        return;
+    if (m_gameState == LevelState::Running || m_gameState == LevelState::Building)
+        EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Pause});
+}
+
+void LevelManager::ShowItemOffer(int32_t itemCode)
+{
+    if (BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->IsText3Matching())
+        return;
+    // Codes 43 to 47 take offer texts 1, 3, 4, 5 and 2.
+    static const char* const kOfferTexts[] = {"offer_text_1", "offer_text_3", "offer_text_4", "offer_text_5",
+                                              "offer_text_2"};
+    const char* text = itemCode >= 43 && itemCode <= 47 ? kOfferTexts[itemCode - 43] : "";
+    if (TE::Object::op_Implicit(m_inGameMenu))
+        m_inGameMenu->get_gameObject()->SetActive(false);
+    if (ScreenHost::IsInstantiated())
+        ScreenHost::get_Instance()->ShowItemOffer(rt::StringNew(std::to_string(itemCode).c_str()),
+                                                  LevelText(text));
+}
+
+void LevelManager::AddTime(float seconds)
+{
+    m_addedTime = seconds;
+    for (int32_t i = 0; i < m_objectiveTimers->get_Count(); ++i)
+    {
+        m_objectiveTimers->set_Item(i, m_objectiveTimers->get_Item(i) + seconds);
+        m_objectiveTime += seconds;
+    }
+    for (int32_t i = 0; i < m_objectives->get_Count(); ++i)
+    {
+        LevelObjective* objective = m_objectives->get_Item(i);
+        if (TE::Object::op_Implicit(objective) && objective->GetKind() == 1)
+            objective->m_time += seconds;
+    }
+}
+
+bool LevelManager::HasDoneTimedObjective()
+{
+    rt::String* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    for (int32_t i = 0; i < m_objectives->get_Count(); ++i)
+    {
+        LevelObjective* objective = m_objectives->get_Item(i);
+        if (TE::Object::op_Implicit(objective) && objective->GetKind() == 1 &&
+            GameProgress::IsIndexedCountAboveZero(level, objective->m_index) && objective->IsDone())
+            return true;
+    }
+    return false;
+}
+
+rt::String* LevelManager::GetProgressStateText()
+{
+    if (m_stockIntroLevel || m_objectives->get_Count() < 2)
+        return LevelText(kNoRatingText);
+    rt::String* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    std::string text = GameProgress::IsSuffixedValueOne(level) ? kCompletedText : kNotCompletedText;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        LevelObjective* objective = m_objectives->get_Item(i);
+        if (TE::Object::op_Implicit(objective) &&
+            GameProgress::IsIndexedCountAboveZero(level, objective->m_index))
+            text += i == 0 ? kFirstObjectiveSuffix : kSecondObjectiveSuffix;
+    }
+    return rt::StringNew(text.c_str());
+}
+
+bool LevelManager::IsPartNearKeyGroup(int32_t partType)
+{
+    Contraption* running = TE::Deref(get_ContraptionRunning());
+    BasePart* part = running->FindPartByType(partType);
+    if (!TE::Object::op_Implicit(part))
+        return false;
+    if (running->GetConnectedParts(part)->Contains(running->FindPartOfType10()))
+        return true;
+    BasePart* key = running->FindPartOfType10();
+    if (!TE::Object::op_Implicit(key))
+        return false;
+    const int32_t group = key->get_AssignedIndex();
+    const TE::Vector3 centre = part->get_transform()->get_position();
+    rt::List<BasePart*>* parts = running->get_Parts();
+    for (int32_t i = 0; i < parts->get_Count(); ++i)
+    {
+        BasePart* other = parts->get_Item(i);
+        if (TE::Object::op_Implicit(other) && other->get_AssignedIndex() == group &&
+            TE::Vector3::Distance(other->get_transform()->get_position(), centre) < kKeyGroupDistance)
+            return true;
+    }
+    return false;
+}
+
+void LevelManager::OnOfferClosed()
+{
+    if (TE::Object::op_Implicit(m_inGameMenu))
+        m_inGameMenu->get_gameObject()->SetActive(true);
+}
+
+void LevelManager::OnPanelClosed()
+{
+    OnOfferClosed();
+}
+
+void LevelManager::ResumeFromOverlay()
+{
+    if (TE::Object::op_Implicit(m_inGameMenu) && TE::Object::op_Implicit(m_inGameMenu->m_toggleObject))
+        m_inGameMenu->m_toggleObject->SetActive(true);
+    SetGameState(LevelState::Resume);
+    if (AchievementManager::IsInstantiated())
+        AchievementManager::get_Instance()->ReportProgress(LevelText(kResumeAchievement), 100.0f);
+}
+
+void LevelManager::SendCommandNextFrame()
+{
+    EventManager::SendNextFrame<UICommandEvent>(this, UICommandEvent{LevelCommand::SceneCommand9});
+}
+
+void LevelManager::SetRecordingMetadata()
+{
+    // The recording client has no metadata setter on any platform that supports recording yet.
+    if (!ReplayRecording::get_IsSupported())
+        return;
+}
+
+rt::String* LevelManager::GetDessertKey()
+{
+    rt::String* level =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    return rt::StringNew(
+        ((level != nullptr ? rt::StringToUtf8(level) : std::string()) + kDessertSuffix).c_str());
+}
+
+void LevelManager::WriteDessertSaveText()
+{
+    std::string text;
+    for (int32_t i = 0; i < m_dessertOrder->get_Count(); ++i)
+    {
+        rt::String* spot = m_dessertOrder->get_Item(i);
+        rt::String* dessert = nullptr;
+        if (!m_savedPositions->TryGetValue(spot, &dessert))
+            continue;
+        if (!text.empty())
+            text += ";";
+        text += rt::StringToUtf8(spot) + ":" + rt::StringToUtf8(dessert);
+    }
+    GameProgress::SetString(GetDessertKey(), rt::StringNew(text.c_str()), 1);
+}
+
+void LevelManager::OnDessertCollected(DessertCollectedEvent event)
+{
+    auto* dessert = rt::As<Dessert>(event.dessert);
+    if (!TE::Object::op_Implicit(dessert))
+        return;
+    GameProgress::AddItems(dessert->get_DessertName(), 1);
+    ++m_dessertsCollected;
+    TE::Transform* spot = dessert->get_Spot();
+    if (TE::Object::op_Implicit(spot) && m_savedPositions->Remove(spot->get_gameObject()->get_name()))
+        WriteDessertSaveText();
+}
+
+bool LevelManager::LoadDesserts(TE::Transform* spotsParent)
+{
+    if (!TE::Object::op_Implicit(spotsParent))
+        return false;
+    m_savedPositions->Clear();
+    m_dessertOrder->Clear();
+    rt::String* saved = GameProgress::GetString(GetDessertKey(), rt::StringNew(""), 1, nullptr);
+    const std::string text = saved != nullptr ? rt::StringToUtf8(saved) : std::string();
+    if (text.empty())
+        return false;
+    auto* data = rt::As<GameData>(GameBehaviour::get_GameData());
+    struct Piece
+    {
+        std::string spot, dessert;
+        TE::Transform* at;
+        TE::GameObject* prefab;
+    };
+    std::vector<Piece> pieces;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const size_t end = std::min(text.find(';', start), text.size());
+        const std::string piece = text.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = piece.find(':');
+        Piece p{};
+        if (colon != std::string::npos)
+        {
+            p.spot = piece.substr(0, colon);
+            p.dessert = piece.substr(colon + 1);
+        }
+        for (int32_t i = 0; !p.spot.empty() && i < spotsParent->get_childCount(); ++i)
+            if (rt::StringToUtf8(spotsParent->GetChild(i)->get_gameObject()->get_name()) == p.spot)
+                p.at = spotsParent->GetChild(i);
+        for (int32_t i = 0; data != nullptr && p.at != nullptr && i < data->m_dessertPrefabs->get_Count();
+             ++i)
+        {
+            TE::GameObject* prefab = data->m_dessertPrefabs->get_Item(i);
+            Dessert* kind = TE::Object::op_Implicit(prefab) ? prefab->GetComponent<Dessert>() : nullptr;
+            if (kind != nullptr && rt::StringToUtf8(kind->get_DessertName()) == p.dessert)
+                p.prefab = prefab;
+        }
+        if (p.spot.empty() || p.dessert.empty() || p.at == nullptr || p.prefab == nullptr)
+        {
+            // A damaged text loads no dessert at all.
+            m_savedPositions->Clear();
+            m_dessertOrder->Clear();
+            return false;
+        }
+        pieces.push_back(p);
+    }
+    for (const Piece& p : pieces)
+    {
+        rt::String* spot = rt::StringNew(p.spot.c_str());
+        m_savedPositions->set_Item(spot, rt::StringNew(p.dessert.c_str()));
+        m_dessertOrder->Add(spot);
+    }
+    for (const Piece& p : pieces)
+    {
+        auto* copy = rt::Cast<TE::GameObject>(TE::Object::Instantiate(
+            static_cast<TE::Object*>(p.prefab), p.at->get_position(), p.at->get_rotation()));
+        if (!TE::Object::op_Implicit(copy))
+            continue;
+        copy->set_name(p.prefab->get_name());
+        if (Dessert* dessert = copy->GetComponent<Dessert>())
+            dessert->set_Spot(p.at);
+    }
+    return true;
+}
+
+void LevelManager::PlayCompletionSounds() {}
+
+void LevelManager::StopThemeSound() {}
+
+// --- grid -------------------------------------------------------------------------------------------
+
+void LevelManager::SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, int32_t lastColumn, float x,
+                             float y, float z)
+{
+    m_gridWidth = width;
+    m_gridRows = rows;
+    m_gridMinColumn = firstColumn;
+    m_gridMaxColumn = lastColumn;
+    m_constructionPosition = {x, y, z};
+    if (width > kMaxGridColumns || lastColumn - firstColumn + 1 > kMaxGridColumns)
+        TE::Debug::LogError(rt::StringNew(("LevelManager: the build grid is " + std::to_string(width) +
+                                           " columns wide; only the first " +
+                                           std::to_string(kMaxGridColumns) + " can be used")
+                                              .c_str()));
+    if (!TE::Object::op_Implicit(m_buildModeController))
+        m_buildModeController = TE::Object::FindObjectOfType<BuildModeController>();
+    if (TE::Object::op_Implicit(m_buildModeController))
+        m_buildModeController->get_transform()->set_position(m_constructionPosition);
+}
+
+bool LevelManager::IsCellAllowed(int32_t x, int32_t y)
+{
+    if (x < m_gridMinColumn || x > m_gridMaxColumn || y < 0 || y >= m_gridRows)
+        return false;
+    // One int per row holds 32 cells; columns past those are never usable (a shift would wrap them
+    // onto the first columns).
+    const int32_t bit = x - m_gridMinColumn;
+    if (bit >= kMaxGridColumns)
+        return false;
+    rt::List<int32_t>* mask = get_GridMask();
+    const int32_t row = m_gridRows - y - 1;
+    if (mask == nullptr || row >= mask->get_Count())
+        return false;
+    return ((static_cast<uint32_t>(mask->get_Item(row)) >> bit) & 1u) != 0;
+}
+
+int32_t LevelManager::GetPartCount(int32_t partType)
+{
+    if (TE::Application::get_isPlaying())
+        return TE::Deref(m_gameMode)->GetPartCount(partType);
+    int32_t count = 0;
+    for (int32_t i = 0; i < m_partCounts->get_Count(); ++i)
+        if (m_partCounts->get_Item(i)->m_partType == partType)
+        {
+            count = m_partCounts->get_Item(i)->m_count;
+            break;
+        }
+    if (m_useExtraPartCounts)
+        for (int32_t i = 0; i < m_extraPartCounts->get_Count(); ++i)
+            if (m_extraPartCounts->get_Item(i)->m_partType == partType)
+            {
+                count += m_extraPartCounts->get_Item(i)->m_count;
+                break;
+            }
+    if (!m_stockIntroLevel || rt::As<CakeRaceGameMode>(m_gameMode) != nullptr)
+        return count;
+    if (!m_skipGlobalPartGrants)
+        count += GameProgress::GetPartTotal(partType);
+    if (GameSession::IsInstantiated())
+        count += GameProgress::GetModePartTotal(GameSession::get_Instance()->GetCurrentLevelName(), partType);
+    return count;
+}
+
+BasePart* LevelManager::PlaceLayoutPart(ContraptionDatasetUnit* unit, BasePart* prefab)
+{
+    BasePart* part = TE::Deref(m_buildModeController)->PlacePart(unit->x, unit->y, prefab);
+    if (!TE::Object::op_Implicit(part))
+        return nullptr;
+    if (unit->flipped)
+        part->set_Flipped(true);
+    else
+        part->SetRotation(unit->rot);
+    return part;
+}
+
+void LevelManager::MoveKeyPartLast(ContraptionDataset* dataset)
+{
+    rt::List<ContraptionDatasetUnit*>* units = TE::Deref(dataset)->get_Units();
+    const int32_t last = units->get_Count() - 1;
+    for (int32_t i = 0; i < units->get_Count(); ++i)
+        if (units->get_Item(i)->partType == 10)
+        {
+            ContraptionDatasetUnit* key = units->get_Item(i);
+            units->set_Item(i, units->get_Item(last));
+            units->set_Item(last, key);
+            return;
+        }
+}
+
+void LevelManager::LoadLayout(ContraptionDataset* layout)
+{
+    if (InputLockRegistry::IsInstantiated())
+        InputLockRegistry::get_Instance()->set_InputEnabled(0);
+    TE::Deref(m_buildModeController)->ClearContraption();
+    m_layoutDataset = layout != nullptr ? layout : rt::NewObject<ContraptionDataset>();
+    MoveKeyPartLast(m_layoutDataset);
+    m_introTimer = 0.0f;
+    m_introTick = 0.0f;
+    m_introIndex = 0;
+    m_introPhase = 0;
+    m_layoutEntry = nullptr;
+}
+
+float LevelManager::EaseInOutQuad(float t, float b, float c, float d)
+{
+    t /= d / 2.0f;
+    if (t < 1.0f)
+        return c / 2.0f * t * t + b;
+    return -c / 2.0f * ((t - 1.0f) * (t - 3.0f) - 1.0f) + b;
+}
+
+TE::Vector3 LevelManager::CatmullRom(rt::List<TE::Vector3>* points, float u)
+{
+    const int32_t n = points->get_Count();
+    const float scaled = static_cast<float>(n - 1) * u;
+    const int32_t k = static_cast<int32_t>(std::floor(scaled));
+    auto at = [&](int32_t i) { return points->get_Item(std::clamp(i, 0, n - 1)); };
+    const float f = scaled - static_cast<float>(k);
+    const float f2 = f * f;
+    const float f3 = f2 * f;
+    return (at(k - 1) * (-f3 + 2.0f * f2 - f) + at(k) * (3.0f * f3 - 5.0f * f2 + 2.0f) +
+            at(k + 1) * (-3.0f * f3 + 4.0f * f2 + f) + at(k + 2) * (f3 - f2)) *
+           0.5f;
+}
+
+void LevelManager::MoveIntroFigure(float t, float flight, bool flyingIn)
+{
+    TE::GameObject* figure = TE::GameObject::Find(LevelText(kIntroFigureName));
+    TE::Camera* camera = GameBehaviour::get_MainCamera();
+    if (!TE::Object::op_Implicit(figure) || !TE::Object::op_Implicit(camera))
+        return;
+    const TE::Vector3 corner =
+        m_constructionPosition + TE::Vector3{static_cast<float>(m_gridMaxColumn) + 0.5f, -0.5f, 0.0f};
+    const float edge =
+        camera->ScreenToWorldPoint(TE::Vector3{static_cast<float>(TE::Screen::get_width()), 0, 0}).x;
+    const TE::Vector3 outside{edge + 2.5f, corner.y, corner.z};
+    const float e = EaseInOutQuad(std::min(t, flight), 0.0f, 1.0f, flight);
+    const TE::Vector3 from = flyingIn ? outside : corner;
+    const TE::Vector3 to = flyingIn ? corner : outside;
+    figure->get_transform()->set_position(TE::Vector3::Slerp(from, to, e));
+}
+
+void LevelManager::UpdateLayoutIntro()
+{
+    m_introTimer += TE::Time::get_deltaTime();
+    const float flight = m_fastIntro ? m_introStepFast : 0.7f;
+    const float tick = m_fastIntro ? m_introTickFast : 0.2f;
+    rt::List<ContraptionDatasetUnit*>* units = TE::Deref(m_layoutDataset)->get_Units();
+    switch (m_introPhase)
+    {
+    case 0:
+        MoveIntroFigure(m_introTimer, flight, true);
+        if (m_introTimer > (m_fastIntro ? 0.2f : 1.0f) && m_introTimer > flight)
+        {
+            m_introPhase = 1;
+            m_introTimer = 0.0f;
+        }
+        break;
+    case 1:
+        if (m_layoutEntry == nullptr)
+        {
+            if (m_introTimer <= tick)
+                break;
+            m_introTimer = 0.0f;
+            if (m_introIndex >= units->get_Count())
+            {
+                m_introPhase = 2;
+                break;
+            }
+            ContraptionDatasetUnit* unit = units->get_Item(m_introIndex);
+            PartStockEntry* entry = TE::Deref(m_buildModeController)->FindEntry(unit->partType);
+            if (entry == nullptr)
+            {
+                // A part type the level does not stock: leave it out and go on with the layout.
+                TE::Debug::LogWarning(
+                    rt::StringNew(("LevelManager: the layout's part type " + std::to_string(unit->partType) +
+                                   " is not in the level's stock; the part is left out")
+                                      .c_str()));
+                ++m_introIndex;
+                break;
+            }
+            ++entry->m_usedCount;
+            EventManager::Send<PartStockChangedEvent>(
+                PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
+            m_layoutEntry = entry;
+        }
+        else if (m_introTimer > tick)
+        {
+            ContraptionDatasetUnit* unit = units->get_Item(m_introIndex);
+            // The stock was counted when the entry was taken; the placement itself must not count it again.
+            BasePart* placed = PlaceLayoutPart(unit, m_layoutEntry->m_part);
+            (void)placed;
+            ++m_introIndex;
+            m_layoutEntry = nullptr;
+            m_introTimer = 0.0f;
+        }
+        break;
+    default:
+        MoveIntroFigure(m_introTimer, flight, false);
+        if (m_introTimer > flight)
+        {
+            SetGameState(LevelState::Building);
+            if (TE::Object::op_Implicit(m_buildModeController))
+                m_buildModeController->UpdateAllMoveArrows();
+            if (InputLockRegistry::IsInstantiated())
+                InputLockRegistry::get_Instance()->set_InputEnabled(1);
+        }
+        break;
+    }
+}
+
+void LevelManager::UpdateStockIntro()
+{
+    m_demoTimer += TE::Time::get_deltaTime();
+    if (m_demoIndex == -1)
+    {
+        if (m_demoTimer > 0.6f)
+        {
+            m_demoTimer = 0.0f;
+            m_demoIndex = 0;
+        }
+        return;
+    }
+    const int32_t count = m_demoEntries->get_Count();
+    if (m_demoTimer < 1.25f && m_demoIndex < count)
+        return;
+    if (m_demoIndex < count)
+    {
+        auto* entry = rt::Cast<PartStockEntry>(m_demoEntries->get_Item(m_demoIndex));
+        if (entry != nullptr)
+            TE::Deref(m_buildModeController)->AddToLimit(entry->get_PartType(), entry->m_limit);
+        m_demoTimer = 0.0f;
+        ++m_demoIndex;
+    }
+    if (m_demoIndex >= count)
+        SetGameState(LevelState::Building);
+}
+
+// --- goals and mode lookups -------------------------------------------------------------------------
+
+bool LevelManager::OnPartReachedGoal(int32_t partType)
+{
+    return TE::Deref(m_gameMode)->OnPartReachedGoal(partType);
+}
+
+bool LevelManager::IsGoalComplete()
+{
+    return TE::Deref(m_gameMode)->IsGoalComplete();
+}
+
+void LevelManager::CompleteLevel()
+{
+    TE::Deref(m_gameMode)->CompleteLevel();
+}
+
+Contraption* LevelManager::get_ContraptionProto()
+{
+    return TE::Deref(m_gameMode)->get_ContraptionProto();
+}
+
+Contraption* LevelManager::get_ContraptionRunning()
+{
+    return TE::Deref(m_gameMode)->get_ContraptionRunning();
+}
+
+TE::Vector3 LevelManager::get_ModeOffset()
+{
+    return TE::Deref(m_gameMode)->get_CameraViewA();
+}
+
+TE::Vector3 LevelManager::get_PreviewTargetOffset()
+{
+    return TE::Deref(m_gameMode)->get_PreviewTargetOffset();
+}
+
+TE::Vector3 LevelManager::get_BuildViewOffset()
+{
+    return TE::Deref(m_gameMode)->get_BuildViewOffset();
+}
+
+rt::Object* LevelManager::get_CameraLimits()
+{
+    rt::Object* limits = TE::Deref(m_gameMode)->get_CameraLimits();
+    return limits != nullptr ? limits : m_cameraLimits;
+}
+
+rt::Object* LevelManager::get_CellPrefab()
+{
+    rt::Object* prefab = TE::Deref(m_gameMode)->get_CameraObjectB();
+    auto* engineObject = rt::As<TE::Object>(prefab);
+    return engineObject != nullptr && TE::Object::op_Implicit(engineObject) ? prefab : m_cellPrefab;
+}
+
+rt::Object* LevelManager::get_LevelObject()
+{
+    rt::Object* object = TE::Deref(m_gameMode)->get_CameraObjectC();
+    auto* engineObject = rt::As<TE::Object>(object);
+    return engineObject != nullptr && TE::Object::op_Implicit(engineObject) ? object : m_levelObject;
+}
+
+rt::List<rt::Object*>* LevelManager::get_ModeList()
+{
+    return m_gameMode != nullptr ? m_gameMode->get_ExtraList() : nullptr;
+}
+
+rt::List<int32_t>* LevelManager::get_GridMask()
+{
+    return TE::Deref(m_gameMode)->get_GridMask();
+}
+
+bool LevelManager::CounterSlotEnabled(bool flag)
+{
+    return flag || rt::As<CakeRaceGameMode>(m_gameMode) != nullptr;
+}
+
+bool LevelManager::get_CounterSlot4Enabled()
+{
+    if (m_stockIntroLevel || !GameSession::IsInstantiated())
+        return false;
+    GameSession* session = GameSession::get_Instance();
+    if (session->get_SubIndex() == -1 || (session->get_SubIndex() == 0 && session->get_LevelIndex() == 0))
+        return false;
+    return rt::As<CakeRaceGameMode>(m_gameMode) == nullptr;
+}
+
+TE::Transform* LevelManager::FindPreviewTarget()
+{
+    TE::GameObject* target = TE::GameObject::FindGameObjectWithTag(LevelText(kPreviewTag));
+    return TE::Object::op_Implicit(target) ? target->get_transform() : nullptr;
+}
+
+int32_t LevelManager::GetLevelNumber()
+{
+    return m_levelNumberOverride >= 0 ? m_levelNumberOverride : 0;
+}
+
+void LevelManager::RegisterClass(rt::Image* image)
+{
+    using L = LevelManager;
+    constexpr uint32_t F = rt::FieldAttr::Public;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LevelManager", rt::TypeAttr::Public)
+        .field("m_settingInt", &L::m_settingInt, F)
+        .field("m_intListA", &L::m_intListA, F)
+        .field("m_intListB", &L::m_intListB, F)
+        .field("m_partCounts", &L::m_partCounts, F)
+        .field("m_menuPrefab", &L::m_menuPrefab, F)
+        .field("m_viewSetting", &L::m_viewSetting, F)
+        .field("m_buildViewSetting", &L::m_buildViewSetting, F)
+        .field("m_previewViewSetting", &L::m_previewViewSetting, F)
+        .field("m_settingFloatA", &L::m_settingFloatA, F)
+        .field("m_cameraLimits", &L::m_cameraLimits, F)
+        .field("m_settingFloatB", &L::m_settingFloatB, F)
+        .field("m_previewDuration", &L::m_previewDuration, F)
+        .field("m_previewWaitTime", &L::m_previewWaitTime, F)
+        .field("m_cellPrefab", &L::m_cellPrefab, F)
+        .field("m_counterSlot1Enabled", &L::m_counterSlot1Enabled, F)
+        .field("m_counterSlot2Enabled", &L::m_counterSlot2Enabled, F)
+        .field("m_counterSlot3Enabled", &L::m_counterSlot3Enabled, F)
+        .field("m_settingFloatC", &L::m_settingFloatC, F)
+        .field("m_settingFloatD", &L::m_settingFloatD, F)
+        .field("m_prefabSet", &L::m_prefabSet, F)
+        .field("m_previewSpeed", &L::m_previewSpeed, P)
+        .field("m_previewWaitTimer", &L::m_previewWaitTimer, P)
+        .field("m_overlayFlag", &L::m_overlayFlag, P)
+        .field("m_levelObject", &L::m_levelObject, F)
+        .field("m_defaultLayout", &L::m_defaultLayout, F)
+        .field("m_layouts", &L::m_layouts, F)
+        .field("m_listC", &L::m_listC, F)
+        .field("m_extraPartCounts", &L::m_extraPartCounts, F)
+        .field("m_stockIntroLevel", &L::m_stockIntroLevel, F)
+        .field("m_altLevel", &L::m_altLevel, F)
+        .field("m_skipGlobalPartGrants", &L::m_skipGlobalPartGrants, F)
+        .field("m_themeLevel", &L::m_themeLevel, F)
+        .field("m_dessertsCollected", &L::m_dessertsCollected, P)
+        .field("m_levelNumberOverride", &L::m_levelNumberOverride, F)
+        .field("m_introTickFast", &L::m_introTickFast, F)
+        .field("m_introStepFast", &L::m_introStepFast, F)
+        .field("m_partRuleFlag", &L::m_partRuleFlag, F)
+        .field("m_gameState", &L::m_gameState, P)
+        .field("m_stateBeforeOverlay", &L::m_stateBeforeOverlay, P)
+        .field("m_achievedGoals", &L::m_achievedGoals, P)
+        .field("m_collectedCount", &L::m_collectedCount, P)
+        .field("m_completionTime", &L::m_completionTime, P)
+        .field("m_completed", &L::m_completed, P)
+        .field("m_buildModeController", &L::m_buildModeController, P)
+        .field("m_runTimerStarted", &L::m_runTimerStarted, P)
+        .field("m_audioManager", &L::m_audioManager, P)
+        .field("m_gridFrame", &L::m_gridFrame, P)
+        .field("m_gridRows", &L::m_gridRows, P)
+        .field("m_gridWidth", &L::m_gridWidth, P)
+        .field("m_gridMinColumn", &L::m_gridMinColumn, P)
+        .field("m_gridMaxColumn", &L::m_gridMaxColumn, P)
+        .field("m_buildViewPoint", &L::m_buildViewPoint, P)
+        .field("m_inGameMenu", &L::m_inGameMenu, P)
+        .field("m_objectives", &L::m_objectives, P)
+        .field("m_objectiveTime", &L::m_objectiveTime, P)
+        .field("m_objectiveTimers", &L::m_objectiveTimers, P)
+        .field("m_useExtraPartCounts", &L::m_useExtraPartCounts, F)
+        .field("m_introTimer", &L::m_introTimer, P)
+        .field("m_introTick", &L::m_introTick, P)
+        .field("m_introIndex", &L::m_introIndex, P)
+        .field("m_introPhase", &L::m_introPhase, P)
+        .field("m_demoTimer", &L::m_demoTimer, P)
+        .field("m_demoIndex", &L::m_demoIndex, P)
+        .field("m_demoEntries", &L::m_demoEntries, P)
+        .field("m_demoRoot", &L::m_demoRoot, P)
+        .field("m_layoutDataset", &L::m_layoutDataset, P)
+        .field("m_layoutEntry", &L::m_layoutEntry, P)
+        .field("m_movingCopy", &L::m_movingCopy, P)
+        .field("m_flagA", &L::m_flagA, P)
+        .field("m_flagB", &L::m_flagB, P)
+        .field("m_templates", &L::m_templates, P)
+        .field("m_runtimeObjects", &L::m_runtimeObjects, P)
+        .field("m_liveCopies", &L::m_liveCopies, P)
+        .field("m_savedPositions", &L::m_savedPositions, P)
+        .field("m_dessertOrder", &L::m_dessertOrder, P)
+        .field("m_constructionPosition", &L::m_constructionPosition, P)
+        .field("m_flagC", &L::m_flagC, P)
+        .field("m_themeSound", &L::m_themeSound, P)
+        .field("m_fastIntro", &L::m_fastIntro, P)
+        .field("m_flagD", &L::m_flagD, P)
+        .field("m_gameMode", &L::m_gameMode, P)
+        .field("m_shownPanel", &L::m_shownPanel, P)
+        .field("m_addedTime", &L::m_addedTime, P)
+        .field("m_floatE", &L::m_floatE, P)
+        .field("m_layoutIndex", &L::m_layoutIndex, P)
+        .field("m_runStartPoint", &L::m_runStartPoint, P)
+        .field("m_replayFlag", &L::m_replayFlag, P)
+        .field("m_timerValue", &L::m_timerValue, P)
+        .field("m_missingModeLogged", &L::m_missingModeLogged, P)
+        .staticField("s_completionReported", &L::s_completionReported, P)
+        .staticField("s_cakeRaceRequested", &L::s_cakeRaceRequested, P)
+        .staticField("s_delayedSoundTime", &L::s_delayedSoundTime, P)
+        .constructor<&L::Ctor>()
+        .method<&L::Awake>("Awake")
+        .method<&L::Start>("Start")
+        .method<&L::OnEnable>("OnEnable")
+        .method<&L::OnDisable>("OnDisable")
+        .method<&L::Update>("Update")
+        .method<&L::OnApplicationFocus>("OnApplicationFocus")
+        .method<&L::get_GameState>("get_GameState")
+        .method<&L::SetGameState>("SetGameState")
+        .method<&L::set_GameState>("set_GameState")
+        .method<&L::get_StateBeforeOverlay>("get_StateBeforeOverlay")
+        .method<&L::set_StateBeforeOverlay>("set_StateBeforeOverlay")
+        .method<&L::get_TimerValue>("get_TimerValue")
+        .method<&L::set_TimerValue>("set_TimerValue")
+        .method<&L::OnPreviewFinished>("OnPreviewFinished")
+        .method<&L::ResetToNone>("ResetToNone")
+        .method<&L::OnKeyPressed>("OnKeyPressed")
+        .method<&L::SetUpLevel>("SetUpLevel")
+        .method<&L::CreateGameMode>("CreateGameMode")
+        .method<&L::ResetLevelObjects>("ResetLevelObjects")
+        .method<&L::RegisterRuntimeObject>("RegisterRuntimeObject")
+        .method<&L::PlayCompletionSounds>("PlayCompletionSounds")
+        .method<&L::StopThemeSound>("StopThemeSound")
+        .method<&L::AddCollected>("AddCollected")
+        .method<&L::ShowItemOffer>("ShowItemOffer")
+        .method<&L::AddTime>("AddTime")
+        .method<&L::HasDoneTimedObjective>("HasDoneTimedObjective")
+        .method<&L::GetProgressStateText>("GetProgressStateText")
+        .method<&L::IsPartNearKeyGroup>("IsPartNearKeyGroup")
+        .method<&L::OnOfferClosed>("OnOfferClosed")
+        .method<&L::OnPanelClosed>("OnPanelClosed")
+        .method<&L::ResumeFromOverlay>("ResumeFromOverlay")
+        .method<&L::SendCommandNextFrame>("SendCommandNextFrame")
+        .method<&L::SetRecordingMetadata>("SetRecordingMetadata")
+        .method<&L::OnDessertCollected>("OnDessertCollected")
+        .method<&L::LoadDesserts>("LoadDesserts")
+        .method<&L::SetUpGrid>("SetUpGrid")
+        .method<&L::IsCellAllowed>("IsCellAllowed")
+        .method<&L::PlaceLayoutPart>("PlaceLayoutPart")
+        .method<&L::LoadLayout>("LoadLayout")
+        .method<&L::MoveKeyPartLast>("MoveKeyPartLast", S)
+        .method<&L::GetPartCount>("GetPartCount")
+        .method<&L::get_AllowsPart36>("get_AllowsPart36")
+        .method<&L::get_AllowsPart42>("get_AllowsPart42")
+        .method<&L::HasPartType36>("HasPartType36")
+        .method<&L::HasPartType42>("HasPartType42")
+        .method<&L::OnPartReachedGoal>("OnPartReachedGoal")
+        .method<&L::IsGoalComplete>("IsGoalComplete")
+        .method<&L::CompleteLevel>("CompleteLevel")
+        .method<&L::get_ContraptionProto>("get_ContraptionProto")
+        .method<&L::get_ContraptionRunning>("get_ContraptionRunning")
+        .method<&L::get_CameraLimits>("get_CameraLimits")
+        .method<&L::get_ConstructionPosition>("get_ConstructionPosition")
+        .method<&L::get_PreviewTargetOffset>("get_PreviewTargetOffset")
+        .method<&L::get_BuildViewOffset>("get_BuildViewOffset")
+        .method<&L::get_GridMask>("get_GridMask")
+        .method<&L::get_CounterSlot1Enabled>("get_CounterSlot1Enabled")
+        .method<&L::get_CounterSlot2Enabled>("get_CounterSlot2Enabled")
+        .method<&L::get_CounterSlot3Enabled>("get_CounterSlot3Enabled")
+        .method<&L::get_CounterSlot4Enabled>("get_CounterSlot4Enabled")
+        .method<&L::FindPreviewTarget>("FindPreviewTarget", S)
+        .method<&L::GetLevelNumber>("GetLevelNumber")
+        .method<&L::get_CameraController>("get_CameraController")
+        .method<&L::get_BuildModeController>("get_BuildModeController")
+        .method<&L::get_Completed>("get_Completed")
+        .method<&L::get_CompletionTime>("get_CompletionTime")
+        .method<&L::get_AchievedGoals>("get_AchievedGoals")
+        .method<&L::get_GameModeData>("get_GameModeData")
+        .method<&L::get_TrackedObjects>("get_TrackedObjects")
+        .method<&L::get_CakeRaceRequested>("get_CakeRaceRequested", S)
+        .method<&L::set_CakeRaceRequested>("set_CakeRaceRequested", S);
+}

@@ -1,0 +1,332 @@
+// The level controller: one component in every level scene. It sets the level up (mode object, menu,
+// resettable objects, grid, theme sound), owns the game state (only SetGameState changes it; the mode
+// object resolves each request and performs the entry actions; every change goes out as
+// GameStateChangedEvent), does the per-state work of each frame, turns keys into commands, and holds
+// the level's counts, goals and reports.
+#pragma once
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/math/Vector3.h"
+#include "game/core/Events.h"
+#include "game/core/GameBehaviour.h"
+#include "game/level/LevelStates.h"
+#include "platform/runtime/lib/Collections.h"
+
+struct AudioManager;
+struct BasePart;
+struct ContraptionDatasetUnit;
+struct BuildModeController;
+struct Contraption;
+struct ContraptionDataset;
+struct InGameMenu;
+struct LevelGameMode;
+struct LevelObjective;
+struct PartStockEntry;
+
+// A part type and how many of it the level allows.
+struct PartCount : rt::Object
+{
+    int32_t m_partType;
+    int32_t m_count;
+    void Ctor() {}
+    static void RegisterClass(rt::Image* image);
+};
+
+// What the level asks of the camera controller, so the level and the camera build apart: the camera
+// registers itself here when it wakes and the level calls it only through these operations.
+struct LevelCameraLink : rt::Object
+{
+    // The camera controller behaviour (null while none is registered).
+    static inline TorvoEngine::MonoBehaviour* s_controller = nullptr;
+    static void RegisterClass(rt::Image* image);
+};
+
+struct LevelManager : GameBehaviour
+{
+    // Settings of the level scene.
+    int32_t m_settingInt;
+    rt::List<int32_t>* m_intListA;
+    rt::List<int32_t>* m_intListB;
+    rt::List<PartCount*>* m_partCounts;
+    TorvoEngine::GameObject* m_menuPrefab;
+    TorvoEngine::Vector3 m_viewSetting;
+    TorvoEngine::Vector3 m_buildViewSetting;
+    TorvoEngine::Vector3 m_previewViewSetting;
+    float m_settingFloatA;
+    rt::Object* m_cameraLimits;
+    float m_settingFloatB;
+    float m_previewDuration;
+    float m_previewWaitTime;
+    rt::Object* m_cellPrefab;
+    bool m_counterSlot1Enabled;
+    bool m_counterSlot2Enabled;
+    bool m_counterSlot3Enabled;
+    float m_settingFloatC;
+    float m_settingFloatD;
+    rt::List<TorvoEngine::GameObject*>* m_prefabSet;
+    float m_previewSpeed;
+    float m_previewWaitTimer;
+    bool m_overlayFlag;
+    rt::Object* m_levelObject;
+    ContraptionDataset* m_defaultLayout;
+    rt::List<ContraptionDataset*>* m_layouts;
+    rt::List<rt::Object*>* m_listC;
+    rt::List<PartCount*>* m_extraPartCounts;
+    bool m_stockIntroLevel;
+    bool m_altLevel;
+    bool m_skipGlobalPartGrants;
+    bool m_themeLevel;
+    int32_t m_dessertsCollected;
+    int32_t m_levelNumberOverride;
+    float m_introTickFast;
+    float m_introStepFast;
+    bool m_partRuleFlag;
+    // Run-time state.
+    int32_t m_gameState;
+    int32_t m_stateBeforeOverlay;
+    rt::HashSet<int32_t>* m_achievedGoals;
+    int32_t m_collectedCount;
+    float m_completionTime;
+    bool m_completed;
+    BuildModeController* m_buildModeController;
+    bool m_runTimerStarted;
+    AudioManager* m_audioManager;
+    TorvoEngine::Component* m_gridFrame;
+    int32_t m_gridRows;
+    int32_t m_gridWidth;
+    int32_t m_gridMinColumn;
+    int32_t m_gridMaxColumn;
+    TorvoEngine::Vector3 m_buildViewPoint;
+    InGameMenu* m_inGameMenu;
+    rt::List<LevelObjective*>* m_objectives;
+    float m_objectiveTime;
+    rt::List<float>* m_objectiveTimers;
+    bool m_useExtraPartCounts;
+    float m_introTimer;
+    float m_introTick;
+    int32_t m_introIndex;
+    int32_t m_introPhase;
+    float m_demoTimer;
+    int32_t m_demoIndex;
+    rt::List<rt::Object*>* m_demoEntries;
+    TorvoEngine::GameObject* m_demoRoot;
+    ContraptionDataset* m_layoutDataset;
+    PartStockEntry* m_layoutEntry;
+    TorvoEngine::GameObject* m_movingCopy;
+    bool m_flagA;
+    bool m_flagB;
+    rt::List<TorvoEngine::GameObject*>* m_templates;
+    rt::List<TorvoEngine::GameObject*>* m_runtimeObjects;
+    rt::List<TorvoEngine::GameObject*>* m_liveCopies;
+    rt::Dictionary<rt::String*, rt::String*>* m_savedPositions;
+    // The spots of m_savedPositions in the order of the save text.
+    rt::List<rt::String*>* m_dessertOrder;
+    TorvoEngine::Vector3 m_constructionPosition;
+    bool m_flagC;
+    TorvoEngine::GameObject* m_themeSound;
+    bool m_fastIntro;
+    bool m_flagD;
+    LevelGameMode* m_gameMode;
+    rt::Object* m_shownPanel;
+    float m_addedTime;
+    float m_floatE;
+    int32_t m_layoutIndex;
+    TorvoEngine::Vector3 m_runStartPoint;
+    int32_t m_replayFlag;
+    float m_timerValue;
+    // Whether the missing-mode error was logged already (it is logged once, not every frame).
+    bool m_missingModeLogged;
+
+    static inline bool s_completionReported = false;
+    static inline int32_t s_cakeRaceRequested = 0;
+    // The game clock's value at which the last delayed sound was asked for; -1 before any.
+    static inline float s_delayedSoundTime = -1.0f;
+
+    static constexpr const char* kLevelTag = "Level";
+    static constexpr const char* kPreviewTag = "PreviewTarget";
+    static constexpr const char* kGlobalFlowName = "GameFlow";
+    static constexpr const char* kCurrentLevelKey = "CurrentLevel";
+    // The build grid's cell mask holds one 32-bit row per int: wider grids cannot be addressed.
+    static constexpr int32_t kMaxGridColumns = 32;
+    static constexpr float kRunStartDistance = 1.0f;
+    static constexpr int32_t kEscapeKey = 27;
+    static constexpr int32_t kReturnKey = 13;
+    static constexpr int32_t kDebugRemoveKey = 100;
+    static constexpr int32_t kFirstNumberKey = 49;
+    static constexpr int32_t kLastNumberKey = 53;
+
+    void Ctor();
+
+    // Game state.
+    int32_t get_GameState() { return m_gameState; }
+    void SetGameState(int32_t requested);
+    // Writes the field without the mode and without the event.
+    void set_GameState(int32_t value) { m_gameState = value; }
+    int32_t get_StateBeforeOverlay() { return m_stateBeforeOverlay; }
+    void set_StateBeforeOverlay(int32_t value) { m_stateBeforeOverlay = value; }
+    float get_TimerValue() { return m_timerValue; }
+    void set_TimerValue(float value) { m_timerValue = value; }
+    void OnPreviewFinished();
+    void ResetToNone();
+    void Update();
+    void OnKeyPressed(int32_t key);
+
+    // Set-up.
+    void Awake();
+    void Start();
+    void OnEnable();
+    void OnDisable();
+    void SetUpLevel();
+    LevelGameMode* CreateGameMode();
+    void ResetLevelObjects();
+    void RegisterRuntimeObject(TorvoEngine::GameObject* object) { m_runtimeObjects->Add(object); }
+    void OnObjectCode(ObjectCodeEvent event);
+    void OnApplicationFocus(bool hasFocus);
+    void PlayCompletionSounds();
+    void StopThemeSound();
+    void AddCollected() { ++m_collectedCount; }
+    // Reports and collectibles.
+    void ShowItemOffer(int32_t itemCode);
+    // Credits seconds to every objective timer and to the timed objectives.
+    void AddTime(float seconds);
+    bool HasDoneTimedObjective();
+    // The rating text of the level's progress for the reports.
+    rt::String* GetProgressStateText();
+    // Whether the running vehicle's part of the type is connected to it or near its key part's group.
+    bool IsPartNearKeyGroup(int32_t partType);
+    void OnOfferClosed();
+    void OnPanelClosed();
+    void ResumeFromOverlay();
+    // Sends command 9 one frame later.
+    void SendCommandNextFrame();
+    void SetRecordingMetadata();
+    // Desserts kept between visits: "spot:dessert" pieces joined with ";" under the level's key.
+    void OnDessertCollected(DessertCollectedEvent event);
+    bool LoadDesserts(TorvoEngine::Transform* spotsParent);
+    rt::String* GetDessertKey();
+    void WriteDessertSaveText();
+    static constexpr const char* kDessertSuffix = "_desserts";
+
+    static constexpr const char* kNoRatingText = "unrated";
+    static constexpr const char* kCompletedText = "completed";
+    static constexpr const char* kNotCompletedText = "not_completed";
+    static constexpr const char* kFirstObjectiveSuffix = "_obj1";
+    static constexpr const char* kSecondObjectiveSuffix = "_obj2";
+    static constexpr float kKeyGroupDistance = 2.5f;
+    static constexpr const char* kResumeAchievement = "achievement_resume";
+
+    // The build grid.
+    void SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, int32_t lastColumn, float x, float y,
+                   float z);
+    bool IsCellAllowed(int32_t x, int32_t y);
+    // Places the unit's part from the template through the build screen, with the unit's flip or
+    // rotation; null when it could not be placed.
+    BasePart* PlaceLayoutPart(ContraptionDatasetUnit* unit, BasePart* prefab);
+    // Loads a saved layout for the layout intro: input off, the build screen cleared, the key part last.
+    void LoadLayout(ContraptionDataset* layout);
+    static void MoveKeyPartLast(ContraptionDataset* dataset);
+    void UpdateLayoutIntro();
+    // Quadratic ease in and out: time t of duration d from b by the change c.
+    static float EaseInOutQuad(float t, float b, float c, float d);
+    // The Catmull-Rom point at u (0 to 1) over the points, ends clamped.
+    static TorvoEngine::Vector3 CatmullRom(rt::List<TorvoEngine::Vector3>* points, float u);
+    // The intro's pointer figure between the screen's right edge and the grid's top right corner.
+    void MoveIntroFigure(float t, float flight, bool flyingIn);
+    static constexpr const char* kIntroFigureName = "IntroPointer";
+    static constexpr float kTrailInterval = 0.125f;
+    void UpdateStockIntro();
+
+    // Counts of part types.
+    int32_t GetPartCount(int32_t partType);
+    bool get_AllowsPart36() { return !m_stockIntroLevel && GetPartCount(36) > 0; }
+    bool get_AllowsPart42() { return !m_stockIntroLevel && GetPartCount(42) > 0; }
+    bool HasPartType36() { return get_AllowsPart36(); }
+    bool HasPartType42() { return get_AllowsPart42(); }
+
+    // Goals: forwarded to the mode object.
+    bool OnPartReachedGoal(int32_t partType);
+    bool IsGoalComplete();
+    void CompleteLevel();
+
+    // Through the mode object.
+    Contraption* get_ContraptionProto();
+    Contraption* get_ContraptionRunning();
+    TorvoEngine::Vector3 get_ModeOffset();
+    TorvoEngine::Vector3 get_PreviewTargetOffset();
+    TorvoEngine::Vector3 get_BuildViewOffset();
+    rt::Object* get_CameraLimits();
+    rt::Object* get_CellPrefab();
+    rt::Object* get_LevelObject();
+    rt::List<rt::Object*>* get_ModeList();
+    rt::List<int32_t>* get_GridMask();
+    bool get_CounterSlot1Enabled() { return CounterSlotEnabled(m_counterSlot1Enabled); }
+    bool get_CounterSlot2Enabled() { return CounterSlotEnabled(m_counterSlot2Enabled); }
+    bool get_CounterSlot3Enabled() { return CounterSlotEnabled(m_counterSlot3Enabled); }
+    bool get_CounterSlot4Enabled();
+    static TorvoEngine::Transform* FindPreviewTarget();
+    int32_t GetLevelNumber();
+    TorvoEngine::MonoBehaviour* get_CameraController() { return LevelCameraLink::s_controller; }
+
+    // Plain accessors.
+    bool get_PartRuleFlag() { return m_partRuleFlag; }
+    BuildModeController* get_BuildModeController() { return m_buildModeController; }
+    TorvoEngine::Component* get_GridFrame() { return m_gridFrame; }
+    bool get_RunTimerStarted() { return m_runTimerStarted; }
+    void set_RunTimerStarted(bool value) { m_runTimerStarted = value; }
+    float get_AddedTime() { return m_addedTime; }
+    void set_AddedTime(float value) { m_addedTime = value; }
+    float get_FloatE() { return m_floatE; }
+    void set_FloatE(float value) { m_floatE = value; }
+    float get_ObjectiveTime() { return m_objectiveTime; }
+    void set_ObjectiveTime(float value) { m_objectiveTime = value; }
+    rt::List<float>* get_ObjectiveTimers() { return m_objectiveTimers; }
+    void set_ObjectiveTimers(rt::List<float>* value) { m_objectiveTimers = value; }
+    float get_CompletionTime() { return m_completionTime; }
+    void set_CompletionTime(float value) { m_completionTime = value; }
+    bool get_Completed() { return m_completed; }
+    void set_Completed(bool value) { m_completed = value; }
+    int32_t get_GridRows() { return m_gridRows; }
+    int32_t get_GridWidth() { return m_gridWidth; }
+    int32_t get_GridMinColumn() { return m_gridMinColumn; }
+    int32_t get_GridMaxColumn() { return m_gridMaxColumn; }
+    TorvoEngine::Vector3 get_BuildViewPoint() { return m_buildViewPoint; }
+    void set_BuildViewPoint(TorvoEngine::Vector3 value) { m_buildViewPoint = value; }
+    TorvoEngine::Vector3 get_ConstructionPosition() { return m_constructionPosition; }
+    bool get_FlagC() { return m_flagC; }
+    rt::List<LevelObjective*>* get_Objectives() { return m_objectives; }
+    void set_Objectives(rt::List<LevelObjective*>* value) { m_objectives = value; }
+    InGameMenu* get_InGameMenu() { return m_inGameMenu; }
+    rt::Dictionary<rt::String*, rt::String*>* get_SavedPositions() { return m_savedPositions; }
+    rt::HashSet<int32_t>* get_AchievedGoals() { return m_achievedGoals; }
+    rt::List<rt::Object*>* get_DemoEntries() { return m_demoEntries; }
+    void set_DemoEntries(rt::List<rt::Object*>* value) { m_demoEntries = value; }
+    float get_DemoTimer() { return m_demoTimer; }
+    void set_DemoTimer(float value) { m_demoTimer = value; }
+    int32_t get_DemoIndex() { return m_demoIndex; }
+    void set_DemoIndex(int32_t value) { m_demoIndex = value; }
+    bool get_FastIntro() { return m_fastIntro; }
+    void set_FastIntro(bool value) { m_fastIntro = value; }
+    bool get_FlagD() { return m_flagD; }
+    void set_FlagD(bool value) { m_flagD = value; }
+    bool get_FlagA() { return m_flagA; }
+    void set_FlagA(bool value) { m_flagA = value; }
+    bool get_FlagB() { return m_flagB; }
+    void set_FlagB(bool value) { m_flagB = value; }
+    int32_t get_LayoutIndex() { return m_layoutIndex; }
+    void set_LayoutIndex(int32_t value) { m_layoutIndex = value; }
+    TorvoEngine::Vector3 get_RunStartPoint() { return m_runStartPoint; }
+    void set_RunStartPoint(TorvoEngine::Vector3 value) { m_runStartPoint = value; }
+    int32_t get_ReplayFlag() { return m_replayFlag; }
+    void set_ReplayFlag(int32_t value) { m_replayFlag = value; }
+    LevelGameMode* get_GameModeData() { return m_gameMode; }
+    static int32_t get_CakeRaceRequested() { return s_cakeRaceRequested; }
+    static void set_CakeRaceRequested(int32_t value) { s_cakeRaceRequested = value; }
+    rt::List<TorvoEngine::GameObject*>* get_TrackedObjects() { return m_liveCopies; }
+
+    static void RegisterClass(rt::Image* image);
+
+private:
+    bool CounterSlotEnabled(bool flag);
+    // The mode object, or null after logging the missing mode once.
+    LevelGameMode* Mode();
+};

@@ -1,0 +1,1367 @@
+// The level controller and its mode object: every request goes through the mode and is announced,
+// the preview moves on by touch, press or wait, the run timer starts once the key part has left its
+// start point, Escape and the debug keys by state, the command table, the goal and completion steps,
+// the standard mode's resume rules, the grid mask (with grids wider than one mask word), the retry
+// copies of resettable objects, the build screen's drops and the layout intro past unstocked parts.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/FeatureAvailability.h"
+#include "game/flow/GameSession.h"
+#include "game/flow/GameTime.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/CameraPath.h"
+#include "game/level/LevelGameMode.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelObjects.h"
+#include "game/level/ScreenHost.h"
+#include "game/liveops/Dessert.h"
+#include "game/services/InputLockRegistry.h"
+#include "game/services/StoredCounter.h"
+#include "game/ui/GameData.h"
+#include "game/ui/LevelResult.h"
+#include "game/vehicle/InputListenerHub.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace level_tests
+{
+using namespace TorvoEngine;
+using TorvoEngine::icall::Id;
+using TorvoEngine::icall::Register;
+
+bool g_isPlaying = true;
+bool g_debugBuild = false;
+int g_unloads = 0;
+std::map<gametest::NativeObject*, Vector3> g_positions;
+
+// A mode that resolves every request to itself and records it, so the base command table shows.
+struct RecordingMode : LevelGameMode
+{
+    static inline std::vector<std::pair<int32_t, int32_t>>* s_requests = nullptr;
+    int32_t ResolveStateOverride(int32_t current, int32_t requested)
+    {
+        s_requests->push_back({current, requested});
+        return requested;
+    }
+};
+
+std::vector<GameStateChangedEvent> g_changes;
+std::vector<int32_t> g_commands;
+std::vector<PartStockChangedEvent> g_stock;
+std::vector<PartPlacedEvent> g_placed;
+void OnChanged(GameStateChangedEvent e)
+{
+    g_changes.push_back(e);
+}
+void OnCommand(UICommandEvent e)
+{
+    g_commands.push_back(e.command);
+}
+void OnStock(PartStockChangedEvent e)
+{
+    g_stock.push_back(e);
+}
+void OnPlaced(PartPlacedEvent e)
+{
+    g_placed.push_back(e);
+}
+
+Vector3 WorldOf(GameObject* g)
+{
+    Vector3 p = g_positions[gametest::NativeOf(g)];
+    auto* parent = static_cast<GameObject*>(rt::GCHandleGetTarget(gametest::NativeOf(g)->parent));
+    return parent != nullptr ? p + WorldOf(parent) : p;
+}
+
+// Bodies of this suite in place of the ones registered before; the call slots are cleared so that
+// the new bodies are used, and Restore puts the earlier bodies back for the suites that follow.
+std::vector<std::pair<const char*, const void*>> g_overridden;
+template <Id I> void Override(TorvoEngine::icall::FnPtr<I> body)
+{
+    const char* name = TorvoEngine::icall::Traits<I>::kName;
+    g_overridden.push_back({name, rt::LookupInternalCall(name)});
+    Register<I>(body);
+    TorvoEngine::icall::g_slots[static_cast<int>(I)].store(nullptr);
+}
+void RestoreBodies()
+{
+    for (auto it = g_overridden.rbegin(); it != g_overridden.rend(); ++it)
+        if (it->second != nullptr)
+            rt::RegisterInternalCall(it->first, it->second);
+    g_overridden.clear();
+    for (auto& slot : TorvoEngine::icall::g_slots)
+        slot.store(nullptr);
+}
+
+void RegisterLevelBodies()
+{
+    Override<Id::Application_get_isPlaying>([]() -> bool { return g_isPlaying; });
+    Override<Id::Debug_get_isDebugBuild>([]() -> bool { return g_debugBuild; });
+    Override<Id::Resources_UnloadUnusedAssets>(
+        []() -> AsyncOperation*
+        {
+            ++g_unloads;
+            return nullptr;
+        });
+    Override<Id::GameObject_SetActive>([](GameObject* g, bool on) { gametest::NativeOf(g)->active = on; });
+    Override<Id::Object_DestroyImmediate>([](Object* o, bool) { gametest::Destroy(o); });
+    Override<Id::GameObject_FindGameObjectsWithTag>([](rt::String*) -> rt::Array<GameObject*>*
+                                                    { return nullptr; });
+    Override<Id::Transform_INTERNAL_set_position>(
+        [](Transform* t, Vector3* v) { g_positions[gametest::NativeOf(t->get_gameObject())] = *v; });
+    Override<Id::Transform_INTERNAL_get_position>([](Transform* t, Vector3* v)
+                                                  { *v = WorldOf(t->get_gameObject()); });
+    Override<Id::Transform_INTERNAL_set_localPosition>(
+        [](Transform* t, Vector3* v) { g_positions[gametest::NativeOf(t->get_gameObject())] = *v; });
+    Override<Id::Transform_INTERNAL_set_localRotation>([](Transform*, Quaternion*) {});
+    Override<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
+        [](float, Vector3*, Quaternion* out) {
+            *out = Quaternion{0, 0, 0, 1};
+        });
+    // The running copy's root body.
+    Override<Id::Rigidbody_set_isKinematic>([](Rigidbody*, int32_t) {});
+    Override<Id::Rigidbody_set_useGravity>([](Rigidbody*, int32_t) {});
+    Override<Id::Rigidbody_set_interpolation>([](Rigidbody*, RigidbodyInterpolation) {});
+    // A clone carries a copy of its source's script component (the test objects have one), part
+    // types included.
+    Override<Id::Object_Internal_CloneSingle>(
+        [](Object* original) -> Object*
+        {
+            auto* source = rt::As<GameObject>(original);
+            if (source == nullptr)
+                return nullptr;
+            auto* behaviour = source->GetComponent<MonoBehaviour>();
+            if (behaviour == nullptr)
+                return GameObject::Instantiate(source, Vector3{}, Quaternion{0, 0, 0, 1});
+            Component* copy = gametest::CreateComponent(rt::ObjectGetClass(behaviour));
+            if (source->GetComponent<Rigidbody>() != nullptr)
+                gametest::AddSibling(copy, rt::ClassOf<Rigidbody>());
+            if (auto* part = rt::As<BasePart>(behaviour))
+                rt::As<BasePart>(copy)->m_partType = part->m_partType;
+            gametest::NativeOf(copy->get_gameObject())->active = gametest::NativeOf(source)->active;
+            return copy->get_gameObject();
+        });
+}
+
+class LevelTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static bool registered = false;
+        if (!registered)
+        {
+            registered = true;
+            rt::ClassBuilder<RecordingMode, LevelGameMode>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                           "RecordingMode")
+                .method<&RecordingMode::ResolveStateOverride>("ResolveState", rt::MethodAttr::Public |
+                                                                                  rt::MethodAttr::Virtual);
+        }
+    }
+    void SetUp() override
+    {
+        gametest::FreshProgressFolder();
+        // After the engine reset: other suites register their own bodies for some of these calls.
+        RegisterLevelBodies();
+        g_positions.clear();
+        g_changes.clear();
+        g_commands.clear();
+        g_stock.clear();
+        g_placed.clear();
+        g_isPlaying = true;
+        g_debugBuild = false;
+        g_unloads = 0;
+        gametest::LogLines().clear();
+        GameTime::s_isPaused = false;
+        m_requests.clear();
+        RecordingMode::s_requests = &m_requests;
+        EventManager::AddListener<GameStateChangedEvent>(
+            EventManager::Handler<GameStateChangedEvent, &OnChanged>(nullptr));
+        EventManager::AddListener<UICommandEvent>(EventManager::Handler<UICommandEvent, &OnCommand>(nullptr));
+        EventManager::AddListener<PartStockChangedEvent>(
+            EventManager::Handler<PartStockChangedEvent, &OnStock>(nullptr));
+        EventManager::AddListener<PartPlacedEvent>(
+            EventManager::Handler<PartPlacedEvent, &OnPlaced>(nullptr));
+        m_progress = gametest::Create<GameProgress>();
+        m_progress->Awake();
+        gametest::LogLines().clear();
+        m_level = gametest::Create<LevelManager>();
+    }
+    void TearDown() override
+    {
+        if (m_level->m_gameMode != nullptr)
+            m_level->m_gameMode->Shutdown();
+        EventManager::RemoveListener<GameStateChangedEvent>(
+            EventManager::Handler<GameStateChangedEvent, &OnChanged>(nullptr));
+        EventManager::RemoveListener<UICommandEvent>(
+            EventManager::Handler<UICommandEvent, &OnCommand>(nullptr));
+        EventManager::RemoveListener<PartStockChangedEvent>(
+            EventManager::Handler<PartStockChangedEvent, &OnStock>(nullptr));
+        EventManager::RemoveListener<PartPlacedEvent>(
+            EventManager::Handler<PartPlacedEvent, &OnPlaced>(nullptr));
+        m_progress->OnDestroy();
+        gametest::ResetEngine();
+        RestoreBodies();
+    }
+    template <class M> M* UseMode()
+    {
+        auto* mode = rt::NewObject<M>();
+        m_level->m_gameMode = mode;
+        mode->Initialize(m_level);
+        return mode;
+    }
+    // Runs a step and reports a script exception by its class and message.
+    template <class F> static void Checked(F step)
+    {
+        try
+        {
+            step();
+        }
+        catch (const rt::ManagedException& e)
+        {
+            FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+        }
+    }
+    void Frame(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            m_level->Update();
+    }
+    static BasePart* PartTemplate(int32_t type)
+    {
+        auto* part = gametest::Create<BasePart>();
+        part->m_partType = type;
+        gametest::NativeOf(part->get_gameObject())->active = false;
+        return part;
+    }
+
+    GameProgress* m_progress = nullptr;
+    LevelManager* m_level = nullptr;
+    std::vector<std::pair<int32_t, int32_t>> m_requests;
+};
+
+TEST_F(LevelTest, EveryRequestGoesThroughTheModeAndIsAnnouncedEvenWhenUnchanged)
+{
+    UseMode<RecordingMode>();
+    m_level->SetGameState(LevelState::Building);
+    m_level->SetGameState(LevelState::Building);
+    ASSERT_EQ(m_requests.size(), 2u);
+    EXPECT_EQ(m_requests[1], (std::pair<int32_t, int32_t>{1, 1}));
+    ASSERT_EQ(g_changes.size(), 2u);
+    EXPECT_EQ(g_changes[0].state, 1);
+    EXPECT_EQ(g_changes[0].previousState, 0);
+    EXPECT_EQ(g_changes[1].state, 1);
+    EXPECT_EQ(g_changes[1].previousState, 1);
+}
+
+TEST_F(LevelTest, AMissingModeIsLoggedOnceAndNeverThrows)
+{
+    m_level->SetGameState(LevelState::Building);
+    m_level->set_GameState(LevelState::PreviewStart);
+    Frame(3);
+    EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewStart);
+    EXPECT_TRUE(g_changes.empty());
+    ASSERT_EQ(gametest::LogLines().size(), 1u);
+    EXPECT_NE(gametest::LogLines()[0].find("no game mode"), std::string::npos);
+}
+
+TEST_F(LevelTest, ThePreviewMovesOnByTouchPressOrAWaitStrictlyAboveItsTime)
+{
+    UseMode<DefaultLevelMode>();
+    gametest::Engine().deltaTime = 0.5f;
+
+    m_level->SetGameState(LevelState::PreviewStart);
+    gametest::Engine().touches.push_back(Touch{});
+    Frame();
+    EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewFlight) << "a touch moves on in the same frame";
+    gametest::Engine().touches.clear();
+
+    m_level->SetGameState(LevelState::PreviewStart);
+    gametest::Engine().mouseHeld = true;
+    Frame();
+    EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewStart) << "a held button is no press";
+    gametest::Engine().mouseDown = true;
+    Frame();
+    EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewFlight);
+    gametest::Engine().mouseDown = gametest::Engine().mouseHeld = false;
+
+    m_level->SetGameState(LevelState::PreviewStart);
+    Frame(10);
+    EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewStart) << "exactly 5.0 s is not above the wait";
+    Frame();
+    EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewFlight);
+}
+
+TEST_F(LevelTest, TheRunTimerStartsOnceTheKeyPartIsOneUnitFromItsStart)
+{
+    LevelGameMode* mode = UseMode<RecordingMode>();
+    auto* running = gametest::Create<Contraption>();
+    BasePart* key = PartTemplate(10);
+    running->AddPart(key);
+    mode->set_ContraptionRunning(running);
+    m_level->SetGameState(LevelState::Running);
+    gametest::Engine().deltaTime = 0.1f;
+
+    g_positions[gametest::NativeOf(key->get_gameObject())] = {0.99f, 0, 0};
+    Frame(2);
+    EXPECT_FALSE(m_level->get_RunTimerStarted());
+    EXPECT_EQ(m_level->get_TimerValue(), 0.0f);
+    g_positions[gametest::NativeOf(key->get_gameObject())] = {1.0f, 0, 0};
+    Frame();
+    EXPECT_TRUE(m_level->get_RunTimerStarted());
+    EXPECT_EQ(m_level->get_TimerValue(), 0.0f) << "the starting frame adds no time";
+    Frame();
+    EXPECT_FLOAT_EQ(m_level->get_TimerValue(), 0.1f);
+}
+
+TEST_F(LevelTest, EscapeActsByState)
+{
+    UseMode<RecordingMode>();
+    struct Case
+    {
+        int32_t state;
+        int32_t command; // 0: none sent
+        int32_t stateAfter;
+    };
+    const Case cases[] = {{1, 8, 1},    {2, 0, 2},   {3, 0, 3},   {4, 0, 1},    {5, 0, 5},   {6, 8, 6},
+                          {7, 0, 7},    {8, 0, 8},   {9, 14, 9},  {10, 14, 10}, {11, 0, 11}, {12, 0, 12},
+                          {13, 27, 13}, {14, 0, 14}, {19, 0, 19}, {21, 0, 21}};
+    for (const Case& c : cases)
+    {
+        m_level->set_GameState(c.state);
+        g_commands.clear();
+        // Only the escape key is under test: stop the mode answering the commands it sends.
+        m_level->m_gameMode->Shutdown();
+        m_level->OnKeyPressed(LevelManager::kEscapeKey);
+        EXPECT_EQ(g_commands.empty() ? 0 : g_commands.back(), c.command) << "state " << c.state;
+        EXPECT_EQ(m_level->get_GameState(), c.stateAfter) << "state " << c.state;
+        EventManager::AddListener<UICommandEvent>(
+            EventManager::Handler<UICommandEvent, &LevelGameMode::OnUICommand>(m_level->m_gameMode));
+    }
+}
+
+TEST_F(LevelTest, ReturnActsOnlyInDebugBuilds)
+{
+    UseMode<RecordingMode>();
+    m_level->m_gameMode->Shutdown();
+    const std::pair<int32_t, int32_t> cases[] = {{1, 2}, {3, 1}, {6, 1}, {2, 0}, {9, 0}};
+    for (bool debug : {false, true})
+        for (auto [state, command] : cases)
+        {
+            g_debugBuild = debug;
+            m_level->set_GameState(state);
+            g_commands.clear();
+            m_level->OnKeyPressed(LevelManager::kReturnKey);
+            EXPECT_EQ(g_commands.empty() ? 0 : g_commands.back(), debug ? command : 0)
+                << "state " << state << (debug ? " debug" : " release");
+        }
+}
+
+TEST_F(LevelTest, TheModeTurnsCommandsIntoRequests)
+{
+    UseMode<RecordingMode>();
+    struct Case
+    {
+        int32_t state;
+        int32_t command;
+        int32_t requested; // -1: no request
+    };
+    const Case cases[] = {{6, 6, 5},  {1, 6, 4},   {6, 8, 9},  {1, 8, 10}, {5, 13, 7}, {4, 13, 1},
+                          {9, 14, 7}, {10, 14, 1}, {1, 2, 6},  {3, 2, 7},  {6, 15, 6}, {1, 28, 16},
+                          {1, 1, 1},  {6, 46, -1}, {6, 0, -1}, {1, 5, -1}, {1, 43, -1}};
+    for (const Case& c : cases)
+    {
+        m_level->set_GameState(c.state);
+        m_requests.clear();
+        EventManager::Send<UICommandEvent>(UICommandEvent{c.command});
+        EXPECT_EQ(m_requests.empty() ? -1 : m_requests.back().second, c.requested)
+            << "command " << c.command << " in state " << c.state;
+    }
+}
+
+TEST_F(LevelTest, TheHintRemembersTheStateItCoversAndReturnsToIt)
+{
+    Checked(
+        [&]
+        {
+            UseMode<RecordingMode>();
+            m_level->set_GameState(LevelState::Running);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::ShowHint});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Hint);
+            EXPECT_EQ(m_level->get_StateBeforeOverlay(), LevelState::Running);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::CloseHint});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Running);
+
+            m_level->set_Completed(true);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::ShowHint});
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::CloseHint});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Completed);
+        });
+}
+
+TEST_F(LevelTest, PlayWhileDraggingDoesNothingAndOldLevelsUnloadAssetsOnce)
+{
+    LevelGameMode* mode = UseMode<RecordingMode>();
+    auto* build = gametest::Create<BuildModeController>();
+    m_level->m_buildModeController = build;
+    m_level->set_GameState(LevelState::Building);
+    build->m_selectedIndex = 0;
+    EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Play});
+    EXPECT_TRUE(m_requests.empty());
+
+    for (float age : {599.0f, 601.0f})
+    {
+        mode->m_elapsed = age;
+        g_unloads = 0;
+        EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::BackToBuilding});
+        EXPECT_EQ(g_unloads, age > 600.0f ? 1 : 0) << age;
+        EXPECT_EQ(mode->m_elapsed, age > 600.0f ? 0.0f : age);
+    }
+}
+
+TEST_F(LevelTest, TheGoalNeedsTheKeyPartAndTheOfferedExtraThenCompletesWithTheTimer)
+{
+    UseMode<DefaultLevelMode>();
+    m_level->m_partCounts->Add(
+        []
+        {
+            auto* c = rt::NewObject<PartCount>();
+            c->m_partType = 36;
+            c->m_count = 1;
+            return c;
+        }());
+    m_level->set_GameState(LevelState::Running);
+    EXPECT_FALSE(m_level->OnPartReachedGoal(10)) << "the level offers no part 42";
+    EXPECT_FALSE(m_level->IsGoalComplete()) << "part 36 is offered and still missing";
+    EXPECT_TRUE(m_level->OnPartReachedGoal(36));
+    EXPECT_TRUE(m_level->OnPartReachedGoal(36)) << "a part already home answers true";
+    ASSERT_TRUE(m_level->IsGoalComplete());
+
+    m_level->set_TimerValue(12.5f);
+    m_level->CompleteLevel();
+    EXPECT_EQ(m_level->get_GameState(), LevelState::Completed);
+    EXPECT_EQ(m_level->get_CompletionTime(), 12.5f);
+    EXPECT_TRUE(m_level->get_Completed());
+    m_level->SetGameState(LevelState::Resume);
+    EXPECT_EQ(m_level->get_GameState(), LevelState::Completed) << "a completed level resumes to its result";
+
+    m_level->m_partCounts->Clear();
+    m_level->get_AchievedGoals()->Clear();
+    m_level->OnPartReachedGoal(10);
+    EXPECT_TRUE(m_level->IsGoalComplete()) << "without 36 or 42 the key part alone completes";
+}
+
+TEST_F(LevelTest, TheStandardModeResolvesResumeByWhereItCameFrom)
+{
+    UseMode<DefaultLevelMode>();
+    struct Case
+    {
+        int32_t from;
+        bool completed;
+        int32_t expected;
+    };
+    const Case cases[] = {{1, false, 1}, {10, false, 1}, {20, false, 20}, {21, false, 6},
+                          {21, true, 8}, {9, false, 6},  {9, true, 8},    {5, false, 6}};
+    for (const Case& c : cases)
+    {
+        m_level->set_GameState(c.from);
+        m_level->set_Completed(c.completed);
+        GameTime::s_isPaused = true;
+        m_level->SetGameState(LevelState::Resume);
+        EXPECT_EQ(m_level->get_GameState(), c.expected) << "from " << c.from << " completed " << c.completed;
+        EXPECT_FALSE(GameTime::s_isPaused) << "resume lets the clock run";
+    }
+}
+
+TEST_F(LevelTest, GridMaskAllowsCellsAndWideGridsNeverWrapOntoUsableColumns)
+{
+    LevelGameMode* mode = UseMode<DefaultLevelMode>();
+    // 5 x 3 from column -2, top row first; cell (1, 1) masked.
+    mode->m_gridMask->Add(0b11111);
+    mode->m_gridMask->Add(0b10111);
+    mode->m_gridMask->Add(0b11111);
+    m_level->SetUpGrid(5, 3, -2, 2, 0, 0, 0);
+    EXPECT_TRUE(gametest::LogLines().empty());
+    EXPECT_TRUE(m_level->IsCellAllowed(0, 0));
+    EXPECT_TRUE(m_level->IsCellAllowed(-2, 2));
+    EXPECT_FALSE(m_level->IsCellAllowed(1, 1)) << "masked";
+    EXPECT_FALSE(m_level->IsCellAllowed(3, 0)) << "right of the grid";
+    EXPECT_FALSE(m_level->IsCellAllowed(0, 3)) << "above the grid";
+    EXPECT_FALSE(m_level->IsCellAllowed(0, -1)) << "below the grid";
+
+    mode->m_gridMask->Clear();
+    mode->m_gridMask->Add(-1);
+    m_level->SetUpGrid(40, 1, 0, 39, 0, 0, 0);
+    ASSERT_EQ(gametest::LogLines().size(), 1u);
+    EXPECT_NE(gametest::LogLines()[0].find("40 columns"), std::string::npos);
+    EXPECT_TRUE(m_level->IsCellAllowed(31, 0));
+    for (int32_t x = 32; x < 40; ++x)
+        EXPECT_FALSE(m_level->IsCellAllowed(x, 0)) << "column " << x;
+}
+
+TEST_F(LevelTest, EveryRetryStartsFromOneFreshCopyPerTemplate)
+{
+    Checked(
+        [&]
+        {
+            UseMode<RecordingMode>();
+            auto* crate = gametest::Create<ResettableObject>();
+            auto* barrel = gametest::Create<ResettableObject>();
+            m_level->m_templates->Add(crate->get_gameObject());
+            m_level->m_templates->Add(barrel->get_gameObject());
+            gametest::NativeOf(crate->get_gameObject())->active = false;
+            gametest::NativeOf(barrel->get_gameObject())->active = false;
+            GameObject* debris = gametest::Create<ResettableObject>()->get_gameObject();
+            m_level->RegisterRuntimeObject(debris);
+
+            m_level->ResetLevelObjects();
+            rt::List<GameObject*>* first = rt::NewObject<rt::List<GameObject*>>();
+            for (int32_t i = 0; i < m_level->m_liveCopies->get_Count(); ++i)
+                first->Add(m_level->m_liveCopies->get_Item(i));
+            m_level->ResetLevelObjects();
+
+            ASSERT_EQ(m_level->m_liveCopies->get_Count(), 2);
+            EXPECT_EQ(m_level->m_runtimeObjects->get_Count(), 0);
+            EXPECT_TRUE(Object::RtIsNull(debris)) << "objects of the run are destroyed";
+            for (int32_t i = 0; i < 2; ++i)
+            {
+                EXPECT_TRUE(Object::RtIsNull(first->get_Item(i))) << "the earlier copies are gone";
+                EXPECT_TRUE(m_level->m_liveCopies->get_Item(i)->get_activeSelf());
+            }
+            EXPECT_FALSE(crate->get_gameObject()->get_activeSelf()) << "templates stay inactive";
+        });
+}
+
+class LevelBuildTest : public LevelTest
+{
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        m_mode = UseMode<DefaultLevelMode>();
+        for (int32_t bits : {0b11111, 0b10111, 0b11111})
+            m_mode->m_gridMask->Add(bits);
+        m_build = gametest::Create<BuildModeController>();
+        m_level->m_buildModeController = m_build;
+        m_vehicle = gametest::Create<Contraption>();
+        m_build->m_contraption = m_vehicle;
+        m_mode->set_ContraptionProto(m_vehicle);
+        m_level->SetUpGrid(5, 3, -2, 2, 0, 0, 0);
+        m_driver = m_build->AddEntry(PartTemplate(10), 1);
+        m_frame = m_build->AddEntry(PartTemplate(5), 2);
+    }
+    DefaultLevelMode* m_mode = nullptr;
+    BuildModeController* m_build = nullptr;
+    Contraption* m_vehicle = nullptr;
+    PartStockEntry* m_driver = nullptr;
+    PartStockEntry* m_frame = nullptr;
+};
+
+TEST_F(LevelBuildTest, DropsPlaceAndCountStockAndTheMaskedCellIsRefused)
+{
+    ASSERT_TRUE(m_build->DropEntryAt(m_driver, 0, 0));
+    ASSERT_TRUE(m_build->DropEntryAt(m_frame, -1, 0));
+    EXPECT_EQ(m_driver->get_Remaining(), 0);
+    EXPECT_EQ(m_frame->get_Remaining(), 1);
+    ASSERT_EQ(g_placed.size(), 2u);
+    EXPECT_EQ(g_placed[0].partType, 10);
+    EXPECT_EQ(g_placed[1].partType, 5);
+    ASSERT_EQ(g_stock.size(), 2u);
+    EXPECT_EQ(g_stock[1].partType, 5);
+    EXPECT_EQ(g_stock[1].count, 1);
+    EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 2);
+
+    EXPECT_FALSE(m_build->DropEntryAt(m_frame, 1, 1)) << "masked cell";
+    EXPECT_FALSE(m_build->DropEntryAt(m_driver, 1, 0)) << "nothing left";
+    EXPECT_EQ(m_frame->get_Remaining(), 1);
+    EXPECT_EQ(g_stock.size(), 2u);
+    EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 2);
+}
+
+TEST_F(LevelBuildTest, ALayoutWithAnUnstockedPartRunsItsIntroToTheEndWithOneLogLine)
+{
+    Checked(
+        [&]
+        {
+            auto* layout = rt::NewObject<ContraptionDataset>();
+            layout->AddUnit(0, 0, 10, 0, 0, false);
+            layout->AddUnit(1, 0, 33, 0, 0, false);
+            layout->AddUnit(-1, 0, 5, 0, 0, false);
+            m_level->LoadLayout(layout);
+            EXPECT_EQ(layout->get_Units()->get_Item(2)->partType, 10) << "the key part goes last";
+            m_level->set_GameState(LevelState::LayoutIntro);
+            gametest::LogLines().clear();
+            gametest::Engine().deltaTime = 0.05f;
+            for (int i = 0; i < 400 && m_level->get_GameState() == LevelState::LayoutIntro; ++i)
+                Frame();
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            ASSERT_EQ(gametest::LogLines().size(), 1u);
+            EXPECT_NE(gametest::LogLines()[0].find("33"), std::string::npos);
+            EXPECT_EQ(m_driver->get_Remaining(), 0);
+            EXPECT_EQ(m_frame->get_Remaining(), 1);
+            EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 2);
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+std::vector<FeatureStateEventA> g_glueEvents;
+std::vector<FeatureStateEventC> g_boostEvents;
+void OnGlue(FeatureStateEventA e)
+{
+    g_glueEvents.push_back(e);
+}
+void OnBoost(FeatureStateEventC e)
+{
+    g_boostEvents.push_back(e);
+}
+
+TEST_F(LevelBuildTest, PowerUpsTakeAUnitGoingOnGiveItBackGoingOffAndOfferMoreWhenNoneAreLeft)
+{
+    auto* host = gametest::Create<ScreenHost>();
+    Singleton<ScreenHost>::s_instance = host;
+    g_glueEvents.clear();
+    g_boostEvents.clear();
+    EventManager::AddListener<FeatureStateEventA>(
+        EventManager::Handler<FeatureStateEventA, &OnGlue>(nullptr));
+    EventManager::AddListener<FeatureStateEventC>(
+        EventManager::Handler<FeatureStateEventC, &OnBoost>(nullptr));
+    Checked(
+        [&]
+        {
+            GameProgress::SetCounterB(0);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpA});
+            EXPECT_EQ(rt::StringToUtf8(host->m_offerCode), "44");
+            EXPECT_EQ(GameProgress::GetCounterB(), 0);
+            EXPECT_TRUE(g_glueEvents.empty());
+            EXPECT_FALSE(m_vehicle->HasGlueKind2());
+
+            GameProgress::SetCounterD(2);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpC});
+            EXPECT_TRUE(m_vehicle->get_BoostEnabled());
+            EXPECT_EQ(GameProgress::GetCounterD(), 1);
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpC});
+            EXPECT_FALSE(m_vehicle->get_BoostEnabled());
+            EXPECT_EQ(GameProgress::GetCounterD(), 2) << "switching off gives the unit back";
+            ASSERT_EQ(g_boostEvents.size(), 2u);
+            EXPECT_EQ(g_boostEvents[0].count, 1);
+            EXPECT_EQ(g_boostEvents[0].state, 1);
+            EXPECT_EQ(g_boostEvents[1].count, 2);
+            EXPECT_EQ(g_boostEvents[1].state, 0);
+
+            m_level->m_counterSlot3Enabled = false;
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::PowerUpC});
+            EXPECT_FALSE(m_vehicle->get_BoostEnabled()) << "a level that does not offer it";
+            EXPECT_EQ(g_boostEvents.size(), 2u);
+        });
+    EventManager::RemoveListener<FeatureStateEventA>(
+        EventManager::Handler<FeatureStateEventA, &OnGlue>(nullptr));
+    EventManager::RemoveListener<FeatureStateEventC>(
+        EventManager::Handler<FeatureStateEventC, &OnBoost>(nullptr));
+    Singleton<ScreenHost>::s_instance = nullptr;
+}
+
+TEST_F(LevelBuildTest, SlotKeysDifferOnlyOnStockIntroLevels)
+{
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    Checked(
+        [&]
+        {
+            const std::string slot0 = rt::StringToUtf8(m_mode->GetSlotKey(0));
+            EXPECT_EQ(rt::StringToUtf8(m_mode->GetSlotKey(1)), slot0);
+            m_mode->m_slot = 1;
+            const std::string layout1 = rt::StringToUtf8(m_mode->GetLayoutKey());
+            m_mode->m_slot = 0;
+            EXPECT_EQ(rt::StringToUtf8(m_mode->GetLayoutKey()), layout1);
+            m_level->m_stockIntroLevel = true;
+            EXPECT_NE(rt::StringToUtf8(m_mode->GetSlotKey(1)), slot0);
+            m_mode->m_slot = 1;
+            EXPECT_NE(rt::StringToUtf8(m_mode->GetLayoutKey()), layout1);
+        });
+    Singleton<GameSession>::s_instance = nullptr;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelTest, SetUpRequestsThePreviewKeepsResettableObjectsAndListensToKeysUntilDisabled)
+{
+    auto* crate = gametest::Create<ResettableObject>();
+    Checked(
+        [&]
+        {
+            m_level->SetUpLevel();
+            ASSERT_NE(rt::As<DefaultLevelMode>(m_level->get_GameModeData()), nullptr);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::PreviewStart);
+            ASSERT_FALSE(g_changes.empty());
+            EXPECT_EQ(g_changes.back().state, LevelState::PreviewStart);
+            EXPECT_EQ(g_changes.back().previousState, LevelState::None);
+            ASSERT_EQ(m_level->m_templates->get_Count(), 1);
+            EXPECT_EQ(m_level->m_templates->get_Item(0), crate->get_gameObject());
+            EXPECT_FALSE(crate->get_gameObject()->get_activeSelf());
+
+            m_level->m_gameMode->Shutdown();
+            m_level->set_GameState(LevelState::Building);
+            InputListenerHub::RaiseEvent2(LevelManager::kEscapeKey);
+            EXPECT_EQ(g_commands, std::vector<int32_t>{LevelCommand::Pause});
+            m_level->OnDisable();
+            InputListenerHub::RaiseEvent2(LevelManager::kEscapeKey);
+            EXPECT_EQ(g_commands.size(), 1u) << "no keys after OnDisable";
+        });
+    InputListenerHub::s_event2 = nullptr;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+struct TimedObjective : LevelObjective
+{
+    int32_t KindOverride() { return 1; }
+    bool DoneOverride() { return true; }
+};
+
+TEST_F(LevelTest, AddedTimeReachesEveryTimerAndOnlyTheTimedObjectives)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+        rt::ClassBuilder<TimedObjective, LevelObjective>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                         "TimedObjective")
+            .method<&TimedObjective::KindOverride>("GetKind", V)
+            .method<&TimedObjective::DoneOverride>("IsDone", V);
+    }
+    auto* timed = gametest::Create<TimedObjective>();
+    auto* plain = gametest::Create<LevelObjective>();
+    m_level->m_objectives->Add(timed);
+    m_level->m_objectives->Add(plain);
+    for (int i = 0; i < 3; ++i)
+        m_level->m_objectiveTimers->Add(1.0f);
+    m_level->AddTime(2.0f);
+    EXPECT_EQ(m_level->get_AddedTime(), 2.0f);
+    EXPECT_EQ(m_level->get_ObjectiveTime(), 6.0f) << "once per timer";
+    EXPECT_EQ(m_level->m_objectiveTimers->get_Item(2), 3.0f);
+    EXPECT_EQ(timed->m_time, 2.0f);
+    EXPECT_EQ(plain->m_time, 0.0f);
+}
+
+TEST_F(LevelTest, ALevelWithFewerThanTwoObjectivesHasNoRatingText)
+{
+    m_level->m_objectives->Add(gametest::Create<LevelObjective>());
+    EXPECT_EQ(rt::StringToUtf8(m_level->GetProgressStateText()), LevelManager::kNoRatingText);
+    m_level->m_objectives->Add(gametest::Create<LevelObjective>());
+    EXPECT_EQ(rt::StringToUtf8(m_level->GetProgressStateText()), LevelManager::kNotCompletedText);
+    m_level->m_stockIntroLevel = true;
+    EXPECT_EQ(rt::StringToUtf8(m_level->GetProgressStateText()), LevelManager::kNoRatingText);
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+std::vector<std::pair<int32_t, bool>> g_features;
+struct FeatureWatcher : rt::Object
+{
+    void OnChanged(int32_t id, bool available) { g_features.push_back({id, available}); }
+};
+
+TEST_F(LevelTest, FeaturesAnswerAtOnceThenOncePerFrameOnChangeUntilUnregistered)
+{
+    UseMode<RecordingMode>();
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        rt::ClassBuilder<FeatureWatcher>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "FeatureWatcher")
+            .method<&FeatureWatcher::OnChanged>("OnChanged");
+    }
+    auto* registry = gametest::Create<FeatureAvailability>();
+    g_features.clear();
+    Checked(
+        [&]
+        {
+            registry->Awake();
+            auto* watcher = rt::NewObject<FeatureWatcher>();
+            auto* handler = rt::NewDelegate<FeatureChangedHandler, &FeatureWatcher::OnChanged>(watcher);
+            m_level->set_GameState(LevelState::Building);
+            registry->Register(handler, 4);
+            EXPECT_EQ(g_features, (std::vector<std::pair<int32_t, bool>>{{4, false}})) << "answered at once";
+
+            m_level->set_GameState(LevelState::RunPaused);
+            m_level->set_GameState(LevelState::Building);
+            registry->Update();
+            EXPECT_EQ(g_features.size(), 1u) << "a flip and back within one frame is seen by nobody";
+
+            m_level->set_GameState(LevelState::RunPaused);
+            registry->Update();
+            registry->Update();
+            EXPECT_EQ(g_features, (std::vector<std::pair<int32_t, bool>>{{4, false}, {4, true}}));
+
+            registry->Unregister(handler, 4);
+            m_level->set_GameState(LevelState::Building);
+            registry->Update();
+            EXPECT_EQ(g_features.size(), 2u);
+            EXPECT_TRUE(registry->Evaluate(3));
+            EXPECT_FALSE(registry->Evaluate(6));
+        });
+    auto* watcher = rt::NewObject<FeatureWatcher>();
+    EXPECT_THROW(
+        registry->Register(rt::NewDelegate<FeatureChangedHandler, &FeatureWatcher::OnChanged>(watcher), 0),
+        rt::ManagedException);
+    registry->OnDestroy();
+    Singleton<FeatureAvailability>::s_instance = nullptr;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+bool g_rightDown = false;
+bool g_rightHeld = false;
+
+// 50 pixels to the world unit: pixel (50 x, 50 y) is the world point (x, y).
+constexpr float kPixelsPerUnit = 50.0f;
+
+class LevelPointerTest : public LevelBuildTest
+{
+protected:
+    void SetUp() override
+    {
+        LevelBuildTest::SetUp();
+        Override<Id::Camera_get_farClipPlane>([](Camera*) -> float { return 100.0f; });
+        Override<Id::Camera_INTERNAL_CALL_ScreenToWorldPoint>(
+            [](Camera*, Vector3* screen, Vector3* out) {
+                *out = Vector3{screen->x / kPixelsPerUnit, screen->y / kPixelsPerUnit, screen->z};
+            });
+        Override<Id::Transform_INTERNAL_set_localScale>([](Transform*, Vector3*) {});
+        Override<Id::Time_get_time>([]() -> float { return gametest::Engine().gameTime; });
+        Override<Id::Screen_get_width>([]() -> int32_t { return 1000; });
+        // The right button too: down while g_rightDown, held while g_rightHeld.
+        Override<Id::Input_GetMouseButtonDown>(
+            [](int32_t button) -> bool { return button == 0 ? gametest::Engine().mouseDown : g_rightDown; });
+        Override<Id::Input_GetMouseButton>(
+            [](int32_t button) -> bool { return button == 0 ? gametest::Engine().mouseHeld : g_rightHeld; });
+        m_camera = gametest::Create<GameBehaviour>();
+        GameBehaviour::s_currentCamera = reinterpret_cast<Camera*>(m_camera);
+        m_input = gametest::Create<InputLockRegistry>();
+        Singleton<InputLockRegistry>::s_instance = m_input;
+        m_level->set_GameState(LevelState::Building);
+        g_rightDown = g_rightHeld = false;
+    }
+    void TearDown() override
+    {
+        GameBehaviour::s_currentCamera = nullptr;
+        Singleton<InputLockRegistry>::s_instance = nullptr;
+        LevelBuildTest::TearDown();
+    }
+    // One frame with the mouse at the cell's centre plus a pixel offset.
+    void MouseFrame(float cellX, float cellY, float dxPixels, bool down, bool held, bool up)
+    {
+        auto& engine = gametest::Engine();
+        engine.mousePosition = Vector3{cellX * kPixelsPerUnit + dxPixels, cellY * kPixelsPerUnit, 0};
+        engine.mouseDown = down;
+        engine.mouseHeld = held;
+        engine.mouseUp = up;
+        m_input->Update();
+        m_build->Update();
+    }
+    GameBehaviour* m_camera = nullptr;
+    InputLockRegistry* m_input = nullptr;
+};
+
+TEST_F(LevelPointerTest, AFifteenPixelMoveDragsOnlyBelowTheTouchThreshold)
+{
+    struct Case
+    {
+        bool touchMode;
+        bool editor;
+        bool drags;
+    };
+    for (const Case c : {Case{true, false, false}, Case{false, false, true}, Case{false, true, true}})
+    {
+        Checked(
+            [&]
+            {
+                m_build->ClearContraption();
+                m_build->m_touchMode = c.touchMode;
+                m_build->m_editor = c.editor;
+                ASSERT_TRUE(m_build->DropEntryAt(m_frame, 0, 0));
+                MouseFrame(0, 0, 0, true, true, false);
+                MouseFrame(0, 0, 15, false, true, false);
+                EXPECT_EQ(m_build->IsDragging(), c.drags)
+                    << "touch " << c.touchMode << " editor " << c.editor;
+                EXPECT_EQ(m_vehicle->FindPartAt(0, 0) == nullptr, c.drags);
+                MouseFrame(0, 0, 15, false, false, true);
+                m_build->EndDrag();
+            });
+    }
+}
+
+TEST_F(LevelPointerTest, AGridPartDroppedOnACellMovesAndOutsideTheGridGoesBackToStock)
+{
+    Checked(
+        [&]
+        {
+            m_build->m_touchMode = false;
+            m_build->m_editor = true;
+            ASSERT_TRUE(m_build->DropEntryAt(m_frame, 0, 0));
+            ASSERT_EQ(m_frame->get_Remaining(), 1);
+            MouseFrame(0, 0, 0, true, true, false);
+            MouseFrame(-1, 0, 0, false, true, false);
+            ASSERT_TRUE(m_build->IsDragging());
+            MouseFrame(-1, 0, 0, false, false, true);
+            EXPECT_FALSE(m_build->IsDragging());
+            EXPECT_NE(m_vehicle->FindPartAt(-1, 0), nullptr) << "moved";
+            EXPECT_EQ(m_vehicle->FindPartAt(0, 0), nullptr);
+            EXPECT_EQ(m_frame->get_Remaining(), 1) << "a move keeps the stock";
+
+            MouseFrame(-1, 0, 0, true, true, false);
+            MouseFrame(1, 1, 0, false, true, false);
+            MouseFrame(1, 1, 0, false, false, true) /* the masked cell */;
+            EXPECT_EQ(m_vehicle->get_Parts()->get_Count(), 0);
+            EXPECT_EQ(m_frame->get_Remaining(), 2) << "a refused drop gives the part back to the stock";
+        });
+}
+
+TEST_F(LevelPointerTest, APanelDragCancelledKeepsTheStockAndMoveCommandsShiftTheVehicle)
+{
+    Checked(
+        [&]
+        {
+            m_build->Awake();
+            m_build->SelectFromPanel(m_driver);
+            EXPECT_TRUE(m_build->IsDragging());
+            EXPECT_EQ(m_driver->get_Remaining(), 0);
+            m_build->CancelDrag();
+            EXPECT_EQ(m_driver->get_Remaining(), 1);
+
+            ASSERT_TRUE(m_build->DropEntryAt(m_driver, 0, 0));
+            EventManager::Send<UICommandEvent>(UICommandEvent{23});
+            EXPECT_NE(m_vehicle->FindPartAt(1, 0), nullptr);
+            for (int32_t ignored : {21, 26})
+                EventManager::Send<UICommandEvent>(UICommandEvent{ignored});
+            EXPECT_NE(m_vehicle->FindPartAt(1, 0), nullptr);
+            m_build->OnDestroy();
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+std::vector<HintEvent> g_hints;
+void OnHint(HintEvent e)
+{
+    g_hints.push_back(e);
+}
+
+TEST_F(LevelPointerTest, TheIdleHintWaitsSevenAndAHalfSecondsPerHintShownAndFiresOnce)
+{
+    EventManager::AddListener<HintEvent>(EventManager::Handler<HintEvent, &OnHint>(nullptr));
+    struct Case
+    {
+        int32_t shown;
+        float quietSeconds;
+        bool fires;
+    };
+    const Case cases[] = {{0, 0.01f, true}, {2, 14.9f, false}, {2, 15.1f, true}, {3, 1000.0f, false}};
+    for (const Case& c : cases)
+    {
+        Checked(
+            [&]
+            {
+                g_hints.clear();
+                GameProgress::SetInt(rt::StringNew(BuildModeController::kIdleHintCountKey), c.shown, 1);
+                m_build->m_idleHintDone = false;
+                gametest::Engine().gameTime = 100.0f;
+                m_build->MarkChanged();
+                gametest::Engine().gameTime = 100.0f + c.quietSeconds;
+                m_build->CheckIdleHint();
+                m_build->CheckIdleHint();
+                ASSERT_EQ(g_hints.size(), c.fires ? 1u : 0u) << c.shown << " after " << c.quietSeconds;
+                if (c.fires)
+                    EXPECT_EQ(g_hints[0].hintId, BuildModeController::kIdleHintId);
+            });
+    }
+    EventManager::RemoveListener<HintEvent>(EventManager::Handler<HintEvent, &OnHint>(nullptr));
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST(LevelIntroCurves, EasingAndSplineHitTheirEndsAndKnownMidpoints)
+{
+    struct Ease
+    {
+        float t, expected;
+    };
+    for (const Ease e :
+         {Ease{0.0f, 0.0f}, Ease{0.35f, 0.5f}, Ease{0.7f, 1.0f}, Ease{0.175f, 0.125f}, Ease{0.525f, 0.875f}})
+        EXPECT_NEAR(LevelManager::EaseInOutQuad(e.t, 0.0f, 1.0f, 0.7f), e.expected, 1e-5f) << e.t;
+
+    auto* points = rt::NewObject<rt::List<Vector3>>();
+    for (float x : {0.0f, 1.0f, 3.0f})
+        points->Add(Vector3{x, 0, 0});
+    EXPECT_NEAR(LevelManager::CatmullRom(points, 0.0f).x, 0.0f, 1e-5f);
+    EXPECT_NEAR(LevelManager::CatmullRom(points, 0.5f).x, 1.0f, 1e-5f);
+    EXPECT_NEAR(LevelManager::CatmullRom(points, 1.0f).x, 3.0f, 1e-5f);
+    // Between points 0 and 1 at f = 0.5 with the first point doubled: 0.5 (0 (-1/8 + 1/2 - 1/2) +
+    // 0 (3/8 - 5/4 + 2) + 1 (-3/8 + 1 + 1/2) + 3 (1/8 - 1/4)) = 0.375.
+    EXPECT_NEAR(LevelManager::CatmullRom(points, 0.25f).x, 0.375f, 1e-5f);
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelBuildTest, PlayMakesARunningCopyAndBuildingAgainShowsTheVehicleBeingBuilt)
+{
+    Checked(
+        [&]
+        {
+            gametest::AddSibling(m_vehicle, rt::ClassOf<Rigidbody>());
+            m_level->set_GameState(LevelState::Building);
+            ASSERT_TRUE(m_build->DropEntryAt(m_driver, 0, 0));
+            g_positions[gametest::NativeOf(m_vehicle->get_gameObject())] = {4, 2, 0};
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::Play});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Running);
+            Contraption* running = m_level->get_ContraptionRunning();
+            ASSERT_NE(running, nullptr);
+            EXPECT_NE(running, m_vehicle);
+            GameObject* runningObject = running->get_gameObject();
+            EXPECT_FALSE(m_vehicle->get_gameObject()->get_activeSelf())
+                << "the vehicle being built is hidden";
+            EXPECT_TRUE(running->get_gameObject()->get_activeSelf());
+            EXPECT_FALSE(m_level->get_RunTimerStarted());
+            EXPECT_EQ(m_level->get_TimerValue(), 0.0f);
+
+            EventManager::Send<UICommandEvent>(UICommandEvent{LevelCommand::BackToBuilding});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            EXPECT_EQ(m_level->get_ContraptionRunning(), nullptr);
+            EXPECT_TRUE(Object::RtIsNull(runningObject)) << "the running copy is destroyed";
+            EXPECT_TRUE(m_vehicle->get_gameObject()->get_activeSelf());
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelTest, LosingFocusWhileBuildingOrRunningOpensThePauseMenu)
+{
+    UseMode<RecordingMode>();
+    m_level->m_gameMode->Shutdown();
+    const std::pair<int32_t, bool> cases[] = {{1, true}, {6, true}, {2, false}, {9, false}, {8, false}};
+    for (auto [state, pauses] : cases)
+    {
+        m_level->set_GameState(state);
+        g_commands.clear();
+        m_level->OnApplicationFocus(true);
+        EXPECT_TRUE(g_commands.empty()) << "focus gained in state " << state;
+        m_level->OnApplicationFocus(false);
+        EXPECT_EQ(g_commands, pauses ? std::vector<int32_t>{LevelCommand::Pause} : std::vector<int32_t>{})
+            << "state " << state;
+    }
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelTest, ACompletedLevelsStarsReachTheFileAtTheNextAutosaveAndReadBack)
+{
+    UseMode<DefaultLevelMode>();
+    Checked(
+        [&]
+        {
+            m_level->set_GameState(LevelState::Running);
+            m_level->set_TimerValue(7.25f);
+            m_level->OnPartReachedGoal(10);
+            ASSERT_TRUE(m_level->IsGoalComplete());
+            m_level->CompleteLevel();
+            ASSERT_EQ(m_level->get_GameState(), LevelState::Completed);
+            EXPECT_EQ(m_level->get_CompletionTime(), 7.25f);
+
+            LevelResult::StoreResult(rt::StringNew("LevelS4"), 5);
+            ASSERT_TRUE(GameProgress::s_store->get_IsDirty());
+            m_progress->Update();
+            EXPECT_FALSE(GameProgress::s_store->get_IsDirty()) << "the autosave wrote the store";
+
+            m_progress->OnDestroy();
+            GameProgress::s_instance = nullptr;
+            GameProgress::s_store = nullptr;
+            m_progress = gametest::Create<GameProgress>();
+            m_progress->Awake();
+            EXPECT_EQ(
+                GameProgress::GetInt(rt::StringNew((std::string("LevelS4") + game::kStarsSuffix).c_str()), 0,
+                                     1, nullptr),
+                3)
+                << "clamped to 3";
+            EXPECT_TRUE(GameProgress::IsSuffixedValueOne(rt::StringNew("LevelS4")));
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelBuildTest, TheStockIntroWaitsThenHandsEachGrantOverAtOneAndAQuarterSeconds)
+{
+    Checked(
+        [&]
+        {
+            m_level->m_stockIntroLevel = true;
+            auto* grant = rt::NewObject<PartStockEntry>();
+            grant->m_part = m_frame->m_part;
+            grant->m_limit = 3;
+            m_build->m_extraEntries->Add(grant);
+            m_level->OnPreviewFinished();
+            ASSERT_EQ(m_level->get_GameState(), LevelState::StockIntro);
+            ASSERT_EQ(m_level->get_DemoEntries()->get_Count(), 1);
+
+            gametest::Engine().deltaTime = 0.05f;
+            auto framesUntilHandedOver = [&]
+            {
+                int frames = 0;
+                while (m_frame->m_limit == 2 && frames < 200)
+                {
+                    Frame();
+                    ++frames;
+                }
+                return frames;
+            };
+            // 0.6 s of wait (13 frames: the wait ends above 0.6), then 1.25 s for the entry.
+            const int frames = framesUntilHandedOver();
+            EXPECT_GE(frames, 12 + 25);
+            EXPECT_LE(frames, 13 + 26);
+            EXPECT_EQ(m_frame->m_limit, 5);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building) << "the last grant ends the intro";
+
+            m_level->m_stockIntroLevel = false;
+            m_level->OnPreviewFinished();
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+        });
+}
+
+TEST(LevelCameraPath, FliesItsPointsOverTheDurationFasterWhilePressedAndThenStays)
+{
+    gametest::ResetEngine();
+    auto* path = gametest::Create<CameraPath>();
+    for (float x : {0.0f, 10.0f, 20.0f})
+    {
+        auto* p = rt::NewObject<CameraPathPoint>();
+        p->m_x = x;
+        p->m_size = 5.0f + x / 10.0f;
+        path->m_points->Add(p);
+    }
+    path->m_duration = 2.0f;
+    gametest::Engine().deltaTime = 0.5f;
+    Vector3 position{};
+    float size = 0.0f;
+    path->Advance(&position, &size, false);
+    EXPECT_FLOAT_EQ(position.x, 5.0f);
+    EXPECT_FLOAT_EQ(size, 5.5f);
+    // Pressed, the same frame time counts three times: 0.5 + 1.5 reaches the end of 2 s.
+    path->Advance(&position, &size, true);
+    EXPECT_TRUE(path->get_IsFinished());
+    EXPECT_FLOAT_EQ(position.x, 5.0f) << "the end leaves the camera where it is";
+    path->Advance(&position, &size, false);
+    EXPECT_FLOAT_EQ(position.x, 5.0f);
+    gametest::ResetEngine();
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+class LevelDessertTest : public LevelTest
+{
+protected:
+    void SetUp() override
+    {
+        LevelTest::SetUp();
+        Override<Id::Transform_INTERNAL_get_rotation>(
+            [](Transform*, Quaternion* q) {
+                *q = Quaternion{0, 0, 0, 1};
+            });
+        m_data = gametest::Create<GameData>();
+        GameBehaviour::s_gameData = m_data;
+        for (const char* name : {"cake", "pie:big"})
+        {
+            auto* prefab = gametest::Create<Dessert>();
+            prefab->m_dessertName = rt::StringNew(name);
+            gametest::Place(prefab, (std::string("Prefab-") + name).c_str(), nullptr);
+            m_data->m_dessertPrefabs->Add(prefab->get_gameObject());
+        }
+        m_spots = gametest::Create<GameBehaviour>();
+        for (const char* name : {"spotA", "spotB"})
+        {
+            auto* spot = gametest::Create<GameBehaviour>();
+            gametest::Place(spot, name, m_spots);
+            m_spotA = m_spotA != nullptr ? m_spotA : spot;
+        }
+    }
+    void TearDown() override
+    {
+        GameBehaviour::s_gameData = nullptr;
+        LevelTest::TearDown();
+    }
+    void Save(const char* text) { GameProgress::SetString(m_level->GetDessertKey(), rt::StringNew(text), 1); }
+    std::string Saved()
+    {
+        return rt::StringToUtf8(
+            GameProgress::GetString(m_level->GetDessertKey(), rt::StringNew(""), 1, nullptr));
+    }
+    GameData* m_data = nullptr;
+    GameBehaviour* m_spots = nullptr;
+    GameBehaviour* m_spotA = nullptr;
+};
+
+TEST_F(LevelDessertTest, SavedDessertsComeBackOnlyFromAWholeText)
+{
+    struct Case
+    {
+        const char* text;
+        bool loads;
+        int clones;
+    };
+    const Case cases[] = {{"spotA:cake;spotB:cake", true, 2},
+                          {"spotA:cake;spotBcake", false, 0},
+                          {"spotA:pie:big", true, 1},
+                          {"spotA:cake;spotC:cake", false, 0},
+                          {"spotA:tart", false, 0},
+                          {":cake", false, 0},
+                          {"", false, 0}};
+    for (const Case& c : cases)
+    {
+        Checked(
+            [&]
+            {
+                Save(c.text);
+                gametest::Engine().clones = 0;
+                EXPECT_EQ(m_level->LoadDesserts(m_spots->get_transform()), c.loads) << c.text;
+                EXPECT_EQ(gametest::Engine().clones, c.clones) << c.text;
+                EXPECT_EQ(m_level->get_SavedPositions()->get_Count(), c.clones) << c.text;
+                EXPECT_EQ(Saved(), c.text) << "loading never rewrites the text";
+            });
+    }
+}
+
+TEST_F(LevelDessertTest, CollectingASavedDessertRewritesTheTextWithoutIt)
+{
+    Checked(
+        [&]
+        {
+            m_level->OnEnable();
+            Save("spotA:cake;spotB:cake");
+            ASSERT_TRUE(m_level->LoadDesserts(m_spots->get_transform()));
+            auto* collected = gametest::Create<Dessert>();
+            collected->m_dessertName = rt::StringNew("cake");
+            collected->set_Spot(m_spotA->get_transform());
+            const int32_t before = GameProgress::GetItemsInStock();
+            EventManager::Send<DessertCollectedEvent>(DessertCollectedEvent{collected});
+            EXPECT_EQ(Saved(), "spotB:cake");
+            EXPECT_EQ(m_level->m_dessertsCollected, 1);
+            EXPECT_EQ(GameProgress::GetItemsInStock(), before + 1);
+
+            Save("spotA:cake");
+            ASSERT_TRUE(m_level->LoadDesserts(m_spots->get_transform()));
+            EventManager::Send<DessertCollectedEvent>(DessertCollectedEvent{collected});
+            EXPECT_EQ(Saved(), "") << "the last one leaves an empty text";
+            m_level->OnDisable();
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelPointerTest, ALongSwipeOpensTheOverlayAndTheRightButtonTakesAPartBack)
+{
+    Checked(
+        [&]
+        {
+            m_build->m_touchMode = false;
+            m_build->m_editor = true;
+            g_commands.clear();
+            // 450 of 1000 pixels over empty cells: above the 0.4 share.
+            MouseFrame(-9, 9, 0, true, true, false);
+            MouseFrame(0, 9, 0, false, false, true);
+            EXPECT_EQ(g_commands, std::vector<int32_t>{LevelCommand::OpenOverlay});
+            EXPECT_EQ(m_level->get_GameState(), LevelState::BuildOverlay);
+            m_level->set_GameState(LevelState::Building);
+            g_commands.clear();
+            MouseFrame(-2, 9, 0, true, true, false);
+            MouseFrame(0, 9, 0, false, false, true);
+            EXPECT_TRUE(g_commands.empty()) << "100 of 1000 pixels is no swipe";
+
+            ASSERT_TRUE(m_build->DropEntryAt(m_frame, 0, 0));
+            ASSERT_EQ(m_frame->get_Remaining(), 1);
+            g_rightDown = g_rightHeld = true;
+            MouseFrame(0, 0, 0, false, false, false);
+            EXPECT_TRUE(m_input->GetActiveTarget()->rightDown);
+            g_rightDown = g_rightHeld = false;
+            EXPECT_EQ(m_vehicle->FindPartAt(0, 0), nullptr);
+            EXPECT_EQ(m_frame->get_Remaining(), 2);
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelPointerTest, TapsOnEmptyCellsPlaceTheChosenEntryWhileStockLasts)
+{
+    Checked(
+        [&]
+        {
+            m_build->m_touchMode = true;
+            m_build->m_editor = false;
+            m_build->HighlightPanelEntry(m_frame);
+            MouseFrame(-2, 0, 0, true, true, false);
+            MouseFrame(-2, 0, 0, false, false, true);
+            MouseFrame(2, 0, 0, true, true, false);
+            MouseFrame(2, 0, 0, false, false, true);
+            MouseFrame(1, 0, 0, true, true, false);
+            EXPECT_NE(m_vehicle->FindPartAt(-2, 0), nullptr);
+            EXPECT_NE(m_vehicle->FindPartAt(2, 0), nullptr);
+            EXPECT_EQ(m_vehicle->FindPartAt(1, 0), nullptr) << "the stock is used up";
+            EXPECT_EQ(m_frame->get_Remaining(), 0);
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+int32_t g_counterSeen = -1;
+void OnCounterChanged()
+{
+    g_counterSeen = GameProgress::GetCounter(StoredCounter::kCounter);
+}
+
+TEST_F(LevelTest, TheStoredCounterClampsEachAdditionAndNotifiesAfterIt)
+{
+    auto* handler = rt::NewDelegate<GameAction, &OnCounterChanged>();
+    StoredCounter::add_Changed(handler);
+    Checked(
+        [&]
+        {
+            GameProgress::SetCounter(StoredCounter::kCounter, 5);
+            StoredCounter::Add(250, 1);
+            EXPECT_EQ(GameProgress::GetCounter(StoredCounter::kCounter), 205);
+            EXPECT_EQ(g_counterSeen, 205) << "the callbacks run after the addition";
+            StoredCounter::Add(-7, 1);
+            EXPECT_EQ(GameProgress::GetCounter(StoredCounter::kCounter), 205) << "no negative amounts";
+        });
+    StoredCounter::remove_Changed(handler);
+}
+} // namespace level_tests

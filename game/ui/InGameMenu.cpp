@@ -1,0 +1,11 @@
+#include "game/ui/InGameMenu.h"
+
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void InGameMenu::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<InGameMenu, GameBehaviour>(image, game::kGameNamespace, "InGameMenu",
+                                                rt::TypeAttr::Public)
+        .field("m_toggleObject", &InGameMenu::m_toggleObject, rt::FieldAttr::Public);
+}

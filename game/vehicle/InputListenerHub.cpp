@@ -1,0 +1,37 @@
+#include "game/vehicle/InputListenerHub.h"
+
+#include "engine/scripting/api/input/Input.h"
+#include "game/core/GameConstants.h"
+
+namespace
+{
+// Escape, Return, 'd' and the number keys '1' to '5'.
+constexpr int32_t kPolledKeys[] = {27, 13, 100, 49, 50, 51, 52, 53};
+} // namespace
+
+void InputListenerHub::RaiseEvent2(int32_t key)
+{
+    if (KeyCodeHandler* handlers = s_event2)
+        handlers->Invoke(key);
+}
+
+void InputListenerHub::Update()
+{
+    for (int32_t key : kPolledKeys)
+        if (TorvoEngine::Input::GetKeyDown(key))
+            RaiseEvent2(key);
+}
+
+void InputListenerHub::RegisterClass(rt::Image* image)
+{
+    using H = InputListenerHub;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::RegisterDelegate<KeyCodeHandler>(image, game::kGameNamespace, "KeyCodeHandler");
+    rt::ClassBuilder<H, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "InputListenerHub",
+                                                    rt::TypeAttr::Public)
+        .staticField("s_event2", &H::s_event2, rt::FieldAttr::Private)
+        .method<&H::add_Event2>("add_Event2", S)
+        .method<&H::remove_Event2>("remove_Event2", S)
+        .method<&H::RaiseEvent2>("RaiseEvent2", S)
+        .method<&H::Update>("Update");
+}
