@@ -29,6 +29,7 @@
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "bench/GameBenchEngine.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "game/GameScripts.h"
 #include "game/level/BuildModeController.h"
@@ -42,64 +43,17 @@
 
 namespace
 {
-void RegisterBenchClasses()
-{
-    RegisterObjectModelClassCallbacks();
-    RegisterTransformClassCallbacks();
-    RegisterBehaviourClassCallbacks();
-    RegisterGameManagerClassCallbacks();
-    RegisterDelayedCallManagerClassCallbacks();
-    RegisterTagManagerClassCallbacks();
-    RegisterMonoBehaviourClassCallbacks();
-    RegisterMonoScriptClassCallbacks();
-    RegisterMonoManagerClassCallbacks();
-    RegisterTimeManagerClassCallbacks();
-    RegisterPhysicsClassCallbacks();
-    RegisterCameraClassCallbacks();
-}
-
-// The engine as the player starts it, once: the object model and the physics classes, the script
-// runtime with the engine's bodies and the game's scripts, the managers, and a physics scene.
+// The engine with the physics and camera classes and the level scene's tags.
 void StartEngine()
 {
-    static const bool s_started = []
-    {
-        RegisterLazyScriptCache();
-        RegisterScriptRuntimeModule("Assembly-CSharp", &game::InstallGameScripts);
-        PreInitializeEngine();
-        EngineCoreStart core;
-        core.registerClasses = &RegisterBenchClasses;
-        core.startBatchDelete = &InitializeBatchDelete;
-        StartEngineCore(core);
-        BuildEngineClassTables();
-        SetScriptingRuntimeUsesFinalizerThread(false);
-        if (!StartEngineScriptRuntime("Data/Managed"))
-            return false;
-        MonoManager* mono = CreateObjectOfClass<MonoManager>();
-        SetManagerPtrInContext(kMonoManager, mono);
-        mono->FillCoreScriptingClasses();
-        mono->RebuildClassIDMap();
-        GetCommonScriptingClasses();
-        SetManagerPtrInContext(kDelayedCallManager, CreateObjectOfClass<DelayedCallManager>());
-        TagManager* tags = CreateObjectOfClass<TagManager>();
-        SetManagerPtrInContext(kTagManager, tags);
-        tags->RegisterTag(20100, "Contraption");
-        // The level scene's tags.
-        tags->RegisterTag(20101, LevelManager::kLevelTag);
-        tags->RegisterTag(20102, LevelManager::kPreviewTag);
-        tags->RegisterTag(20103, LevelGameMode::kRunObjectTag);
-        RegisterPhysicsModule();
-        if (GetPhysicsModule() == nullptr)
-            GetEngineInitCallbacks().initialize.Invoke();
-        PhysicsManager* physics = CreateObjectOfClass<PhysicsManager>();
-        SetManagerPtrInContext(kTimeManager, CreateObjectOfClass<TimeManager>());
-        SetManagerPtrInContext(kPhysicsManager, physics);
-        GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
-        GetPxScene()->setSimulationEventCallback(physics);
-        return true;
-    }();
-    if (!s_started)
-        std::abort();
+    gamebench::EngineStart start;
+    start.physics = true;
+    start.registerClasses = [] { RegisterCameraClassCallbacks(); };
+    start.tags = {{20100, "Contraption"},
+                  {20101, LevelManager::kLevelTag},
+                  {20102, LevelManager::kPreviewTag},
+                  {20103, LevelGameMode::kRunObjectTag}};
+    gamebench::StartEngine(start);
 }
 
 namespace TE = TorvoEngine;

@@ -34,6 +34,7 @@
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/input/Input.h"
+#include "bench/GameBenchEngine.h"
 #include "game/GameScripts.h"
 #include "game/level/camera/TouchCameraInput.h"
 #include "game/services/InputLockRegistry.h"
@@ -57,21 +58,6 @@ public:
     double m_now = 0.0;
 };
 
-void RegisterBenchClasses()
-{
-    RegisterObjectModelClassCallbacks();
-    RegisterTransformClassCallbacks();
-    RegisterBehaviourClassCallbacks();
-    RegisterGameManagerClassCallbacks();
-    RegisterDelayedCallManagerClassCallbacks();
-    RegisterTagManagerClassCallbacks();
-    RegisterMonoBehaviourClassCallbacks();
-    RegisterMonoScriptClassCallbacks();
-    RegisterMonoManagerClassCallbacks();
-    RegisterTimeManagerClassCallbacks();
-    RegisterPhysicsClassCallbacks();
-    RegisterCameraClassCallbacks();
-}
 
 // The script touches read the shell's touch table, as the player's start-up registers them.
 void RegisterShellTouches()
@@ -101,38 +87,15 @@ void StartLevel()
 {
     static const bool s_started = []
     {
-        RegisterLazyScriptCache();
-        RegisterScriptRuntimeModule("Assembly-CSharp", &game::InstallGameScripts);
-        PreInitializeEngine();
-        EngineCoreStart core;
-        core.registerClasses = &RegisterBenchClasses;
-        core.startBatchDelete = &InitializeBatchDelete;
-        StartEngineCore(core);
-        BuildEngineClassTables();
-        SetScriptingRuntimeUsesFinalizerThread(false);
-        if (!StartEngineScriptRuntime("Data/Managed"))
-            return false;
-        RegisterShellTouches();
-        MonoManager* mono = CreateObjectOfClass<MonoManager>();
-        SetManagerPtrInContext(kMonoManager, mono);
-        mono->FillCoreScriptingClasses();
-        mono->RebuildClassIDMap();
-        GetCommonScriptingClasses();
-        SetManagerPtrInContext(kDelayedCallManager, CreateObjectOfClass<DelayedCallManager>());
-        TagManager* tags = CreateObjectOfClass<TagManager>();
-        SetManagerPtrInContext(kTagManager, tags);
-        tags->RegisterTag(20100, "Contraption");
-        RegisterPhysicsModule();
-        if (GetPhysicsModule() == nullptr)
-            GetEngineInitCallbacks().initialize.Invoke();
-        PhysicsManager* physics = CreateObjectOfClass<PhysicsManager>();
-        TimeManager* time = CreateObjectOfClass<TimeManager>();
+        gamebench::EngineStart start;
+        start.physics = true;
+        start.registerClasses = [] { RegisterCameraClassCallbacks(); };
+        start.afterRuntime = &RegisterShellTouches;
+        start.tags = {{20100, "Contraption"}};
+        gamebench::StartEngine(start);
+        TimeManager* time = GetTimeManagerPtr();
         time->SetClock(&g_clock);
         time->ResetTime(true);
-        SetManagerPtrInContext(kTimeManager, time);
-        SetManagerPtrInContext(kPhysicsManager, physics);
-        GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
-        GetPxScene()->setSimulationEventCallback(physics);
         SetScreenManager(&g_screen);
         // Two clock steps give the frame a delta time of 1/60 s.
         for (int i = 0; i < 2; ++i)

@@ -4,5 +4,5 @@
 # the 16.67 ms of a frame (goal: below 5 %).
 torvo_bench(NAME game_sprites_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/game_sprites_bench.cpp
-  DEPS game engine_meshes engine_startup platform_runtime_lib)
+  DEPS game engine_meshes engine_physics engine_startup platform_runtime_lib)
 target_include_directories(game_sprites_bench PRIVATE ${PROJECT_SOURCE_DIR})

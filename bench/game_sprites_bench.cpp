@@ -27,6 +27,7 @@
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "bench/GameBenchEngine.h"
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/shaders/Material.h"
 #include "engine/textures/TextureClasses.h"
@@ -42,51 +43,18 @@ namespace
 namespace TE = TorvoEngine;
 constexpr float kPixel = 0.026041666f;
 
-void RegisterBenchClasses()
-{
-    RegisterObjectModelClassCallbacks();
-    RegisterTransformClassCallbacks();
-    RegisterBehaviourClassCallbacks();
-    RegisterGameManagerClassCallbacks();
-    RegisterDelayedCallManagerClassCallbacks();
-    RegisterTagManagerClassCallbacks();
-    RegisterMonoBehaviourClassCallbacks();
-    RegisterMonoScriptClassCallbacks();
-    RegisterMonoManagerClassCallbacks();
-    RegisterTimeManagerClassCallbacks();
-    RegisterTextureClassCallbacks();
-    RegisterShadersClassCallbacks();
-    RegisterMeshesClassCallbacks();
-    RegisterMeshClassCallbacks();
-}
-
+// The engine with the texture, shader and mesh classes the sprites draw with.
 void StartEngine()
 {
-    static const bool s_started = []
+    gamebench::EngineStart start;
+    start.registerClasses = []
     {
-        RegisterLazyScriptCache();
-        RegisterScriptRuntimeModule("Assembly-CSharp", &game::InstallGameScripts);
-        PreInitializeEngine();
-        EngineCoreStart core;
-        core.registerClasses = &RegisterBenchClasses;
-        core.startBatchDelete = &InitializeBatchDelete;
-        StartEngineCore(core);
-        BuildEngineClassTables();
-        SetScriptingRuntimeUsesFinalizerThread(false);
-        if (!StartEngineScriptRuntime("Data/Managed"))
-            return false;
-        MonoManager* mono = CreateObjectOfClass<MonoManager>();
-        SetManagerPtrInContext(kMonoManager, mono);
-        mono->FillCoreScriptingClasses();
-        mono->RebuildClassIDMap();
-        GetCommonScriptingClasses();
-        SetManagerPtrInContext(kDelayedCallManager, CreateObjectOfClass<DelayedCallManager>());
-        SetManagerPtrInContext(kTagManager, CreateObjectOfClass<TagManager>());
-        SetManagerPtrInContext(kTimeManager, CreateObjectOfClass<TimeManager>());
-        return true;
-    }();
-    if (!s_started)
-        std::abort();
+        RegisterTextureClassCallbacks();
+        RegisterShadersClassCallbacks();
+        RegisterMeshesClassCallbacks();
+        RegisterMeshClassCallbacks();
+    };
+    gamebench::StartEngine(start);
 }
 
 // Ten glyphs of 48 × 48 pixels with a 2-pixel border, and menu sprites; the table singleton.

@@ -33,6 +33,7 @@
 #include "engine/scripting/ScriptingManager.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "bench/GameBenchEngine.h"
 #include "game/GameScripts.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -43,59 +44,12 @@ namespace
 {
 uint32_t g_vehicleHandle = 0;
 
-void RegisterBenchClasses()
-{
-    RegisterObjectModelClassCallbacks();
-    RegisterTransformClassCallbacks();
-    RegisterBehaviourClassCallbacks();
-    RegisterGameManagerClassCallbacks();
-    RegisterDelayedCallManagerClassCallbacks();
-    RegisterTagManagerClassCallbacks();
-    RegisterMonoBehaviourClassCallbacks();
-    RegisterMonoScriptClassCallbacks();
-    RegisterMonoManagerClassCallbacks();
-    RegisterTimeManagerClassCallbacks();
-    RegisterPhysicsClassCallbacks();
-}
-
-// The engine as the player starts it, once: the object model and the physics classes, the script
-// runtime with the engine's bodies and the game's scripts, the managers, and a physics scene.
 void StartEngine()
 {
-    static const bool s_started = []
-    {
-        RegisterLazyScriptCache();
-        RegisterScriptRuntimeModule("Assembly-CSharp", &game::InstallGameScripts);
-        PreInitializeEngine();
-        EngineCoreStart core;
-        core.registerClasses = &RegisterBenchClasses;
-        core.startBatchDelete = &InitializeBatchDelete;
-        StartEngineCore(core);
-        BuildEngineClassTables();
-        SetScriptingRuntimeUsesFinalizerThread(false);
-        if (!StartEngineScriptRuntime("Data/Managed"))
-            return false;
-        MonoManager* mono = CreateObjectOfClass<MonoManager>();
-        SetManagerPtrInContext(kMonoManager, mono);
-        mono->FillCoreScriptingClasses();
-        mono->RebuildClassIDMap();
-        GetCommonScriptingClasses();
-        SetManagerPtrInContext(kDelayedCallManager, CreateObjectOfClass<DelayedCallManager>());
-        TagManager* tags = CreateObjectOfClass<TagManager>();
-        SetManagerPtrInContext(kTagManager, tags);
-        tags->RegisterTag(20100, "Contraption");
-        RegisterPhysicsModule();
-        if (GetPhysicsModule() == nullptr)
-            GetEngineInitCallbacks().initialize.Invoke();
-        PhysicsManager* physics = CreateObjectOfClass<PhysicsManager>();
-        SetManagerPtrInContext(kTimeManager, CreateObjectOfClass<TimeManager>());
-        SetManagerPtrInContext(kPhysicsManager, physics);
-        GetGlobalCallbacks().sceneUnloaded.Invoke(nullptr);
-        GetPxScene()->setSimulationEventCallback(physics);
-        return true;
-    }();
-    if (!s_started)
-        std::abort();
+    gamebench::EngineStart start;
+    start.physics = true;
+    start.tags = {{20100, "Contraption"}};
+    gamebench::StartEngine(start);
 }
 
 // A 10 x 10 block of frames (a driver in one corner) ready to assemble.
