@@ -105,7 +105,8 @@ public:
             return sa != sb ? sa < sb : a.first < b.first;
         }
     };
-    typedef std::set<std::pair<int32_t, int32_t>, CornerLess> CornerSet;
+    // The free corners of the block, sorted by CornerLess, each point once (a block holds a few dozen).
+    typedef std::vector<std::pair<int32_t, int32_t>> CornerSet;
 
     Font(MemoryLabel label, CreationRegistration mode);
     ~Font() override;
@@ -182,7 +183,8 @@ public:
     // bucket search assumes cells with area, so such a block is searched cell by cell.
     bool m_EmptyCellUsed = false;
     CornerSet m_FreeCorners;
-    CornerSet::iterator m_ScanPosition;
+    // The corner the next placement's search starts from (an index into m_FreeCorners, its size at the end).
+    size_t m_ScanPosition = 0;
     int32_t m_TexWidth = 256;
     int32_t m_TexHeight = 256;
     int32_t m_BlockSize = 1;
@@ -201,6 +203,23 @@ private:
     int32_t SlideCellLeft(int32_t x, int32_t y, int32_t width, int32_t height) const;
     int32_t SlideCellUp(int32_t x, int32_t y, int32_t width, int32_t height) const;
     void AppendGridRecords(int32_t columns, int32_t rows, const void* kerningVector);
+    void InsertFreeCorner(int32_t x, int32_t y);
+    // The font texture's writable image, looked up once for a run of glyph placements.
+    struct GlyphImage
+    {
+        uint8_t* texels = nullptr;
+        int32_t rowBytes = 0, width = 0, height = 0;
+    };
+    GlyphImage GetGlyphImage() const;
+    bool AddGlyphToImage(const GlyphImage& image, int32_t code, int32_t size, int32_t style, float scale);
+    void MergeNewGlyphRecords();
+
+    // While glyphs are prepared, their new records gather here (sorted, none yet in m_GlyphIndex) and join
+    // the index in one merge when the pass ends, instead of one sorted insert each.
+    std::vector<CharacterInfo> m_NewGlyphRecords;
+    bool m_GatherNewGlyphRecords = false;
+    // The current glyph's bitmap, top row first (reused from glyph to glyph).
+    std::vector<uint8_t> m_GlyphPixels;
 
     FontFaceCache* m_FaceCache;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -71,9 +70,21 @@ void Font::ResetGlyphPacking()
     m_UsedRects.clear();
     m_BucketBlockSize = -1;
     m_EmptyCellUsed = false;
-    m_FreeCorners.clear();
-    m_FreeCorners.insert({0, 0});
-    m_ScanPosition = m_FreeCorners.begin();
+    m_FreeCorners.assign(1, {0, 0});
+    m_ScanPosition = 0;
+}
+
+// Adds a free corner unless it is there already; the search start stays on the same corner.
+void Font::InsertFreeCorner(int32_t x, int32_t y)
+{
+    const std::pair<int32_t, int32_t> corner(x, y);
+    auto at = std::lower_bound(m_FreeCorners.begin(), m_FreeCorners.end(), corner, CornerLess());
+    if (at != m_FreeCorners.end() && !CornerLess()(corner, *at))
+        return;
+    const size_t index = (size_t)(at - m_FreeCorners.begin());
+    m_FreeCorners.insert(at, corner);
+    if (index <= m_ScanPosition)
+        ++m_ScanPosition;
 }
 
 bool Font::PackingRectIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const
@@ -210,12 +221,46 @@ void Font::AddGlyphRecord(const FontRect& uv, const FontRect& vert, int32_t code
     info.lastUsedFrame = TextureFrameNow();
     info.flipped = flipped;
     m_CharacterRects.push_back(info);
+    if (m_GatherNewGlyphRecords)
+    {
+        // Preparation adds each key once, in key order, and only keys the index does not hold.
+        m_NewGlyphRecords.push_back(info);
+        return;
+    }
     auto at = std::lower_bound(m_GlyphIndex.begin(), m_GlyphIndex.end(), info, CharacterInfoKeyLess());
     if (at == m_GlyphIndex.end() || CharacterInfoKeyLess()(info, *at))
         m_GlyphIndex.insert(at, info);
 }
 
+void Font::MergeNewGlyphRecords()
+{
+    if (m_NewGlyphRecords.empty())
+        return;
+    const size_t middle = m_GlyphIndex.size();
+    m_GlyphIndex.insert(m_GlyphIndex.end(), m_NewGlyphRecords.begin(), m_NewGlyphRecords.end());
+    m_NewGlyphRecords.clear();
+    std::inplace_merge(m_GlyphIndex.begin(), m_GlyphIndex.begin() + (ptrdiff_t)middle, m_GlyphIndex.end(),
+                       CharacterInfoKeyLess());
+}
+
+Font::GlyphImage Font::GetGlyphImage() const
+{
+    GlyphImage image;
+    if (Texture2D* texture = GetTexture2D())
+        if ((image.texels = WritableImage(*texture, image.rowBytes)) != nullptr)
+        {
+            image.width = texture->GetDataWidth();
+            image.height = texture->GetDataHeight();
+        }
+    return image;
+}
+
 bool Font::AddGlyphToTexture(int32_t code, int32_t size, int32_t style, float scale)
+{
+    return AddGlyphToImage(GetGlyphImage(), code, size, style, scale);
+}
+
+bool Font::AddGlyphToImage(const GlyphImage& image, int32_t code, int32_t size, int32_t style, float scale)
 {
     int32_t w = 0, r = 0, pitch = 0;
     FontRect rect;
@@ -224,32 +269,24 @@ bool Font::AddGlyphToTexture(int32_t code, int32_t size, int32_t style, float sc
                                            style | (int32_t)m_DefaultStyle);
     // The bitmap is copied at once, top row first (a negative pitch stores the rows bottom up): the
     // rasteriser reuses its buffer for the next glyph.
-    std::vector<uint8_t> pixels;
-    if (bitmap != nullptr)
+    const bool hasPixels = bitmap != nullptr;
+    if (hasPixels)
     {
         const int32_t stride = std::abs(pitch);
-        pixels.resize((size_t)w * (size_t)r);
+        m_GlyphPixels.resize((size_t)w * (size_t)r);
         for (int32_t j = 0; j < r; ++j)
         {
             const uint8_t* row =
                 pitch >= 0 ? bitmap + (size_t)j * stride : bitmap + (size_t)(r - 1 - j) * stride;
-            std::memcpy(pixels.data() + (size_t)j * w, row, (size_t)w);
+            std::memcpy(m_GlyphPixels.data() + (size_t)j * w, row, (size_t)w);
         }
     }
-    bool flipped = false;
-    if (r < w)
-    {
-        // Wider than high: stored turned by a quarter turn.
-        std::vector<uint8_t> turned((size_t)w * (size_t)r);
-        if (!pixels.empty())
-            for (int32_t j = 0; j < r; ++j)
-                for (int32_t i = 0; i < w; ++i)
-                    turned[(size_t)(w - 1 - i) * r + (size_t)(r - 1 - j)] = pixels[(size_t)j * w + i];
-        if (!pixels.empty())
-            pixels.swap(turned);
-        flipped = true;
+    // Wider than high: stored turned by a quarter turn (source texel (i, j) goes to column r - 1 - j,
+    // row w - 1 - i of the w-row cell).
+    const bool flipped = r < w;
+    const int32_t sourceWidth = w;
+    if (flipped)
         std::swap(w, r);
-    }
     const int32_t q = m_CharacterPadding;
     rect.x -= (float)q;
     rect.y += (float)q;
@@ -261,18 +298,19 @@ bool Font::AddGlyphToTexture(int32_t code, int32_t size, int32_t style, float sc
     int32_t tx = 0, ty = 0;
     if (!PackGlyphCell(rw, rh, tx, ty))
         return false;
-    if (!pixels.empty())
+    if (hasPixels && image.texels != nullptr && tx + q + w <= image.width && ty + q + r <= image.height)
     {
-        if (Texture2D* texture = GetTexture2D())
-        {
-            int32_t rowBytes = 0;
-            uint8_t* image = WritableImage(*texture, rowBytes);
-            if (image != nullptr && tx + q + w <= texture->GetDataWidth() &&
-                ty + q + r <= texture->GetDataHeight())
-                for (int32_t j = 0; j < r; ++j)
-                    std::memcpy(image + (size_t)(ty + q + j) * rowBytes + (size_t)(tx + q),
-                                pixels.data() + (size_t)j * w, (size_t)w);
-        }
+        uint8_t* cell = image.texels + (size_t)(ty + q) * image.rowBytes + (size_t)(tx + q);
+        const uint8_t* pixels = m_GlyphPixels.data();
+        if (!flipped)
+            for (int32_t j = 0; j < r; ++j)
+                std::memcpy(cell + (size_t)j * image.rowBytes, pixels + (size_t)j * w, (size_t)w);
+        else
+            // The cell is w wide and r high here; the source has r columns and w rows.
+            for (int32_t j = 0; j < w; ++j)
+                for (int32_t i = 0; i < sourceWidth; ++i)
+                    cell[(size_t)(sourceWidth - 1 - i) * image.rowBytes + (size_t)(w - 1 - j)] =
+                        pixels[(size_t)j * sourceWidth + i];
     }
     const float W = (float)m_TexWidth, H = (float)m_TexHeight;
     const FontRect uv = {(float)tx / W, (float)(ty + r + 2 * q) / H, (float)(w + 2 * q) / W,
@@ -288,10 +326,10 @@ bool Font::PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty)
         if (m_BucketBlockSize != m_BlockSize)
             RebuildPackingBuckets();
         const bool bucketed = rw > 0 && rh > 0 && !m_EmptyCellUsed;
-        const bool fromFirst = m_FreeCorners.empty() || m_ScanPosition == m_FreeCorners.begin();
-        for (auto corner = m_ScanPosition; corner != m_FreeCorners.end(); ++corner)
+        const bool fromFirst = m_FreeCorners.empty() || m_ScanPosition == 0;
+        for (size_t corner = m_ScanPosition; corner < m_FreeCorners.size(); ++corner)
         {
-            int32_t x = corner->first, y = corner->second;
+            int32_t x = m_FreeCorners[corner].first, y = m_FreeCorners[corner].second;
             // Slid left, then up, as far as the cell stays free.
             if (bucketed)
             {
@@ -313,11 +351,12 @@ bool Font::PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty)
             AddUsedRectToBuckets((int32_t)m_UsedRects.size() - 1);
             if (rw <= 0 || rh <= 0)
                 m_EmptyCellUsed = true;
-            m_ScanPosition = m_FreeCorners.erase(corner);
+            m_FreeCorners.erase(m_FreeCorners.begin() + (ptrdiff_t)corner);
+            m_ScanPosition = corner;
             if (x + rw < m_BlockSize)
-                m_FreeCorners.insert({x + rw, y});
+                InsertFreeCorner(x + rw, y);
             if (y + rh < m_BlockSize)
-                m_FreeCorners.insert({x, y + rh});
+                InsertFreeCorner(x, y + rh);
 
             const int64_t e = (int64_t)m_BlockSize * m_BlockIndex;
             tx = x + (int32_t)(e % m_TexWidth);
@@ -334,7 +373,7 @@ bool Font::PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty)
             ResetGlyphPacking();
         }
         else
-            m_ScanPosition = m_FreeCorners.begin();
+            m_ScanPosition = 0;
     }
 }
 
@@ -389,12 +428,21 @@ bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t
         if (!RebuildDynamicTexture())
             return false;
 
-    std::set<CharacterInfo, CharacterInfoKeyLess> needed;
+    // The glyph keys the text needs, sorted, each once (of equal keys the first one stays).
+    std::vector<CharacterInfo> needed;
+    needed.reserve((size_t)std::max(n, 0));
     int32_t maxSize = 0;
     int64_t sumSq = 0;
-    auto need = [&](const CharacterInfo& key)
+    auto settleNeeded = [&]
     {
-        if (needed.insert(key).second)
+        const CharacterInfoKeyLess less;
+        std::stable_sort(needed.begin(), needed.end(), less);
+        needed.erase(std::unique(needed.begin(), needed.end(), [&less](const CharacterInfo& a, const CharacterInfo& b)
+                                 { return !less(a, b) && !less(b, a); }),
+                     needed.end());
+        maxSize = 0;
+        sumSq = 0;
+        for (const CharacterInfo& key : needed)
         {
             maxSize = std::max(maxSize, key.size);
             sumSq += (int64_t)key.size * key.size;
@@ -418,14 +466,17 @@ bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t
         key.size = std::min(top, kMaxFontSize);
         key.style = stack.Top().style;
         key.scale = scale;
-        need(key);
+        needed.push_back(key);
         ++i;
     }
+    settleNeeded();
 
     bool rebuilt = false, changed = false;
     for (;;)
     {
         bool full = false;
+        const GlyphImage image = GetGlyphImage();
+        m_GatherNewGlyphRecords = true;
         for (const CharacterInfo& key : needed)
         {
             const int32_t code = (uint16_t)(key.index + (uint32_t)m_AsciiStartOffset);
@@ -433,13 +484,15 @@ bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t
                 continue;
             if (TouchGlyph(code, key.size, key.style, key.scale))
                 continue;
-            if (!AddGlyphToTexture(code, key.size, key.style, key.scale))
+            if (!AddGlyphToImage(image, code, key.size, key.style, key.scale))
             {
                 full = true;
                 break;
             }
             changed = true;
         }
+        m_GatherNewGlyphRecords = false;
+        MergeNewGlyphRecords();
         if (!full)
             break;
         const int32_t hint = (int32_t)std::floor((float)maxSize * scale + 0.5f);
@@ -459,8 +512,9 @@ bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t
                     key.size = record.size;
                     key.style = record.style;
                     key.scale = record.scale;
-                    need(key);
+                    needed.push_back(key);
                 }
+            settleNeeded();
             const double area = (double)m_TexWidth * (double)m_TexHeight;
             const double ratio = total > 0 ? (double)total / area : 2.0;
             const double needArea = std::floor((double)sumSq / ratio * 1.1 + 0.5);
