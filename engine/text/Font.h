@@ -218,8 +218,6 @@ private:
     // the index in one merge when the pass ends, instead of one sorted insert each.
     std::vector<CharacterInfo> m_NewGlyphRecords;
     bool m_GatherNewGlyphRecords = false;
-    // The current glyph's bitmap, top row first (reused from glyph to glyph).
-    std::vector<uint8_t> m_GlyphPixels;
 
     FontFaceCache* m_FaceCache;
 };

@@ -419,17 +419,21 @@ const uint8_t* Font::RasterizeGlyph(int32_t& width, int32_t& rows, int32_t& pitc
         TORVO_ERROR_OBJ("Unknown font rendering mode.", GetInstanceID());
         break;
     }
-    if (FT_Load_Glyph(face, glyphIndex, loadFlags) != 0)
+    // A face without embedded bitmaps loads outlines only: for grey rendering the load renders at once
+    // (loading and rendering apart makes the library lay out the bitmap twice). The renderer leaves the
+    // outline as it was, so a glyph without contours is still told apart afterwards.
+    const bool renderOnLoad = renderMode == FT_RENDER_MODE_NORMAL && !FT_HAS_FIXED_SIZES(face);
+    if (FT_Load_Glyph(face, glyphIndex, renderOnLoad ? loadFlags | FT_LOAD_RENDER : loadFlags) != 0)
         return nullptr;
     FT_GlyphSlot slot = face->glyph;
     // An outline without contours (a space) has an advance and no bitmap; the monochrome rasteriser would
     // otherwise make an empty 1 x 1 bitmap of it.
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_contours == 0)
+    if ((renderOnLoad || slot->format == FT_GLYPH_FORMAT_OUTLINE) && slot->outline.n_contours == 0)
     {
         advance = std::floor((float)slot->advance.x / 64.0f / scale + 0.5f);
         return nullptr;
     }
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, renderMode) != 0)
+    if (!renderOnLoad && slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, renderMode) != 0)
         return nullptr;
     const FT_Bitmap* bitmap = &slot->bitmap;
     if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY)

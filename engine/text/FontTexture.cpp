@@ -106,7 +106,13 @@ constexpr int32_t kBucketShift = 4;
 void Font::RebuildPackingBuckets()
 {
     m_BucketColumns = std::max(1, (m_BlockSize + (1 << kBucketShift) - 1) >> kBucketShift);
-    m_UsedBuckets.assign((size_t)m_BucketColumns * (size_t)m_BucketColumns, std::vector<int32_t>());
+    // Emptied in place: the buckets keep their storage from block to block.
+    const size_t buckets = (size_t)m_BucketColumns * (size_t)m_BucketColumns;
+    if (m_UsedBuckets.size() > buckets)
+        m_UsedBuckets.resize(buckets);
+    for (std::vector<int32_t>& bucket : m_UsedBuckets)
+        bucket.clear();
+    m_UsedBuckets.resize(buckets);
     m_BucketBlockSize = m_BlockSize;
     for (int32_t i = 0; i < (int32_t)m_UsedRects.size(); ++i)
         AddUsedRectToBuckets(i);
@@ -267,24 +273,9 @@ bool Font::AddGlyphToImage(const GlyphImage& image, int32_t code, int32_t size, 
     float advance = 0;
     const uint8_t* bitmap = RasterizeGlyph(w, r, pitch, rect, advance, (uint32_t)code, size, scale,
                                            style | (int32_t)m_DefaultStyle);
-    // The bitmap is copied at once, top row first (a negative pitch stores the rows bottom up): the
-    // rasteriser reuses its buffer for the next glyph.
-    const bool hasPixels = bitmap != nullptr;
-    if (hasPixels)
-    {
-        const int32_t stride = std::abs(pitch);
-        m_GlyphPixels.resize((size_t)w * (size_t)r);
-        for (int32_t j = 0; j < r; ++j)
-        {
-            const uint8_t* row =
-                pitch >= 0 ? bitmap + (size_t)j * stride : bitmap + (size_t)(r - 1 - j) * stride;
-            std::memcpy(m_GlyphPixels.data() + (size_t)j * w, row, (size_t)w);
-        }
-    }
-    // Wider than high: stored turned by a quarter turn (source texel (i, j) goes to column r - 1 - j,
-    // row w - 1 - i of the w-row cell).
+    // Wider than high: stored turned by a quarter turn.
     const bool flipped = r < w;
-    const int32_t sourceWidth = w;
+    const int32_t bitmapWidth = w, bitmapRows = r;
     if (flipped)
         std::swap(w, r);
     const int32_t q = m_CharacterPadding;
@@ -298,19 +289,28 @@ bool Font::AddGlyphToImage(const GlyphImage& image, int32_t code, int32_t size, 
     int32_t tx = 0, ty = 0;
     if (!PackGlyphCell(rw, rh, tx, ty))
         return false;
-    if (hasPixels && image.texels != nullptr && tx + q + w <= image.width && ty + q + r <= image.height)
+    // The bitmap goes into the image before anything rasterises again (the rasteriser reuses its buffer
+    // for the next glyph). Bitmap row j, top row first, starts at j * pitch, or at (rows - 1 - j) * |pitch|
+    // when a negative pitch stores the rows bottom up.
+    if (bitmap != nullptr && image.texels != nullptr && tx + q + w <= image.width && ty + q + r <= image.height)
     {
+        const ptrdiff_t rowStep = pitch >= 0 ? (ptrdiff_t)pitch : -(ptrdiff_t)pitch;
+        const uint8_t* top = pitch >= 0 ? bitmap : bitmap + (ptrdiff_t)(bitmapRows - 1) * rowStep;
+        const ptrdiff_t step = pitch >= 0 ? rowStep : -rowStep;
         uint8_t* cell = image.texels + (size_t)(ty + q) * image.rowBytes + (size_t)(tx + q);
-        const uint8_t* pixels = m_GlyphPixels.data();
         if (!flipped)
             for (int32_t j = 0; j < r; ++j)
-                std::memcpy(cell + (size_t)j * image.rowBytes, pixels + (size_t)j * w, (size_t)w);
+                std::memcpy(cell + (size_t)j * image.rowBytes, top + (ptrdiff_t)j * step, (size_t)w);
         else
-            // The cell is w wide and r high here; the source has r columns and w rows.
-            for (int32_t j = 0; j < w; ++j)
-                for (int32_t i = 0; i < sourceWidth; ++i)
-                    cell[(size_t)(sourceWidth - 1 - i) * image.rowBytes + (size_t)(w - 1 - j)] =
-                        pixels[(size_t)j * sourceWidth + i];
+            // Bitmap texel (i, j) goes to row bitmapWidth - 1 - i, column bitmapRows - 1 - j of the cell:
+            // each cell row is one bitmap column read bottom up.
+            for (int32_t row = 0; row < r; ++row)
+            {
+                uint8_t* out = cell + (size_t)row * image.rowBytes;
+                const uint8_t* column = top + (bitmapWidth - 1 - row) + (ptrdiff_t)(bitmapRows - 1) * step;
+                for (int32_t c = 0; c < w; ++c, column -= step)
+                    out[c] = *column;
+            }
     }
     const float W = (float)m_TexWidth, H = (float)m_TexHeight;
     const FontRect uv = {(float)tx / W, (float)(ty + r + 2 * q) / H, (float)(w + 2 * q) / W,
