@@ -174,13 +174,14 @@ public:
     std::vector<EngineString> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
     std::vector<IntRect> m_UsedRects;
-    // The used cells of the block by square bucket (indices into m_UsedRects), so that a placement looks
-    // only at the cells near it; built for the block side m_BucketBlockSize.
-    std::vector<std::vector<int32_t>> m_UsedBuckets;
-    int32_t m_BucketColumns = 0;
-    int32_t m_BucketBlockSize = -1;
+    // The used texels of the block, a bit each, rows of m_OccupancyWords words (empty for blocks too large
+    // to keep one), so that a placement tests only the texels it would cover; built for the block side
+    // m_OccupancyBlockSize.
+    std::vector<uint64_t> m_Occupancy;
+    int32_t m_OccupancyWords = 0;
+    int32_t m_OccupancyBlockSize = -1;
     // A cell without area was placed in the block (only with a spacing that cancels the padding); the
-    // bucket search assumes cells with area, so such a block is searched cell by cell.
+    // texel search assumes cells with area, so such a block is searched cell by cell.
     bool m_EmptyCellUsed = false;
     CornerSet m_FreeCorners;
     // The corner the next placement's search starts from (an index into m_FreeCorners, its size at the end).
@@ -197,8 +198,8 @@ public:
     int32_t m_TextureRebuiltCount = 0;
 
 private:
-    void RebuildPackingBuckets();
-    void AddUsedRectToBuckets(int32_t index);
+    void RebuildOccupancy();
+    void MarkUsedRect(const IntRect& used);
     bool CellIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const;
     int32_t SlideCellLeft(int32_t x, int32_t y, int32_t width, int32_t height) const;
     int32_t SlideCellUp(int32_t x, int32_t y, int32_t width, int32_t height) const;

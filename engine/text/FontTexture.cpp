@@ -68,7 +68,7 @@ uint8_t* WritableImage(Texture2D& texture, int32_t& rowBytes)
 void Font::ResetGlyphPacking()
 {
     m_UsedRects.clear();
-    m_BucketBlockSize = -1;
+    m_OccupancyBlockSize = -1;
     m_EmptyCellUsed = false;
     m_FreeCorners.assign(1, {0, 0});
     m_ScanPosition = 0;
@@ -99,106 +99,118 @@ bool Font::PackingRectIsFree(int32_t x, int32_t y, int32_t width, int32_t height
 
 namespace
 {
-// Buckets of 16 x 16 texels: a glyph cell touches a few of them, each holding a few cells.
-constexpr int32_t kBucketShift = 4;
+// Blocks up to this side keep an occupancy bitmap (an eighth of the block's texels in bytes); larger ones
+// (only reachable after a failed growth) are searched cell by cell.
+constexpr int32_t kOccupancyLimit = 4096;
+
+// Bits [from, to) of a 64-bit word, 0 <= from < to <= 64.
+inline uint64_t BitRange(int32_t from, int32_t to)
+{
+    const uint64_t high = to >= 64 ? ~0ull : (1ull << to) - 1;
+    return high & ~((1ull << from) - 1);
+}
 } // namespace
 
-void Font::RebuildPackingBuckets()
+void Font::RebuildOccupancy()
 {
-    m_BucketColumns = std::max(1, (m_BlockSize + (1 << kBucketShift) - 1) >> kBucketShift);
-    // Emptied in place: the buckets keep their storage from block to block.
-    const size_t buckets = (size_t)m_BucketColumns * (size_t)m_BucketColumns;
-    if (m_UsedBuckets.size() > buckets)
-        m_UsedBuckets.resize(buckets);
-    for (std::vector<int32_t>& bucket : m_UsedBuckets)
-        bucket.clear();
-    m_UsedBuckets.resize(buckets);
-    m_BucketBlockSize = m_BlockSize;
-    for (int32_t i = 0; i < (int32_t)m_UsedRects.size(); ++i)
-        AddUsedRectToBuckets(i);
+    m_OccupancyBlockSize = m_BlockSize;
+    m_OccupancyWords = m_BlockSize > 0 && m_BlockSize <= kOccupancyLimit ? (m_BlockSize + 63) / 64 : 0;
+    m_Occupancy.assign((size_t)m_OccupancyWords * (size_t)(m_OccupancyWords > 0 ? m_BlockSize : 0), 0);
+    for (const IntRect& u : m_UsedRects)
+        MarkUsedRect(u);
 }
 
-void Font::AddUsedRectToBuckets(int32_t index)
+// Sets the texels of a used cell (clipped to the block; cells without area set none).
+void Font::MarkUsedRect(const IntRect& u)
 {
-    const IntRect& u = m_UsedRects[(size_t)index];
-    const int32_t last = m_BucketColumns - 1;
-    const int32_t c0 = std::clamp(u.x >> kBucketShift, 0, last);
-    const int32_t c1 = std::clamp((u.x + u.width - 1) >> kBucketShift, 0, last);
-    const int32_t r0 = std::clamp(u.y >> kBucketShift, 0, last);
-    const int32_t r1 = std::clamp((u.y + u.height - 1) >> kBucketShift, 0, last);
-    for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c)
-            m_UsedBuckets[(size_t)r * m_BucketColumns + c].push_back(index);
+    if (m_OccupancyWords == 0)
+        return;
+    const int32_t x0 = std::max(u.x, 0), x1 = (int32_t)std::min<int64_t>((int64_t)u.x + u.width, m_BlockSize);
+    const int32_t y0 = std::max(u.y, 0), y1 = (int32_t)std::min<int64_t>((int64_t)u.y + u.height, m_BlockSize);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    for (int32_t y = y0; y < y1; ++y)
+    {
+        uint64_t* row = m_Occupancy.data() + (size_t)y * m_OccupancyWords;
+        for (int32_t word = x0 >> 6; word <= (x1 - 1) >> 6; ++word)
+            row[word] |= BitRange(std::max(x0 - word * 64, 0), std::min(x1 - word * 64, 64));
+    }
 }
 
-// PackingRectIsFree through the buckets (which hold every used cell of the block).
+// PackingRectIsFree through the occupancy bitmap (every used cell of the block has area here).
 bool Font::CellIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const
 {
     if (x < 0 || y < 0 || (int64_t)x + width > m_BlockSize || (int64_t)y + height > m_BlockSize)
         return false;
-    const int32_t last = m_BucketColumns - 1;
-    const int32_t c1 = std::min((x + width - 1) >> kBucketShift, last);
-    const int32_t r1 = std::min((y + height - 1) >> kBucketShift, last);
-    for (int32_t r = y >> kBucketShift; r <= r1; ++r)
-        for (int32_t c = x >> kBucketShift; c <= c1; ++c)
-            for (int32_t i : m_UsedBuckets[(size_t)r * m_BucketColumns + c])
-            {
-                const IntRect& u = m_UsedRects[(size_t)i];
-                if (x < u.x + u.width && y < u.y + u.height && u.x < x + width && u.y < y + height)
+    const int32_t x1 = x + width;
+    const int32_t first = x >> 6, last = (x1 - 1) >> 6;
+    const uint64_t firstMask = BitRange(x - first * 64, std::min(x1 - first * 64, 64));
+    const uint64_t lastMask = BitRange(0, x1 - last * 64);
+    const uint64_t* row = m_Occupancy.data() + (size_t)y * m_OccupancyWords;
+    for (int32_t r = 0; r < height; ++r, row += m_OccupancyWords)
+    {
+        if ((row[first] & firstMask) != 0)
+            return false;
+        if (last != first)
+        {
+            for (int32_t word = first + 1; word < last; ++word)
+                if (row[word] != 0)
                     return false;
-            }
+            if ((row[last] & lastMask) != 0)
+                return false;
+        }
+    }
     return true;
 }
 
 // From a free cell, the leftmost x the cell reaches moving left one texel at a time while it stays free:
-// the nearest right edge at or left of x among the used cells beside it, or 0. Columns of buckets are
-// searched from x leftwards; a cell found in one column ends right of every cell only in columns further
-// left.
+// the nearest right edge at or left of x among the used cells beside it, or 0. In the cell's rows every
+// used texel left of x belongs to such a cell (one reaching x would overlap the free cell), so the edge is
+// one past the rightmost used texel left of x in those rows.
 int32_t Font::SlideCellLeft(int32_t x, int32_t y, int32_t /*width*/, int32_t height) const
 {
     if (x <= 0)
         return x;
-    const int32_t last = m_BucketColumns - 1;
-    const int32_t r0 = std::min(y >> kBucketShift, last);
-    const int32_t r1 = std::min((y + height - 1) >> kBucketShift, last);
-    for (int32_t c = std::min((x - 1) >> kBucketShift, last); c >= 0; --c)
-    {
-        int32_t best = -1;
-        for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t i : m_UsedBuckets[(size_t)r * m_BucketColumns + c])
+    int32_t best = 0;
+    const int32_t top = x - 1; // the rightmost texel looked at
+    const uint64_t* row = m_Occupancy.data() + (size_t)y * m_OccupancyWords;
+    for (int32_t r = 0; r < height && best < x; ++r, row += m_OccupancyWords)
+        // Words left of best cannot give a larger edge.
+        for (int32_t word = top >> 6; word >= (best >> 6); --word)
+        {
+            uint64_t bits = row[word];
+            if (word == top >> 6)
+                bits &= BitRange(0, top - word * 64 + 1);
+            if (bits != 0)
             {
-                const IntRect& u = m_UsedRects[(size_t)i];
-                const int32_t right = u.x + u.width;
-                if (right <= x && y < u.y + u.height && u.y < y + height)
-                    best = std::max(best, right);
+                best = std::max(best, word * 64 + 64 - __builtin_clzll(bits));
+                break;
             }
-        if (best >= 0)
-            return best;
-    }
-    return 0;
+        }
+    return best;
 }
 
-// SlideCellLeft upwards.
+// SlideCellLeft upwards: one past the nearest row above y with a used texel in the cell's columns, or 0.
 int32_t Font::SlideCellUp(int32_t x, int32_t y, int32_t width, int32_t /*height*/) const
 {
     if (y <= 0)
         return y;
-    const int32_t last = m_BucketColumns - 1;
-    const int32_t c0 = std::min(x >> kBucketShift, last);
-    const int32_t c1 = std::min((x + width - 1) >> kBucketShift, last);
-    for (int32_t r = std::min((y - 1) >> kBucketShift, last); r >= 0; --r)
+    const int32_t x1 = x + width;
+    const int32_t first = x >> 6, last = (x1 - 1) >> 6;
+    const uint64_t firstMask = BitRange(x - first * 64, std::min(x1 - first * 64, 64));
+    const uint64_t lastMask = BitRange(0, x1 - last * 64);
+    for (int32_t r = y - 1; r >= 0; --r)
     {
-        int32_t best = -1;
-        for (int32_t c = c0; c <= c1; ++c)
-            for (int32_t i : m_UsedBuckets[(size_t)r * m_BucketColumns + c])
-            {
-                const IntRect& u = m_UsedRects[(size_t)i];
-                const int32_t bottom = u.y + u.height;
-                if (bottom <= y && x < u.x + u.width && u.x < x + width)
-                    best = std::max(best, bottom);
-            }
-        if (best >= 0)
-            return best;
+        const uint64_t* row = m_Occupancy.data() + (size_t)r * m_OccupancyWords;
+        bool used = (row[first] & firstMask) != 0;
+        if (!used && last != first)
+        {
+            for (int32_t word = first + 1; word < last && !used; ++word)
+                used = row[word] != 0;
+            used = used || (row[last] & lastMask) != 0;
+        }
+        if (used)
+            return r + 1;
     }
     return 0;
 }
@@ -323,15 +335,15 @@ bool Font::PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty)
 {
     for (;;)
     {
-        if (m_BucketBlockSize != m_BlockSize)
-            RebuildPackingBuckets();
-        const bool bucketed = rw > 0 && rh > 0 && !m_EmptyCellUsed;
+        if (m_OccupancyBlockSize != m_BlockSize)
+            RebuildOccupancy();
+        const bool bitmapSearch = rw > 0 && rh > 0 && !m_EmptyCellUsed && m_OccupancyWords > 0;
         const bool fromFirst = m_FreeCorners.empty() || m_ScanPosition == 0;
         for (size_t corner = m_ScanPosition; corner < m_FreeCorners.size(); ++corner)
         {
             int32_t x = m_FreeCorners[corner].first, y = m_FreeCorners[corner].second;
             // Slid left, then up, as far as the cell stays free.
-            if (bucketed)
+            if (bitmapSearch)
             {
                 if (!CellIsFree(x, y, rw, rh))
                     continue;
@@ -348,7 +360,7 @@ bool Font::PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty)
                     --y;
             }
             m_UsedRects.push_back({x, y, rw, rh});
-            AddUsedRectToBuckets((int32_t)m_UsedRects.size() - 1);
+            MarkUsedRect(m_UsedRects.back());
             if (rw <= 0 || rh <= 0)
                 m_EmptyCellUsed = true;
             m_FreeCorners.erase(m_FreeCorners.begin() + (ptrdiff_t)corner);
