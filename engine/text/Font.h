@@ -178,6 +178,10 @@ public:
     // to keep one), so that a placement tests only the texels it would cover; built for the block side
     // m_OccupancyBlockSize.
     std::vector<uint64_t> m_Occupancy;
+    struct BlockOrigin
+    {
+        int32_t blockSize = -1, blockIndex = -1, texWidth = -1, x = 0, y = 0;
+    } m_BlockOrigin;
     int32_t m_OccupancyWords = 0;
     int32_t m_OccupancyBlockSize = -1;
     // A cell without area was placed in the block (only with a spacing that cancels the padding); the

@@ -74,16 +74,22 @@ void Font::ResetGlyphPacking()
     m_ScanPosition = 0;
 }
 
-// Adds a free corner unless it is there already; the search start stays on the same corner.
+// Adds a free corner unless it is there already; the search start stays on the same corner. New corners
+// lie next to the one just used, so their place is looked for from the search start outwards.
 void Font::InsertFreeCorner(int32_t x, int32_t y)
 {
     const std::pair<int32_t, int32_t> corner(x, y);
-    auto at = std::lower_bound(m_FreeCorners.begin(), m_FreeCorners.end(), corner, CornerLess());
-    if (at != m_FreeCorners.end() && !CornerLess()(corner, *at))
+    const CornerLess less;
+    const size_t n = m_FreeCorners.size();
+    size_t at = std::min(m_ScanPosition, n);
+    while (at > 0 && !less(m_FreeCorners[at - 1], corner))
+        --at;
+    while (at < n && less(m_FreeCorners[at], corner))
+        ++at;
+    if (at < n && !less(corner, m_FreeCorners[at]))
         return;
-    const size_t index = (size_t)(at - m_FreeCorners.begin());
-    m_FreeCorners.insert(at, corner);
-    if (index <= m_ScanPosition)
+    m_FreeCorners.insert(m_FreeCorners.begin() + (ptrdiff_t)at, corner);
+    if (at <= m_ScanPosition)
         ++m_ScanPosition;
 }
 
@@ -129,11 +135,19 @@ void Font::MarkUsedRect(const IntRect& u)
     const int32_t y0 = std::max(u.y, 0), y1 = (int32_t)std::min<int64_t>((int64_t)u.y + u.height, m_BlockSize);
     if (x0 >= x1 || y0 >= y1)
         return;
-    for (int32_t y = y0; y < y1; ++y)
+    const int32_t first = x0 >> 6, last = (x1 - 1) >> 6;
+    const uint64_t firstMask = BitRange(x0 - first * 64, std::min(x1 - first * 64, 64));
+    const uint64_t lastMask = BitRange(0, x1 - last * 64);
+    uint64_t* row = m_Occupancy.data() + (size_t)y0 * m_OccupancyWords;
+    for (int32_t y = y0; y < y1; ++y, row += m_OccupancyWords)
     {
-        uint64_t* row = m_Occupancy.data() + (size_t)y * m_OccupancyWords;
-        for (int32_t word = x0 >> 6; word <= (x1 - 1) >> 6; ++word)
-            row[word] |= BitRange(std::max(x0 - word * 64, 0), std::min(x1 - word * 64, 64));
+        row[first] |= firstMask;
+        if (last != first)
+        {
+            for (int32_t word = first + 1; word < last; ++word)
+                row[word] = ~0ull;
+            row[last] |= lastMask;
+        }
     }
 }
 
@@ -147,18 +161,21 @@ bool Font::CellIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const
     const uint64_t firstMask = BitRange(x - first * 64, std::min(x1 - first * 64, 64));
     const uint64_t lastMask = BitRange(0, x1 - last * 64);
     const uint64_t* row = m_Occupancy.data() + (size_t)y * m_OccupancyWords;
-    for (int32_t r = 0; r < height; ++r, row += m_OccupancyWords)
+    const size_t words = (size_t)m_OccupancyWords;
+    if (first == last)
     {
-        if ((row[first] & firstMask) != 0)
-            return false;
-        if (last != first)
-        {
-            for (int32_t word = first + 1; word < last; ++word)
-                if (row[word] != 0)
-                    return false;
-            if ((row[last] & lastMask) != 0)
+        for (int32_t r = 0; r < height; ++r, row += words)
+            if ((row[first] & firstMask) != 0)
                 return false;
-        }
+        return true;
+    }
+    for (int32_t r = 0; r < height; ++r, row += words)
+    {
+        uint64_t used = (row[first] & firstMask) | (row[last] & lastMask);
+        for (int32_t word = first + 1; word < last; ++word)
+            used |= row[word];
+        if (used != 0)
+            return false;
     }
     return true;
 }
@@ -370,9 +387,17 @@ bool Font::PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty)
             if (y + rh < m_BlockSize)
                 InsertFreeCorner(x, y + rh);
 
-            const int64_t e = (int64_t)m_BlockSize * m_BlockIndex;
-            tx = x + (int32_t)(e % m_TexWidth);
-            ty = y + m_BlockSize * (int32_t)(e / m_TexWidth);
+            // The block's texture position, worked out again only when the block or the texture width
+            // changes (two 64-bit divisions a glyph otherwise).
+            if (m_BlockOrigin.blockSize != m_BlockSize || m_BlockOrigin.blockIndex != m_BlockIndex ||
+                m_BlockOrigin.texWidth != m_TexWidth)
+            {
+                const int64_t e = (int64_t)m_BlockSize * m_BlockIndex;
+                m_BlockOrigin = {m_BlockSize, m_BlockIndex, m_TexWidth, (int32_t)(e % m_TexWidth),
+                                 m_BlockSize * (int32_t)(e / m_TexWidth)};
+            }
+            tx = x + m_BlockOrigin.x;
+            ty = y + m_BlockOrigin.y;
             return true;
         }
         if (fromFirst)
