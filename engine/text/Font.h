@@ -128,6 +128,9 @@ public:
                                      float width);
     void RebuildGlyphIndex();
     const CharacterInfo* FindGlyph(int32_t code, int32_t size, int32_t style, float scale);
+    // FindGlyph with its place in the index in hint; with fromHint the search starts there.
+    const CharacterInfo* FindGlyphFrom(int32_t code, int32_t size, int32_t style, float scale, size_t& hint,
+                                       bool fromHint);
 
     // Faces (FontFaces.cpp).
     void LoadFacesFromFontData();
@@ -223,6 +226,10 @@ private:
     // the index in one merge when the pass ends, instead of one sorted insert each.
     std::vector<CharacterInfo> m_NewGlyphRecords;
     bool m_GatherNewGlyphRecords = false;
+    int32_t m_GatherFrame = 0; // the frame of the gathered records
+    // TouchGlyph for keys in rising order: the lookup starts at hint (the last one's place) and leaves
+    // hint at this one's.
+    bool TouchGlyphFrom(int32_t code, int32_t size, int32_t style, float scale, size_t& hint);
 
     FontFaceCache* m_FaceCache;
 };

@@ -55,6 +55,29 @@ bool RecreatesOnEveryRebuild()
            renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLESFurther;
 }
 
+// Copies a glyph row of n bytes. Rows are short, so they go in at most two fixed-size moves that may
+// overlap each other but never pass the row's end (a library call a row costs more than the copy).
+inline void CopyRow(uint8_t* out, const uint8_t* in, size_t n)
+{
+    if (n >= 16 && n <= 32)
+    {
+        std::memcpy(out, in, 16);
+        std::memcpy(out + n - 16, in + n - 16, 16);
+    }
+    else if (n >= 8 && n < 16)
+    {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + n - 8, in + n - 8, 8);
+    }
+    else if (n >= 4 && n < 8)
+    {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + n - 4, in + n - 4, 4);
+    }
+    else
+        std::memcpy(out, in, n);
+}
+
 uint8_t* WritableImage(Texture2D& texture, int32_t& rowBytes)
 {
     ImageView view;
@@ -253,7 +276,7 @@ void Font::AddGlyphRecord(const FontRect& uv, const FontRect& vert, int32_t code
     info.size = size != 0 ? size : m_FontSize;
     info.style = style;
     info.scale = scale;
-    info.lastUsedFrame = TextureFrameNow();
+    info.lastUsedFrame = m_GatherNewGlyphRecords ? m_GatherFrame : TextureFrameNow();
     info.flipped = flipped;
     m_CharacterRects.push_back(info);
     if (m_GatherNewGlyphRecords)
@@ -329,7 +352,7 @@ bool Font::AddGlyphToImage(const GlyphImage& image, int32_t code, int32_t size, 
         uint8_t* cell = image.texels + (size_t)(ty + q) * image.rowBytes + (size_t)(tx + q);
         if (!flipped)
             for (int32_t j = 0; j < r; ++j)
-                std::memcpy(cell + (size_t)j * image.rowBytes, top + (ptrdiff_t)j * step, (size_t)w);
+                CopyRow(cell + (size_t)j * image.rowBytes, top + (ptrdiff_t)j * step, (size_t)w);
         else
             // Bitmap texel (i, j) goes to row bitmapWidth - 1 - i, column bitmapRows - 1 - j of the cell:
             // each cell row is one bitmap column read bottom up.
@@ -513,13 +536,15 @@ bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t
     {
         bool full = false;
         const GlyphImage image = GetGlyphImage();
+        m_GatherFrame = TextureFrameNow();
         m_GatherNewGlyphRecords = true;
+        size_t lookupHint = 0;
         for (const CharacterInfo& key : needed)
         {
             const int32_t code = (uint16_t)(key.index + (uint32_t)m_AsciiStartOffset);
             if (code < 32)
                 continue;
-            if (TouchGlyph(code, key.size, key.style, key.scale))
+            if (TouchGlyphFrom(code, key.size, key.style, key.scale, lookupHint))
                 continue;
             if (!AddGlyphToImage(image, code, key.size, key.style, key.scale))
             {

@@ -321,6 +321,29 @@ TEST_F(FontTest, BitmapPackingPlacesCellsAsTheCellByCellSearch)
     }
 }
 
+// Glyphs already in the texture are found again whatever lies between them: every other letter first,
+// then the whole alphabet at two sizes, then all of it once more. Each glyph gets one record, and the
+// last preparation adds none.
+TEST_F(FontTest, PreparedGlyphsAreFoundAgainAndRecordedOnce)
+{
+    Font* font = LoadDefaultFont();
+    const std::vector<uint16_t> every = Utf16(u"zyxwvutsrqponmlkjihgfedcba");
+    const std::vector<uint16_t> other = Utf16(u"acegikmoqsuwy");
+    ASSERT_TRUE(font->PrepareGlyphs(other.data(), (int32_t)other.size(), 16, 0, nullptr, 1.0f));
+    EXPECT_EQ(font->m_CharacterRects.size(), 13u);
+    for (int32_t size : {16, 24})
+        ASSERT_TRUE(font->PrepareGlyphs(every.data(), (int32_t)every.size(), size, 0, nullptr, 1.0f));
+    EXPECT_EQ(font->m_CharacterRects.size(), 52u);
+    ASSERT_TRUE(font->PrepareGlyphs(every.data(), (int32_t)every.size(), 24, 0, nullptr, 1.0f));
+    ASSERT_TRUE(font->PrepareGlyphs(other.data(), (int32_t)other.size(), 16, 0, nullptr, 1.0f));
+    EXPECT_EQ(font->m_CharacterRects.size(), 52u);
+    EXPECT_EQ(font->m_GlyphIndex.size(), 52u);
+    for (uint16_t c : every)
+        for (int32_t size : {16, 24})
+            EXPECT_TRUE(font->TouchGlyph(c, size, 0, 1.0f)) << (char)c << size;
+    EXPECT_FALSE(font->TouchGlyph('a', 20, 0, 1.0f));
+}
+
 TEST_F(FontTest, FormatChangesSetTheSizeAndStyleOfTheirCharacters)
 {
     Font* font = LoadDefaultFont();
