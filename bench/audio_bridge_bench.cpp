@@ -1,6 +1,11 @@
 // The audio bridge's per-block and per-frame costs. Goals: the script filter's block at most twice the
 // native callback's and within 1 % of the block's 21.3 ms; the module's update with 512 channels (half
-// waiting for their sounds) and 64 loading sounds within 0.2 ms.
+// waiting for their sounds) and 64 loading sounds within 0.2 ms, allocating nothing. The engine replaces
+// operator new itself, so the update's allocations are counted outside the process:
+//   valgrind --tool=callgrind "--toggle-collect=AudioModule::Update*" build/bench/audio_bridge_bench
+//     --benchmark_filter=BM_AudioModuleUpdate --benchmark_min_time=0.05
+//   callgrind_annotate --threshold=100 callgrind.out.* | grep -E "Allocate|operator new|malloc"
+// lists no allocation function under the update.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>

@@ -281,7 +281,42 @@ int32_t Font::RemapCharacter(int32_t code) const
     return (int32_t)((uint32_t)c - (uint32_t)m_AsciiStartOffset);
 }
 
+namespace
+{
+// std::lower_bound over the sorted index, searched from hint: forwards in growing steps when the key lies
+// past it, else below it.
+size_t LowerBoundFrom(const std::vector<CharacterInfo>& index, const CharacterInfo& key, size_t hint)
+{
+    const CharacterInfoKeyLess less;
+    const size_t n = index.size();
+    hint = std::min(hint, n);
+    if (hint < n && less(index[hint], key))
+    {
+        size_t below = hint, step = 1; // index[below] < key
+        while (below + step < n && less(index[below + step], key))
+        {
+            below += step;
+            step *= 2;
+        }
+        const size_t end = std::min(below + step, n);
+        return (size_t)(std::lower_bound(index.begin() + (ptrdiff_t)below + 1, index.begin() + (ptrdiff_t)end,
+                                         key, less) -
+                        index.begin());
+    }
+    if (hint == 0 || less(index[hint - 1], key))
+        return hint;
+    return (size_t)(std::lower_bound(index.begin(), index.begin() + (ptrdiff_t)hint, key, less) - index.begin());
+}
+} // namespace
+
 const CharacterInfo* Font::FindGlyph(int32_t code, int32_t size, int32_t style, float scale)
+{
+    size_t hint = 0;
+    return FindGlyphFrom(code, size, style, scale, hint, false);
+}
+
+const CharacterInfo* Font::FindGlyphFrom(int32_t code, int32_t size, int32_t style, float scale, size_t& hint,
+                                         bool fromHint)
 {
     CharacterInfo key;
     key.index = (uint32_t)RemapCharacter(code);
@@ -301,10 +336,14 @@ const CharacterInfo* Font::FindGlyph(int32_t code, int32_t size, int32_t style, 
     key.size = size;
     key.style = style;
     key.scale = scale;
-    auto at = std::lower_bound(m_GlyphIndex.begin(), m_GlyphIndex.end(), key, CharacterInfoKeyLess());
-    if (at == m_GlyphIndex.end() || CharacterInfoKeyLess()(key, *at))
+    const size_t at = fromHint ? LowerBoundFrom(m_GlyphIndex, key, hint)
+                               : (size_t)(std::lower_bound(m_GlyphIndex.begin(), m_GlyphIndex.end(), key,
+                                                           CharacterInfoKeyLess()) -
+                                          m_GlyphIndex.begin());
+    hint = at;
+    if (at == m_GlyphIndex.size() || CharacterInfoKeyLess()(key, m_GlyphIndex[at]))
         return nullptr;
-    return &*at;
+    return &m_GlyphIndex[at];
 }
 
 void Font::GetGlyphRects(int32_t code, int32_t size, int32_t style, FontRect& glyph, FontRect& uv,
@@ -320,6 +359,15 @@ void Font::GetGlyphRects(int32_t code, int32_t size, int32_t style, FontRect& gl
     glyph = FontRect();
     uv = FontRect();
     flipped = false;
+}
+
+bool Font::TouchGlyphFrom(int32_t code, int32_t size, int32_t style, float scale, size_t& hint)
+{
+    const CharacterInfo* info = FindGlyphFrom(code, size, style, scale, hint, true);
+    if (info == nullptr)
+        return false;
+    const_cast<CharacterInfo*>(info)->lastUsedFrame = CurrentFrame();
+    return true;
 }
 
 bool Font::TouchGlyph(int32_t code, int32_t size, int32_t style, float scale)

@@ -105,7 +105,8 @@ public:
             return sa != sb ? sa < sb : a.first < b.first;
         }
     };
-    typedef std::set<std::pair<int32_t, int32_t>, CornerLess> CornerSet;
+    // The free corners of the block, sorted by CornerLess, each point once (a block holds a few dozen).
+    typedef std::vector<std::pair<int32_t, int32_t>> CornerSet;
 
     Font(MemoryLabel label, CreationRegistration mode);
     ~Font() override;
@@ -127,6 +128,9 @@ public:
                                      float width);
     void RebuildGlyphIndex();
     const CharacterInfo* FindGlyph(int32_t code, int32_t size, int32_t style, float scale);
+    // FindGlyph with its place in the index in hint; with fromHint the search starts there.
+    const CharacterInfo* FindGlyphFrom(int32_t code, int32_t size, int32_t style, float scale, size_t& hint,
+                                       bool fromHint);
 
     // Faces (FontFaces.cpp).
     void LoadFacesFromFontData();
@@ -173,16 +177,22 @@ public:
     std::vector<EngineString> m_FontNames;
     std::vector<PPtr<Font>> m_FallbackFonts;
     std::vector<IntRect> m_UsedRects;
-    // The used cells of the block by square bucket (indices into m_UsedRects), so that a placement looks
-    // only at the cells near it; built for the block side m_BucketBlockSize.
-    std::vector<std::vector<int32_t>> m_UsedBuckets;
-    int32_t m_BucketColumns = 0;
-    int32_t m_BucketBlockSize = -1;
+    // The used texels of the block, a bit each, rows of m_OccupancyWords words (empty for blocks too large
+    // to keep one), so that a placement tests only the texels it would cover; built for the block side
+    // m_OccupancyBlockSize.
+    std::vector<uint64_t> m_Occupancy;
+    struct BlockOrigin
+    {
+        int32_t blockSize = -1, blockIndex = -1, texWidth = -1, x = 0, y = 0;
+    } m_BlockOrigin;
+    int32_t m_OccupancyWords = 0;
+    int32_t m_OccupancyBlockSize = -1;
     // A cell without area was placed in the block (only with a spacing that cancels the padding); the
-    // bucket search assumes cells with area, so such a block is searched cell by cell.
+    // texel search assumes cells with area, so such a block is searched cell by cell.
     bool m_EmptyCellUsed = false;
     CornerSet m_FreeCorners;
-    CornerSet::iterator m_ScanPosition;
+    // The corner the next placement's search starts from (an index into m_FreeCorners, its size at the end).
+    size_t m_ScanPosition = 0;
     int32_t m_TexWidth = 256;
     int32_t m_TexHeight = 256;
     int32_t m_BlockSize = 1;
@@ -195,12 +205,31 @@ public:
     int32_t m_TextureRebuiltCount = 0;
 
 private:
-    void RebuildPackingBuckets();
-    void AddUsedRectToBuckets(int32_t index);
+    void RebuildOccupancy();
+    void MarkUsedRect(const IntRect& used);
     bool CellIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const;
     int32_t SlideCellLeft(int32_t x, int32_t y, int32_t width, int32_t height) const;
     int32_t SlideCellUp(int32_t x, int32_t y, int32_t width, int32_t height) const;
     void AppendGridRecords(int32_t columns, int32_t rows, const void* kerningVector);
+    void InsertFreeCorner(int32_t x, int32_t y);
+    // The font texture's writable image, looked up once for a run of glyph placements.
+    struct GlyphImage
+    {
+        uint8_t* texels = nullptr;
+        int32_t rowBytes = 0, width = 0, height = 0;
+    };
+    GlyphImage GetGlyphImage() const;
+    bool AddGlyphToImage(const GlyphImage& image, int32_t code, int32_t size, int32_t style, float scale);
+    void MergeNewGlyphRecords();
+
+    // While glyphs are prepared, their new records gather here (sorted, none yet in m_GlyphIndex) and join
+    // the index in one merge when the pass ends, instead of one sorted insert each.
+    std::vector<CharacterInfo> m_NewGlyphRecords;
+    bool m_GatherNewGlyphRecords = false;
+    int32_t m_GatherFrame = 0; // the frame of the gathered records
+    // TouchGlyph for keys in rising order: the lookup starts at hint (the last one's place) and leaves
+    // hint at this one's.
+    bool TouchGlyphFrom(int32_t code, int32_t size, int32_t style, float scale, size_t& hint);
 
     FontFaceCache* m_FaceCache;
 };

@@ -218,8 +218,24 @@ bool FontFaceCache::Lookup(const FontFaceKey& key, void*& face) const
     return true;
 }
 
+void* FontFaceCache::RememberedFace(const char* family, size_t length, int32_t style) const
+{
+    if (m_Remembered.face == nullptr || m_Remembered.style != style || m_Remembered.family.size() != length ||
+        std::memcmp(m_Remembered.family.data(), family, length) != 0)
+        return nullptr;
+    return m_Remembered.face;
+}
+
+void FontFaceCache::RememberFace(const std::string& family, int32_t style, void* face) const
+{
+    m_Remembered.family = family;
+    m_Remembered.style = style;
+    m_Remembered.face = face;
+}
+
 void FontFaceCache::Store(const FontFaceKey& key, void* face)
 {
+    m_Remembered = Remembered();
     m_Faces[key] = face != nullptr ? face : nullptr;
 }
 
@@ -227,6 +243,7 @@ void FontFaceCache::CloseAll()
 {
     // The same face may be stored under two keys (embedded faces are not, but be safe).
     std::set<void*> closed;
+    m_Remembered = Remembered();
     ForgetCharSize();
     if (g_Library != nullptr)
         for (auto& [key, face] : m_Faces)
@@ -263,10 +280,20 @@ const std::vector<std::string>& GetFallbackFontNames()
 void* FindFaceForCharacter(FontFaceCache& cache, const std::vector<EngineString>& names,
                            const std::vector<PPtr<Font>>& fallbacks, int32_t style, uint32_t character)
 {
+    // The face the first name found in this cache last time answers at once when it has the glyph: the
+    // search below would find it first too.
+    if (!names.empty())
+        if (void* face = cache.RememberedFace(names[0].c_str(), names[0].size(), style))
+            if (FT_Get_Char_Index((FT_Face)face, character) != 0)
+                return face;
     for (const EngineString& engineName : names)
     {
         const std::string name(engineName.c_str(), engineName.size());
-        if (void* face = FindFaceWithGlyph(cache, FontFaceKey(name, style), fallbacks, character))
+        const FontFaceKey key(name, style);
+        void* own = nullptr;
+        if (&engineName == &names[0] && cache.Lookup(key, own) && own != nullptr)
+            cache.RememberFace(name, style, own);
+        if (void* face = FindFaceWithGlyph(cache, key, fallbacks, character))
             return face;
         std::string stripped = name;
         int32_t strippedStyle = style;
@@ -419,17 +446,21 @@ const uint8_t* Font::RasterizeGlyph(int32_t& width, int32_t& rows, int32_t& pitc
         TORVO_ERROR_OBJ("Unknown font rendering mode.", GetInstanceID());
         break;
     }
-    if (FT_Load_Glyph(face, glyphIndex, loadFlags) != 0)
+    // A face without embedded bitmaps loads outlines only: for grey rendering the load renders at once
+    // (loading and rendering apart makes the library lay out the bitmap twice). The renderer leaves the
+    // outline as it was, so a glyph without contours is still told apart afterwards.
+    const bool renderOnLoad = renderMode == FT_RENDER_MODE_NORMAL && !FT_HAS_FIXED_SIZES(face);
+    if (FT_Load_Glyph(face, glyphIndex, renderOnLoad ? loadFlags | FT_LOAD_RENDER : loadFlags) != 0)
         return nullptr;
     FT_GlyphSlot slot = face->glyph;
     // An outline without contours (a space) has an advance and no bitmap; the monochrome rasteriser would
     // otherwise make an empty 1 x 1 bitmap of it.
-    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_contours == 0)
+    if ((renderOnLoad || slot->format == FT_GLYPH_FORMAT_OUTLINE) && slot->outline.n_contours == 0)
     {
         advance = std::floor((float)slot->advance.x / 64.0f / scale + 0.5f);
         return nullptr;
     }
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, renderMode) != 0)
+    if (!renderOnLoad && slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, renderMode) != 0)
         return nullptr;
     const FT_Bitmap* bitmap = &slot->bitmap;
     if (bitmap->pixel_mode != FT_PIXEL_MODE_GRAY)

@@ -26,9 +26,20 @@ public:
     void Store(const FontFaceKey& key, void* face);
     bool Empty() const { return m_Faces.empty(); }
     void CloseAll();
+    // The face this cache held for a family and style when last asked (null when it was not asked or the
+    // cache changed since): glyph after glyph the first family name is looked up again and again.
+    void* RememberedFace(const char* family, size_t length, int32_t style) const;
+    void RememberFace(const std::string& family, int32_t style, void* face) const;
 
 private:
     std::map<FontFaceKey, void*> m_Faces;
+    struct Remembered
+    {
+        std::string family;
+        int32_t style = 0;
+        void* face = nullptr;
+    };
+    mutable Remembered m_Remembered;
 };
 
 // The installed font of a family and style (as the device's font service answers).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <set>
 
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
@@ -56,6 +55,29 @@ bool RecreatesOnEveryRebuild()
            renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLESFurther;
 }
 
+// Copies a glyph row of n bytes. Rows are short, so they go in at most two fixed-size moves that may
+// overlap each other but never pass the row's end (a library call a row costs more than the copy).
+inline void CopyRow(uint8_t* out, const uint8_t* in, size_t n)
+{
+    if (n >= 16 && n <= 32)
+    {
+        std::memcpy(out, in, 16);
+        std::memcpy(out + n - 16, in + n - 16, 16);
+    }
+    else if (n >= 8 && n < 16)
+    {
+        std::memcpy(out, in, 8);
+        std::memcpy(out + n - 8, in + n - 8, 8);
+    }
+    else if (n >= 4 && n < 8)
+    {
+        std::memcpy(out, in, 4);
+        std::memcpy(out + n - 4, in + n - 4, 4);
+    }
+    else
+        std::memcpy(out, in, n);
+}
+
 uint8_t* WritableImage(Texture2D& texture, int32_t& rowBytes)
 {
     ImageView view;
@@ -69,11 +91,29 @@ uint8_t* WritableImage(Texture2D& texture, int32_t& rowBytes)
 void Font::ResetGlyphPacking()
 {
     m_UsedRects.clear();
-    m_BucketBlockSize = -1;
+    m_OccupancyBlockSize = -1;
     m_EmptyCellUsed = false;
-    m_FreeCorners.clear();
-    m_FreeCorners.insert({0, 0});
-    m_ScanPosition = m_FreeCorners.begin();
+    m_FreeCorners.assign(1, {0, 0});
+    m_ScanPosition = 0;
+}
+
+// Adds a free corner unless it is there already; the search start stays on the same corner. New corners
+// lie next to the one just used, so their place is looked for from the search start outwards.
+void Font::InsertFreeCorner(int32_t x, int32_t y)
+{
+    const std::pair<int32_t, int32_t> corner(x, y);
+    const CornerLess less;
+    const size_t n = m_FreeCorners.size();
+    size_t at = std::min(m_ScanPosition, n);
+    while (at > 0 && !less(m_FreeCorners[at - 1], corner))
+        --at;
+    while (at < n && less(m_FreeCorners[at], corner))
+        ++at;
+    if (at < n && !less(corner, m_FreeCorners[at]))
+        return;
+    m_FreeCorners.insert(m_FreeCorners.begin() + (ptrdiff_t)at, corner);
+    if (at <= m_ScanPosition)
+        ++m_ScanPosition;
 }
 
 bool Font::PackingRectIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const
@@ -88,100 +128,129 @@ bool Font::PackingRectIsFree(int32_t x, int32_t y, int32_t width, int32_t height
 
 namespace
 {
-// Buckets of 16 x 16 texels: a glyph cell touches a few of them, each holding a few cells.
-constexpr int32_t kBucketShift = 4;
+// Blocks up to this side keep an occupancy bitmap (an eighth of the block's texels in bytes); larger ones
+// (only reachable after a failed growth) are searched cell by cell.
+constexpr int32_t kOccupancyLimit = 4096;
+
+// Bits [from, to) of a 64-bit word, 0 <= from < to <= 64.
+inline uint64_t BitRange(int32_t from, int32_t to)
+{
+    const uint64_t high = to >= 64 ? ~0ull : (1ull << to) - 1;
+    return high & ~((1ull << from) - 1);
+}
 } // namespace
 
-void Font::RebuildPackingBuckets()
+void Font::RebuildOccupancy()
 {
-    m_BucketColumns = std::max(1, (m_BlockSize + (1 << kBucketShift) - 1) >> kBucketShift);
-    m_UsedBuckets.assign((size_t)m_BucketColumns * (size_t)m_BucketColumns, std::vector<int32_t>());
-    m_BucketBlockSize = m_BlockSize;
-    for (int32_t i = 0; i < (int32_t)m_UsedRects.size(); ++i)
-        AddUsedRectToBuckets(i);
+    m_OccupancyBlockSize = m_BlockSize;
+    m_OccupancyWords = m_BlockSize > 0 && m_BlockSize <= kOccupancyLimit ? (m_BlockSize + 63) / 64 : 0;
+    m_Occupancy.assign((size_t)m_OccupancyWords * (size_t)(m_OccupancyWords > 0 ? m_BlockSize : 0), 0);
+    for (const IntRect& u : m_UsedRects)
+        MarkUsedRect(u);
 }
 
-void Font::AddUsedRectToBuckets(int32_t index)
+// Sets the texels of a used cell (clipped to the block; cells without area set none).
+void Font::MarkUsedRect(const IntRect& u)
 {
-    const IntRect& u = m_UsedRects[(size_t)index];
-    const int32_t last = m_BucketColumns - 1;
-    const int32_t c0 = std::clamp(u.x >> kBucketShift, 0, last);
-    const int32_t c1 = std::clamp((u.x + u.width - 1) >> kBucketShift, 0, last);
-    const int32_t r0 = std::clamp(u.y >> kBucketShift, 0, last);
-    const int32_t r1 = std::clamp((u.y + u.height - 1) >> kBucketShift, 0, last);
-    for (int32_t r = r0; r <= r1; ++r)
-        for (int32_t c = c0; c <= c1; ++c)
-            m_UsedBuckets[(size_t)r * m_BucketColumns + c].push_back(index);
+    if (m_OccupancyWords == 0)
+        return;
+    const int32_t x0 = std::max(u.x, 0), x1 = (int32_t)std::min<int64_t>((int64_t)u.x + u.width, m_BlockSize);
+    const int32_t y0 = std::max(u.y, 0), y1 = (int32_t)std::min<int64_t>((int64_t)u.y + u.height, m_BlockSize);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    const int32_t first = x0 >> 6, last = (x1 - 1) >> 6;
+    const uint64_t firstMask = BitRange(x0 - first * 64, std::min(x1 - first * 64, 64));
+    const uint64_t lastMask = BitRange(0, x1 - last * 64);
+    uint64_t* row = m_Occupancy.data() + (size_t)y0 * m_OccupancyWords;
+    for (int32_t y = y0; y < y1; ++y, row += m_OccupancyWords)
+    {
+        row[first] |= firstMask;
+        if (last != first)
+        {
+            for (int32_t word = first + 1; word < last; ++word)
+                row[word] = ~0ull;
+            row[last] |= lastMask;
+        }
+    }
 }
 
-// PackingRectIsFree through the buckets (which hold every used cell of the block).
+// PackingRectIsFree through the occupancy bitmap (every used cell of the block has area here).
 bool Font::CellIsFree(int32_t x, int32_t y, int32_t width, int32_t height) const
 {
     if (x < 0 || y < 0 || (int64_t)x + width > m_BlockSize || (int64_t)y + height > m_BlockSize)
         return false;
-    const int32_t last = m_BucketColumns - 1;
-    const int32_t c1 = std::min((x + width - 1) >> kBucketShift, last);
-    const int32_t r1 = std::min((y + height - 1) >> kBucketShift, last);
-    for (int32_t r = y >> kBucketShift; r <= r1; ++r)
-        for (int32_t c = x >> kBucketShift; c <= c1; ++c)
-            for (int32_t i : m_UsedBuckets[(size_t)r * m_BucketColumns + c])
-            {
-                const IntRect& u = m_UsedRects[(size_t)i];
-                if (x < u.x + u.width && y < u.y + u.height && u.x < x + width && u.y < y + height)
-                    return false;
-            }
+    const int32_t x1 = x + width;
+    const int32_t first = x >> 6, last = (x1 - 1) >> 6;
+    const uint64_t firstMask = BitRange(x - first * 64, std::min(x1 - first * 64, 64));
+    const uint64_t lastMask = BitRange(0, x1 - last * 64);
+    const uint64_t* row = m_Occupancy.data() + (size_t)y * m_OccupancyWords;
+    const size_t words = (size_t)m_OccupancyWords;
+    if (first == last)
+    {
+        for (int32_t r = 0; r < height; ++r, row += words)
+            if ((row[first] & firstMask) != 0)
+                return false;
+        return true;
+    }
+    for (int32_t r = 0; r < height; ++r, row += words)
+    {
+        uint64_t used = (row[first] & firstMask) | (row[last] & lastMask);
+        for (int32_t word = first + 1; word < last; ++word)
+            used |= row[word];
+        if (used != 0)
+            return false;
+    }
     return true;
 }
 
 // From a free cell, the leftmost x the cell reaches moving left one texel at a time while it stays free:
-// the nearest right edge at or left of x among the used cells beside it, or 0. Columns of buckets are
-// searched from x leftwards; a cell found in one column ends right of every cell only in columns further
-// left.
+// the nearest right edge at or left of x among the used cells beside it, or 0. In the cell's rows every
+// used texel left of x belongs to such a cell (one reaching x would overlap the free cell), so the edge is
+// one past the rightmost used texel left of x in those rows.
 int32_t Font::SlideCellLeft(int32_t x, int32_t y, int32_t /*width*/, int32_t height) const
 {
     if (x <= 0)
         return x;
-    const int32_t last = m_BucketColumns - 1;
-    const int32_t r0 = std::min(y >> kBucketShift, last);
-    const int32_t r1 = std::min((y + height - 1) >> kBucketShift, last);
-    for (int32_t c = std::min((x - 1) >> kBucketShift, last); c >= 0; --c)
-    {
-        int32_t best = -1;
-        for (int32_t r = r0; r <= r1; ++r)
-            for (int32_t i : m_UsedBuckets[(size_t)r * m_BucketColumns + c])
+    int32_t best = 0;
+    const int32_t top = x - 1; // the rightmost texel looked at
+    const uint64_t* row = m_Occupancy.data() + (size_t)y * m_OccupancyWords;
+    for (int32_t r = 0; r < height && best < x; ++r, row += m_OccupancyWords)
+        // Words left of best cannot give a larger edge.
+        for (int32_t word = top >> 6; word >= (best >> 6); --word)
+        {
+            uint64_t bits = row[word];
+            if (word == top >> 6)
+                bits &= BitRange(0, top - word * 64 + 1);
+            if (bits != 0)
             {
-                const IntRect& u = m_UsedRects[(size_t)i];
-                const int32_t right = u.x + u.width;
-                if (right <= x && y < u.y + u.height && u.y < y + height)
-                    best = std::max(best, right);
+                best = std::max(best, word * 64 + 64 - __builtin_clzll(bits));
+                break;
             }
-        if (best >= 0)
-            return best;
-    }
-    return 0;
+        }
+    return best;
 }
 
-// SlideCellLeft upwards.
+// SlideCellLeft upwards: one past the nearest row above y with a used texel in the cell's columns, or 0.
 int32_t Font::SlideCellUp(int32_t x, int32_t y, int32_t width, int32_t /*height*/) const
 {
     if (y <= 0)
         return y;
-    const int32_t last = m_BucketColumns - 1;
-    const int32_t c0 = std::min(x >> kBucketShift, last);
-    const int32_t c1 = std::min((x + width - 1) >> kBucketShift, last);
-    for (int32_t r = std::min((y - 1) >> kBucketShift, last); r >= 0; --r)
+    const int32_t x1 = x + width;
+    const int32_t first = x >> 6, last = (x1 - 1) >> 6;
+    const uint64_t firstMask = BitRange(x - first * 64, std::min(x1 - first * 64, 64));
+    const uint64_t lastMask = BitRange(0, x1 - last * 64);
+    for (int32_t r = y - 1; r >= 0; --r)
     {
-        int32_t best = -1;
-        for (int32_t c = c0; c <= c1; ++c)
-            for (int32_t i : m_UsedBuckets[(size_t)r * m_BucketColumns + c])
-            {
-                const IntRect& u = m_UsedRects[(size_t)i];
-                const int32_t bottom = u.y + u.height;
-                if (bottom <= y && x < u.x + u.width && u.x < x + width)
-                    best = std::max(best, bottom);
-            }
-        if (best >= 0)
-            return best;
+        const uint64_t* row = m_Occupancy.data() + (size_t)r * m_OccupancyWords;
+        bool used = (row[first] & firstMask) != 0;
+        if (!used && last != first)
+        {
+            for (int32_t word = first + 1; word < last && !used; ++word)
+                used = row[word] != 0;
+            used = used || (row[last] & lastMask) != 0;
+        }
+        if (used)
+            return r + 1;
     }
     return 0;
 }
@@ -207,49 +276,60 @@ void Font::AddGlyphRecord(const FontRect& uv, const FontRect& vert, int32_t code
     info.size = size != 0 ? size : m_FontSize;
     info.style = style;
     info.scale = scale;
-    info.lastUsedFrame = TextureFrameNow();
+    info.lastUsedFrame = m_GatherNewGlyphRecords ? m_GatherFrame : TextureFrameNow();
     info.flipped = flipped;
     m_CharacterRects.push_back(info);
+    if (m_GatherNewGlyphRecords)
+    {
+        // Preparation adds each key once, in key order, and only keys the index does not hold.
+        m_NewGlyphRecords.push_back(info);
+        return;
+    }
     auto at = std::lower_bound(m_GlyphIndex.begin(), m_GlyphIndex.end(), info, CharacterInfoKeyLess());
     if (at == m_GlyphIndex.end() || CharacterInfoKeyLess()(info, *at))
         m_GlyphIndex.insert(at, info);
 }
 
+void Font::MergeNewGlyphRecords()
+{
+    if (m_NewGlyphRecords.empty())
+        return;
+    const size_t middle = m_GlyphIndex.size();
+    m_GlyphIndex.insert(m_GlyphIndex.end(), m_NewGlyphRecords.begin(), m_NewGlyphRecords.end());
+    m_NewGlyphRecords.clear();
+    std::inplace_merge(m_GlyphIndex.begin(), m_GlyphIndex.begin() + (ptrdiff_t)middle, m_GlyphIndex.end(),
+                       CharacterInfoKeyLess());
+}
+
+Font::GlyphImage Font::GetGlyphImage() const
+{
+    GlyphImage image;
+    if (Texture2D* texture = GetTexture2D())
+        if ((image.texels = WritableImage(*texture, image.rowBytes)) != nullptr)
+        {
+            image.width = texture->GetDataWidth();
+            image.height = texture->GetDataHeight();
+        }
+    return image;
+}
+
 bool Font::AddGlyphToTexture(int32_t code, int32_t size, int32_t style, float scale)
+{
+    return AddGlyphToImage(GetGlyphImage(), code, size, style, scale);
+}
+
+bool Font::AddGlyphToImage(const GlyphImage& image, int32_t code, int32_t size, int32_t style, float scale)
 {
     int32_t w = 0, r = 0, pitch = 0;
     FontRect rect;
     float advance = 0;
     const uint8_t* bitmap = RasterizeGlyph(w, r, pitch, rect, advance, (uint32_t)code, size, scale,
                                            style | (int32_t)m_DefaultStyle);
-    // The bitmap is copied at once, top row first (a negative pitch stores the rows bottom up): the
-    // rasteriser reuses its buffer for the next glyph.
-    std::vector<uint8_t> pixels;
-    if (bitmap != nullptr)
-    {
-        const int32_t stride = std::abs(pitch);
-        pixels.resize((size_t)w * (size_t)r);
-        for (int32_t j = 0; j < r; ++j)
-        {
-            const uint8_t* row =
-                pitch >= 0 ? bitmap + (size_t)j * stride : bitmap + (size_t)(r - 1 - j) * stride;
-            std::memcpy(pixels.data() + (size_t)j * w, row, (size_t)w);
-        }
-    }
-    bool flipped = false;
-    if (r < w)
-    {
-        // Wider than high: stored turned by a quarter turn.
-        std::vector<uint8_t> turned((size_t)w * (size_t)r);
-        if (!pixels.empty())
-            for (int32_t j = 0; j < r; ++j)
-                for (int32_t i = 0; i < w; ++i)
-                    turned[(size_t)(w - 1 - i) * r + (size_t)(r - 1 - j)] = pixels[(size_t)j * w + i];
-        if (!pixels.empty())
-            pixels.swap(turned);
-        flipped = true;
+    // Wider than high: stored turned by a quarter turn.
+    const bool flipped = r < w;
+    const int32_t bitmapWidth = w, bitmapRows = r;
+    if (flipped)
         std::swap(w, r);
-    }
     const int32_t q = m_CharacterPadding;
     rect.x -= (float)q;
     rect.y += (float)q;
@@ -261,18 +341,28 @@ bool Font::AddGlyphToTexture(int32_t code, int32_t size, int32_t style, float sc
     int32_t tx = 0, ty = 0;
     if (!PackGlyphCell(rw, rh, tx, ty))
         return false;
-    if (!pixels.empty())
+    // The bitmap goes into the image before anything rasterises again (the rasteriser reuses its buffer
+    // for the next glyph). Bitmap row j, top row first, starts at j * pitch, or at (rows - 1 - j) * |pitch|
+    // when a negative pitch stores the rows bottom up.
+    if (bitmap != nullptr && image.texels != nullptr && tx + q + w <= image.width && ty + q + r <= image.height)
     {
-        if (Texture2D* texture = GetTexture2D())
-        {
-            int32_t rowBytes = 0;
-            uint8_t* image = WritableImage(*texture, rowBytes);
-            if (image != nullptr && tx + q + w <= texture->GetDataWidth() &&
-                ty + q + r <= texture->GetDataHeight())
-                for (int32_t j = 0; j < r; ++j)
-                    std::memcpy(image + (size_t)(ty + q + j) * rowBytes + (size_t)(tx + q),
-                                pixels.data() + (size_t)j * w, (size_t)w);
-        }
+        const ptrdiff_t rowStep = pitch >= 0 ? (ptrdiff_t)pitch : -(ptrdiff_t)pitch;
+        const uint8_t* top = pitch >= 0 ? bitmap : bitmap + (ptrdiff_t)(bitmapRows - 1) * rowStep;
+        const ptrdiff_t step = pitch >= 0 ? rowStep : -rowStep;
+        uint8_t* cell = image.texels + (size_t)(ty + q) * image.rowBytes + (size_t)(tx + q);
+        if (!flipped)
+            for (int32_t j = 0; j < r; ++j)
+                CopyRow(cell + (size_t)j * image.rowBytes, top + (ptrdiff_t)j * step, (size_t)w);
+        else
+            // Bitmap texel (i, j) goes to row bitmapWidth - 1 - i, column bitmapRows - 1 - j of the cell:
+            // each cell row is one bitmap column read bottom up.
+            for (int32_t row = 0; row < r; ++row)
+            {
+                uint8_t* out = cell + (size_t)row * image.rowBytes;
+                const uint8_t* column = top + (bitmapWidth - 1 - row) + (ptrdiff_t)(bitmapRows - 1) * step;
+                for (int32_t c = 0; c < w; ++c, column -= step)
+                    out[c] = *column;
+            }
     }
     const float W = (float)m_TexWidth, H = (float)m_TexHeight;
     const FontRect uv = {(float)tx / W, (float)(ty + r + 2 * q) / H, (float)(w + 2 * q) / W,
@@ -285,15 +375,15 @@ bool Font::PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty)
 {
     for (;;)
     {
-        if (m_BucketBlockSize != m_BlockSize)
-            RebuildPackingBuckets();
-        const bool bucketed = rw > 0 && rh > 0 && !m_EmptyCellUsed;
-        const bool fromFirst = m_FreeCorners.empty() || m_ScanPosition == m_FreeCorners.begin();
-        for (auto corner = m_ScanPosition; corner != m_FreeCorners.end(); ++corner)
+        if (m_OccupancyBlockSize != m_BlockSize)
+            RebuildOccupancy();
+        const bool bitmapSearch = rw > 0 && rh > 0 && !m_EmptyCellUsed && m_OccupancyWords > 0;
+        const bool fromFirst = m_FreeCorners.empty() || m_ScanPosition == 0;
+        for (size_t corner = m_ScanPosition; corner < m_FreeCorners.size(); ++corner)
         {
-            int32_t x = corner->first, y = corner->second;
+            int32_t x = m_FreeCorners[corner].first, y = m_FreeCorners[corner].second;
             // Slid left, then up, as far as the cell stays free.
-            if (bucketed)
+            if (bitmapSearch)
             {
                 if (!CellIsFree(x, y, rw, rh))
                     continue;
@@ -310,18 +400,27 @@ bool Font::PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty)
                     --y;
             }
             m_UsedRects.push_back({x, y, rw, rh});
-            AddUsedRectToBuckets((int32_t)m_UsedRects.size() - 1);
+            MarkUsedRect(m_UsedRects.back());
             if (rw <= 0 || rh <= 0)
                 m_EmptyCellUsed = true;
-            m_ScanPosition = m_FreeCorners.erase(corner);
+            m_FreeCorners.erase(m_FreeCorners.begin() + (ptrdiff_t)corner);
+            m_ScanPosition = corner;
             if (x + rw < m_BlockSize)
-                m_FreeCorners.insert({x + rw, y});
+                InsertFreeCorner(x + rw, y);
             if (y + rh < m_BlockSize)
-                m_FreeCorners.insert({x, y + rh});
+                InsertFreeCorner(x, y + rh);
 
-            const int64_t e = (int64_t)m_BlockSize * m_BlockIndex;
-            tx = x + (int32_t)(e % m_TexWidth);
-            ty = y + m_BlockSize * (int32_t)(e / m_TexWidth);
+            // The block's texture position, worked out again only when the block or the texture width
+            // changes (two 64-bit divisions a glyph otherwise).
+            if (m_BlockOrigin.blockSize != m_BlockSize || m_BlockOrigin.blockIndex != m_BlockIndex ||
+                m_BlockOrigin.texWidth != m_TexWidth)
+            {
+                const int64_t e = (int64_t)m_BlockSize * m_BlockIndex;
+                m_BlockOrigin = {m_BlockSize, m_BlockIndex, m_TexWidth, (int32_t)(e % m_TexWidth),
+                                 m_BlockSize * (int32_t)(e / m_TexWidth)};
+            }
+            tx = x + m_BlockOrigin.x;
+            ty = y + m_BlockOrigin.y;
             return true;
         }
         if (fromFirst)
@@ -334,7 +433,7 @@ bool Font::PackGlyphCell(int32_t rw, int32_t rh, int32_t& tx, int32_t& ty)
             ResetGlyphPacking();
         }
         else
-            m_ScanPosition = m_FreeCorners.begin();
+            m_ScanPosition = 0;
     }
 }
 
@@ -389,12 +488,21 @@ bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t
         if (!RebuildDynamicTexture())
             return false;
 
-    std::set<CharacterInfo, CharacterInfoKeyLess> needed;
+    // The glyph keys the text needs, sorted, each once (of equal keys the first one stays).
+    std::vector<CharacterInfo> needed;
+    needed.reserve((size_t)std::max(n, 0));
     int32_t maxSize = 0;
     int64_t sumSq = 0;
-    auto need = [&](const CharacterInfo& key)
+    auto settleNeeded = [&]
     {
-        if (needed.insert(key).second)
+        const CharacterInfoKeyLess less;
+        std::stable_sort(needed.begin(), needed.end(), less);
+        needed.erase(std::unique(needed.begin(), needed.end(), [&less](const CharacterInfo& a, const CharacterInfo& b)
+                                 { return !less(a, b) && !less(b, a); }),
+                     needed.end());
+        maxSize = 0;
+        sumSq = 0;
+        for (const CharacterInfo& key : needed)
         {
             maxSize = std::max(maxSize, key.size);
             sumSq += (int64_t)key.size * key.size;
@@ -418,28 +526,35 @@ bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t
         key.size = std::min(top, kMaxFontSize);
         key.style = stack.Top().style;
         key.scale = scale;
-        need(key);
+        needed.push_back(key);
         ++i;
     }
+    settleNeeded();
 
     bool rebuilt = false, changed = false;
     for (;;)
     {
         bool full = false;
+        const GlyphImage image = GetGlyphImage();
+        m_GatherFrame = TextureFrameNow();
+        m_GatherNewGlyphRecords = true;
+        size_t lookupHint = 0;
         for (const CharacterInfo& key : needed)
         {
             const int32_t code = (uint16_t)(key.index + (uint32_t)m_AsciiStartOffset);
             if (code < 32)
                 continue;
-            if (TouchGlyph(code, key.size, key.style, key.scale))
+            if (TouchGlyphFrom(code, key.size, key.style, key.scale, lookupHint))
                 continue;
-            if (!AddGlyphToTexture(code, key.size, key.style, key.scale))
+            if (!AddGlyphToImage(image, code, key.size, key.style, key.scale))
             {
                 full = true;
                 break;
             }
             changed = true;
         }
+        m_GatherNewGlyphRecords = false;
+        MergeNewGlyphRecords();
         if (!full)
             break;
         const int32_t hint = (int32_t)std::floor((float)maxSize * scale + 0.5f);
@@ -459,8 +574,9 @@ bool Font::PrepareGlyphs(const uint16_t* codes, int32_t n, int32_t size, int32_t
                     key.size = record.size;
                     key.style = record.style;
                     key.scale = record.scale;
-                    need(key);
+                    needed.push_back(key);
                 }
+            settleNeeded();
             const double area = (double)m_TexWidth * (double)m_TexHeight;
             const double ratio = total > 0 ? (double)total / area : 2.0;
             const double needArea = std::floor((double)sumSq / ratio * 1.1 + 0.5);

@@ -27,6 +27,7 @@
 #include "Classes/TorvoAppController.h"
 #include "Classes/TorvoMain.h"
 #include "Classes/TorvoView.h"
+#include "engine/audio/AudioManager.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceStats.h"
 #include "engine/gfx/PluginInterfaces.h"
@@ -300,6 +301,29 @@ bool InitEngineGraphics()
     return true;
 }
 
+// The audio bridge at the stop: the kit's output and driver, its mixing rate, and how many frames the
+// master clock has run.
+void ReportAudio()
+{
+    AudioManager* audio = GetAudioManagerPtr();
+    FMOD::System* system = audio != nullptr ? audio->GetFMODSystem() : nullptr;
+    if (system == nullptr)
+    {
+        std::printf("Audio: not started\n");
+        return;
+    }
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_UNKNOWN;
+    int driver = -1, rate = 0, speakers = 0;
+    char name[64] = "";
+    system->getOutput(&output);
+    system->getDriver(&driver);
+    if (driver >= 0)
+        system->getDriverInfo(driver, name, (int)sizeof(name), nullptr);
+    system->getSoftwareFormat(&rate, nullptr, &speakers, nullptr, nullptr, nullptr);
+    std::printf("Audio: output %d, driver '%s', %d Hz, %d channels, master clock at %llu frames\n", (int)output,
+                name, rate, speakers, (unsigned long long)audio->GetDSPClock());
+}
+
 void StopPlayer(bool forced)
 {
     if (GetDemoUpdateCount() > 0)
@@ -323,6 +347,7 @@ void StopPlayer(bool forced)
             controller != nullptr && controller->torvoView())
             std::printf("Window: %llu frames shown on the window's surface\n",
                         (unsigned long long)gles::SurfacePresentCount(&controller->torvoView()->GetLayer()));
+    ReportAudio();
     s_EngineHooks.playerStop(forced);
 }
 } // namespace

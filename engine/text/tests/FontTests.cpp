@@ -270,45 +270,78 @@ TEST_F(FontTest, AFullMaximumSizeTextureLogsTheErrorAndAnswersFalse)
     EXPECT_EQ(font->m_TexHeight, 4096);
 }
 
-// The packer's bucket search must place every cell where the cell-by-cell search does (the search a
-// block falls back to once it holds a cell without area). Cells of glyph sizes fill an odd-sided block
-// (partial buckets at the edges) on two fonts, one held to the cell-by-cell search, until one no longer
-// fits; late in the run cells without area come in, which move the first font to that search too.
-TEST_F(FontTest, BucketedPackingPlacesCellsAsTheCellByCellSearch)
+// The packer's texel-bitmap search must place every cell where the cell-by-cell search does (the search a
+// block falls back to once it holds a cell without area). Cells of glyph sizes fill a block (an odd side
+// with a partial last word in each bitmap row, and a side of whole words) on two fonts, one held to the
+// cell-by-cell search, until one no longer fits; late in the run cells without area come in, which move
+// the first font to that search too.
+TEST_F(FontTest, BitmapPackingPlacesCellsAsTheCellByCellSearch)
 {
-    Font* fonts[2] = {Make<Font>(), Make<Font>()};
-    for (Font* font : fonts)
+    // Block side, the cells placed before cells without area come in, and how often they come then.
+    const struct
     {
-        font->m_TexWidth = font->m_TexHeight = font->m_BlockSize = 301;
-        font->m_BlockIndex = 0;
-        font->ResetGlyphPacking();
+        int32_t side, emptyAfter, emptyEvery;
+    } cases[] = {{301, 150, 23}, {128, 12, 5}};
+    for (const auto& [side, emptyAfter, emptyEvery] : cases)
+    {
+        SCOPED_TRACE(side);
+        Font* fonts[2] = {Make<Font>(), Make<Font>()};
+        for (Font* font : fonts)
+        {
+            font->m_TexWidth = font->m_TexHeight = font->m_BlockSize = side;
+            font->m_BlockIndex = 0;
+            font->ResetGlyphPacking();
+        }
+        fonts[1]->m_EmptyCellUsed = true;
+        uint32_t seed = 7;
+        auto next = [&seed](int32_t range)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            return (int32_t)((seed >> 8) % (uint32_t)range);
+        };
+        int32_t placed = 0;
+        for (int32_t n = 0; n < 4000; ++n)
+        {
+            int32_t w = 3 + next(30);
+            const int32_t h = 5 + next(36);
+            if (placed > emptyAfter && n % emptyEvery == 5 % emptyEvery)
+                w = 0;
+            int32_t x[2] = {-1, -1}, y[2] = {-1, -1};
+            const bool packed = fonts[0]->PackGlyphCell(w, h, x[0], y[0]);
+            ASSERT_EQ(fonts[1]->PackGlyphCell(w, h, x[1], y[1]), packed) << n;
+            if (!packed)
+                break;
+            ++placed;
+            ASSERT_EQ(x[0], x[1]) << n;
+            ASSERT_EQ(y[0], y[1]) << n;
+        }
+        EXPECT_GT(placed, emptyAfter);
+        EXPECT_LT(placed, 4000);
+        EXPECT_TRUE(fonts[0]->m_EmptyCellUsed);
     }
-    fonts[1]->m_EmptyCellUsed = true;
-    uint32_t seed = 7;
-    auto next = [&seed](int32_t range)
-    {
-        seed = seed * 1664525u + 1013904223u;
-        return (int32_t)((seed >> 8) % (uint32_t)range);
-    };
-    int32_t placed = 0;
-    for (int32_t n = 0; n < 4000; ++n)
-    {
-        int32_t w = 3 + next(30);
-        const int32_t h = 5 + next(36);
-        if (placed > 150 && n % 23 == 5)
-            w = 0;
-        int32_t x[2] = {-1, -1}, y[2] = {-1, -1};
-        const bool packed = fonts[0]->PackGlyphCell(w, h, x[0], y[0]);
-        ASSERT_EQ(fonts[1]->PackGlyphCell(w, h, x[1], y[1]), packed) << n;
-        if (!packed)
-            break;
-        ++placed;
-        ASSERT_EQ(x[0], x[1]) << n;
-        ASSERT_EQ(y[0], y[1]) << n;
-    }
-    EXPECT_GT(placed, 150);
-    EXPECT_LT(placed, 4000);
-    EXPECT_TRUE(fonts[0]->m_EmptyCellUsed);
+}
+
+// Glyphs already in the texture are found again whatever lies between them: every other letter first,
+// then the whole alphabet at two sizes, then all of it once more. Each glyph gets one record, and the
+// last preparation adds none.
+TEST_F(FontTest, PreparedGlyphsAreFoundAgainAndRecordedOnce)
+{
+    Font* font = LoadDefaultFont();
+    const std::vector<uint16_t> every = Utf16(u"zyxwvutsrqponmlkjihgfedcba");
+    const std::vector<uint16_t> other = Utf16(u"acegikmoqsuwy");
+    ASSERT_TRUE(font->PrepareGlyphs(other.data(), (int32_t)other.size(), 16, 0, nullptr, 1.0f));
+    EXPECT_EQ(font->m_CharacterRects.size(), 13u);
+    for (int32_t size : {16, 24})
+        ASSERT_TRUE(font->PrepareGlyphs(every.data(), (int32_t)every.size(), size, 0, nullptr, 1.0f));
+    EXPECT_EQ(font->m_CharacterRects.size(), 52u);
+    ASSERT_TRUE(font->PrepareGlyphs(every.data(), (int32_t)every.size(), 24, 0, nullptr, 1.0f));
+    ASSERT_TRUE(font->PrepareGlyphs(other.data(), (int32_t)other.size(), 16, 0, nullptr, 1.0f));
+    EXPECT_EQ(font->m_CharacterRects.size(), 52u);
+    EXPECT_EQ(font->m_GlyphIndex.size(), 52u);
+    for (uint16_t c : every)
+        for (int32_t size : {16, 24})
+            EXPECT_TRUE(font->TouchGlyph(c, size, 0, 1.0f)) << (char)c << size;
+    EXPECT_FALSE(font->TouchGlyph('a', 20, 0, 1.0f));
 }
 
 TEST_F(FontTest, FormatChangesSetTheSizeAndStyleOfTheirCharacters)
