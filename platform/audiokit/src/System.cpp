@@ -140,6 +140,10 @@ public:
     std::atomic<uint64_t> clock{0};
     uint64_t startClock = 0;
     bool threadedCapture = false;
+    // Held while a capture render mixes a block (on whichever thread renders), and by the front while
+    // it applies commands itself: so a flush on one thread waits for a block another thread renders,
+    // and a unit it releases is never freed in the middle of that block.
+    std::recursive_mutex renderMutex;
     std::atomic<uint64_t> blocks{0};
     std::atomic<bool> driversChanged{false};
 
@@ -196,7 +200,10 @@ public:
             }
             // Full: the mixer drains it at its next block, or this thread does when nothing mixes.
             if (!device || !device->mixesOnItsOwn())
+            {
+                std::lock_guard<std::recursive_mutex> lock(renderMutex);
                 applyCommands();
+            }
             else
                 sched_yield();
         }
@@ -220,6 +227,8 @@ public:
         uint64_t h = head.load(std::memory_order_acquire);
         if (!device || !device->mixesOnItsOwn())
         {
+            // A capture render on another thread finishes its block first.
+            std::lock_guard<std::recursive_mutex> lock(renderMutex);
             applyCommands();
             return;
         }
@@ -2021,6 +2030,7 @@ FMOD_RESULT FMOD::Testing::captureRender(System* system, float* out, unsigned in
     {
         if (s->blockUsed == kBlockFrames)
         {
+            std::lock_guard<std::recursive_mutex> lock(s->renderMutex);
             if (!s->device->stepBlock(s->block))
                 s->mixBlock(s->block);
             s->blockUsed = 0;
