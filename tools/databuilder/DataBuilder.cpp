@@ -4,7 +4,10 @@
 // Data/sharedassets0.assets (the first scene), when the sample names a second scene Data/level1 with
 // Data/sharedassets1.assets (a scene the scripts load by name), Data/torvo default resources (the built-in
 // resources at their local IDs) and the Data/Managed folder of the script runtime. Either scene may also
-// hold scripted game objects ("scripted.N", "scene2.scripted.N"), each with several script components.
+// hold scripted game objects ("scripted.N", "scene2.scripted.N"), each with several script components
+// whose stored fields the sample may set ("scripted.N.Class.field", "script.field.name"; the values as
+// samples/fields.txt describes them). Text assets ("textasset.N") go to Data/resources.assets, listed by
+// the resource manager under their paths.
 // Every file is written by the engine's own writers from objects made with their classes' defaults; the
 // built-in meshes hold their procedural shapes.
 //
@@ -84,7 +87,9 @@
 namespace
 {
 // Every key a sample (or a command-line override) may set, with the value used when it is not set. One
-// table: a new key is one more row here, read with Get where it is used.
+// table: a new key is one more row here, read with Get where it is used. Beside them, the stored-field
+// keys of script components (SplitFieldKey): "scripted.N.Class.field" and "scene2.scripted.N.Class.field"
+// for a component of a scripted object, "script.field.name" for the first scene's script component.
 struct SampleKey
 {
     const char* name;
