@@ -164,8 +164,21 @@ const SampleKey kSampleKeys[] = {
     {"textasset.6", ""},
     {"textasset.7", ""},
     {"textasset.8", ""},
+    // Prefabs in the first scene's assets file, "path | Class Class ...": a game object with a transform
+    // and one script component per class (none is fine). The path "Root" makes a prefab's root, "Root/Child"
+    // a child of the prefab object of the path "Root" (listed before it). Scene fields refer to a prefab's
+    // root with "@prefab:Root"; Object.Instantiate of that reference clones the whole hierarchy.
+    {"prefab.1", ""},
+    {"prefab.2", ""},
+    {"prefab.3", ""},
+    {"prefab.4", ""},
+    {"prefab.5", ""},
+    {"prefab.6", ""},
+    {"prefab.7", ""},
+    {"prefab.8", ""},
 };
 constexpr int kTextAssetCount = 8;
+constexpr int kPrefabObjectCount = 8;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 constexpr int kScriptedObjectCount = 8;
@@ -201,9 +214,14 @@ bool SplitFieldKey(const std::string& name, std::string* objectKey, std::string*
         return true;
     }
     const size_t prefix = name.compare(0, 7, "scene2.") == 0 ? 7 : 0;
-    if (name.compare(prefix, 9, "scripted.") != 0)
+    size_t ownerEnd = 0;
+    if (name.compare(prefix, 9, "scripted.") == 0)
+        ownerEnd = prefix + 9;
+    else if (prefix == 0 && name.compare(0, 7, "prefab.") == 0)
+        ownerEnd = 7;
+    else
         return false;
-    const size_t classDot = name.find('.', prefix + 9);
+    const size_t classDot = name.find('.', ownerEnd);
     const size_t fieldDot = classDot == std::string::npos ? classDot : name.find('.', classDot + 1);
     if (fieldDot == std::string::npos || fieldDot == classDot + 1 || fieldDot + 1 == name.size() ||
         name.find('.', fieldDot + 1) != std::string::npos)
@@ -1162,6 +1180,17 @@ int main(int argc, char** argv)
     std::map<std::string, FieldOwner> fieldOwners;
     fieldOwners["script"] = FieldOwner{{{scriptClass, behaviour}}, &sceneObjects};
 
+    // The prefabs, in sharedassets0.assets after the materials; their objects, found by path.
+    std::map<std::string, GameObject*> prefabObjects;
+    std::vector<ObjectFileEntry> prefabEntries; // their objects' names are their paths, for references
+    std::vector<std::pair<std::string, int>> pendingPrefabs; // the prefab keys, made after the scripts
+    for (int i = 1; i <= kPrefabObjectCount; ++i)
+    {
+        const std::string key = "prefab." + std::to_string(i);
+        if (!Get(sample, key.c_str()).empty())
+            pendingPrefabs.emplace_back(key, i);
+    }
+
     std::map<std::string, MonoScript*> listedScripts;
     auto listedScript = [&](const std::string& nameSpace, const std::string& className) -> MonoScript*
     {
@@ -1180,6 +1209,65 @@ int main(int argc, char** argv)
         known = listed;
         return listed;
     };
+    for (const auto& [key, index] : pendingPrefabs)
+    {
+        const std::string text = Get(sample, key.c_str());
+        const std::vector<std::string> f = SplitFields(text, '|');
+        std::string problem;
+        ScriptedObject o;
+        if (f.size() > 2 || f[0].empty() || f[0].front() == '/' || f[0].back() == '/')
+            problem = "expected \"path | Class Class ...\"";
+        else if (f.size() == 2 && !f[1].empty())
+            problem = ParseScriptedObject(text, o);
+        const std::string path = f[0];
+        const size_t slash = path.find_last_of('/');
+        const std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        if (problem.empty() && prefabObjects.count(path) != 0)
+            problem = "a prefab object \"" + path + "\" is listed twice";
+        if (problem.empty() && !parentPath.empty() && prefabObjects.count(parentPath) == 0)
+            problem = "no prefab object \"" + parentPath + "\" listed before it";
+        std::vector<MonoScript*> scripts;
+        for (size_t c = 0; problem.empty() && c < o.classes.size(); ++c)
+        {
+            scripts.push_back(listedScript(o.classes[c].first, o.classes[c].second));
+            if (scripts.back() == nullptr)
+                problem = "no script class \"" + o.classes[c].second + "\" in namespace \"" + o.classes[c].first +
+                          "\" of " + scriptAssembly;
+        }
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+        const char* const prefabFile = "sharedassets0.assets";
+        const int64_t first = (int64_t)sceneAssets.size() + 1;
+        GameObject* gameObject = MakeObjectAt<GameObject>(prefabFile, first);
+        gameObject->SetName(path.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+        Transform* objectTransform = MakeObjectAt<Transform>(prefabFile, first + 1);
+        if (!parentPath.empty())
+        {
+            Transform* parent = prefabObjects[parentPath]->QueryComponent<Transform>();
+            objectTransform->SetParentInternal(parent);
+            parent->GetChildrenInternal().push_back(DirectRef<Transform>(objectTransform));
+        }
+        gameObject->AddComponentInternal(objectTransform);
+        sceneAssets.insert(sceneAssets.end(), {{first, gameObject}, {first + 1, objectTransform}});
+        for (size_t c = 0; c < scripts.size(); ++c)
+        {
+            const int64_t pathID = first + 2 + (int64_t)c;
+            MonoBehaviour* component = MakeObjectAt<MonoBehaviour>(prefabFile, pathID);
+            component->SetScript(PPtr<MonoScript>(scripts[c]));
+            gameObject->AddComponentInternal(component);
+            sceneAssets.push_back({pathID, component});
+            fieldOwners[key].components.emplace_back(o.classes[c].second, component);
+        }
+        gameObject->SetSelfActiveInternal(true);
+        prefabObjects[path] = gameObject;
+        fieldOwners[key].objects = &prefabEntries;
+    }
+    for (const auto& [path, gameObject] : prefabObjects)
+        prefabEntries.push_back({0, gameObject});
+
     struct ScriptedScene
     {
         const char* prefix;
@@ -1260,6 +1348,11 @@ int main(int argc, char** argv)
                 {
                     auto asset = textAssets.find(name.substr(9));
                     return asset != textAssets.end() ? asset->second : nullptr;
+                }
+                if (name.compare(0, 7, "prefab:") == 0 || objects == &prefabEntries)
+                {
+                    auto prefab = prefabObjects.find(name.compare(0, 7, "prefab:") == 0 ? name.substr(7) : name);
+                    return prefab != prefabObjects.end() ? prefab->second : nullptr;
                 }
                 for (const ObjectFileEntry& entry : *objects)
                     if (GameObject* gameObject = dynamic_instanceID_cast<GameObject>(entry.object);

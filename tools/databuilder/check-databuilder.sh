@@ -128,6 +128,15 @@ expect_field "object not in the sample" "scripted.5.EpisodeRecord.m_flag: the sa
 expect_field "float field given text" "script.field.speed: expected a number, got \"fast\"" "script.field.speed = fast"
 expect "field key without a field" 2 'unknown key "scripted.1.EpisodeRecord"' -- \
   "$work/fields.txt" "$work/out" "scripted.1.EpisodeRecord=1"
+# Prefabs: a child names an object listed before it; a path is listed once.
+expect_field "prefab child without its parent" 'prefab.3: no prefab object "Trailer" listed before it' \
+  "prefab.3 = Trailer/Axle"
+expect_field "prefab path listed twice" 'prefab.3: a prefab object "Vehicle/Wheel" is listed twice' \
+  "prefab.3 = Vehicle/Wheel"
+expect_field "prefab of an unknown class" 'prefab.3: no script class "Nope" in namespace "" of Assembly-CSharp.dll' \
+  "prefab.3 = Trailer | Nope"
+expect_field "reference to no prefab" "$episode.m_objectA: no object \"prefab:Trailer\" to refer to" \
+  "$episode.m_objectA = @prefab:Trailer"
 # Text assets.
 expect_field "text asset of a missing file" "textasset.3: cannot read $work/missing.json: No such file or directory" \
   "textasset.3 = Missing | file | missing.json"

@@ -1,7 +1,8 @@
 // The fields bundle (samples/fields.txt) the data builder writes, played through the player's own
 // start-up stages and first-scene load: the script components hold the stored field values the sample
-// sets (texts, numbers, flags, a list, references to a game object of the scene and to a text asset), and
-// the game's build configuration has read its text asset through Resources.Load when it woke.
+// sets (texts, numbers, flags, a list, references to a game object of the scene and to a text asset), the
+// game's build configuration has read its text asset through Resources.Load when it woke, and it has
+// instantiated the prefab its field refers to.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PersistentManager.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
@@ -146,6 +148,38 @@ TEST(DataBuilderScene, TheBuildConfigurationReadItsTextAssetThroughResourcesLoad
     EXPECT_STREQ("{\"buildLabel\": \"Fields 6.0\", \"appVersion\": \"6.0.1\"}\n", asset->GetScriptText());
     EXPECT_EQ(nullptr, icall::Call<Id::Resources_Load>(rt::StringNew("Levels"),
                                                        rt::ClassGetTypeObject(rt::ClassOf<TE::TextAsset>())));
+}
+// The build configuration's Awake instantiated its start-up prefab: the copy holds the prefab's child and
+// the field values written into the prefab, its reference to the prefab's child now naming the copy's
+// child; the prefab itself stays as it was stored.
+TEST(DataBuilderScene, TheStartupPrefabIsInstantiatedWithItsChildAndFieldValues)
+{
+    auto* config = ScriptOn<BuildConfig>("Build Config", "BuildConfig");
+    ASSERT_NE(nullptr, config);
+    GameObject* copy = bindings::Argument<GameObject>(config->m_startupPrefab);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_STREQ("Vehicle(Clone)", copy->GetName());
+    EXPECT_TRUE(copy->IsActive());
+    Transform* root = copy->QueryComponent<Transform>();
+    ASSERT_NE(nullptr, root);
+    ASSERT_EQ(1, root->GetChildCount());
+    GameObject* wheel = root->GetChild(0).GetGameObjectPtr();
+    ASSERT_NE(nullptr, wheel);
+    EXPECT_STREQ("Wheel", wheel->GetName());
+    auto* record = ScriptOn<EpisodeRecord>("Vehicle(Clone)", "EpisodeRecord");
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(4, record->m_levelCount);
+    EXPECT_EQ(wheel, bindings::Argument<GameObject>(record->m_objectA));
+
+    GameObject* prefab = nullptr;
+    dynamic_array<Object*, alignof(Object*)> found;
+    Object::FindObjectsOfType(GameObject::kClassID, found, true);
+    for (Object* object : found)
+        if (std::string(object->GetName()) == "Vehicle")
+            prefab = static_cast<GameObject*>(object);
+    ASSERT_NE(nullptr, prefab) << "the prefab is loaded as an asset";
+    EXPECT_TRUE(prefab->IsPersistent());
+    EXPECT_NE(prefab, copy);
 }
 } // namespace
 
