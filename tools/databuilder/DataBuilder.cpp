@@ -89,7 +89,9 @@ namespace
 // Every key a sample (or a command-line override) may set, with the value used when it is not set. One
 // table: a new key is one more row here, read with Get where it is used. Beside them, the stored-field
 // keys of script components (SplitFieldKey): "scripted.N.Class.field" and "scene2.scripted.N.Class.field"
-// for a component of a scripted object, "script.field.name" for the first scene's script component.
+// for a component of a scripted object, "prefab.N.Class.field" for one of a prefab object and
+// "script.field.name" for the first scene's script component; "field.member" sets a member of a field of
+// a serializable class or struct.
 struct SampleKey
 {
     const char* name;
@@ -196,14 +198,14 @@ const SampleKey* FindSampleKey(const std::string& name)
 
 // A stored field of a scripted object's script component, "scripted.N.Class.field" (also with
 // "scene2."), or of the first scene's script component, "script.field.name": the object's key, the class
-// (empty for the script component) and the field. False for any other key.
+// (empty for the script component) and the field ("a.b" for member b of field a). False for any other key.
 bool SplitFieldKey(const std::string& name, std::string* objectKey, std::string* className, std::string* field)
 {
     static const std::string kScriptField = "script.field.";
     if (name.compare(0, kScriptField.size(), kScriptField) == 0)
     {
         const std::string rest = name.substr(kScriptField.size());
-        if (rest.empty() || rest.find('.') != std::string::npos)
+        if (rest.empty() || rest.front() == '.' || rest.back() == '.' || rest.find("..") != std::string::npos)
             return false;
         if (objectKey != nullptr)
             *objectKey = "script";
@@ -224,7 +226,7 @@ bool SplitFieldKey(const std::string& name, std::string* objectKey, std::string*
     const size_t classDot = name.find('.', ownerEnd);
     const size_t fieldDot = classDot == std::string::npos ? classDot : name.find('.', classDot + 1);
     if (fieldDot == std::string::npos || fieldDot == classDot + 1 || fieldDot + 1 == name.size() ||
-        name.find('.', fieldDot + 1) != std::string::npos)
+        name.back() == '.' || name.find("..", fieldDot) != std::string::npos)
         return false;
     const std::string owner = name.substr(0, classDot);
     if (FindSampleKey(owner) == nullptr)

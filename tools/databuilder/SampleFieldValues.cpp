@@ -10,6 +10,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/Object.h"
 #include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingConversions.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/serialization/ArrayFieldAccessor.h"
@@ -346,6 +347,90 @@ std::string StoreArray(const FieldStepPayload& payload, const ScriptDataRef& tar
 }
 } // namespace
 
+namespace
+{
+// The address of a field of the data (an object, or unboxed value data whose field offsets count the
+// object header).
+uint8_t* FieldAddress(const ScriptDataRef& data, int32_t offset)
+{
+    return static_cast<uint8_t*>(data.address) + offset - (data.isObject ? 0 : rt::kObjectHeaderSize);
+}
+
+// The step of the name among the steps [begin, end) of one level (the child steps of nested classes and
+// of lists of classes are skipped), or null.
+const FieldStepPayload* FindStep(const FieldTransferPlan& plan, size_t& begin, size_t end, const std::string& name)
+{
+    for (size_t i = begin; i < end; ++i)
+    {
+        const FieldStepPayload& payload = plan.m_Steps[i].payload;
+        if (payload.stepType != FieldStepType::Callback && payload.descriptor.name != nullptr &&
+            name == payload.descriptor.name)
+        {
+            begin = i;
+            return &payload;
+        }
+        if (payload.stepType == FieldStepType::Nested ||
+            (payload.stepType == FieldStepType::Array && payload.childCount != 0))
+            i += (size_t)payload.childCount;
+    }
+    return nullptr;
+}
+
+std::string SetInPlan(const FieldTransferPlan& plan, ScriptDataRef data, const std::string& fieldName,
+                      const std::string& value, const SampleReferenceLookup& lookup)
+{
+    size_t begin = 0, end = plan.m_Steps.size();
+    size_t at = 0;
+    for (;;)
+    {
+        const size_t dot = fieldName.find('.', at);
+        const std::string part = fieldName.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+        const std::string owner = at == 0 ? std::string(rt::ClassGetName(scripting_detail::C(data.klass)))
+                                          : "\"" + fieldName.substr(0, at - 1) + "\"";
+        const FieldStepPayload* found = FindStep(plan, begin, end, part);
+        if (found == nullptr)
+            return owner + " has no stored field \"" + part + "\"";
+        if (dot == std::string::npos)
+        {
+            if (found->stepType == FieldStepType::Nested)
+                return "\"" + fieldName + "\" is of a serializable class: set its fields (\"" + fieldName +
+                       ".name\")";
+            if (found->stepType == FieldStepType::Array)
+                return StoreArray(*found, data, value, lookup);
+            return StoreValue(found->valueKind, C(found->descriptor.klass),
+                              FieldAddress(data, found->descriptor.offset), value, lookup);
+        }
+        if (found->stepType != FieldStepType::Nested)
+            return "\"" + fieldName.substr(0, dot) + "\" has no fields of its own";
+        // Into the nested value: a struct in place, a class's object (made when the field is null).
+        uint8_t* address = FieldAddress(data, found->descriptor.offset);
+        ScriptDataRef nested;
+        nested.klass = found->descriptor.klass;
+        if (found->descriptor.typeCode == Scripting::kTypeValueType)
+        {
+            nested.isObject = false;
+            nested.address = address;
+        }
+        else
+        {
+            rt::Object*& slot = *reinterpret_cast<rt::Object**>(address);
+            if (slot == nullptr)
+            {
+                rt::Object* made = rt::ObjectNew(C(found->descriptor.klass));
+                rt::ObjectRunConstructor(made, nullptr);
+                slot = made;
+            }
+            nested.isObject = true;
+            nested.address = slot;
+        }
+        data = nested;
+        end = begin + 1 + (size_t)found->childCount;
+        begin = begin + 1;
+        at = dot + 1;
+    }
+}
+} // namespace
+
 std::string SetSampleFieldValue(MonoBehaviour& component, const std::string& fieldName, const std::string& value,
                                 const SampleReferenceLookup& lookup)
 {
@@ -357,38 +442,19 @@ std::string SetSampleFieldValue(MonoBehaviour& component, const std::string& fie
     FieldTransferPlan* plan = BuildFieldTransferPlan(C(klass), kPlanKeyStreamedWrite);
     if (plan == nullptr)
         return "the class has no stored fields";
-    const FieldStepPayload* found = nullptr;
-    for (size_t i = 0; i < plan->m_Steps.size(); ++i)
-    {
-        const FieldStepPayload& payload = plan->m_Steps[i].payload;
-        if (payload.stepType != FieldStepType::Callback && payload.descriptor.name != nullptr &&
-            fieldName == payload.descriptor.name)
-        {
-            found = &payload;
-            break;
-        }
-        // The steps of a nested class or of a list of classes are its fields, not the component's.
-        if (payload.stepType == FieldStepType::Nested ||
-            (payload.stepType == FieldStepType::Array && payload.childCount != 0))
-            i += (size_t)payload.childCount;
-    }
+    ScriptDataRef data;
+    data.isObject = true;
+    data.address = instance;
+    data.klass = C(klass);
     std::string problem;
-    if (found == nullptr)
-        problem = std::string(rt::ClassGetName(klass)) + " has no stored field \"" + fieldName + "\"";
-    else if (found->stepType == FieldStepType::Nested)
-        problem = "a field of a nested class is not set from a sample";
-    else if (found->stepType == FieldStepType::Array)
+    try
     {
-        ScriptDataRef target;
-        target.isObject = true;
-        target.address = instance;
-        target.klass = C(klass);
-        problem = StoreArray(*found, target, value, lookup);
+        problem = SetInPlan(*plan, data, fieldName, value, lookup);
     }
-    else
+    catch (...)
     {
-        uint8_t* address = reinterpret_cast<uint8_t*>(instance) + found->descriptor.offset;
-        problem = StoreValue(found->valueKind, C(found->descriptor.klass), address, value, lookup);
+        // A constructor of a nested class that throws: the field cannot be made.
+        problem = "\"" + fieldName + "\": the constructor of a nested class threw";
     }
     DestroyFieldTransferPlan(plan);
     return problem;

@@ -125,6 +125,11 @@ expect_field "class not on the object" "scripted.1.BuildConfig.m_startupPrefab: 
   "scripted.1.BuildConfig.m_startupPrefab = null"
 expect_field "object not in the sample" "scripted.5.EpisodeRecord.m_flag: the sample has no scripted object scripted.5" \
   "scripted.5.EpisodeRecord.m_flag = true"
+expect_field "member of no field" "$episode.m_musicA.m_nope: \"m_musicA\" has no stored field \"m_nope\"" \
+  "$episode.m_musicA.m_nope = x"
+expect_field "member of a plain field" "$episode.m_name.m_x: \"m_name\" has no fields of its own" "$episode.m_name.m_x = 1"
+expect_field "a whole serializable class" "$episode.m_musicA: \"m_musicA\" is of a serializable class" \
+  "$episode.m_musicA = x"
 expect_field "float field given text" "script.field.speed: expected a number, got \"fast\"" "script.field.speed = fast"
 expect "field key without a field" 2 'unknown key "scripted.1.EpisodeRecord"' -- \
   "$work/fields.txt" "$work/out" "scripted.1.EpisodeRecord=1"

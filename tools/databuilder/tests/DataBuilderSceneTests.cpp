@@ -27,6 +27,7 @@
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Application.h"
+#include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
 #include "game/flow/EpisodeRecord.h"
@@ -124,6 +125,10 @@ TEST(DataBuilderScene, ScriptComponentsHoldTheSampleFieldValues)
     EXPECT_STREQ("Intro", intro->GetName());
     EXPECT_STREQ("first line\nsecond line", intro->GetScriptText());
     EXPECT_EQ(nullptr, episode->m_objectC);
+    // Members of a field of a serializable class.
+    ASSERT_NE(nullptr, episode->m_musicA);
+    EXPECT_EQ("music", Text(episode->m_musicA->m_bundleName));
+    EXPECT_EQ("Harbour Theme", Text(episode->m_musicA->m_assetName));
 
     auto* mover = ScriptOn<rt::Object>("Main Camera", "CameraMover");
     ASSERT_NE(nullptr, mover);
