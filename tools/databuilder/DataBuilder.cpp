@@ -7,7 +7,7 @@
 // hold scripted game objects ("scripted.N", "scene2.scripted.N"), each with several script components
 // whose stored fields the sample may set ("scripted.N.Class.field", "script.field.name"; the values as
 // samples/fields.txt describes them). Text assets ("textasset.N") go to Data/resources.assets, listed by
-// the resource manager under their paths.
+// the resource manager under their paths; prefabs ("prefab.N") go to Data/sharedassets0.assets.
 // Every file is written by the engine's own writers from objects made with their classes' defaults; the
 // built-in meshes hold their procedural shapes.
 //
@@ -169,7 +169,8 @@ const SampleKey kSampleKeys[] = {
     // Prefabs in the first scene's assets file, "path | Class Class ...": a game object with a transform
     // and one script component per class (none is fine). The path "Root" makes a prefab's root, "Root/Child"
     // a child of the prefab object of the path "Root" (listed before it). Scene fields refer to a prefab's
-    // root with "@prefab:Root"; Object.Instantiate of that reference clones the whole hierarchy.
+    // root with "@prefab:Root"; Object.Instantiate of that reference clones the whole hierarchy. A third
+    // field "resource Prefabs/Root" on a root lists it for Resources.Load under that path.
     {"prefab.1", ""},
     {"prefab.2", ""},
     {"prefab.3", ""},
@@ -1217,13 +1218,24 @@ int main(int argc, char** argv)
         const std::vector<std::string> f = SplitFields(text, '|');
         std::string problem;
         ScriptedObject o;
-        if (f.size() > 2 || f[0].empty() || f[0].front() == '/' || f[0].back() == '/')
-            problem = "expected \"path | Class Class ...\"";
-        else if (f.size() == 2 && !f[1].empty())
-            problem = ParseScriptedObject(text, o);
+        if (f.size() > 3 || f[0].empty() || f[0].front() == '/' || f[0].back() == '/')
+            problem = "expected \"path | Class Class ...\" or \"path | Class Class ... | resource path\"";
+        else if (f.size() >= 2 && !f[1].empty())
+            problem = ParseScriptedObject(f[0] + " | " + f[1], o);
         const std::string path = f[0];
         const size_t slash = path.find_last_of('/');
         const std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        // A root may be listed by the resource manager, "resource Prefabs/Name".
+        std::string resourcePath;
+        if (problem.empty() && f.size() == 3)
+        {
+            if (f[2].compare(0, 9, "resource ") != 0 || Trim(f[2].substr(9)).empty())
+                problem = "the third field is \"resource path\", got \"" + f[2] + "\"";
+            else if (!parentPath.empty())
+                problem = "only a prefab's root is listed as a resource";
+            else
+                resourcePath = Trim(f[2].substr(9));
+        }
         if (problem.empty() && prefabObjects.count(path) != 0)
             problem = "a prefab object \"" + path + "\" is listed twice";
         if (problem.empty() && !parentPath.empty() && prefabObjects.count(parentPath) == 0)
@@ -1265,6 +1277,15 @@ int main(int argc, char** argv)
         }
         gameObject->SetSelfActiveInternal(true);
         prefabObjects[path] = gameObject;
+        if (!resourcePath.empty())
+        {
+            if (resources == nullptr)
+            {
+                resources = MakeObjectAt<ResourceManager>(managersFile, kResourceManager + 1);
+                managers.push_back({kResourceManager + 1, resources});
+            }
+            resources->AddResource(LowerAscii(resourcePath), PPtr<Object>(gameObject));
+        }
         fieldOwners[key].objects = &prefabEntries;
     }
     for (const auto& [path, gameObject] : prefabObjects)

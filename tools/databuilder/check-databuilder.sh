@@ -140,6 +140,8 @@ expect_field "prefab path listed twice" 'prefab.3: a prefab object "Vehicle/Whee
   "prefab.3 = Vehicle/Wheel"
 expect_field "prefab of an unknown class" 'prefab.3: no script class "Nope" in namespace "" of Assembly-CSharp.dll' \
   "prefab.3 = Trailer | Nope"
+expect_field "prefab child as a resource" 'prefab.3: only a prefab'"'"'s root is listed as a resource' \
+  "prefab.3 = Vehicle/Seat | | resource Prefabs/Seat"
 expect_field "reference to no prefab" "$episode.m_objectA: no object \"prefab:Trailer\" to refer to" \
   "$episode.m_objectA = @prefab:Trailer"
 # Text assets.

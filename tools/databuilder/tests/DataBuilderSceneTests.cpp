@@ -27,6 +27,7 @@
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
@@ -185,6 +186,8 @@ TEST(DataBuilderScene, TheStartupPrefabIsInstantiatedWithItsChildAndFieldValues)
     ASSERT_NE(nullptr, prefab) << "the prefab is loaded as an asset";
     EXPECT_TRUE(prefab->IsPersistent());
     EXPECT_NE(prefab, copy);
+    EXPECT_EQ(prefab, bindings::Argument<GameObject>(icall::Call<Id::Resources_Load>(
+                          rt::StringNew("Prefabs/Vehicle"), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>()))));
 }
 } // namespace
 
