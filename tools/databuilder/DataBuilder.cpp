@@ -200,7 +200,8 @@ const SampleKey* FindSampleKey(const std::string& name)
 // A stored field of a scripted object's script component, "scripted.N.Class.field" (also with
 // "scene2."), or of the first scene's script component, "script.field.name": the object's key, the class
 // (empty for the script component) and the field ("a.b" for member b of field a). False for any other key.
-bool SplitFieldKey(const std::string& name, std::string* objectKey, std::string* className, std::string* field)
+bool SplitFieldKey(const std::string& name, std::string* objectKey, std::string* className,
+                   std::string* field)
 {
     static const std::string kScriptField = "script.field.";
     if (name.compare(0, kScriptField.size(), kScriptField) == 0)
@@ -1245,8 +1246,8 @@ int main(int argc, char** argv)
         {
             scripts.push_back(listedScript(o.classes[c].first, o.classes[c].second));
             if (scripts.back() == nullptr)
-                problem = "no script class \"" + o.classes[c].second + "\" in namespace \"" + o.classes[c].first +
-                          "\" of " + scriptAssembly;
+                problem = "no script class \"" + o.classes[c].second + "\" in namespace \"" +
+                          o.classes[c].first + "\" of " + scriptAssembly;
         }
         if (!problem.empty())
         {
@@ -1374,7 +1375,8 @@ int main(int argc, char** argv)
                 }
                 if (name.compare(0, 7, "prefab:") == 0 || objects == &prefabEntries)
                 {
-                    auto prefab = prefabObjects.find(name.compare(0, 7, "prefab:") == 0 ? name.substr(7) : name);
+                    auto prefab =
+                        prefabObjects.find(name.compare(0, 7, "prefab:") == 0 ? name.substr(7) : name);
                     return prefab != prefabObjects.end() ? prefab->second : nullptr;
                 }
                 for (const ObjectFileEntry& entry : *objects)

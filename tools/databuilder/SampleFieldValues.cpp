@@ -305,7 +305,8 @@ std::string StoreValue(FieldValueKind kind, rt::Class* klass, uint8_t* address, 
         for (int32_t i = 0; gameObject != nullptr && !rt::ObjectIsInstance(wrapper, klass) &&
                             i < gameObject->GetComponentCount();
              ++i)
-            if (rt::Object* component = O(Scripting::GetOrCreateScriptingObject(gameObject->GetComponentPtrAtIndex(i)));
+            if (rt::Object* component =
+                    O(Scripting::GetOrCreateScriptingObject(gameObject->GetComponentPtrAtIndex(i)));
                 rt::ObjectIsInstance(component, klass))
                 wrapper = component;
         if (!rt::SetReferenceChecked(reinterpret_cast<rt::Object**>(address), klass, wrapper))
@@ -358,7 +359,8 @@ uint8_t* FieldAddress(const ScriptDataRef& data, int32_t offset)
 
 // The step of the name among the steps [begin, end) of one level (the child steps of nested classes and
 // of lists of classes are skipped), or null.
-const FieldStepPayload* FindStep(const FieldTransferPlan& plan, size_t& begin, size_t end, const std::string& name)
+const FieldStepPayload* FindStep(const FieldTransferPlan& plan, size_t& begin, size_t end,
+                                 const std::string& name)
 {
     for (size_t i = begin; i < end; ++i)
     {
@@ -384,7 +386,8 @@ std::string SetInPlan(const FieldTransferPlan& plan, ScriptDataRef data, const s
     for (;;)
     {
         const size_t dot = fieldName.find('.', at);
-        const std::string part = fieldName.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
+        const std::string part =
+            fieldName.substr(at, dot == std::string::npos ? std::string::npos : dot - at);
         const std::string owner = at == 0 ? std::string(rt::ClassGetName(scripting_detail::C(data.klass)))
                                           : "\"" + fieldName.substr(0, at - 1) + "\"";
         const FieldStepPayload* found = FindStep(plan, begin, end, part);
@@ -431,8 +434,8 @@ std::string SetInPlan(const FieldTransferPlan& plan, ScriptDataRef data, const s
 }
 } // namespace
 
-std::string SetSampleFieldValue(MonoBehaviour& component, const std::string& fieldName, const std::string& value,
-                                const SampleReferenceLookup& lookup)
+std::string SetSampleFieldValue(MonoBehaviour& component, const std::string& fieldName,
+                                const std::string& value, const SampleReferenceLookup& lookup)
 {
     rt::Object* instance = O(component.GetInstance());
     if (instance == nullptr)

@@ -20,5 +20,5 @@ typedef std::function<Object*(const std::string& reference)> SampleReferenceLook
 // "x y", "x y z", "x y z w" and "r g b a" for vectors, quaternions and colours ("x y w h" for a rect,
 // four numbers 0 to 255 for a 32-bit colour), "@Name" for a reference, and "[a, b, ...]" for an array
 // or list of any of these ("[]" for an empty one).
-std::string SetSampleFieldValue(MonoBehaviour& component, const std::string& fieldName, const std::string& value,
-                                const SampleReferenceLookup& lookup);
+std::string SetSampleFieldValue(MonoBehaviour& component, const std::string& fieldName,
+                                const std::string& value, const SampleReferenceLookup& lookup);

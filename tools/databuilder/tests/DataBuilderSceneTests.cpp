@@ -17,17 +17,17 @@
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PersistentManager.h"
-#include "engine/objects/transform/Transform.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/transform/Transform.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/TextAsset.h"
-#include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
@@ -53,8 +53,9 @@ class PlayerEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/fields.txt") + " " +
-                                    Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
+        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/fields.txt") +
+                                    " " + Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") +
+                                    " 2>&1";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         const std::string data = s_Scratch + "/Data";
         RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
@@ -148,8 +149,8 @@ TEST(DataBuilderScene, TheBuildConfigurationReadItsTextAssetThroughResourcesLoad
     EXPECT_EQ("Fields 6.0", Text(config->m_data->m_buildLabel));
     EXPECT_EQ("6.0.1", Text(config->m_data->m_appVersion));
     // The file's bytes as they were, found under the path in any case.
-    auto* asset = bindings::Argument<TextAsset>(
-        icall::Call<Id::Resources_Load>(rt::StringNew("buildconfig"), rt::ClassGetTypeObject(rt::ClassOf<TE::TextAsset>())));
+    auto* asset = bindings::Argument<TextAsset>(icall::Call<Id::Resources_Load>(
+        rt::StringNew("buildconfig"), rt::ClassGetTypeObject(rt::ClassOf<TE::TextAsset>())));
     ASSERT_NE(nullptr, asset);
     EXPECT_STREQ("{\"buildLabel\": \"Fields 6.0\", \"appVersion\": \"6.0.1\"}\n", asset->GetScriptText());
     EXPECT_EQ(nullptr, icall::Call<Id::Resources_Load>(rt::StringNew("Levels"),
@@ -186,8 +187,9 @@ TEST(DataBuilderScene, TheStartupPrefabIsInstantiatedWithItsChildAndFieldValues)
     ASSERT_NE(nullptr, prefab) << "the prefab is loaded as an asset";
     EXPECT_TRUE(prefab->IsPersistent());
     EXPECT_NE(prefab, copy);
-    EXPECT_EQ(prefab, bindings::Argument<GameObject>(icall::Call<Id::Resources_Load>(
-                          rt::StringNew("Prefabs/Vehicle"), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>()))));
+    EXPECT_EQ(prefab,
+              bindings::Argument<GameObject>(icall::Call<Id::Resources_Load>(
+                  rt::StringNew("Prefabs/Vehicle"), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>()))));
 }
 } // namespace
 
