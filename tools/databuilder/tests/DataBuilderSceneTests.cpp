@@ -32,6 +32,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
 #include "game/flow/EpisodeRecord.h"
+#include "game/scenery/Layouts.h"
 #include "platform/runtime/List.h"
 #include "tools/player/DemoScripts.h"
 
@@ -131,6 +132,21 @@ TEST(DataBuilderScene, ScriptComponentsHoldTheSampleFieldValues)
     ASSERT_NE(nullptr, episode->m_musicA);
     EXPECT_EQ("music", Text(episode->m_musicA->m_bundleName));
     EXPECT_EQ("Harbour Theme", Text(episode->m_musicA->m_assetName));
+
+    // A vector, and a list of references to game objects of the scene.
+    auto* grid = ScriptOn<GridLayout>("Grid", "GridLayout");
+    ASSERT_NE(nullptr, grid);
+    EXPECT_EQ(3, grid->m_columns);
+    EXPECT_EQ(1.5f, grid->m_spacing.x);
+    EXPECT_EQ(-0.25f, grid->m_spacing.y);
+    ASSERT_NE(nullptr, grid->m_items);
+    ASSERT_EQ(2, grid->m_items->get_Count());
+    EXPECT_EQ(FindGameObject("Harbour Episode"), bindings::Argument<GameObject>(grid->m_items->get_Item(0)));
+    EXPECT_EQ(FindGameObject("Main Camera"), bindings::Argument<GameObject>(grid->m_items->get_Item(1)));
+    GameObject* preview = bindings::Argument<GameObject>(grid->m_previewPrefab);
+    ASSERT_NE(nullptr, preview);
+    EXPECT_STREQ("Vehicle", preview->GetName());
+    EXPECT_TRUE(preview->IsPersistent()) << "the prefab itself, not a copy";
 
     auto* mover = ScriptOn<rt::Object>("Main Camera", "CameraMover");
     ASSERT_NE(nullptr, mover);
