@@ -1153,7 +1153,9 @@ int main(int argc, char** argv)
         if (text.empty())
             continue;
         TextAssetSource source;
-        const std::string problem = ParseTextAsset(text, source);
+        std::string problem = ParseTextAsset(text, source);
+        if (problem.empty() && textAssets.count(source.path) != 0)
+            problem = "a text asset \"" + source.path + "\" is listed twice";
         if (!problem.empty())
         {
             std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());

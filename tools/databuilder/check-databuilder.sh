@@ -149,6 +149,8 @@ expect_field "text asset of a missing file" "textasset.3: cannot read $work/miss
   "textasset.3 = Missing | file | missing.json"
 expect_field "text asset of an unknown kind" "textasset.3: the second field is \"text\" or \"file\", got \"blob\"" \
   "textasset.3 = Missing | blob | x"
+expect_field "text asset listed twice" 'textasset.3: a text asset "Levels/Intro" is listed twice' \
+  "textasset.3 = Levels/Intro | text | again"
 expect_field "text asset without contents" "textasset.3: expected \"path | text | contents\"" "textasset.3 = Missing"
 
 : >"$work/blocker"
