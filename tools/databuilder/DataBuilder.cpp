@@ -1036,7 +1036,7 @@ int main(int argc, char** argv)
             problem = "no sorting layer \"" + o.sortingLayer + "\"";
         if (!problem.empty())
         {
-            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), problem.c_str());
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
             return 2;
         }
         const int64_t first = (int64_t)sceneObjects.size() + 1;
@@ -1074,7 +1074,7 @@ int main(int argc, char** argv)
         const std::string problem = ParseTextObject(text, o);
         if (!problem.empty())
         {
-            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), problem.c_str());
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
             return 2;
         }
         const int64_t first = (int64_t)sceneObjects.size() + 1;
@@ -1323,7 +1323,7 @@ int main(int argc, char** argv)
             }
             if (!problem.empty())
             {
-                std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), problem.c_str());
+                std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
                 return 2;
             }
             const int64_t first = (int64_t)scene.objects->size() + 1;

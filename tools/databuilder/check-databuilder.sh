@@ -62,7 +62,7 @@ expect "unknown override" 2 "unknown key \"scene.path\" in argument 3" -- "$samp
 
 # The first scene's objects, camera and sorting layers: each bad value names its key and what is wrong.
 good="Box | Cube.fbx | Unlit-Color | 1 1 1 1 | 0 0 0 | 0 | 1 1 1 | Default | 0"
-expect "object with too few fields" 2 'object.1: expected "name | mesh | shader |' -- \
+expect "object with too few fields" 2 'argument 3: object.1: expected "name | mesh | shader |' -- \
   "$samples/sample.txt" "$work/out" "object.1=Box | Cube.fbx"
 expect "object with a bad number" 2 "object.2: a field is empty or not a number" -- \
   "$samples/sample.txt" "$work/out" "object.2=Box | Cube.fbx | Unlit-Color | 1 1 x 1 | 0 0 0 | 0 | 1 1 1 | Default | 0"
