@@ -4,7 +4,10 @@
 // Data/sharedassets0.assets (the first scene), when the sample names a second scene Data/level1 with
 // Data/sharedassets1.assets (a scene the scripts load by name), Data/torvo default resources (the built-in
 // resources at their local IDs) and the Data/Managed folder of the script runtime. Either scene may also
-// hold scripted game objects ("scripted.N", "scene2.scripted.N"), each with several script components.
+// hold scripted game objects ("scripted.N", "scene2.scripted.N"), each with several script components
+// whose stored fields the sample may set ("scripted.N.Class.field", "script.field.name"; the values as
+// samples/fields.txt describes them). Text assets ("textasset.N") go to Data/resources.assets, listed by
+// the resource manager under their paths; prefabs ("prefab.N") go to Data/sharedassets0.assets.
 // Every file is written by the engine's own writers from objects made with their classes' defaults; the
 // built-in meshes hold their procedural shapes.
 //
@@ -52,6 +55,7 @@
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerSettings.h"
+#include "engine/player/ResourceManager.h"
 #include "engine/player/RuntimeInitializeOnLoadManager.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/bindings/CoreBindings.h"
@@ -61,6 +65,7 @@
 #include "engine/scripting/MonoBehaviour.h"
 #include "engine/scripting/MonoManager.h"
 #include "engine/scripting/MonoScript.h"
+#include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/EngineApi.h"
 #include "engine/scripting/serialization/MonoBehaviourFieldTransfer.h"
 #include "engine/serialize/MemoryCacher.h"
@@ -76,12 +81,17 @@
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/textures/BuiltinTextures.h"
 #include "engine/textures/Texture2D.h"
+#include "tools/databuilder/SampleFieldValues.h"
 #include "tools/player/DemoScripts.h"
 
 namespace
 {
 // Every key a sample (or a command-line override) may set, with the value used when it is not set. One
-// table: a new key is one more row here, read with Get where it is used.
+// table: a new key is one more row here, read with Get where it is used. Beside them, the stored-field
+// keys of script components (SplitFieldKey): "scripted.N.Class.field" and "scene2.scripted.N.Class.field"
+// for a component of a scripted object, "prefab.N.Class.field" for one of a prefab object and
+// "script.field.name" for the first scene's script component; "field.member" sets a member of a field of
+// a serializable class or struct.
 struct SampleKey
 {
     const char* name;
@@ -145,7 +155,33 @@ const SampleKey kSampleKeys[] = {
     {"scene2.scripted.6", ""},
     {"scene2.scripted.7", ""},
     {"scene2.scripted.8", ""},
+    // Text assets scripts load with Resources.Load(path), "path | text | contents" (the contents as
+    // written, with \n, \t and \\ undone) or "path | file | name" (the bytes of a file, its name
+    // relative to the sample's folder). The asset is named after the path's last part.
+    {"textasset.1", ""},
+    {"textasset.2", ""},
+    {"textasset.3", ""},
+    {"textasset.4", ""},
+    {"textasset.5", ""},
+    {"textasset.6", ""},
+    {"textasset.7", ""},
+    {"textasset.8", ""},
+    // Prefabs in the first scene's assets file, "path | Class Class ...": a game object with a transform
+    // and one script component per class (none is fine). The path "Root" makes a prefab's root, "Root/Child"
+    // a child of the prefab object of the path "Root" (listed before it). Scene fields refer to a prefab's
+    // root with "@prefab:Root"; Object.Instantiate of that reference clones the whole hierarchy. A third
+    // field "resource Prefabs/Root" on a root lists it for Resources.Load under that path.
+    {"prefab.1", ""},
+    {"prefab.2", ""},
+    {"prefab.3", ""},
+    {"prefab.4", ""},
+    {"prefab.5", ""},
+    {"prefab.6", ""},
+    {"prefab.7", ""},
+    {"prefab.8", ""},
 };
+constexpr int kTextAssetCount = 8;
+constexpr int kPrefabObjectCount = 8;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 constexpr int kScriptedObjectCount = 8;
@@ -159,6 +195,65 @@ const SampleKey* FindSampleKey(const std::string& name)
         if (name == key.name)
             return &key;
     return nullptr;
+}
+
+// A stored field of a scripted object's script component, "scripted.N.Class.field" (also with
+// "scene2."), or of the first scene's script component, "script.field.name": the object's key, the class
+// (empty for the script component) and the field ("a.b" for member b of field a). False for any other key.
+bool SplitFieldKey(const std::string& name, std::string* objectKey, std::string* className,
+                   std::string* field)
+{
+    static const std::string kScriptField = "script.field.";
+    if (name.compare(0, kScriptField.size(), kScriptField) == 0)
+    {
+        const std::string rest = name.substr(kScriptField.size());
+        if (rest.empty() || rest.front() == '.' || rest.back() == '.' || rest.find("..") != std::string::npos)
+            return false;
+        if (objectKey != nullptr)
+            *objectKey = "script";
+        if (className != nullptr)
+            className->clear();
+        if (field != nullptr)
+            *field = rest;
+        return true;
+    }
+    const size_t prefix = name.compare(0, 7, "scene2.") == 0 ? 7 : 0;
+    size_t ownerEnd = 0;
+    if (name.compare(prefix, 9, "scripted.") == 0)
+        ownerEnd = prefix + 9;
+    else if (prefix == 0 && name.compare(0, 7, "prefab.") == 0)
+        ownerEnd = 7;
+    else
+        return false;
+    const size_t classDot = name.find('.', ownerEnd);
+    const size_t fieldDot = classDot == std::string::npos ? classDot : name.find('.', classDot + 1);
+    if (fieldDot == std::string::npos || fieldDot == classDot + 1 || fieldDot + 1 == name.size() ||
+        name.back() == '.' || name.find("..", fieldDot) != std::string::npos)
+        return false;
+    const std::string owner = name.substr(0, classDot);
+    if (FindSampleKey(owner) == nullptr)
+        return false;
+    if (objectKey != nullptr)
+        *objectKey = owner;
+    if (className != nullptr)
+        *className = name.substr(classDot + 1, fieldDot - classDot - 1);
+    if (field != nullptr)
+        *field = name.substr(fieldDot + 1);
+    return true;
+}
+
+bool IsKnownKey(const std::string& name)
+{
+    return FindSampleKey(name) != nullptr || SplitFieldKey(name, nullptr, nullptr, nullptr);
+}
+
+// Where each key was set ("sample.txt:12", "argument 4"), for messages about its value.
+std::map<std::string, std::string> s_KeyPlaces;
+
+std::string PlaceOf(const std::string& key)
+{
+    auto it = s_KeyPlaces.find(key);
+    return it != s_KeyPlaces.end() ? it->second + ": " + key : key;
 }
 
 std::string Trim(const std::string& s)
@@ -191,9 +286,10 @@ std::string ReadSample(const std::string& path, std::map<std::string, std::strin
         if (eq == std::string::npos || line.find('\0') != std::string::npos)
             return Format("%s:%d: expected \"key = value\"", path.c_str(), number);
         const std::string key = Trim(text.substr(0, eq));
-        if (FindSampleKey(key) == nullptr)
+        if (!IsKnownKey(key))
             return Format("%s:%d: unknown key \"%s\"", path.c_str(), number, key.c_str());
         values[key] = Trim(text.substr(eq + 1));
+        s_KeyPlaces[key] = Format("%s:%d", path.c_str(), number);
     }
     if (in.bad())
         return Format("cannot read %s: %s", path.c_str(), std::strerror(errno));
@@ -247,6 +343,8 @@ bool WriteData(const std::string& dataFolder, const std::string& name,
 
 // The folder of the shader sources (Tintwork text and GLSL programs) next to the sample.
 std::string s_ShaderFolder;
+// The sample's own folder (files of text assets are named relative to it).
+std::string s_SampleFolder;
 
 std::string ReadTextFile(const std::string& path)
 {
@@ -602,6 +700,71 @@ std::string ParseScriptedObject(const std::string& text, ScriptedObject& out)
     return std::string();
 }
 
+// One text asset: its resource path and its bytes.
+struct TextAssetSource
+{
+    std::string path;
+    std::string bytes;
+};
+
+// Reads "path | text | contents" or "path | file | name"; the error text, empty when read.
+std::string ParseTextAsset(const std::string& text, TextAssetSource& out)
+{
+    const size_t first = text.find('|');
+    const size_t second = first == std::string::npos ? first : text.find('|', first + 1);
+    if (second == std::string::npos)
+        return "expected \"path | text | contents\" or \"path | file | name\"";
+    out.path = Trim(text.substr(0, first));
+    const std::string kind = Trim(text.substr(first + 1, second - first - 1));
+    const std::string rest = Trim(text.substr(second + 1));
+    if (out.path.empty() || out.path.back() == '/')
+        return "the resource path names no asset";
+    if (kind == "text")
+    {
+        out.bytes.clear();
+        for (size_t i = 0; i < rest.size(); ++i)
+        {
+            char c = rest[i];
+            if (c == '\\' && i + 1 < rest.size())
+            {
+                const char next = rest[i + 1];
+                if (next == 'n' || next == 't' || next == '\\')
+                {
+                    c = next == 'n' ? '\n' : next == 't' ? '\t' : '\\';
+                    ++i;
+                }
+            }
+            out.bytes.push_back(c);
+        }
+        return std::string();
+    }
+    if (kind != "file")
+        return "the second field is \"text\" or \"file\", got \"" + kind + "\"";
+    if (rest.empty())
+        return "no file named";
+    const std::string file = rest[0] == '/' ? rest : s_SampleFolder + "/" + rest;
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0)
+        return Format("cannot read %s: %s", file.c_str(), std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return Format("cannot read %s: not a regular file", file.c_str());
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return Format("cannot read %s: %s", file.c_str(), std::strerror(errno));
+    out.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return Format("cannot read %s: %s", file.c_str(), std::strerror(errno));
+    return std::string();
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return text;
+}
+
 // The instance ID of a row of the default resource file (of that class when one is given: rows of several
 // classes share the name "Arial.ttf").
 int32_t BuiltinResourceInstanceID(const std::string& name, int32_t classID = 0)
@@ -637,12 +800,13 @@ int main(int argc, char** argv)
             return 2;
         }
         const std::string key = pair.substr(0, eq);
-        if (FindSampleKey(key) == nullptr)
+        if (!IsKnownKey(key))
         {
             std::fprintf(stderr, "torvo_databuilder: unknown key \"%s\" in argument %d\n", key.c_str(), i);
             return 2;
         }
         sample[key] = pair.substr(eq + 1);
+        s_KeyPlaces[key] = Format("argument %d", i);
     }
     s_OmittedFile = Get(sample, "omit.file");
     const std::string swappedManagers = Get(sample, "swap.managers");
@@ -651,7 +815,8 @@ int main(int argc, char** argv)
     {
         const std::string samplePath = argv[1];
         const size_t slash = samplePath.find_last_of('/');
-        s_ShaderFolder = (slash == std::string::npos ? std::string(".") : samplePath.substr(0, slash)) + "/shaders";
+        s_SampleFolder = slash == std::string::npos ? std::string(".") : samplePath.substr(0, slash);
+        s_ShaderFolder = s_SampleFolder + "/shaders";
     }
     const std::string data = bundle + "/Data";
     ::mkdir(bundle.c_str(), 0755);
@@ -871,7 +1036,7 @@ int main(int argc, char** argv)
             problem = "no sorting layer \"" + o.sortingLayer + "\"";
         if (!problem.empty())
         {
-            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), problem.c_str());
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
             return 2;
         }
         const int64_t first = (int64_t)sceneObjects.size() + 1;
@@ -909,7 +1074,7 @@ int main(int argc, char** argv)
         const std::string problem = ParseTextObject(text, o);
         if (!problem.empty())
         {
-            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), problem.c_str());
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
             return 2;
         }
         const int64_t first = (int64_t)sceneObjects.size() + 1;
@@ -975,7 +1140,63 @@ int main(int argc, char** argv)
         secondRoot->SetSelfActiveInternal(true);
     }
 
-    // The scripted game objects of both scenes, each script class with one script asset.
+    // The text assets, in resources.assets from path ID 1, listed by the resource manager under their
+    // paths (lower-case, as Resources.Load looks them up).
+    const char* const resourcesFile = "resources.assets";
+    std::vector<ObjectFileEntry> resourceAssets;
+    std::map<std::string, TextAsset*> textAssets; // by resource path
+    ResourceManager* resources = nullptr;
+    for (int i = 1; i <= kTextAssetCount; ++i)
+    {
+        const std::string key = "textasset." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        TextAssetSource source;
+        std::string problem = ParseTextAsset(text, source);
+        if (problem.empty() && textAssets.count(source.path) != 0)
+            problem = "a text asset \"" + source.path + "\" is listed twice";
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+        if (resources == nullptr)
+        {
+            resources = MakeObjectAt<ResourceManager>(managersFile, kResourceManager + 1);
+            managers.push_back({kResourceManager + 1, resources});
+        }
+        const int64_t pathID = (int64_t)resourceAssets.size() + 1;
+        TextAsset* asset = MakeObjectAt<TextAsset>(resourcesFile, pathID);
+        const size_t slash = source.path.find_last_of('/');
+        asset->SetName((slash == std::string::npos ? source.path : source.path.substr(slash + 1)).c_str());
+        asset->SetScriptBytes(source.bytes.data(), source.bytes.size());
+        resources->AddResource(LowerAscii(source.path), PPtr<Object>(asset));
+        resourceAssets.push_back({pathID, asset});
+        textAssets[source.path] = asset;
+    }
+
+    // The script components whose stored fields the sample may set: the first scene's (key "script")
+    // and each scripted object's, with the scene objects their references may name.
+    struct FieldOwner
+    {
+        std::vector<std::pair<std::string, MonoBehaviour*>> components; // by class name
+        std::vector<ObjectFileEntry>* objects;
+    };
+    std::map<std::string, FieldOwner> fieldOwners;
+    fieldOwners["script"] = FieldOwner{{{scriptClass, behaviour}}, &sceneObjects};
+
+    // The prefabs, in sharedassets0.assets after the materials; their objects, found by path.
+    std::map<std::string, GameObject*> prefabObjects;
+    std::vector<ObjectFileEntry> prefabEntries; // their objects' names are their paths, for references
+    std::vector<std::pair<std::string, int>> pendingPrefabs; // the prefab keys, made after the scripts
+    for (int i = 1; i <= kPrefabObjectCount; ++i)
+    {
+        const std::string key = "prefab." + std::to_string(i);
+        if (!Get(sample, key.c_str()).empty())
+            pendingPrefabs.emplace_back(key, i);
+    }
+
     std::map<std::string, MonoScript*> listedScripts;
     auto listedScript = [&](const std::string& nameSpace, const std::string& className) -> MonoScript*
     {
@@ -994,6 +1215,85 @@ int main(int argc, char** argv)
         known = listed;
         return listed;
     };
+    for (const auto& [key, index] : pendingPrefabs)
+    {
+        const std::string text = Get(sample, key.c_str());
+        const std::vector<std::string> f = SplitFields(text, '|');
+        std::string problem;
+        ScriptedObject o;
+        if (f.size() > 3 || f[0].empty() || f[0].front() == '/' || f[0].back() == '/')
+            problem = "expected \"path | Class Class ...\" or \"path | Class Class ... | resource path\"";
+        else if (f.size() >= 2 && !f[1].empty())
+            problem = ParseScriptedObject(f[0] + " | " + f[1], o);
+        const std::string path = f[0];
+        const size_t slash = path.find_last_of('/');
+        const std::string parentPath = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        // A root may be listed by the resource manager, "resource Prefabs/Name".
+        std::string resourcePath;
+        if (problem.empty() && f.size() == 3)
+        {
+            if (f[2].compare(0, 9, "resource ") != 0 || Trim(f[2].substr(9)).empty())
+                problem = "the third field is \"resource path\", got \"" + f[2] + "\"";
+            else if (!parentPath.empty())
+                problem = "only a prefab's root is listed as a resource";
+            else
+                resourcePath = Trim(f[2].substr(9));
+        }
+        if (problem.empty() && prefabObjects.count(path) != 0)
+            problem = "a prefab object \"" + path + "\" is listed twice";
+        if (problem.empty() && !parentPath.empty() && prefabObjects.count(parentPath) == 0)
+            problem = "no prefab object \"" + parentPath + "\" listed before it";
+        std::vector<MonoScript*> scripts;
+        for (size_t c = 0; problem.empty() && c < o.classes.size(); ++c)
+        {
+            scripts.push_back(listedScript(o.classes[c].first, o.classes[c].second));
+            if (scripts.back() == nullptr)
+                problem = "no script class \"" + o.classes[c].second + "\" in namespace \"" +
+                          o.classes[c].first + "\" of " + scriptAssembly;
+        }
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+        const char* const prefabFile = "sharedassets0.assets";
+        const int64_t first = (int64_t)sceneAssets.size() + 1;
+        GameObject* gameObject = MakeObjectAt<GameObject>(prefabFile, first);
+        gameObject->SetName(path.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+        Transform* objectTransform = MakeObjectAt<Transform>(prefabFile, first + 1);
+        if (!parentPath.empty())
+        {
+            Transform* parent = prefabObjects[parentPath]->QueryComponent<Transform>();
+            objectTransform->SetParentInternal(parent);
+            parent->GetChildrenInternal().push_back(DirectRef<Transform>(objectTransform));
+        }
+        gameObject->AddComponentInternal(objectTransform);
+        sceneAssets.insert(sceneAssets.end(), {{first, gameObject}, {first + 1, objectTransform}});
+        for (size_t c = 0; c < scripts.size(); ++c)
+        {
+            const int64_t pathID = first + 2 + (int64_t)c;
+            MonoBehaviour* component = MakeObjectAt<MonoBehaviour>(prefabFile, pathID);
+            component->SetScript(PPtr<MonoScript>(scripts[c]));
+            gameObject->AddComponentInternal(component);
+            sceneAssets.push_back({pathID, component});
+            fieldOwners[key].components.emplace_back(o.classes[c].second, component);
+        }
+        gameObject->SetSelfActiveInternal(true);
+        prefabObjects[path] = gameObject;
+        if (!resourcePath.empty())
+        {
+            if (resources == nullptr)
+            {
+                resources = MakeObjectAt<ResourceManager>(managersFile, kResourceManager + 1);
+                managers.push_back({kResourceManager + 1, resources});
+            }
+            resources->AddResource(LowerAscii(resourcePath), PPtr<Object>(gameObject));
+        }
+        fieldOwners[key].objects = &prefabEntries;
+    }
+    for (const auto& [path, gameObject] : prefabObjects)
+        prefabEntries.push_back({0, gameObject});
+
     struct ScriptedScene
     {
         const char* prefix;
@@ -1023,7 +1323,7 @@ int main(int argc, char** argv)
             }
             if (!problem.empty())
             {
-                std::fprintf(stderr, "torvo_databuilder: %s: %s\n", key.c_str(), problem.c_str());
+                std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
                 return 2;
             }
             const int64_t first = (int64_t)scene.objects->size() + 1;
@@ -1039,9 +1339,62 @@ int main(int argc, char** argv)
                 component->SetScript(PPtr<MonoScript>(scripts[c]));
                 gameObject->AddComponentInternal(component);
                 scene.objects->push_back({pathID, component});
+                fieldOwners[key].components.emplace_back(o.classes[c].second, component);
             }
+            fieldOwners[key].objects = scene.objects;
             gameObject->SetSelfActiveInternal(true);
         }
+
+    // The stored fields the sample sets, once every object they may refer to exists. "@Name" names a game
+    // object of the same scene (or its component of the field's class), "@resource:path" a text asset.
+    for (const auto& [fieldKey, value] : sample)
+    {
+        std::string objectKey, className, fieldName;
+        if (!SplitFieldKey(fieldKey, &objectKey, &className, &fieldName))
+            continue;
+        std::string problem;
+        auto owner = fieldOwners.find(objectKey);
+        MonoBehaviour* component = nullptr;
+        if (owner == fieldOwners.end())
+            problem = "the sample has no scripted object " + objectKey;
+        else
+        {
+            for (const auto& [name, candidate] : owner->second.components)
+                if (className.empty() || name == className)
+                    component = candidate;
+            if (component == nullptr)
+                problem = objectKey + " has no script component " + className;
+        }
+        if (problem.empty())
+        {
+            std::vector<ObjectFileEntry>* objects = owner->second.objects;
+            auto lookup = [&](const std::string& name) -> Object*
+            {
+                if (name.compare(0, 9, "resource:") == 0)
+                {
+                    auto asset = textAssets.find(name.substr(9));
+                    return asset != textAssets.end() ? asset->second : nullptr;
+                }
+                if (name.compare(0, 7, "prefab:") == 0 || objects == &prefabEntries)
+                {
+                    auto prefab =
+                        prefabObjects.find(name.compare(0, 7, "prefab:") == 0 ? name.substr(7) : name);
+                    return prefab != prefabObjects.end() ? prefab->second : nullptr;
+                }
+                for (const ObjectFileEntry& entry : *objects)
+                    if (GameObject* gameObject = dynamic_instanceID_cast<GameObject>(entry.object);
+                        gameObject != nullptr && name == gameObject->GetName())
+                        return gameObject;
+                return nullptr;
+            };
+            problem = SetSampleFieldValue(*component, fieldName, value, lookup);
+        }
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(fieldKey).c_str(), problem.c_str());
+            return 2;
+        }
+    }
 
     if (!omittedManager.empty())
     {
@@ -1085,6 +1438,8 @@ int main(int argc, char** argv)
         written = WriteData(data, "sharedassets1.assets",
                             {{1, MakeObjectAt<PreloadData>("sharedassets1.assets", 1)}}) &&
                   WriteData(data, secondSceneFile, secondScene);
+    if (written && !resourceAssets.empty())
+        written = WriteData(data, resourcesFile, resourceAssets);
     written = written && WriteBuiltinResources(data);
     if (!written)
     {

@@ -26,22 +26,24 @@ expect() {
   fi
 }
 
-# The sample builds, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-out=$("$builder" "$samples/sample.txt" "$work/sample" 2>&1)
-status=$?
-if [[ $sanitizers == *address* ]]; then
-  # AddressSanitizer's heap lies above the range the engine's block table covers directly, so each
-  # allocator says once that it uses its overflow set: a fact of that build, not of the sample.
-  out=$(printf '%s\n' "$out" | awk '/^Using memoryadresses from more that 16GB of memory$/ { skip = 3; next }
-    skip > 0 { skip--; next } { print }')
-fi
-if [ $status != 0 ] || [[ "$out" == *"(Filename:"* ]] || [[ "$out" != *Done* ]]; then
-  echo "FAIL sample: exit $status, output:"
-  echo "$out"
-  failures=$((failures + 1))
-else
-  echo "ok   sample builds without log lines"
-fi
+# The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
+for name in sample fields; do
+  out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
+  status=$?
+  if [[ $sanitizers == *address* ]]; then
+    # AddressSanitizer's heap lies above the range the engine's block table covers directly, so each
+    # allocator says once that it uses its overflow set: a fact of that build, not of the sample.
+    out=$(printf '%s\n' "$out" | awk '/^Using memoryadresses from more that 16GB of memory$/ { skip = 3; next }
+      skip > 0 { skip--; next } { print }')
+  fi
+  if [ $status != 0 ] || [[ "$out" == *"(Filename:"* ]] || [[ "$out" != *Done* ]]; then
+    echo "FAIL $name: exit $status, output:"
+    echo "$out"
+    failures=$((failures + 1))
+  else
+    echo "ok   $name builds without log lines"
+  fi
+done
 
 { cat "$samples/sample.txt"; echo "script.clas = CameraMover"; } >"$work/typo.txt"
 typo_line=$(wc -l <"$work/typo.txt")
@@ -60,7 +62,7 @@ expect "unknown override" 2 "unknown key \"scene.path\" in argument 3" -- "$samp
 
 # The first scene's objects, camera and sorting layers: each bad value names its key and what is wrong.
 good="Box | Cube.fbx | Unlit-Color | 1 1 1 1 | 0 0 0 | 0 | 1 1 1 | Default | 0"
-expect "object with too few fields" 2 'object.1: expected "name | mesh | shader |' -- \
+expect "object with too few fields" 2 'argument 3: object.1: expected "name | mesh | shader |' -- \
   "$samples/sample.txt" "$work/out" "object.1=Box | Cube.fbx"
 expect "object with a bad number" 2 "object.2: a field is empty or not a number" -- \
   "$samples/sample.txt" "$work/out" "object.2=Box | Cube.fbx | Unlit-Color | 1 1 x 1 | 0 0 0 | 0 | 1 1 1 | Default | 0"
@@ -90,6 +92,66 @@ expect "scripted object without a name" 2 'scripted.3: expected "name | Class Cl
   "$samples/sample.txt" "$work/out" "scripted.3=Demo.CameraMover"
 expect "second scene's object without a second scene" 2 'scene2.scripted.1: the sample names no second scene (scene2)' -- \
   "$samples/sample.txt" "$work/out" scene2= "scene2.scripted.1=Manager | GameTime"
+
+# Stored field values: each bad one names its line (or argument), the key and what is wrong.
+cp "$samples/fields.txt" "$samples/fields-buildconfig.json" "$work/"
+ln -s "$samples/shaders" "$work/shaders"
+# expect_field <name> <text the output must contain> <line appended to the fields sample>
+expect_field() {
+  { cat "$work/fields.txt"; echo "$3"; } >"$work/field-check.txt"
+  expect "$1" 2 "field-check.txt:$(wc -l <"$work/field-check.txt"): $2" -- "$work/field-check.txt" "$work/out"
+}
+episode=scripted.1.EpisodeRecord
+expect_field "unknown field" "$episode.m_nope: EpisodeRecord has no stored field \"m_nope\"" "$episode.m_nope = 1"
+expect_field "field not stored" "scripted.2.BuildConfig.m_data: BuildConfig has no stored field \"m_data\"" \
+  "scripted.2.BuildConfig.m_data = null"
+expect_field "text for a whole number" "$episode.m_levelCount: expected a whole number in the field's range, got \"twelve\"" \
+  "$episode.m_levelCount = twelve"
+expect_field "number out of range" "$episode.m_levelCount: expected a whole number in the field's range, got \"4294967296\"" \
+  "$episode.m_levelCount = 4294967296"
+expect_field "yes for a bool" "$episode.m_flag: expected true or false, got \"yes\"" "$episode.m_flag = yes"
+expect_field "text without its closing quote" "$episode.m_name: expected a text" "$episode.m_name = \"Harbour"
+expect_field "bad list element" "$episode.m_pageStarRequirements: element 2: expected a whole number" \
+  "$episode.m_pageStarRequirements = [1, x, 3]"
+expect_field "list without brackets" "$episode.m_pageStarRequirements: expected a list \"[a, b, ...]\"" \
+  "$episode.m_pageStarRequirements = 1, 2"
+expect_field "list of serializable classes" "$episode.m_levels: a list of this element type is not set from a sample" \
+  "$episode.m_levels = []"
+expect_field "reference to nothing" "$episode.m_objectA: no object \"Nobody\" to refer to" "$episode.m_objectA = @Nobody"
+expect_field "reference without @" "$episode.m_objectA: expected a reference \"@Name\"" "$episode.m_objectA = Main Camera"
+expect_field "reference of the wrong class" "scripted.2.BuildConfig.m_startupPrefab: \"resource:BuildConfig\" is no GameObject" \
+  "scripted.2.BuildConfig.m_startupPrefab = @resource:BuildConfig"
+expect_field "class not on the object" "scripted.1.BuildConfig.m_startupPrefab: scripted.1 has no script component BuildConfig" \
+  "scripted.1.BuildConfig.m_startupPrefab = null"
+expect_field "object not in the sample" "scripted.5.EpisodeRecord.m_flag: the sample has no scripted object scripted.5" \
+  "scripted.5.EpisodeRecord.m_flag = true"
+expect_field "member of no field" "$episode.m_musicA.m_nope: \"m_musicA\" has no stored field \"m_nope\"" \
+  "$episode.m_musicA.m_nope = x"
+expect_field "member of a plain field" "$episode.m_name.m_x: \"m_name\" has no fields of its own" "$episode.m_name.m_x = 1"
+expect_field "a whole serializable class" "$episode.m_musicA: \"m_musicA\" is of a serializable class" \
+  "$episode.m_musicA = x"
+expect_field "float field given text" "script.field.speed: expected a number, got \"fast\"" "script.field.speed = fast"
+expect "field key without a field" 2 'unknown key "scripted.1.EpisodeRecord"' -- \
+  "$work/fields.txt" "$work/out" "scripted.1.EpisodeRecord=1"
+# Prefabs: a child names an object listed before it; a path is listed once.
+expect_field "prefab child without its parent" 'prefab.3: no prefab object "Trailer" listed before it' \
+  "prefab.3 = Trailer/Axle"
+expect_field "prefab path listed twice" 'prefab.3: a prefab object "Vehicle/Wheel" is listed twice' \
+  "prefab.3 = Vehicle/Wheel"
+expect_field "prefab of an unknown class" 'prefab.3: no script class "Nope" in namespace "" of Assembly-CSharp.dll' \
+  "prefab.3 = Trailer | Nope"
+expect_field "prefab child as a resource" 'prefab.3: only a prefab'"'"'s root is listed as a resource' \
+  "prefab.3 = Vehicle/Seat | | resource Prefabs/Seat"
+expect_field "reference to no prefab" "$episode.m_objectA: no object \"prefab:Trailer\" to refer to" \
+  "$episode.m_objectA = @prefab:Trailer"
+# Text assets.
+expect_field "text asset of a missing file" "textasset.3: cannot read $work/missing.json: No such file or directory" \
+  "textasset.3 = Missing | file | missing.json"
+expect_field "text asset of an unknown kind" "textasset.3: the second field is \"text\" or \"file\", got \"blob\"" \
+  "textasset.3 = Missing | blob | x"
+expect_field "text asset listed twice" 'textasset.3: a text asset "Levels/Intro" is listed twice' \
+  "textasset.3 = Levels/Intro | text | again"
+expect_field "text asset without contents" "textasset.3: expected \"path | text | contents\"" "textasset.3 = Missing"
 
 : >"$work/blocker"
 expect "writing failed" 1 "Writing failed: $work/blocker/Data/globalgamemanagers: Not a directory" -- \

@@ -1,0 +1,235 @@
+// The fields bundle (samples/fields.txt) the data builder writes, played through the player's own
+// start-up stages and first-scene load: the script components hold the stored field values the sample
+// sets (texts, numbers, flags, a list, references to a game object of the scene and to a text asset), the
+// game's build configuration has read its text asset through Resources.Load when it woke, and it has
+// instantiated the prefab its field refers to.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/core/utilities/DynamicArray.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/PersistentManager.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/objects/transform/Transform.h"
+#include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/Skybox.h"
+#include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/TextAsset.h"
+#include "engine/scripting/api/core/Application.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "game/flow/AssetBundleRecords.h"
+#include "game/flow/BuildConfig.h"
+#include "game/flow/BuildConfigData.h"
+#include "game/flow/EpisodeRecord.h"
+#include "game/scenery/Layouts.h"
+#include "platform/runtime/List.h"
+#include "tools/player/DemoScripts.h"
+
+namespace TE = TorvoEngine;
+namespace icall = TorvoEngine::icall;
+using icall::Id;
+
+namespace
+{
+std::string s_Scratch;
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/fields.txt") +
+                                    " " + Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") +
+                                    " 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        const std::string data = s_Scratch + "/Data";
+        RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
+        ASSERT_TRUE(StartEngineScriptRuntime((data + "/Managed").c_str()));
+        ASSERT_TRUE(InitializeEngine());
+        InitPersistentManager();
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(data, s_Scratch));
+        InstallGfxDeviceGLES();
+        ASSERT_NE(nullptr, CreateGfxDevice(kGfxCreateDirect));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        ResolveStaticVertexFormats();
+        LoadFirstSceneEntry();
+    }
+    void TearDown() override
+    {
+        ReleaseSkyboxBuffers();
+        PlayerStop(true);
+        DestroyGfxDevice();
+    }
+};
+
+GameObject* FindGameObject(const char* name)
+{
+    dynamic_array<Object*, alignof(Object*)> found;
+    Object::FindObjectsOfType(GameObject::kClassID, found, true);
+    for (Object* object : found)
+        if (std::string(object->GetName()) == name)
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}
+
+// The managed instance of the game object's script component of the class.
+template <class T> T* ScriptOn(const char* objectName, const char* className)
+{
+    GameObject* gameObject = FindGameObject(objectName);
+    if (gameObject == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < gameObject->GetComponentCount(); ++i)
+        if (auto* behaviour = dynamic_cast<MonoBehaviour*>(gameObject->GetComponentPtrAtIndex(i));
+            behaviour != nullptr && behaviour->GetScriptClassName() == className)
+            return reinterpret_cast<T*>(behaviour->GetInstance());
+    return nullptr;
+}
+
+std::string Text(rt::String* text)
+{
+    return text != nullptr ? rt::StringToUtf8(text) : std::string("(null)");
+}
+
+TEST(DataBuilderScene, ScriptComponentsHoldTheSampleFieldValues)
+{
+    auto* episode = ScriptOn<EpisodeRecord>("Harbour Episode", "EpisodeRecord");
+    ASSERT_NE(nullptr, episode);
+    EXPECT_EQ("Harbour Run", Text(episode->m_name));
+    EXPECT_EQ("episode-2", Text(episode->m_identifier));
+    EXPECT_EQ("2, \"the harbour\"", Text(episode->m_numberText));
+    EXPECT_EQ(12, episode->m_levelCount);
+    EXPECT_TRUE(episode->m_alternateScene);
+    EXPECT_FALSE(episode->m_flag) << "a field the sample leaves keeps its default";
+    ASSERT_NE(nullptr, episode->m_pageStarRequirements);
+    ASSERT_EQ(3, episode->m_pageStarRequirements->get_Count());
+    EXPECT_EQ(0, episode->m_pageStarRequirements->get_Item(0));
+    EXPECT_EQ(10, episode->m_pageStarRequirements->get_Item(1));
+    EXPECT_EQ(25, episode->m_pageStarRequirements->get_Item(2));
+    // A reference to a game object of the same scene, and one to a text asset of the resources file.
+    EXPECT_EQ(FindGameObject("Main Camera"), bindings::Argument<GameObject>(episode->m_objectA));
+    auto* intro = bindings::Argument<TextAsset>(episode->m_objectB);
+    ASSERT_NE(nullptr, intro);
+    EXPECT_STREQ("Intro", intro->GetName());
+    EXPECT_STREQ("first line\nsecond line", intro->GetScriptText());
+    EXPECT_EQ(nullptr, episode->m_objectC);
+    // Members of a field of a serializable class.
+    ASSERT_NE(nullptr, episode->m_musicA);
+    EXPECT_EQ("music", Text(episode->m_musicA->m_bundleName));
+    EXPECT_EQ("Harbour Theme", Text(episode->m_musicA->m_assetName));
+
+    // A vector, and a list of references to game objects of the scene.
+    auto* grid = ScriptOn<GridLayout>("Grid", "GridLayout");
+    ASSERT_NE(nullptr, grid);
+    EXPECT_EQ(3, grid->m_columns);
+    EXPECT_EQ(1.5f, grid->m_spacing.x);
+    EXPECT_EQ(-0.25f, grid->m_spacing.y);
+    ASSERT_NE(nullptr, grid->m_items);
+    ASSERT_EQ(2, grid->m_items->get_Count());
+    EXPECT_EQ(FindGameObject("Harbour Episode"), bindings::Argument<GameObject>(grid->m_items->get_Item(0)));
+    EXPECT_EQ(FindGameObject("Main Camera"), bindings::Argument<GameObject>(grid->m_items->get_Item(1)));
+    GameObject* preview = bindings::Argument<GameObject>(grid->m_previewPrefab);
+    ASSERT_NE(nullptr, preview);
+    EXPECT_STREQ("Vehicle", preview->GetName());
+    EXPECT_TRUE(preview->IsPersistent()) << "the prefab itself, not a copy";
+
+    auto* mover = ScriptOn<rt::Object>("Main Camera", "CameraMover");
+    ASSERT_NE(nullptr, mover);
+    rt::Field* speed = rt::ClassGetFieldFromName(rt::ObjectGetClass(mover), "speed");
+    ASSERT_NE(nullptr, speed);
+    float value = 0;
+    rt::FieldGetValue(mover, speed, &value);
+    EXPECT_EQ(2.5f, value);
+}
+
+TEST(DataBuilderScene, TheBuildConfigurationReadItsTextAssetThroughResourcesLoad)
+{
+    auto* config = ScriptOn<BuildConfig>("Build Config", "BuildConfig");
+    ASSERT_NE(nullptr, config);
+    ASSERT_NE(nullptr, config->m_data) << "Awake found no configuration text";
+    EXPECT_EQ("Fields 6.0", Text(config->m_data->m_buildLabel));
+    EXPECT_EQ("6.0.1", Text(config->m_data->m_appVersion));
+    // The file's bytes as they were, found under the path in any case.
+    auto* asset = bindings::Argument<TextAsset>(icall::Call<Id::Resources_Load>(
+        rt::StringNew("buildconfig"), rt::ClassGetTypeObject(rt::ClassOf<TE::TextAsset>())));
+    ASSERT_NE(nullptr, asset);
+    EXPECT_STREQ("{\"buildLabel\": \"Fields 6.0\", \"appVersion\": \"6.0.1\"}\n", asset->GetScriptText());
+    EXPECT_EQ(nullptr, icall::Call<Id::Resources_Load>(rt::StringNew("Levels"),
+                                                       rt::ClassGetTypeObject(rt::ClassOf<TE::TextAsset>())));
+}
+// The build configuration's Awake instantiated its start-up prefab: the copy holds the prefab's child and
+// the field values written into the prefab, its reference to the prefab's child now naming the copy's
+// child; the prefab itself stays as it was stored.
+TEST(DataBuilderScene, TheStartupPrefabIsInstantiatedWithItsChildAndFieldValues)
+{
+    auto* config = ScriptOn<BuildConfig>("Build Config", "BuildConfig");
+    ASSERT_NE(nullptr, config);
+    GameObject* copy = bindings::Argument<GameObject>(config->m_startupPrefab);
+    ASSERT_NE(nullptr, copy);
+    EXPECT_STREQ("Vehicle(Clone)", copy->GetName());
+    EXPECT_TRUE(copy->IsActive());
+    Transform* root = copy->QueryComponent<Transform>();
+    ASSERT_NE(nullptr, root);
+    ASSERT_EQ(1, root->GetChildCount());
+    GameObject* wheel = root->GetChild(0).GetGameObjectPtr();
+    ASSERT_NE(nullptr, wheel);
+    EXPECT_STREQ("Wheel", wheel->GetName());
+    auto* record = ScriptOn<EpisodeRecord>("Vehicle(Clone)", "EpisodeRecord");
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(4, record->m_levelCount);
+    EXPECT_EQ(wheel, bindings::Argument<GameObject>(record->m_objectA));
+
+    GameObject* prefab = nullptr;
+    dynamic_array<Object*, alignof(Object*)> found;
+    Object::FindObjectsOfType(GameObject::kClassID, found, true);
+    for (Object* object : found)
+        if (std::string(object->GetName()) == "Vehicle")
+            prefab = static_cast<GameObject*>(object);
+    ASSERT_NE(nullptr, prefab) << "the prefab is loaded as an asset";
+    EXPECT_TRUE(prefab->IsPersistent());
+    EXPECT_NE(prefab, copy);
+    EXPECT_EQ(prefab,
+              bindings::Argument<GameObject>(icall::Call<Id::Resources_Load>(
+                  rt::StringNew("Prefabs/Vehicle"), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>()))));
+}
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = []
+    {
+        gles_test::UseSoftwareRasterizer();
+        setenv("LP_NUM_THREADS", "2", 0);
+        char scratch[] = "/tmp/torvo-databuilder-scene-XXXXXX";
+        if (mkdtemp(scratch) == nullptr)
+            return;
+        s_Scratch = scratch;
+        setenv("TORVO_APP_ROOT", scratch, 1);
+        ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
+    };
+    startup.engineCore = false;
+    startup.afterStart = [] { return !s_Scratch.empty(); };
+    startup.afterStop = []
+    {
+        GetStaticCallbackList().RunDestroy();
+        if (!s_Scratch.empty())
+            std::filesystem::remove_all(s_Scratch);
+    };
+    return startup;
+}
