@@ -272,7 +272,9 @@ protected:
         FMOD::DSP* dsp = static_cast<FMOD::DSP*>(behaviour->GetExistingAudioFilter());
         EXPECT_NE(dsp, nullptr) << className;
         if (dsp != nullptr)
+        {
             EXPECT_EQ(m_Manager->GetChannelGroup_FX_IgnoreVolume()->addDSP(dsp, nullptr), FMOD_OK);
+        }
         return behaviour;
     }
 
@@ -313,7 +315,9 @@ TEST_F(AudioFilterThreadTest, FiltersToggledAndDestroyedWhileMixingKeepEveryBloc
         {
             toggle.behaviour->SetEnabled(toggle.enabled);
             if (toggle.waitAfter)
+            {
                 ASSERT_TRUE(mixer.WaitForBlocks(1));
+            }
         }
         switch (round % 4)
         {
