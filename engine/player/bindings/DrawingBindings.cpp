@@ -18,6 +18,7 @@
 #include "engine/meshes/MeshDraw.h"
 #include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/bindings/DisplayQueries.h"
+#include "engine/player/bindings/GraphicsStateReset.h"
 #include "engine/player/bindings/ScriptPass.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/serialization/ScriptFieldValues.h"
@@ -205,6 +206,22 @@ void RenderingExtents(void* display, int32_t* width, int32_t* height)
         ScreenExtents(width, height);
 }
 } // namespace
+
+void GraphicsStateResetKeepMatrices()
+{
+    if (!IsGfxDevice())
+        return;
+    // The matrices are kept aside rather than on GL's stacks: a script with fifteen pushes outstanding
+    // would see the push refused and its own top popped and applied.
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f world = device.GetWorldMatrix();
+    const Matrix4x4f view = device.GetViewMatrix();
+    const Matrix4x4f projection = device.GetProjectionMatrix();
+    device.InvalidateState();
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+}
 
 void SetScriptDisplayQueries(const ScriptDisplayQueries& queries)
 {

@@ -13,6 +13,7 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/bindings/DisplayQueries.h"
+#include "engine/player/bindings/GraphicsStateReset.h"
 #include "engine/player/bindings/ScriptPass.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/Scripting.h"
@@ -116,6 +117,32 @@ TEST_F(DrawingBindingTest, LoadOrthoAndTheThreeMatrixStacks)
             TE::GL::PopMatrix();
         EXPECT_EQ(log.Count("Matrix stack empty"), 0u);
     }
+}
+
+TEST_F(DrawingBindingTest, AStateResetKeepsTheMatricesAndLeavesTheScriptStacksAlone)
+{
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    Matrix4x4f world(identity), view(identity), projection(identity);
+    world.Get(0, 3) = 5.0f;
+    view.Get(1, 3) = -2.0f;
+    projection.Get(2, 2) = 0.5f;
+    m_Device->SetProjectionMatrix(projection);
+    m_Device->SetViewMatrix(view);
+    m_Device->SetWorldMatrix(world);
+    m_Device->SetForceCullMode(2);
+
+    objects_test::LogCapture log;
+    for (int i = 0; i < 15; ++i) // the script's stacks are full
+        TE::GL::PushMatrix();
+    GraphicsStateResetKeepMatrices();
+    EXPECT_EQ(m_Device->GetForcedCullMode(), -1);
+    ExpectMatrix(m_Device->GetWorldMatrix(), world);
+    ExpectMatrix(m_Device->GetViewMatrix(), view);
+    ExpectMatrix(m_Device->GetProjectionMatrix(), projection);
+    for (int i = 0; i < 15; ++i)
+        TE::GL::PopMatrix();
+    EXPECT_TRUE(log.Entries().empty());
+    ExpectMatrix(m_Device->GetWorldMatrix(), world);
 }
 
 TEST_F(DrawingBindingTest, ViewportRectanglesAreRoundedToPixels)
