@@ -84,7 +84,9 @@ void DrawMeshNow(TE::Mesh* mesh, TE::Matrix4x4* matrix, int32_t subMesh)
         return;
     }
     GfxDevice& device = GetGfxDevice();
+    // A new view starts a new world on the device, so the world in effect is kept too and set again last.
     const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
     RenderManager* manager = GetRenderManager();
     if (Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr)
         device.SetViewMatrix(camera->GetWorldToCameraMatrix());
@@ -92,6 +94,7 @@ void DrawMeshNow(TE::Mesh* mesh, TE::Matrix4x4* matrix, int32_t subMesh)
     std::memcpy(static_cast<void*>(&world), matrix, sizeof(world));
     DrawMeshWithMatrix(pass.channels, native, world, subMesh);
     device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
 }
 
 int32_t Primitive(int32_t mode)

@@ -20,6 +20,7 @@
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/shaders/Shader.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace drawing_binding_tests
@@ -190,6 +191,55 @@ TEST_F(DrawingBindingTest, DrawMeshNowNeedsAPassAndGizmosDoNothing)
     EXPECT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(m_Device->GetImmediateVertexCount(), 0u);
 
+    if (::Object* native = Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(mesh)))
+        DestroyObject(native);
+}
+
+TEST_F(DrawingBindingTest, AMeshDrawnNowAfterAPassKeepsTheMatricesInEffect)
+{
+    // The state a successful Material.SetPass leaves: its shader and the channels the pass reads.
+    ::Shader* shader = CreateObjectOfClass<::Shader>();
+    bindings::CurrentScriptPass().shaderID = shader->GetInstanceID();
+    bindings::CurrentScriptPass().channels.channelMask = 1u << kShaderChannelVertex;
+
+    TE::Mesh* mesh = rt::NewObject<TE::Mesh>();
+    auto* positions = rt::NewObject<rt::List<TE::Vector3>>();
+    for (const TE::Vector3& p : {TE::Vector3{0, 0, 0}, TE::Vector3{1, 0, 0}, TE::Vector3{1, 1, 0}, TE::Vector3{0, 1, 0}})
+        positions->Add(p);
+    mesh->SetVertices(positions);
+    mesh->set_subMeshCount(2);
+    rt::Array<int32_t>* first = rt::NewArray<int32_t>(3);
+    rt::Array<int32_t>* second = rt::NewArray<int32_t>(3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        (*first)[i] = i;
+        (*second)[i] = (i + 2) % 4;
+    }
+    mesh->SetTriangles(first, 0);
+    mesh->SetTriangles(second, 1);
+
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    Matrix4x4f world(identity), view(identity);
+    world.Get(0, 3) = 3.0f;
+    view.Get(1, 3) = 4.0f;
+    m_Device->SetViewMatrix(view);
+    m_Device->SetWorldMatrix(world);
+    objects_test::LogCapture log;
+    const TE::Matrix4x4 placed =
+        TE::Matrix4x4::TRS(TE::Vector3{7, 0, 0}, TE::Quaternion::get_identity(), TE::Vector3{1, 1, 1});
+    TE::Graphics::DrawMeshNow(mesh, placed); // every sub-mesh
+    TE::Graphics::Internal_DrawMeshNow2(mesh, placed, 1);
+    EXPECT_TRUE(log.Entries().empty());
+    ExpectMatrix(m_Device->GetViewMatrix(), view);
+    ExpectMatrix(m_Device->GetWorldMatrix(), world);
+
+    // The pass's shader was destroyed since: logged, and the matrices are not touched.
+    DestroyObject(shader);
+    m_Device->SetViewMatrix(identity);
+    m_Device->SetWorldMatrix(world);
+    TE::Graphics::DrawMeshNow(mesh, placed);
+    EXPECT_EQ(log.Count("DrawMesh requires material.SetPass before!"), 1u);
+    ExpectMatrix(m_Device->GetWorldMatrix(), world);
     if (::Object* native = Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(mesh)))
         DestroyObject(native);
 }
