@@ -204,7 +204,8 @@ TEST_F(DrawingBindingTest, AMeshDrawnNowAfterAPassKeepsTheMatricesInEffect)
 
     TE::Mesh* mesh = rt::NewObject<TE::Mesh>();
     auto* positions = rt::NewObject<rt::List<TE::Vector3>>();
-    for (const TE::Vector3& p : {TE::Vector3{0, 0, 0}, TE::Vector3{1, 0, 0}, TE::Vector3{1, 1, 0}, TE::Vector3{0, 1, 0}})
+    const TE::Vector3 corners[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (const TE::Vector3& p : corners)
         positions->Add(p);
     mesh->SetVertices(positions);
     mesh->set_subMeshCount(2);
