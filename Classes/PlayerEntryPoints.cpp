@@ -37,6 +37,7 @@
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/PlayerSettings.h"
 #include "engine/player/TimeManager.h"
+#include "engine/player/bindings/GraphicsStateReset.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/GfxPlayerServices.h"
 #include "engine/player/startup/PlayerStartup.h"
@@ -429,6 +430,11 @@ bool ExtensionListHas(const char* extensions, const char* name)
             return true;
     }
     return false;
+}
+
+void ResetGraphicsStateForPlugin()
+{
+    GraphicsStateResetKeepMatrices();
 }
 
 bool HasGLESExtension(const char* name)

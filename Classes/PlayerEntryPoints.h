@@ -86,6 +86,9 @@ int32_t MapPreferredRenderingAPIs(const int32_t* graphicsAPIs, int32_t count, in
 bool HasGLESExtension(const char* name);
 // Whether a blank-separated extension list holds the whole name.
 bool ExtensionListHas(const char* extensions, const char* name);
+// For native plug-ins that drew with the device's API themselves: the device forgets its cached state and
+// keeps its world, view and projection matrices.
+void ResetGraphicsStateForPlugin();
 
 // The shell's graphics steps that GetEnginePlayerEngineHooks holds: the device made through the device
 // layer's creation (threading mode from the command line, the shell's API choice, "force-gfx-jobs") with

@@ -15,6 +15,7 @@
 #include "Classes/TouchInput.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/player/bindings/DisplayQueries.h"
 #include "engine/player/startup/PlayerStartup.h"
 
 namespace
@@ -111,6 +112,10 @@ void InstallShellDisplayServices()
     SetOnScreenKeyboardHider(&KeyboardBridgeHide);
     ContextGLES::SetSurfaceContextQuery(&MainDisplayContextGLES);
     SetMainDisplaySurfaceListener(&MainSurfaceRecreated);
+    ScriptDisplayQueries scriptDisplays;
+    scriptDisplays.systemSize = &QueryScriptDisplaySystemSize;
+    scriptDisplays.renderingSize = &QueryScriptDisplayRenderingSize;
+    SetScriptDisplayQueries(scriptDisplays);
 }
 
 void InstallShellDeviceOptionsGLES()

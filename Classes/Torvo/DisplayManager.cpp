@@ -405,6 +405,27 @@ void QueryDisplayRenderingSize(const ak::Screen* screen, int32_t* width, int32_t
     *height = s != nullptr ? (int32_t)s->targetHeight : 0;
 }
 
+namespace
+{
+const ak::Screen* ScriptDisplayScreen(void* display)
+{
+    if (display != nullptr)
+        return static_cast<const ak::Screen*>(display);
+    DisplayConnection* main = g_DisplayManager != nullptr ? g_DisplayManager->mainDisplay() : nullptr;
+    return main != nullptr ? main->screen() : nullptr;
+}
+} // namespace
+
+void QueryScriptDisplaySystemSize(void* display, int32_t* width, int32_t* height)
+{
+    QueryDisplaySystemSize(ScriptDisplayScreen(display), width, height);
+}
+
+void QueryScriptDisplayRenderingSize(void* display, int32_t* width, int32_t* height)
+{
+    QueryDisplayRenderingSize(ScriptDisplayScreen(display), width, height);
+}
+
 gles::EAGLContext* MainDisplayContextGLES()
 {
     if (g_DisplayManager == nullptr || g_DisplayManager->mainDisplay() == nullptr)

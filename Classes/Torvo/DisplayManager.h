@@ -170,6 +170,10 @@ size_t QueryDisplayCount();
 bool QueryDisplayConnected(const ak::Screen* screen);
 void QueryDisplaySystemSize(const ak::Screen* screen, int32_t* width, int32_t* height);
 void QueryDisplayRenderingSize(const ak::Screen* screen, int32_t* width, int32_t* height);
+// The same for the script class Display, whose handle is the screen's address; a handle of 0 (the one
+// display the scripts' list starts with) names the main display.
+void QueryScriptDisplaySystemSize(void* display, int32_t* width, int32_t* height);
+void QueryScriptDisplayRenderingSize(void* display, int32_t* width, int32_t* height);
 void EnsureDisplaySurface(DisplayConnection* connection);
 gles::EAGLContext* MainDisplayContextGLES();
 void StartDisplaysFrame();

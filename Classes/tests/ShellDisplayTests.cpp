@@ -434,6 +434,27 @@ TEST_F(ShellDisplayTest, ExternalScreensConnectGetASurfaceWhenAskedAndDisconnect
     EXPECT_EQ(h, 720);
     ASSERT_NE(c->surface(), nullptr);
     EXPECT_NE(c->surfaceGLES()->systemFB, 0u);
+    // The script class Display names a screen by its address, and the main display by 0.
+    int32_t sw = 0, sh = 0;
+    QueryScriptDisplaySystemSize(external.get(), &sw, &sh);
+    EXPECT_EQ(sw, 1280);
+    EXPECT_EQ(sh, 720);
+    QueryScriptDisplayRenderingSize(external.get(), &sw, &sh);
+    EXPECT_EQ(sw, static_cast<int32_t>(c->surface()->targetWidth));
+    EXPECT_EQ(sh, static_cast<int32_t>(c->surface()->targetHeight));
+    DisplayConnection* main = manager.mainDisplay();
+    ASSERT_NE(main, nullptr);
+    window = std::make_shared<ak::Window>(ak::Rect{ak::Point{}, ak::Size{320, 480}});
+    view = std::make_shared<TorvoView>(ak::Rect{ak::Point{}, ak::Size{320, 480}}, 2.0);
+    window->AddSubview(view);
+    main->createWithWindowAndView(window, view);
+    main->initRendering();
+    ASSERT_NE(main->surface(), nullptr);
+    QueryScriptDisplaySystemSize(nullptr, &sw, &sh);
+    EXPECT_GT(sw, 0);
+    EXPECT_EQ(sw, static_cast<int32_t>(main->surface()->systemWidth));
+    EXPECT_EQ(sh, static_cast<int32_t>(main->surface()->systemHeight));
+    EXPECT_NE(sw, 1280);
     backend->RunFrames(2);
     EXPECT_EQ(QueryDisplayCount(), 1u);
     EXPECT_FALSE(QueryDisplayConnected(external.get()));

@@ -1,7 +1,8 @@
 // Native bodies of TorvoEngine.Graphics (meshes drawn now with the pass a script applied), TorvoEngine.GL
 // (immediate-mode primitives on the device, the orthographic load, the viewport, the three matrix stacks
 // and plug-in events), TorvoEngine.Gizmos (inert in the player), TorvoEngine.Gradient (the native gradient,
-// freed and nothing else by the finalizer) and TorvoEngine.Display (the screen's sizes).
+// freed and nothing else by the finalizer), TorvoEngine.RectOffset (its record of four offsets) and
+// TorvoEngine.Display (the sizes of the display a handle names, from the platform's display manager).
 #include <cmath>
 #include <cstring>
 
@@ -16,8 +17,11 @@
 #include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshDraw.h"
 #include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/bindings/DisplayQueries.h"
+#include "engine/player/bindings/GraphicsStateReset.h"
 #include "engine/player/bindings/ScriptPass.h"
 #include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/serialization/ScriptFieldValues.h"
 
 namespace
 {
@@ -80,7 +84,9 @@ void DrawMeshNow(TE::Mesh* mesh, TE::Matrix4x4* matrix, int32_t subMesh)
         return;
     }
     GfxDevice& device = GetGfxDevice();
+    // A new view starts a new world on the device, so the world in effect is kept too and set again last.
     const Matrix4x4f savedView = device.GetViewMatrix();
+    const Matrix4x4f savedWorld = device.GetWorldMatrix();
     RenderManager* manager = GetRenderManager();
     if (Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr)
         device.SetViewMatrix(camera->GetWorldToCameraMatrix());
@@ -88,6 +94,7 @@ void DrawMeshNow(TE::Mesh* mesh, TE::Matrix4x4* matrix, int32_t subMesh)
     std::memcpy(static_cast<void*>(&world), matrix, sizeof(world));
     DrawMeshWithMatrix(pass.channels, native, world, subMesh);
     device.SetViewMatrix(savedView);
+    device.SetWorldMatrix(savedWorld);
 }
 
 int32_t Primitive(int32_t mode)
@@ -154,14 +161,75 @@ void PopMatrix()
     device.SetWorldMatrix(world);
 }
 
-// Both extents of the screen the handle names (the player has one); 0 without a screen.
-void ScreenExtents(void*, int32_t* width, int32_t* height)
+// Handle receiver of RectOffset: its record, NullReferenceException "GetRef" without one.
+::RectOffset& Offsets(TE::RectOffset* self)
+{
+    if (self == nullptr || self->m_Ptr == nullptr) [[unlikely]]
+        Scripting::RaiseNullException("GetRef");
+    return *static_cast<::RectOffset*>(self->m_Ptr);
+}
+
+void RemoveOffsets(TE::RectOffset* self, TE::Rect* rect, TE::Rect* result)
+{
+    const ::RectOffset& o = Offsets(self);
+    const TE::Rect in = *rect;
+    result->x = in.x + static_cast<float>(o.left);
+    result->y = in.y + static_cast<float>(o.top);
+    result->width = in.width - static_cast<float>(o.left) - static_cast<float>(o.right);
+    result->height = in.height - static_cast<float>(o.top) - static_cast<float>(o.bottom);
+}
+
+ScriptDisplayQueries& DisplayQueries()
+{
+    static ScriptDisplayQueries queries;
+    return queries;
+}
+
+// Without the platform's display manager: the engine screen's extents for every handle; 0 without a screen.
+void ScreenExtents(int32_t* width, int32_t* height)
 {
     ScreenManager* screen = GetScreenManagerPtr();
     *width = screen != nullptr ? screen->GetWidth() : 0;
     *height = screen != nullptr ? screen->GetHeight() : 0;
 }
+
+void SystemExtents(void* display, int32_t* width, int32_t* height)
+{
+    if (auto query = DisplayQueries().systemSize)
+        query(display, width, height);
+    else
+        ScreenExtents(width, height);
+}
+
+void RenderingExtents(void* display, int32_t* width, int32_t* height)
+{
+    if (auto query = DisplayQueries().renderingSize)
+        query(display, width, height);
+    else
+        ScreenExtents(width, height);
+}
 } // namespace
+
+void GraphicsStateResetKeepMatrices()
+{
+    if (!IsGfxDevice())
+        return;
+    // The matrices are kept aside rather than on GL's stacks: a script with fifteen pushes outstanding
+    // would see the push refused and its own top popped and applied.
+    GfxDevice& device = GetGfxDevice();
+    const Matrix4x4f world = device.GetWorldMatrix();
+    const Matrix4x4f view = device.GetViewMatrix();
+    const Matrix4x4f projection = device.GetProjectionMatrix();
+    device.InvalidateState();
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(view);
+    device.SetWorldMatrix(world);
+}
+
+void SetScriptDisplayQueries(const ScriptDisplayQueries& queries)
+{
+    DisplayQueries() = queries;
+}
 
 namespace bindings
 {
@@ -208,8 +276,44 @@ void RegisterDrawingBindings()
             self->m_Ptr = nullptr;
         });
 
-    icall::Register<Id::Display_GetRenderingExtImpl>(&ScreenExtents);
-    icall::Register<Id::Display_GetSystemExtImpl>(&ScreenExtents);
+    // The record is the one script fields of RectOffset are stored from, so both read the same four values.
+    icall::Register<Id::RectOffset_Init>([](TE::RectOffset* self) { self->m_Ptr = new ::RectOffset(); });
+    // Also run by the finalizer: frees the record once; later calls on the object raise "GetRef".
+    icall::Register<Id::RectOffset_Cleanup>(
+        [](TE::RectOffset* self)
+        {
+            if (self == nullptr || self->m_Ptr == nullptr)
+                return;
+            delete static_cast<::RectOffset*>(self->m_Ptr);
+            self->m_Ptr = nullptr;
+        });
+    icall::Register<Id::RectOffset_get_left>([](TE::RectOffset* self) { return Offsets(self).left; });
+    icall::Register<Id::RectOffset_set_left>([](TE::RectOffset* self, int32_t v) { Offsets(self).left = v; });
+    icall::Register<Id::RectOffset_get_right>([](TE::RectOffset* self) { return Offsets(self).right; });
+    icall::Register<Id::RectOffset_set_right>([](TE::RectOffset* self, int32_t v)
+                                              { Offsets(self).right = v; });
+    icall::Register<Id::RectOffset_get_top>([](TE::RectOffset* self) { return Offsets(self).top; });
+    icall::Register<Id::RectOffset_set_top>([](TE::RectOffset* self, int32_t v) { Offsets(self).top = v; });
+    icall::Register<Id::RectOffset_get_bottom>([](TE::RectOffset* self) { return Offsets(self).bottom; });
+    icall::Register<Id::RectOffset_set_bottom>([](TE::RectOffset* self, int32_t v)
+                                               { Offsets(self).bottom = v; });
+    // Sums wrap as the 32-bit integers they are on the script side.
+    icall::Register<Id::RectOffset_get_horizontal>(
+        [](TE::RectOffset* self)
+        {
+            const ::RectOffset& o = Offsets(self);
+            return static_cast<int32_t>(static_cast<uint32_t>(o.left) + static_cast<uint32_t>(o.right));
+        });
+    icall::Register<Id::RectOffset_get_vertical>(
+        [](TE::RectOffset* self)
+        {
+            const ::RectOffset& o = Offsets(self);
+            return static_cast<int32_t>(static_cast<uint32_t>(o.top) + static_cast<uint32_t>(o.bottom));
+        });
+    icall::Register<Id::RectOffset_INTERNAL_CALL_Remove>(&RemoveOffsets);
+
+    icall::Register<Id::Display_GetRenderingExtImpl>(&RenderingExtents);
+    icall::Register<Id::Display_GetSystemExtImpl>(&SystemExtents);
     icall::Register<Id::Display_RelativeMouseAtImpl>(
         [](int32_t, int32_t, int32_t* x, int32_t* y)
         {

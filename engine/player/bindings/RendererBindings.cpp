@@ -349,7 +349,13 @@ void RegisterRendererBindings()
             return bindings::Result<TE::Shader>(mapper->FindShader(bindings::ToEngine(name)));
         });
     icall::Register<Id::Shader_PropertyToID>(
-        [](rt::String* name) { return ShaderLab::GetPropertyIndex(bindings::ToEngine(name).c_str()); });
+        [](rt::String* name)
+        {
+            // A null name has no property: -1, and no entry is made for an empty name.
+            if (name == nullptr)
+                return -1;
+            return ShaderLab::GetPropertyIndex(bindings::ToEngine(name).c_str());
+        });
     icall::Register<Id::Shader_get_isSupported>(
         [](TE::Shader* self) { return bindings::Receiver<::Shader>(self)->IsSupported(); });
 

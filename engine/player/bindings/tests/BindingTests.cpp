@@ -503,8 +503,7 @@ TEST(CoreBindingsLogging, InternalLogModesAndContext)
         icall::Call<icall::Id::DebugLogHandler_Internal_Log>(static_cast<LogType>(c.type), S(text.c_str()),
                                                              static_cast<TorvoEngine::Object*>(nullptr));
         const objects_test::LogCapture::Entry* entry = log.Find(text);
-        if (entry == nullptr)
-            continue; // script log types whose policy skips the provider are checked through the console
+        ASSERT_NE(entry, nullptr) << c.type;
         EXPECT_EQ(entry->mode, c.mode) << c.type;
         EXPECT_EQ(entry->instanceID, 0);
     }

@@ -112,7 +112,9 @@ void RegisterBindingsTestClasses()
     }
     ClassBuilder<Reparenter, TorvoEngine::MonoBehaviour>(game, "Game", "Reparenter")
         .method<&Reparenter::OnDisable>("OnDisable");
-    ClassBuilder<Reporter, TorvoEngine::MonoBehaviour>(game, "Game", "Reporter").method<&Reporter::Report>("Report");
+    ClassBuilder<Reporter, TorvoEngine::MonoBehaviour>(game, "Game", "Reporter")
+        .method<&Reporter::Report>("Report")
+        .method<&Reporter::ReportRendering>("ReportRendering");
     ClassBuilder<Notes, TorvoEngine::ScriptableObject>(game, "Game", "Notes").field("pages", &Notes::pages);
     ClassBuilder<LogListener>(game, "Game", "LogListener")
         .method<&LogListener::OnLog>("OnLog", MethodAttr::Public | MethodAttr::Static)

@@ -51,6 +51,13 @@ struct Reporter : TorvoEngine::MonoBehaviour
 {
     static inline TorvoEngine::TextAsset* s_text = nullptr;
     void Report();
+    // The rendering families on what the test made: a renderer, a material, a texture whose pixels are
+    // not readable and a mesh (a graphics device and one main-tagged camera exist).
+    static inline TorvoEngine::Renderer* s_renderer = nullptr;
+    static inline TorvoEngine::Material* s_material = nullptr;
+    static inline TorvoEngine::Texture2D* s_sealed = nullptr;
+    static inline TorvoEngine::Mesh* s_mesh = nullptr;
+    void ReportRendering();
 };
 
 // A script-data class with one stored field.

@@ -3,19 +3,24 @@
 // gradients whose finalizer frees the native gradient alone, and the display list the engine rebuilds.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "engine/scripting/Scripting.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GfxDeviceNull.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/bindings/DisplayQueries.h"
+#include "engine/player/bindings/GraphicsStateReset.h"
 #include "engine/player/bindings/ScriptPass.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
+#include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/shaders/Shader.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace drawing_binding_tests
@@ -115,6 +120,32 @@ TEST_F(DrawingBindingTest, LoadOrthoAndTheThreeMatrixStacks)
     }
 }
 
+TEST_F(DrawingBindingTest, AStateResetKeepsTheMatricesAndLeavesTheScriptStacksAlone)
+{
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    Matrix4x4f world(identity), view(identity), projection(identity);
+    world.Get(0, 3) = 5.0f;
+    view.Get(1, 3) = -2.0f;
+    projection.Get(2, 2) = 0.5f;
+    m_Device->SetProjectionMatrix(projection);
+    m_Device->SetViewMatrix(view);
+    m_Device->SetWorldMatrix(world);
+    m_Device->SetForceCullMode(2);
+
+    objects_test::LogCapture log;
+    for (int i = 0; i < 15; ++i) // the script's stacks are full
+        TE::GL::PushMatrix();
+    GraphicsStateResetKeepMatrices();
+    EXPECT_EQ(m_Device->GetForcedCullMode(), -1);
+    ExpectMatrix(m_Device->GetWorldMatrix(), world);
+    ExpectMatrix(m_Device->GetViewMatrix(), view);
+    ExpectMatrix(m_Device->GetProjectionMatrix(), projection);
+    for (int i = 0; i < 15; ++i)
+        TE::GL::PopMatrix();
+    EXPECT_TRUE(log.Entries().empty());
+    ExpectMatrix(m_Device->GetWorldMatrix(), world);
+}
+
 TEST_F(DrawingBindingTest, ViewportRectanglesAreRoundedToPixels)
 {
     struct Case
@@ -164,6 +195,56 @@ TEST_F(DrawingBindingTest, DrawMeshNowNeedsAPassAndGizmosDoNothing)
         DestroyObject(native);
 }
 
+TEST_F(DrawingBindingTest, AMeshDrawnNowAfterAPassKeepsTheMatricesInEffect)
+{
+    // The state a successful Material.SetPass leaves: its shader and the channels the pass reads.
+    ::Shader* shader = CreateObjectOfClass<::Shader>();
+    bindings::CurrentScriptPass().shaderID = shader->GetInstanceID();
+    bindings::CurrentScriptPass().channels.channelMask = 1u << kShaderChannelVertex;
+
+    TE::Mesh* mesh = rt::NewObject<TE::Mesh>();
+    auto* positions = rt::NewObject<rt::List<TE::Vector3>>();
+    const TE::Vector3 corners[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    for (const TE::Vector3& p : corners)
+        positions->Add(p);
+    mesh->SetVertices(positions);
+    mesh->set_subMeshCount(2);
+    rt::Array<int32_t>* first = rt::NewArray<int32_t>(3);
+    rt::Array<int32_t>* second = rt::NewArray<int32_t>(3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        (*first)[i] = i;
+        (*second)[i] = (i + 2) % 4;
+    }
+    mesh->SetTriangles(first, 0);
+    mesh->SetTriangles(second, 1);
+
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    Matrix4x4f world(identity), view(identity);
+    world.Get(0, 3) = 3.0f;
+    view.Get(1, 3) = 4.0f;
+    m_Device->SetViewMatrix(view);
+    m_Device->SetWorldMatrix(world);
+    objects_test::LogCapture log;
+    const TE::Matrix4x4 placed =
+        TE::Matrix4x4::TRS(TE::Vector3{7, 0, 0}, TE::Quaternion::get_identity(), TE::Vector3{1, 1, 1});
+    TE::Graphics::DrawMeshNow(mesh, placed); // every sub-mesh
+    TE::Graphics::Internal_DrawMeshNow2(mesh, placed, 1);
+    EXPECT_TRUE(log.Entries().empty());
+    ExpectMatrix(m_Device->GetViewMatrix(), view);
+    ExpectMatrix(m_Device->GetWorldMatrix(), world);
+
+    // The pass's shader was destroyed since: logged, and the matrices are not touched.
+    DestroyObject(shader);
+    m_Device->SetViewMatrix(identity);
+    m_Device->SetWorldMatrix(world);
+    TE::Graphics::DrawMeshNow(mesh, placed);
+    EXPECT_EQ(log.Count("DrawMesh requires material.SetPass before!"), 1u);
+    ExpectMatrix(m_Device->GetWorldMatrix(), world);
+    if (::Object* native = Scripting::GetCachedPtrFromScriptingWrapper(reinterpret_cast<ScriptingObjectPtr>(mesh)))
+        DestroyObject(native);
+}
+
 TEST_F(DrawingBindingTest, GradientFinalizerFreesTheNativeGradientOnce)
 {
     TE::Gradient* gradient = rt::NewObject<TE::Gradient>();
@@ -198,6 +279,105 @@ TEST_F(DrawingBindingTest, TheDisplayListIsRebuiltWithTheFirstAsMain)
     const TE::Vector3 relative = TE::Display::RelativeMouseAt(TE::Vector3{10, 20, 0});
     EXPECT_EQ(relative.x, 0.0f);
     EXPECT_EQ(relative.z, 0.0f);
+}
+
+// A display manager of two screens keyed by handle: 1 is 640 x 480 rendering at half size, 2 is 1920 x 1080.
+struct FakeDisplay
+{
+    intptr_t handle;
+    int32_t systemWidth, systemHeight, renderingWidth, renderingHeight;
+};
+const FakeDisplay kFakeDisplays[] = {{1, 640, 480, 320, 240}, {2, 1920, 1080, 1920, 1080}};
+std::vector<intptr_t> g_AskedDisplays;
+void FakeSize(void* display, int32_t* width, int32_t* height, bool rendering)
+{
+    g_AskedDisplays.push_back(reinterpret_cast<intptr_t>(display));
+    *width = *height = -1;
+    for (const FakeDisplay& d : kFakeDisplays)
+        if (d.handle == reinterpret_cast<intptr_t>(display))
+        {
+            *width = rendering ? d.renderingWidth : d.systemWidth;
+            *height = rendering ? d.renderingHeight : d.systemHeight;
+        }
+}
+
+TEST_F(DrawingBindingTest, EachDisplayAsksThePlatformForTheSizesOfItsOwnHandle)
+{
+    ScriptDisplayQueries queries;
+    queries.systemSize = [](void* d, int32_t* w, int32_t* h) { FakeSize(d, w, h, false); };
+    queries.renderingSize = [](void* d, int32_t* w, int32_t* h) { FakeSize(d, w, h, true); };
+    SetScriptDisplayQueries(queries);
+    g_AskedDisplays.clear();
+    rt::Array<void*>* handles = rt::NewArray<void*>(2);
+    (*handles)[0] = reinterpret_cast<void*>(intptr_t{2});
+    (*handles)[1] = reinterpret_cast<void*>(intptr_t{1});
+    TE::Display::RecreateDisplayList(handles);
+    TE::Display* first = (*TE::Display::displays)[0];
+    TE::Display* second = (*TE::Display::displays)[1];
+    EXPECT_EQ(first->get_systemWidth(), 1920);
+    EXPECT_EQ(second->get_systemWidth(), 640);
+    EXPECT_EQ(second->get_systemHeight(), 480);
+    EXPECT_EQ(second->get_renderingWidth(), 320);
+    EXPECT_EQ(second->get_renderingHeight(), 240);
+    EXPECT_EQ(g_AskedDisplays, (std::vector<intptr_t>{2, 1, 1, 1, 1}));
+    SetScriptDisplayQueries(ScriptDisplayQueries{});
+    // Without the platform's queries every display answers the engine screen's size (none here: 0).
+    EXPECT_EQ(second->get_systemWidth(), 0);
+    EXPECT_EQ(g_AskedDisplays.size(), 5u);
+}
+
+TEST_F(DrawingBindingTest, RectOffsetsKeepFourValuesAndShrinkRectangles)
+{
+    TE::RectOffset* fresh = rt::NewObject<TE::RectOffset>();
+    ASSERT_NE(fresh->m_Ptr, nullptr);
+    EXPECT_EQ(fresh->get_left() | fresh->get_right() | fresh->get_top() | fresh->get_bottom(), 0);
+
+    struct Case
+    {
+        int32_t left, right, top, bottom;
+        TE::Rect in, out;
+        int32_t horizontal, vertical;
+    } cases[] = {
+        {5, 10, 2, 3, {0, 0, 100, 50}, {5, 2, 85, 45}, 15, 5},
+        {-4, 0, 0, -6, {10, 20, 30, 40}, {6, 20, 34, 46}, -4, -6},
+        {60, 60, 0, 0, {0, 0, 100, 10}, {60, 0, -20, 10}, 120, 0}, // wider than the rectangle: negative width
+        {INT32_MAX, 1, 0, 0, {0, 0, 1, 1}, {2147483648.0f, 0, 1 - 2147483648.0f, 1}, INT32_MIN, 0},
+    };
+    for (const Case& c : cases)
+    {
+        TE::RectOffset* o = rt::NewObject<TE::RectOffset>(c.left, c.right, c.top, c.bottom);
+        const TE::Rect r = o->Remove(c.in);
+        EXPECT_EQ(r.x, c.out.x) << c.left;
+        EXPECT_EQ(r.y, c.out.y) << c.left;
+        EXPECT_EQ(r.width, c.out.width) << c.left;
+        EXPECT_EQ(r.height, c.out.height) << c.left;
+        EXPECT_EQ(o->get_horizontal(), c.horizontal) << c.left;
+        EXPECT_EQ(o->get_vertical(), c.vertical) << c.left;
+        EXPECT_EQ(o->get_bottom(), c.bottom);
+    }
+
+    // The finalizer frees the record once; the object then has none and every call raises "GetRef".
+    TE::RectOffset* gone = rt::NewObject<TE::RectOffset>(1, 2, 3, 4);
+    gone->Finalize();
+    EXPECT_EQ(gone->m_Ptr, nullptr);
+    gone->Finalize();
+    for (auto call :
+         std::initializer_list<void (*)(TE::RectOffset*)>{
+             [](TE::RectOffset* o) { o->get_left(); }, [](TE::RectOffset* o) { o->set_top(1); },
+             [](TE::RectOffset* o) { o->get_vertical(); }, [](TE::RectOffset* o) { o->Remove(TE::Rect{}); }})
+        EXPECT_EQ(Raised([&] { call(gone); }), "NullReferenceException: GetRef");
+    EXPECT_EQ(Raised([] { TE::icall::Call<TE::icall::Id::RectOffset_get_horizontal>(nullptr); }),
+              "NullReferenceException: GetRef");
+
+    // A style's record is the style's: the finalizer of its view leaves it.
+    TE::RectOffset* view = rt::NewObject<TE::RectOffset>(7, 0, 0, 0);
+    void* record = view->m_Ptr;
+    view->m_SourceStyle = fresh;
+    view->Finalize();
+    EXPECT_EQ(view->m_Ptr, record);
+    EXPECT_EQ(view->get_left(), 7);
+    view->m_SourceStyle = nullptr;
+    view->Finalize();
 }
 
 std::vector<int32_t> g_Delivered;

@@ -5,13 +5,23 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/camera/Camera.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/meshes/Renderer.h"
+#include "engine/objects/AddComponent.h"
 #include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
 #include "engine/player/ResourceManager.h"
 #include "engine/scripting/Scripting.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/TextAsset.h"
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/ReferenceXorshift.h"
 
@@ -109,5 +119,76 @@ TEST(LandedBodies, AGameComponentsLogOfEveryAnswerEqualsTheStoredText)
     EXPECT_EQ(log.substr(0, expectedRandom.size()), expectedRandom);
 
     EXPECT_EQ(log, kStoredLog);
+}
+const char kStoredRenderingLog[] = R"(Matrix stack empty
+Matrix stack empty
+Matrix stack empty
+Matrix stack full depth reached
+Matrix stack full depth reached
+Matrix stack full depth reached
+GL.Begin(2): TorvoException: Invalid mode for GL.Begin
+viewport of (10.4, 20.6, 100.3, 50.2): 10 21 101 50
+Mesh.vertices is too large. A mesh may not have more than 65000 vertices.
+mesh vertices after 65,536 positions 0
+materials after set_material on three slots 3, slot 0 set
+sorting order 40000 reads back -25536
+pixels of TorvoException: Texture 'Sealed' is not readable, the texture memory can not be accessed from scripts. You can make the texture readable in the Texture Import Settings.
+rect offset (5, 10, 2, 3) removed from (0, 0, 100, 50): 5 2 85 45
+main camera Lead
+)";
+
+TEST(LandedBodies, TheRenderingFamiliesAnswersEqualTheStoredText)
+{
+    rt::Frame frame;
+    GfxDevice* device = CreateNullGfxDevice();
+    SetGfxDevice(device);
+    std::vector<int32_t> made;
+    auto keep = [&](::Object* object) { made.push_back(object->GetInstanceID()); };
+
+    static const char* const kRendererParts[] = {"Transform", "MeshRenderer", nullptr};
+    ::GameObject* shape = CreateGameObject("Shape", kRendererParts);
+    keep(shape);
+    bindtest::Reporter::s_renderer =
+        reinterpret_cast<TE::Renderer*>(Scripting::GetOrCreateScriptingObject(shape->QueryComponent<::Renderer>()));
+    auto* material = rt::NewObject<TE::Material>(static_cast<TE::Shader*>(nullptr));
+    keep(Native(material));
+    bindtest::Reporter::s_material = material;
+    auto* sealed = rt::NewObject<TE::Texture2D>(2, 2);
+    keep(Native(sealed));
+    Native(sealed)->SetName("Sealed");
+    sealed->Apply(false, true); // the pixels leave memory
+    bindtest::Reporter::s_sealed = sealed;
+    auto* mesh = rt::NewObject<TE::Mesh>();
+    keep(Native(mesh));
+    bindtest::Reporter::s_mesh = mesh;
+    static const char* const kCameraParts[] = {"Transform", "Camera", nullptr};
+    keep(CreateGameObject("Side", kCameraParts));
+    ::GameObject* lead = CreateGameObject("Lead", kCameraParts);
+    lead->SetTag(5); // the main-camera tag
+    keep(lead);
+    lead->QueryComponent<::Camera>()->SetName("Lead");
+
+    auto* go = rt::NewObject<TE::GameObject>(rt::StringNew("Reporter"));
+    keep(Native(go));
+    auto* reporter = go->AddComponent<bindtest::Reporter>();
+    ASSERT_NE(reporter, nullptr);
+    std::string log;
+    {
+        objects_test::LogCapture capture;
+        reporter->ReportRendering();
+        for (const auto& entry : capture.Entries())
+            log += entry.message + "\n";
+    }
+    bindtest::Reporter::s_renderer = nullptr;
+    bindtest::Reporter::s_material = nullptr;
+    bindtest::Reporter::s_sealed = nullptr;
+    bindtest::Reporter::s_mesh = nullptr;
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        if (::Object* object = ::Object::IDToPointer(*it))
+            DestroyObject(object);
+    SetGfxDevice(nullptr);
+    delete device;
+
+    EXPECT_EQ(log, kStoredRenderingLog);
 }
 } // namespace landed_bodies_tests

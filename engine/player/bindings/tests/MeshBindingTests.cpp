@@ -243,6 +243,74 @@ TEST_F(MeshBindingTest, AMeshWithoutScriptAccessLogsAndAnswersEmptyArrays)
     EXPECT_FALSE(Native(mesh)->GetSharedData().vertexData.HasChannel(kShaderChannelNormal));
 }
 
+TEST_F(MeshBindingTest, CombinedMeshesTakeTheirMatricesAndOneSubMeshWhenMerged)
+{
+    TE::Mesh* a = MakeQuad();
+    TE::Mesh* b = MakeQuad();
+    rt::Array<TE::CombineInstance>* parts = rt::NewArray<TE::CombineInstance>(2);
+    (*parts)[0].set_mesh(a);
+    (*parts)[0].set_transform(TE::Matrix4x4::get_identity());
+    (*parts)[1].set_mesh(b);
+    (*parts)[1].set_transform(
+        TE::Matrix4x4::TRS(TE::Vector3{10, 0, 0}, TE::Quaternion::get_identity(), TE::Vector3{1, 1, 1}));
+    TE::Mesh* merged = MakeMesh();
+    merged->CombineMeshes(parts, true, true);
+    EXPECT_EQ(merged->get_vertexCount(), 8);
+    EXPECT_EQ(merged->get_subMeshCount(), 1);
+    rt::Array<TE::Vector3>* vertices = merged->get_vertices();
+    ASSERT_EQ(vertices->Length(), 8);
+    EXPECT_EQ((*vertices)[1].x, 1.0f);
+    EXPECT_EQ((*vertices)[5].x, 11.0f);
+    EXPECT_EQ(Ints(merged->get_triangles()), (std::vector<int32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+
+    TE::Mesh* separate = MakeMesh();
+    separate->CombineMeshes(parts, false, false);
+    EXPECT_EQ(separate->get_subMeshCount(), 2);
+    EXPECT_EQ((*separate->get_vertices())[5].x, 1.0f); // matrices not applied
+}
+
+TEST_F(MeshBindingTest, BoneWeightsBindPosesAndUploadsFollowTheMesh)
+{
+    TE::Mesh* mesh = MakeQuad();
+    ::Mesh* native = Native(mesh);
+    objects_test::LogCapture log;
+    mesh->set_boneWeights(rt::NewArray<TE::BoneWeight>(3)); // not one per vertex
+    EXPECT_EQ(log.CountExact("Mesh.boneWeights is out of bounds. The supplied array needs to be the same size as "
+                             "the Mesh.vertices array."),
+              1u);
+    EXPECT_TRUE(native->GetSharedData().m_Skin.empty());
+    rt::Array<TE::BoneWeight>* weights = rt::NewArray<TE::BoneWeight>(4);
+    for (TE::BoneWeight& w : *weights)
+        w.set_weight0(1.0f);
+    mesh->set_boneWeights(weights);
+    EXPECT_EQ(native->GetSharedData().m_Skin.size(), 4u);
+    mesh->set_boneWeights(rt::NewArray<TE::BoneWeight>(0)); // an empty array removes them
+    EXPECT_TRUE(native->GetSharedData().m_Skin.empty());
+    rt::Array<TE::Matrix4x4>* poses = rt::NewArray<TE::Matrix4x4>(2);
+    (*poses)[1] = TE::Matrix4x4::get_identity();
+    mesh->set_bindposes(poses);
+    EXPECT_EQ(native->GetSharedData().m_BindPose.size(), 2u);
+
+    EXPECT_FALSE(TE::icall::Call<TE::icall::Id::Mesh_HasChannel>(mesh, -1));
+    EXPECT_TRUE(TE::icall::Call<TE::icall::Id::Mesh_HasChannel>(mesh, 0));
+    // Never raises: a destroyed or missing receiver logs with no object.
+    TE::icall::Call<TE::icall::Id::Mesh_PrintErrorBadSubmeshIndexTriangles>(nullptr);
+    ASSERT_FALSE(log.Entries().empty());
+    EXPECT_EQ(log.Entries().back().instanceID, 0);
+    TE::icall::Call<TE::icall::Id::Mesh_PrintErrorBadSubmeshIndexIndices>(mesh);
+    EXPECT_EQ(log.Entries().back().instanceID, native->GetInstanceID());
+
+    // Without read access neither marks dynamic nor uploads; with it the upload can end the access.
+    native->m_IsReadable = false;
+    mesh->MarkDynamic();
+    EXPECT_EQ(native->GetMeshFlags() & kMeshDynamic, 0);
+    native->m_IsReadable = true;
+    mesh->MarkDynamic();
+    EXPECT_NE(native->GetMeshFlags() & kMeshDynamic, 0);
+    mesh->UploadMeshData(true);
+    EXPECT_FALSE(mesh->get_canAccess());
+}
+
 TEST_F(MeshBindingTest, RecalculatedNormalsFaceTheWindingSide)
 {
     TE::Mesh* mesh = MakeQuad();

@@ -9,13 +9,14 @@
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/tests/support/LogCapture.h"
+#include "engine/player/bindings/ScriptPass.h"
+#include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "engine/scripting/ScriptingObjectWrapper.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/Material.h"
 #include "engine/shaders/ShaderPropertySheet.h"
 #include "engine/textures/Texture2D.h"
-#include "engine/player/bindings/tests/BindingsTestSupport.h"
 #include "platform/runtime/ClassBuilder.h"
 
 namespace renderer_binding_tests
@@ -204,6 +205,8 @@ TEST_F(RendererBindingTest, MaterialRefusalsAreLogged)
 {
     TE::Material* material = MakeMaterial("Checked");
     objects_test::LogCapture log;
+    // A refused pass leaves what immediate drawing reads as it was.
+    bindings::CurrentScriptPass().shaderID = 77;
     const int32_t passes = material->get_passCount();
     EXPECT_FALSE(material->SetPass(passes));
     EXPECT_EQ(log.CountExact("Trying to access pass " + std::to_string(passes) +
@@ -211,6 +214,8 @@ TEST_F(RendererBindingTest, MaterialRefusalsAreLogged)
                              " valid passes."),
               1u);
     EXPECT_FALSE(material->SetPass(-1));
+    EXPECT_EQ(bindings::CurrentScriptPass().shaderID, 77);
+    bindings::CurrentScriptPass() = bindings::ScriptPassState{};
     material->set_color(TE::Color{1, 0, 0, 1});
     material->CopyPropertiesFromMaterial(nullptr);
     EXPECT_EQ(log.CountExact("Trying to copy properties from null material."), 1u);
@@ -218,5 +223,18 @@ TEST_F(RendererBindingTest, MaterialRefusalsAreLogged)
     EXPECT_EQ(TE::Shader::Find(S("No Such Shader")), nullptr);
     material->set_renderQueue(2450);
     EXPECT_EQ(material->get_renderQueue(), 2450);
+    // A negative custom queue answers the shader's; without a shader, the default shader's geometry queue.
+    material->set_renderQueue(-1);
+    EXPECT_EQ(material->get_renderQueue(), 2000);
+}
+
+TEST(ShaderPropertyIDs, ANullNameHasNoIDAndANameKeepsItsID)
+{
+    rt::Frame frame;
+    EXPECT_EQ(TE::Shader::PropertyToID(nullptr), -1);
+    const int32_t id = TE::Shader::PropertyToID(S("_BindingProbe"));
+    EXPECT_NE(id, -1);
+    EXPECT_EQ(TE::Shader::PropertyToID(S("_BindingProbe")), id);
+    EXPECT_NE(TE::Shader::PropertyToID(S("_BindingProbe2")), id);
 }
 } // namespace renderer_binding_tests

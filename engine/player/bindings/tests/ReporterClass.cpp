@@ -9,6 +9,11 @@
 #include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Random.h"
 #include "engine/scripting/api/math/Vector2.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Drawing.h"
+#include "engine/scripting/api/rendering/Mesh.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "engine/gfx/GfxDevice.h"
 #include "engine/player/bindings/tests/BindingsTestClasses.h"
 #include "engine/player/bindings/tests/BindingsTestSupport.h"
 
@@ -105,5 +110,52 @@ void Reporter::Report()
         }
         Line("text asset bytes %s", hex.c_str());
     }
+}
+
+void Reporter::ReportRendering()
+{
+    rt::Frame frame;
+    // GL's matrix stacks: a pop at start, then sixteen pushes (one too many); each stack logs once.
+    Call<Id::GL_PopMatrix>();
+    for (int i = 0; i < 16; ++i)
+        Call<Id::GL_PushMatrix>();
+    for (int i = 0; i < 15; ++i)
+        Call<Id::GL_PopMatrix>();
+    Line("GL.Begin(2): %s", Raised([] { Call<Id::GL_BeginInternal>(2); }).c_str());
+    Rect pixels{10.4f, 20.6f, 100.3f, 50.2f};
+    Call<Id::GL_INTERNAL_CALL_Viewport>(&pixels);
+    const RectInt viewport = GetGfxDevice().GetViewport();
+    Line("viewport of (10.4, 20.6, 100.3, 50.2): %d %d %d %d", viewport.x, viewport.y, viewport.width,
+         viewport.height);
+
+    // Meshes: one position past the index limit is refused and nothing is stored.
+    rt::Array<Vector3>* positions = rt::NewArray<Vector3>(65536);
+    Call<Id::Mesh_SetArrayForChannelImpl>(s_mesh, 0, 0, 3, positions, positions->Length());
+    Line("mesh vertices after 65,536 positions %d", Call<Id::Mesh_get_vertexCount>(s_mesh));
+
+    // Renderers: a slot-0 material on three slots keeps three; sorting orders keep sixteen signed bits.
+    rt::Array<Material*>* three = rt::NewArray<Material*>(3);
+    Call<Id::Renderer_set_sharedMaterials>(s_renderer, three);
+    Call<Id::Renderer_set_material>(s_renderer, s_material);
+    rt::Array<Material*>* slots = Call<Id::Renderer_get_sharedMaterials>(s_renderer);
+    Line("materials after set_material on three slots %d, slot 0 %s", slots->Length(),
+         (*slots)[0] == s_material ? "set" : "not set");
+    Call<Id::Renderer_set_sortingOrder>(s_renderer, 40000);
+    Line("sorting order 40000 reads back %d", Call<Id::Renderer_get_sortingOrder>(s_renderer));
+
+    // Textures: pixels of a texture that is not readable are refused with its name.
+    Line("pixels of %s",
+         Raised([] { Call<Id::Texture2D_GetPixels>(s_sealed, 0, 0, 1, 1, 0); }).c_str());
+
+    // Rect offsets shrink a rectangle.
+    auto* offsets = rt::NewObject<RectOffset>(5, 10, 2, 3);
+    Rect in{0, 0, 100, 50}, out{};
+    Call<Id::RectOffset_INTERNAL_CALL_Remove>(offsets, &in, &out);
+    Line("rect offset (5, 10, 2, 3) removed from (0, 0, 100, 50): %.0f %.0f %.0f %.0f", out.x, out.y,
+         out.width, out.height);
+
+    // Cameras: the main-tagged one of the active list.
+    Camera* main = Call<Id::Camera_get_main>();
+    Line("main camera %s", main != nullptr ? rt::StringToUtf8(Call<Id::Object_get_name>(main)).c_str() : "none");
 }
 } // namespace bindtest

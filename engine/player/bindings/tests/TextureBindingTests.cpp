@@ -93,6 +93,29 @@ TEST_F(TextureBindingTest, PixelsOfAnUnreadableTextureAreRefusedWithItsName)
     EXPECT_EQ(Raised([&] { texture->Apply(); }), message);
 }
 
+size_t LiveTextureCount()
+{
+    dynamic_array<int32_t> ids;
+    ::Object::FindObjectIdsOfType(Texture2D::kClassID, ids, false);
+    return ids.size();
+}
+
+TEST_F(TextureBindingTest, ASizeTheDeviceCannotHoldRaisesAndLeavesNoTexture)
+{
+    const size_t before = LiveTextureCount();
+    struct Case
+    {
+        int32_t width, height, format;
+    } cases[] = {{20000, 4, 5}, {4, 20000, 5}, {0, 4, 5}, {4, -1, 5}, {4, 4, 9999}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Raised([&] { rt::NewObject<TE::Texture2D>(c.width, c.height, c.format, false); }),
+                  "TorvoException: Failed to create texture because of invalid parameters.")
+            << c.width << " x " << c.height;
+        EXPECT_EQ(LiveTextureCount(), before) << c.width << " x " << c.height;
+    }
+}
+
 TEST_F(TextureBindingTest, PngBytesDecodeIntoTheTexture)
 {
     const uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};

@@ -149,6 +149,7 @@ struct CullingGroup;
 struct LineRenderer;
 struct MaterialPropertyBlock;
 struct Vector4;
+struct RectOffset;
 namespace Rendering
 {
 enum class ShadowCastingMode : int32_t;

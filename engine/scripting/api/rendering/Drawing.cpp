@@ -115,6 +115,74 @@ void Gradient::Finalize()
     Call<Id::Gradient_Cleanup>(this);
 }
 
+// --- RectOffset -----------------------------------------------------------------------------------------------
+
+void RectOffset::Ctor()
+{
+    m_SourceStyle = nullptr;
+    Call<Id::RectOffset_Init>(this);
+}
+void RectOffset::Ctor(int32_t left, int32_t right, int32_t top, int32_t bottom)
+{
+    Ctor();
+    set_left(left);
+    set_right(right);
+    set_top(top);
+    set_bottom(bottom);
+}
+void RectOffset::Finalize()
+{
+    // A style's record is freed with its style.
+    if (m_SourceStyle == nullptr)
+        Call<Id::RectOffset_Cleanup>(this);
+}
+int32_t RectOffset::get_left()
+{
+    return Call<Id::RectOffset_get_left>(this);
+}
+void RectOffset::set_left(int32_t value)
+{
+    Call<Id::RectOffset_set_left>(this, value);
+}
+int32_t RectOffset::get_right()
+{
+    return Call<Id::RectOffset_get_right>(this);
+}
+void RectOffset::set_right(int32_t value)
+{
+    Call<Id::RectOffset_set_right>(this, value);
+}
+int32_t RectOffset::get_top()
+{
+    return Call<Id::RectOffset_get_top>(this);
+}
+void RectOffset::set_top(int32_t value)
+{
+    Call<Id::RectOffset_set_top>(this, value);
+}
+int32_t RectOffset::get_bottom()
+{
+    return Call<Id::RectOffset_get_bottom>(this);
+}
+void RectOffset::set_bottom(int32_t value)
+{
+    Call<Id::RectOffset_set_bottom>(this, value);
+}
+int32_t RectOffset::get_horizontal()
+{
+    return Call<Id::RectOffset_get_horizontal>(this);
+}
+int32_t RectOffset::get_vertical()
+{
+    return Call<Id::RectOffset_get_vertical>(this);
+}
+Rect RectOffset::Remove(Rect rect)
+{
+    Rect result{};
+    Call<Id::RectOffset_INTERNAL_CALL_Remove>(this, &rect, &result);
+    return result;
+}
+
 // --- Display --------------------------------------------------------------------------------------------------
 
 void Display::StaticCtor()
@@ -270,6 +338,24 @@ void RegisterDrawingClasses(rt::Image* image)
         .field("m_Ptr", &Gradient::m_Ptr, FieldAttr::Private)
         .constructor<&Gradient::Ctor>()
         .finalizer<&Gradient::Finalize>();
+    using O = RectOffset;
+    ClassBuilder<O>(image, ns, "RectOffset", TypeAttr::Public | TypeAttr::Sealed)
+        .field("m_Ptr", &O::m_Ptr, FieldAttr::Private)
+        .field("m_SourceStyle", &O::m_SourceStyle, FieldAttr::Private)
+        .constructor<static_cast<void (O::*)()>(&O::Ctor)>()
+        .constructor<static_cast<void (O::*)(int32_t, int32_t, int32_t, int32_t)>(&O::Ctor)>()
+        .finalizer<&O::Finalize>()
+        .method<&O::get_left>("get_left")
+        .method<&O::set_left>("set_left")
+        .method<&O::get_right>("get_right")
+        .method<&O::set_right>("set_right")
+        .method<&O::get_top>("get_top")
+        .method<&O::set_top>("set_top")
+        .method<&O::get_bottom>("get_bottom")
+        .method<&O::set_bottom>("set_bottom")
+        .method<&O::get_horizontal>("get_horizontal")
+        .method<&O::get_vertical>("get_vertical")
+        .method<&O::Remove>("Remove");
     using D = Display;
     ClassBuilder<D>(image, ns, "Display", TypeAttr::Public)
         .field("nativeDisplay", &D::nativeDisplay, FieldAttr::Private)

@@ -1,6 +1,7 @@
 // Drawing outside the renderer components and the display list: TorvoEngine.Graphics (meshes now, GUI
 // textures, blits), TorvoEngine.GL (immediate-mode primitives, the matrix stack, plug-in events),
 // TorvoEngine.Gizmos (debug shapes, inert in the player), TorvoEngine.Gradient (a native colour gradient),
+// TorvoEngine.RectOffset (four offsets in a native record),
 // TorvoEngine.Display (rebuilt and announced by the engine by name), TorvoEngine.CullingGroup (visibility
 // events delivered by name) and TorvoEngine.LineRenderer.
 #pragma once
@@ -78,6 +79,30 @@ struct Gradient : rt::Object
 
     void Ctor();
     void Finalize();
+};
+
+// Four offsets (left, right, top, bottom) in a native record. A record the script made (no source style) is
+// freed by the finalizer; a style's record belongs to the style.
+struct RectOffset : rt::Object
+{
+    void* m_Ptr;
+    rt::Object* m_SourceStyle; // the style that owns the record, or null
+
+    void Ctor();
+    void Ctor(int32_t left, int32_t right, int32_t top, int32_t bottom);
+    void Finalize();
+    int32_t get_left();
+    void set_left(int32_t value);
+    int32_t get_right();
+    void set_right(int32_t value);
+    int32_t get_top();
+    void set_top(int32_t value);
+    int32_t get_bottom();
+    void set_bottom(int32_t value);
+    int32_t get_horizontal();
+    int32_t get_vertical();
+    // The rectangle shrunk by the offsets.
+    Rect Remove(Rect rect);
 };
 
 struct DisplaysUpdatedDelegate : rt::TypedDelegate<void()>
