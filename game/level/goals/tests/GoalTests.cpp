@@ -1,0 +1,479 @@
+// The level goal and its helpers on the game's test engine: which entering parts complete the goal
+// (attached to the driver, linked to the required part, or travelling with it in its group within
+// 2.5 units), completion once, the knocked-away object, the localised texts of text meshes and the
+// filler that must survive stray braces in a translation, and the direction-flag tables.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameProgress.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/level/LevelGameMode.h"
+#include "game/level/LevelManager.h"
+#include "game/level/PropController.h"
+#include "game/level/goals/GoalTrigger.h"
+#include "game/level/goals/LevelHelpers.h"
+#include "game/ui/LocalizationManager.h"
+#include "game/ui/TextMeshHelper.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "game/vehicle/parts/PartStubs.h"
+
+namespace goal_tests
+{
+using namespace TorvoEngine;
+using TorvoEngine::icall::Id;
+using TorvoEngine::icall::Register;
+
+struct MeshState
+{
+    std::string text;
+    float size = 1.0f;
+    float spacing = 1.0f;
+};
+std::map<gametest::NativeObject*, MeshState> g_meshes;
+std::map<gametest::NativeObject*, bool> g_enabled;
+std::map<gametest::NativeObject*, bool> g_kinematic;
+std::vector<ObjectTriggeredEvent> g_goals;
+void OnGoal(ObjectTriggeredEvent e)
+{
+    g_goals.push_back(e);
+}
+
+MeshState& MeshOf(TextMesh* mesh)
+{
+    return g_meshes[gametest::NativeOf(mesh)];
+}
+
+std::vector<std::pair<const char*, const void*>> g_overridden;
+template <Id I> void Override(TorvoEngine::icall::FnPtr<I> body)
+{
+    const char* name = TorvoEngine::icall::Traits<I>::kName;
+    g_overridden.push_back({name, rt::LookupInternalCall(name)});
+    Register<I>(body);
+    TorvoEngine::icall::g_slots[static_cast<int>(I)].store(nullptr);
+}
+void RestoreBodies()
+{
+    for (auto it = g_overridden.rbegin(); it != g_overridden.rend(); ++it)
+        if (it->second != nullptr)
+            rt::RegisterInternalCall(it->first, it->second);
+    g_overridden.clear();
+    for (auto& slot : TorvoEngine::icall::g_slots)
+        slot.store(nullptr);
+}
+
+void RegisterGoalBodies()
+{
+    // The test engine's own bodies first: suites before this one may have replaced some of them.
+    gametest::RegisterTestBodies();
+    for (auto& slot : TorvoEngine::icall::g_slots)
+        slot.store(nullptr);
+    Override<Id::TextMesh_get_text>([](TextMesh* m) -> rt::String* { return rt::StringNew(MeshOf(m).text.c_str()); });
+    Override<Id::TextMesh_set_text>([](TextMesh* m, rt::String* t) { MeshOf(m).text = rt::StringToUtf8(t); });
+    Override<Id::TextMesh_get_characterSize>([](TextMesh* m) -> float { return MeshOf(m).size; });
+    Override<Id::TextMesh_set_characterSize>([](TextMesh* m, float v) { MeshOf(m).size = v; });
+    Override<Id::TextMesh_get_lineSpacing>([](TextMesh* m) -> float { return MeshOf(m).spacing; });
+    Override<Id::TextMesh_set_lineSpacing>([](TextMesh* m, float v) { MeshOf(m).spacing = v; });
+    Override<Id::GameObject_SendMessageUpwards>([](GameObject*, rt::String*, rt::Object*, SendMessageOptions) {});
+    Override<Id::Behaviour_set_enabled>([](Behaviour* b, bool on) { g_enabled[gametest::NativeOf(b)] = on; });
+    Override<Id::Collider_set_enabled>([](Collider* c, int32_t on) { g_enabled[gametest::NativeOf(c)] = on != 0; });
+    Override<Id::GameObject_get_tag>([](GameObject* g) -> rt::String*
+                                     { return rt::StringNew(gametest::NativeOf(g)->tag.c_str()); });
+    Override<Id::Transform_INTERNAL_set_localPosition>(
+        [](Transform* t, Vector3* v) { gametest::NativeOf(t->get_gameObject())->position = *v; });
+    Override<Id::Application_get_isPlaying>([]() -> bool { return true; });
+    Override<Id::Debug_get_isDebugBuild>([]() -> bool { return false; });
+    Override<Id::LayerMask_NameToLayer>([](rt::String*) -> int32_t { return 8; });
+    Override<Id::GameObject_set_layer>([](GameObject*, int32_t) {});
+    Override<Id::Transform_INTERNAL_set_localRotation>([](Transform*, Quaternion*) {});
+    Override<Id::Quaternion_INTERNAL_CALL_AngleAxis>([](float, Vector3*, Quaternion* out)
+                                                     { *out = Quaternion{0, 0, 0, 1}; });
+    Override<Id::Rigidbody_set_isKinematic>([](Rigidbody* r, int32_t on) { g_kinematic[gametest::NativeOf(r)] = on; });
+}
+
+class GoalTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        try
+        {
+            Prepare();
+        }
+        catch (const rt::ManagedException& e)
+        {
+            FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+        }
+    }
+    void Prepare()
+    {
+        gametest::FreshProgressFolder();
+        RegisterGoalBodies();
+        g_meshes.clear();
+        g_enabled.clear();
+        g_kinematic.clear();
+        g_goals.clear();
+        gametest::LogLines().clear();
+        EventManager::AddListener<ObjectTriggeredEvent>(EventManager::Handler<ObjectTriggeredEvent, &OnGoal>(nullptr));
+        m_progress = gametest::Create<GameProgress>();
+        m_progress->Awake();
+        m_level = gametest::Create<LevelManager>();
+        m_mode = rt::NewObject<LevelGameMode>();
+        m_level->m_gameMode = m_mode;
+        m_mode->Initialize(m_level);
+        m_running = gametest::Create<Contraption>();
+        m_running->Awake();
+        m_mode->m_contraptionRunning = m_running;
+        m_goal = gametest::Create<GoalTrigger>();
+        m_goal->m_levelManager = m_level;
+    }
+    void TearDown() override
+    {
+        EventManager::RemoveListener<ObjectTriggeredEvent>(EventManager::Handler<ObjectTriggeredEvent, &OnGoal>(nullptr));
+        m_mode->Shutdown();
+        m_progress->OnDestroy();
+        gametest::ResetEngine();
+        RestoreBodies();
+    }
+    BasePart* Put(int32_t x, int32_t y, int32_t type)
+    {
+        auto* part = gametest::Create<BasePart>();
+        part->m_partType = type;
+        part->m_connectionRule = 1;
+        EXPECT_EQ(m_running->PlacePart(x, y, part, false), nullptr);
+        At(part, static_cast<float>(x), static_cast<float>(y));
+        return part;
+    }
+    // Runs a step and reports a script exception by its class and message.
+    template <class F> static void Checked(F step)
+    {
+        try
+        {
+            step();
+        }
+        catch (const rt::ManagedException& e)
+        {
+            FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+        }
+    }
+    static void At(Component* c, float x, float y) { gametest::NativeOf(c->get_gameObject())->position = {x, y, 0}; }
+    void Join(BasePart* a, BasePart* b)
+    {
+        m_running->m_jointConnections->Add(JointConnectionStruct::Make(a, b, gametest::Create<GlueVisual>()));
+    }
+    // The entering part's own collider: a collider on the part's object.
+    static Collider* ColliderOf(BasePart* part)
+    {
+        return static_cast<Collider*>(gametest::AddSibling(part, rt::ClassOf<BoxCollider>()));
+    }
+    void Components()
+    {
+        m_running->StartComponentRebuild();
+        m_running->FinishComponentRebuild();
+    }
+
+    GameProgress* m_progress = nullptr;
+    LevelManager* m_level = nullptr;
+    LevelGameMode* m_mode = nullptr;
+    Contraption* m_running = nullptr;
+    GoalTrigger* m_goal = nullptr;
+};
+
+TEST_F(GoalTest, TheDriverOrAPartAttachedToItCompletesTheGoalOnce)
+{
+    Checked([&] {
+        BasePart* driver = Put(0, 0, 10);
+        BasePart* frame = Put(1, 0, 5);
+        BasePart* loose = Put(8, 0, 5);
+        Join(driver, frame);
+        m_running->m_driverPart = driver;
+        auto* ownCollider = gametest::AddSibling(m_goal, rt::ClassOf<BoxCollider>());
+        // The builder is left running: the entry finishes it before asking.
+        m_running->StartComponentRebuild();
+
+        m_goal->OnTriggerEnter(ColliderOf(loose));
+        EXPECT_FALSE(m_goal->get_Reached()) << "a loose part far from the driver is no arrival";
+        EXPECT_EQ(m_running->m_componentBuilder, nullptr) << "the component computation was finished first";
+
+        Collider* frameCollider = ColliderOf(frame);
+        m_goal->OnTriggerEnter(frameCollider);
+        EXPECT_TRUE(m_goal->get_Reached());
+        EXPECT_TRUE(m_level->get_Completed());
+        EXPECT_EQ(m_level->get_GameState(), LevelState::Completed);
+        ASSERT_EQ(g_goals.size(), 1u);
+        EXPECT_FALSE(g_enabled[gametest::NativeOf(ownCollider)]) << "its collider is off";
+
+        // A second entry after completion changes nothing.
+        m_level->set_Completed(false);
+        m_goal->OnTriggerEnter(frameCollider);
+        m_goal->OnTriggerEnter(ColliderOf(driver));
+        EXPECT_EQ(g_goals.size(), 1u);
+        EXPECT_FALSE(m_level->get_Completed());
+    });
+}
+
+// A required part that is neither attached to the driver nor linked to the entering part counts
+// when a part of the entering part's group lies closer than 2.5 to it.
+TEST_F(GoalTest, APartOfTheEnteringGroupNearTheRequiredPartCompletesBelowTwoAndAHalf)
+{
+    Checked([&] {
+        struct Case
+        {
+            float distance;
+            bool completes;
+        };
+        const Case cases[] = {{2.4f, true}, {2.5f, false}, {2.6f, false}, {0.0f, true}};
+        for (const Case& c : cases)
+        {
+            TearDown();
+            SetUp();
+            m_goal->m_secondPartType = 36;
+            BasePart* driver = Put(0, 0, 10);
+            BasePart* carrier = Put(3, 0, 5);
+            BasePart* cargo = Put(6, 0, 36);
+            m_running->m_driverPart = driver;
+            Components();
+            ASSERT_NE(carrier->get_AssignedIndex(), cargo->get_AssignedIndex());
+            At(cargo, 3.0f + c.distance, 0.0f);
+            // The level offers part 36: the goal completes with the driver and part 36 home.
+            m_level->get_AchievedGoals()->Add(10);
+            auto* count = rt::New<PartCount>();
+            count->m_partType = 36;
+            count->m_count = 1;
+            m_level->m_partCounts = rt::NewObject<rt::List<PartCount*>>();
+            m_level->m_partCounts->Add(count);
+            m_goal->OnTriggerEnter(ColliderOf(carrier));
+            EXPECT_EQ(m_goal->get_Reached(), c.completes) << "distance " << c.distance;
+        }
+    });
+}
+
+TEST_F(GoalTest, TheAltGoalWaitsForALinkedPartOfType45)
+{
+    Checked([&] {
+        auto* alt = gametest::Create<AltGoalTrigger>();
+        alt->m_levelManager = m_level;
+        BasePart* driver = Put(0, 0, 10);
+        BasePart* hook = Put(1, 0, 5);
+        Put(9, 0, 45);
+        Join(driver, hook);
+        m_running->m_driverPart = driver;
+        Components();
+        alt->OnTriggerEnter(ColliderOf(driver));
+        EXPECT_FALSE(alt->get_Reached()) << "the 45 part is not linked to the driver";
+
+        BasePart* linked = Put(2, 0, 45);
+        // The first 45 part in the list is the one asked for; this vehicle's first is far away.
+        m_running->RemovePart(m_running->FindPartByType(45));
+        Join(hook, linked);
+        Components();
+        m_level->get_AchievedGoals()->Add(10);
+        alt->OnTriggerEnter(ColliderOf(driver));
+        EXPECT_TRUE(alt->get_Reached());
+    });
+}
+
+TEST_F(GoalTest, EntriesWithoutAPartOrFromIgnoredPropsDoNothing)
+{
+    Checked([&] {
+        BasePart* driver = Put(0, 0, 10);
+        m_running->m_driverPart = driver;
+        Components();
+        auto* stone = gametest::Create<BoxCollider>();
+        m_goal->OnTriggerEnter(stone);
+        EXPECT_FALSE(m_goal->get_Reached());
+
+        gametest::NativeOf(m_goal->get_gameObject())->tag = GoalTrigger::kIgnoringTag;
+        Collider* collider = ColliderOf(driver);
+        gametest::NativeOf(driver->get_gameObject())->tag = GoalTrigger::kIgnoredTag;
+        m_goal->OnTriggerEnter(collider);
+        EXPECT_FALSE(m_goal->get_Reached());
+        gametest::NativeOf(driver->get_gameObject())->tag = "";
+        m_goal->OnTriggerEnter(collider);
+        EXPECT_TRUE(m_goal->get_Reached());
+
+        // A part's child collider finds the part through its parent.
+        auto* child = gametest::Create<BoxCollider>();
+        gametest::Place(child, "child", driver);
+        EXPECT_EQ(GoalTrigger::FindPartOfCollider(child), driver);
+        EXPECT_EQ(GoalTrigger::FindPartOfCollider(nullptr), nullptr);
+    });
+}
+
+TEST_F(GoalTest, TheResetHookRunsOnBuildingAndThePropSwitchesOffWhenReached)
+{
+    auto* prop = static_cast<PropController*>(gametest::AddSibling(m_goal, rt::ClassOf<PropController>()));
+    m_goal->Start();
+    EXPECT_EQ(m_goal->m_propController, prop);
+    m_goal->MarkReached();
+    EXPECT_FALSE(prop->get_Active());
+    m_goal->OnDisable();
+}
+
+TEST_F(GoalTest, OnlyAType45PartKnocksTheObjectAway)
+{
+    auto* target = gametest::Create<VanishOnPartHit>();
+    gametest::AddSibling(target, rt::ClassOf<Rigidbody>());
+    target->Awake();
+    At(target, 4.0f, 2.0f);
+    auto* collision = rt::New<Collision>();
+    for (int32_t type : {5, 10, 45})
+    {
+        auto* part = gametest::Create<BasePart>();
+        part->m_partType = type;
+        collision->m_Collider = ColliderOf(part);
+        target->OnCollisionEnter(collision);
+        const Vector3 p = gametest::NativeOf(target->get_gameObject())->position;
+        EXPECT_EQ(p.y, type == 45 ? 2.0f - 1000.0f : 2.0f) << "type " << type;
+        EXPECT_EQ(g_kinematic[gametest::NativeOf(target->m_body)], type == 45);
+    }
+}
+
+// --- localised texts ---
+
+class LevelTexts : public GoalTest
+{
+protected:
+    void SetUp() override
+    {
+        GoalTest::SetUp();
+        m_localization = gametest::Create<LocalizationManager>();
+        LocalizationManager::s_instance = m_localization;
+        m_localization->SetEntry(rt::StringNew("hello"), LocalizationEntry::Make(rt::StringNew("Hallo"), 2.0f, 0.5f));
+        m_localization->SetEntry(rt::StringNew("rank"),
+                                 LocalizationEntry::Make(rt::StringNew("{0} points, rank {1} {x}"), 1.0f, 1.0f));
+    }
+    void TearDown() override
+    {
+        LocalizationManager::s_instance = nullptr;
+        GoalTest::TearDown();
+    }
+    TextMesh* Mesh(const char* text, bool withHelper)
+    {
+        auto* mesh = static_cast<TextMesh*>(gametest::CreateComponent(rt::ClassOf<TextMesh>()));
+        MeshOf(mesh).text = text;
+        MeshOf(mesh).size = 0.1f;
+        MeshOf(mesh).spacing = 1.0f;
+        if (withHelper)
+            gametest::AddSibling(mesh, rt::ClassOf<TextMeshHelper>());
+        return mesh;
+    }
+    LocalizationManager* m_localization = nullptr;
+};
+
+TEST_F(LevelTexts, SetTextTranslatesTheMeshTextWithItsFactorsAndTheSuffix)
+{
+    TextMesh* mesh = Mesh("hello", true);
+    auto* helper = mesh->GetComponent<TextMeshHelper>();
+    helper->SetText(nullptr);
+    EXPECT_EQ(MeshOf(mesh).text, "Hallo");
+    EXPECT_FLOAT_EQ(MeshOf(mesh).size, 0.2f);
+    EXPECT_FLOAT_EQ(MeshOf(mesh).spacing, 0.5f);
+    helper->SetSuffix(rt::StringNew("!"));
+    EXPECT_EQ(MeshOf(mesh).text, "Hallo!");
+    helper->SetSuffix(rt::StringEmpty());
+    EXPECT_EQ(MeshOf(mesh).text, "Hallo");
+    // A second translation keeps the base sizes of the first look at the mesh.
+    MeshOf(mesh).text = "hello";
+    helper->SetText(nullptr);
+    EXPECT_FLOAT_EQ(MeshOf(mesh).size, 0.2f);
+    // An unknown key shows as itself.
+    MeshOf(mesh).text = "no such key";
+    helper->SetText(nullptr);
+    EXPECT_EQ(MeshOf(mesh).text, "no such key");
+}
+
+TEST_F(LevelTexts, SetTextOnAllWritesExistingMeshesAndTranslatesOnlyThoseWithAHelper)
+{
+    auto* meshes = rt::NewArray<TextMesh*>(3);
+    (*meshes)[0] = Mesh("a", true);
+    (*meshes)[1] = nullptr;
+    (*meshes)[2] = Mesh("b", false);
+    TextMeshHelper::SetTextOnAll(meshes, nullptr, false);
+    EXPECT_EQ(MeshOf((*meshes)[0]).text, "");
+    EXPECT_EQ(MeshOf((*meshes)[2]).text, "");
+    TextMeshHelper::SetTextOnAll(nullptr, rt::StringNew("x"), true);
+
+    (*meshes)[1] = Mesh("c", false);
+    TextMeshHelper::SetTextOnAll(meshes, rt::StringNew("hello"), true);
+    EXPECT_EQ(MeshOf((*meshes)[0]).text, "Hallo");
+    EXPECT_EQ(MeshOf((*meshes)[1]).text, "hello") << "no helper: the plain text stays";
+    EXPECT_EQ(MeshOf((*meshes)[2]).text, "hello");
+}
+
+TEST_F(LevelTexts, TheRankFillerFillsOnlyItsTwoMarkersAndLeavesOtherBracesAlone)
+{
+    struct Case
+    {
+        const char* text;
+        int32_t rank;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{0} points, rank {1}", 2, "7 points, rank Silver"},
+        {"{0} {1} {x} {2} {", 1, "7 Bronze {x} {2} {"},
+        {"{{0}} }{1}{", 4, "{7} }Champion{"},
+        {"{0}/{1}", 0, "7/"},
+        {"{0}/{1}", 5, "7/"},
+        {"{1}{0}{1}", 3, "Gold7Gold"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RankedTextFiller::FillPlaceholders(c.text, "7", RankedTextFiller::RankWord(c.rank)), c.expected)
+            << c.text;
+
+    auto* filler = gametest::Create<RankedTextFiller>();
+    filler->m_normalSize = 0.3f;
+    filler->m_specialSize = 0.2f;
+    TextMesh* filled = Mesh("", true);
+    gametest::NativeOf(filled->get_gameObject())->name = RankedTextFiller::kFilledObjectName;
+    TextMesh* other = Mesh("", true);
+    for (TextMesh* mesh : {filled, other})
+    {
+        auto* entry = rt::New<RankedTextEntry>();
+        entry->m_key = rt::StringNew("rank");
+        entry->m_mesh = mesh;
+        filler->m_entries->Add(entry);
+    }
+    filler->SetValues(12, 3);
+    filler->Apply();
+    EXPECT_EQ(MeshOf(filled).text, "12 points, rank Gold {x}");
+    EXPECT_EQ(MeshOf(other).text, "{0} points, rank {1} {x}") << "only the named object is filled";
+    EXPECT_FLOAT_EQ(MeshOf(filled).size, 0.3f);
+    EXPECT_FALSE(g_enabled[gametest::NativeOf(filled->GetComponent<TextMeshHelper>())]);
+
+    m_localization->m_currentLanguage = rt::StringNew("ja");
+    filler->Apply();
+    EXPECT_FLOAT_EQ(MeshOf(filled).size, 0.2f) << "the special languages' size";
+}
+
+TEST(LevelHelpers, DirectionFlagTablesAndArrows)
+{
+    const int32_t toIndex[9] = {0, 2, 0, 0, 1, 0, 0, 0, 3};
+    for (int32_t flag = 0; flag <= 8; ++flag)
+        EXPECT_EQ(DirectionFlags::ToIndex(flag), toIndex[flag]) << flag;
+    EXPECT_THROW(DirectionFlags::ToIndex(9), rt::ManagedException);
+    EXPECT_THROW(DirectionFlags::ToIndex(-1), rt::ManagedException);
+    const std::pair<int32_t, int32_t> opposite[] = {{1, 2}, {2, 1}, {4, 8}, {8, 4}, {3, 4}, {0, 4}};
+    for (auto [flag, expected] : opposite)
+        EXPECT_EQ(DirectionFlags::Opposite(flag), expected) << flag;
+    const std::pair<int32_t, int32_t> fromIndex[] = {{0, 1}, {2, 2}, {1, 8}, {3, 4}, {7, 4}};
+    for (auto [index, expected] : fromIndex)
+        EXPECT_EQ(DirectionFlags::FromIndex(index), expected) << index;
+
+    GizmoArrows::Segment segments[3];
+    EXPECT_EQ(GizmoArrows::ArrowSegments(Vector3{1, 1, 0}, Vector3{0, 0, 0}, segments), 0);
+}
+} // namespace goal_tests
