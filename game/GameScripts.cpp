@@ -40,6 +40,7 @@
 #include "game/level/PropController.h"
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
+#include "game/level/results/LevelCompleteScreen.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
@@ -196,6 +197,12 @@ void RegisterGameClasses(rt::Image* image)
     RankedTextFiller::RegisterClass(image);
     GizmoArrows::RegisterClass(image);
     DirectionFlags::RegisterClass(image);
+    MilestoneTier::RegisterClass(image);
+    MilestoneEntry::RegisterClass(image);
+    ResultRecord::RegisterClass(image);
+    StarItem::RegisterClass(image);
+    CoreRunStatistics::RegisterClass(image);
+    LevelCompleteScreen::RegisterClass(image);
 }
 
 void InstallGameScripts()
