@@ -41,6 +41,8 @@
 #include "game/level/goals/GoalTrigger.h"
 #include "game/level/goals/LevelHelpers.h"
 #include "game/level/results/LevelCompleteScreen.h"
+#include "game/liveops/DailyChallenge.h"
+#include "game/services/TypeNineBehaviour.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
@@ -203,6 +205,10 @@ void RegisterGameClasses(rt::Image* image)
     StarItem::RegisterClass(image);
     CoreRunStatistics::RegisterClass(image);
     LevelCompleteScreen::RegisterClass(image);
+    DailyChallengeSlot::RegisterClass(image);
+    DailyChallenge::RegisterClass(image);
+    ServerTime::RegisterClass(image);
+    TypeNineBehaviour::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -215,3 +215,38 @@ TEST_F(LevelComplete, CompletionRunsOnceAndWritesItsStarsAndCountersToTheStore)
         });
 }
 } // namespace goal_tests
+
+#include "game/liveops/DailyChallenge.h"
+#include "game/services/TypeNineBehaviour.h"
+#include "game/ui/GameConfiguration.h"
+
+namespace goal_tests
+{
+TEST_F(LevelComplete, TheDailyWindowIsADayUnlessTheConfigurationGivesAPositiveLength)
+{
+    Checked(
+        [&]
+        {
+            EXPECT_EQ(GameConfiguration::GetDailyWindowSeconds(), 86400) << "no configuration";
+            auto* saved = GameConfiguration::s_sections;
+            GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+            auto* daily = rt::NewObject<ConfigData>(rt::StringNew(GameConfiguration::kDailySection), nullptr);
+            GameConfiguration::s_sections->set_Item(rt::StringNew(GameConfiguration::kDailySection), daily);
+            EXPECT_EQ(GameConfiguration::GetDailyWindowSeconds(), 86400) << "no value";
+            daily->Add(rt::StringNew(GameConfiguration::kDailyWindowKey), rt::StringNew("1"));
+            for (auto [text, seconds] : {std::pair{"3600", 3600}, {"0", 86400}, {"-5", 86400}, {"soon", 86400}})
+            {
+                daily->SetValue(rt::StringNew(GameConfiguration::kDailyWindowKey), rt::StringNew(text));
+                EXPECT_EQ(GameConfiguration::GetDailyWindowSeconds(), seconds) << text;
+            }
+            GameConfiguration::s_sections = saved;
+
+            EXPECT_EQ(DailyChallenge::FindSlot(0, 3), nullptr) << "no slots";
+            EXPECT_EQ(ServerTime::get_Now(), 0);
+            auto* nine = gametest::Create<TypeNineBehaviour>();
+            EXPECT_TRUE(nine->IsReady());
+            nine->m_busy = true;
+            EXPECT_FALSE(nine->IsReady());
+        });
+}
+} // namespace goal_tests
