@@ -203,6 +203,7 @@ void RegisterGameClasses(rt::Image* image)
     MilestoneEntry::RegisterClass(image);
     ResultRecord::RegisterClass(image);
     StarItem::RegisterClass(image);
+    ScheduledScreenStep::RegisterClass(image);
     CoreRunStatistics::RegisterClass(image);
     LevelCompleteScreen::RegisterClass(image);
     DailyChallengeSlot::RegisterClass(image);

@@ -92,6 +92,41 @@ void LevelCompleteScreen::Ctor()
     m_starItems = rt::NewObject<rt::List<StarItem*>>();
     m_milestones = rt::NewObject<rt::List<MilestoneEntry*>>();
     m_resultRecords = rt::NewObject<rt::List<ResultRecord*>>();
+    m_scheduledSteps = rt::NewObject<rt::List<ScheduledScreenStep*>>();
+}
+
+void LevelCompleteScreen::ScheduleStep(int32_t kind, float delay, int32_t value)
+{
+    auto* step = rt::New<ScheduledScreenStep>();
+    step->m_kind = kind;
+    step->m_delay = delay;
+    step->m_value = value;
+    m_scheduledSteps->Add(step);
+}
+
+bool LevelCompleteScreen::SetupUnlockOffer(float* cursor)
+{
+    if (m_bonusUnlocked)
+    {
+        const int32_t index = GameSession::IsInstantiated() ? GameSession::get_Instance()->get_LevelIndex() : 0;
+        m_bonusLabel = FormatLevelLabel(index - index % 5 + 4);
+        ScheduleStep(kBonusStep, *cursor, 0);
+        return true;
+    }
+    if (m_milestoneReward != 0 || m_lastRecordKey != 0)
+    {
+        *cursor += 0.5f;
+        ScheduleStep(m_milestoneReward != 0 ? kMilestoneStep : kRecordStep, *cursor + 1.0f,
+                     m_milestoneReward != 0 ? m_milestoneReward : m_lastRecordKey);
+        *cursor += 0.5f;
+        return true;
+    }
+    if (m_unlockKeyWritten)
+    {
+        ScheduleStep(kUnlockStep, *cursor + 1.0f, 0);
+        return true;
+    }
+    return false;
 }
 
 void LevelCompleteScreen::OnEnable()
@@ -240,6 +275,7 @@ int32_t LevelCompleteScreen::EvaluateMilestoneReward(int32_t increment)
 void LevelCompleteScreen::Show()
 {
     rt::String* mode = ModeText();
+    const int32_t stars = GameProgress::GetInt(StarsKey(), 0, kLocal, nullptr);
     for (int32_t i = 0; i < m_starItems->get_Count(); ++i)
     {
         StarItem* item = TE::Deref(m_starItems->get_Item(i));
@@ -248,6 +284,8 @@ void LevelCompleteScreen::Show()
         if (auto* renderer = item->m_visual->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
             renderer->set_enabled(false);
     }
+    if (!m_bonusUnlocked && m_lastRecordKey == 0 && m_milestoneReward == 0 && !m_unlockKeyWritten)
+        ScheduleStep(kStarStep, 0.0f, stars);
 }
 
 rt::String* LevelCompleteScreen::FormatLevelLabel(int32_t levelIndex)
@@ -295,6 +333,9 @@ void LevelCompleteScreen::RunPresentation()
     LevelResult::StoreResult(ModeText(), std::max(stored, m_runStars));
     if (const int32_t reward = EvaluateMilestoneReward(m_newStars); reward != 0)
         m_milestoneReward = reward;
+    float cursor = 0.0f;
+    if (!SetupUnlockOffer(&cursor))
+        ScheduleStep(kStarStep, cursor, std::max(stored, m_runStars));
     ShowCollectedCount();
     ReportCompletionAchievements();
 }
@@ -324,6 +365,16 @@ void ResultRecord::RegisterClass(rt::Image* image)
         .field("m_key", &ResultRecord::m_key, rt::FieldAttr::Public)
         .field("m_amount", &ResultRecord::m_amount, rt::FieldAttr::Public)
         .constructor<&ResultRecord::Ctor>();
+}
+
+void ScheduledScreenStep::RegisterClass(rt::Image* image)
+{
+    using S = ScheduledScreenStep;
+    rt::ClassBuilder<S>(image, game::kGameNamespace, "ScheduledScreenStep", rt::TypeAttr::Public)
+        .field("m_kind", &S::m_kind, rt::FieldAttr::Public)
+        .field("m_delay", &S::m_delay, rt::FieldAttr::Public)
+        .field("m_value", &S::m_value, rt::FieldAttr::Public)
+        .constructor<&S::Ctor>();
 }
 
 void StarItem::RegisterClass(rt::Image* image)
@@ -358,6 +409,8 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .field("m_runStars", &L::m_runStars, P)
         .field("m_newStars", &L::m_newStars, P)
         .field("m_presented", &L::m_presented, P)
+        .field("m_scheduledSteps", &L::m_scheduledSteps, P)
+        .field("m_bonusLabel", &L::m_bonusLabel, P)
         .constructor<&L::Ctor>()
         .method<&L::OnEnable>("OnEnable")
         .method<&L::OnDisable>("OnDisable")
@@ -367,6 +420,7 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .method<&L::SaveLevelProgress>("SaveLevelProgress")
         .method<&L::EvaluateMilestoneReward>("EvaluateMilestoneReward")
         .method<&L::Show>("Show")
+        .method<&L::SetupUnlockOffer>("SetupUnlockOffer")
         .method<&L::FormatLevelLabel>("FormatLevelLabel", S)
         .method<&L::ShowCollectedCount>("ShowCollectedCount")
         .method<&L::RunPresentation>("RunPresentation")

@@ -53,8 +53,26 @@ struct StarItem : rt::Object
     static void RegisterClass(rt::Image* image);
 };
 
+// An animation step the screen scheduled: which one, its start on the screen's time line and its
+// value (the stars of the star step, the reward of the milestone step).
+struct ScheduledScreenStep : rt::Object
+{
+    int32_t m_kind;
+    float m_delay;
+    int32_t m_value;
+    void Ctor() {}
+    static void RegisterClass(rt::Image* image);
+};
+
 struct LevelCompleteScreen : GameBehaviour
 {
+    // The animation steps.
+    static constexpr int32_t kStarStep = 0;
+    static constexpr int32_t kBonusStep = 1;
+    static constexpr int32_t kMilestoneStep = 2;
+    static constexpr int32_t kRecordStep = 3;
+    static constexpr int32_t kUnlockStep = 4;
+
     TorvoEngine::GameObject* m_resultPanelRoot;
     rt::List<StarItem*>* m_starItems;
     TorvoEngine::GameObject* m_starVisualA;
@@ -75,6 +93,9 @@ struct LevelCompleteScreen : GameBehaviour
     int32_t m_runStars;
     int32_t m_newStars;
     bool m_presented;
+    // The animation steps started, in order; the label of the bonus level announced.
+    rt::List<ScheduledScreenStep*>* m_scheduledSteps;
+    rt::String* m_bonusLabel;
 
     static inline const char* s_bonusLabels[] = {"B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "B10"};
     static constexpr const char* kNoBonusLabel = "?";
@@ -111,6 +132,10 @@ struct LevelCompleteScreen : GameBehaviour
     void SaveLevelProgress();
     int32_t EvaluateMilestoneReward(int32_t increment);
     void Show();
+    // Schedules the bonus-level, milestone, result-record or unlock announcement (the first that
+    // applies) on the time line at `cursor`; answers whether one was scheduled.
+    bool SetupUnlockOffer(float* cursor);
+    void ScheduleStep(int32_t kind, float delay, int32_t value);
     static rt::String* FormatLevelLabel(int32_t levelIndex);
     void ShowCollectedCount();
     // The run's stars (one for the completion, one per finished objective of the first two), stored

@@ -250,3 +250,55 @@ TEST_F(LevelComplete, TheDailyWindowIsADayUnlessTheConfigurationGivesAPositiveLe
         });
 }
 } // namespace goal_tests
+
+namespace goal_tests
+{
+TEST_F(LevelComplete, TheFirstApplicableAnnouncementIsScheduledOnTheTimeLine)
+{
+    struct Case
+    {
+        bool bonus;
+        int32_t reward;
+        int32_t record;
+        bool unlock;
+        bool scheduled;
+        int32_t kind;
+        float delay;
+        float cursorAfter;
+    };
+    const Case cases[] = {
+        {true, 5, 3, true, true, LevelCompleteScreen::kBonusStep, 2.0f, 2.0f},
+        {false, 5, 3, true, true, LevelCompleteScreen::kMilestoneStep, 3.5f, 3.0f},
+        {false, 0, 3, true, true, LevelCompleteScreen::kRecordStep, 3.5f, 3.0f},
+        {false, 0, 0, true, true, LevelCompleteScreen::kUnlockStep, 3.0f, 2.0f},
+        {false, 0, 0, false, false, -1, 0.0f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        m_screen->m_scheduledSteps->Clear();
+        m_screen->m_bonusUnlocked = c.bonus;
+        m_screen->m_milestoneReward = c.reward;
+        m_screen->m_lastRecordKey = c.record;
+        m_screen->m_unlockKeyWritten = c.unlock;
+        float cursor = 2.0f;
+        EXPECT_EQ(m_screen->SetupUnlockOffer(&cursor), c.scheduled);
+        EXPECT_FLOAT_EQ(cursor, c.cursorAfter);
+        ASSERT_EQ(m_screen->m_scheduledSteps->get_Count(), c.scheduled ? 1 : 0);
+        if (!c.scheduled)
+            continue;
+        EXPECT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_kind, c.kind);
+        EXPECT_FLOAT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_delay, c.delay);
+    }
+    EXPECT_EQ(rt::StringToUtf8(m_screen->m_bonusLabel), "B1") << "the bonus level of the first row";
+
+    // With nothing to announce the screen counts up its stars from the start.
+    m_screen->m_scheduledSteps->Clear();
+    m_screen->m_bonusUnlocked = false;
+    m_screen->m_unlockKeyWritten = false;
+    GameProgress::SetInt(rt::StringNew(game::kStarsSuffix), 2, 1);
+    m_screen->Show();
+    ASSERT_EQ(m_screen->m_scheduledSteps->get_Count(), 1);
+    EXPECT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_kind, LevelCompleteScreen::kStarStep);
+    EXPECT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_value, 2);
+}
+} // namespace goal_tests
