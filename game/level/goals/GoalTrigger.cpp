@@ -37,21 +37,32 @@ void GoalTrigger::Ctor()
 
 void GoalTrigger::OnEnable()
 {
+    Listen();
+}
+
+void GoalTrigger::Listen()
+{
+    if (m_listening)
+        return;
+    m_listening = true;
     EventManager::AddListener<GameStateChangedEvent>(
         EventManager::Handler<GameStateChangedEvent, &GoalTrigger::OnStateEvent>(this));
 }
 
 void GoalTrigger::OnDisable()
 {
+    if (!m_listening)
+        return;
+    m_listening = false;
     EventManager::RemoveListener<GameStateChangedEvent>(
         EventManager::Handler<GameStateChangedEvent, &GoalTrigger::OnStateEvent>(this));
 }
 
 void GoalTrigger::Start()
 {
-    // Start registers once more; OnDisable removes one registration, as the listener list allows.
-    EventManager::AddListener<GameStateChangedEvent>(
-        EventManager::Handler<GameStateChangedEvent, &GoalTrigger::OnStateEvent>(this));
+    // Start listens too (for a trigger started before it was enabled); a second registration would
+    // outlive OnDisable and reach a destroyed trigger.
+    Listen();
     if (TE::Object::op_Implicit(m_animatedObject))
         if (auto* renderer = m_animatedObject->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
             m_material = renderer->get_material();
@@ -234,9 +245,11 @@ void GoalTrigger::RegisterClass(rt::Image* image)
         .field("m_particles", &G::m_particles, P)
         .field("m_done", &G::m_done, P)
         .field("m_levelManager", &G::m_levelManager, P)
+        .field("m_listening", &G::m_listening, P)
         .constructor<&G::Ctor>()
         .method<&G::OnEnable>("OnEnable")
         .method<&G::OnDisable>("OnDisable")
+        .method<&G::Listen>("Listen")
         .method<&G::Start>("Start")
         .method<&G::Update>("Update")
         .method<&G::OnTriggerEnter>("OnTriggerEnter")

@@ -33,6 +33,7 @@ struct GoalTrigger : GameBehaviour
     TorvoEngine::ParticleSystem* m_particles;
     bool m_done;
     LevelManager* m_levelManager;
+    bool m_listening;
 
     // A trigger tagged kIgnoringTag does not react to colliders tagged kIgnoredTag.
     static constexpr const char* kIgnoringTag = "GoalIgnoresProps";
@@ -44,6 +45,8 @@ struct GoalTrigger : GameBehaviour
     void Ctor();
     void OnEnable();
     void OnDisable();
+    // Listens to the game states once, however often it is enabled and started.
+    void Listen();
     void Start();
     void Update();
     void OnTriggerEnter(TorvoEngine::Collider* other);

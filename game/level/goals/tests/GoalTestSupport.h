@@ -31,6 +31,7 @@
 #include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "game/vehicle/parts/PartStubs.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace goal_tests
 {

@@ -129,14 +129,38 @@ TEST_F(GoalTest, EntriesWithoutAPartOrFromIgnoredPropsDoNothing)
     });
 }
 
-TEST_F(GoalTest, TheResetHookRunsOnBuildingAndThePropSwitchesOffWhenReached)
+// A goal kind whose reset hook counts its calls.
+struct CountingGoal : GoalTrigger
 {
-    auto* prop = static_cast<PropController*>(gametest::AddSibling(m_goal, rt::ClassOf<PropController>()));
-    m_goal->Start();
-    EXPECT_EQ(m_goal->m_propController, prop);
-    m_goal->MarkReached();
+    static inline int s_resets = 0;
+    void ResetOverride() { ++s_resets; }
+};
+
+TEST_F(GoalTest, TheResetHookRunsOnBuildingOnlyWhileEnabledAndThePropSwitchesOffWhenReached)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        rt::ClassBuilder<CountingGoal, GoalTrigger>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "CountingGoal")
+            .method<&CountingGoal::ResetOverride>("ResetGoal", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+    }
+    auto* goal = gametest::Create<CountingGoal>();
+    auto* prop = static_cast<PropController*>(gametest::AddSibling(goal, rt::ClassOf<PropController>()));
+    CountingGoal::s_resets = 0;
+    goal->OnEnable();
+    goal->Start();
+    EXPECT_EQ(goal->m_propController, prop);
+    EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{6, 1});
+    EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{1, 6});
+    EXPECT_EQ(CountingGoal::s_resets, 1) << "one reset per return to building";
+    goal->OnDisable();
+    EventManager::Send<GameStateChangedEvent>(GameStateChangedEvent{1, 6});
+    EXPECT_EQ(CountingGoal::s_resets, 1) << "a disabled goal no longer listens";
+
+    goal->MarkReached();
+    EXPECT_TRUE(goal->get_Reached());
     EXPECT_FALSE(prop->get_Active());
-    m_goal->OnDisable();
 }
 
 TEST_F(GoalTest, OnlyAType45PartKnocksTheObjectAway)
