@@ -44,6 +44,7 @@
 #include "game/liveops/DailyChallenge.h"
 #include "game/services/TypeNineBehaviour.h"
 #include "game/ui/TextMeshHelper.h"
+#include "game/ui/DialogWindow.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/level/LevelObjects.h"
@@ -210,6 +211,8 @@ void RegisterGameClasses(rt::Image* image)
     DailyChallenge::RegisterClass(image);
     ServerTime::RegisterClass(image);
     TypeNineBehaviour::RegisterClass(image);
+    DialogWindow::RegisterClass(image);
+    ListenerDialog::RegisterClass(image);
 }
 
 void InstallGameScripts()

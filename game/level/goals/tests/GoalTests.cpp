@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/level/goals/tests/GoalTestSupport.h"
+#include "game/ui/DialogWindow.h"
 
 namespace goal_tests
 {
@@ -297,6 +298,20 @@ TEST_F(LevelTexts, TheRankFillerFillsOnlyItsTwoMarkersAndLeavesOtherBracesAlone)
     m_localization->m_currentLanguage = rt::StringNew("ja");
     filler->Apply();
     EXPECT_FLOAT_EQ(MeshOf(filled).size, 0.2f) << "the special languages' size";
+}
+
+TEST_F(GoalTest, TheListenerDialogAnswersItsButtonUntilItsHandlerIsRemoved)
+{
+    auto* dialog = gametest::Create<ListenerDialog>();
+    dialog->Press();
+    EXPECT_EQ(dialog->m_pressCount, 0) << "no handler before it wakes";
+    dialog->Awake();
+    EXPECT_TRUE(dialog->m_awake) << "the base's start-up ran";
+    dialog->Press();
+    EXPECT_EQ(dialog->m_pressCount, 1);
+    dialog->RemoveHandler();
+    dialog->Press();
+    EXPECT_EQ(dialog->m_pressCount, 1);
 }
 
 TEST(LevelHelpers, DirectionFlagTablesAndArrows)
