@@ -64,7 +64,8 @@ void GoalTrigger::Start()
     // outlive OnDisable and reach a destroyed trigger.
     Listen();
     if (TE::Object::op_Implicit(m_animatedObject))
-        if (auto* renderer = m_animatedObject->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+        if (auto* renderer = m_animatedObject->GetComponent<TE::Renderer>();
+            TE::Object::op_Implicit(renderer))
             m_material = renderer->get_material();
     if (TE::Object::op_Implicit(m_marker))
         m_markerStart = m_marker->get_transform()->get_position();
@@ -75,15 +76,15 @@ void GoalTrigger::Update()
 {
     if (TE::Object::op_Implicit(m_material))
     {
-        TE::Vector2 offset = m_material->get_mainTextureOffset() -
-                             TE::Vector2{0.0f, TE::Time::get_deltaTime() * 0.25f};
+        TE::Vector2 offset =
+            m_material->get_mainTextureOffset() - TE::Vector2{0.0f, TE::Time::get_deltaTime() * 0.25f};
         if (offset.y < -1.0f)
             offset.y += 1.0f;
         m_material->set_mainTextureOffset(offset);
     }
     if (TE::Object::op_Implicit(m_marker))
-        m_marker->get_transform()->set_position(m_markerStart + TE::Vector3::get_up() *
-                                                                    (std::sin(TE::Time::get_time() * 3.0f) * 0.25f));
+        m_marker->get_transform()->set_position(
+            m_markerStart + TE::Vector3::get_up() * (std::sin(TE::Time::get_time() * 3.0f) * 0.25f));
 }
 
 LevelManager* GoalTrigger::Level()
@@ -193,7 +194,8 @@ void GoalTrigger::DisableRecursively(TE::Transform* transform)
     for (int32_t i = 0; i < transform->get_childCount(); ++i)
     {
         TE::Transform* child = transform->GetChild(i);
-        if (auto* renderer = child->get_gameObject()->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+        if (auto* renderer = child->get_gameObject()->GetComponent<TE::Renderer>();
+            TE::Object::op_Implicit(renderer))
             renderer->set_enabled(false);
         child->get_gameObject()->SetActive(false);
         DisableRecursively(child);

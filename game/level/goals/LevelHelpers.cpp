@@ -38,7 +38,8 @@ std::string RankedTextFiller::FillPlaceholders(const std::string& text, const st
     out.reserve(text.size() + first.size() + second.size());
     for (size_t i = 0; i < text.size(); ++i)
     {
-        if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' && (text[i + 1] == '0' || text[i + 1] == '1'))
+        if (text[i] == '{' && i + 2 < text.size() && text[i + 2] == '}' &&
+            (text[i + 1] == '0' || text[i + 1] == '1'))
         {
             out += text[i + 1] == '0' ? first : second;
             i += 2;
@@ -63,7 +64,8 @@ void RankedTextFiller::Apply()
         const std::string text = rt::StringToUtf8(mesh->get_text());
         if (rt::StringToUtf8(mesh->get_gameObject()->get_name()) == kFilledObjectName &&
             text.find(kNumberMarker) != std::string::npos && text.find(kRankMarker) != std::string::npos)
-            mesh->set_text(rt::StringNew(FillPlaceholders(text, std::to_string(m_number), RankWord(m_rank)).c_str()));
+            mesh->set_text(
+                rt::StringNew(FillPlaceholders(text, std::to_string(m_number), RankWord(m_rank)).c_str()));
         if (TE::Object::op_Implicit(helper))
             helper->set_enabled(false);
         mesh->set_characterSize(special ? m_specialSize : m_normalSize);
@@ -103,10 +105,14 @@ int32_t DirectionFlags::Opposite(int32_t flag)
 {
     switch (flag)
     {
-    case 1: return 2;
-    case 2: return 1;
-    case 4: return 8;
-    default: return 4;
+    case 1:
+        return 2;
+    case 2:
+        return 1;
+    case 4:
+        return 8;
+    default:
+        return 4;
     }
 }
 
@@ -114,10 +120,14 @@ int32_t DirectionFlags::FromIndex(int32_t index)
 {
     switch (index)
     {
-    case 0: return 1;
-    case 2: return 2;
-    case 1: return 8;
-    default: return 4;
+    case 0:
+        return 1;
+    case 2:
+        return 2;
+    case 1:
+        return 8;
+    default:
+        return 4;
     }
 }
 

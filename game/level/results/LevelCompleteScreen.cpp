@@ -108,7 +108,8 @@ bool LevelCompleteScreen::SetupUnlockOffer(float* cursor)
 {
     if (m_bonusUnlocked)
     {
-        const int32_t index = GameSession::IsInstantiated() ? GameSession::get_Instance()->get_LevelIndex() : 0;
+        const int32_t index =
+            GameSession::IsInstantiated() ? GameSession::get_Instance()->get_LevelIndex() : 0;
         m_bonusLabel = FormatLevelLabel(index - index % 5 + 4);
         ScheduleStep(kBonusStep, *cursor, 0);
         return true;
@@ -191,7 +192,8 @@ void LevelCompleteScreen::ReportCompletionAchievements()
     if (IsPartTypeWithCore(running, 32))
     {
         const char* keys[] = {kCarried32First, kCarried32Second};
-        ReportFirstTracked(achievements, keys, 2, static_cast<float>(IncrementCounter(kCarried32Counter)), false);
+        ReportFirstTracked(achievements, keys, 2, static_cast<float>(IncrementCounter(kCarried32Counter)),
+                           false);
     }
     if (IsPartTypeWithCore(running, 42))
     {
@@ -200,8 +202,8 @@ void LevelCompleteScreen::ReportCompletionAchievements()
     }
     // No joint of the running vehicle broke during the run.
     if (!running->get_PartsDetached())
-        achievements->ReportProgressIfTracked(Str(kIntact), static_cast<float>(IncrementCounter(kIntactCounter)),
-                                              false, kComplete);
+        achievements->ReportProgressIfTracked(
+            Str(kIntact), static_cast<float>(IncrementCounter(kIntactCounter)), false, kComplete);
 
     Contraption* built = TE::Deref(level->get_ContraptionProto());
     const int32_t frames = built->CountPartsOfType(24);
@@ -250,7 +252,8 @@ void LevelCompleteScreen::SaveLevelProgress()
 
 int32_t LevelCompleteScreen::EvaluateMilestoneReward(int32_t increment)
 {
-    const int32_t total = GameProgress::GetTotalStars() + GameProgress::GetInt(Str(kStoredTotalKey), 0, kLocal, nullptr);
+    const int32_t total =
+        GameProgress::GetTotalStars() + GameProgress::GetInt(Str(kStoredTotalKey), 0, kLocal, nullptr);
     int32_t best = 0;
     int32_t reward = 0;
     for (int32_t i = 0; i < m_milestones->get_Count(); ++i)
@@ -261,7 +264,8 @@ int32_t LevelCompleteScreen::EvaluateMilestoneReward(int32_t increment)
         for (int32_t t = 0; t < entry->m_tiers->get_Count(); ++t)
         {
             MilestoneTier* tier = TE::Deref(entry->m_tiers->get_Item(t));
-            if (total - increment < tier->m_threshold && tier->m_threshold <= total && tier->m_threshold > best)
+            if (total - increment < tier->m_threshold && tier->m_threshold <= total &&
+                tier->m_threshold > best)
             {
                 reward = tier->m_reward;
                 best = tier->m_threshold;
@@ -279,7 +283,8 @@ void LevelCompleteScreen::Show()
     for (int32_t i = 0; i < m_starItems->get_Count(); ++i)
     {
         StarItem* item = TE::Deref(m_starItems->get_Item(i));
-        if (GameProgress::IsIndexedCountAboveZero(mode, item->m_index) || !TE::Object::op_Implicit(item->m_visual))
+        if (GameProgress::IsIndexedCountAboveZero(mode, item->m_index) ||
+            !TE::Object::op_Implicit(item->m_visual))
             continue;
         if (auto* renderer = item->m_visual->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
             renderer->set_enabled(false);
@@ -315,7 +320,8 @@ int32_t LevelCompleteScreen::CountRunStars()
     int32_t stars = 1;
     rt::List<LevelObjective*>* objectives = level->get_Objectives();
     for (int32_t i = 0; objectives != nullptr && i < objectives->get_Count() && i < 2; ++i)
-        if (LevelObjective* objective = objectives->get_Item(i); TE::Object::op_Implicit(objective) && objective->IsDone())
+        if (LevelObjective* objective = objectives->get_Item(i);
+            TE::Object::op_Implicit(objective) && objective->IsDone())
             ++stars;
     return stars;
 }
@@ -379,7 +385,8 @@ void ScheduledScreenStep::RegisterClass(rt::Image* image)
 
 void StarItem::RegisterClass(rt::Image* image)
 {
-    rt::ClassBuilder<StarItem>(image, game::kGameNamespace, "StarItem", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+    rt::ClassBuilder<StarItem>(image, game::kGameNamespace, "StarItem",
+                               rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_index", &StarItem::m_index, rt::FieldAttr::Public)
         .field("m_visual", &StarItem::m_visual, rt::FieldAttr::Public)
         .constructor<&StarItem::Ctor>();

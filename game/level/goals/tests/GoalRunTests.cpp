@@ -172,7 +172,8 @@ void GoalRun::Run()
         if (goal->get_Reached())
             reachedAt = step;
     }
-    ASSERT_GE(reachedAt, 0) << "the driver never reached the goal; it is at y = " << parts[0]->get_Position().y;
+    ASSERT_GE(reachedAt, 0) << "the driver never reached the goal; it is at y = "
+                            << parts[0]->get_Position().y;
     EXPECT_LT(parts[0]->get_Position().y, 4.0f);
     EXPECT_EQ(level->get_GameState(), LevelState::Completed);
     EXPECT_TRUE(level->get_Completed());

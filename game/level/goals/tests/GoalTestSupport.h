@@ -83,15 +83,18 @@ inline void RegisterGoalBodies()
     gametest::RegisterTestBodies();
     for (auto& slot : TorvoEngine::icall::g_slots)
         slot.store(nullptr);
-    Override<Id::TextMesh_get_text>([](TextMesh* m) -> rt::String* { return rt::StringNew(MeshOf(m).text.c_str()); });
+    Override<Id::TextMesh_get_text>([](TextMesh* m) -> rt::String*
+                                    { return rt::StringNew(MeshOf(m).text.c_str()); });
     Override<Id::TextMesh_set_text>([](TextMesh* m, rt::String* t) { MeshOf(m).text = rt::StringToUtf8(t); });
     Override<Id::TextMesh_get_characterSize>([](TextMesh* m) -> float { return MeshOf(m).size; });
     Override<Id::TextMesh_set_characterSize>([](TextMesh* m, float v) { MeshOf(m).size = v; });
     Override<Id::TextMesh_get_lineSpacing>([](TextMesh* m) -> float { return MeshOf(m).spacing; });
     Override<Id::TextMesh_set_lineSpacing>([](TextMesh* m, float v) { MeshOf(m).spacing = v; });
-    Override<Id::GameObject_SendMessageUpwards>([](GameObject*, rt::String*, rt::Object*, SendMessageOptions) {});
+    Override<Id::GameObject_SendMessageUpwards>(
+        [](GameObject*, rt::String*, rt::Object*, SendMessageOptions) {});
     Override<Id::Behaviour_set_enabled>([](Behaviour* b, bool on) { g_enabled[gametest::NativeOf(b)] = on; });
-    Override<Id::Collider_set_enabled>([](Collider* c, int32_t on) { g_enabled[gametest::NativeOf(c)] = on != 0; });
+    Override<Id::Collider_set_enabled>([](Collider* c, int32_t on)
+                                       { g_enabled[gametest::NativeOf(c)] = on != 0; });
     Override<Id::GameObject_get_tag>([](GameObject* g) -> rt::String*
                                      { return rt::StringNew(gametest::NativeOf(g)->tag.c_str()); });
     Override<Id::Transform_INTERNAL_set_localPosition>(
@@ -101,9 +104,12 @@ inline void RegisterGoalBodies()
     Override<Id::LayerMask_NameToLayer>([](rt::String*) -> int32_t { return 8; });
     Override<Id::GameObject_set_layer>([](GameObject*, int32_t) {});
     Override<Id::Transform_INTERNAL_set_localRotation>([](Transform*, Quaternion*) {});
-    Override<Id::Quaternion_INTERNAL_CALL_AngleAxis>([](float, Vector3*, Quaternion* out)
-                                                     { *out = Quaternion{0, 0, 0, 1}; });
-    Override<Id::Rigidbody_set_isKinematic>([](Rigidbody* r, int32_t on) { g_kinematic[gametest::NativeOf(r)] = on; });
+    Override<Id::Quaternion_INTERNAL_CALL_AngleAxis>(
+        [](float, Vector3*, Quaternion* out) {
+            *out = Quaternion{0, 0, 0, 1};
+        });
+    Override<Id::Rigidbody_set_isKinematic>([](Rigidbody* r, int32_t on)
+                                            { g_kinematic[gametest::NativeOf(r)] = on; });
 }
 
 class GoalTest : public testing::Test
@@ -129,7 +135,8 @@ protected:
         g_kinematic.clear();
         g_goals.clear();
         gametest::LogLines().clear();
-        EventManager::AddListener<ObjectTriggeredEvent>(EventManager::Handler<ObjectTriggeredEvent, &OnGoal>(nullptr));
+        EventManager::AddListener<ObjectTriggeredEvent>(
+            EventManager::Handler<ObjectTriggeredEvent, &OnGoal>(nullptr));
         m_progress = gametest::Create<GameProgress>();
         m_progress->Awake();
         m_level = gametest::Create<LevelManager>();
@@ -144,7 +151,8 @@ protected:
     }
     void TearDown() override
     {
-        EventManager::RemoveListener<ObjectTriggeredEvent>(EventManager::Handler<ObjectTriggeredEvent, &OnGoal>(nullptr));
+        EventManager::RemoveListener<ObjectTriggeredEvent>(
+            EventManager::Handler<ObjectTriggeredEvent, &OnGoal>(nullptr));
         m_mode->Shutdown();
         m_progress->OnDestroy();
         gametest::ResetEngine();
@@ -171,7 +179,10 @@ protected:
             FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
         }
     }
-    static void At(Component* c, float x, float y) { gametest::NativeOf(c->get_gameObject())->position = {x, y, 0}; }
+    static void At(Component* c, float x, float y)
+    {
+        gametest::NativeOf(c->get_gameObject())->position = {x, y, 0};
+    }
     void Join(BasePart* a, BasePart* b)
     {
         m_running->m_jointConnections->Add(JointConnectionStruct::Make(a, b, gametest::Create<GlueVisual>()));

@@ -11,123 +11,132 @@ namespace goal_tests
 {
 TEST_F(GoalTest, TheDriverOrAPartAttachedToItCompletesTheGoalOnce)
 {
-    Checked([&] {
-        BasePart* driver = Put(0, 0, 10);
-        BasePart* frame = Put(1, 0, 5);
-        BasePart* loose = Put(8, 0, 5);
-        Join(driver, frame);
-        m_running->m_driverPart = driver;
-        auto* ownCollider = gametest::AddSibling(m_goal, rt::ClassOf<BoxCollider>());
-        // The builder is left running: the entry finishes it before asking.
-        m_running->StartComponentRebuild();
+    Checked(
+        [&]
+        {
+            BasePart* driver = Put(0, 0, 10);
+            BasePart* frame = Put(1, 0, 5);
+            BasePart* loose = Put(8, 0, 5);
+            Join(driver, frame);
+            m_running->m_driverPart = driver;
+            auto* ownCollider = gametest::AddSibling(m_goal, rt::ClassOf<BoxCollider>());
+            // The builder is left running: the entry finishes it before asking.
+            m_running->StartComponentRebuild();
 
-        m_goal->OnTriggerEnter(ColliderOf(loose));
-        EXPECT_FALSE(m_goal->get_Reached()) << "a loose part far from the driver is no arrival";
-        EXPECT_EQ(m_running->m_componentBuilder, nullptr) << "the component computation was finished first";
+            m_goal->OnTriggerEnter(ColliderOf(loose));
+            EXPECT_FALSE(m_goal->get_Reached()) << "a loose part far from the driver is no arrival";
+            EXPECT_EQ(m_running->m_componentBuilder, nullptr)
+                << "the component computation was finished first";
 
-        Collider* frameCollider = ColliderOf(frame);
-        m_goal->OnTriggerEnter(frameCollider);
-        EXPECT_TRUE(m_goal->get_Reached());
-        EXPECT_TRUE(m_level->get_Completed());
-        EXPECT_EQ(m_level->get_GameState(), LevelState::Completed);
-        ASSERT_EQ(g_goals.size(), 1u);
-        EXPECT_FALSE(g_enabled[gametest::NativeOf(ownCollider)]) << "its collider is off";
+            Collider* frameCollider = ColliderOf(frame);
+            m_goal->OnTriggerEnter(frameCollider);
+            EXPECT_TRUE(m_goal->get_Reached());
+            EXPECT_TRUE(m_level->get_Completed());
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Completed);
+            ASSERT_EQ(g_goals.size(), 1u);
+            EXPECT_FALSE(g_enabled[gametest::NativeOf(ownCollider)]) << "its collider is off";
 
-        // A second entry after completion changes nothing.
-        m_level->set_Completed(false);
-        m_goal->OnTriggerEnter(frameCollider);
-        m_goal->OnTriggerEnter(ColliderOf(driver));
-        EXPECT_EQ(g_goals.size(), 1u);
-        EXPECT_FALSE(m_level->get_Completed());
-    });
+            // A second entry after completion changes nothing.
+            m_level->set_Completed(false);
+            m_goal->OnTriggerEnter(frameCollider);
+            m_goal->OnTriggerEnter(ColliderOf(driver));
+            EXPECT_EQ(g_goals.size(), 1u);
+            EXPECT_FALSE(m_level->get_Completed());
+        });
 }
 
 // A required part that is neither attached to the driver nor linked to the entering part counts
 // when a part of the entering part's group lies closer than 2.5 to it.
 TEST_F(GoalTest, APartOfTheEnteringGroupNearTheRequiredPartCompletesBelowTwoAndAHalf)
 {
-    Checked([&] {
-        struct Case
+    Checked(
+        [&]
         {
-            float distance;
-            bool completes;
-        };
-        const Case cases[] = {{2.4f, true}, {2.5f, false}, {2.6f, false}, {0.0f, true}};
-        for (const Case& c : cases)
-        {
-            TearDown();
-            SetUp();
-            m_goal->m_secondPartType = 36;
-            BasePart* driver = Put(0, 0, 10);
-            BasePart* carrier = Put(3, 0, 5);
-            BasePart* cargo = Put(6, 0, 36);
-            m_running->m_driverPart = driver;
-            Components();
-            ASSERT_NE(carrier->get_AssignedIndex(), cargo->get_AssignedIndex());
-            At(cargo, 3.0f + c.distance, 0.0f);
-            // The level offers part 36: the goal completes with the driver and part 36 home.
-            m_level->get_AchievedGoals()->Add(10);
-            auto* count = rt::New<PartCount>();
-            count->m_partType = 36;
-            count->m_count = 1;
-            m_level->m_partCounts = rt::NewObject<rt::List<PartCount*>>();
-            m_level->m_partCounts->Add(count);
-            m_goal->OnTriggerEnter(ColliderOf(carrier));
-            EXPECT_EQ(m_goal->get_Reached(), c.completes) << "distance " << c.distance;
-        }
-    });
+            struct Case
+            {
+                float distance;
+                bool completes;
+            };
+            const Case cases[] = {{2.4f, true}, {2.5f, false}, {2.6f, false}, {0.0f, true}};
+            for (const Case& c : cases)
+            {
+                TearDown();
+                SetUp();
+                m_goal->m_secondPartType = 36;
+                BasePart* driver = Put(0, 0, 10);
+                BasePart* carrier = Put(3, 0, 5);
+                BasePart* cargo = Put(6, 0, 36);
+                m_running->m_driverPart = driver;
+                Components();
+                ASSERT_NE(carrier->get_AssignedIndex(), cargo->get_AssignedIndex());
+                At(cargo, 3.0f + c.distance, 0.0f);
+                // The level offers part 36: the goal completes with the driver and part 36 home.
+                m_level->get_AchievedGoals()->Add(10);
+                auto* count = rt::New<PartCount>();
+                count->m_partType = 36;
+                count->m_count = 1;
+                m_level->m_partCounts = rt::NewObject<rt::List<PartCount*>>();
+                m_level->m_partCounts->Add(count);
+                m_goal->OnTriggerEnter(ColliderOf(carrier));
+                EXPECT_EQ(m_goal->get_Reached(), c.completes) << "distance " << c.distance;
+            }
+        });
 }
 
 TEST_F(GoalTest, TheAltGoalWaitsForALinkedPartOfType45)
 {
-    Checked([&] {
-        auto* alt = gametest::Create<AltGoalTrigger>();
-        alt->m_levelManager = m_level;
-        BasePart* driver = Put(0, 0, 10);
-        BasePart* hook = Put(1, 0, 5);
-        Put(9, 0, 45);
-        Join(driver, hook);
-        m_running->m_driverPart = driver;
-        Components();
-        alt->OnTriggerEnter(ColliderOf(driver));
-        EXPECT_FALSE(alt->get_Reached()) << "the 45 part is not linked to the driver";
+    Checked(
+        [&]
+        {
+            auto* alt = gametest::Create<AltGoalTrigger>();
+            alt->m_levelManager = m_level;
+            BasePart* driver = Put(0, 0, 10);
+            BasePart* hook = Put(1, 0, 5);
+            Put(9, 0, 45);
+            Join(driver, hook);
+            m_running->m_driverPart = driver;
+            Components();
+            alt->OnTriggerEnter(ColliderOf(driver));
+            EXPECT_FALSE(alt->get_Reached()) << "the 45 part is not linked to the driver";
 
-        BasePart* linked = Put(2, 0, 45);
-        // The first 45 part in the list is the one asked for; this vehicle's first is far away.
-        m_running->RemovePart(m_running->FindPartByType(45));
-        Join(hook, linked);
-        Components();
-        m_level->get_AchievedGoals()->Add(10);
-        alt->OnTriggerEnter(ColliderOf(driver));
-        EXPECT_TRUE(alt->get_Reached());
-    });
+            BasePart* linked = Put(2, 0, 45);
+            // The first 45 part in the list is the one asked for; this vehicle's first is far away.
+            m_running->RemovePart(m_running->FindPartByType(45));
+            Join(hook, linked);
+            Components();
+            m_level->get_AchievedGoals()->Add(10);
+            alt->OnTriggerEnter(ColliderOf(driver));
+            EXPECT_TRUE(alt->get_Reached());
+        });
 }
 
 TEST_F(GoalTest, EntriesWithoutAPartOrFromIgnoredPropsDoNothing)
 {
-    Checked([&] {
-        BasePart* driver = Put(0, 0, 10);
-        m_running->m_driverPart = driver;
-        Components();
-        auto* stone = gametest::Create<BoxCollider>();
-        m_goal->OnTriggerEnter(stone);
-        EXPECT_FALSE(m_goal->get_Reached());
+    Checked(
+        [&]
+        {
+            BasePart* driver = Put(0, 0, 10);
+            m_running->m_driverPart = driver;
+            Components();
+            auto* stone = gametest::Create<BoxCollider>();
+            m_goal->OnTriggerEnter(stone);
+            EXPECT_FALSE(m_goal->get_Reached());
 
-        gametest::NativeOf(m_goal->get_gameObject())->tag = GoalTrigger::kIgnoringTag;
-        Collider* collider = ColliderOf(driver);
-        gametest::NativeOf(driver->get_gameObject())->tag = GoalTrigger::kIgnoredTag;
-        m_goal->OnTriggerEnter(collider);
-        EXPECT_FALSE(m_goal->get_Reached());
-        gametest::NativeOf(driver->get_gameObject())->tag = "";
-        m_goal->OnTriggerEnter(collider);
-        EXPECT_TRUE(m_goal->get_Reached());
+            gametest::NativeOf(m_goal->get_gameObject())->tag = GoalTrigger::kIgnoringTag;
+            Collider* collider = ColliderOf(driver);
+            gametest::NativeOf(driver->get_gameObject())->tag = GoalTrigger::kIgnoredTag;
+            m_goal->OnTriggerEnter(collider);
+            EXPECT_FALSE(m_goal->get_Reached());
+            gametest::NativeOf(driver->get_gameObject())->tag = "";
+            m_goal->OnTriggerEnter(collider);
+            EXPECT_TRUE(m_goal->get_Reached());
 
-        // A part's child collider finds the part through its parent.
-        auto* child = gametest::Create<BoxCollider>();
-        gametest::Place(child, "child", driver);
-        EXPECT_EQ(GoalTrigger::FindPartOfCollider(child), driver);
-        EXPECT_EQ(GoalTrigger::FindPartOfCollider(nullptr), nullptr);
-    });
+            // A part's child collider finds the part through its parent.
+            auto* child = gametest::Create<BoxCollider>();
+            gametest::Place(child, "child", driver);
+            EXPECT_EQ(GoalTrigger::FindPartOfCollider(child), driver);
+            EXPECT_EQ(GoalTrigger::FindPartOfCollider(nullptr), nullptr);
+        });
 }
 
 // A goal kind whose reset hook counts its calls.
@@ -143,8 +152,10 @@ TEST_F(GoalTest, TheResetHookRunsOnBuildingOnlyWhileEnabledAndThePropSwitchesOff
     if (!registered)
     {
         registered = true;
-        rt::ClassBuilder<CountingGoal, GoalTrigger>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "CountingGoal")
-            .method<&CountingGoal::ResetOverride>("ResetGoal", rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+        rt::ClassBuilder<CountingGoal, GoalTrigger>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                    "CountingGoal")
+            .method<&CountingGoal::ResetOverride>("ResetGoal",
+                                                  rt::MethodAttr::Public | rt::MethodAttr::Virtual);
     }
     auto* goal = gametest::Create<CountingGoal>();
     auto* prop = static_cast<PropController*>(gametest::AddSibling(goal, rt::ClassOf<PropController>()));
@@ -193,9 +204,11 @@ protected:
         GoalTest::SetUp();
         m_localization = gametest::Create<LocalizationManager>();
         LocalizationManager::s_instance = m_localization;
-        m_localization->SetEntry(rt::StringNew("hello"), LocalizationEntry::Make(rt::StringNew("Hallo"), 2.0f, 0.5f));
-        m_localization->SetEntry(rt::StringNew("rank"),
-                                 LocalizationEntry::Make(rt::StringNew("{0} points, rank {1} {x}"), 1.0f, 1.0f));
+        m_localization->SetEntry(rt::StringNew("hello"),
+                                 LocalizationEntry::Make(rt::StringNew("Hallo"), 2.0f, 0.5f));
+        m_localization->SetEntry(
+            rt::StringNew("rank"),
+            LocalizationEntry::Make(rt::StringNew("{0} points, rank {1} {x}"), 1.0f, 1.0f));
     }
     void TearDown() override
     {
@@ -272,7 +285,8 @@ TEST_F(LevelTexts, TheRankFillerFillsOnlyItsTwoMarkersAndLeavesOtherBracesAlone)
         {"{1}{0}{1}", 3, "Gold7Gold"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RankedTextFiller::FillPlaceholders(c.text, "7", RankedTextFiller::RankWord(c.rank)), c.expected)
+        EXPECT_EQ(RankedTextFiller::FillPlaceholders(c.text, "7", RankedTextFiller::RankWord(c.rank)),
+                  c.expected)
             << c.text;
 
     auto* filler = gametest::Create<RankedTextFiller>();

@@ -53,8 +53,8 @@ protected:
 TEST(LevelCompleteLabels, BonusSlotsAreNotCounted)
 {
     const std::pair<int32_t, const char*> cases[] = {
-        {0, "1"}, {3, "4"}, {4, "B1"}, {5, "5"}, {8, "8"}, {9, "B2"}, {10, "9"},
-        {44, "B9"}, {48, "40"}, {49, "?"}, {54, "?"}, {-1, "?"},
+        {0, "1"},  {3, "4"},   {4, "B1"},  {5, "5"},  {8, "8"},  {9, "B2"},
+        {10, "9"}, {44, "B9"}, {48, "40"}, {49, "?"}, {54, "?"}, {-1, "?"},
     };
     for (auto [index, label] : cases)
         EXPECT_EQ(rt::StringToUtf8(LevelCompleteScreen::FormatLevelLabel(index)), label) << index;
@@ -72,7 +72,8 @@ TEST_F(LevelComplete, ALostPartCountsAsCarriedOnlyBelowTwoAndAHalfFromTheCoreGro
             Join(driver, frame);
             m_running->m_driverPart = driver;
             Components();
-            for (auto [distance, carried] : {std::pair{2.4f, true}, {2.5f, false}, {0.5f, true}, {9.0f, false}})
+            for (auto [distance, carried] :
+                 {std::pair{2.4f, true}, {2.5f, false}, {0.5f, true}, {9.0f, false}})
             {
                 At(cargo, 1.0f + distance, 0.0f);
                 EXPECT_EQ(LevelCompleteScreen::IsPartTypeWithCore(m_running, 32), carried) << distance;
@@ -98,7 +99,8 @@ TEST_F(LevelComplete, AchievementsAndCountersOfTheRunAndTheVehicle)
             Join(driver, cargo);
             m_running->m_driverPart = driver;
             Components();
-            auto* stats = static_cast<CoreRunStatistics*>(gametest::AddSibling(driver, rt::ClassOf<CoreRunStatistics>()));
+            auto* stats = static_cast<CoreRunStatistics*>(
+                gametest::AddSibling(driver, rt::ClassOf<CoreRunStatistics>()));
             stats->m_first = 5.0f;  // not above its threshold
             stats->m_second = 7.5f; // above
             for (int32_t i = 0; i < 3; ++i)
@@ -107,17 +109,23 @@ TEST_F(LevelComplete, AchievementsAndCountersOfTheRunAndTheVehicle)
 
             m_screen->ReportCompletionAchievements();
             EXPECT_EQ(Stored(LevelCompleteScreen::kCarried32Counter), 1);
-            EXPECT_EQ(Reported(LevelCompleteScreen::kCarried32First), 0.0f) << "1 is below its threshold of 2";
+            EXPECT_EQ(Reported(LevelCompleteScreen::kCarried32First), 0.0f)
+                << "1 is below its threshold of 2";
             EXPECT_EQ(Reported(LevelCompleteScreen::kCarried32Second), 100.0f);
             EXPECT_EQ(Stored(LevelCompleteScreen::kCarried42Counter), 0);
             EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 1);
             EXPECT_EQ(Reported(LevelCompleteScreen::kIntact), 100.0f);
             EXPECT_EQ(Reported(LevelCompleteScreen::kFramesOnly), 100.0f) << "three frames and the driver";
             EXPECT_EQ(Reported(LevelCompleteScreen::kLoneDriver), 100.0f);
-            EXPECT_FLOAT_EQ(GameProgress::GetFloat(rt::StringNew(LevelCompleteScreen::kCoreStatAKey), 0, 1, nullptr), 7.5f);
-            EXPECT_FLOAT_EQ(GameProgress::GetFloat(rt::StringNew(LevelCompleteScreen::kCoreStatBKey), 0, 1, nullptr), 5.0f);
+            EXPECT_FLOAT_EQ(
+                GameProgress::GetFloat(rt::StringNew(LevelCompleteScreen::kCoreStatAKey), 0, 1, nullptr),
+                7.5f);
+            EXPECT_FLOAT_EQ(
+                GameProgress::GetFloat(rt::StringNew(LevelCompleteScreen::kCoreStatBKey), 0, 1, nullptr),
+                5.0f);
             EXPECT_EQ(Reported(LevelCompleteScreen::kCoreStatA[0]), 100.0f);
-            EXPECT_EQ(Reported(LevelCompleteScreen::kCoreStatB[0]), 0.0f) << "the statistics need more than the threshold";
+            EXPECT_EQ(Reported(LevelCompleteScreen::kCoreStatB[0]), 0.0f)
+                << "the statistics need more than the threshold";
 
             // A second run that lost parts: the intact counter stays; one extra part type spoils the
             // frames-only vehicle; a partner pointing at the driver spoils the lone driver.
@@ -157,10 +165,8 @@ TEST_F(LevelComplete, ResultRecordsAddToTheirCountersAndTheMilestoneOfTheNewStar
                 int32_t reward;
             };
             const Case cases[] = {
-                {{{20, 5}, {21, 8}}, true, 8},
-                {{{21, 8}, {20, 5}}, true, 8},
-                {{{15, 1}, {22, 9}}, true, 0},
-                {{{18, 4}}, true, 0}, // reached before this run
+                {{{20, 5}, {21, 8}}, true, 8}, {{{21, 8}, {20, 5}}, true, 8},
+                {{{15, 1}, {22, 9}}, true, 0}, {{{18, 4}}, true, 0}, // reached before this run
                 {{{20, 5}}, false, 0},
             };
             GameProgress::SetInt(rt::StringNew(LevelCompleteScreen::kStoredTotalKey), 21, 1);
@@ -205,7 +211,8 @@ TEST_F(LevelComplete, CompletionRunsOnceAndWritesItsStarsAndCountersToTheStore)
             m_level->SetGameState(LevelState::Completed);
             EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 1);
 
-            // Back to building and another run: the counter counts the new run; no star beyond the stored one.
+            // Back to building and another run: the counter counts the new run; no star beyond the stored
+            // one.
             m_level->SetGameState(LevelState::Building);
             m_screen->RunPresentation();
             EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 2);
@@ -234,7 +241,8 @@ TEST_F(LevelComplete, TheDailyWindowIsADayUnlessTheConfigurationGivesAPositiveLe
             GameConfiguration::s_sections->set_Item(rt::StringNew(GameConfiguration::kDailySection), daily);
             EXPECT_EQ(GameConfiguration::GetDailyWindowSeconds(), 86400) << "no value";
             daily->Add(rt::StringNew(GameConfiguration::kDailyWindowKey), rt::StringNew("1"));
-            for (auto [text, seconds] : {std::pair{"3600", 3600}, {"0", 86400}, {"-5", 86400}, {"soon", 86400}})
+            for (auto [text, seconds] :
+                 {std::pair{"3600", 3600}, {"0", 86400}, {"-5", 86400}, {"soon", 86400}})
             {
                 daily->SetValue(rt::StringNew(GameConfiguration::kDailyWindowKey), rt::StringNew(text));
                 EXPECT_EQ(GameConfiguration::GetDailyWindowSeconds(), seconds) << text;
