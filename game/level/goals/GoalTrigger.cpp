@@ -112,11 +112,12 @@ void GoalTrigger::HandleEntry(TE::Collider* other, int32_t requiredType, int32_t
     if (HasTag(get_gameObject(), kIgnoringTag) && HasTag(other->get_gameObject(), kIgnoredTag))
         return;
     TE::Deref(Running())->FinishComponentRebuild();
-    // The result only steers the reach hook, which CheckPart calls itself.
+    // The required type is checked first (its arrival is reported to the level); the second type,
+    // when set, decides the result.
+    bool reached = CheckPart(part, other, requiredType);
     if (secondType != 0)
-        CheckPart(part, other, secondType);
-    else
-        CheckPart(part, other, requiredType);
+        reached = CheckPart(part, other, secondType);
+    static_cast<void>(reached);
 }
 
 bool GoalTrigger::CheckPart(BasePart* entering, TE::Collider* collider, int32_t requiredType)

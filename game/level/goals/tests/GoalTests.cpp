@@ -45,10 +45,25 @@ TEST_F(GoalTest, TheDriverOrAPartAttachedToItCompletesTheGoalOnce)
         });
 }
 
+// A mode whose stock offers part 36 while the game plays.
+struct OfferingMode : LevelGameMode
+{
+    int32_t CountOverride(int32_t partType) { return partType == 36 ? 1 : 0; }
+};
+
 // A required part that is neither attached to the driver nor linked to the entering part counts
 // when a part of the entering part's group lies closer than 2.5 to it.
 TEST_F(GoalTest, APartOfTheEnteringGroupNearTheRequiredPartCompletesBelowTwoAndAHalf)
 {
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        rt::ClassBuilder<OfferingMode, LevelGameMode>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                      "OfferingMode")
+            .method<&OfferingMode::CountOverride>("GetPartCount",
+                                                  rt::MethodAttr::Public | rt::MethodAttr::Virtual);
+    }
     Checked(
         [&]
         {
@@ -66,19 +81,23 @@ TEST_F(GoalTest, APartOfTheEnteringGroupNearTheRequiredPartCompletesBelowTwoAndA
                 BasePart* driver = Put(0, 0, 10);
                 BasePart* carrier = Put(3, 0, 5);
                 BasePart* cargo = Put(6, 0, 36);
+                Join(driver, carrier);
                 m_running->m_driverPart = driver;
                 Components();
                 ASSERT_NE(carrier->get_AssignedIndex(), cargo->get_AssignedIndex());
                 At(cargo, 3.0f + c.distance, 0.0f);
-                // The level offers part 36: the goal completes with the driver and part 36 home.
-                m_level->get_AchievedGoals()->Add(10);
-                auto* count = rt::New<PartCount>();
-                count->m_partType = 36;
-                count->m_count = 1;
-                m_level->m_partCounts = rt::NewObject<rt::List<PartCount*>>();
-                m_level->m_partCounts->Add(count);
+                // The level offers part 36: the goal completes with the driver and part 36 home; the
+                // carrier, attached to the driver, brings the driver home on the same entry.
+                m_mode->Shutdown();
+                m_mode = rt::NewObject<OfferingMode>();
+                m_level->m_gameMode = m_mode;
+                m_mode->Initialize(m_level);
+                m_mode->m_contraptionRunning = m_running;
                 m_goal->OnTriggerEnter(ColliderOf(carrier));
                 EXPECT_EQ(m_goal->get_Reached(), c.completes) << "distance " << c.distance;
+                EXPECT_TRUE(m_level->get_AchievedGoals()->Contains(10)) << "distance " << c.distance;
+                EXPECT_EQ(m_level->get_AchievedGoals()->Contains(36), c.completes)
+                    << "distance " << c.distance;
             }
         });
 }
