@@ -4,6 +4,9 @@
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/math/Vector3.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
@@ -314,6 +317,29 @@ void LevelCompleteScreen::ShowCollectedCount()
             mesh->set_text(text);
 }
 
+void LevelCompleteScreen::RaiseThirdItem(rt::Array<TE::Transform*>* items)
+{
+    TE::Transform* item = TE::Deref((*TE::Deref(items))[2]);
+    item->set_position(item->get_position() + item->get_up() * 4.0f);
+    if (!TE::Object::op_Implicit(m_markerPrefab))
+        return;
+    auto* marker = rt::Cast<TE::GameObject>(TE::Object::Instantiate(m_markerPrefab));
+    TE::Transform* t = TE::Deref(marker)->get_transform();
+    t->set_parent(item);
+    t->set_localPosition(TE::Vector3::get_forward() * -2.0f);
+}
+
+void LevelCompleteScreen::RestartChildObjects(TE::GameObject* root)
+{
+    rt::Array<TE::ParticleSystem*>* systems =
+        TE::Deref(root)->GetComponentsInChildren<TE::ParticleSystem>(true);
+    for (TE::ParticleSystem* system : *systems)
+    {
+        system->get_gameObject()->SetActive(false);
+        system->get_gameObject()->SetActive(true);
+    }
+}
+
 int32_t LevelCompleteScreen::CountRunStars()
 {
     LevelManager* level = TE::Deref(Level());
@@ -413,6 +439,7 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .field("m_collectedTextA", &L::m_collectedTextA, P)
         .field("m_collectedTextB", &L::m_collectedTextB, P)
         .field("m_levelManager", &L::m_levelManager, P)
+        .field("m_markerPrefab", &L::m_markerPrefab, P)
         .field("m_runStars", &L::m_runStars, P)
         .field("m_newStars", &L::m_newStars, P)
         .field("m_presented", &L::m_presented, P)
@@ -430,6 +457,8 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .method<&L::SetupUnlockOffer>("SetupUnlockOffer")
         .method<&L::FormatLevelLabel>("FormatLevelLabel", S)
         .method<&L::ShowCollectedCount>("ShowCollectedCount")
+        .method<&L::RaiseThirdItem>("RaiseThirdItem")
+        .method<&L::RestartChildObjects>("RestartChildObjects", S)
         .method<&L::RunPresentation>("RunPresentation")
         .method<&L::CountRunStars>("CountRunStars");
 }

@@ -89,6 +89,8 @@ struct LevelCompleteScreen : GameBehaviour
     TorvoEngine::TextMesh* m_collectedTextA;
     TorvoEngine::TextMesh* m_collectedTextB;
     LevelManager* m_levelManager;
+    // The game data's marker prefab, placed behind the raised item.
+    TorvoEngine::GameObject* m_markerPrefab;
     // The stars of this run and how many of them are new; set by the presentation.
     int32_t m_runStars;
     int32_t m_newStars;
@@ -138,6 +140,12 @@ struct LevelCompleteScreen : GameBehaviour
     void ScheduleStep(int32_t kind, float delay, int32_t value);
     static rt::String* FormatLevelLabel(int32_t levelIndex);
     void ShowCollectedCount();
+    // Raises the third transform by 4 along its own up axis and puts the marker prefab under it, 2
+    // units behind it; fewer than three transforms raise the index error.
+    void RaiseThirdItem(rt::Array<TorvoEngine::Transform*>* items);
+    // Every particle system under the object is deactivated and activated again, in child order, so
+    // that each plays from its start.
+    static void RestartChildObjects(TorvoEngine::GameObject* root);
     // The run's stars (one for the completion, one per finished objective of the first two), stored
     // under the level's star key when they beat the stored ones; then the steps in order. Once per
     // completion: a second call does nothing until the level is built again.

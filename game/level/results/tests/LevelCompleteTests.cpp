@@ -310,3 +310,65 @@ TEST_F(LevelComplete, TheFirstApplicableAnnouncementIsScheduledOnTheTimeLine)
     EXPECT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_value, 2);
 }
 } // namespace goal_tests
+
+namespace goal_tests
+{
+TEST_F(LevelComplete, TheThirdItemRisesWithItsMarkerBehindItAndChildEffectsRestartInOrder)
+{
+    std::vector<std::pair<std::string, bool>> switches;
+    static std::vector<std::pair<std::string, bool>>* s_switches = nullptr;
+    s_switches = &switches;
+    Override<Id::Transform_INTERNAL_get_rotation>(
+        [](Transform*, Quaternion* q) {
+            *q = Quaternion{0, 0, 0, 1};
+        });
+    Override<Id::Object_Internal_CloneSingle>(
+        [](Object*) -> Object* { return gametest::Create<PropController>()->get_gameObject(); });
+    Override<Id::GameObject_SetActive>(
+        [](GameObject* g, bool on)
+        {
+            gametest::NativeOf(g)->active = on;
+            s_switches->push_back({gametest::NativeOf(g)->name, on});
+        });
+    Checked(
+        [&]
+        {
+            auto* items = rt::NewArray<Transform*>(3);
+            for (int32_t i = 0; i < 3; ++i)
+            {
+                auto* holder = gametest::Create<PropController>();
+                At(holder, static_cast<float>(i), 2.0f);
+                (*items)[i] = holder->get_transform();
+            }
+            m_screen->m_markerPrefab = gametest::Create<PropController>()->get_gameObject();
+            m_screen->RaiseThirdItem(items);
+            EXPECT_EQ(gametest::NativeOf((*items)[2]->get_gameObject())->position.y, 6.0f);
+            EXPECT_EQ(gametest::NativeOf((*items)[1]->get_gameObject())->position.y, 2.0f);
+            int markers = 0;
+            for (Component* c : *GameObject::FindObjectsOfType<PropController>())
+            {
+                gametest::NativeObject* native = gametest::NativeOf(c->get_gameObject());
+                if (rt::GCHandleGetTarget(native->parent) != (*items)[2]->get_gameObject())
+                    continue;
+                ++markers;
+                EXPECT_EQ(native->position.z, -2.0f) << "two units behind the raised item";
+            }
+            EXPECT_EQ(markers, 1);
+            EXPECT_THROW(m_screen->RaiseThirdItem(rt::NewArray<Transform*>(2)), rt::ManagedException);
+
+            auto* root = gametest::Create<PropController>();
+            const char* names[] = {"first", "second"};
+            for (const char* name : names)
+            {
+                auto* effect =
+                    static_cast<ParticleSystem*>(gametest::CreateComponent(rt::ClassOf<ParticleSystem>()));
+                gametest::Place(effect, name, root);
+            }
+            switches.clear();
+            LevelCompleteScreen::RestartChildObjects(root->get_gameObject());
+            const std::vector<std::pair<std::string, bool>> want = {
+                {"first", false}, {"first", true}, {"second", false}, {"second", true}};
+            EXPECT_EQ(switches, want);
+        });
+}
+} // namespace goal_tests
