@@ -10,6 +10,7 @@
 #include "engine/scripting/api/math/Vector3.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
+#include "game/audio/SoundEffectPlayer.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -340,6 +341,13 @@ void LevelCompleteScreen::RestartChildObjects(TE::GameObject* root)
     }
 }
 
+void LevelCompleteScreen::PlayCounterSound(TE::GameObject* object, int32_t count, float delay)
+{
+    // Asked only of a live player: a counted line whose object lives must not fail for want of one.
+    if (SoundEffectPlayer* player = SoundEffectPlayer::get_Instance(); player != nullptr)
+        player->PlayCounterSound(object, count, delay);
+}
+
 int32_t LevelCompleteScreen::CountRunStars()
 {
     LevelManager* level = TE::Deref(Level());
@@ -362,6 +370,8 @@ void LevelCompleteScreen::RunPresentation()
     const int32_t stored = GameProgress::GetInt(key, 0, kLocal, nullptr);
     m_runStars = CountRunStars();
     m_newStars = std::max(0, m_runStars - stored);
+    for (int32_t star = 1; star <= m_runStars; ++star)
+        PlayCounterSound(get_gameObject(), star, kCounterStep * static_cast<float>(star - 1));
     LevelResult::StoreResult(ModeText(), std::max(stored, m_runStars));
     if (const int32_t reward = EvaluateMilestoneReward(m_newStars); reward != 0)
         m_milestoneReward = reward;
@@ -457,6 +467,7 @@ void LevelCompleteScreen::RegisterClass(rt::Image* image)
         .method<&L::SetupUnlockOffer>("SetupUnlockOffer")
         .method<&L::FormatLevelLabel>("FormatLevelLabel", S)
         .method<&L::ShowCollectedCount>("ShowCollectedCount")
+        .method<&L::PlayCounterSound>("PlayCounterSound", S)
         .method<&L::RaiseThirdItem>("RaiseThirdItem")
         .method<&L::RestartChildObjects>("RestartChildObjects", S)
         .method<&L::RunPresentation>("RunPresentation")

@@ -103,6 +103,8 @@ struct LevelCompleteScreen : GameBehaviour
     static constexpr const char* kNoBonusLabel = "?";
     // A part of the core's group closer than this to a part counts as carrying it.
     static constexpr float kCarryDistance = 2.5f;
+    // Seconds between the counter's ticks.
+    static constexpr float kCounterStep = 0.4f;
 
     // Progress keys of the counters (read and written in the local store).
     static constexpr const char* kCarried32Counter = "completed_with_part32";
@@ -140,6 +142,8 @@ struct LevelCompleteScreen : GameBehaviour
     void ScheduleStep(int32_t kind, float delay, int32_t value);
     static rt::String* FormatLevelLabel(int32_t levelIndex);
     void ShowCollectedCount();
+    // The counter's tick through the sound-effect player; nothing without that player.
+    static void PlayCounterSound(TorvoEngine::GameObject* object, int32_t count, float delay);
     // Raises the third transform by 4 along its own up axis and puts the marker prefab under it, 2
     // units behind it; fewer than three transforms raise the index error.
     void RaiseThirdItem(rt::Array<TorvoEngine::Transform*>* items);
@@ -147,7 +151,8 @@ struct LevelCompleteScreen : GameBehaviour
     // that each plays from its start.
     static void RestartChildObjects(TorvoEngine::GameObject* root);
     // The run's stars (one for the completion, one per finished objective of the first two), stored
-    // under the level's star key when they beat the stored ones; then the steps in order. Once per
+    // under the level's star key when they beat the stored ones, one counter tick per star; then the
+    // steps in order. Once per
     // completion: a second call does nothing until the level is built again.
     void RunPresentation();
     int32_t CountRunStars();

@@ -4,6 +4,7 @@
 // the run's new stars, and the presentation that stores the stars once per completion.
 #include <gtest/gtest.h>
 
+#include "game/audio/SoundEffectPlayer.h"
 #include "game/core/ProgressKeys.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/goals/tests/GoalTestSupport.h"
@@ -28,11 +29,14 @@ protected:
                 m_mode->m_contraptionProto = m_proto;
                 m_screen = gametest::Create<LevelCompleteScreen>();
                 m_screen->m_levelManager = m_level;
+                m_sounds = gametest::Create<SoundEffectPlayer>();
+                m_sounds->Awake();
             });
     }
     void TearDown() override
     {
         AchievementManager::s_instance = nullptr;
+        SoundEffectPlayer::s_instance = nullptr;
         GoalTest::TearDown();
     }
     BasePart* PutProto(int32_t x, int32_t type)
@@ -48,6 +52,7 @@ protected:
     AchievementManager* m_achievements = nullptr;
     Contraption* m_proto = nullptr;
     LevelCompleteScreen* m_screen = nullptr;
+    SoundEffectPlayer* m_sounds = nullptr;
 };
 
 TEST(LevelCompleteLabels, BonusSlotsAreNotCounted)
@@ -206,6 +211,7 @@ TEST_F(LevelComplete, CompletionRunsOnceAndWritesItsStarsAndCountersToTheStore)
             EXPECT_EQ(Stored(starsKey.c_str()), 1) << "one star for the completion";
             EXPECT_EQ(m_screen->m_newStars, 1);
             EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 1);
+            EXPECT_EQ(m_sounds->m_counterSounds, 1) << "one tick for the one star";
 
             // The state announced again changes nothing.
             m_level->SetGameState(LevelState::Completed);
@@ -218,7 +224,13 @@ TEST_F(LevelComplete, CompletionRunsOnceAndWritesItsStarsAndCountersToTheStore)
             EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 2);
             EXPECT_EQ(Stored(starsKey.c_str()), 1);
             EXPECT_EQ(m_screen->m_newStars, 0);
+            EXPECT_EQ(m_sounds->m_counterSounds, 2);
             m_screen->OnDisable();
+
+            // Without a sound-effect player the counter stays silent instead of failing.
+            SoundEffectPlayer::s_instance = nullptr;
+            gametest::Destroy(m_sounds);
+            LevelCompleteScreen::PlayCounterSound(m_screen->get_gameObject(), 1, 0.0f);
         });
 }
 } // namespace goal_tests
