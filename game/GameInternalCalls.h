@@ -167,5 +167,21 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Rigidbody_INTERNAL_set_velocity,
     TorvoEngine::icall::Id::Rigidbody_INTERNAL_CALL_AddForce,
     TorvoEngine::icall::Id::ContactPoint_ColliderFromInstanceId,
+    // TextMeshHelper, RankedTextFiller
+    TorvoEngine::icall::Id::TextMesh_get_text,
+    TorvoEngine::icall::Id::TextMesh_set_text,
+    TorvoEngine::icall::Id::TextMesh_get_characterSize,
+    TorvoEngine::icall::Id::TextMesh_set_characterSize,
+    TorvoEngine::icall::Id::TextMesh_get_lineSpacing,
+    TorvoEngine::icall::Id::TextMesh_set_lineSpacing,
+    TorvoEngine::icall::Id::GameObject_SendMessageUpwards,
+    TorvoEngine::icall::Id::Behaviour_set_enabled,
+    // GoalTrigger, VanishOnPartHit, GizmoArrows, LevelCompleteScreen
+    TorvoEngine::icall::Id::GameObject_get_tag,
+    TorvoEngine::icall::Id::Collider_set_enabled,
+    TorvoEngine::icall::Id::Renderer_set_enabled,
+    TorvoEngine::icall::Id::Material_Internal_GetTextureScaleAndOffset,
+    TorvoEngine::icall::Id::Material_INTERNAL_CALL_SetTextureOffset,
+    TorvoEngine::icall::Id::Gizmos_INTERNAL_CALL_DrawLine,
 };
 } // namespace game

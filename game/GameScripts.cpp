@@ -37,6 +37,14 @@
 #include "game/level/CounterWidget.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelGoals.h"
+#include "game/level/PropController.h"
+#include "game/level/goals/GoalTrigger.h"
+#include "game/level/goals/LevelHelpers.h"
+#include "game/level/results/LevelCompleteScreen.h"
+#include "game/liveops/DailyChallenge.h"
+#include "game/services/TypeNineBehaviour.h"
+#include "game/ui/TextMeshHelper.h"
+#include "game/ui/DialogWindow.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/level/LevelObjects.h"
@@ -180,6 +188,31 @@ void RegisterGameClasses(rt::Image* image)
     PartSelectorPanel::RegisterClass(image);
     IntroAnimator::RegisterClass(image);
     StoredCounter::RegisterClass(image);
+    // Text meshes' localised texts, the goals and their helpers.
+    TextMeshHelper::RegisterClass(image);
+    TextLocalization::RegisterClass(image);
+    PropController::RegisterClass(image);
+    GoalTrigger::RegisterClass(image);
+    AltGoalTrigger::RegisterClass(image);
+    VanishOnPartHit::RegisterClass(image);
+    GoalComponentHolder::RegisterClass(image);
+    RankedTextEntry::RegisterClass(image);
+    RankedTextFiller::RegisterClass(image);
+    GizmoArrows::RegisterClass(image);
+    DirectionFlags::RegisterClass(image);
+    MilestoneTier::RegisterClass(image);
+    MilestoneEntry::RegisterClass(image);
+    ResultRecord::RegisterClass(image);
+    StarItem::RegisterClass(image);
+    ScheduledScreenStep::RegisterClass(image);
+    CoreRunStatistics::RegisterClass(image);
+    LevelCompleteScreen::RegisterClass(image);
+    DailyChallengeSlot::RegisterClass(image);
+    DailyChallenge::RegisterClass(image);
+    ServerTime::RegisterClass(image);
+    TypeNineBehaviour::RegisterClass(image);
+    DialogWindow::RegisterClass(image);
+    ListenerDialog::RegisterClass(image);
 }
 
 void InstallGameScripts()

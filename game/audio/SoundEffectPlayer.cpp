@@ -37,6 +37,13 @@ void SoundEffectPlayer::SetHighlight(bool value)
     }
 }
 
+void SoundEffectPlayer::PlayCounterSound(TorvoEngine::GameObject*, int32_t count, float delay)
+{
+    ++m_counterSounds;
+    m_lastCount = count;
+    m_lastDelay = delay;
+}
+
 void SoundEffectPlayer::RegisterClass(rt::Image* image)
 {
     using S = SoundEffectPlayer;
@@ -45,9 +52,13 @@ void SoundEffectPlayer::RegisterClass(rt::Image* image)
                                                     rt::TypeAttr::Public)
         .field("m_highlight", &S::m_highlight, P)
         .field("m_displayState", &S::m_displayState, P)
+        .field("m_counterSounds", &S::m_counterSounds, P)
+        .field("m_lastCount", &S::m_lastCount, P)
+        .field("m_lastDelay", &S::m_lastDelay, P)
         .staticField("s_instance", &S::s_instance, P | rt::FieldAttr::NotSerialized)
         .constructor<&S::Ctor>()
         .method<&S::Awake>("Awake")
+        .method<&S::PlayCounterSound>("PlayCounterSound")
         .method<&S::OnDestroy>("OnDestroy")
         .method<&S::get_Instance>("get_Instance")
         .method<&S::SetHighlight>("SetHighlight");

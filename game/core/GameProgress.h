@@ -272,6 +272,14 @@ struct GameProgress : TorvoEngine::MonoBehaviour
     static int32_t GetTotalStars();
     static bool IsOldEnough();
 
+    // The level completion's records: a counter per key number (added with clamping to the int32
+    // range), a level flag per key, and a key marked once.
+    static void AddToIndexedCounter(int32_t key, int32_t amount, int32_t storage);
+    static int32_t GetIndexedCounter(int32_t key, int32_t storage);
+    static void SetLevelFlag(rt::String* key, bool value);
+    static bool IsLevelFlagSet(rt::String* key);
+    static void MarkKeyIfUnset(rt::String* key);
+
     void Awake();
     void Update();
     void OnApplicationPause(bool paused);

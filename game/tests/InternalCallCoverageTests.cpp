@@ -1,6 +1,6 @@
 // Every internal call that the game's code reaches has a body once the player's native registration
-// ran (the engine's core, scene, download and 3D physics bodies and the shell's touch reads), so no game
-// path ends in MissingMethodException.
+// ran (the engine's core, scene, download, 3D physics and text bodies and the shell's touch reads), so
+// no game path ends in MissingMethodException.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,6 +12,7 @@
 #include "engine/player/bindings/CoreBindings.h"
 #include "engine/player/bindings/SceneBindings.h"
 #include "engine/player/web/WWWBindings.h"
+#include "engine/text/TextBindings.h"
 #include "game/GameInternalCalls.h"
 
 TORVO_ENGINE_TEST_STARTUP()
@@ -31,6 +32,7 @@ TEST(GameInternalCalls, EveryCallTheGameReachesIsRegisteredByThePlayer)
     RegisterWWWBindings();
     RegisterPhysicsBindings();
     RegisterTouchBindings();
+    RegisterTextBindings();
     std::set<std::string> missing;
     for (TorvoEngine::icall::Id id : game::kGameInternalCalls)
         if (rt::LookupInternalCall(TorvoEngine::icall::Name(id)) == nullptr)

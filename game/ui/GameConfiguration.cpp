@@ -26,6 +26,16 @@ int32_t GameConfiguration::GetThreshold(rt::String* name)
     return GetValue<int32_t>(section, name);
 }
 
+int32_t GameConfiguration::GetDailyWindowSeconds()
+{
+    rt::String* section = rt::StringNew(kDailySection);
+    rt::String* key = rt::StringNew(kDailyWindowKey);
+    if (!HasValue(section, key))
+        return kDefaultDailyWindow;
+    const int32_t seconds = GetValue<int32_t>(section, key);
+    return seconds > 0 ? seconds : kDefaultDailyWindow;
+}
+
 void GameConfiguration::RegisterClass(rt::Image* image)
 {
     constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
@@ -37,5 +47,6 @@ void GameConfiguration::RegisterClass(rt::Image* image)
         .method<&GameConfiguration::GetValue<float>>("GetValueFloat", S)
         .method<&GameConfiguration::GetValue<bool>>("GetValueBool", S)
         .method<&GameConfiguration::GetValue<rt::String*>>("GetValueString", S)
-        .method<&GameConfiguration::GetThreshold>("GetThreshold", S);
+        .method<&GameConfiguration::GetThreshold>("GetThreshold", S)
+        .method<&GameConfiguration::GetDailyWindowSeconds>("GetDailyWindowSeconds", S);
 }

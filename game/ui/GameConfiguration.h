@@ -21,5 +21,10 @@ struct GameConfiguration : rt::Object
     static bool HasValue(rt::String* section, rt::String* key);
     // The int of the thresholds section under `name`; -1 when the section or the name is absent.
     static int32_t GetThreshold(rt::String* name);
+    // The length of the daily window in seconds: the configured value when it is positive, else a day.
+    static constexpr const char* kDailySection = "daily";
+    static constexpr const char* kDailyWindowKey = "window_seconds";
+    static constexpr int32_t kDefaultDailyWindow = 86400;
+    static int32_t GetDailyWindowSeconds();
     static void RegisterClass(rt::Image* image);
 };

@@ -1,0 +1,303 @@
+#include "game/level/goals/GoalTrigger.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/physics/Colliders.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/level/LevelManager.h"
+#include "game/level/PropController.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+bool HasTag(TE::GameObject* object, const char* tag)
+{
+    // Compared as text: a tag the scene does not define must not raise here.
+    return TE::Object::op_Implicit(object) && rt::StringToUtf8(object->get_tag()) == tag;
+}
+} // namespace
+
+void GoalTrigger::Ctor()
+{
+    GameBehaviour::Ctor();
+}
+
+void GoalTrigger::OnEnable()
+{
+    Listen();
+}
+
+void GoalTrigger::Listen()
+{
+    if (m_listening)
+        return;
+    m_listening = true;
+    EventManager::AddListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &GoalTrigger::OnStateEvent>(this));
+}
+
+void GoalTrigger::OnDisable()
+{
+    if (!m_listening)
+        return;
+    m_listening = false;
+    EventManager::RemoveListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &GoalTrigger::OnStateEvent>(this));
+}
+
+void GoalTrigger::Start()
+{
+    // Start listens too (for a trigger started before it was enabled); a second registration would
+    // outlive OnDisable and reach a destroyed trigger.
+    Listen();
+    if (TE::Object::op_Implicit(m_animatedObject))
+        if (auto* renderer = m_animatedObject->GetComponent<TE::Renderer>();
+            TE::Object::op_Implicit(renderer))
+            m_material = renderer->get_material();
+    if (TE::Object::op_Implicit(m_marker))
+        m_markerStart = m_marker->get_transform()->get_position();
+    m_propController = GetComponent<PropController>();
+}
+
+void GoalTrigger::Update()
+{
+    if (TE::Object::op_Implicit(m_material))
+    {
+        TE::Vector2 offset =
+            m_material->get_mainTextureOffset() - TE::Vector2{0.0f, TE::Time::get_deltaTime() * 0.25f};
+        if (offset.y < -1.0f)
+            offset.y += 1.0f;
+        m_material->set_mainTextureOffset(offset);
+    }
+    if (TE::Object::op_Implicit(m_marker))
+        m_marker->get_transform()->set_position(
+            m_markerStart + TE::Vector3::get_up() * (std::sin(TE::Time::get_time() * 3.0f) * 0.25f));
+}
+
+LevelManager* GoalTrigger::Level()
+{
+    if (TE::Object::RtIsNull(m_levelManager))
+        m_levelManager = TE::Object::FindObjectOfType<LevelManager>();
+    return TE::Deref(m_levelManager);
+}
+
+Contraption* GoalTrigger::Running()
+{
+    return Level()->get_ContraptionRunning();
+}
+
+void GoalTrigger::OnTriggerEnter(TE::Collider* other)
+{
+    HandleEntry(other, kDriverType, m_secondPartType);
+}
+
+void GoalTrigger::HandleEntry(TE::Collider* other, int32_t requiredType, int32_t secondType)
+{
+    BasePart* part = FindPartOfCollider(other);
+    if (part == nullptr)
+        return;
+    if (HasTag(get_gameObject(), kIgnoringTag) && HasTag(other->get_gameObject(), kIgnoredTag))
+        return;
+    TE::Deref(Running())->FinishComponentRebuild();
+    // The required type is checked first (its arrival is reported to the level); the second type,
+    // when set, decides the result.
+    bool reached = CheckPart(part, other, requiredType);
+    if (secondType != 0)
+        reached = CheckPart(part, other, secondType);
+    static_cast<void>(reached);
+}
+
+bool GoalTrigger::CheckPart(BasePart* entering, TE::Collider* collider, int32_t requiredType)
+{
+    Contraption* running = TE::Deref(Running());
+    BasePart* required = running->FindPartByType(requiredType);
+    if (!TE::Object::op_Implicit(required))
+        return false;
+    const bool connected = requiredType == kDriverType ? running->IsAttachedToCore(entering, collider)
+                                                       : running->IsLinkedTo(entering, collider, required);
+    if (!connected)
+    {
+        const int32_t group = entering->get_AssignedIndex();
+        const TE::Vector3 target = required->get_Position();
+        bool near = false;
+        rt::List<BasePart*>* parts = running->get_Parts();
+        for (int32_t i = 0; i < parts->get_Count() && !near; ++i)
+        {
+            BasePart* other = parts->get_Item(i);
+            near = TE::Object::op_Implicit(other) && other->get_AssignedIndex() == group &&
+                   TE::Vector3::Distance(other->get_Position(), target) < kGroupReach;
+        }
+        if (!near)
+            return false;
+    }
+    OnPartReached(required);
+    return true;
+}
+
+void GoalTrigger::OnStateEvent(GameStateChangedEvent event)
+{
+    if (event.state == 1)
+        ResetGoal();
+}
+
+void GoalTrigger::OnPartReachedBody(BasePart* part)
+{
+    if (m_done)
+        return;
+    LevelManager* level = Level();
+    level->OnPartReachedGoal(TE::Deref(part)->m_partType);
+    if (!level->IsGoalComplete())
+        return;
+    if (TE::Object::op_Implicit(m_particles))
+        m_particles->Stop();
+    // Marked done before the level hears of it: whatever the completion sends back here finds the
+    // goal closed.
+    m_done = true;
+    level->CompleteLevel();
+    EventManager::Send<ObjectTriggeredEvent>(ObjectTriggeredEvent{});
+    MarkReached();
+}
+
+void GoalTrigger::MarkReached()
+{
+    m_reached = true;
+    if (auto* collider = GetComponent<TE::Collider>(); TE::Object::op_Implicit(collider))
+        collider->set_enabled(false);
+    if (TE::Object::op_Implicit(m_propController))
+        m_propController->SetActiveState(false);
+}
+
+BasePart* GoalTrigger::FindPartOfCollider(TE::Collider* collider)
+{
+    if (!TE::Object::op_Implicit(collider))
+        return nullptr;
+    for (TE::Transform* t = collider->get_transform(); TE::Object::op_Implicit(t); t = t->get_parent())
+        if (auto* part = t->get_gameObject()->GetComponent<BasePart>(); TE::Object::op_Implicit(part))
+            return part;
+    return nullptr;
+}
+
+void GoalTrigger::DisableRecursively(TE::Transform* transform)
+{
+    for (int32_t i = 0; i < transform->get_childCount(); ++i)
+    {
+        TE::Transform* child = transform->GetChild(i);
+        if (auto* renderer = child->get_gameObject()->GetComponent<TE::Renderer>();
+            TE::Object::op_Implicit(renderer))
+            renderer->set_enabled(false);
+        child->get_gameObject()->SetActive(false);
+        DisableRecursively(child);
+    }
+}
+
+void VanishOnPartHit::Awake()
+{
+    m_body = GetComponent<TE::Rigidbody>();
+}
+
+void VanishOnPartHit::OnCollisionEnter(TE::Collision* collision)
+{
+    TE::Collider* collider = TE::Deref(collision)->get_collider();
+    if (!TE::Object::op_Implicit(collider))
+        return;
+    auto* part = collider->get_gameObject()->GetComponent<BasePart>();
+    if (!TE::Object::op_Implicit(part) || part->m_partType != kHitterType)
+        return;
+    if (TE::Object::op_Implicit(m_companion))
+        if (auto* particles = m_companion->get_gameObject()->GetComponent<TE::ParticleSystem>();
+            TE::Object::op_Implicit(particles))
+        {
+            particles->get_transform()->set_parent(nullptr);
+            particles->Play();
+        }
+    if (auto* body = rt::As<TE::Rigidbody>(m_body); TE::Object::op_Implicit(body))
+        body->set_isKinematic(true);
+    TE::Transform* t = get_transform();
+    t->set_position(t->get_position() - TE::Vector3::get_up() * 1000.0f);
+}
+
+void GoalTrigger::RegisterClass(rt::Image* image)
+{
+    using G = GoalTrigger;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<G, GameBehaviour>(image, game::kGameNamespace, "GoalTrigger",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_secondPartType", &G::m_secondPartType, P)
+        .field("m_flagA", &G::m_flagA, P)
+        .field("m_reached", &G::m_reached, P)
+        .field("m_animatedObject", &G::m_animatedObject, P)
+        .field("m_material", &G::m_material, P)
+        .field("m_marker", &G::m_marker, P)
+        .field("m_markerStart", &G::m_markerStart, P)
+        .field("m_propController", &G::m_propController, P)
+        .field("m_particles", &G::m_particles, P)
+        .field("m_done", &G::m_done, P)
+        .field("m_levelManager", &G::m_levelManager, P)
+        .field("m_listening", &G::m_listening, P)
+        .constructor<&G::Ctor>()
+        .method<&G::OnEnable>("OnEnable")
+        .method<&G::OnDisable>("OnDisable")
+        .method<&G::Listen>("Listen")
+        .method<&G::Start>("Start")
+        .method<&G::Update>("Update")
+        .method<&G::OnTriggerEnter>("OnTriggerEnter")
+        .method<&G::HandleEntry>("HandleEntry")
+        .method<&G::CheckPart>("CheckPart")
+        .method<&G::OnStateEvent>("OnStateEvent")
+        .method<&G::OnPartReachedBody>("OnPartReached", V)
+        .method<&G::ResetGoalBody>("ResetGoal", V)
+        .method<&G::MarkReached>("MarkReached")
+        .method<&G::FindPartOfCollider>("FindPartOfCollider", S)
+        .method<&G::DisableRecursively>("DisableRecursively", S)
+        .method<&G::get_FlagA>("get_FlagA")
+        .method<&G::get_Reached>("get_Reached")
+        .method<&G::get_Extra>("get_Extra")
+        .method<&G::set_Extra>("set_Extra");
+}
+
+void AltGoalTrigger::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<AltGoalTrigger, GoalTrigger>(image, game::kGameNamespace, "AltGoalTrigger",
+                                                  rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .constructor<&AltGoalTrigger::Ctor>()
+        .method<&AltGoalTrigger::OnTriggerEnter>("OnTriggerEnter");
+}
+
+void VanishOnPartHit::RegisterClass(rt::Image* image)
+{
+    using Vh = VanishOnPartHit;
+    rt::ClassBuilder<Vh, GameBehaviour>(image, game::kGameNamespace, "VanishOnPartHit",
+                                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_body", &Vh::m_body, rt::FieldAttr::Private)
+        .field("m_companion", &Vh::m_companion, rt::FieldAttr::Private)
+        .constructor<&Vh::Ctor>()
+        .method<&Vh::Awake>("Awake")
+        .method<&Vh::OnCollisionEnter>("OnCollisionEnter");
+}
+
+void GoalComponentHolder::RegisterClass(rt::Image* image)
+{
+    using H = GoalComponentHolder;
+    rt::ClassBuilder<H, GameBehaviour>(image, game::kGameNamespace, "GoalComponentHolder",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_first", &H::m_first, rt::FieldAttr::Private)
+        .field("m_second", &H::m_second, rt::FieldAttr::Private)
+        .constructor<&H::Ctor>()
+        .method<&H::get_First>("get_First")
+        .method<&H::get_Second>("get_Second");
+}

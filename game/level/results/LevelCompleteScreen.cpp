@@ -1,0 +1,485 @@
+#include "game/level/results/LevelCompleteScreen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/ParticleSystem.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Quaternion.h"
+#include "engine/scripting/api/math/Vector3.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/audio/SoundEffectPlayer.h"
+#include "game/core/EventManager.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
+#include "game/flow/GameSession.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelObjects.h"
+#include "game/level/LevelStates.h"
+#include "game/ui/AchievementManager.h"
+#include "game/ui/LevelResult.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/runtime/ClassBuilder.h"
+
+namespace TE = TorvoEngine;
+
+namespace
+{
+constexpr int32_t kLocal = GameProgress::kLocal;
+constexpr float kComplete = 100.0f;
+
+rt::String* Str(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+// Reads the counter, adds one, writes it back and answers the new value.
+int32_t IncrementCounter(const char* key)
+{
+    const int32_t value = GameProgress::GetInt(Str(key), 0, kLocal, nullptr) + 1;
+    GameProgress::SetInt(Str(key), value, kLocal);
+    return value;
+}
+
+// Reports the value against the keys in order, stopping at the first accepted report.
+void ReportFirstTracked(AchievementManager* achievements, const char* const* keys, int32_t count, float value,
+                        bool strictlyAbove)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (achievements->ReportProgressIfTracked(Str(keys[i]), value, strictlyAbove, kComplete))
+            return;
+}
+
+// The level's text of the progress keys: the level name of the session (empty without one).
+rt::String* ModeText()
+{
+    if (!GameSession::IsInstantiated())
+        return rt::StringEmpty();
+    rt::String* name = GameSession::get_Instance()->GetCurrentLevelName();
+    return name != nullptr ? name : rt::StringEmpty();
+}
+
+rt::String* StarsKey()
+{
+    return rt::StringNew((rt::StringToUtf8(ModeText()) + game::kStarsSuffix).c_str());
+}
+} // namespace
+
+MilestoneTier* MilestoneTier::Make(int32_t threshold, int32_t reward)
+{
+    auto* tier = rt::New<MilestoneTier>();
+    tier->m_threshold = threshold;
+    tier->m_reward = reward;
+    return tier;
+}
+
+void MilestoneEntry::Ctor()
+{
+    m_tiers = rt::NewObject<rt::List<MilestoneTier*>>();
+}
+
+ResultRecord* ResultRecord::Make(int32_t key, int32_t amount)
+{
+    auto* record = rt::New<ResultRecord>();
+    record->m_key = key;
+    record->m_amount = amount;
+    return record;
+}
+
+void LevelCompleteScreen::Ctor()
+{
+    GameBehaviour::Ctor();
+    m_starItems = rt::NewObject<rt::List<StarItem*>>();
+    m_milestones = rt::NewObject<rt::List<MilestoneEntry*>>();
+    m_resultRecords = rt::NewObject<rt::List<ResultRecord*>>();
+    m_scheduledSteps = rt::NewObject<rt::List<ScheduledScreenStep*>>();
+}
+
+void LevelCompleteScreen::ScheduleStep(int32_t kind, float delay, int32_t value)
+{
+    auto* step = rt::New<ScheduledScreenStep>();
+    step->m_kind = kind;
+    step->m_delay = delay;
+    step->m_value = value;
+    m_scheduledSteps->Add(step);
+}
+
+bool LevelCompleteScreen::SetupUnlockOffer(float* cursor)
+{
+    if (m_bonusUnlocked)
+    {
+        const int32_t index =
+            GameSession::IsInstantiated() ? GameSession::get_Instance()->get_LevelIndex() : 0;
+        m_bonusLabel = FormatLevelLabel(index - index % 5 + 4);
+        ScheduleStep(kBonusStep, *cursor, 0);
+        return true;
+    }
+    if (m_milestoneReward != 0 || m_lastRecordKey != 0)
+    {
+        *cursor += 0.5f;
+        ScheduleStep(m_milestoneReward != 0 ? kMilestoneStep : kRecordStep, *cursor + 1.0f,
+                     m_milestoneReward != 0 ? m_milestoneReward : m_lastRecordKey);
+        *cursor += 0.5f;
+        return true;
+    }
+    if (m_unlockKeyWritten)
+    {
+        ScheduleStep(kUnlockStep, *cursor + 1.0f, 0);
+        return true;
+    }
+    return false;
+}
+
+void LevelCompleteScreen::OnEnable()
+{
+    EventManager::AddListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &LevelCompleteScreen::OnStateEvent>(this));
+}
+
+void LevelCompleteScreen::OnDisable()
+{
+    EventManager::RemoveListener<GameStateChangedEvent>(
+        EventManager::Handler<GameStateChangedEvent, &LevelCompleteScreen::OnStateEvent>(this));
+}
+
+void LevelCompleteScreen::OnStateEvent(GameStateChangedEvent event)
+{
+    if (event.state == LevelState::Completed)
+        RunPresentation();
+    else if (event.state == LevelState::Building)
+        m_presented = false;
+}
+
+LevelManager* LevelCompleteScreen::Level()
+{
+    if (TE::Object::RtIsNull(m_levelManager))
+        m_levelManager = TE::Object::FindObjectOfType<LevelManager>();
+    return m_levelManager;
+}
+
+bool LevelCompleteScreen::IsPartTypeWithCore(Contraption* running, int32_t partType)
+{
+    running = TE::Deref(running);
+    BasePart* part = running->FindPartByType(partType);
+    if (part == nullptr)
+        return false;
+    if (running->IsAttachedToCore(part, nullptr))
+        return true;
+    if (!TE::Object::op_Implicit(part))
+        return false;
+    BasePart* core = running->FindPartOfType10();
+    if (!TE::Object::op_Implicit(core))
+        return false;
+    const int32_t group = core->get_AssignedIndex();
+    const TE::Vector3 position = part->get_Position();
+    rt::List<BasePart*>* parts = running->get_Parts();
+    for (int32_t i = 0; i < parts->get_Count(); ++i)
+    {
+        BasePart* other = parts->get_Item(i);
+        if (TE::Object::op_Implicit(other) && other->get_AssignedIndex() == group &&
+            TE::Vector3::Distance(position, other->get_Position()) < kCarryDistance)
+            return true;
+    }
+    return false;
+}
+
+void LevelCompleteScreen::ReportCompletionAchievements()
+{
+    LevelManager* level = TE::Deref(Level());
+    Contraption* running = TE::Deref(level->get_ContraptionRunning());
+    AchievementManager* achievements = TE::Deref(AchievementManager::get_Instance());
+
+    if (IsPartTypeWithCore(running, 32))
+    {
+        const char* keys[] = {kCarried32First, kCarried32Second};
+        ReportFirstTracked(achievements, keys, 2, static_cast<float>(IncrementCounter(kCarried32Counter)),
+                           false);
+    }
+    if (IsPartTypeWithCore(running, 42))
+    {
+        IncrementCounter(kCarried42Counter);
+        achievements->ReportProgress(Str(kCarried42), kComplete);
+    }
+    // No joint of the running vehicle broke during the run.
+    if (!running->get_PartsDetached())
+        achievements->ReportProgressIfTracked(
+            Str(kIntact), static_cast<float>(IncrementCounter(kIntactCounter)), false, kComplete);
+
+    Contraption* built = TE::Deref(level->get_ContraptionProto());
+    const int32_t frames = built->CountPartsOfType(24);
+    const int32_t drivers = built->CountPartsOfType(10);
+    const int32_t carried = built->CountPartsOfType(32);
+    const int32_t all = built->get_Parts()->get_Count();
+    if (frames > 0 && frames + drivers + carried >= all)
+        achievements->ReportProgress(Str(kFramesOnly), kComplete);
+
+    BasePart* builtCore = built->FindPartOfType10();
+    if (!TE::Object::op_Implicit(builtCore))
+        return;
+    if (builtCore->get_LinkedBy() == nullptr)
+        achievements->ReportProgress(Str(kLoneDriver), kComplete);
+    BasePart* runningCore = running->FindPartOfType10();
+    CoreRunStatistics* stats =
+        TE::Object::op_Implicit(runningCore) ? runningCore->GetComponent<CoreRunStatistics>() : nullptr;
+    if (!TE::Object::op_Implicit(stats))
+        return;
+    const float a = stats->m_second;
+    const float b = stats->m_first;
+    GameProgress::SetFloat(Str(kCoreStatAKey), a, kLocal);
+    GameProgress::SetFloat(Str(kCoreStatBKey), b, kLocal);
+    ReportFirstTracked(achievements, kCoreStatA, 3, a, true);
+    ReportFirstTracked(achievements, kCoreStatB, 3, b, true);
+}
+
+void LevelCompleteScreen::SaveLevelProgress()
+{
+    if (!TE::Object::op_Implicit(Level()))
+        return;
+    for (int32_t i = 0; i < m_resultRecords->get_Count(); ++i)
+    {
+        ResultRecord* record = TE::Deref(m_resultRecords->get_Item(i));
+        GameProgress::AddToIndexedCounter(record->m_key, record->m_amount, kLocal);
+        m_lastRecordKey = record->m_key;
+    }
+    if (GameSession::IsInstantiated())
+    {
+        GameSession* session = GameSession::get_Instance();
+        if (session->get_LevelKind() == 3 && session->HasNextLevel())
+            if (rt::String* next = session->GetNextSetALevelName(); rt::StringLength(next) > 0)
+                GameProgress::SetLevelFlag(next, true);
+    }
+}
+
+int32_t LevelCompleteScreen::EvaluateMilestoneReward(int32_t increment)
+{
+    const int32_t total =
+        GameProgress::GetTotalStars() + GameProgress::GetInt(Str(kStoredTotalKey), 0, kLocal, nullptr);
+    int32_t best = 0;
+    int32_t reward = 0;
+    for (int32_t i = 0; i < m_milestones->get_Count(); ++i)
+    {
+        MilestoneEntry* entry = TE::Deref(m_milestones->get_Item(i));
+        if (!GameProgress::IsLevelFlagSet(entry->m_key))
+            continue;
+        for (int32_t t = 0; t < entry->m_tiers->get_Count(); ++t)
+        {
+            MilestoneTier* tier = TE::Deref(entry->m_tiers->get_Item(t));
+            if (total - increment < tier->m_threshold && tier->m_threshold <= total &&
+                tier->m_threshold > best)
+            {
+                reward = tier->m_reward;
+                best = tier->m_threshold;
+                m_rewardEntry = entry;
+            }
+        }
+    }
+    return reward;
+}
+
+void LevelCompleteScreen::Show()
+{
+    rt::String* mode = ModeText();
+    const int32_t stars = GameProgress::GetInt(StarsKey(), 0, kLocal, nullptr);
+    for (int32_t i = 0; i < m_starItems->get_Count(); ++i)
+    {
+        StarItem* item = TE::Deref(m_starItems->get_Item(i));
+        if (GameProgress::IsIndexedCountAboveZero(mode, item->m_index) ||
+            !TE::Object::op_Implicit(item->m_visual))
+            continue;
+        if (auto* renderer = item->m_visual->GetComponent<TE::Renderer>(); TE::Object::op_Implicit(renderer))
+            renderer->set_enabled(false);
+    }
+    if (!m_bonusUnlocked && m_lastRecordKey == 0 && m_milestoneReward == 0 && !m_unlockKeyWritten)
+        ScheduleStep(kStarStep, 0.0f, stars);
+}
+
+rt::String* LevelCompleteScreen::FormatLevelLabel(int32_t levelIndex)
+{
+    const int32_t n = levelIndex + 1;
+    if (n % 5 != 0)
+        return rt::StringNew(std::to_string(n - n / 5).c_str());
+    if (levelIndex > 48 || n < 5)
+        return Str(kNoBonusLabel);
+    const int32_t entry = n / 5 - 1;
+    if (entry >= static_cast<int32_t>(std::size(s_bonusLabels)))
+        rt::RaiseIndexOutOfRangeException();
+    return Str(s_bonusLabels[entry]);
+}
+
+void LevelCompleteScreen::ShowCollectedCount()
+{
+    rt::String* text = rt::StringNew(std::to_string(TE::Deref(Level())->m_collectedCount).c_str());
+    for (TE::TextMesh* mesh : {m_collectedTextA, m_collectedTextB})
+        if (TE::Object::op_Implicit(mesh))
+            mesh->set_text(text);
+}
+
+void LevelCompleteScreen::RaiseThirdItem(rt::Array<TE::Transform*>* items)
+{
+    TE::Transform* item = TE::Deref((*TE::Deref(items))[2]);
+    item->set_position(item->get_position() + item->get_up() * 4.0f);
+    if (!TE::Object::op_Implicit(m_markerPrefab))
+        return;
+    auto* marker = rt::Cast<TE::GameObject>(TE::Object::Instantiate(m_markerPrefab));
+    TE::Transform* t = TE::Deref(marker)->get_transform();
+    t->set_parent(item);
+    t->set_localPosition(TE::Vector3::get_forward() * -2.0f);
+}
+
+void LevelCompleteScreen::RestartChildObjects(TE::GameObject* root)
+{
+    rt::Array<TE::ParticleSystem*>* systems =
+        TE::Deref(root)->GetComponentsInChildren<TE::ParticleSystem>(true);
+    for (TE::ParticleSystem* system : *systems)
+    {
+        system->get_gameObject()->SetActive(false);
+        system->get_gameObject()->SetActive(true);
+    }
+}
+
+void LevelCompleteScreen::PlayCounterSound(TE::GameObject* object, int32_t count, float delay)
+{
+    // Asked only of a live player: a counted line whose object lives must not fail for want of one.
+    if (SoundEffectPlayer* player = SoundEffectPlayer::get_Instance(); player != nullptr)
+        player->PlayCounterSound(object, count, delay);
+}
+
+int32_t LevelCompleteScreen::CountRunStars()
+{
+    LevelManager* level = TE::Deref(Level());
+    int32_t stars = 1;
+    rt::List<LevelObjective*>* objectives = level->get_Objectives();
+    for (int32_t i = 0; objectives != nullptr && i < objectives->get_Count() && i < 2; ++i)
+        if (LevelObjective* objective = objectives->get_Item(i);
+            TE::Object::op_Implicit(objective) && objective->IsDone())
+            ++stars;
+    return stars;
+}
+
+void LevelCompleteScreen::RunPresentation()
+{
+    if (m_presented)
+        return;
+    m_presented = true;
+    SaveLevelProgress();
+    rt::String* key = StarsKey();
+    const int32_t stored = GameProgress::GetInt(key, 0, kLocal, nullptr);
+    m_runStars = CountRunStars();
+    m_newStars = std::max(0, m_runStars - stored);
+    for (int32_t star = 1; star <= m_runStars; ++star)
+        PlayCounterSound(get_gameObject(), star, kCounterStep * static_cast<float>(star - 1));
+    LevelResult::StoreResult(ModeText(), std::max(stored, m_runStars));
+    if (const int32_t reward = EvaluateMilestoneReward(m_newStars); reward != 0)
+        m_milestoneReward = reward;
+    float cursor = 0.0f;
+    if (!SetupUnlockOffer(&cursor))
+        ScheduleStep(kStarStep, cursor, std::max(stored, m_runStars));
+    ShowCollectedCount();
+    ReportCompletionAchievements();
+}
+
+void MilestoneTier::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<MilestoneTier>(image, game::kGameNamespace, "MilestoneTier",
+                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_threshold", &MilestoneTier::m_threshold, rt::FieldAttr::Public)
+        .field("m_reward", &MilestoneTier::m_reward, rt::FieldAttr::Public)
+        .constructor<&MilestoneTier::Ctor>();
+}
+
+void MilestoneEntry::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<MilestoneEntry>(image, game::kGameNamespace, "MilestoneEntry",
+                                     rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_key", &MilestoneEntry::m_key, rt::FieldAttr::Public)
+        .field("m_tiers", &MilestoneEntry::m_tiers, rt::FieldAttr::Public)
+        .constructor<&MilestoneEntry::Ctor>();
+}
+
+void ResultRecord::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<ResultRecord>(image, game::kGameNamespace, "ResultRecord",
+                                   rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_key", &ResultRecord::m_key, rt::FieldAttr::Public)
+        .field("m_amount", &ResultRecord::m_amount, rt::FieldAttr::Public)
+        .constructor<&ResultRecord::Ctor>();
+}
+
+void ScheduledScreenStep::RegisterClass(rt::Image* image)
+{
+    using S = ScheduledScreenStep;
+    rt::ClassBuilder<S>(image, game::kGameNamespace, "ScheduledScreenStep", rt::TypeAttr::Public)
+        .field("m_kind", &S::m_kind, rt::FieldAttr::Public)
+        .field("m_delay", &S::m_delay, rt::FieldAttr::Public)
+        .field("m_value", &S::m_value, rt::FieldAttr::Public)
+        .constructor<&S::Ctor>();
+}
+
+void StarItem::RegisterClass(rt::Image* image)
+{
+    rt::ClassBuilder<StarItem>(image, game::kGameNamespace, "StarItem",
+                               rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_index", &StarItem::m_index, rt::FieldAttr::Public)
+        .field("m_visual", &StarItem::m_visual, rt::FieldAttr::Public)
+        .constructor<&StarItem::Ctor>();
+}
+
+void LevelCompleteScreen::RegisterClass(rt::Image* image)
+{
+    using L = LevelCompleteScreen;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    rt::ClassBuilder<L, GameBehaviour>(image, game::kGameNamespace, "LevelCompleteScreen",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_resultPanelRoot", &L::m_resultPanelRoot, P)
+        .field("m_starItems", &L::m_starItems, P)
+        .field("m_starVisualA", &L::m_starVisualA, P)
+        .field("m_starVisualB", &L::m_starVisualB, P)
+        .field("m_lastRecordKey", &L::m_lastRecordKey, P)
+        .field("m_milestoneReward", &L::m_milestoneReward, P)
+        .field("m_rewardEntry", &L::m_rewardEntry, P)
+        .field("m_unlockKeyWritten", &L::m_unlockKeyWritten, P)
+        .field("m_bonusUnlocked", &L::m_bonusUnlocked, P)
+        .field("m_milestones", &L::m_milestones, P)
+        .field("m_resultRecords", &L::m_resultRecords, P)
+        .field("m_collectedTextA", &L::m_collectedTextA, P)
+        .field("m_collectedTextB", &L::m_collectedTextB, P)
+        .field("m_levelManager", &L::m_levelManager, P)
+        .field("m_markerPrefab", &L::m_markerPrefab, P)
+        .field("m_runStars", &L::m_runStars, P)
+        .field("m_newStars", &L::m_newStars, P)
+        .field("m_presented", &L::m_presented, P)
+        .field("m_scheduledSteps", &L::m_scheduledSteps, P)
+        .field("m_bonusLabel", &L::m_bonusLabel, P)
+        .constructor<&L::Ctor>()
+        .method<&L::OnEnable>("OnEnable")
+        .method<&L::OnDisable>("OnDisable")
+        .method<&L::OnStateEvent>("OnStateEvent")
+        .method<&L::IsPartTypeWithCore>("IsPartTypeWithCore", S)
+        .method<&L::ReportCompletionAchievements>("ReportCompletionAchievements")
+        .method<&L::SaveLevelProgress>("SaveLevelProgress")
+        .method<&L::EvaluateMilestoneReward>("EvaluateMilestoneReward")
+        .method<&L::Show>("Show")
+        .method<&L::SetupUnlockOffer>("SetupUnlockOffer")
+        .method<&L::FormatLevelLabel>("FormatLevelLabel", S)
+        .method<&L::ShowCollectedCount>("ShowCollectedCount")
+        .method<&L::PlayCounterSound>("PlayCounterSound", S)
+        .method<&L::RaiseThirdItem>("RaiseThirdItem")
+        .method<&L::RestartChildObjects>("RestartChildObjects", S)
+        .method<&L::RunPresentation>("RunPresentation")
+        .method<&L::CountRunStars>("CountRunStars");
+}
+
+void CoreRunStatistics::RegisterClass(rt::Image* image)
+{
+    using C = CoreRunStatistics;
+    rt::ClassBuilder<C, GameBehaviour>(image, game::kGameNamespace, "CoreRunStatistics",
+                                       rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_first", &C::m_first, rt::FieldAttr::Private)
+        .field("m_second", &C::m_second, rt::FieldAttr::Private)
+        .constructor<&C::Ctor>();
+}

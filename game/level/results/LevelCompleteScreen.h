@@ -1,0 +1,174 @@
+// The level-complete screen's evaluation of a finished run: the achievements of the run and the
+// vehicle, the stored counters and result records, the milestone reward crossed by the run's new
+// stars, the level labels, the collected count, and the presentation that stores the run's stars
+// and calls these steps in order, once per completion.
+#pragma once
+
+#include "game/core/Events.h"
+#include "game/core/GameBehaviour.h"
+#include "platform/runtime/lib/Collections.h"
+
+namespace TorvoEngine
+{
+struct TextMesh;
+}
+struct Contraption;
+struct LevelManager;
+
+// One milestone tier: reaching the threshold gives the reward.
+struct MilestoneTier : rt::Object
+{
+    int32_t m_threshold;
+    int32_t m_reward;
+    void Ctor() {}
+    static MilestoneTier* Make(int32_t threshold, int32_t reward);
+    static void RegisterClass(rt::Image* image);
+};
+
+// A milestone entry of the game data: its key (also its level flag) and its tiers.
+struct MilestoneEntry : rt::Object
+{
+    rt::String* m_key;
+    rt::List<MilestoneTier*>* m_tiers;
+    void Ctor();
+    static void RegisterClass(rt::Image* image);
+};
+
+// A result of the run: a counter key number and the amount to add to it.
+struct ResultRecord : rt::Object
+{
+    int32_t m_key;
+    int32_t m_amount;
+    void Ctor() {}
+    static ResultRecord* Make(int32_t key, int32_t amount);
+    static void RegisterClass(rt::Image* image);
+};
+
+// A star item of the screen: the objective index it stands for and its visual.
+struct StarItem : rt::Object
+{
+    int32_t m_index;
+    TorvoEngine::GameObject* m_visual;
+    void Ctor() {}
+    static void RegisterClass(rt::Image* image);
+};
+
+// An animation step the screen scheduled: which one, its start on the screen's time line and its
+// value (the stars of the star step, the reward of the milestone step).
+struct ScheduledScreenStep : rt::Object
+{
+    int32_t m_kind;
+    float m_delay;
+    int32_t m_value;
+    void Ctor() {}
+    static void RegisterClass(rt::Image* image);
+};
+
+struct LevelCompleteScreen : GameBehaviour
+{
+    // The animation steps.
+    static constexpr int32_t kStarStep = 0;
+    static constexpr int32_t kBonusStep = 1;
+    static constexpr int32_t kMilestoneStep = 2;
+    static constexpr int32_t kRecordStep = 3;
+    static constexpr int32_t kUnlockStep = 4;
+
+    TorvoEngine::GameObject* m_resultPanelRoot;
+    rt::List<StarItem*>* m_starItems;
+    TorvoEngine::GameObject* m_starVisualA;
+    TorvoEngine::GameObject* m_starVisualB;
+    int32_t m_lastRecordKey;
+    int32_t m_milestoneReward;
+    MilestoneEntry* m_rewardEntry;
+    bool m_unlockKeyWritten;
+    bool m_bonusUnlocked;
+    // The game data's milestone entries, the run's result records as the level handed them over,
+    // and the two text meshes of the collected count.
+    rt::List<MilestoneEntry*>* m_milestones;
+    rt::List<ResultRecord*>* m_resultRecords;
+    TorvoEngine::TextMesh* m_collectedTextA;
+    TorvoEngine::TextMesh* m_collectedTextB;
+    LevelManager* m_levelManager;
+    // The game data's marker prefab, placed behind the raised item.
+    TorvoEngine::GameObject* m_markerPrefab;
+    // The stars of this run and how many of them are new; set by the presentation.
+    int32_t m_runStars;
+    int32_t m_newStars;
+    bool m_presented;
+    // The animation steps started, in order; the label of the bonus level announced.
+    rt::List<ScheduledScreenStep*>* m_scheduledSteps;
+    rt::String* m_bonusLabel;
+
+    static inline const char* s_bonusLabels[] = {"B1", "B2", "B3", "B4", "B5", "B6", "B7", "B8", "B9", "B10"};
+    static constexpr const char* kNoBonusLabel = "?";
+    // A part of the core's group closer than this to a part counts as carrying it.
+    static constexpr float kCarryDistance = 2.5f;
+    // Seconds between the counter's ticks.
+    static constexpr float kCounterStep = 0.4f;
+
+    // Progress keys of the counters (read and written in the local store).
+    static constexpr const char* kCarried32Counter = "completed_with_part32";
+    static constexpr const char* kCarried42Counter = "completed_with_part42";
+    static constexpr const char* kIntactCounter = "completed_intact";
+    static constexpr const char* kCoreStatAKey = "last_core_stat_a";
+    static constexpr const char* kCoreStatBKey = "last_core_stat_b";
+    static constexpr const char* kStoredTotalKey = "milestone_extra_total";
+    // Achievement keys.
+    static constexpr const char* kCarried32First = "ach_carry32_1";
+    static constexpr const char* kCarried32Second = "ach_carry32_2";
+    static constexpr const char* kCarried42 = "ach_carry42";
+    static constexpr const char* kIntact = "ach_intact";
+    static constexpr const char* kFramesOnly = "ach_frames_only";
+    static constexpr const char* kLoneDriver = "ach_lone_driver";
+    static constexpr const char* kCoreStatA[3] = {"ach_stat_a_1", "ach_stat_a_2", "ach_stat_a_3"};
+    static constexpr const char* kCoreStatB[3] = {"ach_stat_b_1", "ach_stat_b_2", "ach_stat_b_3"};
+
+    void Ctor();
+    void OnEnable();
+    void OnDisable();
+    // Runs the presentation when the level enters the completed state.
+    void OnStateEvent(GameStateChangedEvent event);
+
+    // Whether the running vehicle still carries a part of the type: attached to the driver, or near a
+    // live part of the driver's group.
+    static bool IsPartTypeWithCore(Contraption* running, int32_t partType);
+    void ReportCompletionAchievements();
+    void SaveLevelProgress();
+    int32_t EvaluateMilestoneReward(int32_t increment);
+    void Show();
+    // Schedules the bonus-level, milestone, result-record or unlock announcement (the first that
+    // applies) on the time line at `cursor`; answers whether one was scheduled.
+    bool SetupUnlockOffer(float* cursor);
+    void ScheduleStep(int32_t kind, float delay, int32_t value);
+    static rt::String* FormatLevelLabel(int32_t levelIndex);
+    void ShowCollectedCount();
+    // The counter's tick through the sound-effect player; nothing without that player.
+    static void PlayCounterSound(TorvoEngine::GameObject* object, int32_t count, float delay);
+    // Raises the third transform by 4 along its own up axis and puts the marker prefab under it, 2
+    // units behind it; fewer than three transforms raise the index error.
+    void RaiseThirdItem(rt::Array<TorvoEngine::Transform*>* items);
+    // Every particle system under the object is deactivated and activated again, in child order, so
+    // that each plays from its start.
+    static void RestartChildObjects(TorvoEngine::GameObject* root);
+    // The run's stars (one for the completion, one per finished objective of the first two), stored
+    // under the level's star key when they beat the stored ones, one counter tick per star; then the
+    // steps in order. Once per
+    // completion: a second call does nothing until the level is built again.
+    void RunPresentation();
+    int32_t CountRunStars();
+
+    static void RegisterClass(rt::Image* image);
+
+private:
+    LevelManager* Level();
+};
+
+// The core part kind's two statistics of the run (a stand-in until the driver part kind records
+// them): carried by the driver's game object.
+struct CoreRunStatistics : GameBehaviour
+{
+    float m_first;
+    float m_second;
+    void Ctor() { GameBehaviour::Ctor(); }
+    static void RegisterClass(rt::Image* image);
+};

@@ -1,0 +1,386 @@
+// The completion evaluation on the game's test engine: level labels, whether the running vehicle
+// still carries a part, the achievements and counters written to the progress store (the intact-run
+// counter follows the vehicle's detached-parts flag), the result records, the milestone crossed by
+// the run's new stars, and the presentation that stores the stars once per completion.
+#include <gtest/gtest.h>
+
+#include "game/audio/SoundEffectPlayer.h"
+#include "game/core/ProgressKeys.h"
+#include "game/level/LevelObjects.h"
+#include "game/level/goals/tests/GoalTestSupport.h"
+#include "game/level/results/LevelCompleteScreen.h"
+#include "game/ui/AchievementManager.h"
+
+namespace goal_tests
+{
+class LevelComplete : public GoalTest
+{
+protected:
+    void SetUp() override
+    {
+        GoalTest::SetUp();
+        Checked(
+            [&]
+            {
+                m_achievements = gametest::Create<AchievementManager>();
+                AchievementManager::s_instance = m_achievements;
+                m_proto = gametest::Create<Contraption>();
+                m_proto->Awake();
+                m_mode->m_contraptionProto = m_proto;
+                m_screen = gametest::Create<LevelCompleteScreen>();
+                m_screen->m_levelManager = m_level;
+                m_sounds = gametest::Create<SoundEffectPlayer>();
+                m_sounds->Awake();
+            });
+    }
+    void TearDown() override
+    {
+        AchievementManager::s_instance = nullptr;
+        SoundEffectPlayer::s_instance = nullptr;
+        GoalTest::TearDown();
+    }
+    BasePart* PutProto(int32_t x, int32_t type)
+    {
+        auto* part = gametest::Create<BasePart>();
+        part->m_partType = type;
+        EXPECT_EQ(m_proto->PlacePart(x, 0, part, false), nullptr);
+        return part;
+    }
+    static int32_t Stored(const char* key) { return GameProgress::GetInt(rt::StringNew(key), 0, 1, nullptr); }
+    float Reported(const char* key) { return m_achievements->GetProgress(rt::StringNew(key)); }
+
+    AchievementManager* m_achievements = nullptr;
+    Contraption* m_proto = nullptr;
+    LevelCompleteScreen* m_screen = nullptr;
+    SoundEffectPlayer* m_sounds = nullptr;
+};
+
+TEST(LevelCompleteLabels, BonusSlotsAreNotCounted)
+{
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, "1"},  {3, "4"},   {4, "B1"},  {5, "5"},  {8, "8"},  {9, "B2"},
+        {10, "9"}, {44, "B9"}, {48, "40"}, {49, "?"}, {54, "?"}, {-1, "?"},
+    };
+    for (auto [index, label] : cases)
+        EXPECT_EQ(rt::StringToUtf8(LevelCompleteScreen::FormatLevelLabel(index)), label) << index;
+}
+
+TEST_F(LevelComplete, ALostPartCountsAsCarriedOnlyBelowTwoAndAHalfFromTheCoreGroup)
+{
+    Checked(
+        [&]
+        {
+            EXPECT_FALSE(LevelCompleteScreen::IsPartTypeWithCore(m_running, 32)) << "no such part";
+            BasePart* driver = Put(0, 0, 10);
+            BasePart* frame = Put(1, 0, 5);
+            BasePart* cargo = Put(6, 0, 32);
+            Join(driver, frame);
+            m_running->m_driverPart = driver;
+            Components();
+            for (auto [distance, carried] :
+                 {std::pair{2.4f, true}, {2.5f, false}, {0.5f, true}, {9.0f, false}})
+            {
+                At(cargo, 1.0f + distance, 0.0f);
+                EXPECT_EQ(LevelCompleteScreen::IsPartTypeWithCore(m_running, 32), carried) << distance;
+            }
+            Join(frame, cargo);
+            Components();
+            EXPECT_TRUE(LevelCompleteScreen::IsPartTypeWithCore(m_running, 32)) << "attached, however far";
+        });
+}
+
+TEST_F(LevelComplete, AchievementsAndCountersOfTheRunAndTheVehicle)
+{
+    Checked(
+        [&]
+        {
+            m_achievements->SetThreshold(rt::StringNew(LevelCompleteScreen::kCarried32First), 2);
+            m_achievements->SetThreshold(rt::StringNew(LevelCompleteScreen::kCarried32Second), 1);
+            m_achievements->SetThreshold(rt::StringNew(LevelCompleteScreen::kIntact), 1);
+            m_achievements->SetThreshold(rt::StringNew(LevelCompleteScreen::kCoreStatA[0]), 5);
+            m_achievements->SetThreshold(rt::StringNew(LevelCompleteScreen::kCoreStatB[0]), 5);
+            BasePart* driver = Put(0, 0, 10);
+            BasePart* cargo = Put(1, 0, 32);
+            Join(driver, cargo);
+            m_running->m_driverPart = driver;
+            Components();
+            auto* stats = static_cast<CoreRunStatistics*>(
+                gametest::AddSibling(driver, rt::ClassOf<CoreRunStatistics>()));
+            stats->m_first = 5.0f;  // not above its threshold
+            stats->m_second = 7.5f; // above
+            for (int32_t i = 0; i < 3; ++i)
+                PutProto(i, 24);
+            BasePart* builtDriver = PutProto(3, 10);
+
+            m_screen->ReportCompletionAchievements();
+            EXPECT_EQ(Stored(LevelCompleteScreen::kCarried32Counter), 1);
+            EXPECT_EQ(Reported(LevelCompleteScreen::kCarried32First), 0.0f)
+                << "1 is below its threshold of 2";
+            EXPECT_EQ(Reported(LevelCompleteScreen::kCarried32Second), 100.0f);
+            EXPECT_EQ(Stored(LevelCompleteScreen::kCarried42Counter), 0);
+            EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 1);
+            EXPECT_EQ(Reported(LevelCompleteScreen::kIntact), 100.0f);
+            EXPECT_EQ(Reported(LevelCompleteScreen::kFramesOnly), 100.0f) << "three frames and the driver";
+            EXPECT_EQ(Reported(LevelCompleteScreen::kLoneDriver), 100.0f);
+            EXPECT_FLOAT_EQ(
+                GameProgress::GetFloat(rt::StringNew(LevelCompleteScreen::kCoreStatAKey), 0, 1, nullptr),
+                7.5f);
+            EXPECT_FLOAT_EQ(
+                GameProgress::GetFloat(rt::StringNew(LevelCompleteScreen::kCoreStatBKey), 0, 1, nullptr),
+                5.0f);
+            EXPECT_EQ(Reported(LevelCompleteScreen::kCoreStatA[0]), 100.0f);
+            EXPECT_EQ(Reported(LevelCompleteScreen::kCoreStatB[0]), 0.0f)
+                << "the statistics need more than the threshold";
+
+            // A second run that lost parts: the intact counter stays; one extra part type spoils the
+            // frames-only vehicle; a partner pointing at the driver spoils the lone driver.
+            m_achievements->m_progress->Clear();
+            m_running->MarkPartsDetached();
+            PutProto(4, 1);
+            builtDriver->set_LinkedBy(PutProto(5, 5));
+            m_screen->ReportCompletionAchievements();
+            EXPECT_EQ(Stored(LevelCompleteScreen::kCarried32Counter), 2);
+            EXPECT_EQ(Reported(LevelCompleteScreen::kCarried32First), 100.0f);
+            EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 1);
+            EXPECT_EQ(Reported(LevelCompleteScreen::kIntact), 0.0f);
+            EXPECT_EQ(Reported(LevelCompleteScreen::kFramesOnly), 0.0f);
+            EXPECT_EQ(Reported(LevelCompleteScreen::kLoneDriver), 0.0f);
+        });
+}
+
+TEST_F(LevelComplete, ResultRecordsAddToTheirCountersAndTheMilestoneOfTheNewStarsWins)
+{
+    Checked(
+        [&]
+        {
+            m_screen->m_resultRecords->Add(ResultRecord::Make(3, 10));
+            m_screen->m_resultRecords->Add(ResultRecord::Make(7, 2));
+            GameProgress::AddToIndexedCounter(3, 5, 1);
+            m_screen->SaveLevelProgress();
+            EXPECT_EQ(GameProgress::GetIndexedCounter(3, 1), 15);
+            EXPECT_EQ(GameProgress::GetIndexedCounter(7, 1), 2);
+            EXPECT_EQ(m_screen->m_lastRecordKey, 7);
+            GameProgress::AddToIndexedCounter(7, INT32_MAX, 1);
+            EXPECT_EQ(GameProgress::GetIndexedCounter(7, 1), INT32_MAX) << "clamped to the int range";
+
+            struct Case
+            {
+                std::vector<std::pair<int32_t, int32_t>> tiers;
+                bool flagged;
+                int32_t reward;
+            };
+            const Case cases[] = {
+                {{{20, 5}, {21, 8}}, true, 8}, {{{21, 8}, {20, 5}}, true, 8},
+                {{{15, 1}, {22, 9}}, true, 0}, {{{18, 4}}, true, 0}, // reached before this run
+                {{{20, 5}}, false, 0},
+            };
+            GameProgress::SetInt(rt::StringNew(LevelCompleteScreen::kStoredTotalKey), 21, 1);
+            for (const Case& c : cases)
+            {
+                auto* entry = rt::NewObject<MilestoneEntry>();
+                entry->m_key = rt::StringNew("milestones");
+                for (auto [threshold, reward] : c.tiers)
+                    entry->m_tiers->Add(MilestoneTier::Make(threshold, reward));
+                GameProgress::SetLevelFlag(entry->m_key, c.flagged);
+                m_screen->m_milestones->Clear();
+                m_screen->m_milestones->Add(entry);
+                EXPECT_EQ(m_screen->EvaluateMilestoneReward(3), c.reward) << c.tiers.front().first;
+            }
+        });
+}
+
+// The whole road: the goal completes the level, the level enters the completed state, and the
+// screen stores the run's stars and counters once; a new run after building again counts again.
+TEST_F(LevelComplete, CompletionRunsOnceAndWritesItsStarsAndCountersToTheStore)
+{
+    Checked(
+        [&]
+        {
+            m_screen->OnEnable();
+            BasePart* driver = Put(0, 0, 10);
+            m_running->m_driverPart = driver;
+            PutProto(0, 10);
+            Components();
+            // An objective not done adds no star.
+            m_level->get_Objectives()->Add(gametest::Create<LevelObjective>());
+            Collider* collider = ColliderOf(driver);
+            m_goal->OnTriggerEnter(collider);
+            m_goal->OnTriggerEnter(collider);
+            ASSERT_EQ(m_level->get_GameState(), LevelState::Completed);
+            const std::string starsKey = std::string(game::kStarsSuffix);
+            EXPECT_EQ(Stored(starsKey.c_str()), 1) << "one star for the completion";
+            EXPECT_EQ(m_screen->m_newStars, 1);
+            EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 1);
+            EXPECT_EQ(m_sounds->m_counterSounds, 1) << "one tick for the one star";
+
+            // The state announced again changes nothing.
+            m_level->SetGameState(LevelState::Completed);
+            EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 1);
+
+            // Back to building and another run: the counter counts the new run; no star beyond the stored
+            // one.
+            m_level->SetGameState(LevelState::Building);
+            m_screen->RunPresentation();
+            EXPECT_EQ(Stored(LevelCompleteScreen::kIntactCounter), 2);
+            EXPECT_EQ(Stored(starsKey.c_str()), 1);
+            EXPECT_EQ(m_screen->m_newStars, 0);
+            EXPECT_EQ(m_sounds->m_counterSounds, 2);
+            m_screen->OnDisable();
+
+            // Without a sound-effect player the counter stays silent instead of failing.
+            SoundEffectPlayer::s_instance = nullptr;
+            gametest::Destroy(m_sounds);
+            LevelCompleteScreen::PlayCounterSound(m_screen->get_gameObject(), 1, 0.0f);
+        });
+}
+} // namespace goal_tests
+
+#include "game/liveops/DailyChallenge.h"
+#include "game/services/TypeNineBehaviour.h"
+#include "game/ui/GameConfiguration.h"
+
+namespace goal_tests
+{
+TEST_F(LevelComplete, TheDailyWindowIsADayUnlessTheConfigurationGivesAPositiveLength)
+{
+    Checked(
+        [&]
+        {
+            EXPECT_EQ(GameConfiguration::GetDailyWindowSeconds(), 86400) << "no configuration";
+            auto* saved = GameConfiguration::s_sections;
+            GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+            auto* daily = rt::NewObject<ConfigData>(rt::StringNew(GameConfiguration::kDailySection), nullptr);
+            GameConfiguration::s_sections->set_Item(rt::StringNew(GameConfiguration::kDailySection), daily);
+            EXPECT_EQ(GameConfiguration::GetDailyWindowSeconds(), 86400) << "no value";
+            daily->Add(rt::StringNew(GameConfiguration::kDailyWindowKey), rt::StringNew("1"));
+            for (auto [text, seconds] :
+                 {std::pair{"3600", 3600}, {"0", 86400}, {"-5", 86400}, {"soon", 86400}})
+            {
+                daily->SetValue(rt::StringNew(GameConfiguration::kDailyWindowKey), rt::StringNew(text));
+                EXPECT_EQ(GameConfiguration::GetDailyWindowSeconds(), seconds) << text;
+            }
+            GameConfiguration::s_sections = saved;
+
+            EXPECT_EQ(DailyChallenge::FindSlot(0, 3), nullptr) << "no slots";
+            EXPECT_EQ(ServerTime::get_Now(), 0);
+            auto* nine = gametest::Create<TypeNineBehaviour>();
+            EXPECT_TRUE(nine->IsReady());
+            nine->m_busy = true;
+            EXPECT_FALSE(nine->IsReady());
+        });
+}
+} // namespace goal_tests
+
+namespace goal_tests
+{
+TEST_F(LevelComplete, TheFirstApplicableAnnouncementIsScheduledOnTheTimeLine)
+{
+    struct Case
+    {
+        bool bonus;
+        int32_t reward;
+        int32_t record;
+        bool unlock;
+        bool scheduled;
+        int32_t kind;
+        float delay;
+        float cursorAfter;
+    };
+    const Case cases[] = {
+        {true, 5, 3, true, true, LevelCompleteScreen::kBonusStep, 2.0f, 2.0f},
+        {false, 5, 3, true, true, LevelCompleteScreen::kMilestoneStep, 3.5f, 3.0f},
+        {false, 0, 3, true, true, LevelCompleteScreen::kRecordStep, 3.5f, 3.0f},
+        {false, 0, 0, true, true, LevelCompleteScreen::kUnlockStep, 3.0f, 2.0f},
+        {false, 0, 0, false, false, -1, 0.0f, 2.0f},
+    };
+    for (const Case& c : cases)
+    {
+        m_screen->m_scheduledSteps->Clear();
+        m_screen->m_bonusUnlocked = c.bonus;
+        m_screen->m_milestoneReward = c.reward;
+        m_screen->m_lastRecordKey = c.record;
+        m_screen->m_unlockKeyWritten = c.unlock;
+        float cursor = 2.0f;
+        EXPECT_EQ(m_screen->SetupUnlockOffer(&cursor), c.scheduled);
+        EXPECT_FLOAT_EQ(cursor, c.cursorAfter);
+        ASSERT_EQ(m_screen->m_scheduledSteps->get_Count(), c.scheduled ? 1 : 0);
+        if (!c.scheduled)
+            continue;
+        EXPECT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_kind, c.kind);
+        EXPECT_FLOAT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_delay, c.delay);
+    }
+    EXPECT_EQ(rt::StringToUtf8(m_screen->m_bonusLabel), "B1") << "the bonus level of the first row";
+
+    // With nothing to announce the screen counts up its stars from the start.
+    m_screen->m_scheduledSteps->Clear();
+    m_screen->m_bonusUnlocked = false;
+    m_screen->m_unlockKeyWritten = false;
+    GameProgress::SetInt(rt::StringNew(game::kStarsSuffix), 2, 1);
+    m_screen->Show();
+    ASSERT_EQ(m_screen->m_scheduledSteps->get_Count(), 1);
+    EXPECT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_kind, LevelCompleteScreen::kStarStep);
+    EXPECT_EQ(m_screen->m_scheduledSteps->get_Item(0)->m_value, 2);
+}
+} // namespace goal_tests
+
+namespace goal_tests
+{
+TEST_F(LevelComplete, TheThirdItemRisesWithItsMarkerBehindItAndChildEffectsRestartInOrder)
+{
+    std::vector<std::pair<std::string, bool>> switches;
+    static std::vector<std::pair<std::string, bool>>* s_switches = nullptr;
+    s_switches = &switches;
+    Override<Id::Transform_INTERNAL_get_rotation>(
+        [](Transform*, Quaternion* q) {
+            *q = Quaternion{0, 0, 0, 1};
+        });
+    Override<Id::Object_Internal_CloneSingle>(
+        [](Object*) -> Object* { return gametest::Create<PropController>()->get_gameObject(); });
+    Override<Id::GameObject_SetActive>(
+        [](GameObject* g, bool on)
+        {
+            gametest::NativeOf(g)->active = on;
+            s_switches->push_back({gametest::NativeOf(g)->name, on});
+        });
+    Checked(
+        [&]
+        {
+            auto* items = rt::NewArray<Transform*>(3);
+            for (int32_t i = 0; i < 3; ++i)
+            {
+                auto* holder = gametest::Create<PropController>();
+                At(holder, static_cast<float>(i), 2.0f);
+                (*items)[i] = holder->get_transform();
+            }
+            m_screen->m_markerPrefab = gametest::Create<PropController>()->get_gameObject();
+            m_screen->RaiseThirdItem(items);
+            EXPECT_EQ(gametest::NativeOf((*items)[2]->get_gameObject())->position.y, 6.0f);
+            EXPECT_EQ(gametest::NativeOf((*items)[1]->get_gameObject())->position.y, 2.0f);
+            int markers = 0;
+            for (Component* c : *GameObject::FindObjectsOfType<PropController>())
+            {
+                gametest::NativeObject* native = gametest::NativeOf(c->get_gameObject());
+                if (rt::GCHandleGetTarget(native->parent) != (*items)[2]->get_gameObject())
+                    continue;
+                ++markers;
+                EXPECT_EQ(native->position.z, -2.0f) << "two units behind the raised item";
+            }
+            EXPECT_EQ(markers, 1);
+            EXPECT_THROW(m_screen->RaiseThirdItem(rt::NewArray<Transform*>(2)), rt::ManagedException);
+
+            auto* root = gametest::Create<PropController>();
+            const char* names[] = {"first", "second"};
+            for (const char* name : names)
+            {
+                auto* effect =
+                    static_cast<ParticleSystem*>(gametest::CreateComponent(rt::ClassOf<ParticleSystem>()));
+                gametest::Place(effect, name, root);
+            }
+            switches.clear();
+            LevelCompleteScreen::RestartChildObjects(root->get_gameObject());
+            const std::vector<std::pair<std::string, bool>> want = {
+                {"first", false}, {"first", true}, {"second", false}, {"second", true}};
+            EXPECT_EQ(switches, want);
+        });
+}
+} // namespace goal_tests

@@ -1,0 +1,62 @@
+#include "game/ui/DialogWindow.h"
+
+#include "game/core/GameConstants.h"
+#include "platform/runtime/ClassBuilder.h"
+
+void DialogWindow::Close()
+{
+    m_isOpen = false;
+    if (m_closed != nullptr)
+        m_closed->Invoke();
+}
+
+void DialogWindow::Press()
+{
+    if (m_handler != nullptr)
+        m_handler->Invoke();
+}
+
+void ListenerDialog::Awake()
+{
+    DialogWindow::Awake();
+    DialogWindow::RegisterHandler(rt::NewDelegate<DialogNotification, &ListenerDialog::OnPressed>(this));
+}
+
+void ListenerDialog::RemoveHandler()
+{
+    DialogWindow::RemoveHandler(rt::NewDelegate<DialogNotification, &ListenerDialog::OnPressed>(this));
+}
+
+void DialogWindow::RegisterClass(rt::Image* image)
+{
+    using D = DialogWindow;
+    constexpr uint32_t P = rt::FieldAttr::Private;
+    rt::RegisterDelegate<DialogNotification>(image, game::kGameNamespace, "DialogNotification");
+    rt::ClassBuilder<D, TorvoEngine::MonoBehaviour>(image, game::kGameNamespace, "DialogWindow",
+                                                    rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_isOpen", &D::m_isOpen, P)
+        .field("m_awake", &D::m_awake, P)
+        .field("m_closed", &D::m_closed, P)
+        .field("m_handler", &D::m_handler, P)
+        .constructor<&D::Ctor>()
+        .method<&D::Awake>("Awake")
+        .method<&D::Open>("Open")
+        .method<&D::Close>("Close")
+        .method<&D::add_Closed>("add_Closed")
+        .method<&D::remove_Closed>("remove_Closed")
+        .method<&D::RegisterHandler>("RegisterHandler")
+        .method<static_cast<void (D::*)(DialogNotification*)>(&D::RemoveHandler)>("RemoveHandler")
+        .method<&D::Press>("Press");
+}
+
+void ListenerDialog::RegisterClass(rt::Image* image)
+{
+    using L = ListenerDialog;
+    rt::ClassBuilder<L, DialogWindow>(image, game::kGameNamespace, "ListenerDialog",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+        .field("m_pressCount", &L::m_pressCount, rt::FieldAttr::Private)
+        .constructor<&L::Ctor>()
+        .method<&L::Awake>("Awake")
+        .method<&L::OnPressed>("OnPressed")
+        .method<static_cast<void (L::*)()>(&L::RemoveHandler)>("RemoveListenerHandler");
+}
