@@ -17,6 +17,10 @@
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/player/bindings/DisplayQueries.h"
 #include "engine/player/startup/PlayerStartup.h"
+#include "engine/scripting/MonoManager.h"
+#include "engine/scripting/Scripting.h"
+#include "engine/scripting/ScriptingInvocation.h"
+#include "platform/runtime/Runtime.h"
 
 namespace
 {
@@ -76,6 +80,30 @@ void MainSurfaceRecreated()
     if (GfxDeviceGLES* device = dynamic_cast<GfxDeviceGLES*>(&GetGfxDevice()))
         device->ReloadBackBuffer();
 }
+// The scripts' display list follows the connected screens; each handle is the screen that the script
+// display's size queries take. Before the script runtime runs there is nothing to update.
+void RecreateScriptDisplayList(const std::vector<uintptr_t>& screens)
+{
+    if (screens.empty() || !IsScriptingRuntimeStarted())
+        return;
+    ScriptingClassPtr klass = Scripting::ClassFromName("TorvoEngine", "Display");
+    if (klass == nullptr)
+        return;
+    ScriptingInvocation invocation(klass, "RecreateDisplayList");
+    if (!invocation.HasMethod())
+        return;
+    rt::Array<void*>* handles = rt::NewArray<void*>(static_cast<int32_t>(screens.size()));
+    for (size_t i = 0; i < screens.size(); ++i)
+        (*handles)[static_cast<int32_t>(i)] = reinterpret_cast<void*>(screens[i]);
+    invocation.AddArray(reinterpret_cast<ScriptingArrayPtr>(handles));
+    invocation.InvokeIgnoringException();
+}
+
+bool IsScreenAvailable(int32_t index)
+{
+    const std::vector<std::shared_ptr<ak::Screen>> screens = ak::Screen::Screens();
+    return index >= 0 && static_cast<size_t>(index) < screens.size() && QueryDisplayConnected(screens[index].get());
+}
 } // namespace
 
 gles::EAGLContext* ShellMasterContextGLES()
@@ -116,6 +144,10 @@ void InstallShellDisplayServices()
     scriptDisplays.systemSize = &QueryScriptDisplaySystemSize;
     scriptDisplays.renderingSize = &QueryScriptDisplayRenderingSize;
     SetScriptDisplayQueries(scriptDisplays);
+    DisplayManagerQueries displayList;
+    displayList.isDisplayAvailable = &IsScreenAvailable;
+    displayList.recreateDisplayList = &RecreateScriptDisplayList;
+    SetDisplayManagerQueries(displayList);
 }
 
 void InstallShellDeviceOptionsGLES()

@@ -9,12 +9,16 @@
 
 #include "Classes/DeviceSettings.h"
 #include "Classes/Keyboard.h"
+#include "Classes/ScreenManagerIPhone.h"
 #include "Classes/ShellSystemBindings.h"
+#include "Classes/Torvo/DisplayManager.h"
+#include "Classes/TorvoAppController.h"
 #include "engine/core/threads/SystemInfo.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Logging.h"
+#include "engine/scripting/api/rendering/Drawing.h"
 #include "engine/scripting/api/input/TouchScreenKeyboard.h"
 #include "engine/scripting/api/tests/ApiTestSupport.h"
 #include "platform/appkit/Backend.h"
@@ -264,3 +268,33 @@ TEST(OpenURLScript, OnlyURLsTheApplicationOpensAreHandedToIt)
     }
 }
 } // namespace
+
+// The player's display services keep the scripts' display list in step with the connected screens.
+TEST(ShellDisplayList, ThePlayersDisplayServicesGiveScriptsOneDisplayPerConnectedScreen)
+{
+    ak::Screen main, external;
+    main.boundsSize = {320, 480};
+    external.boundsSize = {640, 360};
+    ak::Screen::SetScreens({main, external});
+    InstallShellDisplayServices();
+    DisplayManager::Instance();
+    UpdateDisplayListForScripts();
+    const std::vector<std::shared_ptr<ak::Screen>> screens = ak::Screen::Screens();
+    rt::Array<TorvoEngine::Display*>* displays = TorvoEngine::Display::displays;
+    ASSERT_NE(displays, nullptr);
+    ASSERT_EQ(displays->Length(), 2);
+    EXPECT_EQ((*displays)[0]->nativeDisplay, screens[0].get());
+    EXPECT_EQ((*displays)[1]->nativeDisplay, screens[1].get());
+    EXPECT_EQ(TorvoEngine::Display::main, (*displays)[0]);
+    // A screen the display manager does not hold is left out.
+    DisplayManager::Destroy();
+    ak::Screen::SetScreens({main});
+    DisplayManager::Instance();
+    UpdateDisplayListForScripts();
+    ASSERT_EQ(TorvoEngine::Display::displays->Length(), 1);
+    EXPECT_EQ((*TorvoEngine::Display::displays)[0]->nativeDisplay, ak::Screen::Screens()[0].get());
+    DisplayManager::Destroy();
+    SetDisplayManagerQueries(DisplayManagerQueries());
+    SetShellServiceHooks(ShellServiceHooks());
+    ak::Screen::SetScreens(ak::DefaultHeadlessScreens());
+}
