@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields; do
+for name in sample fields level; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -152,6 +152,55 @@ expect_field "text asset of an unknown kind" "textasset.3: the second field is \
 expect_field "text asset listed twice" 'textasset.3: a text asset "Levels/Intro" is listed twice' \
   "textasset.3 = Levels/Intro | text | again"
 expect_field "text asset without contents" "textasset.3: expected \"path | text | contents\"" "textasset.3 = Missing"
+
+# Engine components of scripted and prefab objects (the level sample's part prefabs): each bad line names
+# its place, its key and what is wrong.
+# expect_component <name> <text after "argument 3: "> <key=value>
+expect_component() {
+  expect "$1" 2 "argument 3: $2" -- "$samples/level.txt" "$work/out" "$3"
+}
+expect_component "pose with too few fields" 'prefab.9.pose: expected "x y z | rx ry rz | sx sy sz"' "prefab.9.pose=0 0 0"
+expect_component "unknown layer" 'prefab.6.layer: no layer "Roof"' "prefab.6.layer=Roof"
+expect_component "layer number out of range" 'prefab.6.layer: no layer "32"' "prefab.6.layer=32"
+expect_component "unknown tag" 'prefab.6.tag: no tag "Wheel"' "prefab.6.tag=Wheel"
+expect_component "renderer of an unknown mesh" 'prefab.6.renderer: no built-in mesh "Teapot.fbx"' \
+  "prefab.6.renderer=Teapot.fbx | Unlit-Color | 1 1 1 1"
+expect_component "renderer of an unknown shader" 'prefab.6.renderer: no shader named "Glow"' \
+  "prefab.6.renderer=Cube.fbx | Glow | 1 1 1 1"
+expect_component "renderer without a colour" 'prefab.6.renderer: expected "mesh | shader | r g b a"' \
+  "prefab.6.renderer=Cube.fbx | Unlit-Color"
+expect_component "text with a bad anchor" 'prefab.6.text: the anchor is a whole number from 0 to 8' \
+  "prefab.6.text=Go | 0.1 | 12 | 1 1 1 1"
+expect_component "collider of an unknown shape" 'prefab.6.collider: the first field is box, sphere, mesh, box2d or circle2d, got "cone"' \
+  "prefab.6.collider=cone | 0 0 0 | 1"
+expect_component "box collider of size 0" 'prefab.6.collider: expected "box | cx cy cz | sx sy sz" (sizes above 0)' \
+  "prefab.6.collider=box | 0 0 0 | 1 0 1"
+expect_component "sphere collider without a radius" 'prefab.8.collider: expected "sphere | cx cy cz | radius"' \
+  "prefab.8.collider=sphere | 0 0 0"
+expect_component "mesh collider of an unknown mesh" 'prefab.4.collider: expected "mesh | built-in mesh" or "mesh | none"' \
+  "prefab.4.collider=mesh | Teapot.fbx | convex"
+expect_component "2D box of one number" 'prefab.7.collider.2: expected "box2d | ox oy | sx sy"' \
+  "prefab.7.collider.2=box2d | 0 0 | 1"
+expect_component "rigidbody of mass 0" 'prefab.6.rigidbody: "mass 0" is not one of "mass M" (above 0)' \
+  "prefab.6.rigidbody=mass 0 | drag 0.2"
+expect_component "rigidbody frozen sideways" 'prefab.6.rigidbody: "constraints positionZ sideways" is not one of' \
+  "prefab.6.rigidbody=constraints positionZ sideways"
+expect_component "joint without its own rigidbody" 'prefab.2.joint: a joint needs a rigidbody on its own object' \
+  "prefab.2.joint=fixed | none"
+expect_component "joint to an object without a rigidbody" 'prefab.9.joint: "@Terrain" names no other game object with a rigidbody' \
+  "prefab.9.joint=hinge | @Terrain"
+expect_component "joint of an unknown kind" 'prefab.9.joint: expected "fixed | @Other" or "hinge | @Other"' \
+  "prefab.9.joint=ball | @Propeller"
+expect_component "joint with an axis of 0" 'prefab.9.joint: "axis 0 0 0" is not one of' \
+  "prefab.9.joint=hinge | @Propeller | axis 0 0 0"
+expect_component "component of no object" 'scripted.5.collider: the sample has no scripted or prefab object scripted.5' \
+  "scripted.5.collider=box | 0 0 0 | 1 1 1"
+expect_component "user layer below 8" 'layers: expected "number:Name,..." with numbers from 8 to 31' "layers=7:Low"
+expect_component "layer named twice" 'layers: expected "number:Name,..." with numbers from 8 to 31, each number and name once, got "9:Ground"' \
+  "layers=8:Ground, 9:Ground"
+expect_component "tag named twice" 'tags: expected "Name,Name,...", each name once' "tags=Level, Level"
+expect "a fifth collider" 2 'unknown key "prefab.6.collider.5" in argument 3' -- \
+  "$samples/level.txt" "$work/out" "prefab.6.collider.5=box | 0 0 0 | 1 1 1"
 
 : >"$work/blocker"
 expect "writing failed" 1 "Writing failed: $work/blocker/Data/globalgamemanagers: Not a directory" -- \
