@@ -90,7 +90,9 @@
 #include "engine/text/TextMesh.h"
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/ImageDecoding.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
 #include "tools/databuilder/SampleFieldValues.h"
 #include "tools/player/DemoScripts.h"
 
@@ -178,6 +180,13 @@ const SampleKey kSampleKeys[] = {
     {"textasset.6", ""},
     {"textasset.7", ""},
     {"textasset.8", ""},
+    // Textures in the first scene's assets file, "name | file.png": a PNG next to the sample, decoded into
+    // an ARGB32 texture of that name. Renderers draw with one ("texture name" after a renderer's colour or
+    // sorting fields) and fields refer to one with "@texture:name".
+    {"texture.1", ""},
+    {"texture.2", ""},
+    {"texture.3", ""},
+    {"texture.4", ""},
     // Prefabs in the first scene's assets file, "path | Class Class ...": a game object with a transform
     // and one script component per class (none is fine). The path "Root" makes a prefab's root, "Root/Child"
     // a child of the prefab object of the path "Root" (listed before it). Scene fields refer to a prefab's
@@ -201,6 +210,7 @@ const SampleKey kSampleKeys[] = {
     {"prefab.16", ""},
 };
 constexpr int kTextAssetCount = 8;
+constexpr int kTextureCount = 4;
 constexpr int kPrefabObjectCount = 16;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
@@ -257,7 +267,7 @@ bool SplitComponentKey(const std::string& name, std::string* objectKey, std::str
         return false;
     bool ownerKnown = false;
     for (const SampleKey& key : kSampleKeys)
-        ownerKnown = ownerKnown || name.compare(0, dot, key.name) == 0 && std::strlen(key.name) == dot;
+        ownerKnown = ownerKnown || (name.compare(0, dot, key.name) == 0 && std::strlen(key.name) == dot);
     if (!ownerKnown)
         return false;
     if (objectKey != nullptr)
@@ -455,6 +465,8 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Unlit-Color", "Unlit-Color.shader", "unlit-color", 0x01},
     {"Unlit-Transparent", "Unlit-Transparent.shader", "unlit-color", 0x01},
     {"Skybox-Color", "Skybox-Color.shader", "unlit-color", 0x01},
+    // The textured shader of sprites and textured quads: the first UV, the texture times _Color, blended.
+    {"Unlit-Texture", "Unlit-Texture.shader", "unlit-texture", 0x09},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -702,15 +714,22 @@ struct SampleObject
     float scale[3] = {1, 1, 1};
     std::string sortingLayer;
     int32_t sortingOrder = 0;
+    std::string texture; // the material's _MainTex, a texture of the sample (empty: none)
 };
 
 // Reads "name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order"; the error text,
 // empty when read.
 std::string ParseSampleObject(const std::string& text, SampleObject& out)
 {
-    const std::vector<std::string> f = SplitFields(text, '|');
+    std::vector<std::string> f = SplitFields(text, '|');
+    if (f.size() == 10 && f[9].compare(0, 8, "texture ") == 0 && !Trim(f[9].substr(8)).empty())
+    {
+        out.texture = Trim(f[9].substr(8));
+        f.pop_back();
+    }
     if (f.size() != 9)
-        return "expected \"name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order\"";
+        return "expected \"name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order\" "
+               "and \"texture name\" if wanted";
     out.name = f[0];
     out.mesh = f[1];
     out.shader = f[2];
@@ -1180,6 +1199,61 @@ int main(int argc, char** argv)
         sceneAssets.push_back({pathID, material});
         return material;
     };
+    // The textures, decoded from their PNG files into the first scene's assets.
+    std::map<std::string, Texture2D*> textures;
+    const ObjectFileBuild sceneAssetFile{"sharedassets0.assets", &sceneAssets};
+    for (int i = 1; i <= kTextureCount; ++i)
+    {
+        const std::string key = "texture." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        const std::vector<std::string> f = SplitFields(text, '|');
+        std::string problem;
+        std::string bytes;
+        if (f.size() != 2 || f[0].empty() || f[1].empty())
+            problem = "expected \"name | file.png\"";
+        else if (textures.count(f[0]) != 0)
+            problem = "a texture \"" + f[0] + "\" is listed twice";
+        else
+        {
+            const std::string file = f[1][0] == '/' ? f[1] : s_SampleFolder + "/" + f[1];
+            std::ifstream in(file, std::ios::binary);
+            if (!in)
+                problem = Format("cannot read %s: %s", file.c_str(), std::strerror(errno));
+            else
+                bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            // The engine's decoder leaves a placeholder picture for what it cannot decode: the file is
+            // decoded here first, so a damaged one fails the build.
+            PngDecoder decoder;
+            decoder.SetSource(reinterpret_cast<const uint8_t*>(bytes.data()),
+                              bytes.size()); // reads the header
+            std::vector<uint8_t> pixels;
+            if (problem.empty() && !decoder.HasFailed() && decoder.GetWidth() > 0 &&
+                decoder.GetHeight() > 0 && decoder.GetWidth() <= 4096 && decoder.GetHeight() <= 4096)
+            {
+                pixels.resize((size_t)decoder.GetWidth() * decoder.GetHeight() * 4);
+                decoder.Decode(pixels.data(), decoder.GetWidth() * 4, false, kTexFormatARGB32);
+            }
+            if (problem.empty() && (pixels.empty() || decoder.HasFailed()))
+                problem = file + " is no PNG picture of 1 to 4096 pixels a side";
+        }
+        Texture2D* texture = nullptr;
+        if (problem.empty())
+        {
+            texture = AddFileObject<Texture2D>(sceneAssetFile);
+            texture->SetName(f[0].c_str());
+            if (!LoadImageIntoTexture(*texture, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+                problem = "the picture makes no texture";
+        }
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+        textures[f[0]] = texture;
+    }
+
     // A mesh filter (of a built-in mesh row, or without a mesh for "none") and a mesh renderer drawing with
     // a material of its own: the one writer of rendered objects, their "object.N" lines and the renderer
     // components of scripted and prefab objects. The problem as text, empty when added.
@@ -1203,12 +1277,17 @@ int main(int argc, char** argv)
             return "no built-in mesh \"" + o.mesh + "\"";
         if (!layerKnown)
             return "no sorting layer \"" + o.sortingLayer + "\"";
+        if (!o.texture.empty() && textures.count(o.texture) == 0)
+            return "no texture \"" + o.texture + "\" (a \"texture.N\" name)";
         MeshFilter* filter = AddSampleComponent<MeshFilter>(gameObject, to);
         if (mesh != 0)
             filter->SetSharedMesh(mesh);
         MeshRenderer* renderer = AddSampleComponent<MeshRenderer>(gameObject, to);
         renderer->SetMaterialCount(1);
-        renderer->SetMaterial(makeMaterial(shader, o.colour, gameObject.GetName())->GetInstanceID(), 0);
+        Material* material = makeMaterial(shader, o.colour, gameObject.GetName());
+        if (!o.texture.empty())
+            material->SetTexture(FastPropertyName("_MainTex"), textures[o.texture]->GetInstanceID());
+        renderer->SetMaterial(material->GetInstanceID(), 0);
         renderer->SetSortingLayerID((int32_t)layerID);
         renderer->SetSortingOrder(o.sortingOrder);
         return std::string();
@@ -1560,6 +1639,11 @@ int main(int argc, char** argv)
                         return entry.object;
                 return nullptr;
             }
+            if (name.compare(0, 8, "texture:") == 0)
+            {
+                auto texture = textures.find(name.substr(8));
+                return texture != textures.end() ? texture->second : nullptr;
+            }
             if (name.compare(0, 9, "resource:") == 0)
             {
                 auto asset = textAssets.find(name.substr(9));
@@ -1633,13 +1717,21 @@ int main(int argc, char** argv)
                     if (kind == "renderer")
                     {
                         SampleObject o;
+                        std::vector<std::string> f = SplitFields(value, '|');
+                        std::string texture;
+                        if (!f.empty() && f.back().compare(0, 8, "texture ") == 0)
+                        {
+                            texture = " | " + f.back();
+                            f.pop_back();
+                        }
                         if (f.size() != 3 && f.size() != 5)
                             return "expected \"mesh | shader | r g b a\" or \"mesh | shader | r g b a | "
                                    "sorting "
-                                   "layer | order\"";
+                                   "layer | order\", then \"texture name\" if wanted";
                         const std::string line = std::string(gameObject.GetName()) + " | " + f[0] + " | " +
                                                  f[1] + " | " + f[2] + " | 0 0 0 | 0 | 1 1 1 | " +
-                                                 (f.size() == 5 ? f[3] + " | " + f[4] : std::string(" | 0"));
+                                                 (f.size() == 5 ? f[3] + " | " + f[4] : std::string(" | 0")) +
+                                                 texture;
                         const std::string parsed = ParseSampleObject(line, o);
                         return parsed.empty() ? addRenderer(gameObject, to, o) : parsed;
                     }

@@ -94,7 +94,7 @@ expect "second scene's object without a second scene" 2 'scene2.scripted.1: the 
   "$samples/sample.txt" "$work/out" scene2= "scene2.scripted.1=Manager | GameTime"
 
 # Stored field values: each bad one names its line (or argument), the key and what is wrong.
-cp "$samples/fields.txt" "$samples/fields-buildconfig.json" "$work/"
+cp "$samples/fields.txt" "$samples/fields-buildconfig.json" "$samples/fields-checker.png" "$work/"
 ln -s "$samples/shaders" "$work/shaders"
 # expect_field <name> <text the output must contain> <line appended to the fields sample>
 expect_field() {
@@ -152,6 +152,19 @@ expect_field "text asset of an unknown kind" "textasset.3: the second field is \
 expect_field "text asset listed twice" 'textasset.3: a text asset "Levels/Intro" is listed twice' \
   "textasset.3 = Levels/Intro | text | again"
 expect_field "text asset without contents" "textasset.3: expected \"path | text | contents\"" "textasset.3 = Missing"
+
+# Textures: a readable PNG, listed once, named by the renderers and fields that use it.
+head -c 100 /dev/urandom >"$work/noise.png"
+expect_field "texture of a missing file" "texture.2: cannot read $work/missing.png: No such file or directory" \
+  "texture.2 = Missing | missing.png"
+expect_field "texture of a file that is no PNG" "texture.2: $work/noise.png is no PNG picture of 1 to 4096 pixels a side" \
+  "texture.2 = Noise | noise.png"
+expect_field "texture listed twice" 'texture.2: a texture "Checker" is listed twice' "texture.2 = Checker | fields-checker.png"
+expect_field "texture without its file" 'texture.2: expected "name | file.png"' "texture.2 = Lonely"
+expect_field "renderer of an unknown texture" 'scripted.4.renderer: no texture "Stripes" (a "texture.N" name)' \
+  "scripted.4.renderer = Quad.fbx | Unlit-Texture | 1 1 1 1 | texture Stripes"
+expect_field "reference to no texture" "$episode.m_objectC: no object \"texture:Stripes\" to refer to" \
+  "$episode.m_objectC = @texture:Stripes"
 
 # Engine components of scripted and prefab objects (the level sample's part prefabs): each bad line names
 # its place, its key and what is wrong.

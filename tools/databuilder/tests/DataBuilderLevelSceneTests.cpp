@@ -19,7 +19,9 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/TagManager.h"
@@ -100,6 +102,14 @@ public:
     }
     void TearDown() override
     {
+        // The meshes the loader made for the terrain belong to no asset file; the player's stop does not
+        // always destroy objects that scripts made and nothing else destroyed, so they go here as a
+        // scene change would drop them.
+        dynamic_array<Object*, alignof(Object*)> meshes;
+        Object::FindObjectsOfType(Mesh::kClassID, meshes, true);
+        for (Object* mesh : meshes)
+            if (!mesh->IsPersistent())
+                DestroyObject(mesh);
         ReleaseSkyboxBuffers();
         PlayerStop(true);
         DestroyGfxDevice();
