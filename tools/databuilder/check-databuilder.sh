@@ -117,6 +117,14 @@ expect_field "list without brackets" "$episode.m_pageStarRequirements: expected 
   "$episode.m_pageStarRequirements = 1, 2"
 expect_field "list of serializable classes" "$episode.m_levels: a list of this element type is not set from a sample" \
   "$episode.m_levels = []"
+expect_field "list element without a number" "$episode.m_levels.first.m_assetPath: \"m_levels\" is a list of a serializable type: name an element by its number 0 to 1023" \
+  "$episode.m_levels.first.m_assetPath = x"
+expect_field "list element past the limit" "$episode.m_levels.1024.m_assetPath: \"m_levels\" is a list of a serializable type" \
+  "$episode.m_levels.1024.m_assetPath = x"
+expect_field "a whole list element" "$episode.m_levels.1: \"m_levels.1\" is an element of a serializable type: set its fields" \
+  "$episode.m_levels.1 = x"
+expect_field "unknown member of a list element" "$episode.m_levels.1.m_nope: \"m_levels.1\" has no stored field \"m_nope\"" \
+  "$episode.m_levels.1.m_nope = x"
 expect_field "reference to nothing" "$episode.m_objectA: no object \"Nobody\" to refer to" "$episode.m_objectA = @Nobody"
 expect_field "reference without @" "$episode.m_objectA: expected a reference \"@Name\"" "$episode.m_objectA = Main Camera"
 expect_field "reference of the wrong class" "scripted.2.BuildConfig.m_startupPrefab: \"resource:BuildConfig\" is no GameObject" \

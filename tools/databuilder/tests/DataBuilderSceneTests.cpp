@@ -36,6 +36,7 @@
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
 #include "game/flow/EpisodeRecord.h"
+#include "game/render/level/LevelReference.h"
 #include "game/scenery/Layouts.h"
 #include "platform/runtime/List.h"
 #include "tools/player/DemoScripts.h"
@@ -132,6 +133,17 @@ TEST(DataBuilderScene, ScriptComponentsHoldTheSampleFieldValues)
     EXPECT_STREQ("Intro", intro->GetName());
     EXPECT_STREQ("first line\nsecond line", intro->GetScriptText());
     EXPECT_EQ(nullptr, episode->m_objectC);
+    // Elements of a list of a serializable class: the list grew to three, the one between made by its
+    // class's constructor.
+    ASSERT_NE(nullptr, episode->m_levels);
+    ASSERT_EQ(3, episode->m_levels->get_Count());
+    ASSERT_NE(nullptr, episode->m_levels->get_Item(0));
+    EXPECT_EQ("Levels/Episode2/Level_01_Dock", Text(episode->m_levels->get_Item(0)->m_assetPath));
+    EXPECT_EQ("Level", Text(episode->m_levels->get_Item(0)->get_LevelName()));
+    ASSERT_NE(nullptr, episode->m_levels->get_Item(1));
+    EXPECT_EQ("", Text(episode->m_levels->get_Item(1)->m_assetPath));
+    ASSERT_NE(nullptr, episode->m_levels->get_Item(2));
+    EXPECT_EQ("Levels/Episode2/Level_03_Pier", Text(episode->m_levels->get_Item(2)->m_assetPath));
     // Members of a field of a serializable class.
     ASSERT_NE(nullptr, episode->m_musicA);
     EXPECT_EQ("music", Text(episode->m_musicA->m_bundleName));
