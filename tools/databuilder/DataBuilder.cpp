@@ -90,10 +90,11 @@
 #include "engine/text/TextMesh.h"
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/textures/BuiltinTextures.h"
-#include "engine/textures/ImageDecoding.h"
+#include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 #include "tools/databuilder/SampleFieldValues.h"
+#include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
 
 namespace
@@ -128,10 +129,11 @@ const SampleKey kSampleKeys[] = {
     {"camera.clear", "1"},                      // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
     {"camera.position", "0 0 0"},               // its local position (x y z) ...
     {"camera.pitch", "0"},                      // ... and its downward pitch in degrees
-    {"sorting.layers", ""},                     // sorting layers above "Default", "Name:id,Name:id"
-    {"skybox.colour", ""},                      // a one-pass skybox material of this colour (empty: none)
-    {"layers", ""},                             // user layers, "number:Name,..." (numbers 8 to 31)
-    {"tags", ""},                               // user tags, "Name,Name,..."
+    {"camera.orthographic", ""}, // the half height of an orthographic view (empty: perspective)
+    {"sorting.layers", ""},      // sorting layers above "Default", "Name:id,Name:id"
+    {"skybox.colour", ""},       // a one-pass skybox material of this colour (empty: none)
+    {"layers", ""},              // user layers, "number:Name,..." (numbers 8 to 31)
+    {"tags", ""},                // user tags, "Name,Name,..."
     // Rendered objects of the first scene, "name | mesh | shader | r g b a | x y z | yaw | sx sy sz |
     // sorting layer | order": a built-in mesh, a named shader of the bundle with its _Color.
     {"object.1", ""},
@@ -1147,6 +1149,19 @@ int main(int argc, char** argv)
                                  "camera.clear expect numbers\n");
             return 2;
         }
+        if (const std::string ortho = Get(sample, "camera.orthographic"); !ortho.empty())
+        {
+            float size = 0;
+            if (!ParseFloats(ortho, &size, 1) || !(size > 0))
+            {
+                std::fprintf(stderr,
+                             "torvo_databuilder: %s: expected the view's half height, a number above 0\n",
+                             PlaceOf("camera.orthographic").c_str());
+                return 2;
+            }
+            camera->SetOrthographic(true);
+            camera->SetOrthographicSize(size);
+        }
         camera->SetBackgroundColor(ColorRGBAf(background[0], background[1], background[2], background[3]));
         camera->SetClearFlags((uint32_t)clear);
         transform->SetSerializedLocalPose(Vector3f(position[0], position[1], position[2]),
@@ -1210,41 +1225,41 @@ int main(int argc, char** argv)
             continue;
         const std::vector<std::string> f = SplitFields(text, '|');
         std::string problem;
-        std::string bytes;
+        imagediff::Image picture;
         if (f.size() != 2 || f[0].empty() || f[1].empty())
             problem = "expected \"name | file.png\"";
         else if (textures.count(f[0]) != 0)
             problem = "a texture \"" + f[0] + "\" is listed twice";
         else
         {
+            // The file's own pixels, as an import takes them (the player's LoadImage path would correct
+            // them for a display gamma the file names).
             const std::string file = f[1][0] == '/' ? f[1] : s_SampleFolder + "/" + f[1];
-            std::ifstream in(file, std::ios::binary);
-            if (!in)
-                problem = Format("cannot read %s: %s", file.c_str(), std::strerror(errno));
-            else
-                bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            // The engine's decoder leaves a placeholder picture for what it cannot decode: the file is
-            // decoded here first, so a damaged one fails the build.
-            PngDecoder decoder;
-            decoder.SetSource(reinterpret_cast<const uint8_t*>(bytes.data()),
-                              bytes.size()); // reads the header
-            std::vector<uint8_t> pixels;
-            if (problem.empty() && !decoder.HasFailed() && decoder.GetWidth() > 0 &&
-                decoder.GetHeight() > 0 && decoder.GetWidth() <= 4096 && decoder.GetHeight() <= 4096)
-            {
-                pixels.resize((size_t)decoder.GetWidth() * decoder.GetHeight() * 4);
-                decoder.Decode(pixels.data(), decoder.GetWidth() * 4, false, kTexFormatARGB32);
-            }
-            if (problem.empty() && (pixels.empty() || decoder.HasFailed()))
-                problem = file + " is no PNG picture of 1 to 4096 pixels a side";
+            std::string error;
+            if (!imagediff::ReadPng(file, picture, &error))
+                problem = file + ": " + error;
+            else if (picture.width < 1 || picture.height < 1 || picture.width > 4096 || picture.height > 4096)
+                problem = file + " is no picture of 1 to 4096 pixels a side";
         }
         Texture2D* texture = nullptr;
         if (problem.empty())
         {
             texture = AddFileObject<Texture2D>(sceneAssetFile);
             texture->SetName(f[0].c_str());
-            if (!LoadImageIntoTexture(*texture, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+            // RGBA32 without mipmaps, as pictures drawn at their own size (sprites, atlases) are made;
+            // the texture's rows start at the bottom.
+            ImageView view;
+            if (!texture->InitTexture(picture.width, picture.height, kTexFormatRGBA32, 0, 1, -1) ||
+                !texture->GetWritableImageView(0, 0, &view))
                 problem = "the picture makes no texture";
+            else
+            {
+                for (int32_t y = 0; y < picture.height; ++y)
+                    std::memcpy(ViewData(view) + (size_t)y * view.rowBytes,
+                                &picture.rgba[(size_t)(picture.height - 1 - y) * picture.width * 4],
+                                (size_t)picture.width * 4);
+                texture->UpdateImageData();
+            }
         }
         if (!problem.empty())
         {

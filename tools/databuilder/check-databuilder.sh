@@ -76,6 +76,8 @@ expect "sorting layer without an id" 2 'sorting.layers expects "Name:id,...", go
   "$samples/sample.txt" "$work/out" "sorting.layers=Front"
 expect "camera background not numbers" 2 "camera.background, camera.position, camera.pitch and camera.clear expect numbers" -- \
   "$samples/sample.txt" "$work/out" "camera.background=blue"
+expect "orthographic size of 0" 2 "argument 3: camera.orthographic: expected the view's half height, a number above 0" -- \
+  "$samples/sample.txt" "$work/out" "camera.orthographic=0"
 expect "skybox colour not numbers" 2 "skybox.colour expects r g b a" -- \
   "$samples/sample.txt" "$work/out" "skybox.colour=1 1"
 expect "text with too few fields" 2 'text.2: expected "name | text | x y z |' -- \
@@ -163,9 +165,9 @@ expect_field "text asset without contents" "textasset.3: expected \"path | text 
 
 # Textures: a readable PNG, listed once, named by the renderers and fields that use it.
 head -c 100 /dev/urandom >"$work/noise.png"
-expect_field "texture of a missing file" "texture.2: cannot read $work/missing.png: No such file or directory" \
+expect_field "texture of a missing file" "texture.2: $work/missing.png: " \
   "texture.2 = Missing | missing.png"
-expect_field "texture of a file that is no PNG" "texture.2: $work/noise.png is no PNG picture of 1 to 4096 pixels a side" \
+expect_field "texture of a file that is no PNG" "texture.2: $work/noise.png: " \
   "texture.2 = Noise | noise.png"
 expect_field "texture listed twice" 'texture.2: a texture "Checker" is listed twice' "texture.2 = Checker | fields-checker.png"
 expect_field "texture without its file" 'texture.2: expected "name | file.png"' "texture.2 = Lonely"

@@ -3,26 +3,33 @@
 // tables of samples/menu_atlas.txt as a texture and two text assets, the game's atlas table as a prefab
 // the sprites find as a resource, and the sprites, the animated hero, the sprite text and the sliced badge
 // as scripted objects with their stored fields. The reference-screen sizes, the border inset, the text's
-// measure and the animation's frame times through the player's loop.
+// measure, the animation's frame times through the player's loop and the sixtieth frame.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "engine/camera/Camera.h"
+#include "engine/core/utilities/DynamicArray.h"
 #include "engine/core/utilities/RegisteredStatic.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
+#include "engine/player/bindings/BindingSupport.h"
 #include "engine/player/startup/EngineStartup.h"
 #include "engine/player/startup/PlayerStartup.h"
 #include "engine/renderloops/Skybox.h"
@@ -31,6 +38,7 @@
 #include "engine/scripting/api/rendering/Material.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "engine/textures/TextureClasses.h"
 #include "game/services/SharedLookupTable.h"
 #include "game/sprites/ScreenRelativeSprite.h"
 #include "game/sprites/SlicedSpriteMesh.h"
@@ -38,6 +46,7 @@
 #include "game/sprites/SpriteText.h"
 #include "game/sprites/tests/SpriteTestSupport.h"
 #include "tools/atlasmaker/AtlasMaker.h"
+#include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
 
 namespace
@@ -92,11 +101,38 @@ public:
     }
     void TearDown() override
     {
+        // The sprites' meshes belong to no asset file; the player's stop does not always destroy objects
+        // that scripts made and nothing else destroyed, so they go here as a scene change would drop them.
+        dynamic_array<Object*, alignof(Object*)> meshes;
+        Object::FindObjectsOfType(Mesh::kClassID, meshes, true);
+        for (Object* mesh : meshes)
+            if (!mesh->IsPersistent())
+                DestroyObject(mesh);
         ReleaseSkyboxBuffers();
         PlayerStop(true);
         DestroyGfxDevice();
     }
 };
+
+constexpr int32_t kWidth = 256;
+constexpr int32_t kHeight = 128;
+
+imagediff::Image Read(RenderTexture& target)
+{
+    EXPECT_TRUE(RenderTexture::SetActive(&target));
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    EXPECT_TRUE(GetGfxDevice().ReadbackImage(0, 0, kWidth, kHeight, pixels.data()));
+    imagediff::Image image;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.rgba.resize(pixels.size());
+    for (int32_t y = 0; y < kHeight; ++y)
+        std::memcpy(&image.rgba[static_cast<size_t>(y) * kWidth * 4],
+                    &pixels[static_cast<size_t>(kHeight - 1 - y) * kWidth * 4],
+                    static_cast<size_t>(kWidth) * 4);
+    RenderTexture::SetActive(nullptr);
+    return image;
+}
 
 template <class T> T* On(const char* objectName)
 {
@@ -157,12 +193,25 @@ TEST(SpriteMenuScene, TheBuildersMenuSceneThroughThePlayersStartUp)
     auto* title = On<SpriteText>("Title");
     ASSERT_NE(title, nullptr);
     EXPECT_NEAR(title->Measure().x, 2.708f, 0.001f);
-    // The badge found the atlas table prefab at its start and took the badge's entry.
+}
+
+// Sixty frames of 1/64 s through the player loop, the scene's orthographic camera drawing into a 256 x 128
+// target: the walk's meshes change on the first frames at or past 0.1, 0.3 and 0.6 s, the loop restarting
+// with its time at 0; the badge found the atlas table prefab at its start; frame 60 is the stored image of
+// the menu (maximum difference 8, mean 0.5; on a failure the actual and difference images are written to
+// sprite-menu-golden-failures/).
+TEST(SpriteMenuScene, TheBuildersMenuSceneAnimatesAndDrawsItsSixtiethFrame)
+{
     auto* badge = On<SlicedSpriteMesh>("Badge");
     ASSERT_NE(badge, nullptr);
-
-    // Sixty frames of 1/64 s through the player loop: the walk's meshes change on the first frames at or
-    // past 0.1, 0.3 and 0.6 s, the loop restarting with its time at 0.
+    GameObject* cameraObject = bindings::Argument<GameObject>(TE::GameObject::Find(S("Main Camera")));
+    ASSERT_NE(cameraObject, nullptr);
+    Camera& camera = *cameraObject->QueryComponent<Camera>();
+    RenderTexture* target = CreateObjectOfClass<RenderTexture>();
+    target->SetWidth(kWidth);
+    target->SetHeight(kHeight);
+    ASSERT_TRUE(target->Create());
+    camera.SetTargetTextureID(target->GetInstanceID());
     auto* animator = On<SpriteAnimation>("Hero");
     ASSERT_NE(animator, nullptr);
     auto* hero = On<ScreenRelativeSprite>("Hero");
@@ -175,6 +224,7 @@ TEST(SpriteMenuScene, TheBuildersMenuSceneThroughThePlayersStartUp)
     time->Update(); // the first frame after a reset does not move
     time->Update(); // the first after a pause moves by the standard step
     std::vector<int> changes;
+    imagediff::Image frame60;
     TE::Mesh* shown = hero->get_Mesh();
     for (int frame = 1; frame <= 60; ++frame)
     {
@@ -183,14 +233,20 @@ TEST(SpriteMenuScene, TheBuildersMenuSceneThroughThePlayersStartUp)
         if (hero->get_Mesh() != shown)
             changes.push_back(frame);
         shown = hero->get_Mesh();
+        if (frame == 60)
+            frame60 = Read(*target);
     }
     time->SetClock(nullptr);
+    camera.SetTargetTextureID(0);
+    DestroyObject(target);
     ASSERT_NE(animator->m_current, nullptr);
     EXPECT_EQ(rt::StringToUtf8(animator->m_current->m_name), "walk");
     EXPECT_EQ(changes, (std::vector<int>{7, 20, 39, 46, 59}));
     EXPECT_EQ(animator->m_frameIndex, 2);
     EXPECT_EQ(hero->get_Mesh(), animator->m_current->m_frames->get_Item(2)->m_mesh);
     EXPECT_EQ(badge->m_builtWidth, 32 * 5) << "the badge's five columns of a third of its 96 pixels";
+    gles_test::ExpectMatchesGolden(frame60, TORVO_SPRITES_TEST_DATA, "SpriteMenuScene.png", 8, 0.5,
+                                   "sprite-menu-golden-failures");
 }
 } // namespace
 
