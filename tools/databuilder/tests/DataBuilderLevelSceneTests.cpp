@@ -29,6 +29,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joints.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics2d/Collider2D.h"
 #include "engine/player/PlayerLoop.h"
 #include "engine/player/TimeManager.h"
 #include "engine/player/bindings/BindingSupport.h"
@@ -45,6 +46,7 @@
 #include "engine/scripting/api/rendering/Mesh.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/rendering/Texture.h"
+#include "engine/text/TextMesh.h"
 #include "game/render/level/LevelReference.h"
 #include "game/terrain/LevelDataLoader.h"
 #include "game/terrain/TerrainConstants.h"
@@ -159,6 +161,8 @@ TEST(DataBuilderLevelScene, TheLoaderBuildsTheLevelFilesObjectsAndTerrain)
             loaderObject = static_cast<GameObject*>(object);
     ASSERT_NE(loaderObject, nullptr);
     EXPECT_FALSE(loaderObject->IsActive()) << "the loader deactivates itself after the read";
+    EXPECT_EQ(GetTagManagerPtr()->TagToString((int32_t)loaderObject->GetTag()), "Level")
+        << "the sample's tag";
 
     // Names, world positions, rotations and scales of the groups and prefab instances.
     TE::GameObject* scenery = Find("Scenery");
@@ -288,6 +292,27 @@ TEST(DataBuilderLevelScene, PartPrefabsCarryTheirComponentsAndADriverRestsOnTheG
         EXPECT_EQ((int32_t)native->GetLayer(), tags->StringToLayer("Parts"));
         EXPECT_EQ(tags->TagToString((int32_t)native->GetTag()), "Contraption");
         EXPECT_NE(native->QueryComponent<MonoBehaviour>(), nullptr) << "the part's game script";
+    }
+    // The sign: a text mesh, a 2D trigger box and a 2D circle.
+    {
+        TE::GameObject* sign = LoadPrefab("Prefabs/Sign");
+        ASSERT_NE(sign, nullptr);
+        GameObject* native = bindings::Argument<GameObject>(sign);
+        auto* text = native->QueryComponent<TextRenderingPrivate::TextMesh>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(text->GetText().c_str()), "GO");
+        EXPECT_FLOAT_EQ(text->GetCharacterSize(), 0.2f);
+        EXPECT_EQ(text->GetAnchor(), 4);
+        auto* box = native->QueryComponent<BoxCollider2D>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->m_Size, Vector2f(2, 1));
+        EXPECT_EQ(box->m_Offset, Vector2f(0, 0.5f));
+        EXPECT_TRUE(box->m_IsTrigger);
+        auto* circle = native->QueryComponent<CircleCollider2D>();
+        ASSERT_NE(circle, nullptr);
+        EXPECT_FLOAT_EQ(circle->m_Radius, 0.25f);
+        EXPECT_EQ(circle->m_Offset, Vector2f(0, -0.5f));
+        EXPECT_FALSE(circle->m_IsTrigger);
     }
     // The propeller's blade turns on a hinge about z, connected to the hub's body; a copy's hinge
     // connects to the copy's hub.
