@@ -173,6 +173,8 @@ expect_field "texture listed twice" 'texture.2: a texture "Checker" is listed tw
 expect_field "texture without its file" 'texture.2: expected "name | file.png"' "texture.2 = Lonely"
 expect_field "renderer of an unknown texture" 'scripted.4.renderer: no texture "Stripes" (a "texture.N" name)' \
   "scripted.4.renderer = Quad.fbx | Unlit-Texture | 1 1 1 1 | texture Stripes"
+expect_field "reference to no built-in resource" "$episode.m_objectC: no object \"builtin:Teapot.psd\" to refer to" \
+  "$episode.m_objectC = @builtin:Teapot.psd"
 expect_field "reference to no texture" "$episode.m_objectC: no object \"texture:Stripes\" to refer to" \
   "$episode.m_objectC = @texture:Stripes"
 
