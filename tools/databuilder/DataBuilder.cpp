@@ -8,6 +8,10 @@
 // whose stored fields the sample may set ("scripted.N.Class.field", "script.field.name"; the values as
 // samples/fields.txt describes them). Text assets ("textasset.N") go to Data/resources.assets, listed by
 // the resource manager under their paths; prefabs ("prefab.N") go to Data/sharedassets0.assets.
+// Scripted and prefab objects carry engine components too ("OWNER.pose", ".layer", ".tag", ".renderer",
+// ".text", ".collider", ".rigidbody", ".joint"; samples/level.txt describes them), made by the same
+// writers as the scene's rendered objects and text meshes; "layers" and "tags" define the user layers
+// and tags they name.
 // Every file is written by the engine's own writers from objects made with their classes' defaults; the
 // built-in meshes hold their procedural shapes.
 //
@@ -52,6 +56,12 @@
 #include "engine/objects/PreloadData.h"
 #include "engine/objects/TagManager.h"
 #include "engine/objects/transform/Transform.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joints.h"
+#include "engine/physics/PhysicsManager.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics2d/Collider2D.h"
+#include "engine/physics2d/Physics2DSettings.h"
 #include "engine/player/BuildSettings.h"
 #include "engine/player/InputManager.h"
 #include "engine/player/PlayerSettings.h"
@@ -80,8 +90,11 @@
 #include "engine/text/TextMesh.h"
 #include "engine/text/TextMeshGenerator.h"
 #include "engine/textures/BuiltinTextures.h"
+#include "engine/textures/Image.h"
 #include "engine/textures/Texture2D.h"
+#include "engine/textures/TextureFormat.h"
 #include "tools/databuilder/SampleFieldValues.h"
+#include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
 
 namespace
@@ -116,8 +129,11 @@ const SampleKey kSampleKeys[] = {
     {"camera.clear", "1"},                      // its clear flags: 1 skybox, 2 colour, 3 depth, 4 nothing
     {"camera.position", "0 0 0"},               // its local position (x y z) ...
     {"camera.pitch", "0"},                      // ... and its downward pitch in degrees
-    {"sorting.layers", ""},                     // sorting layers above "Default", "Name:id,Name:id"
-    {"skybox.colour", ""},                      // a one-pass skybox material of this colour (empty: none)
+    {"camera.orthographic", ""}, // the half height of an orthographic view (empty: perspective)
+    {"sorting.layers", ""},      // sorting layers above "Default", "Name:id,Name:id"
+    {"skybox.colour", ""},       // a one-pass skybox material of this colour (empty: none)
+    {"layers", ""},              // user layers, "number:Name,..." (numbers 8 to 31)
+    {"tags", ""},                // user tags, "Name,Name,..."
     // Rendered objects of the first scene, "name | mesh | shader | r g b a | x y z | yaw | sx sy sz |
     // sorting layer | order": a built-in mesh, a named shader of the bundle with its _Color.
     {"object.1", ""},
@@ -166,6 +182,13 @@ const SampleKey kSampleKeys[] = {
     {"textasset.6", ""},
     {"textasset.7", ""},
     {"textasset.8", ""},
+    // Textures in the first scene's assets file, "name | file.png": a PNG next to the sample, decoded into
+    // an ARGB32 texture of that name. Renderers draw with one ("texture name" after a renderer's colour or
+    // sorting fields) and fields refer to one with "@texture:name".
+    {"texture.1", ""},
+    {"texture.2", ""},
+    {"texture.3", ""},
+    {"texture.4", ""},
     // Prefabs in the first scene's assets file, "path | Class Class ...": a game object with a transform
     // and one script component per class (none is fine). The path "Root" makes a prefab's root, "Root/Child"
     // a child of the prefab object of the path "Root" (listed before it). Scene fields refer to a prefab's
@@ -179,9 +202,18 @@ const SampleKey kSampleKeys[] = {
     {"prefab.6", ""},
     {"prefab.7", ""},
     {"prefab.8", ""},
+    {"prefab.9", ""},
+    {"prefab.10", ""},
+    {"prefab.11", ""},
+    {"prefab.12", ""},
+    {"prefab.13", ""},
+    {"prefab.14", ""},
+    {"prefab.15", ""},
+    {"prefab.16", ""},
 };
 constexpr int kTextAssetCount = 8;
-constexpr int kPrefabObjectCount = 8;
+constexpr int kTextureCount = 4;
+constexpr int kPrefabObjectCount = 16;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
 constexpr int kScriptedObjectCount = 8;
@@ -195,6 +227,56 @@ const SampleKey* FindSampleKey(const std::string& name)
         if (name == key.name)
             return &key;
     return nullptr;
+}
+
+// The engine components a scripted object ("scripted.N", "scene2.scripted.N") or a prefab object
+// ("prefab.N") may carry beside its script components, one key each: "OWNER.KIND" or, for the kinds an
+// object may have several of, "OWNER.KIND.M" (M from 2 to kMaxComponentsOfAKind).
+const char* const kComponentKinds[] = {"pose", "layer",    "tag",       "renderer",
+                                       "text", "collider", "rigidbody", "joint"};
+constexpr int kMaxComponentsOfAKind = 4;
+
+bool IsRepeatableComponentKind(const std::string& kind)
+{
+    return kind == "collider" || kind == "joint";
+}
+
+// An engine-component key: the owner's key ("prefab.2") and the kind ("collider"). False for any other key.
+bool SplitComponentKey(const std::string& name, std::string* objectKey, std::string* kind)
+{
+    const size_t prefix = name.compare(0, 7, "scene2.") == 0 ? 7 : 0;
+    size_t ownerEnd = 0;
+    if (name.compare(prefix, 9, "scripted.") == 0)
+        ownerEnd = prefix + 9;
+    else if (prefix == 0 && name.compare(0, 7, "prefab.") == 0)
+        ownerEnd = 7;
+    else
+        return false;
+    const size_t dot = name.find('.', ownerEnd);
+    if (dot == std::string::npos)
+        return false;
+    std::string rest = name.substr(dot + 1);
+    const size_t second = rest.find('.');
+    if (second != std::string::npos)
+    {
+        const std::string number = rest.substr(second + 1);
+        rest = rest.substr(0, second);
+        if (!IsRepeatableComponentKind(rest) || number.size() != 1 || number[0] < '2' ||
+            number[0] > '0' + kMaxComponentsOfAKind)
+            return false;
+    }
+    if (std::find(std::begin(kComponentKinds), std::end(kComponentKinds), rest) == std::end(kComponentKinds))
+        return false;
+    bool ownerKnown = false;
+    for (const SampleKey& key : kSampleKeys)
+        ownerKnown = ownerKnown || (name.compare(0, dot, key.name) == 0 && std::strlen(key.name) == dot);
+    if (!ownerKnown)
+        return false;
+    if (objectKey != nullptr)
+        *objectKey = name.substr(0, dot);
+    if (kind != nullptr)
+        *kind = rest;
+    return true;
 }
 
 // A stored field of a scripted object's script component, "scripted.N.Class.field" (also with
@@ -233,6 +315,10 @@ bool SplitFieldKey(const std::string& name, std::string* objectKey, std::string*
     const std::string owner = name.substr(0, classDot);
     if (FindSampleKey(owner) == nullptr)
         return false;
+    // A kind of engine component is no script class ("prefab.1.collider.9" is no field key).
+    const std::string klass = name.substr(classDot + 1, fieldDot - classDot - 1);
+    if (std::find(std::begin(kComponentKinds), std::end(kComponentKinds), klass) != std::end(kComponentKinds))
+        return false;
     if (objectKey != nullptr)
         *objectKey = owner;
     if (className != nullptr)
@@ -244,7 +330,8 @@ bool SplitFieldKey(const std::string& name, std::string* objectKey, std::string*
 
 bool IsKnownKey(const std::string& name)
 {
-    return FindSampleKey(name) != nullptr || SplitFieldKey(name, nullptr, nullptr, nullptr);
+    return FindSampleKey(name) != nullptr || SplitComponentKey(name, nullptr, nullptr) ||
+           SplitFieldKey(name, nullptr, nullptr, nullptr);
 }
 
 // Where each key was set ("sample.txt:12", "argument 4"), for messages about its value.
@@ -359,9 +446,9 @@ std::string ReadTextFile(const std::string& path)
 // record the whole GLSL file (the device compiles the stage's #ifdef block).
 struct BakedShaderSource
 {
-    const char* name;   // the object's name
-    const char* source; // the .shader file
-    const char* glsl;   // the GLSL program, "<glsl>.glsl" and "<glsl>.es2.glsl"
+    const char* name;     // the object's name
+    const char* source;   // the .shader file
+    const char* glsl;     // the GLSL program, "<glsl>.glsl" and "<glsl>.es2.glsl"
     uint8_t channels = 0; // the vertex channels the program reads (bit 0 position, bit 3 first UV)
 };
 const BakedShaderSource kBuiltinShaderSources[] = {
@@ -380,6 +467,8 @@ const BakedShaderSource kNamedShaderSources[] = {
     {"Unlit-Color", "Unlit-Color.shader", "unlit-color", 0x01},
     {"Unlit-Transparent", "Unlit-Transparent.shader", "unlit-color", 0x01},
     {"Skybox-Color", "Skybox-Color.shader", "unlit-color", 0x01},
+    // The textured shader of sprites and textured quads: the first UV, the texture times _Color, blended.
+    {"Unlit-Texture", "Unlit-Texture.shader", "unlit-texture", 0x09},
 };
 constexpr int64_t kFirstNamedShaderPathID = 10;
 
@@ -456,7 +545,8 @@ bool WriteRecordFile(const std::string& dataFolder, const std::string& pathName,
     }
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        const int32_t classID = entries[i].classID != 0 ? entries[i].classID : entries[i].object->GetClassID();
+        const int32_t classID =
+            entries[i].classID != 0 ? entries[i].classID : entries[i].object->GetClassID();
         writer.AddObject(entries[i].pathID, types[classID], (int16_t)classID, data[i].data(), data[i].size());
     }
     const uint32_t guid[4] = {0, 0, 0, 0};
@@ -473,14 +563,13 @@ bool WriteRecordFile(const std::string& dataFolder, const std::string& pathName,
 // shaders. Rows whose class this build does not have are written as named objects of the row's class ID
 // (their name is all the loader of such a class could use here), so the file holds every local ID of the
 // table.
-bool WriteBuiltinResources(const std::string& dataFolder)
+bool MakeBuiltinResources(std::vector<RecordEntry>& entries)
 {
     const std::string pathName = kBuiltinResourceFileName;
     std::vector<BuiltinResourceRow> rows = GetBuiltinResourceRows();
     std::sort(rows.begin(), rows.end(),
               [](const BuiltinResourceRow& a, const BuiltinResourceRow& b) { return a.localID < b.localID; });
     std::map<std::string, MonoScript*> scripts;
-    std::vector<RecordEntry> entries;
     for (const BuiltinResourceRow& row : rows)
     {
         Object* object = nullptr;
@@ -530,7 +619,8 @@ bool WriteBuiltinResources(const std::string& dataFolder)
         // The default font: dynamic, with DejaVu Sans embedded as its font data.
         if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(object))
         {
-            if (!TextRenderingPrivate::MakeDefaultDynamicFont(*font, TextRenderingPrivate::kDefaultFontFacePath))
+            if (!TextRenderingPrivate::MakeDefaultDynamicFont(*font,
+                                                              TextRenderingPrivate::kDefaultFontFacePath))
             {
                 std::fprintf(stderr, "torvo_databuilder: cannot read the default font face %s\n",
                              TextRenderingPrivate::kDefaultFontFacePath);
@@ -545,7 +635,8 @@ bool WriteBuiltinResources(const std::string& dataFolder)
         if (auto* font = dynamic_instanceID_cast<TextRenderingPrivate::Font>(entry.object))
             for (RecordEntry& other : entries)
             {
-                if (other.object == entry.object || std::strcmp(other.object->GetName(), font->GetName()) != 0)
+                if (other.object == entry.object ||
+                    std::strcmp(other.object->GetName(), font->GetName()) != 0)
                     continue;
                 if (Texture2D* texture = dynamic_instanceID_cast<Texture2D>(other.object))
                     font->m_Texture = PPtr<Texture>(texture);
@@ -570,9 +661,10 @@ bool WriteBuiltinResources(const std::string& dataFolder)
     for (RecordEntry& entry : entries)
         if (MonoBehaviour* behaviour = dynamic_instanceID_cast<MonoBehaviour>(entry.object))
             behaviour->SetScript(PPtr<MonoScript>(scripts["GUISkin"]));
-    return WriteRecordFile(dataFolder, pathName, entries, "torvo default resources");
+    return true;
 }
-std::vector<RecordEntry> AssetRecords(const std::vector<ObjectFileEntry>& objects, std::vector<RecordEntry>& more)
+std::vector<RecordEntry> AssetRecords(const std::vector<ObjectFileEntry>& objects,
+                                      std::vector<RecordEntry>& more)
 {
     std::vector<RecordEntry> records;
     for (const ObjectFileEntry& o : objects)
@@ -604,7 +696,8 @@ std::vector<std::string> SplitFields(const std::string& text, char separator)
     for (;;)
     {
         const size_t end = text.find(separator, start);
-        fields.push_back(Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+        fields.push_back(
+            Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start)));
         if (end == std::string::npos)
             return fields;
         start = end + 1;
@@ -623,15 +716,22 @@ struct SampleObject
     float scale[3] = {1, 1, 1};
     std::string sortingLayer;
     int32_t sortingOrder = 0;
+    std::string texture; // the material's _MainTex, a texture of the sample (empty: none)
 };
 
 // Reads "name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order"; the error text,
 // empty when read.
 std::string ParseSampleObject(const std::string& text, SampleObject& out)
 {
-    const std::vector<std::string> f = SplitFields(text, '|');
+    std::vector<std::string> f = SplitFields(text, '|');
+    if (f.size() == 10 && f[9].compare(0, 8, "texture ") == 0 && !Trim(f[9].substr(8)).empty())
+    {
+        out.texture = Trim(f[9].substr(8));
+        f.pop_back();
+    }
     if (f.size() != 9)
-        return "expected \"name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order\"";
+        return "expected \"name | mesh | shader | r g b a | x y z | yaw | sx sy sz | sorting layer | order\" "
+               "and \"texture name\" if wanted";
     out.name = f[0];
     out.mesh = f[1];
     out.shader = f[2];
@@ -639,7 +739,8 @@ std::string ParseSampleObject(const std::string& text, SampleObject& out)
     char* end = nullptr;
     out.sortingOrder = (int32_t)std::strtol(f[8].c_str(), &end, 10);
     if (out.name.empty() || !ParseFloats(f[3], out.colour, 4) || !ParseFloats(f[4], out.position, 3) ||
-        !ParseFloats(f[5], &out.yaw, 1) || !ParseFloats(f[6], out.scale, 3) || end == f[8].c_str() || *end != 0)
+        !ParseFloats(f[5], &out.yaw, 1) || !ParseFloats(f[6], out.scale, 3) || end == f[8].c_str() ||
+        *end != 0)
         return "a field is empty or not a number";
     return std::string();
 }
@@ -763,6 +864,95 @@ std::string LowerAscii(std::string text)
         if (c >= 'A' && c <= 'Z')
             c = (char)(c - 'A' + 'a');
     return text;
+}
+
+// A file whose objects are being made: its name and its objects, each at path ID = index + 1.
+struct ObjectFileBuild
+{
+    const char* file;
+    std::vector<ObjectFileEntry>* objects;
+};
+
+template <class T> T* AddFileObject(const ObjectFileBuild& to)
+{
+    const int64_t pathID = (int64_t)to.objects->size() + 1;
+    T* object = MakeObjectAt<T>(to.file, pathID);
+    to.objects->push_back({pathID, object});
+    return object;
+}
+
+// A game object with its transform (under `parent` when one is given); the caller marks it active once
+// its components are added. Its pose is set with SetSamplePose.
+GameObject* AddSampleGameObject(const ObjectFileBuild& to, const std::string& name,
+                                Transform* parent = nullptr)
+{
+    GameObject* gameObject = AddFileObject<GameObject>(to);
+    gameObject->SetName(name.c_str());
+    Transform* transform = AddFileObject<Transform>(to);
+    if (parent != nullptr)
+    {
+        transform->SetParentInternal(parent);
+        parent->GetChildrenInternal().push_back(DirectRef<Transform>(transform));
+    }
+    gameObject->AddComponentInternal(transform);
+    return gameObject;
+}
+
+// Sets a transform's local pose, also in the transform tree a transform joins with its game object (a
+// written transform carries the tree's pose).
+void SetSamplePose(Transform& transform, const Vector3f& position, const Quaternionf& rotation,
+                   const Vector3f& scale)
+{
+    transform.SetSerializedLocalPose(position, rotation, scale);
+    transform.SetLocalPositionWithoutNotification(position);
+    transform.SetLocalRotationWithoutNotification(rotation);
+    transform.SetLocalScaleWithoutNotification(scale);
+}
+
+template <class T> T* AddSampleComponent(GameObject& gameObject, const ObjectFileBuild& to)
+{
+    T* component = AddFileObject<T>(to);
+    gameObject.AddComponentInternal(component);
+    return component;
+}
+
+// The words of a component line's optional fields, "name value..." each ("mass 2", "axis 0 0 1",
+// "trigger"): the name and the rest.
+std::pair<std::string, std::string> SplitOption(const std::string& field)
+{
+    const size_t blank = field.find_first_of(" \t");
+    if (blank == std::string::npos)
+        return {field, std::string()};
+    return {field.substr(0, blank), Trim(field.substr(blank + 1))};
+}
+
+// The rigid-body constraints of "constraints ...": a whole number of the flags, or the frozen axes by
+// name (positionX ... rotationZ, position, rotation). -1 when a word is not one of them.
+int32_t ParseConstraints(const std::string& text)
+{
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() && Trim(end).empty())
+        return number >= 0 && number <= 126 && (number & 1) == 0 ? (int32_t)number : -1;
+    static const std::pair<const char*, int32_t> kNames[] = {
+        {"positionX", Rigidbody::kFreezePositionX}, {"positionY", Rigidbody::kFreezePositionY},
+        {"positionZ", Rigidbody::kFreezePositionZ}, {"rotationX", Rigidbody::kFreezeRotationX},
+        {"rotationY", Rigidbody::kFreezeRotationY}, {"rotationZ", Rigidbody::kFreezeRotationZ},
+        {"position", Rigidbody::kFreezePosition},   {"rotation", Rigidbody::kFreezeRotation}};
+    int32_t flags = 0;
+    std::istringstream words(text);
+    int count = 0;
+    for (std::string word; words >> word; ++count)
+    {
+        int32_t flag = -1;
+        for (const auto& [name, value] : kNames)
+            if (word == name)
+                flag = value;
+        if (flag < 0)
+            return -1;
+        flags |= flag;
+    }
+    return count > 0 ? flags : -1;
 }
 
 // The instance ID of a row of the default resource file (of that class when one is given: rows of several
@@ -905,8 +1095,8 @@ int main(int argc, char** argv)
         for (const BuiltinResourceRow& row : GetBuiltinResourceRows())
             if (std::strcmp(row.name, source.name) == 0)
                 mapper->AddShader(
-                    PPtr<Shader>::FromInstanceID(
-                        GetPersistentManager().PathAndPathIdToInstanceId(kBuiltinResourceFileName, row.localID)),
+                    PPtr<Shader>::FromInstanceID(GetPersistentManager().PathAndPathIdToInstanceId(
+                        kBuiltinResourceFileName, row.localID)),
                     declared);
     }
     MonoScript* secondScript = nullptr;
@@ -959,6 +1149,19 @@ int main(int argc, char** argv)
                                  "camera.clear expect numbers\n");
             return 2;
         }
+        if (const std::string ortho = Get(sample, "camera.orthographic"); !ortho.empty())
+        {
+            float size = 0;
+            if (!ParseFloats(ortho, &size, 1) || !(size > 0))
+            {
+                std::fprintf(stderr,
+                             "torvo_databuilder: %s: expected the view's half height, a number above 0\n",
+                             PlaceOf("camera.orthographic").c_str());
+                return 2;
+            }
+            camera->SetOrthographic(true);
+            camera->SetOrthographicSize(size);
+        }
         camera->SetBackgroundColor(ColorRGBAf(background[0], background[1], background[2], background[3]));
         camera->SetClearFlags((uint32_t)clear);
         transform->SetSerializedLocalPose(Vector3f(position[0], position[1], position[2]),
@@ -980,7 +1183,8 @@ int main(int argc, char** argv)
         for (const std::string& entry : text.empty() ? std::vector<std::string>() : SplitFields(text, ','))
         {
             const size_t colon = entry.find(':');
-            const long id = colon == std::string::npos ? 0 : std::strtol(entry.c_str() + colon + 1, nullptr, 10);
+            const long id =
+                colon == std::string::npos ? 0 : std::strtol(entry.c_str() + colon + 1, nullptr, 10);
             if (colon == std::string::npos || colon == 0 || id <= 0)
             {
                 std::fprintf(stderr, "torvo_databuilder: sorting.layers expects \"Name:id,...\", got %s\n",
@@ -1010,16 +1214,70 @@ int main(int argc, char** argv)
         sceneAssets.push_back({pathID, material});
         return material;
     };
-    for (int i = 1; i <= kSampleObjectCount; ++i)
+    // The textures, decoded from their PNG files into the first scene's assets.
+    std::map<std::string, Texture2D*> textures;
+    const ObjectFileBuild sceneAssetFile{"sharedassets0.assets", &sceneAssets};
+    for (int i = 1; i <= kTextureCount; ++i)
     {
-        const std::string key = "object." + std::to_string(i);
+        const std::string key = "texture." + std::to_string(i);
         const std::string text = Get(sample, key.c_str());
         if (text.empty())
             continue;
-        SampleObject o;
-        std::string problem = ParseSampleObject(text, o);
+        const std::vector<std::string> f = SplitFields(text, '|');
+        std::string problem;
+        imagediff::Image picture;
+        if (f.size() != 2 || f[0].empty() || f[1].empty())
+            problem = "expected \"name | file.png\"";
+        else if (textures.count(f[0]) != 0)
+            problem = "a texture \"" + f[0] + "\" is listed twice";
+        else
+        {
+            // The file's own pixels, as an import takes them (the player's LoadImage path would correct
+            // them for a display gamma the file names).
+            const std::string file = f[1][0] == '/' ? f[1] : s_SampleFolder + "/" + f[1];
+            std::string error;
+            if (!imagediff::ReadPng(file, picture, &error))
+                problem = file + ": " + error;
+            else if (picture.width < 1 || picture.height < 1 || picture.width > 4096 || picture.height > 4096)
+                problem = file + " is no picture of 1 to 4096 pixels a side";
+        }
+        Texture2D* texture = nullptr;
+        if (problem.empty())
+        {
+            texture = AddFileObject<Texture2D>(sceneAssetFile);
+            texture->SetName(f[0].c_str());
+            // RGBA32 without mipmaps, as pictures drawn at their own size (sprites, atlases) are made;
+            // the texture's rows start at the bottom.
+            ImageView view;
+            if (!texture->InitTexture(picture.width, picture.height, kTexFormatRGBA32, 0, 1, -1) ||
+                !texture->GetWritableImageView(0, 0, &view))
+                problem = "the picture makes no texture";
+            else
+            {
+                for (int32_t y = 0; y < picture.height; ++y)
+                    std::memcpy(ViewData(view) + (size_t)y * view.rowBytes,
+                                &picture.rgba[(size_t)(picture.height - 1 - y) * picture.width * 4],
+                                (size_t)picture.width * 4);
+                texture->UpdateImageData();
+            }
+        }
+        if (!problem.empty())
+        {
+            std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
+            return 2;
+        }
+        textures[f[0]] = texture;
+    }
+
+    // A mesh filter (of a built-in mesh row, or without a mesh for "none") and a mesh renderer drawing with
+    // a material of its own: the one writer of rendered objects, their "object.N" lines and the renderer
+    // components of scripted and prefab objects. The problem as text, empty when added.
+    const ObjectFileBuild firstScene{sceneFile, &sceneObjects};
+    auto addRenderer = [&](GameObject& gameObject, const ObjectFileBuild& to,
+                           const SampleObject& o) -> std::string
+    {
         Shader* shader = findShader(o.shader);
-        const int32_t mesh = BuiltinResourceInstanceID(o.mesh);
+        const int32_t mesh = o.mesh == "none" ? 0 : BuiltinResourceInstanceID(o.mesh);
         uint32_t layerID = 0;
         bool layerKnown = o.sortingLayer.empty() || o.sortingLayer == "Default";
         for (const SortingLayerEntry& layer : tags->GetSortingLayers())
@@ -1028,42 +1286,70 @@ int main(int argc, char** argv)
                 layerID = layer.uniqueID;
                 layerKnown = true;
             }
-        if (problem.empty() && shader == nullptr)
-            problem = "no shader named \"" + o.shader + "\"";
-        if (problem.empty() && mesh == 0)
-            problem = "no built-in mesh \"" + o.mesh + "\"";
-        if (problem.empty() && !layerKnown)
-            problem = "no sorting layer \"" + o.sortingLayer + "\"";
+        if (shader == nullptr)
+            return "no shader named \"" + o.shader + "\"";
+        if (mesh == 0 && o.mesh != "none")
+            return "no built-in mesh \"" + o.mesh + "\"";
+        if (!layerKnown)
+            return "no sorting layer \"" + o.sortingLayer + "\"";
+        if (!o.texture.empty() && textures.count(o.texture) == 0)
+            return "no texture \"" + o.texture + "\" (a \"texture.N\" name)";
+        MeshFilter* filter = AddSampleComponent<MeshFilter>(gameObject, to);
+        if (mesh != 0)
+            filter->SetSharedMesh(mesh);
+        MeshRenderer* renderer = AddSampleComponent<MeshRenderer>(gameObject, to);
+        renderer->SetMaterialCount(1);
+        Material* material = makeMaterial(shader, o.colour, gameObject.GetName());
+        if (!o.texture.empty())
+            material->SetTexture(FastPropertyName("_MainTex"), textures[o.texture]->GetInstanceID());
+        renderer->SetMaterial(material->GetInstanceID(), 0);
+        renderer->SetSortingLayerID((int32_t)layerID);
+        renderer->SetSortingOrder(o.sortingOrder);
+        return std::string();
+    };
+    // A mesh renderer without material and a text mesh on the built-in font "Arial.ttf" (the renderer takes
+    // the font's material when the scene loads): the text meshes' one writer. The fields are set before
+    // the component joins its game object, so nothing is laid out here; the scene's load builds each mesh.
+    auto addTextMesh = [&](GameObject& gameObject, const ObjectFileBuild& to, const TextObject& o)
+    {
+        MeshRenderer* renderer = AddSampleComponent<MeshRenderer>(gameObject, to);
+        renderer->SetMaterialCount(1);
+        auto* textMesh = AddFileObject<TextRenderingPrivate::TextMesh>(to);
+        textMesh->SetFont(BuiltinResourceInstanceID("Arial.ttf", TextRenderingPrivate::Font::kClassID));
+        textMesh->SetCharacterSize(o.characterSize);
+        textMesh->SetAnchor((int32_t)o.anchor);
+        textMesh->SetColor(ColorRGBA32((uint8_t)(std::clamp(o.colour[0], 0.0f, 1.0f) * 255.0f + 0.5f),
+                                       (uint8_t)(std::clamp(o.colour[1], 0.0f, 1.0f) * 255.0f + 0.5f),
+                                       (uint8_t)(std::clamp(o.colour[2], 0.0f, 1.0f) * 255.0f + 0.5f),
+                                       (uint8_t)(std::clamp(o.colour[3], 0.0f, 1.0f) * 255.0f + 0.5f)));
+        textMesh->SetText(o.text.data(), o.text.size());
+        gameObject.AddComponentInternal(textMesh);
+    };
+    for (int i = 1; i <= kSampleObjectCount; ++i)
+    {
+        const std::string key = "object." + std::to_string(i);
+        const std::string text = Get(sample, key.c_str());
+        if (text.empty())
+            continue;
+        SampleObject o;
+        std::string problem = ParseSampleObject(text, o);
+        GameObject* gameObject = problem.empty() ? AddSampleGameObject(firstScene, o.name) : nullptr;
+        if (gameObject != nullptr)
+        {
+            SetSamplePose(*gameObject->QueryComponent<Transform>(),
+                          Vector3f(o.position[0], o.position[1], o.position[2]),
+                          AxisAngleToQuaternion(Vector3f(0, 1, 0), o.yaw * kDeg2Rad),
+                          Vector3f(o.scale[0], o.scale[1], o.scale[2]));
+            problem = addRenderer(*gameObject, firstScene, o);
+            gameObject->SetSelfActiveInternal(true);
+        }
         if (!problem.empty())
         {
             std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
             return 2;
         }
-        const int64_t first = (int64_t)sceneObjects.size() + 1;
-        GameObject* gameObject = MakeObjectAt<GameObject>(sceneFile, first);
-        gameObject->SetName(o.name.c_str());
-        Transform* objectTransform = MakeObjectAt<Transform>(sceneFile, first + 1);
-        objectTransform->SetSerializedLocalPose(Vector3f(o.position[0], o.position[1], o.position[2]),
-                                                AxisAngleToQuaternion(Vector3f(0, 1, 0), o.yaw * kDeg2Rad),
-                                                Vector3f(o.scale[0], o.scale[1], o.scale[2]));
-        MeshFilter* filter = MakeObjectAt<MeshFilter>(sceneFile, first + 2);
-        filter->SetSharedMesh(mesh);
-        MeshRenderer* renderer = MakeObjectAt<MeshRenderer>(sceneFile, first + 3);
-        renderer->SetMaterialCount(1);
-        renderer->SetMaterial(makeMaterial(shader, o.colour, o.name)->GetInstanceID(), 0);
-        renderer->SetSortingLayerID((int32_t)layerID);
-        renderer->SetSortingOrder(o.sortingOrder);
-        gameObject->AddComponentInternal(objectTransform);
-        gameObject->AddComponentInternal(filter);
-        gameObject->AddComponentInternal(renderer);
-        gameObject->SetSelfActiveInternal(true);
-        sceneObjects.insert(sceneObjects.end(), {{first, gameObject},
-                                                 {first + 1, objectTransform},
-                                                 {first + 2, filter},
-                                                 {first + 3, renderer}});
     }
-    // The text meshes on the built-in font. The fields are set before the component joins its game object,
-    // so nothing is laid out here; the scene's load builds each mesh.
+    // The text meshes of the first scene.
     for (int i = 1; i <= kTextObjectCount; ++i)
     {
         const std::string key = "text." + std::to_string(i);
@@ -1077,31 +1363,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
             return 2;
         }
-        const int64_t first = (int64_t)sceneObjects.size() + 1;
-        GameObject* gameObject = MakeObjectAt<GameObject>(sceneFile, first);
-        gameObject->SetName(o.name.c_str());
-        Transform* objectTransform = MakeObjectAt<Transform>(sceneFile, first + 1);
-        objectTransform->SetSerializedLocalPose(Vector3f(o.position[0], o.position[1], o.position[2]),
-                                                Quaternionf(0, 0, 0, 1), Vector3f(1, 1, 1));
-        MeshRenderer* renderer = MakeObjectAt<MeshRenderer>(sceneFile, first + 2);
-        renderer->SetMaterialCount(1);
-        auto* textMesh = MakeObjectAt<TextRenderingPrivate::TextMesh>(sceneFile, first + 3);
-        textMesh->SetFont(BuiltinResourceInstanceID("Arial.ttf", TextRenderingPrivate::Font::kClassID));
-        textMesh->SetCharacterSize(o.characterSize);
-        textMesh->SetAnchor((int32_t)o.anchor);
-        textMesh->SetColor(ColorRGBA32((uint8_t)(std::clamp(o.colour[0], 0.0f, 1.0f) * 255.0f + 0.5f),
-                                       (uint8_t)(std::clamp(o.colour[1], 0.0f, 1.0f) * 255.0f + 0.5f),
-                                       (uint8_t)(std::clamp(o.colour[2], 0.0f, 1.0f) * 255.0f + 0.5f),
-                                       (uint8_t)(std::clamp(o.colour[3], 0.0f, 1.0f) * 255.0f + 0.5f)));
-        textMesh->SetText(o.text.data(), o.text.size());
-        gameObject->AddComponentInternal(objectTransform);
-        gameObject->AddComponentInternal(renderer);
-        gameObject->AddComponentInternal(textMesh);
+        GameObject* gameObject = AddSampleGameObject(firstScene, o.name);
+        SetSamplePose(*gameObject->QueryComponent<Transform>(),
+                      Vector3f(o.position[0], o.position[1], o.position[2]), Quaternionf(0, 0, 0, 1),
+                      Vector3f(1, 1, 1));
+        addTextMesh(*gameObject, firstScene, o);
         gameObject->SetSelfActiveInternal(true);
-        sceneObjects.insert(sceneObjects.end(), {{first, gameObject},
-                                                 {first + 1, objectTransform},
-                                                 {first + 2, renderer},
-                                                 {first + 3, textMesh}});
     }
     // The scene's render settings with a one-pass skybox material of one colour.
     if (const std::string sky = Get(sample, "skybox.colour"); !sky.empty())
@@ -1139,6 +1406,11 @@ int main(int argc, char** argv)
         }
         secondRoot->SetSelfActiveInternal(true);
     }
+
+    // The built-in resources, made now so that fields may refer to them ("@builtin:Name").
+    std::vector<RecordEntry> builtinResources;
+    if (!MakeBuiltinResources(builtinResources))
+        return 1;
 
     // The text assets, in resources.assets from path ID 1, listed by the resource manager under their
     // paths (lower-case, as Resources.Load looks them up).
@@ -1182,6 +1454,8 @@ int main(int argc, char** argv)
     {
         std::vector<std::pair<std::string, MonoBehaviour*>> components; // by class name
         std::vector<ObjectFileEntry>* objects;
+        GameObject* gameObject = nullptr;       // the scripted or prefab object
+        ObjectFileBuild file{nullptr, nullptr}; // where its engine components go
     };
     std::map<std::string, FieldOwner> fieldOwners;
     fieldOwners["script"] = FieldOwner{{{scriptClass, behaviour}}, &sceneObjects};
@@ -1256,29 +1530,18 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
             return 2;
         }
-        const char* const prefabFile = "sharedassets0.assets";
-        const int64_t first = (int64_t)sceneAssets.size() + 1;
-        GameObject* gameObject = MakeObjectAt<GameObject>(prefabFile, first);
-        gameObject->SetName(path.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
-        Transform* objectTransform = MakeObjectAt<Transform>(prefabFile, first + 1);
-        if (!parentPath.empty())
-        {
-            Transform* parent = prefabObjects[parentPath]->QueryComponent<Transform>();
-            objectTransform->SetParentInternal(parent);
-            parent->GetChildrenInternal().push_back(DirectRef<Transform>(objectTransform));
-        }
-        gameObject->AddComponentInternal(objectTransform);
-        sceneAssets.insert(sceneAssets.end(), {{first, gameObject}, {first + 1, objectTransform}});
+        const ObjectFileBuild prefabFile{"sharedassets0.assets", &sceneAssets};
+        GameObject* gameObject = AddSampleGameObject(
+            prefabFile, path.substr(slash == std::string::npos ? 0 : slash + 1),
+            parentPath.empty() ? nullptr : prefabObjects[parentPath]->QueryComponent<Transform>());
         for (size_t c = 0; c < scripts.size(); ++c)
         {
-            const int64_t pathID = first + 2 + (int64_t)c;
-            MonoBehaviour* component = MakeObjectAt<MonoBehaviour>(prefabFile, pathID);
+            MonoBehaviour* component = AddSampleComponent<MonoBehaviour>(*gameObject, prefabFile);
             component->SetScript(PPtr<MonoScript>(scripts[c]));
-            gameObject->AddComponentInternal(component);
-            sceneAssets.push_back({pathID, component});
             fieldOwners[key].components.emplace_back(o.classes[c].second, component);
         }
-        gameObject->SetSelfActiveInternal(true);
+        fieldOwners[key].gameObject = gameObject;
+        fieldOwners[key].file = prefabFile;
         prefabObjects[path] = gameObject;
         if (!resourcePath.empty())
         {
@@ -1326,31 +1589,369 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(key).c_str(), problem.c_str());
                 return 2;
             }
-            const int64_t first = (int64_t)scene.objects->size() + 1;
-            GameObject* gameObject = MakeObjectAt<GameObject>(scene.file, first);
-            gameObject->SetName(o.name.c_str());
-            Transform* objectTransform = MakeObjectAt<Transform>(scene.file, first + 1);
-            gameObject->AddComponentInternal(objectTransform);
-            scene.objects->insert(scene.objects->end(), {{first, gameObject}, {first + 1, objectTransform}});
+            const ObjectFileBuild to{scene.file, scene.objects};
+            GameObject* gameObject = AddSampleGameObject(to, o.name);
             for (size_t c = 0; c < scripts.size(); ++c)
             {
-                const int64_t pathID = first + 2 + (int64_t)c;
-                MonoBehaviour* component = MakeObjectAt<MonoBehaviour>(scene.file, pathID);
+                MonoBehaviour* component = AddSampleComponent<MonoBehaviour>(*gameObject, to);
                 component->SetScript(PPtr<MonoScript>(scripts[c]));
-                gameObject->AddComponentInternal(component);
-                scene.objects->push_back({pathID, component});
                 fieldOwners[key].components.emplace_back(o.classes[c].second, component);
             }
             fieldOwners[key].objects = scene.objects;
-            gameObject->SetSelfActiveInternal(true);
+            fieldOwners[key].gameObject = gameObject;
+            fieldOwners[key].file = to;
         }
+
+    // The user layers and tags the objects below may name.
+    {
+        const std::string layerText = Get(sample, "layers");
+        for (const std::string& entry :
+             layerText.empty() ? std::vector<std::string>() : SplitFields(layerText, ','))
+        {
+            const size_t colon = entry.find(':');
+            char* end = nullptr;
+            const long number = colon == std::string::npos ? -1 : std::strtol(entry.c_str(), &end, 10);
+            const std::string name =
+                colon == std::string::npos ? std::string() : Trim(entry.substr(colon + 1));
+            if (colon == std::string::npos || end != entry.c_str() + colon || number < kFirstUserLayer ||
+                number >= kLayerCount || name.empty() || tags->StringToLayer(name) >= 0 ||
+                !tags->LayerToString((int32_t)number).empty())
+            {
+                std::fprintf(
+                    stderr,
+                    "torvo_databuilder: %s: expected \"number:Name,...\" with numbers from %d to %d, each "
+                    "number and name once, got \"%s\"\n",
+                    PlaceOf("layers").c_str(), (int)kFirstUserLayer, (int)kLayerCount - 1, entry.c_str());
+                return 2;
+            }
+            tags->RegisterLayer((int32_t)number, name);
+        }
+        const std::string tagText = Get(sample, "tags");
+        int32_t nextTag = kFirstUserTag;
+        for (const std::string& name :
+             tagText.empty() ? std::vector<std::string>() : SplitFields(tagText, ','))
+        {
+            if (name.empty() || tags->StringToTag(name) >= 0)
+            {
+                std::fprintf(
+                    stderr, "torvo_databuilder: %s: expected \"Name,Name,...\", each name once, got \"%s\"\n",
+                    PlaceOf("tags").c_str(), tagText.c_str());
+                return 2;
+            }
+            tags->RegisterTag(nextTag++, name);
+        }
+    }
+
+    // "@Name" in the objects' lines: a game object of the owner's scene, or a prefab object by its path.
+    auto lookupFor = [&](std::vector<ObjectFileEntry>* objects)
+    {
+        return [&, objects](const std::string& name) -> Object*
+        {
+            if (name.compare(0, 8, "builtin:") == 0)
+            {
+                for (const RecordEntry& entry : builtinResources)
+                    if (name.compare(8, std::string::npos, entry.object->GetName()) == 0)
+                        return entry.object;
+                return nullptr;
+            }
+            if (name.compare(0, 8, "texture:") == 0)
+            {
+                auto texture = textures.find(name.substr(8));
+                return texture != textures.end() ? texture->second : nullptr;
+            }
+            if (name.compare(0, 9, "resource:") == 0)
+            {
+                auto asset = textAssets.find(name.substr(9));
+                return asset != textAssets.end() ? asset->second : nullptr;
+            }
+            if (name.compare(0, 7, "prefab:") == 0 || objects == &prefabEntries)
+            {
+                auto prefab = prefabObjects.find(name.compare(0, 7, "prefab:") == 0 ? name.substr(7) : name);
+                return prefab != prefabObjects.end() ? prefab->second : nullptr;
+            }
+            for (const ObjectFileEntry& entry : *objects)
+                if (GameObject* gameObject = dynamic_instanceID_cast<GameObject>(entry.object);
+                    gameObject != nullptr && name == gameObject->GetName())
+                    return gameObject;
+            return nullptr;
+        };
+    };
+
+    // The engine components of the scripted and prefab objects, through the writers the scene's own
+    // objects use. Joints come last: they name the rigid body they connect to, which may be added here.
+    bool physics3D = false, physics2D = false;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& [componentKey, value] : sample)
+        {
+            std::string objectKey, kind;
+            if (!SplitComponentKey(componentKey, &objectKey, &kind) || (kind == "joint") != (pass == 1))
+                continue;
+            std::string problem;
+            auto owner = fieldOwners.find(objectKey);
+            if (owner == fieldOwners.end() || owner->second.gameObject == nullptr)
+                problem = "the sample has no scripted or prefab object " + objectKey;
+            else
+                problem = [&]() -> std::string
+                {
+                    GameObject& gameObject = *owner->second.gameObject;
+                    const ObjectFileBuild& to = owner->second.file;
+                    const std::vector<std::string> f = SplitFields(value, '|');
+                    if (kind == "pose")
+                    {
+                        float position[3], euler[3], scale[3];
+                        if (f.size() != 3 || !ParseFloats(f[0], position, 3) ||
+                            !ParseFloats(f[1], euler, 3) || !ParseFloats(f[2], scale, 3))
+                            return "expected \"x y z | rx ry rz | sx sy sz\" (the rotation in degrees)";
+                        SetSamplePose(*gameObject.QueryComponent<Transform>(),
+                                      Vector3f(position[0], position[1], position[2]),
+                                      EulerToQuaternion(Vector3f(euler[0], euler[1], euler[2]) * kDeg2Rad),
+                                      Vector3f(scale[0], scale[1], scale[2]));
+                        return std::string();
+                    }
+                    if (kind == "layer")
+                    {
+                        char* end = nullptr;
+                        const long number = std::strtol(value.c_str(), &end, 10);
+                        int32_t layer = tags->StringToLayer(value);
+                        if (layer < 0 && end != value.c_str() && *end == 0 && number >= 0 &&
+                            number < kLayerCount)
+                            layer = (int32_t)number;
+                        if (layer < 0)
+                            return "no layer \"" + value + "\" (a built-in or \"layers\" name, or 0 to 31)";
+                        gameObject.SetLayer((uint32_t)layer);
+                        return std::string();
+                    }
+                    if (kind == "tag")
+                    {
+                        const int32_t tag = tags->StringToTag(value);
+                        if (tag < 0)
+                            return "no tag \"" + value + "\" (a built-in or \"tags\" name)";
+                        gameObject.SetTag((uint32_t)tag);
+                        return std::string();
+                    }
+                    if (kind == "renderer")
+                    {
+                        SampleObject o;
+                        std::vector<std::string> f = SplitFields(value, '|');
+                        std::string texture;
+                        if (!f.empty() && f.back().compare(0, 8, "texture ") == 0)
+                        {
+                            texture = " | " + f.back();
+                            f.pop_back();
+                        }
+                        if (f.size() != 3 && f.size() != 5)
+                            return "expected \"mesh | shader | r g b a\" or \"mesh | shader | r g b a | "
+                                   "sorting "
+                                   "layer | order\", then \"texture name\" if wanted";
+                        const std::string line = std::string(gameObject.GetName()) + " | " + f[0] + " | " +
+                                                 f[1] + " | " + f[2] + " | 0 0 0 | 0 | 1 1 1 | " +
+                                                 (f.size() == 5 ? f[3] + " | " + f[4] : std::string(" | 0")) +
+                                                 texture;
+                        const std::string parsed = ParseSampleObject(line, o);
+                        return parsed.empty() ? addRenderer(gameObject, to, o) : parsed;
+                    }
+                    if (kind == "text")
+                    {
+                        TextObject o;
+                        if (f.size() != 4)
+                            return "expected \"text | character size | anchor | r g b a\"";
+                        const std::string parsed = ParseTextObject(
+                            "text | " + f[0] + " | 0 0 0 | " + f[1] + " | " + f[2] + " | " + f[3], o);
+                        if (!parsed.empty())
+                            return parsed;
+                        addTextMesh(gameObject, to, o);
+                        return std::string();
+                    }
+                    if (kind == "rigidbody")
+                    {
+                        Rigidbody* body = AddSampleComponent<Rigidbody>(gameObject, to);
+                        physics3D = true;
+                        for (const std::string& field : f)
+                        {
+                            if (field.empty())
+                                continue;
+                            const auto [name, rest] = SplitOption(field);
+                            float number = 0;
+                            const bool isNumber = ParseFloats(rest, &number, 1);
+                            if (name == "mass" && isNumber && number > 0)
+                                body->SetMass(number);
+                            else if (name == "drag" && isNumber && number >= 0)
+                                body->SetDrag(number);
+                            else if (name == "angularDrag" && isNumber && number >= 0)
+                                body->SetAngularDrag(number);
+                            else if (name == "constraints" && ParseConstraints(rest) >= 0)
+                                body->SetConstraints(ParseConstraints(rest));
+                            else if (name == "kinematic" && rest.empty())
+                                body->SetIsKinematic(true);
+                            else if (name == "noGravity" && rest.empty())
+                                body->SetUseGravity(false);
+                            else
+                                return "\"" + field +
+                                       "\" is not one of \"mass M\" (above 0), \"drag D\", \"angularDrag D\" "
+                                       "(0 or "
+                                       "more), \"constraints ...\" (the flags, or positionX ... rotationZ), "
+                                       "\"kinematic\", \"noGravity\"";
+                        }
+                        return std::string();
+                    }
+                    if (kind == "collider")
+                    {
+                        const std::string shape = f.empty() ? std::string() : f[0];
+                        // The optional last words: "trigger", and "convex" for a mesh.
+                        size_t fixed = f.size();
+                        bool trigger = false, convex = false;
+                        while (fixed > 1 &&
+                               (f[fixed - 1] == "trigger" || (f[fixed - 1] == "convex" && shape == "mesh")))
+                        {
+                            trigger = trigger || f[fixed - 1] == "trigger";
+                            convex = convex || f[fixed - 1] == "convex";
+                            --fixed;
+                        }
+                        float centre[3] = {0, 0, 0}, size[3] = {1, 1, 1};
+                        if (shape == "box" || shape == "sphere")
+                        {
+                            const bool box = shape == "box";
+                            if (fixed != 3 || !ParseFloats(f[1], centre, 3) ||
+                                !ParseFloats(f[2], size, box ? 3 : 1) || size[0] <= 0 ||
+                                (box && (size[1] <= 0 || size[2] <= 0)))
+                                return box ? "expected \"box | cx cy cz | sx sy sz\" (sizes above 0)"
+                                           : "expected \"sphere | cx cy cz | radius\" (above 0)";
+                            physics3D = true;
+                            Collider* collider = nullptr;
+                            if (box)
+                            {
+                                auto* c = AddSampleComponent<BoxCollider>(gameObject, to);
+                                c->m_Center = Vector3f(centre[0], centre[1], centre[2]);
+                                c->m_Size = Vector3f(size[0], size[1], size[2]);
+                                collider = c;
+                            }
+                            else
+                            {
+                                auto* c = AddSampleComponent<SphereCollider>(gameObject, to);
+                                c->SetCenter(Vector3f(centre[0], centre[1], centre[2]));
+                                c->SetRadius(size[0]);
+                                collider = c;
+                            }
+                            collider->SetIsTrigger(trigger);
+                            return std::string();
+                        }
+                        if (shape == "mesh")
+                        {
+                            const int32_t mesh =
+                                fixed == 2 && f[1] != "none" ? BuiltinResourceInstanceID(f[1]) : 0;
+                            if (fixed != 2 || (mesh == 0 && f[1] != "none"))
+                                return "expected \"mesh | built-in mesh\" or \"mesh | none\", then "
+                                       "\"convex\" or "
+                                       "\"trigger\" if wanted";
+                            physics3D = true;
+                            auto* c = AddSampleComponent<MeshCollider>(gameObject, to);
+                            c->SetSharedMesh(PPtr<Mesh>::FromInstanceID(mesh));
+                            c->SetConvex(convex);
+                            c->SetIsTrigger(trigger);
+                            return std::string();
+                        }
+                        if (shape == "box2d" || shape == "circle2d")
+                        {
+                            const bool box = shape == "box2d";
+                            if (fixed != 3 || !ParseFloats(f[1], centre, 2) ||
+                                !ParseFloats(f[2], size, box ? 2 : 1) || size[0] <= 0 ||
+                                (box && size[1] <= 0))
+                                return box ? "expected \"box2d | ox oy | sx sy\" (sizes above 0)"
+                                           : "expected \"circle2d | ox oy | radius\" (above 0)";
+                            physics2D = true;
+                            Collider2D* collider = nullptr;
+                            if (box)
+                            {
+                                auto* c = AddSampleComponent<BoxCollider2D>(gameObject, to);
+                                c->SetSize(Vector2f(size[0], size[1]));
+                                collider = c;
+                            }
+                            else
+                            {
+                                auto* c = AddSampleComponent<CircleCollider2D>(gameObject, to);
+                                c->SetRadius(size[0]);
+                                collider = c;
+                            }
+                            collider->SetOffset(Vector2f(centre[0], centre[1]));
+                            collider->SetIsTrigger(trigger);
+                            return std::string();
+                        }
+                        return "the first field is box, sphere, mesh, box2d or circle2d, got \"" + shape +
+                               "\"";
+                    }
+                    // A joint: "fixed | @Other" or "hinge | @Other", "@Other" a game object with a rigid body
+                    // ("none" for the world), then "anchor x y z", "axis x y z", "breakForce F", "breakTorque
+                    // T".
+                    if (f.size() < 2 || (f[0] != "fixed" && f[0] != "hinge"))
+                        return "expected \"fixed | @Other\" or \"hinge | @Other\" (or none), then \"anchor x "
+                               "y z\", "
+                               "\"axis x y z\", \"breakForce F\", \"breakTorque T\" if wanted";
+                    if (gameObject.QueryComponent<Rigidbody>() == nullptr)
+                        return "a joint needs a rigidbody on its own object";
+                    Rigidbody* connected = nullptr;
+                    if (f[1] != "none")
+                    {
+                        Object* other = f[1].size() > 1 && f[1][0] == '@'
+                                            ? lookupFor(owner->second.objects)(f[1].substr(1))
+                                            : nullptr;
+                        GameObject* otherObject = dynamic_instanceID_cast<GameObject>(other);
+                        connected =
+                            otherObject != nullptr ? otherObject->QueryComponent<Rigidbody>() : nullptr;
+                        if (connected == nullptr || otherObject == &gameObject)
+                            return "\"" + f[1] + "\" names no other game object with a rigidbody";
+                    }
+                    Torvo::Joint* joint = f[0] == "fixed"
+                                              ? static_cast<Torvo::Joint*>(
+                                                    AddSampleComponent<Torvo::FixedJoint>(gameObject, to))
+                                              : AddSampleComponent<Torvo::HingeJoint>(gameObject, to);
+                    if (connected != nullptr)
+                        joint->SetConnectedBody(connected->GetInstanceID());
+                    for (size_t i = 2; i < f.size(); ++i)
+                    {
+                        const auto [name, rest] = SplitOption(f[i]);
+                        float v[3];
+                        if (name == "anchor" && ParseFloats(rest, v, 3))
+                            joint->SetAnchor(Vector3f(v[0], v[1], v[2]));
+                        else if (name == "axis" && ParseFloats(rest, v, 3) &&
+                                 (v[0] != 0 || v[1] != 0 || v[2] != 0))
+                            joint->SetAxis(Vector3f(v[0], v[1], v[2]));
+                        else if (name == "breakForce" && ParseFloats(rest, v, 1) && v[0] > 0)
+                            joint->SetBreakForce(v[0]);
+                        else if (name == "breakTorque" && ParseFloats(rest, v, 1) && v[0] > 0)
+                            joint->SetBreakTorque(v[0]);
+                        else
+                            return "\"" + f[i] +
+                                   "\" is not one of \"anchor x y z\", \"axis x y z\" (not 0 0 0), "
+                                   "\"breakForce F\", \"breakTorque T\" (above 0)";
+                    }
+                    return std::string();
+                }();
+            if (!problem.empty())
+            {
+                std::fprintf(stderr, "torvo_databuilder: %s: %s\n", PlaceOf(componentKey).c_str(),
+                             problem.c_str());
+                return 2;
+            }
+        }
+    // Active as stored, now that their components are there.
+    for (const auto& [key, owner] : fieldOwners)
+        if (owner.gameObject != nullptr)
+            owner.gameObject->SetSelfActiveInternal(true);
+    // The physics managers the components need.
+    if (physics3D)
+        managers.push_back(
+            {kPhysicsManager + 1, MakeObjectAt<PhysicsManager>(managersFile, kPhysicsManager + 1)});
+    if (physics2D)
+        managers.push_back(
+            {kPhysics2DSettings + 1, MakeObjectAt<Physics2DSettings>(managersFile, kPhysics2DSettings + 1)});
 
     // The stored fields the sample sets, once every object they may refer to exists. "@Name" names a game
     // object of the same scene (or its component of the field's class), "@resource:path" a text asset.
     for (const auto& [fieldKey, value] : sample)
     {
         std::string objectKey, className, fieldName;
-        if (!SplitFieldKey(fieldKey, &objectKey, &className, &fieldName))
+        if (SplitComponentKey(fieldKey, nullptr, nullptr) ||
+            !SplitFieldKey(fieldKey, &objectKey, &className, &fieldName))
             continue;
         std::string problem;
         auto owner = fieldOwners.find(objectKey);
@@ -1367,26 +1968,7 @@ int main(int argc, char** argv)
         }
         if (problem.empty())
         {
-            std::vector<ObjectFileEntry>* objects = owner->second.objects;
-            auto lookup = [&](const std::string& name) -> Object*
-            {
-                if (name.compare(0, 9, "resource:") == 0)
-                {
-                    auto asset = textAssets.find(name.substr(9));
-                    return asset != textAssets.end() ? asset->second : nullptr;
-                }
-                if (name.compare(0, 7, "prefab:") == 0 || objects == &prefabEntries)
-                {
-                    auto prefab =
-                        prefabObjects.find(name.compare(0, 7, "prefab:") == 0 ? name.substr(7) : name);
-                    return prefab != prefabObjects.end() ? prefab->second : nullptr;
-                }
-                for (const ObjectFileEntry& entry : *objects)
-                    if (GameObject* gameObject = dynamic_instanceID_cast<GameObject>(entry.object);
-                        gameObject != nullptr && name == gameObject->GetName())
-                        return gameObject;
-                return nullptr;
-            };
+            auto lookup = lookupFor(owner->second.objects);
             problem = SetSampleFieldValue(*component, fieldName, value, lookup);
         }
         if (!problem.empty())
@@ -1431,16 +2013,18 @@ int main(int argc, char** argv)
         std::printf("  %s and %s swapped in %s\n", first.c_str(), second.c_str(), managersFile);
     }
 
-    bool written = WriteData(data, managersFile, managers) &&
-                   WriteRecordFile(data, "globalgamemanagers.assets", AssetRecords(scriptAssets, shaderAssets)) &&
-                   WriteData(data, "sharedassets0.assets", sceneAssets) && WriteData(data, sceneFile, sceneObjects);
+    bool written =
+        WriteData(data, managersFile, managers) &&
+        WriteRecordFile(data, "globalgamemanagers.assets", AssetRecords(scriptAssets, shaderAssets)) &&
+        WriteData(data, "sharedassets0.assets", sceneAssets) && WriteData(data, sceneFile, sceneObjects);
     if (written && !secondScene.empty())
         written = WriteData(data, "sharedassets1.assets",
                             {{1, MakeObjectAt<PreloadData>("sharedassets1.assets", 1)}}) &&
                   WriteData(data, secondSceneFile, secondScene);
     if (written && !resourceAssets.empty())
         written = WriteData(data, resourcesFile, resourceAssets);
-    written = written && WriteBuiltinResources(data);
+    written = written &&
+              WriteRecordFile(data, kBuiltinResourceFileName, builtinResources, "torvo default resources");
     if (!written)
     {
         std::printf("Writing failed: %s\n", s_WriteFailure.c_str());

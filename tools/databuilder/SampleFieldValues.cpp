@@ -19,6 +19,9 @@
 
 namespace
 {
+// The most elements a sample gives a list of a serializable type ("field.N.member").
+constexpr uint64_t kMaxSampleListElements = 1024;
+
 using scripting_detail::C;
 using scripting_detail::F;
 using scripting_detail::O;
@@ -402,6 +405,70 @@ std::string SetInPlan(const FieldTransferPlan& plan, ScriptDataRef data, const s
                 return StoreArray(*found, data, value, lookup);
             return StoreValue(found->valueKind, C(found->descriptor.klass),
                               FieldAddress(data, found->descriptor.offset), value, lookup);
+        }
+        if (found->stepType == FieldStepType::Array && found->childCount != 0)
+        {
+            // An element of a list (or array) of a serializable class or struct, "field.N.member": the
+            // list grows to N + 1 elements, new class elements constructed.
+            const size_t indexEnd = fieldName.find('.', dot + 1);
+            const std::string indexText = fieldName.substr(
+                dot + 1, indexEnd == std::string::npos ? std::string::npos : indexEnd - dot - 1);
+            const std::string list = fieldName.substr(0, dot);
+            uint64_t index = 0;
+            if (!ParseWhole(indexText, 0, kMaxSampleListElements - 1, index))
+                return "\"" + list +
+                       "\" is a list of a serializable type: name an element by its number 0 to " +
+                       std::to_string(kMaxSampleListElements - 1) + " (\"" + list + ".0.name\")";
+            if (indexEnd == std::string::npos)
+                return "\"" + fieldName + "\" is an element of a serializable type: set its fields (\"" +
+                       fieldName + ".name\")";
+            ArrayFieldAccessor accessor(data, found->descriptor.field);
+            rt::Class* elementClass = C(accessor.GetElementClass());
+            if (elementClass == nullptr)
+                return "a list of this element type is not set from a sample";
+            ManagedArrayRef array = accessor.Get();
+            rt::ArrayBase* managed = scripting_detail::A(array.array);
+            const int32_t count = array.count < 0 ? 0 : array.count;
+            if ((int32_t)index >= count)
+            {
+                rt::ArrayBase* grown = rt::ArrayNew(elementClass, (int32_t)index + 1);
+                const int32_t elementSize = rt::ClassGetArrayElementSize(rt::ObjectGetClass(grown));
+                if (managed != nullptr && count > 0)
+                    std::memcpy(rt::ArrayElementAddress(grown, 0, elementSize),
+                                rt::ArrayElementAddress(managed, 0, elementSize),
+                                (size_t)count * elementSize);
+                array.array = scripting_detail::A(grown);
+                array.count = (int32_t)index + 1;
+                managed = grown;
+                accessor.StoreBack(array);
+            }
+            const int32_t elementSize = rt::ClassGetArrayElementSize(rt::ObjectGetClass(managed));
+            uint8_t* element =
+                static_cast<uint8_t*>(rt::ArrayElementAddress(managed, (int32_t)index, elementSize));
+            ScriptDataRef nested;
+            nested.klass = accessor.GetElementClass();
+            if (rt::ClassIsValueType(elementClass))
+            {
+                nested.isObject = false;
+                nested.address = element;
+            }
+            else
+            {
+                rt::Object*& slot = *reinterpret_cast<rt::Object**>(element);
+                if (slot == nullptr)
+                {
+                    rt::Object* made = rt::ObjectNew(elementClass);
+                    rt::ObjectRunConstructor(made, nullptr);
+                    slot = made;
+                }
+                nested.isObject = true;
+                nested.address = slot;
+            }
+            data = nested;
+            end = begin + 1 + (size_t)found->childCount;
+            begin = begin + 1;
+            at = indexEnd + 1;
+            continue;
         }
         if (found->stepType != FieldStepType::Nested)
             return "\"" + fieldName.substr(0, dot) + "\" has no fields of its own";

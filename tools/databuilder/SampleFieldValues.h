@@ -19,6 +19,7 @@ typedef std::function<Object*(const std::string& reference)> SampleReferenceLook
 // true/false for bools, a text (optionally in double quotes, with \" \\ \n \t) for strings,
 // "x y", "x y z", "x y z w" and "r g b a" for vectors, quaternions and colours ("x y w h" for a rect,
 // four numbers 0 to 255 for a 32-bit colour), "@Name" for a reference, and "[a, b, ...]" for an array
-// or list of any of these ("[]" for an empty one).
+// or list of any of these ("[]" for an empty one). "a.b" names member b of field a of a serializable
+// class or struct, "a.N.b" member b of element N of a list (or array) of them (the list grows to N + 1).
 std::string SetSampleFieldValue(MonoBehaviour& component, const std::string& fieldName,
                                 const std::string& value, const SampleReferenceLookup& lookup);

@@ -27,7 +27,7 @@ expect() {
 }
 
 # The samples build, and nothing is logged on the way (a log entry prints a "(Filename:" line).
-for name in sample fields; do
+for name in sample fields level progress menu; do
   out=$("$builder" "$samples/$name.txt" "$work/$name" 2>&1)
   status=$?
   if [[ $sanitizers == *address* ]]; then
@@ -76,6 +76,8 @@ expect "sorting layer without an id" 2 'sorting.layers expects "Name:id,...", go
   "$samples/sample.txt" "$work/out" "sorting.layers=Front"
 expect "camera background not numbers" 2 "camera.background, camera.position, camera.pitch and camera.clear expect numbers" -- \
   "$samples/sample.txt" "$work/out" "camera.background=blue"
+expect "orthographic size of 0" 2 "argument 3: camera.orthographic: expected the view's half height, a number above 0" -- \
+  "$samples/sample.txt" "$work/out" "camera.orthographic=0"
 expect "skybox colour not numbers" 2 "skybox.colour expects r g b a" -- \
   "$samples/sample.txt" "$work/out" "skybox.colour=1 1"
 expect "text with too few fields" 2 'text.2: expected "name | text | x y z |' -- \
@@ -94,7 +96,7 @@ expect "second scene's object without a second scene" 2 'scene2.scripted.1: the 
   "$samples/sample.txt" "$work/out" scene2= "scene2.scripted.1=Manager | GameTime"
 
 # Stored field values: each bad one names its line (or argument), the key and what is wrong.
-cp "$samples/fields.txt" "$samples/fields-buildconfig.json" "$work/"
+cp "$samples/fields.txt" "$samples/fields-buildconfig.json" "$samples/fields-checker.png" "$work/"
 ln -s "$samples/shaders" "$work/shaders"
 # expect_field <name> <text the output must contain> <line appended to the fields sample>
 expect_field() {
@@ -117,6 +119,14 @@ expect_field "list without brackets" "$episode.m_pageStarRequirements: expected 
   "$episode.m_pageStarRequirements = 1, 2"
 expect_field "list of serializable classes" "$episode.m_levels: a list of this element type is not set from a sample" \
   "$episode.m_levels = []"
+expect_field "list element without a number" "$episode.m_levels.first.m_assetPath: \"m_levels\" is a list of a serializable type: name an element by its number 0 to 1023" \
+  "$episode.m_levels.first.m_assetPath = x"
+expect_field "list element past the limit" "$episode.m_levels.1024.m_assetPath: \"m_levels\" is a list of a serializable type" \
+  "$episode.m_levels.1024.m_assetPath = x"
+expect_field "a whole list element" "$episode.m_levels.1: \"m_levels.1\" is an element of a serializable type: set its fields" \
+  "$episode.m_levels.1 = x"
+expect_field "unknown member of a list element" "$episode.m_levels.1.m_nope: \"m_levels.1\" has no stored field \"m_nope\"" \
+  "$episode.m_levels.1.m_nope = x"
 expect_field "reference to nothing" "$episode.m_objectA: no object \"Nobody\" to refer to" "$episode.m_objectA = @Nobody"
 expect_field "reference without @" "$episode.m_objectA: expected a reference \"@Name\"" "$episode.m_objectA = Main Camera"
 expect_field "reference of the wrong class" "scripted.2.BuildConfig.m_startupPrefab: \"resource:BuildConfig\" is no GameObject" \
@@ -152,6 +162,70 @@ expect_field "text asset of an unknown kind" "textasset.3: the second field is \
 expect_field "text asset listed twice" 'textasset.3: a text asset "Levels/Intro" is listed twice' \
   "textasset.3 = Levels/Intro | text | again"
 expect_field "text asset without contents" "textasset.3: expected \"path | text | contents\"" "textasset.3 = Missing"
+
+# Textures: a readable PNG, listed once, named by the renderers and fields that use it.
+head -c 100 /dev/urandom >"$work/noise.png"
+expect_field "texture of a missing file" "texture.2: $work/missing.png: " \
+  "texture.2 = Missing | missing.png"
+expect_field "texture of a file that is no PNG" "texture.2: $work/noise.png: " \
+  "texture.2 = Noise | noise.png"
+expect_field "texture listed twice" 'texture.2: a texture "Checker" is listed twice' "texture.2 = Checker | fields-checker.png"
+expect_field "texture without its file" 'texture.2: expected "name | file.png"' "texture.2 = Lonely"
+expect_field "renderer of an unknown texture" 'scripted.4.renderer: no texture "Stripes" (a "texture.N" name)' \
+  "scripted.4.renderer = Quad.fbx | Unlit-Texture | 1 1 1 1 | texture Stripes"
+expect_field "reference to no built-in resource" "$episode.m_objectC: no object \"builtin:Teapot.psd\" to refer to" \
+  "$episode.m_objectC = @builtin:Teapot.psd"
+expect_field "reference to no texture" "$episode.m_objectC: no object \"texture:Stripes\" to refer to" \
+  "$episode.m_objectC = @texture:Stripes"
+
+# Engine components of scripted and prefab objects (the level sample's part prefabs): each bad line names
+# its place, its key and what is wrong.
+# expect_component <name> <text after "argument 3: "> <key=value>
+expect_component() {
+  expect "$1" 2 "argument 3: $2" -- "$samples/level.txt" "$work/out" "$3"
+}
+expect_component "pose with too few fields" 'prefab.9.pose: expected "x y z | rx ry rz | sx sy sz"' "prefab.9.pose=0 0 0"
+expect_component "unknown layer" 'prefab.6.layer: no layer "Roof"' "prefab.6.layer=Roof"
+expect_component "layer number out of range" 'prefab.6.layer: no layer "32"' "prefab.6.layer=32"
+expect_component "unknown tag" 'prefab.6.tag: no tag "Wheel"' "prefab.6.tag=Wheel"
+expect_component "renderer of an unknown mesh" 'prefab.6.renderer: no built-in mesh "Teapot.fbx"' \
+  "prefab.6.renderer=Teapot.fbx | Unlit-Color | 1 1 1 1"
+expect_component "renderer of an unknown shader" 'prefab.6.renderer: no shader named "Glow"' \
+  "prefab.6.renderer=Cube.fbx | Glow | 1 1 1 1"
+expect_component "renderer without a colour" 'prefab.6.renderer: expected "mesh | shader | r g b a"' \
+  "prefab.6.renderer=Cube.fbx | Unlit-Color"
+expect_component "text with a bad anchor" 'prefab.6.text: the anchor is a whole number from 0 to 8' \
+  "prefab.6.text=Go | 0.1 | 12 | 1 1 1 1"
+expect_component "collider of an unknown shape" 'prefab.6.collider: the first field is box, sphere, mesh, box2d or circle2d, got "cone"' \
+  "prefab.6.collider=cone | 0 0 0 | 1"
+expect_component "box collider of size 0" 'prefab.6.collider: expected "box | cx cy cz | sx sy sz" (sizes above 0)' \
+  "prefab.6.collider=box | 0 0 0 | 1 0 1"
+expect_component "sphere collider without a radius" 'prefab.8.collider: expected "sphere | cx cy cz | radius"' \
+  "prefab.8.collider=sphere | 0 0 0"
+expect_component "mesh collider of an unknown mesh" 'prefab.4.collider: expected "mesh | built-in mesh" or "mesh | none"' \
+  "prefab.4.collider=mesh | Teapot.fbx | convex"
+expect_component "2D box of one number" 'prefab.7.collider.2: expected "box2d | ox oy | sx sy"' \
+  "prefab.7.collider.2=box2d | 0 0 | 1"
+expect_component "rigidbody of mass 0" 'prefab.6.rigidbody: "mass 0" is not one of "mass M" (above 0)' \
+  "prefab.6.rigidbody=mass 0 | drag 0.2"
+expect_component "rigidbody frozen sideways" 'prefab.6.rigidbody: "constraints positionZ sideways" is not one of' \
+  "prefab.6.rigidbody=constraints positionZ sideways"
+expect_component "joint without its own rigidbody" 'prefab.2.joint: a joint needs a rigidbody on its own object' \
+  "prefab.2.joint=fixed | none"
+expect_component "joint to an object without a rigidbody" 'prefab.9.joint: "@Terrain" names no other game object with a rigidbody' \
+  "prefab.9.joint=hinge | @Terrain"
+expect_component "joint of an unknown kind" 'prefab.9.joint: expected "fixed | @Other" or "hinge | @Other"' \
+  "prefab.9.joint=ball | @Propeller"
+expect_component "joint with an axis of 0" 'prefab.9.joint: "axis 0 0 0" is not one of' \
+  "prefab.9.joint=hinge | @Propeller | axis 0 0 0"
+expect_component "component of no object" 'scripted.5.collider: the sample has no scripted or prefab object scripted.5' \
+  "scripted.5.collider=box | 0 0 0 | 1 1 1"
+expect_component "user layer below 8" 'layers: expected "number:Name,..." with numbers from 8 to 31' "layers=7:Low"
+expect_component "layer named twice" 'layers: expected "number:Name,..." with numbers from 8 to 31, each number and name once, got "9:Ground"' \
+  "layers=8:Ground, 9:Ground"
+expect_component "tag named twice" 'tags: expected "Name,Name,...", each name once' "tags=Level, Level"
+expect "a fifth collider" 2 'unknown key "prefab.6.collider.5" in argument 3' -- \
+  "$samples/level.txt" "$work/out" "prefab.6.collider.5=box | 0 0 0 | 1 1 1"
 
 : >"$work/blocker"
 expect "writing failed" 1 "Writing failed: $work/blocker/Data/globalgamemanagers: Not a directory" -- \

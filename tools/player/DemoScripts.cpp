@@ -1,5 +1,6 @@
 #include "tools/player/DemoScripts.h"
 #include "tools/player/GameFoundationsProbe.h"
+#include "tools/player/ProgressProbe.h"
 #include "tools/player/InputProbe.h"
 
 #include <cstdio>
@@ -255,6 +256,7 @@ void RegisterDemoScripts()
         .method<&SceneLoadProbe::Update>("Update");
     RegisterInputProbe();
     RegisterGameFoundationsProbe(image);
+    RegisterProgressProbe(image);
 }
 } // namespace
 

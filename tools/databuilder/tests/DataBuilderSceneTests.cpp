@@ -15,6 +15,7 @@
 #include "engine/gfx/opengles/GfxDeviceGLES.h"
 #include "engine/gfx/opengles/tests/GlesDeviceTest.h"
 #include "engine/meshes/MeshVertexFormat.h"
+#include "engine/meshes/RendererClasses.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/PersistentManager.h"
 #include "engine/objects/tests/support/EngineTestMain.h"
@@ -28,10 +29,14 @@
 #include "engine/scripting/api/core/Application.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
 #include "game/flow/AssetBundleRecords.h"
 #include "game/flow/BuildConfig.h"
 #include "game/flow/BuildConfigData.h"
 #include "game/flow/EpisodeRecord.h"
+#include "game/render/level/LevelReference.h"
 #include "game/scenery/Layouts.h"
 #include "platform/runtime/List.h"
 #include "tools/player/DemoScripts.h"
@@ -128,6 +133,17 @@ TEST(DataBuilderScene, ScriptComponentsHoldTheSampleFieldValues)
     EXPECT_STREQ("Intro", intro->GetName());
     EXPECT_STREQ("first line\nsecond line", intro->GetScriptText());
     EXPECT_EQ(nullptr, episode->m_objectC);
+    // Elements of a list of a serializable class: the list grew to three, the one between made by its
+    // class's constructor.
+    ASSERT_NE(nullptr, episode->m_levels);
+    ASSERT_EQ(3, episode->m_levels->get_Count());
+    ASSERT_NE(nullptr, episode->m_levels->get_Item(0));
+    EXPECT_EQ("Levels/Episode2/Level_01_Dock", Text(episode->m_levels->get_Item(0)->m_assetPath));
+    EXPECT_EQ("Level", Text(episode->m_levels->get_Item(0)->get_LevelName()));
+    ASSERT_NE(nullptr, episode->m_levels->get_Item(1));
+    EXPECT_EQ("", Text(episode->m_levels->get_Item(1)->m_assetPath));
+    ASSERT_NE(nullptr, episode->m_levels->get_Item(2));
+    EXPECT_EQ("Levels/Episode2/Level_03_Pier", Text(episode->m_levels->get_Item(2)->m_assetPath));
     // Members of a field of a serializable class.
     ASSERT_NE(nullptr, episode->m_musicA);
     EXPECT_EQ("music", Text(episode->m_musicA->m_bundleName));
@@ -155,6 +171,46 @@ TEST(DataBuilderScene, ScriptComponentsHoldTheSampleFieldValues)
     float value = 0;
     rt::FieldGetValue(mover, speed, &value);
     EXPECT_EQ(2.5f, value);
+}
+
+// A texture decoded from the sample's PNG: the quad's material draws with it and a field refers to it;
+// its pixels are the file's (rows bottom first).
+TEST(DataBuilderScene, TheTextureOfAPngIsTheQuadsMainTextureAndAFieldsReference)
+{
+    GameObject* badge = FindGameObject("Badge");
+    ASSERT_NE(nullptr, badge);
+    auto* renderer = bindings::Result<TE::Renderer>(badge->QueryComponent<MeshRenderer>());
+    ASSERT_NE(nullptr, renderer);
+    TE::Material* material = renderer->get_sharedMaterial();
+    ASSERT_NE(nullptr, material);
+    // The textured sample shader, found by its declared name, compiles on the device.
+    ASSERT_NE(nullptr, material->get_shader());
+    EXPECT_TRUE(material->get_shader()->get_isSupported());
+    EXPECT_EQ(material->get_shader(), TE::Shader::Find(rt::StringNew("Unlit/Texture")));
+    auto* texture = rt::As<TE::Texture2D>(material->get_mainTexture());
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ("Checker", Text(texture->get_name()));
+    ASSERT_EQ(2, texture->get_width());
+    ASSERT_EQ(2, texture->get_height());
+    rt::Array<TE::Color>* pixels = texture->GetPixels();
+    ASSERT_EQ(4, pixels->Length());
+    struct Pixel
+    {
+        int32_t index;
+        float r, g, b, a;
+    };
+    const Pixel expected[] = {{0, 0, 0, 1, 1}, {1, 1, 1, 1, 128 / 255.0f}, {2, 1, 0, 0, 1}, {3, 0, 1, 0, 1}};
+    for (const Pixel& p : expected)
+    {
+        const TE::Color c = (*pixels)[p.index];
+        EXPECT_NEAR(c.r, p.r, 1e-3f) << p.index;
+        EXPECT_NEAR(c.g, p.g, 1e-3f) << p.index;
+        EXPECT_NEAR(c.b, p.b, 1e-3f) << p.index;
+        EXPECT_NEAR(c.a, p.a, 1e-3f) << p.index;
+    }
+    auto* record = ScriptOn<EpisodeRecord>("Badge", "EpisodeRecord");
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(texture, record->m_objectC);
 }
 
 TEST(DataBuilderScene, TheBuildConfigurationReadItsTextAssetThroughResourcesLoad)

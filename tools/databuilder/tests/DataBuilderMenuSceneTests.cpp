@@ -1,0 +1,276 @@
+// The menu scene the data builder writes (samples/menu.txt), played through the player's own start-up
+// stages and first-scene load on the OpenGL ES device (software rasteriser): the atlas maker's picture and
+// tables of samples/menu_atlas.txt as a texture and two text assets, the game's atlas table as a prefab
+// the sprites find as a resource, and the sprites, the animated hero, the sprite text and the sliced badge
+// as scripted objects with their stored fields. The reference-screen sizes, the border inset, the text's
+// measure, the animation's frame times through the player's loop and the sixtieth frame.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/camera/Camera.h"
+#include "engine/core/utilities/DynamicArray.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/meshes/Mesh.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/DestroyObject.h"
+#include "engine/objects/GameManager.h"
+#include "engine/objects/GameObject.h"
+#include "engine/objects/PersistentManager.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/bindings/BindingSupport.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/Skybox.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Resources.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/rendering/Texture.h"
+#include "engine/textures/TextureClasses.h"
+#include "game/services/SharedLookupTable.h"
+#include "game/sprites/ScreenRelativeSprite.h"
+#include "game/sprites/SlicedSpriteMesh.h"
+#include "game/sprites/SpriteAnimation.h"
+#include "game/sprites/SpriteText.h"
+#include "game/sprites/tests/SpriteTestSupport.h"
+#include "tools/atlasmaker/AtlasMaker.h"
+#include "tools/imagediff/ImageDiff.h"
+#include "tools/player/DemoScripts.h"
+
+namespace
+{
+using namespace sprites_test;
+namespace fs = std::filesystem;
+std::string s_Scratch;
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // The sample's atlas files are the atlas maker's output for its description.
+        std::vector<atlasmaker::SpriteSpec> specs;
+        atlasmaker::Atlas atlas;
+        std::string error;
+        ASSERT_TRUE(atlasmaker::ParseDescription(ReadText(TORVO_SAMPLES "/menu_atlas.txt"), specs, &error))
+            << error;
+        ASSERT_TRUE(atlasmaker::Build(specs, atlas, &error)) << error;
+        ASSERT_TRUE(atlasmaker::WriteFiles(atlas, s_Scratch, "menu_atlas", &error)) << error;
+        for (const char* file : {"menu_atlas.png", "menu_atlas_sprites.txt", "menu_atlas_uvs.txt"})
+            ASSERT_EQ(ReadText(s_Scratch + "/" + file), ReadText(std::string(TORVO_SAMPLES "/") + file))
+                << "samples/" << file << " is not the atlas maker's output for samples/menu_atlas.txt";
+
+        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/menu.txt") +
+                                    " " + Quoted(s_Scratch + "/bundle") + " >" +
+                                    Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        const std::string data = s_Scratch + "/bundle/Data";
+        RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
+        ASSERT_TRUE(StartEngineScriptRuntime((data + "/Managed").c_str()));
+        ASSERT_TRUE(InitializeEngine());
+        InitPersistentManager();
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(data, s_Scratch + "/bundle"));
+        InstallGfxDeviceGLES();
+        ASSERT_NE(nullptr, CreateGfxDevice(kGfxCreateDirect));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        ResolveStaticVertexFormats();
+        LoadFirstSceneEntry();
+    }
+    void TearDown() override
+    {
+        // The sprites' meshes belong to no asset file; the player's stop does not always destroy objects
+        // that scripts made and nothing else destroyed, so they go here as a scene change would drop them.
+        dynamic_array<Object*, alignof(Object*)> meshes;
+        Object::FindObjectsOfType(Mesh::kClassID, meshes, true);
+        for (Object* mesh : meshes)
+            if (!mesh->IsPersistent())
+                DestroyObject(mesh);
+        ReleaseSkyboxBuffers();
+        PlayerStop(true);
+        DestroyGfxDevice();
+    }
+};
+
+constexpr int32_t kWidth = 256;
+constexpr int32_t kHeight = 128;
+
+imagediff::Image Read(RenderTexture& target)
+{
+    EXPECT_TRUE(RenderTexture::SetActive(&target));
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    EXPECT_TRUE(GetGfxDevice().ReadbackImage(0, 0, kWidth, kHeight, pixels.data()));
+    imagediff::Image image;
+    image.width = kWidth;
+    image.height = kHeight;
+    image.rgba.resize(pixels.size());
+    for (int32_t y = 0; y < kHeight; ++y)
+        std::memcpy(&image.rgba[static_cast<size_t>(y) * kWidth * 4],
+                    &pixels[static_cast<size_t>(kHeight - 1 - y) * kWidth * 4],
+                    static_cast<size_t>(kWidth) * 4);
+    RenderTexture::SetActive(nullptr);
+    return image;
+}
+
+template <class T> T* On(const char* objectName)
+{
+    TE::GameObject* object = TE::GameObject::Find(S(objectName));
+    return object != nullptr ? object->GetComponent<T>() : nullptr;
+}
+
+// The player's time manager on a clock the test moves by 1/64 s a frame.
+struct SteppedClock : RealTimeClock
+{
+    double now = 10.0;
+    double GetTimeSinceStartup() override { return now; }
+};
+
+TEST(SpriteMenuScene, TheBuildersMenuSceneThroughThePlayersStartUp)
+{
+    // The atlas table prefab, found as a resource, reads the two text assets.
+    auto* prefab = rt::As<TE::GameObject>(TE::Resources::Load(
+        S(sprites::kAtlasTablePrefab), rt::ClassGetTypeObject(rt::ClassOf<TE::GameObject>())));
+    ASSERT_NE(prefab, nullptr);
+    SharedLookupTable* table = prefab->GetComponent<SharedLookupTable>();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->get_Count(), 8);
+
+    // Every sprite draws with the textured shader on the atlas texture.
+    for (const char* name : {"Backdrop", "Button", "Hero", "Title", "Badge"})
+    {
+        SCOPED_TRACE(name);
+        TE::Renderer* renderer = On<TE::Renderer>(name);
+        ASSERT_NE(renderer, nullptr);
+        TE::Material* material = renderer->get_sharedMaterial();
+        ASSERT_NE(material, nullptr);
+        EXPECT_TRUE(material->get_shader()->get_isSupported());
+        ASSERT_NE(material->get_mainTexture(), nullptr);
+        EXPECT_EQ(rt::StringToUtf8(material->get_mainTexture()->get_name()), "Atlas");
+        EXPECT_EQ(material->get_mainTexture()->get_width(), 1024);
+    }
+
+    // The reference-screen entry: (-10, -5) to (10, 5), 20 x 10 units.
+    auto* backdrop = On<ScreenRelativeSprite>("Backdrop");
+    ASSERT_NE(backdrop, nullptr);
+    const auto quad = Vertices(backdrop->get_Mesh());
+    ASSERT_GE(quad.size(), 3u);
+    EXPECT_NEAR(quad[0].x, -10.0f, 1e-5f);
+    EXPECT_NEAR(quad[0].y, -5.0f, 1e-5f);
+    EXPECT_NEAR(quad[2].x, 10.0f, 1e-5f);
+    EXPECT_NEAR(quad[2].y, 5.0f, 1e-5f);
+    EXPECT_EQ(backdrop->GetWorldSize().x, 20.0f);
+    EXPECT_EQ(backdrop->GetWorldSize().y, 10.0f);
+    // Border 2 on the 64-pixel button: UVs inset by 2/64 of the rectangle's width.
+    auto* button = On<ScreenRelativeSprite>("Button");
+    ASSERT_NE(button, nullptr);
+    SpriteAtlasData* buttonEntry = table->TryGet(S("button"));
+    ASSERT_NE(buttonEntry, nullptr);
+    EXPECT_FLOAT_EQ(UVs(button->get_Mesh())[0].x - buttonEntry->m_uvRect.x,
+                    buttonEntry->m_uvRect.width * 2 / 64);
+    // "AB": two 48-pixel characters with spacing 4.
+    auto* title = On<SpriteText>("Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_NEAR(title->Measure().x, 2.708f, 0.001f);
+}
+
+// Sixty frames of 1/64 s through the player loop, the scene's orthographic camera drawing into a 256 x 128
+// target: the walk's meshes change on the first frames at or past 0.1, 0.3 and 0.6 s, the loop restarting
+// with its time at 0; the badge found the atlas table prefab at its start; frame 60 is the stored image of
+// the menu (maximum difference 8, mean 0.5; on a failure the actual and difference images are written to
+// sprite-menu-golden-failures/).
+TEST(SpriteMenuScene, TheBuildersMenuSceneAnimatesAndDrawsItsSixtiethFrame)
+{
+    auto* badge = On<SlicedSpriteMesh>("Badge");
+    ASSERT_NE(badge, nullptr);
+    GameObject* cameraObject = bindings::Argument<GameObject>(TE::GameObject::Find(S("Main Camera")));
+    ASSERT_NE(cameraObject, nullptr);
+    Camera& camera = *cameraObject->QueryComponent<Camera>();
+    RenderTexture* target = CreateObjectOfClass<RenderTexture>();
+    target->SetWidth(kWidth);
+    target->SetHeight(kHeight);
+    ASSERT_TRUE(target->Create());
+    camera.SetTargetTextureID(target->GetInstanceID());
+    auto* animator = On<SpriteAnimation>("Hero");
+    ASSERT_NE(animator, nullptr);
+    auto* hero = On<ScreenRelativeSprite>("Hero");
+    TimeManager* time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+    ASSERT_NE(time, nullptr);
+    SteppedClock clock;
+    time->SetClock(&clock);
+    time->ResetTime(true);
+    time->SetMaximumDeltaTime(10.0f);
+    time->Update(); // the first frame after a reset does not move
+    time->Update(); // the first after a pause moves by the standard step
+    std::vector<int> changes;
+    imagediff::Image frame60;
+    TE::Mesh* shown = hero->get_Mesh();
+    for (int frame = 1; frame <= 60; ++frame)
+    {
+        clock.now += 1.0 / 64.0;
+        PlayerLoop();
+        if (hero->get_Mesh() != shown)
+            changes.push_back(frame);
+        shown = hero->get_Mesh();
+        if (frame == 60)
+            frame60 = Read(*target);
+    }
+    time->SetClock(nullptr);
+    camera.SetTargetTextureID(0);
+    DestroyObject(target);
+    ASSERT_NE(animator->m_current, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(animator->m_current->m_name), "walk");
+    EXPECT_EQ(changes, (std::vector<int>{7, 20, 39, 46, 59}));
+    EXPECT_EQ(animator->m_frameIndex, 2);
+    EXPECT_EQ(hero->get_Mesh(), animator->m_current->m_frames->get_Item(2)->m_mesh);
+    EXPECT_EQ(badge->m_builtWidth, 32 * 5) << "the badge's five columns of a third of its 96 pixels";
+    gles_test::ExpectMatchesGolden(frame60, TORVO_SPRITES_TEST_DATA, "SpriteMenuScene.png", 8, 0.5,
+                                   "sprite-menu-golden-failures");
+}
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = []
+    {
+        gles_test::UseSoftwareRasterizer();
+        setenv("LP_NUM_THREADS", "2", 0);
+        char scratch[] = "/tmp/torvo-databuilder-menu-XXXXXX";
+        if (mkdtemp(scratch) == nullptr)
+            return;
+        s_Scratch = scratch;
+        setenv("TORVO_APP_ROOT", scratch, 1);
+        ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
+    };
+    startup.engineCore = false;
+    startup.afterStart = [] { return !s_Scratch.empty(); };
+    startup.afterStop = []
+    {
+        GetStaticCallbackList().RunDestroy();
+        if (!s_Scratch.empty())
+            fs::remove_all(s_Scratch);
+    };
+    return startup;
+}
