@@ -70,7 +70,7 @@ int32_t CountOf(MonoBehaviour* behaviour)
 }
 
 // Makes the world hold `count` counters (created in one go, as a scene load makes them), each of
-// which has had its first pass (Start).
+// which has had its first pass (Start) and the pass after it (the first with every Start done).
 void Populate(int count)
 {
     if (static_cast<int>(g_objects.size()) == count)
@@ -94,6 +94,7 @@ void Populate(int count)
         g_objects.push_back(go);
         g_instances.push_back(reinterpret_cast<rt::Object*>(mb->GetInstance()));
     }
+    GetBehaviourManager().Run();
     GetBehaviourManager().Run();
 }
 
