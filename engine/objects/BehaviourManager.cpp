@@ -7,10 +7,9 @@
 // calls it visits next (`walk.cursor`), which stands for the member of the active list it calls next. A
 // nested pass of the same manager takes the members still to visit over into `remaining` (and sets
 // `takenOver`, which ends the walk of the array); the outer pass then goes on from there, appending
-// each member to the active list as it calls it, with `next` its member to call next.
+// each member to the active list as it calls it.
 struct BehaviourPassPosition
 {
-    BehaviourListNode* next;
     BehaviourListNode* end; // the group's active list head
     BehaviourPassPosition* outer;
     const BaseBehaviourManager* manager;
@@ -21,7 +20,7 @@ struct BehaviourPassPosition
 
     BehaviourPassPosition(BehaviourListNode& active, BehaviourPassCalls& walked,
                           const BaseBehaviourManager* owner)
-        : next(&active), end(&active), outer(g_BehaviourPassPositions), manager(owner), calls(&walked)
+        : end(&active), outer(g_BehaviourPassPositions), manager(owner), calls(&walked)
     {
         remaining.MakeSentinel();
         g_BehaviourPassPositions = this;
@@ -194,14 +193,6 @@ void BehaviourPassCalls::Refresh(BehaviourListNode& active, BehaviourPass pass)
     epoch = g_BehaviourPassCallsEpoch;
 }
 
-void StepBehaviourPassesPast(BehaviourListNode& node)
-{
-    for (BehaviourPassPosition* position = g_BehaviourPassPositions; position != nullptr;
-         position = position->outer)
-        if (position->next == &node)
-            position->next = node.next;
-}
-
 namespace
 {
 BehaviourManager* g_BehaviourManager = nullptr;
@@ -276,7 +267,6 @@ void BaseBehaviourManager::TakeOverOuterPasses()
                     break;
                 }
         BehaviourListNode* end = position->end;
-        position->next = end;
         if (first == end)
             continue;
         // Cut [first, end) out of the active list and make it the remaining list.
@@ -342,7 +332,6 @@ template <void (Behaviour::*Operation)(), BehaviourPass Pass> void BaseBehaviour
         // A nested pass took the rest over: it waits in the remaining list, whose members go back
         // to the end of the active list one by one as they are called.
         BehaviourListNode& remaining = position.remaining;
-        position.next = position.end;
         while (!remaining.IsEmptySentinel())
         {
             BehaviourListNode* node = remaining.next;

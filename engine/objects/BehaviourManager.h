@@ -9,7 +9,7 @@
 // own data, which at thousands of members is what bounds a pass. The array follows the list: a member
 // that leaves marks its entry dead, one whose call changes marks it stale (called the long way, then
 // prepared again at the next pass), and a game object that stops being known active makes every
-// prepared call of every pass stale (BehaviourPassCallsEpoch).
+// prepared call of every pass stale (InvalidateBehaviourPassCalls).
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -94,8 +94,6 @@ void InvalidateBehaviourPassCalls();
 // The passes under way, innermost first (null between passes; see BehaviourManager.cpp). Main thread
 // only, as the passes are.
 extern BehaviourPassPosition* g_BehaviourPassPositions;
-// Moves every pass under way whose next member is `node` on to the member after it.
-void StepBehaviourPassesPast(BehaviourListNode& node);
 
 // A link of a circular doubly linked list; a sentinel head has no owner and points at itself.
 struct BehaviourListNode
@@ -120,11 +118,9 @@ struct BehaviourListNode
     {
         if (next == nullptr)
             return;
+        // A member that leaves during a pass is not visited by it: its entry is dead.
         if (calls != nullptr)
             ForgetPassCall();
-        // A member that leaves during a pass is not visited by it.
-        if (g_BehaviourPassPositions != nullptr)
-            StepBehaviourPassesPast(*this);
         prev->next = next;
         next->prev = prev;
         prev = next = nullptr;
