@@ -1,5 +1,6 @@
 #include "engine/objects/Behaviour.h"
 
+#include "engine/objects/BehaviourManager.h"
 #include "engine/objects/GameObject.h"
 #include "engine/objects/ObjectTransfer.h"
 
@@ -19,6 +20,11 @@ void Behaviour::AfterLoad(int32_t awakeMode)
     Super::AfterLoad(awakeMode);
     GameObject* gameObject = GetGameObjectPtr();
     UpdateEnabledState(gameObject != nullptr && gameObject->IsActiveInHierarchy());
+}
+
+BehaviourPassCallAnswer Behaviour::PreparePassCall(BehaviourPass, BehaviourPassCall&)
+{
+    return BehaviourPassCallAnswer::kNone;
 }
 
 void Behaviour::Deactivate(int32_t deactivationMode)

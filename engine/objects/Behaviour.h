@@ -3,6 +3,10 @@
 // active in the hierarchy it is "added": it sits in the update managers its subclass joins.
 #include "engine/objects/Component.h"
 
+enum class BehaviourPass : uint8_t;
+enum class BehaviourPassCallAnswer : uint8_t;
+struct BehaviourPassCall;
+
 class Behaviour : public Torvo::Component
 {
     TORVO_DECLARE_CLASS(Behaviour, Torvo::Component, 8)
@@ -19,6 +23,9 @@ public:
     virtual void Update() {}
     virtual void FixedUpdate() {}
     virtual void LateUpdate() {}
+    // The call an update manager may make from its array instead of the pass's operation (see
+    // BehaviourManager.h); it must not run any code of the member's. None by default.
+    virtual BehaviourPassCallAnswer PreparePassCall(BehaviourPass pass, BehaviourPassCall& call);
     virtual void SetEnabled(bool enabled);
     // Join and leave the managers; every concrete subclass defines both.
     virtual void AddToManager() = 0;

@@ -5,6 +5,7 @@
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/objects/AwakeFromLoadQueue.h"
+#include "engine/objects/BehaviourManager.h"
 #include "engine/objects/MessageRegistry.h"
 #include "engine/objects/ObjectTransfer.h"
 #include "engine/objects/PersistentManagerInterface.h"
@@ -396,6 +397,9 @@ void GameObject::ActivateAwakeRecursivelyInternal(int32_t deactivationMode, Awak
     else
     {
         const bool before = m_ActiveCache != 0;
+        // The update passes' prepared calls stand for members whose game objects were known active.
+        if (before)
+            InvalidateBehaviourPassCalls();
         m_ActiveCache = kActiveCacheUnknown;
         nowActive = IsActiveInHierarchy();
         changed = nowActive != before;

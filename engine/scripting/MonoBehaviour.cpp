@@ -246,6 +246,10 @@ void MonoBehaviour::RefreshUpdateReady()
     m_UpdateReady = ready ? cache->GetPreparedUpdate(kScriptMessageUpdate) : nullptr;
     m_FixedUpdateReady = ready ? cache->GetPreparedUpdate(kScriptMessageFixedUpdate) : nullptr;
     m_LateUpdateReady = ready ? cache->GetPreparedUpdate(kScriptMessageLateUpdate) : nullptr;
+    // The passes' arrays hold these calls with the instance: they ask again.
+    m_UpdateNode.RefreshPassCall();
+    m_FixedUpdateNode.RefreshPassCall();
+    m_LateUpdateNode.RefreshPassCall();
 }
 
 void MonoBehaviour::SetCachedScriptObject(ScriptingObjectPtr scriptObject)
@@ -675,6 +679,26 @@ template <int32_t Entry> inline void MonoBehaviour::CallUpdateEntry()
     if (ready == nullptr || gameObject == nullptr || !gameObject->IsKnownActiveInHierarchy()) [[unlikely]]
         return CallUpdateMethod(Entry);
     ready->InvokeInline(GetCachedScriptObject(), GetInstanceID());
+}
+
+// The same conditions as CallUpdateEntry's short path; the array entry made from the answer is
+// refreshed when the ready call or the instance changes (RefreshUpdateReady) and when a game object
+// stops being known active (InvalidateBehaviourPassCalls).
+BehaviourPassCallAnswer MonoBehaviour::PreparePassCall(BehaviourPass pass, BehaviourPassCall& call)
+{
+    const ScriptingPreparedInvocation* ready = pass == BehaviourPass::kUpdate        ? m_UpdateReady
+                                               : pass == BehaviourPass::kFixedUpdate ? m_FixedUpdateReady
+                                                                                     : m_LateUpdateReady;
+    if (ready == nullptr)
+        return BehaviourPassCallAnswer::kNone;
+    GameObject* gameObject = GetGameObjectPtr();
+    if (gameObject == nullptr || !gameObject->IsKnownActiveInHierarchy())
+        return BehaviourPassCallAnswer::kNotNow;
+    call.run = &ScriptingPreparedInvocation::RunPassEntries;
+    call.context = ready;
+    call.target = GetCachedScriptObject();
+    call.contextID = GetInstanceID();
+    return BehaviourPassCallAnswer::kPrepared;
 }
 
 void MonoBehaviour::Update()

@@ -56,6 +56,9 @@ public:
     void Update() override;
     void FixedUpdate() override;
     void LateUpdate() override;
+    // The pass's call of a behaviour on the short path of CallUpdateEntry: the ready call, the
+    // instance and the ID, while the game object is known active.
+    BehaviourPassCallAnswer PreparePassCall(BehaviourPass pass, BehaviourPassCall& call) override;
     void AddToManager() override;
     void RemoveFromManager() override;
     // The reset step after Object::Reset: "Reset" on the instance while the world is not playing.

@@ -1,4 +1,6 @@
 #include "engine/scripting/ScriptingInvocation.h"
+
+#include "engine/objects/BehaviourManager.h"
 #include "engine/scripting/ScriptingInvocationPreparedInline.h"
 
 #include <string>
@@ -146,6 +148,40 @@ void ScriptingPreparedInvocation::Prepare(ScriptingMethodPtr m)
 ScriptingObjectPtr ScriptingPreparedInvocation::Invoke(ScriptingObjectPtr t, int32_t contextInstanceID) const
 {
     return InvokeInline(t, contextInstanceID);
+}
+
+const BehaviourPassEntry* ScriptingPreparedInvocation::RunPassEntries(const BehaviourPassEntry* current,
+                                                                      const BehaviourPassEntry* last,
+                                                                      BehaviourPassWalk& walk)
+{
+    rt::ScriptFrameRecord* const outer = rt::detail::t_frameTop;
+    // The record rt::Frame(method, 1) pushes: an invoke boundary named by its method.
+    rt::ScriptFrameRecord record{outer, nullptr, nullptr, nullptr, 0, 1};
+    rt::detail::t_frameTop = &record;
+    do
+    {
+        const auto* prepared = static_cast<const ScriptingPreparedInvocation*>(current->context);
+        ScriptingObjectPtr target = static_cast<ScriptingObjectPtr>(current->target);
+        // Read before the call: the call may refresh its own entry.
+        int32_t contextInstanceID = current->contextID;
+        asm("" : "+m"(contextInstanceID));
+        record.method = reinterpret_cast<const rt::Method*>(prepared->m_Method);
+        walk.cursor = ++current;
+        try
+        {
+            prepared->m_Entry(target);
+        }
+        catch (...)
+        {
+            rt::detail::t_frameTop = outer;
+            ReportCaught(contextInstanceID);
+            rt::detail::t_frameTop = &record;
+        }
+        if (walk.interrupted)
+            break;
+    } while (current != last && current->run == &RunPassEntries);
+    rt::detail::t_frameTop = outer;
+    return current;
 }
 
 ScriptingObjectPtr ScriptingPreparedInvocation::ReportCaught(int32_t contextInstanceID)

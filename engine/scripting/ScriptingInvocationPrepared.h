@@ -7,6 +7,9 @@
 
 #include "engine/scripting/ScriptingTypes.h"
 
+struct BehaviourPassEntry;
+struct BehaviourPassWalk;
+
 class ScriptingPreparedInvocation
 {
 public:
@@ -22,6 +25,13 @@ public:
     // The same call expanded where it is made: defined in ScriptingInvocationPreparedInline.h, which
     // the callers on a per-frame path include.
     inline ScriptingObjectPtr InvokeInline(ScriptingObjectPtr target, int32_t contextInstanceID) const;
+
+    // The update passes' run (BehaviourPassRun) of the entries whose context is a prepared call: each
+    // called on its target as InvokeInline calls it, its exception logged against its context ID.
+    // One frame record serves the whole run: it is pushed once, renamed for each call, and popped
+    // only around the report of an exception and at the end, as no script code runs between calls.
+    static const BehaviourPassEntry* RunPassEntries(const BehaviourPassEntry* first,
+                                                    const BehaviourPassEntry* last, BehaviourPassWalk& walk);
 
 private:
     // From the handler of the call: takes the exception being handled as the runtime's invocation

@@ -4,6 +4,7 @@
 #include "engine/objects/GameObject.h"
 #include "engine/objects/Object.h"
 #include "engine/scripting/MonoBehaviour.h"
+#include "engine/scripting/Scripting.h"
 
 namespace bhtest
 {
@@ -90,7 +91,26 @@ void Saboteur::Update()
     case kDeactivateGameObject:
         victim->GetGameObjectPtr()->SetActive(false);
         break;
+    case kReEnable:
+        victim->SetEnabled(false);
+        victim->SetEnabled(true);
+        break;
+    case kNewInstance:
+    {
+        ScriptingClassPtr klass = victim->GetScriptClass();
+        auto* instance = reinterpret_cast<Tagged*>(Scripting::ObjectNew(klass));
+        instance->tag = s_newTag;
+        victim->SetScriptByClass(klass, reinterpret_cast<ScriptingObjectPtr>(instance));
+        break;
     }
+    case kDropInstance:
+        victim->SetCachedScriptObject(nullptr);
+        break;
+    }
+}
+void Tagged::Update()
+{
+    Calls().push_back("Tagged.Update " + std::to_string(tag));
 }
 void Recorder::OnDisable()
 {
@@ -291,6 +311,9 @@ void RegisterBehaviourTestClasses()
         .method<&Recorder::OnDisableINTERNAL>("OnDisableINTERNAL")
         .method<&Recorder::OnDestroy>("OnDestroy");
     ClassBuilder<Saboteur, ScriptMonoBehaviour>(img, "Tests", "Saboteur").method<&Saboteur::Update>("Update");
+    ClassBuilder<Tagged, ScriptMonoBehaviour>(img, "Tests", "Tagged")
+        .field("tag", &Tagged::tag)
+        .method<&Tagged::Update>("Update");
     ClassBuilder<Waiter, ScriptMonoBehaviour>(img, "Tests", "Waiter")
         .staticField("s_other", &Waiter::s_other)
         .method<&Waiter::Main>("Main")

@@ -89,7 +89,8 @@ struct Recorder : ScriptMonoBehaviour
 };
 
 // In its Update (and only while s_victim is set) does s_action to the victim behaviour: disables it,
-// destroys it, or deactivates its game object; the victim is then cleared.
+// destroys it, deactivates its game object, disables and enables it again, gives it a new instance of
+// its class whose `tag` is s_newTag, or drops its instance; the victim is then cleared.
 struct Saboteur : ScriptMonoBehaviour
 {
     enum Action : int32_t
@@ -97,9 +98,20 @@ struct Saboteur : ScriptMonoBehaviour
         kDisable,
         kDestroy,
         kDeactivateGameObject,
+        kReEnable,
+        kNewInstance,
+        kDropInstance,
     };
+    static inline int32_t s_newTag = 0;
     static inline ::MonoBehaviour* s_victim = nullptr;
     static inline Action s_action = kDisable;
+    void Update();
+};
+
+// Records "Tagged.Update <tag>": the order of a pass.
+struct Tagged : ScriptMonoBehaviour
+{
+    int32_t tag;
     void Update();
 };
 

@@ -44,6 +44,7 @@ protected:
         Recorder::s_throwingFixedUpdate = nullptr;
         Recorder::s_throwingLateUpdate = nullptr;
         Saboteur::s_victim = nullptr;
+        Saboteur::s_newTag = 0;
     }
     void TearDown() override
     {
@@ -309,6 +310,120 @@ TEST_F(LifecycleTest, UpdatePassSkipsABehaviourThatAnEarlierOneStops)
         DestroyGameObject(second);
         DestroyGameObject(third);
     }
+}
+
+namespace
+{
+MonoBehaviour* AddTagged(GameObject*& gameObject, int32_t tag)
+{
+    gameObject = NewGameObject("Tagged");
+    MonoBehaviour* mb = AddScript(*gameObject, "Tagged");
+    reinterpret_cast<Tagged*>(mb->GetInstance())->tag = tag;
+    return mb;
+}
+
+std::vector<std::string> TaggedUpdates(std::initializer_list<int> tags)
+{
+    std::vector<std::string> out;
+    for (int tag : tags)
+        out.push_back("Tagged.Update " + std::to_string(tag));
+    return out;
+}
+} // namespace
+
+// What a behaviour does to another (or to itself) during the update pass shows in that pass and in the
+// next: a behaviour that leaves is not called, one that leaves and joins again (a new instance is set
+// that way too) is called from the next pass on at the end, one that loses its instance in place is
+// not called.
+TEST_F(LifecycleTest, UpdatePassOrderFollowsLeavingRejoiningAndNewInstances)
+{
+    constexpr int kSelf = -1;
+    struct Case
+    {
+        Saboteur::Action action;
+        int victim; // index of the tagged behaviour 1..3, or kSelf for the saboteur
+        std::vector<std::string> during;
+        std::vector<std::string> after;
+    };
+    const std::vector<std::string> all = TaggedUpdates({1, 2, 3});
+    const Case cases[] = {
+        {Saboteur::kDisable, 2, TaggedUpdates({1, 3}), TaggedUpdates({1, 3})},
+        {Saboteur::kDestroy, 2, TaggedUpdates({1, 3}), TaggedUpdates({1, 3})},
+        {Saboteur::kReEnable, 2, TaggedUpdates({1, 3}), TaggedUpdates({1, 3, 2})},
+        {Saboteur::kReEnable, 3, TaggedUpdates({1, 2}), TaggedUpdates({1, 2, 3})},
+        {Saboteur::kNewInstance, 2, TaggedUpdates({1, 3}), TaggedUpdates({1, 3, 20})},
+        {Saboteur::kDropInstance, 2, TaggedUpdates({1, 3}), TaggedUpdates({1, 3})},
+        {Saboteur::kReEnable, kSelf, all, all},
+        {Saboteur::kDisable, kSelf, all, all},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "action " << c.action << " victim " << c.victim);
+        GameObject* objects[4];
+        objects[0] = NewGameObject("Saboteur");
+        MonoBehaviour* saboteur = AddScript(*objects[0], "Saboteur");
+        MonoBehaviour* tagged[4] = {};
+        for (int i = 1; i <= 3; ++i)
+            tagged[i] = AddTagged(objects[i], i);
+        m_World.Frame();
+        ClearCalls();
+        m_World.Frame();
+        ASSERT_EQ(CallsWith("Tagged.Update"), all);
+
+        Saboteur::s_victim = c.victim == kSelf ? saboteur : tagged[c.victim];
+        Saboteur::s_action = c.action;
+        Saboteur::s_newTag = 20;
+        LogSink sink;
+        ClearCalls();
+        m_World.Frame();
+        EXPECT_EQ(Saboteur::s_victim, nullptr);
+        EXPECT_EQ(CallsWith("Tagged.Update"), c.during);
+        ClearCalls();
+        m_World.Frame();
+        EXPECT_EQ(CallsWith("Tagged.Update"), c.after);
+        // The saboteur left for good only when it disabled itself; re-enabled, it runs last.
+        const bool saboteurRuns = !(c.victim == kSelf && c.action == Saboteur::kDisable);
+        EXPECT_EQ(CallsWith("Saboteur.Update").size(), saboteurRuns ? 1u : 0u);
+        if (c.victim == kSelf && c.action == Saboteur::kReEnable)
+        {
+            EXPECT_EQ(Calls().back(), "Saboteur.Update");
+        }
+        EXPECT_TRUE(sink.m_Exceptions.empty());
+        for (GameObject* go : objects)
+            DestroyGameObject(go);
+    }
+}
+
+// Behaviours that leave between passes, many at once, then one joining again and one more leaving:
+// each pass calls exactly the members left, in the order they joined.
+TEST_F(LifecycleTest, UpdatePassOrderAfterManyLeaveBetweenPasses)
+{
+    constexpr int kCount = 8;
+    GameObject* objects[kCount];
+    MonoBehaviour* tagged[kCount];
+    for (int i = 0; i < kCount; ++i)
+        tagged[i] = AddTagged(objects[i], i);
+    m_World.Frame();
+    for (int i : {1, 3, 5})
+        tagged[i]->SetEnabled(false);
+    ClearCalls();
+    m_World.Frame();
+    EXPECT_EQ(CallsWith("Tagged.Update"), TaggedUpdates({0, 2, 4, 6, 7}));
+
+    tagged[3]->SetEnabled(true);
+    tagged[6]->SetEnabled(false);
+    ClearCalls();
+    m_World.Frame();
+    EXPECT_EQ(CallsWith("Tagged.Update"), TaggedUpdates({0, 2, 4, 7, 3}));
+
+    DestroyGameObject(objects[7]);
+    tagged[0]->SetEnabled(false);
+    ClearCalls();
+    m_World.Frame();
+    EXPECT_EQ(CallsWith("Tagged.Update"), TaggedUpdates({2, 4, 3}));
+    for (int i = 0; i < kCount; ++i)
+        if (i != 7)
+            DestroyGameObject(objects[i]);
 }
 
 TEST_F(LifecycleTest, DestroyedInOnDisableStopsTheRemoval)
