@@ -134,6 +134,8 @@ void RegisterLevelBodies()
         [](float, Vector3*, Quaternion* out) {
             *out = Quaternion{0, 0, 0, 1};
         });
+    // The building screen switches its behaviour on and off.
+    Override<Id::Behaviour_set_enabled>([](Behaviour*, bool) {});
     // The running copy's root body.
     Override<Id::Rigidbody_set_isKinematic>([](Rigidbody*, int32_t) {});
     Override<Id::Rigidbody_set_useGravity>([](Rigidbody*, int32_t) {});
