@@ -1367,3 +1367,119 @@ TEST_F(LevelTest, TheStoredCounterClampsEachAdditionAndNotifiesAfterIt)
     StoredCounter::remove_Changed(handler);
 }
 } // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelTest, TheDefaultModeSizesTheGridFromItsCellList)
+{
+    DefaultLevelMode* mode = UseMode<DefaultLevelMode>();
+    struct Case
+    {
+        std::vector<int32_t> cells;
+        int32_t width, rows, first, last;
+    } cases[] = {
+        {{5, 5, 5}, 6, 3, -2, 3},
+        {{0, 3, 0, 0, 2}, 4, 5, -1, 2}, // the last non-zero entry has index 4
+        {{}, 1, 1, 0, 0},
+        {{0, 0}, 1, 1, 0, 0},
+        {{1}, 2, 1, 0, 1},
+        {{2, 7, 0}, 8, 2, -3, 4},
+    };
+    for (const Case& c : cases)
+    {
+        mode->m_gridMask->Clear();
+        for (int32_t cell : c.cells)
+            mode->m_gridMask->Add(cell);
+        mode->SetUpFirst();
+        EXPECT_EQ(m_level->get_GridWidth(), c.width) << c.cells.size();
+        EXPECT_EQ(m_level->get_GridRows(), c.rows) << c.cells.size();
+        EXPECT_EQ(m_level->get_GridMinColumn(), c.first) << c.cells.size();
+        EXPECT_EQ(m_level->get_GridMaxColumn(), c.last) << c.cells.size();
+    }
+}
+
+TEST_F(LevelTest, TheFifthReturnFromARunSetsTheDailyPromptAndTheNextBuildingFrameRequestsIt)
+{
+    DefaultLevelMode* mode = UseMode<DefaultLevelMode>();
+    Checked(
+        [&]
+        {
+            for (int32_t entry = 1; entry <= 5; ++entry)
+            {
+                m_level->set_GameState(entry % 2 == 0 ? LevelState::RunPaused : LevelState::Running);
+                m_level->SetGameState(LevelState::Building);
+                EXPECT_EQ(mode->m_promptB, entry == 5) << entry;
+            }
+            // Entries from elsewhere do not count.
+            m_level->set_GameState(LevelState::PreviewFlight);
+            m_level->SetGameState(LevelState::Building);
+            EXPECT_EQ(mode->m_transitionCount, 5);
+            EXPECT_EQ(m_level->m_viewStepCount, 6) << "the view steps run on every entry";
+            Frame();
+            EXPECT_EQ(m_level->get_GameState(), LevelState::OtherMode18);
+            EXPECT_FALSE(mode->m_promptB);
+            Frame();
+            EXPECT_EQ(m_level->get_GameState(), LevelState::OtherMode18) << "the prompt is consumed once";
+        });
+}
+
+TEST_F(LevelTest, TheModesCommandHookActsBeforeTheBaseTableByState)
+{
+    DefaultLevelMode* mode = UseMode<DefaultLevelMode>();
+    struct Case
+    {
+        int32_t state, command;
+        int32_t stops, retries, restarts, notices;
+    } cases[] = {
+        {LevelState::Running, LevelCommand::Pause, 1, 0, 0, 0},
+        {LevelState::Building, LevelCommand::Pause, 0, 0, 0, 1},
+        {LevelState::Completed, LevelCommand::Restart, 0, 1, 0, 0},
+        {LevelState::Running, LevelCommand::Restart, 0, 0, 0, 0},
+        {LevelState::Building, LevelCommand::NextLevel, 0, 0, 1, 0},
+        {LevelState::RunPaused, LevelCommand::ClosePause, 0, 0, 0, 1},
+        {LevelState::Building, 0, 0, 0, 0, 0},
+        {LevelState::Building, 45, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        m_level->m_stopStepCount = m_level->m_retryStepCount = m_level->m_restartStepCount = 0;
+        m_level->m_noticeCount = 0;
+        m_level->set_GameState(c.state);
+        EXPECT_FALSE(mode->OnCommand(c.command)) << "the base table always runs after the hook";
+        EXPECT_EQ(m_level->m_stopStepCount, c.stops) << c.state << "/" << c.command;
+        EXPECT_EQ(m_level->m_retryStepCount, c.retries) << c.state << "/" << c.command;
+        EXPECT_EQ(m_level->m_restartStepCount, c.restarts) << c.state << "/" << c.command;
+        EXPECT_EQ(m_level->m_noticeCount, c.notices) << c.state << "/" << c.command;
+    }
+    // Command 29 asks for building through the event, and the base table still sees the command.
+    m_level->set_GameState(LevelState::Completed);
+    EventManager::Send<UICommandEvent>(UICommandEvent{29});
+    EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+}
+
+TEST_F(LevelBuildTest, ARefundCountsTheHolderThenItsStackedPartOnEveryEntryOfTheType)
+{
+    Checked(
+        [&]
+        {
+            PartStockEntry* second = m_build->AddEntry(PartTemplate(5), 3);
+            auto* holder = PartTemplate(5);
+            auto* stacked = PartTemplate(10);
+            holder->m_linkedPart = stacked;
+            g_stock.clear();
+            m_build->RefundPart(holder);
+            EXPECT_EQ(m_frame->m_usedCount, -1) << "counts are not clamped";
+            EXPECT_EQ(second->m_usedCount, -1);
+            EXPECT_EQ(m_driver->m_usedCount, -1);
+            const std::vector<std::pair<int32_t, int32_t>> want = {{5, 3}, {5, 4}, {10, 2}};
+            std::vector<std::pair<int32_t, int32_t>> seen;
+            for (const PartStockChangedEvent& e : g_stock)
+                seen.push_back({e.partType, e.count});
+            EXPECT_EQ(seen, want) << "holder's entries first, then the stacked part's";
+            EXPECT_TRUE(Object::RtIsNull(holder->get_gameObject()));
+            EXPECT_TRUE(Object::RtIsNull(stacked->get_gameObject()));
+            m_build->RefundPart(nullptr);
+            EXPECT_EQ(g_stock.size(), want.size());
+        });
+}
+} // namespace level_tests
