@@ -400,4 +400,64 @@ void GlueRun(RunWorld& world, Contraption* vehicle, RunLevel& run, bool glue, bo
         world.Frame();
     }
 }
+int32_t ChildrenNamed(TE::Transform* t, const char* name)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < t->get_childCount(); ++i)
+        n += rt::StringToUtf8(t->GetChild(i)->get_gameObject()->get_name()) == name ? 1 : 0;
+    return n;
+}
+
+TEST(VehicleRunState, PowerUpsSwitchOnceAndTheirVisualsComeAndGo)
+{
+    RunWorld world;
+    std::vector<BasePart*> parts;
+    Contraption* vehicle = MakeVehicle(&parts);
+    BasePart* driver = parts[0];
+    BasePart* engine = parts[1];
+    engine->m_enginePower = 1.0f;
+    auto* effect = rt::NewObject<TE::GameObject>(rt::StringNew("BoostFx"));
+    Contraption::s_boostEffectPrefab = effect;
+
+    vehicle->SetBoostEnabled(true);
+    EXPECT_FLOAT_EQ(vehicle->m_powerFactor, Contraption::s_boostFactor);
+    EXPECT_EQ(ChildrenNamed(engine->get_transform(), "BoostFx"), 1);
+    EXPECT_EQ(ChildrenNamed(parts[2]->get_transform(), "BoostFx"), 0) << "only engine parts";
+    vehicle->ApplyBoost();
+    Contraption::AttachBoostEffect(engine->get_gameObject());
+    EXPECT_EQ(ChildrenNamed(engine->get_transform(), "BoostFx"), 1) << "one visual per part";
+    vehicle->SetBoostEnabled(false);
+    world.Frame();
+    EXPECT_FLOAT_EQ(vehicle->m_powerFactor, 1.0f);
+    EXPECT_EQ(ChildrenNamed(engine->get_transform(), "BoostFx"), 0);
+    vehicle->m_powerFactor = 1.25f;
+    vehicle->RemoveBoost();
+    EXPECT_FLOAT_EQ(vehicle->m_powerFactor, 1.0f) << "off always means 1.0";
+
+    vehicle->SetCoreComponentEnabled(true);
+    EXPECT_TRUE(TE::Object::op_Implicit(driver->GetComponent<CorePowerUp>()));
+    EXPECT_FALSE(TE::Object::op_Implicit(engine->GetComponent<CorePowerUp>()));
+    vehicle->SetCoreComponentEnabled(false);
+    world.Frame();
+    EXPECT_FALSE(TE::Object::op_Implicit(driver->GetComponent<CorePowerUp>()));
+
+    auto* face = rt::NewObject<TE::GameObject>(rt::StringNew(Contraption::kCoreAttachmentChild));
+    face->get_transform()->set_parent(driver->get_transform());
+    vehicle->m_attachmentPrefab = rt::NewObject<TE::GameObject>(rt::StringNew("Attachment"));
+    vehicle->SetCoreAttachmentEnabled(true);
+    TE::GameObject* instance = vehicle->m_attachmentInstance;
+    ASSERT_TRUE(TE::Object::op_Implicit(instance));
+    EXPECT_EQ(instance->get_transform()->get_parent(), face->get_transform());
+    vehicle->UpdateCoreAttachment();
+    EXPECT_EQ(vehicle->m_attachmentInstance, instance) << "one instance for the vehicle";
+    vehicle->SetCoreAttachmentEnabled(false);
+    world.Frame();
+    EXPECT_TRUE(TE::Object::RtIsNull(instance));
+    EXPECT_TRUE(TE::Object::RtIsNull(vehicle->m_attachmentInstance));
+
+    Contraption::s_boostEffectPrefab = nullptr;
+    Discard(effect);
+    Discard(vehicle->m_attachmentPrefab);
+    Discard(vehicle->get_gameObject());
+}
 } // namespace vehicle_run_state
