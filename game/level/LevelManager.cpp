@@ -351,8 +351,10 @@ void LevelManager::ResetLevelObjects()
 
 void LevelManager::OnObjectCode(ObjectCodeEvent event)
 {
-    // The running vehicle has no code handler yet: codes reach nothing.
-    (void)event;
+    // A button of an activation group: the code is the part type, the value its direction.
+    Contraption* running = m_gameMode != nullptr ? m_gameMode->get_ContraptionRunning() : nullptr;
+    if (TE::Object::op_Implicit(running))
+        running->ActivateGroup(event.code, event.value);
 }
 
 void LevelManager::OnApplicationFocus(bool hasFocus)

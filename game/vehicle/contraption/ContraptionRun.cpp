@@ -14,6 +14,7 @@
 #include "game/core/EventManager.h"
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/LevelManager.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/ui/AchievementManager.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -489,12 +490,20 @@ void Contraption::Update()
         else
             m_stillTime = 0.0f;
     }
+    // While input is locked every touch reads as an empty record; a touch that an object of the
+    // screen already took (the pointer record over an object) presses nothing.
     const int32_t touches = Input::get_touchCount();
-    for (int32_t t = 0; t < touches; ++t)
+    for (int32_t t = 0; t < touches && InputLockRegistry::s_lockCount == 0; ++t)
     {
         const Touch touch = Input::GetTouch(t);
         if (touch.m_Phase != TouchPhase::Began)
             continue;
+        if (t == 0 && Singleton<InputLockRegistry>::IsInstantiated())
+        {
+            PointerRecord* record = Singleton<InputLockRegistry>::get_Instance()->GetActiveTargetAt(0);
+            if (record != nullptr && record->overObject)
+                continue;
+        }
         PressPartAt(GameBehaviour::ScreenToWorld(touch.m_Position.x, touch.m_Position.y));
     }
 }
