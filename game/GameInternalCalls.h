@@ -167,5 +167,11 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Rigidbody_INTERNAL_set_velocity,
     TorvoEngine::icall::Id::Rigidbody_INTERNAL_CALL_AddForce,
     TorvoEngine::icall::Id::ContactPoint_ColliderFromInstanceId,
+    // The vehicle's run: freezing, power-up visuals, touches, the building screen
+    TorvoEngine::icall::Id::Rigidbody_get_isKinematic,
+    TorvoEngine::icall::Id::Renderer_set_enabled,
+    TorvoEngine::icall::Id::Transform_Find,
+    TorvoEngine::icall::Id::Behaviour_set_enabled,
+    TorvoEngine::icall::Id::GameObject_get_layer,
 };
 } // namespace game
