@@ -1483,3 +1483,28 @@ TEST_F(LevelBuildTest, ARefundCountsTheHolderThenItsStackedPartOnEveryEntryOfThe
         });
 }
 } // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelBuildTest, ChangingTheSlotSavesTheVehicleBeingBuiltWithEveryPart)
+{
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    m_level->m_stockIntroLevel = true;
+    Checked(
+        [&]
+        {
+            m_level->set_GameState(LevelState::Building);
+            ASSERT_TRUE(m_build->DropEntryAt(m_driver, 0, 0));
+            ASSERT_TRUE(m_build->DropEntryAt(m_frame, 1, 0));
+            rt::String* layout = m_mode->GetLayoutKey();
+            m_mode->LoadSlot(1);
+            ContraptionDataset* saved = Contraption::LoadLayoutFile(layout);
+            ASSERT_EQ(saved->get_Units()->get_Count(), 2) << "the slot left keeps its vehicle";
+            EXPECT_EQ(saved->get_Units()->get_Item(0)->partType, 10);
+            EXPECT_EQ(saved->get_Units()->get_Item(1)->x, 1);
+            EXPECT_TRUE(m_mode->HasSavedLayout(0));
+        });
+    Singleton<GameSession>::s_instance = nullptr;
+}
+} // namespace level_tests

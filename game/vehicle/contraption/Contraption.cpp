@@ -835,6 +835,18 @@ void Contraption::SaveLayout(rt::String* flagKey, rt::String* fileKey)
     GameProgress::Save();
 }
 
+void Contraption::RecordLayout()
+{
+    m_dataset = rt::NewObject<ContraptionDataset>();
+    for (int32_t i = 0; i < m_parts->get_Count(); ++i)
+    {
+        BasePart* p = m_parts->get_Item(i);
+        if (Live(p))
+            m_dataset->AddUnit(p->m_coordX, p->m_coordY, p->m_partType, p->m_customPartIndex, p->m_rotation,
+                               p->m_flipped);
+    }
+}
+
 ContraptionDataset* Contraption::LoadLayoutFile(rt::String* fileKey)
 {
     return GameDataFiles::LoadLayout(fileKey);
