@@ -19,7 +19,9 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/FeatureAvailability.h"
+#include "game/flow/ConfigData.h"
 #include "game/flow/GameSession.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/CameraPath.h"
@@ -1506,5 +1508,47 @@ TEST_F(LevelBuildTest, ChangingTheSlotSavesTheVehicleBeingBuiltWithEveryPart)
             EXPECT_TRUE(m_mode->HasSavedLayout(0));
         });
     Singleton<GameSession>::s_instance = nullptr;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelTest, TheDailyKeysGoOnceTheirWindowHasPassed)
+{
+    struct Case
+    {
+        int32_t written, now;
+        const char* window; // the configuration's value, none when null
+        bool kept;
+    } cases[] = {
+        {1000, 1000 + 86400, nullptr, true},
+        {1000, 1000 + 86401, nullptr, false},
+        {1000, 1100, "50", false},
+        {1000, 1040, "50", true},
+        {0, 1000000, nullptr, true}, // never written: nothing to reset
+    };
+    Checked(
+        [&]
+        {
+            for (const Case& c : cases)
+            {
+                GameConfiguration::s_sections = nullptr;
+                if (c.window != nullptr)
+                {
+                    auto* section = rt::NewObject<ConfigData>(rt::StringNew("config"), nullptr);
+                    section->Add(rt::StringNew(DefaultLevelMode::kDailyWindowConfigKey), rt::StringNew(c.window));
+                    GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+                    GameConfiguration::s_sections->Add(rt::StringNew("config"), section);
+                }
+                GameProgress::SetInt(DefaultLevelMode::GetDailyKeyA(), c.written, 1);
+                GameProgress::SetInt(DefaultLevelMode::GetDailyKeyB(), 3, 1);
+                DefaultLevelMode::s_serverTime = c.now;
+                DefaultLevelMode::ResetDailyCounters();
+                EXPECT_EQ(GameProgress::GetInt(DefaultLevelMode::GetDailyKeyB(), 0, 1, nullptr), c.kept ? 3 : 0)
+                    << c.written << " at " << c.now;
+            }
+        });
+    GameConfiguration::s_sections = nullptr;
+    DefaultLevelMode::s_serverTime = 0;
 }
 } // namespace level_tests

@@ -261,6 +261,7 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
         level->set_TimerValue(0.0f);
         level->set_RunTimerStarted(false);
         level->get_AchievedGoals()->Clear();
+        level->m_overlayFlag = false;
         screen(false, false);
         StartRunningCopy();
         BasePart* key = ModeLive(m_contraptionRunning) ? m_contraptionRunning->FindPartOfType10() : nullptr;
