@@ -163,6 +163,14 @@ BasePart* Contraption::PlacePart(int32_t x, int32_t y, BasePart* part, bool auto
     m_parts->Add(part);
     // Every placement changes what the validity check sees.
     m_validityDirty = true;
+    // A part placed while a power-up is on gets it too.
+    if (part->m_partType == vehicle::kTypeDriver && m_coreComponentEnabled &&
+        !Live(part->GetComponent<CorePowerUp>()))
+        part->get_gameObject()->AddComponent<CorePowerUp>();
+    if (part->ProvidesPower() && m_powerFactor > 1.0f)
+        AttachBoostEffect(part->get_gameObject());
+    if (part->m_partType == vehicle::kTypeDriver && m_coreAttachmentEnabled)
+        UpdateCoreAttachment();
 
     BasePart* result = nullptr;
     BasePart* occupant = part;

@@ -426,10 +426,16 @@ TEST(VehicleRunState, PowerUpsSwitchOnceAndTheirVisualsComeAndGo)
     vehicle->ApplyBoost();
     Contraption::AttachBoostEffect(engine->get_gameObject());
     EXPECT_EQ(ChildrenNamed(engine->get_transform(), "BoostFx"), 1) << "one visual per part";
+    BasePart* placed = PartFactory::CreatePartTemplate(5);
+    placed->m_enginePower = 1.0f;
+    placed->get_gameObject()->SetActive(true);
+    vehicle->PlacePart(2, 0, placed, false);
+    EXPECT_EQ(ChildrenNamed(placed->get_transform(), "BoostFx"), 1) << "a part placed while boosted";
     vehicle->SetBoostEnabled(false);
     world.Frame();
     EXPECT_FLOAT_EQ(vehicle->m_powerFactor, 1.0f);
     EXPECT_EQ(ChildrenNamed(engine->get_transform(), "BoostFx"), 0);
+    EXPECT_EQ(ChildrenNamed(placed->get_transform(), "BoostFx"), 0);
     vehicle->m_powerFactor = 1.25f;
     vehicle->RemoveBoost();
     EXPECT_FLOAT_EQ(vehicle->m_powerFactor, 1.0f) << "off always means 1.0";
