@@ -1552,3 +1552,56 @@ TEST_F(LevelTest, TheDailyKeysGoOnceTheirWindowHasPassed)
     DefaultLevelMode::s_serverTime = 0;
 }
 } // namespace level_tests
+
+namespace level_tests
+{
+// A part whose button press is counted.
+struct PressCountingPart : BasePart
+{
+    int32_t m_presses;
+    bool CanBeActivatedOverride() { return true; }
+    int32_t GetFacingDirectionOverride() { return m_rotation; }
+    void OnPressOverride() { ++m_presses; }
+};
+
+TEST_F(LevelTest, AnActivationCodeReachesTheRunningVehicleAndPressesOnlyWhileRunning)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+        rt::ClassBuilder<PressCountingPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                      "PressCountingPart")
+            .field("m_presses", &PressCountingPart::m_presses)
+            .method<&PressCountingPart::CanBeActivatedOverride>("CanBeActivated", V)
+            .method<&PressCountingPart::GetFacingDirectionOverride>("GetFacingDirection", V)
+            .method<&PressCountingPart::OnPressOverride>("OnPress", V);
+    }
+    LevelGameMode* mode = UseMode<RecordingMode>();
+    auto* running = gametest::Create<Contraption>();
+    auto* up = gametest::Create<PressCountingPart>();
+    auto* down = gametest::Create<PressCountingPart>();
+    up->m_partType = down->m_partType = 20;
+    up->m_rotation = 1;
+    down->m_rotation = 3;
+    running->AddPart(up);
+    running->AddPart(down);
+    mode->set_ContraptionRunning(running);
+    GameBehaviour::s_levelController = m_level;
+    m_level->OnEnable();
+    Checked(
+        [&]
+        {
+            m_level->set_GameState(LevelState::Running);
+            EventManager::Send<ObjectCodeEvent>(ObjectCodeEvent{20, 1});
+            EXPECT_EQ(up->m_presses, 1);
+            EXPECT_EQ(down->m_presses, 0) << "another direction is another group";
+            m_level->set_GameState(LevelState::RunPaused);
+            EventManager::Send<ObjectCodeEvent>(ObjectCodeEvent{20, 1});
+            EXPECT_EQ(up->m_presses, 1) << "parts act only while the level runs";
+        });
+    m_level->OnDisable();
+    GameBehaviour::s_levelController = nullptr;
+}
+} // namespace level_tests
