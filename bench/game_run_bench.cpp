@@ -63,8 +63,12 @@ Run MakeRun()
         start.physics = true;
         // No touches in the run (the vehicle reads the touch count every frame).
         start.afterRuntime = []
-        { TorvoEngine::icall::Register<TorvoEngine::icall::Id::Input_get_touchCount>([]() -> int32_t { return 0; }); };
-        start.tags = {{20100, "Contraption"}, {20101, "Level"}, {20102, "PreviewTarget"}, {20103, "RunObject"}};
+        {
+            TorvoEngine::icall::Register<TorvoEngine::icall::Id::Input_get_touchCount>([]() -> int32_t
+                                                                                       { return 0; });
+        };
+        start.tags = {
+            {20100, "Contraption"}, {20101, "Level"}, {20102, "PreviewTarget"}, {20103, "RunObject"}};
         gamebench::StartEngine(start);
         Run r;
         r.vehicle = PartFactory::CreateVehiclePrefab();
@@ -178,8 +182,8 @@ void BM_BulletStepOfTheSameScene(benchmark::State& state)
             frameB.setIdentity();
             frameB.setOrigin(bodies[static_cast<size_t>(i)]->getWorldTransform().getOrigin() -
                              bodies[static_cast<size_t>(n)]->getWorldTransform().getOrigin());
-            constraints.push_back(std::make_unique<btFixedConstraint>(*bodies[static_cast<size_t>(i)],
-                                                                      *bodies[static_cast<size_t>(n)], frameA, frameB));
+            constraints.push_back(std::make_unique<btFixedConstraint>(
+                *bodies[static_cast<size_t>(i)], *bodies[static_cast<size_t>(n)], frameA, frameB));
             world.addConstraint(constraints.back().get(), true);
         }
     for (auto _ : state)

@@ -435,7 +435,8 @@ void BuildModeController::RefundPart(BasePart* part)
         if (!TE::Object::op_Implicit(entry->m_part) || entry->m_part->m_partType != part->m_partType)
             continue;
         --entry->m_usedCount;
-        EventManager::Send<PartStockChangedEvent>(PartStockChangedEvent{part->m_partType, entry->get_Remaining()});
+        EventManager::Send<PartStockChangedEvent>(
+            PartStockChangedEvent{part->m_partType, entry->get_Remaining()});
     }
     if (TE::Object::op_Implicit(part->m_linkedPart))
         RefundPart(part->m_linkedPart);

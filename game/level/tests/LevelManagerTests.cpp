@@ -18,10 +18,9 @@
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
-#include "game/flow/FeatureAvailability.h"
 #include "game/flow/ConfigData.h"
+#include "game/flow/FeatureAvailability.h"
 #include "game/flow/GameSession.h"
-#include "game/ui/GameConfiguration.h"
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/CameraPath.h"
@@ -32,6 +31,7 @@
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/StoredCounter.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/LevelResult.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -1380,12 +1380,8 @@ TEST_F(LevelTest, TheDefaultModeSizesTheGridFromItsCellList)
         std::vector<int32_t> cells;
         int32_t width, rows, first, last;
     } cases[] = {
-        {{5, 5, 5}, 6, 3, -2, 3},
-        {{0, 3, 0, 0, 2}, 4, 5, -1, 2}, // the last non-zero entry has index 4
-        {{}, 1, 1, 0, 0},
-        {{0, 0}, 1, 1, 0, 0},
-        {{1}, 2, 1, 0, 1},
-        {{2, 7, 0}, 8, 2, -3, 4},
+        {{5, 5, 5}, 6, 3, -2, 3}, {{0, 3, 0, 0, 2}, 4, 5, -1, 2}, // the last non-zero entry has index 4
+        {{}, 1, 1, 0, 0},         {{0, 0}, 1, 1, 0, 0},           {{1}, 2, 1, 0, 1}, {{2, 7, 0}, 8, 2, -3, 4},
     };
     for (const Case& c : cases)
     {
@@ -1521,10 +1517,8 @@ TEST_F(LevelTest, TheDailyKeysGoOnceTheirWindowHasPassed)
         const char* window; // the configuration's value, none when null
         bool kept;
     } cases[] = {
-        {1000, 1000 + 86400, nullptr, true},
-        {1000, 1000 + 86401, nullptr, false},
-        {1000, 1100, "50", false},
-        {1000, 1040, "50", true},
+        {1000, 1000 + 86400, nullptr, true}, {1000, 1000 + 86401, nullptr, false},
+        {1000, 1100, "50", false},           {1000, 1040, "50", true},
         {0, 1000000, nullptr, true}, // never written: nothing to reset
     };
     Checked(
@@ -1536,7 +1530,8 @@ TEST_F(LevelTest, TheDailyKeysGoOnceTheirWindowHasPassed)
                 if (c.window != nullptr)
                 {
                     auto* section = rt::NewObject<ConfigData>(rt::StringNew("config"), nullptr);
-                    section->Add(rt::StringNew(DefaultLevelMode::kDailyWindowConfigKey), rt::StringNew(c.window));
+                    section->Add(rt::StringNew(DefaultLevelMode::kDailyWindowConfigKey),
+                                 rt::StringNew(c.window));
                     GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
                     GameConfiguration::s_sections->Add(rt::StringNew("config"), section);
                 }
@@ -1544,7 +1539,8 @@ TEST_F(LevelTest, TheDailyKeysGoOnceTheirWindowHasPassed)
                 GameProgress::SetInt(DefaultLevelMode::GetDailyKeyB(), 3, 1);
                 DefaultLevelMode::s_serverTime = c.now;
                 DefaultLevelMode::ResetDailyCounters();
-                EXPECT_EQ(GameProgress::GetInt(DefaultLevelMode::GetDailyKeyB(), 0, 1, nullptr), c.kept ? 3 : 0)
+                EXPECT_EQ(GameProgress::GetInt(DefaultLevelMode::GetDailyKeyB(), 0, 1, nullptr),
+                          c.kept ? 3 : 0)
                     << c.written << " at " << c.now;
             }
         });

@@ -37,7 +37,8 @@ void ReportAchievement(const char* key)
 
 rt::String* BoostEffectName()
 {
-    return LiveObject(Contraption::s_boostEffectPrefab) ? Contraption::s_boostEffectPrefab->get_name() : nullptr;
+    return LiveObject(Contraption::s_boostEffectPrefab) ? Contraption::s_boostEffectPrefab->get_name()
+                                                        : nullptr;
 }
 } // namespace
 
@@ -388,7 +389,8 @@ int32_t TogglePowerParts(rt::List<BasePart*>* parts, bool anyComponent, int32_t 
     for (int32_t i = 0; i < parts->get_Count(); ++i)
     {
         BasePart* part = parts->get_Item(i);
-        if ((anyComponent || part->m_assignedIndex == component) && part->CanBeActivated() && !part->IsActive())
+        if ((anyComponent || part->m_assignedIndex == component) && part->CanBeActivated() &&
+            !part->IsActive())
             off += part->GetPowerUnits();
     }
     int32_t visited = 0;

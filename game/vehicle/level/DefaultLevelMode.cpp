@@ -38,7 +38,8 @@ rt::String* ModeIdentifier()
 
 rt::String* DailyKey(const char* word)
 {
-    rt::String* mode = GameSession::IsInstantiated() ? GameSession::get_Instance()->GetModeIdentifier() : nullptr;
+    rt::String* mode =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetModeIdentifier() : nullptr;
     std::string key = std::string("daily_") + word + "_";
     if (mode != nullptr)
         key += rt::StringToUtf8(mode);
@@ -199,7 +200,8 @@ void DefaultLevelMode::EnterBuilding(int32_t previous)
             GameProgress::SetInt(GetDailyKeyA(), 1, 1);
         }
         const int32_t shown = GameProgress::GetInt(Text(kDailyPromptCountKey), 0, 1, nullptr);
-        if (m_transitionCount % kDailyPromptEvery == 0 && !level->m_stockIntroLevel && shown < kDailyPromptLimit)
+        if (m_transitionCount % kDailyPromptEvery == 0 && !level->m_stockIntroLevel &&
+            shown < kDailyPromptLimit)
         {
             if (GameProgress::GetInt(GetDailyKeyA(), 0, 1, nullptr) == 0)
                 GameProgress::SetInt(GetDailyKeyA(), s_serverTime, 1);

@@ -16,9 +16,9 @@
 
 #include "engine/core/utilities/ApplicationFolders.h"
 #include "engine/core/utilities/CallbackArray.h"
+#include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/DestroyObject.h"
 #include "engine/objects/GameObject.h"
-#include "engine/objects/DelayedCallManager.h"
 #include "engine/objects/PlayerInterface.h"
 #include "engine/objects/TagManager.h"
 #include "engine/physics/PhysicsClasses.h"
@@ -216,7 +216,8 @@ TEST(VehicleRunState, ACloneKeepsInactiveChildrenAndTheHierarchySwitchOverwrites
     ASSERT_TRUE(TE::Object::op_Implicit(copy));
     ASSERT_NE(copy, vehicle);
     // Walk both hierarchies side by side: every object has its source's own flag.
-    std::vector<std::pair<TE::Transform*, TE::Transform*>> pending{{vehicle->get_transform(), copy->get_transform()}};
+    std::vector<std::pair<TE::Transform*, TE::Transform*>> pending{
+        {vehicle->get_transform(), copy->get_transform()}};
     int32_t inactive = 0, visited = 0;
     while (!pending.empty())
     {
@@ -239,7 +240,8 @@ TEST(VehicleRunState, ACloneKeepsInactiveChildrenAndTheHierarchySwitchOverwrites
     std::vector<TE::Transform*> all{copy->get_transform()};
     for (size_t i = 0; i < all.size(); ++i)
     {
-        EXPECT_TRUE(all[i]->get_gameObject()->get_activeSelf()) << rt::StringToUtf8(all[i]->get_gameObject()->get_name());
+        EXPECT_TRUE(all[i]->get_gameObject()->get_activeSelf())
+            << rt::StringToUtf8(all[i]->get_gameObject()->get_name());
         for (int32_t c = 0; c < all[i]->get_childCount(); ++c)
             all.push_back(all[i]->GetChild(c));
     }
@@ -391,7 +393,8 @@ void GlueRun(RunWorld& world, Contraption* vehicle, RunLevel& run, bool glue, bo
         {
             auto* joint = rt::As<TE::Joint>(running->m_jointConnections->get_Item(i)->joint);
             ASSERT_TRUE(TE::Object::op_Implicit(joint));
-            EXPECT_EQ(std::isinf(joint->get_breakForce()), c.unbreakable) << "glue " << c.glue << " joint " << i;
+            EXPECT_EQ(std::isinf(joint->get_breakForce()), c.unbreakable)
+                << "glue " << c.glue << " joint " << i;
         }
         EXPECT_EQ(running->get_GlueEnabled(), c.glue) << "the copy keeps the glue for the run";
         EXPECT_FALSE(vehicle->get_GlueEnabled()) << "the vehicle being built gives it up";

@@ -1081,7 +1081,8 @@ protected:
         {
             done = true;
             constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
-            rt::ClassBuilder<SwitchPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "SwitchPart")
+            rt::ClassBuilder<SwitchPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                   "SwitchPart")
                 .field("m_on", &SwitchPart::m_on)
                 .field("m_switchable", &SwitchPart::m_switchable)
                 .field("m_toggle", &SwitchPart::m_toggle)
@@ -1097,7 +1098,8 @@ protected:
                 .method<&SwitchPart::OnPressOverride>("OnPress", V);
         }
         Register<Id::Application_get_isPlaying>([]() -> bool { return false; });
-        Register<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* r, Vector3* v) { *v = g_velocities[gametest::NativeOf(r)]; });
+        Register<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* r, Vector3* v)
+                                                      { *v = g_velocities[gametest::NativeOf(r)]; });
     }
     void SetUp() override
     {
@@ -1124,7 +1126,7 @@ TEST_F(VehicleRun, AGroupsTogglingPartsMoveTogetherAndItsOneShotPartsActOnEveryP
 {
     // Type 20 facing 1: one toggle on, two off, one one-shot; the same type facing 2 and another type
     // facing 1 are other groups.
-    SwitchPart* parts[] = {Switch(20, 1, 1, true), Switch(20, 1, 1, false), Switch(20, 1, 1, false),
+    SwitchPart* parts[] = {Switch(20, 1, 1, true),  Switch(20, 1, 1, false), Switch(20, 1, 1, false),
                            Switch(20, 1, 0, false), Switch(20, 2, 1, false), Switch(21, 1, 1, false)};
     struct Want
     {
