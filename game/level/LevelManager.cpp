@@ -67,6 +67,7 @@ void LevelManager::Ctor()
     m_intListA = rt::NewObject<rt::List<int32_t>>();
     m_intListB = rt::NewObject<rt::List<int32_t>>();
     m_partCounts = rt::NewObject<rt::List<PartCount*>>();
+    m_revealList = rt::NewObject<rt::List<TE::GameObject*>>();
     m_viewSetting = {0.0f, 0.0f, -10.0f};
     m_buildViewSetting = {0.0f, 0.0f, -7.0f};
     m_previewViewSetting = {0.0f, 0.0f, -10.0f};
@@ -1038,6 +1039,14 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_gluedNoticeCount", &L::m_gluedNoticeCount, P)
         .field("m_powerNoticeCount", &L::m_powerNoticeCount, P)
         .field("m_powerUpTakenCount", &L::m_powerUpTakenCount, P)
+        .field("m_revealList", &L::m_revealList, P)
+        .field("m_revealIndex", &L::m_revealIndex, P)
+        .field("m_revealFlag", &L::m_revealFlag, P)
+        .field("m_revealObject", &L::m_revealObject, P)
+        .field("m_focusedObject", &L::m_focusedObject, P)
+        .field("m_markerObject", &L::m_markerObject, P)
+        .field("m_markerFlag", &L::m_markerFlag, P)
+        .field("m_openedDialog", &L::m_openedDialog, P)
         .staticField("s_completionReported", &L::s_completionReported, P)
         .staticField("s_cakeRaceRequested", &L::s_cakeRaceRequested, P)
         .staticField("s_delayedSoundTime", &L::s_delayedSoundTime, P)

@@ -150,6 +150,16 @@ struct LevelManager : GameBehaviour
     int32_t m_gluedNoticeCount;
     int32_t m_powerNoticeCount;
     int32_t m_powerUpTakenCount;
+    // The reveal list (objects the player can step through), its index and flag, the object that
+    // shows the entry; the start marker and its flag; the last dialog opened by number.
+    rt::List<TorvoEngine::GameObject*>* m_revealList;
+    int32_t m_revealIndex;
+    bool m_revealFlag;
+    TorvoEngine::GameObject* m_revealObject;
+    TorvoEngine::GameObject* m_focusedObject;
+    TorvoEngine::GameObject* m_markerObject;
+    bool m_markerFlag;
+    int32_t m_openedDialog;
 
     static inline bool s_completionReported = false;
     static inline int32_t s_cakeRaceRequested = 0;
@@ -280,6 +290,22 @@ struct LevelManager : GameBehaviour
     void NotePowerOutput() { ++m_powerNoticeCount; }
     // A core power-up came off the vehicle being built as a run starts.
     void NotePowerUpTaken() { ++m_powerUpTakenCount; }
+    // The camera's focus on an object of the level (the least of it: the object is remembered).
+    void FocusObject(TorvoEngine::GameObject* object) { m_focusedObject = object; }
+    void FocusMarker() { FocusObject(m_markerObject); }
+    // The entry of the reveal list at the index; nothing outside the list.
+    void FocusRevealEntry(int32_t index)
+    {
+        if (m_revealList != nullptr && index >= 0 && index < m_revealList->get_Count())
+            FocusObject(m_revealList->get_Item(index));
+    }
+    // The marker's object shows while its flag is set.
+    void RefreshMarker()
+    {
+        if (TorvoEngine::Object::op_Implicit(m_markerObject))
+            m_markerObject->SetActive(m_markerFlag);
+    }
+    void OpenDialog(int32_t id) { m_openedDialog = id; }
     bool HasPartType42() { return get_AllowsPart42(); }
 
     // Goals: forwarded to the mode object.

@@ -1601,3 +1601,49 @@ TEST_F(LevelTest, AnActivationCodeReachesTheRunningVehicleAndPressesOnlyWhileRun
     GameBehaviour::s_levelController = nullptr;
 }
 } // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelTest, TheRevealCommandsStepThroughTheListAndTheMarkerIsFocused)
+{
+    DefaultLevelMode* mode = UseMode<DefaultLevelMode>();
+    Checked(
+        [&]
+        {
+            // No entries: the index stays, the replay state still comes, nothing is focused.
+            m_level->set_GameState(LevelState::Building);
+            mode->OnCommand(38);
+            EXPECT_EQ(m_level->m_revealIndex, 0);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::LayoutIntroReplay);
+            EXPECT_EQ(m_level->m_focusedObject, nullptr);
+
+            GameObject* entries[] = {gametest::Create<ResettableObject>()->get_gameObject(),
+                                     gametest::Create<ResettableObject>()->get_gameObject()};
+            for (GameObject* e : entries)
+                m_level->m_revealList->Add(e);
+            m_level->m_revealObject = gametest::Create<ResettableObject>()->get_gameObject();
+            mode->OnCommand(39);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            EXPECT_TRUE(m_level->m_revealFlag);
+            const int32_t wantIndex[] = {1, 0, 1};
+            for (int32_t step : wantIndex)
+            {
+                mode->OnCommand(38);
+                EXPECT_EQ(m_level->m_revealIndex, step);
+                EXPECT_EQ(m_level->m_focusedObject, entries[step]) << "the replay focuses the entry";
+                EXPECT_TRUE(m_level->m_revealObject->get_activeSelf());
+            }
+
+            // The marker: its flag follows its object, and the layout intro focuses it.
+            mode->RefreshStartMarker();
+            EXPECT_FALSE(m_level->m_markerFlag);
+            m_level->m_markerObject = gametest::Create<ResettableObject>()->get_gameObject();
+            m_level->m_markerObject->SetActive(false);
+            mode->RefreshStartMarker();
+            EXPECT_TRUE(m_level->m_markerFlag);
+            EXPECT_TRUE(m_level->m_markerObject->get_activeSelf());
+            m_level->SetGameState(LevelState::LayoutIntro);
+            EXPECT_EQ(m_level->m_focusedObject, m_level->m_markerObject);
+        });
+}
+} // namespace level_tests

@@ -124,6 +124,13 @@ void DefaultLevelMode::ResetDailyCounters()
     }
 }
 
+void DefaultLevelMode::RefreshStartMarker()
+{
+    LevelManager* level = TE::Deref(m_levelManager);
+    level->m_markerFlag = ModeLive(level->m_markerObject);
+    level->RefreshMarker();
+}
+
 // --- the run ----------------------------------------------------------------------------------------
 
 void DefaultLevelMode::StartRunningCopy()
@@ -304,7 +311,11 @@ int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
         level->set_DemoTimer(0.0f);
         return requested;
     }
+    case LevelState::LayoutIntro:
+        level->FocusMarker();
+        return requested;
     case LevelState::LayoutIntroReplay:
+        level->FocusRevealEntry(level->m_revealIndex);
         if (GameSession::IsInstantiated() && Singleton<AchievementManager>::IsInstantiated())
             Singleton<AchievementManager>::get_Instance()->ReportProgress(Text(kRevealAchievement), 100.0f);
         return requested;
@@ -370,6 +381,22 @@ bool DefaultLevelMode::OnCommand(int32_t command)
     case 30:
         level->SetGameState(LevelState::Building);
         break;
+    case 38:
+    {
+        rt::List<TE::GameObject*>* reveal = level->m_revealList;
+        const int32_t count = reveal != nullptr ? reveal->get_Count() : 0;
+        if (count > 0)
+            level->m_revealIndex = level->m_revealIndex + 1 >= count ? 0 : level->m_revealIndex + 1;
+        level->SetGameState(LevelState::LayoutIntroReplay);
+        if (ModeLive(level->m_revealObject))
+            level->m_revealObject->SetActive(level->m_revealFlag);
+        break;
+    }
+    case 39:
+        level->SetGameState(LevelState::Building);
+        if (level->m_revealList != nullptr && level->m_revealList->get_Count() > 0)
+            level->m_revealFlag = true;
+        break;
     default:
         break;
     }
@@ -432,6 +459,7 @@ void DefaultLevelMode::RegisterClass(rt::Image* image)
         .method<&D::GetDailyKeyA>("GetDailyKeyA", S)
         .method<&D::GetDailyKeyB>("GetDailyKeyB", S)
         .method<&D::ResetDailyCounters>("ResetDailyCounters", S)
+        .method<&D::RefreshStartMarker>("RefreshStartMarker")
         .method<&D::StartRunningCopy>("StartRunningCopy")
         .method<&D::ShowProto>("ShowProto");
 }

@@ -57,6 +57,9 @@ struct DefaultLevelMode : LevelGameMode
     static inline int32_t s_serverTime = 0;
     static int32_t DailyWindow();
 
+    // The level manager's marker flag follows whether its marker object exists; the marker shows by it.
+    void RefreshStartMarker();
+
     // Makes the running copy: a clone of the vehicle being built, which is deactivated; the glue and
     // the core power-ups come off the vehicle being built; the copy is assembled, its boost settled,
     // and its layout saved under the mode's two keys.
