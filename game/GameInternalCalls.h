@@ -167,6 +167,12 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Rigidbody_INTERNAL_set_velocity,
     TorvoEngine::icall::Id::Rigidbody_INTERNAL_CALL_AddForce,
     TorvoEngine::icall::Id::ContactPoint_ColliderFromInstanceId,
+    // The vehicle's run: freezing, power-up visuals, touches, the building screen
+    TorvoEngine::icall::Id::Rigidbody_get_isKinematic,
+    TorvoEngine::icall::Id::Renderer_set_enabled,
+    TorvoEngine::icall::Id::Transform_Find,
+    TorvoEngine::icall::Id::Behaviour_set_enabled,
+    TorvoEngine::icall::Id::GameObject_get_layer,
     // TextMeshHelper, RankedTextFiller
     TorvoEngine::icall::Id::TextMesh_get_text,
     TorvoEngine::icall::Id::TextMesh_set_text,
@@ -175,11 +181,9 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::TextMesh_get_lineSpacing,
     TorvoEngine::icall::Id::TextMesh_set_lineSpacing,
     TorvoEngine::icall::Id::GameObject_SendMessageUpwards,
-    TorvoEngine::icall::Id::Behaviour_set_enabled,
     // GoalTrigger, VanishOnPartHit, GizmoArrows, LevelCompleteScreen
     TorvoEngine::icall::Id::GameObject_get_tag,
     TorvoEngine::icall::Id::Collider_set_enabled,
-    TorvoEngine::icall::Id::Renderer_set_enabled,
     TorvoEngine::icall::Id::Material_Internal_GetTextureScaleAndOffset,
     TorvoEngine::icall::Id::Material_INTERNAL_CALL_SetTextureOffset,
     TorvoEngine::icall::Id::Gizmos_INTERNAL_CALL_DrawLine,

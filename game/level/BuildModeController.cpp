@@ -425,6 +425,54 @@ void BuildModeController::ResetStock()
         m_entries->get_Item(i)->m_usedCount = 0;
 }
 
+void BuildModeController::RefundPart(BasePart* part)
+{
+    if (!TE::Object::op_Implicit(part))
+        return;
+    for (int32_t i = 0; i < m_entries->get_Count(); ++i)
+    {
+        PartStockEntry* entry = m_entries->get_Item(i);
+        if (!TE::Object::op_Implicit(entry->m_part) || entry->m_part->m_partType != part->m_partType)
+            continue;
+        --entry->m_usedCount;
+        EventManager::Send<PartStockChangedEvent>(
+            PartStockChangedEvent{part->m_partType, entry->get_Remaining()});
+    }
+    if (TE::Object::op_Implicit(part->m_linkedPart))
+        RefundPart(part->m_linkedPart);
+    TE::Object::Destroy(part->get_gameObject());
+}
+
+void BuildModeController::SetScreenActive(bool active, bool keepPanel)
+{
+    if (TE::Object::op_Implicit(m_panel))
+        m_panel->get_gameObject()->SetActive(keepPanel);
+    if (active && TE::Object::op_Implicit(m_contraption))
+        m_contraption->RecheckAllConnections();
+    get_gameObject()->SetActive(active || keepPanel);
+    set_enabled(active);
+}
+
+void BuildModeController::UseGlue()
+{
+    TE::Deref(m_contraption)->ApplyGlue(2);
+}
+
+void BuildModeController::SetCoreComponent(bool on)
+{
+    TE::Deref(m_contraption)->SetCoreComponentEnabled(on);
+}
+
+void BuildModeController::SetBoost(bool on)
+{
+    TE::Deref(m_contraption)->SetBoostEnabled(on);
+}
+
+void BuildModeController::SetCoreAttachment(bool on)
+{
+    TE::Deref(m_contraption)->SetCoreAttachmentEnabled(on);
+}
+
 void BuildModeController::ClearContraption()
 {
     if (TE::Object::op_Implicit(m_contraption))
@@ -535,6 +583,12 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::IsDragging>("IsDragging")
         .method<&B::ResetStock>("ResetStock")
         .method<&B::ClearContraption>("ClearContraption")
+        .method<&B::RefundPart>("RefundPart")
+        .method<&B::SetScreenActive>("SetScreenActive")
+        .method<&B::UseGlue>("UseGlue")
+        .method<&B::SetCoreComponent>("SetCoreComponent")
+        .method<&B::SetBoost>("SetBoost")
+        .method<&B::SetCoreAttachment>("SetCoreAttachment")
         .method<&B::UpdateAllMoveArrows>("UpdateAllMoveArrows")
         .method<&B::AddToLimit>("AddToLimit")
         .method<&B::PlacePart>("PlacePart")

@@ -86,6 +86,19 @@ struct BuildModeController : GameBehaviour
     // Takes every part off the vehicle being built and gives the stock back.
     void ClearContraption();
     void UpdateAllMoveArrows() {}
+    // Gives a part back to the stock: every entry of its type counts one less (with the stock event),
+    // then its stacked partner the same way, then its game object is destroyed. Counts are not
+    // clamped. Nothing for a missing part.
+    void RefundPart(BasePart* part);
+    // Shows or hides the building screen: the panel by keepPanel, the vehicle's connections rechecked
+    // when shown, the screen's object active while shown or keeping its panel, the behaviour enabled
+    // while shown.
+    void SetScreenActive(bool active, bool keepPanel);
+    // The power-up buttons, forwarded to the vehicle being built.
+    void UseGlue();
+    void SetCoreComponent(bool on);
+    void SetBoost(bool on);
+    void SetCoreAttachment(bool on);
     void Awake();
     void OnDestroy();
     void Update();

@@ -377,6 +377,9 @@ void LevelGameMode::LoadSlot(int32_t slot)
                 GameProgress::SetCounter(kPowerUpCounter[which], count);
                 SendPowerUpEvent(which, count, 0);
             }
+        // The vehicle being built was never assembled: its layout is recorded from its parts first, or
+        // the slot left would be saved empty.
+        m_contraptionProto->RecordLayout();
         m_contraptionProto->SaveLayout(GetSlotKey(m_slot), GetLayoutKey());
         TE::Deref(build)->ClearContraption();
     }

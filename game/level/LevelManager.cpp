@@ -67,6 +67,7 @@ void LevelManager::Ctor()
     m_intListA = rt::NewObject<rt::List<int32_t>>();
     m_intListB = rt::NewObject<rt::List<int32_t>>();
     m_partCounts = rt::NewObject<rt::List<PartCount*>>();
+    m_revealList = rt::NewObject<rt::List<TE::GameObject*>>();
     m_viewSetting = {0.0f, 0.0f, -10.0f};
     m_buildViewSetting = {0.0f, 0.0f, -7.0f};
     m_previewViewSetting = {0.0f, 0.0f, -10.0f};
@@ -351,8 +352,10 @@ void LevelManager::ResetLevelObjects()
 
 void LevelManager::OnObjectCode(ObjectCodeEvent event)
 {
-    // The running vehicle has no code handler yet: codes reach nothing.
-    (void)event;
+    // A button of an activation group: the code is the part type, the value its direction.
+    Contraption* running = m_gameMode != nullptr ? m_gameMode->get_ContraptionRunning() : nullptr;
+    if (TE::Object::op_Implicit(running))
+        running->ActivateGroup(event.code, event.value);
 }
 
 void LevelManager::OnApplicationFocus(bool hasFocus)
@@ -1024,6 +1027,26 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_replayFlag", &L::m_replayFlag, P)
         .field("m_timerValue", &L::m_timerValue, P)
         .field("m_missingModeLogged", &L::m_missingModeLogged, P)
+        .field("m_requiresNeighbourSupport", &L::m_requiresNeighbourSupport, P)
+        .field("m_viewStepCount", &L::m_viewStepCount, P)
+        .field("m_resultStepCount", &L::m_resultStepCount, P)
+        .field("m_restartStepCount", &L::m_restartStepCount, P)
+        .field("m_stopStepCount", &L::m_stopStepCount, P)
+        .field("m_retryStepCount", &L::m_retryStepCount, P)
+        .field("m_closingStepCount", &L::m_closingStepCount, P)
+        .field("m_noticeCount", &L::m_noticeCount, P)
+        .field("m_lastNotice", &L::m_lastNotice, P)
+        .field("m_gluedNoticeCount", &L::m_gluedNoticeCount, P)
+        .field("m_powerNoticeCount", &L::m_powerNoticeCount, P)
+        .field("m_powerUpTakenCount", &L::m_powerUpTakenCount, P)
+        .field("m_revealList", &L::m_revealList, P)
+        .field("m_revealIndex", &L::m_revealIndex, P)
+        .field("m_revealFlag", &L::m_revealFlag, P)
+        .field("m_revealObject", &L::m_revealObject, P)
+        .field("m_focusedObject", &L::m_focusedObject, P)
+        .field("m_markerObject", &L::m_markerObject, P)
+        .field("m_markerFlag", &L::m_markerFlag, P)
+        .field("m_openedDialog", &L::m_openedDialog, P)
         .staticField("s_completionReported", &L::s_completionReported, P)
         .staticField("s_cakeRaceRequested", &L::s_cakeRaceRequested, P)
         .staticField("s_delayedSoundTime", &L::s_delayedSoundTime, P)
@@ -1078,6 +1101,9 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::CompleteLevel>("CompleteLevel")
         .method<&L::get_ContraptionProto>("get_ContraptionProto")
         .method<&L::get_ContraptionRunning>("get_ContraptionRunning")
+        .method<&L::get_RequiresNeighbourSupport>("get_RequiresNeighbourSupport")
+        .method<&L::RequiresType36Part>("RequiresType36Part")
+        .method<&L::RequiresType42Part>("RequiresType42Part")
         .method<&L::get_CameraLimits>("get_CameraLimits")
         .method<&L::get_ConstructionPosition>("get_ConstructionPosition")
         .method<&L::get_PreviewTargetOffset>("get_PreviewTargetOffset")

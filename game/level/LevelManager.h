@@ -136,6 +136,30 @@ struct LevelManager : GameBehaviour
     float m_timerValue;
     // Whether the missing-mode error was logged already (it is logged once, not every frame).
     bool m_missingModeLogged;
+    // Every neighbour-supported part of the level needs a supporting neighbour.
+    bool m_requiresNeighbourSupport;
+    // The level's steps that the mode object calls by role, each counted (see the role members).
+    int32_t m_viewStepCount;
+    int32_t m_resultStepCount;
+    int32_t m_restartStepCount;
+    int32_t m_stopStepCount;
+    int32_t m_retryStepCount;
+    int32_t m_closingStepCount;
+    int32_t m_noticeCount;
+    rt::String* m_lastNotice;
+    int32_t m_gluedNoticeCount;
+    int32_t m_powerNoticeCount;
+    int32_t m_powerUpTakenCount;
+    // The reveal list (objects the player can step through), its index and flag, the object that
+    // shows the entry; the start marker and its flag; the last dialog opened by number.
+    rt::List<TorvoEngine::GameObject*>* m_revealList;
+    int32_t m_revealIndex;
+    bool m_revealFlag;
+    TorvoEngine::GameObject* m_revealObject;
+    TorvoEngine::GameObject* m_focusedObject;
+    TorvoEngine::GameObject* m_markerObject;
+    bool m_markerFlag;
+    int32_t m_openedDialog;
 
     static inline bool s_completionReported = false;
     static inline int32_t s_cakeRaceRequested = 0;
@@ -241,6 +265,47 @@ struct LevelManager : GameBehaviour
     bool get_AllowsPart36() { return !m_stockIntroLevel && GetPartCount(36) > 0; }
     bool get_AllowsPart42() { return !m_stockIntroLevel && GetPartCount(42) > 0; }
     bool HasPartType36() { return get_AllowsPart36(); }
+    bool RequiresType36Part() { return get_AllowsPart36(); }
+    bool RequiresType42Part() { return get_AllowsPart42(); }
+    bool get_RequiresNeighbourSupport() { return m_requiresNeighbourSupport; }
+    void set_RequiresNeighbourSupport(bool value) { m_requiresNeighbourSupport = value; }
+
+    // Steps of the level that the mode object calls by role. Each does the least its role says: the
+    // view steps and the result, restart, stop, retry and closing steps are counted for the screens
+    // that come with the level's result flow; a notice keeps its text; the result step records the
+    // completion on the completed flag.
+    void RunViewSteps() { ++m_viewStepCount; }
+    void RecordResult() { ++m_resultStepCount; }
+    void RunRestartStep() { ++m_restartStepCount; }
+    void RunStopStep() { ++m_stopStepCount; }
+    void RunRetryStep() { ++m_retryStepCount; }
+    void RunClosingStep() { ++m_closingStepCount; }
+    void SendNotice(rt::String* text)
+    {
+        ++m_noticeCount;
+        m_lastNotice = text;
+    }
+    // The vehicle being built had a glued part, or the running copy has power output, as a run starts.
+    void NoteGluedPart() { ++m_gluedNoticeCount; }
+    void NotePowerOutput() { ++m_powerNoticeCount; }
+    // A core power-up came off the vehicle being built as a run starts.
+    void NotePowerUpTaken() { ++m_powerUpTakenCount; }
+    // The camera's focus on an object of the level (the least of it: the object is remembered).
+    void FocusObject(TorvoEngine::GameObject* object) { m_focusedObject = object; }
+    void FocusMarker() { FocusObject(m_markerObject); }
+    // The entry of the reveal list at the index; nothing outside the list.
+    void FocusRevealEntry(int32_t index)
+    {
+        if (m_revealList != nullptr && index >= 0 && index < m_revealList->get_Count())
+            FocusObject(m_revealList->get_Item(index));
+    }
+    // The marker's object shows while its flag is set.
+    void RefreshMarker()
+    {
+        if (TorvoEngine::Object::op_Implicit(m_markerObject))
+            m_markerObject->SetActive(m_markerFlag);
+    }
+    void OpenDialog(int32_t id) { m_openedDialog = id; }
     bool HasPartType42() { return get_AllowsPart42(); }
 
     // Goals: forwarded to the mode object.

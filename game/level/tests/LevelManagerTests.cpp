@@ -18,6 +18,7 @@
 #include "game/core/ProgressKeys.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/ConfigData.h"
 #include "game/flow/FeatureAvailability.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
@@ -30,6 +31,7 @@
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/StoredCounter.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/GameData.h"
 #include "game/ui/LevelResult.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -134,6 +136,8 @@ void RegisterLevelBodies()
         [](float, Vector3*, Quaternion* out) {
             *out = Quaternion{0, 0, 0, 1};
         });
+    // The building screen switches its behaviour on and off.
+    Override<Id::Behaviour_set_enabled>([](Behaviour*, bool) {});
     // The running copy's root body.
     Override<Id::Rigidbody_set_isKinematic>([](Rigidbody*, int32_t) {});
     Override<Id::Rigidbody_set_useGravity>([](Rigidbody*, int32_t) {});
@@ -1363,5 +1367,283 @@ TEST_F(LevelTest, TheStoredCounterClampsEachAdditionAndNotifiesAfterIt)
             EXPECT_EQ(GameProgress::GetCounter(StoredCounter::kCounter), 205) << "no negative amounts";
         });
     StoredCounter::remove_Changed(handler);
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelTest, TheDefaultModeSizesTheGridFromItsCellList)
+{
+    DefaultLevelMode* mode = UseMode<DefaultLevelMode>();
+    struct Case
+    {
+        std::vector<int32_t> cells;
+        int32_t width, rows, first, last;
+    } cases[] = {
+        {{5, 5, 5}, 6, 3, -2, 3}, {{0, 3, 0, 0, 2}, 4, 5, -1, 2}, // the last non-zero entry has index 4
+        {{}, 1, 1, 0, 0},         {{0, 0}, 1, 1, 0, 0},           {{1}, 2, 1, 0, 1}, {{2, 7, 0}, 8, 2, -3, 4},
+    };
+    for (const Case& c : cases)
+    {
+        mode->m_gridMask->Clear();
+        for (int32_t cell : c.cells)
+            mode->m_gridMask->Add(cell);
+        mode->SetUpFirst();
+        EXPECT_EQ(m_level->get_GridWidth(), c.width) << c.cells.size();
+        EXPECT_EQ(m_level->get_GridRows(), c.rows) << c.cells.size();
+        EXPECT_EQ(m_level->get_GridMinColumn(), c.first) << c.cells.size();
+        EXPECT_EQ(m_level->get_GridMaxColumn(), c.last) << c.cells.size();
+    }
+}
+
+TEST_F(LevelTest, TheFifthReturnFromARunSetsTheDailyPromptAndTheNextBuildingFrameRequestsIt)
+{
+    DefaultLevelMode* mode = UseMode<DefaultLevelMode>();
+    Checked(
+        [&]
+        {
+            for (int32_t entry = 1; entry <= 5; ++entry)
+            {
+                m_level->set_GameState(entry % 2 == 0 ? LevelState::RunPaused : LevelState::Running);
+                m_level->SetGameState(LevelState::Building);
+                EXPECT_EQ(mode->m_promptB, entry == 5) << entry;
+            }
+            // Entries from elsewhere do not count.
+            m_level->set_GameState(LevelState::PreviewFlight);
+            m_level->SetGameState(LevelState::Building);
+            EXPECT_EQ(mode->m_transitionCount, 5);
+            EXPECT_EQ(m_level->m_viewStepCount, 6) << "the view steps run on every entry";
+            Frame();
+            EXPECT_EQ(m_level->get_GameState(), LevelState::OtherMode18);
+            EXPECT_FALSE(mode->m_promptB);
+            Frame();
+            EXPECT_EQ(m_level->get_GameState(), LevelState::OtherMode18) << "the prompt is consumed once";
+        });
+}
+
+TEST_F(LevelTest, TheModesCommandHookActsBeforeTheBaseTableByState)
+{
+    DefaultLevelMode* mode = UseMode<DefaultLevelMode>();
+    struct Case
+    {
+        int32_t state, command;
+        int32_t stops, retries, restarts, notices;
+    } cases[] = {
+        {LevelState::Running, LevelCommand::Pause, 1, 0, 0, 0},
+        {LevelState::Building, LevelCommand::Pause, 0, 0, 0, 1},
+        {LevelState::Completed, LevelCommand::Restart, 0, 1, 0, 0},
+        {LevelState::Running, LevelCommand::Restart, 0, 0, 0, 0},
+        {LevelState::Building, LevelCommand::NextLevel, 0, 0, 1, 0},
+        {LevelState::RunPaused, LevelCommand::ClosePause, 0, 0, 0, 1},
+        {LevelState::Building, 0, 0, 0, 0, 0},
+        {LevelState::Building, 45, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        m_level->m_stopStepCount = m_level->m_retryStepCount = m_level->m_restartStepCount = 0;
+        m_level->m_noticeCount = 0;
+        m_level->set_GameState(c.state);
+        EXPECT_FALSE(mode->OnCommand(c.command)) << "the base table always runs after the hook";
+        EXPECT_EQ(m_level->m_stopStepCount, c.stops) << c.state << "/" << c.command;
+        EXPECT_EQ(m_level->m_retryStepCount, c.retries) << c.state << "/" << c.command;
+        EXPECT_EQ(m_level->m_restartStepCount, c.restarts) << c.state << "/" << c.command;
+        EXPECT_EQ(m_level->m_noticeCount, c.notices) << c.state << "/" << c.command;
+    }
+    // Command 29 asks for building through the event, and the base table still sees the command.
+    m_level->set_GameState(LevelState::Completed);
+    EventManager::Send<UICommandEvent>(UICommandEvent{29});
+    EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+}
+
+TEST_F(LevelBuildTest, ARefundCountsTheHolderThenItsStackedPartOnEveryEntryOfTheType)
+{
+    Checked(
+        [&]
+        {
+            PartStockEntry* second = m_build->AddEntry(PartTemplate(5), 3);
+            auto* holder = PartTemplate(5);
+            auto* stacked = PartTemplate(10);
+            holder->m_linkedPart = stacked;
+            g_stock.clear();
+            m_build->RefundPart(holder);
+            EXPECT_EQ(m_frame->m_usedCount, -1) << "counts are not clamped";
+            EXPECT_EQ(second->m_usedCount, -1);
+            EXPECT_EQ(m_driver->m_usedCount, -1);
+            const std::vector<std::pair<int32_t, int32_t>> want = {{5, 3}, {5, 4}, {10, 2}};
+            std::vector<std::pair<int32_t, int32_t>> seen;
+            for (const PartStockChangedEvent& e : g_stock)
+                seen.push_back({e.partType, e.count});
+            EXPECT_EQ(seen, want) << "holder's entries first, then the stacked part's";
+            EXPECT_TRUE(Object::RtIsNull(holder->get_gameObject()));
+            EXPECT_TRUE(Object::RtIsNull(stacked->get_gameObject()));
+            m_build->RefundPart(nullptr);
+            EXPECT_EQ(g_stock.size(), want.size());
+        });
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelBuildTest, ChangingTheSlotSavesTheVehicleBeingBuiltWithEveryPart)
+{
+    auto* session = gametest::Create<GameSession>();
+    Singleton<GameSession>::s_instance = session;
+    m_level->m_stockIntroLevel = true;
+    Checked(
+        [&]
+        {
+            m_level->set_GameState(LevelState::Building);
+            ASSERT_TRUE(m_build->DropEntryAt(m_driver, 0, 0));
+            ASSERT_TRUE(m_build->DropEntryAt(m_frame, 1, 0));
+            rt::String* layout = m_mode->GetLayoutKey();
+            m_mode->LoadSlot(1);
+            ContraptionDataset* saved = Contraption::LoadLayoutFile(layout);
+            ASSERT_EQ(saved->get_Units()->get_Count(), 2) << "the slot left keeps its vehicle";
+            EXPECT_EQ(saved->get_Units()->get_Item(0)->partType, 10);
+            EXPECT_EQ(saved->get_Units()->get_Item(1)->x, 1);
+            EXPECT_TRUE(m_mode->HasSavedLayout(0));
+        });
+    Singleton<GameSession>::s_instance = nullptr;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelTest, TheDailyKeysGoOnceTheirWindowHasPassed)
+{
+    struct Case
+    {
+        int32_t written, now;
+        const char* window; // the configuration's value, none when null
+        bool kept;
+    } cases[] = {
+        {1000, 1000 + 86400, nullptr, true}, {1000, 1000 + 86401, nullptr, false},
+        {1000, 1100, "50", false},           {1000, 1040, "50", true},
+        {0, 1000000, nullptr, true}, // never written: nothing to reset
+    };
+    Checked(
+        [&]
+        {
+            for (const Case& c : cases)
+            {
+                GameConfiguration::s_sections = nullptr;
+                if (c.window != nullptr)
+                {
+                    auto* section = rt::NewObject<ConfigData>(rt::StringNew("config"), nullptr);
+                    section->Add(rt::StringNew(DefaultLevelMode::kDailyWindowConfigKey),
+                                 rt::StringNew(c.window));
+                    GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
+                    GameConfiguration::s_sections->Add(rt::StringNew("config"), section);
+                }
+                GameProgress::SetInt(DefaultLevelMode::GetDailyKeyA(), c.written, 1);
+                GameProgress::SetInt(DefaultLevelMode::GetDailyKeyB(), 3, 1);
+                DefaultLevelMode::s_serverTime = c.now;
+                DefaultLevelMode::ResetDailyCounters();
+                EXPECT_EQ(GameProgress::GetInt(DefaultLevelMode::GetDailyKeyB(), 0, 1, nullptr),
+                          c.kept ? 3 : 0)
+                    << c.written << " at " << c.now;
+            }
+        });
+    GameConfiguration::s_sections = nullptr;
+    DefaultLevelMode::s_serverTime = 0;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+// A part whose button press is counted.
+struct PressCountingPart : BasePart
+{
+    int32_t m_presses;
+    bool CanBeActivatedOverride() { return true; }
+    int32_t GetFacingDirectionOverride() { return m_rotation; }
+    void OnPressOverride() { ++m_presses; }
+};
+
+TEST_F(LevelTest, AnActivationCodeReachesTheRunningVehicleAndPressesOnlyWhileRunning)
+{
+    static bool registered = false;
+    if (!registered)
+    {
+        registered = true;
+        constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+        rt::ClassBuilder<PressCountingPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                      "PressCountingPart")
+            .field("m_presses", &PressCountingPart::m_presses)
+            .method<&PressCountingPart::CanBeActivatedOverride>("CanBeActivated", V)
+            .method<&PressCountingPart::GetFacingDirectionOverride>("GetFacingDirection", V)
+            .method<&PressCountingPart::OnPressOverride>("OnPress", V);
+    }
+    LevelGameMode* mode = UseMode<RecordingMode>();
+    auto* running = gametest::Create<Contraption>();
+    auto* up = gametest::Create<PressCountingPart>();
+    auto* down = gametest::Create<PressCountingPart>();
+    up->m_partType = down->m_partType = 20;
+    up->m_rotation = 1;
+    down->m_rotation = 3;
+    running->AddPart(up);
+    running->AddPart(down);
+    mode->set_ContraptionRunning(running);
+    GameBehaviour::s_levelController = m_level;
+    m_level->OnEnable();
+    Checked(
+        [&]
+        {
+            m_level->set_GameState(LevelState::Running);
+            EventManager::Send<ObjectCodeEvent>(ObjectCodeEvent{20, 1});
+            EXPECT_EQ(up->m_presses, 1);
+            EXPECT_EQ(down->m_presses, 0) << "another direction is another group";
+            m_level->set_GameState(LevelState::RunPaused);
+            EventManager::Send<ObjectCodeEvent>(ObjectCodeEvent{20, 1});
+            EXPECT_EQ(up->m_presses, 1) << "parts act only while the level runs";
+        });
+    m_level->OnDisable();
+    GameBehaviour::s_levelController = nullptr;
+}
+} // namespace level_tests
+
+namespace level_tests
+{
+TEST_F(LevelTest, TheRevealCommandsStepThroughTheListAndTheMarkerIsFocused)
+{
+    DefaultLevelMode* mode = UseMode<DefaultLevelMode>();
+    Checked(
+        [&]
+        {
+            // No entries: the index stays, the replay state still comes, nothing is focused.
+            m_level->set_GameState(LevelState::Building);
+            mode->OnCommand(38);
+            EXPECT_EQ(m_level->m_revealIndex, 0);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::LayoutIntroReplay);
+            EXPECT_EQ(m_level->m_focusedObject, nullptr);
+
+            GameObject* entries[] = {gametest::Create<ResettableObject>()->get_gameObject(),
+                                     gametest::Create<ResettableObject>()->get_gameObject()};
+            for (GameObject* e : entries)
+                m_level->m_revealList->Add(e);
+            m_level->m_revealObject = gametest::Create<ResettableObject>()->get_gameObject();
+            mode->OnCommand(39);
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            EXPECT_TRUE(m_level->m_revealFlag);
+            const int32_t wantIndex[] = {1, 0, 1};
+            for (int32_t step : wantIndex)
+            {
+                mode->OnCommand(38);
+                EXPECT_EQ(m_level->m_revealIndex, step);
+                EXPECT_EQ(m_level->m_focusedObject, entries[step]) << "the replay focuses the entry";
+                EXPECT_TRUE(m_level->m_revealObject->get_activeSelf());
+            }
+
+            // The marker: its flag follows its object, and the layout intro focuses it.
+            mode->RefreshStartMarker();
+            EXPECT_FALSE(m_level->m_markerFlag);
+            m_level->m_markerObject = gametest::Create<ResettableObject>()->get_gameObject();
+            m_level->m_markerObject->SetActive(false);
+            mode->RefreshStartMarker();
+            EXPECT_TRUE(m_level->m_markerFlag);
+            EXPECT_TRUE(m_level->m_markerObject->get_activeSelf());
+            m_level->SetGameState(LevelState::LayoutIntro);
+            EXPECT_EQ(m_level->m_focusedObject, m_level->m_markerObject);
+        });
 }
 } // namespace level_tests

@@ -163,6 +163,14 @@ BasePart* Contraption::PlacePart(int32_t x, int32_t y, BasePart* part, bool auto
     m_parts->Add(part);
     // Every placement changes what the validity check sees.
     m_validityDirty = true;
+    // A part placed while a power-up is on gets it too.
+    if (part->m_partType == vehicle::kTypeDriver && m_coreComponentEnabled &&
+        !Live(part->GetComponent<CorePowerUp>()))
+        part->get_gameObject()->AddComponent<CorePowerUp>();
+    if (part->ProvidesPower() && m_powerFactor > 1.0f)
+        AttachBoostEffect(part->get_gameObject());
+    if (part->m_partType == vehicle::kTypeDriver && m_coreAttachmentEnabled)
+        UpdateCoreAttachment();
 
     BasePart* result = nullptr;
     BasePart* occupant = part;
@@ -833,6 +841,18 @@ void Contraption::SaveLayout(rt::String* flagKey, rt::String* fileKey)
     GameProgress::SetInt(flagKey, 1, 1);
     GameDataFiles::SaveLayout(fileKey, m_dataset);
     GameProgress::Save();
+}
+
+void Contraption::RecordLayout()
+{
+    m_dataset = rt::NewObject<ContraptionDataset>();
+    for (int32_t i = 0; i < m_parts->get_Count(); ++i)
+    {
+        BasePart* p = m_parts->get_Item(i);
+        if (Live(p))
+            m_dataset->AddUnit(p->m_coordX, p->m_coordY, p->m_partType, p->m_customPartIndex, p->m_rotation,
+                               p->m_flipped);
+    }
 }
 
 ContraptionDataset* Contraption::LoadLayoutFile(rt::String* fileKey)

@@ -179,16 +179,81 @@ struct Contraption : GameBehaviour
     bool HasGlueKind2() { return HasGlueKind(2); }
     bool HasGlueKind3() { return HasGlueKind(3); }
     bool HasGlueKind(int32_t kind);
+    void set_GlueEffect(GlueEffect* effect) { m_glueEffect = effect; }
+    bool get_GlueEnabled() { return m_glueEnabled; }
+    // Whether some frame part carries the glue visual (false while the glue is off).
+    bool HasGluedPart();
     // The other three power-ups as the building screen switches them.
     bool get_CoreComponentEnabled() { return m_coreComponentEnabled; }
-    void SetCoreComponentEnabled(bool on) { m_coreComponentEnabled = on; }
+    // Adds the core behaviour to every driver part (on) or removes it (off).
+    void SetCoreComponentEnabled(bool on);
     bool get_BoostEnabled() { return m_boostEnabled; }
-    void SetBoostEnabled(bool on) { m_boostEnabled = on; }
+    void SetBoostEnabled(bool on);
+    // The boost factor on the vehicle and the boost visual on every engine part.
+    void ApplyBoost();
+    // Factor 1.0 and the boost visuals gone, whatever the factor was.
+    void RemoveBoost();
     bool get_CoreAttachmentEnabled() { return m_coreAttachmentEnabled; }
-    void SetCoreAttachmentEnabled(bool on) { m_coreAttachmentEnabled = on; }
+    void SetCoreAttachmentEnabled(bool on);
+    // The one attachment instance on the first driver part while the flag is set, gone otherwise.
+    void UpdateCoreAttachment();
+    // The game data's boost visual prefab (its name marks a part that already carries it), the core
+    // attachment's resource path and the child of the driver part that holds it.
+    static inline TorvoEngine::GameObject* s_boostEffectPrefab = nullptr;
+    static constexpr const char* kCoreAttachmentPath = "CoreAttachment";
+    static constexpr const char* kCoreAttachmentChild = "Face";
+    static constexpr const char* kGlueAchievement = "achievement_glue";
+    static constexpr const char* kBoostAchievement = "achievement_boost";
+
+    // --- freezing, cloning and hierarchy activation ---
+    // Every active body kinematic with its velocity stored; the vehicle stops running.
+    void Freeze();
+    // Every body non-kinematic again with its stored velocity; a body without a stored velocity keeps
+    // its own. The vehicle runs again.
+    void Unfreeze();
+    // A copy of the vehicle's game object with the same active flags in its whole hierarchy.
+    Contraption* Clone();
+    static void CopyActiveStates(TorvoEngine::GameObject* source, TorvoEngine::GameObject* target);
+    void SetHierarchyActive(bool active);
+    // Switching on runs from the root down, switching off from the leaves up.
+    static void SetTreeActive(TorvoEngine::Transform* root, bool active);
+    // The boost visual under the target, once.
+    static void AttachBoostEffect(TorvoEngine::GameObject* target);
+
+    // --- activation groups and power switching ---
+    int32_t CountActivationGroups();
+    bool IsAnyPoweredPartActive();
+    bool ArePoweredPartsActive();
+    bool IsGroupActive(int32_t partType, int32_t direction);
+    bool IsKeyedGroupActive(int32_t partType, int32_t groupKey, int32_t direction);
+    // The button of a group: types 1 and 9 press the part farthest from the driver's component,
+    // type 16 toggles every power part, otherwise the group's toggling parts move together and its
+    // one-shot parts are pressed every time.
+    void ActivateGroup(int32_t partType, int32_t direction);
+    void ActivateFarthestOfType(int32_t partType);
+    // Presses every live part that the predicate accepts, walking a copy of the part list.
+    template <class Pred> void ActivateMatching(Pred predicate);
+    void ToggleAllPowerParts();
+    int32_t ToggleComponentPowerParts(int32_t component);
+    void RefreshGroupState(int32_t component);
+    void SetEnginesPowered(int32_t component, bool on);
+    bool ComponentHasActivePowerPart(int32_t component);
+    void SwitchOffAll();
+
+    // --- per-frame update and validity ---
+    // The running vehicle's frame: one component step, the still timer, touches turned into presses.
+    void Update();
+    // Presses the first suitable part within reach of the world point; true when one was pressed.
+    bool PressPartAt(TorvoEngine::Vector3 point);
+    // Whether the vehicle being built may run; cached until a cell changes.
+    bool CheckValidity();
+    static constexpr float kStillSpeed = 0.2f;
 
     // --- layout ---
     void SaveLayout(rt::String* flagKey, rt::String* fileKey);
+    // A new dataset with one unit per part of the part list (its cell, type, variant, rotation and
+    // flip), for a vehicle being built, which is never assembled.
+    void RecordLayout();
     // The layout file of a key: the dataset's XML in UTF-8 under the layout cipher, in the layout
     // folder of the persistent data path; a missing file reads as an empty dataset.
     static ContraptionDataset* LoadLayoutFile(rt::String* fileKey);

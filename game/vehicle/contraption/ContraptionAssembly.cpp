@@ -154,6 +154,8 @@ void Contraption::AssembleForRun()
     for (int32_t i = 0; found != nullptr && i < found->Length(); ++i)
         m_parts->Add((*found)[i]);
     m_ropes->Clear();
+    // The dataset records this assembly only: one unit per part however often the vehicle assembles.
+    m_dataset = rt::NewObject<ContraptionDataset>();
     m_totalPowerNeed = 0.0f;
     m_runningActionCount = 0;
     if (m_boostEnabled)

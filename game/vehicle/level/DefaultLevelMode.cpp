@@ -1,12 +1,17 @@
 #include "game/vehicle/level/DefaultLevelMode.h"
 
+#include "engine/scripting/api/core/Logging.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
+#include "game/ui/AchievementManager.h"
+#include "game/ui/GameConfiguration.h"
 #include "game/ui/InGameMenu.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -14,53 +19,250 @@
 
 namespace TE = TorvoEngine;
 
+namespace
+{
+bool ModeLive(TE::Object* o)
+{
+    return TE::Object::op_Implicit(o);
+}
+
+rt::String* Text(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+rt::String* ModeIdentifier()
+{
+    return GameSession::IsInstantiated() ? GameSession::get_Instance()->GetModeIdentifier() : Text("");
+}
+
+rt::String* DailyKey(const char* word)
+{
+    rt::String* mode =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetModeIdentifier() : nullptr;
+    std::string key = std::string("daily_") + word + "_";
+    if (mode != nullptr)
+        key += rt::StringToUtf8(mode);
+    return rt::StringNew(key.c_str());
+}
+
+bool HasPowerOutput(Contraption* vehicle)
+{
+    rt::List<BasePart*>* parts = vehicle->get_Parts();
+    for (int32_t i = 0; i < parts->get_Count(); ++i)
+        if (ModeLive(parts->get_Item(i)) && parts->get_Item(i)->ProvidesPower())
+            return true;
+    return false;
+}
+
+void AddToCounter(int32_t which)
+{
+    GameProgress::SetCounter(which, GameProgress::GetCounter(which) + 1);
+}
+} // namespace
+
+// --- set-up ---------------------------------------------------------------------------------------------
+
+void DefaultLevelMode::ComputeGridSize(rt::List<int32_t>* cells, int32_t* width, int32_t* height)
+{
+    int32_t w = 1, h = 1;
+    for (int32_t i = 0; cells != nullptr && i < cells->get_Count(); ++i)
+    {
+        const int32_t c = cells->get_Item(i);
+        if (c == 0)
+            continue;
+        if (c >= w)
+            w = c + 1;
+        h = i + 1;
+    }
+    *width = w;
+    *height = h;
+}
+
+void DefaultLevelMode::SetUpFirstOverride()
+{
+    LevelManager* level = TE::Deref(m_levelManager);
+    int32_t w = 1, h = 1;
+    ComputeGridSize(m_gridMask, &w, &h);
+    const TE::Vector3 start = ConstructionPoint();
+    level->SetUpGrid(w, h, FirstColumnOf(w), LastColumnOf(w), start.x, start.y, start.z);
+    if (BuildModeController* build = level->get_BuildModeController(); ModeLive(build))
+        for (int32_t i = 0; i < build->m_entries->get_Count(); ++i)
+        {
+            PartStockEntry* entry = build->m_entries->get_Item(i);
+            EventManager::Send<PartStockChangedEvent>(
+                PartStockChangedEvent{entry->get_PartType(), entry->get_Remaining()});
+        }
+}
+
+rt::String* DefaultLevelMode::GetDailyKeyA()
+{
+    return DailyKey("prompt");
+}
+
+rt::String* DefaultLevelMode::GetDailyKeyB()
+{
+    return DailyKey("count");
+}
+
+int32_t DefaultLevelMode::DailyWindow()
+{
+    rt::String* section = Text("config");
+    rt::String* key = Text(kDailyWindowConfigKey);
+    if (GameConfiguration::s_sections != nullptr && GameConfiguration::HasValue(section, key))
+        return GameConfiguration::GetValue<int32_t>(section, key);
+    return kDailyWindowSeconds;
+}
+
+void DefaultLevelMode::ResetDailyCounters()
+{
+    const int32_t d = GameProgress::GetInt(GetDailyKeyA(), 0, 1, nullptr);
+    if (d > 0 && s_serverTime - d > DailyWindow())
+    {
+        GameProgress::DeleteKey(GetDailyKeyA(), 1);
+        GameProgress::DeleteKey(GetDailyKeyB(), 1);
+    }
+}
+
+void DefaultLevelMode::RefreshStartMarker()
+{
+    LevelManager* level = TE::Deref(m_levelManager);
+    level->m_markerFlag = ModeLive(level->m_markerObject);
+    level->RefreshMarker();
+}
+
+// --- the run ----------------------------------------------------------------------------------------
+
 void DefaultLevelMode::StartRunningCopy()
 {
     DestroyRunningContraption();
     Contraption* proto = m_contraptionProto;
-    if (!TE::Object::op_Implicit(proto))
+    if (!ModeLive(proto))
         return;
-    auto* copy =
-        rt::Cast<TE::GameObject>(TE::Object::Instantiate(static_cast<TE::Object*>(proto->get_gameObject())));
-    Contraption* running = TE::Object::op_Implicit(copy) ? copy->GetComponent<Contraption>() : nullptr;
-    proto->get_gameObject()->SetActive(false);
-    if (!TE::Object::op_Implicit(running))
+    LevelManager* level = TE::Deref(m_levelManager);
+    Contraption* running = proto->Clone();
+    proto->SetHierarchyActive(false);
+    if (!ModeLive(running))
         return;
-    copy->SetActive(true);
     m_contraptionRunning = running;
+    // The vehicle being built gives up its glue and core power-ups; the copy keeps them for the run.
+    if (proto->HasGlueKind2())
+    {
+        if (proto->HasGluedPart())
+            level->NoteGluedPart();
+        else
+            AddToCounter(1);
+    }
+    proto->RemoveGlue();
+    if (proto->get_CoreComponentEnabled())
+        level->NotePowerUpTaken();
+    proto->SetCoreComponentEnabled(false);
+    if (proto->get_CoreAttachmentEnabled())
+        level->NotePowerUpTaken();
+    proto->SetCoreAttachmentEnabled(false);
+    running->get_gameObject()->SetActive(true);
     running->AssembleForRun();
+    if (running->get_BoostEnabled())
+    {
+        if (HasPowerOutput(running))
+            level->NotePowerOutput();
+        else
+        {
+            running->SetBoostEnabled(false);
+            AddToCounter(3);
+        }
+        proto->SetBoostEnabled(false);
+    }
+    if (GameSession::IsInstantiated())
+        running->SaveLayout(GetCurrentSlotKey(), GetLayoutKey());
 }
 
 void DefaultLevelMode::ShowProto()
 {
     DestroyRunningContraption();
-    if (TE::Object::op_Implicit(m_contraptionProto))
-        m_contraptionProto->get_gameObject()->SetActive(true);
+    if (!ModeLive(m_contraptionProto))
+        return;
+    m_contraptionProto->SetHierarchyActive(true);
+    if (auto* body = rt::As<TE::Rigidbody>(m_contraptionProto->GetCachedComponent()); ModeLive(body))
+        body->set_isKinematic(true);
 }
 
-int32_t DefaultLevelMode::ResolveStateOverride(int32_t current, int32_t requested)
+void DefaultLevelMode::EnterBuilding(int32_t previous)
 {
     LevelManager* level = TE::Deref(m_levelManager);
+    if (GameTime::get_IsPaused())
+        GameTime::SetPaused(false);
+    level->ResetLevelObjects();
+    if (previous == LevelState::Running || previous == LevelState::RunPaused)
+    {
+        ++m_transitionCount;
+        if (m_transitionCount == kFirstPromptEntry && !level->m_stockIntroLevel &&
+            GameProgress::GetInt(Text(kFirstPromptCountKey), 0, 1, nullptr) <= 2 &&
+            GameProgress::GetInt(Text(kFirstPromptDoneKey), 0, 1, nullptr) == 0 &&
+            GameProgress::GetInt(GetDailyKeyA(), 0, 1, nullptr) == 0)
+        {
+            m_promptA = true;
+            GameProgress::SetInt(Text(kFirstPromptCountKey),
+                                 GameProgress::GetInt(Text(kFirstPromptCountKey), 0, 1, nullptr) + 1, 1);
+            GameProgress::SetInt(GetDailyKeyA(), 1, 1);
+        }
+        const int32_t shown = GameProgress::GetInt(Text(kDailyPromptCountKey), 0, 1, nullptr);
+        if (m_transitionCount % kDailyPromptEvery == 0 && !level->m_stockIntroLevel &&
+            shown < kDailyPromptLimit)
+        {
+            if (GameProgress::GetInt(GetDailyKeyA(), 0, 1, nullptr) == 0)
+                GameProgress::SetInt(GetDailyKeyA(), s_serverTime, 1);
+            GameProgress::SetInt(Text(kDailyPromptCountKey), shown + 1, 1);
+            m_promptB = true;
+        }
+    }
+    level->RunViewSteps();
+    ShowProto();
+    if (BuildModeController* build = level->get_BuildModeController(); ModeLive(build))
+        build->SetScreenActive(true, true);
+}
+
+int32_t DefaultLevelMode::OnStateRequested(int32_t previous, int32_t requested)
+{
+    if (requested < 1 || requested > 21)
+        return requested;
+    LevelManager* level = TE::Deref(m_levelManager);
+    BuildModeController* build = level->get_BuildModeController();
+    auto screen = [&](bool active, bool keepPanel)
+    {
+        if (ModeLive(build))
+            build->SetScreenActive(active, keepPanel);
+    };
+    auto hideProto = [&]
+    {
+        if (ModeLive(m_contraptionProto))
+            m_contraptionProto->SetHierarchyActive(false);
+    };
     switch (requested)
     {
     case LevelState::Building:
-        GameTime::SetPaused(false);
-        level->ResetLevelObjects();
-        ShowProto();
+        EnterBuilding(previous);
         return requested;
     case LevelState::PreviewStart:
         level->m_previewSpeed = 1.0f;
         level->m_previewWaitTimer = 0.0f;
+        hideProto();
+        screen(false, true);
         return requested;
     case LevelState::PreviewFlight:
         level->m_previewWaitTimer = 0.0f;
         level->ResetLevelObjects();
+        hideProto();
+        screen(false, true);
+        level->RunViewSteps();
         return requested;
     case LevelState::BuildOverlay:
+        level->m_overlayFlag = false;
+        screen(false, true);
+        return requested;
     case LevelState::RunOverlay:
         level->m_overlayFlag = false;
-        if (requested == LevelState::RunOverlay)
-            GameTime::SetPaused(true);
+        GameTime::SetPaused(true);
         return requested;
     case LevelState::Running:
     {
@@ -68,27 +270,28 @@ int32_t DefaultLevelMode::ResolveStateOverride(int32_t current, int32_t requeste
         level->set_TimerValue(0.0f);
         level->set_RunTimerStarted(false);
         level->get_AchievedGoals()->Clear();
+        level->m_overlayFlag = false;
+        screen(false, false);
         StartRunningCopy();
-        BasePart* key = TE::Object::op_Implicit(m_contraptionRunning)
-                            ? m_contraptionRunning->FindPartOfType10()
-                            : nullptr;
-        level->set_RunStartPoint(TE::Object::op_Implicit(key) ? key->get_transform()->get_position()
-                                                              : TE::Vector3{0, 0, 0});
+        BasePart* key = ModeLive(m_contraptionRunning) ? m_contraptionRunning->FindPartOfType10() : nullptr;
+        level->set_RunStartPoint(ModeLive(key) ? key->get_transform()->get_position() : TE::Vector3{0, 0, 0});
         return requested;
     }
     case LevelState::Resume:
         GameTime::SetPaused(false);
-        if (current == LevelState::Building || current == LevelState::BuildPaused)
+        if (previous == LevelState::Building || previous == LevelState::BuildPaused)
             return LevelState::Building;
-        if (current == LevelState::OtherMode20)
+        if (previous == LevelState::OtherMode20)
             return LevelState::OtherMode20;
-        if (current == LevelState::OtherMode21 && !level->get_Completed())
+        if (previous == LevelState::OtherMode21 && !level->get_Completed())
             return LevelState::Running;
         return level->get_Completed() ? LevelState::Completed : LevelState::Running;
     case LevelState::Completed:
-        if (InGameMenu* menu = level->get_InGameMenu();
-            TE::Object::op_Implicit(menu) && TE::Object::op_Implicit(menu->m_toggleObject))
+        if (InGameMenu* menu = level->get_InGameMenu(); ModeLive(menu) && ModeLive(menu->m_toggleObject))
             menu->m_toggleObject->SetActive(false);
+        if (ModeLive(m_contraptionRunning))
+            m_contraptionRunning->SwitchOffAll();
+        level->RecordResult();
         level->PlayCompletionSounds();
         return requested;
     case LevelState::RunPaused:
@@ -101,16 +304,119 @@ int32_t DefaultLevelMode::ResolveStateOverride(int32_t current, int32_t requeste
         GameTime::SetPaused(false);
         rt::List<rt::Object*>* intro = level->get_DemoEntries();
         intro->Clear();
-        if (BuildModeController* build = level->get_BuildModeController(); TE::Object::op_Implicit(build))
+        if (ModeLive(build))
             for (int32_t i = 0; i < build->get_ExtraEntries()->get_Count(); ++i)
                 intro->Add(build->get_ExtraEntries()->get_Item(i));
         level->set_DemoIndex(-1);
         level->set_DemoTimer(0.0f);
         return requested;
     }
+    case LevelState::LayoutIntro:
+        level->FocusMarker();
+        return requested;
+    case LevelState::LayoutIntroReplay:
+        level->FocusRevealEntry(level->m_revealIndex);
+        if (GameSession::IsInstantiated() && Singleton<AchievementManager>::IsInstantiated())
+            Singleton<AchievementManager>::get_Instance()->ReportProgress(Text(kRevealAchievement), 100.0f);
+        return requested;
     default:
         return requested;
     }
+}
+
+bool DefaultLevelMode::OnCommand(int32_t command)
+{
+    if (command < 1 || command > 44)
+        return false;
+    LevelManager* level = TE::Deref(m_levelManager);
+    const int32_t state = level->get_GameState();
+    const bool paused = state == LevelState::RunPaused || state == LevelState::BuildPaused;
+    switch (command)
+    {
+    case 1:
+        if (paused)
+            level->SendNotice(Text(state == LevelState::RunPaused ? kFinishNoticeA : kFinishNoticeB));
+        break;
+    case 3:
+        if (state == LevelState::RunPaused)
+            level->SendNotice(Text(kFinishNoticeA));
+        else if (state == LevelState::BuildPaused)
+        {
+            level->SendNotice(Text(kFinishNoticeB));
+            if (Contraption* running = m_contraptionRunning; ModeLive(running))
+            {
+                if (running->get_GlueEnabled())
+                    AddToCounter(1);
+                if (running->get_CoreComponentEnabled())
+                    AddToCounter(2);
+                if (running->get_BoostEnabled())
+                    AddToCounter(3);
+                if (running->get_CoreAttachmentEnabled())
+                    AddToCounter(4);
+            }
+        }
+        else if (state == LevelState::Completed)
+            level->RecordResult();
+        if (state == LevelState::Completed || level->m_stockIntroLevel)
+            level->RunClosingStep();
+        break;
+    case 4:
+        level->RunRestartStep();
+        break;
+    case 8:
+        if (state == LevelState::Building)
+            level->SendNotice(ModeIdentifier());
+        else if (state == LevelState::Running)
+            level->RunStopStep();
+        break;
+    case 10:
+        if (state == LevelState::Completed)
+            level->RunRetryStep();
+        break;
+    case 14:
+        if (paused)
+            level->SendNotice(Text(state == LevelState::RunPaused ? kLeaveNotice : kBuildNotice));
+        break;
+    case 29:
+    case 30:
+        level->SetGameState(LevelState::Building);
+        break;
+    case 38:
+    {
+        rt::List<TE::GameObject*>* reveal = level->m_revealList;
+        const int32_t count = reveal != nullptr ? reveal->get_Count() : 0;
+        if (count > 0)
+            level->m_revealIndex = level->m_revealIndex + 1 >= count ? 0 : level->m_revealIndex + 1;
+        level->SetGameState(LevelState::LayoutIntroReplay);
+        if (ModeLive(level->m_revealObject))
+            level->m_revealObject->SetActive(level->m_revealFlag);
+        break;
+    }
+    case 39:
+        level->SetGameState(LevelState::Building);
+        if (level->m_revealList != nullptr && level->m_revealList->get_Count() > 0)
+            level->m_revealFlag = true;
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void DefaultLevelMode::UpdateOverride()
+{
+    LevelManager* level = TE::Deref(m_levelManager);
+    if (m_promptA && level->get_GameState() == LevelState::Building)
+    {
+        m_promptA = false;
+        EventManager::Send<HintEvent>(HintEvent{26, true});
+    }
+    if (m_promptB && level->get_GameState() == LevelState::Building)
+    {
+        m_promptB = false;
+        level->SetGameState(LevelState::OtherMode18);
+    }
+    UpdateBody();
 }
 
 int32_t DefaultLevelMode::GetPartCountOverride(int32_t partType)
@@ -136,10 +442,24 @@ void DefaultLevelMode::RegisterClass(rt::Image* image)
 {
     using D = DefaultLevelMode;
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    constexpr uint32_t S = rt::MethodAttr::Public | rt::MethodAttr::Static;
+    constexpr uint32_t P = rt::FieldAttr::Public;
     rt::ClassBuilder<D, LevelGameMode>(image, game::kGameNamespace, "DefaultLevelMode", rt::TypeAttr::Public)
+        .field("m_transitionCount", &D::m_transitionCount, P)
+        .field("m_promptA", &D::m_promptA, P)
+        .field("m_promptB", &D::m_promptB, P)
+        .field("m_pendingEventA", &D::m_pendingEventA, P)
+        .field("m_pendingEventB", &D::m_pendingEventB, P)
         .constructor<&D::Ctor>()
-        .method<&D::ResolveStateOverride>("ResolveState", V)
+        .method<&D::OnStateRequested>("ResolveState", V)
+        .method<&D::OnCommand>("PreHandleCommand", V)
+        .method<&D::UpdateOverride>("Update", V)
+        .method<&D::SetUpFirstOverride>("SetUpFirst", V)
         .method<&D::GetPartCountOverride>("GetPartCount", V)
+        .method<&D::GetDailyKeyA>("GetDailyKeyA", S)
+        .method<&D::GetDailyKeyB>("GetDailyKeyB", S)
+        .method<&D::ResetDailyCounters>("ResetDailyCounters", S)
+        .method<&D::RefreshStartMarker>("RefreshStartMarker")
         .method<&D::StartRunningCopy>("StartRunningCopy")
         .method<&D::ShowProto>("ShowProto");
 }

@@ -10,6 +10,8 @@
 #include "engine/scripting/api/math/Quaternion.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameConstants.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -283,6 +285,28 @@ void BasePart::CreateRigidbodyBody()
     }
 }
 
+bool BasePart::PressesAllowed()
+{
+    auto* level = rt::As<LevelManager>(GameBehaviour::get_LevelController());
+    return !Object::op_Implicit(level) || level->get_GameState() == LevelState::Running;
+}
+
+void BasePart::PressFromButton()
+{
+    if (!PressesAllowed())
+        return;
+    OnPress();
+    HandlePress(false, Vector3{0, 0, 0});
+}
+
+void BasePart::PressAt(Vector3 point)
+{
+    if (!PressesAllowed())
+        return;
+    OnPress();
+    HandlePress(true, point);
+}
+
 void BasePart::RegisterClass(rt::Image* image)
 {
     using B = BasePart;
@@ -365,6 +389,10 @@ void BasePart::RegisterClass(rt::Image* image)
         .method<&B::OnFlipChangedBody>("OnFlipChanged", V)
         .method<&B::OnLevelStartedBody>("OnLevelStarted", V)
         .method<&B::BreakBody>("Break", V)
+        .method<&B::OnPressBody>("OnPress", V)
+        .method<&B::HandlePressBody>("HandlePress", V)
+        .method<&B::PressFromButton>("PressFromButton")
+        .method<&B::PressAt>("PressAt")
         .method<&B::InitializeComponent>("InitializeComponent")
         .method<&B::IsWithinReach>("IsWithinReach")
         .method<&B::get_Contraption>("get_Contraption")

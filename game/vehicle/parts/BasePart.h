@@ -158,11 +158,23 @@ struct BasePart : GameBehaviour
     void OnFlipChangedBody() {}
     void OnLevelStarted() { rt::Virtual<&BasePart::OnLevelStartedBody>(this); }
     void OnLevelStartedBody() {}
+    // The part's action when the player presses it (a button or a touch on the part).
+    void OnPress() { rt::Virtual<&BasePart::OnPressBody>(this); }
+    void OnPressBody() {}
+    void HandlePress(bool atPoint, TorvoEngine::Vector3 point)
+    {
+        rt::Virtual<&BasePart::HandlePressBody>(this, atPoint, point);
+    }
+    void HandlePressBody(bool, TorvoEngine::Vector3) {}
 
     // --- plain members ---
     // The part's own working search that is about to lose its partner.
     void BeforeRemoved() {}
     bool IsAvailable() { return m_availableA && m_availableB; }
+    // Presses act only while no level runs the game or the level's state is running (6).
+    static bool PressesAllowed();
+    void PressFromButton();
+    void PressAt(TorvoEngine::Vector3 point);
     bool get_AllowJointPreprocessing() { return m_allowJointPreprocessing; }
     Contraption* get_Contraption() { return m_contraption; }
     void set_Contraption(Contraption* value) { m_contraption = value; }

@@ -1,6 +1,7 @@
 #include "game/vehicle/parts/PartStubs.h"
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/GameConstants.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -93,6 +94,28 @@ void GlueEffect::RemoveFrom(Contraption* vehicle)
     }
 }
 
+bool GlueEffect::AnyPartGlued(Contraption* vehicle)
+{
+    rt::List<BasePart*>* parts = vehicle->get_Parts();
+    for (int32_t i = 0; i < parts->get_Count(); ++i)
+    {
+        BasePart* part = parts->get_Item(i);
+        if (BasePart::IsLive(part) && (part->m_partType == 5 || part->m_partType == 18) &&
+            BasePart::IsLive(part->GetComponent<GlueVisual>()))
+            return true;
+    }
+    return false;
+}
+
+void FaceRendererSwitch::SetRenderersVisible(bool visible)
+{
+    if (!Object::op_Implicit(m_target))
+        return;
+    rt::Array<Renderer*>* renderers = m_target->GetComponentsInChildren<Renderer>(true);
+    for (int32_t i = 0; renderers != nullptr && i < renderers->Length(); ++i)
+        (*renderers)[i]->set_enabled(visible);
+}
+
 void RegisterPartStubClasses(rt::Image* image)
 {
     constexpr uint32_t P = rt::FieldAttr::Public;
@@ -124,4 +147,12 @@ void RegisterPartStubClasses(rt::Image* image)
         .method<&GlueEffect::get_Kind>("get_Kind")
         .method<&GlueEffect::Apply>("Apply")
         .method<&GlueEffect::RemoveFrom>("RemoveFrom", rt::MethodAttr::Public | rt::MethodAttr::Static);
+    rt::ClassBuilder<CorePowerUp, MonoBehaviour>(image, ns, "CorePowerUp", T);
+    rt::ClassBuilder<FaceRendererSwitch, MonoBehaviour>(image, ns, "FaceRendererSwitch", T)
+        .field("m_target", &FaceRendererSwitch::m_target, P)
+        .method<&FaceRendererSwitch::SetRenderersVisible>("SetRenderersVisible");
+    rt::ClassBuilder<TypeNineBehaviour, MonoBehaviour>(image, ns, "TypeNineBehaviour", T)
+        .field("m_ready", &TypeNineBehaviour::m_ready, P)
+        .constructor<&TypeNineBehaviour::Ctor>()
+        .method<&TypeNineBehaviour::IsReady>("IsReady");
 }

@@ -71,6 +71,40 @@ struct GlueEffect : TorvoEngine::MonoBehaviour
     void Apply(Contraption* vehicle, int32_t kind);
     // Removes the glue visuals from the live frame parts.
     static void RemoveFrom(Contraption* vehicle);
+    // Whether some live frame part of the vehicle carries its glue visual.
+    static bool AnyPartGlued(Contraption* vehicle);
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// The core power-up's behaviour on a driver part (its effect comes with the power-up screens).
+struct CorePowerUp : TorvoEngine::MonoBehaviour
+{
+    static void RegisterClass(rt::Image* image);
+};
+
+// Shows or hides every renderer under the object it refers to (the driver's face while the core
+// attachment covers it); nothing when it refers to none.
+struct FaceRendererSwitch : TorvoEngine::MonoBehaviour
+{
+    TorvoEngine::GameObject* m_target;
+
+    void SetRenderersVisible(bool visible);
+
+    static void RegisterClass(rt::Image* image);
+};
+
+// The behaviour every type-9 part carries; a button activates the part only while it is ready.
+struct TypeNineBehaviour : TorvoEngine::MonoBehaviour
+{
+    bool m_ready;
+
+    void Ctor()
+    {
+        MonoBehaviour::Ctor();
+        m_ready = true;
+    }
+    bool IsReady() { return m_ready; }
 
     static void RegisterClass(rt::Image* image);
 };

@@ -17,6 +17,7 @@
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
+#include "game/level/LevelManager.h"
 #include "game/vehicle/PartFactory.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
@@ -1041,4 +1042,260 @@ TEST_F(Vehicle, WeakJointBreakSplitsTheVehicleAfterOneFrame)
     EXPECT_EQ(parts[2]->m_assignedIndex, parts[5]->m_assignedIndex);
     EXPECT_FALSE(vehicle->IsAttachedToCore(parts[5], nullptr));
     EXPECT_TRUE(vehicle->IsAttachedToCore(parts[4], nullptr));
+}
+
+namespace
+{
+// A part with an on/off state and an action: toggling parts flip on every press, one-shot parts only
+// count their presses. Engine parts (m_enginePower > 0) follow SetPowered.
+struct SwitchPart : BasePart
+{
+    bool m_on;
+    bool m_switchable;
+    int32_t m_toggle;
+    int32_t m_facing;
+    int32_t m_presses;
+    int32_t m_support;
+    bool CanBeActivatedOverride() { return m_switchable; }
+    int32_t IsToggleOverride() { return m_toggle; }
+    bool IsActiveOverride() { return m_on; }
+    void SetPoweredOverride(bool on) { m_on = on; }
+    int32_t GetFacingDirectionOverride() { return m_facing; }
+    int32_t GetNeighbourSupportOverride() { return m_support; }
+    void OnPressOverride()
+    {
+        ++m_presses;
+        if (m_toggle != 0)
+            m_on = !m_on;
+    }
+};
+
+class VehicleRun : public Vehicle
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Vehicle::SetUpTestSuite();
+        static bool done = false;
+        if (!done)
+        {
+            done = true;
+            constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+            rt::ClassBuilder<SwitchPart, BasePart>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                                   "SwitchPart")
+                .field("m_on", &SwitchPart::m_on)
+                .field("m_switchable", &SwitchPart::m_switchable)
+                .field("m_toggle", &SwitchPart::m_toggle)
+                .field("m_facing", &SwitchPart::m_facing)
+                .field("m_presses", &SwitchPart::m_presses)
+                .field("m_support", &SwitchPart::m_support)
+                .method<&SwitchPart::CanBeActivatedOverride>("CanBeActivated", V)
+                .method<&SwitchPart::IsToggleOverride>("IsToggle", V)
+                .method<&SwitchPart::IsActiveOverride>("IsActive", V)
+                .method<&SwitchPart::SetPoweredOverride>("SetPowered", V)
+                .method<&SwitchPart::GetFacingDirectionOverride>("GetFacingDirection", V)
+                .method<&SwitchPart::GetNeighbourSupportOverride>("GetNeighbourSupport", V)
+                .method<&SwitchPart::OnPressOverride>("OnPress", V);
+        }
+        Register<Id::Application_get_isPlaying>([]() -> bool { return false; });
+        Register<Id::Rigidbody_INTERNAL_get_velocity>([](Rigidbody* r, Vector3* v)
+                                                      { *v = g_velocities[gametest::NativeOf(r)]; });
+    }
+    void SetUp() override
+    {
+        Vehicle::SetUp();
+        GameBehaviour::s_levelController = nullptr;
+        g_velocities.clear();
+    }
+    void TearDown() override { GameBehaviour::s_levelController = nullptr; }
+    SwitchPart* Switch(int32_t type, int32_t facing, int32_t toggle, bool on, bool switchable = true)
+    {
+        auto* part = MakePart<SwitchPart>(type);
+        part->m_facing = facing;
+        part->m_toggle = toggle;
+        part->m_on = on;
+        part->m_switchable = switchable;
+        vehicle->AddPart(part);
+        return part;
+    }
+    static inline std::map<gametest::NativeObject*, Vector3> g_velocities;
+};
+} // namespace
+
+TEST_F(VehicleRun, AGroupsTogglingPartsMoveTogetherAndItsOneShotPartsActOnEveryPress)
+{
+    // Type 20 facing 1: one toggle on, two off, one one-shot; the same type facing 2 and another type
+    // facing 1 are other groups.
+    SwitchPart* parts[] = {Switch(20, 1, 1, true),  Switch(20, 1, 1, false), Switch(20, 1, 1, false),
+                           Switch(20, 1, 0, false), Switch(20, 2, 1, false), Switch(21, 1, 1, false)};
+    struct Want
+    {
+        bool on[6];
+        int32_t presses[6];
+    } want[] = {
+        {{true, true, true, false, false, false}, {0, 1, 1, 1, 0, 0}},
+        {{false, false, false, false, false, false}, {1, 2, 2, 2, 0, 0}},
+        {{true, true, true, false, false, false}, {2, 3, 3, 3, 0, 0}},
+    };
+    for (size_t press = 0; press < std::size(want); ++press)
+    {
+        vehicle->ActivateGroup(20, 1);
+        for (int32_t i = 0; i < 6; ++i)
+        {
+            EXPECT_EQ(parts[i]->m_on, want[press].on[i]) << "press " << press << " part " << i;
+            EXPECT_EQ(parts[i]->m_presses, want[press].presses[i]) << "press " << press << " part " << i;
+        }
+    }
+    EXPECT_TRUE(vehicle->IsGroupActive(20, 1));
+    EXPECT_FALSE(vehicle->IsGroupActive(20, 2));
+    parts[0]->m_groupKey = 7;
+    EXPECT_TRUE(vehicle->IsKeyedGroupActive(20, 7, 1));
+    EXPECT_FALSE(vehicle->IsKeyedGroupActive(20, 8, 1));
+}
+
+TEST_F(VehicleRun, TypeSixteenTogglesEveryPowerPartAndTypeOnePressesTheFarthestEarliestPart)
+{
+    SwitchPart* a = Switch(5, 0, 1, true);
+    SwitchPart* b = Switch(5, 3, 1, false);
+    SwitchPart* idle = Switch(5, 0, 1, false, false);
+    for (SwitchPart* p : {a, b, idle})
+        p->m_powerNeed = 1.0f;
+    EXPECT_FALSE(vehicle->ArePoweredPartsActive()) << "b is off";
+    vehicle->ActivateGroup(16, 2);
+    EXPECT_TRUE(a->m_on && b->m_on);
+    EXPECT_FALSE(idle->m_on) << "a part that cannot be activated is not switched";
+    EXPECT_TRUE(vehicle->ArePoweredPartsActive());
+    vehicle->ActivateGroup(16, 0);
+    EXPECT_FALSE(a->m_on || b->m_on);
+    EXPECT_EQ(a->m_presses + b->m_presses, 0) << "switched, not pressed";
+
+    // The driver's component is centred at the origin; two lifts at equal distance, one at the centre.
+    BasePart* driver = MakePart(10);
+    vehicle->AddPart(driver);
+    vehicle->m_driverPart = driver;
+    driver->m_assignedIndex = 3;
+    SwitchPart* centre = Switch(1, 0, 0, false);
+    SwitchPart* first = Switch(1, 0, 0, false);
+    SwitchPart* second = Switch(1, 0, 0, false);
+    PoseOf(first).local = {2, 0, 0};
+    PoseOf(second).local = {-2, 0, 0};
+    vehicle->ActivateGroup(1, 3);
+    EXPECT_EQ(first->m_presses, 1);
+    EXPECT_EQ(second->m_presses + centre->m_presses, 0);
+    // Type 9 presses only ready parts.
+    SwitchPart* nine = Switch(9, 0, 0, false);
+    PoseOf(nine).local = {5, 0, 0};
+    auto* ready = rt::As<TypeNineBehaviour>(gametest::AddSibling(nine, rt::ClassOf<TypeNineBehaviour>()));
+    ready->m_ready = false;
+    vehicle->ActivateGroup(9, 0);
+    EXPECT_EQ(nine->m_presses, 0);
+    ready->m_ready = true;
+    vehicle->ActivateGroup(9, 0);
+    EXPECT_EQ(nine->m_presses, 1);
+}
+
+TEST_F(VehicleRun, ButtonsCountStraightDirectionsOutsideTypeSixAndEnginesFollowTheirComponent)
+{
+    vehicle->AddActivatableCountWithUnits(6, 0, 1);
+    vehicle->AddActivatableCountWithUnits(20, 5, 1);
+    EXPECT_EQ(vehicle->CountActivationGroups(), 0);
+    vehicle->AddActivatableCountWithUnits(20, 0, 1);
+    vehicle->AddActivatableCountWithUnits(20, 3, 2);
+    vehicle->AddActivatableCountWithUnits(21, 3, 1);
+    EXPECT_EQ(vehicle->CountActivationGroups(), 3);
+
+    SwitchPart* pump = Switch(20, 0, 1, false);
+    pump->m_powerNeed = 1.0f;
+    SwitchPart* engine = Switch(22, 0, 1, true, false);
+    engine->m_enginePower = 2.0f;
+    SwitchPart* otherEngine = Switch(22, 0, 1, true, false);
+    otherEngine->m_enginePower = 2.0f;
+    pump->m_assignedIndex = engine->m_assignedIndex = 1;
+    otherEngine->m_assignedIndex = 2;
+    vehicle->RefreshGroupState(1);
+    EXPECT_FALSE(engine->m_on) << "no switchable part of the component is on";
+    EXPECT_TRUE(otherEngine->m_on) << "another component";
+    EXPECT_FALSE(vehicle->ComponentHasActivePowerPart(1));
+    EXPECT_EQ(vehicle->ToggleComponentPowerParts(1), 1);
+    EXPECT_TRUE(pump->m_on);
+    vehicle->RefreshGroupState(1);
+    EXPECT_TRUE(engine->m_on);
+    EXPECT_TRUE(vehicle->ComponentHasActivePowerPart(1));
+    vehicle->SwitchOffAll();
+    EXPECT_FALSE(pump->m_on || engine->m_on || otherEngine->m_on);
+}
+
+TEST_F(VehicleRun, OneTouchPressesTheFirstSuitablePartAndTheStillTimerCountsSlowFrames)
+{
+    vehicle->m_ignoreTouchLayer = 12;
+    SwitchPart* holder = Switch(5, 0, 0, false);
+    SwitchPart* ignored = Switch(5, 0, 0, false);
+    SwitchPart* pressed = Switch(5, 0, 0, false);
+    SwitchPart* later = Switch(5, 0, 0, false);
+    for (SwitchPart* p : {holder, ignored, pressed, later})
+        p->m_interactionRadius = 0.5f;
+    holder->m_linkedPart = pressed;
+    PoseOf(ignored).layer = 12;
+    EXPECT_TRUE(vehicle->PressPartAt(Vector3{0.1f, 0, 0}));
+    EXPECT_EQ(holder->m_presses + ignored->m_presses + later->m_presses, 0);
+    EXPECT_EQ(pressed->m_presses, 1);
+    EXPECT_FALSE(vehicle->PressPartAt(Vector3{3, 0, 0}));
+
+    BasePart* driver = MakePart(10);
+    Component* body = gametest::AddSibling(driver, rt::ClassOf<Rigidbody>());
+    vehicle->m_driverPart = driver;
+    gametest::Engine().deltaTime = 0.02f;
+    vehicle->Update();
+    EXPECT_EQ(vehicle->m_stillTime, 0.0f) << "the vehicle being built does nothing";
+    vehicle->m_isRunning = true;
+    g_velocities[gametest::NativeOf(body)] = {0.19f, 0, 0};
+    for (int32_t i = 0; i < 3; ++i)
+        vehicle->Update();
+    EXPECT_NEAR(vehicle->m_stillTime, 0.06f, 1e-6f);
+    EXPECT_FALSE(vehicle->IsStill());
+    g_velocities[gametest::NativeOf(body)] = {0, 0.2f, 0};
+    vehicle->Update();
+    EXPECT_EQ(vehicle->m_stillTime, 0.0f);
+}
+
+TEST_F(VehicleRun, ValidityNeedsADriverAndOneClusterOfSupportersWhereTheLevelAsksAndIsCached)
+{
+    auto* level = gametest::Create<LevelManager>();
+    GameBehaviour::s_levelController = level;
+    auto put = [&](int32_t x, int32_t y, int32_t type, int32_t support)
+    {
+        auto* part = MakePart<SwitchPart>(type);
+        part->m_support = support;
+        vehicle->PlacePart(x, y, part, false);
+        return part;
+    };
+    // Supporters at (0,0)-(1,0) and (3,0), apart; the driver above them does not support, so it joins
+    // nothing; a supporter at (2,0) bridges the two.
+    SwitchPart* supporters[] = {put(0, 0, 5, 1), put(1, 0, 5, 1), put(3, 0, 5, 1)};
+    put(1, 1, 10, 0);
+    struct Case
+    {
+        bool requiresSupport;
+        bool bridged;
+        bool valid;
+    } cases[] = {{true, false, false}, {false, false, true}, {true, true, true}};
+    for (const Case& c : cases)
+    {
+        if (c.bridged)
+            put(2, 0, 5, 1);
+        level->set_RequiresNeighbourSupport(c.requiresSupport);
+        vehicle->m_validityDirty = true;
+        EXPECT_EQ(vehicle->CheckValidity(), c.valid) << c.requiresSupport << c.bridged;
+        for (SwitchPart* s : supporters)
+            EXPECT_EQ(s->get_Initialized(), c.valid) << "supporters show their placement";
+    }
+    // Served from the cache: no part flag is touched and the requirement is not asked again.
+    supporters[0]->set_Initialized(false);
+    level->set_RequiresNeighbourSupport(false);
+    EXPECT_TRUE(vehicle->CheckValidity());
+    EXPECT_FALSE(supporters[0]->get_Initialized());
+    // A new cell marks it dirty; without a driver nothing is valid.
+    vehicle->RemovePartAt(1, 1);
+    EXPECT_TRUE(vehicle->m_validityDirty);
+    EXPECT_FALSE(vehicle->CheckValidity());
 }
