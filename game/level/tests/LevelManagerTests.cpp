@@ -28,6 +28,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
+#include "game/liveops/DailyChallenge.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/StoredCounter.h"
@@ -1529,15 +1530,15 @@ TEST_F(LevelTest, TheDailyKeysGoOnceTheirWindowHasPassed)
                 GameConfiguration::s_sections = nullptr;
                 if (c.window != nullptr)
                 {
-                    auto* section = rt::NewObject<ConfigData>(rt::StringNew("config"), nullptr);
-                    section->Add(rt::StringNew(DefaultLevelMode::kDailyWindowConfigKey),
-                                 rt::StringNew(c.window));
+                    auto* section =
+                        rt::NewObject<ConfigData>(rt::StringNew(GameConfiguration::kDailySection), nullptr);
+                    section->Add(rt::StringNew(GameConfiguration::kDailyWindowKey), rt::StringNew(c.window));
                     GameConfiguration::s_sections = rt::NewObject<rt::Dictionary<rt::String*, ConfigData*>>();
-                    GameConfiguration::s_sections->Add(rt::StringNew("config"), section);
+                    GameConfiguration::s_sections->Add(rt::StringNew(GameConfiguration::kDailySection), section);
                 }
                 GameProgress::SetInt(DefaultLevelMode::GetDailyKeyA(), c.written, 1);
                 GameProgress::SetInt(DefaultLevelMode::GetDailyKeyB(), 3, 1);
-                DefaultLevelMode::s_serverTime = c.now;
+                ServerTime::s_seconds = c.now;
                 DefaultLevelMode::ResetDailyCounters();
                 EXPECT_EQ(GameProgress::GetInt(DefaultLevelMode::GetDailyKeyB(), 0, 1, nullptr),
                           c.kept ? 3 : 0)
@@ -1545,7 +1546,7 @@ TEST_F(LevelTest, TheDailyKeysGoOnceTheirWindowHasPassed)
             }
         });
     GameConfiguration::s_sections = nullptr;
-    DefaultLevelMode::s_serverTime = 0;
+    ServerTime::s_seconds = 0;
 }
 } // namespace level_tests
 

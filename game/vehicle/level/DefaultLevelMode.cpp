@@ -10,6 +10,7 @@
 #include "game/flow/GameTime.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/LevelManager.h"
+#include "game/liveops/DailyChallenge.h"
 #include "game/ui/AchievementManager.h"
 #include "game/ui/GameConfiguration.h"
 #include "game/ui/InGameMenu.h"
@@ -105,19 +106,10 @@ rt::String* DefaultLevelMode::GetDailyKeyB()
     return DailyKey("count");
 }
 
-int32_t DefaultLevelMode::DailyWindow()
-{
-    rt::String* section = Text("config");
-    rt::String* key = Text(kDailyWindowConfigKey);
-    if (GameConfiguration::s_sections != nullptr && GameConfiguration::HasValue(section, key))
-        return GameConfiguration::GetValue<int32_t>(section, key);
-    return kDailyWindowSeconds;
-}
-
 void DefaultLevelMode::ResetDailyCounters()
 {
     const int32_t d = GameProgress::GetInt(GetDailyKeyA(), 0, 1, nullptr);
-    if (d > 0 && s_serverTime - d > DailyWindow())
+    if (d > 0 && ServerTime::get_Now() - d > GameConfiguration::GetDailyWindowSeconds())
     {
         GameProgress::DeleteKey(GetDailyKeyA(), 1);
         GameProgress::DeleteKey(GetDailyKeyB(), 1);
@@ -211,7 +203,7 @@ void DefaultLevelMode::EnterBuilding(int32_t previous)
             shown < kDailyPromptLimit)
         {
             if (GameProgress::GetInt(GetDailyKeyA(), 0, 1, nullptr) == 0)
-                GameProgress::SetInt(GetDailyKeyA(), s_serverTime, 1);
+                GameProgress::SetInt(GetDailyKeyA(), static_cast<int32_t>(ServerTime::get_Now()), 1);
             GameProgress::SetInt(Text(kDailyPromptCountKey), shown + 1, 1);
             m_promptB = true;
         }

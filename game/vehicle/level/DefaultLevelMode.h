@@ -19,8 +19,6 @@ struct DefaultLevelMode : LevelGameMode
     static constexpr int32_t kFirstPromptEntry = 3;
     static constexpr int32_t kDailyPromptEvery = 5;
     static constexpr int32_t kDailyPromptLimit = 2;
-    static constexpr int32_t kDailyWindowSeconds = 86400;
-    static constexpr const char* kDailyWindowConfigKey = "dailyPromptWindow";
     static constexpr const char* kFirstPromptCountKey = "firstPromptCount";
     static constexpr const char* kDailyPromptCountKey = "dailyPromptCount";
     static constexpr const char* kFirstPromptDoneKey = "firstPromptDone";
@@ -51,11 +49,9 @@ struct DefaultLevelMode : LevelGameMode
     // The daily keys: a fixed pattern with one word each and the session's mode text.
     static rt::String* GetDailyKeyA();
     static rt::String* GetDailyKeyB();
-    // Deletes both daily keys once the daily window has passed since the first one was written.
+    // Deletes both daily keys once the configured daily window has passed on the server's clock since
+    // the first one was written.
     static void ResetDailyCounters();
-    // The server time in seconds (the live-events timer's; 0 until that timer exists).
-    static inline int32_t s_serverTime = 0;
-    static int32_t DailyWindow();
 
     // The level manager's marker flag follows whether its marker object exists; the marker shows by it.
     void RefreshStartMarker();

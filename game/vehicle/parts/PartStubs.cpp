@@ -151,8 +151,4 @@ void RegisterPartStubClasses(rt::Image* image)
     rt::ClassBuilder<FaceRendererSwitch, MonoBehaviour>(image, ns, "FaceRendererSwitch", T)
         .field("m_target", &FaceRendererSwitch::m_target, P)
         .method<&FaceRendererSwitch::SetRenderersVisible>("SetRenderersVisible");
-    rt::ClassBuilder<TypeNineBehaviour, MonoBehaviour>(image, ns, "TypeNineBehaviour", T)
-        .field("m_ready", &TypeNineBehaviour::m_ready, P)
-        .constructor<&TypeNineBehaviour::Ctor>()
-        .method<&TypeNineBehaviour::IsReady>("IsReady");
 }

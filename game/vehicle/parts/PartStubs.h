@@ -3,6 +3,8 @@
 // stabiliser strength; the glue effect's sides on the frame parts.
 #pragma once
 
+#include "game/services/TypeNineBehaviour.h"
+
 #include "game/vehicle/parts/BasePart.h"
 
 // A rope (part type 30) between two parts of the vehicle.
@@ -90,21 +92,6 @@ struct FaceRendererSwitch : TorvoEngine::MonoBehaviour
     TorvoEngine::GameObject* m_target;
 
     void SetRenderersVisible(bool visible);
-
-    static void RegisterClass(rt::Image* image);
-};
-
-// The behaviour every type-9 part carries; a button activates the part only while it is ready.
-struct TypeNineBehaviour : TorvoEngine::MonoBehaviour
-{
-    bool m_ready;
-
-    void Ctor()
-    {
-        MonoBehaviour::Ctor();
-        m_ready = true;
-    }
-    bool IsReady() { return m_ready; }
 
     static void RegisterClass(rt::Image* image);
 };

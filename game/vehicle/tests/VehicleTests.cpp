@@ -1186,10 +1186,10 @@ TEST_F(VehicleRun, TypeSixteenTogglesEveryPowerPartAndTypeOnePressesTheFarthestE
     SwitchPart* nine = Switch(9, 0, 0, false);
     PoseOf(nine).local = {5, 0, 0};
     auto* ready = rt::As<TypeNineBehaviour>(gametest::AddSibling(nine, rt::ClassOf<TypeNineBehaviour>()));
-    ready->m_ready = false;
+    ready->m_busy = true;
     vehicle->ActivateGroup(9, 0);
     EXPECT_EQ(nine->m_presses, 0);
-    ready->m_ready = true;
+    ready->m_busy = false;
     vehicle->ActivateGroup(9, 0);
     EXPECT_EQ(nine->m_presses, 1);
 }
