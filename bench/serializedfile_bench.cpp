@@ -233,6 +233,25 @@ void BM_OpenAndReadAllFromMemory(benchmark::State& state)
     state.counters["by_type_tree"] = static_cast<double>(byTypeTree);
 }
 
+// The same reads as one batch (ReadObjects), the entries filled here as a loader fills them.
+__attribute__((noinline)) bool ReadAllBatched(SerializedFile& file, Fixture& fixture,
+                                              std::vector<SerializedObjectRead>& reads, int64_t& byTypeTree)
+{
+    byTypeTree = 0;
+    reads.resize(kObjects);
+    for (int i = 0; i < kObjects; ++i)
+    {
+        SerializedObjectRead& read = reads[static_cast<size_t>(i)];
+        read.pathID = i + 1;
+        read.object = fixture.targets[static_cast<size_t>(i)];
+        read.persistent = true;
+    }
+    file.ReadObjects(reads.data(), reads.size(), 1);
+    for (const SerializedObjectRead& read : reads)
+        byTypeTree += read.readByTypeTree ? 1 : 0;
+    return fixture.targets.back()->m_A == kObjects - 1;
+}
+
 // What a loader written by hand for this one record layout does: four numbers, then the name (a count,
 // its bytes, padding to 4), straight from the object bytes into the record.
 __attribute__((noinline)) bool HandReadPass(Fixture& fixture)
@@ -298,6 +317,32 @@ void BM_ReadAllOpenedInMemory(benchmark::State& state)
     state.counters["by_type_tree"] = static_cast<double>(byTypeTree);
 }
 
+// The batched reads over a file opened once.
+void BM_ReadObjectsBatchedOpenedInMemory(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture(state.range(0));
+    SerializedFile* file = new SerializedFile();
+    if (file->OpenReader(new MemoryCacheReader(fixture.fileBytes), "objects.assets", 0) != 0)
+    {
+        file->Release();
+        state.SkipWithError("the object file did not open");
+        return;
+    }
+    std::vector<SerializedObjectRead> reads;
+    int64_t byTypeTree = 0;
+    for (auto _ : state)
+        if (!ReadAllBatched(*file, fixture, reads, byTypeTree))
+        {
+            state.SkipWithError("the object file did not read back");
+            break;
+        }
+    file->Release();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(fixture.objectBytes.size()));
+    state.counters["objects"] = kObjects;
+    state.counters["by_type_tree"] = static_cast<double>(byTypeTree);
+}
+
 void BM_MemcpyObjectBytes(benchmark::State& state)
 {
     Fixture& fixture = GetFixture(state.range(0));
@@ -317,6 +362,7 @@ void BM_MemcpyObjectBytes(benchmark::State& state)
 BENCHMARK(BM_OpenAndReadAllFromDisk)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAndReadAllFromMemory)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAllOpenedInMemory)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadObjectsBatchedOpenedInMemory)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandWrittenReads)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyObjectBytes)->Arg(16)->Unit(benchmark::kMicrosecond);
 

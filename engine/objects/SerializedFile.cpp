@@ -285,6 +285,93 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
         *outReadByTypeTree = false;
 }
 
+void SerializedFile::ReadObjects(SerializedObjectRead* reads, size_t count, int32_t mode)
+{
+    size_t i = 0;
+    while (i < count)
+    {
+        // A run needs what ReadObject's common read needs of the file, and an index that still describes
+        // the object table; a nested call, or an entry the run leaves (absent type, a layout to compare
+        // or to match by type tree), goes through ReadObject on its own.
+        if (m_StreamReadReady && m_ReadDepth == 0 && m_ConsecutivePathIDs && m_IndexedObjects == m_Objects.data() &&
+            m_IndexedCount == m_Objects.size())
+        {
+            i = ReadStreamRun(reads, i, count, mode);
+            if (i == count)
+                return;
+        }
+        SerializedObjectRead& read = reads[i++];
+        if (read.object != nullptr)
+            ReadObject(read.pathID, mode, read.persistent, &read.storedTypeTree, &read.readByTypeTree,
+                       *read.object);
+    }
+}
+
+size_t SerializedFile::ReadStreamRun(SerializedObjectRead* reads, size_t first, size_t count, int32_t mode)
+{
+    // The reader is marked in use for the whole run, as ReadObject marks it for one object: reads nested
+    // in a transfer take their own reader and leave the kept block alone.
+    struct StreamReadGuard
+    {
+        SerializedFile& file;
+        explicit StreamReadGuard(SerializedFile& f) : file(f)
+        {
+            file.m_ReadDepth = 1;
+            file.m_StreamReaderBusy = true;
+        }
+        ~StreamReadGuard()
+        {
+            file.m_StreamReaderBusy = false;
+            file.m_ReadDepth = 0;
+        }
+    } guard(*this);
+    StreamedBinaryReader& reader = *m_StreamReader;
+    CachedReader& cache = reader.GetCachedReader();
+    const uint32_t flags = m_StreamFlags | (mode == 1 ? uint32_t(TransferLockedReferenceLookup) : 0u);
+    const bool builtin = (m_Options & kSerializedFileBuiltinResourcesOption) != 0;
+    // Neighbouring objects mostly share their type: a type found to read as a stream is not tested again.
+    const SerializedType* streamType = nullptr;
+    size_t i = first;
+    for (; i < count; ++i)
+    {
+        SerializedObjectRead& read = reads[i];
+        if (read.object == nullptr)
+            continue;
+        const uint64_t index = (uint64_t)read.pathID - (uint64_t)m_FirstPathID;
+        if (index >= m_IndexedCount)
+        {
+            // Absent: nothing is read, as ReadObject answers it.
+            read.readByTypeTree = false;
+            continue;
+        }
+        const SerializedType* type = m_ObjectTypes[(size_t)index];
+        if (type != streamType)
+        {
+            if (type == nullptr || !ReadsAsStream(*type))
+                break;
+            streamType = type;
+        }
+        const SerializedObjectInfo& info = m_Objects[(size_t)index];
+        const size_t start = (size_t)m_BaseOffset + info.byteStart;
+        const uint32_t byteSize = info.byteSize;
+        Object& object = *read.object;
+        Object::SetIsPersistent(&object, read.persistent);
+        reader.SetFlags(flags);
+        reader.SetMemoryLabel(object.GetMemoryLabel());
+        reader.SetUserData(nullptr);
+        cache.BeginReading(m_Reader.get(), start, byteSize);
+        object.TransferStreamRead(reader);
+        const size_t consumed = cache.EndReadingKeepBlock() - start;
+        if (consumed != byteSize) [[unlikely]]
+            ReportLayoutMismatch(m_Objects[(size_t)index].classID, byteSize, consumed, object);
+        if (builtin)
+            object.SetHideFlags(0x3F);
+        read.storedTypeTree = type->typeTree.get();
+        read.readByTypeTree = false;
+    }
+    return i;
+}
+
 void SerializedFile::ReadObjectInGeneral(int64_t index, int32_t mode, bool persistent,
                                          const TypeTree** outTypeTree, bool* outReadByTypeTree,
                                          Object& object)

@@ -32,6 +32,17 @@ struct ResourceFileImage
 // Companion slots: 0 "resG", 1 "res", 2 "resS" (never filled by the persistent manager).
 constexpr int kResourceImageCount = 3;
 
+// One object of a batched read (SerializedFile::ReadObjects): what to read, where, and the answers
+// ReadObject gives through outTypeTree and outReadByTypeTree.
+struct SerializedObjectRead
+{
+    int64_t pathID = 0;
+    Object* object = nullptr; // null: the entry is passed over
+    bool persistent = true;
+    const TypeTree* storedTypeTree = nullptr; // left as it is when the path ID is absent
+    bool readByTypeTree = false;
+};
+
 class SerializedFile : public SerializedFileFormat
 {
 public:
@@ -57,6 +68,12 @@ public:
     // Fills `object` from the file; nothing happens when the path ID is absent.
     void ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** outTypeTree,
                     bool* outReadByTypeTree, Object& object);
+
+    // Reads every entry as ReadObject(pathID, mode, persistent, &storedTypeTree, &readByTypeTree,
+    // *object) would, in order, each entry's object complete before the next is read: the same checks
+    // and the same messages per object, a damaged object failing alone. The file-wide tests and the
+    // reader set-up are done once for the whole run rather than once per object.
+    void ReadObjects(SerializedObjectRead* reads, size_t count, int32_t mode);
 
     int32_t GetClassID(int64_t pathID) const;
     bool GetObjectInfo(int64_t pathID, int32_t* outClassID, ScriptTypeReference* outScriptType,
@@ -94,6 +111,14 @@ private:
         return FindObjectIndexSlow(pathID);
     }
     int64_t FindObjectIndexSlow(int64_t pathID) const;
+    // True when objects of the type take the common read (see ReadObject).
+    bool ReadsAsStream(const SerializedType& type) const
+    {
+        return type.equalState == 0 || (!type.typeTree && (type.equalState == 1 || !m_HasTypeTrees));
+    }
+    // ReadObjects' common reads from reads[first] on, while the objects read as streams; answers the
+    // position of the first entry it left (count when none).
+    size_t ReadStreamRun(SerializedObjectRead* reads, size_t first, size_t count, int32_t mode);
     // The rarer reads, kept out of ReadObject's own frame: the first comparison of a type's stored
     // layout with the live one, the read that matches fields by the stored type tree, and the read of
     // the other byte order.
