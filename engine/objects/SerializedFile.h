@@ -38,8 +38,8 @@ struct SerializedObjectRead
 {
     int64_t pathID = 0;
     Object* object = nullptr; // null: the entry is passed over
-    bool persistent = true;
     const TypeTree* storedTypeTree = nullptr; // left as it is when the path ID is absent
+    bool persistent = true;
     bool readByTypeTree = false;
 };
 
@@ -119,6 +119,9 @@ private:
     // ReadObjects' common reads from reads[first] on, while the objects read as streams; answers the
     // position of the first entry it left (count when none).
     size_t ReadStreamRun(SerializedObjectRead* reads, size_t first, size_t count, int32_t mode);
+    // The layout mismatch of a run's object whose range just ended at endPosition.
+    __attribute__((noinline, cold)) void ReportRunMismatch(const SerializedObjectRead& read,
+                                                           size_t endPosition);
     // The rarer reads, kept out of ReadObject's own frame: the first comparison of a type's stored
     // layout with the live one, the read that matches fields by the stored type tree, and the read of
     // the other byte order.
@@ -141,8 +144,16 @@ private:
     int64_t m_FirstPathID = 0;
     bool m_ConsecutivePathIDs = false;
     dynamic_array<uint32_t> m_ObjectSlots;
-    // Each object's entry of m_Types, looked up once at open (null: none, looked up when read).
-    dynamic_array<SerializedType*> m_ObjectTypes;
+    // Per object of the table, in table order: its entry of m_Types, looked up once at open (null:
+    // none, looked up when read), and its byte range, so that the common read takes all it needs of
+    // the object from one small record.
+    struct IndexedObject
+    {
+        SerializedType* type;
+        uint32_t byteStart;
+        uint32_t byteSize;
+    };
+    dynamic_array<IndexedObject> m_ObjectEntries;
     // The stream reader of every native-order read, set up once; a nested read while it is in use
     // makes its own.
     std::unique_ptr<StreamedBinaryReaderT<false>> m_StreamReader;

@@ -99,6 +99,21 @@ public:
         }
         return EndReadingKeepBlockChecked();
     }
+    // EndReadingKeepBlock for a range meant to be read to its end: true when it ended exactly there
+    // (block kept, nothing to report); otherwise EndReadingKeepBlock's answer in `position`, false.
+    bool EndReadingKeepBlockAtEnd(size_t& position)
+    {
+        position = GetPosition();
+        if (position == m_MaximumPosition && !m_OutOfBounds && m_Cache != nullptr && m_Block != kNoBlock &&
+            m_Cursor <= m_DeliveredEnd) [[likely]]
+        {
+            m_HoldingBlock = true;
+            m_Cursor = m_BlockEnd = m_BlockBegin;
+            return true;
+        }
+        position = EndReadingKeepBlock();
+        return false;
+    }
     void ReleaseHeldBlock();
 
     // Copies n bytes at the cursor; reads outside the range report once and yield zeros.
