@@ -235,9 +235,8 @@ void BM_OpenAndReadAllFromMemory(benchmark::State& state)
 
 // The same reads as one batch (ReadObjects), the entries filled here as a loader fills them.
 __attribute__((noinline)) bool ReadAllBatched(SerializedFile& file, Fixture& fixture,
-                                              std::vector<SerializedObjectRead>& reads, int64_t& byTypeTree)
+                                              std::vector<SerializedObjectRead>& reads)
 {
-    byTypeTree = 0;
     reads.resize(kObjects);
     for (int i = 0; i < kObjects; ++i)
     {
@@ -247,8 +246,6 @@ __attribute__((noinline)) bool ReadAllBatched(SerializedFile& file, Fixture& fix
         read.persistent = true;
     }
     file.ReadObjects(reads.data(), reads.size(), 1);
-    for (const SerializedObjectRead& read : reads)
-        byTypeTree += read.readByTypeTree ? 1 : 0;
     return fixture.targets.back()->m_A == kObjects - 1;
 }
 
@@ -329,9 +326,13 @@ void BM_ReadObjectsBatchedOpenedInMemory(benchmark::State& state)
         return;
     }
     std::vector<SerializedObjectRead> reads;
+    // Which read the objects took, counted once outside the timed passes.
     int64_t byTypeTree = 0;
+    if (ReadAllBatched(*file, fixture, reads))
+        for (const SerializedObjectRead& read : reads)
+            byTypeTree += read.readByTypeTree ? 1 : 0;
     for (auto _ : state)
-        if (!ReadAllBatched(*file, fixture, reads, byTypeTree))
+        if (!ReadAllBatched(*file, fixture, reads))
         {
             state.SkipWithError("the object file did not read back");
             break;

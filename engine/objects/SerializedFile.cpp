@@ -332,6 +332,8 @@ size_t SerializedFile::ReadStreamRun(SerializedObjectRead* reads, size_t first, 
     reader.SetUserData(nullptr);
     // Neighbouring objects mostly share their type: a type found to read as a stream is not tested again.
     const SerializedType* streamType = nullptr;
+    // The cache's range of the last object read is still open (see CachedReader::IsAtCleanEnd).
+    bool open = false;
     SerializedObjectRead* read = reads + first;
     SerializedObjectRead* const end = reads + count;
     for (; read != end; ++read)
@@ -359,17 +361,28 @@ size_t SerializedFile::ReadStreamRun(SerializedObjectRead* reads, size_t first, 
         read->readByTypeTree = false;
         Object::SetIsPersistent(object, read->persistent);
         reader.SetMemoryLabel(object->GetMemoryLabel());
-        cache.BeginReading(m_Reader.get(), (size_t)m_BaseOffset + entry.byteStart, entry.byteSize);
+        const size_t start = (size_t)m_BaseOffset + entry.byteStart;
+        if (!open || !cache.ContinueReading(start, entry.byteSize)) [[unlikely]]
+        {
+            if (open)
+                cache.EndReadingKeepBlock();
+            cache.BeginReading(m_Reader.get(), start, entry.byteSize);
+        }
         object->TransferStreamRead(reader);
-        // The range ends where the object's bytes end; the cache keeps both ends of it until the next
-        // range begins.
-        size_t endPosition;
-        if (!cache.EndReadingKeepBlockAtEnd(endPosition)) [[unlikely]]
+        // An object read exactly to its end leaves its range open for the next one; any other end is
+        // tested and reported as a single read's is.
+        open = cache.IsAtCleanEnd();
+        if (!open) [[unlikely]]
+        {
+            const size_t endPosition = cache.EndReadingKeepBlock();
             if (endPosition != cache.GetMaximumPosition())
                 ReportRunMismatch(*read, endPosition);
+        }
         if ((m_Options & kSerializedFileBuiltinResourcesOption) != 0)
             object->SetHideFlags(0x3F);
     }
+    if (open)
+        cache.EndReadingKeepBlock();
     return (size_t)(read - reads);
 }
 

@@ -99,20 +99,25 @@ public:
         }
         return EndReadingKeepBlockChecked();
     }
-    // EndReadingKeepBlock for a range meant to be read to its end: true when it ended exactly there
-    // (block kept, nothing to report); otherwise EndReadingKeepBlock's answer in `position`, false.
-    bool EndReadingKeepBlockAtEnd(size_t& position)
+    // For a reader going through many neighbouring ranges of one cache (a run of objects): true when
+    // the range being read ended exactly at its end with nothing to report. The range stays open:
+    // ContinueReading begins the next one at once, EndReadingKeepBlock or EndReading closes it.
+    bool IsAtCleanEnd() const
     {
-        position = GetPosition();
-        if (position == m_MaximumPosition && !m_OutOfBounds && m_Cache != nullptr && m_Block != kNoBlock &&
-            m_Cursor <= m_DeliveredEnd) [[likely]]
-        {
-            m_HoldingBlock = true;
-            m_Cursor = m_BlockEnd = m_BlockBegin;
-            return true;
-        }
-        position = EndReadingKeepBlock();
-        return false;
+        return GetPosition() == m_MaximumPosition && !m_OutOfBounds && m_Cursor <= m_DeliveredEnd;
+    }
+    // After IsAtCleanEnd answered true, with nothing read since: begins [position, position + size) in
+    // the current block, as BeginReading would over a kept block; false (nothing changed) when the
+    // range does not start in that block.
+    bool ContinueReading(size_t position, size_t size)
+    {
+        if (position - m_BlockStart >= m_BlockSize)
+            return false;
+        m_MinimumPosition = position;
+        m_MaximumPosition = position + size;
+        ClampBlockEnd();
+        m_Cursor = m_BlockBegin + (position - m_BlockStart);
+        return true;
     }
     void ReleaseHeldBlock();
 
