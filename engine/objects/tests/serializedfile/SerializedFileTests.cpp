@@ -651,7 +651,8 @@ struct ReadOutcome
 // A batch of reads (ReadObjects) leaves every object, answer and message exactly as reading the same
 // entries one by one: objects of the live layout, of an older layout read by type tree, a damaged one
 // (shorter than its fields) and one with bytes left over among them, absent path IDs and entries
-// without an object; with consecutive path IDs and with scattered ones.
+// without an object; with consecutive path IDs and with scattered ones, from memory and from a file on
+// disk read in blocks smaller than the objects.
 TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone)
 {
     enum Kind
@@ -664,14 +665,17 @@ TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone
     struct Case
     {
         const char* name;
-        int64_t pathStep; // 1: consecutive path IDs
+        int64_t pathStep;  // 1: consecutive path IDs
+        size_t blockSize;  // 0: the file's bytes in memory, else a file on disk read in blocks this size
         std::vector<Kind> kinds;
     };
     const Case cases[] = {
-        {"consecutive", 1, {kLive, kLive, kShort, kLive, kOld, kLive, kLong, kLive, kLive}},
-        {"scattered", 7, {kLive, kOld, kLive, kShort, kLive, kLive}},
-        {"damaged first and last", 1, {kShort, kLive, kLive, kShort}},
+        {"consecutive", 1, 0, {kLive, kLive, kShort, kLive, kOld, kLive, kLong, kLive, kLive}},
+        {"scattered", 7, 0, {kLive, kOld, kLive, kShort, kLive, kLive}},
+        {"damaged first and last", 1, 0, {kShort, kLive, kLive, kShort}},
+        {"small blocks on disk", 1, 48, {kLive, kLive, kLive, kShort, kLive, kOld, kLive, kLong, kLive, kLive}},
     };
+    const std::string path = ::testing::TempDir() + "serializedfile_batch_test.assets";
     auto source = NewRecord();
     TypeTree live;
     SerializedFile::GenerateTypeTree(*source, live, 0);
@@ -715,18 +719,35 @@ TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone
                              data.data(), size);
         }
         const dynamic_array<uint8_t> bytes = writer.Write();
+        if (c.blockSize != 0)
+        {
+            FILE* out = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(nullptr, out);
+            ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), out));
+            std::fclose(out);
+        }
 
-        // The entries: every object, twice in a row for the second one, then an absent path ID and an
-        // entry without an object.
-        std::vector<int64_t> requested = pathIDs;
-        requested.insert(requested.begin() + 1, pathIDs[1]);
+        // The entries: every object, twice in a row for the second one, every object again backwards
+        // (each range starts before the last one), then an absent path ID and an entry without an
+        // object. objectOf: the object each entry reads.
+        std::vector<size_t> objectOf;
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            objectOf.push_back(i);
+        objectOf.insert(objectOf.begin() + 1, 1);
+        for (size_t i = pathIDs.size(); i-- > 0;)
+            objectOf.push_back(i);
+        std::vector<int64_t> requested;
+        for (size_t object : objectOf)
+            requested.push_back(pathIDs[object]);
         requested.push_back(pathIDs.back() + 1000);
         requested.push_back(pathIDs[0]);
         const size_t noObject = requested.size() - 1;
 
         auto readAll = [&](bool batched)
         {
-            SerializedFile* file = OpenBytes(bytes);
+            SerializedFile* file = c.blockSize == 0 ? OpenBytes(bytes) : new SerializedFile();
+            if (c.blockSize != 0)
+                EXPECT_EQ(0, file->Open(path.c_str(), c.blockSize, 0));
             FileGuard guard{file};
             std::vector<std::unique_ptr<SFRecord, Deleter>> targets;
             std::vector<SerializedObjectRead> reads(requested.size());
@@ -796,17 +817,17 @@ TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone
                               : 0;
         }
         size_t shorts = 0, longs = 0;
-        for (Kind kind : c.kinds)
+        for (size_t object : objectOf)
         {
-            shorts += kind == kShort ? 1 : 0;
-            longs += kind == kLong ? 1 : 0;
+            shorts += c.kinds[object] == kShort ? 1 : 0;
+            longs += c.kinds[object] == kLong ? 1 : 0;
         }
         // A short object is reported out of bounds, then as a mismatch of its consumed bytes.
         EXPECT_GE(corrupted, shorts);
         EXPECT_EQ(longs + shorts, mismatched);
-        for (size_t i = 0; i + 2 < requested.size(); ++i)
+        for (size_t i = 0; i < objectOf.size(); ++i)
         {
-            const size_t object = i <= 1 ? i : i - 1;
+            const size_t object = objectOf[i];
             SCOPED_TRACE(object);
             const Kind kind = c.kinds[object];
             if (kind == kShort)
@@ -829,4 +850,5 @@ TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone
         EXPECT_EQ(nullptr, batch[requested.size() - 2].stored);
         EXPECT_EQ("unread", batch[noObject].name);
     }
+    std::remove(path.c_str());
 }
