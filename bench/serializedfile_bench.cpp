@@ -5,15 +5,19 @@
 // the stream read once the stored layout is found equal to the live one, the type-tree-matching
 // read otherwise; the by_type_tree counter tells which one the reads took. The reference for the reads
 // is BM_HandWrittenReads: the same fields read by hand from the same bytes into the same records.
-// ReadAll and HandReadPass stay out of line so that an instruction profile (callgrind) gives the cost of
-// one pass over the 10,000 objects as their inclusive cost per call:
+// BM_ReadObjectsBatchedOpenedInMemory reads the same objects as one batch (ReadObjects), the way the
+// whole-file loads read them.
+// ReadAll, ReadAllBatched and HandReadPass stay out of line so that an instruction profile (callgrind)
+// gives the cost of one pass over the 10,000 objects as their inclusive cost per call:
 //   valgrind --tool=callgrind "--toggle-collect=(anonymous namespace)::ReadAll(*"
+//     "--toggle-collect=(anonymous namespace)::ReadAllBatched(*"
 //     "--toggle-collect=(anonymous namespace)::HandReadPass(*" build/bench/serializedfile_bench
-//     --benchmark_filter='BM_ReadAllOpenedInMemory/16|BM_HandWrittenReads' --benchmark_min_time=0.05
+//     --benchmark_filter='BM_ReadAllOpenedInMemory/16|BM_ReadObjectsBatchedOpenedInMemory/16|BM_HandWrittenReads'
+//     --benchmark_min_time=0.05
 //   callgrind_annotate --inclusive=yes --tree=caller callgrind.out.<pid>
 // (a pattern such as "*ReadAll*" also matches BM_ReadAllOpenedInMemory and toggles collection off again
-// inside it). Instructions per object: the inclusive cost of ReadAll or HandReadPass over the number of
-// ReadObject calls, or over 10,000 times the HandReadPass calls.
+// inside it). Instructions per object: the inclusive cost of ReadAll, ReadAllBatched or HandReadPass over
+// 10,000 times their calls.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
