@@ -197,6 +197,19 @@ public:
         return nullptr;
     }
 
+    // TakeInBlock followed by Align: the cursor ends on the next multiple of 4 after the n bytes.
+    const uint8_t* TakeInBlockAligned(size_t n)
+    {
+        if (m_Cursor <= m_BlockEnd && n <= (size_t)(m_BlockEnd - m_Cursor))
+        {
+            const uint8_t* bytes = m_Cursor;
+            const size_t offset = (size_t)(bytes + n - m_BlockBegin);
+            m_Cursor = m_BlockBegin + ((offset + 3) & ~size_t(3));
+            return bytes;
+        }
+        return nullptr;
+    }
+
     void Skip(size_t n);
     // Moves the cursor to the next multiple of 4 (absolute: block sizes are multiples of 4).
     void Align()
