@@ -1074,6 +1074,22 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t 
     ScopedMutexLock lock(m_Mutex);
     std::vector<int32_t> ids(instanceIDs, instanceIDs + count);
     FilterLoadedInstanceIds(ids);
+    // Neighbouring objects of one file are read as one batch of up to kReadBatchSize; the batch is read
+    // when the next object lies in another file (or the list ends), so objects are read in list order.
+    constexpr size_t kReadBatchSize = 64;
+    std::vector<PendingRead> batch;
+    SerializedFile* batchFile = nullptr;
+    int32_t batchIndex = -1;
+    auto readBatch = [&]()
+    {
+        if (batch.empty())
+            return;
+        // The file stays alive for its batch even if a read unloads its slot.
+        batchFile->AddRef();
+        ReadIntoEntries(batchIndex, *batchFile, batch, true, progress);
+        batchFile->Release();
+        batch.clear();
+    };
     for (int32_t id : ids)
     {
         if (progress != nullptr)
@@ -1083,11 +1099,18 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t 
         SerializedObjectKey key;
         if (!m_InstanceIdMapping.InstanceIdToObjectKey(id, key))
             continue;
+        if (!batch.empty() && (key.serializedFileIndex != batchIndex || batch.size() == kReadBatchSize))
+            readBatch();
         SerializedFile* file = GetFileContaining(key.serializedFileIndex, key.pathID);
         if (file == nullptr)
             continue;
-        ReadIntoEntry(key.serializedFileIndex, *file, key.pathID, id, true, progress);
+        if (!batch.empty() && file != batchFile)
+            readBatch();
+        batchFile = file;
+        batchIndex = key.serializedFileIndex;
+        batch.push_back(PendingRead{key.pathID, id});
     }
+    readBatch();
     LoadPendingObjects();
 }
 
