@@ -806,8 +806,9 @@ void PersistentManager::ReadIntoEntry(int32_t index, SerializedFile& file, int64
         progress->ObjectRead(*object);
 }
 
-void PersistentManager::ReadIntoEntries(int32_t index, SerializedFile& file, const std::vector<PendingRead>& items,
-                                        bool persistent, LoadProgress* progress)
+void PersistentManager::ReadIntoEntries(int32_t index, SerializedFile& file,
+                                        const std::vector<PendingRead>& items, bool persistent,
+                                        LoadProgress* progress)
 {
     std::vector<SerializedObjectRead> reads;
     std::vector<int32_t> readIDs;

@@ -40,8 +40,8 @@ bool EqualNodes(const TypeTreeIterator& a, const TypeTreeIterator& b)
 } // namespace
 
 SerializedFile::SerializedFile()
-    : m_ObjectMemoryLabel(kMemBaseObject), m_ObjectSlots(kMemSerialization), m_ObjectEntries(kMemSerialization),
-      m_RefCount(1)
+    : m_ObjectMemoryLabel(kMemBaseObject), m_ObjectSlots(kMemSerialization),
+      m_ObjectEntries(kMemSerialization), m_RefCount(1)
 {
 }
 
@@ -293,8 +293,8 @@ void SerializedFile::ReadObjects(SerializedObjectRead* reads, size_t count, int3
         // A run needs what ReadObject's common read needs of the file, and an index that still describes
         // the object table; a nested call, or an entry the run leaves (absent type, a layout to compare
         // or to match by type tree), goes through ReadObject on its own.
-        if (m_StreamReadReady && m_ReadDepth == 0 && m_ConsecutivePathIDs && m_IndexedObjects == m_Objects.data() &&
-            m_IndexedCount == m_Objects.size())
+        if (m_StreamReadReady && m_ReadDepth == 0 && m_ConsecutivePathIDs &&
+            m_IndexedObjects == m_Objects.data() && m_IndexedCount == m_Objects.size())
         {
             i = ReadStreamRun(reads, i, count, mode);
             if (i == count)

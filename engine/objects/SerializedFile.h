@@ -37,7 +37,7 @@ constexpr int kResourceImageCount = 3;
 struct SerializedObjectRead
 {
     int64_t pathID = 0;
-    Object* object = nullptr; // null: the entry is passed over
+    Object* object = nullptr;                 // null: the entry is passed over
     const TypeTree* storedTypeTree = nullptr; // left as it is when the path ID is absent
     bool persistent = true;
     bool readByTypeTree = false;

@@ -665,15 +665,18 @@ TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone
     struct Case
     {
         const char* name;
-        int64_t pathStep;  // 1: consecutive path IDs
-        size_t blockSize;  // 0: the file's bytes in memory, else a file on disk read in blocks this size
+        int64_t pathStep; // 1: consecutive path IDs
+        size_t blockSize; // 0: the file's bytes in memory, else a file on disk read in blocks this size
         std::vector<Kind> kinds;
     };
     const Case cases[] = {
         {"consecutive", 1, 0, {kLive, kLive, kShort, kLive, kOld, kLive, kLong, kLive, kLive}},
         {"scattered", 7, 0, {kLive, kOld, kLive, kShort, kLive, kLive}},
         {"damaged first and last", 1, 0, {kShort, kLive, kLive, kShort}},
-        {"small blocks on disk", 1, 48, {kLive, kLive, kLive, kShort, kLive, kOld, kLive, kLong, kLive, kLive}},
+        {"small blocks on disk",
+         1,
+         48,
+         {kLive, kLive, kLive, kShort, kLive, kOld, kLive, kLong, kLive, kLive}},
     };
     const std::string path = ::testing::TempDir() + "serializedfile_batch_test.assets";
     auto source = NewRecord();
@@ -715,8 +718,8 @@ TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone
             if (c.kinds[i] == kLong)
                 size = data.size();
             pathIDs.push_back(1 + (int64_t)i * c.pathStep);
-            writer.AddObject(pathIDs.back(), c.kinds[i] == kOld ? oldKey : liveKey, (int16_t)SFRecord::kClassID,
-                             data.data(), size);
+            writer.AddObject(pathIDs.back(), c.kinds[i] == kOld ? oldKey : liveKey,
+                             (int16_t)SFRecord::kClassID, data.data(), size);
         }
         const dynamic_array<uint8_t> bytes = writer.Write();
         if (c.blockSize != 0)
@@ -811,10 +814,10 @@ TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone
         for (const std::string& message : batch[0].messages)
         {
             corrupted += message.find("is corrupted!") != std::string::npos ? 1 : 0;
-            mismatched += message.find("Mismatched serialization in the builtin class 'SFRecord'") !=
-                                  std::string::npos
-                              ? 1
-                              : 0;
+            mismatched +=
+                message.find("Mismatched serialization in the builtin class 'SFRecord'") != std::string::npos
+                    ? 1
+                    : 0;
         }
         size_t shorts = 0, longs = 0;
         for (size_t object : objectOf)
