@@ -5,15 +5,19 @@
 // the stream read once the stored layout is found equal to the live one, the type-tree-matching
 // read otherwise; the by_type_tree counter tells which one the reads took. The reference for the reads
 // is BM_HandWrittenReads: the same fields read by hand from the same bytes into the same records.
-// ReadAll and HandReadPass stay out of line so that an instruction profile (callgrind) gives the cost of
-// one pass over the 10,000 objects as their inclusive cost per call:
+// BM_ReadObjectsBatchedOpenedInMemory reads the same objects as one batch (ReadObjects), the way the
+// whole-file loads read them.
+// ReadAll, ReadAllBatched and HandReadPass stay out of line so that an instruction profile (callgrind)
+// gives the cost of one pass over the 10,000 objects as their inclusive cost per call:
 //   valgrind --tool=callgrind "--toggle-collect=(anonymous namespace)::ReadAll(*"
+//     "--toggle-collect=(anonymous namespace)::ReadAllBatched(*"
 //     "--toggle-collect=(anonymous namespace)::HandReadPass(*" build/bench/serializedfile_bench
-//     --benchmark_filter='BM_ReadAllOpenedInMemory/16|BM_HandWrittenReads' --benchmark_min_time=0.05
+//     --benchmark_filter='BM_ReadAllOpenedInMemory/16|BM_ReadObjectsBatchedOpenedInMemory/16|BM_HandWrittenReads'
+//     --benchmark_min_time=0.05
 //   callgrind_annotate --inclusive=yes --tree=caller callgrind.out.<pid>
 // (a pattern such as "*ReadAll*" also matches BM_ReadAllOpenedInMemory and toggles collection off again
-// inside it). Instructions per object: the inclusive cost of ReadAll or HandReadPass over the number of
-// ReadObject calls, or over 10,000 times the HandReadPass calls.
+// inside it). Instructions per object: the inclusive cost of ReadAll, ReadAllBatched or HandReadPass over
+// 10,000 times their calls.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -233,6 +237,22 @@ void BM_OpenAndReadAllFromMemory(benchmark::State& state)
     state.counters["by_type_tree"] = static_cast<double>(byTypeTree);
 }
 
+// The same reads as one batch (ReadObjects), the entries filled here as a loader fills them.
+__attribute__((noinline)) bool ReadAllBatched(SerializedFile& file, Fixture& fixture,
+                                              std::vector<SerializedObjectRead>& reads)
+{
+    reads.resize(kObjects);
+    for (int i = 0; i < kObjects; ++i)
+    {
+        SerializedObjectRead& read = reads[static_cast<size_t>(i)];
+        read.pathID = i + 1;
+        read.object = fixture.targets[static_cast<size_t>(i)];
+        read.persistent = true;
+    }
+    file.ReadObjects(reads.data(), reads.size(), 1);
+    return fixture.targets.back()->m_A == kObjects - 1;
+}
+
 // What a loader written by hand for this one record layout does: four numbers, then the name (a count,
 // its bytes, padding to 4), straight from the object bytes into the record.
 __attribute__((noinline)) bool HandReadPass(Fixture& fixture)
@@ -298,6 +318,36 @@ void BM_ReadAllOpenedInMemory(benchmark::State& state)
     state.counters["by_type_tree"] = static_cast<double>(byTypeTree);
 }
 
+// The batched reads over a file opened once.
+void BM_ReadObjectsBatchedOpenedInMemory(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture(state.range(0));
+    SerializedFile* file = new SerializedFile();
+    if (file->OpenReader(new MemoryCacheReader(fixture.fileBytes), "objects.assets", 0) != 0)
+    {
+        file->Release();
+        state.SkipWithError("the object file did not open");
+        return;
+    }
+    std::vector<SerializedObjectRead> reads;
+    // Which read the objects took, counted once outside the timed passes.
+    int64_t byTypeTree = 0;
+    if (ReadAllBatched(*file, fixture, reads))
+        for (const SerializedObjectRead& read : reads)
+            byTypeTree += read.readByTypeTree ? 1 : 0;
+    for (auto _ : state)
+        if (!ReadAllBatched(*file, fixture, reads))
+        {
+            state.SkipWithError("the object file did not read back");
+            break;
+        }
+    file->Release();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(fixture.objectBytes.size()));
+    state.counters["objects"] = kObjects;
+    state.counters["by_type_tree"] = static_cast<double>(byTypeTree);
+}
+
 void BM_MemcpyObjectBytes(benchmark::State& state)
 {
     Fixture& fixture = GetFixture(state.range(0));
@@ -317,6 +367,7 @@ void BM_MemcpyObjectBytes(benchmark::State& state)
 BENCHMARK(BM_OpenAndReadAllFromDisk)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAndReadAllFromMemory)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAllOpenedInMemory)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadObjectsBatchedOpenedInMemory)->Arg(16)->Arg(17)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HandWrittenReads)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemcpyObjectBytes)->Arg(16)->Unit(benchmark::kMicrosecond);
 

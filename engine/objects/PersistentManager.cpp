@@ -806,6 +806,52 @@ void PersistentManager::ReadIntoEntry(int32_t index, SerializedFile& file, int64
         progress->ObjectRead(*object);
 }
 
+void PersistentManager::ReadIntoEntries(int32_t index, SerializedFile& file,
+                                        const std::vector<PendingRead>& items, bool persistent,
+                                        LoadProgress* progress)
+{
+    std::vector<SerializedObjectRead> reads;
+    std::vector<int32_t> readIDs;
+    reads.reserve(items.size());
+    readIDs.reserve(items.size());
+    // Every entry of the batch exists (and counts as requested) before the first read: a reference
+    // met while reading finds the object it points to prepared and does not read it a second time.
+    for (const PendingRead& item : items)
+    {
+        ActivationEntry* entry = CreateActivationEntry(file, item.pathID, item.instanceID, true);
+        if (entry == nullptr)
+            continue;
+        SerializedObjectRead read;
+        read.pathID = item.pathID;
+        read.object = entry->object;
+        read.persistent = persistent;
+        reads.push_back(read);
+        readIDs.push_back(item.instanceID);
+    }
+    const int32_t previousLoading = m_LoadingFileIndex;
+    m_LoadingFileIndex = index;
+    file.ReadObjects(reads.data(), reads.size(), 1);
+    m_LoadingFileIndex = previousLoading;
+    for (size_t i = 0; i < reads.size(); ++i)
+    {
+        Object& object = *reads[i].object;
+        object.AfterRead();
+        {
+            // Entries may have moved while the reads prepared further objects: looked up again.
+            ScopedMutexLock lock(m_IntegrationMutex);
+            auto it = m_ActivationQueue.find(readIDs[i]);
+            if (it != m_ActivationQueue.end())
+            {
+                it->second.storedTypeTree = reads[i].storedTypeTree;
+                it->second.readByTypeTree = reads[i].readByTypeTree;
+                it->second.readComplete = true;
+            }
+        }
+        if (progress != nullptr)
+            progress->ObjectRead(object);
+    }
+}
+
 Object* PersistentManager::ReadObjectIntoQueue(int32_t instanceID)
 {
     ScopedMutexLock lock(m_Mutex);
@@ -1029,6 +1075,22 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t 
     ScopedMutexLock lock(m_Mutex);
     std::vector<int32_t> ids(instanceIDs, instanceIDs + count);
     FilterLoadedInstanceIds(ids);
+    // Neighbouring objects of one file are read as one batch of up to kReadBatchSize; the batch is read
+    // when the next object lies in another file (or the list ends), so objects are read in list order.
+    constexpr size_t kReadBatchSize = 64;
+    std::vector<PendingRead> batch;
+    SerializedFile* batchFile = nullptr;
+    int32_t batchIndex = -1;
+    auto readBatch = [&]()
+    {
+        if (batch.empty())
+            return;
+        // The file stays alive for its batch even if a read unloads its slot.
+        batchFile->AddRef();
+        ReadIntoEntries(batchIndex, *batchFile, batch, true, progress);
+        batchFile->Release();
+        batch.clear();
+    };
     for (int32_t id : ids)
     {
         if (progress != nullptr)
@@ -1038,11 +1100,18 @@ void PersistentManager::LoadObjectsThreaded(const int32_t* instanceIDs, int32_t 
         SerializedObjectKey key;
         if (!m_InstanceIdMapping.InstanceIdToObjectKey(id, key))
             continue;
+        if (!batch.empty() && (key.serializedFileIndex != batchIndex || batch.size() == kReadBatchSize))
+            readBatch();
         SerializedFile* file = GetFileContaining(key.serializedFileIndex, key.pathID);
         if (file == nullptr)
             continue;
-        ReadIntoEntry(key.serializedFileIndex, *file, key.pathID, id, true, progress);
+        if (!batch.empty() && file != batchFile)
+            readBatch();
+        batchFile = file;
+        batchIndex = key.serializedFileIndex;
+        batch.push_back(PendingRead{key.pathID, id});
     }
+    readBatch();
     LoadPendingObjects();
 }
 
@@ -1099,6 +1168,11 @@ int32_t PersistentManager::LoadFileCompletelyThreaded(const std::string& path, c
     if (reserveIds && instanceIDs != nullptr)
         std::copy(ids.begin(), ids.end(), instanceIDs);
 
+    // The objects are read in batches of kReadBatchSize: the progress runs at most one batch ahead of
+    // the reads.
+    constexpr size_t kReadBatchSize = 64;
+    std::vector<PendingRead> batch;
+    batch.reserve(std::min(paths.size(), kReadBatchSize));
     for (size_t i = 0; i < paths.size(); ++i)
     {
         if (ids[i] == 0)
@@ -1107,8 +1181,15 @@ int32_t PersistentManager::LoadFileCompletelyThreaded(const std::string& path, c
             progress->Advance();
         if (!file->IsAvailable(paths[i]) || IsDestroyed(index, paths[i]))
             continue;
-        ReadIntoEntry(index, *file, paths[i], ids[i], !reserveIds, progress);
+        batch.push_back(PendingRead{paths[i], ids[i]});
+        if (batch.size() == kReadBatchSize)
+        {
+            ReadIntoEntries(index, *file, batch, !reserveIds, progress);
+            batch.clear();
+        }
     }
+    if (!batch.empty())
+        ReadIntoEntries(index, *file, batch, !reserveIds, progress);
     LoadPendingObjects();
     if (reserveIds)
         m_InstanceIdMapping.EndBlock();

@@ -250,6 +250,16 @@ private:
                                            bool requested);
     void ReadIntoEntry(int32_t index, SerializedFile& file, int64_t pathID, int32_t instanceID,
                        bool persistent, LoadProgress* progress);
+    // One object of a batch for ReadIntoEntries.
+    struct PendingRead
+    {
+        int64_t pathID = 0;
+        int32_t instanceID = 0;
+    };
+    // ReadIntoEntry for every item, the objects of the file read in one batch (SerializedFile::ReadObjects);
+    // each object's after-read step, answers and progress callbacks follow once all are read.
+    void ReadIntoEntries(int32_t index, SerializedFile& file, const std::vector<PendingRead>& items,
+                         bool persistent, LoadProgress* progress);
     void LoadPendingObjects();
     void FilterLoadedInstanceIds(std::vector<int32_t>& ids);
     static int32_t Find(const SortedIntMap& map, int32_t key);

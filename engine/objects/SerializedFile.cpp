@@ -40,8 +40,8 @@ bool EqualNodes(const TypeTreeIterator& a, const TypeTreeIterator& b)
 } // namespace
 
 SerializedFile::SerializedFile()
-    : m_ObjectMemoryLabel(kMemBaseObject), m_ObjectSlots(kMemSerialization), m_ObjectTypes(kMemSerialization),
-      m_RefCount(1)
+    : m_ObjectMemoryLabel(kMemBaseObject), m_ObjectSlots(kMemSerialization),
+      m_ObjectEntries(kMemSerialization), m_RefCount(1)
 {
 }
 
@@ -172,7 +172,7 @@ void SerializedFile::BuildObjectIndex()
             m_IndexedObjects = nullptr;
     }
     // Neighbouring objects mostly share their type: the previous answer is tried first.
-    m_ObjectTypes.resize_uninitialized(m_Objects.size());
+    m_ObjectEntries.resize_uninitialized(m_Objects.size());
     int32_t lastTypeID = 0;
     SerializedType* lastType = nullptr;
     for (size_t i = 0; i < m_Objects.size(); ++i)
@@ -183,7 +183,7 @@ void SerializedFile::BuildObjectIndex()
             auto found = m_Types.find(lastTypeID);
             lastType = found != m_Types.end() ? &found->second : nullptr;
         }
-        m_ObjectTypes[i] = lastType;
+        m_ObjectEntries[i] = IndexedObject{lastType, m_Objects[i].byteStart, m_Objects[i].byteSize};
     }
 }
 
@@ -239,8 +239,8 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
             *outReadByTypeTree = false;
         return;
     }
-    // m_ObjectTypes has an entry per object of the table the index describes.
-    SerializedType* type = indexed ? m_ObjectTypes[(size_t)index] : nullptr;
+    // m_ObjectEntries has an entry per object of the table the index describes.
+    SerializedType* type = indexed ? m_ObjectEntries[(size_t)index].type : nullptr;
     if (!m_StreamReadReady || m_ReadDepth != 0 || type == nullptr ||
         !(type->equalState == 0 || (!type->typeTree && (type->equalState == 1 || !m_HasTypeTrees))))
     {
@@ -249,9 +249,9 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
         return ReadObjectInGeneral(index, mode, persistent, outTypeTree, outReadByTypeTree, object);
     }
 
-    const SerializedObjectInfo& info = m_Objects[(size_t)index];
-    const size_t start = (size_t)m_BaseOffset + info.byteStart;
-    const uint32_t byteSize = info.byteSize;
+    const IndexedObject& entry = m_ObjectEntries[(size_t)index];
+    const size_t start = (size_t)m_BaseOffset + entry.byteStart;
+    const uint32_t byteSize = entry.byteSize;
     struct StreamReadGuard
     {
         SerializedFile& file;
@@ -276,13 +276,122 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     object.TransferStreamRead(reader);
     const size_t consumed = cache.EndReadingKeepBlock() - start;
     if (consumed != byteSize) [[unlikely]]
-        ReportLayoutMismatch(info.classID, byteSize, consumed, object);
+        ReportLayoutMismatch(m_Objects[(size_t)index].classID, byteSize, consumed, object);
     if (outTypeTree)
         *outTypeTree = type->typeTree.get();
     if ((m_Options & kSerializedFileBuiltinResourcesOption) != 0)
         object.SetHideFlags(0x3F);
     if (outReadByTypeTree)
         *outReadByTypeTree = false;
+}
+
+void SerializedFile::ReadObjects(SerializedObjectRead* reads, size_t count, int32_t mode)
+{
+    size_t i = 0;
+    while (i < count)
+    {
+        // A run needs what ReadObject's common read needs of the file, and an index that still describes
+        // the object table; a nested call, or an entry the run leaves (absent type, a layout to compare
+        // or to match by type tree), goes through ReadObject on its own.
+        if (m_StreamReadReady && m_ReadDepth == 0 && m_ConsecutivePathIDs &&
+            m_IndexedObjects == m_Objects.data() && m_IndexedCount == m_Objects.size())
+        {
+            i = ReadStreamRun(reads, i, count, mode);
+            if (i == count)
+                return;
+        }
+        SerializedObjectRead& read = reads[i++];
+        if (read.object != nullptr)
+            ReadObject(read.pathID, mode, read.persistent, &read.storedTypeTree, &read.readByTypeTree,
+                       *read.object);
+    }
+}
+
+size_t SerializedFile::ReadStreamRun(SerializedObjectRead* reads, size_t first, size_t count, int32_t mode)
+{
+    // The reader is marked in use for the whole run, as ReadObject marks it for one object: reads nested
+    // in a transfer take their own reader and leave the kept block alone, so the flags and user data set
+    // here hold for every object of the run.
+    struct StreamReadGuard
+    {
+        SerializedFile& file;
+        explicit StreamReadGuard(SerializedFile& f) : file(f)
+        {
+            file.m_ReadDepth = 1;
+            file.m_StreamReaderBusy = true;
+        }
+        ~StreamReadGuard()
+        {
+            file.m_StreamReaderBusy = false;
+            file.m_ReadDepth = 0;
+        }
+    } guard(*this);
+    StreamedBinaryReader& reader = *m_StreamReader;
+    CachedReader& cache = reader.GetCachedReader();
+    reader.SetFlags(m_StreamFlags | (mode == 1 ? uint32_t(TransferLockedReferenceLookup) : 0u));
+    reader.SetUserData(nullptr);
+    // Neighbouring objects mostly share their type: a type found to read as a stream is not tested again.
+    const SerializedType* streamType = nullptr;
+    // The cache's range of the last object read is still open (see CachedReader::IsAtCleanEnd).
+    bool open = false;
+    SerializedObjectRead* read = reads + first;
+    SerializedObjectRead* const end = reads + count;
+    for (; read != end; ++read)
+    {
+        Object* const object = read->object;
+        if (object == nullptr)
+            continue;
+        const uint64_t index = (uint64_t)read->pathID - (uint64_t)m_FirstPathID;
+        if (index >= m_IndexedCount)
+        {
+            // Absent: nothing is read, as ReadObject answers it.
+            read->readByTypeTree = false;
+            continue;
+        }
+        const IndexedObject& entry = m_ObjectEntries[(size_t)index];
+        const SerializedType* type = entry.type;
+        if (type != streamType)
+        {
+            if (type == nullptr || !ReadsAsStream(*type))
+                break;
+            streamType = type;
+        }
+        // The answers first: nothing after the transfer needs the type or the entry's position.
+        read->storedTypeTree = type->typeTree.get();
+        read->readByTypeTree = false;
+        Object::SetIsPersistent(object, read->persistent);
+        reader.SetMemoryLabel(object->GetMemoryLabel());
+        const size_t start = (size_t)m_BaseOffset + entry.byteStart;
+        if (!open || !cache.ContinueReading(start, entry.byteSize)) [[unlikely]]
+        {
+            if (open)
+                cache.EndReadingKeepBlock();
+            cache.BeginReading(m_Reader.get(), start, entry.byteSize);
+        }
+        object->TransferStreamRead(reader);
+        // An object read exactly to its end leaves its range open for the next one; any other end is
+        // tested and reported as a single read's is.
+        open = cache.IsAtCleanEnd();
+        if (!open) [[unlikely]]
+        {
+            const size_t endPosition = cache.EndReadingKeepBlock();
+            if (endPosition != cache.GetMaximumPosition())
+                ReportRunMismatch(*read, endPosition);
+        }
+        if ((m_Options & kSerializedFileBuiltinResourcesOption) != 0)
+            object->SetHideFlags(0x3F);
+    }
+    if (open)
+        cache.EndReadingKeepBlock();
+    return (size_t)(read - reads);
+}
+
+void SerializedFile::ReportRunMismatch(const SerializedObjectRead& read, size_t endPosition)
+{
+    const CachedReader& cache = m_StreamReader->GetCachedReader();
+    const size_t start = cache.GetMinimumPosition();
+    ReportLayoutMismatch(GetClassID(read.pathID), (uint32_t)(cache.GetMaximumPosition() - start),
+                         endPosition - start, *read.object);
 }
 
 void SerializedFile::ReadObjectInGeneral(int64_t index, int32_t mode, bool persistent,
@@ -297,8 +406,8 @@ void SerializedFile::ReadObjectInGeneral(int64_t index, int32_t mode, bool persi
         explicit DepthGuard(int32_t& d) : depth(d) { ++depth; }
         ~DepthGuard() { --depth; }
     } depthGuard(m_ReadDepth);
-    SerializedType* known = m_IndexedObjects == m_Objects.data() && (size_t)index < m_ObjectTypes.size()
-                                ? m_ObjectTypes[(size_t)index]
+    SerializedType* known = m_IndexedObjects == m_Objects.data() && (size_t)index < m_ObjectEntries.size()
+                                ? m_ObjectEntries[(size_t)index].type
                                 : nullptr;
     SerializedType& type = known != nullptr ? *known : m_Types[info->typeID];
 

@@ -32,6 +32,17 @@ struct ResourceFileImage
 // Companion slots: 0 "resG", 1 "res", 2 "resS" (never filled by the persistent manager).
 constexpr int kResourceImageCount = 3;
 
+// One object of a batched read (SerializedFile::ReadObjects): what to read, where, and the answers
+// ReadObject gives through outTypeTree and outReadByTypeTree.
+struct SerializedObjectRead
+{
+    int64_t pathID = 0;
+    Object* object = nullptr;                 // null: the entry is passed over
+    const TypeTree* storedTypeTree = nullptr; // left as it is when the path ID is absent
+    bool persistent = true;
+    bool readByTypeTree = false;
+};
+
 class SerializedFile : public SerializedFileFormat
 {
 public:
@@ -57,6 +68,12 @@ public:
     // Fills `object` from the file; nothing happens when the path ID is absent.
     void ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** outTypeTree,
                     bool* outReadByTypeTree, Object& object);
+
+    // Reads every entry as ReadObject(pathID, mode, persistent, &storedTypeTree, &readByTypeTree,
+    // *object) would, in order, each entry's object complete before the next is read: the same checks
+    // and the same messages per object, a damaged object failing alone. The file-wide tests and the
+    // reader set-up are done once for the whole run rather than once per object.
+    void ReadObjects(SerializedObjectRead* reads, size_t count, int32_t mode);
 
     int32_t GetClassID(int64_t pathID) const;
     bool GetObjectInfo(int64_t pathID, int32_t* outClassID, ScriptTypeReference* outScriptType,
@@ -94,6 +111,17 @@ private:
         return FindObjectIndexSlow(pathID);
     }
     int64_t FindObjectIndexSlow(int64_t pathID) const;
+    // True when objects of the type take the common read (see ReadObject).
+    bool ReadsAsStream(const SerializedType& type) const
+    {
+        return type.equalState == 0 || (!type.typeTree && (type.equalState == 1 || !m_HasTypeTrees));
+    }
+    // ReadObjects' common reads from reads[first] on, while the objects read as streams; answers the
+    // position of the first entry it left (count when none).
+    size_t ReadStreamRun(SerializedObjectRead* reads, size_t first, size_t count, int32_t mode);
+    // The layout mismatch of a run's object whose range just ended at endPosition.
+    __attribute__((noinline, cold)) void ReportRunMismatch(const SerializedObjectRead& read,
+                                                           size_t endPosition);
     // The rarer reads, kept out of ReadObject's own frame: the first comparison of a type's stored
     // layout with the live one, the read that matches fields by the stored type tree, and the read of
     // the other byte order.
@@ -116,8 +144,16 @@ private:
     int64_t m_FirstPathID = 0;
     bool m_ConsecutivePathIDs = false;
     dynamic_array<uint32_t> m_ObjectSlots;
-    // Each object's entry of m_Types, looked up once at open (null: none, looked up when read).
-    dynamic_array<SerializedType*> m_ObjectTypes;
+    // Per object of the table, in table order: its entry of m_Types, looked up once at open (null:
+    // none, looked up when read), and its byte range, so that the common read takes all it needs of
+    // the object from one small record.
+    struct IndexedObject
+    {
+        SerializedType* type;
+        uint32_t byteStart;
+        uint32_t byteSize;
+    };
+    dynamic_array<IndexedObject> m_ObjectEntries;
     // The stream reader of every native-order read, set up once; a nested read while it is in use
     // makes its own.
     std::unique_ptr<StreamedBinaryReaderT<false>> m_StreamReader;

@@ -99,6 +99,26 @@ public:
         }
         return EndReadingKeepBlockChecked();
     }
+    // For a reader going through many neighbouring ranges of one cache (a run of objects): true when
+    // the range being read ended exactly at its end with nothing to report. The range stays open:
+    // ContinueReading begins the next one at once, EndReadingKeepBlock or EndReading closes it.
+    bool IsAtCleanEnd() const
+    {
+        return GetPosition() == m_MaximumPosition && !m_OutOfBounds && m_Cursor <= m_DeliveredEnd;
+    }
+    // After IsAtCleanEnd answered true, with nothing read since: begins [position, position + size) in
+    // the current block, as BeginReading would over a kept block; false (nothing changed) when the
+    // range does not start in that block.
+    bool ContinueReading(size_t position, size_t size)
+    {
+        if (position - m_BlockStart >= m_BlockSize)
+            return false;
+        m_MinimumPosition = position;
+        m_MaximumPosition = position + size;
+        ClampBlockEnd();
+        m_Cursor = m_BlockBegin + (position - m_BlockStart);
+        return true;
+    }
     void ReleaseHeldBlock();
 
     // Copies n bytes at the cursor; reads outside the range report once and yield zeros.
@@ -172,6 +192,19 @@ public:
         {
             const uint8_t* bytes = m_Cursor;
             m_Cursor += n;
+            return bytes;
+        }
+        return nullptr;
+    }
+
+    // TakeInBlock followed by Align: the cursor ends on the next multiple of 4 after the n bytes.
+    const uint8_t* TakeInBlockAligned(size_t n)
+    {
+        if (m_Cursor <= m_BlockEnd && n <= (size_t)(m_BlockEnd - m_Cursor))
+        {
+            const uint8_t* bytes = m_Cursor;
+            const size_t offset = (size_t)(bytes + n - m_BlockBegin);
+            m_Cursor = m_BlockBegin + ((offset + 3) & ~size_t(3));
             return bytes;
         }
         return nullptr;

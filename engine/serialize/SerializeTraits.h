@@ -135,8 +135,13 @@ template <MemoryLabel kLabel> struct SerializeTraits<BasicEngineString<kLabel>>
     static constexpr bool AllowTypeMismatch() { return false; }
     template <class TransferFunction> static void Transfer(value_type& data, TransferFunction& transfer)
     {
-        transfer.TransferSTLStyleArray(data, kMetaFlagHidden);
-        transfer.Align();
+        if constexpr (requires { transfer.TransferAlignedText(data); })
+            transfer.TransferAlignedText(data);
+        else
+        {
+            transfer.TransferSTLStyleArray(data, kMetaFlagHidden);
+            transfer.Align();
+        }
     }
 };
 

@@ -84,6 +84,27 @@ public:
                 return;
             }
         }
+        ReadElements(data, size);
+    }
+    // A text field and the padding to 4 behind it (TransferSTLStyleArray, then Align). Text whose bytes
+    // lie in the current block is copied once, the cursor already past the padding.
+    template <class Text> void TransferAlignedText(Text& data)
+    {
+        int32_t size = 0;
+        ReadValue(size);
+        // A negative count never fits and takes the checked path.
+        if (const uint8_t* bytes = m_Cache.TakeInBlockAligned((size_t)(int64_t)size))
+        {
+            data.assign(reinterpret_cast<const char*>(bytes), (size_t)size);
+            return;
+        }
+        ReadElements(data, size);
+        m_Cache.Align();
+    }
+    // The elements of a container whose stored count was just read.
+    template <class Container> void ReadElements(Container& data, int32_t size)
+    {
+        typedef typename Container::value_type Element;
         const size_t elementBytes = SerializeTraits<Element>::IsBasicType() ? sizeof(Element) : 1;
         if (!CheckStoredCount(m_Cache, size, elementBytes))
             size = 0;
@@ -99,6 +120,7 @@ public:
                 SerializeTraits<Element>::Transfer(element, *this);
         }
     }
+
     template <class Map> void TransferSTLStyleMap(Map& data, TransferMetaFlags = kNoTransferFlags)
     {
         typedef std::pair<typename Map::key_type, typename Map::mapped_type> Element;

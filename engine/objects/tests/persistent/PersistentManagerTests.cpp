@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -321,6 +322,65 @@ TEST_F(PersistentManagerTest, SceneFileLoadGetsOneContiguousBlock)
         EXPECT_EQ(kDidLoadFromDisk, record->m_AfterLoadMode);
         Object::DeleteInstance(record);
     }
+}
+
+// A list of objects of two files, in runs longer than a read batch and interleaved, with a reference
+// across files and one to an object later in the same batch, and an ID no file holds: every object is
+// read once with its own data, and the progress callbacks see the objects in list order.
+TEST_F(PersistentManagerTest, ObjectListAcrossTwoFilesReadsInBatchesInListOrder)
+{
+    WriteFile("list_b.assets", {{1, 2001, 0}, {2, 2002, 0}, {3, 2003, 0}});
+    std::vector<StoredRecord> a;
+    for (int64_t pathID = 1; pathID <= 150; ++pathID)
+        a.push_back(StoredRecord{pathID, 1000 + (int32_t)pathID, 0});
+    a[0].refID = Id("list_b.assets", 2);
+    a[4].refID = Id("list_a.assets", 60);
+    WriteFile("list_a.assets", a);
+
+    std::vector<int32_t> ids;
+    for (int64_t pathID = 1; pathID <= 100; ++pathID)
+        ids.push_back(Id("list_a.assets", pathID));
+    ids.push_back(Id("list_b.assets", 1));
+    ids.push_back(Id("list_a.assets", 101));
+    ids.push_back(Id("list_b.assets", 3));
+    ids.push_back(987654321);
+    for (int64_t pathID = 102; pathID <= 150; ++pathID)
+        ids.push_back(Id("list_a.assets", pathID));
+    ids.push_back(Id("list_b.assets", 2));
+
+    std::vector<int32_t> seen;
+    LoadProgress progress;
+    progress.total = (float)ids.size();
+    progress.AddCallback([](Object& object, void* out)
+                         { static_cast<std::vector<int32_t>*>(out)->push_back(object.GetInstanceID()); },
+                         &seen);
+    PersistentManager& manager = GetPersistentManager();
+    manager.LoadObjectsThreaded(ids.data(), (int32_t)ids.size(), &progress);
+    EXPECT_EQ((float)ids.size(), progress.current);
+    std::vector<int32_t> expected = ids;
+    expected.erase(std::find(expected.begin(), expected.end(), 987654321));
+    EXPECT_EQ(expected, seen);
+    manager.IntegrateAllThreadedObjects();
+
+    for (int64_t pathID = 1; pathID <= 150; ++pathID)
+    {
+        PRecord* record = dynamic_cast<PRecord*>(Object::IDToPointer(Id("list_a.assets", pathID)));
+        ASSERT_NE(nullptr, record) << pathID;
+        EXPECT_EQ(1000 + pathID, record->m_Value);
+        EXPECT_TRUE(record->IsPersistent());
+    }
+    for (int64_t pathID = 1; pathID <= 3; ++pathID)
+    {
+        PRecord* record = dynamic_cast<PRecord*>(Object::IDToPointer(Id("list_b.assets", pathID)));
+        ASSERT_NE(nullptr, record) << pathID;
+        EXPECT_EQ(2000 + pathID, record->m_Value);
+    }
+    EXPECT_EQ(Id("list_b.assets", 2),
+              dynamic_cast<PRecord*>(Object::IDToPointer(Id("list_a.assets", 1)))->m_Ref.GetInstanceID());
+    EXPECT_EQ(Id("list_a.assets", 60),
+              dynamic_cast<PRecord*>(Object::IDToPointer(Id("list_a.assets", 5)))->m_Ref.GetInstanceID());
+    for (int32_t id : expected)
+        Object::DeleteInstance(Object::IDToPointer(id));
 }
 
 TEST_F(PersistentManagerTest, DereferenceOfUnloadedObjectReadsAndRegistersIt)

@@ -632,3 +632,226 @@ TEST(SerializedFileRead, ShortObjectBehindAWholeOneInTheSameBlockIsReported)
     EXPECT_STREQ("follower", target->m_Name.c_str());
     EXPECT_TRUE(after.messages.empty());
 }
+
+namespace
+{
+// What one read left in its target record, and the messages it logged.
+struct ReadOutcome
+{
+    int32_t a = 0;
+    float b = 0;
+    std::string name;
+    bool persistent = false;
+    const TypeTree* stored = nullptr;
+    bool byTree = false;
+    std::vector<std::string> messages;
+};
+} // namespace
+
+// A batch of reads (ReadObjects) leaves every object, answer and message exactly as reading the same
+// entries one by one: objects of the live layout, of an older layout read by type tree, a damaged one
+// (shorter than its fields) and one with bytes left over among them, absent path IDs and entries
+// without an object; with consecutive path IDs and with scattered ones, from memory and from a file on
+// disk read in blocks smaller than the objects.
+TEST(SerializedFileRead, BatchedReadsMatchSingleReadsAndADamagedObjectFailsAlone)
+{
+    enum Kind
+    {
+        kLive,
+        kOld,
+        kShort,
+        kLong
+    };
+    struct Case
+    {
+        const char* name;
+        int64_t pathStep; // 1: consecutive path IDs
+        size_t blockSize; // 0: the file's bytes in memory, else a file on disk read in blocks this size
+        std::vector<Kind> kinds;
+    };
+    const Case cases[] = {
+        {"consecutive", 1, 0, {kLive, kLive, kShort, kLive, kOld, kLive, kLong, kLive, kLive}},
+        {"scattered", 7, 0, {kLive, kOld, kLive, kShort, kLive, kLive}},
+        {"damaged first and last", 1, 0, {kShort, kLive, kLive, kShort}},
+        {"small blocks on disk",
+         1,
+         48,
+         {kLive, kLive, kLive, kShort, kLive, kOld, kLive, kLong, kLive, kLive}},
+    };
+    const std::string path = ::testing::TempDir() + "serializedfile_batch_test.assets";
+    auto source = NewRecord();
+    TypeTree live;
+    SerializedFile::GenerateTypeTree(*source, live, 0);
+    OldRecord old;
+    TypeTree oldTree;
+    GenerateTypeTree(old, "SFRecord", oldTree);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SerializedFileWriter writer(17, false);
+        writer.SetWriteTypeTrees(true);
+        const int32_t liveKey = writer.AddType(SFRecord::kClassID, &live);
+        const int32_t oldKey = writer.AddType(SFRecord::kClassID, &oldTree);
+        std::vector<int64_t> pathIDs;
+        for (size_t i = 0; i < c.kinds.size(); ++i)
+        {
+            dynamic_array<uint8_t> data;
+            if (c.kinds[i] == kOld)
+            {
+                old.m_A = 500 + (int32_t)i;
+                old.m_Name = EngineString(MixedName((int)i).c_str());
+                data = StreamOut(old);
+            }
+            else
+            {
+                source->m_A = (int32_t)i;
+                source->m_B = (float)i + 0.25f;
+                source->m_Name = EngineString(MixedName((int)i + 3).c_str());
+                data = StreamOut(*source);
+            }
+            size_t size = data.size();
+            if (c.kinds[i] == kShort)
+                size = 6; // m_A and half of m_B
+            if (c.kinds[i] == kLong)
+                for (int k = 0; k < 8; ++k)
+                    data.push_back(0);
+            if (c.kinds[i] == kLong)
+                size = data.size();
+            pathIDs.push_back(1 + (int64_t)i * c.pathStep);
+            writer.AddObject(pathIDs.back(), c.kinds[i] == kOld ? oldKey : liveKey,
+                             (int16_t)SFRecord::kClassID, data.data(), size);
+        }
+        const dynamic_array<uint8_t> bytes = writer.Write();
+        if (c.blockSize != 0)
+        {
+            FILE* out = std::fopen(path.c_str(), "wb");
+            ASSERT_NE(nullptr, out);
+            ASSERT_EQ(bytes.size(), std::fwrite(bytes.data(), 1, bytes.size(), out));
+            std::fclose(out);
+        }
+
+        // The entries: every object, twice in a row for the second one, every object again backwards
+        // (each range starts before the last one), then an absent path ID and an entry without an
+        // object. objectOf: the object each entry reads.
+        std::vector<size_t> objectOf;
+        for (size_t i = 0; i < pathIDs.size(); ++i)
+            objectOf.push_back(i);
+        objectOf.insert(objectOf.begin() + 1, 1);
+        for (size_t i = pathIDs.size(); i-- > 0;)
+            objectOf.push_back(i);
+        std::vector<int64_t> requested;
+        for (size_t object : objectOf)
+            requested.push_back(pathIDs[object]);
+        requested.push_back(pathIDs.back() + 1000);
+        requested.push_back(pathIDs[0]);
+        const size_t noObject = requested.size() - 1;
+
+        auto readAll = [&](bool batched)
+        {
+            SerializedFile* file = c.blockSize == 0 ? OpenBytes(bytes) : new SerializedFile();
+            if (c.blockSize != 0)
+                EXPECT_EQ(0, file->Open(path.c_str(), c.blockSize, 0));
+            FileGuard guard{file};
+            std::vector<std::unique_ptr<SFRecord, Deleter>> targets;
+            std::vector<SerializedObjectRead> reads(requested.size());
+            for (size_t i = 0; i < requested.size(); ++i)
+            {
+                targets.push_back(NewRecord());
+                targets.back()->m_Name = EngineString("unread");
+                reads[i].pathID = requested[i];
+                reads[i].object = i == noObject ? nullptr : targets.back().get();
+                reads[i].persistent = i % 2 == 0;
+                reads[i].readByTypeTree = true;
+            }
+            std::vector<ReadOutcome> outcomes(requested.size());
+            if (batched)
+            {
+                Log log;
+                file->ReadObjects(reads.data(), reads.size(), 1);
+                outcomes[0].messages = log.messages;
+            }
+            else
+            {
+                for (size_t i = 0; i < reads.size(); ++i)
+                {
+                    Log log;
+                    if (reads[i].object != nullptr)
+                        file->ReadObject(reads[i].pathID, 1, reads[i].persistent, &reads[i].storedTypeTree,
+                                         &reads[i].readByTypeTree, *reads[i].object);
+                    outcomes[0].messages.insert(outcomes[0].messages.end(), log.messages.begin(),
+                                                log.messages.end());
+                }
+            }
+            for (size_t i = 0; i < requested.size(); ++i)
+            {
+                ReadOutcome& outcome = outcomes[i];
+                outcome.a = targets[i]->m_A;
+                outcome.b = targets[i]->m_B;
+                outcome.name = targets[i]->m_Name.c_str();
+                outcome.persistent = targets[i]->IsPersistent();
+                outcome.stored = reads[i].storedTypeTree;
+                outcome.byTree = reads[i].readByTypeTree;
+            }
+            return outcomes;
+        };
+        const std::vector<ReadOutcome> single = readAll(false);
+        const std::vector<ReadOutcome> batch = readAll(true);
+        ASSERT_EQ(single.size(), batch.size());
+        EXPECT_EQ(single[0].messages, batch[0].messages);
+        for (size_t i = 0; i < single.size(); ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(single[i].a, batch[i].a);
+            EXPECT_EQ(single[i].b, batch[i].b);
+            EXPECT_EQ(single[i].name, batch[i].name);
+            EXPECT_EQ(single[i].persistent, batch[i].persistent);
+            EXPECT_EQ(single[i].stored != nullptr, batch[i].stored != nullptr);
+            EXPECT_EQ(single[i].byTree, batch[i].byTree);
+        }
+
+        // What the reads did, beyond agreeing: the good objects whole, the damaged one reported.
+        size_t corrupted = 0, mismatched = 0;
+        for (const std::string& message : batch[0].messages)
+        {
+            corrupted += message.find("is corrupted!") != std::string::npos ? 1 : 0;
+            mismatched +=
+                message.find("Mismatched serialization in the builtin class 'SFRecord'") != std::string::npos
+                    ? 1
+                    : 0;
+        }
+        size_t shorts = 0, longs = 0;
+        for (size_t object : objectOf)
+        {
+            shorts += c.kinds[object] == kShort ? 1 : 0;
+            longs += c.kinds[object] == kLong ? 1 : 0;
+        }
+        // A short object is reported out of bounds, then as a mismatch of its consumed bytes.
+        EXPECT_GE(corrupted, shorts);
+        EXPECT_EQ(longs + shorts, mismatched);
+        for (size_t i = 0; i < objectOf.size(); ++i)
+        {
+            const size_t object = objectOf[i];
+            SCOPED_TRACE(object);
+            const Kind kind = c.kinds[object];
+            if (kind == kShort)
+            {
+                EXPECT_EQ((int32_t)object, batch[i].a);
+                EXPECT_EQ(0.0f, batch[i].b);
+                EXPECT_EQ("", batch[i].name);
+                continue;
+            }
+            EXPECT_EQ(kind == kOld ? 500 + (int32_t)object : (int32_t)object, batch[i].a);
+            EXPECT_EQ(kind == kOld ? std::string(MixedName((int)object)) : MixedName((int)object + 3),
+                      batch[i].name);
+            EXPECT_EQ(kind == kOld, batch[i].byTree);
+            EXPECT_EQ(i % 2 == 0, batch[i].persistent);
+            EXPECT_NE(nullptr, batch[i].stored);
+        }
+        // The absent path ID and the entry without an object leave their records unread.
+        EXPECT_EQ("unread", batch[requested.size() - 2].name);
+        EXPECT_FALSE(batch[requested.size() - 2].byTree);
+        EXPECT_EQ(nullptr, batch[requested.size() - 2].stored);
+        EXPECT_EQ("unread", batch[noObject].name);
+    }
+    std::remove(path.c_str());
+}
