@@ -48,6 +48,7 @@
 #include "tools/atlasmaker/AtlasMaker.h"
 #include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
+#include "tools/player/tests/PlayerBundleTestStartup.h"
 
 namespace
 {
@@ -250,27 +251,12 @@ TEST(SpriteMenuScene, TheBuildersMenuSceneAnimatesAndDrawsItsSixtiethFrame)
 }
 } // namespace
 
+namespace
+{
+constexpr char kScratchTemplate[] = "/tmp/torvo-databuilder-menu-XXXXXX";
+}
+
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup;
-    startup.beforeStart = []
-    {
-        gles_test::UseSoftwareRasterizer();
-        setenv("LP_NUM_THREADS", "2", 0);
-        char scratch[] = "/tmp/torvo-databuilder-menu-XXXXXX";
-        if (mkdtemp(scratch) == nullptr)
-            return;
-        s_Scratch = scratch;
-        setenv("TORVO_APP_ROOT", scratch, 1);
-        ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
-    };
-    startup.engineCore = false;
-    startup.afterStart = [] { return !s_Scratch.empty(); };
-    startup.afterStop = []
-    {
-        GetStaticCallbackList().RunDestroy();
-        if (!s_Scratch.empty())
-            fs::remove_all(s_Scratch);
-    };
-    return startup;
+    return PlayerBundleTestStartup<PlayerEnvironment, &s_Scratch, kScratchTemplate>();
 }

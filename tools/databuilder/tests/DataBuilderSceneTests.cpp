@@ -40,6 +40,7 @@
 #include "game/scenery/Layouts.h"
 #include "platform/runtime/List.h"
 #include "tools/player/DemoScripts.h"
+#include "tools/player/tests/PlayerBundleTestStartup.h"
 
 namespace TE = TorvoEngine;
 namespace icall = TorvoEngine::icall;
@@ -265,27 +266,12 @@ TEST(DataBuilderScene, TheStartupPrefabIsInstantiatedWithItsChildAndFieldValues)
 }
 } // namespace
 
+namespace
+{
+constexpr char kScratchTemplate[] = "/tmp/torvo-databuilder-scene-XXXXXX";
+}
+
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup;
-    startup.beforeStart = []
-    {
-        gles_test::UseSoftwareRasterizer();
-        setenv("LP_NUM_THREADS", "2", 0);
-        char scratch[] = "/tmp/torvo-databuilder-scene-XXXXXX";
-        if (mkdtemp(scratch) == nullptr)
-            return;
-        s_Scratch = scratch;
-        setenv("TORVO_APP_ROOT", scratch, 1);
-        ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
-    };
-    startup.engineCore = false;
-    startup.afterStart = [] { return !s_Scratch.empty(); };
-    startup.afterStop = []
-    {
-        GetStaticCallbackList().RunDestroy();
-        if (!s_Scratch.empty())
-            std::filesystem::remove_all(s_Scratch);
-    };
-    return startup;
+    return PlayerBundleTestStartup<PlayerEnvironment, &s_Scratch, kScratchTemplate>();
 }

@@ -44,6 +44,7 @@
 #include "engine/textures/TextureClasses.h"
 #include "tools/imagediff/ImageDiff.h"
 #include "tools/player/DemoScripts.h"
+#include "tools/player/tests/PlayerBundleTestStartup.h"
 
 using namespace TextRenderingPrivate;
 namespace TE = TorvoEngine;
@@ -261,27 +262,12 @@ TEST_F(TextScene, AFontTextureRebuildRebuildsTheTextMeshAndASceneLoadEmptiesTheC
 }
 } // namespace
 
+namespace
+{
+constexpr char kScratchTemplate[] = "/tmp/torvo-text-scene-XXXXXX";
+}
+
 TORVO_ENGINE_TEST_STARTUP()
 {
-    EngineTestStartup startup;
-    startup.beforeStart = []
-    {
-        gles_test::UseSoftwareRasterizer();
-        setenv("LP_NUM_THREADS", "2", 0);
-        char scratch[] = "/tmp/torvo-text-scene-XXXXXX";
-        if (mkdtemp(scratch) == nullptr)
-            return;
-        s_Scratch = scratch;
-        setenv("TORVO_APP_ROOT", scratch, 1);
-        ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
-    };
-    startup.engineCore = false;
-    startup.afterStart = [] { return !s_Scratch.empty(); };
-    startup.afterStop = []
-    {
-        GetStaticCallbackList().RunDestroy();
-        if (!s_Scratch.empty())
-            std::filesystem::remove_all(s_Scratch);
-    };
-    return startup;
+    return PlayerBundleTestStartup<PlayerEnvironment, &s_Scratch, kScratchTemplate>();
 }
