@@ -21,6 +21,7 @@
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/screen/ScreenManager.h"
+#include "engine/meshes/Mesh.h"
 #include "engine/meshes/MeshVertexFormat.h"
 #include "engine/files/FileOperations.h"
 #include "engine/files/FileSystem.h"
@@ -656,6 +657,13 @@ void CleanupEngine()
     // Every temporary render texture, taken or free, while the object model is still whole.
     if (RenderTexturePool* pool = GetRenderTexturePool())
         pool->ReleaseAll();
+    // Meshes made at run time (by scripts: sprites, terrain, paths) that nothing destroyed go with the
+    // engine; the loaded ones leave with their files.
+    dynamic_array<int32_t, alignof(int32_t)> meshes;
+    Object::FindObjectIdsOfType(Mesh::kClassID, meshes, false);
+    for (int32_t id : meshes)
+        if (Object* mesh = Object::IDToPointer(id); mesh != nullptr && !mesh->IsPersistent())
+            DestroyObject(mesh);
     Object::CallClassCleanups();
     // The modules' clean-up callbacks (the physics modules free their interface objects).
     GetEngineInitCallbacks().cleanup.Invoke();
