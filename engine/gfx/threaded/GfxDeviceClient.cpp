@@ -525,7 +525,13 @@ void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
         {
             void* p = ReserveStreamWrite(Out(), (int32_t)size, false);
             if (p != nullptr)
+            {
                 properties.WriteFlat(p);
+                // In a display list the values are patched by every call from the call's sheet.
+                if (m_RecordingDepth > 0)
+                    m_CurrentContext->state.AddSheetPatches(
+                        properties, (uint64_t)(static_cast<const uint8_t*>(p) - Out().GetBuffer()));
+            }
         }
     }
     else

@@ -60,12 +60,13 @@ public:
     bool BeginRecording();
     // Ends the recording; the list is played once now. Answers false and gives null when the recording held
     // an operation that cannot be repeated (its operations still ran once).
-    bool EndRecording(ThreadedDisplayList** outList);
+    // The list is played with `sheet` (values from a sheet recorded in the list come from it).
+    bool EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet* sheet = nullptr);
     bool IsRecording() const { return m_RecordingDepth > 0; }
     DisplayListRecordingState& GetRecordingState() { return m_CurrentContext->state; }
     void SetStageFlags(const bool stageActive[kShaderStageCount]);
     // Writes a display-list call (10116 and its values) into the current stream.
-    void WriteDisplayListCall(ThreadedDisplayList* list);
+    void WriteDisplayListCall(ThreadedDisplayList* list, const ShaderPropertySheet* sheet = nullptr);
     // Starts the next fence from another value (tests of the wrap).
     void SetLastCPUFenceForTests(uint32_t fence) { m_LastCPUFence = fence; }
 
