@@ -91,6 +91,18 @@ void DisplayListRecordingState::AddSheetPatches(const ShaderPropertySheet& sheet
             AddPatch(kind, patch);
         }
     }
+    // Buffer handles take the integer kind, looked up by name at every call.
+    const int32_t start = sheet.GetKindStart(kShaderPropBuffer);
+    for (int32_t i = start; i < start + sheet.GetKindCount(kShaderPropBuffer); ++i)
+    {
+        DisplayListPatch patch;
+        patch.name = sheet.GetName(i).index;
+        if (patch.name == -1)
+            continue;
+        patch.index = -1;
+        patch.offset = values + ShaderPropertySheet::DescriptorOffset(sheet.GetDescriptor(i));
+        AddPatch(kDisplayListInteger, patch);
+    }
 }
 
 ThreadedDisplayList* CreateThreadedDisplayList(const void* data, int32_t size,
@@ -215,9 +227,30 @@ void ThreadedDisplayList::ResolveValues(const GfxDevice& device, int32_t kind, u
             break;
         }
         default:
-            std::memset(at, 0, 4);
+        {
+            // Integers: no built-in values. Without a sheet the bytes stay as they are.
+            uint32_t word = 0;
+            if (sheet == nullptr)
+            {
+                if (patch.offset <= (uint64_t)m_Size && 4u <= (uint64_t)m_Size - patch.offset)
+                    std::memcpy(&word, m_Data + patch.offset, 4);
+            }
+            else
+            {
+                const int32_t start = sheet->GetKindStart(kShaderPropBuffer);
+                const int32_t end = start + sheet->GetKindCount(kShaderPropBuffer);
+                for (int32_t i = start; i < end; ++i)
+                    if (sheet->GetName(i).index == patch.name)
+                    {
+                        if (const void* value = sheet->GetValue(i))
+                            std::memcpy(&word, value, 4);
+                        break;
+                    }
+            }
+            std::memcpy(at, &word, 4);
             at += 4;
             break;
+        }
         }
     }
 }

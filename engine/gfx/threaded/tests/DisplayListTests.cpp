@@ -330,7 +330,7 @@ TEST(DisplayListReplay, RecordedSheetsTakeTheValuesOfEachCallsSheet)
 }
 
 // Resolving single patches against a sheet: array sizes shorter than the patch are filled with identity
-// matrices, unknown names give zeros.
+// matrices, unknown names give zeros, integers are found by name among the sheet's buffers.
 TEST(DisplayListReplay, SheetPatchesFillWhatTheSheetLacks)
 {
     RecordingDeviceEnvironment environment;
@@ -340,7 +340,14 @@ TEST(DisplayListReplay, SheetPatchesFillWhatTheSheetLacks)
     for (int i = 0; i < 16; ++i)
         m[i] = (float)(i + 1);
     sheet.SetMatrix(FastPropertyName("_Bones"), m);
+    sheet.SetBuffer(FastPropertyName("_Data"), 77);
     ASSERT_TRUE(f.client->BeginRecording());
+    DisplayListPatch integer;
+    integer.name = FastPropertyName("_Data").index;
+    f.client->GetRecordingState().AddPatch(kDisplayListInteger, integer);
+    DisplayListPatch absent;
+    absent.name = FastPropertyName("_NoBuffer").index;
+    f.client->GetRecordingState().AddPatch(kDisplayListInteger, absent);
     DisplayListPatch matrix;
     matrix.name = FastPropertyName("_Bones").index;
     matrix.count = 3;
@@ -363,5 +370,9 @@ TEST(DisplayListReplay, SheetPatchesFillWhatTheSheetLacks)
     list->ResolveValues(*f.client, kDisplayListFloat, reinterpret_cast<uint8_t*>(floats), &sheet);
     EXPECT_EQ(floats[0], 0.0f);
     EXPECT_EQ(floats[1], 0.0f);
+    uint32_t integers[2] = {1, 1};
+    list->ResolveValues(*f.client, kDisplayListInteger, reinterpret_cast<uint8_t*>(integers), &sheet);
+    EXPECT_EQ(integers[0], 77u);
+    EXPECT_EQ(integers[1], 0u);
     list->Release();
 }
