@@ -85,6 +85,10 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags)
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // Jobs still running end while the client, its dynamic buffer and the real device are whole (the
+    // base destructor would end the client's own through a dynamic buffer that no longer has its client).
+    if (m_RealDevice != nullptr)
+        EndAllGeometryJobs();
     // The default vertex buffers are the client's records: deleted here, while this DeleteBuffer runs and
     // the real device still exists.
     if (m_RealDevice != nullptr)
