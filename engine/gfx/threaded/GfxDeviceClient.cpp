@@ -954,7 +954,8 @@ void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc function, GeometryJob
 }
 
 void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, GeometryJobInstruction* jobs,
-                                                     int32_t count, int32_t topology, DynamicVBOChunk* outChunk)
+                                                     int32_t count, int32_t topology,
+                                                     DynamicVBOChunk* outChunk)
 {
     if (!RecordsT())
     {
