@@ -85,6 +85,10 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, uint32_t flags)
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    // Jobs still running end while the client, its dynamic buffer and the real device are whole (the
+    // base destructor would end the client's own through a dynamic buffer that no longer has its client).
+    if (m_RealDevice != nullptr)
+        EndAllGeometryJobs();
     // The default vertex buffers are the client's records: deleted here, while this DeleteBuffer runs and
     // the real device still exists.
     if (m_RealDevice != nullptr)
@@ -525,7 +529,13 @@ void GfxDeviceClient::SetShaderPropertiesCopied(const ShaderPropertySheet& prope
         {
             void* p = ReserveStreamWrite(Out(), (int32_t)size, false);
             if (p != nullptr)
+            {
                 properties.WriteFlat(p);
+                // In a display list the values are patched by every call from the call's sheet.
+                if (m_RecordingDepth > 0)
+                    m_CurrentContext->state.AddSheetPatches(
+                        properties, (uint64_t)(static_cast<const uint8_t*>(p) - Out().GetBuffer()));
+            }
         }
     }
     else
@@ -907,6 +917,115 @@ void GfxDeviceClient::MarkBoundTargets(int32_t mark)
             static_cast<ClientRenderSurface*>(m_BoundColor[i])->useMark = mark;
     if (m_BoundDepth != nullptr)
         static_cast<ClientRenderSurface*>(m_BoundDepth)->useMark = mark;
+}
+
+void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc function, GeometryJobInstruction* jobs,
+                                           int32_t count)
+{
+    if (jobs == nullptr || count <= 0)
+        return;
+    if (!RecordsT())
+    {
+        // The real device maps its own buffers: the records go over with the real buffers, and the fences
+        // it gives come back to the caller.
+        std::vector<GeometryJobInstruction> real(jobs, jobs + count);
+        for (GeometryJobInstruction& job : real)
+        {
+            job.vertexBuffer = GetRealBuffer(job.vertexBuffer);
+            job.indexBuffer = GetRealBuffer(job.indexBuffer);
+        }
+        m_RealDevice->ScheduleGeometryJobs(function, real.data(), count);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            jobs[i].fence = real[(size_t)i].fence;
+            jobs[i].data = real[(size_t)i].data;
+        }
+        return;
+    }
+    // Each job gets a handle of the client's pool at once; the render thread maps it to the real device's
+    // fence when it schedules the records.
+    for (int32_t i = 0; i < count; ++i)
+        jobs[i].fence = m_GeometryJobHandles.Allocate();
+    Command(kGfxCmd_ScheduleGeometryJobs);
+    WriteStreamValue(Out(), function, true);
+    Write<int32_t>(count);
+    WriteBlock(jobs, count * (int32_t)sizeof(GeometryJobInstruction), true);
+    Publish();
+}
+
+void GfxDeviceClient::ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, GeometryJobInstruction* jobs,
+                                                     int32_t count, int32_t topology,
+                                                     DynamicVBOChunk* outChunk)
+{
+    if (!RecordsT())
+    {
+        m_RealDevice->ScheduleDynamicVBOGeometryJobs(function, jobs, count, topology, outChunk);
+        return;
+    }
+    // The chunk comes from the client's dynamic vertex buffer: the jobs write its staging memory, and its
+    // release (when the last of them ends) sends the bytes through the stream like any other chunk.
+    if (jobs == nullptr)
+        count = 0;
+    // A job the bookkeeping did not schedule (no chunk to be had) keeps handle 0.
+    for (int32_t i = 0; i < count; ++i)
+        jobs[i].fence = 0;
+    GfxDevice::ScheduleDynamicVBOGeometryJobs(function, jobs, count, topology, outChunk);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (jobs[i].fence == 0)
+            continue;
+        const uint32_t handle = m_GeometryJobHandles.Allocate();
+        m_DynamicJobFences[VersionedHandlePool::GetIndex(handle)] = jobs[i].fence;
+        jobs[i].fence = handle;
+    }
+}
+
+void GfxDeviceClient::EndGeometryJob(uint32_t handle)
+{
+    if (!m_GeometryJobHandles.IsValid(handle))
+    {
+        // A stale handle does nothing; outside recording the handle is the real device's own.
+        if (!RecordsT() && m_RealDevice != nullptr)
+            m_RealDevice->EndGeometryJob(handle);
+        return;
+    }
+    m_GeometryJobHandles.Free(handle);
+    const uint32_t index = VersionedHandlePool::GetIndex(handle);
+    auto dynamicJob = m_DynamicJobFences.find(index);
+    if (dynamicJob != m_DynamicJobFences.end())
+    {
+        const uint32_t fence = dynamicJob->second;
+        m_DynamicJobFences.erase(dynamicJob);
+        GfxDevice::EndGeometryJob(fence);
+        return;
+    }
+    if (RecordsT())
+    {
+        Command(kGfxCmd_EndGeometryJob);
+        Write<uint32_t>(index);
+        Publish();
+    }
+    else if (m_Worker != nullptr)
+        m_Worker->EndClientGeometryJob(index); // scheduled by a list played on this thread
+}
+
+void GfxDeviceClient::EndAllGeometryJobs()
+{
+    m_GeometryJobHandles.FreeAll();
+    m_DynamicJobFences.clear();
+    GfxDevice::EndAllGeometryJobs();
+    if (RecordsT())
+    {
+        Command(kGfxCmd_EndAllGeometryJobs);
+        Publish();
+    }
+    else
+    {
+        if (m_Worker != nullptr)
+            m_Worker->EndAllClientGeometryJobs();
+        else if (m_RealDevice != nullptr)
+            m_RealDevice->EndAllGeometryJobs();
+    }
 }
 
 void GfxDeviceClient::DrawNullGeometry(int32_t primitiveType, int32_t vertexCount, int32_t instanceCount)

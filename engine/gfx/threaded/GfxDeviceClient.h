@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/threads/StreamBuffer.h"
+#include "engine/core/utilities/VersionedHandlePool.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/threaded/ThreadedDisplayList.h"
 #include "engine/gfx/threaded/ThreadedWrappers.h"
@@ -58,12 +60,13 @@ public:
     bool BeginRecording();
     // Ends the recording; the list is played once now. Answers false and gives null when the recording held
     // an operation that cannot be repeated (its operations still ran once).
-    bool EndRecording(ThreadedDisplayList** outList);
+    // The list is played with `sheet` (values from a sheet recorded in the list come from it).
+    bool EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet* sheet = nullptr);
     bool IsRecording() const { return m_RecordingDepth > 0; }
     DisplayListRecordingState& GetRecordingState() { return m_CurrentContext->state; }
     void SetStageFlags(const bool stageActive[kShaderStageCount]);
     // Writes a display-list call (10116 and its values) into the current stream.
-    void WriteDisplayListCall(ThreadedDisplayList* list);
+    void WriteDisplayListCall(ThreadedDisplayList* list, const ShaderPropertySheet* sheet = nullptr);
     // Starts the next fence from another value (tests of the wrap).
     void SetLastCPUFenceForTests(uint32_t fence) { m_LastCPUFence = fence; }
 
@@ -118,6 +121,15 @@ public:
     void DestroyGpuProgramVariant(GpuProgram* program) override;
     void UpdateConstantBuffer(int32_t nameID, int32_t size, const void* data) override;
     IndexBuffer* CreateIndexBuffer() override;
+    // Geometry jobs: while recording, the caller's jobs get handles of the client's pool and run on the
+    // render thread; the dynamic-buffer jobs fill the client's dynamic vertex buffer on the job threads
+    // and keep a pool handle each too. Otherwise the real device schedules and ends them.
+    void ScheduleGeometryJobs(GeometryJobFunc function, GeometryJobInstruction* jobs, int32_t count) override;
+    void ScheduleDynamicVBOGeometryJobs(GeometryJobFunc function, GeometryJobInstruction* jobs, int32_t count,
+                                        int32_t topology, DynamicVBOChunk* outChunk) override;
+    void EndGeometryJob(uint32_t handle) override;
+    void EndAllGeometryJobs() override;
+    bool IsGeometryJobLive(uint32_t handle) const { return m_GeometryJobHandles.IsValid(handle); }
     VertexBuffer* CreateVertexBuffer() override;
     void UpdateBuffer(GfxBuffer* buffer, int32_t usage, int32_t mode, size_t size, const void* data,
                       uint32_t flags) override;
@@ -335,4 +347,8 @@ private:
     int32_t m_OwnershipCount = 0;
     uint32_t m_LastCPUFence = 0;
     bool m_RandomWriteTargetsActive = false;
+
+    VersionedHandlePool m_GeometryJobHandles{kMemGfxDevice};
+    // Dynamic-buffer jobs: pool index to the fence of the client's own job bookkeeping.
+    std::unordered_map<uint32_t, uint32_t> m_DynamicJobFences;
 };

@@ -1382,7 +1382,7 @@ bool GfxDeviceClient::BeginRecording()
     return true;
 }
 
-bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList)
+bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet* sheet)
 {
     if (outList != nullptr)
         *outList = nullptr;
@@ -1399,7 +1399,7 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList)
     m_CurrentContext = &m_Contexts[0];
     m_CurrentStream = m_Contexts[0].stream;
     m_Serialize = m_Threaded && m_OwnershipCount == 0;
-    list->Call(*this);
+    list->Call(*this, sheet);
     if (discard)
     {
         list->Release();
@@ -1412,7 +1412,7 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList)
     return true;
 }
 
-void GfxDeviceClient::WriteDisplayListCall(ThreadedDisplayList* list)
+void GfxDeviceClient::WriteDisplayListCall(ThreadedDisplayList* list, const ShaderPropertySheet* sheet)
 {
     if (m_RecordingDepth > 0)
     {
@@ -1432,7 +1432,7 @@ void GfxDeviceClient::WriteDisplayListCall(ThreadedDisplayList* list)
         const uint64_t bytes = list->GetValueBytes(kind);
         uint8_t* out = static_cast<uint8_t*>(ReserveStreamWrite(Out(), (int32_t)bytes, false));
         if (out != nullptr)
-            list->ResolveValues(*this, kind, out);
+            list->ResolveValues(*this, kind, out, sheet);
     }
     if (m_RecordingDepth == 0)
         Publish();

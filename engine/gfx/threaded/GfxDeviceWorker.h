@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/threads/LockFreeQueue.h"
@@ -64,6 +65,11 @@ public:
 
     // Plays the list to its end on the calling thread.
     void PlayDisplayListNow(ThreadedDisplayList* list);
+    // Geometry jobs the stream scheduled: the client names them by the 24-bit index of its own handle, the
+    // real device by its fence. Ending an index the worker does not know does nothing.
+    void EndClientGeometryJob(uint32_t clientIndex);
+    void EndAllClientGeometryJobs();
+    size_t GetClientGeometryJobCount() const { return m_GeometryJobFences.size(); }
 
     // Queues a program creation and wakes the render thread; the caller then writes 10168 (main thread)
     // or waits on the request's semaphore (any other thread).
@@ -145,6 +151,8 @@ private:
     bool m_Quit = false;
     bool m_Failed = false;
     bool m_Refused = false;
+    // Client handle index (24 bits) to the real device's fence of each scheduled job still running.
+    std::unordered_map<uint32_t, uint32_t> m_GeometryJobFences;
     ShaderPropertySheet m_CopiedSheet; // the last copied sheet read from the stream, reused for its storage
     bool m_TrustAddresses = true;
     LockFreeQueue* m_ProgramRequests = nullptr;

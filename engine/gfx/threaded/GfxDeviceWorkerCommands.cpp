@@ -95,7 +95,7 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
             d.SetWireframe(v != 0);
             break;
         case kGfxCmd_EndGeometryJob:
-            d.EndGeometryJob((uint32_t)v);
+            EndClientGeometryJob((uint32_t)v);
             break;
         case kGfxCmd_EndDynamicBatching:
             d.EndDynamicBatching((uint32_t)v);
@@ -316,7 +316,7 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
         break;
     }
     case kGfxCmd_EndAllGeometryJobs:
-        d.EndAllGeometryJobs();
+        EndAllClientGeometryJobs();
         break;
     case kGfxCmd_ScheduleGeometryJobs:
     case kGfxCmd_ScheduleDynamicVBOGeometryJobs:
@@ -345,7 +345,28 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
             job.indexBuffer = GetRealBuffer(job.indexBuffer);
         }
         if (id == kGfxCmd_ScheduleGeometryJobs)
+        {
+            // The records carry the client's handles; the real device writes its own fences over them.
+            std::vector<uint32_t> clientHandles((size_t)count);
+            for (int32_t i = 0; i < count; ++i)
+                clientHandles[(size_t)i] = jobs[(size_t)i].fence;
             d.ScheduleGeometryJobs(function, jobs.data(), count);
+            for (int32_t i = 0; i < count; ++i)
+            {
+                const uint32_t index = clientHandles[(size_t)i] & 0xFFFFFFu;
+                // A job still running under the same index (a replayed list scheduling it again) ends
+                // before the new one takes its place, so no real job is left without an owner.
+                auto it = m_GeometryJobFences.find(index);
+                if (it != m_GeometryJobFences.end())
+                {
+                    const uint32_t previous = it->second;
+                    it->second = jobs[(size_t)i].fence;
+                    d.EndGeometryJob(previous);
+                }
+                else
+                    m_GeometryJobFences.emplace(index, jobs[(size_t)i].fence);
+            }
+        }
         else
         {
             DynamicVBOChunk chunk;
@@ -1372,4 +1393,22 @@ void GfxDeviceWorker::DispatchCommand(uint32_t id, StreamBuffer& s)
 #undef TORVO_GFX_READY
     if (!m_Failed)
         s.PublishRead();
+}
+
+void GfxDeviceWorker::EndClientGeometryJob(uint32_t clientIndex)
+{
+    auto it = m_GeometryJobFences.find(clientIndex & 0xFFFFFFu);
+    if (it == m_GeometryJobFences.end())
+        return;
+    const uint32_t fence = it->second;
+    m_GeometryJobFences.erase(it);
+    if (m_RealDevice != nullptr)
+        m_RealDevice->EndGeometryJob(fence);
+}
+
+void GfxDeviceWorker::EndAllClientGeometryJobs()
+{
+    m_GeometryJobFences.clear();
+    if (m_RealDevice != nullptr)
+        m_RealDevice->EndAllGeometryJobs();
 }

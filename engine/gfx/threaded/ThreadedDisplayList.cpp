@@ -1,11 +1,13 @@
 #include "engine/gfx/threaded/ThreadedDisplayList.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "engine/core/memory/MemoryManager.h"
 #include "engine/gfx/threaded/GfxDeviceClient.h"
 #include "engine/gfx/threaded/GfxDeviceWorker.h"
+#include "engine/shaders/ShaderPropertySheet.h"
 
 namespace
 {
@@ -14,6 +16,29 @@ constexpr int32_t kDisplayListElementBytes[kDisplayListKindCount] = {4, 16, 64, 
 bool IsBuiltinName(int32_t name)
 {
     return name != -1 && (((uint32_t)name >> 30) & 3u) != 0;
+}
+
+// The sheet section of the float, vector and matrix kinds.
+constexpr uint32_t kSheetKindOf[3] = {kShaderPropFloat, kShaderPropVector, kShaderPropMatrix};
+// Bytes before the value buffer in a sheet's flat form: the six section starts, then a name and a
+// descriptor per property.
+uint64_t FlatValuesStart(const ShaderPropertySheet& sheet)
+{
+    return 4u * (kShaderPropKindCount + 1) + 8u * (uint64_t)sheet.GetPropertyCount();
+}
+
+// The property a patch names in a sheet: the recorded position when the name still matches there, else
+// the first property of that name in the kind's section; -1 when there is none.
+int32_t FindPatchProperty(const ShaderPropertySheet& sheet, uint32_t sheetKind, const DisplayListPatch& patch)
+{
+    const int32_t start = sheet.GetKindStart(sheetKind);
+    const int32_t count = sheet.GetKindCount(sheetKind);
+    if (patch.index >= 0 && patch.index < count && sheet.GetName(start + patch.index).index == patch.name)
+        return start + patch.index;
+    for (int32_t i = start; i < start + count; ++i)
+        if (sheet.GetName(i).index == patch.name)
+            return i;
+    return -1;
 }
 } // namespace
 
@@ -43,6 +68,41 @@ void DisplayListRecordingState::AddPatch(int32_t kind, const DisplayListPatch& p
         return;
     patches[kind].push_back(patch);
     totals[kind] += kind <= kDisplayListMatrix ? patch.count : 1u;
+}
+
+void DisplayListRecordingState::AddSheetPatches(const ShaderPropertySheet& sheet, uint64_t flatOffset)
+{
+    const uint64_t values = flatOffset + FlatValuesStart(sheet);
+    for (int32_t kind = kDisplayListFloat; kind <= kDisplayListMatrix; ++kind)
+    {
+        const uint32_t sheetKind = kSheetKindOf[kind];
+        const int32_t start = sheet.GetKindStart(sheetKind);
+        for (int32_t i = start; i < start + sheet.GetKindCount(sheetKind); ++i)
+        {
+            DisplayListPatch patch;
+            patch.name = sheet.GetName(i).index;
+            // A name that reads as a built-in one would be looked up in the wrong table: left as recorded.
+            if (IsBuiltinName(patch.name) || patch.name == -1)
+                continue;
+            const uint32_t descriptor = sheet.GetDescriptor(i);
+            patch.index = i - start;
+            patch.offset = values + ShaderPropertySheet::DescriptorOffset(descriptor);
+            patch.count = (uint16_t)ShaderPropertySheet::DescriptorArraySize(descriptor);
+            AddPatch(kind, patch);
+        }
+    }
+    // Buffer handles take the integer kind, looked up by name at every call.
+    const int32_t start = sheet.GetKindStart(kShaderPropBuffer);
+    for (int32_t i = start; i < start + sheet.GetKindCount(kShaderPropBuffer); ++i)
+    {
+        DisplayListPatch patch;
+        patch.name = sheet.GetName(i).index;
+        if (patch.name == -1)
+            continue;
+        patch.index = -1;
+        patch.offset = values + ShaderPropertySheet::DescriptorOffset(sheet.GetDescriptor(i));
+        AddPatch(kDisplayListInteger, patch);
+    }
 }
 
 ThreadedDisplayList* CreateThreadedDisplayList(const void* data, int32_t size,
@@ -83,7 +143,8 @@ uint64_t ThreadedDisplayList::GetValueBytes(int32_t kind) const
     return m_Totals[kind] * (uint64_t)kDisplayListElementBytes[kind];
 }
 
-void ThreadedDisplayList::ResolveValues(const GfxDevice& device, int32_t kind, uint8_t* out) const
+void ThreadedDisplayList::ResolveValues(const GfxDevice& device, int32_t kind, uint8_t* out,
+                                        const ShaderPropertySheet* sheet) const
 {
     const BuiltinShaderParamValues& builtins = device.GetBuiltinParamValues();
     const Matrix4x4f identity(Matrix4x4f::kIdentity);
@@ -92,6 +153,40 @@ void ThreadedDisplayList::ResolveValues(const GfxDevice& device, int32_t kind, u
     {
         const uint32_t builtin = (uint32_t)patch.name & 0x3FFFFFFFu;
         const bool isBuiltin = IsBuiltinName(patch.name);
+        if (!isBuiltin && kind <= kDisplayListMatrix)
+        {
+            const size_t element = (size_t)kDisplayListElementBytes[kind];
+            const size_t bytes = element * patch.count;
+            if (sheet == nullptr)
+            {
+                // No sheet: the bytes stay as they are (recorded, or written by the last call).
+                if (patch.offset <= (uint64_t)m_Size && bytes <= (uint64_t)m_Size - patch.offset)
+                    std::memcpy(at, m_Data + patch.offset, bytes);
+                else
+                    std::memset(at, 0, bytes);
+                at += bytes;
+                continue;
+            }
+            const int32_t property = FindPatchProperty(*sheet, kSheetKindOf[kind], patch);
+            const void* value = property >= 0 ? sheet->GetValue(property) : nullptr;
+            const size_t have =
+                value != nullptr
+                    ? std::min<size_t>(patch.count, (size_t)ShaderPropertySheet::DescriptorArraySize(
+                                                        sheet->GetDescriptor(property)))
+                    : 0;
+            if (have > 0)
+                std::memcpy(at, value, have * element);
+            // Missing elements: zeros, identity matrices for the matrix kind.
+            for (size_t i = have; i < patch.count; ++i)
+            {
+                if (kind == kDisplayListMatrix)
+                    std::memcpy(at + i * element, &identity, element);
+                else
+                    std::memset(at + i * element, 0, element);
+            }
+            at += bytes;
+            continue;
+        }
         switch (kind)
         {
         case kDisplayListFloat:
@@ -132,9 +227,30 @@ void ThreadedDisplayList::ResolveValues(const GfxDevice& device, int32_t kind, u
             break;
         }
         default:
-            std::memset(at, 0, 4);
+        {
+            // Integers: no built-in values. Without a sheet the bytes stay as they are.
+            uint32_t word = 0;
+            if (sheet == nullptr)
+            {
+                if (patch.offset <= (uint64_t)m_Size && 4u <= (uint64_t)m_Size - patch.offset)
+                    std::memcpy(&word, m_Data + patch.offset, 4);
+            }
+            else
+            {
+                const int32_t start = sheet->GetKindStart(kShaderPropBuffer);
+                const int32_t end = start + sheet->GetKindCount(kShaderPropBuffer);
+                for (int32_t i = start; i < end; ++i)
+                    if (sheet->GetName(i).index == patch.name)
+                    {
+                        if (const void* value = sheet->GetValue(i))
+                            std::memcpy(&word, value, 4);
+                        break;
+                    }
+            }
+            std::memcpy(at, &word, 4);
             at += 4;
             break;
+        }
         }
     }
 }
@@ -152,10 +268,10 @@ void ThreadedDisplayList::ApplyValues(int32_t kind, const uint8_t* values)
     }
 }
 
-void ThreadedDisplayList::Call(GfxDeviceClient& client)
+void ThreadedDisplayList::Call(GfxDeviceClient& client, const ShaderPropertySheet* sheet)
 {
     if (client.IsSerializing())
-        client.WriteDisplayListCall(this);
+        client.WriteDisplayListCall(this, sheet);
     else
     {
         std::vector<uint8_t> values;
@@ -164,7 +280,7 @@ void ThreadedDisplayList::Call(GfxDeviceClient& client)
             if (m_Patches[kind].empty())
                 continue;
             values.assign((size_t)GetValueBytes(kind), 0);
-            ResolveValues(client, kind, values.data());
+            ResolveValues(client, kind, values.data(), sheet);
             ApplyValues(kind, values.data());
         }
         client.GetWorker()->PlayDisplayListNow(this);

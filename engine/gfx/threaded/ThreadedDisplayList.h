@@ -10,6 +10,7 @@
 #include "engine/gfx/GfxDevice.h"
 
 class GfxDeviceClient;
+class ShaderPropertySheet;
 
 enum DisplayListValueKind : int32_t
 {
@@ -49,6 +50,9 @@ struct DisplayListRecordingState
     void Reset();
     // Appends a patch and adds its element count to the kind's total.
     void AddPatch(int32_t kind, const DisplayListPatch& patch);
+    // Notes a patch for every float, vector and matrix value of a sheet written in its flat form at
+    // `flatOffset` of the recorded bytes, so each call writes the call's values there.
+    void AddSheetPatches(const ShaderPropertySheet& sheet, uint64_t flatOffset);
 };
 
 class ThreadedDisplayList : public ThreadSharedObject
@@ -57,8 +61,9 @@ public:
     ThreadedDisplayList(const void* data, int32_t size, DisplayListRecordingState& state);
     ~ThreadedDisplayList();
 
-    // Replays the list with the current values through the client.
-    void Call(GfxDeviceClient& client);
+    // Replays the list with the current values through the client: built-in values from the device, the
+    // others from the call's sheet. Without a sheet the values from a sheet stay as last written.
+    void Call(GfxDeviceClient& client, const ShaderPropertySheet* sheet = nullptr);
 
     uint8_t* GetData() { return m_Data; }
     int32_t GetSize() const { return m_Size; }
@@ -71,7 +76,8 @@ public:
     int32_t GetStencilRefBits() const { return m_StencilRefBits; }
 
     // Resolves every patch of a kind, in table order, into `out` (the call's value block).
-    void ResolveValues(const GfxDevice& device, int32_t kind, uint8_t* out) const;
+    void ResolveValues(const GfxDevice& device, int32_t kind, uint8_t* out,
+                       const ShaderPropertySheet* sheet = nullptr) const;
     // Copies a call's value block of a kind into the recorded bytes, patch by patch.
     void ApplyValues(int32_t kind, const uint8_t* values);
 

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -456,3 +457,67 @@ TEST(ClientOperations, LargeBufferDataIsChunkedAboveHalfTheRing)
     }
 }
 } // namespace
+
+namespace
+{
+std::atomic<int32_t> g_GeometryJobsRun{0};
+// Writes the byte its user data points at over the job's mapped vertices.
+void FillGeometryJob(GeometryJobData* data)
+{
+    if (data->vertexData != nullptr && data->userData != nullptr)
+        std::memset(data->vertexData, *static_cast<const uint8_t*>(data->userData), 16);
+    g_GeometryJobsRun.fetch_add(1);
+}
+} // namespace
+
+// Geometry jobs through both clients: the caller gets a handle per job at once, a handle ends its job once
+// (a second end, or an end after ending them all, reaches nothing), and ending them all closes what is left.
+TEST(ClientGeometryJobs, HandlesEndTheirJobOnceAndStaleHandlesDoNothing)
+{
+    for (int threaded = 0; threaded < 2; ++threaded)
+    {
+        RecordingDeviceEnvironment environment;
+        GfxDeviceClient* client = MakeClient(threaded != 0);
+        RecordingDevice* real = RecordingDeviceEnvironment::Last();
+        VertexBuffer* vb = client->CreateVertexBuffer();
+        std::vector<uint8_t> zeros(48, 0);
+        client->UpdateBuffer(vb, 0, 0, zeros.size(), zeros.data(), 0);
+        const uint8_t marks[3] = {1, 2, 3};
+        GeometryJobInstruction jobs[3];
+        for (int i = 0; i < 3; ++i)
+        {
+            jobs[i].vertexBuffer = vb;
+            jobs[i].vertexOffset = (size_t)i * 16;
+            jobs[i].vertexSize = 16;
+            jobs[i].data.userData = const_cast<uint8_t*>(&marks[i]);
+        }
+        g_GeometryJobsRun = 0;
+        real->ClearCalls();
+        client->ScheduleGeometryJobs(&FillGeometryJob, jobs, 3);
+        const uint32_t first = jobs[0].fence, second = jobs[1].fence, third = jobs[2].fence;
+        EXPECT_NE(first, 0u) << threaded;
+        EXPECT_NE(first, second) << threaded;
+        EXPECT_NE(second, third) << threaded;
+
+        client->EndGeometryJob(first);
+        const int32_t afterEnd = client->GetCurrentStream()->GetWritePosition();
+        client->EndGeometryJob(first);
+        EXPECT_EQ(client->GetCurrentStream()->GetWritePosition(), afterEnd) << threaded;
+        Finish(*client);
+        EXPECT_EQ(g_GeometryJobsRun.load(), 3) << threaded;
+        EXPECT_EQ(real->Count("BeginBufferWrite(16,16)"), 1u) << threaded;
+        EXPECT_EQ(real->Count("EndBufferWrite(16)"), 1u) << threaded;
+        // Threaded, the jobs were scheduled on the render thread, which still holds the two running.
+        EXPECT_EQ(client->GetWorker()->GetClientGeometryJobCount(), threaded != 0 ? 2u : 0u);
+
+        client->EndAllGeometryJobs();
+        client->EndGeometryJob(second);
+        client->EndGeometryJob(third);
+        Finish(*client);
+        EXPECT_EQ(real->Count("EndBufferWrite(16)"), 3u) << threaded;
+        EXPECT_FALSE(client->IsGeometryJobLive(second)) << threaded;
+        EXPECT_EQ(client->GetWorker()->GetClientGeometryJobCount(), 0u) << threaded;
+        client->DeleteBuffer(vb);
+        delete client;
+    }
+}

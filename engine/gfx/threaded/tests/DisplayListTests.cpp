@@ -264,3 +264,115 @@ TEST(CommandStreamCorpus, RecordedStreamsOfASceneEndWithTheListEnd)
     }
 }
 } // namespace
+
+#include "engine/shaders/ShaderPropertySheet.h"
+
+namespace
+{
+ShaderPropertySheet ColorSheet(float red)
+{
+    ShaderPropertySheet sheet;
+    const float color[4] = {red, 0.0f, 0.0f, 1.0f};
+    sheet.SetVector(FastPropertyName("_Color"), color);
+    sheet.SetFloat(FastPropertyName("_Cutoff"), 0.5f);
+    return sheet;
+}
+} // namespace
+
+// A sheet recorded in a list is patched by every call: the call's sheet gives the values (a sheet laid out
+// differently is searched by name, a missing value becomes zeros) and a call without a sheet keeps the
+// values last written.
+TEST(DisplayListReplay, RecordedSheetsTakeTheValuesOfEachCallsSheet)
+{
+    for (int threaded = 0; threaded < 2; ++threaded)
+    {
+        RecordingDeviceEnvironment environment;
+        ListFixture f(threaded != 0);
+        const ShaderPropertySheet recorded = ColorSheet(0.25f);
+        ASSERT_TRUE(f.client->BeginRecording());
+        f.client->SetShaderPropertiesCopied(recorded);
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(f.client->EndRecording(&list, &recorded));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->GetPatches(kDisplayListVector).size(), 1u);
+        EXPECT_EQ(list->GetPatches(kDisplayListFloat).size(), 1u);
+
+        ShaderPropertySheet reordered;
+        reordered.SetFloat(FastPropertyName("_Other"), 2.0f);
+        const float green[4] = {0.75f, 1.0f, 0.0f, 1.0f};
+        reordered.SetVector(FastPropertyName("_Extra"), green);
+        reordered.SetVector(FastPropertyName("_Color"), green);
+        ShaderPropertySheet missing;
+        missing.SetFloat(FastPropertyName("_Cutoff"), 0.5f);
+        struct Step
+        {
+            const ShaderPropertySheet* sheet;
+            const char* expected;
+        };
+        const ShaderPropertySheet half = ColorSheet(0.5f);
+        const Step steps[] = {
+            {&half, "SetShaderPropertiesCopied(2,0.50)"},
+            {&reordered, "SetShaderPropertiesCopied(2,0.75)"},
+            {nullptr, "SetShaderPropertiesCopied(2,0.75)"},
+            {&missing, "SetShaderPropertiesCopied(2,0.00)"},
+        };
+        f.client->FinishRendering();
+        EXPECT_EQ(f.real->Count("SetShaderPropertiesCopied(2,0.25)"), 1u) << threaded;
+        for (const Step& step : steps)
+        {
+            f.real->ClearCalls();
+            list->Call(*f.client, step.sheet);
+            f.client->FinishRendering();
+            EXPECT_EQ(f.real->Count(step.expected), 1u) << threaded << " " << step.expected;
+        }
+        list->Release();
+    }
+}
+
+// Resolving single patches against a sheet: array sizes shorter than the patch are filled with identity
+// matrices, unknown names give zeros, integers are found by name among the sheet's buffers.
+TEST(DisplayListReplay, SheetPatchesFillWhatTheSheetLacks)
+{
+    RecordingDeviceEnvironment environment;
+    ListFixture f(false);
+    ShaderPropertySheet sheet;
+    float m[16] = {};
+    for (int i = 0; i < 16; ++i)
+        m[i] = (float)(i + 1);
+    sheet.SetMatrix(FastPropertyName("_Bones"), m);
+    sheet.SetBuffer(FastPropertyName("_Data"), 77);
+    ASSERT_TRUE(f.client->BeginRecording());
+    DisplayListPatch integer;
+    integer.name = FastPropertyName("_Data").index;
+    f.client->GetRecordingState().AddPatch(kDisplayListInteger, integer);
+    DisplayListPatch absent;
+    absent.name = FastPropertyName("_NoBuffer").index;
+    f.client->GetRecordingState().AddPatch(kDisplayListInteger, absent);
+    DisplayListPatch matrix;
+    matrix.name = FastPropertyName("_Bones").index;
+    matrix.count = 3;
+    f.client->GetRecordingState().AddPatch(kDisplayListMatrix, matrix);
+    DisplayListPatch scalar;
+    scalar.name = FastPropertyName("_NotInTheSheet").index;
+    scalar.count = 2;
+    f.client->GetRecordingState().AddPatch(kDisplayListFloat, scalar);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(f.client->EndRecording(&list, &sheet));
+    ASSERT_NE(list, nullptr);
+
+    std::vector<float> matrices(48, -1.0f);
+    list->ResolveValues(*f.client, kDisplayListMatrix, reinterpret_cast<uint8_t*>(matrices.data()), &sheet);
+    const Matrix4x4f identity(Matrix4x4f::kIdentity);
+    EXPECT_EQ(std::memcmp(matrices.data(), m, 64), 0);
+    EXPECT_EQ(std::memcmp(matrices.data() + 16, &identity, 64), 0);
+    EXPECT_EQ(std::memcmp(matrices.data() + 32, &identity, 64), 0);
+    float floats[2] = {-1.0f, -1.0f};
+    list->ResolveValues(*f.client, kDisplayListFloat, reinterpret_cast<uint8_t*>(floats), &sheet);
+    EXPECT_EQ(floats[0], 0.0f);
+    EXPECT_EQ(floats[1], 0.0f);
+    uint32_t integers[2] = {1, 1};
+    list->ResolveValues(*f.client, kDisplayListInteger, reinterpret_cast<uint8_t*>(integers), &sheet);
+    EXPECT_EQ(integers[0], 77u);
+    EXPECT_EQ(integers[1], 0u);
+    list->Release();
+}

@@ -108,4 +108,51 @@ TEST(ThreadedDynamicVBO, ALostDeviceDropsTheBytesAndKeepsTheStreamInStep)
     EXPECT_EQ(CountPrefix(real, "DrawBuffers("), 0u);
     EXPECT_EQ(CountPrefix(real, "Clear("), 1u);
 }
+
+void FillDynamicJob(GeometryJobData* data)
+{
+    if (data->vertexData != nullptr)
+        std::memset(data->vertexData, 0x33, 64);
+}
+
+// Geometry jobs that fill one chunk of the dynamic buffer: each gets its own handle, the chunk is released
+// (and, threaded, its bytes sent) only when the last job ends, and the caller then draws it; a handle ended
+// twice does nothing.
+TEST(ThreadedDynamicVBO, GeometryJobsFillAChunkThatIsReleasedWhenTheLastOneEnds)
+{
+    for (bool threaded : {false, true})
+    {
+        RecordingDeviceEnvironment environment;
+        std::unique_ptr<GfxDeviceClient> client(static_cast<GfxDeviceClient*>(
+            CreateClientDevice(kGfxRendererOpenGLES3x, threaded ? (uint32_t)kGfxCreateThreaded : 0u)));
+        ASSERT_NE(client, nullptr);
+        RecordingDevice& real = *RecordingDeviceEnvironment::Last();
+        GeometryJobInstruction jobs[2];
+        for (GeometryJobInstruction& job : jobs)
+        {
+            job.vertexSize = 64;
+            job.data.vertexStride = 16;
+        }
+        DynamicVBOChunk chunk;
+        client->ScheduleDynamicVBOGeometryJobs(&FillDynamicJob, jobs, 2, kPrimitiveTriangles, &chunk);
+        ASSERT_NE(jobs[0].fence, 0u) << threaded;
+        ASSERT_NE(jobs[1].fence, 0u) << threaded;
+        EXPECT_NE(jobs[0].fence, jobs[1].fence) << threaded;
+        client->EndGeometryJob(jobs[0].fence);
+        client->EndGeometryJob(jobs[0].fence);
+        client->FinishRendering();
+        EXPECT_EQ(CountPrefix(real, "EndBufferWrite(128)"), 0u) << threaded;
+        client->EndGeometryJob(jobs[1].fence);
+        DynamicVBODrawParams params;
+        params.stride = 16;
+        client->GetDynamicVBO()->DrawChunk(chunk, params, 0x01, nullptr, nullptr, 0);
+        client->FinishRendering();
+        if (threaded)
+        {
+            EXPECT_EQ(CountPrefix(real, "EndBufferWrite(128)"), 1u);
+        }
+        EXPECT_EQ(CountPrefix(real, "DrawBuffers("), 1u) << threaded;
+        EXPECT_FALSE(client->IsGeometryJobLive(jobs[1].fence)) << threaded;
+    }
+}
 } // namespace
