@@ -657,16 +657,17 @@ void CleanupEngine()
     // Every temporary render texture, taken or free, while the object model is still whole.
     if (RenderTexturePool* pool = GetRenderTexturePool())
         pool->ReleaseAll();
-    // Meshes made at run time (by scripts: sprites, terrain, paths) that nothing destroyed go with the
-    // engine; the loaded ones leave with their files.
-    dynamic_array<int32_t, alignof(int32_t)> meshes;
-    Object::FindObjectIdsOfType(Mesh::kClassID, meshes, false);
-    for (int32_t id : meshes)
-        if (Object* mesh = Object::IDToPointer(id); mesh != nullptr && !mesh->IsPersistent())
-            DestroyObject(mesh);
     Object::CallClassCleanups();
     // The modules' clean-up callbacks (the physics modules free their interface objects).
     GetEngineInitCallbacks().cleanup.Invoke();
+    // Meshes scripts made at run time (sprites, terrain, paths) that nothing destroyed go with the engine
+    // once the modules have released theirs; the loaded ones leave with their files.
+    dynamic_array<int32_t, alignof(int32_t)> meshes;
+    Object::FindObjectIdsOfType(Mesh::kClassID, meshes, false);
+    for (int32_t id : meshes)
+        if (Object* mesh = Object::IDToPointer(id);
+            mesh != nullptr && !mesh->IsPersistent() && mesh->GetCachedScriptObject() != nullptr)
+            DestroyObject(mesh);
     // The graphics part: only what start-up with graphics created.
     if (s_GraphicsInitialized)
     {
