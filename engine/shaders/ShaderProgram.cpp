@@ -9,6 +9,7 @@
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/shaders/GrabPass.h"
 #include "engine/shaders/ShaderHost.h"
@@ -298,6 +299,14 @@ void SubProgram::DestroyGpuProgram(GfxDevice& device)
         device.DestroyGpuProgramVariant(p);
 }
 
+void MarkUnsupportedWhenOverTextureUnits(GpuProgram& program, const GpuProgramParameters& parameters)
+{
+    // A program sampling more textures than the device has units cannot draw; the pass's support check and
+    // the variant choice then treat it like a program that failed to build.
+    if ((int64_t)parameters.GetTextureParams().size() > (int64_t)GetGraphicsCaps().maxTextureUnits)
+        program.MarkNotSupported();
+}
+
 void SubProgram::EnsureGpuProgram(GfxDevice& device)
 {
     if (GetGpuProgram() != nullptr)
@@ -335,6 +344,7 @@ void SubProgram::EnsureGpuProgram(GfxDevice& device)
         m_Parameters = created;
     if (!m_Parameters.IsReady())
         m_Parameters.MakeReady();
+    MarkUnsupportedWhenOverTextureUnits(*program, m_Parameters);
     if (m_UsedProperties != nullptr)
     {
         std::lock_guard<std::mutex> lock(UsedPropertiesMutex());

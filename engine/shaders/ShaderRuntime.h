@@ -125,6 +125,9 @@ private:
     SubProgram* m_EmptyKeyValue = nullptr;
 };
 
+// Marks the program unsupported when its texture parameters outnumber the device's texture units.
+void MarkUnsupportedWhenOverTextureUnits(GpuProgram& program, const GpuProgramParameters& parameters);
+
 // One compiled variant of one stage.
 class SubProgram
 {
