@@ -10,6 +10,7 @@
 #include "engine/shaders/GpuProgramParameters.h"
 #include "engine/shaders/ShaderErrors.h"
 #include "engine/shaders/ShaderHost.h"
+#include "engine/shaders/ShaderPropertyLookup.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/shaders/ShaderSupportCaps.h"
@@ -469,9 +470,12 @@ RuntimeShader* BuildShaderFromParseTree(const ParserShader& tree, std::vector<in
             defaults.SetFloat(name, p.defaultValue[0]);
             break;
         case kPropTexture:
-            defaults.SetTexture(name, 0, p.textureDimension,
-                                FastPropertyName(p.defaultTexture.c_str()).index);
+        {
+            ShaderSheetTextureValue value;
+            MakeTextureDefault(p.textureDimension, p.defaultTexture, value);
+            defaults.SetTexture(name, value.textureID, value.dimension, value.defaultTextureName);
             break;
+        }
         default:
             break;
         }
