@@ -209,6 +209,14 @@ void Camera::SetTargetTextureID(int32_t renderTextureID)
     }
 }
 
+void Camera::OnRenderTextureReleased(int32_t renderTextureID)
+{
+    if (renderTextureID == 0 || renderTextureID != m_TargetTexture)
+        return;
+    SetTargetTextureID(0);
+    TORVO_ERROR_OBJ("Releasing render texture that is set as Camera.targetTexture!", GetInstanceID());
+}
+
 void Camera::SetAspect(float aspect)
 {
     m_Aspect = aspect;

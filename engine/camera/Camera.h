@@ -187,6 +187,8 @@ public:
     int32_t GetTargetTextureID() const { return m_TargetTexture; }
     void SetTargetTextureID(int32_t renderTextureID);
     bool HasResolvableTargetTexture() const;
+    // A render texture is going away: a camera drawing into it falls back to the screen and says so.
+    void OnRenderTextureReleased(int32_t renderTextureID);
 
     // Aspect.
     float GetAspect() const { return m_Aspect; }

@@ -226,6 +226,15 @@ void RenderManager::OnScreenSizeChanged()
                 camera->ResetAspect();
 }
 
+void RenderManager::OnRenderTextureReleased(int32_t renderTextureID)
+{
+    // The check moves a camera to the on-screen list, so it walks a copy of the off-screen one.
+    const std::vector<int32_t> offScreen(m_OffScreenCameras.begin(), m_OffScreenCameras.end());
+    for (int32_t id : offScreen)
+        if (Camera* camera = Resolve(id))
+            camera->OnRenderTextureReleased(renderTextureID);
+}
+
 bool RenderManager::GetAllCameras(Camera** out, int32_t capacity) const
 {
     if (capacity < GetCameraCount())

@@ -28,6 +28,8 @@ public:
     void UpdatePreviousFrameMatrices();
     void ClearAllIntermediateRenderers();
     void OnScreenSizeChanged();
+    // A render texture is destroyed: every off-screen camera drawing into it moves back to the screen.
+    void OnRenderTextureReleased(int32_t renderTextureID);
 
     Camera* GetCurrentCamera() const;
     int32_t GetCurrentCameraID() const { return m_CurrentCamera; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/gfx/programs/GpuProgramValueStream.h"
+#include "engine/shaders/ShaderPropertyLookup.h"
 
 namespace
 {
@@ -280,7 +281,7 @@ size_t GpuProgramParameters::WriteValueStream(const ShaderPropertyValueSource& b
             static_cast<const ShaderTextureValue*>(block.LookupProperty(kShaderPropTexture, t.name, have));
         if (!value)
             continue;
-        const GpuProgramTextureRecord record{t.index, t.samplerIndex, value->textureID};
+        const GpuProgramTextureRecord record = Tintwork::MakeTextureBinding(*value, t.index, t.samplerIndex);
         std::memcpy(out + at, &record, sizeof(record));
         at += sizeof(record);
         ++textures;

@@ -9,6 +9,7 @@
 #include "engine/core/utilities/Hash.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/shaders/GrabPass.h"
 #include "engine/shaders/ShaderHost.h"
@@ -147,14 +148,6 @@ bool ChannelAssignment::Bind(int32_t source, int32_t target)
 
 // ---- variant cache ----
 
-uint64_t VariantCache::Hash(uint64_t k)
-{
-    uint64_t h = k * 4097u + 0x7ED55D16u;
-    h = h ^ (h >> 19) ^ 0xC761C23Cu;
-    h = h * 33u + 0x165667B1u;
-    return h;
-}
-
 VariantCache::VariantCache()
 {
     m_Table.store(NewTable(32), std::memory_order_release);
@@ -194,33 +187,6 @@ void VariantCache::Reset()
     m_Count = 0;
     m_EmptyKeyState.store(0, std::memory_order_relaxed);
     m_EmptyKeyValue = nullptr;
-}
-
-bool VariantCache::Find(const ShaderKeywordSet& key, SubProgram*& out) const
-{
-    if (IsEmptyKey(key))
-    {
-        if (m_EmptyKeyState.load(std::memory_order_acquire) == 0)
-            return false;
-        out = m_EmptyKeyValue;
-        return true;
-    }
-    const Table& t = *m_Table.load(std::memory_order_acquire);
-    const size_t mask = t.size - 1;
-    size_t i = (size_t)Hash(key.bits[0]) & mask;
-    for (size_t step = 1; step <= t.size; ++step)
-    {
-        const Bucket& b = t.buckets[i];
-        if (b.state.load(std::memory_order_acquire) == 0)
-            return false;
-        if (b.key == key)
-        {
-            out = b.value;
-            return true;
-        }
-        i = (i + step) & mask;
-    }
-    return false;
 }
 
 void VariantCache::InsertInto(Table& t, const ShaderKeywordSet& key, SubProgram* value)
@@ -298,6 +264,14 @@ void SubProgram::DestroyGpuProgram(GfxDevice& device)
         device.DestroyGpuProgramVariant(p);
 }
 
+void MarkUnsupportedWhenOverTextureUnits(GpuProgram& program, const GpuProgramParameters& parameters)
+{
+    // A program sampling more textures than the device has units cannot draw; the pass's support check and
+    // the variant choice then treat it like a program that failed to build.
+    if ((int64_t)parameters.GetTextureParams().size() > (int64_t)GetGraphicsCaps().maxTextureUnits)
+        program.MarkNotSupported();
+}
+
 void SubProgram::EnsureGpuProgram(GfxDevice& device)
 {
     if (GetGpuProgram() != nullptr)
@@ -335,6 +309,7 @@ void SubProgram::EnsureGpuProgram(GfxDevice& device)
         m_Parameters = created;
     if (!m_Parameters.IsReady())
         m_Parameters.MakeReady();
+    MarkUnsupportedWhenOverTextureUnits(*program, m_Parameters);
     if (m_UsedProperties != nullptr)
     {
         std::lock_guard<std::mutex> lock(UsedPropertiesMutex());
@@ -431,21 +406,14 @@ int32_t Program::BestVariantLocked(const ShaderKeywordSet& requested) const
     return result;
 }
 
-SubProgram* Program::FindSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet& outMatched,
-                                    int32_t& outStatus, GfxDevice& device)
+SubProgram* Program::FindUncachedSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet& outMatched,
+                                            int32_t& outStatus, GfxDevice& device)
 {
     outStatus = 0;
     outMatched = requested;
     if (m_SubPrograms.empty() && m_GpuProgramID == -1)
         return nullptr;
     SubProgram* result = nullptr;
-    // The cache is read without a lock (see VariantCache); inserts take the writer lock.
-    if (m_Cache.Find(requested, result))
-    {
-        if (result != nullptr)
-            outMatched = result->GetKeywords();
-        return result;
-    }
     m_Lock.LockRead();
     const int32_t best = BestVariantLocked(requested);
     result = best >= 0 ? m_SubPrograms[(size_t)best] : nullptr;

@@ -1,5 +1,7 @@
 #include "engine/shaders/ShaderPropertyLookup.h"
 
+#include <atomic>
+
 #include "engine/gfx/GfxDevice.h"
 
 namespace Tintwork
@@ -125,7 +127,36 @@ bool BuiltinTextureQualifies(GfxDevice* device, uint32_t builtin, int32_t dimens
 }
 
 thread_local ShaderSheetTextureValue t_BuiltinTextureAnswer;
+std::atomic<DefaultTextureIDLookup> g_DefaultTextureIDLookup{nullptr};
 } // namespace
+
+DefaultTextureIDLookup SetDefaultTextureIDLookup(DefaultTextureIDLookup lookup)
+{
+    return g_DefaultTextureIDLookup.exchange(lookup, std::memory_order_acq_rel);
+}
+
+uint32_t GetDefaultTextureIDForDimension(int32_t dimension)
+{
+    const DefaultTextureIDLookup lookup = g_DefaultTextureIDLookup.load(std::memory_order_acquire);
+    return lookup != nullptr && dimension >= 0 && dimension <= kTextureDimensionAny ? lookup(dimension) : 0;
+}
+
+GfxTextureBinding MakeTextureBinding(const ShaderTextureValue& value, int32_t unit, int32_t sampler)
+{
+    GfxTextureBinding binding;
+    binding.unit = unit;
+    binding.sampler = sampler;
+    binding.textureID = value.textureID != 0 ? value.textureID : GetDefaultTextureIDForDimension(value.dimension);
+    return binding;
+}
+
+void MakeTextureDefault(int32_t dimension, const std::string& defaultTextureName, ShaderSheetTextureValue& out)
+{
+    out.textureID = 0;
+    out.dimension = dimension;
+    out.requiredDimension = kShaderTextureDimensionAny;
+    out.defaultTextureName = defaultTextureName.empty() ? -1 : FastPropertyName(defaultTextureName.c_str()).index;
+}
 
 const float* LookupFloatProperty(const ShaderPropertySheet* first, const ShaderPropertySheet* second,
                                  FastPropertyName name, uint64_t* outLocation, int32_t* outArraySize,

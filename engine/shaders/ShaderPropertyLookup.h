@@ -5,7 +5,9 @@
 // sheet, 1 second sheet, 2 device built-in, 3 name -1, 4 default; low word: the entry index within its
 // kind, the byte offset for textures, the built-in index, or all ones).
 #include <cstdint>
+#include <string>
 
+#include "engine/gfx/GfxDeviceTypes.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/GpuProgramParameters.h"
 #include "engine/shaders/ShaderPropertySheet.h"
@@ -47,6 +49,22 @@ const ShaderSheetTextureValue* LookupTextureProperty(const ShaderPropertySheet* 
                                                      const ShaderPropertySheet* second, FastPropertyName name,
                                                      int32_t dimension, uint64_t* outLocation,
                                                      GfxDevice* device = nullptr);
+
+// The device texture ID of the default texture of a dimension (0 to 6; 6, any, gives the 2D one), which a
+// texture value of ID 0 binds. The texture code installs it with its built-in textures; until then ID 0
+// binds nothing.
+using DefaultTextureIDLookup = uint32_t (*)(int32_t dimension);
+// Answers the lookup it replaces.
+DefaultTextureIDLookup SetDefaultTextureIDLookup(DefaultTextureIDLookup lookup);
+uint32_t GetDefaultTextureIDForDimension(int32_t dimension);
+
+// The binding record of a texture value on a unit with its sampler: the value's texture ID, or for ID 0
+// the default texture of the value's dimension.
+GfxTextureBinding MakeTextureBinding(const ShaderTextureValue& value, int32_t unit, int32_t sampler);
+// The first 16 bytes of the value a declared texture property starts with: no texture, the declared
+// dimension, any dimension accepted, and the name of its default texture ("white", "bump", ...; -1 for
+// none).
+void MakeTextureDefault(int32_t dimension, const std::string& defaultTextureName, ShaderSheetTextureValue& out);
 
 // A float property read as a render-state value.
 float ReadFloatProperty(const ShaderPropertySheet* first, const ShaderPropertySheet* second, int32_t name);

@@ -379,7 +379,8 @@ void ShaderPropertySheet::SetTexture(FastPropertyName name, uint32_t textureID, 
                                      int32_t defaultTextureName)
 {
     SetTextureID(name, textureID, dimension);
-    if (defaultTextureName < 0)
+    // Built-in names ("white", "bump", ...) have their top bits set and read negative: only -1 means none.
+    if (defaultTextureName == kFastPropertyNameUninitialized)
         return;
     if (ShaderTextureSlot* slot = SlotAt(FindTextureOffset(name)))
         slot->defaultTextureName = defaultTextureName;

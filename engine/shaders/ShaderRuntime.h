@@ -93,13 +93,45 @@ public:
     ~VariantCache();
     VariantCache(const VariantCache&) = delete;
     VariantCache& operator=(const VariantCache&) = delete;
-    bool Find(const ShaderKeywordSet& key, SubProgram*& out) const;
+    // Inline: a cache hit is the common answer of every draw's variant choice.
+    bool Find(const ShaderKeywordSet& key, SubProgram*& out) const
+    {
+        if (IsEmptyKey(key))
+        {
+            if (m_EmptyKeyState.load(std::memory_order_acquire) == 0)
+                return false;
+            out = m_EmptyKeyValue;
+            return true;
+        }
+        const Table& t = *m_Table.load(std::memory_order_acquire);
+        const size_t mask = t.size - 1;
+        size_t i = (size_t)Hash(key.bits[0]) & mask;
+        for (size_t step = 1; step <= t.size; ++step)
+        {
+            const Bucket& b = t.buckets[i];
+            if (b.state.load(std::memory_order_acquire) == 0)
+                return false;
+            if (b.key == key)
+            {
+                out = b.value;
+                return true;
+            }
+            i = (i + step) & mask;
+        }
+        return false;
+    }
     // An existing key keeps its first answer.
     void Insert(const ShaderKeywordSet& key, SubProgram* value);
     void Reset();
     size_t Size() const { return m_Count; }
     size_t BucketCount() const;
-    static uint64_t Hash(uint64_t firstWord);
+    static uint64_t Hash(uint64_t firstWord)
+    {
+        uint64_t h = firstWord * 4097u + 0x7ED55D16u;
+        h = h ^ (h >> 19) ^ 0xC761C23Cu;
+        h = h * 33u + 0x165667B1u;
+        return h;
+    }
 
 private:
     struct Bucket
@@ -124,6 +156,9 @@ private:
     std::atomic<uint32_t> m_EmptyKeyState{0};
     SubProgram* m_EmptyKeyValue = nullptr;
 };
+
+// Marks the program unsupported when its texture parameters outnumber the device's texture units.
+void MarkUnsupportedWhenOverTextureUnits(GpuProgram& program, const GpuProgramParameters& parameters);
 
 // One compiled variant of one stage.
 class SubProgram
@@ -178,7 +213,18 @@ public:
     // The variant for `requested` (null when none); `outMatched` gets its keywords, `outStatus` 2 when the
     // chosen variant cannot run (it is then excluded and not cached).
     SubProgram* FindSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet& outMatched,
-                               int32_t& outStatus, GfxDevice& device);
+                               int32_t& outStatus, GfxDevice& device)
+    {
+        // A cached answer, read without a lock (see VariantCache); the choice and inserts are out of line.
+        SubProgram* cached = nullptr;
+        if (m_Cache.Find(requested, cached))
+        {
+            outStatus = 0;
+            outMatched = cached != nullptr ? cached->GetKeywords() : requested;
+            return cached;
+        }
+        return FindUncachedSubProgram(requested, outMatched, outStatus, device);
+    }
     // Adds a set to the unsupported list (writer lock); with `unique`, only when absent.
     void AddUnsupportedKeywordSet(const ShaderKeywordSet& set, bool unique = true);
     bool HasVariantIn(const std::vector<ShaderKeywordSet>& sets);
@@ -198,6 +244,8 @@ public:
     void ReleaseReference(); // Release with the shader label
 
 private:
+    SubProgram* FindUncachedSubProgram(const ShaderKeywordSet& requested, ShaderKeywordSet& outMatched,
+                                       int32_t& outStatus, GfxDevice& device);
     int32_t BestVariantLocked(const ShaderKeywordSet& requested) const;
 
     std::vector<SubProgram*> m_SubPrograms;

@@ -8,6 +8,7 @@
 #include "engine/core/utilities/CallbackArray.h"
 #include "engine/gfx/GfxDevice.h"
 #include "engine/gfx/GraphicsCaps.h"
+#include "engine/shaders/ShaderPropertyLookup.h"
 #include "engine/textures/Texture2D.h"
 #include "engine/textures/TextureFormat.h"
 #include "engine/textures/TextureVolume.h"
@@ -391,6 +392,8 @@ void InitializeBuiltinTextures()
 
 void InstallBuiltinTexturesStartup()
 {
+    // Texture values without a texture bind the default texture of their dimension.
+    Tintwork::SetDefaultTextureIDLookup([](int32_t dimension) { return GetDefaultTextureID(dimension).m_ID; });
     CallbackArray<>& callbacks = GetGlobalCallbacks().afterEngineGraphicsCoreInit;
     if (!callbacks.IsRegistered(&InitializeBuiltinTextures))
         callbacks.Register(&InitializeBuiltinTextures);

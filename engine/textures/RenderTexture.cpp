@@ -4,6 +4,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/camera/RenderManager.h"
 #include "engine/core/utilities/Format.h"
 #include "engine/core/utilities/Logging.h"
 #include "engine/gfx/GfxDevice.h"
@@ -637,10 +638,18 @@ void RenderTexture::GrabPixels(int32_t x, int32_t y, int32_t width, int32_t heig
 {
     if (!IsCreated() && !Create())
         return;
+    GrabPixels(GetReadableColorSurface(), m_DepthSurface, x, y, width, height);
+}
+
+void RenderTexture::GrabPixels(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width,
+                               int32_t height)
+{
     ClipRect(x, y, width, height);
-    if (width <= 0 || height <= 0 || !IsGfxDevice())
+    if (color == nullptr || width <= 0 || height <= 0 || !IsGfxDevice())
         return;
-    GetGfxDevice().GrabIntoRenderTexture(GetReadableColorSurface(), m_DepthSurface, x, y, width, height);
+    GfxDevice& device = GetGfxDevice();
+    device.GrabIntoRenderTexture(color, depth, x, y, width, height);
+    device.GetFrameStats().AddGrabCopy();
 }
 
 void RenderTexture::CorrectVerticalTexelSize(bool flipped)
@@ -654,6 +663,9 @@ void RenderTexture::CorrectVerticalTexelSize(bool flipped)
 void RenderTexture::CleanupBeforeDestroy()
 {
     Release();
+    // Cameras drawing into this texture fall back to the screen.
+    if (RenderManager* manager = GetRenderManager())
+        manager->OnRenderTextureReleased(GetInstanceID());
     LeaveList();
     if (m_SecondaryTexID.IsValid())
         RemoveTextureFromMap(m_SecondaryTexID);

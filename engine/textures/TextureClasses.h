@@ -262,6 +262,10 @@ public:
     void DiscardContents(bool color, bool depth);
     // Copies a rectangle of the current render target into the colour surface (created first).
     void GrabPixels(int32_t x, int32_t y, int32_t width, int32_t height);
+    // The same into the given surfaces (a colour surface and an optional depth one), clipped to this
+    // texture's size; nothing without a colour surface.
+    void GrabPixels(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width,
+                    int32_t height);
     void ClipRect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const;
     void CorrectVerticalTexelSize(bool flipped);
     // Binds this texture as the sheet's texture property `name`, scale (1, 1) and offset (0, 0).

@@ -627,6 +627,47 @@ TEST(SceneCullingCore, RenderManagerOrderDepthTiesRetargetingAndChangesInsideAPa
     DestroyObject(texture);
 }
 
+TEST(SceneCullingCore, DestroyingATargetTextureSendsItsCamerasBackToTheScreen)
+{
+    RenderManager& manager = *GetRenderManager();
+    Camera* screen = MakeCamera("Screen", Vector3f(0, 0, 0), 0);
+    Camera* intoA = MakeCamera("IntoA", Vector3f(0, 0, 0), 1);
+    Camera* alsoA = MakeCamera("AlsoA", Vector3f(0, 0, 0), 3);
+    Camera* intoB = MakeCamera("IntoB", Vector3f(0, 0, 0), 2);
+    std::vector<GameObject*> objects;
+    for (Camera* c : {screen, intoA, alsoA, intoB})
+        objects.push_back(&c->GetGameObject());
+    RenderTexture* a = CreateObjectOfClass<RenderTexture>();
+    RenderTexture* b = CreateObjectOfClass<RenderTexture>();
+    const int32_t aID = a->GetInstanceID();
+    intoA->SetTargetTextureID(aID);
+    alsoA->SetTargetTextureID(aID);
+    intoB->SetTargetTextureID(b->GetInstanceID());
+    ASSERT_EQ(3u, manager.GetOffScreenCameraIDs().size());
+    {
+        objects_test::LogCapture log;
+        DestroyObject(a);
+        const std::string message = "Releasing render texture that is set as Camera.targetTexture!";
+        EXPECT_EQ(2u, log.CountExact(message));
+        for (const auto& entry : log.Entries())
+            if (entry.message == message)
+                EXPECT_TRUE(entry.instanceID == intoA->GetInstanceID() || entry.instanceID == alsoA->GetInstanceID());
+    }
+    EXPECT_EQ(0, intoA->GetTargetTextureID());
+    EXPECT_EQ(0, alsoA->GetTargetTextureID());
+    EXPECT_EQ(b->GetInstanceID(), intoB->GetTargetTextureID());
+    EXPECT_EQ(std::list<int32_t>{intoB->GetInstanceID()}, manager.GetOffScreenCameraIDs());
+    // Back on the screen, in depth order among the others.
+    std::vector<int32_t> onScreen(manager.GetOnScreenCameraIDs().begin(), manager.GetOnScreenCameraIDs().end());
+    const auto at = [&](Camera* c) { return std::find(onScreen.begin(), onScreen.end(), c->GetInstanceID()); };
+    ASSERT_NE(onScreen.end(), at(intoA));
+    ASSERT_NE(onScreen.end(), at(alsoA));
+    EXPECT_LT(at(screen), at(intoA));
+    EXPECT_LT(at(intoA), at(alsoA));
+    Destroy(objects);
+    DestroyObject(b);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // The renderer scene on its own, with renderers that are not components.
 namespace

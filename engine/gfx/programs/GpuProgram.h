@@ -24,6 +24,8 @@ public:
     virtual bool IsSupported() const { return !m_NotSupported; }
 
     int32_t GetProgramType() const { return m_ProgramType; }
+    // For the shader code that finds the program asks more of the device than it offers (texture units).
+    void MarkNotSupported() { m_NotSupported = true; }
 
 protected:
     // -1 until the back end sets the type it built.

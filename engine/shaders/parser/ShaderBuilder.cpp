@@ -10,6 +10,7 @@
 #include "engine/shaders/GpuProgramParameters.h"
 #include "engine/shaders/ShaderErrors.h"
 #include "engine/shaders/ShaderHost.h"
+#include "engine/shaders/ShaderPropertyLookup.h"
 #include "engine/shaders/ShaderRuntime.h"
 #include "engine/shaders/ShaderRuntimeGlobals.h"
 #include "engine/shaders/ShaderSupportCaps.h"
@@ -94,6 +95,51 @@ SubProgram* MakeSubProgram(int32_t type, std::vector<uint8_t> code, const Shader
     return new SubProgram(type, std::move(code), keywords, used, GetCurrentShaderName());
 }
 
+// Renderer kinds that settle a sub-program right after it is made: 13 creates its GPU program at once and
+// drops a sub-program whose program the device refuses; 15 takes the sub-program without bindings and
+// parameters.
+constexpr int32_t kRendererCreatesProgramsEarly = 13;
+constexpr int32_t kRendererWithoutRegistration = 15;
+
+int32_t CurrentRenderer()
+{
+    return IsGfxDevice() ? GetGfxDevice().GetRenderer() : kGfxRendererNull;
+}
+
+enum class EarlyStep
+{
+    kGoOn,
+    kDone,
+    kDropped
+};
+
+EarlyStep RendererEarlyStep(SubProgram*& sp)
+{
+    const int32_t renderer = CurrentRenderer();
+    if (renderer == kRendererCreatesProgramsEarly)
+    {
+        sp->EnsureGpuProgram(GetGfxDevice());
+        GpuProgram* gpu = sp->GetGpuProgram();
+        if (gpu != nullptr && !gpu->IsSupported())
+        {
+            sp->DestroyGpuProgram(GetGfxDevice());
+            delete sp;
+            sp = nullptr;
+            return EarlyStep::kDropped;
+        }
+    }
+    else if (renderer == kRendererWithoutRegistration)
+        return EarlyStep::kDone;
+    return EarlyStep::kGoOn;
+}
+
+// A GPU program made before the texture parameters were known is checked against the texture units now.
+void CheckTextureUnits(SubProgram& sp)
+{
+    if (GpuProgram* gpu = sp.GetGpuProgram())
+        MarkUnsupportedWhenOverTextureUnits(*gpu, sp.GetParameters());
+}
+
 void FinishChannels(SubProgram& sp)
 {
     if (sp.GetChannels().targetMask == 0)
@@ -112,6 +158,8 @@ SubProgram* CreateFromBinary(const uint8_t* data, size_t size, std::set<int32_t>
     if (!IsTypeSupported(blob.programKind))
         return nullptr;
     SubProgram* sp = MakeSubProgram((int32_t)blob.programKind, std::move(blob.code), blob.keywords, used);
+    if (RendererEarlyStep(sp) != EarlyStep::kGoOn)
+        return sp;
     // Pairs whose source or target lie outside the channel tables are dropped (the assignment checks).
     for (size_t i = 0; i + 1 < blob.channelBindings.size(); i += 2)
         sp->GetChannels().Bind((int32_t)blob.channelBindings[i], (int32_t)blob.channelBindings[i + 1]);
@@ -126,6 +174,7 @@ SubProgram* CreateFromBinary(const uint8_t* data, size_t size, std::set<int32_t>
         NoteUsed(used, b.name);
     params.MakeReady();
     sp->GetParameters() = params;
+    CheckTextureUnits(*sp);
     return sp;
 }
 
@@ -134,6 +183,8 @@ SubProgram* CreateFromRecord(const ParserSubProgram& parsed, std::set<int32_t>* 
     if (!IsTypeSupported((uint32_t)parsed.programType))
         return nullptr;
     SubProgram* sp = MakeSubProgram(parsed.programType, parsed.text, parsed.keywords, used);
+    if (RendererEarlyStep(sp) != EarlyStep::kGoOn)
+        return sp;
     ChannelAssignment& channels = sp->GetChannels();
     for (int32_t t = 0; t < kChannelTargetCount; ++t)
     {
@@ -173,6 +224,7 @@ SubProgram* CreateFromRecord(const ParserSubProgram& parsed, std::set<int32_t>* 
     for (FastPropertyName n : names)
         NoteUsed(used, n);
     params.MakeReady();
+    CheckTextureUnits(*sp);
     return sp;
 }
 
@@ -418,9 +470,12 @@ RuntimeShader* BuildShaderFromParseTree(const ParserShader& tree, std::vector<in
             defaults.SetFloat(name, p.defaultValue[0]);
             break;
         case kPropTexture:
-            defaults.SetTexture(name, 0, p.textureDimension,
-                                FastPropertyName(p.defaultTexture.c_str()).index);
+        {
+            ShaderSheetTextureValue value;
+            MakeTextureDefault(p.textureDimension, p.defaultTexture, value);
+            defaults.SetTexture(name, value.textureID, value.dimension, value.defaultTextureName);
             break;
+        }
         default:
             break;
         }

@@ -11,6 +11,7 @@
 
 #include "engine/gfx/programs/GpuProgramValueStream.h"
 #include "engine/shaders/GpuProgramParameters.h"
+#include "engine/shaders/ShaderPropertyLookup.h"
 
 namespace
 {
@@ -219,6 +220,7 @@ TEST(GpuProgramParametersStream, WritesTheRecordsTheBlockHas)
     params.AddTextureParam(FastPropertyName("strTexA"), 3, 7, 2);
     params.AddTextureParam(FastPropertyName("strTexMissing"), 4, -1, 2);
     params.AddTextureParam(FastPropertyName("strTexB"), 5, -1, 4);
+    params.AddTextureParam(FastPropertyName("strTexUnset"), 6, 2, 4);
     params.AddBufferParam(FastPropertyName("strBufferMissing"), 0);
     params.AddBufferParam(FastPropertyName("strBuffer"), 1);
     params.MakeReady();
@@ -233,9 +235,13 @@ TEST(GpuProgramParametersStream, WritesTheRecordsTheBlockHas)
     block.Set(kShaderPropFloat, "strBufScalars", {9, 8, 7}, 3); // more than the parameter holds
     block.SetTexture("strTexA", 101, 2);
     block.SetTexture("strTexB", 102, 4);
+    block.SetTexture("strTexUnset", 0, 4); // binds the default cube texture
     block.SetBuffer("strBuffer", 0xBEEF);
 
+    const auto before =
+        Tintwork::SetDefaultTextureIDLookup([](int32_t dimension) { return 900u + (uint32_t)dimension; });
     const std::vector<uint8_t> bytes = Stream(params, block);
+    Tintwork::SetDefaultTextureIDLookup(before);
     ASSERT_FALSE(bytes.empty());
     EXPECT_LE(bytes.size(), params.GetStreamSize());
     StreamReader in(bytes);
@@ -268,7 +274,10 @@ TEST(GpuProgramParametersStream, WritesTheRecordsTheBlockHas)
                                                    applied.assign(records, records + count);
                                                });
     EXPECT_EQ(1, calls);
-    ASSERT_EQ(2u, applied.size());
+    ASSERT_EQ(3u, applied.size());
+    EXPECT_EQ(6, applied[2].unit);
+    EXPECT_EQ(2, applied[2].sampler);
+    EXPECT_EQ(904u, applied[2].textureID) << "texture ID 0 binds the default texture of its dimension";
     EXPECT_EQ(3, applied[0].unit);
     EXPECT_EQ(7, applied[0].sampler);
     EXPECT_EQ(101u, applied[0].textureID);

@@ -6,13 +6,17 @@
 
 #include "engine/core/utilities/Hash.h"
 #include "engine/gfx/GfxDeviceNull.h"
+#include "engine/gfx/GraphicsCaps.h"
 #include "engine/gfx/programs/GpuProgram.h"
 #include "engine/shaders/FastPropertyName.h"
 #include "engine/shaders/ShaderKeywords.h"
 #include "engine/shaders/ShaderRuntime.h"
+#include "engine/shaders/parser/ParserTree.h"
+#include "engine/shaders/parser/ShaderBuilder.h"
 #include "engine/shaders/tests/ShaderRuntimeTestSupport.h"
 
 using namespace Tintwork;
+using shader_test::BlobWriter;
 using shader_test::CapturedLog;
 using shader_test::MakeProgramRecord;
 using shader_test::MakeSubProgramBlob;
@@ -240,6 +244,128 @@ TEST_F(Variants, TheNullDeviceNeverMarksVariantsUnsupported)
     EXPECT_EQ(sp, p->FindSubProgram(Keys({"SPOT"}), matched, status, *device));
     EXPECT_EQ(0, status);
     p->ReleaseReference();
+}
+
+// A record of a program type with its code, keywords and the given number of 2D texture resources.
+std::vector<uint8_t> RecordSampling(const std::string& code, int32_t textures,
+                                    const std::vector<std::string>& keywords = {}, uint32_t type = 4)
+{
+    BlobWriter w;
+    w.U32(201510240u).U32(type).U32(0).U32(0).U32(0).U32((uint32_t)keywords.size());
+    for (const std::string& k : keywords)
+        w.Str(k);
+    w.Str(code).U32(0).U32(0);
+    w.U32(1).Str("").U32(0).U32(0);
+    w.U32((uint32_t)textures);
+    for (int32_t i = 0; i < textures; ++i)
+        w.Str("_Tex" + std::to_string(i)).U32(0).U32((uint32_t)i).U32(2);
+    return w.bytes;
+}
+
+class SubProgramCreation : public Variants
+{
+protected:
+    void SetUp() override
+    {
+        Variants::SetUp();
+        UseVariantDevice();
+        m_SavedUnits = GetGraphicsCaps().maxTextureUnits;
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps().maxTextureUnits = m_SavedUnits;
+        Variants::TearDown();
+    }
+    // Sub-program from a one-record blob of a fresh shader.
+    SubProgram* Create(const std::vector<uint8_t>& record)
+    {
+        const int32_t id = host->Add("sp" + std::to_string(++m_Count), "", MakeSubProgramBlob({record}));
+        ParserSubProgram parsed;
+        parsed.gpuProgramIndex = 0;
+        return CreateSubProgram(parsed, &m_Used, id);
+    }
+    std::set<int32_t> m_Used;
+    int32_t m_Count = 0;
+    int32_t m_SavedUnits = 0;
+};
+
+TEST_F(SubProgramCreation, RendererKindAndTextureUnitsDecideTheSubProgram)
+{
+    enum Made
+    {
+        kNone,       // no sub-program
+        kLazy,       // sub-program, GPU program made on first use (supported then)
+        kLazyRefused, // sub-program, GPU program made on first use and unsupported
+        kSupported,  // sub-program with a supported GPU program made at once
+        kUnsupported // sub-program with a GPU program marked unsupported
+    };
+    struct Case
+    {
+        int32_t renderer;
+        const char* code;
+        int32_t textures, units;
+        Made made;
+        bool registered; // bindings and parameters from the record
+    };
+    const Case cases[] = {
+        {kGfxRendererNull, "good", 2, 2, kLazy, true},
+        {kGfxRendererNull, "good", 3, 2, kLazyRefused, true},
+        {13, "good", 2, 8, kSupported, true},
+        {13, "good", 2, 2, kSupported, true},
+        {13, "good", 3, 2, kUnsupported, true},
+        {13, "bad", 0, 8, kNone, false},
+        {15, "good", 3, 2, kLazy, false},
+        {15, "bad", 0, 8, kLazyRefused, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "renderer " << c.renderer << ", " << c.code << ", " << c.textures
+                                        << " textures on " << c.units << " units");
+        device->SetRenderer(c.renderer);
+        GetGraphicsCaps().maxTextureUnits = c.units;
+        const int32_t createdBefore = testDevice->created;
+        // Type 0 passes the type check on every renderer; the test device makes its program.
+        SubProgram* sp = Create(RecordSampling(c.code, c.textures, {}, 0));
+        if (c.made == kNone)
+        {
+            EXPECT_EQ(nullptr, sp);
+            EXPECT_EQ(createdBefore + 1, testDevice->created) << "the refused program was made once";
+            continue;
+        }
+        ASSERT_NE(nullptr, sp);
+        const bool lazy = c.made == kLazy || c.made == kLazyRefused;
+        EXPECT_EQ(lazy, sp->GetGpuProgram() == nullptr);
+        EXPECT_EQ(c.registered ? 1u : 0u, sp->GetChannels().targetMask);
+        EXPECT_EQ(c.registered ? (size_t)c.textures : 0u, sp->GetParameters().GetTextureParams().size());
+        if (lazy)
+            sp->EnsureGpuProgram(*device);
+        EXPECT_EQ(c.made == kLazy || c.made == kSupported, sp->HasSupportedGpuProgram());
+        sp->DestroyGpuProgram(*device);
+        delete sp;
+    }
+}
+
+TEST_F(SubProgramCreation, AVariantOverTheTextureUnitsFallsBackToTheNextBest)
+{
+    CapturedLog log;
+    GetGraphicsCaps().maxTextureUnits = 2;
+    Program* program = Program::Create(2, kStageVertex);
+    program->AddSubProgram(Create(RecordSampling("plain", 1)), *device);
+    program->AddSubProgram(Create(RecordSampling("many", 3, {"SPOT"})), *device);
+    ASSERT_EQ(2, program->GetSubProgramCount());
+    testDevice->Arm();
+    ShaderKeywordSet matched;
+    int32_t status = -1;
+    SubProgram* chosen = program->FindSubProgram(Keys({"SPOT"}), matched, status, *device);
+    ASSERT_NE(nullptr, chosen);
+    EXPECT_EQ(2, status) << "the variant needing three units cannot run";
+    EXPECT_FALSE(chosen->HasSupportedGpuProgram());
+    chosen = program->FindSubProgram(Keys({"SPOT"}), matched, status, *device);
+    ASSERT_NE(nullptr, chosen);
+    EXPECT_EQ(0, status);
+    EXPECT_EQ(ShaderKeywordSet(), chosen->GetKeywords()) << "the next best variant";
+    EXPECT_TRUE(chosen->HasSupportedGpuProgram());
+    program->ReleaseReference();
 }
 
 TEST_F(Variants, RenderStateValuesAreClampedAndBound)

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "engine/shaders/FastPropertyName.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/shaders/ShaderPropertyLookup.h"
 #include "engine/shaders/ShaderPropertySheet.h"
+#include "engine/shaders/ShaderRuntime.h"
+#include "engine/shaders/tests/ShaderTestHost.h"
 #include "engine/shaders/tests/ShaderRuntimeTestSupport.h"
 
 using shader_test::CapturedLog;
@@ -300,3 +304,169 @@ TEST(ShaderSheetArrays, LengthsAreCappedWithAWarningAndArraysStayInPlace)
     EXPECT_EQ(1u, log.Count("Property (_ArrayPlain) exceeds previous array size (2 vs 0)."));
     ExpectVector(sheet, "_ArrayPlain", 7, 7, 7, 7);
 }
+
+// ---- lookups over the draw's sheet, the globals and the device's built-ins ----
+
+namespace
+{
+using Tintwork::kLocationBuiltin;
+using Tintwork::kLocationDefault;
+using Tintwork::kLocationFirstSheet;
+using Tintwork::kLocationNoName;
+using Tintwork::kLocationSecondSheet;
+using Tintwork::MakeLocation;
+
+constexpr uint32_t kAllOnes = 0xFFFFFFFFu;
+
+class PropertyLookup : public shader_test::RuntimeTest
+{
+protected:
+    ShaderPropertySheet material, globals;
+};
+
+TEST_F(PropertyLookup, ValuesComeFromTheMaterialThenTheGlobalsThenTheDefault)
+{
+    material.SetFloat(FastPropertyName("_LkBoth"), 1.0f);
+    globals.SetFloat(FastPropertyName("_LkBoth"), 2.0f);
+    globals.SetFloat(FastPropertyName("_LkFirstGlobal"), 4.0f);
+    globals.SetFloat(FastPropertyName("_LkGlobal"), 3.0f);
+    struct Case
+    {
+        const char* name; // null: the name -1
+        float value;
+        uint64_t location;
+    };
+    const Case cases[] = {
+        {"_LkBoth", 1.0f, MakeLocation(kLocationFirstSheet, 0)},
+        {"_LkGlobal", 3.0f, MakeLocation(kLocationSecondSheet, 2)},
+        {"_SrcBlend", 0.0f, MakeLocation(kLocationDefault, kAllOnes)},
+        {nullptr, 0.0f, MakeLocation(kLocationNoName, kAllOnes)},
+    };
+    for (const Case& c : cases)
+    {
+        const FastPropertyName name = c.name != nullptr ? FastPropertyName(c.name) : FastPropertyName();
+        uint64_t location = 0;
+        int32_t size = 0;
+        const float* v = Tintwork::LookupFloatProperty(&material, &globals, name, &location, &size, device);
+        ASSERT_NE(nullptr, v);
+        EXPECT_EQ(c.value, *v) << (c.name ? c.name : "-1");
+        EXPECT_EQ(c.location, location) << (c.name ? c.name : "-1");
+        EXPECT_EQ(1, size);
+    }
+    uint64_t location = 0;
+    const float* m =
+        Tintwork::LookupMatrixProperty(&material, &globals, FastPropertyName("_LkNobody"), &location, nullptr, device);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    EXPECT_EQ(0, std::memcmp(identity, m, sizeof(identity)));
+    EXPECT_EQ(MakeLocation(kLocationDefault, kAllOnes), location);
+}
+
+TEST_F(PropertyLookup, TexturesByDimensionAndDefaultName)
+{
+    const FastPropertyName white("white");
+    ASSERT_TRUE(white.IsBuiltin());
+    const uint32_t whiteIndex = (uint32_t)white.index & ~kShaderPropKindMask;
+    BuiltinTextureRecord& builtin = device->GetBuiltinParamValues().textures[whiteIndex];
+    builtin.texture = TextureID(77);
+    builtin.dimension = 2;
+
+    // Unassigned with default "white"; a 2D texture; a cube only in the globals.
+    material.SetTexture(FastPropertyName("_LkUnset"), 0, 2, white.index);
+    material.SetTexture(FastPropertyName("_LkTwoD"), 5, 2);
+    globals.SetTexture(FastPropertyName("_LkTwoD"), 9, 4);
+    const int32_t unsetAt = material.FindTextureOffset(FastPropertyName("_LkUnset"));
+    const int32_t cubeAt = globals.FindTextureOffset(FastPropertyName("_LkTwoD"));
+    struct Case
+    {
+        const char* name;
+        int32_t dimension;
+        uint32_t textureID;
+        uint64_t location;
+    };
+    const Case cases[] = {
+        {"_LkUnset", 2, 77, MakeLocation(kLocationBuiltin, whiteIndex)},
+        {"_LkUnset", 4, 0, MakeLocation(kLocationDefault, kAllOnes)}, // white is 2D
+        {"_LkTwoD", 2, 5, MakeLocation(kLocationFirstSheet, (uint32_t)material.FindTextureOffset(FastPropertyName("_LkTwoD")))},
+        {"_LkTwoD", 4, 9, MakeLocation(kLocationSecondSheet, (uint32_t)cubeAt)},
+        {"_LkTwoD", 3, 0, MakeLocation(kLocationDefault, kAllOnes)},
+        {"white", 6, 77, MakeLocation(kLocationBuiltin, whiteIndex)},
+    };
+    ASSERT_GE(unsetAt, 0);
+    for (const Case& c : cases)
+    {
+        uint64_t location = 0;
+        const ShaderSheetTextureValue* v =
+            Tintwork::LookupTextureProperty(&material, &globals, FastPropertyName(c.name), c.dimension, &location, device);
+        ASSERT_NE(nullptr, v);
+        EXPECT_EQ(c.textureID, v->textureID) << c.name << " as " << c.dimension;
+        EXPECT_EQ(c.location, location) << c.name << " as " << c.dimension;
+        if (c.textureID == 0)
+            EXPECT_EQ(c.dimension, v->dimension) << "the default texture of the requested dimension";
+    }
+}
+
+TEST_F(PropertyLookup, BindingsFillIDZeroFromTheDefaultTexturesAndDeclaredTexturesStartEmpty)
+{
+    const auto before = Tintwork::SetDefaultTextureIDLookup(nullptr);
+    struct Case
+    {
+        ShaderTextureValue value;
+        bool lookupInstalled;
+        uint32_t bound;
+    };
+    const Case cases[] = {
+        {{5, 2}, true, 5},   {{0, 2}, true, 502}, {{0, 4}, true, 504},
+        {{0, 6}, true, 506}, {{0, 9}, true, 0},   {{0, 2}, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const Tintwork::DefaultTextureIDLookup lookup = [](int32_t dimension)
+        { return 500u + (uint32_t)dimension; };
+        Tintwork::SetDefaultTextureIDLookup(c.lookupInstalled ? lookup : nullptr);
+        const GfxTextureBinding b = Tintwork::MakeTextureBinding(c.value, 3, 7);
+        EXPECT_EQ(3, b.unit);
+        EXPECT_EQ(7, b.sampler);
+        EXPECT_EQ(c.bound, b.textureID) << c.value.textureID << " of dimension " << c.value.dimension;
+    }
+    Tintwork::SetDefaultTextureIDLookup(before);
+
+    ShaderSheetTextureValue declared;
+    std::memset(&declared, 0x7F, sizeof(declared));
+    Tintwork::MakeTextureDefault(4, "bump", declared);
+    EXPECT_EQ(0u, declared.textureID);
+    EXPECT_EQ(4, declared.dimension);
+    EXPECT_EQ(kShaderTextureDimensionAny, declared.requiredDimension);
+    EXPECT_EQ(FastPropertyName("bump").index, declared.defaultTextureName);
+    Tintwork::MakeTextureDefault(2, "", declared);
+    EXPECT_EQ(-1, declared.defaultTextureName);
+}
+
+TEST_F(PropertyLookup, DeclaredTexturesKeepTheirBuiltInDefaultNames)
+{
+    // Built-in names read negative; the shader's defaults must keep them so the material samples them.
+    host->Add("decl", R"(Shader "Decl" {
+        Properties { _LkMain ("m", 2D) = "white" {} _LkBump ("b", 2D) = "bump" {} _LkCube ("c", Cube) = "" {} }
+        SubShader { Pass {
+            Program "vp" { SubProgram { GpuProgramIndex 0 } } Program "fp" { SubProgram { GpuProgramIndex 1 } }
+        } } })",
+              shader_test::MakeSubProgramBlob(
+                  {shader_test::MakeProgramRecord(4, {}, "v"), shader_test::MakeProgramRecord(4, {}, "f")}));
+    Tintwork::RuntimeShader* shader = host->Load("decl");
+    ASSERT_NE(nullptr, shader);
+    ASSERT_NE(nullptr, shader->defaultProperties);
+    const struct
+    {
+        const char* name;
+        int32_t defaultName, dimension;
+    } cases[] = {{"_LkMain", FastPropertyName("white").index, 2},
+                 {"_LkBump", FastPropertyName("bump").index, 2},
+                 {"_LkCube", -1, 4}};
+    for (const auto& c : cases)
+    {
+        const ShaderTextureSlot& slot = Slot(*shader->defaultProperties, c.name);
+        EXPECT_EQ(0u, slot.textureID) << c.name;
+        EXPECT_EQ(c.dimension, slot.dimension) << c.name;
+        EXPECT_EQ(c.defaultName, slot.defaultTextureName) << c.name;
+    }
+}
+} // namespace

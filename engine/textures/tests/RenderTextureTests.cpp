@@ -48,6 +48,17 @@ public:
     {
         return !refuseAll && GfxDeviceNull::IsRenderTargetSizeSupported(a, b);
     }
+    struct Grab
+    {
+        RenderSurface *color, *depth;
+        int32_t x, y, width, height;
+    };
+    void GrabIntoRenderTexture(RenderSurface* color, RenderSurface* depth, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override
+    {
+        grabs.push_back({color, depth, x, y, width, height});
+    }
+    std::vector<Grab> grabs;
     std::vector<Surface> created;
     bool refuseAll = false;
 };
@@ -281,4 +292,64 @@ TEST_F(RenderTextures, BindsAsASheetTextureWithUnitScaleAndItsSize)
     EXPECT_FLOAT_EQ(texel[1], 1.0f / 32);
     EXPECT_EQ(texel[2], 64.0f);
     EXPECT_EQ(texel[3], 32.0f);
+}
+
+TEST_F(RenderTextures, GrabsCopyAClippedRectangleIntoTheirOwnOrTheGivenSurfaces)
+{
+    RenderTexture* own = Make();
+    own->SetWidth(64);
+    own->SetHeight(32);
+    RenderTexture* other = Make();
+    ASSERT_TRUE(other->Create());
+    const int32_t before = m_Device.GetFrameStats().GetDrawCounters().grabCopies;
+
+    // The first grab creates the texture.
+    own->GrabPixels(-5, 3, 100, 100);
+    ASSERT_TRUE(own->IsCreated());
+    struct Case
+    {
+        bool explicitSurfaces;
+        bool colorGiven;
+        int32_t x, y, width, height;
+        bool grabs;
+        int32_t wantX, wantY, wantWidth, wantHeight;
+    };
+    const Case cases[] = {
+        {false, true, 10, 4, 20, 8, true, 10, 4, 20, 8},
+        {true, true, -3, -2, 10, 10, true, 0, 0, 7, 8},
+        {true, true, 0, 0, 500, 500, true, 0, 0, 64, 32},
+        {true, false, 0, 0, 8, 8, false, 0, 0, 0, 0},
+        {false, true, -10, 0, 5, 5, false, 0, 0, 0, 0},
+        {true, true, 0, -8, 5, 8, false, 0, 0, 0, 0},
+    };
+    ASSERT_EQ(1u, m_Device.grabs.size());
+    EXPECT_EQ(own->GetColorSurface(), m_Device.grabs[0].color);
+    EXPECT_EQ(own->GetDepthSurface(), m_Device.grabs[0].depth);
+    EXPECT_EQ(0, m_Device.grabs[0].x);
+    EXPECT_EQ(64, m_Device.grabs[0].width);
+    EXPECT_EQ(32, m_Device.grabs[0].height);
+    int32_t expected = 1;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " " << c.width << " x " << c.height);
+        m_Device.grabs.clear();
+        if (c.explicitSurfaces)
+            own->GrabPixels(c.colorGiven ? other->GetColorSurface() : nullptr, other->GetDepthSurface(), c.x, c.y,
+                            c.width, c.height);
+        else
+            own->GrabPixels(c.x, c.y, c.width, c.height);
+        ASSERT_EQ(c.grabs ? 1u : 0u, m_Device.grabs.size());
+        if (!c.grabs)
+            continue;
+        ++expected;
+        const auto& g = m_Device.grabs[0];
+        EXPECT_EQ(c.explicitSurfaces ? other->GetColorSurface() : own->GetColorSurface(), g.color);
+        EXPECT_EQ(c.explicitSurfaces ? other->GetDepthSurface() : own->GetDepthSurface(), g.depth);
+        EXPECT_EQ(c.wantX, g.x);
+        EXPECT_EQ(c.wantY, g.y);
+        EXPECT_EQ(c.wantWidth, g.width);
+        EXPECT_EQ(c.wantHeight, g.height);
+    }
+    EXPECT_EQ(before + expected, m_Device.GetFrameStats().GetDrawCounters().grabCopies)
+        << "each grab is counted";
 }

@@ -133,3 +133,43 @@ TEST_F(TextureBindingTest, PngBytesDecodeIntoTheTexture)
     EXPECT_EQ(Raised([&] { texture->LoadImage(nullptr); }), "NullReferenceException: data is null");
 }
 } // namespace texture_binding_tests
+
+namespace texture_binding_tests
+{
+TEST_F(TextureBindingTest, ScriptTexturesAreSRGBWithTheAskedMipChainAndSampleBilinearly)
+{
+    const struct
+    {
+        int32_t width, height;
+        bool mipmap;
+        int32_t mips;
+    } cases[] = {{4, 4, true, 3}, {4, 4, false, 1}, {8, 2, true, 4}, {1, 1, true, 1}};
+    for (const auto& c : cases)
+    {
+        TE::Texture2D* texture = rt::NewObject<TE::Texture2D>(c.width, c.height, 4, c.mipmap);
+        Texture2D* native = Native(texture);
+        m_Made.push_back(native->GetInstanceID());
+        EXPECT_EQ(c.mips, native->CountMipmaps()) << c.width << " x " << c.height << " " << c.mipmap;
+        EXPECT_EQ(1, native->GetStoredColorSpace()) << "script textures hold sRGB data";
+        EXPECT_TRUE(native->IsReadable());
+    }
+
+    // Two texels, red then blue, sampled without a half-texel offset: u = 0 and u = 1/2 are the texels
+    // themselves, u = 1/4 is halfway between them.
+    TE::Texture2D* pair = Make(2, 1);
+    rt::Array<TE::Color>* colors = rt::NewArray<TE::Color>(2);
+    (*colors)[0] = TE::Color{1, 0, 0, 1};
+    (*colors)[1] = TE::Color{0, 0, 1, 1};
+    pair->SetPixels(colors);
+    const struct
+    {
+        float u, red, blue;
+    } samples[] = {{0.0f, 1, 0}, {0.25f, 0.5f, 0.5f}, {0.5f, 0, 1}};
+    for (const auto& s : samples)
+    {
+        const TE::Color c = pair->GetPixelBilinear(s.u, 0.0f);
+        EXPECT_NEAR(s.red, c.r, 1.0f / 255) << s.u;
+        EXPECT_NEAR(s.blue, c.b, 1.0f / 255) << s.u;
+    }
+}
+} // namespace texture_binding_tests
