@@ -50,6 +50,7 @@
 #include "game/level/LevelObjects.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/level/parts/ForceZone.h"
+#include "game/level/parts/EnginePart.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/liveops/Dessert.h"
 #include "game/liveops/DeviceInfo.h"
@@ -213,6 +214,7 @@ void RegisterGameClasses(rt::Image* image)
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);
+    EnginePart::RegisterClass(image);
 }
 
 void InstallGameScripts()
