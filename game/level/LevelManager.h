@@ -61,6 +61,8 @@ struct LevelManager : GameBehaviour
     bool m_counterSlot1Enabled;
     bool m_counterSlot2Enabled;
     bool m_counterSlot3Enabled;
+    // The HUD's fifth counter slot (the core attachment) is unlocked in this level.
+    bool m_counterSlot5Enabled;
     float m_settingFloatC;
     float m_settingFloatD;
     rt::List<TorvoEngine::GameObject*>* m_prefabSet;
