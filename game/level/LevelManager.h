@@ -245,6 +245,16 @@ struct LevelManager : GameBehaviour
     void SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, int32_t lastColumn, float x, float y,
                    float z);
     bool IsCellAllowed(int32_t x, int32_t y);
+    // Back to building where the running vehicle stands: the build screen and the vehicle being built
+    // move under the running vehicle's key part, on the ground below it, shifted to the grid column
+    // with the most free cells around (no shift when it ties).
+    void MoveBuildAreaToVehicle();
+    // The number of grid cells, one column of margin on each side, free of ground colliders when the
+    // grid's origin is at (originX, y, z).
+    int32_t CountFreeCells(float originX, float y, float z, int32_t groundMask);
+    static constexpr float kGroundProbeDistance = 100.0f;
+    static constexpr float kGroundClearance = 1.1f;
+    static constexpr float kCellProbeRadius = 0.55f;
     // Places the unit's part from the template through the build screen, with the unit's flip or
     // rotation; null when it could not be placed.
     BasePart* PlaceLayoutPart(ContraptionDatasetUnit* unit, BasePart* prefab);
