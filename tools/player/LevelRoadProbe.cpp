@@ -5,6 +5,11 @@
 #include "engine/scripting/api/core/Behaviour.h"
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/GameProgress.h"
+#include "game/level/LevelGameMode.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
 #include "game/level/LevelManager.h"
@@ -41,6 +46,23 @@ struct LevelRoadProbe : TE::MonoBehaviour
             return;
         }
         std::printf("LevelRoadProbe: quit in state %d\n", level->get_GameState());
+        LevelGameMode* mode = level->get_GameModeData();
+        std::printf("LevelRoadProbe: mode %s\n",
+                    mode != nullptr ? rt::ClassGetFullName(rt::ObjectGetClass(mode)).c_str() : "none");
+        for (int32_t i = 0; i < level->m_templates->get_Count(); ++i)
+        {
+            TE::GameObject* kept = level->m_templates->get_Item(i);
+            std::printf("LevelRoadProbe: template %s, active %d\n", rt::StringToUtf8(kept->get_name()).c_str(),
+                        kept->get_activeSelf() ? 1 : 0);
+        }
+        rt::String* current = GameProgress::GetString(rt::StringNew(LevelManager::kCurrentLevelKey), rt::StringNew("?"), 1, nullptr);
+        std::printf("LevelRoadProbe: current level %s\n", rt::StringToUtf8(current).c_str());
+        if (TE::Camera* camera = TE::Camera::get_main(); !TE::Object::RtIsNull(camera))
+        {
+            const TE::Vector3 p = camera->get_transform()->get_position();
+            std::printf("LevelRoadProbe: camera at %.2f %.2f %.2f, size %.2f\n", p.x, p.y, p.z,
+                        camera->get_orthographicSize());
+        }
     }
 };
 } // namespace

@@ -4,7 +4,8 @@
 // the player starts it headless through its one start-up path with a scripted tap from the app shell's
 // headless back end, and the level probe prints the level's state changes with their frames: the
 // set-up requests the preview (state 2), the tap starts the preview flight (3) in the frame that sees
-// the touch, and the end of the camera's preview path gives building (1).
+// the touch, and the end of the camera's preview path gives building (1), the camera at the construction
+// spot at its minimum size.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -97,7 +98,13 @@ TEST(GameLevelRoad, SetUpPreviewsTheLevelATapFliesThePreviewAndItsPathEndsInBuil
     EXPECT_EQ(changes[2].state, 1);
     EXPECT_EQ(changes[2].previous, 3);
     EXPECT_GT(changes[2].frame, changes[1].frame + 10);
-    EXPECT_NE(output.find("LevelRoadProbe: quit in state 1\n"), std::string::npos) << output;
+    // The set-up's other steps: the standard mode object, the resettable object kept switched off as the
+    // template of every retry, the level's name stored as the current level; building views the
+    // construction spot from the camera's depth at the minimum size.
+    for (const char* line : {"LevelRoadProbe: quit in state 1\n", "LevelRoadProbe: mode DefaultLevelMode\n",
+                             "LevelRoadProbe: template Crate, active 0\n", "LevelRoadProbe: current level Level\n",
+                             "LevelRoadProbe: camera at -4.00 0.00 -15.00, size 7.00\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
 }
 
 TEST(GameLevelRoad, WithoutATouchThePreviewWaitsItsFiveSecondsBeforeFlying)
