@@ -9,6 +9,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameProgress.h"
+#include "game/level/BuildModeController.h"
 #include "game/level/LevelGameMode.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
@@ -55,6 +56,13 @@ struct LevelRoadProbe : TE::MonoBehaviour
             std::printf("LevelRoadProbe: template %s, active %d\n", rt::StringToUtf8(kept->get_name()).c_str(),
                         kept->get_activeSelf() ? 1 : 0);
         }
+        if (BuildModeController* build = level->get_BuildModeController(); !TE::Object::RtIsNull(build))
+            for (int32_t i = 0; i < build->m_entries->get_Count(); ++i)
+            {
+                PartStockEntry* entry = build->m_entries->get_Item(i);
+                std::printf("LevelRoadProbe: stock type %d, limit %d, used %d, icon %d\n", entry->get_PartType(),
+                            entry->m_limit, entry->m_usedCount, entry->m_icon != nullptr ? 1 : 0);
+            }
         rt::String* current = GameProgress::GetString(rt::StringNew(LevelManager::kCurrentLevelKey), rt::StringNew("?"), 1, nullptr);
         std::printf("LevelRoadProbe: current level %s\n", rt::StringToUtf8(current).c_str());
         if (TE::Camera* camera = TE::Camera::get_main(); !TE::Object::RtIsNull(camera))

@@ -1,7 +1,7 @@
 #pragma once
 // The level probe of the player's level e2e check: from its wake-up on it prints every level state
-// change with the frame it happened in and the touches of that frame, and the level's state, timer and
-// construction spot when the player quits.
+// change with the frame it happened in and the touches of that frame, and when the player quits the
+// level's state, mode object, kept templates, current level, building stock and camera.
 namespace rt
 {
 struct Image;

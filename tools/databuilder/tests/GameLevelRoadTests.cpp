@@ -1,6 +1,7 @@
 // The road of a level through the shipped player: the data builder writes the level road bundle
-// (samples/levelroad.txt: a level manager with its stock, construction spot, preview target, a
-// resettable object, the game session and progress, and the level camera on the tagged main camera),
+// (samples/levelroad.txt: a level manager with its part counts, construction spot, preview target, a
+// resettable object, the game session, data and progress, the building screen and the level camera on
+// the tagged main camera),
 // the player starts it headless through its one start-up path with a scripted tap from the app shell's
 // headless back end, and the level probe prints the level's state changes with their frames: the
 // set-up requests the preview (state 2), the tap starts the preview flight (3) in the frame that sees
@@ -103,7 +104,11 @@ TEST(GameLevelRoad, SetUpPreviewsTheLevelATapFliesThePreviewAndItsPathEndsInBuil
     // construction spot from the camera's depth at the minimum size.
     for (const char* line : {"LevelRoadProbe: quit in state 1\n", "LevelRoadProbe: mode DefaultLevelMode\n",
                              "LevelRoadProbe: template Crate, active 0\n", "LevelRoadProbe: current level Level\n",
-                             "LevelRoadProbe: camera at -4.00 0.00 -15.00, size 7.00\n"})
+                             "LevelRoadProbe: camera at -4.00 0.00 -15.00, size 7.00\n",
+                             // The building screen's stock: the driver once and the frame twice, with their
+                             // icons; the game data's third part type is not stocked by the level.
+                             "LevelRoadProbe: stock type 10, limit 1, used 0, icon 1\n",
+                             "LevelRoadProbe: stock type 5, limit 2, used 0, icon 1\n"})
         EXPECT_NE(output.find(line), std::string::npos) << line << output;
 }
 
