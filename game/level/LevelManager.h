@@ -260,6 +260,11 @@ struct LevelManager : GameBehaviour
     BasePart* PlaceLayoutPart(ContraptionDatasetUnit* unit, BasePart* prefab);
     // Loads a saved layout for the layout intro: input off, the build screen cleared, the key part last.
     void LoadLayout(ContraptionDataset* layout);
+    // The layout intro of a layout text asset (an empty layout when the asset cannot be read).
+    void LoadLayoutAsset(TorvoEngine::TextAsset* layout);
+    // The animation state of the HUD's intro animator that the layout intro starts, and its time.
+    static constexpr const char* kIntroAnimationState = "LayoutIntro";
+    static constexpr float kIntroAnimationTime = 0.2f;
     static void MoveKeyPartLast(ContraptionDataset* dataset);
     void UpdateLayoutIntro();
     // Quadratic ease in and out: time t of duration d from b by the change c.

@@ -10,11 +10,15 @@
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/audio/IntroAnimator.h"
+#include "game/level/BuildModeController.h"
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/CounterWidget.h"
 #include "game/level/LevelManager.h"
 #include "game/level/hud/LevelHudPanel.h"
 #include "game/services/PurchaseManager.h"
+#include "game/ui/InGameMenu.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 
@@ -229,5 +233,26 @@ TEST_F(LevelHudPanelTest, OnlyTheCakeRaceModeLendsItsVehicleToTheGlueFeature)
     EXPECT_FALSE(vehicle->get_GlueEnabled());
     EventManager::Send<PartPlacedEvent>(PartPlacedEvent{36, 4, Vector3{}});
     EXPECT_FALSE(vehicle->get_GlueEnabled());
+}
+TEST_F(LevelHudPanelTest, TheLayoutIntroStartsTheIntroAnimatorTheHudHolds)
+{
+    auto* build = gametest::Create<BuildModeController>();
+    build->m_contraption = gametest::Create<Contraption>();
+    m_level->m_buildModeController = build;
+    // Without a menu or its panel the intro starts all the same.
+    m_level->LoadLayoutAsset(nullptr);
+    EXPECT_EQ(m_level->m_layoutDataset->get_Units()->get_Count(), 0) << "an unreadable asset is an empty layout";
+
+    auto* animator = gametest::Create<IntroAnimator>();
+    m_panel->m_object12 = animator->get_gameObject();
+    m_level->m_inGameMenu = gametest::Create<InGameMenu>();
+    m_level->m_inGameMenu->m_hudPanel = m_panel;
+    m_level->m_introTimer = 3.0f;
+    m_level->LoadLayoutAsset(nullptr);
+    EXPECT_EQ(animator->m_playCount, 1);
+    EXPECT_FLOAT_EQ(animator->m_stateTime, 0.2f);
+    ASSERT_NE(animator->m_stateName, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(animator->m_stateName), LevelManager::kIntroAnimationState);
+    EXPECT_FLOAT_EQ(m_level->m_introTimer, 0.0f);
 }
 } // namespace
