@@ -10,6 +10,8 @@
 #include "engine/scripting/api/rendering/Camera.h"
 #include "game/core/GameProgress.h"
 #include "game/level/BuildModeController.h"
+#include "game/level/CounterWidget.h"
+#include "game/level/hud/LevelHudPanel.h"
 #include "game/level/LevelGameMode.h"
 #include "game/core/EventManager.h"
 #include "game/core/Events.h"
@@ -63,6 +65,16 @@ struct LevelRoadProbe : TE::MonoBehaviour
                 std::printf("LevelRoadProbe: stock type %d, limit %d, used %d, icon %d\n", entry->get_PartType(),
                             entry->m_limit, entry->m_usedCount, entry->m_icon != nullptr ? 1 : 0);
             }
+        if (auto* hud = TE::Object::FindObjectOfType<LevelHudPanel>(); !TE::Object::RtIsNull(hud))
+        {
+            CounterWidget* slots[] = {hud->get_Slot1Widget(), hud->get_Slot2Widget(), hud->get_Slot3Widget(),
+                                      hud->get_Slot4Widget(), hud->get_Slot5Widget()};
+            for (int slot = 0; slot < 5; ++slot)
+                if (!TE::Object::RtIsNull(slots[slot]))
+                    std::printf("LevelRoadProbe: hud slot %d text '%s', highlighted %d\n", slot + 1,
+                                slots[slot]->m_text != nullptr ? rt::StringToUtf8(slots[slot]->m_text).c_str() : "-",
+                                slots[slot]->m_highlighted ? 1 : 0);
+        }
         rt::String* current = GameProgress::GetString(rt::StringNew(LevelManager::kCurrentLevelKey), rt::StringNew("?"), 1, nullptr);
         std::printf("LevelRoadProbe: current level %s\n", rt::StringToUtf8(current).c_str());
         if (TE::Camera* camera = TE::Camera::get_main(); !TE::Object::RtIsNull(camera))

@@ -108,7 +108,12 @@ TEST(GameLevelRoad, SetUpPreviewsTheLevelATapFliesThePreviewAndItsPathEndsInBuil
                              // The building screen's stock: the driver once and the frame twice, with their
                              // icons; the game data's third part type is not stocked by the level.
                              "LevelRoadProbe: stock type 10, limit 1, used 0, icon 1\n",
-                             "LevelRoadProbe: stock type 5, limit 2, used 0, icon 1\n"})
+                             "LevelRoadProbe: stock type 5, limit 2, used 0, icon 1\n",
+                             // The HUD's counter slots show the stored counts (none yet; without the purchase
+                             // manager a zero shows as "0"), none highlighted with nothing switched on.
+                             "LevelRoadProbe: hud slot 1 text '0', highlighted 0\n",
+                             "LevelRoadProbe: hud slot 4 text '0', highlighted 0\n",
+                             "LevelRoadProbe: hud slot 5 text '0', highlighted 0\n"})
         EXPECT_NE(output.find(line), std::string::npos) << line << output;
 }
 
