@@ -427,7 +427,8 @@ void BuildModeController::BuildStock()
         copy->SetActive(false);
         copy->get_transform()->set_parent(get_transform());
         TE::Transform* own = copy->get_transform();
-        TE::Renderer* renderer = own->get_childCount() > 0 ? own->GetChild(0)->GetComponent<TE::Renderer>() : nullptr;
+        TE::Renderer* renderer =
+            own->get_childCount() > 0 ? own->GetChild(0)->GetComponent<TE::Renderer>() : nullptr;
         if (!TE::Object::op_Implicit(renderer))
             renderer = copy->GetComponent<TE::Renderer>();
         TE::Material* material = TE::Object::op_Implicit(renderer) ? renderer->get_sharedMaterial() : nullptr;

@@ -15,8 +15,9 @@ int32_t LevelManager::CountFreeCells(float originX, float y, float z, int32_t gr
     int32_t free = 0;
     for (int32_t c = m_gridMinColumn - 1; c <= m_gridMaxColumn + 1; ++c)
         for (int32_t r = 0; r < m_gridRows; ++r)
-            if (!TE::Physics::CheckSphere(TE::Vector3{originX + static_cast<float>(c), y + static_cast<float>(r), z},
-                                          kCellProbeRadius, groundMask))
+            if (!TE::Physics::CheckSphere(
+                    TE::Vector3{originX + static_cast<float>(c), y + static_cast<float>(r), z},
+                    kCellProbeRadius, groundMask))
                 ++free;
     return free;
 }
@@ -49,7 +50,8 @@ void LevelManager::MoveBuildAreaToVehicle()
     int32_t bestScore = -1;
     for (int32_t s = m_gridMinColumn; s <= m_gridMaxColumn; ++s)
     {
-        const int32_t score = CountFreeCells(dx + static_cast<float>(s), y, p.z, groundMask) + (s == 0 ? 1 : 0);
+        const int32_t score =
+            CountFreeCells(dx + static_cast<float>(s), y, p.z, groundMask) + (s == 0 ? 1 : 0);
         if (score > bestScore)
         {
             bestScore = score;

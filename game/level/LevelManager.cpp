@@ -24,8 +24,8 @@
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelObjects.h"
-#include "game/level/hud/LevelHudPanel.h"
 #include "game/level/ScreenHost.h"
+#include "game/level/hud/LevelHudPanel.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/ReplayRecording.h"
@@ -701,7 +701,8 @@ void LevelManager::LoadLayout(ContraptionDataset* layout)
     m_layoutEntry = nullptr;
     // The HUD panel's twelfth object carries the intro animator: both its animations start at 0.2.
     if (TE::Object::op_Implicit(m_inGameMenu) && TE::Object::op_Implicit(m_inGameMenu->m_hudPanel))
-        if (TE::GameObject* holder = m_inGameMenu->m_hudPanel->get_Object12(); TE::Object::op_Implicit(holder))
+        if (TE::GameObject* holder = m_inGameMenu->m_hudPanel->get_Object12();
+            TE::Object::op_Implicit(holder))
             if (auto* animator = holder->GetComponent<IntroAnimator>(); TE::Object::op_Implicit(animator))
             {
                 animator->SetStateTime(LevelText(kIntroAnimationState), kIntroAnimationTime);

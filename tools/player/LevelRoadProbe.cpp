@@ -3,19 +3,19 @@
 #include <cstdio>
 
 #include "engine/scripting/api/core/Behaviour.h"
-#include "engine/scripting/api/input/Input.h"
-#include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/input/Input.h"
+#include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
 #include "game/core/GameProgress.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/CounterWidget.h"
-#include "game/level/hud/LevelHudPanel.h"
 #include "game/level/LevelGameMode.h"
-#include "game/core/EventManager.h"
-#include "game/core/Events.h"
 #include "game/level/LevelManager.h"
+#include "game/level/hud/LevelHudPanel.h"
 #include "platform/runtime/ClassBuilder.h"
 #include "platform/runtime/Runtime.h"
 
@@ -55,15 +55,16 @@ struct LevelRoadProbe : TE::MonoBehaviour
         for (int32_t i = 0; i < level->m_templates->get_Count(); ++i)
         {
             TE::GameObject* kept = level->m_templates->get_Item(i);
-            std::printf("LevelRoadProbe: template %s, active %d\n", rt::StringToUtf8(kept->get_name()).c_str(),
-                        kept->get_activeSelf() ? 1 : 0);
+            std::printf("LevelRoadProbe: template %s, active %d\n",
+                        rt::StringToUtf8(kept->get_name()).c_str(), kept->get_activeSelf() ? 1 : 0);
         }
         if (BuildModeController* build = level->get_BuildModeController(); !TE::Object::RtIsNull(build))
             for (int32_t i = 0; i < build->m_entries->get_Count(); ++i)
             {
                 PartStockEntry* entry = build->m_entries->get_Item(i);
-                std::printf("LevelRoadProbe: stock type %d, limit %d, used %d, icon %d\n", entry->get_PartType(),
-                            entry->m_limit, entry->m_usedCount, entry->m_icon != nullptr ? 1 : 0);
+                std::printf("LevelRoadProbe: stock type %d, limit %d, used %d, icon %d\n",
+                            entry->get_PartType(), entry->m_limit, entry->m_usedCount,
+                            entry->m_icon != nullptr ? 1 : 0);
             }
         if (auto* hud = TE::Object::FindObjectOfType<LevelHudPanel>(); !TE::Object::RtIsNull(hud))
         {
@@ -72,10 +73,12 @@ struct LevelRoadProbe : TE::MonoBehaviour
             for (int slot = 0; slot < 5; ++slot)
                 if (!TE::Object::RtIsNull(slots[slot]))
                     std::printf("LevelRoadProbe: hud slot %d text '%s', highlighted %d\n", slot + 1,
-                                slots[slot]->m_text != nullptr ? rt::StringToUtf8(slots[slot]->m_text).c_str() : "-",
+                                slots[slot]->m_text != nullptr ? rt::StringToUtf8(slots[slot]->m_text).c_str()
+                                                               : "-",
                                 slots[slot]->m_highlighted ? 1 : 0);
         }
-        rt::String* current = GameProgress::GetString(rt::StringNew(LevelManager::kCurrentLevelKey), rt::StringNew("?"), 1, nullptr);
+        rt::String* current = GameProgress::GetString(rt::StringNew(LevelManager::kCurrentLevelKey),
+                                                      rt::StringNew("?"), 1, nullptr);
         std::printf("LevelRoadProbe: current level %s\n", rt::StringToUtf8(current).c_str());
         if (TE::Camera* camera = TE::Camera::get_main(); !TE::Object::RtIsNull(camera))
         {
@@ -89,7 +92,8 @@ struct LevelRoadProbe : TE::MonoBehaviour
 
 void RegisterLevelRoadProbe(rt::Image* image)
 {
-    rt::ClassBuilder<LevelRoadProbe, TE::MonoBehaviour>(image, "Demo", "LevelRoadProbe", rt::TypeAttr::Serializable)
+    rt::ClassBuilder<LevelRoadProbe, TE::MonoBehaviour>(image, "Demo", "LevelRoadProbe",
+                                                        rt::TypeAttr::Serializable)
         .method<&LevelRoadProbe::Awake>("Awake")
         .method<&LevelRoadProbe::OnDestroy>("OnDestroy")
         .method<&LevelRoadProbe::OnApplicationQuit>("OnApplicationQuit");

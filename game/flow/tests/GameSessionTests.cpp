@@ -475,7 +475,7 @@ TEST_F(GameSessionTest, ALevelSceneWithALevelManagerPutsTheSessionInTheLevelMode
         bool stockIntro, alt, gameData;
         int32_t kind;
         const char* found; // the episode's return scene, the set-B or the set-A key
-    } rows[] = {{false, false, false, 1, ""}, {true, false, false, 2, ""},  {false, true, false, 3, ""},
+    } rows[] = {{false, false, false, 1, ""},  {true, false, false, 2, ""},  {false, true, false, 3, ""},
                 {false, false, true, 1, "Ep"}, {true, true, true, 2, "B07"}, {false, true, true, 3, "A02"}};
     auto* data = gametest::Create<GameData>();
     data->m_setA->m_records->Add(rt::NewObject<LevelSetRecord>(S("A02"), S("Shared")));

@@ -53,8 +53,8 @@ int32_t LevelHudPanel::GetSlotCount(int32_t slot)
 
 void LevelHudPanel::SetCountText(CounterWidget* widget, int32_t count)
 {
-    rt::String* text = count == 0 && PurchaseManager::IsInstantiated() ? rt::StringNew("")
-                                                                       : rt::Int32ToString(count);
+    rt::String* text =
+        count == 0 && PurchaseManager::IsInstantiated() ? rt::StringNew("") : rt::Int32ToString(count);
     TE::Deref(widget)->SetText(text);
 }
 
@@ -111,8 +111,10 @@ Contraption* LevelHudPanel::ModeContraption()
 
 void LevelHudPanel::Awake()
 {
-    EventManager::AddListener<UICommandEvent>(EventManager::Handler<UICommandEvent, &LevelHudPanel::OnUICommand>(this));
-    EventManager::AddListener<PartPlacedEvent>(EventManager::Handler<PartPlacedEvent, &LevelHudPanel::OnPartPlaced>(this));
+    EventManager::AddListener<UICommandEvent>(
+        EventManager::Handler<UICommandEvent, &LevelHudPanel::OnUICommand>(this));
+    EventManager::AddListener<PartPlacedEvent>(
+        EventManager::Handler<PartPlacedEvent, &LevelHudPanel::OnPartPlaced>(this));
     EventManager::AddListener<PartRemovedEvent>(
         EventManager::Handler<PartRemovedEvent, &LevelHudPanel::OnPartRemoved>(this));
 }
@@ -146,14 +148,16 @@ void LevelHudPanel::OnEnable()
     SetCountText(m_slot5Widget, GetSlotCount(5));
 
     // Before the level made its mode object there is no vehicle being built either.
-    Contraption* proto = Live(level) && level->get_GameModeData() != nullptr ? level->get_ContraptionProto() : nullptr;
+    Contraption* proto =
+        Live(level) && level->get_GameModeData() != nullptr ? level->get_ContraptionProto() : nullptr;
     const bool built = Live(proto);
     TE::Deref(m_slot1Widget)->SetHighlighted(built && proto->HasGlueKind2());
     TE::Deref(m_slot2Widget)->SetHighlighted(built && proto->get_CoreComponentEnabled());
     TE::Deref(m_slot3Widget)->SetHighlighted(built && proto->get_BoostEnabled());
     TE::Deref(m_slot5Widget)->SetHighlighted(built && proto->get_CoreAttachmentEnabled());
 
-    rt::String* mode = GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
+    rt::String* mode =
+        GameSession::IsInstantiated() ? GameSession::get_Instance()->GetCurrentLevelName() : nullptr;
     rt::String* key = rt::StringConcat(mode != nullptr ? mode : rt::StringNew(""), RT_STR(kFlagSuffix));
     const bool flag = GameProgress::GetBool(key, false, kLocalStore, nullptr);
     TE::Deref(m_slot4Widget)->SetHighlighted(flag);

@@ -61,8 +61,8 @@ void RegisterGroundBodies()
 {
     Replace<Id::Transform_INTERNAL_get_localPosition>(
         [](Transform* t, Vector3* out) { *out = g_local[gametest::NativeOf(t->get_gameObject())]; });
-    Replace<Id::LayerMask_NameToLayer>(
-        [](rt::String* name) -> int32_t { return rt::StringToUtf8(name) == "Ground" ? kGroundLayer : -1; });
+    Replace<Id::LayerMask_NameToLayer>([](rt::String* name) -> int32_t
+                                       { return rt::StringToUtf8(name) == "Ground" ? kGroundLayer : -1; });
     Replace<Id::Physics_INTERNAL_CALL_Internal_Raycast>(
         [](Vector3* origin, Vector3* direction, RaycastHit* hit, float maxDistance, int32_t mask,
            QueryTriggerInteraction) -> int32_t
@@ -149,8 +149,18 @@ TEST_F(LevelBuildAreaTest, TheBuildAreaMovesToTheShiftWithTheMostFreeCellsAndNoS
         float x;
     } rows[] = {
         {"all free: no shift", -2, 2, 1, {}, 9.0f},
-        {"blocked on the left: the far right shift frees most", -2, 2, 1, {{6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}}, 11.0f},
-        {"blocked on the right: the lowest of the best shifts", -2, 2, 1, {{9, 0}, {10, 0}, {11, 0}, {12, 0}}, 7.0f},
+        {"blocked on the left: the far right shift frees most",
+         -2,
+         2,
+         1,
+         {{6, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}},
+         11.0f},
+        {"blocked on the right: the lowest of the best shifts",
+         -2,
+         2,
+         1,
+         {{9, 0}, {10, 0}, {11, 0}, {12, 0}},
+         7.0f},
         {"one more free cell than no shift is only a tie", -1, 1, 1, {{7, 0}, {8, 0}, {9, 0}}, 9.0f},
         {"the upper row counts too", -1, 1, 2, {{11, 1}, {12, 1}, {13, 1}, {10, 1}}, 8.0f},
         {"an empty column range", 1, 0, 1, {{9, 0}}, 9.0f},

@@ -47,8 +47,10 @@ std::vector<StateChange> StateChanges(const std::string& output)
 {
     static const std::regex line("LevelRoadProbe: frame (\\d+) state (\\d+) from (\\d+), (\\d+) touches");
     std::vector<StateChange> changes;
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it)
-        changes.push_back({std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator();
+         ++it)
+        changes.push_back(
+            {std::stoi((*it)[1]), std::stoi((*it)[2]), std::stoi((*it)[3]), std::stoi((*it)[4])});
     return changes;
 }
 
@@ -60,7 +62,8 @@ int RunPlayer(const std::string& name, int refreshes, const std::string& script,
     const fs::path log = fs::path(s_Scratch) / (name + ".log");
     const std::string command = "TORVO_APP_ROOT=" + Quoted(root.string()) + " " + Quoted(TORVO_PLAYER) +
                                 " --bundle " + Quoted(s_Scratch + "/bundle") + " --frames " +
-                                std::to_string(refreshes) + (script.empty() ? "" : " --script " + Quoted(script)) + " -batchmode >" +
+                                std::to_string(refreshes) +
+                                (script.empty() ? "" : " --script " + Quoted(script)) + " -batchmode >" +
                                 Quoted(log.string()) + " 2>&1";
     const int status = std::system(command.c_str());
     output = ReadText(log);
@@ -102,18 +105,19 @@ TEST(GameLevelRoad, SetUpPreviewsTheLevelATapFliesThePreviewAndItsPathEndsInBuil
     // The set-up's other steps: the standard mode object, the resettable object kept switched off as the
     // template of every retry, the level's name stored as the current level; building views the
     // construction spot from the camera's depth at the minimum size.
-    for (const char* line : {"LevelRoadProbe: quit in state 1\n", "LevelRoadProbe: mode DefaultLevelMode\n",
-                             "LevelRoadProbe: template Crate, active 0\n", "LevelRoadProbe: current level Level\n",
-                             "LevelRoadProbe: camera at -4.00 0.00 -15.00, size 7.00\n",
-                             // The building screen's stock: the driver once and the frame twice, with their
-                             // icons; the game data's third part type is not stocked by the level.
-                             "LevelRoadProbe: stock type 10, limit 1, used 0, icon 1\n",
-                             "LevelRoadProbe: stock type 5, limit 2, used 0, icon 1\n",
-                             // The HUD's counter slots show the stored counts (none yet; without the purchase
-                             // manager a zero shows as "0"), none highlighted with nothing switched on.
-                             "LevelRoadProbe: hud slot 1 text '0', highlighted 0\n",
-                             "LevelRoadProbe: hud slot 4 text '0', highlighted 0\n",
-                             "LevelRoadProbe: hud slot 5 text '0', highlighted 0\n"})
+    for (const char* line :
+         {"LevelRoadProbe: quit in state 1\n", "LevelRoadProbe: mode DefaultLevelMode\n",
+          "LevelRoadProbe: template Crate, active 0\n", "LevelRoadProbe: current level Level\n",
+          "LevelRoadProbe: camera at -4.00 0.00 -15.00, size 7.00\n",
+          // The building screen's stock: the driver once and the frame twice, with their
+          // icons; the game data's third part type is not stocked by the level.
+          "LevelRoadProbe: stock type 10, limit 1, used 0, icon 1\n",
+          "LevelRoadProbe: stock type 5, limit 2, used 0, icon 1\n",
+          // The HUD's counter slots show the stored counts (none yet; without the purchase
+          // manager a zero shows as "0"), none highlighted with nothing switched on.
+          "LevelRoadProbe: hud slot 1 text '0', highlighted 0\n",
+          "LevelRoadProbe: hud slot 4 text '0', highlighted 0\n",
+          "LevelRoadProbe: hud slot 5 text '0', highlighted 0\n"})
         EXPECT_NE(output.find(line), std::string::npos) << line << output;
 }
 

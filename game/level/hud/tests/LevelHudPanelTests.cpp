@@ -6,11 +6,11 @@
 #include <string>
 
 #include "engine/scripting/api/core/GameObject.h"
+#include "game/audio/IntroAnimator.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameProgress.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
-#include "game/audio/IntroAnimator.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/CounterWidget.h"
@@ -18,8 +18,8 @@
 #include "game/level/hud/LevelHudPanel.h"
 #include "game/services/PurchaseManager.h"
 #include "game/ui/InGameMenu.h"
-#include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/contraption/ContraptionTypes.h"
 #include "game/vehicle/parts/BasePart.h"
 
 namespace
@@ -48,8 +48,9 @@ protected:
         m_level = gametest::Create<LevelManager>();
         GameBehaviour::s_levelController = m_level;
         m_panel = gametest::Create<LevelHudPanel>();
-        CounterWidget** widgets[] = {&m_panel->m_slot1Widget, &m_panel->m_slot2Widget, &m_panel->m_slot3Widget,
-                                     &m_panel->m_slot4Widget, &m_panel->m_slot5Widget};
+        CounterWidget** widgets[] = {&m_panel->m_slot1Widget, &m_panel->m_slot2Widget,
+                                     &m_panel->m_slot3Widget, &m_panel->m_slot4Widget,
+                                     &m_panel->m_slot5Widget};
         for (CounterWidget** widget : widgets)
         {
             *widget = gametest::Create<CounterWidget>();
@@ -241,7 +242,8 @@ TEST_F(LevelHudPanelTest, TheLayoutIntroStartsTheIntroAnimatorTheHudHolds)
     m_level->m_buildModeController = build;
     // Without a menu or its panel the intro starts all the same.
     m_level->LoadLayoutAsset(nullptr);
-    EXPECT_EQ(m_level->m_layoutDataset->get_Units()->get_Count(), 0) << "an unreadable asset is an empty layout";
+    EXPECT_EQ(m_level->m_layoutDataset->get_Units()->get_Count(), 0)
+        << "an unreadable asset is an empty layout";
 
     auto* animator = gametest::Create<IntroAnimator>();
     m_panel->m_object12 = animator->get_gameObject();

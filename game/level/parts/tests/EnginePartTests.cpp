@@ -51,17 +51,19 @@ protected:
         gametest::ResetEngine();
         g_localPositions.clear();
         Replace<Id::Transform_INTERNAL_get_localPosition>(
-            [](Transform* t, Vector3* out) { *out = g_localPositions[gametest::NativeOf(t->get_gameObject())]; });
+            [](Transform* t, Vector3* out)
+            { *out = g_localPositions[gametest::NativeOf(t->get_gameObject())]; });
         Replace<Id::Transform_INTERNAL_set_localPosition>(
             [](Transform* t, Vector3* v) { g_localPositions[gametest::NativeOf(t->get_gameObject())] = *v; });
         Replace<Id::Random_GetRandomUnitCircle>([](Vector2* out) { *out = Vector2{0.6f, -0.8f}; });
         Replace<Id::Object_Internal_CloneSingleWithParent>(
-            [](Object* original, Transform*, bool) -> Object*
-            { return Object::Internal_InstantiateSingle(original, Vector3{}, Quaternion{0, 0, 0, 1}); });
+            [](Object* original, Transform*, bool) -> Object* {
+                return Object::Internal_InstantiateSingle(original, Vector3{}, Quaternion{0, 0, 0, 1});
+            });
         m_audio = gametest::Create<AudioManager>();
         m_data = gametest::Create<GameData>();
-        for (GameObject** sound :
-             {&m_data->m_engineSoundA, &m_data->m_engineSoundB, &m_data->m_engineSoundC, &m_data->m_engineSoundD})
+        for (GameObject** sound : {&m_data->m_engineSoundA, &m_data->m_engineSoundB, &m_data->m_engineSoundC,
+                                   &m_data->m_engineSoundD})
             *sound = gametest::Create<AudioManager>()->get_gameObject();
         m_vehicle = gametest::Create<Contraption>();
     }
@@ -139,9 +141,12 @@ TEST_F(EnginePartTest, ThePartTypeChoosesTheRunningSound)
         int32_t type;
         bool featured;
         GameObject* sound;
-    } rows[] = {{16, false, m_data->m_engineSoundB}, {26, false, m_data->m_engineSoundC},
-                {25, true, m_data->m_engineSoundD},  {25, false, m_data->m_engineSoundA},
-                {10, false, nullptr},                {16, true, m_data->m_engineSoundB}};
+    } rows[] = {{16, false, m_data->m_engineSoundB},
+                {26, false, m_data->m_engineSoundC},
+                {25, true, m_data->m_engineSoundD},
+                {25, false, m_data->m_engineSoundA},
+                {10, false, nullptr},
+                {16, true, m_data->m_engineSoundB}};
     for (const auto& row : rows)
     {
         auto* part = gametest::Create<EnginePart>();
