@@ -15,6 +15,7 @@
 #include "game/core/tests/GameTestNative.h"
 #include "game/level/parts/EnginePart.h"
 #include "game/ui/GameData.h"
+#include "game/vehicle/PartFactory.h"
 #include "game/vehicle/contraption/Contraption.h"
 
 namespace
@@ -217,5 +218,12 @@ TEST_F(EnginePartTest, APressSwitchesThePartsGroupOrThePartAlone)
     EXPECT_TRUE(loose->IsActive());
     loose->OnPress();
     EXPECT_FALSE(loose->IsActive());
+}
+TEST_F(EnginePartTest, TheFactoryMakesTheSwitchedPartTypesEngineParts)
+{
+    for (int32_t type : {16, 25, 26})
+        EXPECT_EQ(PartFactory::PartClassOf(type), rt::ClassOf<EnginePart>()) << type;
+    for (int32_t type : {5, 10, 4})
+        EXPECT_NE(PartFactory::PartClassOf(type), rt::ClassOf<EnginePart>()) << type;
 }
 } // namespace
