@@ -31,6 +31,7 @@ using icall::Register;
 
 constexpr int32_t kGroundLayer = 8;
 std::map<gametest::NativeObject*, Vector3> g_local;
+std::map<gametest::NativeObject*, Vector3> g_world;
 // The ground: its height below the vehicle (none: no hit), and the blocked cells as (x, row above the
 // build height) pairs.
 bool g_groundBelow = true;
@@ -59,6 +60,11 @@ void RestoreReplaced()
 
 void RegisterGroundBodies()
 {
+    // Positions of this suite's own: other suites register their bodies for these calls too.
+    Replace<Id::Transform_INTERNAL_get_position>(
+        [](Transform* t, Vector3* out) { *out = g_world[gametest::NativeOf(t->get_gameObject())]; });
+    Replace<Id::Transform_INTERNAL_set_position>(
+        [](Transform* t, Vector3* v) { g_world[gametest::NativeOf(t->get_gameObject())] = *v; });
     Replace<Id::Transform_INTERNAL_get_localPosition>(
         [](Transform* t, Vector3* out) { *out = g_local[gametest::NativeOf(t->get_gameObject())]; });
     Replace<Id::LayerMask_NameToLayer>([](rt::String* name) -> int32_t
@@ -92,6 +98,7 @@ protected:
         gametest::FreshProgressFolder();
         RegisterGroundBodies();
         g_local.clear();
+        g_world.clear();
         g_blocked.clear();
         g_groundBelow = true;
         g_maskErrors = 0;
