@@ -50,6 +50,9 @@
 #include "game/level/LevelObjects.h"
 #include "game/level/MethodCallBinding.h"
 #include "game/level/parts/ForceZone.h"
+#include "game/level/parts/EnginePart.h"
+#include "game/level/hud/LevelHudPanel.h"
+#include "game/services/PurchaseManager.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/liveops/Dessert.h"
 #include "game/liveops/DeviceInfo.h"
@@ -213,6 +216,10 @@ void RegisterGameClasses(rt::Image* image)
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);
+    EnginePart::RegisterClass(image);
+    PurchaseManager::RegisterClass(image);
+    CounterWidgetOwner::RegisterClass(image);
+    LevelHudPanel::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -18,6 +18,7 @@
 #include "game/flow/EpisodeRecord.h"
 #include "game/flow/FlowConstants.h"
 #include "game/flow/GameTime.h"
+#include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/render/level/LevelReference.h"
 #include "game/render/level/LevelUnlocks.h"
@@ -460,6 +461,20 @@ void GameSession::SelectLevelFromActiveScene()
     rt::Array<LevelDataObject*>* data = TE::Object::FindObjectsOfType<LevelDataObject>();
     if (data != nullptr && data->Length() > 0 && (*data)[0] != nullptr)
         m_currentLevelName = (*data)[0]->get_LevelName();
+    // A scene with a level manager is a level opened on its own: the session enters the level mode, with
+    // the kind of level the first manager's flags give.
+    rt::Array<LevelManager*>* managers = TE::Object::FindObjectsOfType<LevelManager>();
+    if (managers == nullptr || managers->Length() == 0 || (*managers)[0] == nullptr)
+        return;
+    LevelManager* first = (*managers)[0];
+    if (TE::Object::RtIsNull(m_gameData))
+    {
+        // Without the game data there are no episodes or level sets to find the level in.
+        m_mode = 4;
+        m_levelKind = first->m_stockIntroLevel ? 2 : first->m_altLevel ? 3 : 1;
+        return;
+    }
+    SelectLevelOfOpenedScene(first->m_stockIntroLevel, first->m_altLevel);
 }
 
 void GameSession::SelectLevelOfOpenedScene(bool setBLevel, bool setALevel)

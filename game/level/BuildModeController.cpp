@@ -8,6 +8,8 @@
 #include "engine/scripting/api/input/Input.h"
 #include "engine/scripting/api/input/Screen.h"
 #include "engine/scripting/api/input/Time.h"
+#include "engine/scripting/api/rendering/Material.h"
+#include "engine/scripting/api/rendering/Renderer.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
@@ -15,6 +17,7 @@
 #include "game/level/LevelManager.h"
 #include "game/level/PartSelectorPanel.h"
 #include "game/services/InputLockRegistry.h"
+#include "game/ui/GameData.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -64,6 +67,7 @@ void BuildModeController::Awake()
     const bool option10 = BuildConfig::IsInstantiated() && BuildConfig::get_Instance()->get_Option10();
     m_touchMode = device && !option10;
     m_editor = !device;
+    BuildStock();
     if (TE::Object::RtIsNull(m_panel))
         m_panel = TE::Object::FindObjectOfType<PartSelectorPanel>();
     if (!TE::Object::RtIsNull(m_panel))
@@ -396,6 +400,49 @@ void BuildModeController::MoveContraption(int32_t dx, int32_t dy)
     UpdateAllMoveArrows();
 }
 
+void BuildModeController::BuildStock()
+{
+    // The session's game data, else the scene's.
+    auto* data = rt::As<GameData>(get_GameData());
+    if (data == nullptr)
+        data = GameData::get_Instance();
+    LevelManager* level = Level();
+    // The level's counts come from its mode object while the game plays; before the level made one
+    // there is no stock to build.
+    if (data == nullptr || !TE::Object::op_Implicit(level) ||
+        (TE::Application::get_isPlaying() && level->get_GameModeData() == nullptr))
+        return;
+    rt::List<BasePart*>* prefabs = data->m_partPrefabs;
+    for (int32_t i = 0; prefabs != nullptr && i < prefabs->get_Count(); ++i)
+    {
+        BasePart* prefab = prefabs->get_Item(i);
+        if (!TE::Object::op_Implicit(prefab))
+            continue;
+        const int32_t count = level->GetPartCount(prefab->m_partType);
+        if (count == 0)
+            continue;
+        auto* copy = rt::As<TE::GameObject>(TE::Object::Instantiate(prefab->get_gameObject()));
+        if (!TE::Object::op_Implicit(copy))
+            continue;
+        copy->SetActive(false);
+        copy->get_transform()->set_parent(get_transform());
+        TE::Transform* own = copy->get_transform();
+        TE::Renderer* renderer =
+            own->get_childCount() > 0 ? own->GetChild(0)->GetComponent<TE::Renderer>() : nullptr;
+        if (!TE::Object::op_Implicit(renderer))
+            renderer = copy->GetComponent<TE::Renderer>();
+        TE::Material* material = TE::Object::op_Implicit(renderer) ? renderer->get_sharedMaterial() : nullptr;
+        TE::Texture* icon = TE::Object::op_Implicit(material) ? material->get_mainTexture() : nullptr;
+        if (!TE::Object::op_Implicit(icon))
+        {
+            TE::Object::Destroy(copy);
+            continue;
+        }
+        PartStockEntry* entry = AddEntry(copy->GetComponent<BasePart>(), count);
+        entry->m_icon = icon;
+    }
+}
+
 PartStockEntry* BuildModeController::AddEntry(BasePart* part, int32_t limit)
 {
     auto* entry = rt::NewObject<PartStockEntry>();
@@ -582,6 +629,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
         .method<&B::FindEntry>("FindEntry")
         .method<&B::IsDragging>("IsDragging")
         .method<&B::ResetStock>("ResetStock")
+        .method<&B::BuildStock>("BuildStock")
         .method<&B::ClearContraption>("ClearContraption")
         .method<&B::RefundPart>("RefundPart")
         .method<&B::SetScreenActive>("SetScreenActive")

@@ -77,6 +77,11 @@ struct BuildModeController : GameBehaviour
     static constexpr const char* kIdleHintCountKey = "buildIdleHints";
 
     void Ctor();
+    // The stock from the game data's part prefabs: one entry per prefab whose type the level allows,
+    // its limit the level's count; each entry's part is a switched-off copy under the controller and its
+    // icon the main texture of the copy's (visual child's) renderer. A prefab without a renderer,
+    // material or texture has no entry.
+    void BuildStock();
     // An entry of the part template's type; the entry's column and row follow from its index.
     PartStockEntry* AddEntry(BasePart* part, int32_t limit);
     PartStockEntry* FindEntry(int32_t partType);

@@ -227,6 +227,7 @@ void LevelGameMode::OnUICommand(UICommandEvent event)
         Request(LevelState::Running);
         break;
     case LevelCommand::MoveBuildAreaToVehicle:
+        level->MoveBuildAreaToVehicle();
         Request(LevelState::Building);
         break;
     case LevelCommand::ShowHint:

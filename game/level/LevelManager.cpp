@@ -13,16 +13,19 @@
 #include "engine/scripting/api/input/Time.h"
 #include "engine/scripting/api/math/Quaternion.h"
 #include "game/audio/AudioManager.h"
+#include "game/audio/IntroAnimator.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/BuildConfig.h"
+#include "game/flow/GameDataFiles.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
 #include "game/level/CakeRaceGameMode.h"
 #include "game/level/LevelGameMode.h"
 #include "game/level/LevelObjects.h"
 #include "game/level/ScreenHost.h"
+#include "game/level/hud/LevelHudPanel.h"
 #include "game/liveops/Dessert.h"
 #include "game/services/InputLockRegistry.h"
 #include "game/services/ReplayRecording.h"
@@ -696,6 +699,20 @@ void LevelManager::LoadLayout(ContraptionDataset* layout)
     m_introIndex = 0;
     m_introPhase = 0;
     m_layoutEntry = nullptr;
+    // The HUD panel's twelfth object carries the intro animator: both its animations start at 0.2.
+    if (TE::Object::op_Implicit(m_inGameMenu) && TE::Object::op_Implicit(m_inGameMenu->m_hudPanel))
+        if (TE::GameObject* holder = m_inGameMenu->m_hudPanel->get_Object12();
+            TE::Object::op_Implicit(holder))
+            if (auto* animator = holder->GetComponent<IntroAnimator>(); TE::Object::op_Implicit(animator))
+            {
+                animator->SetStateTime(LevelText(kIntroAnimationState), kIntroAnimationTime);
+                animator->PlayBoth();
+            }
+}
+
+void LevelManager::LoadLayoutAsset(TE::TextAsset* layout)
+{
+    LoadLayout(GameDataFiles::LoadLayoutFromAsset(layout));
 }
 
 float LevelManager::EaseInOutQuad(float t, float b, float c, float d)
@@ -955,6 +972,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_counterSlot1Enabled", &L::m_counterSlot1Enabled, F)
         .field("m_counterSlot2Enabled", &L::m_counterSlot2Enabled, F)
         .field("m_counterSlot3Enabled", &L::m_counterSlot3Enabled, F)
+        .field("m_counterSlot5Enabled", &L::m_counterSlot5Enabled, F)
         .field("m_settingFloatC", &L::m_settingFloatC, F)
         .field("m_settingFloatD", &L::m_settingFloatD, F)
         .field("m_prefabSet", &L::m_prefabSet, F)
@@ -1110,6 +1128,8 @@ void LevelManager::RegisterClass(rt::Image* image)
         .method<&L::get_BuildViewOffset>("get_BuildViewOffset")
         .method<&L::get_GridMask>("get_GridMask")
         .method<&L::get_CounterSlot1Enabled>("get_CounterSlot1Enabled")
+        .method<&L::MoveBuildAreaToVehicle>("MoveBuildAreaToVehicle")
+        .method<&L::LoadLayoutAsset>("LoadLayoutAsset")
         .method<&L::get_CounterSlot2Enabled>("get_CounterSlot2Enabled")
         .method<&L::get_CounterSlot3Enabled>("get_CounterSlot3Enabled")
         .method<&L::get_CounterSlot4Enabled>("get_CounterSlot4Enabled")

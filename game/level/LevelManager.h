@@ -61,6 +61,8 @@ struct LevelManager : GameBehaviour
     bool m_counterSlot1Enabled;
     bool m_counterSlot2Enabled;
     bool m_counterSlot3Enabled;
+    // The HUD's fifth counter slot (the core attachment) is unlocked in this level.
+    bool m_counterSlot5Enabled;
     float m_settingFloatC;
     float m_settingFloatD;
     rt::List<TorvoEngine::GameObject*>* m_prefabSet;
@@ -243,11 +245,26 @@ struct LevelManager : GameBehaviour
     void SetUpGrid(int32_t width, int32_t rows, int32_t firstColumn, int32_t lastColumn, float x, float y,
                    float z);
     bool IsCellAllowed(int32_t x, int32_t y);
+    // Back to building where the running vehicle stands: the build screen and the vehicle being built
+    // move under the running vehicle's key part, on the ground below it, shifted to the grid column
+    // with the most free cells around (no shift when it ties).
+    void MoveBuildAreaToVehicle();
+    // The number of grid cells, one column of margin on each side, free of ground colliders when the
+    // grid's origin is at (originX, y, z).
+    int32_t CountFreeCells(float originX, float y, float z, int32_t groundMask);
+    static constexpr float kGroundProbeDistance = 100.0f;
+    static constexpr float kGroundClearance = 1.1f;
+    static constexpr float kCellProbeRadius = 0.55f;
     // Places the unit's part from the template through the build screen, with the unit's flip or
     // rotation; null when it could not be placed.
     BasePart* PlaceLayoutPart(ContraptionDatasetUnit* unit, BasePart* prefab);
     // Loads a saved layout for the layout intro: input off, the build screen cleared, the key part last.
     void LoadLayout(ContraptionDataset* layout);
+    // The layout intro of a layout text asset (an empty layout when the asset cannot be read).
+    void LoadLayoutAsset(TorvoEngine::TextAsset* layout);
+    // The animation state of the HUD's intro animator that the layout intro starts, and its time.
+    static constexpr const char* kIntroAnimationState = "LayoutIntro";
+    static constexpr float kIntroAnimationTime = 0.2f;
     static void MoveKeyPartLast(ContraptionDataset* dataset);
     void UpdateLayoutIntro();
     // Quadratic ease in and out: time t of duration d from b by the change c.

@@ -52,6 +52,11 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_levelPrefabB;
     // Prefabs of the desserts a level can keep between visits.
     rt::List<TorvoEngine::GameObject*>* m_dessertPrefabs;
+    // The running sounds of the engine parts, A to D.
+    TorvoEngine::GameObject* m_engineSoundA;
+    TorvoEngine::GameObject* m_engineSoundB;
+    TorvoEngine::GameObject* m_engineSoundC;
+    TorvoEngine::GameObject* m_engineSoundD;
 
     void Ctor();
     void Awake();

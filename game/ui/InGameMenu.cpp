@@ -1,5 +1,7 @@
 #include "game/ui/InGameMenu.h"
 
+#include "game/level/hud/LevelHudPanel.h"
+
 #include "game/core/GameConstants.h"
 #include "platform/runtime/ClassBuilder.h"
 
@@ -7,5 +9,6 @@ void InGameMenu::RegisterClass(rt::Image* image)
 {
     rt::ClassBuilder<InGameMenu, GameBehaviour>(image, game::kGameNamespace, "InGameMenu",
                                                 rt::TypeAttr::Public)
-        .field("m_toggleObject", &InGameMenu::m_toggleObject, rt::FieldAttr::Public);
+        .field("m_toggleObject", &InGameMenu::m_toggleObject, rt::FieldAttr::Public)
+        .field("m_hudPanel", &InGameMenu::m_hudPanel, rt::FieldAttr::Public);
 }

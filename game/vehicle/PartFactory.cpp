@@ -1,6 +1,7 @@
 #include "game/vehicle/PartFactory.h"
 
 #include "engine/scripting/api/physics/Rigidbody.h"
+#include "game/level/parts/EnginePart.h"
 #include "game/vehicle/VehiclePhysics.h"
 #include "game/vehicle/contraption/Contraption.h"
 #include "game/vehicle/parts/BasePart.h"
@@ -24,6 +25,11 @@ rt::Class* PartFactory::PartClassOf(int32_t type)
         return rt::ClassOf<ElasticLinkPart>();
     case 43:
         return rt::ClassOf<TetheredLiftPart>();
+    // The switched engine parts with their running sounds.
+    case 16:
+    case 25:
+    case 26:
+        return rt::ClassOf<EnginePart>();
     default:
         return rt::ClassOf<BasePart>();
     }

@@ -163,6 +163,14 @@ const SampleKey kSampleKeys[] = {
     {"scripted.6", ""},
     {"scripted.7", ""},
     {"scripted.8", ""},
+    {"scripted.9", ""},
+    {"scripted.10", ""},
+    {"scripted.11", ""},
+    {"scripted.12", ""},
+    {"scripted.13", ""},
+    {"scripted.14", ""},
+    {"scripted.15", ""},
+    {"scripted.16", ""},
     {"scene2.scripted.1", ""},
     {"scene2.scripted.2", ""},
     {"scene2.scripted.3", ""},
@@ -216,7 +224,7 @@ constexpr int kTextureCount = 4;
 constexpr int kPrefabObjectCount = 16;
 constexpr int kSampleObjectCount = 8;
 constexpr int kTextObjectCount = 4;
-constexpr int kScriptedObjectCount = 8;
+constexpr int kScriptedObjectCount = 16;
 // The script assets of the scripted objects, in globalgamemanagers.assets from this path ID (below it
 // the sample's own scripts and the named shaders).
 constexpr int64_t kFirstListedScriptPathID = 100;

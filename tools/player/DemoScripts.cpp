@@ -1,6 +1,7 @@
 #include "tools/player/DemoScripts.h"
 #include "tools/player/GameFoundationsProbe.h"
 #include "tools/player/ProgressProbe.h"
+#include "tools/player/LevelRoadProbe.h"
 #include "tools/player/InputProbe.h"
 
 #include <cstdio>
@@ -257,6 +258,7 @@ void RegisterDemoScripts()
     RegisterInputProbe();
     RegisterGameFoundationsProbe(image);
     RegisterProgressProbe(image);
+    RegisterLevelRoadProbe(image);
 }
 } // namespace
 

@@ -3,6 +3,8 @@
 // the next level, with requests past the level list refused before anything is written.
 #include <gtest/gtest.h>
 
+#include "game/level/LevelManager.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -458,6 +460,45 @@ TEST_F(GameSessionTest, ALevelSceneOpenedDirectlyBecomesTheSessionsLevel)
     m_session->SelectLevelOfOpenedScene(false, true);
     EXPECT_EQ(m_session->get_LevelKind(), 3);
     EXPECT_EQ(U(m_session->m_setALevelName), "A02");
+}
+
+TEST_F(GameSessionTest, ALevelSceneWithALevelManagerPutsTheSessionInTheLevelModeOfItsKind)
+{
+    gametest::Engine().activeScene = "Shared";
+    m_session->m_mode = 0;
+    m_session->SelectLevelFromActiveScene();
+    EXPECT_EQ(m_session->m_mode, 0) << "a scene without a level manager is no level";
+
+    auto* level = gametest::Create<LevelManager>();
+    const struct
+    {
+        bool stockIntro, alt, gameData;
+        int32_t kind;
+        const char* found; // the episode's return scene, the set-B or the set-A key
+    } rows[] = {{false, false, false, 1, ""},  {true, false, false, 2, ""},  {false, true, false, 3, ""},
+                {false, false, true, 1, "Ep"}, {true, true, true, 2, "B07"}, {false, true, true, 3, "A02"}};
+    auto* data = gametest::Create<GameData>();
+    data->m_setA->m_records->Add(rt::NewObject<LevelSetRecord>(S("A02"), S("Shared")));
+    data->m_setB->m_records->Add(rt::NewObject<LevelSetRecord>(S("B07"), S("Shared")));
+    auto* episode = gametest::Create<EpisodeRecord>();
+    episode->m_name = S("Ep");
+    episode->m_levels->Add(rt::NewObject<LevelReference>(S("Assets/Levels/Shared_level.prefab")));
+    data->m_episodes->Add(episode);
+    for (const auto& row : rows)
+    {
+        m_session->m_mode = 0;
+        m_session->m_returnScene = m_session->m_setALevelName = m_session->m_setBLevelName = S("");
+        m_session->m_gameData = row.gameData ? data : nullptr;
+        level->m_stockIntroLevel = row.stockIntro;
+        level->m_altLevel = row.alt;
+        m_session->SelectLevelFromActiveScene();
+        EXPECT_EQ(m_session->m_mode, 4) << row.kind << row.gameData;
+        EXPECT_EQ(m_session->get_LevelKind(), row.kind) << row.gameData;
+        rt::String* found = row.kind == 1   ? m_session->m_returnScene
+                            : row.kind == 2 ? m_session->m_setBLevelName
+                                            : m_session->m_setALevelName;
+        EXPECT_EQ(U(found), row.found) << row.kind << row.gameData;
+    }
 }
 
 TEST_F(GameSessionTest, ModeSettingsAndTheChosenPrefab)

@@ -136,7 +136,8 @@ void TouchCameraInput::Start()
     m_snapshotCamera = get_gameObject()->GetComponent(rt::StringNew("SnapshotCamera"));
     m_hasPath = link.preparePath != nullptr && link.preparePath(level, this, m_maxSize);
     LevelCameraPathPoint last{};
-    m_buildViewSize = LastPathPoint(&last) ? last.size : m_minSize;
+    // A level whose build view gives no positive size (an unset offset) builds at the minimum size.
+    m_buildViewSize = LastPathPoint(&last) && last.size > 0.0f ? last.size : m_minSize;
     get_gameObject()->SetActive(true);
     CameraLevelLink::RegisterCamera(this);
 }
@@ -244,6 +245,10 @@ void TouchCameraInput::UpdateView()
     FitToLevelBounds(&position, &size);
     if (!std::isnan(position.x) && !std::isnan(position.y) && !std::isnan(position.z))
         get_transform()->set_position(position);
+    // A path point without a positive size would leave the camera without a view: it keeps its
+    // minimum size instead.
+    if (!(size > 0.0f))
+        size = m_minSize;
     m_camera->set_orthographicSize(size);
 }
 

@@ -56,6 +56,8 @@ struct Contraption : GameBehaviour
     bool m_validityDirty;
     // The part the level's goal waits for next (set by the level's mode object).
     BasePart* m_goalTarget;
+    // The engine parts of the running vehicle (their sound's pitch rises with it).
+    int32_t m_enginePartCount;
 
     // Cell keys are x + 1000 y; columns must stay within |x| < 500 or two cells share a key.
     static constexpr int32_t kRowStride = 1000;
@@ -141,6 +143,8 @@ struct Contraption : GameBehaviour
     void set_FocusPart(BasePart* part) { m_focusPart = part; }
     BasePart* get_GoalTarget() { return m_goalTarget; }
     void set_GoalTarget(BasePart* part) { m_goalTarget = part; }
+    int32_t get_EnginePartCount() { return m_enginePartCount; }
+    void AddEnginePartCount(int32_t delta) { m_enginePartCount += delta; }
 
     // --- counters, components and measures ---
     void AddActiveCount(int32_t key, int32_t index, int32_t delta);

@@ -858,8 +858,10 @@ struct PathLevel : TorvoEngine::MonoBehaviour
     rt::Object* get_CameraLimits() { return LevelCameraLimits::Make(-15.0f, 7.0f, 30.0f, 14.0f); }
     void OnPreviewFinished() { ++m_finished; }
     static TorvoEngine::Transform* FindPreviewTarget() { return s_target; }
-    Vector3 get_PreviewTargetOffset() { return Vector3{1.0f, 2.0f, 10.0f}; }
-    Vector3 get_BuildViewOffset() { return Vector3{0.0f, 1.0f, 6.0f}; }
+    static inline Vector3 s_previewOffset{1.0f, 2.0f, 10.0f};
+    static inline Vector3 s_buildOffset{0.0f, 1.0f, 6.0f};
+    Vector3 get_PreviewTargetOffset() { return s_previewOffset; }
+    Vector3 get_BuildViewOffset() { return s_buildOffset; }
 };
 
 void RegisterPathLevel()
@@ -901,6 +903,31 @@ void RegisterPathLevel()
         return true;
     }();
     (void)once;
+}
+
+TEST_F(TouchCameraTest, ALevelWithoutViewSizesKeepsTheCameraAtItsMinimumSize)
+{
+    RegisterPathLevel();
+    CameraLevelLink::s_link = nullptr;
+    auto* level = gametest::Create<PathLevel>();
+    level->m_state = 2;
+    level->m_previewDuration = 1.0f;
+    GameBehaviour::s_levelController = level;
+    auto* target = gametest::Create<gametest::Plain>();
+    PathLevel::s_target = target->get_transform();
+    PathLevel::s_previewOffset = Vector3{0.0f, 0.0f, 0.0f};
+    PathLevel::s_buildOffset = Vector3{0.0f, 0.0f, 0.0f};
+    m_camera->Start();
+    PathLevel::s_previewOffset = Vector3{1.0f, 2.0f, 10.0f};
+    PathLevel::s_buildOffset = Vector3{0.0f, 1.0f, 6.0f};
+    EXPECT_FLOAT_EQ(m_camera->m_buildViewSize, 7.0f);
+    for (int32_t state : {2, 3, 1})
+    {
+        level->m_state = state;
+        for (int i = 0; i < 60; ++i)
+            Frame();
+        EXPECT_GE(Size(), 7.0f) << "state " << state;
+    }
 }
 
 TEST_F(TouchCameraTest, WithoutAPathTheCameraBuildsTheDefaultOneThroughTheLevelByName)

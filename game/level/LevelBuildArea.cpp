@@ -1,0 +1,65 @@
+// The level manager's return to building where the running vehicle stopped.
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Physics.h"
+#include "game/level/BuildModeController.h"
+#include "game/level/LevelGameMode.h"
+#include "game/level/LevelManager.h"
+#include "game/vehicle/VehiclePhysics.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/parts/BasePart.h"
+
+namespace TE = TorvoEngine;
+
+int32_t LevelManager::CountFreeCells(float originX, float y, float z, int32_t groundMask)
+{
+    int32_t free = 0;
+    for (int32_t c = m_gridMinColumn - 1; c <= m_gridMaxColumn + 1; ++c)
+        for (int32_t r = 0; r < m_gridRows; ++r)
+            if (!TE::Physics::CheckSphere(
+                    TE::Vector3{originX + static_cast<float>(c), y + static_cast<float>(r), z},
+                    kCellProbeRadius, groundMask))
+                ++free;
+    return free;
+}
+
+void LevelManager::MoveBuildAreaToVehicle()
+{
+    // Without a mode object, a vehicle being built or a running vehicle with their key parts there is
+    // nowhere to move to.
+    if (m_gameMode == nullptr)
+        return;
+    Contraption* proto = get_ContraptionProto();
+    Contraption* running = get_ContraptionRunning();
+    if (!TE::Object::op_Implicit(proto) || !TE::Object::op_Implicit(running))
+        return;
+    BasePart* builtKey = proto->FindPartOfType10();
+    BasePart* runningKey = running->FindPartOfType10();
+    if (!TE::Object::op_Implicit(builtKey) || !TE::Object::op_Implicit(runningKey))
+        return;
+    const TE::Vector3 a = builtKey->get_transform()->get_localPosition();
+    const TE::Vector3 p = runningKey->get_transform()->get_position();
+    const int32_t layer = vehicle::physics::NameToLayer(BasePart::kGroundLayer);
+    const int32_t groundMask = layer >= 0 ? 1 << layer : 0;
+
+    TE::RaycastHit hit{};
+    const float y = TE::Physics::Raycast(p, TE::Vector3{0, -1, 0}, hit, kGroundProbeDistance, groundMask)
+                        ? p.y - hit.get_distance() + kGroundClearance
+                        : p.y;
+    const float dx = p.x - a.x;
+    int32_t bestShift = 0;
+    int32_t bestScore = -1;
+    for (int32_t s = m_gridMinColumn; s <= m_gridMaxColumn; ++s)
+    {
+        const int32_t score =
+            CountFreeCells(dx + static_cast<float>(s), y, p.z, groundMask) + (s == 0 ? 1 : 0);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            bestShift = s;
+        }
+    }
+    const TE::Vector3 target{dx + static_cast<float>(bestShift), y, 0.0f};
+    if (TE::Object::op_Implicit(m_buildModeController))
+        m_buildModeController->get_transform()->set_position(target);
+    proto->get_transform()->set_position(target);
+}
