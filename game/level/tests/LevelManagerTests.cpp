@@ -1381,8 +1381,10 @@ TEST_F(LevelTest, TheDefaultModeSizesTheGridFromItsCellList)
         std::vector<int32_t> cells;
         int32_t width, rows, first, last;
     } cases[] = {
-        {{5, 5, 5}, 6, 3, -2, 3}, {{0, 3, 0, 0, 2}, 4, 5, -1, 2}, // the last non-zero entry has index 4
-        {{}, 1, 1, 0, 0},         {{0, 0}, 1, 1, 0, 0},           {{1}, 2, 1, 0, 1}, {{2, 7, 0}, 8, 2, -3, 4},
+        // Entries are row masks: the widest mask's bit length + 1 (5 and 7 are three bits wide).
+        {{5, 5, 5}, 4, 3, -1, 2}, {{7, 7, 7}, 4, 3, -1, 2}, {{0, 3, 0, 0, 2}, 3, 5, -1, 1}, // last non-zero: 4
+        {{}, 1, 1, 0, 0},         {{0, 0}, 1, 1, 0, 0},     {{1}, 2, 1, 0, 1},              {{2, 7, 0}, 4, 2, -1, 2},
+        {{1, 64}, 8, 2, -3, 4},
     };
     for (const Case& c : cases)
     {
