@@ -30,7 +30,7 @@ void PartStockEntry::RegisterClass(rt::Image* image)
 {
     using E = PartStockEntry;
     constexpr uint32_t P = rt::FieldAttr::Public;
-    rt::ClassBuilder<E>(image, game::kGameNamespace, "PartStockEntry", rt::TypeAttr::Public)
+    rt::ClassBuilder<E>(image, game::kGameNamespace, "PartStockEntry", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_part", &E::m_part, P)
         .field("m_icon", &E::m_icon, P)
         .field("m_column", &E::m_column, P)
@@ -196,6 +196,9 @@ void BuildModeController::Update()
 
 void BuildModeController::CheckSwipe()
 {
+    // A press that turned into a drag ends as a drop, never as a swipe.
+    if (IsDragging())
+        m_swipePressed = false;
     if (IsDragging() || !InputLockRegistry::IsInstantiated())
         return;
     PointerRecord* pointer = InputLockRegistry::get_Instance()->GetActiveTarget();
@@ -552,7 +555,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
     rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "BuildModeController",
                                        rt::TypeAttr::Public)
         .field("m_partsPerRow", &B::m_partsPerRow, rt::FieldAttr::Public)
-        .field("m_entries", &B::m_entries, P)
+        .field("m_entries", &B::m_entries, rt::FieldAttr::Public)
         .field("m_extraEntries", &B::m_extraEntries, P)
         .field("m_contraption", &B::m_contraption, rt::FieldAttr::Public)
         .field("m_selectedIndex", &B::m_selectedIndex, P)

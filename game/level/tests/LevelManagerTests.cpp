@@ -1309,6 +1309,16 @@ TEST_F(LevelPointerTest, ALongSwipeOpensTheOverlayAndTheRightButtonTakesAPartBac
             MouseFrame(-2, 9, 0, true, true, false);
             MouseFrame(0, 9, 0, false, false, true);
             EXPECT_TRUE(g_commands.empty()) << "100 of 1000 pixels is no swipe";
+            // A press that starts a drag from the panel and drops far away is a drop, not a swipe.
+            MouseFrame(-9, 9, 0, true, true, false);
+            m_build->SelectFromPanel(m_frame);
+            MouseFrame(-4, 9, 0, false, true, false);
+            MouseFrame(0, 9, 0, false, false, true);
+            EXPECT_FALSE(m_build->IsDragging());
+            EXPECT_TRUE(g_commands.empty()) << "a drag's release opened the overlay";
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            m_build->ClearContraption();
+            m_build->ResetStock();
 
             ASSERT_TRUE(m_build->DropEntryAt(m_frame, 0, 0));
             ASSERT_EQ(m_frame->get_Remaining(), 1);

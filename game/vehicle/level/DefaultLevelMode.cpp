@@ -88,6 +88,10 @@ void DefaultLevelMode::ComputeGridSize(rt::List<int32_t>* cells, int32_t* width,
 void DefaultLevelMode::SetUpFirstOverride()
 {
     LevelManager* level = TE::Deref(m_levelManager);
+    // The mode's cell list is the level's rows unless something set it already.
+    if (m_gridMask != nullptr && m_gridMask->get_Count() == 0 && level->m_gridCells != nullptr)
+        for (int32_t i = 0; i < level->m_gridCells->get_Count(); ++i)
+            m_gridMask->Add(level->m_gridCells->get_Item(i));
     int32_t w = 1, h = 1;
     ComputeGridSize(m_gridMask, &w, &h);
     const TE::Vector3 start = ConstructionPoint();
