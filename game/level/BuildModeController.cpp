@@ -362,8 +362,9 @@ void BuildModeController::ProcessPointer()
         placed = PlacePart(x, y, entry->m_part);
     if (TE::Object::op_Implicit(placed))
     {
-        // The placed part takes a unit; the end of the drag gives back the one in hand.
-        ++entry->m_usedCount;
+        // The unit in hand becomes the placed part, so the drag ends without giving it back (counting
+        // the placed part again first would announce one unit fewer than there are for a moment).
+        m_selectedIndex = -1;
         AnnounceStock(entry->get_PartType());
         EventManager::Send<PartPlacedEvent>(PartPlacedEvent{entry->get_PartType(), entry->m_variantIndex,
                                                             placed->get_transform()->get_position()});

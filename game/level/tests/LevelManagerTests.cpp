@@ -957,6 +957,24 @@ TEST_F(LevelPointerTest, APanelDragCancelledKeepsTheStockAndMoveCommandsShiftThe
             m_build->CancelDrag();
             EXPECT_EQ(m_driver->get_Remaining(), 1);
 
+            // A panel drag dropped on a cell: the unit taken at the press is the placed part's, and
+            // every announced count is one the stock really had.
+            m_build->m_touchMode = false;
+            g_stock.clear();
+            m_build->SelectFromPanel(m_frame);
+            m_build->m_dragOffset = Vector3{0, 0, 0};
+            MouseFrame(-1, 0, 0, false, true, false);
+            MouseFrame(-1, 0, 0, false, false, true);
+            EXPECT_FALSE(m_build->IsDragging());
+            EXPECT_NE(m_vehicle->FindPartAt(-1, 0), nullptr);
+            EXPECT_EQ(m_frame->get_Remaining(), 1);
+            std::vector<int32_t> counts;
+            for (const PartStockChangedEvent& e : g_stock)
+                counts.push_back(e.count);
+            EXPECT_EQ(counts, (std::vector<int32_t>{1, 1}));
+            m_build->ClearContraption();
+            m_build->ResetStock();
+
             ASSERT_TRUE(m_build->DropEntryAt(m_driver, 0, 0));
             EventManager::Send<UICommandEvent>(UICommandEvent{23});
             EXPECT_NE(m_vehicle->FindPartAt(1, 0), nullptr);
