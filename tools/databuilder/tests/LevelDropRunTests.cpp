@@ -1,0 +1,504 @@
+// Level L1 "drop" (samples/drop.txt) through the player's start-up stages and first-scene load: the
+// scene's level manager sets its default mode up from the level's grid rows [7, 7, 7], the building
+// screen holds a stock of a driver, a frame and a weak frame. Drags scripted on the headless back end
+// reach the player's game view as the platform delivers touches, and the shell's touch table publishes
+// them before each frame, as the player's frame does. The built vehicle checks valid (then from its
+// cache), runs as a copy through the mode's running state, falls through the gap onto the goal, and the
+// completion writes its counters and stars to the progress store; building again brings the vehicle
+// back. A glued run keeps the weak joint a plain run breaks, and the goal's step and the bodies' poses
+// and velocities at the goal are the same run after run and with one or four physics workers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Classes/ScreenManagerIPhone.h"
+#include "Classes/TorvoView.h"
+#include "Classes/TouchBindings.h"
+#include "Classes/TouchInput.h"
+#include "engine/core/threads/JobQueue.h"
+#include "engine/core/threads/tests/WorkerCountScope.h"
+#include "engine/core/utilities/RegisteredStatic.h"
+#include "engine/gfx/GfxDevice.h"
+#include "engine/gfx/opengles/GfxDeviceGLES.h"
+#include "engine/gfx/opengles/tests/GlesDeviceTest.h"
+#include "engine/gfx/screen/ScreenManager.h"
+#include "engine/meshes/MeshVertexFormat.h"
+#include "engine/objects/PersistentManager.h"
+#include "engine/objects/tests/support/EngineTestMain.h"
+#include "engine/player/PlayerLoop.h"
+#include "engine/player/TimeManager.h"
+#include "engine/player/startup/EngineStartup.h"
+#include "engine/player/startup/PlayerStartup.h"
+#include "engine/renderloops/Skybox.h"
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/math/Random.h"
+#include "engine/scripting/api/physics/Joints.h"
+#include "engine/scripting/api/physics/Rigidbody.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/EventManager.h"
+#include "game/core/Events.h"
+#include "game/core/GameProgress.h"
+#include "game/core/ProgressKeys.h"
+#include "game/flow/GameSession.h"
+#include "game/level/BuildModeController.h"
+#include "game/services/InputLockRegistry.h"
+#include "engine/scripting/api/input/Input.h"
+#include "game/level/LevelManager.h"
+#include "game/level/LevelStates.h"
+#include "game/level/goals/GoalTrigger.h"
+#include "game/level/results/LevelCompleteScreen.h"
+#include "game/vehicle/contraption/Contraption.h"
+#include "game/vehicle/level/DefaultLevelMode.h"
+#include "game/vehicle/parts/BasePart.h"
+#include "platform/appkit/Backend.h"
+#include "tools/player/DemoScripts.h"
+
+namespace TE = TorvoEngine;
+using TE::Vector3;
+
+namespace
+{
+std::string s_Scratch;
+
+// The weak class's break force for the run: the weak frame's joints give way when the vehicle lands.
+constexpr float kWeakClassForce = 2.0f;
+constexpr int kStepLimit = 500;
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+// The platform and the player's game view: the headless back end delivers touches to the key window's
+// view, the player's view hands them to the shell's touch table.
+struct Shell
+{
+    ak::HeadlessBackend* backend = nullptr;
+    std::shared_ptr<ak::Window> window;
+    std::shared_ptr<TorvoView> view;
+    float width = 0, height = 0;
+};
+Shell* s_Shell = nullptr;
+bool s_Ready = false;
+
+class PlayerEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/drop.txt") + " " +
+                                    Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
+        ASSERT_EQ(0, std::system(command.c_str())) << command;
+        const std::string data = s_Scratch + "/Data";
+        RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
+        // The shell's touch bindings, added before the runtime starts as the shell's launch adds them.
+        InstallTouchBindings();
+        ASSERT_TRUE(StartEngineScriptRuntime((data + "/Managed").c_str()));
+        ASSERT_TRUE(InitializeEngine());
+        InitPersistentManager();
+        ASSERT_TRUE(PlayerInitEngineNoGraphics(data, s_Scratch));
+        InstallGfxDeviceGLES();
+        ASSERT_NE(nullptr, CreateGfxDevice(kGfxCreateDirect));
+        ASSERT_TRUE(PlayerInitEngineGraphics());
+        ResolveStaticVertexFormats();
+
+        s_Shell = new Shell();
+        ak::Application::Shared().ResetForTests();
+        s_Shell->backend = new ak::HeadlessBackend();
+        ak::InstallBackend(std::unique_ptr<ak::Backend>(s_Shell->backend));
+        s_Shell->backend->Launch(std::make_shared<ak::ApplicationDelegate>());
+        // The shell's screen manager, as the shell's graphics start-up registers it: a 750 x 1334 screen.
+        CreateScreenManagerIPhone();
+        GetScreenManager().SetSystemScreenSize(750, 1334, 1);
+        s_Shell->width = 750.0f;
+        s_Shell->height = 1334.0f;
+        // One view point per screen pixel.
+        const ak::Rect frame{ak::Point{}, ak::Size{s_Shell->width, s_Shell->height}};
+        s_Shell->window = std::make_shared<ak::Window>(frame);
+        s_Shell->view = std::make_shared<TorvoView>(frame, 1.0);
+        s_Shell->window->AddSubview(s_Shell->view);
+        s_Shell->window->MakeKeyAndVisible();
+        InitTouchInput();
+
+        TE::Random::InitState(57);
+        LoadFirstSceneEntry();
+        // The level scene opened directly: the session plays it as a level (mode 4), as the menu's level
+        // choice leaves it (the bundle has no menu or game data); the level's name came from the scene's
+        // level object when the level set itself up.
+        ASSERT_TRUE(GameSession::IsInstantiated());
+        GameSession::get_Instance()->m_mode = 4;
+        s_Ready = true;
+    }
+    void TearDown() override
+    {
+        if (s_Shell != nullptr)
+        {
+            ResetTouchTable();
+            s_Shell->window.reset();
+            s_Shell->view.reset();
+            ak::Application::Shared().ResetForTests();
+            ak::RemoveBackend();
+            delete s_Shell;
+            s_Shell = nullptr;
+        }
+        ReleaseSkyboxBuffers();
+        PlayerStop(true);
+        DestroyGfxDevice();
+    }
+};
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+template <class T> T* FindComponent(const char* objectName)
+{
+    TE::GameObject* object = TE::GameObject::Find(S(objectName));
+    return TE::Object::op_Implicit(object) ? object->GetComponent<T>() : nullptr;
+}
+
+// The player's time manager on a clock the test moves: each frame advances 0.02 s, one fixed step.
+struct SteppedClock : RealTimeClock
+{
+    double now = 100.0;
+    double GetTimeSinceStartup() override { return now; }
+};
+
+// The frames of the test: each publishes the touches the view received, as the player's frame does
+// first, then runs the player's loop one fixed step on.
+class Frames
+{
+public:
+    Frames()
+    {
+        m_time = static_cast<TimeManager*>(GetManagerFromContext(kTimeManager));
+        m_time->SetClock(&m_clock);
+        m_time->ResetTime(true);
+        m_time->SetMaximumDeltaTime(10.0f);
+        m_time->SetFixedDeltaTime(0.02f);
+    }
+    ~Frames() { m_time->SetClock(nullptr); }
+    Frames(const Frames&) = delete;
+    Frames& operator=(const Frames&) = delete;
+    void Run(int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            PublishTouches();
+            m_clock.now += 0.02;
+            PlayerLoop();
+        }
+    }
+
+private:
+    TimeManager* m_time = nullptr;
+    SteppedClock m_clock;
+};
+
+
+
+// The view point over a world point (the view's y grows downwards).
+ak::Point ViewPointOf(Vector3 world)
+{
+    const Vector3 screen = TE::Camera::get_main()->WorldToScreenPoint(world);
+    return ak::Point{screen.x, s_Shell->height - screen.y};
+}
+
+std::vector<std::pair<int32_t, int32_t>> g_stock;
+void RecordStock(PartStockChangedEvent event)
+{
+    g_stock.emplace_back(event.partType, event.count);
+    if (getenv("DROP_DEBUG"))
+        std::fprintf(stderr, "stock %d %d\n", event.partType, event.count);
+}
+
+// Runs a step and reports a script exception by its class and message.
+template <class F> void Checked(F step)
+{
+    try
+    {
+        step();
+    }
+    catch (const rt::ManagedException& e)
+    {
+        FAIL() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+    }
+}
+
+struct Level
+{
+    LevelManager* level = nullptr;
+    BuildModeController* build = nullptr;
+    DefaultLevelMode* mode = nullptr;
+    Contraption* vehicle = nullptr;
+};
+
+Level FindLevel()
+{
+    Level l;
+    l.level = FindComponent<LevelManager>("Level");
+    l.build = FindComponent<BuildModeController>("Build Screen");
+    if (l.level != nullptr)
+        l.mode = rt::As<DefaultLevelMode>(l.level->get_GameModeData());
+    if (l.mode != nullptr)
+        l.vehicle = l.mode->get_ContraptionProto();
+    return l;
+}
+
+// A drag of one stock entry: the finger goes down over the panel, the panel's press starts the entry's
+// drag, the finger moves to the cell (the part rides above the finger by the screen's drag offset) and
+// lifts there.
+void DragEntryToCell(Frames& frames, const Level& l, int32_t entry, int32_t x, int32_t y)
+{
+    const Vector3 origin = l.build->get_transform()->get_position();
+    const Vector3 cell{origin.x + (float)x, origin.y + (float)y, 0.0f};
+    const ak::Point panel{s_Shell->width - 40.0, s_Shell->height - 40.0};
+    const int id = s_Shell->backend->TouchBegan(panel);
+    frames.Run();
+    l.build->SelectFromPanel(l.build->m_entries->get_Item(entry));
+    frames.Run();
+    const Vector3 below = cell - l.build->m_dragOffset;
+    const ak::Point target = ViewPointOf(below);
+    s_Shell->backend->TouchMoved(id, ak::Point{(panel.x + target.x) / 2, (panel.y + target.y) / 2});
+    frames.Run();
+    s_Shell->backend->TouchMoved(id, target);
+    frames.Run();
+    if (getenv("DROP_DEBUG"))
+        std::fprintf(stderr, "drop: sel %d allowed %d can %d prefab %d\n", l.build->m_selectedIndex,
+                     l.level->IsCellAllowed(x, y),
+                     l.vehicle->CanPlacePartAt(x, y, l.build->m_entries->get_Item(entry)->m_part),
+                     TE::Object::op_Implicit(l.build->m_entries->get_Item(entry)->m_part));
+    s_Shell->backend->TouchEnded(id);
+    frames.Run();
+    if (getenv("DROP_DEBUG"))
+        std::fprintf(stderr, "after: sel %d parts %d changes %d\n", l.build->m_selectedIndex,
+                     l.vehicle->get_Parts()->get_Count(), l.build->m_changeCount);
+    frames.Run();
+}
+
+uint64_t Fnv(uint64_t h, const void* data, size_t n)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+struct RunResult
+{
+    int goalStep = -1;
+    uint64_t hash = 1469598103934665603ull;
+    int32_t stateAtGoal = -1;
+    int32_t bodies = 0;
+    bool weakJointBroke = false;
+    bool runningWasCopy = false;
+    bool builtHidden = false;
+    int32_t units = -1;
+    std::set<std::pair<int32_t, int32_t>> savedCells;
+    bool copyGone = false;
+    bool builtBack = false;
+};
+
+// One run from the building state: the running state, steps until the goal (hashing every body's pose
+// and velocity bits at the goal's step), 50 steps more, then building again.
+RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
+{
+    RunResult r;
+    if (glue)
+        l.build->UseGlue();
+    l.level->SetGameState(LevelState::Running);
+    if (getenv("DROP_DEBUG"))
+        std::fprintf(stderr, "mark: running\n");
+    Contraption* running = l.level->get_ContraptionRunning();
+    if (!TE::Object::op_Implicit(running))
+        return r;
+    r.runningWasCopy = running != l.vehicle;
+    r.builtHidden = !l.vehicle->get_gameObject()->get_activeSelf();
+    int32_t units = 0;
+    ContraptionDataset* saved = Contraption::LoadLayoutFile(l.mode->GetLayoutKey());
+    rt::List<ContraptionDatasetUnit*>* list = saved->get_Units();
+    units = list->get_Count();
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        r.savedCells.insert({list->get_Item(i)->x, list->get_Item(i)->y});
+    r.units = units;
+
+    // The weak frame's joint of the copy.
+    std::vector<TE::Component*> weakJoints;
+    for (int32_t i = 0; i < running->m_jointConnections->get_Count(); ++i)
+    {
+        JointConnectionStruct* j = running->m_jointConnections->get_Item(i);
+        if ((TE::Deref(j->partA)->m_jointStrength == 0 || TE::Deref(j->partB)->m_jointStrength == 0) &&
+            TE::Object::op_Implicit(j->joint))
+            weakJoints.push_back(j->joint);
+    }
+    GoalTrigger* goal = FindComponent<GoalTrigger>("Goal");
+    for (int step = 0; step < kStepLimit && r.goalStep < 0; ++step)
+    {
+        frames.Run();
+        if (TE::Object::op_Implicit(goal) && goal->get_Reached())
+        {
+            r.goalStep = step;
+            r.stateAtGoal = l.level->get_GameState();
+            rt::Array<TE::Rigidbody*>* bodies = running->GetComponentsInChildren<TE::Rigidbody>();
+            for (int32_t b = 0; bodies != nullptr && b < bodies->Length(); ++b)
+            {
+                TE::Rigidbody* body = (*bodies)[b];
+                const Vector3 p = body->get_position();
+                const TE::Quaternion q = body->get_rotation();
+                const Vector3 v = body->get_velocity();
+                r.hash = Fnv(r.hash, &p, sizeof p);
+                r.hash = Fnv(r.hash, &q, sizeof q);
+                r.hash = Fnv(r.hash, &v, sizeof v);
+                ++r.bodies;
+            }
+            r.hash = Fnv(r.hash, &r.goalStep, sizeof r.goalStep);
+        }
+    }
+    frames.Run(50);
+    r.weakJointBroke = weakJoints.empty();
+    for (TE::Component* joint : weakJoints)
+        r.weakJointBroke = r.weakJointBroke || !TE::Object::op_Implicit(joint);
+    if (weakJoints.empty())
+        r.weakJointBroke = false;
+
+    TE::GameObject* copy = running->get_gameObject();
+    l.level->SetGameState(LevelState::Building);
+    frames.Run();
+    r.copyGone = TE::Object::RtIsNull(copy) && l.level->get_ContraptionRunning() == nullptr;
+    r.builtBack = l.vehicle->get_gameObject()->get_activeSelf();
+    return r;
+}
+
+// The level is set up and building, the vehicle placed by drags (once for the whole program).
+class LevelDropRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_Ready) << "the player did not start on the level's bundle";
+        m_level = FindLevel();
+        ASSERT_NE(m_level.level, nullptr);
+        ASSERT_NE(m_level.build, nullptr);
+        ASSERT_NE(m_level.mode, nullptr) << "the level manager made its default mode";
+        ASSERT_NE(m_level.vehicle, nullptr) << "the mode holds the scene's vehicle being built";
+        ASSERT_EQ(m_level.build->m_contraption, m_level.vehicle);
+        m_savedWeak = Contraption::s_breakForces[0];
+        Contraption::s_breakForces[0] = kWeakClassForce;
+    }
+    void TearDown() override { Contraption::s_breakForces[0] = m_savedWeak; }
+    Level m_level;
+    float m_savedWeak = 0;
+};
+
+void BuildAndRun(const Level& m_level);
+
+TEST_F(LevelDropRun, DragsBuildTheVehicleWhichRunsToTheGoalAndComesBack)
+{
+    Checked([&] { BuildAndRun(m_level); });
+}
+
+void BuildAndRun(const Level& m_level)
+{
+    Frames frames;
+    // The grid from the level's rows: three columns wide mask bits, so four columns from -1.
+    EXPECT_EQ(m_level.level->get_GridWidth(), 4);
+    EXPECT_EQ(m_level.level->get_GridRows(), 3);
+    EXPECT_EQ(m_level.level->get_GridMinColumn(), -1);
+    for (int32_t x : {-1, 0, 1})
+        EXPECT_TRUE(m_level.level->IsCellAllowed(x, 0)) << x;
+    EXPECT_FALSE(m_level.level->IsCellAllowed(2, 0));
+    if (m_level.level->get_GameState() != LevelState::Building)
+        m_level.level->SetGameState(LevelState::Building);
+    frames.Run();
+    ASSERT_EQ(m_level.level->get_GameState(), LevelState::Building);
+    ASSERT_TRUE(m_level.build->m_touchMode) << "the player's building screen works by touch";
+
+    g_stock.clear();
+    EventManager::AddListener<PartStockChangedEvent>(
+        EventManager::Handler<PartStockChangedEvent, &RecordStock>(nullptr));
+    DragEntryToCell(frames, m_level, 0, 0, 0);
+    DragEntryToCell(frames, m_level, 1, -1, 0);
+    DragEntryToCell(frames, m_level, 2, 1, 0);
+    EventManager::RemoveListener<PartStockChangedEvent>(
+        EventManager::Handler<PartStockChangedEvent, &RecordStock>(nullptr));
+    // Each drag takes its entry's unit when the panel's press starts it, and the drop places that unit.
+    // The stock of a type is announced by its first entry (the weak frame's drag announces the frame's).
+    const std::vector<std::pair<int32_t, int32_t>> stock{{10, 0}, {10, 0}, {5, 0}, {5, 0}, {5, 0}, {5, 0}};
+    EXPECT_EQ(g_stock, stock);
+    Contraption* vehicle = m_level.vehicle;
+    ASSERT_EQ(vehicle->get_Parts()->get_Count(), 3);
+    for (auto [x, y, type] : {std::tuple{0, 0, 10}, std::tuple{-1, 0, 5}, std::tuple{1, 0, 5}})
+    {
+        BasePart* part = vehicle->FindPartAt(x, y);
+        ASSERT_TRUE(TE::Object::op_Implicit(part)) << x;
+        EXPECT_EQ(part->m_partType, type) << x;
+    }
+    EXPECT_EQ(vehicle->FindPartAt(1, 0)->m_jointStrength, 0) << "the weak frame went right";
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(m_level.build->m_entries->get_Item(i)->get_Remaining(), 0) << i;
+
+    if (getenv("DROP_DEBUG"))
+        std::fprintf(stderr, "mark: validity\n");
+    // Validity, then the cached answer.
+    EXPECT_TRUE(vehicle->CheckValidity());
+    EXPECT_FALSE(vehicle->m_validityDirty);
+    vehicle->m_isValid = false; // a recomputation would set it again
+    EXPECT_FALSE(vehicle->CheckValidity()) << "the second call answers from the cache";
+    vehicle->m_isValid = true;
+
+    if (getenv("DROP_DEBUG"))
+        std::fprintf(stderr, "mark: run\n");
+    const RunResult run = RunToGoal(frames, m_level, false);
+    EXPECT_TRUE(run.runningWasCopy);
+    EXPECT_TRUE(run.builtHidden);
+    EXPECT_EQ(run.units, 3) << "one unit per part";
+    EXPECT_EQ(run.savedCells, (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {-1, 0}, {1, 0}}));
+    ASSERT_GE(run.goalStep, 0) << "no goal within " << kStepLimit << " steps";
+    EXPECT_EQ(run.stateAtGoal, LevelState::Completed);
+    EXPECT_TRUE(run.weakJointBroke) << "the weak frame's joint gives way";
+    EXPECT_TRUE(run.copyGone);
+    EXPECT_TRUE(run.builtBack);
+    for (int32_t i = 0; i < vehicle->get_Parts()->get_Count(); ++i)
+        EXPECT_TRUE(vehicle->get_Parts()->get_Item(i)->get_gameObject()->get_activeSelf()) << i;
+
+    // The completion's stars and the level's result in the store.
+    rt::String* name = GameSession::get_Instance()->GetCurrentLevelName();
+    const std::string starsKey = rt::StringToUtf8(name) + game::kStarsSuffix;
+    EXPECT_GE(GameProgress::GetInt(S(starsKey.c_str()), 0, GameProgress::kLocal, nullptr), 1) << starsKey;
+}
+} // namespace
+
+TORVO_ENGINE_TEST_STARTUP()
+{
+    EngineTestStartup startup;
+    startup.beforeStart = []
+    {
+        gles_test::UseSoftwareRasterizer();
+        setenv("LP_NUM_THREADS", "2", 0);
+        char scratch[] = "/tmp/torvo-level-drop-XXXXXX";
+        if (mkdtemp(scratch) == nullptr)
+            return;
+        s_Scratch = scratch;
+        setenv("TORVO_APP_ROOT", scratch, 1);
+        ::testing::AddGlobalTestEnvironment(new PlayerEnvironment());
+    };
+    startup.engineCore = false;
+    startup.afterStart = [] { return !s_Scratch.empty(); };
+    startup.afterStop = []
+    {
+        GetStaticCallbackList().RunDestroy();
+        if (!s_Scratch.empty())
+            std::filesystem::remove_all(s_Scratch);
+    };
+    return startup;
+}
