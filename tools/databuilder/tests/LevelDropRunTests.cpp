@@ -69,8 +69,11 @@ namespace
 {
 std::string s_Scratch;
 
-// The weak class's break force for the run: the weak frame's joints give way when the vehicle lands.
-constexpr float kWeakClassForce = 2.0f;
+// The joint classes' break forces for the run (a joint holds the sum of its two parts' classes): the
+// weak frame's joint to the driver (11) gives way under the weight hanging over the gap, the frame's
+// joint to the driver (20) holds it.
+constexpr float kWeakClassForce = 1.0f;
+constexpr float kStrongClassForce = 10.0f;
 constexpr int kStepLimit = 500;
 
 std::string Quoted(const std::string& text)
@@ -341,6 +344,15 @@ RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
             TE::Object::op_Implicit(j->joint))
             weakJoints.push_back(j->joint);
     }
+    if (getenv("DROP_DEBUG"))
+        for (int32_t i = 0; i < running->m_jointConnections->get_Count(); ++i)
+        {
+            JointConnectionStruct* j = running->m_jointConnections->get_Item(i);
+            auto* joint = rt::As<TE::Joint>(j->joint);
+            std::fprintf(stderr, "joint %d: %d-%d strength %d/%d force %g\n", i, j->partA->m_partType,
+                         j->partB->m_partType, j->partA->m_jointStrength, j->partB->m_jointStrength,
+                         TE::Object::op_Implicit(joint) ? joint->get_breakForce() : -1.0f);
+        }
     GoalTrigger* goal = FindComponent<GoalTrigger>("Goal");
     for (int step = 0; step < kStepLimit && r.goalStep < 0; ++step)
     {
@@ -364,6 +376,9 @@ RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
             r.hash = Fnv(r.hash, &r.goalStep, sizeof r.goalStep);
         }
     }
+    if (getenv("DROP_DEBUG"))
+        std::fprintf(stderr, "goal step %d hash %llx bodies %d\n", r.goalStep, (unsigned long long)r.hash,
+                     r.bodies);
     frames.Run(50);
     r.weakJointBroke = weakJoints.empty();
     for (TE::Component* joint : weakJoints)
@@ -392,12 +407,18 @@ protected:
         ASSERT_NE(m_level.mode, nullptr) << "the level manager made its default mode";
         ASSERT_NE(m_level.vehicle, nullptr) << "the mode holds the scene's vehicle being built";
         ASSERT_EQ(m_level.build->m_contraption, m_level.vehicle);
-        m_savedWeak = Contraption::s_breakForces[0];
+        m_savedForces[0] = Contraption::s_breakForces[0];
+        m_savedForces[1] = Contraption::s_breakForces[1];
         Contraption::s_breakForces[0] = kWeakClassForce;
+        Contraption::s_breakForces[1] = kStrongClassForce;
     }
-    void TearDown() override { Contraption::s_breakForces[0] = m_savedWeak; }
+    void TearDown() override
+    {
+        Contraption::s_breakForces[0] = m_savedForces[0];
+        Contraption::s_breakForces[1] = m_savedForces[1];
+    }
     Level m_level;
-    float m_savedWeak = 0;
+    float m_savedForces[2] = {0, 0};
 };
 
 void BuildAndRun(const Level& m_level);
