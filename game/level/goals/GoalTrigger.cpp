@@ -171,6 +171,18 @@ void GoalTrigger::OnPartReachedBody(BasePart* part)
     MarkReached();
 }
 
+void GoalTrigger::ResetGoalBody()
+{
+    // Each run from the building screen may reach the goal again; without this a level played a
+    // second time could never complete.
+    m_reached = false;
+    m_done = false;
+    if (auto* collider = GetComponent<TE::Collider>(); TE::Object::op_Implicit(collider))
+        collider->set_enabled(true);
+    if (TE::Object::op_Implicit(m_propController))
+        m_propController->SetActiveState(true);
+}
+
 void GoalTrigger::MarkReached()
 {
     m_reached = true;
