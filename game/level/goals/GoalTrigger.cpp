@@ -109,6 +109,10 @@ void GoalTrigger::HandleEntry(TE::Collider* other, int32_t requiredType, int32_t
     BasePart* part = FindPartOfCollider(other);
     if (part == nullptr)
         return;
+    // Parts of a vehicle no longer running (the copy that building drops at the end of the frame, while
+    // the reopened goal overlaps it) are no arrival.
+    if (!TE::Object::op_Implicit(Running()))
+        return;
     if (HasTag(get_gameObject(), kIgnoringTag) && HasTag(other->get_gameObject(), kIgnoredTag))
         return;
     TE::Deref(Running())->FinishComponentRebuild();

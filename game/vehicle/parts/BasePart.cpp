@@ -251,6 +251,12 @@ void BasePart::Detach(bool withEffects)
         m_contraption->StartCoroutine(m_contraption->RemoveBrokenConnections(true));
 }
 
+void BasePart::OnJointBreak(float force)
+{
+    (void)force;
+    Detach(false);
+}
+
 void BasePart::OnRotatedBody()
 {
     if (m_connections != vehicle::kConnectAll && m_connections != vehicle::kConnectNone &&
@@ -384,6 +390,7 @@ void BasePart::RegisterClass(rt::Image* image)
         .method<&B::CreateRigidbodyBody>("CreateRigidbody", V)
         .method<&B::CreateCustomJointBody>("CreateCustomJoint", V)
         .method<&B::OnRotatedBody>("OnRotated", V)
+        .method<&B::OnJointBreak>("OnJointBreak")
         .method<&B::OnConnectionChangedBody>("OnConnectionChanged", V)
         .method<&B::OnRemovedBody>("OnRemoved", V)
         .method<&B::OnFlipChangedBody>("OnFlipChanged", V)

@@ -150,6 +150,11 @@ TEST_F(GoalTest, EntriesWithoutAPartOrFromIgnoredPropsDoNothing)
             auto* stone = gametest::Create<BoxCollider>();
             m_goal->OnTriggerEnter(stone);
             EXPECT_FALSE(m_goal->get_Reached());
+            // A part while no vehicle runs (a dropped copy still overlapping the goal).
+            m_mode->m_contraptionRunning = nullptr;
+            m_goal->OnTriggerEnter(ColliderOf(driver));
+            EXPECT_FALSE(m_goal->get_Reached());
+            m_mode->m_contraptionRunning = m_running;
 
             gametest::NativeOf(m_goal->get_gameObject())->tag = GoalTrigger::kIgnoringTag;
             Collider* collider = ColliderOf(driver);
