@@ -254,7 +254,12 @@ void BasePart::Detach(bool withEffects)
 void BasePart::OnJointBreak(float force)
 {
     (void)force;
-    Detach(false);
+    // The engine destroys the broken joint right after this message: the vehicle's clean-up runs as a
+    // delayed call (a coroutine's wrapper would outlive the run), once the joint is gone.
+    if (!IsLive(m_contraption))
+        return;
+    m_contraption->MarkPartsDetached();
+    m_contraption->Invoke(RT_STR("RemoveBrokenConnectionsNow"), 0.0f);
 }
 
 void BasePart::OnRotatedBody()

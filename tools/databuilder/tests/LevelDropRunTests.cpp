@@ -304,6 +304,7 @@ struct RunResult
     int32_t stateAtGoal = -1;
     int32_t bodies = 0;
     bool weakJointBroke = false;
+    bool allJointsUnbreakable = false;
     bool runningWasCopy = false;
     bool builtHidden = false;
     int32_t units = -1;
@@ -319,6 +320,8 @@ RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
     RunResult r;
     if (glue)
         l.build->UseGlue();
+    // Assembly and the level draw random numbers: every run starts from the same seed.
+    TE::Random::InitState(57);
     l.level->SetGameState(LevelState::Running);
     if (getenv("DROP_DEBUG"))
         std::fprintf(stderr, "mark: running\n");
@@ -353,6 +356,13 @@ RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
                          j->partB->m_partType, j->partA->m_jointStrength, j->partB->m_jointStrength,
                          TE::Object::op_Implicit(joint) ? joint->get_breakForce() : -1.0f);
         }
+    r.allJointsUnbreakable = running->m_jointConnections->get_Count() > 0;
+    for (int32_t i = 0; i < running->m_jointConnections->get_Count(); ++i)
+    {
+        auto* joint = rt::As<TE::Joint>(running->m_jointConnections->get_Item(i)->joint);
+        r.allJointsUnbreakable = r.allJointsUnbreakable && TE::Object::op_Implicit(joint) &&
+                                 std::isinf(joint->get_breakForce());
+    }
     GoalTrigger* goal = FindComponent<GoalTrigger>("Goal");
     for (int step = 0; step < kStepLimit && r.goalStep < 0; ++step)
     {
@@ -421,6 +431,31 @@ protected:
     float m_savedForces[2] = {0, 0};
 };
 
+// The building state, then the driver dragged to (0, 0), the frame to (-1, 0) and the weak frame to
+// (1, 0), the stock events recorded.
+void BuildByDrags(Frames& frames, const Level& l)
+{
+    if (l.level->get_GameState() != LevelState::Building)
+        l.level->SetGameState(LevelState::Building);
+    frames.Run();
+    ASSERT_EQ(l.level->get_GameState(), LevelState::Building);
+    ASSERT_TRUE(l.build->m_touchMode) << "the player's building screen works by touch";
+    g_stock.clear();
+    EventManager::AddListener<PartStockChangedEvent>(
+        EventManager::Handler<PartStockChangedEvent, &RecordStock>(nullptr));
+    DragEntryToCell(frames, l, 0, 0, 0);
+    DragEntryToCell(frames, l, 1, -1, 0);
+    DragEntryToCell(frames, l, 2, 1, 0);
+    EventManager::RemoveListener<PartStockChangedEvent>(
+        EventManager::Handler<PartStockChangedEvent, &RecordStock>(nullptr));
+    ASSERT_EQ(l.vehicle->get_Parts()->get_Count(), 3);
+}
+
+int32_t StoredInt(const std::string& key)
+{
+    return GameProgress::GetInt(S(key.c_str()), 0, GameProgress::kLocal, nullptr);
+}
+
 void BuildAndRun(const Level& m_level);
 
 TEST_F(LevelDropRun, DragsBuildTheVehicleWhichRunsToTheGoalAndComesBack)
@@ -430,34 +465,23 @@ TEST_F(LevelDropRun, DragsBuildTheVehicleWhichRunsToTheGoalAndComesBack)
 
 void BuildAndRun(const Level& m_level)
 {
-    Frames frames;
-    // The grid from the level's rows: three columns wide mask bits, so four columns from -1.
+    // The grid from the level's rows: masks three bits wide, so four columns from -1.
     EXPECT_EQ(m_level.level->get_GridWidth(), 4);
     EXPECT_EQ(m_level.level->get_GridRows(), 3);
     EXPECT_EQ(m_level.level->get_GridMinColumn(), -1);
     for (int32_t x : {-1, 0, 1})
         EXPECT_TRUE(m_level.level->IsCellAllowed(x, 0)) << x;
     EXPECT_FALSE(m_level.level->IsCellAllowed(2, 0));
-    if (m_level.level->get_GameState() != LevelState::Building)
-        m_level.level->SetGameState(LevelState::Building);
-    frames.Run();
-    ASSERT_EQ(m_level.level->get_GameState(), LevelState::Building);
-    ASSERT_TRUE(m_level.build->m_touchMode) << "the player's building screen works by touch";
 
-    g_stock.clear();
-    EventManager::AddListener<PartStockChangedEvent>(
-        EventManager::Handler<PartStockChangedEvent, &RecordStock>(nullptr));
-    DragEntryToCell(frames, m_level, 0, 0, 0);
-    DragEntryToCell(frames, m_level, 1, -1, 0);
-    DragEntryToCell(frames, m_level, 2, 1, 0);
-    EventManager::RemoveListener<PartStockChangedEvent>(
-        EventManager::Handler<PartStockChangedEvent, &RecordStock>(nullptr));
+    Frames frames;
+    BuildByDrags(frames, m_level);
+    if (::testing::Test::HasFatalFailure())
+        return;
     // Each drag takes its entry's unit when the panel's press starts it, and the drop places that unit.
     // The stock of a type is announced by its first entry (the weak frame's drag announces the frame's).
     const std::vector<std::pair<int32_t, int32_t>> stock{{10, 0}, {10, 0}, {5, 0}, {5, 0}, {5, 0}, {5, 0}};
     EXPECT_EQ(g_stock, stock);
     Contraption* vehicle = m_level.vehicle;
-    ASSERT_EQ(vehicle->get_Parts()->get_Count(), 3);
     for (auto [x, y, type] : {std::tuple{0, 0, 10}, std::tuple{-1, 0, 5}, std::tuple{1, 0, 5}})
     {
         BasePart* part = vehicle->FindPartAt(x, y);
@@ -468,8 +492,6 @@ void BuildAndRun(const Level& m_level)
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(m_level.build->m_entries->get_Item(i)->get_Remaining(), 0) << i;
 
-    if (getenv("DROP_DEBUG"))
-        std::fprintf(stderr, "mark: validity\n");
     // Validity, then the cached answer.
     EXPECT_TRUE(vehicle->CheckValidity());
     EXPECT_FALSE(vehicle->m_validityDirty);
@@ -477,8 +499,6 @@ void BuildAndRun(const Level& m_level)
     EXPECT_FALSE(vehicle->CheckValidity()) << "the second call answers from the cache";
     vehicle->m_isValid = true;
 
-    if (getenv("DROP_DEBUG"))
-        std::fprintf(stderr, "mark: run\n");
     const RunResult run = RunToGoal(frames, m_level, false);
     EXPECT_TRUE(run.runningWasCopy);
     EXPECT_TRUE(run.builtHidden);
@@ -492,11 +512,40 @@ void BuildAndRun(const Level& m_level)
     for (int32_t i = 0; i < vehicle->get_Parts()->get_Count(); ++i)
         EXPECT_TRUE(vehicle->get_Parts()->get_Item(i)->get_gameObject()->get_activeSelf()) << i;
 
-    // The completion's stars and the level's result in the store.
-    rt::String* name = GameSession::get_Instance()->GetCurrentLevelName();
-    const std::string starsKey = rt::StringToUtf8(name) + game::kStarsSuffix;
-    EXPECT_GE(GameProgress::GetInt(S(starsKey.c_str()), 0, GameProgress::kLocal, nullptr), 1) << starsKey;
+    // The completion's stars in the store; a joint broke, so the intact-run counter stays at 0.
+    const std::string name = rt::StringToUtf8(GameSession::get_Instance()->GetCurrentLevelName());
+    EXPECT_EQ(name, "drop");
+    EXPECT_GE(StoredInt(name + game::kStarsSuffix), 1);
+    EXPECT_EQ(StoredInt(LevelCompleteScreen::kIntactCounter), 0);
 }
+
+void GlueRuns(const Level& l);
+
+// Glue taken from the building screen makes every joint of the next run unbreakable: the weak frame's
+// joint that broke in the plain run holds, and the intact run counts in the store.
+TEST_F(LevelDropRun, AGluedRunKeepsTheWeakJointThatBrokeInThePlainRun)
+{
+    Checked([&] { GlueRuns(m_level); });
+}
+
+void GlueRuns(const Level& l)
+{
+    Frames frames;
+    BuildByDrags(frames, l);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const RunResult plain = RunToGoal(frames, l, false);
+    ASSERT_GE(plain.goalStep, 0);
+    EXPECT_TRUE(plain.weakJointBroke);
+    const RunResult glued = RunToGoal(frames, l, true);
+    EXPECT_FALSE(glued.weakJointBroke) << "the glued weak joint holds";
+    EXPECT_TRUE(glued.allJointsUnbreakable);
+    EXPECT_TRUE(glued.copyGone);
+    EXPECT_TRUE(glued.builtBack);
+    if (glued.goalStep >= 0)
+        EXPECT_EQ(StoredInt(LevelCompleteScreen::kIntactCounter), 1) << "the glued run reached the goal intact";
+}
+
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
