@@ -546,6 +546,49 @@ void GlueRuns(const Level& l)
         EXPECT_EQ(StoredInt(LevelCompleteScreen::kIntactCounter), 1) << "the glued run reached the goal intact";
 }
 
+// The goal's step and the hash of every body's pose and velocity bits at the goal, for the first run of
+// a fresh player: the same with the player's own job queue and with one and four physics workers.
+constexpr int kGoalStep = 60;
+constexpr uint64_t kGoalHash = 0x4590e2931a0bbf8bull;
+
+class LevelDropRunWorkers : public LevelDropRun, public ::testing::WithParamInterface<int32_t>
+{
+};
+
+void FirstRunHashes(const Level& l, int32_t workers);
+
+TEST_P(LevelDropRunWorkers, TheGoalStepAndBodiesHashTheSame)
+{
+    Checked([&] { FirstRunHashes(m_level, GetParam()); });
+}
+
+void FirstRunHashes(const Level& l, int32_t workers)
+{
+    std::unique_ptr<threads_test::WorkerCountScope> jobs;
+    if (workers > 0)
+    {
+        DestroyJobQueue();
+        jobs = std::make_unique<threads_test::WorkerCountScope>(workers);
+    }
+    Frames frames;
+    BuildByDrags(frames, l);
+    if (::testing::Test::HasFatalFailure())
+        return;
+    const RunResult run = RunToGoal(frames, l, false);
+    std::printf("LevelDropRun: %d workers: goal step %d, hash %016llx over %d bodies\n", workers, run.goalStep,
+                (unsigned long long)run.hash, run.bodies);
+    EXPECT_EQ(run.bodies, 4) << "the root and three parts";
+    EXPECT_EQ(run.goalStep, kGoalStep);
+    EXPECT_EQ(run.hash, kGoalHash);
+    if (jobs)
+    {
+        jobs.reset();
+        CreateJobQueue();
+    }
+}
+
+// 0: the job queue the player's start-up made.
+INSTANTIATE_TEST_SUITE_P(Workers, LevelDropRunWorkers, ::testing::Values(0, 1, 4));
 } // namespace
 
 TORVO_ENGINE_TEST_STARTUP()
