@@ -30,7 +30,8 @@ void PartStockEntry::RegisterClass(rt::Image* image)
 {
     using E = PartStockEntry;
     constexpr uint32_t P = rt::FieldAttr::Public;
-    rt::ClassBuilder<E>(image, game::kGameNamespace, "PartStockEntry", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+    rt::ClassBuilder<E>(image, game::kGameNamespace, "PartStockEntry",
+                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_part", &E::m_part, P)
         .field("m_icon", &E::m_icon, P)
         .field("m_column", &E::m_column, P)

@@ -1410,8 +1410,13 @@ TEST_F(LevelTest, TheDefaultModeSizesTheGridFromItsCellList)
         int32_t width, rows, first, last;
     } cases[] = {
         // Entries are row masks: the widest mask's bit length + 1 (5 and 7 are three bits wide).
-        {{5, 5, 5}, 4, 3, -1, 2}, {{7, 7, 7}, 4, 3, -1, 2}, {{0, 3, 0, 0, 2}, 3, 5, -1, 1}, // last non-zero: 4
-        {{}, 1, 1, 0, 0},         {{0, 0}, 1, 1, 0, 0},     {{1}, 2, 1, 0, 1},              {{2, 7, 0}, 4, 2, -1, 2},
+        {{5, 5, 5}, 4, 3, -1, 2},
+        {{7, 7, 7}, 4, 3, -1, 2},
+        {{0, 3, 0, 0, 2}, 3, 5, -1, 1}, // last non-zero: 4
+        {{}, 1, 1, 0, 0},
+        {{0, 0}, 1, 1, 0, 0},
+        {{1}, 2, 1, 0, 1},
+        {{2, 7, 0}, 4, 2, -1, 2},
         {{1, 64}, 8, 2, -3, 4},
     };
     for (const Case& c : cases)

@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -50,8 +49,6 @@
 #include "game/core/ProgressKeys.h"
 #include "game/flow/GameSession.h"
 #include "game/level/BuildModeController.h"
-#include "game/services/InputLockRegistry.h"
-#include "engine/scripting/api/input/Input.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelStates.h"
 #include "game/level/goals/GoalTrigger.h"
@@ -98,8 +95,9 @@ class PlayerEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/drop.txt") + " " +
-                                    Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") + " 2>&1";
+        const std::string command = Quoted(TORVO_DATABUILDER) + " " + Quoted(TORVO_SAMPLES "/drop.txt") +
+                                    " " + Quoted(s_Scratch) + " >" + Quoted(s_Scratch + "/databuilder.log") +
+                                    " 2>&1";
         ASSERT_EQ(0, std::system(command.c_str())) << command;
         const std::string data = s_Scratch + "/Data";
         RegisterScriptRuntimeModule("Assembly-CSharp", &InstallDemoScripts);
@@ -208,8 +206,6 @@ private:
     SteppedClock m_clock;
 };
 
-
-
 // The view point over a world point (the view's y grows downwards).
 ak::Point ViewPointOf(Vector3 world)
 {
@@ -221,8 +217,6 @@ std::vector<std::pair<int32_t, int32_t>> g_stock;
 void RecordStock(PartStockChangedEvent event)
 {
     g_stock.emplace_back(event.partType, event.count);
-    if (getenv("DROP_DEBUG"))
-        std::fprintf(stderr, "stock %d %d\n", event.partType, event.count);
 }
 
 // Runs a step and reports a script exception by its class and message.
@@ -276,16 +270,8 @@ void DragEntryToCell(Frames& frames, const Level& l, int32_t entry, int32_t x, i
     frames.Run();
     s_Shell->backend->TouchMoved(id, target);
     frames.Run();
-    if (getenv("DROP_DEBUG"))
-        std::fprintf(stderr, "drop: sel %d allowed %d can %d prefab %d\n", l.build->m_selectedIndex,
-                     l.level->IsCellAllowed(x, y),
-                     l.vehicle->CanPlacePartAt(x, y, l.build->m_entries->get_Item(entry)->m_part),
-                     TE::Object::op_Implicit(l.build->m_entries->get_Item(entry)->m_part));
     s_Shell->backend->TouchEnded(id);
     frames.Run();
-    if (getenv("DROP_DEBUG"))
-        std::fprintf(stderr, "after: sel %d parts %d changes %d\n", l.build->m_selectedIndex,
-                     l.vehicle->get_Parts()->get_Count(), l.build->m_changeCount);
     frames.Run();
 }
 
@@ -303,6 +289,7 @@ struct RunResult
     uint64_t hash = 1469598103934665603ull;
     int32_t stateAtGoal = -1;
     int32_t bodies = 0;
+    int32_t weakJoints = 0; // the weak frame's joints at the start of the run
     bool weakJointBroke = false;
     bool allJointsUnbreakable = false;
     bool runningWasCopy = false;
@@ -323,8 +310,6 @@ RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
     // Assembly and the level draw random numbers: every run starts from the same seed.
     TE::Random::InitState(57);
     l.level->SetGameState(LevelState::Running);
-    if (getenv("DROP_DEBUG"))
-        std::fprintf(stderr, "mark: running\n");
     Contraption* running = l.level->get_ContraptionRunning();
     if (!TE::Object::op_Implicit(running))
         return r;
@@ -347,21 +332,12 @@ RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
             TE::Object::op_Implicit(j->joint))
             weakJoints.push_back(j->joint);
     }
-    if (getenv("DROP_DEBUG"))
-        for (int32_t i = 0; i < running->m_jointConnections->get_Count(); ++i)
-        {
-            JointConnectionStruct* j = running->m_jointConnections->get_Item(i);
-            auto* joint = rt::As<TE::Joint>(j->joint);
-            std::fprintf(stderr, "joint %d: %d-%d strength %d/%d force %g\n", i, j->partA->m_partType,
-                         j->partB->m_partType, j->partA->m_jointStrength, j->partB->m_jointStrength,
-                         TE::Object::op_Implicit(joint) ? joint->get_breakForce() : -1.0f);
-        }
     r.allJointsUnbreakable = running->m_jointConnections->get_Count() > 0;
     for (int32_t i = 0; i < running->m_jointConnections->get_Count(); ++i)
     {
         auto* joint = rt::As<TE::Joint>(running->m_jointConnections->get_Item(i)->joint);
-        r.allJointsUnbreakable = r.allJointsUnbreakable && TE::Object::op_Implicit(joint) &&
-                                 std::isinf(joint->get_breakForce());
+        r.allJointsUnbreakable =
+            r.allJointsUnbreakable && TE::Object::op_Implicit(joint) && std::isinf(joint->get_breakForce());
     }
     GoalTrigger* goal = FindComponent<GoalTrigger>("Goal");
     for (int step = 0; step < kStepLimit && r.goalStep < 0; ++step)
@@ -386,15 +362,10 @@ RunResult RunToGoal(Frames& frames, const Level& l, bool glue)
             r.hash = Fnv(r.hash, &r.goalStep, sizeof r.goalStep);
         }
     }
-    if (getenv("DROP_DEBUG"))
-        std::fprintf(stderr, "goal step %d hash %llx bodies %d\n", r.goalStep, (unsigned long long)r.hash,
-                     r.bodies);
     frames.Run(50);
-    r.weakJointBroke = weakJoints.empty();
+    r.weakJoints = static_cast<int32_t>(weakJoints.size());
     for (TE::Component* joint : weakJoints)
         r.weakJointBroke = r.weakJointBroke || !TE::Object::op_Implicit(joint);
-    if (weakJoints.empty())
-        r.weakJointBroke = false;
 
     TE::GameObject* copy = running->get_gameObject();
     l.level->SetGameState(LevelState::Building);
@@ -506,6 +477,7 @@ void BuildAndRun(const Level& m_level)
     EXPECT_EQ(run.savedCells, (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {-1, 0}, {1, 0}}));
     ASSERT_GE(run.goalStep, 0) << "no goal within " << kStepLimit << " steps";
     EXPECT_EQ(run.stateAtGoal, LevelState::Completed);
+    EXPECT_EQ(run.weakJoints, 1);
     EXPECT_TRUE(run.weakJointBroke) << "the weak frame's joint gives way";
     EXPECT_TRUE(run.copyGone);
     EXPECT_TRUE(run.builtBack);
@@ -538,12 +510,14 @@ void GlueRuns(const Level& l)
     ASSERT_GE(plain.goalStep, 0);
     EXPECT_TRUE(plain.weakJointBroke);
     const RunResult glued = RunToGoal(frames, l, true);
+    EXPECT_EQ(glued.weakJoints, 1);
     EXPECT_FALSE(glued.weakJointBroke) << "the glued weak joint holds";
     EXPECT_TRUE(glued.allJointsUnbreakable);
     EXPECT_TRUE(glued.copyGone);
     EXPECT_TRUE(glued.builtBack);
     if (glued.goalStep >= 0)
-        EXPECT_EQ(StoredInt(LevelCompleteScreen::kIntactCounter), 1) << "the glued run reached the goal intact";
+        EXPECT_EQ(StoredInt(LevelCompleteScreen::kIntactCounter), 1)
+            << "the glued run reached the goal intact";
 }
 
 // The goal's step and the hash of every body's pose and velocity bits at the goal, for the first run of
@@ -575,8 +549,8 @@ void FirstRunHashes(const Level& l, int32_t workers)
     if (::testing::Test::HasFatalFailure())
         return;
     const RunResult run = RunToGoal(frames, l, false);
-    std::printf("LevelDropRun: %d workers: goal step %d, hash %016llx over %d bodies\n", workers, run.goalStep,
-                (unsigned long long)run.hash, run.bodies);
+    std::printf("LevelDropRun: %d workers: goal step %d, hash %016llx over %d bodies\n", workers,
+                run.goalStep, (unsigned long long)run.hash, run.bodies);
     EXPECT_EQ(run.bodies, 4) << "the root and three parts";
     EXPECT_EQ(run.goalStep, kGoalStep);
     EXPECT_EQ(run.hash, kGoalHash);
