@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -175,8 +176,9 @@ struct SteppedClock : RealTimeClock
     double GetTimeSinceStartup() override { return now; }
 };
 
-// The frames of the test: each publishes the touches the view received, as the player's frame does
-// first, then runs the player's loop one fixed step on.
+// The frames of the test, one display refresh each: the back end runs the script's steps due at the
+// refresh (touches reach the view at once), the shell publishes the touches the view received, as the
+// player's frame does first, then the player's loop runs one fixed step on.
 class Frames
 {
 public:
@@ -195,15 +197,19 @@ public:
     {
         for (int i = 0; i < n; ++i)
         {
+            s_Shell->backend->RunScheduledAt(++m_refresh);
             PublishTouches();
             m_clock.now += 0.02;
             PlayerLoop();
         }
     }
 
+    uint64_t Refresh() const { return m_refresh; }
+
 private:
     TimeManager* m_time = nullptr;
     SteppedClock m_clock;
+    uint64_t m_refresh = 0;
 };
 
 // The view point over a world point (the view's y grows downwards).
@@ -252,27 +258,39 @@ Level FindLevel()
     return l;
 }
 
-// A drag of one stock entry: the finger goes down over the panel, the panel's press starts the entry's
-// drag, the finger moves to the cell (the part rides above the finger by the screen's drag offset) and
-// lifts there.
+// A drag of one stock entry, scripted on the back end in view points: the finger goes down over the
+// panel, the panel's press starts the entry's drag, the finger moves to the cell (the part rides above
+// the finger by the screen's drag offset) in two steps and lifts there.
+void Script(const std::string& steps)
+{
+    std::string error;
+    ASSERT_TRUE(s_Shell->backend->AddScript(steps, &error)) << error << ": " << steps;
+}
+
+std::string Point(const ak::Point& p)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f %.3f", p.x, p.y);
+    return text;
+}
+
 void DragEntryToCell(Frames& frames, const Level& l, int32_t entry, int32_t x, int32_t y)
 {
     const Vector3 origin = l.build->get_transform()->get_position();
     const Vector3 cell{origin.x + (float)x, origin.y + (float)y, 0.0f};
     const ak::Point panel{s_Shell->width - 40.0, s_Shell->height - 40.0};
-    const int id = s_Shell->backend->TouchBegan(panel);
+    const uint64_t k = frames.Refresh() + 1;
+    Script(std::to_string(k) + ":touch 1 " + Point(panel));
     frames.Run();
     l.build->SelectFromPanel(l.build->m_entries->get_Item(entry));
-    frames.Run();
     const Vector3 below = cell - l.build->m_dragOffset;
     const ak::Point target = ViewPointOf(below);
-    s_Shell->backend->TouchMoved(id, ak::Point{(panel.x + target.x) / 2, (panel.y + target.y) / 2});
-    frames.Run();
-    s_Shell->backend->TouchMoved(id, target);
-    frames.Run();
-    s_Shell->backend->TouchEnded(id);
-    frames.Run();
-    frames.Run();
+    const ak::Point middle{(panel.x + target.x) / 2, (panel.y + target.y) / 2};
+    Script(std::to_string(k + 2) + ":move 1 " + Point(middle) + ";" + std::to_string(k + 3) + ":move 1 " +
+           Point(target) + ";" + std::to_string(k + 4) + ":lift 1");
+    frames.Run(5);
+    EXPECT_EQ(s_Shell->backend->ScheduledCount(), 0u);
+    EXPECT_EQ(s_Shell->backend->LiveTouchCount(), 0u);
 }
 
 uint64_t Fnv(uint64_t h, const void* data, size_t n)
