@@ -254,12 +254,13 @@ void BasePart::Detach(bool withEffects)
 void BasePart::OnJointBreak(float force)
 {
     (void)force;
-    // The engine destroys the broken joint right after this message: the vehicle's clean-up runs as a
-    // delayed call (a coroutine's wrapper would outlive the run), once the joint is gone.
+    // The engine destroys the broken joint right after this message. As with a detached part, the
+    // vehicle's clean-up runs on the next frame (until then queries answer from the old components); it
+    // is a delayed call rather than a coroutine, whose script wrapper would outlive the run.
     if (!IsLive(m_contraption))
         return;
     m_contraption->MarkPartsDetached();
-    m_contraption->Invoke(RT_STR("RemoveBrokenConnectionsNow"), 0.0f);
+    m_contraption->Invoke(RT_STR("RemoveBrokenConnectionsNow"), kCleanUpDelay);
 }
 
 void BasePart::OnRotatedBody()
