@@ -6,7 +6,8 @@
 // cache), runs as a copy through the mode's running state, falls through the gap onto the goal, and the
 // completion writes its counters and stars to the progress store; building again brings the vehicle
 // back. A glued run keeps the weak joint a plain run breaks, and the goal's step and the bodies' poses
-// and velocities at the goal are the same run after run and with one or four physics workers.
+// and velocities at the goal are the same in every fresh player, with its own job queue and with one or
+// four physics workers.
 #include <gtest/gtest.h>
 
 #include <cmath>
