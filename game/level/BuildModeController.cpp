@@ -33,7 +33,8 @@ void PartStockEntry::RegisterClass(rt::Image* image)
 {
     using E = PartStockEntry;
     constexpr uint32_t P = rt::FieldAttr::Public;
-    rt::ClassBuilder<E>(image, game::kGameNamespace, "PartStockEntry", rt::TypeAttr::Public)
+    rt::ClassBuilder<E>(image, game::kGameNamespace, "PartStockEntry",
+                        rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_part", &E::m_part, P)
         .field("m_icon", &E::m_icon, P)
         .field("m_column", &E::m_column, P)
@@ -200,6 +201,9 @@ void BuildModeController::Update()
 
 void BuildModeController::CheckSwipe()
 {
+    // A press that turned into a drag ends as a drop, never as a swipe.
+    if (IsDragging())
+        m_swipePressed = false;
     if (IsDragging() || !InputLockRegistry::IsInstantiated())
         return;
     PointerRecord* pointer = InputLockRegistry::get_Instance()->GetActiveTarget();
@@ -363,8 +367,9 @@ void BuildModeController::ProcessPointer()
         placed = PlacePart(x, y, entry->m_part);
     if (TE::Object::op_Implicit(placed))
     {
-        // The placed part takes a unit; the end of the drag gives back the one in hand.
-        ++entry->m_usedCount;
+        // The unit in hand becomes the placed part, so the drag ends without giving it back (counting
+        // the placed part again first would announce one unit fewer than there are for a moment).
+        m_selectedIndex = -1;
         AnnounceStock(entry->get_PartType());
         EventManager::Send<PartPlacedEvent>(PartPlacedEvent{entry->get_PartType(), entry->m_variantIndex,
                                                             placed->get_transform()->get_position()});
@@ -599,7 +604,7 @@ void BuildModeController::RegisterClass(rt::Image* image)
     rt::ClassBuilder<B, GameBehaviour>(image, game::kGameNamespace, "BuildModeController",
                                        rt::TypeAttr::Public)
         .field("m_partsPerRow", &B::m_partsPerRow, rt::FieldAttr::Public)
-        .field("m_entries", &B::m_entries, P)
+        .field("m_entries", &B::m_entries, rt::FieldAttr::Public)
         .field("m_extraEntries", &B::m_extraEntries, P)
         .field("m_contraption", &B::m_contraption, rt::FieldAttr::Public)
         .field("m_selectedIndex", &B::m_selectedIndex, P)

@@ -69,6 +69,7 @@ void LevelManager::Ctor()
     m_settingInt = 1;
     m_intListA = rt::NewObject<rt::List<int32_t>>();
     m_intListB = rt::NewObject<rt::List<int32_t>>();
+    m_gridCells = rt::NewObject<rt::List<int32_t>>();
     m_partCounts = rt::NewObject<rt::List<PartCount*>>();
     m_revealList = rt::NewObject<rt::List<TE::GameObject*>>();
     m_viewSetting = {0.0f, 0.0f, -10.0f};
@@ -993,6 +994,7 @@ void LevelManager::RegisterClass(rt::Image* image)
         .field("m_introTickFast", &L::m_introTickFast, F)
         .field("m_introStepFast", &L::m_introStepFast, F)
         .field("m_partRuleFlag", &L::m_partRuleFlag, F)
+        .field("m_gridCells", &L::m_gridCells, F)
         .field("m_gameState", &L::m_gameState, P)
         .field("m_stateBeforeOverlay", &L::m_stateBeforeOverlay, P)
         .field("m_achievedGoals", &L::m_achievedGoals, P)

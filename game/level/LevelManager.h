@@ -83,6 +83,8 @@ struct LevelManager : GameBehaviour
     float m_introTickFast;
     float m_introStepFast;
     bool m_partRuleFlag;
+    // The building grid's rows as the level gives them to its mode: one mask of usable columns per row.
+    rt::List<int32_t>* m_gridCells;
     // Run-time state.
     int32_t m_gameState;
     int32_t m_stateBeforeOverlay;

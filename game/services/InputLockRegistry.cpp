@@ -126,6 +126,14 @@ void InputLockRegistry::Update()
     m_lastReleasePosition = record->position;
 }
 
+void InputLockRegistry::Awake()
+{
+    // The building screen and the level ask IsInstantiated, which never searches: without this the
+    // scene's registry would serve no one until something happened to ask for it by get_Instance.
+    if (!IsInstantiated())
+        s_instance = this;
+}
+
 void InputLockRegistry::OnDestroy()
 {
     // The holders go with this component: their locks must not outlive it.
@@ -170,6 +178,7 @@ void InputLockRegistry::RegisterClass(rt::Image* image)
         .method<&R::GetActiveTargetAt>("GetActiveTargetAt")
         .method<&R::set_InputEnabled>("set_InputEnabled")
         .method<&R::CancelPointerTargets>("CancelPointerTargets")
+        .method<&R::Awake>("Awake")
         .method<&R::Update>("Update")
         .method<&R::OnDestroy>("OnDestroy");
 }

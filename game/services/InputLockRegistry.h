@@ -57,6 +57,8 @@ struct InputLockRegistry : Singleton<InputLockRegistry>
     // Forgets every record's hit object and resets its over-object flag, phase and right-button flags.
     void CancelPointerTargets();
 
+    // The scene's registry becomes the instance that IsInstantiated reports (a live one stays).
+    void Awake();
     void Update();
     void OnDestroy();
 

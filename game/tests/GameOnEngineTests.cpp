@@ -83,7 +83,7 @@ TEST_F(GameOnEngine, TheSingletonFindsTheLiveManagerAndSearchesAgainOnceItIsGone
     EXPECT_EQ(InputLockRegistry::get_Instance(), nullptr);
     auto* input = Add<InputLockRegistry>("Input");
     ASSERT_NE(input, nullptr);
-    EXPECT_FALSE(InputLockRegistry::IsInstantiated());
+    EXPECT_TRUE(InputLockRegistry::IsInstantiated()) << "the registry remembers itself when it wakes";
     EXPECT_EQ(InputLockRegistry::get_Instance(), input);
     TorvoEngine::Object::DestroyImmediate(m_made.back());
     EXPECT_FALSE(InputLockRegistry::IsInstantiated());

@@ -109,6 +109,10 @@ void GoalTrigger::HandleEntry(TE::Collider* other, int32_t requiredType, int32_t
     BasePart* part = FindPartOfCollider(other);
     if (part == nullptr)
         return;
+    // Parts of a vehicle no longer running (the copy that building drops at the end of the frame, while
+    // the reopened goal overlaps it) are no arrival.
+    if (!TE::Object::op_Implicit(Running()))
+        return;
     if (HasTag(get_gameObject(), kIgnoringTag) && HasTag(other->get_gameObject(), kIgnoredTag))
         return;
     TE::Deref(Running())->FinishComponentRebuild();
@@ -169,6 +173,18 @@ void GoalTrigger::OnPartReachedBody(BasePart* part)
     level->CompleteLevel();
     EventManager::Send<ObjectTriggeredEvent>(ObjectTriggeredEvent{});
     MarkReached();
+}
+
+void GoalTrigger::ResetGoalBody()
+{
+    // Each run from the building screen may reach the goal again; without this a level played a
+    // second time could never complete.
+    m_reached = false;
+    m_done = false;
+    if (auto* collider = GetComponent<TE::Collider>(); TE::Object::op_Implicit(collider))
+        collider->set_enabled(true);
+    if (TE::Object::op_Implicit(m_propController))
+        m_propController->SetActiveState(true);
 }
 
 void GoalTrigger::MarkReached()

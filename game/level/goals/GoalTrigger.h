@@ -58,7 +58,9 @@ struct GoalTrigger : GameBehaviour
     void OnPartReached(BasePart* part) { rt::Virtual<&GoalTrigger::OnPartReachedBody>(this, part); }
     void OnPartReachedBody(BasePart* part);
     void ResetGoal() { rt::Virtual<&GoalTrigger::ResetGoalBody>(this); }
-    void ResetGoalBody() {}
+    // Back to building: the goal opens again for the next run (not reached, not done, its collider and
+    // prop on).
+    void ResetGoalBody();
     void MarkReached();
 
     static BasePart* FindPartOfCollider(TorvoEngine::Collider* collider);

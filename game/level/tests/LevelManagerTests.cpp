@@ -957,6 +957,24 @@ TEST_F(LevelPointerTest, APanelDragCancelledKeepsTheStockAndMoveCommandsShiftThe
             m_build->CancelDrag();
             EXPECT_EQ(m_driver->get_Remaining(), 1);
 
+            // A panel drag dropped on a cell: the unit taken at the press is the placed part's, and
+            // every announced count is one the stock really had.
+            m_build->m_touchMode = false;
+            g_stock.clear();
+            m_build->SelectFromPanel(m_frame);
+            m_build->m_dragOffset = Vector3{0, 0, 0};
+            MouseFrame(-1, 0, 0, false, true, false);
+            MouseFrame(-1, 0, 0, false, false, true);
+            EXPECT_FALSE(m_build->IsDragging());
+            EXPECT_NE(m_vehicle->FindPartAt(-1, 0), nullptr);
+            EXPECT_EQ(m_frame->get_Remaining(), 1);
+            std::vector<int32_t> counts;
+            for (const PartStockChangedEvent& e : g_stock)
+                counts.push_back(e.count);
+            EXPECT_EQ(counts, (std::vector<int32_t>{1, 1}));
+            m_build->ClearContraption();
+            m_build->ResetStock();
+
             ASSERT_TRUE(m_build->DropEntryAt(m_driver, 0, 0));
             EventManager::Send<UICommandEvent>(UICommandEvent{23});
             EXPECT_NE(m_vehicle->FindPartAt(1, 0), nullptr);
@@ -1309,6 +1327,16 @@ TEST_F(LevelPointerTest, ALongSwipeOpensTheOverlayAndTheRightButtonTakesAPartBac
             MouseFrame(-2, 9, 0, true, true, false);
             MouseFrame(0, 9, 0, false, false, true);
             EXPECT_TRUE(g_commands.empty()) << "100 of 1000 pixels is no swipe";
+            // A press that starts a drag from the panel and drops far away is a drop, not a swipe.
+            MouseFrame(-9, 9, 0, true, true, false);
+            m_build->SelectFromPanel(m_frame);
+            MouseFrame(-4, 9, 0, false, true, false);
+            MouseFrame(0, 9, 0, false, false, true);
+            EXPECT_FALSE(m_build->IsDragging());
+            EXPECT_TRUE(g_commands.empty()) << "a drag's release opened the overlay";
+            EXPECT_EQ(m_level->get_GameState(), LevelState::Building);
+            m_build->ClearContraption();
+            m_build->ResetStock();
 
             ASSERT_TRUE(m_build->DropEntryAt(m_frame, 0, 0));
             ASSERT_EQ(m_frame->get_Remaining(), 1);
@@ -1381,8 +1409,15 @@ TEST_F(LevelTest, TheDefaultModeSizesTheGridFromItsCellList)
         std::vector<int32_t> cells;
         int32_t width, rows, first, last;
     } cases[] = {
-        {{5, 5, 5}, 6, 3, -2, 3}, {{0, 3, 0, 0, 2}, 4, 5, -1, 2}, // the last non-zero entry has index 4
-        {{}, 1, 1, 0, 0},         {{0, 0}, 1, 1, 0, 0},           {{1}, 2, 1, 0, 1}, {{2, 7, 0}, 8, 2, -3, 4},
+        // Entries are row masks: the widest mask's bit length + 1 (5 and 7 are three bits wide).
+        {{5, 5, 5}, 4, 3, -1, 2},
+        {{7, 7, 7}, 4, 3, -1, 2},
+        {{0, 3, 0, 0, 2}, 3, 5, -1, 1}, // last non-zero: 4
+        {{}, 1, 1, 0, 0},
+        {{0, 0}, 1, 1, 0, 0},
+        {{1}, 2, 1, 0, 1},
+        {{2, 7, 0}, 4, 2, -1, 2},
+        {{1, 64}, 8, 2, -3, 4},
     };
     for (const Case& c : cases)
     {

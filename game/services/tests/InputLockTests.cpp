@@ -145,3 +145,21 @@ TEST_F(InputLockTest, DisabledInputLeavesAnEmptyRecord)
     EXPECT_FALSE(m_input->GetActiveTarget()->held);
 }
 } // namespace
+
+namespace
+{
+// The scene's registry is the one the building screen's IsInstantiated check finds once it wakes; a
+// second registry waking later leaves the live first one in place.
+TEST_F(InputLockTest, AWakingRegistryBecomesTheInstanceUnlessOneLives)
+{
+    InputLockRegistry::s_instance = nullptr;
+    EXPECT_FALSE(InputLockRegistry::IsInstantiated());
+    m_input->Awake();
+    EXPECT_TRUE(InputLockRegistry::IsInstantiated());
+    EXPECT_EQ(InputLockRegistry::s_instance, m_input);
+    InputLockRegistry* second = gametest::Create<InputLockRegistry>();
+    second->Awake();
+    EXPECT_EQ(InputLockRegistry::s_instance, m_input);
+    InputLockRegistry::s_instance = nullptr;
+}
+} // namespace

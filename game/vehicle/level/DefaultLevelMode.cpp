@@ -4,6 +4,7 @@
 #include "engine/scripting/api/core/Transform.h"
 #include "engine/scripting/api/physics/Rigidbody.h"
 #include "game/core/EventManager.h"
+#include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/GameSession.h"
@@ -66,14 +67,18 @@ void AddToCounter(int32_t which)
 
 void DefaultLevelMode::ComputeGridSize(rt::List<int32_t>* cells, int32_t* width, int32_t* height)
 {
+    // Each entry is a row's mask of allowed columns (bit x - first column, as the level manager reads
+    // it), so an entry's width is the mask's bit length, not its value: w is the widest row + 1 and h the
+    // last non-empty row + 1.
     int32_t w = 1, h = 1;
     for (int32_t i = 0; cells != nullptr && i < cells->get_Count(); ++i)
     {
         const int32_t c = cells->get_Item(i);
         if (c == 0)
             continue;
-        if (c >= w)
-            w = c + 1;
+        const int32_t bits = GameBehaviour::HighestSetBit(c) + 1;
+        if (bits >= w)
+            w = bits + 1;
         h = i + 1;
     }
     *width = w;
@@ -83,6 +88,10 @@ void DefaultLevelMode::ComputeGridSize(rt::List<int32_t>* cells, int32_t* width,
 void DefaultLevelMode::SetUpFirstOverride()
 {
     LevelManager* level = TE::Deref(m_levelManager);
+    // The mode's cell list is the level's rows unless something set it already.
+    if (m_gridMask != nullptr && m_gridMask->get_Count() == 0 && level->m_gridCells != nullptr)
+        for (int32_t i = 0; i < level->m_gridCells->get_Count(); ++i)
+            m_gridMask->Add(level->m_gridCells->get_Item(i));
     int32_t w = 1, h = 1;
     ComputeGridSize(m_gridMask, &w, &h);
     const TE::Vector3 start = ConstructionPoint();

@@ -251,6 +251,18 @@ void BasePart::Detach(bool withEffects)
         m_contraption->StartCoroutine(m_contraption->RemoveBrokenConnections(true));
 }
 
+void BasePart::OnJointBreak(float force)
+{
+    (void)force;
+    // The engine destroys the broken joint right after this message. As with a detached part, the
+    // vehicle's clean-up runs on the next frame (until then queries answer from the old components); it
+    // is a delayed call rather than a coroutine, whose script wrapper would outlive the run.
+    if (!IsLive(m_contraption))
+        return;
+    m_contraption->MarkPartsDetached();
+    m_contraption->Invoke(RT_STR("RemoveBrokenConnectionsNow"), kCleanUpDelay);
+}
+
 void BasePart::OnRotatedBody()
 {
     if (m_connections != vehicle::kConnectAll && m_connections != vehicle::kConnectNone &&
@@ -384,6 +396,7 @@ void BasePart::RegisterClass(rt::Image* image)
         .method<&B::CreateRigidbodyBody>("CreateRigidbody", V)
         .method<&B::CreateCustomJointBody>("CreateCustomJoint", V)
         .method<&B::OnRotatedBody>("OnRotated", V)
+        .method<&B::OnJointBreak>("OnJointBreak")
         .method<&B::OnConnectionChangedBody>("OnConnectionChanged", V)
         .method<&B::OnRemovedBody>("OnRemoved", V)
         .method<&B::OnFlipChangedBody>("OnFlipChanged", V)

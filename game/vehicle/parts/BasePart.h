@@ -206,6 +206,11 @@ struct BasePart : GameBehaviour
     // The part leaves the vehicle: the vehicle's clean-up runs one frame later, once the engine has
     // destroyed the broken joint. `Break` is `Detach` with effects.
     void Detach(bool withEffects);
+    // The engine's message for a joint on this part that broke: the part detaches, so the vehicle's
+    // clean-up runs and the run counts as one where parts came apart.
+    void OnJointBreak(float force);
+    // Less than any frame: the delayed clean-up runs in the frame after the break.
+    static constexpr float kCleanUpDelay = 0.001f;
     void Break() { rt::Virtual<&BasePart::BreakBody>(this); }
     void BreakBody() { Detach(true); }
 

@@ -42,6 +42,16 @@ TEST_F(GoalTest, TheDriverOrAPartAttachedToItCompletesTheGoalOnce)
             m_goal->OnTriggerEnter(ColliderOf(driver));
             EXPECT_EQ(g_goals.size(), 1u);
             EXPECT_FALSE(m_level->get_Completed());
+
+            // Back to building: the next run reaches the goal again.
+            m_goal->ResetGoal();
+            EXPECT_FALSE(m_goal->get_Reached());
+            EXPECT_TRUE(g_enabled[gametest::NativeOf(ownCollider)]) << "its collider is on again";
+            m_level->set_GameState(LevelState::Running);
+            m_goal->OnTriggerEnter(frameCollider);
+            EXPECT_TRUE(m_goal->get_Reached());
+            EXPECT_EQ(g_goals.size(), 2u);
+            EXPECT_TRUE(m_level->get_Completed());
         });
 }
 
@@ -140,6 +150,11 @@ TEST_F(GoalTest, EntriesWithoutAPartOrFromIgnoredPropsDoNothing)
             auto* stone = gametest::Create<BoxCollider>();
             m_goal->OnTriggerEnter(stone);
             EXPECT_FALSE(m_goal->get_Reached());
+            // A part while no vehicle runs (a dropped copy still overlapping the goal).
+            m_mode->m_contraptionRunning = nullptr;
+            m_goal->OnTriggerEnter(ColliderOf(driver));
+            EXPECT_FALSE(m_goal->get_Reached());
+            m_mode->m_contraptionRunning = m_running;
 
             gametest::NativeOf(m_goal->get_gameObject())->tag = GoalTrigger::kIgnoringTag;
             Collider* collider = ColliderOf(driver);
