@@ -187,5 +187,7 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Material_Internal_GetTextureScaleAndOffset,
     TorvoEngine::icall::Id::Material_INTERNAL_CALL_SetTextureOffset,
     TorvoEngine::icall::Id::Gizmos_INTERNAL_CALL_DrawLine,
+    // The drag-scroll list's item click.
+    TorvoEngine::icall::Id::GameObject_SendMessage,
 };
 } // namespace game

@@ -45,6 +45,8 @@
 #include "game/services/TypeNineBehaviour.h"
 #include "game/ui/TextMeshHelper.h"
 #include "game/ui/DialogWindow.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/flow/DragScrollList.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/level/LevelObjects.h"
@@ -213,6 +215,9 @@ void RegisterGameClasses(rt::Image* image)
     TypeNineBehaviour::RegisterClass(image);
     DialogWindow::RegisterClass(image);
     ListenerDialog::RegisterClass(image);
+    // The menus' components: analytics and the return-visit report.
+    AnalyticsEvents::RegisterClass(image);
+    DragScrollList::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -1,0 +1,30 @@
+// Fixed texts and numbers of the game's menu components: analytics names, setting keys and the
+// names of the objects they look for.
+#pragma once
+
+#include <cstdint>
+
+namespace game
+{
+// The return-visit report: the user setting with the day of the last report, the days a report waits,
+// the events and their parameter keys, the start event of the native client and the milestones
+// (period counts, each reported once under prefix + count + suffix).
+inline constexpr const char* kReturnVisitDayKey = "lastVisitReportDay";
+inline constexpr int32_t kReturnVisitPeriodDays = 24;
+inline constexpr const char* kReturnVisitEvent = "return_visit";
+inline constexpr const char* kReturnVisitBuildEvent = "return_visit_build";
+inline constexpr const char* kFirstVisitEvent = "first_visit";
+inline constexpr const char* kPeriodsParameter = "periods";
+inline constexpr const char* kBuildParameter = "build";
+inline constexpr const char* kCounterParameter = "counter";
+inline constexpr const char* kAnalyticsStartedEvent = "analytics_started";
+inline constexpr int32_t kReturnVisitMilestones[] = {1, 2, 3, 4, 6, 8, 12, 16, 24};
+inline constexpr const char* kMilestonePrefix = "return_after_";
+inline constexpr const char* kMilestoneSuffix = "_periods";
+} // namespace game
+
+namespace game
+{
+// The message an item of a drag-scroll list gets when it was tapped.
+inline constexpr const char* kScrollItemClickMessage = "OnItemClicked";
+} // namespace game

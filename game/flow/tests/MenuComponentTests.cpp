@@ -1,0 +1,342 @@
+// The menus' components: the return-visit analytics report and the drag-scroll list.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/scripting/api/core/GameObject.h"
+#include "engine/scripting/api/core/InternalCalls.h"
+#include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/rendering/Camera.h"
+#include "game/core/GameBehaviour.h"
+#include "game/core/GameConstants.h"
+#include "game/core/GameProgress.h"
+#include "game/flow/DragScrollList.h"
+#include "game/core/tests/GameTestNative.h"
+#include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/ScreenConstants.h"
+#include "game/services/AnalyticsEvents.h"
+#include "game/services/OnlineServicesManager.h"
+#include "game/ui/UserSettings.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+namespace TE = TorvoEngine;
+using TE::icall::Id;
+
+// Engine bodies the menus need beyond the test engine's, replaced for one test and restored after.
+std::vector<std::pair<const char*, const void*>> g_overridden;
+std::vector<std::string> g_sentMessages; // "object name: message"
+template <Id I> void Override(TE::icall::FnPtr<I> body)
+{
+    const char* name = TE::icall::Traits<I>::kName;
+    g_overridden.push_back({name, rt::LookupInternalCall(name)});
+    TE::icall::Register<I>(body);
+    TE::icall::g_slots[static_cast<int>(I)].store(nullptr);
+}
+void RestoreBodies()
+{
+    for (auto it = g_overridden.rbegin(); it != g_overridden.rend(); ++it)
+        if (it->second != nullptr)
+            rt::RegisterInternalCall(it->first, it->second);
+    g_overridden.clear();
+    for (auto& slot : TE::icall::g_slots)
+        slot.store(nullptr);
+}
+void InstallMenuBodies()
+{
+    gametest::RegisterTestBodies();
+    for (auto& slot : TE::icall::g_slots)
+        slot.store(nullptr);
+    g_sentMessages.clear();
+    Override<Id::Transform_INTERNAL_get_localPosition>(
+        [](TE::Transform* t, TE::Vector3* v) { *v = gametest::NativeOf(t->get_gameObject())->position; });
+    Override<Id::Transform_INTERNAL_set_localPosition>(
+        [](TE::Transform* t, TE::Vector3* v) { gametest::NativeOf(t->get_gameObject())->position = *v; });
+    Override<Id::GameObject_SendMessage>(
+        [](TE::GameObject* g, rt::String* message, rt::Object*, TE::SendMessageOptions)
+        { g_sentMessages.push_back(gametest::NativeOf(g)->name + ": " + rt::StringToUtf8(message)); });
+}
+
+rt::String* S(const char* text)
+{
+    return rt::StringNew(text);
+}
+
+// A recorded event as "name{key=value,...}" with the keys sorted.
+std::vector<std::string> Recorded(rt::List<AnalyticsRecord*>* records)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; records != nullptr && i < records->get_Count(); ++i)
+    {
+        AnalyticsRecord* r = records->get_Item(i);
+        std::string text = rt::StringToUtf8(r->m_name);
+        if (r->m_parameters != nullptr)
+        {
+            std::map<std::string, std::string> sorted;
+            for (auto entry : *r->m_parameters)
+                sorted[rt::StringToUtf8(entry.Key)] = rt::StringToUtf8(entry.Value);
+            text += "{";
+            for (const auto& [k, v] : sorted)
+                text += (text.back() == '{' ? "" : ",") + k + "=" + v;
+            text += "}";
+        }
+        out.push_back(text);
+    }
+    return out;
+}
+
+class MenuComponentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_dir = gametest::FreshProgressFolder();
+        gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":true,"text3":"b42"})");
+        GameProgress::s_store =
+            rt::NewObject<SecureKeyValueStore>(S((m_dir / "p.dat").c_str()), false, S("k"));
+        AnalyticsEvents::s_events = nullptr;
+        AnalyticsEvents::s_nativeEvents = nullptr;
+        OnlineServicesManager::s_analytics = nullptr;
+        OnlineServicesManager::s_session = nullptr;
+        GameBehaviour::s_mainCamera = nullptr;
+        InstallMenuBodies();
+    }
+    void TearDown() override
+    {
+        RestoreBodies();
+        gametest::ResetEngine();
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+    // A list with its content at local y = `contentY` and one extra item, seen through an orthographic
+    // main camera of size 5 over the 960 x 640 screen (64 pixels a unit), started.
+    DragScrollList* MakeList(float contentY)
+    {
+        auto* camera = gametest::Create<TE::Camera>();
+        GameBehaviour::s_mainCamera = camera; // the main camera the game behaviours found
+        auto* list = gametest::Create<DragScrollList>();
+        auto* content = gametest::Create<DragScrollList>();
+        auto* extra = gametest::Create<DragScrollList>();
+        list->m_content = content->get_gameObject();
+        list->m_extraItems = rt::NewArray<TE::GameObject*>(1);
+        (*list->m_extraItems)[0] = extra->get_gameObject();
+        gametest::NativeOf(list->m_content)->position = TE::Vector3{0, contentY, 0};
+        list->m_contentHeight = 30.0f; // the content may rise from 10 to 20
+        list->Start();
+        return list;
+    }
+    static float ContentY(DragScrollList* list) { return gametest::NativeOf(list->m_content)->position.y; }
+    static float ExtraY(DragScrollList* list)
+    {
+        return gametest::NativeOf((*list->m_extraItems)[0])->position.y;
+    }
+    ScrollListButton* MakeButton(DragScrollList* list)
+    {
+        auto* button = gametest::Create<ScrollListButton>();
+        gametest::Place(button, "Item", nullptr);
+        button->SetScrollList(list);
+        return button;
+    }
+    static TE::Vector3 At(float y) { return TE::Vector3{480.0f, y, 0.0f}; }
+    static int32_t StoredDay() { return UserSettings::GetInt(S(game::kReturnVisitDayKey), -1); }
+    fs::path m_dir;
+};
+
+TEST_F(MenuComponentTest, DayNumbersCountWholeDaysFromTheEpoch)
+{
+    EXPECT_EQ(AnalyticsEvents::DayNumber(rt::DateTime::Create(2012, 5, 7)), 0);
+    EXPECT_EQ(AnalyticsEvents::DayNumber(rt::DateTime::Create(2012, 5, 8, 23, 59)), 1);
+    EXPECT_EQ(AnalyticsEvents::DayNumber(rt::DateTime::Create(2012, 5, 6, 12)), 0) << "half a day before: cut";
+    EXPECT_EQ(AnalyticsEvents::DayNumber(rt::DateTime::Create(2013, 5, 7)), 365);
+}
+
+TEST_F(MenuComponentTest, TheReturnVisitReportsOncePerPeriod)
+{
+    const std::string e1 = game::kReturnVisitEvent, e2 = game::kReturnVisitBuildEvent, e3 = game::kFirstVisitEvent;
+    const struct
+    {
+        int32_t stored; // -1: no report yet
+        int32_t today;
+        bool editor;
+        int32_t storedAfter;
+        std::vector<std::string> events;
+    } cases[] = {
+        {-1, 100, false, 100, {e1 + "{build=b42,counter=7,periods=0}", e2 + "{build=b42}", e3 + "{build=b42}"}},
+        {90, 100, false, 90, {}},
+        {77, 100, false, 77, {}},
+        {76, 100, false, 100, {e1 + "{build=b42,counter=7,periods=1}", e2 + "{build=b42}"}},
+        {70, 100, false, 100, {e1 + "{build=b42,counter=7,periods=1}", e2 + "{build=b42}"}},
+        {101, 100, false, 100, {e1 + "{build=b42,counter=7,periods=0}", e2 + "{build=b42}", e3 + "{build=b42}"}},
+        {105, 100, false, 105, {}},
+        {40, 100, false, 100, {e1 + "{build=b42,counter=7,periods=2}", e2 + "{build=b42}"}},
+        {-1, 100, true, 100, {}},
+        {70, 100, true, 100, {}},
+    };
+    int32_t index = 0;
+    for (const auto& c : cases)
+    {
+        // A settings store of its own for each case.
+        const std::string settings = (m_dir / ("settings" + std::to_string(index++) + ".xml")).string();
+        UserSettings::s_store = rt::NewObject<SecureKeyValueStore>(S(settings.c_str()), false, S("settings"));
+        AnalyticsEvents::s_events = nullptr;
+        gametest::Engine().isEditor = c.editor;
+        GameProgress::SetCounter(0, 7);
+        if (c.stored != -1)
+            UserSettings::SetInt(S(game::kReturnVisitDayKey), c.stored);
+        auto* analytics = gametest::Create<AnalyticsEvents>();
+        analytics->ReportReturnVisitOn(c.today);
+        EXPECT_EQ(analytics->m_lastReportDay, c.stored);
+        EXPECT_EQ(StoredDay(), c.storedAfter) << c.stored << " " << c.today;
+        EXPECT_EQ(Recorded(AnalyticsEvents::s_events), c.events) << c.stored << " " << c.today;
+    }
+    gametest::Engine().isEditor = false;
+}
+
+TEST_F(MenuComponentTest, AMilestoneIsReportedOnceAndOnlyWithAnalyticsOn)
+{
+    auto* analytics = gametest::Create<AnalyticsEvents>();
+    const std::string milestone = std::string(game::kMilestonePrefix) + "1" + game::kMilestoneSuffix;
+    UserSettings::SetInt(S(game::kReturnVisitDayKey), 100);
+    analytics->ReportReturnVisitOn(124);
+    analytics->ReportReturnVisitOn(148);
+    EXPECT_EQ(Recorded(AnalyticsEvents::s_nativeEvents), std::vector<std::string>{milestone});
+    EXPECT_TRUE(GameProgress::IsSeen(S(milestone.c_str())));
+    EXPECT_EQ(Recorded(AnalyticsEvents::s_events).size(), 4u);
+
+    // A build without analytics still keeps the day but records no event.
+    AnalyticsEvents::s_events = nullptr;
+    gametest::InstallBuildConfig(R"({"appVersion":"1.4.0","analyticsEnabled":false})");
+    analytics->ReportReturnVisitOn(200);
+    EXPECT_EQ(StoredDay(), 200);
+    EXPECT_TRUE(Recorded(AnalyticsEvents::s_events).empty());
+}
+
+TEST_F(MenuComponentTest, TheReportWaitsForTheAnalyticsServiceAndFollowsTheReturnFromTheBackground)
+{
+    auto* analytics = gametest::Create<AnalyticsEvents>();
+    analytics->Start();
+    gametest::StepCoroutines();
+    EXPECT_TRUE(Recorded(AnalyticsEvents::s_nativeEvents).empty());
+    EXPECT_EQ(StoredDay(), -1);
+    OnlineServicesManager::s_analytics = gametest::Create<AnalyticsEvents>();
+    gametest::StepCoroutines();
+    gametest::StepCoroutines();
+    EXPECT_EQ(Recorded(AnalyticsEvents::s_nativeEvents),
+              std::vector<std::string>{game::kAnalyticsStartedEvent});
+    const int32_t today = AnalyticsEvents::DayNumber(rt::DateTime::get_Now());
+    EXPECT_EQ(StoredDay(), today);
+    EXPECT_EQ(Recorded(AnalyticsEvents::s_events).size(), 3u);
+
+    // Back from the background: a report after a period; pausing reports nothing.
+    UserSettings::SetInt(S(game::kReturnVisitDayKey), today - 30);
+    analytics->OnApplicationPause(true);
+    EXPECT_EQ(StoredDay(), today - 30);
+    analytics->OnApplicationPause(false);
+    EXPECT_EQ(StoredDay(), today);
+    EXPECT_EQ(Recorded(AnalyticsEvents::s_events).size(), 5u);
+}
+TEST_F(MenuComponentTest, ATapOnAnItemClicksItAndADragDoesNot)
+{
+    const struct
+    {
+        std::vector<float> held; // phase-5 positions between press and release
+        float release;
+        bool clicked;
+        float movedBy; // content movement in units
+    } cases[] = {
+        {{}, 320.0f, true, 0.0f},
+        {{320.1f}, 320.15f, true, 0.0f},
+        {{320.3f, 320.0f}, 320.0f, false, 0.0f},
+        {{352.0f}, 352.0f, false, 0.5f},
+        {{352.0f, 384.0f}, 384.0f, false, 1.0f},
+        {{}, 320.3f, false, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        g_sentMessages.clear();
+        DragScrollList* list = MakeList(12.0f);
+        ScrollListButton* button = MakeButton(list);
+        button->OnInputEvent(0, At(320.0f));
+        EXPECT_TRUE(list->m_dragging);
+        for (float y : c.held)
+            button->OnInputEvent(5, At(y));
+        button->OnInputEvent(1, At(c.release));
+        EXPECT_FALSE(list->m_dragging);
+        EXPECT_EQ(g_sentMessages, c.clicked ? std::vector<std::string>{std::string("Item: ") +
+                                                                         game::kScrollItemClickMessage}
+                                             : std::vector<std::string>{})
+            << c.release;
+        EXPECT_FLOAT_EQ(ContentY(list), 12.0f + c.movedBy) << c.release;
+        EXPECT_FLOAT_EQ(ExtraY(list), c.movedBy) << "the extra items move with the content";
+        gametest::ResetEngine();
+        GameBehaviour::s_mainCamera = nullptr;
+    }
+}
+
+TEST_F(MenuComponentTest, TheListSpringsBackAtItsEndsAndGlidesInside)
+{
+    gametest::Engine().deltaTime = 0.02f;
+    const struct
+    {
+        float y;
+        float velocity;
+        float after;
+        float velocityAfter;
+    } cases[] = {
+        {8.0f, 0.0f, 8.4f, 0.0f},     // 2 below the top: pulled up by 2 * 10 * dt
+        {9.6f, 3.0f, 9.68f, 3.0f},    // the spring leaves the velocity alone
+        {22.0f, 0.0f, 21.6f, 0.0f},   // 2 past the lower end: pulled down
+        {15.0f, 1.0f, 15.02f, 0.8f},  // inside: glides, the velocity decays by 10 * dt
+        {15.0f, -0.1f, 14.998f, 0.0f}, // the decay stops at 0
+        {15.0f, 0.0f, 15.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        DragScrollList* list = MakeList(c.y);
+        list->m_velocity = c.velocity;
+        list->Update();
+        EXPECT_NEAR(ContentY(list), c.after, 1e-5) << c.y << " " << c.velocity;
+        EXPECT_NEAR(list->m_velocity, c.velocityAfter, 1e-6) << c.y << " " << c.velocity;
+        gametest::ResetEngine();
+        GameBehaviour::s_mainCamera = nullptr;
+    }
+}
+
+TEST_F(MenuComponentTest, AReleaseOffTheItemsEndsTheDragAtTheNextMouseRelease)
+{
+    DragScrollList* list = MakeList(8.0f);
+    list->OnInputEvent(0, At(320.0f));
+    list->OnInputEvent(5, At(256.0f)); // one unit down
+    EXPECT_FLOAT_EQ(ContentY(list), 7.0f);
+    list->Update();
+    EXPECT_TRUE(list->m_dragging);
+    EXPECT_FLOAT_EQ(ContentY(list), 7.0f) << "no spring while dragging";
+    gametest::Engine().mouseUp = true;
+    list->Update();
+    EXPECT_FALSE(list->m_dragging);
+    EXPECT_NEAR(ContentY(list), 7.0f + 3.0f * 10.0f * 0.02f, 1e-5);
+    gametest::Engine().mouseUp = false;
+
+    // A second press while dragging keeps the first press point.
+    list->BeginDrag(At(320.0f));
+    list->BeginDrag(At(0.0f));
+    list->Drag(At(384.0f));
+    EXPECT_NEAR(list->m_velocity, 1.0f, 1e-5);
+
+    // A window whose bottom lies above its top is closed at the top.
+    auto* closed = gametest::Create<DragScrollList>();
+    closed->m_top = -20.0f;
+    closed->Start();
+    EXPECT_EQ(closed->GetBottom(), -20.0f);
+    float margin = 0, contentHeight = 0;
+    list->SetBottomMargin(1.5f);
+    EXPECT_EQ(list->AddContentHeight(2.0f), 32.0f);
+    EXPECT_EQ(list->GetLowerExtent(&margin, &contentHeight), 33.5f);
+    EXPECT_EQ(margin, 1.5f);
+    EXPECT_EQ(contentHeight, 32.0f);
+}
+} // namespace
