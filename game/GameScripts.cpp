@@ -47,6 +47,8 @@
 #include "game/ui/DialogWindow.h"
 #include "game/services/AnalyticsEvents.h"
 #include "game/flow/DragScrollList.h"
+#include "game/flow/ProductButton.h"
+#include "game/services/PurchaseManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
 #include "game/level/LevelObjects.h"
@@ -218,6 +220,8 @@ void RegisterGameClasses(rt::Image* image)
     // The menus' components: analytics and the return-visit report.
     AnalyticsEvents::RegisterClass(image);
     DragScrollList::RegisterClass(image);
+    PurchaseManager::RegisterClass(image);
+    ProductButton::RegisterClass(image);
 }
 
 void InstallGameScripts()

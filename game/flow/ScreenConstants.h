@@ -28,3 +28,17 @@ namespace game
 // The message an item of a drag-scroll list gets when it was tapped.
 inline constexpr const char* kScrollItemClickMessage = "OnItemClicked";
 } // namespace game
+
+namespace game
+{
+// The store: the progress flag of an owned product (prefix + product number) and the press component
+// an owned product's button loses.
+inline constexpr const char* kOwnedProductPrefix = "productOwned_";
+inline constexpr const char* kPressComponentName = "PressButton";
+// The text form of a product parameter record: "name (second) #number: parameters", the parameters as
+// "[key=value, ...]", or "none" without a map.
+inline constexpr const char* kParameterOpen = "[";
+inline constexpr const char* kParameterClose = "]";
+inline constexpr const char* kParameterSeparator = ", ";
+inline constexpr const char* kParameterNone = "none";
+} // namespace game

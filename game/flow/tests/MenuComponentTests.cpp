@@ -1,4 +1,5 @@
-// The menus' components: the return-visit analytics report and the drag-scroll list.
+// The menus' components: the return-visit analytics report, the drag-scroll list and the store's
+// product button.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,10 @@
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
 #include "game/flow/DragScrollList.h"
+#include "game/flow/ProductButton.h"
+#include "game/services/InputLockRegistry.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
 #include "game/flow/ScreenConstants.h"
@@ -30,6 +35,8 @@ using TE::icall::Id;
 // Engine bodies the menus need beyond the test engine's, replaced for one test and restored after.
 std::vector<std::pair<const char*, const void*>> g_overridden;
 std::vector<std::string> g_sentMessages; // "object name: message"
+std::map<gametest::NativeObject*, std::string> g_texts;
+std::map<gametest::NativeObject*, bool> g_rendererOn;
 template <Id I> void Override(TE::icall::FnPtr<I> body)
 {
     const char* name = TE::icall::Traits<I>::kName;
@@ -52,6 +59,13 @@ void InstallMenuBodies()
     for (auto& slot : TE::icall::g_slots)
         slot.store(nullptr);
     g_sentMessages.clear();
+    g_texts.clear();
+    g_rendererOn.clear();
+    Override<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
+                                    { g_texts[gametest::NativeOf(m->get_gameObject())] = rt::StringToUtf8(t); });
+    Override<Id::Renderer_set_enabled>([](TE::Renderer* r, bool on)
+                                       { g_rendererOn[gametest::NativeOf(r->get_gameObject())] = on; });
+    Override<Id::GameObject_SetActive>([](TE::GameObject* g, bool on) { gametest::NativeOf(g)->active = on; });
     Override<Id::Transform_INTERNAL_get_localPosition>(
         [](TE::Transform* t, TE::Vector3* v) { *v = gametest::NativeOf(t->get_gameObject())->position; });
     Override<Id::Transform_INTERNAL_set_localPosition>(
@@ -338,5 +352,174 @@ TEST_F(MenuComponentTest, AReleaseOffTheItemsEndsTheDragAtTheNextMouseRelease)
     EXPECT_EQ(list->GetLowerExtent(&margin, &contentHeight), 33.5f);
     EXPECT_EQ(margin, 1.5f);
     EXPECT_EQ(contentHeight, 32.0f);
+}
+// A store screen with a purchase manager (products 1 and 2 named, 2 flagged as ownable), the input
+// manager and one product button with its four looks and the busy overlay.
+class ProductButtonTest : public MenuComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuComponentTest::SetUp();
+        m_manager = gametest::Create<PurchaseManager>();
+        Singleton<PurchaseManager>::s_instance = m_manager;
+        m_manager->m_storeReady = true;
+        for (const char* id : {"", "coins.small", "unlock.all"})
+            m_manager->m_productIds->Add(S(id));
+        m_input = gametest::Create<InputLockRegistry>();
+        Singleton<InputLockRegistry>::s_instance = m_input;
+        m_input->set_InputEnabled(1);
+        PurchaseManager::s_productsReceived = nullptr;
+        PurchaseManager::s_purchaseFinished = nullptr;
+        PurchaseManager::s_purchaseFailed = nullptr;
+    }
+    ProductButton* MakeButton(int32_t product)
+    {
+        auto* button = gametest::Create<ProductButton>();
+        button->m_productIndex = product;
+        button->m_loadingObject = gametest::Create<DragScrollList>()->get_gameObject();
+        button->m_unavailableObject = gametest::Create<DragScrollList>()->get_gameObject();
+        button->m_ownedObject = gametest::Create<DragScrollList>()->get_gameObject();
+        button->m_busyOverlay = gametest::Create<DragScrollList>()->get_gameObject();
+        button->m_busyOverlay->SetActive(false);
+        button->m_ownedObject->SetActive(false); // as the screen's content has it
+        auto* price = gametest::Create<TE::TextMesh>();
+        gametest::AddSibling(price, rt::ClassFromName("TorvoEngine", "MeshRenderer"));
+        button->m_priceObject = price->get_gameObject();
+        button->Awake();
+        return button;
+    }
+    static ProductList* Products(std::initializer_list<std::pair<const char*, const char*>> records)
+    {
+        auto* list = rt::NewObject<ProductList>();
+        for (const auto& [id, price] : records)
+        {
+            auto* record = rt::NewObject<ProductRecord>();
+            record->m_id = S(id);
+            record->m_price = price != nullptr ? S(price) : nullptr;
+            list->Add(record);
+        }
+        return list;
+    }
+    // The look shown: "loading", "unavailable", "owned", "price <text>" (several joined by '+').
+    static std::string Look(ProductButton* b)
+    {
+        std::string look;
+        auto add = [&](const std::string& part) { look += (look.empty() ? "" : "+") + part; };
+        if (gametest::NativeOf(b->m_loadingObject)->active)
+            add("loading");
+        if (gametest::NativeOf(b->m_unavailableObject)->active)
+            add("unavailable");
+        if (gametest::NativeOf(b->m_ownedObject)->active)
+            add("owned");
+        if (g_rendererOn[gametest::NativeOf(b->m_priceObject)])
+            add("price " + g_texts[gametest::NativeOf(b->m_priceObject)]);
+        return look;
+    }
+    PurchaseManager* m_manager = nullptr;
+    InputLockRegistry* m_input = nullptr;
+};
+
+TEST_F(ProductButtonTest, TheProductListChoosesTheLook)
+{
+    const struct
+    {
+        int32_t product;
+        ProductList* list;
+        std::string look;
+    } cases[] = {
+        {1, Products({{"coins.small", "0,99 EUR"}, {"unlock.all", "4,99 EUR"}}), "price 0,99 EUR"},
+        {2, Products({{"coins.small", "0,99 EUR"}, {"unlock.all", "4,99 EUR"}}), "price 4,99 EUR"},
+        {0, Products({{"", "1,00 EUR"}}), "unavailable"},    // no id in the manager's table
+        {7, Products({{"coins.small", "0,99 EUR"}}), "unavailable"}, // a number past the table
+        {1, Products({{"coins.small", ""}}), "unavailable"},
+        {1, Products({{"coins.small", nullptr}}), "unavailable"},
+        {1, Products({{"unlock.all", "4,99 EUR"}}), "unavailable"},
+        {1, Products({}), "unavailable"},
+        {1, nullptr, "unavailable"},
+    };
+    for (const auto& c : cases)
+    {
+        ProductButton* button = MakeButton(c.product);
+        EXPECT_EQ(Look(button), "loading");
+        m_manager->ReceiveProducts(c.list);
+        EXPECT_EQ(Look(button), c.look) << c.product;
+        button->OnDestroy();
+    }
+    EXPECT_EQ(PurchaseManager::s_productsReceived, nullptr) << "every button unsubscribed";
+}
+
+TEST_F(ProductButtonTest, APurchaseLocksInputUntilItEnds)
+{
+    ProductButton* button = MakeButton(2);
+    EXPECT_EQ(m_manager->m_listRequests, 1);
+    m_manager->ReceiveProducts(Products({{"unlock.all", "4,99 EUR"}}));
+    button->OnPurchaseClick();
+    EXPECT_TRUE(gametest::NativeOf(button->m_busyOverlay)->active);
+    EXPECT_EQ(m_input->m_inputEnabled, 0);
+    EXPECT_EQ(m_manager->m_state, 3);
+    EXPECT_EQ(m_manager->m_purchaseProduct, 2);
+
+    m_manager->FinishPurchase(false);
+    EXPECT_FALSE(gametest::NativeOf(button->m_busyOverlay)->active);
+    EXPECT_EQ(m_input->m_inputEnabled, 1);
+    EXPECT_EQ(Look(button), "price 4,99 EUR");
+
+    button->OnPurchaseClick();
+    m_manager->FinishPurchase(true);
+    EXPECT_EQ(m_input->m_inputEnabled, 1);
+    EXPECT_TRUE(PurchaseManager::IsOwned(2));
+    EXPECT_EQ(Look(button), "owned");
+
+    // An owned product's button does nothing when pressed, and shows as owned when enabled again.
+    button->OnPurchaseClick();
+    EXPECT_EQ(m_manager->m_state, 0);
+    EXPECT_EQ(m_input->m_inputEnabled, 1);
+    ProductButton* again = MakeButton(2);
+    again->OnEnable();
+    EXPECT_EQ(Look(again), "owned");
+}
+
+TEST_F(ProductButtonTest, APressBeforeTheListArrivedAsksForTheListInsteadOfBuying)
+{
+    ProductButton* button = MakeButton(1);
+    m_manager->m_state = 0; // the first request ended without an answer
+    button->OnPurchaseClick();
+    EXPECT_EQ(m_manager->m_listRequests, 2);
+    EXPECT_EQ(m_manager->m_state, 2);
+    EXPECT_EQ(m_manager->m_purchaseProduct, -1);
+    EXPECT_EQ(m_input->m_inputEnabled, 1);
+    EXPECT_EQ(Look(button), "loading");
+    // Subscribed once: one answer, one refresh of the look.
+    m_manager->ReceiveProducts(Products({{"coins.small", "0,99 EUR"}}));
+    EXPECT_EQ(Look(button), "price 0,99 EUR");
+    button->OnDestroy();
+    EXPECT_EQ(PurchaseManager::s_productsReceived, nullptr);
+    EXPECT_EQ(PurchaseManager::s_purchaseFinished, nullptr);
+    EXPECT_EQ(PurchaseManager::s_purchaseFailed, nullptr);
+}
+
+TEST_F(ProductButtonTest, OnlyTheFlaggedProductsAreOwnedAndTheRecordReadsAsText)
+{
+    for (int32_t product : {0, 3, 22, 24, 41, 43, -1})
+    {
+        PurchaseManager::SetOwned(product);
+        EXPECT_FALSE(PurchaseManager::IsOwned(product)) << product;
+    }
+    for (int32_t product : {1, 2, 23, 42})
+    {
+        EXPECT_FALSE(PurchaseManager::IsOwned(product)) << product;
+        PurchaseManager::SetOwned(product);
+        EXPECT_TRUE(PurchaseManager::IsOwned(product)) << product;
+    }
+    auto* record = rt::NewObject<ParameterRecord>();
+    record->m_name = S("buy");
+    record->m_text = S("store");
+    record->m_number = 3;
+    EXPECT_EQ(rt::StringToUtf8(record->ToString()), "buy (store) #3: none");
+    record->m_parameters = rt::NewObject<rt::Dictionary<rt::String*, rt::String*>>();
+    record->m_parameters->set_Item(S("id"), S("coins.small"));
+    record->m_parameters->set_Item(S("price"), S("{0,99}"));
+    EXPECT_EQ(rt::StringToUtf8(record->ToString()), "buy (store) #3: [id=coins.small, price={0,99}]");
 }
 } // namespace
