@@ -48,6 +48,9 @@
 #include "game/services/AnalyticsEvents.h"
 #include "game/flow/DragScrollList.h"
 #include "game/flow/ProductButton.h"
+#include "game/flow/MenuDialogs.h"
+#include "game/services/SocialNetworkManager.h"
+#include "game/ui/ScreenServices.h"
 #include "game/services/PurchaseManager.h"
 #include "game/level/LevelManager.h"
 #include "game/level/LevelNeighbours.h"
@@ -222,6 +225,9 @@ void RegisterGameClasses(rt::Image* image)
     DragScrollList::RegisterClass(image);
     PurchaseManager::RegisterClass(image);
     ProductButton::RegisterClass(image);
+    SocialNetworkManager::RegisterClass(image);
+    RegisterScreenServiceClasses(image);
+    QuitPopup::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -42,3 +42,14 @@ inline constexpr const char* kParameterClose = "]";
 inline constexpr const char* kParameterSeparator = ", ";
 inline constexpr const char* kParameterNone = "none";
 } // namespace game
+
+namespace game
+{
+// The scene in which hiding the quit popup leaves the game state held.
+inline constexpr const char* kQuitPopupHoldScene = "Home";
+// The social login's read permissions.
+inline constexpr const char* kLoginPermissions[] = {"public_profile", "email", "user_friends"};
+// The account dialog's badge report: its event and the parameter with the play count.
+inline constexpr const char* kAccountBadgeEvent = "account_badge_shown";
+inline constexpr const char* kAccountBadgeParameter = "plays";
+} // namespace game

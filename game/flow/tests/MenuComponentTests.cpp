@@ -1,5 +1,5 @@
-// The menus' components: the return-visit analytics report, the drag-scroll list and the store's
-// product button.
+// The menus' components: the return-visit analytics report, the drag-scroll list, the store's
+// product button and the quit, login and account dialogs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +16,10 @@
 #include "game/core/GameProgress.h"
 #include "game/flow/DragScrollList.h"
 #include "game/flow/ProductButton.h"
+#include "game/flow/MenuDialogs.h"
+#include "game/core/EventManager.h"
+#include "game/services/SocialNetworkManager.h"
+#include "game/ui/ScreenServices.h"
 #include "game/services/InputLockRegistry.h"
 #include "engine/scripting/api/rendering/Renderer.h"
 #include "engine/scripting/api/text/Text.h"
@@ -37,6 +41,7 @@ std::vector<std::pair<const char*, const void*>> g_overridden;
 std::vector<std::string> g_sentMessages; // "object name: message"
 std::map<gametest::NativeObject*, std::string> g_texts;
 std::map<gametest::NativeObject*, bool> g_rendererOn;
+std::map<gametest::NativeObject*, bool> g_behaviourOn;
 template <Id I> void Override(TE::icall::FnPtr<I> body)
 {
     const char* name = TE::icall::Traits<I>::kName;
@@ -61,6 +66,8 @@ void InstallMenuBodies()
     g_sentMessages.clear();
     g_texts.clear();
     g_rendererOn.clear();
+    g_behaviourOn.clear();
+    Override<Id::Behaviour_set_enabled>([](TE::Behaviour* b, bool on) { g_behaviourOn[gametest::NativeOf(b)] = on; });
     Override<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
                                     { g_texts[gametest::NativeOf(m->get_gameObject())] = rt::StringToUtf8(t); });
     Override<Id::Renderer_set_enabled>([](TE::Renderer* r, bool on)
@@ -121,6 +128,23 @@ protected:
     }
     void TearDown() override
     {
+        // Nothing of these tests outlives them: cached objects, services and events.
+        GameBehaviour::s_mainCamera = nullptr;
+        Singleton<PurchaseManager>::s_instance = nullptr;
+        Singleton<InputLockRegistry>::s_instance = nullptr;
+        Singleton<BuildConfig>::s_instance = nullptr;
+        GameStateAccess::s_instance = nullptr;
+        InputLockRegistry::s_lockCount = 0;
+        OnlineServicesManager::s_analytics = nullptr;
+        OnlineServicesManager::s_session = nullptr;
+        PurchaseManager::s_productsReceived = nullptr;
+        PurchaseManager::s_purchaseFinished = nullptr;
+        PurchaseManager::s_purchaseFailed = nullptr;
+        SocialNetworkManager::s_initialized = SocialNetworkManager::s_loggedIn = false;
+        SocialNetworkManager::s_loginResult = nullptr;
+        SocialNetworkManager::s_loginClosed = nullptr;
+        SocialNetworkManager::s_lastPermissions = nullptr;
+        AnalyticsEvents::s_events = AnalyticsEvents::s_nativeEvents = nullptr;
         RestoreBodies();
         gametest::ResetEngine();
         std::error_code ignored;
@@ -521,5 +545,236 @@ TEST_F(ProductButtonTest, OnlyTheFlaggedProductsAreOwnedAndTheRecordReadsAsText)
     record->m_parameters->set_Item(S("id"), S("coins.small"));
     record->m_parameters->set_Item(S("price"), S("{0,99}"));
     EXPECT_EQ(rt::StringToUtf8(record->ToString()), "buy (store) #3: [id=coins.small, price={0,99}]");
+}
+int g_quitClosed = 0;
+void OnQuitClosed()
+{
+    ++g_quitClosed;
+}
+
+// The dialogs' neighbours: the game-state holder, the input manager, a main camera at (1, 2, -10)
+// and the social-network client initialised and logged out.
+class MenuDialogTest : public MenuComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuComponentTest::SetUp();
+        m_access = gametest::Create<GameStateAccess>();
+        m_access->Awake();
+        m_input = gametest::Create<InputLockRegistry>();
+        Singleton<InputLockRegistry>::s_instance = m_input;
+        InputLockRegistry::s_lockCount = 0;
+        auto* camera = gametest::Create<TE::Camera>();
+        gametest::NativeOf(camera->get_gameObject())->position = TE::Vector3{1, 2, -10};
+        GameBehaviour::s_mainCamera = camera;
+        SocialNetworkManager::s_initialized = true;
+        SocialNetworkManager::s_loggedIn = false;
+        SocialNetworkManager::s_logins = 0;
+        SocialNetworkManager::s_loginResult = nullptr;
+        SocialNetworkManager::s_loginClosed = nullptr;
+        LoadingOverlay::s_shown = false;
+        AccountDialog::s_badgeSeen = false;
+    }
+    static rt::Array<TE::TextMesh*>* Group(int32_t count)
+    {
+        auto* group = rt::NewArray<TE::TextMesh*>(count);
+        for (int32_t i = 0; i < count; ++i)
+            (*group)[i] = gametest::Create<TE::TextMesh>();
+        return group;
+    }
+    static std::string TextsOf(rt::Array<TE::TextMesh*>* group)
+    {
+        std::string out;
+        for (int32_t i = 0; i < group->Length(); ++i)
+            out += (i ? "|" : "") + g_texts[gametest::NativeOf((*group)[i]->get_gameObject())];
+        return out;
+    }
+    static bool Active(TE::GameObject* g) { return gametest::NativeOf(g)->active; }
+    SocialLoginDialog* MakeLoginDialog()
+    {
+        auto* d = gametest::Create<SocialLoginDialog>();
+        d->m_titleTexts = Group(2);
+        d->m_bodyTexts = Group(1);
+        d->m_buttonTexts = Group(1);
+        const char* texts[] = {"Log in?", "Share with friends", "OK", "Welcome", "You are in", "Great",
+                               "Sorry", "Try later", "Close"};
+        rt::String** fields[] = {&d->m_promptTitle,  &d->m_promptBody,  &d->m_promptButton,
+                                 &d->m_successTitle, &d->m_successBody, &d->m_successButton,
+                                 &d->m_failureTitle, &d->m_failureBody, &d->m_failureButton};
+        for (int i = 0; i < 9; ++i)
+            *fields[i] = S(texts[i]);
+        d->m_promptPanel = gametest::Create<DragScrollList>()->get_gameObject();
+        d->m_resultPanel = gametest::Create<DragScrollList>()->get_gameObject();
+        d->Awake();
+        return d;
+    }
+    std::string Shown(SocialLoginDialog* d)
+    {
+        return TextsOf(d->m_titleTexts) + "/" + TextsOf(d->m_bodyTexts) + "/" + TextsOf(d->m_buttonTexts);
+    }
+    GameStateAccess* m_access = nullptr;
+    InputLockRegistry* m_input = nullptr;
+};
+
+TEST_F(MenuDialogTest, TheQuitPopupHoldsTheGameWhileVisible)
+{
+    const struct
+    {
+        const char* scene;
+        int32_t stateAfterHiding;
+    } cases[] = {{"Level", 1}, {"SetASelect", 1}, {game::kQuitPopupHoldScene, 0}};
+    for (const auto& c : cases)
+    {
+        gametest::Engine().activeScene = c.scene;
+        auto* popup = gametest::Create<QuitPopup>();
+        popup->OnEnable();
+        EXPECT_EQ(m_access->m_state, 0);
+        popup->OnDisable();
+        EXPECT_EQ(m_access->m_state, c.stateAfterHiding) << c.scene;
+        m_access->SetState(1);
+    }
+    g_quitClosed = 0;
+    auto* popup = gametest::Create<QuitPopup>();
+    popup->Close();
+    EXPECT_FALSE(Active(popup->get_gameObject())) << "closing without subscribers only hides";
+    popup->get_gameObject()->SetActive(true);
+    popup->add_Closed(rt::NewDelegate<QuitNotification, &OnQuitClosed>(nullptr));
+    popup->Close();
+    EXPECT_FALSE(Active(popup->get_gameObject()));
+    EXPECT_EQ(g_quitClosed, 1);
+    popup->remove_Closed(rt::NewDelegate<QuitNotification, &OnQuitClosed>(nullptr));
+    popup->Close();
+    EXPECT_EQ(g_quitClosed, 1);
+
+    // Without a game-state holder the popup changes nothing and nothing fails.
+    gametest::Destroy(m_access);
+    auto* alone = gametest::Create<QuitPopup>();
+    alone->OnEnable();
+    alone->OnDisable();
+    EXPECT_EQ(GameStateAccess::get_Instance(), nullptr);
+}
+
+TEST_F(MenuDialogTest, TheLoginDialogStartsOneLoginAndShowsItsResult)
+{
+    for (bool success : {true, false})
+    {
+        SocialNetworkManager::s_logins = 0;
+        SocialLoginDialog* d = MakeLoginDialog();
+        d->OpenModal();
+        EXPECT_TRUE(d->m_isOpen);
+        EXPECT_EQ(InputLockRegistry::s_lockCount, 1);
+        const TE::Vector3 at = gametest::NativeOf(d->get_gameObject())->position;
+        EXPECT_EQ((std::vector<float>{at.x, at.y, at.z}), (std::vector<float>{1, 2, -8}));
+        EXPECT_TRUE(Active(d->m_promptPanel));
+        EXPECT_FALSE(Active(d->m_resultPanel));
+        EXPECT_EQ(Shown(d), "Log in?|Log in?/Share with friends/OK");
+
+        d->OnConfirm();
+        d->OnConfirm();
+        EXPECT_EQ(SocialNetworkManager::s_logins, 1) << "the second press does nothing";
+        EXPECT_TRUE(d->m_isOpen);
+        EXPECT_TRUE(LoadingOverlay::s_shown);
+        EXPECT_FALSE(g_behaviourOn[gametest::NativeOf(m_input)]) << "the input manager rests during the login";
+        EXPECT_EQ(SocialNetworkManager::s_lastPermissions->get_Count(), 3);
+
+        SocialNetworkManager::FinishLogin(success);
+        EXPECT_FALSE(LoadingOverlay::s_shown);
+        EXPECT_TRUE(g_behaviourOn[gametest::NativeOf(m_input)]);
+        EXPECT_EQ(Active(d->m_promptPanel), success);
+        EXPECT_EQ(Active(d->m_resultPanel), !success);
+        EXPECT_EQ(Shown(d), success ? "Welcome|Welcome/You are in/Great" : "Sorry|Sorry/Try later/Close");
+        d->Close();
+        EXPECT_EQ(InputLockRegistry::s_lockCount, 0);
+        d->OnDestroy();
+        EXPECT_EQ(SocialNetworkManager::s_loginResult, nullptr);
+        EXPECT_EQ(SocialNetworkManager::s_loginClosed, nullptr);
+    }
+}
+
+TEST_F(MenuDialogTest, TheLoginDialogClosesWhenNoLoginCanStartOrTheLoginIsClosed)
+{
+    SocialLoginDialog* d = MakeLoginDialog();
+    SocialNetworkManager::s_initialized = false;
+    d->OpenModal();
+    d->OnConfirm();
+    EXPECT_FALSE(d->m_isOpen);
+    EXPECT_EQ(SocialNetworkManager::s_logins, 0);
+    EXPECT_EQ(InputLockRegistry::s_lockCount, 0);
+
+    SocialNetworkManager::s_initialized = true;
+    d->Open(); // a reopened dialog is not busy
+    d->OnConfirm();
+    EXPECT_EQ(SocialNetworkManager::s_logins, 1);
+    SocialNetworkManager::CloseLogin();
+    EXPECT_FALSE(d->m_isOpen);
+    EXPECT_TRUE(g_behaviourOn[gametest::NativeOf(m_input)]);
+    EXPECT_EQ(InputLockRegistry::s_lockCount, 0);
+}
+
+TEST_F(MenuDialogTest, TheAccountBadgeInvitesLoggedOutPlayersUntilTheDialogWasOpened)
+{
+    const struct
+    {
+        bool initialized, loggedIn, seen, analytics;
+        bool badge;
+        size_t events;
+    } cases[] = {
+        {true, false, false, true, true, 1},  {false, true, false, true, true, 1},
+        {true, true, false, true, false, 0},  {true, false, true, true, false, 0},
+        {true, false, false, false, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SocialNetworkManager::s_initialized = c.initialized;
+        SocialNetworkManager::s_loggedIn = c.loggedIn;
+        AccountDialog::s_badgeSeen = c.seen;
+        AnalyticsEvents::s_events = nullptr;
+        gametest::InstallBuildConfig(c.analytics ? R"({"analyticsEnabled":true})" : R"({"analyticsEnabled":false})");
+        auto* d = gametest::Create<AccountDialog>();
+        d->m_badge = gametest::Create<DragScrollList>()->get_gameObject();
+        d->Awake();
+        EXPECT_EQ(Active(d->m_badge), c.badge) << c.initialized << c.loggedIn << c.seen;
+        EXPECT_EQ(Recorded(AnalyticsEvents::s_events).size(), c.events) << c.initialized << c.loggedIn << c.seen;
+        d->OnDestroy();
+    }
+    EXPECT_EQ(Recorded(AnalyticsEvents::s_events), std::vector<std::string>{}) << "the last case reports nothing";
+}
+
+TEST_F(MenuDialogTest, TheAccountDialogShowsThePlayerAndHoldsTheGameWhileOpen)
+{
+    SocialNetworkManager::s_initialized = false;
+    auto* d = gametest::Create<AccountDialog>();
+    d->m_badge = gametest::Create<DragScrollList>()->get_gameObject();
+    d->m_accountText = gametest::Create<TE::TextMesh>();
+    auto text = [&] { return g_texts[gametest::NativeOf(d->m_accountText->get_gameObject())]; };
+    d->Awake();
+    EXPECT_TRUE(Active(d->m_badge));
+    g_texts[gametest::NativeOf(d->m_accountText->get_gameObject())] = "stale";
+    d->OpenModal();
+    EXPECT_EQ(text(), "") << "no session: emptied";
+    EXPECT_EQ(m_access->m_state, 0);
+    EXPECT_FALSE(Active(d->m_badge));
+    EXPECT_EQ(InputLockRegistry::s_lockCount, 1);
+
+    auto* session = rt::NewObject<OnlineSession>();
+    session->m_playerId = S("P-1742");
+    OnlineServicesManager::s_session = session;
+    EventManager::Send<PlayerProfileChangedEvent>(rt::NewObject<PlayerProfileChangedEvent>());
+    EXPECT_EQ(text(), "P-1742");
+    d->Close();
+    EXPECT_EQ(m_access->m_state, 1);
+    EXPECT_EQ(InputLockRegistry::s_lockCount, 0);
+
+    // A dialog made later in the run keeps its badge hidden; a destroyed one stops listening.
+    auto* later = gametest::Create<AccountDialog>();
+    later->m_badge = gametest::Create<DragScrollList>()->get_gameObject();
+    later->Awake();
+    EXPECT_FALSE(Active(later->m_badge));
+    later->OnDestroy();
+    d->OnDestroy();
+    session->m_playerId = S("P-9");
+    EventManager::Send<PlayerProfileChangedEvent>(rt::NewObject<PlayerProfileChangedEvent>());
+    EXPECT_EQ(text(), "P-1742");
 }
 } // namespace
