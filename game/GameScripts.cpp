@@ -49,6 +49,8 @@
 #include "game/flow/DragScrollList.h"
 #include "game/flow/ProductButton.h"
 #include "game/flow/MenuDialogs.h"
+#include "game/flow/CounterHintController.h"
+#include "game/ui/HintPointer.h"
 #include "game/services/SocialNetworkManager.h"
 #include "game/ui/ScreenServices.h"
 #include "game/services/PurchaseManager.h"
@@ -228,6 +230,8 @@ void RegisterGameClasses(rt::Image* image)
     SocialNetworkManager::RegisterClass(image);
     RegisterScreenServiceClasses(image);
     QuitPopup::RegisterClass(image);
+    RegisterHintPointerClasses(image);
+    CounterHintController::RegisterClass(image);
 }
 
 void InstallGameScripts()

@@ -53,3 +53,15 @@ inline constexpr const char* kLoginPermissions[] = {"public_profile", "email", "
 inline constexpr const char* kAccountBadgeEvent = "account_badge_shown";
 inline constexpr const char* kAccountBadgeParameter = "plays";
 } // namespace game
+
+namespace game
+{
+// The stored counter's hint: its two targets (found by name), the rise below each target where the
+// pointer starts, and its progress keys (the phase reached and the first-step flag).
+inline constexpr const char* kCounterHintTargetA = "CounterButton";
+inline constexpr const char* kCounterHintTargetB = "CounterUseButton";
+inline constexpr float kCounterHintRiseA = 21.0f;
+inline constexpr float kCounterHintRiseB = 12.0f;
+inline constexpr const char* kCounterHintPhaseKey = "counterHintPhase";
+inline constexpr const char* kCounterHintFirstStepKey = "counterHintFirstStep";
+} // namespace game

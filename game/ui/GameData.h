@@ -52,6 +52,8 @@ struct GameData : Singleton<GameData>
     TorvoEngine::GameObject* m_levelPrefabB;
     // Prefabs of the desserts a level can keep between visits.
     rt::List<TorvoEngine::GameObject*>* m_dessertPrefabs;
+    // Shown at the start of the stored counter's hint, before its first step is done.
+    TorvoEngine::GameObject* m_counterHintIntroPrefab;
 
     void Ctor();
     void Awake();

@@ -1,5 +1,5 @@
 // The menus' components: the return-visit analytics report, the drag-scroll list, the store's
-// product button and the quit, login and account dialogs.
+// product button, the quit, login and account dialogs and the stored counter's hint.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +17,10 @@
 #include "game/flow/DragScrollList.h"
 #include "game/flow/ProductButton.h"
 #include "game/flow/MenuDialogs.h"
+#include "game/flow/CounterHintController.h"
+#include "game/flow/GameTime.h"
+#include "game/services/StoredCounter.h"
+#include "game/ui/GameData.h"
 #include "game/core/EventManager.h"
 #include "game/services/SocialNetworkManager.h"
 #include "game/ui/ScreenServices.h"
@@ -42,6 +46,7 @@ std::vector<std::string> g_sentMessages; // "object name: message"
 std::map<gametest::NativeObject*, std::string> g_texts;
 std::map<gametest::NativeObject*, bool> g_rendererOn;
 std::map<gametest::NativeObject*, bool> g_behaviourOn;
+std::map<gametest::NativeObject*, float> g_scales;
 template <Id I> void Override(TE::icall::FnPtr<I> body)
 {
     const char* name = TE::icall::Traits<I>::kName;
@@ -67,6 +72,12 @@ void InstallMenuBodies()
     g_texts.clear();
     g_rendererOn.clear();
     g_behaviourOn.clear();
+    g_scales.clear();
+    Override<Id::Transform_INTERNAL_set_localScale>(
+        [](TE::Transform* t, TE::Vector3* v) { g_scales[gametest::NativeOf(t->get_gameObject())] = v->x; });
+    Override<Id::Object_Internal_CloneSingle>(
+        [](TE::Object* original) -> TE::Object*
+        { return TE::Object::Instantiate(original, TE::Vector3{}, TE::Quaternion{0, 0, 0, 1}); });
     Override<Id::Behaviour_set_enabled>([](TE::Behaviour* b, bool on) { g_behaviourOn[gametest::NativeOf(b)] = on; });
     Override<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
                                     { g_texts[gametest::NativeOf(m->get_gameObject())] = rt::StringToUtf8(t); });
@@ -776,5 +787,169 @@ TEST_F(MenuDialogTest, TheAccountDialogShowsThePlayerAndHoldsTheGameWhileOpen)
     session->m_playerId = S("P-9");
     EventManager::Send<PlayerProfileChangedEvent>(rt::NewObject<PlayerProfileChangedEvent>());
     EXPECT_EQ(text(), "P-1742");
+}
+// A hint controller with its prefabs, the two targets at (3, 40, 0) and (-5, 10, 0), the game data's
+// intro prefab and frames of 0.125 s real time.
+class CounterHintTest : public MenuComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuComponentTest::SetUp();
+        GameProgress::s_instance = nullptr;
+        StoredCounter::s_changed = nullptr;
+        auto* data = gametest::Create<GameData>();
+        data->m_counterHintIntroPrefab = Named("Intro");
+        GameBehaviour::s_gameData = data;
+        gametest::NativeOf(Named(game::kCounterHintTargetA))->position = TE::Vector3{3, 40, 0};
+        gametest::NativeOf(Named(game::kCounterHintTargetB))->position = TE::Vector3{-5, 10, 0};
+        GameTime::s_frameRealDelta = 0.125f;
+        GameTime::s_inFixedStep = false;
+    }
+    void TearDown() override
+    {
+        GameBehaviour::s_gameData = nullptr;
+        StoredCounter::s_changed = nullptr;
+        GameTime::s_frameRealDelta = 0.0f;
+        MenuComponentTest::TearDown();
+    }
+    static TE::GameObject* Named(const char* name)
+    {
+        auto* c = gametest::Create<DragScrollList>();
+        gametest::Place(c, name, nullptr);
+        return c->get_gameObject();
+    }
+    CounterHintController* Make(int32_t storedPhase)
+    {
+        if (storedPhase >= 0)
+            GameProgress::SetInt(S(game::kCounterHintPhaseKey), storedPhase, 1);
+        auto* hint = gametest::Create<CounterHintController>();
+        hint->m_pointerPrefab = Named("Pointer");
+        hint->m_markPrefab = Named("Mark");
+        hint->Start();
+        return hint;
+    }
+    static int32_t StoredPhase() { return GameProgress::GetInt(S(game::kCounterHintPhaseKey), 0, 1, nullptr); }
+    static void Reason(int32_t reason) { EventManager::Send<StoredCounterChangedEvent>(StoredCounterChangedEvent{reason, 0}); }
+    static gametest::NativeObject* Pointer(CounterHintController* h) { return gametest::NativeOf(h->m_pointer->m_pointer); }
+    static gametest::NativeObject* Mark(CounterHintController* h) { return gametest::NativeOf(h->m_pointer->m_mark); }
+    static void Frames(CounterHintController* h, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            gametest::StepCoroutines();
+            h->Update();
+        }
+    }
+};
+
+TEST_F(CounterHintTest, AFirstRunWaitsForTheCounterAndItsOwnerThenPointsAtTheFirstTarget)
+{
+    CounterHintController* hint = Make(-1);
+    EXPECT_FALSE(Pointer(hint)->active);
+    EXPECT_EQ(gametest::NativeOf(hint->m_pointer->m_pointer)->name, "Pointer(Clone)");
+    EXPECT_FALSE(Mark(hint)->active);
+    TE::GameObject* intro = TE::GameObject::Find(S("Intro(Clone)"));
+    ASSERT_NE(intro, nullptr);
+    EXPECT_EQ(gametest::NativeOf(intro)->position.z, -5.0f) << "the game data's intro sits at (0, 0, -5)";
+
+    Reason(1);
+    Frames(hint, 3);
+    EXPECT_EQ(hint->m_phase, 0) << "the counter alone is not enough";
+    StoredCounter::Add(5, 1); // the owner's notification, then reason 1 again
+    EXPECT_EQ(StoredPhase(), 1);
+    EXPECT_TRUE(GameProgress::GetBool(S(game::kCounterHintFirstStepKey), false, 1, nullptr));
+    Frames(hint, 1);
+    EXPECT_EQ(hint->m_phase, 2);
+    EXPECT_TRUE(hint->m_running);
+    EXPECT_TRUE(Pointer(hint)->active);
+    EXPECT_FLOAT_EQ(Pointer(hint)->position.y, 40.0f - game::kCounterHintRiseA);
+    EXPECT_FLOAT_EQ(g_scales[Pointer(hint)], HintPointer::kReleaseScale);
+
+    // The sequence: 0.1 s wait (done in this first frame), 2.5 s (20 frames) to the target, press,
+    // 0.5 s, release, 0.75 s, hide, then again.
+    Frames(hint, 10);
+    EXPECT_NEAR(Pointer(hint)->position.y, 40.0f - 21.0f / 2.0f, 1e-4) << "half way after 1.25 s";
+    Frames(hint, 10);
+    EXPECT_FLOAT_EQ(Pointer(hint)->position.y, 40.0f);
+    EXPECT_FLOAT_EQ(g_scales[Pointer(hint)], HintPointer::kPressScale);
+    EXPECT_TRUE(Mark(hint)->active);
+    EXPECT_FLOAT_EQ(Mark(hint)->position.x, 3.0f);
+    Frames(hint, 2);
+    EXPECT_TRUE(Mark(hint)->active);
+    Frames(hint, 1);
+    EXPECT_FALSE(Mark(hint)->active) << "the mark hides 0.5 s after the press";
+    Frames(hint, 2);
+    EXPECT_FLOAT_EQ(g_scales[Pointer(hint)], HintPointer::kReleaseScale);
+    Frames(hint, 7);
+    EXPECT_FALSE(Pointer(hint)->active) << "hidden after the last wait";
+    Frames(hint, 1);
+    EXPECT_FALSE(Pointer(hint)->active);
+    Frames(hint, 1);
+    EXPECT_TRUE(Pointer(hint)->active) << "the hint loops";
+    EXPECT_FLOAT_EQ(Pointer(hint)->position.y, 40.0f - 21.0f);
+}
+
+TEST_F(CounterHintTest, TheCounterEventsMoveBetweenTheHintsAndEndThem)
+{
+    CounterHintController* hint = Make(1);
+    Reason(1);
+    Frames(hint, 1);
+    ASSERT_EQ(hint->m_phase, 2);
+    const struct
+    {
+        int32_t reason;
+        int32_t phase;
+        int32_t stored;
+    } steps[] = {
+        {5, 2, 1}, {2, 2, 1}, {4, 2, 1}, // only reason 3 leaves the first hint
+        {3, 3, 2}, {3, 3, 2}, {2, 2, 1}, {3, 3, 2},
+        {5, 4, 3}, {2, 4, 3}, {3, 4, 3}, {5, 4, 3}, // finished: nothing changes any more
+    };
+    for (const auto& s : steps)
+    {
+        const int32_t before = hint->m_phase;
+        Reason(s.reason);
+        EXPECT_EQ(hint->m_phase, s.phase) << s.reason;
+        EXPECT_EQ(StoredPhase(), s.stored) << s.reason;
+        if (s.phase != 3 || before == 3)
+            continue;
+        Frames(hint, 1); // the second hint starts from below its target
+        EXPECT_TRUE(Pointer(hint)->active);
+        EXPECT_FLOAT_EQ(Pointer(hint)->position.y, 10.0f - game::kCounterHintRiseB);
+    }
+    Pointer(hint)->active = true;
+    Frames(hint, 1);
+    EXPECT_FALSE(Pointer(hint)->active) << "hidden on every frame once finished";
+    // The owner's notification never takes back a step reached.
+    StoredCounter::Add(1, 4);
+    EXPECT_EQ(StoredPhase(), 3);
+}
+
+TEST_F(CounterHintTest, AStoredPhaseResumesTheHint)
+{
+    const struct
+    {
+        int32_t stored;
+        bool destroyed;
+        int32_t phaseAfterUse;
+    } cases[] = {{1, false, 2}, {2, false, 3}, {3, true, 0}, {7, false, 0}};
+    for (const auto& c : cases)
+    {
+        CounterHintController* hint = Make(c.stored);
+        EXPECT_EQ(TE::Object::RtIsNull(hint->get_gameObject()), c.destroyed) << c.stored;
+        EXPECT_TRUE(hint->m_started);
+        if (c.destroyed)
+            continue;
+        EXPECT_FALSE(Pointer(hint)->active && c.stored <= 2);
+        Frames(hint, 2);
+        EXPECT_EQ(hint->m_phase, 0) << "waits for the counter to be used";
+        Reason(1);
+        Frames(hint, 1);
+        EXPECT_EQ(hint->m_phase, c.phaseAfterUse) << c.stored;
+        StoredCounter::Add(1, 4); // the owner's notification keeps the stored step
+        EXPECT_EQ(StoredPhase(), c.stored) << c.stored;
+        hint->OnDestroy();
+    }
 }
 } // namespace
