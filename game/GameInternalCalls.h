@@ -189,5 +189,7 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Gizmos_INTERNAL_CALL_DrawLine,
     // The drag-scroll list's item click.
     TorvoEngine::icall::Id::GameObject_SendMessage,
+    // The press button's scale feedback.
+    TorvoEngine::icall::Id::Transform_INTERNAL_get_localScale,
 };
 } // namespace game

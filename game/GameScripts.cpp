@@ -50,6 +50,8 @@
 #include "game/flow/ProductButton.h"
 #include "game/flow/MenuDialogs.h"
 #include "game/flow/CounterHintController.h"
+#include "game/flow/PressButton.h"
+#include "game/ui/UIElement.h"
 #include "game/ui/HintPointer.h"
 #include "game/services/SocialNetworkManager.h"
 #include "game/ui/ScreenServices.h"
@@ -232,6 +234,8 @@ void RegisterGameClasses(rt::Image* image)
     QuitPopup::RegisterClass(image);
     RegisterHintPointerClasses(image);
     CounterHintController::RegisterClass(image);
+    RegisterUIElementClasses(image);
+    RegisterPressButtonClasses(image);
 }
 
 void InstallGameScripts()

@@ -54,6 +54,8 @@ struct GameData : Singleton<GameData>
     rt::List<TorvoEngine::GameObject*>* m_dessertPrefabs;
     // Shown at the start of the stored counter's hint, before its first step is done.
     TorvoEngine::GameObject* m_counterHintIntroPrefab;
+    // The sound set's refusal sound (an AudioClip): a press a locked button refuses.
+    TorvoEngine::Object* m_refusalSound;
 
     void Ctor();
     void Awake();

@@ -1,5 +1,6 @@
 // The menus' components: the return-visit analytics report, the drag-scroll list, the store's
-// product button, the quit, login and account dialogs and the stored counter's hint.
+// product button, the quit, login and account dialogs, the stored counter's hint, the press button
+// and its lock.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,10 @@
 #include "game/flow/ProductButton.h"
 #include "game/flow/MenuDialogs.h"
 #include "game/flow/CounterHintController.h"
+#include "game/flow/PressButton.h"
+#include "game/audio/AudioManager.h"
+#include "engine/scripting/api/audio/Audio.h"
+#include "platform/runtime/ClassBuilder.h"
 #include "game/flow/GameTime.h"
 #include "game/services/StoredCounter.h"
 #include "game/ui/GameData.h"
@@ -47,6 +52,7 @@ std::map<gametest::NativeObject*, std::string> g_texts;
 std::map<gametest::NativeObject*, bool> g_rendererOn;
 std::map<gametest::NativeObject*, bool> g_behaviourOn;
 std::map<gametest::NativeObject*, float> g_scales;
+std::map<gametest::NativeObject*, TE::Vector3> g_localScales;
 template <Id I> void Override(TE::icall::FnPtr<I> body)
 {
     const char* name = TE::icall::Traits<I>::kName;
@@ -73,8 +79,19 @@ void InstallMenuBodies()
     g_rendererOn.clear();
     g_behaviourOn.clear();
     g_scales.clear();
+    g_localScales.clear();
     Override<Id::Transform_INTERNAL_set_localScale>(
-        [](TE::Transform* t, TE::Vector3* v) { g_scales[gametest::NativeOf(t->get_gameObject())] = v->x; });
+        [](TE::Transform* t, TE::Vector3* v)
+        {
+            g_scales[gametest::NativeOf(t->get_gameObject())] = v->x;
+            g_localScales[gametest::NativeOf(t->get_gameObject())] = *v;
+        });
+    Override<Id::Transform_INTERNAL_get_localScale>(
+        [](TE::Transform* t, TE::Vector3* v)
+        {
+            auto found = g_localScales.find(gametest::NativeOf(t->get_gameObject()));
+            *v = found != g_localScales.end() ? found->second : TE::Vector3{1, 1, 1};
+        });
     Override<Id::Object_Internal_CloneSingle>(
         [](TE::Object* original) -> TE::Object*
         { return TE::Object::Instantiate(original, TE::Vector3{}, TE::Quaternion{0, 0, 0, 1}); });
@@ -951,5 +968,219 @@ TEST_F(CounterHintTest, AStoredPhaseResumesTheHint)
         EXPECT_EQ(StoredPhase(), c.stored) << c.stored;
         hint->OnDestroy();
     }
+}
+// An element that counts its looks ("name+" for a press look, "name-" for a release look), with two
+// methods for bindings.
+std::vector<std::string> g_looks;
+int g_secondaryCalls = 0;
+struct LookProbe : HudElement
+{
+    void Ctor() { HudElement::Ctor(); }
+    void Press() { g_looks.push_back(gametest::NativeOf(get_gameObject())->name + "+"); }
+    void Release() { g_looks.push_back(gametest::NativeOf(get_gameObject())->name + "-"); }
+    rt::String* Echo(int32_t n, bool loud) { return S((std::to_string(n) + (loud ? "!" : "")).c_str()); }
+    void Count() { ++g_secondaryCalls; }
+};
+void RegisterLookProbe()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
+    rt::ClassBuilder<LookProbe, HudElement>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "MenuLookProbe")
+        .constructor<&LookProbe::Ctor>()
+        .method<&LookProbe::Press>("OnPressLook", V)
+        .method<&LookProbe::Release>("OnReleaseLook", V)
+        .method<&LookProbe::Echo>("Echo")
+        .method<&LookProbe::Count>("Count");
+}
+
+int g_pressedEvents = 0;
+void OnPressedEvent(int32_t, rt::Object*)
+{
+    ++g_pressedEvents;
+}
+
+// A press button named "Button" inside an element "Panel" inside an element "Screen", the audio
+// manager, and a live click clip.
+class PressButtonTest : public MenuComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuComponentTest::SetUp();
+        RegisterLookProbe();
+        g_looks.clear();
+        g_secondaryCalls = 0;
+        g_pressedEvents = 0;
+        m_audio = gametest::Create<AudioManager>();
+        Singleton<AudioManager>::s_instance = m_audio;
+        auto* screen = static_cast<LookProbe*>(gametest::CreateComponent(rt::ClassFromName("GameTests", "MenuLookProbe")));
+        gametest::Place(screen, "Screen", nullptr);
+        m_panel = static_cast<LookProbe*>(gametest::CreateComponent(rt::ClassFromName("GameTests", "MenuLookProbe")));
+        gametest::Place(m_panel, "Panel", screen);
+        m_button = gametest::Create<PressButton>();
+        gametest::Place(m_button, "Button", m_panel);
+        m_click = Clip();
+        m_button->m_sound = m_click;
+        g_localScales[gametest::NativeOf(m_button->get_gameObject())] = TE::Vector3{2, 2, 2};
+        GameTime::s_frameRealDelta = 0.02f;
+    }
+    void TearDown() override
+    {
+        Singleton<AudioManager>::s_instance = nullptr;
+        GameTime::s_frameRealDelta = 0.0f;
+        MenuComponentTest::TearDown();
+    }
+    static TE::AudioClip* Clip()
+    {
+        static gametest::NativeObject native;
+        auto* clip = static_cast<TE::AudioClip*>(rt::ObjectNew(rt::ClassOf<TE::AudioClip>()));
+        clip->m_NativePtr = &native;
+        return clip;
+    }
+    int Clicks() { return m_audio->m_played == nullptr ? 0 : m_audio->m_played->get_Count(); }
+    float Scale() { return g_localScales[gametest::NativeOf(m_button->get_gameObject())].x; }
+    static MethodCallBinding* Binding(TE::Component* target, const char* method, std::vector<int32_t> ints = {})
+    {
+        auto* b = rt::NewObject<MethodCallBinding>();
+        b->m_target = target->get_gameObject();
+        b->m_componentTypeName = S("GameTests.MenuLookProbe");
+        b->m_methodName = S(method);
+        b->m_argumentValues = rt::NewObject<rt::List<MethodArgument*>>();
+        for (int32_t v : ints)
+        {
+            auto* a = rt::NewObject<MethodArgument>();
+            a->m_intValue = v;
+            a->m_boolValue = v != 0;
+            b->m_argumentValues->Add(a);
+        }
+        return b;
+    }
+    AudioManager* m_audio = nullptr;
+    LookProbe* m_panel = nullptr;
+    PressButton* m_button = nullptr;
+    TE::AudioClip* m_click = nullptr;
+};
+
+TEST_F(PressButtonTest, TouchEventsGiveSoundsLooksAndPressedEvents)
+{
+    const struct
+    {
+        bool highlight, suppress, keepLook;
+        std::vector<int32_t> events;
+        int clicks;
+        std::vector<std::string> looks;
+    } cases[] = {
+        {false, false, false, {0, 1}, 1, {"Screen+", "Panel+"}},
+        {false, true, false, {0, 1}, 1, {}},
+        {true, false, false, {0, 1}, 1, {"Screen+", "Panel+", "Screen-", "Panel-"}},
+        {true, true, false, {0, 1}, 1, {"Screen-", "Panel-"}},
+        {true, false, false, {0, 3, 4}, 1, {"Screen+", "Panel+", "Screen-", "Panel-", "Screen+", "Panel+"}},
+        {true, false, false, {3}, 0, {}}, // a cancel without a hold releases nothing
+        {false, false, false, {2, 7}, 0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        g_looks.clear();
+        g_pressedEvents = 0;
+        m_audio->m_played = nullptr;
+        m_button->m_highlight = c.highlight;
+        m_button->m_suppressLook = c.suppress;
+        m_button->m_keepLookWhileHeld = c.keepLook;
+        m_button->m_playSoundOnRelease = true;
+        m_button->Start();
+        m_button->add_Pressed(rt::NewDelegate<PressedHandler, &OnPressedEvent>(nullptr));
+        for (int32_t e : c.events)
+            m_button->OnInput(e, nullptr);
+        EXPECT_EQ(Clicks(), c.clicks) << c.highlight << c.suppress;
+        EXPECT_EQ(g_looks, c.looks) << c.highlight << c.suppress;
+        EXPECT_EQ(g_pressedEvents, static_cast<int>(c.events.size())) << "every event is reported";
+        m_button->remove_Pressed(rt::NewDelegate<PressedHandler, &OnPressedEvent>(nullptr));
+        m_button->OnInput(3, nullptr);
+    }
+    // Holding with the kept look repeats the press look every frame.
+    g_looks.clear();
+    m_button->m_keepLookWhileHeld = true;
+    m_button->m_suppressLook = false;
+    m_button->OnInput(0, nullptr);
+    g_looks.clear();
+    m_button->Update();
+    m_button->Update();
+    EXPECT_EQ(g_looks, (std::vector<std::string>{"Screen+", "Panel+", "Screen+", "Panel+"}));
+}
+
+TEST_F(PressButtonTest, TheButtonGrowsWhilePressedAndEasesBackInRealTime)
+{
+    m_button->Start();
+    EXPECT_FLOAT_EQ(m_button->m_baseScale.x, 2.0f);
+    m_button->OnInput(0, nullptr);
+    m_button->OnInput(0, nullptr);
+    m_button->Update();
+    EXPECT_FLOAT_EQ(Scale(), 2.0f * 1.14f);
+    for (int i = 0; i < 5; ++i)
+        m_button->Update();
+    EXPECT_FLOAT_EQ(Scale(), 2.0f * 1.2f) << "stops at the press scale";
+    GameTime::s_frameRealDelta = 0.0f; // paused: no real time, no change
+    m_button->OnInput(3, nullptr);
+    m_button->Update();
+    EXPECT_FLOAT_EQ(Scale(), 2.0f * 1.2f);
+    GameTime::s_frameRealDelta = 0.02f;
+    m_button->Update();
+    EXPECT_FLOAT_EQ(Scale(), 2.0f * 1.06f);
+    m_button->Update();
+    EXPECT_FLOAT_EQ(Scale(), 2.0f) << "back to exactly the base scale";
+    g_localScales[gametest::NativeOf(m_button->get_gameObject())] = TE::Vector3{7, 7, 7};
+    m_button->Update();
+    EXPECT_FLOAT_EQ(Scale(), 2.0f * 3.5f - 0.14f * 2.0f) << "eases from any larger scale";
+
+    // In the editor only a press that left the button grows it.
+    gametest::Engine().isEditor = true;
+    g_localScales[gametest::NativeOf(m_button->get_gameObject())] = TE::Vector3{2, 2, 2};
+    m_button->OnInput(0, nullptr);
+    m_button->Update();
+    EXPECT_FLOAT_EQ(Scale(), 2.0f);
+    m_button->OnInput(1, nullptr);
+    m_button->Update();
+    EXPECT_FLOAT_EQ(Scale(), 2.0f * 1.14f);
+    gametest::Engine().isEditor = false;
+}
+
+TEST_F(PressButtonTest, ActivationRunsTheBindingsAndALockRefusesThePress)
+{
+    m_button->m_action = Binding(m_panel, "Echo", {42, 1});
+    m_button->m_secondaryAction = Binding(m_panel, "Count");
+    EXPECT_EQ(rt::StringToUtf8(rt::Cast<rt::String>(m_button->Activate())), "42!");
+    EXPECT_EQ(g_secondaryCalls, 1);
+    m_button->m_secondaryAction = Binding(m_panel, "Missing");
+    m_button->m_action->m_componentTypeName = S("GameTests.NoSuchClass");
+    EXPECT_EQ(m_button->Activate(), nullptr) << "an unresolved binding yields none";
+    EXPECT_EQ(g_secondaryCalls, 1);
+
+    auto* data = gametest::Create<GameData>();
+    data->m_refusalSound = Clip();
+    GameBehaviour::s_gameData = data;
+    m_button->m_action = Binding(m_panel, "Echo", {1, 0});
+    auto* lock = static_cast<ButtonLock*>(gametest::AddSibling(m_button, rt::ClassOf<ButtonLock>()));
+    lock->Awake();
+    EXPECT_FALSE(m_button->m_buttonEnabled);
+    EXPECT_EQ(m_button->Activate(), nullptr) << "a locked button runs nothing";
+    m_button->OnInput(0, nullptr);
+    m_button->OnInput(1, nullptr);
+    ASSERT_EQ(Clicks(), 2);
+    EXPECT_EQ(m_audio->m_played->get_Item(0), m_click);
+    EXPECT_EQ(m_audio->m_played->get_Item(1), data->m_refusalSound) << "the release is refused";
+    lock->OnDestroy();
+    EXPECT_TRUE(m_button->m_buttonEnabled);
+    EXPECT_EQ(m_button->m_pressed, nullptr);
+    EXPECT_EQ(rt::StringToUtf8(rt::Cast<rt::String>(m_button->Activate())), "1");
+    GameBehaviour::s_gameData = nullptr;
+
+    // A lock without a button does nothing.
+    auto* alone = gametest::Create<ButtonLock>();
+    alone->Awake();
+    alone->OnDestroy();
+    EXPECT_EQ(alone->m_button, nullptr);
 }
 } // namespace
