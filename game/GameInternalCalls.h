@@ -191,5 +191,7 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::GameObject_SendMessage,
     // The press button's scale feedback.
     TorvoEngine::icall::Id::Transform_INTERNAL_get_localScale,
+    // The swipe carousel's editor markers.
+    TorvoEngine::icall::Id::Gizmos_INTERNAL_CALL_DrawWireSphere,
 };
 } // namespace game

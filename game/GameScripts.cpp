@@ -51,6 +51,7 @@
 #include "game/flow/MenuDialogs.h"
 #include "game/flow/CounterHintController.h"
 #include "game/flow/PressButton.h"
+#include "game/flow/SwipeCarousel.h"
 #include "game/ui/UIElement.h"
 #include "game/ui/HintPointer.h"
 #include "game/services/SocialNetworkManager.h"
@@ -236,6 +237,7 @@ void RegisterGameClasses(rt::Image* image)
     CounterHintController::RegisterClass(image);
     RegisterUIElementClasses(image);
     RegisterPressButtonClasses(image);
+    SwipeCarousel::RegisterClass(image);
 }
 
 void InstallGameScripts()

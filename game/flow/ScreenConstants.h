@@ -65,3 +65,11 @@ inline constexpr float kCounterHintRiseB = 12.0f;
 inline constexpr const char* kCounterHintPhaseKey = "counterHintPhase";
 inline constexpr const char* kCounterHintFirstStepKey = "counterHintFirstStep";
 } // namespace game
+
+namespace game
+{
+// The swipe carousel: the child holding the item instances, the back event and the notice flag.
+inline constexpr const char* kCarouselContainerName = "Items";
+inline constexpr const char* kCarouselBackEvent = "carousel_back";
+inline constexpr const char* kCarouselNoticeKey = "carouselNoticePending";
+} // namespace game

@@ -1,6 +1,6 @@
 // The menus' components: the return-visit analytics report, the drag-scroll list, the store's
 // product button, the quit, login and account dialogs, the stored counter's hint, the press button
-// and its lock.
+// and its lock, and the swipe carousel.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,6 +20,12 @@
 #include "game/flow/MenuDialogs.h"
 #include "game/flow/CounterHintController.h"
 #include "game/flow/PressButton.h"
+#include "game/flow/SwipeCarousel.h"
+#include "game/flow/GameSession.h"
+#include "game/ui/SceneLoader.h"
+#include "game/vehicle/InputListenerHub.h"
+#include "game/sprites/ScreenRelativeSprite.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "game/audio/AudioManager.h"
 #include "engine/scripting/api/audio/Audio.h"
 #include "platform/runtime/ClassBuilder.h"
@@ -1182,5 +1188,201 @@ TEST_F(PressButtonTest, ActivationRunsTheBindingsAndALockRefusesThePress)
     alone->Awake();
     alone->OnDestroy();
     EXPECT_EQ(alone->m_button, nullptr);
+}
+// A carousel under an orthographic main camera of size 10 on the 960 x 640 screen (a visible width
+// of 30, 32 pixels a unit) with item prefabs 2 units wide; instances copy their prefab's sprite size.
+class CarouselTest : public MenuComponentTest
+{
+protected:
+    void SetUp() override
+    {
+        MenuComponentTest::SetUp();
+        Override<Id::Object_Internal_CloneSingle>(
+            [](TE::Object* original) -> TE::Object*
+            {
+                auto* source = rt::Cast<TE::GameObject>(original)->GetComponent<ScreenRelativeSprite>();
+                auto* copy = gametest::Create<ScreenRelativeSprite>();
+                copy->m_cachedWidth = source->m_cachedWidth;
+                copy->m_cachedHeight = source->m_cachedHeight;
+                g_localScales[gametest::NativeOf(copy->get_gameObject())] = TE::Vector3{0.1f, 0.1f, 1};
+                gametest::NativeOf(copy->get_gameObject())->name = "Item(Clone)";
+                return copy->get_gameObject();
+            });
+        Override<Id::Collider_set_enabled>([](TE::Collider* c, int32_t on)
+                                           { g_behaviourOn[gametest::NativeOf(c)] = on != 0; });
+        auto* camera = gametest::Create<TE::Camera>();
+        gametest::NativeOf(camera)->orthographicSize = 10.0f;
+        GameBehaviour::s_mainCamera = camera;
+        m_input = gametest::Create<InputLockRegistry>();
+        Singleton<InputLockRegistry>::s_instance = m_input;
+        gametest::Engine().deltaTime = 0.02f;
+    }
+    SwipeCarousel* Make(int32_t items, bool wrap = true)
+    {
+        auto* carousel = gametest::Create<SwipeCarousel>();
+        gametest::Place(carousel, "Carousel", nullptr);
+        auto* container = gametest::Create<DragScrollList>();
+        gametest::Place(container, game::kCarouselContainerName, carousel);
+        for (int32_t i = 0; i < items; ++i)
+        {
+            auto* prefab = gametest::Create<ScreenRelativeSprite>();
+            prefab->m_cachedWidth = prefab->m_cachedHeight = 768;
+            g_localScales[gametest::NativeOf(prefab->get_gameObject())] = TE::Vector3{0.1f, 0.1f, 1};
+            carousel->m_items->Add(prefab->get_gameObject());
+        }
+        carousel->m_wrap = wrap;
+        try
+        {
+            carousel->Awake();
+        }
+        catch (const rt::ManagedException& e)
+        {
+            ADD_FAILURE() << rt::ClassGetFullName(e.GetClass()) << ": " << e.Message();
+        }
+        return carousel;
+    }
+    static std::vector<float> Xs(SwipeCarousel* c)
+    {
+        std::vector<float> out;
+        for (int32_t i = 0; i < c->m_items->get_Count(); ++i)
+            out.push_back(gametest::NativeOf(c->m_items->get_Item(i))->position.x);
+        return out;
+    }
+    PointerRecord* Pointer() { return m_input->m_targets->get_Item(0); }
+    void Touch(bool down, bool held, bool released, float x)
+    {
+        PointerRecord* r = Pointer();
+        r->wentDown = down;
+        r->held = held;
+        r->released = released;
+        r->position = TE::Vector2{x, 320.0f};
+    }
+    InputLockRegistry* m_input = nullptr;
+};
+
+TEST_F(CarouselTest, TheLayoutFillsTheWidthWithFiveItemsAndWrapsHalfARowBeyond)
+{
+    const struct
+    {
+        int32_t items;
+        float limit;
+        std::vector<float> xs;
+    } cases[] = {
+        {5, 21.0f, {0, 7, 14, 21, -14}},
+        {1, 7.0f, {0}},
+        {2, 7.0f, {0, 7}},
+        {6, 21.0f, {0, 7, 14, 21, -14, -7}},
+    };
+    for (const auto& c : cases)
+    {
+        SwipeCarousel* carousel = Make(c.items);
+        EXPECT_FLOAT_EQ(carousel->m_spacing, 5.0f);
+        EXPECT_FLOAT_EQ(carousel->m_itemWidth, 2.0f);
+        EXPECT_FLOAT_EQ(carousel->m_maxX, c.limit) << c.items;
+        EXPECT_FLOAT_EQ(carousel->m_minX, -c.limit) << c.items;
+        EXPECT_EQ(Xs(carousel), c.xs) << c.items;
+        EXPECT_EQ(carousel->m_selected, carousel->m_items->get_Item(0));
+        EXPECT_EQ(gametest::NativeOf(carousel->m_items->get_Item(0))->name, "Item(Clone)");
+        EXPECT_EQ(TE::Deref(carousel->m_items->get_Item(0))->get_transform()->get_parent(),
+                  carousel->m_container->get_transform());
+    }
+}
+
+TEST_F(CarouselTest, ADragMovesTheRowCancelsThePressAndTheRowSnapsBackToTheCentre)
+{
+    SwipeCarousel* carousel = Make(5);
+    Pointer()->hitObject = carousel->m_items->get_Item(0);
+    Touch(true, true, false, 480.0f);
+    carousel->Update();
+    Touch(false, true, false, 480.0f - 16.0f); // half a unit left
+    carousel->Update();
+    EXPECT_FLOAT_EQ(carousel->m_velocity, -0.5f);
+    EXPECT_EQ(Xs(carousel), (std::vector<float>{-0.5f, 6.5f, 13.5f, 20.5f, -14.5f}));
+    EXPECT_NE(Pointer()->hitObject, nullptr) << "half a unit is still a tap";
+    Touch(false, true, false, 480.0f - 48.0f); // 1.5 units from the press
+    carousel->Update();
+    EXPECT_EQ(Pointer()->hitObject, nullptr) << "a swipe cancels the press on the item";
+    EXPECT_EQ(Xs(carousel), (std::vector<float>{-1.5f, 5.5f, 12.5f, 19.5f, -15.5f}));
+
+    // Released: the velocity of the last step coasts on and decays by a tenth each frame.
+    Touch(false, false, true, 480.0f - 48.0f);
+    carousel->Update();
+    EXPECT_TRUE(carousel->m_coasting);
+    EXPECT_NEAR(Xs(carousel)[0], -2.5f, 1e-5);
+    EXPECT_NEAR(carousel->m_velocity, -0.9f, 1e-5);
+    Touch(false, false, false, 0.0f);
+    for (int i = 0; i < 60; ++i)
+        carousel->Update();
+    // Snapping: the item nearest the centre comes within 0.2 at 10 units a second, then stops.
+    const float selected = gametest::NativeOf(carousel->m_selected)->position.x;
+    EXPECT_LE(std::fabs(selected), 0.2f);
+    EXPECT_FALSE(carousel->m_coasting);
+    const std::vector<float> rest = Xs(carousel);
+    carousel->Update();
+    EXPECT_EQ(Xs(carousel), rest) << "at rest";
+}
+
+TEST_F(CarouselTest, AnItemPastTheLimitReappearsOnTheOtherSideAndFarItemsShrink)
+{
+    SwipeCarousel* carousel = Make(5);
+    carousel->MoveItems(true, 0.5f);
+    EXPECT_EQ(Xs(carousel), (std::vector<float>{0.5f, 7.5f, 14.5f, 21.5f, -13.5f}));
+    carousel->MoveItems(true, 0.5f);
+    EXPECT_EQ(Xs(carousel), (std::vector<float>{1.0f, 8.0f, 15.0f, 21.5f - 42.0f + 0.5f, -13.0f}));
+
+    auto* collider = static_cast<TE::Collider*>(
+        gametest::AddSibling(carousel->m_items->get_Item(3)->GetComponent<ScreenRelativeSprite>(),
+                             rt::ClassOf<TE::BoxCollider>()));
+    gametest::NativeOf(carousel->m_items->get_Item(2))->position.x = 40.0f;
+    gametest::NativeOf(carousel->m_items->get_Item(3))->position.x = 30.0f;
+    carousel->ScaleItems();
+    EXPECT_FLOAT_EQ(g_scales[gametest::NativeOf(carousel->m_items->get_Item(2))], 0.5f);
+    EXPECT_FLOAT_EQ(g_scales[gametest::NativeOf(carousel->m_items->get_Item(0))], 1.0f);
+    EXPECT_FALSE(g_behaviourOn[gametest::NativeOf(collider)]) << "beyond 20 units: no clicks";
+    gametest::NativeOf(carousel->m_items->get_Item(3))->position.x = -4.0f;
+    carousel->ScaleItems();
+    EXPECT_TRUE(g_behaviourOn[gametest::NativeOf(collider)]);
+
+    // Without wrapping the row stops at its ends.
+    SwipeCarousel* fixed = Make(5, false);
+    fixed->m_velocity = 1.0f;
+    fixed->MoveItems(true, 1.0f);
+    EXPECT_EQ(fixed->m_velocity, 0.0f);
+    EXPECT_EQ(Xs(fixed), (std::vector<float>{0, 7, 14, 21, 28}));
+}
+
+TEST_F(CarouselTest, TheBackKeyReportsAndLeavesForTheFirstScene)
+{
+    gametest::InstallBuildConfig(R"({"analyticsEnabled":true})");
+    Singleton<GameSession>::s_instance = nullptr;
+    Singleton<SceneLoader>::s_instance = nullptr;
+    AssetBundleManager::s_isReady = true;
+    auto* session = gametest::Create<GameSession>();
+    session->Awake();
+    auto* loader = gametest::Create<SceneLoader>();
+    loader->Awake();
+    gametest::Engine().requestedScenes.clear();
+    SwipeCarousel* carousel = Make(3);
+    carousel->OnEnable();
+    InputListenerHub::RaiseEvent2(13);
+    EXPECT_TRUE(Recorded(AnalyticsEvents::s_events).empty());
+    InputListenerHub::RaiseEvent2(27);
+    EXPECT_EQ(Recorded(AnalyticsEvents::s_events), std::vector<std::string>{game::kCarouselBackEvent});
+    gametest::StepCoroutines();
+    EXPECT_EQ(gametest::Engine().requestedScenes, std::vector<std::string>{game::kSceneMode1});
+    carousel->OnDisable();
+    InputListenerHub::RaiseEvent2(27);
+    EXPECT_EQ(Recorded(AnalyticsEvents::s_events).size(), 1u);
+    Singleton<GameSession>::s_instance = nullptr;
+    Singleton<SceneLoader>::s_instance = nullptr;
+    AssetBundleManager::s_isReady = false;
+
+    const struct
+    {
+        float y;
+        bool in;
+    } band[] = {{64.0f, false}, {64.1f, true}, {511.9f, true}, {512.0f, false}};
+    for (const auto& b : band)
+        EXPECT_EQ(SwipeCarousel::IsInDragBand(TE::Vector2{0, b.y}), b.in) << b.y;
 }
 } // namespace
