@@ -193,5 +193,8 @@ inline constexpr TorvoEngine::icall::Id kGameInternalCalls[] = {
     TorvoEngine::icall::Id::Transform_INTERNAL_get_localScale,
     // The swipe carousel's editor markers.
     TorvoEngine::icall::Id::Gizmos_INTERNAL_CALL_DrawWireSphere,
+    // The fading pop-up text.
+    TorvoEngine::icall::Id::TextMesh_INTERNAL_get_color,
+    TorvoEngine::icall::Id::TextMesh_INTERNAL_set_color,
 };
 } // namespace game

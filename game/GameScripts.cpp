@@ -52,6 +52,7 @@
 #include "game/flow/CounterHintController.h"
 #include "game/flow/PressButton.h"
 #include "game/flow/SwipeCarousel.h"
+#include "game/flow/FadingPopText.h"
 #include "game/ui/UIElement.h"
 #include "game/ui/HintPointer.h"
 #include "game/services/SocialNetworkManager.h"
@@ -238,6 +239,7 @@ void RegisterGameClasses(rt::Image* image)
     RegisterUIElementClasses(image);
     RegisterPressButtonClasses(image);
     SwipeCarousel::RegisterClass(image);
+    FadingPopText::RegisterClass(image);
 }
 
 void InstallGameScripts()

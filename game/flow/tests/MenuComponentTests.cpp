@@ -1,6 +1,6 @@
 // The menus' components: the return-visit analytics report, the drag-scroll list, the store's
 // product button, the quit, login and account dialogs, the stored counter's hint, the press button
-// and its lock, and the swipe carousel.
+// and its lock, the swipe carousel and the fading pop-up text.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +21,7 @@
 #include "game/flow/CounterHintController.h"
 #include "game/flow/PressButton.h"
 #include "game/flow/SwipeCarousel.h"
+#include "game/flow/FadingPopText.h"
 #include "game/flow/GameSession.h"
 #include "game/ui/SceneLoader.h"
 #include "game/vehicle/InputListenerHub.h"
@@ -1384,5 +1385,42 @@ TEST_F(CarouselTest, TheBackKeyReportsAndLeavesForTheFirstScene)
     } band[] = {{64.0f, false}, {64.1f, true}, {511.9f, true}, {512.0f, false}};
     for (const auto& b : band)
         EXPECT_EQ(SwipeCarousel::IsInDragBand(TE::Vector2{0, b.y}), b.in) << b.y;
+}
+std::map<gametest::NativeObject*, TE::Color> g_colors;
+
+TEST_F(MenuComponentTest, APopTextFadesWithItsTimeAndReturnsHiddenToItsStart)
+{
+    g_colors.clear();
+    Override<Id::TextMesh_INTERNAL_get_color>([](TE::TextMesh* m, TE::Color* c) { *c = g_colors[gametest::NativeOf(m)]; });
+    Override<Id::TextMesh_INTERNAL_set_color>([](TE::TextMesh* m, TE::Color* c) { g_colors[gametest::NativeOf(m)] = *c; });
+    gametest::Engine().deltaTime = 0.25f;
+    auto* mesh = gametest::Create<TE::TextMesh>();
+    g_colors[gametest::NativeOf(mesh)] = TE::Color{1, 0.5f, 0, 0.3f};
+    gametest::NativeOf(mesh->get_gameObject())->position = TE::Vector3{2, 3, 0};
+    auto* pop = static_cast<FadingPopText*>(gametest::AddSibling(mesh, rt::ClassOf<FadingPopText>()));
+    EXPECT_FLOAT_EQ(pop->m_timeLeft, 1.0f);
+    pop->Start();
+    EXPECT_FLOAT_EQ(g_colors[gametest::NativeOf(mesh)].a, 1.0f);
+    EXPECT_FLOAT_EQ(g_colors[gametest::NativeOf(mesh)].g, 0.5f) << "only the alpha changes";
+    const float alphas[] = {0.95f, 0.7f, 0.45f, 0.2f};
+    for (float alpha : alphas)
+    {
+        pop->Update();
+        EXPECT_NEAR(g_colors[gametest::NativeOf(mesh)].a, alpha, 1e-5);
+    }
+    EXPECT_TRUE(gametest::NativeOf(mesh->get_gameObject())->active);
+    EXPECT_NEAR(gametest::NativeOf(mesh->get_gameObject())->position.y, 3.5f, 1e-5) << "rises 0.5 a second";
+    pop->Update();
+    EXPECT_FALSE(gametest::NativeOf(mesh->get_gameObject())->active) << "hidden after 1.2 s";
+    EXPECT_FALSE(pop->m_active);
+    EXPECT_EQ(gametest::NativeOf(mesh->get_gameObject())->position.y, 3.0f);
+    pop->Update();
+    EXPECT_FALSE(pop->m_active);
+
+    // Without a text mesh the object hides itself at start.
+    auto* bare = gametest::Create<FadingPopText>();
+    bare->Start();
+    EXPECT_FALSE(gametest::NativeOf(bare->get_gameObject())->active);
+    EXPECT_FALSE(bare->m_active);
 }
 } // namespace
