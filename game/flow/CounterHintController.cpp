@@ -39,7 +39,8 @@ void CounterHintController::Start()
 
 void CounterHintController::OnDestroy()
 {
-    StoredCounter::remove_Changed(rt::NewDelegate<GameAction, &CounterHintController::MarkFirstStepDone>(this));
+    StoredCounter::remove_Changed(
+        rt::NewDelegate<GameAction, &CounterHintController::MarkFirstStepDone>(this));
     EventManager::RemoveListener<StoredCounterChangedEvent>(
         EventManager::Handler<StoredCounterChangedEvent, &CounterHintController::OnCounterChanged>(this));
 }
@@ -67,8 +68,9 @@ void CounterHintController::Begin()
                     TE::Object::Instantiate(TE::Deref(data)->m_counterHintIntroPrefab));
                 TE::Deref(intro)->get_transform()->set_position(TE::Vector3{0.0f, 0.0f, -5.0f});
             }
-            StartCoroutine(WaitUntil(rt::NewDelegate<HintCondition, &CounterHintController::get_IsReady>(this),
-                                     rt::NewDelegate<GameAction, &CounterHintController::ShowFirstHint>(this)));
+            StartCoroutine(
+                WaitUntil(rt::NewDelegate<HintCondition, &CounterHintController::get_IsReady>(this),
+                          rt::NewDelegate<GameAction, &CounterHintController::ShowFirstHint>(this)));
         }
         else
         {
@@ -109,7 +111,8 @@ void CounterHintController::MarkFirstStepDone()
 {
     GameProgress::SetBool(counter_hint::Key(game::kCounterHintFirstStepKey), true, counter_hint::kLocal);
     // The counter's owner notifies on every addition: a later step already reached is kept.
-    if (GameProgress::GetInt(counter_hint::Key(game::kCounterHintPhaseKey), 0, counter_hint::kLocal, nullptr) < 1)
+    if (GameProgress::GetInt(counter_hint::Key(game::kCounterHintPhaseKey), 0, counter_hint::kLocal,
+                             nullptr) < 1)
         counter_hint::StorePhase(1);
     m_firstStepDone = true;
 }

@@ -99,7 +99,8 @@ void DragScrollList::Update()
         // The last drag step's difference glides on as a per-second speed.
         MoveContent(TE::Vector3{0.0f, dt * m_velocity, 0.0f});
         const float step = dt * 10.0f;
-        m_velocity = m_velocity > 0.0f ? std::fmax(m_velocity - step, 0.0f) : std::fmin(m_velocity + step, 0.0f);
+        m_velocity =
+            m_velocity > 0.0f ? std::fmax(m_velocity - step, 0.0f) : std::fmin(m_velocity + step, 0.0f);
     }
 }
 

@@ -49,7 +49,8 @@ void FadingPopText::Update()
         return;
     }
     if (m_rise)
-        get_transform()->set_position(get_transform()->get_position() + TE::Vector3{0.0f, kRiseSpeed * dt, 0.0f});
+        get_transform()->set_position(get_transform()->get_position() +
+                                      TE::Vector3{0.0f, kRiseSpeed * dt, 0.0f});
 }
 
 void FadingPopText::RegisterClass(rt::Image* image)

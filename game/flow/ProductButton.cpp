@@ -70,8 +70,10 @@ void ProductButton::Awake()
     {
         PurchaseManager::add_ProductsReceived(
             rt::NewDelegate<ProductListEvent, &ProductButton::OnProductsReceived>(this));
-        PurchaseManager::add_PurchaseFinished(rt::NewDelegate<PurchaseEvent, &ProductButton::OnPurchaseEnded>(this));
-        PurchaseManager::add_PurchaseFailed(rt::NewDelegate<PurchaseEvent, &ProductButton::OnPurchaseEnded>(this));
+        PurchaseManager::add_PurchaseFinished(
+            rt::NewDelegate<PurchaseEvent, &ProductButton::OnPurchaseEnded>(this));
+        PurchaseManager::add_PurchaseFailed(
+            rt::NewDelegate<PurchaseEvent, &ProductButton::OnPurchaseEnded>(this));
         m_subscribed = true;
     }
     SetState(1, nullptr);
@@ -104,8 +106,10 @@ void ProductButton::OnDestroy()
             rt::NewDelegate<ProductListEvent, &ProductButton::OnProductsReceived>(this));
         m_subscribed = false;
     }
-    PurchaseManager::remove_PurchaseFinished(rt::NewDelegate<PurchaseEvent, &ProductButton::OnPurchaseEnded>(this));
-    PurchaseManager::remove_PurchaseFailed(rt::NewDelegate<PurchaseEvent, &ProductButton::OnPurchaseEnded>(this));
+    PurchaseManager::remove_PurchaseFinished(
+        rt::NewDelegate<PurchaseEvent, &ProductButton::OnPurchaseEnded>(this));
+    PurchaseManager::remove_PurchaseFailed(
+        rt::NewDelegate<PurchaseEvent, &ProductButton::OnPurchaseEnded>(this));
 }
 
 void ProductButton::SetState(int32_t state, rt::String* text)
@@ -214,7 +218,8 @@ void ProductButton::RegisterClass(rt::Image* image)
             .method<&R::ToString>("ToString");
     }
     using B = ProductButton;
-    rt::ClassBuilder<B, TE::MonoBehaviour>(image, ns, "ProductButton", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+    rt::ClassBuilder<B, TE::MonoBehaviour>(image, ns, "ProductButton",
+                                           rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_loadingObject", &B::m_loadingObject, P)
         .field("m_unavailableObject", &B::m_unavailableObject, P)
         .field("m_ownedObject", &B::m_ownedObject, P)

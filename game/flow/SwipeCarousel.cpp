@@ -182,7 +182,8 @@ void SwipeCarousel::Update()
     }
     if (r->held && m_pressed && m_interactive)
     {
-        const TE::Vector3 b = m_camera->ScreenToWorldPoint(TE::Vector3{m_lastPosition.x, m_lastPosition.y, 0.0f});
+        const TE::Vector3 b =
+            m_camera->ScreenToWorldPoint(TE::Vector3{m_lastPosition.x, m_lastPosition.y, 0.0f});
         const TE::Vector3 c = m_camera->ScreenToWorldPoint(TE::Vector3{r->position.x, r->position.y, 0.0f});
         m_lastPosition = r->position;
         m_velocity = c.x - b.x;

@@ -98,7 +98,8 @@ void PurchaseManager::RegisterClass(rt::Image* image)
         .field("m_price", &ProductRecord::m_price, rt::FieldAttr::Public);
     using M = PurchaseManager;
     rt::ClassOf<Singleton<M>>();
-    rt::ClassBuilder<M, Singleton<M>>(image, ns, "PurchaseManager", rt::TypeAttr::Public | rt::TypeAttr::Serializable)
+    rt::ClassBuilder<M, Singleton<M>>(image, ns, "PurchaseManager",
+                                      rt::TypeAttr::Public | rt::TypeAttr::Serializable)
         .field("m_productIds", &M::m_productIds, P)
         .field("m_products", &M::m_products, P)
         .field("m_state", &M::m_state, P)

@@ -8,43 +8,43 @@
 #include <string>
 #include <vector>
 
+#include "engine/scripting/api/audio/Audio.h"
 #include "engine/scripting/api/core/GameObject.h"
 #include "engine/scripting/api/core/InternalCalls.h"
 #include "engine/scripting/api/core/Transform.h"
+#include "engine/scripting/api/physics/Colliders.h"
 #include "engine/scripting/api/rendering/Camera.h"
+#include "engine/scripting/api/rendering/Renderer.h"
+#include "engine/scripting/api/text/Text.h"
+#include "game/audio/AudioManager.h"
+#include "game/core/EventManager.h"
 #include "game/core/GameBehaviour.h"
 #include "game/core/GameConstants.h"
 #include "game/core/GameProgress.h"
-#include "game/flow/DragScrollList.h"
-#include "game/flow/ProductButton.h"
-#include "game/flow/MenuDialogs.h"
-#include "game/flow/CounterHintController.h"
-#include "game/flow/PressButton.h"
-#include "game/flow/SwipeCarousel.h"
-#include "game/flow/FadingPopText.h"
-#include "game/flow/GameSession.h"
-#include "game/ui/SceneLoader.h"
-#include "game/vehicle/InputListenerHub.h"
-#include "game/sprites/ScreenRelativeSprite.h"
-#include "engine/scripting/api/physics/Colliders.h"
-#include "game/audio/AudioManager.h"
-#include "engine/scripting/api/audio/Audio.h"
-#include "platform/runtime/ClassBuilder.h"
-#include "game/flow/GameTime.h"
-#include "game/services/StoredCounter.h"
-#include "game/ui/GameData.h"
-#include "game/core/EventManager.h"
-#include "game/services/SocialNetworkManager.h"
-#include "game/ui/ScreenServices.h"
-#include "game/services/InputLockRegistry.h"
-#include "engine/scripting/api/rendering/Renderer.h"
-#include "engine/scripting/api/text/Text.h"
 #include "game/core/tests/GameTestNative.h"
 #include "game/core/tests/ProgressTestSetup.h"
+#include "game/flow/CounterHintController.h"
+#include "game/flow/DragScrollList.h"
+#include "game/flow/FadingPopText.h"
+#include "game/flow/GameSession.h"
+#include "game/flow/GameTime.h"
+#include "game/flow/MenuDialogs.h"
+#include "game/flow/PressButton.h"
+#include "game/flow/ProductButton.h"
 #include "game/flow/ScreenConstants.h"
+#include "game/flow/SwipeCarousel.h"
 #include "game/services/AnalyticsEvents.h"
+#include "game/services/InputLockRegistry.h"
 #include "game/services/OnlineServicesManager.h"
+#include "game/services/SocialNetworkManager.h"
+#include "game/services/StoredCounter.h"
+#include "game/sprites/ScreenRelativeSprite.h"
+#include "game/ui/GameData.h"
+#include "game/ui/SceneLoader.h"
+#include "game/ui/ScreenServices.h"
 #include "game/ui/UserSettings.h"
+#include "game/vehicle/InputListenerHub.h"
+#include "platform/runtime/ClassBuilder.h"
 
 namespace
 {
@@ -100,14 +100,18 @@ void InstallMenuBodies()
             *v = found != g_localScales.end() ? found->second : TE::Vector3{1, 1, 1};
         });
     Override<Id::Object_Internal_CloneSingle>(
-        [](TE::Object* original) -> TE::Object*
-        { return TE::Object::Instantiate(original, TE::Vector3{}, TE::Quaternion{0, 0, 0, 1}); });
-    Override<Id::Behaviour_set_enabled>([](TE::Behaviour* b, bool on) { g_behaviourOn[gametest::NativeOf(b)] = on; });
-    Override<Id::TextMesh_set_text>([](TE::TextMesh* m, rt::String* t)
-                                    { g_texts[gametest::NativeOf(m->get_gameObject())] = rt::StringToUtf8(t); });
+        [](TE::Object* original) -> TE::Object* {
+            return TE::Object::Instantiate(original, TE::Vector3{}, TE::Quaternion{0, 0, 0, 1});
+        });
+    Override<Id::Behaviour_set_enabled>([](TE::Behaviour* b, bool on)
+                                        { g_behaviourOn[gametest::NativeOf(b)] = on; });
+    Override<Id::TextMesh_set_text>(
+        [](TE::TextMesh* m, rt::String* t)
+        { g_texts[gametest::NativeOf(m->get_gameObject())] = rt::StringToUtf8(t); });
     Override<Id::Renderer_set_enabled>([](TE::Renderer* r, bool on)
                                        { g_rendererOn[gametest::NativeOf(r->get_gameObject())] = on; });
-    Override<Id::GameObject_SetActive>([](TE::GameObject* g, bool on) { gametest::NativeOf(g)->active = on; });
+    Override<Id::GameObject_SetActive>([](TE::GameObject* g, bool on)
+                                       { gametest::NativeOf(g)->active = on; });
     Override<Id::Transform_INTERNAL_get_localPosition>(
         [](TE::Transform* t, TE::Vector3* v) { *v = gametest::NativeOf(t->get_gameObject())->position; });
     Override<Id::Transform_INTERNAL_set_localPosition>(
@@ -223,13 +227,15 @@ TEST_F(MenuComponentTest, DayNumbersCountWholeDaysFromTheEpoch)
 {
     EXPECT_EQ(AnalyticsEvents::DayNumber(rt::DateTime::Create(2012, 5, 7)), 0);
     EXPECT_EQ(AnalyticsEvents::DayNumber(rt::DateTime::Create(2012, 5, 8, 23, 59)), 1);
-    EXPECT_EQ(AnalyticsEvents::DayNumber(rt::DateTime::Create(2012, 5, 6, 12)), 0) << "half a day before: cut";
+    EXPECT_EQ(AnalyticsEvents::DayNumber(rt::DateTime::Create(2012, 5, 6, 12)), 0)
+        << "half a day before: cut";
     EXPECT_EQ(AnalyticsEvents::DayNumber(rt::DateTime::Create(2013, 5, 7)), 365);
 }
 
 TEST_F(MenuComponentTest, TheReturnVisitReportsOncePerPeriod)
 {
-    const std::string e1 = game::kReturnVisitEvent, e2 = game::kReturnVisitBuildEvent, e3 = game::kFirstVisitEvent;
+    const std::string e1 = game::kReturnVisitEvent, e2 = game::kReturnVisitBuildEvent,
+                      e3 = game::kFirstVisitEvent;
     const struct
     {
         int32_t stored; // -1: no report yet
@@ -238,12 +244,20 @@ TEST_F(MenuComponentTest, TheReturnVisitReportsOncePerPeriod)
         int32_t storedAfter;
         std::vector<std::string> events;
     } cases[] = {
-        {-1, 100, false, 100, {e1 + "{build=b42,counter=7,periods=0}", e2 + "{build=b42}", e3 + "{build=b42}"}},
+        {-1,
+         100,
+         false,
+         100,
+         {e1 + "{build=b42,counter=7,periods=0}", e2 + "{build=b42}", e3 + "{build=b42}"}},
         {90, 100, false, 90, {}},
         {77, 100, false, 77, {}},
         {76, 100, false, 100, {e1 + "{build=b42,counter=7,periods=1}", e2 + "{build=b42}"}},
         {70, 100, false, 100, {e1 + "{build=b42,counter=7,periods=1}", e2 + "{build=b42}"}},
-        {101, 100, false, 100, {e1 + "{build=b42,counter=7,periods=0}", e2 + "{build=b42}", e3 + "{build=b42}"}},
+        {101,
+         100,
+         false,
+         100,
+         {e1 + "{build=b42,counter=7,periods=0}", e2 + "{build=b42}", e3 + "{build=b42}"}},
         {105, 100, false, 105, {}},
         {40, 100, false, 100, {e1 + "{build=b42,counter=7,periods=2}", e2 + "{build=b42}"}},
         {-1, 100, true, 100, {}},
@@ -339,9 +353,9 @@ TEST_F(MenuComponentTest, ATapOnAnItemClicksItAndADragDoesNot)
             button->OnInputEvent(5, At(y));
         button->OnInputEvent(1, At(c.release));
         EXPECT_FALSE(list->m_dragging);
-        EXPECT_EQ(g_sentMessages, c.clicked ? std::vector<std::string>{std::string("Item: ") +
-                                                                         game::kScrollItemClickMessage}
-                                             : std::vector<std::string>{})
+        EXPECT_EQ(g_sentMessages,
+                  c.clicked ? std::vector<std::string>{std::string("Item: ") + game::kScrollItemClickMessage}
+                            : std::vector<std::string>{})
             << c.release;
         EXPECT_FLOAT_EQ(ContentY(list), 12.0f + c.movedBy) << c.release;
         EXPECT_FLOAT_EQ(ExtraY(list), c.movedBy) << "the extra items move with the content";
@@ -360,10 +374,10 @@ TEST_F(MenuComponentTest, TheListSpringsBackAtItsEndsAndGlidesInside)
         float after;
         float velocityAfter;
     } cases[] = {
-        {8.0f, 0.0f, 8.4f, 0.0f},     // 2 below the top: pulled up by 2 * 10 * dt
-        {9.6f, 3.0f, 9.68f, 3.0f},    // the spring leaves the velocity alone
-        {22.0f, 0.0f, 21.6f, 0.0f},   // 2 past the lower end: pulled down
-        {15.0f, 1.0f, 15.02f, 0.8f},  // inside: glides, the velocity decays by 10 * dt
+        {8.0f, 0.0f, 8.4f, 0.0f},      // 2 below the top: pulled up by 2 * 10 * dt
+        {9.6f, 3.0f, 9.68f, 3.0f},     // the spring leaves the velocity alone
+        {22.0f, 0.0f, 21.6f, 0.0f},    // 2 past the lower end: pulled down
+        {15.0f, 1.0f, 15.02f, 0.8f},   // inside: glides, the velocity decays by 10 * dt
         {15.0f, -0.1f, 14.998f, 0.0f}, // the decay stops at 0
         {15.0f, 0.0f, 15.0f, 0.0f},
     };
@@ -489,7 +503,7 @@ TEST_F(ProductButtonTest, TheProductListChoosesTheLook)
     } cases[] = {
         {1, Products({{"coins.small", "0,99 EUR"}, {"unlock.all", "4,99 EUR"}}), "price 0,99 EUR"},
         {2, Products({{"coins.small", "0,99 EUR"}, {"unlock.all", "4,99 EUR"}}), "price 4,99 EUR"},
-        {0, Products({{"", "1,00 EUR"}}), "unavailable"},    // no id in the manager's table
+        {0, Products({{"", "1,00 EUR"}}), "unavailable"},            // no id in the manager's table
         {7, Products({{"coins.small", "0,99 EUR"}}), "unavailable"}, // a number past the table
         {1, Products({{"coins.small", ""}}), "unavailable"},
         {1, Products({{"coins.small", nullptr}}), "unavailable"},
@@ -632,8 +646,8 @@ protected:
         d->m_titleTexts = Group(2);
         d->m_bodyTexts = Group(1);
         d->m_buttonTexts = Group(1);
-        const char* texts[] = {"Log in?", "Share with friends", "OK", "Welcome", "You are in", "Great",
-                               "Sorry", "Try later", "Close"};
+        const char* texts[] = {"Log in?", "Share with friends", "OK",   "Welcome", "You are in", "Great",
+                               "Sorry",   "Try later",          "Close"};
         rt::String** fields[] = {&d->m_promptTitle,  &d->m_promptBody,  &d->m_promptButton,
                                  &d->m_successTitle, &d->m_successBody, &d->m_successButton,
                                  &d->m_failureTitle, &d->m_failureBody, &d->m_failureButton};
@@ -710,7 +724,8 @@ TEST_F(MenuDialogTest, TheLoginDialogStartsOneLoginAndShowsItsResult)
         EXPECT_EQ(SocialNetworkManager::s_logins, 1) << "the second press does nothing";
         EXPECT_TRUE(d->m_isOpen);
         EXPECT_TRUE(LoadingOverlay::s_shown);
-        EXPECT_FALSE(g_behaviourOn[gametest::NativeOf(m_input)]) << "the input manager rests during the login";
+        EXPECT_FALSE(g_behaviourOn[gametest::NativeOf(m_input)])
+            << "the input manager rests during the login";
         EXPECT_EQ(SocialNetworkManager::s_lastPermissions->get_Count(), 3);
 
         SocialNetworkManager::FinishLogin(success);
@@ -765,15 +780,18 @@ TEST_F(MenuDialogTest, TheAccountBadgeInvitesLoggedOutPlayersUntilTheDialogWasOp
         SocialNetworkManager::s_loggedIn = c.loggedIn;
         AccountDialog::s_badgeSeen = c.seen;
         AnalyticsEvents::s_events = nullptr;
-        gametest::InstallBuildConfig(c.analytics ? R"({"analyticsEnabled":true})" : R"({"analyticsEnabled":false})");
+        gametest::InstallBuildConfig(c.analytics ? R"({"analyticsEnabled":true})"
+                                                 : R"({"analyticsEnabled":false})");
         auto* d = gametest::Create<AccountDialog>();
         d->m_badge = gametest::Create<DragScrollList>()->get_gameObject();
         d->Awake();
         EXPECT_EQ(Active(d->m_badge), c.badge) << c.initialized << c.loggedIn << c.seen;
-        EXPECT_EQ(Recorded(AnalyticsEvents::s_events).size(), c.events) << c.initialized << c.loggedIn << c.seen;
+        EXPECT_EQ(Recorded(AnalyticsEvents::s_events).size(), c.events)
+            << c.initialized << c.loggedIn << c.seen;
         d->OnDestroy();
     }
-    EXPECT_EQ(Recorded(AnalyticsEvents::s_events), std::vector<std::string>{}) << "the last case reports nothing";
+    EXPECT_EQ(Recorded(AnalyticsEvents::s_events), std::vector<std::string>{})
+        << "the last case reports nothing";
 }
 
 TEST_F(MenuDialogTest, TheAccountDialogShowsThePlayerAndHoldsTheGameWhileOpen)
@@ -853,10 +871,22 @@ protected:
         hint->Start();
         return hint;
     }
-    static int32_t StoredPhase() { return GameProgress::GetInt(S(game::kCounterHintPhaseKey), 0, 1, nullptr); }
-    static void Reason(int32_t reason) { EventManager::Send<StoredCounterChangedEvent>(StoredCounterChangedEvent{reason, 0}); }
-    static gametest::NativeObject* Pointer(CounterHintController* h) { return gametest::NativeOf(h->m_pointer->m_pointer); }
-    static gametest::NativeObject* Mark(CounterHintController* h) { return gametest::NativeOf(h->m_pointer->m_mark); }
+    static int32_t StoredPhase()
+    {
+        return GameProgress::GetInt(S(game::kCounterHintPhaseKey), 0, 1, nullptr);
+    }
+    static void Reason(int32_t reason)
+    {
+        EventManager::Send<StoredCounterChangedEvent>(StoredCounterChangedEvent{reason, 0});
+    }
+    static gametest::NativeObject* Pointer(CounterHintController* h)
+    {
+        return gametest::NativeOf(h->m_pointer->m_pointer);
+    }
+    static gametest::NativeObject* Mark(CounterHintController* h)
+    {
+        return gametest::NativeOf(h->m_pointer->m_mark);
+    }
     static void Frames(CounterHintController* h, int n)
     {
         for (int i = 0; i < n; ++i)
@@ -995,7 +1025,8 @@ void RegisterLookProbe()
         return;
     registered = true;
     constexpr uint32_t V = rt::MethodAttr::Public | rt::MethodAttr::Virtual;
-    rt::ClassBuilder<LookProbe, HudElement>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests", "MenuLookProbe")
+    rt::ClassBuilder<LookProbe, HudElement>(rt::ImageGetOrCreate("GameTests.dll"), "GameTests",
+                                            "MenuLookProbe")
         .constructor<&LookProbe::Ctor>()
         .method<&LookProbe::Press>("OnPressLook", V)
         .method<&LookProbe::Release>("OnReleaseLook", V)
@@ -1023,9 +1054,11 @@ protected:
         g_pressedEvents = 0;
         m_audio = gametest::Create<AudioManager>();
         Singleton<AudioManager>::s_instance = m_audio;
-        auto* screen = static_cast<LookProbe*>(gametest::CreateComponent(rt::ClassFromName("GameTests", "MenuLookProbe")));
+        auto* screen = static_cast<LookProbe*>(
+            gametest::CreateComponent(rt::ClassFromName("GameTests", "MenuLookProbe")));
         gametest::Place(screen, "Screen", nullptr);
-        m_panel = static_cast<LookProbe*>(gametest::CreateComponent(rt::ClassFromName("GameTests", "MenuLookProbe")));
+        m_panel = static_cast<LookProbe*>(
+            gametest::CreateComponent(rt::ClassFromName("GameTests", "MenuLookProbe")));
         gametest::Place(m_panel, "Panel", screen);
         m_button = gametest::Create<PressButton>();
         gametest::Place(m_button, "Button", m_panel);
@@ -1049,7 +1082,8 @@ protected:
     }
     int Clicks() { return m_audio->m_played == nullptr ? 0 : m_audio->m_played->get_Count(); }
     float Scale() { return g_localScales[gametest::NativeOf(m_button->get_gameObject())].x; }
-    static MethodCallBinding* Binding(TE::Component* target, const char* method, std::vector<int32_t> ints = {})
+    static MethodCallBinding* Binding(TE::Component* target, const char* method,
+                                      std::vector<int32_t> ints = {})
     {
         auto* b = rt::NewObject<MethodCallBinding>();
         b->m_target = target->get_gameObject();
@@ -1391,8 +1425,10 @@ std::map<gametest::NativeObject*, TE::Color> g_colors;
 TEST_F(MenuComponentTest, APopTextFadesWithItsTimeAndReturnsHiddenToItsStart)
 {
     g_colors.clear();
-    Override<Id::TextMesh_INTERNAL_get_color>([](TE::TextMesh* m, TE::Color* c) { *c = g_colors[gametest::NativeOf(m)]; });
-    Override<Id::TextMesh_INTERNAL_set_color>([](TE::TextMesh* m, TE::Color* c) { g_colors[gametest::NativeOf(m)] = *c; });
+    Override<Id::TextMesh_INTERNAL_get_color>([](TE::TextMesh* m, TE::Color* c)
+                                              { *c = g_colors[gametest::NativeOf(m)]; });
+    Override<Id::TextMesh_INTERNAL_set_color>([](TE::TextMesh* m, TE::Color* c)
+                                              { g_colors[gametest::NativeOf(m)] = *c; });
     gametest::Engine().deltaTime = 0.25f;
     auto* mesh = gametest::Create<TE::TextMesh>();
     g_colors[gametest::NativeOf(mesh)] = TE::Color{1, 0.5f, 0, 0.3f};
